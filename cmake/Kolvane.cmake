@@ -1,0 +1,50 @@
+# Shared build rules: flags, one static library per source folder, test programs.
+
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+add_compile_definitions(_FILE_OFFSET_BITS=64)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(KOLVANE_SANITIZE)
+  add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(KOLVANE_FUZZ)
+  add_compile_options(-g -O1 -fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kolvane_library(<target> DEPS <libs...> [SOURCES <extra...>])
+# Every .cpp in the calling folder (not its subfolders) belongs to the library, so adding a
+# unit needs no build edit.
+function(kolvane_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kolvane_test(<target> LIBS <libs...> [LABELS <labels...>])
+# One GoogleTest program from every .cpp in the calling folder.
+function(kolvane_test target)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs AND NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${target} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set(labels ${ARG_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "KOLVANE_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()

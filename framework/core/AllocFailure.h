@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/AllocHooks.h"
+
+// Test hook: while alive, the Nth allocation or reallocation from now (1-based) fails, and so
+// does every one after it when `sticky` is set. Proves "status 5, nothing changed" paths.
+class ScopedAllocFailure {
+ public:
+  explicit ScopedAllocFailure(uint64_t nth, bool sticky = false);
+  ~ScopedAllocFailure();
+  ScopedAllocFailure(const ScopedAllocFailure&) = delete;
+  ScopedAllocFailure& operator=(const ScopedAllocFailure&) = delete;
+
+  // How many allocations were attempted while the hook was in place.
+  uint64_t Attempts() const;
+
+ private:
+  AllocHooks saved_;
+};

@@ -1,0 +1,120 @@
+#include "platform/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace plat {
+namespace {
+
+std::vector<uint32_t> Pattern(int w, int h, uint32_t seed) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  uint32_t s = seed;
+  for (auto& p : px) {
+    s = s * 1664525u + 1013904223u;
+    p = s;
+  }
+  return px;
+}
+
+TEST(HeadlessBackend, PresentedPixelsReadBackExactly) {
+  HeadlessBackend b;
+  WindowId win = b.CreateWindow({"main", {0, 0, 64, 48}, true, true});
+  ASSERT_NE(win, 0u);
+  auto px = Pattern(64, 48, 1);
+  ASSERT_TRUE(b.Present(win, {px.data(), 64, 48, 64}, {0, 0, 64, 48}));
+  std::vector<uint32_t> back;
+  int w = 0, h = 0;
+  ASSERT_TRUE(b.ReadPixels(win, back, w, h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(back, px);
+}
+
+TEST(HeadlessBackend, PresentCopiesOnlyTheDirtyRectangleClipped) {
+  HeadlessBackend b;
+  WindowId win = b.CreateWindow({"main", {0, 0, 16, 16}, true, true});
+  auto first = Pattern(16, 16, 1);
+  b.Present(win, {first.data(), 16, 16, 16}, {0, 0, 16, 16});
+  // A wider source with its own stride, and a dirty rectangle running off the window.
+  auto second = Pattern(20, 20, 2);
+  ASSERT_TRUE(b.Present(win, {second.data(), 20, 20, 20}, {12, -3, 10, 8}));
+  std::vector<uint32_t> back;
+  int w, h;
+  b.ReadPixels(win, back, w, h);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool dirty = x >= 12 && y < 5;
+      uint32_t want = dirty ? second[y * 20 + x] : first[y * 16 + x];
+      ASSERT_EQ(back[y * 16 + x], want) << x << "," << y;
+    }
+}
+
+TEST(HeadlessBackend, CloseAndResizeArriveAsMessages) {
+  HeadlessBackend b;
+  WindowId win = b.CreateWindow({"main", {0, 0, 10, 10}, true, true});
+  b.InjectResize(win, 30, 20);
+  b.InjectCloseRequest(win);
+  Message m;
+  ASSERT_TRUE(b.GetMessage(m));
+  EXPECT_EQ(m.window, win);
+  EXPECT_EQ(m.id, msg::Size);
+  EXPECT_EQ(SizeWidth(m.l), 30);
+  EXPECT_EQ(SizeHeight(m.l), 20);
+  int w, h;
+  ASSERT_TRUE(b.GetClientSize(win, w, h));
+  EXPECT_EQ(w, 30);
+  EXPECT_EQ(h, 20);
+  ASSERT_TRUE(b.GetMessage(m));
+  EXPECT_EQ(m.id, msg::Close);
+  // Closing is the program's decision: the window still exists until destroyed.
+  EXPECT_TRUE(b.WindowExists(win));
+  b.DestroyWindow(win);
+  EXPECT_FALSE(b.WindowExists(win));
+  EXPECT_FALSE(b.Present(win, {nullptr, 0, 0, 0}, {}));
+}
+
+TEST(HeadlessBackend, RefusesBadWindowsAndViews) {
+  HeadlessBackend b;
+  EXPECT_EQ(b.CreateWindow({"x", {0, 0, 0, 10}, true, true}), 0u);
+  EXPECT_EQ(b.CreateWindow({"x", {0, 0, 10, -1}, true, true}), 0u);
+  WindowId win = b.CreateWindow({"x", {0, 0, 4, 4}, true, true});
+  uint32_t px[4] = {};
+  EXPECT_FALSE(b.Present(win, {px, 4, 1, 2}, {0, 0, 4, 1}));  // stride below width
+  EXPECT_FALSE(b.ShowWindow(999, true));
+  EXPECT_TRUE(b.ShowWindow(win, true));
+  EXPECT_TRUE(b.IsVisible(win));
+  EXPECT_TRUE(b.SetTitle(win, "Kolvane"));
+  EXPECT_EQ(b.Title(win), "Kolvane");
+}
+
+TEST(BackendChoice, FollowsTheEnvironment) {
+  struct Case {
+    const char* platform;
+    const char* display;
+    BackendKind want;
+  } cases[] = {
+      {"headless", ":0", BackendKind::Headless},
+      {"gtk", nullptr, BackendKind::Gtk},
+      {nullptr, ":5", BackendKind::Gtk},
+      {nullptr, nullptr, BackendKind::Headless},
+  };
+  std::string oldP = std::getenv("KOLVANE_PLATFORM") ? std::getenv("KOLVANE_PLATFORM") : "";
+  std::string oldD = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  std::string oldW = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("WAYLAND_DISPLAY");
+  for (const Case& c : cases) {
+    if (c.platform) setenv("KOLVANE_PLATFORM", c.platform, 1); else unsetenv("KOLVANE_PLATFORM");
+    if (c.display) setenv("DISPLAY", c.display, 1); else unsetenv("DISPLAY");
+    EXPECT_EQ(ChooseBackendKind(), c.want);
+  }
+  auto restore = [](const char* k, const std::string& v) {
+    if (v.empty()) unsetenv(k); else setenv(k, v.c_str(), 1);
+  };
+  restore("KOLVANE_PLATFORM", oldP);
+  restore("DISPLAY", oldD);
+  restore("WAYLAND_DISPLAY", oldW);
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,70 @@
+#include "platform/gtk/GtkBackend.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+
+namespace plat {
+namespace {
+
+// Runs the loop until `done` or about five seconds pass.
+template <class F>
+bool PumpUntil(GtkBackend& b, F done) {
+  uint64_t start = MicroClock();
+  while (!done()) {
+    b.Flush();
+    if (MicroClock() - start > 5'000'000) return false;
+    SleepMs(5);
+  }
+  return true;
+}
+
+TEST(GtkBackend, WindowShowsPresentedPatternAndClosesOnRequest) {
+  std::string error;
+  auto base = CreateBackend(BackendKind::Gtk, &error);
+  if (!base) GTEST_SKIP() << "no display: " << error;
+  auto& b = static_cast<GtkBackend&>(*base);
+
+  WindowId win = b.CreateWindow({"Kolvane test", {0, 0, 200, 120}, true, true});
+  ASSERT_NE(win, 0u);
+  std::vector<uint32_t> px(200 * 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) px[y * 200 + x] = (x < 100) ? 0xFFFF0000u : 0xFF0000FFu;
+  ASSERT_TRUE(b.Present(win, {px.data(), 200, 120, 200}, {0, 0, 200, 120}));
+  ASSERT_TRUE(b.ShowWindow(win, true));
+
+  std::vector<uint32_t> shot;
+  int w = 0, h = 0;
+  ASSERT_TRUE(PumpUntil(b, [&] {
+    return b.CaptureClient(win, shot, w, h) && w >= 200 && h >= 120 &&
+           shot[10 * w + 10] == 0xFFFF0000u && shot[10 * w + 150] == 0xFF0000FFu;
+  })) << "the presented pattern never reached the screen";
+
+  b.RequestClose(win);
+  Message m;
+  bool closed = PumpUntil(b, [&] {
+    while (b.Queue().TryTake(m))
+      if (m.window == win && m.id == msg::Close) return true;
+    return false;
+  });
+  ASSERT_TRUE(closed) << "no close message";
+  EXPECT_TRUE(b.WindowExists(win));
+  b.DestroyWindow(win);
+  EXPECT_FALSE(b.WindowExists(win));
+}
+
+TEST(GtkBackend, PostFromAnotherThreadWakesTheNativeLoop) {
+  auto base = CreateBackend(BackendKind::Gtk);
+  if (!base) GTEST_SKIP() << "no display";
+  std::thread poster([&] {
+    SleepMs(20);
+    base->Queue().Post(Message{0, 0x8001, 1, 2, nullptr});
+  });
+  Message m;
+  ASSERT_TRUE(base->GetMessage(m));
+  poster.join();
+  EXPECT_EQ(m.id, 0x8001u);
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Kolvane needs, only those missing.
+# Usage: tools/install-deps.sh [--i386]
+set -euo pipefail
+
+pkgs=(
+  build-essential cmake ninja-build ccache pkg-config clang
+  libfreetype-dev libfontconfig-dev libgtk-3-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
+  libgif-dev libasound2-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev xvfb xauth libpixman-1-dev
+)
+if [ "${1:-}" = "--i386" ]; then
+  pkgs+=(gcc-multilib g++-multilib qemu-user libgtest-dev:i386 libgmock-dev:i386 zlib1g-dev:i386
+         libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386 libgif-dev:i386)
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  st=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$st" = "installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+if [ "${1:-}" = "--i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
