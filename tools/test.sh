@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test (AddressSanitizer + UBSan) and the benchmarks,
-# and runs the whole suite; display tests run under a virtual X server.
+# and runs the whole suite; display tests run under a virtual X server. Then builds the 32-bit
+# tree (Kolvane32, no sanitizers), runs the suite again under qemu-i386 and checks that both
+# builds store identical bytes. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$KOLVANE_ROOT"
-tools/install-deps.sh
+tools/install-deps.sh --i386
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON \
   -DKOLVANE_BENCH=ON >/dev/null
 cmake --build build/test -j "$JOBS"
@@ -15,6 +17,14 @@ if [ -n "${DISPLAY:-}" ]; then
   ctest "${ctest_args[@]}" || status=$?
 else
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${ctest_args[@]}" || status=$?
+fi
+
+if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_I386:-0}" != 1 ]; then
+  cmake -S . -B build/i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF \
+    -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null
+  cmake --build build/i386 -j "$JOBS"
+  ctest --test-dir build/i386 --output-on-failure -j "$JOBS" --timeout 900 || status=$?
 fi
 
 if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_FUZZ:-0}" != 1 ]; then
