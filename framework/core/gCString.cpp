@@ -346,27 +346,32 @@ void TrimRange(char16_t* buffer, int64_t& length, Pred remove, bool left, bool r
 
 void gCString::TrimSet(const gCString& set) {
   if (!buffer_ || set.length_ == 0) return;
-  TrimRange(buffer_, length_, [&](char16_t c) { return set.InSet(c); }, true, true);
+  TrimRange(
+      buffer_, length_, [&](char16_t c) { return set.InSet(c); }, true, true);
 }
 
 void gCString::TrimLeftSet(const gCString& set) {
   if (!buffer_ || set.length_ == 0) return;
-  TrimRange(buffer_, length_, [&](char16_t c) { return set.InSet(c); }, true, false);
+  TrimRange(
+      buffer_, length_, [&](char16_t c) { return set.InSet(c); }, true, false);
 }
 
 void gCString::TrimRightSet(const gCString& set) {
   if (!buffer_ || set.length_ == 0) return;
-  TrimRange(buffer_, length_, [&](char16_t c) { return set.InSet(c); }, false, true);
+  TrimRange(
+      buffer_, length_, [&](char16_t c) { return set.InSet(c); }, false, true);
 }
 
 void gCString::TrimChar(char16_t unit) {
   if (!buffer_) return;
-  TrimRange(buffer_, length_, [&](char16_t c) { return c == unit; }, true, true);
+  TrimRange(
+      buffer_, length_, [&](char16_t c) { return c == unit; }, true, true);
 }
 
 void gCString::TrimLeftChar(char16_t unit) {
   if (!buffer_) return;
-  TrimRange(buffer_, length_, [&](char16_t c) { return c == unit; }, true, false);
+  TrimRange(
+      buffer_, length_, [&](char16_t c) { return c == unit; }, true, false);
 }
 
 void gCString::MakeLower() {

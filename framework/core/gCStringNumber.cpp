@@ -3,6 +3,7 @@
 // "%g" exponents have at least three digits and hexadecimal texts have eleven code units.
 #include <charconv>
 
+#include "framework/core/PointRect.h"
 #include "framework/core/gCString.h"
 
 namespace {
@@ -26,8 +27,8 @@ int WidenExponent(char* out, int n) {
 
 // "%g" of a 32-bit real widened to 64 bits, in the C locale. Returns the text's length.
 int FormatG(char* out, int size, float value) {
-  auto r = std::to_chars(out, out + size - 3, static_cast<double>(value),
-                         std::chars_format::general, 6);
+  auto r =
+      std::to_chars(out, out + size - 3, static_cast<double>(value), std::chars_format::general, 6);
   return WidenExponent(out, static_cast<int>(r.ptr - out));
 }
 
@@ -166,6 +167,29 @@ gCString gCString::FromReal3(float a, float b, float c) {
   return Joined(Joined(FromReal(a), FromReal(b)), FromReal(c));
 }
 
-gCString gCString::ConcatUInt(uint32_t value) const { return Concat(FromUInt(value)); }
+// The copy comes first, so running out of memory later still leaves the first part.
+gCString gCString::ConcatUInt(uint32_t value) const {
+  gCString result(*this);
+  gCString number = FromUInt(value);
+  result.Splice(result.length_, 0, number.buffer_, number.length_);
+  return result;
+}
 
-gCString gCString::ConcatReal(float value) const { return Concat(FromReal(value)); }
+gCString gCString::ConcatReal(float value) const {
+  gCString result(*this);
+  gCString number = FromReal(value);
+  result.Splice(result.length_, 0, number.buffer_, number.length_);
+  return result;
+}
+
+gCString gCString::FromIPoint(const IPoint& point) {
+  return Joined(FromInt(point.x), FromInt(point.y));
+}
+
+gCString gCString::FromFPoint(const FPoint& point) {
+  return Joined(FromReal(point.x), FromReal(point.y));
+}
+
+gCString gCString::FromFRect(const FRect& rect) {
+  return Joined(FromFPoint({rect.left, rect.top}), FromFPoint({rect.right, rect.bottom}));
+}
