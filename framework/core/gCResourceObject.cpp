@@ -1,0 +1,3 @@
+#include "framework/core/gCResourceObject.h"
+
+float gCResourceObject::GetRealValue() { return 0.7f; }
