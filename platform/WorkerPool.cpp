@@ -1,0 +1,113 @@
+#include "platform/WorkerPool.h"
+
+#include <sched.h>
+
+#include <new>
+#include <system_error>
+
+namespace plat {
+
+WorkerPool::WorkerPool(uint32_t threads) {
+  if (threads == 0) threads = 1;
+  threads_.reserve(threads);
+  for (uint32_t i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+      break;  // run with the threads we have
+    }
+  }
+  // Without a single thread nothing queued would run: refuse everything, callers run inline.
+  if (threads_.empty()) stopping_ = true;
+}
+
+WorkerPool::~WorkerPool() { Shutdown(); }
+
+bool WorkerPool::Submit(Task task, void* context, const void* owner) {
+  Entry* e = new (std::nothrow) Entry{task, context, owner, nullptr};
+  if (e == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      delete e;
+      return false;
+    }
+    if (tail_ != nullptr) {
+      tail_->next = e;
+    } else {
+      head_ = e;
+    }
+    tail_ = e;
+  }
+  queued_.notify_one();
+  return true;
+}
+
+bool WorkerPool::RunQueued(const void* owner) {
+  Entry* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry* prev = nullptr;
+    for (Entry* e = head_; e != nullptr; prev = e, e = e->next) {
+      if (e->owner != owner) continue;
+      (prev != nullptr ? prev->next : head_) = e->next;
+      if (tail_ == e) tail_ = prev;
+      found = e;
+      break;
+    }
+  }
+  if (found == nullptr) return false;
+  const Entry run = *found;
+  delete found;
+  run.task(run.context);
+  return true;
+}
+
+void WorkerPool::WorkerLoop() {
+  for (;;) {
+    Entry* e;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_.wait(lock, [this] { return head_ != nullptr || stopping_; });
+      // Drain before stopping so that nothing queued is lost.
+      if (head_ == nullptr) return;
+      e = head_;
+      head_ = e->next;
+      if (head_ == nullptr) tail_ = nullptr;
+    }
+    const Entry run = *e;
+    delete e;
+    run.task(run.context);
+  }
+}
+
+void WorkerPool::Shutdown() {
+  std::lock_guard<std::mutex> once(shutdownMutex_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+WorkerPool& WorkerPool::Shared() {
+  static WorkerPool pool(ProcessorCount());
+  return pool;
+}
+
+uint32_t WorkerPool::ProcessorCount() {
+  // The processors this process may run on, which can be fewer than the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<uint32_t>(count);
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1u : static_cast<uint32_t>(n);
+}
+
+}  // namespace plat

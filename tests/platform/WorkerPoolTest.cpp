@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/WorkerPool.h"
+
+namespace {
+
+using plat::WorkerPool;
+
+struct Counter {
+  std::atomic<int> runs{0};
+};
+
+void Count(void* c) { static_cast<Counter*>(c)->runs.fetch_add(1); }
+
+TEST(WorkerPool, EveryTaskRunsOnceAndDestructionDrainsTheQueue) {
+  Counter counter;
+  {
+    WorkerPool pool(3);
+    EXPECT_EQ(pool.ThreadCount(), 3u);
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(pool.Submit(&Count, &counter, nullptr));
+  }
+  EXPECT_EQ(counter.runs.load(), 5000);
+}
+
+TEST(WorkerPool, TasksRunOnPoolThreads) {
+  struct Seen {
+    std::mutex m;
+    std::vector<std::thread::id> ids;
+  } seen;
+  {
+    WorkerPool pool(2);
+    for (int i = 0; i < 50; ++i) {
+      pool.Submit(
+          [](void* s) {
+            auto* p = static_cast<Seen*>(s);
+            std::lock_guard<std::mutex> lock(p->m);
+            p->ids.push_back(std::this_thread::get_id());
+          },
+          &seen, nullptr);
+    }
+  }
+  ASSERT_EQ(seen.ids.size(), 50u);
+  for (const std::thread::id& id : seen.ids) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(WorkerPool, ShutdownRunsWhatIsQueuedThenRefuses) {
+  Counter counter;
+  WorkerPool pool(1);
+  for (int i = 0; i < 100; ++i) pool.Submit(&Count, &counter, nullptr);
+  pool.Shutdown();
+  EXPECT_EQ(counter.runs.load(), 100);
+  EXPECT_FALSE(pool.Submit(&Count, &counter, nullptr));
+  pool.Shutdown();  // a second call is harmless
+  EXPECT_EQ(counter.runs.load(), 100);
+}
+
+TEST(WorkerPool, ZeroThreadsStillStartsOne) {
+  Counter counter;
+  {
+    WorkerPool pool(0);
+    EXPECT_EQ(pool.ThreadCount(), 1u);
+    EXPECT_TRUE(pool.Submit(&Count, &counter, nullptr));
+  }
+  EXPECT_EQ(counter.runs.load(), 1);
+}
+
+// The single thread is held by a gate task, so queued tasks stay queued until the test lets
+// the caller run them.
+TEST(WorkerPool, RunQueuedTakesOnlyTheOwnersTasksInOrder) {
+  std::latch started(1);
+  std::latch release(1);
+  struct Gate {
+    std::latch* started;
+    std::latch* release;
+  } gate{&started, &release};
+  struct Log {
+    std::vector<int> order;
+  } log;
+  struct Item {
+    Log* log;
+    int value;
+  };
+  int ownerA = 0, ownerB = 0;
+  Item items[] = {{&log, 1}, {&log, 2}, {&log, 3}, {&log, 4}};
+  auto record = [](void* p) {
+    auto* it = static_cast<Item*>(p);
+    it->log->order.push_back(it->value);
+  };
+
+  WorkerPool pool(1);
+  pool.Submit(
+      [](void* g) {
+        auto* gt = static_cast<Gate*>(g);
+        gt->started->count_down();
+        gt->release->wait();
+      },
+      &gate, nullptr);
+  started.wait();
+  pool.Submit(record, &items[0], &ownerA);
+  pool.Submit(record, &items[1], &ownerB);
+  pool.Submit(record, &items[2], &ownerA);
+  pool.Submit(record, &items[3], &ownerB);
+
+  EXPECT_TRUE(pool.RunQueued(&ownerA));
+  EXPECT_TRUE(pool.RunQueued(&ownerA));
+  EXPECT_FALSE(pool.RunQueued(&ownerA));
+  EXPECT_EQ(log.order, (std::vector<int>{1, 3}));
+
+  release.count_down();
+  pool.Shutdown();
+  EXPECT_EQ(log.order, (std::vector<int>{1, 3, 2, 4}));
+}
+
+TEST(WorkerPool, ProcessorCountIsPositiveAndSharedPoolMatches) {
+  EXPECT_GE(WorkerPool::ProcessorCount(), 1u);
+  EXPECT_EQ(WorkerPool::Shared().ThreadCount(), WorkerPool::ProcessorCount());
+  EXPECT_EQ(&WorkerPool::Shared(), &WorkerPool::Shared());
+}
+
+}  // namespace
