@@ -11,6 +11,14 @@ struct Triple {
   float a, b, c;
 };
 
+// Compares three results at once; `from` names the input in the failure message.
+void ExpectNear(const Triple& got, const Triple& want, float tolerance, const Triple& from) {
+  SCOPED_TRACE(::testing::Message() << "from " << from.a << " " << from.b << " " << from.c);
+  EXPECT_NEAR(got.a, want.a, tolerance);
+  EXPECT_NEAR(got.b, want.b, tolerance);
+  EXPECT_NEAR(got.c, want.c, tolerance);
+}
+
 TEST(ColourSpace, RgbToHslTable) {
   struct Case {
     Triple rgb, hls;
@@ -28,11 +36,9 @@ TEST(ColourSpace, RgbToHslTable) {
       {{1, 0.5f, 0.5f}, {0, 0.75f, 1}},
   };
   for (const Case& c : cases) {
-    float h, l, s;
-    RgbToHsl(c.rgb.a, c.rgb.b, c.rgb.c, h, l, s);
-    EXPECT_NEAR(h, c.hls.a, 1e-6) << c.rgb.a << " " << c.rgb.b << " " << c.rgb.c;
-    EXPECT_NEAR(l, c.hls.b, 1e-6) << c.rgb.a << " " << c.rgb.b << " " << c.rgb.c;
-    EXPECT_NEAR(s, c.hls.c, 1e-6) << c.rgb.a << " " << c.rgb.b << " " << c.rgb.c;
+    Triple hls;
+    RgbToHsl(c.rgb.a, c.rgb.b, c.rgb.c, hls.a, hls.b, hls.c);
+    ExpectNear(hls, c.hls, 1e-6f, c.rgb);
   }
 }
 
@@ -90,11 +96,9 @@ TEST(ColourSpace, HsvToRgbTable) {
       {{0.95f, 1, 1}, {1, 0, 0.3f}},
   };
   for (const Case& c : cases) {
-    float r, g, b;
-    HsvToRgb(c.hsv.a, c.hsv.b, c.hsv.c, r, g, b);
-    EXPECT_NEAR(r, c.rgb.a, 1e-5) << c.hsv.a << " " << c.hsv.b << " " << c.hsv.c;
-    EXPECT_NEAR(g, c.rgb.b, 1e-5) << c.hsv.a << " " << c.hsv.b << " " << c.hsv.c;
-    EXPECT_NEAR(b, c.rgb.c, 1e-5) << c.hsv.a << " " << c.hsv.b << " " << c.hsv.c;
+    Triple rgb;
+    HsvToRgb(c.hsv.a, c.hsv.b, c.hsv.c, rgb.a, rgb.b, rgb.c);
+    ExpectNear(rgb, c.rgb, 1e-5f, c.hsv);
   }
   // Hues outside 0 to 1 take the last sector instead of faulting.
   float r, g, b;
@@ -129,16 +133,11 @@ TEST(ColourSpace, LabTable) {
       {{0.5f, 0.5f, 0.5f}, {0.5339f, 0, 0}},
   };
   for (const Case& c : cases) {
-    float l, a, b;
-    RgbToLab(c.rgb.a, c.rgb.b, c.rgb.c, l, a, b);
-    EXPECT_NEAR(l, c.lab.a, 2e-3) << c.rgb.a << " " << c.rgb.b << " " << c.rgb.c;
-    EXPECT_NEAR(a, c.lab.b, 2e-3) << c.rgb.a << " " << c.rgb.b << " " << c.rgb.c;
-    EXPECT_NEAR(b, c.lab.c, 2e-3) << c.rgb.a << " " << c.rgb.b << " " << c.rgb.c;
-    float r, g, bl;
-    LabToRgb(l, a, b, r, g, bl);
-    EXPECT_NEAR(r, c.rgb.a, 2e-3);
-    EXPECT_NEAR(g, c.rgb.b, 2e-3);
-    EXPECT_NEAR(bl, c.rgb.c, 2e-3);
+    Triple lab, rgb;
+    RgbToLab(c.rgb.a, c.rgb.b, c.rgb.c, lab.a, lab.b, lab.c);
+    ExpectNear(lab, c.lab, 2e-3f, c.rgb);
+    LabToRgb(lab.a, lab.b, lab.c, rgb.a, rgb.b, rgb.c);
+    ExpectNear(rgb, c.rgb, 2e-3f, lab);
   }
 }
 
