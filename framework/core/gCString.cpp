@@ -69,8 +69,9 @@ gCStatus gCString::AssignN(const char16_t* text, int64_t count) {
     Empty();
     return 0;
   }
-  // A text inside our own buffer is never longer than what the buffer already holds.
+  // A text inside our own buffer needs no growth; it cannot reach past the buffer's end.
   bool inside = buffer_ && text >= buffer_ && text < buffer_ + capacity_;
+  if (inside && count > buffer_ + capacity_ - 1 - text) count = buffer_ + capacity_ - 1 - text;
   if (!inside && !Grow(count)) return 5;
   CopyUnits(buffer_, text, count);
   length_ = count;

@@ -170,15 +170,13 @@ gCString gCString::FromReal3(float a, float b, float c) {
 // The copy comes first, so running out of memory later still leaves the first part.
 gCString gCString::ConcatUInt(uint32_t value) const {
   gCString result(*this);
-  gCString number = FromUInt(value);
-  result.Splice(result.length_, 0, number.buffer_, number.length_);
+  result.Insert(FromUInt(value), result.length_);
   return result;
 }
 
 gCString gCString::ConcatReal(float value) const {
   gCString result(*this);
-  gCString number = FromReal(value);
-  result.Splice(result.length_, 0, number.buffer_, number.length_);
+  result.Insert(FromReal(value), result.length_);
   return result;
 }
 

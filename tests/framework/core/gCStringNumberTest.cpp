@@ -138,7 +138,7 @@ TEST(gCStringNumber, RealTextsMatchTheCLibraryForManyValues) {
     uint32_t bits = static_cast<uint32_t>(random());
     float value;
     std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value)) continue;
+    if (i < 3) value = (i == 0) ? INFINITY : (i == 1 ? -INFINITY : NAN);
     char reference[64];
     std::snprintf(reference, sizeof reference, "%g", static_cast<double>(value));
     std::string want = reference;
