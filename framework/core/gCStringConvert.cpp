@@ -94,10 +94,8 @@ int64_t DecodeUtf8(const unsigned char* p, int64_t n, Emit emit) {
   return units;
 }
 
-gCByteString AllocateBytes(uint64_t capacity, char*& out) {
-  out = static_cast<char*>(gCAlloc(capacity + 1));
-  return out ? gCByteString() : gCByteString::Failure();
-}
+// Room for `capacity` bytes and the zero, or null.
+char* AllocateBytes(uint64_t capacity) { return static_cast<char*>(gCAlloc(capacity + 1)); }
 }  // namespace
 
 gCByteString::gCByteString(gCByteString&& other) noexcept
@@ -151,9 +149,8 @@ gCStatus gCString::AssignAnsiN(const char* text, int64_t count) {
 
 gCByteString gCString::ToAnsi() const {
   // One byte per character at most: a surrogate pair becomes a single '?'.
-  char* out = nullptr;
-  gCByteString result = AllocateBytes(static_cast<uint64_t>(length_), out);
-  if (!out) return result;
+  char* out = AllocateBytes(static_cast<uint64_t>(length_));
+  if (!out) return gCByteString::Failure();
   int64_t n = 0;
   for (int64_t i = 0; i < length_; ++i) {
     char16_t u = buffer_[i];
@@ -182,9 +179,8 @@ gCStatus gCString::AssignUtf8(const char* text, int64_t count) {
 }
 
 gCByteString gCString::ToUtf8() const {
-  char* out = nullptr;
-  gCByteString result = AllocateBytes(static_cast<uint64_t>(length_) * 3, out);
-  if (!out) return result;
+  char* out = AllocateBytes(static_cast<uint64_t>(length_) * 3);
+  if (!out) return gCByteString::Failure();
   auto* p = reinterpret_cast<unsigned char*>(out);
   int64_t n = 0;
   for (int64_t i = 0; i < length_; ++i) {
