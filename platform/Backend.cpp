@@ -13,13 +13,26 @@ namespace {
 Backend* gActive = nullptr;
 }
 
+bool Backend::TakePaint(Message& out) {
+  if (invalid_.empty()) return false;
+  // Taking the request validates the window, so an unhandled one cannot come back forever.
+  out = Message{*invalid_.begin(), msg::Paint, 0, 0, nullptr};
+  invalid_.erase(invalid_.begin());
+  return true;
+}
+
 bool Backend::GetMessage(Message& out) {
   for (;;) {
     PumpNative();
-    if (queue_.TryTake(out)) return true;
+    if (queue_.TryTake(out) || TakePaint(out)) return true;
     if (queue_.QuitPosted()) return false;
     WaitNative();
   }
+}
+
+bool Backend::PeekMessage(Message& out) {
+  PumpNative();
+  return queue_.TryTake(out) || TakePaint(out);
 }
 
 bool DisplayPresent() {

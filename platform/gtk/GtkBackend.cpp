@@ -14,6 +14,7 @@ struct GtkBackend::Win {
   GtkWidget* area = nullptr;
   cairo_surface_t* surface = nullptr;  // the last presented pixels
   int width = 0, height = 0;           // client size as last allocated
+  int x = 0, y = 0;                    // client origin as last placed
 };
 
 namespace {
@@ -104,6 +105,7 @@ void GtkBackend::DestroyWindow(WindowId window) {
   gtk_widget_destroy(w->window);
   if (w->surface) cairo_surface_destroy(w->surface);
   windows_.erase(it);
+  ForgetWindow(window);
 }
 
 bool GtkBackend::WindowExists(WindowId window) const { return Find(window) != nullptr; }
@@ -163,6 +165,117 @@ bool GtkBackend::Present(WindowId window, const PixelView& src, const Rect& dirt
   cairo_surface_mark_dirty_rectangle(w->surface, x0, y0, x1 - x0, y1 - y0);
   gtk_widget_queue_draw_area(w->area, x0, y0, x1 - x0, y1 - y0);
   return true;
+}
+
+bool GtkBackend::IsVisible(WindowId window) const {
+  Win* w = Find(window);
+  return w && gtk_widget_get_visible(w->window);
+}
+
+bool GtkBackend::Minimize(WindowId window, bool minimize) {
+  Win* w = Find(window);
+  if (!w) return false;
+  if (minimize)
+    gtk_window_iconify(GTK_WINDOW(w->window));
+  else
+    gtk_window_deiconify(GTK_WINDOW(w->window));
+  return true;
+}
+
+namespace {
+
+Rect FromGdk(const GdkRectangle& r) { return Rect{r.x, r.y, r.width, r.height}; }
+
+bool Areas(GdkMonitor* m, Rect& monitor, Rect& work) {
+  if (!m) return false;
+  GdkRectangle whole, area;
+  gdk_monitor_get_geometry(m, &whole);
+  gdk_monitor_get_workarea(m, &area);
+  monitor = FromGdk(whole);
+  work = FromGdk(area);
+  return true;
+}
+
+GdkMonitor* PrimaryMonitor(GdkDisplay* display) {
+  if (!display) return nullptr;
+  GdkMonitor* m = gdk_display_get_primary_monitor(display);
+  return m ? m : gdk_display_get_monitor(display, 0);
+}
+
+}  // namespace
+
+bool GtkBackend::GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const {
+  GdkDisplay* display = gdk_display_get_default();
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
+  GdkMonitor* m = gw ? gdk_display_get_monitor_at_window(display, gw) : nullptr;
+  return Areas(m ? m : PrimaryMonitor(display), monitor, work);
+}
+
+bool GtkBackend::GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return false;
+  // GDK answers the nearest monitor; a point on none of them has no monitor.
+  if (!Areas(gdk_display_get_monitor_at_point(display, x, y), monitor, work)) return false;
+  return x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y &&
+         y < monitor.y + monitor.height;
+}
+
+Insets GtkBackend::FrameInsets(WindowId window, bool decorated) const {
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
+  // Only a mapped window knows what its window manager added; without a frame it is nothing.
+  if (!decorated || !gw || !gdk_window_is_visible(gw)) return Insets{};
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gw, &frame);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gw, &ox, &oy);
+  Insets in;
+  in.left = std::max(ox - frame.x, 0);
+  in.top = std::max(oy - frame.y, 0);
+  in.right = std::max(frame.x + frame.width - (ox + gdk_window_get_width(gw)), 0);
+  in.bottom = std::max(frame.y + frame.height - (oy + gdk_window_get_height(gw)), 0);
+  return in;
+}
+
+bool GtkBackend::SetClientRect(WindowId window, const Rect& client, bool decorated) {
+  Win* w = Find(window);
+  if (!w || client.width <= 0 || client.height <= 0) return false;
+  if (gtk_window_get_decorated(GTK_WINDOW(w->window)) != (decorated ? TRUE : FALSE))
+    gtk_window_set_decorated(GTK_WINDOW(w->window), decorated);
+  // GTK places the frame's corner; the client area lies inside it.
+  const Insets in = FrameInsets(window, decorated);
+  gtk_window_move(GTK_WINDOW(w->window), client.x - in.left, client.y - in.top);
+  gtk_window_resize(GTK_WINDOW(w->window), client.width, client.height);
+  w->x = client.x;
+  w->y = client.y;
+  return true;
+}
+
+bool GtkBackend::GetClientOrigin(WindowId window, int& x, int& y) const {
+  Win* w = Find(window);
+  if (!w) return false;
+  GdkWindow* gw = gtk_widget_get_window(w->area);
+  if (gw && gdk_window_is_visible(gw)) {
+    gdk_window_get_origin(gw, &x, &y);
+  } else {
+    x = w->x;
+    y = w->y;
+  }
+  return true;
+}
+
+WindowId GtkBackend::WindowUnderPointer() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkWindow* under =
+      pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr;
+  if (!under) return 0;
+  GdkWindow* top = gdk_window_get_toplevel(under);
+  for (const auto& [id, w] : windows_)
+    if (gtk_widget_get_window(w->window) == top) return id;
+  return 0;
 }
 
 void GtkBackend::RequestClose(WindowId window) {

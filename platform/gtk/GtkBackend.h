@@ -27,6 +27,14 @@ class GtkBackend final : public Backend {
   bool SetTitle(WindowId window, const std::string& title) override;
   bool GetClientSize(WindowId window, int& width, int& height) const override;
   bool Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
+  bool IsVisible(WindowId window) const override;
+  bool Minimize(WindowId window, bool minimize) override;
+  bool GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const override;
+  bool GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const override;
+  Insets FrameInsets(WindowId window, bool decorated) const override;
+  bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
+  bool GetClientOrigin(WindowId window, int& x, int& y) const override;
+  WindowId WindowUnderPointer() const override;
 
   // Test access: asks the window to close exactly as its title-bar button would.
   void RequestClose(WindowId window);

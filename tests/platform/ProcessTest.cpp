@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/Process.h"
+
+namespace plat {
+namespace {
+
+// Points $XDG_RUNTIME_DIR at a fresh folder for the test's life.
+class RuntimeDir {
+ public:
+  RuntimeDir() {
+    char tmpl[] = "/tmp/kv-lock-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    if (old) old_ = old, hadOld_ = true;
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  ~RuntimeDir() {
+    if (hadOld_)
+      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  const std::string& Path() const { return dir_; }
+
+ private:
+  std::string dir_, old_;
+  bool hadOld_ = false;
+};
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLets) {
+  RuntimeDir dir;
+  InstanceLock first, second;
+  EXPECT_EQ(first.Acquire("Kolvane"), InstanceLock::Result::Acquired);
+  EXPECT_TRUE(first.Held());
+  EXPECT_EQ(second.Acquire("Kolvane"), InstanceLock::Result::AlreadyHeld);
+  EXPECT_FALSE(second.Held());
+  // Another name is another program.
+  InstanceLock other;
+  EXPECT_EQ(other.Acquire("Other"), InstanceLock::Result::Acquired);
+  first.Release();
+  EXPECT_EQ(second.Acquire("Kolvane"), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLock, LockGoesWithTheObject) {
+  RuntimeDir dir;
+  {
+    InstanceLock lock;
+    ASSERT_EQ(lock.Acquire("Kolvane"), InstanceLock::Result::Acquired);
+  }
+  InstanceLock again;
+  EXPECT_EQ(again.Acquire("Kolvane"), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLock, NameCannotLeaveTheRuntimeFolder) {
+  RuntimeDir dir;
+  for (const char* name : {"../../etc/passwd", "a/b", "", ".hidden", "..", "K\nv"}) {
+    std::string path = InstanceLock::LockPath(name);
+    EXPECT_EQ(path.rfind(dir.Path() + "/", 0), 0u) << name;
+    std::string file = path.substr(dir.Path().size() + 1);
+    EXPECT_EQ(file.find('/'), std::string::npos) << name;
+    EXPECT_NE(file[0], '.') << name;
+  }
+  InstanceLock lock;
+  EXPECT_EQ(lock.Acquire("../escape"), InstanceLock::Result::Acquired);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/.._escape.lock") ||
+              std::filesystem::exists(dir.Path() + "/___escape.lock") ||
+              std::filesystem::exists(InstanceLock::LockPath("../escape")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/../escape.lock"));
+}
+
+TEST(InstanceLock, UnusableFolderFails) {
+  RuntimeDir dir;
+  setenv("XDG_RUNTIME_DIR", "/nonexistent-kolvane-folder", 1);
+  InstanceLock lock;
+  EXPECT_EQ(lock.Acquire("Kolvane"), InstanceLock::Result::Failed);
+  EXPECT_FALSE(lock.Held());
+}
+
+TEST(Process, ExecutablePathNamesThisProgram) {
+  std::string path = ExecutablePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "test_platform");
+}
+
+TEST(Process, LocaleFollowsTheEnvironmentOrder) {
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool set;
+  } saved[] = {{"LC_ALL", "", false}, {"LC_MESSAGES", "", false}, {"LANG", "", false}};
+  for (auto& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v, s.set = true;
+
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "de_DE.UTF-8", 1);
+  EXPECT_EQ(UserLocaleName(), "de_DE.UTF-8");
+  setenv("LC_MESSAGES", "fr_FR", 1);
+  EXPECT_EQ(UserLocaleName(), "fr_FR");
+  setenv("LC_ALL", "pt_BR.UTF-8", 1);
+  EXPECT_EQ(UserLocaleName(), "pt_BR.UTF-8");
+  setenv("LC_ALL", "", 1);
+  EXPECT_EQ(UserLocaleName(), "fr_FR");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
+  EXPECT_EQ(UserLocaleName(), "");
+
+  for (auto& s : saved) {
+    if (s.set)
+      setenv(s.name, s.value.c_str(), 1);
+    else
+      unsetenv(s.name);
+  }
+}
+
+void WriteMarkAndReturn() {
+  // Only async-signal-safe calls: the hook runs inside a signal handler.
+  const char text[] = "crash hook ran\n";
+  [[maybe_unused]] ssize_t n = write(2, text, sizeof(text) - 1);
+}
+
+TEST(CrashHookDeathTest, HookRunsOnceThenTheSignalTakesItsCourse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        InstallCrashHook(&WriteMarkAndReturn);
+        std::raise(SIGABRT);
+      },
+      testing::KilledBySignal(SIGABRT), "crash hook ran");
+}
+
+TEST(CrashHook, InstallAndRemove) {
+  InstallCrashHook(&WriteMarkAndReturn);
+  EXPECT_EQ(InstalledCrashHook(), &WriteMarkAndReturn);
+  InstallCrashHook(nullptr);
+  EXPECT_EQ(InstalledCrashHook(), nullptr);
+}
+
+}  // namespace
+}  // namespace plat
