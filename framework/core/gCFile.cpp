@@ -1,0 +1,281 @@
+#include "framework/core/gCFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/core/ErrorReporter.h"
+#include "framework/core/gCFPath.h"
+
+namespace {
+constexpr uint64_t kCopyPiece = 16384;
+constexpr char16_t kLineEnd[2] = {0x0D, 0x0A};
+
+// The C library's positions are signed; anything beyond them cannot be reached.
+bool FitsOffset(uint64_t position) { return position <= static_cast<uint64_t>(INT64_MAX); }
+}  // namespace
+
+gCFile::gCFile(uint32_t option) : gCStream(StreamKind::kFile), option_(option) {}
+
+gCFile::~gCFile() { Close(); }
+
+gCStatus gCFile::Open(const gCFPath* path, uint32_t mode) {
+  if (path && path->IsSet() && mode > static_cast<uint32_t>(FileAccessMode::kAppend)) {
+    Close();
+    gCString detail;
+    detail.AssignAnsi("Unknown Access state passed to gCFile.");
+    ReportError(kStatusBadParameter, detail);
+    return kStatusBadParameter;
+  }
+  return OpenWith(path, mode, true);
+}
+
+gCStatus gCFile::OpenExisting(const gCFPath* path, uint32_t mode) {
+  return OpenWith(path, mode, false);
+}
+
+gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
+  if (!path || !path->IsSet()) return kStatusBadParameter;
+  Close();  // a failed close has dropped the old handle all the same
+  if (mode > static_cast<uint32_t>(FileAccessMode::kAppend)) return kStatusBadParameter;
+  gCString full;
+  path->GetFullPath(&full);
+  if (full.IsEmpty()) return kStatusBadParameter;
+  const gCByteString name = full.ToUtf8();
+  if (name.Failed()) return kStatusNoMemory;
+
+  FILE* file = nullptr;
+  switch (static_cast<FileAccessMode>(mode)) {
+    case FileAccessMode::kUpdate:
+      if (mayCreate) {
+        // Created when missing, never emptied: an existing file that cannot be opened for
+        // update is a failure, not something to replace.
+        const int fd = ::open(name.CStr(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+          file = ::fdopen(fd, "r+b");
+          if (!file) ::close(fd);
+        }
+      } else {
+        file = std::fopen(name.CStr(), "r+be");
+      }
+      break;
+    case FileAccessMode::kRead:
+      file = std::fopen(name.CStr(), "rbe");
+      break;
+    case FileAccessMode::kWrite:
+      file = std::fopen(name.CStr(), "wbe");
+      break;
+    case FileAccessMode::kAppend:
+      file = std::fopen(name.CStr(), "abe");
+      break;
+  }
+  if (!file) return kStatusOpenFailed;
+  struct stat st;
+  if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    return kStatusOpenFailed;
+  }
+  file_ = file;
+  lastOp_ = LastOp::kNone;
+  bufferedEnd_ = 0;
+  knownLength_ = static_cast<uint64_t>(st.st_size);
+  path_.Assign(full);
+  return 0;
+}
+
+gCStatus gCFile::Close() {
+  if (!file_) return 0;
+  // Whatever fclose answers, the handle is gone: keeping it would only invite a second close.
+  const int result = std::fclose(file_);
+  file_ = nullptr;
+  lastOp_ = LastOp::kNone;
+  bufferedEnd_ = 0;
+  return result == 0 ? 0 : kStatusCloseFailed;
+}
+
+void gCFile::GetPathString(gCString* out) const {
+  if (out) out->Assign(path_);
+}
+
+void gCFile::Switch(LastOp next) {
+  if (lastOp_ != LastOp::kNone && lastOp_ != next) ::fseeko(file_, 0, SEEK_CUR);
+  lastOp_ = next;
+}
+
+uint64_t gCFile::CurrentLength() {
+  struct stat st;
+  uint64_t length = 0;
+  if (::fstat(::fileno(file_), &st) == 0 && st.st_size > 0)
+    length = static_cast<uint64_t>(st.st_size);
+  knownLength_ = length > bufferedEnd_ ? length : bufferedEnd_;
+  return knownLength_;
+}
+
+bool gCFile::Holds(uint64_t from, uint64_t count) {
+  if (from < knownLength_ && count <= knownLength_ - from) return true;
+  const uint64_t length = CurrentLength();
+  return from < length && count <= length - from;
+}
+
+gCStatus gCFile::ReadCounted(void* buffer, uint64_t count, uint64_t* got) {
+  if (got) *got = 0;
+  if (!file_) return kStatusInvalidFile;
+  if (count == 0) return 0;
+  if (!buffer || count > SIZE_MAX) return kStatusBadParameter;
+  Switch(LastOp::kRead);
+  const size_t n = std::fread(buffer, 1, static_cast<size_t>(count), file_);
+  const bool failed = std::ferror(file_) != 0;
+  // The end indicator is sticky; a later read after the file grew must not see it.
+  std::clearerr(file_);
+  if (failed) return kStatusReadWrite;
+  // A short read means the end: learn the true length so IsEOF says so.
+  if (n < count) CurrentLength();
+  if (got) *got = n;
+  return 0;
+}
+
+gCStatus gCFile::ReadBytes(void* buffer, uint64_t count) {
+  if (!file_) return kStatusInvalidFile;
+  if (count == 0) return 0;
+  if (!buffer) return kStatusBadParameter;
+  const int64_t position = Tell();
+  if (position < 0) return kStatusReadWrite;
+  if (!Holds(static_cast<uint64_t>(position), count)) return kStatusReadWrite;
+  uint64_t got = 0;
+  const gCStatus status = ReadCounted(buffer, count, &got);
+  if (status == 0 && got == count) return 0;
+  // The file shrank under us or the disk failed: put the position back.
+  ::fseeko(file_, static_cast<off_t>(position), SEEK_SET);
+  lastOp_ = LastOp::kNone;
+  return kStatusReadWrite;
+}
+
+gCStatus gCFile::ReadAnsiText(gCString* text) { return AnsiLineRead(text); }
+
+gCStatus gCFile::ReadString(gCString* text) {
+  return IsTextMode8() ? ReadAnsiText(text) : PairLineRead(text);
+}
+
+gCStatus gCFile::ReadLine(gCString* text) {
+  return IsTextMode8() ? ReadAnsiText(text) : BreakLineRead(text);
+}
+
+gCStatus gCFile::WriteRaw(const void* buffer, uint64_t count) {
+  if (!file_) return kStatusBadParameter;
+  if (count == 0) return 0;
+  if (!buffer || count > SIZE_MAX) return kStatusBadParameter;
+  Switch(LastOp::kWrite);
+  const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), file_);
+  const off_t end = ::ftello(file_);
+  if (end > 0 && static_cast<uint64_t>(end) > bufferedEnd_) {
+    bufferedEnd_ = static_cast<uint64_t>(end);
+    if (bufferedEnd_ > knownLength_) knownLength_ = bufferedEnd_;
+  }
+  if (written != count) {
+    std::clearerr(file_);
+    return kStatusReadWrite;
+  }
+  return 0;
+}
+
+gCStatus gCFile::WriteBytes(const void* buffer, uint64_t count) {
+  if (!file_) return kStatusInvalidFile;
+  return WriteRaw(buffer, count);
+}
+
+gCStatus gCFile::WriteAnsiText(const gCString& text, uint32_t lineEnd) {
+  if (!file_) return kStatusInvalidFile;
+  if (!text.IsEmpty()) {
+    const gCByteString bytes = text.ToAnsi();
+    if (bytes.Failed()) return kStatusNoMemory;
+    const gCStatus status = WriteRaw(bytes.CStr(), bytes.Size());
+    if (status) return status;
+  }
+  return lineEnd ? WriteRaw("\r\n", 2) : 0;
+}
+
+gCStatus gCFile::WriteString(const gCString& text, uint32_t lineEnd) {
+  if (IsTextMode8()) return WriteAnsiText(text, lineEnd);
+  if (!file_) return kStatusInvalidFile;
+  if (!text.IsEmpty()) {
+    const gCStatus status =
+        WriteRaw(text.Text(), static_cast<uint64_t>(text.GetLength()) * sizeof(char16_t));
+    if (status) return status;
+  }
+  return lineEnd ? WriteRaw(kLineEnd, sizeof kLineEnd) : 0;
+}
+
+gCStatus gCFile::CopyFrom(gCStream* source, uint64_t offset, uint64_t count) {
+  if (!file_) return kStatusInvalidFile;
+  return CopyFromStream(source, offset, count, kCopyPiece);
+}
+
+gCStatus gCFile::Rewind() {
+  if (!file_) return kStatusInvalidFile;
+  lastOp_ = LastOp::kNone;
+  const bool moved = ::fseeko(file_, 0, SEEK_SET) == 0;
+  std::clearerr(file_);
+  return moved ? 0 : kStatusReadWrite;
+}
+
+gCStatus gCFile::SeekToEnd() {
+  if (!file_) return kStatusInvalidFile;
+  Seek(CurrentLength());
+  return 0;
+}
+
+int64_t gCFile::Tell() {
+  if (!file_) return -1;
+  const off_t position = ::ftello(file_);
+  return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+gCStatus gCFile::GetPosition(uint64_t* position) {
+  if (!file_) return kStatusInvalidFile;
+  const int64_t at = Tell();
+  if (at < 0) return kStatusReadWrite;
+  if (position) *position = static_cast<uint64_t>(at);
+  return 0;
+}
+
+gCStatus gCFile::Seek(uint64_t position) {
+  if (!file_) return kStatusInvalidFile;
+  if (!FitsOffset(position)) return kStatusReadWrite;
+  lastOp_ = LastOp::kNone;
+  return ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0 ? 0 : kStatusReadWrite;
+}
+
+gCStatus gCFile::SetLength(uint64_t length) {
+  if (!file_) return kStatusBadParameter;
+  if (!FitsOffset(length)) return kStatusReadWrite;
+  if (std::fflush(file_) != 0) {
+    std::clearerr(file_);
+    return kStatusReadWrite;
+  }
+  bufferedEnd_ = 0;
+  if (::ftruncate(::fileno(file_), static_cast<off_t>(length)) != 0) return kStatusReadWrite;
+  knownLength_ = length;
+  return Seek(length);
+}
+
+uint32_t gCFile::IsEOF() {
+  if (!file_) return 1;
+  const int64_t position = Tell();
+  if (position < 0) return 1;
+  return Holds(static_cast<uint64_t>(position), 1) ? 0 : 1;
+}
+
+int64_t gCFile::GetLength() {
+  if (!file_) return 0;
+  return static_cast<int64_t>(CurrentLength());
+}
+
+gCStatus gCFile::Flush() {
+  if (!file_) return kStatusInvalidFile;
+  if (std::fflush(file_) != 0) {
+    std::clearerr(file_);
+    return kStatusReadWrite;
+  }
+  bufferedEnd_ = 0;
+  return 0;
+}

@@ -1,0 +1,185 @@
+// The memory stream: growth, zeroed gaps, wrapped blocks, text forms, copying and exhaustion.
+#include <gtest/gtest.h>
+
+#include "StreamTestSupport.h"
+#include "framework/core/AllocFailure.h"
+#include "framework/core/gCMemFile.h"
+
+namespace {
+
+TEST(gCMemFile, GrowsTwoThousandBytesBeyondNeed) {
+  gCMemFile stream;
+  EXPECT_EQ(stream.GetKind(), StreamKind::kMemory);
+  ASSERT_EQ(stream.GetBlock()->GetSize(), 2048u);
+  Bytes bytes(3000, 0xAB);
+  ASSERT_EQ(stream.WriteBytes(bytes.data(), bytes.size()), 0u);
+  EXPECT_EQ(stream.GetBlock()->GetSize(), 5048u);
+  EXPECT_EQ(stream.GetSize(), 3000);
+  EXPECT_EQ(stream.Tell(), 3000);
+
+  // A length that reaches the block's size always grows it, and its last byte is zero.
+  gCMemFile exact;
+  std::fill(exact.GetData(), exact.GetData() + 2048, 0xCD);
+  Bytes block(2048, 0x11);
+  ASSERT_EQ(exact.WriteBytes(block.data(), block.size()), 0u);
+  EXPECT_EQ(exact.GetBlock()->GetSize(), 4096u);
+  EXPECT_EQ(exact.GetData()[4095], 0);
+}
+
+// Bytes that a seek or growth brings into the data are zeros, never what the block held.
+TEST(gCMemFile, GapsAreZeroed) {
+  gCMemFile stream;
+  std::fill(stream.GetData(), stream.GetData() + 2048, 0xEE);
+  ASSERT_EQ(stream.Seek(10), 0u);
+  EXPECT_EQ(stream.GetSize(), 10);
+  EXPECT_EQ(stream.Tell(), 10);
+  EXPECT_EQ(stream.Seek(static_cast<uint64_t>(-1)), 6u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(stream.GetData()[i], 0) << i;
+
+  Bytes junk(100, 0x77);
+  ASSERT_EQ(stream.Seek(0), 0u);
+  ASSERT_EQ(stream.WriteBytes(junk.data(), junk.size()), 0u);
+  ASSERT_EQ(stream.SetLength(20), 0u);  // shrink: the old bytes stay in the block
+  ASSERT_EQ(stream.Grow(30), 0u);
+  EXPECT_EQ(stream.GetSize(), 50);
+  for (int i = 20; i < 50; ++i) EXPECT_EQ(stream.GetData()[i], 0) << i;
+  ASSERT_EQ(stream.SetLength(60), 0u);
+  EXPECT_EQ(stream.Tell(), 60);
+  for (int i = 50; i < 60; ++i) EXPECT_EQ(stream.GetData()[i], 0) << i;
+  EXPECT_EQ(stream.GetData()[19], 0x77);
+}
+
+TEST(gCMemFile, WrappedBlock) {
+  CMemBlock block;
+  ASSERT_EQ(block.SetSize(100, 1), 1u);
+  for (int i = 0; i < 100; ++i) block.GetData()[i] = static_cast<unsigned char>(i);
+  gCMemFile stream(&block);
+  EXPECT_EQ(stream.GetKind(), StreamKind::kWrappedMemory);
+  EXPECT_EQ(stream.GetSize(), 100);
+  ASSERT_EQ(stream.Seek(96), 0u);
+  unsigned char eight[8] = {};
+  EXPECT_EQ(stream.ReadBytes(eight, 8), 16u);  // not all there: nothing read
+  EXPECT_EQ(stream.Tell(), 96);
+  uint64_t got = 0;
+  EXPECT_EQ(stream.ReadCounted(eight, 8, &got), 0u);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(eight[3], 99);
+  EXPECT_EQ(stream.Tell(), 100);
+  EXPECT_EQ(stream.ReadBytes(eight, 1), 16u);
+
+  // A caller that shrinks its block shrinks the data.
+  ASSERT_EQ(block.SetSize(50, 0), 1u);
+  EXPECT_EQ(stream.GetSize(), 50);
+  EXPECT_EQ(stream.IsEOF(), 1u);
+}
+
+TEST(gCMemFile, BlockThatCannotGrow) {
+  unsigned char memory[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  gCOSMemBlock block(memory, sizeof memory);
+  gCMemFile stream(&block);
+  ASSERT_EQ(stream.Seek(6), 0u);
+  EXPECT_EQ(stream.WriteUInt32(0), 5u);
+  EXPECT_EQ(stream.Tell(), 6);
+  EXPECT_EQ(stream.GetSize(), 8);
+  EXPECT_EQ(stream.WriteUInt16(0x0A0B), 0u);
+  EXPECT_EQ(memory[7], 0x0A);
+  EXPECT_EQ(stream.Seek(9), 5u);
+}
+
+// The UTF-16 readers never read the half unit at the end of an odd-sized block.
+TEST(gCMemFile, OddSizedBlockStopsAtItsEnd) {
+  unsigned char memory[5] = {'a', 0, 'b', 0, 'c'};
+  gCOSMemBlock block(memory, sizeof memory);
+  gCMemFile stream(&block);
+  gCString text;
+  ASSERT_EQ(stream.ReadString(&text), 0u);
+  EXPECT_TRUE(Units(text) == u"ab");
+  EXPECT_EQ(stream.Tell(), 5);
+  EXPECT_EQ(stream.ReadString(&text), 16u);
+  ASSERT_EQ(stream.Rewind(), 0u);
+  ASSERT_EQ(stream.ReadLine(&text), 0u);
+  EXPECT_TRUE(Units(text) == u"ab");
+  EXPECT_EQ(stream.Tell(), 5);
+}
+
+TEST(gCMemFile, StringsAndAnsiText) {
+  gCMemFile stream;
+  ASSERT_EQ(stream.WriteString(Text("ab"), 1), 0u);
+  EXPECT_EQ(stream.GetSize(), 10);
+  ASSERT_EQ(stream.WriteString(Text("cd"), 0), 0u);
+  ASSERT_EQ(stream.WriteAnsiText(Text16(u"x\u00E9"), 1), 0u);
+  ASSERT_EQ(stream.WriteAnsiText(Text("tail"), 0), 0u);
+  ASSERT_EQ(stream.Rewind(), 0u);
+
+  gCString text;
+  ASSERT_EQ(stream.ReadString(&text), 0u);  // as it stands, with its CR LF
+  EXPECT_TRUE(Units(text) == u"ab\r\n");
+  EXPECT_EQ(stream.Tell(), 10);
+  ASSERT_EQ(stream.ReadString(&text), 0u);
+  EXPECT_TRUE(Units(text) == u"cd");
+  ASSERT_EQ(stream.ReadAnsiText(&text), 0u);  // a closing pair becomes one LF
+  EXPECT_TRUE(Units(text) == u"x\u00E9\n");
+  ASSERT_EQ(stream.ReadAnsiText(&text), 0u);
+  EXPECT_TRUE(Units(text) == u"tail");
+  EXPECT_EQ(stream.IsEOF(), 1u);
+  EXPECT_EQ(stream.ReadAnsiText(&text), 16u);
+
+  // A text without its NUL ends at the data's end.
+  unsigned char memory[4] = {'h', 0, 'i', 0};
+  gCOSMemBlock block(memory, sizeof memory);
+  gCMemFile wrapped(&block);
+  ASSERT_EQ(wrapped.ReadString(&text), 0u);
+  EXPECT_TRUE(Units(text) == u"hi");
+  EXPECT_EQ(wrapped.Tell(), 4);
+}
+
+TEST(gCMemFile, CopyToReplacesTheTarget) {
+  gCMemFile source, target;
+  ASSERT_EQ(source.WriteBytes("0123456789", 10), 0u);
+  ASSERT_EQ(target.WriteBytes("old", 3), 0u);
+  ASSERT_EQ(source.Seek(4), 0u);
+
+  ASSERT_EQ(source.CopyTo(&target, 0, 0xFFFFFFFF), 0u);
+  EXPECT_EQ(Bytes(target.GetData(), target.GetData() + target.GetSize()),
+            Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+  EXPECT_EQ(target.Tell(), 4);
+
+  ASSERT_EQ(source.CopyTo(&target, 1, 3), 0u);
+  EXPECT_EQ(target.GetSize(), 3);
+  EXPECT_EQ(target.GetData()[0], '4');
+  EXPECT_EQ(target.Tell(), 0);
+
+  ASSERT_EQ(source.CopyTo(&target, 1, 500), 0u);  // no more than there is
+  EXPECT_EQ(target.GetSize(), 6);
+  EXPECT_EQ(source.CopyTo(&source, 0, 1), 6u);
+}
+
+TEST(gCMemFile, ExhaustionLeavesTheStreamAsItWas) {
+  gCMemFile stream;
+  ASSERT_EQ(stream.WriteBytes("abc", 3), 0u);
+  Bytes big(5000, 1);
+  {
+    ScopedAllocFailure fail(1, true);
+    EXPECT_EQ(stream.WriteBytes(big.data(), big.size()), 5u);
+    EXPECT_EQ(stream.Seek(9000), 5u);
+    EXPECT_EQ(stream.SetLength(9000), 5u);
+  }
+  EXPECT_EQ(stream.GetSize(), 3);
+  EXPECT_EQ(stream.Tell(), 3);
+  EXPECT_EQ(stream.GetData()[2], 'c');
+
+  // Without a block every operation says so.
+  ScopedAllocFailure fail(1, true);
+  gCMemFile broken;
+  EXPECT_EQ(broken.GetBlock(), nullptr);
+  EXPECT_EQ(broken.WriteInt32(1), 17u);
+  int32_t v = 0;
+  EXPECT_EQ(broken.ReadInt32(&v), 17u);
+  EXPECT_EQ(broken.IsEOF(), 1u);
+  EXPECT_EQ(broken.Seek(0), 0u);
+  EXPECT_EQ(broken.Seek(1), 6u);
+  EXPECT_EQ(broken.Grow(1), 5u);
+  EXPECT_EQ(broken.SetLength(1), 5u);
+}
+
+}  // namespace
