@@ -77,6 +77,8 @@ gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
   }
   file_ = file;
   lastOp_ = LastOp::kNone;
+  appending_ = mode == static_cast<uint32_t>(FileAccessMode::kAppend);
+  position_ = 0;
   bufferedEnd_ = 0;
   knownLength_ = static_cast<uint64_t>(st.st_size);
   path_.Assign(full);
@@ -130,6 +132,7 @@ gCStatus gCFile::ReadCounted(void* buffer, uint64_t count, uint64_t* got) {
   if (failed) return kStatusReadWrite;
   // A short read means the end: learn the true length so IsEOF says so.
   if (n < count) CurrentLength();
+  position_ += n;
   if (got) *got = n;
   return 0;
 }
@@ -138,15 +141,13 @@ gCStatus gCFile::ReadBytes(void* buffer, uint64_t count) {
   if (!file_) return kStatusInvalidFile;
   if (count == 0) return 0;
   if (!buffer) return kStatusBadParameter;
-  const int64_t position = Tell();
-  if (position < 0) return kStatusReadWrite;
-  if (!Holds(static_cast<uint64_t>(position), count)) return kStatusReadWrite;
+  const uint64_t position = position_;
+  if (!Holds(position, count)) return kStatusReadWrite;
   uint64_t got = 0;
   const gCStatus status = ReadCounted(buffer, count, &got);
   if (status == 0 && got == count) return 0;
   // The file shrank under us or the disk failed: put the position back.
-  ::fseeko(file_, static_cast<off_t>(position), SEEK_SET);
-  lastOp_ = LastOp::kNone;
+  Seek(position);
   return kStatusReadWrite;
 }
 
@@ -165,12 +166,11 @@ gCStatus gCFile::WriteRaw(const void* buffer, uint64_t count) {
   if (count == 0) return 0;
   if (!buffer || count > SIZE_MAX) return kStatusBadParameter;
   Switch(LastOp::kWrite);
+  if (appending_) position_ = CurrentLength();  // every write lands at the end
   const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), file_);
-  const off_t end = ::ftello(file_);
-  if (end > 0 && static_cast<uint64_t>(end) > bufferedEnd_) {
-    bufferedEnd_ = static_cast<uint64_t>(end);
-    if (bufferedEnd_ > knownLength_) knownLength_ = bufferedEnd_;
-  }
+  position_ += written;
+  if (position_ > bufferedEnd_) bufferedEnd_ = position_;
+  if (bufferedEnd_ > knownLength_) knownLength_ = bufferedEnd_;
   if (written != count) {
     std::clearerr(file_);
     return kStatusReadWrite;
@@ -215,7 +215,9 @@ gCStatus gCFile::Rewind() {
   lastOp_ = LastOp::kNone;
   const bool moved = ::fseeko(file_, 0, SEEK_SET) == 0;
   std::clearerr(file_);
-  return moved ? 0 : kStatusReadWrite;
+  if (!moved) return kStatusReadWrite;
+  position_ = 0;
+  return 0;
 }
 
 gCStatus gCFile::SeekToEnd() {
@@ -224,17 +226,11 @@ gCStatus gCFile::SeekToEnd() {
   return 0;
 }
 
-int64_t gCFile::Tell() {
-  if (!file_) return -1;
-  const off_t position = ::ftello(file_);
-  return position < 0 ? -1 : static_cast<int64_t>(position);
-}
+int64_t gCFile::Tell() { return file_ ? static_cast<int64_t>(position_) : -1; }
 
 gCStatus gCFile::GetPosition(uint64_t* position) {
   if (!file_) return kStatusInvalidFile;
-  const int64_t at = Tell();
-  if (at < 0) return kStatusReadWrite;
-  if (position) *position = static_cast<uint64_t>(at);
+  if (position) *position = position_;
   return 0;
 }
 
@@ -242,7 +238,9 @@ gCStatus gCFile::Seek(uint64_t position) {
   if (!file_) return kStatusInvalidFile;
   if (!FitsOffset(position)) return kStatusReadWrite;
   lastOp_ = LastOp::kNone;
-  return ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0 ? 0 : kStatusReadWrite;
+  if (::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) return kStatusReadWrite;
+  position_ = position;
+  return 0;
 }
 
 gCStatus gCFile::SetLength(uint64_t length) {
@@ -260,9 +258,7 @@ gCStatus gCFile::SetLength(uint64_t length) {
 
 uint32_t gCFile::IsEOF() {
   if (!file_) return 1;
-  const int64_t position = Tell();
-  if (position < 0) return 1;
-  return Holds(static_cast<uint64_t>(position), 1) ? 0 : 1;
+  return Holds(position_, 1) ? 0 : 1;
 }
 
 int64_t gCFile::GetLength() {

@@ -84,6 +84,9 @@ class gCFile final : public gCStream {
   gCString path_;
   FILE* file_ = nullptr;
   LastOp lastOp_ = LastOp::kNone;
+  bool appending_ = false;
+  // Kept here rather than asked of the C library, which would ask the system every time.
+  uint64_t position_ = 0;
   // Furthest end of a write not yet handed to the system.
   uint64_t bufferedEnd_ = 0;
   uint64_t knownLength_ = 0;
