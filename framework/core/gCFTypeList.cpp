@@ -26,9 +26,8 @@ bool EqualUpper(std::u16string_view a, std::u16string_view b) {
 // empty item matches an empty extension. Both compare in upper case.
 bool ListHoldsExtension(const gCString& list, std::u16string_view extension) {
   const std::u16string_view key = AfterFirstDot(TrimLineBlanks(extension));
-  return AnyField(TextView(list), u";,", [&](std::u16string_view item) {
-    return EqualUpper(AfterFirstDot(item), key);
-  });
+  return AnyField(TextView(list), u";,",
+                  [&](std::u16string_view item) { return EqualUpper(AfterFirstDot(item), key); });
 }
 
 // ".jpg,.jpeg" gives "*.jpg;*.jpeg".

@@ -1,11 +1,10 @@
-#include "framework/core/FileTypes.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/core/AllocFailure.h"
+#include "framework/core/FileTypes.h"
 #include "framework/core/ImageCodecs.h"
 
 namespace {
@@ -270,11 +269,21 @@ TEST_F(FileTypes, ExtensionLookups) {
     FileTypeId written, readable;
   };
   const Case cases[] = {
-      {u".txt", 15, 15},          {u".TXT", 15, 15},         {u"h", 16, 16},
-      {u".brf", 19, 19},          {u"JPG", 0x20001, 0x10001}, {u"*.jpeg", 0x20001, 0x10001},
-      {u".Tiff", 0x20003, 0x10003}, {u"ico", 0, 0x10005},     {u".psd", 9, 9},
-      {u"ptg", 12, 12},           {u"*", 1, 1},              {u".*", 1, 1},
-      {u"", 0, 0},                {u".xyz", 0, 0},           {u"wav", 23, 23},
+      {u".txt", 15, 15},
+      {u".TXT", 15, 15},
+      {u"h", 16, 16},
+      {u".brf", 19, 19},
+      {u"JPG", 0x20001, 0x10001},
+      {u"*.jpeg", 0x20001, 0x10001},
+      {u".Tiff", 0x20003, 0x10003},
+      {u"ico", 0, 0x10005},
+      {u".psd", 9, 9},
+      {u"ptg", 12, 12},
+      {u"*", 1, 1},
+      {u".*", 1, 1},
+      {u"", 0, 0},
+      {u".xyz", 0, 0},
+      {u"wav", 23, 23},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
@@ -295,7 +304,7 @@ TEST(FileTypeCodes, TypeCodeFromExtensionUsesOnlyTheBuiltInTable) {
     uint32_t code;
   };
   const Case cases[] = {
-      {u"psd", FourCharCode("8BPS")}, {u".PSD", FourCharCode("8BPS")},
+      {u"psd", FourCharCode("8BPS")},  {u".PSD", FourCharCode("8BPS")},
       {u".ptg", FourCharCode("KVTG")}, {u"brf", FourCharCode("BRES")},
       {u".txt", FourCharCode("TEXT")}, {u"H", FourCharCode("TEXT")},
       {u".wav", FourCharCode(".WAV")}, {u".jpg", kTypeCodeUnknown},
@@ -375,8 +384,7 @@ TEST_F(FileTypes, NameLookups) {
   ASSERT_EQ(FindEncoderType(gCString(u"Photoshop"), &record), 0u);
   EXPECT_EQ(record.id, 9u);
   EXPECT_EQ(U(record.extensions), u".psd");
-  EXPECT_EQ(FindEncoderType(gCString(u"ico"), &record), kStatusBadParameter)
-      << "ICO only decodes";
+  EXPECT_EQ(FindEncoderType(gCString(u"ico"), &record), kStatusBadParameter) << "ICO only decodes";
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "framework/core/gCFTypeList.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 
 #include "framework/core/AllocFailure.h"
 #include "framework/core/ImageCodecs.h"
+#include "framework/core/gCFTypeList.h"
 
 namespace {
 
@@ -71,13 +70,12 @@ TEST_F(TypeList, FilterEntriesOfEveryKind) {
   ASSERT_EQ(list.AddTypes({3, 4, 1, 15, kFileTypeListEnd}), 0u);
   list.SetAllFiles(false);
   // With empty codec tables the all-images entries begin with their separator.
-  EXPECT_EQ(FilterOf(list),
-            (Filter{{u"Pictures", u"*.jpg;*.jpeg"},
-                    {u"Portable", u"*.png"},
-                    {u"All Image Files. (;*.ptg;*.psd)", u";*.ptg;*.psd"},
-                    {u"All Image Files. (;*.psd)", u";*.psd"},
-                    {u"All Files (*.*)", u"*.*"},
-                    {u"Text File (*.txt)", u"*.txt"}}));
+  EXPECT_EQ(FilterOf(list), (Filter{{u"Pictures", u"*.jpg;*.jpeg"},
+                                    {u"Portable", u"*.png"},
+                                    {u"All Image Files. (;*.ptg;*.psd)", u";*.ptg;*.psd"},
+                                    {u"All Image Files. (;*.psd)", u";*.psd"},
+                                    {u"All Files (*.*)", u"*.*"},
+                                    {u"Text File (*.txt)", u"*.txt"}}));
 
   LoadCodecs();
   gCFTypeList codecs;
@@ -139,8 +137,8 @@ TEST_F(TypeList, GroupsExpand) {
   LoadCodecs();
   gCFTypeList list;
   ASSERT_EQ(list.AddTypeGroup(0x10000), 0u);
-  EXPECT_EQ(Ids(list), (std::vector<uint32_t>{0x10000, 0x10001, 0x10002, 0x10003, 0x10004,
-                                              0x10005, 9, 12}));
+  EXPECT_EQ(Ids(list),
+            (std::vector<uint32_t>{0x10000, 0x10001, 0x10002, 0x10003, 0x10004, 0x10005, 9, 12}));
   ASSERT_EQ(list.AddTypeGroup(8), 0u);
   EXPECT_EQ(Ids(list).back(), 9u) << "an id already there is added again";
 
@@ -231,9 +229,10 @@ TEST_F(TypeList, CodecEntriesAndTypeTexts) {
     FileTypeId id;
     const char16_t* name;
   };
-  for (const Name& c : {Name{0x20001, u"jpeg"}, Name{0x30004, u"png"}, Name{9, u"psd"},
-                        Name{3, u"all"}, Name{15, u"text file (*.txt)"}, Name{300, u"sticker sheet"},
-                        Name{25, u""}, Name{0x10009, u""}, Name{0x40000, u""}, Name{-3, u""}})
+  for (const Name& c :
+       {Name{0x20001, u"jpeg"}, Name{0x30004, u"png"}, Name{9, u"psd"}, Name{3, u"all"},
+        Name{15, u"text file (*.txt)"}, Name{300, u"sticker sheet"}, Name{25, u""},
+        Name{0x10009, u""}, Name{0x40000, u""}, Name{-3, u""}})
     EXPECT_EQ(U(list.GetTypeName(c.id)), c.name) << c.id;
 
   struct Has {

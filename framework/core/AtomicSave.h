@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCStream.h"
+#include "framework/core/gCString.h"
+
+// Saving without risk to the previous file: everything is written to a temporary file beside
+// the target, flushed to the disk, and only then renamed over the target. A save that fails at
+// any point removes its temporary file and leaves the target exactly as it was.
+
+struct AtomicSaveOptions {
+  // False publishes only when no target exists yet (18 otherwise).
+  bool replaceExisting = true;
+  // Permission bits for the new file; -1 keeps those of the file being replaced, or gives a new
+  // file the usual ones.
+  int32_t mode = -1;
+};
+
+// Writes the target through `write`, which receives the open temporary file. 0; the writer's
+// status; 6 for an empty target; 16 when the temporary file cannot be made, flushed or put in
+// place; 18 when the target exists and may not be replaced.
+using AtomicSaveWriter = gCStatus (*)(gCStream* out, void* context);
+gCStatus SaveFileAtomically(const gCString& target, AtomicSaveWriter write, void* context,
+                            const AtomicSaveOptions& options = {});
+
+// The same with any callable taking a gCStream& and returning a gCStatus.
+template <typename Write>
+requires std::is_invocable_r_v<gCStatus, Write&, gCStream&> gCStatus
+SaveFileAtomically(const gCString& target, Write&& write, const AtomicSaveOptions& options = {}) {
+  auto call = [](gCStream* out, void* context) -> gCStatus {
+    return (*static_cast<std::remove_reference_t<Write>*>(context))(*out);
+  };
+  return SaveFileAtomically(target, call, const_cast<void*>(static_cast<const void*>(&write)),
+                            options);
+}
+
+// Renames `from` (UTF-8) to `to` unless `to` exists, without a moment in which another file
+// could be replaced. 0; 18 when `to` exists; 16 for any other failure.
+gCStatus PublishWithoutReplacing(const char* from, const char* to);
