@@ -1,0 +1,113 @@
+// Widget blend spans over a full-HD frame, beside pixman compositing the same pixels (pixman
+// works premultiplied, so it gets premultiplied copies made outside the timing). The source has
+// every alpha; the destination is either opaque or also partly transparent.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "framework/image/BlendModes.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
+
+struct Frame {
+  std::vector<uint32_t> source, opaqueTarget, partialTarget;
+};
+
+const Frame& TestFrame() {
+  static const Frame frame = [] {
+    Frame f;
+    std::mt19937 rng(1);
+    f.source.resize(kPixels);
+    f.opaqueTarget.resize(kPixels);
+    f.partialTarget.resize(kPixels);
+    for (size_t i = 0; i < kPixels; ++i) {
+      // Smooth alpha ramps with noise in the colours, as widget art has.
+      const uint32_t x = static_cast<uint32_t>(i % kWidth), y = static_cast<uint32_t>(i / kWidth);
+      const uint32_t alpha = (x + y) & 255u;
+      f.source[i] = alpha << 24 | (rng() & 0x00FFFFFFu);
+      f.opaqueTarget[i] = 0xFF000000u | (rng() & 0x00FFFFFFu);
+      f.partialTarget[i] = ((x * 3 + y) & 255u) << 24 | (rng() & 0x00FFFFFFu);
+    }
+    return f;
+  }();
+  return frame;
+}
+
+uint32_t Premultiply(uint32_t p) {
+  const uint32_t a = p >> 24;
+  auto c = [a](uint32_t v) { return (v * a + 127) / 255; };
+  return a << 24 | c((p >> 16) & 255u) << 16 | c((p >> 8) & 255u) << 8 | c(p & 255u);
+}
+
+std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& pixels) {
+  std::vector<uint32_t> out(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) out[i] = Premultiply(pixels[i]);
+  return out;
+}
+
+const std::vector<uint32_t>& Target(const Frame& f, int64_t partial) {
+  return partial ? f.partialTarget : f.opaqueTarget;
+}
+
+// args: widget blend mode, destination kind (0 opaque, 1 partial alpha).
+void BM_BlendSpan(benchmark::State& state) {
+  const Frame& f = TestFrame();
+  const uint32_t mode = static_cast<uint32_t>(state.range(0));
+  const std::vector<uint32_t>& pristine = Target(f, state.range(1));
+  std::vector<uint32_t> dst(pristine);
+  BlendContext context;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(dst.data(), pristine.data(), kPixels * 4);
+    state.ResumeTiming();
+    for (int y = 0; y < kHeight; ++y)
+      BlendSpan(mode, dst.data() + static_cast<size_t>(y) * kWidth,
+                f.source.data() + static_cast<size_t>(y) * kWidth, kWidth, context);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
+}
+
+// args: pixman operator, destination kind.
+void BM_PixmanComposite(benchmark::State& state) {
+  const Frame& f = TestFrame();
+  std::vector<uint32_t> src = Premultiplied(f.source);
+  const std::vector<uint32_t> pristine = Premultiplied(Target(f, state.range(1)));
+  std::vector<uint32_t> dst(pristine);
+  pixman_image_t* s =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
+  pixman_image_t* d =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
+  const auto op = static_cast<pixman_op_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(dst.data(), pristine.data(), kPixels * 4);
+    state.ResumeTiming();
+    pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
+}
+
+// Widget modes 0 (over), 5 (multiply), 7 (screen), 19 (overlay) and the pixman operators that
+// do the same.
+BENCHMARK(BM_BlendSpan)
+    ->ArgNames({"mode", "partialDst"})
+    ->ArgsProduct({{0, 5, 7, 19}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanComposite)
+    ->ArgNames({"op", "partialDst"})
+    ->ArgsProduct({{PIXMAN_OP_OVER, PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN, PIXMAN_OP_OVERLAY},
+                   {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

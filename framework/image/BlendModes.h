@@ -1,0 +1,109 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/core/gCStatus.h"
+
+// Per-pixel blend functions of the widget toolkit, on 0xAARRGGBB colours that are not
+// premultiplied. The mode index (0 to 27) has its own numbering, not that of layer blending.
+
+inline constexpr uint32_t kBlendModeCount = 28;
+
+// One colour applied onto one pixel, in place.
+using PixelOverFunction = void (*)(uint32_t& destination, uint32_t source);
+using ColourOverFunction = void (*)(uint32_t& destination, uint32_t alpha, uint32_t colour);
+
+// Treat the destination as opaque: its alpha never changes.
+void PixelOverOpaque(uint32_t& destination, uint32_t source);
+void ColourOverOpaque(uint32_t& destination, uint32_t alpha, uint32_t colour);
+// Honour the destination's alpha (the over operator).
+void PixelOverAlpha(uint32_t& destination, uint32_t source);
+void ColourOverAlpha(uint32_t& destination, uint32_t alpha, uint32_t colour);
+
+// The state drawing carries with it: the dissolve generator and the two plain-over operations.
+// Each drawing operation (each worker band) has its own, so nothing here is shared between
+// threads and a band's pixels do not depend on what other bands drew first.
+struct BlendContext {
+  uint32_t dissolveX = 0;
+  uint32_t dissolveY = 0;
+  PixelOverFunction currentPixelOver = PixelOverOpaque;
+  ColourOverFunction currentColourOver = ColourOverOpaque;
+};
+
+inline void CurrentPixelOver(BlendContext& context, uint32_t& destination, uint32_t source) {
+  context.currentPixelOver(destination, source);
+}
+inline void CurrentColourOver(BlendContext& context, uint32_t& destination, uint32_t alpha,
+                              uint32_t colour) {
+  context.currentColourOver(destination, alpha, colour);
+}
+
+// Drawing onto a surface whose own transparency must come out right switches the context to
+// the alpha-aware pair for its length and puts back what was there.
+class ScopedAlphaOver {
+ public:
+  explicit ScopedAlphaOver(BlendContext& context)
+      : context_(context),
+        savedPixel_(context.currentPixelOver),
+        savedColour_(context.currentColourOver) {
+    context.currentPixelOver = PixelOverAlpha;
+    context.currentColourOver = ColourOverAlpha;
+  }
+  ~ScopedAlphaOver() {
+    context_.currentPixelOver = savedPixel_;
+    context_.currentColourOver = savedColour_;
+  }
+  ScopedAlphaOver(const ScopedAlphaOver&) = delete;
+  ScopedAlphaOver& operator=(const ScopedAlphaOver&) = delete;
+
+ private:
+  BlendContext& context_;
+  PixelOverFunction savedPixel_;
+  ColourOverFunction savedColour_;
+};
+
+// Advances the context's dissolve generator and returns its next byte.
+uint32_t NextDissolveByte(BlendContext& context);
+
+// `top` over `base`, with 16-bit alphas.
+uint32_t ColourOver(uint32_t base, uint32_t top);
+
+// (source, destination) -> result. Only dissolve touches the context.
+using BlendFunction = uint32_t (*)(uint32_t source, uint32_t destination, BlendContext& context);
+
+// Null for a mode past 27.
+BlendFunction GetBlendFunction(uint32_t mode);
+
+uint32_t PixelBlendNormal(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendBehind(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendAtop(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendReplace(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendDissolve(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendMultiply(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendMultiplyDouble(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendScreen(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendScreenDouble(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendLighten(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendDarken(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendColourDodge(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendColourBurn(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendSoftLight(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendHardLight(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendOverlayPlain(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendHardLightPlain(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendExtrapolate(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendMixDouble(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendOverlay(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendDifference(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendInverseDifference(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendNegativeDifference(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendInverseNegativeDifference(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendHue(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendSaturation(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendBrightness(uint32_t s, uint32_t d, BlendContext& context);
+uint32_t PixelBlendLabColour(uint32_t s, uint32_t d, BlendContext& context);
+
+// destination[i] = blend(source[i], destination[i]) for n pixels, with the same results as the
+// per-pixel functions; the common modes run as vector-friendly loops. 6 for an unknown mode.
+gCStatus BlendSpan(uint32_t mode, uint32_t* destination, const uint32_t* source, size_t n,
+                   BlendContext& context);
