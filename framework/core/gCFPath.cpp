@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "framework/core/gCCoreFolders.h"
+#include "framework/core/gCFolderRef.h"
 
 namespace {
 int64_t LastIndexOf(const gCString& text, char16_t unit, int64_t from, int64_t to) {
@@ -230,6 +231,12 @@ void gCFPath::GetRelativeTo(gCString* out, const gCBasePath& base) const {
 gCStatus gCFPath::SetPathString(gCBasePath* path, const gCString& text) {
   if (!path) return kStatusBadParameter;
   return path->SetPath(text);
+}
+
+gCStatus gCFPath::GetFolderRef(const gCFPath& path, gCFolderRef* folder) {
+  gCString text;
+  path.GetFolder(&text);
+  return SetPathString(folder, text);
 }
 
 // File reference.

@@ -6,6 +6,8 @@
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
+class gCFolderRef;
+
 // The kind word every path object carries; copies take it over with the text.
 enum class PathKind : uint32_t { kBase = 0, kFile = 1, kRef = 2, kRelative = 3, kFolder = 4 };
 
@@ -94,6 +96,8 @@ class gCFPath : public gCBasePath {
 
   // The object's own SetPath on a copy of the text, so relative paths convert their colons.
   static gCStatus SetPathString(gCBasePath* path, const gCString& text);
+  // Points `folder` at the path's folder.
+  static gCStatus GetFolderRef(const gCFPath& path, gCFolderRef* folder);
   // The type of the path's extension among the writable (or readable) types; 0 for none.
   static FileTypeId GetFileType(const gCFPath& path);
   static FileTypeId GetReadableFileType(const gCFPath& path);

@@ -5,6 +5,7 @@
 #include "StreamTestSupport.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
+#include "framework/core/gCFolderRef.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ TEST_F(gCFPathTest, PartsOfAPath) {
   }
   gCString name;
   EXPECT_TRUE(Units(gCFPath::GetNameText(gCFPath(Text("/x/y.z")), &name)) == u"y");
+
+  gCFolderRef folder;
+  EXPECT_EQ(gCFPath::GetFolderRef(gCFRelative(Text("Resources:default.prs"), 0), &folder), 0u);
+  EXPECT_TRUE(PathText(folder) == u"/opt/kolvane/Resources/");
+  EXPECT_EQ(gCFPath::GetFolderRef(gCFPath(), nullptr), 6u);
 }
 
 TEST_F(gCFPathTest, ReplacingParts) {
