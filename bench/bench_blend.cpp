@@ -2,7 +2,10 @@
 // works premultiplied, so it gets premultiplied copies made outside the timing). The source has
 // every alpha; the destination is either opaque or also partly transparent.
 #include <benchmark/benchmark.h>
+#if __has_include(<pixman.h>)
 #include <pixman.h>
+#define KOLVANE_HAVE_PIXMAN 1
+#endif
 
 #include <cstring>
 #include <random>
@@ -40,6 +43,7 @@ const Frame& TestFrame() {
   return frame;
 }
 
+#ifdef KOLVANE_HAVE_PIXMAN
 uint32_t Premultiply(uint32_t p) {
   const uint32_t a = p >> 24;
   auto c = [a](uint32_t v) { return (v * a + 127) / 255; };
@@ -51,6 +55,8 @@ std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& pixels) {
   for (size_t i = 0; i < pixels.size(); ++i) out[i] = Premultiply(pixels[i]);
   return out;
 }
+
+#endif
 
 const std::vector<uint32_t>& Target(const Frame& f, int64_t partial) {
   return partial ? f.partialTarget : f.opaqueTarget;
@@ -75,6 +81,7 @@ void BM_BlendSpan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
 }
 
+#ifdef KOLVANE_HAVE_PIXMAN
 // args: pixman operator, destination kind.
 void BM_PixmanComposite(benchmark::State& state) {
   const Frame& f = TestFrame();
@@ -98,16 +105,20 @@ void BM_PixmanComposite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
 }
 
+#endif
+
 // Widget modes 0 (over), 5 (multiply), 7 (screen), 19 (overlay) and the pixman operators that
 // do the same.
 BENCHMARK(BM_BlendSpan)
     ->ArgNames({"mode", "partialDst"})
     ->ArgsProduct({{0, 5, 7, 19}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+#ifdef KOLVANE_HAVE_PIXMAN
 BENCHMARK(BM_PixmanComposite)
     ->ArgNames({"op", "partialDst"})
     ->ArgsProduct({{PIXMAN_OP_OVER, PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN, PIXMAN_OP_OVERLAY},
                    {0, 1}})
     ->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
