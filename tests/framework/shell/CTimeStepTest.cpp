@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ManualClock.h"
 #include "framework/core/Interpolation.h"
 #include "framework/shell/CTimeStep.h"
 #include "framework/shell/CTimer.h"
-#include "ManualClock.h"
 
 namespace {
 

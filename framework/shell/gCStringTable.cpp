@@ -1,0 +1,200 @@
+#include "framework/shell/gCStringTable.h"
+
+#include "framework/core/CMemBlockT.h"
+#include "framework/core/FileSystem.h"
+#include "framework/core/gCFile.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/core/gCStream.h"
+#include "framework/shell/LineField.h"
+
+namespace {
+
+constexpr char16_t kBar = u'|';
+// Id and reserved word: a record needs more than these to be read.
+constexpr uint64_t kRecordHead = 8;
+
+void SetMissing(gCString* out) { *out = kMissingStringText; }
+
+// One record at the stream's position.
+gCStatus ReadRecord(gCStream* stream, uint32_t* id, gCString* name, gCString* text) {
+  uint32_t reserved = 0;
+  gCStatus status = stream->ReadUInt32(id);
+  if (!status) status = stream->ReadUInt32(&reserved);
+  if (!status) status = ReadLineField(stream, name);
+  if (!status) status = ReadLineField(stream, text);
+  return status;
+}
+
+// True while another record can start at the position.
+bool MoreRecords(gCStream* stream, uint64_t length) {
+  const int64_t at = stream->Tell();
+  return at >= 0 && static_cast<uint64_t>(at) + kRecordHead < length;
+}
+
+uint64_t LengthOf(gCStream* stream) {
+  const int64_t length = stream->GetLength();
+  return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+}  // namespace
+
+gCStringTable* gCStringTable::Create(gCStream* file, uint32_t keepNames) {
+  gCStringTable* table = new gCStringTable(keepNames);
+  if (!table) return nullptr;
+  if (table->Load(file, 1) != 0) {
+    delete table;
+    return nullptr;
+  }
+  return table;
+}
+
+gCStatus gCStringTable::LoadFile(const gCString& colonPath, uint32_t replace) {
+  gCFile file;
+  const gCStatus status =
+      OpenRelativeFile(&file, colonPath, static_cast<uint32_t>(FileAccessMode::kRead), 0);
+  if (status) return status;
+  return Load(&file, replace);
+}
+
+gCStatus gCStringTable::Load(gCStream* file, uint32_t replace) {
+  if (!file) return kStatusBadParameter;
+  gCStatus status = file->Rewind();
+  if (status) return status == kStatusInvalidFile ? kStatusBadParameter : status;
+  const uint64_t length = LengthOf(file);
+  if (length <= kRecordHead) return 0;
+  // The whole file is read once; the records are then taken from memory.
+  CMemBlock block;
+  if (!block.SetSize(length, 0)) return kStatusNoMemory;
+  if ((status = file->ReadBytes(block.GetData(), length)) != 0) return status;
+  gCMemFile data(&block);
+  gCString name;
+  gCString text;
+  while (MoreRecords(&data, length)) {
+    uint32_t id = 0;
+    if ((status = ReadRecord(&data, &id, &name, &text)) != 0) return status;
+    const int32_t existing = FindExisting(id, name);
+    if (existing >= 0) {
+      if (!replace) continue;  // the first definition wins
+      RemoveEntry(existing);
+    }
+    if ((status = Append(id, name, text)) != 0) return status;
+  }
+  return 0;
+}
+
+gCStatus gCStringTable::Reload(gCStream* file) {
+  Clear();
+  return Load(file, 1);
+}
+
+void gCStringTable::Clear() {
+  ids_.RemoveAll();
+  texts_.RemoveAll();
+  names_.RemoveAll();
+}
+
+int32_t gCStringTable::FindId(uint32_t id) const {
+  for (int32_t i = 0; i < ids_.Count(); ++i) {
+    if (ids_[i] == id) return i;
+  }
+  return -1;
+}
+
+int32_t gCStringTable::FindName(const gCString& name) const {
+  // An empty name names nothing: unnamed entries never stand for one another.
+  if (!keepNames_ || name.IsEmpty()) return -1;
+  for (int32_t i = 0; i < names_.Count(); ++i) {
+    if (names_[i] == name) return i;
+  }
+  return -1;
+}
+
+int32_t gCStringTable::FindExisting(uint32_t id, const gCString& name) const {
+  const int32_t byId = FindId(id);
+  const int32_t byName = FindName(name);
+  if (byId < 0) return byName;
+  return byName < 0 || byId < byName ? byId : byName;
+}
+
+gCStatus gCStringTable::Append(uint32_t id, const gCString& name, const gCString& text) {
+  if (ids_.Add(id) != 0) return kStatusNoMemory;
+  if (texts_.Add(text) != 0) {
+    ids_.RemoveAt(ids_.Count() - 1);
+    return kStatusNoMemory;
+  }
+  if (keepNames_ && names_.Add(name) != 0) {
+    ids_.RemoveAt(ids_.Count() - 1);
+    texts_.RemoveAt(texts_.Count() - 1);
+    return kStatusNoMemory;
+  }
+  return 0;
+}
+
+void gCStringTable::RemoveEntry(int32_t index) {
+  ids_.RemoveAt(index);
+  texts_.RemoveAt(index);
+  if (keepNames_) names_.RemoveAt(index);
+}
+
+bool gCStringTable::TextPart(gCString* out, const gCString& text, uint32_t part) {
+  const char16_t* units = text.Text();
+  const int64_t length = text.GetLength();
+  int64_t first = 0;
+  for (uint32_t bars = 0; bars < part; ++bars) {
+    while (first < length && units[first] != kBar) ++first;
+    if (first == length) return false;
+    ++first;
+  }
+  if (first >= length) return false;
+  int64_t last = first;
+  while (last < length && units[last] != kBar) ++last;
+  return out->AssignN(units + first, last - first) == 0;
+}
+
+void gCStringTable::GetString(gCString* out, uint32_t id, uint32_t part) const {
+  if (!out) return;
+  const int32_t i = FindId(id);
+  if (i < 0 || !TextPart(out, texts_[i], part)) SetMissing(out);
+}
+
+void gCStringTable::GetWholeString(gCString* out, uint32_t id) const {
+  if (!out) return;
+  const int32_t i = FindId(id);
+  if (i < 0 || out->Assign(texts_[i]) != 0) SetMissing(out);
+}
+
+void gCStringTable::GetStringByName(gCString* out, const gCString& name, uint32_t part) const {
+  if (!out) return;
+  const int32_t i = FindName(name);
+  if (i < 0 || !TextPart(out, texts_[i], part)) SetMissing(out);
+}
+
+void gCStringTable::GetWholeStringByName(gCString* out, const gCString& name) const {
+  if (!out) return;
+  const int32_t i = FindName(name);
+  if (i < 0 || out->Assign(texts_[i]) != 0) SetMissing(out);
+}
+
+gCStatus gCStringTable::SetString(uint32_t id, const gCString& text) {
+  const int32_t i = FindId(id);
+  if (i < 0) return kStatusBadParameter;
+  texts_[i].Assign(text);
+  return 0;
+}
+
+void gCStringTable::FindInFile(gCString* out, gCStream* file, const gCString& name, uint32_t part) {
+  if (!out) return;
+  SetMissing(out);
+  if (!file || name.IsEmpty() || file->Rewind() != 0) return;
+  const uint64_t length = LengthOf(file);
+  gCString recordName;
+  gCString text;
+  while (MoreRecords(file, length)) {
+    uint32_t id = 0;
+    if (ReadRecord(file, &id, &recordName, &text) != 0) return;
+    if (recordName == name) {
+      if (!TextPart(out, text, part)) SetMissing(out);
+      return;
+    }
+  }
+}

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ResourceTestSupport.h"
+#include "framework/core/gCCoreFolders.h"
+#include "framework/shell/gCStringTable.h"
+
+namespace {
+
+const std::u16string kMissing = u"%%String Table Error";
+
+std::unique_ptr<gCStringTable> LoadedTable(const std::vector<StringSpec>& records,
+                                           uint32_t keepNames = 0) {
+  auto table = std::make_unique<gCStringTable>(keepNames);
+  auto file = MemoryStream(BuildStringFile(records));
+  EXPECT_EQ(table->Load(file.get(), 1), 0u);
+  return table;
+}
+
+struct PartCase {
+  std::u16string text;
+  uint32_t part;
+  std::u16string expected;
+};
+
+TEST(gCStringTableTest, PartsOfATextBetweenBars) {
+  const std::vector<PartCase> cases = {
+      {u"a|b", 0, u"a"},  {u"a|b", 1, u"b"},  {u"a|b", 2, kMissing},   {u"a||b", 0, u"a"},
+      {u"a||b", 1, u""},  {u"a||b", 2, u"b"}, {u"a|", 0, u"a"},        {u"a|", 1, kMissing},
+      {u"", 0, kMissing}, {u"|", 0, u""},     {u"plain", 0, u"plain"}, {u"plain", 1, kMissing},
+  };
+  for (const PartCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()) + " part " + std::to_string(c.part));
+    auto table = LoadedTable({{42, u"", c.text}});
+    gCString out;
+    table->GetString(&out, 42, c.part);
+    EXPECT_EQ(Units(out), c.expected);
+    table->GetWholeString(&out, 42);
+    EXPECT_EQ(Units(out), c.text);
+  }
+  auto table = LoadedTable({{42, u"", u"x"}});
+  gCString out;
+  table->GetString(&out, 43, 0);
+  EXPECT_EQ(Units(out), kMissing);
+  table->GetWholeString(&out, 43);
+  EXPECT_EQ(Units(out), kMissing);
+}
+
+TEST(gCStringTableTest, SecondFileKeepsOrReplaces) {
+  const Bytes first = BuildStringFile({{1, u"", u"one"}, {2, u"", u"two"}});
+  const Bytes second = BuildStringFile({{2, u"", u"zwei"}, {3, u"", u"drei"}});
+  for (uint32_t replace : {0u, 1u}) {
+    gCStringTable table;
+    auto a = MemoryStream(first);
+    auto b = MemoryStream(second);
+    ASSERT_EQ(table.Load(a.get(), 1), 0u);
+    ASSERT_EQ(table.Load(b.get(), replace), 0u);
+    EXPECT_EQ(table.Count(), 3);
+    gCString out;
+    table.GetString(&out, 2, 0);
+    EXPECT_EQ(Units(out), replace ? u"zwei" : u"two");
+    table.GetString(&out, 3, 0);
+    EXPECT_EQ(Units(out), u"drei");
+  }
+}
+
+TEST(gCStringTableTest, UnnamedEntriesNeverStandForOneAnother) {
+  // Without the name rule every unnamed entry would meet the first unnamed one.
+  auto table = LoadedTable(
+      {{1, u"", u"one"}, {2, u"", u"two"}, {3, u"shared", u"three"}, {4, u"shared", u"four"}}, 1);
+  EXPECT_EQ(table->Count(), 3);
+  gCString out;
+  table->GetString(&out, 1, 0);
+  EXPECT_EQ(Units(out), u"one");
+  table->GetString(&out, 2, 0);
+  EXPECT_EQ(Units(out), u"two");
+  // A named entry is replaced by a later one of the same name (the table was loaded replacing).
+  table->GetString(&out, 3, 0);
+  EXPECT_EQ(Units(out), kMissing);
+  table->GetWholeStringByName(&out, Text("shared"));
+  EXPECT_EQ(Units(out), u"four");
+  table->GetStringByName(&out, gCString(), 0);
+  EXPECT_EQ(Units(out), kMissing);
+
+  gCStringTable kept(1);
+  auto file = MemoryStream(BuildStringFile({{3, u"shared", u"three"}, {4, u"shared", u"four"}}));
+  ASSERT_EQ(kept.Load(file.get(), 0), 0u);
+  kept.GetStringByName(&out, Text("shared"), 0);
+  EXPECT_EQ(Units(out), u"three");
+}
+
+TEST(gCStringTableTest, NamesAreLookedUpOnlyWhenKept) {
+  auto table = LoadedTable({{7, u"title", u"Kol|vane"}}, 0);
+  gCString out;
+  table->GetStringByName(&out, Text("title"), 0);
+  EXPECT_EQ(Units(out), kMissing);
+  auto named = LoadedTable({{7, u"title", u"Kol|vane"}}, 1);
+  named->GetStringByName(&out, Text("title"), 1);
+  EXPECT_EQ(Units(out), u"vane");
+  named->GetStringByName(&out, Text("titl"), 0);
+  EXPECT_EQ(Units(out), kMissing);
+}
+
+TEST(gCStringTableTest, ShortFilesAddNothingAndTruncatedRecordsKeepWhatCameBefore) {
+  for (size_t size : {0u, 1u, 8u}) {
+    gCStringTable table;
+    auto file = MemoryStream(Bytes(size, 0x41));
+    EXPECT_EQ(table.Load(file.get(), 1), 0u) << size;
+    EXPECT_EQ(table.Count(), 0);
+  }
+  Bytes bytes = BuildStringFile({{1, u"", u"one"}, {2, u"name", u"two"}});
+  bytes.resize(bytes.size() - 3);  // the last text loses its break
+  gCStringTable table;
+  auto file = MemoryStream(bytes);
+  EXPECT_EQ(table.Load(file.get(), 1), kStatusReadWrite);
+  EXPECT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.Load(nullptr, 1), kStatusBadParameter);
+  gCFile closed;
+  EXPECT_EQ(table.Load(&closed, 1), kStatusBadParameter);
+}
+
+TEST(gCStringTableTest, SetStringReloadAndClear) {
+  auto table = LoadedTable({{1, u"", u"one"}, {1, u"", u"uno"}});
+  EXPECT_EQ(table->Count(), 1);
+  EXPECT_EQ(table->SetString(1, Text("eins")), 0u);
+  EXPECT_EQ(table->SetString(9, Text("neun")), kStatusBadParameter);
+  gCString out;
+  table->GetString(&out, 1, 0);
+  EXPECT_EQ(Units(out), u"eins");
+  auto other = MemoryStream(BuildStringFile({{5, u"", u"five"}}));
+  ASSERT_EQ(table->Reload(other.get()), 0u);
+  EXPECT_EQ(table->Count(), 1);
+  table->GetString(&out, 1, 0);
+  EXPECT_EQ(Units(out), kMissing);
+  table->Clear();
+  EXPECT_EQ(table->Count(), 0);
+}
+
+TEST(gCStringTableTest, FindInFileReadsRecordsThroughAFileStream) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  auto file = FileStream(folder, "strings.bsf",
+                         BuildStringFile({{1, u"", u"unnamed"},
+                                          {2, u"first", u"a|b"},
+                                          {3, u"second", u"c"},
+                                          {4, u"first", u"later"}}));
+  gCString out;
+  gCStringTable::FindInFile(&out, file.get(), Text("first"), 1);
+  EXPECT_EQ(Units(out), u"b");
+  gCStringTable::FindInFile(&out, file.get(), Text("second"), 0);
+  EXPECT_EQ(Units(out), u"c");
+  gCStringTable::FindInFile(&out, file.get(), Text("first"), 2);
+  EXPECT_EQ(Units(out), kMissing);
+  gCStringTable::FindInFile(&out, file.get(), Text("third"), 0);
+  EXPECT_EQ(Units(out), kMissing);
+  gCStringTable::FindInFile(&out, file.get(), gCString(), 0);
+  EXPECT_EQ(Units(out), kMissing);
+  gCFile closed;
+  gCStringTable::FindInFile(&out, &closed, Text("first"), 0);
+  EXPECT_EQ(Units(out), kMissing);
+}
+
+TEST(gCStringTableTest, CreateAndLoadFileFromTheProgramFolder) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  std::filesystem::create_directory(folder.File("Resources"));
+  WriteFileBytes(folder.File("Resources/test.bsf"), BuildStringFile({{9, u"", u"nine"}}));
+  gCCoreFolders saved = {CoreFolders().programFolder, CoreFolders().supportFolder};
+  CoreFolders().programFolder = Text(folder.Path() + "/");
+  gCStringTable table;
+  EXPECT_EQ(table.LoadFile(Text("Resources:test.bsf"), 1), 0u);
+  EXPECT_NE(table.LoadFile(Text("Resources:absent.bsf"), 1), 0u);
+  CoreFolders().programFolder = saved.programFolder;
+  gCString out;
+  table.GetString(&out, 9, 0);
+  EXPECT_EQ(Units(out), u"nine");
+
+  auto file = MemoryStream(BuildStringFile({{9, u"n", u"nine"}}));
+  gCStringTable* created = gCStringTable::Create(file.get(), 1);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->KeepsNames(), 1u);
+  EXPECT_EQ(created->Count(), 1);
+  delete created;
+  EXPECT_EQ(gCStringTable::Create(nullptr, 0), nullptr);
+}
+
+}  // namespace
