@@ -1,75 +1,48 @@
-// A first entry: one window showing a test pattern, closed by the user. The application
-// shell replaces this with the real entry.
-#include <cstdio>
-#include <string>
-#include <vector>
+// The program's entry: builds the one application object and hands it the command line.
+// Until the program's own application class takes over, the application opens its main window
+// on a plain backdrop showing a pattern and quits when the window closes.
+#include <cstdint>
 
-#include "platform/Backend.h"
+#include "framework/shell/AppEntry.h"
+#include "framework/shell/CApp.h"
+#include "framework/shell/CBackdropSurface.h"
 
 namespace {
 
-void DrawPattern(std::vector<uint32_t>& px, int w, int h) {
-  px.assign(static_cast<size_t>(w) * h, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t r = static_cast<uint32_t>(x * 255 / (w > 1 ? w - 1 : 1));
-      uint32_t g = static_cast<uint32_t>(y * 255 / (h > 1 ? h - 1 : 1));
-      uint32_t b = ((x / 32) + (y / 32)) % 2 ? 0xC0 : 0x40;
-      px[static_cast<size_t>(y) * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
+class CPatternBackdrop final : public CPlainBackdrop {
+ public:
+  void Render(uint32_t* px, int32_t w, int32_t h) override {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t r = static_cast<uint32_t>(x * 255 / (w > 1 ? w - 1 : 1));
+        const uint32_t g = static_cast<uint32_t>(y * 255 / (h > 1 ? h - 1 : 1));
+        const uint32_t b = ((x / 32) + (y / 32)) % 2 ? 0xC0 : 0x40;
+        px[static_cast<size_t>(y) * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
+      }
+  }
+};
+
+class CStartApp final : public CApp {
+ public:
+  CStartApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
+
+  gCStatus ProcessCommandLine(gCString) override {
+    auto* root = new CPatternBackdrop();
+    if (root == nullptr) return kStatusNoMemory;
+    const gCString title(u"Kolvane");
+    const gCStatus status = CreateMainWindow(root, -1, 960, 640, &title, 0);
+    if (status != 0) {
+      delete root;
+      return status;
     }
-}
+    EnableIdleWork();
+    return 0;
+  }
+};
 
 }  // namespace
 
-int main() {
-  plat::BackendKind kind = plat::ChooseBackendKind();
-  if (kind == plat::BackendKind::Gtk && !plat::DisplayPresent()) {
-    std::fprintf(stderr, "Kolvane: no display (DISPLAY and WAYLAND_DISPLAY are unset).\n");
-    return 1;
-  }
-  if (kind == plat::BackendKind::Headless && !std::getenv("KOLVANE_PLATFORM")) {
-    std::fprintf(stderr,
-                 "Kolvane: no display found; set DISPLAY, or KOLVANE_PLATFORM=headless to run "
-                 "without one.\n");
-    return 1;
-  }
-  std::string error;
-  auto backend = plat::CreateBackend(kind, &error);
-  if (!backend) {
-    std::fprintf(stderr, "Kolvane: cannot start: %s\n", error.c_str());
-    return 1;
-  }
-  plat::SetActiveBackend(backend.get());
-
-  plat::WindowDesc desc;
-  desc.title = "Kolvane";
-  desc.outer = {80, 80, 960, 640};
-  plat::WindowId win = backend->CreateWindow(desc);
-  if (!win) {
-    std::fprintf(stderr, "Kolvane: cannot create the main window\n");
-    return 1;
-  }
-  std::vector<uint32_t> pixels;
-  int w = desc.outer.width, h = desc.outer.height;
-  auto present = [&] {
-    DrawPattern(pixels, w, h);
-    backend->Present(win, {pixels.data(), w, h, w}, {0, 0, w, h});
-  };
-  present();
-  backend->ShowWindow(win, true);
-
-  plat::Message m;
-  while (backend->GetMessage(m)) {
-    if (m.window != win) continue;
-    if (m.id == plat::msg::Close) {
-      backend->DestroyWindow(win);
-      backend->Queue().PostQuit(0);
-    } else if (m.id == plat::msg::Size) {
-      w = plat::SizeWidth(m.l);
-      h = plat::SizeHeight(m.l);
-      if (w > 0 && h > 0) present();
-    }
-  }
-  plat::SetActiveBackend(nullptr);
-  return backend->Queue().QuitCode();
+int main(int argc, char** argv) {
+  CStartApp app;
+  return AppMain(argc, argv);
 }

@@ -27,10 +27,15 @@ constexpr uint32_t Size = 0x05;
 constexpr uint32_t Paint = 0x0F;
 constexpr uint32_t Close = 0x10;
 constexpr uint32_t Quit = 0x12;
+constexpr uint32_t EraseBackground = 0x14;
+constexpr uint32_t NcDestroy = 0x82;
 constexpr uint32_t Timer = 0x113;
 constexpr uint32_t HostLookupDone = 0x8001;
 constexpr uint32_t PenDown = 0x8064;
 constexpr uint32_t TickTimerId = 3876;
+// Kinds a size message carries in w.
+constexpr uint64_t SizeMinimized = 1;
+constexpr uint64_t SizeMaximized = 2;
 }  // namespace msg
 
 // Packs a client size the way size messages carry it: width low, height high.

@@ -1,0 +1,74 @@
+#include "framework/shell/AppEntry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "framework/shell/CAppBase.h"
+#include "platform/Backend.h"
+#include "platform/Process.h"
+
+namespace {
+
+// Shown when a run started without a display; the system's normal show command.
+constexpr int32_t kShowNormal = 1;
+
+void CrashHook() { CrashReportFilter(); }
+
+}  // namespace
+
+gCStatus BuildCommandLine(int argc, const char* const* argv, gCString& out) {
+  const gCString blanks(u" \t\r\n");
+  gCString line;
+  for (int i = 1; i < argc; ++i) {
+    gCString argument;
+    gCStatus status = argument.AssignUtf8(argv[i] != nullptr ? argv[i] : "");
+    if (status != 0) return status;
+    argument.TrimSet(blanks);
+    status = line.Assign(line.Concat(gCString(u" \"")).Concat(argument).Concat(gCString(u"\"")));
+    if (status != 0) return status;
+  }
+  line.TrimSet(blanks);
+  return out.Assign(line);
+}
+
+uint32_t CrashReportFilter() {
+  CAppBase* app = GetApp();
+  // Tablet drivers are released before anything else can fail.
+  if (app != nullptr) app->ReleaseTabletManager();
+  plat::InstallCrashHook(nullptr);
+  if (app != nullptr) app->OnEndSession(0);
+  return 0;
+}
+
+int AppMain(int argc, char** argv) {
+  CAppBase* app = GetApp();
+  if (app == nullptr) return -1;
+  plat::InstallCrashHook(&CrashHook);
+
+  gCString commandLine;
+  if (BuildCommandLine(argc, argv, commandLine) != 0) commandLine = gCString();
+
+  std::unique_ptr<plat::Backend> own;
+  if (plat::ActiveBackend() == nullptr) {
+    const plat::BackendKind kind = plat::ChooseBackendKind();
+    if (kind == plat::BackendKind::Headless && std::getenv("KOLVANE_PLATFORM") == nullptr) {
+      std::fprintf(stderr,
+                   "Kolvane: no display found; set DISPLAY, or KOLVANE_PLATFORM=headless to run "
+                   "without one.\n");
+      return 1;
+    }
+    std::string error;
+    own = plat::CreateBackend(kind, &error);
+    if (!own) {
+      std::fprintf(stderr, "Kolvane: cannot start: %s\n", error.c_str());
+      return 1;
+    }
+    plat::SetActiveBackend(own.get());
+  }
+  const gCStatus result = app->Run(commandLine, kShowNormal);
+  if (own) plat::SetActiveBackend(nullptr);
+  plat::InstallCrashHook(nullptr);
+  return static_cast<int>(result);
+}

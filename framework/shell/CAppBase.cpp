@@ -1,0 +1,329 @@
+#include "framework/shell/CAppBase.h"
+
+#include <new>
+
+#include "framework/core/AllocHooks.h"
+#include "framework/core/WorkerJob.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/FontEngine.h"
+#include "platform/Process.h"
+#include "platform/WorkerPool.h"
+
+namespace {
+
+CAppBase* gApp = nullptr;
+
+// What a modal box must leave as it found it, as far as the application keeps it: idle work and
+// the main window. The cursors are not the application's yet and keep the stand-in's flags.
+class AppModalState final : public gCModalStateHost {
+ public:
+  explicit AppModalState(CAppBase& app) : app_(app) {}
+  bool IsCursorVisible() override { return Cursors().IsCursorVisible(); }
+  bool IsDrawnCursorVisible() override { return Cursors().IsDrawnCursorVisible(); }
+  void HideAllCursors() override { Cursors().HideAllCursors(); }
+  void ShowCursor() override { Cursors().ShowCursor(); }
+  void HideCursor() override { Cursors().HideCursor(); }
+  void ShowDrawnCursor() override { Cursors().ShowDrawnCursor(); }
+  bool IsIdleWorkEnabled() override { return app_.IsIdleWorkEnabled() != 0; }
+  void EnableIdleWork() override { app_.EnableIdleWork(); }
+  void DisableIdleWork() override { app_.DisableIdleWork(); }
+  bool KillMainWindowTimer(uint32_t) override { return GetMainWindow() != nullptr; }
+
+ private:
+  static gCModalStateHost& Cursors() { return HeadlessModalState(); }
+  CAppBase& app_;
+};
+
+// The folder part of a path: everything before the last '/'.
+void FolderOf(const std::string& path, gCString& out) {
+  const size_t slash = path.rfind('/');
+  out.AssignUtf8(path.c_str(), slash == std::string::npos ? 0 : static_cast<int64_t>(slash));
+}
+
+}  // namespace
+
+CAppBase* GetApp() { return gApp; }
+
+// A job handed to the worker pool, allocated through the hooks so running out is a status.
+struct AppJobRecord {
+  CAppBase::JobFunction function;
+  CAppBase::SimpleJobFunction simple;
+  uint64_t a;
+  uint64_t b;
+  CAppBase* app;
+
+  static void Run(void* context) {
+    auto* record = static_cast<AppJobRecord*>(context);
+    if (record->function != nullptr) {
+      record->function(record->a, record->b);
+    } else if (record->simple != nullptr) {
+      record->simple(record->a);
+    }
+    CAppBase* app = record->app;
+    record->~AppJobRecord();
+    gCFree(record);
+    app->JobFinished();
+  }
+};
+
+CAppBase::CAppBase() {
+  gApp = this;
+  modalState_ = new (std::nothrow) AppModalState(*this);
+  if (modalState_ != nullptr) SetModalStateHost(modalState_);
+  InitFontEngine();
+  SetTextGamma(1.0f);
+  FolderOf(plat::ExecutablePath(), programFolder_);
+  supportFolder_ = programFolder_;
+  resourceFolderName_.AssignAnsi("Resources");
+  systemResourceFileName_.AssignAnsi("system.brf");
+  systemStringFileName_.AssignAnsi("system.bsf");
+}
+
+CAppBase::~CAppBase() {
+  // Jobs may still use the application: none outlives it.
+  DrainJobs();
+  voices_.StopAndDeleteAll();
+  ShutdownFontEngine();
+  ReleaseTabletManager();
+  CloseResourceFiles();
+  if (modalState_ != nullptr) {
+    SetModalStateHost(nullptr);
+    delete modalState_;
+  }
+  if (gApp == this) gApp = nullptr;
+}
+
+void CAppBase::CreateInstanceMutex(gCString) {}
+
+gCStatus CAppBase::RunJob(JobFunction function, uint64_t a, uint64_t b) {
+  if (WorkerJob::Threading() == 0) {
+    function(a, b);
+    return 0;
+  }
+  void* memory = gCAlloc(sizeof(AppJobRecord));
+  if (memory == nullptr) return kStatusNoMemory;
+  auto* record = new (memory) AppJobRecord{function, nullptr, a, b, this};
+  {
+    std::lock_guard<std::mutex> lock(jobsLock_);
+    ++jobsOutstanding_;
+  }
+  // A refused job runs here rather than being lost.
+  if (!plat::WorkerPool::Shared().Submit(&AppJobRecord::Run, record, this))
+    AppJobRecord::Run(record);
+  return 0;
+}
+
+gCStatus CAppBase::RunJobSimple(SimpleJobFunction function, uint64_t a) {
+  if (WorkerJob::Threading() == 0) {
+    function(a);
+    return 0;
+  }
+  void* memory = gCAlloc(sizeof(AppJobRecord));
+  if (memory == nullptr) return kStatusNoMemory;
+  auto* record = new (memory) AppJobRecord{nullptr, function, a, 0, this};
+  {
+    std::lock_guard<std::mutex> lock(jobsLock_);
+    ++jobsOutstanding_;
+  }
+  if (!plat::WorkerPool::Shared().Submit(&AppJobRecord::Run, record, this))
+    AppJobRecord::Run(record);
+  return 0;
+}
+
+void CAppBase::JobFinished() {
+  // Notified under the lock: once the count reaches 0 the application may go at once.
+  std::lock_guard<std::mutex> lock(jobsLock_);
+  --jobsOutstanding_;
+  jobsDone_.notify_all();
+}
+
+void CAppBase::DrainJobs() {
+  {
+    std::lock_guard<std::mutex> lock(jobsLock_);
+    if (jobsOutstanding_ == 0) return;
+  }
+  while (plat::WorkerPool::Shared().RunQueued(this)) {
+  }
+  std::unique_lock<std::mutex> lock(jobsLock_);
+  jobsDone_.wait(lock, [this] { return jobsOutstanding_ == 0; });
+}
+
+void CAppBase::UpdateDrawnCursor() {
+  if (drawnCursorUpdate_ == 0) return;
+  CWindowBase* main = GetMainWindow();
+  if (main != nullptr && main->GetRootWidget() != nullptr) main->GetRootWidget()->MoveDrawnCursor();
+}
+
+gCStatus CAppBase::TickOnce() {
+  const gCStatus r = Tick();
+  return r == 2 ? 0 : r;
+}
+
+// The walks over the windows read the count afresh at every step and stop there: a window may
+// close while it is visited, and no window is visited twice.
+gCStatus CAppBase::Tick() {
+  if (tabletManager_ != nullptr) tabletManager_->Update();
+  if (GetMainWindow() != nullptr) {
+    for (int32_t i = 0; i < WindowCount(); ++i) WindowAt(i)->OnTick();
+  }
+  UpdateDrawnCursor();
+  ++tickCounter_;
+  if ((tickCounter_ & 0xFFu) == 0) {
+    if (CVoiceList* voices = GetVoiceList()) voices->FreeFinishedVoices();
+  }
+  if (IsPaintPending() != 0 && GetMainWindow() != nullptr) {
+    for (int32_t i = 0; i < WindowCount(); ++i) WindowAt(i)->Paint();
+  }
+  if (quit_ != 0) return 0;
+  if (idleWork_ == 0) return 2;
+  gCStatus r = OnIdle();
+  if (r != 0) return r;
+  if (GetMainWindow() == nullptr) return 0;
+  for (int32_t i = 0; i < WindowCount(); ++i) {
+    r = WindowAt(i)->UpdatePointerTarget();
+    if (r != 0) return r;
+  }
+  for (int32_t i = 0; i < WindowCount(); ++i) {
+    r = WindowAt(i)->OnIdle();
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+gCStatus CAppBase::OpenFiles(gCArray<gCString>) { return 0; }
+
+uint32_t CAppBase::BroadcastMessage(uint32_t id, uint64_t a, uint64_t b) {
+  uint32_t r = OnBroadcast(id, a, b);
+  if (r != 0) return r;
+  r = BroadcastToListeners(id, a, b);
+  if (r != 0) return r;
+  CWindowBase* main = GetMainWindow();
+  if (main != nullptr && main->GetRootWidget() != nullptr)
+    return main->GetRootWidget()->BroadcastMessage(id, a, b);
+  return 0;
+}
+
+std::FILE* CAppBase::OpenResourceFile(const gCString& name) const {
+  // "Resources:system.brf" relative to the program folder. Names with a separator or a parent
+  // step are refused: they could reach outside the folder.
+  for (const gCString* part : {&resourceFolderName_, &name}) {
+    if (part->IsEmpty() || *part == u".." || part->FindOneOf(gCString(u"/:")) >= 0) return nullptr;
+  }
+  gCString path = programFolder_;
+  path =
+      path.Concat(gCString(u"/")).Concat(resourceFolderName_).Concat(gCString(u"/")).Concat(name);
+  return std::fopen(path.ToUtf8().CStr(), "rb");
+}
+
+void CAppBase::CloseResourceFiles() {
+  if (systemResourceFile_ != nullptr) std::fclose(systemResourceFile_);
+  if (secondResourceFile_ != nullptr) std::fclose(secondResourceFile_);
+  systemResourceFile_ = nullptr;
+  secondResourceFile_ = nullptr;
+}
+
+gCStatus CAppBase::InitInstance() {
+  CloseResourceFiles();
+  // The program runs without its resource file; loads fail later with their own codes.
+  systemResourceFile_ = OpenResourceFile(systemResourceFileName_);
+  if (systemResourceFile_ == nullptr) return 0;
+  if (secondResourceFileName_.IsEmpty()) secondResourceFileName_ = systemResourceFileName_;
+  secondResourceFile_ = OpenResourceFile(secondResourceFileName_);
+  return 0;
+}
+
+CWinWindow* CAppBase::NewAppWindow() { return new CAppWindow(); }
+
+CWinWindow* CAppBase::BeginMainWindow(CBackdropSurface* root, const gCString* title,
+                                      uint32_t fullMonitor, gCString& name) {
+  CWinWindow* window = NewAppWindow();
+  if (window == nullptr) return nullptr;
+  SetMainWindow(window);
+  if (title != nullptr) {
+    name = *title;
+  } else if (root != nullptr) {
+    name.AssignAnsi(root->GetName().ToAnsi().CStr());
+  }
+  if (fullMonitor == 0) window->SetFullMonitorFlag(1);
+  window->SetRootWidget(root, 1);
+  return window;
+}
+
+gCStatus CAppBase::AbandonMainWindow(CWinWindow* window) {
+  // Creation failed and left the object to us: the root goes back to the caller untouched.
+  window->SetRootWidget(nullptr, 0);
+  SetMainWindow(nullptr);
+  delete window;
+  return kStatusFailure;
+}
+
+gCStatus CAppBase::CreateMainWindow(CBackdropSurface* root, int32_t iconId, int32_t width,
+                                    int32_t height, const gCString* title, uint32_t fullMonitor) {
+  gCString name;
+  CWinWindow* window = BeginMainWindow(root, title, fullMonitor, name);
+  if (window == nullptr) return kStatusNoMemory;
+  if (width == 0 && height == 0 && root != nullptr) {
+    const FPoint size = root->GetLayoutSize();
+    width = static_cast<int32_t>(size.x);
+    height = static_cast<int32_t>(size.y);
+  }
+  if (window->Create(width, height, name, iconId) == 0) return AbandonMainWindow(window);
+  return FinishMainWindow(window, root);
+}
+
+gCStatus CAppBase::CreateMainWindowAt(CBackdropSurface* root, int32_t iconId, uint32_t flags,
+                                      FPoint size, const FPoint* position, const gCString* title,
+                                      uint32_t fullMonitor) {
+  gCString name;
+  CWinWindow* window = BeginMainWindow(root, title, fullMonitor, name);
+  if (window == nullptr) return kStatusNoMemory;
+  if (window->CreateWithPlacement(flags, size, position, name, iconId) == 0)
+    return AbandonMainWindow(window);
+  return FinishMainWindow(window, root);
+}
+
+gCStatus CAppBase::FinishMainWindow(CWinWindow* window, CBackdropSurface* root) {
+  gCStatus status = 0;
+  if (CBackdropSurface* surface = window->GetRootWidget()) {
+    status = surface->IsSurfaceReady();
+    if (status == 0) surface->SetInWindow();
+  }
+  if (status == 0) status = window->Show(1);
+  if (status == 0) return 0;
+  // The caller keeps its root; the window must not take it down, nor be taken for the main
+  // window while it goes.
+  if (root != nullptr && window->GetRootWidget() == root) window->SetRootWidget(nullptr, 0);
+  SetMainWindow(nullptr);
+  window->Destroy();
+  return status;
+}
+
+gCStatus CAppBase::InitPlatform() {
+  const uint32_t processors = GetProcessorCount();
+  WorkerJob::SetWorkerCount(processors < 2 ? 1 : static_cast<int32_t>(processors));
+  if (tabletManager_ != nullptr) return 0;
+  TabletManagerFactory factory = GetTabletManagerFactory();
+  // Without pen input installed the program runs on the mouse alone.
+  if (factory == nullptr) return 0;
+  CTabletManager* manager = factory();
+  if (manager == nullptr) return kStatusNoMemory;
+  tabletManager_ = manager;
+  return manager->Open();
+}
+
+void CAppBase::ReleaseTabletManager() {
+  CTabletManager* manager = tabletManager_;
+  tabletManager_ = nullptr;
+  if (manager == nullptr) return;
+  manager->Close();
+  delete manager;
+}
+
+gCStatus CAppBase::ProcessPendingPen() {
+  if (tabletManager_ == nullptr) return 0;
+  if (quit_ != 0) return quit_;
+  return tabletManager_->ProcessPending();
+}

@@ -1,0 +1,162 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+#include "framework/shell/CMessageHub.h"
+#include "framework/shell/CVoiceList.h"
+
+class CBackdropSurface;
+class CTabletManager;
+class CWinWindow;
+class gCModalStateHost;
+
+// The application object's platform-neutral layer. Exactly one application object lives in
+// the process; constructing it makes it the one every framework part reaches through GetApp.
+class CAppBase : public gCCmdTarget {
+ public:
+  using JobFunction = void (*)(uint64_t a, uint64_t b);
+  using SimpleJobFunction = void (*)(uint64_t a);
+
+  CAppBase();
+  ~CAppBase() override;
+  CAppBase(const CAppBase&) = delete;
+  CAppBase& operator=(const CAppBase&) = delete;
+
+  // The run function: brings the program up, runs the loop and brings it down.
+  virtual gCStatus Run(const gCString& commandLine, int32_t showCommand) = 0;
+
+  virtual void OnMessageLoopEnd() = 0;
+  virtual uint32_t IsQuitting() { return quit_; }
+  // Takes the name and does nothing with it; the platform layer makes the lock.
+  virtual void CreateInstanceMutex(gCString name);
+  virtual void Quit() { quit_ = 1; }
+  // 2 lets a window close.
+  virtual uint32_t OnCloseRequest() { return 2; }
+  virtual gCStatus SaveUIState() { return 0; }
+  // Runs function(a, b) on the worker pool, or at once with threading off. 5 (nothing run)
+  // when the job cannot be recorded. The caller is not told when it ends.
+  virtual gCStatus RunJob(JobFunction function, uint64_t a, uint64_t b);
+  virtual gCStatus RunJobSimple(SimpleJobFunction function, uint64_t a);
+  virtual gCStatus MinimizeMainWindow() = 0;
+  virtual gCStatus RestoreMainWindow() = 0;
+  virtual uint32_t GetAppCode() { return appCode_; }
+  virtual void SetAppCode(uint32_t code) { appCode_ = code; }
+  virtual void ApplyCustomCursor() {}
+  // Moves the cursor image the main window's root draws, while that is enabled.
+  virtual void UpdateDrawnCursor();
+  // A tick for long operations: 2 (idle work off) counts as 0.
+  virtual gCStatus TickOnce();
+  virtual uint32_t IsIdleWorkEnabled() { return idleWork_; }
+  virtual void EnableIdleWork() { idleWork_ = 1; }
+  virtual void DisableIdleWork() { idleWork_ = 0; }
+  virtual void DisableDrawnCursorUpdate() { drawnCursorUpdate_ = 0; }
+  virtual void EnableDrawnCursorUpdate() { drawnCursorUpdate_ = 1; }
+  virtual gCStatus PumpMessages() = 0;
+  virtual void FlushMouseMessages() {}
+  // One tick: 0, 2 while idle work is off, or the first non-zero result of the idle work.
+  virtual gCStatus Tick();
+  // Takes the list of paths.
+  virtual gCStatus OpenFiles(gCArray<gCString> paths);
+  // The application, then the hub's listeners, then the main window's widget tree; the first
+  // non-zero answer ends it.
+  virtual uint32_t BroadcastMessage(uint32_t id, uint64_t a, uint64_t b);
+  virtual gCStatus AddListener(gCCmdTarget* listener) { return hub_.AddListener(listener); }
+  virtual void RemoveListener(gCCmdTarget* listener) { hub_.RemoveListener(listener); }
+  virtual uint32_t BroadcastToListeners(uint32_t id, uint64_t a, uint64_t b) {
+    return hub_.Broadcast(id, a, b);
+  }
+  // Opens the resource files; a missing one is no failure.
+  virtual gCStatus InitInstance();
+  virtual void GetUserName(gCString& out) { out = gCString(); }
+  virtual CVoiceList* GetVoiceList() { return &voices_; }
+  virtual CTabletManager* GetTabletManager() { return tabletManager_; }
+  virtual void FlushKeyMessages() {}
+  virtual void OnPopupMenuClosed() {}
+  virtual gCStatus ShowErrorMessage(gCStatus, gCString) { return 0; }
+  virtual void OnStylusChanged(uint64_t) {}
+  virtual void OnPenWheelChanged(float) {}
+  virtual gCStatus RunMessageLoop() = 0;
+  virtual uint32_t GetProcessorCount() = 0;
+  virtual gCStatus ProcessCommandLine(gCString) { return 0; }
+  virtual gCStatus ExitInstance() { return 0; }
+  virtual gCStatus OnIdle() { return 0; }
+  // Make, title, show and register the main window around a root widget. The root becomes the
+  // window's only on success; on failure the caller keeps it and no main window is left.
+  // 0, 5 (no memory), 1 (the window could not be made) or the root's or Show's code.
+  virtual gCStatus CreateMainWindowAt(CBackdropSurface* root, int32_t iconId, uint32_t flags,
+                                      FPoint size, const FPoint* position, const gCString* title,
+                                      uint32_t fullMonitor);
+  virtual gCStatus CreateMainWindow(CBackdropSurface* root, int32_t iconId, int32_t width,
+                                    int32_t height, const gCString* title, uint32_t fullMonitor);
+  // Null when memory runs out.
+  virtual CWinWindow* NewAppWindow();
+  virtual uint32_t IsPaintPending() { return 0; }
+  // The worker count, then the tablet manager when a maker is installed.
+  virtual gCStatus InitPlatform();
+  virtual gCStatus OnEndSession(uint32_t) { return 0; }
+  // Lets the tick thread end; the main window's destruction calls it.
+  virtual void ClearRunningFlag() {}
+
+  void GetWorkingFolder(gCString& out) const { out = programFolder_; }
+  void GetSupportFolder(gCString& out) const { out = supportFolder_; }
+  // Drops pending pen work: the quit flag while quitting, else the tablet manager's result.
+  gCStatus ProcessPendingPen();
+  // Closes and deletes the tablet manager, when there is one.
+  void ReleaseTabletManager();
+  uint32_t GetTickCounter() const { return tickCounter_; }
+  CMessageHub& GetMessageHub() { return hub_; }
+  // Whether InitInstance found the two resource files.
+  bool HasSystemResourceFile() const { return systemResourceFile_ != nullptr; }
+  bool HasSecondResourceFile() const { return secondResourceFile_ != nullptr; }
+  gCString& ResourceFolderName() { return resourceFolderName_; }
+  gCString& SystemResourceFileName() { return systemResourceFileName_; }
+  gCString& SecondResourceFileName() { return secondResourceFileName_; }
+
+ protected:
+  // Runs what is still queued of this application's jobs here and waits for the rest.
+  void DrainJobs();
+  void CloseResourceFiles();
+  // The steps both ways of making the main window share.
+  CWinWindow* BeginMainWindow(CBackdropSurface* root, const gCString* title, uint32_t fullMonitor,
+                              gCString& name);
+  gCStatus AbandonMainWindow(CWinWindow* window);
+  gCStatus FinishMainWindow(CWinWindow* window, CBackdropSurface* root);
+
+  uint32_t quit_ = 0;
+  CTabletManager* tabletManager_ = nullptr;
+
+ private:
+  friend struct AppJobRecord;
+  void JobFinished();
+  std::FILE* OpenResourceFile(const gCString& name) const;
+
+  uint32_t appCode_ = 0x3F3F3F3Fu;  // '????'
+  uint32_t idleWork_ = 0;
+  uint32_t drawnCursorUpdate_ = 1;
+  gCString programFolder_;
+  gCString supportFolder_;
+  gCString resourceFolderName_;
+  gCString systemResourceFileName_;
+  gCString systemStringFileName_;
+  std::FILE* systemResourceFile_ = nullptr;
+  gCString secondResourceFileName_;
+  std::FILE* secondResourceFile_ = nullptr;
+  CMessageHub hub_;
+  CVoiceList voices_;
+  uint32_t tickCounter_ = 0;
+  gCModalStateHost* modalState_ = nullptr;
+
+  std::mutex jobsLock_;
+  std::condition_variable jobsDone_;
+  uint32_t jobsOutstanding_ = 0;
+};
+
+// The one application object; null when none exists.
+CAppBase* GetApp();

@@ -1,0 +1,191 @@
+#include "framework/shell/CAppWin.h"
+
+#include "framework/core/ErrorReporter.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/UserLanguage.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/WorkerPool.h"
+
+namespace {
+
+ResolverMessageHandler gResolver = nullptr;
+
+plat::Backend* B() { return plat::ActiveBackend(); }
+
+bool IsTickMessage(const plat::Message& m) {
+  return m.window == 0 && m.id == plat::msg::Timer && m.w == plat::msg::TickTimerId;
+}
+
+}  // namespace
+
+void SetResolverMessageHandler(ResolverMessageHandler handler) { gResolver = handler; }
+
+CAppWin::~CAppWin() {
+  StopTickThread();
+  instanceLock_.Release();
+}
+
+void CAppWin::CreateInstanceMutex(gCString name) {
+  const plat::InstanceLock::Result result = instanceLock_.Acquire(name.ToUtf8().CStr());
+  mutexCreated_ = result != plat::InstanceLock::Result::Failed ? 1 : 0;
+  // The system's "already exists", which Run looks for.
+  mutexError_ = result == plat::InstanceLock::Result::AlreadyHeld ? 183 : 0;
+}
+
+void CAppWin::TickThreadProc(void* context) {
+  auto* app = static_cast<CAppWin*>(context);
+  if (app->running_.load() == 0) {
+    app->tickThread_.RequestStop();
+    return;
+  }
+  // A slow tick delays the next one instead of piling messages up.
+  if (app->tickPending_.exchange(1) != 0) return;
+  if (plat::Backend* backend = B())
+    backend->Queue().Post(plat::Message{0, plat::msg::Timer, plat::msg::TickTimerId, 0, nullptr});
+}
+
+bool CAppWin::StartTickThread() {
+  running_ = 1;
+  return tickThread_.Start(kTickPeriodMicros, &CAppWin::TickThreadProc, this);
+}
+
+void CAppWin::ClearRunningFlag() {
+  running_ = 0;
+  tickThread_.RequestStop();
+}
+
+void CAppWin::StopTickThread() {
+  ClearRunningFlag();
+  tickThread_.Stop();
+}
+
+gCStatus CAppWin::Run(const gCString& commandLine, int32_t showCommand) {
+  if (InstanceLockHeldElsewhere() != 0) return 0;
+  showCommand_ = showCommand;
+  mainThread_ = std::this_thread::get_id();
+  // Without a tick thread the program still runs, only without ticks.
+  StartTickThread();
+
+  gCStatus r = InitInstance();
+  if (r != 0) {
+    ReportErrorCode(r);
+    StopTickThread();
+    return r;
+  }
+  r = ProcessCommandLine(commandLine);
+  if (r == 0) r = InitPlatform();
+  if (r == 0) r = RunMessageLoop();
+  StopTickThread();
+  if (r != 0) {
+    ReportErrorCode(r);
+    CWindowBase* main = GetMainWindow();
+    if (main != nullptr && main->IsOpen() != 0) main->Destroy();
+    SetMainWindow(nullptr);
+  }
+  // Jobs finish before the program's own teardown.
+  DrainJobs();
+  r = ExitInstance();
+  if (r != 0) ReportErrorCode(r);
+  return r;
+}
+
+gCStatus CAppWin::RunMessageLoop() {
+  gCStatus r = 0;
+  while (quit_ == 0 && r == 0) r = PumpMessages();
+  plat::Message m;
+  while (B() != nullptr && B()->PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+  OnMessageLoopEnd();
+  StopTickThread();
+  CWindowBase* main = GetMainWindow();
+  if (main != nullptr && main->IsOpen() != 0) main->Destroy();
+  return r;
+}
+
+gCStatus CAppWin::OnTickMessage() {
+  const gCStatus r = Tick();
+  tickPending_ = 0;
+  return r == 2 ? 0 : r;
+}
+
+gCStatus CAppWin::AfterDispatch(const plat::Message& message) {
+  if (message.id == plat::msg::HostLookupDone && gResolver != nullptr) {
+    const gCStatus r = gResolver(message);
+    if (r != 0) return r;
+  }
+  return OnMessage(message);
+}
+
+gCStatus CAppWin::PumpMessages() {
+  tickPending_ = 0;
+  plat::Backend* backend = B();
+  plat::Message m;
+  if (backend == nullptr || !backend->GetMessage(m)) {
+    quit_ = 1;
+    plat::YieldThread();
+    return 0;
+  }
+  bool tookMore = false;
+  for (;;) {
+    // Every tick met in the pass runs, so a flood of pen input cannot starve the ticks.
+    if (IsTickMessage(m)) {
+      const gCStatus r = OnTickMessage();
+      if (r != 0) return r;
+    }
+    CWinWindow::DispatchWindowMessage(m);
+    const gCStatus r = AfterDispatch(m);
+    if (r != 0) return r;
+    if (!backend->PeekMessage(m)) {
+      if (backend->Queue().QuitPosted()) {
+        // The quit message comes last. Met after other messages of the pass, it is offered to
+        // the hook like them; either way the pass and the loop end.
+        quit_ = 1;
+        if (tookMore) {
+          const gCStatus q = OnMessage(plat::Message{0, plat::msg::Quit, 0, 0, nullptr});
+          if (q != 0) return q;
+        }
+      }
+      plat::YieldThread();
+      return 0;
+    }
+    tookMore = true;
+  }
+}
+
+void CAppWin::Quit() {
+  quit_ = 1;
+  CWindowBase* main = GetMainWindow();
+  // A main window still being made is not closed under its maker's feet (its image failing
+  // while it is sized quits): the pump ends instead, and the window goes with the loop.
+  if (main != nullptr && main->HasSystemWindow() != 0 && main->IsOpen() != 0) {
+    main->RequestClose();
+  } else if (B() != nullptr) {
+    B()->Queue().PostQuit(0);
+  }
+}
+
+gCStatus CAppWin::MinimizeMainWindow() {
+  if (auto* main = dynamic_cast<CWinWindow*>(GetMainWindow())) main->Minimize(1);
+  return 0;
+}
+
+gCStatus CAppWin::RestoreMainWindow() {
+  if (auto* main = dynamic_cast<CWinWindow*>(GetMainWindow())) main->Minimize(0);
+  return 0;
+}
+
+uint32_t CAppWin::GetProcessorCount() { return plat::WorkerPool::ProcessorCount(); }
+
+uint32_t CAppWin::IsPaintPending() {
+  plat::Backend* backend = B();
+  if (backend == nullptr) return 0;
+  plat::Message m;
+  return backend->PaintPending() ||
+                 backend->Queue().Peek(m, 0, plat::msg::Paint, plat::msg::Paint, false)
+             ? 1
+             : 0;
+}
+
+uint32_t CAppWin::GetUserLanguage() {
+  return LanguageCodeFromLangId(LangIdFromLocale(plat::UserLocaleName()));
+}

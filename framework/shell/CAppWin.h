@@ -1,0 +1,80 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "framework/shell/CAppBase.h"
+#include "platform/Message.h"
+#include "platform/PeriodicThread.h"
+#include "platform/Process.h"
+
+// The application object's system layer: the run function, the message pump, the tick thread
+// and the instance lock.
+class CAppWin : public CAppBase {
+ public:
+  // Ticks come this often, at most one queued at a time.
+  static constexpr uint64_t kTickPeriodMicros = 3000;
+
+  CAppWin() = default;
+  ~CAppWin() override;
+
+  // The order is fixed: a second instance ends at once; then the tick thread, InitInstance,
+  // ProcessCommandLine, InitPlatform and the loop. After start-up the result is ExitInstance's.
+  gCStatus Run(const gCString& commandLine, int32_t showCommand) override;
+  // Locks the instance file of that name; Run ends at once when another process holds it.
+  void CreateInstanceMutex(gCString name) override;
+  // Sets the quit flag, then closes the main window, or ends the pump when there is none.
+  void Quit() override;
+  void OnMessageLoopEnd() override {}
+  gCStatus MinimizeMainWindow() override;
+  gCStatus RestoreMainWindow() override;
+  // Pumps until the quit flag is set or a pass fails, drains the queue, stops the tick thread
+  // and destroys the main window; the failing pass's result or 0.
+  gCStatus RunMessageLoop() override;
+  // One blocking pass: every tick met is run; 0 or the first failing result.
+  gCStatus PumpMessages() override;
+  uint32_t GetProcessorCount() override;
+  uint32_t IsPaintPending() override;
+  // Stored for the program; windows here always show normally.
+  int32_t GetShowCommand() const { return showCommand_; }
+  void ClearRunningFlag() override;
+  // The program's language index from the user's locale; 0xFFFFFFFF when it has none.
+  virtual uint32_t GetUserLanguage();
+  // Offered every message after it was dispatched; non-zero ends the pass with that result.
+  virtual gCStatus OnMessage(const plat::Message&) { return 0; }
+  virtual void OnSlateModeChanged(uint32_t) {}
+
+  uint32_t IsRunning() const { return running_.load(); }
+  uint32_t IsTickThreadAlive() const { return tickThread_.Alive() ? 1 : 0; }
+  uint32_t IsTickPending() const { return tickPending_.load(); }
+  uint32_t InstanceLockHeldElsewhere() const { return mutexCreated_ && mutexError_ == 183; }
+  // Test access: the periods the tick thread has completed, and a wait for them.
+  const plat::PeriodicThread& TickThread() const { return tickThread_; }
+  bool WaitForTickPeriods(uint64_t count) { return tickThread_.WaitForPeriods(count); }
+
+ protected:
+  bool StartTickThread();
+  // Clears the running flag and joins the tick thread.
+  void StopTickThread();
+
+ private:
+  static void TickThreadProc(void* app);
+  // Runs the tick for a tick message; the result as the pass sees it.
+  gCStatus OnTickMessage();
+  gCStatus AfterDispatch(const plat::Message& message);
+
+  int32_t showCommand_ = 0;
+  std::thread::id mainThread_;
+  plat::InstanceLock instanceLock_;
+  uint32_t mutexCreated_ = 0;
+  uint32_t mutexError_ = 0;
+  std::atomic<uint32_t> running_{0};
+  // Starts set so that nothing is posted before the pump first runs.
+  std::atomic<uint32_t> tickPending_{1};
+  plat::PeriodicThread tickThread_;
+};
+
+// The resolver's handler for the message a finished host lookup posts; the networking code
+// installs it. Without one the message is left alone.
+using ResolverMessageHandler = gCStatus (*)(const plat::Message& message);
+void SetResolverMessageHandler(ResolverMessageHandler handler);

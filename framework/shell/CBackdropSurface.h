@@ -1,0 +1,105 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+#include "platform/Backend.h"
+
+class CWindowBase;
+
+// What a window needs of its root widget. The widget toolkit's backdrop implements it; a
+// window given no root of its own gets a plain pixel surface (`CPlainBackdrop`).
+class CBackdropSurface : public gCCmdTarget {
+ public:
+  ~CBackdropSurface() override = default;
+
+  // The window the surface lives in; set by the window's SetRootWidget.
+  CWindowBase* GetWindowLink() const { return window_; }
+  void SetWindowLink(CWindowBase* window) { window_ = window; }
+  // 1: the window has a caption.
+  uint32_t GetFrameFlag() const { return framed_; }
+  void SetFrameFlag(uint32_t flag) { framed_ = flag; }
+  // 1: the window's monitor area is the whole monitor, not its work area.
+  uint32_t GetFullScreenFlag() const { return fullScreen_; }
+  void SetFullScreenFlag(uint32_t flag) { fullScreen_ = flag; }
+  // 1: the surface presents itself; the window's paint does not copy its image.
+  uint32_t GetLayeredFlag() const { return layered_; }
+  void SetLayeredFlag(uint32_t flag) { layered_ = flag; }
+  uint32_t IsInWindow() const { return inWindow_; }
+
+  // Sets the layout size and re-creates the window image; non-zero when the image cannot be
+  // made.
+  virtual gCStatus SetSize(int32_t width, int32_t height, uint32_t redraw) = 0;
+  virtual int32_t GetWidth() const = 0;
+  virtual int32_t GetHeight() const = 0;
+  // The layout record's size, which a main window takes when given none.
+  virtual FPoint GetLayoutSize() const = 0;
+  // The resource name, which titles a main window given no title.
+  virtual const gCString& GetName() const = 0;
+  // The off-screen image the window paints from; false while there is none.
+  virtual bool GetWindowImage(plat::PixelView& image) const = 0;
+
+  // Per-tick delivery to the whole tree; non-zero stops the tick's walk over windows.
+  virtual gCStatus HandleHeartbeat() { return 0; }
+  // Records the widget under the pointer (and tells the main window's root when this is not it).
+  virtual void UpdatePointerWidget() {}
+  // Forgets the widget under the pointer and the other window's widget.
+  virtual void ClearPointerWidgets() {}
+  // The window is about to delete its root.
+  virtual void OnWindowClosing() {}
+  // Asked once the main window exists; non-zero ends its creation with that code.
+  virtual gCStatus IsSurfaceReady() { return 0; }
+  // The surface now lives in a window.
+  virtual void SetInWindow() { inWindow_ = 1; }
+  // Moves the cursor image the surface draws itself, when it has one.
+  virtual void MoveDrawnCursor() {}
+  // Passes a broadcast through the widget tree; the first non-zero answer, 0 when none.
+  virtual uint32_t BroadcastMessage(uint32_t id, uint64_t a, uint64_t b);
+  // Adds the screen position of the window's client origin.
+  virtual void LocalToWindow(IPoint& point) const;
+
+ private:
+  CWindowBase* window_ = nullptr;
+  uint32_t framed_ = 1;
+  uint32_t fullScreen_ = 0;
+  uint32_t layered_ = 0;
+  uint32_t inWindow_ = 0;
+};
+
+// A surface of one colour, or whatever a subclass renders into it at each new size.
+class CPlainBackdrop : public CBackdropSurface {
+ public:
+  CPlainBackdrop() = default;
+  ~CPlainBackdrop() override;
+  CPlainBackdrop(const CPlainBackdrop&) = delete;
+  CPlainBackdrop& operator=(const CPlainBackdrop&) = delete;
+
+  gCStatus SetSize(int32_t width, int32_t height, uint32_t redraw) override;
+  int32_t GetWidth() const override { return width_; }
+  int32_t GetHeight() const override { return height_; }
+  FPoint GetLayoutSize() const override { return layoutSize_; }
+  const gCString& GetName() const override { return name_; }
+  bool GetWindowImage(plat::PixelView& image) const override;
+
+  void SetLayoutSize(FPoint size) { layoutSize_ = size; }
+  gCString& Name() { return name_; }
+  void SetColour(uint32_t argb) { colour_ = argb; }
+  // Fills a freshly made image; the plain surface paints its colour.
+  virtual void Render(uint32_t* pixels, int32_t width, int32_t height);
+
+ private:
+  uint32_t* pixels_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  FPoint layoutSize_;
+  gCString name_;
+  uint32_t colour_ = 0xFF808080u;
+};
+
+// The widget toolkit installs the maker of its backdrop at start-up; until then windows get a
+// plain surface. Null when memory runs out.
+using BackdropFactory = CBackdropSurface* (*)();
+void SetBackdropFactory(BackdropFactory factory);
+CBackdropSurface* NewBackdrop();

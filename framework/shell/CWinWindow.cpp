@@ -1,0 +1,397 @@
+#include "framework/shell/CWinWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/shell/CAppBase.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "platform/Backend.h"
+
+namespace {
+
+plat::Backend* B() { return plat::ActiveBackend(); }
+
+int32_t Width(const IRect& r) { return static_cast<int32_t>(int64_t{r.right} - r.left); }
+int32_t Height(const IRect& r) { return static_cast<int32_t>(int64_t{r.bottom} - r.top); }
+
+IRect ToIRect(const plat::Rect& r) { return IRect{r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+int32_t ToInt32(double v) {
+  if (!(v > -2147483648.0)) return INT32_MIN;  // NaN included
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+int32_t Truncate(double v) { return ToInt32(std::trunc(v)); }
+// Halves away from zero.
+int32_t Nearest(double v) { return ToInt32(std::round(v)); }
+
+plat::WindowId MainHandle() {
+  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+  return main != nullptr ? main->GetHandle() : 0;
+}
+
+IRect Areas(plat::WindowId window, bool whole) {
+  plat::Rect monitor, work;
+  if (B() == nullptr || !B()->GetMonitorAreas(window, monitor, work)) return IRect{};
+  return ToIRect(whole ? monitor : work);
+}
+
+}  // namespace
+
+IRect GetMonitorWorkArea(const CWinWindow* window) {
+  return Areas(window != nullptr ? window->GetHandle() : MainHandle(), false);
+}
+
+IRect GetWindowMonitorRect(const CWinWindow* window) {
+  return Areas(window != nullptr ? window->GetHandle() : MainHandle(), true);
+}
+
+IRect GetMonitorRectAtPoint(IPoint point, uint32_t whole) {
+  plat::Rect monitor, work;
+  if (B() == nullptr || !B()->GetMonitorAreasAt(point.x, point.y, monitor, work)) return IRect{};
+  return ToIRect(whole != 0 ? monitor : work);
+}
+
+CWinWindow::~CWinWindow() { DiscardSystemWindow(); }
+
+CWinWindow* CWinWindow::FromHandle(plat::WindowId handle) {
+  if (handle == 0) return nullptr;
+  for (int32_t i = 0; i < WindowCount(); ++i) {
+    auto* window = dynamic_cast<CWinWindow*>(WindowAt(i));
+    if (window != nullptr && window->handle_ == handle) return window;
+  }
+  return nullptr;
+}
+
+int64_t CWinWindow::DispatchWindowMessage(const plat::Message& message) {
+  CWinWindow* window = FromHandle(message.window);
+  return window != nullptr ? window->WindowProc(message) : 0;
+}
+
+uint32_t CWinWindow::CreateSystemWindow(const gCString& title, int32_t width, int32_t height,
+                                        uint32_t resizable) {
+  if (B() == nullptr) return 0;
+  const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
+  const plat::Insets in = B()->FrameInsets(0, decorated);
+  plat::WindowDesc desc;
+  desc.title = title.ToUtf8().CStr();
+  desc.outer = plat::Rect{0, 0, width + in.left + in.right, height + in.top + in.bottom};
+  desc.decorated = decorated;
+  desc.resizable = resizable != 0;
+  handle_ = width > 0 && height > 0 ? B()->CreateWindow(desc) : 0;
+  return handle_ != 0 ? 1 : 0;
+}
+
+void CWinWindow::DiscardSystemWindow() {
+  if (handle_ == 0) return;
+  const plat::WindowId handle = handle_;
+  handle_ = 0;
+  if (B() != nullptr) B()->DestroyWindow(handle);
+}
+
+uint32_t CWinWindow::FailCreation(uint32_t idleWasEnabled) {
+  DiscardSystemWindow();
+  CAppBase* app = GetApp();
+  if (app != nullptr && idleWasEnabled != 0) app->EnableIdleWork();
+  return 0;
+}
+
+uint32_t CWinWindow::Create(int32_t width, int32_t height, const gCString& title, int32_t) {
+  CAppBase* app = GetApp();
+  const uint32_t idleWas = app != nullptr ? app->IsIdleWorkEnabled() : 0;
+  if (app != nullptr) app->DisableIdleWork();
+  const IRect desktop = Areas(0, true);
+  width = std::min(width, Width(desktop));
+  height = std::min(height, Height(desktop));
+  if (CreateSystemWindow(title, width, height, 0) == 0) return FailCreation(idleWas);
+  if (root_ == nullptr) {
+    root_ = NewBackdrop();
+    if (root_ != nullptr) root_->SetWindowLink(this);
+  }
+  if (root_ == nullptr || CentreOnScreen(width, height, 1) != 0) return FailCreation(idleWas);
+  SetSize(width_, height_);
+  open_ = 1;
+  return 1;
+}
+
+uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPoint* position,
+                                         const gCString& title, int32_t) {
+  CAppBase* app = GetApp();
+  const uint32_t idleWas = app != nullptr ? app->IsIdleWorkEnabled() : 0;
+  if (app != nullptr) app->DisableIdleWork();
+  IRect rect;
+  ComputePlacement(rect, flags, size, position);
+  const IRect desktop = Areas(0, true);
+  const int32_t width = std::min(Width(rect), Width(desktop));
+  const int32_t height = std::min(Height(rect), Height(desktop));
+  if ((flags & kPlaceResizable) != 0) resizable_ = 1;
+  if (CreateSystemWindow(title, width, height, resizable_) == 0) return FailCreation(idleWas);
+  if (root_ == nullptr) {
+    root_ = NewBackdrop();
+    if (root_ != nullptr) root_->SetWindowLink(this);
+  }
+  if (root_ == nullptr) return FailCreation(idleWas);
+  SetPlacement(flags, size, position, 0);
+  SetSize(width_, height_);
+  open_ = 1;
+  return 1;
+}
+
+// The area the centring operations use: the main window's monitor, whole when the root asks
+// for full screen. Only its size counts; positions count from the screen origin.
+static IRect CentringArea(const CBackdropSurface* root) {
+  return root != nullptr && root->GetFullScreenFlag() != 0 ? GetWindowMonitorRect(nullptr)
+                                                           : GetMonitorWorkArea(nullptr);
+}
+
+gCStatus CWinWindow::CentreOnScreen(int32_t width, int32_t height, uint32_t redraw) {
+  const IRect a = CentringArea(root_);
+  return SetBounds(Width(a) / 2 - width / 2, Height(a) / 2 - height / 2, width, height, redraw);
+}
+
+gCStatus CWinWindow::CentreOnScreenRelative(float fw, float fh, uint32_t redraw) {
+  const IRect a = CentringArea(root_);
+  return CentreOnScreen(Truncate(static_cast<double>(Width(a)) * fw),
+                        Truncate(static_cast<double>(Height(a)) * fh), redraw);
+}
+
+gCStatus CWinWindow::CentreInMonitor(uint32_t redraw) {
+  const IRect a = CentringArea(root_);
+  int cw = 0, ch = 0;
+  if (B() == nullptr || handle_ == 0 || !B()->GetClientSize(handle_, cw, ch)) return 6;
+  const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
+  const plat::Insets in = B()->FrameInsets(handle_, decorated);
+  // The frame's corner goes to the centred point, as a position-only move does.
+  const int32_t x = (Width(a) - width_) / 2;
+  const int32_t y = (Height(a) - height_) / 2;
+  if (!B()->SetClientRect(handle_, plat::Rect{x + in.left, y + in.top, cw, ch}, decorated))
+    return 6;
+  if (redraw != 0) B()->InvalidateWindow(handle_);
+  return 0;
+}
+
+gCStatus CWinWindow::SetBounds(int32_t x, int32_t y, int32_t width, int32_t height,
+                               uint32_t redraw) {
+  const IRect a = CentringArea(root_);
+  const int64_t aw = Width(a), ah = Height(a);
+  if (width < 1 || height < 1) return 1;
+  width = static_cast<int32_t>(std::min<int64_t>(width, aw));
+  height = static_cast<int32_t>(std::min<int64_t>(height, ah));
+  width_ = width;
+  height_ = height;
+  if (B() == nullptr || handle_ == 0) return 6;
+  if (width == aw && height == ah) {
+    // Covering the area: no caption, at the origin.
+    B()->SetClientRect(handle_, plat::Rect{0, 0, width, height}, false);
+    if (redraw != 0) B()->InvalidateWindow(handle_);
+    return 0;
+  }
+  const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
+  const plat::Insets in = B()->FrameInsets(handle_, decorated);
+  int64_t left = int64_t{x} - in.left, top = int64_t{y} - in.top;
+  int64_t right = int64_t{x} + width + in.right, bottom = int64_t{y} + height + in.bottom;
+  if (left < 0) right -= left, left = 0;
+  if (top < 0) bottom -= top, top = 0;
+  if (right > aw) left -= right - aw, right = aw;
+  if (bottom > ah) top -= bottom - ah, bottom = ah;
+  const plat::Rect client{static_cast<int>(left + in.left), static_cast<int>(top + in.top), width,
+                          height};
+  if (!B()->SetClientRect(handle_, client, decorated)) return 6;
+  if (redraw != 0) B()->InvalidateWindow(handle_);
+  return 0;
+}
+
+void CWinWindow::ComputePlacement(IRect& out, uint32_t flags, FPoint& size,
+                                  const FPoint* position) {
+  fullScreen_ = flags & kPlaceFullScreen;
+  if ((flags & (kPlaceCentreX | kPlaceCentreY)) != 0) position = nullptr;
+  IRect m;
+  if (fullScreen_ == 0) {
+    if (position != nullptr) {
+      m = GetMonitorRectAtPoint(IPoint{Nearest(position->x), Nearest(position->y)}, 0);
+      if (Width(m) == 0 || Height(m) == 0) m = GetMonitorWorkArea(nullptr);
+    } else {
+      m = GetMonitorWorkArea(this);
+    }
+  } else if (position != nullptr) {
+    m = GetMonitorRectAtPoint(IPoint{Nearest(position->x), Nearest(position->y)}, fullMonitor_);
+    if (Width(m) == 0 || Height(m) == 0)
+      m = fullMonitor_ != 0 ? GetWindowMonitorRect(nullptr) : GetMonitorWorkArea(nullptr);
+  } else {
+    m = fullMonitor_ != 0 ? GetWindowMonitorRect(this) : GetMonitorWorkArea(this);
+  }
+  const int32_t mw = Width(m), mh = Height(m);
+
+  int32_t width = mw, height = mh;
+  if (fullScreen_ == 0) {
+    if (size.x <= -1.0f || size.y <= -1.0f) {
+      if (mw == 0 && mh == 0) {
+        out = m;
+        fullScreen_ = 1;
+        return;
+      }
+      width = std::min(width_, mw);
+      height = std::min(height_, mh);
+    } else if ((flags & kPlaceSizeFraction) == 0) {
+      width = std::min(Nearest(size.x), mw);
+      height = std::min(Nearest(size.y), mh);
+    } else {
+      size.x = std::clamp(size.x, 0.0f, 1.0f);
+      size.y = std::clamp(size.y, 0.0f, 1.0f);
+      width = Nearest(static_cast<double>(mw) * size.x);
+      height = Nearest(static_cast<double>(mh) * size.y);
+    }
+  }
+  if (width >= mw && height >= mh) {
+    out = m;
+    fullScreen_ = 1;
+    return;
+  }
+
+  IPoint origin;
+  if (root_ != nullptr) root_->LocalToWindow(origin);
+  int32_t left = 0, top = 0;
+  if ((flags & kPlaceCentreX) != 0) {
+    left = m.left + mw / 2 - width / 2;
+  } else if (position != nullptr) {
+    left = (flags & kPlacePositionFraction) != 0
+               ? m.left + Nearest(static_cast<double>(mw) * position->x)
+               : Nearest(position->x);
+  } else if (root_ != nullptr) {
+    left = origin.x;
+  }
+  if ((flags & kPlaceCentreY) != 0) {
+    top = m.top + mh / 2 - height / 2;
+  } else if (position != nullptr) {
+    top = (flags & kPlacePositionFraction) != 0
+              ? m.top + Nearest(static_cast<double>(mh) * position->y)
+              : Nearest(position->y);
+  } else if (root_ != nullptr) {
+    top = origin.y;
+  }
+  out = IRect{left, top, WrapAdd(left, width), WrapAdd(top, height)};
+}
+
+gCStatus CWinWindow::SetPlacement(uint32_t flags, FPoint& size, const FPoint* position,
+                                  uint32_t redraw) {
+  IRect rect;
+  ComputePlacement(rect, flags, size, position);
+  width_ = Width(rect);
+  height_ = Height(rect);
+  if (B() != nullptr && handle_ != 0) {
+    const plat::Rect client{rect.left, rect.top, width_, height_};
+    if (fullScreen_ == 0) {
+      const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
+      if (!B()->SetClientRect(handle_, client, decorated)) return 6;
+    } else {
+      B()->SetClientRect(handle_, client, false);
+    }
+    if (redraw != 0) B()->InvalidateWindow(handle_);
+  } else if (fullScreen_ == 0) {
+    return 6;
+  }
+  SetSize(width_, height_);
+  return 0;
+}
+
+gCStatus CWinWindow::Show(uint32_t flag) {
+  if (B() == nullptr || handle_ == 0) return 0;
+  if (flag != 0) {
+    B()->ShowWindow(handle_, true);
+    B()->InvalidateWindow(handle_);
+  } else {
+    B()->ShowWindow(handle_, false);
+  }
+  return 0;
+}
+
+uint32_t CWinWindow::IsVisible() {
+  return B() != nullptr && handle_ != 0 && B()->IsVisible(handle_) ? 1 : 0;
+}
+
+uint32_t CWinWindow::IsUnderCursor() {
+  return B() != nullptr && handle_ != 0 && B()->WindowUnderPointer() == handle_ ? 1 : 0;
+}
+
+uint32_t CWinWindow::Minimize(uint32_t minimize) {
+  return B() != nullptr && handle_ != 0 && B()->Minimize(handle_, minimize != 0) ? 1 : 0;
+}
+
+void CWinWindow::ClientToScreen(IPoint& point) const {
+  int x = 0, y = 0;
+  if (B() != nullptr && handle_ != 0 && B()->GetClientOrigin(handle_, x, y)) {
+    point = IPoint{x, y};
+  } else {
+    point = IPoint{};
+  }
+}
+
+void CWinWindow::Destroy() {
+  if (handle_ == 0) {
+    delete this;
+    return;
+  }
+  // The system sends these two while it takes the window down; the second deletes us.
+  const plat::WindowId handle = handle_;
+  if (B() != nullptr) B()->DestroyWindow(handle);
+  WindowProc(plat::Message{handle, plat::msg::Destroy, 0, 0, nullptr});
+  WindowProc(plat::Message{handle, plat::msg::NcDestroy, 0, 0, nullptr});
+}
+
+void CWinWindow::OnNcDestroy() {
+  handle_ = 0;
+  delete this;
+}
+
+void CWinWindow::RequestClose() {
+  if (handle_ != 0) WindowProc(plat::Message{handle_, plat::msg::Close, 0, 0, nullptr});
+}
+
+uint32_t CWinWindow::Paint() {
+  if (B() == nullptr || handle_ == 0) return 0;
+  B()->ValidateWindow(handle_);
+  plat::PixelView image;
+  if (root_ != nullptr && root_->GetLayeredFlag() == 0 && root_->GetWindowImage(image))
+    B()->Present(handle_, image, plat::Rect{0, 0, image.width, image.height});
+  return 1;
+}
+
+int64_t CWinWindow::WindowProc(const plat::Message& message) {
+  CAppBase* app = GetApp();
+  switch (message.id) {
+    case plat::msg::Destroy:
+      if (GetMainWindow() == this) {
+        if (app != nullptr) app->ClearRunningFlag();
+        if (B() != nullptr) B()->Queue().PostQuit(0);
+      }
+      return 0;
+    case plat::msg::Size: {
+      const int32_t width = plat::SizeWidth(message.l);
+      const int32_t height = plat::SizeHeight(message.l);
+      if (message.w == plat::msg::SizeMaximized && (width != width_ || height != height_)) {
+        FPoint keep{-1.0f, -1.0f};
+        SetPlacement(kPlaceFullScreen, keep, nullptr, 1);
+      } else {
+        if (message.w == plat::msg::SizeMinimized) SetApplicationActive(0);
+        SetSize(width, height);
+      }
+      // The class redraws the whole window when its size changes.
+      if (B() != nullptr && handle_ != 0) B()->InvalidateWindow(handle_);
+      return 0;
+    }
+    case plat::msg::Paint:
+      Paint();
+      return 0;
+    case plat::msg::Close:
+      // Destroying is the default; the application may keep the window open.
+      if (app == nullptr || app->OnCloseRequest() == 2) Destroy();
+      return 0;
+    case plat::msg::EraseBackground:
+      return 1;
+    case plat::msg::NcDestroy:
+      OnNcDestroy();
+      return 0;
+    default:
+      return 0;
+  }
+}
