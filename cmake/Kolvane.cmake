@@ -51,7 +51,12 @@ function(kolvane_test target)
   if(NOT labels)
     set(labels unit)
   endif()
-  gtest_discover_tests(${target}
+  set(extra "")
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator a death test cannot re-run the program, only fork it.
+    set(extra EXTRA_ARGS --gtest_death_test_style=fast)
+  endif()
+  gtest_discover_tests(${target} ${extra}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" ENVIRONMENT "KOLVANE_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

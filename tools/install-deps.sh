@@ -11,7 +11,8 @@ pkgs=(
 )
 if [ "${1:-}" = "--i386" ]; then
   pkgs+=(gcc-multilib g++-multilib qemu-user libgtest-dev:i386 libgmock-dev:i386 zlib1g-dev:i386
-         libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386 libgif-dev:i386)
+         libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386 libgif-dev:i386
+         libfreetype-dev:i386 libfontconfig-dev:i386 libasound2-dev:i386)
 fi
 
 missing=()
