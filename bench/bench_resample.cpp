@@ -1,0 +1,104 @@
+// Image scaling beside pixman scaling the same pixels: a bilinear enlargement of 1024^2 to
+// 1536^2 and a box reduction of 4096^2 to 1024^2. pixman gets the same bytes (opaque, so
+// premultiplied or not they are alike).
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <random>
+
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/Resample.h"
+
+namespace {
+
+CImage* NoiseImage(int32_t side) {
+  auto* image = new CImage(side, side);
+  CImNav nav(image);
+  std::mt19937 rng(static_cast<uint32_t>(side));
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) nav.Row(y)[x] = 0xFF000000u | (rng() & 0x00FFFFFFu);
+  return image;
+}
+
+pixman_image_t* Wrap(CImage* image) {
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, image->GetWidth(), image->GetHeight(),
+                                  reinterpret_cast<uint32_t*>(image->GetPixels()),
+                                  static_cast<int>(image->GetStride()));
+}
+
+void BM_ResampleBilinearUp(benchmark::State& state) {
+  CImage* source = NoiseImage(1024);
+  CImage target(1536, 1536);
+  for (auto _ : state) {
+    CImNav t(&target), s(source);
+    benchmark::DoNotOptimize(ResampleImage(&t, &s, false));
+  }
+  state.SetItemsProcessed(state.iterations() * 1536 * 1536);
+  delete source;
+}
+BENCHMARK(BM_ResampleBilinearUp)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanBilinearUp(benchmark::State& state) {
+  CImage* source = NoiseImage(1024);
+  CImage target(1536, 1536);
+  pixman_image_t* src = Wrap(source);
+  pixman_image_t* dst = Wrap(&target);
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(1024.0 / 1536.0),
+                              pixman_double_to_fixed(1024.0 / 1536.0));
+  pixman_image_set_transform(src, &transform);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 1536, 1536);
+    benchmark::DoNotOptimize(target.GetPixels());
+  }
+  state.SetItemsProcessed(state.iterations() * 1536 * 1536);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  delete source;
+}
+BENCHMARK(BM_PixmanBilinearUp)->Unit(benchmark::kMillisecond);
+
+void BM_ResampleBoxDown(benchmark::State& state) {
+  CImage* source = NoiseImage(4096);
+  CImage target(1024, 1024);
+  for (auto _ : state) {
+    CImNav t(&target), s(source);
+    benchmark::DoNotOptimize(ResampleImage(&t, &s, true));
+  }
+  state.SetItemsProcessed(state.iterations() * 1024 * 1024);
+  delete source;
+}
+BENCHMARK(BM_ResampleBoxDown)->Unit(benchmark::kMillisecond);
+
+// pixman's box reduction: a separable convolution whose sampling kernel is a box four source
+// pixels wide.
+void BM_PixmanBoxDown(benchmark::State& state) {
+  CImage* source = NoiseImage(4096);
+  CImage target(1024, 1024);
+  pixman_image_t* src = Wrap(source);
+  pixman_image_t* dst = Wrap(&target);
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_int_to_fixed(4), pixman_int_to_fixed(4));
+  pixman_image_set_transform(src, &transform);
+  int n = 0;
+  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+      &n, pixman_int_to_fixed(4), pixman_int_to_fixed(4), PIXMAN_KERNEL_IMPULSE,
+      PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
+  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+  free(params);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 1024, 1024);
+    benchmark::DoNotOptimize(target.GetPixels());
+  }
+  state.SetItemsProcessed(state.iterations() * 1024 * 1024);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  delete source;
+}
+BENCHMARK(BM_PixmanBoxDown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
