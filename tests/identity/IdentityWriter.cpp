@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ChunkHeader.h"
+#include "framework/core/gCCoreFolders.h"
+#include "framework/core/gCFPath.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 
 namespace {
@@ -81,6 +85,90 @@ Bytes Conversions() {
   return out;
 }
 
+Bytes StreamBytes(gCMemFile& m) {
+  const unsigned char* d = m.GetData();
+  return Bytes(d, d + m.GetSize());
+}
+
+gCString Text(const char* utf8) {
+  gCString s;
+  s.AssignUtf8(utf8);
+  return s;
+}
+
+// Typed values and text lines as the stream writes them.
+Bytes StreamValues() {
+  gCMemFile m;
+  m.WriteBOM();
+  m.WriteInt8(-5);
+  m.WriteUInt16(0xBEEF);
+  m.WriteInt32(-123456789);
+  m.WriteUInt64(0x0123456789ABCDEFull);
+  m.WriteInt64(-2);
+  m.WriteFloat(0.1f);
+  m.WriteDouble(1.0 / 3.0);
+  IRect r{-3, 7, 1920, 1080};
+  m.WriteIRect(&r);
+  FRect fr{0.5f, -0.25f, 100.125f, 1e-3f};
+  m.WriteFRect(&fr);
+  IPoint p{-1, 65536};
+  m.WriteIPoint(&p);
+  m.WriteFloat3(1.5f, -2.5f, 3.25f);
+  m.WriteString(Text("line \xE2\x82\xAC one"), 1);
+  m.WriteString(Text("no end"), 0);
+  m.WriteAnsiText(Text("caf\xC3\xA9"), 1);
+  return StreamBytes(m);
+}
+
+// Tagged records: plain values, a size-patched container holding children, strings.
+Bytes Records() {
+  gCMemFile m;
+  WriteChunkInt32(&m, 0x68727462u, -7);
+  WriteChunkUInt32(&m, 0x31323334u, 0xFFFFFFFFu);
+  WriteChunkFloat32(&m, 0x666c7430u, 0.7f);
+  WriteChunkInt64(&m, 0x69363430u, int64_t{1} << 40);
+  WriteChunkString(&m, 0x6e616d65u, Text("Layer \xC3\xA9t\xC3\xA9"));
+  ChunkSizePatch outer, inner;
+  BeginChunk(&m, 0x6c61796fu, &outer);
+  WriteChunkInt32(&m, 0x6f706163u, 255);
+  BeginChunk(&m, 0x70747320u, &inner);
+  IPoint pt{12, -34};
+  WriteChunkIPoint(&m, 0x70743031u, &pt);
+  float v3[3] = {0.25f, 0.5f, 0.75f};
+  WriteChunkFloat3(&m, 0x72676230u, v3);
+  EndChunk(&m, inner);
+  uint8_t raw[5] = {1, 2, 3, 4, 5};
+  WriteChunk(&m, 0x72617720u, raw, 5);
+  EndChunk(&m, outer);
+  return StreamBytes(m);
+}
+
+// Path texts as the path classes build them, one UTF-16 line each.
+Bytes Paths() {
+  Bytes out;
+  CoreFolders().programFolder.Assign(Text("/opt/kolvane/"));
+  CoreFolders().supportFolder.Assign(Text("/home/user/.local/share/Kolvane/"));
+  gCFRelative rel(Text("Resources:Languages:English:strings.bsf"), 0);
+  gCString s;
+  rel.GetFullPath(&s);
+  PutUtf16(out, s);
+  gCFRelative support(Text("Brushes:Oil:thick.kbp"), 1);
+  support.GetFullPath(&s);
+  PutUtf16(out, s);
+  gCFPath path;
+  path.SetPath(Text("/home/user/Pictures/sunset.painting.ptg"));
+  path.GetName(&s);
+  PutUtf16(out, s);
+  path.GetExtension(&s);
+  PutUtf16(out, s);
+  path.GetFolder(&s);
+  PutUtf16(out, s);
+  path.SetExtension(Text("psd"), 1, 0);
+  path.GetFullPath(&s);
+  PutUtf16(out, s);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +183,9 @@ int main(int argc, char** argv) {
   } items[] = {
       {"numbers.bin", NumberTexts()},
       {"conversions.bin", Conversions()},
+      {"stream-values.bin", StreamValues()},
+      {"records.bin", Records()},
+      {"paths.bin", Paths()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {
