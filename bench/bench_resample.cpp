@@ -2,7 +2,10 @@
 // 1536^2 and a box reduction of 4096^2 to 1024^2. pixman gets the same bytes (opaque, so
 // premultiplied or not they are alike).
 #include <benchmark/benchmark.h>
+#if __has_include(<pixman.h>)
 #include <pixman.h>
+#define KOLVANE_HAVE_PIXMAN 1
+#endif
 
 #include <cstdint>
 #include <random>
@@ -22,11 +25,13 @@ CImage* NoiseImage(int32_t side) {
   return image;
 }
 
+#ifdef KOLVANE_HAVE_PIXMAN
 pixman_image_t* Wrap(CImage* image) {
   return pixman_image_create_bits(PIXMAN_a8r8g8b8, image->GetWidth(), image->GetHeight(),
                                   reinterpret_cast<uint32_t*>(image->GetPixels()),
                                   static_cast<int>(image->GetStride()));
 }
+#endif
 
 void BM_ResampleBilinearUp(benchmark::State& state) {
   CImage* source = NoiseImage(1024);
@@ -40,6 +45,7 @@ void BM_ResampleBilinearUp(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleBilinearUp)->Unit(benchmark::kMillisecond);
 
+#ifdef KOLVANE_HAVE_PIXMAN
 void BM_PixmanBilinearUp(benchmark::State& state) {
   CImage* source = NoiseImage(1024);
   CImage target(1536, 1536);
@@ -61,6 +67,7 @@ void BM_PixmanBilinearUp(benchmark::State& state) {
   delete source;
 }
 BENCHMARK(BM_PixmanBilinearUp)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_ResampleBoxDown(benchmark::State& state) {
   CImage* source = NoiseImage(4096);
@@ -74,6 +81,7 @@ void BM_ResampleBoxDown(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleBoxDown)->Unit(benchmark::kMillisecond);
 
+#ifdef KOLVANE_HAVE_PIXMAN
 // pixman's box reduction: a separable convolution whose sampling kernel is a box four source
 // pixels wide.
 void BM_PixmanBoxDown(benchmark::State& state) {
@@ -100,5 +108,6 @@ void BM_PixmanBoxDown(benchmark::State& state) {
   delete source;
 }
 BENCHMARK(BM_PixmanBoxDown)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
