@@ -33,6 +33,18 @@ CAppWindow* MakeWindow(std::vector<std::string>* log, const char* name, Recordin
   return window;
 }
 
+// Windows a, b and c on recording roots, a the main window, idle work on.
+bool MakeThreeWindows(FakeApp& app, std::vector<std::string>& log, RecordingRoot*& a,
+                      RecordingRoot*& b, RecordingRoot*& c, CAppWindow*& wa, CAppWindow*& wb,
+                      CAppWindow*& wc) {
+  wa = MakeWindow(&log, "a", &a);
+  wb = MakeWindow(&log, "b", &b);
+  wc = MakeWindow(&log, "c", &c);
+  app.EnableIdleWork();  // creating windows turned it off
+  SetMainWindow(wa);
+  return wa && wb && wc;
+}
+
 class TickTest : public ShellTest {};
 
 TEST_F(TickTest, IdleOffStillTicksWindowsVoicesAndPaintButRunsNoIdleWork) {
@@ -117,15 +129,10 @@ TEST_F(TickTest, IdleResultEndsTheTickAndWithoutMainWindowNoWindowIdles) {
 
 TEST_F(TickTest, WindowsRefreshThePointerThenIdleAndTheFirstAnswerStops) {
   FakeApp app;
-  app.EnableIdleWork();
   std::vector<std::string> log;
   RecordingRoot *a = nullptr, *b = nullptr, *c = nullptr;
-  CAppWindow* wa = MakeWindow(&log, "a", &a);
-  CAppWindow* wb = MakeWindow(&log, "b", &b);
-  CAppWindow* wc = MakeWindow(&log, "c", &c);
-  ASSERT_TRUE(wa && wb && wc);
-  app.EnableIdleWork();
-  SetMainWindow(wa);
+  CAppWindow *wa = nullptr, *wb = nullptr, *wc = nullptr;
+  ASSERT_TRUE(MakeThreeWindows(app, log, a, b, c, wa, wb, wc));
   Backend().SetWindowUnderPointer(wb->GetHandle());
   wc->Show(0);
   log.clear();
@@ -143,15 +150,10 @@ TEST_F(TickTest, WindowsRefreshThePointerThenIdleAndTheFirstAnswerStops) {
 // with the windows still there and never visits one twice.
 TEST_F(TickTest, WindowDestroyingItselfInItsIdleHandler) {
   FakeApp app;
-  app.EnableIdleWork();
   std::vector<std::string> log;
   RecordingRoot *a = nullptr, *b = nullptr, *c = nullptr;
-  CAppWindow* wa = MakeWindow(&log, "a", &a);
-  CAppWindow* wb = MakeWindow(&log, "b", &b);
-  CAppWindow* wc = MakeWindow(&log, "c", &c);
-  ASSERT_TRUE(wa && wb && wc);
-  app.EnableIdleWork();
-  SetMainWindow(wa);
+  CAppWindow *wa = nullptr, *wb = nullptr, *wc = nullptr;
+  ASSERT_TRUE(MakeThreeWindows(app, log, a, b, c, wa, wb, wc));
   bool bDeleted = false;
   b->deleted = &bDeleted;
   b->onHeartbeat = [wb](RecordingRoot&) {
