@@ -1,3 +1,5 @@
+// A turned and scaled 2048^2 image drawn into a full-HD frame, on one worker and on every
+// processor: a frame of the main window must stay within 60 Hz.
 // Image scaling beside pixman scaling the same pixels: a bilinear enlargement of 1024^2 to
 // 1536^2 and a box reduction of 4096^2 to 1024^2. pixman gets the same bytes (opaque, so
 // premultiplied or not they are alike).
@@ -10,9 +12,12 @@
 #include <cstdint>
 #include <random>
 
+#include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageDraw.h"
 #include "framework/image/Resample.h"
+#include "platform/WorkerPool.h"
 
 namespace {
 
@@ -109,5 +114,23 @@ void BM_PixmanBoxDown(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanBoxDown)->Unit(benchmark::kMillisecond);
 #endif
+
+// arg: workers (0 for every processor).
+void BM_DrawImageTransformed(benchmark::State& state) {
+  CImage* source = NoiseImage(2048);
+  CImage target(1920, 1080);
+  const int32_t workers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
+                                              : static_cast<int32_t>(plat::WorkerPool::ProcessorCount());
+  WorkerJob::SetWorkerCount(workers);
+  for (auto _ : state) {
+    IRect changed;
+    benchmark::DoNotOptimize(
+        DrawImageTransformed(&target, source, 0.3f, 0.7f, 0.5f, 0.5f, &changed, true));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.counters["workers"] = workers;
+  delete source;
+}
+BENCHMARK(BM_DrawImageTransformed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

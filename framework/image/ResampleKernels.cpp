@@ -4,9 +4,7 @@
 
 #include "framework/image/ResampleSteps.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "framework/image/LerpSimd.h"
 
 namespace resample_kernels {
 
@@ -42,21 +40,7 @@ void BoxSumsReference(uint32_t* sums, const uint32_t* const* rows, int32_t rowCo
 
 namespace {
 
-// Lerp of sixteen bytes: a + sign(b - a) * floor((|b - a| f + 127) / 256), the fraction in
-// 16-bit lanes, `fLow` for bytes 0 to 7 and `fHigh` for bytes 8 to 15. The step is taken on the
-// magnitude (below 65536 in a 16-bit lane) and given its sign back in bytes, where it cannot
-// leave the range between a and b.
-inline __m128i Lerp8(__m128i a, __m128i b, __m128i fLow, __m128i fHigh) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i up = _mm_subs_epu8(b, a);
-  const __m128i d = _mm_or_si128(up, _mm_subs_epu8(a, b));
-  const __m128i round = _mm_set1_epi16(127);
-  const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), fLow), round), 8);
-  const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), fHigh), round), 8);
-  const __m128i down = _mm_cmpeq_epi8(up, zero);
-  const __m128i step = _mm_packus_epi16(lo, hi);
-  return _mm_add_epi8(a, _mm_sub_epi8(_mm_xor_si128(step, down), down));
-}
+using lerp_simd::Lerp8;
 
 inline __m128i Load64(const uint32_t* p) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));

@@ -1,0 +1,163 @@
+#include "framework/image/CDistortion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+namespace {
+
+using CDistortion::CBilinear;
+using CDistortion::CDistortionBase;
+using CDistortion::CPerspective;
+using CDistortion::kNoImage;
+
+struct Quad {
+  const char* name;
+  FPoint corners[4];
+};
+
+// Convex quadrilaterals, corners in the order of the source's top-left, top-right,
+// bottom-right and bottom-left.
+const Quad kQuads[] = {
+    {"axis-aligned", {{10, 20}, {110, 20}, {110, 70}, {10, 70}}},
+    {"parallelogram", {{0, 0}, {80, 10}, {100, 60}, {20, 50}}},
+    {"trapezoid", {{30, 0}, {70, 0}, {100, 40}, {0, 40}}},
+    {"general", {{5, 7}, {93, -12}, {120, 88}, {-20, 60}}},
+    {"mirrored", {{100, 0}, {0, 0}, {10, 50}, {90, 60}}},
+};
+const FRect kSource{-4, 3, 60, 35};
+
+FPoint SourceCorner(int i) {
+  const float x = (i == 1 || i == 2) ? kSource.right : kSource.left;
+  const float y = i >= 2 ? kSource.bottom : kSource.top;
+  return {x, y};
+}
+
+std::unique_ptr<CDistortionBase> Make(bool perspective, const FPoint corners[4], const FRect& r) {
+  if (perspective) return std::make_unique<CPerspective>(corners, r);
+  return std::make_unique<CBilinear>(corners, r);
+}
+
+TEST(CDistortionTest, QuadTable) {
+  std::mt19937 rng(3);
+  for (const bool perspective : {false, true}) {
+    for (const Quad& q : kQuads) {
+      SCOPED_TRACE(testing::Message() << q.name << (perspective ? " perspective" : " bilinear"));
+      const auto map = Make(perspective, q.corners, kSource);
+      ASSERT_TRUE(map->IsValid());
+      const float sizeX = kSource.right - kSource.left, sizeY = kSource.bottom - kSource.top;
+      for (int i = 0; i < 4; ++i) {
+        // Source corners land on the quadrilateral's corners, and back.
+        const FPoint to = map->MapFromSquare(SourceCorner(i));
+        if (perspective) {
+          EXPECT_NEAR(to.x, q.corners[i].x, 1e-3f);
+          EXPECT_NEAR(to.y, q.corners[i].y, 1e-3f);
+        } else {
+          EXPECT_EQ(to, q.corners[i]);
+        }
+        // The projective inverse may round a corner a hair outside the square, which has no
+        // image; a point a hair inside the corner maps back to it.
+        FPoint corner = q.corners[i];
+        if (perspective) {
+          const FPoint centre{(q.corners[0].x + q.corners[2].x) / 2, (q.corners[0].y + q.corners[2].y) / 2};
+          corner = {corner.x + (centre.x - corner.x) * 1e-4f, corner.y + (centre.y - corner.y) * 1e-4f};
+        }
+        const FPoint back = map->MapToSquare(corner);
+        EXPECT_NEAR((back.x - SourceCorner(i).x) / sizeX, 0.0f, 1e-3f);
+        EXPECT_NEAR((back.y - SourceCorner(i).y) / sizeY, 0.0f, 1e-3f);
+      }
+      for (int n = 0; n < 500; ++n) {
+        const float u = 0.01f + 0.98f * static_cast<float>(rng() % 10000) / 10000.0f;
+        const float v = 0.01f + 0.98f * static_cast<float>(rng() % 10000) / 10000.0f;
+        const FPoint p{kSource.left + u * sizeX, kSource.top + v * sizeY};
+        const FPoint back = map->MapToSquare(map->MapFromSquare(p));
+        ASSERT_NEAR((back.x - p.x) / sizeX, 0.0f, 1e-3f) << u << "," << v;
+        ASSERT_NEAR((back.y - p.y) / sizeY, 0.0f, 1e-3f) << u << "," << v;
+      }
+      // Points outside the quadrilateral have no image.
+      for (const FPoint outside : {FPoint{-500, 30}, FPoint{500, 30}, FPoint{50, -400},
+                                   FPoint{50, 400}, FPoint{1e9f, -1e9f}}) {
+        EXPECT_EQ(map->MapToSquare(outside), kNoImage);
+      }
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      EXPECT_EQ(map->MapToSquare(FPoint{nan, 1}), kNoImage);
+      EXPECT_EQ(map->MapFromSquare(FPoint{1, nan}), kNoImage);
+    }
+  }
+}
+
+TEST(CDistortionTest, ParallelogramTakesTheLinearRoot) {
+  // No twist: the quadratic's leading term vanishes.
+  const FPoint corners[4] = {{0, 0}, {4, 0}, {6, 2}, {2, 2}};
+  const CBilinear map(corners, FRect{0, 0, 1, 1});
+  const FPoint p = map.MapToSquare(FPoint{3, 1});
+  EXPECT_NEAR(p.x, 0.5f, 1e-6f);
+  EXPECT_NEAR(p.y, 0.5f, 1e-6f);
+}
+
+TEST(CDistortionTest, DegenerateQuadrilateralsAreMarkedInvalid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    FPoint corners[4];
+    FRect source;
+    bool bilinearValid;
+  };
+  const Case cases[] = {
+      {"one point", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, {0, 0, 10, 10}, false},
+      {"on a line", {{0, 0}, {10, 0}, {20, 0}, {30, 0}}, {0, 0, 10, 10}, false},
+      {"corner not finite", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, {0, 0, 10, 10}, false},
+      {"corner infinite", {{0, 0}, {10, 0}, {inf, 10}, {0, 10}}, {0, 0, 10, 10}, false},
+      {"empty source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {3, 3, 3, 9}, false},
+      {"inverted source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 9, 10, 3}, false},
+      {"source not finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 0, nan, 10}, false},
+      // Area, but the first and last edges parallel: no projective basis.
+      {"parallel first and last edges", {{0, 0}, {10, 0}, {10, 10}, {-10, 0}}, {0, 0, 10, 10}, true},
+      // Non-convex: a projective map would cross its horizon inside the square.
+      {"dart", {{0, 0}, {10, 0}, {2, 2}, {0, 10}}, {0, 0, 10, 10}, true},
+      {"bow tie", {{0, 0}, {10, 0}, {0, 10}, {12, 8}}, {0, 0, 10, 10}, true},
+      {"balanced bow tie", {{0, 0}, {10, 0}, {0, 10}, {10, 10}}, {0, 0, 10, 10}, false},
+  };
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CBilinear bilinear(c.corners, c.source);
+    const CPerspective perspective(c.corners, c.source);
+    EXPECT_EQ(bilinear.IsValid(), c.bilinearValid);
+    EXPECT_FALSE(perspective.IsValid());
+    for (const CDistortionBase* map : {static_cast<const CDistortionBase*>(&bilinear),
+                                       static_cast<const CDistortionBase*>(&perspective)}) {
+      if (!map->IsValid()) {
+        EXPECT_EQ(map->MapToSquare(FPoint{5, 5}), kNoImage);
+        EXPECT_EQ(map->MapFromSquare(FPoint{5, 5}), kNoImage);
+        continue;
+      }
+      // A valid but awkward bilinear quadrilateral still answers finite points or the marker.
+      for (int n = 0; n < 300; ++n) {
+        const FPoint p{static_cast<float>(rng() % 3000) / 100.0f - 10.0f,
+                       static_cast<float>(rng() % 3000) / 100.0f - 10.0f};
+        const FPoint to = map->MapToSquare(p), from = map->MapFromSquare(p);
+        ASSERT_TRUE(std::isfinite(to.x) && std::isfinite(to.y));
+        ASSERT_TRUE(std::isfinite(from.x) && std::isfinite(from.y));
+      }
+    }
+  }
+}
+
+TEST(CDistortionTest, PerspectiveKeepsStraightLinesStraight) {
+  const FPoint corners[4] = {{0, 0}, {100, 10}, {80, 90}, {10, 70}};
+  const CPerspective map(corners, FRect{0, 0, 1, 1});
+  // The images of three points of one source row lie on one line.
+  const FPoint a = map.MapFromSquare({0.1f, 0.3f}), b = map.MapFromSquare({0.5f, 0.3f});
+  const FPoint c = map.MapFromSquare({0.9f, 0.3f});
+  const float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  EXPECT_NEAR(cross, 0.0f, 1e-2f);
+  // A point beyond the horizon of the projection has no image.
+  EXPECT_EQ(map.MapFromSquare({-40.0f, -40.0f}), kNoImage);
+}
+
+}  // namespace
