@@ -15,16 +15,6 @@ constexpr uint64_t kRecordHead = 8;
 
 void SetMissing(gCString* out) { *out = kMissingStringText; }
 
-// One record at the stream's position.
-gCStatus ReadRecord(gCStream* stream, uint32_t* id, gCString* name, gCString* text) {
-  uint32_t reserved = 0;
-  gCStatus status = stream->ReadUInt32(id);
-  if (!status) status = stream->ReadUInt32(&reserved);
-  if (!status) status = ReadLineField(stream, name);
-  if (!status) status = ReadLineField(stream, text);
-  return status;
-}
-
 // True while another record can start at the position.
 bool MoreRecords(gCStream* stream, uint64_t length) {
   const int64_t at = stream->Tell();
@@ -37,6 +27,16 @@ uint64_t LengthOf(gCStream* stream) {
 }
 
 }  // namespace
+
+gCStatus ReadStringRecord(gCStream* stream, uint32_t* id, gCString* name, gCString* text) {
+  if (!stream || !id || !name || !text) return kStatusBadParameter;
+  uint32_t reserved = 0;
+  gCStatus status = stream->ReadUInt32(id);
+  if (!status) status = stream->ReadUInt32(&reserved);
+  if (!status) status = ReadLineField(stream, name);
+  if (!status) status = ReadLineField(stream, text);
+  return status;
+}
 
 gCStringTable* gCStringTable::Create(gCStream* file, uint32_t keepNames) {
   gCStringTable* table = new gCStringTable(keepNames);
@@ -71,7 +71,7 @@ gCStatus gCStringTable::Load(gCStream* file, uint32_t replace) {
   gCString text;
   while (MoreRecords(&data, length)) {
     uint32_t id = 0;
-    if ((status = ReadRecord(&data, &id, &name, &text)) != 0) return status;
+    if ((status = ReadStringRecord(&data, &id, &name, &text)) != 0) return status;
     const int32_t existing = FindExisting(id, name);
     if (existing >= 0) {
       if (!replace) continue;  // the first definition wins
@@ -191,7 +191,7 @@ void gCStringTable::FindInFile(gCString* out, gCStream* file, const gCString& na
   gCString text;
   while (MoreRecords(file, length)) {
     uint32_t id = 0;
-    if (ReadRecord(file, &id, &recordName, &text) != 0) return;
+    if (ReadStringRecord(file, &id, &recordName, &text) != 0) return;
     if (recordName == name) {
       if (!TextPart(out, text, part)) SetMissing(out);
       return;

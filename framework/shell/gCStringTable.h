@@ -12,6 +12,10 @@ class gCStream;
 // any text starting with "%%" as missing.
 inline constexpr const char16_t* kMissingStringText = u"%%String Table Error";
 
+// One record at the stream's position: id, reserved word, name and text. 0, or the first read
+// code (16 when a field has no line break before the end).
+gCStatus ReadStringRecord(gCStream* stream, uint32_t* id, gCString* name, gCString* text);
+
 // Texts by 32-bit string id (and, when the table keeps them, by name), read from string-table
 // files. A text may hold variants separated by '|', chosen by part index. Entries keep file
 // order; lookups take the first match.

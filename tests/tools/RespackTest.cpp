@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/StreamTestSupport.h"
+#include "framework/core/gCFile.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/shell/CTextList.h"
+#include "framework/shell/ResourceBlock.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/gCStringTable.h"
+#include "tools/respack/Dump.h"
+#include "tools/respack/Manifest.h"
+#include "tools/respack/StringSource.h"
+
+namespace {
+
+const std::u16string kMissing = u"%%String Table Error";
+
+std::unique_ptr<gCMemFile> Packed(const Manifest& manifest) {
+  auto out = std::make_unique<gCMemFile>();
+  EXPECT_EQ(WriteManifest(manifest, out.get()), 0u);
+  EXPECT_EQ(out->Rewind(), 0u);
+  return out;
+}
+
+std::unique_ptr<gCMemFile> Packed(const std::vector<StringEntry>& entries) {
+  auto out = std::make_unique<gCMemFile>();
+  EXPECT_EQ(WriteStringEntries(entries, out.get()), 0u);
+  EXPECT_EQ(out->Rewind(), 0u);
+  return out;
+}
+
+Bytes BytesOf(gCMemFile& file) { return Bytes(file.GetData(), file.GetData() + file.GetSize()); }
+
+std::vector<std::u16string> ListTexts(const CTextList& list) {
+  std::vector<std::u16string> out;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    gCString text;
+    list.GetEntryText(&text, i);
+    out.push_back(Units(text));
+  }
+  return out;
+}
+
+TEST(RespackTest, StringsRoundTripThroughTheTable) {
+  const std::string source =
+      "# comment\n"
+      "\n"
+      "3000000000 \"WindowTitle\" \"Kolvane\"\r\n"
+      "0x10 \"\" \"Open|Save \\\"as\\\"|Back\\\\slash\"\n"
+      "  17 quoteless caf\xC3\xA9\xF0\x9F\x8E\xA8\n"
+      "18 \"\" \"\"\n";
+  std::vector<StringEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ParseStringSource("s", source, &entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 4u);
+  auto file = Packed(entries);
+  gCStringTable table(1);
+  ASSERT_EQ(table.Load(file.get(), 0), 0u);
+  EXPECT_EQ(table.Count(), 4);
+  gCString out;
+  table.GetStringByName(&out, Text("WindowTitle"), 0);
+  EXPECT_EQ(Units(out), u"Kolvane");
+  table.GetString(&out, 3000000000u, 0);
+  EXPECT_EQ(Units(out), u"Kolvane");
+  table.GetString(&out, 16, 1);
+  EXPECT_EQ(Units(out), u"Save \"as\"");
+  table.GetString(&out, 16, 2);
+  EXPECT_EQ(Units(out), u"Back\\slash");
+  table.GetString(&out, 17, 0);
+  EXPECT_EQ(Units(out), u"caf\u00E9\U0001F3A8");
+  table.GetString(&out, 18, 0);
+  EXPECT_EQ(Units(out), kMissing);
+  gCStringTable::FindInFile(&out, file.get(), Text("quoteless"), 0);
+  EXPECT_EQ(Units(out), u"caf\u00E9\U0001F3A8");
+}
+
+struct ListCase {
+  uint32_t version;
+  std::string items;
+  std::vector<std::u16string> texts;
+  std::vector<uint32_t> values;
+};
+
+TEST(RespackTest, ManifestListsRoundTripInEachLayout) {
+  gCStringTable strings;
+  auto stringFile = Packed(std::vector<StringEntry>{{500, gCString(), Text("Small|Large")}});
+  ASSERT_EQ(strings.Load(stringFile.get(), 1), 0u);
+  const std::vector<ListCase> cases = {
+      {1, "  item \"one\"\n  item \"\"\n", {u"one", u""}, {0xFFFFFFFF, 0xFFFFFFFF}},
+      {2, "  item \"one\" 5\n  item two 0x10\n", {u"one", u"two"}, {5, 16}},
+      {3,
+       "  item 500 1\n  item 500 0\n  item 501 0\n",
+       {u"Large", u"Small", kMissing},
+       {500, 500, 501}},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::string text = "version " + std::to_string(c.version) +
+                             "\nblock imag 40 \"Picture\" file payload.bin\n"
+                             "block txlt 40 \"Sizes menu\" list 1\n" +
+                             c.items + "end\n";
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    WriteFileBytes(folder.File("payload.bin"), Bytes{1, 2, 3, 0, 13, 10});
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseManifest("m", text, folder.Path(), &manifest, &error)) << error;
+    EXPECT_EQ(manifest.inputs, std::vector<std::string>{folder.File("payload.bin")});
+    auto file = Packed(manifest);
+    ResourceIndex index;
+    ASSERT_EQ(LoadResourceIndex(&index, file.get()), 0u);
+    EXPECT_EQ(index.GetVersion(), c.version);
+    ASSERT_EQ(index.Count(), 2);
+    EXPECT_EQ(index.GetEntry(0)->offset, 12u);  // after the version block
+
+    CTextList list;
+    ASSERT_EQ(list.LoadByName(Text("Sizes menu"), file.get(), &index, &strings), 0u);
+    EXPECT_EQ(list.GetId(), 40u);
+    EXPECT_EQ(ListTexts(list), c.texts);
+    for (size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(list.GetValue(int32_t(i)), c.values[i]);
+
+    gCResourceObject picture;
+    ASSERT_EQ(LocateResourceById(&picture, kResourceImage, 40, ResourceSource{file.get(), &index}),
+              0u);
+    Bytes payload(6);
+    ASSERT_EQ(file->ReadBytes(payload.data(), payload.size()), 0u);
+    EXPECT_EQ(payload, (Bytes{1, 2, 3, 0, 13, 10}));
+    EXPECT_EQ(Units(picture.Name()), u"Picture");
+  }
+}
+
+TEST(RespackTest, IdenticalSourcesPackToIdenticalBytes) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteFileBytes(folder.File("a.bin"), Bytes{9, 8, 7});
+  const std::string text =
+      "version 2\nblock grad 1 \"g\" file a.bin\nblock txlt 2 \"\" list\n  item x 1\nend\n";
+  WriteFileBytes(folder.File("m.manifest"), Bytes(text.begin(), text.end()));
+  Manifest first;
+  Manifest second;
+  std::string error;
+  ASSERT_TRUE(ReadManifest(folder.File("m.manifest"), &first, &error)) << error;
+  ASSERT_TRUE(ReadManifest(folder.File("m.manifest"), &second, &error)) << error;
+  auto a = Packed(first);
+  auto b = Packed(second);
+  EXPECT_EQ(BytesOf(*a), BytesOf(*b));
+  // Version block; grad: header, id, "g" CR LF, 3 bytes; txlt: header, id, CR LF, then
+  // exclusivity, count, "x" CR LF and the value.
+  EXPECT_EQ(a->GetSize(), 12 + (8 + 4 + 6 + 3) + (8 + 4 + 4 + 4 + 4 + 6 + 4));
+}
+
+struct Refusal {
+  const char* what;
+  std::string text;
+  const char* where;  // the line the error names
+};
+
+TEST(RespackTest, StringSourcesThatCannotBeStoredAreRefused) {
+  const std::vector<Refusal> cases = {
+      {"duplicate id", "1 \"\" \"a\"\n0x1 \"\" \"b\"\n", "s:2:"},
+      {"carriage return inside", "1 \"\" \"a\rb\"\n", "s:1:"},
+      {"NUL", std::string("1 \"\" \"a\0b\"\n", 11), "s:1:"},
+      {"byte-order mark",
+       "1 \"\" \"\xEF\xBB\xBF"
+       "a\"\n",
+       "s:1:"},
+      {"leading byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 \"\" \"a\"\n",
+       "s:1:"},
+      {"noncharacter FFFE", "1 \"\" \"\xEF\xBF\xBE\"\n", "s:1:"},
+      {"invalid UTF-8", "1 \"\" \"\xC3\"\n", "s:1:"},
+      {"encoded surrogate", "1 \"\" \"\xED\xA0\x80\"\n", "s:1:"},
+      {"unknown escape", "1 \"\" \"a\\nb\"\n", "s:1:"},
+      {"open quote", "1 \"\" \"ab\n", "s:1:"},
+      {"id too large", "4294967296 \"\" \"a\"\n", "s:1:"},
+      {"negative id", "-1 \"\" \"a\"\n", "s:1:"},
+      {"missing text", "\n\n7 \"name\"\n", "s:3:"},
+      {"extra field", "7 a b c\n", "s:1:"},
+  };
+  for (const Refusal& c : cases) {
+    std::vector<StringEntry> entries;
+    std::string error;
+    EXPECT_FALSE(ParseStringSource("s", c.text, &entries, &error)) << c.what;
+    EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.what << ": " << error;
+  }
+}
+
+TEST(RespackTest, ManifestsThatCannotBePackedAreRefused) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteFileBytes(folder.File("ok.bin"), Bytes{1});
+  const std::vector<Refusal> cases = {
+      {"no version", "block txlt 1 \"\" list\nend\n", "m:1:"},
+      {"version twice", "version 1\nversion 2\n", "m:2:"},
+      {"version out of range", "version 4\n", "m:1:"},
+      {"unknown tag", "version 1\nblock abcd 1 \"\" file ok.bin\n", "m:2:"},
+      {"version tag", "version 1\nblock vers 1 \"\" file ok.bin\n", "m:2:"},
+      {"same tag and id twice",
+       "version 1\nblock grad 1 \"a\" file ok.bin\nblock grad 1 \"b\" file ok.bin\n", "m:3:"},
+      {"list outside a text list", "version 1\nblock grad 1 \"\" list\nend\n", "m:2:"},
+      {"list without end", "version 1\nblock txlt 1 \"\" list\n  item a\n", "m:2:"},
+      {"layout 2 item without value", "version 2\nblock txlt 1 \"\" list\n  item a\nend\n", "m:3:"},
+      {"layout 3 item with a text", "version 3\nblock txlt 1 \"\" list\n  item a 0\nend\n", "m:3:"},
+      {"name with a mark", "version 1\nblock grad 1 \"\xEF\xBF\xBE\" file ok.bin\n", "m:2:"},
+      {"path leaving the folder", "version 1\nblock grad 1 \"\" file ../ok.bin\n", "m:2:"},
+      {"absolute path", "version 1\nblock grad 1 \"\" file /etc/hostname\n", "m:2:"},
+      {"missing file", "version 1\nblock grad 1 \"\" file absent.bin\n", "m:2:"},
+      {"unknown payload", "version 1\nblock grad 1 \"\" text ok.bin\n", "m:2:"},
+      {"stray line", "version 1\nitem a\n", "m:2:"},
+  };
+  for (const Refusal& c : cases) {
+    Manifest manifest;
+    std::string error;
+    EXPECT_FALSE(ParseManifest("m", c.text, folder.Path(), &manifest, &error)) << c.what;
+    EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.what << ": " << error;
+  }
+}
+
+TEST(RespackTest, DumpListsWhatTheReadersSee) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  std::vector<StringEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ParseStringSource("s", "7 \"t\" \"Kol|\\\"vane\\\"\"\n8 \"\" \"x\\\\y\"\n", &entries,
+                                &error));
+  auto strings = Packed(entries);
+  WriteFileBytes(folder.File("s.bsf"), BytesOf(*strings));
+  std::string dumped;
+  ASSERT_TRUE(DumpStringFile(folder.File("s.bsf"), &dumped, &error)) << error;
+  EXPECT_EQ(dumped, "7 \"t\" \"Kol|\\\"vane\\\"\"\n8 \"\" \"x\\\\y\"\n");
+  std::vector<StringEntry> again;
+  ASSERT_TRUE(ParseStringSource("d", dumped, &again, &error)) << error;
+  EXPECT_EQ(BytesOf(*Packed(again)), BytesOf(*strings));
+
+  Manifest manifest;
+  ASSERT_TRUE(ParseManifest("m", "version 3\nblock txlt 5 \"menu\" list\n  item 7 1\nend\n",
+                            folder.Path(), &manifest, &error));
+  WriteFileBytes(folder.File("r.brf"), BytesOf(*Packed(manifest)));
+  ASSERT_TRUE(DumpResourceFile(folder.File("r.brf"), folder.File("s.bsf"), &dumped, &error));
+  EXPECT_EQ(dumped,
+            "version 3\n"
+            "block txlt 5 \"menu\" at 12 size 32\n"
+            "  item \"\\\"vane\\\"\" 7\n");
+  EXPECT_FALSE(DumpResourceFile(folder.File("absent.brf"), "", &dumped, &error));
+  EXPECT_NE(error.find("absent.brf"), std::string::npos);
+}
+
+TEST(RespackTest, TheBuildPackedTheProgramsResources) {
+  const std::string folder = KOLVANE_BUILT_RESOURCES;
+  auto bsf = std::make_unique<gCFile>();
+  const gCFRef strings = PathOf(folder + "/system.bsf");
+  ASSERT_EQ(bsf->Open(&strings, FileAccessMode::kRead), 0u);
+  gCStringTable table;
+  ASSERT_EQ(table.Load(bsf.get(), 1), 0u);
+  gCString out;
+  table.GetString(&out, 3000000000u, 0);
+  EXPECT_EQ(Units(out), u"Kolvane");
+  table.GetString(&out, 1010022, 0);
+  EXPECT_EQ(Units(out), u"A requested resource was not found.");
+  for (uint32_t code = 1; code <= 31; ++code) {
+    table.GetString(&out, 1010000 + code, 0);
+    EXPECT_NE(Units(out).rfind(u"%%", 0), 0u) << code;
+  }
+
+  auto brf = std::make_unique<gCFile>();
+  const gCFRef resources = PathOf(folder + "/system.brf");
+  ASSERT_EQ(brf->Open(&resources, FileAccessMode::kRead), 0u);
+  ResourceIndex index;
+  ASSERT_EQ(LoadResourceIndex(&index, brf.get()), 0u);
+  EXPECT_EQ(index.GetVersion(), 3u);
+
+  // The sources pack to these very bytes.
+  std::vector<StringEntry> entries;
+  std::string error;
+  ASSERT_TRUE(
+      ReadStringSource(std::string(KOLVANE_RESOURCE_SOURCES) + "/system.strings", &entries, &error))
+      << error;
+  EXPECT_EQ(BytesOf(*Packed(entries)), ReadFileBytes(folder + "/system.bsf"));
+}
+
+}  // namespace

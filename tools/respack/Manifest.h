@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+
+class gCStream;
+
+// A resource manifest: the blocks of one resource file, in order.
+//
+//   version <1 to 3>
+//   block <tag> <id> <name> file <path>      the payload is the file's bytes
+//   block txlt <id> <name> list [<exclusivity>]
+//     item <text>                             layout 1
+//     item <text> <value>                     layout 2
+//     item <string id> <part>                 layout 3
+//   end
+//
+// Tags are the framework's resource types ('vers' is written by the packer, first). Paths are
+// relative to the manifest's folder and may not leave it. A tag and id may appear only once.
+struct ManifestBlock {
+  uint32_t tag = 0;
+  uint32_t id = 0;
+  gCString name;
+  std::vector<unsigned char> payload;
+};
+
+struct Manifest {
+  uint32_t version = 0;
+  std::vector<ManifestBlock> blocks;
+  // Every file a block's payload came from, for the build's dependencies.
+  std::vector<std::string> inputs;
+};
+
+// `folder` is where the manifest's paths start. False with `error` on the first fault.
+bool ParseManifest(const std::string& name, const std::string& text, const std::string& folder,
+                   Manifest* manifest, std::string* error);
+bool ReadManifest(const std::string& path, Manifest* manifest, std::string* error);
+
+// The version block, then every block in order. 0, or the writers' code.
+gCStatus WriteManifest(const Manifest& manifest, gCStream* out);
+
+// The four-character text of a tag, and back (false for a tag that is not a resource type).
+std::string TagText(uint32_t tag);
+bool ParseTag(const std::string& text, uint32_t* tag);

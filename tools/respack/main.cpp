@@ -1,0 +1,101 @@
+// The resource packer: turns the text sources in resources/ into the program's resource file
+// and string tables with the framework's own writers, and lists packed files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/core/AtomicSave.h"
+#include "framework/core/gCStream.h"
+#include "tools/respack/Dump.h"
+#include "tools/respack/Manifest.h"
+#include "tools/respack/StringSource.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kv_respack brf <manifest> <output.brf> [--depfile <file>]\n"
+    "       kv_respack bsf <strings> <output.bsf>\n"
+    "       kv_respack dump <file.brf> [<strings.bsf>]\n"
+    "       kv_respack dump <file.bsf>\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kv_respack: %s\n", message.c_str());
+  return 1;
+}
+
+template <typename Write>
+int Save(const std::string& output, Write write) {
+  gCString target;
+  target.AssignUtf8(output.c_str(), static_cast<int64_t>(output.size()));
+  const gCStatus status = SaveFileAtomically(target, [&](gCStream& out) { return write(&out); });
+  if (status) return Fail(output + ": cannot be written (status " + std::to_string(status) + ")");
+  return 0;
+}
+
+// Make's rule syntax: blanks in names are escaped.
+std::string DepName(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+int PackResources(const std::vector<std::string>& args) {
+  if (args.size() != 2 && !(args.size() == 4 && args[2] == "--depfile")) return Fail(kUsage);
+  Manifest manifest;
+  std::string error;
+  if (!ReadManifest(args[0], &manifest, &error)) return Fail(error);
+  if (const int code = Save(args[1], [&](gCStream* out) { return WriteManifest(manifest, out); })) {
+    return code;
+  }
+  if (args.size() == 4) {
+    std::string rule = DepName(args[1]) + ":";
+    for (const std::string& input : manifest.inputs) rule += " " + DepName(input);
+    rule += "\n";
+    return Save(args[3], [&](gCStream* out) { return out->WriteBytes(rule.data(), rule.size()); });
+  }
+  return 0;
+}
+
+int PackStrings(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Fail(kUsage);
+  std::vector<StringEntry> entries;
+  std::string error;
+  if (!ReadStringSource(args[0], &entries, &error)) return Fail(error);
+  return Save(args[1], [&](gCStream* out) { return WriteStringEntries(entries, out); });
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int Dump(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) return Fail(kUsage);
+  std::string out;
+  std::string error;
+  bool ok;
+  if (EndsWith(args[0], ".bsf") && args.size() == 1) {
+    ok = DumpStringFile(args[0], &out, &error);
+  } else if (EndsWith(args[0], ".brf")) {
+    ok = DumpResourceFile(args[0], args.size() == 2 ? args[1] : std::string(), &out, &error);
+  } else {
+    return Fail(kUsage);
+  }
+  if (!ok) return Fail(error);
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Fail(kUsage);
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "brf") return PackResources(args);
+  if (command == "bsf") return PackStrings(args);
+  if (command == "dump") return Dump(args);
+  return Fail(kUsage);
+}
