@@ -129,7 +129,7 @@ void WriteMarkAndReturn() {
 }
 
 TEST(CrashHookDeathTest, HookRunsOnceThenTheSignalTakesItsCourse) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The default fork-only style: under the 32-bit tree's emulator the program cannot re-run itself.
   EXPECT_EXIT(
       {
         InstallCrashHook(&WriteMarkAndReturn);
