@@ -6,11 +6,14 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$KOLVANE_ROOT"
+stage() { echo "== $1 (${SECONDS}s)"; }
 tools/install-deps.sh --i386
+stage "build: 64-bit test tree"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON \
   -DKOLVANE_BENCH=ON >/dev/null
 cmake --build build/test -j "$JOBS"
 
+stage "tests: 64-bit"
 ctest_args=(--test-dir build/test --output-on-failure -j "$JOBS" --timeout 600)
 status=0
 if [ -n "${DISPLAY:-}" ]; then
@@ -20,14 +23,18 @@ else
 fi
 
 if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_I386:-0}" != 1 ]; then
+  stage "build: 32-bit tree"
   cmake -S . -B build/i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF \
     -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null
   cmake --build build/i386 -j "$JOBS"
+  stage "tests: 32-bit"
   ctest --test-dir build/i386 --output-on-failure -j "$JOBS" --timeout 900 || status=$?
 fi
 
 if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_FUZZ:-0}" != 1 ]; then
+  stage "fuzz"
   tools/fuzz.sh "${KOLVANE_FUZZ_SECONDS:-5}" || status=$?
 fi
+stage "done, status $status"
 exit "$status"
