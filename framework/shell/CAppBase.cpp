@@ -3,7 +3,9 @@
 #include <new>
 
 #include "framework/core/AllocHooks.h"
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/WorkerJob.h"
+#include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CTabletManager.h"
@@ -206,33 +208,53 @@ uint32_t CAppBase::BroadcastMessage(uint32_t id, uint64_t a, uint64_t b) {
   return 0;
 }
 
-std::FILE* CAppBase::OpenResourceFile(const gCString& name) const {
+gCStatus CAppBase::OpenResourceFile(const gCString& name, gCFile& file) const {
   // "Resources:system.brf" relative to the program folder. Names with a separator or a parent
   // step are refused: they could reach outside the folder.
   for (const gCString* part : {&resourceFolderName_, &name}) {
-    if (part->IsEmpty() || *part == u".." || part->FindOneOf(gCString(u"/:")) >= 0) return nullptr;
+    if (part->IsEmpty() || *part == u".." || part->FindOneOf(gCString(u"/:")) >= 0)
+      return kStatusBadParameter;
   }
   gCString path = programFolder_;
   path =
       path.Concat(gCString(u"/")).Concat(resourceFolderName_).Concat(gCString(u"/")).Concat(name);
-  return std::fopen(path.ToUtf8().CStr(), "rb");
+  const gCFRef ref(path);
+  if (!ref.Exists()) return kStatusFileNotFound;
+  return file.OpenExisting(&ref, FileAccessMode::kRead);
 }
 
 void CAppBase::CloseResourceFiles() {
-  if (systemResourceFile_ != nullptr) std::fclose(systemResourceFile_);
-  if (secondResourceFile_ != nullptr) std::fclose(secondResourceFile_);
-  systemResourceFile_ = nullptr;
-  secondResourceFile_ = nullptr;
+  if (GetAppResources().pools == pools_) SetAppResources(nullptr);
+  for (CResourcePool& pool : pools_) pool.RemoveAll();
+  stringTable_.Clear();
+  systemResourceIndex_.DeleteEntries();
+  secondResourceIndex_.DeleteEntries();
+  systemResourceFile_.Close();
+  secondResourceFile_.Close();
+  ClearImageCodecTables();
 }
 
 gCStatus CAppBase::InitInstance() {
   CloseResourceFiles();
+  EnumerateImageCodecs();
+  // Resource loads, text lists and text lookups reach the application's files, table and pools.
+  AppResourceSet set;
+  set.systemFile = &systemResourceFile_;
+  set.systemIndex = &systemResourceIndex_;
+  set.strings = &stringTable_;
+  set.pools = pools_;
+  SetAppResources(&set);
   // The program runs without its resource file; loads fail later with their own codes.
-  systemResourceFile_ = OpenResourceFile(systemResourceFileName_);
-  if (systemResourceFile_ == nullptr) return 0;
+  if (OpenResourceFile(systemResourceFileName_, systemResourceFile_) != 0) return 0;
+  gCStatus status = LoadResourceIndex(&systemResourceIndex_, &systemResourceFile_);
+  if (status) return status;
+  gCFile strings;
+  status = OpenResourceFile(systemStringFileName_, strings);
+  if (status == 0) status = stringTable_.Load(&strings, 1);
+  if (status != 0 && status != kStatusFileNotFound) return status;
   if (secondResourceFileName_.IsEmpty()) secondResourceFileName_ = systemResourceFileName_;
-  secondResourceFile_ = OpenResourceFile(secondResourceFileName_);
-  return 0;
+  if (OpenResourceFile(secondResourceFileName_, secondResourceFile_) != 0) return 0;
+  return LoadResourceIndex(&secondResourceIndex_, &secondResourceFile_);
 }
 
 CWinWindow* CAppBase::NewAppWindow() { return new CAppWindow(); }

@@ -7,10 +7,15 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFile.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
+#include "framework/shell/AppResources.h"
 #include "framework/shell/CMessageHub.h"
+#include "framework/shell/CResourcePool.h"
 #include "framework/shell/CVoiceList.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/gCStringTable.h"
 
 class CBackdropSurface;
 class CTabletManager;
@@ -72,7 +77,8 @@ class CAppBase : public gCCmdTarget {
   virtual uint32_t BroadcastToListeners(uint32_t id, uint64_t a, uint64_t b) {
     return hub_.Broadcast(id, a, b);
   }
-  // Opens the resource files; a missing one is no failure.
+  // Builds the codec tables, opens and indexes the resource files and loads the string file;
+  // a missing file is no failure, a damaged one returns its reader's code.
   virtual gCStatus InitInstance();
   virtual void GetUserName(gCString& out) { out = gCString(); }
   virtual CVoiceList* GetVoiceList() { return &voices_; }
@@ -113,8 +119,12 @@ class CAppBase : public gCCmdTarget {
   uint32_t GetTickCounter() const { return tickCounter_; }
   CMessageHub& GetMessageHub() { return hub_; }
   // Whether InitInstance found the two resource files.
-  bool HasSystemResourceFile() const { return systemResourceFile_ != nullptr; }
-  bool HasSecondResourceFile() const { return secondResourceFile_ != nullptr; }
+  bool HasSystemResourceFile() const { return systemResourceFile_.IsOpen(); }
+  bool HasSecondResourceFile() const { return secondResourceFile_.IsOpen(); }
+  ResourceIndex& GetSystemResourceIndex() { return systemResourceIndex_; }
+  ResourceIndex& GetSecondResourceIndex() { return secondResourceIndex_; }
+  gCStream* GetSecondResourceFile() { return &secondResourceFile_; }
+  gCStringTable& GetStringTable() { return stringTable_; }
   gCString& ResourceFolderName() { return resourceFolderName_; }
   gCString& SystemResourceFileName() { return systemResourceFileName_; }
   gCString& SecondResourceFileName() { return secondResourceFileName_; }
@@ -122,6 +132,7 @@ class CAppBase : public gCCmdTarget {
  protected:
   // Runs what is still queued of this application's jobs here and waits for the rest.
   void DrainJobs();
+  // Undoes what InitInstance set up: pools, string table, indexes, files and codec tables.
   void CloseResourceFiles();
   // The steps both ways of making the main window share.
   CWinWindow* BeginMainWindow(CBackdropSurface* root, const gCString* title, uint32_t fullMonitor,
@@ -135,7 +146,9 @@ class CAppBase : public gCCmdTarget {
  private:
   friend struct AppJobRecord;
   void JobFinished();
-  std::FILE* OpenResourceFile(const gCString& name) const;
+  // Opens "<resource folder>/<name>" in the program folder for reading; 9 when there is no such
+  // file, 6 for a name that could leave the folder.
+  gCStatus OpenResourceFile(const gCString& name, gCFile& file) const;
 
   uint32_t appCode_ = 0x3F3F3F3Fu;  // '????'
   uint32_t idleWork_ = 0;
@@ -145,9 +158,13 @@ class CAppBase : public gCCmdTarget {
   gCString resourceFolderName_;
   gCString systemResourceFileName_;
   gCString systemStringFileName_;
-  std::FILE* systemResourceFile_ = nullptr;
+  gCFile systemResourceFile_;
+  gCStringTable stringTable_;
+  ResourceIndex systemResourceIndex_;
   gCString secondResourceFileName_;
-  std::FILE* secondResourceFile_ = nullptr;
+  gCFile secondResourceFile_;
+  ResourceIndex secondResourceIndex_;
+  CResourcePool pools_[kResourcePoolCount];
   CMessageHub hub_;
   CVoiceList voices_;
   uint32_t tickCounter_ = 0;

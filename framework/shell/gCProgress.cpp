@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/shell/CAppBase.h"
+
 namespace {
 
 gCProgressHost* gProgressHost = nullptr;
@@ -38,8 +40,11 @@ gCProgress::~gCProgress() {
 }
 
 uint32_t gCProgress::Broadcast(uint32_t id, uint64_t value) {
-  if (mode_ == kSilent || !gProgressHost) return 0;
-  return gProgressHost->Broadcast(id, reinterpret_cast<uintptr_t>(this), value);
+  if (mode_ == kSilent) return 0;
+  const uint64_t self = reinterpret_cast<uintptr_t>(this);
+  if (gProgressHost) return gProgressHost->Broadcast(id, self, value);
+  CAppBase* app = GetApp();
+  return app ? app->BroadcastMessage(id, self, value) : 0;
 }
 
 gCStatus gCProgress::SetFraction(float fraction) {

@@ -13,8 +13,8 @@ inline constexpr uint32_t kProgressFraction = 0xF1000302;  // second parameter: 
 inline constexpr uint32_t kProgressEnded = 0xF1000303;
 
 // What a progress report needs of the application: its broadcasts, its modal section and the
-// cursor shape. The application installs its own; without one broadcasts answer 0 and the
-// cursor and modal state are left alone.
+// cursor shape. Without a host the broadcasts go through the application object (when there
+// is one) and the cursor and modal state are left alone.
 class gCProgressHost {
  public:
   virtual ~gCProgressHost() = default;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ManualClock.h"
+#include "ShellFixture.h"
 #include "framework/core/StreamTestSupport.h"
 #include "framework/shell/gCProgress.h"
 
@@ -162,6 +163,17 @@ TEST(gCProgressTest, WithoutAHostNothingIsSentAndNothingCancels) {
   gCProgress progress(1, Text("Alone"), 0);
   clock.AdvanceMs(500);
   EXPECT_EQ(progress.SetFraction(0.5f), 0u);
+}
+
+class gCProgressAppTest : public shelltest::ShellTest {};
+
+TEST_F(gCProgressAppTest, WithoutAHostTheApplicationHearsTheBroadcasts) {
+  ManualClockScope clock;
+  shelltest::FakeApp app;
+  app.broadcastAnswer = 3;
+  gCProgress progress(1, Text("App"), 0);
+  EXPECT_TRUE(progress.IsCancelled());  // the application answered the begin broadcast
+  EXPECT_EQ(progress.SetFraction(0.5f), kStatusCancelled);
 }
 
 }  // namespace
