@@ -14,10 +14,6 @@ namespace {
 constexpr uint32_t kNoValue = 0xFFFFFFFF;
 constexpr int32_t kTextListPool = 0;
 
-uint32_t VersionOf(const ResourceSource& source) {
-  return source.index ? source.index->GetVersion() : 1;
-}
-
 template <typename Load>
 CTextList* CreateLoaded(Load load) {
   CTextList* list = new CTextList;
@@ -49,19 +45,19 @@ CTextList::CTextList() : gCResourceObject(kResourceTextList) {}
 gCStatus CTextList::LoadById(uint32_t id, gCStream* file, ResourceIndex* index,
                              gCStringTable* strings) {
   const ResourceSource source = ResolveResourceSource(file, index);
-  if (!source.file) return kStatusBadParameter;
-  const gCStatus status = LocateResourceById(this, kResourceTextList, id, source);
-  if (status) return status;
-  return ReadHeadAndEntries(source.file, VersionOf(source), strings);
+  return ReadLocated(source, LocateResourceById(this, kResourceTextList, id, source), strings);
 }
 
 gCStatus CTextList::LoadByName(const gCString& name, gCStream* file, ResourceIndex* index,
                                gCStringTable* strings) {
   const ResourceSource source = ResolveResourceSource(file, index);
-  if (!source.file) return kStatusBadParameter;
-  const gCStatus status = LocateResourceByName(this, kResourceTextList, name, source);
-  if (status) return status;
-  return ReadHeadAndEntries(source.file, VersionOf(source), strings);
+  return ReadLocated(source, LocateResourceByName(this, kResourceTextList, name, source), strings);
+}
+
+gCStatus CTextList::ReadLocated(const ResourceSource& source, gCStatus located,
+                                gCStringTable* strings) {
+  if (located) return located;
+  return ReadHeadAndEntries(source.file, source.index ? source.index->GetVersion() : 1, strings);
 }
 
 gCStatus CTextList::ReadPayload(gCStream* file, uint32_t version, gCStringTable* strings) {

@@ -7,6 +7,7 @@
 #include "framework/core/gCString.h"
 
 class ResourceIndex;
+struct ResourceSource;
 class gCStream;
 class gCStringTable;
 
@@ -60,6 +61,9 @@ class CTextList : public gCResourceObject {
   uint32_t GetValue(int32_t index) const;
 
  private:
+  // The payload after a block was located (a located status other than 0 is returned as is);
+  // the layout is the index's version, 1 without an index.
+  gCStatus ReadLocated(const ResourceSource& source, gCStatus located, gCStringTable* strings);
   gCStatus ReadHeadAndEntries(gCStream* file, uint32_t version, gCStringTable* strings);
 
   int32_t current_ = 0;

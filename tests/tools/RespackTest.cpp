@@ -9,6 +9,7 @@
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceBlock.h"
 #include "framework/shell/ResourceIndex.h"
+#include "framework/shell/ResourceTestSupport.h"
 #include "framework/shell/gCStringTable.h"
 #include "tools/respack/Dump.h"
 #include "tools/respack/Manifest.h"
@@ -33,16 +34,6 @@ std::unique_ptr<gCMemFile> Packed(const std::vector<StringEntry>& entries) {
 }
 
 Bytes BytesOf(gCMemFile& file) { return Bytes(file.GetData(), file.GetData() + file.GetSize()); }
-
-std::vector<std::u16string> ListTexts(const CTextList& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    gCString text;
-    list.GetEntryText(&text, i);
-    out.push_back(Units(text));
-  }
-  return out;
-}
 
 TEST(RespackTest, StringsRoundTripThroughTheTable) {
   const std::string source =
@@ -158,6 +149,16 @@ struct Refusal {
   const char* where;  // the line the error names
 };
 
+// Every case fails, naming its file and line first.
+template <typename Parse>
+void ExpectRefused(const std::vector<Refusal>& cases, Parse parse) {
+  for (const Refusal& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse(c.text, &error)) << c.what;
+    EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.what << ": " << error;
+  }
+}
+
 TEST(RespackTest, StringSourcesThatCannotBeStoredAreRefused) {
   const std::vector<Refusal> cases = {
       {"duplicate id", "1 \"\" \"a\"\n0x1 \"\" \"b\"\n", "s:2:"},
@@ -181,12 +182,10 @@ TEST(RespackTest, StringSourcesThatCannotBeStoredAreRefused) {
       {"missing text", "\n\n7 \"name\"\n", "s:3:"},
       {"extra field", "7 a b c\n", "s:1:"},
   };
-  for (const Refusal& c : cases) {
+  ExpectRefused(cases, [](const std::string& text, std::string* error) {
     std::vector<StringEntry> entries;
-    std::string error;
-    EXPECT_FALSE(ParseStringSource("s", c.text, &entries, &error)) << c.what;
-    EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.what << ": " << error;
-  }
+    return ParseStringSource("s", text, &entries, error);
+  });
 }
 
 TEST(RespackTest, ManifestsThatCannotBePackedAreRefused) {
@@ -212,12 +211,10 @@ TEST(RespackTest, ManifestsThatCannotBePackedAreRefused) {
       {"unknown payload", "version 1\nblock grad 1 \"\" text ok.bin\n", "m:2:"},
       {"stray line", "version 1\nitem a\n", "m:2:"},
   };
-  for (const Refusal& c : cases) {
+  ExpectRefused(cases, [&](const std::string& text, std::string* error) {
     Manifest manifest;
-    std::string error;
-    EXPECT_FALSE(ParseManifest("m", c.text, folder.Path(), &manifest, &error)) << c.what;
-    EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.what << ": " << error;
-  }
+    return ParseManifest("m", text, folder.Path(), &manifest, error);
+  });
 }
 
 TEST(RespackTest, DumpListsWhatTheReadersSee) {

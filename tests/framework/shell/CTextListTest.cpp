@@ -25,16 +25,6 @@ TextListItem Item(const std::u16string& text, uint32_t value = 0, uint32_t strin
   return item;
 }
 
-std::vector<std::u16string> Texts(const CTextList& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    gCString text;
-    list.GetEntryText(&text, i);
-    out.push_back(Units(text));
-  }
-  return out;
-}
-
 std::vector<uint32_t> Values(const CTextList& list) {
   std::vector<uint32_t> out;
   for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list.GetValue(i));
@@ -62,21 +52,21 @@ TEST(CTextListTest, ReadsTheThreeLayouts) {
   CTextList one;
   ASSERT_EQ(one.LoadById(30, v1.file.get(), &v1.index, nullptr), 0u);
   EXPECT_EQ(Units(one.Name()), u"menu");
-  EXPECT_EQ(Texts(one), (std::vector<std::u16string>{u"red", u"", u"blue"}));
+  EXPECT_EQ(ListTexts(one), (std::vector<std::u16string>{u"red", u"", u"blue"}));
   EXPECT_EQ(Values(one), (std::vector<uint32_t>(3, 0xFFFFFFFFu)));
 
   ListFile v2(2, TextListPayload(2, {Item(u"small", 8), Item(u"large", 64)}));
   CTextList two;
   ASSERT_EQ(two.LoadByName(Text("menu"), v2.file.get(), &v2.index, nullptr), 0u);
   EXPECT_EQ(two.GetId(), 30u);
-  EXPECT_EQ(Texts(two), (std::vector<std::u16string>{u"small", u"large"}));
+  EXPECT_EQ(ListTexts(two), (std::vector<std::u16string>{u"small", u"large"}));
   EXPECT_EQ(Values(two), (std::vector<uint32_t>{8, 64}));
 
   ListFile v3(3, TextListPayload(3, {Item(u"", 0, 500, 1), Item(u"", 0, 501, 0),
                                      Item(u"", 0, 777, 0), Item(u"", 0, 500, 5)}));
   CTextList three;
   ASSERT_EQ(three.LoadById(30, v3.file.get(), &v3.index, strings.get()), 0u);
-  EXPECT_EQ(Texts(three), (std::vector<std::u16string>{u"Close", u"Quit", kMissing, kMissing}));
+  EXPECT_EQ(ListTexts(three), (std::vector<std::u16string>{u"Close", u"Quit", kMissing, kMissing}));
   EXPECT_EQ(Values(three), (std::vector<uint32_t>{500, 501, 777, 500}));
 }
 
@@ -85,7 +75,7 @@ TEST(CTextListTest, WithoutAnIndexTheLayoutIsOne) {
   ListFile v2(2, TextListPayload(2, {Item(u"a", 0x000A000D)}));
   CTextList list;
   ASSERT_EQ(list.LoadById(30, v2.file.get(), nullptr, nullptr), 0u);
-  EXPECT_EQ(Texts(list), (std::vector<std::u16string>{u"a"}));
+  EXPECT_EQ(ListTexts(list), (std::vector<std::u16string>{u"a"}));
   EXPECT_EQ(list.GetValue(0), 0xFFFFFFFFu);
 }
 
@@ -100,7 +90,7 @@ TEST(CTextListTest, LayoutThreeUsesTheApplicationsTableWhenNoneIsGiven) {
   CTextList list;
   EXPECT_EQ(list.LoadById(30, v3.file.get(), &v3.index, nullptr), 0u);
   SetAppResources(nullptr);
-  EXPECT_EQ(Texts(list), (std::vector<std::u16string>{u"Kolvane"}));
+  EXPECT_EQ(ListTexts(list), (std::vector<std::u16string>{u"Kolvane"}));
 }
 
 TEST(CTextListTest, SharedListsLiveInPoolZero) {
@@ -154,7 +144,7 @@ TEST(CTextListTest, ADamagedCountStopsAtTheEndKeepingWhatWasRead) {
   auto file = MemoryStream(BuildResourceFile(1, {{kResourceTextList, 4, u"", payload}}));
   CTextList list;
   EXPECT_EQ(list.LoadById(4, file.get(), nullptr, nullptr), kStatusReadWrite);
-  EXPECT_EQ(Texts(list), (std::vector<std::u16string>{u"only"}));
+  EXPECT_EQ(ListTexts(list), (std::vector<std::u16string>{u"only"}));
 }
 
 TEST(CTextListTest, EntriesSelectionAndValues) {
@@ -163,7 +153,7 @@ TEST(CTextListTest, EntriesSelectionAndValues) {
   ASSERT_EQ(list.AddEntry(Text("a"), 1), 0u);
   ASSERT_EQ(list.AddEntry(Text("c"), 3), 0u);
   ASSERT_EQ(list.InsertEntry(1, Text("b"), 2), 0u);
-  EXPECT_EQ(Texts(list), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  EXPECT_EQ(ListTexts(list), (std::vector<std::u16string>{u"a", u"b", u"c"}));
   EXPECT_EQ(Values(list), (std::vector<uint32_t>{1, 2, 3}));
   gCString out;
   list.SelectString(&out, 2);
@@ -175,7 +165,7 @@ TEST(CTextListTest, EntriesSelectionAndValues) {
   EXPECT_EQ(list.RemoveEntry(3), kStatusBadParameter);
   EXPECT_EQ(list.RemoveEntry(-1), kStatusBadParameter);
   EXPECT_EQ(list.RemoveEntry(0), 0u);
-  EXPECT_EQ(Texts(list), (std::vector<std::u16string>{u"b", u"c"}));
+  EXPECT_EQ(ListTexts(list), (std::vector<std::u16string>{u"b", u"c"}));
   EXPECT_EQ(list.GetValue(5), 0xFFFFFFFFu);
   EXPECT_EQ(list.Clear(), 0u);
   EXPECT_EQ(list.Count(), 0);

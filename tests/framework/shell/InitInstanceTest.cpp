@@ -116,8 +116,8 @@ TEST_F(InitInstanceTest, DamagedFilesReturnTheirReadersCodes) {
   EXPECT_EQ(app_->CApp::InitInstance(), kStatusResourceRead);
 
   Put("system.brf", SystemResources());
-  Bytes strings = BuildStringFile({{1, u"", u"one"}, {2, u"", u"two"}});
-  strings.resize(strings.size() - 3);  // "two" loses its line break
+  const Bytes whole = BuildStringFile({{1, u"", u"one"}, {2, u"", u"two"}});
+  const Bytes strings(whole.begin(), whole.end() - 3);  // "two" loses its line break
   Put("system.bsf", strings);
   EXPECT_EQ(app_->CApp::InitInstance(), kStatusReadWrite);
   EXPECT_EQ(AppString(1), u"one");  // what was read before the damage stays

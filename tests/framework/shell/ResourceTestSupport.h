@@ -13,6 +13,7 @@
 #include "framework/core/StreamTestSupport.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceWriter.h"
 
 struct BlockSpec {
@@ -86,4 +87,15 @@ inline std::unique_ptr<gCFile> FileStream(const TempFolder& folder, const std::s
   const gCFRef path = PathOf(folder.File(name));
   EXPECT_EQ(file->Open(&path, FileAccessMode::kRead), 0u);
   return file;
+}
+
+// The texts of a list's entries, in order.
+inline std::vector<std::u16string> ListTexts(const CTextList& list) {
+  std::vector<std::u16string> out;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    gCString text;
+    list.GetEntryText(&text, i);
+    out.push_back(Units(text));
+  }
+  return out;
 }
