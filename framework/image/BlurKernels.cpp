@@ -146,12 +146,23 @@ inline void StoreLanes(const Line& line, int64_t q, __m128i result, __m128i old)
 }
 
 // Distances of eight lanes or more: eight neighbouring chains walked together, the values
-// before each step carried along.
-template <Kind K>
+// before each step carried along. Steps whose lanes all lie inside the line take the plain
+// loads; the last ones of a chain read the end values past the line.
+template <Kind K, bool Masked>
 void PassChains(const Line& line, int64_t d, const Weights& weights) {
   for (int64_t g = 0; g < d; g += 8) {
     __m128i before = line.e0v;
-    for (int64_t j = g; j < line.n; j += d) {
+    int64_t j = g;
+    for (; j + d + 8 <= line.n; j += d) {
+      __m128i* at = reinterpret_cast<__m128i*>(line.v + j);
+      const __m128i here = _mm_loadu_si128(at);
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.v + j + d));
+      __m128i result = Op<K>(before, here, after, weights);
+      if constexpr (Masked) result = Keep(result, here, line.mask);
+      _mm_storeu_si128(at, result);
+      before = here;
+    }
+    for (; j < line.n; j += d) {
       const __m128i here = LoadLanes(line, j);
       const __m128i after = LoadLanes(line, j + d);
       StoreLanes(line, j, Op<K>(before, here, after, weights), here);
@@ -162,10 +173,22 @@ void PassChains(const Line& line, int64_t d, const Weights& weights) {
 
 // Shorter distances: blocks of eight lanes in order, the left neighbours shifted in from the
 // block before as it was.
-template <Kind K, int D>
+template <Kind K, int D, bool Masked>
 void PassBlocks(const Line& line, const Weights& weights) {
   __m128i previous = line.e0v;
-  for (int64_t j = 0; j < line.n; j += 8) {
+  int64_t j = 0;
+  for (; j + 8 + D <= line.n; j += 8) {
+    __m128i* at = reinterpret_cast<__m128i*>(line.v + j);
+    const __m128i here = _mm_loadu_si128(at);
+    const __m128i before =
+        _mm_or_si128(_mm_slli_si128(here, 2 * D), _mm_srli_si128(previous, 16 - 2 * D));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.v + j + D));
+    __m128i result = Op<K>(before, here, after, weights);
+    if constexpr (Masked) result = Keep(result, here, line.mask);
+    _mm_storeu_si128(at, result);
+    previous = here;
+  }
+  for (; j < line.n; j += 8) {
     const __m128i here = LoadLanes(line, j);
     const __m128i before =
         _mm_or_si128(_mm_slli_si128(here, 2 * D), _mm_srli_si128(previous, 16 - 2 * D));
@@ -175,13 +198,22 @@ void PassBlocks(const Line& line, const Weights& weights) {
   }
 }
 
+template <Kind K, bool Masked>
+void RowPassOf(const Line& line, int64_t d, const Weights& weights) {
+  switch (d) {
+    case 1: PassBlocks<K, 1, Masked>(line, weights); break;
+    case 2: PassBlocks<K, 2, Masked>(line, weights); break;
+    case 4: PassBlocks<K, 4, Masked>(line, weights); break;
+    default: PassChains<K, Masked>(line, d, weights); break;
+  }
+}
+
 template <Kind K>
 void RowPass(const Line& line, int64_t d, const Weights& weights) {
-  switch (d) {
-    case 1: PassBlocks<K, 1>(line, weights); break;
-    case 2: PassBlocks<K, 2>(line, weights); break;
-    case 4: PassBlocks<K, 4>(line, weights); break;
-    default: PassChains<K>(line, d, weights); break;
+  if (line.masked) {
+    RowPassOf<K, true>(line, d, weights);
+  } else {
+    RowPassOf<K, false>(line, d, weights);
   }
 }
 
@@ -206,14 +238,19 @@ void FilterRow(uint8_t* row, int32_t width, Layout layout, const BlurPasses& p) 
     RowPass<Kind::kRound>(line, static_cast<int64_t>(d) * k, weights);
 }
 
-// Up to four vectors of adjacent columns walked down the rows together.
+// Vectors of adjacent columns walked down the rows together: wide enough that each row visited
+// gives several cache lines of work for one page, narrow enough that the group stays cached
+// between passes.
+constexpr int kGroupVectors = 8;
+
+// Up to kGroupVectors vectors of adjacent columns walked down the rows together.
 struct Columns {
   uint8_t* base;
   ptrdiff_t stride;
   int32_t n;
   int64_t lane;
   int count;
-  __m128i e0[4], e1[4];
+  __m128i e0[kGroupVectors], e1[kGroupVectors];
   __m128i mask;
   bool masked;
 };
@@ -224,7 +261,8 @@ void ColumnPass(const Columns& c, int64_t d, const Weights& weights) {
     return reinterpret_cast<uint16_t*>(c.base + j * c.stride) + c.lane;
   };
   for (int64_t j0 = 0; j0 < d; ++j0) {
-    __m128i before[4] = {c.e0[0], c.e0[1], c.e0[2], c.e0[3]};
+    __m128i before[kGroupVectors];
+    for (int q = 0; q < c.count; ++q) before[q] = c.e0[q];
     for (int64_t j = j0; j < c.n; j += d) {
       uint16_t* here = row(j);
       const uint16_t* after = j + d < c.n ? row(j + d) : nullptr;
@@ -277,7 +315,7 @@ void FilterColumns(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t
   const int32_t pixelsPerVector = 8 / k;
   while (end - x >= pixelsPerVector) {
     c.lane = static_cast<int64_t>(x) * k;
-    c.count = std::min(4, (end - x) / pixelsPerVector);
+    c.count = std::min(kGroupVectors, (end - x) / pixelsPerVector);
     const uint8_t* last = base + static_cast<ptrdiff_t>(height - 1) * strideBytes;
     for (int q = 0; q < c.count; ++q) {
       c.e0[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
@@ -285,7 +323,6 @@ void FilterColumns(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t
       c.e1[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
           reinterpret_cast<const uint16_t*>(last) + c.lane + 8 * q));
     }
-    for (int q = c.count; q < 4; ++q) c.e0[q] = c.e1[q] = _mm_setzero_si128();
     if (plan.w != 0) ColumnPass<Kind::kWeighted>(c, static_cast<int64_t>(plan.step), weights);
     for (uint64_t d = plan.step / 2; d >= 1; d /= 2)
       ColumnPass<Kind::kTrunc>(c, static_cast<int64_t>(d), weights);

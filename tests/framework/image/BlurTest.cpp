@@ -196,7 +196,7 @@ using blur_kernels::Layout;
 TEST(BlurTest, PlaneKernelsMatchTheLineFilters) {
   std::mt19937 rng(4);
   for (int round = 0; round < 120; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 75), h = 1 + static_cast<int32_t>(rng() % 40);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 150), h = 1 + static_cast<int32_t>(rng() % 40);
     BlurPasses p = BlurPassesFromP(static_cast<float>(rng() % 800) / 100.0f);
     const Layout layout = static_cast<Layout>(rng() % 4);
     const bool wide = layout != Layout::k16;
