@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCBaseObject.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+
+class CImageBase;
+class gCStream;
+struct PsdTextLayerData;
+
+// PSD files ("8BPS", version 1, big-endian): the merged image read into a 32- or 8-bit image,
+// flat 8-bit grey or RGB files written, and the pieces the layered import and export build on.
+
+inline constexpr int32_t kPsdMaxSide = 30000;
+inline constexpr uint32_t kPsdMaxChannels = 24;
+inline constexpr uint32_t kPsdMaxLayerChannels = 1000;
+
+// Resource 1005 in host order: resolutions as 16.16 dots per inch, each with its two units.
+// A plain aggregate: the image-file front door declares the same record for its hook.
+struct PsdResolutionInfo {
+  uint32_t horizontalResolution;
+  uint16_t horizontalUnit;
+  uint16_t widthUnit;
+  uint32_t verticalResolution;
+  uint16_t verticalUnit;
+  uint16_t heightUnit;
+};
+
+// The record the program writes for whole dots per inch: units 1 and 5 on both axes.
+PsdResolutionInfo MakePsdResolutionInfo(uint32_t horizontalDpi, uint32_t verticalDpi);
+
+// The last resolution read from a file (75 dpi until then); the layered import and export
+// read and set it. Main thread only.
+extern PsdResolutionInfo LastPsdResolutionInfo;
+
+// One channel of a layer record. `position` is where the writer left the length field it
+// patches later (the layered import keeps its own values there).
+struct PsdChannelInfo {
+  int16_t id = 0;  // -1 transparency, 0 red or grey, 1 green, 2 blue (grey reads as 3)
+  uint32_t length = 0;
+  uint64_t position = 0;
+};
+
+class gCPsdIO : public gCBaseObject {
+ public:
+  // One layer while reading or writing.
+  class CLayerRecord : public gCBaseObject {
+   public:
+    CLayerRecord() = default;
+    CLayerRecord(const CLayerRecord&) = delete;
+    CLayerRecord& operator=(const CLayerRecord&) = delete;
+    virtual ~CLayerRecord();
+
+    IRect bounds;  // all zero when the file's rectangle is inverted
+    gCArray<PsdChannelInfo> channels;
+    uint32_t blendKey = 0x6E6F726Du;  // 'norm'
+    uint32_t sectionType = 0;         // from an 'lsct' block
+    uint8_t opacity = 255;
+    uint8_t flags = 0;
+    gCString name;
+    PsdTextLayerData* textData = nullptr;  // owned
+  };
+
+  virtual ~gCPsdIO() = default;
+
+  // Resizes a 32- or 8-bit image and fills it with the merged image. 6 without an image, 10
+  // for another target depth or a file this reader does not take (mode, depth, size below 1),
+  // 17 for a damaged file; stream failures as they come. The image is resized only once the
+  // layers are read and the merged data is known to be long enough (else 16).
+  virtual gCStatus Read(gCStream* stream, CImageBase* image);
+  // A whole flat file: 8-bit RGB from a 32-bit image (with a "Background " layer when any
+  // pixel is not opaque), grey from an 8-bit one. 0 with nothing written for an image without
+  // pixels; 10 before anything is written for other depths or sides over 30000; 6 without a
+  // resolution; 5 when the pixels cannot be locked.
+  virtual gCStatus Write(gCStream* stream, CImageBase* image, const PsdResolutionInfo* resolution);
+
+  // A u32 count of big-endian UTF-16 units, then the units; the text is kept up to the first
+  // zero unit. A count of 0 leaves `text` alone; above `maxCount` is 16.
+  static gCStatus ReadUnicodeString(gCStream* stream, gCString* text, uint32_t maxCount);
+};
+
+// The reader's entry for image-file detection: the merged image of the PSD file at the
+// stream's position (the same as gCPsdIO::Read).
+gCStatus ReadPsdImage(gCStream* stream, CImageBase* image);
+// The writer's entry for the image-file front door (the same as gCPsdIO::Write).
+gCStatus WritePsdImage(gCStream* stream, CImageBase* image, const PsdResolutionInfo& resolution);
+// True for the four bytes "8BPS" that open every PSD file.
+bool IsPsdSignature(const uint8_t* bytes, uint64_t count);
+
+// Reads `size` (not 0) bytes of an image resource; resource 1005 (at least 16 bytes, else 17)
+// becomes LastPsdResolutionInfo. 17 when the data is not all there.
+gCStatus ReadPsdImageResource(gCStream* stream, uint16_t id, uint32_t size);
+// Writes one resource block: "8BIM", the id, an empty name, the size and the data (odd data
+// padded with a zero counted in the size). Ids 1005, 1011, 1034, 1036 (the thumbnail), 1037,
+// 1044 and 10000 carry data; others none.
+gCStatus WritePsdImageResources(gCStream* stream, uint16_t id, CImageBase* image,
+                                const PsdResolutionInfo* resolution);
+
+// Encodes the thumbnail of resource 1036 as JPEG (quality 85, 72 dpi) into the stream. The
+// JPEG encoder lives with the image-file codecs, which install it; until then the thumbnail
+// resource is written with an empty data part.
+using PsdThumbnailEncoder = gCStatus (*)(gCStream* stream, CImageBase* thumbnail);
+void SetPsdThumbnailEncoder(PsdThumbnailEncoder encoder);
+PsdThumbnailEncoder GetPsdThumbnailEncoder();
+// The thumbnail's size: 112 on the longer side, each side rounded and at least 1.
+IPoint PsdThumbnailSize(int32_t width, int32_t height);
