@@ -9,16 +9,12 @@
 #include "framework/image/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/FixedPoint.h"
 #include "framework/image/LerpSimd.h"
 
 namespace {
 
-// Half away from zero, in the reals' own arithmetic, saturating instead of overflowing.
-int64_t RoundWide(float v) {
-  const float t = v > 0.0f ? v + 0.5f : v - 0.5f;
-  if (!(t > -9.0e18f && t < 9.0e18f)) return t > 0.0f ? INT64_MAX : INT64_MIN;
-  return static_cast<int64_t>(t);
-}
+using fixed_point::RoundWide;
 
 int32_t RoundEdge(float v) {
   return SaturateToInt32(static_cast<double>(v > 0.0f ? v + 0.5f : v - 0.5f));
