@@ -1,0 +1,127 @@
+#include "platform/PenDevice.h"
+
+namespace plat {
+
+namespace {
+PenDevice* gPenDevice = nullptr;
+}
+
+PenDevice* ActivePenDevice() { return gPenDevice; }
+void SetActivePenDevice(PenDevice* device) { gPenDevice = device; }
+
+bool FakePenDevice::Axes(PenAxes& out) const {
+  if (!present) return false;
+  out = axes;
+  return true;
+}
+
+bool FakePenDevice::CursorInfo(uint32_t cursor, PenCursorInfo& out) const {
+  const auto it = cursors.find(cursor);
+  if (!present || it == cursors.end()) return false;
+  out = it->second;
+  return true;
+}
+
+uint64_t FakePenDevice::OpenContext(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!present || failOpen) return 0;
+  window_ = window;
+  context_ = nextContext_++;
+  enabled_ = true;
+  packets_.clear();
+  return context_;
+}
+
+void FakePenDevice::CloseContext(uint64_t context) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (context == 0 || context != context_) return;
+  context_ = 0;
+  enabled_ = false;
+  packets_.clear();
+}
+
+bool FakePenDevice::Enable(uint64_t context, bool enable) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (context == 0 || context != context_) return false;
+  enabled_ = enable;
+  return true;
+}
+
+bool FakePenDevice::Overlap(uint64_t context) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return context != 0 && context == context_;
+}
+
+bool FakePenDevice::SetQueueSize(uint64_t context, uint32_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (context == 0 || context != context_ || size == 0) return false;
+  queueSize_ = size;
+  while (packets_.size() > queueSize_) packets_.pop_front();
+  return true;
+}
+
+bool FakePenDevice::ReadPacket(uint64_t context, uint32_t serial, PenPacket& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (context == 0 || context != context_) return false;
+  while (!packets_.empty()) {
+    const auto [s, packet] = packets_.front();
+    packets_.pop_front();
+    if (s == serial) {
+      out = packet;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t FakePenDevice::DropPackets(uint64_t context, uint32_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (context == 0 || context != context_) return 0;
+  uint32_t dropped = 0;
+  while (dropped < count && !packets_.empty()) {
+    packets_.pop_front();
+    ++dropped;
+  }
+  return dropped;
+}
+
+uint32_t FakePenDevice::Inject(const PenPacket& packet) {
+  uint32_t serial = 0;
+  uint64_t context = 0;
+  WindowId window = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (context_ == 0 || !enabled_) return 0;
+    serial = ++serial_;
+    if (serial == 0) serial = ++serial_;
+    packets_.emplace_back(serial, packet);
+    // A full queue loses its oldest packet, as a driver's ring does.
+    while (packets_.size() > queueSize_) packets_.pop_front();
+    context = context_;
+    window = window_;
+  }
+  if (queue_ != nullptr) {
+    queue_->Post(Message{window, msg::TabletPacket, serial, static_cast<int64_t>(context), {}});
+  }
+  return serial;
+}
+
+void FakePenDevice::InjectProximity(bool entering) {
+  uint64_t context = 0;
+  WindowId window = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    context = context_;
+    window = window_;
+  }
+  if (queue_ != nullptr && context != 0) {
+    queue_->Post(Message{window, msg::TabletProximity, context, entering ? 1 : 0, {}});
+  }
+}
+
+uint32_t FakePenDevice::Queued() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<uint32_t>(packets_.size());
+}
+
+}  // namespace plat
