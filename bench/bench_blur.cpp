@@ -44,9 +44,10 @@ BENCHMARK(BM_Blur16)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The bytes of one plane copied once: the floor every blur is measured against.
-void BM_BlurPlaneMemcpy(benchmark::State& state) {
-  const size_t bytes = size_t{kBlurSide} * kBlurSide * 2;
+// arg: bytes copied once, the floor each figure is measured against: one blur plane or one
+// pyramid source.
+void BM_Memcpy(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0));
   std::vector<uint8_t> from(bytes, 1), to(bytes);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), bytes);
@@ -54,7 +55,11 @@ void BM_BlurPlaneMemcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_BlurPlaneMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy)
+    ->Arg(int64_t{kBlurSide} * kBlurSide * 2)
+    ->Arg(int64_t{kPyramidSide} * kPyramidSide * 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // arg: workers (0 for every processor).
 void BM_PyramidBuild(benchmark::State& state) {
@@ -72,17 +77,5 @@ void BM_PyramidBuild(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{kPyramidSide} * kPyramidSide * 4);
 }
 BENCHMARK(BM_PyramidBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The source's bytes copied once.
-void BM_PyramidMemcpy(benchmark::State& state) {
-  const size_t bytes = size_t{kPyramidSide} * kPyramidSide * 4;
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
-}
-BENCHMARK(BM_PyramidMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -38,79 +38,65 @@ pixman_image_t* Wrap(CImage* image) {
 }
 #endif
 
-void BM_ResampleBilinearUp(benchmark::State& state) {
-  CImage* source = NoiseImage(1024);
-  CImage target(1536, 1536);
+// Our resampling of a from^2 noise image into to^2, with or without box averages.
+void Resample(benchmark::State& state, int32_t from, int32_t to, bool box) {
+  CImage* source = NoiseImage(from);
+  CImage target(to, to);
   for (auto _ : state) {
     CImNav t(&target), s(source);
-    benchmark::DoNotOptimize(ResampleImage(&t, &s, false));
+    benchmark::DoNotOptimize(ResampleImage(&t, &s, box));
   }
-  state.SetItemsProcessed(state.iterations() * 1536 * 1536);
+  state.SetItemsProcessed(state.iterations() * to * to);
   delete source;
 }
+
+void BM_ResampleBilinearUp(benchmark::State& state) { Resample(state, 1024, 1536, false); }
 BENCHMARK(BM_ResampleBilinearUp)->Unit(benchmark::kMillisecond);
-
-#ifdef KOLVANE_HAVE_PIXMAN
-void BM_PixmanBilinearUp(benchmark::State& state) {
-  CImage* source = NoiseImage(1024);
-  CImage target(1536, 1536);
-  pixman_image_t* src = Wrap(source);
-  pixman_image_t* dst = Wrap(&target);
-  pixman_transform_t transform;
-  pixman_transform_init_scale(&transform, pixman_double_to_fixed(1024.0 / 1536.0),
-                              pixman_double_to_fixed(1024.0 / 1536.0));
-  pixman_image_set_transform(src, &transform);
-  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 1536, 1536);
-    benchmark::DoNotOptimize(target.GetPixels());
-  }
-  state.SetItemsProcessed(state.iterations() * 1536 * 1536);
-  pixman_image_unref(src);
-  pixman_image_unref(dst);
-  delete source;
-}
-BENCHMARK(BM_PixmanBilinearUp)->Unit(benchmark::kMillisecond);
-#endif
-
-void BM_ResampleBoxDown(benchmark::State& state) {
-  CImage* source = NoiseImage(4096);
-  CImage target(1024, 1024);
-  for (auto _ : state) {
-    CImNav t(&target), s(source);
-    benchmark::DoNotOptimize(ResampleImage(&t, &s, true));
-  }
-  state.SetItemsProcessed(state.iterations() * 1024 * 1024);
-  delete source;
-}
+void BM_ResampleBoxDown(benchmark::State& state) { Resample(state, 4096, 1024, true); }
 BENCHMARK(BM_ResampleBoxDown)->Unit(benchmark::kMillisecond);
 
 #ifdef KOLVANE_HAVE_PIXMAN
-// pixman's box reduction: a separable convolution whose sampling kernel is a box four source
-// pixels wide.
-void BM_PixmanBoxDown(benchmark::State& state) {
-  CImage* source = NoiseImage(4096);
-  CImage target(1024, 1024);
+// pixman scaling the same image by from/to with a filter set by `filter` on its source.
+template <typename Filter>
+void PixmanScale(benchmark::State& state, int32_t from, int32_t to, Filter&& filter) {
+  CImage* source = NoiseImage(from);
+  CImage target(to, to);
   pixman_image_t* src = Wrap(source);
   pixman_image_t* dst = Wrap(&target);
   pixman_transform_t transform;
-  pixman_transform_init_scale(&transform, pixman_int_to_fixed(4), pixman_int_to_fixed(4));
+  const pixman_fixed_t scale = pixman_double_to_fixed(static_cast<double>(from) / to);
+  pixman_transform_init_scale(&transform, scale, scale);
   pixman_image_set_transform(src, &transform);
-  int n = 0;
-  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-      &n, pixman_int_to_fixed(4), pixman_int_to_fixed(4), PIXMAN_KERNEL_IMPULSE,
-      PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
-  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
-  free(params);
+  filter(src);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 1024, 1024);
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, to, to);
     benchmark::DoNotOptimize(target.GetPixels());
   }
-  state.SetItemsProcessed(state.iterations() * 1024 * 1024);
+  state.SetItemsProcessed(state.iterations() * to * to);
   pixman_image_unref(src);
   pixman_image_unref(dst);
   delete source;
+}
+
+void BM_PixmanBilinearUp(benchmark::State& state) {
+  PixmanScale(state, 1024, 1536, [](pixman_image_t* src) {
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  });
+}
+BENCHMARK(BM_PixmanBilinearUp)->Unit(benchmark::kMillisecond);
+
+// pixman's box reduction: a separable convolution whose sampling kernel is a box four source
+// pixels wide.
+void BM_PixmanBoxDown(benchmark::State& state) {
+  PixmanScale(state, 4096, 1024, [](pixman_image_t* src) {
+    int n = 0;
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+        &n, pixman_int_to_fixed(4), pixman_int_to_fixed(4), PIXMAN_KERNEL_IMPULSE,
+        PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
+    pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+    free(params);
+  });
 }
 BENCHMARK(BM_PixmanBoxDown)->Unit(benchmark::kMillisecond);
 #endif
@@ -119,8 +105,9 @@ BENCHMARK(BM_PixmanBoxDown)->Unit(benchmark::kMillisecond);
 void BM_DrawImageTransformed(benchmark::State& state) {
   CImage* source = NoiseImage(2048);
   CImage target(1920, 1080);
-  const int32_t workers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
-                                              : static_cast<int32_t>(plat::WorkerPool::ProcessorCount());
+  const int32_t workers = state.range(0) > 0
+                              ? static_cast<int32_t>(state.range(0))
+                              : static_cast<int32_t>(plat::WorkerPool::ProcessorCount());
   WorkerJob::SetWorkerCount(workers);
   for (auto _ : state) {
     IRect changed;

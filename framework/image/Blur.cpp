@@ -27,7 +27,8 @@ BlurPasses BlurPassesFromP(float p) {
   const float clamped = std::clamp(p, 0.0f, kMaxPasses);
   const uint32_t k = static_cast<uint32_t>(clamped);
   passes.step = uint64_t{1} << k;
-  passes.weight = static_cast<uint32_t>(static_cast<double>(clamped - static_cast<float>(k)) * 65536.0);
+  passes.weight =
+      static_cast<uint32_t>(static_cast<double>(clamped - static_cast<float>(k)) * 65536.0);
   return passes;
 }
 
@@ -49,7 +50,9 @@ struct Lanes {
   Element* v;
   ptrdiff_t stride;
   int shift;
-  uint32_t Get(int64_t j) const { return (static_cast<uint32_t>(v[j * stride]) >> shift) & 0xFFFFu; }
+  uint32_t Get(int64_t j) const {
+    return (static_cast<uint32_t>(v[j * stride]) >> shift) & 0xFFFFu;
+  }
   void Set(int64_t j, uint32_t value) const {
     Element& e = v[j * stride];
     e = static_cast<Element>((e & ~(static_cast<Element>(0xFFFFu) << shift)) |
@@ -148,8 +151,8 @@ void FilterBand(const BlurBandRecord& r, Layout layout) {
   const int32_t first = static_cast<int32_t>(std::min<int64_t>(r.first, limit));
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + r.count, limit));
   if (r.direction == 1) {
-    blur_kernels::FilterRows(nav->GetFirst(), nav->GetStride(), nav->GetWidth(), first, end,
-                             layout, passes);
+    blur_kernels::FilterRows(nav->GetFirst(), nav->GetStride(), nav->GetWidth(), first, end, layout,
+                             passes);
   } else {
     blur_kernels::FilterColumns(nav->GetFirst(), nav->GetStride(), nav->GetHeight(), first, end,
                                 layout, passes);
@@ -160,10 +163,14 @@ using BandJob = uint32_t (*)(void*, uint64_t);
 
 BandJob JobFor(Layout layout) {
   switch (layout) {
-    case Layout::k16: return &BlurBandJob16;
-    case Layout::kLow: return &BlurBandJobLow;
-    case Layout::kHigh: return &BlurBandJobHigh;
-    case Layout::kPair: return &BlurBandJobPair;
+    case Layout::k16:
+      return &BlurBandJob16;
+    case Layout::kLow:
+      return &BlurBandJobLow;
+    case Layout::kHigh:
+      return &BlurBandJobHigh;
+    case Layout::kPair:
+      return &BlurBandJobPair;
   }
   return &BlurBandJob16;
 }

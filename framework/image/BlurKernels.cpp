@@ -11,8 +11,8 @@ namespace blur_kernels {
 namespace {
 
 // Reference column filters per layout; pitch in pixels.
-void ColumnReference(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t x,
-                     Layout layout, const BlurPasses& p) {
+void ColumnReference(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t x, Layout layout,
+                     const BlurPasses& p) {
   if (layout == Layout::k16) {
     BlurColumn16(reinterpret_cast<uint16_t*>(base) + x, height, strideBytes / 2, p.step, p.weight);
     return;
@@ -28,13 +28,22 @@ void ColumnReference(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32
   }
 }
 
-[[maybe_unused]] void RowReference(uint8_t* row, int32_t width, Layout layout, const BlurPasses& p) {
+[[maybe_unused]] void RowReference(uint8_t* row, int32_t width, Layout layout,
+                                   const BlurPasses& p) {
   uint32_t* v = reinterpret_cast<uint32_t*>(row);
   switch (layout) {
-    case Layout::k16: BlurLine16(reinterpret_cast<uint16_t*>(row), width, p.step, p.weight); break;
-    case Layout::kLow: BlurLineLow(v, width, p.step, p.weight); break;
-    case Layout::kHigh: BlurLineHigh(v, width, p.step, p.weight); break;
-    case Layout::kPair: BlurLinePair(v, width, p.step, p.weight); break;
+    case Layout::k16:
+      BlurLine16(reinterpret_cast<uint16_t*>(row), width, p.step, p.weight);
+      break;
+    case Layout::kLow:
+      BlurLineLow(v, width, p.step, p.weight);
+      break;
+    case Layout::kHigh:
+      BlurLineHigh(v, width, p.step, p.weight);
+      break;
+    case Layout::kPair:
+      BlurLinePair(v, width, p.step, p.weight);
+      break;
   }
 }
 
@@ -86,8 +95,7 @@ inline __m128i Op(__m128i l, __m128i v, __m128i r, const Weights& k) {
   } else {
     // floor((l + r) / 2) without overflow; then (l + 2v + r + 2) / 4 is the rounded mean of it
     // and v, and (l + 2v + r) / 4 the truncated one.
-    const __m128i half =
-        _mm_add_epi16(_mm_and_si128(l, r), _mm_srli_epi16(_mm_xor_si128(l, r), 1));
+    const __m128i half = _mm_add_epi16(_mm_and_si128(l, r), _mm_srli_epi16(_mm_xor_si128(l, r), 1));
     if constexpr (K == Kind::kRound) {
       return _mm_avg_epu16(half, v);
     } else {
@@ -201,10 +209,18 @@ void PassBlocks(const Line& line, const Weights& weights) {
 template <Kind K, bool Masked>
 void RowPassOf(const Line& line, int64_t d, const Weights& weights) {
   switch (d) {
-    case 1: PassBlocks<K, 1, Masked>(line, weights); break;
-    case 2: PassBlocks<K, 2, Masked>(line, weights); break;
-    case 4: PassBlocks<K, 4, Masked>(line, weights); break;
-    default: PassChains<K, Masked>(line, d, weights); break;
+    case 1:
+      PassBlocks<K, 1, Masked>(line, weights);
+      break;
+    case 2:
+      PassBlocks<K, 2, Masked>(line, weights);
+      break;
+    case 4:
+      PassBlocks<K, 4, Masked>(line, weights);
+      break;
+    default:
+      PassChains<K, Masked>(line, d, weights);
+      break;
   }
 }
 
@@ -257,9 +273,7 @@ struct Columns {
 
 template <Kind K>
 void ColumnPass(const Columns& c, int64_t d, const Weights& weights) {
-  auto row = [&](int64_t j) {
-    return reinterpret_cast<uint16_t*>(c.base + j * c.stride) + c.lane;
-  };
+  auto row = [&](int64_t j) { return reinterpret_cast<uint16_t*>(c.base + j * c.stride) + c.lane; };
   for (int64_t j0 = 0; j0 < d; ++j0) {
     __m128i before[kGroupVectors];
     for (int q = 0; q < c.count; ++q) before[q] = c.e0[q];
@@ -297,8 +311,8 @@ void FilterRows(uint8_t* base, ptrdiff_t strideBytes, int32_t width, int32_t fir
   }
 }
 
-void FilterColumns(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t first,
-                   int32_t end, Layout layout, const BlurPasses& passes) {
+void FilterColumns(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t first, int32_t end,
+                   Layout layout, const BlurPasses& passes) {
   if (height <= 0 || first >= end) return;
   int32_t x = first;
 #if defined(__SSE2__)

@@ -15,7 +15,7 @@ enum class Layout : uint32_t { k16, kLow, kHigh, kPair };
 void FilterRows(uint8_t* base, ptrdiff_t strideBytes, int32_t width, int32_t first, int32_t end,
                 Layout layout, const BlurPasses& passes);
 // Columns first .. end - 1 of a plane of `height` rows.
-void FilterColumns(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t first,
-                   int32_t end, Layout layout, const BlurPasses& passes);
+void FilterColumns(uint8_t* base, ptrdiff_t strideBytes, int32_t height, int32_t first, int32_t end,
+                   Layout layout, const BlurPasses& passes);
 
 }  // namespace blur_kernels

@@ -42,7 +42,8 @@ FPoint ToSource(double u, double v, const FPoint& size, const FPoint& origin) {
 CBilinear::CBilinear(const FPoint corners[4], const FRect& source) {
   edgeA_ = FPointSubtract(corners[1], corners[0]);
   edgeB_ = FPointSubtract(corners[3], corners[0]);
-  twist_ = FPointSubtract(FPointAdd(FPointSubtract(corners[0], corners[1]), corners[2]), corners[3]);
+  twist_ =
+      FPointSubtract(FPointAdd(FPointSubtract(corners[0], corners[1]), corners[2]), corners[3]);
   kAB_ = Cross(edgeA_, edgeB_);
   kAT_ = Cross(edgeA_, twist_);
   kBT_ = Cross(edgeB_, twist_);

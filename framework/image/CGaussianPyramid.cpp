@@ -34,8 +34,8 @@ struct Reduction {
   CImNavBase* to;
   int32_t x0, x1;  // destination columns
   Weights horizontal, vertical;
-  bool wide;       // 32-bit pixels
-  bool standard;   // the kernel of a = 0.5, which the vector forms assume
+  bool wide;      // 32-bit pixels
+  bool standard;  // the kernel of a = 0.5, which the vector forms assume
 };
 
 inline uint32_t Channel(uint32_t p, int c) { return (p >> (8 * c)) & 255u; }
@@ -97,7 +97,8 @@ void FilterColumn32(const Reduction& r, const uint32_t* s, int32_t x, uint16_t* 
   const Weights& k = r.horizontal;
   for (int c = 0; c < 4; ++c) {
     auto v = [&](int t) { return c == 3 ? alpha[t] : colour[t][c]; };
-    o[c] = static_cast<uint16_t>(k.second * (v(0) + v(4)) + k.first * (v(1) + v(3)) + k.centre * v(2));
+    o[c] =
+        static_cast<uint16_t>(k.second * (v(0) + v(4)) + k.first * (v(1) + v(3)) + k.centre * v(2));
   }
 }
 
@@ -210,7 +211,8 @@ void ReduceRows(const Reduction& r, int32_t y0, int32_t y1, uint16_t* scratch, s
     const int32_t y = static_cast<int32_t>(std::clamp<int64_t>(row, 0, h - 1));
     const int s = slot(row);
     if (r.wide) {
-      win.clear[s] = FilterRow32(r, reinterpret_cast<const uint32_t*>(r.from->RowBytes(y)), win.rows[s]);
+      win.clear[s] =
+          FilterRow32(r, reinterpret_cast<const uint32_t*>(r.from->RowBytes(y)), win.rows[s]);
     } else {
       FilterRow8(r, r.from->RowBytes(y), win.rows[s]);
     }
@@ -238,9 +240,7 @@ void ReduceRows(const Reduction& r, int32_t y0, int32_t y1, uint16_t* scratch, s
 }
 
 // Units of a window row for a destination of `width` columns.
-size_t WindowUnits(int32_t width, bool wide) {
-  return static_cast<size_t>(width) * (wide ? 4 : 1);
-}
+size_t WindowUnits(int32_t width, bool wide) { return static_cast<size_t>(width) * (wide ? 4 : 1); }
 
 // Bands of destination rows on the worker pool, each with a window of its own.
 struct Band {
@@ -289,10 +289,17 @@ bool ReduceBanded(const Reduction& r, int32_t y0, int32_t y1, size_t units) {
 CImageBase* MakeImage(uint32_t bits, int32_t width, int32_t height) {
   CImageBase* image = nullptr;
   switch (bits) {
-    case 8: image = new CImage8(width, height); break;
-    case 16: image = new CImage16(width, height); break;
-    case 32: image = new CImage(width, height); break;
-    default: return nullptr;
+    case 8:
+      image = new CImage8(width, height);
+      break;
+    case 16:
+      image = new CImage16(width, height);
+      break;
+    case 32:
+      image = new CImage(width, height);
+      break;
+    default:
+      return nullptr;
   }
   return image;
 }

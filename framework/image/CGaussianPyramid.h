@@ -60,8 +60,8 @@ class CGaussianPyramid : public gCBaseObject {
   int32_t levelCount_ = 0;
   int32_t sourceWidth_ = 0;
   int32_t sourceHeight_ = 0;
-  Kernel horizontal_{};   // on a scale of 257
-  Kernel vertical8_{};    // on a scale of 256
-  Kernel vertical32_{};   // on a scale of 256
+  Kernel horizontal_{};  // on a scale of 257
+  Kernel vertical8_{};   // on a scale of 256
+  Kernel vertical32_{};  // on a scale of 256
   float a_ = 0.5f;
 };

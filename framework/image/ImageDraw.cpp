@@ -59,9 +59,9 @@ inline uint32_t ReadOrZero(const CImNav& nav, int64_t x, int64_t y) {
 struct Drawing {
   const CImNav* target;
   const CImNav* source;
-  int64_t x0, y0;            // source position of the box's top-left pixel
-  int64_t colX, colY;        // per target column
-  int64_t rowX, rowY;        // per target row
+  int64_t x0, y0;      // source position of the box's top-left pixel
+  int64_t colX, colY;  // per target column
+  int64_t rowX, rowY;  // per target row
   bool blend;
   int32_t bandRows;
 };
@@ -95,10 +95,13 @@ inline bool SamplePair(const CImNav& source, int64_t xa, int64_t ya, int64_t xb,
   const uint32_t* tb = source.Row(static_cast<int32_t>(iyb)) + ixb;
   const uint32_t* bb = source.Row(static_cast<int32_t>(iyb) + 1) + ixb;
   const uint32_t a = ta[0], b = tb[0];
-  if ((((a ^ ta[1]) | (a ^ ba[0]) | (a ^ ba[1]) | (b ^ tb[1]) | (b ^ bb[0]) | (b ^ bb[1])) >> 24) != 0 ||
+  if ((((a ^ ta[1]) | (a ^ ba[0]) | (a ^ ba[1]) | (b ^ tb[1]) | (b ^ bb[0]) | (b ^ bb[1])) >> 24) !=
+          0 ||
       a < 0x01000000u || b < 0x01000000u)
     return false;
-  auto load = [](const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  auto load = [](const uint32_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
   // Each sample's left column (top, bottom) and right column, both samples side by side.
   const __m128i sa = _mm_unpacklo_epi32(load(ta), load(ba));
   const __m128i sb = _mm_unpacklo_epi32(load(tb), load(bb));
@@ -109,9 +112,9 @@ inline bool SamplePair(const CImNav& source, int64_t xa, int64_t ya, int64_t xb,
                                         fraction(xa), fraction(xb));
   // (top a, bottom a, top b, bottom b) -> tops below, bottoms above.
   const __m128i split = _mm_shuffle_epi32(rows, _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i blended = lerp_simd::Lerp8(split, _mm_unpackhi_epi64(split, split),
-                                           _mm_unpacklo_epi64(fraction(ya), fraction(yb)),
-                                           _mm_setzero_si128());
+  const __m128i blended =
+      lerp_simd::Lerp8(split, _mm_unpackhi_epi64(split, split),
+                       _mm_unpacklo_epi64(fraction(ya), fraction(yb)), _mm_setzero_si128());
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), blended);
   return true;
 }
@@ -219,15 +222,15 @@ uint32_t SampleBilinearWide(const CImNav& source, int64_t x, int64_t y) {
                 ReadOrZero(source, ix, iy + 1), ReadOrZero(source, ix + 1, iy + 1), fx, fy);
 }
 
-gCStatus DrawImageRotated(CImageBase* target, CImageBase* source, float angle,
-                          const FPoint& centre, const IRect& clip, bool blend) {
+gCStatus DrawImageRotated(CImageBase* target, CImageBase* source, float angle, const FPoint& centre,
+                          const IRect& clip, bool blend) {
   if (!Finite(angle) || !Finite(centre.x) || !Finite(centre.y)) return kStatusBadParameter;
   if (!target || !source) return kStatusNoMemory;
   const float s = std::sin(angle), c = std::cos(angle);
-  const FRect turned = RotateFRectAboutCentre(
-      FRect{0.0f, 0.0f, static_cast<float>(source->GetWidth()),
-            static_cast<float>(source->GetHeight())},
-      angle);
+  const FRect turned =
+      RotateFRectAboutCentre(FRect{0.0f, 0.0f, static_cast<float>(source->GetWidth()),
+                                   static_cast<float>(source->GetHeight())},
+                             angle);
   const float rw = turned.right - turned.left, rh = turned.bottom - turned.top;
   IRect box{RoundEdge(centre.x - rw / 2 - 2), RoundEdge(centre.y - rh / 2 - 2),
             RoundEdge(centre.x + rw / 2 + 2), RoundEdge(centre.y + rh / 2 + 2)};
@@ -260,8 +263,9 @@ gCStatus DrawImageTransformed(CImageBase* target, CImageBase* source, float angl
   if (!Finite(ex)) ex = W + H;
   if (!Finite(ey)) ey = W + H;
   const float cx = W * centreX, cy = H * centreY;
-  const IRect box{RoundEdge(std::max(cx - ex - 2.0f, 0.0f)), RoundEdge(std::max(cy - ey - 2.0f, 0.0f)),
-                  RoundEdge(std::min(cx + ex + 2.0f, W)), RoundEdge(std::min(cy + ey + 2.0f, H))};
+  const IRect box{RoundEdge(std::max(cx - ex - 2.0f, 0.0f)),
+                  RoundEdge(std::max(cy - ey - 2.0f, 0.0f)), RoundEdge(std::min(cx + ex + 2.0f, W)),
+                  RoundEdge(std::min(cy + ey + 2.0f, H))};
   if (changed) *changed = box;
   if (IsEmpty(box)) return kStatusOk;
   return DrawBox(target, source, box, c, s, inv, cx - static_cast<float>(box.left),

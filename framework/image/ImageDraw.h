@@ -16,8 +16,8 @@ class CImNav;
 // The source turned by `angle` (radians) about its centre, drawn with its centre on `centre`
 // (target pixels), within `clip`. 0 also when nothing is left to draw; 5 when a navigator
 // does not lock; 6 for an angle or centre that is not finite.
-gCStatus DrawImageRotated(CImageBase* target, CImageBase* source, float angle,
-                          const FPoint& centre, const IRect& clip, bool blend);
+gCStatus DrawImageRotated(CImageBase* target, CImageBase* source, float angle, const FPoint& centre,
+                          const IRect& clip, bool blend);
 
 // The source turned and scaled about its centre, drawn with its centre at fractions of the
 // target's width and height. `changed` receives the box drawn into ((0, 0, 0, 0) when nothing

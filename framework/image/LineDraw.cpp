@@ -103,8 +103,8 @@ void DrawLineAA(float x0, float y0, float x1, float y1, uint32_t colour, const C
   RasteriseLineAA(x0, y0, x1, y1, colour, nav, context);
 }
 
-void DrawLineAACurrent(float x0, float y0, float x1, float y1, uint32_t colour,
-                       const CImNav& nav, BlendContext& context) {
+void DrawLineAACurrent(float x0, float y0, float x1, float y1, uint32_t colour, const CImNav& nav,
+                       BlendContext& context) {
   if (ClipSegmentToRect(x0, y0, x1, y1, {-1, -1, nav.GetWidth() + 1, nav.GetHeight() + 1}) != 0)
     return;
   RasteriseLineAA(x0, y0, x1, y1, colour, nav, context);
@@ -116,8 +116,8 @@ inline int64_t Weight(float v) { return std::clamp<int64_t>(RoundWide(v * 256.0f
 
 }  // namespace
 
-uint32_t DrawDashedLine(uint32_t colourA, uint32_t colourB, FPoint p0, FPoint p1,
-                        const IRect& rect, CImageBase* image) {
+uint32_t DrawDashedLine(uint32_t colourA, uint32_t colourB, FPoint p0, FPoint p1, const IRect& rect,
+                        CImageBase* image) {
   const FPoint given = p0;
   const IRect window{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
   if (ClipSegmentToRect(p0.x, p0.y, p1.x, p1.y, window) != 0) return 2;
@@ -162,8 +162,8 @@ uint32_t DrawDashedLine(uint32_t colourA, uint32_t colourB, FPoint p0, FPoint p1
     uint32_t* row = nav.Row(r);
     for (int64_t c = first; c < end; ++c) {
       const float fc = static_cast<float>(c);
-      const int64_t w = flat ? Weight(1.0f - std::fabs(fr - p1.y))
-                             : Weight(1.0f - std::fabs((fc - xr) * u.y));
+      const int64_t w =
+          flat ? Weight(1.0f - std::fabs(fr - p1.y)) : Weight(1.0f - std::fabs((fc - xr) * u.y));
       const float t = std::fabs(u.x) < 0.3f ? (q.y - fr) / u.y : (q.x - fc) / u.x;
       const int64_t n = RoundWide(t);
       const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);

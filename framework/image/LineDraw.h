@@ -22,12 +22,12 @@ void RasteriseLineAA(float x0, float y0, float x1, float y1, uint32_t colour, co
 void DrawLineAA(float x0, float y0, float x1, float y1, uint32_t colour, const CImNav& nav,
                 BlendContext& context);
 // Clipped one pixel wider than the navigator and drawn with whatever operations are current.
-void DrawLineAACurrent(float x0, float y0, float x1, float y1, uint32_t colour,
-                       const CImNav& nav, BlendContext& context);
+void DrawLineAACurrent(float x0, float y0, float x1, float y1, uint32_t colour, const CImNav& nav,
+                       BlendContext& context);
 
 // A one-pixel anti-aliased line in dashes 8 pixels long, alternating colour B (first) and
 // colour A measured along the line from p0 as given, into the rectangle (drawing coordinates)
 // of a 32-bit image. 2 when the segment misses the rectangle, else 0; a segment without length
 // draws nothing.
-uint32_t DrawDashedLine(uint32_t colourA, uint32_t colourB, FPoint p0, FPoint p1,
-                        const IRect& rect, CImageBase* image);
+uint32_t DrawDashedLine(uint32_t colourA, uint32_t colourB, FPoint p0, FPoint p1, const IRect& rect,
+                        CImageBase* image);

@@ -60,7 +60,8 @@ gCStatus ResampleImageNineSlice(CImageBase* target, CImageBase* source, bool til
       {{W - cw, H - ch, W, H}, {w - cw, h - ch, w, h}},
   };
   for (const Slice& c : corners) {
-    const gCStatus status = FillSlice(target, c.to, source, c.from, Fill::kCopy, kStatusBadParameter);
+    const gCStatus status =
+        FillSlice(target, c.to, source, c.from, Fill::kCopy, kStatusBadParameter);
     if (status != 0) return status;
   }
   const Slice stretched[] = {

@@ -191,7 +191,8 @@ bool BoxSwept(CImNavBase* target, CImNavBase* source, const Axis& ax, const Axis
     resample_kernels::BoxSums(sums, rows, y1 - y0, edge, width);
     uint32_t* out = reinterpret_cast<uint32_t*>(target->RowBytes(j));
     for (int32_t i = 0; i < width; ++i) {
-      const uint32_t n = static_cast<uint32_t>(edge[i + 1] - edge[i]) * static_cast<uint32_t>(y1 - y0);
+      const uint32_t n =
+          static_cast<uint32_t>(edge[i + 1] - edge[i]) * static_cast<uint32_t>(y1 - y0);
       if (n == 0) continue;
       const uint32_t* s = sums + 4 * static_cast<ptrdiff_t>(i);
       uint32_t p;
@@ -257,7 +258,6 @@ gCStatus ResampleImage(CImNavBase* target, CImNavBase* source, bool box) {
 
 gCStatus CopyImage(CImageBase* target, CImageBase* source, bool box) {
   return ResampleImages(
-      target, source,
-      [&](CImNavBase* nav) { return ResampleRunLengthToNav(nav, source, box); },
+      target, source, [&](CImNavBase* nav) { return ResampleRunLengthToNav(nav, source, box); },
       [&](CImNavBase* nav, CImNavBase* from) { return ResampleImage(nav, from, box); });
 }

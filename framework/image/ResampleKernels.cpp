@@ -2,14 +2,12 @@
 
 #include <cstring>
 
-#include "framework/image/ResampleSteps.h"
-
 #include "framework/image/LerpSimd.h"
+#include "framework/image/ResampleSteps.h"
 
 namespace resample_kernels {
 
-void LerpRowsReference(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t n,
-                       uint32_t f) {
+void LerpRowsReference(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t f) {
   for (int32_t i = 0; i < n; ++i) out[i] = resample::LerpPixel(a[i], b[i], f);
 }
 
@@ -59,8 +57,8 @@ void LerpRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t n, ui
   LerpRowsReference(out + i, a + i, b + i, n - i, f);
 }
 
-void LerpColumns(uint32_t* out, const uint32_t* row, const int32_t* column,
-                 const uint8_t* fraction, int32_t n) {
+void LerpColumns(uint32_t* out, const uint32_t* row, const int32_t* column, const uint8_t* fraction,
+                 int32_t n) {
   const __m128i zero = _mm_setzero_si128();
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -97,9 +95,11 @@ void BoxSums(uint32_t* sums, const uint32_t* const* rows, int32_t rowCount, cons
       int32_t x = first;
       for (; x + 4 <= end; x += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
+        acc = _mm_add_epi16(acc,
+                            _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
       }
-      for (; x + 2 <= end; x += 2) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(Load64(row + x), zero));
+      for (; x + 2 <= end; x += 2)
+        acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(Load64(row + x), zero));
       if (x < end)
         acc = _mm_add_epi16(
             acc, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(row[x])), zero));
@@ -116,8 +116,8 @@ void LerpRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t n, ui
   LerpRowsReference(out, a, b, n, f);
 }
 
-void LerpColumns(uint32_t* out, const uint32_t* row, const int32_t* column,
-                 const uint8_t* fraction, int32_t n) {
+void LerpColumns(uint32_t* out, const uint32_t* row, const int32_t* column, const uint8_t* fraction,
+                 int32_t n) {
   LerpColumnsReference(out, row, column, fraction, n);
 }
 

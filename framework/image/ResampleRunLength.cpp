@@ -53,14 +53,31 @@ inline void Put8(uint8_t* row, int32_t x, bool target32, uint32_t value) {
   }
 }
 
-// Shared checks of the run-length readers; `done` when the call is settled.
-gCStatus PrepareRunLength(CImNavBase* target, const Plane& plane, bool& done) {
-  done = true;
-  if (!Usable(target) || (!plane.plane32 && !plane.plane8)) return kStatusBadParameter;
-  if (Empty(target)) return kStatusOk;
-  if (SourceOutOfRange(plane.width, plane.height)) return kStatusBadParameter;
-  done = false;
-  return kStatusOk;
+// A run-length reader's plane and the steps from it to the target, after the shared checks:
+// `done` when the call is already settled with `status`.
+struct PlaneCall {
+  Plane plane;
+  Axis ax, ay;
+  bool done = true;
+  gCStatus status = kStatusOk;
+};
+
+PlaneCall PrepareRunLength(CImNavBase* target, const CImageBase* source) {
+  PlaneCall call;
+  call.plane = PlaneOf(source);
+  const Plane& p = call.plane;
+  if (!Usable(target) || (!p.plane32 && !p.plane8)) {
+    call.status = kStatusBadParameter;
+  } else if (!Empty(target)) {
+    if (SourceOutOfRange(p.width, p.height)) {
+      call.status = kStatusBadParameter;
+    } else {
+      call.ax = AxisFor(p.width, target->GetWidth());
+      call.ay = AxisFor(p.height, target->GetHeight());
+      call.done = false;
+    }
+  }
+  return call;
 }
 
 // Per target row: one forward sweep over each source row of the box, adding every pixel into
@@ -151,21 +168,17 @@ inline int32_t NearestColumn(const Axis& a, int32_t i) { return BoxStart(a, i); 
 }  // namespace
 
 gCStatus BoxRunLengthToNav(CImNavBase* target, const CImageBase* source) {
-  const Plane plane = PlaneOf(source);
-  bool done = false;
-  const gCStatus status = PrepareRunLength(target, plane, done);
-  if (done) return status;
-  return BoxPlane(target, plane, AxisFor(plane.width, target->GetWidth()),
-                  AxisFor(plane.height, target->GetHeight()));
+  const PlaneCall call = PrepareRunLength(target, source);
+  if (call.done) return call.status;
+  return BoxPlane(target, call.plane, call.ax, call.ay);
 }
 
 gCStatus ResampleRunLengthToNav(CImNavBase* target, const CImageBase* source, bool box) {
-  const Plane plane = PlaneOf(source);
-  bool done = false;
-  const gCStatus status = PrepareRunLength(target, plane, done);
-  if (done) return status;
-  const Axis ax = AxisFor(plane.width, target->GetWidth());
-  const Axis ay = AxisFor(plane.height, target->GetHeight());
+  const PlaneCall call = PrepareRunLength(target, source);
+  if (call.done) return call.status;
+  const Plane& plane = call.plane;
+  const Axis& ax = call.ax;
+  const Axis& ay = call.ay;
   if (box && ax.step >= kHalfStep && ay.step >= kHalfStep) return BoxPlane(target, plane, ax, ay);
   const bool t32 = Is32(target);
   for (int32_t j = 0; j < target->GetHeight(); ++j) {
@@ -195,12 +208,11 @@ gCStatus ResampleRunLengthToNav(CImNavBase* target, const CImageBase* source, bo
 }
 
 gCStatus NearestRunLengthToNav(CImNavBase* target, const CImageBase* source) {
-  const Plane plane = PlaneOf(source);
-  bool done = false;
-  const gCStatus status = PrepareRunLength(target, plane, done);
-  if (done) return status;
-  const Axis ax = AxisFor(plane.width, target->GetWidth());
-  const Axis ay = AxisFor(plane.height, target->GetHeight());
+  const PlaneCall call = PrepareRunLength(target, source);
+  if (call.done) return call.status;
+  const Plane& plane = call.plane;
+  const Axis& ax = call.ax;
+  const Axis& ay = call.ay;
   const bool t32 = Is32(target);
   const size_t rowBytes = static_cast<size_t>(target->GetWidth()) * (t32 ? 4 : 1);
   ForwardReader reader(plane);

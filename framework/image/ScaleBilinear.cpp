@@ -135,7 +135,8 @@ gCStatus BlendNavScaled(CImNavBase* target, CImNavBase* source) {
     const int32_t y0 = BoxStart(ay, j), y1 = BoxStart(ay, j + 1);
     for (int32_t i = 0; i < target->GetWidth(); ++i) {
       bool covered = false;
-      const uint32_t sample = WeightedBox(source, BoxStart(ax, i), BoxStart(ax, i + 1), y0, y1, covered);
+      const uint32_t sample =
+          WeightedBox(source, BoxStart(ax, i), BoxStart(ax, i + 1), y0, y1, covered);
       if (covered) lay(i, j, sample);
     }
   }

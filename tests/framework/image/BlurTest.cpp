@@ -1,5 +1,3 @@
-#include "framework/image/Blur.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "ImageFixtures.h"
 #include "framework/core/AllocFailure.h"
 #include "framework/core/WorkerJob.h"
+#include "framework/image/Blur.h"
 #include "framework/image/BlurKernels.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -34,7 +33,8 @@ Line ReferenceLine(Line v, uint64_t step, uint32_t weight, bool rounded) {
       v[j] = op(j - d >= 0 ? old[j - d] : e0, old[j], j + d < n ? old[j + d] : e1);
   };
   const uint64_t w = weight / 4, c = 65536 - 2 * w;
-  if (w > 0) pass(static_cast<int64_t>(step), [&](uint64_t l, uint64_t x, uint64_t r) {
+  if (w > 0)
+    pass(static_cast<int64_t>(step), [&](uint64_t l, uint64_t x, uint64_t r) {
       return static_cast<uint32_t>(((l + r) * w + x * c) / 65536);
     });
   for (uint64_t d = step / 2; d >= 1; d /= 2)
@@ -83,9 +83,15 @@ TEST(BlurTest, RadiusTable) {
     uint32_t weightLow, weightHigh;
   };
   const Case cases[] = {
-      {1.0f, 2, 0, 0},          {2.0f, 4, 0, 0},         {1.5f, 2, 38330, 38340},
-      {0.5f, 1, 38330, 38340},  {3.0f, 4, 38330, 38340}, {16.0f, 32, 0, 0},
-      {64.0f, 128, 0, 0},       {0.000001f, 1, 0, 10},   {1e30f, uint64_t{1} << 31, 32768, 32768},
+      {1.0f, 2, 0, 0},
+      {2.0f, 4, 0, 0},
+      {1.5f, 2, 38330, 38340},
+      {0.5f, 1, 38330, 38340},
+      {3.0f, 4, 38330, 38340},
+      {16.0f, 32, 0, 0},
+      {64.0f, 128, 0, 0},
+      {0.000001f, 1, 0, 10},
+      {1e30f, uint64_t{1} << 31, 32768, 32768},
       {std::numeric_limits<float>::infinity(), uint64_t{1} << 31, 32768, 32768},
   };
   for (const Case& c : cases) {
@@ -119,7 +125,8 @@ TEST(BlurTest, PassesOfSmallRadii) {
   auto binomial = [&](Line x, int64_t d) {
     const Line old = x;
     for (int64_t j = 0; j < 12; ++j)
-      x[j] = ((j >= d ? old[j - d] : v[0]) + 2 * old[j] + (j + d < 12 ? old[j + d] : v[11]) + 2) / 4;
+      x[j] =
+          ((j >= d ? old[j - d] : v[0]) + 2 * old[j] + (j + d < 12 ? old[j + d] : v[11]) + 2) / 4;
     return x;
   };
   EXPECT_EQ(blurred(1.0f), binomial(v, 1));
@@ -131,7 +138,9 @@ TEST(BlurTest, PassesOfSmallRadii) {
   Line weighted(12);
   for (int j = 0; j < 12; ++j)
     weighted[j] = static_cast<uint32_t>(
-        ((uint64_t{j > 0 ? v[j - 1] : v[0]} + (j < 11 ? v[j + 1] : v[11])) * w + uint64_t{v[j]} * c) >> 16);
+        ((uint64_t{j > 0 ? v[j - 1] : v[0]} + (j < 11 ? v[j + 1] : v[11])) * w +
+         uint64_t{v[j]} * c) >>
+        16);
   EXPECT_EQ(blurred(0.5f), weighted);
 }
 
@@ -196,7 +205,8 @@ using blur_kernels::Layout;
 TEST(BlurTest, PlaneKernelsMatchTheLineFilters) {
   std::mt19937 rng(4);
   for (int round = 0; round < 120; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 150), h = 1 + static_cast<int32_t>(rng() % 40);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 150),
+                  h = 1 + static_cast<int32_t>(rng() % 40);
     BlurPasses p = BlurPassesFromP(static_cast<float>(rng() % 800) / 100.0f);
     const Layout layout = static_cast<Layout>(rng() % 4);
     const bool wide = layout != Layout::k16;
@@ -213,20 +223,36 @@ TEST(BlurTest, PlaneKernelsMatchTheLineFilters) {
       uint8_t* row = slow.data() + static_cast<size_t>(y) * stride;
       auto* r32 = reinterpret_cast<uint32_t*>(row);
       switch (layout) {
-        case Layout::k16: BlurLine16(reinterpret_cast<uint16_t*>(row), w, p.step, p.weight); break;
-        case Layout::kLow: BlurLineLow(r32, w, p.step, p.weight); break;
-        case Layout::kHigh: BlurLineHigh(r32, w, p.step, p.weight); break;
-        case Layout::kPair: BlurLinePair(r32, w, p.step, p.weight); break;
+        case Layout::k16:
+          BlurLine16(reinterpret_cast<uint16_t*>(row), w, p.step, p.weight);
+          break;
+        case Layout::kLow:
+          BlurLineLow(r32, w, p.step, p.weight);
+          break;
+        case Layout::kHigh:
+          BlurLineHigh(r32, w, p.step, p.weight);
+          break;
+        case Layout::kPair:
+          BlurLinePair(r32, w, p.step, p.weight);
+          break;
       }
     }
     for (int32_t x = first; x < end; ++x) {
       auto* c16 = reinterpret_cast<uint16_t*>(slow.data()) + x;
       auto* c32 = reinterpret_cast<uint32_t*>(slow.data()) + x;
       switch (layout) {
-        case Layout::k16: BlurColumn16(c16, h, stride / 2, p.step, p.weight); break;
-        case Layout::kLow: BlurColumnLow(c32, h, stride / 4, p.step, p.weight); break;
-        case Layout::kHigh: BlurColumnHigh(c32, h, stride / 4, p.step, p.weight); break;
-        case Layout::kPair: BlurColumnPair(c32, h, stride / 4, p.step, p.weight); break;
+        case Layout::k16:
+          BlurColumn16(c16, h, stride / 2, p.step, p.weight);
+          break;
+        case Layout::kLow:
+          BlurColumnLow(c32, h, stride / 4, p.step, p.weight);
+          break;
+        case Layout::kHigh:
+          BlurColumnHigh(c32, h, stride / 4, p.step, p.weight);
+          break;
+        case Layout::kPair:
+          BlurColumnPair(c32, h, stride / 4, p.step, p.weight);
+          break;
       }
     }
     ASSERT_EQ(fast, slow) << w << "x" << h << " layout " << static_cast<int>(layout) << " step "
@@ -237,9 +263,11 @@ TEST(BlurTest, PlaneKernelsMatchTheLineFilters) {
 TEST(BlurTest, ImagesMatchTheOutOfPlaceReference) {
   std::mt19937 rng(5);
   for (int round = 0; round < 30; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 60), h = 1 + static_cast<int32_t>(rng() % 60);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 60),
+                  h = 1 + static_cast<int32_t>(rng() % 60);
     const float radius = static_cast<float>(rng() % 3000) / 100.0f;
-    const Line a = Random16(rng, static_cast<size_t>(w) * h), b = Random16(rng, static_cast<size_t>(w) * h);
+    const Line a = Random16(rng, static_cast<size_t>(w) * h),
+               b = Random16(rng, static_cast<size_t>(w) * h);
     BlurPasses p;
     const bool any = BlurPassesForRadius(radius, &p);
     const Line aRef = any ? ReferencePlane(a, w, h, p) : a;
@@ -308,7 +336,7 @@ TEST(BlurTest, FailuresAndNothingToDo) {
   CImage wide(4, 4);
   EXPECT_EQ(BlurImage16(&wide, 3.0f), 0u);  // not a 16-bit plane
   EXPECT_EQ(BlurImage32(nullptr, 3.0f, 0), 0u);
-  EXPECT_EQ(BlurPixels16(&unlocked16, 0.0f), 0u);  // the navigator is tested first
+  EXPECT_EQ(BlurPixels16(&unlocked16, 0.0f), 0u);   // the navigator is tested first
   EXPECT_EQ(BlurPixels32(&unlocked, 0.0f, 0), 1u);  // the radius is tested first
   EXPECT_EQ(BlurPixels32(&unlocked, 2.0f, 0), 0u);
   EXPECT_EQ(BlurPixels32Pair(&unlocked, 2.0f), 1u);

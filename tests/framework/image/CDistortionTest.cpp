@@ -1,11 +1,11 @@
-#include "framework/image/CDistortion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+
+#include "framework/image/CDistortion.h"
 
 namespace {
 
@@ -62,8 +62,10 @@ TEST(CDistortionTest, QuadTable) {
         // image; a point a hair inside the corner maps back to it.
         FPoint corner = q.corners[i];
         if (perspective) {
-          const FPoint centre{(q.corners[0].x + q.corners[2].x) / 2, (q.corners[0].y + q.corners[2].y) / 2};
-          corner = {corner.x + (centre.x - corner.x) * 1e-4f, corner.y + (centre.y - corner.y) * 1e-4f};
+          const FPoint centre{(q.corners[0].x + q.corners[2].x) / 2,
+                              (q.corners[0].y + q.corners[2].y) / 2};
+          corner = {corner.x + (centre.x - corner.x) * 1e-4f,
+                    corner.y + (centre.y - corner.y) * 1e-4f};
         }
         const FPoint back = map->MapToSquare(corner);
         EXPECT_NEAR((back.x - SourceCorner(i).x) / sizeX, 0.0f, 1e-3f);
@@ -116,7 +118,10 @@ TEST(CDistortionTest, DegenerateQuadrilateralsAreMarkedInvalid) {
       {"inverted source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 9, 10, 3}, false},
       {"source not finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 0, nan, 10}, false},
       // Area, but the first and last edges parallel: no projective basis.
-      {"parallel first and last edges", {{0, 0}, {10, 0}, {10, 10}, {-10, 0}}, {0, 0, 10, 10}, true},
+      {"parallel first and last edges",
+       {{0, 0}, {10, 0}, {10, 10}, {-10, 0}},
+       {0, 0, 10, 10},
+       true},
       // Non-convex: a projective map would cross its horizon inside the square.
       {"dart", {{0, 0}, {10, 0}, {2, 2}, {0, 10}}, {0, 0, 10, 10}, true},
       {"bow tie", {{0, 0}, {10, 0}, {0, 10}, {12, 8}}, {0, 0, 10, 10}, true},

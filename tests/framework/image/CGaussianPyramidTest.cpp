@@ -1,5 +1,3 @@
-#include "framework/image/CGaussianPyramid.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "ImageFixtures.h"
 #include "framework/core/WorkerJob.h"
+#include "framework/image/CGaussianPyramid.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 
@@ -98,8 +97,10 @@ std::vector<uint32_t> Patchy(std::mt19937& rng, int32_t w, int32_t h) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       uint32_t& p = v[static_cast<size_t>(y) * w + x];
-      if ((x / 5 + y / 7) % 3 == 0) p &= 0x00FFFFFFu;
-      else if ((x / 3 + y / 4) % 2 == 0) p |= 0xFF000000u;
+      if ((x / 5 + y / 7) % 3 == 0)
+        p &= 0x00FFFFFFu;
+      else if ((x / 3 + y / 4) % 2 == 0)
+        p |= 0xFF000000u;
     }
   return v;
 }
@@ -153,9 +154,9 @@ TEST(CGaussianPyramidTest, LevelForScale) {
     float scale;
     int32_t index;
   };
-  const Case cases[] = {{0.5f, 0},   {0.3f, 0},   {0.25f, 1},      {0.2f, 1},     {0.125f, 2},
-                        {0.001f, 5}, {0.0f, 5},   {1e-45f, 5},     {1.0f, -1},    {0.75f, -1},
-                        {nan, -1},   {-0.5f, -1}, {-inf, -1},      {inf, -1}};
+  const Case cases[] = {{0.5f, 0},   {0.3f, 0},   {0.25f, 1},  {0.2f, 1},  {0.125f, 2},
+                        {0.001f, 5}, {0.0f, 5},   {1e-45f, 5}, {1.0f, -1}, {0.75f, -1},
+                        {nan, -1},   {-0.5f, -1}, {-inf, -1},  {inf, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(pyramid.LevelIndexForScale(c.scale), c.index) << c.scale;
     EXPECT_EQ(pyramid.GetLevelForScale(c.scale), pyramid.GetLevel(c.index)) << c.scale;
@@ -190,8 +191,10 @@ TEST(CGaussianPyramidTest, UniformSourcesKeepTheirColour) {
 TEST(CGaussianPyramidTest, LevelsMatchTheRule) {
   std::mt19937 rng(2);
   for (int round = 0; round < 25; ++round) {
-    const int32_t w = 2 + static_cast<int32_t>(rng() % 70), h = 2 + static_cast<int32_t>(rng() % 50);
-    const auto pixels = round % 2 ? Patchy(rng, w, h) : fixtures::Noise32(rng, static_cast<size_t>(w) * h);
+    const int32_t w = 2 + static_cast<int32_t>(rng() % 70),
+                  h = 2 + static_cast<int32_t>(rng() % 50);
+    const auto pixels =
+        round % 2 ? Patchy(rng, w, h) : fixtures::Noise32(rng, static_cast<size_t>(w) * h);
     auto source = Make32(w, h, pixels);
     CGaussianPyramid pyramid;
     ASSERT_EQ(pyramid.Build(source.get()), 0u);
@@ -240,7 +243,8 @@ TEST(CGaussianPyramidTest, UpdateRectEqualsAFreshBuild) {
   std::mt19937 rng(4);
   for (int round = 0; round < 60; ++round) {
     const bool wide = round % 3 != 0;
-    const int32_t w = 2 + static_cast<int32_t>(rng() % 90), h = 2 + static_cast<int32_t>(rng() % 60);
+    const int32_t w = 2 + static_cast<int32_t>(rng() % 90),
+                  h = 2 + static_cast<int32_t>(rng() % 60);
     auto pixels = Patchy(rng, w, h);
     std::unique_ptr<CImageBase> source;
     if (wide) {
@@ -251,8 +255,10 @@ TEST(CGaussianPyramidTest, UpdateRectEqualsAFreshBuild) {
     CGaussianPyramid kept;
     ASSERT_EQ(kept.Build(source.get()), 0u);
     // Change a rectangle, sometimes reaching past the image.
-    const int32_t l = static_cast<int32_t>(rng() % (w + 4)) - 2, t = static_cast<int32_t>(rng() % (h + 4)) - 2;
-    IRect rect{l, t, l + 1 + static_cast<int32_t>(rng() % 12), t + 1 + static_cast<int32_t>(rng() % 12)};
+    const int32_t l = static_cast<int32_t>(rng() % (w + 4)) - 2,
+                  t = static_cast<int32_t>(rng() % (h + 4)) - 2;
+    IRect rect{l, t, l + 1 + static_cast<int32_t>(rng() % 12),
+               t + 1 + static_cast<int32_t>(rng() % 12)};
     {
       CImNavBase nav(source.get(), nullptr);
       for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, h); ++y)
@@ -270,9 +276,11 @@ TEST(CGaussianPyramidTest, UpdateRectEqualsAFreshBuild) {
     ASSERT_EQ(kept.GetLevelCount(), fresh.GetLevelCount());
     for (int32_t i = 0; i < fresh.GetLevelCount(); ++i) {
       if (wide) {
-        ASSERT_EQ(Read32(kept.GetLevel(i)), Read32(fresh.GetLevel(i))) << "round " << round << " level " << i;
+        ASSERT_EQ(Read32(kept.GetLevel(i)), Read32(fresh.GetLevel(i)))
+            << "round " << round << " level " << i;
       } else {
-        ASSERT_EQ(Read8(kept.GetLevel(i)), Read8(fresh.GetLevel(i))) << "round " << round << " level " << i;
+        ASSERT_EQ(Read8(kept.GetLevel(i)), Read8(fresh.GetLevel(i)))
+            << "round " << round << " level " << i;
       }
     }
   }

@@ -1,5 +1,3 @@
-#include "framework/image/ImageDraw.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "framework/image/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageDraw.h"
 
 using fixtures::Make32;
 using fixtures::Read32;
@@ -30,8 +29,8 @@ std::vector<uint32_t> OnGrid(std::vector<uint32_t> pixels) {
 int64_t Round(float v) { return static_cast<int64_t>(v > 0 ? v + 0.5f : v - 0.5f); }
 
 // DrawImageTransformed written out from the rule with the navigator's own sampler.
-std::vector<uint32_t> ReferenceTransformed(CImage* target, CImage* source, float angle,
-                                           float scale, float fx, float fy, bool blend) {
+std::vector<uint32_t> ReferenceTransformed(CImage* target, CImage* source, float angle, float scale,
+                                           float fx, float fy, bool blend) {
   std::vector<uint32_t> out = Read32(target);
   const float inv = 1.0f / scale, s = std::sin(angle), c = std::cos(angle);
   const float hw = source->GetWidth() * 0.5f * scale, hh = source->GetHeight() * 0.5f * scale;
@@ -74,9 +73,9 @@ TEST(ImageDrawTest, AngleZeroOnTheGridReproducesTheSource) {
   // in from outside.
   auto opaque = Make32(4, 4, std::vector<uint32_t>(16, 0xFF808080u));
   CImage shifted(4, 4);
-  ASSERT_EQ(DrawImageRotated(&shifted, opaque.get(), 0.0f, FPoint{2.0f, 2.0f}, IRect{0, 0, 4, 4},
-                             false),
-            0u);
+  ASSERT_EQ(
+      DrawImageRotated(&shifted, opaque.get(), 0.0f, FPoint{2.0f, 2.0f}, IRect{0, 0, 4, 4}, false),
+      0u);
   const auto out = Read32(&shifted);
   EXPECT_EQ(out[0] >> 24, 0x40u);
   EXPECT_EQ(out[1] >> 24, 0x80u);
@@ -88,9 +87,9 @@ TEST(ImageDrawTest, BlendFlagDecidesWhatHappensOutsideTheSource) {
   for (const bool blend : {false, true}) {
     CImage target(20, 20);
     CImNav(&target).Fill(&kMark);
-    ASSERT_EQ(DrawImageRotated(&target, source.get(), 0.7f, FPoint{10, 10}, IRect{0, 0, 20, 20},
-                               blend),
-              0u);
+    ASSERT_EQ(
+        DrawImageRotated(&target, source.get(), 0.7f, FPoint{10, 10}, IRect{0, 0, 20, 20}, blend),
+        0u);
     const auto out = Read32(&target);
     // The box's corner lies outside the turned source.
     const uint32_t corner = out[static_cast<size_t>(5) * 20 + 5];
@@ -106,19 +105,20 @@ TEST(ImageDrawTest, ClipThatMissesTheBoxWritesNothing) {
   auto source = Make32(6, 6, std::vector<uint32_t>(36, 0xFF00FF00u));
   CImage target(20, 20);
   CImNav(&target).Fill(&kMark);
-  EXPECT_EQ(DrawImageRotated(&target, source.get(), 0.3f, FPoint{5, 5}, IRect{15, 15, 20, 20},
-                             false),
-            0u);
-  EXPECT_EQ(DrawImageRotated(&target, source.get(), 0.3f, FPoint{500, 5}, IRect{0, 0, 20, 20},
-                             false),
-            0u);
+  EXPECT_EQ(
+      DrawImageRotated(&target, source.get(), 0.3f, FPoint{5, 5}, IRect{15, 15, 20, 20}, false),
+      0u);
+  EXPECT_EQ(
+      DrawImageRotated(&target, source.get(), 0.3f, FPoint{500, 5}, IRect{0, 0, 20, 20}, false),
+      0u);
   EXPECT_EQ(Read32(&target), std::vector<uint32_t>(400, kMark));
 }
 
 TEST(ImageDrawTest, TransformedMatchesTheRule) {
   std::mt19937 rng(4);
   for (int round = 0; round < 60; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 30), h = 1 + static_cast<int32_t>(rng() % 30);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 30),
+                  h = 1 + static_cast<int32_t>(rng() % 30);
     // Sources of one alpha take the paired fast path; mixed ones the colour interpolation.
     auto pixels = fixtures::Noise32(rng, static_cast<size_t>(w) * h);
     if (round % 3 != 0)
@@ -130,10 +130,12 @@ TEST(ImageDrawTest, TransformedMatchesTheRule) {
     const float fx = static_cast<float>(rng() % 100) / 80.0f - 0.1f;
     const float fy = static_cast<float>(rng() % 100) / 80.0f - 0.1f;
     const bool blend = (rng() & 1) != 0;
-    const auto expected = ReferenceTransformed(target.get(), source.get(), angle, scale, fx, fy, blend);
+    const auto expected =
+        ReferenceTransformed(target.get(), source.get(), angle, scale, fx, fy, blend);
     IRect changed;
-    ASSERT_EQ(DrawImageTransformed(target.get(), source.get(), angle, scale, fx, fy, &changed, blend),
-              0u);
+    ASSERT_EQ(
+        DrawImageTransformed(target.get(), source.get(), angle, scale, fx, fy, &changed, blend),
+        0u);
     ASSERT_EQ(Read32(target.get()), expected) << "round " << round;
   }
 }
@@ -142,7 +144,8 @@ TEST(ImageDrawTest, ScaleTwoDoublesAboutTheCentreAndReportsTheBox) {
   auto source = Make32(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u));
   CImage target(20, 20);
   IRect changed;
-  ASSERT_EQ(DrawImageTransformed(&target, source.get(), 0.0f, 2.0f, 0.5f, 0.5f, &changed, false), 0u);
+  ASSERT_EQ(DrawImageTransformed(&target, source.get(), 0.0f, 2.0f, 0.5f, 0.5f, &changed, false),
+            0u);
   EXPECT_EQ(changed, (IRect{4, 4, 16, 16}));
   const auto out = Read32(&target);
   // Eight pixels across are covered; the samples of the outer ring fade at the edges.
@@ -176,25 +179,32 @@ TEST(ImageDrawTest, UnusableTransformsAreRefused) {
     EXPECT_EQ(changed, IRect{});
   }
   IRect changed;
-  EXPECT_EQ(DrawImageTransformed(&target, source.get(), nan, 1.0f, 0.5f, 0.5f, &changed, false), 6u);
-  EXPECT_EQ(DrawImageTransformed(&target, source.get(), 0.0f, 1.0f, inf, 0.5f, &changed, false), 6u);
-  EXPECT_EQ(DrawImageRotated(&target, source.get(), inf, FPoint{8, 8}, IRect{0, 0, 16, 16}, false), 6u);
-  EXPECT_EQ(DrawImageRotated(&target, source.get(), 0.0f, FPoint{nan, 8}, IRect{0, 0, 16, 16}, false),
+  EXPECT_EQ(DrawImageTransformed(&target, source.get(), nan, 1.0f, 0.5f, 0.5f, &changed, false),
             6u);
+  EXPECT_EQ(DrawImageTransformed(&target, source.get(), 0.0f, 1.0f, inf, 0.5f, &changed, false),
+            6u);
+  EXPECT_EQ(DrawImageRotated(&target, source.get(), inf, FPoint{8, 8}, IRect{0, 0, 16, 16}, false),
+            6u);
+  EXPECT_EQ(
+      DrawImageRotated(&target, source.get(), 0.0f, FPoint{nan, 8}, IRect{0, 0, 16, 16}, false),
+      6u);
   EXPECT_EQ(Read32(&target), std::vector<uint32_t>(256, kMark));
   // Huge but finite scales and centres stay in range.
-  EXPECT_EQ(DrawImageTransformed(&target, source.get(), 0.3f, 3e38f, 0.5f, 0.5f, &changed, false), 0u);
+  EXPECT_EQ(DrawImageTransformed(&target, source.get(), 0.3f, 3e38f, 0.5f, 0.5f, &changed, false),
+            0u);
   EXPECT_EQ(changed, (IRect{0, 0, 16, 16}));
-  EXPECT_EQ(DrawImageTransformed(&target, source.get(), 0.3f, 1.0f, 1e30f, -1e30f, &changed, false), 0u);
-  EXPECT_EQ(DrawImageRotated(&target, source.get(), 0.3f, FPoint{-1e30f, 3e38f}, IRect{0, 0, 16, 16},
-                             false),
+  EXPECT_EQ(DrawImageTransformed(&target, source.get(), 0.3f, 1.0f, 1e30f, -1e30f, &changed, false),
+            0u);
+  EXPECT_EQ(DrawImageRotated(&target, source.get(), 0.3f, FPoint{-1e30f, 3e38f},
+                             IRect{0, 0, 16, 16}, false),
             0u);
 }
 
 TEST(ImageDrawTest, WideSamplerAgreesWithTheNavigator) {
   std::mt19937 rng(8);
   for (int round = 0; round < 20; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 12), h = 1 + static_cast<int32_t>(rng() % 12);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 12),
+                  h = 1 + static_cast<int32_t>(rng() % 12);
     auto image = Make32(w, h, fixtures::Noise32(rng, static_cast<size_t>(w) * h));
     CImNav nav(image.get());
     for (int i = 0; i < 2000; ++i) {
@@ -222,8 +232,8 @@ TEST(ImageDrawTest, BandedDrawingEqualsUnbanded) {
       WorkerJob::SetWorkerCount(workers);
       auto target = Make32(400, 300, background);
       IRect changed;
-      ASSERT_EQ(DrawImageTransformed(target.get(), source.get(), 0.3f, 0.9f, 0.45f, 0.55f,
-                                     &changed, blend),
+      ASSERT_EQ(DrawImageTransformed(target.get(), source.get(), 0.3f, 0.9f, 0.45f, 0.55f, &changed,
+                                     blend),
                 0u);
       results.push_back(Read32(target.get()));
     }

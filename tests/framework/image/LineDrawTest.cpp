@@ -1,5 +1,3 @@
-#include "framework/image/LineDraw.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +13,7 @@
 #include "framework/image/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/LineDraw.h"
 
 using fixtures::Read32;
 
@@ -94,19 +93,30 @@ TEST(LineDrawTest, NothingIsWrittenOutsideTheTarget) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const float huge = 3e38f;
-  std::vector<std::array<float, 4>> lines = {
-      {nan, 5, 20, 20},     {5, 5, inf, 20},       {-inf, -inf, inf, inf}, {-huge, 3, huge, 4},
-      {3, -huge, 4, huge},  {-1e9f, -1e9f, 1e9f, 1e9f}, {20, 20, 20, 20},  {-50, 15, 90, 15},
-      {15, -50, 15, 90},    {0, 0, 1e-30f, 1e-30f}, {39.99f, 29.99f, -0.01f, -0.01f},
-      {1e6f, -1e6f, -1e6f, 1e6f}};
+  std::vector<std::array<float, 4>> lines = {{nan, 5, 20, 20},
+                                             {5, 5, inf, 20},
+                                             {-inf, -inf, inf, inf},
+                                             {-huge, 3, huge, 4},
+                                             {3, -huge, 4, huge},
+                                             {-1e9f, -1e9f, 1e9f, 1e9f},
+                                             {20, 20, 20, 20},
+                                             {-50, 15, 90, 15},
+                                             {15, -50, 15, 90},
+                                             {0, 0, 1e-30f, 1e-30f},
+                                             {39.99f, 29.99f, -0.01f, -0.01f},
+                                             {1e6f, -1e6f, -1e6f, 1e6f}};
   std::mt19937 rng(1);
   for (int i = 0; i < 400; ++i) {
     auto coordinate = [&] {
       switch (rng() % 4) {
-        case 0: return static_cast<float>(rng() % 6000) / 100.0f - 10.0f;
-        case 1: return static_cast<float>(static_cast<int32_t>(rng())) * 1e3f;
-        case 2: return static_cast<float>(rng() % 40);
-        default: return (static_cast<float>(rng() % 1000) - 500.0f) * 1e-3f;
+        case 0:
+          return static_cast<float>(rng() % 6000) / 100.0f - 10.0f;
+        case 1:
+          return static_cast<float>(static_cast<int32_t>(rng())) * 1e3f;
+        case 2:
+          return static_cast<float>(rng() % 40);
+        default:
+          return (static_cast<float>(rng() % 1000) - 500.0f) * 1e-3f;
       }
     };
     lines.push_back({coordinate(), coordinate(), coordinate(), coordinate()});
@@ -143,8 +153,7 @@ TEST(LineDrawTest, DashesAlternateEveryEightPixels) {
   CImage image(64, 12);
   ASSERT_EQ(DrawDashedLine(kRed, kBlue, {0, 5}, {40, 5}, IRect{0, 0, 64, 12}, &image), 0u);
   const auto out = Read32(&image);
-  for (int32_t x = 0; x < 40; ++x)
-    EXPECT_EQ(out[5 * 64 + x], (x / 8) % 2 ? kRed : kBlue) << x;
+  for (int32_t x = 0; x < 40; ++x) EXPECT_EQ(out[5 * 64 + x], (x / 8) % 2 ? kRed : kBlue) << x;
   // Only the line's own row is touched.
   for (int32_t x = 0; x < 64; ++x) {
     EXPECT_EQ(out[4 * 64 + x], 0u);

@@ -1,5 +1,3 @@
-#include "framework/image/NineSlice.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +6,7 @@
 #include "ImageFixtures.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/NineSlice.h"
 #include "framework/image/Resample.h"
 
 using fixtures::Make32;
@@ -69,7 +68,8 @@ TEST(NineSliceTest, GeometryTable) {
         {{0, ch, cw, H - ch}, {0, ch, cw, h - ch}},
         {{cw, ch, W - cw, H - ch}, {w / 3, h / 3, w - w / 3, h - h / 3}},
     };
-    for (const auto& s : slices) EXPECT_EQ(Crop(&target, s[0]), Stretched(source.get(), s[1], s[0]));
+    for (const auto& s : slices)
+      EXPECT_EQ(Crop(&target, s[0]), Stretched(source.get(), s[1], s[0]));
     // The slices cover the target exactly once: nothing is left marked.
     for (uint32_t p : Read32(&target)) ASSERT_NE(p, kMark);
   }
@@ -83,7 +83,8 @@ TEST(NineSliceTest, SmallTargetWritesOnlyItsCorners) {
   std::vector<uint32_t> expected;
   for (int32_t y = 0; y < 10; ++y)
     for (int32_t x = 0; x < 10; ++x)
-      expected.push_back(Crop(source.get(), {0, 0, 30, 30})[(y < 5 ? y : y + 20) * 30 + (x < 5 ? x : x + 20)]);
+      expected.push_back(
+          Crop(source.get(), {0, 0, 30, 30})[(y < 5 ? y : y + 20) * 30 + (x < 5 ? x : x + 20)]);
   EXPECT_EQ(Read32(&target), expected);
 }
 
@@ -105,7 +106,8 @@ TEST(NineSliceTest, TilingRepeatsEachSliceFromItsTopLeft) {
   CImage8 grey(20, 14);
   ASSERT_EQ(ResampleImageNineSlice(&grey, source.get(), true), 0u);
   const uint32_t p = src[4 * 9 + 4];
-  EXPECT_EQ(fixtures::Read8(&grey)[4 * 20 + 4], (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3);
+  EXPECT_EQ(fixtures::Read8(&grey)[4 * 20 + 4],
+            (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3);
 }
 
 TEST(NineSliceTest, ThreeSliceStretchesOneWayAndKeepsTheEnds) {

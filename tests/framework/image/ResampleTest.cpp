@@ -1,5 +1,3 @@
-#include "framework/image/Resample.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "framework/image/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/Resample.h"
 #include "framework/image/ResampleKernels.h"
 
 using fixtures::Make32;
@@ -137,33 +136,29 @@ TEST(ResampleTest, EqualSizesCopyExactlyWithTheDepthRule) {
   EXPECT_EQ(Read32(&wide), (std::vector<uint32_t>{0xFF000000u, 0xFF808080u, 0xFFFFFFFFu}));
 }
 
-TEST(ResampleTest, BilinearMatchesTheRuleInBothDirections) {
+// Random sizes against the plain references: bilinear both ways, box averages shrinking by two
+// or more.
+TEST(ResampleTest, ResamplingMatchesTheRules) {
   std::mt19937 rng(11);
-  for (int round = 0; round < 60; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 40), h = 1 + static_cast<int32_t>(rng() % 40);
-    const int32_t tw = 1 + static_cast<int32_t>(rng() % 90), th = 1 + static_cast<int32_t>(rng() % 90);
-    if (w == tw && h == th) continue;
-    const auto pixels = fixtures::Noise32(rng, static_cast<size_t>(w) * h);
-    auto source = Make32(w, h, pixels);
-    CImage target(tw, th);
-    ASSERT_EQ(Resample(&target, source.get(), false), 0u);
-    ASSERT_EQ(Read32(&target), ReferenceBilinear32(pixels, w, h, tw, th))
-        << w << "x" << h << " -> " << tw << "x" << th;
-  }
-}
-
-TEST(ResampleTest, BoxAverageMatchesTheRule) {
-  std::mt19937 rng(5);
-  for (int round = 0; round < 40; ++round) {
-    const int32_t tw = 1 + static_cast<int32_t>(rng() % 20), th = 1 + static_cast<int32_t>(rng() % 20);
-    const int32_t w = tw * 2 + static_cast<int32_t>(rng() % (tw * 7 + 1));
-    const int32_t h = th * 2 + static_cast<int32_t>(rng() % (th * 7 + 1));
-    const auto pixels = fixtures::Noise32(rng, static_cast<size_t>(w) * h);
-    auto source = Make32(w, h, pixels);
-    CImage target(tw, th);
-    ASSERT_EQ(Resample(&target, source.get(), true), 0u);
-    ASSERT_EQ(Read32(&target), ReferenceBox32(pixels, w, h, tw, th))
-        << w << "x" << h << " -> " << tw << "x" << th;
+  for (const bool box : {false, true}) {
+    for (int round = 0; round < 50; ++round) {
+      auto side = [&](int32_t n) { return 1 + static_cast<int32_t>(rng() % n); };
+      int32_t tw = side(90), th = side(90), w = side(40), h = side(40);
+      if (box) {
+        tw = side(20);
+        th = side(20);
+        w = tw * 2 + static_cast<int32_t>(rng() % (tw * 7 + 1));
+        h = th * 2 + static_cast<int32_t>(rng() % (th * 7 + 1));
+      }
+      if (w == tw && h == th) continue;
+      const auto pixels = fixtures::Noise32(rng, static_cast<size_t>(w) * h);
+      auto source = Make32(w, h, pixels);
+      CImage target(tw, th);
+      ASSERT_EQ(Resample(&target, source.get(), box), 0u);
+      ASSERT_EQ(Read32(&target), box ? ReferenceBox32(pixels, w, h, tw, th)
+                                     : ReferenceBilinear32(pixels, w, h, tw, th))
+          << w << "x" << h << " -> " << tw << "x" << th << (box ? " box" : "");
+    }
   }
 }
 
@@ -185,7 +180,8 @@ TEST(ResampleTest, FastKernelsEqualTheirReferences) {
       fraction[i] = static_cast<uint8_t>(rng());
     }
     resample_kernels::LerpColumns(fast.data(), a.data(), column.data(), fraction.data(), n);
-    resample_kernels::LerpColumnsReference(slow.data(), a.data(), column.data(), fraction.data(), n);
+    resample_kernels::LerpColumnsReference(slow.data(), a.data(), column.data(), fraction.data(),
+                                           n);
     ASSERT_EQ(fast, slow);
 
     // Boxes of every size, some past the 16-bit lane limit.
@@ -198,7 +194,8 @@ TEST(ResampleTest, FastKernelsEqualTheirReferences) {
     while (edge.size() < 6) edge.push_back(std::min<int32_t>(edge.back() + rng() % 300, 700));
     std::vector<uint32_t> sumsFast(4 * 5, 9), sumsSlow(4 * 5, 7);
     resample_kernels::BoxSums(sumsFast.data(), rowPointers.data(), rowCount, edge.data(), 5);
-    resample_kernels::BoxSumsReference(sumsSlow.data(), rowPointers.data(), rowCount, edge.data(), 5);
+    resample_kernels::BoxSumsReference(sumsSlow.data(), rowPointers.data(), rowCount, edge.data(),
+                                       5);
     ASSERT_EQ(sumsFast, sumsSlow);
   }
   for (uint32_t n = 1; n <= resample_kernels::kMaxReciprocalBox; n += 7) {
@@ -346,8 +343,10 @@ TEST(ResampleTest, UnusableNavigatorsAndEmptyImages) {
 TEST(ResampleTest, CompressedSourcesReadLikeUncompressedOnes) {
   std::mt19937 rng(21);
   for (int round = 0; round < 40; ++round) {
-    const int32_t w = 9 + static_cast<int32_t>(rng() % 50), h = 9 + static_cast<int32_t>(rng() % 50);
-    const int32_t tw = 1 + static_cast<int32_t>(rng() % 80), th = 1 + static_cast<int32_t>(rng() % 80);
+    const int32_t w = 9 + static_cast<int32_t>(rng() % 50),
+                  h = 9 + static_cast<int32_t>(rng() % 50);
+    const int32_t tw = 1 + static_cast<int32_t>(rng() % 80),
+                  th = 1 + static_cast<int32_t>(rng() % 80);
     const auto runs32 = fixtures::Runs<uint32_t>(rng, w, h);
     const auto runs8 = fixtures::Runs<uint8_t>(rng, w, h);
     auto plain32 = Make32(w, h, runs32), packed32 = Make32(w, h, runs32);
@@ -376,7 +375,8 @@ TEST(ResampleTest, CompressedSourcesReadLikeUncompressedOnes) {
       for (int32_t j = 0; j < th; ++j) {
         const int32_t py = Start(stepY) + j * stepY;
         const uint32_t fy = (py >> 8) & 255;
-        const int32_t r0 = std::clamp(py >> 16, 0, h - 1), r1 = std::clamp((py >> 16) + 1, 0, h - 1);
+        const int32_t r0 = std::clamp(py >> 16, 0, h - 1),
+                      r1 = std::clamp((py >> 16) + 1, 0, h - 1);
         for (int32_t i = 0; i < tw; ++i) {
           const int32_t ix = (Start(stepX) + i * stepX) >> 16;
           const size_t at = static_cast<size_t>(j) * tw + i;
