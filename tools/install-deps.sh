@@ -15,10 +15,17 @@ if [ "${1:-}" = "--i386" ]; then
          libfreetype-dev:i386 libfontconfig-dev:i386 libasound2-dev:i386)
 fi
 
+native=$(dpkg --print-architecture)
+installed() {
+  # A name without an architecture means the machine's own (or an all-architecture package).
+  local want="$1" alt="$1"
+  [[ "$1" == *:* ]] || alt="$1:$native"
+  dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' "$1" 2>/dev/null |
+    awk -v a="$want" -v b="$alt" '($1 == a || $1 == b) && $2 == "installed" {found = 1} END {exit !found}'
+}
 missing=()
 for p in "${pkgs[@]}"; do
-  st=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$st" = "installed" ] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
