@@ -1,0 +1,28 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+// Real to integer conversions with a defined result for every input, where a plain cast is
+// undefined beyond the integer's range: a value that is not a number gives 0, values beyond
+// the range saturate at its ends.
+
+inline int32_t SaturateToInt32(double whole) {
+  if (!(whole == whole)) return 0;
+  if (whole >= 2147483647.0) return INT32_MAX;
+  if (whole <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(whole);
+}
+
+// Rounded half away from zero.
+inline int32_t RoundToInt32(double v) {
+  return SaturateToInt32(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+}
+
+// Truncated towards zero.
+inline int32_t TruncToInt32(double v) { return SaturateToInt32(std::trunc(v)); }
+
+// Truncated, then one less for a negative value (so a negative whole number steps down too).
+inline int32_t FloorStarToInt32(double v) {
+  const int32_t t = TruncToInt32(v);
+  return v < 0 && t > INT32_MIN ? t - 1 : t;
+}
