@@ -1,11 +1,13 @@
 #include "framework/image/CodecJpeg.h"
 
+#include <csetjmp>
+#include <cstring>
+
+// clang-format off
+#include <cstdio>  // before the library's headers, which use FILE
 #include <jerror.h>
 #include <jpeglib.h>
-
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
+// clang-format on
 
 namespace {
 
