@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCArray.h"
+#include "framework/core/gCResourceObject.h"
+#include "framework/core/gCStatus.h"
+#include "framework/image/CImage.h"
+
+class gCStream;
+class gCString;
+class ResourceIndex;
+
+inline constexpr uint32_t kImageListTypeTag = 0x696D6C74u;   // 'imlt'
+inline constexpr uint32_t kImageList8TypeTag = 0x696D6C38u;  // 'iml8'
+
+// A row of images named by a resource: the frames of a button, the icons of a strip. An
+// exclusive list owns its images; a shared one keeps them in the application's image pool, so
+// an image named by several lists exists once. Callers read the images straight from Images().
+template <typename Image>
+class gCImageListT : public gCResourceObject {
+ public:
+  // An exclusive list deletes its images; a shared one leaves them to the pool.
+  ~gCImageListT() override;
+  gCImageListT(const gCImageListT&) = delete;
+  gCImageListT& operator=(const gCImageListT&) = delete;
+
+  // Reads the list's block (null file: the application's) and loads every image it names
+  // from the same file. A missing image is reported with status 22 and its name and answers
+  // 23; the images before it stay in the list.
+  virtual gCStatus LoadResourceByName(const gCString& name, gCStream* file, ResourceIndex* index);
+  virtual gCStatus LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index);
+
+  // Appends an image, pooling it first when the list is shared; the image is then marked pooled.
+  gCStatus AddImage(Image* image);
+  // The index of the first image with that resource id, or -1.
+  int32_t IndexOfId(int32_t id) const;
+
+  const gCArray<Image*>& Images() const { return images_; }
+  int32_t Count() const { return images_.Count(); }
+  bool IsExclusive() const { return exclusive_ != 0; }
+
+ protected:
+  explicit gCImageListT(uint32_t typeTag) : gCResourceObject(typeTag) {}
+
+  // Makes a list, loads it by name (or id with a null name) and deletes it again on failure.
+  template <typename List>
+  static List* Create(const gCString* name, uint32_t id, gCStream* file, ResourceIndex* index);
+  // The pooled list with the id, else one loaded by id and handed to the list pool.
+  template <typename List>
+  static List* FromPool(uint32_t id, gCStream* file, ResourceIndex* index);
+
+ private:
+  gCStatus Load(const gCString* name, uint32_t id, gCStream* file, ResourceIndex* index);
+  // The image of one name: loaded for an exclusive list, else found in or added to the pool.
+  gCStatus TakeImage(const gCString& name, gCStream* file, ResourceIndex* index, Image** image);
+
+  gCArray<Image*> images_;
+  uint32_t cursor_ = 0;
+  uint32_t exclusive_ = 1;
+};
+
+extern template class gCImageListT<CImage>;
+extern template class gCImageListT<CImage8>;
+
+// 32-bit images ('imlt').
+class gCImageList final : public gCImageListT<CImage> {
+ public:
+  gCImageList() : gCImageListT(kImageListTypeTag) {}
+  // A new list, or null when it could not be loaded.
+  static gCImageList* CreateFromResourceByName(const gCString& name, gCStream* file,
+                                               ResourceIndex* index);
+  static gCImageList* CreateFromResourceById(uint32_t id, gCStream* file, ResourceIndex* index);
+  // Owned by the application's list pool; null when it can be neither found nor loaded.
+  static gCImageList* GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index);
+};
+
+// 8-bit images ('iml8').
+class gCImageList8 final : public gCImageListT<CImage8> {
+ public:
+  gCImageList8() : gCImageListT(kImageList8TypeTag) {}
+  static gCImageList8* CreateFromResourceByName(const gCString& name, gCStream* file,
+                                                ResourceIndex* index);
+  static gCImageList8* CreateFromResourceById(uint32_t id, gCStream* file, ResourceIndex* index);
+  static gCImageList8* GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index);
+};
