@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -28,10 +29,12 @@ class InitInstanceTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     app_ = std::make_unique<FakeApp>();
-    app_->ResourceFolderName().AssignAnsi("InitInstanceResources");
+    // One folder per process: the test runner runs these cases side by side.
+    const std::string name = "InitInstanceResources-" + std::to_string(getpid());
+    app_->ResourceFolderName().AssignAnsi(name.c_str());
     gCString folder;
     app_->GetWorkingFolder(folder);
-    dir_ = std::string(folder.ToUtf8().CStr()) + "/InitInstanceResources";
+    dir_ = std::string(folder.ToUtf8().CStr()) + "/" + name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
