@@ -350,8 +350,11 @@ gCStatus gCPsdIO::Write(gCStream* stream, CImageBase* image, const PsdResolution
   gCMemFile resources;
   if (!resources.GetData()) return kStatusNoMemory;
   gCStatus status = 0;
-  for (const uint16_t id : {uint16_t{1005}, uint16_t{1037}, uint16_t{1034}, uint16_t{1036}})
+  for (const uint16_t id : {uint16_t{1005}, uint16_t{1037}, uint16_t{1034}, kResourceThumbnail}) {
+    // Without an encoder the thumbnail is left out: other readers refuse an empty one.
+    if (id == kResourceThumbnail && !gThumbnailEncoder) continue;
     if ((status = WritePsdImageResources(&resources, id, image, resolution)) != 0) return status;
+  }
 
   if ((status = PsdWriteU32(stream, kPsdFileSignature)) != 0 ||
       (status = PsdWriteU16(stream, 1)) != 0 || (status = PsdWriteU32(stream, 0)) != 0 ||

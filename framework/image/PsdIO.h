@@ -100,8 +100,8 @@ gCStatus WritePsdImageResources(gCStream* stream, uint16_t id, CImageBase* image
                                 const PsdResolutionInfo* resolution);
 
 // Encodes the thumbnail of resource 1036 as JPEG (quality 85, 72 dpi) into the stream. The
-// JPEG encoder lives with the image-file codecs, which install it; until then the thumbnail
-// resource is written with an empty data part.
+// JPEG encoder lives with the image-file codecs, which install it; until then flat files are
+// written without the thumbnail resource, and the resource writer gives it an empty data part.
 using PsdThumbnailEncoder = gCStatus (*)(gCStream* stream, CImageBase* thumbnail);
 void SetPsdThumbnailEncoder(PsdThumbnailEncoder encoder);
 PsdThumbnailEncoder GetPsdThumbnailEncoder();

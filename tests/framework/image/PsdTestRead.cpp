@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageFixtures.h"
 #include "PsdTestBuilder.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
@@ -20,22 +21,6 @@ using psdtest::File;
 using psdtest::Layer;
 using psdtest::LayerRecords;
 using psdtest::LayerSection;
-
-std::vector<uint32_t> Pixels32(CImageBase& image) {
-  CImNav nav(&image);
-  std::vector<uint32_t> out;
-  for (int32_t y = 0; y < nav.GetHeight(); ++y)
-    out.insert(out.end(), nav.Row(y), nav.Row(y) + nav.GetWidth());
-  return out;
-}
-
-std::vector<uint8_t> Pixels8(CImageBase& image) {
-  CImNav8 nav(&image);
-  std::vector<uint8_t> out;
-  for (int32_t y = 0; y < nav.GetHeight(); ++y)
-    out.insert(out.end(), nav.Row(y), nav.Row(y) + nav.GetWidth());
-  return out;
-}
 
 gCStatus ReadInto(const ByteVector& bytes, CImageBase* image) {
   gCMemFile stream;
@@ -81,7 +66,7 @@ TEST(PsdReadTest, RgbRawAndPackedGiveTheSamePixels) {
   for (uint16_t compression : {0, 1}) {
     CImage image;
     ASSERT_EQ(ReadInto(Build(Rgb2x2(compression)), &image), 0u);
-    EXPECT_EQ(Pixels32(image), (std::vector<uint32_t>{0xFF0A325A, 0xFF143C64, 0xFF1E466E,
+    EXPECT_EQ(fixtures::Read32(&image), (std::vector<uint32_t>{0xFF0A325A, 0xFF143C64, 0xFF1E466E,
                                                       0xFF285078}))
         << compression;
   }
@@ -95,14 +80,14 @@ TEST(PsdReadTest, GreyFillsTheColoursAndSixteenBitsTakeTheHighByte) {
   grey.planes = {{0, 128, 255}};
   CImage image;
   ASSERT_EQ(ReadInto(Build(grey), &image), 0u);
-  EXPECT_EQ(Pixels32(image), (std::vector<uint32_t>{0xFF000000, 0xFF808080, 0xFFFFFFFF}));
+  EXPECT_EQ(fixtures::Read32(&image), (std::vector<uint32_t>{0xFF000000, 0xFF808080, 0xFFFFFFFF}));
 
   grey.depth = 16;
   grey.compression = 1;
   grey.planes = {{0x12, 0xFF, 0x80, 0x01, 0xFE, 0x77}};
   CImage8 image8;
   ASSERT_EQ(ReadInto(Build(grey), &image8), 0u);
-  EXPECT_EQ(Pixels8(image8), (std::vector<uint8_t>{0x12, 0x80, 0xFE}));
+  EXPECT_EQ(fixtures::Read8(&image8), (std::vector<uint8_t>{0x12, 0x80, 0xFE}));
 
   File rgb16 = Rgb2x2(0);
   rgb16.depth = 16;
@@ -111,7 +96,7 @@ TEST(PsdReadTest, GreyFillsTheColoursAndSixteenBitsTakeTheHighByte) {
   rgb16.planes = {{0xAB, 0x01}, {0xCD, 0x02}, {0xEF, 0x03}};
   CImage image16;
   ASSERT_EQ(ReadInto(Build(rgb16), &image16), 0u);
-  EXPECT_EQ(Pixels32(image16), (std::vector<uint32_t>{0xFFABCDEF}));
+  EXPECT_EQ(fixtures::Read32(&image16), (std::vector<uint32_t>{0xFFABCDEF}));
 }
 
 TEST(PsdReadTest, RgbIntoEightBitsFoldsTheColoursAsTheyArrive) {
@@ -124,7 +109,7 @@ TEST(PsdReadTest, RgbIntoEightBitsFoldsTheColoursAsTheyArrive) {
     const int r = f.planes[0][i], g = f.planes[1][i], b = f.planes[2][i];
     expected.push_back(static_cast<uint8_t>((b + 2 * ((r + g) / 2)) / 3));
   }
-  EXPECT_EQ(Pixels8(image), expected);
+  EXPECT_EQ(fixtures::Read8(&image), expected);
 }
 
 TEST(PsdReadTest, NegativeLayerCountMakesTheFourthChannelAlpha) {
@@ -136,13 +121,13 @@ TEST(PsdReadTest, NegativeLayerCountMakesTheFourthChannelAlpha) {
   f.layerSection = LayerSection(LayerRecords(-1, {layer}));
   CImage image;
   ASSERT_EQ(ReadInto(Build(f), &image), 0u);
-  EXPECT_EQ(Pixels32(image), (std::vector<uint32_t>{0x000A325A, 0x55143C64, 0xAA1E466E,
+  EXPECT_EQ(fixtures::Read32(&image), (std::vector<uint32_t>{0x000A325A, 0x55143C64, 0xAA1E466E,
                                                     0xFF285078}));
 
   // Without the negative count the fourth channel is not read: the image is opaque.
   f.layerSection = LayerSection(LayerRecords(1, {layer}));
   ASSERT_EQ(ReadInto(Build(f), &image), 0u);
-  for (uint32_t p : Pixels32(image)) EXPECT_EQ(p >> 24, 0xFFu);
+  for (uint32_t p : fixtures::Read32(&image)) EXPECT_EQ(p >> 24, 0xFFu);
 
   // Grey with merged alpha: the second channel.
   File grey;
@@ -151,7 +136,7 @@ TEST(PsdReadTest, NegativeLayerCountMakesTheFourthChannelAlpha) {
   grey.planes = {{77}, {33}};
   grey.layerSection = LayerSection(LayerRecords(-1, {layer}));
   ASSERT_EQ(ReadInto(Build(grey), &image), 0u);
-  EXPECT_EQ(Pixels32(image), (std::vector<uint32_t>{0x214D4D4D}));
+  EXPECT_EQ(fixtures::Read32(&image), (std::vector<uint32_t>{0x214D4D4D}));
 }
 
 TEST(PsdReadTest, UnknownCompressionLeavesThePreparedImage) {
@@ -159,12 +144,12 @@ TEST(PsdReadTest, UnknownCompressionLeavesThePreparedImage) {
   f.planes = {{1, 2, 3}};  // never read
   CImage image;
   ASSERT_EQ(ReadInto(Build(f), &image), 0u);
-  EXPECT_EQ(Pixels32(image), std::vector<uint32_t>(4, 0xFF000000));
+  EXPECT_EQ(fixtures::Read32(&image), std::vector<uint32_t>(4, 0xFF000000));
 
   f.channels = 4;
   f.layerSection = LayerSection(LayerRecords(-1, {Layer{}}));
   ASSERT_EQ(ReadInto(Build(f), &image), 0u);
-  EXPECT_EQ(Pixels32(image), std::vector<uint32_t>(4, 0));
+  EXPECT_EQ(fixtures::Read32(&image), std::vector<uint32_t>(4, 0));
 }
 
 TEST(PsdReadTest, HeaderRefusalsFollowTheirOrder) {

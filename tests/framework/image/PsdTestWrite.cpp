@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "ImageFixtures.h"
 #include "PsdTestBuilder.h"
 #include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
@@ -77,14 +78,6 @@ gCStatus ReadBack(const ByteVector& file, Image* image) {
   return io.Read(&stream, image);
 }
 
-std::vector<uint32_t> Pixels(CImageBase& image) {
-  CImNav nav(&image);
-  std::vector<uint32_t> out;
-  for (int32_t y = 0; y < nav.GetHeight(); ++y)
-    out.insert(out.end(), nav.Row(y), nav.Row(y) + nav.GetWidth());
-  return out;
-}
-
 void Fill(CImageBase& image, const std::vector<uint32_t>& pixels) {
   CImNav nav(&image);
   size_t i = 0;
@@ -114,7 +107,7 @@ TEST(PsdWriteTest, OpaqueRgbRoundTripsWithoutALayerSection) {
     EXPECT_TRUE(p.layerSection.empty());
     CImage back;
     ASSERT_EQ(ReadBack(file, &back), 0u);
-    EXPECT_EQ(Pixels(back), pixels) << w << "x" << h;
+    EXPECT_EQ(fixtures::Read32(&back), pixels) << w << "x" << h;
   }
 }
 
@@ -134,7 +127,7 @@ TEST(PsdWriteTest, TransparencyAddsTheBackgroundLayerAndAFourthChannel) {
 
   CImage back;
   ASSERT_EQ(ReadBack(file, &back), 0u);
-  EXPECT_EQ(Pixels(back), pixels);  // colour kept under alpha 0
+  EXPECT_EQ(fixtures::Read32(&back), pixels);  // colour kept under alpha 0
 
   gCMemFile section;
   psdtest::Load(section, ByteVector(p.layerSection.begin() + 4, p.layerSection.end()));
@@ -183,7 +176,7 @@ TEST(PsdWriteTest, GreyImagesWriteOneChannel) {
     for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(a.Row(y)[x], b.Row(y)[x]);
   CImage colour;
   ASSERT_EQ(ReadBack(file, &colour), 0u);
-  EXPECT_EQ(Pixels(colour)[4], 0xFFFAFAFAu);
+  EXPECT_EQ(fixtures::Read32(&colour)[4], 0xFFFAFAFAu);
 }
 
 TEST(PsdWriteTest, PackedWhenSmallerRawOtherwise) {
@@ -216,7 +209,7 @@ TEST(PsdWriteTest, ResourcesAreResolutionCountsAndThumbnailInOrder) {
   gCStatus status = 1;
   const Parsed p = Parse(WriteFile(&image, kRes, &status));
   ASSERT_EQ(status, 0u);
-  ASSERT_EQ(p.resources.size(), 4u);
+  ASSERT_EQ(p.resources.size(), 3u);  // no thumbnail encoder installed
   EXPECT_EQ(p.resources[0].id, 1005u);
   EXPECT_EQ(p.resources[0].data, psdtest::Bytes().U32(300u << 16).U16(1).U16(5).U32(150u << 16)
                                      .U16(1).U16(5).data);
@@ -224,15 +217,14 @@ TEST(PsdWriteTest, ResourcesAreResolutionCountsAndThumbnailInOrder) {
   EXPECT_EQ(p.resources[1].data, (ByteVector{0, 0, 0, 30}));
   EXPECT_EQ(p.resources[2].id, 1034u);
   EXPECT_EQ(p.resources[2].data, (ByteVector{0, 0}));  // one byte and its pad
-  EXPECT_EQ(p.resources[3].id, 1036u);
-  EXPECT_TRUE(p.resources[3].data.empty());  // no encoder installed
 
   gCMemFile stream;
-  for (uint16_t id : {uint16_t{1011}, uint16_t{1044}, uint16_t{10000}, uint16_t{4000}})
+  for (uint16_t id : {uint16_t{1011}, uint16_t{1036}, uint16_t{1044}, uint16_t{10000}, uint16_t{4000}})
     ASSERT_EQ(WritePsdImageResources(&stream, id, &image, &kRes), 0u);
   const ByteVector bytes = psdtest::Contents(stream);
   EXPECT_EQ(bytes, psdtest::Bytes()
                        .Key("8BIM").U16(1011).U16(0).U32(8).U32(0).U32(0)
+                       .Key("8BIM").U16(1036).U16(0).U32(0)
                        .Key("8BIM").U16(1044).U16(0).U32(4).U32(0)
                        .Key("8BIM").U16(10000).U16(0).U32(10).U16(1).U16(0).U32(0).U16(2)
                        .Key("8BIM").U16(4000).U16(0).U32(0)
@@ -261,6 +253,8 @@ TEST(PsdWriteTest, ThumbnailCarriesItsHeaderAndTheEncodedBytes) {
   gCStatus status = 1;
   const Parsed p = Parse(WriteFile(&image, kRes, &status));
   ASSERT_EQ(status, 0u);
+  ASSERT_EQ(p.resources.size(), 4u);
+  EXPECT_EQ(p.resources[3].id, 1036u);
   const ByteVector& d = p.resources[3].data;
   ASSERT_EQ(d.size(), 28u + 9u + 1u);  // header, 9 bytes, pad
   const uint32_t rowBytes = (112 * 24 + 31) / 32 * 4;
