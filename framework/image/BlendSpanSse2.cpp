@@ -1,6 +1,7 @@
-// SSE2 kernels for the hottest widget blend modes, four pixels at a time in 16-bit lanes. Both
-// builds (x86-64, and i386 with -msse2) have SSE2; elsewhere this file offers nothing and the
-// portable loops do all the work. Results equal the per-pixel functions bit for bit.
+// SSE2 kernels for the hottest widget blend modes, four pixels at a time. Both builds (x86-64,
+// and i386 with -msse2) have SSE2; elsewhere this file offers nothing and the portable loops do
+// all the work. Plain over goes to its AVX2 build where the processor has it. Results equal the
+// per-pixel functions bit for bit.
 #include "framework/image/BlendSpanKernels.h"
 
 #if defined(__SSE2__)
@@ -72,134 +73,71 @@ size_t SeparableKernel(uint32_t* dst, const uint32_t* src, size_t n) {
   return blocks;
 }
 
-// Per pair of alphas (source a, destination b) of the over operator with both partial: the
-// weights already multiplied by the reciprocal, U = wb * k for the base and V = at * k for the
-// top. A channel is then floor((base * U + top * V) / 2^24), exactly: with U and V split at bit
-// 12 into (Uh, Ul) and (Vh, Vl), two multiply-adds give base * Uh + top * Vh and
-// base * Ul + top * Vl, and the sum (high << 12) + low never passes 32 bits. Stored as
-// Ul, Vl, Uh, Vh in 16-bit words from the lowest address.
-struct OverWeightTable {
-  // Filled in place: the table is too large to build on a stack and copy.
-  OverWeightTable() {
-    for (uint32_t a = 0; a < 256; ++a) {
-      for (uint32_t b = 0; b < 256; ++b) {
-        const uint64_t at = a * 257u, ab = b * 257u;
-        const uint64_t ao = 65535u - (((65535u - ab) * (65535u - at)) >> 16);
-        const uint64_t wb = ((65535u - at) * ab) >> 16;
-        const uint64_t k = 16843009u / ao;
-        // Pairs that never reach the partial path may hold anything; keep them in range.
-        const uint64_t u = (wb * k) & 0x1FFFFFFu, v = (at * k) & 0x1FFFFFFu;
-        weights[a << 8 | b] = (u & 0xFFFu) | (v & 0xFFFu) << 16 | (u >> 12) << 32 | (v >> 12) << 48;
-      }
-    }
+// The lane operations of the shared over kernel.
+struct Sse2Lanes {
+  using V = __m128i;
+  static constexpr size_t kPixels = 4;
+  static V Load(const uint32_t* p) { return ::Load(p); }
+  static void Store(uint32_t* p, V v) { ::Store(p, v); }
+  static V Splat(uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+  static V Shr16(V v, int n) { return _mm_srli_epi16(v, n); }
+  static V Shl32(V v, int n) { return _mm_slli_epi32(v, n); }
+  static V Shr32(V v, int n) { return _mm_srli_epi32(v, n); }
+  static V ShrSigned32(V v, int n) { return _mm_srai_epi32(v, n); }
+  // Each lane's low 16 bits copied into its high half.
+  static V DuplicateLow16(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0); }
+  // Each lane's low half from `low`, its high half from `high`.
+  static V InterleaveHalves(V low, V high) {
+    const V lowHalves = _mm_set1_epi32(0xFFFF);
+    return _mm_or_si128(_mm_and_si128(lowHalves, low), _mm_andnot_si128(lowHalves, high));
   }
-  uint64_t weights[65536];
+  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+  static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+  static V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  static V MulAdd16(V a, V b) { return _mm_madd_epi16(a, b); }
+  static V AddSatU8(V a, V b) { return _mm_adds_epu8(a, b); }
+  static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
+  static V Eq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+  static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+  static V Select(V mask, V yes, V no) { return ::Select(mask, yes, no); }
+  // One bit for each byte's top bit.
+  static constexpr uint32_t kAllBits = 0xFFFFu;
+  static uint32_t Bits(V mask) { return static_cast<uint32_t>(_mm_movemask_epi8(mask)); }
+  // Bits 8..15 of b, g, r and a (each below 2^16) as bytes 0..3 of each lane.
+  static V PackSecondBytes(V b, V g, V r, V a) {
+    const V secondByte = _mm_set1_epi32(0xFF00);
+    const V low = _mm_or_si128(_mm_srli_epi32(b, 8), _mm_and_si128(g, secondByte));
+    const V high = _mm_or_si128(_mm_srli_epi32(r, 8), _mm_and_si128(a, secondByte));
+    return _mm_or_si128(low, _mm_slli_epi32(high, 16));
+  }
+  // numerator / max(divisor, 1) in single precision, truncated.
+  static V TruncatedQuotient(float numerator, V divisor) {
+    const __m128 d = _mm_max_ps(_mm_cvtepi32_ps(divisor), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(numerator), d));
+  }
 };
-
-const uint64_t* OverWeights() {
-  static const OverWeightTable table;
-  return table.weights;
-}
-
-// One pixel's colour channels, base and top interleaved as 16-bit pairs, weighted by its table
-// entry: floor((base * U + top * V) / 2^24) in each 32-bit lane.
-inline __m128i OverPartialPixel(__m128i pairs, const uint64_t* entry) {
-  const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry));
-  const __m128i low = _mm_madd_epi16(pairs, _mm_shuffle_epi32(w, 0x00));
-  const __m128i high = _mm_madd_epi16(pairs, _mm_shuffle_epi32(w, 0x55));
-  return _mm_srli_epi32(_mm_add_epi32(_mm_slli_epi32(high, 12), low), 24);
-}
-
-// Four pixels of the opaque-base over: each channel of d moves towards s by
-// floor((|s - d| * w + 127) / 256) with w = floor(a * 0x40807F / 2^22), which is a + (a >> 7)
-// for every 8-bit alpha. Distances and steps stay bytes; only the product is widened.
-inline __m128i OverOpaquePixels(__m128i s, __m128i d, __m128i a32) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i w32 = _mm_add_epi32(a32, _mm_srli_epi32(a32, 7));
-  const __m128i w2 = _mm_or_si128(w32, _mm_slli_epi32(w32, 8));
-  const __m128i w = _mm_or_si128(w2, _mm_slli_epi32(w2, 16));
-  const __m128i up = _mm_subs_epu8(s, d);
-  const __m128i falling = _mm_cmpeq_epi8(up, zero);  // s <= d
-  const __m128i distance = _mm_or_si128(up, _mm_subs_epu8(d, s));
-  const __m128i round = _mm_set1_epi16(127);
-  const __m128i stepL = _mm_srli_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(distance, zero), _mm_unpacklo_epi8(w, zero)),
-                    round),
-      8);
-  const __m128i stepH = _mm_srli_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(distance, zero), _mm_unpackhi_epi8(w, zero)),
-                    round),
-      8);
-  const __m128i step = _mm_packus_epi16(stepL, stepH);
-  return _mm_subs_epu8(_mm_adds_epu8(d, _mm_andnot_si128(falling, step)),
-                       _mm_and_si128(falling, step));
-}
-
-// floor(ao / 256) of four pixels, placed in their alpha bytes.
-inline __m128i OverAlphaBytes(__m128i a32, __m128i b32) {
-  const __m128i ab = _mm_packs_epi32(a32, b32);  // a0..a3, b0..b3
-  const __m128i wide = _mm_or_si128(_mm_slli_epi16(ab, 8), ab);
-  const __m128i full = _mm_set1_epi16(-1);
-  const __m128i inverse = _mm_xor_si128(wide, full);
-  // ~ao = (~ab * ~at) >> 16 in lanes 0..3.
-  const __m128i notAo = _mm_mulhi_epu16(inverse, _mm_unpackhi_epi64(inverse, inverse));
-  const __m128i ao = _mm_xor_si128(notAo, full);
-  return _mm_slli_epi32(_mm_unpacklo_epi16(_mm_srli_epi16(ao, 8), _mm_setzero_si128()), 24);
-}
-
-size_t OverKernel(uint32_t* dst, const uint32_t* src, size_t n) {
-  const uint64_t* weights = OverWeights();
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i alphaByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i full = _mm_set1_epi32(255);
-  alignas(16) uint32_t index[4];
-  const size_t blocks = n & ~static_cast<size_t>(3);
-  for (size_t i = 0; i < blocks; i += 4) {
-    const __m128i s = Load(src + i);
-    const __m128i d = Load(dst + i);
-    const __m128i a32 = _mm_srli_epi32(s, 24);
-    const __m128i b32 = _mm_srli_epi32(d, 24);
-    const __m128i clear = _mm_cmpeq_epi32(a32, zero);
-    const __m128i topWins = _mm_or_si128(_mm_cmpeq_epi32(a32, full), _mm_cmpeq_epi32(b32, zero));
-    const __m128i opaqueBase = _mm_cmpeq_epi32(b32, full);
-    const int settled = _mm_movemask_epi8(_mm_or_si128(clear, topWins));
-    if (settled == 0xFFFF) {
-      Store(dst + i, Select(clear, d, s));
-      continue;
-    }
-    const int opaque = _mm_movemask_epi8(opaqueBase);
-    __m128i over = zero;
-    // The base is opaque there, so the result's alpha byte is 255 too.
-    if (opaque != 0) over = _mm_or_si128(alphaByte, OverOpaquePixels(s, d, a32));
-    if ((opaque | settled) != 0xFFFF) {
-      const __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
-      const __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
-      Store(index, _mm_or_si128(_mm_slli_epi32(a32, 8), b32));
-      const __m128i p0 = OverPartialPixel(_mm_unpacklo_epi16(dl, sl), weights + index[0]);
-      const __m128i p1 = OverPartialPixel(_mm_unpackhi_epi16(dl, sl), weights + index[1]);
-      const __m128i p2 = OverPartialPixel(_mm_unpacklo_epi16(dh, sh), weights + index[2]);
-      const __m128i p3 = OverPartialPixel(_mm_unpackhi_epi16(dh, sh), weights + index[3]);
-      const __m128i colour = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
-      const __m128i alpha = OverAlphaBytes(a32, b32);
-      // Equal colours only take the combined alpha.
-      const __m128i sameColour =
-          _mm_cmpeq_epi32(_mm_andnot_si128(alphaByte, _mm_xor_si128(s, d)), zero);
-      const __m128i partial =
-          _mm_or_si128(alpha, _mm_andnot_si128(alphaByte, Select(sameColour, d, colour)));
-      over = Select(opaqueBase, over, partial);
-    }
-    if (settled != 0) over = Select(clear, d, Select(topWins, s, over));
-    Store(dst + i, over);
-  }
-  return blocks;
-}
 
 }  // namespace
 
-size_t BlendSpanVector(uint32_t mode, uint32_t* destination, const uint32_t* source, size_t n) {
+#include "framework/image/BlendOverKernel.h"
+
+BlendVectorLevel BlendVectorLevelSupported() {
+  return BlendAvx2Available() ? BlendVectorLevel::kAvx2 : BlendVectorLevel::kSse2;
+}
+
+size_t BlendSpanVectorAt(BlendVectorLevel level, uint32_t mode, uint32_t* destination,
+                         const uint32_t* source, size_t n) {
+  if (level == BlendVectorLevel::kPortable) return 0;
   switch (mode) {
     case 0:
-      return OverKernel(destination, source, n);
+      if (level == BlendVectorLevel::kAvx2 && BlendAvx2Available())
+        return BlendOverAvx2(destination, source, n);
+      return OverKernel<Sse2Lanes>(destination, source, n);
     case 5:
       return SeparableKernel<MultiplyLanes>(destination, source, n);
     case 7:
@@ -213,6 +151,14 @@ size_t BlendSpanVector(uint32_t mode, uint32_t* destination, const uint32_t* sou
 
 #else
 
-size_t BlendSpanVector(uint32_t, uint32_t*, const uint32_t*, size_t) { return 0; }
+BlendVectorLevel BlendVectorLevelSupported() { return BlendVectorLevel::kPortable; }
+
+size_t BlendSpanVectorAt(BlendVectorLevel, uint32_t, uint32_t*, const uint32_t*, size_t) {
+  return 0;
+}
 
 #endif
+
+size_t BlendSpanVector(uint32_t mode, uint32_t* destination, const uint32_t* source, size_t n) {
+  return BlendSpanVectorAt(BlendVectorLevelSupported(), mode, destination, source, n);
+}
