@@ -1,5 +1,10 @@
 #include "platform/PenDevice.h"
 
+#include "platform/Backend.h"
+#if KOLVANE_HAVE_GTK
+#include "platform/gtk/GtkPen.h"
+#endif
+
 namespace plat {
 
 namespace {
@@ -9,20 +14,29 @@ PenDevice* gPenDevice = nullptr;
 PenDevice* ActivePenDevice() { return gPenDevice; }
 void SetActivePenDevice(PenDevice* device) { gPenDevice = device; }
 
-bool FakePenDevice::Axes(PenAxes& out) const {
+std::unique_ptr<PenDevice> CreatePenDevice(Backend& backend) {
+#if KOLVANE_HAVE_GTK
+  if (backend.Kind() == BackendKind::Gtk) return CreateGtkPenDevice(&backend.Queue());
+#else
+  (void)backend;
+#endif
+  return nullptr;
+}
+
+bool QueuedPenDevice::Axes(PenAxes& out) const {
   if (!present) return false;
   out = axes;
   return true;
 }
 
-bool FakePenDevice::CursorInfo(uint32_t cursor, PenCursorInfo& out) const {
+bool QueuedPenDevice::CursorInfo(uint32_t cursor, PenCursorInfo& out) const {
   const auto it = cursors.find(cursor);
   if (!present || it == cursors.end()) return false;
   out = it->second;
   return true;
 }
 
-uint64_t FakePenDevice::OpenContext(WindowId window) {
+uint64_t QueuedPenDevice::OpenContext(WindowId window) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!present || failOpen) return 0;
   window_ = window;
@@ -32,7 +46,7 @@ uint64_t FakePenDevice::OpenContext(WindowId window) {
   return context_;
 }
 
-void FakePenDevice::CloseContext(uint64_t context) {
+void QueuedPenDevice::CloseContext(uint64_t context) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (context == 0 || context != context_) return;
   context_ = 0;
@@ -40,19 +54,19 @@ void FakePenDevice::CloseContext(uint64_t context) {
   packets_.clear();
 }
 
-bool FakePenDevice::Enable(uint64_t context, bool enable) {
+bool QueuedPenDevice::Enable(uint64_t context, bool enable) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (context == 0 || context != context_) return false;
   enabled_ = enable;
   return true;
 }
 
-bool FakePenDevice::Overlap(uint64_t context) {
+bool QueuedPenDevice::Overlap(uint64_t context) {
   std::lock_guard<std::mutex> lock(mutex_);
   return context != 0 && context == context_;
 }
 
-bool FakePenDevice::SetQueueSize(uint64_t context, uint32_t size) {
+bool QueuedPenDevice::SetQueueSize(uint64_t context, uint32_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (context == 0 || context != context_ || size == 0) return false;
   queueSize_ = size;
@@ -60,7 +74,7 @@ bool FakePenDevice::SetQueueSize(uint64_t context, uint32_t size) {
   return true;
 }
 
-bool FakePenDevice::ReadPacket(uint64_t context, uint32_t serial, PenPacket& out) {
+bool QueuedPenDevice::ReadPacket(uint64_t context, uint32_t serial, PenPacket& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (context == 0 || context != context_) return false;
   while (!packets_.empty()) {
@@ -74,7 +88,7 @@ bool FakePenDevice::ReadPacket(uint64_t context, uint32_t serial, PenPacket& out
   return false;
 }
 
-uint32_t FakePenDevice::DropPackets(uint64_t context, uint32_t count) {
+uint32_t QueuedPenDevice::DropPackets(uint64_t context, uint32_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (context == 0 || context != context_) return 0;
   uint32_t dropped = 0;
@@ -85,7 +99,7 @@ uint32_t FakePenDevice::DropPackets(uint64_t context, uint32_t count) {
   return dropped;
 }
 
-uint32_t FakePenDevice::Inject(const PenPacket& packet) {
+uint32_t QueuedPenDevice::Inject(const PenPacket& packet) {
   uint32_t serial = 0;
   uint64_t context = 0;
   WindowId window = 0;
@@ -106,7 +120,7 @@ uint32_t FakePenDevice::Inject(const PenPacket& packet) {
   return serial;
 }
 
-void FakePenDevice::InjectProximity(bool entering) {
+void QueuedPenDevice::InjectProximity(bool entering) {
   uint64_t context = 0;
   WindowId window = 0;
   {
@@ -119,7 +133,7 @@ void FakePenDevice::InjectProximity(bool entering) {
   }
 }
 
-uint32_t FakePenDevice::Queued() const {
+uint32_t QueuedPenDevice::Queued() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<uint32_t>(packets_.size());
 }

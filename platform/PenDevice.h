@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/Message.h"
 #include "platform/MessageQueue.h"
@@ -16,7 +18,20 @@ constexpr uint32_t TabletPacket = 0x7FF0;
 constexpr uint32_t TabletProximity = 0x7FF5;
 constexpr uint32_t TabletInfoChange = 0x7FF6;
 constexpr uint32_t TabletCursorChange = 0x7FF7;
+// Touch contacts of a window; payload: TouchContacts.
+constexpr uint32_t Touch = 0x240;
 }  // namespace msg
+
+// One touch message: every contact on the window, positions in hundredths of a screen pixel.
+struct TouchContacts : Payload {
+  enum Kind : uint32_t { Down = 1, Move = 2, Up = 4 };
+  struct Contact {
+    uint32_t id = 0;
+    float x = 0.0f, y = 0.0f;
+    uint32_t kind = Move;
+  };
+  std::vector<Contact> contacts;
+};
 
 // Tool type numbers a cursor reports. The low bits tell the kind; masked with 0xF06 an airbrush
 // gives 0x902, which the wheel rule looks for.
@@ -93,11 +108,15 @@ class PenDevice {
 PenDevice* ActivePenDevice();
 void SetActivePenDevice(PenDevice* device);
 
-// A tablet driven by tests and by the headless backend: packets go into a queue of `queueSize`
-// and a packet message is posted for each, as the windowing system does.
-class FakePenDevice final : public PenDevice {
+class Backend;
+// The pen device of a backend: GDK's tablet tools for GTK, none for the headless backend.
+std::unique_ptr<PenDevice> CreatePenDevice(Backend& backend);
+
+// A tablet whose packets are handed in by whoever reads the hardware (the GTK events, or a test):
+// they wait in a queue of the context's size and a packet message is posted for each.
+class QueuedPenDevice final : public PenDevice {
  public:
-  explicit FakePenDevice(MessageQueue* queue) : queue_(queue) {}
+  explicit QueuedPenDevice(MessageQueue* queue) : queue_(queue) {}
 
   bool Present() const override { return present; }
   bool Axes(PenAxes& out) const override;
