@@ -7,6 +7,7 @@
 
 #include "framework/shell/CAppBase.h"
 #include "platform/Backend.h"
+#include "platform/PenDevice.h"
 #include "platform/Process.h"
 
 namespace {
@@ -67,7 +68,14 @@ int AppMain(int argc, char** argv) {
     }
     plat::SetActiveBackend(own.get());
   }
+  // The tablet, where the backend has one; the tablet manager finds it at start-up.
+  std::unique_ptr<plat::PenDevice> pen;
+  if (own && plat::ActivePenDevice() == nullptr) {
+    pen = plat::CreatePenDevice(*own);
+    plat::SetActivePenDevice(pen.get());
+  }
   const gCStatus result = app->Run(commandLine, kShowNormal);
+  if (pen) plat::SetActivePenDevice(nullptr);
   if (own) plat::SetActiveBackend(nullptr);
   plat::InstallCrashHook(nullptr);
   return static_cast<int>(result);
