@@ -15,9 +15,10 @@ constexpr uint32_t kKeyPassThrough = PsdKey("pass");
 constexpr uint32_t kKeyNormal = PsdKey("norm");
 constexpr int16_t kLayerChannelIds[4] = {-1, 0, 1, 2};
 
-void DeleteRecords(gCArray<gCPsdIO::CLayerRecord*>* layers) {
-  for (gCPsdIO::CLayerRecord* layer : *layers) delete layer;
-  layers->RemoveAll();
+// Deletes the records from `first` on, the ones this reading made.
+void DeleteRecords(gCArray<gCPsdIO::CLayerRecord*>* layers, int32_t first) {
+  for (int32_t i = first; i < layers->Count(); ++i) delete (*layers)[i];
+  layers->RemoveAt(first, layers->Count() - first);
 }
 
 // Keeps the raw block in the layer's text data and reads it as a text layer.
@@ -167,17 +168,19 @@ gCStatus ReadPsdLayerInfo(gCStream* stream, gCArray<gCPsdIO::CLayerRecord*>* lay
     *mergedAlpha = 1;
     count = -count;
   }
+  const int32_t first = layers->Count();
   for (int32_t i = 0; i < count; ++i) {
     gCPsdIO::CLayerRecord* layer = new gCPsdIO::CLayerRecord;
     if (!layer || layers->Add(layer) != 0) {
       delete layer;
-      DeleteRecords(layers);
+      DeleteRecords(layers, first);
       return kStatusNoMemory;
     }
   }
   for (int32_t i = 0; i < count; ++i) {
     bool ended = false;
-    if ((status = ReadLayerRecord(stream, (*layers)[i], colourMode, &ended)) != 0) return status;
+    if ((status = ReadLayerRecord(stream, (*layers)[first + i], colourMode, &ended)) != 0)
+      return status;
     if (ended) break;
   }
   return 0;

@@ -7,6 +7,7 @@
 
 #include "ImageFixtures.h"
 #include "PsdTestBuilder.h"
+#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -394,6 +395,23 @@ TEST(PsdLayerReadTest, ARecordWithoutSignatureEndsTheReading) {
   EXPECT_EQ(Name(list[0]), u"first");
   EXPECT_EQ(Name(list[1]), u"");
   EXPECT_EQ(list[2].blendKey, 0x6E6F726Du);
+}
+
+TEST(PsdLayerReadTest, WithoutMemoryTheRecordsMadeAreDeleted) {
+  LayerList list;
+  gCPsdIO::CLayerRecord* kept = new gCPsdIO::CLayerRecord;
+  ASSERT_EQ(list.records.Add(kept), 0u);
+  gCMemFile stream;
+  psdtest::Load(stream, LayerRecords(5, {Layer{}}));
+  uint32_t alpha = 0;
+  gCStatus status;
+  {
+    ScopedAllocFailure fail(4);
+    status = ReadPsdLayerInfo(&stream, &list.records, 3, &alpha);
+  }
+  EXPECT_EQ(status, kStatusNoMemory);
+  ASSERT_EQ(list.records.Count(), 1);
+  EXPECT_EQ(list.records[0], kept);
 }
 
 TEST(PsdLayerReadTest, MostNegativeLayerCountIsWidenedBeforeNegating) {
