@@ -7,7 +7,7 @@
 class gCStream;
 class gCString;
 
-// Photoshop's structure primitives, shared by the text-layer reader and the gradient and
+// The structure primitives of PSD descriptors, shared by the text-layer reader and the gradient and
 // brush importers.
 
 inline constexpr uint32_t kPsdIdTextSize = 256;

@@ -247,7 +247,7 @@ class EngineDataReader {
     if (length >= kEngineDataMaxToken) return kStatusInvalidFile;
     if (length + 1 >= token->GetCapacity() &&
         token->Reserve(token->GetCapacity() * 2 > length + 1 ? token->GetCapacity() * 2
-                                                            : length + 1) != 0)
+                                                             : length + 1) != 0)
       return kStatusNoMemory;
     token->Buffer()[length] = c;
     token->SetLength(length + 1);
@@ -270,7 +270,8 @@ class EngineDataReader {
       }
       const gCStatus status = Append(token, c);
       if (status) return status;
-      if (eightBit && previousEightBit && (c == u'<' || c == u'>') && token->CharAt(length - 1) == c) {
+      if (eightBit && previousEightBit && (c == u'<' || c == u'>') &&
+          token->CharAt(length - 1) == c) {
         if (length + 1 == 2) break;
         token->SetLength(length - 1);  // "<<" and ">>" are tokens of their own
         GiveBack(2);
@@ -376,9 +377,9 @@ class EngineDataReader {
       case kValueUnderline:
         if (state == kStateStyleSheet) {
           const uint8_t on = PsdTextContains(value, u"true") ? 1 : 0;
-          (which == kValueFauxBold ? p_.style.bold
-                                   : (which == kValueFauxItalic ? p_.style.italic
-                                                                : p_.style.underline)) = on;
+          (which == kValueFauxBold
+               ? p_.style.bold
+               : (which == kValueFauxItalic ? p_.style.italic : p_.style.underline)) = on;
         }
         return 0;
       case kValueColour:
@@ -407,9 +408,9 @@ class EngineDataReader {
     double v[4] = {0, 0, 0, 0};
     const int32_t count = ParseNumbers(value, v, 4);
     if (count < 3) return 0;
-    p_.style.colour = count == 3 ? 0xFF000000u | ToByte(v[0]) << 16 | ToByte(v[1]) << 8 | ToByte(v[2])
-                                 : ToByte(v[0]) << 24 | ToByte(v[1]) << 16 | ToByte(v[2]) << 8 |
-                                       ToByte(v[3]);
+    p_.style.colour =
+        count == 3 ? 0xFF000000u | ToByte(v[0]) << 16 | ToByte(v[1]) << 8 | ToByte(v[2])
+                   : ToByte(v[0]) << 24 | ToByte(v[1]) << 16 | ToByte(v[2]) << 8 | ToByte(v[3]);
     return 0;
   }
 
@@ -451,9 +452,9 @@ gCStatus ParseEngineData(EngineDataParser* parser, gCStream* stream, PsdTextLaye
   text->text.Clear();
   parser->windowStart = PsdPosition(stream);
   const uint64_t remaining = PsdRemaining(stream);
-  parser->end = parser->windowStart +
-                (length < 1 || static_cast<uint64_t>(length) > remaining ? remaining
-                                                                         : static_cast<uint64_t>(length));
+  parser->end = parser->windowStart + (length < 1 || static_cast<uint64_t>(length) > remaining
+                                           ? remaining
+                                           : static_cast<uint64_t>(length));
   EngineDataReader reader(parser, stream, &text->text);
   reader.Refill();
   gCStatus status = reader.Run();

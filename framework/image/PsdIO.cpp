@@ -126,7 +126,8 @@ uint64_t LeastMergedBytes(const PsdHeader& header, uint16_t compression, uint32_
   const uint64_t rowBytes = static_cast<uint64_t>(header.width) * (header.depth / 8u);
   const uint64_t rows = static_cast<uint64_t>(channels) * static_cast<uint64_t>(header.height);
   if (compression == 0) return rows * rowBytes;
-  return 2ull * header.channels * static_cast<uint64_t>(header.height) + rows * 2 * ((rowBytes + 127) / 128);
+  return 2ull * header.channels * static_cast<uint64_t>(header.height) +
+         rows * 2 * ((rowBytes + 127) / 128);
 }
 
 // The merged image from its compression word on. The image is sized here, once the data is
@@ -171,7 +172,8 @@ gCStatus ReadMergedImage(gCStream* stream, CImageBase* image, const PsdHeader& h
         status = stream->ReadBytes(row.GetData(), rowBytes);
       } else {
         const uint64_t entry = c * height + static_cast<uint64_t>(y);
-        const uint32_t count = static_cast<uint32_t>(counts[2 * entry] << 8 | counts[2 * entry + 1]);
+        const uint32_t count =
+            static_cast<uint32_t>(counts[2 * entry] << 8 | counts[2 * entry + 1]);
         status = ReadPackBitsRow(stream, &row, step, count, &scratch);
       }
       if (status) return status;
@@ -224,8 +226,7 @@ gCStatus WriteSingleLayerSection(gCStream* stream, CImageBase* image) {
 }
 
 gCStatus WriteThumbnail(gCStream* stream, CImageBase* image) {
-  if (!image || !image->IsAllocated() || image->GetWidth() < 1 || image->GetHeight() < 1)
-    return 0;
+  if (!image || !image->IsAllocated() || image->GetWidth() < 1 || image->GetHeight() < 1) return 0;
   const IPoint size = PsdThumbnailSize(image->GetWidth(), image->GetHeight());
   CImage thumbnail;
   gCStatus status = thumbnail.Create(size.x, size.y);

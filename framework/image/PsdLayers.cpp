@@ -100,8 +100,7 @@ gCStatus ReadExtraData(gCStream* stream, gCPsdIO::CLayerRecord* layer, uint64_t 
     uint32_t signature = 0, key = 0, length = 0;
     if ((status = stream->ReadUInt32BE(&signature)) != 0) return status;
     if (signature != kPsdBlockSignature) break;
-    if ((status = stream->ReadUInt32BE(&key)) != 0 ||
-        (status = stream->ReadUInt32BE(&length)) != 0)
+    if ((status = stream->ReadUInt32BE(&key)) != 0 || (status = stream->ReadUInt32BE(&length)) != 0)
       return status;
     const uint64_t dataStart = blockStart + 12;
     if (length > extraEnd - dataStart) break;
@@ -119,7 +118,8 @@ gCStatus ReadLayerRecord(gCStream* stream, gCPsdIO::CLayerRecord* layer, uint32_
   if ((status = stream->ReadInt32BE(&top)) != 0 || (status = stream->ReadInt32BE(&left)) != 0 ||
       (status = stream->ReadInt32BE(&bottom)) != 0 || (status = stream->ReadInt32BE(&right)) != 0)
     return status;
-  layer->bounds = (right < left || bottom < top) ? IRect{0, 0, 0, 0} : IRect{left, top, right, bottom};
+  layer->bounds =
+      (right < left || bottom < top) ? IRect{0, 0, 0, 0} : IRect{left, top, right, bottom};
   if ((status = stream->ReadUInt16BE(&channelCount)) != 0) return status;
   if (channelCount > kPsdMaxLayerChannels) return kStatusInvalidFile;
   if (channelCount * 6u > PsdRemaining(stream)) return kStatusInvalidFile;
@@ -219,7 +219,8 @@ gCStatus WritePsdLayerChannels(gCStream* stream, CImageBase* image, gCPsdIO::CLa
   if (!stream || !image || !layer || layer->channels.Count() < 4) return kStatusBadParameter;
   CImNav nav(image);
   if (!nav.IsLocked()) return kStatusNoMemory;
-  const uint64_t raw = static_cast<uint64_t>(nav.GetWidth()) * static_cast<uint64_t>(nav.GetHeight());
+  const uint64_t raw =
+      static_cast<uint64_t>(nav.GetWidth()) * static_cast<uint64_t>(nav.GetHeight());
   for (uint32_t channel = 0; channel < 4; ++channel) {
     const uint32_t packed = PsdChannelPackedSize(&nav, channel);
     const uint32_t compress = packed < raw ? 1 : 0;

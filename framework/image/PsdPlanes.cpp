@@ -27,7 +27,8 @@ void RawPlaneRow(CImNavBase* nav, int32_t y, uint32_t shift, uint8_t* out) {
 uint32_t EncodePlaneRow(CImNavBase* nav, int32_t y, uint32_t shift, uint8_t* out,
                         uint32_t capacity) {
   const uint32_t width = static_cast<uint32_t>(nav->GetWidth());
-  if (nav->GetBytesPerPixel() == 1) return PackBitsEncodeRow(nav->RowBytes(y), width, out, capacity);
+  if (nav->GetBytesPerPixel() == 1)
+    return PackBitsEncodeRow(nav->RowBytes(y), width, out, capacity);
   return PackBitsEncodeLane(PixelRow(nav, y), width, shift, out, capacity);
 }
 

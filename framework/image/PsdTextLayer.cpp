@@ -112,7 +112,8 @@ gCStatus ReadFaces(gCStream* stream, CRichText* text, uint8_t* faceFlags) {
     if (PsdTextContains(styleName, u"bold") || PsdTextContains(styleName, u"black") ||
         PsdTextContains(styleName, u"heavy"))
       flags |= kFaceBold;
-    if (PsdTextContains(styleName, u"oblique") || PsdTextContains(styleName, u"italic")) flags |= kFaceItalic;
+    if (PsdTextContains(styleName, u"oblique") || PsdTextContains(styleName, u"italic"))
+      flags |= kFaceItalic;
     if (PsdTextContains(styleName, u"under")) flags |= kFaceUnderline;
     if (!(faceFlags[mark] & kFacePresent)) faceFlags[mark] = flags;
     RichTextFontEntry entry;
@@ -159,7 +160,8 @@ gCStatus ReadStyles(gCStream* stream, const uint8_t* faceFlags, CMemBlockT<RichT
 gCStatus AppendUnit(gCString* text, char16_t unit) {
   const int64_t length = text->GetLength();
   if (length + 1 >= text->GetCapacity()) {
-    const int64_t want = text->GetCapacity() * 2 > length + 1 ? text->GetCapacity() * 2 : length + 1;
+    const int64_t want =
+        text->GetCapacity() * 2 > length + 1 ? text->GetCapacity() * 2 : length + 1;
     if (text->Reserve(want) != 0) return kStatusNoMemory;
   }
   text->Buffer()[length] = unit;

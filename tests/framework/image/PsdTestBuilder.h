@@ -50,7 +50,9 @@ class Bytes {
   // An identifier stored as a four-character key.
   Bytes& Id(const char* four) { return U32(0).Key(four); }
   // An identifier stored as text.
-  Bytes& IdText(const std::string& text) { return U32(static_cast<uint32_t>(text.size())).Text(text); }
+  Bytes& IdText(const std::string& text) {
+    return U32(static_cast<uint32_t>(text.size())).Text(text);
+  }
 
   size_t Size() const { return data.size(); }
   void Put16(size_t at, uint32_t v) {
@@ -116,7 +118,12 @@ inline ByteVector LayerRecords(int16_t count, const std::vector<Layer>& layers) 
     b.I32(layer.top).I32(layer.left).I32(layer.bottom).I32(layer.right);
     b.U16(static_cast<uint32_t>(layer.channels.size()));
     for (const auto& [id, length] : layer.channels) b.U16(static_cast<uint16_t>(id)).U32(length);
-    b.Key(layer.signature).Key(layer.blend).U8(layer.opacity).U8(layer.clipping).U8(layer.flags).U8(0);
+    b.Key(layer.signature)
+        .Key(layer.blend)
+        .U8(layer.opacity)
+        .U8(layer.clipping)
+        .U8(layer.flags)
+        .U8(0);
     if (!layer.extra) {
       b.U32(0);
       continue;

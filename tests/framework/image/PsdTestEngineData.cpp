@@ -12,8 +12,8 @@
 
 namespace {
 
-using psdtest::ByteVector;
 using psdtest::Bytes;
+using psdtest::ByteVector;
 
 // Engine data as text: ASCII as it stands, strings as UTF-16 after their byte-order mark with
 // '(', ')' and '\' escaped.
@@ -32,8 +32,10 @@ class Doc {
         bytes.insert(bytes.end(), {0, '\\', lo});
         continue;
       }
-      if (little) bytes.insert(bytes.end(), {lo, hi});
-      else bytes.insert(bytes.end(), {hi, lo});
+      if (little)
+        bytes.insert(bytes.end(), {lo, hi});
+      else
+        bytes.insert(bytes.end(), {hi, lo});
     }
     return *this;
   }
@@ -49,18 +51,21 @@ struct StyleSpec {
 
 std::string RunText(const StyleSpec& r) {
   return std::string("<<\n/StyleSheet\n<<\n/StyleSheetData\n<<\n/Font ") + std::to_string(r.font) +
-         "\n/FontSize " + r.size + "\n/FauxBold " + (r.bold ? "true" : "false") +
-         "\n/FauxItalic " + (r.italic ? "true" : "false") +
-         "\n/Underline false\n/FillColor\n<<\n/Type 1\n/Values [ " + r.values +
+         "\n/FontSize " + r.size + "\n/FauxBold " + (r.bold ? "true" : "false") + "\n/FauxItalic " +
+         (r.italic ? "true" : "false") + "\n/Underline false\n/FillColor\n<<\n/Type 1\n/Values [ " +
+         r.values +
          " ]\n>>\n/StrokeColor\n<<\n/Type 1\n/Values [ 1.0 0.5 0.5 0.5 ]\n>>\n>>\n>>\n>>\n";
 }
 
 // A whole document: text, a paragraph run, the style runs with their lengths, a font set and
 // the document resources whose fonts are not the text's.
-Doc Document(const std::u16string& text, const std::vector<StyleSpec>& runs, const std::string& lengths,
-             const std::vector<std::u16string>& fonts, const std::string& lead = "\n\n") {
+Doc Document(const std::u16string& text, const std::vector<StyleSpec>& runs,
+             const std::string& lengths, const std::vector<std::u16string>& fonts,
+             const std::string& lead = "\n\n") {
   Doc d;
-  d.A(lead + "<<\n\t/EngineDict\n\t<<\n\t\t/Editor\n\t\t<<\n\t\t\t/Text (").U(text).A(")\n\t\t>>\n");
+  d.A(lead + "<<\n\t/EngineDict\n\t<<\n\t\t/Editor\n\t\t<<\n\t\t\t/Text (")
+      .U(text)
+      .A(")\n\t\t>>\n");
   d.A("\t\t/ParagraphRun\n\t\t<<\n\t\t\t/DefaultRunData\n\t\t\t<<\n\t\t\t\t/ParagraphSheet\n"
       "\t\t\t\t<<\n\t\t\t\t\t/DefaultStyleSheet 0\n\t\t\t\t\t/Properties\n\t\t\t\t\t<<\n"
       "\t\t\t\t\t>>\n\t\t\t\t>>\n\t\t\t\t/Adjustments\n\t\t\t\t<<\n\t\t\t\t\t/Axis [ 1.0 0.0 1.0 ]"
@@ -83,7 +88,7 @@ Doc Document(const std::u16string& text, const std::vector<StyleSpec>& runs, con
 }
 
 const std::vector<StyleSpec> kTwoRuns = {{1, "24.0", true, false, "1.0 1.0 0.0 0.0"},
-                                   {0, "12.5", false, true, "1 0 0 1"}};
+                                         {0, "12.5", false, true, "1 0 0 1"}};
 const std::vector<std::u16string> kFonts = {u"Arial", u"Myriad \u00DC"};
 
 struct Parsed {
@@ -133,9 +138,12 @@ TEST(PsdEngineDataTest, FillColourValues) {
     const char* values;
     uint32_t colour;
   };
-  const Case cases[] = {{"1 0 0 1", 0xFF0000FF},     {"0.5 1 0", 0xFF80FF00},
-                        {"0 0.25 0.5 0.75", 0x004080BF}, {"0.2", 0xFF000000},
-                        {"0.1 0.2 0.3 0.4 0.5", 0x1A334D66}, {"2 -1 0.5", 0xFFFF0080}};
+  const Case cases[] = {{"1 0 0 1", 0xFF0000FF},
+                        {"0.5 1 0", 0xFF80FF00},
+                        {"0 0.25 0.5 0.75", 0x004080BF},
+                        {"0.2", 0xFF000000},
+                        {"0.1 0.2 0.3 0.4 0.5", 0x1A334D66},
+                        {"2 -1 0.5", 0xFFFF0080}};
   for (const Case& c : cases) {
     Parsed p;
     Parse(Document(u"abc", {{0, "10", false, false, c.values}}, "3", kFonts).bytes, &p);
@@ -282,8 +290,21 @@ ByteVector WarpDescriptor(const ByteVector& inside) {
 }
 
 ByteVector CurrentForm(const ByteVector& text, const ByteVector& warp, double scale = 1) {
-  return Bytes().U16(1).F64(scale).F64(0).F64(0).F64(scale).F64(5).F64(6).U16(50).U32(16)
-      .Raw(text).U16(1).U32(16).Raw(warp).data;
+  return Bytes()
+      .U16(1)
+      .F64(scale)
+      .F64(0)
+      .F64(0)
+      .F64(scale)
+      .F64(5)
+      .F64(6)
+      .U16(50)
+      .U32(16)
+      .Raw(text)
+      .U16(1)
+      .U32(16)
+      .Raw(warp)
+      .data;
 }
 
 TEST(PsdEngineDataTest, CurrentFormTextLayerReadsItsEngineData) {
@@ -329,8 +350,8 @@ TEST(PsdEngineDataTest, DescriptorWalkRefusalsAndQuietEnds) {
       {"an unknown item type ends the walk", CurrentForm(unknownType.data, WarpDescriptor({})), 0,
        u""},
       {"more than 32000 items end the walk", CurrentForm(tooMany.data, WarpDescriptor({})), 0, u""},
-      {"an unknown reference form ends the walk", CurrentForm(badReference.data, WarpDescriptor({})),
-       0, u""},
+      {"an unknown reference form ends the walk",
+       CurrentForm(badReference.data, WarpDescriptor({})), 0, u""},
   };
   for (const Case& c : cases) {
     gCMemFile stream;
@@ -364,8 +385,8 @@ TEST(PsdDescriptorTest, StructurePrimitives) {
 
   uint32_t key = 1;
   char id[kPsdIdTextSize];
-  psdtest::Load(stream, Bytes().Id("Objc").IdText("textKey").U32(300).Raw(ByteVector(300, 'q'))
-                            .U32(4).data);
+  psdtest::Load(
+      stream, Bytes().Id("Objc").IdText("textKey").U32(300).Raw(ByteVector(300, 'q')).U32(4).data);
   ASSERT_EQ(ReadPsdId(&stream, &key, id), 0u);
   EXPECT_EQ(key, PsdKey("Objc"));
   EXPECT_EQ(std::string(id), "");
@@ -385,7 +406,8 @@ TEST(PsdDescriptorTest, StructurePrimitives) {
   const Case cases[] = {
       {"object", Bytes().Key("Objc").Unicode(u"Grad").Id("Grdn").U32(7).data, PsdKey("Grdn"), 0},
       {"any class", Bytes().Key("Objc").Unicode(u"").Id("Xxxx").U32(0).data, 0, 0},
-      {"wrong type", Bytes().Key("obj ").Unicode(u"").Id("Grdn").U32(7).data, 0, kStatusInvalidFile},
+      {"wrong type", Bytes().Key("obj ").Unicode(u"").Id("Grdn").U32(7).data, 0,
+       kStatusInvalidFile},
       {"wrong class", Bytes().Key("Objc").Unicode(u"").Id("Xxxx").U32(7).data, PsdKey("Grdn"),
        kStatusInvalidFile},
       {"too many items", Bytes().Key("Objc").Unicode(u"").Id("Grdn").U32(32001).data,

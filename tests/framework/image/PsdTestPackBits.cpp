@@ -114,8 +114,8 @@ TEST(PsdPackBitsTest, EncodingStopsBeforeAPieceThatWouldNotFit) {
   ASSERT_EQ(whole, (ByteVector{0x03, 1, 2, 3, 4, 0xFE, 4, 0x01, 5, 6}));
   for (uint32_t capacity = 0; capacity <= whole.size(); ++capacity) {
     ByteVector out(capacity + 4, 0xEE);
-    const uint32_t n = PackBitsEncodeRow(row.data(), static_cast<uint32_t>(row.size()), out.data(),
-                                         capacity);
+    const uint32_t n =
+        PackBitsEncodeRow(row.data(), static_cast<uint32_t>(row.size()), out.data(), capacity);
     const uint32_t expected = capacity < 5 ? 0 : (capacity < 7 ? 5 : (capacity < 10 ? 7 : 10));
     EXPECT_EQ(n, expected) << capacity;
     for (size_t i = n; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << capacity;
@@ -154,7 +154,7 @@ TEST(PsdPackBitsTest, ReadingARowTakesItsBytesFromTheStream) {
   EXPECT_EQ(ByteVector(row.GetData(), row.GetData() + 5), (ByteVector{6, 6, 6, 1, 2}));
   EXPECT_EQ(stream.Tell(), 5);
 
-  EXPECT_EQ(ReadPackBitsRow(&stream, &row, 1, 0), kStatusNoMemory);  // a count of 0
+  EXPECT_EQ(ReadPackBitsRow(&stream, &row, 1, 0), kStatusNoMemory);   // a count of 0
   EXPECT_EQ(ReadPackBitsRow(&stream, &row, 1, 4), kStatusReadWrite);  // not there
   psdtest::Load(stream, {0x05, 1, 2, 3, 4, 5, 6});
   CMemBlock scratch;

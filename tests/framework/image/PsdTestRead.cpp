@@ -67,8 +67,8 @@ TEST(PsdReadTest, RgbRawAndPackedGiveTheSamePixels) {
   for (uint16_t compression : {0, 1}) {
     CImage image;
     ASSERT_EQ(ReadInto(Build(Rgb2x2(compression)), &image), 0u);
-    EXPECT_EQ(fixtures::Read32(&image), (std::vector<uint32_t>{0xFF0A325A, 0xFF143C64, 0xFF1E466E,
-                                                      0xFF285078}))
+    EXPECT_EQ(fixtures::Read32(&image),
+              (std::vector<uint32_t>{0xFF0A325A, 0xFF143C64, 0xFF1E466E, 0xFF285078}))
         << compression;
   }
 }
@@ -122,8 +122,8 @@ TEST(PsdReadTest, NegativeLayerCountMakesTheFourthChannelAlpha) {
   f.layerSection = LayerSection(LayerRecords(-1, {layer}));
   CImage image;
   ASSERT_EQ(ReadInto(Build(f), &image), 0u);
-  EXPECT_EQ(fixtures::Read32(&image), (std::vector<uint32_t>{0x000A325A, 0x55143C64, 0xAA1E466E,
-                                                    0xFF285078}));
+  EXPECT_EQ(fixtures::Read32(&image),
+            (std::vector<uint32_t>{0x000A325A, 0x55143C64, 0xAA1E466E, 0xFF285078}));
 
   // Without the negative count the fourth channel is not read: the image is opaque.
   f.layerSection = LayerSection(LayerRecords(1, {layer}));
@@ -233,9 +233,8 @@ TEST(PsdReadTest, DamagedFilesAreRefusedWithTheirStatus) {
   });
   add("merged data needs more channels than declared", kStatusInvalidFile,
       [](File& f) { f.channels = 2; });
-  add("merged alpha without its channel", kStatusInvalidFile, [&](File& f) {
-    f.layerSection = LayerSection(LayerRecords(-1, {good}));
-  });
+  add("merged alpha without its channel", kStatusInvalidFile,
+      [&](File& f) { f.layerSection = LayerSection(LayerRecords(-1, {good})); });
   add("row-count table cut short", kStatusReadWrite, [](File& f) { f.planes.clear(); });
   add("a large image in a short file", kStatusReadWrite, [](File& f) {
     f.width = f.height = 30000;
@@ -243,8 +242,8 @@ TEST(PsdReadTest, DamagedFilesAreRefusedWithTheirStatus) {
   });
   add("literal past the row", kStatusReadWrite, [](File& f) {
     f.rowCounts = std::vector<uint16_t>{4, 3, 3, 3, 3, 3};
-    f.packedRows = ByteVector{0x02, 1, 2, 3, 0x01, 1, 2, 0x01, 1, 2, 0x01, 1, 2, 0x01, 1, 2,
-                              0x01, 1, 2, 0x01, 1, 2};
+    f.packedRows = ByteVector{0x02, 1, 2,    3, 0x01, 1,    2, 0x01, 1,    2, 0x01,
+                              1,    2, 0x01, 1, 2,    0x01, 1, 2,    0x01, 1, 2};
   });
   add("literal past its packed bytes", kStatusReadWrite, [](File& f) {
     f.rowCounts = std::vector<uint16_t>{2, 3, 3, 3, 3, 3};
@@ -269,8 +268,18 @@ TEST(PsdReadTest, EveryTruncationFailsAndNoByteFlipCrashes) {
   File f = Rgb2x2(1);
   f.channels = 4;
   f.planes.push_back({1, 2, 3, 4});
-  f.resources = psdtest::Bytes().Key("8BIM").U16(1005).U16(0).U32(16).U32(72 << 16).U16(1).U16(5)
-                    .U32(72 << 16).U16(1).U16(5).data;
+  f.resources = psdtest::Bytes()
+                    .Key("8BIM")
+                    .U16(1005)
+                    .U16(0)
+                    .U32(16)
+                    .U32(72 << 16)
+                    .U16(1)
+                    .U16(5)
+                    .U32(72 << 16)
+                    .U16(1)
+                    .U16(5)
+                    .data;
   f.layerSection = LayerSection(LayerRecords(-1, {layer}));
   const ByteVector file = Build(f);
   CImage image;
@@ -283,7 +292,8 @@ TEST(PsdReadTest, EveryTruncationFailsAndNoByteFlipCrashes) {
   for (int trial = 0; trial < 2000; ++trial) {
     ByteVector damaged = file;
     // Past the header, whose refusals have their own table.
-    for (int k = 0; k < 3; ++k) damaged[26 + rng() % (damaged.size() - 26)] = static_cast<uint8_t>(rng());
+    for (int k = 0; k < 3; ++k)
+      damaged[26 + rng() % (damaged.size() - 26)] = static_cast<uint8_t>(rng());
     CImage any;
     CImage8 any8;
     ReadInto(damaged, &any);
@@ -356,13 +366,12 @@ TEST(PsdLayerReadTest, AdditionalBlocksRenameSectionAndEndTheWalk) {
   };
   const uint32_t norm = 0x6E6F726Du, pass = 0x70617373u;
   const Case cases[] = {
-      {"16-byte lsct passes through", psdtest::Block("lsct", psdtest::Bytes().U32(1).Key("8BIM")
-                                                                 .Key("diss").U32(0).data),
-       1, pass},
+      {"16-byte lsct passes through",
+       psdtest::Block("lsct", psdtest::Bytes().U32(1).Key("8BIM").Key("diss").U32(0).data), 1,
+       pass},
       {"4-byte lsct passes through", psdtest::Block("lsct", psdtest::Bytes().U32(2).data), 2, pass},
-      {"12-byte lsct without signature", psdtest::Block("lsct", psdtest::Bytes().U32(2).Key("xxxx")
-                                                                    .Key("diss").data),
-       2, norm},
+      {"12-byte lsct without signature",
+       psdtest::Block("lsct", psdtest::Bytes().U32(2).Key("xxxx").Key("diss").data), 2, norm},
       {"a foreign signature ends the walk",
        psdtest::Block("lsct", psdtest::Bytes().U32(5).data, "8B64"), 0, norm},
       {"a block longer than the extra data ends the walk",
@@ -430,15 +439,27 @@ TEST(PsdLayerReadTest, LengthsBeyondWhatRemainsAreRefused) {
     void (*damage)(Layer&);
   };
   const Case cases[] = {
-      {"channel length beyond the stream", [](Layer& l) { l.channels = {{0, 0x10000}}; }},
-      {"1001 channels", [](Layer& l) { l.channels.assign(1001, {0, 1}); }},
+      {"channel length beyond the stream",
+       [](Layer& l) {
+         l.channels = {{0, 0x10000}};
+       }},
+      {"1001 channels",
+       [](Layer& l) {
+         l.channels.assign(1001, {0, 1});
+       }},
       {"extra data beyond the stream", [](Layer& l) { l.extraLength = 5000; }},
       {"mask data beyond the extra data", [](Layer& l) { l.maskLength = 40; }},
       {"blending ranges beyond the extra data", [](Layer& l) { l.rangesLength = 0x7FFFFFFF; }},
       {"name beyond the extra data", [](Layer& l) { l.name = "abc", l.extraLength = 10; }},
       {"extra data too short for its lengths", [](Layer& l) { l.extraLength = 3; }},
-      {"luni shorter than 4", [](Layer& l) { l.blocks = psdtest::Block("luni", {0, 0}); }},
-      {"lsct shorter than 4", [](Layer& l) { l.blocks = psdtest::Block("lsct", {0, 0, 0}); }},
+      {"luni shorter than 4",
+       [](Layer& l) {
+         l.blocks = psdtest::Block("luni", {0, 0});
+       }},
+      {"lsct shorter than 4",
+       [](Layer& l) {
+         l.blocks = psdtest::Block("lsct", {0, 0, 0});
+       }},
   };
   for (const Case& c : cases) {
     Layer layer;
@@ -464,8 +485,15 @@ TEST(PsdResourceTest, ResolutionResourceIsReadAndShortOnesRefused) {
   const PsdResolutionInfo saved = LastPsdResolutionInfo;
   EXPECT_EQ(saved.horizontalResolution, 75u << 16);
   gCMemFile stream;
-  psdtest::Load(stream, psdtest::Bytes().U32(300u << 16).U16(1).U16(5).U32(150u << 16).U16(2)
-                            .U16(3).U16(0xABCD).data);
+  psdtest::Load(stream, psdtest::Bytes()
+                            .U32(300u << 16)
+                            .U16(1)
+                            .U16(5)
+                            .U32(150u << 16)
+                            .U16(2)
+                            .U16(3)
+                            .U16(0xABCD)
+                            .data);
   ASSERT_EQ(ReadPsdImageResource(&stream, 1005, 18), 0u);
   EXPECT_EQ(stream.Tell(), 18);
   EXPECT_EQ(LastPsdResolutionInfo.horizontalResolution, 300u << 16);

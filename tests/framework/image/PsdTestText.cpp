@@ -15,8 +15,8 @@
 
 namespace {
 
-using psdtest::ByteVector;
 using psdtest::Bytes;
+using psdtest::ByteVector;
 
 std::u16string Text(const CRichText& text) {
   return std::u16string(text.GetText(), static_cast<size_t>(text.GetTextLength()));
@@ -59,8 +59,16 @@ struct OldForm {
 };
 
 ByteVector Head(const Transform& t, uint16_t version, uint16_t formVersion) {
-  return Bytes().U16(version).F64(t.xx).F64(t.xy).F64(t.yx).F64(t.yy).F64(t.tx).F64(t.ty)
-      .U16(formVersion).data;
+  return Bytes()
+      .U16(version)
+      .F64(t.xx)
+      .F64(t.xy)
+      .F64(t.yx)
+      .F64(t.yy)
+      .F64(t.tx)
+      .F64(t.ty)
+      .U16(formVersion)
+      .data;
 }
 
 ByteVector Build(const OldForm& f) {
@@ -142,8 +150,8 @@ TEST(PsdTextTest, StyleNamesGiveFlagsInAnyCase) {
     const char* style;
     uint8_t bold, italic, underline;
   };
-  const Case cases[] = {{"HeAvY ObLiQuE", 1, 1, 0}, {"Black", 1, 0, 0}, {"ITALIC", 0, 1, 0},
-                        {"Underlined", 0, 0, 1},   {"Regular", 0, 0, 0}, {"", 0, 0, 0}};
+  const Case cases[] = {{"HeAvY ObLiQuE", 1, 1, 0}, {"Black", 1, 0, 0},   {"ITALIC", 0, 1, 0},
+                        {"Underlined", 0, 0, 1},    {"Regular", 0, 0, 0}, {"", 0, 0, 0}};
   for (const Case& c : cases) {
     OldForm f;
     f.faces = {{4, "Face", c.style}};
@@ -180,11 +188,11 @@ TEST(PsdTextTest, ColourSpacesGiveOneColourForAllRuns) {
   };
   const Case cases[] = {
       {0, {0x1234, 0xFFFF, 0x00FF, 0}, 0x0012FF00},
-      {1, {0, 65535, 65535, 0}, 0x00FF0000},           // HSV: pure red
+      {1, {0, 65535, 65535, 0}, 0x00FF0000},              // HSV: pure red
       {2, {0x4000, 0x0000, 0xFFFF, 0x2000}, 0xFF9FDF00},  // k = 32
       {4, {0x8000, 0, 0, 0}, 0xFF808080},
-      {5, {0, 0, 32768, 0}, 0x00808080},               // no saturation: grey
-      {5, {0, 65535, 32768, 0}, 0x00FF0000},           // HSL: red
+      {5, {0, 0, 32768, 0}, 0x00808080},      // no saturation: grey
+      {5, {0, 65535, 32768, 0}, 0x00FF0000},  // HSL: red
       {7, {65535, 65535, 65535, 65535}, 0},
       {3, {40000, 30000, 50000, 0}, LabColour(40000, 30000, 50000)},
       {6, {20000, 30000, 10000, 0}, XyzColour(20000, 30000, 10000)},
@@ -213,14 +221,12 @@ TEST(PsdTextTest, ScaleTwoDoublesSizesAndTheTransformGivesPositionAndRotation) {
 
   // Scaled 1.5 and turned 0.4: past a quarter turn, the cosine is negative.
   const double a = 2 * std::numbers::pi * 0.4;
-  f.transform = {1.5 * std::cos(a), -1.5 * std::sin(a), 1.5 * std::sin(a), 1.5 * std::cos(a), 0,
-                 0};
+  f.transform = {1.5 * std::cos(a), -1.5 * std::sin(a), 1.5 * std::sin(a), 1.5 * std::cos(a), 0, 0};
   TextLayer turned;
   ASSERT_EQ(turned.Read(Build(f)), 0u);
   EXPECT_NEAR(turned.layer.textData->rotation, 0.4f, 1e-5);
   EXPECT_NEAR(turned.Rich().GetStyle(0)->size, 18.0f, 1e-4);
-  f.transform = {1.5 * std::cos(a), 1.5 * std::sin(a), -1.5 * std::sin(a), 1.5 * std::cos(a), 0,
-                 0};
+  f.transform = {1.5 * std::cos(a), 1.5 * std::sin(a), -1.5 * std::sin(a), 1.5 * std::cos(a), 0, 0};
   ASSERT_EQ(turned.Read(Build(f)), 0u);
   EXPECT_NEAR(turned.layer.textData->rotation, 0.6f, 1e-5);
 }
@@ -228,8 +234,10 @@ TEST(PsdTextTest, ScaleTwoDoublesSizesAndTheTransformGivesPositionAndRotation) {
 TEST(PsdTextTest, ATransformThatIsNotFiniteIsIgnored) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const Transform transforms[] = {{nan, 0, 0, 1, 3, 4}, {inf, 0, 0, inf, 3, 4},
-                                  {1e300, 0, 1e300, 1, 3, 4}, {1, nan, 0, 1, 3, 4}};
+  const Transform transforms[] = {{nan, 0, 0, 1, 3, 4},
+                                  {inf, 0, 0, inf, 3, 4},
+                                  {1e300, 0, 1e300, 1, 3, 4},
+                                  {1, nan, 0, 1, 3, 4}};
   for (const Transform& transform : transforms) {
     OldForm f = TwoFaces();
     f.transform = transform;

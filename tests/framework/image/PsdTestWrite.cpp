@@ -122,7 +122,7 @@ TEST(PsdWriteTest, TransparencyAddsTheBackgroundLayerAndAFourthChannel) {
   const Parsed p = Parse(file);
   EXPECT_EQ(p.channels, 4u);
   ASSERT_FALSE(p.layerSection.empty());
-  EXPECT_EQ(Be32(p.layerSection, 0), p.layerSection.size() - 8);  // layer information length
+  EXPECT_EQ(Be32(p.layerSection, 0), p.layerSection.size() - 8);   // layer information length
   EXPECT_EQ(Be32(p.layerSection, p.layerSection.size() - 4), 0u);  // global mask
 
   CImage back;
@@ -151,7 +151,8 @@ TEST(PsdWriteTest, TransparencyAddsTheBackgroundLayerAndAFourthChannel) {
     EXPECT_EQ(layer.channels[c].id, c - 1);
     total += layer.channels[c].length;
   }
-  EXPECT_EQ(section.Tell() + static_cast<int64_t>(total), static_cast<int64_t>(p.layerSection.size() - 8));
+  EXPECT_EQ(section.Tell() + static_cast<int64_t>(total),
+            static_cast<int64_t>(p.layerSection.size() - 8));
   for (gCPsdIO::CLayerRecord* l : layers) delete l;
 }
 
@@ -211,23 +212,46 @@ TEST(PsdWriteTest, ResourcesAreResolutionCountsAndThumbnailInOrder) {
   ASSERT_EQ(status, 0u);
   ASSERT_EQ(p.resources.size(), 3u);  // no thumbnail encoder installed
   EXPECT_EQ(p.resources[0].id, 1005u);
-  EXPECT_EQ(p.resources[0].data, psdtest::Bytes().U32(300u << 16).U16(1).U16(5).U32(150u << 16)
-                                     .U16(1).U16(5).data);
+  EXPECT_EQ(p.resources[0].data,
+            psdtest::Bytes().U32(300u << 16).U16(1).U16(5).U32(150u << 16).U16(1).U16(5).data);
   EXPECT_EQ(p.resources[1].id, 1037u);
   EXPECT_EQ(p.resources[1].data, (ByteVector{0, 0, 0, 30}));
   EXPECT_EQ(p.resources[2].id, 1034u);
   EXPECT_EQ(p.resources[2].data, (ByteVector{0, 0}));  // one byte and its pad
 
   gCMemFile stream;
-  for (uint16_t id : {uint16_t{1011}, uint16_t{1036}, uint16_t{1044}, uint16_t{10000}, uint16_t{4000}})
+  for (uint16_t id :
+       {uint16_t{1011}, uint16_t{1036}, uint16_t{1044}, uint16_t{10000}, uint16_t{4000}})
     ASSERT_EQ(WritePsdImageResources(&stream, id, &image, &kRes), 0u);
   const ByteVector bytes = psdtest::Contents(stream);
   EXPECT_EQ(bytes, psdtest::Bytes()
-                       .Key("8BIM").U16(1011).U16(0).U32(8).U32(0).U32(0)
-                       .Key("8BIM").U16(1036).U16(0).U32(0)
-                       .Key("8BIM").U16(1044).U16(0).U32(4).U32(0)
-                       .Key("8BIM").U16(10000).U16(0).U32(10).U16(1).U16(0).U32(0).U16(2)
-                       .Key("8BIM").U16(4000).U16(0).U32(0)
+                       .Key("8BIM")
+                       .U16(1011)
+                       .U16(0)
+                       .U32(8)
+                       .U32(0)
+                       .U32(0)
+                       .Key("8BIM")
+                       .U16(1036)
+                       .U16(0)
+                       .U32(0)
+                       .Key("8BIM")
+                       .U16(1044)
+                       .U16(0)
+                       .U32(4)
+                       .U32(0)
+                       .Key("8BIM")
+                       .U16(10000)
+                       .U16(0)
+                       .U32(10)
+                       .U16(1)
+                       .U16(0)
+                       .U32(0)
+                       .U16(2)
+                       .Key("8BIM")
+                       .U16(4000)
+                       .U16(0)
+                       .U32(0)
                        .data);
   gCMemFile none;
   EXPECT_EQ(WritePsdImageResources(&none, 1005, &image, nullptr), kStatusBadParameter);
@@ -236,8 +260,12 @@ TEST(PsdWriteTest, ResourcesAreResolutionCountsAndThumbnailInOrder) {
 // A stand-in encoder: the thumbnail's size and first pixel as bytes.
 gCStatus FakeJpeg(gCStream* stream, CImageBase* thumbnail) {
   CImNav nav(thumbnail);
-  const ByteVector bytes = psdtest::Bytes().U16(thumbnail->GetWidth()).U16(thumbnail->GetHeight())
-                               .U32(nav.Row(0)[0]).U8(0xD9).data;
+  const ByteVector bytes = psdtest::Bytes()
+                               .U16(thumbnail->GetWidth())
+                               .U16(thumbnail->GetHeight())
+                               .U32(nav.Row(0)[0])
+                               .U8(0xD9)
+                               .data;
   return stream->WriteBytes(bytes.data(), bytes.size());
 }
 

@@ -101,9 +101,12 @@ std::vector<Sample> Samples() {
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
         uint32_t v = ((x / 5) * 2654435761u) ^ (y * 40503u) ^ seed;
-        if (!alpha) v |= 0xFF000000u;
-        else if (x % 7 == 0) v &= 0x00FFFFFFu;  // fully transparent
-        else v |= 0xFF000000u * (y % 2);
+        if (!alpha)
+          v |= 0xFF000000u;
+        else if (x % 7 == 0)
+          v &= 0x00FFFFFFu;  // fully transparent
+        else
+          v |= 0xFF000000u * (y % 2);
         nav.Row(y)[x] = v;
       }
     return image;
@@ -183,14 +186,14 @@ TEST(PsdCrossCheck, PsdToolsReadsOurMergedImagesAndLayer) {
     const size_t bar = out.text.find('|');
     ASSERT_NE(bar, std::string::npos) << sample.name;
     const bool grey = sample.image->GetBitsPerPixel() == 8;
-    EXPECT_EQ(out.text.substr(0, bar),
-              std::to_string(sample.image->GetWidth()) + " " +
-                  std::to_string(sample.image->GetHeight()) + " " +
-                  (grey ? "L" : (sample.alpha ? "RGBA" : "RGB")) + " " +
-                  (sample.alpha ? "Background " : ""))
+    EXPECT_EQ(out.text.substr(0, bar), std::to_string(sample.image->GetWidth()) + " " +
+                                           std::to_string(sample.image->GetHeight()) + " " +
+                                           (grey ? "L" : (sample.alpha ? "RGBA" : "RGB")) + " " +
+                                           (sample.alpha ? "Background " : ""))
         << sample.name;
     const std::string pixels = Expected(*sample.image);
-    const size_t size = sample.alpha ? pixels.size() : (grey ? pixels.size() : pixels.size() / 4 * 3);
+    const size_t size =
+        sample.alpha ? pixels.size() : (grey ? pixels.size() : pixels.size() / 4 * 3);
     ASSERT_GE(out.text.size(), bar + 1 + size) << sample.name;
     const std::string merged = out.text.substr(bar + 1, size);
     if (grey) {

@@ -1,5 +1,3 @@
-#include "framework/text/model/CRichText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/AllocFailure.h"
+#include "framework/text/model/CRichText.h"
 
 namespace {
 
@@ -184,8 +183,8 @@ TEST(CRichTextTest, ScaleFontSizesClampsTheResult) {
   struct Case {
     float size, factor, expected;
   };
-  const Case cases[] = {{16, 0, 0.01f}, {16, 1000, 2000}, {16, 2, 32}, {10, -1, 0.01f},
-                        {10, std::nanf(""), 0.01f}};
+  const Case cases[] = {
+      {16, 0, 0.01f}, {16, 1000, 2000}, {16, 2, 32}, {10, -1, 0.01f}, {10, std::nanf(""), 0.01f}};
   for (const Case& c : cases) {
     CRichText doc;
     RichTextStyle run;
