@@ -1,0 +1,103 @@
+#include "platform/Clipboard.h"
+
+#include <memory>
+#include <mutex>
+
+#include "platform/Backend.h"
+#ifdef KOLVANE_HAVE_GTK
+#include "platform/gtk/GtkClipboard.h"
+#endif
+
+namespace plat {
+namespace {
+
+struct FormatNames {
+  std::mutex lock;
+  std::vector<std::string> names;  // index i is format 0xC000 + i
+};
+
+FormatNames& Names() {
+  static FormatNames names;
+  return names;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+Clipboard* gInstalled = nullptr;
+
+}  // namespace
+
+uint32_t RegisterClipboardFormat(std::string_view name) {
+  if (name.empty()) return 0;
+  FormatNames& table = Names();
+  std::lock_guard<std::mutex> hold(table.lock);
+  for (size_t i = 0; i < table.names.size(); ++i) {
+    if (SameIgnoringCase(table.names[i], name)) {
+      return kFirstRegisteredClipboardFormat + static_cast<uint32_t>(i);
+    }
+  }
+  table.names.emplace_back(name);
+  return kFirstRegisteredClipboardFormat + static_cast<uint32_t>(table.names.size() - 1);
+}
+
+std::string ClipboardFormatName(uint32_t format) {
+  FormatNames& table = Names();
+  std::lock_guard<std::mutex> hold(table.lock);
+  const uint32_t i = format - kFirstRegisteredClipboardFormat;
+  if (format < kFirstRegisteredClipboardFormat || i >= table.names.size()) return {};
+  return table.names[i];
+}
+
+uint32_t PngClipboardFormat() {
+  static const uint32_t format = RegisterClipboardFormat("PNG");
+  return format;
+}
+
+bool MemoryClipboard::Set(std::vector<ClipboardItem> items) {
+  if (failing) return false;
+  items_ = std::move(items);
+  return true;
+}
+
+bool MemoryClipboard::IsOffered(uint32_t format) {
+  for (const ClipboardItem& item : items_) {
+    if (item.format == format) return true;
+  }
+  return false;
+}
+
+bool MemoryClipboard::Get(uint32_t format, std::vector<uint8_t>& out) {
+  if (failing) return false;
+  for (const ClipboardItem& item : items_) {
+    if (item.format == format) {
+      out = item.bytes;
+      return true;
+    }
+  }
+  return false;
+}
+
+Clipboard& ActiveClipboard() {
+  if (gInstalled) return *gInstalled;
+#ifdef KOLVANE_HAVE_GTK
+  if (Backend* backend = ActiveBackend(); backend && backend->Kind() == BackendKind::Gtk) {
+    static std::unique_ptr<Clipboard> gtk = CreateGtkClipboard();
+    if (gtk) return *gtk;
+  }
+#endif
+  static MemoryClipboard memory;
+  return memory;
+}
+
+void SetActiveClipboard(Clipboard* clipboard) { gInstalled = clipboard; }
+
+}  // namespace plat
