@@ -1,0 +1,264 @@
+#include "framework/shell/gCFileDlg.h"
+
+#include <string>
+#include <vector>
+
+#include "framework/core/gCFPath.h"
+#include "framework/core/gCFTypeList.h"
+#include "framework/core/gCFolderRef.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/CWinWindow.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+DialogWindowEnabler gEnabler = nullptr;
+
+// The dialogs' file-name buffer, terminator included.
+constexpr int64_t kMaxFileName = 1024;
+// The system's dialog errors that the statuses are made from.
+constexpr uint32_t kErrInitialization = 2, kErrNoTemplate = 3, kErrNoInstance = 4,
+                   kErrLoadString = 5, kErrFindResource = 6, kErrLoadResource = 7,
+                   kErrLockResource = 8, kErrMemAlloc = 9, kErrMemLock = 10, kErrNoHook = 11,
+                   kErrDialogFailure = 0xFFFF, kErrBufferTooSmall = 0x3003;
+
+gCStatus OpenDialogStatus(uint32_t error) {
+  switch (error) {
+    case 0:
+      return kStatusHandled;  // cancelled
+    case kErrInitialization:
+    case kErrMemAlloc:
+    case kErrMemLock:
+    case kErrDialogFailure:
+      return kStatusCreateFailed;
+    default:
+      return kStatusFileNotFound;
+  }
+}
+
+gCStatus SaveDialogStatus(uint32_t error) {
+  switch (error) {
+    case 0:
+      return kStatusHandled;
+    case kErrInitialization:
+      return kStatusCreateFailed;
+    case kErrNoTemplate:
+    case kErrNoInstance:
+    case kErrNoHook:
+      return kStatusBadParameter;
+    case kErrLoadString:
+    case kErrFindResource:
+    case kErrLoadResource:
+    case kErrLockResource:
+      return kStatusResourceNotFound;
+    case kErrMemAlloc:
+    case kErrMemLock:
+      return kStatusNoMemory;
+    default:
+      return kStatusFailure;
+  }
+}
+
+std::string Utf8(const gCString& text) {
+  const gCByteString bytes = text.ToUtf8();
+  return std::string(bytes.CStr(), bytes.Size());
+}
+
+plat::WindowId MainWindowHandle() {
+  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+  return main ? main->GetHandle() : 0;
+}
+
+// The application's modal state and its other windows disabled, for one dialog's life.
+class ModalScope {
+ public:
+  ModalScope() {
+    SuspendAppState(app_);
+    ShowCursorForModal(cursor_);
+    EnableOthers(false);
+  }
+  ~ModalScope() {
+    EnableOthers(true);
+    RestoreCursorAfterModal(cursor_);
+    ResumeAppState(app_);
+  }
+
+ private:
+  static void EnableOthers(bool enable) {
+    if (gEnabler == nullptr) return;
+    CWindowBase* main = GetMainWindow();
+    for (int32_t i = 0; i < WindowCount(); ++i) {
+      CWindowBase* window = WindowAt(i);
+      if (window != nullptr && window != main) gEnabler(window, enable);
+    }
+  }
+
+  AppStateRecord app_;
+  CursorScopeRecord cursor_;
+};
+
+// The initial file or folder of a dialog: a text whose name part is not empty opens on that
+// file; any other text is the folder to start in. Texts too long for the dialog are left out.
+void SetInitialPath(const gCString& text, plat::FileDialogRequest& request) {
+  if (text.IsEmpty() || text.GetLength() >= kMaxFileName) return;
+  gCFRef ref(text);
+  gCString name;
+  ref.GetName(&name);
+  if (!name.IsEmpty()) {
+    request.initialName = Utf8(text);
+  } else {
+    request.initialFolder = Utf8(text);
+  }
+}
+
+// The list's filter entries, each pattern separately.
+void SetFilters(gCFTypeList* list, plat::FileDialogRequest& request) {
+  if (list == nullptr) return;
+  gCArray<FileFilterEntry> entries;
+  BuildFileFilter(*list, &entries);
+  for (const FileFilterEntry& entry : entries) {
+    plat::FileDialogFilter filter;
+    filter.name = Utf8(entry.name);
+    const std::string patterns = Utf8(entry.patterns);
+    size_t start = 0;
+    while (start <= patterns.size()) {
+      size_t end = patterns.find(';', start);
+      if (end == std::string::npos) end = patterns.size();
+      if (end > start) filter.patterns.push_back(patterns.substr(start, end - start));
+      start = end + 1;
+    }
+    request.filters.push_back(std::move(filter));
+  }
+  request.filterIndex = static_cast<uint32_t>(list->IndexOfType(list->GetSelection()) + 1);
+}
+
+// Runs the dialog; a chosen path that the dialogs' buffer could not hold fails as the system's
+// dialog would.
+plat::FileDialogAnswer Run(const plat::FileDialogRequest& request, gCString& chosen) {
+  plat::FileDialogAnswer answer = plat::ActiveDialogs().Run(request);
+  if (!answer.chosen) return answer;
+  if (chosen.AssignUtf8(answer.path.c_str(), static_cast<int64_t>(answer.path.size())) != 0) {
+    answer.chosen = false;
+    answer.error = kErrMemAlloc;
+  } else if (chosen.GetLength() >= kMaxFileName) {
+    answer.chosen = false;
+    answer.error = kErrBufferTooSmall;
+  }
+  return answer;
+}
+
+}  // namespace
+
+void SetDialogWindowEnabler(DialogWindowEnabler enabler) { gEnabler = enabler; }
+
+gCStatus gCFileDlg::DoOpenDialog(gCString& path, gCFTypeList* list) {
+  ModalScope modal;
+  plat::FileDialogRequest request;
+  request.kind = plat::FileDialogKind::Open;
+  request.owner = MainWindowHandle();
+  request.fileMustExist = true;
+  SetInitialPath(path, request);
+  SetFilters(list, request);
+  gCString chosen;
+  const plat::FileDialogAnswer answer = Run(request, chosen);
+  if (!answer.chosen) return OpenDialogStatus(answer.error);
+  path = std::move(chosen);
+  if (list != nullptr)
+    list->SetSelection(list->GetTypeAt(static_cast<int32_t>(answer.filterIndex) - 1));
+  return kStatusOk;
+}
+
+gCStatus gCFileDlg::DoSaveDialog(gCFPath& path, gCFTypeList* list) {
+  ModalScope modal;
+  plat::FileDialogRequest request;
+  request.kind = plat::FileDialogKind::Save;
+  request.owner = MainWindowHandle();
+  request.overwritePrompt = true;
+  gCString text;
+  path.GetFullPath(&text);
+  SetInitialPath(text, request);
+  SetFilters(list, request);
+  if (list != nullptr) {
+    const int32_t selected = list->IndexOfType(list->GetSelection());
+    request.defaultExtension = Utf8(list->GetExtensionAt(selected, true));
+    request.fallbackExtension = Utf8(list->GetExtensionAt(0, true));
+  }
+  gCString chosen;
+  const plat::FileDialogAnswer answer = Run(request, chosen);
+  if (!answer.chosen) return SaveDialogStatus(answer.error);
+
+  const int32_t n = static_cast<int32_t>(answer.filterIndex);
+  if (list != nullptr && !plat::PathHasExtension(answer.path)) {
+    gCString ext;
+    if (n >= 1 && n <= list->AllFilesPosition()) ext = list->GetExtensionAt(n - 1, true);
+    if (ext.IsEmpty()) ext = list->GetExtensionAt(0, true);
+    ext.MakeLower();
+    if (!ext.IsEmpty()) chosen = chosen.Concat(gCString(u".")).Concat(ext);
+  }
+  // Saving into the system's own folders would replace the system's files: treat it as a
+  // cancel, so the caller does not save over the file the path still names.
+  if (plat::IsInSystemFolder(Utf8(chosen))) return kStatusHandled;
+  if (list != nullptr) {
+    path.SetTypeCode(list->GetTypeCodeAt(n - 1));
+    list->SetSelection(list->GetTypeAt(n - 1));
+  }
+  path.SetPathByValue(chosen);
+  return kStatusOk;
+}
+
+gCStatus AskOpenFileName(gCFPath& path, gCFTypeList* list) {
+  gCString text;
+  path.GetFullPath(&text);
+  const gCStatus status = gCFileDlg::DoOpenDialog(text, list);
+  if (status != 0) return status;
+  if (text.IsEmpty()) return kStatusBadParameter;
+  path.SetPathByValue(text);
+  return path.IsSet() ? kStatusOk : kStatusBadParameter;
+}
+
+gCStatus AskSaveFileName(gCFPath& path, gCFTypeList* list) {
+  gCFileDlg dialog;
+  const gCStatus status = dialog.DoSaveDialog(path, list);
+  if (status != 0) return status;
+  return path.IsSet() ? kStatusOk : kStatusBadParameter;
+}
+
+gCStatus OpenOrAsk(gCFile& file, gCFPath& path, gCFTypeList* list, FileAccessMode mode) {
+  if (!path.IsSet()) {
+    const gCStatus status = AskOpenFileName(path, list);
+    if (status != 0) return status;
+    if (!path.IsSet()) return kStatusBadParameter;
+  }
+  return file.Open(&path, mode);
+}
+
+gCStatus OpenOrAskSave(gCFile& file, gCFPath& path, gCFTypeList* list, FileAccessMode mode) {
+  if (!path.IsSet()) {
+    gCFileDlg dialog;
+    const gCStatus status = dialog.DoSaveDialog(path, list);
+    if (status != 0) return status;
+    if (!path.IsSet()) return kStatusBadParameter;
+  }
+  return file.Open(&path, mode);
+}
+
+gCStatus BrowseForFolder(gCFolderRef& folder) {
+  plat::FileDialogRequest request;
+  request.kind = plat::FileDialogKind::Folder;
+  request.owner = MainWindowHandle();
+  request.title = "Select a directory...";
+  if (folder.IsSet()) {
+    gCString text;
+    folder.GetPath(&text);
+    request.initialFolder = Utf8(text);
+  }
+  const plat::FileDialogAnswer answer = plat::ActiveDialogs().Run(request);
+  if (!answer.chosen) return answer.error == 0 ? kStatusHandled : kStatusCreateFailed;
+  gCString chosen;
+  if (answer.path.empty() ||
+      chosen.AssignUtf8(answer.path.c_str(), static_cast<int64_t>(answer.path.size())) != 0) {
+    return kStatusCreateFailed;
+  }
+  gCFPath::SetPathString(&folder, chosen);
+  return kStatusOk;
+}

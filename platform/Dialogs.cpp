@@ -1,0 +1,114 @@
+#include "platform/Dialogs.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#ifdef KOLVANE_HAVE_GTK
+#include "platform/gtk/GtkDialogs.h"
+#endif
+
+namespace plat {
+namespace {
+
+Dialogs* gInstalled = nullptr;
+NativeWindowLookup gLookup = nullptr;
+
+// The operating system's own files; a user's document never belongs there.
+constexpr std::string_view kSystemFolders[] = {"/bin",  "/boot",  "/dev",   "/etc",
+                                               "/lib",  "/lib32", "/lib64", "/libx32",
+                                               "/proc", "/sbin",  "/sys",   "/usr"};
+
+bool StartsWithFolder(std::string_view path, std::string_view folder) {
+  if (path.size() < folder.size()) return false;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    char c = path[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != folder[i]) return false;
+  }
+  return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+bool TextInSystemFolder(std::string_view path) {
+  // Runs of slashes name the same folder as one.
+  std::string clean;
+  for (char c : path) {
+    if (c == '/' && !clean.empty() && clean.back() == '/') continue;
+    clean += c;
+  }
+  for (std::string_view folder : kSystemFolders) {
+    if (StartsWithFolder(clean, folder)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PathHasExtension(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && dot + 1 < name.size();
+}
+
+void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int screenHeight,
+                  int& x, int& y) {
+  const Rect area = owner ? *owner : Rect{0, 0, screenWidth, screenHeight};
+  x = area.x + (area.width - width) / 2;
+  if (x < 0) {
+    x = 0;
+  } else if (x + width > screenWidth) {
+    x = screenWidth - width;
+  }
+  y = area.y + (area.height - height) / 2;
+  if (y < 0) {
+    y = 0;
+  } else if (y + height > screenHeight) {
+    y = screenHeight - height;
+  }
+}
+
+FileDialogAnswer HeadlessDialogs::Run(const FileDialogRequest& request) {
+  requests_.push_back(request);
+  if (answers_.empty()) return FileDialogAnswer{};
+  FileDialogAnswer answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+void HeadlessDialogs::Clear() {
+  requests_.clear();
+  answers_.clear();
+}
+
+HeadlessDialogs& HeadlessFileDialogs() {
+  static HeadlessDialogs dialogs;
+  return dialogs;
+}
+
+Dialogs& ActiveDialogs() {
+  if (gInstalled) return *gInstalled;
+#ifdef KOLVANE_HAVE_GTK
+  if (Backend* backend = ActiveBackend(); backend && backend->Kind() == BackendKind::Gtk) {
+    static std::unique_ptr<Dialogs> gtk = CreateGtkDialogs();
+    if (gtk) return *gtk;
+  }
+#endif
+  return HeadlessFileDialogs();
+}
+
+void SetActiveDialogs(Dialogs* dialogs) { gInstalled = dialogs; }
+void SetNativeWindowLookup(NativeWindowLookup lookup) { gLookup = lookup; }
+NativeWindowLookup GetNativeWindowLookup() { return gLookup; }
+
+bool IsInSystemFolder(std::string_view path) {
+  if (TextInSystemFolder(path)) return true;
+  // A link elsewhere may lead into a system folder: follow the links of the folder part.
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string folder(path.substr(0, slash == 0 ? 1 : slash));
+  char resolved[PATH_MAX];
+  return realpath(folder.c_str(), resolved) != nullptr && TextInSystemFolder(resolved);
+}
+
+}  // namespace plat

@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+
+#include "platform/Dialogs.h"
+
+namespace plat {
+
+// The GTK file chooser: modal and transient for the owner, centred over it, type patterns
+// matched without case, and for saves a name typed without extension given one before the
+// overwrite question is asked. Null when GTK has no display.
+std::unique_ptr<Dialogs> CreateGtkDialogs();
+
+// Test access: each dialog the GTK dialogs show (the chooser, or the question whether to replace
+// a file) is handed to the observer soon after it is up; the observer answers it with the
+// functions below. Null removes the observer.
+enum class ShownDialog { Chooser, ReplaceQuestion };
+using DialogObserver = void (*)(ShownDialog kind, void* dialog, void* context);
+void SetGtkDialogObserver(DialogObserver observer, void* context);
+// Types a name into a chooser's name field.
+void TypeChooserName(void* dialog, const char* name);
+// Accepts (open, save, select, yes) or declines (cancel, no) a shown dialog.
+void AnswerDialog(void* dialog, bool accept);
+// Whether the chooser's current type entry shows a file of that name.
+bool ChooserFilterShows(void* dialog, const char* name);
+
+}  // namespace plat

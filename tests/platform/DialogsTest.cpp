@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/Dialogs.h"
+#include "support/ScopedEnvironment.h"
+
+namespace plat {
+namespace {
+
+TEST(CentreDialog, CentresOverTheOwnerAndKeepsOnTheScreen) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool hasOwner;
+    Rect owner;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"over the owner", 400, 300, true, {100, 50, 800, 600}, 300, 200},
+      {"no owner: the screen", 400, 300, false, {}, 760, 390},
+      {"larger than the screen", 2500, 1200, true, {100, 50, 800, 600}, 0, 0},
+      {"owner near the right edge", 400, 300, true, {1700, 900, 400, 300}, 1520, 780},
+      {"owner off the left edge", 400, 300, true, {-600, -400, 200, 200}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int x = -1, y = -1;
+    CentreDialog(c.width, c.height, c.hasOwner ? &c.owner : nullptr, 1920, 1080, x, y);
+    EXPECT_EQ(x, c.x) << c.what;
+    EXPECT_EQ(y, c.y) << c.what;
+  }
+}
+
+TEST(PathHasExtension, OnlyADotInsideTheLastName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/a/b.psd", true}, {"/a/b", false},       {"/a.d/b", false},
+      {"/a/.b", false},   {"/a/b.", false},      {"b.ptg", true},
+      {"", false},        {"/a/b.tar.gz", true}, {"/a/..", false}};
+  for (const auto& [path, has] : cases) EXPECT_EQ(PathHasExtension(path), has) << path;
+}
+
+TEST(IsInSystemFolder, WholeComponentsWithoutCaseAndThroughLinks) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/usr/share/x.png", true}, {"/USR/x", true},
+      {"//usr//x", true},         {"/etc", true},
+      {"/usrdata/x", false},      {"/home/u/usr/x", false},
+      {"/bin/x", true},           {"relative/x", false}};
+  for (const auto& [path, inside] : cases) EXPECT_EQ(IsInSystemFolder(path), inside) << path;
+
+  ScopedTempFolder folder;
+  const std::string link = folder.Path() + "/into-usr";
+  ASSERT_EQ(symlink("/usr/share", link.c_str()), 0);
+  EXPECT_TRUE(IsInSystemFolder(link + "/pic.psd"));
+  EXPECT_FALSE(IsInSystemFolder(folder.Path() + "/pic.psd"));
+}
+
+TEST(HeadlessDialogs, RecordsEachRequestAndAnswersFromTheQueue) {
+  HeadlessDialogs dialogs;
+  FileDialogRequest request;
+  request.kind = FileDialogKind::Save;
+  request.initialName = "a.psd";
+  FileDialogAnswer scripted;
+  scripted.chosen = true;
+  scripted.path = "/b.psd";
+  scripted.filterIndex = 2;
+  dialogs.QueueAnswer(scripted);
+  const FileDialogAnswer first = dialogs.Run(request);
+  EXPECT_TRUE(first.chosen);
+  EXPECT_EQ(first.path, "/b.psd");
+  EXPECT_EQ(first.filterIndex, 2u);
+  const FileDialogAnswer second = dialogs.Run(request);  // the queue is empty: cancelled
+  EXPECT_FALSE(second.chosen);
+  EXPECT_EQ(second.error, 0u);
+  ASSERT_EQ(dialogs.Requests().size(), 2u);
+  EXPECT_EQ(dialogs.Requests()[0].initialName, "a.psd");
+  dialogs.Clear();
+  EXPECT_TRUE(dialogs.Requests().empty());
+}
+
+TEST(ActiveDialogs, AreTheHeadlessOnesWithoutADisplayBackend) {
+  EXPECT_EQ(&ActiveDialogs(), &HeadlessFileDialogs());
+  HeadlessDialogs mine;
+  SetActiveDialogs(&mine);
+  EXPECT_EQ(&ActiveDialogs(), &mine);
+  SetActiveDialogs(nullptr);
+  EXPECT_EQ(&ActiveDialogs(), &HeadlessFileDialogs());
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "platform/gtk/GtkDialogs.h"
+#include "support/ScopedEnvironment.h"
+
+namespace plat {
+namespace {
+
+// Plays the user: each dialog that comes up takes the next step of the script.
+struct Script {
+  std::vector<std::function<void(ShownDialog, void*)>> steps;
+  std::vector<ShownDialog> seen;
+  size_t next = 0;
+
+  static void Observe(ShownDialog kind, void* dialog, void* context) {
+    auto* script = static_cast<Script*>(context);
+    script->seen.push_back(kind);
+    if (script->next < script->steps.size()) {
+      script->steps[script->next++](kind, dialog);
+    } else {
+      AnswerDialog(dialog, false);  // nothing more planned: cancel
+    }
+  }
+};
+
+class GtkDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    backend_ = CreateBackend(BackendKind::Gtk, &error);
+    if (!backend_) GTEST_SKIP() << "no display: " << error;
+    dialogs_ = CreateGtkDialogs();
+    ASSERT_TRUE(dialogs_);
+    SetGtkDialogObserver(&Script::Observe, &script_);
+  }
+  void TearDown() override { SetGtkDialogObserver(nullptr, nullptr); }
+
+  // The chooser remembers its settings; keep them in memory, away from the user's.
+  ScopedEnvVar settings_{"GSETTINGS_BACKEND", "memory"};
+  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<Dialogs> dialogs_;
+  Script script_;
+};
+
+TEST_F(GtkDialogsTest, ASaveNameGetsItsExtensionBeforeTheReplaceQuestion) {
+  ScopedTempFolder folder;
+  std::ofstream(folder.Path() + "/picture.psd") << "old";
+  FileDialogRequest request;
+  request.kind = FileDialogKind::Save;
+  request.filters = {{"Photoshop PSD (*.psd)", {"*.psd"}}, {"All Files (*.*)", {"*.*"}}};
+  request.filterIndex = 1;
+  request.initialFolder = folder.Path();
+  request.overwritePrompt = true;
+  bool matchesUpper = false, matchesOther = true;
+  script_.steps = {
+      [&](ShownDialog kind, void* dialog) {
+        EXPECT_EQ(kind, ShownDialog::Chooser);
+        matchesUpper = ChooserFilterShows(dialog, "OLD.PSD");
+        matchesOther = ChooserFilterShows(dialog, "old.png");
+        TypeChooserName(dialog, "picture");
+        AnswerDialog(dialog, true);
+      },
+      [&](ShownDialog kind, void* dialog) {
+        EXPECT_EQ(kind, ShownDialog::ReplaceQuestion);
+        AnswerDialog(dialog, false);  // keep the old file: back to the chooser
+      },
+      [&](ShownDialog kind, void* dialog) {
+        EXPECT_EQ(kind, ShownDialog::Chooser);
+        TypeChooserName(dialog, "fresh");
+        AnswerDialog(dialog, true);
+      },
+  };
+  const FileDialogAnswer answer = dialogs_->Run(request);
+  EXPECT_TRUE(answer.chosen);
+  EXPECT_EQ(answer.path, folder.Path() + "/fresh.psd");
+  EXPECT_EQ(answer.filterIndex, 1u);
+  EXPECT_EQ(script_.seen.size(), 3u);
+  EXPECT_TRUE(matchesUpper);  // patterns ignore case
+  EXPECT_FALSE(matchesOther);
+}
+
+TEST_F(GtkDialogsTest, ReplacingAnExistingFileWhenTheUserAgrees) {
+  ScopedTempFolder folder;
+  std::ofstream(folder.Path() + "/picture.ptg") << "old";
+  FileDialogRequest request;
+  request.kind = FileDialogKind::Save;
+  request.filters = {{"All Files (*.*)", {"*.*"}}};
+  request.filterIndex = 1;
+  request.fallbackExtension = "ptg";
+  request.initialFolder = folder.Path();
+  request.overwritePrompt = true;
+  script_.steps = {[](ShownDialog, void* dialog) {
+                     TypeChooserName(dialog, "picture");
+                     AnswerDialog(dialog, true);
+                   },
+                   [](ShownDialog kind, void* dialog) {
+                     EXPECT_EQ(kind, ShownDialog::ReplaceQuestion);
+                     AnswerDialog(dialog, true);
+                   }};
+  const FileDialogAnswer answer = dialogs_->Run(request);
+  EXPECT_TRUE(answer.chosen);
+  EXPECT_EQ(answer.path, folder.Path() + "/picture.ptg");
+}
+
+TEST_F(GtkDialogsTest, CancellingAnswersNothingChosen) {
+  for (FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Folder}) {
+    FileDialogRequest request;
+    request.kind = kind;
+    request.title = "Select a directory...";
+    script_.steps = {[](ShownDialog, void* dialog) { AnswerDialog(dialog, false); }};
+    script_.next = 0;
+    const FileDialogAnswer answer = dialogs_->Run(request);
+    EXPECT_FALSE(answer.chosen);
+    EXPECT_EQ(answer.error, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace plat
