@@ -1,9 +1,11 @@
 #pragma once
 #include "framework/image/ImageCodec.h"
 
-// The zlib level of every PNG the program writes: PNG is the storage format inside its own
-// files, so this trades their size against save time (see bench_png).
-inline constexpr int kPngCompressionLevel = 6;
+// The zlib level of every PNG the program writes. PNG is the storage format inside its own
+// files, so saving a painting of many layers pays it per layer: on a 2048 x 2048 painting level
+// 3 takes 1.7 times as long as level 1 for 5% less, while level 6 takes 3 times as long again
+// for 12% less and level 9 12 times (bench_png). Decoding costs the same at every level.
+inline constexpr int kPngCompressionLevel = 3;
 
 // PNG through libpng. Fully transparent pixels keep their colour, 16-bit samples keep their
 // high byte (or all 16 bits in a 16-bit image), palette transparency becomes alpha.

@@ -33,7 +33,6 @@ int32_t Round(double v) { return RoundToInt32(v); }
 uint32_t RoundU(double v) { return static_cast<uint32_t>(RoundToInt32(v)); }
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 int32_t Add(int32_t a, uint32_t b) { return Wrap(static_cast<uint32_t>(a) + b); }
-int32_t Mul(int32_t a, uint32_t b) { return Wrap(static_cast<uint32_t>(a) * b); }
 
 uint32_t V(int32_t u, int32_t v) { return ValueNoise2D(gSeed, u, v); }
 uint32_t F(int32_t u, int32_t v) { return FractalNoise(gSeed, u, v, NoiseBasis::kValue); }

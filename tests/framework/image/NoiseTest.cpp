@@ -286,4 +286,30 @@ TEST_F(NoiseTest, BlendModeElevenDrawsASecondGeneratorAndMovesTheSeed) {
   EXPECT_EQ(NoiseValue(64.0f, 128.0f), RefBits16(RefH(1, 2, s0)));
 }
 
+// Hashes of each generator's values over a grid, as the 64-bit build computed them: the 32-bit
+// build runs the same test, so a value that depends on the build shows here.
+TEST_F(NoiseTest, GeneratorValuesAreTheSameInEveryBuild) {
+  CNoise noise;
+  const uint32_t expected[kNoiseTypeCount] = {
+      0xD80FC1E9u, 0xDB4EC692u, 0x7F620D99u, 0xD3C6FCD5u, 0xBC203BD9u, 0xA96C8144u, 0x918C6F17u,
+      0x3B9C590Eu, 0x2174F7BBu, 0xEF73F1D9u, 0x6C80A300u, 0xF64AA10Eu, 0xCCE678ADu, 0x96F3897Du,
+      0x507AEE4Cu, 0x3C41FD77u, 0xDFDFDB2Bu, 0x427319B2u, 0x086343E8u, 0x9F67C1E9u, 0x20E4534Du,
+      0xB93AE523u, 0x12FEC2CFu, 0xD9780925u, 0xDE8D6A26u, 0xA6C90300u, 0xF2753DBBu, 0x75EF7317u,
+      0x587301C5u, 0xBC990838u, 0xD4A15C28u, 0x119706ABu, 0x41158A9Fu, 0x20A79EF9u, 0x139F0CFFu,
+      0x31F8EEACu, 0x029D47B4u, 0x1EF50EDFu,
+  };
+  for (uint32_t type = 0; type < kNoiseTypeCount; ++type) {
+    NoiseGenerator g = GetNoiseGenerator(type);
+    uint32_t h = 2166136261u;  // FNV-1a over the values' bytes
+    for (int i = 0; i < 64; ++i) {
+      for (int j = 0; j < 64; ++j) {
+        const uint16_t v = g(-4000.0f + 131.7f * i, 2500.0f - 97.3f * j);
+        h = (h ^ (v & 0xFFu)) * 16777619u;
+        h = (h ^ (v >> 8)) * 16777619u;
+      }
+    }
+    EXPECT_EQ(h, expected[type]) << type;
+  }
+}
+
 }  // namespace
