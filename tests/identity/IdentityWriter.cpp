@@ -12,6 +12,9 @@
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ImageCodecRegistry.h"
+#include "framework/image/ImageFiles.h"
 
 namespace {
 
@@ -169,6 +172,26 @@ Bytes Paths() {
   return out;
 }
 
+// A small fixed image through the PNG and TIFF encoders (alpha 0 pixels keep their colour).
+Bytes ImageFiles() {
+  InstallImageCodecs();
+  EnumerateImageCodecs();
+  CImage image(23, 11);
+  uint8_t* first = nullptr;
+  image.LockAll(&first);
+  auto* pixels = reinterpret_cast<uint32_t*>(first);
+  for (uint32_t i = 0; i < 23 * 11; ++i)
+    pixels[i] = ((i % 7) * 0x2A000000u) | (i * 0x00010305u + (i * i) % 251);
+  Bytes out;
+  for (const char* type : {"PNG", "TIFF"}) {
+    gCMemFile m;
+    if (SaveImageAs(&m, &image, Text(type), {85, 300, 150}) != 0) return {};
+    const Bytes file = StreamBytes(m);
+    out.insert(out.end(), file.begin(), file.end());
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +209,7 @@ int main(int argc, char** argv) {
       {"stream-values.bin", StreamValues()},
       {"records.bin", Records()},
       {"paths.bin", Paths()},
+      {"image-files.bin", ImageFiles()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {
