@@ -52,11 +52,14 @@ function(kolvane_test target)
     set(labels unit)
   endif()
   set(extra "")
+  set(env "KOLVANE_EMULATED=0")
   if(CMAKE_CROSSCOMPILING)
-    # Under an emulator a death test cannot re-run the program, only fork it.
+    # Under an emulator a death test cannot re-run the program, only fork it; tests that need
+    # the real kernel's signal delivery ask KOLVANE_EMULATED.
     set(extra EXTRA_ARGS --gtest_death_test_style=fast)
+    set(env "KOLVANE_EMULATED=1")
   endif()
   gtest_discover_tests(${target} ${extra}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "KOLVANE_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
 endfunction()

@@ -131,8 +131,11 @@ class OutputStaticBuffer final : public StaticAudioBuffer {
     if (!output_) return false;
     block_ = AudioBlock{bytes_.data(), Size(), nullptr};
     playing_ = true;
-    if (!output_->Write(&block_)) playing_ = false;
-    return playing_;
+    // A short sound can finish on the output's thread before Write returns, so the answer is
+    // whether it started, not whether it still plays.
+    const bool started = output_->Write(&block_);
+    if (!started) playing_ = false;
+    return started;
   }
 
   void Stop() override {

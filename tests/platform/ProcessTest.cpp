@@ -129,6 +129,9 @@ void WriteMarkAndReturn() {
 }
 
 TEST(CrashHookDeathTest, HookRunsOnceThenTheSignalTakesItsCourse) {
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  if (emulated && std::string(emulated) == "1")
+    GTEST_SKIP() << "the emulator does not deliver a signal raised again inside its handler";
   // The default fork-only style: under the 32-bit tree's emulator the program cannot re-run itself.
   EXPECT_EXIT(
       {
