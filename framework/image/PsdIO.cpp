@@ -7,7 +7,9 @@
 #include "framework/core/gCStream.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageFiles.h"
 #include "framework/image/PsdBytes.h"
+#include "framework/image/PsdImageHook.h"
 #include "framework/image/PsdLayers.h"
 #include "framework/image/PsdPackBits.h"
 #include "framework/image/PsdPlanes.h"
@@ -381,14 +383,18 @@ gCStatus ReadPsdImage(gCStream* stream, CImageBase* image) {
   return io.Read(stream, image);
 }
 
-gCStatus WritePsdImage(gCStream* stream, CImageBase* image, const PsdResolutionInfo& resolution) {
+gCStatus WritePsdImage(gCStream* stream, CImageBase* image, uint32_t horizontalDpi,
+                       uint32_t verticalDpi) {
+  const PsdResolutionInfo resolution = MakePsdResolutionInfo(horizontalDpi, verticalDpi);
   gCPsdIO io;
   return io.Write(stream, image, &resolution);
 }
 
-bool IsPsdSignature(const uint8_t* bytes, uint64_t count) {
-  return bytes && count >= 4 && bytes[0] == '8' && bytes[1] == 'B' && bytes[2] == 'P' &&
-         bytes[3] == 'S';
+void InstallPsdImageIO() {
+  SetPsdImageHooks(ReadPsdImage, WritePsdImage);
+  SetPsdThumbnailEncoder([](gCStream* stream, CImageBase* thumbnail) {
+    return SaveImageAs(stream, thumbnail, gCString(u"JPG"), DefaultImageSaveParams);
+  });
 }
 
 gCStatus ReadPsdImageResource(gCStream* stream, uint16_t id, uint32_t size) {

@@ -82,13 +82,14 @@ class gCPsdIO : public gCBaseObject {
   static gCStatus ReadUnicodeString(gCStream* stream, gCString* text, uint32_t maxCount);
 };
 
-// The reader's entry for image-file detection: the merged image of the PSD file at the
-// stream's position (the same as gCPsdIO::Read).
+// The entries behind the image-file front door (loading and saving by detected or named type):
+// the merged image of the PSD file at the stream's position, and a whole flat file written with
+// the record of whole dots per inch. InstallPsdImageIO hands them to the front door and makes
+// the thumbnail a JPEG through it; start-up calls it once the codec tables are built.
 gCStatus ReadPsdImage(gCStream* stream, CImageBase* image);
-// The writer's entry for the image-file front door (the same as gCPsdIO::Write).
-gCStatus WritePsdImage(gCStream* stream, CImageBase* image, const PsdResolutionInfo& resolution);
-// True for the four bytes "8BPS" that open every PSD file.
-bool IsPsdSignature(const uint8_t* bytes, uint64_t count);
+gCStatus WritePsdImage(gCStream* stream, CImageBase* image, uint32_t horizontalDpi,
+                       uint32_t verticalDpi);
+void InstallPsdImageIO();
 
 // Reads `size` (not 0) bytes of an image resource; resource 1005 (at least 16 bytes, else 17)
 // becomes LastPsdResolutionInfo. 17 when the data is not all there.
@@ -99,9 +100,10 @@ gCStatus ReadPsdImageResource(gCStream* stream, uint16_t id, uint32_t size);
 gCStatus WritePsdImageResources(gCStream* stream, uint16_t id, CImageBase* image,
                                 const PsdResolutionInfo* resolution);
 
-// Encodes the thumbnail of resource 1036 as JPEG (quality 85, 72 dpi) into the stream. The
-// JPEG encoder lives with the image-file codecs, which install it; until then flat files are
-// written without the thumbnail resource, and the resource writer gives it an empty data part.
+// Encodes the thumbnail of resource 1036 as JPEG (quality 85, 72 dpi) into the stream; the
+// front door's encoder once InstallPsdImageIO has run. Until an encoder is installed flat files
+// are written without the thumbnail resource, and the resource writer gives it an empty data
+// part.
 using PsdThumbnailEncoder = gCStatus (*)(gCStream* stream, CImageBase* thumbnail);
 void SetPsdThumbnailEncoder(PsdThumbnailEncoder encoder);
 PsdThumbnailEncoder GetPsdThumbnailEncoder();

@@ -198,9 +198,6 @@ TEST(PsdReadTest, TargetsOtherThanThirtyTwoAndEightBitsAreRefused) {
   psdtest::Load(stream, file);
   EXPECT_EQ(ReadPsdImage(&stream, &image), 0u);
   EXPECT_EQ(image.GetWidth(), 2);
-  EXPECT_TRUE(IsPsdSignature(file.data(), file.size()));
-  EXPECT_FALSE(IsPsdSignature(file.data() + 1, file.size() - 1));
-  EXPECT_FALSE(IsPsdSignature(file.data(), 3));
 }
 
 // Damaged outside files: each gets its status and no read beyond the data.

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageCodecRegistry.h"
 #include "framework/image/PsdIO.h"
+#include "framework/image/PsdImageHook.h"
 
 extern char** environ;
 
@@ -143,6 +146,11 @@ std::string Write(CImageBase* image, const char* name) {
   return path;
 }
 
+std::string ThumbnailSize(CImageBase& image) {
+  const IPoint size = PsdThumbnailSize(image.GetWidth(), image.GetHeight());
+  return std::to_string(size.x) + "x" + std::to_string(size.y);
+}
+
 // RGB bytes from RGBA ones.
 std::string DropAlpha(const std::string& rgba) {
   std::string rgb;
@@ -162,18 +170,38 @@ void ExpectSameWhereOpaque(const std::string& actual, const std::string& expecte
   }
 }
 
-TEST(PsdCrossCheck, PsdToolsReadsOurMergedImagesAndLayer) {
+// The codec tables and the PSD entries as start-up installs them, so the files carry their JPEG
+// thumbnail.
+class PsdCrossCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallImageCodecs();
+    ClearImageCodecTables();
+    ASSERT_EQ(EnumerateImageCodecs(), 0u);
+    InstallPsdImageIO();
+  }
+  static void TearDownTestSuite() {
+    SetPsdImageHooks(nullptr, nullptr);
+    SetPsdThumbnailEncoder(nullptr);
+    ClearImageCodecTables();
+    SetImageCodecProvider(nullptr);
+  }
+};
+
+TEST_F(PsdCrossCheck, PsdToolsReadsOurMergedImagesAndLayer) {
   const std::string python = PsdToolsPython();
   if (python.empty()) GTEST_SKIP() << "python3-psd-tools is not installed";
-  // Prints "width height mode layer-names|" then the merged pixels, and for a layer "|" and
-  // its pixels.
+  // Prints "width height mode layer-names thumbnail-size|" then the merged pixels, and for a
+  // layer "|" and its pixels.
   const char* script =
       "import sys\n"
       "from psd_tools import PSDImage\n"
       "psd = PSDImage.open(sys.argv[1])\n"
       "image = psd.topil()\n"
       "names = ','.join(layer.name for layer in psd)\n"
-      "sys.stdout.write('%d %d %s %s|' % (psd.width, psd.height, image.mode, names))\n"
+      "thumb = psd.thumbnail()\n"
+      "size = '%dx%d' % thumb.size if thumb else 'none'\n"
+      "sys.stdout.write('%d %d %s %s %s|' % (psd.width, psd.height, image.mode, names, size))\n"
       "sys.stdout.flush()\n"
       "sys.stdout.buffer.write(image.tobytes())\n"
       "for layer in psd:\n"
@@ -189,7 +217,8 @@ TEST(PsdCrossCheck, PsdToolsReadsOurMergedImagesAndLayer) {
     EXPECT_EQ(out.text.substr(0, bar), std::to_string(sample.image->GetWidth()) + " " +
                                            std::to_string(sample.image->GetHeight()) + " " +
                                            (grey ? "L" : (sample.alpha ? "RGBA" : "RGB")) + " " +
-                                           (sample.alpha ? "Background " : ""))
+                                           (sample.alpha ? "Background " : "") + " " +
+                                           ThumbnailSize(*sample.image))
         << sample.name;
     const std::string pixels = Expected(*sample.image);
     const size_t size =
@@ -208,7 +237,7 @@ TEST(PsdCrossCheck, PsdToolsReadsOurMergedImagesAndLayer) {
   }
 }
 
-TEST(PsdCrossCheck, ImageMagickReadsOurMergedImages) {
+TEST_F(PsdCrossCheck, ImageMagickReadsOurMergedImages) {
   if (RunProgram({"convert", "-version"}).status != 0 ||
       RunProgram({"identify", "-version"}).status != 0)
     GTEST_SKIP() << "ImageMagick is not installed";
