@@ -4,6 +4,7 @@
 
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ImageCodecs.h"
+#include "framework/image/PsdIO.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
@@ -237,6 +238,7 @@ void CAppBase::CloseResourceFiles() {
 gCStatus CAppBase::InitInstance() {
   CloseResourceFiles();
   EnumerateImageCodecs();
+  InstallPsdImageIO();
   // Resource loads, text lists and text lookups reach the application's files, table and pools.
   AppResourceSet set;
   set.systemFile = &systemResourceFile_;
