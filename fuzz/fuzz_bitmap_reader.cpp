@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "FuzzSeeds.h"
+#include "framework/core/ImageCodecs.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageCodecRegistry.h"
+#include "framework/image/ImageFiles.h"
 #include "framework/shell/ClipboardImage.h"
 
 namespace {
@@ -47,6 +51,19 @@ void WriteSeeds() {
     WriteFuzzSeed("v5-file", file);
     WriteFuzzSeed("v5-packed", std::vector<uint8_t>(file.begin() + 14, file.end()));
   }
+  // PNG data inside a bitmap, where the reader looks for it.
+  gCMemFile png;
+  if (SaveImageAs(&png, &image, gCString(u"PNG"), DefaultImageSaveParams) == 0) {
+    std::vector<uint8_t> embedded(136, 0);
+    Put32(embedded, 0, 124);
+    Put32(embedded, 4, 5);
+    Put32(embedded, 8, 3);
+    embedded[12] = 1;
+    Put32(embedded, 16, 5);
+    Put32(embedded, 20, static_cast<uint32_t>(png.GetSize()));
+    embedded.insert(embedded.end(), png.GetData(), png.GetData() + png.GetSize());
+    WriteFuzzSeed("v5-png", embedded);
+  }
   WriteFuzzSeed("rgb24", MakeDib(3, -2, 24, 0, 0, std::vector<uint8_t>(24, 0x5A)));
   WriteFuzzSeed("pal8", MakeDib(4, 2, 8, 0, 4, {0, 1, 2, 3, 3, 2, 1, 0}));
   WriteFuzzSeed("rle8", MakeDib(6, 2, 8, 1, 3, {3, 1, 0, 3, 2, 0, 1, 0, 0, 0, 2, 2, 1, 1, 0, 1}));
@@ -57,6 +74,8 @@ void WriteSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InstallImageCodecs();
+  EnumerateImageCodecs();
   WriteSeeds();
   return 0;
 }

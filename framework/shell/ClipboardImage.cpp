@@ -8,10 +8,21 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageFiles.h"
 
 namespace {
 
-ClipboardImageCodecs gCodecs;
+gCStatus LoadAnyImage(gCStream* stream, CImage* image) {
+  return LoadImageFromStream(stream, image);
+}
+gCStatus SavePng(CImage* image, gCStream* stream) {
+  return SaveImageAs(stream, image, gCString(u"PNG"), DefaultImageSaveParams);
+}
+gCStatus SaveTiff(CImage* image, gCStream* stream) {
+  return SaveImageAs(stream, image, gCString(u"TIFF"), DefaultImageSaveParams);
+}
+
+ClipboardImageCodecs gCodecs = DefaultClipboardImageCodecs();
 
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
@@ -275,6 +286,9 @@ gCStatus ReadEmbedded(const Bitmap& bm, CImage* image) {
 
 }  // namespace
 
+ClipboardImageCodecs DefaultClipboardImageCodecs() {
+  return ClipboardImageCodecs{&LoadAnyImage, &SavePng, &SaveTiff};
+}
 void SetClipboardImageCodecs(const ClipboardImageCodecs& codecs) { gCodecs = codecs; }
 const ClipboardImageCodecs& GetClipboardImageCodecs() { return gCodecs; }
 

@@ -7,9 +7,9 @@
 class CImage;
 class gCStream;
 
-// The image codecs the clipboard borrows from the image-file library, which installs them at
-// start-up. Until then TIFF and PNG are neither read nor offered, and bitmaps that carry JPEG or
-// PNG data do not decode.
+// The image codecs the clipboard uses for TIFF, PNG and the JPEG or PNG data inside bitmaps: by
+// default the image-file library's. A missing load leaves TIFF and PNG unread (and such bitmaps
+// undecoded); a missing save leaves that format unoffered.
 struct ClipboardImageCodecs {
   // Reads an image file of any format the codecs detect into a 32-bit image.
   gCStatus (*load)(gCStream* stream, CImage* image) = nullptr;
@@ -19,6 +19,8 @@ struct ClipboardImageCodecs {
 };
 void SetClipboardImageCodecs(const ClipboardImageCodecs& codecs);
 const ClipboardImageCodecs& GetClipboardImageCodecs();
+// The image-file library's loader and its PNG and TIFF encoders.
+ClipboardImageCodecs DefaultClipboardImageCodecs();
 
 // Size of the version-5 bitmap header.
 inline constexpr uint32_t kBitmapV5HeaderSize = 124;

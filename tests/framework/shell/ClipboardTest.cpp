@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageCodecRegistry.h"
 #include "framework/shell/AppClipboard.h"
 #include "framework/shell/ClipboardImage.h"
 #include "platform/Clipboard.h"
@@ -26,7 +28,7 @@ class ClipboardTest : public ::testing::Test {
   }
   ~ClipboardTest() override {
     plat::SetActiveClipboard(nullptr);
-    SetClipboardImageCodecs({});
+    SetClipboardImageCodecs(DefaultClipboardImageCodecs());
   }
   plat::MemoryClipboard clipboard_;
 };
@@ -174,6 +176,30 @@ TEST_F(ClipboardTest, InstalledCodecsAddPngAndTiffAndReadTiffFirst) {
   SetClipboardImageCodecs({&FakeLoad, nullptr, nullptr});
   ASSERT_EQ(GetClipboardImage(&back), 0u);
   EXPECT_EQ(Pixels(back), std::vector<uint32_t>{5});
+}
+
+TEST_F(ClipboardTest, TheImageLibrarysCodecsCarryAlphaThroughPngAndTiff) {
+  InstallImageCodecs();
+  ASSERT_EQ(EnumerateImageCodecs(), 0u);
+  SetClipboardImageCodecs(DefaultClipboardImageCodecs());
+  CImage image(3, 2);
+  const std::vector<uint32_t> pixels = {0x80FF0000, 0x4000FF00, 0xFF0000FF,
+                                        0x12345678, 0xFFFFFFFF, 0x01020304};
+  Fill(image, pixels);
+  ASSERT_EQ(SetClipboardImage(&image), 0u);
+  ASSERT_EQ(clipboard_.Items().size(), 3u);
+  for (const ClipboardItem& item : clipboard_.Items()) {
+    // Each format alone reads back the same pixels.
+    plat::MemoryClipboard single;
+    single.Set({item});
+    plat::SetActiveClipboard(&single);
+    CImage back;
+    ASSERT_EQ(GetClipboardImage(&back), 0u) << item.format;
+    EXPECT_EQ(Pixels(back), pixels) << item.format;
+    plat::SetActiveClipboard(&clipboard_);
+  }
+  ClearImageCodecTables();
+  SetImageCodecProvider(nullptr);
 }
 
 TEST(RichTextClipboardFormat, IsRegisteredByName) {
@@ -560,6 +586,7 @@ TEST(ReadClipboardBitmap, EmbeddedDataGoesToTheCodecsWithItsOwnSize) {
   EXPECT_EQ(seen, (std::vector<uint8_t>{'P', 'N', 'G', '1', '2', '3'}));
   SetClipboardImageCodecs({});
   EXPECT_EQ(ReadClipboardBitmap(bytes.data(), bytes.size(), &image), 2u);
+  SetClipboardImageCodecs(DefaultClipboardImageCodecs());
 }
 
 }  // namespace

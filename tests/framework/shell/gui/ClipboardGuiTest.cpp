@@ -2,19 +2,24 @@
 
 #include <cstring>
 
+#include "framework/core/ImageCodecs.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ImageCodecRegistry.h"
 #include "framework/shell/AppClipboard.h"
 #include "platform/Backend.h"
 
 namespace {
 
-// Text and a 3 x 2 image with alpha travel through the display's clipboard and come back.
+// Text and a 3 x 2 image with alpha travel through the display's clipboard and come back; the
+// image goes as a bitmap, a PNG and a TIFF, and is read back from the TIFF.
 TEST(AppClipboardOnDisplay, TextAndImagesRoundTrip) {
   std::string error;
   auto backend = plat::CreateBackend(plat::BackendKind::Gtk, &error);
   if (!backend) GTEST_SKIP() << "no display: " << error;
   plat::SetActiveBackend(backend.get());
+  InstallImageCodecs();
+  ASSERT_EQ(EnumerateImageCodecs(), 0u);
 
   const gCString text(u"Kolvane \u00E9t\u00E9 \U0001F3A8");
   ASSERT_EQ(SetClipboardText(text), 0u);
@@ -37,6 +42,8 @@ TEST(AppClipboardOnDisplay, TextAndImagesRoundTrip) {
   for (int32_t y = 0; y < 2; ++y) {
     EXPECT_EQ(std::memcmp(nav.RowBytes(y), pixels + 3 * y, 12), 0) << y;
   }
+  ClearImageCodecTables();
+  SetImageCodecProvider(nullptr);
   plat::SetActiveBackend(nullptr);
 }
 
