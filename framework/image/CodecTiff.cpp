@@ -104,9 +104,8 @@ void ReadInfo(TIFF* tiff, TiffInfo* info, DecodeSink* sink) {
 
 uint32_t BaseChannels(const TiffInfo& info) { return info.photometric == PHOTOMETRIC_RGB ? 3 : 1; }
 
-bool ReadableByStrips(const TiffInfo& info) {
-  if (info.tiled || info.format != SAMPLEFORMAT_UINT || info.compression == COMPRESSION_OJPEG ||
-      info.samples > 8)
+bool ReadableByBands(const TiffInfo& info) {
+  if (info.format != SAMPLEFORMAT_UINT || info.compression == COMPRESSION_OJPEG || info.samples > 8)
     return false;
   const uint16_t b = info.bits;
   switch (info.photometric) {
@@ -210,35 +209,80 @@ class StripRowBuilder {
   bool narrowMap_ = false;
 };
 
-gCStatus DecodeByStrips(TIFF* tiff, const TiffInfo& info, DecodeSink& sink) {
+// Reads the rows [top, top + rows) of every plane into `bands` (one plane after another,
+// `scanline` bytes a row); answers how many rows from the top arrived whole.
+uint32_t ReadStripBand(TIFF* tiff, uint32_t top, uint32_t rows, uint32_t planes, uint64_t scanline,
+                       uint8_t* bands) {
+  const uint64_t bandBytes = scanline * rows;
+  uint32_t available = rows;
+  for (uint32_t p = 0; p < planes; ++p) {
+    const tstrip_t strip = TIFFComputeStrip(tiff, top, static_cast<uint16_t>(p));
+    const tmsize_t got =
+        TIFFReadEncodedStrip(tiff, strip, bands + bandBytes * p, static_cast<tmsize_t>(bandBytes));
+    const uint64_t complete = got > 0 ? static_cast<uint64_t>(got) / scanline : 0;
+    if (complete < available) available = static_cast<uint32_t>(complete);
+  }
+  return available;
+}
+
+// The same from a row of tiles. Tile widths are multiples of 16, so every tile starts on a
+// whole byte of the row, whatever the sample size.
+uint32_t ReadTileBand(TIFF* tiff, const TiffInfo& info, uint32_t top, uint32_t rows,
+                      uint32_t planes, uint64_t scanline, uint32_t tileWidth, uint8_t* tile,
+                      uint64_t tileBytes, uint8_t* bands) {
+  const uint64_t bandBytes = scanline * rows;
+  const uint64_t tileRowBytes = TIFFTileRowSize64(tiff);
+  const uint32_t bitsPerPixel = info.bits * (planes > 1 ? 1u : info.samples);
+  for (uint32_t p = 0; p < planes; ++p) {
+    for (uint32_t x = 0; x < info.width; x += tileWidth) {
+      const ttile_t index = TIFFComputeTile(tiff, x, top, 0, static_cast<uint16_t>(p));
+      if (TIFFReadEncodedTile(tiff, index, tile, static_cast<tmsize_t>(tileBytes)) < 0) return 0;
+      const uint64_t at = static_cast<uint64_t>(x) * bitsPerPixel / 8;
+      const uint64_t bytes = scanline - at < tileRowBytes ? scanline - at : tileRowBytes;
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(bands + bandBytes * p + scanline * r + at, tile + tileRowBytes * r, bytes);
+    }
+  }
+  return rows;
+}
+
+gCStatus DecodeByBands(TIFF* tiff, const TiffInfo& info, DecodeSink& sink) {
   const bool separate = info.planar == PLANARCONFIG_SEPARATE && info.samples > 1;
   const uint32_t planes = separate ? BaseChannels(info) + (info.hasAlpha ? 1 : 0) : 1;
-  uint32_t rowsPerStrip = info.height;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  if (rowsPerStrip == 0 || rowsPerStrip > info.height) rowsPerStrip = info.height;
+  uint32_t bandRows = info.height, tileWidth = 0;
+  uint64_t tileBytes = 0;
+  if (info.tiled) {
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &bandRows);
+    tileBytes = TIFFTileSize64(tiff);
+    if (tileWidth == 0 || bandRows == 0 || tileBytes == 0 || TIFFTileRowSize64(tiff) == 0)
+      return kStatusInvalidFile;
+  } else {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &bandRows);
+  }
+  if (bandRows == 0 || bandRows > info.height) bandRows = info.height;
   const uint64_t scanline = TIFFScanlineSize64(tiff);
   if (scanline == 0) return kStatusInvalidFile;
-  const uint64_t stripBytes = scanline * rowsPerStrip;
+  // A tile's rows may reach below the image: the band holds a whole tile's height.
+  uint32_t heldRows = bandRows;
+  if (info.tiled) TIFFGetField(tiff, TIFFTAG_TILELENGTH, &heldRows);
+  const uint64_t bandBytes = scanline * heldRows;
   StripRowBuilder builder(info);
-  ScratchBlock strips, row;
-  if (stripBytes > kMaxImageBytes / planes || !strips.Allocate(stripBytes * planes) ||
-      !row.Allocate(builder.RowBytes()))
+  ScratchBlock bands, tile, row;
+  if (bandBytes > kMaxImageBytes / planes || !bands.Allocate(bandBytes * planes) ||
+      !row.Allocate(builder.RowBytes()) || (info.tiled && !tile.Allocate(tileBytes)))
     return kStatusNoMemory;
 
-  for (uint32_t top = 0; top < info.height; top += rowsPerStrip) {
-    const uint32_t rows = info.height - top < rowsPerStrip ? info.height - top : rowsPerStrip;
-    uint32_t available = rows;
-    for (uint32_t p = 0; p < planes; ++p) {
-      const tstrip_t strip = TIFFComputeStrip(tiff, top, static_cast<uint16_t>(p));
-      const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, strips.Data() + stripBytes * p,
-                                                static_cast<tmsize_t>(stripBytes));
-      const uint64_t complete = got > 0 ? static_cast<uint64_t>(got) / scanline : 0;
-      if (complete < available) available = static_cast<uint32_t>(complete);
-    }
+  for (uint32_t top = 0; top < info.height; top += bandRows) {
+    const uint32_t rows = info.height - top < bandRows ? info.height - top : bandRows;
+    const uint32_t available = info.tiled
+                                   ? ReadTileBand(tiff, info, top, rows, planes, scanline,
+                                                  tileWidth, tile.Data(), tileBytes, bands.Data())
+                                   : ReadStripBand(tiff, top, rows, planes, scanline, bands.Data());
     for (uint32_t r = 0; r < available; ++r) {
       const uint8_t* rowsOfPlanes[8];
       for (uint32_t p = 0; p < planes; ++p)
-        rowsOfPlanes[p] = strips.Data() + stripBytes * p + scanline * r;
+        rowsOfPlanes[p] = bands.Data() + scanline * rows * p + scanline * r;
       builder.Build(rowsOfPlanes, row.Data());
       sink.PutRow(static_cast<int32_t>(top + r), row.Data(), builder.Layout());
     }
@@ -297,8 +341,8 @@ gCStatus TiffCodec::Decode(CodecStream& in, DecodeSink& sink) {
   const gCStatus begun =
       sink.Begin(static_cast<int32_t>(info.width), static_cast<int32_t>(info.height));
   if (begun != 0) return begun;
-  return ReadableByStrips(info) ? DecodeByStrips(h.tiff_, info, sink)
-                                : DecodeByRgbaReader(h.tiff_, info, sink);
+  return ReadableByBands(info) ? DecodeByBands(h.tiff_, info, sink)
+                               : DecodeByRgbaReader(h.tiff_, info, sink);
 }
 
 gCStatus TiffCodec::Encode(CodecStream& out, const EncodeImage& image,

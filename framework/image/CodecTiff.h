@@ -1,8 +1,8 @@
 #pragma once
 #include "framework/image/ImageCodec.h"
 
-// TIFF through libtiff, first directory only. Strip images of grey, RGB and palette samples
-// are read sample by sample, so unassociated alpha stays exact and associated alpha is
+// TIFF through libtiff, first directory only. Grey, RGB and palette samples, in strips or
+// tiles, are read sample by sample, so unassociated alpha stays exact and associated alpha is
 // divided out; every other layout goes through libtiff's RGBA reader, whose premultiplied
 // result is divided out again. Writing is LZW: 32-bit images as RGB or RGBA with unassociated
 // alpha, 8-bit images as a grey palette, 16-bit images as 16-bit grey.

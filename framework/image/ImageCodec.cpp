@@ -281,7 +281,11 @@ gCStatus DecodeSink::Begin(int32_t width, int32_t height) {
   const uint32_t bits = TargetBits();
   if (bits != 8 && bits != 16 && bits != 32) return kStatusBadParameter;
   if (width < 1 || height < 1) return kStatusInvalidFile;
-  if (image_->Resize(width, height) != 0) return kStatusNoMemory;
+  // An image held only in its run-length copy is made anew: resizing to the same size would
+  // keep the copy and give no pixels.
+  const gCStatus sized =
+      image_->IsCompressed() ? image_->Create(width, height) : image_->Resize(width, height);
+  if (sized != 0) return kStatusNoMemory;
   uint8_t* first = nullptr;
   if (image_->LockAll(&first) != 0 || !first) return kStatusNoMemory;
   first_ = first;

@@ -16,7 +16,10 @@ uint32_t MeanOf(uint32_t pixel) {
 
 // Lays the decoded picture onto the background colour, into the image at its depth.
 gCStatus Flatten(CImage& picture, uint32_t background, CImageBase* image) {
-  if (image->Resize(picture.GetWidth(), picture.GetHeight()) != 0) return kStatusNoMemory;
+  const int32_t width = picture.GetWidth(), height = picture.GetHeight();
+  const gCStatus sized =
+      image->IsCompressed() ? image->Create(width, height) : image->Resize(width, height);
+  if (sized != 0) return kStatusNoMemory;
   CImNav source(&picture);
   CImNavBase target(image, nullptr);
   if (!source.IsLocked() || !target.IsLocked()) return kStatusNoMemory;
@@ -60,6 +63,8 @@ gCStatus LoadPicture(gCStream* stream, uint64_t offset, uint64_t size, bool flat
 
 gCStatus ReadPaintingPreviewNested(gCStream* stream, CImageBase* image, uint32_t depth) {
   if (!stream || !image) return kStatusBadParameter;
+  const uint32_t bits = image->GetBitsPerPixel();
+  if (bits != 8 && bits != 16 && bits != 32) return kStatusBadParameter;
   if (depth >= kMaxPreviewNesting) return kStatusInvalidFile;
   const int32_t generation = CheckPaintingFileHeader(stream);
   if (generation < 1) return kStatusReadWrite;

@@ -204,6 +204,18 @@ TEST_F(ImageFileErrorsTest, LoadsThatAreRefused) {
   EXPECT_EQ(Load(Encode(*pixels, u"PNG"), deep), kStatusBadParameter);
 }
 
+TEST_F(ImageFileErrorsTest, LoadingIntoAnImageHeldOnlyInItsRunLengthCopy) {
+  std::mt19937 rng(26);
+  auto source = fixtures::Make32(48, 16, fixtures::Noise32(rng, 48 * 16));
+  const Bytes png = Encode(*source, u"PNG");
+  auto target = fixtures::Make32(48, 16, std::vector<uint32_t>(48 * 16, 0xFF102030u));
+  ASSERT_EQ(target->Compress(), 0u);
+  ASSERT_TRUE(target->IsCompressed());
+  ASSERT_EQ(Load(png, *target), 0u);
+  EXPECT_FALSE(target->IsCompressed());
+  EXPECT_EQ(fixtures::Read32(target.get()), fixtures::Read32(source.get()));
+}
+
 TEST_F(ImageFileErrorsTest, FilesAndMemoryBlocks) {
   ScopedTempFolder folder;
   ASSERT_FALSE(folder.Path().empty());

@@ -186,6 +186,20 @@ TEST_F(PaintingPreviewTest, RefusalsOfTheReader) {
   EXPECT_EQ(reader.Read(&stream, &image), kStatusReadWrite);  // no painting file
   EXPECT_EQ(reader.Read(&stream, nullptr), kStatusBadParameter);
   EXPECT_EQ(reader.Write(&stream, &image), kStatusNotWritten);
+  CImage24 deep;
+  ByteWriter w;
+  gCMemFile painting;
+  Fill(painting, Record(w = PaintingHeader("Kolvane 2"), kPaintingPictureTag, pngA_).bytes);
+  EXPECT_EQ(reader.Read(&painting, &deep), kStatusBadParameter);
+  // A target held only in its run-length copy is filled all the same.
+  auto compressed = fixtures::Make32(32, 8, std::vector<uint32_t>(256, 0xFF102030u));
+  ASSERT_EQ(compressed->Compress(), 0u);
+  Fill(painting,
+       Record(Record(w = PaintingHeader("Kolvane 2"), kPaintingBackgroundTag, Colour(0xFF0000FFu)),
+              kPaintingPictureTag, pngA_)
+           .bytes);
+  ASSERT_EQ(reader.Read(&painting, compressed.get()), 0u);
+  EXPECT_EQ(fixtures::Read32(compressed.get()), Flattened(*a_, 0xFF0000FFu));
 }
 
 TEST_F(PaintingPreviewTest, NestedPaintingFilesStopAtAFixedDepth) {
