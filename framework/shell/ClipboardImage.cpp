@@ -136,6 +136,23 @@ bool ParseHeaders(const uint8_t* bytes, uint64_t size, Bitmap& bm) {
   return bm.pixels <= size;
 }
 
+// The image sized to the bitmap and locked for writing its rows.
+class SizedImage {
+ public:
+  SizedImage(const Bitmap& bm, CImage* image)
+      : sized_(image->Resize(static_cast<int32_t>(bm.absWidth),
+                             static_cast<int32_t>(bm.absHeight)) == 0),
+        nav_(image) {}
+  bool Ready() const { return sized_ && nav_.IsLocked(); }
+  uint32_t* Row(uint64_t y) const {
+    return reinterpret_cast<uint32_t*>(nav_.RowBytes(static_cast<int32_t>(y)));
+  }
+
+ private:
+  bool sized_;
+  CImNav nav_;
+};
+
 // 32-bit rows, masks or the default places, alpha only where a mask gives it.
 gCStatus Read32(const Bitmap& bm, CImage* image) {
   const uint64_t row = uint64_t{bm.absWidth} * 4;
@@ -153,14 +170,11 @@ gCStatus Read32(const Bitmap& bm, CImage* image) {
     }
   }
   const bool keepAlpha = fields && bm.masks[3] != 0;
-  if (image->Resize(static_cast<int32_t>(bm.absWidth), static_cast<int32_t>(bm.absHeight)) != 0) {
-    return kNotDecoded;
-  }
-  CImNav nav(image);
-  if (!nav.IsLocked()) return kNotDecoded;
+  const SizedImage out(bm, image);
+  if (!out.Ready()) return kNotDecoded;
   for (uint32_t y = 0; y < bm.absHeight; ++y) {
     const uint8_t* src = bm.dib + bm.pixels + uint64_t{bm.StoredRow(y)} * row;
-    auto* dst = reinterpret_cast<uint32_t*>(nav.RowBytes(static_cast<int32_t>(y)));
+    uint32_t* dst = out.Row(y);
     for (uint32_t x = 0; x < bm.absWidth; ++x, src += 4) {
       const uint32_t p = U32(src);
       const uint32_t alpha = keepAlpha ? a.Take8(p) : 255;
@@ -180,14 +194,11 @@ gCStatus ReadRows(const Bitmap& bm, CImage* image) {
     g = Channel::Of(bm.masks[1]);
     b = Channel::Of(bm.masks[2]);
   }
-  if (image->Resize(static_cast<int32_t>(bm.absWidth), static_cast<int32_t>(bm.absHeight)) != 0) {
-    return kNotDecoded;
-  }
-  CImNav nav(image);
-  if (!nav.IsLocked()) return kNotDecoded;
+  const SizedImage out(bm, image);
+  if (!out.Ready()) return kNotDecoded;
   for (uint32_t y = 0; y < bm.absHeight; ++y) {
     const uint8_t* src = bm.dib + bm.pixels + uint64_t{bm.StoredRow(y)} * stride;
-    auto* dst = reinterpret_cast<uint32_t*>(nav.RowBytes(static_cast<int32_t>(y)));
+    uint32_t* dst = out.Row(y);
     for (uint32_t x = 0; x < bm.absWidth; ++x) {
       uint32_t colour;
       switch (bm.bits) {
@@ -224,24 +235,18 @@ gCStatus ReadRunLength(const Bitmap& bm, CImage* image) {
       uint64_t{bm.absWidth} * bm.absHeight > available * kMaxRunLengthPixelsPerByte) {
     return kNotDecoded;
   }
-  if (image->Resize(static_cast<int32_t>(bm.absWidth), static_cast<int32_t>(bm.absHeight)) != 0) {
-    return kNotDecoded;
-  }
-  CImNav nav(image);
-  if (!nav.IsLocked()) return kNotDecoded;
+  const SizedImage out(bm, image);
+  if (!out.Ready()) return kNotDecoded;
   for (uint32_t y = 0; y < bm.absHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(nav.RowBytes(static_cast<int32_t>(y)));
+    uint32_t* row = out.Row(y);
     for (uint32_t x = 0; x < bm.absWidth; ++x) row[x] = 0xFF000000u;
   }
   const uint8_t* p = bm.dib + bm.pixels;
   const uint8_t* end = p + available;
   uint64_t x = 0, y = 0;  // y counts stored rows from the bottom
   auto put = [&](uint32_t index) {
-    if (x < bm.absWidth && y < bm.absHeight) {
-      auto* row =
-          reinterpret_cast<uint32_t*>(nav.RowBytes(static_cast<int32_t>(bm.absHeight - 1 - y)));
-      row[x] = bm.PaletteColour(index);
-    }
+    if (x < bm.absWidth && y < bm.absHeight)
+      out.Row(bm.absHeight - 1 - y)[x] = bm.PaletteColour(index);
     ++x;
   };
   while (end - p >= 2) {

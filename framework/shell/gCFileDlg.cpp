@@ -132,6 +132,17 @@ void SetFilters(gCFTypeList* list, plat::FileDialogRequest& request) {
   request.filterIndex = static_cast<uint32_t>(list->IndexOfType(list->GetSelection()) + 1);
 }
 
+// An open or save dialog's request: its owner, initial file or folder and type entries.
+plat::FileDialogRequest MakeRequest(plat::FileDialogKind kind, const gCString& initial,
+                                    gCFTypeList* list) {
+  plat::FileDialogRequest request;
+  request.kind = kind;
+  request.owner = MainWindowHandle();
+  SetInitialPath(initial, request);
+  SetFilters(list, request);
+  return request;
+}
+
 // Runs the dialog; a chosen path that the dialogs' buffer could not hold fails as the system's
 // dialog would.
 plat::FileDialogAnswer Run(const plat::FileDialogRequest& request, gCString& chosen) {
@@ -153,12 +164,8 @@ void SetDialogWindowEnabler(DialogWindowEnabler enabler) { gEnabler = enabler; }
 
 gCStatus gCFileDlg::DoOpenDialog(gCString& path, gCFTypeList* list) {
   ModalScope modal;
-  plat::FileDialogRequest request;
-  request.kind = plat::FileDialogKind::Open;
-  request.owner = MainWindowHandle();
+  plat::FileDialogRequest request = MakeRequest(plat::FileDialogKind::Open, path, list);
   request.fileMustExist = true;
-  SetInitialPath(path, request);
-  SetFilters(list, request);
   gCString chosen;
   const plat::FileDialogAnswer answer = Run(request, chosen);
   if (!answer.chosen) return OpenDialogStatus(answer.error);
@@ -170,14 +177,10 @@ gCStatus gCFileDlg::DoOpenDialog(gCString& path, gCFTypeList* list) {
 
 gCStatus gCFileDlg::DoSaveDialog(gCFPath& path, gCFTypeList* list) {
   ModalScope modal;
-  plat::FileDialogRequest request;
-  request.kind = plat::FileDialogKind::Save;
-  request.owner = MainWindowHandle();
-  request.overwritePrompt = true;
   gCString text;
   path.GetFullPath(&text);
-  SetInitialPath(text, request);
-  SetFilters(list, request);
+  plat::FileDialogRequest request = MakeRequest(plat::FileDialogKind::Save, text, list);
+  request.overwritePrompt = true;
   if (list != nullptr) {
     const int32_t selected = list->IndexOfType(list->GetSelection());
     request.defaultExtension = Utf8(list->GetExtensionAt(selected, true));

@@ -252,7 +252,10 @@ TEST_F(FileDialogTest, OtherWindowsAreDisabledAndTheCursorShownWhileADialogIsUp)
   FakeApp app;
   auto* root = new RecordingRoot();
   const gCString title(u"Main");
-  ASSERT_EQ(app.CreateMainWindow(root, -1, 320, 200, &title, 0), 0u);
+  if (app.CreateMainWindow(root, -1, 320, 200, &title, 0) != 0) {
+    delete root;
+    FAIL() << "no main window";
+  }
   auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
   ASSERT_NE(main, nullptr);
   CWindowBase* palette = app.NewAppWindow();
