@@ -89,8 +89,17 @@ TEST_F(SoundTest, LoadingAWavFillsAStaticBufferCutToWholeFrames) {
   EXPECT_EQ(log_->opened[0].channels, 2u);
   EXPECT_EQ(log_->opened[0].bits, 16u);
   EXPECT_TRUE(sound.GetBuffer()->IsPlaying());
+  EXPECT_EQ(sound.Play(0), 0u);  // plays on
+  EXPECT_EQ(log_->WriteCount(), 1u);
+  // Played out, it plays again from the start.
+  ASSERT_TRUE(fake_->last->CompleteNext());
+  EXPECT_FALSE(sound.GetBuffer()->IsPlaying());
+  EXPECT_EQ(sound.Play(0), 0u);
+  ASSERT_EQ(log_->WriteCount(), 2u);
+  EXPECT_EQ(log_->writes[1], log_->writes[0]);
   sound.Stop();
   EXPECT_FALSE(sound.GetBuffer()->IsPlaying());
+  EXPECT_EQ(log_->resets, 1);
 }
 
 TEST_F(SoundTest, LoadFailures) {
