@@ -1,14 +1,13 @@
 // Image files from arbitrary bytes: detection and loading through the front door into 32-, 16-
 // and 8-bit images, and each codec's decoder handed the bytes directly (the first byte picks
 // the codec), so damaged files reach every decoder past its signature check. No input may
-// crash, hang or allocate beyond the cap set here.
+// crash, hang or allocate beyond the cap.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "FuzzImageSetup.h"
 #include "FuzzSeeds.h"
-#include "framework/core/AllocHooks.h"
-#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 #include "framework/image/CImage.h"
@@ -17,14 +16,6 @@
 #include "framework/image/ImageFiles.h"
 
 namespace {
-
-// Decoded images are capped well below the fuzzer's memory limit: a tiny file may ask for any
-// size, and the answer to one that cannot be had is status 5.
-constexpr uint64_t kAllocationCap = uint64_t{64} << 20;
-void* CappedAlloc(uint64_t size) { return size > kAllocationCap ? nullptr : DefaultAlloc(size); }
-void* CappedRealloc(void* p, uint64_t size) {
-  return size > kAllocationCap ? nullptr : DefaultRealloc(p, size);
-}
 
 std::vector<uint8_t> Saved(CImageBase& image, const char16_t* type) {
   gCMemFile stream;
@@ -91,11 +82,9 @@ void WriteSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallImageCodecs();
-  EnumerateImageCodecs();
+  fuzzimage::SetUpCodecs();
   WriteSeeds();
-  gAllocHooks.allocate = CappedAlloc;
-  gAllocHooks.reallocate = CappedRealloc;
+  fuzzimage::CapAllocations();
   return 0;
 }
 

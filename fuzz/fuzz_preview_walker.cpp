@@ -6,23 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzImageSetup.h"
 #include "FuzzSeeds.h"
-#include "framework/core/AllocHooks.h"
-#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageCodecRegistry.h"
 #include "framework/image/ImageFiles.h"
 #include "framework/image/gCKVPtgIO.h"
 
 namespace {
-
-constexpr uint64_t kAllocationCap = uint64_t{64} << 20;
-void* CappedAlloc(uint64_t size) { return size > kAllocationCap ? nullptr : DefaultAlloc(size); }
-void* CappedRealloc(void* p, uint64_t size) {
-  return size > kAllocationCap ? nullptr : DefaultRealloc(p, size);
-}
 
 using Bytes = std::vector<uint8_t>;
 
@@ -82,11 +74,9 @@ void WriteSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallImageCodecs();
-  EnumerateImageCodecs();
+  fuzzimage::SetUpCodecs();
   WriteSeeds();
-  gAllocHooks.allocate = CappedAlloc;
-  gAllocHooks.reallocate = CappedRealloc;
+  fuzzimage::CapAllocations();
   return 0;
 }
 

@@ -147,126 +147,77 @@ bool ScratchBlock::Allocate(uint64_t size) {
 
 namespace {
 
-uint32_t Grey(uint32_t v, uint32_t a) { return (a << 24) | (v * 0x010101u); }
-uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
+// One pixel's samples at the layout's own width (8 or 16 bits); grey counts as three equal
+// colour samples, and a layout without alpha as opaque.
+struct Samples {
+  uint32_t r, g, b, a;
+  bool wide;
+};
+
+Samples SamplesAt(const void* row, RowLayout layout, int32_t x) {
+  const auto* b8 = static_cast<const uint8_t*>(row);
+  const auto* b16 = static_cast<const uint16_t*>(row);
+  switch (layout) {
+    case RowLayout::kGrey8:
+      return {b8[x], b8[x], b8[x], 255, false};
+    case RowLayout::kGreyAlpha8: {
+      const uint32_t v = b8[2 * x];
+      return {v, v, v, b8[2 * x + 1], false};
+    }
+    case RowLayout::kRGB8:
+      return {b8[3 * x], b8[3 * x + 1], b8[3 * x + 2], 255, false};
+    case RowLayout::kRGBA8:
+      return {b8[4 * x], b8[4 * x + 1], b8[4 * x + 2], b8[4 * x + 3], false};
+    case RowLayout::kARGB32:
+      return {b8[4 * x + 2], b8[4 * x + 1], b8[4 * x], b8[4 * x + 3], false};
+    case RowLayout::kGrey16:
+      return {b16[x], b16[x], b16[x], 65535, true};
+    case RowLayout::kGreyAlpha16: {
+      const uint32_t v = b16[2 * x];
+      return {v, v, v, b16[2 * x + 1], true};
+    }
+    case RowLayout::kRGB16:
+      return {b16[3 * x], b16[3 * x + 1], b16[3 * x + 2], 65535, true};
+    case RowLayout::kRGBA16:
+      return {b16[4 * x], b16[4 * x + 1], b16[4 * x + 2], b16[4 * x + 3], true};
+  }
+  return {0, 0, 0, 0, false};
 }
+
 uint32_t Mean(uint32_t r, uint32_t g, uint32_t b) { return (r + g + b) / 3; }
 
 }  // namespace
 
 void ConvertRowToARGB(uint32_t* out, const void* samples, RowLayout layout, int32_t count) {
-  const auto* b8 = static_cast<const uint8_t*>(samples);
-  const auto* b16 = static_cast<const uint16_t*>(samples);
+  if (layout == RowLayout::kARGB32) {
+    std::memcpy(out, samples, static_cast<size_t>(count) * 4);
+    return;
+  }
   for (int32_t x = 0; x < count; ++x) {
-    switch (layout) {
-      case RowLayout::kGrey8:
-        out[x] = Grey(b8[x], 255);
-        break;
-      case RowLayout::kGreyAlpha8:
-        out[x] = Grey(b8[2 * x], b8[2 * x + 1]);
-        break;
-      case RowLayout::kRGB8:
-        out[x] = Pack(b8[3 * x], b8[3 * x + 1], b8[3 * x + 2], 255);
-        break;
-      case RowLayout::kRGBA8:
-        out[x] = Pack(b8[4 * x], b8[4 * x + 1], b8[4 * x + 2], b8[4 * x + 3]);
-        break;
-      case RowLayout::kARGB32:
-        std::memcpy(out + x, b8 + 4 * x, 4);
-        break;
-      case RowLayout::kGrey16:
-        out[x] = Grey(b16[x] >> 8, 255);
-        break;
-      case RowLayout::kGreyAlpha16:
-        out[x] = Grey(b16[2 * x] >> 8, b16[2 * x + 1] >> 8);
-        break;
-      case RowLayout::kRGB16:
-        out[x] = Pack(b16[3 * x] >> 8, b16[3 * x + 1] >> 8, b16[3 * x + 2] >> 8, 255);
-        break;
-      case RowLayout::kRGBA16:
-        out[x] =
-            Pack(b16[4 * x] >> 8, b16[4 * x + 1] >> 8, b16[4 * x + 2] >> 8, b16[4 * x + 3] >> 8);
-        break;
-    }
+    const Samples s = SamplesAt(samples, layout, x);
+    const int shift = s.wide ? 8 : 0;  // 16-bit samples keep their high byte
+    out[x] =
+        ((s.a >> shift) << 24) | ((s.r >> shift) << 16) | ((s.g >> shift) << 8) | (s.b >> shift);
   }
 }
 
 namespace {
 
+// The truncated mean of red, green and blue (of the high bytes for 16-bit samples).
 void ConvertRowToMean8(uint8_t* out, const void* samples, RowLayout layout, int32_t count) {
-  const auto* b8 = static_cast<const uint8_t*>(samples);
-  const auto* b16 = static_cast<const uint16_t*>(samples);
   for (int32_t x = 0; x < count; ++x) {
-    uint32_t v = 0;
-    switch (layout) {
-      case RowLayout::kGrey8:
-        v = b8[x];
-        break;
-      case RowLayout::kGreyAlpha8:
-        v = b8[2 * x];
-        break;
-      case RowLayout::kRGB8:
-        v = Mean(b8[3 * x], b8[3 * x + 1], b8[3 * x + 2]);
-        break;
-      case RowLayout::kRGBA8:
-        v = Mean(b8[4 * x], b8[4 * x + 1], b8[4 * x + 2]);
-        break;
-      case RowLayout::kARGB32:
-        v = Mean(b8[4 * x + 2], b8[4 * x + 1], b8[4 * x]);
-        break;
-      case RowLayout::kGrey16:
-        v = b16[x] >> 8;
-        break;
-      case RowLayout::kGreyAlpha16:
-        v = b16[2 * x] >> 8;
-        break;
-      case RowLayout::kRGB16:
-        v = Mean(b16[3 * x] >> 8, b16[3 * x + 1] >> 8, b16[3 * x + 2] >> 8);
-        break;
-      case RowLayout::kRGBA16:
-        v = Mean(b16[4 * x] >> 8, b16[4 * x + 1] >> 8, b16[4 * x + 2] >> 8);
-        break;
-    }
-    out[x] = static_cast<uint8_t>(v);
+    const Samples s = SamplesAt(samples, layout, x);
+    const int shift = s.wide ? 8 : 0;
+    out[x] = static_cast<uint8_t>(Mean(s.r >> shift, s.g >> shift, s.b >> shift));
   }
 }
 
+// 16-bit grey: 8-bit means times 257, 16-bit samples averaged at full width.
 void ConvertRowToGrey16(uint16_t* out, const void* samples, RowLayout layout, int32_t count) {
-  const auto* b8 = static_cast<const uint8_t*>(samples);
-  const auto* b16 = static_cast<const uint16_t*>(samples);
   for (int32_t x = 0; x < count; ++x) {
-    uint32_t v = 0;
-    switch (layout) {
-      case RowLayout::kGrey8:
-        v = b8[x] * 257u;
-        break;
-      case RowLayout::kGreyAlpha8:
-        v = b8[2 * x] * 257u;
-        break;
-      case RowLayout::kRGB8:
-        v = Mean(b8[3 * x], b8[3 * x + 1], b8[3 * x + 2]) * 257u;
-        break;
-      case RowLayout::kRGBA8:
-        v = Mean(b8[4 * x], b8[4 * x + 1], b8[4 * x + 2]) * 257u;
-        break;
-      case RowLayout::kARGB32:
-        v = Mean(b8[4 * x + 2], b8[4 * x + 1], b8[4 * x]) * 257u;
-        break;
-      case RowLayout::kGrey16:
-        v = b16[x];
-        break;
-      case RowLayout::kGreyAlpha16:
-        v = b16[2 * x];
-        break;
-      case RowLayout::kRGB16:
-        v = Mean(b16[3 * x], b16[3 * x + 1], b16[3 * x + 2]);
-        break;
-      case RowLayout::kRGBA16:
-        v = Mean(b16[4 * x], b16[4 * x + 1], b16[4 * x + 2]);
-        break;
-    }
-    out[x] = static_cast<uint16_t>(v);
+    const Samples s = SamplesAt(samples, layout, x);
+    const uint32_t mean = Mean(s.r, s.g, s.b);
+    out[x] = static_cast<uint16_t>(s.wide ? mean : mean * 257u);
   }
 }
 

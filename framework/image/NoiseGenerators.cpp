@@ -142,6 +142,12 @@ CellDistances Cells(double c, float x, float y) {
   return d;
 }
 
+// 65535 at a cell's point, falling with the squared distance shifted down; 0 far away.
+uint32_t CellularFalloff(float x, float y, int shift) {
+  const int64_t e = Cells(0.01, x, y).f1 >> shift;
+  return e > 65535 ? 0u : static_cast<uint32_t>(65535 - e);
+}
+
 // Visits the points of the nine cells around a sample, several points a cell. The visitor gets
 // the cell (I', J'), the point's index k and its offsets dx, dy; `count` tells how many points
 // a cell has.
@@ -277,15 +283,9 @@ uint16_t NoiseWarpedValueCoarse(float x, float y) {
   return Low16(V(Wrap(30u * w1), Wrap(30u * w2)));
 }
 
-uint16_t NoiseCellular(float x, float y) {
-  const int64_t e = Cells(0.01, x, y).f1 >> 10;
-  return Low16(e > 65535 ? 0u : static_cast<uint32_t>(65535 - e));
-}
+uint16_t NoiseCellular(float x, float y) { return Low16(CellularFalloff(x, y, 10)); }
 
-uint16_t NoiseCellularSharp(float x, float y) {
-  const int64_t e = Cells(0.01, x, y).f1 >> 9;
-  return Low16(e > 65535 ? 0u : static_cast<uint32_t>(65535 - e));
-}
+uint16_t NoiseCellularSharp(float x, float y) { return Low16(CellularFalloff(x, y, 9)); }
 
 uint16_t NoiseCellularSmooth(float x, float y) {
   const int32_t d = Round(7.0 * std::sqrt(static_cast<double>(Cells(0.01, x, y).f1)));

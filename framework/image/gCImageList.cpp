@@ -17,28 +17,29 @@ gCStatus AddToPool(int32_t pool, gCResourceObject* object) {
 
 }  // namespace
 
-template <typename Image>
-gCImageListT<Image>::~gCImageListT() {
+template <typename Image, typename List>
+gCImageListT<Image, List>::~gCImageListT() {
   if (exclusive_) {
     for (cursor_ = 0; cursor_ < static_cast<uint32_t>(images_.Count()); ++cursor_)
       delete images_[static_cast<int32_t>(cursor_)];
   }
 }
 
-template <typename Image>
-gCStatus gCImageListT<Image>::LoadResourceByName(const gCString& name, gCStream* file,
-                                                 ResourceIndex* index) {
+template <typename Image, typename List>
+gCStatus gCImageListT<Image, List>::LoadResourceByName(const gCString& name, gCStream* file,
+                                                       ResourceIndex* index) {
   return Load(&name, 0, file, index);
 }
 
-template <typename Image>
-gCStatus gCImageListT<Image>::LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index) {
+template <typename Image, typename List>
+gCStatus gCImageListT<Image, List>::LoadResourceById(uint32_t id, gCStream* file,
+                                                     ResourceIndex* index) {
   return Load(nullptr, id, file, index);
 }
 
-template <typename Image>
-gCStatus gCImageListT<Image>::TakeImage(const gCString& name, gCStream* file, ResourceIndex* index,
-                                        Image** image) {
+template <typename Image, typename List>
+gCStatus gCImageListT<Image, List>::TakeImage(const gCString& name, gCStream* file,
+                                              ResourceIndex* index, Image** image) {
   *image = nullptr;
   if (exclusive_) {
     *image = Image::CreateFromResourceByName(name, file, index);
@@ -60,9 +61,9 @@ gCStatus gCImageListT<Image>::TakeImage(const gCString& name, gCStream* file, Re
   return status;
 }
 
-template <typename Image>
-gCStatus gCImageListT<Image>::Load(const gCString* name, uint32_t id, gCStream* file,
-                                   ResourceIndex* index) {
+template <typename Image, typename List>
+gCStatus gCImageListT<Image, List>::Load(const gCString* name, uint32_t id, gCStream* file,
+                                         ResourceIndex* index) {
   ResourceBlockSource source;
   gCStatus status = LocateResourceBlock(this, GetTypeTag(), name, id, file, index, &source);
   if (status != 0) return status;
@@ -102,8 +103,8 @@ gCStatus gCImageListT<Image>::Load(const gCString* name, uint32_t id, gCStream* 
   return 0;
 }
 
-template <typename Image>
-gCStatus gCImageListT<Image>::AddImage(Image* image) {
+template <typename Image, typename List>
+gCStatus gCImageListT<Image, List>::AddImage(Image* image) {
   if (!image) return kStatusBadParameter;
   if (!exclusive_ && !image->GetPooled()) {
     const gCStatus status = AddToPool(kImagePool, image);
@@ -114,8 +115,8 @@ gCStatus gCImageListT<Image>::AddImage(Image* image) {
   return status;
 }
 
-template <typename Image>
-int32_t gCImageListT<Image>::IndexOfId(int32_t id) const {
+template <typename Image, typename List>
+int32_t gCImageListT<Image, List>::IndexOfId(int32_t id) const {
   for (int32_t i = 0; i < images_.Count(); ++i) {
     const Image* image = images_[i];
     if (image && image->GetId() == static_cast<uint32_t>(id)) return i;
@@ -123,10 +124,9 @@ int32_t gCImageListT<Image>::IndexOfId(int32_t id) const {
   return -1;
 }
 
-template <typename Image>
-template <typename List>
-List* gCImageListT<Image>::Create(const gCString* name, uint32_t id, gCStream* file,
-                                  ResourceIndex* index) {
+template <typename Image, typename List>
+List* gCImageListT<Image, List>::Create(const gCString* name, uint32_t id, gCStream* file,
+                                        ResourceIndex* index) {
   auto* list = new List();
   if (!list) return nullptr;
   const gCStatus status =
@@ -138,13 +138,12 @@ List* gCImageListT<Image>::Create(const gCString* name, uint32_t id, gCStream* f
   return list;
 }
 
-template <typename Image>
-template <typename List>
-List* gCImageListT<Image>::FromPool(uint32_t id, gCStream* file, ResourceIndex* index) {
+template <typename Image, typename List>
+List* gCImageListT<Image, List>::GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index) {
   ResourceBlockHost* host = GetResourceBlockHost();
   if (!host) return nullptr;
   if (auto* found = dynamic_cast<List*>(host->FindPooledById(kListPool, id))) return found;
-  List* list = Create<List>(nullptr, id, file, index);
+  List* list = Create(nullptr, id, file, index);
   if (list && host->AddPooled(kListPool, list) != 0) {
     delete list;
     return nullptr;
@@ -152,33 +151,5 @@ List* gCImageListT<Image>::FromPool(uint32_t id, gCStream* file, ResourceIndex* 
   return list;
 }
 
-template class gCImageListT<CImage>;
-template class gCImageListT<CImage8>;
-
-gCImageList* gCImageList::CreateFromResourceByName(const gCString& name, gCStream* file,
-                                                   ResourceIndex* index) {
-  return Create<gCImageList>(&name, 0, file, index);
-}
-
-gCImageList* gCImageList::CreateFromResourceById(uint32_t id, gCStream* file,
-                                                 ResourceIndex* index) {
-  return Create<gCImageList>(nullptr, id, file, index);
-}
-
-gCImageList* gCImageList::GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index) {
-  return FromPool<gCImageList>(id, file, index);
-}
-
-gCImageList8* gCImageList8::CreateFromResourceByName(const gCString& name, gCStream* file,
-                                                     ResourceIndex* index) {
-  return Create<gCImageList8>(&name, 0, file, index);
-}
-
-gCImageList8* gCImageList8::CreateFromResourceById(uint32_t id, gCStream* file,
-                                                   ResourceIndex* index) {
-  return Create<gCImageList8>(nullptr, id, file, index);
-}
-
-gCImageList8* gCImageList8::GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index) {
-  return FromPool<gCImageList8>(id, file, index);
-}
+template class gCImageListT<CImage, gCImageList>;
+template class gCImageListT<CImage8, gCImageList8>;

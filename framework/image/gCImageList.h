@@ -16,9 +16,21 @@ inline constexpr uint32_t kImageList8TypeTag = 0x696D6C38u;  // 'iml8'
 // A row of images named by a resource: the frames of a button, the icons of a strip. An
 // exclusive list owns its images; a shared one keeps them in the application's image pool, so
 // an image named by several lists exists once. Callers read the images straight from Images().
-template <typename Image>
+template <typename Image, typename List>
 class gCImageListT : public gCResourceObject {
  public:
+  // A new list, or null when it could not be loaded.
+  static List* CreateFromResourceByName(const gCString& name, gCStream* file,
+                                        ResourceIndex* index) {
+    return Create(&name, 0, file, index);
+  }
+  static List* CreateFromResourceById(uint32_t id, gCStream* file, ResourceIndex* index) {
+    return Create(nullptr, id, file, index);
+  }
+  // The list with the id in the application's list pool, else one loaded by id and handed to
+  // the pool (which owns it); null when it can be neither found nor loaded.
+  static List* GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index);
+
   // An exclusive list deletes its images; a shared one leaves them to the pool.
   ~gCImageListT() override;
   gCImageListT(const gCImageListT&) = delete;
@@ -43,11 +55,7 @@ class gCImageListT : public gCResourceObject {
   explicit gCImageListT(uint32_t typeTag) : gCResourceObject(typeTag) {}
 
   // Makes a list, loads it by name (or id with a null name) and deletes it again on failure.
-  template <typename List>
   static List* Create(const gCString* name, uint32_t id, gCStream* file, ResourceIndex* index);
-  // The pooled list with the id, else one loaded by id and handed to the list pool.
-  template <typename List>
-  static List* FromPool(uint32_t id, gCStream* file, ResourceIndex* index);
 
  private:
   gCStatus Load(const gCString* name, uint32_t id, gCStream* file, ResourceIndex* index);
@@ -59,27 +67,20 @@ class gCImageListT : public gCResourceObject {
   uint32_t exclusive_ = 1;
 };
 
-extern template class gCImageListT<CImage>;
-extern template class gCImageListT<CImage8>;
+class gCImageList;
+class gCImageList8;
 
 // 32-bit images ('imlt').
-class gCImageList final : public gCImageListT<CImage> {
+class gCImageList final : public gCImageListT<CImage, gCImageList> {
  public:
   gCImageList() : gCImageListT(kImageListTypeTag) {}
-  // A new list, or null when it could not be loaded.
-  static gCImageList* CreateFromResourceByName(const gCString& name, gCStream* file,
-                                               ResourceIndex* index);
-  static gCImageList* CreateFromResourceById(uint32_t id, gCStream* file, ResourceIndex* index);
-  // Owned by the application's list pool; null when it can be neither found nor loaded.
-  static gCImageList* GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index);
 };
 
 // 8-bit images ('iml8').
-class gCImageList8 final : public gCImageListT<CImage8> {
+class gCImageList8 final : public gCImageListT<CImage8, gCImageList8> {
  public:
   gCImageList8() : gCImageListT(kImageList8TypeTag) {}
-  static gCImageList8* CreateFromResourceByName(const gCString& name, gCStream* file,
-                                                ResourceIndex* index);
-  static gCImageList8* CreateFromResourceById(uint32_t id, gCStream* file, ResourceIndex* index);
-  static gCImageList8* GetFromRes(uint32_t id, gCStream* file, ResourceIndex* index);
 };
+
+extern template class gCImageListT<CImage, gCImageList>;
+extern template class gCImageListT<CImage8, gCImageList8>;
