@@ -24,7 +24,11 @@ bool Backend::TakePaint(Message& out) {
 bool Backend::GetMessage(Message& out) {
   for (;;) {
     PumpNative();
-    if (queue_.TryTake(out) || TakePaint(out)) return true;
+    if (queue_.TryTake(out)) {
+      Taken(out);
+      return true;
+    }
+    if (TakePaint(out)) return true;
     if (queue_.QuitPosted()) return false;
     WaitNative();
   }
@@ -32,7 +36,126 @@ bool Backend::GetMessage(Message& out) {
 
 bool Backend::PeekMessage(Message& out) {
   PumpNative();
-  return queue_.TryTake(out) || TakePaint(out);
+  if (queue_.TryTake(out)) {
+    Taken(out);
+    return true;
+  }
+  return TakePaint(out);
+}
+
+bool Backend::PeekMessage(Message& out, WindowId window, uint32_t idMin, uint32_t idMax,
+                          bool remove) {
+  PumpNative();
+  if (!queue_.Peek(out, window, idMin, idMax, remove)) return false;
+  if (remove) Taken(out);
+  return true;
+}
+
+void Backend::Taken(const Message& m) {
+  if (m.id == msg::KeyDown || m.id == msg::SysKeyDown || m.id == msg::KeyUp ||
+      m.id == msg::SysKeyUp) {
+    if (m.w < keysAtMessage_.size())
+      keysAtMessage_.set(m.w, m.id == msg::KeyDown || m.id == msg::SysKeyDown);
+  } else if (m.id >= msg::MouseFirst && m.id <= msg::MouseLast) {
+    const uint64_t flags = m.w & 0xFFFF;
+    const bool swapped = ButtonsSwapped();
+    keysAtMessage_.set(swapped ? vk::RButton : vk::LButton, (flags & mk::LButton) != 0);
+    keysAtMessage_.set(swapped ? vk::LButton : vk::RButton, (flags & mk::RButton) != 0);
+    keysAtMessage_.set(vk::MButton, (flags & mk::MButton) != 0);
+    keysAtMessage_.set(vk::Shift, (flags & mk::Shift) != 0);
+    keysAtMessage_.set(vk::Control, (flags & mk::Control) != 0);
+  }
+}
+
+bool Backend::KeyDownAtMessage(uint32_t virtualKey) const {
+  return virtualKey < keysAtMessage_.size() && keysAtMessage_.test(virtualKey);
+}
+
+bool Backend::IsKeyDown(uint32_t virtualKey) const {
+  return virtualKey < keys_.size() && keys_.test(virtualKey);
+}
+
+void Backend::SetKeyState(uint32_t virtualKey, bool down) {
+  if (virtualKey < keys_.size()) keys_.set(virtualKey, down);
+}
+
+void Backend::ForgetKey(uint32_t virtualKey) { SetKeyState(virtualKey, false); }
+
+char16_t Backend::CharacterForKey(uint32_t virtualKey) const {
+  return UsCharacterForKey(virtualKey);
+}
+
+void Backend::SynthesizeKeyUp(uint32_t virtualKey, uint32_t scanCode) {
+  SetKeyState(virtualKey, false);
+  const WindowId focus = FocusedWindow();
+  if (focus == 0) return;
+  // A release: repeat count 1, the scan code, previous state down and transition up.
+  const int64_t l = 1 | int64_t{scanCode & 0xFF} << 16 | int64_t{3} << 30;
+  queue_.Post(Message{focus, msg::KeyUp, virtualKey, l, nullptr});
+}
+
+uint32_t Backend::MouseKeyFlags() const {
+  const bool swapped = ButtonsSwapped();
+  uint32_t flags = 0;
+  if (IsKeyDown(swapped ? vk::RButton : vk::LButton)) flags |= mk::LButton;
+  if (IsKeyDown(swapped ? vk::LButton : vk::RButton)) flags |= mk::RButton;
+  if (IsKeyDown(vk::MButton)) flags |= mk::MButton;
+  if (IsKeyDown(vk::Shift)) flags |= mk::Shift;
+  if (IsKeyDown(vk::Control)) flags |= mk::Control;
+  return flags;
+}
+
+void Backend::PostActivation(WindowId from, WindowId to) {
+  if (from == to) return;
+  if (from == 0) queue_.Post(Message{to, msg::ActivateApp, 1, 0, nullptr});
+  if (to == 0) {
+    queue_.Post(Message{from, msg::ActivateApp, 0, 0, nullptr});
+    ClearKeyStates();
+  }
+  if (from != 0) queue_.Post(Message{from, msg::NcActivate, 0, static_cast<int64_t>(to), nullptr});
+  if (to != 0) queue_.Post(Message{to, msg::NcActivate, 1, static_cast<int64_t>(from), nullptr});
+}
+
+int Backend::ShowCursor(bool show) {
+  const bool wasVisible = cursorCount_ >= 0;
+  cursorCount_ += show ? 1 : -1;
+  if (wasVisible != (cursorCount_ >= 0)) ApplyCursor();
+  return cursorCount_;
+}
+
+void Backend::SetCursorShape(CursorShape shape) {
+  if (!cursorIsImage_ && shape == cursorShape_) return;
+  cursorShape_ = shape;
+  cursorIsImage_ = false;
+  cursorPixels_.clear();
+  ApplyCursor();
+}
+
+bool Backend::SetCursorImage(const PixelView& image, int hotX, int hotY) {
+  if (!image.pixels || image.width <= 0 || image.height <= 0 || image.stride < image.width ||
+      hotX < 0 || hotY < 0 || hotX >= image.width || hotY >= image.height)
+    return false;
+  cursorPixels_.resize(static_cast<size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      cursorPixels_[static_cast<size_t>(y) * image.width + x] =
+          image.pixels[static_cast<size_t>(y) * image.stride + x];
+  cursorWidth_ = image.width;
+  cursorHeight_ = image.height;
+  cursorHotX_ = hotX;
+  cursorHotY_ = hotY;
+  cursorIsImage_ = true;
+  ApplyCursor();
+  return true;
+}
+
+const std::vector<uint32_t>& Backend::CursorPixels(int& width, int& height, int& hotX,
+                                                   int& hotY) const {
+  width = cursorWidth_;
+  height = cursorHeight_;
+  hotX = cursorHotX_;
+  hotY = cursorHotY_;
+  return cursorPixels_;
 }
 
 bool DisplayPresent() {

@@ -1,9 +1,12 @@
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/MessageQueue.h"
 
@@ -68,6 +71,68 @@ class Backend {
   // The window under the pointer; 0 when it is none of ours.
   virtual WindowId WindowUnderPointer() const = 0;
 
+  virtual bool IsMinimized(WindowId window) const = 0;
+  virtual std::string GetTitle(WindowId window) const = 0;
+  // The outer rectangle, frame included, in screen pixels.
+  virtual bool GetFrameRect(WindowId window, Rect& frame) const = 0;
+  // Makes the window the active one, with the keyboard focus.
+  virtual bool FocusWindow(WindowId window) = 0;
+  // The window with the keyboard focus; 0 when it is none of ours.
+  virtual WindowId FocusedWindow() const = 0;
+  virtual bool RaiseWindow(WindowId window) = 0;
+  // Asks for the user's attention until the window is next activated.
+  virtual bool FlashWindow(WindowId window) = 0;
+  // Null restores the system's default icon.
+  virtual bool SetIcon(WindowId window, const PixelView* icon) = 0;
+  // Files dropped on the window arrive as a drop message.
+  virtual bool AcceptFileDrops(WindowId window, bool accept) = 0;
+  // Scroll gestures (a horizontal wheel, a touchpad's sideways swipe) arrive as scroll messages
+  // instead of being dropped.
+  virtual bool SetScrollMessages(WindowId window, bool on) = 0;
+
+  // The screen's colour at a point as 0xFFRRGGBB; false where the screen cannot be read.
+  virtual bool ScreenPixel(int x, int y, uint32_t& argb) const = 0;
+  // A convertible computer folded into a tablet.
+  virtual bool SlateMode() const { return false; }
+
+  // The pointer in screen pixels. Warping is refused where the system forbids it.
+  virtual bool GetPointerPosition(int& x, int& y) const = 0;
+  virtual bool WarpPointer(int x, int y) = 0;
+  // All pointer input goes to the window until released.
+  virtual bool CapturePointer(WindowId window) = 0;
+  virtual void ReleasePointer() = 0;
+  virtual WindowId CapturedWindow() const = 0;
+  // The user swapped the primary and secondary buttons. Key state 1 and 2 are the physical
+  // buttons; messages name the logical ones.
+  virtual bool ButtonsSwapped() const { return false; }
+
+  // Keys and buttons as the events received so far leave them (no system offers us an
+  // asynchronous key state).
+  bool IsKeyDown(uint32_t virtualKey) const;
+  // The key as of the last input message taken from the queue (the system's synchronous key
+  // state): what the user held when the message being handled was made, however far the
+  // events have run ahead since. Key messages give their keys, mouse messages the buttons,
+  // Shift and Ctrl.
+  bool KeyDownAtMessage(uint32_t virtualKey) const;
+  // Takes a key for released without telling anyone.
+  void ForgetKey(uint32_t virtualKey);
+  // The character the key gives without Shift in the user's layout; 0 when none.
+  virtual char16_t CharacterForKey(uint32_t virtualKey) const;
+  // A key release made up by the program: the key counts as up and the focused window, when it
+  // is ours, gets the key-up message.
+  void SynthesizeKeyUp(uint32_t virtualKey, uint32_t scanCode);
+
+  // The cursor. Showing and hiding keep a display count, visible while it is 0 or more; each
+  // call answers the new count. The shape or image holds for all our windows.
+  int ShowCursor(bool show);
+  int CursorDisplayCount() const { return cursorCount_; }
+  void SetCursorShape(CursorShape shape);
+  // A copy of the pixels is kept; false for an empty image or a hotspot outside it.
+  bool SetCursorImage(const PixelView& image, int hotX, int hotY);
+  CursorShape CurrentCursorShape() const { return cursorShape_; }
+  // True while an image rather than a shape is the cursor.
+  bool CursorIsImage() const { return cursorIsImage_; }
+
   // A window whose pixels must be presented again. A paint message comes only when nothing
   // else is queued, one per invalid window, and validates it; Validate answers whether the
   // window was still invalid.
@@ -80,6 +145,9 @@ class Backend {
   bool GetMessage(Message& out);
   // The same without blocking: false when nothing is queued.
   bool PeekMessage(Message& out);
+  // The oldest message for the window (0: any) with an id in [idMin, idMax], after taking in
+  // what the system has ready; taken off the queue when `remove`.
+  bool PeekMessage(Message& out, WindowId window, uint32_t idMin, uint32_t idMax, bool remove);
   MessageQueue& Queue() { return queue_; }
 
  protected:
@@ -90,13 +158,37 @@ class Backend {
 
   // Destroying a window forgets its paint request.
   void ForgetWindow(WindowId window) { invalid_.erase(window); }
+  // Backends record every key and button event here, generic and left/right codes alike.
+  void SetKeyState(uint32_t virtualKey, bool down);
+  void ClearKeyStates() {
+    keys_.reset();
+    keysAtMessage_.reset();
+  }
+  // The key flags of a mouse message, from the tracked state (logical buttons).
+  uint32_t MouseKeyFlags() const;
+  // The activation moved between two windows (0: another program): the program's activation
+  // message when it gains or loses it, then each window's frame message. Keys released while
+  // another program is active are never seen, so losing it forgets them all.
+  void PostActivation(WindowId from, WindowId to);
+  // Shows the current cursor, or none while the display count is below 0, on every window.
+  virtual void ApplyCursor() = 0;
+  const std::vector<uint32_t>& CursorPixels(int& width, int& height, int& hotX, int& hotY) const;
 
   MessageQueue queue_;
 
  private:
   bool TakePaint(Message& out);
+  // A message leaves the queue: the synchronous key state follows it.
+  void Taken(const Message& m);
 
   std::set<WindowId> invalid_;
+  std::bitset<256> keys_;
+  std::bitset<256> keysAtMessage_;
+  int cursorCount_ = 0;
+  CursorShape cursorShape_ = CursorShape::Arrow;
+  bool cursorIsImage_ = false;
+  std::vector<uint32_t> cursorPixels_;
+  int cursorWidth_ = 0, cursorHeight_ = 0, cursorHotX_ = 0, cursorHotY_ = 0;
 };
 
 // KOLVANE_PLATFORM=headless|gtk; otherwise gtk when a display is present, else headless.

@@ -6,6 +6,9 @@ namespace plat {
 // The running program's file (UTF-8 bytes as the system gives them); empty when unknown.
 std::string ExecutablePath();
 
+// The login name of the user running the program; empty when the system does not know it.
+std::string UserName();
+
 // The user's locale for messages, as the environment names it ("pt_BR.UTF-8"): LC_ALL, then
 // LC_MESSAGES, then LANG; empty when none is set.
 std::string UserLocaleName();

@@ -19,24 +19,22 @@ namespace {
 
 CAppBase* gApp = nullptr;
 
-// What a modal box must leave as it found it, as far as the application keeps it: idle work and
-// the main window. The cursors are not the application's yet and keep the stand-in's flags.
+// What a modal box must leave as it found it: the cursors, idle work and the main window.
 class AppModalState final : public gCModalStateHost {
  public:
   explicit AppModalState(CAppBase& app) : app_(app) {}
-  bool IsCursorVisible() override { return Cursors().IsCursorVisible(); }
-  bool IsDrawnCursorVisible() override { return Cursors().IsDrawnCursorVisible(); }
-  void HideAllCursors() override { Cursors().HideAllCursors(); }
-  void ShowCursor() override { Cursors().ShowCursor(); }
-  void HideCursor() override { Cursors().HideCursor(); }
-  void ShowDrawnCursor() override { Cursors().ShowDrawnCursor(); }
+  bool IsCursorVisible() override { return app_.IsCursorVisible() != 0; }
+  bool IsDrawnCursorVisible() override { return app_.IsDrawnCursorVisible() != 0; }
+  void HideAllCursors() override { app_.HideAllCursors(); }
+  void ShowCursor() override { app_.ShowCursor(); }
+  void HideCursor() override { app_.HideCursor(); }
+  void ShowDrawnCursor() override { app_.ShowDrawnCursor(); }
   bool IsIdleWorkEnabled() override { return app_.IsIdleWorkEnabled() != 0; }
   void EnableIdleWork() override { app_.EnableIdleWork(); }
   void DisableIdleWork() override { app_.DisableIdleWork(); }
   bool KillMainWindowTimer(uint32_t) override { return GetMainWindow() != nullptr; }
 
  private:
-  static gCModalStateHost& Cursors() { return HeadlessModalState(); }
   CAppBase& app_;
 };
 
@@ -74,6 +72,7 @@ struct AppJobRecord {
 
 CAppBase::CAppBase() {
   gApp = this;
+  appTimer_.Start();
   modalState_ = new (std::nothrow) AppModalState(*this);
   if (modalState_ != nullptr) SetModalStateHost(modalState_);
   InitFontEngine();

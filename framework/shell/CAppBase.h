@@ -13,11 +13,13 @@
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CMessageHub.h"
 #include "framework/shell/CResourcePool.h"
+#include "framework/shell/CTimer.h"
 #include "framework/shell/CVoiceList.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
 
 class CBackdropSurface;
+class CShortcutManagerBase;
 class CTabletManager;
 class CWinWindow;
 class gCModalStateHost;
@@ -53,7 +55,45 @@ class CAppBase : public gCCmdTarget {
   virtual gCStatus RestoreMainWindow() = 0;
   virtual uint32_t GetAppCode() { return appCode_; }
   virtual void SetAppCode(uint32_t code) { appCode_ = code; }
+  // Buttons, keys and the pointer as the whole program asks for them (the system layer
+  // answers). "Primary" follows swapped buttons; the "Down" forms without "Button" do not
+  // count a press still queued.
+  virtual uint32_t IsPrimaryButtonDown() = 0;
+  virtual uint32_t IsSecondaryButtonDown() = 0;
+  virtual uint32_t IsMiddleButtonDown() = 0;
+  virtual uint32_t IsPrimaryDown() = 0;
+  virtual uint32_t IsSecondaryDown() = 0;
+  virtual uint32_t IsMiddleDown() = 0;
+  virtual uint32_t IsAnyButtonDown() = 0;
+  virtual uint32_t IsAnyButtonDownSettled() = 0;
+  virtual uint32_t HasPendingButtonMessage() = 0;
+  virtual uint32_t IsKeyDown(uint32_t virtualKey) = 0;
+  virtual uint32_t IsShiftDown() = 0;
+  virtual uint32_t IsControlDown() = 0;
+  virtual uint32_t IsAltDown() = 0;
+  virtual uint32_t IsAppsKeyDown() = 0;
+  virtual void GetPointerPosition(IPoint& out) = 0;
+  // A modal section shows the system cursor and restores both cursors afterwards. Sections do
+  // not nest: a second entry is ignored.
+  virtual void EnterModal();
+  virtual void LeaveModal();
+  virtual void HideAllCursors();
+  // The system cursor's display count ends at exactly -1 or 0.
+  virtual void HideCursor() = 0;
+  virtual void ShowCursor() = 0;
+  virtual uint32_t IsCursorVisible() { return cursorHidden_ == 0 ? 1 : 0; }
+  // The cursor the main window's root draws itself; nothing without a main window or root.
+  virtual void HideDrawnCursor();
+  virtual void ShowDrawnCursor();
+  virtual uint32_t IsDrawnCursorVisible();
+  virtual gCStatus SetCursorPosition(IPoint point) = 0;
+  virtual uint32_t GetCursorShape() = 0;
+  // Shapes 0 to 5 show a system cursor; any other value is only stored.
+  virtual void SetCursorShape(uint32_t shape) = 0;
   virtual void ApplyCustomCursor() {}
+  // The screen's colour at a point as 0xFFRRGGBB (white where the screen cannot be read).
+  virtual void GetScreenColour(uint32_t& out, int32_t x, int32_t y);
+  virtual void GetColourUnderPointer(uint32_t& out);
   // Moves the cursor image the main window's root draws, while that is enabled.
   virtual void UpdateDrawnCursor();
   // A tick for long operations: 2 (idle work off) counts as 0.
@@ -125,6 +165,16 @@ class CAppBase : public gCCmdTarget {
   ResourceIndex& GetSecondResourceIndex() { return secondResourceIndex_; }
   gCStream* GetSecondResourceFile() { return &secondResourceFile_; }
   gCStringTable& GetStringTable() { return stringTable_; }
+  // Started with the application; restarted when the program is activated and when a pop-up
+  // menu closes.
+  CTimer& GetAppTimer() { return appTimer_; }
+  // The one keyboard-shortcut hook; null when none is registered.
+  CShortcutManagerBase* GetShortcutManager() const { return shortcutManager_; }
+  void SetShortcutManager(CShortcutManagerBase* manager) { shortcutManager_ = manager; }
+  // Whether the last character came from a key of the extended block (the keypad's Enter).
+  uint32_t GetLastCharExtended() const { return lastCharExtended_; }
+  void SetLastCharExtended(uint32_t extended) { lastCharExtended_ = extended; }
+  uint32_t IsModal() const { return modal_; }
   gCString& ResourceFolderName() { return resourceFolderName_; }
   gCString& SystemResourceFileName() { return systemResourceFileName_; }
   gCString& SecondResourceFileName() { return secondResourceFileName_; }
@@ -142,6 +192,11 @@ class CAppBase : public gCCmdTarget {
 
   uint32_t quit_ = 0;
   CTabletManager* tabletManager_ = nullptr;
+  uint32_t cursorVisibleBeforeModal_ = 1;
+  uint32_t drawnCursorVisibleBeforeModal_ = 0;
+  uint32_t cursorHidden_ = 0;
+  uint32_t modal_ = 0;
+  uint32_t cursorShape_ = 0;
 
  private:
   friend struct AppJobRecord;
@@ -169,6 +224,9 @@ class CAppBase : public gCCmdTarget {
   CVoiceList voices_;
   uint32_t tickCounter_ = 0;
   gCModalStateHost* modalState_ = nullptr;
+  CTimer appTimer_;
+  CShortcutManagerBase* shortcutManager_ = nullptr;
+  uint32_t lastCharExtended_ = 0;
 
   std::mutex jobsLock_;
   std::condition_variable jobsDone_;

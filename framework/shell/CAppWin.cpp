@@ -1,6 +1,7 @@
 #include "framework/shell/CAppWin.h"
 
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/UserLanguage.h"
 #include "platform/Backend.h"
@@ -22,6 +23,8 @@ bool IsTickMessage(const plat::Message& m) {
 void SetResolverMessageHandler(ResolverMessageHandler handler) { gResolver = handler; }
 
 CAppWin::~CAppWin() {
+  // Modal boxes shown from here on cannot reach this layer's cursors any more.
+  SetModalStateHost(nullptr);
   StopTickThread();
   instanceLock_.Release();
 }

@@ -28,6 +28,34 @@ class CAppWin : public CAppBase {
   void OnMessageLoopEnd() override {}
   gCStatus MinimizeMainWindow() override;
   gCStatus RestoreMainWindow() override;
+  uint32_t IsPrimaryButtonDown() override;
+  uint32_t IsSecondaryButtonDown() override;
+  uint32_t IsMiddleButtonDown() override;
+  // Without a pen the tablet manager's pen state is the primary button's.
+  uint32_t IsPrimaryDown() override;
+  uint32_t IsSecondaryDown() override;
+  uint32_t IsMiddleDown() override;
+  uint32_t IsAnyButtonDown() override;
+  uint32_t IsAnyButtonDownSettled() override;
+  // A button message is queued for the main window (for any window without one).
+  uint32_t HasPendingButtonMessage() override;
+  uint32_t IsKeyDown(uint32_t virtualKey) override;
+  uint32_t IsShiftDown() override;
+  uint32_t IsControlDown() override;
+  uint32_t IsAltDown() override;
+  uint32_t IsAppsKeyDown() override;
+  // The pen's position when a tablet manager exists, else the system pointer's.
+  void GetPointerPosition(IPoint& out) override;
+  void HideCursor() override;
+  void ShowCursor() override;
+  gCStatus SetCursorPosition(IPoint point) override;
+  uint32_t GetCursorShape() override { return cursorShape_; }
+  void SetCursorShape(uint32_t shape) override;
+  // Remove queued mouse messages (at most 100) and key messages (at most 200).
+  void FlushMouseMessages() override;
+  void FlushKeyMessages() override;
+  // The user's login name; empty when the system cannot tell.
+  void GetUserName(gCString& out) override;
   // Pumps until the quit flag is set or a pass fails, drains the queue, stops the tick thread
   // and destroys the main window; the failing pass's result or 0.
   gCStatus RunMessageLoop() override;

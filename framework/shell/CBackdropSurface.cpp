@@ -1,6 +1,7 @@
 #include "framework/shell/CBackdropSurface.h"
 
 #include "framework/core/AllocHooks.h"
+#include "framework/shell/CAppBase.h"
 #include "framework/shell/CWinWindow.h"
 
 namespace {
@@ -13,9 +14,53 @@ uint32_t CBackdropSurface::BroadcastMessage(uint32_t id, uint64_t a, uint64_t b)
 
 void CBackdropSurface::LocalToWindow(IPoint& point) const {
   IPoint origin;
-  if (auto* window = dynamic_cast<CWinWindow*>(window_)) window->ClientToScreen(origin);
+  if (window_ != nullptr) window_->ClientToScreen(origin);
   point.x = WrapAdd(point.x, origin.x);
   point.y = WrapAdd(point.y, origin.y);
+}
+
+gCStatus CBackdropSurface::HandleMouseWheel(gCCmdTarget*& handledBy, IPoint, IPoint) {
+  handledBy = nullptr;
+  return 0;
+}
+
+gCStatus CBackdropSurface::HandleHover(gCCmdTarget*& handledBy, IPoint, const GestureRecord&,
+                                       uint32_t) {
+  handledBy = nullptr;
+  return 0;
+}
+
+void CBackdropSurface::HideHeldWidget() {
+  if (CAppBase* app = GetApp()) app->HideCursor();
+}
+
+void CBackdropSurface::ShowHeldWidget() {
+  if (CAppBase* app = GetApp()) app->ShowCursor();
+}
+
+uint32_t CBackdropSurface::IsHeldWidgetVisible() {
+  CAppBase* app = GetApp();
+  return app != nullptr ? app->IsCursorVisible() : 0;
+}
+
+gCArray<gCCmdTarget*>& PopupStack() {
+  static gCArray<gCCmdTarget*> stack;
+  return stack;
+}
+
+gCArray<gCCmdTarget*>& PointerCaptureList() {
+  static gCArray<gCCmdTarget*> list;
+  return list;
+}
+
+gCCmdTarget* TopPopup() {
+  gCArray<gCCmdTarget*>& stack = PopupStack();
+  return stack.Count() > 0 ? stack[stack.Count() - 1] : nullptr;
+}
+
+uint32_t IsPointerHeld() {
+  gCArray<gCCmdTarget*>& list = PointerCaptureList();
+  return list.Count() > 0 && list[list.Count() - 1] != nullptr ? 1 : 0;
 }
 
 CPlainBackdrop::~CPlainBackdrop() { gCFree(pixels_); }

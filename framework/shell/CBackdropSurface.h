@@ -2,12 +2,22 @@
 #include <cstdint>
 
 #include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 #include "platform/Backend.h"
 
 class CWindowBase;
+
+// A touch or stylus gesture: scale (1.0 unchanged), rotation in turns in [0, 1) and
+// translation in pixels.
+struct GestureRecord {
+  float scale = 1.0f;
+  float rotation = 0.0f;
+  float dx = 0.0f;
+  float dy = 0.0f;
+};
 
 // What a window needs of its root widget. The widget toolkit's backdrop implements it; a
 // window given no root of its own gets a plain pixel surface (`CPlainBackdrop`).
@@ -60,6 +70,36 @@ class CBackdropSurface : public gCCmdTarget {
   // Adds the screen position of the window's client origin.
   virtual void LocalToWindow(IPoint& point) const;
 
+  // Input delivered by the window, in client points; each answers a status (non-zero is an
+  // error code, which the window reports). A surface without widgets takes nothing.
+  virtual gCStatus HandleKeyDown(uint32_t) { return 0; }
+  virtual gCStatus HandleKeyUp(uint32_t) { return 0; }
+  virtual gCStatus HandleTimer(uint32_t) { return 0; }
+  virtual gCStatus HandleMouseMove(IPoint) { return 0; }
+  virtual gCStatus HandleLeftButtonDown(IPoint) { return 0; }
+  virtual gCStatus HandleLeftButtonUp(IPoint) { return 0; }
+  virtual gCStatus HandleMiddleButtonDown(IPoint) { return 0; }
+  virtual gCStatus HandleMiddleButtonUp(IPoint) { return 0; }
+  virtual gCStatus HandleRightButtonDown(IPoint) { return 0; }
+  virtual gCStatus HandleRightButtonUp(IPoint) { return 0; }
+  // `handledBy` becomes the widget that took the wheel, null when none did.
+  virtual gCStatus HandleMouseWheel(gCCmdTarget*& handledBy, IPoint delta, IPoint position);
+  // A gesture (phase 0 begins, 1 continues, 2 ends) about an anchor fixed when it began.
+  virtual gCStatus HandleHover(gCCmdTarget*& handledBy, IPoint anchor, const GestureRecord& record,
+                               uint32_t phase);
+  // Whether the widget under the pointer is one the surface guards against the click that
+  // activates the program.
+  virtual uint32_t IsPointerWidgetGuarded() const { return 0; }
+  // Called once per request when the window's min-max notify flag is set.
+  virtual void OnMinMaxInfo() {}
+  // Paints what is invalid and presents it.
+  virtual gCStatus Update() { return 0; }
+  // The cursor image the surface draws itself. A surface without one falls back to the
+  // application's system cursor.
+  virtual void HideHeldWidget();
+  virtual void ShowHeldWidget();
+  virtual uint32_t IsHeldWidgetVisible();
+
  private:
   CWindowBase* window_ = nullptr;
   uint32_t framed_ = 1;
@@ -97,6 +137,15 @@ class CPlainBackdrop : public CBackdropSurface {
   gCString name_;
   uint32_t colour_ = 0xFF808080u;
 };
+
+// The widget toolkit's process-wide lists that the windows read: the open pop-ups (the top is
+// the last entry) and the widgets holding the pointer (the holder is the last entry).
+gCArray<gCCmdTarget*>& PopupStack();
+gCArray<gCCmdTarget*>& PointerCaptureList();
+// The top pop-up; null when none is open.
+gCCmdTarget* TopPopup();
+// A widget holds the pointer: the list is not empty and its last entry is not null.
+uint32_t IsPointerHeld();
 
 // The widget toolkit installs the maker of its backdrop at start-up; until then windows get a
 // plain surface. Null when memory runs out.

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/core/PointRect.h"
 #include "framework/core/gCBaseObject.h"
 #include "framework/core/gCStatus.h"
 
@@ -14,6 +15,10 @@ class CTabletManager : public gCBaseObject {
   virtual void Update() = 0;
   // Drops pending strokes and one queued pen notification.
   virtual gCStatus ProcessPending() = 0;
+  // Whether the pen is down; without a pen, the primary mouse button.
+  virtual uint32_t IsPenDown();
+  // The pen's position in whole screen pixels; without a pen, the system pointer's.
+  virtual void GetPenPosition(IPoint& out);
 };
 
 // Null when memory runs out.

@@ -11,6 +11,8 @@ namespace {
 
 plat::Backend* B() { return plat::ActiveBackend(); }
 
+WindowIconLoader gIconLoader = nullptr;
+
 int32_t Width(const IRect& r) { return static_cast<int32_t>(int64_t{r.right} - r.left); }
 int32_t Height(const IRect& r) { return static_cast<int32_t>(int64_t{r.bottom} - r.top); }
 
@@ -37,6 +39,8 @@ IRect Areas(plat::WindowId window, bool whole) {
 }
 
 }  // namespace
+
+void SetWindowIconLoader(WindowIconLoader loader) { gIconLoader = loader; }
 
 IRect GetMonitorWorkArea(const CWinWindow* window) {
   return Areas(window != nullptr ? window->GetHandle() : MainHandle(), false);
@@ -96,7 +100,7 @@ uint32_t CWinWindow::FailCreation(uint32_t idleWasEnabled) {
   return 0;
 }
 
-uint32_t CWinWindow::Create(int32_t width, int32_t height, const gCString& title, int32_t) {
+uint32_t CWinWindow::Create(int32_t width, int32_t height, const gCString& title, int32_t iconId) {
   CAppBase* app = GetApp();
   const uint32_t idleWas = app != nullptr ? app->IsIdleWorkEnabled() : 0;
   if (app != nullptr) app->DisableIdleWork();
@@ -104,6 +108,7 @@ uint32_t CWinWindow::Create(int32_t width, int32_t height, const gCString& title
   width = std::min(width, Width(desktop));
   height = std::min(height, Height(desktop));
   if (CreateSystemWindow(title, width, height, 0) == 0) return FailCreation(idleWas);
+  AttachSystemWindow(iconId);
   if (root_ == nullptr) {
     root_ = NewBackdrop();
     if (root_ != nullptr) root_->SetWindowLink(this);
@@ -115,7 +120,7 @@ uint32_t CWinWindow::Create(int32_t width, int32_t height, const gCString& title
 }
 
 uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPoint* position,
-                                         const gCString& title, int32_t) {
+                                         const gCString& title, int32_t iconId) {
   CAppBase* app = GetApp();
   const uint32_t idleWas = app != nullptr ? app->IsIdleWorkEnabled() : 0;
   if (app != nullptr) app->DisableIdleWork();
@@ -126,6 +131,9 @@ uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPo
   const int32_t height = std::min(Height(rect), Height(desktop));
   if ((flags & kPlaceResizable) != 0) resizable_ = 1;
   if (CreateSystemWindow(title, width, height, resizable_) == 0) return FailCreation(idleWas);
+  // Scroll gestures of pointing devices arrive as scroll messages.
+  B()->SetScrollMessages(handle_, true);
+  AttachSystemWindow(iconId);
   if (root_ == nullptr) {
     root_ = NewBackdrop();
     if (root_ != nullptr) root_->SetWindowLink(this);
@@ -157,15 +165,25 @@ gCStatus CWinWindow::CentreOnScreenRelative(float fw, float fh, uint32_t redraw)
 
 gCStatus CWinWindow::CentreInMonitor(uint32_t redraw) {
   const IRect a = CentringArea(root_);
+  return SetPosition((Width(a) - width_) / 2, (Height(a) - height_) / 2, redraw);
+}
+
+gCStatus CWinWindow::SetRelativePosition(float fx, float fy, uint32_t redraw) {
+  if (fx < 0.0f || fy < 0.0f || (fx > 1.0f && fy > 1.0f)) return 6;
+  const IRect a = CentringArea(root_);
+  return SetPosition(Truncate(static_cast<double>(Width(a)) * fx),
+                     Truncate(static_cast<double>(Height(a)) * fy), redraw);
+}
+
+gCStatus CWinWindow::SetPosition(int32_t x, int32_t y, uint32_t redraw) {
   int cw = 0, ch = 0;
   if (B() == nullptr || handle_ == 0 || !B()->GetClientSize(handle_, cw, ch)) return 6;
   const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
   const plat::Insets in = B()->FrameInsets(handle_, decorated);
-  // The frame's corner goes to the centred point, as a position-only move does.
-  const int32_t x = (Width(a) - width_) / 2;
-  const int32_t y = (Height(a) - height_) / 2;
-  if (!B()->SetClientRect(handle_, plat::Rect{x + in.left, y + in.top, cw, ch}, decorated))
-    return 6;
+  // The frame's corner goes to the point; the size stays.
+  const plat::Rect client{static_cast<int>(int64_t{x} + in.left),
+                          static_cast<int>(int64_t{y} + in.top), cw, ch};
+  if (!B()->SetClientRect(handle_, client, decorated)) return 6;
   if (redraw != 0) B()->InvalidateWindow(handle_);
   return 0;
 }
@@ -298,6 +316,7 @@ gCStatus CWinWindow::Show(uint32_t flag) {
   if (B() == nullptr || handle_ == 0) return 0;
   if (flag != 0) {
     B()->ShowWindow(handle_, true);
+    B()->FocusWindow(handle_);
     B()->InvalidateWindow(handle_);
   } else {
     B()->ShowWindow(handle_, false);
@@ -315,6 +334,68 @@ uint32_t CWinWindow::IsUnderCursor() {
 
 uint32_t CWinWindow::Minimize(uint32_t minimize) {
   return B() != nullptr && handle_ != 0 && B()->Minimize(handle_, minimize != 0) ? 1 : 0;
+}
+
+void CWinWindow::AttachSystemWindow(int32_t iconId) {
+  SetIcon(iconId);
+  B()->AcceptFileDrops(handle_, true);
+}
+
+gCStatus CWinWindow::SetIcon(int32_t iconId) {
+  if (B() == nullptr || handle_ == 0) return 0;
+  gCArray<uint32_t> pixels;
+  int32_t width = 0, height = 0;
+  if (iconId != -1 && gIconLoader != nullptr && gIconLoader(iconId, pixels, width, height) &&
+      width > 0 && height > 0 && static_cast<int64_t>(width) * height <= pixels.Count()) {
+    const plat::PixelView icon{pixels.Data(), width, height, width};
+    B()->SetIcon(handle_, &icon);
+  } else {
+    B()->SetIcon(handle_, nullptr);
+  }
+  return 0;
+}
+
+gCStatus CWinWindow::SetTitle(const gCString& text) {
+  if (B() != nullptr && handle_ != 0) B()->SetTitle(handle_, text.ToUtf8().CStr());
+  return 0;
+}
+
+void CWinWindow::GetTitle(gCString& out) {
+  gCString title;
+  if (B() != nullptr && handle_ != 0) {
+    title.AssignUtf8(B()->GetTitle(handle_).c_str());
+    if (title.GetLength() > 1023) title = title.Left(1023);
+  }
+  out = title;
+}
+
+void CWinWindow::GetClientRect(IRect& out) {
+  IPoint origin;
+  ClientToScreen(origin);
+  int cw = 0, ch = 0;
+  if (B() == nullptr || handle_ == 0 || !B()->GetClientSize(handle_, cw, ch)) cw = ch = 0;
+  out = IRect{origin.x, origin.y, WrapAdd(origin.x, cw), WrapAdd(origin.y, ch)};
+}
+
+void CWinWindow::GetWindowRect(IRect& out) const {
+  plat::Rect frame;
+  if (B() == nullptr || handle_ == 0 || !B()->GetFrameRect(handle_, frame)) frame = plat::Rect{};
+  out = ToIRect(frame);
+}
+
+void CWinWindow::BringToTop() {
+  if (B() != nullptr && handle_ != 0) B()->RaiseWindow(handle_);
+}
+
+gCStatus CWinWindow::SetOpacity(float opacity) {
+  // Windows that do not present themselves have no opacity to change.
+  if (layered_ == 0) return 0;
+  opacity_ = opacity;
+  return root_ != nullptr ? root_->Update() : 0;
+}
+
+void CWinWindow::Flash() {
+  if (B() != nullptr && handle_ != 0) B()->FlashWindow(handle_);
 }
 
 void CWinWindow::ClientToScreen(IPoint& point) const {
@@ -354,44 +435,4 @@ uint32_t CWinWindow::Paint() {
   if (root_ != nullptr && root_->GetLayeredFlag() == 0 && root_->GetWindowImage(image))
     B()->Present(handle_, image, plat::Rect{0, 0, image.width, image.height});
   return 1;
-}
-
-int64_t CWinWindow::WindowProc(const plat::Message& message) {
-  CAppBase* app = GetApp();
-  switch (message.id) {
-    case plat::msg::Destroy:
-      if (GetMainWindow() == this) {
-        if (app != nullptr) app->ClearRunningFlag();
-        if (B() != nullptr) B()->Queue().PostQuit(0);
-      }
-      return 0;
-    case plat::msg::Size: {
-      const int32_t width = plat::SizeWidth(message.l);
-      const int32_t height = plat::SizeHeight(message.l);
-      if (message.w == plat::msg::SizeMaximized && (width != width_ || height != height_)) {
-        FPoint keep{-1.0f, -1.0f};
-        SetPlacement(kPlaceFullScreen, keep, nullptr, 1);
-      } else {
-        if (message.w == plat::msg::SizeMinimized) SetApplicationActive(0);
-        SetSize(width, height);
-      }
-      // The class redraws the whole window when its size changes.
-      if (B() != nullptr && handle_ != 0) B()->InvalidateWindow(handle_);
-      return 0;
-    }
-    case plat::msg::Paint:
-      Paint();
-      return 0;
-    case plat::msg::Close:
-      // Destroying is the default; the application may keep the window open.
-      if (app == nullptr || app->OnCloseRequest() == 2) Destroy();
-      return 0;
-    case plat::msg::EraseBackground:
-      return 1;
-    case plat::msg::NcDestroy:
-      OnNcDestroy();
-      return 0;
-    default:
-      return 0;
-  }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/gCArray.h"
 #include "framework/shell/CWindowBase.h"
 #include "platform/Message.h"
 
@@ -20,7 +21,24 @@ class CWinWindow : public CWindowBase {
   gCStatus CentreOnScreen(int32_t width, int32_t height, uint32_t redraw) override;
   gCStatus CentreOnScreenRelative(float fw, float fh, uint32_t redraw) override;
   gCStatus Show(uint32_t flag) override;
+  // The icon comes from the installed icon loader; -1, or an id it does not know, gives the
+  // system's default icon.
+  gCStatus SetIcon(int32_t iconId) override;
   uint32_t IsVisible() override;
+  gCStatus SetTitle(const gCString& text) override;
+  // Empty when the title has no characters; at most 1023 characters are read, as the system
+  // reads into a buffer of 1024.
+  void GetTitle(gCString& out) override;
+  gCStatus SetRelativePosition(float fx, float fy, uint32_t redraw) override;
+  gCStatus SetPosition(int32_t x, int32_t y, uint32_t redraw) override;
+  void ClientToScreen(IPoint& point) const override;
+  void GetClientRect(IRect& out) override;
+  void BringToTop() override;
+  gCStatus SetOpacity(float opacity) override;
+  float GetOpacity() override { return opacity_; }
+  void Flash() override;
+  void SetHandlesSystemKeys(uint32_t flag) override { handlesSystemKeys_ = flag; }
+  uint32_t GetHandlesSystemKeys() override { return handlesSystemKeys_; }
   void Destroy() override;
   gCStatus CentreInMonitor(uint32_t redraw) override;
   gCStatus SetBounds(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t redraw) override;
@@ -32,16 +50,28 @@ class CWinWindow : public CWindowBase {
   uint32_t HasSystemWindow() const override { return handle_ != 0 ? 1 : 0; }
   void RequestClose() override;
 
-  // The window procedure; "default" handling is done here too.
+  // The window procedure: turns the window's messages into window operations. What it leaves
+  // to the default procedure goes to DefaultWindowProc.
   virtual int64_t WindowProc(const plat::Message& message);
+  // What the system does with a message nobody handled: a close request destroys the window,
+  // Alt+F4 asks it to close, a set-cursor request shows the arrow.
+  int64_t DefaultWindowProc(const plat::Message& message);
   // The system window is gone: forget it and delete the object.
   virtual void OnNcDestroy();
-  // Screen position of the client area's top-left corner.
-  void ClientToScreen(IPoint& point) const;
+  // A key down (or system key down) becomes an OnKey call: special key codes for the keys
+  // without a character, Escape for Alt+F4 while a pop-up is open, and the few Ctrl and Alt
+  // combinations that widgets take as characters.
+  void TranslateKeyDown(uint32_t virtualKey);
+  // Hands the dropped files' paths to the application's OpenFiles.
+  void OnDropFiles(const plat::Message& message);
   uint32_t Minimize(uint32_t minimize);
+  // The outer rectangle, frame included, in screen coordinates.
+  void GetWindowRect(IRect& out) const;
 
   plat::WindowId GetHandle() const { return handle_; }
-  float GetOpacity() const { return opacity_; }
+  // 1: the window presents itself with an opacity (a palette window); SetOpacity applies.
+  uint32_t IsLayered() const { return layered_; }
+  void SetMinMaxNotify(uint32_t flag) { minMaxNotify_ = flag; }
 
   // Hands a message to the window object bound to its window; 0 when none is.
   static int64_t DispatchWindowMessage(const plat::Message& message);
@@ -57,9 +87,18 @@ class CWinWindow : public CWindowBase {
   // Every failed creation restores idle work as it was and leaves no system window behind.
   uint32_t FailCreation(uint32_t idleWasEnabled);
 
+  // Steps of both creations once the system window exists: the icon, file drops.
+  void AttachSystemWindow(int32_t iconId);
+  // The message rows of the window procedure that carry input.
+  int64_t OnKeyMessage(const plat::Message& message);
+  int64_t OnPointerMessage(const plat::Message& message);
+  int64_t OnActivation(const plat::Message& message);
+  void RouteWheel(const plat::Message& message);
+
   plat::WindowId handle_ = 0;
   uint32_t handlesSystemKeys_ = 0;
   uint32_t minMaxNotify_ = 0;
+  uint32_t layered_ = 0;
   float opacity_ = 1.0f;
 };
 
@@ -69,6 +108,12 @@ class CAppWindow : public CWinWindow {
   CAppWindow() = default;
   ~CAppWindow() override = default;
 };
+
+// The program's window icons: the pixels of an icon id, or false when it has none. The
+// program installs the loader at start-up; without one every window has the system's icon.
+using WindowIconLoader = bool (*)(int32_t iconId, gCArray<uint32_t>& pixels, int32_t& width,
+                                  int32_t& height);
+void SetWindowIconLoader(WindowIconLoader loader);
 
 // Monitor areas as the windows use them. "No window" means the main window's monitor, or the
 // primary one without a main window.

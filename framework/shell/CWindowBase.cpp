@@ -86,6 +86,86 @@ gCStatus CWindowBase::UpdatePointerTarget() {
   return 0;
 }
 
+namespace {
+
+// The root's statuses are shown, never passed on.
+void Report(gCStatus status) {
+  if (status != 0) ReportErrorCode(status);
+}
+
+}  // namespace
+
+void CWindowBase::OnKey(uint32_t key) {
+  if (root_ != nullptr) Report(root_->HandleKeyDown(key));
+}
+
+void CWindowBase::OnKeyUp(uint32_t key) {
+  if (root_ != nullptr) Report(root_->HandleKeyUp(key));
+}
+
+void CWindowBase::OnTimer(uint32_t timerId) {
+  if (root_ != nullptr) Report(root_->HandleTimer(timerId));
+}
+
+void CWindowBase::OnLButtonDown(IPoint point) {
+  UpdatePointerTarget();
+  if (root_ == nullptr) return;
+  // The click that activates the program or closes a menu must not reach these widgets.
+  CAppBase* app = GetApp();
+  if (root_->IsPointerWidgetGuarded() != 0 && app != nullptr &&
+      app->GetAppTimer().ElapsedMilliseconds() < 100)
+    return;
+  Report(root_->HandleLeftButtonDown(point));
+}
+
+void CWindowBase::OnLButtonUp(IPoint point) {
+  if (root_ != nullptr) Report(root_->HandleLeftButtonUp(point));
+}
+
+// The middle and right buttons: a press first finds the widget under the pointer, and both drop
+// the pen work a click may have left pending (its answer is the quit flag while quitting:
+// nothing to report).
+void CWindowBase::ForwardButton(gCStatus (CBackdropSurface::*handler)(IPoint), IPoint point,
+                                bool press) {
+  if (press) UpdatePointerTarget();
+  if (root_ == nullptr) return;
+  Report((root_->*handler)(point));
+  if (CAppBase* app = GetApp()) app->ProcessPendingPen();
+}
+
+void CWindowBase::OnMButtonDown(IPoint point) {
+  ForwardButton(&CBackdropSurface::HandleMiddleButtonDown, point, true);
+}
+
+void CWindowBase::OnMButtonUp(IPoint point) {
+  ForwardButton(&CBackdropSurface::HandleMiddleButtonUp, point, false);
+}
+
+void CWindowBase::OnRButtonDown(IPoint point) {
+  ForwardButton(&CBackdropSurface::HandleRightButtonDown, point, true);
+}
+
+void CWindowBase::OnRButtonUp(IPoint point) {
+  ForwardButton(&CBackdropSurface::HandleRightButtonUp, point, false);
+}
+
+void CWindowBase::OnMouseWheel(IPoint delta, IPoint position, uint32_t& handled) {
+  if (root_ == nullptr) return;
+  gCCmdTarget* handledBy = nullptr;
+  Report(root_->HandleMouseWheel(handledBy, delta, position));
+  if (handledBy != nullptr) handled = 1;
+}
+
+void CWindowBase::OnMouseMove(IPoint point) {
+  if (root_ != nullptr) Report(root_->HandleMouseMove(point));
+}
+
+void CWindowBase::OnGesture(IPoint anchor, const GestureRecord& record, uint32_t phase) {
+  if (root_ == nullptr) return;
+  gCCmdTarget* handledBy = nullptr;
+  Report(root_->HandleHover(handledBy, anchor, record, phase));
+}
+
 void CWindowBase::SetSize(int32_t width, int32_t height) {
   // Minimised windows report tiny sizes.
   if (root_ == nullptr || width < 8) return;

@@ -1,21 +1,16 @@
 #include "platform/gtk/GtkBackend.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
 
-namespace plat {
+#include "platform/gtk/GtkWindowRecord.h"
 
-struct GtkBackend::Win {
-  GtkBackend* owner = nullptr;
-  WindowId id = 0;
-  GtkWidget* window = nullptr;
-  GtkWidget* area = nullptr;
-  cairo_surface_t* surface = nullptr;  // the last presented pixels
-  int width = 0, height = 0;           // client size as last allocated
-  int x = 0, y = 0;                    // client origin as last placed
-};
+namespace plat {
 
 namespace {
 
@@ -54,12 +49,19 @@ std::unique_ptr<Backend> GtkBackend::Create(std::string* error) {
   }
   std::unique_ptr<GtkBackend> b(new GtkBackend());
   b->queue_.SetWaker([] { g_main_context_wakeup(nullptr); });
+  if (GdkScreen* screen = gdk_screen_get_default())
+    b->monitorsHandler_ = g_signal_connect(screen, "monitors-changed",
+                                           G_CALLBACK(&GtkBackend::OnMonitorsChanged), b.get());
   return b;
 }
 
 GtkBackend::~GtkBackend() {
   queue_.SetWaker(nullptr);
+  if (monitorsHandler_ != 0)
+    g_signal_handler_disconnect(gdk_screen_get_default(), monitorsHandler_);
+  if (activationSource_ != 0) g_source_remove(activationSource_);
   while (!windows_.empty()) DestroyWindow(windows_.begin()->first);
+  if (cursor_) g_object_unref(cursor_);
   Flush();
 }
 
@@ -89,10 +91,12 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   // A painting program must see every pen sample.
   gtk_widget_realize(w->window);
   if (GdkWindow* gw = gtk_widget_get_window(w->window)) gdk_window_set_event_compression(gw, FALSE);
+  GtkEvents::Connect(w.get());
   w->width = desc.outer.width;
   w->height = desc.outer.height;
   WindowId id = w->id;
   windows_.emplace(id, std::move(w));
+  ApplyCursor();
   return id;
 }
 
@@ -100,6 +104,9 @@ void GtkBackend::DestroyWindow(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   Win* w = it->second.get();
+  if (capture_ == window) ReleasePointer();
+  if (focused_ == window) focused_ = 0;
+  GtkEvents::Disconnect(w);
   g_signal_handlers_disconnect_by_data(w->window, w);
   g_signal_handlers_disconnect_by_data(w->area, w);
   gtk_widget_destroy(w->window);
@@ -317,5 +324,226 @@ void GtkBackend::PumpNative() {
 }
 
 void GtkBackend::WaitNative() { g_main_context_iteration(nullptr, TRUE); }
+
+void GtkBackend::OnMonitorsChanged(void*, void* backend) {
+  auto* b = static_cast<GtkBackend*>(backend);
+  // The size of the primary monitor, as the system's own message reports it.
+  Rect monitor, work;
+  if (!b->GetMonitorAreas(0, monitor, work)) monitor = Rect{};
+  const int64_t size = PackSize(monitor.width, monitor.height);
+  for (const auto& [id, w] : b->windows_)
+    b->queue_.Post(Message{id, msg::DisplayChange, 32, size, nullptr});
+}
+
+void GtkBackend::ScheduleActivationCheck() {
+  if (activationSource_ != 0) return;
+  activationSource_ = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* b = static_cast<GtkBackend*>(data);
+        b->activationSource_ = 0;
+        b->CheckActivation();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkBackend::CheckActivation() {
+  const WindowId now = Find(focused_) ? focused_ : 0;
+  if (now == active_) return;
+  const WindowId was = Find(active_) ? active_ : 0;
+  active_ = now;
+  PostActivation(was, now);
+}
+
+bool GtkBackend::IsMinimized(WindowId window) const {
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
+  return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+std::string GtkBackend::GetTitle(WindowId window) const {
+  Win* w = Find(window);
+  const char* title = w ? gtk_window_get_title(GTK_WINDOW(w->window)) : nullptr;
+  return title ? std::string(title) : std::string();
+}
+
+bool GtkBackend::GetFrameRect(WindowId window, Rect& frame) const {
+  Win* w = Find(window);
+  if (!w) return false;
+  GdkWindow* gw = gtk_widget_get_window(w->window);
+  if (gw && gdk_window_is_visible(gw)) {
+    GdkRectangle r;
+    gdk_window_get_frame_extents(gw, &r);
+    frame = Rect{r.x, r.y, r.width, r.height};
+  } else {
+    frame = Rect{w->x, w->y, w->width, w->height};
+  }
+  return true;
+}
+
+bool GtkBackend::FocusWindow(WindowId window) {
+  Win* w = Find(window);
+  if (!w) return false;
+  gtk_window_present(GTK_WINDOW(w->window));
+  return true;
+}
+
+bool GtkBackend::RaiseWindow(WindowId window) {
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
+  if (!gw) return false;
+  gdk_window_raise(gw);
+  return true;
+}
+
+bool GtkBackend::FlashWindow(WindowId window) {
+  Win* w = Find(window);
+  if (!w) return false;
+  gtk_window_set_urgency_hint(GTK_WINDOW(w->window), TRUE);
+  return true;
+}
+
+bool GtkBackend::SetIcon(WindowId window, const PixelView* icon) {
+  Win* w = Find(window);
+  if (!w) return false;
+  if (!icon) {
+    gtk_window_set_icon(GTK_WINDOW(w->window), nullptr);
+    return true;
+  }
+  if (!icon->pixels || icon->width <= 0 || icon->height <= 0 || icon->stride < icon->width)
+    return false;
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height);
+  if (!pb) return false;
+  guchar* px = gdk_pixbuf_get_pixels(pb);
+  const int rs = gdk_pixbuf_get_rowstride(pb);
+  for (int y = 0; y < icon->height; ++y)
+    for (int x = 0; x < icon->width; ++x) {
+      const uint32_t c = icon->pixels[static_cast<size_t>(y) * icon->stride + x];
+      guchar* p = px + static_cast<size_t>(y) * rs + static_cast<size_t>(x) * 4;
+      p[0] = (c >> 16) & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = c & 0xFF, p[3] = c >> 24;
+    }
+  gtk_window_set_icon(GTK_WINDOW(w->window), pb);
+  g_object_unref(pb);
+  return true;
+}
+
+namespace {
+
+GdkDevice* Pointer() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  return seat ? gdk_seat_get_pointer(seat) : nullptr;
+}
+
+bool IsX11() {
+#ifdef GDK_WINDOWING_X11
+  return GDK_IS_X11_DISPLAY(gdk_display_get_default());
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool GtkBackend::ScreenPixel(int x, int y, uint32_t& argb) const {
+  if (!IsX11()) return false;
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!pb) return false;
+  const guchar* p = gdk_pixbuf_get_pixels(pb);
+  argb = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  g_object_unref(pb);
+  return true;
+}
+
+bool GtkBackend::GetPointerPosition(int& x, int& y) const {
+  GdkDevice* pointer = Pointer();
+  if (!pointer) return false;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return true;
+}
+
+bool GtkBackend::WarpPointer(int x, int y) {
+  GdkDevice* pointer = Pointer();
+  if (!pointer || !IsX11()) return false;
+  gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
+  return true;
+}
+
+bool GtkBackend::CapturePointer(WindowId window) {
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->area) : nullptr;
+  if (!gw && w) gw = gtk_widget_get_window(w->window);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  if (!gw || !seat) return false;
+  // Every pointer event comes to this window, ours or not, until the release.
+  if (gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                    nullptr) != GDK_GRAB_SUCCESS)
+    return false;
+  capture_ = window;
+  return true;
+}
+
+void GtkBackend::ReleasePointer() {
+  if (capture_ == 0) return;
+  capture_ = 0;
+  GdkDisplay* display = gdk_display_get_default();
+  if (GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr)
+    gdk_seat_ungrab(seat);
+}
+
+void GtkBackend::ApplyCursor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return;
+  GdkCursor* cursor = nullptr;
+  if (CursorDisplayCount() < 0) {
+    cursor = gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+  } else if (CursorIsImage()) {
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    const std::vector<uint32_t>& px = CursorPixels(width, height, hotX, hotY);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+      cairo_surface_flush(surface);
+      unsigned char* base = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      // Cairo wants premultiplied alpha.
+      for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+          const uint32_t c = px[static_cast<size_t>(y) * width + x];
+          const uint32_t a = c >> 24;
+          auto mul = [a](uint32_t v) { return (v * a + 127) / 255; };
+          row[x] =
+              a << 24 | mul((c >> 16) & 0xFF) << 16 | mul((c >> 8) & 0xFF) << 8 | mul(c & 0xFF);
+        }
+      }
+      cairo_surface_mark_dirty(surface);
+      cursor = gdk_cursor_new_from_surface(display, surface, hotX, hotY);
+    }
+    cairo_surface_destroy(surface);
+  } else {
+    static const char* const kNames[] = {"default",   "pointer",     "wait",
+                                         "crosshair", "not-allowed", "text"};
+    static const GdkCursorType kTypes[] = {GDK_LEFT_PTR,  GDK_HAND2,    GDK_WATCH,
+                                           GDK_CROSSHAIR, GDK_X_CURSOR, GDK_XTERM};
+    const uint32_t shape = static_cast<uint32_t>(CurrentCursorShape());
+    const uint32_t i = shape < 6 ? shape : 0;
+    cursor = gdk_cursor_new_from_name(display, kNames[i]);
+    if (!cursor) cursor = gdk_cursor_new_for_display(display, kTypes[i]);
+  }
+  if (cursor_) g_object_unref(cursor_);
+  cursor_ = cursor;
+  // The client area has no cursor of its own and shows its window's.
+  for (const auto& [id, w] : windows_) {
+    if (GdkWindow* gw = gtk_widget_get_window(w->window)) gdk_window_set_cursor(gw, cursor_);
+  }
+}
+
+int GtkBackend::CursorTypeOf(WindowId window) const {
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
+  GdkCursor* cursor = gw ? gdk_window_get_cursor(gw) : nullptr;
+  return cursor ? static_cast<int>(gdk_cursor_get_cursor_type(cursor)) : -100;
+}
 
 }  // namespace plat

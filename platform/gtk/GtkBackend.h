@@ -9,6 +9,7 @@
 // GTK types stay out of this header so the framework never sees them.
 typedef struct _GtkWidget GtkWidget;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GdkCursor GdkCursor;
 
 namespace plat {
 
@@ -35,6 +36,25 @@ class GtkBackend final : public Backend {
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;
   WindowId WindowUnderPointer() const override;
+  bool IsMinimized(WindowId window) const override;
+  std::string GetTitle(WindowId window) const override;
+  bool GetFrameRect(WindowId window, Rect& frame) const override;
+  bool FocusWindow(WindowId window) override;
+  WindowId FocusedWindow() const override { return focused_; }
+  bool RaiseWindow(WindowId window) override;
+  bool FlashWindow(WindowId window) override;
+  bool SetIcon(WindowId window, const PixelView* icon) override;
+  bool AcceptFileDrops(WindowId window, bool accept) override;
+  bool SetScrollMessages(WindowId window, bool on) override;
+  // X11 only: other display servers keep the screen to themselves.
+  bool ScreenPixel(int x, int y, uint32_t& argb) const override;
+  bool GetPointerPosition(int& x, int& y) const override;
+  // X11 only.
+  bool WarpPointer(int x, int y) override;
+  bool CapturePointer(WindowId window) override;
+  void ReleasePointer() override;
+  WindowId CapturedWindow() const override { return capture_; }
+  char16_t CharacterForKey(uint32_t virtualKey) const override;
 
   // Test access: asks the window to close exactly as its title-bar button would.
   void RequestClose(WindowId window);
@@ -43,18 +63,37 @@ class GtkBackend final : public Backend {
   // Test access: runs the native loop until nothing is pending.
   void Flush();
 
+  // Test access: the cursor the window shows, as GDK's cursor type (-2 blank, -1 a named or
+  // image cursor); -100 when it has none of its own.
+  int CursorTypeOf(WindowId window) const;
+
   struct Win;
 
  protected:
   void PumpNative() override;
   void WaitNative() override;
+  void ApplyCursor() override;
 
  private:
+  friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;
+  // The screen's monitors changed: every window hears of it.
+  static void OnMonitorsChanged(void* screen, void* backend);
+  // Activation is read once the focus events of a switch have all arrived.
+  void ScheduleActivationCheck();
+  void CheckActivation();
 
   std::map<WindowId, std::unique_ptr<Win>> windows_;
   WindowId nextId_ = 1;
+  WindowId focused_ = 0;
+  WindowId active_ = 0;
+  WindowId capture_ = 0;
+  unsigned activationSource_ = 0;
+  unsigned long monitorsHandler_ = 0;
+  GdkCursor* cursor_ = nullptr;
+  // Each key's character without Shift, learned from the key events of the user's layout.
+  char16_t keyCharacters_[256] = {};
 };
 
 }  // namespace plat

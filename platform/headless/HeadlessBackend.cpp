@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessBackend.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace plat {
 
@@ -27,13 +28,17 @@ WindowId HeadlessBackend::CreateWindow(const WindowDesc& desc) {
   w.pixels.assign(static_cast<size_t>(w.width) * w.height, 0xFF000000u);
   WindowId id = nextId_++;
   windows_.emplace(id, std::move(w));
+  zOrder_.push_back(id);
   return id;
 }
 
 void HeadlessBackend::DestroyWindow(WindowId window) {
   windows_.erase(window);
   ForgetWindow(window);
+  std::erase(zOrder_, window);
   if (pointerWindow_ == window) pointerWindow_ = 0;
+  if (focus_ == window) focus_ = 0;
+  if (capture_ == window) capture_ = 0;
 }
 
 bool HeadlessBackend::WindowExists(WindowId window) const { return Find(window) != nullptr; }
@@ -42,6 +47,7 @@ bool HeadlessBackend::ShowWindow(WindowId window, bool show) {
   Win* w = Find(window);
   if (!w) return false;
   w->visible = show;
+  if (show) RaiseWindow(window);
   return true;
 }
 
@@ -98,6 +104,248 @@ bool HeadlessBackend::Minimize(WindowId window, bool minimize) {
 bool HeadlessBackend::IsMinimized(WindowId window) const {
   const Win* w = Find(window);
   return w && w->minimized;
+}
+
+bool HeadlessBackend::GetFrameRect(WindowId window, Rect& frame) const {
+  const Win* w = Find(window);
+  if (!w) return false;
+  const Insets f = FrameInsets(window, w->desc.decorated);
+  frame =
+      Rect{w->x - f.left, w->y - f.top, w->width + f.left + f.right, w->height + f.top + f.bottom};
+  return true;
+}
+
+bool HeadlessBackend::FocusWindow(WindowId window) {
+  if (!Find(window)) return false;
+  focus_ = window;
+  return true;
+}
+
+bool HeadlessBackend::RaiseWindow(WindowId window) {
+  if (!Find(window)) return false;
+  std::erase(zOrder_, window);
+  zOrder_.push_back(window);
+  return true;
+}
+
+bool HeadlessBackend::FlashWindow(WindowId window) {
+  Win* w = Find(window);
+  if (!w) return false;
+  ++w->flashes;
+  return true;
+}
+
+int HeadlessBackend::FlashCount(WindowId window) const {
+  const Win* w = Find(window);
+  return w ? w->flashes : 0;
+}
+
+bool HeadlessBackend::SetIcon(WindowId window, const PixelView* icon) {
+  Win* w = Find(window);
+  if (!w || (icon && (!icon->pixels || icon->width <= 0 || icon->height <= 0))) return false;
+  w->iconWidth = icon ? icon->width : 0;
+  return true;
+}
+
+int HeadlessBackend::IconWidth(WindowId window) const {
+  const Win* w = Find(window);
+  return w ? w->iconWidth : 0;
+}
+
+bool HeadlessBackend::AcceptFileDrops(WindowId window, bool accept) {
+  Win* w = Find(window);
+  if (!w) return false;
+  w->acceptsDrops = accept;
+  return true;
+}
+
+bool HeadlessBackend::AcceptsFileDrops(WindowId window) const {
+  const Win* w = Find(window);
+  return w && w->acceptsDrops;
+}
+
+bool HeadlessBackend::SetScrollMessages(WindowId window, bool on) {
+  Win* w = Find(window);
+  if (!w) return false;
+  w->scrollMessages = on;
+  return true;
+}
+
+WindowId HeadlessBackend::WindowAt(int x, int y) const {
+  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
+    const Win* w = Find(*it);
+    if (w && w->visible && !w->minimized && x >= w->x && x < w->x + w->width && y >= w->y &&
+        y < w->y + w->height)
+      return *it;
+  }
+  return 0;
+}
+
+bool HeadlessBackend::ScreenPixel(int x, int y, uint32_t& argb) const {
+  argb = 0xFF000000u;
+  if (const Win* w = Find(WindowAt(x, y)))
+    argb = 0xFF000000u | w->pixels[static_cast<size_t>(y - w->y) * w->width + (x - w->x)];
+  return true;
+}
+
+bool HeadlessBackend::GetPointerPosition(int& x, int& y) const {
+  x = pointerX_;
+  y = pointerY_;
+  return true;
+}
+
+bool HeadlessBackend::WarpPointer(int x, int y) {
+  // The system moves the pointer without a message; the next event finds it there.
+  pointerX_ = x;
+  pointerY_ = y;
+  pointerWindow_ = WindowAt(x, y);
+  return true;
+}
+
+bool HeadlessBackend::CapturePointer(WindowId window) {
+  if (!Find(window)) return false;
+  capture_ = window;
+  return true;
+}
+
+std::vector<uint32_t> HeadlessBackend::CursorImage(int& width, int& height, int& hotX,
+                                                   int& hotY) const {
+  if (!CursorIsImage()) {
+    width = height = hotX = hotY = 0;
+    return {};
+  }
+  return CursorPixels(width, height, hotX, hotY);
+}
+
+namespace {
+
+bool IsExtendedKey(uint32_t key) {
+  switch (key) {
+    case vk::Prior:
+    case vk::Next:
+    case vk::End:
+    case vk::Home:
+    case vk::Left:
+    case vk::Up:
+    case vk::Right:
+    case vk::Down:
+    case vk::Insert:
+    case vk::Delete:
+    case vk::Divide:
+    case vk::RControl:
+    case vk::RMenu:
+    case vk::LWin:
+    case vk::RWin:
+    case vk::Apps:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The generic code of a sided modifier, and the left-hand key of a generic one.
+uint32_t GenericKey(uint32_t key) {
+  if (key == vk::LShift || key == vk::RShift) return vk::Shift;
+  if (key == vk::LControl || key == vk::RControl) return vk::Control;
+  if (key == vk::LMenu || key == vk::RMenu) return vk::Menu;
+  return key;
+}
+uint32_t SidedKey(uint32_t key) {
+  if (key == vk::Shift) return vk::LShift;
+  if (key == vk::Control) return vk::LControl;
+  if (key == vk::Menu) return vk::LMenu;
+  return key;
+}
+
+}  // namespace
+
+void HeadlessBackend::InjectKey(uint32_t virtualKey, bool down) {
+  const uint32_t generic = GenericKey(virtualKey);
+  const uint32_t sided = SidedKey(virtualKey);
+  // A release of the Alt key itself is still a system key.
+  const bool altBefore = IsKeyDown(vk::Menu);
+  SetKeyState(generic, down);
+  SetKeyState(sided, down);
+  if (focus_ == 0) return;
+  const bool alt = down ? IsKeyDown(vk::Menu) : altBefore;
+  const bool system = alt && !IsKeyDown(vk::Control);
+  uint32_t id = down ? msg::KeyDown : msg::KeyUp;
+  if (system) id = down ? msg::SysKeyDown : msg::SysKeyUp;
+  int64_t l = 1;
+  if (IsExtendedKey(virtualKey)) l |= kExtendedKeyBit;
+  if (!down) l |= int64_t{3} << 30;
+  queue_.Post(Message{focus_, id, generic, l, nullptr});
+}
+
+void HeadlessBackend::InjectChar(char16_t unit, bool extendedKey) {
+  if (focus_ == 0) return;
+  const bool system = IsKeyDown(vk::Menu) && !IsKeyDown(vk::Control);
+  queue_.Post(Message{focus_, system ? msg::SysChar : msg::Char, unit,
+                      1 | (extendedKey ? kExtendedKeyBit : 0), nullptr});
+}
+
+void HeadlessBackend::PostMouse(uint32_t id) {
+  const WindowId target = PointerTarget();
+  const Win* w = Find(target);
+  if (!w) return;
+  queue_.Post(
+      Message{target, id, MouseKeyFlags(), PackPoint(pointerX_ - w->x, pointerY_ - w->y), nullptr});
+}
+
+void HeadlessBackend::InjectPointerMove(int x, int y) {
+  WarpPointer(x, y);
+  const WindowId target = PointerTarget();
+  Message queued;
+  // The system asks for the cursor before each move, but not while the pointer is captured.
+  if (target != 0 && capture_ == 0 &&
+      !queue_.Peek(queued, target, msg::SetCursor, msg::SetCursor, false))
+    queue_.Post(
+        Message{target, msg::SetCursor, target, 1 | int64_t{msg::MouseMove} << 16, nullptr});
+  PostMouse(msg::MouseMove);
+}
+
+void HeadlessBackend::InjectButton(uint32_t physicalButton, bool down) {
+  SetKeyState(physicalButton, down);
+  uint32_t logical = physicalButton;
+  if (swapped_ && physicalButton == vk::LButton) logical = vk::RButton;
+  if (swapped_ && physicalButton == vk::RButton) logical = vk::LButton;
+  uint32_t id = 0;
+  if (logical == vk::LButton) id = down ? msg::LButtonDown : msg::LButtonUp;
+  if (logical == vk::RButton) id = down ? msg::RButtonDown : msg::RButtonUp;
+  if (logical == vk::MButton) id = down ? msg::MButtonDown : msg::MButtonUp;
+  if (id != 0) PostMouse(id);
+}
+
+void HeadlessBackend::InjectWheel(int delta) {
+  const WindowId target = PointerTarget();
+  if (target == 0) return;
+  queue_.Post(Message{target, msg::MouseWheel, PackWheel(delta, MouseKeyFlags()),
+                      PackPoint(pointerX_, pointerY_), nullptr});
+}
+
+void HeadlessBackend::InjectScroll(bool horizontal, int steps) {
+  const WindowId target = PointerTarget();
+  const Win* w = Find(target);
+  if (!w || !w->scrollMessages) return;
+  const uint32_t id = horizontal ? msg::HScroll : msg::VScroll;
+  for (int i = 0; i < std::abs(steps); ++i)
+    queue_.Post(Message{target, id, steps > 0 ? 1u : 0u, 0, nullptr});
+}
+
+bool HeadlessBackend::InjectDropFiles(WindowId window, std::vector<std::string> paths) {
+  const Win* w = Find(window);
+  if (!w || !w->acceptsDrops) return false;
+  auto files = std::make_shared<DroppedFiles>();
+  files->paths = std::move(paths);
+  queue_.Post(Message{window, msg::DropFiles, 0, 0, std::move(files)});
+  return true;
+}
+
+void HeadlessBackend::InjectActivate(WindowId window) {
+  if (window != 0 && !Find(window)) return;
+  const WindowId old = focus_;
+  focus_ = window;
+  PostActivation(old, window);
 }
 
 bool HeadlessBackend::IsDecorated(WindowId window) const {

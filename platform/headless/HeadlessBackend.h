@@ -26,11 +26,57 @@ class HeadlessBackend final : public Backend {
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;
   WindowId WindowUnderPointer() const override { return pointerWindow_; }
+  bool IsMinimized(WindowId window) const override;
+  std::string GetTitle(WindowId window) const override { return Title(window); }
+  bool GetFrameRect(WindowId window, Rect& frame) const override;
+  bool FocusWindow(WindowId window) override;
+  WindowId FocusedWindow() const override { return focus_; }
+  bool RaiseWindow(WindowId window) override;
+  bool FlashWindow(WindowId window) override;
+  bool SetIcon(WindowId window, const PixelView* icon) override;
+  bool AcceptFileDrops(WindowId window, bool accept) override;
+  bool SetScrollMessages(WindowId window, bool on) override;
+  // The pixels last presented to the topmost visible window there; black elsewhere.
+  bool ScreenPixel(int x, int y, uint32_t& argb) const override;
+  bool SlateMode() const override { return slate_; }
+  bool GetPointerPosition(int& x, int& y) const override;
+  bool WarpPointer(int x, int y) override;
+  bool CapturePointer(WindowId window) override;
+  void ReleasePointer() override { capture_ = 0; }
+  WindowId CapturedWindow() const override { return capture_; }
+  bool ButtonsSwapped() const override { return swapped_; }
 
   // Test access.
   bool ReadPixels(WindowId window, std::vector<uint32_t>& pixels, int& width, int& height) const;
-  bool IsMinimized(WindowId window) const;
   bool IsDecorated(WindowId window) const;
+  int FlashCount(WindowId window) const;
+  // The icon's width, 0 for the system's default.
+  int IconWidth(WindowId window) const;
+  bool AcceptsFileDrops(WindowId window) const;
+  // The cursor image's pixels and hotspot; empty while a shape is the cursor.
+  std::vector<uint32_t> CursorImage(int& width, int& height, int& hotX, int& hotY) const;
+  void SetButtonsSwapped(bool swapped) { swapped_ = swapped; }
+  void SetSlateMode(bool slate) { slate_ = slate; }
+
+  // What a user does, delivered as the system would. Keys go to the focused window (key state
+  // changes even without one): key messages while Alt is down (and Ctrl is not) are system key
+  // messages. A generic modifier code also presses its left-hand key, a sided one its generic
+  // code. Characters are separate, as an input method gives them.
+  void InjectKey(uint32_t virtualKey, bool down);
+  void InjectChar(char16_t unit, bool extendedKey = false);
+  // Moves the pointer to a screen point; the window there (or the capturing one) gets the
+  // set-cursor message, unless one is still queued for it, and the move in client points.
+  void InjectPointerMove(int x, int y);
+  // Presses or releases a physical button (key state 1, 2 or 4) at the pointer.
+  void InjectButton(uint32_t physicalButton, bool down);
+  // One wheel message of that delta (120 a notch, positive away from the user).
+  void InjectWheel(int delta);
+  // Scroll gestures: one scroll message per step, for windows that take them.
+  void InjectScroll(bool horizontal, int steps);
+  // False when the window does not accept drops.
+  bool InjectDropFiles(WindowId window, std::vector<std::string> paths);
+  // Activation moves to the window, or to another program with 0.
+  void InjectActivate(WindowId window);
   // Replaces the screen: one (whole, work area) pair per monitor, the primary first. The
   // default is one 1920 x 1080 monitor with a 40-pixel panel at the bottom.
   struct Monitor {
@@ -50,6 +96,7 @@ class HeadlessBackend final : public Backend {
  protected:
   void PumpNative() override {}
   void WaitNative() override { queue_.WaitForPost(-1); }
+  void ApplyCursor() override {}
 
  private:
   struct Win {
@@ -58,10 +105,19 @@ class HeadlessBackend final : public Backend {
     int width = 0, height = 0;
     bool visible = false;
     bool minimized = false;
+    bool acceptsDrops = false;
+    bool scrollMessages = false;
+    int flashes = 0;
+    int iconWidth = 0;
     std::vector<uint32_t> pixels;
   };
   Win* Find(WindowId window);
   const Win* Find(WindowId window) const;
+  // The topmost visible window whose client area holds the point; 0 when none.
+  WindowId WindowAt(int x, int y) const;
+  // Where pointer input goes now: the capturing window, else the one under the pointer.
+  WindowId PointerTarget() const { return capture_ != 0 ? capture_ : pointerWindow_; }
+  void PostMouse(uint32_t id);
   // Resizes the client pixels, keeping what fits, and tells the program.
   void Resize(WindowId window, Win& w, int width, int height);
 
@@ -70,6 +126,13 @@ class HeadlessBackend final : public Backend {
   std::vector<Monitor> monitors_{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
   Insets frame_;
   WindowId pointerWindow_ = 0;
+  // Bottom to top.
+  std::vector<WindowId> zOrder_;
+  WindowId focus_ = 0;
+  WindowId capture_ = 0;
+  int pointerX_ = 0, pointerY_ = 0;
+  bool swapped_ = false;
+  bool slate_ = false;
 };
 
 }  // namespace plat

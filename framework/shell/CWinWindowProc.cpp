@@ -1,0 +1,373 @@
+// The window procedure: every window's messages become window operations, and what nobody
+// handles gets the system's default treatment.
+#include <utility>
+
+#include "framework/shell/CAppWin.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CShortcutManagerBase.h"
+#include "framework/shell/CWinWindow.h"
+#include "platform/Backend.h"
+#include "platform/Input.h"
+
+namespace {
+
+plat::Backend* B() { return plat::ActiveBackend(); }
+
+// Key codes the windows hand to OnKey for keys without a character.
+constexpr uint32_t kKeyLeft = 0xFFFFFF00u;
+constexpr uint32_t kKeyRight = 0xFFFFFF01u;
+constexpr uint32_t kKeyUp = 0xFFFFFF02u;
+constexpr uint32_t kKeyDown = 0xFFFFFF03u;
+constexpr uint32_t kKeyHome = 0xFFFFFF04u;
+constexpr uint32_t kKeyEnd = 0xFFFFFF05u;
+constexpr uint32_t kKeyPageUp = 0xFFFFFF06u;
+constexpr uint32_t kKeyPageDown = 0xFFFFFF07u;
+constexpr uint32_t kKeyF1 = 0xFFFFFF08u;
+constexpr uint32_t kKeyDelete = 127;
+constexpr uint32_t kKeyEscape = 27;
+// Scroll gestures arrive as the F17 to F20 codes.
+constexpr uint32_t kKeyF17 = kKeyF1 + 16;
+constexpr uint32_t kKeyF19 = kKeyF1 + 18;
+
+constexpr int64_t kMenuCharClose = 0x10000;
+
+uint32_t AppKey(uint32_t (CAppBase::*query)()) {
+  CAppBase* app = GetApp();
+  return app != nullptr ? (app->*query)() : 0;
+}
+
+IPoint MessagePoint(const plat::Message& m) { return IPoint{plat::PointX(m.l), plat::PointY(m.l)}; }
+
+// One pen-down notification that the press itself stands for.
+void DropQueuedPenDown() {
+  plat::Message m;
+  if (B() != nullptr) B()->PeekMessage(m, 0, plat::msg::PenDown, plat::msg::PenDown, true);
+}
+
+}  // namespace
+
+void CWinWindow::TranslateKeyDown(uint32_t virtualKey) {
+  using namespace plat::vk;
+  uint32_t code = 0;
+  switch (virtualKey) {
+    case Prior:
+      code = kKeyPageUp;
+      break;
+    case Next:
+      code = kKeyPageDown;
+      break;
+    case End:
+      code = kKeyEnd;
+      break;
+    case Home:
+      code = kKeyHome;
+      break;
+    case Left:
+      code = kKeyLeft;
+      break;
+    case Up:
+      code = kKeyUp;
+      break;
+    case Right:
+      code = kKeyRight;
+      break;
+    case Down:
+      code = kKeyDown;
+      break;
+    case Delete:
+      code = kKeyDelete;
+      break;
+    default:
+      break;
+  }
+  if (code == 0 && virtualKey >= F1 && virtualKey <= F20) {
+    // Alt+F4 closes the open pop-up rather than the window.
+    if (virtualKey == F4 && root_ != nullptr && TopPopup() != nullptr &&
+        AppKey(&CAppBase::IsAltDown) != 0) {
+      code = kKeyEscape;
+    } else {
+      code = kKeyF1 + (virtualKey - F1);
+    }
+  }
+  if (code == 0) {
+    if (AppKey(&CAppBase::IsControlDown) != 0 && virtualKey != Control) {
+      // The Ctrl combinations that zoom and switch tools arrive as characters.
+      if (virtualKey == Add) code = u'+';
+      if (virtualKey == OemPlus) code = AppKey(&CAppBase::IsShiftDown) != 0 ? u'+' : u'=';
+      if (virtualKey == OemMinus) code = u'-';
+      if (virtualKey == Oem3) code = u'`';
+      if ((virtualKey >= u'0' && virtualKey <= u'9') || virtualKey == Tab) code = virtualKey;
+    } else if (virtualKey != Menu && AppKey(&CAppBase::IsAltDown) != 0 &&
+               !(virtualKey >= Numpad0 && virtualKey <= plat::vk::Add)) {
+      code = virtualKey;  // Alt combinations pass as their key
+    }
+  }
+  if (code != 0) OnKey(code);
+}
+
+void CWinWindow::OnDropFiles(const plat::Message& message) {
+  const auto* files = dynamic_cast<const plat::DroppedFiles*>(message.payload.get());
+  CAppBase* app = GetApp();
+  if (files == nullptr || app == nullptr) return;
+  gCArray<gCString> paths;
+  for (const std::string& path : files->paths) {
+    gCString name;
+    // Names of any length are taken whole: a shortened path would name another file.
+    if (path.empty() || name.AssignUtf8(path.data(), static_cast<int64_t>(path.size())) != 0 ||
+        paths.Add(name) != 0)
+      continue;
+  }
+  if (paths.Count() > 0) app->OpenFiles(std::move(paths));
+}
+
+int64_t CWinWindow::DefaultWindowProc(const plat::Message& message) {
+  switch (message.id) {
+    case plat::msg::Close:
+      Destroy();
+      return 0;
+    case plat::msg::SysKeyDown:
+      if (message.w == plat::vk::F4 && B() != nullptr && B()->IsKeyDown(plat::vk::Menu))
+        return WindowProc(plat::Message{handle_, plat::msg::Close, 0, 0, nullptr});
+      return 0;
+    case plat::msg::SetCursor:
+      // The class cursor.
+      if (B() != nullptr) B()->SetCursorShape(plat::CursorShape::Arrow);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int64_t CWinWindow::OnActivation(const plat::Message& message) {
+  SetApplicationActive(0);
+  const auto other = static_cast<plat::WindowId>(message.l);
+  // Activation that moves between the program's own windows keeps the program active.
+  if (message.w != 0 || (other != 0 && FromHandle(other) != nullptr)) {
+    SetApplicationActive(1);
+    // A space bar held while switching windows is released.
+    if (B() != nullptr) {
+      B()->SynthesizeKeyUp(plat::vk::Space, 0x39);
+      B()->SynthesizeKeyUp(plat::vk::Space, 0x29);
+    }
+  }
+  // The window manager shows every frame of the program active or inactive together.
+  return 1;
+}
+
+int64_t CWinWindow::OnKeyMessage(const plat::Message& message) {
+  CAppBase* app = GetApp();
+  CShortcutManagerBase* shortcuts = app != nullptr ? app->GetShortcutManager() : nullptr;
+  const auto key = static_cast<uint32_t>(message.w);
+  switch (message.id) {
+    case plat::msg::KeyDown:
+      if (shortcuts == nullptr || shortcuts->ProcessKey(key) != 2) TranslateKeyDown(key);
+      return 0;
+    case plat::msg::KeyUp:
+      if (shortcuts != nullptr && shortcuts->GetHandled() != 0) {
+        shortcuts->SetHandled(0);
+      } else {
+        OnKeyUp(key);
+      }
+      return 0;
+    case plat::msg::Char:
+      if (app != nullptr)
+        app->SetLastCharExtended((message.l & plat::kExtendedKeyBit) != 0 ? 1 : 0);
+      if (shortcuts != nullptr && shortcuts->GetHandled() != 0) {
+        shortcuts->SetHandled(0);
+      } else {
+        OnKey(key & 0xFFFF);
+      }
+      return 0;
+    default:  // system key down
+      if (shortcuts != nullptr && shortcuts->ProcessKey(key) == 2) return 0;
+      if (handlesSystemKeys_ != 0) {
+        TranslateKeyDown(key);
+        return 0;
+      }
+      if (root_ != nullptr && TopPopup() != nullptr && (key & 0xFFFF) == plat::vk::F4) {
+        OnKey(kKeyEscape);
+        return 0;
+      }
+      return DefaultWindowProc(message);
+  }
+}
+
+void CWinWindow::RouteWheel(const plat::Message& message) {
+  CWindowBase* main = GetMainWindow();
+  if (main == nullptr) return;
+  // One notch away from the user is -120. Notches queued behind this one are dropped.
+  const int32_t delta = -plat::WheelDelta(message.w);
+  plat::Message later;
+  while (B() != nullptr &&
+         B()->PeekMessage(later, handle_, plat::msg::MouseWheel, plat::msg::MouseWheel, true)) {
+  }
+  const IPoint screen = MessagePoint(message);
+  const IPoint step{0, delta};
+  // The other windows first: a palette whose widgets take the wheel keeps it.
+  for (int32_t i = 0; i < WindowCount(); ++i) {
+    auto* window = dynamic_cast<CWinWindow*>(WindowAt(i));
+    if (window == nullptr || window == main) continue;
+    IRect frame;
+    window->GetWindowRect(frame);
+    uint32_t handled = 0;
+    window->OnMouseWheel(step, PointSubtract(screen, IPoint{frame.left, frame.top}), handled);
+    if (handled != 0) return;
+  }
+  IPoint origin;
+  main->ClientToScreen(origin);
+  uint32_t handled = 0;
+  main->OnMouseWheel(step, PointSubtract(screen, origin), handled);
+}
+
+int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
+  const IPoint point = MessagePoint(message);
+  switch (message.id) {
+    case plat::msg::MouseMove:
+      OnMouseMove(point);
+      break;
+    case plat::msg::LButtonDown:
+      OnLButtonDown(point);
+      DropQueuedPenDown();
+      break;
+    case plat::msg::LButtonUp: {
+      // The handler may end this window.
+      const plat::WindowId self = handle_;
+      OnLButtonUp(point);
+      DropQueuedPenDown();
+      // Palette windows never keep the activation after a click.
+      auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+      if (main != nullptr && main->handle_ != 0 && main->handle_ != self && B() != nullptr)
+        B()->FocusWindow(main->handle_);
+      break;
+    }
+    case plat::msg::RButtonDown:
+      OnRButtonDown(point);
+      break;
+    case plat::msg::RButtonUp:
+      OnRButtonUp(point);
+      break;
+    case plat::msg::MButtonDown:
+      OnMButtonDown(point);
+      break;
+    case plat::msg::MButtonUp:
+      OnMButtonUp(point);
+      break;
+    case plat::msg::MouseWheel:
+      RouteWheel(message);
+      break;
+    default:
+      return DefaultWindowProc(message);
+  }
+  return 0;
+}
+
+int64_t CWinWindow::WindowProc(const plat::Message& message) {
+  CAppBase* app = GetApp();
+  switch (message.id) {
+    case plat::msg::Destroy:
+      if (GetMainWindow() == this) {
+        if (app != nullptr) app->ClearRunningFlag();
+        if (B() != nullptr) B()->Queue().PostQuit(0);
+      }
+      return 0;
+    case plat::msg::Size: {
+      const int32_t width = plat::SizeWidth(message.l);
+      const int32_t height = plat::SizeHeight(message.l);
+      if (message.w == plat::msg::SizeMaximized && (width != width_ || height != height_)) {
+        FPoint keep{-1.0f, -1.0f};
+        SetPlacement(kPlaceFullScreen, keep, nullptr, 1);
+      } else {
+        if (message.w == plat::msg::SizeMinimized) SetApplicationActive(0);
+        SetSize(width, height);
+      }
+      // The class redraws the whole window when its size changes.
+      if (B() != nullptr && handle_ != 0) B()->InvalidateWindow(handle_);
+      return 0;
+    }
+    case plat::msg::Paint:
+      Paint();
+      return 0;
+    case plat::msg::Close:
+      // Destroying is the default; the application may keep the window open.
+      if (app == nullptr || app->OnCloseRequest() == 2) return DefaultWindowProc(message);
+      return 0;
+    case plat::msg::QueryEndSession:
+    case plat::msg::EraseBackground:
+      return 1;
+    case plat::msg::EndSession:
+      if (app != nullptr) app->OnEndSession(static_cast<uint32_t>(message.l));
+      return 1;
+    case plat::msg::SettingChange: {
+      const auto* setting = dynamic_cast<const plat::SettingName*>(message.payload.get());
+      auto* win = dynamic_cast<CAppWin*>(app);
+      if (setting != nullptr && win != nullptr && setting->name == "ConvertibleSlateMode")
+        win->OnSlateModeChanged(B() != nullptr && B()->SlateMode() ? 1 : 0);
+      return DefaultWindowProc(message);
+    }
+    case plat::msg::ActivateApp:
+      if (app != nullptr) app->GetAppTimer().Start();
+      return DefaultWindowProc(message);
+    case plat::msg::SetCursor: {
+      const uint32_t shape = app != nullptr ? app->GetCursorShape() : 0;
+      if (shape == 0) return DefaultWindowProc(message);
+      if (shape <= 5 && B() != nullptr) {
+        B()->SetCursorShape(static_cast<plat::CursorShape>(shape));
+      } else if (shape == 6) {
+        app->ApplyCustomCursor();
+      }
+      return 1;
+    }
+    case plat::msg::GetMinMaxInfo:
+      if (minMaxNotify_ != 0) {
+        minMaxNotify_ = 0;
+        if (root_ != nullptr) root_->OnMinMaxInfo();
+      }
+      return DefaultWindowProc(message);
+    case plat::msg::DisplayChange:
+      if (B() != nullptr && handle_ != 0 && !B()->IsMinimized(handle_)) {
+        FPoint keep{-1.0f, -1.0f};
+        SetPlacement(fullScreen_ != 0 ? kPlaceFullScreen : 0, keep, nullptr, 1);
+      }
+      return DefaultWindowProc(message);
+    case plat::msg::NcDestroy:
+      OnNcDestroy();
+      return 0;
+    case plat::msg::NcActivate:
+      return OnActivation(message);
+    case plat::msg::KeyDown:
+    case plat::msg::KeyUp:
+    case plat::msg::Char:
+    case plat::msg::SysKeyDown:
+      return OnKeyMessage(message);
+    case plat::msg::Command:
+      return 0;
+    case plat::msg::HScroll:
+      OnKey(message.w != 0 ? kKeyF17 : kKeyF17 + 1);
+      return DefaultWindowProc(message);
+    case plat::msg::VScroll:
+      OnKey(message.w != 0 ? kKeyF19 : kKeyF19 + 1);
+      return DefaultWindowProc(message);
+    case plat::msg::MenuChar:
+      return kMenuCharClose;
+    case plat::msg::UninitMenuPopup:
+      if (app != nullptr) {
+        app->OnPopupMenuClosed();
+        app->GetAppTimer().Start();
+      }
+      return DefaultWindowProc(message);
+    case plat::msg::MouseMove:
+    case plat::msg::LButtonDown:
+    case plat::msg::LButtonUp:
+    case plat::msg::RButtonDown:
+    case plat::msg::RButtonUp:
+    case plat::msg::MButtonDown:
+    case plat::msg::MButtonUp:
+    case plat::msg::MouseWheel:
+      return OnPointerMessage(message);
+    case plat::msg::DropFiles:
+      OnDropFiles(message);
+      return 0;
+    default:
+      return DefaultWindowProc(message);
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "platform/gtk/GtkBackend.h"
+
+namespace plat {
+
+struct GtkBackend::Win {
+  GtkBackend* owner = nullptr;
+  WindowId id = 0;
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;
+  GtkIMContext* im = nullptr;
+  cairo_surface_t* surface = nullptr;  // the last presented pixels
+  int width = 0, height = 0;           // client size as last allocated
+  int x = 0, y = 0;                    // client origin as last placed
+  bool acceptsDrops = false;
+  bool scrollMessages = false;
+  // Smooth scrolling gathered until it makes whole steps, in 120ths of a step.
+  double wheelRest = 0, sidewaysRest = 0;
+  // Key events the input method took: one it lets go comes back as the same event, which must
+  // not count twice.
+  struct TakenKey {
+    guint32 time;
+    guint16 code;
+    bool press;
+  };
+  std::vector<TakenKey> takenKeys;
+  // Set while a key of the extended block is being filtered: its characters carry the flag.
+  bool extendedKeyFiltered = false;
+};
+
+// The input callbacks of a window: keys through the input method, pointer, wheel, focus and
+// file drops, each turned into messages.
+struct GtkEvents {
+  // After the window is realised.
+  static void Connect(GtkBackend::Win* w);
+  static void Disconnect(GtkBackend::Win* w);
+
+ private:
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data);
+  static void OnCommit(GtkIMContext*, gchar* text, gpointer data);
+  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data);
+  static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data);
+  static gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data);
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data);
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data);
+  static void OnDragData(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
+                         guint, gpointer window);
+  // Shift, Ctrl, Alt (and the buttons, when the state is current rather than the one before
+  // the event) as an event reports them: what changed while another program had the keyboard
+  // is put right here. `exceptKey` is the modifier the event itself presses or releases.
+  static void SyncState(GtkBackend& b, guint state, uint32_t exceptKey, bool buttons);
+  static void PostWheel(GtkBackend::Win* w, int steps, const GdkEventScroll& event);
+  static void PostSideways(GtkBackend::Win* w, int steps);
+};
+
+}  // namespace plat
