@@ -6,6 +6,7 @@
 #include "framework/shell/AppEntry.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CTabletManager.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class CStartApp final : public CApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetTabletManagerFactory(NewTabletManager);
   CStartApp app;
   return AppMain(argc, argv);
 }

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ShellFixture.h"
+#include "framework/shell/CSyncEventHandlerRTS.h"
+#include "framework/shell/CTabletManager.h"
+#include "platform/PenDevice.h"
+
+namespace {
+
+using shelltest::FakeApp;
+
+class PenApp : public FakeApp {
+ public:
+  void OnStylusChanged(uint64_t identity) override { stylusChanges.push_back(identity); }
+  void OnPenWheelChanged(float value) override { wheels.push_back(value); }
+  std::vector<uint64_t> stylusChanges;
+  std::vector<float> wheels;
+};
+
+class TabletManagerTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    PenValues() = PenProcessValues{};
+    pen_ = std::make_unique<plat::QueuedPenDevice>(&Backend().Queue());
+    pen_->axes.x = {0, 9600, 0};
+    pen_->axes.y = {0, 5400, 0};
+    pen_->axes.pressure = {0, 1000, 0};
+    pen_->axes.tangentPresent = true;
+    pen_->axes.tangent = {0, 1000, 0};
+    pen_->axes.orientationPresent = true;
+    pen_->axes.azimuth = {0, 3600, 3600};
+    pen_->axes.altitude = {-900, 900, 3600};
+    pen_->axes.twist = {0, 3600, 3600};
+    plat::PenCursorInfo pen;
+    pen.type = plat::pentool::Pen;
+    pen.physicalId = 0x1234;
+    pen.pressureButton = 0;
+    pen.buttonMapSize = 0;
+    pen_->cursors[1] = pen;
+    plat::PenCursorInfo airbrush = pen;
+    airbrush.type = plat::pentool::Airbrush;
+    airbrush.physicalId = 0x99;
+    pen_->cursors[2] = airbrush;
+    window_ = new CAppWindow();
+    ASSERT_EQ(window_->Create(400, 300, gCString(u"main"), -1), 1u);
+    SetMainWindow(window_);
+    window_->ClientToScreen(origin_);
+  }
+  void TearDown() override {
+    plat::SetActivePenDevice(nullptr);
+    SetMainWindow(nullptr);
+    window_->Destroy();
+    ShellTest::TearDown();
+  }
+  // Opens the manager over the fake tablet.
+  void OpenWithPen(CTabletManager& manager) {
+    plat::SetActivePenDevice(pen_.get());
+    ASSERT_EQ(manager.Open(), 0u);
+    ASSERT_NE(manager.GetContext(), 0u);
+  }
+  static PenState Defaults() { return PenState{0, 0, 1.0f, 1.0f, 0, 0, 0, 1.0f}; }
+  plat::PenPacket Packet(uint32_t cursor, int x, int y, uint32_t pressure) {
+    plat::PenPacket p;
+    p.cursor = cursor;
+    p.x = x;
+    p.y = y;
+    p.normalPressure = pressure;
+    p.altitude = 900;
+    return p;
+  }
+
+  PenApp app_;
+  std::unique_ptr<plat::QueuedPenDevice> pen_;
+  CAppWindow* window_ = nullptr;
+  IPoint origin_;
+};
+
+TEST_F(TabletManagerTest, WithoutAPenTheCursorGivesTheSampleWithTheCurvePressure) {
+  CTabletManager manager;
+  EXPECT_EQ(manager.Open(), 0u);  // nothing available is no failure
+  EXPECT_EQ(manager.GetContext(), 0u);
+  Backend().InjectPointerMove(321, 123);
+  SetCurveBias(0.9f);
+  PenValues().eraserEnd = 1;
+  PenState s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 1u);
+  EXPECT_EQ(s.x, 321.0f);
+  EXPECT_EQ(s.y, 123.0f);
+  EXPECT_NEAR(s.pressure, 0.9f, 1e-6f);
+  EXPECT_EQ(s.state, 0u);
+  EXPECT_EQ(PenValues().eraserEnd, 0u);
+}
+
+TEST_F(TabletManagerTest, PacketsGivePressureOnlyWhileAStrokeIsActive) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  EXPECT_EQ(pen_->QueueSize(), 100u);
+  Backend().InjectPointerMove(origin_.x + 50, origin_.y + 60);
+  PenState s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 1u) << "no packet yet";
+  ASSERT_NE(pen_->Inject(Packet(1, 100, 100, 700)), 0u);
+  s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 1u) << "hovering: the flushed marker, then the cursor";
+  EXPECT_EQ(s.x, origin_.x + 50.0f);
+  manager.SetStrokeActive(1);
+  manager.SetWaitForPacket(1);
+  pen_->Inject(Packet(1, 100, 100, 200));
+  pen_->Inject(Packet(1, 100, 100, 600));  // the last queued packet is the one read
+  s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 0u);
+  EXPECT_EQ(s.state, 1u);
+  EXPECT_NEAR(s.pressure, 0.6f, 1e-6f);
+  // Positions come from the cursor, in client coordinates.
+  EXPECT_EQ(s.x, 50.0f);
+  EXPECT_EQ(s.y, 60.0f);
+  EXPECT_NEAR(s.tilt, 1.0f, 1e-6f);  // a quarter turn of altitude is upright
+  EXPECT_EQ(s.tangentPressure, 1.0f);  // not an airbrush
+  // The first poll after a flush reports the cursor again.
+  manager.FlushInput();
+  Backend().InjectPointerMove(origin_.x + 5, origin_.y + 6);
+  s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 1u);
+  EXPECT_EQ(s.x, origin_.x + 5.0f);
+  EXPECT_EQ(manager.GetWintabSample().pressure, kPenNoSample);
+}
+
+TEST_F(TabletManagerTest, TabletCoordinatesWhenTheCursorPositionIsOff) {
+  PenValues().cursorPosition = 0;
+  CTabletManager manager;
+  OpenWithPen(manager);
+  manager.SetStrokeActive(1);
+  // 9600 x 5400 tablet units over the 1920 x 1080 screen: five units a pixel.
+  pen_->Inject(Packet(1, 1000, 2000, 1000));
+  PenState s = Defaults();
+  ASSERT_EQ(manager.PollPointerInput(s), 0u);
+  EXPECT_NEAR(s.x, 200.0f - origin_.x - 1.0f, 1e-3f);
+  EXPECT_NEAR(s.y, 400.0f - origin_.y - 1.0f, 1e-3f);
+  EXPECT_NEAR(s.pressure, 1.0f, 1e-6f);
+  // An eraser end comes with the packet's status.
+  plat::PenPacket eraser = Packet(1, 0, 0, 500);
+  eraser.status = plat::kPenStatusInvert;
+  pen_->Inject(eraser);
+  s = Defaults();
+  manager.PollPointerInput(s);
+  EXPECT_EQ(PenValues().eraserEnd, 1u);
+}
+
+TEST_F(TabletManagerTest, ANewToolInProximityIsReportedOnce) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  pen_->Inject(Packet(1, 0, 0, 0));
+  PenState s = Defaults();
+  manager.PollPointerInput(s);
+  manager.OnWintabProximity(1);
+  manager.OnWintabProximity(0);
+  manager.OnWintabProximity(1);  // the same tool again after leaving: a change back
+  manager.OnWintabProximity(1);  // nothing new
+  const uint64_t identity = (uint64_t{0x1234} << 32) | (plat::pentool::Pen & 0xFF3);
+  EXPECT_EQ(app_.stylusChanges, (std::vector<uint64_t>{identity, identity}));
+  EXPECT_EQ(manager.GetStylusIdentity(), identity);
+  EXPECT_EQ(manager.GetWintabSample().pressure, kPenFlushed);
+}
+
+TEST_F(TabletManagerTest, AirbrushWheelKeepsItsLastValueWhenItReadsZero) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  manager.SetStrokeActive(1);
+  pen_->Inject(Packet(2, 0, 0, 500));
+  PenState s = Defaults();
+  manager.PollPointerInput(s);
+  manager.OnWintabProximity(1);  // the airbrush is now the identity
+  ASSERT_EQ(manager.GetStylusIdentity() & 0xF06, 0x902u);
+  manager.SetStrokeActive(1);
+  for (uint32_t wheel : {250u, 0u, 0u, 750u}) {
+    plat::PenPacket p = Packet(2, 0, 0, 500);
+    p.tangentPressure = wheel;
+    pen_->Inject(p);
+    s = Defaults();
+    ASSERT_EQ(manager.PollPointerInput(s), 0u);
+  }
+  EXPECT_EQ(s.tangentPressure, 0.75f);
+  EXPECT_EQ(app_.wheels, (std::vector<float>{0.25f, 0.75f}));
+  EXPECT_EQ(PenValues().lastWheel, 0.75f);
+}
+
+TEST_F(TabletManagerTest, ZeroAxisRangesAndResolutionsGiveNoNaN) {
+  pen_->axes.pressure = {500, 500, 0};
+  pen_->axes.tangent = {0, 0, 0};
+  pen_->axes.twist = {0, 0, 0};
+  pen_->axes.x = {0, 0, 0};
+  CTabletManager manager;
+  OpenWithPen(manager);
+  manager.SetStrokeActive(1);
+  plat::PenPacket p = Packet(2, 10, 10, 500);
+  p.tangentPressure = 7;
+  p.twist = 5;
+  pen_->Inject(p);
+  PenState s = Defaults();
+  manager.PollPointerInput(s);
+  manager.OnWintabProximity(1);
+  pen_->Inject(p);
+  s = Defaults();
+  ASSERT_EQ(manager.PollPointerInput(s), 0u);
+  for (float v : {s.x, s.y, s.pressure, s.tilt, s.azimuth, s.twist, s.tangentPressure}) {
+    EXPECT_TRUE(std::isfinite(v));
+  }
+  EXPECT_EQ(s.twist, 0.0f);  // no twist resolution: no twist
+}
+
+TEST_F(TabletManagerTest, ActivationEnablesTheContextAndMissingTabletFallsBack) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  manager.OnActivate(0, 0);
+  EXPECT_FALSE(pen_->Enabled());
+  manager.OnActivate(1, 0);
+  EXPECT_TRUE(pen_->Enabled());
+  manager.Close();
+  EXPECT_EQ(pen_->Context(), 0u);
+
+  pen_->failOpen = true;
+  CTabletManager failing;
+  EXPECT_EQ(failing.Open(), 0u);
+  EXPECT_EQ(failing.GetContext(), 0u);
+  PenState s = Defaults();
+  EXPECT_EQ(failing.PollPointerInput(s), 1u);
+}
+
+TEST_F(TabletManagerTest, TheMainWindowsContactHandlerIsThePenPathWithoutATablet) {
+  StylusAttachment* attachment = AttachStylusHandler(window_);
+  ASSERT_NE(attachment, nullptr);
+  CSyncEventHandlerRTS& handler = *attachment->handler;
+  CTabletManager manager;
+  ASSERT_EQ(manager.Open(), 0u);
+  EXPECT_EQ(manager.GetStylusAttachment(), attachment);
+  EXPECT_EQ(handler.IsEnabled(), 1u);
+  StylusTablet pen;
+  pen.pressure = true;
+  pen.pressureMax = 1000;
+  StylusPacket packet;
+  packet.x = 30;
+  packet.y = 40;
+  packet.pressure = 400;
+  handler.StylusDown(7, true, pen, packet);
+  packet.x = 60;
+  handler.Packets(7, true, pen, &packet, 1);  // 30 pixels: a stroke at once
+  manager.Update();                            // delivers the pen down
+  EXPECT_EQ(manager.IsPenDown(), 1u);
+  SetCurveBias(0.1f);  // p = 0.1: gain 0.4
+  PenState s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 0u);
+  EXPECT_EQ(s.state, 1u);
+  EXPECT_EQ(s.x, 60.0f);
+  EXPECT_NEAR(s.pressure, 0.4f * 0.408f, 1e-5f);
+  EXPECT_EQ(PenValues().eraserEnd, 1u);
+  IPoint position;
+  manager.GetPenPosition(position);
+  EXPECT_EQ(position.x, origin_.x + 60);
+  EXPECT_EQ(position.y, origin_.y + 40);
+  // A mouse button handled meanwhile: the queued stroke and the pending notification go.
+  handler.StylusUp(7);
+  Backend().Queue().Post(plat::Message{0, plat::msg::PenDown, 1, 0, {}});
+  EXPECT_EQ(manager.ProcessPending(), 0u);
+  plat::Message m;
+  EXPECT_FALSE(Backend().PeekMessage(m, 0, plat::msg::PenDown, plat::msg::PenDown, false));
+  // The stroke was already delivered, so its pen up stays, with the gesture end.
+  EXPECT_EQ(handler.QueuedTypes().Count(), 2);
+  DetachStylusHandler(window_);
+  EXPECT_EQ(FindStylusAttachment(window_), nullptr);
+}
+
+}  // namespace
