@@ -36,6 +36,11 @@ struct WindowDesc {
   Rect outer{100, 100, 800, 600};
   bool decorated = true;
   bool resizable = true;
+  // A tool window: kept above its owner, no task bar entry.
+  WindowId owner = 0;
+  bool toolWindow = false;
+  // Per-pixel alpha where a compositor runs.
+  bool layered = false;
 };
 
 // The services of the windowing system that the framework uses, one implementation per
@@ -94,6 +99,13 @@ class Backend {
   virtual bool ScreenPixel(int x, int y, uint32_t& argb) const = 0;
   // A convertible computer folded into a tablet.
   virtual bool SlateMode() const { return false; }
+  // Pointer input reaches the window only inside these client rectangles (null: everywhere);
+  // elsewhere it goes to what lies below. False where the system cannot shape input.
+  virtual bool SetInputShape(WindowId, const std::vector<Rect>*) { return false; }
+  // Presents a layered window's whole image with its alpha times the opacity.
+  virtual bool PresentLayered(WindowId window, const PixelView& pixels, float) {
+    return Present(window, pixels, Rect{0, 0, pixels.width, pixels.height});
+  }
 
   // The pointer in screen pixels. Warping is refused where the system forbids it.
   virtual bool GetPointerPosition(int& x, int& y) const = 0;

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gtk/GtkWindowRecord.h"
@@ -30,7 +31,12 @@ void OnSizeAllocate(GtkWidget*, GdkRectangle* alloc, gpointer data) {
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* w = static_cast<GtkBackend::Win*>(data);
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  if (w->layered) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  } else {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+  }
   cairo_paint(cr);
   if (w->surface) {
     cairo_set_source_surface(cr, w->surface, 0, 0);
@@ -81,6 +87,25 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   gtk_window_set_resizable(GTK_WINDOW(w->window), desc.resizable);
   gtk_window_set_default_size(GTK_WINDOW(w->window), desc.outer.width, desc.outer.height);
   gtk_window_move(GTK_WINDOW(w->window), desc.outer.x, desc.outer.y);
+  if (desc.toolWindow) {
+    // Kept above its owner and out of the task bar.
+    gtk_window_set_type_hint(GTK_WINDOW(w->window), GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w->window), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(w->window), TRUE);
+    if (Win* owner = Find(desc.owner))
+      gtk_window_set_transient_for(GTK_WINDOW(w->window), GTK_WINDOW(owner->window));
+    else
+      gtk_window_set_keep_above(GTK_WINDOW(w->window), TRUE);
+  }
+  if (desc.layered) {
+    GdkScreen* screen = gtk_widget_get_screen(w->window);
+    GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+    if (rgba != nullptr && gdk_screen_is_composited(screen)) {
+      gtk_widget_set_visual(w->window, rgba);
+      gtk_widget_set_app_paintable(w->window, TRUE);
+      w->layered = true;
+    }
+  }
   w->area = gtk_drawing_area_new();
   gtk_widget_set_size_request(w->area, 1, 1);
   gtk_container_add(GTK_CONTAINER(w->window), w->area);
@@ -171,6 +196,55 @@ bool GtkBackend::Present(WindowId window, const PixelView& src, const Rect& dirt
   }
   cairo_surface_mark_dirty_rectangle(w->surface, x0, y0, x1 - x0, y1 - y0);
   gtk_widget_queue_draw_area(w->area, x0, y0, x1 - x0, y1 - y0);
+  return true;
+}
+
+bool GtkBackend::PresentLayered(WindowId window, const PixelView& src, float opacity) {
+  Win* w = Find(window);
+  if (!w || !w->layered) return Present(window, src, Rect{0, 0, src.width, src.height});
+  if (!src.pixels || src.stride < src.width || src.width <= 0 || src.height <= 0) return false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.width, src.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return false;
+  }
+  const uint32_t scale =
+      static_cast<uint32_t>(std::lround(std::clamp(std::isfinite(opacity) ? opacity : 1.0f,
+                                                   0.0f, 1.0f) * 255.0f));
+  unsigned char* base = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < src.height; ++y) {
+    // ARGB32 is premultiplied; our pixels are not.
+    auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * stride);
+    const uint32_t* in = src.pixels + static_cast<size_t>(y) * src.stride;
+    for (int x = 0; x < src.width; ++x) {
+      const uint32_t p = in[x];
+      const uint32_t a = ((p >> 24) * scale + 127) / 255;
+      const auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = a << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  if (w->surface) cairo_surface_destroy(w->surface);
+  w->surface = surface;
+  gtk_widget_queue_draw(w->area);
+  return true;
+}
+
+bool GtkBackend::SetInputShape(WindowId window, const std::vector<Rect>* shape) {
+  Win* w = Find(window);
+  if (!w) return false;
+  if (shape == nullptr) {
+    gtk_widget_input_shape_combine_region(w->window, nullptr);
+    return true;
+  }
+  cairo_region_t* region = cairo_region_create();
+  for (const Rect& r : *shape) {
+    const cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+    cairo_region_union_rectangle(region, &rect);
+  }
+  gtk_widget_input_shape_combine_region(w->window, region);
+  cairo_region_destroy(region);
   return true;
 }
 

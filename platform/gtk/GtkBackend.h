@@ -48,6 +48,8 @@ class GtkBackend final : public Backend {
   bool SetScrollMessages(WindowId window, bool on) override;
   // X11 only: other display servers keep the screen to themselves.
   bool ScreenPixel(int x, int y, uint32_t& argb) const override;
+  bool SetInputShape(WindowId window, const std::vector<Rect>* shape) override;
+  bool PresentLayered(WindowId window, const PixelView& pixels, float opacity) override;
   bool GetPointerPosition(int& x, int& y) const override;
   // X11 only.
   bool WarpPointer(int x, int y) override;

@@ -18,6 +18,8 @@ struct GtkBackend::Win {
   int x = 0, y = 0;                    // client origin as last placed
   bool acceptsDrops = false;
   bool scrollMessages = false;
+  // Presented with per-pixel alpha (a compositor runs).
+  bool layered = false;
   // Smooth scrolling gathered until it makes whole steps, in 120ths of a step.
   double wheelRest = 0, sidewaysRest = 0;
   // Key events the input method took: one it lets go comes back as the same event, which must

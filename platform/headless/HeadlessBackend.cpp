@@ -175,10 +175,26 @@ WindowId HeadlessBackend::WindowAt(int x, int y) const {
   for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
     const Win* w = Find(*it);
     if (w && w->visible && !w->minimized && x >= w->x && x < w->x + w->width && y >= w->y &&
-        y < w->y + w->height)
+        y < w->y + w->height && InShape(*w, x - w->x, y - w->y))
       return *it;
   }
   return 0;
+}
+
+bool HeadlessBackend::InShape(const Win& w, int x, int y) {
+  if (!w.shaped) return true;
+  for (const Rect& r : w.inputShape) {
+    if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return true;
+  }
+  return false;
+}
+
+bool HeadlessBackend::SetInputShape(WindowId window, const std::vector<Rect>* shape) {
+  Win* w = Find(window);
+  if (!w) return false;
+  w->shaped = shape != nullptr;
+  w->inputShape = shape != nullptr ? *shape : std::vector<Rect>{};
+  return true;
 }
 
 bool HeadlessBackend::ScreenPixel(int x, int y, uint32_t& argb) const {

@@ -39,6 +39,7 @@ class HeadlessBackend final : public Backend {
   // The pixels last presented to the topmost visible window there; black elsewhere.
   bool ScreenPixel(int x, int y, uint32_t& argb) const override;
   bool SlateMode() const override { return slate_; }
+  bool SetInputShape(WindowId window, const std::vector<Rect>* shape) override;
   bool GetPointerPosition(int& x, int& y) const override;
   bool WarpPointer(int x, int y) override;
   bool CapturePointer(WindowId window) override;
@@ -110,11 +111,15 @@ class HeadlessBackend final : public Backend {
     int flashes = 0;
     int iconWidth = 0;
     std::vector<uint32_t> pixels;
+    bool shaped = false;
+    std::vector<Rect> inputShape;  // client rectangles
   };
   Win* Find(WindowId window);
   const Win* Find(WindowId window) const;
   // The topmost visible window whose client area holds the point; 0 when none.
   WindowId WindowAt(int x, int y) const;
+  // Whether a client point lies in the window's input shape.
+  static bool InShape(const Win& w, int x, int y);
   // Where pointer input goes now: the capturing window, else the one under the pointer.
   WindowId PointerTarget() const { return capture_ != 0 ? capture_ : pointerWindow_; }
   void PostMouse(uint32_t id);

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GestureRecorder.h"
+#include "ShellFixture.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/PenState.h"
+
+namespace {
+
+using shelltest::FakeApp;
+
+using RecordingPalette = shelltest::GestureRecorder<CPaletteWindow>;
+
+class KeyWindow : public CAppWindow {
+ public:
+  void OnKey(uint32_t key) override { keys.push_back(key); }
+  void OnKeyUp(uint32_t key) override { keys.push_back(0x10000 | key); }
+  std::vector<uint32_t> keys;
+};
+
+// A root whose left half is fully transparent.
+class HalfClearRoot : public CPlainBackdrop {
+ public:
+  void Render(uint32_t* pixels, int32_t width, int32_t height) override {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) pixels[y * width + x] = x < width / 2 ? 0 : 0xFF3060A0u;
+  }
+};
+
+// The user-interface target: records drag messages and answers as told.
+class DragTarget : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    const IRect& r = *reinterpret_cast<const IRect*>(static_cast<uintptr_t>(b));
+    log.push_back(std::to_string(id & 0xFFF) + " " + std::to_string(r.left) + "," +
+                  std::to_string(r.top));
+    return id == answerAt ? answer : 0;
+  }
+  std::vector<std::string> log;
+  uint32_t answerAt = 0;
+  int64_t answer = 0;
+};
+
+class PaletteWindowTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    PenValues() = PenProcessValues{};
+    SetBackdropFactory([]() -> CBackdropSurface* { return new HalfClearRoot(); });
+    main_ = new KeyWindow();
+    ASSERT_EQ(main_->Create(800, 600, gCString(u"main"), -1), 1u);
+    main_->Show(1);
+    SetMainWindow(main_);
+  }
+  void TearDown() override {
+    SetUICommandTarget(nullptr);
+    PopupStack().RemoveAll();
+    for (CPaletteWindow* p : palettes_) p->Destroy();
+    SetMainWindow(nullptr);
+    main_->Destroy();
+    SetBackdropFactory(nullptr);
+    ShellTest::TearDown();
+  }
+  template <class T = CPaletteWindow>
+  T* MakePalette(IRect rect) {
+    auto* palette = new T();
+    if (palette->CreatePaletteWindow(rect, 1) == 0) return nullptr;
+    palette->Show(1);
+    palettes_.push_back(palette);
+    return palette;
+  }
+  static plat::Message TouchMessage(plat::WindowId w,
+                                    std::vector<plat::TouchContacts::Contact> contacts) {
+    auto payload = std::make_shared<plat::TouchContacts>();
+    payload->contacts = std::move(contacts);
+    return plat::Message{w, plat::msg::Touch, 0, 0, payload};
+  }
+  static plat::TouchContacts::Contact C(uint32_t id, float x, float y, uint32_t kind) {
+    return plat::TouchContacts::Contact{id, x * 100.0f, y * 100.0f, kind};
+  }
+
+  FakeApp app_;
+  KeyWindow* main_ = nullptr;
+  std::vector<CPaletteWindow*> palettes_;
+};
+
+TEST_F(PaletteWindowTest, AClickOnATransparentPixelReachesTheWindowBelow) {
+  IPoint mainOrigin;
+  main_->ClientToScreen(mainOrigin);
+  const IRect rect{mainOrigin.x + 100, mainOrigin.y + 100, mainOrigin.x + 300,
+                   mainOrigin.y + 200};
+  CPaletteWindow* palette = MakePalette(rect);
+  ASSERT_NE(palette, nullptr);
+  IRect client;
+  palette->GetClientRect(client);
+  EXPECT_EQ(client, rect);
+  struct Case {
+    int x;
+    plat::WindowId expected;
+  };
+  for (const Case c : {Case{client.left + 20, main_->GetHandle()},
+                       Case{client.left + 180, palette->GetHandle()}}) {
+    Backend().InjectPointerMove(c.x, client.top + 50);
+    Backend().InjectButton(plat::vk::LButton, true);
+    Backend().InjectButton(plat::vk::LButton, false);
+    plat::Message m;
+    ASSERT_TRUE(Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true));
+    EXPECT_EQ(m.window, c.expected) << "x " << c.x;
+    Backend().Queue().Clear();
+  }
+  // The window's own hit test answers alike, and a pop-up of the main window makes the whole
+  // palette transparent.
+  const auto hit = [&](int x) {
+    return palette->WindowProc(plat::Message{palette->GetHandle(), palettemsg::NcHitTest, 0,
+                                             plat::PackPoint(x, client.top + 50), nullptr});
+  };
+  EXPECT_EQ(hit(client.left + 20), palettemsg::HitTransparent);
+  EXPECT_NE(hit(client.left + 180), palettemsg::HitTransparent);
+  SetApplicationActive(1);
+  PopupStack().Add(main_->GetRootWidget());
+  EXPECT_EQ(hit(client.left + 180), palettemsg::HitTransparent);
+  PopupStack().RemoveAll();
+  PopupStack().Add(palette->GetRootWidget());
+  EXPECT_NE(hit(client.left + 180), palettemsg::HitTransparent);
+  // While its own pop-up is open the palette keeps its place in the z-order.
+  auto pos = std::make_shared<WindowPosFlags>();
+  palette->WindowProc(plat::Message{palette->GetHandle(), palettemsg::WindowPosChanging, 0, 0,
+                                    pos});
+  EXPECT_EQ(pos->flags & palettemsg::NoZOrder, palettemsg::NoZOrder);
+}
+
+TEST_F(PaletteWindowTest, KeysNoWidgetTakesReachTheMainWindow) {
+  CPaletteWindow* palette = MakePalette(IRect{10, 10, 110, 110});
+  ASSERT_NE(palette, nullptr);
+  palette->OnKey('A');
+  palette->OnKeyUp('A');
+  SetKeyTakenFn([](CBackdropSurface*) { return true; });
+  palette->OnKey('B');
+  SetKeyTakenFn(nullptr);
+  EXPECT_EQ(main_->keys, (std::vector<uint32_t>{'A', 0x10000 | 'A'}));
+}
+
+TEST_F(PaletteWindowTest, SteppedDragMovesTheWindowUnlessTheTargetRefuses) {
+  DragTarget target;
+  SetUICommandTarget(&target);
+  CPaletteWindow* palette = MakePalette(IRect{100, 100, 300, 200});
+  ASSERT_NE(palette, nullptr);
+  gCCmdTarget* root = palette->GetRootWidget();
+  gCCmdTarget* out = nullptr;
+  EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{10, 10}, 0), 0u);
+  EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{40, 30}, 1), 0u);
+  // The window followed, so the pointer is back at (10, 10) of it: no move, no message.
+  EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{10, 10}, 1), 0u);
+  EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{10, 10}, 2), 0u);
+  EXPECT_EQ(out, root);
+  EXPECT_EQ(target.log,
+            (std::vector<std::string>{"641 100,100", "640 130,120", "642 130,120"}));
+
+  target.log.clear();
+  target.answerAt = palettemsg::DragBegins;
+  target.answer = 9;
+  out = nullptr;
+  EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{0, 0}, 0), 9u);
+  EXPECT_EQ(out, nullptr);
+  // The modal drag stops at once too and never moves the window.
+  EXPECT_EQ(CPaletteWindow::TrackDrag(root, out), 9u);
+  IRect client;
+  palette->GetClientRect(client);
+  EXPECT_EQ(client.left, 130);
+  EXPECT_EQ(CPaletteWindow::DragStep(nullptr, out, IPoint{}, 0), 0u);
+}
+
+TEST_F(PaletteWindowTest, ADisplayChangeBringsThePaletteBackIntoTheWorkArea) {
+  CPaletteWindow* palette = MakePalette(IRect{100, 100, 300, 200});
+  ASSERT_NE(palette, nullptr);
+  palette->SetPosition(1850, 1000, 1);  // the work area ends at 1920 x 1040
+  palette->WindowProc(plat::Message{palette->GetHandle(), plat::msg::DisplayChange, 0, 0, {}});
+  IRect client;
+  palette->GetClientRect(client);
+  EXPECT_EQ(client, (IRect{1720, 940, 1920, 1040}));
+}
+
+TEST_F(PaletteWindowTest, APinchGivesPhasesZeroOneAndTwoWithItsScale) {
+  auto* palette = MakePalette<RecordingPalette>(IRect{0, 0, 600, 400});
+  ASSERT_NE(palette, nullptr);
+  ASSERT_NE(palette->GetProcessor(), nullptr);
+  const plat::WindowId w = palette->GetHandle();
+  using K = plat::TouchContacts;
+  palette->WindowProc(TouchMessage(w, {C(1, 100, 100, K::Down), C(2, 500, 100, K::Down)}));
+  for (float x : {450.0f, 400.0f, 350.0f, 300.0f})
+    palette->WindowProc(TouchMessage(w, {C(1, 100, 100, K::Move), C(2, x, 100, K::Move)}));
+  palette->WindowProc(TouchMessage(w, {C(1, 100, 100, K::Up), C(2, 300, 100, K::Up)}));
+  const auto& calls = palette->calls;
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(calls.front().phase, 0u);
+  for (size_t i = 1; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].phase, 1u) << i;
+  EXPECT_EQ(calls.back().phase, 2u);
+  EXPECT_NEAR(calls.back().record.scale, 0.5f, 1e-5f);
+  EXPECT_NEAR(calls.back().record.dx, -100.0f, 1e-3f);
+  EXPECT_EQ(calls.front().anchor.x, 100);  // where the first contact went down
+  EXPECT_EQ(palette->GetSink()->IsGestureUnderWay(), 0u);
+}
+
+TEST_F(PaletteWindowTest, OneFingerNoGestureAndLiftingOneOfTwoEndsIt) {
+  auto* palette = MakePalette<RecordingPalette>(IRect{0, 0, 600, 400});
+  ASSERT_NE(palette, nullptr);
+  const plat::WindowId w = palette->GetHandle();
+  using K = plat::TouchContacts;
+  palette->WindowProc(TouchMessage(w, {C(1, 100, 100, K::Down)}));
+  palette->WindowProc(TouchMessage(w, {C(1, 200, 150, K::Move)}));
+  palette->WindowProc(TouchMessage(w, {C(1, 200, 150, K::Up)}));
+  EXPECT_TRUE(palette->calls.empty());
+
+  palette->WindowProc(TouchMessage(w, {C(1, 100, 100, K::Down), C(2, 500, 100, K::Down)}));
+  palette->WindowProc(TouchMessage(w, {C(1, 100, 100, K::Move), C(2, 450, 100, K::Move)}));
+  palette->WindowProc(TouchMessage(w, {C(1, 100, 100, K::Move), C(2, 450, 100, K::Up)}));
+  const size_t before = palette->calls.size();
+  ASSERT_GE(before, 2u);
+  EXPECT_NE(palette->calls.back().phase, 2u);
+  palette->WindowProc(TouchMessage(w, {C(1, 120, 100, K::Move)}));
+  ASSERT_EQ(palette->calls.size(), before + 1);
+  EXPECT_EQ(palette->calls.back().phase, 2u);
+}
+
+}  // namespace
