@@ -4,10 +4,12 @@
 
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ImageCodecs.h"
+#include "framework/image/ImageCodecRegistry.h"
 #include "framework/image/PsdIO.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
@@ -224,7 +226,10 @@ gCStatus CAppBase::OpenResourceFile(const gCString& name, gCFile& file) const {
 }
 
 void CAppBase::CloseResourceFiles() {
-  if (GetAppResources().pools == pools_) SetAppResources(nullptr);
+  if (GetAppResources().pools == pools_) {
+    SetAppResources(nullptr);
+    UninstallAppResourceHosts();
+  }
   for (CResourcePool& pool : pools_) pool.RemoveAll();
   stringTable_.Clear();
   systemResourceIndex_.DeleteEntries();
@@ -236,6 +241,7 @@ void CAppBase::CloseResourceFiles() {
 
 gCStatus CAppBase::InitInstance() {
   CloseResourceFiles();
+  InstallImageCodecs();
   EnumerateImageCodecs();
   InstallPsdImageIO();
   // Resource loads, text lists and text lookups reach the application's files, table and pools.
@@ -245,6 +251,7 @@ gCStatus CAppBase::InitInstance() {
   set.strings = &stringTable_;
   set.pools = pools_;
   SetAppResources(&set);
+  InstallAppResourceHosts();
   // The program runs without its resource file; loads fail later with their own codes.
   if (OpenResourceFile(systemResourceFileName_, systemResourceFile_) != 0) return 0;
   gCStatus status = LoadResourceIndex(&systemResourceIndex_, &systemResourceFile_);
