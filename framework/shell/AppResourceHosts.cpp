@@ -73,9 +73,9 @@ CImageBase* AppResourceHosts::FindPooledImage(uint32_t id, uint32_t bitsPerPixel
 
 gCStatus AppResourceHosts::AddPooledImage(CImageBase* image) { return AddPooled(1, image); }
 
-gCStatus AppResourceHosts::LocateBlock(gCResourceObject* object, uint32_t tag,
-                                       const gCString* name, uint32_t id, gCStream* file,
-                                       ResourceIndex* index, ResourceBlockSource* source) {
+gCStatus AppResourceHosts::LocateBlock(gCResourceObject* object, uint32_t tag, const gCString* name,
+                                       uint32_t id, gCStream* file, ResourceIndex* index,
+                                       ResourceBlockSource* source) {
   const ResourceSource resolved = ResolveResourceSource(file, index);
   const gCStatus status = Locate(object, tag, name, id, resolved);
   if (status == 0 && source) {

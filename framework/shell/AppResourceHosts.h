@@ -14,8 +14,7 @@ class AppResourceHosts final : public ImageResourceLoader, public ResourceBlockH
   gCStatus AddPooledImage(CImageBase* image) override;
 
   gCStatus LocateBlock(gCResourceObject* object, uint32_t tag, const gCString* name, uint32_t id,
-                       gCStream* file, ResourceIndex* index,
-                       ResourceBlockSource* source) override;
+                       gCStream* file, ResourceIndex* index, ResourceBlockSource* source) override;
   gCResourceObject* FindPooledById(int32_t pool, uint32_t id) override;
   gCResourceObject* FindPooledByName(int32_t pool, const gCString& name) override;
   gCStatus AddPooled(int32_t pool, gCResourceObject* object) override;
