@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzImageSetup.h"
 #include "FuzzSeeds.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
@@ -74,9 +75,10 @@ void WriteSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallImageCodecs();
-  EnumerateImageCodecs();
+  fuzzimage::SetUpCodecs();
   WriteSeeds();
+  // Embedded pictures may ask for any size; a refused one is status 5, not the fuzzer's limit.
+  fuzzimage::CapAllocations();
   return 0;
 }
 
