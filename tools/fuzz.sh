@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time from seeds that our
-# own writers produce. Usage: tools/fuzz.sh [seconds-per-target] [target-name-filter]
+# own writers produce, with a fixed seed so a run is repeatable. Usage: tools/fuzz.sh [seconds-per-target] [target-name-filter]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$KOLVANE_ROOT"
@@ -22,7 +22,7 @@ for src in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "fuzz: $name for ${seconds}s"
   KOLVANE_FUZZ_SEED_DIR="$corpus" "build/fuzz/fuzz/$name" -max_total_time="$seconds" \
-    -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"build/fuzz/$name.log" 2>&1 || {
+    -seed=1 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"build/fuzz/$name.log" 2>&1 || {
     tail -40 "build/fuzz/$name.log"
     echo "fuzz: $name FAILED"
     exit 1
