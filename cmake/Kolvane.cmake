@@ -59,7 +59,12 @@ function(kolvane_test target)
     set(extra EXTRA_ARGS --gtest_death_test_style=fast)
     set(env "KOLVANE_EMULATED=1")
   endif()
+  set(lock "")
+  if("gui" IN_LIST labels)
+    # Display tests share one X server; input sent to it reaches whichever window has focus.
+    set(lock RESOURCE_LOCK display)
+  endif()
   gtest_discover_tests(${target} ${extra}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" ${lock})
 endfunction()
