@@ -74,19 +74,11 @@ Bytes SystemResources() {
 }
 
 // The application started the way the program starts it, over a resource folder of its own.
-class AppResourceHostsTest : public ShellTest {
+class AppResourceHostsTest : public OwnResourceFolderTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    app_ = std::make_unique<FakeApp>();
-    // One folder per process: the test runner runs these cases side by side.
-    const std::string name = "AppResourceHostsResources-" + std::to_string(getpid());
-    app_->ResourceFolderName().AssignAnsi(name.c_str());
-    gCString folder;
-    app_->GetWorkingFolder(folder);
-    dir_ = std::string(folder.ToUtf8().CStr()) + "/" + name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    MakeAppWithOwnFolder("AppResourceHostsResources");
     // The fixture's image is encoded with the codecs the application sets up again below.
     InstallImageCodecs();
     ASSERT_EQ(EnumerateImageCodecs(), 0u);
@@ -95,14 +87,6 @@ class AppResourceHostsTest : public ShellTest {
     ASSERT_EQ(app_->CApp::InitInstance(), 0u);
     HeadlessMessageBoxes().Clear();
   }
-  void TearDown() override {
-    app_.reset();
-    std::filesystem::remove_all(dir_);
-    ShellTest::TearDown();
-  }
-
-  std::unique_ptr<FakeApp> app_;
-  std::string dir_;
 };
 
 TEST_F(AppResourceHostsTest, StartUpInstallsBothHostsAndClosingRemovesThem) {

@@ -24,31 +24,15 @@ std::u16string AppString(uint32_t id, uint32_t part = 0) {
 }
 
 // An application whose resource folder is one of the test's own beside the program.
-class InitInstanceTest : public ShellTest {
+class InitInstanceTest : public OwnResourceFolderTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    app_ = std::make_unique<FakeApp>();
-    // One folder per process: the test runner runs these cases side by side.
-    const std::string name = "InitInstanceResources-" + std::to_string(getpid());
-    app_->ResourceFolderName().AssignAnsi(name.c_str());
-    gCString folder;
-    app_->GetWorkingFolder(folder);
-    dir_ = std::string(folder.ToUtf8().CStr()) + "/" + name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    app_.reset();
-    std::filesystem::remove_all(dir_);
-    ShellTest::TearDown();
+    MakeAppWithOwnFolder("InitInstanceResources");
   }
   void Put(const std::string& name, const Bytes& bytes) {
     WriteFileBytes(dir_ + "/" + name, bytes);
   }
-
-  std::unique_ptr<FakeApp> app_;
-  std::string dir_;
 };
 
 Bytes SystemResources() {

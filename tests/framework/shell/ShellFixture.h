@@ -168,4 +168,28 @@ class ShellTest : public testing::Test {
   bool hadRuntime_ = false;
 };
 
+// A fake application whose resource folder, beside the program, is this test's own: one per
+// process, since the test runner runs cases side by side.
+class OwnResourceFolderTest : public ShellTest {
+ protected:
+  void MakeAppWithOwnFolder(const std::string& prefix) {
+    app_ = std::make_unique<FakeApp>();
+    const std::string name = prefix + "-" + std::to_string(getpid());
+    app_->ResourceFolderName().AssignAnsi(name.c_str());
+    gCString folder;
+    app_->GetWorkingFolder(folder);
+    dir_ = std::string(folder.ToUtf8().CStr()) + "/" + name;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    app_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    ShellTest::TearDown();
+  }
+
+  std::unique_ptr<FakeApp> app_;
+  std::string dir_;
+};
+
 }  // namespace shelltest
