@@ -117,6 +117,9 @@ class Backend {
   // The user swapped the primary and secondary buttons. Key state 1 and 2 are the physical
   // buttons; messages name the logical ones.
   virtual bool ButtonsSwapped() const { return false; }
+  // A touch screen is attached: its contacts arrive as touch messages, the first finger's also
+  // as mouse messages.
+  virtual bool TouchScreenPresent() const { return false; }
 
   // Keys and buttons as the events received so far leave them (no system offers us an
   // asynchronous key state).
