@@ -94,6 +94,10 @@ class Backend {
   // Scroll gestures (a horizontal wheel, a touchpad's sideways swipe) arrive as scroll messages
   // instead of being dropped.
   virtual bool SetScrollMessages(WindowId window, bool on) = 0;
+  // A disabled window takes no pointer or key input: the program disables its other windows
+  // while one of its dialogs is up. False for an unknown window.
+  virtual bool EnableWindow(WindowId window, bool enable) = 0;
+  virtual bool IsWindowEnabled(WindowId window) const = 0;
 
   // The screen's colour at a point as 0xFFRRGGBB; false where the screen cannot be read.
   virtual bool ScreenPixel(int x, int y, uint32_t& argb) const = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Dialogs.h"
 #include "platform/gtk/GtkWindowRecord.h"
 
 namespace plat {
@@ -54,6 +55,7 @@ std::unique_ptr<Backend> GtkBackend::Create(std::string* error) {
     return nullptr;
   }
   std::unique_ptr<GtkBackend> b(new GtkBackend());
+  SetNativeWindowLookup(&GtkBackend::NativeWindowOf);
   b->queue_.SetWaker([] { g_main_context_wakeup(nullptr); });
   if (GdkScreen* screen = gdk_screen_get_default())
     b->monitorsHandler_ = g_signal_connect(screen, "monitors-changed",
@@ -618,6 +620,25 @@ int GtkBackend::CursorTypeOf(WindowId window) const {
   GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
   GdkCursor* cursor = gw ? gdk_window_get_cursor(gw) : nullptr;
   return cursor ? static_cast<int>(gdk_cursor_get_cursor_type(cursor)) : -100;
+}
+
+void* GtkBackend::NativeWindowOf(WindowId window) {
+  auto* backend = dynamic_cast<GtkBackend*>(ActiveBackend());
+  Win* w = backend != nullptr ? backend->Find(window) : nullptr;
+  return w != nullptr ? w->window : nullptr;
+}
+
+// An insensitive window gets no input events; GTK keeps delivering them to the dialog.
+bool GtkBackend::EnableWindow(WindowId window, bool enable) {
+  Win* w = Find(window);
+  if (!w) return false;
+  gtk_widget_set_sensitive(w->window, enable ? TRUE : FALSE);
+  return true;
+}
+
+bool GtkBackend::IsWindowEnabled(WindowId window) const {
+  Win* w = Find(window);
+  return w != nullptr && gtk_widget_get_sensitive(w->window);
 }
 
 }  // namespace plat

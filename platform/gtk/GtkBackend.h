@@ -46,6 +46,8 @@ class GtkBackend final : public Backend {
   bool SetIcon(WindowId window, const PixelView* icon) override;
   bool AcceptFileDrops(WindowId window, bool accept) override;
   bool SetScrollMessages(WindowId window, bool on) override;
+  bool EnableWindow(WindowId window, bool enable) override;
+  bool IsWindowEnabled(WindowId window) const override;
   // X11 only: other display servers keep the screen to themselves.
   bool ScreenPixel(int x, int y, uint32_t& argb) const override;
   bool SetInputShape(WindowId window, const std::vector<Rect>* shape) override;
@@ -80,6 +82,8 @@ class GtkBackend final : public Backend {
   friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;
+  // The GTK window behind one of the active backend's windows, for dialogs to stay above.
+  static void* NativeWindowOf(WindowId window);
   // The screen's monitors changed: every window hears of it.
   static void OnMonitorsChanged(void* screen, void* backend);
   // Activation is read once the focus events of a switch have all arrived.

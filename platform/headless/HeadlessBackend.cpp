@@ -453,4 +453,19 @@ void HeadlessBackend::Resize(WindowId window, Win& w, int width, int height) {
   queue_.Post(Message{window, msg::Size, 0, PackSize(width, height), nullptr});
 }
 
+bool HeadlessBackend::EnableWindow(WindowId window, bool enable) {
+  enableCalls_.push_back({window, enable});
+  if (!Find(window)) return false;
+  if (enable) {
+    disabled_.erase(window);
+  } else {
+    disabled_.insert(window);
+  }
+  return true;
+}
+
+bool HeadlessBackend::IsWindowEnabled(WindowId window) const {
+  return Find(window) != nullptr && disabled_.count(window) == 0;
+}
+
 }  // namespace plat

@@ -94,6 +94,17 @@ class HeadlessBackend final : public Backend {
   // The user resizes the client area: the size changes and a size message arrives.
   void InjectResize(WindowId window, int width, int height);
 
+  bool EnableWindow(WindowId window, bool enable) override;
+  bool IsWindowEnabled(WindowId window) const override;
+  // Every EnableWindow call, in order.
+  struct EnableCall {
+    WindowId window;
+    bool enable;
+    bool operator==(const EnableCall&) const = default;
+  };
+  const std::vector<EnableCall>& EnableCalls() const { return enableCalls_; }
+  void ClearEnableCalls() { enableCalls_.clear(); }
+
  protected:
   void PumpNative() override {}
   void WaitNative() override { queue_.WaitForPost(-1); }
@@ -127,6 +138,8 @@ class HeadlessBackend final : public Backend {
   void Resize(WindowId window, Win& w, int width, int height);
 
   std::map<WindowId, Win> windows_;
+  std::set<WindowId> disabled_;
+  std::vector<EnableCall> enableCalls_;
   WindowId nextId_ = 1;
   std::vector<Monitor> monitors_{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
   Insets frame_;

@@ -88,6 +88,30 @@ TEST(HeadlessBackend, RefusesBadWindowsAndViews) {
   EXPECT_EQ(b.Title(win), "Kolvane");
 }
 
+TEST(HeadlessBackend, EnablingIsRecordedAndKeptPerWindow) {
+  HeadlessBackend b;
+  const WindowId a = b.CreateWindow({"a", {0, 0, 4, 4}, true, true});
+  const WindowId c = b.CreateWindow({"c", {0, 0, 4, 4}, true, true});
+  EXPECT_TRUE(b.IsWindowEnabled(a));
+  EXPECT_TRUE(b.EnableWindow(a, false));
+  EXPECT_FALSE(b.IsWindowEnabled(a));
+  EXPECT_TRUE(b.IsWindowEnabled(c));
+  EXPECT_TRUE(b.EnableWindow(a, false));  // disabling twice is no failure
+  EXPECT_TRUE(b.EnableWindow(a, true));
+  EXPECT_TRUE(b.IsWindowEnabled(a));
+  // Unknown and destroyed windows are refused and never read as enabled.
+  EXPECT_FALSE(b.EnableWindow(999, true));
+  EXPECT_FALSE(b.IsWindowEnabled(999));
+  b.DestroyWindow(c);
+  EXPECT_FALSE(b.EnableWindow(c, true));
+  EXPECT_FALSE(b.IsWindowEnabled(c));
+  using Call = HeadlessBackend::EnableCall;
+  EXPECT_EQ(b.EnableCalls(), (std::vector<Call>{{a, false}, {a, false}, {a, true}, {999, true},
+                                                 {c, true}}));
+  b.ClearEnableCalls();
+  EXPECT_TRUE(b.EnableCalls().empty());
+}
+
 TEST(BackendChoice, FollowsTheEnvironment) {
   struct Case {
     const char* platform;
