@@ -120,7 +120,7 @@ uint32_t QueuedPenDevice::Inject(const PenPacket& packet) {
   return serial;
 }
 
-void QueuedPenDevice::InjectProximity(bool entering) {
+void QueuedPenDevice::InjectProximity(bool entering, uint32_t cursor) {
   uint64_t context = 0;
   WindowId window = 0;
   {
@@ -129,7 +129,8 @@ void QueuedPenDevice::InjectProximity(bool entering) {
     window = window_;
   }
   if (queue_ != nullptr && context != 0) {
-    queue_->Post(Message{window, msg::TabletProximity, context, entering ? 1 : 0, {}});
+    queue_->Post(
+        Message{window, msg::TabletProximity, context, PackProximity(entering, cursor), {}});
   }
 }
 

@@ -13,7 +13,7 @@ namespace plat {
 
 namespace msg {
 // Tablet messages: a packet's w is its serial and l its context; proximity's w is the context
-// and l non-zero when the pen enters; information and cursor changes carry the context.
+// and l PackProximity's; information and cursor changes carry the context.
 constexpr uint32_t TabletPacket = 0x7FF0;
 constexpr uint32_t TabletProximity = 0x7FF5;
 constexpr uint32_t TabletInfoChange = 0x7FF6;
@@ -22,9 +22,21 @@ constexpr uint32_t TabletCursorChange = 0x7FF7;
 constexpr uint32_t Touch = 0x240;
 }  // namespace msg
 
+// A proximity message's l: the low word is non-zero when the tool enters, the high 32 bits are
+// the cursor of the tool that entered or left.
+inline int64_t PackProximity(bool entering, uint32_t cursor) {
+  return static_cast<int64_t>((static_cast<uint64_t>(cursor) << 32) | (entering ? 1u : 0u));
+}
+inline bool ProximityEntering(int64_t l) { return (static_cast<uint64_t>(l) & 0xFFFF) != 0; }
+inline uint32_t ProximityCursor(int64_t l) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(l) >> 32);
+}
+
 // One touch message: every contact on the window, positions in hundredths of a screen pixel.
+// A contact's kind is one of down, move and up, with the primary flag on the contact that also
+// drives the pointer (the first finger down).
 struct TouchContacts : Payload {
-  enum Kind : uint32_t { Down = 1, Move = 2, Up = 4 };
+  enum Kind : uint32_t { Down = 1, Move = 2, Up = 4, Primary = 0x10 };
   struct Contact {
     uint32_t id = 0;
     float x = 0.0f, y = 0.0f;
@@ -131,8 +143,8 @@ class QueuedPenDevice final : public PenDevice {
 
   // Queues a packet and posts its message; answers the serial (0 without an open context).
   uint32_t Inject(const PenPacket& packet);
-  // Posts a proximity message.
-  void InjectProximity(bool entering);
+  // Posts a proximity message for the tool of a cursor.
+  void InjectProximity(bool entering, uint32_t cursor);
 
   bool present = true;
   PenAxes axes;

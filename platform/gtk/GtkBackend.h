@@ -59,6 +59,7 @@ class GtkBackend final : public Backend {
   void ReleasePointer() override;
   WindowId CapturedWindow() const override { return capture_; }
   char16_t CharacterForKey(uint32_t virtualKey) const override;
+  bool TouchScreenPresent() const override;
 
   // Test access: asks the window to close exactly as its title-bar button would.
   void RequestClose(WindowId window);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PenDevice.h"
 #include "platform/gtk/GtkKeyMap.h"
 #include "platform/gtk/GtkWindowRecord.h"
 
@@ -41,6 +42,12 @@ char16_t ControlCharacter(uint32_t key, bool ctrl, bool alt) {
 constexpr int kMaxWheelSteps = 32767 / kWheelDelta;
 // Sideways steps of one event; more is a runaway device.
 constexpr int kMaxSidewaysSteps = 64;
+
+// More fingers than any screen reports: further ones are ignored.
+constexpr size_t kMaxTouches = 32;
+
+// A screen coordinate in hundredths of a pixel.
+float Hundredths(double v) { return static_cast<float>(std::clamp(v, -1e7, 1e7) * 100.0); }
 
 const GtkTargetEntry kUriList = {const_cast<gchar*>("text/uri-list"), 0, 0};
 
@@ -269,6 +276,47 @@ gboolean GtkEvents::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   return TRUE;
 }
 
+gboolean GtkEvents::OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data) {
+  GtkBackend::Win* w = W(data);
+  GtkBackend& b = *w->owner;
+  const bool begin = event->type == GDK_TOUCH_BEGIN;
+  const bool end = event->type == GDK_TOUCH_END || event->type == GDK_TOUCH_CANCEL;
+  auto& live = w->touches;
+  auto it = std::find_if(live.begin(), live.end(), [&](const GtkBackend::Win::Touch& t) {
+    return t.sequence == event->sequence;
+  });
+  if (it == live.end()) {
+    // A sequence that began before the window took touches, or one finger too many.
+    if (!begin || live.size() >= kMaxTouches) return TRUE;
+    if (++w->lastTouchId == 0) ++w->lastTouchId;
+    live.push_back({event->sequence, w->lastTouchId, 0, 0, event->emulating_pointer != 0});
+    it = live.end() - 1;
+  }
+  it->x = Hundredths(event->x_root);
+  it->y = Hundredths(event->y_root);
+  auto touches = std::make_shared<TouchContacts>();
+  for (const GtkBackend::Win::Touch& t : live) {
+    uint32_t kind = TouchContacts::Move;
+    if (&t == &*it) kind = begin ? TouchContacts::Down : end ? TouchContacts::Up : kind;
+    if (t.primary) kind |= TouchContacts::Primary;
+    touches->contacts.push_back({t.id, t.x, t.y, kind});
+  }
+  const size_t count = touches->contacts.size();
+  b.queue_.Post(Message{w->id, msg::Touch, count, 0, std::move(touches)});
+  if (it->primary) {
+    SyncState(b, event->state, 0, false);
+    uint32_t id = msg::MouseMove;
+    if (begin || end) {
+      id = begin ? msg::LButtonDown : msg::LButtonUp;
+      b.SetKeyState(vk::LButton, begin);
+    }
+    b.queue_.Post(Message{w->id, id, b.MouseKeyFlags(), PackPoint(Floor(event->x), Floor(event->y)),
+                          nullptr});
+  }
+  if (end) live.erase(it);
+  return TRUE;
+}
+
 void GtkEvents::OnDragData(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
                            guint, gpointer window) {
   GtkBackend::Win* w = W(window);
@@ -289,9 +337,11 @@ void GtkEvents::OnDragData(GtkWidget*, GdkDragContext*, gint, gint, GtkSelection
 }
 
 void GtkEvents::Connect(GtkBackend::Win* w) {
+  // Proximity for the tablet's tools, touch for the screen's fingers.
   gtk_widget_add_events(w->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                      GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
-                                     GDK_SMOOTH_SCROLL_MASK);
+                                     GDK_SMOOTH_SCROLL_MASK | GDK_PROXIMITY_IN_MASK |
+                                     GDK_PROXIMITY_OUT_MASK | GDK_TOUCH_MASK);
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->window, "key-release-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->window, "focus-in-event", G_CALLBACK(OnFocusIn), w);
@@ -301,6 +351,7 @@ void GtkEvents::Connect(GtkBackend::Win* w) {
   g_signal_connect(w->area, "button-release-event", G_CALLBACK(OnButton), w);
   g_signal_connect(w->area, "motion-notify-event", G_CALLBACK(OnMotion), w);
   g_signal_connect(w->area, "scroll-event", G_CALLBACK(OnScroll), w);
+  g_signal_connect(w->area, "touch-event", G_CALLBACK(OnTouch), w);
   w->im = gtk_im_multicontext_new();
   // The program draws no text being composed: the input method shows it in its own window.
   gtk_im_context_set_use_preedit(w->im, FALSE);
@@ -333,6 +384,12 @@ bool GtkBackend::SetScrollMessages(WindowId window, bool on) {
   if (!w) return false;
   w->scrollMessages = on;
   return true;
+}
+
+bool GtkBackend::TouchScreenPresent() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  return seat != nullptr && (gdk_seat_get_capabilities(seat) & GDK_SEAT_CAPABILITY_TOUCH) != 0;
 }
 
 char16_t GtkBackend::CharacterForKey(uint32_t virtualKey) const {

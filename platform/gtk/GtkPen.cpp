@@ -118,11 +118,7 @@ class GtkPenDevice final : public PenDevice {
     const uint32_t cursor = CursorOf(gdk_event_get_device_tool(event), source);
     const GdkEventType type = gdk_event_get_event_type(event);
     if (type == GDK_PROXIMITY_IN || type == GDK_PROXIMITY_OUT) {
-      // A hover packet first, so the proximity finds the tool that caused it.
-      PenPacket hover;
-      hover.cursor = cursor;
-      queued_.Inject(hover);
-      queued_.InjectProximity(type == GDK_PROXIMITY_IN);
+      queued_.InjectProximity(type == GDK_PROXIMITY_IN, cursor);
       return;
     }
     double x = 0, y = 0;

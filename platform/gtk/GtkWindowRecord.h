@@ -32,6 +32,16 @@ struct GtkBackend::Win {
   std::vector<TakenKey> takenKeys;
   // Set while a key of the extended block is being filtered: its characters carry the flag.
   bool extendedKeyFiltered = false;
+  // Fingers down on the window, in the order they came, with their last screen positions in
+  // hundredths of a pixel; each touch message carries them all.
+  struct Touch {
+    GdkEventSequence* sequence;
+    uint32_t id;
+    float x, y;
+    bool primary;
+  };
+  std::vector<Touch> touches;
+  uint32_t lastTouchId = 0;
 };
 
 // The input callbacks of a window: keys through the input method, pointer, wheel, focus and
@@ -49,6 +59,9 @@ struct GtkEvents {
   static gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data);
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data);
+  // Touch sequences become touch messages; the finger that emulates the pointer also gives the
+  // left button's messages, since a window taking touches gets no emulated pointer events.
+  static gboolean OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data);
   static void OnDragData(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
                          guint, gpointer window);
   // Shift, Ctrl, Alt (and the buttons, when the state is current rather than the one before

@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessBackend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace plat {
@@ -337,6 +338,27 @@ void HeadlessBackend::InjectWheel(int delta) {
   if (target == 0) return;
   queue_.Post(Message{target, msg::MouseWheel, PackWheel(delta, MouseKeyFlags()),
                       PackPoint(pointerX_, pointerY_), nullptr});
+}
+
+void HeadlessBackend::InjectTouch(WindowId window, std::vector<TouchContacts::Contact> contacts) {
+  const Win* w = Find(window);
+  if (!w) return;
+  auto touches = std::make_shared<TouchContacts>();
+  touches->contacts = std::move(contacts);
+  queue_.Post(Message{window, msg::Touch, touches->contacts.size(), 0, touches});
+  for (const TouchContacts::Contact& c : touches->contacts) {
+    if ((c.kind & TouchContacts::Primary) == 0 || !std::isfinite(c.x) || !std::isfinite(c.y) ||
+        std::fabs(c.x) > 1e8f || std::fabs(c.y) > 1e8f)
+      continue;
+    WarpPointer(static_cast<int>(std::lround(c.x / 100.0f)),
+                static_cast<int>(std::lround(c.y / 100.0f)));
+    uint32_t id = msg::MouseMove;
+    if (c.kind & TouchContacts::Down) id = msg::LButtonDown;
+    if (c.kind & TouchContacts::Up) id = msg::LButtonUp;
+    if (id != msg::MouseMove) SetKeyState(vk::LButton, id == msg::LButtonDown);
+    queue_.Post(Message{window, id, MouseKeyFlags(), PackPoint(pointerX_ - w->x, pointerY_ - w->y),
+                        nullptr});
+  }
 }
 
 void HeadlessBackend::InjectScroll(bool horizontal, int steps) {

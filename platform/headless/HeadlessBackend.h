@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/PenDevice.h"
 
 namespace plat {
 
@@ -46,6 +47,7 @@ class HeadlessBackend final : public Backend {
   void ReleasePointer() override { capture_ = 0; }
   WindowId CapturedWindow() const override { return capture_; }
   bool ButtonsSwapped() const override { return swapped_; }
+  bool TouchScreenPresent() const override { return touchScreen_; }
 
   // Test access.
   bool ReadPixels(WindowId window, std::vector<uint32_t>& pixels, int& width, int& height) const;
@@ -58,6 +60,7 @@ class HeadlessBackend final : public Backend {
   std::vector<uint32_t> CursorImage(int& width, int& height, int& hotX, int& hotY) const;
   void SetButtonsSwapped(bool swapped) { swapped_ = swapped; }
   void SetSlateMode(bool slate) { slate_ = slate; }
+  void SetTouchScreenPresent(bool present) { touchScreen_ = present; }
 
   // What a user does, delivered as the system would. Keys go to the focused window (key state
   // changes even without one): key messages while Alt is down (and Ctrl is not) are system key
@@ -72,6 +75,10 @@ class HeadlessBackend final : public Backend {
   void InjectButton(uint32_t physicalButton, bool down);
   // One wheel message of that delta (120 a notch, positive away from the user).
   void InjectWheel(int delta);
+  // Fingers on a window, positions in hundredths of a screen pixel: one touch message with every
+  // contact; the primary contact also moves the pointer there and presses, drags and releases
+  // the left button on that window, as the system's emulated mouse does.
+  void InjectTouch(WindowId window, std::vector<TouchContacts::Contact> contacts);
   // Scroll gestures: one scroll message per step, for windows that take them.
   void InjectScroll(bool horizontal, int steps);
   // False when the window does not accept drops.
@@ -151,6 +158,7 @@ class HeadlessBackend final : public Backend {
   int pointerX_ = 0, pointerY_ = 0;
   bool swapped_ = false;
   bool slate_ = false;
+  bool touchScreen_ = false;
 };
 
 }  // namespace plat
