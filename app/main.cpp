@@ -23,6 +23,9 @@ class CPatternBackdrop final : public CPlainBackdrop {
   }
 };
 
+// The interface text that names the program in its main window's title.
+constexpr uint32_t kWindowTitleString = 3000000000u;
+
 class CStartApp final : public CApp {
  public:
   CStartApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
@@ -30,7 +33,10 @@ class CStartApp final : public CApp {
   gCStatus ProcessCommandLine(gCString) override {
     auto* root = new CPatternBackdrop();
     if (root == nullptr) return kStatusNoMemory;
-    const gCString title(u"Kolvane");
+    gCString title;
+    GetString(title, kWindowTitleString, 0);
+    // A missing string file leaves the table's missing-entry text, which starts with "%%".
+    if (title.IsEmpty() || title.Left(2) == u"%%") title = gCString(u"Kolvane");
     const gCStatus status = CreateMainWindow(root, -1, 960, 640, &title, 0);
     if (status != 0) {
       delete root;

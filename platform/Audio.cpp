@@ -187,7 +187,14 @@ std::unique_ptr<AudioDevice> CreateSilentAudioDevice() {
   return std::make_unique<SilentAudioDevice>();
 }
 
+namespace {
+AudioDeviceFactory gDeviceFactory = nullptr;
+}  // namespace
+
+void SetAudioDeviceFactory(AudioDeviceFactory factory) { gDeviceFactory = factory; }
+
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
+  if (gDeviceFactory != nullptr) return gDeviceFactory();
 #ifdef KOLVANE_HAVE_ALSA
   if (ChooseBackendKind() != BackendKind::Headless) return CreateAlsaAudioDevice();
 #endif

@@ -62,6 +62,10 @@ class AudioDevice {
 // The system's sound output: ALSA where it is built in and the backend is not headless; each
 // output that cannot open a device plays into a silent sink that keeps the real pace.
 std::unique_ptr<AudioDevice> CreateAudioDevice();
+// Makes the devices CreateAudioDevice hands out while set (a test's recording device); null
+// goes back to the system's.
+using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)();
+void SetAudioDeviceFactory(AudioDeviceFactory factory);
 // Plays nothing, at the pace the sound would play.
 std::unique_ptr<AudioDevice> CreateSilentAudioDevice();
 

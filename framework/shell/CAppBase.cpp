@@ -4,16 +4,18 @@
 
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ImageCodecs.h"
-#include "framework/image/ImageCodecRegistry.h"
-#include "framework/image/PsdIO.h"
 #include "framework/core/WorkerJob.h"
+#include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/image/ImageCodecRegistry.h"
+#include "framework/image/PsdIO.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/FontEngine.h"
+#include "framework/shell/gCProgress.h"
 #include "platform/Process.h"
 #include "platform/WorkerPool.h"
 
@@ -40,11 +42,22 @@ class AppModalState final : public gCModalStateHost {
   CAppBase& app_;
 };
 
-// The folder part of a path: everything before the last '/'.
-void FolderOf(const std::string& path, gCString& out) {
-  const size_t slash = path.rfind('/');
-  out.AssignUtf8(path.c_str(), slash == std::string::npos ? 0 : static_cast<int64_t>(slash));
-}
+// A progress report holds the application in a modal section with the busy cursor, and tells
+// the interface through the application's broadcasts.
+class AppProgressHost final : public gCProgressHost {
+ public:
+  explicit AppProgressHost(CAppBase& app) : app_(app) {}
+  uint32_t Broadcast(uint32_t id, uint64_t a, uint64_t b) override {
+    return app_.BroadcastMessage(id, a, b);
+  }
+  void EnterModal() override { app_.EnterModal(); }
+  void LeaveModal() override { app_.LeaveModal(); }
+  uint32_t GetCursorShape() override { return app_.GetCursorShape(); }
+  void SetCursorShape(uint32_t shape) override { app_.SetCursorShape(shape); }
+
+ private:
+  CAppBase& app_;
+};
 
 }  // namespace
 
@@ -75,30 +88,50 @@ struct AppJobRecord {
 CAppBase::CAppBase() {
   gApp = this;
   appTimer_.Start();
+  // Sounds play through this device; one that cannot open plays into a silent sink.
+  SetAppSoundDevice(&soundDevice_);
   modalState_ = new (std::nothrow) AppModalState(*this);
   if (modalState_ != nullptr) SetModalStateHost(modalState_);
+  progressHost_ = new (std::nothrow) AppProgressHost(*this);
+  if (progressHost_ != nullptr) SetProgressHost(progressHost_);
   InitFontEngine();
   SetTextGamma(1.0f);
-  FolderOf(plat::ExecutablePath(), programFolder_);
+  gCString program;
+  program.AssignUtf8(plat::ExecutablePath().c_str());
+  GetPathFolder(program, programFolder_);
   supportFolder_ = programFolder_;
+  // Relative paths ("Resources:...") resolve against these from now on.
+  CoreFolders().programFolder = programFolder_;
+  CoreFolders().supportFolder = supportFolder_;
   resourceFolderName_.AssignAnsi("Resources");
   systemResourceFileName_.AssignAnsi("system.brf");
   systemStringFileName_.AssignAnsi("system.bsf");
 }
 
+// Voices first, then the pools while the font engine still runs for what they hold; the
+// tablet manager before the codec tables.
 CAppBase::~CAppBase() {
   // Jobs may still use the application: none outlives it.
   DrainJobs();
-  voices_.StopAndDeleteAll();
+  soundDevice_.StopAllVoices();
+  ReleasePools();
   ShutdownFontEngine();
+  CloseStringsAndIndexes();
   ReleaseTabletManager();
-  CloseResourceFiles();
-  if (modalState_ != nullptr) {
-    SetModalStateHost(nullptr);
-    delete modalState_;
-  }
+  ClearImageCodecTables();
+  ReleaseHosts();
+  delete modalState_;
+  delete progressHost_;
   if (gApp == this) gApp = nullptr;
+  if (GetAppSoundDevice() == &soundDevice_) SetAppSoundDevice(nullptr);
 }
+
+void CAppBase::ReleaseHosts() {
+  if (modalState_ != nullptr && &GetModalStateHost() == modalState_) SetModalStateHost(nullptr);
+  if (progressHost_ != nullptr && GetProgressHost() == progressHost_) SetProgressHost(nullptr);
+}
+
+void CAppBase::GetPathFolder(const gCString& path, gCString& out) { gCFPath(path).GetFolder(&out); }
 
 void CAppBase::CreateInstanceMutex(gCString) {}
 
@@ -176,7 +209,7 @@ gCStatus CAppBase::Tick() {
   UpdateDrawnCursor();
   ++tickCounter_;
   if ((tickCounter_ & 0xFFu) == 0) {
-    if (CVoiceList* voices = GetVoiceList()) voices->FreeFinishedVoices();
+    if (CSoundDevice* device = GetVoiceList()) device->FreeFinishedVoices();
   }
   if (IsPaintPending() != 0 && GetMainWindow() != nullptr) {
     for (int32_t i = 0; i < WindowCount(); ++i) WindowAt(i)->Paint();
@@ -218,24 +251,31 @@ gCStatus CAppBase::OpenResourceFile(const gCString& name, gCFile& file) const {
       return kStatusBadParameter;
   }
   gCString path = programFolder_;
-  path =
-      path.Concat(gCString(u"/")).Concat(resourceFolderName_).Concat(gCString(u"/")).Concat(name);
+  path = path.Concat(resourceFolderName_).Concat(gCString(u"/")).Concat(name);
   const gCFRef ref(path);
   if (!ref.Exists()) return kStatusFileNotFound;
   return file.OpenExisting(&ref, FileAccessMode::kRead);
 }
 
-void CAppBase::CloseResourceFiles() {
+void CAppBase::ReleasePools() {
+  for (CResourcePool& pool : pools_) pool.RemoveAll();
+}
+
+void CAppBase::CloseStringsAndIndexes() {
   if (GetAppResources().pools == pools_) {
     SetAppResources(nullptr);
     UninstallAppResourceHosts();
   }
-  for (CResourcePool& pool : pools_) pool.RemoveAll();
   stringTable_.Clear();
   systemResourceIndex_.DeleteEntries();
   secondResourceIndex_.DeleteEntries();
   systemResourceFile_.Close();
   secondResourceFile_.Close();
+}
+
+void CAppBase::CloseResourceFiles() {
+  ReleasePools();
+  CloseStringsAndIndexes();
   ClearImageCodecTables();
 }
 

@@ -13,16 +13,18 @@
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CMessageHub.h"
 #include "framework/shell/CResourcePool.h"
+#include "framework/shell/CSoundDevice.h"
 #include "framework/shell/CTimer.h"
-#include "framework/shell/CVoiceList.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
 
 class CBackdropSurface;
+class CImage;
 class CShortcutManagerBase;
 class CTabletManager;
 class CWinWindow;
 class gCModalStateHost;
+class gCProgressHost;
 
 // The application object's platform-neutral layer. Exactly one application object lives in
 // the process; constructing it makes it the one every framework part reaches through GetApp.
@@ -107,6 +109,12 @@ class CAppBase : public gCCmdTarget {
   virtual void FlushMouseMessages() {}
   // One tick: 0, 2 while idle work is off, or the first non-zero result of the idle work.
   virtual gCStatus Tick();
+  // The clipboard: 0, 2 when there is nothing suitable (out values untouched), 24 when the
+  // clipboard cannot be used.
+  virtual gCStatus SetClipboardImage(CImage* image) = 0;
+  virtual gCStatus SetClipboardText(gCString text) = 0;
+  virtual gCStatus GetClipboardImage(CImage* image) = 0;
+  virtual gCStatus GetClipboardText(gCString& out) = 0;
   // Takes the list of paths.
   virtual gCStatus OpenFiles(gCArray<gCString> paths);
   // The application, then the hub's listeners, then the main window's widget tree; the first
@@ -121,7 +129,21 @@ class CAppBase : public gCCmdTarget {
   // a missing file is no failure, a damaged one returns its reader's code.
   virtual gCStatus InitInstance();
   virtual void GetUserName(gCString& out) { out = gCString(); }
-  virtual CVoiceList* GetVoiceList() { return &voices_; }
+  // Preference values of the machine (read-only here) and of the user; every failure is 11.
+  virtual gCStatus GetMachineRegString(const gCString& key, const gCString& name,
+                                       gCString& out) = 0;
+  virtual gCStatus GetMachineRegDword(const gCString& key, const gCString& name, uint32_t& out) = 0;
+  virtual gCStatus SetMachineRegString(const gCString& key, const gCString& name,
+                                       const gCString& text) = 0;
+  virtual gCStatus SetMachineRegDword(const gCString& key, const gCString& name,
+                                      uint32_t value) = 0;
+  virtual gCStatus GetUserRegString(const gCString& key, const gCString& name, gCString& out) = 0;
+  virtual gCStatus GetUserRegDword(const gCString& key, const gCString& name, uint32_t& out) = 0;
+  virtual gCStatus SetUserRegString(const gCString& key, const gCString& name,
+                                    const gCString& text) = 0;
+  virtual gCStatus SetUserRegDword(const gCString& key, const gCString& name, uint32_t value) = 0;
+  // The sound device: its voices and the system's audio output.
+  virtual CSoundDevice* GetVoiceList() { return &soundDevice_; }
   virtual CTabletManager* GetTabletManager() { return tabletManager_; }
   virtual void FlushKeyMessages() {}
   virtual void OnPopupMenuClosed() {}
@@ -150,8 +172,16 @@ class CAppBase : public gCCmdTarget {
   // Lets the tick thread end; the main window's destruction calls it.
   virtual void ClearRunningFlag() {}
 
+  // The string table's text part for an id; the missing-entry text when there is none.
+  void GetString(gCString& out, uint32_t id, uint32_t part) const {
+    stringTable_.GetString(&out, id, part);
+  }
+  // The program folder and the support folder, each ending in '/'; relative paths of the
+  // program resolve against them.
   void GetWorkingFolder(gCString& out) const { out = programFolder_; }
   void GetSupportFolder(gCString& out) const { out = supportFolder_; }
+  // The folder part of a path, its last '/' included.
+  static void GetPathFolder(const gCString& path, gCString& out);
   // Drops pending pen work: the quit flag while quitting, else the tablet manager's result.
   gCStatus ProcessPendingPen();
   // Closes and deletes the tablet manager, when there is one.
@@ -184,6 +214,12 @@ class CAppBase : public gCCmdTarget {
   void DrainJobs();
   // Undoes what InitInstance set up: pools, string table, indexes, files and codec tables.
   void CloseResourceFiles();
+  void ReleasePools();
+  // Takes the application's modal-state and progress hosts out, where they are still ours: the
+  // system layer goes first and they reach its cursors.
+  void ReleaseHosts();
+  // The string table, the indexes and both files.
+  void CloseStringsAndIndexes();
   // The steps both ways of making the main window share.
   CWinWindow* BeginMainWindow(CBackdropSurface* root, const gCString* title, uint32_t fullMonitor,
                               gCString& name);
@@ -221,9 +257,10 @@ class CAppBase : public gCCmdTarget {
   ResourceIndex secondResourceIndex_;
   CResourcePool pools_[kResourcePoolCount];
   CMessageHub hub_;
-  CVoiceList voices_;
+  CSoundDevice soundDevice_;
   uint32_t tickCounter_ = 0;
   gCModalStateHost* modalState_ = nullptr;
+  gCProgressHost* progressHost_ = nullptr;
   CTimer appTimer_;
   CShortcutManagerBase* shortcutManager_ = nullptr;
   uint32_t lastCharExtended_ = 0;

@@ -2,8 +2,11 @@
 
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/shell/AppClipboard.h"
 #include "framework/shell/CWinWindow.h"
+#include "framework/shell/Registry.h"
 #include "framework/shell/UserLanguage.h"
+#include "framework/shell/gCFileDlg.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/WorkerPool.h"
@@ -18,13 +21,23 @@ bool IsTickMessage(const plat::Message& m) {
   return m.window == 0 && m.id == plat::msg::Timer && m.w == plat::msg::TickTimerId;
 }
 
+void EnableWindowForDialog(CWindowBase* window, bool enable) {
+  auto* win = dynamic_cast<CWinWindow*>(window);
+  if (win != nullptr && win->GetHandle() != 0 && B() != nullptr)
+    B()->EnableWindow(win->GetHandle(), enable);
+}
+
 }  // namespace
 
 void SetResolverMessageHandler(ResolverMessageHandler handler) { gResolver = handler; }
 
+CAppWin::CAppWin() { SetDialogWindowEnabler(&EnableWindowForDialog); }
+
 CAppWin::~CAppWin() {
-  // Modal boxes shown from here on cannot reach this layer's cursors any more.
-  SetModalStateHost(nullptr);
+  // Modal boxes and progress reports from here on cannot reach this layer's cursors any more.
+  ReleaseHosts();
+  if (GetDialogWindowEnabler() == &EnableWindowForDialog && GetApp() == this)
+    SetDialogWindowEnabler(nullptr);
   StopTickThread();
   instanceLock_.Release();
 }
@@ -187,6 +200,38 @@ uint32_t CAppWin::IsPaintPending() {
                  backend->Queue().Peek(m, 0, plat::msg::Paint, plat::msg::Paint, false)
              ? 1
              : 0;
+}
+
+gCStatus CAppWin::SetClipboardImage(CImage* image) { return ::SetClipboardImage(image); }
+gCStatus CAppWin::SetClipboardText(gCString text) { return ::SetClipboardText(std::move(text)); }
+gCStatus CAppWin::GetClipboardImage(CImage* image) { return ::GetClipboardImage(image); }
+gCStatus CAppWin::GetClipboardText(gCString& out) { return ::GetClipboardText(out); }
+
+gCStatus CAppWin::GetMachineRegString(const gCString& key, const gCString& name, gCString& out) {
+  return ::GetMachineRegString(key, name, out);
+}
+gCStatus CAppWin::GetMachineRegDword(const gCString& key, const gCString& name, uint32_t& out) {
+  return ::GetMachineRegDword(key, name, out);
+}
+gCStatus CAppWin::SetMachineRegString(const gCString& key, const gCString& name,
+                                      const gCString& text) {
+  return ::SetMachineRegString(key, name, text);
+}
+gCStatus CAppWin::SetMachineRegDword(const gCString& key, const gCString& name, uint32_t value) {
+  return ::SetMachineRegDword(key, name, value);
+}
+gCStatus CAppWin::GetUserRegString(const gCString& key, const gCString& name, gCString& out) {
+  return ::GetUserRegString(key, name, out);
+}
+gCStatus CAppWin::GetUserRegDword(const gCString& key, const gCString& name, uint32_t& out) {
+  return ::GetUserRegDword(key, name, out);
+}
+gCStatus CAppWin::SetUserRegString(const gCString& key, const gCString& name,
+                                   const gCString& text) {
+  return ::SetUserRegString(key, name, text);
+}
+gCStatus CAppWin::SetUserRegDword(const gCString& key, const gCString& name, uint32_t value) {
+  return ::SetUserRegDword(key, name, value);
 }
 
 uint32_t CAppWin::GetUserLanguage() {

@@ -15,7 +15,8 @@ class CAppWin : public CAppBase {
   // Ticks come this often, at most one queued at a time.
   static constexpr uint64_t kTickPeriodMicros = 3000;
 
-  CAppWin() = default;
+  // Installs how the program's windows are disabled while one of its dialogs is up.
+  CAppWin();
   ~CAppWin() override;
 
   // The order is fixed: a second instance ends at once; then the tick thread, InitInstance,
@@ -56,6 +57,21 @@ class CAppWin : public CAppBase {
   void FlushKeyMessages() override;
   // The user's login name; empty when the system cannot tell.
   void GetUserName(gCString& out) override;
+  // The clipboard and the preference values, as AppClipboard.h and Registry.h give them.
+  gCStatus SetClipboardImage(CImage* image) override;
+  gCStatus SetClipboardText(gCString text) override;
+  gCStatus GetClipboardImage(CImage* image) override;
+  gCStatus GetClipboardText(gCString& out) override;
+  gCStatus GetMachineRegString(const gCString& key, const gCString& name, gCString& out) override;
+  gCStatus GetMachineRegDword(const gCString& key, const gCString& name, uint32_t& out) override;
+  gCStatus SetMachineRegString(const gCString& key, const gCString& name,
+                               const gCString& text) override;
+  gCStatus SetMachineRegDword(const gCString& key, const gCString& name, uint32_t value) override;
+  gCStatus GetUserRegString(const gCString& key, const gCString& name, gCString& out) override;
+  gCStatus GetUserRegDword(const gCString& key, const gCString& name, uint32_t& out) override;
+  gCStatus SetUserRegString(const gCString& key, const gCString& name,
+                            const gCString& text) override;
+  gCStatus SetUserRegDword(const gCString& key, const gCString& name, uint32_t value) override;
   // Pumps until the quit flag is set or a pass fails, drains the queue, stops the tick thread
   // and destroys the main window; the failing pass's result or 0.
   gCStatus RunMessageLoop() override;

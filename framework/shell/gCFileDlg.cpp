@@ -161,6 +161,7 @@ plat::FileDialogAnswer Run(const plat::FileDialogRequest& request, gCString& cho
 }  // namespace
 
 void SetDialogWindowEnabler(DialogWindowEnabler enabler) { gEnabler = enabler; }
+DialogWindowEnabler GetDialogWindowEnabler() { return gEnabler; }
 
 gCStatus gCFileDlg::DoOpenDialog(gCString& path, gCFTypeList* list) {
   ModalScope modal;

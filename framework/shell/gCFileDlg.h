@@ -47,3 +47,4 @@ gCStatus BrowseForFolder(gCFolderRef& folder);
 // it. Without it no window is disabled.
 using DialogWindowEnabler = void (*)(CWindowBase* window, bool enable);
 void SetDialogWindowEnabler(DialogWindowEnabler enabler);
+DialogWindowEnabler GetDialogWindowEnabler();

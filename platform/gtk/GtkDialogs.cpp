@@ -271,6 +271,12 @@ bool ChooserFilterShows(void* dialog, const char* name) {
   return gtk_file_filter_filter(filter, &info) != FALSE;
 }
 
+bool DialogStaysAbove(void* dialog, WindowId window) {
+  const NativeWindowLookup lookup = GetNativeWindowLookup();
+  void* native = lookup != nullptr ? lookup(window) : nullptr;
+  return native != nullptr && gtk_window_get_transient_for(GTK_WINDOW(dialog)) == native;
+}
+
 std::unique_ptr<Dialogs> CreateGtkDialogs() {
   if (gdk_display_get_default() == nullptr) return nullptr;
   return std::make_unique<GtkDialogs>();

@@ -22,5 +22,7 @@ void TypeChooserName(void* dialog, const char* name);
 void AnswerDialog(void* dialog, bool accept);
 // Whether the chooser's current type entry shows a file of that name.
 bool ChooserFilterShows(void* dialog, const char* name);
+// Whether the dialog is transient for the native window behind one of the backend's windows.
+bool DialogStaysAbove(void* dialog, WindowId window);
 
 }  // namespace plat

@@ -106,8 +106,8 @@ TEST(HeadlessBackend, EnablingIsRecordedAndKeptPerWindow) {
   EXPECT_FALSE(b.EnableWindow(c, true));
   EXPECT_FALSE(b.IsWindowEnabled(c));
   using Call = HeadlessBackend::EnableCall;
-  EXPECT_EQ(b.EnableCalls(), (std::vector<Call>{{a, false}, {a, false}, {a, true}, {999, true},
-                                                 {c, true}}));
+  EXPECT_EQ(b.EnableCalls(),
+            (std::vector<Call>{{a, false}, {a, false}, {a, true}, {999, true}, {c, true}}));
   b.ClearEnableCalls();
   EXPECT_TRUE(b.EnableCalls().empty());
 }

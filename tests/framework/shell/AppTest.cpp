@@ -175,9 +175,9 @@ TEST_F(AppTest, InitInstanceRunsWithoutResourceFiles) {
   gCString folder;
   app.GetWorkingFolder(folder);
   std::string path = plat::ExecutablePath();
-  EXPECT_EQ(std::string(folder.ToUtf8().CStr()), path.substr(0, path.rfind('/')));
+  EXPECT_EQ(std::string(folder.ToUtf8().CStr()), path.substr(0, path.rfind('/') + 1));
   app.GetSupportFolder(folder);
-  EXPECT_EQ(std::string(folder.ToUtf8().CStr()), path.substr(0, path.rfind('/')));
+  EXPECT_EQ(std::string(folder.ToUtf8().CStr()), path.substr(0, path.rfind('/') + 1));
   EXPECT_EQ(app.GetAppCode(), 0x3F3F3F3Fu);
 }
 
@@ -187,7 +187,7 @@ TEST_F(AppTest, InitInstanceOpensTheResourceFileTwiceWithoutASecondName) {
   app.ResourceFolderName().AssignAnsi("ShellTestResources");
   gCString folder;
   app.GetWorkingFolder(folder);
-  const std::string dir = std::string(folder.ToUtf8().CStr()) + "/ShellTestResources";
+  const std::string dir = std::string(folder.ToUtf8().CStr()) + "ShellTestResources";
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/system.brf") << "x";
   EXPECT_EQ(app.CApp::InitInstance(), 0u);

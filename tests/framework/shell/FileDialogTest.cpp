@@ -250,13 +250,7 @@ class WatchingDialogs final : public plat::Dialogs {
 
 TEST_F(FileDialogTest, OtherWindowsAreDisabledAndTheCursorShownWhileADialogIsUp) {
   FakeApp app;
-  auto* root = new RecordingRoot();
-  const gCString title(u"Main");
-  if (app.CreateMainWindow(root, -1, 320, 200, &title, 0) != 0) {
-    delete root;
-    FAIL() << "no main window";
-  }
-  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+  CWinWindow* main = MakeMainWindow(app);
   ASSERT_NE(main, nullptr);
   CWindowBase* palette = app.NewAppWindow();
   CWindowBase* other = app.NewAppWindow();

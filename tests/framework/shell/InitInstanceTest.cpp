@@ -59,6 +59,9 @@ TEST_F(InitInstanceTest, OpensIndexesAndLoadsEverything) {
   EXPECT_TRUE(app_->HasSecondResourceFile());
   EXPECT_EQ(app_->GetSecondResourceIndex().Count(), 2);
   EXPECT_EQ(AppString(3000000000u), u"Kolvane");
+  gCString title;
+  app_->GetString(title, 3000000000u, 0);
+  EXPECT_EQ(Units(title), u"Kolvane");
 
   // Text lists come from the application's file through its index, and are shared in pool 0.
   CTextList* tools = CTextList::Get(12, nullptr, nullptr, nullptr);

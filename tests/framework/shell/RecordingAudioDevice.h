@@ -146,4 +146,26 @@ class RecordingAudioDevice final : public plat::AudioDevice {
   }
 };
 
+// While it lives, every device the system would make is a recording one; `last` is the one
+// made last (the application makes its own when it is constructed).
+class RecordingDeviceScope {
+ public:
+  RecordingDeviceScope() { plat::SetAudioDeviceFactory(&Make); }
+  ~RecordingDeviceScope() {
+    plat::SetAudioDeviceFactory(nullptr);
+    last = nullptr;
+  }
+  RecordingDeviceScope(const RecordingDeviceScope&) = delete;
+  RecordingDeviceScope& operator=(const RecordingDeviceScope&) = delete;
+
+  static inline RecordingAudioDevice* last = nullptr;
+
+ private:
+  static std::unique_ptr<plat::AudioDevice> Make() {
+    auto device = std::make_unique<RecordingAudioDevice>();
+    last = device.get();
+    return device;
+  }
+};
+
 }  // namespace shelltest

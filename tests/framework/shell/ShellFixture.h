@@ -122,6 +122,18 @@ class RecordingRoot : public CPlainBackdrop {
   const char* name_;
 };
 
+// The application's main window on a recording root of 320 x 200; null (the root deleted) when
+// it cannot be made.
+inline CWinWindow* MakeMainWindow(CAppBase& app) {
+  auto* root = new RecordingRoot();
+  const gCString title(u"Main");
+  if (app.CreateMainWindow(root, -1, 320, 200, &title, 0) != 0) {
+    delete root;
+    return nullptr;
+  }
+  return dynamic_cast<CWinWindow*>(GetMainWindow());
+}
+
 // Every shell test runs on a headless backend of its own, with its own runtime folder for the
 // instance lock, and must leave no window behind.
 class ShellTest : public testing::Test {
@@ -178,7 +190,7 @@ class OwnResourceFolderTest : public ShellTest {
     app_->ResourceFolderName().AssignAnsi(name.c_str());
     gCString folder;
     app_->GetWorkingFolder(folder);
-    dir_ = std::string(folder.ToUtf8().CStr()) + "/" + name;
+    dir_ = std::string(folder.ToUtf8().CStr()) + name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -1,24 +1,23 @@
 // One tick, the pump's passes and the tick thread.
 #include <atomic>
 
+#include "RecordingAudioDevice.h"
 #include "ShellFixture.h"
-#include "framework/shell/CVoiceList.h"
+#include "WavFixture.h"
+#include "framework/shell/CSoundDevice.h"
+#include "framework/shell/CSoundVoice.h"
 #include "platform/Clock.h"
 
 namespace shelltest {
 namespace {
 
-class FakeVoice : public CVoice {
- public:
-  FakeVoice(bool finished, int* alive) : finished_(finished), alive_(alive) { ++*alive_; }
-  ~FakeVoice() override { --*alive_; }
-  uint32_t IsFinished() override { return finished_ ? 1 : 0; }
-  void Stop() override {}
-
- private:
-  bool finished_;
-  int* alive_;
-};
+// Plays the sound on the application's device; with `finish` the output reports its one block
+// played, which finishes a sound shorter than one buffer.
+void PlayVoice(StreamedSound& s, bool finish) {
+  ASSERT_TRUE(s.ok);
+  ASSERT_NE(s.sound.Play(0), 0xFFFFFFFFu);
+  if (finish) ASSERT_TRUE(RecordingDeviceScope::last->last->CompleteNext());
+}
 
 // A window on a recording root, created the way the program creates its windows.
 CAppWindow* MakeWindow(std::vector<std::string>* log, const char* name, RecordingRoot** root) {
@@ -48,7 +47,12 @@ bool MakeThreeWindows(FakeApp& app, std::vector<std::string>& log, RecordingRoot
 class TickTest : public ShellTest {};
 
 TEST_F(TickTest, IdleOffStillTicksWindowsVoicesAndPaintButRunsNoIdleWork) {
+  RecordingDeviceScope devices;
   FakeApp app;
+  // A finished voice, freed by the 256th tick below.
+  StreamedSound played(Ramp(2000));
+  PlayVoice(played, true);
+  for (uint32_t i = 1; i < 255; ++i) app.Tick();
   std::vector<std::string> log;
   RecordingRoot* root = nullptr;
   CAppWindow* window = MakeWindow(&log, "a", &root);
@@ -57,13 +61,13 @@ TEST_F(TickTest, IdleOffStillTicksWindowsVoicesAndPaintButRunsNoIdleWork) {
   SetApplicationActive(1);
   root->SetColour(0xFF123456u);
   ASSERT_EQ(root->SetSize(100, 80, 1), 0u);
-  int alive = 0;
-  app.GetVoiceList()->Add(new FakeVoice(true, &alive));
 
   app.DisableIdleWork();
   ASSERT_TRUE(Backend().PaintPending());
   EXPECT_EQ(app.Tick(), 2u);
-  EXPECT_EQ(app.TickOnce(), 0u);
+  EXPECT_EQ(app.GetVoiceList()->VoiceCount(), 1);
+  EXPECT_EQ(app.TickOnce(), 0u);  // tick 256
+  EXPECT_EQ(app.GetVoiceList()->VoiceCount(), 0);
   EXPECT_EQ(app.idleCalls, 0);
   EXPECT_EQ(root->heartbeats, 0);
   EXPECT_EQ(std::count(log.begin(), log.end(), "a:pointer"), 0);
@@ -84,22 +88,28 @@ TEST_F(TickTest, IdleOffStillTicksWindowsVoicesAndPaintButRunsNoIdleWork) {
 }
 
 TEST_F(TickTest, FinishedVoicesAreFreedOnEvery256thTick) {
+  RecordingDeviceScope devices;
   FakeApp app;
-  int alive = 0;
-  app.GetVoiceList()->Add(new FakeVoice(true, &alive));
-  app.GetVoiceList()->Add(new FakeVoice(false, &alive));
-  app.GetVoiceList()->Add(new FakeVoice(true, &alive));
+  CSoundDevice* device = app.GetVoiceList();
+  StreamedSound first(Ramp(2000)), playing(Ramp(200000)), second(Ramp(2000));
+  PlayVoice(first, true);
+  PlayVoice(playing, false);  // still has both its buffers queued
+  PlayVoice(second, true);
+  CSoundVoice* unfinished = device->GetVoice(1);
   for (int i = 0; i < 255; ++i) app.Tick();
   EXPECT_EQ(app.GetTickCounter(), 255u);
-  EXPECT_EQ(alive, 3);
+  EXPECT_EQ(device->VoiceCount(), 3);
   app.Tick();
-  EXPECT_EQ(alive, 1);
-  EXPECT_EQ(app.GetVoiceList()->Count(), 1);
-  app.GetVoiceList()->Add(new FakeVoice(true, &alive));
+  ASSERT_EQ(device->VoiceCount(), 1);
+  EXPECT_EQ(device->GetVoice(0), unfinished);
+  EXPECT_EQ(devices.last->log->closed, 2);
+  StreamedSound third(Ramp(2000));
+  PlayVoice(third, true);
   for (int i = 0; i < 255; ++i) app.Tick();
-  EXPECT_EQ(alive, 2);
+  EXPECT_EQ(device->VoiceCount(), 2);
   app.Tick();  // tick 512
-  EXPECT_EQ(alive, 1);
+  EXPECT_EQ(device->VoiceCount(), 1);
+  EXPECT_EQ(devices.last->log->closed, 3);
 }
 
 TEST_F(TickTest, QuittingEndsTheTickBeforeIdleWork) {

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/gCMemFile.h"
+#include "framework/shell/CSound.h"
+
 namespace shelltest {
 
 // The parts of a WAV file a test may bend.
@@ -69,5 +72,22 @@ inline std::vector<uint8_t> Ramp(size_t count) {
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(i * 7 + i / 256);
   return out;
 }
+
+// A streamed sound over a memory stream holding a WAV of `data`; the sound goes first, so its
+// voices stop before the stream does.
+struct StreamedSound {
+  explicit StreamedSound(std::vector<uint8_t> data, uint16_t bits = 16, uint16_t channels = 1) {
+    WavSpec spec;
+    spec.bits = bits;
+    spec.channels = channels;
+    spec.data = std::move(data);
+    const std::vector<uint8_t> wav = MakeWav(spec);
+    ok = stream.WriteBytes(wav.data(), wav.size()) == 0 && stream.Rewind() == 0 &&
+         sound.AttachStream(&stream) == 0;
+  }
+  bool ok = false;
+  gCMemFile stream;
+  CSound sound;
+};
 
 }  // namespace shelltest

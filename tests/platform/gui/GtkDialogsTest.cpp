@@ -46,6 +46,39 @@ class GtkDialogsTest : public ::testing::Test {
   Script script_;
 };
 
+TEST_F(GtkDialogsTest, TheChooserStaysAboveTheWindowItIsAskedForWhileOthersAreDisabled) {
+  SetActiveBackend(backend_.get());
+  const WindowId first = backend_->CreateWindow({"first", {40, 40, 300, 200}, true, true});
+  const WindowId second = backend_->CreateWindow({"second", {400, 40, 200, 120}, true, true});
+  ASSERT_TRUE(first != 0 && second != 0);
+  backend_->ShowWindow(first, true);
+  backend_->ShowWindow(second, true);
+  for (const WindowId owner : {second, first}) {
+    const WindowId other = owner == first ? second : first;
+    FileDialogRequest request;
+    request.owner = owner;
+    bool above = false, otherEnabled = true;
+    // The program disables its other windows around the dialog, as its dialogs do.
+    ASSERT_TRUE(backend_->EnableWindow(other, false));
+    script_.next = 0;
+    script_.steps = {[&](ShownDialog, void* dialog) {
+      above = DialogStaysAbove(dialog, owner);
+      otherEnabled = backend_->IsWindowEnabled(other);
+      AnswerDialog(dialog, false);
+    }};
+    EXPECT_FALSE(dialogs_->Run(request).chosen);
+    ASSERT_TRUE(backend_->EnableWindow(other, true));
+    EXPECT_TRUE(above) << owner;
+    EXPECT_FALSE(otherEnabled) << owner;
+    EXPECT_TRUE(backend_->IsWindowEnabled(other));
+    EXPECT_TRUE(backend_->IsWindowEnabled(owner));
+  }
+  EXPECT_FALSE(backend_->EnableWindow(999, false));
+  backend_->DestroyWindow(second);
+  backend_->DestroyWindow(first);
+  SetActiveBackend(nullptr);
+}
+
 TEST_F(GtkDialogsTest, ASaveNameGetsItsExtensionBeforeTheReplaceQuestion) {
   ScopedTempFolder folder;
   std::ofstream(folder.Path() + "/picture.psd") << "old";
