@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "framework/core/ErrorReporter.h"
 #include "framework/shell/CAppBase.h"
@@ -15,7 +16,9 @@ constexpr float kTwoPi = 6.2831853f;
 // The processor's minimum spread for scale and rotation: 70 pixels, in hundredths.
 constexpr float kMinScaleRotateRadius = 7000.0f;
 
-CBackdropSurface* OwnBackdrop(gCCmdTarget* widget) { return dynamic_cast<CBackdropSurface*>(widget); }
+CBackdropSurface* OwnBackdrop(gCCmdTarget* widget) {
+  return dynamic_cast<CBackdropSurface*>(widget);
+}
 bool NothingTaken(CBackdropSurface*) { return false; }
 
 WidgetBackdropFn gBackdropOf = OwnBackdrop;
@@ -121,25 +124,6 @@ void CManipulationEventSink::ManipulationCompleted(float, float,
 }
 
 // ---- the window ----
-
-CPaletteWindow::~CPaletteWindow() {
-  if (sink_ != nullptr) {
-    sink_->Disconnect();
-    sink_->Release();
-  }
-  delete processor_;
-}
-
-void CPaletteWindow::OnNcDestroy() {
-  if (sink_ != nullptr) {
-    sink_->Disconnect();
-    sink_->Release();
-    sink_ = nullptr;
-  }
-  delete processor_;
-  processor_ = nullptr;
-  CAppWindow::OnNcDestroy();
-}
 
 uint32_t CPaletteWindow::CreatePaletteWindow(IRect& rect, uint32_t raiseOnActivation) {
   CAppBase* app = GetApp();
@@ -267,16 +251,6 @@ void CPaletteWindow::ReturnIntoWorkArea() {
   SetPosition(left, top, 1);
 }
 
-void CPaletteWindow::OnTouch(const plat::TouchContacts& touches) {
-  if (processor_ == nullptr) return;
-  if (sink_ != nullptr) sink_->SetTouchCount(static_cast<int32_t>(touches.contacts.size()));
-  for (const plat::TouchContacts::Contact& c : touches.contacts) {
-    if (c.kind & plat::TouchContacts::Down) processor_->ProcessDown(c.id, c.x, c.y);
-    else if (c.kind & plat::TouchContacts::Up) processor_->ProcessUp(c.id, c.x, c.y);
-    else processor_->ProcessMove(c.id, c.x, c.y);
-  }
-}
-
 int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
   switch (m.id) {
     case plat::msg::ActivateApp:
@@ -305,9 +279,6 @@ int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
     case plat::msg::DisplayChange:
       ReturnIntoWorkArea();
       return DefaultWindowProc(m);
-    case plat::msg::Touch:
-      if (auto* touches = dynamic_cast<plat::TouchContacts*>(m.payload.get())) OnTouch(*touches);
-      return 0;
     default:
       break;
   }
@@ -316,13 +287,12 @@ int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
 
 void CPaletteWindow::SetUpTouch() {
   if (processor_ != nullptr) return;
-  processor_ = new CManipulationProcessor();
+  processor_ = new (std::nothrow) CManipulationProcessor();
   if (processor_ == nullptr) return;
-  processor_->SetSupportedManipulations(CManipulationProcessor::kTranslateX |
-                                        CManipulationProcessor::kTranslateY |
-                                        CManipulationProcessor::kScale |
-                                        CManipulationProcessor::kRotate);
-  sink_ = new CManipulationEventSink(this);
+  processor_->SetSupportedManipulations(
+      CManipulationProcessor::kTranslateX | CManipulationProcessor::kTranslateY |
+      CManipulationProcessor::kScale | CManipulationProcessor::kRotate);
+  sink_ = new (std::nothrow) CManipulationEventSink(this);
   if (sink_ != nullptr && !sink_->Connect(processor_)) {
     sink_->Release();
     sink_ = nullptr;
@@ -376,8 +346,8 @@ gCStatus CPaletteWindow::DragStep(gCCmdTarget* widget, gCCmdTarget*& out, IPoint
   } else if (phase == 1) {
     backdrop->LocalToWindow(point);
     if (!(point == gStepDrag.last)) {
-      IRect moved = Shifted(gStepDrag.startRect, point.x - gStepDrag.start.x,
-                            point.y - gStepDrag.start.y);
+      IRect moved =
+          Shifted(gStepDrag.startRect, point.x - gStepDrag.start.x, point.y - gStepDrag.start.y);
       window->SetPosition(moved.left, moved.top, 1);
       r = ForwardDrag(palettemsg::DragMoved, window, moved);
       gStepDrag.last = point;

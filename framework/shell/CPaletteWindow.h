@@ -50,6 +50,8 @@ class CManipulationEventSink : public ManipulationEvents {
   void Release();
 
   uint32_t IsGestureUnderWay() const { return gestureUnderWay_; }
+  // A left button release ends the gesture's hold on the pointer.
+  void ClearGestureUnderWay() { gestureUnderWay_ = 0; }
   void SetTouchCount(int32_t count) { touchCount_ = count; }
 
  private:
@@ -74,13 +76,12 @@ class CManipulationEventSink : public ManipulationEvents {
 class CPaletteWindow : public CAppWindow {
  public:
   CPaletteWindow() = default;
-  ~CPaletteWindow() override;
+  ~CPaletteWindow() override = default;
 
   gCStatus Show(uint32_t flag) override;
   void OnKey(uint32_t key) override;
   void OnKeyUp(uint32_t key) override;
   int64_t WindowProc(const plat::Message& message) override;
-  void OnNcDestroy() override;
   // 1 on success; 0 on failure, the object having deleted itself. The rectangle is the client
   // area in screen pixels; it comes back as the window's outer rectangle.
   virtual uint32_t CreatePaletteWindow(IRect& rect, uint32_t raiseOnActivation);
@@ -96,8 +97,6 @@ class CPaletteWindow : public CAppWindow {
   void PresentLayered();
   // Whether the root's image is visible (alpha above 0) at a client point.
   bool IsOpaqueAt(IPoint client) const;
-  CManipulationProcessor* GetProcessor() const { return processor_; }
-  CManipulationEventSink* GetSink() const { return sink_; }
   uint32_t GetRaiseOnActivation() const { return raiseOnActivation_; }
 
  private:
@@ -105,12 +104,9 @@ class CPaletteWindow : public CAppWindow {
   void ForwardKey(uint32_t key, bool down);
   // Whether the top pop-up lives in this window's root.
   bool TopPopupIsOurs() const;
-  void OnTouch(const plat::TouchContacts& touches);
   void ReturnIntoWorkArea();
 
   uint32_t raiseOnActivation_ = 0;
-  CManipulationProcessor* processor_ = nullptr;
-  CManipulationEventSink* sink_ = nullptr;
 };
 
 // The widget toolkit tells which backdrop holds a widget; until it installs its answer a

@@ -224,18 +224,13 @@ void CTabletManager::ReadWintabPacket(uint32_t serial, uint64_t context) {
     sample_.x = cursor.x;
     sample_.y = cursor.y;
   }
-  cursor_ = packet.cursor;
-  if (static_cast<int64_t>(cursor_) != previousCursor_) {
-    OnWintabInfoChange();
-    previousCursor_ = cursor_;
-  }
+  TakeCursor(packet.cursor);
   const float normal = static_cast<float>(packet.normalPressure);
   if (pressureButton_ >= 32 || (packet.buttons & (1u << pressureButton_)) == 0) {
-    sample_.pressure = strokeActive_ != 0 ? AxisFraction(normal, pressureMinimum_, pressureRange_)
-                                          : kPenFlushed;
-  } else {
     sample_.pressure =
-        strokeActive_ != 0 ? AxisFraction(normal, pressMark_, aboveMark_) : 0.0f;
+        strokeActive_ != 0 ? AxisFraction(normal, pressureMinimum_, pressureRange_) : kPenFlushed;
+  } else {
+    sample_.pressure = strokeActive_ != 0 ? AxisFraction(normal, pressMark_, aboveMark_) : 0.0f;
   }
   if (values.orientationSupported == 0) {
     sample_.tilt = 1.0f;
@@ -245,14 +240,13 @@ void CTabletManager::ReadWintabPacket(uint32_t serial, uint64_t context) {
     sample_.tilt =
         std::max(kMinTilt, static_cast<float>(packet.altitude) / altitudeResolution_ * 4.0f);
     sample_.azimuth = static_cast<float>(packet.azimuth) / azimuthResolution_;
-    sample_.twist = values.twistSupported != 0
-                        ? static_cast<float>(packet.twist) / twistResolution_
-                        : 0.0f;
+    sample_.twist =
+        values.twistSupported != 0 ? static_cast<float>(packet.twist) / twistResolution_ : 0.0f;
   }
   if (values.tangentSupported != 0 &&
       (static_cast<uint32_t>(identity_) & kAirbrushMask) == kAirbrush) {
-    float value = AxisFraction(static_cast<float>(packet.tangentPressure), tangentMinimum_,
-                               tangentRange_);
+    float value =
+        AxisFraction(static_cast<float>(packet.tangentPressure), tangentMinimum_, tangentRange_);
     // Some wheels read 0 while they stand still.
     if (value == 0.0f) value = values.lastWheel;
     sample_.tangentPressure = value;
@@ -262,6 +256,14 @@ void CTabletManager::ReadWintabPacket(uint32_t serial, uint64_t context) {
     }
   } else {
     sample_.tangentPressure = 1.0f;
+  }
+}
+
+void CTabletManager::TakeCursor(uint32_t cursor) {
+  cursor_ = cursor;
+  if (static_cast<int64_t>(cursor_) != previousCursor_) {
+    OnWintabInfoChange();
+    previousCursor_ = cursor_;
   }
 }
 
@@ -291,8 +293,7 @@ void CTabletManager::OnWintabProximity(uint32_t entering) {
     type = info.type;
     physicalId = info.physicalId;
   }
-  const uint64_t identity =
-      (static_cast<uint64_t>(physicalId) << 32) | (type & kIdentityTypeMask);
+  const uint64_t identity = (static_cast<uint64_t>(physicalId) << 32) | (type & kIdentityTypeMask);
   if (identity == identity_) return;
   identity_ = identity;
   if (type != 0 && physicalId != 0) {

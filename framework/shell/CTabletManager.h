@@ -36,6 +36,11 @@ class CTabletManager : public gCBaseObject {
   void OnWintabProximity(uint32_t entering);
   void OnWintabInfoChange();
   void OnActivate(uint32_t activating, uint64_t otherWindow);
+  // The cursor of the tool a packet or a proximity names; a new one reads its buttons and the
+  // pressure axis afresh.
+  void TakeCursor(uint32_t cursor);
+  // Whether samples come from the main window's contact handler.
+  bool HasWindowsPenPath() const;
   void SetNumericInputScope(uint32_t flag) { numericInput_ = flag; }
 
   // The canvas starts a stroke: packets give pressures, and the next poll waits for one.
@@ -50,7 +55,6 @@ class CTabletManager : public gCBaseObject {
   // 0, 2 (no main window, setting off or no tablet) or 5.
   gCStatus OpenWintab();
   gCStatus OpenStylus();
-  bool HasWindowsPenPath() const;
   void CloseContext();
   // The system cursor in screen pixels.
   static FPoint CursorPosition();

@@ -5,6 +5,11 @@
 
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CManipulationProcessor.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CSyncEventHandlerRTS.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/PenState.h"
 #include "platform/Backend.h"
 
 namespace {
@@ -56,7 +61,37 @@ IRect GetMonitorRectAtPoint(IPoint point, uint32_t whole) {
   return ToIRect(whole != 0 ? monitor : work);
 }
 
-CWinWindow::~CWinWindow() { DiscardSystemWindow(); }
+CWinWindow::~CWinWindow() {
+  DetachStylusHandler(this);
+  ReleaseGestureObjects();
+  DiscardSystemWindow();
+}
+
+void CWinWindow::ReleaseGestureObjects() {
+  if (sink_ != nullptr) {
+    sink_->Disconnect();
+    sink_->Release();
+    sink_ = nullptr;
+  }
+  delete processor_;
+  processor_ = nullptr;
+}
+
+uint32_t CWinWindow::AttachStylus() {
+  if (GetMainWindow() == nullptr) return 2;
+  // Contacts come only from a touch screen; without one a handler would hold a sample that
+  // never moves, and pen input is better served by the tablet or the mouse.
+  if (B() != nullptr && B()->TouchScreenPresent()) AttachStylusHandler(this);
+  return 0;
+}
+
+void CWinWindow::OnTick() {
+  StylusAttachment* attachment = FindStylusAttachment(this);
+  if (attachment == nullptr || attachment->handler == nullptr) return;
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  if (tablet != nullptr && tablet->HasWindowsPenPath()) attachment->handler->DeliverEvent();
+}
 
 CWinWindow* CWinWindow::FromHandle(plat::WindowId handle) {
   if (handle == 0) return nullptr;
@@ -109,6 +144,7 @@ uint32_t CWinWindow::Create(int32_t width, int32_t height, const gCString& title
   height = std::min(height, Height(desktop));
   if (CreateSystemWindow(title, width, height, 0) == 0) return FailCreation(idleWas);
   AttachSystemWindow(iconId);
+  if (PenValues().touch != 0 || PenValues().windowsPen != 0) AttachStylus();
   if (root_ == nullptr) {
     root_ = NewBackdrop();
     if (root_ != nullptr) root_->SetWindowLink(this);
@@ -134,6 +170,7 @@ uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPo
   // Scroll gestures of pointing devices arrive as scroll messages.
   B()->SetScrollMessages(handle_, true);
   AttachSystemWindow(iconId);
+  if (PenValues().touch != 0 || PenValues().windowsPen != 0) AttachStylus();
   if (root_ == nullptr) {
     root_ = NewBackdrop();
     if (root_ != nullptr) root_->SetWindowLink(this);
@@ -420,6 +457,7 @@ void CWinWindow::Destroy() {
 }
 
 void CWinWindow::OnNcDestroy() {
+  ReleaseGestureObjects();
   handle_ = 0;
   delete this;
 }

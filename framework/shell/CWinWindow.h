@@ -5,13 +5,16 @@
 #include "framework/shell/CWindowBase.h"
 #include "platform/Message.h"
 
+class CManipulationEventSink;
+class CManipulationProcessor;
 // A window object with a window of the platform behind it: creation and placement on a
 // monitor, painting the root's image, and the window procedure that turns the window's
 // messages into window operations.
 class CWinWindow : public CWindowBase {
  public:
   CWinWindow() = default;
-  // Takes down a system window still there without deleting anything further.
+  // Lets go of the contact handler and the gesture objects first, then takes down a system
+  // window still there without deleting anything further.
   ~CWinWindow() override;
 
   uint32_t Create(int32_t width, int32_t height, const gCString& title, int32_t iconId) override;
@@ -49,6 +52,8 @@ class CWinWindow : public CWindowBase {
   uint32_t IsUnderCursor() override;
   uint32_t HasSystemWindow() const override { return handle_ != 0 ? 1 : 0; }
   void RequestClose() override;
+  // Takes one queued contact event while the tablet manager draws from the contact handlers.
+  void OnTick() override;
 
   // The window procedure: turns the window's messages into window operations. What it leaves
   // to the default procedure goes to DefaultWindowProc.
@@ -56,8 +61,11 @@ class CWinWindow : public CWindowBase {
   // What the system does with a message nobody handled: a close request destroys the window,
   // Alt+F4 asks it to close, a set-cursor request shows the arrow.
   int64_t DefaultWindowProc(const plat::Message& message);
-  // The system window is gone: forget it and delete the object.
+  // The system window is gone: let go of the gesture objects, forget it and delete the object.
   virtual void OnNcDestroy();
+  // Gives the window a contact handler for touch contacts: 2 without a main window, else 0 (a
+  // screen without touch leaves the window without one).
+  uint32_t AttachStylus();
   // A key down (or system key down) becomes an OnKey call: special key codes for the keys
   // without a character, Escape for Alt+F4 while a pop-up is open, and the few Ctrl and Alt
   // combinations that widgets take as characters.
@@ -72,6 +80,9 @@ class CWinWindow : public CWindowBase {
   // 1: the window presents itself with an opacity (a palette window); SetOpacity applies.
   uint32_t IsLayered() const { return layered_; }
   void SetMinMaxNotify(uint32_t flag) { minMaxNotify_ = flag; }
+  // The two-finger gesture objects of a window that set up touch; null otherwise.
+  CManipulationProcessor* GetProcessor() const { return processor_; }
+  CManipulationEventSink* GetSink() const { return sink_; }
 
   // Hands a message to the window object bound to its window; 0 when none is.
   static int64_t DispatchWindowMessage(const plat::Message& message);
@@ -94,12 +105,20 @@ class CWinWindow : public CWindowBase {
   int64_t OnPointerMessage(const plat::Message& message);
   int64_t OnActivation(const plat::Message& message);
   void RouteWheel(const plat::Message& message);
+  // The tablet rows and the touch row.
+  int64_t OnPenMessage(const plat::Message& message);
+  int64_t OnTouchMessage(const plat::Message& message);
+  // A touch gesture under way owns the left button: its presses and releases are dropped.
+  bool TouchGestureOwnsPointer();
+  void ReleaseGestureObjects();
 
   plat::WindowId handle_ = 0;
   uint32_t handlesSystemKeys_ = 0;
   uint32_t minMaxNotify_ = 0;
   uint32_t layered_ = 0;
   float opacity_ = 1.0f;
+  CManipulationEventSink* sink_ = nullptr;
+  CManipulationProcessor* processor_ = nullptr;
 };
 
 // The class of the application's main window.

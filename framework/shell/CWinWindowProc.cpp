@@ -4,10 +4,16 @@
 
 #include "framework/shell/CAppWin.h"
 #include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CManipulationProcessor.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CShortcutManagerBase.h"
+#include "framework/shell/CSyncEventHandlerRTS.h"
+#include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
+#include "framework/shell/PenState.h"
 #include "platform/Backend.h"
 #include "platform/Input.h"
+#include "platform/PenDevice.h"
 
 namespace {
 
@@ -37,6 +43,16 @@ uint32_t AppKey(uint32_t (CAppBase::*query)()) {
 }
 
 IPoint MessagePoint(const plat::Message& m) { return IPoint{plat::PointX(m.l), plat::PointY(m.l)}; }
+
+CTabletManager* Tablet() {
+  CAppBase* app = GetApp();
+  return app != nullptr ? app->GetTabletManager() : nullptr;
+}
+
+CSyncEventHandlerRTS* ContactHandler(const CWindowBase* window) {
+  StylusAttachment* attachment = FindStylusAttachment(window);
+  return attachment != nullptr ? attachment->handler : nullptr;
+}
 
 // One pen-down notification that the press itself stands for.
 void DropQueuedPenDown() {
@@ -139,6 +155,8 @@ int64_t CWinWindow::DefaultWindowProc(const plat::Message& message) {
 }
 
 int64_t CWinWindow::OnActivation(const plat::Message& message) {
+  if (CTabletManager* tablet = Tablet())
+    tablet->OnActivate(message.w != 0 ? 1 : 0, static_cast<uint64_t>(message.l));
   SetApplicationActive(0);
   const auto other = static_cast<plat::WindowId>(message.l);
   // Activation that moves between the program's own windows keeps the program active.
@@ -226,14 +244,22 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
       OnMouseMove(point);
       break;
     case plat::msg::LButtonDown:
+      if (TouchGestureOwnsPointer()) break;
       OnLButtonDown(point);
       DropQueuedPenDown();
       break;
     case plat::msg::LButtonUp: {
-      // The handler may end this window.
+      // The handler may end this window: afterwards it is reached again through its handle.
       const plat::WindowId self = handle_;
-      OnLButtonUp(point);
-      DropQueuedPenDown();
+      if (!TouchGestureOwnsPointer()) {
+        OnLButtonUp(point);
+        DropQueuedPenDown();
+      }
+      CWinWindow* alive = FromHandle(self);
+      if (alive != nullptr) {
+        if (CSyncEventHandlerRTS* handler = ContactHandler(alive)) handler->EndGesture();
+        if (alive->sink_ != nullptr) alive->sink_->ClearGestureUnderWay();
+      }
       // Palette windows never keep the activation after a click.
       auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
       if (main != nullptr && main->handle_ != 0 && main->handle_ != self && B() != nullptr)
@@ -259,6 +285,54 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
       return DefaultWindowProc(message);
   }
   return 0;
+}
+
+bool CWinWindow::TouchGestureOwnsPointer() {
+  if (PenValues().touch == 0) return false;
+  if (sink_ != nullptr && sink_->IsGestureUnderWay() != 0) return true;
+  CSyncEventHandlerRTS* handler = ContactHandler(this);
+  return handler != nullptr && handler->IsGestureActive() != 0;
+}
+
+int64_t CWinWindow::OnPenMessage(const plat::Message& message) {
+  CTabletManager* tablet = Tablet();
+  if (tablet == nullptr) return DefaultWindowProc(message);
+  const auto serial = static_cast<uint32_t>(message.w);
+  const auto context = static_cast<uint64_t>(message.l);
+  switch (message.id) {
+    case plat::msg::TabletPacket:
+      tablet->ReadWintabPacket(serial, context);
+      break;
+    case plat::msg::TabletProximity:
+      // The message names the tool, as a packet would: a new one is reported once.
+      if (const uint32_t cursor = plat::ProximityCursor(message.l)) tablet->TakeCursor(cursor);
+      tablet->OnWintabProximity(plat::ProximityEntering(message.l) ? 1 : 0);
+      break;
+    case plat::msg::TabletInfoChange:
+      tablet->OnWintabInfoChange();
+      break;
+    default:  // cursor change
+      tablet->ReadWintabPacket(serial, context);
+      tablet->OnWintabProximity(1);
+      break;
+  }
+  return DefaultWindowProc(message);
+}
+
+int64_t CWinWindow::OnTouchMessage(const plat::Message& message) {
+  const auto* touches = dynamic_cast<const plat::TouchContacts*>(message.payload.get());
+  if (touches == nullptr) return DefaultWindowProc(message);
+  // The contact handler sees every contact, as the stylus service would hand them to it.
+  if (CSyncEventHandlerRTS* handler = ContactHandler(this)) handler->OnTouch(*touches);
+  if (PenValues().touch != 0 && sink_ != nullptr && processor_ != nullptr) {
+    sink_->SetTouchCount(static_cast<int32_t>(touches->contacts.size()));
+    for (const plat::TouchContacts::Contact& c : touches->contacts) {
+      if (c.kind & plat::TouchContacts::Down) processor_->ProcessDown(c.id, c.x, c.y);
+      if (c.kind & plat::TouchContacts::Up) processor_->ProcessUp(c.id, c.x, c.y);
+      if (c.kind & plat::TouchContacts::Move) processor_->ProcessMove(c.id, c.x, c.y);
+    }
+  }
+  return DefaultWindowProc(message);
 }
 
 int64_t CWinWindow::WindowProc(const plat::Message& message) {
@@ -367,6 +441,13 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::DropFiles:
       OnDropFiles(message);
       return 0;
+    case plat::msg::Touch:
+      return OnTouchMessage(message);
+    case plat::msg::TabletPacket:
+    case plat::msg::TabletProximity:
+    case plat::msg::TabletInfoChange:
+    case plat::msg::TabletCursorChange:
+      return OnPenMessage(message);
     default:
       return DefaultWindowProc(message);
   }
