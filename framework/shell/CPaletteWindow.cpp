@@ -286,7 +286,8 @@ int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
 }
 
 void CPaletteWindow::SetUpTouch() {
-  if (processor_ != nullptr) return;
+  // Gesture objects only where fingers can arrive.
+  if (processor_ != nullptr || B() == nullptr || !B()->TouchScreenPresent()) return;
   processor_ = new (std::nothrow) CManipulationProcessor();
   if (processor_ == nullptr) return;
   processor_->SetSupportedManipulations(

@@ -50,6 +50,7 @@ class PaletteWindowTest : public shelltest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     PenValues() = PenProcessValues{};
+    Backend().SetTouchScreenPresent(true);
     SetBackdropFactory([]() -> CBackdropSurface* { return new HalfClearRoot(); });
     main_ = new KeyWindow();
     ASSERT_EQ(main_->Create(800, 600, gCString(u"main"), -1), 1u);

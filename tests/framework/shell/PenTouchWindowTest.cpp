@@ -259,6 +259,12 @@ TEST_F(PenTouchWindowTest, WithoutATouchScreenWindowsTakeNoContacts) {
   auto* other = new GestureWindow();
   ASSERT_EQ(other->Create(300, 200, gCString(u"other"), -1), 1u);
   EXPECT_EQ(FindStylusAttachment(other), nullptr);
+  auto* palette = new CPaletteWindow();
+  IRect rect{500, 100, 700, 200};
+  ASSERT_EQ(palette->CreatePaletteWindow(rect, 0), 1u);
+  EXPECT_EQ(palette->GetProcessor(), nullptr);
+  EXPECT_EQ(palette->GetSink(), nullptr);
+  palette->Destroy();
   // The tablet manager then leaves samples to the mouse.
   SetMainWindow(nullptr);
   main_->Destroy();
