@@ -352,6 +352,11 @@ void GtkEvents::Connect(GtkBackend::Win* w) {
   g_signal_connect(w->area, "motion-notify-event", G_CALLBACK(OnMotion), w);
   g_signal_connect(w->area, "scroll-event", G_CALLBACK(OnScroll), w);
   g_signal_connect(w->area, "touch-event", G_CALLBACK(OnTouch), w);
+  // Pointer events reach the area's own window, whose motion would otherwise be compressed:
+  // every pen sample counts.
+  gtk_widget_realize(w->area);
+  if (GdkWindow* area = gtk_widget_get_window(w->area))
+    gdk_window_set_event_compression(area, FALSE);
   w->im = gtk_im_multicontext_new();
   // The program draws no text being composed: the input method shows it in its own window.
   gtk_im_context_set_use_preedit(w->im, FALSE);
