@@ -91,6 +91,8 @@ class CSyncEventHandlerRTS {
   uint32_t IsTouchPending() const { return touchPending_; }
   uint32_t IsGestureActive() const { return gestureActive_; }
   int32_t ContactCount() const { return contactCount_; }
+  // A contact is down or its stroke has not been ended yet.
+  bool HasActiveContact() const { return contactCount_ > 0 || penDown_ != 0; }
   // Test access: the queued event types, oldest first.
   gCArray<uint32_t> QueuedTypes();
 

@@ -62,6 +62,13 @@ bool CTabletManager::HasWindowsPenPath() const {
   return stylus_ != nullptr && PenValues().windowsPen != 0;
 }
 
+bool CTabletManager::StylusSampleInUse() const {
+  if (!HasWindowsPenPath()) return false;
+  // The contact handler hears only touches here, never the mouse: between contacts its sample
+  // is stale, so the mouse speaks for the pointer.
+  return stylus_->handler == nullptr || stylus_->handler->HasActiveContact();
+}
+
 void CTabletManager::CloseContext() {
   if (context_ != 0 && device_ != nullptr) device_->CloseContext(context_);
   context_ = 0;
@@ -140,7 +147,7 @@ uint32_t CTabletManager::PollPointerInput(PenState& out) {
   PenProcessValues& values = PenValues();
   const float p = PressureCurveParameter(values.curveBias, values.curveShape);
   out.state = 0;
-  if (HasWindowsPenPath()) {
+  if (StylusSampleInUse()) {
     values.eraserEnd = 0;
     if (stylus_->handler != nullptr) stylus_->handler->GetSample(out, values.eraserEnd);
     out.pressure = PressureResponse(out.pressure, p);
@@ -340,7 +347,7 @@ void CTabletManager::Update() {
 }
 
 uint32_t CTabletManager::IsPenDown() {
-  if (PenValues().windowsPen != 0 && stylus_ != nullptr && stylus_->handler != nullptr) {
+  if (StylusSampleInUse() && stylus_->handler != nullptr) {
     return stylus_->handler->IsPenDown();
   }
   CAppBase* app = GetApp();

@@ -41,6 +41,8 @@ class CTabletManager : public gCBaseObject {
   void TakeCursor(uint32_t cursor);
   // Whether samples come from the main window's contact handler.
   bool HasWindowsPenPath() const;
+  // The contact handler's sample stands for the pen only while one of its contacts is down.
+  bool StylusSampleInUse() const;
   void SetNumericInputScope(uint32_t flag) { numericInput_ = flag; }
 
   // The canvas starts a stroke: packets give pressures, and the next poll waits for one.

@@ -237,6 +237,13 @@ TEST_F(TabletManagerTest, TheMainWindowsContactHandlerIsThePenPathWithoutATablet
   ASSERT_EQ(manager.Open(), 0u);
   EXPECT_EQ(manager.GetStylusAttachment(), attachment);
   EXPECT_EQ(handler.IsEnabled(), 1u);
+  // No contact down: the handler's sample is stale, so the mouse gives the pointer.
+  Backend().InjectPointerMove(321, 123);
+  PenState idle = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(idle), 1u);
+  EXPECT_EQ(idle.x, 321.0f);
+  EXPECT_EQ(idle.state, 0u);
+  EXPECT_EQ(manager.IsPenDown(), 0u);
   StylusTablet pen;
   pen.pressure = true;
   pen.pressureMax = 1000;
