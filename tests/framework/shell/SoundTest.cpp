@@ -110,7 +110,7 @@ TEST_F(SoundTest, LoadFailures) {
   EXPECT_EQ(sound.LoadFromMemory(nullptr), 17u);
 
   WavSpec spec;
-  spec.bits = 24;
+  spec.blockAlign = 4;  // not 16 bits x 1 channel
   spec.data.assign(30, 0);
   std::vector<uint8_t> wav = MakeWav(spec);
   CMemBlock block;
@@ -119,7 +119,7 @@ TEST_F(SoundTest, LoadFailures) {
   EXPECT_EQ(sound.LoadFromMemory(&block), 17u);
 
   // Without a sound device no static buffer can be made.
-  spec.bits = 16;
+  spec.blockAlign = -1;
   wav = MakeWav(spec);
   ASSERT_EQ(block.SetSize(wav.size(), 0), 1u);
   std::copy(wav.begin(), wav.end(), block.GetData());
@@ -129,6 +129,27 @@ TEST_F(SoundTest, LoadFailures) {
   EXPECT_EQ(sound.Play(0), kFailed);
   SetAppSoundDevice(device_.get());
   EXPECT_EQ(sound.LoadFromMemory(&block), 0u);
+}
+
+TEST_F(SoundTest, DepthsOtherThan16LoadAs8BitSamples) {
+  WavSpec spec;
+  spec.bits = 24;
+  spec.data = Ramp(30);  // 10 samples of 24 bits read as 30 frames of 8
+  const std::vector<uint8_t> wav = MakeWav(spec);
+  CMemBlock block;
+  ASSERT_EQ(block.SetSize(wav.size(), 0), 1u);
+  std::copy(wav.begin(), wav.end(), block.GetData());
+  CSound sound;
+  ASSERT_EQ(sound.LoadFromMemory(&block), 0u);
+  EXPECT_EQ(sound.Is16Bit(), 0u);
+  EXPECT_EQ(sound.IsStereo(), 0u);
+  EXPECT_EQ(sound.GetBytesPerFrame(), 1u);
+  EXPECT_EQ(sound.GetDataLength(), 30u);
+  EXPECT_TRUE(std::equal(spec.data.begin(), spec.data.end(), sound.GetBuffer()->Data()));
+  EXPECT_EQ(sound.Play(0), 0u);
+  ASSERT_EQ(log_->opened.size(), 1u);
+  EXPECT_EQ(log_->opened[0].bits, 8u);
+  EXPECT_EQ(log_->opened[0].channels, 1u);
 }
 
 TEST_F(SoundTest, AStaticSoundWithoutBufferPlaysAsNothing) {
