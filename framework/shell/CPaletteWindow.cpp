@@ -254,8 +254,9 @@ void CPaletteWindow::ReturnIntoWorkArea() {
 int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
   switch (m.id) {
     case plat::msg::ActivateApp:
+      // A window disabled while a dialog is up stays where it is.
       if (m.w != 0 && raiseOnActivation_ != 0 && IsVisible() != 0 && root_ != nullptr &&
-          TopPopupIsOurs()) {
+          TopPopupIsOurs() && B() != nullptr && B()->IsWindowEnabled(handle_)) {
         BringToTop();
       }
       break;

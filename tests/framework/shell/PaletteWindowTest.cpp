@@ -227,4 +227,39 @@ TEST_F(PaletteWindowTest, OneFingerNoGestureAndLiftingOneOfTwoEndsIt) {
   EXPECT_EQ(palette->calls.back().phase, 2u);
 }
 
+// Activation raises a palette only while its own pop-up is open and the palette takes input.
+TEST_F(PaletteWindowTest, ActivationRaisesAnEnabledPaletteWithItsPopupOpen) {
+  IPoint mainOrigin;
+  main_->ClientToScreen(mainOrigin);
+  CPaletteWindow* palette = MakePalette(
+      IRect{mainOrigin.x + 100, mainOrigin.y + 100, mainOrigin.x + 300, mainOrigin.y + 200});
+  ASSERT_NE(palette, nullptr);
+  IRect client;
+  palette->GetClientRect(client);
+  // The window that takes a press on the palette's opaque half, after the main window was
+  // raised over it and the program became active.
+  const auto windowOnTop = [&] {
+    main_->BringToTop();
+    palette->WindowProc(plat::Message{palette->GetHandle(), plat::msg::ActivateApp, 1, 0, {}});
+    Backend().Queue().Clear();
+    Backend().InjectPointerMove(client.left + 180, client.top + 50);
+    Backend().InjectButton(plat::vk::LButton, true);
+    Backend().InjectButton(plat::vk::LButton, false);
+    plat::Message m;
+    const bool pressed =
+        Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true);
+    Backend().Queue().Clear();
+    return pressed ? m.window : plat::WindowId{0};
+  };
+  EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "no pop-up open";
+  PopupStack().Add(main_->GetRootWidget());
+  EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "the open pop-up is the main window's";
+  PopupStack().RemoveAll();
+  PopupStack().Add(palette->GetRootWidget());
+  Backend().EnableWindow(palette->GetHandle(), false);
+  EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "disabled while a dialog is up";
+  Backend().EnableWindow(palette->GetHandle(), true);
+  EXPECT_EQ(windowOnTop(), palette->GetHandle());
+}
+
 }  // namespace
