@@ -28,7 +28,8 @@ class gCFileDlg : public gCBaseObject {
   // As the open dialog, on the path's full text. A name chosen without extension gets the
   // chosen entry's first extension (the list's first entry's when the chosen one has none);
   // the path takes the chosen type's four-character code. A name inside one of the system's
-  // own folders is refused as if the user had cancelled (2), so nothing is saved over there.
+  // own folders leaves the path's text as it was (the type code and selection still change),
+  // so nothing is saved over there.
   gCStatus DoSaveDialog(gCFPath& path, gCFTypeList* list);
 };
 
@@ -40,7 +41,8 @@ gCStatus AskSaveFileName(gCFPath& path, gCFTypeList* list);
 gCStatus OpenOrAsk(gCFile& file, gCFPath& path, gCFTypeList* list, FileAccessMode mode);
 gCStatus OpenOrAskSave(gCFile& file, gCFPath& path, gCFTypeList* list, FileAccessMode mode);
 // The folder chooser, starting at the folder when it is set: 0 with the folder set to the
-// choice, 2 when cancelled, 24 when the choice is no folder of the file system.
+// choice, 2 when no folder came back (cancelled, or the chooser could not be shown), 24 when the
+// choice is no folder of the file system.
 gCStatus BrowseForFolder(gCFolderRef& folder);
 
 // How a window is disabled while a dialog is up and enabled again; the window layer installs
