@@ -4,6 +4,7 @@
 
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ImageCodecs.h"
+#include "framework/core/SinCosTable.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
@@ -94,6 +95,8 @@ CAppBase::CAppBase() {
   if (modalState_ != nullptr) SetModalStateHost(modalState_);
   progressHost_ = new (std::nothrow) AppProgressHost(*this);
   if (progressHost_ != nullptr) SetProgressHost(progressHost_);
+  // Built here rather than on a first rotation in the middle of a stroke.
+  InitSinCosTable();
   InitFontEngine();
   SetTextGamma(1.0f);
   gCString program;
