@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -105,10 +106,40 @@ class GtkPenDevice final : public PenDevice {
     return cursor;
   }
 
+  // What tells one event from another. An event that propagates reaches the hook once per
+  // widget, but a freed event's memory soon holds the next one: the address alone would drop
+  // most samples of a pen moving steadily.
+  struct Stamp {
+    const GdkEvent* event = nullptr;
+    GdkEventType type = GDK_NOTHING;
+    guint32 time = 0;
+    double x = 0, y = 0, pressure = -1;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp StampOf(GdkEvent* event) {
+    Stamp s{event, gdk_event_get_event_type(event), gdk_event_get_time(event)};
+    gdk_event_get_root_coords(event, &s.x, &s.y);
+    gdk_event_get_axis(event, GDK_AXIS_PRESSURE, &s.pressure);
+    return s;
+  }
+
+  // Packets count from the primary monitor's corner, the screen the tablet manager maps its
+  // tablet coordinates onto.
+  static void PrimaryOrigin(int& x, int& y) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{0, 0, 0, 0};
+    if (monitor != nullptr) gdk_monitor_get_geometry(monitor, &area);
+    x = area.x;
+    y = area.y;
+  }
+
   void OnEvent(GdkEvent* event) {
-    // A handled event is emitted once; one that propagates reaches the hook again.
-    if (event == nullptr || event == lastEvent_) return;
-    lastEvent_ = event;
+    if (event == nullptr) return;
+    const Stamp stamp = StampOf(event);
+    if (stamp == last_) return;
+    last_ = stamp;
     GdkDevice* device = gdk_event_get_source_device(event);
     if (device == nullptr) return;
     const GdkInputSource source = gdk_device_get_source(device);
@@ -132,11 +163,13 @@ class GtkPenDevice final : public PenDevice {
       const uint32_t bit = 1u << (button - 1);
       buttons = type == GDK_BUTTON_PRESS ? buttons | bit : buttons & ~bit;
     }
+    int originX = 0, originY = 0;
+    PrimaryOrigin(originX, originY);
     PenPacket p;
     p.cursor = cursor;
     p.buttons = buttons;
-    p.x = static_cast<int32_t>(std::lround(x));
-    p.y = static_cast<int32_t>(std::lround(y));
+    p.x = static_cast<int32_t>(std::lround(std::clamp(x, -1e7, 1e7))) - originX;
+    p.y = static_cast<int32_t>(std::lround(std::clamp(y, -1e7, 1e7))) - originY;
     if (source == GDK_SOURCE_ERASER ||
         queued_.cursors[cursor].type == pentool::Eraser) {
       p.status |= kPenStatusInvert;
@@ -170,7 +203,7 @@ class GtkPenDevice final : public PenDevice {
   QueuedPenDevice queued_;
   std::map<guint, gulong> hooks_;
   std::map<std::pair<uint64_t, uint32_t>, uint32_t> cursorOf_;
-  GdkEvent* lastEvent_ = nullptr;
+  Stamp last_;
 };
 
 }  // namespace
