@@ -325,6 +325,17 @@ TEST(ReadClipboardBitmap, DecodeTable) {
        2,
        1,
        {0x80112233, 0x01020304}},
+      {"no red mask: default places, alpha from its mask",
+       Spec([](DibSpec& s) {
+         s.compression = 3;
+         s.masks[1] = 0xFF, s.masks[2] = 0xFF00, s.masks[3] = 0xFF000000;
+         s.height = 1;
+         s.pixels = Words({0x80112233, 0x01020304});
+       }),
+       0,
+       2,
+       1,
+       {0x80112233, 0x01020304}},
       {"negative height is top-down",
        Spec([](DibSpec& s) {
          s.height = -2;
