@@ -21,6 +21,13 @@ using shelltest::WavSpec;
 
 constexpr uint32_t kFailed = 0xFFFFFFFFu;
 
+// The block holds exactly these bytes.
+bool PutBytes(CMemBlock& block, const std::vector<uint8_t>& bytes) {
+  if (block.SetSize(bytes.size(), 0) != 1) return false;
+  std::copy(bytes.begin(), bytes.end(), block.GetData());
+  return true;
+}
+
 // A sound device over the recording fake, installed as the application's.
 class SoundTest : public ::testing::Test {
  protected:
@@ -69,8 +76,7 @@ TEST_F(SoundTest, LoadingAWavFillsAStaticBufferCutToWholeFrames) {
   spec.data = Ramp(1001);  // 250 whole frames of 4 bytes and one stray byte
   std::vector<uint8_t> wav = MakeWav(spec);
   CMemBlock block;
-  ASSERT_EQ(block.SetSize(wav.size(), 0), 1u);
-  std::copy(wav.begin(), wav.end(), block.GetData());
+  ASSERT_TRUE(PutBytes(block, wav));
 
   CSound sound;
   ASSERT_EQ(sound.LoadFromMemory(&block), 0u);
@@ -114,15 +120,13 @@ TEST_F(SoundTest, LoadFailures) {
   spec.data.assign(30, 0);
   std::vector<uint8_t> wav = MakeWav(spec);
   CMemBlock block;
-  ASSERT_EQ(block.SetSize(wav.size(), 0), 1u);
-  std::copy(wav.begin(), wav.end(), block.GetData());
+  ASSERT_TRUE(PutBytes(block, wav));
   EXPECT_EQ(sound.LoadFromMemory(&block), 17u);
 
   // Without a sound device no static buffer can be made.
   spec.blockAlign = -1;
   wav = MakeWav(spec);
-  ASSERT_EQ(block.SetSize(wav.size(), 0), 1u);
-  std::copy(wav.begin(), wav.end(), block.GetData());
+  ASSERT_TRUE(PutBytes(block, wav));
   SetAppSoundDevice(nullptr);
   EXPECT_EQ(sound.LoadFromMemory(&block), 5u);
   EXPECT_EQ(sound.CreateBuffer(), 24u);
@@ -135,10 +139,8 @@ TEST_F(SoundTest, DepthsOtherThan16LoadAs8BitSamples) {
   WavSpec spec;
   spec.bits = 24;
   spec.data = Ramp(30);  // 10 samples of 24 bits read as 30 frames of 8
-  const std::vector<uint8_t> wav = MakeWav(spec);
   CMemBlock block;
-  ASSERT_EQ(block.SetSize(wav.size(), 0), 1u);
-  std::copy(wav.begin(), wav.end(), block.GetData());
+  ASSERT_TRUE(PutBytes(block, MakeWav(spec)));
   CSound sound;
   ASSERT_EQ(sound.LoadFromMemory(&block), 0u);
   EXPECT_EQ(sound.Is16Bit(), 0u);
