@@ -117,7 +117,7 @@ TEST_F(TabletManagerTest, PacketsGivePressureOnlyWhileAStrokeIsActive) {
   // Positions come from the cursor, in client coordinates.
   EXPECT_EQ(s.x, 50.0f);
   EXPECT_EQ(s.y, 60.0f);
-  EXPECT_NEAR(s.tilt, 1.0f, 1e-6f);  // a quarter turn of altitude is upright
+  EXPECT_NEAR(s.tilt, 1.0f, 1e-6f);    // a quarter turn of altitude is upright
   EXPECT_EQ(s.tangentPressure, 1.0f);  // not an airbrush
   // The first poll after a flush reports the cursor again.
   manager.FlushInput();
@@ -254,7 +254,7 @@ TEST_F(TabletManagerTest, TheMainWindowsContactHandlerIsThePenPathWithoutATablet
   handler.StylusDown(7, true, pen, packet);
   packet.x = 60;
   handler.Packets(7, true, pen, &packet, 1);  // 30 pixels: a stroke at once
-  manager.Update();                            // delivers the pen down
+  manager.Update();                           // delivers the pen down
   EXPECT_EQ(manager.IsPenDown(), 1u);
   SetCurveBias(0.1f);  // p = 0.1: gain 0.4
   PenState s = Defaults();
@@ -277,6 +277,146 @@ TEST_F(TabletManagerTest, TheMainWindowsContactHandlerIsThePenPathWithoutATablet
   EXPECT_EQ(handler.QueuedTypes().Count(), 2);
   DetachStylusHandler(window_);
   EXPECT_EQ(FindStylusAttachment(window_), nullptr);
+}
+
+TEST_F(TabletManagerTest, ThePressureButtonChoosesBetweenTheAxisAndThePressMark) {
+  // The tool's pressure button 1 is logical button 2; its press mark sits at 200 of 1000.
+  plat::PenCursorInfo mapped = pen_->cursors[1];
+  mapped.pressureButton = 1;
+  mapped.buttonMap[1] = 2;
+  mapped.buttonMapSize = 32;
+  mapped.pressMark = 200;
+  pen_->cursors[3] = mapped;
+  // A map too short to hold the button leaves it unmapped.
+  plat::PenCursorInfo shortMap = mapped;
+  shortMap.buttonMapSize = 1;
+  pen_->cursors[4] = shortMap;
+  CTabletManager manager;
+  OpenWithPen(manager);
+  struct Case {
+    uint32_t cursor, buttons, stroke, normal;
+    float expected;
+  };
+  const Case cases[] = {
+      {3, 0, 1, 600, 0.6f},         // pressure button up: the axis
+      {3, 0, 0, 600, kPenFlushed},  // no stroke yet: the marker
+      {3, 4, 1, 600, 0.5f},         // pressed: (600 - 200) / 800
+      {3, 4, 0, 600, 0.0f},         // pressed without a stroke: nothing
+      {3, 2, 1, 600, 0.6f},         // the unmapped button is not the one
+      {4, 2, 1, 600, 0.5f},         // unmapped, button 1 is the one
+      {4, 4, 1, 100, 0.1f},
+  };
+  for (const Case& c : cases) {
+    manager.SetStrokeActive(c.stroke);
+    plat::PenPacket p = Packet(c.cursor, 0, 0, c.normal);
+    p.buttons = c.buttons;
+    const uint32_t serial = pen_->Inject(p);
+    ASSERT_NE(serial, 0u);
+    manager.ReadWintabPacket(serial, manager.GetContext());
+    EXPECT_NEAR(manager.GetWintabSample().pressure, c.expected, 1e-5f)
+        << "cursor " << c.cursor << " buttons " << c.buttons << " stroke " << c.stroke;
+  }
+  // A packet of another context, or a serial no longer queued, changes nothing.
+  Backend().Queue().Clear();
+  manager.ReadWintabPacket(12345, manager.GetContext());
+  manager.ReadWintabPacket(pen_->Inject(Packet(3, 0, 0, 900)), manager.GetContext() + 1);
+  EXPECT_NEAR(manager.GetWintabSample().pressure, 0.1f, 1e-5f);
+}
+
+TEST_F(TabletManagerTest, OrientationGivesTiltAzimuthAndTwist) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  ASSERT_EQ(PenValues().orientationSupported, 1u);
+  struct Case {
+    int32_t altitude, azimuth, twist;
+    float tilt, azimuthTurns, twistTurns;
+  };
+  // Angles in tenths of a degree, 3600 a turn.
+  const Case cases[] = {
+      {900, 0, 0, 1.0f, 0.0f, 0.0f},           // upright
+      {450, 900, 1800, 0.5f, 0.25f, 0.5f},     // half way down, leaning east, half a twist
+      {100, 2700, 900, 0.237f, 0.75f, 0.25f},  // nearly flat: never below 0.237
+      {-300, 0, 0, 0.237f, 0.0f, 0.0f},
+  };
+  manager.SetStrokeActive(1);
+  for (const Case& c : cases) {
+    plat::PenPacket p = Packet(1, 0, 0, 500);
+    p.altitude = c.altitude;
+    p.azimuth = c.azimuth;
+    p.twist = c.twist;
+    pen_->Inject(p);
+    PenState s = Defaults();
+    ASSERT_EQ(manager.PollPointerInput(s), 0u);
+    EXPECT_NEAR(s.tilt, c.tilt, 1e-5f) << c.altitude;
+    EXPECT_NEAR(s.azimuth, c.azimuthTurns, 1e-5f) << c.azimuth;
+    EXPECT_NEAR(s.twist, c.twistTurns, 1e-5f) << c.twist;
+  }
+  // A device without orientation reports the pen upright.
+  pen_->axes.orientationPresent = false;
+  CTabletManager flat;
+  OpenWithPen(flat);
+  EXPECT_EQ(PenValues().orientationSupported, 0u);
+  flat.SetStrokeActive(1);
+  plat::PenPacket p = Packet(1, 0, 0, 500);
+  p.altitude = 100;
+  p.azimuth = 900;
+  pen_->Inject(p);
+  PenState s = Defaults();
+  ASSERT_EQ(flat.PollPointerInput(s), 0u);
+  EXPECT_EQ(s.tilt, 1.0f);
+  EXPECT_EQ(s.azimuth, 0.0f);
+}
+
+TEST_F(TabletManagerTest, FlushingDropsQueuedPacketsOrTheContactHandlersPress) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  manager.SetStrokeActive(1);
+  manager.SetWaitForPacket(1);
+  for (int i = 0; i < 5; ++i) pen_->Inject(Packet(1, 0, 0, 500));
+  manager.FlushInput();
+  EXPECT_EQ(pen_->Queued(), 0u) << "queued packets are the old stroke's";
+  EXPECT_EQ(manager.GetWintabSample().pressure, kPenFlushed);
+  // The stroke flag went with them: a packet now gives the marker, not a pressure.
+  Backend().Queue().Clear();
+  pen_->Inject(Packet(1, 0, 0, 500));
+  PenState s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 1u);
+
+  // With the contact handler as the pen, the press it stood for goes instead, and the eraser.
+  manager.Close();
+  plat::SetActivePenDevice(nullptr);
+  ASSERT_NE(AttachStylusHandler(window_), nullptr);
+  CTabletManager touch;
+  ASSERT_EQ(touch.Open(), 0u);
+  ASSERT_TRUE(touch.HasWindowsPenPath());
+  PenValues().eraserEnd = 1;
+  Backend().Queue().Clear();
+  for (int i = 0; i < 2; ++i) {
+    Backend().Queue().Post(plat::Message{window_->GetHandle(), plat::msg::LButtonDown, 1, 0, {}});
+  }
+  touch.FlushInput();
+  EXPECT_EQ(PenValues().eraserEnd, 0u);
+  int presses = 0;
+  plat::Message m;
+  while (Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true))
+    ++presses;
+  EXPECT_EQ(presses, 1) << "one press is taken back";
+  DetachStylusHandler(window_);
+}
+
+TEST_F(TabletManagerTest, AToolWithoutTypeOrSerialIsKeptButNotReported) {
+  plat::PenCursorInfo anonymous = pen_->cursors[1];
+  anonymous.physicalId = 0;
+  pen_->cursors[5] = anonymous;
+  CTabletManager manager;
+  OpenWithPen(manager);
+  manager.TakeCursor(5);
+  manager.OnWintabProximity(1);
+  EXPECT_EQ(manager.GetStylusIdentity(), plat::pentool::Pen & 0xFF3u);
+  EXPECT_TRUE(app_.stylusChanges.empty());
+  manager.TakeCursor(1);
+  manager.OnWintabProximity(1);
+  EXPECT_EQ(app_.stylusChanges.size(), 1u);
 }
 
 }  // namespace
