@@ -179,8 +179,8 @@ TEST_F(StylusHandlerTest, GestureChangesCoalesceAndADiscardRemovesWholeStrokes) 
   Down(1, 100, 100);
   Down(2, 300, 100);
   for (int i = 0; i < 10; ++i) Move(2, 300 - i, 100);
-  EXPECT_EQ(Queued(), (std::vector<uint32_t>{stylusevent::GestureBegin,
-                                             stylusevent::GestureChange}));
+  EXPECT_EQ(Queued(),
+            (std::vector<uint32_t>{stylusevent::GestureBegin, stylusevent::GestureChange}));
   handler_->DiscardPendingStrokes();
   EXPECT_TRUE(Queued().empty()) << "an open gesture's events all go";
   handler_->StylusUp(2);
@@ -268,6 +268,92 @@ TEST_F(StylusHandlerTest, TouchMessagesDriveTheContacts) {
   EXPECT_NEAR(window_->calls[2].record.scale, 0.5f, 1e-6f);
   EXPECT_EQ(PenDowns(), 0);
   EXPECT_EQ(handler_->ContactCount(), 0);
+}
+
+TEST_F(StylusHandlerTest, TiltComesFromAltitudeElseFromTheTwoTiltAxes) {
+  StylusTablet altitude;
+  altitude.pressure = altitude.altitude = altitude.azimuth = true;
+  StylusTablet tilt;
+  tilt.pressure = tilt.tilt = true;
+  struct Case {
+    const StylusTablet* tablet;
+    int32_t altitude, azimuth, xTilt, yTilt;
+    float expectedTilt, expectedAzimuth;
+  };
+  const float kept = 0.3f;  // the azimuth the case before left
+  const Case cases[] = {
+      {&altitude, 45, 90, 0, 0, 0.5f, 0.25f},
+      {&altitude, 120, 450, 0, 0, 1.0f, 1.0f},  // both limited to their maxima
+      {&altitude, 20, 36, 0, 0, 0.237f, 0.1f},
+      {&altitude, 0, 200, 0, 0, 1.0f, kept},  // no altitude: upright, azimuth kept
+      {&tilt, 0, 0, 128, 0, 0.5f, 0.25f},     // leaning along x
+      {&tilt, 0, 0, -128, 0, 0.5f, 0.75f},
+      {&tilt, 0, 0, 0, -128, 0.5f, 0.0f},
+      {&tilt, 0, 0, 0x1FF80, 0, 0.5f, 0.75f},     // the low 16 bits, signed
+      {&tilt, 0, 0, -77, -77, 0.5746f, -0.125f},  // the remainder keeps its sign
+      {&tilt, 0, 0, 256, 256, 0.237f, kept},      // beyond flat: azimuth kept
+  };
+  handler_->StylusDown(1, false, altitude, At(0, 0));
+  for (const Case& c : cases) {
+    // Each case starts from a known azimuth.
+    StylusPacket seed = At(0, 0);
+    seed.pressure = 1024;
+    seed.altitude = 45;
+    seed.azimuth = 108;
+    handler_->Packets(1, false, altitude, &seed, 1);
+    StylusPacket p = At(0, 0);
+    p.pressure = 512;
+    p.altitude = c.altitude;
+    p.azimuth = c.azimuth;
+    p.xTilt = c.xTilt;
+    p.yTilt = c.yTilt;
+    handler_->Packets(1, false, *c.tablet, &p, 1);
+    PenState s;
+    uint32_t eraser = 0;
+    handler_->GetSample(s, eraser);
+    EXPECT_NEAR(s.tilt, c.expectedTilt, 1e-4f) << c.altitude << " " << c.xTilt << "," << c.yTilt;
+    EXPECT_NEAR(s.azimuth, c.expectedAzimuth, 1e-4f)
+        << c.altitude << " " << c.xTilt << "," << c.yTilt;
+  }
+}
+
+TEST_F(StylusHandlerTest, APacketMarkedWithStatusBitThreeGoesDownUnseen) {
+  StylusPacket marked = At(50, 50);
+  marked.status = 8;
+  handler_->StylusDown(1, false, touch_, marked);
+  EXPECT_EQ(handler_->ContactCount(), 1);
+  EXPECT_EQ(handler_->IsTouchPending(), 0u) << "no stroke decision starts";
+  PenState s;
+  uint32_t eraser = 0;
+  handler_->GetSample(s, eraser);
+  EXPECT_EQ(s.x, 0.0f);
+  EXPECT_EQ(s.pressure, 0.0f) << "only the first contact's pressure reset";
+  clock_.AdvanceMs(200);
+  handler_->DeliverEvent();
+  EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(StylusHandlerTest, AQueuedMouseReleaseEndsThePenAndAnUndecidedTouchStillDabs) {
+  Down(1, 10, 10);
+  Move(1, 40, 10);
+  handler_->DeliverEvent();
+  ASSERT_EQ(handler_->IsPenDown(), 1u);
+  Backend().Queue().Post(plat::Message{window_->GetHandle(), plat::msg::LButtonUp, 0, 0, {}});
+  EXPECT_EQ(handler_->IsPenDown(), 0u);
+  EXPECT_EQ(Queued(), (std::vector<uint32_t>{stylusevent::GestureEnd}));
+  handler_->StylusUp(1);
+  while (!Queued().empty()) handler_->DeliverEvent();
+
+  // A touch still undecided when the release (still queued) is seen queues its dab and its end.
+  Down(2, 10, 10);
+  EXPECT_EQ(handler_->IsPenDown(), 0u);
+  EXPECT_EQ(Queued(), (std::vector<uint32_t>{stylusevent::PenDown, stylusevent::PenUp,
+                                             stylusevent::GestureEnd}));
+  EXPECT_EQ(handler_->IsTouchPending(), 0u);
+  Backend().Queue().Clear();
+  // Busy while the stylus is being attached: never down.
+  handler_->SetBusy(1);
+  EXPECT_EQ(handler_->IsPenDown(), 0u);
 }
 
 }  // namespace
