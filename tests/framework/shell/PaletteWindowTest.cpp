@@ -92,8 +92,7 @@ class PaletteWindowTest : public shelltest::ShellTest {
 TEST_F(PaletteWindowTest, AClickOnATransparentPixelReachesTheWindowBelow) {
   IPoint mainOrigin;
   main_->ClientToScreen(mainOrigin);
-  const IRect rect{mainOrigin.x + 100, mainOrigin.y + 100, mainOrigin.x + 300,
-                   mainOrigin.y + 200};
+  const IRect rect{mainOrigin.x + 100, mainOrigin.y + 100, mainOrigin.x + 300, mainOrigin.y + 200};
   CPaletteWindow* palette = MakePalette(rect);
   ASSERT_NE(palette, nullptr);
   IRect client;
@@ -129,8 +128,8 @@ TEST_F(PaletteWindowTest, AClickOnATransparentPixelReachesTheWindowBelow) {
   EXPECT_NE(hit(client.left + 180), palettemsg::HitTransparent);
   // While its own pop-up is open the palette keeps its place in the z-order.
   auto pos = std::make_shared<WindowPosFlags>();
-  palette->WindowProc(plat::Message{palette->GetHandle(), palettemsg::WindowPosChanging, 0, 0,
-                                    pos});
+  palette->WindowProc(
+      plat::Message{palette->GetHandle(), palettemsg::WindowPosChanging, 0, 0, pos});
   EXPECT_EQ(pos->flags & palettemsg::NoZOrder, palettemsg::NoZOrder);
 }
 
@@ -158,8 +157,7 @@ TEST_F(PaletteWindowTest, SteppedDragMovesTheWindowUnlessTheTargetRefuses) {
   EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{10, 10}, 1), 0u);
   EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{10, 10}, 2), 0u);
   EXPECT_EQ(out, root);
-  EXPECT_EQ(target.log,
-            (std::vector<std::string>{"641 100,100", "640 130,120", "642 130,120"}));
+  EXPECT_EQ(target.log, (std::vector<std::string>{"641 100,100", "640 130,120", "642 130,120"}));
 
   target.log.clear();
   target.answerAt = palettemsg::DragBegins;
@@ -260,6 +258,67 @@ TEST_F(PaletteWindowTest, ActivationRaisesAnEnabledPaletteWithItsPopupOpen) {
   EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "disabled while a dialog is up";
   Backend().EnableWindow(palette->GetHandle(), true);
   EXPECT_EQ(windowOnTop(), palette->GetHandle());
+}
+
+// The modal drag: each tick the user's hand moves on, until the button comes up.
+class DragApp : public FakeApp {
+ public:
+  gCStatus TickOnce() override {
+    ++ticks;
+    if (steps.empty()) return 0;
+    const IPoint p = steps.front();
+    steps.erase(steps.begin());
+    auto& b = static_cast<plat::HeadlessBackend&>(*plat::ActiveBackend());
+    if (p.x < 0) {
+      b.InjectButton(plat::vk::LButton, false);
+    } else {
+      b.InjectPointerMove(p.x, p.y);
+      b.Queue().Clear();
+    }
+    return 0;
+  }
+  std::vector<IPoint> steps;
+  int ticks = 0;
+};
+
+class PaletteDragTest : public shelltest::ShellTest {
+ protected:
+  DragApp app_;
+  DragTarget target_;
+};
+
+TEST_F(PaletteDragTest, TheModalDragFollowsThePointerUntilTheButtonIsReleased) {
+  SetUICommandTarget(&target_);
+  auto* palette = new CPaletteWindow();
+  IRect rect{100, 100, 300, 200};
+  ASSERT_EQ(palette->CreatePaletteWindow(rect, 0), 1u);
+  Backend().InjectPointerMove(150, 150);
+  Backend().InjectButton(plat::vk::LButton, true);
+  Backend().Queue().Clear();
+  // A still pointer moves nothing; the release ends the drag where the pointer left it.
+  app_.steps = {IPoint{170, 160}, IPoint{170, 160}, IPoint{200, 190}, IPoint{-1, -1}};
+  gCCmdTarget* out = nullptr;
+  EXPECT_EQ(CPaletteWindow::TrackDrag(palette->GetRootWidget(), out), 0u);
+  EXPECT_EQ(out, palette->GetRootWidget());
+  EXPECT_EQ(app_.ticks, 4) << "the program ticks on while dragging";
+  EXPECT_EQ(target_.log,
+            (std::vector<std::string>{"641 100,100", "640 120,110", "640 150,140", "642 150,140"}));
+  IRect client;
+  palette->GetClientRect(client);
+  EXPECT_EQ(client, (IRect{150, 140, 350, 240}));
+  // A target that stops the drag midway leaves the window where that move put it.
+  target_.log.clear();
+  target_.answerAt = palettemsg::DragMoved;
+  target_.answer = 4;
+  Backend().InjectButton(plat::vk::LButton, true);
+  Backend().Queue().Clear();
+  app_.steps = {IPoint{210, 190}, IPoint{-1, -1}};
+  out = nullptr;
+  EXPECT_EQ(CPaletteWindow::TrackDrag(palette->GetRootWidget(), out), 4u);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(target_.log, (std::vector<std::string>{"641 150,140", "640 160,140"}));
+  SetUICommandTarget(nullptr);
+  palette->Destroy();
 }
 
 }  // namespace
