@@ -50,6 +50,8 @@ gCStatus ParseWavHeader(gCStream* stream, WavFormat* out) {
     return kStatusInvalidFile;
   }
   if (bits == 0 && blockAlign == 1) bits = 8;
+  // Other depths would be played as 8-bit samples, which is noise.
+  if (bits != 8 && bits != 16) return kStatusInvalidFile;
   if (blockAlign != static_cast<uint32_t>(bits) * channels / 8) return kStatusInvalidFile;
   if (stream->Seek(nextChunk) != 0) return kStatusInvalidFile;
 
@@ -62,8 +64,7 @@ gCStatus ParseWavHeader(gCStream* stream, WavFormat* out) {
   if (tag != kData || stream->ReadUInt32(&size) != 0 || size > Remaining(stream)) {
     return kStatusInvalidFile;
   }
-  // Only 16 bits is read as 16-bit; every other depth plays as 8-bit samples.
-  out->bits = bits == 16 ? 16 : 8;
+  out->bits = bits;
   out->stereo = channels == 2 ? 1 : 0;
   out->rate = rate;
   out->dataOffset = static_cast<uint64_t>(stream->Tell());

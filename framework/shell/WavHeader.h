@@ -16,9 +16,9 @@ struct WavFormat {
 
 // Reads a WAV header from the stream's position: "RIFF", its size (no more than what follows),
 // "WAVE", "fmt " first, an optional "fact" chunk, then "data", whose bytes must lie wholly in
-// the stream. The block align must equal bits x channels / 8 (a depth of 0 with a block align
-// of 1 counts as 8); 16 bits is 16-bit and any other depth is played as 8-bit. Two channels are
-// stereo, any other count is played as mono.
+// the stream. The block align must equal bits x channels / 8; 16 bits is 16-bit, 8 (or 0 with
+// a block align of 1) is 8-bit, and any other depth is refused. Two channels are stereo, any
+// other count is played as mono.
 // 0 with the stream just past the "data" header; 10 when the stream does not start with "RIFF";
 // 17 for any other broken rule, including fewer than 20 bytes to read.
 gCStatus ParseWavHeader(gCStream* stream, WavFormat* out);

@@ -116,7 +116,7 @@ TEST_F(SoundTest, LoadFailures) {
   EXPECT_EQ(sound.LoadFromMemory(nullptr), 17u);
 
   WavSpec spec;
-  spec.blockAlign = 4;  // not 16 bits x 1 channel
+  spec.bits = 24;
   spec.data.assign(30, 0);
   std::vector<uint8_t> wav = MakeWav(spec);
   CMemBlock block;
@@ -124,7 +124,7 @@ TEST_F(SoundTest, LoadFailures) {
   EXPECT_EQ(sound.LoadFromMemory(&block), 17u);
 
   // Without a sound device no static buffer can be made.
-  spec.blockAlign = -1;
+  spec.bits = 16;
   wav = MakeWav(spec);
   ASSERT_TRUE(PutBytes(block, wav));
   SetAppSoundDevice(nullptr);
@@ -133,25 +133,6 @@ TEST_F(SoundTest, LoadFailures) {
   EXPECT_EQ(sound.Play(0), kFailed);
   SetAppSoundDevice(device_.get());
   EXPECT_EQ(sound.LoadFromMemory(&block), 0u);
-}
-
-TEST_F(SoundTest, DepthsOtherThan16LoadAs8BitSamples) {
-  WavSpec spec;
-  spec.bits = 24;
-  spec.data = Ramp(30);  // 10 samples of 24 bits read as 30 frames of 8
-  CMemBlock block;
-  ASSERT_TRUE(PutBytes(block, MakeWav(spec)));
-  CSound sound;
-  ASSERT_EQ(sound.LoadFromMemory(&block), 0u);
-  EXPECT_EQ(sound.Is16Bit(), 0u);
-  EXPECT_EQ(sound.IsStereo(), 0u);
-  EXPECT_EQ(sound.GetBytesPerFrame(), 1u);
-  EXPECT_EQ(sound.GetDataLength(), 30u);
-  EXPECT_TRUE(std::equal(spec.data.begin(), spec.data.end(), sound.GetBuffer()->Data()));
-  EXPECT_EQ(sound.Play(0), 0u);
-  ASSERT_EQ(log_->opened.size(), 1u);
-  EXPECT_EQ(log_->opened[0].bits, 8u);
-  EXPECT_EQ(log_->opened[0].channels, 1u);
 }
 
 TEST_F(SoundTest, AStaticSoundWithoutBufferPlaysAsNothing) {
