@@ -199,13 +199,14 @@ gCStatus gCFileDlg::DoSaveDialog(gCFPath& path, gCFTypeList* list) {
     ext.MakeLower();
     if (!ext.IsEmpty()) chosen = chosen.Concat(gCString(u".")).Concat(ext);
   }
+  // Saving into the system's own folders would replace the system's files: treat it as a
+  // cancel, so the caller does not save over the file the path still names.
+  if (plat::IsInSystemFolder(Utf8(chosen))) return kStatusHandled;
   if (list != nullptr) {
     path.SetTypeCode(list->GetTypeCodeAt(n - 1));
     list->SetSelection(list->GetTypeAt(n - 1));
   }
-  // A name in the system's own folders never becomes the path: it keeps the text it had, so an
-  // empty path stays empty and the asking callers answer 6.
-  if (!plat::IsInSystemFolder(Utf8(chosen))) path.SetPathByValue(chosen);
+  path.SetPathByValue(chosen);
   return kStatusOk;
 }
 

@@ -28,8 +28,7 @@ class gCFileDlg : public gCBaseObject {
   // As the open dialog, on the path's full text. A name chosen without extension gets the
   // chosen entry's first extension (the list's first entry's when the chosen one has none);
   // the path takes the chosen type's four-character code. A name inside one of the system's
-  // own folders leaves the path's text as it was (the type code and selection still change),
-  // so nothing is saved over there.
+  // own folders is refused as if the user had cancelled (2), so nothing is saved over there.
   gCStatus DoSaveDialog(gCFPath& path, gCFTypeList* list);
 };
 

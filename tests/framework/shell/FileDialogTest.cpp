@@ -181,27 +181,25 @@ TEST_F(FileDialogTest, SaveResultTable) {
   EXPECT_EQ(full, u"/d/plain");
 }
 
-TEST_F(FileDialogTest, ANameInASystemFolderKeepsThePathsTextButTakesTheType) {
+TEST_F(FileDialogTest, ANameInASystemFolderIsACancel) {
   for (const char* answer : {"/usr/share/pic.psd", "/ETC/pic.psd", "//usr/lib/pic"}) {
     gCFPath path(gCString(u"/d/old.ptg"));
     path.SetTypeCode(kPtgCode);
     list_.SetSelection(12);
     Dialogs().QueueAnswer(Chosen(answer, 1));
-    EXPECT_EQ(AskSaveFileName(path, &list_), 0u) << answer;
+    EXPECT_EQ(AskSaveFileName(path, &list_), 2u) << answer;
     gCString full;
     path.GetFullPath(&full);
     EXPECT_EQ(full, u"/d/old.ptg") << answer;
-    EXPECT_EQ(path.GetTypeCode(), kPsdCode) << answer;
-    EXPECT_EQ(list_.GetSelection(), 9) << answer;
+    EXPECT_EQ(path.GetTypeCode(), kPtgCode) << answer;
+    EXPECT_EQ(list_.GetSelection(), 12) << answer;
   }
-  // An empty path stays empty: asking answers 6 and nothing is opened.
+  // Asking for a save stream on an empty path opens nothing.
   gCFPath empty;
-  Dialogs().QueueAnswer(Chosen("/usr/pic.psd", 1));
-  EXPECT_EQ(AskSaveFileName(empty, &list_), 6u);
-  EXPECT_FALSE(empty.IsSet());
   gCFile file;
   Dialogs().QueueAnswer(Chosen("/usr/pic.psd", 1));
-  EXPECT_EQ(OpenOrAskSave(file, empty, &list_, FileAccessMode::kWrite), 6u);
+  EXPECT_EQ(OpenOrAskSave(file, empty, &list_, FileAccessMode::kWrite), 2u);
+  EXPECT_FALSE(empty.IsSet());
   EXPECT_FALSE(file.IsOpen());
   // A folder merely named like one is not a system folder.
   Dialogs().QueueAnswer(Chosen("/usrdata/pic.psd", 1));
