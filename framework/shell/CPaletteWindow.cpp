@@ -177,7 +177,8 @@ void CPaletteWindow::PresentLayered() {
   if (B() == nullptr || handle_ == 0 || root_ == nullptr || !root_->GetWindowImage(image)) return;
   B()->PresentLayered(handle_, image, opacity_);
   // The input shape: runs of visible pixels, a run repeated on the rows below growing taller.
-  std::vector<plat::Rect> shape;
+  std::vector<plat::Rect>& shape = shape_;
+  shape.clear();
   std::vector<size_t> open;  // indices of the previous row's rectangles
   for (int y = 0; y < image.height; ++y) {
     const uint32_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
@@ -206,7 +207,27 @@ void CPaletteWindow::PresentLayered() {
     }
     open.swap(now);
   }
-  B()->SetInputShape(handle_, &shape);
+  ApplyInputShape();
+}
+
+void CPaletteWindow::ApplyInputShape() {
+  static const std::vector<plat::Rect> kNowhere;
+  if (B() != nullptr && handle_ != 0)
+    B()->SetInputShape(handle_, passThrough_ ? &kNowhere : &shape_);
+}
+
+bool CPaletteWindow::OtherWindowsPopupOpen() {
+  return IsApplicationActive() != 0 && IsVisible() != 0 && TopPopup() != nullptr &&
+         !TopPopupIsOurs();
+}
+
+void CPaletteWindow::OnTick() {
+  CWinWindow::OnTick();
+  // Pop-ups open and close without telling the windows: the tick keeps the shape in step.
+  const uint32_t through = OtherWindowsPopupOpen() ? 1 : 0;
+  if (through == passThrough_) return;
+  passThrough_ = through;
+  ApplyInputShape();
 }
 
 gCStatus CPaletteWindow::Show(uint32_t flag) {
@@ -270,11 +291,7 @@ int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
       IPoint origin;
       ClientToScreen(origin);
       const IPoint client{plat::PointX(m.l) - origin.x, plat::PointY(m.l) - origin.y};
-      if (!IsOpaqueAt(client)) return palettemsg::HitTransparent;
-      if (IsApplicationActive() != 0 && IsVisible() != 0 && TopPopup() != nullptr &&
-          !TopPopupIsOurs()) {
-        return palettemsg::HitTransparent;
-      }
+      if (!IsOpaqueAt(client) || OtherWindowsPopupOpen()) return palettemsg::HitTransparent;
       break;
     }
     case plat::msg::DisplayChange:

@@ -7,6 +7,7 @@
 #include "framework/core/gCCmdTarget.h"
 #include "framework/shell/CManipulationProcessor.h"
 #include "framework/shell/CWinWindow.h"
+#include "platform/Backend.h"
 #include "platform/PenDevice.h"
 
 class CPaletteWindow;
@@ -27,7 +28,6 @@ constexpr uint32_t DragEnds = 0xF0000282;
 struct WindowPosFlags : plat::Payload {
   uint32_t flags = 0;
 };
-
 
 // Turns the manipulation processor's two-finger manipulations into gestures for a palette
 // window's root.
@@ -82,6 +82,8 @@ class CPaletteWindow : public CAppWindow {
   void OnKey(uint32_t key) override;
   void OnKeyUp(uint32_t key) override;
   int64_t WindowProc(const plat::Message& message) override;
+  // Also lets the pointer through the whole window while another window's pop-up is open.
+  void OnTick() override;
   // 1 on success; 0 on failure, the object having deleted itself. The rectangle is the client
   // area in screen pixels; it comes back as the window's outer rectangle.
   virtual uint32_t CreatePaletteWindow(IRect& rect, uint32_t raiseOnActivation);
@@ -104,9 +106,16 @@ class CPaletteWindow : public CAppWindow {
   void ForwardKey(uint32_t key, bool down);
   // Whether the top pop-up lives in this window's root.
   bool TopPopupIsOurs() const;
+  // While the program is active and a pop-up of another window is open, the pointer passes
+  // through this window to the one below.
+  bool OtherWindowsPopupOpen();
+  // The visible pixels take the pointer, or nothing does while another window's pop-up is open.
+  void ApplyInputShape();
   void ReturnIntoWorkArea();
 
   uint32_t raiseOnActivation_ = 0;
+  std::vector<plat::Rect> shape_;  // the visible pixels, as runs grown downwards
+  uint32_t passThrough_ = 0;
 };
 
 // The widget toolkit tells which backdrop holds a widget; until it installs its answer a

@@ -225,6 +225,52 @@ TEST_F(PaletteWindowTest, OneFingerNoGestureAndLiftingOneOfTwoEndsIt) {
   EXPECT_EQ(palette->calls.back().phase, 2u);
 }
 
+TEST_F(PaletteWindowTest, WhileAnotherWindowsPopupIsOpenClicksPassThroughThePalette) {
+  IPoint mainOrigin;
+  main_->ClientToScreen(mainOrigin);
+  CPaletteWindow* palette = MakePalette(
+      IRect{mainOrigin.x + 100, mainOrigin.y + 100, mainOrigin.x + 300, mainOrigin.y + 200});
+  ASSERT_NE(palette, nullptr);
+  IRect client;
+  palette->GetClientRect(client);
+  // Which window a press on the palette's opaque half reaches after a tick.
+  const auto pressed = [&] {
+    app_.TickOnce();
+    Backend().Queue().Clear();
+    Backend().InjectPointerMove(client.left + 180, client.top + 50);
+    Backend().InjectButton(plat::vk::LButton, true);
+    Backend().InjectButton(plat::vk::LButton, false);
+    plat::Message m;
+    const bool any =
+        Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true);
+    Backend().Queue().Clear();
+    return any ? m.window : plat::WindowId{0};
+  };
+  SetApplicationActive(1);
+  EXPECT_EQ(pressed(), palette->GetHandle());
+  PopupStack().Add(main_->GetRootWidget());
+  EXPECT_EQ(pressed(), main_->GetHandle()) << "the main window's pop-up is open";
+  PopupStack().RemoveAll();
+  PopupStack().Add(palette->GetRootWidget());
+  EXPECT_EQ(pressed(), palette->GetHandle()) << "its own pop-up keeps it";
+  PopupStack().RemoveAll();
+  PopupStack().Add(main_->GetRootWidget());
+  SetApplicationActive(0);
+  EXPECT_EQ(pressed(), palette->GetHandle()) << "another program is active";
+  SetApplicationActive(1);
+  EXPECT_EQ(pressed(), main_->GetHandle());
+  PopupStack().RemoveAll();
+  EXPECT_EQ(pressed(), palette->GetHandle()) << "closing the pop-up gives the pointer back";
+  // The clear half stays clear throughout.
+  Backend().InjectPointerMove(client.left + 20, client.top + 50);
+  Backend().InjectButton(plat::vk::LButton, true);
+  plat::Message m;
+  ASSERT_TRUE(Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true));
+  EXPECT_EQ(m.window, main_->GetHandle());
+  Backend().InjectButton(plat::vk::LButton, false);
+  Backend().Queue().Clear();
+}
+
 // Activation raises a palette only while its own pop-up is open and the palette takes input.
 TEST_F(PaletteWindowTest, ActivationRaisesAnEnabledPaletteWithItsPopupOpen) {
   IPoint mainOrigin;
