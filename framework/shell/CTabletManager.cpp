@@ -58,15 +58,26 @@ FPoint CTabletManager::CursorPosition() {
   return FPoint{static_cast<float>(x), static_cast<float>(y)};
 }
 
+StylusAttachment* CTabletManager::Stylus() const {
+  // The attachment is the main window's and goes with it; the manager outlives the window.
+  if (stylus_ == nullptr || FindStylusAttachment(GetMainWindow()) != stylus_) return nullptr;
+  return stylus_;
+}
+
+CSyncEventHandlerRTS* CTabletManager::Handler() const {
+  StylusAttachment* stylus = Stylus();
+  return stylus != nullptr ? stylus->handler : nullptr;
+}
+
 bool CTabletManager::HasWindowsPenPath() const {
-  return stylus_ != nullptr && PenValues().windowsPen != 0;
+  return Stylus() != nullptr && PenValues().windowsPen != 0;
 }
 
 bool CTabletManager::StylusSampleInUse() const {
   if (!HasWindowsPenPath()) return false;
   // The contact handler hears only touches here, never the mouse: between contacts its sample
   // is stale, so the mouse speaks for the pointer.
-  return stylus_->handler == nullptr || stylus_->handler->HasActiveContact();
+  return Handler() == nullptr || Handler()->HasActiveContact();
 }
 
 void CTabletManager::CloseContext() {
@@ -149,7 +160,7 @@ uint32_t CTabletManager::PollPointerInput(PenState& out) {
   out.state = 0;
   if (StylusSampleInUse()) {
     values.eraserEnd = 0;
-    if (stylus_->handler != nullptr) stylus_->handler->GetSample(out, values.eraserEnd);
+    if (CSyncEventHandlerRTS* handler = Handler()) handler->GetSample(out, values.eraserEnd);
     out.pressure = PressureResponse(out.pressure, p);
     out.state = 1;
     return 0;
@@ -334,7 +345,7 @@ void CTabletManager::FlushInput() {
 }
 
 gCStatus CTabletManager::ProcessPending() {
-  if (stylus_ != nullptr && stylus_->handler != nullptr) stylus_->handler->DiscardPendingStrokes();
+  if (CSyncEventHandlerRTS* handler = Handler()) handler->DiscardPendingStrokes();
   plat::Message m;
   if (plat::Backend* backend = plat::ActiveBackend()) {
     backend->PeekMessage(m, 0, plat::msg::PenDown, plat::msg::PenDown, true);
@@ -343,23 +354,23 @@ gCStatus CTabletManager::ProcessPending() {
 }
 
 void CTabletManager::Update() {
-  if (stylus_ != nullptr && stylus_->handler != nullptr) stylus_->handler->DeliverEvent();
+  if (CSyncEventHandlerRTS* handler = Handler()) handler->DeliverEvent();
 }
 
 uint32_t CTabletManager::IsPenDown() {
-  if (StylusSampleInUse() && stylus_->handler != nullptr) {
-    return stylus_->handler->IsPenDown();
+  if (StylusSampleInUse() && Handler() != nullptr) {
+    return Handler()->IsPenDown();
   }
   CAppBase* app = GetApp();
   return app != nullptr ? app->IsPrimaryButtonDown() : 0;
 }
 
 void CTabletManager::GetPenPosition(IPoint& out) {
-  if (PenValues().windowsPen != 0 && stylus_ != nullptr && stylus_->handler != nullptr &&
-      stylus_->handler->IsPenDown() != 0) {
+  CSyncEventHandlerRTS* handler = Handler();
+  if (PenValues().windowsPen != 0 && handler != nullptr && handler->IsPenDown() != 0) {
     PenState sample;
     uint32_t eraser = 0;
-    stylus_->handler->GetSample(sample, eraser);
+    handler->GetSample(sample, eraser);
     IPoint origin;
     if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
     out = IPoint{RoundHalfAway(sample.x) + origin.x, RoundHalfAway(sample.y) + origin.y};

@@ -6,6 +6,7 @@
 #include "platform/PenDevice.h"
 
 struct StylusAttachment;
+class CSyncEventHandlerRTS;
 
 // What the run loop and the crash hook need of pen input, and the one source of pen samples for
 // the canvas. It opens, in this order of preference, the tablet context of the platform's pen
@@ -51,13 +52,16 @@ class CTabletManager : public gCBaseObject {
   uint64_t GetContext() const { return context_; }
   uint64_t GetStylusIdentity() const { return identity_; }
   const PenState& GetWintabSample() const { return sample_; }
-  StylusAttachment* GetStylusAttachment() const { return stylus_; }
+  StylusAttachment* GetStylusAttachment() const { return Stylus(); }
 
  private:
   // 0, 2 (no main window, setting off or no tablet) or 5.
   gCStatus OpenWintab();
   gCStatus OpenStylus();
   void CloseContext();
+  // The main window's contact handler while that window lives; null otherwise.
+  StylusAttachment* Stylus() const;
+  CSyncEventHandlerRTS* Handler() const;
   // The system cursor in screen pixels.
   static FPoint CursorPosition();
 

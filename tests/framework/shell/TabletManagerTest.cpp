@@ -53,7 +53,7 @@ class TabletManagerTest : public shelltest::ShellTest {
   void TearDown() override {
     plat::SetActivePenDevice(nullptr);
     SetMainWindow(nullptr);
-    window_->Destroy();
+    if (window_ != nullptr) window_->Destroy();
     ShellTest::TearDown();
   }
   // Opens the manager over the fake tablet.
@@ -417,6 +417,30 @@ TEST_F(TabletManagerTest, AToolWithoutTypeOrSerialIsKeptButNotReported) {
   manager.TakeCursor(1);
   manager.OnWintabProximity(1);
   EXPECT_EQ(app_.stylusChanges.size(), 1u);
+}
+
+TEST_F(TabletManagerTest, TheContactHandlerGoesWithItsWindow) {
+  ASSERT_NE(AttachStylusHandler(window_), nullptr);
+  CTabletManager manager;
+  ASSERT_EQ(manager.Open(), 0u);
+  ASSERT_TRUE(manager.HasWindowsPenPath());
+  // The main window ends before the tablet manager does, as it does when the program quits.
+  SetMainWindow(nullptr);
+  window_->Destroy();
+  window_ = nullptr;
+  EXPECT_FALSE(manager.HasWindowsPenPath());
+  manager.Update();
+  EXPECT_EQ(manager.ProcessPending(), 0u);
+  manager.FlushInput();
+  Backend().InjectPointerMove(12, 34);
+  PenState s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 1u);
+  EXPECT_EQ(s.x, 12.0f);
+  EXPECT_EQ(manager.IsPenDown(), 0u);
+  IPoint position;
+  manager.GetPenPosition(position);
+  EXPECT_EQ(position.x, 12);
+  manager.Close();
 }
 
 }  // namespace
