@@ -271,6 +271,27 @@ TEST_F(PaletteWindowTest, WhileAnotherWindowsPopupIsOpenClicksPassThroughThePale
   Backend().Queue().Clear();
 }
 
+TEST_F(PaletteWindowTest, AFailedCreationDeletesThePaletteAndLeavesIdleWorkOff) {
+  struct Case {
+    IRect rect;
+    bool rootMade;
+  };
+  // No room for a window, then no root for it.
+  for (const Case c : {Case{IRect{10, 10, 10, 110}, true}, Case{IRect{10, 10, 110, 110}, false}}) {
+    if (!c.rootMade) SetBackdropFactory([]() -> CBackdropSurface* { return nullptr; });
+    app_.EnableIdleWork();
+    const int32_t windows = WindowCount();
+    IRect rect = c.rect;
+    EXPECT_EQ((new CPaletteWindow())->CreatePaletteWindow(rect, 0), 0u);
+    EXPECT_EQ(WindowCount(), windows) << "the object deleted itself";
+    EXPECT_EQ(app_.IsIdleWorkEnabled(), 0u) << "the caller enables it again";
+    SetBackdropFactory([]() -> CBackdropSurface* { return new HalfClearRoot(); });
+  }
+  // A palette made afterwards is whole and turns idle work back on.
+  EXPECT_NE(MakePalette(IRect{10, 10, 110, 110}), nullptr);
+  EXPECT_EQ(app_.IsIdleWorkEnabled(), 1u);
+}
+
 // Activation raises a palette only while its own pop-up is open and the palette takes input.
 TEST_F(PaletteWindowTest, ActivationRaisesAnEnabledPaletteWithItsPopupOpen) {
   IPoint mainOrigin;
