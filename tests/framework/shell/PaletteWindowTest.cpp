@@ -74,6 +74,24 @@ class PaletteWindowTest : public shelltest::ShellTest {
     palettes_.push_back(palette);
     return palette;
   }
+  // A palette over the main window's client area, 100 pixels in.
+  CPaletteWindow* MakePaletteOverMain() {
+    IPoint o;
+    main_->ClientToScreen(o);
+    return MakePalette(IRect{o.x + 100, o.y + 100, o.x + 300, o.y + 200});
+  }
+  // The window a click at a screen point reaches; 0 when none does.
+  plat::WindowId ClickAt(int x, int y) {
+    Backend().Queue().Clear();
+    Backend().InjectPointerMove(x, y);
+    Backend().InjectButton(plat::vk::LButton, true);
+    Backend().InjectButton(plat::vk::LButton, false);
+    plat::Message m;
+    const bool any =
+        Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true);
+    Backend().Queue().Clear();
+    return any ? m.window : plat::WindowId{0};
+  }
   static plat::Message TouchMessage(plat::WindowId w,
                                     std::vector<plat::TouchContacts::Contact> contacts) {
     auto payload = std::make_shared<plat::TouchContacts>();
@@ -226,25 +244,14 @@ TEST_F(PaletteWindowTest, OneFingerNoGestureAndLiftingOneOfTwoEndsIt) {
 }
 
 TEST_F(PaletteWindowTest, WhileAnotherWindowsPopupIsOpenClicksPassThroughThePalette) {
-  IPoint mainOrigin;
-  main_->ClientToScreen(mainOrigin);
-  CPaletteWindow* palette = MakePalette(
-      IRect{mainOrigin.x + 100, mainOrigin.y + 100, mainOrigin.x + 300, mainOrigin.y + 200});
+  CPaletteWindow* palette = MakePaletteOverMain();
   ASSERT_NE(palette, nullptr);
   IRect client;
   palette->GetClientRect(client);
   // Which window a press on the palette's opaque half reaches after a tick.
   const auto pressed = [&] {
     app_.TickOnce();
-    Backend().Queue().Clear();
-    Backend().InjectPointerMove(client.left + 180, client.top + 50);
-    Backend().InjectButton(plat::vk::LButton, true);
-    Backend().InjectButton(plat::vk::LButton, false);
-    plat::Message m;
-    const bool any =
-        Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true);
-    Backend().Queue().Clear();
-    return any ? m.window : plat::WindowId{0};
+    return ClickAt(client.left + 180, client.top + 50);
   };
   SetApplicationActive(1);
   EXPECT_EQ(pressed(), palette->GetHandle());
@@ -261,14 +268,7 @@ TEST_F(PaletteWindowTest, WhileAnotherWindowsPopupIsOpenClicksPassThroughThePale
   EXPECT_EQ(pressed(), main_->GetHandle());
   PopupStack().RemoveAll();
   EXPECT_EQ(pressed(), palette->GetHandle()) << "closing the pop-up gives the pointer back";
-  // The clear half stays clear throughout.
-  Backend().InjectPointerMove(client.left + 20, client.top + 50);
-  Backend().InjectButton(plat::vk::LButton, true);
-  plat::Message m;
-  ASSERT_TRUE(Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true));
-  EXPECT_EQ(m.window, main_->GetHandle());
-  Backend().InjectButton(plat::vk::LButton, false);
-  Backend().Queue().Clear();
+  EXPECT_EQ(ClickAt(client.left + 20, client.top + 50), main_->GetHandle()) << "the clear half";
 }
 
 TEST_F(PaletteWindowTest, AFailedCreationDeletesThePaletteAndLeavesIdleWorkOff) {
@@ -294,10 +294,7 @@ TEST_F(PaletteWindowTest, AFailedCreationDeletesThePaletteAndLeavesIdleWorkOff) 
 
 // Activation raises a palette only while its own pop-up is open and the palette takes input.
 TEST_F(PaletteWindowTest, ActivationRaisesAnEnabledPaletteWithItsPopupOpen) {
-  IPoint mainOrigin;
-  main_->ClientToScreen(mainOrigin);
-  CPaletteWindow* palette = MakePalette(
-      IRect{mainOrigin.x + 100, mainOrigin.y + 100, mainOrigin.x + 300, mainOrigin.y + 200});
+  CPaletteWindow* palette = MakePaletteOverMain();
   ASSERT_NE(palette, nullptr);
   IRect client;
   palette->GetClientRect(client);
@@ -306,15 +303,7 @@ TEST_F(PaletteWindowTest, ActivationRaisesAnEnabledPaletteWithItsPopupOpen) {
   const auto windowOnTop = [&] {
     main_->BringToTop();
     palette->WindowProc(plat::Message{palette->GetHandle(), plat::msg::ActivateApp, 1, 0, {}});
-    Backend().Queue().Clear();
-    Backend().InjectPointerMove(client.left + 180, client.top + 50);
-    Backend().InjectButton(plat::vk::LButton, true);
-    Backend().InjectButton(plat::vk::LButton, false);
-    plat::Message m;
-    const bool pressed =
-        Backend().PeekMessage(m, 0, plat::msg::LButtonDown, plat::msg::LButtonDown, true);
-    Backend().Queue().Clear();
-    return pressed ? m.window : plat::WindowId{0};
+    return ClickAt(client.left + 180, client.top + 50);
   };
   EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "no pop-up open";
   PopupStack().Add(main_->GetRootWidget());
