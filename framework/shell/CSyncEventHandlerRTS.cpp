@@ -19,6 +19,9 @@ constexpr uint32_t kRestMs = 80;
 constexpr float kMoveSquared = 100.0f;
 // A second finger further than this (squared) from the first begins a gesture.
 constexpr float kGestureSquared = 2500.0f;
+// Events nobody takes (the contact handlers are not the pen path) are kept only this far back;
+// at one a tick a live queue never comes near.
+constexpr int32_t kMaxQueued = 1024;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float Ratio(float value, float maximum) { return maximum != 0.0f ? value / maximum : 0.0f; }
@@ -116,6 +119,7 @@ void CSyncEventHandlerRTS::ResetLocked() {
 void CSyncEventHandlerRTS::QueueLocked(uint32_t type) {
   StylusEvent event = type <= stylusevent::PenUp ? StylusEvent{} : pending_;
   event.type = type;
+  if (queue_.Count() >= kMaxQueued) queue_.RemoveAt(0);
   queue_.Add(event);
 }
 

@@ -356,4 +356,19 @@ TEST_F(StylusHandlerTest, AQueuedMouseReleaseEndsThePenAndAnUndecidedTouchStillD
   EXPECT_EQ(handler_->IsPenDown(), 0u);
 }
 
+TEST_F(StylusHandlerTest, EventsNobodyTakesAreKeptOnlyAWhile) {
+  // Taps while the tablet manager draws from elsewhere: nothing takes their events.
+  for (uint32_t i = 0; i < 400; ++i) {
+    Down(i + 1, 10, 10);
+    handler_->StylusUp(i + 1);
+  }
+  const std::vector<uint32_t> queued = Queued();
+  EXPECT_EQ(queued.size(), 1024u);
+  // The newest are kept: the last tap's dab, end and pen up.
+  ASSERT_GE(queued.size(), 3u);
+  EXPECT_EQ(std::vector<uint32_t>(queued.end() - 3, queued.end()),
+            (std::vector<uint32_t>{stylusevent::PenDown, stylusevent::GestureEnd,
+                                   stylusevent::PenUp}));
+}
+
 }  // namespace
