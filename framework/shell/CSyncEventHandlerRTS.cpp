@@ -55,10 +55,10 @@ void CSyncEventHandlerRTS::UpdateSample(const StylusTablet& tablet, const Stylus
   if (writePressure) {
     const int32_t raw = tablet.pressure ? v.pressure : tablet.pressureMax;
     // Full pressure comes at 98 % of the maximum.
-    sample_.pressure = tablet.pressureMax == 0
-                           ? 0.94f
-                           : Clamp01(static_cast<float>(raw) * 1.02f /
-                                     static_cast<float>(tablet.pressureMax));
+    sample_.pressure =
+        tablet.pressureMax == 0
+            ? 0.94f
+            : Clamp01(static_cast<float>(raw) * 1.02f / static_cast<float>(tablet.pressureMax));
   }
   if (tablet.altitude && tablet.altitudeMax != 0) {
     float a = static_cast<float>(v.altitude) / static_cast<float>(tablet.altitudeMax);
@@ -67,9 +67,9 @@ void CSyncEventHandlerRTS::UpdateSample(const StylusTablet& tablet, const Stylus
       sample_.tilt = 1.0f;
     } else {
       sample_.azimuth =
-          tablet.azimuth ? Clamp01(Ratio(static_cast<float>(v.azimuth),
-                                         static_cast<float>(tablet.azimuthMax)))
-                         : 0.0f;
+          tablet.azimuth
+              ? Clamp01(Ratio(static_cast<float>(v.azimuth), static_cast<float>(tablet.azimuthMax)))
+              : 0.0f;
       sample_.tilt = std::max(a, kMinTilt);
     }
   } else if (tablet.tilt && tablet.xTiltMax > 0.0f && tablet.yTiltMax > 0.0f) {
@@ -162,8 +162,7 @@ void CSyncEventHandlerRTS::StylusDown(uint32_t stylusId, bool inverted, const St
 void CSyncEventHandlerRTS::Packets(uint32_t stylusId, bool inverted, const StylusTablet& tablet,
                                    const StylusPacket* packets, uint32_t count) {
   if (busy_ != 0 || packets == nullptr || count == 0) return;
-  const FPoint first =
-      ToScreen(static_cast<float>(packets[0].x), static_cast<float>(packets[0].y));
+  const FPoint first = ToScreen(static_cast<float>(packets[0].x), static_cast<float>(packets[0].y));
   if (multiTouch_ != 0 && contactCount_ > 1 && PenValues().touch != 0) {
     {
       std::lock_guard<std::mutex> guard(lock_);

@@ -366,9 +366,9 @@ TEST_F(StylusHandlerTest, EventsNobodyTakesAreKeptOnlyAWhile) {
   EXPECT_EQ(queued.size(), 1024u);
   // The newest are kept: the last tap's dab, end and pen up.
   ASSERT_GE(queued.size(), 3u);
-  EXPECT_EQ(std::vector<uint32_t>(queued.end() - 3, queued.end()),
-            (std::vector<uint32_t>{stylusevent::PenDown, stylusevent::GestureEnd,
-                                   stylusevent::PenUp}));
+  EXPECT_EQ(
+      std::vector<uint32_t>(queued.end() - 3, queued.end()),
+      (std::vector<uint32_t>{stylusevent::PenDown, stylusevent::GestureEnd, stylusevent::PenUp}));
 }
 
 }  // namespace
