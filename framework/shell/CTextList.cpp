@@ -25,6 +25,19 @@ CTextList* CreateLoaded(Load load) {
   return list;
 }
 
+// Pool 0 also holds image lists, whose ids and names may be those of a text list: only a text
+// list is taken.
+template <typename Matches>
+CTextList* FindPooledList(Matches matches) {
+  CResourcePool* pool = GetAppPool(kTextListPool);
+  if (!pool) return nullptr;
+  for (int32_t i = 0; i < pool->Count(); ++i) {
+    auto* list = dynamic_cast<CTextList*>(pool->GetAt(i));
+    if (list && matches(*list)) return list;
+  }
+  return nullptr;
+}
+
 CTextList* AddToPool(CTextList* list) {
   CResourcePool* pool = GetAppPool(kTextListPool);
   if (!list || !pool) {
@@ -117,17 +130,16 @@ CTextList* CTextList::CreateFromResourceByName(const gCString& name, gCStream* f
 
 CTextList* CTextList::Get(uint32_t id, gCStream* file, ResourceIndex* index,
                           gCStringTable* strings) {
-  if (CResourcePool* pool = GetAppPool(kTextListPool)) {
-    if (gCResourceObject* found = pool->FindById(id)) return static_cast<CTextList*>(found);
-  }
+  if (CTextList* found = FindPooledList([id](const CTextList& l) { return l.GetId() == id; }))
+    return found;
   return AddToPool(CreateFromResource(id, file, index, strings));
 }
 
 CTextList* CTextList::GetByName(const gCString& name, gCStream* file, ResourceIndex* index,
                                 gCStringTable* strings) {
-  if (CResourcePool* pool = GetAppPool(kTextListPool)) {
-    if (gCResourceObject* found = pool->FindByName(name)) return static_cast<CTextList*>(found);
-  }
+  if (CTextList* found =
+          FindPooledList([&name](const CTextList& l) { return l.Name() == name; }))
+    return found;
   return AddToPool(CreateFromResourceByName(name, file, index, strings));
 }
 

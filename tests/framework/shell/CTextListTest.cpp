@@ -113,6 +113,29 @@ TEST(CTextListTest, SharedListsLiveInPoolZero) {
   EXPECT_EQ(CTextList::CreateFromResource(30, nullptr, nullptr, nullptr), nullptr);
 }
 
+TEST(CTextListTest, ASharedListIsNeverAnImageListOfTheSameIdOrName) {
+  // Pool 0 holds image lists too; one with the list's id and name comes first.
+  CResourcePool pools[kResourcePoolCount];
+  auto* images = new gCResourceObject(kResourceImageList);
+  images->SetId(30);
+  ASSERT_EQ(images->Name().Assign(Text("menu")), 0u);
+  ASSERT_EQ(pools[0].Add(images), 0u);
+  ListFile v1(1, TextListPayload(1, {Item(u"x")}));
+  AppResourceSet set;
+  set.systemFile = v1.file.get();
+  set.systemIndex = &v1.index;
+  set.pools = pools;
+  SetAppResources(&set);
+  CTextList* byId = CTextList::Get(30, nullptr, nullptr, nullptr);
+  CTextList* byName = CTextList::GetByName(Text("menu"), nullptr, nullptr, nullptr);
+  SetAppResources(nullptr);
+  ASSERT_NE(byId, nullptr);
+  EXPECT_NE(static_cast<gCResourceObject*>(byId), images);
+  EXPECT_EQ(ListTexts(*byId), (std::vector<std::u16string>{u"x"}));
+  EXPECT_EQ(byName, byId);
+  EXPECT_EQ(pools[0].Count(), 2);
+}
+
 TEST(CTextListTest, HeadReadFailuresAreReportedWith23) {
   struct Case {
     Bytes payload;
