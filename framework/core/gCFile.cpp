@@ -77,6 +77,7 @@ gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
   }
   file_ = file;
   lastOp_ = LastOp::kNone;
+  lostWrite_ = false;
   appending_ = mode == static_cast<uint32_t>(FileAccessMode::kAppend);
   position_ = 0;
   bufferedEnd_ = 0;
@@ -89,19 +90,31 @@ gCStatus gCFile::Close() {
   if (!file_) return 0;
   // Whatever fclose answers, the handle is gone: keeping it would only invite a second close.
   const int result = std::fclose(file_);
+  const bool lost = lostWrite_;
   file_ = nullptr;
   lastOp_ = LastOp::kNone;
+  lostWrite_ = false;
   bufferedEnd_ = 0;
-  return result == 0 ? 0 : kStatusCloseFailed;
+  return result == 0 && !lost ? 0 : kStatusCloseFailed;
 }
 
 void gCFile::GetPathString(gCString* out) const {
   if (out) out->Assign(path_);
 }
 
-void gCFile::Switch(LastOp next) {
-  if (lastOp_ != LastOp::kNone && lastOp_ != next) ::fseeko(file_, 0, SEEK_CUR);
+bool gCFile::Switch(LastOp next) {
+  bool ok = true;
+  if (lastOp_ != LastOp::kNone && lastOp_ != next) ok = Reposition(0, SEEK_CUR);
   lastOp_ = next;
+  return ok;
+}
+
+bool gCFile::Reposition(int64_t offset, int origin) {
+  if (::fseeko(file_, static_cast<off_t>(offset), origin) == 0) return true;
+  // The C library drops a buffer it could not write: those bytes never reach the file.
+  if (lastOp_ == LastOp::kWrite) lostWrite_ = true;
+  std::clearerr(file_);
+  return false;
 }
 
 uint64_t gCFile::CurrentLength() {
@@ -124,7 +137,7 @@ gCStatus gCFile::ReadCounted(void* buffer, uint64_t count, uint64_t* got) {
   if (!file_) return kStatusInvalidFile;
   if (count == 0) return 0;
   if (!buffer || count > SIZE_MAX) return kStatusBadParameter;
-  Switch(LastOp::kRead);
+  if (!Switch(LastOp::kRead)) return kStatusReadWrite;
   const size_t n = std::fread(buffer, 1, static_cast<size_t>(count), file_);
   const bool failed = std::ferror(file_) != 0;
   // The end indicator is sticky; a later read after the file grew must not see it.
@@ -165,7 +178,7 @@ gCStatus gCFile::WriteRaw(const void* buffer, uint64_t count) {
   if (!file_) return kStatusBadParameter;
   if (count == 0) return 0;
   if (!buffer || count > SIZE_MAX) return kStatusBadParameter;
-  Switch(LastOp::kWrite);
+  if (!Switch(LastOp::kWrite)) return kStatusReadWrite;
   if (appending_) position_ = CurrentLength();  // every write lands at the end
   const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), file_);
   position_ += written;
@@ -212,8 +225,8 @@ gCStatus gCFile::CopyFrom(gCStream* source, uint64_t offset, uint64_t count) {
 
 gCStatus gCFile::Rewind() {
   if (!file_) return kStatusInvalidFile;
+  const bool moved = Reposition(0, SEEK_SET);
   lastOp_ = LastOp::kNone;
-  const bool moved = ::fseeko(file_, 0, SEEK_SET) == 0;
   std::clearerr(file_);
   if (!moved) return kStatusReadWrite;
   position_ = 0;
@@ -237,8 +250,9 @@ gCStatus gCFile::GetPosition(uint64_t* position) {
 gCStatus gCFile::Seek(uint64_t position) {
   if (!file_) return kStatusInvalidFile;
   if (!FitsOffset(position)) return kStatusReadWrite;
+  const bool moved = Reposition(static_cast<int64_t>(position), SEEK_SET);
   lastOp_ = LastOp::kNone;
-  if (::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) return kStatusReadWrite;
+  if (!moved) return kStatusReadWrite;
   position_ = position;
   return 0;
 }
@@ -247,6 +261,7 @@ gCStatus gCFile::SetLength(uint64_t length) {
   if (!file_) return kStatusBadParameter;
   if (!FitsOffset(length)) return kStatusReadWrite;
   if (std::fflush(file_) != 0) {
+    lostWrite_ = true;
     std::clearerr(file_);
     return kStatusReadWrite;
   }
@@ -269,9 +284,10 @@ int64_t gCFile::GetLength() {
 gCStatus gCFile::Flush() {
   if (!file_) return kStatusInvalidFile;
   if (std::fflush(file_) != 0) {
+    lostWrite_ = true;
     std::clearerr(file_);
     return kStatusReadWrite;
   }
   bufferedEnd_ = 0;
-  return 0;
+  return lostWrite_ ? kStatusReadWrite : 0;
 }

@@ -16,8 +16,10 @@ enum class FileAccessMode : uint32_t {
 };
 
 // The stream over a disk file, with 64-bit positions and lengths. Writes are buffered and reach
-// the file on Flush, Close, SetLength or destruction; a failure that shows only then is reported
-// by that call (16 from Flush, 15 from Close).
+// the file on Flush, Close, SetLength, a move of the position or destruction; a failure that
+// shows only then is reported by that call (16 from Flush, 15 from Close). Buffered bytes that
+// could not be written are gone, so from then on every Flush answers 16 and the Close 15, even
+// when the failure first showed in a seek or a read.
 class gCFile final : public gCStream {
  public:
   // `option` is kept for the caller; the stream does not read it.
@@ -72,8 +74,12 @@ class gCFile final : public gCStream {
  private:
   enum class LastOp { kNone, kRead, kWrite };
   gCStatus OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate);
-  // The C library needs a positioning call between a write and a read on one stream.
-  void Switch(LastOp next);
+  // The C library needs a positioning call between a write and a read on one stream. False
+  // when that call could not write what was buffered.
+  bool Switch(LastOp next);
+  // Moves the C library's position (fseeko's offset and origin), which first writes out what is
+  // buffered; a failure to do so is remembered as lost data.
+  bool Reposition(int64_t offset, int origin);
   // Length as the system sees it, plus what still waits in the buffer; remembered.
   uint64_t CurrentLength();
   // True when `count` bytes lie at `from`; asks the system only when the remembered length is
@@ -85,6 +91,8 @@ class gCFile final : public gCStream {
   FILE* file_ = nullptr;
   LastOp lastOp_ = LastOp::kNone;
   bool appending_ = false;
+  // Buffered bytes were dropped because the system refused them.
+  bool lostWrite_ = false;
   // Kept here rather than asked of the C library, which would ask the system every time.
   uint64_t position_ = 0;
   // Furthest end of a write not yet handed to the system.

@@ -169,6 +169,42 @@ TEST_F(gCFileTest, FailedCloseDropsTheHandle) {
   EXPECT_EQ(file.Flush(), 16u);
 }
 
+// Moving the position writes out what is buffered first. When the system refuses those bytes
+// they are gone, whichever call happened to push them, so the save must not end in success.
+TEST_F(gCFileTest, BufferedBytesLostInAMoveAreReportedUntilTheClose) {
+  const gCFRef full(Text("/dev/full"));
+  struct Case {
+    const char* move;
+    gCStatus (*run)(gCFile&);
+    gCStatus status;
+  };
+  const Case cases[] = {
+      {"read",
+       [](gCFile& f) {
+         unsigned char b[4];
+         uint64_t got = 0;
+         return f.ReadCounted(b, 4, &got);
+       },
+       16},
+      {"seek", [](gCFile& f) { return f.Seek(0); }, 16},
+      {"rewind", [](gCFile& f) { return f.Rewind(); }, 16},
+      {"seek to end", [](gCFile& f) { return f.SeekToEnd(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    gCFile file;
+    if (file.Open(&full, FileAccessMode::kUpdate) != 0) GTEST_SKIP() << "no /dev/full here";
+    ASSERT_EQ(file.WriteInt32(1), 0u);
+    EXPECT_EQ(c.run(file), c.status);
+    EXPECT_EQ(file.Flush(), 16u);
+    EXPECT_EQ(file.Flush(), 16u);
+    EXPECT_EQ(file.Close(), 15u);
+    // A new open starts clean.
+    ASSERT_EQ(file.Open(&full, FileAccessMode::kUpdate), 0u);
+    EXPECT_EQ(file.Close(), 0u);
+  }
+}
+
 TEST_F(gCFileTest, SetLengthCutsExtendsAndReportsFailure) {
   const std::string name = File("length.bin");
   const gCFRef path = PathOf(name);
