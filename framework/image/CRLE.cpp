@@ -229,19 +229,36 @@ Unit CRunLengthPlane<Unit>::ReadNext() const {
 }
 
 template <typename Unit>
+void CRunLengthPlane<Unit>::Discard() {
+  this->SetSize(0, 1);
+  width_ = height_ = 0;
+  coded_ = 0;
+  cursor_ = Cursor{};
+}
+
+template <typename Unit>
 template <typename CopyRow, typename Code>
 gCStatus CRunLengthPlane<Unit>::Store(int32_t width, int32_t height, uint64_t m, CopyRow&& copyRow,
                                       Code&& code) {
+  // Whatever the plane held goes: its units no longer match the new shape.
+  coded_ = 0;
   SetShape(width, height);
   if (static_cast<int64_t>(m) >= RunLengthCodeLimit(width, height)) {
-    coded_ = 0;
     const uint64_t w = static_cast<uint64_t>(width);
-    if (!this->SetSize(w * static_cast<uint64_t>(height), 1)) return kStatusNoMemory;
+    if (!this->SetSize(w * static_cast<uint64_t>(height), 1)) {
+      Discard();
+      return kStatusNoMemory;
+    }
     for (int32_t y = 0; y < height; ++y) copyRow(y, this->GetData() + static_cast<uint64_t>(y) * w);
     return kStatusOk;
   }
-  if (!this->SetSize(m, 1)) return kStatusNoMemory;
-  return code();
+  if (!this->SetSize(m, 1)) {
+    Discard();
+    return kStatusNoMemory;
+  }
+  const gCStatus status = code();
+  if (status != 0) Discard();
+  return status;
 }
 
 template class CRunLengthPlane<uint32_t>;
@@ -268,7 +285,10 @@ gCStatus CRLE::EncodeRows(const CImNav& nav) {
   SetShape(nav.GetWidth(), nav.GetHeight());
   const gCStatus status = WriteRows(GetData(), GetSize(), nav.GetWidth(), nav.GetHeight(),
                                     kMaxCount32, [&](int32_t y) { return Row32{nav.Row(y)}; });
-  if (status != 0) return status;
+  if (status != 0) {
+    Discard();
+    return status;
+  }
   SetCoded(true);
   return kStatusOk;
 }
@@ -323,7 +343,10 @@ gCStatus CRLE8::EncodeRows(const CImNav& nav, bool alpha) {
       WriteRows(GetData(), GetSize(), nav.GetWidth(), nav.GetHeight(), kMaxCount8, [&](int32_t y) {
         return RowChannel{nav.Row(y), shift};
       });
-  if (status != 0) return status;
+  if (status != 0) {
+    Discard();
+    return status;
+  }
   SetCoded(true);
   return kStatusOk;
 }
@@ -347,16 +370,24 @@ gCStatus CRLE8::EncodeRows8(const CImNav8& nav) {
   SetShape(nav.GetWidth(), nav.GetHeight());
   const gCStatus status = WriteRows(GetData(), GetSize(), nav.GetWidth(), nav.GetHeight(),
                                     kMaxCount8, [&](int32_t y) { return RowByte{nav.Row(y)}; });
-  if (status != 0) return status;
+  if (status != 0) {
+    Discard();
+    return status;
+  }
   SetCoded(true);
   return kStatusOk;
 }
 
 gCStatus CRLE8::Allocate(int32_t width, int32_t height) {
+  if (width < 0 || height < 0) {
+    Discard();
+    return kStatusBadParameter;
+  }
   SetCoded(false);
-  if (width < 0 || height < 0) return kStatusBadParameter;
-  if (!SetSize(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), 1))
+  if (!SetSize(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), 1)) {
+    Discard();
     return kStatusNoMemory;
+  }
   SetShape(width, height);
   return kStatusOk;
 }

@@ -54,6 +54,8 @@ class CRunLengthPlane : public CMemBlockT<Unit> {
     height_ = height;
   }
   void SetCoded(bool coded) { coded_ = coded ? 1 : 0; }
+  // After a failed coding: no data, no shape, so that no reader walks stale units.
+  void Discard();
 
  private:
   // Offset in units of row y's first packet.

@@ -294,6 +294,64 @@ TEST(CRLETest, EncodingFailsWithFiveWithoutMemory) {
   delete image;
 }
 
+// Reads every pixel a plane claims to hold; under the address checks a plane whose flags or
+// size disagree with its data fails here.
+template <typename Plane>
+void ReadAll(const Plane& plane) {
+  if (!plane.GetData()) return;
+  if (!plane.IsCoded())
+    ASSERT_GE(plane.GetSize(), static_cast<uint64_t>(plane.GetWidth()) * plane.GetHeight());
+  for (int32_t y = 0; y < plane.GetHeight(); ++y) {
+    plane.SeekPixel(0, y);
+    for (int32_t x = 0; x < plane.GetWidth(); ++x) plane.ReadNext();
+  }
+}
+
+// A plane that fails to take new data keeps none of its old data under the new shape: a plane
+// coded before and re-encoded, raw or coded, or turned into a raw plane to fill.
+TEST(CRLETest, FailedReencodingLeavesNoStaleData) {
+  CImage* small = MakeImage(20, 20, std::vector<uint32_t>(400, A));
+  CImage* uniform = MakeImage(100, 100, std::vector<uint32_t>(10000, B));
+  std::mt19937 rng(5);
+  std::vector<uint32_t> noise(60 * 60);
+  for (auto& p : noise) p = rng() | 0xFF000000u;
+  CImage* noisy = MakeImage(60, 60, noise);
+  for (CImage* next : {uniform, noisy}) {
+    CRLE plane;
+    ASSERT_EQ(plane.Encode(small), 0u);
+    ASSERT_TRUE(plane.IsCoded());
+    {
+      ScopedAllocFailure fail(1);
+      EXPECT_EQ(plane.Encode(next), 5u);
+    }
+    EXPECT_FALSE(plane.IsCoded());
+    ReadAll(plane);
+    // The plane is whole again after the next successful coding.
+    ASSERT_EQ(plane.Encode(next), 0u);
+    ReadAll(plane);
+  }
+  CRLE8 bytes;
+  CImage8 grey(20, 20);
+  CImNav8(&grey).Fill(7);
+  ASSERT_EQ(bytes.EncodeImage8(&grey), 0u);
+  ASSERT_TRUE(bytes.IsCoded());
+  {
+    ScopedAllocFailure fail(1);
+    EXPECT_EQ(bytes.Allocate(100, 100), 5u);
+  }
+  EXPECT_FALSE(bytes.IsCoded());
+  ReadAll(bytes);
+  CImage8 wide(100, 100);
+  {
+    ScopedAllocFailure fail(1);
+    EXPECT_EQ(bytes.EncodeImage8(&wide), 5u);
+  }
+  ReadAll(bytes);
+  delete small;
+  delete uniform;
+  delete noisy;
+}
+
 uint32_t Lerp4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
   uint32_t out = 0;
   for (int s = 0; s < 32; s += 8) {
