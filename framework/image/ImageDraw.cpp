@@ -84,8 +84,9 @@ constexpr int32_t kTile = 64;
 // caller samples them one by one.
 inline bool SamplePair(const CImNav& source, int64_t xa, int64_t ya, int64_t xb, int64_t yb,
                        uint32_t* out) {
-  const uint64_t innerW = static_cast<uint64_t>(source.GetWidth()) - 1;
-  const uint64_t innerH = static_cast<uint64_t>(source.GetHeight()) - 1;
+  // Columns and rows that have a right and a lower neighbour; none in an empty source.
+  const uint64_t innerW = static_cast<uint64_t>(std::max(source.GetWidth() - 1, 0));
+  const uint64_t innerH = static_cast<uint64_t>(std::max(source.GetHeight() - 1, 0));
   const int64_t ixa = xa >> 16, iya = ya >> 16, ixb = xb >> 16, iyb = yb >> 16;
   if (static_cast<uint64_t>(ixa) >= innerW || static_cast<uint64_t>(iya) >= innerH ||
       static_cast<uint64_t>(ixb) >= innerW || static_cast<uint64_t>(iyb) >= innerH)

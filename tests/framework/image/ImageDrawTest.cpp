@@ -200,6 +200,34 @@ TEST(ImageDrawTest, UnusableTransformsAreRefused) {
             0u);
 }
 
+// A source with pixels but no width or no height has nothing to sample: the box comes out
+// transparent (or unchanged when blending), and nothing outside the source block is read.
+TEST(ImageDrawTest, SourcesWithoutWidthOrHeightSampleAsTransparent) {
+  for (const IPoint size : {IPoint{0, 6}, IPoint{6, 0}, IPoint{0, 0}}) {
+    CImage source(size.x, size.y);
+    ASSERT_TRUE(source.IsAllocated());
+    for (const bool blend : {false, true}) {
+      CImage target(16, 16);
+      CImNav(&target).Fill(&kMark);
+      IRect changed;
+      // Centres half a pixel off the grid put pairs of samples on columns and rows 0 and 1.
+      ASSERT_EQ(
+          DrawImageTransformed(&target, &source, 0.0f, 1.0f, 0.28125f, 0.28125f, &changed, blend),
+          0u);
+      ASSERT_EQ(
+          DrawImageRotated(&target, &source, 0.0f, FPoint{9.5f, 9.5f}, IRect{0, 0, 16, 16}, blend),
+          0u);
+      const auto pixels = Read32(&target);
+      for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+          const uint32_t p = pixels[static_cast<size_t>(y) * 16 + x];
+          EXPECT_TRUE(p == kMark || (!blend && p == 0u)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(ImageDrawTest, WideSamplerAgreesWithTheNavigator) {
   std::mt19937 rng(8);
   for (int round = 0; round < 20; ++round) {
