@@ -403,6 +403,42 @@ TEST(ResampleTest, CompressedSourcesReadLikeUncompressedOnes) {
   }
 }
 
+// At equal sizes a compressed source is copied exactly, as its pixels uncompressed are, with
+// the depth rule between 8 and 32 bits: no half-pixel shift from the bilinear positions.
+TEST(ResampleTest, CompressedSourceOfEqualSizeCopiesExactly) {
+  std::mt19937 rng(33);
+  const int32_t w = 23, h = 17;
+  auto runs32 = fixtures::Runs<uint32_t>(rng, w, h);
+  // Opaque, so that the plane gives back every colour as it was.
+  for (auto& p : runs32) p |= 0xFF000000u;
+  const auto runs8 = fixtures::Runs<uint8_t>(rng, w, h);
+  auto plain32 = Make32(w, h, runs32), packed32 = Make32(w, h, runs32);
+  auto plain8 = Make8(w, h, runs8), packed8 = Make8(w, h, runs8);
+  ASSERT_EQ(packed32->Compress(), 0u);
+  ASSERT_EQ(packed8->Compress(), 0u);
+  ASSERT_TRUE(packed32->IsCompressed());
+  ASSERT_TRUE(packed8->IsCompressed());
+  const struct {
+    CImageBase* plain;
+    CImageBase* packed;
+  } sources[] = {{plain32.get(), packed32.get()}, {plain8.get(), packed8.get()}};
+  for (const auto& source : sources) {
+    for (const bool box : {false, true}) {
+      CImage a(w, h), b(w, h);
+      ASSERT_EQ(CopyImage(&a, source.plain, box), 0u);
+      ASSERT_EQ(CopyImage(&b, source.packed, box), 0u);
+      EXPECT_EQ(Read32(&a), Read32(&b));
+      CImage8 a8(w, h), b8(w, h);
+      ASSERT_EQ(CopyImage(&a8, source.plain, box), 0u);
+      ASSERT_EQ(CopyImage(&b8, source.packed, box), 0u);
+      EXPECT_EQ(Read8(&a8), Read8(&b8));
+    }
+  }
+  CImage a(w, h);
+  ASSERT_EQ(CopyImage(&a, packed32.get(), false), 0u);
+  EXPECT_EQ(Read32(&a), runs32);
+}
+
 TEST(ResampleTest, CompressedTargetsAreCompressedAgain) {
   std::mt19937 rng(2);
   auto target = Make32(40, 40, fixtures::Runs<uint32_t>(rng, 40, 40));
