@@ -94,8 +94,8 @@ gCStatus PublishWithoutReplacing(const char* from, const char* to) {
 
 gCStatus SaveFileAtomically(const gCString& target, AtomicSaveWriter write, void* context,
                             const AtomicSaveOptions& options) {
-  if (target.IsEmpty() || !write) return kStatusBadParameter;
-  const gCByteString targetName = target.ToUtf8();
+  if (target.IsEmpty() || target.HasNul() || !write) return kStatusBadParameter;
+  const gCByteString targetName = target.ToFileName();
   if (targetName.Failed()) return kStatusNoMemory;
   const std::string destination = ResolvedTarget(targetName.CStr());
 

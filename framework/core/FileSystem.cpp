@@ -32,7 +32,7 @@ gCStatus RelativeText(const gCString& colonText, uint32_t base, gCString* out) {
 
 bool StatText(const gCString& text, struct stat* st) {
   if (text.IsEmpty()) return false;
-  const gCByteString name = text.ToUtf8();
+  const gCByteString name = text.ToFileName();
   return !name.Failed() && ::stat(name.CStr(), st) == 0;
 }
 
@@ -98,7 +98,7 @@ bool AppendOwned(gCArray<T*>* list, T* object) {
 
 gCStatus CopyFileNamed(gCString source, gCString target, bool failIfExists) {
   struct stat st;
-  const gCByteString sourceName = source.ToUtf8();
+  const gCByteString sourceName = source.ToFileName();
   if (sourceName.Failed() || target.IsEmpty()) return kStatusReadWrite;
   if (::stat(sourceName.CStr(), &st) != 0)
     return errno == ENOENT ? kStatusFileNotFound : kStatusReadWrite;
@@ -137,8 +137,8 @@ gCStatus CopyToFolder(const gCFPath& file, const gCFolderRef& folder, bool failI
 }
 
 gCStatus MoveFileNamed(gCString source, gCString target) {
-  const gCByteString from = source.ToUtf8();
-  const gCByteString to = target.ToUtf8();
+  const gCByteString from = source.ToFileName();
+  const gCByteString to = target.ToFileName();
   if (from.Failed() || to.Failed() || source.IsEmpty() || target.IsEmpty()) return kStatusReadWrite;
   struct stat st;
   if (::lstat(from.CStr(), &st) != 0)
@@ -154,7 +154,7 @@ gCStatus MoveFileTo(const gCFPath& source, const gCFPath& target) {
 }
 
 gCStatus DeleteFileNamed(gCString text) {
-  const gCByteString name = text.ToUtf8();
+  const gCByteString name = text.ToFileName();
   if (name.Failed() || text.IsEmpty()) return kStatusReadWrite;
   return ::unlink(name.CStr()) == 0 ? 0 : kStatusReadWrite;
 }
@@ -169,7 +169,7 @@ bool FileExists(const gCBasePath& path) {
   gCString text;
   path.GetPath(&text);
   if (text.IsEmpty()) return false;
-  const gCByteString name = text.ToUtf8();
+  const gCByteString name = text.ToFileName();
   return !name.Failed() && ::access(name.CStr(), F_OK) == 0;
 }
 
@@ -206,7 +206,7 @@ bool IsShortcutName(gCString name) { return HasShortcutEnding(TextView(name)); }
 gCStatus ResolveShortcut(gCString shortcut, gCFRef** file, gCFolderRef** folder) {
   if (file) *file = nullptr;
   if (folder) *folder = nullptr;
-  const gCByteString name = shortcut.ToUtf8();
+  const gCByteString name = shortcut.ToFileName();
   struct stat st;
   if (name.Failed() || shortcut.IsEmpty() || ::lstat(name.CStr(), &st) != 0 || !S_ISLNK(st.st_mode))
     return kStatusFailure;
@@ -221,7 +221,7 @@ gCStatus ResolveShortcut(gCString shortcut, gCFRef** file, gCFolderRef** folder)
 void FindFiles(const gCFolderRef& folder, gCArray<gCFRef*>* files, gCArray<gCFolderRef*>* folders) {
   gCString base;
   folder.GetPath(&base);
-  const gCByteString baseName = base.ToUtf8();
+  const gCByteString baseName = base.ToFileName();
   if (base.IsEmpty() || baseName.Failed()) return;
   DIR* listing = ::opendir(baseName.CStr());
   if (!listing) return;
@@ -307,7 +307,8 @@ gCStatus CopyStreamContents(gCStream* source, gCStream* target) {
 
 gCStatus ShellOpen(gCString target, gCString parameters) {
   (void)parameters;
-  const gCByteString text = target.ToUtf8();
+  if (target.HasNul()) return kStatusBadParameter;
+  const gCByteString text = target.ToFileName();
   if (text.Failed()) return kStatusNoMemory;
   switch (plat::OpenWithDefaultProgram(text.CStr())) {
     case plat::OpenResult::Opened:

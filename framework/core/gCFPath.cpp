@@ -16,7 +16,7 @@ int64_t LastIndexOf(const gCString& text, char16_t unit, int64_t from, int64_t t
 
 bool EntryExists(const gCString& path) {
   if (path.IsEmpty()) return false;
-  const gCByteString name = path.ToUtf8();
+  const gCByteString name = path.ToFileName();
   if (name.Failed()) return false;
   struct stat st;
   return ::stat(name.CStr(), &st) == 0;

@@ -40,8 +40,8 @@ gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
   if (mode > static_cast<uint32_t>(FileAccessMode::kAppend)) return kStatusBadParameter;
   gCString full;
   path->GetFullPath(&full);
-  if (full.IsEmpty()) return kStatusBadParameter;
-  const gCByteString name = full.ToUtf8();
+  if (full.IsEmpty() || full.HasNul()) return kStatusBadParameter;
+  const gCByteString name = full.ToFileName();
   if (name.Failed()) return kStatusNoMemory;
 
   FILE* file = nullptr;

@@ -41,7 +41,7 @@ gCStatus ColonsToSeparators(std::u16string_view colonText, gCString* out) {
 // the rest is appended as written. False when the rest holds "." or "..", which could point
 // anywhere once made.
 bool ResolveForContainment(const gCString& text, std::string* out) {
-  const gCByteString utf8 = text.ToUtf8();
+  const gCByteString utf8 = text.ToFileName();
   if (utf8.Failed() || utf8.Size() == 0 || utf8.CStr()[0] != '/') return false;
   std::string existing(utf8.CStr());
   std::string rest;
@@ -178,12 +178,13 @@ bool gCFolderRef::IsWithinResolved(const gCBasePath& other) const {
 gCStatus gCFolderRef::Create() {
   // Only absolute folders are made: a relative text would land wherever the process stands.
   if (path_.CharAt(0) != u'/') return kStatusHandled;
+  if (path_.HasNul()) return kStatusCreateFailed;
   if (Exists()) return 0;
   gCFolderRef parent;
   const gCStatus hasParent = GetParent(&parent);
   if (hasParent) return hasParent;
   parent.Create();  // its failure shows again below
-  const gCByteString utf8 = path_.ToUtf8();
+  const gCByteString utf8 = path_.ToFileName();
   if (utf8.Failed()) return kStatusNoMemory;
   if (::mkdir(utf8.CStr(), 0777) == 0) return 0;
   // Someone else may have made it meanwhile.

@@ -69,6 +69,10 @@ class gCString {
   // back to the same byte, so any file name survives a round trip. 0 or 5.
   gCStatus AssignUtf8(const char* text, int64_t count = -1);
   gCByteString ToUtf8() const;
+  // ToUtf8 of a text that names a file or folder. A text holding a NUL fails as well: the system
+  // would read the name only up to it, and so act on another file.
+  gCByteString ToFileName() const;
+  bool HasNul() const;
 
   // Access. Text() is never null ("" without a buffer).
   const char16_t* Text() const { return buffer_ ? buffer_ : u""; }

@@ -213,3 +213,11 @@ gCByteString gCString::ToUtf8() const {
   out[n] = 0;
   return gCByteString::Adopt(out, static_cast<uint64_t>(n));
 }
+
+bool gCString::HasNul() const {
+  for (int64_t i = 0; i < length_; ++i)
+    if (buffer_[i] == 0) return true;
+  return false;
+}
+
+gCByteString gCString::ToFileName() const { return HasNul() ? gCByteString::Failure() : ToUtf8(); }

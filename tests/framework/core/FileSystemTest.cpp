@@ -11,6 +11,7 @@
 #include "FileTestSupport.h"
 #include "StreamTestSupport.h"
 #include "framework/core/AllocFailure.h"
+#include "framework/core/AtomicSave.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCCoreFolders.h"
 #include "platform/Launcher.h"
@@ -144,6 +145,44 @@ TEST(FileSystem, ExistenceTests) {
   char after[4096];
   ASSERT_NE(::getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(before, after) << "the current folder is never changed";
+}
+
+// The system reads a name only up to its first NUL. A text holding one (from a damaged file, or
+// a name typed or pasted) must not act on the file that its first part names.
+TEST(FileSystem, NamesHoldingANulAreRefusedNotCutShort) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  WriteText(temp.File("a"), "precious");
+  WriteText(temp.File("src"), "source bytes");
+  const std::string cut = temp.File("a") + std::string(1, '\0') + "b";
+  const gCString text = Text(cut);
+  ASSERT_EQ(text.GetLength(), static_cast<int64_t>(cut.size()));
+
+  gCFile file;
+  for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(mode);
+    const gCFRef path(text);
+    EXPECT_EQ(file.Open(&path, mode), kStatusBadParameter);
+    EXPECT_EQ(file.OpenExisting(&path, mode), kStatusBadParameter);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_FALSE(FileExists(gCFRef(text)));
+  EXPECT_FALSE(FolderExists(gCFolderRef(text)));
+  EXPECT_EQ(DeleteFileNamed(text), kStatusReadWrite);
+  EXPECT_EQ(CopyFileNamed(Text(temp.File("src")), text, false), kStatusReadWrite);
+  EXPECT_EQ(CopyFileNamed(text, Text(temp.File("copy")), false), kStatusReadWrite);
+  EXPECT_EQ(MoveFileNamed(Text(temp.File("src")), text), kStatusReadWrite);
+  EXPECT_EQ(MoveFileNamed(text, Text(temp.File("moved"))), kStatusReadWrite);
+  EXPECT_EQ(SaveFileAtomically(text, [](gCStream& out) { return out.WriteInt32(1); }),
+            kStatusBadParameter);
+  EXPECT_EQ(ShellOpenString(text), kStatusBadParameter);
+  gCFolderRef folder;
+  folder.SetPath(Text(temp.File("made") + std::string(1, '\0') + "x/"));
+  EXPECT_EQ(folder.Create(), kStatusCreateFailed);
+
+  EXPECT_EQ(ReadText(temp.File("a")), "precious");
+  EXPECT_EQ(ReadText(temp.File("src")), "source bytes");
+  EXPECT_EQ(Entries(temp.Path()), (std::vector<std::string>{"a", "src"}));
 }
 
 TEST(FileSystem, RelativeOperationsStayUnderTheirBase) {
