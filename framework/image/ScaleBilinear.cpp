@@ -143,13 +143,17 @@ gCStatus BlendNavScaled(CImNavBase* target, CImNavBase* source) {
   return kStatusOk;
 }
 
+// These families never read a run-length copy: a compressed source is refused before a
+// compressed target is touched, so the refusal leaves the target as it was.
 gCStatus ScaleImageBilinear(CImageBase* target, CImageBase* source) {
+  if (source && source->IsCompressed()) return kStatusBadParameter;
   return ResampleImages(
       target, source, [](CImNavBase*) { return kStatusBadParameter; },
       [](CImNavBase* nav, CImNavBase* from) { return ScaleNavBilinear(nav, from); });
 }
 
 gCStatus BlendImageScaled(CImageBase* target, CImageBase* source) {
+  if (source && source->IsCompressed()) return kStatusBadParameter;
   return ResampleImages(
       target, source, [](CImNavBase*) { return kStatusBadParameter; },
       [](CImNavBase* nav, CImNavBase* from) { return BlendNavScaled(nav, from); });

@@ -456,6 +456,14 @@ TEST(ResampleTest, CompressedTargetsAreCompressedAgain) {
   ASSERT_TRUE(source->IsCompressed());
   EXPECT_EQ(ScaleImageBilinear(&out, source.get()), 6u);
   EXPECT_EQ(BlendImageScaled(&out, source.get()), 6u);
+  // The refusal comes first: a compressed target stays compressed.
+  auto packed = Make32(40, 40, std::vector<uint32_t>(1600, 0xFF112233u));
+  ASSERT_EQ(packed->Compress(), 0u);
+  ASSERT_TRUE(packed->IsCompressed());
+  EXPECT_EQ(ScaleImageBilinear(packed.get(), source.get()), 6u);
+  EXPECT_TRUE(packed->IsCompressed());
+  EXPECT_EQ(BlendImageScaled(packed.get(), source.get()), 6u);
+  EXPECT_TRUE(packed->IsCompressed());
 }
 
 TEST(ResampleTest, ScaleImageRegion) {
