@@ -48,7 +48,8 @@ CWindowBase::~CWindowBase() {
 }
 
 void CWindowBase::SetRootWidget(CBackdropSurface* widget, uint32_t keepSize) {
-  if (keepSize != 0 && root_ != nullptr && widget != nullptr) {
+  // The root the window holds already is neither deleted nor resized.
+  if (keepSize != 0 && root_ != nullptr && widget != nullptr && widget != root_) {
     const int32_t width = root_->GetWidth();
     const int32_t height = root_->GetHeight();
     delete root_;

@@ -53,6 +53,14 @@ TEST_F(WindowTest, SetRootWidgetKeepsSizeOnlyWhenAsked) {
   EXPECT_EQ(replacement->GetWindowLink(), nullptr);
   EXPECT_EQ(third->GetWidth(), 0);
   delete replacement;
+
+  // The root the window has already, handed in again with keep-size, stays and stays linked.
+  bool thirdDeleted = false;
+  third->deleted = &thirdDeleted;
+  window->SetRootWidget(third, 1);
+  EXPECT_FALSE(thirdDeleted);
+  EXPECT_EQ(window->GetRootWidget(), third);
+  EXPECT_EQ(third->GetWindowLink(), window);
   window->Destroy();
 }
 
