@@ -68,8 +68,14 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& name) {
   Release();
   std::string path = LockPath(name);
   if (!std::getenv("XDG_RUNTIME_DIR") || !*std::getenv("XDG_RUNTIME_DIR")) {
+    // The temporary folder is everyone's: a folder of this name made by another user could hold
+    // the lock for ever and keep the program from starting. Only our own private folder counts.
     std::string dir = path.substr(0, path.rfind('/'));
     mkdir(dir.c_str(), 0700);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0)
+      return Result::Failed;
   }
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Result::Failed;

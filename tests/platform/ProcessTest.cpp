@@ -84,6 +84,33 @@ TEST(InstanceLock, UnusableFolderFails) {
   EXPECT_FALSE(lock.Held());
 }
 
+// Without a runtime folder the lock lives in a folder of its own under the temporary one, which
+// every user can write: a folder there that others could fill is not trusted.
+TEST(InstanceLock, SharedTemporaryFolderMustBePrivate) {
+  RuntimeDir dir;
+  unsetenv("XDG_RUNTIME_DIR");
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string keptTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  const std::string own = dir.Path() + "/kolvane-" + std::to_string(getuid());
+  {
+    InstanceLock lock;
+    EXPECT_EQ(lock.Acquire("Kolvane"), InstanceLock::Result::Acquired);
+    EXPECT_EQ(InstanceLock::LockPath("Kolvane"), own + "/Kolvane.lock");
+  }
+  namespace fs = std::filesystem;
+  fs::permissions(own, fs::perms::all);
+  InstanceLock lock;
+  EXPECT_EQ(lock.Acquire("Kolvane"), InstanceLock::Result::Failed);
+  fs::remove_all(own);
+  fs::create_symlink(dir.Path(), own);
+  EXPECT_EQ(lock.Acquire("Kolvane"), InstanceLock::Result::Failed);
+  if (oldTmp)
+    setenv("TMPDIR", keptTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
 TEST(Process, ExecutablePathNamesThisProgram) {
   std::string path = ExecutablePath();
   ASSERT_FALSE(path.empty());
