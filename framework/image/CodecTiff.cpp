@@ -107,6 +107,9 @@ uint32_t BaseChannels(const TiffInfo& info) { return info.photometric == PHOTOME
 bool ReadableByBands(const TiffInfo& info) {
   if (info.format != SAMPLEFORMAT_UINT || info.compression == COMPRESSION_OJPEG || info.samples > 8)
     return false;
+  // Colour and alpha must be samples the pixel holds: an alpha declared over the colour
+  // samples would read past every row.
+  if (BaseChannels(info) + (info.hasAlpha ? 1u : 0u) > info.samples) return false;
   const uint16_t b = info.bits;
   switch (info.photometric) {
     case PHOTOMETRIC_MINISBLACK:

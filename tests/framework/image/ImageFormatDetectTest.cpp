@@ -155,7 +155,9 @@ TEST_F(ImageFormatDetectTest, PaintingHeaderGenerations) {
     Fill(stream, c.bytes);
     const int64_t length = stream.GetSize();
     EXPECT_EQ(CheckPaintingFileHeader(&stream), c.generation);
-    if (c.after >= 0) EXPECT_EQ(stream.Tell(), c.after);
+    if (c.after >= 0) {
+      EXPECT_EQ(stream.Tell(), c.after);
+    }
     EXPECT_EQ(stream.GetSize(), length);  // never grown by a seek
     stream.Seek(0);
     EXPECT_EQ(DetectImageFormat(&stream), c.generation > 0 ? kFileTypePainting : 0);

@@ -292,4 +292,33 @@ TEST_F(PngTiffLayoutTest, TiledAlphaStaysExact) {
   EXPECT_EQ(As32(Tiff({page})), expected);
 }
 
+TEST_F(PngTiffLayoutTest, AlphaDeclaredBeyondTheSamplesStaysInsideTheRows) {
+  // An extra sample named alpha that the pixel has no room for: the last pixel of every row
+  // would otherwise take its alpha from past the row.
+  struct Case {
+    const char* name;
+    TiffPage page;
+    gCStatus status;
+    std::vector<uint32_t> expected;  // when loaded
+  } cases[] = {
+      {"grey, one sample", Page(2, 2, 8, 1, 1, {{10, 20, 30, 40}}), 0,
+       {0xFF0A0A0Au, 0xFF141414u, 0xFF1E1E1Eu, 0xFF282828u}},
+      {"16-bit grey, one sample", Page(2, 1, 16, 1, 1, {{0x34, 0x12, 0xDC, 0xFE}}), 0,
+       {0xFF121212u, 0xFFFEFEFEu}},
+      // Two colour samples left: nothing to read them as.
+      {"rgb, three samples", Page(2, 1, 8, 3, 2, {{1, 2, 3, 4, 5, 6}}), kStatusInvalidFile, {}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.page.shorts[338] = {2};  // unassociated alpha
+    const Bytes file = Tiff({c.page});
+    EXPECT_EQ(Detect(file), DecoderId(u"TIFF"));
+    CImage image;
+    EXPECT_EQ(Load(file, image), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(fixtures::Read32(&image), c.expected);
+    }
+  }
+}
+
 }  // namespace
