@@ -35,6 +35,8 @@ void ShutdownFontEngine() {
 FT_LibraryRec_* GetFontLibrary() { return gLibrary; }
 
 void SetTextGamma(float gamma) {
+  // No curve comes out of NaN; the tables keep the last good one.
+  if (std::isnan(gamma)) return;
   const double g = gamma;
   for (int i = 0; i < 256; ++i) {
     gGamma[i] = GammaEntry(i, g);

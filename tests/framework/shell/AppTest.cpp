@@ -2,6 +2,7 @@
 // resource files, jobs, the crash hook and the font engine.
 #include <atomic>
 #include <fstream>
+#include <limits>
 
 #include "ShellFixture.h"
 #include "framework/core/AllocFailure.h"
@@ -258,6 +259,9 @@ TEST(FontEngine, StartsOnceStopsAndSetsTheGammaTables) {
   EXPECT_EQ(GetTextGammaTable()[255], 255);
   EXPECT_EQ(GetTextGammaTable()[0], 0);
   EXPECT_EQ(GetTextGammaTable()[1], 0);
+  SetTextGamma(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(GetTextGammaTable()[128], 64);
+  EXPECT_EQ(GetTextInverseGammaTable()[128], 181);
   SetTextGamma(1.0f);
 }
 
