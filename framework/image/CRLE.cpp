@@ -146,6 +146,8 @@ gCStatus WriteRows(Unit* data, uint64_t capacity, int32_t width, int32_t height,
     });
     if (!fitted) return kStatusBadParameter;
   }
+  // The reader looks one unit past the last packet for a header: that unit must be there.
+  if (pos >= capacity) return kStatusBadParameter;
   return kStatusOk;
 }
 

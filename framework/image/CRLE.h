@@ -79,6 +79,8 @@ class CRLE : public CRunLengthPlane<uint32_t> {
   // 5 when the image does not lock or memory runs out; 6 when the measured block was short.
   gCStatus Encode(CImageBase* image);
   gCStatus EncodeNav(const CImNav& nav);
+  // Codes into the block as it is: 6 when the packets and the one unit after them (where the
+  // reader looks for a next header) do not fit.
   gCStatus EncodeRows(const CImNav& nav);
 
   static uint64_t MeasureNav(const CImNav& nav);

@@ -67,6 +67,16 @@ TEST(CRLETest, ShortBlockFailsWithSix) {
   CImNav nav(image);
   EXPECT_EQ(plane.EncodeRows(nav), 6u);
   EXPECT_FALSE(plane.IsCoded());
+  // Room for the packets (table 1, two literals of 2: 7 units) but not for the unit after them,
+  // where reading the last pixel looks for the next header.
+  ASSERT_EQ(plane.SetSize(7, 1), 1u);
+  EXPECT_EQ(plane.EncodeRows(nav), 6u);
+  EXPECT_FALSE(plane.IsCoded());
+  ASSERT_EQ(plane.SetSize(8, 1), 1u);
+  EXPECT_EQ(plane.EncodeRows(nav), 0u);
+  EXPECT_TRUE(plane.IsCoded());
+  plane.SeekPixel(0, 0);
+  for (const uint32_t expected : {A, B, B, C}) EXPECT_EQ(plane.ReadNext(), expected);
   nav.Release();
   delete image;
 }
