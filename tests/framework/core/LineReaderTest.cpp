@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "StreamTestSupport.h"
 #include "framework/core/gCFile.h"
@@ -183,6 +184,133 @@ TEST(LineReaders, WrittenLinesReadBack) {
   ASSERT_EQ(file.Rewind(), 0u);
   ASSERT_EQ(file.ReadLine(&text), 0u);  // 8-bit mode reads 8-bit lines
   EXPECT_TRUE(Units(text) == u"eight\r");
+}
+
+// Models of the three readers, written from their rules one unit (or byte) at a time, without
+// blocks. Each returns the line and the byte position after it; `swapped` carries the stream's
+// flag.
+struct ModelLine {
+  std::u16string text;
+  size_t position;
+};
+
+char16_t ModelUnit(const Bytes& bytes, size_t index, uint32_t swapped) {
+  const auto u = static_cast<char16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+  return swapped && u < 0xFEFF ? static_cast<char16_t>((u >> 8) | (u << 8)) : u;
+}
+
+bool ModelBreak(char16_t u) { return u == u'\r' || u == u'\n'; }
+
+ModelLine ModelPairLine(const Bytes& bytes, size_t start, uint32_t& swapped) {
+  const size_t units = (bytes.size() - start) / 2;
+  const size_t first = start / 2;  // starts are always even here
+  ModelLine line;
+  char16_t pending = 0;
+  for (size_t i = first; i < first + units; ++i) {
+    const char16_t u = ModelUnit(bytes, i, swapped);
+    if (u == 0xFFFE || u == 0xFEFF) {
+      swapped = u == 0xFFFE;
+      continue;
+    }
+    if (pending) {
+      const bool pair = ModelBreak(u) && u != pending;
+      return {line.text, 2 * (i + (pair ? 1 : 0))};
+    }
+    if (u == 0) return {line.text, 2 * (i + 1)};
+    if (ModelBreak(u)) pending = u;
+    line.text.push_back(ModelBreak(u) ? u'\n' : u);
+  }
+  if (pending == u'\r') line.text.back() = u'\r';
+  return {line.text, bytes.size()};
+}
+
+ModelLine ModelBreakLine(const Bytes& bytes, size_t start, uint32_t& swapped) {
+  const size_t first = start / 2, end = first + (bytes.size() - start) / 2;
+  ModelLine line;
+  for (size_t i = first; i < end; ++i) {
+    const char16_t u = ModelUnit(bytes, i, swapped);
+    if (i == first && (u == 0xFFFE || u == 0xFEFF)) {
+      swapped = u == 0xFFFE;
+      continue;
+    }
+    if (i == first && u == u'\n') continue;
+    if (u == u'\r' || u == 0) return {line.text, 2 * (i + 1)};
+    line.text.push_back(u);
+  }
+  return {line.text, bytes.size()};
+}
+
+ModelLine ModelAnsiLine(const Bytes& bytes, size_t start) {
+  auto text = [&](size_t end) {
+    gCString s;
+    s.AssignAnsiN(reinterpret_cast<const char*>(bytes.data() + start),
+                  static_cast<int64_t>(end - start));
+    return Units(s);
+  };
+  uint8_t pending = 0;
+  for (size_t i = start; i < bytes.size(); ++i) {
+    const uint8_t b = bytes[i];
+    if (pending) {
+      const bool pair = (b == '\r' || b == '\n') && b != pending;
+      return {text(i), i + (pair ? 1 : 0)};
+    }
+    if (b == 0) return {text(i), i + 1};
+    if (b == '\r' || b == '\n') pending = b;
+  }
+  return {text(bytes.size()), bytes.size()};
+}
+
+// Random texts dense in breaks, NULs and marks of both orders, long enough to put every kind of
+// unit on the edges of the 1024-, 2048- and 4096-byte blocks: the readers agree with the models
+// line by line, position by position, on files and memory streams.
+TEST(LineReaders, BlocksNeverChangeWhatIsRead) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  std::mt19937 random(20261216);
+  const char16_t alphabet[] = {u'a',   u'b',   u'\r',  u'\n',  0,         0xFEFF,
+                               0xFFFE, 0x0D00, 0x0A00, 0x6100, u'\u00E9', 0x2603};
+  for (int round = 0; round < 80; ++round) {
+    SCOPED_TRACE(round);
+    const size_t units = random() % 5200;
+    std::u16string source;
+    for (size_t i = 0; i < units; ++i) {
+      // Mostly letters, so lines are long enough to cross blocks.
+      source.push_back(random() % 4 ? u'a' : alphabet[random() % std::size(alphabet)]);
+    }
+    Bytes bytes = Utf16(source);
+    if (random() % 4 == 0) bytes.push_back('z');  // a stray last byte
+
+    for (const Reader reader : {Reader::kPair, Reader::kBreak, Reader::kAnsi}) {
+      for (const bool file : {true, false}) {
+        if (reader != Reader::kPair && !file) continue;  // memory streams read these otherwise
+        std::unique_ptr<gCStream> stream = OpenBytes(bytes, file, folder);
+        uint32_t swapped = 0;
+        size_t at = 0;
+        for (int lines = 0; at < bytes.size(); ++lines) {
+          ASSERT_LT(lines, 20000);
+          ModelLine want;
+          if (reader == Reader::kPair)
+            want = ModelPairLine(bytes, at, swapped);
+          else if (reader == Reader::kBreak)
+            want = ModelBreakLine(bytes, at, swapped);
+          else
+            want = ModelAnsiLine(bytes, at);
+          gCString text;
+          const gCStatus status = reader == Reader::kPair
+                                      ? (file ? stream->ReadString(&text) : stream->ReadLine(&text))
+                                  : reader == Reader::kBreak ? stream->ReadLine(&text)
+                                                             : stream->ReadAnsiText(&text);
+          ASSERT_EQ(status, 0u) << static_cast<int>(reader) << " file " << file << " at " << at;
+          ASSERT_TRUE(Units(text) == want.text)
+              << static_cast<int>(reader) << " file " << file << " at " << at;
+          ASSERT_EQ(stream->Tell(), static_cast<int64_t>(want.position))
+              << static_cast<int>(reader) << " file " << file << " at " << at;
+          ASSERT_EQ(stream->IsTextSwapped(), swapped);
+          at = want.position;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
