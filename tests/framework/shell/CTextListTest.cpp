@@ -43,6 +43,15 @@ struct ListFile {
   }
 };
 
+// The file with its index, and the pools, as the application's own.
+void InstallAsTheApplications(ListFile& list, CResourcePool* pools) {
+  AppResourceSet set;
+  set.systemFile = list.file.get();
+  set.systemIndex = &list.index;
+  set.pools = pools;
+  SetAppResources(&set);
+}
+
 TEST(CTextListTest, ReadsTheThreeLayouts) {
   auto strings = std::make_unique<gCStringTable>();
   auto stringFile = MemoryStream(BuildStringFile({{500, u"", u"Open|Close"}, {501, u"", u"Quit"}}));
@@ -96,11 +105,7 @@ TEST(CTextListTest, LayoutThreeUsesTheApplicationsTableWhenNoneIsGiven) {
 TEST(CTextListTest, SharedListsLiveInPoolZero) {
   CResourcePool pools[kResourcePoolCount];
   ListFile v1(1, TextListPayload(1, {Item(u"x")}));
-  AppResourceSet set;
-  set.systemFile = v1.file.get();
-  set.systemIndex = &v1.index;
-  set.pools = pools;
-  SetAppResources(&set);
+  InstallAsTheApplications(v1, pools);
   CTextList* first = CTextList::Get(30, nullptr, nullptr, nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetPooled(), 1u);
@@ -121,11 +126,7 @@ TEST(CTextListTest, ASharedListIsNeverAnImageListOfTheSameIdOrName) {
   ASSERT_EQ(images->Name().Assign(Text("menu")), 0u);
   ASSERT_EQ(pools[0].Add(images), 0u);
   ListFile v1(1, TextListPayload(1, {Item(u"x")}));
-  AppResourceSet set;
-  set.systemFile = v1.file.get();
-  set.systemIndex = &v1.index;
-  set.pools = pools;
-  SetAppResources(&set);
+  InstallAsTheApplications(v1, pools);
   CTextList* byId = CTextList::Get(30, nullptr, nullptr, nullptr);
   CTextList* byName = CTextList::GetByName(Text("menu"), nullptr, nullptr, nullptr);
   SetAppResources(nullptr);
