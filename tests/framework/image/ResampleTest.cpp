@@ -336,6 +336,24 @@ TEST(ResampleTest, UnusableNavigatorsAndEmptyImages) {
   EXPECT_EQ(ScaleNavBilinear(&t, &d), 6u);
 }
 
+// The same pixels twice in each depth, the second copy of each compressed.
+struct SourcePairs {
+  std::unique_ptr<CImage> plain32, packed32;
+  std::unique_ptr<CImage8> plain8, packed8;
+};
+
+void MakeSourcePairs(int32_t w, int32_t h, const std::vector<uint32_t>& pixels32,
+                     const std::vector<uint8_t>& pixels8, SourcePairs& out) {
+  out.plain32 = Make32(w, h, pixels32);
+  out.packed32 = Make32(w, h, pixels32);
+  out.plain8 = Make8(w, h, pixels8);
+  out.packed8 = Make8(w, h, pixels8);
+  ASSERT_EQ(out.packed32->Compress(), 0u);
+  ASSERT_EQ(out.packed8->Compress(), 0u);
+  ASSERT_TRUE(out.packed32->IsCompressed());
+  ASSERT_TRUE(out.packed8->IsCompressed());
+}
+
 // The readers of a compressed source give what the readers of the same pixels uncompressed
 // give: exactly for box averages, nearest neighbours and 8-bit sources; for a 32-bit source
 // the bilinear border columns repeat the clamped column (a plain Lerp down the rows) where the
@@ -349,12 +367,12 @@ TEST(ResampleTest, CompressedSourcesReadLikeUncompressedOnes) {
                   th = 1 + static_cast<int32_t>(rng() % 80);
     const auto runs32 = fixtures::Runs<uint32_t>(rng, w, h);
     const auto runs8 = fixtures::Runs<uint8_t>(rng, w, h);
-    auto plain32 = Make32(w, h, runs32), packed32 = Make32(w, h, runs32);
-    auto plain8 = Make8(w, h, runs8), packed8 = Make8(w, h, runs8);
-    ASSERT_EQ(packed32->Compress(), 0u);
-    ASSERT_EQ(packed8->Compress(), 0u);
-    ASSERT_TRUE(packed32->IsCompressed());
-    ASSERT_TRUE(packed8->IsCompressed());
+    SourcePairs pairs;
+    ASSERT_NO_FATAL_FAILURE(MakeSourcePairs(w, h, runs32, runs8, pairs));
+    const auto& plain32 = pairs.plain32;
+    const auto& packed32 = pairs.packed32;
+    const auto& plain8 = pairs.plain8;
+    const auto& packed8 = pairs.packed8;
     for (const bool box : {false, true}) {
       CImage a(tw, th), b(tw, th);
       CImage8 a8(tw, th), b8(tw, th);
@@ -412,16 +430,13 @@ TEST(ResampleTest, CompressedSourceOfEqualSizeCopiesExactly) {
   // Opaque, so that the plane gives back every colour as it was.
   for (auto& p : runs32) p |= 0xFF000000u;
   const auto runs8 = fixtures::Runs<uint8_t>(rng, w, h);
-  auto plain32 = Make32(w, h, runs32), packed32 = Make32(w, h, runs32);
-  auto plain8 = Make8(w, h, runs8), packed8 = Make8(w, h, runs8);
-  ASSERT_EQ(packed32->Compress(), 0u);
-  ASSERT_EQ(packed8->Compress(), 0u);
-  ASSERT_TRUE(packed32->IsCompressed());
-  ASSERT_TRUE(packed8->IsCompressed());
+  SourcePairs pairs;
+  ASSERT_NO_FATAL_FAILURE(MakeSourcePairs(w, h, runs32, runs8, pairs));
   const struct {
     CImageBase* plain;
     CImageBase* packed;
-  } sources[] = {{plain32.get(), packed32.get()}, {plain8.get(), packed8.get()}};
+  } sources[] = {{pairs.plain32.get(), pairs.packed32.get()},
+                 {pairs.plain8.get(), pairs.packed8.get()}};
   for (const auto& source : sources) {
     for (const bool box : {false, true}) {
       CImage a(w, h), b(w, h);
@@ -435,7 +450,7 @@ TEST(ResampleTest, CompressedSourceOfEqualSizeCopiesExactly) {
     }
   }
   CImage a(w, h);
-  ASSERT_EQ(CopyImage(&a, packed32.get(), false), 0u);
+  ASSERT_EQ(CopyImage(&a, pairs.packed32.get(), false), 0u);
   EXPECT_EQ(Read32(&a), runs32);
 }
 
