@@ -301,9 +301,13 @@ TEST_F(PngTiffLayoutTest, AlphaDeclaredBeyondTheSamplesStaysInsideTheRows) {
     gCStatus status;
     std::vector<uint32_t> expected;  // when loaded
   } cases[] = {
-      {"grey, one sample", Page(2, 2, 8, 1, 1, {{10, 20, 30, 40}}), 0,
+      {"grey, one sample",
+       Page(2, 2, 8, 1, 1, {{10, 20, 30, 40}}),
+       0,
        {0xFF0A0A0Au, 0xFF141414u, 0xFF1E1E1Eu, 0xFF282828u}},
-      {"16-bit grey, one sample", Page(2, 1, 16, 1, 1, {{0x34, 0x12, 0xDC, 0xFE}}), 0,
+      {"16-bit grey, one sample",
+       Page(2, 1, 16, 1, 1, {{0x34, 0x12, 0xDC, 0xFE}}),
+       0,
        {0xFF121212u, 0xFFFEFEFEu}},
       // Two colour samples left: nothing to read them as.
       {"rgb, three samples", Page(2, 1, 8, 3, 2, {{1, 2, 3, 4, 5, 6}}), kStatusInvalidFile, {}},
