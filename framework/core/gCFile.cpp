@@ -44,35 +44,42 @@ gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
   const gCByteString name = full.ToFileName();
   if (name.Failed()) return kStatusNoMemory;
 
-  FILE* file = nullptr;
+  // Opened without blocking, so that a pipe met here (opening one for reading waits for a
+  // writer) is refused instead of stalling the main thread; every later read and write of it
+  // would stall as well.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  const char* stdioMode = "rb";
   switch (static_cast<FileAccessMode>(mode)) {
     case FileAccessMode::kUpdate:
-      if (mayCreate) {
-        // Created when missing, never emptied: an existing file that cannot be opened for
-        // update is a failure, not something to replace.
-        const int fd = ::open(name.CStr(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-          file = ::fdopen(fd, "r+b");
-          if (!file) ::close(fd);
-        }
-      } else {
-        file = std::fopen(name.CStr(), "r+be");
-      }
+      // Created when missing, never emptied: an existing file that cannot be opened for
+      // update is a failure, not something to replace.
+      flags |= O_RDWR | (mayCreate ? O_CREAT : 0);
+      stdioMode = "r+b";
       break;
     case FileAccessMode::kRead:
-      file = std::fopen(name.CStr(), "rbe");
+      flags |= O_RDONLY;
       break;
     case FileAccessMode::kWrite:
-      file = std::fopen(name.CStr(), "wbe");
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      stdioMode = "wb";
       break;
     case FileAccessMode::kAppend:
-      file = std::fopen(name.CStr(), "abe");
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      stdioMode = "ab";
       break;
   }
-  if (!file) return kStatusOpenFailed;
+  const int fd = ::open(name.CStr(), flags, 0666);
+  if (fd < 0) return kStatusOpenFailed;
   struct stat st;
-  if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(file);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+      S_ISSOCK(st.st_mode) || status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return kStatusOpenFailed;
+  }
+  FILE* file = ::fdopen(fd, stdioMode);
+  if (!file) {
+    ::close(fd);
     return kStatusOpenFailed;
   }
   file_ = file;

@@ -109,6 +109,21 @@ TEST_F(gCFileTest, OpenRefusesBadPathsModesAndFolders) {
   EXPECT_FALSE(file.IsOpen());
 }
 
+// Opening a pipe for reading waits for a writer, and every read and write of one waits for
+// the other side: a pipe chosen as a file is refused at once, in every mode.
+TEST_F(gCFileTest, PipesAreRefusedWithoutWaiting) {
+  const std::string name = File("pipe");
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  const gCFRef path = PathOf(name);
+  gCFile file;
+  for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(file.Open(&path, mode), 14u);
+    EXPECT_EQ(file.OpenExisting(&path, mode), 14u);
+    EXPECT_FALSE(file.IsOpen());
+  }
+}
+
 TEST_F(gCFileTest, ClosedFileAnswers) {
   gCFile file(7);
   EXPECT_EQ(file.GetOption(), 7u);
