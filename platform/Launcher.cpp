@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -14,6 +16,7 @@ namespace {
 
 std::mutex gOpenerLock;
 std::string gOpener;
+uint32_t gHandOverMilliseconds = 3000;
 
 // "scheme:" in front, as in "https://..." or "mailto:": an address, not a file.
 bool IsAddress(const std::string& target) {
@@ -34,6 +37,11 @@ void SetDefaultOpener(const std::string& program) {
   gOpener = program;
 }
 
+void SetDefaultOpenerWait(uint32_t milliseconds) {
+  std::lock_guard<std::mutex> hold(gOpenerLock);
+  gHandOverMilliseconds = milliseconds;
+}
+
 OpenResult OpenWithDefaultProgram(const std::string& target) {
   if (target.empty() || target[0] == '-') return OpenResult::Failed;
   struct stat st;
@@ -41,9 +49,11 @@ OpenResult OpenWithDefaultProgram(const std::string& target) {
     return errno == ENOMEM ? OpenResult::NoMemory : OpenResult::NotFound;
 
   std::string opener;
+  uint32_t handOver;
   {
     std::lock_guard<std::mutex> hold(gOpenerLock);
     opener = gOpener.empty() ? "xdg-open" : gOpener;
+    handOver = gHandOverMilliseconds;
   }
   char* argv[] = {opener.data(), const_cast<char*>(target.c_str()), nullptr};
   pid_t pid;
@@ -52,9 +62,25 @@ OpenResult OpenWithDefaultProgram(const std::string& target) {
   if (spawned == ENOENT || spawned == EACCES) return OpenResult::NoHandler;
   if (spawned != 0) return OpenResult::Failed;
 
+  // The opener normally hands the target over and ends at once. Without a desktop session it
+  // may run the program itself and end only when that program does; waiting for that would
+  // freeze the caller, so an opener still running after a while has done its part, and is
+  // reaped in the background.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return OpenResult::Failed;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(handOver);
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return OpenResult::Failed;
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      std::thread([pid] {
+        int ignored;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+      return OpenResult::Opened;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!WIFEXITED(status)) return OpenResult::Failed;
   // The opener's exit codes: 2 a file is missing, 3 no program for it, 4 the program failed.

@@ -402,7 +402,10 @@ class FakeOpener : public ::testing::Test {
     script = temp.File("opener");
     record = temp.File("record");
   }
-  void TearDown() override { plat::SetDefaultOpener(""); }
+  void TearDown() override {
+    plat::SetDefaultOpener("");
+    plat::SetDefaultOpenerWait(3000);
+  }
 
   void Install(int exitCode) {
     WriteText(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record + "'\nexit " +
@@ -446,6 +449,25 @@ TEST_F(FakeOpener, ShellOpenPassesOneArgumentAndMapsTheAnswer) {
 
   plat::SetDefaultOpener(temp.File("no-such-opener"));
   EXPECT_EQ(ShellOpenString(Text(temp.File("doc; rm -rf x $(id).txt"))), kStatusBadParameter);
+}
+
+// Without a desktop session the opener may run the program itself and end only when it does:
+// the call must not wait for that. The opener here runs until the test lets it go.
+TEST_F(FakeOpener, AnOpenerThatKeepsRunningDoesNotHoldTheCaller) {
+  const std::string release = temp.File("release"), finished = temp.File("finished");
+  WriteText(script, "#!/bin/sh\nprintf started > '" + record + "'\nwhile [ ! -e '" + release +
+                        "' ]; do sleep 0.02; done\nprintf done > '" + finished + "'\n");
+  ::chmod(script.c_str(), 0755);
+  plat::SetDefaultOpener(script);
+  plat::SetDefaultOpenerWait(100);
+  WriteText(temp.File("doc.txt"), "x");
+
+  EXPECT_EQ(ShellOpenPath(PathOf(temp.File("doc.txt"))), 0u);
+  EXPECT_FALSE(fs::exists(finished)) << "returned while the opener still runs";
+  WriteText(release, "");
+  for (int i = 0; i < 500 && !fs::exists(finished); ++i) ::usleep(20000);
+  EXPECT_TRUE(fs::exists(finished));
+  EXPECT_EQ(ReadText(record), "started");
 }
 
 }  // namespace
