@@ -252,6 +252,9 @@ gboolean GtkEvents::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
       }
       double dx = 0, dy = 0;
       gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+      // A delta that is no number, or an endless one, would spoil what was gathered for good.
+      if (!std::isfinite(dx)) dx = 0;
+      if (!std::isfinite(dy)) dy = 0;
       // One unit is one step; a turn of direction drops what was gathered the other way.
       const double up = -dy * kWheelDelta, right = dx * kWheelDelta;
       if (up * w->wheelRest < 0) w->wheelRest = 0;
