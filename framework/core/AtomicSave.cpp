@@ -33,7 +33,15 @@ bool CreateTempBeside(const std::string& target, std::string* temp) {
   const size_t slash = target.rfind('/');
   const std::string folder =
       slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The temporary name adds 13 bytes, which a name near the system's 255-byte limit has no room
+  // for; the name only tells whose temporary file it is, so a long one is cut (at a character).
+  constexpr size_t kNameRoom = 200;
+  if (name.size() > kNameRoom) {
+    size_t cut = kNameRoom;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   static constexpr char kLetters[] = "abcdefghijkmnpqrstuvwxyz23456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint64_t seed = (static_cast<uint64_t>(::getpid()) << 32) ^ plat::MicroClock() ^

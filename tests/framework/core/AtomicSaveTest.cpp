@@ -56,6 +56,24 @@ TEST_F(AtomicSave, AFailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(Entries(temp.Path()).size(), 1u);
 }
 
+// A name close to the system's limit of 255 bytes leaves no room to add to it: the temporary
+// file beside it must still be made. The second name has a 2-byte character across the cut.
+TEST_F(AtomicSave, NamesAtTheLengthLimitSave) {
+  for (const std::string& name : {std::string(251, 'n') + ".ptg",
+                                  std::string(199, 'n') + "\u00e9\u2603" + std::string(48, 'm')}) {
+    SCOPED_TRACE(name.size());
+    ASSERT_LE(name.size(), 255u);
+    const std::string file = temp.File(name);
+    EXPECT_EQ(SaveFileAtomically(Text(file), [](gCStream& out) { return WriteText(out, "new"); }),
+              0u);
+    EXPECT_EQ(ReadText(file), "new");
+    EXPECT_EQ(SaveFileAtomically(Text(file), [](gCStream& out) { return WriteText(out, "newer"); }),
+              0u);
+    EXPECT_EQ(ReadText(file), "newer");
+  }
+  EXPECT_EQ(Entries(temp.Path()).size(), 3u) << "no temporary file is left";
+}
+
 TEST_F(AtomicSave, ASuccessfulSaveReplacesTheFileAndKeepsItsRights) {
   EXPECT_EQ(SaveFileAtomically(Text(target),
                                [](gCStream& out) { return WriteText(out, "the new painting"); }),
