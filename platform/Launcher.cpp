@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -73,11 +74,15 @@ OpenResult OpenWithDefaultProgram(const std::string& target) {
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return OpenResult::Failed;
     if (std::chrono::steady_clock::now() >= giveUp) {
-      std::thread([pid] {
-        int ignored;
-        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-        }
-      }).detach();
+      try {
+        std::thread([pid] {
+          int ignored;
+          while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+          }
+        }).detach();
+      } catch (const std::system_error&) {
+        // No thread to spare: the opener is left to be reaped when the program ends.
+      }
       return OpenResult::Opened;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
