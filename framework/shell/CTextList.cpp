@@ -137,8 +137,7 @@ CTextList* CTextList::Get(uint32_t id, gCStream* file, ResourceIndex* index,
 
 CTextList* CTextList::GetByName(const gCString& name, gCStream* file, ResourceIndex* index,
                                 gCStringTable* strings) {
-  if (CTextList* found =
-          FindPooledList([&name](const CTextList& l) { return l.Name() == name; }))
+  if (CTextList* found = FindPooledList([&name](const CTextList& l) { return l.Name() == name; }))
     return found;
   return AddToPool(CreateFromResourceByName(name, file, index, strings));
 }
