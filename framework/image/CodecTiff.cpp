@@ -10,6 +10,10 @@
 
 namespace {
 
+// The widest pixel read: eight 16-bit samples. Wider ones would only make libtiff's general
+// reader allocate and clear strips many times the image's size, from a file of a few bytes.
+constexpr uint32_t kMaxPixelBits = 128;
+
 // libtiff reports through handlers and return values, never by jumping; its messages are ours
 // to drop, per handle.
 int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -339,7 +343,8 @@ gCStatus TiffCodec::Decode(CodecStream& in, DecodeSink& sink) {
   if (!h.tiff_) return kStatusInvalidFile;
   TiffInfo info;
   ReadInfo(h.tiff_, &info, &sink);
-  if (info.width == 0 || info.height == 0 || info.width > INT32_MAX || info.height > INT32_MAX)
+  if (info.width == 0 || info.height == 0 || info.width > INT32_MAX || info.height > INT32_MAX ||
+      static_cast<uint32_t>(info.samples) * info.bits > kMaxPixelBits)
     return kStatusInvalidFile;
   const gCStatus begun =
       sink.Begin(static_cast<int32_t>(info.width), static_cast<int32_t>(info.height));

@@ -325,4 +325,26 @@ TEST_F(PngTiffLayoutTest, AlphaDeclaredBeyondTheSamplesStaysInsideTheRows) {
   }
 }
 
+TEST_F(PngTiffLayoutTest, PixelsWiderThanEightWideSamplesAreRefused) {
+  // Eight 16-bit samples still load, the colour from the first three.
+  Bytes eight;
+  for (uint8_t i = 0; i < 8; ++i) eight.insert(eight.end(), {0, static_cast<uint8_t>(0x10 * i)});
+  EXPECT_EQ(As32(Tiff({Page(1, 1, 16, 8, 2, {eight})})), std::vector<uint32_t>{0xFF001020u});
+  // One sample more, or many narrow ones, would only have libtiff clear strips many times the
+  // image's size: damaged, before the image is touched.
+  struct Case {
+    const char* name;
+    uint32_t bits, samples;
+  } cases[] = {{"nine 16-bit samples", 16, 9}, {"200 8-bit samples", 8, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file =
+        Tiff({Page(2, 1, c.bits, c.samples, 2, {Bytes(c.bits / 8 * c.samples * 2, 7)})});
+    EXPECT_EQ(Detect(file), DecoderId(u"TIFF"));
+    CImage image(3, 3);
+    EXPECT_EQ(Load(file, image), kStatusInvalidFile);
+    EXPECT_EQ(image.GetWidth(), 3);
+  }
+}
+
 }  // namespace
