@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/image/BlendModes.h"
+#include "framework/image/BlendSpanKernels.h"
 
 namespace {
 
@@ -81,6 +82,30 @@ void BM_BlendSpan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
 }
 
+// Plain over held to one vector level, so that the narrower kernels are measured on processors
+// that have wider ones. 1920 is a multiple of every vector width, so no row has a tail.
+// args: vector level (1 SSE2, 2 AVX2), destination kind.
+void BM_BlendOverAt(benchmark::State& state) {
+  const auto level = static_cast<BlendVectorLevel>(state.range(0));
+  if (level > BlendVectorLevelSupported()) {
+    state.SkipWithError("vector level not supported here");
+    return;
+  }
+  const Frame& f = TestFrame();
+  const std::vector<uint32_t>& pristine = Target(f, state.range(1));
+  std::vector<uint32_t> dst(pristine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(dst.data(), pristine.data(), kPixels * 4);
+    state.ResumeTiming();
+    for (int y = 0; y < kHeight; ++y)
+      BlendSpanVectorAt(level, 0, dst.data() + static_cast<size_t>(y) * kWidth,
+                        f.source.data() + static_cast<size_t>(y) * kWidth, kWidth);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
+}
+
 #ifdef KOLVANE_HAVE_PIXMAN
 // args: pixman operator, destination kind.
 void BM_PixmanComposite(benchmark::State& state) {
@@ -112,6 +137,12 @@ void BM_PixmanComposite(benchmark::State& state) {
 BENCHMARK(BM_BlendSpan)
     ->ArgNames({"mode", "partialDst"})
     ->ArgsProduct({{0, 5, 7, 19}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendOverAt)
+    ->ArgNames({"level", "partialDst"})
+    ->ArgsProduct({{static_cast<int64_t>(BlendVectorLevel::kSse2),
+                    static_cast<int64_t>(BlendVectorLevel::kAvx2)},
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond);
 #ifdef KOLVANE_HAVE_PIXMAN
 BENCHMARK(BM_PixmanComposite)
