@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "framework/image/BlendModes.h"
-#include "framework/image/BlendSpanKernels.h"
+#include "framework/image/ops/BlendModes.h"
+#include "framework/image/ops/detail/BlendSpanKernels.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "framework/core/WorkerJob.h"
-#include "framework/image/Blur.h"
-#include "framework/image/CGaussianPyramid.h"
+#include "framework/image/ops/Blur.h"
+#include "framework/image/ops/CGaussianPyramid.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "platform/WorkerPool.h"

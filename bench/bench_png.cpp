@@ -9,9 +9,9 @@
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
-#include "framework/image/CodecPng.h"
-#include "framework/image/ImageCodecRegistry.h"
-#include "framework/image/ImageFiles.h"
+#include "framework/image/codecs/detail/CodecPng.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageDraw.h"
-#include "framework/image/Resample.h"
+#include "framework/image/ops/ImageDraw.h"
+#include "framework/image/ops/Resample.h"
 #include "platform/WorkerPool.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ImageCodecs.h"
-#include "framework/image/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
 
 namespace fuzzimage {
 

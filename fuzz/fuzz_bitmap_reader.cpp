@@ -11,8 +11,8 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageCodecRegistry.h"
-#include "framework/image/ImageFiles.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/ClipboardImage.h"
 
 namespace {

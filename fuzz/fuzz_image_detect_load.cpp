@@ -11,9 +11,9 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageCodec.h"
-#include "framework/image/ImageCodecRegistry.h"
-#include "framework/image/ImageFiles.h"
+#include "framework/image/codecs/ImageCodec.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 
 namespace {
 

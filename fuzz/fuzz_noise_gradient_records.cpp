@@ -9,8 +9,8 @@
 #include "FuzzSeeds.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
-#include "framework/image/CGradient.h"
-#include "framework/image/CNoise.h"
+#include "framework/image/ops/CGradient.h"
+#include "framework/image/ops/CNoise.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageFiles.h"
-#include "framework/image/gCKVPtgIO.h"
+#include "framework/image/codecs/ImageFiles.h"
+#include "framework/image/codecs/gCKVPtgIO.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "FuzzSeeds.h"
 #include "framework/core/gCMemFile.h"
-#include "framework/image/PsdEngineData.h"
-#include "framework/image/PsdTextLayer.h"
+#include "framework/image/psd/PsdEngineData.h"
+#include "framework/image/psd/PsdTextLayer.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/PsdBytes.h"
-#include "framework/image/PsdIO.h"
-#include "framework/image/PsdLayers.h"
-#include "framework/image/PsdTextLayer.h"
+#include "framework/image/psd/detail/PsdBytes.h"
+#include "framework/image/psd/PsdIO.h"
+#include "framework/image/psd/PsdLayers.h"
+#include "framework/image/psd/PsdTextLayer.h"
 
 namespace {
 

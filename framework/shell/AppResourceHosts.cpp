@@ -5,7 +5,7 @@
 #include "framework/core/gCStream.h"
 #include "framework/core/gCString.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageFiles.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
 #include "framework/shell/ResourceBlock.h"

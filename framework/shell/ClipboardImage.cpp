@@ -8,7 +8,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageFiles.h"
+#include "framework/image/codecs/ImageFiles.h"
 
 namespace {
 

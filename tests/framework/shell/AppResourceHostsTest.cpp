@@ -11,15 +11,15 @@
 #include "ShellFixture.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMessageBox.h"
-#include "framework/image/CGradient.h"
+#include "framework/image/ops/CGradient.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageCodecRegistry.h"
-#include "framework/image/ImageFiles.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/image/ImageResourceLoader.h"
 #include "framework/image/ResourceBlockHost.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
-#include "tests/framework/image/ImageFixtures.h"
+#include "support/ImageFixtures.h"
 
 namespace shelltest {
 namespace {

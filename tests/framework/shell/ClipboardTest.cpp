@@ -6,7 +6,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/AppClipboard.h"
 #include "framework/shell/ClipboardImage.h"
 #include "platform/Clipboard.h"

@@ -5,7 +5,7 @@
 #include "framework/core/ImageCodecs.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/AppClipboard.h"
 #include "platform/Backend.h"
 
