@@ -15,23 +15,18 @@ bool InUnit(double v) {
   return f >= 0.0f && f <= 1.0f;
 }
 
-// Corners and rectangle that a mapping can use at all: finite, a source rectangle with room,
-// and a quadrilateral with area.
+// Corners and rectangle that a mapping can use at all: finite corners and a finite source
+// rectangle with room. Quadrilaterals without area, crossed or not convex are still mapped by
+// the formulas; a point that then has no image fails the range test or comes out not finite.
 bool Mappable(const FPoint corners[4], const FRect& source) {
   for (int i = 0; i < 4; ++i)
     if (!Finite(corners[i])) return false;
   const float w = source.right - source.left, h = source.bottom - source.top;
-  if (!std::isfinite(source.left) || !std::isfinite(source.top) || !std::isfinite(w) ||
-      !std::isfinite(h) || !(w > 0.0f) || !(h > 0.0f))
-    return false;
-  double area = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    const FPoint& a = corners[i];
-    const FPoint& b = corners[(i + 1) % 4];
-    area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-  }
-  return std::isfinite(area) && area != 0.0;
+  return std::isfinite(source.left) && std::isfinite(source.top) && std::isfinite(w) &&
+         std::isfinite(h) && w > 0.0f && h > 0.0f;
 }
+
+FPoint FiniteOrNoImage(const FPoint& p) { return Finite(p) ? p : kNoImage; }
 
 FPoint ToSource(double u, double v, const FPoint& size, const FPoint& origin) {
   return {static_cast<float>(u * size.x + origin.x), static_cast<float>(v * size.y + origin.y)};
@@ -58,7 +53,7 @@ FPoint CBilinear::MapFromSquare(const FPoint& p) const {
   const float u = (p.x - origin_.x) / size_.x, v = (p.y - origin_.y) / size_.y;
   const FPoint top = FPointAdd(FPointScale(corners_[0], 1.0f - u), FPointScale(corners_[1], u));
   const FPoint bottom = FPointAdd(FPointScale(corners_[3], 1.0f - u), FPointScale(corners_[2], u));
-  return FPointAdd(FPointScale(top, 1.0f - v), FPointScale(bottom, v));
+  return FiniteOrNoImage(FPointAdd(FPointScale(top, 1.0f - v), FPointScale(bottom, v)));
 }
 
 FPoint CBilinear::MapToSquare(const FPoint& p) const {
@@ -97,8 +92,8 @@ CPerspective::CPerspective(const FPoint corners[4], const FRect& source) {
   basis_[2] = e1.y;
   basis_[3] = e3.y;
   const float det = basis_[0] * basis_[3] - basis_[1] * basis_[2];
-  // A singular basis (first and last edges parallel) stays uninverted; the mapping is then
-  // marked unusable below.
+  // A singular basis (first and last edges parallel) stays uninverted, and the mapping is
+  // marked unusable: it has no meaning then.
   if (det != 0.0f) {
     inverseBasis_[0] = basis_[3] / det;
     inverseBasis_[1] = -basis_[1] / det;
@@ -115,9 +110,7 @@ CPerspective::CPerspective(const FPoint corners[4], const FRect& source) {
   coeff_[1] = (1.0f - t.x) * f;
   coeff_[2] = t.x * f;
   coeff_[3] = t.y * f;
-  // Only a convex quadrilateral keeps the projective denominator positive over the square.
-  valid_ = Mappable(corners, source) && det != 0.0f && t.x > 0.0f && t.y > 0.0f &&
-           t.x + t.y > 1.0f && Finite(warp_) && std::isfinite(f);
+  valid_ = Mappable(corners, source) && det != 0.0f;
 }
 
 FPoint CPerspective::MapToSquare(const FPoint& p) const {
@@ -137,9 +130,9 @@ FPoint CPerspective::MapFromSquare(const FPoint& p) const {
   const float hx = coeff_[2] * u, hy = coeff_[3] * v;
   const FPoint h{basis_[0] * hx + basis_[1] * hy, basis_[2] * hx + basis_[3] * hy};
   const float den = coeff_[0] * u + coeff_[1] * v + 1.0f;
-  // Beyond the horizon of the projection a point has no image.
-  if (!(den > 0.0f)) return kNoImage;
-  return {corner0_.x + h.x / den, corner0_.y + h.y / den};
+  // On the horizon of the projection (a zero denominator) a point has no image. A quadrilateral
+  // that is not convex has its horizon inside the square, and its corners still map exactly.
+  return FiniteOrNoImage({corner0_.x + h.x / den, corner0_.y + h.y / den});
 }
 
 }  // namespace CDistortion

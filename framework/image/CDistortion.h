@@ -17,9 +17,9 @@ class CDistortionBase {
   virtual FPoint MapToSquare(const FPoint& p) const = 0;
   // Point in the source rectangle -> point in the quadrilateral.
   virtual FPoint MapFromSquare(const FPoint& p) const = 0;
-  // A quadrilateral or rectangle that cannot be mapped (corners not finite, an empty source
-  // rectangle, a quadrilateral without area, or for the perspective mapping one that is not
-  // convex) is kept but marked: both mappings then answer kNoImage.
+  // A quadrilateral or rectangle that cannot be mapped (corners not finite, an empty or not
+  // finite source rectangle, or for the perspective mapping first and last edges parallel) is
+  // kept but marked: both mappings then answer kNoImage.
   bool IsValid() const { return valid_; }
 
  protected:

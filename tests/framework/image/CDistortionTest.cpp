@@ -100,32 +100,34 @@ TEST(CDistortionTest, ParallelogramTakesTheLinearRoot) {
   EXPECT_NEAR(p.y, 0.5f, 1e-6f);
 }
 
-TEST(CDistortionTest, DegenerateQuadrilateralsAreMarkedInvalid) {
+TEST(CDistortionTest, AwkwardQuadrilateralsMapByTheFormulas) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* name;
     FPoint corners[4];
     FRect source;
-    bool bilinearValid;
+    bool bilinearValid, perspectiveValid;
   };
   const Case cases[] = {
-      {"one point", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, {0, 0, 10, 10}, false},
-      {"on a line", {{0, 0}, {10, 0}, {20, 0}, {30, 0}}, {0, 0, 10, 10}, false},
-      {"corner not finite", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, {0, 0, 10, 10}, false},
-      {"corner infinite", {{0, 0}, {10, 0}, {inf, 10}, {0, 10}}, {0, 0, 10, 10}, false},
-      {"empty source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {3, 3, 3, 9}, false},
-      {"inverted source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 9, 10, 3}, false},
-      {"source not finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 0, nan, 10}, false},
+      {"one point", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, {0, 0, 10, 10}, true, false},
+      {"on a line", {{0, 0}, {10, 0}, {20, 0}, {30, 0}}, {0, 0, 10, 10}, true, false},
+      {"corner not finite", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, {0, 0, 10, 10}, false, false},
+      {"corner infinite", {{0, 0}, {10, 0}, {inf, 10}, {0, 10}}, {0, 0, 10, 10}, false, false},
+      {"empty source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {3, 3, 3, 9}, false, false},
+      {"inverted source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 9, 10, 3}, false, false},
+      {"source not finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 0, nan, 10}, false, false},
       // Area, but the first and last edges parallel: no projective basis.
       {"parallel first and last edges",
        {{0, 0}, {10, 0}, {10, 10}, {-10, 0}},
        {0, 0, 10, 10},
-       true},
-      // Non-convex: a projective map would cross its horizon inside the square.
-      {"dart", {{0, 0}, {10, 0}, {2, 2}, {0, 10}}, {0, 0, 10, 10}, true},
-      {"bow tie", {{0, 0}, {10, 0}, {0, 10}, {12, 8}}, {0, 0, 10, 10}, true},
-      {"balanced bow tie", {{0, 0}, {10, 0}, {0, 10}, {10, 10}}, {0, 0, 10, 10}, false},
+       true,
+       false},
+      // Not convex: the projective horizon crosses the square, yet the corners map exactly.
+      {"dart", {{0, 0}, {10, 0}, {2, 2}, {0, 10}}, {0, 0, 10, 10}, true, true},
+      {"bow tie", {{0, 0}, {10, 0}, {0, 10}, {12, 8}}, {0, 0, 10, 10}, true, true},
+      // Crossed with zero signed area.
+      {"balanced bow tie", {{0, 0}, {10, 0}, {0, 10}, {10, 10}}, {0, 0, 10, 10}, true, true},
   };
   std::mt19937 rng(5);
   for (const Case& c : cases) {
@@ -133,7 +135,7 @@ TEST(CDistortionTest, DegenerateQuadrilateralsAreMarkedInvalid) {
     const CBilinear bilinear(c.corners, c.source);
     const CPerspective perspective(c.corners, c.source);
     EXPECT_EQ(bilinear.IsValid(), c.bilinearValid);
-    EXPECT_FALSE(perspective.IsValid());
+    EXPECT_EQ(perspective.IsValid(), c.perspectiveValid);
     for (const CDistortionBase* map : {static_cast<const CDistortionBase*>(&bilinear),
                                        static_cast<const CDistortionBase*>(&perspective)}) {
       if (!map->IsValid()) {
@@ -141,7 +143,17 @@ TEST(CDistortionTest, DegenerateQuadrilateralsAreMarkedInvalid) {
         EXPECT_EQ(map->MapFromSquare(FPoint{5, 5}), kNoImage);
         continue;
       }
-      // A valid but awkward bilinear quadrilateral still answers finite points or the marker.
+      // The source corners go to P0..P3.
+      const FPoint sourceCorners[4] = {{c.source.left, c.source.top},
+                                       {c.source.right, c.source.top},
+                                       {c.source.right, c.source.bottom},
+                                       {c.source.left, c.source.bottom}};
+      for (int i = 0; i < 4; ++i) {
+        const FPoint to = map->MapFromSquare(sourceCorners[i]);
+        EXPECT_NEAR(to.x, c.corners[i].x, 1e-3f) << i;
+        EXPECT_NEAR(to.y, c.corners[i].y, 1e-3f) << i;
+      }
+      // Elsewhere: finite points or the marker.
       for (int n = 0; n < 300; ++n) {
         const FPoint p{static_cast<float>(rng() % 3000) / 100.0f - 10.0f,
                        static_cast<float>(rng() % 3000) / 100.0f - 10.0f};
@@ -151,6 +163,20 @@ TEST(CDistortionTest, DegenerateQuadrilateralsAreMarkedInvalid) {
       }
     }
   }
+  // The balanced bow tie by the bilinear polynomial: the centre stays, P0 maps back to the
+  // top-left corner.
+  const FPoint bowTie[4] = {{0, 0}, {10, 0}, {0, 10}, {10, 10}};
+  const CBilinear crossed(bowTie, FRect{0, 0, 10, 10});
+  EXPECT_EQ(crossed.MapFromSquare(FPoint{5, 5}), (FPoint{5, 5}));
+  EXPECT_EQ(crossed.MapFromSquare(FPoint{0, 0}), (FPoint{0, 0}));
+  EXPECT_EQ(crossed.MapToSquare(FPoint{0, 0}), (FPoint{0, 0}));
+  // The dart's perspective corners and a point inside, where the horizon does not pass.
+  const FPoint dart[4] = {{0, 0}, {10, 0}, {2, 2}, {0, 10}};
+  const CPerspective darted(dart, FRect{0, 0, 10, 10});
+  EXPECT_EQ(darted.MapFromSquare(FPoint{0, 0}), (FPoint{0, 0}));
+  const FPoint inside = darted.MapToSquare(darted.MapFromSquare(FPoint{1, 1}));
+  EXPECT_NEAR(inside.x, 1.0f, 1e-3f);
+  EXPECT_NEAR(inside.y, 1.0f, 1e-3f);
 }
 
 TEST(CDistortionTest, PerspectiveKeepsStraightLinesStraight) {
@@ -161,8 +187,20 @@ TEST(CDistortionTest, PerspectiveKeepsStraightLinesStraight) {
   const FPoint c = map.MapFromSquare({0.9f, 0.3f});
   const float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   EXPECT_NEAR(cross, 0.0f, 1e-2f);
-  // A point beyond the horizon of the projection has no image.
-  EXPECT_EQ(map.MapFromSquare({-40.0f, -40.0f}), kNoImage);
+}
+
+TEST(CDistortionTest, PerspectiveHorizonHasNoImage) {
+  // Basis (8, 0), (0, 8) and P2 = (2, 4): t = (0.25, 0.5), f = 1 / (0.75 - 1) = -4,
+  // c0 = (1 - 0.5) * -4 = -2, so the denominator -2u + 1 is exactly 0 at u = 0.5, v = 0.
+  const FPoint corners[4] = {{0, 0}, {8, 0}, {2, 4}, {0, 8}};
+  const CPerspective map(corners, FRect{0, 0, 1, 1});
+  ASSERT_TRUE(map.IsValid());
+  EXPECT_EQ(map.MapFromSquare({0.5f, 0.0f}), kNoImage);
+  // Beside it the formula answers, on the far side of the horizon too.
+  // u = 0.25: h = (8 * -0.25, 0) over 0.5; u = 0.75: h = (8 * -0.75, 0) over -0.5.
+  EXPECT_EQ(map.MapFromSquare({0.25f, 0.0f}), (FPoint{-4, 0}));
+  EXPECT_EQ(map.MapFromSquare({0.75f, 0.0f}), (FPoint{12, 0}));
+  EXPECT_EQ(map.MapFromSquare({1.0f, 1.0f}), (FPoint{2, 4}));
 }
 
 }  // namespace
