@@ -2,6 +2,7 @@
 // recorded scripts, so they never depend on the locale and keep their exact historic form:
 // "%g" exponents have at least three digits and hexadecimal texts have eleven code units.
 #include <charconv>
+#include <cmath>
 
 #include "framework/core/PointRect.h"
 #include "framework/core/gCString.h"
@@ -25,10 +26,49 @@ int WidenExponent(char* out, int n) {
   return n;
 }
 
+// These texts round an exact decimal tie away from zero (0.125 to two places is "0.13"), where
+// to_chars rounds it to even. A float widened to a double has a finite decimal expansion, so a
+// tie shows exactly: the first digit dropped is 5 and every later one 0. Such a value is moved
+// one double step away from zero, past the tie; with a float's few bits, nothing else rounds
+// differently.
+bool TieAt(const char* end, const char* firstDropped) {
+  if (firstDropped >= end || *firstDropped != '5') return false;
+  for (const char* c = firstDropped + 1; c < end && *c != 'e'; ++c)
+    if (*c != '0') return false;
+  return true;
+}
+
+double PastTie(double value) { return std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL); }
+
+// A float's exact expansion has at most 112 significant digits and ends by the 149th place.
+constexpr int kExactDigits = 150;
+
+// The value to hand to a "%.<places>f" form.
+double TiesAwayFixed(double value, int places) {
+  if (!std::isfinite(value) || places >= kExactDigits - 1) return value;
+  char exact[kExactDigits + 48];
+  const auto r =
+      std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed, kExactDigits - 1);
+  const char* point = exact;
+  while (point < r.ptr && *point != '.') ++point;
+  return TieAt(r.ptr, point + 1 + places) ? PastTie(value) : value;
+}
+
+// The value to hand to a six-digit "%g" form: the seventh significant digit decides.
+double TiesAwayG(double value) {
+  if (!std::isfinite(value)) return value;
+  char exact[kExactDigits + 16];
+  const auto r = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::scientific,
+                               kExactDigits);
+  const char* first = exact + (exact[0] == '-' ? 1 : 0);
+  // d.ddddd: the sixth digit after the point is the seventh significant one.
+  return TieAt(r.ptr, first + 7) ? PastTie(value) : value;
+}
+
 // "%g" of a 32-bit real widened to 64 bits, in the C locale. Returns the text's length.
 int FormatG(char* out, int size, float value) {
-  auto r =
-      std::to_chars(out, out + size - 3, static_cast<double>(value), std::chars_format::general, 6);
+  auto r = std::to_chars(out, out + size - 3, TiesAwayG(static_cast<double>(value)),
+                         std::chars_format::general, 6);
   return WidenExponent(out, static_cast<int>(r.ptr - out));
 }
 
@@ -127,8 +167,9 @@ gCStatus gCString::FromFloat(float value, uint32_t decimals) {
     // A float's exact decimal expansion ends by the 149th place; more places would only be
     // zeros, so the bounded buffer stops there.
     int places = decimals > 149 ? 149 : static_cast<int>(decimals);
-    auto r = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                           std::chars_format::fixed, places);
+    auto r =
+        std::to_chars(text, text + sizeof text, TiesAwayFixed(static_cast<double>(value), places),
+                      std::chars_format::fixed, places);
     n = r.ec == std::errc() ? static_cast<int>(r.ptr - text) : 0;
   }
   text[n] = 0;

@@ -130,22 +130,96 @@ TEST(gCStringNumber, RealTextsUseThreeDigitExponents) {
   }
 }
 
-// The C library in the C locale is the reference: only the exponent's width differs.
+// Exact decimal ties round away from zero; everything else rounds to nearest.
+TEST(gCStringNumber, ExactTiesRoundAwayFromZero) {
+  struct Case {
+    float value;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{123456.5f, u"123457"},
+                        {-123456.5f, u"-123457"},
+                        {1234565.0f, u"1.23457e+006"},
+                        {1234575.0f, u"1.23458e+006"},
+                        {12345.25f, u"12345.3"},
+                        {999999.5f, u"1e+006"},
+                        {0.5f, u"0.5"},
+                        // Just past or short of a tie is no tie: 1.0000005 is not exact.
+                        {1.0000005f, u"1"},
+                        {123456.49f, u"123456"}}) {
+    EXPECT_EQ(Str(gCString::FromReal(c.value)), c.text) << c.value;
+  }
+}
+
+// The value a "%g" or "%.<n>f" text of the C library would show if its exact ties went away
+// from zero: printf here rounds them to even, so a tie (seen in the exact expansion) is
+// formatted from the next double away from zero instead.
+std::string TiesAwayReference(const char* format, double value, int dropped) {
+  char exact[400];
+  std::snprintf(exact, sizeof exact, dropped < 0 ? "%.*f" : "%.*e", dropped < 0 ? 160 : 200, value);
+  const std::string text = exact;
+  size_t at = text.find('.');
+  bool tie = false;
+  if (std::isfinite(value) && at != std::string::npos) {
+    at += dropped < 0 ? static_cast<size_t>(-dropped) : static_cast<size_t>(dropped);
+    tie = text[at] == '5';
+    for (size_t i = at + 1; tie && i < text.size() && text[i] != 'e'; ++i) tie = text[i] == '0';
+  }
+  if (tie) value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+  char out[400];
+  std::snprintf(out, sizeof out, format, value);
+  return out;
+}
+
+// Random bit patterns rarely land on a tie; these do: halves of six-digit numbers and quarters
+// of five-digit ones (seven significant digits, the last a 5), seven-digit integers ending in
+// 5, and tenths and hundredths that are exact.
+float TieCandidate(std::mt19937& random) {
+  const uint32_t pick = static_cast<uint32_t>(random());
+  const float sign = (pick & 1) ? -1.0f : 1.0f;
+  switch ((pick >> 1) % 5) {
+    case 0:
+      return sign * static_cast<float>(100000 + random() % 900000) * 0.5f;
+    case 1:
+      return sign * static_cast<float>(40000 + random() % 360000) * 0.25f;
+    case 2:
+      return sign * static_cast<float>((100000 + random() % 900000) * 10 + 5);
+    case 3:
+      return sign * static_cast<float>(random() % 4096) * 0.125f;
+    default:
+      return sign * static_cast<float>(random() % 1024) * 0.0625f;
+  }
+}
+
+// The C library in the C locale is the reference: apart from the ties, only the exponent's
+// width differs.
 TEST(gCStringNumber, RealTextsMatchTheCLibraryForManyValues) {
   ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   std::mt19937 random(11);
+  int ties = 0;
   for (int i = 0; i < 50000; ++i) {
     uint32_t bits = static_cast<uint32_t>(random());
     float value;
     std::memcpy(&value, &bits, sizeof value);
     if (i < 3) value = (i == 0) ? INFINITY : (i == 1 ? -INFINITY : NAN);
-    char reference[64];
-    std::snprintf(reference, sizeof reference, "%g", static_cast<double>(value));
-    std::string want = reference;
+    if (i % 4 == 3) value = TieCandidate(random);
+    std::string want = TiesAwayReference("%g", static_cast<double>(value), 6);
+    char plain[64];
+    std::snprintf(plain, sizeof plain, "%g", static_cast<double>(value));
+    ties += want != plain;
     size_t e = want.find('e');
     if (e != std::string::npos && want.size() - (e + 2) < 3) want.insert(e + 2, "0");
-    ASSERT_EQ(Narrow(gCString::FromReal(value)), want) << bits;
+    ASSERT_EQ(Narrow(gCString::FromReal(value)), want) << value;
+    // The forms with one and two decimals that callers ask for.
+    for (int places : {1, 2}) {
+      gCString fixed;
+      ASSERT_EQ(fixed.FromFloat(value, static_cast<uint32_t>(places)), 0u);
+      ASSERT_EQ(Narrow(fixed), TiesAwayReference(places == 1 ? "%.1f" : "%.2f",
+                                                 static_cast<double>(value), -(places + 1)))
+          << value << " to " << places;
+    }
   }
+  // The candidates did reach ties where rounding to even differs.
+  EXPECT_GT(ties, 1000);
 }
 
 TEST(gCStringNumber, FromFloatWithDecimals) {
@@ -156,8 +230,16 @@ TEST(gCStringNumber, FromFloatWithDecimals) {
   };
   for (const Case& c : {Case{1.5f, 2, "1.50"},
                         {1.5f, 0xFFFFFFFF, "1.5"},
-                        {2.5f, 0, "2"},  // the exact half rounds to even, as printf does
-                        {0.125f, 2, "0.12"},
+                        // Exact ties go away from zero.
+                        {2.5f, 0, "3"},
+                        {0.25f, 1, "0.3"},
+                        {0.125f, 2, "0.13"},
+                        {-0.125f, 2, "-0.13"},
+                        {0.625f, 2, "0.63"},
+                        {3.5f, 0, "4"},
+                        {0.1f, 0, "0"},
+                        {0.35f, 1, "0.3"},  // 0.3499999940...: no tie
+                        {1.0f / 3.0f, 2, "0.33"},
                         {-3.14159f, 1, "-3.1"},
                         {1e6f, 0xFFFFFFFF, "1e+006"},
                         {0.1f, 20, "0.10000000149011611938"}}) {
