@@ -46,7 +46,12 @@ gCStatus ChunkWalker::Next(ChunkHeader* header) {
     done_ = true;
     return 0;
   }
-  if (end - position < kChunkHeaderSize) return Fail(kStatusInvalidFile);
+  if (end - position < kChunkHeaderSize) {
+    // Past the stream's end the header's typed read fails; a container too short for one more
+    // header is damage.
+    return Fail(streamLength_ - position < kChunkHeaderSize ? kStatusReadWrite
+                                                            : kStatusInvalidFile);
+  }
   ChunkHeader read;
   const gCStatus status = ReadChunkHeader(stream_, &read);
   if (status) return Fail(status);

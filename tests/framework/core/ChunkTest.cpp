@@ -274,6 +274,7 @@ std::vector<WalkCase> WalkCases() {
        {kTagGroup},
        {},
        17},
+      // A tail too short for a header: its read fails.
       {"HeaderCutShort",
        [](gCStream* s) {
          WriteChunkInt32(s, kTagValue, 4);
@@ -281,7 +282,23 @@ std::vector<WalkCase> WalkCases() {
        },
        {kTagValue},
        {4},
-       17},
+       16},
+      {"OneByteTail",
+       [](gCStream* s) {
+         WriteChunkInt32(s, kTagValue, 4);
+         s->WriteBytes("\x01", 1);
+       },
+       {kTagValue},
+       {4},
+       16},
+      {"ElevenByteTail",
+       [](gCStream* s) {
+         Bytes tail(11, 0x22);
+         s->WriteBytes(tail.data(), tail.size());
+       },
+       {},
+       {},
+       16},
       {"HeaderCutShortInsideAGroup",
        [](gCStream* s) {
          Header(s, kTagGroup, 20);
