@@ -101,8 +101,7 @@ int32_t gCStringTable::FindId(uint32_t id) const {
 }
 
 int32_t gCStringTable::FindName(const gCString& name) const {
-  // An empty name names nothing: unnamed entries never stand for one another.
-  if (!keepNames_ || name.IsEmpty()) return -1;
+  if (!keepNames_) return -1;
   for (int32_t i = 0; i < names_.Count(); ++i) {
     if (names_[i] == name) return i;
   }
@@ -111,7 +110,9 @@ int32_t gCStringTable::FindName(const gCString& name) const {
 
 int32_t gCStringTable::FindExisting(uint32_t id, const gCString& name) const {
   const int32_t byId = FindId(id);
-  const int32_t byName = FindName(name);
+  // While loading, an empty name names nothing: otherwise every unnamed entry would replace
+  // the first unnamed one, and a table that keeps names would lose all but one of them.
+  const int32_t byName = name.IsEmpty() ? -1 : FindName(name);
   if (byId < 0) return byName;
   return byName < 0 || byId < byName ? byId : byName;
 }
@@ -185,7 +186,7 @@ gCStatus gCStringTable::SetString(uint32_t id, const gCString& text) {
 void gCStringTable::FindInFile(gCString* out, gCStream* file, const gCString& name, uint32_t part) {
   if (!out) return;
   SetMissing(out);
-  if (!file || name.IsEmpty() || file->Rewind() != 0) return;
+  if (!file || file->Rewind() != 0) return;
   const uint64_t length = LengthOf(file);
   gCString recordName;
   gCString text;

@@ -81,8 +81,11 @@ TEST(gCStringTableTest, UnnamedEntriesNeverStandForOneAnother) {
   EXPECT_EQ(Units(out), kMissing);
   table->GetWholeStringByName(&out, Text("shared"));
   EXPECT_EQ(Units(out), u"four");
+  // Looking up by name matches exactly: an empty name finds the first unnamed entry.
   table->GetStringByName(&out, gCString(), 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), u"one");
+  table->GetWholeStringByName(&out, gCString());
+  EXPECT_EQ(Units(out), u"one");
 
   gCStringTable kept(1);
   auto file = MemoryStream(BuildStringFile({{3, u"shared", u"three"}, {4, u"shared", u"four"}}));
@@ -156,7 +159,7 @@ TEST(gCStringTableTest, FindInFileReadsRecordsThroughAFileStream) {
   gCStringTable::FindInFile(&out, file.get(), Text("third"), 0);
   EXPECT_EQ(Units(out), kMissing);
   gCStringTable::FindInFile(&out, file.get(), gCString(), 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), u"unnamed");
   gCFile closed;
   gCStringTable::FindInFile(&out, &closed, Text("first"), 0);
   EXPECT_EQ(Units(out), kMissing);
