@@ -66,7 +66,7 @@ const std::vector<uint32_t>& Target(const Frame& f, int64_t partial) {
 // args: widget blend mode, destination kind (0 opaque, 1 partial alpha).
 void BM_BlendSpan(benchmark::State& state) {
   const Frame& f = TestFrame();
-  const uint32_t mode = static_cast<uint32_t>(state.range(0));
+  const auto mode = static_cast<BlendMode>(state.range(0));
   const std::vector<uint32_t>& pristine = Target(f, state.range(1));
   std::vector<uint32_t> dst(pristine);
   BlendContext context;
@@ -99,7 +99,7 @@ void BM_BlendOverAt(benchmark::State& state) {
     std::memcpy(dst.data(), pristine.data(), kPixels * 4);
     state.ResumeTiming();
     for (int y = 0; y < kHeight; ++y)
-      BlendSpanVectorAt(level, 0, dst.data() + static_cast<size_t>(y) * kWidth,
+      BlendSpanVectorAt(level, BlendMode::kNormal, dst.data() + static_cast<size_t>(y) * kWidth,
                         f.source.data() + static_cast<size_t>(y) * kWidth, kWidth);
     benchmark::DoNotOptimize(dst.data());
   }

@@ -112,12 +112,32 @@ void ColourOverAlpha(uint32_t& destination, uint32_t alpha, uint32_t colour) {
   destination = ColourOver(destination, (colour & 0x00FFFFFFu) | alpha << 24);
 }
 
+namespace {
+// An integer hash that sends 0 to 0 and scatters every other input, so that neighbouring
+// positions seed unrelated generator words.
+uint32_t Scatter(uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7FEB352Du;
+  v ^= v >> 15;
+  v *= 0x846CA68Bu;
+  v ^= v >> 16;
+  return v;
+}
+}  // namespace
+
+uint32_t DissolveByteAt(int32_t x, int32_t y) {
+  const uint32_t column = static_cast<uint32_t>(x), row = static_cast<uint32_t>(y);
+  uint32_t wx = Scatter(column ^ Scatter(row));
+  uint32_t wy = Scatter(Scatter(column) ^ row * 0x9E3779B9u);
+  wx = (wx >> 16) + 214013u + (wx & 0xFFFFu) * 36969u;
+  wy = (wy >> 16) + 2654435769u + (wy & 0xFFFFu) * 18000u;
+  return (wx ^ wy) & 255u;
+}
+
 uint32_t NextDissolveByte(BlendContext& context) {
-  uint32_t& x = context.dissolveX;
-  uint32_t& y = context.dissolveY;
-  x = (x >> 16) + 214013u + (x & 0xFFFFu) * 36969u;
-  y = (y >> 16) + 2654435769u + (y & 0xFFFFu) * 18000u;
-  return (x ^ y) & 255u;
+  const uint32_t n = DissolveByteAt(context.x, context.y);
+  context.x = static_cast<int32_t>(static_cast<uint32_t>(context.x) + 1u);
+  return n;
 }
 
 uint32_t PixelBlendNormal(uint32_t s, uint32_t d, BlendContext&) { return ColourOver(d, s); }
@@ -305,7 +325,7 @@ uint32_t PixelBlendLabColour(uint32_t s, uint32_t d, BlendContext&) {
   return MoveTowards(d, colour, OverWeight(a));
 }
 
-BlendFunction GetBlendFunction(uint32_t mode) {
+BlendFunction GetBlendFunction(BlendMode mode) {
   static constexpr BlendFunction kTable[kBlendModeCount] = {
       PixelBlendNormal,
       PixelBlendBehind,
@@ -336,5 +356,6 @@ BlendFunction GetBlendFunction(uint32_t mode) {
       PixelBlendBrightness,
       PixelBlendLabColour,
   };
-  return mode < kBlendModeCount ? kTable[mode] : nullptr;
+  const uint32_t index = static_cast<uint32_t>(mode);
+  return index < kBlendModeCount ? kTable[index] : nullptr;
 }

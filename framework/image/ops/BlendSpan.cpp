@@ -117,7 +117,7 @@ bool Overlapping(const uint32_t* destination, const uint32_t* source, size_t n) 
 
 }  // namespace
 
-gCStatus BlendSpanPortable(uint32_t mode, uint32_t* destination, const uint32_t* source, size_t n,
+gCStatus BlendSpanPortable(BlendMode mode, uint32_t* destination, const uint32_t* source, size_t n,
                            BlendContext& context) {
   const BlendFunction fn = GetBlendFunction(mode);
   if (!fn) return kStatusBadParameter;
@@ -126,43 +126,43 @@ gCStatus BlendSpanPortable(uint32_t mode, uint32_t* destination, const uint32_t*
     return kStatusOk;
   }
   switch (mode) {
-    case 0:
+    case BlendMode::kNormal:
       SpanNormal(destination, source, n);
       break;
-    case 5:
+    case BlendMode::kMultiply:
       SpanMixedKeep<blend_ops::Multiply>(destination, source, n);
       break;
-    case 7:
+    case BlendMode::kScreen:
       SpanMixedKeep<blend_ops::Screen>(destination, source, n);
       break;
-    case 9:
+    case BlendMode::kLighten:
       SpanMixedKeep<blend_ops::Lighten>(destination, source, n);
       break;
-    case 10:
+    case BlendMode::kDarken:
       SpanMixedKeep<blend_ops::Darken>(destination, source, n);
       break;
-    case 14:
+    case BlendMode::kHardLight:
       SpanMixedKeep<blend_ops::HardLight>(destination, source, n);
       break;
-    case 15:
+    case BlendMode::kOverlayPlain:
       SpanMixedKeep<blend_ops::OverlayPlain>(destination, source, n);
       break;
-    case 16:
+    case BlendMode::kHardLightPlain:
       SpanMixedKeep<blend_ops::HardLightPlain>(destination, source, n);
       break;
-    case 19:
+    case BlendMode::kOverlay:
       SpanMixedKeep<blend_ops::Overlay>(destination, source, n);
       break;
-    case 20:
+    case BlendMode::kDifference:
       SpanMixedKeep<blend_ops::Difference>(destination, source, n);
       break;
-    case 21:
+    case BlendMode::kInverseDifference:
       SpanMixedKeep<blend_ops::InverseDifference>(destination, source, n);
       break;
-    case 22:
+    case BlendMode::kNegativeDifference:
       SpanMixedKeep<blend_ops::NegativeDifference>(destination, source, n);
       break;
-    case 23:
+    case BlendMode::kInverseNegativeDifference:
       SpanMixedKeep<blend_ops::InverseNegativeDifference>(destination, source, n);
       break;
     default:
@@ -172,9 +172,9 @@ gCStatus BlendSpanPortable(uint32_t mode, uint32_t* destination, const uint32_t*
   return kStatusOk;
 }
 
-gCStatus BlendSpan(uint32_t mode, uint32_t* destination, const uint32_t* source, size_t n,
+gCStatus BlendSpan(BlendMode mode, uint32_t* destination, const uint32_t* source, size_t n,
                    BlendContext& context) {
-  if (mode >= kBlendModeCount) return kStatusBadParameter;
+  if (static_cast<uint32_t>(mode) >= kBlendModeCount) return kStatusBadParameter;
   size_t done = 0;
   if (!Overlapping(destination, source, n)) done = BlendSpanVector(mode, destination, source, n);
   return BlendSpanPortable(mode, destination + done, source + done, n - done, context);

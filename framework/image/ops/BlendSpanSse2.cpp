@@ -2,6 +2,7 @@
 // and i386 with -msse2) have SSE2; elsewhere this file offers nothing and the portable loops do
 // all the work. Plain over goes to its AVX2 build where the processor has it. Results equal the
 // per-pixel functions bit for bit.
+#include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/detail/BlendSpanKernels.h"
 
 #if defined(__SSE2__)
@@ -130,19 +131,19 @@ BlendVectorLevel BlendVectorLevelSupported() {
   return BlendAvx2Available() ? BlendVectorLevel::kAvx2 : BlendVectorLevel::kSse2;
 }
 
-size_t BlendSpanVectorAt(BlendVectorLevel level, uint32_t mode, uint32_t* destination,
+size_t BlendSpanVectorAt(BlendVectorLevel level, BlendMode mode, uint32_t* destination,
                          const uint32_t* source, size_t n) {
   if (level == BlendVectorLevel::kPortable) return 0;
   switch (mode) {
-    case 0:
+    case BlendMode::kNormal:
       if (level == BlendVectorLevel::kAvx2 && BlendAvx2Available())
         return BlendOverAvx2(destination, source, n);
       return OverKernel<Sse2Lanes>(destination, source, n);
-    case 5:
+    case BlendMode::kMultiply:
       return SeparableKernel<MultiplyLanes>(destination, source, n);
-    case 7:
+    case BlendMode::kScreen:
       return SeparableKernel<ScreenLanes>(destination, source, n);
-    case 19:
+    case BlendMode::kOverlay:
       return SeparableKernel<OverlayLanes>(destination, source, n);
     default:
       return 0;
@@ -153,12 +154,12 @@ size_t BlendSpanVectorAt(BlendVectorLevel level, uint32_t mode, uint32_t* destin
 
 BlendVectorLevel BlendVectorLevelSupported() { return BlendVectorLevel::kPortable; }
 
-size_t BlendSpanVectorAt(BlendVectorLevel, uint32_t, uint32_t*, const uint32_t*, size_t) {
+size_t BlendSpanVectorAt(BlendVectorLevel, BlendMode, uint32_t*, const uint32_t*, size_t) {
   return 0;
 }
 
 #endif
 
-size_t BlendSpanVector(uint32_t mode, uint32_t* destination, const uint32_t* source, size_t n) {
+size_t BlendSpanVector(BlendMode mode, uint32_t* destination, const uint32_t* source, size_t n) {
   return BlendSpanVectorAt(BlendVectorLevelSupported(), mode, destination, source, n);
 }

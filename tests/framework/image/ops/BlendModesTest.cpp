@@ -1,30 +1,74 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "framework/core/ColourSpace.h"
 #include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/detail/BlendSpanKernels.h"
 
 namespace {
 
+// The mode of a stored number, as widget data gives it.
+BlendMode Mode(uint32_t number) { return static_cast<BlendMode>(number); }
+
 uint32_t Blend(uint32_t mode, uint32_t s, uint32_t d) {
   BlendContext context;
-  return GetBlendFunction(mode)(s, d, context);
+  return GetBlendFunction(Mode(mode))(s, d, context);
 }
 
 uint32_t ChannelOf(uint32_t c, int shift) { return (c >> shift) & 255u; }
 
 TEST(BlendModesTest, TableHasTwentyEightModes) {
-  for (uint32_t mode = 0; mode < 28; ++mode) EXPECT_NE(GetBlendFunction(mode), nullptr) << mode;
-  EXPECT_EQ(GetBlendFunction(28), nullptr);
-  EXPECT_EQ(GetBlendFunction(0xFFFFFFFFu), nullptr);
-  EXPECT_EQ(GetBlendFunction(5), &PixelBlendMultiply);
-  EXPECT_EQ(GetBlendFunction(27), &PixelBlendLabColour);
+  for (uint32_t mode = 0; mode < 28; ++mode)
+    EXPECT_NE(GetBlendFunction(Mode(mode)), nullptr) << mode;
+  EXPECT_EQ(GetBlendFunction(Mode(28)), nullptr);
+  EXPECT_EQ(GetBlendFunction(Mode(0xFFFFFFFFu)), nullptr);
   BlendContext context;
   uint32_t pixel = 0;
-  EXPECT_EQ(BlendSpan(28, &pixel, &pixel, 1, context), 6u);
+  EXPECT_EQ(BlendSpan(Mode(28), &pixel, &pixel, 1, context), 6u);
+  // The stored numbers of the modes, each with its function.
+  const struct {
+    BlendMode mode;
+    uint32_t number;
+    BlendFunction function;
+  } numbering[] = {
+      {BlendMode::kNormal, 0, PixelBlendNormal},
+      {BlendMode::kBehind, 1, PixelBlendBehind},
+      {BlendMode::kAtop, 2, PixelBlendAtop},
+      {BlendMode::kReplace, 3, PixelBlendReplace},
+      {BlendMode::kDissolve, 4, PixelBlendDissolve},
+      {BlendMode::kMultiply, 5, PixelBlendMultiply},
+      {BlendMode::kMultiplyDouble, 6, PixelBlendMultiplyDouble},
+      {BlendMode::kScreen, 7, PixelBlendScreen},
+      {BlendMode::kScreenDouble, 8, PixelBlendScreenDouble},
+      {BlendMode::kLighten, 9, PixelBlendLighten},
+      {BlendMode::kDarken, 10, PixelBlendDarken},
+      {BlendMode::kColourDodge, 11, PixelBlendColourDodge},
+      {BlendMode::kColourBurn, 12, PixelBlendColourBurn},
+      {BlendMode::kSoftLight, 13, PixelBlendSoftLight},
+      {BlendMode::kHardLight, 14, PixelBlendHardLight},
+      {BlendMode::kOverlayPlain, 15, PixelBlendOverlayPlain},
+      {BlendMode::kHardLightPlain, 16, PixelBlendHardLightPlain},
+      {BlendMode::kExtrapolate, 17, PixelBlendExtrapolate},
+      {BlendMode::kMixDouble, 18, PixelBlendMixDouble},
+      {BlendMode::kOverlay, 19, PixelBlendOverlay},
+      {BlendMode::kDifference, 20, PixelBlendDifference},
+      {BlendMode::kInverseDifference, 21, PixelBlendInverseDifference},
+      {BlendMode::kNegativeDifference, 22, PixelBlendNegativeDifference},
+      {BlendMode::kInverseNegativeDifference, 23, PixelBlendInverseNegativeDifference},
+      {BlendMode::kHue, 24, PixelBlendHue},
+      {BlendMode::kSaturation, 25, PixelBlendSaturation},
+      {BlendMode::kBrightness, 26, PixelBlendBrightness},
+      {BlendMode::kLabColour, 27, PixelBlendLabColour},
+  };
+  for (const auto& n : numbering) {
+    EXPECT_EQ(static_cast<uint32_t>(n.mode), n.number);
+    EXPECT_EQ(GetBlendFunction(n.mode), n.function) << n.number;
+  }
 }
 
 TEST(BlendModesTest, ExamplesTable) {
@@ -67,6 +111,144 @@ TEST(BlendModesTest, ExamplesTable) {
   EXPECT_NE(Blend(19, 0xFF7F7F7Fu, 0xFF3366CCu), Blend(15, 0xFF7F7F7Fu, 0xFF3366CCu));
 }
 
+// Worked values for every mode, at alpha 255 and at the partial alpha 96 (0x60), worked out by
+// hand from the formulas. Source channels (r, g, b) = (200, 60, 128), destination
+// (100, 180, 30) with alpha 192; t is each mode's target before the mix,
+// Mix(t) = d + floor((t - d) * 96 / 256) at alpha 96, the floor going down for negative values.
+TEST(BlendModesTest, WorkedValuesForEveryMode) {
+  struct Case {
+    uint32_t mode, s, expected;
+    const char* work;
+  };
+  constexpr uint32_t kD = 0xC064B41Eu;
+  const Case cases[] = {
+      {0, 0xFFC83C80u, 0xFFC83C80u, "opaque top wins"},
+      // Step 3: At = 24672, Ab = 49344, Ao = 65535 - floor(16191 * 40863 / 65536) = 55440,
+      // Wb = floor(40863 * 49344 / 65536) = 30766, k = floor(16843009 / 55440) = 303;
+      // r = floor((100 * 30766 + 200 * 24672) * 303 / 2^24) = 144, g = 126, b = 73;
+      // alpha floor(55440 / 256) = 216.
+      {0, 0x60C83C80u, 0xD8907E49u, "both partial, different colours"},
+      // Step 4 with D on top of the opaque S: w = floor(192 * 4227199 / 2^22) = 193;
+      // r = 200 - floor((100 * 193 + 127) / 256) = 125, g = 60 + 90 = 150, b = 128 - 74 = 54.
+      {1, 0xFFC83C80u, 0xFF7D9636u, "behind over an opaque source"},
+      // Step 3 with S as base (At = 49344, Ab = 24672): Ao = 55440, Wb = floor(16191 * 24672 /
+      // 65536) = 6095, k = 303; r = floor((200 * 6095 + 100 * 49344) * 303 / 2^24) = 111.
+      {1, 0x60C83C80u, 0xD86FA728u, "behind, both partial"},
+      // q = 255 * 65536 + 200 * 256 + 60, alpha' = floor(193 * q / 2^24) = 192.
+      {2, 0xFFC83C80u, 0xF0B4536Cu, "atop: alpha 192, then over"},
+      // alpha' = floor(193 * (96 * 65536 + 51260) / 2^24) = 72.
+      {2, 0x60C83C80u, 0xD2868B3Fu, "atop: alpha 72, then over"},
+      {3, 0xFFC83C80u, 0xFFC83C80u, "replace"},
+      {3, 0x60C83C80u, 0x60C83C80u, "replace keeps the source alpha"},
+      {4, 0xFFC83C80u, 0xC0C83C80u, "dissolve: n = 68 <= 255"},
+      {4, 0x60C83C80u, 0xC0C83C80u, "dissolve: n = 68 <= 96"},
+      {4, 0x40C83C80u, kD, "dissolve: n = 68 > 64"},
+      // t = floor(s * d / 256) = (78, 42, 15); r = 100 + floor(-22 * 96 / 256) = 100 - 9 = 91.
+      {5, 0xFFC83C80u, 0xC04E2A0Fu, "multiply"},
+      {5, 0x60C83C80u, 0xC05B8018u, "multiply, (91, 128, 24)"},
+      // t = floor(s * d / 128) = (156, 84, 30); at 96: d + floor((t - d) * 48 / 128).
+      {6, 0xFFC83C80u, 0xC09C541Eu, "multiply double"},
+      {6, 0x60C83C80u, 0xC079901Eu, "multiply double, (121, 144, 30)"},
+      // t = 255 - floor((255 - s)(255 - d) / 256) = (222, 198, 144).
+      {7, 0xFFC83C80u, 0xC0DEC690u, "screen"},
+      {7, 0x60C83C80u, 0xC091BA48u, "screen, (145, 186, 72)"},
+      // t = 256 - floor((255 - s)(255 - d) / 128) = (190, 142, 33), mixed by 127/128 even at 255:
+      // r = 100 + floor(90 * 127 / 128) = 189, g = 180 + floor(-38 * 127 / 128) = 142.
+      {8, 0xFFC83C80u, 0xC0BD8E20u, "screen double"},
+      {8, 0x60C83C80u, 0xC085A51Fu, "screen double, (133, 165, 31)"},
+      // t = max = (200, 180, 128): green keeps the destination's 180.
+      {9, 0xFFC83C80u, 0xC0C8B480u, "lighten"},
+      {9, 0x60C83C80u, 0xC089B442u, "lighten, (137, 180, 66)"},
+      // t = min = (100, 60, 30).
+      {10, 0xFFC83C80u, 0xC0643C1Eu, "darken"},
+      {10, 0x60C83C80u, 0xC064871Eu, "darken, (100, 135, 30)"},
+      // t = min(255, floor(d * 256 / (255 - s))) = (465 -> 255, 236, 60); opaque.
+      {11, 0xFFC83C80u, 0xFFFFEC3Cu, "colour dodge"},
+      {11, 0x60C83C80u, 0xFF9EC929u, "colour dodge, (158, 201, 41)"},
+      // t = max(0, 255 - floor((255 - d) * 256 / s)) = (57, 0, 0); opaque.
+      {12, 0xFFC83C80u, 0xFF390000u, "colour burn"},
+      {12, 0x60C83C80u, 0xFF537012u, "colour burn, (83, 112, 18)"},
+      // k = d - floor((d + 1) d / 256) = (61, 53, 27); r = 100 - floor(61 * (-72 * 256 + 1) /
+      // 32768) = 100 + 35 = 135; b = 30 - floor(27 * 1 / 32768) = 30.
+      {13, 0xFFC83C80u, 0xC087981Eu, "soft light"},
+      {13, 0x60C83C80u, 0xC071AA1Eu, "soft light, (113, 170, 30)"},
+      // By the source: t = (255 - floor(56 * 155 / 128), floor(61 * 180 / 128), 255 -
+      // floor(128 * 225 / 128)) = (188, 85, 30).
+      {14, 0xFFC83C80u, 0xC0BC551Eu, "hard light"},
+      {14, 0x60C83C80u, 0xC085901Eu, "hard light, (133, 144, 30)"},
+      // By the destination: t = (floor(100 * 200 / 128), 255 - floor(75 * 195 / 128),
+      // floor(30 * 128 / 128)) = (156, 141, 30).
+      {15, 0xFFC83C80u, 0xC09C8D1Eu, "overlay plain"},
+      {15, 0x60C83C80u, 0xC079A51Eu, "overlay plain, (121, 165, 30)"},
+      // By the source: t = (255 - floor(155 * 55 / 128), floor(180 * 60 / 128), 255 -
+      // floor(225 * 127 / 128)) = (189, 84, 32).
+      {16, 0xFFC83C80u, 0xC0BD5420u, "hard light plain"},
+      {16, 0x60C83C80u, 0xC085901Eu, "hard light plain, (133, 144, 30)"},
+      // Clamp(d - floor((s - d) * 127 / 128)) = (100 - 99, 180 + 120 -> 255, 30 - 97 -> 0).
+      {17, 0xFFC83C80u, 0xC001FF00u, "extrapolate"},
+      {17, 0x60C83C80u, 0xC03FE100u, "extrapolate, (63, 225, 0)"},
+      // Clamp(d + floor((s - d) * 255 / 128)) = (100 + 199 -> 255, 180 - 240 -> 0, 225).
+      {18, 0xFFC83C80u, 0xC0FF00E1u, "mix double"},
+      {18, 0x60C83C80u, 0xC0AF5A67u, "mix double, (175, 90, 103)"},
+      // By the destination: t = (floor(201 * 100 / 128), 255 - floor(196 * 75 / 128),
+      // floor(129 * 30 / 128)) = (157, 141, 30).
+      {19, 0xFFC83C80u, 0xC09D8D1Eu, "overlay"},
+      {19, 0x60C83C80u, 0xC079A51Eu, "overlay, (121, 165, 30)"},
+      // t = |s - d| = (100, 120, 98).
+      {20, 0xFFC83C80u, 0xC0647862u, "difference"},
+      {20, 0x60C83C80u, 0xC0649D37u, "difference, (100, 157, 55)"},
+      {21, 0xFFC83C80u, 0xC09B879Du, "inverse difference: (155, 135, 157)"},
+      {21, 0x60C83C80u, 0xC078A34Du, "inverse difference, (120, 163, 77)"},
+      // t = |(255 - s) - d| = (|55 - 100|, |195 - 180|, |127 - 30|) = (45, 15, 97).
+      {22, 0xFFC83C80u, 0xC02D0F61u, "negative difference"},
+      {22, 0x60C83C80u, 0xC04F7637u, "negative difference, (79, 118, 55)"},
+      {23, 0xFFC83C80u, 0xC0D2F09Eu, "inverse negative difference: (210, 240, 158)"},
+      {23, 0x60C83C80u, 0xC08DCA4Eu, "inverse negative difference, (141, 202, 78)"},
+      // maxS 200, rS 140, maxD 180, rD 150: t = 180 - floor((200 - s) * 150 / 140) =
+      // (180, 30, 103); opaque.
+      {24, 0xFFC83C80u, 0xFFB41E67u, "hue"},
+      {24, 0x60C83C80u, 0xFF827B39u, "hue, (130, 123, 57)"},
+      // t = 180 - floor((180 - d) * 140 / 150) = (106, 180, 40); opaque.
+      {25, 0xFFC83C80u, 0xFF6AB428u, "saturation"},
+      {25, 0x60C83C80u, 0xFF66B421u, "saturation, (102, 180, 33)"},
+      // t = d + (200 - 180) = (120, 200, 50); opaque.
+      {26, 0xFFC83C80u, 0xFF78C832u, "brightness"},
+      {26, 0x60C83C80u, 0xFF6BBB25u, "brightness, (107, 187, 37)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Blend(c.mode, c.s, kD), c.expected)
+        << std::hex << "mode " << std::dec << c.mode << ": " << c.work;
+}
+
+// Mode 27: steps 1 to 3 through the colour-space conversions, step 4 by hand.
+TEST(BlendModesTest, LabColourThroughTheColourSpaceConversions) {
+  constexpr float kUnit = 0.003921569f;
+  const uint32_t s = 0x00C83C80u, d = 0xC064B41Eu;
+  float sl, sa, sb, dl, da, db;
+  RgbToLab(200 * kUnit, 60 * kUnit, 128 * kUnit, sl, sa, sb);
+  RgbToLab(100 * kUnit, 180 * kUnit, 30 * kUnit, dl, da, db);
+  float r, g, b;
+  LabToRgb(dl, sa, sb, r, g, b);
+  const int32_t c[3] = {static_cast<int32_t>(std::lround(r * 255.0f)),
+                        static_cast<int32_t>(std::lround(g * 255.0f)),
+                        static_cast<int32_t>(std::lround(b * 255.0f))};
+  const uint32_t colour = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 |
+                          static_cast<uint32_t>(c[2]);
+  ASSERT_NE(colour, d & 0x00FFFFFFu);
+  // Alpha 255: C itself, with the source alpha.
+  EXPECT_EQ(Blend(27, 0xFF000000u | s, d), 0xFF000000u | colour);
+  // Alpha 96: w = floor(96 * 4227199 / 2^22) = 96; each channel moves from d towards C by
+  // floor((|C - d| * 96 + 127) / 256), the destination alpha kept.
+  const int32_t dc[3] = {100, 180, 30};
+  uint32_t expected = 0xC0000000u;
+  for (int i = 0; i < 3; ++i) {
+    const int32_t step = (std::abs(c[i] - dc[i]) * 96 + 127) / 256;
+    expected |= static_cast<uint32_t>(c[i] >= dc[i] ? dc[i] + step : dc[i] - step) << (16 - 8 * i);
+  }
+  EXPECT_EQ(Blend(27, 0x60000000u | s, d), expected);
+  EXPECT_EQ(Blend(27, s, d), d) << "alpha 0 is skipped";
+}
+
 TEST(BlendModesTest, PropertiesOverRandomSamples) {
   std::mt19937 rng(2024);
   const bool keepsDestinationAlpha[28] = {
@@ -78,7 +260,7 @@ TEST(BlendModesTest, PropertiesOverRandomSamples) {
       const uint32_t s = rng(), d = rng();
       const uint32_t clear = s & 0x00FFFFFFu;
       BlendContext context;
-      const uint32_t atZero = GetBlendFunction(mode)(clear, d, context);
+      const uint32_t atZero = GetBlendFunction(Mode(mode))(clear, d, context);
       switch (mode) {
         case 3:
           EXPECT_EQ(atZero, clear);
@@ -96,7 +278,7 @@ TEST(BlendModesTest, PropertiesOverRandomSamples) {
         default:
           EXPECT_EQ(atZero, d) << std::hex << s << " " << d;
       }
-      const uint32_t r = GetBlendFunction(mode)(s, d, context);
+      const uint32_t r = GetBlendFunction(Mode(mode))(s, d, context);
       if (keepsDestinationAlpha[mode]) {
         EXPECT_EQ(r >> 24, d >> 24);
       }
@@ -183,38 +365,80 @@ TEST(BlendModesTest, ContextCarriesTheCurrentOverPair) {
   EXPECT_EQ(context.currentColourOver, &ColourOverOpaque);
 }
 
-TEST(BlendModesTest, DissolveFollowsItsOwnGenerator) {
+TEST(BlendModesTest, DissolveDrawsFromThePosition) {
   BlendContext context;
   for (int i = 0; i < 300; ++i)
     EXPECT_EQ(PixelBlendDissolve(0xFF123456u, 0x7F000000u, context), 0x7F123456u);
+  EXPECT_EQ(context.x, 300);
+  // At (0, 0) the words start at 0: one step gives x = 214013 (0x343FD) and y = 2654435769
+  // (0x9E3779B9), so n = 0xFD ^ 0xB9 = 0x44.
+  EXPECT_EQ(DissolveByteAt(0, 0), 0x44u);
   BlendContext fresh;
-  NextDissolveByte(fresh);
-  EXPECT_EQ(fresh.dissolveX, 214013u);
-  EXPECT_EQ(fresh.dissolveY, 2654435769u);
+  EXPECT_EQ(NextDissolveByte(fresh), 0x44u);
+  EXPECT_EQ(fresh.x, 1);
+  fresh.MoveTo(0, 0);
+  EXPECT_EQ(PixelBlendDissolve(0x44123456u, 0x80ABCDEFu, fresh), 0x80123456u) << "n <= a";
+  fresh.MoveTo(0, 0);
+  EXPECT_EQ(PixelBlendDissolve(0x43123456u, 0x80ABCDEFu, fresh), 0x80ABCDEFu) << "n > a";
   // Alpha 0 still lets about one pixel in 256 through.
   BlendContext sparse;
   int through = 0;
-  for (int i = 0; i < 256 * 64; ++i)
+  for (int i = 0; i < 256 * 64; ++i) {
+    sparse.MoveTo(i % 256, i / 256);
     through += PixelBlendDissolve(0x00FFFFFFu, 0xFF000000u, sparse) != 0xFF000000u;
+  }
   EXPECT_GT(through, 20);
   EXPECT_LT(through, 140);
 }
 
-std::vector<uint32_t> DissolveBand(size_t n) {
-  std::vector<uint32_t> dst(n, 0xFF000000u), src(n, 0x80FFFFFFu);
-  BlendContext context;
-  BlendSpan(4, dst.data(), src.data(), n, context);
+// A dissolve drawing of a 37 x 24 image split into bands of rows, each band with its own
+// context on its own thread; with `splitRows` every row is drawn as two spans.
+std::vector<uint32_t> DissolveInBands(int bands, bool splitRows) {
+  constexpr int kWidth = 37, kHeight = 24;
+  std::vector<uint32_t> src(kWidth * kHeight), dst(kWidth * kHeight);
+  std::mt19937 rng(8);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    src[i] = static_cast<uint32_t>((i * 7) & 255) << 24 | (static_cast<uint32_t>(rng()) >> 8);
+    dst[i] = static_cast<uint32_t>(rng());
+  }
+  auto drawRows = [&](int first, int last) {
+    BlendContext context;
+    for (int y = first; y < last; ++y) {
+      uint32_t* row = dst.data() + y * kWidth;
+      const uint32_t* from = src.data() + y * kWidth;
+      const int cut = splitRows ? 10 : kWidth;
+      context.MoveTo(0, y);
+      ASSERT_EQ(BlendSpan(BlendMode::kDissolve, row, from, cut, context), 0u);
+      context.MoveTo(cut, y);
+      ASSERT_EQ(BlendSpan(BlendMode::kDissolve, row + cut, from + cut, kWidth - cut, context), 0u);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int b = 0; b < bands; ++b)
+    threads.emplace_back(drawRows, kHeight * b / bands, kHeight * (b + 1) / bands);
+  for (auto& t : threads) t.join();
   return dst;
 }
 
-TEST(BlendModesTest, BandsOnDifferentThreadsGetTheSamePixels) {
-  // Each band carries its own generator, so pixels do not depend on which thread ran first.
-  const std::vector<uint32_t> alone = DissolveBand(50000);
-  std::vector<uint32_t> results[4];
-  std::vector<std::thread> threads;
-  for (auto& r : results) threads.emplace_back([&r] { r = DissolveBand(50000); });
-  for (auto& t : threads) t.join();
-  for (const auto& r : results) EXPECT_EQ(r, alone);
+TEST(BlendModesTest, DissolveGivesTheSamePixelsForAnyBandSplit) {
+  const std::vector<uint32_t> whole = DissolveInBands(1, false);
+  EXPECT_EQ(DissolveInBands(3, false), whole);
+  EXPECT_EQ(DissolveInBands(8, false), whole);
+  EXPECT_EQ(DissolveInBands(3, true), whole);
+  EXPECT_EQ(DissolveInBands(8, true), whole);
+}
+
+TEST(BlendModesTest, DissolveCoversByTheSourceAlpha) {
+  // Alpha 128 lets n = 0..128 through: 129 of 256 bytes, about half of a 64 x 64 drawing.
+  int through = 0;
+  BlendContext context;
+  for (int y = 0; y < 64; ++y) {
+    context.MoveTo(0, y);
+    for (int x = 0; x < 64; ++x)
+      through += PixelBlendDissolve(0x80FFFFFFu, 0xFF000000u, context) == 0xFFFFFFFFu;
+  }
+  EXPECT_GT(through, 4096 * 45 / 100);
+  EXPECT_LT(through, 4096 * 56 / 100);
 }
 
 TEST(BlendModesTest, LabColourKeepsTheDestinationsLightness) {
@@ -238,7 +462,7 @@ TEST(BlendModesTest, LabColourKeepsTheDestinationsLightness) {
   EXPECT_EQ(Blend(27, 0x00FF0000u, 0x40808080u), 0x40808080u);
 }
 
-using SpanFunction = gCStatus (*)(uint32_t, uint32_t*, const uint32_t*, size_t, BlendContext&);
+using SpanFunction = gCStatus (*)(BlendMode, uint32_t*, const uint32_t*, size_t, BlendContext&);
 
 // The span as callers get it (vector kernels where the processor has them) and the portable
 // loops alone, which other processors run.
@@ -279,9 +503,9 @@ TEST_P(SpanTest, SpansEqualThePerPixelFunctions) {
     }
     std::vector<uint32_t> expected = dst;
     BlendContext a, b;
-    const BlendFunction fn = GetBlendFunction(mode);
+    const BlendFunction fn = GetBlendFunction(Mode(mode));
     for (size_t i = 0; i < n; ++i) expected[i] = fn(src[i], expected[i], a);
-    ASSERT_EQ(span(mode, dst.data(), src.data(), n, b), 0u);
+    ASSERT_EQ(span(Mode(mode), dst.data(), src.data(), n, b), 0u);
     for (size_t i = 0; i < n; ++i)
       ASSERT_EQ(dst[i], expected[i]) << std::hex << "s " << src[i] << " at " << std::dec << i;
   }
@@ -300,7 +524,7 @@ TEST_P(SpanTest, NormalSpanEqualsTheOverOperatorForEveryAlphaPair) {
   std::vector<uint32_t> expected(dst.size());
   for (size_t i = 0; i < dst.size(); ++i) expected[i] = ColourOver(dst[i], src[i]);
   BlendContext context;
-  ASSERT_EQ(GetParam()(0, dst.data(), src.data(), dst.size(), context), 0u);
+  ASSERT_EQ(GetParam()(BlendMode::kNormal, dst.data(), src.data(), dst.size(), context), 0u);
   for (size_t i = 0; i < dst.size(); ++i) ASSERT_EQ(dst[i], expected[i]) << i;
 }
 
@@ -318,8 +542,8 @@ TEST_P(SpanTest, SeparableSpansEqualForEveryChannelAndAlpha) {
     std::vector<uint32_t> expected(dst.size());
     BlendContext context;
     for (size_t i = 0; i < dst.size(); ++i)
-      expected[i] = GetBlendFunction(mode)(src[i], dst[i], context);
-    ASSERT_EQ(GetParam()(mode, dst.data(), src.data(), dst.size(), context), 0u);
+      expected[i] = GetBlendFunction(Mode(mode))(src[i], dst[i], context);
+    ASSERT_EQ(GetParam()(Mode(mode), dst.data(), src.data(), dst.size(), context), 0u);
     ASSERT_EQ(dst, expected);
   }
 }
@@ -329,7 +553,7 @@ TEST_P(SpanTest, OverlappingSpansBlendPixelByPixel) {
   std::vector<uint32_t> expected = buffer;
   BlendContext context;
   for (size_t i = 0; i < 4; ++i) expected[i + 1] = ColourOver(expected[i + 1], expected[i]);
-  ASSERT_EQ(GetParam()(0, buffer.data() + 1, buffer.data(), 4, context), 0u);
+  ASSERT_EQ(GetParam()(BlendMode::kNormal, buffer.data() + 1, buffer.data(), 4, context), 0u);
   EXPECT_EQ(buffer, expected);
 }
 

@@ -37,15 +37,15 @@ class OverKernelTest : public testing::TestWithParam<BlendVectorLevel> {
   // the rest, as BlendSpan splits a span.
   void Over(std::vector<uint32_t>& dst, const std::vector<uint32_t>& src, size_t offset = 0) {
     const size_t n = src.size() - offset;
-    const size_t done =
-        BlendSpanVectorAt(GetParam(), 0, dst.data() + offset, src.data() + offset, n);
+    const size_t done = BlendSpanVectorAt(GetParam(), BlendMode::kNormal, dst.data() + offset,
+                                          src.data() + offset, n);
     ASSERT_LE(done, n);
     if (GetParam() != BlendVectorLevel::kPortable) {
       ASSERT_GE(done + 8, n);
     }
     BlendContext context;
-    ASSERT_EQ(BlendSpanPortable(0, dst.data() + offset + done, src.data() + offset + done, n - done,
-                                context),
+    ASSERT_EQ(BlendSpanPortable(BlendMode::kNormal, dst.data() + offset + done,
+                                src.data() + offset + done, n - done, context),
               0u);
   }
 
@@ -146,7 +146,8 @@ TEST_P(OverKernelTest, RunsOfSettledPixelsAmongPartialOnes) {
 
 TEST(BlendSpanKernelsTest, PortableLevelLeavesEverythingToTheLoops) {
   std::vector<uint32_t> src(64, 0x80FFFFFFu), dst(64, 0x80000000u);
-  for (uint32_t mode : {0u, 5u, 7u, 19u})
+  for (BlendMode mode :
+       {BlendMode::kNormal, BlendMode::kMultiply, BlendMode::kScreen, BlendMode::kOverlay})
     EXPECT_EQ(BlendSpanVectorAt(BlendVectorLevel::kPortable, mode, dst.data(), src.data(), 64), 0u);
   EXPECT_EQ(dst, std::vector<uint32_t>(64, 0x80000000u));
 }
