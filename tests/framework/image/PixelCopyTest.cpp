@@ -378,6 +378,30 @@ TEST(PixelCopyTest, TileNavRepeatsThePattern) {
   EXPECT_EQ(TileNav(&t, &emptySource, 0), 6u) << "an empty pattern is refused";
 }
 
+TEST(PixelCopyTest, TileNavStartsEachModeWhereItsAlignmentSays) {
+  CImage pattern(3, 3);
+  CImNav p(&pattern);
+  for (uint32_t y = 0; y < 3; ++y)
+    for (uint32_t x = 0; x < 3; ++x) p.Row(static_cast<int32_t>(y))[x] = 0xFF000000u | y << 4 | x;
+  // A 7 x 4 target: W mod w = 1 and H mod h = 1, so every mode starts somewhere of its own:
+  // 3 - 1 - 1 = 1 for the far edges, 3 - floor(1 / 2) - 1 = 2 for the centred mode.
+  const struct {
+    uint32_t mode;
+    uint32_t sx0, sy0;
+  } starts[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 2, 2}};
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.mode);
+    CImage target(7, 4);
+    CImNav t(&target);
+    ASSERT_EQ(TileNav(&t, &p, c.mode), 0u);
+    for (uint32_t y = 0; y < 4; ++y)
+      for (uint32_t x = 0; x < 7; ++x)
+        EXPECT_EQ(t.Row(static_cast<int32_t>(y))[x],
+                  0xFF000000u | ((c.sy0 + y) % 3) << 4 | ((c.sx0 + x) % 3))
+            << x << "," << y;
+  }
+}
+
 TEST(PixelCopyTest, TileImageConvertsBetweenEightAndThirtyTwoBits) {
   CImage8 grey(3, 1);
   CImNav8 g(&grey);
