@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <latch>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -42,11 +44,39 @@ uint32_t AddToTotal(uint64_t by) {
   return 7;  // ignored
 }
 
+// Waits for `group` on a thread of its own, for at most `limit`. A wait that does not return is
+// left running, so that the test fails instead of hanging; the caller then leaves the group and
+// its pool alive, as the wait still uses them.
+bool WaitReturnsWithin(WorkerJob* group, std::chrono::seconds limit) {
+  auto returned = std::make_shared<std::promise<void>>();
+  std::future<void> done = returned->get_future();
+  std::thread waiter([group, returned] {
+    group->Wait();
+    returned->set_value();
+  });
+  if (done.wait_for(limit) != std::future_status::ready) {
+    waiter.detach();
+    return false;
+  }
+  waiter.join();
+  return true;
+}
+
 TEST_F(WorkerJobTest, EmptyGroupWaitReturnsAtOnce) {
-  WorkerJob group;
-  group.Init();
-  group.Wait();
-  group.Destroy();
+  auto pool = std::make_unique<plat::WorkerPool>(2);
+  for (plat::WorkerPool* on : {static_cast<plat::WorkerPool*>(nullptr), pool.get()}) {
+    auto group = std::make_unique<WorkerJob>();
+    group->Init(on);
+    // The second wait on the same empty group must return too.
+    for (int wait = 0; wait < 2; ++wait) {
+      if (!WaitReturnsWithin(group.get(), std::chrono::seconds(10))) {
+        group.release();
+        pool.release();
+        FAIL() << "the wait on a group without jobs did not return, " << (on ? "pool" : "default");
+      }
+    }
+    group->Destroy();
+  }
 }
 
 TEST_F(WorkerJobTest, BothCallingFormsRunEveryJob) {
