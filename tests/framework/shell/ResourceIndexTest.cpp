@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,28 @@ TEST(ResourceDamageTest, EveryDamageEndsInAStatus) {
     ASSERT_EQ(file->Rewind(), 0u);
     gCResourceObject object;
     EXPECT_EQ(LoadResourceBlockByName(&object, kTagA, Text16(u"absent"), file.get()), c.scanStatus);
+  }
+}
+
+TEST(ResourceIndexTest, VersionBlockIsItsFourBytesWhateverItsSize) {
+  // The reader takes the version and goes on right after its 4 bytes, not after the size that
+  // the block claims: here the first block starts at 12 under a size of 6 or 8.
+  const Bytes blocks = BuildResourceFile(std::nullopt, {kBlocks[0], kBlocks[1]});
+  const std::vector<uint32_t> offsets = BlockOffsets({kBlocks[0], kBlocks[1]}, 12);
+  for (uint32_t size : {6u, 8u}) {
+    SCOPED_TRACE(size);
+    Bytes bytes = Header(kResourceVersion, size);
+    AppendU32(bytes, 5);
+    auto file = MemoryStream(Join(bytes, blocks));
+    ResourceIndex index;
+    ASSERT_EQ(LoadResourceIndex(&index, file.get()), 0u);
+    EXPECT_EQ(index.GetVersion(), 5u);
+    ASSERT_EQ(index.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(index.GetEntry(i)->offset, offsets[i]);
+      EXPECT_EQ(index.GetEntry(i)->id, kBlocks[i].id);
+      EXPECT_EQ(Units(index.GetEntry(i)->name), kBlocks[i].name);
+    }
   }
 }
 
