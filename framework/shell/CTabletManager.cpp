@@ -180,8 +180,6 @@ uint32_t CTabletManager::PollPointerInput(PenState& out) {
     timer.Start();
     while (!backend->PeekMessage(m, 0, plat::msg::TabletPacket, plat::msg::TabletPacket, false) &&
            timer.ElapsedMilliseconds() < kPacketWaitMs) {
-      // Tests drive the manual clock; nothing would move it while we wait.
-      if (plat::ManualClockOn()) break;
       plat::YieldThread();
     }
     waitForPacket_ = 0;

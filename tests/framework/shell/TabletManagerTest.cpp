@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "ShellFixture.h"
 #include "framework/shell/CSyncEventHandlerRTS.h"
 #include "framework/shell/CTabletManager.h"
+#include "platform/Clock.h"
 #include "platform/PenDevice.h"
 
 namespace {
@@ -126,6 +131,75 @@ TEST_F(TabletManagerTest, PacketsGivePressureOnlyWhileAStrokeIsActive) {
   EXPECT_EQ(manager.PollPointerInput(s), 1u);
   EXPECT_EQ(s.x, origin_.x + 5.0f);
   EXPECT_EQ(manager.GetWintabSample().pressure, kPenNoSample);
+}
+
+// The poll after a stroke starts waits for a packet: until one is queued, or until 20 ms have
+// passed on the clock. The manual clock moves only when this test's helper moves it.
+class PacketWaitTest : public TabletManagerTest {
+ protected:
+  void SetUp() override {
+    TabletManagerTest::SetUp();
+    plat::SetManualClock(true, 1'000'000);
+  }
+  void TearDown() override {
+    plat::SetManualClock(false);
+    TabletManagerTest::TearDown();
+  }
+  // Polls with the wait flag set while `helper` runs beside the poll until it returns.
+  uint32_t PollWhile(CTabletManager& manager, PenState& s,
+                     const std::function<void(const std::atomic<bool>&)>& helper) {
+    manager.SetStrokeActive(1);
+    manager.SetWaitForPacket(1);
+    std::atomic<bool> returned{false};
+    std::thread beside([&] { helper(returned); });
+    const uint32_t result = manager.PollPointerInput(s);
+    returned = true;
+    beside.join();
+    return result;
+  }
+};
+
+TEST_F(PacketWaitTest, WaitsTwentyMillisecondsForAPacket) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  Backend().InjectPointerMove(origin_.x + 7, origin_.y + 8);
+  const uint32_t before = plat::MilliClock();
+  std::atomic<uint32_t> advanced{0};
+  PenState s = Defaults();
+  // One millisecond a step, each after a pause, until the poll gives up.
+  const uint32_t result = PollWhile(manager, s, [&](const std::atomic<bool>& returned) {
+    while (!returned) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (returned) break;
+      plat::AdvanceManualClock(1000);
+      ++advanced;
+    }
+  });
+  EXPECT_EQ(result, 1u) << "no packet came: the cursor";
+  EXPECT_EQ(s.x, origin_.x + 7.0f);
+  EXPECT_GE(advanced.load(), 20u) << "the poll gave up before 20 ms had passed";
+  EXPECT_GE(plat::MilliClock() - before, 20u);
+}
+
+TEST_F(PacketWaitTest, APacketQueuedDuringTheWaitIsRead) {
+  CTabletManager manager;
+  OpenWithPen(manager);
+  Backend().InjectPointerMove(origin_.x + 30, origin_.y + 40);
+  PenState s = Defaults();
+  // The clock stands still, so only the packet can end the wait.
+  const uint32_t result = PollWhile(manager, s, [&](const std::atomic<bool>&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pen_->Inject(Packet(1, 100, 100, 450));
+  });
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(s.state, 1u);
+  EXPECT_NEAR(s.pressure, 0.45f, 1e-6f);
+  EXPECT_EQ(s.x, 30.0f);
+  // The flag is cleared: the next poll does not wait on the standing clock (it would never
+  // return), and keeps the sample read until a flush.
+  s = Defaults();
+  EXPECT_EQ(manager.PollPointerInput(s), 0u);
+  EXPECT_NEAR(s.pressure, 0.45f, 1e-6f);
 }
 
 TEST_F(TabletManagerTest, TabletCoordinatesWhenTheCursorPositionIsOff) {
