@@ -23,6 +23,8 @@ class RecordingRoot : public CWidget {
  public:
   RecordingRoot(int32_t width = 400, int32_t height = 300) : CWidget(kBackdropTypeTag) {
     RegisterWidgetRoot(this);
+    // A backdrop takes every event.
+    SetEventMask(0xFFFFFFFFu, 0);
     EXPECT_EQ(SetSize(width, height, 0), 0u);
     SetVisible(1, 0);
     Clear();
