@@ -48,10 +48,8 @@ gCArray<gCCmdTarget*>& PopupStack() {
   return stack;
 }
 
-gCArray<gCCmdTarget*>& PointerCaptureList() {
-  static gCArray<gCCmdTarget*> list;
-  return list;
-}
+// Drags that hold the pointer are pushed on the same stack as pop-ups: one stack routes both.
+gCArray<gCCmdTarget*>& PointerCaptureList() { return PopupStack(); }
 
 gCCmdTarget* TopPopup() {
   gCArray<gCCmdTarget*>& stack = PopupStack();

@@ -138,8 +138,9 @@ class CPlainBackdrop : public CBackdropSurface {
   uint32_t colour_ = 0xFF808080u;
 };
 
-// The widget toolkit's process-wide lists that the windows read: the open pop-ups (the top is
-// the last entry) and the widgets holding the pointer (the holder is the last entry).
+// The widget toolkit's modal widget stack, which the windows read: the open pop-ups and the
+// widgets holding the pointer for a drag, the top being the last entry. Both names answer the
+// same array.
 gCArray<gCCmdTarget*>& PopupStack();
 gCArray<gCCmdTarget*>& PointerCaptureList();
 // The top pop-up; null when none is open.

@@ -1,0 +1,108 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/shell/CApp.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/widgets/CWidget.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace widgettest {
+
+inline std::string Text(const IRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+// A window's root as the tests see it: it collects what reaches it instead of painting, and
+// ends the focus chain by recording the holder. Registered, so it forgets widgets that go.
+class RecordingRoot : public CWidget {
+ public:
+  RecordingRoot(int32_t width = 400, int32_t height = 300) : CWidget(kBackdropTypeTag) {
+    RegisterWidgetRoot(this);
+    // A backdrop takes every event.
+    SetEventMask(0xFFFFFFFFu, 0);
+    EXPECT_EQ(SetSize(width, height, 0), 0u);
+    SetVisible(1, 0);
+    Clear();
+  }
+  ~RecordingRoot() override { UnregisterWidgetRoot(this); }
+
+  void InvalidateRect(const IRect& local, uint32_t update) override {
+    invalid.push_back(Text(local));
+    if (update != 0) Update();
+  }
+  void Update() override { ++updates; }
+  gCStatus QueueScreenCopy(const IRect& rect, IPoint offset) override {
+    copies.push_back(Text(rect) + " by " + std::to_string(offset.x) + "," +
+                     std::to_string(offset.y));
+    return 0;
+  }
+  void SetFocusChild(CWidget* child, CWidget* requester, uint32_t notify) override {
+    CWidget::SetFocusChild(child, requester, notify);
+    if (IsVisible() != 0 && IsActive() != 0) focused = requester;
+  }
+  void ForgetWidget(CWidget* gone) override {
+    if (focused == gone) focused = nullptr;
+    if (underPointer == gone) underPointer = nullptr;
+  }
+  void Clear() {
+    invalid.clear();
+    copies.clear();
+    updates = 0;
+  }
+
+  std::vector<std::string> invalid;
+  std::vector<std::string> copies;
+  int updates = 0;
+  CWidget* focused = nullptr;
+  CWidget* underPointer = nullptr;
+};
+
+// A widget that is not a plain container: it draws over its whole area, and takes points
+// whenever its click threshold is above 0.
+class Box : public CWidget {
+ public:
+  Box() : CWidget(WidgetTag("cowg")) {}
+};
+
+// Makes a widget at x, y of w x h, visible, and adds it to the parent (at the front).
+template <typename W = CWidget>
+W* Add(CWidget* parent, int32_t x, int32_t y, int32_t w, int32_t h, const char16_t* name = u"") {
+  auto* widget = new W();
+  widget->Name() = gCString(name);
+  EXPECT_EQ(widget->SetPosition(x, y, 0), 0u);
+  EXPECT_EQ(widget->SetSize(w, h, 0), 0u);
+  widget->SetVisible(1, 0);
+  EXPECT_EQ(parent->AddChild(widget, 0), 0u);
+  return widget;
+}
+
+// An application and a main window, without which heartbeats stop at every widget.
+class WithMainWindow {
+ public:
+  WithMainWindow() {
+    plat::SetActiveBackend(&backend_);
+    app_ = std::make_unique<App>();
+    window_ = new CAppWindow();
+    SetMainWindow(window_);
+  }
+  ~WithMainWindow() {
+    SetMainWindow(nullptr);
+    delete window_;
+    app_.reset();
+    plat::SetActiveBackend(nullptr);
+  }
+  void Close() { SetMainWindow(nullptr); }
+
+ private:
+  struct App : CApp {};
+  plat::HeadlessBackend backend_;
+  std::unique_ptr<App> app_;
+  CAppWindow* window_ = nullptr;
+};
+
+}  // namespace widgettest
