@@ -37,7 +37,7 @@ class CPaintCellMap : public gCBaseObject {
   class CPaintCellTileNav {
    public:
     explicit CPaintCellTileNav(CPaintCellTile* tile) : cells_(tile ? tile->cells : nullptr) {}
-    CPaintCellTileNav(PaintCell* cells) : cells_(cells) {}
+    explicit CPaintCellTileNav(PaintCell* cells) : cells_(cells) {}
     bool IsLocked() const { return cells_ != nullptr; }
     PaintCell* GetFirst() const { return cells_; }
     int32_t GetWidth() const { return kPaintTileSide; }
