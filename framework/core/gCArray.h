@@ -109,6 +109,13 @@ class gCArray : public gCBaseObject {
     return 0;
   }
 
+  // Makes room for at least `n` elements without changing the count, so that appending up to
+  // n elements cannot fail afterwards. 0, or 5 with nothing changed.
+  gCStatus Reserve(int32_t n) {
+    if (n <= capacity_) return 0;
+    return Reallocate(n) ? 0 : kNoMemory;
+  }
+
   // Removes min(count, Count() - index) elements at the index; out-of-range requests remove
   // nothing. The capacity is kept.
   void RemoveAt(int32_t index, int32_t count = 1) {

@@ -288,6 +288,25 @@ TEST(gCArray, FailedGrowthLeavesPlainArraysUnchanged) {
   EXPECT_EQ(fresh.Count(), 0);
 }
 
+TEST(gCArray, ReserveMakesLaterAppendsUnfailing) {
+  gCArray<int32_t> a;
+  ASSERT_EQ(a.Add(1), 0u);
+  ASSERT_EQ(a.Reserve(12), 0u);
+  EXPECT_EQ(a.Capacity(), 12);
+  EXPECT_EQ(Values(a), (std::vector<int32_t>{1}));
+  // A smaller request keeps what is there.
+  EXPECT_EQ(a.Reserve(4), 0u);
+  EXPECT_EQ(a.Capacity(), 12);
+  {
+    ScopedAllocFailure fail(1, true);
+    for (int32_t v = 2; v <= 12; ++v) ASSERT_EQ(a.Add(v), 0u);
+    EXPECT_EQ(a.Reserve(13), kStatusNoMemory);
+  }
+  EXPECT_EQ(a.Count(), 12);
+  EXPECT_EQ(a.Capacity(), 12);
+  EXPECT_EQ(a[11], 12);
+}
+
 TEST(gCArray, FailedStringCopiesLeaveStringArraysUnchanged) {
   gCArray<gCString> a, source;
   for (const char16_t* t : {u"alpha", u"beta"}) ASSERT_EQ(a.Add(Str(t)), 0u);
