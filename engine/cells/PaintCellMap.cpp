@@ -10,6 +10,7 @@
 #include "framework/core/gCFPath.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/widgets/CRegion.h"
 
 namespace {
 
@@ -371,6 +372,16 @@ gCStatus CPaintCellMap::CopyFrom(CPaintCellMap* source) {
     pageFile_ = newFile;
   }
   return status;
+}
+
+gCStatus CPaintCellMap::GetTileBounds(CRegion* region, bool merge) const {
+  if (!region) return kStatusBadParameter;
+  for (int32_t i = 0; i < tileCount_; ++i) {
+    if (!SlotInUse(i)) continue;
+    const gCStatus added = merge ? region->AddRect(TileRect(i)) : region->AppendRect(TileRect(i));
+    if (added != kStatusOk) return added;
+  }
+  return kStatusOk;
 }
 
 void CPaintCellMap::GetTileExtent(IRect* rect) const {

@@ -11,6 +11,7 @@
 #include "framework/core/gCStatus.h"
 
 class CImage16;
+class CRegion;
 class gCFRef;
 
 // Largest side a map takes: cell positions are stepped in 16.16 fixed point, which overflows
@@ -116,6 +117,10 @@ class CPaintCellMap : public gCBaseObject {
   // Copies the source's painted tiles into this map, sized like the source; a paged map gets a
   // new page file with them.
   gCStatus CopyFrom(CPaintCellMap* source);
+  // Adds the 128 x 128 rectangle of every tile slot that holds a tile to the region: merged
+  // with what it holds when `merge` is set, else appended as they are (tiles never overlap
+  // each other). 5 when the region cannot grow; the rectangles added before stay.
+  gCStatus GetTileBounds(CRegion* region, bool merge) const;
   // The union of the rectangles of every tile slot that holds a tile, clipped to the bounds;
   // {0, 0, 0, 0} without tiles.
   void GetTileExtent(IRect* rect) const;

@@ -13,6 +13,7 @@
 #include "framework/core/AllocFailure.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/widgets/CRegion.h"
 
 namespace {
 
@@ -275,6 +276,33 @@ TEST(PaintCellMap, CopyFromCopiesPaintedTilesOnly) {
     ScopedAllocFailure fail(1);
     EXPECT_EQ(target.CopyFrom(&source), kStatusNoMemory);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaintCellMap, TileBoundsGoIntoARegion) {
+  CPaintCellMap map(300, 200);
+  map.GetTile(1, 0);
+  map.GetTile(5, 0);
+  CRegion appended, merged;
+  ASSERT_EQ(appended.AppendRect(IRect{100, 0, 200, 50}), kStatusOk);
+  ASSERT_EQ(merged.AddRect(IRect{100, 0, 200, 50}), kStatusOk);
+  ASSERT_EQ(map.GetTileBounds(&appended, false), kStatusOk);
+  ASSERT_EQ(map.GetTileBounds(&merged, true), kStatusOk);
+  // Appended as they are: the overlap with what was there stays.
+  ASSERT_EQ(appended.Count(), 3);
+  EXPECT_EQ(appended.Rect(1), (IRect{128, 0, 256, 128}));
+  EXPECT_EQ(appended.Rect(2), (IRect{256, 128, 384, 256}));
+  EXPECT_EQ(merged.Bounds(), (IRect{100, 0, 384, 256}));
+  int64_t area = 0;
+  for (const IRect& r : merged) area += int64_t{r.right - r.left} * (r.bottom - r.top);
+  EXPECT_EQ(area, 2 * 128 * 128 + 28 * 50);
+  EXPECT_EQ(map.GetTileBounds(nullptr, true), kStatusBadParameter);
+  CRegion starved;
+  ScopedAllocFailure fail(1, true);
+  EXPECT_EQ(map.GetTileBounds(&starved, false), kStatusNoMemory);
 }
 
 }  // namespace
