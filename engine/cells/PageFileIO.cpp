@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -93,6 +95,61 @@ gCStatus Read(int fd, uint64_t offset, void* data, uint64_t count) {
     count -= static_cast<uint64_t>(done);
   }
   return kStatusOk;
+}
+
+namespace {
+
+// One vectored transfer of whole blocks; what a short transfer left over goes block by block.
+template <typename Vectored, typename Single, typename Block>
+gCStatus TransferBlocks(int fd, uint64_t offset, Block* const* blocks, uint32_t n, uint64_t size,
+                        std::atomic<uint32_t>& fault, Vectored vectored, Single single) {
+  constexpr uint32_t kBatch = IOV_MAX < 64 ? IOV_MAX : 64;
+  for (uint32_t first = 0; first < n;) {
+    const uint32_t count = n - first < kBatch ? n - first : kBatch;
+    struct iovec parts[kBatch];
+    for (uint32_t i = 0; i < count; ++i) {
+      if (Injected(fault)) return kStatusReadWrite;
+      parts[i].iov_base = const_cast<void*>(static_cast<const void*>(blocks[first + i]));
+      parts[i].iov_len = size;
+    }
+    ssize_t done;
+    do {
+      done = vectored(fd, parts, static_cast<int>(count), static_cast<off_t>(offset));
+    } while (done < 0 && errno == EINTR);
+    if (done <= 0) return kStatusReadWrite;
+    auto whole = static_cast<uint64_t>(done) / size;
+    uint64_t part = static_cast<uint64_t>(done) % size;
+    for (uint32_t i = static_cast<uint32_t>(whole); i < count; ++i, part = 0) {
+      auto* bytes = static_cast<uint8_t*>(parts[i].iov_base);
+      const gCStatus rest = single(fd, offset + i * size + part, bytes + part, size - part);
+      if (rest != kStatusOk) return rest;
+    }
+    offset += count * size;
+    first += count;
+  }
+  return kStatusOk;
+}
+
+}  // namespace
+
+gCStatus WriteBlocks(int fd, uint64_t offset, const void* const* blocks, uint32_t n, uint64_t size) {
+  auto single = [](int f, uint64_t at, const uint8_t* data, uint64_t count) {
+    const uint32_t saved = gFailWrite.exchange(0);
+    const gCStatus status = Write(f, at, data, count);
+    gFailWrite = saved;
+    return status;
+  };
+  return TransferBlocks(fd, offset, blocks, n, size, gFailWrite, ::pwritev, single);
+}
+
+gCStatus ReadBlocks(int fd, uint64_t offset, void* const* blocks, uint32_t n, uint64_t size) {
+  auto single = [](int f, uint64_t at, uint8_t* data, uint64_t count) {
+    const uint32_t saved = gFailRead.exchange(0);
+    const gCStatus status = Read(f, at, data, count);
+    gFailRead = saved;
+    return status;
+  };
+  return TransferBlocks(fd, offset, blocks, n, size, gFailRead, ::preadv, single);
 }
 
 gCStatus Length(int fd, uint64_t* length) {

@@ -6,6 +6,10 @@
 
 // Page file: the u32 slot count, then each present tile's 131072 bytes in slot order, raw.
 
+namespace {
+constexpr uint32_t kTileRun = 64;
+}
+
 gCStatus CPaintCellMap::PageOut() {
   std::lock_guard<std::mutex> hold(lock_);
   if (pageFile_) return kStatusOk;
@@ -28,12 +32,19 @@ gCStatus CPaintCellMap::PageOutLocked() {
                                  static_cast<uint8_t>(count >> 16),
                                  static_cast<uint8_t>(count >> 24)};
   status = pagefile::Write(fd, 0, countBytes, 4);
+  // Tiles go out in runs, a few system calls for the whole map.
   uint64_t offset = 4;
-  for (int32_t i = 0; i < tileCount_ && status == kStatusOk; ++i) {
-    const CPaintCellTile* tile = tiles_[i].load(std::memory_order_acquire);
-    if (!tile) continue;
-    status = pagefile::Write(fd, offset, tile->cells, kPaintTileBytes);
-    offset += kPaintTileBytes;
+  const void* run[kTileRun];
+  uint32_t inRun = 0;
+  for (int32_t i = 0; i <= tileCount_ && status == kStatusOk; ++i) {
+    const CPaintCellTile* tile =
+        i < tileCount_ ? tiles_[i].load(std::memory_order_acquire) : nullptr;
+    if (tile) run[inRun++] = tile->cells;
+    if (inRun == kTileRun || (i == tileCount_ && inRun != 0)) {
+      status = pagefile::WriteBlocks(fd, offset, run, inRun, kPaintTileBytes);
+      offset += inRun * kPaintTileBytes;
+      inRun = 0;
+    }
   }
   const gCStatus closed = pagefile::Close(fd);
   if (status == kStatusOk) status = closed;
@@ -66,6 +77,15 @@ gCStatus CPaintCellMap::PageInLocked() {
   int fd = -1;
   gCStatus status = pagefile::Open(*pageFile_, false, &fd);
   if (status != kStatusOk) return status;
+  // Tiles that lie one after the other in the file come back in one system call.
+  void* run[kTileRun];
+  uint32_t inRun = 0;
+  uint64_t runStart = 0;
+  auto flush = [&] {
+    if (inRun != 0 && status == kStatusOk)
+      status = pagefile::ReadBlocks(fd, runStart, run, inRun, kPaintTileBytes);
+    inRun = 0;
+  };
   for (int32_t i = 0; i < tileCount_ && status == kStatusOk; ++i) {
     if (pageOffsets_[i] == 0) continue;
     // Not cleared: the read fills every byte.
@@ -74,9 +94,13 @@ gCStatus CPaintCellMap::PageInLocked() {
       status = kStatusCreateFailed;
       break;
     }
-    status = ReadPagedTile(fd, i, tile->cells);
     tiles_[i].store(tile, std::memory_order_release);
+    if (inRun == kTileRun || (inRun != 0 && pageOffsets_[i] != runStart + inRun * kPaintTileBytes))
+      flush();
+    if (inRun == 0) runStart = pageOffsets_[i];
+    run[inRun++] = tile->cells;
   }
+  flush();
   // Read only: a failed close loses nothing.
   (void)pagefile::Close(fd);
   if (status != kStatusOk) {

@@ -16,6 +16,10 @@ gCStatus Create(gCFRef* path, int* fd);
 gCStatus Open(const gCFRef& path, bool forWriting, int* fd);
 gCStatus Write(int fd, uint64_t offset, const void* data, uint64_t count);
 gCStatus Read(int fd, uint64_t offset, void* data, uint64_t count);
+// `n` blocks of `size` bytes each, lying one after the other in the file from `offset`, in as
+// few system calls as the system allows. The test hook counts each block as one transfer.
+gCStatus WriteBlocks(int fd, uint64_t offset, const void* const* blocks, uint32_t n, uint64_t size);
+gCStatus ReadBlocks(int fd, uint64_t offset, void* const* blocks, uint32_t n, uint64_t size);
 // 16 when the length cannot be told.
 gCStatus Length(int fd, uint64_t* length);
 // 15 when the system reports a failed close (data may not have reached the disk).

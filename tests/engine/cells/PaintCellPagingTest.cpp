@@ -125,6 +125,7 @@ TEST_F(PagingTest, PagedScansEqualResidentScans) {
           for (PaintCell& c : t->cells) c.amount = c.surface = c.metallic = 0;
     }
     const bool empty = map.IsEmpty(), flat = map.IsFlat();
+    std::vector<uint8_t> before = Contents(map);
     const IRect bounds = map.GetPaintBounds(nullptr);
     IRect extent;
     map.GetTileExtent(&extent);
@@ -138,7 +139,13 @@ TEST_F(PagingTest, PagedScansEqualResidentScans) {
     EXPECT_TRUE(map.FreeTileIfEmpty(1));
     EXPECT_FALSE(map.HasTile(1));
     EXPECT_FALSE(map.FreeEmptyTiles());
+    // The freed slot leaves a gap in the file; the tiles around it still come back whole.
     ASSERT_EQ(map.PageIn(), kStatusOk);
+    ASSERT_EQ(map.GetTileCount(), 16);
+    const int64_t flag1 = 1 + (before[0] ? static_cast<int64_t>(kPaintTileBytes) : 0);
+    before.erase(before.begin() + flag1 + 1, before.begin() + flag1 + 1 + static_cast<int64_t>(kPaintTileBytes));
+    before[static_cast<size_t>(flag1)] = 0;
+    EXPECT_TRUE(Contents(map) == before);
   }
 }
 
