@@ -1,0 +1,195 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "engine/cells/PaintBlendFunction.h"
+#include "engine/cells/PaintCell.h"
+#include "engine/cells/TransitTile.h"
+#include "framework/core/PointRect.h"
+#include "framework/core/gCBaseObject.h"
+#include "framework/core/gCStatus.h"
+
+class CImage16;
+class CRegion;
+class gCFRef;
+
+// Largest side a map takes: cell positions are stepped in 16.16 fixed point, which overflows
+// past 32767.
+inline constexpr int32_t kMaxPaintMapSide = 32000;
+
+// The cells of one paint layer, in 128 x 128 tiles made only where paint is put, with one
+// optional stroke-coverage tile per tile, the settings of the stroke being painted, and an
+// optional page file that holds every tile while the map is paged out.
+//
+// Threads: dab kernels on worker threads write cells of existing tiles without a lock and may
+// ask for missing tiles at the same time; creation and paging run under the map's lock, and
+// slots are published with release and read with acquire, so a tile is never seen half made.
+// Everything else runs on one thread while no worker touches the map.
+class CPaintCellMap : public gCBaseObject {
+ public:
+  // A plain block of cells, row-major: cell (x, y) at index y * 128 + x.
+  class CPaintCellTile : public gCBaseObject {
+   public:
+    PaintCell cells[kPaintTileCells];
+  };
+
+  // One tile's cells for reading and writing.
+  class CPaintCellTileNav {
+   public:
+    explicit CPaintCellTileNav(CPaintCellTile* tile) : cells_(tile ? tile->cells : nullptr) {}
+    explicit CPaintCellTileNav(PaintCell* cells) : cells_(cells) {}
+    bool IsLocked() const { return cells_ != nullptr; }
+    PaintCell* GetFirst() const { return cells_; }
+    int32_t GetWidth() const { return kPaintTileSide; }
+    int32_t GetHeight() const { return kPaintTileSide; }
+    int32_t GetCellsPerRow() const { return kPaintTileSide; }
+    int32_t GetStride() const { return kPaintTileSide * 8; }
+    PaintCell* Row(int32_t y) const { return cells_ + y * kPaintTileSide; }
+
+   private:
+    PaintCell* cells_;
+  };
+
+  // What a tool sets at pen down for the stroke it paints.
+  struct StrokeSettings {
+    PaintBlendFunction strokeBlend;  // lays a finished stroke into the cells
+    PaintBumpFunction bumpCombine;   // combines paint amounts
+    float strokeOpacity = 1.0f;
+    uint32_t curveOn = 0;  // coverage goes through the curve below
+    float curveStart = 0.0f;
+    float curveRise = 0.0f;
+    float curveHold = 0.0f;
+    float curveFall = 0.0f;
+    float curveFloor = 0.0f;
+  };
+
+  CPaintCellMap();
+  // Sized at once; IsSized tells whether that worked.
+  CPaintCellMap(int32_t width, int32_t height);
+  virtual ~CPaintCellMap();
+  CPaintCellMap(const CPaintCellMap&) = delete;
+  CPaintCellMap& operator=(const CPaintCellMap&) = delete;
+
+  // Sides above kMaxPaintMapSide or below 0 give 6. The same size again changes nothing; any
+  // other drops every cell, stroke coverage and the page file. 5 when the slots cannot be had,
+  // with the map as it was.
+  gCStatus Resize(int32_t width, int32_t height);
+  bool IsSized() const { return sizeValid_ != 0; }
+  IRect GetBounds() const { return bounds_; }
+  int32_t GetTilesAcross() const { return tilesAcross_; }
+  int32_t GetTilesDown() const { return tilesDown_; }
+  int32_t GetTileCount() const { return tileCount_; }
+  // Tile index of a cell of the map; the cell must lie inside the tile grid.
+  int32_t TileIndexOf(int32_t x, int32_t y) const {
+    return tilesAcross_ * (y >> kPaintTileShift) + (x >> kPaintTileShift);
+  }
+  IRect TileRect(int32_t index) const;
+
+  // The slot's tile; when there is none and `noCreate` is 0 a cleared tile is made under the
+  // lock (null when memory runs out). Writers of empty values pass a non-zero `noCreate`, so
+  // empty writes never make tiles. A paged map has no tiles and never makes one.
+  CPaintCellTile* GetTile(int32_t index, uint32_t noCreate);
+  // The same without the lock, for callers that hold their own around check and copy.
+  CPaintCellTile* GetTileUnlocked(int32_t index, uint32_t noCreate);
+  CTransitTile* GetTransitTile(int32_t index, uint32_t noCreate);
+  bool HasTransitTiles() const { return transitValid_.load(std::memory_order_acquire) != 0; }
+
+  // True when a present tile (or, paged, a tile in the page file) fills the slot.
+  bool HasTile(int32_t index) const;
+
+  // Scans; a paged map's tiles are read from the page file. A tile that cannot be read counts
+  // as paint for IsEmpty, IsFlat and the freeing scans (so nothing is dropped that might hold
+  // paint), and as no paint for GetPaintBounds.
+  bool IsEmpty();
+  bool IsFlat();
+  // Drops every all-empty tile; true when no tile with paint remains.
+  bool FreeEmptyTiles();
+  // True when the index is outside the grid, the slot is free, or its tile was all empty and
+  // has been dropped.
+  bool FreeTileIfEmpty(int32_t index);
+  // Drops every tile (and a page file).
+  void FreeTiles();
+  void FreeTransitTiles();
+  // Hands every tile (and a page file) to the target, resized to this map's size or cleared
+  // first; this map is left without tiles. 6 for a null or unsized target.
+  gCStatus MoveTilesTo(CPaintCellMap* target);
+  // Copies the source's painted tiles into this map, sized like the source; a paged map gets a
+  // new page file with them.
+  gCStatus CopyFrom(CPaintCellMap* source);
+  // Adds the 128 x 128 rectangle of every tile slot that holds a tile to the region: merged
+  // with what it holds when `merge` is set, else appended as they are (tiles never overlap
+  // each other). 5 when the region cannot grow; the rectangles added before stay.
+  gCStatus GetTileBounds(CRegion* region, bool merge) const;
+  // The union of the rectangles of every tile slot that holds a tile, clipped to the bounds;
+  // {0, 0, 0, 0} without tiles.
+  void GetTileExtent(IRect* rect) const;
+  // The tight rectangle of the non-empty cells, or {-1, -1, -1, -1}. A mask of the map's size
+  // hides the cells whose mask value has the high byte 0xFF; a mask of another size is ignored.
+  IRect GetPaintBounds(CImage16* mask);
+
+  // Bilinear colour at a 16.16 position of the map; outside cells and missing tiles are empty.
+  uint32_t SampleColour(int32_t x, int32_t y) const;
+  // The cell at (x, y) of the map when its tile exists; the position must lie in the bounds.
+  const PaintCell* PeekCell(int32_t x, int32_t y) const {
+    const CPaintCellTile* tile = tiles_[TileIndexOf(x, y)].load(std::memory_order_acquire);
+    return tile ? &tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)]
+                : nullptr;
+  }
+
+  // Paging. Out: every tile moves to a new page file (0 at once when already paged). In: every
+  // tile comes back and the file is deleted (0 at once when resident). A failure of either
+  // leaves the map as it was, whole. Out is refused with 8 while navigators hold the map.
+  gCStatus PageOut();
+  gCStatus PageIn();
+  bool IsResident() const { return pageFile_ == nullptr; }
+  // A copy of a tile into a slot, in memory or in the page file (appended when the slot was
+  // free). 6 for an index outside the grid; 0 and nothing done for a null tile.
+  gCStatus StoreTile(int32_t index, const CPaintCellTile* tile);
+  // Where a paged slot's tile lies in the page file; 0 for a free slot or a resident map.
+  uint64_t GetPageOffset(int32_t index) const;
+
+  // Navigators hold the map resident for their lifetime: the first holder of a paged map pages
+  // it in and the last one pages it out again. Hold answers the page-in status (the map then
+  // stays paged and shows no tiles); every Hold is paired with a Release.
+  gCStatus HoldResident();
+  void ReleaseResident();
+
+  StrokeSettings& Stroke() { return stroke_; }
+  const StrokeSettings& Stroke() const { return stroke_; }
+
+ private:
+  using TileSlot = std::atomic<CPaintCellTile*>;
+  using TransitSlot = std::atomic<CTransitTile*>;
+
+  bool SlotInUse(int32_t index) const;
+  void DeleteTiles();
+  void DeletePageFile();
+  gCStatus PageOutLocked();
+  gCStatus PageInLocked();
+  // A slot's tile read from the page file into `cells`: 0 or the read's status.
+  gCStatus ReadPagedTile(int fd, int32_t index, PaintCell* cells) const;
+  // Runs `visit(index, cells)` over every tile slot in use; a paged map's tiles are read into a
+  // scratch tile and a tile that cannot be read is passed over. `visit` returns false to stop.
+  // The first failure's status: the page file not opened, a tile not read, no scratch memory.
+  template <typename Visit>
+  gCStatus VisitTiles(Visit&& visit);
+
+  TileSlot* tiles_ = nullptr;
+  TransitSlot* transitTiles_ = nullptr;
+  // While paged: where each tile lies in the page file (0 for none). Kept apart from the tile
+  // slots so that offsets past 4 GB fit in the 32-bit build too.
+  uint64_t* pageOffsets_ = nullptr;
+  std::atomic<uint32_t> transitValid_{0};
+  StrokeSettings stroke_;
+  uint32_t sizeValid_ = 0;
+  IRect bounds_;
+  int32_t tilesAcross_ = 0;
+  int32_t tilesDown_ = 0;
+  int32_t tileCount_ = 0;
+  std::mutex lock_;
+  gCFRef* pageFile_ = nullptr;
+  uint32_t holders_ = 0;
+  // The holders paged the map in, so the last one pages it out again.
+  bool holdersPagedIn_ = false;
+};

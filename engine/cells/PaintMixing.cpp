@@ -1,0 +1,433 @@
+#include "engine/cells/PaintMixing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/cells/detail/PaintBlendKernels.h"
+#include "framework/core/ChunkHeader.h"
+#include "framework/core/ColourSpace.h"
+#include "framework/core/gCStream.h"
+
+using paintblend::Ch;
+using paintblend::Rgb;
+using paintblend::Toward;
+using paintblend::TowardRounded;
+
+namespace {
+
+constexpr uint32_t kSectorColours[6] = {0xFFFF0000u, 0xFFFFFF00u, 0xFF00FF00u,
+                                        0xFF00FFFFu, 0xFF0000FFu, 0xFFFF00FFu};
+
+// The reference colour that mixes sector k with each sector two, three and four on.
+constexpr int kReferenceOf[6][3] = {{0, 6, 2}, {5, 8, 4}, {1, 7, 0},
+                                    {3, 6, 5}, {2, 8, 1}, {4, 7, 3}};
+
+constexpr PaintMixPalette BuildPalette(const uint32_t* reference) {
+  PaintMixPalette palette{};
+  for (uint32_t i = 0; i < kReferenceColourCount; ++i)
+    palette.ReferenceColours[i] = reference[i];
+  for (int k = 0; k < 6; ++k) {
+    for (int e = 0; e < 3; ++e)
+      palette.HueBlocks[k][e] = ColourVecFromARGB(reference[kReferenceOf[k][e]]);
+    palette.HueBlocks[k][3] = ColourVecFromARGB(kSectorColours[k]);
+  }
+  return palette;
+}
+
+// Filled before anything runs: no start-up order to get wrong.
+constinit PaintMixPalette gPalette = BuildPalette(kDefaultReferenceColours);
+std::atomic<uint32_t> gRealBlending{0};
+
+// Half away from zero, held to 0..limit; NaN gives 0. Every float-to-byte step of this file.
+uint32_t Saturate(float v, uint32_t limit) {
+  if (!(v == v)) return 0;
+  const float rounded = v > 0.0f ? std::trunc(v + 0.5f) : std::trunc(v - 0.5f);
+  if (rounded <= 0.0f) return 0;
+  return rounded >= static_cast<float>(limit) ? limit : static_cast<uint32_t>(rounded);
+}
+uint32_t ByteOf(float v) { return Saturate(v, 255); }
+uint32_t UnitToByte(float v) { return Saturate(v * 255.0f, 255); }
+
+// Weights outside 0..1 are held to it; NaN counts as no weight.
+float Weight(float w) { return w == w ? std::clamp(w, 0.0f, 1.0f) : 0.0f; }
+
+uint32_t AlphaUnion(uint32_t a16, uint32_t b16) {
+  return 0xFFFFu - (((0xFFFFu - a16) * (0xFFFFu - b16)) >> 16);
+}
+
+uint32_t WithAlpha(uint32_t c, uint32_t alpha) { return Rgb(c) | alpha << 24; }
+
+uint32_t PackBytes(uint32_t alpha, ColourVec c) {
+  return alpha << 24 | ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
+}
+uint32_t PackUnit(uint32_t alpha, float r, float g, float b) {
+  return alpha << 24 | UnitToByte(r) << 16 | UnitToByte(g) << 8 | UnitToByte(b);
+}
+uint32_t Grey(uint32_t alpha, float l) {
+  const uint32_t v = UnitToByte(l);
+  return alpha << 24 | v << 16 | v << 8 | v;
+}
+
+void Hsl(uint32_t c, float* h, float* l, float* s) {
+  const ColourVec v = ColourVecFromARGB(c);
+  RgbToHsl(v.r, v.g, v.b, *h, *l, *s);
+}
+
+// Each colour channel of x moved toward y by w/256, the rounding on x's side.
+uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
+  if (Rgb(x) == Rgb(y)) return x;
+  return (x & 0xFF000000u) | Toward(Ch(x, 16), Ch(y, 16), w) << 16 |
+         Toward(Ch(x, 8), Ch(y, 8), w) << 8 | Toward(Ch(x, 0), Ch(y, 0), w);
+}
+
+// nearest(6 h), with 6 taken as 0.
+int Sector(float h) {
+  const int n = static_cast<int>(Saturate(6.0f * h, 6));
+  return n == 6 ? 0 : n;
+}
+
+bool Adjacent(int a, int b) {
+  const int d = std::abs(a - b);
+  return d == 0 || d == 1 || d == 5;
+}
+
+// The sector beside n toward which the hue leans (n itself at the exact centre).
+int NeighbourSector(int n, float h) {
+  const float six = 6.0f * h;
+  if (six == static_cast<float>(n)) return n;
+  int m;
+  if (n == 0 && six > 5.0f)
+    m = 5;
+  else
+    m = six > static_cast<float>(n) ? n + 1 : n - 1;
+  return m == 6 ? 0 : (m < 0 ? 5 : m);
+}
+
+// How far the hue lies from its sector's centre.
+float CentreOffset(int n, float h) {
+  const float six = 6.0f * h;
+  return n == 0 && six > 5.0f ? six - 6.0f : six - static_cast<float>(n);
+}
+
+int BlockEntry(int a, int b) { return (a >= b ? a : a + 6) - b - 2; }
+
+// Colour B laid over colour A with a single division.
+uint32_t CompositeOverFixed(uint32_t a, uint32_t b) {
+  const uint32_t aB = (b >> 24) * 257u;
+  if (aB == 0) return a;
+  if (aB == 0xFFFFu) return b;
+  const uint32_t aA = (a >> 24) * 257u;
+  if (aA == 0) return b;
+  if (aA == 0xFFFFu) {
+    if (Rgb(a) == Rgb(b)) return a;
+    const uint32_t w = ((b >> 24) * 0x40807Fu) >> 22;
+    return 0xFF000000u | TowardRounded(Ch(a, 16), Ch(b, 16), w) << 16 |
+           TowardRounded(Ch(a, 8), Ch(b, 8), w) << 8 | TowardRounded(Ch(a, 0), Ch(b, 0), w);
+  }
+  const uint32_t out = AlphaUnion(aA, aB);
+  if (Rgb(a) == Rgb(b)) return WithAlpha(a, out >> 8);
+  const uint32_t wA = (aA * (0xFFFFu - aB)) >> 16;
+  const uint32_t inverse = 0x1010101u / out;
+  uint32_t result = (out >> 8) << 24;
+  for (int shift = 0; shift < 24; shift += 8)
+    result |= (((Ch(a, shift) * wA + Ch(b, shift) * aB) * inverse) >> 24) << shift;
+  return result;
+}
+
+ColourVec YCbCrOf(uint32_t c) { return RgbToYCbCr(ColourVecBytes(c)); }
+
+// Plain alpha-weighted average in YCbCr of b (alpha(b)/255) over a.
+uint32_t YCbCrOver(uint32_t a, uint32_t b) {
+  const float aa = static_cast<float>(a >> 24) / 255.0f, ab = static_cast<float>(b >> 24) / 255.0f;
+  const float o = 1.0f - (1.0f - aa) * (1.0f - ab);
+  const ColourVec y = ColourVecDivide(
+      ColourVecAdd(ColourVecScale(YCbCrOf(a), aa * (1.0f - ab)), ColourVecScale(YCbCrOf(b), ab)),
+      o);
+  return PackBytes(UnitToByte(o), YCbCrToRgb(y));
+}
+
+// b's share p of an opaque result in YCbCr.
+uint32_t YCbCrLerpOpaque(uint32_t a, uint32_t b, float p) {
+  const ColourVec y =
+      ColourVecAdd(ColourVecScale(YCbCrOf(a), 1.0f - p), ColourVecScale(YCbCrOf(b), p));
+  return PackBytes(255, YCbCrToRgb(y));
+}
+
+uint32_t HueAwareMix(uint32_t a, uint32_t b) {
+  float hA, lA, sA, hB, lB, sB;
+  Hsl(a, &hA, &lA, &sA);
+  Hsl(b, &hB, &lB, &sB);
+  if (sB == 0.0f || sA == 0.0f || lA == 0.0f || lA == 1.0f || lB == 0.0f || lB == 1.0f)
+    return CompositeOverFixed(a, b);
+  const int nA = Sector(hA), nB = Sector(hB);
+  const uint32_t out16 = AlphaUnion((a >> 24) * 257u, (b >> 24) * 257u);
+  const float t = 1.0f - static_cast<float>((b >> 24) * 257u) / static_cast<float>(out16);
+  const float cA = sA * (1.0f - 2.0f * std::fabs(0.5f - lA));
+  const float cB = sB * (1.0f - 2.0f * std::fabs(0.5f - lB));
+  float L = lB + (lA - lB) * t;
+  const float S = sB + (sA - sB) * t;
+  const float C = cB + (cA - cB) * t;
+  const uint32_t alpha = out16 >> 8;
+
+  if (Adjacent(nA, nB)) {
+    float r, g, bl;
+    HslToRgb(hB, 0.5f, 1.0f, r, g, bl);
+    const uint32_t qB = PackUnit(b >> 24, r, g, bl);
+    HslToRgb(hA, 0.5f, 1.0f, r, g, bl);
+    const uint32_t qA = PackUnit(a >> 24, r, g, bl);
+    float hQ, lQ, sQ;
+    Hsl(CompositeOverFixed(qA, qB), &hQ, &lQ, &sQ);
+    // Two pure hues that mix darker than a pure hue darken the result alike.
+    if (lQ < 0.5f) L = L * 2.0f * lQ;
+    float H;
+    if (hB > hA && hB - hA > 0.5f) {
+      H = (hA + 1.0f - hB) * t + hB;
+      if (H >= 1.0f) H -= 1.0f;
+    } else if (hA > hB && hA - hB > 0.5f) {
+      H = (hA - (hB + 1.0f)) * t + (hB + 1.0f);
+      if (H >= 1.0f) H -= 1.0f;
+    } else {
+      H = (hA - hB) * t + hB;
+    }
+    const float room = 1.0f - 2.0f * std::fabs(0.5f - L);
+    const float s2 = room > 0.0f ? std::min(sQ * C / room, 1.0f) : 1.0f;
+    if (s2 == 0.0f) return Grey(alpha, L);
+    HslToRgb(H, L, s2, r, g, bl);
+    return PackUnit(alpha, r, g, bl);
+  }
+
+  const int d = BlockEntry(nA, nB);
+  const ColourVec v1 = gPalette.HueBlocks[nB][d];
+  const int mA = NeighbourSector(nA, hA), mB = NeighbourSector(nB, hB);
+  const ColourVec v2 =
+      Adjacent(mA, mB) ? gPalette.HueBlocks[mA][3] : gPalette.HueBlocks[mB][BlockEntry(mA, mB)];
+  const float fB = std::fabs(CentreOffset(nB, hB)), fA = std::fabs(CentreOffset(nA, hA));
+  const float f = fB + (fA - fB) * t;
+  const ColourVec v = ColourVecLerp(v1, v2, f);
+  float hV, lV, sV;
+  RgbToHsl(v.r, v.g, v.b, hV, lV, sV);
+  // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
+  const float lf = L + (2.0f * L * lV - L) * C;
+  const float sf = sV * S;
+  uint32_t x;
+  if (sf == 0.0f) {
+    x = Grey(255, lf);
+  } else {
+    float r, g, bl;
+    HslToRgb(hV, lf, sf, r, g, bl);
+    x = PackUnit(255, r, g, bl);
+  }
+  // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).
+  uint32_t y;
+  float target;
+  if (t <= 0.5f) {
+    y = RgbToward(b, x, Saturate(512.0f * t, 256));
+    target = lB + (lf - lB) * 2.0f * t;
+  } else {
+    y = RgbToward(x, a, Saturate(512.0f * (t - 0.5f), 256));
+    target = lf + (lA - lf) * (2.0f * t - 1.0f);
+  }
+  y = WithAlpha(y, alpha);
+  const uint32_t lo = std::min({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
+  const uint32_t hi = std::max({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
+  // Darkened to the target lightness, never lightened.
+  if (static_cast<float>(lo + hi) / 512.0f > target) {
+    float h, l, s;
+    Hsl(y, &h, &l, &s);
+    if (s == 0.0f) return Grey(alpha, target);
+    float r, g, bl;
+    HslToRgb(h, target, s, r, g, bl);
+    return PackUnit(alpha, r, g, bl);
+  }
+  return y;
+}
+
+// Surface bits moved toward `surface` and metallic toward `metallic` by w/256, rounded.
+void TowardBytes(PaintCell* cell, uint32_t surface, uint32_t metallic, uint32_t w) {
+  cell->surface = static_cast<uint8_t>(
+      (TowardRounded(cell->surface & kPaintSurfaceMask, surface & kPaintSurfaceMask, w) &
+       kPaintSurfaceMask) |
+      (cell->surface & kPaintCellWet));
+  cell->metallic = static_cast<uint8_t>(TowardRounded(cell->metallic, metallic & 255u, w));
+}
+
+}  // namespace
+
+const PaintMixPalette& GetPaintMixPalette() { return gPalette; }
+
+void InitPaintMixPalette() {
+  gPalette = BuildPalette(kDefaultReferenceColours);
+  gRealBlending = 0;
+}
+
+void SetPaintMixPalette(const uint32_t* referenceColours) {
+  if (referenceColours) gPalette = BuildPalette(referenceColours);
+}
+
+uint32_t GetRealBlending() { return gRealBlending.load(std::memory_order_relaxed); }
+void SetRealBlending(uint32_t on) { gRealBlending.store(on, std::memory_order_relaxed); }
+
+uint32_t MixPaintColours(uint32_t a, uint32_t b) {
+  const uint32_t alphaA = a >> 24, alphaB = b >> 24;
+  if (Rgb(a) == Rgb(b)) {
+    if (alphaB == 0) return a;
+    if (alphaB != 255 && alphaA != 0) return WithAlpha(a, AlphaUnion(alphaA * 257u, alphaB * 257u) >> 8);
+    return b;
+  }
+  if (alphaB == 0) return a;
+  if (alphaB == 255 || alphaA == 0) return b;
+  return GetRealBlending() ? HueAwareMix(a, b) : YCbCrOver(a, b);
+}
+
+uint32_t MixColoursWeighted(uint32_t a, uint32_t b, float w) {
+  w = Weight(w);
+  const uint32_t alphaA = a >> 24, alphaB = b >> 24;
+  if (alphaA == 0) return alphaB == 0 ? 0u : WithAlpha(b, ByteOf(static_cast<float>(alphaB) * w));
+  if (alphaB == 0) return WithAlpha(a, ByteOf(static_cast<float>(alphaA) * (1.0f - w)));
+  if (GetRealBlending()) {
+    const uint32_t alpha = ByteOf(static_cast<float>(alphaA) +
+                                  (static_cast<float>(alphaB) - static_cast<float>(alphaA)) * w);
+    return WithAlpha(MixPaintColours(a | 0xFF000000u, WithAlpha(b, UnitToByte(w))), alpha);
+  }
+  const uint32_t w256 = Saturate(w * 256.0f, 256);
+  if (Rgb(a) == Rgb(b)) return WithAlpha(a, TowardRounded(alphaA, alphaB, w256));
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) out |= Toward(Ch(a, shift), Ch(b, shift), w256) << shift;
+  return out;
+}
+
+void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, uint32_t metallic) {
+  const uint32_t alphaB = colour >> 24, alphaA = cell->colour >> 24;
+  if (alphaB == 0) return;
+  if (alphaB == 255 || alphaA == 0) {
+    cell->colour = colour;
+    cell->surface =
+        static_cast<uint8_t>((surface & kPaintSurfaceMask) | (cell->surface & kPaintCellWet));
+    cell->metallic = static_cast<uint8_t>(metallic);
+    return;
+  }
+  const uint32_t aB = alphaB * 257u, aA = alphaA * 257u;
+  const uint32_t wA = ((0xFFFFu - aB) * aA) >> 16;
+  const uint32_t out = AlphaUnion(aA, aB);
+  auto weightedBytes = [&] {
+    const uint32_t q = ((cell->surface & 0xFEu) * wA + aB * (surface & 255u)) / out;
+    cell->surface = static_cast<uint8_t>((q & 0xFEu) | (cell->surface & kPaintCellWet));
+    cell->metallic = static_cast<uint8_t>((cell->metallic * wA + aB * (metallic & 255u)) / out);
+  };
+  auto alphaWeightBytes = [&] { TowardBytes(cell, surface, metallic, (alphaB * 0x40807Fu) >> 22); };
+  if (Rgb(cell->colour) == Rgb(colour)) {
+    weightedBytes();
+    cell->colour = WithAlpha(cell->colour, out >> 8);
+    return;
+  }
+  const bool opaque = alphaA == 255;
+  if (GetRealBlending()) {
+    cell->colour = MixPaintColours(cell->colour, colour);
+  } else if (opaque) {
+    cell->colour = YCbCrLerpOpaque(cell->colour, colour, static_cast<float>(alphaB) / 255.0f);
+  } else {
+    cell->colour = YCbCrOver(cell->colour, colour);
+  }
+  if (opaque)
+    alphaWeightBytes();
+  else
+    weightedBytes();
+}
+
+void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
+  w = Weight(w);
+  if (w == 1.0f) {
+    *dst = src;
+    return;
+  }
+  const uint32_t alphaD = dst->colour >> 24, alphaS = src.colour >> 24;
+  if (alphaD == 0) {
+    dst->colour = alphaS == 0 ? 0u : WithAlpha(src.colour, ByteOf(static_cast<float>(alphaS) * w));
+  } else if (alphaS == 0) {
+    dst->colour = WithAlpha(dst->colour, ByteOf(static_cast<float>(alphaD) * (1.0f - w)));
+  } else {
+    const float aD = static_cast<float>(alphaD) / 255.0f, aS = static_cast<float>(alphaS) / 255.0f;
+    // Both alphas are above 0 and w lies in 0..1, so m does too.
+    const float m = aD + (aS - aD) * w;
+    const float k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
+    uint32_t rgb;
+    if (GetRealBlending())
+      rgb = MixPaintColours(dst->colour | 0xFF000000u, WithAlpha(src.colour, UnitToByte(k)));
+    else
+      rgb = RgbToward(dst->colour, src.colour, Saturate(k * 256.0f, 256));
+    dst->colour = WithAlpha(rgb, UnitToByte(m));
+  }
+  const uint32_t w256 = Saturate(w * 256.0f, 256);
+  dst->amount = static_cast<uint16_t>(TowardRounded(dst->amount, src.amount, w256));
+  TowardBytes(dst, src.surface, src.metallic, w256);
+}
+
+void MixPaintCells(PaintCell* dst, const PaintCell& src, float w) {
+  w = Weight(w);
+  if (w == 1.0f) {
+    *dst = src;
+    return;
+  }
+  const uint32_t w256 = Saturate(w * 256.0f, 256);
+  const uint32_t d = dst->amount, s = src.amount;
+  dst->amount = static_cast<uint16_t>(TowardRounded(d, s, w256));
+  TowardBytes(dst, src.surface, src.metallic, w256);
+  const bool thinMeetsThick = d != s && ((d < 32 && s > 32) || (s < 32 && d > 32));
+  if (!thinMeetsThick) {
+    dst->colour = MixColoursWeighted(dst->colour, src.colour, w);
+    return;
+  }
+  const float fd = static_cast<float>(d), fs = static_cast<float>(s);
+  const float w2 = d > s ? w * (1.0f - (fd - fs) / fd) : w + (1.0f - w) * (fs - fd) / fs;
+  dst->colour = MixColoursWeighted(dst->colour, src.colour, w2);
+  if (dst->amount > 32 && d < s)
+    dst->surface = static_cast<uint8_t>((dst->surface & kPaintSurfaceMask) | (src.surface & kPaintCellWet));
+}
+
+uint32_t MixCompositeTowards(uint32_t background, uint32_t paint, uint32_t target, float w) {
+  if (w >= 1.0f) return target;
+  w = Weight(w);
+  const uint32_t alphaP = paint >> 24;
+  const bool real = GetRealBlending() != 0;
+  uint32_t c;
+  if (alphaP == 255)
+    c = paint;
+  else if (alphaP == 0)
+    c = background;
+  else if (real)
+    c = MixPaintColours(background, paint);
+  else
+    c = YCbCrLerpOpaque(background, paint, static_cast<float>(alphaP) / 255.0f);
+  if (real) return MixColoursWeighted(c, target, w);
+  return RgbToward(c, target, Saturate(w * 256.0f, 256));
+}
+
+bool HandlePaintMixMessage(uint32_t message, uint32_t* data, int32_t flag) {
+  if (!data) return false;
+  if (message == kMsgPaintMixPalette) {
+    if (flag)
+      SetPaintMixPalette(data);
+    else
+      std::copy_n(gPalette.ReferenceColours, kReferenceColourCount, data);
+    return true;
+  }
+  if (message == kMsgRealBlending) {
+    if (flag)
+      SetRealBlending(data[0]);
+    else
+      data[0] = GetRealBlending();
+    return true;
+  }
+  return false;
+}
+
+gCStatus WriteRealBlendingRecord(gCStream* stream) {
+  return WriteChunkInt32(stream, kRealBlendingRecord, static_cast<int32_t>(GetRealBlending()));
+}
+
+gCStatus ReadRealBlendingRecord(gCStream* stream, int64_t size, uint32_t* value) {
+  if (!stream || !value) return kStatusBadParameter;
+  if (size != 4) return kStatusInvalidFile;
+  return stream->ReadUInt32(value);
+}

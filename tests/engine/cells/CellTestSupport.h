@@ -1,0 +1,27 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "engine/cells/PaintCellMap.h"
+
+// A map with paint in a random scatter of tiles: every cell of a chosen tile gets random bytes
+// (alpha never 0, so the tile holds paint), other tiles stay missing.
+inline void PaintRandomTiles(CPaintCellMap* map, std::mt19937* rng, int32_t everyNth) {
+  for (int32_t i = 0; i < map->GetTileCount(); ++i) {
+    if (static_cast<int32_t>((*rng)() % static_cast<uint32_t>(everyNth)) != 0) continue;
+    CPaintCellMap::CPaintCellTile* tile = map->GetTile(i, 0);
+    for (PaintCell& cell : tile->cells) {
+      const uint32_t a = (*rng)(), b = (*rng)();
+      cell = PaintCell{a | 0x01000000u, static_cast<uint16_t>(b), static_cast<uint8_t>(b >> 16),
+                       static_cast<uint8_t>(b >> 24)};
+    }
+  }
+}
+
+inline PaintCell Cell(uint32_t colour, uint16_t amount = 0, uint8_t surface = 0,
+                      uint8_t metallic = 0) {
+  return PaintCell{colour, amount, surface, metallic};
+}

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/cells/GammaTables.h"
+#include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
+
+namespace {
+
+uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255u; }
+uint32_t Grey(uint32_t alpha, uint32_t v) { return alpha << 24 | v << 16 | v << 8 | v; }
+
+// A pass over the composite operation of a kind, as a compositor sets it up.
+struct Pass {
+  explicit Pass(uint32_t kind = 2) {
+    pass.gamma = &GetGammaTables();
+    (void)GetPaintBlendFunction(0, kind, &pass);  // only the composite operation is wanted
+  }
+  uint32_t Blend(uint32_t mode, uint32_t d, uint32_t s, uint32_t seed = 0) {
+    PaintBlendPass p = pass;
+    p.dissolveSeed = seed;
+    uint32_t result = 0;
+    GetPaintBlendFunction(mode, kind(), &p)(&result, &d, &s, &p);
+    return result;
+  }
+  uint32_t kind() const {
+    return pass.compositeOp == CompositeReplace ? 0u : pass.compositeOp == BlendNormal ? 1u : 2u;
+  }
+  PaintBlendPass pass;
+};
+
+TEST(PaintBlendModes, FunctionsByModeAndKind) {
+  PaintBlendPass pass;
+  for (uint32_t kind : {0u, 1u, 2u, 9u}) {
+    const PaintBlendFunction op = kind == 0 ? CompositeReplace : kind == 1 ? BlendNormal : CompositeOver;
+    EXPECT_EQ(GetPaintBlendFunction(0, kind, &pass), op);
+    EXPECT_EQ(pass.compositeOp, op);
+    EXPECT_EQ(GetPaintBlendFunction(26, kind, &pass), op);
+    EXPECT_EQ(GetPaintBlendFunction(28, kind, &pass), op);
+    EXPECT_EQ(GetPaintBlendFunction(7, kind, &pass), &BlendMultiply);
+  }
+  EXPECT_EQ(GetPaintBlendFunction(25, 2, &pass), &BlendMultiply);
+  EXPECT_EQ(GetPaintBlendFunction(23, 2, &pass), &BlendScreen);
+  EXPECT_EQ(GetPaintBlendFunction(24, 2, &pass), &BlendLinearBurn);
+  EXPECT_EQ(GetPaintBlendFunction(9, 2, &pass), &BlendDissolve);
+  EXPECT_EQ(GetPaintBlendFunction(27, 2, &pass), &BlendAlphaBurn);
+}
+
+// Opaque over opaque: the result is the blend itself, channel by channel.
+TEST(PaintBlendModes, PerChannelTable) {
+  struct Case {
+    uint32_t mode, d, s, want;
+  };
+  const Case cases[] = {
+      {1, 100, 50, 50},   {2, 100, 50, 100},  {7, 255, 128, 128}, {7, 128, 128, 64},
+      {8, 128, 128, 192}, {10, 100, 200, 157}, {10, 200, 100, 188}, {11, 100, 200, 188},
+      {11, 200, 100, 157}, {12, 100, 200, 135}, {12, 100, 0, 39},   {13, 100, 200, 100},
+      {14, 100, 200, 144}, {15, 100, 200, 255}, {15, 50, 100, 82},  {15, 0, 255, 255},
+      {16, 100, 200, 57},  {16, 50, 100, 0},    {16, 255, 0, 0},    {17, 100, 200, 45},
+      {17, 50, 100, 0},    {18, 100, 200, 255}, {18, 50, 100, 150}, {19, 100, 50, 0},
+      {19, 200, 100, 185}, {19, 100, 200, 232}, {19, 100, 0, 0},    {19, 100, 255, 255},
+      {20, 100, 200, 245}, {20, 100, 50, 0},    {21, 100, 30, 60},  {21, 100, 200, 145},
+      {21, 0, 255, 255},   {21, 0, 128, 1},     {22, 100, 200, 255}, {22, 100, 100, 0},
+  };
+  Pass over;
+  for (const Case c : cases)
+    EXPECT_EQ(over.Blend(c.mode, Grey(255, c.d), Grey(255, c.s)), Grey(255, c.want))
+        << "mode " << c.mode << " d " << c.d << " s " << c.s;
+}
+
+TEST(PaintBlendModes, TransparentSidesSkipTheBlend) {
+  std::mt19937 rng(2);
+  Pass over;
+  for (uint32_t mode = 0; mode < 30; ++mode) {
+    for (int i = 0; i < 200; ++i) {
+      const uint32_t d = rng(), s = rng() & 0x00FFFFFFu;
+      EXPECT_EQ(over.Blend(mode, d, s, rng()), d) << mode;
+      if (mode == kLayerBlendDissolve) continue;
+      const uint32_t s2 = rng() | 0x01000000u, d2 = rng() & 0x00FFFFFFu;
+      EXPECT_EQ(over.Blend(mode, d2, s2), s2) << mode;
+    }
+  }
+}
+
+TEST(PaintBlendModes, NeutralSourcesLeaveOpaqueColoursAlone) {
+  std::mt19937 rng(3);
+  Pass over;
+  for (int i = 0; i < 1000; ++i) {
+    const uint32_t d = rng() | 0xFF000000u;
+    EXPECT_EQ(over.Blend(kLayerBlendMultiply, d, 0xFFFFFFFFu), d);
+    EXPECT_EQ(over.Blend(kLayerBlendScreen, d, 0xFF000000u), d);
+    // A grey source has no hue: the destination stays, even where it is partly covered.
+    const uint32_t grey = Grey(rng() & 255, rng() & 255) | 0x01000000u;
+    const uint32_t partial = (rng() & 0x00FFFFFFu) | 0x40000000u;
+    EXPECT_EQ(over.Blend(kLayerBlendHue, partial, grey), partial);
+    // An opaque alpha burn lays its own colour, as normal does.
+    const uint32_t s = rng() | 0xFF000000u, any = rng();
+    EXPECT_EQ(over.Blend(kLayerBlendAlphaBurn, any, s), over.Blend(kLayerBlendNormal, any, s));
+  }
+}
+
+TEST(PaintBlendModes, PartlyTransparentDestinationsGiveWayToTheSource) {
+  Pass over;
+  const uint32_t d = 0x80204060u, s = 0xFFA0C0E0u;
+  // Difference gives (0x80, 0x80, 0x80); pulled 129/256 of the way back to the source.
+  auto back = [](uint32_t b, uint32_t sc) { return b + (((sc - b) * 129u) >> 8); };
+  const uint32_t blended = 0xFF000000u | back(0x80, 0xA0) << 16 | back(0x80, 0xC0) << 8 | back(0x80, 0xE0);
+  uint32_t expected;
+  CompositeOver(&expected, &d, &blended, &over.pass);
+  EXPECT_EQ(over.Blend(kLayerBlendDifference, d, s), expected);
+}
+
+TEST(PaintBlendModes, TwinModesGiveIdenticalPixels) {
+  std::mt19937 rng(4);
+  for (uint32_t kind : {0u, 1u, 2u}) {
+    Pass pass(kind);
+    for (int i = 0; i < 20000; ++i) {
+      const uint32_t d = rng(), s = rng();
+      EXPECT_EQ(pass.Blend(7, d, s), pass.Blend(25, d, s));
+      EXPECT_EQ(pass.Blend(8, d, s), pass.Blend(23, d, s));
+      EXPECT_EQ(pass.Blend(17, d, s), pass.Blend(24, d, s));
+    }
+  }
+}
+
+TEST(PaintBlendModes, DissolveIsDeterministic) {
+  Pass over, replace(0);
+  int wins = 0;
+  for (uint32_t seed = 0; seed < 4096; ++seed) {
+    const uint32_t r = over.Blend(kLayerBlendDissolve, 0x80102030u, 0x80FFFFFFu, seed);
+    EXPECT_EQ(r, over.Blend(kLayerBlendDissolve, 0x80102030u, 0x80FFFFFFu, seed));
+    EXPECT_TRUE(r == 0xFFFFFFFFu || r == 0x80102030u);
+    wins += r == 0xFFFFFFFFu;
+    const uint32_t rr = replace.Blend(kLayerBlendDissolve, 0x80102030u, 0x80FFFFFFu, seed);
+    EXPECT_EQ(rr, r == 0xFFFFFFFFu ? 0xFFFFFFFFu : 0u);
+    EXPECT_EQ(over.Blend(kLayerBlendDissolve, 0xFF000000u, 0xFF00FF00u, seed), 0xFF00FF00u);
+    EXPECT_EQ(over.Blend(kLayerBlendDissolve, 0xFF000000u, 0x0000FF00u, seed), 0xFF000000u);
+    EXPECT_EQ(replace.Blend(kLayerBlendDissolve, 0xFF000000u, 0x0000FF00u, seed), 0u);
+  }
+  // Alpha 128 wins about half the time.
+  EXPECT_NEAR(wins, 2048, 200);
+}
+
+// Straight-alpha over in linear light, against the same sum in doubles.
+TEST(PaintBlendModes, CompositeOverMatchesADoubleReference) {
+  const GammaTables& g = GetGammaTables();
+  std::mt19937 rng(5);
+  PaintBlendPass pass{&g, CompositeOver, 0};
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t d = rng(), s = rng();
+    uint32_t got;
+    CompositeOver(&got, &d, &s, &pass);
+    const double aS = (s >> 24) / 255.0, aD = (d >> 24) / 255.0;
+    if ((s >> 24) == 0 || (s >> 24) == 255 || (d >> 24) == 0) continue;
+    const double out = aS + aD * (1.0 - aS);
+    EXPECT_NEAR(static_cast<double>(got >> 24), out * 255.0, 1.0);
+    for (int shift : {16, 8, 0}) {
+      const double lin = (g.ToLinear[Ch(d, shift)] * aD * (1.0 - aS) + g.ToLinear[Ch(s, shift)] * aS) / out;
+      // Back through the table, as the integer form goes; it steps by two at the very bottom
+      // (1 never comes out of it).
+      const double want = g.FromLinear[std::min(4095, static_cast<int>(lin))];
+      EXPECT_NEAR(static_cast<double>(Ch(got, shift)), want, want <= 2.0 ? 2.0 : 1.0)
+          << std::hex << d << " " << s;
+    }
+  }
+}
+
+TEST(PaintBlendModes, BumpCombiners) {
+  EXPECT_EQ(BumpMax(10, 20, 0), 20);
+  EXPECT_EQ(BumpLerp(1000, 3000, 255), 3000);
+  EXPECT_EQ(BumpLerp(1000, 3000, 0), 1000);
+  EXPECT_EQ(BumpLerp(3000, 1000, 128), 3000 - ((129 * 2000 + 127) >> 8));
+  // Amounts store back as u16: the sum saturates instead of wrapping.
+  EXPECT_EQ(BumpAdd(40000, 40000, 0), 65535);
+  EXPECT_EQ(BumpAdd(100, 200, 0), 300);
+  EXPECT_EQ(GetPaintBumpFunction(0), &BumpMax);
+  EXPECT_EQ(GetPaintBumpFunction(1), &BumpLerp);
+  EXPECT_EQ(GetPaintBumpFunction(2), &BumpAdd);
+  EXPECT_EQ(GetPaintBumpFunction(3), &BumpMax);
+}
+
+TEST(PaintBlendModes, PsdKeys) {
+  auto key = [](const char* k) {
+    return static_cast<uint32_t>(k[0]) << 24 | static_cast<uint32_t>(k[1]) << 16 |
+           static_cast<uint32_t>(k[2]) << 8 | static_cast<uint32_t>(k[3]);
+  };
+  EXPECT_EQ(LayerBlendModeFromPsdKey(key("mul ")), 25u);
+  EXPECT_EQ(LayerBlendModeFromPsdKey(key("scrn")), 23u);
+  EXPECT_EQ(LayerBlendModeFromPsdKey(key("lbrn")), 24u);
+  EXPECT_EQ(LayerBlendModeFromPsdKey(key("pass")), 26u);
+  EXPECT_EQ(LayerBlendModeFromPsdKey(key("hMix")), 22u);
+  EXPECT_EQ(LayerBlendModeFromPsdKey(key("xxxx")), 0u);
+  EXPECT_EQ(PsdKeyFromLayerBlendMode(0), key("norm"));
+  EXPECT_EQ(PsdKeyFromLayerBlendMode(27), key("norm"));
+  EXPECT_EQ(PsdKeyFromLayerBlendMode(99), key("norm"));
+  EXPECT_EQ(PsdKeyFromLayerBlendMode(14), key("smud"));
+  for (uint32_t mode = 0; mode < 27; ++mode) {
+    const uint32_t back = LayerBlendModeFromPsdKey(PsdKeyFromLayerBlendMode(mode));
+    const uint32_t twin = mode == 7 ? 25 : mode == 8 ? 23 : mode == 17 ? 24 : mode;
+    EXPECT_EQ(back, twin) << mode;
+  }
+}
+
+// The span forms equal the pixel functions for every mode and kind, over random and extreme
+// pixels (the sanitizers watch the arithmetic).
+TEST(PaintBlendModes, SpansEqualPixelFunctions) {
+  std::mt19937 rng(6);
+  const uint32_t extremes[] = {0u, 0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu, 0x01000000u, 0xFE010101u, 0x80808080u};
+  constexpr int32_t kCount = 3000;
+  std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
+  for (uint32_t kind : {0u, 1u, 2u}) {
+    Pass pass(kind);
+    for (uint32_t mode = 0; mode < 29; ++mode) {
+      for (int32_t i = 0; i < kCount; ++i) {
+        dst[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+        src[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+        expected[static_cast<size_t>(i)] =
+            pass.Blend(mode, dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)], 1000u + static_cast<uint32_t>(i));
+      }
+      PaintBlendPass spanPass = pass.pass;
+      spanPass.dissolveSeed = 1000;
+      PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
+      for (int32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+            << "mode " << mode << " kind " << kind << " at " << i;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "engine/cells/CellTestSupport.h"
+#include "engine/cells/PaintMixing.h"
+#include "framework/core/ChunkHeader.h"
+#include "framework/core/ColourSpace.h"
+#include "framework/core/gCMemFile.h"
+
+namespace {
+
+uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255u; }
+
+float HueOf(uint32_t c) {
+  float h, l, s;
+  RgbToHsl(static_cast<float>(Ch(c, 16)) / 255.0f, static_cast<float>(Ch(c, 8)) / 255.0f,
+           static_cast<float>(Ch(c, 0)) / 255.0f, h, l, s);
+  return h;
+}
+
+// Every test starts from the start-up palette with real blending off, and leaves it so.
+class PaintMixingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitPaintMixPalette(); }
+  void TearDown() override { InitPaintMixPalette(); }
+};
+
+TEST_F(PaintMixingTest, PaletteBlocksComeFromTheReferenceColours) {
+  const PaintMixPalette& p = GetPaintMixPalette();
+  EXPECT_EQ(GetRealBlending(), 0u);
+  EXPECT_EQ(p.ReferenceColours[8], 0xFF00F020u);
+  // Sector 1 (yellow) with sector 4 (blue) is reference 8; entry 3 the pure yellow.
+  EXPECT_EQ(p.HueBlocks[1][1], ColourVecFromARGB(0xFF00F020u));
+  EXPECT_EQ(p.HueBlocks[1][3], (ColourVec{1.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(p.HueBlocks[4][0], ColourVecFromARGB(kDefaultReferenceColours[2]));
+  EXPECT_EQ(p.HueBlocks[5][2], ColourVecFromARGB(kDefaultReferenceColours[3]));
+}
+
+TEST_F(PaintMixingTest, TransparentAndOpaqueBrushesInBothRegimes) {
+  for (uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    EXPECT_EQ(MixPaintColours(0xFF123456u, 0x00FFFFFFu), 0xFF123456u);
+    EXPECT_EQ(MixPaintColours(0x80123456u, 0xFF654321u), 0xFF654321u);
+    EXPECT_EQ(MixPaintColours(0x00123456u, 0x40654321u), 0x40654321u);
+    // The same colour: alphas combine by their union.
+    EXPECT_EQ(MixPaintColours(0x80102030u, 0x80102030u), 0xC0102030u);
+    EXPECT_EQ(MixPaintColours(0xFF102030u, 0x80102030u), 0xFF102030u);
+  }
+}
+
+TEST_F(PaintMixingTest, YellowAndBlueMakeGreenOnlyWithRealBlending) {
+  SetRealBlending(1);
+  const uint32_t real = MixPaintColours(0xFFFFFF00u, 0x800000FFu);
+  EXPECT_EQ(real >> 24, 0xFFu);
+  EXPECT_LE(Ch(real, 16), 20u);
+  EXPECT_NEAR(static_cast<double>(Ch(real, 8)), 240.0, 40.0);
+  EXPECT_NEAR(static_cast<double>(Ch(real, 0)), 32.0, 32.0);
+  EXPECT_GT(Ch(real, 8), Ch(real, 16) + 100);
+  SetRealBlending(0);
+  const uint32_t plain = MixPaintColours(0xFFFFFF00u, 0x800000FFu);
+  for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<double>(Ch(plain, shift)), static_cast<double>(Ch(0xFF7F7F80u, shift)), 1.0);
+  EXPECT_EQ(plain >> 24, 0xFFu);
+}
+
+TEST_F(PaintMixingTest, GreysFallBackToThePlainOver) {
+  std::mt19937 rng(4);
+  for (int i = 0; i < 2000; ++i) {
+    const uint32_t g = rng() & 255u, alpha = 1 + rng() % 254;
+    const uint32_t grey = alpha << 24 | g << 16 | g << 8 | g;
+    const uint32_t colour = 0xFF000000u | (rng() & 0x00FFFFFFu);
+    SetRealBlending(1);
+    const uint32_t real = MixPaintColours(colour, grey);
+    SetRealBlending(0);
+    const uint32_t plain = MixPaintColours(colour, grey);
+    for (int shift : {24, 16, 8, 0})
+      EXPECT_NEAR(static_cast<double>(Ch(real, shift)), static_cast<double>(Ch(plain, shift)), 2.0)
+          << std::hex << colour << " " << grey;
+  }
+}
+
+TEST_F(PaintMixingTest, NearHuesMixTheShortWayRound) {
+  SetRealBlending(1);
+  // A red just below hue 1 and a red-orange just above 0.
+  const uint32_t pinkishRed = 0xFFFF0010u, orangeRed = 0xFFFF1800u;
+  ASSERT_GT(HueOf(pinkishRed), 0.95f);
+  ASSERT_LT(HueOf(orangeRed), 0.05f);
+  for (uint32_t alpha : {0x20u, 0x80u, 0xE0u}) {
+    const float h = HueOf(MixPaintColours(pinkishRed, alpha << 24 | (orangeRed & 0xFFFFFFu)));
+    EXPECT_TRUE(h < 0.06f || h > 0.94f) << h;
+    const float h2 = HueOf(MixPaintColours(orangeRed, alpha << 24 | (pinkishRed & 0xFFFFFFu)));
+    EXPECT_TRUE(h2 < 0.06f || h2 > 0.94f) << h2;
+  }
+  // Red and yellow give orange.
+  const float orange = HueOf(MixPaintColours(0xFFFF0000u, 0x80FFFF00u));
+  EXPECT_GT(orange, 0.03f);
+  EXPECT_LT(orange, 0.15f);
+}
+
+TEST_F(PaintMixingTest, ReferenceColoursSteerFarMixesOnly) {
+  SetRealBlending(1);
+  const uint32_t far = MixPaintColours(0xFFFFFF00u, 0x800000FFu);
+  const uint32_t near = MixPaintColours(0xFFFF0000u, 0x80FFFF00u);
+  uint32_t changed[kReferenceColourCount];
+  std::copy_n(kDefaultReferenceColours, kReferenceColourCount, changed);
+  changed[8] = 0xFFF02000u;  // yellow + blue now make red
+  uint32_t buffer[kReferenceColourCount];
+  std::copy_n(changed, kReferenceColourCount, buffer);
+  ASSERT_TRUE(HandlePaintMixMessage(kMsgPaintMixPalette, buffer, 1));
+  EXPECT_NE(MixPaintColours(0xFFFFFF00u, 0x800000FFu), far);
+  EXPECT_GT(Ch(MixPaintColours(0xFFFFFF00u, 0x800000FFu), 16), Ch(far, 16) + 100);
+  EXPECT_EQ(MixPaintColours(0xFFFF0000u, 0x80FFFF00u), near);
+  uint32_t read[kReferenceColourCount] = {};
+  ASSERT_TRUE(HandlePaintMixMessage(kMsgPaintMixPalette, read, 0));
+  EXPECT_TRUE(std::equal(read, read + kReferenceColourCount, changed));
+}
+
+TEST_F(PaintMixingTest, SwitchMessagesAndRecord) {
+  uint32_t value = 7;
+  ASSERT_TRUE(HandlePaintMixMessage(kMsgRealBlending, &value, 1));
+  EXPECT_EQ(GetRealBlending(), 7u);
+  value = 0;
+  ASSERT_TRUE(HandlePaintMixMessage(kMsgRealBlending, &value, 0));
+  EXPECT_EQ(value, 7u);
+  EXPECT_FALSE(HandlePaintMixMessage(0xFF001135u, &value, 0));
+  EXPECT_FALSE(HandlePaintMixMessage(kMsgRealBlending, nullptr, 0));
+
+  gCMemFile file;
+  ASSERT_EQ(WriteRealBlendingRecord(&file), kStatusOk);
+  ASSERT_EQ(file.GetSize(), 16);
+  const uint8_t expected[16] = {0x00, 0x40, 0x00, 0xFF, 4, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(file.GetData(), expected, 16));
+  ASSERT_EQ(file.Seek(0), kStatusOk);
+  ChunkHeader header;
+  ASSERT_EQ(ReadChunkHeader(&file, &header), kStatusOk);
+  EXPECT_EQ(header.tag, kRealBlendingRecord);
+  uint32_t read = 0;
+  ASSERT_EQ(ReadRealBlendingRecord(&file, header.size, &read), kStatusOk);
+  EXPECT_EQ(read, 7u);
+  EXPECT_EQ(ReadRealBlendingRecord(&file, 8, &read), kStatusInvalidFile);
+  EXPECT_EQ(ReadRealBlendingRecord(&file, 4, &read), kStatusReadWrite);  // at the end
+  EXPECT_EQ(WriteRealBlendingRecord(nullptr), kStatusBadParameter);
+}
+
+TEST_F(PaintMixingTest, ThinPaintGivesWayToThick) {
+  const PaintCell thin = Cell(0xFF0000FFu, 10), thick = Cell(0xFFFF0000u, 100);
+  const PaintCell medium = Cell(0xFFFF0000u, 32);
+  PaintCell plain = thin;
+  MixPaintCells(&plain, medium, 0.25f);  // 32 is neither thin nor thick
+  EXPECT_EQ(plain.colour, MixColoursWeighted(thin.colour, medium.colour, 0.25f));
+  PaintCell mixed = thin;
+  MixPaintCells(&mixed, thick, 0.25f);
+  EXPECT_GT(Ch(mixed.colour, 16), Ch(plain.colour, 16) + 100);
+  EXPECT_EQ(mixed.amount, 10 + ((90 * 64 + 127) >> 8));
+  // Thick into thin: the thin source moves the colour less.
+  PaintCell reverse = thick;
+  MixPaintCells(&reverse, thin, 0.5f);
+  EXPECT_EQ(reverse.colour, MixColoursWeighted(thick.colour, thin.colour, 0.5f * 0.1f));
+  // The thick source's wet flag arrives once the result is thick.
+  PaintCell dry = Cell(0xFF0000FFu, 10, 0x40);
+  MixPaintCells(&dry, Cell(0xFFFF0000u, 200, 0x41), 0.5f);
+  EXPECT_GT(dry.amount, 32);
+  EXPECT_EQ(dry.surface & 1, 1);
+}
+
+TEST_F(PaintMixingTest, DepositsNeverChangeTheAmount) {
+  for (uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    PaintCell cell = Cell(0x00123456u, 77, 0x21, 9);
+    MixColourIntoPaintCell(&cell, 0x80FF0000u, 0x80, 200);
+    EXPECT_EQ(cell, Cell(0x80FF0000u, 77, 0x81, 200));
+    cell = Cell(0xFF0000FFu, 77, 0x20, 9);
+    MixColourIntoPaintCell(&cell, 0x00FF0000u, 0x80, 200);
+    EXPECT_EQ(cell, Cell(0xFF0000FFu, 77, 0x20, 9));
+    MixColourIntoPaintCell(&cell, 0x80FF0000u, 0x80, 200);
+    EXPECT_EQ(cell.amount, 77);
+    EXPECT_EQ(cell.colour >> 24, 0xFFu);
+    EXPECT_NE(cell.colour, 0xFF0000FFu);
+    cell = Cell(0x800000FFu, 77, 0x21, 9);
+    MixColourIntoPaintCell(&cell, 0x80FF0000u, 0x80, 200);
+    EXPECT_EQ(cell.amount, 77);
+    EXPECT_EQ(cell.surface & 1, 1);
+    EXPECT_EQ(cell.colour >> 24, 0xC0u);
+  }
+}
+
+TEST_F(PaintMixingTest, WeightOneCopiesTheSourceWetFlagIncluded) {
+  const PaintCell src = Cell(0x80112233u, 500, 0x33, 44), dst = Cell(0xFFFFFFFFu, 5, 0x40, 1);
+  PaintCell a = dst, b = dst;
+  MixPaintCells(&a, src, 1.0f);
+  MixPaintCellsWithAlpha(&b, src, 1.0f);
+  EXPECT_EQ(a, src);
+  EXPECT_EQ(b, src);
+}
+
+// Weights outside 0..1 are held to it and NaN counts as 0: no overflow, no division by zero.
+TEST_F(PaintMixingTest, WeightsOutsideTheRangeAreHeld) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    const uint32_t a = 0x80FF0000u, b = 0xC00000FFu;
+    EXPECT_EQ(MixColoursWeighted(a, b, nan), MixColoursWeighted(a, b, 0.0f));
+    EXPECT_EQ(MixColoursWeighted(a, b, -3.0f), MixColoursWeighted(a, b, 0.0f));
+    EXPECT_EQ(MixColoursWeighted(a, b, 7.0f), MixColoursWeighted(a, b, 1.0f));
+    EXPECT_EQ(MixColoursWeighted(0, b, inf) >> 24, 0xC0u);
+    const PaintCell d = Cell(0x40FF0000u, 100, 0x20, 5), s = Cell(0x800000FFu, 300, 0x40, 9);
+    for (float w : {nan, -1.0f, 2.5f, -inf, inf}) {
+      PaintCell x = d, y = d, cx = d, cy = d;
+      MixPaintCellsWithAlpha(&x, s, w);
+      MixPaintCellsWithAlpha(&y, s, w == w ? std::clamp(w, 0.0f, 1.0f) : 0.0f);
+      EXPECT_EQ(x, y) << w;
+      MixPaintCells(&cx, s, w);
+      MixPaintCells(&cy, s, w == w ? std::clamp(w, 0.0f, 1.0f) : 0.0f);
+      EXPECT_EQ(cx, cy) << w;
+    }
+    EXPECT_EQ(MixCompositeTowards(0xFF000000u, 0x80FFFFFFu, 0xFF00FF00u, nan),
+              MixCompositeTowards(0xFF000000u, 0x80FFFFFFu, 0xFF00FF00u, 0.0f));
+    EXPECT_EQ(MixCompositeTowards(0xFF000000u, 0x80FFFFFFu, 0xFF00FF00u, 1.5f), 0xFF00FF00u);
+  }
+}
+
+// The plain regime averages: each channel stays between the two inputs (a result near 256
+// once wrapped to 0 here).
+TEST_F(PaintMixingTest, PlainMixesStayBetweenTheirInputs) {
+  std::mt19937 rng(12);
+  const uint32_t edges[] = {0u, 1u, 254u, 255u};
+  for (int i = 0; i < 100000; ++i) {
+    auto colour = [&] {
+      uint32_t c = rng();
+      if (rng() % 2) c = (c & 0xFF000000u) | edges[rng() % 4] << 16 | edges[rng() % 4] << 8 | edges[rng() % 4];
+      return c;
+    };
+    const uint32_t a = colour() | 0x01000000u, b = colour();
+    if ((b >> 24) == 0 || (b >> 24) == 255) continue;
+    const uint32_t m = MixPaintColours(a, b);
+    for (int shift : {16, 8, 0}) {
+      EXPECT_GE(Ch(m, shift) + 1, std::min(Ch(a, shift), Ch(b, shift))) << std::hex << a << " " << b;
+      EXPECT_LE(Ch(m, shift), std::max(Ch(a, shift), Ch(b, shift)) + 1) << std::hex << a << " " << b;
+    }
+  }
+}
+
+// Random and extreme inputs through every function in both regimes, under the sanitizers.
+TEST_F(PaintMixingTest, RandomSweepWithExtremes) {
+  std::mt19937 rng(77);
+  const float weights[] = {0.0f, 1.0f, 0.5f, -0.0f, 1e-30f, 0.99999994f,
+                           std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f};
+  for (uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (int i = 0; i < 100000; ++i) {
+      const uint32_t a = rng(), b = rng(), c = rng();
+      const float w = rng() % 3 == 0 ? weights[rng() % 9] : static_cast<float>(rng() % 1000) / 999.0f;
+      const uint32_t mixed = MixPaintColours(a, b);
+      if ((a >> 24) != 0 || (b >> 24) != 0) EXPECT_GE(mixed >> 24, std::min(a >> 24, b >> 24));
+      (void)MixColoursWeighted(a, b, w);
+      (void)MixCompositeTowards(a, b, c, w);
+      PaintCell x = Cell(a, static_cast<uint16_t>(c), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 24));
+      const PaintCell y = Cell(b, static_cast<uint16_t>(c >> 8), static_cast<uint8_t>(c >> 4), static_cast<uint8_t>(c));
+      const PaintCell before = x;
+      MixColourIntoPaintCell(&x, b, c & 0xFEu, c >> 24);
+      EXPECT_EQ(x.amount, before.amount);
+      EXPECT_EQ(x.surface & 1, before.surface & 1);
+      MixPaintCellsWithAlpha(&x, y, w);
+      MixPaintCells(&x, y, w);
+    }
+  }
+}
+
+}  // namespace
