@@ -211,10 +211,13 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
   if (!face || !image) return kStatusBadParameter;
   const int32_t height = image->GetHeight();
   const double scale = double(face->size->metrics.y_ppem) / double(face->units_per_EM);
-  int64_t baseline = RoundToInt64((double(height) - 1.0 - double(y)) * 64.0) -
-                     RoundToInt64(double(face->bbox.yMax) * scale * 64.0);
-  if (!fractionalVertical) baseline = SnapY(baseline);
+  const double rawBaseline = double(RoundToInt64((double(height) - 1.0 - double(y)) * 64.0)) -
+                             double(RoundToInt64(double(face->bbox.yMax) * scale * 64.0));
   if (!text || !text[0]) return 0;
+  // A line that far above or below reaches no image row.
+  if (!(rawBaseline > double(-kFarAway) && rawBaseline < double(kFarAway))) return 0;
+  int64_t baseline = static_cast<int64_t>(rawBaseline);
+  if (!fractionalVertical) baseline = SnapY(baseline);
   const int64_t whole = UnitCount(text);
   const int64_t length = count > 0 && count < whole ? count : whole;
 
@@ -235,7 +238,7 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
   uint8_t* first = nullptr;
   if (image->LockAll(&first) != 0 || !first) return kStatusNoMemory;
   const uint32_t depth = image->GetBitsPerPixel();
-  if ((depth != 8 && depth != 32) || baseline > kFarAway || baseline < -kFarAway) {
+  if (depth != 8 && depth != 32) {
     Release(image);
     return 0;
   }
@@ -251,6 +254,8 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
     // A character the face lacks is drawn as the face's missing-glyph box with the advance it
     // was measured with, so drawn text and measured edges agree.
     const FT_UInt index = pass.Begin(c, pen);
+    // Blanks, and control characters the face lacks, keep their advance but leave no ink.
+    const bool ink = c != u' ' && !(index == 0 && c < 0x20);
     if (share != 0.0f && c == u' ' && i > 0) extra += share;
     int64_t penX =
         RoundToInt64((double(extra) * 64.0 + double(pen)) * advanceScale + double(x) * 64.0);
@@ -264,7 +269,7 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
         continue;
       }
       pen += entry.advance;
-      if (c != u' ' && visible) {
+      if (ink && visible) {
         const CoverageRows rows = ImageRows(entry.image);
         placed = Composite(target, rows, ((penX + 31) >> 6) + entry.left,
                            height - 1 - (baselineRow + entry.top));
@@ -276,7 +281,7 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
       }
       pen += face->glyph->advance.x;
       if (!fractionalAdvances) penX = SnapX(penX);
-      if (c != u' ' && visible) {
+      if (ink && visible) {
         FT_BitmapGlyph glyph = RenderSlot(face, penX, baseline);
         CoverageRows rows;
         if (!glyph || !BitmapRows(glyph->bitmap, gamma, &rows)) {

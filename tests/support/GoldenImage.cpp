@@ -1,6 +1,7 @@
 #include "support/GoldenImage.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -85,6 +86,8 @@ std::string ActualPath(const std::string& path) {
         << at / image.GetWidth() << ")";
   }
   const std::string actual = ActualPath(path);
+  std::error_code ignored;  // a folder that cannot be made shows as the save's failure
+  std::filesystem::create_directories(std::filesystem::path(actual).parent_path(), ignored);
   const gCStatus saved =
       SaveImageToFile(PathRef(actual), &image, gCString(u"PNG"), DefaultImageSaveParams);
   why << "; the picture was " << (saved == 0 ? "written to " : "not written to ") << actual;
