@@ -165,7 +165,8 @@ TEST_F(RendererTest, FullJustificationSpreadsTheRestOverTheBlanks) {
   for (size_t i = 0; i < full.size(); ++i) {
     // The share is added after the unit before each blank.
     const int blanksAhead = (i >= 2) + (i >= 5);
-    EXPECT_EQ(full[i], left[i] + static_cast<int32_t>(std::lround(share * blanksAhead))) << i;
+    EXPECT_EQ(full[i], left[i] + static_cast<int32_t>(std::lround(share * float(blanksAhead))))
+        << i;
   }
   EXPECT_EQ(Positions(u"abcdef", 200), Positions(u"abcdef", 0)) << "no blanks, no extra";
   renderer_.xOffset = 3.0f;
@@ -243,7 +244,7 @@ TEST_F(RendererTest, HeightsCountWrappedLines) {
 
 TEST_F(RendererTest, TheLineHeightIsTheLargerOfMetricAndBoxTruncatedUnlessFractional) {
   FT_Face face = Face();
-  const double metric = face->size->metrics.height / 64.0;
+  const double metric = double(face->size->metrics.height) / 64.0;
   const double box =
       double(face->bbox.yMax - face->bbox.yMin) * face->size->metrics.y_ppem / face->units_per_EM;
   const double larger = std::max(metric, box);
