@@ -54,25 +54,13 @@ struct Model {
   }
 };
 
-class RendererTest : public FontWorld {
+class RendererTest : public RendererWorld {
  protected:
-  void SetUp() override {
-    FontWorld::SetUp();
-    renderer_.SetFontName(Text("DejaVu Sans"));
-    renderer_.pixelSize = 13;
-  }
-  FT_Face Face() {
-    FT_Face face = nullptr;
-    EXPECT_EQ(renderer_.LoadFace(&face), 0u);
-    return face;
-  }
   std::vector<int32_t> Positions(const std::u16string& text, int32_t justifyWidth = 0) {
     std::vector<int32_t> out(text.size() + 1, -999);
     EXPECT_EQ(renderer_.GetPositions(Text16(text), out.data(), justifyWidth), 0u);
     return out;
   }
-
-  CTextRenderer renderer_;
 };
 
 TEST_F(RendererTest, WidthsFollowTheAdvancesWithTheirConversions) {

@@ -11,6 +11,7 @@
 #include "framework/core/StreamTestSupport.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/fonts/CTextRenderer.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
@@ -85,4 +86,21 @@ class FontWorld : public ::testing::Test {
   CResourcePool pools_[kResourcePoolCount];
   AppResourceSet set_;
   std::unique_ptr<SystemFontSource> source_;
+};
+
+// A renderer of DejaVu Sans at 13 pixels in that world.
+class RendererWorld : public FontWorld {
+ protected:
+  void SetUp() override {
+    FontWorld::SetUp();
+    renderer_.SetFontName(Text("DejaVu Sans"));
+    renderer_.pixelSize = 13;
+  }
+  FT_FaceRec_* Face() {
+    FT_FaceRec_* face = nullptr;
+    EXPECT_EQ(renderer_.LoadFace(&face), 0u);
+    return face;
+  }
+
+  CTextRenderer renderer_;
 };

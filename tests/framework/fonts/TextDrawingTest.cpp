@@ -58,25 +58,13 @@ bool AnyInk(CImageBase& image) {
   return false;
 }
 
-class DrawingTest : public FontWorld {
+class DrawingTest : public RendererWorld {
  protected:
-  void SetUp() override {
-    FontWorld::SetUp();
-    renderer_.SetFontName(Text("DejaVu Sans"));
-    renderer_.pixelSize = 13;
-  }
   void TearDown() override {
     SetTextGamma(1.0f);
-    FontWorld::TearDown();
-  }
-  FT_Face Face() {
-    FT_Face face = nullptr;
-    EXPECT_EQ(renderer_.LoadFace(&face), 0u);
-    return face;
+    RendererWorld::TearDown();
   }
   std::string Golden(const std::string& name) { return GoldenSet(Face()) + "/" + name + ".png"; }
-
-  CTextRenderer renderer_;
 };
 
 const char kParagraph[] =
