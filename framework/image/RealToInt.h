@@ -26,3 +26,14 @@ inline int32_t FloorStarToInt32(double v) {
   const int32_t t = TruncToInt32(v);
   return v < 0 && t > INT32_MIN ? t - 1 : t;
 }
+
+// The same for 64-bit results (26.6 text pens, which outgrow 32 bits only in absurd sizes).
+inline int64_t SaturateToInt64(double whole) {
+  if (!(whole == whole)) return 0;
+  if (whole >= 9223372036854775807.0) return INT64_MAX;
+  if (whole <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(whole);
+}
+inline int64_t RoundToInt64(double v) {
+  return SaturateToInt64(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+}

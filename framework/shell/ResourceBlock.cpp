@@ -29,7 +29,8 @@ gCStatus ReadCandidate(gCStream* file, const BlockWanted& wanted, uint64_t end, 
   return 0;
 }
 
-gCStatus ScanForBlock(gCResourceObject* object, const BlockWanted& wanted, gCStream* file) {
+gCStatus ScanForBlock(gCResourceObject* object, const BlockWanted& wanted, gCStream* file,
+                      uint64_t* payloadEnd = nullptr) {
   if (!object) return kStatusBadParameter;
   if (!file) file = GetAppResources().systemFile;
   if (!file) return kStatusInvalidFile;
@@ -64,6 +65,7 @@ gCStatus ScanForBlock(gCResourceObject* object, const BlockWanted& wanted, gCStr
       bool match = false;
       if ((status = ReadCandidate(file, wanted, end, &id, &name, &match)) != 0) return status;
       if (match) {
+        if (payloadEnd) *payloadEnd = end;
         object->SetId(id);
         return object->Name().Assign(name);
       }
@@ -76,7 +78,7 @@ gCStatus ScanForBlock(gCResourceObject* object, const BlockWanted& wanted, gCStr
 }
 
 gCStatus Locate(gCResourceObject* object, const BlockWanted& wanted, uint32_t offset,
-                const ResourceSource& source) {
+                const ResourceSource& source, uint64_t* payloadEnd) {
   if (!source.file) return kStatusBadParameter;
   gCStatus status = 0;
   if (offset == ResourceIndex::kNotFound) {
@@ -87,7 +89,7 @@ gCStatus Locate(gCResourceObject* object, const BlockWanted& wanted, uint32_t of
     if (!status && at != offset) status = source.file->Seek(offset);
   }
   if (status) return status;
-  return ScanForBlock(object, wanted, source.file);
+  return ScanForBlock(object, wanted, source.file, payloadEnd);
 }
 
 }  // namespace
@@ -113,13 +115,13 @@ ResourceSource ResolveResourceSource(gCStream* file, ResourceIndex* index) {
 }
 
 gCStatus LocateResourceById(gCResourceObject* object, uint32_t tag, uint32_t id,
-                            const ResourceSource& source) {
+                            const ResourceSource& source, uint64_t* payloadEnd) {
   const uint32_t offset = source.index ? source.index->FindById(id) : ResourceIndex::kNotFound;
-  return Locate(object, BlockWanted{tag, id, nullptr}, offset, source);
+  return Locate(object, BlockWanted{tag, id, nullptr}, offset, source, payloadEnd);
 }
 
 gCStatus LocateResourceByName(gCResourceObject* object, uint32_t tag, const gCString& name,
-                              const ResourceSource& source) {
+                              const ResourceSource& source, uint64_t* payloadEnd) {
   const uint32_t offset = source.index ? source.index->FindByName(name) : ResourceIndex::kNotFound;
-  return Locate(object, BlockWanted{tag, 0, &name}, offset, source);
+  return Locate(object, BlockWanted{tag, 0, &name}, offset, source, payloadEnd);
 }

@@ -32,8 +32,10 @@ ResourceSource ResolveResourceSource(gCStream* file, ResourceIndex* index);
 
 // How every resource class finds its block before reading its own payload: seek to the block the
 // index knows, or to the start of the file when it knows none, then confirm the block by type
-// and id or name. 6 without a file; otherwise as the block loaders.
+// and id or name. 6 without a file; otherwise as the block loaders. `payloadEnd`, when given,
+// receives the file offset where the found block ends, so that a payload's own counts can be
+// held to its block.
 gCStatus LocateResourceById(gCResourceObject* object, uint32_t tag, uint32_t id,
-                            const ResourceSource& source);
+                            const ResourceSource& source, uint64_t* payloadEnd = nullptr);
 gCStatus LocateResourceByName(gCResourceObject* object, uint32_t tag, const gCString& name,
-                              const ResourceSource& source);
+                              const ResourceSource& source, uint64_t* payloadEnd = nullptr);

@@ -12,9 +12,14 @@
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
+#include "framework/fonts/CTextRenderer.h"
+#include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CResourcePool.h"
+#include "framework/shell/FontEngine.h"
 
 namespace {
 
@@ -47,9 +52,9 @@ void PutBytes(Bytes& out, const gCByteString& s) {
 
 Bytes NumberTexts() {
   Bytes out;
-  const float reals[] = {0.0f,   -0.0f,       1.0f,     0.1f,     1.0f / 3.0f, 123456.789f,
-                         1e-7f,  3.4028235e38f, 1e20f,  -2.5e-12f, 0.7f,       65535.5f,
-                         float(M_PI), float(std::sqrt(2.0))};
+  const float reals[] = {
+      0.0f,          -0.0f, 1.0f,      0.1f, 1.0f / 3.0f, 123456.789f, 1e-7f,
+      3.4028235e38f, 1e20f, -2.5e-12f, 0.7f, 65535.5f,    float(M_PI), float(std::sqrt(2.0))};
   for (float r : reals) PutUtf16(out, gCString::FromReal(r));
   const int32_t ints[] = {0, 1, -1, 2147483647, -2147483647 - 1, 1000000, -42};
   for (int32_t i : ints) PutUtf16(out, gCString::FromInt(i));
@@ -77,8 +82,8 @@ Bytes Conversions() {
   PutUtf16(out, s);
   PutBytes(out, s.ToAnsi());
   PutBytes(out, s.ToUtf8());
-  const char* utf8[] = {"Kolvane", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8", "bad \xFF\xFE bytes",
-                        ""};
+  const char* utf8[] = {"Kolvane", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8",
+                        "bad \xFF\xFE bytes", ""};
   for (const char* u : utf8) {
     s.AssignUtf8(u);
     PutUtf16(out, s);
@@ -192,6 +197,59 @@ Bytes ImageFiles() {
   return out;
 }
 
+// A line of text as the renderer draws it: FreeType's coverage into a mask with the glyph cache,
+// then blended in colour over a backdrop without it, with an underline and full justification.
+Bytes TextLine() {
+  if (InitFontEngine() != 0) return {};
+  SetTextGamma(1.0f);
+  CResourcePool pools[kResourcePoolCount];
+  AppResourceSet set;
+  set.pools = pools;
+  SetAppResources(&set);
+  gCArray<gCString> paths;
+  if (paths.Add(Text(KOLVANE_DEJAVU_SANS)) != 0) return {};
+  SystemFontSource* source = SystemFontSource::CreateFromFiles(paths);
+  if (!source) return {};
+  SetSystemFontSource(source);
+  Bytes out;
+  {
+    CTextRenderer renderer;
+    renderer.SetFontName(Text("DejaVu Sans"));
+    renderer.pixelSize = 15;
+    CImage8 mask(1, 1);
+    if (renderer.DrawTextBlock(Text("Kolvane draws \xC3\xA9\xE2\x82\xAC text, 1.5 px"), &mask, 1) ==
+        0) {
+      uint8_t* first = nullptr;
+      mask.LockAll(&first);
+      for (int32_t y = 0; first && y < mask.GetHeight(); ++y) {
+        const uint8_t* row = first + y * mask.GetLockedStride();
+        out.insert(out.end(), row, row + mask.GetWidth());
+      }
+    }
+    CImage colour(160, 40);
+    uint8_t* first = nullptr;
+    colour.LockAll(&first);
+    auto* pixels = reinterpret_cast<uint32_t*>(first);
+    for (int32_t i = 0; pixels && i < 160 * 40; ++i) pixels[i] = 0xFF204060u + uint32_t(i % 160);
+    renderer.pixelSize = 40;  // too large for the glyph cache
+    renderer.underline = 1;
+    renderer.justification = CTextRenderer::kFull;
+    renderer.colour = 0xB0F0E0D0u;
+    const float at[2] = {-3.25f, 1.5f};
+    if (renderer.DrawString(Text("Wet paint"), &colour, at, 150) == 0 && pixels) {
+      for (int32_t i = 0; i < 160 * 40; ++i) {
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(pixels[i] >> shift));
+      }
+    }
+  }
+  for (CResourcePool& pool : pools) pool.RemoveAll();
+  SetAppResources(nullptr);
+  SetSystemFontSource(nullptr);
+  delete source;
+  ShutdownFontEngine();
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +268,7 @@ int main(int argc, char** argv) {
       {"records.bin", Records()},
       {"paths.bin", Paths()},
       {"image-files.bin", ImageFiles()},
+      {"text-line.bin", TextLine()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {

@@ -6,6 +6,7 @@
 #include "framework/core/StreamTestSupport.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/fonts/CText.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceBlock.h"
 #include "framework/shell/ResourceIndex.h"
@@ -210,11 +211,45 @@ TEST(RespackTest, ManifestsThatCannotBePackedAreRefused) {
       {"missing file", "version 1\nblock grad 1 \"\" file absent.bin\n", "m:2:"},
       {"unknown payload", "version 1\nblock grad 1 \"\" text ok.bin\n", "m:2:"},
       {"stray line", "version 1\nitem a\n", "m:2:"},
+      {"font outside a font block", "version 1\nblock grad 1 \"\" font ok.bin\n", "m:2:"},
+      {"font without its file", "version 1\nblock font 1 \"\" font absent.ttf\n", "m:2:"},
+      {"text outside a text block", "version 1\nblock txlt 1 \"\" text \"a\"\n", "m:2:"},
+      {"text without a text", "version 1\nblock text 1 \"\" text\n", "m:2:"},
+      {"text with two", "version 1\nblock text 1 \"\" text a b\n", "m:2:"},
   };
   ExpectRefused(cases, [&](const std::string& text, std::string* error) {
     Manifest manifest;
     return ParseManifest("m", text, folder.Path(), &manifest, error);
   });
+}
+
+TEST(RespackTest, FontAndTextBlocksHoldWhatTheirReadersExpect) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteFileBytes(folder.File("face.ttf"), Bytes{'t', 't', 'f', 0, 1});
+  Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(ParseManifest("m",
+                            "version 3\n"
+                            "block font 4 \"Base\" font face.ttf\n"
+                            "block text 5 \"hello\" text \"caf\xC3\xA9 \xF0\x9F\x8E\xA8\"\n"
+                            "block text 6 \"none\" text \"\"\n",
+                            folder.Path(), &manifest, &error))
+      << error;
+  EXPECT_EQ(manifest.inputs, std::vector<std::string>{folder.File("face.ttf")});
+  ASSERT_EQ(manifest.blocks.size(), 3u);
+  EXPECT_EQ(manifest.blocks[0].payload,
+            (std::vector<unsigned char>{5, 0, 0, 0, 't', 't', 'f', 0, 1}));
+  EXPECT_EQ(manifest.blocks[1].payload,
+            (std::vector<unsigned char>{'c', 0, 'a', 0, 'f', 0, 0xE9, 0, ' ', 0, 0x3C, 0xD8, 0xA8,
+                                        0xDF, 0, 0}));
+  EXPECT_EQ(manifest.blocks[2].payload, (std::vector<unsigned char>{0, 0}));
+  auto file = Packed(manifest);
+  CText text;
+  ASSERT_EQ(text.LoadById(5, file.get(), nullptr), 0u);
+  EXPECT_EQ(Units(text.Text()), u"caf\u00E9 \U0001F3A8");
+  ASSERT_EQ(text.LoadByName(Text("none"), file.get(), nullptr), 0u);
+  EXPECT_TRUE(text.Text().IsEmpty());
 }
 
 TEST(RespackTest, DumpListsWhatTheReadersSee) {

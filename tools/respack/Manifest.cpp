@@ -5,6 +5,7 @@
 
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"
+#include "framework/fonts/ResourcePayloads.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
 #include "tools/respack/SourceText.h"
@@ -74,7 +75,8 @@ class ManifestParser {
 
   bool ParseBlock(const std::vector<SourceLine>& lines, size_t* i) {
     const SourceLine& line = lines[*i];
-    if (line.fields.size() < 5) return Fail(line, "block <tag> <id> <name> file|list ...");
+    if (line.fields.size() < 5)
+      return Fail(line, "block <tag> <id> <name> file|list|font|text ...");
     ManifestBlock block;
     if (!ParseTag(line.fields[1].text, &block.tag)) {
       return Fail(line, "'" + line.fields[1].text + "' is not a resource type");
@@ -92,8 +94,12 @@ class ManifestParser {
       ok = ReadPayloadFile(line, &block);
     } else if (source == "list") {
       ok = ParseList(lines, i, &block);
+    } else if (source == "font") {
+      ok = ReadFontFile(line, &block);
+    } else if (source == "text") {
+      ok = WriteText(line, &block);
     } else {
-      return Fail(line, "a block's payload is 'file' or 'list'");
+      return Fail(line, "a block's payload is 'file', 'list', 'font' or 'text'");
     }
     if (ok) manifest_->blocks.push_back(std::move(block));
     return ok;
@@ -109,6 +115,31 @@ class ManifestParser {
     if (!ReadWholeFile(path, &bytes)) return Fail(line, path + " cannot be read");
     block->payload.assign(bytes.begin(), bytes.end());
     manifest_->inputs.push_back(path);
+    return true;
+  }
+
+  // A font block holds the font file's byte count before its bytes.
+  bool ReadFontFile(const SourceLine& line, ManifestBlock* block) {
+    if (block->tag != kResourceFont) return Fail(line, "only font blocks hold a font");
+    if (!ReadPayloadFile(line, block)) return false;
+    gCMemFile payload;
+    const gCStatus status =
+        WriteFontPayload(&payload, block->payload.data(), block->payload.size());
+    if (status) return Fail(line, "the font cannot be written (" + std::to_string(status) + ")");
+    block->payload.assign(payload.GetData(), payload.GetData() + payload.GetSize());
+    return true;
+  }
+
+  bool WriteText(const SourceLine& line, ManifestBlock* block) {
+    if (block->tag != kResourceText) return Fail(line, "only text blocks hold a text");
+    gCString text;
+    if (line.fields.size() != 6 || !ToStorableText(line.fields[5].text, &text)) {
+      return Fail(line, "text takes one text that can be stored");
+    }
+    gCMemFile payload;
+    const gCStatus status = WriteTextPayload(&payload, text);
+    if (status) return Fail(line, "the text cannot be written (" + std::to_string(status) + ")");
+    block->payload.assign(payload.GetData(), payload.GetData() + payload.GetSize());
     return true;
   }
 

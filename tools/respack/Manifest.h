@@ -12,6 +12,8 @@ class gCStream;
 //
 //   version <1 to 3>
 //   block <tag> <id> <name> file <path>      the payload is the file's bytes
+//   block font <id> <name> font <path>       the font file's byte count (u32), then its bytes
+//   block text <id> <name> text <text>       the text's UTF-16 units, then a NUL
 //   block txlt <id> <name> list [<exclusivity>]
 //     item <text>                             layout 1
 //     item <text> <value>                     layout 2

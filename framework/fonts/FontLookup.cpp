@@ -1,0 +1,75 @@
+#include "framework/fonts/FontLookup.h"
+
+#include "framework/core/gCString.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "framework/fonts/gCFont.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CResourcePool.h"
+#include "framework/shell/FontEngine.h"
+
+namespace {
+
+constexpr int32_t kFontPool = 5;
+
+gCFont* FindPooledFont(const gCString& face) {
+  CResourcePool* pool = GetAppPool(kFontPool);
+  if (!pool) return nullptr;
+  for (int32_t i = 0; i < pool->Count(); ++i) {
+    auto* font = dynamic_cast<gCFont*>(pool->GetAt(i));
+    if (font && font->Name() == face) return font;
+  }
+  return nullptr;
+}
+
+gCStatus AddToPool(gCFont* font) {
+  CResourcePool* pool = GetAppPool(kFontPool);
+  if (!pool || pool->Add(font) != 0) {
+    delete font;
+    return kStatusCreateFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+gCStatus FindOrLoadFont(gCFont** font, const gCString& face) {
+  if (!GetFontLibrary()) return kStatusCreateFailed;
+  if ((*font = FindPooledFont(face)) != nullptr) return 0;
+  if (LoadFontResource(face, nullptr, nullptr) == 0) {
+    *font = FindPooledFont(face);
+    return *font ? 0 : kStatusResourceNotFound;
+  }
+  const gCStatus status = FindSystemFontFile(face, 0);
+  if (status) return status;
+  *font = FindPooledFont(face);
+  return *font ? 0 : kStatusCreateFailed;
+}
+
+gCStatus LoadFontResource(const gCString& face, gCStream* file, ResourceIndex* index) {
+  auto* font = new gCFont;
+  if (!font) return kStatusNoMemory;
+  const gCStatus status = font->LoadByName(face, file, index);
+  if (status) {
+    delete font;
+    return status;
+  }
+  return AddToPool(font);
+}
+
+gCStatus FindSystemFontFile(const gCString& face, uint32_t id) {
+  if (!GetFontLibrary()) return kStatusCreateFailed;
+  SystemFontSource* source = GetSystemFontSource();
+  if (!source) return kStatusPreference;
+  gCString path;
+  int32_t faceIndex = 0;
+  gCStatus status = source->FindFaceFile(face, &path, &faceIndex);
+  if (status) return status;
+  auto* font = new gCFont;
+  if (!font) return kStatusNoMemory;
+  if ((status = font->OpenFile(path, faceIndex)) != 0 || (status = font->Name().Assign(face))) {
+    delete font;
+    return status;
+  }
+  font->SetId(id);
+  return AddToPool(font);
+}

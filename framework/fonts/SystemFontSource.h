@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCArray.h"
+#include "framework/core/gCBaseObject.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+
+struct _FcConfig;
+
+// Where the installed fonts come from: one fontconfig configuration, the system's unless a
+// caller installs another. Every question the font code asks about installed fonts goes
+// through here, so tests can answer them from a few named files and count the questions.
+class SystemFontSource : public gCBaseObject {
+ public:
+  // Takes the configuration over (it is destroyed with the source).
+  explicit SystemFontSource(_FcConfig* config) : config_(config) {}
+  ~SystemFontSource();
+  SystemFontSource(const SystemFontSource&) = delete;
+  SystemFontSource& operator=(const SystemFontSource&) = delete;
+
+  // A configuration of these font files only: no configuration files, no system fonts. Null
+  // when fontconfig cannot make one or a file cannot be added.
+  static SystemFontSource* CreateFromFiles(const gCArray<gCString>& paths);
+
+  // The file of the installed font a face name stands for: an outline font whose full name,
+  // or family and style joined by a blank, equals the name (ASCII case ignored); otherwise the
+  // font fontconfig matches for the family "Arial". 0; 11 when there is no font at all;
+  // 5 when memory runs out.
+  gCStatus FindFaceFile(const gCString& face, gCString* path, int32_t* faceIndex);
+
+  // The families of the installed TrueType and CFF outline fonts, each once, by its English
+  // name where it has one. 0, or 5 when memory runs out (the families so far stay).
+  gCStatus ListOutlineFamilies(gCArray<gCString>* families);
+
+  // How many FindFaceFile questions reached fontconfig.
+  uint32_t FaceQueries() const { return faceQueries_; }
+  _FcConfig* GetConfig() const { return config_; }
+
+ private:
+  _FcConfig* config_;
+  uint32_t faceQueries_ = 0;
+};
+
+// The source in use; the system's configuration, loaded on first use, while none is installed
+// (null only when fontconfig cannot load it). Main thread only.
+SystemFontSource* GetSystemFontSource();
+// The caller keeps the source and removes it (null) before deleting it.
+void SetSystemFontSource(SystemFontSource* source);
