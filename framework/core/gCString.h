@@ -164,6 +164,10 @@ class gCString {
   int64_t length_ = 0;
 };
 
+// The Windows-1252 character of one byte (the bytes the code page leaves undefined give the C1
+// control of the same value).
+char16_t Windows1252ToUnit(uint8_t byte);
+
 // Length-prefixed 8-bit strings in place; both return `buffer` (null for null).
 // Texts longer than 255 bytes store 255 and keep the rest beyond the prefixed text.
 char* CToPascalString(char* buffer);

@@ -131,6 +131,8 @@ gCByteString gCByteString::Failure() {
   return s;
 }
 
+char16_t Windows1252ToUnit(uint8_t byte) { return AnsiToUnit(byte); }
+
 gCStatus gCString::AssignAnsi(const char* text) { return AssignAnsiN(text, -1); }
 
 gCStatus gCString::AssignAnsiN(const char* text, int64_t count) {

@@ -203,6 +203,20 @@ gCStatus CRichText::AppendCodeUnit(char16_t unit) {
   return 0;
 }
 
+gCStatus CRichText::AppendUnits(const char16_t* units, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t length = text_.GetLength();
+  const int64_t needed = length + count;
+  if (needed + 1 > text_.GetCapacity()) {
+    const int64_t doubled = text_.GetCapacity() * 2;
+    if (text_.Reserve(doubled > needed ? doubled : needed) != 0 && text_.Reserve(needed) != 0)
+      return kStatusNoMemory;
+  }
+  std::memcpy(text_.Buffer() + length, units, static_cast<size_t>(count) * sizeof(char16_t));
+  text_.SetLength(needed);
+  return 0;
+}
+
 gCStatus CRichText::AppendStyleRun(const RichTextStyle& run, uint32_t merge) {
   return AppendMerged(styles_, run, merge);
 }

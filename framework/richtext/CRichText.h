@@ -6,6 +6,8 @@
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
+class IRichTextFontLookup;
+
 // One style run: the character formatting from `start` up to the next run's start.
 struct RichTextStyle {
   uint8_t bold = 0;
@@ -104,6 +106,14 @@ class CRichText : public gCBaseObject {
   // One unit at the end of the text, which grows in steps of 16 units; when it cannot grow the
   // unit is dropped (5) and the text stays as it was.
   gCStatus AppendCodeUnit(char16_t unit);
+  // A block of units at the end; the text's room at least doubles when it must grow, so a long
+  // text read in blocks is copied only a few times. 0, or 5 with the text unchanged.
+  gCStatus AppendUnits(const char16_t* units, int64_t count);
+
+  // Read-only views that create nothing (the Get* accessors add a default element).
+  const gCArray<RichTextStyle>& StyleRuns() const { return styles_; }
+  const gCArray<RichTextParagraph>& ParagraphRecords() const { return paragraphs_; }
+  const gCArray<RichTextFontEntry>& FontTable() const { return fonts_; }
 
   gCStatus AddStyle(const RichTextStyle& run) { return styles_.Add(run); }
   gCStatus AddParagraph(const RichTextParagraph& record) { return paragraphs_.Add(record); }
@@ -129,7 +139,47 @@ class CRichText : public gCBaseObject {
   // Every size times `factor`, held to 0.01 .. 2000. Always 0.
   gCStatus ScaleFontSizes(float factor);
 
+  // Range formatting: characters first .. last (inclusive) get the attribute, the text after
+  // them keeps what it had. 6 when first > last or a run is out of order, 5 out of memory.
+  // `which` 1 bold, 2 italic, 3 underline := on; 0 sets all three to the opposite of on.
+  gCStatus SetStyleFlag(uint32_t which, uint32_t on, int32_t first, int32_t last);
+  gCStatus SetColour(uint32_t colour, int32_t first, int32_t last);
+  gCStatus SetSize(float size, int32_t first, int32_t last);
+  // `index` modulo 4 picks custom byte a .. d.
+  gCStatus SetCustomByte(uint32_t index, uint8_t value, int32_t first, int32_t last);
+  // A face not in the font table yet gets one new entry.
+  gCStatus SetFontFace(const gCString& face, int32_t first, int32_t last);
+  // Widens the range to whole paragraphs (a CR or an LF opens one) and aligns them.
+  gCStatus SetParagraphAlignment(uint32_t alignment, int32_t first, int32_t last);
+
+  // Text edits. Inserted text takes the run in force before it (the first run at 0); runs and
+  // paragraph records after the position move with the text.
+  gCStatus InsertText(const gCString& text, int32_t position);
+  gCStatus InsertChar(char16_t unit, int32_t position);
+  // The bounds may come in either order. Deleting the whole text clears the document; a
+  // paragraph record whose line break is deleted goes with it.
+  gCStatus DeleteRange(int32_t first, int32_t last);
+  // Inserts a copy of `other` (text, runs, records, the fonts it needs) at the position.
+  gCStatus InsertRichText(const CRichText& other, int32_t position);
+  // Replaces each face by the installed family it names, or by the default face when none
+  // matches; a style word found in the name turns bold or italic on for the runs of that font.
+  // Nothing happens without a lookup.
+  gCStatus ResolveFonts(const IRichTextFontLookup* lookup);
+
+  // The system clipboard, as RTF and as plain text. Copy: 24 when the clipboard cannot be
+  // taken (it is then left as it was); an empty range leaves it alone. Paste: 2 when nothing
+  // usable is offered, 24 when it cannot be read.
+  static bool CanPaste();
+  gCStatus CopyToClipboard(int32_t first, int32_t last) const;
+  gCStatus PasteFromClipboard(int32_t position);
+
  private:
+  // The shared body of the character range formatting.
+  template <typename Apply>
+  gCStatus FormatRange(int32_t first, int32_t last, Apply apply);
+  // Moves the runs (but the first) and records at or after the position by `count`.
+  void ShiftForInsertion(int32_t position, int32_t count);
+
   gCArray<RichTextStyle> styles_;
   gCArray<RichTextParagraph> paragraphs_;
   gCArray<RichTextAuxRecord> aux_;

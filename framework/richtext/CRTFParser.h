@@ -1,0 +1,146 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCArray.h"
+#include "framework/core/gCBaseObject.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCStream.h"
+#include "framework/core/gCString.h"
+#include "framework/richtext/CRichText.h"
+
+class RtfCodePages;
+
+// Reads Rich Text Format into a CRichText: a keyword table drives character output,
+// destinations (font table, colour table, skipped groups), properties and specials; each group
+// saves and restores the whole state. Only character formatting, paragraph alignment and
+// indents, fonts and colours reach the document. The same object buffers the RTF writer's
+// output (RtfWriter.h).
+class CRTFParser : public gCBaseObject {
+ public:
+  // ParseInto's position for "in place of the document's content".
+  static constexpr int32_t kReplace = -1;
+  static constexpr int32_t kBufferSize = 1024;
+  // Deeper nesting is refused (17): each open group holds a saved state.
+  static constexpr int32_t kMaxDepth = 1000;
+
+  CRTFParser();
+  virtual ~CRTFParser();
+  CRTFParser(const CRTFParser&) = delete;
+  CRTFParser& operator=(const CRTFParser&) = delete;
+
+  // Reads from the stream's position to its end, or `length` bytes when length > 0, into the
+  // document, which is cleared first. A stream in 8-bit mode gives a character per byte, else
+  // a UTF-16LE unit per two bytes. 0; 17 for malformed input (or nesting deeper than kMaxDepth);
+  // 13 when groups are still open at the end; 5 when the text cannot be stored.
+  gCStatus Parse(gCStream* stream, CRichText* doc, int64_t length);
+  // Parses into a new document and inserts it at `position` (only after a parse that answered
+  // 0); kReplace parses as Parse does.
+  gCStatus ParseInto(gCStream* stream, CRichText* doc, int64_t length, int32_t position);
+
+  // The writer's side: the 8-bit output goes through the 1024-byte buffer to this stream.
+  void SetOutput(gCStream* stream);
+  // The low byte of each unit; ASCII text as it stands.
+  gCStatus WriteText(const gCString& text);
+  gCStatus WriteAscii(const char* text);
+  gCStatus WriteByte(uint8_t byte);
+  gCStatus FlushOutput();
+
+  struct SectionState {
+    uint32_t columns = 1;
+    uint8_t breakKind = 0;
+    int32_t pageNumberX = 0;
+    int32_t pageNumberY = 0;
+    uint8_t pageNumberFormat = 0;
+  };
+  struct DocumentState {
+    int32_t paperWidth = 12240;
+    int32_t paperHeight = 15480;
+    int32_t marginLeft = 1800;
+    int32_t marginTop = 1440;
+    int32_t marginRight = 1800;
+    int32_t marginBottom = 1440;
+    int32_t pageNumberStart = 1;
+    uint8_t facingPages = 0;
+    uint8_t landscape = 0;
+  };
+  // Everything a group saves and restores.
+  struct State {
+    RichTextStyle character;
+    uint8_t unicodeSkip = 1;
+    uint32_t characterChanged = 1;
+    RichTextParagraph paragraph;
+    uint32_t paragraphChanged = 1;
+    SectionState section;
+    uint32_t sectionChanged = 1;
+    DocumentState document;
+    uint32_t documentChanged = 1;
+    RichTextFontEntry font;
+    uint32_t destination = 0;
+    uint32_t inputMode = 0;
+  };
+
+ private:
+  struct ControlWord {
+    char word[32];
+    bool tooLong;
+    bool hasParameter;
+    int32_t parameter;
+  };
+
+  void Reset();
+  gCStatus Run();
+  gCStatus Finish();
+  bool NextChar(char16_t& c);
+  void GiveBack();
+  gCStatus ReadControlWord(ControlWord& word);
+  gCStatus ParseKeyword();
+  gCStatus TranslateKeyword(const ControlWord& word);
+  gCStatus ApplyProperty(uint32_t property, int32_t value);
+  gCStatus ApplySpecial(uint32_t special, int32_t value);
+  gCStatus PushState();
+  gCStatus PopState();
+  gCStatus ParseChar(char16_t c, bool raw);
+  gCStatus ParseCodePageByte(uint8_t byte);
+  gCStatus EmitChar(char16_t c);
+  gCStatus FlushTextBuffer();
+  uint32_t CurrentCodePage();
+
+  // Reading.
+  int32_t depth_ = 0;
+  uint32_t skipUnknown_ = 0;
+  int32_t binaryCount_ = 0;
+  int32_t longParameter_ = 0;
+  int32_t paragraphStart_ = 0;
+  State state_;
+  // Characters still to drop after \u.
+  uint32_t unicodeSkipLeft_ = 0;
+  uint32_t hexValue_ = 0;
+  uint32_t hexDigits_ = 0;
+  uint32_t red_ = 0;
+  uint32_t green_ = 0;
+  uint32_t blue_ = 0;
+  uint32_t codePage_ = 1252;
+  uint8_t pending_[4] = {};
+  int32_t pendingCount_ = 0;
+  gCArray<uint32_t> colours_;
+  gCArray<State> saved_;
+  RtfCodePages* codePages_ = nullptr;
+  gCStream* stream_ = nullptr;
+  CRichText* doc_ = nullptr;
+  bool text8_ = true;
+  uint64_t streamPosition_ = 0;
+  uint64_t inputEnd_ = 0;
+  // The text is collected here and appended to the document in blocks.
+  static constexpr int32_t kTextBlock = 4096;
+  char16_t text_[kTextBlock];
+  int32_t textCount_ = 0;
+  int64_t textLength_ = 0;
+
+  // Input or output.
+  uint8_t buffer_[kBufferSize];
+  int32_t bufferPosition_ = 0;
+  int32_t bufferFill_ = 0;
+  gCStream* output_ = nullptr;
+};
+
+gCStatus gCArrayCopyElement(CRTFParser::State& target, const CRTFParser::State& source);

@@ -1,0 +1,170 @@
+#include "framework/richtext/detail/RtfKeywords.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t P(RtfProperty p) { return static_cast<uint8_t>(p); }
+constexpr uint8_t S(RtfSpecial s) { return static_cast<uint8_t>(s); }
+constexpr uint8_t D(RtfDestination d) { return static_cast<uint8_t>(d); }
+
+constexpr RtfKind kChr = RtfKind::kCharacter;
+constexpr RtfKind kDst = RtfKind::kDestination;
+constexpr RtfKind kPrp = RtfKind::kProperty;
+constexpr RtfKind kSpc = RtfKind::kSpecial;
+constexpr uint8_t kSkip = D(RtfDestination::kSkipped);
+
+// Sorted by strcmp for the bisection below; a test checks the order.
+constexpr RtfKeyword kKeywords[] = {
+    {"\n", 0, false, kChr, 10},
+    {"\r", 0, false, kChr, 10},
+    {"'", 0, false, kSpc, S(RtfSpecial::kHex)},
+    {"*", 0, false, kSpc, S(RtfSpecial::kSkipUnknown)},
+    {"\\", 0, false, kChr, '\\'},
+    {"ansicpg", 1252, false, kSpc, S(RtfSpecial::kAnsiCodePage)},
+    {"author", 0, false, kDst, kSkip},
+    {"b", 1, false, kPrp, P(RtfProperty::kBold)},
+    {"bin", 0, false, kSpc, S(RtfSpecial::kBinary)},
+    {"blue", 0, false, kPrp, P(RtfProperty::kBlue)},
+    {"buptim", 0, false, kDst, kSkip},
+    {"cf", 0, false, kSpc, S(RtfSpecial::kColour)},
+    {"chcusta", 0, false, kSpc, S(RtfSpecial::kCustomA)},
+    {"chcustb", 0, false, kSpc, S(RtfSpecial::kCustomB)},
+    {"chcustc", 0, false, kSpc, S(RtfSpecial::kCustomC)},
+    {"chcustd", 0, false, kSpc, S(RtfSpecial::kCustomD)},
+    {"colortbl", 0, false, kDst, D(RtfDestination::kColourTable)},
+    {"cols", 1, false, kPrp, P(RtfProperty::kColumns)},
+    {"comment", 0, false, kDst, kSkip},
+    {"creatim", 0, false, kDst, kSkip},
+    {"doccomm", 0, false, kDst, kSkip},
+    {"f", 0, false, kSpc, S(RtfSpecial::kFont)},
+    {"facingp", 1, true, kPrp, P(RtfProperty::kFacingPages)},
+    {"fcharset", 0, false, kSpc, S(RtfSpecial::kCharset)},
+    {"fdecor", 5, true, kSpc, S(RtfSpecial::kFontFamily)},
+    {"fi", 0, false, kPrp, P(RtfProperty::kFirstIndent)},
+    {"fmodern", 3, true, kSpc, S(RtfSpecial::kFontFamily)},
+    {"fnil", 0, true, kSpc, S(RtfSpecial::kFontFamily)},
+    {"fonttbl", 0, false, kDst, D(RtfDestination::kFontTable)},
+    {"footer", 0, false, kDst, kSkip},
+    {"footerf", 0, false, kDst, kSkip},
+    {"footerl", 0, false, kDst, kSkip},
+    {"footerr", 0, false, kDst, kSkip},
+    {"footnote", 0, false, kDst, kSkip},
+    {"froman", 2, true, kSpc, S(RtfSpecial::kFontFamily)},
+    {"fs", 24, false, kSpc, S(RtfSpecial::kFontSize)},
+    {"fscript", 4, true, kSpc, S(RtfSpecial::kFontFamily)},
+    {"fswiss", 1, true, kSpc, S(RtfSpecial::kFontFamily)},
+    {"ftncn", 0, false, kDst, kSkip},
+    {"ftnsep", 0, false, kDst, kSkip},
+    {"ftnsepc", 0, false, kDst, kSkip},
+    {"green", 0, false, kPrp, P(RtfProperty::kGreen)},
+    {"header", 0, false, kDst, kSkip},
+    {"headerf", 0, false, kDst, kSkip},
+    {"headerl", 0, false, kDst, kSkip},
+    {"headerr", 0, false, kDst, kSkip},
+    {"i", 1, false, kPrp, P(RtfProperty::kItalic)},
+    {"info", 0, false, kDst, kSkip},
+    {"keywords", 0, false, kDst, kSkip},
+    {"landscape", 1, true, kPrp, P(RtfProperty::kLandscape)},
+    {"ldblquote", 0, false, kChr, '"'},
+    {"li", 0, false, kPrp, P(RtfProperty::kLeftIndent)},
+    {"margb", 1440, false, kPrp, P(RtfProperty::kMarginBottom)},
+    {"margl", 1800, false, kPrp, P(RtfProperty::kMarginLeft)},
+    {"margr", 1800, false, kPrp, P(RtfProperty::kMarginRight)},
+    {"margt", 1440, false, kPrp, P(RtfProperty::kMarginTop)},
+    {"operator", 0, false, kDst, kSkip},
+    {"paperh", 15480, false, kPrp, P(RtfProperty::kPaperHeight)},
+    {"paperw", 12240, false, kPrp, P(RtfProperty::kPaperWidth)},
+    {"par", 0, false, kChr, 10},
+    {"pard", 0, false, kSpc, S(RtfSpecial::kParagraphDefault)},
+    {"pgndec", 0, true, kPrp, P(RtfProperty::kPageNumberFormat)},
+    {"pgnlcltr", 4, true, kPrp, P(RtfProperty::kPageNumberFormat)},
+    {"pgnlcrm", 2, true, kPrp, P(RtfProperty::kPageNumberFormat)},
+    {"pgnstart", 1, true, kPrp, P(RtfProperty::kPageNumberStart)},
+    {"pgnucltr", 3, true, kPrp, P(RtfProperty::kPageNumberFormat)},
+    {"pgnucrm", 1, true, kPrp, P(RtfProperty::kPageNumberFormat)},
+    {"pgnx", 0, false, kPrp, P(RtfProperty::kPageNumberX)},
+    {"pgny", 0, false, kPrp, P(RtfProperty::kPageNumberY)},
+    {"pict", 0, false, kDst, kSkip},
+    {"plain", 0, false, kSpc, S(RtfSpecial::kPlain)},
+    {"printim", 0, false, kDst, kSkip},
+    {"private1", 0, false, kDst, kSkip},
+    {"qc", 1, true, kPrp, P(RtfProperty::kAlignment)},
+    {"qj", 3, true, kPrp, P(RtfProperty::kAlignment)},
+    {"ql", 0, true, kPrp, P(RtfProperty::kAlignment)},
+    {"qr", 2, true, kPrp, P(RtfProperty::kAlignment)},
+    {"rdblquote", 0, false, kChr, '"'},
+    {"red", 0, false, kPrp, P(RtfProperty::kRed)},
+    {"revtim", 0, false, kDst, kSkip},
+    {"ri", 0, false, kPrp, P(RtfProperty::kRightIndent)},
+    {"rxe", 0, false, kDst, kSkip},
+    {"sbkcol", 1, true, kPrp, P(RtfProperty::kBreakKind)},
+    {"sbkeven", 2, true, kPrp, P(RtfProperty::kBreakKind)},
+    {"sbknone", 0, true, kPrp, P(RtfProperty::kBreakKind)},
+    {"sbkodd", 3, true, kPrp, P(RtfProperty::kBreakKind)},
+    {"sbkpage", 4, true, kPrp, P(RtfProperty::kBreakKind)},
+    {"stylesheet", 0, false, kDst, kSkip},
+    {"subject", 0, false, kDst, kSkip},
+    {"tab", 0, false, kChr, 9},
+    {"tc", 0, false, kDst, kSkip},
+    {"title", 0, false, kDst, kSkip},
+    {"txe", 0, false, kDst, kSkip},
+    {"u", 63, false, kSpc, S(RtfSpecial::kUnicode)},
+    {"uc", 1, false, kPrp, P(RtfProperty::kUnicodeSkip)},
+    {"ul", 1, true, kPrp, P(RtfProperty::kUnderline)},
+    {"ulnone", 0, true, kPrp, P(RtfProperty::kUnderline)},
+    {"xe", 0, false, kDst, kSkip},
+    {"{", 0, false, kChr, '{'},
+    {"}", 0, false, kChr, '}'},
+};
+
+}  // namespace
+
+const RtfKeyword* FindRtfKeyword(const char* word) {
+  const RtfKeyword* end = kKeywords + sizeof(kKeywords) / sizeof(kKeywords[0]);
+  const RtfKeyword* it = std::lower_bound(
+      kKeywords, end, word,
+      [](const RtfKeyword& row, const char* key) { return std::strcmp(row.word, key) < 0; });
+  return it != end && std::strcmp(it->word, word) == 0 ? it : nullptr;
+}
+
+RtfPropertyInfo GetRtfPropertyInfo(RtfProperty property) {
+  switch (property) {
+    case RtfProperty::kBold:
+    case RtfProperty::kItalic:
+    case RtfProperty::kUnderline:
+    case RtfProperty::kUnicodeSkip:
+      return {RtfTarget::kCharacter, true};
+    case RtfProperty::kLeftIndent:
+    case RtfProperty::kRightIndent:
+    case RtfProperty::kFirstIndent:
+      return {RtfTarget::kParagraph, false};
+    case RtfProperty::kAlignment:
+      return {RtfTarget::kParagraph, true};
+    case RtfProperty::kColumns:
+    case RtfProperty::kPageNumberX:
+    case RtfProperty::kPageNumberY:
+      return {RtfTarget::kSection, false};
+    case RtfProperty::kBreakKind:
+    case RtfProperty::kPageNumberFormat:
+      return {RtfTarget::kSection, true};
+    case RtfProperty::kFacingPages:
+    case RtfProperty::kLandscape:
+      return {RtfTarget::kDocument, true};
+    case RtfProperty::kRed:
+    case RtfProperty::kGreen:
+    case RtfProperty::kBlue:
+      return {RtfTarget::kColour, false};
+    default:
+      return {RtfTarget::kDocument, false};
+  }
+}
+
+bool RtfKeywordTableIsSorted() {
+  const size_t count = sizeof(kKeywords) / sizeof(kKeywords[0]);
+  for (size_t i = 1; i < count; ++i) {
+    if (std::strcmp(kKeywords[i - 1].word, kKeywords[i].word) >= 0) return false;
+  }
+  return true;
+}
