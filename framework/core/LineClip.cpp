@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -72,12 +73,14 @@ uint32_t ClipSegmentToRect(float& x0, float& y0, float& x1, float& y1, const IRe
   return 2;
 }
 
-uint32_t ThickLineBands(FPoint p0, FPoint p1, float width, const IPoint& size, BandSink sink,
-                        void* context) {
-  if (!Finite(width) || width < 0.0f) return 0;
-  if (ClipSegmentToRect(p0.x, p0.y, p1.x, p1.y, {0, 0, size.x, size.y}) != 0) return 0;
+uint32_t SegmentBands(FPoint p0, FPoint p1, float width, int64_t first, int64_t last, BandSink sink,
+                      void* context) {
+  if (!Finite(width) || width < 0.0f || !Finite(p0.x) || !Finite(p0.y) || !Finite(p1.x) ||
+      !Finite(p1.y)) {
+    return 0;
+  }
   const float len = std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y));
-  if (len == 0.0f) return 0;
+  if (!(len > 0.0f) || !Finite(len)) return 0;
   const float h = width * 0.5f + 1.0f;
   // Bands run along the major axis (a) and span the line plus h across (b).
   const bool steep = std::fabs(p1.x - p0.x) <= std::fabs(p1.y - p0.y);
@@ -93,6 +96,7 @@ uint32_t ThickLineBands(FPoint p0, FPoint p1, float width, const IPoint& size, B
   auto across = [&](int32_t a) { return (static_cast<float>(a) - a0) / da * db + b0; };
   uint32_t bands = 0;
   auto emit = [&](int32_t from, int32_t to) {
+    if (to <= first || from > last) return;
     const float ba = across(from), bb = across(to);
     const int32_t lo = TruncSat(std::min(ba, bb) - h);
     const int32_t hi = RoundSat(std::max(ba, bb) + h + 0.5f);
@@ -100,13 +104,32 @@ uint32_t ThickLineBands(FPoint p0, FPoint p1, float width, const IPoint& size, B
     ++bands;
   };
   const int32_t start = RoundSat(a0 - (h - 1.0f));
-  int32_t previous = start;
-  for (uint32_t k = 1;; ++k) {
-    const int32_t row = RoundSat(static_cast<float>(start) + static_cast<float>(k) * step);
-    if (!(static_cast<float>(row) < a1)) break;
-    emit(previous, row);
-    previous = row;
+  auto row = [&](int64_t k) {
+    return RoundSat(static_cast<float>(start) + static_cast<float>(k) * step);
+  };
+  // Rows grow with k, so the bands before `first` are skipped by arithmetic rather than walked
+  // (a ray thousands of pixels long past a small widget); the walk starts a few bands early
+  // to absorb rounding.
+  int64_t k = 1;
+  if (first > start && step > 0.0f) {
+    const double skip = std::floor((static_cast<double>(first) - start) / step) - 8.0;
+    if (skip > 1.0) k = static_cast<int64_t>(std::min(skip, 1e15));
+  }
+  int32_t previous = k == 1 ? start : row(k - 1);
+  for (;; ++k) {
+    if (previous > last) return bands;
+    const int32_t next = row(k);
+    if (!(static_cast<float>(next) < a1)) break;
+    emit(previous, next);
+    previous = next;
   }
   emit(previous, RoundSat(h + a1 + 0.5f));
   return bands;
+}
+
+uint32_t ThickLineBands(FPoint p0, FPoint p1, float width, const IPoint& size, BandSink sink,
+                        void* context) {
+  if (!Finite(width) || width < 0.0f) return 0;
+  if (ClipSegmentToRect(p0.x, p0.y, p1.x, p1.y, {0, 0, size.x, size.y}) != 0) return 0;
+  return SegmentBands(p0, p1, width, INT64_MIN, INT64_MAX, sink, context);
 }

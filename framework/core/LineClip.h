@@ -16,3 +16,10 @@ uint32_t ClipSegmentToRect(float& x0, float& y0, float& x1, float& y1, const IRe
 using BandSink = void (*)(void* context, const IRect& band);
 uint32_t ThickLineBands(FPoint p0, FPoint p1, float width, const IPoint& size, BandSink sink,
                         void* context);
+
+// The same bands for the whole segment, unclipped, limited to those overlapping first..last of
+// the long axis (columns of a flat segment, rows of a steep one); the bands before them are
+// skipped without being walked. Returns how many went to sink (0 for a segment of no length,
+// a non-finite point, or a width that is negative or not finite).
+uint32_t SegmentBands(FPoint p0, FPoint p1, float width, int64_t first, int64_t last, BandSink sink,
+                      void* context);

@@ -86,6 +86,7 @@ CWidget::~CWidget() {
   }
   UnregisterWidgetRoot(this);
   for (CWidget* root = gRoots; root != nullptr; root = root->nextRoot_) root->ForgetWidget(this);
+  (void)NotifyAreaChanged(this, content_);  // the effects' hooks report nothing
   if (parent_ != nullptr) {
     const uint32_t index = parent_->IndexOfChild(this);
     if (index != 0xFFFFFFFFu) {
@@ -96,7 +97,6 @@ CWidget::~CWidget() {
     }
     parent_ = nullptr;
   }
-  (void)NotifyAreaChanged(this, content_);  // no parent is left, so nothing is told
   DestroyChildren();
   DeleteAllAttachments();
 }

@@ -164,9 +164,8 @@ gCStatus CWidget::ScrollArea(const CRegion& region, IPoint delta) {
   copied.Offset(PointNegate(delta));
   status = copied.SubtractRegion(covering);
   if (status != 0) return status;
-  status = BlitRegion(copied, delta);
-  if (status != 0) return status;
-  // Everything the copy did not produce: exposed sources and uncopied destinations.
+  // Everything the copy will not produce: exposed sources and uncopied destinations. Made
+  // before copying, so that running out of room cannot leave copies without their redraw.
   CRegion redraw;
   status = redraw.CopyFrom(region);
   if (status != 0) return status;
@@ -176,6 +175,16 @@ gCStatus CWidget::ScrollArea(const CRegion& region, IPoint delta) {
   copied.Offset(delta);
   status = redraw.SubtractRegion(copied);
   if (status != 0) return status;
+  copied.Offset(PointNegate(delta));
+  status = BlitRegion(copied, delta);
+  if (status != 0) {
+    // Some copies may be queued: draw the whole area again rather than trust them.
+    for (const IRect& r : region) {
+      InvalidateParentRect(r, 0);
+      InvalidateParentRect(RectOffset(r, delta), 0);
+    }
+    return status;
+  }
   for (const IRect& r : redraw) InvalidateParentRect(r, 0);
   return 0;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "framework/core/LineClip.h"
@@ -47,8 +49,12 @@ TEST(LineClip, ClipTable) {
 }
 
 TEST(LineClip, NonFiniteAndHugeInputIsRefused) {
-  const float bad[][4] = {{kNaN, 0, 5, 5},         {0, kNaN, 5, 5},     {0, 0, kNaN, 5},
-                          {0, 0, 5, kNaN},         {-kInf, 5, kInf, 5}, {kInf, kInf, 5, 5},
+  const float bad[][4] = {{kNaN, 0, 5, 5},
+                          {0, kNaN, 5, 5},
+                          {0, 0, kNaN, 5},
+                          {0, 0, 5, kNaN},
+                          {-kInf, 5, kInf, 5},
+                          {kInf, kInf, 5, 5},
                           {-3e38f, -3e38f, 3e38f, 3e38f}};
   for (const auto& p : bad) {
     float x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
@@ -178,3 +184,38 @@ TEST(LineClip, ThickLineBandsRefuseWhatCannotBeDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+void Collect(void* context, const IRect& r) {
+  static_cast<std::vector<IRect>*>(context)->push_back(r);
+}
+
+}  // namespace
+
+TEST(LineClip, SegmentBandsSkipTheBandsBeforeTheSpan) {
+  // A slope of 1/4 gives bands 80 columns long: 2500 in all over 200000 columns.
+  const FPoint a{-100000, -25000}, b{100000, 25000};
+  std::vector<IRect> all;
+  const uint32_t total = SegmentBands(a, b, 4.5f, INT64_MIN, INT64_MAX, Collect, &all);
+  EXPECT_EQ(total, all.size());
+  ASSERT_GE(all.size(), 2500u);
+  for (const auto& span :
+       {std::pair<int64_t, int64_t>{0, 199}, {-99990, -99000}, {99000, 99999}, {5, 5}}) {
+    std::vector<IRect> some, want;
+    const uint32_t sent = SegmentBands(a, b, 4.5f, span.first, span.second, Collect, &some);
+    for (const IRect& r : all) {
+      if (r.right > span.first && r.left <= span.second) want.push_back(r);
+    }
+    SCOPED_TRACE(span.first);
+    EXPECT_EQ(sent, some.size());
+    EXPECT_EQ(some, want);
+    EXPECT_LE(sent, 15u);
+  }
+  // Inside the surface, clipping changes nothing: the same bands as the whole segment.
+  std::vector<IRect> clipped, whole;
+  ThickLineBands({12.25f, 30.5f}, {170.0f, 95.75f}, 4.5f, {200, 120}, Collect, &clipped);
+  SegmentBands({12.25f, 30.5f}, {170.0f, 95.75f}, 4.5f, INT64_MIN, INT64_MAX, Collect, &whole);
+  EXPECT_EQ(clipped, whole);
+  EXPECT_EQ(SegmentBands({1, 1}, {1, 1}, 4.5f, INT64_MIN, INT64_MAX, Collect, &whole), 0u);
+}

@@ -52,6 +52,8 @@ TEST(CWidget, ChildListOrderAndClamping) {
   EXPECT_EQ(ChildrenOf(parent), (std::vector<CWidget*>{far, c, before, b, a}));
   a->BringToFront(0);
   EXPECT_EQ(parent.GetChild(0), a);
+  a->SendToBack(0);
+  EXPECT_EQ(ChildrenOf(parent), (std::vector<CWidget*>{far, c, before, b, a}));
   // Out of range: nothing.
   parent.MoveChildToFront(9, 0);
   EXPECT_EQ(parent.DeleteChildAt(-1, 0), 0u);

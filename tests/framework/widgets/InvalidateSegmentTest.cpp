@@ -31,8 +31,8 @@ void Collect(void* context, const IRect& r) {
 // Every piece of the whole segment, then each cut to the widget.
 std::vector<IRect> Reference(FPoint a, FPoint b, float width, const IRect& area) {
   std::vector<IRect> all, out;
-  SegmentPieces(a, b, width, std::numeric_limits<int64_t>::min(),
-                std::numeric_limits<int64_t>::max(), Collect, &all);
+  SegmentBands(a, b, width, std::numeric_limits<int64_t>::min(),
+               std::numeric_limits<int64_t>::max(), Collect, &all);
   for (const IRect& r : all) {
     const IRect cut = RectIntersection(r, area);
     if (!RectIsEmpty(cut)) out.push_back(cut);
@@ -70,32 +70,6 @@ TEST(InvalidateSegment, SendsThePiecesOfTheWholeSegmentThatReachTheWidget) {
     // A few calls even for the long rays: about one per 20 pixels of the widget.
     EXPECT_LE(t->rects.size(), 16u);
   }
-}
-
-TEST(InvalidateSegment, PiecesBeforeTheSpanAreSkippedNotWalked) {
-  // A slope of 1/4 gives pieces 80 columns long: 2500 in all, and a span of 200 columns asks
-  // for three or four of them.
-  std::vector<IRect> some;
-  const uint32_t sent =
-      SegmentPieces({-100000, -25000}, {100000, 25000}, 4.5f, 0, 199, Collect, &some);
-  EXPECT_EQ(sent, some.size());
-  EXPECT_GE(sent, 3u);
-  EXPECT_LE(sent, 4u);
-  std::vector<IRect> all;
-  SegmentPieces({-100000, -25000}, {100000, 25000}, 4.5f, std::numeric_limits<int64_t>::min(),
-                std::numeric_limits<int64_t>::max(), Collect, &all);
-  EXPECT_GE(all.size(), 2500u);
-}
-
-TEST(InvalidateSegment, InsideTheWidgetItMatchesTheSurfaceBands) {
-  const FPoint a{12.25f, 30.5f}, b{170.0f, 95.75f};
-  std::vector<IRect> bands;
-  ThickLineBands(a, b, 4.5f, {200, 120}, Collect, &bands);
-  std::vector<IRect> pieces;
-  SegmentPieces(a, b, 4.5f, std::numeric_limits<int64_t>::min(),
-                std::numeric_limits<int64_t>::max(), Collect, &pieces);
-  EXPECT_EQ(pieces, bands);
-  EXPECT_GT(pieces.size(), 3u);
 }
 
 TEST(InvalidateSegment, NothingButTheUpdateForBadInput) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
+#include "framework/core/AllocFailure.h"
 
 namespace widgettest {
 namespace {
@@ -119,6 +120,32 @@ TEST(WidgetInvalidate, ScrollingAContentArea) {
   ASSERT_EQ(content->ScrollArea(area, {0, 20}), 0u);
   EXPECT_EQ(root.copies, (Strings{"50,50,150,130 by 0,20"}));
   EXPECT_EQ(root.invalid, (Strings{"50,50,150,70"}));
+}
+
+TEST(WidgetInvalidate, AFailedScrollLeavesNoCopyWithoutItsRedraw) {
+  RecordingRoot root;
+  CWidget* panel = Add(&root, 50, 50, 100, 100);
+  Box* content = Add<Box>(panel, 0, 0, 100, 100);
+  CRegion area;
+  ASSERT_EQ(area.AddRect({0, 0, 100, 100}), 0u);
+  // No room for the work regions: nothing copied, nothing invalidated.
+  for (uint64_t nth = 1; nth <= 3; ++nth) {
+    root.Clear();
+    gCStatus status;
+    {
+      ScopedAllocFailure fail(nth, true);
+      status = content->ScrollArea(area, {0, 20});
+    }
+    SCOPED_TRACE(nth);
+    EXPECT_EQ(status, kStatusNoMemory);
+    EXPECT_TRUE(root.copies.empty());
+    EXPECT_TRUE(root.invalid.empty());
+  }
+  // The screen refuses a copy: the whole area is drawn again.
+  root.Clear();
+  root.copyAnswer = kStatusFailure;
+  EXPECT_EQ(content->ScrollArea(area, {0, 20}), kStatusFailure);
+  EXPECT_EQ(root.invalid, (Strings{"50,50,150,150", "50,70,150,150"}));
 }
 
 TEST(WidgetInvalidate, WidgetsInFrontAreNeitherCopiedNorCopiedOver) {

@@ -39,7 +39,7 @@ class RecordingRoot : public CWidget {
   gCStatus QueueScreenCopy(const IRect& rect, IPoint offset) override {
     copies.push_back(Text(rect) + " by " + std::to_string(offset.x) + "," +
                      std::to_string(offset.y));
-    return 0;
+    return copyAnswer;
   }
   void SetFocusChild(CWidget* child, CWidget* requester, uint32_t notify) override {
     CWidget::SetFocusChild(child, requester, notify);
@@ -58,6 +58,7 @@ class RecordingRoot : public CWidget {
   std::vector<std::string> invalid;
   std::vector<std::string> copies;
   int updates = 0;
+  gCStatus copyAnswer = 0;
   CWidget* focused = nullptr;
   CWidget* underPointer = nullptr;
 };
