@@ -211,6 +211,27 @@ TEST_F(FontTest, NoMemoryForTheFontBytesIsReportedWithFive) {
   EXPECT_TRUE(OneErrorEndingWith(u"Not enough memory to load font"));
   EXPECT_EQ(font.GetFace(), nullptr);
   EXPECT_EQ(font.GetByteCount(), 0u);
+
+  // Without memory for the font object itself, or for anything at all, nothing is pooled.
+  const gCString packed = Text("Packed Sans"), installed = Text("DejaVu Sans");
+  for (bool sticky : {false, true}) {
+    ScopedAllocFailure fail(1, sticky);
+    EXPECT_EQ(LoadFontResource(packed, nullptr, nullptr), kStatusNoMemory);
+    if (sticky) {
+      EXPECT_EQ(FindSystemFontFile(installed, 0), kStatusNoMemory);
+    }
+  }
+  EXPECT_EQ(FontPool().Count(), 0);
+}
+
+TEST_F(FontTest, WithoutAFontPoolNothingIsKept) {
+  AppResourceSet set = GetAppResources();
+  set.pools = nullptr;
+  SetAppResources(&set);
+  gCFont* font = nullptr;
+  EXPECT_EQ(LoadFontResource(Text("Packed Sans"), nullptr, nullptr), kStatusCreateFailed);
+  EXPECT_EQ(FindSystemFontFile(Text("DejaVu Sans"), 0), kStatusCreateFailed);
+  EXPECT_EQ(FindOrLoadFont(&font, Text("DejaVu Sans")), kStatusCreateFailed);
 }
 
 TEST_F(FontTest, OnlyARealSizeChangeDropsTheGlyphCache) {
