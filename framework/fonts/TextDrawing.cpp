@@ -57,11 +57,12 @@ Placed Composite(const CoverageTarget& target, const CoverageRows& glyph, int64_
     if (y >= target.Height()) break;
     if (target.IsMask() && !glyph.mono) {
       // The common case, masks from grey coverage, without the per-pixel dispatch.
-      uint8_t* out = target.Row(static_cast<int32_t>(y)) + left;
+      uint8_t* out = target.Row(static_cast<int32_t>(y));
       const uint8_t* in = glyph.bytes + r * glyph.pitch;
       for (int32_t c = firstColumn; c < endColumn; ++c) {
         const uint8_t v = glyph.gamma ? glyph.gamma[in[c]] : in[c];
-        if (v > out[c]) out[c] = v;
+        uint8_t& pixel = out[left + c];
+        if (v > pixel) pixel = v;
       }
       continue;
     }
@@ -275,12 +276,19 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
     Placed placed = Placed::kDrawn;
     if (pass.Cached(c)) {
       GlyphCacheEntry& entry = pass.Cache()->Entry(c);
-      if (!entry.image && (!visible || !FillEntry(face, index, penX, baseline, gamma, &entry))) {
+      if (!visible) {
+        // Far off the image: nothing to render, but the pen moves on as measured.
+        int64_t advance = 0;
+        if (pass.Advance(index, c, &advance)) pen += advance;
+        pass.End(index, c);
+        continue;
+      }
+      if (!entry.image && !FillEntry(face, index, penX, baseline, gamma, &entry)) {
         pass.End(index, c);
         continue;
       }
       pen += entry.advance;
-      if (ink && visible) {
+      if (ink) {
         const CoverageRows rows = ImageRows(entry.image);
         placed = Composite(target, rows, ((penX + 31) >> 6) + entry.left,
                            height - 1 - (baselineRow + entry.top));
