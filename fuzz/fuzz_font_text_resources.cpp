@@ -31,11 +31,12 @@ const char kBitmapFont[] =
 
 std::vector<uint8_t> Seed(const char* fontFile) {
   gCMemFile out;
-  WriteResourceVersion(&out, 3);
+  // Seeds are best effort: a failed write only makes a poorer seed.
+  (void)WriteResourceVersion(&out, 3);
   gCMemFile text;
-  WriteTextPayload(&text, gCString(u"Hello, wide world"));
-  WriteResourceBlock(&out, kResourceText, 1, gCString(u"greeting"), text.GetData(),
-                     static_cast<uint64_t>(text.GetSize()));
+  (void)WriteTextPayload(&text, gCString(u"Hello, wide world"));
+  (void)WriteResourceBlock(&out, kResourceText, 1, gCString(u"greeting"), text.GetData(),
+                           static_cast<uint64_t>(text.GetSize()));
   gCMemFile font;
   if (fontFile) {
     std::vector<uint8_t> bytes;
@@ -44,12 +45,12 @@ std::vector<uint8_t> Seed(const char* fontFile) {
       while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
       std::fclose(f);
     }
-    WriteFontPayload(&font, bytes.data(), bytes.size());
+    (void)WriteFontPayload(&font, bytes.data(), bytes.size());
   } else {
-    WriteFontPayload(&font, kBitmapFont, sizeof kBitmapFont - 1);
+    (void)WriteFontPayload(&font, kBitmapFont, sizeof kBitmapFont - 1);
   }
-  WriteResourceBlock(&out, kResourceFont, 2, gCString(u"face"), font.GetData(),
-                     static_cast<uint64_t>(font.GetSize()));
+  (void)WriteResourceBlock(&out, kResourceFont, 2, gCString(u"face"), font.GetData(),
+                           static_cast<uint64_t>(font.GetSize()));
   return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize());
 }
 
@@ -59,13 +60,14 @@ void Exercise(gCFont& font) {
   renderer.underline = 1;
   CImage8 mask(48, 24);
   renderer.MeasureText(font.GetFace(), u"Kolvane \u00E9\u20AC", 0);
-  renderer.DrawText(font.GetFace(), u"Ag \uE000", &mask, 1.0f, 1.0f, 0, 0, 0);
+  // Any answer will do: the input only must not break the reader.
+  (void)renderer.DrawText(font.GetFace(), u"Ag \uE000", &mask, 1.0f, 1.0f, 0, 0, 0);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitFontEngine();
+  if (InitFontEngine() != 0) return 1;
   SetTextGamma(1.0f);
   WriteFuzzSeed("text-and-bitmap-font", Seed(nullptr));
   // A real outline font when the machine has the test fixture's.
@@ -77,16 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gCMemFile file;
   if (size > 0 && file.WriteBytes(data, size) != 0) return 0;
   ResourceIndex index;
-  LoadResourceIndex(&index, &file);
+  (void)LoadResourceIndex(&index, &file);  // a damaged index still lists what it read
   for (int32_t i = 0; i < index.Count() && i < kMaxEntries; ++i) {
     const ResourceIndexEntry* entry = index.GetEntry(i);
     CText text;
-    text.LoadById(entry->id, &file, &index);
-    text.LoadByName(entry->name, &file, &index);
+    (void)text.LoadById(entry->id, &file, &index);
+    (void)text.LoadByName(entry->name, &file, &index);
     gCFont font;
-    font.LoadById(entry->id, &file, &index);
+    (void)font.LoadById(entry->id, &file, &index);
     Exercise(font);
-    font.LoadByName(entry->name, &file, nullptr);
+    (void)font.LoadByName(entry->name, &file, nullptr);
     Exercise(font);
   }
   HeadlessMessageBoxes().Clear();

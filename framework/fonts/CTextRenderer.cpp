@@ -4,6 +4,7 @@
 #include "framework/fonts/detail/GlyphPass.h"
 #include "framework/image/RealToInt.h"
 
+using textrender::AdvanceMemo;
 using textrender::GlyphPass;
 using textrender::SnapX;
 
@@ -83,7 +84,7 @@ gCStatus CTextRenderer::LoadFace(FT_Face* face) {
 }
 
 int32_t CTextRenderer::MeasureUnits(FT_Face face, const char16_t* text, int64_t length) {
-  GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing);
+  GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing, advanceMemo_);
   int64_t pen = 0;
   for (int64_t i = 0; i < length; ++i) {
     const FT_UInt glyph = pass.Begin(text[i], pen);
@@ -137,7 +138,7 @@ gCStatus CTextRenderer::PositionUnits(FT_Face face, const char16_t* text, int64_
   if (!text || length <= 0) return 0;
   positions[0] = 0;
   const float share = FullJustifyShare(face, text, length, justifyWidth);
-  GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing);
+  GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing, advanceMemo_);
   int64_t pen = 0;
   float extra = 0.0f;
   for (int64_t i = 0; i < length; ++i) {
@@ -232,5 +233,6 @@ int32_t CTextRenderer::GetHeight(const gCString& text, int32_t width) {
   FT_Face face = nullptr;
   const gCStatus status = LoadFace(&face);
   if (status) return static_cast<int32_t>(status);
+  const AdvanceMemo memo(advanceMemo_);
   return MeasureHeight(face, text.Text(), width);
 }

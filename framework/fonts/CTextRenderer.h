@@ -101,4 +101,8 @@ class CTextRenderer : public gCBaseObject {
   // all but the last line of a paragraph.
   gCStatus DrawWrapped(FT_FaceRec_* face, const char16_t* text, CImageBase* image,
                        bool centreOthers);
+
+  // The advances of the operation under way, for faces without the glyph cache; null between
+  // operations.
+  int32_t* advanceMemo_ = nullptr;
 };

@@ -21,13 +21,12 @@ gCFont* FindPooledFont(const gCString& face) {
   return nullptr;
 }
 
+// The pool takes the font, or the font is deleted: 24 without a pool, else the pool's answer.
 gCStatus AddToPool(gCFont* font) {
   CResourcePool* pool = GetAppPool(kFontPool);
-  if (!pool || pool->Add(font) != 0) {
-    delete font;
-    return kStatusCreateFailed;
-  }
-  return 0;
+  const gCStatus status = pool ? pool->Add(font) : kStatusCreateFailed;
+  if (status) delete font;
+  return status;
 }
 
 }  // namespace
@@ -71,5 +70,6 @@ gCStatus FindSystemFontFile(const gCString& face, uint32_t id) {
     return status;
   }
   font->SetId(id);
-  return AddToPool(font);
+  // An installed font the pool cannot take counts as one that could not be opened.
+  return AddToPool(font) ? kStatusCreateFailed : 0;
 }

@@ -18,7 +18,8 @@ class gCString;
 gCStatus FindOrLoadFont(gCFont** font, const gCString& face);
 
 // Loads a 'font' resource by name and adds it to the font pool. 0; 5 when no font can be made;
-// the load's status; 24 when the pool is missing or refuses it. A failure deletes the font.
+// the load's status; the pool's status when it refuses the font, 24 without a pool. A failure
+// deletes the font.
 gCStatus LoadFontResource(const gCString& face, gCStream* file, ResourceIndex* index);
 
 // Opens the installed font the face name stands for (SystemFontSource::FindFaceFile) and pools

@@ -11,6 +11,7 @@
 #include "framework/image/RealToInt.h"
 #include "framework/shell/FontEngine.h"
 
+using textrender::AdvanceMemo;
 using textrender::CoverageTarget;
 using textrender::GlyphPass;
 using textrender::SnapX;
@@ -54,6 +55,17 @@ Placed Composite(const CoverageTarget& target, const CoverageRows& glyph, int64_
     const int64_t y = top + r;
     if (y < 0) continue;
     if (y >= target.Height()) break;
+    if (target.IsMask() && !glyph.mono) {
+      // The common case, masks from grey coverage, without the per-pixel dispatch.
+      uint8_t* out = target.Row(static_cast<int32_t>(y));
+      const uint8_t* in = glyph.bytes + r * glyph.pitch;
+      for (int32_t c = firstColumn; c < endColumn; ++c) {
+        const uint8_t v = glyph.gamma ? glyph.gamma[in[c]] : in[c];
+        uint8_t& pixel = out[left + c];
+        if (v > pixel) pixel = v;
+      }
+      continue;
+    }
     for (int32_t c = firstColumn; c < endColumn; ++c) {
       const uint32_t v = glyph.At(c, r);
       if (v) {
@@ -221,7 +233,7 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
   const int64_t whole = UnitCount(text);
   const int64_t length = count > 0 && count < whole ? count : whole;
 
-  GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing);
+  GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing, advanceMemo_);
   const float share = FullJustifyShare(face, text, whole, justifyWidth);
 
   Underline line;
@@ -264,12 +276,19 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
     Placed placed = Placed::kDrawn;
     if (pass.Cached(c)) {
       GlyphCacheEntry& entry = pass.Cache()->Entry(c);
-      if (!entry.image && (!visible || !FillEntry(face, index, penX, baseline, gamma, &entry))) {
+      if (!visible) {
+        // Far off the image: nothing to render, but the pen moves on as measured.
+        int64_t advance = 0;
+        if (pass.Advance(index, c, &advance)) pen += advance;
+        pass.End(index, c);
+        continue;
+      }
+      if (!entry.image && !FillEntry(face, index, penX, baseline, gamma, &entry)) {
         pass.End(index, c);
         continue;
       }
       pen += entry.advance;
-      if (ink && visible) {
+      if (ink) {
         const CoverageRows rows = ImageRows(entry.image);
         placed = Composite(target, rows, ((penX + 31) >> 6) + entry.left,
                            height - 1 - (baselineRow + entry.top));
@@ -352,6 +371,7 @@ gCStatus CTextRenderer::DrawTextBlock(const gCString& text, CImageBase* image, u
   gCStatus status = LoadFace(&face);
   if (status) return status;
   if (!image) return 0;
+  const AdvanceMemo memo(advanceMemo_);
   const char16_t* units = text.Text();
   if (text.IsEmpty() || fit == 0) {
     image->Clear();
@@ -407,6 +427,7 @@ gCStatus CTextRenderer::DrawTextInto(const gCString& text, CImageBase* image) {
   const gCStatus status = LoadFace(&face);
   if (status) return status;
   if (!image || text.IsEmpty()) return 0;
+  const AdvanceMemo memo(advanceMemo_);
   if (wordWrap) return DrawWrapped(face, text.Text(), image, true);
   float x = xOffset;
   if (justification != kLeft) {

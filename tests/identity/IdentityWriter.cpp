@@ -199,6 +199,39 @@ Bytes ImageFiles() {
 
 // A line of text as the renderer draws it: FreeType's coverage into a mask with the glyph cache,
 // then blended in colour over a backdrop without it, with an underline and full justification.
+Bytes DrawnLines() {
+  Bytes out;
+  CTextRenderer renderer;
+  renderer.SetFontName(Text("DejaVu Sans"));
+  renderer.pixelSize = 15;
+  CImage8 mask(1, 1);
+  uint8_t* first = nullptr;
+  if (renderer.DrawTextBlock(Text("Kolvane draws \xC3\xA9\xE2\x82\xAC text, 1.5 px"), &mask, 1) !=
+          0 ||
+      mask.LockAll(&first) != 0 || !first) {
+    return {};
+  }
+  for (int32_t y = 0; y < mask.GetHeight(); ++y) {
+    const uint8_t* row = first + y * mask.GetLockedStride();
+    out.insert(out.end(), row, row + mask.GetWidth());
+  }
+  CImage colour(160, 40);
+  if (colour.LockAll(&first) != 0 || !first) return {};
+  auto* pixels = reinterpret_cast<uint32_t*>(first);
+  for (int32_t i = 0; i < 160 * 40; ++i) pixels[i] = 0xFF204060u + uint32_t(i % 160);
+  renderer.pixelSize = 40;  // too large for the glyph cache
+  renderer.underline = 1;
+  renderer.justification = CTextRenderer::kFull;
+  renderer.colour = 0xB0F0E0D0u;
+  const float at[2] = {-3.25f, 1.5f};
+  if (renderer.DrawString(Text("Wet paint"), &colour, at, 150) != 0) return {};
+  for (int32_t i = 0; i < 160 * 40; ++i) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(pixels[i] >> shift));
+  }
+  return out;
+}
+
+// The drawing above with the font engine, a font pool and a font source of the one file.
 Bytes TextLine() {
   if (InitFontEngine() != 0) return {};
   SetTextGamma(1.0f);
@@ -207,41 +240,11 @@ Bytes TextLine() {
   set.pools = pools;
   SetAppResources(&set);
   gCArray<gCString> paths;
-  if (paths.Add(Text(KOLVANE_DEJAVU_SANS)) != 0) return {};
-  SystemFontSource* source = SystemFontSource::CreateFromFiles(paths);
-  if (!source) return {};
+  SystemFontSource* source = paths.Add(Text(KOLVANE_DEJAVU_SANS)) == 0
+                                 ? SystemFontSource::CreateFromFiles(paths)
+                                 : nullptr;
   SetSystemFontSource(source);
-  Bytes out;
-  {
-    CTextRenderer renderer;
-    renderer.SetFontName(Text("DejaVu Sans"));
-    renderer.pixelSize = 15;
-    CImage8 mask(1, 1);
-    if (renderer.DrawTextBlock(Text("Kolvane draws \xC3\xA9\xE2\x82\xAC text, 1.5 px"), &mask, 1) ==
-        0) {
-      uint8_t* first = nullptr;
-      mask.LockAll(&first);
-      for (int32_t y = 0; first && y < mask.GetHeight(); ++y) {
-        const uint8_t* row = first + y * mask.GetLockedStride();
-        out.insert(out.end(), row, row + mask.GetWidth());
-      }
-    }
-    CImage colour(160, 40);
-    uint8_t* first = nullptr;
-    colour.LockAll(&first);
-    auto* pixels = reinterpret_cast<uint32_t*>(first);
-    for (int32_t i = 0; pixels && i < 160 * 40; ++i) pixels[i] = 0xFF204060u + uint32_t(i % 160);
-    renderer.pixelSize = 40;  // too large for the glyph cache
-    renderer.underline = 1;
-    renderer.justification = CTextRenderer::kFull;
-    renderer.colour = 0xB0F0E0D0u;
-    const float at[2] = {-3.25f, 1.5f};
-    if (renderer.DrawString(Text("Wet paint"), &colour, at, 150) == 0 && pixels) {
-      for (int32_t i = 0; i < 160 * 40; ++i) {
-        for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(pixels[i] >> shift));
-      }
-    }
-  }
+  const Bytes out = source ? DrawnLines() : Bytes{};
   for (CResourcePool& pool : pools) pool.RemoveAll();
   SetAppResources(nullptr);
   SetSystemFontSource(nullptr);

@@ -250,6 +250,15 @@ TEST(RespackTest, FontAndTextBlocksHoldWhatTheirReadersExpect) {
   EXPECT_EQ(Units(text.Text()), u"caf\u00E9 \U0001F3A8");
   ASSERT_EQ(text.LoadByName(Text("none"), file.get(), nullptr), 0u);
   EXPECT_TRUE(text.Text().IsEmpty());
+
+  WriteFileBytes(folder.File("r.brf"), BytesOf(*file));
+  std::string dumped;
+  ASSERT_TRUE(DumpResourceFile(folder.File("r.brf"), "", &dumped, &error)) << error;
+  EXPECT_NE(dumped.find("block font 4 \"Base\" at 12 size 25\n  font of 5 bytes\n"),
+            std::string::npos)
+      << dumped;
+  EXPECT_NE(dumped.find("  text \"caf\xC3\xA9 \xF0\x9F\x8E\xA8\"\n"), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("block text 6 \"none\""), std::string::npos) << dumped;
 }
 
 TEST(RespackTest, DumpListsWhatTheReadersSee) {

@@ -4,6 +4,8 @@
 
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
+#include "framework/core/gCResourceObject.h"
+#include "framework/fonts/CText.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceBlock.h"
 #include "framework/shell/ResourceIndex.h"
@@ -45,6 +47,24 @@ void DumpList(gCFile* file, const ResourceIndexEntry& entry, uint32_t version,
   if (status) *out += "  unreadable (status " + std::to_string(status) + ")\n";
 }
 
+// A text block's text, and a font block's byte count, as their readers take them.
+void DumpTextOrFont(gCFile* file, const ResourceIndexEntry& entry, uint32_t tag, std::string* out) {
+  gCStatus status = file->Seek(entry.offset);
+  if (tag == kResourceText) {
+    CText text;
+    if (!status) status = LoadResourceBlockById(&text, kResourceText, entry.id, file);
+    if (!status) status = text.ReadText(file);
+    if (!status) *out += "  text " + QuoteField(Utf8(text.Text())) + "\n";
+  } else {
+    gCResourceObject block;
+    uint32_t count = 0;
+    if (!status) status = LoadResourceBlockById(&block, kResourceFont, entry.id, file);
+    if (!status) status = file->ReadUInt32(&count);
+    if (!status) *out += "  font of " + std::to_string(count) + " bytes\n";
+  }
+  if (status) *out += "  unreadable (status " + std::to_string(status) + ")\n";
+}
+
 }  // namespace
 
 bool DumpResourceFile(const std::string& path, const std::string& stringsPath, std::string* out,
@@ -77,6 +97,8 @@ bool DumpResourceFile(const std::string& path, const std::string& stringsPath, s
             std::to_string(size) + "\n";
     if (tag == kResourceTextList) {
       DumpList(&file, entry, index.GetVersion(), stringsPath.empty() ? nullptr : &strings, out);
+    } else if (tag == kResourceText || tag == kResourceFont) {
+      DumpTextOrFont(&file, entry, tag, out);
     }
   }
   return true;

@@ -20,6 +20,8 @@ class CoverageTarget {
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  bool IsMask() const { return depth_ == 8; }
+  uint8_t* Row(int32_t y) const { return first_ + static_cast<intptr_t>(y) * stride_; }
 
   // Composites coverage v at a pixel inside the image. `bitSet` marks a set bit of a one-bit
   // bitmap, which carries the colour's own alpha.

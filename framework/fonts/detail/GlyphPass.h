@@ -30,10 +30,13 @@ inline int64_t SnapY(int64_t p) { return (p + 32) & ~int64_t{63}; }
 
 class GlyphPass {
  public:
+  // `memo`, when given, holds kEntryCount advances (-1 unknown) of this face at this size for
+  // passes without the cache; it lives for one operation.
   GlyphPass(FT_Face face, const gCFont* font, bool fractionalAdvances, bool fractionalVertical,
-            int32_t letterSpacing)
+            int32_t letterSpacing, int32_t* memo)
       : face_(face),
         font_(font),
+        memo_(memo),
         unfitted_(fractionalAdvances),
         letterSpacing_(letterSpacing),
         kerning_(FT_HAS_KERNING(face) && font && font->KerningCount() > 0) {
@@ -79,8 +82,14 @@ class GlyphPass {
       *advance = entry.advance;
       return true;
     }
+    const bool remembered = memo_ && c <= kLastCachedCode;
+    if (remembered && memo_[c] != -1) {
+      *advance = memo_[c];
+      return true;
+    }
     if (FT_Load_Glyph(face_, glyph, FT_LOAD_DEFAULT) != 0) return false;
     *advance = face_->glyph->advance.x;
+    if (remembered) memo_[c] = static_cast<int32_t>(*advance);
     return true;
   }
 
@@ -93,12 +102,32 @@ class GlyphPass {
  private:
   FT_Face face_;
   const gCFont* font_;
+  int32_t* memo_;
   bool unfitted_;
   int32_t letterSpacing_;
   bool kerning_;
   GlyphCache* cache_ = nullptr;
   FT_UInt previousGlyph_ = 0;
   uint32_t previousChar_ = 0;
+};
+
+// The advances one block operation measures again and again (a wrapped line's break is found
+// by measuring up to 64 units past it) for faces the glyph cache does not serve. FreeType gives
+// the same advance for a glyph at one size every time, so nothing measured changes.
+class AdvanceMemo {
+ public:
+  explicit AdvanceMemo(int32_t*& slot) : slot_(slot), saved_(slot) {
+    for (int32_t& advance : advances_) advance = -1;
+    if (!slot_) slot_ = advances_;
+  }
+  ~AdvanceMemo() { slot_ = saved_; }
+  AdvanceMemo(const AdvanceMemo&) = delete;
+  AdvanceMemo& operator=(const AdvanceMemo&) = delete;
+
+ private:
+  int32_t*& slot_;
+  int32_t* saved_;
+  int32_t advances_[GlyphCache::kEntryCount];
 };
 
 }  // namespace textrender

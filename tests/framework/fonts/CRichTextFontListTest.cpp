@@ -23,20 +23,13 @@ const char kRenames[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-const char kBitmapFont[] =
-    "STARTFONT 2.1\nFONT -Kolvane-Bitmapped-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\n"
-    "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 3\nFAMILY_NAME \"Kolvane Bitmapped\"\n"
-    "FONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
-    "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n00\nENDCHAR\n"
-    "ENDFONT\n";
-
 class FontListTest : public FontWorld {
  protected:
   void SetUp() override {
     FontWorld::SetUp();
     ASSERT_TRUE(folder_.Ok());
     const std::string bitmap = folder_.File("bitmapped.bdf");
-    WriteFileBytes(bitmap, Bytes(kBitmapFont, kBitmapFont + sizeof kBitmapFont - 1));
+    WriteFileBytes(bitmap, BitmapFontFile());
     FcConfig* config = FcConfigCreate();
     ASSERT_NE(config, nullptr);
     ASSERT_TRUE(

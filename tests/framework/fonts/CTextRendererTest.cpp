@@ -230,6 +230,22 @@ TEST_F(RendererTest, HeightsCountWrappedLines) {
             static_cast<int32_t>(std::floor(double(line) * 1.5 + 1.5 + 0.5)));
 }
 
+TEST_F(RendererTest, RememberedAdvancesChangeNoHeight) {
+  // At 48 px the glyph cache is off and a block operation remembers advances for its length;
+  // the face-level call remembers nothing. Both must count the same lines.
+  renderer_.pixelSize = 48;
+  renderer_.wordWrap = 1;
+  renderer_.letterSpacing = 5;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "smear, glaze-and scumble ";
+  FT_Face face = Face();
+  for (int32_t width : {90, 300, 777}) {
+    EXPECT_EQ(renderer_.GetHeight(Text(text), width),
+              renderer_.MeasureHeight(face, Text(text).Text(), width))
+        << width;
+  }
+}
+
 TEST_F(RendererTest, TheLineHeightIsTheLargerOfMetricAndBoxTruncatedUnlessFractional) {
   FT_Face face = Face();
   const double metric = double(face->size->metrics.height) / 64.0;

@@ -29,6 +29,18 @@ inline std::unique_ptr<SystemFontSource> SourceOf(const std::vector<std::string>
   return std::unique_ptr<SystemFontSource>(SystemFontSource::CreateFromFiles(paths));
 }
 
+// A bitmap-only font (BDF), which FreeType opens but which has no outlines to scale.
+inline Bytes BitmapFontFile() {
+  const std::string text =
+      "STARTFONT 2.1\n"
+      "FONT -Kolvane-Bitmapped-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\n"
+      "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\n"
+      "STARTPROPERTIES 3\nFAMILY_NAME \"Kolvane Bitmapped\"\nFONT_ASCENT 8\nFONT_DESCENT 0\n"
+      "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
+      "BBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n00\nENDCHAR\nENDFONT\n";
+  return Bytes(text.begin(), text.end());
+}
+
 inline std::vector<std::string> DejaVuFiles() {
   return {DejaVu("DejaVuSans.ttf"), DejaVu("DejaVuSans-Bold.ttf"), DejaVu("DejaVuSansMono.ttf"),
           DejaVu("DejaVuSerif.ttf")};

@@ -28,30 +28,6 @@ Bytes FontPayload(const Bytes& file) {
   return StreamBytes(out);
 }
 
-// A bitmap-only font, which FreeType opens but which has no outlines to scale.
-const char kBitmapFont[] =
-    "STARTFONT 2.1\n"
-    "FONT -Kolvane-Bitmapped-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\n"
-    "SIZE 8 75 75\n"
-    "FONTBOUNDINGBOX 8 8 0 0\n"
-    "STARTPROPERTIES 3\n"
-    "FAMILY_NAME \"Kolvane Bitmapped\"\n"
-    "FONT_ASCENT 8\n"
-    "FONT_DESCENT 0\n"
-    "ENDPROPERTIES\n"
-    "CHARS 1\n"
-    "STARTCHAR A\n"
-    "ENCODING 65\n"
-    "SWIDTH 500 0\n"
-    "DWIDTH 8 0\n"
-    "BBX 8 8 0 0\n"
-    "BITMAP\n"
-    "18\n24\n42\n42\n7E\n42\n42\n00\n"
-    "ENDCHAR\n"
-    "ENDFONT\n";
-
-Bytes BitmapFontFile() { return Bytes(kBitmapFont, kBitmapFont + sizeof kBitmapFont - 1); }
-
 TEST_F(FontTest, FindOrLoadFontLooksInThePoolThenResourcesThenInstalledFonts) {
   struct Case {
     const char* face;
@@ -211,6 +187,27 @@ TEST_F(FontTest, NoMemoryForTheFontBytesIsReportedWithFive) {
   EXPECT_TRUE(OneErrorEndingWith(u"Not enough memory to load font"));
   EXPECT_EQ(font.GetFace(), nullptr);
   EXPECT_EQ(font.GetByteCount(), 0u);
+
+  // Without memory for the font object itself, or for anything at all, nothing is pooled.
+  const gCString packed = Text("Packed Sans"), installed = Text("DejaVu Sans");
+  for (bool sticky : {false, true}) {
+    ScopedAllocFailure fail(1, sticky);
+    EXPECT_EQ(LoadFontResource(packed, nullptr, nullptr), kStatusNoMemory);
+    if (sticky) {
+      EXPECT_EQ(FindSystemFontFile(installed, 0), kStatusNoMemory);
+    }
+  }
+  EXPECT_EQ(FontPool().Count(), 0);
+}
+
+TEST_F(FontTest, WithoutAFontPoolNothingIsKept) {
+  AppResourceSet set = GetAppResources();
+  set.pools = nullptr;
+  SetAppResources(&set);
+  gCFont* font = nullptr;
+  EXPECT_EQ(LoadFontResource(Text("Packed Sans"), nullptr, nullptr), kStatusCreateFailed);
+  EXPECT_EQ(FindSystemFontFile(Text("DejaVu Sans"), 0), kStatusCreateFailed);
+  EXPECT_EQ(FindOrLoadFont(&font, Text("DejaVu Sans")), kStatusCreateFailed);
 }
 
 TEST_F(FontTest, OnlyARealSizeChangeDropsTheGlyphCache) {
