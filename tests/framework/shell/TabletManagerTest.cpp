@@ -176,7 +176,7 @@ TEST_F(PacketWaitTest, WaitsTwentyMillisecondsForAPacket) {
     }
   });
   EXPECT_EQ(result, 1u) << "no packet came: the cursor";
-  EXPECT_EQ(s.x, origin_.x + 7.0f);
+  EXPECT_EQ(s.x, static_cast<float>(origin_.x + 7));
   EXPECT_GE(advanced.load(), 20u) << "the poll gave up before 20 ms had passed";
   EXPECT_GE(plat::MilliClock() - before, 20u);
 }
