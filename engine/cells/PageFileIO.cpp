@@ -1,3 +1,5 @@
+#include "engine/cells/detail/PageFileIO.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +10,6 @@
 #include <atomic>
 
 #include "engine/cells/PageFileHost.h"
-#include "engine/cells/detail/PageFileIO.h"
 #include "framework/core/gCFPath.h"
 
 namespace pagefile {
@@ -132,7 +133,8 @@ gCStatus TransferBlocks(int fd, uint64_t offset, Block* const* blocks, uint32_t 
 
 }  // namespace
 
-gCStatus WriteBlocks(int fd, uint64_t offset, const void* const* blocks, uint32_t n, uint64_t size) {
+gCStatus WriteBlocks(int fd, uint64_t offset, const void* const* blocks, uint32_t n,
+                     uint64_t size) {
   auto single = [](int f, uint64_t at, const uint8_t* data, uint64_t count) {
     const uint32_t saved = gFailWrite.exchange(0);
     const gCStatus status = Write(f, at, data, count);

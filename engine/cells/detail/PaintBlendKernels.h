@@ -28,8 +28,8 @@ inline uint32_t NormalChannels(uint32_t d, uint32_t s, uint32_t a, const GammaTa
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
     const uint32_t lD = g.ToLinear[Ch(d, shift)], lS = g.ToLinear[Ch(s, shift)];
-    const uint32_t l = lD <= lS ? lD + (((lS - lD) * a + 32767) >> 16)
-                                : lD - (((lD - lS) * a + 32767) >> 16);
+    const uint32_t l =
+        lD <= lS ? lD + (((lS - lD) * a + 32767) >> 16) : lD - (((lD - lS) * a + 32767) >> 16);
     out |= static_cast<uint32_t>(g.FromLinear[l]) << shift;
   }
   return out;
