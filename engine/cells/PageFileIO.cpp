@@ -70,11 +70,13 @@ gCStatus Open(const gCFRef& path, bool forWriting, int* fd) {
   return kStatusOk;
 }
 
-gCStatus Write(int fd, uint64_t offset, const void* data, uint64_t count) {
-  if (Injected(gFailWrite)) return kStatusReadWrite;
-  const auto* bytes = static_cast<const uint8_t*>(data);
+namespace {
+
+// The whole count at the offset, however many calls it takes; nothing moved counts as failed.
+template <typename Byte, typename Call>
+gCStatus TransferAll(int fd, uint64_t offset, Byte* bytes, uint64_t count, Call call) {
   while (count != 0) {
-    const ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+    const ssize_t done = call(fd, bytes, count, static_cast<off_t>(offset));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return kStatusReadWrite;
     bytes += done;
@@ -84,18 +86,16 @@ gCStatus Write(int fd, uint64_t offset, const void* data, uint64_t count) {
   return kStatusOk;
 }
 
+}  // namespace
+
+gCStatus Write(int fd, uint64_t offset, const void* data, uint64_t count) {
+  if (Injected(gFailWrite)) return kStatusReadWrite;
+  return TransferAll(fd, offset, static_cast<const uint8_t*>(data), count, ::pwrite);
+}
+
 gCStatus Read(int fd, uint64_t offset, void* data, uint64_t count) {
   if (Injected(gFailRead)) return kStatusReadWrite;
-  auto* bytes = static_cast<uint8_t*>(data);
-  while (count != 0) {
-    const ssize_t done = ::pread(fd, bytes, count, static_cast<off_t>(offset));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return kStatusReadWrite;
-    bytes += done;
-    offset += static_cast<uint64_t>(done);
-    count -= static_cast<uint64_t>(done);
-  }
-  return kStatusOk;
+  return TransferAll(fd, offset, static_cast<uint8_t*>(data), count, ::pread);
 }
 
 namespace {
