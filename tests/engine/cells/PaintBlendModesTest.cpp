@@ -217,24 +217,27 @@ TEST(PaintBlendModes, SpansEqualPixelFunctions) {
                                0x01000000u, 0xFE010101u, 0x80808080u};
   constexpr int32_t kCount = 3000;
   std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
-  for (uint32_t kind : {0u, 1u, 2u}) {
-    Pass pass(kind);
-    for (uint32_t mode = 0; mode < 29; ++mode) {
-      for (int32_t i = 0; i < kCount; ++i) {
-        dst[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
-        src[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
-        expected[static_cast<size_t>(i)] =
-            pass.Blend(mode, dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)],
-                       1000u + static_cast<uint32_t>(i));
+  // The canvas below is mostly opaque: long opaque runs take the vector path where there is one.
+  for (bool opaqueBelow : {false, true})
+    for (uint32_t kind : {0u, 1u, 2u}) {
+      Pass pass(kind);
+      for (uint32_t mode = 0; mode < 29; ++mode) {
+        for (int32_t i = 0; i < kCount; ++i) {
+          dst[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+          if (opaqueBelow && rng() % 64) dst[static_cast<size_t>(i)] |= 0xFF000000u;
+          src[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+          expected[static_cast<size_t>(i)] =
+              pass.Blend(mode, dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)],
+                         1000u + static_cast<uint32_t>(i));
+        }
+        PaintBlendPass spanPass = pass.pass;
+        spanPass.dissolveSeed = 1000;
+        PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
+        for (int32_t i = 0; i < kCount; ++i)
+          ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+              << "mode " << mode << " kind " << kind << " at " << i;
       }
-      PaintBlendPass spanPass = pass.pass;
-      spanPass.dissolveSeed = 1000;
-      PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
-      for (int32_t i = 0; i < kCount; ++i)
-        ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-            << "mode " << mode << " kind " << kind << " at " << i;
     }
-  }
 }
 
 }  // namespace
