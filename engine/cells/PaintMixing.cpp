@@ -40,9 +40,9 @@ std::atomic<uint32_t> gRealBlending{0};
 
 // Half away from zero, held to 0..limit; NaN gives 0. Every float-to-byte step of this file.
 uint32_t Saturate(float v, uint32_t limit) {
-  if (!(v == v)) return 0;
-  const float rounded = v > 0.0f ? std::trunc(v + 0.5f) : std::trunc(v - 0.5f);
-  if (rounded <= 0.0f) return 0;
+  // Also false for NaN.
+  if (!(v > 0.0f)) return 0;
+  const float rounded = v + 0.5f;
   return rounded >= static_cast<float>(limit) ? limit : static_cast<uint32_t>(rounded);
 }
 uint32_t ByteOf(float v) { return Saturate(v, 255); }
