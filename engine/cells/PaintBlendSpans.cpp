@@ -54,9 +54,15 @@ __attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, cons
   return _mm256_blendv_epi8(out, b, _mm256_cmpeq_epi32(alpha, byte));
 }
 
+// The 64-bit build only: the 32-bit tree runs under an emulator whose gathers gave wrong
+// lanes here, and a vector path that cannot be checked there is not taken.
 bool HasAvx2() {
+#if defined(__x86_64__)
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+#else
+  return false;
+#endif
 }
 
 // Runs of eight whose destinations are all opaque: `blend` gives the pixel to lay down (the

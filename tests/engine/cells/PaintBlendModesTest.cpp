@@ -232,10 +232,12 @@ TEST(PaintBlendModes, SpansEqualPixelFunctions) {
         }
         PaintBlendPass spanPass = pass.pass;
         spanPass.dissolveSeed = 1000;
+        const std::vector<uint32_t> below = dst;
         PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
         for (int32_t i = 0; i < kCount; ++i)
           ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-              << "mode " << mode << " kind " << kind << " at " << i;
+              << "mode " << mode << " kind " << kind << " at " << i << std::hex << ": "
+              << below[static_cast<size_t>(i)] << " under " << src[static_cast<size_t>(i)];
       }
     }
 }
