@@ -35,7 +35,8 @@ void PaintEverything(CPaintCellMap* map) {
   for (int32_t y = 0; y < nav.GetHeight(); ++y)
     for (int32_t x = 0, n = 0; x < nav.GetWidth(); x += n) {
       PaintCell* run = nav.Span(x, y, &n, true);
-      for (int32_t i = 0; i < n; ++i) run[i] = PaintCell{static_cast<uint32_t>(rng()) | 0x01000000u, 40, 0x81, 7};
+      for (int32_t i = 0; i < n; ++i)
+        run[i] = PaintCell{static_cast<uint32_t>(rng()) | 0x01000000u, 40, 0x81, 7};
     }
 }
 
@@ -180,18 +181,26 @@ const Pairs& MixPairs(int64_t path) {
   if (p.a.empty()) {
     std::mt19937 rng(static_cast<uint32_t>(path) + 10);
     for (size_t i = 0; i < kPairs; ++i) {
-      uint32_t a = rng(), b = rng();
+      uint32_t a = static_cast<uint32_t>(rng()), b = static_cast<uint32_t>(rng());
       if (path == 0) {
         // Equal colours, transparent or opaque brushes: the paths that leave before any float.
         switch (i % 4) {
-          case 0: b = (b & 0xFF000000u) | (a & 0x00FFFFFFu); break;
-          case 1: b &= 0x00FFFFFFu; break;
-          case 2: b |= 0xFF000000u; break;
-          default: a &= 0x00FFFFFFu; break;
+          case 0:
+            b = (b & 0xFF000000u) | (a & 0x00FFFFFFu);
+            break;
+          case 1:
+            b &= 0x00FFFFFFu;
+            break;
+          case 2:
+            b |= 0xFF000000u;
+            break;
+          default:
+            a &= 0x00FFFFFFu;
+            break;
         }
       } else {
         a |= 0x01000000u;
-        b = (b & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
+        b = (b & 0x00FFFFFFu) | ((1 + static_cast<uint32_t>(rng()) % 254) << 24);
       }
       p.a.push_back(a);
       p.b.push_back(b);
@@ -245,8 +254,8 @@ const Frame& TestFrame() {
     std::mt19937 rng(1);
     for (size_t i = 0; i < kPixels; ++i) {
       const uint32_t x = static_cast<uint32_t>(i % kWidth), y = static_cast<uint32_t>(i / kWidth);
-      f.source.push_back(((x + y) & 255u) << 24 | (rng() & 0x00FFFFFFu));
-      f.target.push_back(0xFF000000u | (rng() & 0x00FFFFFFu));
+      f.source.push_back(((x + y) & 255u) << 24 | (static_cast<uint32_t>(rng()) & 0x00FFFFFFu));
+      f.target.push_back(0xFF000000u | (static_cast<uint32_t>(rng()) & 0x00FFFFFFu));
     }
     return f;
   }();
@@ -265,7 +274,8 @@ void BM_PaintBlendSpan(benchmark::State& state) {
     std::memcpy(dst.data(), f.target.data(), kPixels * 4);
     state.ResumeTiming();
     for (int y = 0; y < kHeight; ++y)
-      PaintBlendSpan(static_cast<uint32_t>(state.range(0)), dst.data() + static_cast<size_t>(y) * kWidth,
+      PaintBlendSpan(static_cast<uint32_t>(state.range(0)),
+                     dst.data() + static_cast<size_t>(y) * kWidth,
                      f.source.data() + static_cast<size_t>(y) * kWidth, kWidth, pass);
     benchmark::DoNotOptimize(dst.data());
   }
@@ -285,8 +295,10 @@ void BM_PixmanPeer(benchmark::State& state) {
   std::vector<uint32_t> src(kPixels);
   for (size_t i = 0; i < kPixels; ++i) src[i] = Premultiply(f.source[i]);
   std::vector<uint32_t> dst(f.target);
-  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
-  pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
+  pixman_image_t* s =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
+  pixman_image_t* d =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
   const auto op = static_cast<pixman_op_t>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -316,14 +328,32 @@ BENCHMARK(BM_Lerp8Peer)->Unit(benchmark::kMillisecond);
 // Normal (over), then separable modes: darken, lighten, multiply, screen, overlay, hard light,
 // soft light, difference, exclusion, colour dodge, colour burn.
 BENCHMARK(BM_PaintBlendSpan)
-    ->Arg(0)->Arg(1)->Arg(2)->Arg(7)->Arg(8)->Arg(10)->Arg(11)->Arg(12)->Arg(13)->Arg(14)
-    ->Arg(15)->Arg(16)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(7)
+    ->Arg(8)
+    ->Arg(10)
+    ->Arg(11)
+    ->Arg(12)
+    ->Arg(13)
+    ->Arg(14)
+    ->Arg(15)
+    ->Arg(16)
     ->Unit(benchmark::kMillisecond);
 #ifdef KOLVANE_HAVE_PIXMAN
 BENCHMARK(BM_PixmanPeer)
-    ->Arg(PIXMAN_OP_OVER)->Arg(PIXMAN_OP_DARKEN)->Arg(PIXMAN_OP_LIGHTEN)->Arg(PIXMAN_OP_MULTIPLY)
-    ->Arg(PIXMAN_OP_SCREEN)->Arg(PIXMAN_OP_OVERLAY)->Arg(PIXMAN_OP_HARD_LIGHT)
-    ->Arg(PIXMAN_OP_SOFT_LIGHT)->Arg(PIXMAN_OP_DIFFERENCE)->Arg(PIXMAN_OP_EXCLUSION)
-    ->Arg(PIXMAN_OP_COLOR_DODGE)->Arg(PIXMAN_OP_COLOR_BURN)
+    ->Arg(PIXMAN_OP_OVER)
+    ->Arg(PIXMAN_OP_DARKEN)
+    ->Arg(PIXMAN_OP_LIGHTEN)
+    ->Arg(PIXMAN_OP_MULTIPLY)
+    ->Arg(PIXMAN_OP_SCREEN)
+    ->Arg(PIXMAN_OP_OVERLAY)
+    ->Arg(PIXMAN_OP_HARD_LIGHT)
+    ->Arg(PIXMAN_OP_SOFT_LIGHT)
+    ->Arg(PIXMAN_OP_DIFFERENCE)
+    ->Arg(PIXMAN_OP_EXCLUSION)
+    ->Arg(PIXMAN_OP_COLOR_DODGE)
+    ->Arg(PIXMAN_OP_COLOR_BURN)
     ->Unit(benchmark::kMillisecond);
 #endif

@@ -10,8 +10,12 @@ struct ColourVec {
   bool operator==(const ColourVec&) const = default;
 };
 
-constexpr ColourVec ColourVecAdd(ColourVec a, ColourVec b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-constexpr ColourVec ColourVecSub(ColourVec a, ColourVec b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
+constexpr ColourVec ColourVecAdd(ColourVec a, ColourVec b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+constexpr ColourVec ColourVecSub(ColourVec a, ColourVec b) {
+  return {a.r - b.r, a.g - b.g, a.b - b.b};
+}
 constexpr ColourVec ColourVecScale(ColourVec a, float f) { return {a.r * f, a.g * f, a.b * f}; }
 // One reciprocal, three multiplications.
 constexpr ColourVec ColourVecDivide(ColourVec a, float f) { return ColourVecScale(a, 1.0f / f); }
@@ -30,8 +34,7 @@ constexpr ColourVec ColourVecBytes(uint32_t c) {
 
 // JFIF weights without the offset of 128: r, g, b hold Y, Cb, Cr.
 constexpr ColourVec RgbToYCbCr(ColourVec c) {
-  return {0.299f * c.r + 0.587f * c.g + 0.114f * c.b,
-          0.5f * c.b - 0.16874f * c.r - 0.33126f * c.g,
+  return {0.299f * c.r + 0.587f * c.g + 0.114f * c.b, 0.5f * c.b - 0.16874f * c.r - 0.33126f * c.g,
           0.5f * c.r - 0.41869f * c.g - 0.08131f * c.b};
 }
 constexpr ColourVec YCbCrToRgb(ColourVec y) {

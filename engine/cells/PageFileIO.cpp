@@ -1,3 +1,5 @@
+#include "engine/cells/detail/PageFileIO.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +10,6 @@
 #include <atomic>
 
 #include "engine/cells/PageFileHost.h"
-#include "engine/cells/detail/PageFileIO.h"
 #include "framework/core/gCFPath.h"
 
 namespace pagefile {
@@ -69,11 +70,13 @@ gCStatus Open(const gCFRef& path, bool forWriting, int* fd) {
   return kStatusOk;
 }
 
-gCStatus Write(int fd, uint64_t offset, const void* data, uint64_t count) {
-  if (Injected(gFailWrite)) return kStatusReadWrite;
-  const auto* bytes = static_cast<const uint8_t*>(data);
+namespace {
+
+// The whole count at the offset, however many calls it takes; nothing moved counts as failed.
+template <typename Byte, typename Call>
+gCStatus TransferAll(int fd, uint64_t offset, Byte* bytes, uint64_t count, Call call) {
   while (count != 0) {
-    const ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+    const ssize_t done = call(fd, bytes, count, static_cast<off_t>(offset));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return kStatusReadWrite;
     bytes += done;
@@ -83,18 +86,16 @@ gCStatus Write(int fd, uint64_t offset, const void* data, uint64_t count) {
   return kStatusOk;
 }
 
+}  // namespace
+
+gCStatus Write(int fd, uint64_t offset, const void* data, uint64_t count) {
+  if (Injected(gFailWrite)) return kStatusReadWrite;
+  return TransferAll(fd, offset, static_cast<const uint8_t*>(data), count, ::pwrite);
+}
+
 gCStatus Read(int fd, uint64_t offset, void* data, uint64_t count) {
   if (Injected(gFailRead)) return kStatusReadWrite;
-  auto* bytes = static_cast<uint8_t*>(data);
-  while (count != 0) {
-    const ssize_t done = ::pread(fd, bytes, count, static_cast<off_t>(offset));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return kStatusReadWrite;
-    bytes += done;
-    offset += static_cast<uint64_t>(done);
-    count -= static_cast<uint64_t>(done);
-  }
-  return kStatusOk;
+  return TransferAll(fd, offset, static_cast<uint8_t*>(data), count, ::pread);
 }
 
 namespace {
@@ -132,7 +133,8 @@ gCStatus TransferBlocks(int fd, uint64_t offset, Block* const* blocks, uint32_t 
 
 }  // namespace
 
-gCStatus WriteBlocks(int fd, uint64_t offset, const void* const* blocks, uint32_t n, uint64_t size) {
+gCStatus WriteBlocks(int fd, uint64_t offset, const void* const* blocks, uint32_t n,
+                     uint64_t size) {
   auto single = [](int f, uint64_t at, const uint8_t* data, uint64_t count) {
     const uint32_t saved = gFailWrite.exchange(0);
     const gCStatus status = Write(f, at, data, count);

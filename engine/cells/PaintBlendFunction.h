@@ -7,8 +7,8 @@ struct PaintBlendPass;
 // Every pixel blend and composite operation: writes the result of laying src (0xAARRGGBB) on
 // dst and returns the result pointer. The pass carries the gamma tables and what a pass chooses
 // (the composite operation, the dissolve seed), so that concurrent passes never share it.
-using PaintBlendFunction = uint32_t* (*)(uint32_t* result, const uint32_t* dst,
-                                         const uint32_t* src, const PaintBlendPass* pass);
+using PaintBlendFunction = uint32_t* (*)(uint32_t* result, const uint32_t* dst, const uint32_t* src,
+                                         const PaintBlendPass* pass);
 
 // How a layer's paint amounts combine with the amounts below (the alpha is read by the lerp
 // only).

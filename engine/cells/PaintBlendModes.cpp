@@ -255,13 +255,12 @@ PaintBlendFunction GetPaintBlendFunction(uint32_t mode, uint32_t kind, PaintBlen
   PaintBlendFunction op = kind == 0 ? CompositeReplace : kind == 1 ? BlendNormal : CompositeOver;
   if (pass) pass->compositeOp = op;
   static constexpr PaintBlendFunction kModes[kLayerBlendModeCount] = {
-      nullptr,          BlendDarken,      BlendLighten,      BlendHue,
-      BlendSaturation,  BlendColour,      BlendLuminosity,   BlendMultiply,
-      BlendScreen,      BlendDissolve,    BlendOverlay,      BlendHardLight,
-      BlendSoftLight,   BlendDifference,  BlendExclusion,    BlendColourDodge,
-      BlendColourBurn,  BlendLinearBurn,  BlendLinearDodge,  BlendVividLight,
-      BlendLinearLight, BlendPinLight,    BlendHardMix,      BlendScreen,
-      BlendLinearBurn,  BlendMultiply,    nullptr,           BlendAlphaBurn,
+      nullptr,          BlendDarken,     BlendLighten,    BlendHue,         BlendSaturation,
+      BlendColour,      BlendLuminosity, BlendMultiply,   BlendScreen,      BlendDissolve,
+      BlendOverlay,     BlendHardLight,  BlendSoftLight,  BlendDifference,  BlendExclusion,
+      BlendColourDodge, BlendColourBurn, BlendLinearBurn, BlendLinearDodge, BlendVividLight,
+      BlendLinearLight, BlendPinLight,   BlendHardMix,    BlendScreen,      BlendLinearBurn,
+      BlendMultiply,    nullptr,         BlendAlphaBurn,
   };
   if (mode < kLayerBlendModeCount && kModes[mode]) return kModes[mode];
   return op;

@@ -8,10 +8,10 @@
 // initialisers: a tile read back from its page file is not cleared first (`PaintCell{}` is
 // the empty cell).
 struct PaintCell {
-  uint32_t colour;    // 0xAARRGGBB; alpha 0 means no paint colour
-  uint16_t amount;    // paint thickness, which the canvas lighting turns into relief
-  uint8_t surface;    // bits 1 to 7 the surface value (read as surface & 254), bit 0 wet
-  uint8_t metallic;   // 0 to 255
+  uint32_t colour;   // 0xAARRGGBB; alpha 0 means no paint colour
+  uint16_t amount;   // paint thickness, which the canvas lighting turns into relief
+  uint8_t surface;   // bits 1 to 7 the surface value (read as surface & 254), bit 0 wet
+  uint8_t metallic;  // 0 to 255
   bool operator==(const PaintCell&) const = default;
 };
 static_assert(sizeof(PaintCell) == 8, "page files and tiles hold cells of 8 bytes");

@@ -31,7 +31,8 @@ uint32_t LinearToward(uint32_t d, uint32_t s, uint32_t a, const GammaTables& g) 
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
     const uint32_t l = g.ToLinear[Ch(d, shift)], ls = g.ToLinear[Ch(s, shift)];
-    const uint32_t m = ls >= l ? l + (((ls - l) * a + 32767) >> 16) : l - (((l - ls) * a + 32767) >> 16);
+    const uint32_t m =
+        ls >= l ? l + (((ls - l) * a + 32767) >> 16) : l - (((l - ls) * a + 32767) >> 16);
     out |= static_cast<uint32_t>(g.FromLinear[m]) << shift;
   }
   return out;
@@ -56,13 +57,13 @@ void CompositeColourOntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t sur
     const uint32_t ao = 0xFFFFu - (((0xFFFFu - d) * (0xFFFFu - a)) >> 16);
     uint32_t out = (ao >> 8) << 24;
     for (int shift = 0; shift < 24; shift += 8) {
-      const uint32_t l = (g.ToLinear[Ch(cell->colour, shift)] * wd +
-                          g.ToLinear[Ch(colour, shift)] * a) / ao;
+      const uint32_t l =
+          (g.ToLinear[Ch(cell->colour, shift)] * wd + g.ToLinear[Ch(colour, shift)] * a) / ao;
       out |= static_cast<uint32_t>(g.FromLinear[std::min(l, 4095u)]) << shift;
     }
     cell->colour = out;
-    cell->surface = WithWet((SurfaceValue(*cell) * wd + (surface & kPaintSurfaceMask) * a) / ao,
-                            *cell);
+    cell->surface =
+        WithWet((SurfaceValue(*cell) * wd + (surface & kPaintSurfaceMask) * a) / ao, *cell);
     cell->metallic = static_cast<uint8_t>((cell->metallic * wd + (metallic & 255u) * a) / ao);
     return;
   }

@@ -324,10 +324,9 @@ gCStatus CPaintCellMap::CopyFrom(CPaintCellMap* source) {
     if (!newFile) return kStatusCreateFailed;
     gCStatus status = pagefile::Create(newFile, &outFd);
     if (status == kStatusOk) {
-      const uint8_t count[4] = {static_cast<uint8_t>(tileCount_),
-                                static_cast<uint8_t>(tileCount_ >> 8),
-                                static_cast<uint8_t>(tileCount_ >> 16),
-                                static_cast<uint8_t>(tileCount_ >> 24)};
+      const uint8_t count[4] = {
+          static_cast<uint8_t>(tileCount_), static_cast<uint8_t>(tileCount_ >> 8),
+          static_cast<uint8_t>(tileCount_ >> 16), static_cast<uint8_t>(tileCount_ >> 24)};
       status = pagefile::Write(outFd, 0, count, 4);
       if (status != kStatusOk) {
         (void)pagefile::Close(outFd);  // the write already failed
@@ -412,8 +411,7 @@ void CPaintCellMap::GetTileExtent(IRect* rect) const {
 IRect CPaintCellMap::GetPaintBounds(CImage16* mask) {
   constexpr int32_t kFar = 4194303;
   int32_t left = kFar, top = kFar, right = -kFar, bottom = -kFar;
-  CImNav16 maskNav(mask && mask->GetWidth() == bounds_.right &&
-                           mask->GetHeight() == bounds_.bottom
+  CImNav16 maskNav(mask && mask->GetWidth() == bounds_.right && mask->GetHeight() == bounds_.bottom
                        ? mask
                        : nullptr);
   const bool masked = maskNav.IsLocked();

@@ -179,8 +179,8 @@ PaintCell CellOrEmpty(const PaintCell* cell) { return cell ? *cell : PaintCell{}
 
 // Sample positions: the cell left of and above the point, and the 8-bit fractions toward the
 // next ones. False when the point lies too far outside to touch any cell.
-bool SamplePosition(int32_t x16, int32_t y16, int32_t width, int32_t height, int32_t* x,
-                    int32_t* y, uint32_t* fx, uint32_t* fy) {
+bool SamplePosition(int32_t x16, int32_t y16, int32_t width, int32_t height, int32_t* x, int32_t* y,
+                    uint32_t* fx, uint32_t* fy) {
   *x = x16 >> 16;
   *y = y16 >> 16;
   if (*x < -1 || *y < -1 || *x >= width || *y >= height) return false;

@@ -86,5 +86,4 @@ class CPaintCellNav : public gCBaseObject {
 };
 
 // Bilinear colour at a 16.16 position of one tile's cells, as CPaintCellMap::SampleColour.
-uint32_t SampleCellImageColour(const CPaintCellMap::CPaintCellTileNav& tile, int32_t x,
-                               int32_t y);
+uint32_t SampleCellImageColour(const CPaintCellMap::CPaintCellTileNav& tile, int32_t x, int32_t y);

@@ -25,8 +25,7 @@ constexpr int kReferenceOf[6][3] = {{0, 6, 2}, {5, 8, 4}, {1, 7, 0},
 
 constexpr PaintMixPalette BuildPalette(const uint32_t* reference) {
   PaintMixPalette palette{};
-  for (uint32_t i = 0; i < kReferenceColourCount; ++i)
-    palette.ReferenceColours[i] = reference[i];
+  for (uint32_t i = 0; i < kReferenceColourCount; ++i) palette.ReferenceColours[i] = reference[i];
   for (int k = 0; k < 6; ++k) {
     for (int e = 0; e < 3; ++e)
       palette.HueBlocks[k][e] = ColourVecFromARGB(reference[kReferenceOf[k][e]]);
@@ -41,9 +40,9 @@ std::atomic<uint32_t> gRealBlending{0};
 
 // Half away from zero, held to 0..limit; NaN gives 0. Every float-to-byte step of this file.
 uint32_t Saturate(float v, uint32_t limit) {
-  if (!(v == v)) return 0;
-  const float rounded = v > 0.0f ? std::trunc(v + 0.5f) : std::trunc(v - 0.5f);
-  if (rounded <= 0.0f) return 0;
+  // Also false for NaN.
+  if (!(v > 0.0f)) return 0;
+  const float rounded = v + 0.5f;
   return rounded >= static_cast<float>(limit) ? limit : static_cast<uint32_t>(rounded);
 }
 uint32_t ByteOf(float v) { return Saturate(v, 255); }
@@ -272,7 +271,8 @@ uint32_t MixPaintColours(uint32_t a, uint32_t b) {
   const uint32_t alphaA = a >> 24, alphaB = b >> 24;
   if (Rgb(a) == Rgb(b)) {
     if (alphaB == 0) return a;
-    if (alphaB != 255 && alphaA != 0) return WithAlpha(a, AlphaUnion(alphaA * 257u, alphaB * 257u) >> 8);
+    if (alphaB != 255 && alphaA != 0)
+      return WithAlpha(a, AlphaUnion(alphaA * 257u, alphaB * 257u) >> 8);
     return b;
   }
   if (alphaB == 0) return a;
@@ -293,7 +293,8 @@ uint32_t MixColoursWeighted(uint32_t a, uint32_t b, float w) {
   const uint32_t w256 = Saturate(w * 256.0f, 256);
   if (Rgb(a) == Rgb(b)) return WithAlpha(a, TowardRounded(alphaA, alphaB, w256));
   uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) out |= Toward(Ch(a, shift), Ch(b, shift), w256) << shift;
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= Toward(Ch(a, shift), Ch(b, shift), w256) << shift;
   return out;
 }
 
@@ -382,7 +383,8 @@ void MixPaintCells(PaintCell* dst, const PaintCell& src, float w) {
   const float w2 = d > s ? w * (1.0f - (fd - fs) / fd) : w + (1.0f - w) * (fs - fd) / fs;
   dst->colour = MixColoursWeighted(dst->colour, src.colour, w2);
   if (dst->amount > 32 && d < s)
-    dst->surface = static_cast<uint8_t>((dst->surface & kPaintSurfaceMask) | (src.surface & kPaintCellWet));
+    dst->surface =
+        static_cast<uint8_t>((dst->surface & kPaintSurfaceMask) | (src.surface & kPaintCellWet));
 }
 
 uint32_t MixCompositeTowards(uint32_t background, uint32_t paint, uint32_t target, float w) {

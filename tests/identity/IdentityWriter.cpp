@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/cells/GammaTables.h"
+#include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintMixing.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
@@ -231,6 +234,64 @@ Bytes DrawnLines() {
   return out;
 }
 
+void PutU32(Bytes& out, uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Paint colours as the engine computes them, floats and tables included: the gamma tables, a
+// grid of mixes in both regimes, and the blend modes (the HSL and Lab ones among them).
+Bytes PaintColours() {
+  Bytes out;
+  const GammaTables& g = GetGammaTables();
+  for (uint16_t v : g.ToLinear) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  out.insert(out.end(), g.FromLinear, g.FromLinear + 4096);
+  const uint32_t levels[] = {0x00u, 0x01u, 0x33u, 0x80u, 0xC4u, 0xFEu, 0xFFu};
+  const uint32_t alphas[] = {0x00u, 0x01u, 0x40u, 0x80u, 0xFEu, 0xFFu};
+  std::vector<uint32_t> colours;
+  for (uint32_t r : levels)
+    for (uint32_t gr : levels)
+      for (uint32_t b : levels) colours.push_back(r << 16 | gr << 8 | b);
+  for (uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (size_t i = 0; i < colours.size(); i += 3)
+      for (size_t j = 0; j < colours.size(); j += 5)
+        for (uint32_t aa : {0x80u, 0xFFu})
+          for (uint32_t ab : alphas) {
+            const uint32_t a = aa << 24 | colours[i], b = ab << 24 | colours[j];
+            PutU32(out, MixPaintColours(a, b));
+            PutU32(out, MixColoursWeighted(a, b, static_cast<float>(ab) / 301.0f));
+            PaintCell cell{a, 300, 0x81, 20};
+            MixColourIntoPaintCell(&cell, b, 0x80, 100);
+            MixPaintCellsWithAlpha(&cell, PaintCell{b, 40, 0x20, 7}, 0.3f);
+            MixPaintCells(&cell, PaintCell{b, 20, 0x41, 9}, 0.6f);
+            PutU32(out, cell.colour);
+            PutU32(out, uint32_t{cell.amount} | uint32_t{cell.surface} << 16 |
+                            uint32_t{cell.metallic} << 24);
+            PutU32(out, MixCompositeTowards(a, b, colours[(i + j) % colours.size()] | 0xFF000000u,
+                                            0.4f));
+          }
+  }
+  SetRealBlending(0);
+  PaintBlendPass pass;
+  pass.gamma = &g;
+  for (uint32_t mode = 0; mode < kLayerBlendModeCount; ++mode) {
+    const PaintBlendFunction fn = GetPaintBlendFunction(mode, 2, &pass);
+    for (size_t i = 0; i < colours.size(); i += 3)
+      for (size_t j = 0; j < colours.size(); j += 11)
+        for (uint32_t ad : {0x80u, 0xFFu})
+          for (uint32_t as : {0x40u, 0xC0u, 0xFFu}) {
+            const uint32_t d = ad << 24 | colours[i], s = as << 24 | colours[j];
+            pass.dissolveSeed = static_cast<uint32_t>(i * 977 + j);
+            uint32_t result;
+            PutU32(out, *fn(&result, &d, &s, &pass));
+          }
+  }
+  return out;
+}
+
 // The drawing above with the font engine, a font pool and a font source of the one file.
 Bytes TextLine() {
   if (InitFontEngine() != 0) return {};
@@ -272,6 +333,7 @@ int main(int argc, char** argv) {
       {"paths.bin", Paths()},
       {"image-files.bin", ImageFiles()},
       {"text-line.bin", TextLine()},
+      {"paint-colours.bin", PaintColours()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {

@@ -27,10 +27,13 @@ inline uint32_t ClampByte(int32_t v) { return static_cast<uint32_t>(std::clamp(v
 inline uint32_t NormalChannels(uint32_t d, uint32_t s, uint32_t a, const GammaTables& g) {
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t lD = g.ToLinear[Ch(d, shift)], lS = g.ToLinear[Ch(s, shift)];
-    const uint32_t l = lD <= lS ? lD + (((lS - lD) * a + 32767) >> 16)
-                                : lD - (((lD - lS) * a + 32767) >> 16);
-    out |= static_cast<uint32_t>(g.FromLinear[l]) << shift;
+    const int32_t lD = g.ToLinear[Ch(d, shift)], lS = g.ToLinear[Ch(s, shift)];
+    // The step rounds the same either way round; written without a branch, since which way
+    // it goes is a coin toss for real pictures.
+    const int32_t diff = lS - lD;
+    const auto step =
+        static_cast<int32_t>((static_cast<uint32_t>(diff < 0 ? -diff : diff) * a + 32767) >> 16);
+    out |= static_cast<uint32_t>(g.FromLinear[lD + (diff < 0 ? -step : step)]) << shift;
   }
   return out;
 }

@@ -7,9 +7,19 @@
 
 #include "engine/cells/PaintCellMap.h"
 
+// Random 32-bit values (the standard engine hands out longs on 64-bit builds).
+class Rng {
+ public:
+  explicit Rng(uint32_t seed) : engine_(seed) {}
+  uint32_t operator()() { return static_cast<uint32_t>(engine_()); }
+
+ private:
+  std::mt19937 engine_;
+};
+
 // A map with paint in a random scatter of tiles: every cell of a chosen tile gets random bytes
 // (alpha never 0, so the tile holds paint), other tiles stay missing.
-inline void PaintRandomTiles(CPaintCellMap* map, std::mt19937* rng, int32_t everyNth) {
+inline void PaintRandomTiles(CPaintCellMap* map, Rng* rng, int32_t everyNth) {
   for (int32_t i = 0; i < map->GetTileCount(); ++i) {
     if (static_cast<int32_t>((*rng)() % static_cast<uint32_t>(everyNth)) != 0) continue;
     CPaintCellMap::CPaintCellTile* tile = map->GetTile(i, 0);

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/cells/CellTestSupport.h"
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintBlendSpans.h"
@@ -35,7 +36,9 @@ struct Pass {
 TEST(PaintBlendModes, FunctionsByModeAndKind) {
   PaintBlendPass pass;
   for (uint32_t kind : {0u, 1u, 2u, 9u}) {
-    const PaintBlendFunction op = kind == 0 ? CompositeReplace : kind == 1 ? BlendNormal : CompositeOver;
+    const PaintBlendFunction op = kind == 0   ? CompositeReplace
+                                  : kind == 1 ? BlendNormal
+                                              : CompositeOver;
     EXPECT_EQ(GetPaintBlendFunction(0, kind, &pass), op);
     EXPECT_EQ(pass.compositeOp, op);
     EXPECT_EQ(GetPaintBlendFunction(26, kind, &pass), op);
@@ -55,14 +58,14 @@ TEST(PaintBlendModes, PerChannelTable) {
     uint32_t mode, d, s, want;
   };
   const Case cases[] = {
-      {1, 100, 50, 50},   {2, 100, 50, 100},  {7, 255, 128, 128}, {7, 128, 128, 64},
-      {8, 128, 128, 192}, {10, 100, 200, 157}, {10, 200, 100, 188}, {11, 100, 200, 188},
-      {11, 200, 100, 157}, {12, 100, 200, 135}, {12, 100, 0, 39},   {13, 100, 200, 100},
-      {14, 100, 200, 144}, {15, 100, 200, 255}, {15, 50, 100, 82},  {15, 0, 255, 255},
-      {16, 100, 200, 57},  {16, 50, 100, 0},    {16, 255, 0, 0},    {17, 100, 200, 45},
-      {17, 50, 100, 0},    {18, 100, 200, 255}, {18, 50, 100, 150}, {19, 100, 50, 0},
-      {19, 200, 100, 185}, {19, 100, 200, 232}, {19, 100, 0, 0},    {19, 100, 255, 255},
-      {20, 100, 200, 245}, {20, 100, 50, 0},    {21, 100, 30, 60},  {21, 100, 200, 145},
+      {1, 100, 50, 50},    {2, 100, 50, 100},   {7, 255, 128, 128},  {7, 128, 128, 64},
+      {8, 128, 128, 192},  {10, 100, 200, 157}, {10, 200, 100, 188}, {11, 100, 200, 188},
+      {11, 200, 100, 157}, {12, 100, 200, 135}, {12, 100, 0, 39},    {13, 100, 200, 100},
+      {14, 100, 200, 144}, {15, 100, 200, 255}, {15, 50, 100, 82},   {15, 0, 255, 255},
+      {16, 100, 200, 57},  {16, 50, 100, 0},    {16, 255, 0, 0},     {17, 100, 200, 45},
+      {17, 50, 100, 0},    {18, 100, 200, 255}, {18, 50, 100, 150},  {19, 100, 50, 0},
+      {19, 200, 100, 185}, {19, 100, 200, 232}, {19, 100, 0, 0},     {19, 100, 255, 255},
+      {20, 100, 200, 245}, {20, 100, 50, 0},    {21, 100, 30, 60},   {21, 100, 200, 145},
       {21, 0, 255, 255},   {21, 0, 128, 1},     {22, 100, 200, 255}, {22, 100, 100, 0},
   };
   Pass over;
@@ -72,7 +75,7 @@ TEST(PaintBlendModes, PerChannelTable) {
 }
 
 TEST(PaintBlendModes, TransparentSidesSkipTheBlend) {
-  std::mt19937 rng(2);
+  Rng rng(2);
   Pass over;
   for (uint32_t mode = 0; mode < 30; ++mode) {
     for (int i = 0; i < 200; ++i) {
@@ -86,7 +89,7 @@ TEST(PaintBlendModes, TransparentSidesSkipTheBlend) {
 }
 
 TEST(PaintBlendModes, NeutralSourcesLeaveOpaqueColoursAlone) {
-  std::mt19937 rng(3);
+  Rng rng(3);
   Pass over;
   for (int i = 0; i < 1000; ++i) {
     const uint32_t d = rng() | 0xFF000000u;
@@ -107,14 +110,15 @@ TEST(PaintBlendModes, PartlyTransparentDestinationsGiveWayToTheSource) {
   const uint32_t d = 0x80204060u, s = 0xFFA0C0E0u;
   // Difference gives (0x80, 0x80, 0x80); pulled 129/256 of the way back to the source.
   auto back = [](uint32_t b, uint32_t sc) { return b + (((sc - b) * 129u) >> 8); };
-  const uint32_t blended = 0xFF000000u | back(0x80, 0xA0) << 16 | back(0x80, 0xC0) << 8 | back(0x80, 0xE0);
+  const uint32_t blended =
+      0xFF000000u | back(0x80, 0xA0) << 16 | back(0x80, 0xC0) << 8 | back(0x80, 0xE0);
   uint32_t expected;
   CompositeOver(&expected, &d, &blended, &over.pass);
   EXPECT_EQ(over.Blend(kLayerBlendDifference, d, s), expected);
 }
 
 TEST(PaintBlendModes, TwinModesGiveIdenticalPixels) {
-  std::mt19937 rng(4);
+  Rng rng(4);
   for (uint32_t kind : {0u, 1u, 2u}) {
     Pass pass(kind);
     for (int i = 0; i < 20000; ++i) {
@@ -147,7 +151,7 @@ TEST(PaintBlendModes, DissolveIsDeterministic) {
 // Straight-alpha over in linear light, against the same sum in doubles.
 TEST(PaintBlendModes, CompositeOverMatchesADoubleReference) {
   const GammaTables& g = GetGammaTables();
-  std::mt19937 rng(5);
+  Rng rng(5);
   PaintBlendPass pass{&g, CompositeOver, 0};
   for (int i = 0; i < 200000; ++i) {
     const uint32_t d = rng(), s = rng();
@@ -158,7 +162,8 @@ TEST(PaintBlendModes, CompositeOverMatchesADoubleReference) {
     const double out = aS + aD * (1.0 - aS);
     EXPECT_NEAR(static_cast<double>(got >> 24), out * 255.0, 1.0);
     for (int shift : {16, 8, 0}) {
-      const double lin = (g.ToLinear[Ch(d, shift)] * aD * (1.0 - aS) + g.ToLinear[Ch(s, shift)] * aS) / out;
+      const double lin =
+          (g.ToLinear[Ch(d, shift)] * aD * (1.0 - aS) + g.ToLinear[Ch(s, shift)] * aS) / out;
       // Back through the table, as the integer form goes; it steps by two at the very bottom
       // (1 never comes out of it).
       const double want = g.FromLinear[std::min(4095, static_cast<int>(lin))];
@@ -207,27 +212,34 @@ TEST(PaintBlendModes, PsdKeys) {
 // The span forms equal the pixel functions for every mode and kind, over random and extreme
 // pixels (the sanitizers watch the arithmetic).
 TEST(PaintBlendModes, SpansEqualPixelFunctions) {
-  std::mt19937 rng(6);
-  const uint32_t extremes[] = {0u, 0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu, 0x01000000u, 0xFE010101u, 0x80808080u};
+  Rng rng(6);
+  const uint32_t extremes[] = {0u,          0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu,
+                               0x01000000u, 0xFE010101u, 0x80808080u};
   constexpr int32_t kCount = 3000;
   std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
-  for (uint32_t kind : {0u, 1u, 2u}) {
-    Pass pass(kind);
-    for (uint32_t mode = 0; mode < 29; ++mode) {
-      for (int32_t i = 0; i < kCount; ++i) {
-        dst[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
-        src[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
-        expected[static_cast<size_t>(i)] =
-            pass.Blend(mode, dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)], 1000u + static_cast<uint32_t>(i));
+  // The canvas below is mostly opaque: long opaque runs take the vector path where there is one.
+  for (bool opaqueBelow : {false, true})
+    for (uint32_t kind : {0u, 1u, 2u}) {
+      Pass pass(kind);
+      for (uint32_t mode = 0; mode < 29; ++mode) {
+        for (int32_t i = 0; i < kCount; ++i) {
+          dst[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+          if (opaqueBelow && rng() % 64) dst[static_cast<size_t>(i)] |= 0xFF000000u;
+          src[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+          expected[static_cast<size_t>(i)] =
+              pass.Blend(mode, dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)],
+                         1000u + static_cast<uint32_t>(i));
+        }
+        PaintBlendPass spanPass = pass.pass;
+        spanPass.dissolveSeed = 1000;
+        const std::vector<uint32_t> below = dst;
+        PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
+        for (int32_t i = 0; i < kCount; ++i)
+          ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+              << "mode " << mode << " kind " << kind << " at " << i << std::hex << ": "
+              << below[static_cast<size_t>(i)] << " under " << src[static_cast<size_t>(i)];
       }
-      PaintBlendPass spanPass = pass.pass;
-      spanPass.dissolveSeed = 1000;
-      PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
-      for (int32_t i = 0; i < kCount; ++i)
-        ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-            << "mode " << mode << " kind " << kind << " at " << i;
     }
-  }
 }
 
 }  // namespace

@@ -16,11 +16,17 @@ TEST(GammaTables, TellingValues) {
   struct Case {
     int i, toLinear;
   };
-  for (const Case c : {Case{0, 0}, {1, 0}, {2, 1}, {64, 391}, {128, 1269}, {192, 2528},
-                       {254, 4068}, {255, 4095}})
+  for (const Case c :
+       {Case{0, 0}, {1, 0}, {2, 1}, {64, 391}, {128, 1269}, {192, 2528}, {254, 4068}, {255, 4095}})
     EXPECT_EQ(g.ToLinear[c.i], c.toLinear) << c.i;
-  for (const Case c : {Case{0, 0}, {1, 2}, {2, 3}, {1024, 113}, {2048, 170}, {3072, 215},
-                       {4094, 255}, {4095, 255}})
+  for (const Case c : {Case{0, 0},
+                       {1, 2},
+                       {2, 3},
+                       {1024, 113},
+                       {2048, 170},
+                       {3072, 215},
+                       {4094, 255},
+                       {4095, 255}})
     EXPECT_EQ(g.FromLinear[c.i], c.toLinear) << c.i;
   // One block, the reverse table right behind the forward one.
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(g.FromLinear),
@@ -50,7 +56,8 @@ TEST(CompositeColourOntoPaintCell, EdgeCases) {
   cell = wetBlue;
   CompositeColourOntoPaintCell(&cell, 0x80FF0000u, 100, 200);
   EXPECT_EQ(cell.colour >> 24, 0xFFu);
-  EXPECT_NEAR(static_cast<double>((cell.colour >> 16) & 255), 255 * std::pow(128.0 / 255, 1 / 1.7), 1.5);
+  EXPECT_NEAR(static_cast<double>((cell.colour >> 16) & 255), 255 * std::pow(128.0 / 255, 1 / 1.7),
+              1.5);
   EXPECT_NEAR(static_cast<double>(cell.colour & 255), 255 * std::pow(127.0 / 255, 1 / 1.7), 1.5);
   EXPECT_GT((cell.colour >> 16) & 255, 160u);  // not the 8-bit midpoint
   // value 0x50 moved toward 100 by 128 * 257 / 65536: floor(80 + 20 * 0.50196) = 90
@@ -118,7 +125,8 @@ TEST(InterpolatePaintCells, CornersAndWetFlag) {
   EXPECT_EQ(out, c00);
   InterpolatePaintCells(&out, c00, c10, c01, c11, 255, 255);
   EXPECT_EQ(out.surface & 1, 1);
-  EXPECT_EQ(out.amount, 100 + (100 * 255 >> 8) + ((300 + (100 * 255 >> 8) - (100 + (100 * 255 >> 8))) * 255 >> 8));
+  EXPECT_EQ(out.amount, 100 + (100 * 255 >> 8) +
+                            ((300 + (100 * 255 >> 8) - (100 + (100 * 255 >> 8))) * 255 >> 8));
   // The wet flag needs more than half the weight.
   InterpolatePaintCells(&out, c00, c10, c01, c11, 128, 0);
   EXPECT_EQ(out.surface & 1, 0);
@@ -166,7 +174,7 @@ TEST(MixTileThroughMask, WeightIsTheScreenUnionOfTheMaskBytes) {
 // Extreme and random cells through every function: no undefined behaviour (the sanitizers
 // watch), and the invariants that must hold whatever comes in.
 TEST(PaintCellArithmetic, RandomSweepKeepsInvariants) {
-  std::mt19937 rng(99);
+  Rng rng(99);
   auto randomCell = [&] {
     const uint32_t extremes[] = {0u, 0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu, 0x01000000u};
     const uint32_t colour = rng() % 4 == 0 ? extremes[rng() % 5] : rng();
@@ -192,7 +200,9 @@ TEST(PaintCellArithmetic, RandomSweepKeepsInvariants) {
     MixPaintCellsByte(&c, b, w);
     EXPECT_GE(c.amount, std::min(a.amount, b.amount));
     EXPECT_LE(c.amount, std::max(a.amount, b.amount));
-    if (w != 255) EXPECT_EQ(c.surface & 1, a.surface & 1);
+    if (w != 255) {
+      EXPECT_EQ(c.surface & 1, a.surface & 1);
+    }
     InterpolatePaintCells(&c, a, b, b, a, w, rng() & 255);
     EXPECT_GE(c.amount, std::min(a.amount, b.amount));
     EXPECT_LE(c.amount, std::max(a.amount, b.amount));

@@ -29,8 +29,12 @@ TEST(PaintCellMap, GridHasOneSpareColumnAndRow) {
   struct Case {
     int32_t width, height, across, down;
   };
-  for (const Case c : {Case{0, 0, 1, 1}, {127, 127, 1, 1}, {128, 128, 2, 2}, {129, 129, 2, 2},
-                       {300, 5, 3, 1}, {32000, 32000, 251, 251}}) {
+  for (const Case c : {Case{0, 0, 1, 1},
+                       {127, 127, 1, 1},
+                       {128, 128, 2, 2},
+                       {129, 129, 2, 2},
+                       {300, 5, 3, 1},
+                       {32000, 32000, 251, 251}}) {
     CPaintCellMap map(c.width, c.height);
     ASSERT_TRUE(map.IsSized()) << c.width;
     EXPECT_EQ(map.GetTilesAcross(), c.across) << c.width;
@@ -203,9 +207,10 @@ TEST(PaintCellMap, PaintBoundsTable) {
 
 // Against a plain scan of every cell, over random scatters.
 TEST(PaintCellMap, PaintBoundsMatchAFullScan) {
-  std::mt19937 rng(7);
+  Rng rng(7);
   for (int round = 0; round < 40; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 400), h = 1 + static_cast<int32_t>(rng() % 400);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 400),
+                  h = 1 + static_cast<int32_t>(rng() % 400);
     CPaintCellMap map(w, h);
     const int dots = static_cast<int>(rng() % 6);
     for (int i = 0; i < dots; ++i) {

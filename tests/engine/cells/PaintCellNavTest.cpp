@@ -19,7 +19,7 @@ PaintCell At(const CPaintCellMap& map, int32_t x, int32_t y) {
   return cell ? *cell : PaintCell{};
 }
 
-IRect RandomRect(std::mt19937& rng, int32_t w, int32_t h) {
+IRect RandomRect(Rng& rng, int32_t w, int32_t h) {
   // Some rectangles stick out of the map on any side.
   const int32_t l = static_cast<int32_t>(rng() % static_cast<uint32_t>(w + 40)) - 20;
   const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(h + 40)) - 20;
@@ -49,7 +49,7 @@ TEST(PaintCellNav, RectangleIsTheIntersectionWithTheMap) {
 
 TEST(PaintCellNav, CursorCrossesTileBorders) {
   CPaintCellMap map(400, 300);
-  std::mt19937 rng(1);
+  Rng rng(1);
   PaintRandomTiles(&map, &rng, 2);
   const IRect rect{130, 5, 400, 300};
   CPaintCellNav nav(&map, &rect);
@@ -90,9 +90,10 @@ TEST(PaintCellNav, FillMakesTilesOnlyForPaint) {
 
 // Every writer and reader against a per-cell expectation, over random rectangles.
 TEST(PaintCellNav, WalkersMatchAPerCellReference) {
-  std::mt19937 rng(42);
+  Rng rng(42);
   for (int round = 0; round < 30; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 400), h = 1 + static_cast<int32_t>(rng() % 300);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 400),
+                  h = 1 + static_cast<int32_t>(rng() % 300);
     CPaintCellMap map(w, h);
     PaintRandomTiles(&map, &rng, 3);
     const IRect rect = RandomRect(rng, w, h), clip = Clipped(rect, w, h);
@@ -117,7 +118,8 @@ TEST(PaintCellNav, WalkersMatchAPerCellReference) {
         const uint32_t v = rng();
         pixels.Row(y)[x] = (v & 3) == 0 ? v & 0x00FFFFFFu : v;  // a quarter transparent
       }
-    const int32_t cw = std::max(0, clip.right - clip.left), ch = std::max(0, clip.bottom - clip.top);
+    const int32_t cw = std::max(0, clip.right - clip.left),
+                  ch = std::max(0, clip.bottom - clip.top);
     {
       CPaintCellNav nav(&map, &rect);
       ASSERT_EQ(nav.GetWidth(), cw);
@@ -136,7 +138,8 @@ TEST(PaintCellNav, WalkersMatchAPerCellReference) {
           nav.SetOpaque();
           for (int32_t y = 0; y < ch; ++y)
             for (int32_t x = 0; x < cw; ++x)
-              write(clip.left + x, clip.top + y, true, [](PaintCell& c) { c.colour |= 0xFF000000u; });
+              write(clip.left + x, clip.top + y, true,
+                    [](PaintCell& c) { c.colour |= 0xFF000000u; });
           break;
         default:
           // Plane writes in order through the whole rectangle: amounts, then wet flags.
@@ -156,10 +159,12 @@ TEST(PaintCellNav, WalkersMatchAPerCellReference) {
           break;
       }
     }
-    for (int32_t i = 0; i < map.GetTileCount(); ++i) ASSERT_EQ(map.HasTile(i), has[static_cast<size_t>(i)]) << i;
+    for (int32_t i = 0; i < map.GetTileCount(); ++i)
+      ASSERT_EQ(map.HasTile(i), has[static_cast<size_t>(i)]) << i;
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
-        ASSERT_EQ(At(map, x, y), model[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
+        ASSERT_EQ(At(map, x, y),
+                  model[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
             << "round " << round << " at " << x << "," << y;
 
     // Colours out: 0 where no tile exists, never a new tile.
@@ -227,7 +232,7 @@ TEST(PaintCellNav, PlaneValuesSetOneFieldEach) {
 // Bilinear samples against the four cells they mix, at random 16.16 positions, negative ones
 // included.
 TEST(PaintCellNav, SamplersMatchTheirNeighbours) {
-  std::mt19937 rng(8);
+  Rng rng(8);
   CPaintCellMap map(300, 260);
   PaintRandomTiles(&map, &rng, 2);
   const IRect rect{20, 30, 290, 250};
@@ -240,14 +245,19 @@ TEST(PaintCellNav, SamplersMatchTheirNeighbours) {
     return x < 0 || y < 0 || x >= 300 || y >= 260 ? 0u : At(map, x, y).colour;
   };
   for (int i = 0; i < 20000; ++i) {
-    const int32_t x16 = static_cast<int32_t>(rng() % (static_cast<uint32_t>(w + 4) << 16)) - (2 << 16);
-    const int32_t y16 = static_cast<int32_t>(rng() % (static_cast<uint32_t>(h + 4) << 16)) - (2 << 16);
+    const int32_t x16 =
+        static_cast<int32_t>(rng() % (static_cast<uint32_t>(w + 4) << 16)) - (2 << 16);
+    const int32_t y16 =
+        static_cast<int32_t>(rng() % (static_cast<uint32_t>(h + 4) << 16)) - (2 << 16);
     const int32_t x = x16 >> 16, y = y16 >> 16;
-    const uint32_t fx = static_cast<uint32_t>(x16 >> 8) & 255, fy = static_cast<uint32_t>(y16 >> 8) & 255;
+    const uint32_t fx = static_cast<uint32_t>(x16 >> 8) & 255,
+                   fy = static_cast<uint32_t>(y16 >> 8) & 255;
     PaintCell want{};
     if (x >= -1 && y >= -1 && x < w && y < h) {
-      const PaintCell c[4] = {navCell(x, y), navCell(x + 1, y), navCell(x, y + 1), navCell(x + 1, y + 1)};
-      if (!std::all_of(c, c + 4, IsEmptyPaintCell)) InterpolatePaintCells(&want, c[0], c[1], c[2], c[3], fx, fy);
+      const PaintCell c[4] = {navCell(x, y), navCell(x + 1, y), navCell(x, y + 1),
+                              navCell(x + 1, y + 1)};
+      if (!std::all_of(c, c + 4, IsEmptyPaintCell))
+        InterpolatePaintCells(&want, c[0], c[1], c[2], c[3], fx, fy);
     }
     ASSERT_EQ(nav.SampleCell(x16, y16), want) << x16 << "," << y16;
 
@@ -280,7 +290,10 @@ TEST(PaintCellNav, SamplingHalfACellOutsideTheCorner) {
   CPaintCellMap::CPaintCellTileNav tile(map.GetTile(0, 1));
   EXPECT_EQ(SampleCellImageColour(tile, -32768, -32768), map.SampleColour(-32768, -32768));
   EXPECT_EQ(SampleCellImageColour(tile, 0, 0), 0xFF204080u);
-  EXPECT_EQ(SampleCellImageColour(CPaintCellMap::CPaintCellTileNav(static_cast<CPaintCellMap::CPaintCellTile*>(nullptr)), 0, 0), 0u);
+  EXPECT_EQ(SampleCellImageColour(CPaintCellMap::CPaintCellTileNav(
+                                      static_cast<CPaintCellMap::CPaintCellTile*>(nullptr)),
+                                  0, 0),
+            0u);
 }
 
 }  // namespace

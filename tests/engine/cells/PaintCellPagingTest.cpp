@@ -55,7 +55,7 @@ class PagingTest : public ::testing::Test {
 
 TEST_F(PagingTest, PageFileHoldsTheCountThenTilesInSlotOrder) {
   CPaintCellMap map(1000, 700);
-  std::mt19937 rng(3);
+  Rng rng(3);
   PaintRandomTiles(&map, &rng, 3);
   std::vector<int32_t> present;
   for (int32_t i = 0; i < map.GetTileCount(); ++i)
@@ -112,7 +112,7 @@ TEST_F(PagingTest, AnEmptyMapPagesToFourBytes) {
 }
 
 TEST_F(PagingTest, PagedScansEqualResidentScans) {
-  std::mt19937 rng(11);
+  Rng rng(11);
   for (int round = 0; round < 6; ++round) {
     CPaintCellMap map(500, 400);
     PaintRandomTiles(&map, &rng, 4);
@@ -143,7 +143,8 @@ TEST_F(PagingTest, PagedScansEqualResidentScans) {
     ASSERT_EQ(map.PageIn(), kStatusOk);
     ASSERT_EQ(map.GetTileCount(), 16);
     const int64_t flag1 = 1 + (before[0] ? static_cast<int64_t>(kPaintTileBytes) : 0);
-    before.erase(before.begin() + flag1 + 1, before.begin() + flag1 + 1 + static_cast<int64_t>(kPaintTileBytes));
+    before.erase(before.begin() + flag1 + 1,
+                 before.begin() + flag1 + 1 + static_cast<int64_t>(kPaintTileBytes));
     before[static_cast<size_t>(flag1)] = 0;
     EXPECT_TRUE(Contents(map) == before);
   }
@@ -153,7 +154,8 @@ TEST_F(PagingTest, StoreTileAppendsToThePageFile) {
   CPaintCellMap map(300, 300), other(128, 128);
   map.GetTile(0, 0)->cells[0] = Cell(0xFF000001u);
   CPaintCellMap::CPaintCellTile* incoming = other.GetTile(0, 0);
-  for (int32_t i = 0; i < kPaintTileCells; ++i) incoming->cells[i] = Cell(0xFF000000u | static_cast<uint32_t>(i));
+  for (int32_t i = 0; i < kPaintTileCells; ++i)
+    incoming->cells[i] = Cell(0xFF000000u | static_cast<uint32_t>(i));
   EXPECT_EQ(map.StoreTile(4, nullptr), kStatusOk);
   EXPECT_EQ(map.StoreTile(9, incoming), kStatusBadParameter);
   ASSERT_EQ(map.PageOut(), kStatusOk);
@@ -178,7 +180,7 @@ TEST_F(PagingTest, StoreTileAppendsToThePageFile) {
 
 // A write or read that fails part way, as on a full disk, leaves the map whole where it was.
 TEST_F(PagingTest, InjectedFailuresLeaveTheMapWhole) {
-  std::mt19937 rng(5);
+  Rng rng(5);
   CPaintCellMap map(700, 700);
   PaintRandomTiles(&map, &rng, 2);
   const std::vector<uint8_t> before = Contents(map);
@@ -321,7 +323,7 @@ TEST_F(PagingTest, NavigatorKeepsThePagedMapResidentForItsLife) {
 
 TEST_F(PagingTest, EightBandsOnOnePagedMapPageItOnce) {
   CPaintCellMap map(512, 512);
-  std::mt19937 rng(9);
+  Rng rng(9);
   PaintRandomTiles(&map, &rng, 2);
   const std::vector<uint8_t> before = Contents(map);
   ASSERT_EQ(map.PageOut(), kStatusOk);
@@ -391,7 +393,7 @@ TEST_F(PagingTest, NavigatorOnAMapThatCannotBePagedIn) {
 }
 
 TEST_F(PagingTest, CopyAndMoveCarryPagedTiles) {
-  std::mt19937 rng(21);
+  Rng rng(21);
   CPaintCellMap source(400, 300);
   PaintRandomTiles(&source, &rng, 2);
   const std::vector<uint8_t> before = Contents(source);

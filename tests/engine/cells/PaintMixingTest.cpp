@@ -61,12 +61,14 @@ TEST_F(PaintMixingTest, YellowAndBlueMakeGreenOnlyWithRealBlending) {
   EXPECT_GT(Ch(real, 8), Ch(real, 16) + 100);
   SetRealBlending(0);
   const uint32_t plain = MixPaintColours(0xFFFFFF00u, 0x800000FFu);
-  for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<double>(Ch(plain, shift)), static_cast<double>(Ch(0xFF7F7F80u, shift)), 1.0);
+  for (int shift : {16, 8, 0})
+    EXPECT_NEAR(static_cast<double>(Ch(plain, shift)), static_cast<double>(Ch(0xFF7F7F80u, shift)),
+                1.0);
   EXPECT_EQ(plain >> 24, 0xFFu);
 }
 
 TEST_F(PaintMixingTest, GreysFallBackToThePlainOver) {
-  std::mt19937 rng(4);
+  Rng rng(4);
   for (int i = 0; i < 2000; ++i) {
     const uint32_t g = rng() & 255u, alpha = 1 + rng() % 254;
     const uint32_t grey = alpha << 24 | g << 16 | g << 8 | g;
@@ -225,40 +227,49 @@ TEST_F(PaintMixingTest, WeightsOutsideTheRangeAreHeld) {
 // The plain regime averages: each channel stays between the two inputs (a result near 256
 // once wrapped to 0 here).
 TEST_F(PaintMixingTest, PlainMixesStayBetweenTheirInputs) {
-  std::mt19937 rng(12);
+  Rng rng(12);
   const uint32_t edges[] = {0u, 1u, 254u, 255u};
   for (int i = 0; i < 100000; ++i) {
     auto colour = [&] {
       uint32_t c = rng();
-      if (rng() % 2) c = (c & 0xFF000000u) | edges[rng() % 4] << 16 | edges[rng() % 4] << 8 | edges[rng() % 4];
+      if (rng() % 2)
+        c = (c & 0xFF000000u) | edges[rng() % 4] << 16 | edges[rng() % 4] << 8 | edges[rng() % 4];
       return c;
     };
     const uint32_t a = colour() | 0x01000000u, b = colour();
     if ((b >> 24) == 0 || (b >> 24) == 255) continue;
     const uint32_t m = MixPaintColours(a, b);
     for (int shift : {16, 8, 0}) {
-      EXPECT_GE(Ch(m, shift) + 1, std::min(Ch(a, shift), Ch(b, shift))) << std::hex << a << " " << b;
-      EXPECT_LE(Ch(m, shift), std::max(Ch(a, shift), Ch(b, shift)) + 1) << std::hex << a << " " << b;
+      EXPECT_GE(Ch(m, shift) + 1, std::min(Ch(a, shift), Ch(b, shift)))
+          << std::hex << a << " " << b;
+      EXPECT_LE(Ch(m, shift), std::max(Ch(a, shift), Ch(b, shift)) + 1)
+          << std::hex << a << " " << b;
     }
   }
 }
 
 // Random and extreme inputs through every function in both regimes, under the sanitizers.
 TEST_F(PaintMixingTest, RandomSweepWithExtremes) {
-  std::mt19937 rng(77);
-  const float weights[] = {0.0f, 1.0f, 0.5f, -0.0f, 1e-30f, 0.99999994f,
-                           std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f};
+  Rng rng(77);
+  const float weights[] = {
+      0.0f,  1.0f,  0.5f, -0.0f, 1e-30f, 0.99999994f, std::numeric_limits<float>::quiet_NaN(),
+      1e30f, -1e30f};
   for (uint32_t real : {0u, 1u}) {
     SetRealBlending(real);
     for (int i = 0; i < 100000; ++i) {
       const uint32_t a = rng(), b = rng(), c = rng();
-      const float w = rng() % 3 == 0 ? weights[rng() % 9] : static_cast<float>(rng() % 1000) / 999.0f;
+      const float w =
+          rng() % 3 == 0 ? weights[rng() % 9] : static_cast<float>(rng() % 1000) / 999.0f;
       const uint32_t mixed = MixPaintColours(a, b);
-      if ((a >> 24) != 0 || (b >> 24) != 0) EXPECT_GE(mixed >> 24, std::min(a >> 24, b >> 24));
+      if ((a >> 24) != 0 || (b >> 24) != 0) {
+        EXPECT_GE(mixed >> 24, std::min(a >> 24, b >> 24));
+      }
       (void)MixColoursWeighted(a, b, w);
       (void)MixCompositeTowards(a, b, c, w);
-      PaintCell x = Cell(a, static_cast<uint16_t>(c), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 24));
-      const PaintCell y = Cell(b, static_cast<uint16_t>(c >> 8), static_cast<uint8_t>(c >> 4), static_cast<uint8_t>(c));
+      PaintCell x = Cell(a, static_cast<uint16_t>(c), static_cast<uint8_t>(c >> 16),
+                         static_cast<uint8_t>(c >> 24));
+      const PaintCell y = Cell(b, static_cast<uint16_t>(c >> 8), static_cast<uint8_t>(c >> 4),
+                               static_cast<uint8_t>(c));
       const PaintCell before = x;
       MixColourIntoPaintCell(&x, b, c & 0xFEu, c >> 24);
       EXPECT_EQ(x.amount, before.amount);
