@@ -17,10 +17,16 @@ constexpr uint32_t Dest(RtfDestination d) { return static_cast<uint32_t>(d); }
 bool IsLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
-// The bytes that end a stretch of plain text.
-bool IsSpecialByte(uint8_t byte) {
-  return byte == '\\' || byte == '{' || byte == '}' || byte == 13 || byte == 10 || byte == 0;
-}
+// The bytes that end a stretch of plain text, as a table: the test runs for every byte.
+struct SpecialBytes {
+  bool special[256] = {};
+  SpecialBytes() {
+    for (uint8_t byte : {'\\', '{', '}', '\r', '\n', '\0'}) special[byte] = true;
+  }
+};
+const SpecialBytes kSpecialBytes;
+
+bool IsSpecialByte(uint8_t byte) { return kSpecialBytes.special[byte]; }
 
 int32_t HexDigit(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -74,6 +80,7 @@ void CRTFParser::Reset() {
   hexValue_ = hexDigits_ = 0;
   red_ = green_ = blue_ = 0;
   codePage_ = RtfCodePages::kDefaultCodePage;
+  charsetFontCount_ = -1;
   pendingCount_ = 0;
   colours_.RemoveAll();
   saved_.RemoveAll();
@@ -286,7 +293,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
   if (c != ' ') GiveBack();
   word.tooLong = letters > 31;
   word.length = letters < 31 ? letters : 31;
-  std::memcpy(word.word, name, static_cast<size_t>(word.length));
+  for (int32_t i = 0; i < word.length; ++i) word.word[i] = name[i];
   word.word[word.length] = 0;
   word.hasParameter = hasParameter;
   if (negative) {
@@ -583,6 +590,9 @@ uint32_t CRTFParser::CurrentCodePage() {
   uint32_t charset = 0;
   if (state_.destination == Dest(RtfDestination::kFontEntry)) {
     charset = state_.font.charset;
+  } else if (charsetFont_ == state_.character.font && charsetFontCount_ == doc_->FontCount()) {
+    // Bytes come in long stretches under one font: its entry is looked up once.
+    charset = fontCharset_;
   } else {
     for (const RichTextFontEntry& entry : doc_->FontTable()) {
       if (entry.id == state_.character.font) {
@@ -590,6 +600,9 @@ uint32_t CRTFParser::CurrentCodePage() {
         break;
       }
     }
+    charsetFont_ = state_.character.font;
+    charsetFontCount_ = doc_->FontCount();
+    fontCharset_ = charset;
   }
   const uint32_t own = RtfCodePages::CodePageOfCharset(charset);
   return own != 0 ? own : codePage_;

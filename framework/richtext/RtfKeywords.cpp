@@ -155,9 +155,11 @@ const RtfKeyword* FindRtfKeyword(const char* word, size_t length) {
   for (uint32_t at = HashWord(word, length) & (kHashSlots - 1);; at = (at + 1) & (kHashSlots - 1)) {
     const int16_t index = table.slots[at];
     if (index < 0) return nullptr;
-    if (table.lengths[index] == length && std::memcmp(kKeywords[index].word, word, length) == 0) {
-      return &kKeywords[index];
-    }
+    if (table.lengths[index] != length) continue;
+    const char* row = kKeywords[index].word;
+    size_t i = 0;
+    while (i < length && row[i] == word[i]) ++i;
+    if (i == length) return &kKeywords[index];
   }
 }
 

@@ -210,7 +210,12 @@ gCStatus CRTFParser::WriteBytes(const uint8_t* bytes, size_t count) {
 }
 
 gCStatus CRTFParser::WriteAscii(const char* text) {
-  return WriteBytes(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  // Control words are a few letters: a plain loop beats measuring and copying them.
+  for (; *text; ++text) {
+    const gCStatus status = WriteByte(static_cast<uint8_t>(*text));
+    if (status != 0) return status;
+  }
+  return 0;
 }
 
 gCStatus CRTFParser::WriteText(const gCString& text) {
