@@ -82,8 +82,9 @@ void CRTFParser::Reset() {
   codePage_ = RtfCodePages::kDefaultCodePage;
   charsetFontCount_ = -1;
   pendingCount_ = 0;
-  colours_.RemoveAll();
-  saved_.RemoveAll();
+  // Emptying arrays always answers 0.
+  (void)colours_.RemoveAll();
+  (void)saved_.RemoveAll();
   textCount_ = 0;
   textLength_ = 0;
   bufferPosition_ = bufferFill_ = 0;
@@ -116,8 +117,9 @@ gCStatus CRTFParser::Parse(gCStream* stream, CRichText* doc, int64_t length) {
       status = Finish();
     }
   }
-  saved_.RemoveAll();
-  colours_.RemoveAll();
+  // Every saved state goes, whatever the outcome; emptying always answers 0.
+  (void)saved_.RemoveAll();
+  (void)colours_.RemoveAll();
   stream_ = nullptr;
   doc_ = nullptr;
   return status;
