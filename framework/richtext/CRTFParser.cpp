@@ -260,7 +260,53 @@ bool CRTFParser::NextCharRefilling(char16_t& c) {
 
 void CRTFParser::GiveBack() { bufferPosition_ -= text8_ ? 1 : 2; }
 
+void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) {
+  // The digits were held to 2^31, which saturates either sign.
+  if (negative) {
+    word.parameter = value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
+  } else {
+    word.parameter = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+  }
+  longParameter_ = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
+  // Most words lie whole in the input buffer: scanned there with a pointer, without the
+  // character-by-character refill checks. Any word that reaches the buffer's end is left to
+  // the general reader.
+  const uint8_t* p = buffer_ + bufferPosition_;
+  const uint8_t* const end = buffer_ + bufferFill_;
+  if (!text8_ || end - p < 2 || !IsLetter(*p)) return false;
+  int32_t letters = 0;
+  while (p < end && IsLetter(*p)) {
+    if (letters < 31) word.word[letters] = static_cast<char>(*p);
+    ++letters;
+    ++p;
+  }
+  if (p == end || letters > 31) return false;
+  const bool negative = *p == '-';
+  if (negative && ++p == end) return false;
+  uint64_t value = 0;
+  bool hasParameter = false;
+  while (p < end && IsDigit(*p)) {
+    hasParameter = true;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
+    ++p;
+  }
+  if (p == end) return false;
+  if (*p == ' ') ++p;  // the delimiting blank; any other delimiter stays for the next read
+  bufferPosition_ = static_cast<int32_t>(p - buffer_);
+  word.word[letters] = 0;
+  word.length = letters;
+  word.tooLong = false;
+  word.hasParameter = hasParameter;
+  SetParameter(word, negative, value);
+  return true;
+}
+
 gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
+  if (ReadControlWordInBuffer(word)) return 0;
   // The letters gather in a local array: stores through the caller's record could alias the
   // input buffer's position, and would cost a reload for every letter.
   char name[32];
@@ -298,12 +344,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
   for (int32_t i = 0; i < word.length; ++i) word.word[i] = name[i];
   word.word[word.length] = 0;
   word.hasParameter = hasParameter;
-  if (negative) {
-    word.parameter = value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
-  } else {
-    word.parameter = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-  }
-  longParameter_ = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+  SetParameter(word, negative, value);
   return 0;
 }
 

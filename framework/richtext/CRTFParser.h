@@ -108,6 +108,8 @@ class CRTFParser : public gCBaseObject {
   gCStatus FlushThenWrite(uint8_t byte);
   void GiveBack();
   gCStatus ReadControlWord(ControlWord& word);
+  bool ReadControlWordInBuffer(ControlWord& word);
+  void SetParameter(ControlWord& word, bool negative, uint64_t value);
   gCStatus ParseKeyword();
   gCStatus TranslateKeyword(const ControlWord& word);
   gCStatus ApplyProperty(uint32_t property, int32_t value);
