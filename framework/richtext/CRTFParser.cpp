@@ -17,6 +17,17 @@ constexpr uint32_t Dest(RtfDestination d) { return static_cast<uint32_t>(d); }
 bool IsLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
+// The bytes that end a stretch of plain text, as a table: the test runs for every byte.
+struct SpecialBytes {
+  bool special[256] = {};
+  SpecialBytes() {
+    for (uint8_t byte : {'\\', '{', '}', '\r', '\n', '\0'}) special[byte] = true;
+  }
+};
+const SpecialBytes kSpecialBytes;
+
+bool IsSpecialByte(uint8_t byte) { return kSpecialBytes.special[byte]; }
+
 int32_t HexDigit(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -69,9 +80,11 @@ void CRTFParser::Reset() {
   hexValue_ = hexDigits_ = 0;
   red_ = green_ = blue_ = 0;
   codePage_ = RtfCodePages::kDefaultCodePage;
+  charsetFontCount_ = -1;
   pendingCount_ = 0;
-  colours_.RemoveAll();
-  saved_.RemoveAll();
+  // Emptying arrays always answers 0.
+  (void)colours_.RemoveAll();
+  (void)saved_.RemoveAll();
   textCount_ = 0;
   textLength_ = 0;
   bufferPosition_ = bufferFill_ = 0;
@@ -104,8 +117,9 @@ gCStatus CRTFParser::Parse(gCStream* stream, CRichText* doc, int64_t length) {
       status = Finish();
     }
   }
-  saved_.RemoveAll();
-  colours_.RemoveAll();
+  // Every saved state goes, whatever the outcome; emptying always answers 0.
+  (void)saved_.RemoveAll();
+  (void)colours_.RemoveAll();
   stream_ = nullptr;
   doc_ = nullptr;
   return status;
@@ -183,13 +197,43 @@ gCStatus CRTFParser::Run() {
       }
     } else {
       status = ParseChar(c, true);
+      if (status == 0) status = TakePlainText();
     }
     if (status != 0) return status == kStatusNoMemory ? kStatusNoMemory : kStatusInvalidFile;
   }
   return 0;
 }
 
-bool CRTFParser::NextChar(char16_t& c) {
+gCStatus CRTFParser::TakePlainText() {
+  // Most of a document is letters between control words: while nothing but text can follow,
+  // the bytes go straight from the input buffer to the text, as EmitChar would put them.
+  if (!text8_ || state_.destination != Dest(RtfDestination::kText) ||
+      state_.inputMode != kModeNormal || state_.characterChanged) {
+    return 0;
+  }
+  for (;;) {
+    if (textCount_ == kTextBlock) {
+      const gCStatus status = FlushTextBuffer();
+      if (status != 0) return status;
+    }
+    int32_t room = kTextBlock - textCount_;
+    if (room > bufferFill_ - bufferPosition_) room = bufferFill_ - bufferPosition_;
+    if (INT32_MAX - textLength_ < room) return kStatusNoMemory;
+    const uint8_t* in = buffer_ + bufferPosition_;
+    char16_t* out = text_ + textCount_;
+    int32_t taken = 0;
+    while (taken < room && !IsSpecialByte(in[taken])) {
+      out[taken] = in[taken];
+      ++taken;
+    }
+    bufferPosition_ += taken;
+    textCount_ += taken;
+    textLength_ += taken;
+    if (taken < room || room == 0) return 0;
+  }
+}
+
+bool CRTFParser::NextCharRefilling(char16_t& c) {
   const int32_t unit = text8_ ? 1 : 2;
   if (bufferFill_ - bufferPosition_ < unit) {
     // Keep a half unit; a give-back always follows the read of that very character, so it
@@ -216,42 +260,91 @@ bool CRTFParser::NextChar(char16_t& c) {
 
 void CRTFParser::GiveBack() { bufferPosition_ -= text8_ ? 1 : 2; }
 
-gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
-  word.tooLong = false;
-  word.hasParameter = false;
-  word.parameter = 0;
-  char16_t c = 0;
-  if (!NextChar(c)) return kStatusInvalidFile;
-  if (!IsLetter(c)) {
-    // A control symbol; a character outside ASCII names no row.
-    word.word[0] = c < 128 ? static_cast<char>(c) : '\x7f';
-    word.word[1] = 0;
-    return 0;
-  }
-  int32_t letters = 0;
-  while (IsLetter(c)) {
-    if (letters < 31) word.word[letters] = static_cast<char>(c);
-    ++letters;
-    if (!NextChar(c)) return kStatusInvalidFile;
-  }
-  word.tooLong = letters > 31;
-  word.word[letters < 31 ? letters : 31] = 0;
-  const bool negative = c == '-';
-  if (negative && !NextChar(c)) return kStatusInvalidFile;
-  uint64_t value = 0;
-  while (IsDigit(c)) {
-    word.hasParameter = true;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
-    if (!NextChar(c)) return kStatusInvalidFile;
-  }
-  if (c != ' ') GiveBack();
+void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) {
+  // The digits were held to 2^31, which saturates either sign.
   if (negative) {
     word.parameter = value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
   } else {
     word.parameter = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
   }
   longParameter_ = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
+  // Most words lie whole in the input buffer: scanned there with a pointer, without the
+  // character-by-character refill checks. Any word that reaches the buffer's end is left to
+  // the general reader.
+  const uint8_t* p = buffer_ + bufferPosition_;
+  const uint8_t* const end = buffer_ + bufferFill_;
+  if (!text8_ || end - p < 2 || !IsLetter(*p)) return false;
+  int32_t letters = 0;
+  while (p < end && IsLetter(*p)) {
+    if (letters < 31) word.word[letters] = static_cast<char>(*p);
+    ++letters;
+    ++p;
+  }
+  if (p == end || letters > 31) return false;
+  const bool negative = *p == '-';
+  if (negative && ++p == end) return false;
+  uint64_t value = 0;
+  bool hasParameter = false;
+  while (p < end && IsDigit(*p)) {
+    hasParameter = true;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
+    ++p;
+  }
+  if (p == end) return false;
+  if (*p == ' ') ++p;  // the delimiting blank; any other delimiter stays for the next read
+  bufferPosition_ = static_cast<int32_t>(p - buffer_);
+  word.word[letters] = 0;
+  word.length = letters;
+  word.tooLong = false;
+  word.hasParameter = hasParameter;
+  SetParameter(word, negative, value);
+  return true;
+}
+
+gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
+  if (ReadControlWordInBuffer(word)) return 0;
+  // The letters gather in a local array: stores through the caller's record could alias the
+  // input buffer's position, and would cost a reload for every letter.
+  char name[32];
+  int32_t letters = 0;
+  char16_t c = 0;
+  if (!NextChar(c)) return kStatusInvalidFile;
+  if (!IsLetter(c)) {
+    // A control symbol; a character outside ASCII names no row.
+    word.word[0] = c < 128 ? static_cast<char>(c) : '\x7f';
+    word.word[1] = 0;
+    word.length = 1;
+    word.tooLong = false;
+    word.hasParameter = false;
+    word.parameter = 0;
+    return 0;
+  }
+  while (IsLetter(c)) {
+    if (letters < 31) name[letters] = static_cast<char>(c);
+    ++letters;
+    if (!NextChar(c)) return kStatusInvalidFile;
+  }
+  const bool negative = c == '-';
+  if (negative && !NextChar(c)) return kStatusInvalidFile;
+  uint64_t value = 0;
+  bool hasParameter = false;
+  while (IsDigit(c)) {
+    hasParameter = true;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
+    if (!NextChar(c)) return kStatusInvalidFile;
+  }
+  if (c != ' ') GiveBack();
+  word.tooLong = letters > 31;
+  word.length = letters < 31 ? letters : 31;
+  for (int32_t i = 0; i < word.length; ++i) word.word[i] = name[i];
+  word.word[word.length] = 0;
+  word.hasParameter = hasParameter;
+  SetParameter(word, negative, value);
   return 0;
 }
 
@@ -263,7 +356,8 @@ gCStatus CRTFParser::ParseKeyword() {
 }
 
 gCStatus CRTFParser::TranslateKeyword(const ControlWord& word) {
-  const RtfKeyword* row = word.tooLong ? nullptr : FindRtfKeyword(word.word);
+  const RtfKeyword* row =
+      word.tooLong ? nullptr : FindRtfKeyword(word.word, static_cast<size_t>(word.length));
   const bool skipUnknown = skipUnknown_ != 0;
   skipUnknown_ = 0;
   if (row == nullptr) {
@@ -539,6 +633,9 @@ uint32_t CRTFParser::CurrentCodePage() {
   uint32_t charset = 0;
   if (state_.destination == Dest(RtfDestination::kFontEntry)) {
     charset = state_.font.charset;
+  } else if (charsetFont_ == state_.character.font && charsetFontCount_ == doc_->FontCount()) {
+    // Bytes come in long stretches under one font: its entry is looked up once.
+    charset = fontCharset_;
   } else {
     for (const RichTextFontEntry& entry : doc_->FontTable()) {
       if (entry.id == state_.character.font) {
@@ -546,6 +643,9 @@ uint32_t CRTFParser::CurrentCodePage() {
         break;
       }
     }
+    charsetFont_ = state_.character.font;
+    charsetFontCount_ = doc_->FontCount();
+    fontCharset_ = charset;
   }
   const uint32_t own = RtfCodePages::CodePageOfCharset(charset);
   return own != 0 ? own : codePage_;
@@ -607,6 +707,13 @@ gCStatus CRTFParser::EmitChar(char16_t c) {
 
 gCStatus CRTFParser::FlushTextBuffer() {
   if (textCount_ == 0 || doc_ == nullptr) return 0;
+  if (textLength_ == textCount_ && textCount_ == kTextBlock) {
+    // A long text: RTF of ours holds about one character for every two bytes, so make room
+    // for that at once rather than doubling up to it (a guess that fails costs nothing).
+    const uint64_t input = (inputEnd_ - streamPosition_) / (text8_ ? 1u : 2u);
+    const uint64_t guess = input / 2 + kTextBlock;
+    if (guess < (uint64_t{1} << 30)) (void)doc_->ReserveText(static_cast<int64_t>(guess));
+  }
   const gCStatus status = doc_->AppendUnits(text_, textCount_);
   textCount_ = 0;
   return status;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/core/gCArray.h"
@@ -42,7 +43,12 @@ class CRTFParser : public gCBaseObject {
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
   gCStatus WriteAscii(const char* text);
-  gCStatus WriteByte(uint8_t byte);
+  gCStatus WriteBytes(const uint8_t* bytes, size_t count);
+  gCStatus WriteByte(uint8_t byte) {
+    if (bufferFill_ >= kBufferSize - 1) return FlushThenWrite(byte);
+    buffer_[bufferFill_++] = byte;
+    return 0;
+  }
   gCStatus FlushOutput();
 
   struct SectionState {
@@ -82,6 +88,7 @@ class CRTFParser : public gCBaseObject {
  private:
   struct ControlWord {
     char word[32];
+    int32_t length;
     bool tooLong;
     bool hasParameter;
     int32_t parameter;
@@ -90,9 +97,19 @@ class CRTFParser : public gCBaseObject {
   void Reset();
   gCStatus Run();
   gCStatus Finish();
-  bool NextChar(char16_t& c);
+  bool NextChar(char16_t& c) {
+    if (text8_ && bufferPosition_ < bufferFill_) {
+      c = buffer_[bufferPosition_++];
+      return true;
+    }
+    return NextCharRefilling(c);
+  }
+  bool NextCharRefilling(char16_t& c);
+  gCStatus FlushThenWrite(uint8_t byte);
   void GiveBack();
   gCStatus ReadControlWord(ControlWord& word);
+  bool ReadControlWordInBuffer(ControlWord& word);
+  void SetParameter(ControlWord& word, bool negative, uint64_t value);
   gCStatus ParseKeyword();
   gCStatus TranslateKeyword(const ControlWord& word);
   gCStatus ApplyProperty(uint32_t property, int32_t value);
@@ -102,6 +119,7 @@ class CRTFParser : public gCBaseObject {
   gCStatus ParseChar(char16_t c, bool raw);
   gCStatus ParseCodePageByte(uint8_t byte);
   gCStatus EmitChar(char16_t c);
+  gCStatus TakePlainText();
   gCStatus FlushTextBuffer();
   uint32_t CurrentCodePage();
 
@@ -120,6 +138,10 @@ class CRTFParser : public gCBaseObject {
   uint32_t green_ = 0;
   uint32_t blue_ = 0;
   uint32_t codePage_ = 1252;
+  // The charset of the font last looked up, while the font table keeps its size.
+  uint32_t charsetFont_ = 0;
+  int32_t charsetFontCount_ = -1;
+  uint32_t fontCharset_ = 0;
   uint8_t pending_[4] = {};
   int32_t pendingCount_ = 0;
   gCArray<uint32_t> colours_;

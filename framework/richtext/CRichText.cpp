@@ -121,12 +121,14 @@ gCStatus gCArrayCopyElement(RichTextFontEntry& target, const RichTextFontEntry& 
   return target.face.Assign(source.face);
 }
 
-CRichText::CRichText() { defaultFace_.Assign(u"Arial"); }
+// Without memory for five letters the default face stays empty; GetFont then names no face.
+CRichText::CRichText() { (void)defaultFace_.Assign(u"Arial"); }
 
-CRichText::CRichText(const CRichText& other) : CRichText() { Assign(other); }
+// A copy that runs out of memory is left empty (Assign reports it).
+CRichText::CRichText(const CRichText& other) : CRichText() { (void)Assign(other); }
 
 CRichText& CRichText::operator=(const CRichText& other) {
-  Assign(other);
+  (void)Assign(other);  // as for the copy: empty when memory runs out
   return *this;
 }
 
@@ -151,10 +153,11 @@ gCStatus CRichText::Assign(const CRichText& other) {
 }
 
 void CRichText::Clear() {
-  styles_.RemoveAll();
-  paragraphs_.RemoveAll();
-  aux_.RemoveAll();
-  fonts_.RemoveAll();
+  // Emptying an array always answers 0.
+  (void)styles_.RemoveAll();
+  (void)paragraphs_.RemoveAll();
+  (void)aux_.RemoveAll();
+  (void)fonts_.RemoveAll();
   std::memset(settings_, 0, sizeof(settings_));
   extraValue_ = 0;
   text_.Free();

@@ -109,6 +109,9 @@ class CRichText : public gCBaseObject {
   // A block of units at the end; the text's room at least doubles when it must grow, so a long
   // text read in blocks is copied only a few times. 0, or 5 with the text unchanged.
   gCStatus AppendUnits(const char16_t* units, int64_t count);
+  // Room for this many units of text, so a reader that knows roughly how much is coming
+  // copies it once. 0, or 5 with nothing changed.
+  gCStatus ReserveText(int64_t count) { return text_.Reserve(count); }
 
   // Read-only views that create nothing (the Get* accessors add a default element).
   const gCArray<RichTextStyle>& StyleRuns() const { return styles_; }

@@ -1,6 +1,5 @@
 #include "framework/richtext/detail/RtfKeywords.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,7 +14,7 @@ constexpr RtfKind kPrp = RtfKind::kProperty;
 constexpr RtfKind kSpc = RtfKind::kSpecial;
 constexpr uint8_t kSkip = D(RtfDestination::kSkipped);
 
-// Sorted by strcmp for the bisection below; a test checks the order.
+// In strcmp order, so a reader finds a word at a glance.
 constexpr RtfKeyword kKeywords[] = {
     {"\n", 0, false, kChr, 10},
     {"\r", 0, false, kChr, 10},
@@ -121,12 +120,51 @@ constexpr RtfKeyword kKeywords[] = {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+constexpr uint32_t kHashSlots = 512;  // a power of two, well over twice the rows
+
+uint32_t HashWord(const char* word, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(word[i])) * 16777619u;
+  return hash;
+}
+
+// Every control word of the input is looked up: an open-addressed table answers with one
+// comparison where a bisection of the rows needs seven.
+struct KeywordHash {
+  int16_t slots[kHashSlots];
+  uint8_t lengths[kKeywordCount];
+  KeywordHash() {
+    for (int16_t& slot : slots) slot = -1;
+    for (size_t i = 0; i < kKeywordCount; ++i) {
+      const size_t length = std::strlen(kKeywords[i].word);
+      lengths[i] = static_cast<uint8_t>(length);
+      uint32_t at = HashWord(kKeywords[i].word, length) & (kHashSlots - 1);
+      while (slots[at] >= 0) at = (at + 1) & (kHashSlots - 1);
+      slots[at] = static_cast<int16_t>(i);
+    }
+  }
+};
+
+}  // namespace
+
+const RtfKeyword* FindRtfKeyword(const char* word, size_t length) {
+  static const KeywordHash table;
+  for (uint32_t at = HashWord(word, length) & (kHashSlots - 1);; at = (at + 1) & (kHashSlots - 1)) {
+    const int16_t index = table.slots[at];
+    if (index < 0) return nullptr;
+    if (table.lengths[index] != length) continue;
+    const char* row = kKeywords[index].word;
+    size_t i = 0;
+    while (i < length && row[i] == word[i]) ++i;
+    if (i == length) return &kKeywords[index];
+  }
+}
+
 const RtfKeyword* FindRtfKeyword(const char* word) {
-  const RtfKeyword* end = kKeywords + sizeof(kKeywords) / sizeof(kKeywords[0]);
-  const RtfKeyword* it = std::lower_bound(
-      kKeywords, end, word,
-      [](const RtfKeyword& row, const char* key) { return std::strcmp(row.word, key) < 0; });
-  return it != end && std::strcmp(it->word, word) == 0 ? it : nullptr;
+  return FindRtfKeyword(word, std::strlen(word));
 }
 
 RtfPropertyInfo GetRtfPropertyInfo(RtfProperty property) {
@@ -161,10 +199,6 @@ RtfPropertyInfo GetRtfPropertyInfo(RtfProperty property) {
   }
 }
 
-bool RtfKeywordTableIsSorted() {
-  const size_t count = sizeof(kKeywords) / sizeof(kKeywords[0]);
-  for (size_t i = 1; i < count; ++i) {
-    if (std::strcmp(kKeywords[i - 1].word, kKeywords[i].word) >= 0) return false;
-  }
-  return true;
+const RtfKeyword* RtfKeywordRow(size_t index) {
+  return index < kKeywordCount ? &kKeywords[index] : nullptr;
 }

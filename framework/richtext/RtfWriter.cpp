@@ -1,6 +1,6 @@
 #include "framework/richtext/RtfWriter.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStream.h"
@@ -15,17 +15,39 @@ constexpr uint32_t kBlack = 0xFF000000u;
 
 bool SameRgb(uint32_t a, uint32_t b) { return ((a ^ b) & 0xFFFFFFu) == 0; }
 
+// A character written as itself.
+bool IsPlain(char16_t c) {
+  return c < 0x80 && c != 0 && c != '\\' && c != '{' && c != '}' && c != 13 && c != 10;
+}
+
 class RtfOutput {
  public:
   explicit RtfOutput(CRTFParser* parser) : parser_(parser) {}
 
   gCStatus Ascii(const char* text) { return parser_->WriteAscii(text); }
-  gCStatus Word(const char* word, int32_t value) { return Format("%s%d", word, value); }
-  gCStatus WordU(const char* word, uint32_t value) { return Format("%s%u", word, value); }
+  gCStatus Word(const char* word, int32_t value) {
+    gCStatus status = Ascii(word);
+    if (status == 0 && value < 0) status = parser_->WriteByte('-');
+    const uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    return status == 0 ? Digits(magnitude) : status;
+  }
+  gCStatus WordU(const char* word, uint32_t value) {
+    const gCStatus status = Ascii(word);
+    return status == 0 ? Digits(value) : status;
+  }
   gCStatus LineBreak() { return Ascii("\r\n"); }
 
-  gCStatus Hex(uint32_t byte) { return Format("\\'%02x", byte & 0xFFu); }
-  gCStatus Unicode(char16_t unit) { return Format("\\u%u?", static_cast<uint32_t>(unit)); }
+  gCStatus Hex(uint32_t byte) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char text[5] = {'\\', '\'', kDigits[byte >> 4 & 15], kDigits[byte & 15], 0};
+    return Ascii(text);
+  }
+  gCStatus Unicode(char16_t unit) {
+    gCStatus status = Ascii("\\u");
+    if (status == 0) status = Digits(unit);
+    return status == 0 ? parser_->WriteByte('?') : status;
+  }
 
   // A face name as text of the font table: what would end the entry or the table is escaped,
   // and every unit from 128 is spelled out, so any face reads back whole.
@@ -49,16 +71,19 @@ class RtfOutput {
   }
 
  private:
-  template <typename T>
-  gCStatus Format(const char* format, const char* word, T value) {
-    char text[48];
-    std::snprintf(text, sizeof(text), format, word, value);
-    return Ascii(text);
-  }
-  gCStatus Format(const char* format, uint32_t value) {
-    char text[24];
-    std::snprintf(text, sizeof(text), format, value);
-    return Ascii(text);
+  // Decimal without printf: a document writes several numbers for every run.
+  gCStatus Digits(uint32_t value) {
+    char text[12];
+    int32_t n = 0;
+    do {
+      text[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) {
+      const gCStatus status = parser_->WriteByte(static_cast<uint8_t>(text[--n]));
+      if (status != 0) return status;
+    }
+    return 0;
   }
 
   CRTFParser* parser_;
@@ -161,16 +186,31 @@ void CRTFParser::SetOutput(gCStream* stream) {
   bufferFill_ = 0;
 }
 
-gCStatus CRTFParser::WriteByte(uint8_t byte) {
-  if (bufferFill_ >= kBufferSize - 1) {
-    const gCStatus status = FlushOutput();
-    if (status != 0) return status;
-  }
+gCStatus CRTFParser::FlushThenWrite(uint8_t byte) {
+  const gCStatus status = FlushOutput();
+  if (status != 0) return status;
   buffer_[bufferFill_++] = byte;
   return 0;
 }
 
+gCStatus CRTFParser::WriteBytes(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (bufferFill_ >= kBufferSize - 1) {
+      const gCStatus status = FlushOutput();
+      if (status != 0) return status;
+    }
+    size_t room = static_cast<size_t>(kBufferSize - 1 - bufferFill_);
+    if (room > count) room = count;
+    std::memcpy(buffer_ + bufferFill_, bytes, room);
+    bufferFill_ += static_cast<int32_t>(room);
+    bytes += room;
+    count -= room;
+  }
+  return 0;
+}
+
 gCStatus CRTFParser::WriteAscii(const char* text) {
+  // Control words are a few letters: a plain loop beats measuring and copying them.
   for (; *text; ++text) {
     const gCStatus status = WriteByte(static_cast<uint8_t>(*text));
     if (status != 0) return status;
@@ -244,6 +284,25 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
       spacePending = true;
     }
     if (status != 0) break;
+    if (IsPlain(c)) {
+      // The letters up to the next run or record go out in one piece.
+      int32_t end = last + 1;
+      if (nextRun < runs.Count() && runs[nextRun].start < end) end = runs[nextRun].start;
+      if (nextRecord < records.Count() && records[nextRecord].start < end) {
+        end = records[nextRecord].start;
+      }
+      uint8_t stretch[256];
+      int32_t count = 0;
+      if (spacePending) stretch[count++] = ' ';
+      spacePending = false;
+      int32_t q = p;
+      for (; q < end && count < static_cast<int32_t>(sizeof(stretch)) && IsPlain(text[q]); ++q) {
+        stretch[count++] = static_cast<uint8_t>(text[q]);
+      }
+      status = parser->WriteBytes(stretch, static_cast<size_t>(count));
+      p = q - 1;  // the loop steps on to q
+      continue;
+    }
     if (c == '\\' || c == '{' || c == '}') {
       const char escaped[3] = {'\\', static_cast<char>(c), 0};
       status = out.Ascii(escaped);
@@ -251,12 +310,8 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
     } else if (lineBreak) {
       status = out.Ascii("\\par\r\n");
       spacePending = false;
-    } else if (c < 0x80) {
-      if (c != 0) {
-        if (spacePending) status = parser->WriteByte(' ');
-        if (status == 0) status = parser->WriteByte(static_cast<uint8_t>(c));
-        spacePending = false;
-      }
+    } else if (c == 0) {
+      // Nothing: a NUL is no character of the text.
     } else if (c >= 0xA0 && c < 0xFC) {
       // Below 0xA0 the 1252 page holds other letters than these units.
       status = out.Hex(c);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The control words the RTF reader knows, and what each does. Words not in the table are
@@ -75,6 +76,7 @@ struct RtfPropertyInfo {
 // The row for an exact word (letters, or the one character of a control symbol); null when
 // the table has none.
 const RtfKeyword* FindRtfKeyword(const char* word);
+const RtfKeyword* FindRtfKeyword(const char* word, size_t length);
 RtfPropertyInfo GetRtfPropertyInfo(RtfProperty property);
-// Whether the table is in the order the bisection needs.
-bool RtfKeywordTableIsSorted();
+// The rows in order; null past the last.
+const RtfKeyword* RtfKeywordRow(size_t index);

@@ -313,13 +313,17 @@ struct Model {
 void ExpectInvariants(const CRichText& doc) {
   const auto& runs = doc.StyleRuns();
   for (int32_t i = 1; i < runs.Count(); ++i) ASSERT_LT(runs[i - 1].start, runs[i].start);
-  if (runs.Count() > 0) ASSERT_EQ(runs[0].start, 0);
+  if (runs.Count() > 0) {
+    ASSERT_EQ(runs[0].start, 0);
+  }
   const auto& records = doc.ParagraphRecords();
   for (int32_t i = 1; i < records.Count(); ++i) ASSERT_LT(records[i - 1].start, records[i].start);
   const auto& fonts = doc.FontTable();
   for (int32_t i = 0; i < fonts.Count(); ++i) ASSERT_EQ(fonts[i].id, static_cast<uint32_t>(i));
   for (const RichTextStyle& run : runs) {
-    if (fonts.Count() > 0) ASSERT_LT(run.font, static_cast<uint32_t>(fonts.Count()));
+    if (fonts.Count() > 0) {
+      ASSERT_LT(run.font, static_cast<uint32_t>(fonts.Count()));
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/richtext/CRTFParser.h"
 #include "framework/richtext/CRichText.h"
+#include "framework/richtext/detail/RtfKeywords.h"
 
 using rtftest::Parse;
 using rtftest::Text;
@@ -281,6 +282,17 @@ TEST(RtfReaderTest, RunningOutOfMemoryFailsWithoutLeaks) {
       break;
     }
     EXPECT_NE(status, 0u) << nth;
+  }
+}
+
+TEST(RtfReaderTest, EveryKeywordIsFoundByItsOwnWordAndNoOther) {
+  size_t count = 0;
+  for (const RtfKeyword* row = RtfKeywordRow(0); row; row = RtfKeywordRow(++count)) {
+    EXPECT_EQ(FindRtfKeyword(row->word), row) << row->word;
+  }
+  EXPECT_EQ(count, 100u);
+  for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1"}) {
+    EXPECT_EQ(FindRtfKeyword(word), nullptr) << word;
   }
 }
 

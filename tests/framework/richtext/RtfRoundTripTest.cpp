@@ -14,7 +14,7 @@ namespace {
 // braces, backslashes, breaks and units up to 0xFFFF.
 CRichText RandomDocument(uint32_t seed) {
   std::mt19937 random(seed);
-  auto pick = [&random](uint32_t n) { return random() % n; };
+  auto pick = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
   CRichText doc;
   const char16_t* faceParts[] = {u"Arial",  u" ",      u"}",      u"{", u"\\", u";",
                                  u"\u00e9", u"\u0416", u"\u0085", u"?", u"9",  u"\t"};
@@ -50,7 +50,7 @@ CRichText RandomDocument(uint32_t seed) {
     run.underline = static_cast<uint8_t>(pick(2));
     run.font = pick(fontCount);
     run.size = 0.5f * static_cast<float>(1 + pick(400));
-    run.colour = 0xFF000000u | (pick(4) == 0 ? 0 : (random() & 0xFFFFFFu));
+    run.colour = 0xFF000000u | (pick(4) == 0 ? 0 : (static_cast<uint32_t>(random()) & 0xFFFFFFu));
     for (uint8_t& byte : run.custom) byte = pick(3) == 0 ? static_cast<uint8_t>(pick(256)) : 0;
     if (pick(5) == 0) run = RichTextStyle(), run.start = start;
     EXPECT_EQ(doc.AddStyle(run), 0u);

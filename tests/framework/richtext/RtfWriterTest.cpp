@@ -9,7 +9,6 @@
 #include "framework/richtext/CRTFParser.h"
 #include "framework/richtext/CRichText.h"
 #include "framework/richtext/RtfWriter.h"
-#include "framework/richtext/detail/RtfKeywords.h"
 
 using rtftest::Write;
 
@@ -209,7 +208,5 @@ TEST(RtfWriterTest, OutputGoesOutInBlocksAndAFailedWriteIsReturned) {
   }
   EXPECT_EQ(status, kStatusNoMemory);
 }
-
-TEST(RtfWriterTest, KeywordTableIsSortedForItsBisection) { EXPECT_TRUE(RtfKeywordTableIsSorted()); }
 
 }  // namespace
