@@ -148,21 +148,21 @@ gCStatus MoveFileNamed(gCString source, gCString target) {
 
 gCStatus MoveFileTo(const gCFPath& source, const gCFPath& target) {
   gCString from, to;
-  FullText(source, &from);
-  FullText(target, &to);
-  return MoveFileNamed(static_cast<gCString&&>(from), static_cast<gCString&&>(to));
+  (void)FullText(source, &from);  // an empty text fails the move below
+  (void)FullText(target, &to);
+  return MoveFileNamed(std::move(from), std::move(to));
 }
 
 gCStatus DeleteFileNamed(gCString text) {
   const gCByteString name = text.ToFileName();
   if (name.Failed() || text.IsEmpty()) return kStatusReadWrite;
-  return ::unlink(name.CStr()) == 0 ? 0 : kStatusReadWrite;
+  return ::unlink(name.CStr()) == 0 ? kStatusOk : kStatusReadWrite;
 }
 
 gCStatus DeleteFileAt(const gCFPath& path) {
   gCString text;
-  FullText(path, &text);
-  return DeleteFileNamed(static_cast<gCString&&>(text));
+  (void)FullText(path, &text);  // an empty text fails the delete below
+  return DeleteFileNamed(std::move(text));
 }
 
 bool FileExists(const gCBasePath& path) {
@@ -190,7 +190,7 @@ gCStatus EnsureRelativeFolder(gCString colonText, uint32_t base) {
   gCFolderRef folder;
   const gCStatus status = folder.SetRelative(static_cast<gCString&&>(colonText), base);
   if (status) return status;
-  return FolderExists(folder) ? 0 : folder.Create();
+  return FolderExists(folder) ? kStatusOk : folder.Create();
 }
 
 bool CanOpenRelativeFile(gCString colonText, uint32_t base) {
@@ -330,8 +330,8 @@ gCStatus ShellOpenString(gCString target) {
 
 gCStatus ShellOpenWithParameters(const gCFPath& path, gCString parameters) {
   gCString text;
-  FullText(path, &text);
-  return ShellOpen(static_cast<gCString&&>(text), static_cast<gCString&&>(parameters));
+  (void)FullText(path, &text);  // an empty text fails the open below
+  return ShellOpen(std::move(text), std::move(parameters));
 }
 
 gCStatus ShellOpenPath(const gCFPath& path) { return ShellOpenWithParameters(path, gCString()); }

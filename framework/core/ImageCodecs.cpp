@@ -140,8 +140,9 @@ gCStatus AddReadWriteType(const FileTypeRecord& encoder) {
 gCStatus AddEncoders() {
   ImageCodecInfo* list;
   uint32_t count;
-  const gCStatus fetched = FetchCodecs(false, &list, &count);
-  if (fetched == kStatusFailure) return 0;
+  const gCStatus fetched = FetchCodecs(decoders, &list, &count);
+  // A list that cannot be had skips that side; an empty or unallocated one ends here.
+  if (fetched == kStatusFailure) return kStatusOk;
   if (fetched) return fetched;
   gCStatus status = 0;
   for (uint32_t i = 0; i < count && status == 0; ++i) {
@@ -171,7 +172,7 @@ gCStatus EnumerateImageCodecs() {
   return AddEncoders();
 }
 
-void ClearDecoderTypes() { gDecoderTypes.RemoveAll(); }
+void ClearDecoderTypes() { (void)gDecoderTypes.RemoveAll(); }  // always kStatusOk
 
 void ClearImageCodecTables() {
   gDecoderTypes.RemoveAll();

@@ -106,8 +106,8 @@ gCStatus PlainIdEntry(FileTypeId id, gCArray<FileFilterEntry>* out) {
 gCFTypeList::gCFTypeList() = default;
 
 gCFTypeList::~gCFTypeList() {
-  records_.RemoveAll();
-  plainIds_.Free();
+  (void)records_.RemoveAll();  // always kStatusOk
+  (void)plainIds_.Free();
 }
 
 gCStatus gCFTypeList::AddTypes(std::initializer_list<FileTypeId> ids) {
@@ -253,13 +253,13 @@ gCString gCFTypeList::GetExtensionAt(int32_t position, bool firstOnly) const {
     text = BuiltInTypeExtension(entry.builtIn);
   gCString result;
   if (!firstOnly || text.empty()) {
-    AssignJoined(result, {text});
+    (void)AssignJoined(result, {text});  // a text that cannot allocate stays empty
     return result;
   }
   text = text.substr(0, text.find(u';'));
   if (AssignJoined(result, {text})) return result;
   result.MakeLower();
-  AssignJoined(result, {AfterFirstDot(TextView(result))});
+  (void)AssignJoined(result, {AfterFirstDot(TextView(result))});
   return result;
 }
 
@@ -273,7 +273,7 @@ gCString gCFTypeList::GetExtensionList(FileTypeId id) const {
   else if ((record = FindListRecord(id)) != nullptr)
     text = TextView(record->extensions);
   gCString result;
-  AssignJoined(result, {text});
+  (void)AssignJoined(result, {text});
   return result;
 }
 

@@ -131,7 +131,7 @@ void gCFolderRef::GetParentFolderText(gCString* out) const {
   out->SetLength(0);
   gCString stripped;
   if (AssignJoined(stripped, {WithoutTrailingSeparator(path_)}) || stripped.IsEmpty()) return;
-  SplitPath(stripped, nullptr, out, nullptr, nullptr);
+  (void)SplitPath(stripped, nullptr, out, nullptr, nullptr);  // the folder stays empty
 }
 
 gCStatus gCFolderRef::GetParent(gCFolderRef* out) const {
@@ -152,8 +152,9 @@ void gCFolderRef::GetName(gCString* out) const {
   if (!out) return;
   const std::u16string_view stripped = WithoutTrailingSeparator(path_);
   const size_t slash = stripped.rfind(u'/');
-  AssignJoined(*out, {slash == std::u16string_view::npos ? std::u16string_view()
-                                                         : stripped.substr(slash + 1)});
+  (void)AssignJoined(
+      *out, {slash == std::u16string_view::npos ? std::u16string_view()  // the name stays empty
+                                                : stripped.substr(slash + 1)});
 }
 
 bool gCFolderRef::IsWithin(const gCBasePath& other) const {
@@ -183,10 +184,10 @@ gCStatus gCFolderRef::Create() {
   gCFolderRef parent;
   const gCStatus hasParent = GetParent(&parent);
   if (hasParent) return hasParent;
-  parent.Create();  // its failure shows again below
+  (void)parent.Create();  // its failure shows again below
   const gCByteString utf8 = path_.ToFileName();
   if (utf8.Failed()) return kStatusNoMemory;
   if (::mkdir(utf8.CStr(), 0777) == 0) return 0;
   // Someone else may have made it meanwhile.
-  return errno == EEXIST && Exists() ? 0 : kStatusCreateFailed;
+  return errno == EEXIST && Exists() ? kStatusOk : kStatusCreateFailed;
 }

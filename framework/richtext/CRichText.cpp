@@ -121,12 +121,14 @@ gCStatus gCArrayCopyElement(RichTextFontEntry& target, const RichTextFontEntry& 
   return target.face.Assign(source.face);
 }
 
-CRichText::CRichText() { defaultFace_.Assign(u"Arial"); }
+CRichText::CRichText() { (void)defaultFace_.Assign(u"Arial"); }  // constructors have no status
 
-CRichText::CRichText(const CRichText& other) : CRichText() { Assign(other); }
+CRichText::CRichText(const CRichText& other) : CRichText() {
+  (void)Assign(other);
+}  // operators have no status; Assign() tells
 
 CRichText& CRichText::operator=(const CRichText& other) {
-  Assign(other);
+  (void)Assign(other);
   return *this;
 }
 
@@ -151,10 +153,10 @@ gCStatus CRichText::Assign(const CRichText& other) {
 }
 
 void CRichText::Clear() {
-  styles_.RemoveAll();
-  paragraphs_.RemoveAll();
-  aux_.RemoveAll();
-  fonts_.RemoveAll();
+  (void)styles_.RemoveAll();  // always kStatusOk
+  (void)paragraphs_.RemoveAll();
+  (void)aux_.RemoveAll();
+  (void)fonts_.RemoveAll();
   std::memset(settings_, 0, sizeof(settings_));
   extraValue_ = 0;
   text_.Free();

@@ -121,7 +121,7 @@ gCStatus CAppWin::RunMessageLoop() {
 gCStatus CAppWin::OnTickMessage() {
   const gCStatus r = Tick();
   tickPending_ = 0;
-  return r == 2 ? 0 : r;
+  return r == 2 ? kStatusOk : r;
 }
 
 gCStatus CAppWin::AfterDispatch(const plat::Message& message) {

@@ -269,7 +269,7 @@ void CPaletteWindow::ReturnIntoWorkArea() {
   top = std::max(top, w.top);
   if (r.right > w.right) left -= r.right - w.right;
   left = std::max(left, w.left);
-  SetPosition(left, top, 1);
+  (void)SetPosition(left, top, 1);  // a palette that cannot move stays where it was
 }
 
 int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
@@ -338,12 +338,12 @@ gCStatus CPaletteWindow::TrackDrag(gCCmdTarget* widget, gCCmdTarget*& out) {
     app->GetPointerPosition(p);
     if (!(p == last)) {
       IRect moved = Shifted(rect, p.x - start.x, p.y - start.y);
-      window->SetPosition(moved.left, moved.top, 1);
+      (void)window->SetPosition(moved.left, moved.top, 1);
       r = ForwardDrag(palettemsg::DragMoved, window, moved);
       if (r != 0) return static_cast<gCStatus>(r);
       last = p;
     }
-    app->TickOnce();  // the program keeps drawing during the drag
+    (void)app->TickOnce();  // the program keeps drawing during the drag
   }
   window->GetClientRect(rect);
   r = ForwardDrag(palettemsg::DragEnds, window, rect);
@@ -367,7 +367,8 @@ gCStatus CPaletteWindow::DragStep(gCCmdTarget* widget, gCCmdTarget*& out, IPoint
     if (!(point == gStepDrag.last)) {
       IRect moved =
           Shifted(gStepDrag.startRect, point.x - gStepDrag.start.x, point.y - gStepDrag.start.y);
-      window->SetPosition(moved.left, moved.top, 1);
+      (void)window->SetPosition(moved.left, moved.top,
+                                1);  // a palette that cannot move stays where it was
       r = ForwardDrag(palettemsg::DragMoved, window, moved);
       gStepDrag.last = point;
     }

@@ -176,7 +176,8 @@ uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPo
     if (root_ != nullptr) root_->SetWindowLink(this);
   }
   if (root_ == nullptr) return FailCreation(idleWas);
-  SetPlacement(flags, size, position, 0);
+  (void)SetPlacement(flags, size, position,
+                     0);  // a window that cannot be placed stays where it opened
   SetSize(width_, height_);
   open_ = 1;
   return 1;
@@ -374,8 +375,8 @@ uint32_t CWinWindow::Minimize(uint32_t minimize) {
 }
 
 void CWinWindow::AttachSystemWindow(int32_t iconId) {
-  SetIcon(iconId);
-  B()->AcceptFileDrops(handle_, true);
+  (void)SetIcon(iconId);  // a window without its icon works the same
+  plat::ActiveBackend()->AcceptFileDrops(handle_, true);
 }
 
 gCStatus CWinWindow::SetIcon(int32_t iconId) {
@@ -399,8 +400,9 @@ gCStatus CWinWindow::SetTitle(const gCString& text) {
 
 void CWinWindow::GetTitle(gCString& out) {
   gCString title;
-  if (B() != nullptr && handle_ != 0) {
-    title.AssignUtf8(B()->GetTitle(handle_).c_str());
+  if (plat::ActiveBackend() != nullptr && handle_ != 0) {
+    (void)title.AssignUtf8(
+        plat::ActiveBackend()->GetTitle(handle_).c_str());  // the title stays empty
     if (title.GetLength() > 1023) title = title.Left(1023);
   }
   out = title;
@@ -428,7 +430,7 @@ gCStatus CWinWindow::SetOpacity(float opacity) {
   // Windows that do not present themselves have no opacity to change.
   if (layered_ == 0) return 0;
   opacity_ = opacity;
-  return root_ != nullptr ? root_->Update() : 0;
+  return root_ != nullptr ? root_->Update() : kStatusOk;
 }
 
 void CWinWindow::Flash() {

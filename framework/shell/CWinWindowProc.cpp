@@ -133,7 +133,8 @@ void CWinWindow::OnDropFiles(const plat::Message& message) {
         paths.Add(name) != 0)
       continue;
   }
-  if (paths.Count() > 0) app->OpenFiles(std::move(paths));
+  if (paths.Count() > 0)
+    (void)app->OpenFiles(std::move(paths));  // a message has no one to answer; the opener reports
 }
 
 int64_t CWinWindow::DefaultWindowProc(const plat::Message& message) {
@@ -349,7 +350,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
       const int32_t height = plat::SizeHeight(message.l);
       if (message.w == plat::msg::SizeMaximized && (width != width_ || height != height_)) {
         FPoint keep{-1.0f, -1.0f};
-        SetPlacement(kPlaceFullScreen, keep, nullptr, 1);
+        (void)SetPlacement(kPlaceFullScreen, keep, nullptr,
+                           1);  // a window that cannot be placed keeps its place
       } else {
         if (message.w == plat::msg::SizeMinimized) SetApplicationActive(0);
         SetSize(width, height);
@@ -369,7 +371,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::EraseBackground:
       return 1;
     case plat::msg::EndSession:
-      if (app != nullptr) app->OnEndSession(static_cast<uint32_t>(message.l));
+      if (app != nullptr)
+        (void)app->OnEndSession(static_cast<uint32_t>(message.l));  // the session is ending
       return 1;
     case plat::msg::SettingChange: {
       const auto* setting = dynamic_cast<const plat::SettingName*>(message.payload.get());
@@ -400,7 +403,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::DisplayChange:
       if (B() != nullptr && handle_ != 0 && !B()->IsMinimized(handle_)) {
         FPoint keep{-1.0f, -1.0f};
-        SetPlacement(fullScreen_ != 0 ? kPlaceFullScreen : 0, keep, nullptr, 1);
+        (void)SetPlacement(fullScreen_ != 0 ? kPlaceFullScreen : 0, keep, nullptr,
+                           1);  // a window that cannot be placed keeps its place
       }
       return DefaultWindowProc(message);
     case plat::msg::NcDestroy:

@@ -158,7 +158,9 @@ TEST_F(AppObjectTest, PreferenceSlotsRoundTripThroughTheApplication) {
   FakeApp app;
   CAppBase& base = app;
   gCString key;
-  key.AssignAnsi(("Software\\Kolvane\\AppObjectTest" + std::to_string(getpid())).c_str());
+  EXPECT_EQ(
+      kStatusOk,
+      key.AssignAnsi(("Software\\Kolvane\\AppObjectTest" + std::to_string(getpid())).c_str()));
 
   ASSERT_EQ(base.SetUserRegString(key, gCString(u"Name"), gCString(u"\u00E9t\u00E9")), 0u);
   ASSERT_EQ(base.SetUserRegDword(key, gCString(u"Count"), 0xFFFFFFFEu), 0u);

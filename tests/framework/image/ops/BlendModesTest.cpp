@@ -203,7 +203,7 @@ TEST(BlendModesTest, DissolveFollowsItsOwnGenerator) {
 std::vector<uint32_t> DissolveBand(size_t n) {
   std::vector<uint32_t> dst(n, 0xFF000000u), src(n, 0x80FFFFFFu);
   BlendContext context;
-  BlendSpan(4, dst.data(), src.data(), n, context);
+  EXPECT_EQ(kStatusOk, BlendSpan(4, dst.data(), src.data(), n, context));
   return dst;
 }
 
