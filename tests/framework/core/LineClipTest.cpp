@@ -47,8 +47,12 @@ TEST(LineClip, ClipTable) {
 }
 
 TEST(LineClip, NonFiniteAndHugeInputIsRefused) {
-  const float bad[][4] = {{kNaN, 0, 5, 5},         {0, kNaN, 5, 5},     {0, 0, kNaN, 5},
-                          {0, 0, 5, kNaN},         {-kInf, 5, kInf, 5}, {kInf, kInf, 5, 5},
+  const float bad[][4] = {{kNaN, 0, 5, 5},
+                          {0, kNaN, 5, 5},
+                          {0, 0, kNaN, 5},
+                          {0, 0, 5, kNaN},
+                          {-kInf, 5, kInf, 5},
+                          {kInf, kInf, 5, 5},
                           {-3e38f, -3e38f, 3e38f, 3e38f}};
   for (const auto& p : bad) {
     float x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];

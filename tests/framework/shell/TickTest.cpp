@@ -16,7 +16,9 @@ namespace {
 void PlayVoice(StreamedSound& s, bool finish) {
   ASSERT_TRUE(s.ok);
   ASSERT_NE(s.sound.Play(0), 0xFFFFFFFFu);
-  if (finish) ASSERT_TRUE(RecordingDeviceScope::last->last->CompleteNext());
+  if (finish) {
+    ASSERT_TRUE(RecordingDeviceScope::last->last->CompleteNext());
+  }
 }
 
 // A window on a recording root, created the way the program creates its windows.
