@@ -55,6 +55,8 @@ function(kolvane_test target)
   endif()
   add_executable(${target} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Fixtures come from the test-support library ("support/<name>.h").
+  target_link_libraries(${target} PRIVATE kv_test_support)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(labels ${ARG_LABELS})
   if(NOT labels)

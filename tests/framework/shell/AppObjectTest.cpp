@@ -4,7 +4,6 @@
 
 #include "RecordingAudioDevice.h"
 #include "ShellFixture.h"
-#include "WavFixture.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCResourceObject.h"
@@ -21,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "support/ScopedEnvironment.h"
+#include "support/WavFixture.h"
 
 namespace shelltest {
 namespace {

@@ -3,10 +3,10 @@
 
 #include "RecordingAudioDevice.h"
 #include "ShellFixture.h"
-#include "WavFixture.h"
 #include "framework/shell/CSoundDevice.h"
 #include "framework/shell/CSoundVoice.h"
 #include "platform/Clock.h"
+#include "support/WavFixture.h"
 
 namespace shelltest {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "WavFixture.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/shell/WavHeader.h"
+#include "support/WavFixture.h"
 
 namespace {
 
