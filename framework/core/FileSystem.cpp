@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "framework/core/AllocHooks.h"
 #include "framework/core/AtomicSave.h"
 #include "framework/core/TextParts.h"
@@ -65,8 +67,7 @@ T* MakePathObject(const gCString& text) {
   T* object = new T;
   if (!object) return nullptr;
   gCString copy;
-  if (copy.Assign(text) || object->SetPath(static_cast<gCString&&>(copy)) != 0 ||
-      !object->IsSet()) {
+  if (copy.Assign(text) || object->SetPath(std::move(copy)) != 0 || !object->IsSet()) {
     delete object;
     return nullptr;
   }
@@ -120,7 +121,7 @@ gCStatus CopyFileTo(const gCBasePath& source, const gCBasePath& target, bool fai
   gCString from, to;
   source.GetPath(&from);
   target.GetPath(&to);
-  return CopyFileNamed(static_cast<gCString&&>(from), static_cast<gCString&&>(to), failIfExists);
+  return CopyFileNamed(std::move(from), std::move(to), failIfExists);
 }
 
 gCStatus CopyToFolder(const gCFPath& file, const gCFolderRef& folder, bool failIfExists) {
@@ -133,7 +134,7 @@ gCStatus CopyToFolder(const gCFPath& file, const gCFolderRef& folder, bool failI
   else
     file.GetFileName(&name);
   if (AssignJoined(to, {TextView(folderText), TextView(name)})) return kStatusNoMemory;
-  return CopyFileNamed(static_cast<gCString&&>(from), static_cast<gCString&&>(to), failIfExists);
+  return CopyFileNamed(std::move(from), std::move(to), failIfExists);
 }
 
 gCStatus MoveFileNamed(gCString source, gCString target) {
@@ -188,7 +189,7 @@ bool RelativeFolderExists(gCString colonText, uint32_t base) {
 
 gCStatus EnsureRelativeFolder(gCString colonText, uint32_t base) {
   gCFolderRef folder;
-  const gCStatus status = folder.SetRelative(static_cast<gCString&&>(colonText), base);
+  const gCStatus status = folder.SetRelative(std::move(colonText), base);
   if (status) return status;
   return FolderExists(folder) ? kStatusOk : folder.Create();
 }
@@ -196,7 +197,7 @@ gCStatus EnsureRelativeFolder(gCString colonText, uint32_t base) {
 bool CanOpenRelativeFile(gCString colonText, uint32_t base) {
   gCString text;
   if (RelativeText(colonText, base, &text) != 0) return false;
-  const gCFRelative path(static_cast<gCString&&>(colonText), base);
+  const gCFRelative path(std::move(colonText), base);
   gCFile file;
   return file.OpenExisting(&path, FileAccessMode::kRead) == 0;
 }
@@ -247,8 +248,7 @@ void FindFiles(const gCFolderRef& folder, gCArray<gCFRef*>* files, gCArray<gCFol
     }
     gCFRef* linkedFile;
     gCFolderRef* linkedFolder;
-    const gCStatus resolved =
-        ResolveShortcut(static_cast<gCString&&>(full), &linkedFile, &linkedFolder);
+    const gCStatus resolved = ResolveShortcut(std::move(full), &linkedFile, &linkedFolder);
     if (resolved == kStatusNoMemory) break;
     if (resolved) continue;  // a dangling link or a shortcut file: nothing to list
     if (linkedFolder) {
@@ -271,7 +271,7 @@ void FindFiles(const gCFolderRef& folder, gCArray<gCFRef*>* files, gCArray<gCFol
 gCStatus OpenRelativeFile(gCFile* stream, gCString colonText, uint32_t mode, uint32_t base) {
   gCString text;
   if (!stream || RelativeText(colonText, base, &text) != 0) return kStatusBadParameter;
-  const gCFRelative path(static_cast<gCString&&>(colonText), base);
+  const gCFRelative path(std::move(colonText), base);
   if (!path.IsSet()) return kStatusBadParameter;
   return stream->OpenExisting(&path, mode);
 }
@@ -324,9 +324,7 @@ gCStatus ShellOpen(gCString target, gCString parameters) {
   return kStatusBadParameter;
 }
 
-gCStatus ShellOpenString(gCString target) {
-  return ShellOpen(static_cast<gCString&&>(target), gCString());
-}
+gCStatus ShellOpenString(gCString target) { return ShellOpen(std::move(target), gCString()); }
 
 gCStatus ShellOpenWithParameters(const gCFPath& path, gCString parameters) {
   gCString text;

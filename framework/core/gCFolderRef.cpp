@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 
 #include "framework/core/FileSystem.h"
 #include "framework/core/TextParts.h"
@@ -81,11 +82,10 @@ bool IsSafeColonPath(std::u16string_view colonText) {
 bool gCFolderRef::Exists() const { return FolderExists(*this); }
 
 gCStatus gCFolderRef::SetPath(gCString text) {
-  if (text.IsEmpty() || EndsWithSeparator(text))
-    return gCBasePath::SetPath(static_cast<gCString&&>(text));
+  if (text.IsEmpty() || EndsWithSeparator(text)) return gCBasePath::SetPath(std::move(text));
   gCString withSeparator;
   if (AssignJoined(withSeparator, {TextView(text), u"/"})) return 0;  // the old text stays
-  return gCBasePath::SetPath(static_cast<gCString&&>(withSeparator));
+  return gCBasePath::SetPath(std::move(withSeparator));
 }
 
 gCStatus gCFolderRef::SetRelative(gCString colonText, uint32_t base) {
@@ -99,7 +99,7 @@ gCStatus gCFolderRef::SetRelative(gCString colonText, uint32_t base) {
   if (relative.CharAt(0) == u'/' && EndsWithSeparator(folder)) baseView.remove_suffix(1);
   gCString joined;
   if (AssignJoined(joined, {baseView, TextView(relative)})) return kStatusNoMemory;
-  return SetPath(static_cast<gCString&&>(joined));
+  return SetPath(std::move(joined));
 }
 
 gCStatus gCFolderRef::AppendColonPath(gCString colonText) {
@@ -111,7 +111,7 @@ gCStatus gCFolderRef::AppendColonPath(gCString colonText) {
   if (AssignJoined(joined,
                    {TextView(path_), EndsWithSeparator(path_) ? u"" : u"/", TextView(relative)}))
     return kStatusNoMemory;
-  return SetPath(static_cast<gCString&&>(joined));
+  return SetPath(std::move(joined));
 }
 
 gCStatus gCFolderRef::Append(const gCString& name, gCFPath* out) const {
@@ -119,7 +119,7 @@ gCStatus gCFolderRef::Append(const gCString& name, gCFPath* out) const {
   if (!IsSet()) return kStatusInvalidObject;
   gCString joined;
   if (AssignJoined(joined, {TextView(path_), TextView(name)})) return kStatusNoMemory;
-  return out->SetPathByValue(static_cast<gCString&&>(joined));
+  return out->SetPathByValue(std::move(joined));
 }
 
 void gCFolderRef::GetDriveText(gCString* out) const {
@@ -145,7 +145,7 @@ gCStatus gCFolderRef::GetParent(gCFolderRef* out) const {
   if (!out) return 0;
   gCString joined;
   if (AssignJoined(joined, {TextView(drive), TextView(parent)})) return kStatusNoMemory;
-  return out->SetPath(static_cast<gCString&&>(joined));
+  return out->SetPath(std::move(joined));
 }
 
 void gCFolderRef::GetName(gCString* out) const {

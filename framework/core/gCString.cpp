@@ -1,6 +1,7 @@
 #include "framework/core/gCString.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/core/AllocHooks.h"
 
@@ -285,7 +286,7 @@ int64_t gCString::Replace(const gCString& search, const gCString& replacement) {
   if (count == 0) return 0;
   if (built.Splice(built.length_, 0, buffer_ + copied, length_ - copied) != 0) return 0;
   // Keep our own buffer when it is large enough: a string never shrinks.
-  if (Assign(built) != 0) *this = static_cast<gCString&&>(built);
+  if (Assign(built) != 0) *this = std::move(built);
   return count;
 }
 
@@ -296,7 +297,7 @@ int32_t gCString::SplitAtFirst(gCString& head, gCString& tail, const gCString& s
   if (pos < 0) {
     gCString whole(*this);
     tail.Empty();
-    head = static_cast<gCString&&>(whole);
+    head = std::move(whole);
     return 2;
   }
   int64_t from = pos + separator.length_;
@@ -305,8 +306,8 @@ int32_t gCString::SplitAtFirst(gCString& head, gCString& tail, const gCString& s
   if (from < end)
     (void)t.AssignN(buffer_ + from, end - from);  // a part that cannot allocate is empty
   gCString h = Left(pos);
-  tail = static_cast<gCString&&>(t);
-  head = static_cast<gCString&&>(h);
+  tail = std::move(t);
+  head = std::move(h);
   return 0;
 }
 

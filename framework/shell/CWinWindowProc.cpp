@@ -17,8 +17,6 @@
 
 namespace {
 
-plat::Backend* B() { return plat::ActiveBackend(); }
-
 // Key codes the windows hand to OnKey for keys without a character.
 constexpr uint32_t kKeyLeft = 0xFFFFFF00u;
 constexpr uint32_t kKeyRight = 0xFFFFFF01u;
@@ -57,7 +55,8 @@ CSyncEventHandlerRTS* ContactHandler(const CWindowBase* window) {
 // One pen-down notification that the press itself stands for.
 void DropQueuedPenDown() {
   plat::Message m;
-  if (B() != nullptr) B()->PeekMessage(m, 0, plat::msg::PenDown, plat::msg::PenDown, true);
+  if (plat::ActiveBackend() != nullptr)
+    plat::ActiveBackend()->PeekMessage(m, 0, plat::msg::PenDown, plat::msg::PenDown, true);
 }
 
 }  // namespace
@@ -143,12 +142,14 @@ int64_t CWinWindow::DefaultWindowProc(const plat::Message& message) {
       Destroy();
       return 0;
     case plat::msg::SysKeyDown:
-      if (message.w == plat::vk::F4 && B() != nullptr && B()->IsKeyDown(plat::vk::Menu))
+      if (message.w == plat::vk::F4 && plat::ActiveBackend() != nullptr &&
+          plat::ActiveBackend()->IsKeyDown(plat::vk::Menu))
         return WindowProc(plat::Message{handle_, plat::msg::Close, 0, 0, nullptr});
       return 0;
     case plat::msg::SetCursor:
       // The class cursor.
-      if (B() != nullptr) B()->SetCursorShape(plat::CursorShape::Arrow);
+      if (plat::ActiveBackend() != nullptr)
+        plat::ActiveBackend()->SetCursorShape(plat::CursorShape::Arrow);
       return 0;
     default:
       return 0;
@@ -164,9 +165,9 @@ int64_t CWinWindow::OnActivation(const plat::Message& message) {
   if (message.w != 0 || (other != 0 && FromHandle(other) != nullptr)) {
     SetApplicationActive(1);
     // A space bar held while switching windows is released.
-    if (B() != nullptr) {
-      B()->SynthesizeKeyUp(plat::vk::Space, 0x39);
-      B()->SynthesizeKeyUp(plat::vk::Space, 0x29);
+    if (plat::ActiveBackend() != nullptr) {
+      plat::ActiveBackend()->SynthesizeKeyUp(plat::vk::Space, 0x39);
+      plat::ActiveBackend()->SynthesizeKeyUp(plat::vk::Space, 0x29);
     }
   }
   // The window manager shows every frame of the program active or inactive together.
@@ -217,8 +218,9 @@ void CWinWindow::RouteWheel(const plat::Message& message) {
   // One notch away from the user is -120. Notches queued behind this one are dropped.
   const int32_t delta = -plat::WheelDelta(message.w);
   plat::Message later;
-  while (B() != nullptr &&
-         B()->PeekMessage(later, handle_, plat::msg::MouseWheel, plat::msg::MouseWheel, true)) {
+  while (plat::ActiveBackend() != nullptr &&
+         plat::ActiveBackend()->PeekMessage(later, handle_, plat::msg::MouseWheel,
+                                            plat::msg::MouseWheel, true)) {
   }
   const IPoint screen = MessagePoint(message);
   const IPoint step{0, delta};
@@ -263,8 +265,9 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
       }
       // Palette windows never keep the activation after a click.
       auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-      if (main != nullptr && main->handle_ != 0 && main->handle_ != self && B() != nullptr)
-        B()->FocusWindow(main->handle_);
+      if (main != nullptr && main->handle_ != 0 && main->handle_ != self &&
+          plat::ActiveBackend() != nullptr)
+        plat::ActiveBackend()->FocusWindow(main->handle_);
       break;
     }
     case plat::msg::RButtonDown:
@@ -342,7 +345,7 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::Destroy:
       if (GetMainWindow() == this) {
         if (app != nullptr) app->ClearRunningFlag();
-        if (B() != nullptr) B()->Queue().PostQuit(0);
+        if (plat::ActiveBackend() != nullptr) plat::ActiveBackend()->Queue().PostQuit(0);
       }
       return 0;
     case plat::msg::Size: {
@@ -357,7 +360,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
         SetSize(width, height);
       }
       // The class redraws the whole window when its size changes.
-      if (B() != nullptr && handle_ != 0) B()->InvalidateWindow(handle_);
+      if (plat::ActiveBackend() != nullptr && handle_ != 0)
+        plat::ActiveBackend()->InvalidateWindow(handle_);
       return 0;
     }
     case plat::msg::Paint:
@@ -378,7 +382,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
       const auto* setting = dynamic_cast<const plat::SettingName*>(message.payload.get());
       auto* win = dynamic_cast<CAppWin*>(app);
       if (setting != nullptr && win != nullptr && setting->name == "ConvertibleSlateMode")
-        win->OnSlateModeChanged(B() != nullptr && B()->SlateMode() ? 1 : 0);
+        win->OnSlateModeChanged(
+            plat::ActiveBackend() != nullptr && plat::ActiveBackend()->SlateMode() ? 1 : 0);
       return DefaultWindowProc(message);
     }
     case plat::msg::ActivateApp:
@@ -387,8 +392,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::SetCursor: {
       const uint32_t shape = app != nullptr ? app->GetCursorShape() : 0;
       if (shape == 0) return DefaultWindowProc(message);
-      if (shape <= 5 && B() != nullptr) {
-        B()->SetCursorShape(static_cast<plat::CursorShape>(shape));
+      if (shape <= 5 && plat::ActiveBackend() != nullptr) {
+        plat::ActiveBackend()->SetCursorShape(static_cast<plat::CursorShape>(shape));
       } else if (shape == 6) {
         app->ApplyCustomCursor();
       }
@@ -401,7 +406,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
       }
       return DefaultWindowProc(message);
     case plat::msg::DisplayChange:
-      if (B() != nullptr && handle_ != 0 && !B()->IsMinimized(handle_)) {
+      if (plat::ActiveBackend() != nullptr && handle_ != 0 &&
+          !plat::ActiveBackend()->IsMinimized(handle_)) {
         FPoint keep{-1.0f, -1.0f};
         (void)SetPlacement(fullScreen_ != 0 ? kPlaceFullScreen : 0, keep, nullptr,
                            1);  // a window that cannot be placed keeps its place
