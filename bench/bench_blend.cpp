@@ -74,9 +74,10 @@ void BM_BlendSpan(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(dst.data(), pristine.data(), kPixels * 4);
     state.ResumeTiming();
+    // Every mode measured is a known one, so the span always answers kStatusOk.
     for (int y = 0; y < kHeight; ++y)
-      BlendSpan(mode, dst.data() + static_cast<size_t>(y) * kWidth,
-                f.source.data() + static_cast<size_t>(y) * kWidth, kWidth, context);
+      (void)BlendSpan(mode, dst.data() + static_cast<size_t>(y) * kWidth,
+                      f.source.data() + static_cast<size_t>(y) * kWidth, kWidth, context);
     benchmark::DoNotOptimize(dst.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));

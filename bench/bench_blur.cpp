@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "framework/core/WorkerJob.h"
-#include "framework/image/ops/Blur.h"
-#include "framework/image/ops/CGaussianPyramid.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/Blur.h"
+#include "framework/image/ops/CGaussianPyramid.h"
 #include "platform/WorkerPool.h"
 
 namespace {

@@ -5,13 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
-#include "framework/image/codecs/detail/CodecPng.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/image/codecs/detail/CodecPng.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ CImage* Painting() {
   static CImage* image = [] {
     auto* made = new CImage(kSide, kSide);
     uint8_t* first = nullptr;
-    made->LockAll(&first);
+    (void)made->LockAll(&first);  // a fresh image always locks
     auto* pixels = reinterpret_cast<uint32_t*>(first);
     uint32_t grain = 12345;
     for (int32_t y = 0; y < kSide; ++y) {
@@ -49,15 +50,14 @@ CImage* Painting() {
 void SetUpCodecs() {
   static const bool ready = [] {
     InstallImageCodecs();
-    EnumerateImageCodecs();
-    return true;
+    return EnumerateImageCodecs() == kStatusOk;
   }();
-  (void)ready;
+  if (!ready) std::abort();
 }
 
 EncodeImage Pixels(CImage* image) {
   uint8_t* first = nullptr;
-  image->LockAll(&first);
+  (void)image->LockAll(&first);  // the painting is allocated once and always locks
   EncodeImage pixels;
   pixels.bits = 32;
   pixels.width = image->GetWidth();
@@ -89,11 +89,13 @@ void BM_PngDecode(benchmark::State& state) {
   gCMemFile encoded;
   {
     CodecStream out(&encoded, CodecStream::Mode::kWrite);
-    PngCodec::EncodePng(out, Pixels(Painting()), EncodeOptions{}, static_cast<int>(state.range(0)));
+    if (PngCodec::EncodePng(out, Pixels(Painting()), EncodeOptions{},
+                            static_cast<int>(state.range(0))) != 0)
+      state.SkipWithError("encode");
   }
   CImage image;
   for (auto _ : state) {
-    encoded.Rewind();
+    if (encoded.Rewind() != 0) state.SkipWithError("rewind");
     if (LoadImageFromStream(&encoded, &image) != 0) state.SkipWithError("decode");
   }
   state.SetBytesProcessed(state.iterations() * int64_t{4} * kSide * kSide);

@@ -3,6 +3,15 @@
 add_compile_options(-Wall -Wextra -ffp-contract=off)
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 
+# A dropped gCStatus is a fault, never a warning to scroll past.
+add_compile_options(-Werror=unused-result)
+
+# Gate of the test command: any warning in our own code fails the build.
+option(KOLVANE_WERROR "Treat warnings in our own code as errors" OFF)
+if(KOLVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
@@ -46,6 +55,8 @@ function(kolvane_test target)
   endif()
   add_executable(${target} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Fixtures come from the test-support library ("support/<name>.h").
+  target_link_libraries(${target} PRIVATE kv_test_support)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(labels ${ARG_LABELS})
   if(NOT labels)

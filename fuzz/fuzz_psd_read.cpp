@@ -9,7 +9,6 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/PsdIO.h"
 #include "framework/image/psd/PsdLayers.h"
 #include "framework/image/psd/PsdTextLayer.h"
@@ -85,25 +84,33 @@ std::vector<uint8_t> TextLayerSeed() {
   return file;
 }
 
+// Where the walk stands, and a move that never runs past the end (a memory stream would grow).
+uint64_t Position(gCMemFile& stream) { return static_cast<uint64_t>(stream.Tell()); }
+gCStatus SeekWithin(gCMemFile& stream, uint64_t position) {
+  if (position > static_cast<uint64_t>(stream.GetSize())) return kStatusInvalidFile;
+  return stream.Seek(position);
+}
+
 // The resources block by block, then the layer records, as the layered import reads them.
 void ReadLayered(gCMemFile& stream) {
   uint64_t at = 26;
   uint32_t length = 0;
-  if (stream.Seek(at) != 0 || stream.ReadUInt32BE(&length) != 0 || PsdSkip(&stream, length) != 0)
+  if (stream.Seek(at) != 0 || stream.ReadUInt32BE(&length) != 0 ||
+      SeekWithin(stream, Position(stream) + length) != 0)
     return;
   uint32_t resourcesLength = 0;
   if (stream.ReadUInt32BE(&resourcesLength) != 0) return;
-  const uint64_t resourcesEnd = PsdPosition(&stream) + resourcesLength;
-  while (PsdPosition(&stream) + 12 <= resourcesEnd) {
+  const uint64_t resourcesEnd = Position(stream) + resourcesLength;
+  while (Position(stream) + 12 <= resourcesEnd) {
     uint32_t signature = 0, size = 0;
     uint16_t id = 0, name = 0;
     if (stream.ReadUInt32BE(&signature) != 0 || stream.ReadUInt16BE(&id) != 0 ||
         stream.ReadUInt16BE(&name) != 0 || stream.ReadUInt32BE(&size) != 0 || size == 0)
       break;
-    const uint64_t next = PsdPosition(&stream) + size + (size & 1);
-    if (ReadPsdImageResource(&stream, id, size) != 0 || PsdSeekWithin(&stream, next) != 0) break;
+    const uint64_t next = Position(stream) + size + (size & 1);
+    if (ReadPsdImageResource(&stream, id, size) != 0 || SeekWithin(stream, next) != 0) break;
   }
-  if (PsdSeekWithin(&stream, resourcesEnd) != 0) return;
+  if (SeekWithin(stream, resourcesEnd) != 0) return;
   uint32_t sectionLength = 0, infoLength = 0;
   if (stream.ReadUInt32BE(&sectionLength) != 0 || stream.ReadUInt32BE(&infoLength) != 0) return;
   gCArray<gCPsdIO::CLayerRecord*> layers;

@@ -11,7 +11,7 @@
 #include "framework/shell/CSoundDevice.h"
 #include "framework/shell/CSoundVoice.h"
 #include "framework/shell/WavHeader.h"
-#include "tests/framework/shell/WavFixture.h"
+#include "support/WavFixture.h"
 
 namespace {
 

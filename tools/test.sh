@@ -8,9 +8,18 @@ source "$(dirname "$0")/common.sh"
 cd "$KOLVANE_ROOT"
 stage() { echo "== $1 (${SECONDS}s)"; }
 tools/install-deps.sh --i386
+
+# Gate: tracked sources as .clang-format has them (a second or two).
+stage "format"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run -Werror
+fi
+
 stage "build: 64-bit test tree"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON \
   -DKOLVANE_BENCH=ON >/dev/null
+# Gate: a warning in our own code fails the build (system headers are included as such).
+cmake -S . -B build/test -DKOLVANE_WERROR=ON >/dev/null
 cmake --build build/test -j "$JOBS"
 
 stage "tests: 64-bit"

@@ -93,7 +93,7 @@ gCStatus PublishWithoutReplacing(const char* from, const char* to) {
   if (::lstat(from, &st) != 0) return kStatusReadWrite;
   if (S_ISDIR(st.st_mode)) {
     if (::lstat(to, &st) == 0) return kStatusTargetExists;
-    return ::rename(from, to) == 0 ? 0 : kStatusReadWrite;
+    return ::rename(from, to) == 0 ? kStatusOk : kStatusReadWrite;
   }
   if (::link(from, to) != 0) return errno == EEXIST ? kStatusTargetExists : kStatusReadWrite;
   ::unlink(from);
@@ -123,7 +123,7 @@ gCStatus SaveFileAtomically(const gCString& target, AtomicSaveWriter write, void
   }
   if (status == 0) {
     if (options.replaceExisting)
-      status = ::rename(temp.c_str(), destination.c_str()) == 0 ? 0 : kStatusReadWrite;
+      status = ::rename(temp.c_str(), destination.c_str()) == 0 ? kStatusOk : kStatusReadWrite;
     else
       status = PublishWithoutReplacing(temp.c_str(), destination.c_str());
   }

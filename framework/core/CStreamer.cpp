@@ -80,7 +80,7 @@ gCStatus CStreamer::SetSize(uint64_t size) {
     case StreamKind::kMemory: {
       auto* memory = static_cast<gCMemFile*>(stream_);
       const uint64_t length = Length(stream_);
-      return end > length ? memory->Grow(end - length) : 0;
+      return end > length ? memory->Grow(end - length) : kStatusOk;
     }
     case StreamKind::kWrappedMemory:
       break;

@@ -6,13 +6,13 @@ ChunkWalker::ChunkWalker(gCStream* stream) : ChunkWalker(stream, UINT64_MAX) {}
 
 ChunkWalker::ChunkWalker(gCStream* stream, uint64_t limit) : stream_(stream) {
   if (!stream_) {
-    Fail(kStatusBadParameter);
+    (void)Fail(kStatusBadParameter);  // the walker keeps the failure for Status()
     return;
   }
   const int64_t length = stream_->GetLength();
   const int64_t at = stream_->Tell();
   if (at < 0) {
-    Fail(kStatusReadWrite);
+    (void)Fail(kStatusReadWrite);
     return;
   }
   streamLength_ = length > 0 ? static_cast<uint64_t>(length) : 0;

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "framework/core/AllocHooks.h"
 #include "framework/core/AtomicSave.h"
 #include "framework/core/TextParts.h"
@@ -65,8 +67,7 @@ T* MakePathObject(const gCString& text) {
   T* object = new T;
   if (!object) return nullptr;
   gCString copy;
-  if (copy.Assign(text) || object->SetPath(static_cast<gCString&&>(copy)) != 0 ||
-      !object->IsSet()) {
+  if (copy.Assign(text) || object->SetPath(std::move(copy)) != 0 || !object->IsSet()) {
     delete object;
     return nullptr;
   }
@@ -120,7 +121,7 @@ gCStatus CopyFileTo(const gCBasePath& source, const gCBasePath& target, bool fai
   gCString from, to;
   source.GetPath(&from);
   target.GetPath(&to);
-  return CopyFileNamed(static_cast<gCString&&>(from), static_cast<gCString&&>(to), failIfExists);
+  return CopyFileNamed(std::move(from), std::move(to), failIfExists);
 }
 
 gCStatus CopyToFolder(const gCFPath& file, const gCFolderRef& folder, bool failIfExists) {
@@ -133,7 +134,7 @@ gCStatus CopyToFolder(const gCFPath& file, const gCFolderRef& folder, bool failI
   else
     file.GetFileName(&name);
   if (AssignJoined(to, {TextView(folderText), TextView(name)})) return kStatusNoMemory;
-  return CopyFileNamed(static_cast<gCString&&>(from), static_cast<gCString&&>(to), failIfExists);
+  return CopyFileNamed(std::move(from), std::move(to), failIfExists);
 }
 
 gCStatus MoveFileNamed(gCString source, gCString target) {
@@ -148,21 +149,21 @@ gCStatus MoveFileNamed(gCString source, gCString target) {
 
 gCStatus MoveFileTo(const gCFPath& source, const gCFPath& target) {
   gCString from, to;
-  FullText(source, &from);
-  FullText(target, &to);
-  return MoveFileNamed(static_cast<gCString&&>(from), static_cast<gCString&&>(to));
+  (void)FullText(source, &from);  // an empty text fails the move below
+  (void)FullText(target, &to);
+  return MoveFileNamed(std::move(from), std::move(to));
 }
 
 gCStatus DeleteFileNamed(gCString text) {
   const gCByteString name = text.ToFileName();
   if (name.Failed() || text.IsEmpty()) return kStatusReadWrite;
-  return ::unlink(name.CStr()) == 0 ? 0 : kStatusReadWrite;
+  return ::unlink(name.CStr()) == 0 ? kStatusOk : kStatusReadWrite;
 }
 
 gCStatus DeleteFileAt(const gCFPath& path) {
   gCString text;
-  FullText(path, &text);
-  return DeleteFileNamed(static_cast<gCString&&>(text));
+  (void)FullText(path, &text);  // an empty text fails the delete below
+  return DeleteFileNamed(std::move(text));
 }
 
 bool FileExists(const gCBasePath& path) {
@@ -188,15 +189,15 @@ bool RelativeFolderExists(gCString colonText, uint32_t base) {
 
 gCStatus EnsureRelativeFolder(gCString colonText, uint32_t base) {
   gCFolderRef folder;
-  const gCStatus status = folder.SetRelative(static_cast<gCString&&>(colonText), base);
+  const gCStatus status = folder.SetRelative(std::move(colonText), base);
   if (status) return status;
-  return FolderExists(folder) ? 0 : folder.Create();
+  return FolderExists(folder) ? kStatusOk : folder.Create();
 }
 
 bool CanOpenRelativeFile(gCString colonText, uint32_t base) {
   gCString text;
   if (RelativeText(colonText, base, &text) != 0) return false;
-  const gCFRelative path(static_cast<gCString&&>(colonText), base);
+  const gCFRelative path(std::move(colonText), base);
   gCFile file;
   return file.OpenExisting(&path, FileAccessMode::kRead) == 0;
 }
@@ -247,8 +248,7 @@ void FindFiles(const gCFolderRef& folder, gCArray<gCFRef*>* files, gCArray<gCFol
     }
     gCFRef* linkedFile;
     gCFolderRef* linkedFolder;
-    const gCStatus resolved =
-        ResolveShortcut(static_cast<gCString&&>(full), &linkedFile, &linkedFolder);
+    const gCStatus resolved = ResolveShortcut(std::move(full), &linkedFile, &linkedFolder);
     if (resolved == kStatusNoMemory) break;
     if (resolved) continue;  // a dangling link or a shortcut file: nothing to list
     if (linkedFolder) {
@@ -271,7 +271,7 @@ void FindFiles(const gCFolderRef& folder, gCArray<gCFRef*>* files, gCArray<gCFol
 gCStatus OpenRelativeFile(gCFile* stream, gCString colonText, uint32_t mode, uint32_t base) {
   gCString text;
   if (!stream || RelativeText(colonText, base, &text) != 0) return kStatusBadParameter;
-  const gCFRelative path(static_cast<gCString&&>(colonText), base);
+  const gCFRelative path(std::move(colonText), base);
   if (!path.IsSet()) return kStatusBadParameter;
   return stream->OpenExisting(&path, mode);
 }
@@ -324,14 +324,12 @@ gCStatus ShellOpen(gCString target, gCString parameters) {
   return kStatusBadParameter;
 }
 
-gCStatus ShellOpenString(gCString target) {
-  return ShellOpen(static_cast<gCString&&>(target), gCString());
-}
+gCStatus ShellOpenString(gCString target) { return ShellOpen(std::move(target), gCString()); }
 
 gCStatus ShellOpenWithParameters(const gCFPath& path, gCString parameters) {
   gCString text;
-  FullText(path, &text);
-  return ShellOpen(static_cast<gCString&&>(text), static_cast<gCString&&>(parameters));
+  (void)FullText(path, &text);  // an empty text fails the open below
+  return ShellOpen(std::move(text), std::move(parameters));
 }
 
 gCStatus ShellOpenPath(const gCFPath& path) { return ShellOpenWithParameters(path, gCString()); }

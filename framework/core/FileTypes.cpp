@@ -1,5 +1,7 @@
 #include "framework/core/FileTypes.h"
 
+#include <utility>
+
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/TextParts.h"
 
@@ -83,9 +85,9 @@ gCStatus FileTypeRecord::CopyFrom(const FileTypeRecord& source) {
       newMime.Assign(source.mimeType))
     return kStatusNoMemory;
   id = source.id;
-  description = static_cast<gCString&&>(newDescription);
-  extensions = static_cast<gCString&&>(newExtensions);
-  mimeType = static_cast<gCString&&>(newMime);
+  description = std::move(newDescription);
+  extensions = std::move(newExtensions);
+  mimeType = std::move(newMime);
   typeCode = source.typeCode;
   decoderClassId = source.decoderClassId;
   encoderClassId = source.encoderClassId;
@@ -127,8 +129,8 @@ gCStatus FillBuiltInRecord(FileTypeId id, FileTypeRecord* out) {
       extension.Assign(kBuiltInTypes[id].extension))
     return kStatusNoMemory;
   out->id = static_cast<uint32_t>(id);
-  out->description = static_cast<gCString&&>(description);
-  out->extensions = static_cast<gCString&&>(extension);
+  out->description = std::move(description);
+  out->extensions = std::move(extension);
   out->typeCode = kBuiltInTypes[id].typeCode;
   out->decoderClassId = CodecClassId{};
   out->encoderClassId = CodecClassId{};

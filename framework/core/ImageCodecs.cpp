@@ -105,25 +105,6 @@ gCStatus FetchCodecs(bool decoders, ImageCodecInfo** list, uint32_t* count) {
   return 0;
 }
 
-gCStatus AddDecoders() {
-  ImageCodecInfo* list;
-  uint32_t count;
-  const gCStatus fetched = FetchCodecs(true, &list, &count);
-  // A list that cannot be had skips the decoders; an empty or unallocated one ends here.
-  if (fetched == kStatusFailure) return 0;
-  if (fetched) return fetched;
-  gCStatus status = 0;
-  for (uint32_t i = 0; i < count && status == 0; ++i) {
-    if (!(list[i].flags & kCodecSupportsBitmap)) continue;
-    FileTypeRecord record;
-    status = MakeRecord(list[i], kDecoderTypeBase + gDecoderTypes.Count(), &record);
-    record.decoderClassId = list[i].classId;
-    if (status == 0) status = gDecoderTypes.Add(record);
-  }
-  gCFree(list);
-  return status;
-}
-
 // Pairs a new encoder with the first decoder of the same description.
 gCStatus AddReadWriteType(const FileTypeRecord& encoder) {
   for (const FileTypeRecord& decoder : gDecoderTypes) {
@@ -137,20 +118,24 @@ gCStatus AddReadWriteType(const FileTypeRecord& encoder) {
   return 0;
 }
 
-gCStatus AddEncoders() {
+// Adds the provider's decoders or encoders (each encoder also paired with its decoder).
+gCStatus AddCodecs(bool decoders) {
   ImageCodecInfo* list;
   uint32_t count;
-  const gCStatus fetched = FetchCodecs(false, &list, &count);
-  if (fetched == kStatusFailure) return 0;
+  const gCStatus fetched = FetchCodecs(decoders, &list, &count);
+  // A list that cannot be had skips that side; an empty or unallocated one ends here.
+  if (fetched == kStatusFailure) return kStatusOk;
   if (fetched) return fetched;
-  gCStatus status = 0;
+  gCArray<FileTypeRecord>& types = decoders ? gDecoderTypes : gEncoderTypes;
+  const FileTypeId base = decoders ? kDecoderTypeBase : kEncoderTypeBase;
+  gCStatus status = kStatusOk;
   for (uint32_t i = 0; i < count && status == 0; ++i) {
     if (!(list[i].flags & kCodecSupportsBitmap)) continue;
     FileTypeRecord record;
-    status = MakeRecord(list[i], kEncoderTypeBase + gEncoderTypes.Count(), &record);
-    record.encoderClassId = list[i].classId;
-    if (status == 0) status = gEncoderTypes.Add(record);
-    if (status == 0) status = AddReadWriteType(record);
+    status = MakeRecord(list[i], base + types.Count(), &record);
+    (decoders ? record.decoderClassId : record.encoderClassId) = list[i].classId;
+    if (status == 0) status = types.Add(record);
+    if (status == 0 && !decoders) status = AddReadWriteType(record);
   }
   gCFree(list);
   return status;
@@ -166,17 +151,17 @@ ImageCodecProvider& BuiltInImageCodecs() {
 void SetImageCodecProvider(ImageCodecProvider* provider) { gProvider = provider; }
 
 gCStatus EnumerateImageCodecs() {
-  const gCStatus status = AddDecoders();
+  const gCStatus status = AddCodecs(true);
   if (status) return status;
-  return AddEncoders();
+  return AddCodecs(false);
 }
 
-void ClearDecoderTypes() { gDecoderTypes.RemoveAll(); }
+void ClearDecoderTypes() { (void)gDecoderTypes.RemoveAll(); }  // always kStatusOk
 
 void ClearImageCodecTables() {
-  gDecoderTypes.RemoveAll();
-  gEncoderTypes.RemoveAll();
-  gReadWriteTypes.RemoveAll();
+  (void)gDecoderTypes.RemoveAll();  // always kStatusOk
+  (void)gEncoderTypes.RemoveAll();
+  (void)gReadWriteTypes.RemoveAll();
 }
 
 const gCArray<FileTypeRecord>& DecoderTypes() { return gDecoderTypes; }

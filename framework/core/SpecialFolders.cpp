@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
 
 #include "framework/core/gCFolderRef.h"
 
@@ -80,7 +81,7 @@ gCStatus SetFolder(const std::string& folder, gCBasePath* out) {
   if (folder.empty() || !out) return kStatusCreateFailed;
   gCString text;
   if (text.AssignUtf8(folder.c_str(), static_cast<int64_t>(folder.size()))) return kStatusNoMemory;
-  return out->SetPath(static_cast<gCString&&>(text));
+  return out->SetPath(std::move(text));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
@@ -29,7 +30,7 @@ inline gCStatus AssignJoined(gCString& out, std::initializer_list<std::u16string
   gCString joined;
   for (std::u16string_view part : parts)
     if (AppendText(joined, part) != 0) return kStatusNoMemory;
-  out = static_cast<gCString&&>(joined);
+  out = std::move(joined);
   return 0;
 }
 

@@ -47,12 +47,12 @@ class gCArray : public gCBaseObject {
   gCArray(gCArray&& other) noexcept { Swap(other); }
   gCArray& operator=(gCArray&& other) noexcept {
     if (this != &other) {
-      RemoveAll();
+      (void)RemoveAll();  // always kStatusOk
       Swap(other);
     }
     return *this;
   }
-  ~gCArray() { RemoveAll(); }
+  ~gCArray() { (void)RemoveAll(); }  // always kStatusOk
 
   int32_t Count() const { return count_; }
   int32_t Capacity() const { return capacity_; }

@@ -65,15 +65,14 @@ gCString MakePath(const gCString& drive, const gCString& folder, const gCString&
 
 // Base path.
 
-gCBasePath::gCBasePath(const gCString& text, PathKind kind) : kind_(kind) { path_.Assign(text); }
+gCBasePath::gCBasePath(const gCString& text, PathKind kind) : kind_(kind) {
+  (void)path_.Assign(text);
+}  // constructors have no status; IsSet() tells
 
-gCStatus gCBasePath::SetPath(gCString text) {
-  path_.Assign(text);
-  return 0;
-}
+gCStatus gCBasePath::SetPath(gCString text) { return path_.Assign(text); }
 
 void gCBasePath::GetPath(gCString* out) const {
-  if (out) out->Assign(path_);
+  if (out) (void)out->Assign(path_);  // a copy that cannot allocate stays empty
 }
 
 // File path.
@@ -93,7 +92,7 @@ gCFPath& gCFPath::operator=(const gCFPath& source) {
   kind_ = source.kind_;
   gCString text;
   source.GetPath(&text);
-  path_.Assign(text);
+  (void)path_.Assign(text);  // operators have no status; SetPath() tells
   typeCode_ = source.typeCode_;
   creatorCode_ = source.creatorCode_;
   return *this;
@@ -114,7 +113,7 @@ void gCFPath::ReadPart(gCString* drive, gCString* folder, gCString* name,
   for (gCString* out : {drive, folder, name, extension})
     if (out) out->SetLength(0);
   if (!IsSet()) return;
-  SplitPath(text, drive, folder, name, extension);
+  (void)SplitPath(text, drive, folder, name, extension);  // the parts stay empty
 }
 
 void gCFPath::GetFolder(gCString* out) const {
@@ -155,7 +154,7 @@ gCStatus gCFPath::ReplacePart(Part part, const gCString& value, uint32_t addExte
     case Part::kFolder:
       // Only the folder part of the new text counts: "/a/b" names the folder "/a/", as a file
       // path would. There is no drive to take over.
-      SplitPath(value, nullptr, &folder, nullptr, nullptr);
+      (void)SplitPath(value, nullptr, &folder, nullptr, nullptr);  // an empty folder fails below
       break;
     case Part::kDrive:
       return kStatusNotWritten;
@@ -265,7 +264,7 @@ gCFRelative::gCFRelative(const gCFRelative& other)
 gCFRelative& gCFRelative::operator=(const gCFRelative& other) {
   if (this == &other) return *this;
   kind_ = other.kind_;
-  path_.Assign(other.path_);
+  (void)path_.Assign(other.path_);  // operators have no status; SetPath() tells
   typeCode_ = other.typeCode_;
   creatorCode_ = other.creatorCode_;
   base_ = other.base_;
@@ -293,8 +292,8 @@ void gCFRelative::GetPath(gCString* out) const {
   }
   gCString folder;
   if (base_ == 0)
-    GetProgramFolder(folder);
+    (void)GetProgramFolder(folder);  // an empty folder leaves the path relative
   else
-    GetSecondBaseFolder(folder);
+    (void)GetSecondBaseFolder(folder);
   *out = folder.Concat(path_);
 }

@@ -1,5 +1,7 @@
 #include "framework/core/gCFTypeList.h"
 
+#include <utility>
+
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/TextParts.h"
 
@@ -40,14 +42,14 @@ gCStatus PatternsFromCommaList(std::u16string_view list, gCString* out) {
     return bad;
   });
   if (failed) return kStatusNoMemory;
-  *out = static_cast<gCString&&>(patterns);
+  *out = std::move(patterns);
   return 0;
 }
 
 gCStatus AddEntry(gCArray<FileFilterEntry>* out, gCString&& name, gCString&& patterns) {
   FileFilterEntry entry;
-  entry.name = static_cast<gCString&&>(name);
-  entry.patterns = static_cast<gCString&&>(patterns);
+  entry.name = std::move(name);
+  entry.patterns = std::move(patterns);
   return out->Add(entry);
 }
 
@@ -73,7 +75,7 @@ gCStatus AllImagesEntry(FileTypeId id, gCArray<FileFilterEntry>* out) {
   gCString name;
   if (AssignJoined(name, {BuiltInTypeDescription(id), u" (", TextView(patterns), u")"}))
     return kStatusNoMemory;
-  return AddEntry(out, static_cast<gCString&&>(name), static_cast<gCString&&>(patterns));
+  return AddEntry(out, std::move(name), std::move(patterns));
 }
 
 gCStatus PlainIdEntry(FileTypeId id, gCArray<FileFilterEntry>* out) {
@@ -84,7 +86,7 @@ gCStatus PlainIdEntry(FileTypeId id, gCArray<FileFilterEntry>* out) {
     if (name.Assign(BuiltInTypeDescription(id)) ||
         PatternsFromCommaList(BuiltInTypeExtension(id), &patterns))
       return kStatusNoMemory;
-    return AddEntry(out, static_cast<gCString&&>(name), static_cast<gCString&&>(patterns));
+    return AddEntry(out, std::move(name), std::move(patterns));
   }
   const FileTypeRecord* record = FindCodecRecord(id);
   if (!record) return 0;  // no defined entry
@@ -94,11 +96,11 @@ gCStatus PlainIdEntry(FileTypeId id, gCArray<FileFilterEntry>* out) {
   if (AssignJoined(name, {TextView(record->description), u" (", TextView(lower), u")"}))
     return kStatusNoMemory;
   if (TextView(lower).find(u';') != std::u16string_view::npos) {
-    patterns = static_cast<gCString&&>(lower);
+    patterns = std::move(lower);
   } else if (PatternsFromCommaList(TextView(lower), &patterns)) {
     return kStatusNoMemory;
   }
-  return AddEntry(out, static_cast<gCString&&>(name), static_cast<gCString&&>(patterns));
+  return AddEntry(out, std::move(name), std::move(patterns));
 }
 
 }  // namespace
@@ -106,8 +108,8 @@ gCStatus PlainIdEntry(FileTypeId id, gCArray<FileFilterEntry>* out) {
 gCFTypeList::gCFTypeList() = default;
 
 gCFTypeList::~gCFTypeList() {
-  records_.RemoveAll();
-  plainIds_.Free();
+  (void)records_.RemoveAll();  // always kStatusOk
+  (void)plainIds_.Free();
 }
 
 gCStatus gCFTypeList::AddTypes(std::initializer_list<FileTypeId> ids) {
@@ -253,13 +255,13 @@ gCString gCFTypeList::GetExtensionAt(int32_t position, bool firstOnly) const {
     text = BuiltInTypeExtension(entry.builtIn);
   gCString result;
   if (!firstOnly || text.empty()) {
-    AssignJoined(result, {text});
+    (void)AssignJoined(result, {text});  // a text that cannot allocate stays empty
     return result;
   }
   text = text.substr(0, text.find(u';'));
   if (AssignJoined(result, {text})) return result;
   result.MakeLower();
-  AssignJoined(result, {AfterFirstDot(TextView(result))});
+  (void)AssignJoined(result, {AfterFirstDot(TextView(result))});
   return result;
 }
 
@@ -273,7 +275,7 @@ gCString gCFTypeList::GetExtensionList(FileTypeId id) const {
   else if ((record = FindListRecord(id)) != nullptr)
     text = TextView(record->extensions);
   gCString result;
-  AssignJoined(result, {text});
+  (void)AssignJoined(result, {text});
   return result;
 }
 
@@ -305,8 +307,8 @@ bool gCFTypeList::IsAlphaFormat(FileTypeId id) const {
 gCStatus gCArrayCopyElement(FileFilterEntry& target, const FileFilterEntry& source) {
   gCString name, patterns;
   if (name.Assign(source.name) || patterns.Assign(source.patterns)) return kStatusNoMemory;
-  target.name = static_cast<gCString&&>(name);
-  target.patterns = static_cast<gCString&&>(patterns);
+  target.name = std::move(name);
+  target.patterns = std::move(patterns);
   return 0;
 }
 
@@ -317,8 +319,7 @@ gCStatus BuildFileFilter(const gCFTypeList& list, gCArray<FileFilterEntry>* out)
     if (name.Assign(record.description) ||
         PatternsFromCommaList(TextView(record.extensions), &patterns))
       return kStatusNoMemory;
-    if (AddEntry(out, static_cast<gCString&&>(name), static_cast<gCString&&>(patterns)))
-      return kStatusNoMemory;
+    if (AddEntry(out, std::move(name), std::move(patterns))) return kStatusNoMemory;
   }
   for (uint32_t id : list.PlainIds())
     if (PlainIdEntry(static_cast<FileTypeId>(id), out)) return kStatusNoMemory;
@@ -326,7 +327,7 @@ gCStatus BuildFileFilter(const gCFTypeList& list, gCArray<FileFilterEntry>* out)
     gCString name, patterns;
     if (name.Assign(BuiltInTypeDescription(kFileTypeAllFiles)) || patterns.Assign(u"*.*"))
       return kStatusNoMemory;
-    return AddEntry(out, static_cast<gCString&&>(name), static_cast<gCString&&>(patterns));
+    return AddEntry(out, std::move(name), std::move(patterns));
   }
   return 0;
 }

@@ -17,13 +17,14 @@ bool FitsOffset(uint64_t position) { return position <= static_cast<uint64_t>(IN
 
 gCFile::gCFile(uint32_t option) : gCStream(StreamKind::kFile), option_(option) {}
 
-gCFile::~gCFile() { Close(); }
+gCFile::~gCFile() { (void)Close(); }  // a destructor has no one to tell
 
 gCStatus gCFile::Open(const gCFPath* path, uint32_t mode) {
   if (path && path->IsSet() && mode > static_cast<uint32_t>(FileAccessMode::kAppend)) {
-    Close();
+    (void)Close();  // the unknown mode is the failure to report
     gCString detail;
-    detail.AssignAnsi("Unknown Access state passed to gCFile.");
+    (void)detail.AssignAnsi(
+        "Unknown Access state passed to gCFile.");  // the code's own text shows without the detail
     ReportError(kStatusBadParameter, detail);
     return kStatusBadParameter;
   }
@@ -36,7 +37,7 @@ gCStatus gCFile::OpenExisting(const gCFPath* path, uint32_t mode) {
 
 gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
   if (!path || !path->IsSet()) return kStatusBadParameter;
-  Close();  // a failed close has dropped the old handle all the same
+  (void)Close();  // a failed close has dropped the old handle all the same
   if (mode > static_cast<uint32_t>(FileAccessMode::kAppend)) return kStatusBadParameter;
   gCString full;
   path->GetFullPath(&full);
@@ -89,7 +90,7 @@ gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
   position_ = 0;
   bufferedEnd_ = 0;
   knownLength_ = static_cast<uint64_t>(st.st_size);
-  path_.Assign(full);
+  (void)path_.Assign(full);  // the file is open; only the name for messages is lost
   return 0;
 }
 
@@ -102,11 +103,11 @@ gCStatus gCFile::Close() {
   lastOp_ = LastOp::kNone;
   lostWrite_ = false;
   bufferedEnd_ = 0;
-  return result == 0 && !lost ? 0 : kStatusCloseFailed;
+  return result == 0 && !lost ? kStatusOk : kStatusCloseFailed;
 }
 
 void gCFile::GetPathString(gCString* out) const {
-  if (out) out->Assign(path_);
+  if (out) (void)out->Assign(path_);  // a copy that cannot allocate stays empty
 }
 
 bool gCFile::Switch(LastOp next) {
@@ -167,7 +168,7 @@ gCStatus gCFile::ReadBytes(void* buffer, uint64_t count) {
   const gCStatus status = ReadCounted(buffer, count, &got);
   if (status == 0 && got == count) return 0;
   // The file shrank under us or the disk failed: put the position back.
-  Seek(position);
+  (void)Seek(position);  // the short read is the failure to report
   return kStatusReadWrite;
 }
 
@@ -211,7 +212,7 @@ gCStatus gCFile::WriteAnsiText(const gCString& text, uint32_t lineEnd) {
     const gCStatus status = WriteRaw(bytes.CStr(), bytes.Size());
     if (status) return status;
   }
-  return lineEnd ? WriteRaw("\r\n", 2) : 0;
+  return lineEnd ? WriteRaw("\r\n", 2) : kStatusOk;
 }
 
 gCStatus gCFile::WriteString(const gCString& text, uint32_t lineEnd) {
@@ -222,7 +223,7 @@ gCStatus gCFile::WriteString(const gCString& text, uint32_t lineEnd) {
         WriteRaw(text.Text(), static_cast<uint64_t>(text.GetLength()) * sizeof(char16_t));
     if (status) return status;
   }
-  return lineEnd ? WriteRaw(kLineEnd, sizeof kLineEnd) : 0;
+  return lineEnd ? WriteRaw(kLineEnd, sizeof kLineEnd) : kStatusOk;
 }
 
 gCStatus gCFile::CopyFrom(gCStream* source, uint64_t offset, uint64_t count) {
@@ -242,8 +243,7 @@ gCStatus gCFile::Rewind() {
 
 gCStatus gCFile::SeekToEnd() {
   if (!file_) return kStatusInvalidFile;
-  Seek(CurrentLength());
-  return 0;
+  return Seek(CurrentLength());
 }
 
 int64_t gCFile::Tell() { return file_ ? static_cast<int64_t>(position_) : -1; }
@@ -296,5 +296,5 @@ gCStatus gCFile::Flush() {
     return kStatusReadWrite;
   }
   bufferedEnd_ = 0;
-  return lostWrite_ ? kStatusReadWrite : 0;
+  return lostWrite_ ? kStatusReadWrite : kStatusOk;
 }

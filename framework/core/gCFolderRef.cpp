@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 
 #include "framework/core/FileSystem.h"
 #include "framework/core/TextParts.h"
@@ -81,11 +82,10 @@ bool IsSafeColonPath(std::u16string_view colonText) {
 bool gCFolderRef::Exists() const { return FolderExists(*this); }
 
 gCStatus gCFolderRef::SetPath(gCString text) {
-  if (text.IsEmpty() || EndsWithSeparator(text))
-    return gCBasePath::SetPath(static_cast<gCString&&>(text));
+  if (text.IsEmpty() || EndsWithSeparator(text)) return gCBasePath::SetPath(std::move(text));
   gCString withSeparator;
   if (AssignJoined(withSeparator, {TextView(text), u"/"})) return 0;  // the old text stays
-  return gCBasePath::SetPath(static_cast<gCString&&>(withSeparator));
+  return gCBasePath::SetPath(std::move(withSeparator));
 }
 
 gCStatus gCFolderRef::SetRelative(gCString colonText, uint32_t base) {
@@ -99,7 +99,7 @@ gCStatus gCFolderRef::SetRelative(gCString colonText, uint32_t base) {
   if (relative.CharAt(0) == u'/' && EndsWithSeparator(folder)) baseView.remove_suffix(1);
   gCString joined;
   if (AssignJoined(joined, {baseView, TextView(relative)})) return kStatusNoMemory;
-  return SetPath(static_cast<gCString&&>(joined));
+  return SetPath(std::move(joined));
 }
 
 gCStatus gCFolderRef::AppendColonPath(gCString colonText) {
@@ -111,7 +111,7 @@ gCStatus gCFolderRef::AppendColonPath(gCString colonText) {
   if (AssignJoined(joined,
                    {TextView(path_), EndsWithSeparator(path_) ? u"" : u"/", TextView(relative)}))
     return kStatusNoMemory;
-  return SetPath(static_cast<gCString&&>(joined));
+  return SetPath(std::move(joined));
 }
 
 gCStatus gCFolderRef::Append(const gCString& name, gCFPath* out) const {
@@ -119,7 +119,7 @@ gCStatus gCFolderRef::Append(const gCString& name, gCFPath* out) const {
   if (!IsSet()) return kStatusInvalidObject;
   gCString joined;
   if (AssignJoined(joined, {TextView(path_), TextView(name)})) return kStatusNoMemory;
-  return out->SetPathByValue(static_cast<gCString&&>(joined));
+  return out->SetPathByValue(std::move(joined));
 }
 
 void gCFolderRef::GetDriveText(gCString* out) const {
@@ -131,7 +131,7 @@ void gCFolderRef::GetParentFolderText(gCString* out) const {
   out->SetLength(0);
   gCString stripped;
   if (AssignJoined(stripped, {WithoutTrailingSeparator(path_)}) || stripped.IsEmpty()) return;
-  SplitPath(stripped, nullptr, out, nullptr, nullptr);
+  (void)SplitPath(stripped, nullptr, out, nullptr, nullptr);  // the folder stays empty
 }
 
 gCStatus gCFolderRef::GetParent(gCFolderRef* out) const {
@@ -145,15 +145,16 @@ gCStatus gCFolderRef::GetParent(gCFolderRef* out) const {
   if (!out) return 0;
   gCString joined;
   if (AssignJoined(joined, {TextView(drive), TextView(parent)})) return kStatusNoMemory;
-  return out->SetPath(static_cast<gCString&&>(joined));
+  return out->SetPath(std::move(joined));
 }
 
 void gCFolderRef::GetName(gCString* out) const {
   if (!out) return;
   const std::u16string_view stripped = WithoutTrailingSeparator(path_);
   const size_t slash = stripped.rfind(u'/');
-  AssignJoined(*out, {slash == std::u16string_view::npos ? std::u16string_view()
-                                                         : stripped.substr(slash + 1)});
+  (void)AssignJoined(
+      *out, {slash == std::u16string_view::npos ? std::u16string_view()  // the name stays empty
+                                                : stripped.substr(slash + 1)});
 }
 
 bool gCFolderRef::IsWithin(const gCBasePath& other) const {
@@ -183,10 +184,10 @@ gCStatus gCFolderRef::Create() {
   gCFolderRef parent;
   const gCStatus hasParent = GetParent(&parent);
   if (hasParent) return hasParent;
-  parent.Create();  // its failure shows again below
+  (void)parent.Create();  // its failure shows again below
   const gCByteString utf8 = path_.ToFileName();
   if (utf8.Failed()) return kStatusNoMemory;
   if (::mkdir(utf8.CStr(), 0777) == 0) return 0;
   // Someone else may have made it meanwhile.
-  return errno == EEXIST && Exists() ? 0 : kStatusCreateFailed;
+  return errno == EEXIST && Exists() ? kStatusOk : kStatusCreateFailed;
 }

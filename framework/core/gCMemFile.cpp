@@ -66,7 +66,7 @@ gCStatus gCMemFile::Clear() {
   if (!block_) return kStatusInvalidFile;
   length_ = 0;
   position_ = 0;
-  return block_->SetSize(kSpareRoom, 0) ? 0 : kStatusNoMemory;
+  return block_->SetSize(kSpareRoom, 0) ? kStatusOk : kStatusNoMemory;
 }
 
 gCStatus gCMemFile::CopyTo(gCMemFile* target, uint32_t fromPosition, uint32_t count) {
@@ -209,7 +209,7 @@ gCStatus gCMemFile::CopyFrom(gCStream* source, uint64_t offset, uint64_t count) 
 
 gCStatus gCMemFile::Rewind() {
   position_ = 0;
-  return IsUsable() ? 0 : kStatusInvalidFile;
+  return IsUsable() ? kStatusOk : kStatusInvalidFile;
 }
 
 gCStatus gCMemFile::SeekToEnd() {

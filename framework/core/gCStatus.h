@@ -1,8 +1,18 @@
 #pragma once
 #include <cstdint>
 
-// 0 is success; 1 to 31 are failures with fixed texts (see the error reporter).
-using gCStatus = uint32_t;
+// 0 is success; 1 to 31 are failures with fixed texts (see the error reporter). A status is a
+// number, but a type of its own so that a call whose status is dropped does not compile: handle it,
+// or cast it to void with the reason beside it.
+class [[nodiscard]] gCStatus {
+ public:
+  constexpr gCStatus() = default;
+  constexpr gCStatus(uint32_t code) : m_code(code) {}
+  constexpr operator uint32_t() const { return m_code; }
+
+ private:
+  uint32_t m_code = 0;
+};
 
 inline constexpr gCStatus kStatusOk = 0;
 inline constexpr gCStatus kStatusFailure = 1;

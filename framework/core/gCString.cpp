@@ -1,6 +1,7 @@
 #include "framework/core/gCString.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/core/AllocHooks.h"
 
@@ -22,7 +23,9 @@ void CopyUnits(char16_t* to, const char16_t* from, int64_t count) {
 }
 }  // namespace
 
-gCString::gCString(const gCString& other) { AssignN(other.buffer_, other.length_); }
+gCString::gCString(const gCString& other) {
+  (void)AssignN(other.buffer_, other.length_);
+}  // constructors have no status: the text is empty
 
 gCString::gCString(gCString&& other) noexcept
     : buffer_(other.buffer_), capacity_(other.capacity_), length_(other.length_) {
@@ -31,10 +34,12 @@ gCString::gCString(gCString&& other) noexcept
   other.length_ = 0;
 }
 
-gCString::gCString(const char16_t* text) { AssignN(text, -1); }
+gCString::gCString(const char16_t* text) {
+  (void)AssignN(text, -1);
+}  // constructors have no status: the text is empty
 
 gCString& gCString::operator=(const gCString& other) {
-  if (this != &other) Assign(other);
+  if (this != &other) (void)Assign(other);  // operators have no status: the text keeps its value
   return *this;
 }
 
@@ -52,7 +57,7 @@ gCString& gCString::operator=(gCString&& other) noexcept {
 }
 
 gCString& gCString::operator=(const char16_t* text) {
-  AssignN(text, -1);
+  (void)AssignN(text, -1);  // operators have no status: the text keeps its value
   return *this;
 }
 
@@ -164,19 +169,23 @@ gCStatus gCString::Splice(int64_t index, int64_t removed, const char16_t* units,
 
 gCString gCString::Concat(const gCString& other) const {
   gCString result(*this);
-  if (other.length_ > 0) result.Splice(result.length_, 0, other.buffer_, other.length_);
+  if (other.length_ > 0)
+    (void)result.Splice(result.length_, 0, other.buffer_,
+                        other.length_);  // operators have no status: the result keeps what it had
   return result;
 }
 
 gCString gCString::ConcatText(const char16_t* text, const gCString& string) {
   gCString result(text);
-  if (string.length_ > 0) result.Splice(result.length_, 0, string.buffer_, string.length_);
+  if (string.length_ > 0) (void)result.Splice(result.length_, 0, string.buffer_, string.length_);
   return result;
 }
 
 gCString gCString::Left(int64_t count) const {
   gCString result;
-  if (buffer_ && count > 0) result.AssignN(buffer_, count < length_ ? count : length_);
+  if (buffer_ && count > 0)
+    (void)result.AssignN(
+        buffer_, count < length_ ? count : length_);  // a part that cannot allocate is empty
   return result;
 }
 
@@ -184,7 +193,7 @@ gCString gCString::Right(int64_t count) const {
   gCString result;
   if (buffer_ && count > 0) {
     int64_t n = count < length_ ? count : length_;
-    result.AssignN(buffer_ + length_ - n, n);
+    (void)result.AssignN(buffer_ + length_ - n, n);
   }
   return result;
 }
@@ -194,7 +203,7 @@ gCString gCString::Mid(int64_t start, int64_t count) const {
   if (start < 0) start = 0;
   if (!buffer_ || count <= 0 || start >= length_) return result;
   int64_t n = length_ - start < count ? length_ - start : count;
-  result.AssignN(buffer_ + start, n);
+  (void)result.AssignN(buffer_ + start, n);
   return result;
 }
 
@@ -207,7 +216,7 @@ gCString gCString::Substring(int64_t first, int64_t last) const {
   if (!buffer_ || first > last) return result;
   int64_t from = first < 0 ? 0 : first;
   int64_t to = last < length_ - 1 ? last : length_ - 1;
-  if (from <= to) result.AssignN(buffer_ + from, to - from + 1);
+  if (from <= to) (void)result.AssignN(buffer_ + from, to - from + 1);
   return result;
 }
 
@@ -245,7 +254,7 @@ void gCString::Delete(int64_t index, int64_t count) {
   if (!buffer_ || length_ == 0 || index > length_ || count <= 0) return;
   if (index < 0) index = 0;
   int64_t n = length_ - index < count ? length_ - index : count;
-  Splice(index, n, nullptr, 0);  // shrinking never allocates
+  (void)Splice(index, n, nullptr, 0);  // shrinking never allocates
 }
 
 gCStatus gCString::ReplaceAt(int64_t index, int64_t count, const gCString& other) {
@@ -277,7 +286,7 @@ int64_t gCString::Replace(const gCString& search, const gCString& replacement) {
   if (count == 0) return 0;
   if (built.Splice(built.length_, 0, buffer_ + copied, length_ - copied) != 0) return 0;
   // Keep our own buffer when it is large enough: a string never shrinks.
-  if (Assign(built) != 0) *this = static_cast<gCString&&>(built);
+  if (Assign(built) != 0) *this = std::move(built);
   return count;
 }
 
@@ -288,16 +297,17 @@ int32_t gCString::SplitAtFirst(gCString& head, gCString& tail, const gCString& s
   if (pos < 0) {
     gCString whole(*this);
     tail.Empty();
-    head = static_cast<gCString&&>(whole);
+    head = std::move(whole);
     return 2;
   }
   int64_t from = pos + separator.length_;
   int64_t end = length_ - (dropLast ? 1 : 0);
   gCString t;
-  if (from < end) t.AssignN(buffer_ + from, end - from);
+  if (from < end)
+    (void)t.AssignN(buffer_ + from, end - from);  // a part that cannot allocate is empty
   gCString h = Left(pos);
-  tail = static_cast<gCString&&>(t);
-  head = static_cast<gCString&&>(h);
+  tail = std::move(t);
+  head = std::move(h);
   return 0;
 }
 
@@ -406,6 +416,6 @@ char* PascalToCString(char* buffer) {
 }
 
 void DeferredStringAssign::Commit() {
-  if (flag_ && target_) target_->Assign(held_);
+  if (flag_ && target_) (void)target_->Assign(held_);  // the target keeps its value
   target_ = nullptr;
 }

@@ -11,8 +11,8 @@ int32_t AppendFields(const char16_t* text, int64_t length, gCArray<gCString>& ou
   int64_t start = 0;
   for (int64_t i = 0; i <= length; ++i) {
     if (i < length && !isSeparator(text[i])) continue;
-    field.AssignN(text + start, i - start);
-    out.Add(field);
+    (void)field.AssignN(text + start, i - start);  // a field that cannot be held is left out
+    (void)out.Add(field);
     start = i + 1;
   }
   return out.Count();

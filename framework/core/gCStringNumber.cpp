@@ -173,8 +173,7 @@ gCStatus gCString::FromFloat(float value, uint32_t decimals) {
     n = r.ec == std::errc() ? static_cast<int>(r.ptr - text) : 0;
   }
   text[n] = 0;
-  AssignAnsiN(text, n);
-  return 0;
+  return AssignAnsiN(text, n);
 }
 
 gCString gCString::FromInt(int32_t value) {
@@ -211,13 +210,13 @@ gCString gCString::FromReal3(float a, float b, float c) {
 // The copy comes first, so running out of memory later still leaves the first part.
 gCString gCString::ConcatUInt(uint32_t value) const {
   gCString result(*this);
-  result.Insert(FromUInt(value), result.length_);
+  (void)result.Insert(FromUInt(value), result.length_);  // the copy made first is kept
   return result;
 }
 
 gCString gCString::ConcatReal(float value) const {
   gCString result(*this);
-  result.Insert(FromReal(value), result.length_);
+  (void)result.Insert(FromReal(value), result.length_);
   return result;
 }
 

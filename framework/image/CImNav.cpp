@@ -38,7 +38,7 @@ CImNavBase::CImNavBase(CImageBase* image, const IRect* rect, uint32_t bytesPerPi
 CImNavBase::~CImNavBase() { Release(); }
 
 void CImNavBase::Release() {
-  if (locked_ && image_) image_->Unlock(rectPointer_);
+  if (locked_ && image_) (void)image_->Unlock(rectPointer_);  // a release has no one to tell
   image_ = nullptr;
   first_ = nullptr;
   rectPointer_ = nullptr;

@@ -249,13 +249,13 @@ template class CRunLengthImage<CRLE8>;
 CImage::CImage(bool dib) : CRunLengthImage(32, dib) {}
 
 CImage::CImage(int32_t width, int32_t height, bool dib) : CRunLengthImage(32, dib) {
-  Create(width, height);
+  (void)Create(width, height);  // constructors have no status; IsAllocated() tells
 }
 
 CImage::CImage(const CImageBase& other) : CRunLengthImage(32, false) {
   if (!other.IsAllocated()) return;
   if (Create(other.GetWidth(), other.GetHeight()) != 0) return;
-  ConvertImage(this, &other);
+  (void)ConvertImage(this, &other);  // the same sizes: conversion cannot fail
 }
 
 CImage* CImage::CreateFromResourceByName(const gCString& name, gCStream* file,
@@ -276,7 +276,7 @@ CImage* CImage::Get(uint32_t id, gCStream* file, ResourceIndex* index) {
 CImage8::CImage8() : CRunLengthImage(8, false) {}
 
 CImage8::CImage8(int32_t width, int32_t height) : CRunLengthImage(8, false) {
-  Create(width, height);
+  (void)Create(width, height);  // constructors have no status; IsAllocated() tells
 }
 
 namespace {
@@ -316,7 +316,7 @@ gCStatus RefuseResource(const char16_t* detail) {
 CImage16::CImage16(bool dib) : CImageBase(16, dib) {}
 
 CImage16::CImage16(int32_t width, int32_t height, bool dib) : CImageBase(16, dib) {
-  Create(width, height);
+  (void)Create(width, height);  // constructors have no status; IsAllocated() tells
 }
 
 gCStatus CImage16::LoadResourceByName(const gCString&, gCStream*, ResourceIndex*) {

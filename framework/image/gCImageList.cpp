@@ -49,7 +49,7 @@ gCStatus gCImageListT<Image, List>::TakeImage(const gCString& name, gCStream* fi
   if (host) *image = dynamic_cast<Image*>(host->FindPooledByName(kImagePool, name));
   if (*image) {
     // Found in the pool but not marked: the pool takes it properly first.
-    return (*image)->GetPooled() ? 0 : AddToPool(kImagePool, *image);
+    return (*image)->GetPooled() ? kStatusOk : AddToPool(kImagePool, *image);
   }
   *image = Image::CreateFromResourceByName(name, file, index);
   if (!*image) return 0;

@@ -8,7 +8,7 @@
 // document only sees this interface; the fonts library's CRichTextFontList implements it and
 // the document's callers pass one in. Without one, ResolveFonts leaves the faces alone.
 class IRichTextFontLookup {
-public:
+ public:
   virtual ~IRichTextFontLookup() = default;
   // The index of the family that `face` names, tolerating spelling variants; negative when none
   // matches. `bold` and `italic` are 1 when a style word was taken out of the name to find it.

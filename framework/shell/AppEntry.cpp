@@ -39,7 +39,7 @@ uint32_t CrashReportFilter() {
   // Tablet drivers are released before anything else can fail.
   if (app != nullptr) app->ReleaseTabletManager();
   plat::InstallCrashHook(nullptr);
-  if (app != nullptr) app->OnEndSession(0);
+  if (app != nullptr) (void)app->OnEndSession(0);  // the program is ending; nothing is left to tell
   return 0;
 }
 

@@ -97,18 +97,19 @@ CAppBase::CAppBase() {
   if (progressHost_ != nullptr) SetProgressHost(progressHost_);
   // Built here rather than on a first rotation in the middle of a stroke.
   InitSinCosTable();
-  InitFontEngine();
+  (void)InitFontEngine();  // a failure answers again from InitInstance()
   SetTextGamma(1.0f);
   gCString program;
-  program.AssignUtf8(plat::ExecutablePath().c_str());
+  (void)program.AssignUtf8(
+      plat::ExecutablePath().c_str());  // an empty name leaves the program folder empty
   GetPathFolder(program, programFolder_);
   supportFolder_ = programFolder_;
   // Relative paths ("Resources:...") resolve against these from now on.
   CoreFolders().programFolder = programFolder_;
   CoreFolders().supportFolder = supportFolder_;
-  resourceFolderName_.AssignAnsi("Resources");
-  systemResourceFileName_.AssignAnsi("system.brf");
-  systemStringFileName_.AssignAnsi("system.bsf");
+  (void)resourceFolderName_.AssignAnsi("Resources");  // constructors have no status
+  (void)systemResourceFileName_.AssignAnsi("system.brf");
+  (void)systemStringFileName_.AssignAnsi("system.bsf");
 }
 
 // Voices first, then the pools while the font engine still runs for what they hold; the
@@ -199,7 +200,7 @@ void CAppBase::UpdateDrawnCursor() {
 
 gCStatus CAppBase::TickOnce() {
   const gCStatus r = Tick();
-  return r == 2 ? 0 : r;
+  return r == 2 ? kStatusOk : r;
 }
 
 // The walks over the windows read the count afresh at every step and stop there: a window may
@@ -272,8 +273,8 @@ void CAppBase::CloseStringsAndIndexes() {
   stringTable_.Clear();
   systemResourceIndex_.DeleteEntries();
   secondResourceIndex_.DeleteEntries();
-  systemResourceFile_.Close();
-  secondResourceFile_.Close();
+  (void)systemResourceFile_.Close();  // read only: a failed close loses nothing
+  (void)secondResourceFile_.Close();
 }
 
 void CAppBase::CloseResourceFiles() {
@@ -285,7 +286,9 @@ void CAppBase::CloseResourceFiles() {
 gCStatus CAppBase::InitInstance() {
   CloseResourceFiles();
   InstallImageCodecs();
-  EnumerateImageCodecs();
+  gCStatus status = InitFontEngine();
+  if (status == 0) status = EnumerateImageCodecs();
+  if (status != 0) return status;
   InstallPsdImageIO();
   // Resource loads, text lists and text lookups reach the application's files, table and pools.
   AppResourceSet set;
@@ -297,7 +300,7 @@ gCStatus CAppBase::InitInstance() {
   InstallAppResourceHosts();
   // The program runs without its resource file; loads fail later with their own codes.
   if (OpenResourceFile(systemResourceFileName_, systemResourceFile_) != 0) return 0;
-  gCStatus status = LoadResourceIndex(&systemResourceIndex_, &systemResourceFile_);
+  status = LoadResourceIndex(&systemResourceIndex_, &systemResourceFile_);
   if (status) return status;
   gCFile strings;
   status = OpenResourceFile(systemStringFileName_, strings);
@@ -318,7 +321,7 @@ CWinWindow* CAppBase::BeginMainWindow(CBackdropSurface* root, const gCString* ti
   if (title != nullptr) {
     name = *title;
   } else if (root != nullptr) {
-    name.AssignAnsi(root->GetName().ToAnsi().CStr());
+    (void)name.AssignAnsi(root->GetName().ToAnsi().CStr());  // the title stays empty
   }
   if (fullMonitor == 0) window->SetFullMonitorFlag(1);
   window->SetRootWidget(root, 1);

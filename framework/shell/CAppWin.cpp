@@ -15,16 +15,14 @@ namespace {
 
 ResolverMessageHandler gResolver = nullptr;
 
-plat::Backend* B() { return plat::ActiveBackend(); }
-
 bool IsTickMessage(const plat::Message& m) {
   return m.window == 0 && m.id == plat::msg::Timer && m.w == plat::msg::TickTimerId;
 }
 
 void EnableWindowForDialog(CWindowBase* window, bool enable) {
   auto* win = dynamic_cast<CWinWindow*>(window);
-  if (win != nullptr && win->GetHandle() != 0 && B() != nullptr)
-    B()->EnableWindow(win->GetHandle(), enable);
+  if (win != nullptr && win->GetHandle() != 0 && plat::ActiveBackend() != nullptr)
+    plat::ActiveBackend()->EnableWindow(win->GetHandle(), enable);
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ void CAppWin::TickThreadProc(void* context) {
   }
   // A slow tick delays the next one instead of piling messages up.
   if (app->tickPending_.exchange(1) != 0) return;
-  if (plat::Backend* backend = B())
+  if (plat::Backend* backend = plat::ActiveBackend())
     backend->Queue().Post(plat::Message{0, plat::msg::Timer, plat::msg::TickTimerId, 0, nullptr});
 }
 
@@ -110,7 +108,8 @@ gCStatus CAppWin::RunMessageLoop() {
   gCStatus r = 0;
   while (quit_ == 0 && r == 0) r = PumpMessages();
   plat::Message m;
-  while (B() != nullptr && B()->PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+  while (plat::ActiveBackend() != nullptr && plat::ActiveBackend()->PeekMessage(m))
+    CWinWindow::DispatchWindowMessage(m);
   OnMessageLoopEnd();
   StopTickThread();
   CWindowBase* main = GetMainWindow();
@@ -121,7 +120,7 @@ gCStatus CAppWin::RunMessageLoop() {
 gCStatus CAppWin::OnTickMessage() {
   const gCStatus r = Tick();
   tickPending_ = 0;
-  return r == 2 ? 0 : r;
+  return r == 2 ? kStatusOk : r;
 }
 
 gCStatus CAppWin::AfterDispatch(const plat::Message& message) {
@@ -134,7 +133,7 @@ gCStatus CAppWin::AfterDispatch(const plat::Message& message) {
 
 gCStatus CAppWin::PumpMessages() {
   tickPending_ = 0;
-  plat::Backend* backend = B();
+  plat::Backend* backend = plat::ActiveBackend();
   plat::Message m;
   if (backend == nullptr || !backend->GetMessage(m)) {
     quit_ = 1;
@@ -175,8 +174,8 @@ void CAppWin::Quit() {
   // while it is sized quits): the pump ends instead, and the window goes with the loop.
   if (main != nullptr && main->HasSystemWindow() != 0 && main->IsOpen() != 0) {
     main->RequestClose();
-  } else if (B() != nullptr) {
-    B()->Queue().PostQuit(0);
+  } else if (plat::ActiveBackend() != nullptr) {
+    plat::ActiveBackend()->Queue().PostQuit(0);
   }
 }
 
@@ -193,7 +192,7 @@ gCStatus CAppWin::RestoreMainWindow() {
 uint32_t CAppWin::GetProcessorCount() { return plat::WorkerPool::ProcessorCount(); }
 
 uint32_t CAppWin::IsPaintPending() {
-  plat::Backend* backend = B();
+  plat::Backend* backend = plat::ActiveBackend();
   if (backend == nullptr) return 0;
   plat::Message m;
   return backend->PaintPending() ||

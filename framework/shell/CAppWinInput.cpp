@@ -8,11 +8,9 @@
 
 namespace {
 
-plat::Backend* B() { return plat::ActiveBackend(); }
-
 // Removes queued messages in the id range, at most `limit` of them.
 void Flush(uint32_t idMin, uint32_t idMax, int limit) {
-  plat::Backend* backend = B();
+  plat::Backend* backend = plat::ActiveBackend();
   if (backend == nullptr) return;
   plat::Message m;
   for (int i = 0; i < limit && backend->PeekMessage(m, 0, idMin, idMax, true); ++i) {
@@ -22,7 +20,7 @@ void Flush(uint32_t idMin, uint32_t idMax, int limit) {
 }  // namespace
 
 uint32_t CAppWin::IsKeyDown(uint32_t virtualKey) {
-  return B() != nullptr && B()->IsKeyDown(virtualKey) ? 1 : 0;
+  return plat::ActiveBackend() != nullptr && plat::ActiveBackend()->IsKeyDown(virtualKey) ? 1 : 0;
 }
 uint32_t CAppWin::IsShiftDown() { return IsKeyDown(plat::vk::Shift); }
 uint32_t CAppWin::IsControlDown() { return IsKeyDown(plat::vk::Control); }
@@ -30,19 +28,19 @@ uint32_t CAppWin::IsAltDown() { return IsKeyDown(plat::vk::Menu); }
 uint32_t CAppWin::IsAppsKeyDown() { return IsKeyDown(plat::vk::Apps); }
 
 uint32_t CAppWin::IsPrimaryButtonDown() {
-  const bool swapped = B() != nullptr && B()->ButtonsSwapped();
+  const bool swapped = plat::ActiveBackend() != nullptr && plat::ActiveBackend()->ButtonsSwapped();
   return IsKeyDown(swapped ? plat::vk::RButton : plat::vk::LButton);
 }
 
 uint32_t CAppWin::IsSecondaryButtonDown() {
-  const bool swapped = B() != nullptr && B()->ButtonsSwapped();
+  const bool swapped = plat::ActiveBackend() != nullptr && plat::ActiveBackend()->ButtonsSwapped();
   return IsKeyDown(swapped ? plat::vk::LButton : plat::vk::RButton);
 }
 
 uint32_t CAppWin::IsMiddleButtonDown() { return IsKeyDown(plat::vk::MButton); }
 
 uint32_t CAppWin::HasPendingButtonMessage() {
-  plat::Backend* backend = B();
+  plat::Backend* backend = plat::ActiveBackend();
   if (backend == nullptr) return 0;
   auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
   plat::Message m;
@@ -81,12 +79,13 @@ void CAppWin::GetPointerPosition(IPoint& out) {
     return;
   }
   int x = 0, y = 0;
-  if (B() == nullptr || !B()->GetPointerPosition(x, y)) x = y = 0;
+  if (plat::ActiveBackend() == nullptr || !plat::ActiveBackend()->GetPointerPosition(x, y))
+    x = y = 0;
   out = IPoint{x, y};
 }
 
 void CAppWin::HideCursor() {
-  if (plat::Backend* backend = B()) {
+  if (plat::Backend* backend = plat::ActiveBackend()) {
     // Whatever others did to the display count, it ends at exactly -1.
     int count = backend->ShowCursor(false);
     while (count < -1) count = backend->ShowCursor(true);
@@ -97,7 +96,7 @@ void CAppWin::HideCursor() {
 
 void CAppWin::ShowCursor() {
   HideDrawnCursor();
-  if (plat::Backend* backend = B()) {
+  if (plat::Backend* backend = plat::ActiveBackend()) {
     int count = backend->ShowCursor(true);
     while (count < 0) count = backend->ShowCursor(true);
     while (count > 0) count = backend->ShowCursor(false);
@@ -107,13 +106,14 @@ void CAppWin::ShowCursor() {
 }
 
 gCStatus CAppWin::SetCursorPosition(IPoint point) {
-  if (B() != nullptr) B()->WarpPointer(point.x, point.y);
+  if (plat::ActiveBackend() != nullptr) plat::ActiveBackend()->WarpPointer(point.x, point.y);
   return 0;
 }
 
 void CAppWin::SetCursorShape(uint32_t shape) {
   cursorShape_ = shape;
-  if (shape <= 5 && B() != nullptr) B()->SetCursorShape(static_cast<plat::CursorShape>(shape));
+  if (shape <= 5 && plat::ActiveBackend() != nullptr)
+    plat::ActiveBackend()->SetCursorShape(static_cast<plat::CursorShape>(shape));
 }
 
 void CAppWin::FlushMouseMessages() { Flush(plat::msg::MouseFirst, plat::msg::MouseLast, 100); }

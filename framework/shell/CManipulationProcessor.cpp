@@ -112,6 +112,6 @@ void CManipulationProcessor::ProcessUp(uint32_t id, float x, float y) {
 void CManipulationProcessor::CompleteManipulation() {
   if (!active_) return;
   active_ = false;
-  contacts_.RemoveAll();
+  (void)contacts_.RemoveAll();  // always kStatusOk
   if (sink_ != nullptr) sink_->ManipulationCompleted(pivotX_, pivotY_, cumulative_);
 }

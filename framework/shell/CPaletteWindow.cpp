@@ -24,8 +24,6 @@ bool NothingTaken(CBackdropSurface*) { return false; }
 WidgetBackdropFn gBackdropOf = OwnBackdrop;
 KeyTakenFn gKeyTaken = NothingTaken;
 
-plat::Backend* B() { return plat::ActiveBackend(); }
-
 int64_t ForwardDrag(uint32_t id, CWindowBase* window, IRect& rect) {
   static gCCmdTarget route;
   return route.ForwardToUI(id, reinterpret_cast<uintptr_t>(window),
@@ -139,7 +137,9 @@ uint32_t CPaletteWindow::CreatePaletteWindow(IRect& rect, uint32_t raiseOnActiva
   desc.owner = owner != nullptr ? owner->GetHandle() : 0;
   desc.toolWindow = true;
   desc.layered = true;
-  handle_ = B() != nullptr && width > 0 && height > 0 ? B()->CreateWindow(desc) : 0;
+  handle_ = plat::ActiveBackend() != nullptr && width > 0 && height > 0
+                ? plat::ActiveBackend()->CreateWindow(desc)
+                : 0;
   if (handle_ == 0) {
     delete this;
     return 0;
@@ -174,8 +174,10 @@ bool CPaletteWindow::IsOpaqueAt(IPoint p) const {
 
 void CPaletteWindow::PresentLayered() {
   plat::PixelView image;
-  if (B() == nullptr || handle_ == 0 || root_ == nullptr || !root_->GetWindowImage(image)) return;
-  B()->PresentLayered(handle_, image, opacity_);
+  if (plat::ActiveBackend() == nullptr || handle_ == 0 || root_ == nullptr ||
+      !root_->GetWindowImage(image))
+    return;
+  plat::ActiveBackend()->PresentLayered(handle_, image, opacity_);
   // The input shape: runs of visible pixels, a run repeated on the rows below growing taller.
   std::vector<plat::Rect>& shape = shape_;
   shape.clear();
@@ -212,8 +214,8 @@ void CPaletteWindow::PresentLayered() {
 
 void CPaletteWindow::ApplyInputShape() {
   static const std::vector<plat::Rect> kNowhere;
-  if (B() != nullptr && handle_ != 0)
-    B()->SetInputShape(handle_, passThrough_ ? &kNowhere : &shape_);
+  if (plat::ActiveBackend() != nullptr && handle_ != 0)
+    plat::ActiveBackend()->SetInputShape(handle_, passThrough_ ? &kNowhere : &shape_);
 }
 
 bool CPaletteWindow::OtherWindowsPopupOpen() {
@@ -269,7 +271,7 @@ void CPaletteWindow::ReturnIntoWorkArea() {
   top = std::max(top, w.top);
   if (r.right > w.right) left -= r.right - w.right;
   left = std::max(left, w.left);
-  SetPosition(left, top, 1);
+  (void)SetPosition(left, top, 1);  // a palette that cannot move stays where it was
 }
 
 int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
@@ -277,7 +279,8 @@ int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
     case plat::msg::ActivateApp:
       // A window disabled while a dialog is up stays where it is.
       if (m.w != 0 && raiseOnActivation_ != 0 && IsVisible() != 0 && root_ != nullptr &&
-          TopPopupIsOurs() && B() != nullptr && B()->IsWindowEnabled(handle_)) {
+          TopPopupIsOurs() && plat::ActiveBackend() != nullptr &&
+          plat::ActiveBackend()->IsWindowEnabled(handle_)) {
         BringToTop();
       }
       break;
@@ -305,7 +308,9 @@ int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
 
 void CPaletteWindow::SetUpTouch() {
   // Gesture objects only where fingers can arrive.
-  if (processor_ != nullptr || B() == nullptr || !B()->TouchScreenPresent()) return;
+  if (processor_ != nullptr || plat::ActiveBackend() == nullptr ||
+      !plat::ActiveBackend()->TouchScreenPresent())
+    return;
   processor_ = new (std::nothrow) CManipulationProcessor();
   if (processor_ == nullptr) return;
   processor_->SetSupportedManipulations(
@@ -338,12 +343,12 @@ gCStatus CPaletteWindow::TrackDrag(gCCmdTarget* widget, gCCmdTarget*& out) {
     app->GetPointerPosition(p);
     if (!(p == last)) {
       IRect moved = Shifted(rect, p.x - start.x, p.y - start.y);
-      window->SetPosition(moved.left, moved.top, 1);
+      (void)window->SetPosition(moved.left, moved.top, 1);
       r = ForwardDrag(palettemsg::DragMoved, window, moved);
       if (r != 0) return static_cast<gCStatus>(r);
       last = p;
     }
-    app->TickOnce();  // the program keeps drawing during the drag
+    (void)app->TickOnce();  // the program keeps drawing during the drag
   }
   window->GetClientRect(rect);
   r = ForwardDrag(palettemsg::DragEnds, window, rect);
@@ -367,7 +372,8 @@ gCStatus CPaletteWindow::DragStep(gCCmdTarget* widget, gCCmdTarget*& out, IPoint
     if (!(point == gStepDrag.last)) {
       IRect moved =
           Shifted(gStepDrag.startRect, point.x - gStepDrag.start.x, point.y - gStepDrag.start.y);
-      window->SetPosition(moved.left, moved.top, 1);
+      (void)window->SetPosition(moved.left, moved.top,
+                                1);  // a palette that cannot move stays where it was
       r = ForwardDrag(palettemsg::DragMoved, window, moved);
       gStepDrag.last = point;
     }

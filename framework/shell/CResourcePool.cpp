@@ -20,7 +20,7 @@ void CResourcePool::RemoveAt(int32_t index) {
 
 void CResourcePool::RemoveAll() {
   for (gCResourceObject* object : objects_) delete object;
-  objects_.RemoveAll();
+  (void)objects_.RemoveAll();  // always kStatusOk
 }
 
 gCResourceObject* CResourcePool::FindById(uint32_t id) const {

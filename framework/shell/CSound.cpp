@@ -62,7 +62,7 @@ gCStatus CSound::ParseHeader(gCStream* stream, WavFormat* out) {
   const gCStatus status = ParseWavHeader(stream, out);
   if (status != 0) return status;
   // With no frames there is nothing to hold yet, so only a missing device can fail here.
-  SetFormat(out->bits, out->stereo, out->rate, 0);
+  (void)SetFormat(out->bits, out->stereo, out->rate, 0);
   return kStatusOk;
 }
 
@@ -72,7 +72,8 @@ gCStatus CSound::LoadWave(gCStream* stream) {
   WavFormat wav;
   const gCStatus status = ParseHeader(stream, &wav);
   if (status != 0) return status;
-  SetLength(wav.dataLength / bytesPerFrame_);
+  (void)SetLength(wav.dataLength /
+                  bytesPerFrame_);  // a sound that cannot be held stays empty, as dataLength_ shows
   if (dataLength_ == 0) return kStatusOk;
   SoundBufferGuard guard(*this);
   if (guard.Data() == nullptr) return kStatusNoMemory;

@@ -62,13 +62,13 @@ void CSoundDevice::FreeFinishedVoices() {
 
 void CSoundDevice::StopAllVoices() {
   while (voices_.Count() > 0) DeleteVoiceAt(voices_.Count() - 1);
-  voices_.RemoveAll();
+  (void)voices_.RemoveAll();  // always kStatusOk
   DeleteRecorder();
 }
 
 void CSoundDevice::DeleteRecorder() {
   if (recorder_ == nullptr) return;
-  recorder_->Stop();
+  (void)recorder_->Stop();  // the recorder goes either way
   delete recorder_;
   recorder_ = nullptr;
 }

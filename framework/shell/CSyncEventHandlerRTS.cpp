@@ -97,7 +97,7 @@ void CSyncEventHandlerRTS::SetContactLocked(const VCManipPoint& point) {
   if (i < current_.Count() && current_[i].id == point.id) {
     current_[i] = point;
   } else {
-    current_.InsertAt(i, point);
+    (void)current_.InsertAt(i, point);  // a contact that cannot be held is dropped
   }
 }
 
@@ -111,7 +111,7 @@ void CSyncEventHandlerRTS::RemoveContactLocked(uint32_t id) {
 }
 
 void CSyncEventHandlerRTS::ResetLocked() {
-  current_.RemoveAll();
+  (void)current_.RemoveAll();  // always kStatusOk
   start_ = FPoint{};
   pending_ = StylusEvent{};
 }
@@ -120,7 +120,7 @@ void CSyncEventHandlerRTS::QueueLocked(uint32_t type) {
   StylusEvent event = type <= stylusevent::PenUp ? StylusEvent{} : pending_;
   event.type = type;
   if (queue_.Count() >= kMaxQueued) queue_.RemoveAt(0);
-  queue_.Add(event);
+  (void)queue_.Add(event);  // an event that cannot be held is dropped, as the oldest is
 }
 
 void CSyncEventHandlerRTS::StylusDown(uint32_t stylusId, bool inverted, const StylusTablet& tablet,
@@ -136,7 +136,7 @@ void CSyncEventHandlerRTS::StylusDown(uint32_t stylusId, bool inverted, const St
   {
     std::lock_guard<std::mutex> guard(lock_);
     SetContactLocked(VCManipPoint{screen.x, screen.y, stylusId});
-    previous_.Copy(current_);
+    (void)previous_.Copy(current_);  // without memory the next move starts afresh
   }
   if (count == 1) {
     gestureActive_ = 0;
@@ -276,7 +276,7 @@ void CSyncEventHandlerRTS::ComputeGestureStep() {
     pending_.rotation = WrapAngle(pending_.rotation + angle);
     pending_.scale *= step;
   }
-  previous_.Copy(current_);
+  (void)previous_.Copy(current_);  // without memory the next move starts afresh
 }
 
 void CSyncEventHandlerRTS::QueueGesture(uint32_t type) {
@@ -340,7 +340,8 @@ void CSyncEventHandlerRTS::DeliverEvent() {
       if (enabled_ != 0) {
         penDown_ = 1;
         if (auto* app = dynamic_cast<CAppWin*>(GetApp())) {
-          app->OnMessage(plat::Message{0, plat::msg::PenDown, 1, 0, {}});
+          (void)app->OnMessage(plat::Message{
+              0, plat::msg::PenDown, 1, 0, {}});  // the pen-down message has no answer
         }
       }
     } else if (event.type == stylusevent::PenUp) {
@@ -430,7 +431,8 @@ void CSyncEventHandlerRTS::GetSample(PenState& out, uint32_t& eraser) const {
 gCArray<uint32_t> CSyncEventHandlerRTS::QueuedTypes() {
   std::lock_guard<std::mutex> guard(lock_);
   gCArray<uint32_t> types;
-  for (const StylusEvent& e : queue_) types.Add(e.type);
+  for (const StylusEvent& e : queue_)
+    (void)types.Add(e.type);  // a type that cannot be held is left out
   return types;
 }
 

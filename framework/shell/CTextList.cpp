@@ -79,7 +79,7 @@ gCStatus CTextList::ReadPayload(gCStream* file, uint32_t version, gCStringTable*
 }
 
 gCStatus CTextList::ReadHeadAndEntries(gCStream* file, uint32_t version, gCStringTable* strings) {
-  Clear();
+  (void)Clear();  // always kStatusOk
   uint32_t exclusivity = 0;
   gCStatus status = file->ReadUInt32(&exclusivity);
   if (status) {
@@ -166,8 +166,9 @@ gCStatus CTextList::RemoveEntry(int32_t index) {
 }
 
 gCStatus CTextList::Clear() {
-  for (int32_t i = texts_.Count() - 1; i >= 0; --i) RemoveEntry(i);
-  values_.RemoveAll();
+  for (int32_t i = texts_.Count() - 1; i >= 0; --i)
+    (void)RemoveEntry(i);     // an index in range: always kStatusOk
+  (void)values_.RemoveAll();  // always kStatusOk
   return 0;
 }
 
@@ -177,7 +178,7 @@ void CTextList::GetEntryText(gCString* out, int32_t index) const {
     out->SetLength(0);
     return;
   }
-  out->Assign(texts_[index]);
+  (void)out->Assign(texts_[index]);  // a copy that cannot allocate stays empty
 }
 
 void CTextList::SelectString(gCString* out, int32_t index) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-plat::Backend* B() { return plat::ActiveBackend(); }
-
 WindowIconLoader gIconLoader = nullptr;
 
 int32_t Width(const IRect& r) { return static_cast<int32_t>(int64_t{r.right} - r.left); }
@@ -39,7 +37,9 @@ plat::WindowId MainHandle() {
 
 IRect Areas(plat::WindowId window, bool whole) {
   plat::Rect monitor, work;
-  if (B() == nullptr || !B()->GetMonitorAreas(window, monitor, work)) return IRect{};
+  if (plat::ActiveBackend() == nullptr ||
+      !plat::ActiveBackend()->GetMonitorAreas(window, monitor, work))
+    return IRect{};
   return ToIRect(whole ? monitor : work);
 }
 
@@ -57,7 +57,9 @@ IRect GetWindowMonitorRect(const CWinWindow* window) {
 
 IRect GetMonitorRectAtPoint(IPoint point, uint32_t whole) {
   plat::Rect monitor, work;
-  if (B() == nullptr || !B()->GetMonitorAreasAt(point.x, point.y, monitor, work)) return IRect{};
+  if (plat::ActiveBackend() == nullptr ||
+      !plat::ActiveBackend()->GetMonitorAreasAt(point.x, point.y, monitor, work))
+    return IRect{};
   return ToIRect(whole != 0 ? monitor : work);
 }
 
@@ -81,7 +83,8 @@ uint32_t CWinWindow::AttachStylus() {
   if (GetMainWindow() == nullptr) return 2;
   // Contacts come only from a touch screen; without one a handler would hold a sample that
   // never moves, and pen input is better served by the tablet or the mouse.
-  if (B() != nullptr && B()->TouchScreenPresent()) AttachStylusHandler(this);
+  if (plat::ActiveBackend() != nullptr && plat::ActiveBackend()->TouchScreenPresent())
+    AttachStylusHandler(this);
   return 0;
 }
 
@@ -109,15 +112,15 @@ int64_t CWinWindow::DispatchWindowMessage(const plat::Message& message) {
 
 uint32_t CWinWindow::CreateSystemWindow(const gCString& title, int32_t width, int32_t height,
                                         uint32_t resizable) {
-  if (B() == nullptr) return 0;
+  if (plat::ActiveBackend() == nullptr) return 0;
   const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
-  const plat::Insets in = B()->FrameInsets(0, decorated);
+  const plat::Insets in = plat::ActiveBackend()->FrameInsets(0, decorated);
   plat::WindowDesc desc;
   desc.title = title.ToUtf8().CStr();
   desc.outer = plat::Rect{0, 0, width + in.left + in.right, height + in.top + in.bottom};
   desc.decorated = decorated;
   desc.resizable = resizable != 0;
-  handle_ = width > 0 && height > 0 ? B()->CreateWindow(desc) : 0;
+  handle_ = width > 0 && height > 0 ? plat::ActiveBackend()->CreateWindow(desc) : 0;
   return handle_ != 0 ? 1 : 0;
 }
 
@@ -125,7 +128,7 @@ void CWinWindow::DiscardSystemWindow() {
   if (handle_ == 0) return;
   const plat::WindowId handle = handle_;
   handle_ = 0;
-  if (B() != nullptr) B()->DestroyWindow(handle);
+  if (plat::ActiveBackend() != nullptr) plat::ActiveBackend()->DestroyWindow(handle);
 }
 
 uint32_t CWinWindow::FailCreation(uint32_t idleWasEnabled) {
@@ -168,7 +171,7 @@ uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPo
   if ((flags & kPlaceResizable) != 0) resizable_ = 1;
   if (CreateSystemWindow(title, width, height, resizable_) == 0) return FailCreation(idleWas);
   // Scroll gestures of pointing devices arrive as scroll messages.
-  B()->SetScrollMessages(handle_, true);
+  plat::ActiveBackend()->SetScrollMessages(handle_, true);
   AttachSystemWindow(iconId);
   if (PenValues().touch != 0 || PenValues().windowsPen != 0) AttachStylus();
   if (root_ == nullptr) {
@@ -176,7 +179,8 @@ uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPo
     if (root_ != nullptr) root_->SetWindowLink(this);
   }
   if (root_ == nullptr) return FailCreation(idleWas);
-  SetPlacement(flags, size, position, 0);
+  (void)SetPlacement(flags, size, position,
+                     0);  // a window that cannot be placed stays where it opened
   SetSize(width_, height_);
   open_ = 1;
   return 1;
@@ -214,14 +218,16 @@ gCStatus CWinWindow::SetRelativePosition(float fx, float fy, uint32_t redraw) {
 
 gCStatus CWinWindow::SetPosition(int32_t x, int32_t y, uint32_t redraw) {
   int cw = 0, ch = 0;
-  if (B() == nullptr || handle_ == 0 || !B()->GetClientSize(handle_, cw, ch)) return 6;
+  if (plat::ActiveBackend() == nullptr || handle_ == 0 ||
+      !plat::ActiveBackend()->GetClientSize(handle_, cw, ch))
+    return 6;
   const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
-  const plat::Insets in = B()->FrameInsets(handle_, decorated);
+  const plat::Insets in = plat::ActiveBackend()->FrameInsets(handle_, decorated);
   // The frame's corner goes to the point; the size stays.
   const plat::Rect client{static_cast<int>(int64_t{x} + in.left),
                           static_cast<int>(int64_t{y} + in.top), cw, ch};
-  if (!B()->SetClientRect(handle_, client, decorated)) return 6;
-  if (redraw != 0) B()->InvalidateWindow(handle_);
+  if (!plat::ActiveBackend()->SetClientRect(handle_, client, decorated)) return 6;
+  if (redraw != 0) plat::ActiveBackend()->InvalidateWindow(handle_);
   return 0;
 }
 
@@ -234,15 +240,15 @@ gCStatus CWinWindow::SetBounds(int32_t x, int32_t y, int32_t width, int32_t heig
   height = static_cast<int32_t>(std::min<int64_t>(height, ah));
   width_ = width;
   height_ = height;
-  if (B() == nullptr || handle_ == 0) return 6;
+  if (plat::ActiveBackend() == nullptr || handle_ == 0) return 6;
   if (width == aw && height == ah) {
     // Covering the area: no caption, at the origin.
-    B()->SetClientRect(handle_, plat::Rect{0, 0, width, height}, false);
-    if (redraw != 0) B()->InvalidateWindow(handle_);
+    plat::ActiveBackend()->SetClientRect(handle_, plat::Rect{0, 0, width, height}, false);
+    if (redraw != 0) plat::ActiveBackend()->InvalidateWindow(handle_);
     return 0;
   }
   const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
-  const plat::Insets in = B()->FrameInsets(handle_, decorated);
+  const plat::Insets in = plat::ActiveBackend()->FrameInsets(handle_, decorated);
   int64_t left = int64_t{x} - in.left, top = int64_t{y} - in.top;
   int64_t right = int64_t{x} + width + in.right, bottom = int64_t{y} + height + in.bottom;
   if (left < 0) right -= left, left = 0;
@@ -251,8 +257,8 @@ gCStatus CWinWindow::SetBounds(int32_t x, int32_t y, int32_t width, int32_t heig
   if (bottom > ah) top -= bottom - ah, bottom = ah;
   const plat::Rect client{static_cast<int>(left + in.left), static_cast<int>(top + in.top), width,
                           height};
-  if (!B()->SetClientRect(handle_, client, decorated)) return 6;
-  if (redraw != 0) B()->InvalidateWindow(handle_);
+  if (!plat::ActiveBackend()->SetClientRect(handle_, client, decorated)) return 6;
+  if (redraw != 0) plat::ActiveBackend()->InvalidateWindow(handle_);
   return 0;
 }
 
@@ -333,15 +339,15 @@ gCStatus CWinWindow::SetPlacement(uint32_t flags, FPoint& size, const FPoint* po
   ComputePlacement(rect, flags, size, position);
   width_ = Width(rect);
   height_ = Height(rect);
-  if (B() != nullptr && handle_ != 0) {
+  if (plat::ActiveBackend() != nullptr && handle_ != 0) {
     const plat::Rect client{rect.left, rect.top, width_, height_};
     if (fullScreen_ == 0) {
       const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
-      if (!B()->SetClientRect(handle_, client, decorated)) return 6;
+      if (!plat::ActiveBackend()->SetClientRect(handle_, client, decorated)) return 6;
     } else {
-      B()->SetClientRect(handle_, client, false);
+      plat::ActiveBackend()->SetClientRect(handle_, client, false);
     }
-    if (redraw != 0) B()->InvalidateWindow(handle_);
+    if (redraw != 0) plat::ActiveBackend()->InvalidateWindow(handle_);
   } else if (fullScreen_ == 0) {
     return 6;
   }
@@ -350,57 +356,68 @@ gCStatus CWinWindow::SetPlacement(uint32_t flags, FPoint& size, const FPoint* po
 }
 
 gCStatus CWinWindow::Show(uint32_t flag) {
-  if (B() == nullptr || handle_ == 0) return 0;
+  if (plat::ActiveBackend() == nullptr || handle_ == 0) return 0;
   if (flag != 0) {
-    B()->ShowWindow(handle_, true);
-    B()->FocusWindow(handle_);
-    B()->InvalidateWindow(handle_);
+    plat::ActiveBackend()->ShowWindow(handle_, true);
+    plat::ActiveBackend()->FocusWindow(handle_);
+    plat::ActiveBackend()->InvalidateWindow(handle_);
   } else {
-    B()->ShowWindow(handle_, false);
+    plat::ActiveBackend()->ShowWindow(handle_, false);
   }
   return 0;
 }
 
 uint32_t CWinWindow::IsVisible() {
-  return B() != nullptr && handle_ != 0 && B()->IsVisible(handle_) ? 1 : 0;
+  return plat::ActiveBackend() != nullptr && handle_ != 0 &&
+                 plat::ActiveBackend()->IsVisible(handle_)
+             ? 1
+             : 0;
 }
 
 uint32_t CWinWindow::IsUnderCursor() {
-  return B() != nullptr && handle_ != 0 && B()->WindowUnderPointer() == handle_ ? 1 : 0;
+  return plat::ActiveBackend() != nullptr && handle_ != 0 &&
+                 plat::ActiveBackend()->WindowUnderPointer() == handle_
+             ? 1
+             : 0;
 }
 
 uint32_t CWinWindow::Minimize(uint32_t minimize) {
-  return B() != nullptr && handle_ != 0 && B()->Minimize(handle_, minimize != 0) ? 1 : 0;
+  return plat::ActiveBackend() != nullptr && handle_ != 0 &&
+                 plat::ActiveBackend()->Minimize(handle_, minimize != 0)
+             ? 1
+             : 0;
 }
 
 void CWinWindow::AttachSystemWindow(int32_t iconId) {
-  SetIcon(iconId);
-  B()->AcceptFileDrops(handle_, true);
+  (void)SetIcon(iconId);  // a window without its icon works the same
+  plat::ActiveBackend()->AcceptFileDrops(handle_, true);
 }
 
 gCStatus CWinWindow::SetIcon(int32_t iconId) {
-  if (B() == nullptr || handle_ == 0) return 0;
+  if (plat::ActiveBackend() == nullptr || handle_ == 0) return 0;
   gCArray<uint32_t> pixels;
   int32_t width = 0, height = 0;
   if (iconId != -1 && gIconLoader != nullptr && gIconLoader(iconId, pixels, width, height) &&
       width > 0 && height > 0 && static_cast<int64_t>(width) * height <= pixels.Count()) {
     const plat::PixelView icon{pixels.Data(), width, height, width};
-    B()->SetIcon(handle_, &icon);
+    plat::ActiveBackend()->SetIcon(handle_, &icon);
   } else {
-    B()->SetIcon(handle_, nullptr);
+    plat::ActiveBackend()->SetIcon(handle_, nullptr);
   }
   return 0;
 }
 
 gCStatus CWinWindow::SetTitle(const gCString& text) {
-  if (B() != nullptr && handle_ != 0) B()->SetTitle(handle_, text.ToUtf8().CStr());
+  if (plat::ActiveBackend() != nullptr && handle_ != 0)
+    plat::ActiveBackend()->SetTitle(handle_, text.ToUtf8().CStr());
   return 0;
 }
 
 void CWinWindow::GetTitle(gCString& out) {
   gCString title;
-  if (B() != nullptr && handle_ != 0) {
-    title.AssignUtf8(B()->GetTitle(handle_).c_str());
+  if (plat::ActiveBackend() != nullptr && handle_ != 0) {
+    (void)title.AssignUtf8(
+        plat::ActiveBackend()->GetTitle(handle_).c_str());  // the title stays empty
     if (title.GetLength() > 1023) title = title.Left(1023);
   }
   out = title;
@@ -410,34 +427,39 @@ void CWinWindow::GetClientRect(IRect& out) {
   IPoint origin;
   ClientToScreen(origin);
   int cw = 0, ch = 0;
-  if (B() == nullptr || handle_ == 0 || !B()->GetClientSize(handle_, cw, ch)) cw = ch = 0;
+  if (plat::ActiveBackend() == nullptr || handle_ == 0 ||
+      !plat::ActiveBackend()->GetClientSize(handle_, cw, ch))
+    cw = ch = 0;
   out = IRect{origin.x, origin.y, WrapAdd(origin.x, cw), WrapAdd(origin.y, ch)};
 }
 
 void CWinWindow::GetWindowRect(IRect& out) const {
   plat::Rect frame;
-  if (B() == nullptr || handle_ == 0 || !B()->GetFrameRect(handle_, frame)) frame = plat::Rect{};
+  if (plat::ActiveBackend() == nullptr || handle_ == 0 ||
+      !plat::ActiveBackend()->GetFrameRect(handle_, frame))
+    frame = plat::Rect{};
   out = ToIRect(frame);
 }
 
 void CWinWindow::BringToTop() {
-  if (B() != nullptr && handle_ != 0) B()->RaiseWindow(handle_);
+  if (plat::ActiveBackend() != nullptr && handle_ != 0) plat::ActiveBackend()->RaiseWindow(handle_);
 }
 
 gCStatus CWinWindow::SetOpacity(float opacity) {
   // Windows that do not present themselves have no opacity to change.
   if (layered_ == 0) return 0;
   opacity_ = opacity;
-  return root_ != nullptr ? root_->Update() : 0;
+  return root_ != nullptr ? root_->Update() : kStatusOk;
 }
 
 void CWinWindow::Flash() {
-  if (B() != nullptr && handle_ != 0) B()->FlashWindow(handle_);
+  if (plat::ActiveBackend() != nullptr && handle_ != 0) plat::ActiveBackend()->FlashWindow(handle_);
 }
 
 void CWinWindow::ClientToScreen(IPoint& point) const {
   int x = 0, y = 0;
-  if (B() != nullptr && handle_ != 0 && B()->GetClientOrigin(handle_, x, y)) {
+  if (plat::ActiveBackend() != nullptr && handle_ != 0 &&
+      plat::ActiveBackend()->GetClientOrigin(handle_, x, y)) {
     point = IPoint{x, y};
   } else {
     point = IPoint{};
@@ -451,7 +473,7 @@ void CWinWindow::Destroy() {
   }
   // The system sends these two while it takes the window down; the second deletes us.
   const plat::WindowId handle = handle_;
-  if (B() != nullptr) B()->DestroyWindow(handle);
+  if (plat::ActiveBackend() != nullptr) plat::ActiveBackend()->DestroyWindow(handle);
   WindowProc(plat::Message{handle, plat::msg::Destroy, 0, 0, nullptr});
   WindowProc(plat::Message{handle, plat::msg::NcDestroy, 0, 0, nullptr});
 }
@@ -467,10 +489,10 @@ void CWinWindow::RequestClose() {
 }
 
 uint32_t CWinWindow::Paint() {
-  if (B() == nullptr || handle_ == 0) return 0;
-  B()->ValidateWindow(handle_);
+  if (plat::ActiveBackend() == nullptr || handle_ == 0) return 0;
+  plat::ActiveBackend()->ValidateWindow(handle_);
   plat::PixelView image;
   if (root_ != nullptr && root_->GetLayeredFlag() == 0 && root_->GetWindowImage(image))
-    B()->Present(handle_, image, plat::Rect{0, 0, image.width, image.height});
+    plat::ActiveBackend()->Present(handle_, image, plat::Rect{0, 0, image.width, image.height});
   return 1;
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-plat::Backend* B() { return plat::ActiveBackend(); }
-
 // Key codes the windows hand to OnKey for keys without a character.
 constexpr uint32_t kKeyLeft = 0xFFFFFF00u;
 constexpr uint32_t kKeyRight = 0xFFFFFF01u;
@@ -57,7 +55,8 @@ CSyncEventHandlerRTS* ContactHandler(const CWindowBase* window) {
 // One pen-down notification that the press itself stands for.
 void DropQueuedPenDown() {
   plat::Message m;
-  if (B() != nullptr) B()->PeekMessage(m, 0, plat::msg::PenDown, plat::msg::PenDown, true);
+  if (plat::ActiveBackend() != nullptr)
+    plat::ActiveBackend()->PeekMessage(m, 0, plat::msg::PenDown, plat::msg::PenDown, true);
 }
 
 }  // namespace
@@ -133,7 +132,8 @@ void CWinWindow::OnDropFiles(const plat::Message& message) {
         paths.Add(name) != 0)
       continue;
   }
-  if (paths.Count() > 0) app->OpenFiles(std::move(paths));
+  if (paths.Count() > 0)
+    (void)app->OpenFiles(std::move(paths));  // a message has no one to answer; the opener reports
 }
 
 int64_t CWinWindow::DefaultWindowProc(const plat::Message& message) {
@@ -142,12 +142,14 @@ int64_t CWinWindow::DefaultWindowProc(const plat::Message& message) {
       Destroy();
       return 0;
     case plat::msg::SysKeyDown:
-      if (message.w == plat::vk::F4 && B() != nullptr && B()->IsKeyDown(plat::vk::Menu))
+      if (message.w == plat::vk::F4 && plat::ActiveBackend() != nullptr &&
+          plat::ActiveBackend()->IsKeyDown(plat::vk::Menu))
         return WindowProc(plat::Message{handle_, plat::msg::Close, 0, 0, nullptr});
       return 0;
     case plat::msg::SetCursor:
       // The class cursor.
-      if (B() != nullptr) B()->SetCursorShape(plat::CursorShape::Arrow);
+      if (plat::ActiveBackend() != nullptr)
+        plat::ActiveBackend()->SetCursorShape(plat::CursorShape::Arrow);
       return 0;
     default:
       return 0;
@@ -163,9 +165,9 @@ int64_t CWinWindow::OnActivation(const plat::Message& message) {
   if (message.w != 0 || (other != 0 && FromHandle(other) != nullptr)) {
     SetApplicationActive(1);
     // A space bar held while switching windows is released.
-    if (B() != nullptr) {
-      B()->SynthesizeKeyUp(plat::vk::Space, 0x39);
-      B()->SynthesizeKeyUp(plat::vk::Space, 0x29);
+    if (plat::ActiveBackend() != nullptr) {
+      plat::ActiveBackend()->SynthesizeKeyUp(plat::vk::Space, 0x39);
+      plat::ActiveBackend()->SynthesizeKeyUp(plat::vk::Space, 0x29);
     }
   }
   // The window manager shows every frame of the program active or inactive together.
@@ -216,8 +218,9 @@ void CWinWindow::RouteWheel(const plat::Message& message) {
   // One notch away from the user is -120. Notches queued behind this one are dropped.
   const int32_t delta = -plat::WheelDelta(message.w);
   plat::Message later;
-  while (B() != nullptr &&
-         B()->PeekMessage(later, handle_, plat::msg::MouseWheel, plat::msg::MouseWheel, true)) {
+  while (plat::ActiveBackend() != nullptr &&
+         plat::ActiveBackend()->PeekMessage(later, handle_, plat::msg::MouseWheel,
+                                            plat::msg::MouseWheel, true)) {
   }
   const IPoint screen = MessagePoint(message);
   const IPoint step{0, delta};
@@ -262,8 +265,9 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
       }
       // Palette windows never keep the activation after a click.
       auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-      if (main != nullptr && main->handle_ != 0 && main->handle_ != self && B() != nullptr)
-        B()->FocusWindow(main->handle_);
+      if (main != nullptr && main->handle_ != 0 && main->handle_ != self &&
+          plat::ActiveBackend() != nullptr)
+        plat::ActiveBackend()->FocusWindow(main->handle_);
       break;
     }
     case plat::msg::RButtonDown:
@@ -341,7 +345,7 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::Destroy:
       if (GetMainWindow() == this) {
         if (app != nullptr) app->ClearRunningFlag();
-        if (B() != nullptr) B()->Queue().PostQuit(0);
+        if (plat::ActiveBackend() != nullptr) plat::ActiveBackend()->Queue().PostQuit(0);
       }
       return 0;
     case plat::msg::Size: {
@@ -349,13 +353,15 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
       const int32_t height = plat::SizeHeight(message.l);
       if (message.w == plat::msg::SizeMaximized && (width != width_ || height != height_)) {
         FPoint keep{-1.0f, -1.0f};
-        SetPlacement(kPlaceFullScreen, keep, nullptr, 1);
+        (void)SetPlacement(kPlaceFullScreen, keep, nullptr,
+                           1);  // a window that cannot be placed keeps its place
       } else {
         if (message.w == plat::msg::SizeMinimized) SetApplicationActive(0);
         SetSize(width, height);
       }
       // The class redraws the whole window when its size changes.
-      if (B() != nullptr && handle_ != 0) B()->InvalidateWindow(handle_);
+      if (plat::ActiveBackend() != nullptr && handle_ != 0)
+        plat::ActiveBackend()->InvalidateWindow(handle_);
       return 0;
     }
     case plat::msg::Paint:
@@ -369,13 +375,15 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::EraseBackground:
       return 1;
     case plat::msg::EndSession:
-      if (app != nullptr) app->OnEndSession(static_cast<uint32_t>(message.l));
+      if (app != nullptr)
+        (void)app->OnEndSession(static_cast<uint32_t>(message.l));  // the session is ending
       return 1;
     case plat::msg::SettingChange: {
       const auto* setting = dynamic_cast<const plat::SettingName*>(message.payload.get());
       auto* win = dynamic_cast<CAppWin*>(app);
       if (setting != nullptr && win != nullptr && setting->name == "ConvertibleSlateMode")
-        win->OnSlateModeChanged(B() != nullptr && B()->SlateMode() ? 1 : 0);
+        win->OnSlateModeChanged(
+            plat::ActiveBackend() != nullptr && plat::ActiveBackend()->SlateMode() ? 1 : 0);
       return DefaultWindowProc(message);
     }
     case plat::msg::ActivateApp:
@@ -384,8 +392,8 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
     case plat::msg::SetCursor: {
       const uint32_t shape = app != nullptr ? app->GetCursorShape() : 0;
       if (shape == 0) return DefaultWindowProc(message);
-      if (shape <= 5 && B() != nullptr) {
-        B()->SetCursorShape(static_cast<plat::CursorShape>(shape));
+      if (shape <= 5 && plat::ActiveBackend() != nullptr) {
+        plat::ActiveBackend()->SetCursorShape(static_cast<plat::CursorShape>(shape));
       } else if (shape == 6) {
         app->ApplyCustomCursor();
       }
@@ -398,9 +406,11 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
       }
       return DefaultWindowProc(message);
     case plat::msg::DisplayChange:
-      if (B() != nullptr && handle_ != 0 && !B()->IsMinimized(handle_)) {
+      if (plat::ActiveBackend() != nullptr && handle_ != 0 &&
+          !plat::ActiveBackend()->IsMinimized(handle_)) {
         FPoint keep{-1.0f, -1.0f};
-        SetPlacement(fullScreen_ != 0 ? kPlaceFullScreen : 0, keep, nullptr, 1);
+        (void)SetPlacement(fullScreen_ != 0 ? kPlaceFullScreen : 0, keep, nullptr,
+                           1);  // a window that cannot be placed keeps its place
       }
       return DefaultWindowProc(message);
     case plat::msg::NcDestroy:

@@ -23,7 +23,7 @@ gCStatus RegisterWindow(CWindowBase* window, uint32_t add) {
     if (list[i] == window) list.RemoveAt(i);
   }
   // An empty list gives its storage back, so nothing outlives the last window.
-  if (list.Count() == 0) list.RemoveAll();
+  if (list.Count() == 0) (void)list.RemoveAll();  // always kStatusOk
   return 0;
 }
 
@@ -40,10 +40,12 @@ void SetMainWindow(CWindowBase* window) { gMainWindow = window; }
 uint32_t IsApplicationActive() { return gApplicationActive; }
 void SetApplicationActive(uint32_t active) { gApplicationActive = active; }
 
-CWindowBase::CWindowBase() { RegisterWindow(this, 1); }
+CWindowBase::CWindowBase() {
+  (void)RegisterWindow(this, 1);
+}  // an unlisted window still works; only broadcasts miss it
 
 CWindowBase::~CWindowBase() {
-  RegisterWindow(this, 0);
+  (void)RegisterWindow(this, 0);  // only ever removes: always kStatusOk
   Close();
 }
 
@@ -54,7 +56,7 @@ void CWindowBase::SetRootWidget(CBackdropSurface* widget, uint32_t keepSize) {
     const int32_t height = root_->GetHeight();
     delete root_;
     root_ = widget;
-    widget->SetSize(width, height, 1);
+    (void)widget->SetSize(width, height, 1);  // the widget reports its own failure
   } else {
     // A root handed back to its owner no longer points here.
     if (root_ != nullptr && root_ != widget && root_->GetWindowLink() == this)
@@ -70,11 +72,12 @@ void CWindowBase::SetState(uint32_t fullMonitor) {
   OnStateChanged(fullMonitor);
   if (fullScreen_ != 0) {
     FPoint keep{-1.0f, -1.0f};
-    SetPlacement(kPlaceFullScreen, keep, nullptr, 1);
+    (void)SetPlacement(kPlaceFullScreen, keep, nullptr,
+                       1);  // a window that cannot be placed keeps its place
   }
 }
 
-gCStatus CWindowBase::OnIdle() { return root_ != nullptr ? root_->HandleHeartbeat() : 0; }
+gCStatus CWindowBase::OnIdle() { return root_ != nullptr ? root_->HandleHeartbeat() : kStatusOk; }
 
 gCStatus CWindowBase::UpdatePointerTarget() {
   if (root_ == nullptr) return 0;
@@ -109,7 +112,7 @@ void CWindowBase::OnTimer(uint32_t timerId) {
 }
 
 void CWindowBase::OnLButtonDown(IPoint point) {
-  UpdatePointerTarget();
+  (void)UpdatePointerTarget();  // a press without a target goes to the root
   if (root_ == nullptr) return;
   // The click that activates the program or closes a menu must not reach these widgets.
   CAppBase* app = GetApp();
@@ -128,10 +131,10 @@ void CWindowBase::OnLButtonUp(IPoint point) {
 // nothing to report).
 void CWindowBase::ForwardButton(gCStatus (CBackdropSurface::*handler)(IPoint), IPoint point,
                                 bool press) {
-  if (press) UpdatePointerTarget();
+  if (press) (void)UpdatePointerTarget();
   if (root_ == nullptr) return;
   Report((root_->*handler)(point));
-  if (CAppBase* app = GetApp()) app->ProcessPendingPen();
+  if (CAppBase* app = GetApp()) (void)app->ProcessPendingPen();  // the pen's own handlers report
 }
 
 void CWindowBase::OnMButtonDown(IPoint point) {
@@ -174,7 +177,9 @@ void CWindowBase::SetSize(int32_t width, int32_t height) {
   const gCStatus status = root_->SetSize(width, height, 1);
   if (status == 0) return;
   gCString detail;
-  detail.AssignAnsi("Window SetSize failed. Offscreen buffer error.");
+  (void)detail.AssignAnsi(
+      "Window SetSize failed. Offscreen buffer error.");  // the code's own text shows without the
+                                                          // detail
   ReportError(status, detail);
   if (CAppBase* app = GetApp()) app->Quit();
 }

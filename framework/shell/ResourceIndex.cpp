@@ -26,7 +26,7 @@ void ResourceIndex::DeleteEntries() {
 
 void ResourceIndex::Clear() {
   DeleteEntries();
-  entries_.RemoveAll();
+  (void)entries_.RemoveAll();  // always kStatusOk
 }
 
 gCStatus ResourceIndex::AddEntry(ResourceIndexEntry* entry) {

@@ -115,7 +115,7 @@ void SetInitialPath(const gCString& text, plat::FileDialogRequest& request) {
 void SetFilters(gCFTypeList* list, plat::FileDialogRequest& request) {
   if (list == nullptr) return;
   gCArray<FileFilterEntry> entries;
-  BuildFileFilter(*list, &entries);
+  (void)BuildFileFilter(*list, &entries);  // no filters leaves a plain dialog
   for (const FileFilterEntry& entry : entries) {
     plat::FileDialogFilter filter;
     filter.name = Utf8(entry.name);
@@ -172,7 +172,8 @@ gCStatus gCFileDlg::DoOpenDialog(gCString& path, gCFTypeList* list) {
   if (!answer.chosen) return OpenDialogStatus(answer.error);
   path = std::move(chosen);
   if (list != nullptr)
-    list->SetSelection(list->GetTypeAt(static_cast<int32_t>(answer.filterIndex) - 1));
+    (void)list->SetSelection(list->GetTypeAt(static_cast<int32_t>(answer.filterIndex) -
+                                             1));  // an unknown filter keeps the selection
   return kStatusOk;
 }
 
@@ -204,10 +205,9 @@ gCStatus gCFileDlg::DoSaveDialog(gCFPath& path, gCFTypeList* list) {
   if (plat::IsInSystemFolder(Utf8(chosen))) return kStatusHandled;
   if (list != nullptr) {
     path.SetTypeCode(list->GetTypeCodeAt(n - 1));
-    list->SetSelection(list->GetTypeAt(n - 1));
+    (void)list->SetSelection(list->GetTypeAt(n - 1));  // an unknown filter keeps the selection
   }
-  path.SetPathByValue(chosen);
-  return kStatusOk;
+  return path.SetPathByValue(chosen);
 }
 
 gCStatus AskOpenFileName(gCFPath& path, gCFTypeList* list) {
@@ -216,7 +216,7 @@ gCStatus AskOpenFileName(gCFPath& path, gCFTypeList* list) {
   const gCStatus status = gCFileDlg::DoOpenDialog(text, list);
   if (status != 0) return status;
   if (text.IsEmpty()) return kStatusBadParameter;
-  path.SetPathByValue(text);
+  if (const gCStatus set = path.SetPathByValue(text)) return set;
   return path.IsSet() ? kStatusOk : kStatusBadParameter;
 }
 
@@ -264,6 +264,5 @@ gCStatus BrowseForFolder(gCFolderRef& folder) {
       chosen.AssignUtf8(answer.path.c_str(), static_cast<int64_t>(answer.path.size())) != 0) {
     return kStatusCreateFailed;
   }
-  gCFPath::SetPathString(&folder, chosen);
-  return kStatusOk;
+  return gCFPath::SetPathString(&folder, chosen);
 }

@@ -27,7 +27,7 @@ gCProgress::gCProgress(uint32_t totalSteps, const gCString& title, uint32_t mode
     savedCursorShape_ = host->GetCursorShape();
     host->SetCursorShape(kBusyCursorShape);
   }
-  title_.Assign(title);
+  (void)title_.Assign(title);  // the title stays empty
   if (Broadcast(kProgressBegan, 0) != 0) fraction_ = kCancelled;
 }
 

@@ -88,9 +88,9 @@ gCStatus gCStringTable::Reload(gCStream* file) {
 }
 
 void gCStringTable::Clear() {
-  ids_.RemoveAll();
-  texts_.RemoveAll();
-  names_.RemoveAll();
+  (void)ids_.RemoveAll();  // always kStatusOk
+  (void)texts_.RemoveAll();
+  (void)names_.RemoveAll();
 }
 
 int32_t gCStringTable::FindId(uint32_t id) const {
@@ -179,8 +179,7 @@ void gCStringTable::GetWholeStringByName(gCString* out, const gCString& name) co
 gCStatus gCStringTable::SetString(uint32_t id, const gCString& text) {
   const int32_t i = FindId(id);
   if (i < 0) return kStatusBadParameter;
-  texts_[i].Assign(text);
-  return 0;
+  return texts_[i].Assign(text);
 }
 
 void gCStringTable::FindInFile(gCString* out, gCStream* file, const gCString& name, uint32_t part) {

@@ -210,9 +210,8 @@ bool GtkBackend::PresentLayered(WindowId window, const PixelView& src, float opa
     cairo_surface_destroy(surface);
     return false;
   }
-  const uint32_t scale =
-      static_cast<uint32_t>(std::lround(std::clamp(std::isfinite(opacity) ? opacity : 1.0f,
-                                                   0.0f, 1.0f) * 255.0f));
+  const uint32_t scale = static_cast<uint32_t>(
+      std::lround(std::clamp(std::isfinite(opacity) ? opacity : 1.0f, 0.0f, 1.0f) * 255.0f));
   unsigned char* base = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < src.height; ++y) {

@@ -17,13 +17,20 @@ constexpr float kTenthsPerTurn = 3600.0f;
 uint32_t ToolType(GdkDeviceTool* tool, GdkInputSource source) {
   if (source == GDK_SOURCE_ERASER) return pentool::Eraser;
   switch (tool != nullptr ? gdk_device_tool_get_tool_type(tool) : GDK_DEVICE_TOOL_TYPE_PEN) {
-    case GDK_DEVICE_TOOL_TYPE_ERASER: return pentool::Eraser;
-    case GDK_DEVICE_TOOL_TYPE_BRUSH: return pentool::Brush;
-    case GDK_DEVICE_TOOL_TYPE_PENCIL: return pentool::Pencil;
-    case GDK_DEVICE_TOOL_TYPE_AIRBRUSH: return pentool::Airbrush;
-    case GDK_DEVICE_TOOL_TYPE_MOUSE: return pentool::Mouse;
-    case GDK_DEVICE_TOOL_TYPE_LENS: return pentool::Lens;
-    default: return pentool::Pen;
+    case GDK_DEVICE_TOOL_TYPE_ERASER:
+      return pentool::Eraser;
+    case GDK_DEVICE_TOOL_TYPE_BRUSH:
+      return pentool::Brush;
+    case GDK_DEVICE_TOOL_TYPE_PENCIL:
+      return pentool::Pencil;
+    case GDK_DEVICE_TOOL_TYPE_AIRBRUSH:
+      return pentool::Airbrush;
+    case GDK_DEVICE_TOOL_TYPE_MOUSE:
+      return pentool::Mouse;
+    case GDK_DEVICE_TOOL_TYPE_LENS:
+      return pentool::Lens;
+    default:
+      return pentool::Pen;
   }
 }
 
@@ -83,7 +90,8 @@ class GtkPenDevice final : public PenDevice {
   static gboolean OnEmission(GSignalInvocationHint*, guint count, const GValue* params,
                              gpointer self) {
     if (count >= 2 && G_VALUE_HOLDS_BOXED(&params[1])) {
-      static_cast<GtkPenDevice*>(self)->OnEvent(static_cast<GdkEvent*>(g_value_get_boxed(&params[1])));
+      static_cast<GtkPenDevice*>(self)->OnEvent(
+          static_cast<GdkEvent*>(g_value_get_boxed(&params[1])));
     }
     return TRUE;  // stay installed
   }
@@ -170,8 +178,7 @@ class GtkPenDevice final : public PenDevice {
     p.buttons = buttons;
     p.x = static_cast<int32_t>(std::lround(std::clamp(x, -1e7, 1e7))) - originX;
     p.y = static_cast<int32_t>(std::lround(std::clamp(y, -1e7, 1e7))) - originY;
-    if (source == GDK_SOURCE_ERASER ||
-        queued_.cursors[cursor].type == pentool::Eraser) {
+    if (source == GDK_SOURCE_ERASER || queued_.cursors[cursor].type == pentool::Eraser) {
       p.status |= kPenStatusInvert;
     }
     double v = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Both builds' bytes are compared: a step that fails must stop the writer, never write less.
+void Must(gCStatus status) {
+  if (status == kStatusOk) return;
+  std::fprintf(stderr, "a writing step failed with status %u\n", static_cast<unsigned>(status));
+  std::exit(1);
+}
 
 bool WriteFile(const std::string& dir, const char* name, const Bytes& bytes) {
   std::string path = dir + "/" + name;
@@ -69,7 +77,7 @@ Bytes NumberTexts() {
   PutUtf16(out, gCString::FromReal3(0.25f, -1.5f, 1e10f));
   for (float r : reals) {
     gCString s;
-    s.FromFloat(r, 3);
+    Must(s.FromFloat(r, 3));
     PutUtf16(out, s);
   }
   return out;
@@ -81,14 +89,14 @@ Bytes Conversions() {
   // Every byte of the 8-bit range through Windows-1252 and back out as UTF-8 and 8-bit text.
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
-  s.AssignAnsi(all.c_str());
+  Must(s.AssignAnsi(all.c_str()));
   PutUtf16(out, s);
   PutBytes(out, s.ToAnsi());
   PutBytes(out, s.ToUtf8());
   const char* utf8[] = {"Kolvane", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8",
                         "bad \xFF\xFE bytes", ""};
   for (const char* u : utf8) {
-    s.AssignUtf8(u);
+    Must(s.AssignUtf8(u));
     PutUtf16(out, s);
     PutBytes(out, s.ToUtf8());
     PutBytes(out, s.ToAnsi());
@@ -103,62 +111,62 @@ Bytes StreamBytes(gCMemFile& m) {
 
 gCString Text(const char* utf8) {
   gCString s;
-  s.AssignUtf8(utf8);
+  Must(s.AssignUtf8(utf8));
   return s;
 }
 
 // Typed values and text lines as the stream writes them.
 Bytes StreamValues() {
   gCMemFile m;
-  m.WriteBOM();
-  m.WriteInt8(-5);
-  m.WriteUInt16(0xBEEF);
-  m.WriteInt32(-123456789);
-  m.WriteUInt64(0x0123456789ABCDEFull);
-  m.WriteInt64(-2);
-  m.WriteFloat(0.1f);
-  m.WriteDouble(1.0 / 3.0);
+  Must(m.WriteBOM());
+  Must(m.WriteInt8(-5));
+  Must(m.WriteUInt16(0xBEEF));
+  Must(m.WriteInt32(-123456789));
+  Must(m.WriteUInt64(0x0123456789ABCDEFull));
+  Must(m.WriteInt64(-2));
+  Must(m.WriteFloat(0.1f));
+  Must(m.WriteDouble(1.0 / 3.0));
   IRect r{-3, 7, 1920, 1080};
-  m.WriteIRect(&r);
+  Must(m.WriteIRect(&r));
   FRect fr{0.5f, -0.25f, 100.125f, 1e-3f};
-  m.WriteFRect(&fr);
+  Must(m.WriteFRect(&fr));
   IPoint p{-1, 65536};
-  m.WriteIPoint(&p);
-  m.WriteFloat3(1.5f, -2.5f, 3.25f);
-  m.WriteString(Text("line \xE2\x82\xAC one"), 1);
-  m.WriteString(Text("no end"), 0);
-  m.WriteAnsiText(Text("caf\xC3\xA9"), 1);
+  Must(m.WriteIPoint(&p));
+  Must(m.WriteFloat3(1.5f, -2.5f, 3.25f));
+  Must(m.WriteString(Text("line \xE2\x82\xAC one"), 1));
+  Must(m.WriteString(Text("no end"), 0));
+  Must(m.WriteAnsiText(Text("caf\xC3\xA9"), 1));
   return StreamBytes(m);
 }
 
 // Tagged records: plain values, a size-patched container holding children, strings.
 Bytes Records() {
   gCMemFile m;
-  WriteChunkInt32(&m, 0x68727462u, -7);
-  WriteChunkUInt32(&m, 0x31323334u, 0xFFFFFFFFu);
-  WriteChunkFloat32(&m, 0x666c7430u, 0.7f);
-  WriteChunkInt64(&m, 0x69363430u, int64_t{1} << 40);
-  WriteChunkString(&m, 0x6e616d65u, Text("Layer \xC3\xA9t\xC3\xA9"));
+  Must(WriteChunkInt32(&m, 0x68727462u, -7));
+  Must(WriteChunkUInt32(&m, 0x31323334u, 0xFFFFFFFFu));
+  Must(WriteChunkFloat32(&m, 0x666c7430u, 0.7f));
+  Must(WriteChunkInt64(&m, 0x69363430u, int64_t{1} << 40));
+  Must(WriteChunkString(&m, 0x6e616d65u, Text("Layer \xC3\xA9t\xC3\xA9")));
   ChunkSizePatch outer, inner;
-  BeginChunk(&m, 0x6c61796fu, &outer);
-  WriteChunkInt32(&m, 0x6f706163u, 255);
-  BeginChunk(&m, 0x70747320u, &inner);
+  Must(BeginChunk(&m, 0x6c61796fu, &outer));
+  Must(WriteChunkInt32(&m, 0x6f706163u, 255));
+  Must(BeginChunk(&m, 0x70747320u, &inner));
   IPoint pt{12, -34};
-  WriteChunkIPoint(&m, 0x70743031u, &pt);
+  Must(WriteChunkIPoint(&m, 0x70743031u, &pt));
   float v3[3] = {0.25f, 0.5f, 0.75f};
-  WriteChunkFloat3(&m, 0x72676230u, v3);
-  EndChunk(&m, inner);
+  Must(WriteChunkFloat3(&m, 0x72676230u, v3));
+  Must(EndChunk(&m, inner));
   uint8_t raw[5] = {1, 2, 3, 4, 5};
-  WriteChunk(&m, 0x72617720u, raw, 5);
-  EndChunk(&m, outer);
+  Must(WriteChunk(&m, 0x72617720u, raw, 5));
+  Must(EndChunk(&m, outer));
   return StreamBytes(m);
 }
 
 // Path texts as the path classes build them, one UTF-16 line each.
 Bytes Paths() {
   Bytes out;
-  CoreFolders().programFolder.Assign(Text("/opt/kolvane/"));
-  CoreFolders().supportFolder.Assign(Text("/home/user/.local/share/Kolvane/"));
+  Must(CoreFolders().programFolder.Assign(Text("/opt/kolvane/")));
+  Must(CoreFolders().supportFolder.Assign(Text("/home/user/.local/share/Kolvane/")));
   gCFRelative rel(Text("Resources:Languages:English:strings.bsf"), 0);
   gCString s;
   rel.GetFullPath(&s);
@@ -167,14 +175,14 @@ Bytes Paths() {
   support.GetFullPath(&s);
   PutUtf16(out, s);
   gCFPath path;
-  path.SetPath(Text("/home/user/Pictures/sunset.painting.ptg"));
+  Must(path.SetPath(Text("/home/user/Pictures/sunset.painting.ptg")));
   path.GetName(&s);
   PutUtf16(out, s);
   path.GetExtension(&s);
   PutUtf16(out, s);
   path.GetFolder(&s);
   PutUtf16(out, s);
-  path.SetExtension(Text("psd"), 1, 0);
+  Must(path.SetExtension(Text("psd"), 1, 0));
   path.GetFullPath(&s);
   PutUtf16(out, s);
   return out;
@@ -183,10 +191,10 @@ Bytes Paths() {
 // A small fixed image through the PNG and TIFF encoders (alpha 0 pixels keep their colour).
 Bytes ImageFiles() {
   InstallImageCodecs();
-  EnumerateImageCodecs();
+  Must(EnumerateImageCodecs());
   CImage image(23, 11);
   uint8_t* first = nullptr;
-  image.LockAll(&first);
+  Must(image.LockAll(&first));
   auto* pixels = reinterpret_cast<uint32_t*>(first);
   for (uint32_t i = 0; i < 23 * 11; ++i)
     pixels[i] = ((i % 7) * 0x2A000000u) | (i * 0x00010305u + (i * i) % 251);

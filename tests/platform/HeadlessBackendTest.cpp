@@ -1,8 +1,8 @@
-#include "platform/headless/HeadlessBackend.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "platform/headless/HeadlessBackend.h"
 
 namespace plat {
 namespace {
@@ -128,12 +128,21 @@ TEST(BackendChoice, FollowsTheEnvironment) {
   std::string oldW = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
   unsetenv("WAYLAND_DISPLAY");
   for (const Case& c : cases) {
-    if (c.platform) setenv("KOLVANE_PLATFORM", c.platform, 1); else unsetenv("KOLVANE_PLATFORM");
-    if (c.display) setenv("DISPLAY", c.display, 1); else unsetenv("DISPLAY");
+    if (c.platform)
+      setenv("KOLVANE_PLATFORM", c.platform, 1);
+    else
+      unsetenv("KOLVANE_PLATFORM");
+    if (c.display)
+      setenv("DISPLAY", c.display, 1);
+    else
+      unsetenv("DISPLAY");
     EXPECT_EQ(ChooseBackendKind(), c.want);
   }
   auto restore = [](const char* k, const std::string& v) {
-    if (v.empty()) unsetenv(k); else setenv(k, v.c_str(), 1);
+    if (v.empty())
+      unsetenv(k);
+    else
+      setenv(k, v.c_str(), 1);
   };
   restore("KOLVANE_PLATFORM", oldP);
   restore("DISPLAY", oldD);

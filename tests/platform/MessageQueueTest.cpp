@@ -1,5 +1,3 @@
-#include "platform/MessageQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/MessageQueue.h"
 
 namespace plat {
 namespace {
@@ -43,9 +42,7 @@ TEST(MessageQueue, BlockedWaitWakesOnPost) {
   ASSERT_TRUE(backend);
   std::atomic<bool> got{false};
   Message m;
-  std::thread waiter([&] {
-    got = backend->GetMessage(m);
-  });
+  std::thread waiter([&] { got = backend->GetMessage(m); });
   // The waiter blocks until this post; joining proves it woke.
   backend->Queue().Post(Message{0, 0x1234, 7, -9, nullptr});
   waiter.join();
@@ -81,8 +78,8 @@ TEST(MessageQueue, PeekByWindowAndIdRange) {
     bool found;
     uint32_t id;
   } cases[] = {
-      {0, 0, 0, true, 0x200},       {2, 0, 0, true, 0x201},      {2, 0x100, 0x109, true, 0x100},
-      {1, 0x100, 0x109, false, 0},  {3, 0, 0, false, 0},         {0, 0x201, 0x20E, true, 0x201},
+      {0, 0, 0, true, 0x200},      {2, 0, 0, true, 0x201}, {2, 0x100, 0x109, true, 0x100},
+      {1, 0x100, 0x109, false, 0}, {3, 0, 0, false, 0},    {0, 0x201, 0x20E, true, 0x201},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(q.Peek(m, c.window, c.lo, c.hi, false), c.found) << c.window << " " << c.lo;

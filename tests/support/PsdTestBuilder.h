@@ -68,9 +68,11 @@ class Bytes {
 };
 
 inline void Load(gCMemFile& stream, const ByteVector& bytes) {
-  stream.SetLength(0);
-  if (!bytes.empty()) stream.WriteBytes(bytes.data(), bytes.size());
-  stream.Rewind();
+  EXPECT_EQ(kStatusOk, stream.SetLength(0));
+  if (!bytes.empty()) {
+    EXPECT_EQ(kStatusOk, stream.WriteBytes(bytes.data(), bytes.size()));
+  }
+  EXPECT_EQ(kStatusOk, stream.Rewind());
 }
 
 inline ByteVector Contents(gCMemFile& stream) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "support/ImageFileFixtures.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCResourceObject.h"
 #include "framework/image/ImageResourceLoader.h"
 #include "framework/image/ResourceBlockHost.h"
+#include "support/ImageFileFixtures.h"
 
 namespace imagefiles {
 
@@ -38,11 +38,11 @@ class TestResourceHost final : public ResourceBlockHost, public ImageResourceLoa
     w.U32(id);
     for (char16_t c : name) w.U16(c);
     w.U16('\r').U16('\n').Append(payload);
-    file_.SeekToEnd();
+    EXPECT_EQ(kStatusOk, file_.SeekToEnd());
     ByteWriter head;
     head.U32(tag).U32(static_cast<uint32_t>(w.bytes.size()));
-    file_.WriteBytes(head.bytes.data(), head.bytes.size());
-    file_.WriteBytes(w.bytes.data(), w.bytes.size());
+    EXPECT_EQ(kStatusOk, file_.WriteBytes(head.bytes.data(), head.bytes.size()));
+    EXPECT_EQ(kStatusOk, file_.WriteBytes(w.bytes.data(), w.bytes.size()));
   }
   // An image record: its byte count, then the encoded file.
   void AddImage(uint32_t id, const std::u16string& name, const Bytes& encoded) {
@@ -71,17 +71,17 @@ class TestResourceHost final : public ResourceBlockHost, public ImageResourceLoa
     gCStream* stream = file ? file : &file_;
     const int64_t length = stream->GetLength();
     for (int64_t at = 0; at + 12 <= length;) {
-      stream->Seek(static_cast<uint64_t>(at));
+      EXPECT_EQ(kStatusOk, stream->Seek(static_cast<uint64_t>(at)));
       uint32_t blockTag = 0, size = 0, blockId = 0;
-      stream->ReadUInt32(&blockTag);
-      stream->ReadUInt32(&size);
-      stream->ReadUInt32(&blockId);
+      EXPECT_EQ(kStatusOk, stream->ReadUInt32(&blockTag));
+      EXPECT_EQ(kStatusOk, stream->ReadUInt32(&size));
+      EXPECT_EQ(kStatusOk, stream->ReadUInt32(&blockId));
       gCString blockName;
       std::u16string text;
       for (uint16_t unit = 0; stream->ReadUInt16(&unit) == 0 && unit != '\r';) text.push_back(unit);
       uint16_t lineFeed;
-      stream->ReadUInt16(&lineFeed);
-      blockName.AssignN(text.data(), static_cast<int64_t>(text.size()));
+      EXPECT_EQ(kStatusOk, stream->ReadUInt16(&lineFeed));
+      EXPECT_EQ(kStatusOk, blockName.AssignN(text.data(), static_cast<int64_t>(text.size())));
       if (blockTag == tag && (name ? blockName == *name : blockId == id)) {
         object->SetId(blockId);
         object->Name() = blockName;
@@ -124,7 +124,7 @@ class TestResourceHost final : public ResourceBlockHost, public ImageResourceLoa
       return kStatusResourceRead;
     gCMemFile encoded;
     Fill(encoded, bytes);
-    return LoadImageFromStream(&encoded, &image) == 0 ? 0 : kStatusResourceRead;
+    return LoadImageFromStream(&encoded, &image) == 0 ? kStatusOk : kStatusResourceRead;
   }
   CImageBase* FindPooledImage(uint32_t id, uint32_t) override {
     return dynamic_cast<CImageBase*>(FindPooledById(1, id));

@@ -19,7 +19,8 @@ std::string Utf8(const gCString& text) { return text.ToUtf8().CStr(); }
 
 bool OpenForReading(const std::string& path, gCFile* file, std::string* error) {
   gCString text;
-  text.AssignUtf8(path.c_str(), static_cast<int64_t>(path.size()));
+  (void)text.AssignUtf8(path.c_str(),
+                        static_cast<int64_t>(path.size()));  // an empty name fails the open below
   const gCFRef ref(text);
   const gCStatus status = file->Open(&ref, FileAccessMode::kRead);
   if (status) *error = path + ": cannot be opened (status " + std::to_string(status) + ")";

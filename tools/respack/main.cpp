@@ -26,7 +26,8 @@ int Fail(const std::string& message) {
 template <typename Write>
 int Save(const std::string& output, Write write) {
   gCString target;
-  target.AssignUtf8(output.c_str(), static_cast<int64_t>(output.size()));
+  (void)target.AssignUtf8(
+      output.c_str(), static_cast<int64_t>(output.size()));  // an empty name fails the open below
   const gCStatus status = SaveFileAtomically(target, [&](gCStream& out) { return write(&out); });
   if (status) return Fail(output + ": cannot be written (status " + std::to_string(status) + ")");
   return 0;

@@ -263,7 +263,7 @@ gCStatus DecodeDibPixels(CodecStream& in, const DibHeader& h, DibRowSink& rows) 
     const bool complete = DecodeRunLength(in, h, image.As<uint32_t>());
     if (in.Tell() == before) return kStatusInvalidFile;
     for (int32_t y = 0; y < h.height; ++y) rows.Row(y, image.As<uint32_t>() + width * y);
-    return complete ? 0 : kStatusInvalidFile;
+    return complete ? kStatusOk : kStatusInvalidFile;
   }
   ScratchBlock stored, pixels;
   if (!stored.Allocate(h.Stride()) || !pixels.Allocate(width * 4)) return kStatusNoMemory;
@@ -342,5 +342,5 @@ gCStatus BmpCodec::Encode(CodecStream& out, const EncodeImage& image,
     }
     if (!out.Write(row.Data(), stride)) return kStatusReadWrite;
   }
-  return out.Finish() == 0 ? 0 : kStatusReadWrite;
+  return out.Finish() == 0 ? kStatusOk : kStatusReadWrite;
 }

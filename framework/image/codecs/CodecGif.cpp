@@ -258,5 +258,5 @@ gCStatus GifCodec::Encode(CodecStream& out, const EncodeImage& image, const Enco
   if (gif && EGifCloseFile(gif, &error) == GIF_ERROR) ok = false;
   if (map) GifFreeMapObject(map);
   if (!ok) return kStatusReadWrite;
-  return out.Finish() == 0 ? 0 : kStatusReadWrite;
+  return out.Finish() == 0 ? kStatusOk : kStatusReadWrite;
 }

@@ -210,7 +210,7 @@ gCStatus JpegCodec::Decode(CodecStream& in, DecodeSink& sink) {
     }
     jpeg_finish_decompress(&info);
   });
-  return ok || sink.RowsDone() == sink.Height() ? 0 : kStatusInvalidFile;
+  return ok || sink.RowsDone() == sink.Height() ? kStatusOk : kStatusInvalidFile;
 }
 
 gCStatus JpegCodec::Encode(CodecStream& out, const EncodeImage& image,
@@ -267,5 +267,5 @@ gCStatus JpegCodec::Encode(CodecStream& out, const EncodeImage& image,
   });
   jpeg_destroy_compress(&info);
   if (!ok) return kStatusReadWrite;
-  return out.Finish() == 0 ? 0 : kStatusReadWrite;
+  return out.Finish() == 0 ? kStatusOk : kStatusReadWrite;
 }

@@ -172,7 +172,7 @@ gCStatus PngCodec::Decode(CodecStream& in, DecodeSink& sink) {
       png_read_end(h.png_, nullptr);
     });
     // A damaged tail after the last row costs nothing.
-    return ok || sink.RowsDone() == height ? 0 : kStatusInvalidFile;
+    return ok || sink.RowsDone() == height ? kStatusOk : kStatusInvalidFile;
   }
 
   // Interlaced: every pass refines rows already there, so rows count only once all are done.
@@ -250,5 +250,5 @@ gCStatus PngCodec::EncodePng(CodecStream& out, const EncodeImage& image,
     png_write_end(h.png_, nullptr);
   });
   if (!ok) return kStatusReadWrite;
-  return out.Finish() == 0 ? 0 : kStatusReadWrite;
+  return out.Finish() == 0 ? kStatusOk : kStatusReadWrite;
 }

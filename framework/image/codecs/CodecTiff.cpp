@@ -419,5 +419,5 @@ gCStatus TiffCodec::Encode(CodecStream& out, const EncodeImage& image,
     ok = ok && TIFFWriteDirectory(t);
   }
   if (!ok) return kStatusReadWrite;
-  return out.Finish() == 0 ? 0 : kStatusReadWrite;
+  return out.Finish() == 0 ? kStatusOk : kStatusReadWrite;
 }

@@ -14,7 +14,8 @@ static_assert(std::endian::native == std::endian::little,
 
 CodecStream::CodecStream(gCStream* stream, Mode mode)
     : streamer_(&ownStreamer_), ownStreamer_(stream), mode_(mode) {
-  if (mode_ == Mode::kRead) ownStreamer_.Stat(&size_);
+  if (mode_ == Mode::kRead)
+    (void)ownStreamer_.Stat(&size_);  // a stream of unknown size reads as empty
 }
 
 CodecStream::CodecStream(CodecStream& parent, uint64_t offset, uint64_t size)

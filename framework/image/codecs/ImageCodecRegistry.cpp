@@ -1,12 +1,12 @@
 #include "framework/image/codecs/ImageCodecRegistry.h"
 
 #include "framework/core/gCStream.h"
+#include "framework/image/codecs/ImageCodec.h"
 #include "framework/image/codecs/detail/CodecBmp.h"
 #include "framework/image/codecs/detail/CodecGif.h"
 #include "framework/image/codecs/detail/CodecJpeg.h"
 #include "framework/image/codecs/detail/CodecPng.h"
 #include "framework/image/codecs/detail/CodecTiff.h"
-#include "framework/image/codecs/ImageCodec.h"
 
 namespace {
 
@@ -118,14 +118,15 @@ const RegisteredCodec* ImageCodecRegistry::Detect(gCStream* stream) const {
   const RegisteredCodec* found = nullptr;
   for (const RegisteredCodec& c : kCodecs) {
     if (!c.codec->MatchesSignature(head, size)) continue;
-    stream->Seek(static_cast<uint64_t>(at));
+    if (stream->Seek(static_cast<uint64_t>(at)) != 0) break;
     CodecStream in(stream, CodecStream::Mode::kRead);
     if (c.codec->Probe(in)) {
       found = &c;
       break;
     }
   }
-  stream->Seek(static_cast<uint64_t>(at));
+  (void)stream->Seek(
+      static_cast<uint64_t>(at));  // the answer stands where the stream cannot go back
   return found;
 }
 

@@ -11,8 +11,8 @@
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodec.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
-#include "framework/image/codecs/detail/ImageFilesNesting.h"
 #include "framework/image/codecs/PsdImageHook.h"
+#include "framework/image/codecs/detail/ImageFilesNesting.h"
 
 namespace {
 
@@ -62,7 +62,9 @@ bool IsPsdStream(gCStream* stream) {
   const int64_t at = stream->Tell();
   uint32_t signature = 0;
   const gCStatus status = stream->ReadUInt32BE(&signature);
-  if (at >= 0) stream->Seek(static_cast<uint64_t>(at));
+  if (at >= 0)
+    (void)stream->Seek(
+        static_cast<uint64_t>(at));  // the answer stands where the stream cannot go back
   return status == 0 && signature == kPsdSignature;
 }
 
@@ -95,9 +97,10 @@ int32_t CheckPaintingFileHeader(gCStream* stream) {
   // Never past the end: a memory stream would grow.
   const uint64_t length = static_cast<uint64_t>(stream->GetLength());
   const uint64_t next = static_cast<uint64_t>(p) + lineLength;
-  stream->Seek(next < length ? next : length);
+  (void)stream->Seek(next < length ? next : length);
   uint32_t version = 0;
-  stream->ReadUInt32(&version);
+  (void)stream->ReadUInt32(
+      &version);  // only moves past the header; a short file keeps its generation
   return generation;
 }
 
@@ -105,7 +108,9 @@ bool IsPaintingFileStream(gCStream* stream) {
   if (!stream) return false;
   const int64_t at = stream->Tell();
   const int32_t generation = CheckPaintingFileHeader(stream);
-  if (at >= 0) stream->Seek(static_cast<uint64_t>(at));
+  if (at >= 0)
+    (void)stream->Seek(
+        static_cast<uint64_t>(at));  // the answer stands where the stream cannot go back
   return generation >= 1;
 }
 
@@ -188,8 +193,8 @@ gCStatus SaveImageToStream(gCStream* stream, CImageBase* image, const FileTypeRe
     CodecStream out(stream, CodecStream::Mode::kWrite);
     status = codec->codec->Encode(out, pixels, options);
   }
-  image->UnlockAll();
-  return status == 0 ? 0 : kStatusReadWrite;
+  (void)image->UnlockAll();  // the encoder's status is the one to report
+  return status == 0 ? kStatusOk : kStatusReadWrite;
 }
 
 gCStatus SaveImageAs(gCStream* stream, CImageBase* image, const gCString& type,

@@ -2,11 +2,11 @@
 
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
-#include "framework/image/ops/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/image/codecs/detail/ImageFilesNesting.h"
+#include "framework/image/ops/BlendModes.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCArray.h"
-#include "framework/image/ops/detail/BlurKernels.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/detail/BlurKernels.h"
 
 using blur_kernels::Layout;
 

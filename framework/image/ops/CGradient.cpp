@@ -67,8 +67,9 @@ uint32_t Spline(float p0, float p1, float p2, float p3, float t, uint32_t max) {
 
 CGradient::CGradient(uint32_t startColour, uint32_t endColour)
     : gCResourceObject(kGradientTypeTag) {
-  stops_.Add({startColour, 0.0f});
-  stops_.Add({endColour, 1.0f});
+  (void)stops_.Add(
+      {startColour, 0.0f});  // constructors have no status; an empty gradient draws nothing
+  (void)stops_.Add({endColour, 1.0f});
 }
 
 CGradient* CGradient::CreateFromResourceByName(const gCString& name, gCStream* file,

@@ -6,10 +6,10 @@
 #include "framework/core/Geometry.h"
 #include "framework/core/Interpolation.h"
 #include "framework/core/WorkerJob.h"
-#include "framework/image/ops/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/FixedPoint.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/detail/LerpSimd.h"
 
 namespace {

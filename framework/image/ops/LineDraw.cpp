@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "framework/core/LineClip.h"
-#include "framework/image/ops/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/FixedPoint.h"
+#include "framework/image/ops/BlendModes.h"
 
 using fixed_point::RoundWide;
 using fixed_point::TruncWide;

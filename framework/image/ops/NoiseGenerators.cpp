@@ -16,13 +16,17 @@ constexpr uint32_t kGolden = 0x9E3779B9u;
 uint32_t gSeed[2] = {0, 0};
 int32_t gGradients[4096][2] = {};
 
-uint32_t A(uint32_t i) { return (gSeed[0] + kGolden + i * 214013u) * (i + kGolden) * 0xD5B132B9u; }
-uint32_t B(uint32_t j) { return (j * 214013u + kGolden) * (j + kGolden); }
-uint32_t H(uint32_t i, uint32_t j) {
-  const uint32_t a = A(i);
-  return (B(j) * a) ^ a;
+uint32_t ColumnHash(uint32_t i) {
+  return (gSeed[0] + kGolden + i * 214013u) * (i + kGolden) * 0xD5B132B9u;
 }
-uint32_t H(int32_t i, int32_t j) { return H(static_cast<uint32_t>(i), static_cast<uint32_t>(j)); }
+uint32_t RowHash(uint32_t j) { return (j * 214013u + kGolden) * (j + kGolden); }
+uint32_t LatticeHash(uint32_t i, uint32_t j) {
+  const uint32_t a = ColumnHash(i);
+  return (RowHash(j) * a) ^ a;
+}
+uint32_t LatticeHash(int32_t i, int32_t j) {
+  return LatticeHash(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+}
 uint32_t Fold(uint32_t h) { return (h >> 16) ^ h; }
 uint32_t Bits16(uint32_t h) { return Fold(h) & 0xFFFFu; }
 uint32_t Bits13(uint32_t h) { return (Fold(h) >> 3) & 0x1FFFu; }
@@ -34,9 +38,9 @@ uint32_t RoundU(double v) { return static_cast<uint32_t>(RoundToInt32(v)); }
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 int32_t Add(int32_t a, uint32_t b) { return Wrap(static_cast<uint32_t>(a) + b); }
 
-uint32_t V(int32_t u, int32_t v) { return ValueNoise2D(gSeed, u, v); }
-uint32_t F(int32_t u, int32_t v) { return FractalNoise(gSeed, u, v, NoiseBasis::kValue); }
-uint32_t M(int32_t u, int32_t v) { return FractalNoiseMapped(gSeed, u, v); }
+uint32_t ValueAt(int32_t u, int32_t v) { return ValueNoise2D(gSeed, u, v); }
+uint32_t FractalAt(int32_t u, int32_t v) { return FractalNoise(gSeed, u, v, NoiseBasis::kValue); }
+uint32_t MappedFractalAt(int32_t u, int32_t v) { return FractalNoiseMapped(gSeed, u, v); }
 
 uint16_t Low16(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFFu); }
 
@@ -48,13 +52,13 @@ uint32_t Lerp16(uint32_t a, uint32_t b, uint32_t f) {
 // ---- Gradient noise ----
 
 uint32_t GradientCorner(int32_t i, int32_t j, int32_t fx, int32_t fy) {
-  const uint32_t h = H(i, j);
+  const uint32_t h = LatticeHash(i, j);
   const int32_t* g = gGradients[Fold(h) & 0xFFFu];
   const int64_t dot = int64_t{g[0]} * fx + int64_t{g[1]} * fy;
   return static_cast<uint32_t>(static_cast<int32_t>(dot >> 15) + 32767);
 }
 
-uint32_t G(double x, double y) {
+uint32_t GradientAt(double x, double y) {
   const int32_t X = Round(204.0 * x), Y = Round(204.0 * y);
   const int32_t i = X >> 15, j = Y >> 15;
   const int32_t fx = X & 0x7FFF, fy = Y & 0x7FFF;
@@ -70,8 +74,8 @@ uint32_t G(double x, double y) {
 }
 
 uint32_t GradientOctaves(double x, double y) {
-  return 16 * G(x, y) + 8 * G(2 * x, 2 * y) + 4 * G(4 * x, 4 * y) + 2 * G(8 * x, 8 * y) +
-         G(16 * x, 16 * y);
+  return 16 * GradientAt(x, y) + 8 * GradientAt(2 * x, 2 * y) + 4 * GradientAt(4 * x, 4 * y) +
+         2 * GradientAt(8 * x, 8 * y) + GradientAt(16 * x, 16 * y);
 }
 
 uint32_t EggCrate(double x, double y) {
@@ -81,8 +85,8 @@ uint32_t EggCrate(double x, double y) {
 // ---- Warped value noise ----
 
 void Warp(double x, double y, double f, uint32_t* w1, uint32_t* w2) {
-  const uint32_t na = V(Round((x + y + 30000.0) * f), Round((y + 30000.0 - x) * f));
-  const uint32_t nb = V(Round((y + 30000.5 - x) * f), Round((x + y + 30000.5) * f));
+  const uint32_t na = ValueAt(Round((x + y + 30000.0) * f), Round((y + 30000.0 - x) * f));
+  const uint32_t nb = ValueAt(Round((y + 30000.5 - x) * f), Round((x + y + 30000.5) * f));
   const uint32_t k1 = (gSeed[0] + 0x9E3ABDB6u) * 393694058u;
   const uint32_t k2 = (gSeed[0] + kGolden) * 1103501489u;
   const uint32_t base = Bits16(k2);
@@ -126,8 +130,8 @@ CellDistances Cells(double c, float x, float y) {
     for (int32_t a = -1; a <= 1; ++a) {
       const uint32_t I = static_cast<uint32_t>(g.cx) + 33u + static_cast<uint32_t>(a);
       const uint32_t J = static_cast<uint32_t>(g.cy) + 77u + static_cast<uint32_t>(b);
-      const int64_t dx = int64_t{Bits13(H(I, J))} + g.fx - 8192 * a;
-      const int64_t dy = int64_t{Bits13(H(J, I))} + g.fy - 8192 * b;
+      const int64_t dx = int64_t{Bits13(LatticeHash(I, J))} + g.fx - 8192 * a;
+      const int64_t dy = int64_t{Bits13(LatticeHash(J, I))} + g.fy - 8192 * b;
       const int64_t dd = dx * dx + dy * dy;
       if (dd < d.f1) {
         d.second = d.f1;
@@ -160,15 +164,17 @@ void VisitPoints(double sx, double sy, Count count, Visit visit) {
       const uint32_t J = static_cast<uint32_t>(g.cy) + 77u + static_cast<uint32_t>(b);
       const uint32_t n = count(I, J);
       for (uint32_t k = 0; k < n; ++k) {
-        const int64_t dx = int64_t{Bits13(H(I + 123u * k, J + 137u * k))} + g.fx - 8192 * a;
-        const int64_t dy = int64_t{Bits13(H(J + 173u * k, I + 31u * k))} + g.fy - 8192 * b;
+        const int64_t dx =
+            int64_t{Bits13(LatticeHash(I + 123u * k, J + 137u * k))} + g.fx - 8192 * a;
+        const int64_t dy =
+            int64_t{Bits13(LatticeHash(J + 173u * k, I + 31u * k))} + g.fy - 8192 * b;
         visit(I, J, k, dx, dy, dx * dx + dy * dy);
       }
     }
   }
 }
 
-uint32_t CellValue(uint32_t I, uint32_t J) { return V(Wrap(28672u * I), Wrap(28672u * J)); }
+uint32_t CellValue(uint32_t I, uint32_t J) { return ValueAt(Wrap(28672u * I), Wrap(28672u * J)); }
 
 // ---- Escape-time cells ----
 
@@ -208,9 +214,10 @@ uint32_t EscapeCells(float x, float y, bool zoomed) {
   double best = 0.0;
   for (int c = 0; c < n; ++c) {
     const int32_t a = candidates[c][0], b = candidates[c][1];
-    const double r = Unit(H(Add(cx, static_cast<uint32_t>(a)), Add(cy, static_cast<uint32_t>(b))));
-    const double k = zoomed ? 4.0 + 4.0 * Unit(H(Add(cx, static_cast<uint32_t>(a)),
-                                                 Add(cy, static_cast<uint32_t>(b) + 7u)))
+    const double r =
+        Unit(LatticeHash(Add(cx, static_cast<uint32_t>(a)), Add(cy, static_cast<uint32_t>(b))));
+    const double k = zoomed ? 4.0 + 4.0 * Unit(LatticeHash(Add(cx, static_cast<uint32_t>(a)),
+                                                           Add(cy, static_cast<uint32_t>(b) + 7u)))
                             : 1.0;
     const double e = Escape(lx - a, ly - b, r, k);
     if (e > best) best = e;
@@ -224,7 +231,7 @@ uint32_t SpiralCells(float x, float y, bool logarithmic) {
   const double sx = x / 230.5, sy = y / 230.5;
   const int32_t cx = FloorStarToInt32(sx), cy = FloorStarToInt32(sy);
   const double lx = sx - cx - 0.5, ly = sy - cy - 0.5;
-  const uint32_t h = Bits16(H(cx, cy));
+  const uint32_t h = Bits16(LatticeHash(cx, cy));
   double alpha = std::atan2(ly, lx) * 0.15915494 + 0.5;
   if ((h & 3u) == 3u) alpha = 1.0 - alpha;
   const double r2 = lx * lx + ly * ly;
@@ -258,29 +265,33 @@ uint16_t NoiseChecker(float x, float y) {
 
 uint16_t NoiseEggCrate(float x, float y) { return Low16(EggCrate(x, y)); }
 
-uint16_t NoiseValue(float x, float y) { return Low16(V(Round(1024.0 * x), Round(1024.0 * y))); }
+uint16_t NoiseValue(float x, float y) {
+  return Low16(ValueAt(Round(1024.0 * x), Round(1024.0 * y)));
+}
 
-uint16_t NoiseFractal(float x, float y) { return Low16(F(Round(5024.0 * x), Round(5024.0 * y))); }
+uint16_t NoiseFractal(float x, float y) {
+  return Low16(FractalAt(Round(5024.0 * x), Round(5024.0 * y)));
+}
 
 uint16_t NoiseFractalRidged(float x, float y) {
-  const uint32_t t = 2u * F(Round(5024.0 * x), Round(5024.0 * y)) - 65536u;
+  const uint32_t t = 2u * FractalAt(Round(5024.0 * x), Round(5024.0 * y)) - 65536u;
   return Low16(t <= 65536u ? t : ~t);
 }
 
 uint16_t NoiseFractalMapped(float x, float y) {
-  return Low16(M(Round(5024.0 * x), Round(5024.0 * y)));
+  return Low16(MappedFractalAt(Round(5024.0 * x), Round(5024.0 * y)));
 }
 
 uint16_t NoiseWarpedValue(float x, float y) {
   uint32_t w1, w2;
   Warp(x, y, 502.0, &w1, &w2);
-  return Low16(V(Add(Round(524.0 * x), 3u * w1), Add(Round(524.0 * y), 3u * w2)));
+  return Low16(ValueAt(Add(Round(524.0 * x), 3u * w1), Add(Round(524.0 * y), 3u * w2)));
 }
 
 uint16_t NoiseWarpedValueCoarse(float x, float y) {
   uint32_t w1, w2;
   Warp(x, y, 102.0, &w1, &w2);
-  return Low16(V(Wrap(30u * w1), Wrap(30u * w2)));
+  return Low16(ValueAt(Wrap(30u * w1), Wrap(30u * w2)));
 }
 
 uint16_t NoiseCellular(float x, float y) { return Low16(CellularFalloff(x, y, 10)); }
@@ -296,10 +307,10 @@ uint16_t NoiseDiscs(float x, float y) {
   const uint32_t X = RoundU(480.0 * x), Y = RoundU(480.0 * y);
   const int64_t dx = int64_t{X & 0xFFFFu} - 32767, dy = int64_t{Y & 0xFFFFu} - 32767;
   if (dx * dx + dy * dy >= 0x3FFFFFFF) return 0;
-  return Low16(Bits16(H(X >> 16, Y >> 16)));
+  return Low16(Bits16(LatticeHash(X >> 16, Y >> 16)));
 }
 
-uint16_t NoiseGradient(float x, float y) { return Low16(G(x, y)); }
+uint16_t NoiseGradient(float x, float y) { return Low16(GradientAt(x, y)); }
 
 uint16_t NoiseGradientFractal(float x, float y) { return Low16(GradientOctaves(x, y) >> 5); }
 
@@ -314,7 +325,7 @@ uint16_t NoiseMarble(float x, float y) {
 }
 
 uint16_t NoiseGradientWarped(float x, float y) {
-  return Low16(G(G(x, y) / 50.0, G(2.0 * y, 2.0 * x) / 57.0));
+  return Low16(GradientAt(GradientAt(x, y) / 50.0, GradientAt(2.0 * y, 2.0 * x) / 57.0));
 }
 
 uint16_t NoiseSpiralCells(float x, float y) { return Low16(SpiralCells(x, y, false)); }
@@ -323,23 +334,24 @@ uint16_t NoiseLogSpiralCells(float x, float y) { return Low16(SpiralCells(x, y, 
 
 uint16_t NoiseRidgeNet(float x, float y) {
   const double X = x, Y = y;
-  const uint32_t d =
-      RidgeGap(G(X, Y + 100000.0), G(X + Y, Y + 100000.0 - X), G(2.0 * (Y + 100000.0), 2.0 * X));
+  const uint32_t d = RidgeGap(GradientAt(X, Y + 100000.0), GradientAt(X + Y, Y + 100000.0 - X),
+                              GradientAt(2.0 * (Y + 100000.0), 2.0 * X));
   return Low16(3 * d >= 65536 ? 0u : 65535u - 3 * d);
 }
 
 uint16_t NoiseRidgeNetWarped(float x, float y) {
   const double X = x, Y = y;
-  const uint32_t a = EggCrate(G(X, Y) / 50.0, G(Y, X) / 57.0) & 0xFFFFu;
-  const uint32_t b =
-      EggCrate(G(X + Y, Y + 100000.0 - X) / 50.0, G(Y + 100000.0 - X, X + Y) / 57.0) & 0xFFFFu;
-  const uint32_t c = G(2.0 * (Y + 100000.0), 2.0 * X);
+  const uint32_t a = EggCrate(GradientAt(X, Y) / 50.0, GradientAt(Y, X) / 57.0) & 0xFFFFu;
+  const uint32_t b = EggCrate(GradientAt(X + Y, Y + 100000.0 - X) / 50.0,
+                              GradientAt(Y + 100000.0 - X, X + Y) / 57.0) &
+                     0xFFFFu;
+  const uint32_t c = GradientAt(2.0 * (Y + 100000.0), 2.0 * X);
   return Low16(65535u - RidgeGap(a, b, c));
 }
 
 uint16_t NoisePlanks(float x, float y) {
   const uint32_t X = RoundU(104.0 * x), Y = RoundU(104.0 * y);
-  uint32_t p = (V(Wrap(X), Wrap(Y)) + 8u * Y) & 0xFFFFFu;
+  uint32_t p = (ValueAt(Wrap(X), Wrap(Y)) + 8u * Y) & 0xFFFFFu;
   const uint32_t base = 8u * (p >> 17);
   const uint32_t t = gSeed[0] + kGolden;
   auto e = [&](uint32_t i) {
@@ -369,7 +381,7 @@ uint16_t NoiseCellularWide(float x, float y) {
 
 uint16_t NoiseVoronoiFlat(float x, float y) {
   const CellDistances d = Cells(0.005, x, y);
-  return Low16(Bits16(H(d.nearestI, d.nearestJ)));
+  return Low16(Bits16(LatticeHash(d.nearestI, d.nearestJ)));
 }
 
 uint16_t NoiseJuliaCellsZoomed(float x, float y) { return Low16(EscapeCells(x, y, true)); }
@@ -377,8 +389,8 @@ uint16_t NoiseJuliaCellsZoomed(float x, float y) { return Low16(EscapeCells(x, y
 uint16_t NoiseJuliaCells(float x, float y) { return Low16(EscapeCells(x, y, false)); }
 
 uint16_t NoiseWoven(float x, float y) {
-  const uint32_t a = V(Round(4096.0 * x), Round(205.0 * y));
-  const uint32_t b = V(Round(4096.0 * y), Round(205.0 * x));
+  const uint32_t a = ValueAt(Round(4096.0 * x), Round(205.0 * y));
+  const uint32_t b = ValueAt(Round(4096.0 * y), Round(205.0 * x));
   return Low16((a * b) >> 16);
 }
 
@@ -460,7 +472,8 @@ uint16_t NoiseFilledPoints(float x, float y) {
       [&](uint32_t, uint32_t, uint32_t k, int64_t dx, int64_t dy, int64_t d2) {
         if (d2 < (int64_t{1} << 26)) {
           uint32_t q =
-              F(Add(ox, static_cast<uint32_t>(dx)), Add(oy, static_cast<uint32_t>(dy))) >> 1;
+              FractalAt(Add(ox, static_cast<uint32_t>(dx)), Add(oy, static_cast<uint32_t>(dy))) >>
+              1;
           if (k & 1u) q >>= 1;
           const int64_t v = (int64_t{q} * (65535 - (d2 >> 10))) >> 16;
           sum = sum > v ? sum - v : v - sum;
@@ -473,7 +486,7 @@ namespace {
 
 // Types 35 and 36 share their point count: up to three points in a cell.
 uint32_t RingCount(uint32_t I, uint32_t J) {
-  const uint32_t n = (Fold(H(28672u * I, 28672u * J)) >> 12) & 15u;
+  const uint32_t n = (Fold(LatticeHash(28672u * I, 28672u * J)) >> 12) & 15u;
   return n < 3 ? n + 1 : 0u;
 }
 
@@ -483,7 +496,7 @@ uint16_t NoiseBubbleRings(float x, float y) {
   uint32_t sum = 0;
   VisitPoints(0.005 * x, 0.005 * y, RingCount,
               [&](uint32_t I, uint32_t J, uint32_t k, int64_t, int64_t, int64_t d2) {
-                const int64_t r = int64_t{(Fold(H(I, J)) >> 4) & 0xFFFu} + 4096;
+                const int64_t r = int64_t{(Fold(LatticeHash(I, J)) >> 4) & 0xFFFu} + 4096;
                 if (d2 >= r * r) return;
                 const uint32_t t =
                     RoundU(65536.0 * static_cast<double>(d2) / static_cast<double>(r * r));
@@ -498,7 +511,7 @@ uint16_t NoiseRipples(float x, float y) {
   uint32_t sum = 0;
   VisitPoints(0.005 * x, 0.005 * y, RingCount,
               [&](uint32_t I, uint32_t J, uint32_t, int64_t, int64_t, int64_t d2) {
-                const int64_t r = int64_t{Bits13(H(I, J))} + 4096;
+                const int64_t r = int64_t{Bits13(LatticeHash(I, J))} + 4096;
                 if (d2 >= r * r) return;
                 const double d = std::sqrt(static_cast<double>(d2));
                 const int64_t w = Round(std::sin((static_cast<double>(r) - d) / 256.0) *
@@ -517,7 +530,8 @@ uint16_t NoiseFadingDiscs(float x, float y) {
   const int64_t dx = int64_t{X & 0xFFFFu} - 32767, dy = int64_t{Y & 0xFFFFu} - 32767;
   const int64_t d2 = dx * dx + dy * dy;
   if (d2 >= 0x40000000) return 0;
-  return Low16(static_cast<uint32_t>(((65536 - (d2 >> 14)) * Bits16(H(X >> 16, Y >> 16))) >> 16));
+  return Low16(
+      static_cast<uint32_t>(((65536 - (d2 >> 14)) * Bits16(LatticeHash(X >> 16, Y >> 16))) >> 16));
 }
 
 NoiseGenerator GetNoiseGenerator(uint32_t type) {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "framework/core/Interpolation.h"
-#include "framework/image/ops/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/Resample.h"
 #include "framework/image/ops/detail/ResampleSteps.h"
 

@@ -3,9 +3,9 @@
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCStream.h"
 #include "framework/core/gCString.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/PsdEngineData.h"
 #include "framework/image/psd/PsdTextLayer.h"
+#include "framework/image/psd/detail/PsdBytes.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ gCStatus ReadPsdObjectHeader(gCStream* stream, gCString* name, uint32_t expected
   if ((status = ReadPsdId(stream, &key, classText)) != 0) return status;
   if (expectedKey != 0 && key != expectedKey) return kStatusInvalidFile;
   if ((status = stream->ReadUInt32BE(itemCount)) != 0) return status;
-  return *itemCount > kPsdMaxItems ? kStatusInvalidFile : 0;
+  return *itemCount > kPsdMaxItems ? kStatusInvalidFile : kStatusOk;
 }
 
 gCStatus ReadPsdDescriptor(gCStream* stream, gCPsdIO::CLayerRecord* layer, uint32_t classTag) {

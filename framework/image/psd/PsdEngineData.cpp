@@ -6,8 +6,8 @@
 
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCStream.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/PsdTextLayer.h"
+#include "framework/image/psd/detail/PsdBytes.h"
 
 namespace {
 
@@ -163,7 +163,8 @@ class EngineDataReader {
     if (want > p_.end - at) want = p_.end - at;
     if (PsdPosition(stream_) != at && stream_->Seek(at) != 0) return;
     uint64_t got = 0;
-    stream_->ReadCounted(p_.window + p_.fill, want, &got);
+    (void)stream_->ReadCounted(p_.window + p_.fill, want,
+                               &got);  // a failed read adds nothing: the parser sees the end
     p_.fill += static_cast<int32_t>(got);
   }
 
@@ -441,7 +442,7 @@ gCStatus ParseEngineData(EngineDataParser* parser, gCStream* stream, PsdTextLaye
                          int64_t length) {
   if (!parser || !stream || !text) return kStatusBadParameter;
   parser->position = parser->fill = 0;
-  parser->stack.RemoveAll();
+  (void)parser->stack.RemoveAll();  // always kStatusOk
   parser->state = 0;
   parser->style = RichTextStyle();
   parser->paragraph = RichTextParagraph();

@@ -8,12 +8,12 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/codecs/PsdImageHook.h"
+#include "framework/image/ops/Resample.h"
 #include "framework/image/psd/PsdLayers.h"
+#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/detail/PsdPackBits.h"
 #include "framework/image/psd/detail/PsdPlanes.h"
-#include "framework/image/ops/Resample.h"
 
 PsdResolutionInfo LastPsdResolutionInfo = {75u << 16, 1, 5, 75u << 16, 1, 5};
 
@@ -428,5 +428,5 @@ gCStatus WritePsdImageResources(gCStream* stream, uint16_t id, CImageBase* image
       (status = PsdWriteU32(stream, size + pad)) != 0 ||
       (status = stream->WriteBytes(data.GetData(), size)) != 0)
     return status;
-  return pad ? PsdWriteU8(stream, 0) : 0;
+  return pad ? PsdWriteU8(stream, 0) : kStatusOk;
 }

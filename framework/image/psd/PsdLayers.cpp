@@ -4,8 +4,8 @@
 #include "framework/core/gCStream.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/PsdTextLayer.h"
+#include "framework/image/psd/detail/PsdBytes.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ gCStatus ReadAdditionalBlock(gCStream* stream, gCPsdIO::CLayerRecord* layer, uin
       }
       uint32_t signature = 0;
       if ((status = stream->ReadUInt32BE(&signature)) != 0) return status;
-      return signature == kPsdBlockSignature ? stream->ReadUInt32BE(&layer->blendKey) : 0;
+      if (signature != kPsdBlockSignature) return kStatusOk;
+      return stream->ReadUInt32BE(&layer->blendKey);
     }
     case kKeyUnicodeName:
       if (length < 4) return kStatusInvalidFile;
@@ -192,7 +193,7 @@ gCStatus WritePsdLayerRecord(gCStream* stream, CImageBase* image, gCPsdIO::CLaye
   for (const int32_t value : {0, 0, image->GetHeight(), image->GetWidth()})
     if ((status = PsdWriteU32(stream, static_cast<uint32_t>(value))) != 0) return status;
   if ((status = PsdWriteU16(stream, 4)) != 0) return status;
-  layer->channels.RemoveAll();
+  (void)layer->channels.RemoveAll();  // always kStatusOk
   for (const int16_t id : kLayerChannelIds) {
     PsdChannelInfo info;
     info.id = id;

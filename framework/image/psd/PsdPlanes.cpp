@@ -3,8 +3,8 @@
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImNav.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/PsdLayers.h"
+#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/detail/PsdPackBits.h"
 
 namespace {

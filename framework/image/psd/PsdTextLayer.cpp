@@ -6,8 +6,8 @@
 #include "framework/core/ColourSpace.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/PsdDescriptor.h"
+#include "framework/image/psd/detail/PsdBytes.h"
 
 namespace {
 
@@ -394,7 +394,7 @@ gCStatus ReadPsdTextLayer(gCStream* stream, gCPsdIO::CLayerRecord* layer, uint32
   float rotation = static_cast<float>(std::acos(m[0]) / kTwoPi);
   if (m[1] > 0) rotation = 1 - rotation;
   data->rotation = rotation;
-  if (scaled) data->text.ScaleFontSizes(static_cast<float>(scale));
+  if (scaled) return data->text.ScaleFontSizes(static_cast<float>(scale));
   return 0;
 }
 

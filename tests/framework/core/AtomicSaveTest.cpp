@@ -48,7 +48,7 @@ TEST_F(AtomicSave, AFailedWriteKeepsThePreviousFile) {
   // A writer that reports any failure of its own is treated the same way.
   EXPECT_EQ(SaveFileAtomically(Text(target),
                                [](gCStream& out) {
-                                 WriteText(out, "partial");
+                                 EXPECT_EQ(kStatusOk, WriteText(out, "partial"));
                                  return kStatusCancelled;
                                }),
             kStatusCancelled);

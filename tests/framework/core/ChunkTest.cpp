@@ -217,11 +217,11 @@ std::vector<WalkCase> WalkCases() {
       {"Empty", [](gCStream*) {}, {}, {}, 0},
       {"UnknownTagSkipped",
        [](gCStream* s) {
-         WriteChunkInt32(s, kTagValue, 1);
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 1));
          Header(s, kTagUnknown, 100);
          Bytes junk(100, 0xEE);
-         s->WriteBytes(junk.data(), junk.size());
-         WriteChunkInt32(s, kTagValue, 2);
+         EXPECT_EQ(kStatusOk, s->WriteBytes(junk.data(), junk.size()));
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 2));
        },
        {kTagValue, kTagUnknown, kTagValue},
        {1, 2},
@@ -229,9 +229,9 @@ std::vector<WalkCase> WalkCases() {
       {"UnreadTailOfARecordSkipped",
        [](gCStream* s) {
          Header(s, kTagValue, 12);  // a newer writer added 8 bytes
-         s->WriteInt32(7);
-         s->WriteInt64(-1);
-         WriteChunkInt32(s, kTagValue, 8);
+         EXPECT_EQ(kStatusOk, s->WriteInt32(7));
+         EXPECT_EQ(kStatusOk, s->WriteInt64(-1));
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 8));
        },
        {kTagValue, kTagValue},
        {7, 8},
@@ -239,18 +239,18 @@ std::vector<WalkCase> WalkCases() {
       {"GroupWalkedInto",
        [](gCStream* s) {
          Header(s, kTagGroup, 32);
-         WriteChunkInt32(s, kTagValue, 1);
-         WriteChunkInt32(s, kTagValue, 2);
-         WriteChunkInt32(s, kTagValue, 3);
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 1));
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 2));
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 3));
        },
        {kTagGroup, kTagValue, kTagValue, kTagValue},
        {1, 2, 3},
        0},
       {"SizeMinusOne",
        [](gCStream* s) {
-         WriteChunkInt32(s, kTagValue, 1);
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 1));
          Header(s, kTagOther, -1);
-         s->WriteInt64(0);
+         EXPECT_EQ(kStatusOk, s->WriteInt64(0));
        },
        {kTagValue},
        {1},
@@ -258,7 +258,7 @@ std::vector<WalkCase> WalkCases() {
       {"SizePastTheEnd",
        [](gCStream* s) {
          Header(s, kTagOther, 1000);
-         s->WriteInt64(0);
+         EXPECT_EQ(kStatusOk, s->WriteInt64(0));
        },
        {},
        {},
@@ -269,7 +269,7 @@ std::vector<WalkCase> WalkCases() {
          Header(s, kTagGroup, 20);
          Header(s, kTagOther, 16);
          Bytes rest(40, 0);
-         s->WriteBytes(rest.data(), rest.size());
+         EXPECT_EQ(kStatusOk, s->WriteBytes(rest.data(), rest.size()));
        },
        {kTagGroup},
        {},
@@ -277,8 +277,8 @@ std::vector<WalkCase> WalkCases() {
       // A tail too short for a header: its read fails.
       {"HeaderCutShort",
        [](gCStream* s) {
-         WriteChunkInt32(s, kTagValue, 4);
-         s->WriteInt32(0x11);
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 4));
+         EXPECT_EQ(kStatusOk, s->WriteInt32(0x11));
        },
        {kTagValue},
        {4},
@@ -302,9 +302,9 @@ std::vector<WalkCase> WalkCases() {
       {"HeaderCutShortInsideAGroup",
        [](gCStream* s) {
          Header(s, kTagGroup, 20);
-         WriteChunkInt32(s, kTagValue, 5);
-         s->WriteInt32(0);
-         WriteChunkInt32(s, kTagValue, 6);
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 5));
+         EXPECT_EQ(kStatusOk, s->WriteInt32(0));
+         EXPECT_EQ(kStatusOk, WriteChunkInt32(s, kTagValue, 6));
        },
        {kTagGroup, kTagValue},
        {5},
@@ -336,7 +336,7 @@ TEST(ChunkWalker, UnknownRecordContinuesAfterItsSize) {
   Header(&stream, kTagUnknown, 100);
   Bytes junk(100, 0);
   ASSERT_EQ(stream.WriteBytes(junk.data(), junk.size()), 0u);
-  WriteChunkInt32(&stream, kTagValue, 9);
+  EXPECT_EQ(kStatusOk, WriteChunkInt32(&stream, kTagValue, 9));
   ASSERT_EQ(stream.Rewind(), 0u);
   ChunkWalker walker(&stream);
   ChunkHeader header;
@@ -352,8 +352,8 @@ TEST(ChunkWalker, UnknownRecordContinuesAfterItsSize) {
 TEST(ChunkWalker, LimitedWalkStaysInsideItsContainer) {
   gCMemFile stream;
   Header(&stream, kTagGroup, 16);
-  WriteChunkInt32(&stream, kTagValue, 1);
-  WriteChunkInt32(&stream, kTagValue, 2);
+  EXPECT_EQ(kStatusOk, WriteChunkInt32(&stream, kTagValue, 1));
+  EXPECT_EQ(kStatusOk, WriteChunkInt32(&stream, kTagValue, 2));
   ASSERT_EQ(stream.Rewind(), 0u);
   ChunkWalker outer(&stream);
   ChunkHeader header;

@@ -59,9 +59,9 @@ TEST(gCStatusText, ThirtyTwoFixedTextsAndCodeOneBeyond) {
     EXPECT_STREQ(GetStatusText(code), "Generic Failure.") << code;
   }
   // Every text is there and distinct.
-  for (gCStatus a = 0; a < kStatusTextCount; ++a) {
+  for (uint32_t a = 0; a < kStatusTextCount; ++a) {
     EXPECT_GT(std::strlen(GetStatusText(a)), 5u) << a;
-    for (gCStatus b = a + 1; b < kStatusTextCount; ++b)
+    for (uint32_t b = a + 1; b < kStatusTextCount; ++b)
       EXPECT_STRNE(GetStatusText(a), GetStatusText(b));
   }
 }

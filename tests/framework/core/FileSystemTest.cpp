@@ -177,7 +177,7 @@ TEST(FileSystem, NamesHoldingANulAreRefusedNotCutShort) {
             kStatusBadParameter);
   EXPECT_EQ(ShellOpenString(text), kStatusBadParameter);
   gCFolderRef folder;
-  folder.SetPath(Text(temp.File("made") + std::string(1, '\0') + "x/"));
+  EXPECT_EQ(kStatusOk, folder.SetPath(Text(temp.File("made") + std::string(1, '\0') + "x/")));
   EXPECT_EQ(folder.Create(), kStatusCreateFailed);
 
   EXPECT_EQ(ReadText(temp.File("a")), "precious");
@@ -205,11 +205,11 @@ TEST(FileSystem, RelativeOperationsStayUnderTheirBase) {
   gCFile file;
   EXPECT_EQ(OpenRelativeFile(&file, gCString(u"Resources:default.prs"), 1, 0), 0u);
   EXPECT_TRUE(file.IsOpen());
-  file.Close();
+  EXPECT_EQ(kStatusOk, file.Close());
   EXPECT_EQ(OpenRelativeFile(&file, gCString(), 1, 0), kStatusBadParameter);
   EXPECT_EQ(OpenExistingPath(&file, gCFRef(), 1), kStatusBadParameter);
   EXPECT_EQ(OpenExistingPath(&file, PathOf(temp.File("secret")), 1), 0u);
-  file.Close();
+  EXPECT_EQ(kStatusOk, file.Close());
 
   EXPECT_EQ(EnsureRelativeFolder(gCString(u"Presets:Brushes:Oils:"), 1), 0u);
   EXPECT_TRUE(fs::is_directory(temp.File("support/Presets/Brushes/Oils")));
@@ -265,7 +265,7 @@ class FindFilesFixture : public ::testing::Test {
       paths.push_back(PathUtf8(*item));
       delete item;
     }
-    list.RemoveAll();
+    (void)list.RemoveAll();  // always kStatusOk
     std::sort(paths.begin(), paths.end());
     return paths;
   }

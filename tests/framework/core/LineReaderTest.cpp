@@ -243,8 +243,8 @@ ModelLine ModelBreakLine(const Bytes& bytes, size_t start, uint32_t& swapped) {
 ModelLine ModelAnsiLine(const Bytes& bytes, size_t start) {
   auto text = [&](size_t end) {
     gCString s;
-    s.AssignAnsiN(reinterpret_cast<const char*>(bytes.data() + start),
-                  static_cast<int64_t>(end - start));
+    EXPECT_EQ(kStatusOk, s.AssignAnsiN(reinterpret_cast<const char*>(bytes.data() + start),
+                                       static_cast<int64_t>(end - start)));
     return Units(s);
   };
   uint8_t pending = 0;

@@ -41,13 +41,13 @@ class TempFolder {
 
 inline gCString Text(const std::string& utf8) {
   gCString s;
-  s.AssignUtf8(utf8.c_str(), static_cast<int64_t>(utf8.size()));
+  EXPECT_EQ(kStatusOk, s.AssignUtf8(utf8.c_str(), static_cast<int64_t>(utf8.size())));
   return s;
 }
 
 inline gCString Text16(const std::u16string& units) {
   gCString s;
-  s.AssignN(units.data(), static_cast<int64_t>(units.size()));
+  EXPECT_EQ(kStatusOk, s.AssignN(units.data(), static_cast<int64_t>(units.size())));
   return s;
 }
 

@@ -169,18 +169,19 @@ TEST_F(WorkerJobTest, NestedWaitOnOneThreadPoolFinishes) {
     WorkerJob group;
     group.Init(o->pool);
     for (int i = 0; i < 8; ++i) {
-      group.Queue(
-          [](void* q, uint64_t) -> uint32_t {
-            auto* oo = static_cast<Outer*>(q);
-            // One level deeper still.
-            WorkerJob deeper;
-            deeper.Init(oo->pool);
-            for (int k = 0; k < 3; ++k) deeper.Queue(&Increment, &oo->inner, 1);
-            deeper.Wait();
-            deeper.Destroy();
-            return 0;
-          },
-          o, 0);
+      EXPECT_EQ(kStatusOk, group.Queue(
+                               [](void* q, uint64_t) -> uint32_t {
+                                 auto* oo = static_cast<Outer*>(q);
+                                 // One level deeper still.
+                                 WorkerJob deeper;
+                                 deeper.Init(oo->pool);
+                                 for (int k = 0; k < 3; ++k)
+                                   EXPECT_EQ(kStatusOk, deeper.Queue(&Increment, &oo->inner, 1));
+                                 deeper.Wait();
+                                 deeper.Destroy();
+                                 return 0;
+                               },
+                               o, 0));
     }
     group.Wait();
     group.Destroy();
@@ -213,7 +214,8 @@ TEST_F(WorkerJobTest, ThousandGroupsWithRandomSleepsAllComplete) {
         Group counts;
         WorkerJob group;
         group.Init(&pool);
-        for (int j = 0; j < kJobs; ++j) group.Queue(sleepy, &counts, rng() % 40);
+        for (int j = 0; j < kJobs; ++j)
+          EXPECT_EQ(kStatusOk, group.Queue(sleepy, &counts, rng() % 40));
         group.Wait();
         group.Destroy();
         if (counts.runs.load() != kJobs) incomplete.fetch_add(1);
@@ -274,7 +276,8 @@ TEST_F(WorkerJobTest, PixelsDoNotDependOnWorkerCount) {
       image.bands = WorkerJob::BandCount();
       WorkerJob group;
       group.Init(&pool);
-      for (uint32_t b = 0; b < image.bands; ++b) group.Queue(&FillBand, &image, b);
+      for (uint32_t b = 0; b < image.bands; ++b)
+        EXPECT_EQ(kStatusOk, group.Queue(&FillBand, &image, b));
       group.Wait();
       group.Destroy();
       if (reference.empty()) {

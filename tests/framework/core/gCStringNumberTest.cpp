@@ -249,7 +249,7 @@ TEST(gCStringNumber, FromFloatWithDecimals) {
   }
   // Places past a float's exact expansion would only be zeros; the text stays bounded.
   gCString s;
-  s.FromFloat(1e-45f, 1000);
+  EXPECT_EQ(kStatusOk, s.FromFloat(1e-45f, 1000));
   EXPECT_EQ(s.GetLength(), 151);
   EXPECT_EQ(Narrow(s).substr(0, 4), "0.00");
 }
@@ -328,7 +328,7 @@ TEST_F(GermanNumbers, TextsAndParsingIgnoreTheLocale) {
   EXPECT_EQ(Str(gCString::FromReal(1234567.0f)), u"1.23457e+006");
   EXPECT_EQ(Str(gCString::FromFPoint(FPoint{0.25f, -2})), u"0.25, -2");
   gCString s;
-  s.FromFloat(1.5f, 2);
+  EXPECT_EQ(kStatusOk, s.FromFloat(1.5f, 2));
   EXPECT_EQ(Str(s), u"1.50");
   EXPECT_EQ(Str(gCString::FromInt(-1234567)), u"-1234567");
   EXPECT_EQ(gCString(u"1234").ToInt(), 1234);

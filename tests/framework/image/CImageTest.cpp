@@ -83,7 +83,7 @@ TEST(CImageTest, CreateClearsAndLockAddressesPoints) {
   const IPoint at{2, 3};
   ASSERT_EQ(image.Lock(&first, &at), 0u);
   EXPECT_EQ(first, image.GetPixels() + 8 + 120);
-  image.Unlock(nullptr);
+  EXPECT_EQ(kStatusOk, image.Unlock(nullptr));
 
   CImage empty;
   first = reinterpret_cast<uint8_t*>(&image);

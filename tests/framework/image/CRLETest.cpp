@@ -309,8 +309,9 @@ TEST(CRLETest, EncodingFailsWithFiveWithoutMemory) {
 template <typename Plane>
 void ReadAll(const Plane& plane) {
   if (!plane.GetData()) return;
-  if (!plane.IsCoded())
+  if (!plane.IsCoded()) {
     ASSERT_GE(plane.GetSize(), static_cast<uint64_t>(plane.GetWidth()) * plane.GetHeight());
+  }
   for (int32_t y = 0; y < plane.GetHeight(); ++y) {
     plane.SeekPixel(0, y);
     for (int32_t x = 0; x < plane.GetWidth(); ++x) plane.ReadNext();

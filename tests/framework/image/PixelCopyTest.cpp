@@ -15,7 +15,9 @@ namespace {
 // Eight bytes a pixel, as the paint-cell tiles keep them.
 class CImage64 : public CImageBase {
  public:
-  CImage64(int32_t width, int32_t height) : CImageBase(64, false) { Create(width, height); }
+  CImage64(int32_t width, int32_t height) : CImageBase(64, false) {
+    EXPECT_EQ(kStatusOk, Create(width, height));
+  }
   gCStatus LoadResourceByName(const gCString&, gCStream*, ResourceIndex*) override { return 10; }
   gCStatus LoadResourceById(uint32_t, gCStream*, ResourceIndex*) override { return 10; }
 };
@@ -86,7 +88,7 @@ struct AnyImage {
         break;
       case 3:
         image = new CImage24();
-        image->Create(w, h);
+        EXPECT_EQ(kStatusOk, image->Create(w, h));
         break;
       case 4:
         image = new CImage(w, h);

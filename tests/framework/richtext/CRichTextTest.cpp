@@ -32,7 +32,7 @@ RichTextParagraph Para(int32_t start, uint32_t alignment) {
 RichTextFontEntry Font(uint32_t id, const char16_t* face) {
   RichTextFontEntry entry;
   entry.id = id;
-  entry.face.Assign(face);
+  EXPECT_EQ(kStatusOk, entry.face.Assign(face));
   return entry;
 }
 
@@ -157,7 +157,7 @@ TEST(CRichTextTest, NormaliseDropsEqualNeighboursAndEarlierRunsSharingAStart) {
   ASSERT_EQ(chain.AddStyle(StyleAt(3, 1)), 0u);
   ASSERT_EQ(chain.AddStyle(StyleAt(3, 1)), 0u);
   ASSERT_EQ(chain.AddStyle(StyleAt(8, 1)), 0u);
-  chain.Normalise();
+  EXPECT_EQ(kStatusOk, chain.Normalise());
   EXPECT_EQ(Starts(chain), (std::vector<int32_t>{0, 3}));
 
   RichTextStyle nan = StyleAt(0);
@@ -166,14 +166,14 @@ TEST(CRichTextTest, NormaliseDropsEqualNeighboursAndEarlierRunsSharingAStart) {
   ASSERT_EQ(nans.AddStyle(nan), 0u);
   nan.start = 4;
   ASSERT_EQ(nans.AddStyle(nan), 0u);
-  nans.Normalise();
+  EXPECT_EQ(kStatusOk, nans.Normalise());
   EXPECT_EQ(nans.StyleCount(), 2);  // a NaN size is never equal
 
   ASSERT_EQ(doc.AddParagraph(Para(0, 1)), 0u);
   ASSERT_EQ(doc.AddParagraph(Para(4, 1)), 0u);
   ASSERT_EQ(doc.AddParagraph(Para(9, 2)), 0u);
   ASSERT_EQ(doc.AddParagraph(Para(9, 0)), 0u);
-  doc.Normalise();
+  EXPECT_EQ(kStatusOk, doc.Normalise());
   ASSERT_EQ(doc.ParagraphCount(), 2);
   EXPECT_EQ(doc.GetParagraph(1)->start, 9);
   EXPECT_EQ(doc.GetParagraph(1)->alignment, 0u);
@@ -295,7 +295,7 @@ TEST(CRichTextTest, CopiesAreDeepAndClearKeepsTheDefaultFace) {
   doc.ExtraValue() = 4;
 
   CRichText copy(doc);
-  doc.GetFont(0)->face.Assign(u"Changed");
+  EXPECT_EQ(kStatusOk, doc.GetFont(0)->face.Assign(u"Changed"));
   doc.GetStyle(0)->bold = 0;
   EXPECT_EQ(Text(copy), u"abc");
   EXPECT_EQ(copy.GetStyle(0)->bold, 1);

@@ -4,7 +4,6 @@
 
 #include "RecordingAudioDevice.h"
 #include "ShellFixture.h"
-#include "WavFixture.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCResourceObject.h"
@@ -21,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "support/ScopedEnvironment.h"
+#include "support/WavFixture.h"
 
 namespace shelltest {
 namespace {
@@ -158,7 +158,9 @@ TEST_F(AppObjectTest, PreferenceSlotsRoundTripThroughTheApplication) {
   FakeApp app;
   CAppBase& base = app;
   gCString key;
-  key.AssignAnsi(("Software\\Kolvane\\AppObjectTest" + std::to_string(getpid())).c_str());
+  EXPECT_EQ(
+      kStatusOk,
+      key.AssignAnsi(("Software\\Kolvane\\AppObjectTest" + std::to_string(getpid())).c_str()));
 
   ASSERT_EQ(base.SetUserRegString(key, gCString(u"Name"), gCString(u"\u00E9t\u00E9")), 0u);
   ASSERT_EQ(base.SetUserRegDword(key, gCString(u"Count"), 0xFFFFFFFEu), 0u);

@@ -112,7 +112,7 @@ TEST_F(AppTest, InitPlatformSetsWorkersAndOpensTheTablet) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "open"), 1);
   SetTabletManagerFactory(nullptr);
   // Ticks update it; pending pen work goes to it unless quitting.
-  app.Tick();
+  EXPECT_EQ(kStatusOk, app.Tick());
   EXPECT_EQ(log.back(), "update");
   EXPECT_EQ(app.ProcessPendingPen(), 11u);
   app.CAppBase::Quit();
@@ -185,7 +185,7 @@ TEST_F(AppTest, InitInstanceRunsWithoutResourceFiles) {
 TEST_F(AppTest, InitInstanceOpensTheResourceFileTwiceWithoutASecondName) {
   FakeApp app;
   // A resource folder of the test's own beside the program.
-  app.ResourceFolderName().AssignAnsi("ShellTestResources");
+  EXPECT_EQ(kStatusOk, app.ResourceFolderName().AssignAnsi("ShellTestResources"));
   gCString folder;
   app.GetWorkingFolder(folder);
   const std::string dir = std::string(folder.ToUtf8().CStr()) + "ShellTestResources";
@@ -197,7 +197,7 @@ TEST_F(AppTest, InitInstanceOpensTheResourceFileTwiceWithoutASecondName) {
   EXPECT_EQ(app.SecondResourceFileName(), u"system.brf");
   // A name that would leave the folder is not opened.
   FakeApp other;
-  other.ResourceFolderName().AssignAnsi("..");
+  EXPECT_EQ(kStatusOk, other.ResourceFolderName().AssignAnsi(".."));
   EXPECT_EQ(other.CApp::InitInstance(), 0u);
   EXPECT_FALSE(other.HasSystemResourceFile());
   std::filesystem::remove_all(dir);

@@ -584,7 +584,7 @@ TEST(ReadClipboardBitmap, EmbeddedDataGoesToTheCodecsWithItsOwnSize) {
   static std::vector<uint8_t> seen;
   SetClipboardImageCodecs({[](gCStream* stream, CImage* image) -> gCStatus {
                              seen.assign(static_cast<size_t>(stream->GetLength()), 0);
-                             stream->ReadBytes(seen.data(), seen.size());
+                             EXPECT_EQ(kStatusOk, stream->ReadBytes(seen.data(), seen.size()));
                              return image->Resize(1, 1);
                            },
                            nullptr, nullptr});

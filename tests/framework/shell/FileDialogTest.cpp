@@ -40,9 +40,9 @@ class FileDialogTest : public ShellTest {
     ShellTest::SetUp();
     Dialogs().Clear();
     // PSD and the painting file, the selection on the painting file.
-    list_.AddPlainId(9);
-    list_.AddPlainId(12);
-    list_.SetSelection(12);
+    EXPECT_EQ(kStatusOk, list_.AddPlainId(9));
+    EXPECT_EQ(kStatusOk, list_.AddPlainId(12));
+    EXPECT_EQ(kStatusOk, list_.SetSelection(12));
   }
   void TearDown() override {
     Dialogs().Clear();
@@ -84,7 +84,7 @@ TEST_F(FileDialogTest, CancellingChangesNothingAndOpensNothing) {
 
 TEST_F(FileDialogTest, TheOpenDialogStartsOnAFileOrInAFolderWithTheListsEntries) {
   gCString text(u"/data/pictures/");
-  gCFileDlg::DoOpenDialog(text, &list_);
+  (void)gCFileDlg::DoOpenDialog(text, &list_);  // no answer queued: only the request is looked at
   const FileDialogRequest& folder = LastRequest();
   EXPECT_EQ(folder.kind, FileDialogKind::Open);
   EXPECT_TRUE(folder.fileMustExist);
@@ -100,18 +100,18 @@ TEST_F(FileDialogTest, TheOpenDialogStartsOnAFileOrInAFolderWithTheListsEntries)
   EXPECT_EQ(folder.owner, 0u);        // no main window
 
   text = u"/data/pictures/cat.psd";
-  gCFileDlg::DoOpenDialog(text, nullptr);
+  (void)gCFileDlg::DoOpenDialog(text, nullptr);  // no answer queued: only the request is looked at
   EXPECT_EQ(LastRequest().initialName, "/data/pictures/cat.psd");
   EXPECT_EQ(LastRequest().initialFolder, "");
   EXPECT_TRUE(LastRequest().filters.empty());
   EXPECT_EQ(LastRequest().filterIndex, 0u);
 
   // Selection 0 preselects the all-files entry; a type not in the list preselects nothing.
-  list_.SetSelection(0);
-  gCFileDlg::DoOpenDialog(text, &list_);
+  EXPECT_EQ(kStatusOk, list_.SetSelection(0));
+  (void)gCFileDlg::DoOpenDialog(text, &list_);
   EXPECT_EQ(LastRequest().filterIndex, 3u);
-  list_.SetSelection(15);
-  gCFileDlg::DoOpenDialog(text, &list_);
+  EXPECT_EQ(kStatusOk, list_.SetSelection(15));
+  (void)gCFileDlg::DoOpenDialog(text, &list_);
   EXPECT_EQ(LastRequest().filterIndex, 0u);
 }
 
@@ -154,7 +154,7 @@ TEST_F(FileDialogTest, SaveResultTable) {
       {"no entry chosen: the first entry's", "/d/pic", 0, u"/d/pic.psd", 0, kPsdCode},
   };
   for (const SaveCase& c : cases) {
-    list_.SetSelection(12);
+    EXPECT_EQ(kStatusOk, list_.SetSelection(12));
     gCFPath path(gCString(u"/d/old.ptg"));
     Dialogs().QueueAnswer(Chosen(c.answer, c.filterIndex));
     gCFileDlg dialog;
@@ -185,7 +185,7 @@ TEST_F(FileDialogTest, ANameInASystemFolderIsACancel) {
   for (const char* answer : {"/usr/share/pic.psd", "/ETC/pic.psd", "//usr/lib/pic"}) {
     gCFPath path(gCString(u"/d/old.ptg"));
     path.SetTypeCode(kPtgCode);
-    list_.SetSelection(12);
+    EXPECT_EQ(kStatusOk, list_.SetSelection(12));
     Dialogs().QueueAnswer(Chosen(answer, 1));
     EXPECT_EQ(AskSaveFileName(path, &list_), 2u) << answer;
     gCString full;
@@ -238,7 +238,8 @@ TEST_F(FileDialogTest, DialogFailuresBecomeStatuses) {
   EXPECT_EQ(AskSaveFileName(path, &list_), 1u);
   // An initial path too long for the buffer is left out.
   gCString tooLong(std::u16string(1030, u'b').c_str());
-  gCFileDlg::DoOpenDialog(tooLong, nullptr);
+  (void)gCFileDlg::DoOpenDialog(tooLong,
+                                nullptr);  // no answer queued: only the request is looked at
   EXPECT_EQ(LastRequest().initialName, "");
   EXPECT_EQ(LastRequest().initialFolder, "");
 }
@@ -309,27 +310,27 @@ TEST_F(FileDialogTest, OpenOrAskAsksOnlyForAnUnsetPath) {
   gCFPath set(gCString(u""));
   ASSERT_EQ(set.SetPathByValue([&] {
     gCString t;
-    t.AssignUtf8(existing.c_str());
+    EXPECT_EQ(kStatusOk, t.AssignUtf8(existing.c_str()));
     return t;
   }()),
             0u);
   gCFile file;
   ASSERT_EQ(OpenOrAsk(file, set, &list_, FileAccessMode::kRead), 0u);
   EXPECT_TRUE(file.IsOpen());
-  file.Close();
+  EXPECT_EQ(kStatusOk, file.Close());
   EXPECT_TRUE(Dialogs().Requests().empty());
 
   gCFPath unset;
   Dialogs().QueueAnswer(Chosen(existing, 2));
   ASSERT_EQ(OpenOrAsk(file, unset, &list_, FileAccessMode::kRead), 0u);
   EXPECT_TRUE(file.IsOpen());
-  file.Close();
+  EXPECT_EQ(kStatusOk, file.Close());
 
   gCFPath fresh;
   Dialogs().QueueAnswer(Chosen(folder.Path() + "/new", 1));
   ASSERT_EQ(OpenOrAskSave(file, fresh, &list_, FileAccessMode::kWrite), 0u);
   EXPECT_TRUE(file.IsOpen());
-  file.Close();
+  EXPECT_EQ(kStatusOk, file.Close());
   EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/new.psd"));
   EXPECT_EQ(fresh.GetTypeCode(), kPsdCode);
 }

@@ -115,10 +115,10 @@ TEST_F(InitInstanceTest, DamagedFilesReturnTheirReadersCodes) {
   // A second file that is damaged returns its index's code.
   Put("system.bsf", BuildStringFile({{1, u"", u"one"}}));
   Put("second.brf", damaged);
-  app_->SecondResourceFileName().AssignAnsi("second.brf");
+  EXPECT_EQ(kStatusOk, app_->SecondResourceFileName().AssignAnsi("second.brf"));
   EXPECT_EQ(app_->CApp::InitInstance(), kStatusResourceRead);
   // A second file that does not exist is no failure.
-  app_->SecondResourceFileName().AssignAnsi("absent.brf");
+  EXPECT_EQ(kStatusOk, app_->SecondResourceFileName().AssignAnsi("absent.brf"));
   EXPECT_EQ(app_->CApp::InitInstance(), 0u);
   EXPECT_FALSE(app_->HasSecondResourceFile());
 }

@@ -111,7 +111,7 @@ class InputTest : public ShellTest {
     auto* r = new InputRoot();
     window->SetRootWidget(r, 0);
     EXPECT_EQ(window->Create(w, h, gCString(u"t"), -1), 1u);
-    window->Show(1);
+    EXPECT_EQ(kStatusOk, window->Show(1));
     if (x != 0 || y != 0) {
       EXPECT_EQ(window->SetBounds(x, y, w, h, 0), 0u);
     }

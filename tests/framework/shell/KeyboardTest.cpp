@@ -10,8 +10,8 @@ using namespace plat::vk;
 class KeyboardTest : public InputTest {
  protected:
   void TearDown() override {
-    PopupStack().RemoveAll();
-    PointerCaptureList().RemoveAll();
+    EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
+    EXPECT_EQ(kStatusOk, PointerCaptureList().RemoveAll());
     InputTest::TearDown();
   }
   // Presses `key` with `held` down and answers what the root was handed for the press.
@@ -84,11 +84,13 @@ TEST_F(KeyboardTest, KeyTranslationTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.key << " popup " << c.popup
                                     << " system keys " << c.systemKeys);
-    if (c.popup) PopupStack().Add(root);
+    if (c.popup) {
+      EXPECT_EQ(kStatusOk, PopupStack().Add(root));
+    }
     window->SetHandlesSystemKeys(c.systemKeys ? 1 : 0);
     EXPECT_EQ(window->GetHandlesSystemKeys(), c.systemKeys ? 1u : 0u);
     EXPECT_EQ(Press(root, c.held, c.key), c.want);
-    PopupStack().RemoveAll();
+    EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
   }
   EXPECT_EQ(WindowCount(), 1);
   window->Destroy();
@@ -100,7 +102,7 @@ TEST_F(KeyboardTest, AltF4WithoutAPopUpAsksToCloseAndClosingTheMainWindowEndsThe
   CAppWindow* window = Make(200, 100, &root);
   SetMainWindow(window);
   // A pop-up whose entry is empty counts as none.
-  PopupStack().Add(nullptr);
+  EXPECT_EQ(kStatusOk, PopupStack().Add(nullptr));
   app.closeAnswer = 0;
   EXPECT_EQ(Press(root, {Menu}, F4), std::vector<std::string>{});
   EXPECT_EQ(app.calls.back(), "OnCloseRequest");
@@ -252,7 +254,7 @@ TEST_F(KeyboardTest, NoKeyIsOfferedWhileAWidgetHoldsThePointerUnlessTheManagerAs
   RecordingShortcuts shortcuts;
   shortcuts.answer = 2;
   app.SetShortcutManager(&shortcuts);
-  PointerCaptureList().Add(root);
+  EXPECT_EQ(kStatusOk, PointerCaptureList().Add(root));
   EXPECT_EQ(shortcuts.ProcessKey(F1 + 4), 0u);
   EXPECT_TRUE(shortcuts.offered.empty());
   // Not consumed: the window handles the key itself.
@@ -263,7 +265,7 @@ TEST_F(KeyboardTest, NoKeyIsOfferedWhileAWidgetHoldsThePointerUnlessTheManagerAs
   EXPECT_EQ(shortcuts.ProcessKey(F1 + 4), 2u);
   shortcuts.SetOfferWhileCaptured(0);
   // An empty last entry holds nothing.
-  PointerCaptureList().Add(nullptr);
+  EXPECT_EQ(kStatusOk, PointerCaptureList().Add(nullptr));
   EXPECT_EQ(shortcuts.ProcessKey(F1 + 4), 2u);
   EXPECT_EQ(shortcuts.offered.size(), 2u);
   window->Destroy();

@@ -14,7 +14,7 @@ TEST_F(MainWindowTest, CreatedCentredShownAndTitledWithTheRootsLayout) {
   std::vector<std::string> log;
   auto* root = new RecordingRoot(&log);
   root->SetLayoutSize(FPoint{400.7f, 300.2f});
-  root->Name().AssignAnsi("Backdrop \xE9");
+  EXPECT_EQ(kStatusOk, root->Name().AssignAnsi("Backdrop \xE9"));
   app.EnableIdleWork();
   ASSERT_EQ(app.CreateMainWindow(root, -1, 0, 0, nullptr, 0), 0u);
   CWinWindow* main = Main();

@@ -47,9 +47,9 @@ TEST_F(MessageHubTest, ListenersInRegistrationOrderAndRemovalTakesOneRegistratio
   std::vector<std::string> log;
   CMessageHub hub;
   Listener a(&log, "a"), b(&log, "b");
-  hub.AddListener(&a);
-  hub.AddListener(&b);
-  hub.AddListener(&a);
+  EXPECT_EQ(kStatusOk, hub.AddListener(&a));
+  EXPECT_EQ(kStatusOk, hub.AddListener(&b));
+  EXPECT_EQ(kStatusOk, hub.AddListener(&a));
   EXPECT_EQ(hub.Broadcast(1, 0, 0), 0u);
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a"}));
   hub.RemoveListener(&a);
@@ -64,9 +64,9 @@ TEST_F(MessageHubTest, ChangesDuringABroadcastDoNotReachIt) {
   std::vector<std::string> log;
   CMessageHub hub;
   Listener a(&log, "a"), b(&log, "b"), late(&log, "late");
-  a.onBroadcast = [&] { hub.AddListener(&late); };
-  hub.AddListener(&a);
-  hub.AddListener(&b);
+  a.onBroadcast = [&] { EXPECT_EQ(kStatusOk, hub.AddListener(&late)); };
+  EXPECT_EQ(kStatusOk, hub.AddListener(&a));
+  EXPECT_EQ(kStatusOk, hub.AddListener(&b));
   hub.Broadcast(1, 0, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
   // A listener removing another mid-way shortens the walk rather than reading past the end.
@@ -74,8 +74,8 @@ TEST_F(MessageHubTest, ChangesDuringABroadcastDoNotReachIt) {
   CMessageHub second;
   Listener x(&log, "x"), y(&log, "y");
   x.onBroadcast = [&] { second.RemoveListener(&y); };
-  second.AddListener(&x);
-  second.AddListener(&y);
+  EXPECT_EQ(kStatusOk, second.AddListener(&x));
+  EXPECT_EQ(kStatusOk, second.AddListener(&y));
   second.Broadcast(1, 0, 0);
   EXPECT_EQ(log, std::vector<std::string>{"x"});
 }

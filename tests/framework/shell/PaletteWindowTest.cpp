@@ -54,12 +54,12 @@ class PaletteWindowTest : public shelltest::ShellTest {
     SetBackdropFactory([]() -> CBackdropSurface* { return new HalfClearRoot(); });
     main_ = new KeyWindow();
     ASSERT_EQ(main_->Create(800, 600, gCString(u"main"), -1), 1u);
-    main_->Show(1);
+    EXPECT_EQ(kStatusOk, main_->Show(1));
     SetMainWindow(main_);
   }
   void TearDown() override {
     SetUICommandTarget(nullptr);
-    PopupStack().RemoveAll();
+    EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
     for (CPaletteWindow* p : palettes_) p->Destroy();
     SetMainWindow(nullptr);
     main_->Destroy();
@@ -70,7 +70,7 @@ class PaletteWindowTest : public shelltest::ShellTest {
   T* MakePalette(IRect rect) {
     auto* palette = new T();
     if (palette->CreatePaletteWindow(rect, 1) == 0) return nullptr;
-    palette->Show(1);
+    EXPECT_EQ(kStatusOk, palette->Show(1));
     palettes_.push_back(palette);
     return palette;
   }
@@ -139,10 +139,10 @@ TEST_F(PaletteWindowTest, AClickOnATransparentPixelReachesTheWindowBelow) {
   EXPECT_EQ(hit(client.left + 20), palettemsg::HitTransparent);
   EXPECT_NE(hit(client.left + 180), palettemsg::HitTransparent);
   SetApplicationActive(1);
-  PopupStack().Add(main_->GetRootWidget());
+  EXPECT_EQ(kStatusOk, PopupStack().Add(main_->GetRootWidget()));
   EXPECT_EQ(hit(client.left + 180), palettemsg::HitTransparent);
-  PopupStack().RemoveAll();
-  PopupStack().Add(palette->GetRootWidget());
+  EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
+  EXPECT_EQ(kStatusOk, PopupStack().Add(palette->GetRootWidget()));
   EXPECT_NE(hit(client.left + 180), palettemsg::HitTransparent);
   // While its own pop-up is open the palette keeps its place in the z-order.
   auto pos = std::make_shared<WindowPosFlags>();
@@ -194,7 +194,7 @@ TEST_F(PaletteWindowTest, SteppedDragMovesTheWindowUnlessTheTargetRefuses) {
 TEST_F(PaletteWindowTest, ADisplayChangeBringsThePaletteBackIntoTheWorkArea) {
   CPaletteWindow* palette = MakePalette(IRect{100, 100, 300, 200});
   ASSERT_NE(palette, nullptr);
-  palette->SetPosition(1850, 1000, 1);  // the work area ends at 1920 x 1040
+  EXPECT_EQ(kStatusOk, palette->SetPosition(1850, 1000, 1));  // the work area ends at 1920 x 1040
   palette->WindowProc(plat::Message{palette->GetHandle(), plat::msg::DisplayChange, 0, 0, {}});
   IRect client;
   palette->GetClientRect(client);
@@ -250,23 +250,23 @@ TEST_F(PaletteWindowTest, WhileAnotherWindowsPopupIsOpenClicksPassThroughThePale
   palette->GetClientRect(client);
   // Which window a press on the palette's opaque half reaches after a tick.
   const auto pressed = [&] {
-    app_.TickOnce();
+    EXPECT_EQ(kStatusOk, app_.TickOnce());
     return ClickAt(client.left + 180, client.top + 50);
   };
   SetApplicationActive(1);
   EXPECT_EQ(pressed(), palette->GetHandle());
-  PopupStack().Add(main_->GetRootWidget());
+  EXPECT_EQ(kStatusOk, PopupStack().Add(main_->GetRootWidget()));
   EXPECT_EQ(pressed(), main_->GetHandle()) << "the main window's pop-up is open";
-  PopupStack().RemoveAll();
-  PopupStack().Add(palette->GetRootWidget());
+  EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
+  EXPECT_EQ(kStatusOk, PopupStack().Add(palette->GetRootWidget()));
   EXPECT_EQ(pressed(), palette->GetHandle()) << "its own pop-up keeps it";
-  PopupStack().RemoveAll();
-  PopupStack().Add(main_->GetRootWidget());
+  EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
+  EXPECT_EQ(kStatusOk, PopupStack().Add(main_->GetRootWidget()));
   SetApplicationActive(0);
   EXPECT_EQ(pressed(), palette->GetHandle()) << "another program is active";
   SetApplicationActive(1);
   EXPECT_EQ(pressed(), main_->GetHandle());
-  PopupStack().RemoveAll();
+  EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
   EXPECT_EQ(pressed(), palette->GetHandle()) << "closing the pop-up gives the pointer back";
   EXPECT_EQ(ClickAt(client.left + 20, client.top + 50), main_->GetHandle()) << "the clear half";
 }
@@ -306,10 +306,10 @@ TEST_F(PaletteWindowTest, ActivationRaisesAnEnabledPaletteWithItsPopupOpen) {
     return ClickAt(client.left + 180, client.top + 50);
   };
   EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "no pop-up open";
-  PopupStack().Add(main_->GetRootWidget());
+  EXPECT_EQ(kStatusOk, PopupStack().Add(main_->GetRootWidget()));
   EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "the open pop-up is the main window's";
-  PopupStack().RemoveAll();
-  PopupStack().Add(palette->GetRootWidget());
+  EXPECT_EQ(kStatusOk, PopupStack().RemoveAll());
+  EXPECT_EQ(kStatusOk, PopupStack().Add(palette->GetRootWidget()));
   Backend().EnableWindow(palette->GetHandle(), false);
   EXPECT_EQ(windowOnTop(), main_->GetHandle()) << "disabled while a dialog is up";
   Backend().EnableWindow(palette->GetHandle(), true);

@@ -40,11 +40,9 @@ TEST(PressureCurve, DegenerateSettingsStayFinite) {
       {0.3f, 0.0f, 0.0f},  // shape 0: the limit, gain 0.25
       {1.0f, 0.0f, 1.0f},  // shape 0 with bias 1
       {0.0f, 1.0f, 1.0f},  // shape 1 with bias 0: as every other bias with shape 1
-      {0.4f, 1.0f, 1.0f},
-      {nan, 0.5f, 0.5f},   // no number falls back to the middle
-      {0.5f, nan, 0.5f},
-      {-3.0f, 0.5f, 0.0f},  // out of range goes to the nearest end
-      {0.5f, inf, 0.5f},  // nor does an infinite one
+      {0.4f, 1.0f, 1.0f}, {nan, 0.5f, 0.5f},    // no number falls back to the middle
+      {0.5f, nan, 0.5f},  {-3.0f, 0.5f, 0.0f},  // out of range goes to the nearest end
+      {0.5f, inf, 0.5f},                        // nor does an infinite one
   };
   for (const Case& c : cases) {
     const float p = PressureCurveParameter(c.bias, c.shape);

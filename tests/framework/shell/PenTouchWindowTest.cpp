@@ -41,7 +41,7 @@ class PenTouchWindowTest : public shelltest::InputTest {
     // The main window is known before it is made, as the application makes it.
     SetMainWindow(main_);
     ASSERT_EQ(main_->Create(400, 300, gCString(u"main"), -1), 1u);
-    main_->Show(1);
+    EXPECT_EQ(kStatusOk, main_->Show(1));
   }
   void TearDown() override {
     app_.ReleaseTabletManager();
@@ -70,7 +70,7 @@ class PenTouchWindowTest : public shelltest::InputTest {
     return static_cast<int>(std::count(app_.seen.begin(), app_.seen.end(), plat::msg::PenDown));
   }
   void Ticks(int n) {
-    for (int i = 0; i < n; ++i) app_.TickOnce();
+    for (int i = 0; i < n; ++i) EXPECT_EQ(kStatusOk, app_.TickOnce());
   }
   static bool Has(const std::vector<std::string>& events, const std::string& prefix) {
     return std::any_of(events.begin(), events.end(),
@@ -223,7 +223,7 @@ TEST_F(PenTouchWindowTest, AWindowsTickTakesOneQueuedContactEventAtATime) {
   OpenTablet();
   auto* other = new GestureWindow();
   ASSERT_EQ(other->Create(300, 200, gCString(u"other"), -1), 1u);
-  other->Show(1);
+  EXPECT_EQ(kStatusOk, other->Show(1));
   StylusAttachment* attachment = FindStylusAttachment(other);
   ASSERT_NE(attachment, nullptr) << "every window made after the main one takes contacts";
   CSyncEventHandlerRTS& handler = *attachment->handler;

@@ -148,7 +148,7 @@ TEST_F(PlacementTest, StateChangesRefitAFullScreenWindow) {
   // A windowed window only remembers the state.
   FPoint small{300, 200};
   const FPoint at{10, 10};
-  window->SetPlacement(0, small, &at, 0);
+  EXPECT_EQ(kStatusOk, window->SetPlacement(0, small, &at, 0));
   window->SetState(1);
   EXPECT_EQ(window->GetHeight(), 200);
   EXPECT_EQ(window->GetFullMonitorFlag(), 1u);
@@ -165,7 +165,7 @@ TEST_F(PlacementTest, WindowsMadeWithPlacementTakeScrollGesturesAndDrops) {
                 gCString(u"t"), -1),
             1u);
   EXPECT_EQ(window->GetResizableFlag(), 1u);
-  window->Show(1);
+  EXPECT_EQ(kStatusOk, window->Show(1));
   const plat::WindowId h = window->GetHandle();
   EXPECT_TRUE(Backend().AcceptsFileDrops(h));
   Backend().InjectPointerMove(960, 520);
@@ -226,7 +226,7 @@ TEST_F(PlacementTest, TheDisplayChangingRefitsUnlessMinimised) {
   InputRoot* root = nullptr;
   CAppWindow* window = Make(300, 200, &root, 40, 30);
   FPoint keep{-1, -1};
-  window->SetPlacement(kPlaceFullScreen, keep, nullptr, 0);
+  EXPECT_EQ(kStatusOk, window->SetPlacement(kPlaceFullScreen, keep, nullptr, 0));
   Backend().SetMonitors({{{0, 0, 1280, 1024}, {0, 0, 1280, 1000}}});
   window->Minimize(1);
   Send(window, plat::msg::DisplayChange);
@@ -238,7 +238,7 @@ TEST_F(PlacementTest, TheDisplayChangingRefitsUnlessMinimised) {
   // A windowed window keeps its size, limited to the new area.
   FPoint size{1200, 900};
   const FPoint at{0, 0};
-  window->SetPlacement(0, size, &at, 0);
+  EXPECT_EQ(kStatusOk, window->SetPlacement(0, size, &at, 0));
   Backend().SetMonitors({{{0, 0, 1024, 768}, {0, 0, 1024, 740}}});
   Send(window, plat::msg::DisplayChange);
   EXPECT_EQ(window->GetWidth(), 1024);

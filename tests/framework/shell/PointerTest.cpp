@@ -183,7 +183,8 @@ TEST_F(PointerTest, DroppedFilesGoToTheApplicationWhole) {
   EXPECT_EQ(app.opened[1].size(), longName.size());
   // A name that is not UTF-8 keeps its byte.
   gCString back;
-  back.AssignN(app.opened[2].data(), static_cast<int64_t>(app.opened[2].size()));
+  EXPECT_EQ(kStatusOk,
+            back.AssignN(app.opened[2].data(), static_cast<int64_t>(app.opened[2].size())));
   EXPECT_EQ(std::string(back.ToUtf8().CStr()), "/tmp/\xff.png");
   // Nothing to open: the application is not called.
   ASSERT_TRUE(Backend().InjectDropFiles(window->GetHandle(), {""}));

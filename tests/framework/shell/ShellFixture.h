@@ -42,11 +42,11 @@ class FakeApp : public CApp {
   void OnMessageLoopEnd() override { calls.push_back("OnMessageLoopEnd"); }
   gCStatus OnIdle() override {
     ++idleCalls;
-    return onIdle ? onIdle(*this) : 0;
+    return onIdle ? onIdle(*this) : kStatusOk;
   }
   gCStatus OnMessage(const plat::Message& m) override {
     seen.push_back(m.id);
-    return onMessage ? onMessage(m) : 0;
+    return onMessage ? onMessage(m) : kStatusOk;
   }
   uint32_t OnCloseRequest() override {
     calls.push_back("OnCloseRequest");
@@ -187,7 +187,7 @@ class OwnResourceFolderTest : public ShellTest {
   void MakeAppWithOwnFolder(const std::string& prefix) {
     app_ = std::make_unique<FakeApp>();
     const std::string name = prefix + "-" + std::to_string(getpid());
-    app_->ResourceFolderName().AssignAnsi(name.c_str());
+    EXPECT_EQ(kStatusOk, app_->ResourceFolderName().AssignAnsi(name.c_str()));
     gCString folder;
     app_->GetWorkingFolder(folder);
     dir_ = std::string(folder.ToUtf8().CStr()) + name;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "RecordingAudioDevice.h"
-#include "WavFixture.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CSound.h"
@@ -10,6 +9,7 @@
 #include "framework/shell/CWaveRecorder.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
+#include "support/WavFixture.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include "RecordingAudioDevice.h"
 #include "ShellFixture.h"
-#include "WavFixture.h"
 #include "framework/shell/CSoundDevice.h"
 #include "framework/shell/CSoundVoice.h"
 #include "platform/Clock.h"
+#include "support/WavFixture.h"
 
 namespace shelltest {
 namespace {
@@ -16,7 +16,9 @@ namespace {
 void PlayVoice(StreamedSound& s, bool finish) {
   ASSERT_TRUE(s.ok);
   ASSERT_NE(s.sound.Play(0), 0xFFFFFFFFu);
-  if (finish) ASSERT_TRUE(RecordingDeviceScope::last->last->CompleteNext());
+  if (finish) {
+    ASSERT_TRUE(RecordingDeviceScope::last->last->CompleteNext());
+  }
 }
 
 // A window on a recording root, created the way the program creates its windows.
@@ -28,7 +30,7 @@ CAppWindow* MakeWindow(std::vector<std::string>* log, const char* name, Recordin
     delete window;
     return nullptr;
   }
-  window->Show(1);
+  EXPECT_EQ(kStatusOk, window->Show(1));
   return window;
 }
 
@@ -52,7 +54,7 @@ TEST_F(TickTest, IdleOffStillTicksWindowsVoicesAndPaintButRunsNoIdleWork) {
   // A finished voice, freed by the 256th tick below.
   StreamedSound played(Ramp(2000));
   PlayVoice(played, true);
-  for (uint32_t i = 1; i < 255; ++i) app.Tick();
+  for (uint32_t i = 1; i < 255; ++i) EXPECT_EQ(kStatusOk, app.Tick());
   std::vector<std::string> log;
   RecordingRoot* root = nullptr;
   CAppWindow* window = MakeWindow(&log, "a", &root);
@@ -96,18 +98,18 @@ TEST_F(TickTest, FinishedVoicesAreFreedOnEvery256thTick) {
   PlayVoice(playing, false);  // still has both its buffers queued
   PlayVoice(second, true);
   CSoundVoice* unfinished = device->GetVoice(1);
-  for (int i = 0; i < 255; ++i) app.Tick();
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(kStatusOk, app.Tick());
   EXPECT_EQ(app.GetTickCounter(), 255u);
   EXPECT_EQ(device->VoiceCount(), 3);
-  app.Tick();
+  EXPECT_EQ(kStatusOk, app.Tick());
   ASSERT_EQ(device->VoiceCount(), 1);
   EXPECT_EQ(device->GetVoice(0), unfinished);
   EXPECT_EQ(devices.last->log->closed, 2);
   StreamedSound third(Ramp(2000));
   PlayVoice(third, true);
-  for (int i = 0; i < 255; ++i) app.Tick();
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(kStatusOk, app.Tick());
   EXPECT_EQ(device->VoiceCount(), 2);
-  app.Tick();  // tick 512
+  EXPECT_EQ(kStatusOk, app.Tick());  // tick 512
   EXPECT_EQ(device->VoiceCount(), 1);
   EXPECT_EQ(devices.last->log->closed, 3);
 }
@@ -144,7 +146,7 @@ TEST_F(TickTest, WindowsRefreshThePointerThenIdleAndTheFirstAnswerStops) {
   CAppWindow *wa = nullptr, *wb = nullptr, *wc = nullptr;
   ASSERT_TRUE(MakeThreeWindows(app, log, a, b, c, wa, wb, wc));
   Backend().SetWindowUnderPointer(wb->GetHandle());
-  wc->Show(0);
+  EXPECT_EQ(kStatusOk, wc->Show(0));
   log.clear();
   b->heartbeatAnswer = 9;
   EXPECT_EQ(app.Tick(), 9u);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "WavFixture.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/shell/WavHeader.h"
+#include "support/WavFixture.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ using shelltest::WavSpec;
 
 gCStatus Parse(const std::vector<uint8_t>& bytes, WavFormat* out, uint64_t start = 0) {
   gCMemFile stream;
-  stream.WriteBytes(bytes.data(), bytes.size());
-  stream.Seek(start);
+  EXPECT_EQ(kStatusOk, stream.WriteBytes(bytes.data(), bytes.size()));
+  EXPECT_EQ(kStatusOk, stream.Seek(start));
   return ParseWavHeader(&stream, out);
 }
 

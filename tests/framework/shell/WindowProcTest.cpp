@@ -105,10 +105,10 @@ TEST_F(WindowProcTest, TitlesAreReadBackToTheSystemsLimit) {
   window->GetTitle(title);
   EXPECT_EQ(title, u"Gr\u00fcn \u2014 painting");
   std::u16string longTitle(2000, u'x');
-  window->SetTitle(gCString(longTitle.c_str()));
+  EXPECT_EQ(kStatusOk, window->SetTitle(gCString(longTitle.c_str())));
   window->GetTitle(title);
   EXPECT_EQ(title.GetLength(), 1023);
-  window->SetTitle(gCString());
+  EXPECT_EQ(kStatusOk, window->SetTitle(gCString()));
   title = gCString(u"left over");
   window->GetTitle(title);
   EXPECT_TRUE(title.IsEmpty());
@@ -117,7 +117,7 @@ TEST_F(WindowProcTest, TitlesAreReadBackToTheSystemsLimit) {
 
 bool TestIcons(int32_t id, gCArray<uint32_t>& pixels, int32_t& width, int32_t& height) {
   if (id != 7) return false;
-  for (int i = 0; i < 6; ++i) pixels.Add(0xFF00FF00u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(kStatusOk, pixels.Add(0xFF00FF00u));
   width = 3;
   height = 2;
   return true;
@@ -133,11 +133,11 @@ TEST_F(WindowProcTest, IconsComeFromTheInstalledLoader) {
   EXPECT_EQ(Backend().IconWidth(h), 3);
   EXPECT_EQ(window->SetIcon(8), 0u);  // unknown: the system's icon
   EXPECT_EQ(Backend().IconWidth(h), 0);
-  window->SetIcon(7);
+  EXPECT_EQ(kStatusOk, window->SetIcon(7));
   EXPECT_EQ(window->SetIcon(-1), 0u);
   EXPECT_EQ(Backend().IconWidth(h), 0);
   SetWindowIconLoader(nullptr);
-  window->SetIcon(7);
+  EXPECT_EQ(kStatusOk, window->SetIcon(7));
   EXPECT_EQ(Backend().IconWidth(h), 0);
   window->Destroy();
 }

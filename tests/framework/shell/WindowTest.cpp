@@ -16,7 +16,7 @@ class WindowTest : public ShellTest {
     auto* r = new RecordingRoot(log);
     window->SetRootWidget(r, 0);
     EXPECT_EQ(window->Create(w, h, gCString(u"t"), -1), 1u);
-    window->Show(1);
+    EXPECT_EQ(kStatusOk, window->Show(1));
     if (root) *root = r;
     return window;
   }
@@ -299,14 +299,14 @@ TEST_F(WindowTest, PointerTargetFollowsActivationAndThePointer) {
   RecordingRoot* root = nullptr;
   CAppWindow* window = Make(100, 100, &root, &log);
   log.clear();
-  window->UpdatePointerTarget();
+  EXPECT_EQ(kStatusOk, window->UpdatePointerTarget());
   Backend().SetWindowUnderPointer(window->GetHandle());
-  window->UpdatePointerTarget();
+  EXPECT_EQ(kStatusOk, window->UpdatePointerTarget());
   Backend().SetWindowUnderPointer(0);
   SetApplicationActive(1);
-  window->UpdatePointerTarget();
-  window->Show(0);
-  window->UpdatePointerTarget();
+  EXPECT_EQ(kStatusOk, window->UpdatePointerTarget());
+  EXPECT_EQ(kStatusOk, window->Show(0));
+  EXPECT_EQ(kStatusOk, window->UpdatePointerTarget());
   EXPECT_EQ(log, (std::vector<std::string>{"root:clear-pointer", "root:pointer", "root:pointer",
                                            "root:clear-pointer"}));
   window->Destroy();

@@ -1,8 +1,7 @@
-#include "platform/gtk/GtkBackend.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
 
 namespace plat {
 namespace {

@@ -6,10 +6,10 @@
 #include <limits>
 #include <optional>
 
-#include "support/ImageFileFixtures.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/image/ops/CGradient.h"
+#include "support/ImageFileFixtures.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // writing goes on after the record.
 #include <gtest/gtest.h>
 
-#include "support/ImageFileFixtures.h"
-#include "support/ImageFixtures.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/image/codecs/ImageChunk.h"
+#include "support/ImageFileFixtures.h"
+#include "support/ImageFixtures.h"
 #include "support/ScopedEnvironment.h"
 
 namespace {
@@ -24,7 +24,7 @@ TEST_F(ImageChunkTest, SizeIsTheImagesByteCountOnMemoryAndFiles) {
   const Bytes png = Encode(*image, u"PNG");
   ScopedTempFolder folder;
   gCString path;
-  path.AssignUtf8((folder.Path() + "/records.bin").c_str());
+  EXPECT_EQ(kStatusOk, path.AssignUtf8((folder.Path() + "/records.bin").c_str()));
   const gCFRef ref(path);
   gCFile file;
   ASSERT_EQ(file.Open(&ref, FileAccessMode::kUpdate), 0u);

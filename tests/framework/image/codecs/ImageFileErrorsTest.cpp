@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/ImageFileFixtures.h"
-#include "support/ImageFixtures.h"
 #include "framework/core/AllocFailure.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/codecs/PsdImageHook.h"
+#include "support/ImageFileFixtures.h"
+#include "support/ImageFixtures.h"
 #include "support/ScopedEnvironment.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST_F(ImageFileErrorsTest, ABreakAfterDetectionKeepsTheRowsBeforeIt) {
 TEST_F(ImageFileErrorsTest, SavesThatAreRefused) {
   auto image = fixtures::Make32(48, 16, std::vector<uint32_t>(48 * 16, 0xFF336699u));
   CImage24 deep;
-  deep.Create(2, 2);
+  EXPECT_EQ(kStatusOk, deep.Create(2, 2));
   CImage empty;
   FileTypeRecord painting;
   ASSERT_EQ(GetFileTypeRecord(kFileTypePainting, &painting), 0u);
@@ -187,7 +187,8 @@ TEST_F(ImageFileErrorsTest, SavesThatAreRefused) {
   ASSERT_EQ(image->Decompress(), 0u);
   EXPECT_EQ(SaveImageAsType(&stream, image.get(), kEncoderTypeBase + 4, DefaultImageSaveParams),
             0u);
-  EXPECT_EQ(DetectImageFormat((stream.Seek(0), &stream)), DecoderId(u"PNG"));
+  ASSERT_EQ(stream.Seek(0), kStatusOk);
+  EXPECT_EQ(DetectImageFormat(&stream), DecoderId(u"PNG"));
 }
 
 TEST_F(ImageFileErrorsTest, LoadsThatAreRefused) {
@@ -222,7 +223,7 @@ TEST_F(ImageFileErrorsTest, FilesAndMemoryBlocks) {
   std::mt19937 rng(25);
   auto image = fixtures::Make32(12, 7, fixtures::Noise32(rng, 84));
   gCString path;
-  path.AssignUtf8((folder.Path() + "/picture.tif").c_str());
+  EXPECT_EQ(kStatusOk, path.AssignUtf8((folder.Path() + "/picture.tif").c_str()));
   const gCFRef file(path);
   ASSERT_EQ(SaveImageToFile(file, image.get(), Text(u"TIFF"), DefaultImageSaveParams), 0u);
   CImage loaded;
@@ -233,10 +234,10 @@ TEST_F(ImageFileErrorsTest, FilesAndMemoryBlocks) {
             kStatusBadParameter);
   EXPECT_EQ(LoadImageFromFile(gCFRef(), &loaded), kStatusBadParameter);
   gCString missing;
-  missing.AssignUtf8((folder.Path() + "/missing.png").c_str());
+  EXPECT_EQ(kStatusOk, missing.AssignUtf8((folder.Path() + "/missing.png").c_str()));
   EXPECT_NE(LoadImageFromFile(gCFRef(missing), &loaded), 0u);
   gCString noFolder;
-  noFolder.AssignUtf8((folder.Path() + "/no/such/folder.png").c_str());
+  EXPECT_EQ(kStatusOk, noFolder.AssignUtf8((folder.Path() + "/no/such/folder.png").c_str()));
   EXPECT_NE(SaveImageToFile(gCFRef(noFolder), image.get(), Text(u"PNG"), DefaultImageSaveParams),
             0u);
 

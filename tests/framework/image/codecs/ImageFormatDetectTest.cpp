@@ -2,9 +2,9 @@
 // (which must also parse), PSD, the painting file's header generations, and the position.
 #include <gtest/gtest.h>
 
+#include "framework/core/FileTypes.h"
 #include "support/ImageFileFixtures.h"
 #include "support/ImageFixtures.h"
-#include "framework/core/FileTypes.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ TEST_F(ImageFormatDetectTest, PaintingHeaderGenerations) {
       EXPECT_EQ(stream.Tell(), c.after);
     }
     EXPECT_EQ(stream.GetSize(), length);  // never grown by a seek
-    stream.Seek(0);
+    EXPECT_EQ(kStatusOk, stream.Seek(0));
     EXPECT_EQ(DetectImageFormat(&stream), c.generation > 0 ? kFileTypePainting : 0);
   }
 }

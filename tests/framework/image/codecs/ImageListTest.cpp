@@ -3,12 +3,12 @@
 // keeps what came before it. Also gradients loaded from the same kind of file.
 #include <gtest/gtest.h>
 
+#include "framework/core/gCMessageBox.h"
+#include "framework/image/gCImageList.h"
+#include "framework/image/ops/CGradient.h"
 #include "support/ImageFileFixtures.h"
 #include "support/ImageFixtures.h"
 #include "support/TestResourceHost.h"
-#include "framework/core/gCMessageBox.h"
-#include "framework/image/ops/CGradient.h"
-#include "framework/image/gCImageList.h"
 
 namespace {
 

@@ -212,11 +212,11 @@ TEST_F(ImageRoundTripTest, SavingLeavesTheStreamAfterTheFile) {
   for (const char16_t* type : {u"PNG", u"TIFF", u"JPEG", u"GIF", u"BMP"}) {
     SCOPED_TRACE(gCString(type).ToUtf8().CStr());
     gCMemFile stream;
-    stream.WriteBytes("head", 4);
+    EXPECT_EQ(kStatusOk, stream.WriteBytes("head", 4));
     ASSERT_EQ(SaveImageAs(&stream, image.get(), Text(type), DefaultImageSaveParams), 0u);
     EXPECT_EQ(stream.Tell(), stream.GetSize());
     // The file begins where the stream stood: it loads from there.
-    stream.Seek(4);
+    EXPECT_EQ(kStatusOk, stream.Seek(4));
     CImage loaded;
     EXPECT_EQ(LoadImageFromStream(&stream, &loaded), 0u);
     EXPECT_EQ(loaded.GetWidth(), 8);

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "support/ImageFileFixtures.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/ops/CNoise.h"
+#include "support/ImageFileFixtures.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // is flattened onto the background colour, and every way a damaged file ends the walk.
 #include <gtest/gtest.h>
 
+#include "framework/image/codecs/gCKVPtgIO.h"
+#include "framework/image/ops/BlendModes.h"
 #include "support/ImageFileFixtures.h"
 #include "support/ImageFixtures.h"
-#include "framework/image/ops/BlendModes.h"
-#include "framework/image/codecs/gCKVPtgIO.h"
 
 namespace {
 

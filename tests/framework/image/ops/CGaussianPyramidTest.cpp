@@ -5,11 +5,11 @@
 #include <random>
 #include <vector>
 
-#include "support/ImageFixtures.h"
 #include "framework/core/WorkerJob.h"
-#include "framework/image/ops/CGaussianPyramid.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/CGaussianPyramid.h"
+#include "support/ImageFixtures.h"
 
 using fixtures::Make32;
 using fixtures::Make8;

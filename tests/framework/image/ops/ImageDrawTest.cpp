@@ -5,12 +5,12 @@
 #include <random>
 #include <vector>
 
-#include "support/ImageFixtures.h"
 #include "framework/core/WorkerJob.h"
-#include "framework/image/ops/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/ImageDraw.h"
+#include "support/ImageFixtures.h"
 
 using fixtures::Make32;
 using fixtures::Read32;

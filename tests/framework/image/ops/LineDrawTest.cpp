@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "support/ImageFixtures.h"
 #include "framework/core/LineClip.h"
-#include "framework/image/ops/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/LineDraw.h"
+#include "support/ImageFixtures.h"
 
 using fixtures::Read32;
 

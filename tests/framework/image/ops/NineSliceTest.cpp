@@ -3,11 +3,11 @@
 #include <random>
 #include <vector>
 
-#include "support/ImageFixtures.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/NineSlice.h"
 #include "framework/image/ops/Resample.h"
+#include "support/ImageFixtures.h"
 
 using fixtures::Make32;
 using fixtures::Read32;

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "framework/core/FractalNoise.h"
-#include "framework/image/ops/CNoise.h"
 #include "framework/image/RealToInt.h"
+#include "framework/image/ops/CNoise.h"
 
 namespace {
 

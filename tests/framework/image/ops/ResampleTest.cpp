@@ -5,13 +5,13 @@
 #include <random>
 #include <vector>
 
-#include "support/ImageFixtures.h"
 #include "framework/core/Interpolation.h"
-#include "framework/image/ops/BlendModes.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/Resample.h"
 #include "framework/image/ops/detail/ResampleKernels.h"
+#include "support/ImageFixtures.h"
 
 using fixtures::Make32;
 using fixtures::Make8;

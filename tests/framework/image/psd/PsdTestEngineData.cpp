@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "support/PsdTestBuilder.h"
 #include "framework/core/gCMemFile.h"
-#include "framework/image/psd/detail/PsdBytes.h"
 #include "framework/image/psd/PsdDescriptor.h"
 #include "framework/image/psd/PsdEngineData.h"
 #include "framework/image/psd/PsdTextLayer.h"
+#include "framework/image/psd/detail/PsdBytes.h"
+#include "support/PsdTestBuilder.h"
 
 namespace {
 

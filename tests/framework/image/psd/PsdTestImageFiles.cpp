@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "framework/image/codecs/PsdImageHook.h"
+#include "framework/image/psd/PsdIO.h"
 #include "support/ImageFileFixtures.h"
 #include "support/ImageFixtures.h"
-#include "framework/image/psd/PsdIO.h"
-#include "framework/image/codecs/PsdImageHook.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <random>
 #include <vector>
 
-#include "support/PsdTestBuilder.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/psd/detail/PsdPackBits.h"
+#include "support/PsdTestBuilder.h"
 
 namespace {
 

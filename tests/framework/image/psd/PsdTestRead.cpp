@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/ImageFixtures.h"
-#include "support/PsdTestBuilder.h"
 #include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/psd/PsdIO.h"
 #include "framework/image/psd/PsdLayers.h"
+#include "support/ImageFixtures.h"
+#include "support/PsdTestBuilder.h"
 
 namespace {
 
@@ -293,8 +293,8 @@ TEST(PsdReadTest, EveryTruncationFailsAndNoByteFlipCrashes) {
       damaged[26 + rng() % (damaged.size() - 26)] = static_cast<uint8_t>(rng());
     CImage any;
     CImage8 any8;
-    ReadInto(damaged, &any);
-    ReadInto(damaged, &any8);
+    (void)ReadInto(damaged, &any);  // random damage: only survival is checked
+    (void)ReadInto(damaged, &any8);
   }
 }
 
@@ -500,7 +500,7 @@ TEST(PsdResourceTest, ResolutionResourceIsReadAndShortOnesRefused) {
   EXPECT_EQ(LastPsdResolutionInfo.heightUnit, 3);
   LastPsdResolutionInfo = saved;
 
-  stream.Rewind();
+  EXPECT_EQ(kStatusOk, stream.Rewind());
   EXPECT_EQ(ReadPsdImageResource(&stream, 1005, 15), kStatusInvalidFile);
   EXPECT_EQ(LastPsdResolutionInfo.horizontalResolution, saved.horizontalResolution);
   EXPECT_EQ(ReadPsdImageResource(&stream, 1005, 0), kStatusBadParameter);

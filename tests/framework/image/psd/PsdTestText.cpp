@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "support/PsdTestBuilder.h"
 #include "framework/core/ColourSpace.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/psd/PsdLayers.h"
 #include "framework/image/psd/PsdTextLayer.h"
+#include "support/PsdTestBuilder.h"
 
 namespace {
 
@@ -321,28 +321,28 @@ TEST(PsdTextTest, UnknownVersionsEndQuietly) {
 
 // A rich text to write: three lines of two paragraphs' alignments and three runs.
 void Fill(CRichText& rich) {
-  rich.AppendText(gCString(u"Hello\nWorld\rEnd"));
+  EXPECT_EQ(kStatusOk, rich.AppendText(gCString(u"Hello\nWorld\rEnd")));
   RichTextFontEntry serif, mono;
   serif.id = 0;
-  serif.face.Assign(u"Times New Roman");
+  EXPECT_EQ(kStatusOk, serif.face.Assign(u"Times New Roman"));
   mono.id = 1;
-  mono.face.Assign(u"Courier");
-  rich.AddFont(serif);
-  rich.AddFont(mono);
+  EXPECT_EQ(kStatusOk, mono.face.Assign(u"Courier"));
+  EXPECT_EQ(kStatusOk, rich.AddFont(serif));
+  EXPECT_EQ(kStatusOk, rich.AddFont(mono));
   RichTextStyle a, b, c;
   a.bold = 1, a.size = 12, a.colour = 0xFF336699;
   b.start = 3, b.font = 1, b.size = 20.5f, b.italic = 1, b.underline = 1;
   c.start = 9, c.size = 12, c.bold = 1;
-  rich.AddStyle(a);
-  rich.AddStyle(b);
-  rich.AddStyle(c);
+  EXPECT_EQ(kStatusOk, rich.AddStyle(a));
+  EXPECT_EQ(kStatusOk, rich.AddStyle(b));
+  EXPECT_EQ(kStatusOk, rich.AddStyle(c));
   RichTextParagraph p0, p1, p2;
   p0.alignment = 1;
   p1.start = 6, p1.alignment = 2;
   p2.start = 12, p2.alignment = 0;
-  rich.AddParagraph(p0);
-  rich.AddParagraph(p1);
-  rich.AddParagraph(p2);
+  EXPECT_EQ(kStatusOk, rich.AddParagraph(p0));
+  EXPECT_EQ(kStatusOk, rich.AddParagraph(p1));
+  EXPECT_EQ(kStatusOk, rich.AddParagraph(p2));
 }
 
 ByteVector WriteBlock(gCPsdIO::CLayerRecord& layer, gCStatus* status) {
@@ -400,7 +400,7 @@ TEST(PsdTextWriteTest, RotationReadsBackOverAWholeTurn) {
   for (int step = 0; step <= 100; ++step) {
     gCPsdIO::CLayerRecord source;
     source.textData = new PsdTextLayerData;
-    source.textData->text.AppendText(gCString(u"r"));
+    EXPECT_EQ(kStatusOk, source.textData->text.AppendText(gCString(u"r")));
     source.textData->rotation = step / 100.0f;
     gCStatus status = 1;
     const ByteVector block = WriteBlock(source, &status);
@@ -447,14 +447,14 @@ TEST(PsdTextWriteTest, NothingIsWrittenWithoutTextOrWhenTheFormCannotHoldIt) {
   gCPsdIO::CLayerRecord many;
   many.textData = new PsdTextLayerData;
   std::u16string lines(70000, u'\r');
-  many.textData->text.AppendText(gCString(lines.c_str()));
+  EXPECT_EQ(kStatusOk, many.textData->text.AppendText(gCString(lines.c_str())));
   EXPECT_TRUE(WriteBlock(many, &status).empty());
   EXPECT_EQ(status, kStatusNotWritten);
 
   // A text without runs is written with mark 0, which reads back as text without runs.
   gCPsdIO::CLayerRecord plain;
   plain.textData = new PsdTextLayerData;
-  plain.textData->text.AppendText(gCString(u"plain"));
+  EXPECT_EQ(kStatusOk, plain.textData->text.AppendText(gCString(u"plain")));
   const ByteVector block = WriteBlock(plain, &status);
   ASSERT_EQ(status, 0u);
   TextLayer t;

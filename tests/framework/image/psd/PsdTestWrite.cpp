@@ -3,14 +3,14 @@
 #include <random>
 #include <vector>
 
-#include "support/ImageFixtures.h"
-#include "support/PsdTestBuilder.h"
 #include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/psd/PsdIO.h"
 #include "framework/image/psd/PsdLayers.h"
+#include "support/ImageFixtures.h"
+#include "support/PsdTestBuilder.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ TEST_F(InputGui, KeysButtonsWheelAndThePointerArrive) {
   window->SetRootWidget(root, 0);
   ASSERT_EQ(window->Create(240, 160, gCString(u"Kolvane input test"), -1), 1u);
   SetMainWindow(window);
-  window->Show(1);
+  EXPECT_EQ(kStatusOk, window->Show(1));
   const plat::WindowId h = window->GetHandle();
   ASSERT_TRUE(PumpUntil([&] {
     std::vector<uint32_t> shot;

@@ -17,8 +17,8 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
-#include "framework/image/psd/PsdIO.h"
 #include "framework/image/codecs/PsdImageHook.h"
+#include "framework/image/psd/PsdIO.h"
 
 extern char** environ;
 
@@ -166,7 +166,9 @@ void ExpectSameWhereOpaque(const std::string& actual, const std::string& expecte
   for (size_t i = 0; i < expected.size(); i += 4) {
     const bool opaque = static_cast<uint8_t>(expected[i + 3]) == 255;
     EXPECT_EQ(actual[i + 3], expected[i + 3]) << what << " pixel " << i / 4;
-    if (opaque) EXPECT_EQ(actual.substr(i, 3), expected.substr(i, 3)) << what << " pixel " << i / 4;
+    if (opaque) {
+      EXPECT_EQ(actual.substr(i, 3), expected.substr(i, 3)) << what << " pixel " << i / 4;
+    }
   }
 }
 
