@@ -44,8 +44,14 @@ struct Avx2Lanes {
     return _mm256_shuffle_epi8(
         v, BothHalves(_mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13)));
   }
-  // Each lane's low half from `low`, its high half from `high`.
-  static V InterleaveHalves(V low, V high) { return _mm256_blend_epi16(low, high, 0xAA); }
+  // Each lane's low halves of a and b side by side, a's low.
+  static V LowHalvesPaired(V a, V b) {
+    return _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA);
+  }
+  // Each lane's high halves of a and b side by side, a's low.
+  static V HighHalvesPaired(V a, V b) {
+    return _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA);
+  }
   static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
   static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
   static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
@@ -69,10 +75,10 @@ struct Avx2Lanes {
     return _mm256_or_si256(_mm256_shuffle_epi8(_mm256_packus_epi32(b, g), lowPair),
                            _mm256_shuffle_epi8(_mm256_packus_epi32(r, a), highPair));
   }
-  // numerator / max(divisor, 1) in single precision, truncated.
+  // numerator / divisor in single precision, truncated.
   static V TruncatedQuotient(float numerator, V divisor) {
-    const __m256 d = _mm256_max_ps(_mm256_cvtepi32_ps(divisor), _mm256_set1_ps(1.0f));
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(numerator), d));
+    return _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_set1_ps(numerator), _mm256_cvtepi32_ps(divisor)));
   }
 };
 

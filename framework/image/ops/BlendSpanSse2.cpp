@@ -91,10 +91,13 @@ struct Sse2Lanes {
   static V ShrSigned32(V v, int n) { return _mm_srai_epi32(v, n); }
   // Each lane's low 16 bits copied into its high half.
   static V DuplicateLow16(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0); }
-  // Each lane's low half from `low`, its high half from `high`.
-  static V InterleaveHalves(V low, V high) {
-    const V lowHalves = _mm_set1_epi32(0xFFFF);
-    return _mm_or_si128(_mm_and_si128(lowHalves, low), _mm_andnot_si128(lowHalves, high));
+  // Each lane's low halves of a and b side by side, a's low.
+  static V LowHalvesPaired(V a, V b) {
+    return _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(b, 16));
+  }
+  // Each lane's high halves of a and b side by side, a's low.
+  static V HighHalvesPaired(V a, V b) {
+    return _mm_or_si128(_mm_srli_epi32(a, 16), _mm_andnot_si128(_mm_set1_epi32(0xFFFF), b));
   }
   static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
   static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
@@ -103,6 +106,7 @@ struct Sse2Lanes {
   static V MulAdd16(V a, V b) { return _mm_madd_epi16(a, b); }
   static V AddSatU8(V a, V b) { return _mm_adds_epu8(a, b); }
   static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
+  static V MinU8(V a, V b) { return _mm_min_epu8(a, b); }
   static V Eq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
   static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
   static V Select(V mask, V yes, V no) { return ::Select(mask, yes, no); }
@@ -116,10 +120,9 @@ struct Sse2Lanes {
     const V high = _mm_or_si128(_mm_srli_epi32(r, 8), _mm_and_si128(a, secondByte));
     return _mm_or_si128(low, _mm_slli_epi32(high, 16));
   }
-  // numerator / max(divisor, 1) in single precision, truncated.
+  // numerator / divisor in single precision, truncated.
   static V TruncatedQuotient(float numerator, V divisor) {
-    const __m128 d = _mm_max_ps(_mm_cvtepi32_ps(divisor), _mm_set1_ps(1.0f));
-    return _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(numerator), d));
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(numerator), _mm_cvtepi32_ps(divisor)));
   }
 };
 
@@ -138,7 +141,7 @@ size_t BlendSpanVectorAt(BlendVectorLevel level, BlendMode mode, uint32_t* desti
     case BlendMode::kNormal:
       if (level == BlendVectorLevel::kAvx2 && BlendAvx2Available())
         return BlendOverAvx2(destination, source, n);
-      return OverKernel<Sse2Lanes>(destination, source, n);
+      return OverKernelPaired<Sse2Lanes>(destination, source, n);
     case BlendMode::kMultiply:
       return SeparableKernel<MultiplyLanes>(destination, source, n);
     case BlendMode::kScreen:

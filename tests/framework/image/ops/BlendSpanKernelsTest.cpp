@@ -144,6 +144,61 @@ TEST_P(OverKernelTest, RunsOfSettledPixelsAmongPartialOnes) {
   ExpectOver(src, dst);
 }
 
+TEST_P(OverKernelTest, EqualColoursKeepEveryChannelValueAtEveryAlphaPair) {
+  // Equal colours under partial alphas keep their colour and take the combined alpha; the
+  // kernels have no case of their own for them and rely on the weighted sum giving back every
+  // channel value exactly, which this checks for every alpha pair and every value.
+  std::vector<uint32_t> src, dst;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t b = 0; b < 256; ++b)
+      for (uint32_t v = 0; v < 256; v += 3) {
+        const uint32_t colour = v | (v + 1) % 256 << 8 | (v + 2) % 256 << 16;
+        src.push_back(a << 24 | colour);
+        dst.push_back(b << 24 | colour);
+      }
+  ExpectOver(src, dst);
+}
+
+TEST_P(OverKernelTest, OnePixelApartInRunsOfTheCommonKinds) {
+  // Runs of 16 pixels, all partial or all over an opaque base, each with one pixel of another
+  // kind at every place in turn: kernels that take whole runs of the common kinds by a shortcut
+  // must see the one pixel that does not belong.
+  enum Background { kBothPartial, kOpaqueBase };
+  struct Odd {
+    const char* name;
+    int sourceAlpha;  // -1: as the background has it
+    int baseAlpha;
+    bool sameColour;
+  };
+  const Odd odds[] = {{"source alpha 0", 0, -1, false},       {"source alpha 255", 255, -1, false},
+                      {"base alpha 0", -1, 0, false},         {"base alpha 255", -1, 255, false},
+                      {"base alpha 128", -1, 128, false},     {"equal colours", -1, -1, true},
+                      {"equal colours, alpha 1", 1, -1, true}};
+  std::mt19937 rng(17);
+  const auto partialAlpha = [&rng] { return 1u + static_cast<uint32_t>(rng() % 254); };
+  const auto colour = [&rng] { return static_cast<uint32_t>(rng()) & 0x00FFFFFFu; };
+  for (const Background background : {kBothPartial, kOpaqueBase})
+    for (const Odd& odd : odds) {
+      SCOPED_TRACE(testing::Message() << odd.name << (background ? " among opaque bases" : ""));
+      std::vector<uint32_t> src, dst;
+      for (size_t place = 0; place < 16; ++place)
+        for (size_t i = 0; i < 16; ++i) {
+          const uint32_t sourceColour = colour();
+          uint32_t a = partialAlpha();
+          uint32_t b = background == kOpaqueBase ? 255u : partialAlpha();
+          uint32_t baseColour = sourceColour ^ (1u + static_cast<uint32_t>(rng() % 0xFFFFFE));
+          if (i == place) {
+            if (odd.sourceAlpha >= 0) a = static_cast<uint32_t>(odd.sourceAlpha);
+            if (odd.baseAlpha >= 0) b = static_cast<uint32_t>(odd.baseAlpha);
+            if (odd.sameColour) baseColour = sourceColour;
+          }
+          src.push_back(a << 24 | sourceColour);
+          dst.push_back(b << 24 | baseColour);
+        }
+      ExpectOver(src, dst);
+    }
+}
+
 TEST(BlendSpanKernelsTest, PortableLevelLeavesEverythingToTheLoops) {
   std::vector<uint32_t> src(64, 0x80FFFFFFu), dst(64, 0x80000000u);
   for (BlendMode mode :
