@@ -113,7 +113,7 @@ class gCArray : public gCBaseObject {
   // n elements cannot fail afterwards. 0, or 5 with nothing changed.
   gCStatus Reserve(int32_t n) {
     if (n <= capacity_) return 0;
-    return Reallocate(n) ? 0 : kNoMemory;
+    return Reallocate(n) ? kStatusOk : kNoMemory;
   }
 
   // Removes min(count, Count() - index) elements at the index; out-of-range requests remove

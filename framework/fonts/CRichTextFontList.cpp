@@ -86,7 +86,7 @@ int32_t CRichTextFontList::CompareCompactNames(const CRichTextFont& key, const C
 }
 
 gCStatus CRichTextFontList::EnumerateSystemFonts() {
-  fonts_.Free();
+  (void)fonts_.Free();  // freeing never fails
   SystemFontSource* source = GetSystemFontSource();
   if (!source) return 0;
   gCArray<gCString> families;

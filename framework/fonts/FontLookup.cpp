@@ -36,12 +36,12 @@ gCStatus FindOrLoadFont(gCFont** font, const gCString& face) {
   if ((*font = FindPooledFont(face)) != nullptr) return 0;
   if (LoadFontResource(face, nullptr, nullptr) == 0) {
     *font = FindPooledFont(face);
-    return *font ? 0 : kStatusResourceNotFound;
+    return *font ? kStatusOk : kStatusResourceNotFound;
   }
   const gCStatus status = FindSystemFontFile(face, 0);
   if (status) return status;
   *font = FindPooledFont(face);
-  return *font ? 0 : kStatusCreateFailed;
+  return *font ? kStatusOk : kStatusCreateFailed;
 }
 
 gCStatus LoadFontResource(const gCString& face, gCStream* file, ResourceIndex* index) {
@@ -71,5 +71,5 @@ gCStatus FindSystemFontFile(const gCString& face, uint32_t id) {
   }
   font->SetId(id);
   // An installed font the pool cannot take counts as one that could not be opened.
-  return AddToPool(font) ? kStatusCreateFailed : 0;
+  return AddToPool(font) ? kStatusCreateFailed : kStatusOk;
 }

@@ -64,7 +64,7 @@ gCStatus FindByName(FcConfig* config, const char* name, gCString* path, int32_t*
   FcObjectSet* objects =
       FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FAMILY, FC_STYLE, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
-  gCStatus status = pattern && objects ? 0 : kStatusNoMemory;
+  gCStatus status = pattern && objects ? kStatusOk : kStatusNoMemory;
   if (set) {
     for (int i = 0; i < set->nfont && !*found; ++i) {
       if (!NamesFont(set->fonts[i], name)) continue;
@@ -147,7 +147,7 @@ gCStatus SystemFontSource::FindFaceFile(const gCString& face, gCString* path, in
     const gCStatus status = FindByName(config_, name.CStr(), path, faceIndex, &found);
     if (status) return status;
   }
-  return found ? 0 : MatchStandIn(config_, path, faceIndex);
+  return found ? kStatusOk : MatchStandIn(config_, path, faceIndex);
 }
 
 gCStatus SystemFontSource::ListOutlineFamilies(gCArray<gCString>* families) {
@@ -155,7 +155,7 @@ gCStatus SystemFontSource::ListOutlineFamilies(gCArray<gCString>* families) {
   FcPattern* pattern = FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr);
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(config_, pattern, objects) : nullptr;
-  gCStatus status = pattern && objects ? 0 : kStatusNoMemory;
+  gCStatus status = pattern && objects ? kStatusOk : kStatusNoMemory;
   for (int i = 0; set && i < set->nfont && status == 0; ++i) {
     if (!IsTrueTypeOrCff(set->fonts[i])) continue;
     const char* family = EnglishFamily(set->fonts[i]);

@@ -51,7 +51,7 @@ void gCFont::Close() {
   charSize_ = -1.0f;
   widthScale_ = 1.0f;
   for (CKerning* pair : kerning_) delete pair;
-  kerning_.Free();
+  (void)kerning_.Free();  // freeing never fails
 }
 
 gCStatus gCFont::LoadByName(const gCString& name, gCStream* file, ResourceIndex* index) {

@@ -380,7 +380,7 @@ gCStatus CRTFParser::TranslateKeyword(const ControlWord& word) {
       }
       return 0;
     case RtfKind::kProperty:
-      return skipped ? 0 : ApplyProperty(row->index, value);
+      return skipped ? kStatusOk : ApplyProperty(row->index, value);
     case RtfKind::kSpecial:
       if (skipped && row->index != static_cast<uint8_t>(RtfSpecial::kBinary)) return 0;
       return ApplySpecial(row->index, value);

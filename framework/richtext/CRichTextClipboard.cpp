@@ -101,7 +101,7 @@ gCStatus CRichText::CopyToClipboard(int32_t first, int32_t last) const {
     units[static_cast<size_t>(i) * 2] = static_cast<uint8_t>(unit);
     units[static_cast<size_t>(i) * 2 + 1] = static_cast<uint8_t>(unit >> 8);
   }
-  return plat::ActiveClipboard().Set(std::move(items)) ? 0 : kStatusCreateFailed;
+  return plat::ActiveClipboard().Set(std::move(items)) ? kStatusOk : kStatusCreateFailed;
 }
 
 gCStatus CRichText::PasteFromClipboard(int32_t position) {

@@ -190,7 +190,7 @@ void CRegion::UpdateBounds() {
 }
 
 void CRegion::Clear() {
-  rects_.RemoveAll();
+  (void)rects_.RemoveAll();  // emptying never fails
   bounds_ = {};
 }
 

@@ -106,7 +106,7 @@ void CWidget::DestroyChildren() {
     child->parent_ = nullptr;
     WidgetDelivery::Delete(child);
   }
-  children_.RemoveAll();
+  (void)children_.RemoveAll();  // emptying never fails
   focusChild_ = nullptr;
 }
 

@@ -458,5 +458,5 @@ gCStatus CWidget::HandleHover(CWidget*& handledBy, IPoint point, const GestureRe
     if (handledBy != nullptr) return 0;
     i = NextIndexAfter(child, i);
   }
-  return gHoverWidget == this ? own(leaving) : 0;
+  return gHoverWidget == this ? own(leaving) : kStatusOk;
 }

@@ -17,7 +17,8 @@ namespace {
 
 gCFRef PathRef(const std::string& path) {
   gCString text;
-  text.AssignUtf8(path.c_str(), static_cast<int64_t>(path.size()));
+  // Out of memory the path stays empty, and opening it then fails the test.
+  (void)text.AssignUtf8(path.c_str(), static_cast<int64_t>(path.size()));
   return gCFRef(text);
 }
 

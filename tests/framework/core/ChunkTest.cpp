@@ -285,8 +285,8 @@ std::vector<WalkCase> WalkCases() {
        16},
       {"OneByteTail",
        [](gCStream* s) {
-         WriteChunkInt32(s, kTagValue, 4);
-         s->WriteBytes("\x01", 1);
+         ASSERT_EQ(0u, WriteChunkInt32(s, kTagValue, 4));
+         ASSERT_EQ(0u, s->WriteBytes("\x01", 1));
        },
        {kTagValue},
        {4},
@@ -294,7 +294,7 @@ std::vector<WalkCase> WalkCases() {
       {"ElevenByteTail",
        [](gCStream* s) {
          Bytes tail(11, 0x22);
-         s->WriteBytes(tail.data(), tail.size());
+         ASSERT_EQ(0u, s->WriteBytes(tail.data(), tail.size()));
        },
        {},
        {},

@@ -190,7 +190,7 @@ template <typename Change>
 int FailEachAllocation(Change change, const std::vector<IRect>& want) {
   int failures = 0;
   for (uint64_t nth = 1; nth < 20; ++nth) {
-    gRegionScratch.RemoveAll();
+    (void)gRegionScratch.RemoveAll();  // emptying never fails
     CRegion region;
     for (const IRect& r : {IRect{0, 0, 10, 10}, IRect{20, 0, 30, 10}, IRect{12, 2, 14, 4}}) {
       EXPECT_EQ(region.AddRect(r), 0u);

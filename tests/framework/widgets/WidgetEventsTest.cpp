@@ -67,7 +67,7 @@ class WidgetEvents : public testing::Test {
     gPressedWidget = nullptr;
     gHoverWidget = nullptr;
   }
-  void TearDown() override { ModalWidgets().RemoveAll(); }
+  void TearDown() override { (void)ModalWidgets().RemoveAll(); }  // emptying never fails
   std::vector<std::string> Take() {
     std::vector<std::string> out;
     out.swap(gLog);

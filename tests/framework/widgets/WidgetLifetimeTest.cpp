@@ -13,7 +13,7 @@ class WidgetLifetime : public testing::Test {
     gPressedWidget = nullptr;
     gHoverWidget = nullptr;
   }
-  void TearDown() override { ModalWidgets().RemoveAll(); }
+  void TearDown() override { (void)ModalWidgets().RemoveAll(); }  // emptying never fails
 };
 
 TEST_F(WidgetLifetime, DeletingAWidgetScrubsEveryReference) {
