@@ -8,6 +8,9 @@
 #include "framework/core/ImageCodecs.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace fuzzimage {
 
 constexpr uint64_t kAllocationCap = uint64_t{64} << 20;
@@ -22,7 +25,7 @@ inline void* CappedRealloc(void* p, uint64_t size) {
 // Codec tables first (seeds are written with them), then the cap.
 inline void SetUpCodecs() {
   InstallImageCodecs();
-  EnumerateImageCodecs();
+  (void)EnumerateImageCodecs();
 }
 inline void CapAllocations() {
   gAllocHooks.allocate = CappedAlloc;

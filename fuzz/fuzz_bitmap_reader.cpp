@@ -15,6 +15,9 @@
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/ClipboardImage.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -86,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact copy, so the sanitizer sees any read past the block.
   std::vector<uint8_t> block(data, data + size);
   CImage image;
-  ReadClipboardBitmap(block.data(), block.size(), &image);
+  (void)ReadClipboardBitmap(block.data(), block.size(), &image);
   return 0;
 }

@@ -15,13 +15,16 @@
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 constexpr int32_t kMaxEntries = 64;
 
 std::vector<uint8_t> MakeSeed(uint32_t version) {
   gCMemFile stream;
-  WriteResourceVersion(&stream, version);
+  (void)WriteResourceVersion(&stream, version);
   TextListItem items[2];
   items[0].text = u"first";
   items[0].value = 1;
@@ -30,11 +33,11 @@ std::vector<uint8_t> MakeSeed(uint32_t version) {
   items[1].value = 2;
   items[1].part = 1;
   gCMemFile list;
-  WriteTextListPayload(&list, version, 0, items, 2);
-  WriteResourceBlock(&stream, kResourceTextList, 7, gCString(u"menu"), list.GetData(),
-                     static_cast<uint64_t>(list.GetSize()));
+  (void)WriteTextListPayload(&list, version, 0, items, 2);
+  (void)WriteResourceBlock(&stream, kResourceTextList, 7, gCString(u"menu"), list.GetData(),
+                           static_cast<uint64_t>(list.GetSize()));
   const unsigned char bytes[] = {1, 2, 3, 13, 10};
-  WriteResourceBlock(&stream, kResourceImage, 7, gCString(u""), bytes, sizeof bytes);
+  (void)WriteResourceBlock(&stream, kResourceImage, 7, gCString(u""), bytes, sizeof bytes);
   return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
@@ -51,24 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gCMemFile file;
   if (size > 0 && file.WriteBytes(data, size) != 0) return 0;
   ResourceIndex index;
-  LoadResourceIndex(&index, &file);
+  (void)LoadResourceIndex(&index, &file);
   const ResourceSource source{&file, &index};
   for (int32_t i = 0; i < index.Count() && i < kMaxEntries; ++i) {
     const ResourceIndexEntry* entry = index.GetEntry(i);
     CTextList list;
-    list.LoadById(entry->id, &file, &index, nullptr);
+    (void)list.LoadById(entry->id, &file, &index, nullptr);
     CTextList named;
-    named.LoadByName(entry->name, &file, &index, nullptr);
+    (void)named.LoadByName(entry->name, &file, &index, nullptr);
     gCResourceObject object;
-    LocateResourceById(&object, kResourceImage, entry->id, source);
+    (void)LocateResourceById(&object, kResourceImage, entry->id, source);
   }
   // Unindexed scans from starts that need not be block boundaries.
   for (uint64_t start : {uint64_t{0}, uint64_t{size / 2}, uint64_t{size}}) {
     gCResourceObject object;
-    file.Seek(start);
-    LoadResourceBlockById(&object, kResourceTextList, 7, &file);
-    file.Seek(start);
-    LoadResourceBlockByName(&object, kResourceImage, gCString(u"menu"), &file);
+    (void)file.Seek(start);
+    (void)LoadResourceBlockById(&object, kResourceTextList, 7, &file);
+    (void)file.Seek(start);
+    (void)LoadResourceBlockByName(&object, kResourceImage, gCString(u"menu"), &file);
   }
   HeadlessMessageBoxes().Clear();
   return 0;

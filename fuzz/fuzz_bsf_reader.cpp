@@ -9,14 +9,17 @@
 #include "framework/shell/ResourceWriter.h"
 #include "framework/shell/gCStringTable.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 std::vector<uint8_t> MakeSeed() {
   gCMemFile stream;
-  WriteStringRecord(&stream, 3000000000u, gCString(u"WindowTitle"), gCString(u"Kolvane"));
-  WriteStringRecord(&stream, 1010001, gCString(), gCString(u"a||b|"));
-  WriteStringRecord(&stream, 1010001, gCString(), gCString(u"again"));
-  WriteStringRecord(&stream, 5, gCString(u"WindowTitle"), gCString());
+  (void)WriteStringRecord(&stream, 3000000000u, gCString(u"WindowTitle"), gCString(u"Kolvane"));
+  (void)WriteStringRecord(&stream, 1010001, gCString(), gCString(u"a||b|"));
+  (void)WriteStringRecord(&stream, 1010001, gCString(), gCString(u"again"));
+  (void)WriteStringRecord(&stream, 5, gCString(u"WindowTitle"), gCString());
   return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
@@ -34,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const gCString names[] = {gCString(u"WindowTitle"), gCString()};
   for (uint32_t keepNames : {0u, 1u}) {
     gCStringTable table(keepNames);
-    table.Load(&file, keepNames);
-    table.Load(&file, 1 - keepNames);
+    (void)table.Load(&file, keepNames);
+    (void)table.Load(&file, 1 - keepNames);
     gCString out;
     for (uint32_t id : ids) {
       for (uint32_t part = 0; part < 4; ++part) table.GetString(&out, id, part);

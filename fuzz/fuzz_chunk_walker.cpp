@@ -12,6 +12,9 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 constexpr int kMaxNesting = 16;
@@ -25,10 +28,10 @@ void Walk(gCStream* stream, uint64_t limit, int depth) {
   while (walker.Next(&header) == 0 && !walker.Done()) {
     const uint64_t payload = walker.PayloadStart();
     gCString text;
-    ReadChunkString(stream, header.size, &text);
-    stream->Seek(payload);
+    (void)ReadChunkString(stream, header.size, &text);
+    (void)stream->Seek(payload);
     IRect rect;
-    stream->ReadIRect(&rect);
+    (void)stream->ReadIRect(&rect);
     if (depth < kMaxNesting && stream->Seek(payload) == 0) Walk(stream, header.size, depth + 1);
   }
 }
@@ -47,18 +50,18 @@ std::vector<uint8_t> MakeSeed() {
   const IPoint point{1, 2};
   const float three[3] = {0.5f, 1.5f, 2.5f};
   ChunkSizePatch group, inner;
-  WriteChunkInt32(&stream, kTagValue, 42);
-  BeginChunk(&stream, kTagGroup, &group);
+  (void)WriteChunkInt32(&stream, kTagValue, 42);
+  (void)BeginChunk(&stream, kTagGroup, &group);
   gCString text;
-  text.AssignAnsi("seed text");
-  WriteChunkString(&stream, kTagText, text);
-  WriteChunkIPoint(&stream, kTagValue, &point);
-  BeginChunk(&stream, kTagGroup, &inner);
-  WriteChunkFloat3(&stream, kTagValue, three);
-  WriteChunk(&stream, 0xFF0032FF, "payload", 7);
-  EndChunk(&stream, inner);
-  EndChunk(&stream, group);
-  WriteChunkUInt64(&stream, kTagValue, 0x0102030405060708ull);
+  (void)text.AssignAnsi("seed text");
+  (void)WriteChunkString(&stream, kTagText, text);
+  (void)WriteChunkIPoint(&stream, kTagValue, &point);
+  (void)BeginChunk(&stream, kTagGroup, &inner);
+  (void)WriteChunkFloat3(&stream, kTagValue, three);
+  (void)WriteChunk(&stream, 0xFF0032FF, "payload", 7);
+  (void)EndChunk(&stream, inner);
+  (void)EndChunk(&stream, group);
+  (void)WriteChunkUInt64(&stream, kTagValue, 0x0102030405060708ull);
   const uint8_t* data = stream.GetData();
   return data ? std::vector<uint8_t>(data, data + stream.GetSize()) : std::vector<uint8_t>();
 }
@@ -75,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && stream.WriteBytes(data, size) != 0) return 0;
   for (uint32_t eightBit : {0u, 1u}) {
     stream.SetTextMode8(eightBit);
-    stream.Rewind();
+    (void)stream.Rewind();
     Walk(&stream, UINT64_MAX, 0);
   }
-  stream.Rewind();
+  (void)stream.Rewind();
   WalkInPlace(&stream);
   return 0;
 }

@@ -15,6 +15,9 @@
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 std::vector<uint8_t> Saved(CImageBase& image, const char16_t* type) {
@@ -49,12 +52,12 @@ void WriteSeeds() {
   CImage8 grey(7, 5);
   CImage16 wide(6, 6);
   uint8_t* p = nullptr;
-  colour.LockAll(&p);
+  (void)colour.LockAll(&p);
   for (int i = 0; i < 19 * 13; ++i)
     reinterpret_cast<uint32_t*>(p)[i] = (i % 5 == 0 ? 0x00000000u : 0xFF000000u) | (i * 0x030507u);
-  grey.LockAll(&p);
+  (void)grey.LockAll(&p);
   for (int i = 0; i < 7 * 5; ++i) p[i] = static_cast<uint8_t>(i * 7);
-  wide.LockAll(&p);
+  (void)wide.LockAll(&p);
   for (int i = 0; i < 36; ++i) reinterpret_cast<uint16_t*>(p)[i] = static_cast<uint16_t>(i * 1999);
   const char16_t* types[] = {u"PNG", u"JPEG", u"TIFF", u"GIF", u"BMP"};
   const char* names[] = {"png", "jpeg", "tiff", "gif", "bmp"};
@@ -91,8 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     gCMemFile stream;
-    if (size > 0) stream.WriteBytes(data, size);
-    stream.Rewind();
+    if (size > 0) (void)stream.WriteBytes(data, size);
+    (void)stream.Rewind();
     DetectImageFormat(&stream);
     CImage colour;
     CImage8 grey;
@@ -100,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageResolution resolution;
     for (CImageBase* image : {static_cast<CImageBase*>(&colour), static_cast<CImageBase*>(&grey),
                               static_cast<CImageBase*>(&wide)}) {
-      stream.Rewind();
-      LoadImageFromStream(&stream, image, &resolution);
+      (void)stream.Rewind();
+      (void)LoadImageFromStream(&stream, image, &resolution);
     }
     // Whatever loaded must save again.
     if (colour.IsAllocated()) {
       gCMemFile out;
-      SaveImageAs(&out, &colour, gCString(u"PNG"), DefaultImageSaveParams);
+      (void)SaveImageAs(&out, &colour, gCString(u"PNG"), DefaultImageSaveParams);
     }
   }
   if (size < 1) return 0;
@@ -114,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ImageCodecRegistry& registry = ImageCodecRegistry::Get();
   ImageCodec* codec = registry.At(data[0] % registry.Count()).codec;
   gCMemFile stream;
-  if (size > 1) stream.WriteBytes(data + 1, size - 1);
-  stream.Rewind();
+  if (size > 1) (void)stream.WriteBytes(data + 1, size - 1);
+  (void)stream.Rewind();
   CImage image;
   CodecStream in(&stream, CodecStream::Mode::kRead);
   DecodeSink sink(&image);
-  codec->Decode(in, sink);
+  (void)codec->Decode(in, sink);
   return 0;
 }

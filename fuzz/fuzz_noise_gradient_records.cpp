@@ -12,6 +12,9 @@
 #include "framework/image/ops/CGradient.h"
 #include "framework/image/ops/CNoise.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 std::vector<uint8_t> Seed(uint8_t selector, gCMemFile& stream) {
@@ -26,20 +29,20 @@ void WriteSeeds() {
   noise.SetBlendMode(9);
   noise.Gradient().AddStop(0x80FF0000u, 0.25f);
   gCMemFile record;
-  noise.Write(&record);
+  (void)noise.Write(&record);
   WriteFuzzSeed("noise", Seed(0, record));
   CGradient gradient(0xFF102030u, 0xFFFFFFFFu);
   gradient.AddStop(0xFF00FF00u, 0.5f);
   gradient.SetCurve(1);
   gCMemFile own;
-  gradient.Write(&own);
+  (void)gradient.Write(&own);
   WriteFuzzSeed("gradient", Seed(1, own));
   gCMemFile points;
-  points.WriteInt32(2);
-  points.WriteInt32(static_cast<int32_t>(0xFFFF0000u));
-  points.WriteFloat(0.3f);
-  points.WriteInt32(static_cast<int32_t>(0xFF0000FFu));
-  points.WriteFloat(1.0f);
+  (void)points.WriteInt32(2);
+  (void)points.WriteInt32(static_cast<int32_t>(0xFFFF0000u));
+  (void)points.WriteFloat(0.3f);
+  (void)points.WriteInt32(static_cast<int32_t>(0xFF0000FFu));
+  (void)points.WriteFloat(1.0f);
   WriteFuzzSeed("points", Seed(2, points));
 }
 
@@ -63,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessMessageBoxes().Clear();  // reported failures pile up otherwise
   SetNoiseSeedWords(0, 0);
   gCMemFile stream;
-  if (size > 1) stream.WriteBytes(data + 1, size - 1);
-  stream.Rewind();
+  if (size > 1) (void)stream.WriteBytes(data + 1, size - 1);
+  (void)stream.Rewind();
   switch (data[0] % 3) {
     case 0: {
       CNoise noise;
-      noise.Read(&stream);
+      (void)noise.Read(&stream);
       if (NoiseGenerator g = noise.Generator()) g(noise.GetPanX(), noise.GetPanY());
       if (NoiseGenerator g = noise.SecondGenerator()) g(noise.GetScaleX(), noise.GetAngle());
       if (NoiseCombineFunction f = noise.Combine()) {
@@ -78,15 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Use(noise.Gradient());
       gCMemFile again;
       if (noise.Write(&again) == 0) {
-        again.Rewind();
+        (void)again.Rewind();
         CNoise back;
-        back.Read(&again);
+        (void)back.Read(&again);
       }
       break;
     }
     case 1: {
       CGradient gradient(0xFF000000u, 0xFFFFFFFFu);
-      gradient.ReadFromStream(&stream);
+      (void)gradient.ReadFromStream(&stream);
       Use(gradient);
       gradient.SetMode(1);
       Use(gradient);
@@ -94,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
       CGradient gradient(0xFF000000u, 0xFFFFFFFFu);
-      gradient.Read(&stream);
+      (void)gradient.Read(&stream);
       gradient.SetCurve(-1);
       Use(gradient);
       break;

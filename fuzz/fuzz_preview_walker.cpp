@@ -14,6 +14,9 @@
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/image/codecs/gCKVPtgIO.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -42,10 +45,10 @@ void AddRecord(Bytes& out, uint32_t tag, const Bytes& payload) {
 Bytes Png() {
   CImage image(5, 4);
   uint8_t* p = nullptr;
-  image.LockAll(&p);
+  (void)image.LockAll(&p);
   for (int i = 0; i < 20; ++i) reinterpret_cast<uint32_t*>(p)[i] = 0x80102030u + i * 0x010305u;
   gCMemFile stream;
-  SaveImageAs(&stream, &image, gCString(u"PNG"), DefaultImageSaveParams);
+  (void)SaveImageAs(&stream, &image, gCString(u"PNG"), DefaultImageSaveParams);
   return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
@@ -82,17 +85,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gCMemFile stream;
-  if (size > 0) stream.WriteBytes(data, size);
+  if (size > 0) (void)stream.WriteBytes(data, size);
   const int64_t length = stream.GetSize();
-  stream.Rewind();
+  (void)stream.Rewind();
   CheckPaintingFileHeader(&stream);
-  stream.Rewind();
+  (void)stream.Rewind();
   CImage colour;
   gCKVPtgIO reader;
-  reader.Read(&stream, &colour);
-  stream.Rewind();
+  (void)reader.Read(&stream, &colour);
+  (void)stream.Rewind();
   CImage8 grey;
-  reader.Read(&stream, &grey);
+  (void)reader.Read(&stream, &grey);
   // Reading never grows what it reads.
   if (stream.GetSize() != length) __builtin_trap();
   return 0;

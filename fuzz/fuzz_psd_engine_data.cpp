@@ -10,6 +10,9 @@
 #include "framework/image/psd/PsdEngineData.h"
 #include "framework/image/psd/PsdTextLayer.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 std::vector<uint8_t> Utf16(const std::u16string& text) {
@@ -51,13 +54,13 @@ std::vector<uint8_t> OldFormSeed() {
   gCPsdIO::CLayerRecord layer;
   layer.textData = new PsdTextLayerData;
   if (!layer.textData) return {};
-  layer.textData->text.AppendText(gCString(u"Two\rlines"));
+  (void)layer.textData->text.AppendText(gCString(u"Two\rlines"));
   RichTextStyle run;
   run.size = 11;
-  layer.textData->text.AddStyle(run);
+  (void)layer.textData->text.AddStyle(run);
   layer.textData->rotation = 0.125f;
   gCMemFile block;
-  WritePsdTextLayerBlock(&block, &layer);
+  (void)WritePsdTextLayerBlock(&block, &layer);
   const uint8_t* data = block.GetData();
   // The text reader starts at the block's data, after signature, key and length.
   return data && block.GetSize() > 12 ? std::vector<uint8_t>(data + 12, data + block.GetSize())
@@ -75,14 +78,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gCMemFile stream;
   if (size > 0 && stream.WriteBytes(data, size) != 0) return 0;
-  stream.Rewind();
+  (void)stream.Rewind();
   PsdTextLayerData text;
   EngineDataParser parser;
-  ParseEngineData(&parser, &stream, &text, 0);
+  (void)ParseEngineData(&parser, &stream, &text, 0);
   for (uint32_t key : {kPsdKeyTextLayer, kPsdKeyOldTextLayer}) {
     gCPsdIO::CLayerRecord layer;
-    stream.Rewind();
-    ReadPsdTextLayer(&stream, &layer, key);
+    (void)stream.Rewind();
+    (void)ReadPsdTextLayer(&stream, &layer, key);
   }
   return 0;
 }

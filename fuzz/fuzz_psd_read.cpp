@@ -13,6 +13,9 @@
 #include "framework/image/psd/PsdLayers.h"
 #include "framework/image/psd/PsdTextLayer.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 // The merged image is the caller's allocation: a file may rightly ask for 30000 x 30000 black
@@ -33,7 +36,7 @@ std::vector<uint8_t> WriteImage(CImageBase* image) {
   gCMemFile stream;
   const PsdResolutionInfo resolution = MakePsdResolutionInfo(72, 72);
   gCPsdIO io;
-  io.Write(&stream, image, &resolution);
+  (void)io.Write(&stream, image, &resolution);
   return Bytes(stream);
 }
 
@@ -52,15 +55,15 @@ std::vector<uint8_t> TextLayerSeed() {
   layer.textData = new PsdTextLayerData;
   if (!layer.textData) return {};
   CRichText& text = layer.textData->text;
-  text.AppendText(gCString(u"Seed\rtext"));
+  (void)text.AppendText(gCString(u"Seed\rtext"));
   RichTextStyle run;
   run.size = 14;
-  text.AddStyle(run);
+  (void)text.AddStyle(run);
   run.start = 4;
   run.bold = 1;
-  text.AddStyle(run);
+  (void)text.AddStyle(run);
   gCMemFile block;
-  WritePsdTextLayerBlock(&block, &layer);
+  (void)WritePsdTextLayerBlock(&block, &layer);
   const std::vector<uint8_t> textBlock = Bytes(block);
 
   CImage image(5, 4);
@@ -115,7 +118,7 @@ void ReadLayered(gCMemFile& stream) {
   if (stream.ReadUInt32BE(&sectionLength) != 0 || stream.ReadUInt32BE(&infoLength) != 0) return;
   gCArray<gCPsdIO::CLayerRecord*> layers;
   uint32_t mergedAlpha = 0;
-  ReadPsdLayerInfo(&stream, &layers, 3, &mergedAlpha);
+  (void)ReadPsdLayerInfo(&stream, &layers, 3, &mergedAlpha);
   for (gCPsdIO::CLayerRecord* layer : layers) delete layer;
 }
 
@@ -142,11 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && stream.WriteBytes(data, size) != 0) return 0;
   gCPsdIO io;
   CImage image;
-  stream.Rewind();
-  io.Read(&stream, &image);
+  (void)stream.Rewind();
+  (void)io.Read(&stream, &image);
   CImage8 grey;
-  stream.Rewind();
-  io.Read(&stream, &grey);
+  (void)stream.Rewind();
+  (void)io.Read(&stream, &grey);
   ReadLayered(stream);
   return 0;
 }

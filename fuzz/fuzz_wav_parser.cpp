@@ -13,6 +13,9 @@
 #include "framework/shell/WavHeader.h"
 #include "support/WavFixture.h"
 
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
 namespace {
 
 // Takes every block and never reports one done, so a voice fills exactly its two buffers.
@@ -61,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   gCMemFile stream(&block);
   WavFormat format;
-  ParseWavHeader(&stream, &format);
+  (void)ParseWavHeader(&stream, &format);
 
   CSound loaded;
-  loaded.LoadFromMemory(&block);
+  (void)loaded.LoadFromMemory(&block);
 
   CSound streamed;
-  stream.Rewind();
+  (void)stream.Rewind();
   if (streamed.AttachStream(&stream) == 0) {
     for (int32_t loops : {1, -1}) {
       CSoundVoice voice(&streamed, 0, loops, device.GetAudioDevice());
