@@ -1,11 +1,12 @@
 # What keeps CI's time flat while the code grows: a faster linker, debug information only where
-# it serves, and test programs compiled in a few large units over a precompiled GoogleTest.
-# kolvane_library and kolvane_test apply these to every library and test program.
+# it serves, and test programs compiled in a few large units, so GoogleTest and the standard
+# headers are read once per unit rather than once per file. (A precompiled GoogleTest cost more
+# than it saved once files share units: loading the 130 MB header of the sanitized build in every
+# unit outweighed parsing it.) kolvane_test applies the units to every test program.
 
 set(KOLVANE_LINKER "auto" CACHE STRING "Linker for executables: auto (mold, else lld), mold, lld or default")
-set(KOLVANE_TEST_PCH ON CACHE BOOL "Precompile GoogleTest and the heavy standard headers for test programs")
 set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0: one unit each)")
-set(KOLVANE_DEBUG_INFO "auto" CACHE STRING "auto (line tables in the 32-bit tree), full, split or lines")
+set(KOLVANE_DEBUG_INFO "auto" CACHE STRING "auto (line tables in the 32-bit tree), full or lines")
 
 if(KOLVANE_LINKER STREQUAL "auto")
   include(CheckLinkerFlag)
@@ -30,12 +31,12 @@ if(debug_info STREQUAL "auto")
 endif()
 if(debug_info STREQUAL "lines")
   add_compile_options(-g1)
-elseif(debug_info STREQUAL "split")
-  add_compile_options(-gsplit-dwarf)
 endif()
 
-# Unity sources name their members relative to the source root (found through its include
-# path), never by absolute path, so a clone in another folder hits the same cache entries.
+# The files of one test folder share units, so the names in their anonymous namespaces must
+# differ across the folder (or its kolvane_test says NO_UNITY). Units name their members relative
+# to the source root, found through its include path, never by absolute path as CMake's own unity
+# builds do, so a clone in another folder hits the same cache entries.
 function(kolvane_unity_sources target out)
   set(srcs ${ARGN})
   list(LENGTH srcs n)
@@ -68,12 +69,4 @@ function(kolvane_unity_sources target out)
   # The members stay listed for editors, built only through their unit.
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${units} ${srcs} PARENT_SCOPE)
-endfunction()
-
-function(kolvane_test_build_rules target)
-  if(KOLVANE_TEST_PCH)
-    target_precompile_headers(${target} PRIVATE
-      <gtest/gtest.h> <algorithm> <atomic> <cmath> <cstdint> <cstring> <filesystem> <fstream>
-      <functional> <limits> <memory> <random> <string> <thread> <vector>)
-  endif()
 endfunction()

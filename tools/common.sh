@@ -15,7 +15,5 @@ export CCACHE_DIR
 export CCACHE_BASEDIR="$KOLVANE_ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_COMPILERCHECK=content
-# Test programs include a precompiled header; ccache hashes it by content.
-export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 JOBS=${JOBS:-$(nproc)}
