@@ -27,6 +27,8 @@ if(KOLVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)
+
 # kolvane_library(<target> DEPS <libs...> [SOURCES <extra...>])
 # Every .cpp in the calling folder (not its subfolders) belongs to the library, so adding a
 # unit needs no build edit.
@@ -45,13 +47,17 @@ function(kolvane_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kolvane_test(<target> LIBS <libs...> [LABELS <labels...>])
-# One GoogleTest program from every .cpp in the calling folder.
+# kolvane_test(<target> LIBS <libs...> [LABELS <labels...>] [NO_UNITY])
+# One GoogleTest program from every .cpp in the calling folder. NO_UNITY compiles each file on
+# its own, for a folder whose files reuse names in their anonymous namespaces.
 function(kolvane_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "LIBS;LABELS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs AND NOT ARG_SOURCES)
     return()
+  endif()
+  if(NOT ARG_NO_UNITY)
+    kolvane_unity_sources(${target} srcs ${srcs})
   endif()
   add_executable(${target} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -5,8 +5,9 @@
 # builds store identical bytes. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/budget.sh"
 cd "$KOLVANE_ROOT"
-stage() { echo "== $1 (${SECONDS}s)"; }
+stage() { budget_stage "$1"; echo "== $1 (${SECONDS}s)"; }
 tools/install-deps.sh --i386
 
 # Gate: tracked sources as .clang-format has them (a second or two).

@@ -353,18 +353,18 @@ TEST(gCArray, FailedStringCopiesLeaveStringArraysUnchanged) {
 }
 
 // A record whose copy can run out of memory, as the file-type records' does.
-struct Record {
+struct NamedRecord {
   int32_t id = 0;
   gCString name;
 };
-gCStatus gCArrayCopyElement(Record& target, const Record& source) {
+gCStatus gCArrayCopyElement(NamedRecord& target, const NamedRecord& source) {
   target.id = source.id;
   return target.name.Assign(source.name);
 }
 
 TEST(gCArray, RecordsCopyThroughTheirOwnCopyAndStartEmpty) {
-  gCArray<Record> a;
-  Record r;
+  gCArray<NamedRecord> a;
+  NamedRecord r;
   r.id = 9;
   ASSERT_EQ(r.name.Assign(u"Painting"), 0u);
   ASSERT_EQ(a.Add(r), 0u);

@@ -105,10 +105,10 @@ std::vector<uint32_t> Patchy(std::mt19937& rng, int32_t w, int32_t h) {
   return v;
 }
 
-class WorkerCount {
+class PyramidWorkers {
  public:
-  explicit WorkerCount(int32_t n) { WorkerJob::SetWorkerCount(n); }
-  ~WorkerCount() { WorkerJob::SetWorkerCount(1); }
+  explicit PyramidWorkers(int32_t n) { WorkerJob::SetWorkerCount(n); }
+  ~PyramidWorkers() { WorkerJob::SetWorkerCount(1); }
 };
 
 std::vector<std::vector<uint32_t>> Levels32(const CGaussianPyramid& p) {
@@ -206,7 +206,7 @@ TEST(CGaussianPyramidTest, LevelsMatchTheRule) {
   }
   // Wide opaque rows take the paired path; banded levels as well.
   for (const int32_t workers : {1, 3}) {
-    WorkerCount count(workers);
+    PyramidWorkers count(workers);
     auto pixels = fixtures::Noise32(rng, 700 * 301);
     for (auto& p : pixels) p |= 0x01000000u;
     auto source = Make32(700, 301, pixels);

@@ -14,7 +14,7 @@ using fixtures::Read32;
 
 namespace {
 
-constexpr uint32_t kMark = 0x5A5A5A5Au;
+constexpr uint32_t kSliceMark = 0x5A5A5A5Au;
 
 std::vector<uint32_t> Crop(CImageBase* image, const IRect& r) {
   std::vector<uint32_t> out;
@@ -52,7 +52,7 @@ TEST(NineSliceTest, GeometryTable) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.W << "x" << c.H);
     auto source = Noise(c.w, c.h, static_cast<uint32_t>(c.w * 100 + c.W));
     CImage target(c.W, c.H);
-    CImNav(&target).Fill(&kMark);
+    CImNav(&target).Fill(&kSliceMark);
     ASSERT_EQ(ResampleImageNineSlice(&target, source.get(), false), 0u);
     const int32_t W = c.W, H = c.H, w = c.w, h = c.h, cw = c.cw, ch = c.ch;
     // Corners are the source's own pixels.
@@ -71,14 +71,14 @@ TEST(NineSliceTest, GeometryTable) {
     for (const auto& s : slices)
       EXPECT_EQ(Crop(&target, s[0]), Stretched(source.get(), s[1], s[0]));
     // The slices cover the target exactly once: nothing is left marked.
-    for (uint32_t p : Read32(&target)) ASSERT_NE(p, kMark);
+    for (uint32_t p : Read32(&target)) ASSERT_NE(p, kSliceMark);
   }
 }
 
 TEST(NineSliceTest, SmallTargetWritesOnlyItsCorners) {
   auto source = Noise(30, 30, 4);
   CImage target(10, 10);
-  CImNav(&target).Fill(&kMark);
+  CImNav(&target).Fill(&kSliceMark);
   ASSERT_EQ(ResampleImageNineSlice(&target, source.get(), true), 0u);
   std::vector<uint32_t> expected;
   for (int32_t y = 0; y < 10; ++y)

@@ -1,0 +1,72 @@
+# What keeps CI's time flat while the code grows: a faster linker, debug information only where
+# it serves, and test programs compiled in a few large units, so GoogleTest and the standard
+# headers are read once per unit rather than once per file. (A precompiled GoogleTest cost more
+# than it saved once files share units: loading the 130 MB header of the sanitized build in every
+# unit outweighed parsing it.) kolvane_test applies the units to every test program.
+
+set(KOLVANE_LINKER "auto" CACHE STRING "Linker for executables: auto (mold, else lld), mold, lld or default")
+set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0: one unit each)")
+set(KOLVANE_DEBUG_INFO "auto" CACHE STRING "auto (line tables in the 32-bit tree), full or lines")
+
+if(KOLVANE_LINKER STREQUAL "auto")
+  include(CheckLinkerFlag)
+  foreach(ld mold lld)
+    check_linker_flag(CXX "-fuse-ld=${ld}" KOLVANE_HAVE_LD_${ld})
+    if(KOLVANE_HAVE_LD_${ld})
+      add_link_options(-fuse-ld=${ld})
+      break()
+    endif()
+  endforeach()
+elseif(NOT KOLVANE_LINKER STREQUAL "default")
+  add_link_options(-fuse-ld=${KOLVANE_LINKER})
+endif()
+
+set(debug_info ${KOLVANE_DEBUG_INFO})
+if(debug_info STREQUAL "auto")
+  set(debug_info full)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The 32-bit tree runs only under qemu; its backtraces need file and line, nothing more.
+    set(debug_info lines)
+  endif()
+endif()
+if(debug_info STREQUAL "lines")
+  add_compile_options(-g1)
+endif()
+
+# The files of one test folder share units, so the names in their anonymous namespaces must
+# differ across the folder (or its kolvane_test says NO_UNITY). Units name their members relative
+# to the source root, found through its include path, never by absolute path as CMake's own unity
+# builds do, so a clone in another folder hits the same cache entries.
+function(kolvane_unity_sources target out)
+  set(srcs ${ARGN})
+  list(LENGTH srcs n)
+  if(KOLVANE_UNITY_BATCH LESS 2 OR n LESS 2)
+    set(${out} ${srcs} PARENT_SCOPE)
+    return()
+  endif()
+  set(units "")
+  set(body "")
+  set(count 0)
+  set(index 0)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(APPEND body "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL KOLVANE_UNITY_BATCH)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_${index}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${body}")
+      list(APPEND units ${unit})
+      math(EXPR index "${index} + 1")
+      set(body "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_${index}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${body}")
+    list(APPEND units ${unit})
+  endif()
+  # The members stay listed for editors, built only through their unit.
+  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${units} ${srcs} PARENT_SCOPE)
+endfunction()
