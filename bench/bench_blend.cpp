@@ -3,7 +3,7 @@
 // every alpha; the destination is either opaque or also partly transparent.
 #include <benchmark/benchmark.h>
 #if __has_include(<pixman.h>)
-#include <pixman.h>
+#include "bench/PixmanPeer.h"
 #define KOLVANE_HAVE_PIXMAN 1
 #endif
 
@@ -114,21 +114,8 @@ void BM_PixmanComposite(benchmark::State& state) {
   std::vector<uint32_t> src = Premultiplied(f.source);
   const std::vector<uint32_t> pristine = Premultiplied(Target(f, state.range(1)));
   std::vector<uint32_t> dst(pristine);
-  pixman_image_t* s =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
-  pixman_image_t* d =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
-  const auto op = static_cast<pixman_op_t>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(dst.data(), pristine.data(), kPixels * 4);
-    state.ResumeTiming();
-    pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    benchmark::DoNotOptimize(dst.data());
-  }
-  pixman_image_unref(s);
-  pixman_image_unref(d);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
+  RunPixmanComposite(state, static_cast<pixman_op_t>(state.range(0)), src.data(), dst.data(),
+                     pristine.data(), kWidth, kHeight);
 }
 
 #endif

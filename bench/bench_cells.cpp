@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #if __has_include(<pixman.h>)
-#include <pixman.h>
+#include "bench/PixmanPeer.h"
 #define KOLVANE_HAVE_PIXMAN 1
 #endif
 
@@ -295,21 +295,8 @@ void BM_PixmanPeer(benchmark::State& state) {
   std::vector<uint32_t> src(kPixels);
   for (size_t i = 0; i < kPixels; ++i) src[i] = Premultiply(f.source[i]);
   std::vector<uint32_t> dst(f.target);
-  pixman_image_t* s =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
-  pixman_image_t* d =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
-  const auto op = static_cast<pixman_op_t>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(dst.data(), f.target.data(), kPixels * 4);
-    state.ResumeTiming();
-    pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    benchmark::DoNotOptimize(dst.data());
-  }
-  pixman_image_unref(s);
-  pixman_image_unref(d);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
+  RunPixmanComposite(state, static_cast<pixman_op_t>(state.range(0)), src.data(), dst.data(),
+                     f.target.data(), kWidth, kHeight);
 }
 #endif
 
