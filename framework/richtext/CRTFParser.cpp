@@ -17,11 +17,13 @@ constexpr uint32_t Dest(RtfDestination d) { return static_cast<uint32_t>(d); }
 bool IsLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
-// The bytes that end a stretch of plain text, as a table: the test runs for every byte.
+// The bytes that end a stretch of plain text, as a table: the test runs for every byte. Bytes
+// from 0x80 are letters of the font's code page and go through its decoding.
 struct SpecialBytes {
   bool special[256] = {};
   SpecialBytes() {
     for (uint8_t byte : {'\\', '{', '}', '\r', '\n', '\0'}) special[byte] = true;
+    for (uint32_t byte = 0x80; byte < 256; ++byte) special[byte] = true;
   }
 };
 const SpecialBytes kSpecialBytes;
@@ -136,7 +138,7 @@ gCStatus CRTFParser::ParseInto(gCStream* stream, CRichText* doc, int64_t length,
 
 gCStatus CRTFParser::Finish() {
   // Lost runs and records are not worth failing a read for: the text is all there.
-  if (doc_->StyleCount() == 0) (void)doc_->InsertStyleAt(RichTextStyle(), 0);
+  if (doc_->StyleCount() == 0) (void)doc_->InsertStyleAt(RtfDefaultCharacter(), 0);
   if (doc_->ParagraphCount() == 0) (void)doc_->InsertParagraphAt(RichTextParagraph(), 0);
   if (state_.characterChanged) {
     RichTextStyle run = state_.character;
@@ -195,6 +197,10 @@ gCStatus CRTFParser::Run() {
         state_.inputMode = kModeNormal;
         status = ParseCodePageByte(static_cast<uint8_t>(hexValue_));
       }
+    } else if (text8_ && (c >= 0x80 || pendingCount_ > 0)) {
+      // 8-bit text is in the code page of its font, like the bytes written as \'hh; a
+      // pending lead byte takes the next byte as its second half.
+      status = ParseRawByte(static_cast<uint8_t>(c));
     } else {
       status = ParseChar(c, true);
       if (status == 0) status = TakePlainText();
@@ -528,7 +534,7 @@ gCStatus CRTFParser::ApplySpecial(uint32_t special, int32_t value) {
       break;
     case RtfSpecial::kPlain: {
       const int32_t start = character.start;
-      character = RichTextStyle();
+      character = RtfDefaultCharacter();
       character.start = start;
       state_.unicodeSkip = 1;
       state_.characterChanged = 1;
@@ -676,6 +682,15 @@ gCStatus CRTFParser::ParseCodePageByte(uint8_t byte) {
     if (status != 0) return status;
   }
   return 0;
+}
+
+gCStatus CRTFParser::ParseRawByte(uint8_t byte) {
+  const uint32_t destination = state_.destination;
+  if (destination != Dest(RtfDestination::kText) &&
+      destination != Dest(RtfDestination::kFontEntry)) {
+    return ParseChar(byte, true);  // ignored there: not worth decoding
+  }
+  return ParseCodePageByte(byte);
 }
 
 gCStatus CRTFParser::EmitChar(char16_t c) {

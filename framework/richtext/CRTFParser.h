@@ -11,6 +11,15 @@
 
 class RtfCodePages;
 
+// RTF's character formatting before any word sets it, and what \plain returns to: 12 pt,
+// where a new document of ours starts at 16.
+constexpr float kRtfDefaultSize = 12.0f;
+inline RichTextStyle RtfDefaultCharacter() {
+  RichTextStyle style;
+  style.size = kRtfDefaultSize;
+  return style;
+}
+
 // Reads Rich Text Format into a CRichText: a keyword table drives character output,
 // destinations (font table, colour table, skipped groups), properties and specials; each group
 // saves and restores the whole state. Only character formatting, paragraph alignment and
@@ -71,7 +80,7 @@ class CRTFParser : public gCBaseObject {
   };
   // Everything a group saves and restores.
   struct State {
-    RichTextStyle character;
+    RichTextStyle character = RtfDefaultCharacter();
     uint8_t unicodeSkip = 1;
     uint32_t characterChanged = 1;
     RichTextParagraph paragraph;
@@ -118,6 +127,7 @@ class CRTFParser : public gCBaseObject {
   gCStatus PopState();
   gCStatus ParseChar(char16_t c, bool raw);
   gCStatus ParseCodePageByte(uint8_t byte);
+  gCStatus ParseRawByte(uint8_t byte);
   gCStatus EmitChar(char16_t c);
   gCStatus TakePlainText();
   gCStatus FlushTextBuffer();

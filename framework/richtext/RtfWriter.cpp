@@ -153,10 +153,12 @@ gCStatus WriteParagraph(RtfOutput& out, const RichTextParagraph& record) {
   return status;
 }
 
-// Only what differs from the current run, or \plain for the default style.
+// Only what differs from the current run, or \plain for RTF's default look. The body starts
+// from that look too, as a reader does: a size other than 12 pt is always written (our own
+// default of 16 pt included).
 gCStatus WriteRun(RtfOutput& out, const RichTextStyle& run, const RichTextStyle& current,
                   const gCArray<uint32_t>& colours) {
-  if (run.SameAttributes(RichTextStyle())) return out.Ascii("\\plain");
+  if (run.SameAttributes(RtfDefaultCharacter())) return out.Ascii("\\plain");
   gCStatus status = 0;
   if (run.font != current.font) status = out.Word("\\f", static_cast<int32_t>(run.font));
   if (status == 0 && !(run.size == current.size)) {
@@ -255,7 +257,8 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
   const gCArray<RichTextParagraph>& records = doc->ParagraphRecords();
   const char16_t* text = doc->GetText();
   RichTextParagraph currentRecord;
-  RichTextStyle currentRun;
+  RichTextStyle currentRun = RtfDefaultCharacter();
+  const RichTextStyle kOurDefault;
   // The header ends in a control word: a letter or digit right after it would join it.
   bool spacePending = true;
   int32_t nextRun = 0;
@@ -278,9 +281,13 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
       currentRecord = records[record];
       spacePending = true;
     }
-    if (status == 0 && run >= 0 && !runs[run].SameAttributes(currentRun)) {
-      status = WriteRun(out, runs[run], currentRun, colours);
-      currentRun = runs[run];
+    // Text before the first run has its look; a document without runs has ours, which a
+    // reader does not start from.
+    const RichTextStyle* inForce = run >= 0 ? &runs[run] : nullptr;
+    if (p == first && inForce == nullptr) inForce = runs.Count() > 0 ? &runs[0] : &kOurDefault;
+    if (status == 0 && inForce != nullptr && !inForce->SameAttributes(currentRun)) {
+      status = WriteRun(out, *inForce, currentRun, colours);
+      currentRun = *inForce;
       spacePending = true;
     }
     if (status != 0) break;

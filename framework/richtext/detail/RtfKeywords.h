@@ -63,8 +63,8 @@ struct RtfKeyword {
   int32_t defaultValue;
   bool passDefault;  // the default is used even when the word carries a parameter
   RtfKind kind;
-  // The character, destination, property or special, as the kind says.
-  uint8_t index;
+  // The character (a UTF-16 unit), destination, property or special, as the kind says.
+  uint16_t index;
 };
 
 // Stored bytes are 8 bits or 32 bits wide.

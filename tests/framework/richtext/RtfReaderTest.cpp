@@ -39,7 +39,7 @@ TEST(RtfReaderTest, EdgeCases) {
       {"{\\rtf1 \\ul0 a\\ulnone b\\b c\\b0 d}", 0, u"abcd",
        [](const CRichText& d) {
          const auto looks = rtftest::Looks(d);
-         EXPECT_EQ(looks[0].underline, 1);
+         EXPECT_EQ(looks[0].underline, 0);
          EXPECT_EQ(looks[1].underline, 0);
          EXPECT_EQ(looks[2].bold, 1);
          EXPECT_EQ(looks[3].bold, 0);
@@ -110,7 +110,7 @@ TEST(RtfReaderTest, EdgeCases) {
       {"{\\rtf1 {\\unknown text}}", 0, u"text", nullptr},
       {"{\\rtf1 {\\info{\\author me}}{\\*\\generator g;}x}", 0, u"x", nullptr},
       {"{\\rtf1 a} trailing text", 0, u"a", nullptr},
-      {"{\\rtf1 \\tab\\ldblquote q\\rdblquote\\{\\}\\\\}", 0, u"\t\"q\"{}\\", nullptr},
+      {"{\\rtf1 \\tab\\ldblquote q\\rdblquote\\{\\}\\\\}", 0, u"\t\u201cq\u201d{}\\", nullptr},
       {"{\\rtf1 a\\\nb\\\rc}", 0, u"a\nb\nc", nullptr},
       {"{\\rtf1 {\\pict\\bin4 }{}\\}x}", 0, u"x", nullptr},
       {"{\\rtf1 \\chcusta1\\chcustd511 x}", 0, u"x",
@@ -290,7 +290,7 @@ TEST(RtfReaderTest, EveryKeywordIsFoundByItsOwnWordAndNoOther) {
   for (const RtfKeyword* row = RtfKeywordRow(0); row; row = RtfKeywordRow(++count)) {
     EXPECT_EQ(FindRtfKeyword(row->word), row) << row->word;
   }
-  EXPECT_EQ(count, 100u);
+  EXPECT_EQ(count, 132u);
   for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1"}) {
     EXPECT_EQ(FindRtfKeyword(word), nullptr) << word;
   }
