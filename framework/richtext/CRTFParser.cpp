@@ -14,8 +14,22 @@ constexpr uint32_t kModeHex = 2;
 
 constexpr uint32_t Dest(RtfDestination d) { return static_cast<uint32_t>(d); }
 
-bool IsLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
+// Letters and digits of control words, as a table: every byte of a word is tested.
+constexpr uint8_t kLetter = 1;
+constexpr uint8_t kDigit = 2;
+struct CharClasses {
+  uint8_t of[256] = {};
+  CharClasses() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 'a' + 'A'] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+  }
+};
+const CharClasses kClasses;
+
+bool IsLetter(uint8_t c) { return kClasses.of[c] == kLetter; }
+bool IsDigit(uint8_t c) { return kClasses.of[c] == kDigit; }
+bool IsLetter(char16_t c) { return c < 256 && IsLetter(static_cast<uint8_t>(c)); }
+bool IsDigit(char16_t c) { return c < 256 && IsDigit(static_cast<uint8_t>(c)); }
 
 // The bytes that end a stretch of plain text, as a table: the test runs for every byte. Bytes
 // from 0x80 are letters of the font's code page and go through its decoding.
@@ -278,17 +292,15 @@ void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) 
 
 bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
   // Most words lie whole in the input buffer: scanned there with a pointer, without the
-  // character-by-character refill checks. Any word that reaches the buffer's end is left to
-  // the general reader.
-  const uint8_t* p = buffer_ + bufferPosition_;
+  // character-by-character refill checks, and hashed on the way. Any word that reaches the
+  // buffer's end is left to the general reader.
+  const uint8_t* const start = buffer_ + bufferPosition_;
   const uint8_t* const end = buffer_ + bufferFill_;
-  if (!text8_ || end - p < 2 || !IsLetter(*p)) return false;
-  int32_t letters = 0;
-  while (p < end && IsLetter(*p)) {
-    if (letters < 31) word.word[letters] = static_cast<char>(*p);
-    ++letters;
-    ++p;
-  }
+  if (!text8_ || end - start < 2 || !IsLetter(*start)) return false;
+  const uint8_t* p = start;
+  uint32_t hash = kRtfKeywordHashStart;
+  while (p < end && IsLetter(*p)) hash = RtfKeywordHashStep(hash, *p++);
+  const int32_t letters = static_cast<int32_t>(p - start);
   if (p == end || letters > 31) return false;
   const bool negative = *p == '-';
   if (negative && ++p == end) return false;
@@ -303,8 +315,10 @@ bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
   if (p == end) return false;
   if (*p == ' ') ++p;  // the delimiting blank; any other delimiter stays for the next read
   bufferPosition_ = static_cast<int32_t>(p - buffer_);
+  std::memcpy(word.word, start, static_cast<size_t>(letters));
   word.word[letters] = 0;
   word.length = letters;
+  word.hash = hash;
   word.tooLong = false;
   word.hasParameter = hasParameter;
   SetParameter(word, negative, value);
@@ -324,6 +338,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
     word.word[0] = c < 128 ? static_cast<char>(c) : '\x7f';
     word.word[1] = 0;
     word.length = 1;
+    word.hash = RtfKeywordHashStep(kRtfKeywordHashStart, static_cast<uint8_t>(word.word[0]));
     word.tooLong = false;
     word.hasParameter = false;
     word.parameter = 0;
@@ -347,7 +362,11 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
   if (c != ' ') GiveBack();
   word.tooLong = letters > 31;
   word.length = letters < 31 ? letters : 31;
-  for (int32_t i = 0; i < word.length; ++i) word.word[i] = name[i];
+  word.hash = kRtfKeywordHashStart;
+  for (int32_t i = 0; i < word.length; ++i) {
+    word.word[i] = name[i];
+    word.hash = RtfKeywordHashStep(word.hash, static_cast<uint8_t>(name[i]));
+  }
   word.word[word.length] = 0;
   word.hasParameter = hasParameter;
   SetParameter(word, negative, value);
@@ -363,7 +382,8 @@ gCStatus CRTFParser::ParseKeyword() {
 
 gCStatus CRTFParser::TranslateKeyword(const ControlWord& word) {
   const RtfKeyword* row =
-      word.tooLong ? nullptr : FindRtfKeyword(word.word, static_cast<size_t>(word.length));
+      word.tooLong ? nullptr
+                   : FindRtfKeyword(word.word, static_cast<size_t>(word.length), word.hash);
   const bool skipUnknown = skipUnknown_ != 0;
   skipUnknown_ = 0;
   if (row == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
@@ -51,8 +52,17 @@ class CRTFParser : public gCBaseObject {
   void SetOutput(gCStream* stream);
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
+  gCStatus WriteText(const char16_t* units, size_t count);
   gCStatus WriteAscii(const char* text);
-  gCStatus WriteBytes(const uint8_t* bytes, size_t count);
+  gCStatus WriteBytes(const uint8_t* bytes, size_t count) {
+    // What fits below the 1023 bytes that send the buffer out goes in at once.
+    if (count <= static_cast<size_t>(kBufferSize - 1 - bufferFill_)) {
+      std::memcpy(buffer_ + bufferFill_, bytes, count);
+      bufferFill_ += static_cast<int32_t>(count);
+      return 0;
+    }
+    return WriteBytesInPieces(bytes, count);
+  }
   gCStatus WriteByte(uint8_t byte) {
     if (bufferFill_ >= kBufferSize - 1) return FlushThenWrite(byte);
     buffer_[bufferFill_++] = byte;
@@ -98,6 +108,7 @@ class CRTFParser : public gCBaseObject {
   struct ControlWord {
     char word[32];
     int32_t length;
+    uint32_t hash;  // of the letters, for the keyword table
     bool tooLong;
     bool hasParameter;
     int32_t parameter;
@@ -115,6 +126,7 @@ class CRTFParser : public gCBaseObject {
   }
   bool NextCharRefilling(char16_t& c);
   gCStatus FlushThenWrite(uint8_t byte);
+  gCStatus WriteBytesInPieces(const uint8_t* bytes, size_t count);
   void GiveBack();
   gCStatus ReadControlWord(ControlWord& word);
   bool ReadControlWordInBuffer(ControlWord& word);

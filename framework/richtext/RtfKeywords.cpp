@@ -158,8 +158,9 @@ constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 constexpr uint32_t kHashSlots = 512;  // a power of two, well over twice the rows
 
 uint32_t HashWord(const char* word, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(word[i])) * 16777619u;
+  uint32_t hash = kRtfKeywordHashStart;
+  for (size_t i = 0; i < length; ++i)
+    hash = RtfKeywordHashStep(hash, static_cast<uint8_t>(word[i]));
   return hash;
 }
 
@@ -183,8 +184,12 @@ struct KeywordHash {
 }  // namespace
 
 const RtfKeyword* FindRtfKeyword(const char* word, size_t length) {
+  return FindRtfKeyword(word, length, HashWord(word, length));
+}
+
+const RtfKeyword* FindRtfKeyword(const char* word, size_t length, uint32_t hash) {
   static const KeywordHash table;
-  for (uint32_t at = HashWord(word, length) & (kHashSlots - 1);; at = (at + 1) & (kHashSlots - 1)) {
+  for (uint32_t at = hash & (kHashSlots - 1);; at = (at + 1) & (kHashSlots - 1)) {
     const int16_t index = table.slots[at];
     if (index < 0) return nullptr;
     if (table.lengths[index] != length) continue;

@@ -1,6 +1,7 @@
 #include "framework/richtext/RtfWriter.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStream.h"
@@ -15,36 +16,53 @@ constexpr uint32_t kBlack = 0xFF000000u;
 
 bool SameRgb(uint32_t a, uint32_t b) { return ((a ^ b) & 0xFFFFFFu) == 0; }
 
-// A character written as itself.
-bool IsPlain(char16_t c) {
-  return c < 0x80 && c != 0 && c != '\\' && c != '{' && c != '}' && c != 13 && c != 10;
-}
+// The units written as themselves, as a table: the test runs for every character.
+struct PlainUnits {
+  bool plain[128] = {};
+  PlainUnits() {
+    for (int c = 1; c < 128; ++c)
+      plain[c] = c != '\\' && c != '{' && c != '}' && c != 13 && c != 10;
+  }
+};
+const PlainUnits kPlainUnits;
+
+bool IsPlain(char16_t c) { return c < 0x80 && kPlainUnits.plain[c]; }
 
 class RtfOutput {
  public:
   explicit RtfOutput(CRTFParser* parser) : parser_(parser) {}
 
-  gCStatus Ascii(const char* text) { return parser_->WriteAscii(text); }
-  gCStatus Word(const char* word, int32_t value) {
-    gCStatus status = Ascii(word);
+  gCStatus Ascii(const char* text) { return Bytes(text, std::strlen(text)); }
+  gCStatus Bytes(const char* text, size_t count) {
+    return parser_->WriteBytes(reinterpret_cast<const uint8_t*>(text), count);
+  }
+  // Words are literals: their length is known where they are written.
+  template <size_t N>
+  gCStatus Word(const char (&word)[N], int32_t value) {
+    gCStatus status = Bytes(word, N - 1);
     if (status == 0 && value < 0) status = parser_->WriteByte('-');
     const uint32_t magnitude =
         value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     return status == 0 ? Digits(magnitude) : status;
   }
-  gCStatus WordU(const char* word, uint32_t value) {
-    const gCStatus status = Ascii(word);
+  template <size_t N>
+  gCStatus WordU(const char (&word)[N], uint32_t value) {
+    const gCStatus status = Bytes(word, N - 1);
     return status == 0 ? Digits(value) : status;
   }
-  gCStatus LineBreak() { return Ascii("\r\n"); }
+  gCStatus LineBreak() { return Bytes("\r\n", 2); }
 
   gCStatus Hex(uint32_t byte) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const char text[5] = {'\\', '\'', kDigits[byte >> 4 & 15], kDigits[byte & 15], 0};
-    return Ascii(text);
+    const char text[4] = {'\\', '\'', kDigits[byte >> 4 & 15], kDigits[byte & 15]};
+    return Bytes(text, 4);
+  }
+  gCStatus Escaped(char16_t c) {
+    const char text[2] = {'\\', static_cast<char>(c)};
+    return Bytes(text, 2);
   }
   gCStatus Unicode(char16_t unit) {
-    gCStatus status = Ascii("\\u");
+    gCStatus status = Bytes("\\u", 2);
     if (status == 0) status = Digits(unit);
     return status == 0 ? parser_->WriteByte('?') : status;
   }
@@ -56,8 +74,7 @@ class RtfOutput {
       const char16_t c = face.CharAt(i);
       gCStatus status = 0;
       if (c == '\\' || c == '{' || c == '}') {
-        const char escaped[3] = {'\\', static_cast<char>(c), 0};
-        status = Ascii(escaped);
+        status = Escaped(c);
       } else if (c == ';' || c < 0x20 || (c >= 0xA0 && c <= 0xFF)) {
         status = Hex(c);
       } else if (c >= 0x80) {
@@ -73,44 +90,75 @@ class RtfOutput {
  private:
   // Decimal without printf: a document writes several numbers for every run.
   gCStatus Digits(uint32_t value) {
-    char text[12];
-    int32_t n = 0;
+    uint8_t text[10];
+    size_t n = sizeof(text);
     do {
-      text[n++] = static_cast<char>('0' + value % 10);
+      text[--n] = static_cast<uint8_t>('0' + value % 10);
       value /= 10;
     } while (value != 0);
-    while (n > 0) {
-      const gCStatus status = parser_->WriteByte(static_cast<uint8_t>(text[--n]));
-      if (status != 0) return status;
-    }
-    return 0;
+    return parser_->WriteBytes(text + n, sizeof(text) - n);
   }
 
   CRTFParser* parser_;
 };
 
 // The colour table: black first, then each new colour in run order; alpha is not written, so
-// colours that differ only in alpha share an entry.
-gCStatus BuildColours(const CRichText& doc, gCArray<uint32_t>& colours) {
-  gCStatus status = colours.Add(kBlack);
-  uint32_t previous = kBlack;
-  for (const RichTextStyle& run : doc.StyleRuns()) {
-    if (status != 0) return status;
-    if (run.colour == previous) continue;
-    previous = run.colour;
-    bool known = false;
-    for (uint32_t colour : colours) known = known || SameRgb(colour, run.colour);
-    if (!known) status = colours.Add(run.colour);
+// colours that differ only in alpha share an entry. Found by a hash of the RGB: a document may
+// hold a colour for every run.
+class ColourTable {
+ public:
+  gCStatus Build(const CRichText& doc) {
+    gCStatus status = Insert(kBlack);
+    uint32_t previous = kBlack;
+    for (const RichTextStyle& run : doc.StyleRuns()) {
+      if (status != 0) return status;
+      if (run.colour == previous) continue;
+      previous = run.colour;
+      status = Insert(run.colour);
+    }
+    return status;
   }
-  return status;
-}
+  // The entry of the colour's RGB; 0 (black) for one not in the table.
+  int32_t IndexOf(uint32_t colour) const {
+    const int32_t found = slots_.Count() > 0 ? slots_[Find(colour)] : 0;
+    return found > 0 ? found - 1 : 0;
+  }
+  const gCArray<uint32_t>& Colours() const { return colours_; }
 
-int32_t ColourIndex(const gCArray<uint32_t>& colours, uint32_t colour) {
-  for (int32_t i = 0; i < colours.Count(); ++i) {
-    if (SameRgb(colours[i], colour)) return i;
+ private:
+  static uint32_t Hash(uint32_t colour) { return (colour & 0xFFFFFFu) * 2654435761u; }
+  // The slot holding the colour's RGB, or the empty slot where it would go.
+  int32_t Find(uint32_t colour) const {
+    const uint32_t mask = static_cast<uint32_t>(slots_.Count()) - 1;
+    for (uint32_t at = Hash(colour) & mask;; at = (at + 1) & mask) {
+      const int32_t entry = slots_[static_cast<int32_t>(at)];
+      if (entry == 0 || SameRgb(colours_[entry - 1], colour)) return static_cast<int32_t>(at);
+    }
   }
-  return 0;
-}
+  gCStatus Insert(uint32_t colour) {
+    // Kept at most half full, so a probe ends soon at an empty slot.
+    if (2 * (colours_.Count() + 1) > slots_.Count()) {
+      const gCStatus status = Rehash(slots_.Count() > 0 ? 2 * slots_.Count() : 16);
+      if (status != 0) return status;
+    }
+    const int32_t at = Find(colour);
+    if (slots_[at] != 0) return 0;
+    const gCStatus status = colours_.Add(colour);
+    if (status == 0) slots_[at] = colours_.Count();
+    return status;
+  }
+  gCStatus Rehash(int32_t count) {
+    gCArray<int32_t> slots;
+    const gCStatus status = slots.InsertAt(count - 1, 0);  // count zeros
+    if (status != 0) return status;
+    slots_ = std::move(slots);
+    for (int32_t i = 0; i < colours_.Count(); ++i) slots_[Find(colours_[i])] = i + 1;
+    return 0;
+  }
+
+  gCArray<uint32_t> colours_;
+  gCArray<int32_t> slots_;  // an entry's index + 1, 0 when empty; a power of two long
+};
 
 gCStatus WriteHeader(RtfOutput& out, const CRichText& doc, const gCArray<uint32_t>& colours) {
   gCStatus status = out.Ascii("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\deflangfe1033");
@@ -157,7 +205,7 @@ gCStatus WriteParagraph(RtfOutput& out, const RichTextParagraph& record) {
 // from that look too, as a reader does: a size other than 12 pt is always written (our own
 // default of 16 pt included).
 gCStatus WriteRun(RtfOutput& out, const RichTextStyle& run, const RichTextStyle& current,
-                  const gCArray<uint32_t>& colours) {
+                  const ColourTable& colours) {
   if (run.SameAttributes(RtfDefaultCharacter())) return out.Ascii("\\plain");
   gCStatus status = 0;
   if (run.font != current.font) status = out.Word("\\f", static_cast<int32_t>(run.font));
@@ -170,13 +218,49 @@ gCStatus WriteRun(RtfOutput& out, const RichTextStyle& run, const RichTextStyle&
   if (status == 0 && run.underline != current.underline) {
     status = out.Ascii(run.underline ? "\\ul" : "\\ulnone");
   }
-  static constexpr const char* kCustomWords[] = {"\\chcusta", "\\chcustb", "\\chcustc",
-                                                 "\\chcustd"};
+  static constexpr char kCustomWords[4][9] = {"\\chcusta", "\\chcustb", "\\chcustc", "\\chcustd"};
   for (int i = 0; i < 4 && status == 0; ++i) {
     if (run.custom[i] != current.custom[i]) status = out.WordU(kCustomWords[i], run.custom[i]);
   }
   if (status == 0 && run.colour != current.colour) {
-    status = out.Word("\\cf", ColourIndex(colours, run.colour));
+    status = out.Word("\\cf", colours.IndexOf(run.colour));
+  }
+  return status;
+}
+
+// Characters from .. to - 1 of the text, under one run and one paragraph record.
+// `spacePending` says that a control word went last, so a letter or digit must not follow it.
+gCStatus WriteCharacters(CRTFParser* parser, RtfOutput& out, const char16_t* text, int32_t from,
+                         int32_t to, bool& spacePending) {
+  gCStatus status = 0;
+  for (int32_t q = from; q < to && status == 0;) {
+    const char16_t c = text[q];
+    if (IsPlain(c)) {
+      int32_t stop = q + 1;
+      while (stop < to && IsPlain(text[stop])) ++stop;
+      if (spacePending) status = parser->WriteByte(' ');
+      spacePending = false;
+      if (status == 0) status = parser->WriteText(text + q, static_cast<size_t>(stop - q));
+      q = stop;
+      continue;
+    }
+    if (c == '\\' || c == '{' || c == '}') {
+      status = out.Escaped(c);
+      spacePending = false;
+    } else if (c == 13 || c == 10) {
+      status = out.Bytes("\\par\r\n", 6);
+      spacePending = false;
+    } else if (c == 0) {
+      // Nothing: a NUL is no character of the text.
+    } else if (c >= 0xA0 && c < 0xFC) {
+      // Below 0xA0 the 1252 page holds other letters than these units.
+      status = out.Hex(c);
+      spacePending = false;
+    } else {
+      status = out.Unicode(c);
+      spacePending = false;
+    }
+    ++q;
   }
   return status;
 }
@@ -195,7 +279,7 @@ gCStatus CRTFParser::FlushThenWrite(uint8_t byte) {
   return 0;
 }
 
-gCStatus CRTFParser::WriteBytes(const uint8_t* bytes, size_t count) {
+gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     if (bufferFill_ >= kBufferSize - 1) {
       const gCStatus status = FlushOutput();
@@ -221,9 +305,22 @@ gCStatus CRTFParser::WriteAscii(const char* text) {
 }
 
 gCStatus CRTFParser::WriteText(const gCString& text) {
-  for (int64_t i = 0; i < text.GetLength(); ++i) {
-    const gCStatus status = WriteByte(static_cast<uint8_t>(text.CharAt(i)));
-    if (status != 0) return status;
+  return WriteText(text.Text(), static_cast<size_t>(text.GetLength()));
+}
+
+gCStatus CRTFParser::WriteText(const char16_t* units, size_t count) {
+  while (count > 0) {
+    if (bufferFill_ >= kBufferSize - 1) {
+      const gCStatus status = FlushOutput();
+      if (status != 0) return status;
+    }
+    size_t room = static_cast<size_t>(kBufferSize - 1 - bufferFill_);
+    if (room > count) room = count;
+    uint8_t* out = buffer_ + bufferFill_;
+    for (size_t i = 0; i < room; ++i) out[i] = static_cast<uint8_t>(units[i]);
+    bufferFill_ += static_cast<int32_t>(room);
+    units += room;
+    count -= room;
   }
   return 0;
 }
@@ -246,12 +343,12 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
   if (first < 0) first = 0;
   if (first > last) return 0;
 
-  gCArray<uint32_t> colours;
-  gCStatus status = BuildColours(*doc, colours);
+  ColourTable colours;
+  gCStatus status = colours.Build(*doc);
   if (status != 0) return status;
   parser->SetOutput(stream);
   RtfOutput out(parser);
-  status = WriteHeader(out, *doc, colours);
+  status = WriteHeader(out, *doc, colours.Colours());
 
   const gCArray<RichTextStyle>& runs = doc->StyleRuns();
   const gCArray<RichTextParagraph>& records = doc->ParagraphRecords();
@@ -263,7 +360,8 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
   bool spacePending = true;
   int32_t nextRun = 0;
   int32_t nextRecord = 0;
-  for (int32_t p = first; p <= last && status == 0; ++p) {
+  int32_t p = first;
+  while (p <= last && status == 0) {
     // The records and runs that come into force here, if any.
     int32_t record = -1;
     while (nextRecord < records.Count() && records[nextRecord].start <= p) record = nextRecord++;
@@ -290,48 +388,21 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
       currentRun = *inForce;
       spacePending = true;
     }
-    if (status != 0) break;
-    if (IsPlain(c)) {
-      // The letters up to the next run or record go out in one piece.
-      int32_t end = last + 1;
-      if (nextRun < runs.Count() && runs[nextRun].start < end) end = runs[nextRun].start;
-      if (nextRecord < records.Count() && records[nextRecord].start < end) {
-        end = records[nextRecord].start;
-      }
-      uint8_t stretch[256];
-      int32_t count = 0;
-      if (spacePending) stretch[count++] = ' ';
-      spacePending = false;
-      int32_t q = p;
-      for (; q < end && count < static_cast<int32_t>(sizeof(stretch)) && IsPlain(text[q]); ++q) {
-        stretch[count++] = static_cast<uint8_t>(text[q]);
-      }
-      status = parser->WriteBytes(stretch, static_cast<size_t>(count));
-      p = q - 1;  // the loop steps on to q
-      continue;
-    }
-    if (c == '\\' || c == '{' || c == '}') {
-      const char escaped[3] = {'\\', static_cast<char>(c), 0};
-      status = out.Ascii(escaped);
-      spacePending = false;
-    } else if (lineBreak) {
-      status = out.Ascii("\\par\r\n");
-      spacePending = false;
-    } else if (c == 0) {
-      // Nothing: a NUL is no character of the text.
-    } else if (c >= 0xA0 && c < 0xFC) {
-      // Below 0xA0 the 1252 page holds other letters than these units.
-      status = out.Hex(c);
-      spacePending = false;
-    } else {
-      status = out.Unicode(c);
-      spacePending = false;
-    }
     if (status == 0 && afterBreak) {
-      status = WriteParagraph(out, records[record]);
+      status = out.Bytes("\\par\r\n", 6);
+      if (status == 0) status = WriteParagraph(out, records[record]);
       currentRecord = records[record];
       spacePending = true;
+      ++p;
     }
+    // Nothing changes before the next run or record starts.
+    int32_t end = last + 1;
+    if (nextRun < runs.Count() && runs[nextRun].start < end) end = runs[nextRun].start;
+    if (nextRecord < records.Count() && records[nextRecord].start < end) {
+      end = records[nextRecord].start;
+    }
+    if (status == 0) status = WriteCharacters(parser, out, text, p, end, spacePending);
+    p = end;
   }
   if (status == 0) status = out.Ascii("}\r\n");
   const gCStatus flushed = parser->FlushOutput();

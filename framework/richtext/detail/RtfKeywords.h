@@ -77,6 +77,11 @@ struct RtfPropertyInfo {
 // the table has none.
 const RtfKeyword* FindRtfKeyword(const char* word);
 const RtfKeyword* FindRtfKeyword(const char* word, size_t length);
+// The same, for a reader that hashed the word as it read it (RtfKeywordHashStep from
+// kRtfKeywordHashStart over its characters).
+const RtfKeyword* FindRtfKeyword(const char* word, size_t length, uint32_t hash);
+constexpr uint32_t kRtfKeywordHashStart = 2166136261u;
+inline uint32_t RtfKeywordHashStep(uint32_t hash, uint8_t c) { return (hash ^ c) * 16777619u; }
 RtfPropertyInfo GetRtfPropertyInfo(RtfProperty property);
 // The rows in order; null past the last.
 const RtfKeyword* RtfKeywordRow(size_t index);
