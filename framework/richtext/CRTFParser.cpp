@@ -1,5 +1,6 @@
 #include "framework/richtext/CRTFParser.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -27,6 +28,17 @@ struct CharClasses {
 const CharClasses kClasses;
 
 bool IsLetter(uint8_t c) { return kClasses.of[c] == kLetter; }
+
+// 0x80 in each byte of a u64 that holds an ASCII letter. With the case folded and the top bit
+// dropped every byte stays below 0x80, so the sums below never carry into the next byte.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = kEachByte * 0x80;
+uint64_t LetterBytes(uint64_t bytes) {
+  const uint64_t folded = (bytes | kEachByte * 0x20) & kEachByte * 0x7F;
+  const uint64_t fromA = folded + kEachByte * (0x80 - 'a');    // top bit: at least 'a'
+  const uint64_t toZ = kEachByte * (0x7F + 'z' + 1) - folded;  // top bit: at most 'z'
+  return fromA & toZ & ~bytes & kHighBits;
+}
 bool IsDigit(uint8_t c) { return kClasses.of[c] == kDigit; }
 bool IsLetter(char16_t c) { return c < 256 && IsLetter(static_cast<uint8_t>(c)); }
 bool IsDigit(char16_t c) { return c < 256 && IsDigit(static_cast<uint8_t>(c)); }
@@ -197,7 +209,9 @@ gCStatus CRTFParser::Run() {
     }
     if (c == 13 || c == 10) continue;
     if (c == '\\') {
-      status = ParseKeyword();
+      bool taken = false;
+      status = TakeHexByte(&taken);
+      if (!taken) status = ParseKeyword();
     } else if (c == '{') {
       status = PushState();
     } else if (c == '}') {
@@ -222,6 +236,26 @@ gCStatus CRTFParser::Run() {
     if (status != 0) return status == kStatusNoMemory ? kStatusNoMemory : kStatusInvalidFile;
   }
   return 0;
+}
+
+gCStatus CRTFParser::TakeHexByte(bool* taken) {
+  // A letter outside ASCII is mostly written as \'hh: one whole in the buffer is decoded here,
+  // without the keyword table and a round of the main loop for each digit. Anything else
+  // (digits split by a line break, a bad digit, a group that ignores its text) takes the
+  // general way.
+  if (!text8_ || bufferFill_ - bufferPosition_ < 3 || buffer_[bufferPosition_] != '\'' ||
+      state_.inputMode != kModeNormal ||
+      (state_.destination != Dest(RtfDestination::kText) &&
+       state_.destination != Dest(RtfDestination::kFontEntry))) {
+    return 0;
+  }
+  const int32_t high = HexDigit(buffer_[bufferPosition_ + 1]);
+  const int32_t low = HexDigit(buffer_[bufferPosition_ + 2]);
+  if (high < 0 || low < 0) return 0;
+  *taken = true;
+  bufferPosition_ += 3;
+  skipUnknown_ = 0;
+  return ParseCodePageByte(static_cast<uint8_t>(high << 4 | low));
 }
 
 gCStatus CRTFParser::TakePlainText() {
@@ -292,14 +326,29 @@ void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) 
 
 bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
   // Most words lie whole in the input buffer: scanned there with a pointer, without the
-  // character-by-character refill checks, and hashed on the way. Any word that reaches the
-  // buffer's end is left to the general reader.
+  // character-by-character refill checks. Any word that reaches the buffer's end is left to
+  // the general reader.
   const uint8_t* const start = buffer_ + bufferPosition_;
   const uint8_t* const end = buffer_ + bufferFill_;
   if (!text8_ || end - start < 2 || !IsLetter(*start)) return false;
   const uint8_t* p = start;
-  uint32_t hash = kRtfKeywordHashStart;
-  while (p < end && IsLetter(*p)) hash = RtfKeywordHashStep(hash, *p++);
+  uint64_t prefix = 0;
+  if (std::endian::native == std::endian::little && end - start > 8) {
+    // Words are short and of every length: eight bytes tested at once spare a branch per
+    // letter that the processor cannot foresee, and give the keyword table its prefix.
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, start, 8);
+    const uint64_t others = ~LetterBytes(bytes) & kHighBits;
+    if (others != 0) {
+      const int32_t letters = std::countr_zero(others) / 8;
+      prefix = bytes & ((uint64_t{1} << (8 * letters)) - 1);
+      p = start + letters;
+    }
+  }
+  if (p == start) {
+    while (p < end && IsLetter(*p)) ++p;
+    prefix = RtfKeywordPrefix(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+  }
   const int32_t letters = static_cast<int32_t>(p - start);
   if (p == end || letters > 31) return false;
   const bool negative = *p == '-';
@@ -318,7 +367,7 @@ bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
   std::memcpy(word.word, start, static_cast<size_t>(letters));
   word.word[letters] = 0;
   word.length = letters;
-  word.hash = hash;
+  word.prefix = prefix;
   word.tooLong = false;
   word.hasParameter = hasParameter;
   SetParameter(word, negative, value);
@@ -338,7 +387,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
     word.word[0] = c < 128 ? static_cast<char>(c) : '\x7f';
     word.word[1] = 0;
     word.length = 1;
-    word.hash = RtfKeywordHashStep(kRtfKeywordHashStart, static_cast<uint8_t>(word.word[0]));
+    word.prefix = RtfKeywordPrefix(word.word, 1);
     word.tooLong = false;
     word.hasParameter = false;
     word.parameter = 0;
@@ -362,12 +411,9 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
   if (c != ' ') GiveBack();
   word.tooLong = letters > 31;
   word.length = letters < 31 ? letters : 31;
-  word.hash = kRtfKeywordHashStart;
-  for (int32_t i = 0; i < word.length; ++i) {
-    word.word[i] = name[i];
-    word.hash = RtfKeywordHashStep(word.hash, static_cast<uint8_t>(name[i]));
-  }
+  for (int32_t i = 0; i < word.length; ++i) word.word[i] = name[i];
   word.word[word.length] = 0;
+  word.prefix = RtfKeywordPrefix(word.word, static_cast<size_t>(word.length));
   word.hasParameter = hasParameter;
   SetParameter(word, negative, value);
   return 0;
@@ -383,7 +429,7 @@ gCStatus CRTFParser::ParseKeyword() {
 gCStatus CRTFParser::TranslateKeyword(const ControlWord& word) {
   const RtfKeyword* row =
       word.tooLong ? nullptr
-                   : FindRtfKeyword(word.word, static_cast<size_t>(word.length), word.hash);
+                   : FindRtfKeyword(word.word, static_cast<size_t>(word.length), word.prefix);
   const bool skipUnknown = skipUnknown_ != 0;
   skipUnknown_ = 0;
   if (row == nullptr) {

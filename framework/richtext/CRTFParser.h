@@ -108,7 +108,7 @@ class CRTFParser : public gCBaseObject {
   struct ControlWord {
     char word[32];
     int32_t length;
-    uint32_t hash;  // of the letters, for the keyword table
+    uint64_t prefix;  // RtfKeywordPrefix of the word, for the keyword table
     bool tooLong;
     bool hasParameter;
     int32_t parameter;
@@ -142,6 +142,8 @@ class CRTFParser : public gCBaseObject {
   gCStatus ParseRawByte(uint8_t byte);
   gCStatus EmitChar(char16_t c);
   gCStatus TakePlainText();
+  // Decodes a \'hh that lies whole in the buffer; `taken` false leaves it to ParseKeyword.
+  gCStatus TakeHexByte(bool* taken);
   gCStatus FlushTextBuffer();
   uint32_t CurrentCodePage();
 

@@ -157,46 +157,47 @@ namespace {
 constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 constexpr uint32_t kHashSlots = 512;  // a power of two, well over twice the rows
 
-uint32_t HashWord(const char* word, size_t length) {
-  uint32_t hash = kRtfKeywordHashStart;
-  for (size_t i = 0; i < length; ++i)
-    hash = RtfKeywordHashStep(hash, static_cast<uint8_t>(word[i]));
-  return hash;
+constexpr size_t Length(const char* word) {
+  size_t n = 0;
+  while (word[n]) ++n;
+  return n;
 }
 
 // Every control word of the input is looked up: an open-addressed table answers with one
-// comparison where a bisection of the rows needs seven.
+// comparison where a bisection of the rows needs seven. Built by the compiler.
 struct KeywordHash {
-  int16_t slots[kHashSlots];
-  uint8_t lengths[kKeywordCount];
-  KeywordHash() {
+  int16_t slots[kHashSlots] = {};
+  uint8_t lengths[kKeywordCount] = {};
+  uint64_t prefixes[kKeywordCount] = {};
+  constexpr KeywordHash() {
     for (int16_t& slot : slots) slot = -1;
     for (size_t i = 0; i < kKeywordCount; ++i) {
-      const size_t length = std::strlen(kKeywords[i].word);
+      const size_t length = Length(kKeywords[i].word);
       lengths[i] = static_cast<uint8_t>(length);
-      uint32_t at = HashWord(kKeywords[i].word, length) & (kHashSlots - 1);
+      prefixes[i] = RtfKeywordPrefix(kKeywords[i].word, length);
+      uint32_t at = RtfKeywordHash(prefixes[i], length) & (kHashSlots - 1);
       while (slots[at] >= 0) at = (at + 1) & (kHashSlots - 1);
       slots[at] = static_cast<int16_t>(i);
     }
   }
 };
+constexpr KeywordHash kTable;
 
 }  // namespace
 
 const RtfKeyword* FindRtfKeyword(const char* word, size_t length) {
-  return FindRtfKeyword(word, length, HashWord(word, length));
+  return FindRtfKeyword(word, length, RtfKeywordPrefix(word, length));
 }
 
-const RtfKeyword* FindRtfKeyword(const char* word, size_t length, uint32_t hash) {
-  static const KeywordHash table;
-  for (uint32_t at = hash & (kHashSlots - 1);; at = (at + 1) & (kHashSlots - 1)) {
-    const int16_t index = table.slots[at];
+const RtfKeyword* FindRtfKeyword(const char* word, size_t length, uint64_t prefix) {
+  for (uint32_t at = RtfKeywordHash(prefix, length) & (kHashSlots - 1);;
+       at = (at + 1) & (kHashSlots - 1)) {
+    const int16_t index = kTable.slots[at];
     if (index < 0) return nullptr;
-    if (table.lengths[index] != length) continue;
-    const char* row = kKeywords[index].word;
-    size_t i = 0;
-    while (i < length && row[i] == word[i]) ++i;
-    if (i == length) return &kKeywords[index];
+    if (kTable.lengths[index] != length || kTable.prefixes[index] != prefix) continue;
+    if (length <= 8 || std::memcmp(kKeywords[index].word + 8, word + 8, length - 8) == 0) {
+      return &kKeywords[index];
+    }
   }
 }
 

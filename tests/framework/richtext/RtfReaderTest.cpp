@@ -129,6 +129,15 @@ TEST(RtfReaderTest, EdgeCases) {
        [](const CRichText& d) { EXPECT_EQ(d.ParagraphRecords()[0].leftIndent, INT32_MAX); }},
       {"{\\rtf1 \\li-99999999999 y\\par}", 0, u"y\n",
        [](const CRichText& d) { EXPECT_EQ(d.ParagraphRecords()[0].leftIndent, INT32_MIN); }},
+      // A word ends at any byte that is no letter, those beside the letters' codes included.
+      {"{\\rtf1 \\b@\\i[\\ul`\\b0{\\B\xe9}\\ulnone\x7f}", 0, u"@[`\u00e9\u007f",
+       [](const CRichText& d) {
+         const auto looks = rtftest::Looks(d);
+         EXPECT_EQ(looks[0].bold + looks[0].italic + looks[0].underline, 1);
+         EXPECT_EQ(looks[2].bold + looks[2].italic + looks[2].underline, 3);
+         EXPECT_EQ(looks[3].bold + looks[3].italic + looks[3].underline, 2);
+         EXPECT_EQ(looks[4].underline, 0);
+       }},
       {"plain", 0, u"plain",
        [](const CRichText& d) {
          EXPECT_EQ(d.StyleCount(), 1);
@@ -291,7 +300,7 @@ TEST(RtfReaderTest, EveryKeywordIsFoundByItsOwnWordAndNoOther) {
     EXPECT_EQ(FindRtfKeyword(row->word), row) << row->word;
   }
   EXPECT_EQ(count, 132u);
-  for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1"}) {
+  for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1", "stylesheex", "ulthdashdx"}) {
     EXPECT_EQ(FindRtfKeyword(word), nullptr) << word;
   }
 }
