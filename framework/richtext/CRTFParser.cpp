@@ -39,6 +39,26 @@ uint64_t LetterBytes(uint64_t bytes) {
   const uint64_t toZ = kEachByte * (0x7F + 'z' + 1) - folded;  // top bit: at most 'z'
   return fromA & toZ & ~bytes & kHighBits;
 }
+
+// The same for the digits 0-9.
+uint64_t DigitBytes(uint64_t bytes) {
+  const uint64_t low = bytes & kEachByte * 0x7F;
+  const uint64_t from0 = low + kEachByte * (0x80 - '0');
+  const uint64_t to9 = kEachByte * (0x7F + '9' + 1) - low;
+  return from0 & to9 & ~bytes & kHighBits;
+}
+
+// The value of the first `count` (1 to 7) bytes, all digits, of a little-endian u64: the
+// digits move to the top and '0's fill in below, then pairs, fours and eights are combined
+// by multiplication.
+uint64_t EightDigitsValue(uint64_t bytes, int32_t count) {
+  const uint32_t shift = static_cast<uint32_t>(8 * (8 - count));
+  uint64_t v = (bytes << shift) | (kEachByte * '0' >> (64 - shift));
+  v -= kEachByte * '0';
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+}
 bool IsDigit(uint8_t c) { return kClasses.of[c] == kDigit; }
 bool IsLetter(char16_t c) { return c < 256 && IsLetter(static_cast<uint8_t>(c)); }
 bool IsDigit(char16_t c) { return c < 256 && IsDigit(static_cast<uint8_t>(c)); }
@@ -355,16 +375,35 @@ bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
   if (negative && ++p == end) return false;
   uint64_t value = 0;
   bool hasParameter = false;
-  while (p < end && IsDigit(*p)) {
-    hasParameter = true;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
-    ++p;
+  int32_t digits = -1;
+  if (std::endian::native == std::endian::little && end - p > 8) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, 8);
+    const uint64_t others = ~DigitBytes(bytes) & kHighBits;
+    if (others != 0) {
+      digits = std::countr_zero(others) / 8;
+      if (digits > 0) value = EightDigitsValue(bytes, digits);
+      p += digits;
+      hasParameter = digits > 0;
+    }
+  }
+  if (digits < 0) {
+    while (p < end && IsDigit(*p)) {
+      hasParameter = true;
+      value = value * 10 + static_cast<uint64_t>(*p - '0');
+      if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
+      ++p;
+    }
   }
   if (p == end) return false;
   if (*p == ' ') ++p;  // the delimiting blank; any other delimiter stays for the next read
   bufferPosition_ = static_cast<int32_t>(p - buffer_);
-  std::memcpy(word.word, start, static_cast<size_t>(letters));
+  // A fixed eight bytes are one store; the buffer holds them, as the word's end lies beyond.
+  if (letters <= 8 && end - start >= 8) {
+    std::memcpy(word.word, start, 8);
+  } else {
+    std::memcpy(word.word, start, static_cast<size_t>(letters));
+  }
   word.word[letters] = 0;
   word.length = letters;
   word.prefix = prefix;

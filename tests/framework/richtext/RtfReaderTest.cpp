@@ -129,6 +129,14 @@ TEST(RtfReaderTest, EdgeCases) {
        [](const CRichText& d) { EXPECT_EQ(d.ParagraphRecords()[0].leftIndent, INT32_MAX); }},
       {"{\\rtf1 \\li-99999999999 y\\par}", 0, u"y\n",
        [](const CRichText& d) { EXPECT_EQ(d.ParagraphRecords()[0].leftIndent, INT32_MIN); }},
+      // Parameters of every length, ending at any byte that is no digit.
+      {"{\\rtf1 \\fs7 a\\fs23x\\fs100:\\fs1234/\\fs99999\\'e9\\fs-3999999;\\fs007\\u42}", 0,
+       u"ax:/\u00e9;*",
+       [](const CRichText& d) {
+         const auto looks = rtftest::Looks(d);
+         const float sizes[] = {3.5f, 11.5f, 50.0f, 617.0f, 2000.0f, 0.01f, 3.5f};
+         for (int i = 0; i < 7; ++i) EXPECT_EQ(looks[static_cast<size_t>(i)].size, sizes[i]) << i;
+       }},
       // A word ends at any byte that is no letter, those beside the letters' codes included.
       {"{\\rtf1 \\b@\\i[\\ul`\\b0{\\B\xe9}\\ulnone\x7f}", 0, u"@[`\u00e9\u007f",
        [](const CRichText& d) {
