@@ -54,6 +54,8 @@ class CRTFParser : public gCBaseObject {
   gCStatus WriteText(const gCString& text);
   gCStatus WriteText(const char16_t* units, size_t count);
   gCStatus WriteAscii(const char* text);
+  // The number in decimal, without padding.
+  gCStatus WriteDecimal(uint32_t value);
   gCStatus WriteBytes(const uint8_t* bytes, size_t count) {
     // What fits below the 1023 bytes that send the buffer out goes in at once.
     if (count <= static_cast<size_t>(kBufferSize - 1 - bufferFill_)) {

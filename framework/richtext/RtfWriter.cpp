@@ -32,7 +32,12 @@ class RtfOutput {
  public:
   explicit RtfOutput(CRTFParser* parser) : parser_(parser) {}
 
-  gCStatus Ascii(const char* text) { return Bytes(text, std::strlen(text)); }
+  // Literals by their known length: copied without a measure or a loop.
+  template <size_t N>
+  gCStatus Ascii(const char (&text)[N]) {
+    return Bytes(text, N - 1);
+  }
+  gCStatus AsciiZ(const char* text) { return Bytes(text, std::strlen(text)); }
   gCStatus Bytes(const char* text, size_t count) {
     return parser_->WriteBytes(reinterpret_cast<const uint8_t*>(text), count);
   }
@@ -89,15 +94,7 @@ class RtfOutput {
 
  private:
   // Decimal without printf: a document writes several numbers for every run.
-  gCStatus Digits(uint32_t value) {
-    uint8_t text[10];
-    size_t n = sizeof(text);
-    do {
-      text[--n] = static_cast<uint8_t>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    return parser_->WriteBytes(text + n, sizeof(text) - n);
-  }
+  gCStatus Digits(uint32_t value) { return parser_->WriteDecimal(value); }
 
   CRTFParser* parser_;
 };
@@ -168,7 +165,8 @@ gCStatus WriteHeader(RtfOutput& out, const CRichText& doc, const gCArray<uint32_
     for (int32_t i = 0; i < fonts.Count() && status == 0; ++i) {
       const RichTextFontEntry& entry = fonts[i];
       status = out.WordU("{\\f", entry.id);
-      if (status == 0) status = out.Ascii(entry.family < 6 ? kFamilyWords[entry.family] : "\\fnil");
+      if (status == 0)
+        status = out.AsciiZ(entry.family < 6 ? kFamilyWords[entry.family] : "\\fnil");
       if (status == 0) status = out.Ascii("\\fcharset0 ");
       if (status == 0) status = out.Face(entry.face);
       if (status == 0) status = out.Ascii(";}");
@@ -197,7 +195,7 @@ gCStatus WriteHeader(RtfOutput& out, const CRichText& doc, const gCArray<uint32_
 gCStatus WriteParagraph(RtfOutput& out, const RichTextParagraph& record) {
   gCStatus status = out.Ascii("\\uc1\\pard\\ltrpar");
   static constexpr const char* kAlignments[] = {"", "\\qc", "\\qr", "\\qj"};
-  if (status == 0 && record.alignment < 4) status = out.Ascii(kAlignments[record.alignment]);
+  if (status == 0 && record.alignment < 4) status = out.AsciiZ(kAlignments[record.alignment]);
   return status;
 }
 
@@ -213,10 +211,12 @@ gCStatus WriteRun(RtfOutput& out, const RichTextStyle& run, const RichTextStyle&
     const double twice = static_cast<double>(run.size) * 2.0;
     status = out.Word("\\fs", SaturateToInt32(twice >= 0 ? twice + 0.5 : twice - 0.5));
   }
-  if (status == 0 && run.bold != current.bold) status = out.Ascii(run.bold ? "\\b" : "\\b0");
-  if (status == 0 && run.italic != current.italic) status = out.Ascii(run.italic ? "\\i" : "\\i0");
+  if (status == 0 && run.bold != current.bold)
+    status = run.bold ? out.Ascii("\\b") : out.Ascii("\\b0");
+  if (status == 0 && run.italic != current.italic)
+    status = run.italic ? out.Ascii("\\i") : out.Ascii("\\i0");
   if (status == 0 && run.underline != current.underline) {
-    status = out.Ascii(run.underline ? "\\ul" : "\\ulnone");
+    status = run.underline ? out.Ascii("\\ul") : out.Ascii("\\ulnone");
   }
   static constexpr char kCustomWords[4][9] = {"\\chcusta", "\\chcustb", "\\chcustc", "\\chcustd"};
   for (int i = 0; i < 4 && status == 0; ++i) {
@@ -292,6 +292,25 @@ gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
     bytes += room;
     count -= room;
   }
+  return 0;
+}
+
+gCStatus CRTFParser::WriteDecimal(uint32_t value) {
+  int32_t count = 1;
+  for (uint32_t rest = value; rest >= 10; rest /= 10) ++count;
+  if (bufferFill_ + count > kBufferSize - 1) {
+    // Across a send: byte by byte, so the buffer goes out at the same byte as ever.
+    uint8_t text[10];
+    for (int32_t i = count - 1; i >= 0; --i, value /= 10) {
+      text[i] = static_cast<uint8_t>('0' + value % 10);
+    }
+    return WriteBytesInPieces(text, static_cast<size_t>(count));
+  }
+  // Straight into the buffer, from the last digit back.
+  for (int32_t i = bufferFill_ + count - 1; i >= bufferFill_; --i, value /= 10) {
+    buffer_[i] = static_cast<uint8_t>('0' + value % 10);
+  }
+  bufferFill_ += count;
   return 0;
 }
 
