@@ -53,6 +53,9 @@ class CRTFParser : public gCBaseObject {
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
   gCStatus WriteText(const char16_t* units, size_t count);
+  // Of `count` units, those from the first that stand for themselves in RTF (ASCII but NUL,
+  // backslash, braces, CR and LF); `written` says how many.
+  gCStatus WritePlainUnits(const char16_t* units, int32_t count, int32_t* written);
   gCStatus WriteAscii(const char* text);
   // The number in decimal, without padding.
   gCStatus WriteDecimal(uint32_t value);

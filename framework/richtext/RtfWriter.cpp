@@ -236,12 +236,11 @@ gCStatus WriteCharacters(CRTFParser* parser, RtfOutput& out, const char16_t* tex
   for (int32_t q = from; q < to && status == 0;) {
     const char16_t c = text[q];
     if (IsPlain(c)) {
-      int32_t stop = q + 1;
-      while (stop < to && IsPlain(text[stop])) ++stop;
       if (spacePending) status = parser->WriteByte(' ');
       spacePending = false;
-      if (status == 0) status = parser->WriteText(text + q, static_cast<size_t>(stop - q));
-      q = stop;
+      int32_t written = 0;
+      if (status == 0) status = parser->WritePlainUnits(text + q, to - q, &written);
+      q += written;
       continue;
     }
     if (c == '\\' || c == '{' || c == '}') {
@@ -320,6 +319,33 @@ gCStatus CRTFParser::WriteAscii(const char* text) {
     const gCStatus status = WriteByte(static_cast<uint8_t>(*text));
     if (status != 0) return status;
   }
+  return 0;
+}
+
+gCStatus CRTFParser::WritePlainUnits(const char16_t* units, int32_t count, int32_t* written) {
+  // Looked at and copied in one pass, a buffer's room at a time.
+  int32_t done = 0;
+  while (done < count) {
+    if (bufferFill_ >= kBufferSize - 1) {
+      const gCStatus status = FlushOutput();
+      if (status != 0) {
+        *written = done;
+        return status;
+      }
+    }
+    int32_t room = kBufferSize - 1 - bufferFill_;
+    if (room > count - done) room = count - done;
+    uint8_t* out = buffer_ + bufferFill_;
+    int32_t n = 0;
+    while (n < room && IsPlain(units[done + n])) {
+      out[n] = static_cast<uint8_t>(units[done + n]);
+      ++n;
+    }
+    bufferFill_ += n;
+    done += n;
+    if (n < room) break;
+  }
+  *written = done;
   return 0;
 }
 
