@@ -10,9 +10,14 @@
 #include "framework/core/gCBaseObject.h"
 #include "framework/core/gCStatus.h"
 
+class CCloneSource;
 class CImage16;
+class CImNav16;
 class CRegion;
 class gCFRef;
+class gCStream;
+struct ChannelRequest;
+struct CellTransform;
 
 // Largest side a map takes: cell positions are stepped in 16.16 fixed point, which overflows
 // past 32767.
@@ -154,6 +159,18 @@ class CPaintCellMap : public gCBaseObject {
   // stays paged and shows no tiles); every Hold is paired with a Release.
   gCStatus HoldResident();
   void ReleaseResident();
+
+  // Stroke coverage laid into the cells at the end of a stroke, with the stroke's blend
+  // function, opacity and coverage curve; the transit tiles are freed afterwards. keepAlpha
+  // replaces red, green and blue only. A paging-in failure is returned with nothing done.
+  gCStatus ApplyTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
+                             uint32_t keepAlpha);
+  // The same with the paint read from the clone source. 5 (transit tiles kept) when a row
+  // buffer cannot be had, the source's status when a row cannot be read.
+  gCStatus ApplyCloneTransitTiles(CCloneSource* tool, uint32_t keepAlpha);
+  // {left, top, right + 1, bottom + 1} of the covered cells, or {-1, -1, -1, -1}. Leaves a
+  // paged map resident.
+  IRect GetTransitBounds();
 
   StrokeSettings& Stroke() { return stroke_; }
   const StrokeSettings& Stroke() const { return stroke_; }
