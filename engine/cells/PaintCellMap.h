@@ -172,6 +172,12 @@ class CPaintCellMap : public gCBaseObject {
   // paged map resident.
   IRect GetTransitBounds();
 
+  // Copies between a rectangle of the cells and a plug-in's channel buffer: write 0 reads the
+  // cells into the buffer, 1 writes the buffer into the cells. The transferred part of the
+  // buffer goes to its area. 6 for a description that cannot be walked safely and for a scaled
+  // write (cells unchanged); a request that misses the map does nothing.
+  gCStatus TransferChannels(ChannelRequest* request, uint32_t write);
+
   StrokeSettings& Stroke() { return stroke_; }
   const StrokeSettings& Stroke() const { return stroke_; }
 
