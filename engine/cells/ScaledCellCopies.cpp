@@ -6,6 +6,7 @@
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/detail/CellRows.h"
+#include "engine/cells/detail/CellSums.h"
 #include "engine/cells/detail/ChannelPixels.h"
 #include "engine/cells/detail/PaintBlendKernels.h"
 #include "framework/core/AllocHooks.h"
@@ -14,6 +15,8 @@
 
 using cellrows::LinearWeight;
 using cellrows::SmoothWeight;
+using cellsums::CellSum;
+using cellsums::ColourSum;
 
 namespace {
 
@@ -45,45 +48,6 @@ void BoxAt(int64_t s, int32_t i, int32_t size, int32_t* lo, int32_t* hi) {
   *hi = static_cast<int32_t>(std::min<int64_t>(((i + 1) * s) >> 16, size));
   if (*hi <= *lo) *hi = *lo + 1;
 }
-
-// Alpha-weighted colour sums over a box, in 64 bits (a 32000-square layer into a thumbnail sums
-// a billion cells of 255 x 255).
-struct ColourSum {
-  uint64_t a = 0, r = 0, g = 0, b = 0;
-  uint64_t n = 0;
-  void Add(uint32_t c) {
-    const uint64_t alpha = c >> 24;
-    a += alpha;
-    r += alpha * ((c >> 16) & 255u);
-    g += alpha * ((c >> 8) & 255u);
-    b += alpha * (c & 255u);
-    ++n;
-  }
-  uint32_t Colour() const {
-    if (a == 0) return 0;
-    return static_cast<uint32_t>(a / n) << 24 | static_cast<uint32_t>(r / a) << 16 |
-           static_cast<uint32_t>(g / a) << 8 | static_cast<uint32_t>(b / a);
-  }
-};
-
-struct CellSum {
-  ColourSum colour;
-  uint64_t amount = 0, surface = 0, metallic = 0, wet = 0;
-  void Add(const PaintCell& c) {
-    colour.Add(c.colour);
-    amount += c.amount;
-    surface += c.surface & kPaintSurfaceMask;
-    metallic += c.metallic;
-    wet += c.surface & kPaintCellWet;
-  }
-  PaintCell Cell() const {
-    const uint64_t n = colour.n;
-    const auto surfaceByte = static_cast<uint8_t>(((surface / n) & kPaintSurfaceMask) |
-                                                  (wet > (n >> 1) ? kPaintCellWet : 0u));
-    return PaintCell{colour.Colour(), static_cast<uint16_t>(amount / n), surfaceByte,
-                     static_cast<uint8_t>(metallic / n)};
-  }
-};
 
 // The right-edge rule: only the vertical pair of one column, a transparent one taking the
 // other's colour.
