@@ -19,6 +19,15 @@ class gCStream;
 struct ChannelRequest;
 struct CellTransform;
 
+// A change of a layer's size: keep the cells at an offset (mode 0) or scale them.
+struct CellResizeRequest {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t mode = 0;  // 0: keep the cells, the old top-left cell landing at `offset`; else scale
+  IPoint offset;
+  uint32_t linear = 0;  // 1: linear weights when scaling, else smooth ones
+};
+
 // Largest side a map takes: cell positions are stepped in 16.16 fixed point, which overflows
 // past 32767.
 inline constexpr int32_t kMaxPaintMapSide = 32000;
@@ -178,6 +187,29 @@ class CPaintCellMap : public gCBaseObject {
   // write (cells unchanged); a request that misses the map does nothing.
   gCStatus TransferChannels(ChannelRequest* request, uint32_t write);
 
+  // Whole-map geometry. Each builds the result in a map of its own, then takes that map's
+  // tiles, so a failure (5 when memory runs out) leaves every cell as it was; a paged map is
+  // paged out again afterwards. Sides below 0 or above kMaxPaintMapSide give 6; resizing to the
+  // current size changes nothing.
+  gCStatus ResizeCells(const CellResizeRequest& request);
+  // Counter-clockwise when `clockwise` is 0; a W x H map becomes H x W.
+  gCStatus RotateQuarter(uint32_t clockwise);
+  gCStatus RotateHalf();
+  // The cells resampled through a transform into a map of `size`; the mask keeps cells out.
+  gCStatus Distort(const CellTransform& transform, IPoint size, CImage16* mask);
+
+  // The two halves apart, for callers that build every layer's new cells before handing any
+  // over. A build leaves this map as it was and sets *built (null when nothing would change).
+  gCStatus BuildResizedCells(const CellResizeRequest& request, CPaintCellMap** built);
+  gCStatus BuildQuarterTurn(uint32_t clockwise, CPaintCellMap** built);
+  gCStatus BuildHalfTurn(CPaintCellMap** built);
+  gCStatus BuildDistortedCells(const CellTransform& transform, IPoint size, CImage16* mask,
+                               CPaintCellMap** built);
+  // Takes a built map's cells and size in place of this map's (the stroke settings stay) and
+  // deletes the built map. 8 while navigators hold this map, which then stays as it was. A
+  // paged map is paged out again: its status.
+  gCStatus HandOverCells(CPaintCellMap* built);
+
   StrokeSettings& Stroke() { return stroke_; }
   const StrokeSettings& Stroke() const { return stroke_; }
 
@@ -197,6 +229,14 @@ class CPaintCellMap : public gCBaseObject {
   // The first failure's status: the page file not opened, a tile not read, no scratch memory.
   template <typename Visit>
   gCStatus VisitTiles(Visit&& visit);
+  // A turn into a new map: 1 clockwise, 0 counter-clockwise, 2 half. With `freeSource` every
+  // band of this map's tiles is deleted once read (the map must be resident, and is then only
+  // fit for a hand-over).
+  gCStatus BuildTurn(int32_t turn, bool freeSource, CPaintCellMap** built);
+  void AdoptTiles(CPaintCellMap* built);
+  // Page in, build, hand over, page out again.
+  template <typename Build>
+  gCStatus Reshape(Build&& build);
 
   TileSlot* tiles_ = nullptr;
   TransitSlot* transitTiles_ = nullptr;
