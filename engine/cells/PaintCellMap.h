@@ -13,6 +13,7 @@
 class CCloneSource;
 class CImage16;
 class CImNav16;
+class CPaintCellNav;
 class CRegion;
 class gCFRef;
 class gCStream;
@@ -209,6 +210,30 @@ class CPaintCellMap : public gCBaseObject {
   // deletes the built map. 8 while navigators hold this map, which then stays as it was. A
   // paged map is paged out again: its status.
   gCStatus HandOverCells(CPaintCellMap* built);
+
+  // The stored planes (CellPlanes.h). The written rectangle is the map, or the mask's
+  // rectangle clipped to the map; with a mask the colours' alpha is scaled by 256 - its high
+  // byte. The estimate is the exact payload size WritePlane writes, and whether it compresses.
+  int64_t EstimatePlaneSize(CImNav16* mask, uint32_t plane, uint32_t* compressed);
+  gCStatus WritePlane(gCStream* stream, CImNav16* mask, uint32_t plane, uint32_t raw);
+  // Reads one payload of `recordSize` bytes (never past it). 16 for a damaged plane: a header
+  // that does not fit (sides 0 or above 32000, sides below 8 run-length encoded, more rows than
+  // the bytes hold, another plane number, a size unlike the first plane's), packets that
+  // overrun their row, or a plane that ends early (the rows read before stay).
+  gCStatus ReadPlane(gCStream* stream, uint32_t plane, uint64_t recordSize);
+
+  // The row coders. Encode appends rows [firstRow, firstRow + rowCount) of the rectangle to
+  // `out` and returns the bytes written; `values` holds one row.
+  uint64_t EncodePlaneRows(uint8_t* out, CPaintCellNav* nav, CImNav16* mask, uint32_t plane,
+                           int32_t firstRow, int32_t rowCount, uint32_t raw, uint32_t* values);
+  // Raw rows from the stream through `buffer` (room for `rowCount` rows); 16 when the stream
+  // ends first, after storing the whole values that came.
+  gCStatus ReadRawPlaneRows(gCStream* stream, uint8_t* buffer, CPaintCellNav* nav, uint32_t plane,
+                            int32_t firstRow, int32_t rowCount, uint32_t* values);
+  // Whole run-length rows from `bytes`, from *row on; *consumed is where the first unfinished
+  // row starts. 16 for packets that overrun a row.
+  gCStatus DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, uint32_t plane,
+                           int32_t* row, uint64_t* consumed, uint32_t* values);
 
   StrokeSettings& Stroke() { return stroke_; }
   const StrokeSettings& Stroke() const { return stroke_; }
