@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "engine/cells/CellPlanes.h"
 #include "engine/cells/PaintCellMap.h"
@@ -51,29 +52,62 @@ class ChunkBuffer {
   uint64_t bytes_ = 0;
 };
 
-void PutLE(uint8_t* at, uint32_t v, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+// Values are stored little-endian, which the cells' own layout already requires of the host.
+inline void PutLE(uint8_t* at, uint32_t v, uint32_t bytes) {
+  if (bytes == 4) {
+    std::memcpy(at, &v, 4);
+  } else if (bytes == 2) {
+    const auto half = static_cast<uint16_t>(v);
+    std::memcpy(at, &half, 2);
+  } else {
+    *at = static_cast<uint8_t>(v);
+  }
 }
-uint32_t GetLE(const uint8_t* at, uint32_t bytes) {
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < bytes; ++i) v |= uint32_t{at[i]} << (8 * i);
-  return v;
+inline uint32_t GetLE(const uint8_t* at, uint32_t bytes) {
+  if (bytes == 4) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
+  if (bytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+  }
+  return *at;
 }
 
-uint32_t FieldOf(const PaintCell& c, uint32_t plane) {
+template <uint32_t kPlane>
+inline uint32_t FieldOf(const PaintCell& c) {
+  if constexpr (kPlane == kCellPlaneColour) return c.colour;
+  if constexpr (kPlane == kCellPlaneAmount) return c.amount;
+  if constexpr (kPlane == kCellPlaneWet) return c.surface & kPaintCellWet;
+  if constexpr (kPlane == kCellPlaneSurface) return c.surface & kPaintSurfaceMask;
+  if constexpr (kPlane == kCellPlaneMetallic) return c.metallic;
+  return 0;
+}
+
+// Calls f.template operator()<plane>() for the plane number; other numbers do nothing.
+template <typename F>
+void WithPlane(uint32_t plane, F&& f) {
   switch (plane) {
     case kCellPlaneColour:
-      return c.colour;
+      f.template operator()<kCellPlaneColour>();
+      break;
     case kCellPlaneAmount:
-      return c.amount;
+      f.template operator()<kCellPlaneAmount>();
+      break;
     case kCellPlaneWet:
-      return c.surface & kPaintCellWet;
+      f.template operator()<kCellPlaneWet>();
+      break;
     case kCellPlaneSurface:
-      return c.surface & kPaintSurfaceMask;
+      f.template operator()<kCellPlaneSurface>();
+      break;
     case kCellPlaneMetallic:
-      return c.metallic;
+      f.template operator()<kCellPlaneMetallic>();
+      break;
     default:
-      return 0;
+      break;
   }
 }
 
@@ -88,26 +122,15 @@ bool MakesTile(uint32_t value, uint32_t plane) {
   return plane == kCellPlaneColour ? (value >> 24) != 0 : value != 0;
 }
 
-void SetField(PaintCell* c, uint32_t value, uint32_t plane) {
-  switch (plane) {
-    case kCellPlaneColour:
-      c->colour = value;
-      break;
-    case kCellPlaneAmount:
-      c->amount = static_cast<uint16_t>(value);
-      break;
-    case kCellPlaneWet:
-      c->surface = static_cast<uint8_t>((c->surface & kPaintSurfaceMask) | (value & 1u));
-      break;
-    case kCellPlaneSurface:
-      c->surface = static_cast<uint8_t>((value & kPaintSurfaceMask) | (c->surface & 1u));
-      break;
-    case kCellPlaneMetallic:
-      c->metallic = static_cast<uint8_t>(value);
-      break;
-    default:
-      break;
-  }
+template <uint32_t kPlane>
+inline void SetField(PaintCell* c, uint32_t value) {
+  if constexpr (kPlane == kCellPlaneColour) c->colour = value;
+  if constexpr (kPlane == kCellPlaneAmount) c->amount = static_cast<uint16_t>(value);
+  if constexpr (kPlane == kCellPlaneWet)
+    c->surface = static_cast<uint8_t>((c->surface & kPaintSurfaceMask) | (value & 1u));
+  if constexpr (kPlane == kCellPlaneSurface)
+    c->surface = static_cast<uint8_t>((value & kPaintSurfaceMask) | (c->surface & 1u));
+  if constexpr (kPlane == kCellPlaneMetallic) c->metallic = static_cast<uint8_t>(value);
 }
 
 // Row y of the navigator's rectangle as plane values; with a mask the colours' alpha is scaled
@@ -115,10 +138,17 @@ void SetField(PaintCell* c, uint32_t value, uint32_t plane) {
 void GatherRow(CPaintCellNav* nav, const CImNav16* mask, int32_t y, uint32_t plane,
                uint32_t* values) {
   const int32_t w = nav->GetWidth();
-  for (int32_t x = 0, n = 0; x < w; x += n) {
-    const PaintCell* run = nav->Span(x, y, &n, false);
-    for (int32_t i = 0; i < n; ++i) values[x + i] = run ? FieldOf(run[i], plane) : 0u;
-  }
+  WithPlane(plane, [&]<uint32_t kPlane>() {
+    for (int32_t x = 0, n = 0; x < w; x += n) {
+      const PaintCell* run = nav->Span(x, y, &n, false);
+      uint32_t* out = values + x;
+      if (!run) {
+        std::fill_n(out, n, 0u);
+        continue;
+      }
+      for (int32_t i = 0; i < n; ++i) out[i] = FieldOf<kPlane>(run[i]);
+    }
+  });
   if (!mask || plane != kCellPlaneColour) return;
   const IRect r = nav->GetRect(), m = mask->GetRect();
   const uint16_t* row = mask->Row(r.top + y - m.top) + (r.left - m.left);
@@ -143,7 +173,10 @@ void StoreRow(CPaintCellNav* nav, int32_t y, const uint32_t* values, int32_t cou
       run = nav->Span(x, y, &ignored, true);
       if (!run) continue;
     }
-    for (int32_t i = 0; i < n; ++i) SetField(&run[i], values[x + i], plane);
+    const uint32_t* from = values + x;
+    WithPlane(plane, [&]<uint32_t kPlane>() {
+      for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
+    });
   }
 }
 
@@ -230,7 +263,12 @@ uint64_t CPaintCellMap::EncodePlaneRows(uint8_t* out, CPaintCellNav* nav, CImNav
   for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
     GatherRow(nav, mask, y, plane, values);
     if (raw) {
-      for (int32_t x = 0; x < w; ++x, at += e) PutLE(at, Stored(values[x], plane, true), e);
+      if (e == 4) {
+        std::memcpy(at, values, static_cast<size_t>(w) * 4);
+        at += static_cast<size_t>(w) * 4;
+      } else {
+        for (int32_t x = 0; x < w; ++x, at += e) PutLE(at, Stored(values[x], plane, true), e);
+      }
       continue;
     }
     for (int32_t x = 0; x < w;) {

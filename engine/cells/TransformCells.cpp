@@ -35,18 +35,50 @@ bool SnapToCells() {
 // Cells of the source read by position; the mask's high byte by position.
 class Source {
  public:
-  Source(CPaintCellNav* nav, const CImNav16* mask) : nav_(nav), mask_(mask) {}
-  int32_t Width() const { return nav_->GetWidth(); }
-  int32_t Height() const { return nav_->GetHeight(); }
+  Source(CPaintCellNav* nav, const CImNav16* mask)
+      : map_(nav->GetMap()),
+        mask_(mask),
+        left_(nav->GetRect().left),
+        top_(nav->GetRect().top),
+        width_(nav->GetWidth()),
+        height_(nav->GetHeight()) {}
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  // The navigator's bilinear sample, read straight from the tiles: four equal cells (a flat
+  // wash) are the answer as they stand, as the interpolation would give them.
   PaintCell Sample(int64_t x16, int64_t y16) const {
     if (x16 < -0x10000 || y16 < -0x10000 || x16 >= (int64_t{Width()} << 16) ||
         y16 >= (int64_t{Height()} << 16))
       return PaintCell{};
-    return nav_->SampleCell(static_cast<int32_t>(x16), static_cast<int32_t>(y16));
+    const auto ix = static_cast<int32_t>(x16 >> 16), iy = static_cast<int32_t>(y16 >> 16);
+    PaintCell c00, c10, c01, c11;
+    const int32_t ax = left_ + ix, ay = top_ + iy;
+    if (ix >= 0 && iy >= 0 && ix + 1 < width_ && iy + 1 < height_ &&
+        (ax & kPaintTileMask) != kPaintTileMask && (ay & kPaintTileMask) != kPaintTileMask) {
+      // All four in one tile, which is most of the time.
+      const PaintCell* p = map_->PeekCell(ax, ay);
+      if (!p) return PaintCell{};
+      c00 = p[0], c10 = p[1], c01 = p[kPaintTileSide], c11 = p[kPaintTileSide + 1];
+    } else {
+      c00 = Cell(ix, iy), c10 = Cell(ix + 1, iy), c01 = Cell(ix, iy + 1),
+      c11 = Cell(ix + 1, iy + 1);
+    }
+    const uint64_t bits = PaintCellBits(c00);
+    if (bits == PaintCellBits(c10) && bits == PaintCellBits(c01) && bits == PaintCellBits(c11) &&
+        ((c00.colour >> 24) != 0 || bits == 0))
+      return c00;
+    if (IsEmptyPaintCell(c00) && IsEmptyPaintCell(c10) && IsEmptyPaintCell(c01) &&
+        IsEmptyPaintCell(c11))
+      return PaintCell{};
+    PaintCell out;
+    InterpolatePaintCells(&out, c00, c10, c01, c11, static_cast<uint32_t>(x16 >> 8) & 255u,
+                          static_cast<uint32_t>(y16 >> 8) & 255u);
+    return out;
   }
+  // A cell of the rectangle; outside it and in missing tiles the empty cell.
   PaintCell Cell(int32_t x, int32_t y) const {
-    const PaintCell* cell =
-        nav_->GetMap()->PeekCell(nav_->GetRect().left + x, nav_->GetRect().top + y);
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return PaintCell{};
+    const PaintCell* cell = map_->PeekCell(left_ + x, top_ + y);
     return cell ? *cell : PaintCell{};
   }
   bool Masked() const { return mask_ != nullptr; }
@@ -59,8 +91,9 @@ class Source {
   }
 
  private:
-  CPaintCellNav* nav_;
+  CPaintCellMap* map_;
   const CImNav16* mask_;
+  int32_t left_, top_, width_, height_;
 };
 
 void FadeOut(PaintCell* cell, uint32_t by) {
@@ -223,6 +256,13 @@ class DistortionHolder {
   CDistortion::CDistortionBase* map_ = nullptr;
 };
 
+constexpr int32_t kBandRows = 16;
+constexpr int32_t kBlockColumns = 64;
+
+// The inverse scales in 16.16, as the affine path steps them.
+int64_t kx16Of(const CellTransform& t) { return Fixed(std::fabs(1.0f / t.scaleX)); }
+int64_t ky16Of(const CellTransform& t) { return Fixed(std::fabs(1.0f / t.scaleY)); }
+
 bool ValidTransform(const CellTransform& t) {
   if (!Finite(t.angle) || !Finite(t.offsetX) || !Finite(t.offsetY)) return false;
   if (!Finite(t.scaleX) || !Finite(t.scaleY) || t.scaleX == 0.0f || t.scaleY == 0.0f) return false;
@@ -239,24 +279,29 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
       t.distortion == kCellDistortionBilinear || t.distortion == kCellDistortionPerspective;
   if (!quad && !ValidTransform(t)) return kStatusBadParameter;
   const int32_t W = dst->GetWidth(), H = dst->GetHeight();
+  const bool turns = t.angle != 0.0f || t.scaleX != 1.0f || t.scaleY != 1.0f;
   if (W <= 0 || H <= 0) return kStatusOk;
   CImNav16 maskNav(mask);
   const Source source(src, maskNav.IsLocked() ? &maskNav : nullptr);
   DistortionHolder distortion(t, quad);
   if (quad && !distortion.Get()) return kStatusCreateFailed;
 
-  auto* rows = static_cast<PaintCell*>(gCAlloc(static_cast<uint64_t>(W) * 2 * sizeof(PaintCell)));
+  // Sampled cells go in blocks of a band of rows, so that the source cells a turned block reads
+  // stay in the cache; quads and box averages go a row at a time.
+  const bool sampledBands = !quad && !(turns && (kx16Of(t) >= 0x20000 || ky16Of(t) >= 0x20000));
+  const int32_t band = sampledBands ? kBandRows : 1;
+  auto* rows = static_cast<PaintCell*>(
+      gCAlloc(static_cast<uint64_t>(W) * static_cast<uint64_t>(band + 1) * sizeof(PaintCell)));
   auto* corners = static_cast<FPoint*>(gCAlloc(static_cast<uint64_t>(W + 1) * 2 * sizeof(FPoint)));
   if (!rows || !corners) {
     gCFree(rows);
     gCFree(corners);
     return kStatusNoMemory;
   }
-  PaintCell* out = rows;
-  PaintCell* base = rows + W;
+  PaintCell* base = rows;
+  PaintCell* outBand = rows + W;
   const IRect dstRect = dst->GetRect();
   const IRect srcRect = src->GetRect();
-  const bool turns = t.angle != 0.0f || t.scaleX != 1.0f || t.scaleY != 1.0f;
   const bool snap = !quad && !turns && SnapToCells();
   const bool pureMove = !quad && !turns && !t.flipX && !t.flipY;
 
@@ -307,8 +352,8 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
     colY = Fixed(cy);
     rowX = Fixed(rx);
     rowY = Fixed(ry);
-    kx16 = Fixed(std::fabs(kx));
-    ky16 = Fixed(std::fabs(ky));
+    kx16 = kx16Of(t);
+    ky16 = ky16Of(t);
   }
   const bool averaging = !quad && !pureMove && (kx16 >= 0x20000 || ky16 >= 0x20000);
 
@@ -326,29 +371,43 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
   };
   if (quad) mapLine(0, upper);
 
-  for (int32_t y = 0; y < H; ++y) {
-    if (quad) mapLine(y + 1, lower);
-    for (int32_t x = 0; x < W; ++x) {
-      PaintCell cell;
-      if (quad) {
-        const FPoint p[4] = {upper[x], upper[x + 1], lower[x], lower[x + 1]};
-        cell = QuadCell(source, p);
-      } else if (pureMove) {
-        const int64_t px = (int64_t{x} << 8) + shiftX, py = (int64_t{y} << 8) + shiftY;
-        cell = source.Sample(px << 8, py << 8);
-        FadeOut(&cell, source.Mask(px << 8, py << 8));
-      } else {
-        const int64_t px = startX + x * colX + y * rowX, py = startY + x * colY + y * rowY;
-        if (averaging) {
-          cell = BoxCell(source, px, py, kx16, ky16);
-        } else {
-          cell = source.Sample(px, py);
-          FadeOut(&cell, source.Mask(px, py));
-        }
-      }
-      out[x] = cell;
+  auto cellAt = [&](int32_t x, int32_t y) {
+    PaintCell cell;
+    if (pureMove) {
+      const int64_t px = (int64_t{x} << 8) + shiftX, py = (int64_t{y} << 8) + shiftY;
+      cell = source.Sample(px << 8, py << 8);
+      FadeOut(&cell, source.Mask(px << 8, py << 8));
+      return cell;
     }
-    if (source.Masked()) {
+    const int64_t px = startX + x * colX + y * rowX, py = startY + x * colY + y * rowY;
+    if (averaging) return BoxCell(source, px, py, kx16, ky16);
+    cell = source.Sample(px, py);
+    FadeOut(&cell, source.Mask(px, py));
+    return cell;
+  };
+  for (int32_t y0 = 0; y0 < H; y0 += band) {
+    const int32_t rowsHere = std::min(band, H - y0);
+    if (quad) {
+      mapLine(y0 + 1, lower);
+      for (int32_t x = 0; x < W; ++x) {
+        const FPoint p[4] = {upper[x], upper[x + 1], lower[x], lower[x + 1]};
+        outBand[x] = QuadCell(source, p);
+      }
+      std::swap(upper, lower);
+    } else {
+      for (int32_t x0 = 0; x0 < W; x0 += kBlockColumns) {
+        const int32_t x1 = std::min(W, x0 + kBlockColumns);
+        for (int32_t r = 0; r < rowsHere; ++r)
+          for (int32_t x = x0; x < x1; ++x) outBand[int64_t{r} * W + x] = cellAt(x, y0 + r);
+      }
+    }
+    for (int32_t r = 0; r < rowsHere; ++r) {
+      const int32_t y = y0 + r;
+      const PaintCell* out = outBand + int64_t{r} * W;
+      if (!source.Masked()) {
+        cellrows::Write(dst, 0, y, out, W);
+        continue;
+      }
       // The cells kept out of the transform stay where they were, under the moved paint.
       for (int32_t x = 0; x < W; ++x) {
         const int32_t mx = dstRect.left + x, my = dstRect.top + y;
@@ -367,10 +426,7 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
         base[x] = own;
       }
       cellrows::Write(dst, 0, y, base, W);
-    } else {
-      cellrows::Write(dst, 0, y, out, W);
     }
-    std::swap(upper, lower);
   }
   gCFree(rows);
   gCFree(corners);
