@@ -71,7 +71,8 @@ gCStatus CPaintCellMap::TransferChannels(ChannelRequest* request, uint32_t write
   ChannelRequest& r = *request;
   CPSFilterImageBuffer& b = *r.buffer;
   const IRect bufferRect{0, 0, b.width, b.height};
-  const int32_t rw = r.rect.right - r.rect.left, rh = r.rect.bottom - r.rect.top;
+  // In 64 bits: a plug-in's rectangle may span more than an int holds.
+  const int64_t rw = int64_t{r.rect.right} - r.rect.left, rh = int64_t{r.rect.bottom} - r.rect.top;
   // An empty request would be divided by below.
   if (rw <= 0 || rh <= 0) {
     b.area = {0, 0, 0, 0};
@@ -79,8 +80,11 @@ gCStatus CPaintCellMap::TransferChannels(ChannelRequest* request, uint32_t write
   }
   const IRect clipped = Intersect(r.rect, bounds_);
   if (b.width == rw && b.height == rh) {
-    const IRect area{clipped.left - r.rect.left, clipped.top - r.rect.top,
-                     clipped.right - r.rect.left, clipped.bottom - r.rect.top};
+    // The buffer's width equals the rectangle's, so these differences fit an int.
+    const IRect area{static_cast<int32_t>(int64_t{clipped.left} - r.rect.left),
+                     static_cast<int32_t>(int64_t{clipped.top} - r.rect.top),
+                     static_cast<int32_t>(int64_t{clipped.right} - r.rect.left),
+                     static_cast<int32_t>(int64_t{clipped.bottom} - r.rect.top)};
     b.area = Intersect(area, bufferRect);
     if (IsEmptyRect(clipped) || IsEmptyRect(b.area)) return kStatusOk;
     CPaintCellNav nav(this, &clipped);

@@ -18,7 +18,13 @@ namespace {
 
 using cellsums::CellSum;
 
-int64_t Nearest(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
+// Saturating, so that no value can make the conversion undefined.
+int64_t Nearest(double v) {
+  constexpr double kLimit = 4.0e18;
+  if (!(v > -kLimit)) return -static_cast<int64_t>(kLimit);
+  if (!(v < kLimit)) return static_cast<int64_t>(kLimit);
+  return static_cast<int64_t>(std::floor(v + 0.5));
+}
 int64_t Fixed(double v) { return Nearest(v * 65536.0); }
 
 bool Finite(float v) { return std::isfinite(v); }
@@ -263,21 +269,29 @@ constexpr int32_t kBlockColumns = 64;
 int64_t kx16Of(const CellTransform& t) { return Fixed(std::fabs(1.0f / t.scaleX)); }
 int64_t ky16Of(const CellTransform& t) { return Fixed(std::fabs(1.0f / t.scaleY)); }
 
+// Offsets beyond this move every cell out of any map, as the clamped ones do.
+constexpr float kFarOffset = 16777216.0f;
+
+// Scales whose inverse is not finite, or shrink more than 65536 cells into one, have no
+// positions in 16.16 that a map could be stepped through.
 bool ValidTransform(const CellTransform& t) {
   if (!Finite(t.angle) || !Finite(t.offsetX) || !Finite(t.offsetY)) return false;
   if (!Finite(t.scaleX) || !Finite(t.scaleY) || t.scaleX == 0.0f || t.scaleY == 0.0f) return false;
   const float kx = 1.0f / t.scaleX, ky = 1.0f / t.scaleY;
-  return Finite(kx) && Finite(ky);
+  return Finite(kx) && Finite(ky) && std::fabs(kx) <= 65536.0f && std::fabs(ky) <= 65536.0f;
 }
 
 }  // namespace
 
-gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransform& t,
+gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransform& transform,
                         CImage16* mask) {
   if (!dst || !src) return kStatusBadParameter;
-  const bool quad =
-      t.distortion == kCellDistortionBilinear || t.distortion == kCellDistortionPerspective;
-  if (!quad && !ValidTransform(t)) return kStatusBadParameter;
+  const bool quad = transform.distortion == kCellDistortionBilinear ||
+                    transform.distortion == kCellDistortionPerspective;
+  if (!quad && !ValidTransform(transform)) return kStatusBadParameter;
+  CellTransform t = transform;
+  t.offsetX = std::clamp(t.offsetX, -kFarOffset, kFarOffset);
+  t.offsetY = std::clamp(t.offsetY, -kFarOffset, kFarOffset);
   const int32_t W = dst->GetWidth(), H = dst->GetHeight();
   const bool turns = t.angle != 0.0f || t.scaleX != 1.0f || t.scaleY != 1.0f;
   if (W <= 0 || H <= 0) return kStatusOk;

@@ -77,9 +77,11 @@ TEST(TransformCells, MoveInterpolatesTheNeighbours) {
       ASSERT_EQ(Peek(&target, x, y), expected) << x << "," << y;
     }
   // What moved in from outside is empty and makes no tiles.
-  CPaintCellMap far(300, 300), small(100, 90);
-  ASSERT_EQ(Transform(&far, &source, Move(500, 0)), kStatusOk);
-  for (int32_t i = 0; i < far.GetTileCount(); ++i) EXPECT_FALSE(far.HasTile(i));
+  for (const CellTransform& t : {Move(500, 0), Move(-3e30f, 1e38f)}) {
+    CPaintCellMap far(300, 300);
+    ASSERT_EQ(Transform(&far, &source, t), kStatusOk);
+    for (int32_t i = 0; i < far.GetTileCount(); ++i) EXPECT_FALSE(far.HasTile(i));
+  }
 }
 
 TEST(TransformCells, QuarterAndHalfTurnsMoveWholeCells) {
@@ -198,6 +200,7 @@ TEST(TransformCells, RefusedTransformsLeaveTheDestination) {
                         {"NaN scale", 1.0f, nan, 0.1f},
                         {"infinite scale", inf, 1.0f, 0.0f},
                         {"tiny scale", 1e-39f, 1.0f, 0.0f},
+                        {"more than 65536 cells into one", 1e-5f, 1.0f, 0.2f},
                         {"NaN angle", 1.0f, 1.0f, nan}};
   Rng rng(25);
   CPaintCellMap source(40, 40);
