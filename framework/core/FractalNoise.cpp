@@ -45,7 +45,9 @@ uint16_t LatticeNoise2D(const uint32_t* state, int32_t x, int32_t y) {
 }
 
 // a + (b - a) x f >> 16, held to 16 bits after every step.
-uint32_t MaskedLerp(uint32_t a, uint32_t b, uint32_t f) { return (a + ((b - a) * f >> 16)) & 0xFFFFu; }
+uint32_t MaskedLerp(uint32_t a, uint32_t b, uint32_t f) {
+  return (a + ((b - a) * f >> 16)) & 0xFFFFu;
+}
 
 uint32_t OctaveSum(const uint32_t* state, int32_t x, int32_t y, NoiseBasis basis) {
   uint32_t sum = 0;
@@ -90,7 +92,8 @@ uint16_t ValueNoise2DLinear(const uint32_t* state, int32_t x, int32_t y) {
 
 uint32_t FractalNoiseLinear(const uint32_t* state, int32_t x, int32_t y) {
   uint32_t sum = 0;
-  for (int k = 0; k < 5; ++k) sum += static_cast<uint32_t>(ValueNoise2DLinear(state, x >> k, y >> k)) << k;
+  for (int k = 0; k < 5; ++k)
+    sum += static_cast<uint32_t>(ValueNoise2DLinear(state, x >> k, y >> k)) << k;
   return sum * 17u >> 9;
 }
 

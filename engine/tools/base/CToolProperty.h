@@ -25,7 +25,10 @@ class CToolProperty : public gCBaseObject {
   CToolProperty() = default;
   CToolProperty(uint32_t id, uint32_t type, uint32_t choices = 0, uint32_t firstList = 0,
                 uint32_t secondList = 0)
-      : propertyId(id), valueType(type), choiceCount(choices), firstListId(firstList),
+      : propertyId(id),
+        valueType(type),
+        choiceCount(choices),
+        firstListId(firstList),
         secondListId(secondList) {}
   virtual ~CToolProperty() = default;
 

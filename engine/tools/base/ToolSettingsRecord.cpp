@@ -52,7 +52,8 @@ gCStatus CToolBase::WriteSettings(gCStream* stream) {
   if (status != 0) return status;
 
   uint32_t entries = 0;
-  for (const gCArray<ToolModifier>& list : modifiers_) entries += static_cast<uint32_t>(list.Count());
+  for (const gCArray<ToolModifier>& list : modifiers_)
+    entries += static_cast<uint32_t>(list.Count());
   if (entries == 0) return 0;
   status = stream->WriteUInt32(kModifierChunk);
   if (status == 0) status = stream->WriteUInt64(4 + kModifierEntryBytes * entries);
@@ -143,10 +144,12 @@ gCStatus CToolBase::ReadSettings(gCStream* stream, uint32_t applySize, int64_t e
   status = stream->ReadUInt64(&payload);
   const int64_t payloadAt = stream->Tell();
   const int64_t payloadLeft = BytesLeft(stream, end);
-  if (status == 0 && (payload < 4 || payloadLeft < 0 || payload > static_cast<uint64_t>(payloadLeft)))
+  if (status == 0 &&
+      (payload < 4 || payloadLeft < 0 || payload > static_cast<uint64_t>(payloadLeft)))
     status = kStatusReadWrite;
   if (status == 0) status = stream->ReadUInt32(&count);
-  if (status == 0 && uint64_t{count} * kModifierEntryBytes != payload - 4) status = kStatusReadWrite;
+  if (status == 0 && uint64_t{count} * kModifierEntryBytes != payload - 4)
+    status = kStatusReadWrite;
   for (uint32_t i = 0; i < count && status == 0; ++i) {
     uint32_t list = 0, id = 0;
     float amount = 0.0f;

@@ -15,7 +15,8 @@ TEST(GaussianFalloffTable, RunsFromOneToZeroAlongTheCutGaussian) {
   // The curve at a few radii, from exp(-(3.5 r)^2 / 2) rescaled by its value at the rim.
   const double rim = std::exp(-0.5 * std::pow(3.5 * std::sqrt(9999.0) / 100.0, 2.0));
   for (int32_t i : {1, 100, 2500, 5000, 9998}) {
-    const double g = std::exp(-0.5 * std::pow(3.5 * std::sqrt(static_cast<double>(i)) / 100.0, 2.0));
+    const double g =
+        std::exp(-0.5 * std::pow(3.5 * std::sqrt(static_cast<double>(i)) / 100.0, 2.0));
     EXPECT_NEAR(table[i], (g - rim) / (1.0 - rim), 1e-6) << i;
   }
   for (int32_t i = 1; i < kGaussianFalloffSize; ++i) ASSERT_LT(table[i], table[i - 1]) << i;

@@ -65,8 +65,8 @@ TEST(ToolBase, SizeSettersClampAsDocumented) {
     float size, scale;  // scale < 0: SetSize
     float stored;
   } cases[] = {
-      {0.001f, -1, 0.01f}, {10.0f, -1, 10.0f}, {25.0f, -1, 10.0f}, {0.3f, -1, 0.3f},
-      {-4.0f, -1, 0.01f},  {INFINITY, -1, 10.0f},
+      {0.001f, -1, 0.01f},    {10.0f, -1, 10.0f},        {25.0f, -1, 10.0f},
+      {0.3f, -1, 0.3f},       {-4.0f, -1, 0.01f},        {INFINITY, -1, 10.0f},
       {20.0f, 30.0f, 200.0f}, {0.001f, 0.001f, 0.0001f}, {2.0f, 3.0f, 6.0f},
   };
   for (const Case& c : cases) {
@@ -106,8 +106,12 @@ TEST(ToolBase, MirroredValuesOnClonesAndRadialSymmetry) {
     int32_t type;
     float expected;
   } cases[] = {
-      {0, kSymmetryOff, 0.25f}, {1, 0, 0.75f}, {2, 0, 0.25f}, {3, 2, 0.75f},
-      {1, kSymmetryRadial, 0.25f}, {0, kSymmetryRadial, 0.25f},
+      {0, kSymmetryOff, 0.25f},
+      {1, 0, 0.75f},
+      {2, 0, 0.25f},
+      {3, 2, 0.75f},
+      {1, kSymmetryRadial, 0.25f},
+      {0, kSymmetryRadial, 0.25f},
   };
   for (const Case& c : cases) {
     fakes.engine.type = c.type;
@@ -126,9 +130,9 @@ TEST(ToolBase, DabAngleFollowsTheAzimuthUnlessThePenIsUpright) {
     float tilt, azimuth;
     float turns;  // d of the formula
   } cases[] = {
-      {0.5f, 0.1f, 0.1f},     // tilted: the azimuth
-      {0.95f, 0.3f, 0.3f},    // at the threshold still the azimuth
-      {0.96f, 0.3f, 0.5f},    // upright: the direction (0.25) plus a quarter
+      {0.5f, 0.1f, 0.1f},   // tilted: the azimuth
+      {0.95f, 0.3f, 0.3f},  // at the threshold still the azimuth
+      {0.96f, 0.3f, 0.5f},  // upright: the direction (0.25) plus a quarter
       {1.0f, 0.9f, 0.5f},
   };
   for (const Case& c : cases) {
@@ -289,10 +293,9 @@ TEST(ToolBase, StrokeBlendSelectsTheModesFunction) {
     uint32_t mode;
     PaintBlendFunction expected;
   } cases[] = {
-      {0, CompositeOver},       {26, CompositeOver},       {40, CompositeOver},
-      {1, BlendDarken},         {7, BlendMultiply},        {25, BlendMultiply},
-      {8, BlendScreen},         {23, BlendScreen},         {17, BlendLinearBurn},
-      {24, BlendLinearBurn},    {27, BlendAlphaBurn},      {9, BlendDissolve},
+      {0, CompositeOver},    {26, CompositeOver},   {40, CompositeOver},  {1, BlendDarken},
+      {7, BlendMultiply},    {25, BlendMultiply},   {8, BlendScreen},     {23, BlendScreen},
+      {17, BlendLinearBurn}, {24, BlendLinearBurn}, {27, BlendAlphaBurn}, {9, BlendDissolve},
   };
   for (const Case& c : cases) {
     map.Stroke().strokeBlend = nullptr;

@@ -82,12 +82,14 @@ TEST(PenSampleList, RunningOutOfMemoryChangesNothing) {
     const char* name;
     gCStatus (*run)(gCArray<PenState>*, const gCArray<PenState>&);
   } ops[] = {
-      {"add", [](gCArray<PenState>* l, const gCArray<PenState>&) { return PenSampleListAdd(l, At(5)); }},
-      {"copy", [](gCArray<PenState>* l, const gCArray<PenState>& s) { return PenSampleListCopy(l, s); }},
-      {"insert", [](gCArray<PenState>* l, const gCArray<PenState>& s) {
-         return PenSampleListInsertAt(l, 1, s);
-       }},
-      {"insert past the end", [](gCArray<PenState>* l, const gCArray<PenState>& s) {
+      {"add",
+       [](gCArray<PenState>* l, const gCArray<PenState>&) { return PenSampleListAdd(l, At(5)); }},
+      {"copy",
+       [](gCArray<PenState>* l, const gCArray<PenState>& s) { return PenSampleListCopy(l, s); }},
+      {"insert", [](gCArray<PenState>* l,
+                    const gCArray<PenState>& s) { return PenSampleListInsertAt(l, 1, s); }},
+      {"insert past the end",
+       [](gCArray<PenState>* l, const gCArray<PenState>& s) {
          return PenSampleListInsertAt(l, 9, s);
        }},
   };

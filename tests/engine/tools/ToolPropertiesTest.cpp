@@ -27,10 +27,10 @@ TEST_F(ToolProperties, ModifierLookups) {
     uint32_t list, id;
     float expected;
   } cases[] = {
-      {kModifiersPressure, kPropWeight, 0.5f},   // held
+      {kModifiersPressure, kPropWeight, 0.5f},     // held
       {kModifiersPressure, kPropSoftness, -2.0f},  // not in the list
-      {kModifiersTwist, kPropWeight, -2.0f},     // empty list
-      {4, kPropWeight, -2.0f},                   // no such list
+      {kModifiersTwist, kPropWeight, -2.0f},       // empty list
+      {4, kPropWeight, -2.0f},                     // no such list
       {0xFFFFFFFFu, kPropSize, -2.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(tool.GetModifierAmount(c.list, c.id), c.expected);
@@ -96,8 +96,8 @@ TEST_F(ToolProperties, WheelModifiersMapTheWheelIntoTheirProperties) {
     float amount, wheel;
     float value;
   } cases[] = {
-      {-0.5f, 0.5f, 0.75f}, {0.01f, 0.5f, 0.0f}, {0.6f, 0.5f, 0.3f}, {1.0f, 0.995f, 1.0f},
-      {-1.0f, 0.995f, 0.0f}, {0.5f, 3.0f, 1.0f}, {-0.5f, 4.0f, 0.0f},
+      {-0.5f, 0.5f, 0.75f},  {0.01f, 0.5f, 0.0f}, {0.6f, 0.5f, 0.3f},  {1.0f, 0.995f, 1.0f},
+      {-1.0f, 0.995f, 0.0f}, {0.5f, 3.0f, 1.0f},  {-0.5f, 4.0f, 0.0f},
   };
   for (const Case& c : cases) {
     fakes.engineTarget.heard.clear();
@@ -149,7 +149,7 @@ TEST_F(ToolProperties, PropertyMessages) {
     float softness;  // after
   } cases[] = {
       {kMsgPropertyNotify, kPropSoftness, 0.6f, 0, 1, 0, 1, 0.6f},
-      {kMsgPropertyNotify, kPropSize, 0.5f, 0, 1, 0, 0, 0.25f},   // the size: no notice
+      {kMsgPropertyNotify, kPropSize, 0.5f, 0, 1, 0, 0, 0.25f},     // the size: no notice
       {kMsgPropertyNotify, kPropSoftness, 0.6f, 1, 2, 0, 0, 0.6f},  // a silent clone
       {kMsgPropertyNotify, kPropSoftness, 0.6f, 1, 1, 0, 1, 0.6f},  // a clone alone speaks
       {kMsgProperty, kPropSoftness, 0.4f, 0, 1, 0, 0, 0.4f},
@@ -272,7 +272,7 @@ TEST_F(ToolProperties, ModifierMessage) {
       {kToolOilPaint, 0, kPropWeight, 7.0f, 0, 0, 0.5f, 0.5f},
       {kToolOilPaint, 0, kPropSoftness, 7.0f, 0, 0, -2.0f, -2.0f},
       {kToolOilPaint, 0, kPropWeight, -0.4f, 1, 0, -0.4f, -0.4f},
-      {kToolFill, 0, kPropWeight, 7.0f, 0, 0, 7.0f, 0.5f},    // another tool's: untouched
+      {kToolFill, 0, kPropWeight, 7.0f, 0, 0, 7.0f, 0.5f},  // another tool's: untouched
       {kToolFill, 0, kPropWeight, -0.4f, 1, 0, -0.4f, 0.5f},
       {kToolOilPaint, 4, kPropWeight, 0.1f, 1, kStatusBadParameter, 0.1f, 0.5f},
       {kToolOilPaint, 0x80000000u, kPropWeight, 0.1f, 0, kStatusBadParameter, 0.1f, 0.5f},

@@ -48,7 +48,8 @@ struct Spec {
   bool chunk = true;
   uint64_t payload = ~0ull;  // ~0: from the entries
   uint32_t count = ~0u;
-  std::vector<Entry> entries = {{0, kPropSize, 1.0f}, {1, kPropSoftness, -0.5f}, {2, kPropWeight, 0.3f}};
+  std::vector<Entry> entries = {
+      {0, kPropSize, 1.0f}, {1, kPropSoftness, -0.5f}, {2, kPropWeight, 0.3f}};
   Bytes tail;
 };
 
@@ -146,15 +147,27 @@ Expect With(Expect e, void (*change)(Expect&)) {
 TEST(ToolSettingsRecord, DamagedAndUnusualRecords) {
   const Row rows[] = {
       {"whole", [](Spec&) {}, 1, 1.0f, Whole()},
-      {"common length 0", [](Spec& s) { s.commonLength = 0; }, 1, 1.0f,
+      {"common length 0",
+       [](Spec& s) { s.commonLength = 0; },
+       1,
+       1.0f,
        {0, 9, 0.5f, 0, 7, 0.5f, 1, 0.5f, {1, 1, 1, 0}}},
-      {"common length 4", [](Spec& s) { s.commonLength = 4; }, 1, 1.0f,
+      {"common length 4",
+       [](Spec& s) { s.commonLength = 4; },
+       1,
+       1.0f,
        {0, 3, 0.5f, 0, 7, 0.5f, 1, 0.5f, {1, 1, 1, 0}}},
-      {"common length 8", [](Spec& s) { s.commonLength = 8; }, 1, 1.0f,
+      {"common length 8",
+       [](Spec& s) { s.commonLength = 8; },
+       1,
+       1.0f,
        {0, 3, 0.25f, 0, 7, 0.5f, 1, 0.5f, {1, 1, 1, 0}}},
       {"longer common block", [](Spec& s) { s.commonLength = 40; }, 1, 1.0f, Whole()},
-      {"common past the stream", [](Spec& s) { s.commonLength = 1000, s.padCommon = false; }, 1,
-       1.0f, {kStatusReadWrite, 9, 3.0f, 0, 7, 0.5f, 1, 0.25f, {2, 1, 0, 1}}},
+      {"common past the stream",
+       [](Spec& s) { s.commonLength = 1000, s.padCommon = false; },
+       1,
+       1.0f,
+       {kStatusReadWrite, 9, 3.0f, 0, 7, 0.5f, 1, 0.25f, {2, 1, 0, 1}}},
       {"size 80 at scale 0.5", [](Spec& s) { s.size = 80.0f; }, 1, 0.5f,
        With(Whole(), [](Expect& e) { e.size = 25.0f; })},
       {"size 80 at scale 2", [](Spec& s) { s.size = 80.0f; }, 1, 2.0f,
@@ -184,20 +197,38 @@ TEST(ToolSettingsRecord, DamagedAndUnusualRecords) {
        With(Whole(kDefaultLists), [](Expect& e) { e.status = kStatusReadWrite; })},
       {"payload past the stream", [](Spec& s) { s.payload = 1000, s.count = 83; }, 1, 1.0f,
        With(Whole(kDefaultLists), [](Expect& e) { e.status = kStatusReadWrite; })},
-      {"list index 4", [](Spec& s) { s.entries.push_back({4, kPropWeight, 0.1f}); }, 1, 1.0f,
-       With(Whole(kDefaultLists), [](Expect& e) { e.status = kStatusReadWrite; })},
-      {"amount 1.5", [](Spec& s) { s.entries.push_back({3, kPropWeight, 1.5f}); }, 1, 1.0f,
-       With(Whole(kDefaultLists), [](Expect& e) { e.status = kStatusReadWrite; })},
-      {"amount NaN", [](Spec& s) { s.entries.insert(s.entries.begin(), {3, kPropWeight, NAN}); },
+      {"list index 4",
+       [](Spec& s) {
+         s.entries.push_back({4, kPropWeight, 0.1f});
+       },
        1, 1.0f, With(Whole(kDefaultLists), [](Expect& e) { e.status = kStatusReadWrite; })},
-      {"amounts at the ends", [](Spec& s) { s.entries = {{3, 1, -1.0f}, {3, 2, 1.0f}}; }, 1, 1.0f,
-       With(Whole(), [](Expect& e) { e.counts[0] = e.counts[1] = e.counts[2] = 0, e.counts[3] = 2; })},
-      {"duplicate id", [](Spec& s) { s.entries = {{1, kPropWeight, 0.4f}, {1, kPropWeight, 0.6f}}; },
-       1, 1.0f, With(Whole(), [](Expect& e) { e.counts[0] = e.counts[2] = 0; })},
+      {"amount 1.5",
+       [](Spec& s) {
+         s.entries.push_back({3, kPropWeight, 1.5f});
+       },
+       1, 1.0f, With(Whole(kDefaultLists), [](Expect& e) { e.status = kStatusReadWrite; })},
+      {"amount NaN",
+       [](Spec& s) {
+         s.entries.insert(s.entries.begin(), {3, kPropWeight, NAN});
+       },
+       1, 1.0f, With(Whole(kDefaultLists), [](Expect& e) { e.status = kStatusReadWrite; })},
+      {"amounts at the ends",
+       [](Spec& s) {
+         s.entries = {{3, 1, -1.0f}, {3, 2, 1.0f}};
+       },
+       1, 1.0f,
+       With(Whole(),
+            [](Expect& e) { e.counts[0] = e.counts[1] = e.counts[2] = 0, e.counts[3] = 2; })},
+      {"duplicate id",
+       [](Spec& s) { s.entries = {{1, kPropWeight, 0.4f}, {1, kPropWeight, 0.6f}}; }, 1, 1.0f,
+       With(Whole(), [](Expect& e) { e.counts[0] = e.counts[2] = 0; })},
       {"empty chunk", [](Spec& s) { s.entries.clear(); }, 1, 1.0f,
        With(Whole(), [](Expect& e) { e.counts[0] = e.counts[1] = e.counts[2] = 0; })},
       {"end of stream", [](Spec& s) { s.chunk = false; }, 1, 1.0f, Whole(kDefaultLists)},
-      {"another tool's record", [](Spec& s) { s.toolId = kToolFill; }, 1, 1.0f,
+      {"another tool's record",
+       [](Spec& s) { s.toolId = kToolFill; },
+       1,
+       1.0f,
        {kStatusReadWrite, 9, 3.0f, 0, 7, 0.5f, 1, 0.25f, {2, 1, 0, 1}}},
   };
   ToolFakes fakes;
@@ -288,19 +319,19 @@ TEST(ToolSettingsRecord, HandMadeRecordPinsTheFrame) {
   tool.mode = 2;
   tool.rough = true;
   const Bytes expected = {
-      0x24, 0x13, 0x00, 0x00,  // tool id 4900
-      0x18, 0x00, 0x00, 0x00,  // common length 24
-      0x03, 0x00, 0x00, 0x00,  // stroke count
-      0x00, 0x00, 0x80, 0x3E,  // size 0.25
-      0x01, 0x00, 0x00, 0x00,  // alternate
-      0xE8, 0x03, 0x00, 0x00,  // travel distance 1000
-      0x00, 0x00, 0x40, 0x3F,  // weight 0.75
-      0x00, 0x00, 0x00, 0x00,  // auto-clean
-      0x0C, 0x00, 0x00, 0x00,  // own length
-      0x00, 0x00, 0x00, 0x3F,  // softness 0.5
-      0x02, 0x00, 0x00, 0x00,  // mode
-      0x01, 0x00, 0x00, 0x00,  // rough
-      0x00, 0x45, 0x00, 0xFF,  // modifier chunk
+      0x24, 0x13, 0x00, 0x00,                          // tool id 4900
+      0x18, 0x00, 0x00, 0x00,                          // common length 24
+      0x03, 0x00, 0x00, 0x00,                          // stroke count
+      0x00, 0x00, 0x80, 0x3E,                          // size 0.25
+      0x01, 0x00, 0x00, 0x00,                          // alternate
+      0xE8, 0x03, 0x00, 0x00,                          // travel distance 1000
+      0x00, 0x00, 0x40, 0x3F,                          // weight 0.75
+      0x00, 0x00, 0x00, 0x00,                          // auto-clean
+      0x0C, 0x00, 0x00, 0x00,                          // own length
+      0x00, 0x00, 0x00, 0x3F,                          // softness 0.5
+      0x02, 0x00, 0x00, 0x00,                          // mode
+      0x01, 0x00, 0x00, 0x00,                          // rough
+      0x00, 0x45, 0x00, 0xFF,                          // modifier chunk
       0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 4 + 3 x 12
       0x03, 0x00, 0x00, 0x00,                          // entries
       0x00, 0x00, 0x00, 0x00, 0x64, 0x5E, 0xD0, 0xB2, 0x00, 0x00, 0x80, 0x3F,  // 0, size, 1

@@ -203,7 +203,9 @@ class CLimitedStream final : public gCStream {
     if (at < 0 || static_cast<uint64_t>(at) + count > limit_) return kStatusNotWritten;
     return inner_.WriteBytes(buffer, count);
   }
-  gCStatus ReadBytes(void* buffer, uint64_t count) override { return inner_.ReadBytes(buffer, count); }
+  gCStatus ReadBytes(void* buffer, uint64_t count) override {
+    return inner_.ReadBytes(buffer, count);
+  }
   gCStatus ReadCounted(void* buffer, uint64_t count, uint64_t* got) override {
     return inner_.ReadCounted(buffer, count, got);
   }
@@ -234,7 +236,10 @@ class CLimitedStream final : public gCStream {
 class CPlainCanvas final : public ToolCanvas {
  public:
   CPlainCanvas(int32_t w, int32_t h, float turns = 0.0f)
-      : width(w), height(h), rotation(turns), starts(static_cast<size_t>(h), 0x7FFFFFFF),
+      : width(w),
+        height(h),
+        rotation(turns),
+        starts(static_cast<size_t>(h), 0x7FFFFFFF),
         ends(static_cast<size_t>(h), -1) {
     spans.rowStart = starts.data();
     spans.rowEnd = ends.data();

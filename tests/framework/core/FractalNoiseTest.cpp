@@ -58,10 +58,15 @@ TEST(ValueNoise2D, GivesTheReferenceValues) {
     int32_t x, y;
     uint16_t value;
   } cases[] = {
-      {0, 0, 0, 17236},         {0, 0x10000, 0, 62336},  {0, 0, 0x10000, 23151},
-      {0, 0x8000, 0x8000, 29541}, {1, 0, 0, 36643},       {0, -0x10000, 0, 46405},
+      {0, 0, 0, 17236},
+      {0, 0x10000, 0, 62336},
+      {0, 0, 0x10000, 23151},
+      {0, 0x8000, 0x8000, 29541},
+      {1, 0, 0, 36643},
+      {0, -0x10000, 0, 46405},
       // Just left of and below the origin, the weight 0xFFFF never reaches the next corner.
-      {0, -1, 0, 17236},        {0, -1, -1, 17236},
+      {0, -1, 0, 17236},
+      {0, -1, -1, 17236},
   };
   for (const Case& c : cases) {
     const uint32_t seed[1] = {c.seed};
@@ -80,7 +85,8 @@ TEST(ValueNoise1D, FollowsThePlainModel) {
   const uint32_t zero[1] = {0};
   for (int32_t i : {-3, -1, 0, 1, 7}) {
     const uint64_t column = ModelColumn(0, Pattern(i));
-    EXPECT_EQ(ValueNoise1D(zero, i * 65536), static_cast<int64_t>((column >> 16) ^ (column & 0xFFFF)));
+    EXPECT_EQ(ValueNoise1D(zero, i * 65536),
+              static_cast<int64_t>((column >> 16) ^ (column & 0xFFFF)));
   }
 }
 
@@ -91,10 +97,10 @@ TEST(FractalNoiseLinear, FollowsThePlainModelAndNotTheLatticeBasis) {
     const uint32_t seed[1] = {static_cast<uint32_t>(random())};
     // Half the positions small (near the origin, both signs), half anywhere.
     const bool small = n % 2 == 0;
-    const int32_t x = small ? static_cast<int32_t>(random() % 2000000) - 1000000
-                            : static_cast<int32_t>(random());
-    const int32_t y = small ? static_cast<int32_t>(random() % 2000000) - 1000000
-                            : static_cast<int32_t>(random());
+    const int32_t x =
+        small ? static_cast<int32_t>(random() % 2000000) - 1000000 : static_cast<int32_t>(random());
+    const int32_t y =
+        small ? static_cast<int32_t>(random() % 2000000) - 1000000 : static_cast<int32_t>(random());
     ASSERT_EQ(ValueNoise2DLinear(seed, x, y), ModelLinear(seed[0], x, y)) << x << " " << y;
     const uint32_t linear = FractalNoiseLinear(seed, x, y);
     ASSERT_EQ(linear, ModelFractalLinear(seed[0], x, y)) << x << " " << y;
