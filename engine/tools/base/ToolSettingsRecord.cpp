@@ -5,6 +5,7 @@
 
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "framework/core/ChunkHeader.h"
 #include "framework/core/gCStream.h"
 
 namespace {
@@ -55,8 +56,8 @@ gCStatus CToolBase::WriteSettings(gCStream* stream) {
   for (const gCArray<ToolModifier>& list : modifiers_)
     entries += static_cast<uint32_t>(list.Count());
   if (entries == 0) return 0;
-  status = stream->WriteUInt32(kModifierChunk);
-  if (status == 0) status = stream->WriteUInt64(4 + kModifierEntryBytes * entries);
+  status = WriteChunkHeader(stream, kModifierChunk,
+                            static_cast<int64_t>(4 + kModifierEntryBytes * entries));
   if (status == 0) status = stream->WriteUInt32(entries);
   for (uint32_t list = 0; list < kModifierListCount && status == 0; ++list) {
     for (const ToolModifier& entry : modifiers_[list]) {
