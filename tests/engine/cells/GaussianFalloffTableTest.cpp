@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,21 @@ TEST(GaussianFalloffTable, RunsFromOneToZeroAlongTheCutGaussian) {
   }
   for (int32_t i = 1; i < kGaussianFalloffSize; ++i) ASSERT_LT(table[i], table[i - 1]) << i;
   EXPECT_EQ(AirbrushFalloffTable(), table);
+}
+
+// Brush edges are painted from it: both builds must hold the same bits.
+TEST(GaussianFalloffTable, SameBitsInEveryBuild) {
+  const float* table = GaussianFalloffTable();
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a over the little-endian bytes
+  for (int32_t i = 0; i < kGaussianFalloffSize; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, table + i, 4);
+    for (int k = 0; k < 4; ++k) {
+      hash ^= (bits >> (8 * k)) & 0xFFu;
+      hash *= 1099511628211ull;
+    }
+  }
+  EXPECT_EQ(hash, 0x26fd900c5ae8fff2ull);
 }
 
 TEST(GaussianFalloffTable, FirstUseFromManyThreadsSeesOneWholeTable) {
