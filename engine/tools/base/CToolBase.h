@@ -82,7 +82,7 @@ class CToolBase : public gCCmdTarget {
     return 0;
   }
   virtual int32_t GetStrokeCount() { return strokeCount_; }
-  virtual int32_t GetSegmentCount() { return segmentCount_; }
+  virtual int32_t GetSegmentCount() { return static_cast<int32_t>(segmentCount_); }
   virtual uint32_t GetAlternate() { return alternate_; }
   virtual void SetAlternate(uint32_t value) { alternate_ = value; }
   virtual void SetTravelDistance(uint32_t distance) { travelDistance_ = distance; }
@@ -172,7 +172,7 @@ class CToolBase : public gCCmdTarget {
   float envelopeHold_ = 0.0f;
   float envelopeFall_ = 0.0f;
   float envelopeFloor_ = 0.0f;
-  int32_t segmentCount_ = 0;
+  uint32_t segmentCount_ = 0;  // counters that only grow wrap, unsigned
   int32_t strokeCount_ = 0;
   uint32_t hoverPrimed_ = 0;
   uint32_t headDirty_ = 0;
@@ -185,7 +185,7 @@ class CToolBase : public gCCmdTarget {
   StrokeState currentState_;
   StrokeSample newestSample_;
   StrokeSample previousSample_;
-  int32_t penMoveCount_ = 0;
+  uint32_t penMoveCount_ = 0;
   float stepPosition_ = 0.0f;
   float stepDistance_ = 0.0f;
   float strokeLength_ = 0.0f;
