@@ -303,46 +303,18 @@ gCStatus ScaleCells(CPaintCellNav* dst, CPaintCellNav* src, uint32_t linear) {
   return done ? kStatusOk : kStatusNoMemory;
 }
 
-gCStatus ScaleCellsToImage(CPaintCellNav* cells, CImNav* image) {
-  if (!Usable(cells) || !Usable(image)) return kStatusOk;
-  const int32_t W = image->GetWidth(), H = image->GetHeight();
-  const int32_t w = cells->GetWidth(), h = cells->GetHeight();
-  if (Sampling(Factor(w, W), Factor(h, H))) {
-    CellRowPair rows(cells);
-    if (!rows.Ok()) return kStatusNoMemory;
-    SampleColours(w, h, W, H, false, true, CellRows{&rows}, ColourOfCell,
-                  [&](int32_t i, int32_t j, uint32_t c) { image->Row(j)[i] = c; });
-    return kStatusOk;
-  }
-  Rows<PaintCell> in(1, w);
-  if (!in.Ok()) return kStatusNoMemory;
-  const bool done = AverageBoxes<ColourSum>(
-      w, h, W, H,
-      [&](int32_t y) {
-        cellrows::Read(cells, y, in[0]);
-        return static_cast<const PaintCell*>(in[0]);
-      },
-      [](ColourSum& s, const PaintCell& c) { s.Add(c.colour); },
-      [&](int32_t j, const ColourSum* sums) {
-        for (int32_t i = 0; i < W; ++i) image->Row(j)[i] = sums[i].Colour();
-      });
-  return done ? kStatusOk : kStatusNoMemory;
-}
+namespace {
 
-gCStatus ScaleCellsToChannels(CPaintCellNav* cells, const ChannelRequest& request) {
-  if (!Usable(cells) || !request.buffer) return kStatusOk;
-  const IRect area = request.buffer->area;
-  const int32_t W = area.right - area.left, H = area.bottom - area.top;
-  if (W <= 0 || H <= 0) return kStatusOk;
+// The cells' colours scaled to W x H, each handed to `store(i, j, colour)`: sampled with linear
+// weights and the right-edge rule for images, with smooth weights for plug-in buffers.
+template <typename Store>
+gCStatus ScaleCellColours(CPaintCellNav* cells, int32_t W, int32_t H, bool smooth,
+                          bool forceSampling, Store store) {
   const int32_t w = cells->GetWidth(), h = cells->GetHeight();
-  auto store = [&](int32_t i, int32_t j, uint32_t colour) {
-    channelpixels::StoreColour(
-        request, channelpixels::PixelAddress(*request.buffer, area.left + i, area.top + j), colour);
-  };
-  if (Sampling(Factor(w, W), Factor(h, H)) || request.forceSampling) {
+  if (Sampling(Factor(w, W), Factor(h, H)) || forceSampling) {
     CellRowPair rows(cells);
     if (!rows.Ok()) return kStatusNoMemory;
-    SampleColours(w, h, W, H, true, false, CellRows{&rows}, ColourOfCell, store);
+    SampleColours(w, h, W, H, smooth, !smooth, CellRows{&rows}, ColourOfCell, store);
     return kStatusOk;
   }
   Rows<PaintCell> in(1, w);
@@ -358,4 +330,25 @@ gCStatus ScaleCellsToChannels(CPaintCellNav* cells, const ChannelRequest& reques
         for (int32_t i = 0; i < W; ++i) store(i, j, sums[i].Colour());
       });
   return done ? kStatusOk : kStatusNoMemory;
+}
+
+}  // namespace
+
+gCStatus ScaleCellsToImage(CPaintCellNav* cells, CImNav* image) {
+  if (!Usable(cells) || !Usable(image)) return kStatusOk;
+  return ScaleCellColours(cells, image->GetWidth(), image->GetHeight(), false, false,
+                          [&](int32_t i, int32_t j, uint32_t c) { image->Row(j)[i] = c; });
+}
+
+gCStatus ScaleCellsToChannels(CPaintCellNav* cells, const ChannelRequest& request) {
+  if (!Usable(cells) || !request.buffer) return kStatusOk;
+  const IRect area = request.buffer->area;
+  const int32_t W = area.right - area.left, H = area.bottom - area.top;
+  if (W <= 0 || H <= 0) return kStatusOk;
+  return ScaleCellColours(
+      cells, W, H, true, request.forceSampling != 0, [&](int32_t i, int32_t j, uint32_t colour) {
+        channelpixels::StoreColour(
+            request, channelpixels::PixelAddress(*request.buffer, area.left + i, area.top + j),
+            colour);
+      });
 }
