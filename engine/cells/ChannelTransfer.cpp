@@ -106,10 +106,13 @@ gCStatus CPaintCellMap::TransferChannels(ChannelRequest* request, uint32_t write
     return kStatusOk;
   }
   // Scaled: the buffer area is cut in proportion to what the map clips from the rectangle.
-  const double fx = static_cast<double>(b.width) / rw, fy = static_cast<double>(b.height) / rh;
-  const IRect area{
-      Nearest((clipped.left - r.rect.left) * fx), Nearest((clipped.top - r.rect.top) * fy),
-      Nearest((clipped.right - r.rect.left) * fx), Nearest((clipped.bottom - r.rect.top) * fy)};
+  const double fx = static_cast<double>(b.width) / static_cast<double>(rw);
+  const double fy = static_cast<double>(b.height) / static_cast<double>(rh);
+  auto edge = [](int32_t at, int32_t from, double f) {
+    return Nearest((static_cast<double>(at) - static_cast<double>(from)) * f);
+  };
+  const IRect area{edge(clipped.left, r.rect.left, fx), edge(clipped.top, r.rect.top, fy),
+                   edge(clipped.right, r.rect.left, fx), edge(clipped.bottom, r.rect.top, fy)};
   b.area = Intersect(area, bufferRect);
   if (IsEmptyRect(clipped) || IsEmptyRect(b.area)) return kStatusOk;
   if (write) return kStatusBadParameter;

@@ -339,8 +339,10 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
     const auto cosA = static_cast<float>(std::cos(static_cast<double>(a)));
     const auto sinA = static_cast<float>(std::sin(static_cast<double>(a)));
     const float fx = t.flipX ? -1.0f : 1.0f, fy = t.flipY ? -1.0f : 1.0f;
-    const float dx = static_cast<float>(dst->GetMap()->GetBounds().right) / 2 - dstRect.left;
-    const float dy = static_cast<float>(dst->GetMap()->GetBounds().bottom) / 2 - dstRect.top;
+    const float dx =
+        static_cast<float>(dst->GetMap()->GetBounds().right) / 2 - static_cast<float>(dstRect.left);
+    const float dy =
+        static_cast<float>(dst->GetMap()->GetBounds().bottom) / 2 - static_cast<float>(dstRect.top);
     const float ox = t.offsetX * fx, oy = t.offsetY * fy;
     const float p0 = (cosA * dx - sinA * dy) * kx * fx;
     const float q0 = (cosA * dy + sinA * dx) * ky * fy;

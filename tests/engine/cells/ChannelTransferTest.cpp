@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -199,6 +200,11 @@ TEST(ChannelTransfer, ScaledRequests) {
   ChannelRequest rh = half.Request(1, 1, {32, 32, 96, 96});
   ASSERT_EQ(map.TransferChannels(&rh, 0), kStatusOk);
   EXPECT_EQ(half.desc.area, (IRect{0, 0, 5, 5}));
+
+  // A rectangle wider than an int holds is measured without overflow.
+  ChannelRequest wide = b.Request(0, 3, {INT32_MIN, 0, INT32_MAX, 64});
+  EXPECT_EQ(map.TransferChannels(&wide, 0), kStatusOk);
+  EXPECT_LE(b.desc.area.right - b.desc.area.left, 1);
 
   // An empty rectangle is nothing to do, not a division by zero.
   ChannelRequest empty = b.Request(0, 3, {10, 10, 10, 30});
