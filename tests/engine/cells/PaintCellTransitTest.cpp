@@ -100,6 +100,16 @@ TEST(StrokeCoverage, CurveStartSkipsLowCoverage) {
   EXPECT_EQ(At(&map, 1, 0).colour, 0xFF0000FFu);
 }
 
+TEST(StrokeCoverage, PagedMapIsPagedInAndStaysResident) {
+  CPaintCellMap map(200, 200);
+  Put(&map, 150, 150, PaintCell{0xFF000000u, 0, 0, 0});
+  ASSERT_EQ(map.PageOut(), kStatusOk);
+  Cover(&map, {150, 150, 151, 151}, 65535);
+  ASSERT_EQ(map.ApplyTransitTiles(0xFFABCDEFu, 0, 0, 0), kStatusOk);
+  EXPECT_TRUE(map.IsResident());
+  EXPECT_EQ(At(&map, 150, 150).colour, 0xFFABCDEFu);
+}
+
 TEST(StrokeCoverage, UncoveredTransitTilesMakeNoCellTiles) {
   CPaintCellMap map(300, 300);
   map.GetTransitTile(4, 0);
