@@ -52,7 +52,6 @@ class CRTFParser : public gCBaseObject {
   void SetOutput(gCStream* stream);
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
-  gCStatus WriteText(const char16_t* units, size_t count);
   // Of `count` units, those from the first that stand for themselves in RTF (ASCII but NUL,
   // backslash, braces, CR and LF); `written` says how many.
   gCStatus WritePlainUnits(const char16_t* units, int32_t count, int32_t* written);
@@ -132,6 +131,9 @@ class CRTFParser : public gCBaseObject {
   bool NextCharRefilling(char16_t& c);
   gCStatus FlushThenWrite(uint8_t byte);
   gCStatus WriteBytesInPieces(const uint8_t* bytes, size_t count);
+  // The low byte of each unit, a buffer's room at a time.
+  template <typename Unit>
+  gCStatus WriteLowBytes(const Unit* units, size_t count);
   void GiveBack();
   gCStatus ReadControlWord(ControlWord& word);
   bool ReadControlWordInBuffer(ControlWord& word);

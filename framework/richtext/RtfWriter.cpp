@@ -278,7 +278,8 @@ gCStatus CRTFParser::FlushThenWrite(uint8_t byte) {
   return 0;
 }
 
-gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
+template <typename Unit>
+gCStatus CRTFParser::WriteLowBytes(const Unit* units, size_t count) {
   while (count > 0) {
     if (bufferFill_ >= kBufferSize - 1) {
       const gCStatus status = FlushOutput();
@@ -286,12 +287,17 @@ gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
     }
     size_t room = static_cast<size_t>(kBufferSize - 1 - bufferFill_);
     if (room > count) room = count;
-    std::memcpy(buffer_ + bufferFill_, bytes, room);
+    uint8_t* out = buffer_ + bufferFill_;
+    for (size_t i = 0; i < room; ++i) out[i] = static_cast<uint8_t>(units[i]);
     bufferFill_ += static_cast<int32_t>(room);
-    bytes += room;
+    units += room;
     count -= room;
   }
   return 0;
+}
+
+gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
+  return WriteLowBytes(bytes, count);
 }
 
 gCStatus CRTFParser::WriteDecimal(uint32_t value) {
@@ -350,24 +356,7 @@ gCStatus CRTFParser::WritePlainUnits(const char16_t* units, int32_t count, int32
 }
 
 gCStatus CRTFParser::WriteText(const gCString& text) {
-  return WriteText(text.Text(), static_cast<size_t>(text.GetLength()));
-}
-
-gCStatus CRTFParser::WriteText(const char16_t* units, size_t count) {
-  while (count > 0) {
-    if (bufferFill_ >= kBufferSize - 1) {
-      const gCStatus status = FlushOutput();
-      if (status != 0) return status;
-    }
-    size_t room = static_cast<size_t>(kBufferSize - 1 - bufferFill_);
-    if (room > count) room = count;
-    uint8_t* out = buffer_ + bufferFill_;
-    for (size_t i = 0; i < room; ++i) out[i] = static_cast<uint8_t>(units[i]);
-    bufferFill_ += static_cast<int32_t>(room);
-    units += room;
-    count -= room;
-  }
-  return 0;
+  return WriteLowBytes(text.Text(), static_cast<size_t>(text.GetLength()));
 }
 
 gCStatus CRTFParser::FlushOutput() {
