@@ -1,0 +1,300 @@
+// Drawing of the rich-text layout: segments go black on white into a scratch image, and the
+// coverage found there is blended into the target in the run's colour.
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/fonts/CRichTextRenderer.h"
+#include "framework/fonts/detail/RichTextFaces.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/RealToInt.h"
+
+using richtext::GlyphImage;
+using richtext::SizedFace;
+using richtext::UnitPlacement;
+
+namespace {
+
+// A scratch or segment this far from plausible is not drawn at all.
+constexpr int32_t kLargestScratch = 30000;
+
+uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFFu; }
+uint32_t ClampChannel(int64_t v) { return v < 0 ? 0u : (v > 255 ? 255u : uint32_t(v)); }
+
+// Ink over the scratch's grey: grey × (255 − v) / 255.
+void Ink(uint32_t& pixel, uint32_t v) {
+  const uint32_t grey = pixel & 0xFFu;
+  const uint32_t left = grey - (grey * v + 127) / 255;
+  pixel = 0xFF000000u | left * 0x010101u;
+}
+
+void InkGlyph(const CImNav& scratch, const GlyphImage& image, int64_t penX, int32_t baseline) {
+  const int64_t x0 = penX + image.left;
+  const int64_t y0 = int64_t{baseline} - image.top;
+  for (int32_t gy = 0; gy < image.rows; ++gy) {
+    const int64_t y = y0 + gy;
+    if (y < 0 || y >= scratch.GetHeight()) continue;
+    uint32_t* row = scratch.Row(static_cast<int32_t>(y));
+    const uint8_t* coverage = image.coverage + int64_t{gy} * image.width;
+    for (int32_t gx = 0; gx < image.width; ++gx) {
+      const int64_t x = x0 + gx;
+      if (coverage[gx] == 0 || x < 0 || x >= scratch.GetWidth()) continue;
+      Ink(row[x], coverage[gx]);
+    }
+  }
+}
+
+void InkUnderline(const CImNav& scratch, const SizedFace& face, int64_t from, int64_t to,
+                  int32_t baseline) {
+  const int32_t top = baseline + face.underlineOffset - face.underlineThickness / 2;
+  for (int32_t y = top; y < top + face.underlineThickness; ++y) {
+    if (y < 0 || y >= scratch.GetHeight()) continue;
+    uint32_t* row = scratch.Row(y);
+    for (int64_t x = from < 0 ? 0 : from; x < to && x < scratch.GetWidth(); ++x) Ink(row[x], 255);
+  }
+}
+
+// A secondary image of the target's size, cleared; otherwise none.
+CImageBase* UsableSecondary(CImageBase* secondary, const CImageBase& target) {
+  if (!secondary || secondary->GetBitsPerPixel() != 32 ||
+      secondary->GetWidth() != target.GetWidth() || secondary->GetHeight() != target.GetHeight()) {
+    return nullptr;
+  }
+  CImNav nav(secondary);
+  if (!nav.IsLocked()) return nullptr;
+  const uint32_t zero = 0;
+  nav.Fill(&zero);
+  return secondary;
+}
+
+uint32_t CustomColour(const RichTextStyle& run) {
+  return uint32_t{run.custom[0]} | uint32_t{run.custom[1]} << 8 | uint32_t{run.custom[2]} << 16 |
+         uint32_t{run.custom[3]} << 24;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+
+}  // namespace
+
+void CRichTextRenderer::CompositeCoverage(const IRect& rect, CImageBase* scratch,
+                                          CImageBase* target, CImageBase* secondary,
+                                          uint32_t colour, uint32_t secondaryColour) {
+  if (!scratch || !target) return;
+  CImNav from(scratch);
+  CImNav to(target);
+  if (!from.IsLocked() || !to.IsLocked()) return;
+  const bool withSecondary = secondary && secondary->GetWidth() == target->GetWidth() &&
+                             secondary->GetHeight() == target->GetHeight();
+  CImNav second(withSecondary ? secondary : nullptr);
+  const bool useSecond = withSecondary && second.IsLocked();
+  const int64_t left = std::max<int64_t>(rect.left, 0);
+  const int64_t top = std::max<int64_t>(rect.top, 0);
+  const int64_t right = std::min<int64_t>(
+      {int64_t{rect.right}, int64_t{to.GetWidth()}, int64_t{rect.left} + from.GetWidth()});
+  const int64_t bottom = std::min<int64_t>(
+      {int64_t{rect.bottom}, int64_t{to.GetHeight()}, int64_t{rect.top} + from.GetHeight()});
+  if (left >= right || top >= bottom) return;
+
+  const uint32_t cRgb = colour & 0x00FFFFFFu;
+  const uint32_t c2Rgb = secondaryColour & 0x00FFFFFFu;
+  for (int64_t y = top; y < bottom; ++y) {
+    const uint32_t* source = from.Row(static_cast<int32_t>(y - rect.top));
+    uint32_t* row = to.Row(static_cast<int32_t>(y));
+    uint32_t* row2 = useSecond ? second.Row(static_cast<int32_t>(y)) : nullptr;
+    for (int64_t x = left; x < right; ++x) {
+      const uint32_t s = source[x - rect.left];
+      const uint32_t a = 255 - (Channel(s, 16) + Channel(s, 8) + Channel(s, 0)) / 3;
+      if (a == 0) continue;
+      uint32_t& d = row[x];
+      const uint32_t da = d >> 24;
+      if (a == 255) {
+        d = colour;
+      } else if (da == 0) {
+        d = a << 24 | cRgb;
+      } else if (da == 255) {
+        const int64_t t = (int64_t{a} * 0x40807F) >> 22;
+        uint32_t out = d & 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+          const int64_t dc = Channel(d, shift);
+          const int64_t diff = int64_t{Channel(colour, shift)} - dc;
+          out |= ClampChannel(dc + ((diff * t + 127) >> 8)) << shift;
+        }
+        d = out;
+      } else {
+        const uint64_t A = uint64_t{a} * 257;
+        const uint64_t D = uint64_t{da} * 257;
+        const uint64_t R = 65535 - (((65535 - A) * (65535 - D)) >> 16);
+        if ((d & 0x00FFFFFFu) == cRgb) {
+          d = uint32_t(R >> 8) << 24 | cRgb;
+        } else {
+          const uint64_t w = ((65535 - A) * D) >> 16;
+          const uint64_t scale = 0x01010101u / R;
+          uint32_t out = uint32_t(R >> 8) << 24;
+          for (int shift = 0; shift <= 16; shift += 8) {
+            const uint64_t mixed = (Channel(colour, shift) * A + Channel(d, shift) * w) * scale;
+            out |= ClampChannel(int64_t(mixed >> 24)) << shift;
+          }
+          d = out;
+        }
+      }
+      if (!row2) continue;
+      uint32_t& e = row2[x];
+      const int64_t t2 = (int64_t{a} * 0x810101) >> 23;
+      uint32_t out = 0;
+      if ((e & 0x00FFFFFFu) != c2Rgb) {
+        for (int shift = 0; shift <= 24; shift += 8) {
+          const int64_t ec = Channel(e, shift);
+          const int64_t diff = int64_t{Channel(secondaryColour, shift)} - ec;
+          // Held to a byte: a full step down would otherwise fall one below zero.
+          out |= ClampChannel(ec + ((diff * t2) >> 8)) << shift;
+        }
+      } else {
+        const int64_t ea = Channel(e, 24);
+        const int64_t diff = int64_t{Channel(secondaryColour, 24)} - ea;
+        out = (e & 0x00FFFFFFu) | ClampChannel(ea + ((diff * t2 + 127) >> 8)) << 24;
+      }
+      e = out;
+    }
+  }
+}
+
+bool CRichTextRenderer::DrawSegment(const CRichText& doc, const RichTextStyle& run,
+                                    const RichTextRunFont& font, int32_t start, int32_t count,
+                                    const RichTextExtent& extent, double x, const IPoint& at,
+                                    int32_t height, int32_t baseline, bool kerning,
+                                    CImageBase* target, CImageBase* secondary) {
+  // Room for overhang: ten twips for every unit of size.
+  const int32_t width = TwipsToPixels(RoundToInt32(double(extent.width) + double(run.size) * 10));
+  const int32_t inkHeight = TwipsToPixels(RoundToInt32(extent.height));
+  const int32_t w = std::abs(width);
+  const int32_t h = std::abs(inkHeight);
+  if (w < 2 || w >= kLargestScratch || h <= 1 || h >= kLargestScratch || height <= 0 ||
+      height >= kLargestScratch) {
+    return false;
+  }
+  SizedFace* face = Select(font);
+  if (!face) return true;
+  UnitPlacement& placement = faces_->Placement();
+  if (placement.Place(face, doc.GetText() + start, count, kerning, INT64_MAX) < 0) {
+    return true;
+  }
+  CImage scratch;
+  if (scratch.Create(w + 1, height) != 0) return true;
+  CImNav ink(&scratch);
+  if (!ink.IsLocked()) return true;
+  const uint32_t white = 0xFFFFFFFFu;
+  ink.Fill(&white);
+
+  // The segment starts on a whole pixel; what x has beyond it moves the glyphs within.
+  const int32_t rounded = RoundToInt32(x);
+  const int32_t xPixel = TwipsToPixels(rounded);
+  const int32_t offset = TwipsToPixels(double(rounded) - double(xPixel) * kTwipsPerPixel);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t glyph = placement.Glyph(i);
+    if (glyph == UnitPlacement::kNotDrawn) continue;
+    const int64_t pen = offset + placement.Pen(i);
+    if (const GlyphImage* image = face->Image(glyph)) InkGlyph(ink, *image, pen, baseline);
+  }
+  if (font.underline) {
+    const int64_t end = offset + TwipsToPixels(extent.width);
+    InkUnderline(ink, *face, offset, end, baseline);
+  }
+  ink.Release();
+  const int64_t left = int64_t{at.x} + xPixel;
+  const int64_t scratchTop = at.y;
+  const IRect rect{SaturateToInt32(double(left)), SaturateToInt32(double(scratchTop)),
+                   SaturateToInt32(double(left + w + 1)),
+                   SaturateToInt32(double(scratchTop + height))};
+  CompositeCoverage(rect, &scratch, target, secondary, run.colour | 0xFF000000u, CustomColour(run));
+  return true;
+}
+
+gCStatus CRichTextRenderer::DrawLine(const CRichText& doc, CImageBase* target, int32_t first,
+                                     int32_t last, RichTextWalk* walk, float baselineY,
+                                     CImageBase* secondary) {
+  if (!target || target->GetBitsPerPixel() != 32 || !target->IsAllocated()) return 0;
+  secondary = UsableSecondary(secondary, *target);
+  const int64_t length = doc.GetTextLength();
+  if (first < 0 || length == 0) return 0;
+  if (last >= length) last = static_cast<int32_t>(length - 1);
+  const float widthTwips = float(PixelsToTwips(target->GetWidth()));
+  const int32_t baseline = TwipsToPixels(baselineY);
+  const char16_t* text = doc.GetText();
+  const RichTextStyle fallback;
+  double x = 0.0;
+  for (int32_t position = first; position <= last;) {
+    const int32_t segmentEnd = NextSegmentEnd(doc, position, last, walk);
+    const RichTextStyle& run = walk->run ? *walk->run : fallback;
+    RichTextRunFont font;
+    if (!(run.size >= 1.0f) || CreateRunFont(walk->run, doc, &font) != 0) {
+      position = segmentEnd + 1;
+      continue;
+    }
+    int32_t count = segmentEnd - position + 1;
+    int32_t breakIndex = -1;
+    bool ended = false;
+    RichTextExtent extent =
+        FitRun(font, widthTwips - float(x), doc, position, &count, &breakIndex, &ended);
+    if (count == 0) {
+      if (position != first) break;
+      // As the line was measured: its one character that fits nowhere is drawn clipped.
+      count = position < segmentEnd && IsHighSurrogate(text[position]) ? 2 : 1;
+      extent = FitRun(font, 2.0e9f, doc, position, &count, &breakIndex, &ended);
+      ended = true;
+    }
+    if (DrawSegment(doc, run, font, position, count, extent, x, target->GetOrigin(),
+                    target->GetHeight(), baseline, true, target, secondary)) {
+      x += extent.width;
+    }
+    position += count;
+    if (ended) break;
+  }
+  return 0;
+}
+
+gCStatus CRichTextRenderer::DrawDocument(const CRichText& doc, CImageBase* target,
+                                         CImageBase* secondary) {
+  if (!target || target->GetBitsPerPixel() != 32 || !target->IsAllocated()) return 0;
+  secondary = UsableSecondary(secondary, *target);
+  const int64_t length = doc.GetTextLength();
+  if (length == 0) return 0;
+  const int32_t last = static_cast<int32_t>(length - 1);
+  const RichTextStyle fallback;
+  RichTextWalk walk;
+  double top = 0.0;
+  for (int32_t start = 0; start <= last;) {
+    const int32_t topPixel = TwipsToPixels(RoundToInt32(top));
+    if (topPixel >= target->GetHeight()) break;
+    RichTextWalk lineWalk = walk;
+    int32_t lineEnd = last;
+    RichTextLineMetrics line;
+    if (MeasureLine(target->GetWidth(), doc, start, &lineEnd, &walk, &line) != 0) break;
+    if (lineEnd < start) lineEnd = start;
+    const int32_t lineHeight = std::abs(TwipsToPixels(RoundToInt32(line.height)));
+    const int32_t ascent = TwipsToPixels(RoundToInt32(line.ascent));
+    double x = 0.0;
+    for (int32_t position = start; position <= lineEnd;) {
+      const int32_t segmentEnd = NextSegmentEnd(doc, position, lineEnd, &lineWalk);
+      const RichTextStyle& run = lineWalk.run ? *lineWalk.run : fallback;
+      RichTextRunFont font;
+      if (!(run.size >= 1.0f) || CreateRunFont(lineWalk.run, doc, &font) != 0) {
+        position = segmentEnd + 1;
+        continue;
+      }
+      // The line was measured already: its characters are all drawn, each segment whole.
+      int32_t count = segmentEnd - position + 1;
+      int32_t breakIndex = -1;
+      bool ended = false;
+      const RichTextExtent extent =
+          FitRun(font, 2.0e9f, doc, position, &count, &breakIndex, &ended);
+      if (DrawSegment(doc, run, font, position, count, extent, x, IPoint{0, topPixel}, lineHeight,
+                      ascent, false, target, secondary)) {
+        x += extent.width;
+      }
+      position = segmentEnd + 1;
+    }
+    top += line.height;
+    start = lineEnd + 1;
+  }
+  return 0;
+}
