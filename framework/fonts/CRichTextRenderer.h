@@ -7,11 +7,13 @@
 #include "framework/core/gCStatus.h"
 #include "framework/richtext/CRichText.h"
 
+class CImNav;
 class CImageBase;
 class gCFont;
 namespace richtext {
 class RichTextFaces;
 class SizedFace;
+struct PixelSurface;
 }  // namespace richtext
 
 // Device geometry of the layout: 96 dots per inch, so 15 twips (1/1440 inch) a pixel. Lengths
@@ -109,6 +111,11 @@ class CRichTextRenderer : public gCBaseObject {
   // lies baselineY twips below it.
   virtual gCStatus DrawLine(const CRichText& doc, CImageBase* target, int32_t first, int32_t last,
                             RichTextWalk* walk, float baselineY, CImageBase* secondary);
+  // The same into a navigator's rectangle: x = 0 is its left edge, the baseline is measured
+  // from its top, and the secondary image (of the navigator's image size) receives the same
+  // rectangle.
+  virtual gCStatus DrawLine(const CRichText& doc, CImNav* target, int32_t first, int32_t last,
+                            RichTextWalk* walk, float baselineY, CImageBase* secondary);
 
   // Blends a black-on-white scratch into the target as coverage of `colour` (and into the
   // secondary image as coverage of `secondaryColour`): `rect` places the scratch in target
@@ -121,6 +128,9 @@ class CRichTextRenderer : public gCBaseObject {
 
  private:
   richtext::SizedFace* Select(const RichTextRunFont& font);
+  gCStatus DrawLineOn(const CRichText& doc, const richtext::PixelSurface& target,
+                      const IPoint& origin, const richtext::PixelSurface* secondary, int32_t first,
+                      int32_t last, RichTextWalk* walk, float baselineY);
   // Draws `count` units from `start` of one run at x twips into a white scratch of `height`
   // rows whose top left (before x) is the target pixel `at` and whose baseline lies `baseline`
   // rows below its top, then blends it into the target. False when the segment is implausibly
@@ -129,7 +139,7 @@ class CRichTextRenderer : public gCBaseObject {
   bool DrawSegment(const CRichText& doc, const RichTextStyle& run, const RichTextRunFont& font,
                    int32_t start, int32_t count, const RichTextExtent& extent, double x,
                    const IPoint& at, int32_t height, int32_t baseline, bool kerning,
-                   CImageBase* target, CImageBase* secondary);
+                   const richtext::PixelSurface& target, const richtext::PixelSurface* secondary);
 
   richtext::RichTextFaces* faces_;
 };

@@ -4,12 +4,14 @@
 #include <cstdlib>
 
 #include "framework/fonts/CRichTextRenderer.h"
+#include "framework/fonts/detail/PixelSurface.h"
 #include "framework/fonts/detail/RichTextFaces.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/RealToInt.h"
 
 using richtext::GlyphImage;
+using richtext::PixelSurface;
 using richtext::SizedFace;
 using richtext::UnitPlacement;
 
@@ -54,17 +56,22 @@ void InkUnderline(const CImNav& scratch, const SizedFace& face, int64_t from, in
   }
 }
 
-// A secondary image of the target's size, cleared; otherwise none.
-CImageBase* UsableSecondary(CImageBase* secondary, const CImageBase& target) {
-  if (!secondary || secondary->GetBitsPerPixel() != 32 ||
-      secondary->GetWidth() != target.GetWidth() || secondary->GetHeight() != target.GetHeight()) {
-    return nullptr;
+PixelSurface SurfaceOf(const CImNav& nav) {
+  if (!nav.IsLocked()) return PixelSurface{};
+  return PixelSurface{nav.GetFirst(), nav.GetStride(), nav.GetWidth(), nav.GetHeight()};
+}
+
+// The part of a secondary image that lies under the target's rectangle of an image of
+// `width` x `height`, cleared; none when the secondary image has another size.
+PixelSurface SecondaryUnder(const CImNav& secondary, int32_t width, int32_t height,
+                            const IRect& rect) {
+  if (!secondary.IsLocked() || secondary.GetWidth() != width || secondary.GetHeight() != height) {
+    return PixelSurface{};
   }
-  CImNav nav(secondary);
-  if (!nav.IsLocked()) return nullptr;
-  const uint32_t zero = 0;
-  nav.Fill(&zero);
-  return secondary;
+  PixelSurface part{reinterpret_cast<uint8_t*>(secondary.Row(rect.top) + rect.left),
+                    secondary.GetStride(), rect.right - rect.left, rect.bottom - rect.top};
+  for (int32_t y = 0; y < part.height; ++y) std::fill_n(part.Row(y), part.width, 0u);
+  return part;
 }
 
 uint32_t CustomColour(const RichTextStyle& run) {
@@ -74,33 +81,24 @@ uint32_t CustomColour(const RichTextStyle& run) {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 
-}  // namespace
-
-void CRichTextRenderer::CompositeCoverage(const IRect& rect, CImageBase* scratch,
-                                          CImageBase* target, CImageBase* secondary,
-                                          uint32_t colour, uint32_t secondaryColour) {
-  if (!scratch || !target) return;
-  CImNav from(scratch);
-  CImNav to(target);
-  if (!from.IsLocked() || !to.IsLocked()) return;
-  const bool withSecondary = secondary && secondary->GetWidth() == target->GetWidth() &&
-                             secondary->GetHeight() == target->GetHeight();
-  CImNav second(withSecondary ? secondary : nullptr);
-  const bool useSecond = withSecondary && second.IsLocked();
+// The coverage blend of a locked scratch over the surfaces.
+void Composite(const IRect& rect, const CImNav& from, const PixelSurface& to,
+               const PixelSurface* second, uint32_t colour, uint32_t secondaryColour) {
   const int64_t left = std::max<int64_t>(rect.left, 0);
   const int64_t top = std::max<int64_t>(rect.top, 0);
   const int64_t right = std::min<int64_t>(
-      {int64_t{rect.right}, int64_t{to.GetWidth()}, int64_t{rect.left} + from.GetWidth()});
+      {int64_t{rect.right}, int64_t{to.width}, int64_t{rect.left} + from.GetWidth()});
   const int64_t bottom = std::min<int64_t>(
-      {int64_t{rect.bottom}, int64_t{to.GetHeight()}, int64_t{rect.top} + from.GetHeight()});
-  if (left >= right || top >= bottom) return;
+      {int64_t{rect.bottom}, int64_t{to.height}, int64_t{rect.top} + from.GetHeight()});
+  if (!to.first || left >= right || top >= bottom) return;
+  const bool useSecond = second && second->first;
 
   const uint32_t cRgb = colour & 0x00FFFFFFu;
   const uint32_t c2Rgb = secondaryColour & 0x00FFFFFFu;
   for (int64_t y = top; y < bottom; ++y) {
     const uint32_t* source = from.Row(static_cast<int32_t>(y - rect.top));
     uint32_t* row = to.Row(static_cast<int32_t>(y));
-    uint32_t* row2 = useSecond ? second.Row(static_cast<int32_t>(y)) : nullptr;
+    uint32_t* row2 = useSecond ? second->Row(static_cast<int32_t>(y)) : nullptr;
     for (int64_t x = left; x < right; ++x) {
       const uint32_t s = source[x - rect.left];
       const uint32_t a = 255 - (Channel(s, 16) + Channel(s, 8) + Channel(s, 0)) / 3;
@@ -158,11 +156,27 @@ void CRichTextRenderer::CompositeCoverage(const IRect& rect, CImageBase* scratch
   }
 }
 
+}  // namespace
+
+void CRichTextRenderer::CompositeCoverage(const IRect& rect, CImageBase* scratch,
+                                          CImageBase* target, CImageBase* secondary,
+                                          uint32_t colour, uint32_t secondaryColour) {
+  if (!scratch || !target) return;
+  CImNav from(scratch);
+  CImNav to(target);
+  if (!from.IsLocked() || !to.IsLocked()) return;
+  const bool withSecondary = secondary && secondary->GetWidth() == target->GetWidth() &&
+                             secondary->GetHeight() == target->GetHeight();
+  CImNav second(withSecondary ? secondary : nullptr);
+  const PixelSurface secondSurface = SurfaceOf(second);
+  Composite(rect, from, SurfaceOf(to), &secondSurface, colour, secondaryColour);
+}
+
 bool CRichTextRenderer::DrawSegment(const CRichText& doc, const RichTextStyle& run,
                                     const RichTextRunFont& font, int32_t start, int32_t count,
                                     const RichTextExtent& extent, double x, const IPoint& at,
                                     int32_t height, int32_t baseline, bool kerning,
-                                    CImageBase* target, CImageBase* secondary) {
+                                    const PixelSurface& target, const PixelSurface* secondary) {
   // Room for overhang: ten twips for every unit of size.
   const int32_t width = TwipsToPixels(RoundToInt32(double(extent.width) + double(run.size) * 10));
   const int32_t inkHeight = TwipsToPixels(RoundToInt32(extent.height));
@@ -205,19 +219,43 @@ bool CRichTextRenderer::DrawSegment(const CRichText& doc, const RichTextStyle& r
   const IRect rect{SaturateToInt32(double(left)), SaturateToInt32(double(scratchTop)),
                    SaturateToInt32(double(left + w + 1)),
                    SaturateToInt32(double(scratchTop + height))};
-  CompositeCoverage(rect, &scratch, target, secondary, run.colour | 0xFF000000u, CustomColour(run));
+  CImNav coverage(&scratch);
+  if (coverage.IsLocked()) {
+    Composite(rect, coverage, target, secondary, run.colour | 0xFF000000u, CustomColour(run));
+  }
   return true;
 }
 
 gCStatus CRichTextRenderer::DrawLine(const CRichText& doc, CImageBase* target, int32_t first,
                                      int32_t last, RichTextWalk* walk, float baselineY,
                                      CImageBase* secondary) {
-  if (!target || target->GetBitsPerPixel() != 32 || !target->IsAllocated()) return 0;
-  secondary = UsableSecondary(secondary, *target);
+  if (!target || target->GetBitsPerPixel() != 32) return 0;
+  CImNav to(target);
+  if (!to.IsLocked()) return 0;
+  CImNav second(secondary);
+  const PixelSurface under =
+      SecondaryUnder(second, target->GetWidth(), target->GetHeight(), to.GetRect());
+  return DrawLineOn(doc, SurfaceOf(to), target->GetOrigin(), &under, first, last, walk, baselineY);
+}
+
+gCStatus CRichTextRenderer::DrawLine(const CRichText& doc, CImNav* target, int32_t first,
+                                     int32_t last, RichTextWalk* walk, float baselineY,
+                                     CImageBase* secondary) {
+  if (!target || !target->IsLocked() || target->GetBytesPerPixel() != 4) return 0;
+  CImNav second(secondary);
+  const PixelSurface under = SecondaryUnder(second, target->GetImage()->GetWidth(),
+                                            target->GetImage()->GetHeight(), target->GetRect());
+  return DrawLineOn(doc, SurfaceOf(*target), IPoint{0, 0}, &under, first, last, walk, baselineY);
+}
+
+gCStatus CRichTextRenderer::DrawLineOn(const CRichText& doc, const PixelSurface& target,
+                                       const IPoint& origin, const PixelSurface* secondary,
+                                       int32_t first, int32_t last, RichTextWalk* walk,
+                                       float baselineY) {
   const int64_t length = doc.GetTextLength();
   if (first < 0 || length == 0) return 0;
   if (last >= length) last = static_cast<int32_t>(length - 1);
-  const float widthTwips = float(PixelsToTwips(target->GetWidth()));
+  const float widthTwips = float(PixelsToTwips(target.width));
   const int32_t baseline = TwipsToPixels(baselineY);
   const char16_t* text = doc.GetText();
   const RichTextStyle fallback;
@@ -242,8 +280,8 @@ gCStatus CRichTextRenderer::DrawLine(const CRichText& doc, CImageBase* target, i
       extent = FitRun(font, 2.0e9f, doc, position, &count, &breakIndex, &ended);
       ended = true;
     }
-    if (DrawSegment(doc, run, font, position, count, extent, x, target->GetOrigin(),
-                    target->GetHeight(), baseline, true, target, secondary)) {
+    if (DrawSegment(doc, run, font, position, count, extent, x, origin, target.height, baseline,
+                    true, target, secondary)) {
       x += extent.width;
     }
     position += count;
@@ -254,8 +292,13 @@ gCStatus CRichTextRenderer::DrawLine(const CRichText& doc, CImageBase* target, i
 
 gCStatus CRichTextRenderer::DrawDocument(const CRichText& doc, CImageBase* target,
                                          CImageBase* secondary) {
-  if (!target || target->GetBitsPerPixel() != 32 || !target->IsAllocated()) return 0;
-  secondary = UsableSecondary(secondary, *target);
+  if (!target || target->GetBitsPerPixel() != 32) return 0;
+  CImNav to(target);
+  if (!to.IsLocked()) return 0;
+  CImNav second(secondary);
+  const PixelSurface surface = SurfaceOf(to);
+  const PixelSurface under =
+      SecondaryUnder(second, target->GetWidth(), target->GetHeight(), to.GetRect());
   const int64_t length = doc.GetTextLength();
   if (length == 0) return 0;
   const int32_t last = static_cast<int32_t>(length - 1);
@@ -288,7 +331,7 @@ gCStatus CRichTextRenderer::DrawDocument(const CRichText& doc, CImageBase* targe
       const RichTextExtent extent =
           FitRun(font, 2.0e9f, doc, position, &count, &breakIndex, &ended);
       if (DrawSegment(doc, run, font, position, count, extent, x, IPoint{0, topPixel}, lineHeight,
-                      ascent, false, target, secondary)) {
+                      ascent, false, surface, &under)) {
         x += extent.width;
       }
       position = segmentEnd + 1;

@@ -233,4 +233,41 @@ TEST_F(RichDrawingTest, UnusableTargetsAndPositionsDrawNothing) {
   EXPECT_EQ(Differing(*target, kPaper), 0);
 }
 
+TEST_F(RichDrawingTest, ANavigatorsRectangleTakesTheLineAsAnImageOfItsSize) {
+  const CRichText doc = ThreeRuns();
+  // The line alone, in an image of the rectangle's size.
+  auto alone = Filled(200, 24, kPaper);
+  auto aloneCustom = Filled(200, 24, 0xFFFFFFFFu);
+  RichTextWalk walk;
+  EXPECT_EQ(renderer_.DrawLine(doc, alone.get(), 0, 30, &walk, 18.0f * 15, aloneCustom.get()), 0u);
+  // The same line into the rectangle (30, 10) - (230, 34) of a larger image.
+  const uint32_t outside = 0xFF336699u;
+  auto big = Filled(260, 50, outside);
+  auto bigCustom = Filled(260, 50, 0xFFFFFFFFu);
+  const IRect rect{30, 10, 230, 34};
+  {
+    CImNav paper(big.get(), &rect);
+    paper.Fill(&kPaper);
+    CImNav nav(big.get(), &rect);
+    RichTextWalk other;
+    EXPECT_EQ(renderer_.DrawLine(doc, &nav, 0, 30, &other, 18.0f * 15, bigCustom.get()), 0u);
+  }
+  const std::vector<uint32_t> line = Read32(alone.get());
+  const std::vector<uint32_t> custom = Read32(aloneCustom.get());
+  const std::vector<uint32_t> pixels = Read32(big.get());
+  const std::vector<uint32_t> customPixels = Read32(bigCustom.get());
+  int64_t mismatches = 0;
+  for (int32_t y = 0; y < 50; ++y) {
+    for (int32_t x = 0; x < 260; ++x) {
+      const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+      const size_t at = size_t(y) * 260 + size_t(x);
+      const size_t from = size_t(y - rect.top) * 200 + size_t(x - rect.left);
+      mismatches += pixels[at] != (inside ? line[from] : outside);
+      mismatches += customPixels[at] != (inside ? custom[from] : 0xFFFFFFFFu);
+    }
+  }
+  EXPECT_GT(Differing(*alone, kPaper), 50);
+  EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
