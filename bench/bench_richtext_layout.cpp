@@ -124,6 +124,8 @@ void BM_RichDrawDocument(benchmark::State& state) {
     return state.SkipWithError("measure failed");
   }
   CImage target(kWidth, size.y);
+  // Once untimed, as pango's side, so both time their warm glyph caches.
+  (void)renderer.DrawDocument(World().document, &target, nullptr);  // always 0
   for (auto _ : state) {
     target.Clear();
     benchmark::DoNotOptimize(renderer.DrawDocument(World().document, &target, nullptr));
@@ -198,7 +200,7 @@ void BM_PangoRichShowLayout(benchmark::State& state) {
   if (!World().ok) return state.SkipWithError("no font world");
   PangoRichSide pango;
   if (!pango.cairo) return state.SkipWithError("pango failed");
-  for (auto _ : state) {
+  const auto show = [&pango] {
     pango_layout_context_changed(pango.layout);
     cairo_set_operator(pango.cairo, CAIRO_OPERATOR_CLEAR);
     cairo_paint(pango.cairo);
@@ -206,7 +208,9 @@ void BM_PangoRichShowLayout(benchmark::State& state) {
     cairo_move_to(pango.cairo, 0, 0);
     pango_cairo_show_layout(pango.cairo, pango.layout);
     cairo_surface_flush(pango.surface);
-  }
+  };
+  show();
+  for (auto _ : state) show();
   state.counters["height"] = pango.height;
 }
 BENCHMARK(BM_PangoRichShowLayout)->Unit(benchmark::kMillisecond);

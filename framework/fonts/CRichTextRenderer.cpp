@@ -11,6 +11,7 @@
 
 #include "framework/fonts/detail/RichTextFaces.h"
 #include "framework/fonts/gCFont.h"
+#include "framework/image/CImage.h"
 #include "framework/image/RealToInt.h"
 
 using richtext::SizedFace;
@@ -74,9 +75,13 @@ int32_t StepTo(const gCArray<Record>& records, int32_t index, int32_t position) 
 int32_t PixelsToTwips(double pixels) { return RoundToInt32(pixels * kTwipsPerPixel); }
 int32_t TwipsToPixels(double twips) { return RoundToInt32(twips / kTwipsPerPixel); }
 
-CRichTextRenderer::CRichTextRenderer() : faces_(new richtext::RichTextFaces) {}
+CRichTextRenderer::CRichTextRenderer()
+    : faces_(new richtext::RichTextFaces), scratch_(new CImage) {}
 
-CRichTextRenderer::~CRichTextRenderer() { delete faces_; }
+CRichTextRenderer::~CRichTextRenderer() {
+  delete faces_;
+  delete scratch_;
+}
 
 int32_t CRichTextRenderer::OpenFontFileCount() const {
   return faces_ ? faces_->OpenFileCount() : 0;

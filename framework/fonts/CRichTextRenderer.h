@@ -8,6 +8,7 @@
 #include "framework/richtext/CRichText.h"
 
 class CImNav;
+class CImage;
 class CImageBase;
 class gCFont;
 namespace richtext {
@@ -142,4 +143,6 @@ class CRichTextRenderer : public gCBaseObject {
                    const richtext::PixelSurface& target, const richtext::PixelSurface* secondary);
 
   richtext::RichTextFaces* faces_;
+  // Kept white between segments, so a segment costs no allocation and no clearing.
+  CImage* scratch_;
 };

@@ -30,30 +30,53 @@ void Ink(uint32_t& pixel, uint32_t v) {
   pixel = 0xFF000000u | left * 0x010101u;
 }
 
-void InkGlyph(const CImNav& scratch, const GlyphImage& image, int64_t penX, int32_t baseline) {
-  const int64_t x0 = penX + image.left;
-  const int64_t y0 = int64_t{baseline} - image.top;
-  for (int32_t gy = 0; gy < image.rows; ++gy) {
-    const int64_t y = y0 + gy;
-    if (y < 0 || y >= scratch.GetHeight()) continue;
+// The scratch pixels that took ink, as a rectangle of the scratch; empty while none did.
+struct InkBounds {
+  int64_t left = INT64_MAX;
+  int64_t top = INT64_MAX;
+  int64_t right = INT64_MIN;
+  int64_t bottom = INT64_MIN;
+
+  void Add(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    if (x0 >= x1 || y0 >= y1) return;
+    left = std::min(left, x0);
+    top = std::min(top, y0);
+    right = std::max(right, x1);
+    bottom = std::max(bottom, y1);
+  }
+  bool Empty() const { return left >= right; }
+};
+
+void InkGlyph(const CImNav& scratch, const GlyphImage& image, int64_t penX, int32_t baseline,
+              InkBounds* bounds) {
+  const int64_t x0 = std::max<int64_t>(penX + image.left, 0);
+  const int64_t y0 = std::max<int64_t>(int64_t{baseline} - image.top, 0);
+  const int64_t x1 = std::min<int64_t>(penX + image.left + image.width, scratch.GetWidth());
+  const int64_t y1 =
+      std::min<int64_t>(int64_t{baseline} - image.top + image.rows, scratch.GetHeight());
+  for (int64_t y = y0; y < y1; ++y) {
     uint32_t* row = scratch.Row(static_cast<int32_t>(y));
-    const uint8_t* coverage = image.coverage + int64_t{gy} * image.width;
-    for (int32_t gx = 0; gx < image.width; ++gx) {
-      const int64_t x = x0 + gx;
-      if (coverage[gx] == 0 || x < 0 || x >= scratch.GetWidth()) continue;
-      Ink(row[x], coverage[gx]);
+    const uint8_t* coverage =
+        image.coverage + (y - (int64_t{baseline} - image.top)) * image.width - (penX + image.left);
+    for (int64_t x = x0; x < x1; ++x) {
+      if (coverage[x]) Ink(row[x], coverage[x]);
     }
   }
+  bounds->Add(x0, y0, x1, y1);
 }
 
 void InkUnderline(const CImNav& scratch, const SizedFace& face, int64_t from, int64_t to,
-                  int32_t baseline) {
-  const int32_t top = baseline + face.underlineOffset - face.underlineThickness / 2;
-  for (int32_t y = top; y < top + face.underlineThickness; ++y) {
-    if (y < 0 || y >= scratch.GetHeight()) continue;
-    uint32_t* row = scratch.Row(y);
-    for (int64_t x = from < 0 ? 0 : from; x < to && x < scratch.GetWidth(); ++x) Ink(row[x], 255);
+                  int32_t baseline, InkBounds* bounds) {
+  const int64_t top = int64_t{baseline} + face.underlineOffset - face.underlineThickness / 2;
+  const int64_t y0 = std::max<int64_t>(top, 0);
+  const int64_t y1 = std::min<int64_t>(top + face.underlineThickness, scratch.GetHeight());
+  const int64_t x0 = std::max<int64_t>(from, 0);
+  const int64_t x1 = std::min<int64_t>(to, scratch.GetWidth());
+  for (int64_t y = y0; y < y1; ++y) {
+    uint32_t* row = scratch.Row(static_cast<int32_t>(y));
+    for (int64_t x = x0; x < x1; ++x) Ink(row[x], 255);
   }
+  bounds->Add(x0, y0, x1, y1);
 }
 
 PixelSurface SurfaceOf(const CImNav& nav) {
@@ -81,15 +104,53 @@ uint32_t CustomColour(const RichTextStyle& run) {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 
-// The coverage blend of a locked scratch over the surfaces.
+// A kept scratch grows to this many pixels; a larger segment gets one of its own.
+constexpr int64_t kKeptScratchPixels = int64_t{1} << 20;
+
+bool FillWhite(CImage* image) {
+  CImNav nav(image);
+  if (!nav.IsLocked()) return false;
+  const uint32_t white = 0xFFFFFFFFu;
+  nav.Fill(&white);
+  return true;
+}
+
+// A white scratch of at least width x height: the kept one, grown when it must be, or the
+// temporary made to measure. Null when neither can be had.
+CImage* WhiteScratch(CImage* kept, CImage* temporary, int32_t width, int32_t height) {
+  if (kept && int64_t{width} * height <= kKeptScratchPixels) {
+    if (kept->GetWidth() >= width && kept->GetHeight() >= height && kept->IsAllocated()) {
+      return kept;
+    }
+    int32_t w = std::max(kept->GetWidth(), width);
+    int32_t h = std::max(kept->GetHeight(), height);
+    if (int64_t{w} * h > kKeptScratchPixels) {
+      w = width;
+      h = height;
+    }
+    if (kept->Create(w, h) == 0 && FillWhite(kept)) return kept;
+    kept->Free();
+  }
+  return temporary->Create(width, height) == 0 && FillWhite(temporary) ? temporary : nullptr;
+}
+
+// The coverage blend of a locked scratch over the surfaces. `ink`, when given, holds every
+// scratch pixel that is not white: the pixels outside it would change nothing.
 void Composite(const IRect& rect, const CImNav& from, const PixelSurface& to,
-               const PixelSurface* second, uint32_t colour, uint32_t secondaryColour) {
-  const int64_t left = std::max<int64_t>(rect.left, 0);
-  const int64_t top = std::max<int64_t>(rect.top, 0);
-  const int64_t right = std::min<int64_t>(
+               const PixelSurface* second, uint32_t colour, uint32_t secondaryColour,
+               const InkBounds* ink = nullptr) {
+  int64_t left = std::max<int64_t>(rect.left, 0);
+  int64_t top = std::max<int64_t>(rect.top, 0);
+  int64_t right = std::min<int64_t>(
       {int64_t{rect.right}, int64_t{to.width}, int64_t{rect.left} + from.GetWidth()});
-  const int64_t bottom = std::min<int64_t>(
+  int64_t bottom = std::min<int64_t>(
       {int64_t{rect.bottom}, int64_t{to.height}, int64_t{rect.top} + from.GetHeight()});
+  if (ink) {
+    left = std::max(left, rect.left + ink->left);
+    top = std::max(top, rect.top + ink->top);
+    right = std::min(right, rect.left + ink->right);
+    bottom = std::min(bottom, rect.top + ink->bottom);
+  }
   if (!to.first || left >= right || top >= bottom) return;
   const bool useSecond = second && second->first;
 
@@ -192,36 +253,43 @@ bool CRichTextRenderer::DrawSegment(const CRichText& doc, const RichTextStyle& r
   if (placement.Place(face, doc.GetText() + start, count, kerning, INT64_MAX) < 0) {
     return true;
   }
-  CImage scratch;
-  if (scratch.Create(w + 1, height) != 0) return true;
-  CImNav ink(&scratch);
+  CImage temporary;
+  CImage* scratch = WhiteScratch(scratch_, &temporary, w + 1, height);
+  if (!scratch) return true;
+  const IRect area{0, 0, w + 1, height};
+  CImNav ink(scratch, &area);
   if (!ink.IsLocked()) return true;
-  const uint32_t white = 0xFFFFFFFFu;
-  ink.Fill(&white);
 
   // The segment starts on a whole pixel; what x has beyond it moves the glyphs within.
   const int32_t rounded = RoundToInt32(x);
   const int32_t xPixel = TwipsToPixels(rounded);
   const int32_t offset = TwipsToPixels(double(rounded) - double(xPixel) * kTwipsPerPixel);
+  InkBounds bounds;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t glyph = placement.Glyph(i);
     if (glyph == UnitPlacement::kNotDrawn) continue;
     const int64_t pen = offset + placement.Pen(i);
-    if (const GlyphImage* image = face->Image(glyph)) InkGlyph(ink, *image, pen, baseline);
+    if (const GlyphImage* image = face->Image(glyph)) {
+      InkGlyph(ink, *image, pen, baseline, &bounds);
+    }
   }
   if (font.underline) {
     const int64_t end = offset + TwipsToPixels(extent.width);
-    InkUnderline(ink, *face, offset, end, baseline);
+    InkUnderline(ink, *face, offset, end, baseline, &bounds);
   }
-  ink.Release();
   const int64_t left = int64_t{at.x} + xPixel;
   const int64_t scratchTop = at.y;
   const IRect rect{SaturateToInt32(double(left)), SaturateToInt32(double(scratchTop)),
                    SaturateToInt32(double(left + w + 1)),
                    SaturateToInt32(double(scratchTop + height))};
-  CImNav coverage(&scratch);
-  if (coverage.IsLocked()) {
-    Composite(rect, coverage, target, secondary, run.colour | 0xFF000000u, CustomColour(run));
+  if (!bounds.Empty()) {
+    Composite(rect, ink, target, secondary, run.colour | 0xFF000000u, CustomColour(run), &bounds);
+    if (scratch == scratch_) {
+      for (int64_t y = bounds.top; y < bounds.bottom; ++y) {
+        std::fill(ink.Row(static_cast<int32_t>(y)) + bounds.left,
+                  ink.Row(static_cast<int32_t>(y)) + bounds.right, 0xFFFFFFFFu);
+      }
+    }
   }
   return true;
 }

@@ -18,7 +18,7 @@ namespace {
 // otherwise hold megabytes.
 constexpr int32_t kLargestCachedEm = 256;
 // Sizes kept at once; a document of more starts the collection over.
-constexpr int32_t kMostSizes = 64;
+constexpr int32_t kMostSizes = 128;
 
 const char* GenericFamily(uint32_t family) {
   switch (family) {
@@ -51,16 +51,37 @@ SizedFace::SizedFace(const SizedFaceKey& key) : key_(key), face_(key.font->GetFa
   cachesImages_ = key.em <= kLargestCachedEm;
 }
 
+SizedFace::GlyphPage::GlyphPage() {
+  for (int32_t i = 0; i < 128; ++i) {
+    advances[i] = -1;
+    images[i] = nullptr;
+  }
+}
+
 SizedFace::~SizedFace() {
-  delete[] advances_;
-  if (images_) {
-    for (int32_t i = 0; i < glyphCount_; ++i) {
-      if (images_[i]) FreeImage(images_[i]);
-      delete images_[i];
+  if (pages_) {
+    for (int32_t p = 0; p < (glyphCount_ + 127) / 128; ++p) {
+      if (!pages_[p]) continue;
+      for (GlyphImage* image : pages_[p]->images) {
+        if (image) FreeImage(image);
+        delete image;
+      }
+      delete pages_[p];
     }
-    delete[] images_;
+    delete[] pages_;
   }
   FreeImage(&uncached_);
+}
+
+SizedFace::GlyphPage* SizedFace::Page(uint32_t glyph) {
+  if (glyph >= static_cast<uint32_t>(glyphCount_)) return nullptr;
+  if (!pages_) {
+    pages_ = new (std::nothrow) GlyphPage*[static_cast<size_t>((glyphCount_ + 127) / 128)]();
+    if (!pages_) return nullptr;
+  }
+  GlyphPage*& page = pages_[glyph >> 7];
+  if (!page) page = new (std::nothrow) GlyphPage;
+  return page;
 }
 
 bool SizedFace::Select() {
@@ -86,16 +107,13 @@ uint32_t SizedFace::GlyphOf(uint32_t code) const {
 }
 
 int32_t SizedFace::Advance(uint32_t glyph) {
-  if (!advances_ && glyphCount_ > 0) {
-    advances_ = new (std::nothrow) int32_t[static_cast<size_t>(glyphCount_)];
-    if (advances_) std::memset(advances_, 0xFF, sizeof(int32_t) * size_t(glyphCount_));
-  }
-  const bool cached = advances_ && glyph < static_cast<uint32_t>(glyphCount_);
-  if (cached && advances_[glyph] >= 0) return advances_[glyph];
+  GlyphPage* page = Page(glyph);
+  int32_t* known = page ? &page->advances[glyph & 127] : nullptr;
+  if (known && *known >= 0) return *known;
   if (!Select() || FT_Load_Glyph(face_, glyph, LoadFlags()) != 0) return 0;
   const FT_Pos advance = face_->glyph->advance.x + boldGrowth_;
   const int32_t pixels = advance > 0 ? WholePixels(advance) : 0;
-  if (cached) advances_[glyph] = pixels;
+  if (known) *known = pixels;
   return pixels;
 }
 
@@ -133,18 +151,13 @@ bool SizedFace::Render(uint32_t glyph, GlyphImage* image) {
 }
 
 const GlyphImage* SizedFace::Image(uint32_t glyph) {
-  if (!cachesImages_ || glyph >= static_cast<uint32_t>(glyphCount_)) {
+  GlyphPage* page = cachesImages_ ? Page(glyph) : nullptr;
+  if (!page) {
     FreeImage(&uncached_);
     return Render(glyph, &uncached_) ? &uncached_ : nullptr;
   }
-  if (!images_) {
-    images_ = new (std::nothrow) GlyphImage*[static_cast<size_t>(glyphCount_)]();
-    if (!images_) {
-      cachesImages_ = false;
-      return Image(glyph);
-    }
-  }
-  if (images_[glyph]) return images_[glyph];
+  GlyphImage*& slot = page->images[glyph & 127];
+  if (slot) return slot;
   auto* image = new (std::nothrow) GlyphImage;
   if (!image) return nullptr;
   if (!Render(glyph, image)) {
@@ -152,7 +165,7 @@ const GlyphImage* SizedFace::Image(uint32_t glyph) {
     delete image;
     return nullptr;
   }
-  images_[glyph] = image;
+  slot = image;
   return image;
 }
 

@@ -67,12 +67,20 @@ class SizedFace : public gCBaseObject {
   int32_t LoadFlags() const;
   bool Render(uint32_t glyph, GlyphImage* image);
 
+  // What is known of 128 neighbouring glyphs; a face keeps only the pages its text touches.
+  struct GlyphPage {
+    GlyphPage();
+    int32_t advances[128];  // -1 unknown
+    GlyphImage* images[128];
+  };
+  // The glyph's page, made on first use; null past the face's glyphs or out of memory.
+  GlyphPage* Page(uint32_t glyph);
+
   SizedFaceKey key_;
   FT_FaceRec_* face_ = nullptr;
   int32_t glyphCount_ = 0;
   int32_t boldGrowth_ = 0;  // 26.6
-  int32_t* advances_ = nullptr;
-  GlyphImage** images_ = nullptr;
+  GlyphPage** pages_ = nullptr;
   GlyphImage uncached_;
   bool cachesImages_ = false;
 };
