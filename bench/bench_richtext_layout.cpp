@@ -9,18 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "FontBenchSupport.h"
 #include "framework/fonts/CRichTextRenderer.h"
-#include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
-#include "framework/shell/AppResources.h"
-#include "framework/shell/CResourcePool.h"
-#include "framework/shell/FontEngine.h"
-
-#ifdef KOLVANE_HAVE_PANGO
-#include <cairo.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
-#endif
 
 namespace {
 
@@ -58,29 +49,13 @@ std::vector<Run> Runs() {
   return runs;
 }
 
-gCString Utf16(const std::string& text) {
-  gCString out;
-  (void)out.AssignUtf8(text.c_str(), static_cast<int64_t>(text.size()));  // ASCII: cannot fail
-  return out;
-}
-
-struct LayoutWorld {
-  LayoutWorld() {
-    ok = InitFontEngine() == 0;
-    set.pools = pools;
-    SetAppResources(&set);
-    gCArray<gCString> paths;
-    for (const char* file : {KOLVANE_DEJAVU_SANS, KOLVANE_DEJAVU_SERIF, KOLVANE_DEJAVU_MONO}) {
-      ok = ok && paths.Add(Utf16(file)) == 0;
-    }
-    source.reset(SystemFontSource::CreateFromFiles(paths));
-    ok = ok && source;
-    SetSystemFontSource(source.get());
-    ok = ok && document.AppendText(Utf16(Text())) == 0;
+struct LayoutWorld : FontBenchWorld {
+  LayoutWorld() : FontBenchWorld({KOLVANE_DEJAVU_SANS, KOLVANE_DEJAVU_SERIF, KOLVANE_DEJAVU_MONO}) {
+    ok = ok && document.AppendText(BenchUtf16(Text())) == 0;
     for (uint32_t f = 0; f < 3; ++f) {
       RichTextFontEntry entry;
       entry.id = f;
-      ok = ok && entry.face.Assign(Utf16(kFaces[f])) == 0 && document.AddFont(entry) == 0;
+      ok = ok && entry.face.Assign(BenchUtf16(kFaces[f])) == 0 && document.AddFont(entry) == 0;
     }
     for (const Run& r : Runs()) {
       RichTextStyle style;
@@ -90,10 +65,6 @@ struct LayoutWorld {
       ok = ok && document.AddStyle(style) == 0;
     }
   }
-  bool ok = false;
-  CResourcePool pools[kResourcePoolCount];
-  AppResourceSet set;
-  std::unique_ptr<SystemFontSource> source;
   CRichText document;
 };
 
@@ -135,15 +106,10 @@ void BM_RichDrawDocument(benchmark::State& state) {
 BENCHMARK(BM_RichDrawDocument)->Unit(benchmark::kMillisecond);
 
 #ifdef KOLVANE_HAVE_PANGO
-struct PangoRichSide {
-  PangoRichSide() {
-    fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (!fontMap) return;
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), World().source->GetConfig());
-    context = pango_font_map_create_context(fontMap);
-    layout = pango_layout_new(context);
-    pango_layout_set_width(layout, kWidth * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+// The document's text with each run's family and pixel size as attributes.
+struct PangoRichSide : PangoPeer {
+  PangoRichSide() : PangoPeer(World(), kWidth, PANGO_WRAP_WORD_CHAR) {
+    if (!layout) return;
     const std::string text = Text();
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     PangoAttrList* attributes = pango_attr_list_new();
@@ -162,24 +128,8 @@ struct PangoRichSide {
     }
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
-    pango_layout_get_pixel_size(layout, &width, &height);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, height);
-    cairo = cairo_create(surface);
+    MakeSurface(CAIRO_FORMAT_ARGB32);
   }
-  ~PangoRichSide() {
-    if (cairo) cairo_destroy(cairo);
-    if (surface) cairo_surface_destroy(surface);
-    if (layout) g_object_unref(layout);
-    if (context) g_object_unref(context);
-    if (fontMap) g_object_unref(fontMap);
-  }
-  PangoFontMap* fontMap = nullptr;
-  PangoContext* context = nullptr;
-  PangoLayout* layout = nullptr;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cairo = nullptr;
-  int width = 0;
-  int height = 0;
 };
 
 void BM_PangoRichPixelSize(benchmark::State& state) {
@@ -188,8 +138,7 @@ void BM_PangoRichPixelSize(benchmark::State& state) {
   if (!pango.layout) return state.SkipWithError("pango failed");
   int width = 0, height = 0;
   for (auto _ : state) {
-    pango_layout_context_changed(pango.layout);
-    pango_layout_get_pixel_size(pango.layout, &width, &height);
+    pango.PixelSize(&width, &height);
     benchmark::DoNotOptimize(height);
   }
   state.counters["height"] = height;
@@ -200,17 +149,9 @@ void BM_PangoRichShowLayout(benchmark::State& state) {
   if (!World().ok) return state.SkipWithError("no font world");
   PangoRichSide pango;
   if (!pango.cairo) return state.SkipWithError("pango failed");
-  const auto show = [&pango] {
-    pango_layout_context_changed(pango.layout);
-    cairo_set_operator(pango.cairo, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(pango.cairo);
-    cairo_set_operator(pango.cairo, CAIRO_OPERATOR_OVER);
-    cairo_move_to(pango.cairo, 0, 0);
-    pango_cairo_show_layout(pango.cairo, pango.layout);
-    cairo_surface_flush(pango.surface);
-  };
-  show();
-  for (auto _ : state) show();
+  // Once untimed, so the first pass's rasterising is not timed.
+  pango.Show();
+  for (auto _ : state) pango.Show();
   state.counters["height"] = pango.height;
 }
 BENCHMARK(BM_PangoRichShowLayout)->Unit(benchmark::kMillisecond);

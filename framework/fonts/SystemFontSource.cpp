@@ -78,16 +78,23 @@ gCStatus FindByName(FcConfig* config, const char* name, gCString* path, int32_t*
   return status;
 }
 
-// What the configuration offers for "Arial", after its own substitutions.
-gCStatus MatchStandIn(FcConfig* config, gCString* path, int32_t* faceIndex) {
-  FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Arial", FC_OUTLINE,
-                                      FcTypeBool, FcTrue, nullptr);
-  if (!pattern) return kStatusNoMemory;
+// The configuration's best font for the pattern after its own substitutions, or null; the
+// pattern is destroyed.
+FcPattern* BestMatch(FcConfig* config, FcPattern* pattern) {
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
+  return match;
+}
+
+// What the configuration offers for "Arial".
+gCStatus MatchStandIn(FcConfig* config, gCString* path, int32_t* faceIndex) {
+  FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Arial", FC_OUTLINE,
+                                      FcTypeBool, FcTrue, nullptr);
+  if (!pattern) return kStatusNoMemory;
+  FcPattern* match = BestMatch(config, pattern);
   if (!match) return kStatusPreference;
   const gCStatus status = TakeFile(match, path, faceIndex);
   FcPatternDestroy(match);
@@ -171,11 +178,7 @@ gCStatus SystemFontSource::MatchStyledFace(const gCString& face, const char* gen
     FcPatternDestroy(pattern);
     return kStatusNoMemory;
   }
-  FcConfigSubstitute(config_, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(config_, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* found = BestMatch(config_, pattern);
   if (!found) return kStatusPreference;
   gCStatus status = TakeFile(found, &match->path, &match->faceIndex);
   double foundWeight = FC_WEIGHT_REGULAR;

@@ -63,6 +63,13 @@ class RichDrawingTest : public FontWorld {
     EXPECT_EQ(renderer_.DrawLine(doc, target, 0, last, &drawing, metrics.ascent, secondary), 0u);
   }
 
+  // A line drawn alone on paper.
+  std::unique_ptr<CImage> Drawn(const CRichText& doc, int32_t width, int32_t height) {
+    auto image = Filled(width, height, kPaper);
+    DrawOneLine(doc, image.get());
+    return image;
+  }
+
   // The lines of the document as the rich-text widget lays them out: each measured, placed by
   // its caret positions (which align it) and drawn through a target origin.
   void DrawParagraphs(const CRichText& doc, CImage* target) {
@@ -139,10 +146,8 @@ TEST_F(RichDrawingTest, GoldenCentredAndRightAlignedParagraphs) {
 TEST_F(RichDrawingTest, RunsBelowOnePixelAreNeitherDrawnNorMoveThePen) {
   const CRichText with = MakeDoc(u"aXXb", {u"DejaVu Sans"}, {{0}, {1, 0, 0.5f}, {3}});
   const CRichText without = MakeDoc(u"ab", {u"DejaVu Sans"}, {{0}});
-  auto a = Filled(80, 24, kPaper);
-  auto b = Filled(80, 24, kPaper);
-  DrawOneLine(with, a.get());
-  DrawOneLine(without, b.get());
+  auto a = Drawn(with, 80, 24);
+  auto b = Drawn(without, 80, 24);
   EXPECT_GT(Differing(*b, kPaper), 20);
   EXPECT_EQ(Read32(a.get()), Read32(b.get()));
 }
@@ -190,10 +195,8 @@ TEST_F(RichDrawingTest, CharactersAfterAMissingGlyphAreDrawn) {
   // U+0378 is unassigned: the face draws its missing-glyph box and goes on.
   const CRichText box = MakeDoc(u"\u0378", {u"DejaVu Sans"}, {{0}});
   const CRichText boxAndLetter = MakeDoc(u"\u0378b", {u"DejaVu Sans"}, {{0}});
-  auto a = Filled(60, 24, kPaper);
-  auto b = Filled(60, 24, kPaper);
-  DrawOneLine(box, a.get());
-  DrawOneLine(boxAndLetter, b.get());
+  auto a = Drawn(box, 60, 24);
+  auto b = Drawn(boxAndLetter, 60, 24);
   EXPECT_GT(Differing(*a, kPaper), 10);
   EXPECT_GT(Differing(*b, kPaper), Differing(*a, kPaper) + 10);
 }
