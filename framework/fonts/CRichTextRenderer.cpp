@@ -109,8 +109,11 @@ gCStatus CRichTextRenderer::CreateRunFont(const RichTextStyle* run, const CRichT
       if (!entry.face.IsEmpty()) face = &entry.face;
     }
   }
-  const gCString calibri(u"Calibri");
-  if (!face || face->IsEmpty()) face = &calibri;
+  gCString calibri;
+  if (!face || face->IsEmpty()) {
+    if (calibri.Assign(gCString(u"Calibri")) != 0) return kStatusNoMemory;
+    face = &calibri;
+  }
 
   *font = RichTextRunFont{};
   // The character height, as the size in pixels goes through twentieths and twips.

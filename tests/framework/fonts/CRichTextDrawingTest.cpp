@@ -7,6 +7,7 @@
 
 #include "FontTestSupport.h"
 #include "RichTextTestSupport.h"
+#include "framework/core/AllocFailure.h"
 #include "framework/fonts/CRichTextRenderer.h"
 #include "framework/fonts/gCFont.h"
 #include "framework/image/CImNav.h"
@@ -271,6 +272,45 @@ TEST_F(RichDrawingTest, ANavigatorsRectangleTakesTheLineAsAnImageOfItsSize) {
   }
   EXPECT_GT(Differing(*alone, kPaper), 50);
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(RichDrawingTest, AScratchThatCannotBeMadeSkipsItsSegmentAlone) {
+  // Sixty letters on a line 2000 rows high need a scratch of their own; the bold ones after
+  // them take the renderer's kept scratch. Whichever allocation fails, each pixel is either the
+  // full drawing's or the paper, and when the first scratch fails the second run is drawn.
+  const std::u16string text = std::u16string(60, u'a') + u" bbbb";
+  const CRichText doc =
+      MakeDoc(text, {u"DejaVu Sans"}, {{0}, {61, 0, 16.0f, 1, 0, 0, 0xFF9A1B1Bu}});
+  const int32_t last = static_cast<int32_t>(text.size()) - 1;
+  const auto draw = [&](CRichTextRenderer& renderer, uint64_t failing, uint64_t* attempts) {
+    IPoint size;
+    // Fonts and glyph advances are set up before the failures begin.
+    EXPECT_EQ(renderer.MeasureText(doc, 2000, &size), 0u);
+    auto image = Filled(800, 2000, kPaper);
+    ScopedAllocFailure fail(failing);
+    RichTextWalk walk;
+    EXPECT_EQ(renderer.DrawLine(doc, image.get(), 0, last, &walk, 15.0f * 15, nullptr), 0u);
+    if (attempts) *attempts = fail.Attempts();
+    return Read32(image.get());
+  };
+  uint64_t attempts = 0;
+  CRichTextRenderer counted;
+  const std::vector<uint32_t> expected = draw(counted, 1000000, &attempts);
+  ASSERT_GE(attempts, 2u);
+  bool secondAlone = false;
+  for (uint64_t nth = 1; nth <= attempts; ++nth) {
+    SCOPED_TRACE(nth);
+    CRichTextRenderer fresh;
+    const std::vector<uint32_t> pixels = draw(fresh, nth, nullptr);
+    int64_t strays = 0, drawn = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      strays += pixels[i] != expected[i] && pixels[i] != kPaper;
+      drawn += pixels[i] == expected[i] && expected[i] != kPaper;
+    }
+    EXPECT_EQ(strays, 0);
+    secondAlone = secondAlone || (drawn > 0 && pixels != expected);
+  }
+  EXPECT_TRUE(secondAlone);
 }
 
 }  // namespace
