@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <cstring>
 #include <new>
@@ -87,8 +88,10 @@ SizedFace::GlyphPage* SizedFace::Page(uint32_t glyph) {
 bool SizedFace::Select() {
   if (!face_ || key_.font->SetPixelSize(static_cast<uint32_t>(key_.em), 1.0f) != 0) return false;
   const FT_Fixed scale = face_->size->metrics.y_scale;
-  ascent = WholePixels(FT_MulFix(face_->ascender, scale));
-  descent = WholePixels(FT_MulFix(face_->descender, scale));
+  // The line's extent is the 'hhea' table's, where the face has one.
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HHEA));
+  ascent = WholePixels(FT_MulFix(hhea ? hhea->Ascender : face_->ascender, scale));
+  descent = WholePixels(FT_MulFix(hhea ? hhea->Descender : face_->descender, scale));
   underlineOffset = WholePixels(FT_MulFix(-face_->underline_position, scale));
   underlineThickness = WholePixels(FT_MulFix(face_->underline_thickness, scale));
   if (underlineThickness < 1) underlineThickness = 1;
@@ -305,6 +308,7 @@ SizedFace* RichTextFaces::Sized(const SizedFaceKey& key) {
     if (sized_.Count() >= kMostSizes) {
       for (SizedFace* sized : sized_) delete sized;
       (void)sized_.RemoveAll();  // emptying only frees
+      last_ = nullptr;
     }
     found = new SizedFace(key);
     if (!found) return nullptr;

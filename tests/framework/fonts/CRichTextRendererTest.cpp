@@ -355,6 +355,25 @@ TEST_F(RichLayoutTest, EachFileOpensOnceAndEachQuestionIsAskedOnce) {
   EXPECT_EQ(renderer_.OpenFontFileCount(), 3);
 }
 
+TEST_F(RichLayoutTest, MoreSizesThanAreKeptMeasureAlike) {
+  // 150 sizes in two faces: the kept sizes start over on the way, and nothing measures apart.
+  std::u16string text;
+  std::vector<RunSpec> runs;
+  for (int32_t i = 0; i < 300; ++i) {
+    runs.push_back(RunSpec{static_cast<int32_t>(text.size()), uint32_t(i % 2), 8.0f + i / 2});
+    text += u"ab ";
+  }
+  const CRichText doc = MakeDoc(text, {u"DejaVu Sans", u"DejaVu Serif"}, runs);
+  IPoint first, again, fresh;
+  ASSERT_EQ(renderer_.MeasureText(doc, 500, &first), 0u);
+  ASSERT_EQ(renderer_.MeasureText(doc, 500, &again), 0u);
+  CRichTextRenderer other;
+  ASSERT_EQ(other.MeasureText(doc, 500, &fresh), 0u);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(first, fresh);
+  EXPECT_GT(first.y, 1000);
+}
+
 TEST_F(RichLayoutTest, WithoutAnyFontTheMeasuresFail) {
   gCArray<gCString> none;
   std::unique_ptr<SystemFontSource> empty(SystemFontSource::CreateFromFiles(none));
