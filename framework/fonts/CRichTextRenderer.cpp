@@ -162,7 +162,10 @@ RichTextExtent CRichTextRenderer::FitRun(const RichTextRunFont& font, float avai
     }
     return extent;
   }
-  const int32_t fit = placed - 1;
+  // The unit that passed the limit is out, and with it the first half of its pair.
+  const bool pairOut = placed >= 2 && text[placed - 1] >= 0xDC00 && text[placed - 1] < 0xE000 &&
+                       text[placed - 2] >= 0xD800 && text[placed - 2] < 0xDC00;
+  const int32_t fit = placed - (pairOut ? 2 : 1);
   int32_t kept = -1;
   for (int32_t i = fit; i >= 0; --i) {
     if (IsBreakOpportunity(text[i])) {

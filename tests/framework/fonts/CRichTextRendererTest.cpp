@@ -79,6 +79,8 @@ TEST_F(RichLayoutTest, MonospacedLinesBreakWhereTheCharactersRunOut) {
       {u"abcd\nef", 4, {4, 6}},
       // Not even one character fits: each line still takes one.
       {u"abc", 0, {0, 1, 2}},
+      // A pair of surrogates is not split (U+1D400 is one character of two units).
+      {u"ab\U0001D400", 2, {1, 3}},
       // Line breaks end lines wherever they stand.
       {u"a\rb\n\nc", 40, {1, 3, 4, 5}},
   };
