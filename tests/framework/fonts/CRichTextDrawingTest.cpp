@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FontGoldenSet.h"
 #include "FontTestSupport.h"
 #include "RichTextTestSupport.h"
 #include "framework/core/AllocFailure.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FontGoldenSet.h"
 #include "FontTestSupport.h"
 #include "framework/fonts/CTextRenderer.h"
 #include "framework/fonts/GlyphCache.h"
