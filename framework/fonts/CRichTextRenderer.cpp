@@ -208,9 +208,10 @@ int32_t CRichTextRenderer::NextSegmentEnd(const CRichText& doc, int32_t position
 }
 
 gCStatus CRichTextRenderer::MeasureLine(int32_t maxWidth, const CRichText& doc, int32_t start,
-                                        int32_t* lineEnd, RichTextWalk* walk,
+                                        int32_t* lineEnd, const RichTextWalk& walk,
                                         RichTextLineMetrics* metrics) {
   *metrics = RichTextLineMetrics{};
+  RichTextWalk here = walk;
   const int64_t length = doc.GetTextLength();
   if (start < 0 || start >= length) return 0;
   const int32_t lastChar = static_cast<int32_t>(length - 1);
@@ -220,9 +221,9 @@ gCStatus CRichTextRenderer::MeasureLine(int32_t maxWidth, const CRichText& doc, 
   int32_t breakIndex = -1;
   bool ended = false;
   for (int32_t position = start; !ended && position <= bound;) {
-    const int32_t segmentEnd = NextSegmentEnd(doc, position, bound, walk);
+    const int32_t segmentEnd = NextSegmentEnd(doc, position, bound, &here);
     RichTextRunFont font;
-    gCStatus status = CreateRunFont(walk->run, doc, &font);
+    gCStatus status = CreateRunFont(here.run, doc, &font);
     if (status) return status;
     SizedFace* face = Select(font);
     if (!face) return kStatusCreateFailed;
@@ -262,8 +263,10 @@ gCStatus CRichTextRenderer::MeasureText(const CRichText& doc, int32_t maxWidth, 
   int32_t widest = 0;
   const auto add = [&](int32_t start, int32_t* lineEnd) -> gCStatus {
     RichTextLineMetrics metrics;
-    const gCStatus status = MeasureLine(maxWidth, doc, start, lineEnd, &walk, &metrics);
+    const gCStatus status = MeasureLine(maxWidth, doc, start, lineEnd, walk, &metrics);
     if (status) return status;
+    // On to the run and record in force at the line's end, for the next line.
+    (void)NextSegmentEnd(doc, *lineEnd, *lineEnd, &walk);
     widest = std::max(widest, TwipsToPixels(RoundToInt32(metrics.width)));
     height += std::abs(TwipsToPixels(RoundToInt32(metrics.height)));
     return 0;

@@ -87,11 +87,12 @@ class CRichTextRenderer : public gCBaseObject {
   static int32_t NextSegmentEnd(const CRichText& doc, int32_t position, int32_t bound,
                                 RichTextWalk* walk);
 
-  // One line from start within maxWidth pixels. *lineEnd comes in as the last character
-  // allowed and goes out as the line's last character when the line broke. The width carries
-  // a quarter of the line height more than its characters. A start past the text measures 0.
+  // One line from start within maxWidth pixels, the walk standing where the line starts (it
+  // is not moved: drawing the line moves it). *lineEnd comes in as the last character allowed
+  // and goes out as the line's last character when the line broke. The width carries a quarter
+  // of the line height more than its characters. A start past the text measures 0.
   gCStatus MeasureLine(int32_t maxWidth, const CRichText& doc, int32_t start, int32_t* lineEnd,
-                       RichTextWalk* walk, RichTextLineMetrics* metrics);
+                       const RichTextWalk& walk, RichTextLineMetrics* metrics);
 
   // The whole text's size in pixels wrapped at maxWidth: the widest line + 1 by the sum of the
   // line heights. A text ending with a line break has one more (empty) line.

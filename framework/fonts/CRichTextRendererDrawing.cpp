@@ -376,19 +376,18 @@ gCStatus CRichTextRenderer::DrawDocument(const CRichText& doc, CImageBase* targe
   for (int32_t start = 0; start <= last;) {
     const int32_t topPixel = TwipsToPixels(RoundToInt32(top));
     if (topPixel >= target->GetHeight()) break;
-    RichTextWalk lineWalk = walk;
     int32_t lineEnd = last;
     RichTextLineMetrics line;
-    if (MeasureLine(target->GetWidth(), doc, start, &lineEnd, &walk, &line) != 0) break;
+    if (MeasureLine(target->GetWidth(), doc, start, &lineEnd, walk, &line) != 0) break;
     if (lineEnd < start) lineEnd = start;
     const int32_t lineHeight = std::abs(TwipsToPixels(RoundToInt32(line.height)));
     const int32_t ascent = TwipsToPixels(RoundToInt32(line.ascent));
     double x = 0.0;
     for (int32_t position = start; position <= lineEnd;) {
-      const int32_t segmentEnd = NextSegmentEnd(doc, position, lineEnd, &lineWalk);
-      const RichTextStyle& run = lineWalk.run ? *lineWalk.run : fallback;
+      const int32_t segmentEnd = NextSegmentEnd(doc, position, lineEnd, &walk);
+      const RichTextStyle& run = walk.run ? *walk.run : fallback;
       RichTextRunFont font;
-      if (!(run.size >= 1.0f) || CreateRunFont(lineWalk.run, doc, &font) != 0) {
+      if (!(run.size >= 1.0f) || CreateRunFont(walk.run, doc, &font) != 0) {
         position = segmentEnd + 1;
         continue;
       }

@@ -60,7 +60,7 @@ class RichDrawingTest : public FontWorld {
     int32_t lineEnd = last;
     RichTextWalk walk;
     RichTextLineMetrics metrics;
-    ASSERT_EQ(renderer_.MeasureLine(100000, doc, 0, &lineEnd, &walk, &metrics), 0u);
+    ASSERT_EQ(renderer_.MeasureLine(100000, doc, 0, &lineEnd, walk, &metrics), 0u);
     RichTextWalk drawing;
     EXPECT_EQ(renderer_.DrawLine(doc, target, 0, last, &drawing, metrics.ascent, secondary), 0u);
   }
@@ -79,10 +79,9 @@ class RichDrawingTest : public FontWorld {
     RichTextWalk walk;
     int32_t top = 0;
     for (int32_t start = 0; start <= last;) {
-      RichTextWalk lineWalk = walk;
       int32_t lineEnd = last;
       RichTextLineMetrics metrics;
-      ASSERT_EQ(renderer_.MeasureLine(target->GetWidth(), doc, start, &lineEnd, &walk, &metrics),
+      ASSERT_EQ(renderer_.MeasureLine(target->GetWidth(), doc, start, &lineEnd, walk, &metrics),
                 0u);
       const char16_t end = doc.GetText()[lineEnd];
       const bool lastLine = lineEnd == last && end != u'\n' && end != u'\r';
@@ -90,13 +89,13 @@ class RichDrawingTest : public FontWorld {
       for (int32_t i = start; i <= lineEnd + (lastLine ? 1 : 0); ++i) {
         ASSERT_EQ(positions.Add(0), 0u);
       }
-      RichTextWalk caretWalk = lineWalk;
+      RichTextWalk caretWalk = walk;
       int32_t height = 0;
       ASSERT_EQ(renderer_.GetCaretPositions(doc, start, &positions, 0, target->GetWidth(), &height,
                                             &caretWalk),
                 0u);
       target->SetOrigin(IPoint{positions[0], top});
-      EXPECT_EQ(renderer_.DrawLine(doc, target, start, lineEnd, &lineWalk, metrics.ascent, nullptr),
+      EXPECT_EQ(renderer_.DrawLine(doc, target, start, lineEnd, &walk, metrics.ascent, nullptr),
                 0u);
       top += height;
       start = lineEnd + 1;

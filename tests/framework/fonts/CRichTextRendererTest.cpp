@@ -27,7 +27,7 @@ class RichLayoutTest : public FontWorld {
     for (int32_t start = 0; start <= last && ends.size() < 100;) {
       int32_t lineEnd = last;
       RichTextLineMetrics metrics;
-      EXPECT_EQ(renderer_.MeasureLine(width, doc, start, &lineEnd, &walk, &metrics), 0u);
+      EXPECT_EQ(renderer_.MeasureLine(width, doc, start, &lineEnd, walk, &metrics), 0u);
       ends.push_back(lineEnd);
       start = lineEnd + 1;
     }
@@ -161,17 +161,17 @@ TEST_F(RichLayoutTest, LineWidthCarriesAQuarterOfTheTallestFontsHeight) {
   int32_t lineEnd = 5;
   RichTextWalk walk;
   RichTextLineMetrics metrics;
-  ASSERT_EQ(renderer_.MeasureLine(400, doc, 0, &lineEnd, &walk, &metrics), 0u);
+  ASSERT_EQ(renderer_.MeasureLine(400, doc, 0, &lineEnd, walk, &metrics), 0u);
   EXPECT_EQ(lineEnd, 5);
   // DejaVu's hhea ascent and descent at 32 px: 30 and -8 (16 px: 15 and -4).
   EXPECT_EQ(metrics.height, 38.0f * 15);
   EXPECT_EQ(metrics.ascent, 30.0f * 15);
   EXPECT_EQ(metrics.width, float((3 * a + 3 * wide) * 15) + metrics.height * 0.25f);
-  EXPECT_EQ(walk.runIndex, 1);
+  EXPECT_EQ(walk.runIndex, 0);  // measuring leaves the walk where the line starts
   // A start past the text measures nothing.
   RichTextLineMetrics none;
   int32_t end = 100;
-  ASSERT_EQ(renderer_.MeasureLine(400, doc, 6, &end, &walk, &none), 0u);
+  ASSERT_EQ(renderer_.MeasureLine(400, doc, 6, &end, walk, &none), 0u);
   EXPECT_EQ(none.width, 0.0f);
   EXPECT_EQ(none.height, 0.0f);
 }
