@@ -89,8 +89,9 @@ class CRichTextRenderer : public gCBaseObject {
 
   // One line from start within maxWidth pixels, the walk standing where the line starts (it
   // is not moved: drawing the line moves it). *lineEnd comes in as the last character allowed
-  // and goes out as the line's last character when the line broke. The width carries a quarter
-  // of the line height more than its characters. A start past the text measures 0.
+  // and goes out as the line's last character when the line broke; a line takes at least one
+  // character, even one that does not fit. The width carries a quarter of the line height more
+  // than its characters. A start past the text measures 0.
   gCStatus MeasureLine(int32_t maxWidth, const CRichText& doc, int32_t start, int32_t* lineEnd,
                        const RichTextWalk& walk, RichTextLineMetrics* metrics);
 
@@ -108,6 +109,7 @@ class CRichTextRenderer : public gCBaseObject {
 
   // Every line, left-aligned from the image's top left and wrapped at its width. The secondary
   // image, when it has the target's size, is cleared and receives the runs' custom colours.
+  // Runs below one pixel and segments of implausible size are passed over. Always 0.
   virtual gCStatus DrawDocument(const CRichText& doc, CImageBase* target, CImageBase* secondary);
   // Characters first to last as one line whose x = 0 is the target's origin and whose baseline
   // lies baselineY twips below it.
