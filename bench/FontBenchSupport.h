@@ -46,7 +46,7 @@ struct FontBenchWorld {
 // A layout wrapped at `width` pixels on a font map of the world's configuration. The caller
 // sets its text, font and attributes, then calls MakeSurface.
 struct PangoPeer {
-  PangoPeer(const FontBenchWorld& world, int width, PangoWrapMode wrap) : width(width) {
+  PangoPeer(const FontBenchWorld& world, int wrapWidth, PangoWrapMode wrap) : width(wrapWidth) {
     fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!fontMap) return;
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), world.source->GetConfig());

@@ -1,3 +1,5 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -362,7 +364,8 @@ TEST_F(RichLayoutTest, MoreSizesThanAreKeptMeasureAlike) {
   std::u16string text;
   std::vector<RunSpec> runs;
   for (int32_t i = 0; i < 300; ++i) {
-    runs.push_back(RunSpec{static_cast<int32_t>(text.size()), uint32_t(i % 2), 8.0f + i / 2});
+    runs.push_back(
+        RunSpec{static_cast<int32_t>(text.size()), uint32_t(i % 2), 8.0f + float(i / 2)});
     text += u"ab ";
   }
   const CRichText doc = MakeDoc(text, {u"DejaVu Sans", u"DejaVu Serif"}, runs);
