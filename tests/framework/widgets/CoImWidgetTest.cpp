@@ -14,44 +14,12 @@
 namespace widgettest {
 namespace {
 
-using PixelAt = std::function<uint32_t(int32_t x, int32_t y)>;
-
-// A 32-bit image whose pixels the function gives; it counts its deletion when asked to.
-class TestImage : public CImage {
- public:
-  TestImage(int32_t w, int32_t h, const PixelAt& at, int* deleted = nullptr)
-      : CImage(w, h), deleted_(deleted) {
-    CImNav nav(this);
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) nav.Row(y)[x] = at(x, y);
-    }
-  }
-  ~TestImage() override {
-    if (deleted_ != nullptr) ++*deleted_;
-  }
-  uint32_t At(int32_t x, int32_t y) {
-    CImNav nav(this);
-    return nav.Row(y)[x];
-  }
-
- private:
-  int* deleted_;
-};
-
-// A ring of radius 6 to 9 around the centre of a 21 x 21 image; horizontal runs compress well.
-uint32_t Ring(int32_t x, int32_t y) {
-  const int32_t d = (x - 10) * (x - 10) + (y - 10) * (y - 10);
-  return d >= 36 && d <= 81 ? 0xFF3060C0u : 0x00000000u;
-}
-
 // Runs of transparent, opaque and two translucent alphas across a row, the colour changing
 // down the column.
 uint32_t Steps(int32_t x, int32_t y) {
   constexpr uint32_t kAlpha[4] = {0x00u, 0xFFu, 0x4Du, 0xC8u};
   return kAlpha[x / 8 % 4] << 24 | static_cast<uint32_t>(y * 20) << 8 | 0x800040u;
 }
-
-uint32_t Checker(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 0xFF808080u : 0xFF204060u; }
 
 // A parentless widget of the size, visible; image widgets get their image from it.
 template <typename W>

@@ -34,30 +34,6 @@ CCoWidget* Logged(CWidget* parent, char label, IRect at, uint32_t colour, DrawLo
   return w;
 }
 
-// A visible parentless root of the size, the top of a test tree.
-struct Tree {
-  explicit Tree(int32_t w, int32_t h) : canvas(w, h) {
-    EXPECT_EQ(root.SetSize(w, h, 0), 0u);
-    root.SetVisible(1, 0);
-    Fill(0xFF000000u);
-  }
-  void Fill(uint32_t colour) {
-    CImNav nav(&canvas);
-    nav.Fill(&colour);
-  }
-  uint32_t At(int32_t x, int32_t y) {
-    CImNav nav(&canvas);
-    return nav.Row(y)[x];
-  }
-  IRect All() const { return {0, 0, canvas.GetWidth(), canvas.GetHeight()}; }
-  gCStatus Full() { return root.RenderFull(All(), &canvas, 255, blend); }
-  gCStatus Partial() { return root.DrawWidgetInto(All(), &root, &canvas, blend); }
-
-  CWidget root;
-  CImage canvas;
-  BlendContext blend;
-};
-
 TEST(WidgetDrawing, OpacityMultipliesDownTheTree) {
   Tree tree(40, 40);
   DrawLog log;
