@@ -135,7 +135,10 @@ gCStatus CWidget::DrawToImage(const IRect& clip, CImage* image, uint32_t opacity
     CWidget* child = children_[i];
     const IRect part = RectIntersection(inside, child->content_);
     if (RectIsEmpty(part)) continue;
-    const gCStatus status = child->DrawToImage(part, image, 255, out, blend);
+    // The opacity the child really receives, so that what is drawn in front of a covering
+    // child matches the full pass.
+    const gCStatus status =
+        child->DrawToImage(part, image, propagateOpacity_ != 0 ? e : 255, out, blend);
     if (status != 0) return status;
     if (!RectIsEmpty(out)) {
       child->LocalToParentRect(out);

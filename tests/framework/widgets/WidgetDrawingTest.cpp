@@ -136,6 +136,27 @@ TEST(WidgetDrawing, AnOpaqueWidgetAtOpacityZeroStillHidesInPartialDrawing) {
   EXPECT_EQ(tree.At(5, 5), 0xFFFFFF00u);
 }
 
+TEST(WidgetDrawing, AnOpaqueWidgetCoversOnlyItsContentNotItsEffects) {
+  Tree tree(40, 40);
+  DrawLog log;
+  CCoWidget* card = Logged(&tree.root, 'c', {10, 10, 30, 30}, 0xFF3070A0u, log);
+  card->SetOpaqueBlit(1);
+  auto* shadow = new MarginEffect({4, 4, 4, 4}, 0x80000000u);
+  ASSERT_EQ(card->SetEffectBehind(shadow, 0, 0), 0u);
+  // Drawn on its own, as a capture would: the shadow around it is translucent and must be
+  // drawn over what is there, not counted as covered.
+  tree.Paint(Checker);
+  ASSERT_EQ(tree.root.DrawWidgetInto({0, 0, 40, 40}, card, &tree.canvas, tree.blend), 0u);
+  EXPECT_EQ(shadow->drawn.size(), 4u);
+  TestImage partial(40, 40, [&](int32_t x, int32_t y) { return tree.At(x, y); });
+  tree.Paint(Checker);
+  ASSERT_EQ(card->RenderFull({0, 0, 40, 40}, &tree.canvas, 255, tree.blend), 0u);
+  for (int32_t y = 0; y < 40; ++y) {
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(partial.At(x, y), tree.At(x, y)) << x << "," << y;
+  }
+  EXPECT_NE(tree.At(7, 20), Checker(7, 20));
+}
+
 TEST(WidgetDrawing, OpaqueRectanglesCoverOneAtATime) {
   Tree tree(60, 20);
   DrawLog log;
