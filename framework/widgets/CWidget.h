@@ -375,6 +375,9 @@ class CWidget : public gCResourceObject {
                        uint32_t redraw);
   gCStatus DeleteEffectIn(WidgetEffectList list, uint32_t index);
   CWidgetEffectBase* EffectIn(WidgetEffectList list, uint32_t index) const;
+  // RenderFull, or with `hooks` the hook pass, which walks the same way.
+  gCStatus Walk(const IRect& clip, CImage* image, uint32_t parentOpacity, BlendContext& blend,
+                bool hooks);
   // The step of DrawToImage for a widget that covers part of `local` itself.
   gCStatus DrawCovering(const IRect& local, CImage* image, uint32_t opacity, IRect& out,
                         BlendContext& blend);
