@@ -327,7 +327,9 @@ gCStatus CImWidget::PrepareImage() {
 
 gCStatus CImWidget::BlendFrames(int32_t frameA, int32_t frameB, float amount,
                                 uint32_t rebuildEffects, uint32_t redraw) {
-  if (list_ == nullptr || (frameA > frameB ? frameA : frameB) >= list_->Count()) {
+  // A list without frames has none to clamp a negative index to.
+  if (list_ == nullptr || list_->Count() == 0 ||
+      (frameA > frameB ? frameA : frameB) >= list_->Count()) {
     if (redraw != 0) Update();
     return 0;
   }

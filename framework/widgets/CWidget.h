@@ -131,6 +131,7 @@ class CWidget : public gCResourceObject {
   virtual uint32_t IsVisible() const { return visible_; }
   virtual void SetActive(uint32_t active) { active_ = active; }
   virtual uint32_t IsActive() const { return active_; }
+  // Held to 0..255.
   virtual void SetOpacity(uint32_t opacity, uint32_t redraw);
   virtual uint32_t GetOpacity() const { return opacity_; }
   virtual void SetPropagateOpacity(uint32_t flag, uint32_t redraw);

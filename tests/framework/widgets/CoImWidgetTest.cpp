@@ -356,6 +356,11 @@ TEST(ImWidget, PreparesAnImageOfItsSize) {
   EXPECT_EQ(CImNav(widget.GetImage()).Row(4)[5], 0xFF112233u);
   EXPECT_EQ(pooled.GetWidth(), 4);
   EXPECT_EQ(pooled.At(1, 1), Checker(1, 1));
+  // Shrunk to nothing it keeps an empty image, and grows back from it.
+  ASSERT_EQ(widget.SetSize(0, 5, 0), 0u);
+  EXPECT_EQ(widget.GetImage()->GetWidth(), 0);
+  ASSERT_EQ(widget.SetSize(2, 2, 0), 0u);
+  EXPECT_EQ(CImNav(widget.GetImage()).Row(1)[1], 0xFF112233u);
   // Out of memory: 5 and no image.
   CImWidget starved;
   {
@@ -441,6 +446,12 @@ TEST(ImWidget, CrossFadesImagesAndFrames) {
   ASSERT_EQ(widget->BlendFrames(1, 0, 0.5f, 0, 0), 0u);
   EXPECT_EQ(list->GetCurrentIndex(), 1);
   EXPECT_EQ(CImNav(widget->GetImage()).Row(0)[1], 0xFF00007Fu);
+  // Negative indexes clamp to the first frame, but a list of no frames has none.
+  ASSERT_EQ(widget->BlendFrames(-3, -1, 1.0f, 0, 0), 0u);
+  EXPECT_EQ(CImNav(widget->GetImage()).Row(0)[1], 0xFF000000u);
+  ASSERT_EQ(widget->SetImageList(Frames({})), 0u);
+  ASSERT_EQ(widget->BlendFrames(-3, -1, 1.0f, 0, 0), 0u);
+  EXPECT_EQ(CImNav(widget->GetImage()).Row(0)[1], 0xFF000000u);
 }
 
 TEST(ImWidget, EffectsRebuildFromTheImage) {
