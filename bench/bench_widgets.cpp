@@ -38,7 +38,22 @@ void Paint(CImage& image, uint32_t (*at)(int32_t, int32_t)) {
 
 uint32_t Backdrop(int32_t x, int32_t y) { return (x / 8 + y / 8) % 2 ? 0xFF808080u : 0xFFC0C0C0u; }
 
-// args: compressed (0/1), opaque blit (0/1).
+// Draws the widget's content over a fresh backdrop each pass; the restore is not timed.
+void TimeDraw(benchmark::State& state, CWidget& widget, uint32_t opacity) {
+  CImage target(kSide, kSide), pristine(kSide, kSide);
+  Paint(pristine, Backdrop);
+  const size_t bytes = static_cast<size_t>(kSide) * kSide * 4;
+  BlendContext blend;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(target.GetPixels(), pristine.GetPixels(), bytes);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(widget.DrawContent({0, 0, kSide, kSide}, &target, opacity, blend));
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+// args: compressed (0/1), opaque blit (0/1), opacity.
 void BM_ImageWidgetDraw(benchmark::State& state) {
   CImWidget widget;
   if (widget.SetSize(kSide, kSide, 0) != 0) return state.SkipWithError("no widget");
@@ -49,19 +64,15 @@ void BM_ImageWidgetDraw(benchmark::State& state) {
     return state.SkipWithError("not compressed");
   }
   widget.SetOpaqueBlit(static_cast<uint32_t>(state.range(1)));
-  CImage target(kSide, kSide), pristine(kSide, kSide);
-  Paint(pristine, Backdrop);
-  const size_t bytes = static_cast<size_t>(kSide) * kSide * 4;
-  BlendContext blend;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(target.GetPixels(), pristine.GetPixels(), bytes);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(widget.DrawContent({0, 0, kSide, kSide}, &target, 230, blend));
-  }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  TimeDraw(state, widget, static_cast<uint32_t>(state.range(2)));
 }
-BENCHMARK(BM_ImageWidgetDraw)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+BENCHMARK(BM_ImageWidgetDraw)
+    ->Args({0, 0, 255})
+    ->Args({1, 0, 255})
+    ->Args({0, 0, 230})
+    ->Args({1, 0, 230})
+    ->Args({0, 1, 255})
+    ->Args({1, 1, 255});
 
 // args: blend mode.
 void BM_ColouredWidgetFill(benchmark::State& state) {
@@ -70,17 +81,7 @@ void BM_ColouredWidgetFill(benchmark::State& state) {
       widget.SetBlendMode(static_cast<uint32_t>(state.range(0)), 0) != 0) {
     return state.SkipWithError("no widget");
   }
-  CImage target(kSide, kSide), pristine(kSide, kSide);
-  Paint(pristine, Backdrop);
-  const size_t bytes = static_cast<size_t>(kSide) * kSide * 4;
-  BlendContext blend;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(target.GetPixels(), pristine.GetPixels(), bytes);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(widget.DrawContent({0, 0, kSide, kSide}, &target, 255, blend));
-  }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  TimeDraw(state, widget, 255);
 }
 BENCHMARK(BM_ColouredWidgetFill)->Arg(0)->Arg(5);
 
