@@ -12,7 +12,7 @@ inline constexpr uint32_t kCellPlaneCount = 5;
 inline constexpr uint32_t kCellPlaneHeaderBytes = 16;
 
 // Bytes of one value of a plane (4 for a number outside 0..4).
-inline uint32_t CellPlaneValueBytes(uint32_t plane) {
+constexpr uint32_t CellPlaneValueBytes(uint32_t plane) {
   return plane == 1 || plane == 2 ? 2u : plane == 3 || plane == 4 ? 1u : 4u;
 }
 

@@ -1,5 +1,10 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include "engine/cells/CellPlanes.h"
 #include "engine/cells/PaintCellMap.h"
@@ -112,13 +117,13 @@ void WithPlane(uint32_t plane, F&& f) {
 }
 
 // The bytes a value is stored as: the wet flag has a form of its own in each kind of row.
-uint32_t Stored(uint32_t value, uint32_t plane, bool raw) {
+constexpr uint32_t Stored(uint32_t value, uint32_t plane, bool raw) {
   if (plane != kCellPlaneWet) return value;
   return value ? (raw ? 0x0FFFu : 0xFFFFu) : 0u;
 }
 
 // Whether a value read needs a cell to hold it; empty values never make tiles.
-bool MakesTile(uint32_t value, uint32_t plane) {
+constexpr bool MakesTile(uint32_t value, uint32_t plane) {
   return plane == kCellPlaneColour ? (value >> 24) != 0 : value != 0;
 }
 
@@ -131,6 +136,19 @@ inline void SetField(PaintCell* c, uint32_t value) {
   if constexpr (kPlane == kCellPlaneSurface)
     c->surface = static_cast<uint8_t>((value & kPaintSurfaceMask) | (c->surface & 1u));
   if constexpr (kPlane == kCellPlaneMetallic) c->metallic = static_cast<uint8_t>(value);
+}
+
+// Rows of a tile lie one after the other, and a row of the map crosses many tiles: more
+// streams than the hardware follows, so the span a few rows below is asked for early.
+constexpr int32_t kAhead = 2;
+inline void FetchAhead(const CPaintCellNav* nav, int32_t y, const PaintCell* run, int32_t n) {
+#if defined(__SSE2__)
+  if (((nav->GetRect().top + y) & kPaintTileMask) + kAhead >= kPaintTileSide) return;
+  for (int32_t k = 0; k < n; k += 8)
+    _mm_prefetch(reinterpret_cast<const char*>(run + kAhead * kPaintTileSide + k), _MM_HINT_T0);
+#else
+  (void)nav, (void)y, (void)run, (void)n;
+#endif
 }
 
 // Row y of the navigator's rectangle as plane values; with a mask the colours' alpha is scaled
@@ -146,7 +164,31 @@ void GatherRow(CPaintCellNav* nav, const CImNav16* mask, int32_t y, uint32_t pla
         std::fill_n(out, n, 0u);
         continue;
       }
-      for (int32_t i = 0; i < n; ++i) out[i] = FieldOf<kPlane>(run[i]);
+      FetchAhead(nav, y, run, n);
+      int32_t i = 0;
+#if defined(__SSE2__)
+      // Four cells at a time: their low words are the colours, their high words the rest.
+      for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(run + i));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(run + i + 2));
+        __m128i v;
+        if constexpr (kPlane == kCellPlaneColour) {
+          v = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        } else {
+          const __m128i high = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+          if constexpr (kPlane == kCellPlaneAmount)
+            v = _mm_and_si128(high, _mm_set1_epi32(0xFFFF));
+          else if constexpr (kPlane == kCellPlaneWet)
+            v = _mm_and_si128(_mm_srli_epi32(high, 16), _mm_set1_epi32(kPaintCellWet));
+          else if constexpr (kPlane == kCellPlaneSurface)
+            v = _mm_and_si128(_mm_srli_epi32(high, 16), _mm_set1_epi32(kPaintSurfaceMask));
+          else
+            v = _mm_srli_epi32(high, 24);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+      }
+#endif
+      for (; i < n; ++i) out[i] = FieldOf<kPlane>(run[i]);
     }
   });
   if (!mask || plane != kCellPlaneColour) return;
@@ -160,23 +202,22 @@ void GatherRow(CPaintCellNav* nav, const CImNav16* mask, int32_t y, uint32_t pla
 }
 
 // Values into row y from column 0.
-void StoreRow(CPaintCellNav* nav, int32_t y, const uint32_t* values, int32_t count,
-              uint32_t plane) {
+template <uint32_t kPlane>
+void StoreRow(CPaintCellNav* nav, int32_t y, const uint32_t* values, int32_t count) {
   for (int32_t x = 0, n = 0; x < count; x += n) {
     PaintCell* run = nav->Span(x, y, &n, false);
     n = std::min(n, count - x);
+    const uint32_t* from = values + x;
     if (!run) {
       bool needed = false;
-      for (int32_t i = 0; i < n && !needed; ++i) needed = MakesTile(values[x + i], plane);
+      for (int32_t i = 0; i < n; ++i) needed |= MakesTile(from[i], kPlane);
       if (!needed) continue;
       int32_t ignored;
       run = nav->Span(x, y, &ignored, true);
       if (!run) continue;
     }
-    const uint32_t* from = values + x;
-    WithPlane(plane, [&]<uint32_t kPlane>() {
-      for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
-    });
+    FetchAhead(nav, y, run, n);
+    for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
   }
 }
 
@@ -216,6 +257,100 @@ IRect WrittenRect(const IRect& bounds, const CImNav16* mask) {
 
 const CImNav16* UsableMask(CImNav16* mask) { return mask && mask->IsLocked() ? mask : nullptr; }
 
+// One row's scratch: the plane values, then a bit for every cell that starts a new value
+// (differs from the cell before it), so packets are found by counting bits, not cells.
+uint64_t RowScratchBytes(int64_t width) {
+  return static_cast<uint64_t>((width + 1) & ~int64_t{1}) * 4 +
+         static_cast<uint64_t>(width / 64 + 2) * 8;
+}
+uint64_t* RowBits(uint32_t* values, int32_t width) {
+  return reinterpret_cast<uint64_t*>(values + ((width + 1) & ~1));
+}
+
+template <uint32_t kPlane>
+inline bool Differ(uint32_t a, uint32_t b) {
+  if constexpr (kPlane == kCellPlaneColour) return a != b && ((a | b) >> 24) != 0;
+  return a != b;
+}
+
+// Cell 0 always starts a value; the bits from the row's end on are set, so a search for the
+// next start stops at the end.
+template <uint32_t kPlane>
+void MarkStarts(const uint32_t* values, int32_t width, uint64_t* bits) {
+  const int32_t words = width / 64 + 2;
+  for (int32_t k = 0; k < words; ++k) {
+    const int32_t base = k * 64;
+    uint64_t word = 0;
+    if (base + 64 <= width && base > 0) {
+#if defined(__SSE2__)
+      // Four neighbours compared at once; a cell starts a value unless it equals the one
+      // before it (or, for colours, both are transparent).
+      const __m128i zero = _mm_setzero_si128();
+      for (int32_t j = 0; j < 64; j += 4) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + base + j));
+        const __m128i before =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + base + j - 1));
+        __m128i same = _mm_cmpeq_epi32(now, before);
+        if constexpr (kPlane == kCellPlaneColour) {
+          const __m128i alphas = _mm_srli_epi32(_mm_or_si128(now, before), 24);
+          same = _mm_or_si128(same, _mm_cmpeq_epi32(alphas, zero));
+        }
+        const auto lanes = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+        word |= uint64_t{~lanes & 15u} << j;
+      }
+#else
+      for (int32_t j = 0; j < 64; ++j)
+        word |= uint64_t{Differ<kPlane>(values[base + j], values[base + j - 1])} << j;
+#endif
+    } else {
+      for (int32_t j = 0; j < 64; ++j) {
+        const int32_t x = base + j;
+        const bool starts = x == 0 || x >= width || Differ<kPlane>(values[x], values[x - 1]);
+        word |= uint64_t{starts} << j;
+      }
+    }
+    bits[k] = word;
+  }
+}
+
+inline int32_t NextSet(const uint64_t* bits, int32_t from) {
+  int32_t k = from >> 6;
+  const uint64_t word = bits[k] >> (from & 63);
+  if (word) return from + std::countr_zero(word);
+  for (++k;; ++k)
+    if (bits[k]) return (k << 6) + std::countr_zero(bits[k]);
+}
+
+inline int32_t NextClear(const uint64_t* bits, int32_t from, int32_t width) {
+  int32_t k = from >> 6;
+  const uint64_t word = ~bits[k] >> (from & 63);
+  if (word) return std::min(width, from + std::countr_zero(word));
+  for (++k; (k << 6) < width; ++k)
+    if (~bits[k]) return std::min(width, (k << 6) + std::countr_zero(~bits[k]));
+  return width;
+}
+
+// The packets of one row, as CountPlaneRun and CountPlaneLiterals find them: run(x, n) for a
+// run of n cells equal to cell x, literal(x, n) for n values from x.
+template <typename Run, typename Literal>
+inline void WalkPackets(const uint64_t* bits, int32_t width, Run&& run, Literal&& literal) {
+  for (int32_t x = 0; x < width;) {
+    if (x + 1 >= width) {
+      literal(x, 1);
+      return;
+    }
+    const int32_t end = NextSet(bits, x + 1);
+    if (end - x >= 2) {
+      run(x, end - x);
+      x = end;
+    } else {
+      const int32_t stop = NextClear(bits, x + 1, width);
+      literal(x, stop - x);
+      x = stop;
+    }
+  }
+}
+
 }  // namespace
 
 int64_t CPaintCellMap::EstimatePlaneSize(CImNav16* maskNav, uint32_t plane, uint32_t* compressed) {
@@ -225,29 +360,27 @@ int64_t CPaintCellMap::EstimatePlaneSize(CImNav16* maskNav, uint32_t plane, uint
   const int64_t e = CellPlaneValueBytes(plane);
   const int64_t raw = w * h * e;
   *compressed = 0;
-  if (w < 9 || h < 9 || raw < 17) return raw + kCellPlaneHeaderBytes;
+  if (w < 9 || h < 9 || raw < 17 || plane >= kCellPlaneCount) return raw + kCellPlaneHeaderBytes;
   CPaintCellNav nav(this, &rect);
-  Scratch values(static_cast<uint64_t>(w) * 4);
+  Scratch values(RowScratchBytes(w));
   // Without memory for a row the writer falls back on raw rows too.
   if (nav.GetStatus() != kStatusOk || !values.Get()) return raw + kCellPlaneHeaderBytes;
+  const auto width = static_cast<int32_t>(w);
+  uint64_t* bits = RowBits(values.Words(), width);
   int64_t sum = kCellPlaneHeaderBytes;
-  for (int32_t y = 0; y < h; ++y) {
-    GatherRow(&nav, mask, y, plane, values.Words());
-    for (int32_t x = 0; x < w;) {
-      const int32_t r = CountPlaneRun(values.Words(), x, static_cast<int32_t>(w), plane);
-      if (r < 2) {
-        const int32_t n = CountPlaneLiterals(values.Words(), x, static_cast<int32_t>(w), plane);
-        // Raw rows win once the packets cannot come in under them.
-        if (sum >= raw - n * e - 2) return raw + kCellPlaneHeaderBytes;
-        sum += 4 + n * e;
-        x += n;
-      } else {
-        if (sum >= raw - 2) return raw + kCellPlaneHeaderBytes;
-        sum += 4 + e;
-        x += r;
-      }
+  WithPlane(plane, [&]<uint32_t kPlane>() {
+    for (int32_t y = 0; y < h; ++y) {
+      GatherRow(&nav, mask, y, plane, values.Words());
+      MarkStarts<kPlane>(values.Words(), width, bits);
+      int64_t packets = 0, stored = 0;
+      WalkPackets(
+          bits, width, [&](int32_t, int32_t) { ++packets, ++stored; },
+          [&](int32_t, int32_t n) { ++packets, stored += n; });
+      sum += 4 * packets + e * stored;
+      // The sum only grows: once raw rows win, they win at the end too.
+      if (sum >= raw - 10) return;
     }
-  }
+  });
   if (sum >= raw - 10) return raw + kCellPlaneHeaderBytes;
   *compressed = 1;
   return sum;
@@ -258,41 +391,40 @@ uint64_t CPaintCellMap::EncodePlaneRows(uint8_t* out, CPaintCellNav* nav, CImNav
                                         uint32_t raw, uint32_t* values) {
   const CImNav16* mask = UsableMask(maskNav);
   const int32_t w = nav->GetWidth();
-  const uint32_t e = CellPlaneValueBytes(plane);
+  uint64_t* bits = RowBits(values, w);
   uint8_t* at = out;
-  for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
-    GatherRow(nav, mask, y, plane, values);
-    if (raw) {
-      if (e == 4) {
-        std::memcpy(at, values, static_cast<size_t>(w) * 4);
-        at += static_cast<size_t>(w) * 4;
-      } else {
-        for (int32_t x = 0; x < w; ++x, at += e) PutLE(at, Stored(values[x], plane, true), e);
+  WithPlane(plane, [&]<uint32_t kPlane>() {
+    constexpr uint32_t e = CellPlaneValueBytes(kPlane);
+    auto put = [&](const uint32_t* from, int32_t n, bool rawRow) {
+      for (int32_t i = 0; i < n; ++i, at += e) PutLE(at, Stored(from[i], kPlane, rawRow), e);
+    };
+    for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
+      GatherRow(nav, mask, y, plane, values);
+      if (raw) {
+        put(values, w, true);
+        continue;
       }
-      continue;
+      MarkStarts<kPlane>(values, w, bits);
+      WalkPackets(
+          bits, w,
+          [&](int32_t x, int32_t n) {
+            PutLE(at, static_cast<uint32_t>(n), 4);
+            PutLE(at + 4, Stored(values[x], kPlane, false), e);
+            at += 4 + e;
+          },
+          [&](int32_t x, int32_t n) {
+            PutLE(at, static_cast<uint32_t>(n) | kLiteral, 4);
+            at += 4;
+            put(values + x, n, false);
+          });
     }
-    for (int32_t x = 0; x < w;) {
-      const int32_t r = CountPlaneRun(values, x, w, plane);
-      if (r < 2) {
-        const int32_t n = CountPlaneLiterals(values, x, w, plane);
-        PutLE(at, static_cast<uint32_t>(n) | kLiteral, 4);
-        at += 4;
-        for (int32_t i = 0; i < n; ++i, at += e) PutLE(at, Stored(values[x + i], plane, false), e);
-        x += n;
-      } else {
-        PutLE(at, static_cast<uint32_t>(r), 4);
-        PutLE(at + 4, Stored(values[x], plane, false), e);
-        at += 4 + e;
-        x += r;
-      }
-    }
-  }
+  });
   return static_cast<uint64_t>(at - out);
 }
 
 gCStatus CPaintCellMap::WritePlane(gCStream* stream, CImNav16* maskNav, uint32_t plane,
                                    uint32_t raw) {
-  if (!stream) return kStatusBadParameter;
+  if (!stream || plane >= kCellPlaneCount) return kStatusBadParameter;
   CImNav16* mask = UsableMask(maskNav) ? maskNav : nullptr;
   const IRect rect = WrittenRect(bounds_, mask);
   CPaintCellNav nav(this, &rect);
@@ -306,7 +438,7 @@ gCStatus CPaintCellMap::WritePlane(gCStream* stream, CImNav16* maskNav, uint32_t
   // A row of packets takes at most a header and a value for every cell.
   const uint64_t perRow = static_cast<uint64_t>(w) * (4 + CellPlaneValueBytes(plane));
   ChunkBuffer chunk(h, perRow);
-  Scratch values(static_cast<uint64_t>(w) * 4);
+  Scratch values(RowScratchBytes(w));
   if (!chunk.Get() || !values.Get()) return kStatusNoMemory;
   for (int32_t y = 0; y < h; y += chunk.Rows()) {
     const int32_t rows = std::min(chunk.Rows(), h - y);
@@ -328,21 +460,27 @@ gCStatus CPaintCellMap::ReadRawPlaneRows(gCStream* stream, uint8_t* buffer, CPai
   const gCStatus read = stream->ReadCounted(buffer, want, &got);
   if (read != kStatusOk) return read;
   const uint64_t whole = got / e;
-  for (int32_t r = 0; r < rowCount; ++r) {
-    const uint64_t first = static_cast<uint64_t>(r) * static_cast<uint64_t>(w);
-    if (first >= whole) break;
-    const auto count = static_cast<int32_t>(std::min<uint64_t>(whole - first, w));
-    for (int32_t x = 0; x < count; ++x) values[x] = GetLE(buffer + (first + x) * e, e);
-    StoreRow(nav, firstRow + r, values, count, plane);
-  }
+  WithPlane(plane, [&]<uint32_t kPlane>() {
+    constexpr uint32_t size = CellPlaneValueBytes(kPlane);
+    for (int32_t r = 0; r < rowCount; ++r) {
+      const uint64_t first = static_cast<uint64_t>(r) * static_cast<uint64_t>(w);
+      if (first >= whole) break;
+      const auto count = static_cast<int32_t>(std::min<uint64_t>(whole - first, w));
+      const uint8_t* from = buffer + first * size;
+      for (int32_t x = 0; x < count; ++x) values[x] = GetLE(from + uint64_t{size} * x, size);
+      StoreRow<kPlane>(nav, firstRow + r, values, count);
+    }
+  });
   return got == want ? kStatusOk : kStatusReadWrite;
 }
 
-gCStatus CPaintCellMap::DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav,
-                                        uint32_t plane, int32_t* row, uint64_t* consumed,
-                                        uint32_t* values) {
+namespace {
+
+template <uint32_t kPlane>
+gCStatus DecodeRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, int32_t* row,
+                    uint64_t* consumed, uint32_t* values) {
   const int32_t w = nav->GetWidth(), h = nav->GetHeight();
-  const uint32_t e = CellPlaneValueBytes(plane);
+  constexpr uint32_t e = CellPlaneValueBytes(kPlane);
   uint64_t at = 0;
   *consumed = 0;
   while (*row < h) {
@@ -356,7 +494,8 @@ gCStatus CPaintCellMap::DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPa
       if (n > static_cast<uint32_t>(w - x)) return kStatusReadWrite;
       if (header & kLiteral) {
         if (size - at - 4 < uint64_t{n} * e) return kStatusOk;
-        for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(bytes + at + 4 + i * e, e);
+        const uint8_t* from = bytes + at + 4;
+        for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(from + i * e, e);
         at += 4 + uint64_t{n} * e;
       } else {
         if (size - at - 4 < e) return kStatusOk;
@@ -365,11 +504,24 @@ gCStatus CPaintCellMap::DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPa
       }
       x += static_cast<int32_t>(n);
     }
-    StoreRow(nav, *row, values, w, plane);
+    StoreRow<kPlane>(nav, *row, values, w);
     ++*row;
     *consumed = at;
   }
   return kStatusOk;
+}
+
+}  // namespace
+
+gCStatus CPaintCellMap::DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav,
+                                        uint32_t plane, int32_t* row, uint64_t* consumed,
+                                        uint32_t* values) {
+  gCStatus status = kStatusBadParameter;
+  *consumed = 0;
+  WithPlane(plane, [&]<uint32_t kPlane>() {
+    status = DecodeRows<kPlane>(bytes, size, nav, row, consumed, values);
+  });
+  return status;
 }
 
 gCStatus CPaintCellMap::ReadPlane(gCStream* stream, uint32_t plane, uint64_t recordSize) {

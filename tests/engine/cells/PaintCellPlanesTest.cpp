@@ -97,6 +97,88 @@ TEST(CellPlanes, RandomMapsRoundTripRawAndRunLength) {
   }
 }
 
+// The run-length rows of one plane built cell by cell with the shared run finder, the way the
+// packets are defined, from the cells as the plane stores them.
+Bytes ReferenceRows(CPaintCellMap* map, uint32_t plane) {
+  const IRect b = map->GetBounds();
+  const uint32_t e = CellPlaneValueBytes(plane);
+  Bytes out;
+  auto put = [&](uint32_t v, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put(static_cast<uint32_t>(b.right), 4), put(static_cast<uint32_t>(b.bottom), 4);
+  put(plane, 4), put(1, 4);
+  std::vector<uint32_t> row(static_cast<size_t>(b.right));
+  auto stored = [&](uint32_t v) { return plane == kCellPlaneWet && v ? 0xFFFFu : v; };
+  for (int32_t y = 0; y < b.bottom; ++y) {
+    for (int32_t x = 0; x < b.right; ++x) {
+      const PaintCell c = Peek(map, x, y);
+      const uint32_t fields[] = {c.colour, c.amount, c.surface & 1u, c.surface & 254u, c.metallic};
+      row[static_cast<size_t>(x)] = fields[plane];
+    }
+    for (int32_t x = 0; x < b.right;) {
+      const int32_t r = CountPlaneRun(row.data(), x, b.right, plane);
+      if (r >= 2) {
+        put(static_cast<uint32_t>(r), 4), put(stored(row[static_cast<size_t>(x)]), e);
+        x += r;
+        continue;
+      }
+      const int32_t n = CountPlaneLiterals(row.data(), x, b.right, plane);
+      put(static_cast<uint32_t>(n) | 0x80000000u, 4);
+      for (int32_t i = 0; i < n; ++i) put(stored(row[static_cast<size_t>(x + i)]), e);
+      x += n;
+    }
+  }
+  return out;
+}
+
+TEST(CellPlanes, RunLengthRowsMatchTheRunFinder) {
+  // Runs of 1, 2, 3 and longer in every field, across tile borders and beside missing tiles,
+  // with transparent colours that differ only in red, green and blue.
+  struct Case {
+    int32_t w, h;
+  };
+  for (const Case& c : {Case{300, 20}, Case{129, 11}, Case{64, 64}, Case{200, 9}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    CPaintCellMap map(c.w, c.h);
+    Rng rng(static_cast<uint32_t>(c.w + c.h));
+    {
+      CPaintCellNav nav(&map, nullptr);
+      for (int32_t y = 0; y < c.h; ++y) {
+        PaintCell cell{};
+        for (int32_t x = 0, left = 0; x < c.w; ++x, --left) {
+          if (left <= 0) {
+            const uint32_t r = rng();
+            left = static_cast<int32_t>(r % 4 == 0 ? 5 + r % 40 : 1 + r % 3);
+            const uint32_t pick = rng();
+            cell = PaintCell{(pick & 4 ? 0xFF000000u : 0u) | (pick & 3) * 0x10101u,
+                             static_cast<uint16_t>(pick >> 8 & 3),
+                             static_cast<uint8_t>(pick >> 12 & 7),
+                             static_cast<uint8_t>(pick >> 16 & 1)};
+          }
+          // Whole stretches of the right part of wide maps stay without tiles.
+          if (x >= 256) continue;
+          int32_t n;
+          nav.Span(x, y, &n, true)[0] = cell;
+        }
+      }
+    }
+    for (uint32_t plane = 0; plane < kCellPlaneCount; ++plane) {
+      SCOPED_TRACE(plane);
+      const Bytes expected = ReferenceRows(&map, plane);
+      const Bytes written = WritePlaneBytes(&map, nullptr, plane, 0);
+      EXPECT_EQ(written, expected);
+      uint32_t compressed = 0;
+      const int64_t estimate = map.EstimatePlaneSize(nullptr, plane, &compressed);
+      // Run-length rows are chosen exactly when they come in 10 bytes under raw ones.
+      const auto size = static_cast<int64_t>(expected.size());
+      const int64_t raw = int64_t{c.w} * c.h * CellPlaneValueBytes(plane);
+      EXPECT_EQ(compressed != 0, size < raw - 10);
+      EXPECT_EQ(estimate, compressed ? size : raw + 16);
+    }
+  }
+}
+
 TEST(CellPlanes, MaskedPlanesScaleAlphaAndClipToTheMap) {
   CPaintCellMap map(200, 150);
   PaintMixed(&map, 77);
