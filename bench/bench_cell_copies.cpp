@@ -113,12 +113,17 @@ void BM_PlanesRead(benchmark::State& state) {
   if (!store.ok || WritePlanes(&Layer(), &stored) != kStatusOk) state.SkipWithError("failed");
   // Read into the same map each time, as the peer unpacks into the same buffer: what is timed
   // is the decoding, not the kernel handing out fresh pages.
+  // The first read, untimed, makes the map's tiles.
   CPaintCellMap map;
-  for (auto _ : state) {
+  auto readAll = [&] {
     if (stored.Rewind() != kStatusOk) state.SkipWithError("rewind failed");
     for (uint32_t plane = 0; plane < kCellPlaneCount; ++plane)
       if (map.ReadPlane(&stored, plane, sizes[plane]) != kStatusOk)
         state.SkipWithError("read failed");
+  };
+  readAll();
+  for (auto _ : state) {
+    readAll();
     benchmark::DoNotOptimize(map.GetTile(0, 1));
   }
   state.SetBytesProcessed(state.iterations() * kLayerBytes);
