@@ -9,6 +9,10 @@
 #include "framework/widgets/CRegion.h"
 #include "framework/widgets/WidgetTypes.h"
 
+class ResourceIndex;
+class gCMemFile;
+class gCStream;
+
 // Base of every on-screen element: a node of a window's tree that owns its children (index 0
 // is the front: drawn last, offered events first), lays itself out by its layout record,
 // invalidates what it changes and takes input through callbacks or its own handlers.
@@ -268,6 +272,30 @@ class CWidget : public gCResourceObject {
   virtual void UpdateEffectBounds();
   virtual gCStatus NotifyAreaChanged(CWidget* widget, const IRect& rect);
   virtual bool HasEffects() const { return false; }
+
+  // ---- Loading from the resource file ----
+  // What reading a data block collects for the steps after it: the children its 'hier' lists
+  // name, in file order. Classes with more to carry derive their own.
+  class CWidgetDataHolder : public gCBaseObject {
+   public:
+    virtual ~CWidgetDataHolder() = default;
+    gCArray<uint32_t> kinds;
+    gCArray<gCString> names;
+  };
+  // Reads one data block from the stream's position and applies it, then builds the children
+  // it lists. The block may not reach past `recordEnd`, the end of its resource record.
+  virtual gCStatus LoadDataBlock(gCStream* stream, uint64_t recordEnd);
+  // Applies one chunk whose tag was read; tags of no widget fail with 6.
+  gCStatus ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder);
+  // Creates the listed children through the widget factory, each at the front.
+  virtual gCStatus BuildChildren(CWidgetDataHolder& holder, gCStream* stream);
+  // Loads this widget from the record of its own type with that id or name. A null file, or
+  // the application's, means the application's file with its index.
+  virtual gCStatus LoadById(uint32_t id, gCStream* file, ResourceIndex* index);
+  virtual gCStatus LoadByName(const gCString& name, gCStream* file, ResourceIndex* index);
+  // A plain widget loaded so; null (nothing left behind) when it cannot be.
+  static CWidget* Create(uint32_t id, gCStream* file, ResourceIndex* index);
+  static CWidget* CreateByName(const gCString& name, gCStream* file, ResourceIndex* index);
 
   // ---- References that outlive a widget ----
   // A backdrop drops every reference it holds to a widget being destroyed (focus holder,

@@ -1,0 +1,148 @@
+#include <cmath>
+#include <cstdint>
+
+#include "framework/image/CImage.h"
+#include "framework/image/ops/CGradient.h"
+#include "framework/widgets/CBackdrop.h"
+
+// The window's background: a colour, or a tiled image, with a linear or radial gradient laid
+// over either at an opacity.
+
+namespace {
+
+constexpr int32_t kLastEntry = kGradientTableSize - 1;
+
+int32_t ClampEntry(int64_t index) {
+  return index < 0 ? 0 : (index > kLastEntry ? kLastEntry : static_cast<int32_t>(index));
+}
+
+int64_t RoundAway(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
+// The gradient colour with its alpha scaled by the gradient opacity.
+uint32_t Faded(uint32_t g, uint32_t opacity) {
+  return (g & 0x00FFFFFFu) | (((opacity + 1u) * (g >> 8)) & 0xFF000000u);
+}
+
+// g over d by g's alpha; the alpha stays d's.
+uint32_t BlendKeepAlpha(uint32_t d, uint32_t g) {
+  const uint32_t alpha = g >> 24;
+  if (alpha == 0) return d;
+  if (alpha == 255) return g;
+  if ((d & 0x00FFFFFFu) == (g & 0x00FFFFFFu)) return d;
+  const uint32_t a = (alpha * 0x40807Fu) >> 22;
+  uint32_t out = d & 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t dc = (d >> shift) & 0xFF;
+    const uint32_t gc = (g >> shift) & 0xFF;
+    const uint32_t step = ((gc > dc ? gc - dc : dc - gc) * a + 127) >> 8;
+    out |= (gc > dc ? dc + step : dc - step) << shift;
+  }
+  return out;
+}
+
+// Where each pixel of the gradient comes from.
+struct GradientSampler {
+  const uint32_t* table = nullptr;
+  CGradient* gradient = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool radial = false;
+  bool vertical = false;
+  int64_t xStep = 0;
+  int64_t yStep = 0;
+  int64_t base = 0;
+  int32_t cx = 0;
+  int32_t cy = 0;
+  float radius = 0.0f;
+
+  uint32_t Row(int32_t y) const {
+    uint32_t colour = 0;
+    gradient->GetColour(&colour, y, height);
+    return colour;
+  }
+  uint32_t At(int32_t x, int32_t y) const {
+    if (radial) {
+      const int64_t dx = x - cx;
+      const int64_t dy = y - cy;
+      const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+      return table[ClampEntry(RoundAway(distance * 4095.0f / radius))];
+    }
+    return table[ClampEntry((y * yStep + x * xStep + base) >> 16)];
+  }
+};
+
+GradientSampler MakeSampler(CGradient* gradient, int32_t w, int32_t h, float angle, bool radial,
+                            float centreX, float centreY) {
+  GradientSampler s;
+  s.gradient = gradient;
+  s.table = gradient->Table();
+  s.width = w;
+  s.height = h;
+  s.radial = radial;
+  if (radial) {
+    s.cx = static_cast<int32_t>(RoundAway(static_cast<double>(static_cast<float>(w) * centreX)));
+    s.cy = static_cast<int32_t>(RoundAway(static_cast<double>(static_cast<float>(h) * centreY)));
+    const float rx = static_cast<float>(w) * std::fmax(centreX, 1.0f - centreX);
+    const float ry = static_cast<float>(h) * std::fmax(centreY, 1.0f - centreY);
+    s.radius = std::sqrt(rx * rx + ry * ry);
+    return s;
+  }
+  if (angle == 0.0f) {
+    s.vertical = true;
+    return s;
+  }
+  const float theta = angle * 2.0f * 3.14159265358979f;
+  const float sine = std::sin(theta);
+  const float cosine = std::cos(theta);
+  const float d =
+      std::fabs(static_cast<float>(h) * cosine) + std::fabs(static_cast<float>(w) * sine);
+  s.xStep = RoundAway(static_cast<double>(sine / d * -65535.0f * 4095.0f));
+  s.yStep = RoundAway(static_cast<double>(cosine / d * 65535.0f * 4095.0f));
+  s.base = -((w * s.xStep) / 2) - ((h * s.yStep) / 2) + 0x07FF7001;
+  return s;
+}
+
+}  // namespace
+
+gCStatus CBackdrop::DrawContent(const IRect& rect, CImage* target, uint32_t) {
+  const int32_t w = GetWidth();
+  const int32_t h = GetHeight();
+  // An empty backdrop has no gradient geometry, and nothing to paint.
+  if (w <= 0 || h <= 0 || target == nullptr) return kStatusOk;
+  const IRect r = RectIntersection(rect, IRect{0, 0, target->GetWidth(), target->GetHeight()});
+  if (RectIsEmpty(r)) return kStatusOk;
+  uint8_t* first = nullptr;
+  if (target->LockAll(&first) != 0 || first == nullptr) return kStatusNoMemory;
+  const int64_t stride = target->GetLockedStride() / 4;
+  auto* pixels = reinterpret_cast<uint32_t*>(first);
+
+  const uint32_t base = GetLayeredFlag() != 0 ? colour_ : (colour_ | 0xFF000000u);
+  const bool active = gradient_ != nullptr && gradientOpacity_ != 0;
+  GradientSampler sampler;
+  if (active) {
+    sampler = MakeSampler(gradient_, w, h, gradientAngle_, radial_ != 0, centreX_, centreY_);
+  }
+  const uint32_t opacity = static_cast<uint32_t>(gradientOpacity_);
+  CImage* tile = backgroundImage_;
+  const bool tiled = tile != nullptr && tile->GetPixels() != nullptr && tile->GetWidth() > 0 &&
+                     tile->GetHeight() > 0;
+  const int64_t tileStride = tiled ? tile->GetStride() / 4 : 0;
+
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = pixels + y * stride;
+    const uint32_t* tileRow = tiled ? reinterpret_cast<const uint32_t*>(tile->GetPixels()) +
+                                          (y % tile->GetHeight()) * tileStride
+                                    : nullptr;
+    const uint32_t rowColour = active && sampler.vertical ? Faded(sampler.Row(y), opacity) : 0;
+    for (int32_t x = r.left; x < r.right; ++x) {
+      const uint32_t under = tiled ? tileRow[x % tile->GetWidth()] : base;
+      if (!active) {
+        row[x] = under;
+        continue;
+      }
+      const uint32_t g = sampler.vertical ? rowColour : Faded(sampler.At(x, y), opacity);
+      row[x] = BlendKeepAlpha(under, g);
+    }
+  }
+  return target->UnlockAll();
+}
