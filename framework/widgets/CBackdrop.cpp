@@ -1,9 +1,12 @@
 #include "framework/widgets/CBackdrop.h"
 
 #include <cstring>
+#include <optional>
 
 #include "framework/core/ErrorReporter.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/CGradient.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CPaletteWindow.h"
@@ -106,19 +109,14 @@ bool CBackdrop::HitTest(IPoint local) {
   return (GetPixel(local) >> 24) >= GetClickThreshold();
 }
 
-gCStatus CBackdrop::DrawShapeMask(CImageBase* mask) {
+gCStatus CBackdrop::DrawShapeMask(CImage8* mask) {
   if (mask == nullptr || mask->GetPixels() == nullptr || mask->IsCompressed()) return kStatusOk;
-  const IRect part = RectIntersection(IRect{0, 0, GetWidth(), GetHeight()},
-                                      IRect{0, 0, mask->GetWidth(), mask->GetHeight()});
-  if (RectIsEmpty(part)) return kStatusOk;
-  uint8_t* first = nullptr;
-  if (mask->LockAll(&first) != 0 || first == nullptr) return kStatusNoMemory;
-  const int64_t stride = mask->GetLockedStride();
-  for (int32_t y = part.top; y < part.bottom; ++y) {
-    uint8_t* row = first + y * stride;
-    for (int32_t x = part.left; x < part.right; ++x) row[x] = 255;
-  }
-  return mask->UnlockAll();
+  const IRect area{0, 0, GetWidth(), GetHeight()};
+  CImNav8 nav(mask, &area);
+  if (nav.GetWidth() <= 0 || nav.GetHeight() <= 0) return kStatusOk;
+  if (!nav.IsLocked()) return kStatusNoMemory;
+  nav.Fill(255);
+  return kStatusOk;
 }
 
 bool CBackdrop::GetWindowImage(plat::PixelView& view) const {
@@ -166,11 +164,16 @@ void CBackdrop::SuspendInvalidation(uint32_t flag) {
   }
 }
 
-gCStatus CBackdrop::DrawRect(const IRect& rect) { return DrawContent(rect, image_, 255); }
+gCStatus CBackdrop::DrawRect(const IRect& rect, BlendContext& blend) {
+  return DrawWidgetInto(rect, this, image_, blend);
+}
 
 gCStatus CBackdrop::RenderInvalidArea() {
+  BlendContext blend;
   for (const IRect& rect : invalid_) {
-    if (const gCStatus status = DrawRect(rect)) {
+    gCStatus status = Render(rect, image_, 255, blend);
+    if (status == 0) status = DrawRect(rect, blend);
+    if (status != 0) {
       ReportError(status, gCString());
       return status;
     }
@@ -250,8 +253,16 @@ void CBackdrop::Update() {
   ApplyScreenCopies();
   gCStatus status = kStatusOk;
   if (image_ != nullptr && image_->GetPixels() != nullptr) {
+    BlendContext blend;
+    // A layered window keeps the transparency its widgets leave, so they blend with alpha.
+    std::optional<ScopedAlphaOver> alpha;
+    if (GetLayeredFlag() != 0) alpha.emplace(blend);
     for (const IRect& rect : invalid_) {
-      if ((status = DrawRect(rect)) != 0) {
+      status = Render(rect, image_, 255, blend);
+      if (status == 0) status = DrawRect(rect, blend);
+      // The drawn cursor goes over the tree.
+      if (status == 0 && cursor_ != nullptr) status = cursor_->RenderFull(rect, image_, 255, blend);
+      if (status != 0) {
         ReportErrorCode(status);
         break;
       }

@@ -11,7 +11,8 @@
 
 class CGradient;
 class CImage;
-class CImageBase;
+class CImage8;
+struct BlendContext;
 
 // The chunks a backdrop reads besides those of every widget.
 extern const WidgetChunkTable kBackdropChunkTable;
@@ -56,7 +57,7 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   void LocalToWindowRect(IRect& r) const override;
   void LocalToWindow(IPoint& p) const override;
   bool HitTest(IPoint local) override;
-  gCStatus DrawShapeMask(CImageBase* mask);
+  gCStatus DrawShapeMask(CImage8* mask) override;
   // The window-image pixel at the point; 0 outside it or without an image.
   uint32_t GetPixel(IPoint point) const;
   CImage* GetWindowImageObject() const { return image_; }
@@ -70,9 +71,11 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   gCStatus RenderInvalidArea();
   void ClearInvalidRegion() { invalid_.Clear(); }
   const CRegion& InvalidRegion() const { return invalid_; }
-  gCStatus DrawRect(const IRect& rect);
-  // Background of the window, in the backdrop's coordinates.
-  gCStatus DrawContent(const IRect& rect, CImage* target, uint32_t opacity);
+  // The tree over the rectangle, with partial drawing.
+  gCStatus DrawRect(const IRect& rect, BlendContext& blend);
+  // The window's background; the opacity plays no part.
+  gCStatus DrawContent(const IRect& local, CImage* image, uint32_t opacity,
+                       BlendContext& blend) override;
   // A hook for subclasses that connect a main window's contents.
   virtual gCStatus SetUpContents() { return 0; }
   void SetReady() { ready_ = 1; }

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/CGradient.h"
 #include "framework/widgets/CBackdrop.h"
@@ -104,17 +105,18 @@ GradientSampler MakeSampler(CGradient* gradient, int32_t w, int32_t h, float ang
 
 }  // namespace
 
-gCStatus CBackdrop::DrawContent(const IRect& rect, CImage* target, uint32_t) {
+gCStatus CBackdrop::DrawContent(const IRect& local, CImage* image, uint32_t, BlendContext&) {
   const int32_t w = GetWidth();
   const int32_t h = GetHeight();
   // An empty backdrop has no gradient geometry, and nothing to paint.
-  if (w <= 0 || h <= 0 || target == nullptr) return kStatusOk;
-  const IRect r = RectIntersection(rect, IRect{0, 0, target->GetWidth(), target->GetHeight()});
-  if (RectIsEmpty(r)) return kStatusOk;
-  uint8_t* first = nullptr;
-  if (target->LockAll(&first) != 0 || first == nullptr) return kStatusNoMemory;
-  const int64_t stride = target->GetLockedStride() / 4;
-  auto* pixels = reinterpret_cast<uint32_t*>(first);
+  if (w <= 0 || h <= 0 || image == nullptr) return kStatusOk;
+  CImNav nav(image, &local);
+  if (nav.GetWidth() <= 0 || nav.GetHeight() <= 0) return kStatusOk;
+  if (!nav.IsLocked()) return kStatusNoMemory;
+  // Pixels of the navigator's rectangle, in backdrop coordinates.
+  const IPoint origin = image->GetOrigin();
+  const int32_t left = nav.GetRect().left - origin.x;
+  const int32_t top = nav.GetRect().top - origin.y;
 
   const uint32_t base = GetLayeredFlag() != 0 ? colour_ : (colour_ | 0xFF000000u);
   const bool active = gradient_ != nullptr && gradientOpacity_ != 0;
@@ -128,21 +130,26 @@ gCStatus CBackdrop::DrawContent(const IRect& rect, CImage* target, uint32_t) {
                      tile->GetHeight() > 0;
   const int64_t tileStride = tiled ? tile->GetStride() / 4 : 0;
 
-  for (int32_t y = r.top; y < r.bottom; ++y) {
-    uint32_t* row = pixels + y * stride;
-    const uint32_t* tileRow = tiled ? reinterpret_cast<const uint32_t*>(tile->GetPixels()) +
-                                          (y % tile->GetHeight()) * tileStride
-                                    : nullptr;
+  for (int32_t row = 0; row < nav.GetHeight(); ++row) {
+    const int32_t y = top + row;
+    uint32_t* out = nav.Row(row);
+    // The tile repeats from the backdrop's origin, also above and left of it.
+    const int32_t ty =
+        tiled ? ((y % tile->GetHeight()) + tile->GetHeight()) % tile->GetHeight() : 0;
+    const uint32_t* tileRow =
+        tiled ? reinterpret_cast<const uint32_t*>(tile->GetPixels()) + ty * tileStride : nullptr;
     const uint32_t rowColour = active && sampler.vertical ? Faded(sampler.Row(y), opacity) : 0;
-    for (int32_t x = r.left; x < r.right; ++x) {
-      const uint32_t under = tiled ? tileRow[x % tile->GetWidth()] : base;
+    for (int32_t column = 0; column < nav.GetWidth(); ++column) {
+      const int32_t x = left + column;
+      uint32_t under = base;
+      if (tiled) under = tileRow[((x % tile->GetWidth()) + tile->GetWidth()) % tile->GetWidth()];
       if (!active) {
-        row[x] = under;
+        out[column] = under;
         continue;
       }
       const uint32_t g = sampler.vertical ? rowColour : Faded(sampler.At(x, y), opacity);
-      row[x] = BlendKeepAlpha(under, g);
+      out[column] = BlendKeepAlpha(under, g);
     }
   }
-  return target->UnlockAll();
+  return kStatusOk;
 }

@@ -9,6 +9,8 @@
 #include "framework/shell/LineField.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 
 namespace {
@@ -16,6 +18,16 @@ namespace {
 const WidgetKind kOwnKinds[] = {
     {kWidgetTypeTag, &CWidget::CreateByName, u"Widget Constructor widget create failed.",
      &kWidgetChunkTable},
+    {kCoWidgetTypeTag,
+     [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+       return CCoWidget::CreateByName(name, file, index);
+     },
+     u"Widget Constructor cowidget create failed.", &kCoWidgetChunkTable},
+    {kImWidgetTypeTag,
+     [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+       return CImWidget::CreateByName(name, file, index);
+     },
+     u"Widget Constructor imwidget create failed.", &kImWidgetChunkTable},
     {kBackdropTypeTag,
      [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
        return CBackdrop::CreateByName(name, file, index);

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/CWidgetEffectBase.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace widgettest {
@@ -104,6 +108,57 @@ class WithMainWindow {
   plat::HeadlessBackend backend_;
   std::unique_ptr<App> app_;
   CAppWindow* window_ = nullptr;
+};
+
+// An effect whose extent is the owner's rectangle grown by fixed margins. It blends its colour
+// over what it is asked to draw and records the rectangles, and counts rebuilds and deletion.
+class MarginEffect : public CWidgetEffectBase {
+ public:
+  MarginEffect(IRect margins, uint32_t colour = 0x80FF0000u, int* deleted = nullptr,
+               WidgetEffectTypeTag tag = WidgetTag("tsfx"))
+      : margins_(margins), colour_(colour), deleted_(deleted), tag_(tag) {}
+  ~MarginEffect() override {
+    if (deleted_ != nullptr) ++*deleted_;
+  }
+  WidgetEffectTypeTag GetTypeTag() const override { return tag_; }
+  gCStatus Draw(const IRect& rect, CImage* target, uint32_t opacity, BlendContext& blend) override {
+    drawn.push_back(Text(rect) + "@" + std::to_string(opacity));
+    CImNav nav(target, &rect);
+    if (!nav.IsLocked()) return kStatusNoMemory;
+    const uint32_t alpha = ((colour_ >> 24) * (opacity + 1)) >> 8;
+    for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+      for (int32_t x = 0; x < nav.GetWidth(); ++x) {
+        CurrentColourOver(blend, nav.Row(y)[x], alpha, colour_);
+      }
+    }
+    return 0;
+  }
+  gCStatus RebuildFromImage(CImage* image) override {
+    ++fromImage;
+    lastImage = image;
+    return Rebuild();
+  }
+  gCStatus Rebuild() override {
+    ++rebuilds;
+    if (failWith != 0) return failWith;
+    IRect r;
+    if (!OwnerRect(r)) return 0;
+    SetBounds({r.left - margins_.left, r.top - margins_.top, r.right + margins_.right,
+               r.bottom + margins_.bottom});
+    return 0;
+  }
+
+  std::vector<std::string> drawn;
+  int rebuilds = 0;
+  int fromImage = 0;
+  CImage* lastImage = nullptr;
+  gCStatus failWith = 0;
+
+ private:
+  IRect margins_;
+  uint32_t colour_;
+  int* deleted_;
+  WidgetEffectTypeTag tag_;
 };
 
 }  // namespace widgettest
