@@ -259,6 +259,10 @@ class TreeParser {
         ok = F32Value(value, &chunk->word);
         break;
       case WidgetChunkPayload::kText:
+        // The readers end a text at its first NUL.
+        if (value.is_string() && value.get<std::string>().find('\0') != std::string::npos) {
+          return Fail(where, "chunk '" + tagText + "' holds a NUL");
+        }
         ok = value.is_string() && ToUtf16(value.get<std::string>(), &chunk->text);
         break;
       case WidgetChunkPayload::kHierarchy:
@@ -360,7 +364,18 @@ bool ValidUserData(const std::u16string& text) {
       value.AssignN(text.data() + bar2 + 1, static_cast<int64_t>(text.size() - bar2 - 1)) != 0) {
     return false;
   }
-  if (!index.IsNumber() || index.ToInt() < 0 || index.ToInt() > 7) return false;
+  // Decimal, or hexadecimal after an "x", as the reader converts it.
+  const std::u16string digits = text.substr(0, bar);
+  const bool hex = !digits.empty() && (digits[0] == u'x' || digits.rfind(u"0x", 0) == 0);
+  const size_t first = hex ? digits.find(u'x') + 1 : 0;
+  if (first >= digits.size()) return false;
+  for (size_t i = first; i < digits.size(); ++i) {
+    const char16_t c = digits[i];
+    const bool digit = c >= u'0' && c <= u'9';
+    const bool letter = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    if (!digit && !(hex && letter)) return false;
+  }
+  if (index.ToInt() < 0 || index.ToInt() > 7) return false;
   const std::u16string type = text.substr(bar + 1, bar2 - bar - 1);
   if (type == u"int") return value.IsNumber();
   if (type != u"real") return false;
