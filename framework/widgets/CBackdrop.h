@@ -207,6 +207,10 @@ class CBackdrop : public CWidget, public CBackdropSurface {
     IPoint offset;
   };
   enum class Button : uint32_t { kLeft, kMiddle, kRight };
+  using PointerHandler = gCStatus (CBackdrop::*)(CWidget*&, IPoint);
+
+  // A window's pointer slot: the tree's handler with a handled-by pointer of its own.
+  gCStatus FromWindow(PointerHandler handler, IPoint point);
 
   // The point of backdrop coordinates in the frame of the modal widget's parent.
   IPoint ToModalFrame(CWidget* modal, IPoint point) const;

@@ -205,39 +205,31 @@ gCStatus CBackdrop::HandleTimer(uint32_t timerId) {
   return HandleTimer(handledBy, timerId);
 }
 
+gCStatus CBackdrop::FromWindow(PointerHandler handler, IPoint point) {
+  CWidget* handledBy = nullptr;
+  return (this->*handler)(handledBy, point);
+}
+
 gCStatus CBackdrop::HandleMouseMove(IPoint point) {
-  CWidget* handledBy = nullptr;
-  return HandleMouseMove(handledBy, point);
+  return FromWindow(&CBackdrop::HandleMouseMove, point);
 }
-
 gCStatus CBackdrop::HandleLeftButtonDown(IPoint point) {
-  CWidget* handledBy = nullptr;
-  return HandleLeftButtonDown(handledBy, point);
+  return FromWindow(&CBackdrop::HandleLeftButtonDown, point);
 }
-
 gCStatus CBackdrop::HandleLeftButtonUp(IPoint point) {
-  CWidget* handledBy = nullptr;
-  return HandleLeftButtonUp(handledBy, point);
+  return FromWindow(&CBackdrop::HandleLeftButtonUp, point);
 }
-
 gCStatus CBackdrop::HandleMiddleButtonDown(IPoint point) {
-  CWidget* handledBy = nullptr;
-  return HandleMiddleButtonDown(handledBy, point);
+  return FromWindow(&CBackdrop::HandleMiddleButtonDown, point);
 }
-
 gCStatus CBackdrop::HandleMiddleButtonUp(IPoint point) {
-  CWidget* handledBy = nullptr;
-  return HandleMiddleButtonUp(handledBy, point);
+  return FromWindow(&CBackdrop::HandleMiddleButtonUp, point);
 }
-
 gCStatus CBackdrop::HandleRightButtonDown(IPoint point) {
-  CWidget* handledBy = nullptr;
-  return HandleRightButtonDown(handledBy, point);
+  return FromWindow(&CBackdrop::HandleRightButtonDown, point);
 }
-
 gCStatus CBackdrop::HandleRightButtonUp(IPoint point) {
-  CWidget* handledBy = nullptr;
-  return HandleRightButtonUp(handledBy, point);
+  return FromWindow(&CBackdrop::HandleRightButtonUp, point);
 }
 
 gCStatus CBackdrop::HandleMouseWheel(gCCmdTarget*& handledBy, IPoint delta, IPoint position) {
