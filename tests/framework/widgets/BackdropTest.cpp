@@ -295,6 +295,43 @@ TEST_F(BackdropWindowTest, WindowImageFollowsTheSizeAndHitsByAlpha) {
   EXPECT_TRUE(RectInside(root_->InvalidRegion().Bounds(), IRect{0, 0, 20, 10}));
 }
 
+TEST_F(BackdropWindowTest, TitleBarPlacesTheWindowAgain) {
+  EXPECT_TRUE(backend_.IsDecorated(window_->GetHandle()));
+  IPoint before;
+  window_->ClientToScreen(before);
+  EXPECT_EQ(root_->SetTitleBar(0, 1), 0u);
+  EXPECT_EQ(root_->GetTitleBar(), 0u);
+  EXPECT_FALSE(backend_.IsDecorated(window_->GetHandle()));
+  IPoint after;
+  window_->ClientToScreen(after);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(root_->GetWidth(), 64);
+  EXPECT_EQ(root_->SetTitleBar(0, 1), 0u);
+  EXPECT_EQ(root_->SetTitleBar(1, 1), 0u);
+  EXPECT_TRUE(backend_.IsDecorated(window_->GetHandle()));
+}
+
+TEST_F(ModalRouting, KeysGoToThePopupAndTheWindowHearsWhoTookThem) {
+  auto* tree = widgettest::Add(root_, 0, 0, 5, 5);
+  int popupKeys = 0;
+  int treeKeys = 0;
+  const auto count = [](void* context, CWidget* widget, CWidget*& handledBy, uint32_t) -> gCStatus {
+    ++*static_cast<int*>(context);
+    handledBy = widget;
+    return 0;
+  };
+  popup_->SetKeyDownCallback(count, &popupKeys);
+  tree->SetKeyDownCallback(count, &treeKeys);
+  tree->TakeFocus(0);
+  popup_->TakeFocus(0);
+  ASSERT_EQ(root_->PushModalWidget(popup_), 0u);
+  EXPECT_EQ(static_cast<CBackdropSurface*>(root_)->HandleKeyDown(65u), 0u);
+  EXPECT_EQ(popupKeys, 1);
+  EXPECT_EQ(treeKeys, 0);
+  EXPECT_EQ(root_->TookLastKey(), 1u);
+}
+
 TEST(Backdrop, TracksTheWidgetUnderThePointer) {
   widgettest::WithMainWindow main;
   CBackdrop backdrop;
