@@ -23,6 +23,7 @@ CBackdrop::CBackdrop() : CWidget(kBackdropTypeTag) {
 CBackdrop::~CBackdrop() {
   UnregisterWidgetRoot(this);
   delete image_;
+  DeleteBackdropBackgroundTables(tables_);
   DeleteCursorWidget();
   if (backgroundImage_ != nullptr && backgroundImage_->GetPooled() == 0) delete backgroundImage_;
   if (gradient_ != nullptr && gradient_->GetPooled() == 0) delete gradient_;

@@ -11,6 +11,7 @@
 
 class CGradient;
 class CImage;
+struct BackdropBackgroundTables;
 class CImage8;
 struct BlendContext;
 
@@ -247,7 +248,10 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   uint32_t frameCount_ = 0;
   gCArray<ScreenCopy> copies_;
   uint32_t keyTaken_ = 0;
+  BackdropBackgroundTables* tables_ = nullptr;
 };
+
+void DeleteBackdropBackgroundTables(BackdropBackgroundTables* tables);
 
 // The toolkit's side of the window layer: windows get backdrops, and the window layer asks
 // which backdrop holds a widget and whether a key was taken. Called once at start-up.

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -61,14 +62,12 @@ struct GradientSampler {
     gradient->GetColour(&colour, y, height);
     return colour;
   }
-  uint32_t At(int32_t x, int32_t y) const {
-    if (radial) {
-      const int64_t dx = x - cx;
-      const int64_t dy = y - cy;
-      const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-      return table[ClampEntry(RoundAway(distance * 4095.0f / radius))];
-    }
-    return table[ClampEntry((y * yStep + x * xStep + base) >> 16)];
+  // The radial table index of a pixel.
+  int32_t Index(int32_t x, int32_t y) const {
+    const int64_t dx = x - cx;
+    const int64_t dy = y - cy;
+    const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    return ClampEntry(RoundAway(distance * 4095.0f / radius));
   }
 };
 
@@ -105,6 +104,35 @@ GradientSampler MakeSampler(CGradient* gradient, int32_t w, int32_t h, float ang
 
 }  // namespace
 
+// The gradient's table as last drawn with, faded by the opacity, and faded over the base colour:
+// a pixel without a tile under it is then one lookup. A redraw compares the table with the copy
+// (far cheaper than rebuilding), so a gradient changed by anyone is seen.
+struct BackdropBackgroundTables : public gCBaseObject {
+  uint32_t source[kGradientTableSize];
+  uint32_t faded[kGradientTableSize];
+  uint32_t over[kGradientTableSize];
+  uint32_t opacity = 0;
+  uint32_t base = 0;
+  bool valid = false;
+
+  void Prepare(const uint32_t* table, uint32_t fade, uint32_t under) {
+    if (valid && fade == opacity && under == base &&
+        std::memcmp(source, table, sizeof source) == 0) {
+      return;
+    }
+    std::memcpy(source, table, sizeof source);
+    for (int32_t i = 0; i < kGradientTableSize; ++i) {
+      faded[i] = Faded(table[i], fade);
+      over[i] = BlendKeepAlpha(under, faded[i]);
+    }
+    opacity = fade;
+    base = under;
+    valid = true;
+  }
+};
+
+void DeleteBackdropBackgroundTables(BackdropBackgroundTables* tables) { delete tables; }
+
 gCStatus CBackdrop::DrawContent(const IRect& local, CImage* image, uint32_t, BlendContext&) {
   const int32_t w = GetWidth();
   const int32_t h = GetHeight();
@@ -117,38 +145,63 @@ gCStatus CBackdrop::DrawContent(const IRect& local, CImage* image, uint32_t, Ble
   const IPoint origin = image->GetOrigin();
   const int32_t left = nav.GetRect().left - origin.x;
   const int32_t top = nav.GetRect().top - origin.y;
+  const int32_t width = nav.GetWidth();
 
   const uint32_t base = GetLayeredFlag() != 0 ? colour_ : (colour_ | 0xFF000000u);
   const bool active = gradient_ != nullptr && gradientOpacity_ != 0;
+  const uint32_t opacity = static_cast<uint32_t>(gradientOpacity_);
   GradientSampler sampler;
   if (active) {
     sampler = MakeSampler(gradient_, w, h, gradientAngle_, radial_ != 0, centreX_, centreY_);
+    if (tables_ == nullptr) tables_ = new BackdropBackgroundTables();
+    // Without room for the tables each pixel is faded and blended on its own.
+    if (tables_ != nullptr) tables_->Prepare(sampler.table, opacity, base);
   }
-  const uint32_t opacity = static_cast<uint32_t>(gradientOpacity_);
+  const BackdropBackgroundTables* tables = active ? tables_ : nullptr;
+  const auto faded = [&](int32_t i) {
+    return tables != nullptr ? tables->faded[i] : Faded(sampler.table[i], opacity);
+  };
+  const auto over = [&](int32_t i) {
+    return tables != nullptr ? tables->over[i] : BlendKeepAlpha(base, faded(i));
+  };
   CImage* tile = backgroundImage_;
   const bool tiled = tile != nullptr && tile->GetPixels() != nullptr && tile->GetWidth() > 0 &&
                      tile->GetHeight() > 0;
+  const int32_t tw = tiled ? tile->GetWidth() : 1;
+  const int32_t th = tiled ? tile->GetHeight() : 1;
   const int64_t tileStride = tiled ? tile->GetStride() / 4 : 0;
 
   for (int32_t row = 0; row < nav.GetHeight(); ++row) {
     const int32_t y = top + row;
     uint32_t* out = nav.Row(row);
     // The tile repeats from the backdrop's origin, also above and left of it.
-    const int32_t ty =
-        tiled ? ((y % tile->GetHeight()) + tile->GetHeight()) % tile->GetHeight() : 0;
-    const uint32_t* tileRow =
-        tiled ? reinterpret_cast<const uint32_t*>(tile->GetPixels()) + ty * tileStride : nullptr;
-    const uint32_t rowColour = active && sampler.vertical ? Faded(sampler.Row(y), opacity) : 0;
-    for (int32_t column = 0; column < nav.GetWidth(); ++column) {
-      const int32_t x = left + column;
-      uint32_t under = base;
-      if (tiled) under = tileRow[((x % tile->GetWidth()) + tile->GetWidth()) % tile->GetWidth()];
-      if (!active) {
-        out[column] = under;
-        continue;
+    const uint32_t* tileRow = tiled ? reinterpret_cast<const uint32_t*>(tile->GetPixels()) +
+                                          ((y % th) + th) % th * tileStride
+                                    : nullptr;
+    int32_t tx = ((left % tw) + tw) % tw;
+    const auto under = [&]() {
+      const uint32_t p = tileRow[tx];
+      if (++tx == tw) tx = 0;
+      return p;
+    };
+    if (!active) {
+      for (int32_t c = 0; c < width; ++c) out[c] = tiled ? under() : base;
+    } else if (sampler.vertical) {
+      const uint32_t g = Faded(sampler.Row(y), opacity);
+      const uint32_t plain = BlendKeepAlpha(base, g);
+      for (int32_t c = 0; c < width; ++c) out[c] = tiled ? BlendKeepAlpha(under(), g) : plain;
+    } else if (sampler.radial) {
+      for (int32_t c = 0; c < width; ++c) {
+        const int32_t i = sampler.Index(left + c, y);
+        out[c] = tiled ? BlendKeepAlpha(under(), faded(i)) : over(i);
       }
-      const uint32_t g = sampler.vertical ? rowColour : Faded(sampler.At(x, y), opacity);
-      out[column] = BlendKeepAlpha(under, g);
+    } else {
+      // The linear index moves by one step a column.
+      int64_t at = y * sampler.yStep + left * sampler.xStep + sampler.base;
+      for (int32_t c = 0; c < width; ++c, at += sampler.xStep) {
+        const int32_t i = ClampEntry(at >> 16);
+        out[c] = tiled ? BlendKeepAlpha(under(), faded(i)) : over(i);
+      }
     }
   }
   return kStatusOk;
