@@ -3,6 +3,8 @@
 // on the backdrop the resource file describes and quits when the window closes.
 #include <cstdint>
 
+#include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolScriptSink.h"
 #include "framework/shell/AppEntry.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CBackdropSurface.h"
@@ -45,6 +47,10 @@ class CStartApp final : public CApp {
 int main(int argc, char** argv) {
   SetTabletManagerFactory(NewTabletManager);
   InstallWidgetBackdrops();
+  // No engine or script manager yet: the tools answer for themselves (one copy, nothing
+  // recorded) until those install their own.
+  SetToolEngineHost(DefaultToolEngineHost());
+  SetToolScriptSink(DefaultToolScriptSink());
   CStartApp app;
   return AppMain(argc, argv);
 }

@@ -35,7 +35,20 @@ gCStatus CCoWidget::DrawContent(const IRect& local, CImage* image, uint32_t opac
       blend.MoveTo(at.left, at.top + y);
       for (int32_t x = 0; x < w; ++x) row[x] = mode(s, row[x], blend);
     } else if (s >> 24 < 255) {
-      for (int32_t x = 0; x < w; ++x) CurrentPixelOver(blend, row[x], s);
+      if (w <= 0) continue;
+      // Interfaces are mostly flat: a pixel equal to the one before gets the same result.
+      uint32_t before = row[0];
+      CurrentPixelOver(blend, row[0], s);
+      uint32_t after = row[0];
+      for (int32_t x = 1; x < w; ++x) {
+        if (row[x] == before) {
+          row[x] = after;
+          continue;
+        }
+        before = row[x];
+        CurrentPixelOver(blend, row[x], s);
+        after = row[x];
+      }
     } else {
       for (int32_t x = 0; x < w; ++x) row[x] = s;
     }

@@ -47,6 +47,27 @@ uint32_t CrossFade(uint32_t a, uint32_t b, uint32_t k) {
   return out;
 }
 
+// Calls visit(row, column, pixel) over the w x h block of the image at (sx, sy), reading the
+// run-length copy when the image is compressed; false when its pixels do not lock.
+template <typename Visit>
+bool ForEachPixel(CImage& image, int32_t sx, int32_t sy, int32_t w, int32_t h, Visit&& visit) {
+  if (image.IsCompressed()) {
+    const CRLE* plane = image.GetRunLengthCopy();
+    for (int32_t y = 0; y < h; ++y) {
+      plane->SeekPixel(sx, sy + y);
+      for (int32_t x = 0; x < w; ++x) visit(y, x, plane->ReadNext());
+    }
+    return true;
+  }
+  CImNav source(&image);
+  if (!source.IsLocked()) return false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* from = source.Row(sy + y) + sx;
+    for (int32_t x = 0; x < w; ++x) visit(y, x, from[x]);
+  }
+  return true;
+}
+
 }  // namespace
 
 CImWidget::CImWidget() : CImWidget(kImWidgetTypeTag) {}
@@ -82,43 +103,27 @@ gCStatus CImWidget::DrawContent(const IRect& local, CImage* image, uint32_t opac
   const int32_t sy = target.GetRect().top - origin.y;
   const int32_t w = target.GetWidth();
   const bool opaque = GetOpaqueBlit() != 0;
-  auto put = [&](uint32_t& d, uint32_t p) {
-    const uint32_t a = ((p >> 24) * k) >> 8;
-    if (a == 0) return;
-    if (a == 255) {
-      d = p;
-    } else {
-      CurrentColourOver(blend, d, a, p);
-    }
-  };
-  if (image_->IsCompressed()) {
-    const CRLE* plane = image_->GetRunLengthCopy();
-    for (int32_t y = 0; y < target.GetHeight(); ++y) {
-      uint32_t* row = target.Row(y);
-      plane->SeekPixel(sx, sy + y);
-      for (int32_t x = 0; x < w; ++x) {
-        const uint32_t p = plane->ReadNext();
-        if (opaque) {
-          row[x] = p;
-        } else {
-          put(row[x], p);
-        }
-      }
+  const int32_t h = target.GetHeight();
+  if (opaque && !image_->IsCompressed()) {
+    // Opaque rows are copied whole.
+    CImNav source(image_);
+    if (!source.IsLocked()) return kStatusNoMemory;
+    for (int32_t y = 0; y < h; ++y) {
+      std::memcpy(target.Row(y), source.Row(sy + y) + sx, static_cast<size_t>(w) * 4);
     }
     return 0;
   }
-  CImNav source(image_);
-  if (!source.IsLocked()) return kStatusNoMemory;
-  for (int32_t y = 0; y < target.GetHeight(); ++y) {
-    uint32_t* row = target.Row(y);
-    const uint32_t* from = source.Row(sy + y) + sx;
-    if (opaque) {
-      std::memcpy(row, from, static_cast<size_t>(w) * sizeof(uint32_t));
-    } else {
-      for (int32_t x = 0; x < w; ++x) put(row[x], from[x]);
+  const bool read = ForEachPixel(*image_, sx, sy, w, h, [&](int32_t y, int32_t x, uint32_t p) {
+    uint32_t& d = target.Row(y)[x];
+    const uint32_t a = opaque ? 255u : ((p >> 24) * k) >> 8;
+    // Transparent source pixels are skipped, opaque ones stored without blending.
+    if (a == 255) {
+      d = p;
+    } else if (a != 0) {
+      CurrentColourOver(blend, d, a, p);
     }
-  }
-  return 0;
+  });
+  return read ? kStatusOk : kStatusNoMemory;
 }
 
 gCStatus CImWidget::DrawShapeMask(CImage8* mask) {
@@ -131,40 +136,17 @@ gCStatus CImWidget::DrawShapeMask(CImage8* mask) {
   const IPoint origin = mask->GetOrigin();
   const int32_t sx = nav.GetRect().left - origin.x;
   const int32_t sy = nav.GetRect().top - origin.y;
-  if (image_->IsCompressed()) {
-    const CRLE* plane = image_->GetRunLengthCopy();
-    for (int32_t y = 0; y < nav.GetHeight(); ++y) {
-      uint8_t* row = nav.Row(y);
-      plane->SeekPixel(sx, sy + y);
-      for (int32_t x = 0; x < nav.GetWidth(); ++x) {
-        row[x] = static_cast<uint8_t>(plane->ReadNext() >> 24);
-      }
-    }
-    return 0;
-  }
-  CImNav source(image_);
-  if (!source.IsLocked()) return kStatusNoMemory;
-  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
-    uint8_t* row = nav.Row(y);
-    const uint32_t* from = source.Row(sy + y) + sx;
-    for (int32_t x = 0; x < nav.GetWidth(); ++x) row[x] = static_cast<uint8_t>(from[x] >> 24);
-  }
-  return 0;
+  const bool read = ForEachPixel(
+      *image_, sx, sy, nav.GetWidth(), nav.GetHeight(),
+      [&](int32_t y, int32_t x, uint32_t p) { nav.Row(y)[x] = static_cast<uint8_t>(p >> 24); });
+  return read ? kStatusOk : kStatusNoMemory;
 }
 
 // ---- Hit tests ----
 
 bool CImWidget::AlphaAt(IPoint point, uint32_t& alpha) const {
-  if (image_->IsCompressed()) {
-    const CRLE* plane = image_->GetRunLengthCopy();
-    plane->SeekPixel(point.x, point.y);
-    alpha = plane->ReadNext() >> 24;
-    return true;
-  }
-  CImNav source(image_);
-  if (!source.IsLocked()) return false;
-  alpha = source.Row(point.y)[point.x] >> 24;
-  return true;
+  return ForEachPixel(*image_, point.x, point.y, 1, 1,
+                      [&](int32_t, int32_t, uint32_t p) { alpha = p >> 24; });
 }
 
 bool CImWidget::HitTest(IPoint local) {
@@ -345,7 +327,9 @@ gCStatus CImWidget::PrepareImage() {
 
 gCStatus CImWidget::BlendFrames(int32_t frameA, int32_t frameB, float amount,
                                 uint32_t rebuildEffects, uint32_t redraw) {
-  if (list_ == nullptr || (frameA > frameB ? frameA : frameB) >= list_->Count()) {
+  // A list without frames has none to clamp a negative index to.
+  if (list_ == nullptr || list_->Count() == 0 ||
+      (frameA > frameB ? frameA : frameB) >= list_->Count()) {
     if (redraw != 0) Update();
     return 0;
   }

@@ -134,6 +134,7 @@ class CWidget : public gCResourceObject {
   virtual uint32_t IsVisible() const { return visible_; }
   virtual void SetActive(uint32_t active) { active_ = active; }
   virtual uint32_t IsActive() const { return active_; }
+  // Held to 0..255.
   virtual void SetOpacity(uint32_t opacity, uint32_t redraw);
   virtual uint32_t GetOpacity() const { return opacity_; }
   virtual void SetPropagateOpacity(uint32_t flag, uint32_t redraw);
@@ -402,6 +403,9 @@ class CWidget : public gCResourceObject {
                        uint32_t redraw);
   gCStatus DeleteEffectIn(WidgetEffectList list, uint32_t index);
   CWidgetEffectBase* EffectIn(WidgetEffectList list, uint32_t index) const;
+  // RenderFull, or with `hooks` the hook pass, which walks the same way.
+  gCStatus Walk(const IRect& clip, CImage* image, uint32_t parentOpacity, BlendContext& blend,
+                bool hooks);
   // The step of DrawToImage for a widget that covers part of `local` itself.
   gCStatus DrawCovering(const IRect& local, CImage* image, uint32_t opacity, IRect& out,
                         BlendContext& blend);

@@ -37,6 +37,16 @@ class OriginShift {
 
 gCStatus CWidget::RenderFull(const IRect& clip, CImage* image, uint32_t parentOpacity,
                              BlendContext& blend) {
+  return Walk(clip, image, parentOpacity, blend, false);
+}
+
+gCStatus CWidget::Render(const IRect& clip, CImage* image, uint32_t parentOpacity,
+                         BlendContext& blend) {
+  return Walk(clip, image, parentOpacity, blend, true);
+}
+
+gCStatus CWidget::Walk(const IRect& clip, CImage* image, uint32_t parentOpacity,
+                       BlendContext& blend, bool hooks) {
   if (visible_ == 0) return 0;
   if (image == nullptr) return kStatusBadParameter;
   const IRect outer = RectIntersection(clip, outer_);
@@ -44,17 +54,39 @@ gCStatus CWidget::RenderFull(const IRect& clip, CImage* image, uint32_t parentOp
   OriginShift shift(image, GetPosition());
   const IRect local = RectOffsetBack(outer, GetPosition());
   const uint32_t e = Effective(opacity_, parentOpacity);
-  gCStatus status = DrawEffectsBehind(local, image, e, blend);
+  auto effects = [&](WidgetEffectList list) -> gCStatus {
+    if (hooks) return DrawEffectListHook(list, local, image, e, blend);
+    switch (list) {
+      case WidgetEffectList::kBehind:
+        return DrawEffectsBehind(local, image, e, blend);
+      case WidgetEffectList::kContent:
+        return DrawEffects(local, image, e, blend);
+      default:
+        return DrawEffectsFront(local, image, e, blend);
+    }
+  };
+  gCStatus status = effects(WidgetEffectList::kBehind);
   if (status != 0) return status;
-  const IRect content = RectIntersection(clip, content_);
+  // Content and children only where the clip meets the content bounds: children never draw
+  // outside them.
+  const IRect content = RectOffsetBack(RectIntersection(clip, content_), GetPosition());
   if (!RectIsEmpty(content)) {
-    status = DrawContentOrCallback(RectOffsetBack(content, GetPosition()), image, e, blend);
+    status = hooks ? DrawOverlayHook(content, image, e, blend)
+                   : DrawContentOrCallback(content, image, e, blend);
     if (status != 0) return status;
   }
-  status = DrawEffects(local, image, e, blend);
+  status = effects(WidgetEffectList::kContent);
   if (status != 0) return status;
-  // The children are clipped to the content bounds there.
-  return DrawChildrenFrom(local, image, e, children_.Count() - 1, blend);
+  if (!RectIsEmpty(content)) {
+    const uint32_t forChildren = propagateOpacity_ != 0 ? e : 255;
+    for (int32_t i = children_.Count() - 1; i >= 0; --i) {
+      CWidget* child = children_[i];
+      status = hooks ? child->Render(content, image, forChildren, blend)
+                     : child->RenderFull(content, image, forChildren, blend);
+      if (status != 0) return status;
+    }
+  }
+  return effects(WidgetEffectList::kFront);
 }
 
 gCStatus CWidget::DrawContentOrCallback(const IRect& local, CImage* image, uint32_t opacity,
@@ -135,7 +167,10 @@ gCStatus CWidget::DrawToImage(const IRect& clip, CImage* image, uint32_t opacity
     CWidget* child = children_[i];
     const IRect part = RectIntersection(inside, child->content_);
     if (RectIsEmpty(part)) continue;
-    const gCStatus status = child->DrawToImage(part, image, 255, out, blend);
+    // The opacity the child really receives, so that what is drawn in front of a covering
+    // child matches the full pass.
+    const gCStatus status =
+        child->DrawToImage(part, image, propagateOpacity_ != 0 ? e : 255, out, blend);
     if (status != 0) return status;
     if (!RectIsEmpty(out)) {
       child->LocalToParentRect(out);
@@ -191,34 +226,6 @@ gCStatus CWidget::DrawWidgetInto(const IRect& rect, CWidget* widget, CImage* ima
     if (status != 0) return status;
   }
   return 0;
-}
-
-gCStatus CWidget::Render(const IRect& clip, CImage* image, uint32_t parentOpacity,
-                         BlendContext& blend) {
-  if (visible_ == 0) return 0;
-  if (image == nullptr) return kStatusBadParameter;
-  const IRect outer = RectIntersection(clip, outer_);
-  if (RectIsEmpty(outer)) return 0;
-  OriginShift shift(image, GetPosition());
-  const IRect local = RectOffsetBack(outer, GetPosition());
-  const uint32_t e = Effective(opacity_, parentOpacity);
-  gCStatus status = DrawEffectListHook(WidgetEffectList::kBehind, local, image, e, blend);
-  if (status != 0) return status;
-  const IRect content = RectIntersection(clip, content_);
-  const IRect inside = RectOffsetBack(content, GetPosition());
-  if (!RectIsEmpty(content)) {
-    status = DrawOverlayHook(inside, image, e, blend);
-    if (status != 0) return status;
-  }
-  status = DrawEffectListHook(WidgetEffectList::kContent, local, image, e, blend);
-  if (status != 0) return status;
-  if (!RectIsEmpty(content)) {
-    for (int32_t i = children_.Count() - 1; i >= 0; --i) {
-      status = children_[i]->Render(inside, image, propagateOpacity_ != 0 ? e : 255, blend);
-      if (status != 0) return status;
-    }
-  }
-  return DrawEffectListHook(WidgetEffectList::kFront, local, image, e, blend);
 }
 
 gCStatus CWidget::DrawOverlayHook(const IRect&, CImage*, uint32_t, BlendContext&) { return 0; }

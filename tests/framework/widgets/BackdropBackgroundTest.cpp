@@ -19,7 +19,7 @@ using widgettest::ChunkBytes;
 using widgettest::PackedResources;
 
 std::string GoldenPath(const std::string& name) {
-  return std::string(KOLVANE_GOLDEN_DIR) + "/backdrop_" + name + ".png";
+  return std::string(KOLVANE_WIDGETS_GOLDEN_DIR) + "/backdrop_" + name + ".png";
 }
 
 // A blue-to-orange gradient with a translucent middle, and a 16 x 16 tile of four quarters.
@@ -50,8 +50,9 @@ std::string Backdrop(const std::string& chunks) {
   return R"({"kind":"bkdp","id":1,"name":"bd","chunks":[)" + chunks + "]}";
 }
 
-class BackdropBackground : public imagefiles::CodecTablesTest {
+class BackdropBackground : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { widgettest::StartImageCodecs(); }
   // The named backdrop loaded from the chunks and drawn whole at 48 x 32.
   std::unique_ptr<CBackdrop> Draw(const std::string& chunks, uint32_t layered = 0) {
     resources_.reset();  // its end uninstalls the hosts the next one installs

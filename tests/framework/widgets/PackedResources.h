@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
@@ -16,6 +18,15 @@
 #include "tools/respack/WidgetSource.h"
 
 namespace widgettest {
+
+// The image codecs, started unless a suite before left them running; never taken down, so the
+// golden pictures of later suites still read.
+inline void StartImageCodecs() {
+  if (DecoderTypes().Count() > 0 && EncoderTypes().Count() > 0) return;
+  InstallImageCodecs();
+  ClearImageCodecTables();
+  ASSERT_EQ(EnumerateImageCodecs(), 0u);
+}
 
 // Chunk bytes by hand, for blocks the packer would refuse to make.
 class ChunkBytes {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
+#include "framework/core/AllocFailure.h"
 
 namespace widgettest {
 namespace {
@@ -192,6 +193,36 @@ TEST(WidgetEffectList, ResizingRebuildsAndSettingInvalidates) {
   EXPECT_EQ(effect->ExcludedRegion().Bounds(), (IRect{-10, 0, -2, 100}));
   effect->ClearExclusions(0);
   EXPECT_TRUE(effect->ExcludedRegion().IsEmpty());
+}
+
+TEST(WidgetEffectList, ARegionFailureLeavesTheOwnerAlone) {
+  RecordingRoot root;
+  Box* box = Add<Box>(&root, 0, 0, 20, 20);
+  auto* effect = new MarginEffect({2, 2, 2, 2});
+  ASSERT_EQ(box->SetEffect(effect, 0, 0), 0u);
+  ASSERT_EQ(effect->ExcludeRect({0, 0, 5, 5}, 0), 0u);
+  root.Clear();
+  {
+    ScopedAllocFailure fail(1, true);
+    EXPECT_EQ(effect->ExcludeRect({10, 10, 15, 15}, 1), 5u);
+    EXPECT_EQ(effect->IncludeRect({1, 1, 2, 2}, 1), 5u);
+  }
+  EXPECT_TRUE(root.invalid.empty());
+  EXPECT_EQ(root.updates, 0);
+  EXPECT_EQ(effect->ExcludedRegion().Count(), 1);
+  EXPECT_EQ(effect->ExcludedRegion().Bounds(), (IRect{0, 0, 5, 5}));
+  // Drawing the list needs a region too: the failure comes back and the origin is restored.
+  CImage canvas(30, 30);
+  canvas.SetOrigin({1, 1});
+  BlendContext blend;
+  gCStatus status = 0;
+  {
+    ScopedAllocFailure fail(1, true);
+    status = root.RenderFull({0, 0, 30, 30}, &canvas, 255, blend);
+  }
+  EXPECT_EQ(status, 5u);
+  EXPECT_EQ(canvas.GetOrigin(), (IPoint{1, 1}));
+  EXPECT_TRUE(effect->drawn.empty());
 }
 
 TEST(WidgetEffectList, AreaChangesPassThroughTheSubtreeInOrder) {

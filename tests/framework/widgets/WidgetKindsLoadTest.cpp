@@ -108,8 +108,9 @@ TEST(WidgetKindsLoad, EffectChunksFailWithoutTheEffectClasses) {
   EXPECT_TRUE(PackedResources::Reported(u"Error parsing widget data chunk type."));
 }
 
-class ImageWidgetLoad : public imagefiles::CodecTablesTest {
+class ImageWidgetLoad : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { widgettest::StartImageCodecs(); }
   static std::vector<unsigned char> ImagePayload(uint32_t colour, int32_t w, int32_t h) {
     CImage image(w, h);
     auto* p = reinterpret_cast<uint32_t*>(image.GetPixels());
