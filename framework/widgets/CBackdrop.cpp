@@ -49,7 +49,9 @@ gCStatus CBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   } else if (const gCStatus status = image_->Resize(width, height)) {
     return status;
   }
+  // Copies queued for the old image would move pixels the new one no longer holds.
   invalid_.Clear();
+  (void)copies_.RemoveAll();  // emptying never fails
   return CWidget::SetSize(width, height, redraw);
 }
 

@@ -19,6 +19,7 @@
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
 #include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/WidgetFactory.h"
 #include "platform/gtk/GtkBackend.h"
 #include "tools/respack/Manifest.h"
 #include "tools/respack/WidgetSource.h"
@@ -42,6 +43,11 @@ const char kTree[] = R"({"kind":"bkdp","id":1,"name":"main","chunks":[
       {"tag":"colr","u32":"0xFFC04020"},{"tag":"xpos","f32":180},{"tag":"ypos","f32":110},
       {"tag":"xsiz","f32":40},{"tag":"ysiz","f32":30}]}]}]})";
 
+// An opaque badge the layered window shows over its translucent background.
+const char kBadge[] = R"({"kind":"cowg","id":5,"name":"badge","chunks":[{"tag":"vsbl","u32":1},
+  {"tag":"colr","u32":"0xFF40A060"},{"tag":"xpos","f32":10},{"tag":"ypos","f32":10},
+  {"tag":"xsiz","f32":20},{"tag":"ysiz","f32":10}]})";
+
 void PackTree(gCMemFile& file, ResourceIndex& index) {
   Manifest manifest;
   manifest.version = 3;
@@ -50,7 +56,8 @@ void PackTree(gCMemFile& file, ResourceIndex& index) {
   gradient.id = 9;
   gradient.name = gCString(u"dusk");
   const auto put = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) gradient.payload.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      gradient.payload.push_back(static_cast<unsigned char>(v >> (8 * i)));
   };
   put(2);
   put(0xFF304878u);
@@ -60,6 +67,7 @@ void PackTree(gCMemFile& file, ResourceIndex& index) {
   manifest.blocks.push_back(gradient);
   std::string error;
   ASSERT_TRUE(ParseWidgetSource("tree", kTree, &manifest.blocks, &error)) << error;
+  ASSERT_TRUE(ParseWidgetSource("badge", kBadge, &manifest.blocks, &error)) << error;
   ASSERT_TRUE(CheckWidgetBlocks(manifest.blocks, &error)) << error;
   ASSERT_EQ(WriteManifest(manifest, &file), 0u);
   ASSERT_EQ(LoadResourceIndex(&index, &file), 0u);
@@ -84,6 +92,9 @@ class TreeApp : public CApp {
     layered_ = dynamic_cast<CBackdrop*>(palette_->GetRootWidget());
     if (layered_ == nullptr) return kStatusCreateFailed;
     layered_->SetBackgroundColour(0x80FF8000u);
+    if (ConstructWidget(gCString(u"badge"), WidgetTag("cowg"), layered_, &file_) == nullptr) {
+      return kStatusCreateFailed;
+    }
     main_->SetReady();
     layered_->SetReady();
     main_->Invalidate(1);
@@ -107,11 +118,13 @@ class TreeApp : public CApp {
       plat::PixelView view;
       if (main_->GetWindowImage(view)) {
         for (int y = 0; y < kHeight; ++y)
-          for (int x = 0; x < kWidth; ++x) drawn[static_cast<size_t>(y) * kWidth + x] = view.pixels[y * view.stride + x];
+          for (int x = 0; x < kWidth; ++x)
+            drawn[static_cast<size_t>(y) * kWidth + x] = view.pixels[y * view.stride + x];
       }
       image = drawn;
       int lw = 0, lh = 0;
-      layeredCaptured = gtk.CaptureClient(palette_->GetHandle(), layeredShot, lw, lh);
+      layeredCaptured = gtk.CaptureClient(palette_->GetHandle(), layeredShot, lw, lh) && lw >= 80;
+      if (layeredCaptured) layeredBadge = layeredShot[static_cast<size_t>(15) * lw + 15];
       closing = true;
       palette_->Destroy();
       gtk.RequestClose(main->GetHandle());
@@ -123,6 +136,7 @@ class TreeApp : public CApp {
   std::vector<uint32_t> image;
   std::vector<uint32_t> layeredShot;
   bool layeredCaptured = false;
+  uint32_t layeredBadge = 0;
   int shotWidth = 0;
   bool closing = false;
 
@@ -144,6 +158,7 @@ TEST(BackdropGui, LoadedTreeReachesTheDisplay) {
   std::vector<uint32_t> image;
   int shotWidth = 0;
   bool layered = false;
+  uint32_t badge = 0;
   {
     TreeApp app;
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
@@ -151,6 +166,7 @@ TEST(BackdropGui, LoadedTreeReachesTheDisplay) {
     image = app.image;
     shotWidth = app.shotWidth;
     layered = app.layeredCaptured;
+    badge = app.layeredBadge;
   }
   SetBackdropFactory(nullptr);
   SetWidgetBackdropFn(nullptr);
@@ -158,6 +174,8 @@ TEST(BackdropGui, LoadedTreeReachesTheDisplay) {
   plat::SetActiveBackend(nullptr);
   ASSERT_FALSE(shot.empty());
   EXPECT_TRUE(layered);
+  // Opaque pixels of a layered window come through its premultiplied present unchanged.
+  EXPECT_EQ(badge, 0xFF40A060u);
   CImage captured(kWidth, kHeight);
   uint8_t* first = nullptr;
   ASSERT_EQ(captured.LockAll(&first), 0u);
