@@ -54,6 +54,146 @@ __attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, cons
   return _mm256_blendv_epi8(out, b, _mm256_cmpeq_epi32(alpha, byte));
 }
 
+// The wide form of NormalOpaque8: sixteen pixels, with the tables held in vector registers
+// and read by permutes instead of gathers, which are slow on many processors. The reverse
+// table is read in groups of eight entries: the first entry's value in the low byte of a word
+// and, in its high byte, a bit for each entry of the group that is one above the entry before
+// it, so that an entry is its group's value plus a count of bits.
+struct WideGammaTables {
+  alignas(64) uint16_t forward[256];
+  alignas(64) uint16_t groups[512];
+  bool exact = false;
+};
+
+uint32_t WideReverse(const WideGammaTables& t, uint32_t l) {
+  if (l == 0) return 0;
+  const uint32_t word = t.groups[l >> 3];
+  const uint32_t bits = (word >> 8) & ((2u << (l & 7u)) - 1u);
+  return (word & 255u) + static_cast<uint32_t>(__builtin_popcount(bits));
+}
+
+// Built from the gamma tables and checked against every entry; a table that the grouping
+// cannot hold (a step of more than one past the first entry) leaves the wide form unused.
+const WideGammaTables& GetWideGammaTables() {
+  static const WideGammaTables tables = [] {
+    WideGammaTables t;
+    const GammaTables& g = GetGammaTables();
+    for (int i = 0; i < 256; ++i) t.forward[i] = g.ToLinear[i];
+    for (uint32_t group = 0; group < 512; ++group) {
+      // Entry 0 jumps by two to entry 1, so group 0 counts from entry 1 and entry 0 is taken
+      // apart.
+      const uint32_t value = group == 0 ? g.FromLinear[1] - 1u : g.FromLinear[group * 8];
+      uint32_t bits = group == 0 ? 2u : 0u;
+      for (uint32_t k = group == 0 ? 2 : 1; k < 8; ++k)
+        if (g.FromLinear[group * 8 + k] != g.FromLinear[group * 8 + k - 1]) bits |= 1u << k;
+      t.groups[group] = static_cast<uint16_t>(value | (bits & 255u) << 8);
+    }
+    t.exact = g.FromLinear[0] == 0;
+    for (uint32_t l = 0; l < 4096 && t.exact; ++l) t.exact = WideReverse(t, l) == g.FromLinear[l];
+    return t;
+  }();
+  return tables;
+}
+
+#define KV_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512bitalg")))
+
+// 64 words of a table in two registers, chosen by the low six bits of each index.
+KV_WIDE inline __m512i Words64(const uint16_t* table, __m512i index) {
+  return _mm512_permutex2var_epi16(_mm512_load_si512(table), index, _mm512_load_si512(table + 32));
+}
+
+KV_WIDE inline __m512i Words256(const uint16_t* table, __m512i index) {
+  const __mmask32 b6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
+  const __mmask32 b7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
+  const __m512i low =
+      _mm512_mask_blend_epi16(b6, Words64(table, index), Words64(table + 64, index));
+  const __m512i high =
+      _mm512_mask_blend_epi16(b6, Words64(table + 128, index), Words64(table + 192, index));
+  return _mm512_mask_blend_epi16(b7, low, high);
+}
+
+// Linear values (0..4095) back to channels, in words.
+KV_WIDE inline __m512i ReverseWords(const WideGammaTables& t, __m512i l) {
+  const __m512i group = _mm512_srli_epi16(l, 3);
+  const __mmask32 b8 = _mm512_test_epi16_mask(group, _mm512_set1_epi16(256));
+  const __m512i word =
+      _mm512_mask_blend_epi16(b8, Words256(t.groups, group), Words256(t.groups + 256, group));
+  const __m512i upTo = _mm512_sub_epi16(
+      _mm512_sllv_epi16(_mm512_set1_epi16(0x200), _mm512_and_si512(l, _mm512_set1_epi16(7))),
+      _mm512_set1_epi16(0x100));
+  const __m512i count = _mm512_popcnt_epi16(_mm512_and_si512(word, upTo));
+  const __m512i value = _mm512_add_epi16(_mm512_and_si512(word, _mm512_set1_epi16(255)), count);
+  return _mm512_maskz_mov_epi16(_mm512_test_epi16_mask(l, l), value);
+}
+
+// lD moved toward lS by a/65536 with rounding, the rounding on lD's side, as NormalChannels.
+KV_WIDE inline __m512i TowardWords(__m512i lD, __m512i lS, __m512i a) {
+  const __m512i diff = _mm512_sub_epi16(lS, lD);
+  const __m512i size = _mm512_abs_epi16(diff);
+  // (size * a + 32767) >> 16 from the two halves of the product.
+  const __mmask32 carry =
+      _mm512_cmpge_epu16_mask(_mm512_mullo_epi16(size, a), _mm512_set1_epi16(-32767));
+  const __m512i high = _mm512_mulhi_epu16(size, a);
+  const __m512i step = _mm512_mask_add_epi16(high, carry, high, _mm512_set1_epi16(1));
+  return _mm512_mask_sub_epi16(_mm512_add_epi16(lD, step), _mm512_movepi16_mask(diff), lD, step);
+}
+
+// Byte indexes of the permutes: channel c of sixteen destination pixels in words 0..15 and of
+// sixteen source pixels in words 16..31; the source alpha doubled into both bytes of every word
+// (alpha x 257); and the three channel words packed back into pixels.
+struct WideIndexes {
+  alignas(64) uint8_t channel[3][64];
+  alignas(64) uint8_t alpha[64];
+  alignas(64) uint8_t pack[64];
+};
+
+constexpr WideIndexes MakeWideIndexes() {
+  WideIndexes x{};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 32; ++i) {
+      x.channel[c][2 * i] = static_cast<uint8_t>((i < 16 ? 0 : 64) + 4 * (i & 15) + c);
+      x.channel[c][2 * i + 1] = 0;
+    }
+  for (int i = 0; i < 32; ++i)
+    x.alpha[2 * i] = x.alpha[2 * i + 1] = static_cast<uint8_t>(4 * (i & 15) + 3);
+  for (int i = 0; i < 16; ++i) {
+    x.pack[4 * i] = static_cast<uint8_t>(2 * i);           // channel 0, words 0..15
+    x.pack[4 * i + 1] = static_cast<uint8_t>(32 + 2 * i);  // channel 1, words 16..31
+    x.pack[4 * i + 2] = static_cast<uint8_t>(64 + 2 * i);  // channel 2, second operand
+    x.pack[4 * i + 3] = 0;
+  }
+  return x;
+}
+constexpr WideIndexes kWideIndexes = MakeWideIndexes();
+
+// The masked forms throughout: the plain ones leave lanes undefined, which gcc 12 warns of.
+constexpr __mmask64 kAllBytes = ~0ull;
+
+KV_WIDE __m512i NormalOpaque16(__m512i d, __m512i b, const WideGammaTables& t) {
+  const __mmask64 evenBytes = 0x5555555555555555ull;
+  __m512i lin[3];
+  for (int c = 0; c < 3; ++c) {
+    const __m512i bytes =
+        _mm512_maskz_permutex2var_epi8(evenBytes, d, _mm512_load_si512(kWideIndexes.channel[c]), b);
+    lin[c] = Words256(t.forward, bytes);
+  }
+  const __m512i a =
+      _mm512_maskz_permutexvar_epi8(kAllBytes, _mm512_load_si512(kWideIndexes.alpha), b);
+  // Channels 0 and 1 side by side; channel 2 in the low half.
+  const __m512i lD01 = _mm512_maskz_shuffle_i64x2(0xFF, lin[0], lin[1], 0x44);
+  const __m512i lS01 = _mm512_maskz_shuffle_i64x2(0xFF, lin[0], lin[1], 0xEE);
+  const __m512i lS2 = _mm512_maskz_shuffle_i64x2(0xFF, lin[2], lin[2], 0xEE);
+  const __m512i c01 = ReverseWords(t, TowardWords(lD01, lS01, a));
+  const __m512i c2 = ReverseWords(t, TowardWords(lin[2], lS2, a));
+  __m512i out =
+      _mm512_or_si512(_mm512_permutex2var_epi8(c01, _mm512_load_si512(kWideIndexes.pack), c2),
+                      _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+  const __m512i alpha = _mm512_maskz_srli_epi32(0xFFFF, b, 24);
+  // Alpha 0 keeps the destination, 255 takes the source as it is.
+  out = _mm512_mask_mov_epi32(out, _mm512_cmpeq_epi32_mask(alpha, _mm512_setzero_si512()), d);
+  return _mm512_mask_mov_epi32(out, _mm512_cmpeq_epi32_mask(alpha, _mm512_set1_epi32(255)), b);
+}
+
 // The 64-bit build only: the 32-bit tree runs under an emulator whose gathers gave wrong
 // lanes here, and a vector path that cannot be checked there is not taken.
 bool HasAvx2() {
@@ -87,6 +227,48 @@ __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint
   return i;
 }
 
+bool HasWide() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512bitalg") && GetWideGammaTables().exact;
+  return has;
+#else
+  return false;
+#endif
+}
+
+// As OpaqueRunsAvx2, sixteen at a time; only for the process-wide tables it was built from.
+template <typename Blend, typename Pixel>
+KV_WIDE int32_t OpaqueRunsWide(uint32_t* dst, const uint32_t* src, int32_t count,
+                               const GammaTables& g, Blend blend, Pixel pixel) {
+  if (&g != &GetGammaTables()) return 0;
+  const WideGammaTables& t = GetWideGammaTables();
+  int32_t i = 0;
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 16 <= count; i += 16) {
+    const __m512i d = _mm512_loadu_si512(dst + i);
+    if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(d, opaque), opaque) != 0) {
+      for (int32_t k = i; k < i + 16; ++k) dst[k] = pixel(dst[k], src[k]);
+      continue;
+    }
+    alignas(64) uint32_t blended[16];
+    for (int32_t k = 0; k < 16; ++k) blended[k] = blend(dst[i + k], src[i + k]);
+    _mm512_storeu_si512(dst + i, NormalOpaque16(d, _mm512_load_si512(blended), t));
+  }
+  return i;
+}
+
+// The widest vector form the processor has over the opaque runs; the rest is left to the caller.
+template <typename Blend, typename Pixel>
+int32_t OpaqueRuns(uint32_t* dst, const uint32_t* src, int32_t count, const GammaTables& g,
+                   Blend blend, Pixel pixel) {
+  int32_t done = 0;
+  if (HasWide()) done = OpaqueRunsWide(dst, src, count, g, blend, pixel);
+  if (HasAvx2()) done += OpaqueRunsAvx2(dst + done, src + done, count - done, g, blend, pixel);
+  return done;
+}
+
 template <typename Op>
 void CompositeRun(uint32_t* dst, const uint32_t* src, int32_t count, Op op) {
   for (int32_t i = 0; i < count; ++i) dst[i] = op(dst[i], src[i]);
@@ -97,10 +279,8 @@ template <typename Op>
 constexpr bool kLinearOp = !std::is_same_v<Op, ReplaceOp>;
 
 void CompositeRun(uint32_t* dst, const uint32_t* src, int32_t count, OverOp op) {
-  int32_t done = 0;
-  if (HasAvx2())
-    done = OpaqueRunsAvx2(
-        dst, src, count, op.g, [](uint32_t, uint32_t s) { return s; }, op);
+  const int32_t done = OpaqueRuns(
+      dst, src, count, op.g, [](uint32_t, uint32_t s) { return s; }, op);
   for (int32_t i = done; i < count; ++i) dst[i] = op(dst[i], src[i]);
 }
 
@@ -108,10 +288,10 @@ template <typename Mode, typename Op>
 void SeparableRun(uint32_t* dst, const uint32_t* src, int32_t count, Op op) {
   int32_t done = 0;
   if constexpr (kLinearOp<Op>) {
-    if (HasAvx2()) {
+    {
       // With the destination opaque the blend never gives way, and a transparent source keeps
       // the destination either way.
-      done = OpaqueRunsAvx2(
+      done = OpaqueRuns(
           dst, src, count, op.g, [](uint32_t d, uint32_t s) { return BlendChannels<Mode>(d, s); },
           [op](uint32_t d, uint32_t s) { return Separable<Mode>(d, s, op); });
     }

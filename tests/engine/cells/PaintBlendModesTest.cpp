@@ -243,3 +243,37 @@ TEST(PaintBlendModes, SpansEqualPixelFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pair of channel values at every source alpha, over an opaque destination and over one
+// partly transparent: the span of the composite operations equals the pixel function, whatever
+// vector form the processor gives the span. Three pairs ride in each pixel.
+TEST(PaintBlendModes, CompositeSpansEqualPixelFunctionsForEveryChannelPair) {
+  constexpr int32_t kPairs = 65536;
+  constexpr int32_t kCount = (kPairs + 2) / 3;
+  std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
+  for (uint32_t kind : {1u, 2u}) {
+    Pass pass(kind);
+    for (uint32_t below : {0xFFu, 0xC0u})
+      for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+        for (int32_t i = 0; i < kCount; ++i) {
+          uint32_t d = below << 24, s = alpha << 24;
+          for (uint32_t c = 0; c < 3; ++c) {
+            const uint32_t pair = static_cast<uint32_t>(3 * i) + c;
+            d |= (pair & 255u) << (8 * c);
+            s |= ((pair >> 8) & 255u) << (8 * c);
+          }
+          dst[static_cast<size_t>(i)] = d;
+          src[static_cast<size_t>(i)] = s;
+          expected[static_cast<size_t>(i)] = pass.Blend(kLayerBlendNormal, d, s);
+        }
+        PaintBlendSpan(kLayerBlendNormal, dst.data(), src.data(), kCount, pass.pass);
+        for (int32_t i = 0; i < kCount; ++i)
+          ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+              << "kind " << kind << " alpha " << alpha << " below " << below << " at " << i;
+      }
+  }
+}
+
+}  // namespace
