@@ -19,6 +19,10 @@ struct NormalOp {
   const GammaTables& g;
   uint32_t operator()(uint32_t d, uint32_t s) const { return Normal(d, s, g); }
 };
+// The blend of the plain composite: the source as it is.
+struct TakeSource {
+  uint32_t operator()(uint32_t, uint32_t s) const { return s; }
+};
 struct ReplaceOp {
   uint32_t operator()(uint32_t, uint32_t s) const { return s; }
 };
@@ -98,11 +102,13 @@ const WideGammaTables& GetWideGammaTables() {
 #define KV_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512bitalg")))
 
 // 64 words of a table in two registers, chosen by the low six bits of each index.
-KV_WIDE inline __m512i Words64(const uint16_t* table, __m512i index) {
+KV_WIDE inline __attribute__((always_inline)) __m512i Words64(const uint16_t* table,
+                                                              __m512i index) {
   return _mm512_permutex2var_epi16(_mm512_load_si512(table), index, _mm512_load_si512(table + 32));
 }
 
-KV_WIDE inline __m512i Words256(const uint16_t* table, __m512i index) {
+KV_WIDE inline __attribute__((always_inline)) __m512i Words256(const uint16_t* table,
+                                                               __m512i index) {
   const __mmask32 b6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
   const __mmask32 b7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
   const __m512i low =
@@ -113,21 +119,26 @@ KV_WIDE inline __m512i Words256(const uint16_t* table, __m512i index) {
 }
 
 // Linear values (0..4095) back to channels, in words.
-KV_WIDE inline __m512i ReverseWords(const WideGammaTables& t, __m512i l) {
+KV_WIDE inline __attribute__((always_inline)) __m512i ReverseWords(const WideGammaTables& t,
+                                                                   __m512i l) {
   const __m512i group = _mm512_srli_epi16(l, 3);
   const __mmask32 b8 = _mm512_test_epi16_mask(group, _mm512_set1_epi16(256));
   const __m512i word =
       _mm512_mask_blend_epi16(b8, Words256(t.groups, group), Words256(t.groups + 256, group));
-  const __m512i upTo = _mm512_sub_epi16(
-      _mm512_sllv_epi16(_mm512_set1_epi16(0x200), _mm512_and_si512(l, _mm512_set1_epi16(7))),
-      _mm512_set1_epi16(0x100));
+  // The bits of the group up to the entry, in the high byte: ((2 << (l & 7)) - 1) << 8.
+  const __m512i upTo = _mm512_maskz_permutexvar_epi16(
+      ~0u, _mm512_and_si512(l, _mm512_set1_epi16(7)),
+      _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       static_cast<short>(0xFF00), 0x7F00, 0x3F00, 0x1F00, 0x0F00, 0x0700, 0x0300,
+                       0x0100));
   const __m512i count = _mm512_popcnt_epi16(_mm512_and_si512(word, upTo));
   const __m512i value = _mm512_add_epi16(_mm512_and_si512(word, _mm512_set1_epi16(255)), count);
   return _mm512_maskz_mov_epi16(_mm512_test_epi16_mask(l, l), value);
 }
 
 // lD moved toward lS by a/65536 with rounding, the rounding on lD's side, as NormalChannels.
-KV_WIDE inline __m512i TowardWords(__m512i lD, __m512i lS, __m512i a) {
+KV_WIDE inline __attribute__((always_inline)) __m512i TowardWords(__m512i lD, __m512i lS,
+                                                                  __m512i a) {
   const __m512i diff = _mm512_sub_epi16(lS, lD);
   const __m512i size = _mm512_abs_epi16(diff);
   // (size * a + 32767) >> 16 from the two halves of the product.
@@ -144,7 +155,7 @@ KV_WIDE inline __m512i TowardWords(__m512i lD, __m512i lS, __m512i a) {
 struct WideIndexes {
   alignas(64) uint8_t channel[3][64];
   alignas(64) uint8_t alpha[64];
-  alignas(64) uint8_t pack[64];
+  alignas(64) uint8_t pack[2][64];
 };
 
 constexpr WideIndexes MakeWideIndexes() {
@@ -157,10 +168,13 @@ constexpr WideIndexes MakeWideIndexes() {
   for (int i = 0; i < 32; ++i)
     x.alpha[2 * i] = x.alpha[2 * i + 1] = static_cast<uint8_t>(4 * (i & 15) + 3);
   for (int i = 0; i < 16; ++i) {
-    x.pack[4 * i] = static_cast<uint8_t>(2 * i);           // channel 0, words 0..15
-    x.pack[4 * i + 1] = static_cast<uint8_t>(32 + 2 * i);  // channel 1, words 16..31
-    x.pack[4 * i + 2] = static_cast<uint8_t>(64 + 2 * i);  // channel 2, second operand
-    x.pack[4 * i + 3] = 0;
+    for (int half = 0; half < 2; ++half) {
+      x.pack[half][4 * i] = static_cast<uint8_t>(2 * i);           // channel 0, words 0..15
+      x.pack[half][4 * i + 1] = static_cast<uint8_t>(32 + 2 * i);  // channel 1, words 16..31
+      // Channel 2 from the second operand, words 0..15 or 16..31.
+      x.pack[half][4 * i + 2] = static_cast<uint8_t>(64 + 32 * half + 2 * i);
+      x.pack[half][4 * i + 3] = 0;
+    }
   }
   return x;
 }
@@ -169,7 +183,15 @@ constexpr WideIndexes kWideIndexes = MakeWideIndexes();
 // The masked forms throughout: the plain ones leave lanes undefined, which gcc 12 warns of.
 constexpr __mmask64 kAllBytes = ~0ull;
 
-KV_WIDE __m512i NormalOpaque16(__m512i d, __m512i b, const WideGammaTables& t) {
+// Channels 0 and 1 of sixteen pixels side by side, and channel 2 in the low half, as linear
+// values of the destination moved toward the source.
+struct WideLinear {
+  __m512i c01;
+  __m512i c2;
+};
+
+KV_WIDE inline __attribute__((always_inline)) WideLinear LinearOpaque16(__m512i d, __m512i b,
+                                                                        const WideGammaTables& t) {
   const __mmask64 evenBytes = 0x5555555555555555ull;
   __m512i lin[3];
   for (int c = 0; c < 3; ++c) {
@@ -179,19 +201,37 @@ KV_WIDE __m512i NormalOpaque16(__m512i d, __m512i b, const WideGammaTables& t) {
   }
   const __m512i a =
       _mm512_maskz_permutexvar_epi8(kAllBytes, _mm512_load_si512(kWideIndexes.alpha), b);
-  // Channels 0 and 1 side by side; channel 2 in the low half.
   const __m512i lD01 = _mm512_maskz_shuffle_i64x2(0xFF, lin[0], lin[1], 0x44);
   const __m512i lS01 = _mm512_maskz_shuffle_i64x2(0xFF, lin[0], lin[1], 0xEE);
   const __m512i lS2 = _mm512_maskz_shuffle_i64x2(0xFF, lin[2], lin[2], 0xEE);
-  const __m512i c01 = ReverseWords(t, TowardWords(lD01, lS01, a));
-  const __m512i c2 = ReverseWords(t, TowardWords(lin[2], lS2, a));
-  __m512i out =
-      _mm512_or_si512(_mm512_permutex2var_epi8(c01, _mm512_load_si512(kWideIndexes.pack), c2),
-                      _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+  return {TowardWords(lD01, lS01, a), TowardWords(lin[2], lS2, a)};
+}
+
+// The channels back into pixels; `pack` says which words of `c2` hold channel 2.
+KV_WIDE inline __attribute__((always_inline)) __m512i PackOpaque16(__m512i d, __m512i b,
+                                                                   __m512i c01, __m512i c2,
+                                                                   const uint8_t* pack) {
+  __m512i out = _mm512_or_si512(_mm512_permutex2var_epi8(c01, _mm512_load_si512(pack), c2),
+                                _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
   const __m512i alpha = _mm512_maskz_srli_epi32(0xFFFF, b, 24);
   // Alpha 0 keeps the destination, 255 takes the source as it is.
   out = _mm512_mask_mov_epi32(out, _mm512_cmpeq_epi32_mask(alpha, _mm512_setzero_si512()), d);
   return _mm512_mask_mov_epi32(out, _mm512_cmpeq_epi32_mask(alpha, _mm512_set1_epi32(255)), b);
+}
+
+KV_WIDE inline __attribute__((always_inline)) __m512i NormalOpaque16(__m512i d, __m512i b,
+                                                                     const WideGammaTables& t) {
+  const WideLinear l = LinearOpaque16(d, b, t);
+  return PackOpaque16(d, b, ReverseWords(t, l.c01), ReverseWords(t, l.c2), kWideIndexes.pack[0]);
+}
+
+// Two blocks of sixteen, whose channels 2 share one reverse lookup.
+KV_WIDE inline __attribute__((always_inline)) void NormalOpaque32(__m512i* d, const __m512i* b,
+                                                                  const WideGammaTables& t) {
+  const WideLinear l0 = LinearOpaque16(d[0], b[0], t), l1 = LinearOpaque16(d[1], b[1], t);
+  const __m512i c2 = ReverseWords(t, _mm512_maskz_shuffle_i64x2(0xFF, l0.c2, l1.c2, 0x44));
+  d[0] = PackOpaque16(d[0], b[0], ReverseWords(t, l0.c01), c2, kWideIndexes.pack[0]);
+  d[1] = PackOpaque16(d[1], b[1], ReverseWords(t, l1.c01), c2, kWideIndexes.pack[1]);
 }
 
 // The 64-bit build only: the 32-bit tree runs under an emulator whose gathers gave wrong
@@ -238,6 +278,37 @@ bool HasWide() {
 #endif
 }
 
+KV_WIDE inline __attribute__((always_inline)) bool AllOpaque16(__m512i d) {
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm512_cmpneq_epi32_mask(_mm512_and_si512(d, opaque), opaque) == 0;
+}
+
+// Sixteen pixels to lay down: the mode's blend, source alpha kept.
+template <typename Blend>
+KV_WIDE inline __attribute__((always_inline)) __m512i BlendedSource16(const uint32_t* dst,
+                                                                      const uint32_t* src,
+                                                                      Blend blend) {
+  if constexpr (std::is_same_v<Blend, TakeSource>) {
+    return _mm512_loadu_si512(src);
+  } else {
+    alignas(64) uint32_t pixels[16];
+    for (int32_t k = 0; k < 16; ++k) pixels[k] = blend(dst[k], src[k]);
+    return _mm512_load_si512(pixels);
+  }
+}
+
+// Sixteen pixels, in the vector form when their destinations are all opaque.
+template <typename Blend, typename Pixel>
+KV_WIDE inline __attribute__((always_inline)) void WideBlock(uint32_t* dst, const uint32_t* src,
+                                                             const WideGammaTables& t, Blend blend,
+                                                             Pixel pixel) {
+  const __m512i d = _mm512_loadu_si512(dst);
+  if (AllOpaque16(d))
+    _mm512_storeu_si512(dst, NormalOpaque16(d, BlendedSource16(dst, src, blend), t));
+  else
+    for (int32_t k = 0; k < 16; ++k) dst[k] = pixel(dst[k], src[k]);
+}
+
 // As OpaqueRunsAvx2, sixteen at a time; only for the process-wide tables it was built from.
 template <typename Blend, typename Pixel>
 KV_WIDE int32_t OpaqueRunsWide(uint32_t* dst, const uint32_t* src, int32_t count,
@@ -245,17 +316,20 @@ KV_WIDE int32_t OpaqueRunsWide(uint32_t* dst, const uint32_t* src, int32_t count
   if (&g != &GetGammaTables()) return 0;
   const WideGammaTables& t = GetWideGammaTables();
   int32_t i = 0;
-  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; i + 16 <= count; i += 16) {
-    const __m512i d = _mm512_loadu_si512(dst + i);
-    if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(d, opaque), opaque) != 0) {
-      for (int32_t k = i; k < i + 16; ++k) dst[k] = pixel(dst[k], src[k]);
+  for (; i + 32 <= count; i += 32) {
+    __m512i d[2] = {_mm512_loadu_si512(dst + i), _mm512_loadu_si512(dst + i + 16)};
+    if (!AllOpaque16(d[0]) || !AllOpaque16(d[1])) {
+      WideBlock(dst + i, src + i, t, blend, pixel);
+      WideBlock(dst + i + 16, src + i + 16, t, blend, pixel);
       continue;
     }
-    alignas(64) uint32_t blended[16];
-    for (int32_t k = 0; k < 16; ++k) blended[k] = blend(dst[i + k], src[i + k]);
-    _mm512_storeu_si512(dst + i, NormalOpaque16(d, _mm512_load_si512(blended), t));
+    const __m512i b[2] = {BlendedSource16(dst + i, src + i, blend),
+                          BlendedSource16(dst + i + 16, src + i + 16, blend)};
+    NormalOpaque32(d, b, t);
+    _mm512_storeu_si512(dst + i, d[0]);
+    _mm512_storeu_si512(dst + i + 16, d[1]);
   }
+  for (; i + 16 <= count; i += 16) WideBlock(dst + i, src + i, t, blend, pixel);
   return i;
 }
 
@@ -279,8 +353,7 @@ template <typename Op>
 constexpr bool kLinearOp = !std::is_same_v<Op, ReplaceOp>;
 
 void CompositeRun(uint32_t* dst, const uint32_t* src, int32_t count, OverOp op) {
-  const int32_t done = OpaqueRuns(
-      dst, src, count, op.g, [](uint32_t, uint32_t s) { return s; }, op);
+  const int32_t done = OpaqueRuns(dst, src, count, op.g, TakeSource{}, op);
   for (int32_t i = done; i < count; ++i) dst[i] = op(dst[i], src[i]);
 }
 
