@@ -64,7 +64,9 @@ __attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, cons
 // and, in its high byte, a bit for each entry of the group that is one above the entry before
 // it, so that an entry is its group's value plus a count of bits.
 struct WideGammaTables {
-  alignas(64) uint16_t forward[256];
+  // The forward table as its low bytes and its high bytes.
+  alignas(64) uint8_t forwardLow[256];
+  alignas(64) uint8_t forwardHigh[256];
   alignas(64) uint16_t groups[512];
   bool exact = false;
 };
@@ -82,7 +84,10 @@ const WideGammaTables& GetWideGammaTables() {
   static const WideGammaTables tables = [] {
     WideGammaTables t;
     const GammaTables& g = GetGammaTables();
-    for (int i = 0; i < 256; ++i) t.forward[i] = g.ToLinear[i];
+    for (int i = 0; i < 256; ++i) {
+      t.forwardLow[i] = static_cast<uint8_t>(g.ToLinear[i]);
+      t.forwardHigh[i] = static_cast<uint8_t>(g.ToLinear[i] >> 8);
+    }
     for (uint32_t group = 0; group < 512; ++group) {
       // Entry 0 jumps by two to entry 1, so group 0 counts from entry 1 and entry 0 is taken
       // apart.
@@ -116,6 +121,30 @@ KV_WIDE inline __attribute__((always_inline)) __m512i Words256(const uint16_t* t
   const __m512i high =
       _mm512_mask_blend_epi16(b6, Words64(table + 128, index), Words64(table + 192, index));
   return _mm512_mask_blend_epi16(b7, low, high);
+}
+
+// A table of 256 bytes read at every byte of `index` (`upper` holds the indexes' top bits).
+KV_WIDE inline __attribute__((always_inline)) __m512i BytePlane256(const uint8_t* table,
+                                                                   __m512i index, __mmask64 upper) {
+  return _mm512_mask_blend_epi8(
+      upper,
+      _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 64)),
+      _mm512_permutex2var_epi8(_mm512_load_si512(table + 128), index,
+                               _mm512_load_si512(table + 192)));
+}
+
+// The forward table at the channels that `index` picks from d and b: two vectors of words in
+// the order of `channel`. The low and high bytes are looked up apart, half a plane a permute.
+KV_WIDE inline __attribute__((always_inline)) void ForwardPair(__m512i d, __m512i b,
+                                                               const uint8_t* index,
+                                                               const WideGammaTables& t,
+                                                               __m512i* first, __m512i* second) {
+  const __m512i bytes = _mm512_permutex2var_epi8(d, _mm512_load_si512(index), b);
+  const __mmask64 upper = _mm512_movepi8_mask(bytes);
+  const __m512i low = BytePlane256(t.forwardLow, bytes, upper);
+  const __m512i high = BytePlane256(t.forwardHigh, bytes, upper);
+  *first = _mm512_unpacklo_epi8(low, high);
+  *second = _mm512_unpackhi_epi8(low, high);
 }
 
 // Linear values (0..4095) back to channels, in words.
@@ -154,6 +183,9 @@ KV_WIDE inline __attribute__((always_inline)) __m512i TowardWords(__m512i lD, __
 // (alpha x 257); and the three channel words packed back into pixels.
 struct WideIndexes {
   alignas(64) uint8_t channel[3][64];
+  // Channels 0 and 1, and channel 2 twice, laid out so that interleaving the low and high
+  // bytes of the looked-up values gives the words of `channel` in order.
+  alignas(64) uint8_t interleaved[2][64];
   alignas(64) uint8_t alpha[64];
   alignas(64) uint8_t pack[2][64];
 };
@@ -164,6 +196,12 @@ constexpr WideIndexes MakeWideIndexes() {
     for (int i = 0; i < 32; ++i) {
       x.channel[c][2 * i] = static_cast<uint8_t>((i < 16 ? 0 : 64) + 4 * (i & 15) + c);
       x.channel[c][2 * i + 1] = 0;
+    }
+  for (int pair = 0; pair < 2; ++pair)
+    for (int p = 0; p < 64; ++p) {
+      const int lane = p / 16, j = p % 16;
+      const int c = pair == 1 ? 2 : j / 8;
+      x.interleaved[pair][p] = x.channel[c][2 * (8 * lane + j % 8)];
     }
   for (int i = 0; i < 32; ++i)
     x.alpha[2 * i] = x.alpha[2 * i + 1] = static_cast<uint8_t>(4 * (i & 15) + 3);
@@ -192,13 +230,9 @@ struct WideLinear {
 
 KV_WIDE inline __attribute__((always_inline)) WideLinear LinearOpaque16(__m512i d, __m512i b,
                                                                         const WideGammaTables& t) {
-  const __mmask64 evenBytes = 0x5555555555555555ull;
-  __m512i lin[3];
-  for (int c = 0; c < 3; ++c) {
-    const __m512i bytes =
-        _mm512_maskz_permutex2var_epi8(evenBytes, d, _mm512_load_si512(kWideIndexes.channel[c]), b);
-    lin[c] = Words256(t.forward, bytes);
-  }
+  __m512i lin[3], unused;
+  ForwardPair(d, b, kWideIndexes.interleaved[0], t, &lin[0], &lin[1]);
+  ForwardPair(d, b, kWideIndexes.interleaved[1], t, &lin[2], &unused);
   const __m512i a =
       _mm512_maskz_permutexvar_epi8(kAllBytes, _mm512_load_si512(kWideIndexes.alpha), b);
   const __m512i lD01 = _mm512_maskz_shuffle_i64x2(0xFF, lin[0], lin[1], 0x44);
