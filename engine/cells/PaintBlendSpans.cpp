@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <type_traits>
 
 #include "engine/cells/PaintBlendModes.h"
@@ -270,10 +271,13 @@ KV_WIDE inline __attribute__((always_inline)) void NormalOpaque32(__m512i* d, co
 
 // The 64-bit build only: the 32-bit tree runs under an emulator whose gathers gave wrong
 // lanes here, and a vector path that cannot be checked there is not taken.
+// Widest vector form the span loops may take, in bits (the test hook lowers it).
+std::atomic<uint32_t> gVectorLimit{512};
+
 bool HasAvx2() {
 #if defined(__x86_64__)
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && gVectorLimit.load(std::memory_order_relaxed) >= 256;
 #else
   return false;
 #endif
@@ -306,7 +310,7 @@ bool HasWide() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi") &&
                           __builtin_cpu_supports("avx512bitalg") && GetWideGammaTables().exact;
-  return has;
+  return has && gVectorLimit.load(std::memory_order_relaxed) >= 512;
 #else
   return false;
 #endif
@@ -494,3 +498,10 @@ void PaintBlendSpan(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t c
     fn(&dst[i], &d, &src[i], &pixelPass);
   }
 }
+
+namespace paintblend {
+
+ScopedSpanVectorLimit::ScopedSpanVectorLimit(uint32_t bits) { gVectorLimit = bits; }
+ScopedSpanVectorLimit::~ScopedSpanVectorLimit() { gVectorLimit = 512; }
+
+}  // namespace paintblend
