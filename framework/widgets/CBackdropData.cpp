@@ -120,12 +120,7 @@ gCStatus CBackdrop::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHol
 
 gCStatus CBackdrop::LoadDataBlock(gCStream* stream, uint64_t recordEnd) {
   CBWidgetDataHolder holder;
-  const gCStatus status = ReadWidgetDataBlock(
-      *this, stream, recordEnd, holder,
-      [](CWidget& w, uint32_t tag, gCMemFile& block, CWidgetDataHolder& h) {
-        return static_cast<CBackdrop&>(w).ReadDataChunk(tag, block, h);
-      },
-      kBackdropBlockTexts);
+  const gCStatus status = ReadDataBlockAs(*this, stream, recordEnd, holder, kBackdropBlockTexts);
   return status != 0 ? status : LoadResources(holder, stream);
 }
 

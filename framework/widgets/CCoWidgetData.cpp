@@ -42,12 +42,7 @@ CCoWidget* CCoWidget::CreateByName(const gCString& name, gCStream* file, Resourc
 
 gCStatus CCoWidget::LoadDataBlock(gCStream* stream, uint64_t recordEnd) {
   CWidgetDataHolder holder;
-  return ReadWidgetDataBlock(
-      *this, stream, recordEnd, holder,
-      [](CWidget& w, uint32_t tag, gCMemFile& block, CWidgetDataHolder& h) {
-        return static_cast<CCoWidget&>(w).ReadDataChunk(tag, block, h);
-      },
-      kWidgetBlockTexts);
+  return ReadDataBlockAs(*this, stream, recordEnd, holder, kWidgetBlockTexts);
 }
 
 gCStatus CCoWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder) {

@@ -72,12 +72,7 @@ gCStatus CImWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHol
 
 gCStatus CImWidget::LoadDataBlock(gCStream* stream, uint64_t recordEnd) {
   CImWidgetDataHolder holder;
-  const gCStatus status = ReadWidgetDataBlock(
-      *this, stream, recordEnd, holder,
-      [](CWidget& w, uint32_t tag, gCMemFile& block, CWidgetDataHolder& h) {
-        return static_cast<CImWidget&>(w).ReadDataChunk(tag, block, h);
-      },
-      kWidgetBlockTexts);
+  const gCStatus status = ReadDataBlockAs(*this, stream, recordEnd, holder, kWidgetBlockTexts);
   if (status != 0) return status;
   if (const gCStatus loaded = LoadNamedImages(holder, stream)) return loaded;
   return holder.sizeToImage != 0 ? SizeToImage(0) : kStatusOk;

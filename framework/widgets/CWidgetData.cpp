@@ -229,12 +229,7 @@ gCStatus ReadWidgetDataBlock(CWidget& widget, gCStream* stream, uint64_t recordE
 
 gCStatus CWidget::LoadDataBlock(gCStream* stream, uint64_t recordEnd) {
   CWidgetDataHolder holder;
-  return ReadWidgetDataBlock(
-      *this, stream, recordEnd, holder,
-      [](CWidget& w, uint32_t tag, gCMemFile& block, CWidgetDataHolder& h) {
-        return w.ReadDataChunk(tag, block, h);
-      },
-      kWidgetBlockTexts);
+  return ReadDataBlockAs(*this, stream, recordEnd, holder, kWidgetBlockTexts);
 }
 
 gCStatus CWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder) {

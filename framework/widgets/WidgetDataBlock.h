@@ -34,6 +34,18 @@ gCStatus ReadWidgetDataBlock(CWidget& widget, gCStream* stream, uint64_t recordE
                              CWidget::CWidgetDataHolder& holder, WidgetChunkReader reader,
                              const WidgetBlockTexts& texts);
 
+// The container with class W's own chunk reader.
+template <typename W>
+gCStatus ReadDataBlockAs(W& widget, gCStream* stream, uint64_t recordEnd,
+                         CWidget::CWidgetDataHolder& holder, const WidgetBlockTexts& texts) {
+  return ReadWidgetDataBlock(
+      widget, stream, recordEnd, holder,
+      [](CWidget& w, uint32_t tag, gCMemFile& block, CWidget::CWidgetDataHolder& h) {
+        return static_cast<W&>(w).ReadDataChunk(tag, block, h);
+      },
+      texts);
+}
+
 // A chunk payload of a fixed kind, as read.
 struct WidgetChunkValue {
   uint32_t word = 0;
