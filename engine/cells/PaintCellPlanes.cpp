@@ -216,31 +216,7 @@ void StoreRow(CPaintCellNav* nav, int32_t y, const uint32_t* values, int32_t cou
       run = nav->Span(x, y, &ignored, true);
       if (!run) continue;
     }
-    FetchAhead(nav, y, run, n);
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Two cells a lane pair: the value moved to its field's place replaces those bits alone.
-    constexpr int kShift = kPlane == kCellPlaneColour     ? 0
-                           : kPlane == kCellPlaneAmount   ? 32
-                           : kPlane == kCellPlaneMetallic ? 56
-                                                          : 48;
-    constexpr uint64_t kField = kPlane == kCellPlaneColour    ? 0xFFFFFFFFull
-                                : kPlane == kCellPlaneAmount  ? 0xFFFFull << 32
-                                : kPlane == kCellPlaneWet     ? uint64_t{kPaintCellWet} << 48
-                                : kPlane == kCellPlaneSurface ? uint64_t{kPaintSurfaceMask} << 48
-                                                              : 0xFFull << 56;
-    const __m128i field = _mm_set1_epi64x(static_cast<int64_t>(kField));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-      auto* at = reinterpret_cast<__m128i*>(run + i);
-      const __m128i lo = _mm_and_si128(_mm_slli_epi64(_mm_unpacklo_epi32(v, zero), kShift), field);
-      const __m128i hi = _mm_and_si128(_mm_slli_epi64(_mm_unpackhi_epi32(v, zero), kShift), field);
-      _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(field, _mm_loadu_si128(at)), lo));
-      _mm_storeu_si128(at + 1, _mm_or_si128(_mm_andnot_si128(field, _mm_loadu_si128(at + 1)), hi));
-    }
-#endif
-    for (; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
+    for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
   }
 }
 
