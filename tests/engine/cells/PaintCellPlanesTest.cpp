@@ -227,6 +227,15 @@ TEST(CellPlanes, KnownVectors) {
   ASSERT_EQ(ReadPlaneBytes(&back, plane0, 0), kStatusOk);
   EXPECT_FALSE(back.HasTile(0));
 
+  // A plane number past the five: sized as raw 4-byte values, and refused by the writer before
+  // anything reaches the stream.
+  uint32_t compressed = 1;
+  EXPECT_EQ(empty.EstimatePlaneSize(nullptr, kCellPlaneCount, &compressed), 100 * 100 * 4 + 16);
+  EXPECT_EQ(compressed, 0u);
+  gCMemFile unknown;
+  EXPECT_EQ(empty.WritePlane(&unknown, nullptr, kCellPlaneCount, 1), kStatusBadParameter);
+  EXPECT_EQ(unknown.GetSize(), 0u);
+
   const uint32_t abccd[] = {1, 2, 3, 3, 4};
   EXPECT_EQ(CountPlaneLiterals(abccd, 0, 5, kCellPlaneAmount), 3);
   EXPECT_EQ(CountPlaneRun(abccd, 2, 5, kCellPlaneAmount), 2);
