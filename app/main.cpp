@@ -3,10 +3,10 @@
 // on a plain backdrop showing a pattern and quits when the window closes.
 #include <cstdint>
 
+#include "app/InstallHooks.h"
 #include "framework/shell/AppEntry.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CBackdropSurface.h"
-#include "framework/shell/CTabletManager.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class CStartApp final : public CApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetTabletManagerFactory(NewTabletManager);
   CStartApp app;
+  InstallHooks();
   return AppMain(argc, argv);
 }

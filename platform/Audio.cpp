@@ -192,6 +192,7 @@ AudioDeviceFactory gDeviceFactory = nullptr;
 }  // namespace
 
 void SetAudioDeviceFactory(AudioDeviceFactory factory) { gDeviceFactory = factory; }
+AudioDeviceFactory GetAudioDeviceFactory() { return gDeviceFactory; }
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
   if (gDeviceFactory != nullptr) return gDeviceFactory();

@@ -149,6 +149,7 @@ ImageCodecProvider& BuiltInImageCodecs() {
 }
 
 void SetImageCodecProvider(ImageCodecProvider* provider) { gProvider = provider; }
+ImageCodecProvider* GetImageCodecProvider() { return gProvider; }
 
 gCStatus EnumerateImageCodecs() {
   const gCStatus status = AddCodecs(true);

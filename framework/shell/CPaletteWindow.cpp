@@ -51,6 +51,10 @@ StepDrag gStepDrag;
 
 void SetWidgetBackdropFn(WidgetBackdropFn fn) { gBackdropOf = fn != nullptr ? fn : OwnBackdrop; }
 void SetKeyTakenFn(KeyTakenFn fn) { gKeyTaken = fn != nullptr ? fn : NothingTaken; }
+WidgetBackdropFn GetWidgetBackdropFn() {
+  return gBackdropOf != OwnBackdrop ? gBackdropOf : nullptr;
+}
+KeyTakenFn GetKeyTakenFn() { return gKeyTaken != NothingTaken ? gKeyTaken : nullptr; }
 
 // ---- the sink ----
 

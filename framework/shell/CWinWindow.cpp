@@ -46,6 +46,7 @@ IRect Areas(plat::WindowId window, bool whole) {
 }  // namespace
 
 void SetWindowIconLoader(WindowIconLoader loader) { gIconLoader = loader; }
+WindowIconLoader GetWindowIconLoader() { return gIconLoader; }
 
 IRect GetMonitorWorkArea(const CWinWindow* window) {
   return Areas(window != nullptr ? window->GetHandle() : MainHandle(), false);

@@ -133,6 +133,7 @@ class CAppWindow : public CWinWindow {
 using WindowIconLoader = bool (*)(int32_t iconId, gCArray<uint32_t>& pixels, int32_t& width,
                                   int32_t& height);
 void SetWindowIconLoader(WindowIconLoader loader);
+WindowIconLoader GetWindowIconLoader();
 
 // Monitor areas as the windows use them. "No window" means the main window's monitor, or the
 // primary one without a main window.

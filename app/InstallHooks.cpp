@@ -1,0 +1,52 @@
+#include "app/InstallHooks.h"
+
+#include "engine/cells/PageFileHost.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/psd/PsdIO.h"
+#include "framework/shell/AppResourceHosts.h"
+#include "framework/shell/CAppWin.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/ClipboardImage.h"
+#include "platform/Audio.h"
+#include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
+
+void InstallHooks() {
+  // platform: the active backend's clipboard, dialogs and sound devices.
+  plat::SetActiveClipboard(nullptr);
+  plat::SetActiveDialogs(nullptr);
+  plat::SetAudioDeviceFactory(nullptr);
+
+  // framework/core: the command targets belong to the interface and the engine, not built yet.
+  SetUICommandTarget(nullptr);
+  SetEngineCommandTarget(nullptr);
+
+  // framework/image, codecs and psd: the codec registry, PSD reading and writing, and the
+  // application's resource files behind image and block loads.
+  InstallImageCodecs();
+  InstallPsdImageIO();
+  InstallAppResourceHosts();
+
+  // framework/shell.
+  SetTabletManagerFactory(NewTabletManager);
+  SetClipboardImageCodecs(DefaultClipboardImageCodecs());
+  // The program has no window icons of its own yet: the system's icon.
+  SetWindowIconLoader(nullptr);
+  // The widget toolkit's backdrop and key answers, and the resolver's handler, come with the
+  // folders that build them.
+  SetBackdropFactory(nullptr);
+  SetWidgetBackdropFn(nullptr);
+  SetKeyTakenFn(nullptr);
+  SetResolverMessageHandler(nullptr);
+
+  // framework/fonts: the system's fontconfig configuration, loaded on first use.
+  SetSystemFontSource(nullptr);
+
+  // engine/cells: page files in the private per-run folder until the undo journal names them.
+  SetPageFileHost(nullptr);
+}
