@@ -5,6 +5,7 @@
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/psd/PsdIO.h"
+#include "framework/shell/AppMonitorHost.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/CAppWin.h"
 #include "framework/shell/CBackdropSurface.h"
@@ -22,7 +23,9 @@ void InstallHooks() {
   plat::SetActiveDialogs(nullptr);
   plat::SetAudioDeviceFactory(nullptr);
 
-  // framework/core: the command targets belong to the interface and the engine, not built yet.
+  // framework/core: the platform's monitors, the main window standing for window 0.
+  SetMonitorHost(&TheAppMonitorHost());
+  // The command targets belong to the interface and the engine, not built yet.
   SetUICommandTarget(nullptr);
   SetEngineCommandTarget(nullptr);
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/MonitorQueries.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/PenState.h"
@@ -266,7 +267,8 @@ bool CPaletteWindow::TopPopupIsOurs() const {
 }
 
 void CPaletteWindow::ReturnIntoWorkArea() {
-  const IRect w = GetMonitorWorkArea(this);
+  IRect w;
+  GetMonitorWorkArea(w, GetHandle());
   IRect r;
   GetClientRect(r);
   if (r.left >= w.left && r.top >= w.top && r.right <= w.right && r.bottom <= w.bottom) return;

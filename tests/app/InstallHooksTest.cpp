@@ -5,12 +5,14 @@
 #include "app/InstallHooks.h"
 #include "engine/cells/PageFileHost.h"
 #include "framework/core/ImageCodecs.h"
+#include "framework/core/MonitorQueries.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/PsdImageHook.h"
 #include "framework/image/psd/PsdIO.h"
+#include "framework/shell/AppMonitorHost.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CBackdropSurface.h"
@@ -56,6 +58,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   gCCmdTarget ui, engine;
   AppResourceHosts resources;
   PlantedPageFiles pageFiles;
+  gCPlatformMonitorHost monitors;
+  SetMonitorHost(&monitors);
   plat::SetActiveClipboard(&clipboard);
   plat::SetActiveDialogs(&dialogs);
   plat::SetAudioDeviceFactory(PlantedAudio);
@@ -90,6 +94,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetUICommandTarget(), nullptr);
   EXPECT_EQ(GetEngineCommandTarget(), nullptr);
   EXPECT_EQ(GetImageCodecProvider(), &ImageCodecRegistry::Get());
+  EXPECT_EQ(&GetMonitorHost(), &TheAppMonitorHost());
   // framework/image, codecs, psd
   EXPECT_EQ(GetPsdReadHook(), &ReadPsdImage);
   EXPECT_EQ(GetPsdWriteHook(), &WritePsdImage);
