@@ -5,6 +5,7 @@
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/psd/PsdIO.h"
+#include "framework/shell/AppMessageBox.h"
 #include "framework/shell/AppMonitorHost.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/CAppWin.h"
@@ -25,6 +26,8 @@ void InstallHooks() {
 
   // framework/core: the platform's monitors, the main window standing for window 0.
   SetMonitorHost(&TheAppMonitorHost());
+  // Message boxes on the screen: GTK's message dialog, or the headless dialogs' script.
+  SetMessageBoxHost(&TheAppMessageBoxHost());
   // The command targets belong to the interface and the engine, not built yet.
   SetUICommandTarget(nullptr);
   SetEngineCommandTarget(nullptr);

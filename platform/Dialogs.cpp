@@ -76,9 +76,23 @@ FileDialogAnswer HeadlessDialogs::Run(const FileDialogRequest& request) {
   return answer;
 }
 
+MessageAnswer HeadlessDialogs::ShowMessage(const MessageRequest& request) {
+  messages_.push_back(request);
+  const MessageAnswer closed =
+      request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+  if (messageAnswers_.empty()) return closed;
+  const MessageAnswer answer = messageAnswers_.front();
+  messageAnswers_.pop_front();
+  const bool fits = request.buttons == MessageButtons::YesNo ? answer != MessageAnswer::Ok
+                                                             : answer == MessageAnswer::Ok;
+  return fits ? answer : closed;
+}
+
 void HeadlessDialogs::Clear() {
   requests_.clear();
   answers_.clear();
+  messages_.clear();
+  messageAnswers_.clear();
 }
 
 HeadlessDialogs& HeadlessFileDialogs() {

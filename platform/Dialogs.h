@@ -52,26 +52,46 @@ bool PathHasExtension(std::string_view path);
 void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int screenHeight,
                   int& x, int& y);
 
-// The system's open, save and folder dialogs. Main thread only; each runs modally.
+// A message box: a text under a caption, with an OK button or Yes and No buttons.
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+struct MessageRequest {
+  WindowId owner = 0;   // the window the box stays above; 0 for none
+  std::string caption;  // UTF-8
+  std::string text;
+  MessageButtons buttons = MessageButtons::Ok;
+};
+
+// The system's open, save and folder dialogs and its message boxes. Main thread only; each
+// runs modally.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual FileDialogAnswer Run(const FileDialogRequest& request) = 0;
+  // A box closed without a button answers OK, or No when it asked a question: closing is
+  // never taken for consent.
+  virtual MessageAnswer ShowMessage(const MessageRequest& request) = 0;
 };
 
 // Dialogs without a screen: each request is recorded and answered from a queue the test fills;
-// with the queue empty the user cancels.
+// with the queue empty the user cancels, and closes message boxes.
 class HeadlessDialogs final : public Dialogs {
  public:
   FileDialogAnswer Run(const FileDialogRequest& request) override;
+  MessageAnswer ShowMessage(const MessageRequest& request) override;
 
   void QueueAnswer(FileDialogAnswer answer) { answers_.push_back(std::move(answer)); }
   const std::vector<FileDialogRequest>& Requests() const { return requests_; }
+  // An answer that does not fit the box's buttons is taken as closing it.
+  void QueueMessageAnswer(MessageAnswer answer) { messageAnswers_.push_back(answer); }
+  const std::vector<MessageRequest>& Messages() const { return messages_; }
   void Clear();
 
  private:
   std::vector<FileDialogRequest> requests_;
   std::deque<FileDialogAnswer> answers_;
+  std::vector<MessageRequest> messages_;
+  std::deque<MessageAnswer> messageAnswers_;
 };
 
 // The dialogs of the active backend (GTK's for the GTK backend, else the headless ones), or

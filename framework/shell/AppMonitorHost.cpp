@@ -2,10 +2,7 @@
 
 #include "framework/shell/CWinWindow.h"
 
-plat::WindowId AppMonitorHost::MainWindow() {
-  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-  return main != nullptr ? main->GetHandle() : 0;
-}
+plat::WindowId AppMonitorHost::MainWindow() { return MainWindowHandle(); }
 
 AppMonitorHost& TheAppMonitorHost() {
   static AppMonitorHost host;

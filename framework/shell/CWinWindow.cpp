@@ -31,14 +31,9 @@ int32_t Truncate(double v) { return ToInt32(std::trunc(v)); }
 // Halves away from zero.
 int32_t Nearest(double v) { return ToInt32(std::round(v)); }
 
-plat::WindowId MainHandle() {
-  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-  return main != nullptr ? main->GetHandle() : 0;
-}
-
 // The monitor queries take the main window for 0; a window without a system window has none.
 plat::WindowId HandleOf(const CWinWindow* window) {
-  return window != nullptr ? window->GetHandle() : MainHandle();
+  return window != nullptr ? window->GetHandle() : MainWindowHandle();
 }
 
 IRect WorkArea(const CWinWindow* window) {
@@ -63,6 +58,11 @@ IPoint ScreenSize() { return GetMonitorHost().ScreenSize(); }
 
 void SetWindowIconLoader(WindowIconLoader loader) { gIconLoader = loader; }
 WindowIconLoader GetWindowIconLoader() { return gIconLoader; }
+
+plat::WindowId MainWindowHandle() {
+  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+  return main != nullptr ? main->GetHandle() : 0;
+}
 
 CWinWindow::~CWinWindow() {
   DetachStylusHandler(this);

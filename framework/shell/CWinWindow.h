@@ -134,3 +134,6 @@ using WindowIconLoader = bool (*)(int32_t iconId, gCArray<uint32_t>& pixels, int
                                   int32_t& height);
 void SetWindowIconLoader(WindowIconLoader loader);
 WindowIconLoader GetWindowIconLoader();
+
+// The main window's system window; 0 without one.
+plat::WindowId MainWindowHandle();

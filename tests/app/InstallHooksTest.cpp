@@ -12,6 +12,7 @@
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/PsdImageHook.h"
 #include "framework/image/psd/PsdIO.h"
+#include "framework/shell/AppMessageBox.h"
 #include "framework/shell/AppMonitorHost.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/CApp.h"
@@ -60,6 +61,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   PlantedPageFiles pageFiles;
   gCPlatformMonitorHost monitors;
   SetMonitorHost(&monitors);
+  gCHeadlessMessageBoxes boxes;
+  SetMessageBoxHost(&boxes);
   plat::SetActiveClipboard(&clipboard);
   plat::SetActiveDialogs(&dialogs);
   plat::SetAudioDeviceFactory(PlantedAudio);
@@ -95,6 +98,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetEngineCommandTarget(), nullptr);
   EXPECT_EQ(GetImageCodecProvider(), &ImageCodecRegistry::Get());
   EXPECT_EQ(&GetMonitorHost(), &TheAppMonitorHost());
+  EXPECT_EQ(&GetMessageBoxHost(), &TheAppMessageBoxHost());
   // framework/image, codecs, psd
   EXPECT_EQ(GetPsdReadHook(), &ReadPsdImage);
   EXPECT_EQ(GetPsdWriteHook(), &WritePsdImage);

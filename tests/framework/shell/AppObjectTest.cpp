@@ -198,6 +198,10 @@ class EnabledWatchingDialogs final : public plat::Dialogs {
     plat::FileDialogAnswer answer = answer_;
     return answer;
   }
+  plat::MessageAnswer ShowMessage(const plat::MessageRequest&) override {
+    ADD_FAILURE() << "no message box was expected";
+    return plat::MessageAnswer::Ok;
+  }
   std::vector<bool> enabledWhileUp;
   plat::WindowId owner = 0;
   plat::FileDialogAnswer answer_;

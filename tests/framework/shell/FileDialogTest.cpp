@@ -253,6 +253,10 @@ class WatchingDialogs final : public plat::Dialogs {
     disabledWhileUp = disabled;
     return FileDialogAnswer{};
   }
+  plat::MessageAnswer ShowMessage(const plat::MessageRequest&) override {
+    ADD_FAILURE() << "no message box was expected";
+    return plat::MessageAnswer::Ok;
+  }
   plat::WindowId owner = 0;
   bool cursorVisible = false;
   std::vector<CWindowBase*> disabledWhileUp;
