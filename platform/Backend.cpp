@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/headless/HeadlessBackend.h"
-#ifdef KOLVANE_HAVE_GTK
-#include "platform/gtk/GtkBackend.h"
-#endif
+#include "platform/BackendServices.h"
 
 namespace plat {
 namespace {
@@ -204,13 +201,10 @@ BackendKind ChooseBackendKind() {
 }
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind, std::string* error) {
-  if (kind == BackendKind::Headless) return std::make_unique<HeadlessBackend>();
-#ifdef KOLVANE_HAVE_GTK
-  return GtkBackend::Create(error);
-#else
+  BackendServices* services = ServicesFor(kind);
+  if (services != nullptr) return services->CreateBackend(error);
   if (error) *error = "this build has no GTK backend";
   return nullptr;
-#endif
 }
 
 Backend* ActiveBackend() { return gActive; }

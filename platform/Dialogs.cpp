@@ -2,11 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <memory>
 
-#ifdef KOLVANE_HAVE_GTK
-#include "platform/gtk/GtkDialogs.h"
-#endif
+#include "platform/BackendServices.h"
 
 namespace plat {
 namespace {
@@ -68,47 +65,10 @@ void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int
   }
 }
 
-FileDialogAnswer HeadlessDialogs::Run(const FileDialogRequest& request) {
-  requests_.push_back(request);
-  if (answers_.empty()) return FileDialogAnswer{};
-  FileDialogAnswer answer = std::move(answers_.front());
-  answers_.pop_front();
-  return answer;
-}
-
-MessageAnswer HeadlessDialogs::ShowMessage(const MessageRequest& request) {
-  messages_.push_back(request);
-  const MessageAnswer closed =
-      request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-  if (messageAnswers_.empty()) return closed;
-  const MessageAnswer answer = messageAnswers_.front();
-  messageAnswers_.pop_front();
-  const bool fits = request.buttons == MessageButtons::YesNo ? answer != MessageAnswer::Ok
-                                                             : answer == MessageAnswer::Ok;
-  return fits ? answer : closed;
-}
-
-void HeadlessDialogs::Clear() {
-  requests_.clear();
-  answers_.clear();
-  messages_.clear();
-  messageAnswers_.clear();
-}
-
-HeadlessDialogs& HeadlessFileDialogs() {
-  static HeadlessDialogs dialogs;
-  return dialogs;
-}
-
 Dialogs& ActiveDialogs() {
   if (gInstalled) return *gInstalled;
-#ifdef KOLVANE_HAVE_GTK
-  if (Backend* backend = ActiveBackend(); backend && backend->Kind() == BackendKind::Gtk) {
-    static std::unique_ptr<Dialogs> gtk = CreateGtkDialogs();
-    if (gtk) return *gtk;
-  }
-#endif
-  return HeadlessFileDialogs();
+  Dialogs* own = ActiveServices().TheDialogs();
+  return own != nullptr ? *own : *HeadlessServices().TheDialogs();
 }
 
 void SetActiveDialogs(Dialogs* dialogs) { gInstalled = dialogs; }

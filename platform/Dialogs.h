@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,32 +72,10 @@ class Dialogs {
   virtual MessageAnswer ShowMessage(const MessageRequest& request) = 0;
 };
 
-// Dialogs without a screen: each request is recorded and answered from a queue the test fills;
-// with the queue empty the user cancels, and closes message boxes.
-class HeadlessDialogs final : public Dialogs {
- public:
-  FileDialogAnswer Run(const FileDialogRequest& request) override;
-  MessageAnswer ShowMessage(const MessageRequest& request) override;
-
-  void QueueAnswer(FileDialogAnswer answer) { answers_.push_back(std::move(answer)); }
-  const std::vector<FileDialogRequest>& Requests() const { return requests_; }
-  // An answer that does not fit the box's buttons is taken as closing it.
-  void QueueMessageAnswer(MessageAnswer answer) { messageAnswers_.push_back(answer); }
-  const std::vector<MessageRequest>& Messages() const { return messages_; }
-  void Clear();
-
- private:
-  std::vector<FileDialogRequest> requests_;
-  std::deque<FileDialogAnswer> answers_;
-  std::vector<MessageRequest> messages_;
-  std::deque<MessageAnswer> messageAnswers_;
-};
-
-// The dialogs of the active backend (GTK's for the GTK backend, else the headless ones), or
-// those installed; installing null goes back to the backend's.
+// The dialogs of the active backend's kind (GTK's for the GTK backend, else the headless ones),
+// or those installed; installing null goes back to the backend's.
 Dialogs& ActiveDialogs();
 void SetActiveDialogs(Dialogs* dialogs);
-HeadlessDialogs& HeadlessFileDialogs();
 
 // How the GTK dialogs find the native window behind one of ours; the GTK backend installs it.
 // Without it a dialog stays above the application's active window.

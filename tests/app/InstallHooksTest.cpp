@@ -28,6 +28,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDialogs.h"
+#include "platform/headless/MemoryClipboard.h"
 
 namespace {
 

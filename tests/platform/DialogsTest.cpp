@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/Dialogs.h"
+#include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 
 namespace plat {

@@ -4,6 +4,7 @@
 #include "framework/core/ErrorReporter.h"
 #include "framework/shell/AppMessageBox.h"
 #include "platform/Dialogs.h"
+#include "platform/headless/HeadlessDialogs.h"
 
 namespace shelltest {
 namespace {

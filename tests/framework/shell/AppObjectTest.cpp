@@ -19,6 +19,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "support/ScopedEnvironment.h"
 #include "support/WavFixture.h"
 

@@ -8,6 +8,7 @@
 #include "framework/core/gCFolderRef.h"
 #include "framework/shell/gCFileDlg.h"
 #include "platform/Dialogs.h"
+#include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 
 namespace shelltest {
