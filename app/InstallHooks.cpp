@@ -1,6 +1,8 @@
 #include "app/InstallHooks.h"
 
 #include "engine/cells/PageFileHost.h"
+#include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -55,4 +57,9 @@ void InstallHooks() {
 
   // engine/cells: page files in the private per-run folder until the undo journal names them.
   SetPageFileHost(nullptr);
+
+  // engine/tools: without an engine or a script manager the tools answer for themselves (one
+  // copy, nothing recorded) until those install their own.
+  SetToolEngineHost(DefaultToolEngineHost());
+  SetToolScriptSink(DefaultToolScriptSink());
 }

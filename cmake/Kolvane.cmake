@@ -52,6 +52,11 @@ function(kolvane_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# One ctest entry per shard of a program; -DKOLVANE_TEST_PER_CASE=ON lists every test case on
+# its own instead (ctest -R <case>), at the old start-up cost.
+option(KOLVANE_TEST_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
+set(KOLVANE_TEST_SHARDS 2 CACHE STRING "ctest entries each test program is split into")
+
 # kolvane_test(<target> LIBS <libs...> [LABELS <labels...>] [NO_UNITY])
 # One GoogleTest program from every .cpp in the calling folder. NO_UNITY compiles each file on
 # its own, for a folder whose files reuse names in their anonymous namespaces.
@@ -73,12 +78,12 @@ function(kolvane_test target)
   if(NOT labels)
     set(labels unit)
   endif()
-  set(extra "")
+  set(args "")
   set(env "KOLVANE_EMULATED=0")
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator a death test cannot re-run the program, only fork it; tests that need
     # the real kernel's signal delivery ask KOLVANE_EMULATED.
-    set(extra EXTRA_ARGS --gtest_death_test_style=fast)
+    set(args --gtest_death_test_style=fast)
     set(env "KOLVANE_EMULATED=1")
   endif()
   set(lock "")
@@ -86,7 +91,19 @@ function(kolvane_test target)
     # Display tests share one X server; input sent to it reaches whichever window has focus.
     set(lock RESOURCE_LOCK display)
   endif()
-  gtest_discover_tests(${target} ${extra}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" ${lock})
+  if(KOLVANE_TEST_PER_CASE)
+    gtest_discover_tests(${target} EXTRA_ARGS ${args}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" ${lock})
+    return()
+  endif()
+  # A process per test case spent twenty times more CPU on sanitizer or emulator start-up than
+  # on the tests (core: 137 s against 5 s); a few shards per program keep the cores busy.
+  math(EXPR last "${KOLVANE_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(name ${target}.${shard}of${KOLVANE_TEST_SHARDS})
+    add_test(NAME ${name} COMMAND ${target} ${args})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ${lock}
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${KOLVANE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()

@@ -8,6 +8,12 @@ source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/budget.sh"
 cd "$KOLVANE_ROOT"
 stage() { budget_stage "$1"; echo "== $1 (${SECONDS}s)"; }
+# ctest counts shards of test programs; the cases they ran are in each shard's own output.
+cases() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  echo "== test cases: $(grep -h '^\[  PASSED  \] [0-9]* test' "$log" | awk '{s+=$4} END {print s+0}') passed," \
+    "$(grep -h '^\[  SKIPPED \] [0-9]* test' "$log" | awk '{s+=$4} END {print s+0}') skipped ($1)"
+}
 tools/install-deps.sh --i386
 
 # Gate: tracked sources as .clang-format has them (a second or two).
@@ -31,6 +37,7 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${ctest_args[@]}" || status=$?
 fi
+cases build/test
 
 if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_I386:-0}" != 1 ]; then
   stage "build: 32-bit tree"
@@ -40,6 +47,7 @@ if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_I386:-0}" != 1 ]; then
   cmake --build build/i386 -j "$JOBS"
   stage "tests: 32-bit"
   ctest --test-dir build/i386 --output-on-failure -j "$JOBS" --timeout 900 || status=$?
+  cases build/i386
 fi
 
 if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_FUZZ:-0}" != 1 ]; then

@@ -10,9 +10,24 @@
 #include "framework/core/gCBaseObject.h"
 #include "framework/core/gCStatus.h"
 
+class CCloneSource;
 class CImage16;
+class CImNav16;
+class CPaintCellNav;
 class CRegion;
 class gCFRef;
+class gCStream;
+struct ChannelRequest;
+struct CellTransform;
+
+// A change of a layer's size: keep the cells at an offset (mode 0) or scale them.
+struct CellResizeRequest {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t mode = 0;  // 0: keep the cells, the old top-left cell landing at `offset`; else scale
+  IPoint offset;
+  uint32_t linear = 0;  // 1: linear weights when scaling, else smooth ones
+};
 
 // Largest side a map takes: cell positions are stepped in 16.16 fixed point, which overflows
 // past 32767.
@@ -155,6 +170,71 @@ class CPaintCellMap : public gCBaseObject {
   gCStatus HoldResident();
   void ReleaseResident();
 
+  // Stroke coverage laid into the cells at the end of a stroke, with the stroke's blend
+  // function, opacity and coverage curve; the transit tiles are freed afterwards. keepAlpha
+  // replaces red, green and blue only. A paging-in failure is returned with nothing done.
+  gCStatus ApplyTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
+                             uint32_t keepAlpha);
+  // The same with the paint read from the clone source. 5 (transit tiles kept) when a row
+  // buffer cannot be had, the source's status when a row cannot be read.
+  gCStatus ApplyCloneTransitTiles(CCloneSource* tool, uint32_t keepAlpha);
+  // {left, top, right + 1, bottom + 1} of the covered cells, or {-1, -1, -1, -1}. Leaves a
+  // paged map resident.
+  IRect GetTransitBounds();
+
+  // Copies between a rectangle of the cells and a plug-in's channel buffer: write 0 reads the
+  // cells into the buffer, 1 writes the buffer into the cells. The transferred part of the
+  // buffer goes to its area. 6 for a description that cannot be walked safely and for a scaled
+  // write (cells unchanged); a request that misses the map does nothing.
+  gCStatus TransferChannels(ChannelRequest* request, uint32_t write);
+
+  // Whole-map geometry. Each builds the result in a map of its own, then takes that map's
+  // tiles, so a failure (5 when memory runs out) leaves every cell as it was; a paged map is
+  // paged out again afterwards. Sides below 0 or above kMaxPaintMapSide give 6; resizing to the
+  // current size changes nothing.
+  gCStatus ResizeCells(const CellResizeRequest& request);
+  // Counter-clockwise when `clockwise` is 0; a W x H map becomes H x W.
+  gCStatus RotateQuarter(uint32_t clockwise);
+  gCStatus RotateHalf();
+  // The cells resampled through a transform into a map of `size`; the mask keeps cells out.
+  gCStatus Distort(const CellTransform& transform, IPoint size, CImage16* mask);
+
+  // The two halves apart, for callers that build every layer's new cells before handing any
+  // over. A build leaves this map as it was and sets *built (null when nothing would change).
+  gCStatus BuildResizedCells(const CellResizeRequest& request, CPaintCellMap** built);
+  gCStatus BuildQuarterTurn(uint32_t clockwise, CPaintCellMap** built);
+  gCStatus BuildHalfTurn(CPaintCellMap** built);
+  gCStatus BuildDistortedCells(const CellTransform& transform, IPoint size, CImage16* mask,
+                               CPaintCellMap** built);
+  // Takes a built map's cells and size in place of this map's (the stroke settings stay) and
+  // deletes the built map. 8 while navigators hold this map, which then stays as it was. A
+  // paged map is paged out again: its status.
+  gCStatus HandOverCells(CPaintCellMap* built);
+
+  // The stored planes (CellPlanes.h). The written rectangle is the map, or the mask's
+  // rectangle clipped to the map; with a mask the colours' alpha is scaled by 256 - its high
+  // byte. The estimate is the exact payload size WritePlane writes, and whether it compresses.
+  int64_t EstimatePlaneSize(CImNav16* mask, uint32_t plane, uint32_t* compressed);
+  gCStatus WritePlane(gCStream* stream, CImNav16* mask, uint32_t plane, uint32_t raw);
+  // Reads one payload of `recordSize` bytes (never past it). 16 for a damaged plane: a header
+  // that does not fit (sides 0 or above 32000, sides below 8 run-length encoded, more rows than
+  // the bytes hold, another plane number, a size unlike the first plane's), packets that
+  // overrun their row, or a plane that ends early (the rows read before stay).
+  gCStatus ReadPlane(gCStream* stream, uint32_t plane, uint64_t recordSize);
+
+  // The row coders. Encode appends rows [firstRow, firstRow + rowCount) of the rectangle to
+  // `out` and returns the bytes written; `values` holds one row.
+  uint64_t EncodePlaneRows(uint8_t* out, CPaintCellNav* nav, CImNav16* mask, uint32_t plane,
+                           int32_t firstRow, int32_t rowCount, uint32_t raw, uint32_t* values);
+  // Raw rows from the stream through `buffer` (room for `rowCount` rows); 16 when the stream
+  // ends first, after storing the whole values that came.
+  gCStatus ReadRawPlaneRows(gCStream* stream, uint8_t* buffer, CPaintCellNav* nav, uint32_t plane,
+                            int32_t firstRow, int32_t rowCount, uint32_t* values);
+  // Whole run-length rows from `bytes`, from *row on; *consumed is where the first unfinished
+  // row starts. 16 for packets that overrun a row.
+  gCStatus DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, uint32_t plane,
+                           int32_t* row, uint64_t* consumed, uint32_t* values);
+
   StrokeSettings& Stroke() { return stroke_; }
   const StrokeSettings& Stroke() const { return stroke_; }
 
@@ -174,6 +254,14 @@ class CPaintCellMap : public gCBaseObject {
   // The first failure's status: the page file not opened, a tile not read, no scratch memory.
   template <typename Visit>
   gCStatus VisitTiles(Visit&& visit);
+  // A turn into a new map: 1 clockwise, 0 counter-clockwise, 2 half. With `freeSource` every
+  // band of this map's tiles is deleted once read (the map must be resident, and is then only
+  // fit for a hand-over).
+  gCStatus BuildTurn(int32_t turn, bool freeSource, CPaintCellMap** built);
+  void AdoptTiles(CPaintCellMap* built);
+  // Page in, build, hand over, page out again.
+  template <typename Build>
+  gCStatus Reshape(Build&& build);
 
   TileSlot* tiles_ = nullptr;
   TransitSlot* transitTiles_ = nullptr;

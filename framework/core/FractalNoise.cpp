@@ -44,6 +44,11 @@ uint16_t LatticeNoise2D(const uint32_t* state, int32_t x, int32_t y) {
   return static_cast<uint16_t>((p + ((q - p) * c.fx >> 16)) & 0xFFFFu);
 }
 
+// a + (b - a) x f >> 16, held to 16 bits after every step.
+uint32_t MaskedLerp(uint32_t a, uint32_t b, uint32_t f) {
+  return (a + ((b - a) * f >> 16)) & 0xFFFFu;
+}
+
 uint32_t OctaveSum(const uint32_t* state, int32_t x, int32_t y, NoiseBasis basis) {
   uint32_t sum = 0;
   for (int k = 0; k < 5; ++k) {
@@ -66,6 +71,30 @@ uint16_t ValueNoise2D(const uint32_t* state, int32_t x, int32_t y) {
   const uint32_t p = SmoothLerp(Corner(a0, c.y), Corner(a0, c.y + 1), sy);
   const uint32_t q = SmoothLerp(Corner(a1, c.y), Corner(a1, c.y + 1), sy);
   return static_cast<uint16_t>(SmoothLerp(p, q, Smooth(c.fx)));
+}
+
+uint16_t ValueNoise1D(const uint32_t* state, int32_t x) {
+  const uint32_t i = static_cast<uint32_t>(x >> 16);
+  const uint32_t f = static_cast<uint32_t>(x) & 0xFFFFu;
+  const uint32_t a = ColumnHash(state[0], i), b = ColumnHash(state[0], i + 1);
+  const uint32_t l0 = ((a >> 16) ^ a) & 0xFFFFu, l1 = ((b >> 16) ^ b) & 0xFFFFu;
+  return static_cast<uint16_t>(SmoothLerp(l0, l1, Smooth(f)));
+}
+
+uint16_t ValueNoise2DLinear(const uint32_t* state, int32_t x, int32_t y) {
+  const uint32_t ix = static_cast<uint32_t>(x) >> 16, iy = static_cast<uint32_t>(y) >> 16;
+  const uint32_t fx = static_cast<uint32_t>(x) & 0xFFFFu, fy = static_cast<uint32_t>(y) & 0xFFFFu;
+  const uint32_t a0 = ColumnHash(state[0], ix), a1 = ColumnHash(state[0], ix + 1);
+  const uint32_t left = MaskedLerp(Corner(a0, iy), Corner(a0, iy + 1), fy);
+  const uint32_t right = MaskedLerp(Corner(a1, iy), Corner(a1, iy + 1), fy);
+  return static_cast<uint16_t>(MaskedLerp(left, right, fx));
+}
+
+uint32_t FractalNoiseLinear(const uint32_t* state, int32_t x, int32_t y) {
+  uint32_t sum = 0;
+  for (int k = 0; k < 5; ++k)
+    sum += static_cast<uint32_t>(ValueNoise2DLinear(state, x >> k, y >> k)) << k;
+  return sum * 17u >> 9;
 }
 
 uint32_t FractalNoise(const uint32_t* state, int32_t x, int32_t y, NoiseBasis basis) {

@@ -6,6 +6,12 @@
 
 // Value noise, smoothly interpolated between lattice corners, in 0 .. 65535.
 uint16_t ValueNoise2D(const uint32_t* state, int32_t x, int32_t y);
+// The same noise along one axis: the column values alone, smoothly interpolated.
+uint16_t ValueNoise1D(const uint32_t* state, int32_t x);
+// The corners of ValueNoise2D joined by straight lines. The cell index is the position's
+// unsigned upper half (a negative position lands on a large index) and every interpolation is
+// held to 16 bits, so it differs from the lattice basis of FractalNoise at most positions.
+uint16_t ValueNoise2DLinear(const uint32_t* state, int32_t x, int32_t y);
 
 enum class NoiseBasis : uint32_t { kLattice, kValue };
 
@@ -14,6 +20,8 @@ enum class NoiseBasis : uint32_t { kLattice, kValue };
 // taken at (x >> k, y >> k).
 uint32_t FractalNoise(const uint32_t* state, int32_t x, int32_t y,
                       NoiseBasis basis = NoiseBasis::kLattice);
+// Five octaves of ValueNoise2DLinear, summed and scaled as FractalNoise does.
+uint32_t FractalNoiseLinear(const uint32_t* state, int32_t x, int32_t y);
 // The five octaves of value noise, mapped through a fixed 17-point curve; 0 .. 65280.
 uint32_t FractalNoiseMapped(const uint32_t* state, int32_t x, int32_t y);
 

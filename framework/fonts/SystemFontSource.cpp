@@ -78,16 +78,23 @@ gCStatus FindByName(FcConfig* config, const char* name, gCString* path, int32_t*
   return status;
 }
 
-// What the configuration offers for "Arial", after its own substitutions.
-gCStatus MatchStandIn(FcConfig* config, gCString* path, int32_t* faceIndex) {
-  FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Arial", FC_OUTLINE,
-                                      FcTypeBool, FcTrue, nullptr);
-  if (!pattern) return kStatusNoMemory;
+// The configuration's best font for the pattern after its own substitutions, or null; the
+// pattern is destroyed.
+FcPattern* BestMatch(FcConfig* config, FcPattern* pattern) {
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
+  return match;
+}
+
+// What the configuration offers for "Arial".
+gCStatus MatchStandIn(FcConfig* config, gCString* path, int32_t* faceIndex) {
+  FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Arial", FC_OUTLINE,
+                                      FcTypeBool, FcTrue, nullptr);
+  if (!pattern) return kStatusNoMemory;
+  FcPattern* match = BestMatch(config, pattern);
   if (!match) return kStatusPreference;
   const gCStatus status = TakeFile(match, path, faceIndex);
   FcPatternDestroy(match);
@@ -148,6 +155,42 @@ gCStatus SystemFontSource::FindFaceFile(const gCString& face, gCString* path, in
     if (status) return status;
   }
   return found ? kStatusOk : MatchStandIn(config_, path, faceIndex);
+}
+
+gCStatus SystemFontSource::MatchStyledFace(const gCString& face, const char* generic,
+                                           int32_t weight, bool italic, StyledMatch* match) {
+  ++styledQueries_;
+  if (!config_) return kStatusPreference;
+  const gCByteString name = face.ToUtf8();
+  if (name.Failed()) return kStatusNoMemory;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return kStatusNoMemory;
+  bool built = FcPatternAddBool(pattern, FC_OUTLINE, FcTrue) &&
+               FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight)) &&
+               FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (built && !face.IsEmpty()) {
+    built = FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.CStr()));
+  }
+  if (built && generic) {
+    built = FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+  }
+  if (!built) {
+    FcPatternDestroy(pattern);
+    return kStatusNoMemory;
+  }
+  FcPattern* found = BestMatch(config_, pattern);
+  if (!found) return kStatusPreference;
+  gCStatus status = TakeFile(found, &match->path, &match->faceIndex);
+  double foundWeight = FC_WEIGHT_REGULAR;
+  if (FcPatternGetDouble(found, FC_WEIGHT, 0, &foundWeight) != FcResultMatch) {
+    foundWeight = FC_WEIGHT_REGULAR;
+  }
+  int slant = FC_SLANT_ROMAN;
+  if (FcPatternGetInteger(found, FC_SLANT, 0, &slant) != FcResultMatch) slant = FC_SLANT_ROMAN;
+  match->weight = static_cast<int32_t>(FcWeightToOpenTypeDouble(foundWeight) + 0.5);
+  match->italic = slant != FC_SLANT_ROMAN;
+  FcPatternDestroy(found);
+  return status;
 }
 
 gCStatus SystemFontSource::ListOutlineFamilies(gCArray<gCString>* families) {

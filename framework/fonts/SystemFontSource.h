@@ -29,17 +29,34 @@ class SystemFontSource : public gCBaseObject {
   // 5 when memory runs out.
   gCStatus FindFaceFile(const gCString& face, gCString* path, int32_t* faceIndex);
 
+  // The installed outline font fontconfig matches best for a face name in a weight (OpenType
+  // scale: 400 regular, 700 bold) and slant, with a generic family ("sans-serif", "serif",
+  // "monospace", "cursive", "fantasy") behind the name, or none. The match says the weight and
+  // slant the file really has, so a caller can synthesise what it lacks. 0; 11 when there is
+  // no font at all; 5 when memory runs out.
+  struct StyledMatch {
+    gCString path;
+    int32_t faceIndex = 0;
+    int32_t weight = 400;
+    bool italic = false;
+  };
+  gCStatus MatchStyledFace(const gCString& face, const char* generic, int32_t weight, bool italic,
+                           StyledMatch* match);
+
   // The families of the installed TrueType and CFF outline fonts, each once, by its English
   // name where it has one. 0, or 5 when memory runs out (the families so far stay).
   gCStatus ListOutlineFamilies(gCArray<gCString>* families);
 
   // How many FindFaceFile questions reached fontconfig.
   uint32_t FaceQueries() const { return faceQueries_; }
+  // How many MatchStyledFace questions reached fontconfig.
+  uint32_t StyledQueries() const { return styledQueries_; }
   _FcConfig* GetConfig() const { return config_; }
 
  private:
   _FcConfig* config_;
   uint32_t faceQueries_ = 0;
+  uint32_t styledQueries_ = 0;
 };
 
 // The source in use; the system's configuration, loaded on first use, while none is installed

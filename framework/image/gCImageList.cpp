@@ -20,8 +20,7 @@ gCStatus AddToPool(int32_t pool, gCResourceObject* object) {
 template <typename Image, typename List>
 gCImageListT<Image, List>::~gCImageListT() {
   if (exclusive_) {
-    for (cursor_ = 0; cursor_ < static_cast<uint32_t>(images_.Count()); ++cursor_)
-      delete images_[static_cast<int32_t>(cursor_)];
+    for (Image* image : images_) delete image;
   }
 }
 

@@ -50,6 +50,9 @@ class gCImageListT : public gCResourceObject {
   const gCArray<Image*>& Images() const { return images_; }
   int32_t Count() const { return images_.Count(); }
   bool IsExclusive() const { return exclusive_ != 0; }
+  // The frame last shown, as the widgets that show the list record it.
+  int32_t GetCurrentIndex() const { return current_; }
+  void SetCurrentIndex(int32_t index) { current_ = index; }
 
  protected:
   explicit gCImageListT(uint32_t typeTag) : gCResourceObject(typeTag) {}
@@ -63,7 +66,7 @@ class gCImageListT : public gCResourceObject {
   gCStatus TakeImage(const gCString& name, gCStream* file, ResourceIndex* index, Image** image);
 
   gCArray<Image*> images_;
-  uint32_t cursor_ = 0;
+  int32_t current_ = 0;
   uint32_t exclusive_ = 1;
 };
 

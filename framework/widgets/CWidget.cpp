@@ -98,6 +98,7 @@ CWidget::~CWidget() {
     parent_ = nullptr;
   }
   DestroyChildren();
+  DeleteAllEffects();
   DeleteAllAttachments();
 }
 
@@ -369,6 +370,8 @@ void CWidget::SetVisible(uint32_t visible, uint32_t redraw) {
 }
 
 void CWidget::SetOpacity(uint32_t opacity, uint32_t redraw) {
+  // Drawing multiplies opacities of 8 bits; a larger one would overflow the alpha products.
+  if (opacity > 255) opacity = 255;
   if (opacity != opacity_) {
     opacity_ = opacity;
     if (visible_ != 0) InvalidateShown();
@@ -494,22 +497,4 @@ void CWidget::LocalToRoot(IPoint& p) const {
   if (parent_ == nullptr) return;
   parent_->LocalToRoot(p);
   LocalToParent(p);
-}
-
-// ---- Effect lists ----
-
-gCStatus CWidget::RebuildEffects() {
-  UpdateEffectBounds();
-  return 0;
-}
-
-void CWidget::UpdateEffectBounds() { outer_ = content_; }
-
-gCStatus CWidget::NotifyAreaChanged(CWidget* widget, const IRect& rect) {
-  if (parent_ == nullptr || visible_ == 0) return 0;
-  for (CWidget* child : children_) {
-    const gCStatus status = child->NotifyAreaChanged(widget, RectOffsetBack(rect, GetPosition()));
-    if (status != 0) return status;
-  }
-  return 0;
 }

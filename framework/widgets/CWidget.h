@@ -9,6 +9,9 @@
 #include "framework/widgets/CRegion.h"
 #include "framework/widgets/WidgetTypes.h"
 
+class CImage8;
+class CWidgetEffectBase;
+
 // Base of every on-screen element: a node of a window's tree that owns its children (index 0
 // is the front: drawn last, offered events first), lays itself out by its layout record,
 // invalidates what it changes and takes input through callbacks or its own handlers.
@@ -128,6 +131,7 @@ class CWidget : public gCResourceObject {
   virtual uint32_t IsVisible() const { return visible_; }
   virtual void SetActive(uint32_t active) { active_ = active; }
   virtual uint32_t IsActive() const { return active_; }
+  // Held to 0..255.
   virtual void SetOpacity(uint32_t opacity, uint32_t redraw);
   virtual uint32_t GetOpacity() const { return opacity_; }
   virtual void SetPropagateOpacity(uint32_t flag, uint32_t redraw);
@@ -263,11 +267,75 @@ class CWidget : public gCResourceObject {
   // update, before the repainted rectangles; a widget that is no backdrop has no screen.
   virtual gCStatus QueueScreenCopy(const IRect& rect, IPoint offset);
 
-  // ---- Effect lists: none are attached yet, so the outer bounds are the content bounds ----
+  // ---- Effect lists: four effects behind the content, four over it and four in front of the
+  // children. The widget owns them. Indexes are 0 to 3. ----
+  // Deletes the effect held at the index (unless it is the one set), stores the new one, lets
+  // it rebuild and unites the extents into the outer bounds. 6 for an index above 3 (the
+  // effect is deleted then) or an effect another slot already holds (left where it is); a
+  // null effect empties the slot. A failed rebuild is returned with the effect stored.
+  virtual gCStatus SetEffectBehind(CWidgetEffectBase* effect, uint32_t index, uint32_t redraw);
+  virtual gCStatus SetEffect(CWidgetEffectBase* effect, uint32_t index, uint32_t redraw);
+  virtual gCStatus SetEffectFront(CWidgetEffectBase* effect, uint32_t index, uint32_t redraw);
+  // 6 for an index above 3.
+  virtual gCStatus DeleteEffectBehind(uint32_t index);
+  virtual gCStatus DeleteEffect(uint32_t index);
+  virtual gCStatus DeleteEffectFront(uint32_t index);
+  virtual void DeleteAllEffects();
+  // Null for an index above 3.
+  virtual CWidgetEffectBase* GetEffectBehind(uint32_t index) const;
+  virtual CWidgetEffectBase* GetEffect(uint32_t index) const;
+  virtual CWidgetEffectBase* GetEffectFront(uint32_t index) const;
+  // Invalidates the old area, rebuilds the effect, unites the extents and invalidates again.
+  virtual gCStatus OnEffectChanged(CWidgetEffectBase* effect, uint32_t redraw);
   virtual gCStatus RebuildEffects();
   virtual void UpdateEffectBounds();
+  // Passes an area change through the effects' hooks of the subtree.
   virtual gCStatus NotifyAreaChanged(CWidget* widget, const IRect& rect);
-  virtual bool HasEffects() const { return false; }
+  // The first effect of the kind here, else in the nearest ancestor that has one.
+  virtual CWidgetEffectBase* FindEffectByType(WidgetEffectTypeTag tag);
+  bool HasEffects() const;
+
+  // ---- Drawing into a 32-bit image whose origin maps the frame in use onto its pixels ----
+  // Clips are in the parent's frame for the tree operations and in the local frame for the
+  // content and effect operations. Each operation puts the image's origin back before it
+  // returns, also on failure, and returns the first failure.
+  virtual gCStatus RenderFull(const IRect& clip, CImage* image, uint32_t parentOpacity,
+                              BlendContext& blend);
+  virtual gCStatus DrawContentOrCallback(const IRect& local, CImage* image, uint32_t opacity,
+                                         BlendContext& blend);
+  // The widget's own look; nothing here.
+  virtual gCStatus DrawContent(const IRect& local, CImage* image, uint32_t opacity,
+                               BlendContext& blend);
+  virtual gCStatus DrawEffectsBehind(const IRect& local, CImage* image, uint32_t opacity,
+                                     BlendContext& blend);
+  virtual gCStatus DrawEffects(const IRect& local, CImage* image, uint32_t opacity,
+                               BlendContext& blend);
+  virtual gCStatus DrawEffectsFront(const IRect& local, CImage* image, uint32_t opacity,
+                                    BlendContext& blend);
+  virtual gCStatus DrawEffectListRegion(WidgetEffectList list, const IRect& local, CImage* image,
+                                        uint32_t opacity, BlendContext& blend);
+  // The children from `first` down to index 0, then the front effects; `opacity` is the
+  // widget's effective opacity. A negative `first` draws only the front effects.
+  virtual gCStatus DrawChildrenFrom(const IRect& local, CImage* image, uint32_t opacity,
+                                    int32_t first, BlendContext& blend);
+  // Partial drawing: draws only the front-most part that covers opaquely and what lies in front
+  // of it. `out` receives that rectangle (local frame) and stays as the caller set it (empty)
+  // when nothing covers.
+  virtual gCStatus DrawToImage(const IRect& clip, CImage* image, uint32_t opacity, IRect& out,
+                               BlendContext& blend);
+  // Draws `widget` over the rectangle (in its parent's frame) with partial drawing, splitting
+  // the rest of the rectangle around each covered part.
+  virtual gCStatus DrawWidgetInto(const IRect& rect, CWidget* widget, CImage* image,
+                                  BlendContext& blend);
+  // The hook pass: walks the tree in drawing order and calls hooks that draw nothing here.
+  virtual gCStatus Render(const IRect& clip, CImage* image, uint32_t parentOpacity,
+                          BlendContext& blend);
+  virtual gCStatus DrawOverlayHook(const IRect& local, CImage* image, uint32_t opacity,
+                                   BlendContext& blend);
+  virtual gCStatus DrawEffectListHook(WidgetEffectList list, const IRect& local, CImage* image,
+                                      uint32_t opacity, BlendContext& blend);
+  // Writes the widget's coverage into an 8-bit mask; nothing here.
+  virtual gCStatus DrawShapeMask(CImage8* mask);
 
   // ---- References that outlive a widget ----
   // A backdrop drops every reference it holds to a widget being destroyed (focus holder,
@@ -304,6 +372,16 @@ class CWidget : public gCResourceObject {
   // The index the walk goes on at after offering `child` at `index`, whose list may have
   // changed under a callback.
   int32_t NextIndexAfter(const CWidget* child, int32_t index) const;
+  gCStatus SetEffectIn(WidgetEffectList list, CWidgetEffectBase* effect, uint32_t index,
+                       uint32_t redraw);
+  gCStatus DeleteEffectIn(WidgetEffectList list, uint32_t index);
+  CWidgetEffectBase* EffectIn(WidgetEffectList list, uint32_t index) const;
+  // RenderFull, or with `hooks` the hook pass, which walks the same way.
+  gCStatus Walk(const IRect& clip, CImage* image, uint32_t parentOpacity, BlendContext& blend,
+                bool hooks);
+  // The step of DrawToImage for a widget that covers part of `local` itself.
+  gCStatus DrawCovering(const IRect& local, CImage* image, uint32_t opacity, IRect& out,
+                        BlendContext& blend);
 
   uint64_t userData_[8] = {};
   gCCmdTarget* attachments_[8] = {};
@@ -327,6 +405,7 @@ class CWidget : public gCResourceObject {
   WidgetLayout layout_;
   CRegion opaqueRegion_;
   CRegion seeThroughRegion_;
+  CWidgetEffectBase* effects_[kWidgetEffectLists][kWidgetEffectsPerList] = {};
   // Links a widget whose deletion waits for the outermost delivery to return.
   CWidget* nextPending_ = nullptr;
   uint32_t pendingDelete_ = 0;

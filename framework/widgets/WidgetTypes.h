@@ -6,6 +6,7 @@
 
 class CImage;
 class CWidget;
+struct BlendContext;
 struct GestureRecord;
 
 // Four-character codes as the resource file stores them: 'wdgt' is the u32 0x77646774.
@@ -20,6 +21,21 @@ constexpr uint32_t WidgetTag(const char (&code)[5]) {
 using WidgetTypeTag = uint32_t;
 inline constexpr WidgetTypeTag kWidgetTypeTag = WidgetTag("wdgt");
 inline constexpr WidgetTypeTag kBackdropTypeTag = WidgetTag("bkdp");
+inline constexpr WidgetTypeTag kCoWidgetTypeTag = WidgetTag("cowg");
+inline constexpr WidgetTypeTag kImWidgetTypeTag = WidgetTag("imwg");
+
+// An effect's kind code.
+using WidgetEffectTypeTag = uint32_t;
+inline constexpr WidgetEffectTypeTag kWidgetEffectTypeTag = WidgetTag("wgfx");
+
+// The three effect lists of a widget, in drawing order around its content and children.
+enum class WidgetEffectList : uint32_t {
+  kBehind = 0,   // before the content
+  kContent = 1,  // over the content, under the children
+  kFront = 2,    // over the children
+};
+inline constexpr uint32_t kWidgetEffectLists = 3;
+inline constexpr uint32_t kWidgetEffectsPerList = 4;
 
 // Which deliveries a widget takes.
 using WidgetEventMask = uint32_t;
@@ -69,8 +85,9 @@ using WidgetPointerCallback = gCStatus (*)(void* context, CWidget* widget, CWidg
                                            IPoint point);
 using WidgetMessageCallback = uint32_t (*)(void* context, CWidget* widget, uint32_t message,
                                            uint64_t param, uint64_t value);
+// `blend` is the drawing pass's blend context: plain-over blends go through it.
 using WidgetDrawCallback = gCStatus (*)(void* context, CWidget* widget, const IRect& clip,
-                                        CImage* target, uint32_t opacity);
+                                        CImage* target, uint32_t opacity, BlendContext& blend);
 using WidgetWheelCallback = gCStatus (*)(void* context, CWidget* widget, CWidget*& handledBy,
                                          IPoint point, IPoint wheel);
 using WidgetHoverCallback = gCStatus (*)(void* context, CWidget* widget, CWidget*& handledBy,

@@ -4,6 +4,8 @@
 
 #include "app/InstallHooks.h"
 #include "engine/cells/PageFileHost.h"
+#include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/MonitorQueries.h"
 #include "framework/core/gCCmdTarget.h"
@@ -51,6 +53,27 @@ class PlantedPageFiles final : public PageFileHost {
   gCStatus NewPageFileName(gCFRef*) override { return kStatusOk; }
 };
 
+class PlantedToolHost final : public ToolEngineHost {
+ public:
+  void GetCurrentColour(CColourValue*) override {}
+  float GetMetallicValue() override { return 1.0f; }
+  int32_t SymmetryCopyCount() override { return 4; }
+  int32_t SymmetryStillStepTurn() override { return 0; }
+  void SetSymmetryStillStepTurn(int32_t) override {}
+  int32_t SymmetryType() override { return kSymmetryRadial; }
+  float MapAngle(uint32_t, float angle) override { return angle; }
+  float PaintingLoadScale() override { return 2.0f; }
+};
+
+class PlantedScriptSink final : public ToolScriptSink {
+ public:
+  uint32_t IsRecording() override { return 1; }
+  bool PlaybackScale(float*) override { return false; }
+  gCStatus RecordToolSettingEffect(CToolBase*, uint32_t, uint32_t, float) override {
+    return kStatusOk;
+  }
+};
+
 TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   plat::HeadlessBackend backend;
   plat::SetActiveBackend(&backend);
@@ -88,6 +111,10 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   ASSERT_NE(fonts, nullptr);
   SetSystemFontSource(fonts);
   SetPageFileHost(&pageFiles);
+  PlantedToolHost toolHost;
+  PlantedScriptSink scriptSink;
+  SetToolEngineHost(&toolHost);
+  SetToolScriptSink(&scriptSink);
 
   InstallHooks();
 
@@ -129,6 +156,9 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // framework/fonts and engine/cells
   EXPECT_NE(GetSystemFontSource(), fonts);
   EXPECT_EQ(GetPageFileHost(), nullptr);
+  // engine/tools
+  EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
+  EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

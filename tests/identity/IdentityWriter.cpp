@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/cells/CellPlanes.h"
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PaintMixing.h"
+#include "engine/cells/ScaledCellCopies.h"
+#include "engine/cells/TransformCells.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
@@ -18,6 +22,7 @@
 #include "framework/core/gCString.h"
 #include "framework/fonts/CTextRenderer.h"
 #include "framework/fonts/SystemFontSource.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -300,6 +305,85 @@ Bytes PaintColours() {
   return out;
 }
 
+void PutCells(Bytes& out, CPaintCellMap* map) {
+  CPaintCellNav nav(map, nullptr);
+  for (int32_t y = 0; y < nav.GetHeight(); ++y)
+    for (int32_t x = 0, n = 0; x < nav.GetWidth(); x += n) {
+      const PaintCell* run = nav.Span(x, y, &n, false);
+      for (int32_t i = 0; i < n; ++i) {
+        const PaintCell c = run ? run[i] : PaintCell{};
+        PutU32(out, c.colour);
+        PutU32(out, uint32_t{c.amount} | uint32_t{c.surface} << 16 | uint32_t{c.metallic} << 24);
+      }
+    }
+}
+
+// Paint cells turned, scaled and distorted (the sine and cosine, and the quads' floats, must
+// round alike in both builds), scaled copies, and the stored planes of a masked layer.
+Bytes PaintCells() {
+  Bytes out;
+  CPaintCellMap source(150, 110);
+  {
+    CPaintCellNav nav(&source, nullptr);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < nav.GetHeight(); ++y)
+      for (int32_t x = 0, n = 0; x < nav.GetWidth(); x += n) {
+        PaintCell* run = nav.Span(x, y, &n, true);
+        for (int32_t i = 0; i < n; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          const bool flat = ((x + i) / 16 + y / 12) % 3 == 0;
+          run[i] = flat ? PaintCell{0xFF4080C0u, 300, 0x41, 40}
+                        : PaintCell{seed | 0x01000000u, static_cast<uint16_t>(seed >> 8),
+                                    static_cast<uint8_t>(seed >> 3), static_cast<uint8_t>(seed)};
+        }
+      }
+  }
+  CellTransform turns[3];
+  turns[0].angle = 0.1f;
+  turns[0].scaleX = turns[0].scaleY = 0.8f;
+  turns[0].offsetX = 3.3f;
+  turns[1].angle = 0.37f;
+  turns[1].scaleX = 0.3f;
+  turns[1].scaleY = 0.45f;
+  turns[1].flipY = 1;
+  turns[2].distortion = kCellDistortionPerspective;
+  turns[2].corners[0] = {10.5f, 5};
+  turns[2].corners[1] = {140, 20.25f};
+  turns[2].corners[2] = {120, 100};
+  turns[2].corners[3] = {3, 90};
+  turns[2].source = {0, 0, 150, 110};
+  for (const CellTransform& t : turns) {
+    CPaintCellMap target(150, 110);
+    CPaintCellNav dst(&target, nullptr), src(&source, nullptr);
+    Must(TransformCells(&dst, &src, t, nullptr));
+    PutCells(out, &target);
+  }
+  for (uint32_t linear : {0u, 1u}) {
+    CPaintCellMap target(97, 203);
+    CPaintCellNav dst(&target, nullptr), src(&source, nullptr);
+    Must(ScaleCells(&dst, &src, linear));
+    PutCells(out, &target);
+  }
+  CImage16 maskImage(150, 110);
+  {
+    CImNav16 all(&maskImage);
+    for (int32_t y = 0; y < 110; ++y)
+      for (int32_t x = 0; x < 150; ++x)
+        all.Row(y)[x] = static_cast<uint16_t>((x * 431 + y * 97) & 0xFFFF);
+  }
+  const IRect maskRect{20, 10, 150, 100};
+  CImNav16 mask(&maskImage, &maskRect);
+  gCMemFile planes;
+  for (CImNav16* m : {static_cast<CImNav16*>(nullptr), &mask})
+    for (uint32_t plane = 0; plane < kCellPlaneCount; ++plane) {
+      uint32_t compressed = 0;
+      source.EstimatePlaneSize(m, plane, &compressed);
+      Must(source.WritePlane(&planes, m, plane, compressed ? 0u : 1u));
+    }
+  out.insert(out.end(), planes.GetData(), planes.GetData() + planes.GetSize());
+  return out;
+}
+
 // The drawing above with the font engine, a font pool and a font source of the one file.
 Bytes TextLine() {
   if (InitFontEngine() != 0) return {};
@@ -342,6 +426,7 @@ int main(int argc, char** argv) {
       {"image-files.bin", ImageFiles()},
       {"text-line.bin", TextLine()},
       {"paint-colours.bin", PaintColours()},
+      {"paint-cells.bin", PaintCells()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {

@@ -1,6 +1,5 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_SFNT_NAMES_H
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FontGoldenSet.h"
 #include "FontTestSupport.h"
 #include "framework/fonts/CTextRenderer.h"
 #include "framework/fonts/GlyphCache.h"
@@ -21,25 +21,6 @@ namespace {
 
 using fixtures::Read32;
 using fixtures::Read8;
-
-// The set of golden pictures belongs to one FreeType and one DejaVu release: another version
-// of either draws other pixels, so it gets (and must review) a set of its own.
-std::string GoldenSet(FT_Face face) {
-  FT_Int major = 0, minor = 0, patch = 0;
-  FT_Library_Version(GetFontLibrary(), &major, &minor, &patch);
-  std::string font = "unknown";
-  FT_SfntName name;
-  for (FT_UInt i = 0; i < FT_Get_Sfnt_Name_Count(face); ++i) {
-    if (FT_Get_Sfnt_Name(face, i, &name) == 0 && name.name_id == 5 && name.platform_id == 1) {
-      font.assign(reinterpret_cast<const char*>(name.string), name.string_len);
-      break;
-    }
-  }
-  const std::string prefix = "Version ";
-  if (font.compare(0, prefix.size(), prefix) == 0) font = font.substr(prefix.size());
-  return std::string(KOLVANE_GOLDEN_DIR) + "/freetype-" + std::to_string(major) + "." +
-         std::to_string(minor) + "." + std::to_string(patch) + "_dejavu-" + font;
-}
 
 // Columns of a mask that hold any ink.
 std::vector<bool> InkedColumns(CImage8& image) {

@@ -1,13 +1,18 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/CWidgetEffectBase.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace widgettest {
@@ -104,6 +109,121 @@ class WithMainWindow {
   plat::HeadlessBackend backend_;
   std::unique_ptr<App> app_;
   CAppWindow* window_ = nullptr;
+};
+
+// An effect whose extent is the owner's rectangle grown by fixed margins. It blends its colour
+// over what it is asked to draw and records the rectangles, and counts rebuilds and deletion.
+class MarginEffect : public CWidgetEffectBase {
+ public:
+  MarginEffect(IRect margins, uint32_t colour = 0x80FF0000u, int* deleted = nullptr,
+               WidgetEffectTypeTag tag = WidgetTag("tsfx"))
+      : margins_(margins), colour_(colour), deleted_(deleted), tag_(tag) {}
+  ~MarginEffect() override {
+    if (deleted_ != nullptr) ++*deleted_;
+  }
+  WidgetEffectTypeTag GetTypeTag() const override { return tag_; }
+  gCStatus Draw(const IRect& rect, CImage* target, uint32_t opacity, BlendContext& blend) override {
+    drawn.push_back(Text(rect) + "@" + std::to_string(opacity));
+    CImNav nav(target, &rect);
+    if (!nav.IsLocked()) return kStatusNoMemory;
+    const uint32_t alpha = ((colour_ >> 24) * (opacity + 1)) >> 8;
+    for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+      for (int32_t x = 0; x < nav.GetWidth(); ++x) {
+        CurrentColourOver(blend, nav.Row(y)[x], alpha, colour_);
+      }
+    }
+    return 0;
+  }
+  gCStatus RebuildFromImage(CImage* image) override {
+    ++fromImage;
+    lastImage = image;
+    return Rebuild();
+  }
+  gCStatus Rebuild() override {
+    ++rebuilds;
+    if (failWith != 0) return failWith;
+    IRect r;
+    if (!OwnerRect(r)) return 0;
+    SetBounds({r.left - margins_.left, r.top - margins_.top, r.right + margins_.right,
+               r.bottom + margins_.bottom});
+    return 0;
+  }
+
+  std::vector<std::string> drawn;
+  int rebuilds = 0;
+  int fromImage = 0;
+  CImage* lastImage = nullptr;
+  gCStatus failWith = 0;
+
+ private:
+  IRect margins_;
+  uint32_t colour_;
+  int* deleted_;
+  WidgetEffectTypeTag tag_;
+};
+
+using PixelAt = std::function<uint32_t(int32_t x, int32_t y)>;
+
+// A 32-bit image whose pixels the function gives; it counts its deletion when asked to.
+class TestImage : public CImage {
+ public:
+  TestImage(int32_t w, int32_t h, const PixelAt& at, int* deleted = nullptr)
+      : CImage(w, h), deleted_(deleted) {
+    CImNav nav(this);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) nav.Row(y)[x] = at(x, y);
+    }
+  }
+  ~TestImage() override {
+    if (deleted_ != nullptr) ++*deleted_;
+  }
+  uint32_t At(int32_t x, int32_t y) {
+    CImNav nav(this);
+    return nav.Row(y)[x];
+  }
+
+ private:
+  int* deleted_;
+};
+
+// A ring of radius 6 to 9 around the centre of a 21 x 21 image; horizontal runs compress well.
+inline uint32_t Ring(int32_t x, int32_t y) {
+  const int32_t d = (x - 10) * (x - 10) + (y - 10) * (y - 10);
+  return d >= 36 && d <= 81 ? 0xFF3060C0u : 0x00000000u;
+}
+
+inline uint32_t Checker(int32_t x, int32_t y) {
+  return (x / 3 + y / 3) % 2 ? 0xFF808080u : 0xFF204060u;
+}
+
+// A visible parentless root of the size, the top of a test tree.
+struct Tree {
+  explicit Tree(int32_t w, int32_t h) : canvas(w, h) {
+    EXPECT_EQ(root.SetSize(w, h, 0), 0u);
+    root.SetVisible(1, 0);
+    Fill(0xFF000000u);
+  }
+  void Fill(uint32_t colour) {
+    CImNav nav(&canvas);
+    nav.Fill(&colour);
+  }
+  void Paint(const PixelAt& at) {
+    CImNav nav(&canvas);
+    for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+      for (int32_t x = 0; x < nav.GetWidth(); ++x) nav.Row(y)[x] = at(x, y);
+    }
+  }
+  uint32_t At(int32_t x, int32_t y) {
+    CImNav nav(&canvas);
+    return nav.Row(y)[x];
+  }
+  IRect All() const { return {0, 0, canvas.GetWidth(), canvas.GetHeight()}; }
+  gCStatus Full() { return root.RenderFull(All(), &canvas, 255, blend); }
+  gCStatus Partial() { return root.DrawWidgetInto(All(), &root, &canvas, blend); }
+
+  CWidget root;
+  CImage canvas;
+  BlendContext blend;
 };
 
 }  // namespace widgettest

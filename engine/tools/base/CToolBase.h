@@ -1,0 +1,210 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+#include "engine/tools/base/CToolProperty.h"
+#include "engine/tools/base/StrokeSample.h"
+#include "framework/core/CColourValue.h"
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCStatus.h"
+#include "framework/shell/CTimer.h"
+
+class CPaintCellMap;
+class ToolCanvas;
+class gCStream;
+struct PaintCell;
+
+// A setting read from a file or sent by a script, held to its range; NaN takes the low end.
+inline float ClampSetting(float value, float low, float high) {
+  if (!(value >= low)) return low;
+  return value > high ? high : value;
+}
+
+// Base of every painting and view tool: its identity and common settings, the state of the
+// stroke under way, the stroke counter and random generator, the modifier lists and the lock
+// its dab kernels share. The engine makes one of each tool (MakeTool); symmetry makes clones
+// of the current tool from its settings record.
+class CToolBase : public gCCmdTarget {
+ public:
+  CToolBase();
+  ~CToolBase() override;
+  CToolBase(const CToolBase&) = delete;
+  CToolBase& operator=(const CToolBase&) = delete;
+
+  // Property, size, reset, palette and modifier messages; the rest goes to HandleToolMessage.
+  // `data` points to the message's value; isSet 0 asks for it.
+  int64_t HandleMessage(uint32_t id, uint64_t sender, uint64_t data, int32_t isSet) override;
+  virtual int64_t HandleToolMessage(uint32_t id, uint64_t sender, uint64_t data, int32_t isSet);
+
+  // Weight, stroke blending and envelope back to their defaults, then the default modifier
+  // lists and the head. Size, auto-clean, stroke count and travel distance stay.
+  virtual gCStatus ResetToDefaults();
+  virtual void ResetStrokeCount() { strokeCount_ = 0; }
+  // Called by the factory right after construction.
+  virtual gCStatus Initialise();
+  virtual void InvalidateHead();
+  // The engine switches to another tool; non-zero refuses the switch.
+  virtual gCStatus Deactivate() { return 0; }
+  virtual gCStatus InstallModifiers() { return 0; }
+  virtual void ApplyModifiers() {}
+  // The head angle in turns as this copy paints it: mirrored on odd clones unless radial.
+  virtual float GetMirroredValue();
+
+  uint32_t GetToolId() const { return toolId_; }
+  uint32_t GetCloneIndex() const { return cloneIndex_; }
+  void SetCloneIndex(uint32_t index) { cloneIndex_ = index; }
+
+  // 0.01 to 10; a value that is not a number changes nothing.
+  virtual void SetSize(float size);
+  virtual void SetScaledSize(float size, float scale);
+  virtual float GetScaledSize() { return size_; }
+  virtual float GetSizeForSample(const StrokeSample& sample);
+  virtual float GetNominalSize(const StrokeSample& sample) { return GetSizeForSample(sample); }
+  virtual float GetSampleSize(const StrokeSample& sample) { return GetSizeForSample(sample); }
+  virtual float GetTapSize(const StrokeSample& sample) { return GetSizeForSample(sample); }
+  virtual float GetMinSize() = 0;
+  virtual float GetMaxSize() = 0;
+  virtual float GetDabSpacing(float size) = 0;
+  virtual void SetUpHead() = 0;
+
+  virtual float GetWeight() { return weight_; }
+  // Held to 0..1 as the panels send it; a value that is not a number changes nothing.
+  virtual void SetWeight(float weight);
+  virtual uint32_t SupportsAutoClean() { return 0; }
+  virtual uint32_t GetAutoClean() { return autoClean_; }
+  virtual void SetAutoClean(uint32_t value);
+
+  virtual uint32_t GetStateFlag() { return stateFlag_; }
+  virtual gCStatus SetStrokeCount(int32_t count) {
+    strokeCount_ = count;
+    return 0;
+  }
+  virtual int32_t GetStrokeCount() { return strokeCount_; }
+  virtual int32_t GetSegmentCount() { return static_cast<int32_t>(segmentCount_); }
+  virtual uint32_t GetAlternate() { return alternate_; }
+  virtual void SetAlternate(uint32_t value) { alternate_ = value; }
+  virtual void SetTravelDistance(uint32_t distance) { travelDistance_ = distance; }
+  virtual uint32_t GetTravelDistance() { return travelDistance_; }
+
+  // The settings record. ReadSettings reads up to `end` (the stream's length when negative):
+  // every length in the record is held to the bytes before it.
+  virtual gCStatus WriteSettings(gCStream* stream);
+  virtual gCStatus ReadSettings(gCStream* stream, uint32_t applySize, int64_t end = -1);
+  virtual gCStatus WriteOwnSettings(gCStream*) { return 0; }
+  virtual gCStatus ReadOwnSettings(gCStream*, uint32_t) { return 0; }
+
+  // Radians 0 to 2 pi: the head's cross axis against the view.
+  virtual float GetHeadAngle();
+  virtual float GetTilt(const StrokeSample& sample) { return sample.pen.tilt; }
+  // Radians, not reduced: the pen's azimuth, or the stroke direction while the pen is upright.
+  virtual float GetDabAngle(const StrokeSample& sample);
+  virtual gCStatus OnTick() { return 0; }
+  virtual float GetTapLengthFactor() { return 1.0f; }
+  virtual uint32_t PaintsWhenStill() { return 0; }
+  virtual uint32_t SuppressStillSteps() { return 0; }
+  virtual float GetSegmentFactor() { return 1.0f; }
+  virtual float GetEndSegmentFactor() { return 1.0f; }
+  virtual float GetStartSegmentFactor() { return 1.0f; }
+  virtual float GetDirectionInertia() { return 3.0f; }
+  virtual CColourValue* GetPaintColour(CColourValue* colour);
+  // The engine's current metallic value, 0 to 1.
+  virtual float GetColourValue();
+  virtual uint32_t UsesPickup() { return 0; }
+  // Mixes the cell sampled under a load entry (null where none) into it.
+  virtual void ExchangePaint(PaintCell*, PaintLoadEntry*, int32_t) {}
+  // Widens the canvas's dirty spans by an inclusive cell rectangle, held to the canvas.
+  virtual void AddDirtyRect(const IRect& rect);
+
+  // Properties: the list (appended to an array that owns the records), one value by id.
+  virtual gCStatus GetPropertyList(gCArray<CToolProperty*>* list);
+  virtual gCStatus SetProperty(uint32_t id, float value);
+  virtual float GetProperty(uint32_t id);
+  virtual uint32_t HasProperty(uint32_t id);
+
+  // Modifier lists 0 to 3; another index is refused with 6 (lookups answer kNoModifier).
+  gCStatus SetModifierList(uint32_t list, const ToolModifier* entries, int32_t count);
+  gCStatus SetModifierAmount(uint32_t list, uint32_t id, float amount);
+  float GetModifierAmount(uint32_t list, uint32_t id) const;
+  const gCArray<ToolModifier>& ModifierList(uint32_t list) const { return modifiers_[list & 3u]; }
+  // A new wheel value (0 to 1) applied through list 1.
+  void ApplyWheelModifiers(float wheel);
+
+  // Counts a finished stroke (a count that would turn negative starts again at 0) and reseeds
+  // the random generator with it, so a replayed stroke draws the same numbers.
+  void CountFinishedStroke();
+  ToolRandom& Random() { return random_; }
+
+  // At pen down: the map lays the finished stroke with this blend mode's function.
+  static void SelectStrokeBlend(CPaintCellMap* map, uint32_t mode);
+
+  uint32_t GetHeadDirty() const { return headDirty_; }
+  float GetHeadAngleSetting() const { return headAngle_; }
+  uint32_t GetStrokeBlendMode() const { return strokeBlendMode_; }
+  float GetStrokeOpacity() const { return strokeOpacity_; }
+  uint32_t GetEngineChangePending() const { return engineChangePending_; }
+
+ protected:
+  // Empties the four modifier lists and installs the tool's own.
+  gCStatus RestoreDefaultModifiers();
+  // True on a symmetry clone while two or more copies paint: such a copy tells nobody.
+  bool IsSilentClone() const;
+  // Tells the UI that the user changed this tool's settings, unless a silent clone.
+  void NotifyUserChanged();
+  // The property set of the messages: refuses values that are not numbers and holds sliders
+  // to 0..1 before the tool's SetProperty sees them.
+  gCStatus SetPropertyChecked(uint32_t id, float value);
+
+  uint32_t toolId_ = 0;
+  float size_ = 0.5f;
+  uint32_t alternate_ = 0;
+  float weight_ = 0.5f;
+  uint32_t autoClean_ = 1;
+  uint32_t fixedHeadAngle_ = 0;
+  float headAngle_ = 0.0f;
+  float headProfile_[120][2] = {};  // pairs across the head
+  uint32_t strokeBlendMode_ = 0;
+  float strokeOpacity_ = 1.0f;
+  uint32_t envelopeOn_ = 0;
+  float envelopeThreshold_ = 0.0f;
+  float envelopeRise_ = 0.0f;
+  float envelopeHold_ = 0.0f;
+  float envelopeFall_ = 0.0f;
+  float envelopeFloor_ = 0.0f;
+  uint32_t segmentCount_ = 0;  // counters that only grow wrap, unsigned
+  int32_t strokeCount_ = 0;
+  uint32_t hoverPrimed_ = 0;
+  uint32_t headDirty_ = 0;
+  float peakPressure_ = -10000.0f;
+  uint32_t stencilWalk_ = 0;
+  ToolCanvas* canvas_ = nullptr;
+  uint32_t strokeActive_ = 0;
+  uint32_t engineChangePending_ = 0;
+  StrokeState previousState_;
+  StrokeState currentState_;
+  StrokeSample newestSample_;
+  StrokeSample previousSample_;
+  uint32_t penMoveCount_ = 0;
+  float stepPosition_ = 0.0f;
+  float stepDistance_ = 0.0f;
+  float strokeLength_ = 0.0f;
+  CTimer sampleTimer_;
+  CTimer stepTimer_;
+  gCArray<StrokeSample> pendingSamples_;
+  StrokeSample stepWindow_[3];
+  CTimer moveTimer_;
+  ToolRandom random_;
+  uint32_t travelDistance_ = 0;
+  float centreStep_ = 0.0f;
+  FPoint previousHeadCentre_;
+  FPoint headCentre_;
+  uint32_t stateFlag_ = 1;
+  std::mutex toolLock_;
+  uint32_t cloneIndex_ = 0;
+  gCArray<ToolModifier> modifiers_[kModifierListCount];
+};
+
+// A point of the Catmull-Rom spline through p1 and p2 at t (0 to 1).
+FPoint CatmullRomPoint(const FPoint& p0, const FPoint& p1, const FPoint& p2, const FPoint& p3,
+                       float t);

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/CColourValue.h"
+
+// What a tool asks of the engine that owns it: the current colour, the symmetry copies and the
+// scale of a painting being loaded. The engine and its symmetry manager sit above the tools, so
+// the engine installs its host when it is made; until then the default answers: an opaque
+// black colour with no metal, one copy (no symmetry, angles unchanged, turn 0) and load scale
+// 1, which is exactly a program without the engine's symmetry or scaled loading.
+class ToolEngineHost {
+ public:
+  virtual ~ToolEngineHost() = default;
+
+  virtual void GetCurrentColour(CColourValue* colour) = 0;
+  // 0 to 1.
+  virtual float GetMetallicValue() = 0;
+  // The tool and its symmetry clones; 1 without symmetry.
+  virtual int32_t SymmetryCopyCount() = 0;
+  // Which copy lays the next still step; the stepping advances it.
+  virtual int32_t SymmetryStillStepTurn() = 0;
+  virtual void SetSymmetryStillStepTurn(int32_t turn) = 0;
+  // 0 to 3 (3 radial, whose copies are turned and never mirrored); kSymmetryOff without.
+  virtual int32_t SymmetryType() = 0;
+  // An angle in turns as the copy of that index paints it.
+  virtual float MapAngle(uint32_t cloneIndex, float angle) = 0;
+  // Scale of size-like settings while a painting loads at another scale; 1 otherwise.
+  virtual float PaintingLoadScale() = 0;
+};
+
+inline constexpr int32_t kSymmetryOff = -1;
+inline constexpr int32_t kSymmetryRadial = 3;
+
+// The host that answers before the engine exists.
+ToolEngineHost* DefaultToolEngineHost();
+// Main thread only. Null puts the default back.
+void SetToolEngineHost(ToolEngineHost* host);
+// Never null.
+ToolEngineHost* GetToolEngineHost();

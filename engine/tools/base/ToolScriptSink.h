@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCStatus.h"
+
+class CToolBase;
+
+// Where tools write what a script being recorded must replay, and how they learn that a script
+// is playing back. The script manager sits above the tools and installs its sink when it is
+// made; until then the default answers: nothing is recorded or played back, so tools write
+// nothing and take every size as given.
+class ToolScriptSink {
+ public:
+  virtual ~ToolScriptSink() = default;
+
+  // Non-zero while a script is being recorded.
+  virtual uint32_t IsRecording() = 0;
+  // True while a script plays back, with the scale of its playback transform.
+  virtual bool PlaybackScale(float* scale) = 0;
+  // A modifier amount changed by the user ("ToolSettingEffect").
+  virtual gCStatus RecordToolSettingEffect(CToolBase* tool, uint32_t list, uint32_t propertyId,
+                                           float amount) = 0;
+};
+
+ToolScriptSink* DefaultToolScriptSink();
+// Main thread only. Null puts the default back.
+void SetToolScriptSink(ToolScriptSink* sink);
+// Never null.
+ToolScriptSink* GetToolScriptSink();
