@@ -501,7 +501,8 @@ bool GtkBackend::SetIcon(WindowId window, const PixelView* icon) {
     for (int x = 0; x < icon->width; ++x) {
       const uint32_t c = icon->pixels[static_cast<size_t>(y) * icon->stride + x];
       guchar* p = px + static_cast<size_t>(y) * rs + static_cast<size_t>(x) * 4;
-      p[0] = (c >> 16) & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = c & 0xFF, p[3] = c >> 24;
+      p[0] = static_cast<guchar>(c >> 16), p[1] = static_cast<guchar>(c >> 8),
+      p[2] = static_cast<guchar>(c), p[3] = static_cast<guchar>(c >> 24);
     }
   gtk_window_set_icon(GTK_WINDOW(w->window), pb);
   g_object_unref(pb);
