@@ -41,8 +41,8 @@ void SetImageCodecProvider(ImageCodecProvider* provider);
 ImageCodecProvider* GetImageCodecProvider();
 
 // Builds the decoder, encoder and read-write tables from the provider: once at start-up, after
-// the codecs are ready. 0; 5 when a list has no entries or its buffer cannot be allocated, or
-// the status of a failed append (the tables keep what was appended before).
+// the codecs are ready. kStatusOk; kStatusNoMemory when a list has no entries or its buffer cannot
+// be allocated, or the status of a failed append (the tables keep what was appended before).
 gCStatus EnumerateImageCodecs();
 // Destroys the decoder records (the application base does this before its codecs go).
 void ClearDecoderTypes();
