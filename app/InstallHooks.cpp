@@ -11,11 +11,10 @@
 #include "framework/shell/AppMonitorHost.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/CAppWin.h"
-#include "framework/shell/CBackdropSurface.h"
-#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/ClipboardImage.h"
+#include "framework/widgets/CBackdrop.h"
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -45,12 +44,12 @@ void InstallHooks() {
   SetClipboardImageCodecs(DefaultClipboardImageCodecs());
   // The program has no window icons of its own yet: the system's icon.
   SetWindowIconLoader(nullptr);
-  // The widget toolkit's backdrop and key answers, and the resolver's handler, come with the
-  // folders that build them.
-  SetBackdropFactory(nullptr);
-  SetWidgetBackdropFn(nullptr);
-  SetKeyTakenFn(nullptr);
+  // The resolver's handler comes with the networking code.
   SetResolverMessageHandler(nullptr);
+
+  // framework/widgets: windows get the toolkit's backdrops, and the window layer asks it which
+  // backdrop holds a widget and whether a key was taken.
+  InstallWidgetBackdrops();
 
   // framework/fonts: the system's fontconfig configuration, loaded on first use.
   SetSystemFontSource(nullptr);

@@ -144,9 +144,13 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetClipboardImageCodecs().savePng, DefaultClipboardImageCodecs().savePng);
   EXPECT_EQ(GetClipboardImageCodecs().saveTiff, DefaultClipboardImageCodecs().saveTiff);
   EXPECT_EQ(GetWindowIconLoader(), nullptr);
-  EXPECT_EQ(GetBackdropFactory(), nullptr);
-  EXPECT_EQ(GetWidgetBackdropFn(), nullptr);
-  EXPECT_EQ(GetKeyTakenFn(), nullptr);
+  // framework/widgets: the toolkit's backdrops, whatever was planted.
+  EXPECT_NE(GetBackdropFactory(), nullptr);
+  EXPECT_NE(GetBackdropFactory(), &PlantedBackdrop);
+  EXPECT_NE(GetWidgetBackdropFn(), nullptr);
+  EXPECT_NE(GetWidgetBackdropFn(), &PlantedBackdropOf);
+  EXPECT_NE(GetKeyTakenFn(), nullptr);
+  EXPECT_NE(GetKeyTakenFn(), &PlantedKeyTaken);
   EXPECT_EQ(GetResolverMessageHandler(), nullptr);
   // The application object's own hosts, installed as it was built.
   EXPECT_NE(&GetModalStateHost(), &HeadlessModalState());
