@@ -3,12 +3,10 @@
 // on the backdrop the resource file describes and quits when the window closes.
 #include <cstdint>
 
-#include "engine/tools/base/ToolEngineHost.h"
-#include "engine/tools/base/ToolScriptSink.h"
+#include "app/InstallHooks.h"
 #include "framework/shell/AppEntry.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CBackdropSurface.h"
-#include "framework/shell/CTabletManager.h"
 #include "framework/widgets/CBackdrop.h"
 
 namespace {
@@ -45,12 +43,7 @@ class CStartApp final : public CApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetTabletManagerFactory(NewTabletManager);
-  InstallWidgetBackdrops();
-  // No engine or script manager yet: the tools answer for themselves (one copy, nothing
-  // recorded) until those install their own.
-  SetToolEngineHost(DefaultToolEngineHost());
-  SetToolScriptSink(DefaultToolScriptSink());
   CStartApp app;
+  InstallHooks();
   return AppMain(argc, argv);
 }

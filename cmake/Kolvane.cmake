@@ -1,6 +1,9 @@
 # Shared build rules: flags, one static library per source folder, test programs.
 
 add_compile_options(-Wall -Wextra -ffp-contract=off)
+# A name that hides another of the same scope has picked the wrong value before; the tree is
+# clean, so a new one is caught where it is written.
+add_compile_options(-Wshadow)
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 
 # A dropped gCStatus is a fault, never a warning to scroll past.

@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "platform/AudioOutputThread.h"
-#include "platform/Backend.h"
-#ifdef KOLVANE_HAVE_ALSA
-#include "platform/alsa/AlsaAudio.h"
-#endif
+#include "platform/BackendServices.h"
 
 namespace plat {
 
@@ -192,13 +189,13 @@ AudioDeviceFactory gDeviceFactory = nullptr;
 }  // namespace
 
 void SetAudioDeviceFactory(AudioDeviceFactory factory) { gDeviceFactory = factory; }
+AudioDeviceFactory GetAudioDeviceFactory() { return gDeviceFactory; }
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
   if (gDeviceFactory != nullptr) return gDeviceFactory();
-#ifdef KOLVANE_HAVE_ALSA
-  if (ChooseBackendKind() != BackendKind::Headless) return CreateAlsaAudioDevice();
-#endif
-  return CreateSilentAudioDevice();
+  // Sound follows the kind the program runs on, even before its backend is made.
+  BackendServices* services = ServicesFor(ChooseBackendKind());
+  return (services != nullptr ? *services : HeadlessServices()).CreateAudioDevice();
 }
 
 }  // namespace plat

@@ -66,6 +66,7 @@ std::unique_ptr<AudioDevice> CreateAudioDevice();
 // goes back to the system's.
 using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)();
 void SetAudioDeviceFactory(AudioDeviceFactory factory);
+AudioDeviceFactory GetAudioDeviceFactory();
 // Plays nothing, at the pace the sound would play.
 std::unique_ptr<AudioDevice> CreateSilentAudioDevice();
 

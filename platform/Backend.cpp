@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/headless/HeadlessBackend.h"
-#ifdef KOLVANE_HAVE_GTK
-#include "platform/gtk/GtkBackend.h"
-#endif
+#include "platform/BackendServices.h"
 
 namespace plat {
 namespace {
@@ -158,6 +155,38 @@ const std::vector<uint32_t>& Backend::CursorPixels(int& width, int& height, int&
   return cursorPixels_;
 }
 
+int Backend::MonitorAt(int x, int y) const {
+  const std::vector<MonitorAreas> monitors = Monitors();
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    const Rect& r = monitors[i].whole;
+    // Wide enough that a monitor at the edge of the coordinate range cannot overflow.
+    if (x >= r.x && int64_t{x} < int64_t{r.x} + r.width && y >= r.y &&
+        int64_t{y} < int64_t{r.y} + r.height)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Backend::GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const {
+  const std::vector<MonitorAreas> monitors = Monitors();
+  if (monitors.empty()) return false;
+  const int i = window != 0 ? MonitorOfWindow(window) : -1;
+  const MonitorAreas& m = monitors[i >= 0 && static_cast<size_t>(i) < monitors.size() ? i : 0];
+  monitor = m.whole;
+  work = m.work;
+  return true;
+}
+
+bool Backend::GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const {
+  const int i = MonitorAt(x, y);
+  if (i < 0) return false;
+  const std::vector<MonitorAreas> monitors = Monitors();
+  if (static_cast<size_t>(i) >= monitors.size()) return false;
+  monitor = monitors[i].whole;
+  work = monitors[i].work;
+  return true;
+}
+
 bool DisplayPresent() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -172,13 +201,10 @@ BackendKind ChooseBackendKind() {
 }
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind, std::string* error) {
-  if (kind == BackendKind::Headless) return std::make_unique<HeadlessBackend>();
-#ifdef KOLVANE_HAVE_GTK
-  return GtkBackend::Create(error);
-#else
+  BackendServices* services = ServicesFor(kind);
+  if (services != nullptr) return services->CreateBackend(error);
   if (error) *error = "this build has no GTK backend";
   return nullptr;
-#endif
 }
 
 Backend* ActiveBackend() { return gActive; }

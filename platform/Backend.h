@@ -18,6 +18,12 @@ struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// One monitor in screen pixels: the whole of it and its work area (without panels and docks).
+struct MonitorAreas {
+  Rect whole;
+  Rect work;
+};
+
 // A top-down block of 0xAARRGGBB pixels; stride counts pixels, not bytes.
 struct PixelView {
   const uint32_t* pixels = nullptr;
@@ -62,11 +68,18 @@ class Backend {
   virtual bool IsVisible(WindowId window) const = 0;
   virtual bool Minimize(WindowId window, bool minimize) = 0;
 
-  // Placement, in screen pixels. The monitor showing most of the window (the primary one for
-  // window 0 or an unknown window): its whole rectangle and its work area.
-  virtual bool GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const = 0;
-  // The monitor under a screen point; false when no monitor lies there.
-  virtual bool GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const = 0;
+  // Placement, in screen pixels. Every monitor, the primary one first; empty when the system
+  // names none. Read afresh on each call: monitors come and go while the program runs.
+  virtual std::vector<MonitorAreas> Monitors() const = 0;
+  // The monitor showing most of the window (the nearest one when none shows it): its index in
+  // Monitors(); -1 for an unknown window or without monitors.
+  virtual int MonitorOfWindow(WindowId window) const = 0;
+  // The monitor holding a screen point; -1 when none does.
+  int MonitorAt(int x, int y) const;
+  // The areas of the window's monitor (the primary one for window 0 or an unknown window).
+  bool GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const;
+  // The areas of the monitor under a screen point; false when no monitor lies there.
+  bool GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const;
   // The frame the window would have around its client area, with or without decorations.
   virtual Insets FrameInsets(WindowId window, bool decorated) const = 0;
   // Moves and sizes the client area and turns the frame's decorations on or off. A new size

@@ -3,10 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Backend.h"
-#ifdef KOLVANE_HAVE_GTK
-#include "platform/gtk/GtkClipboard.h"
-#endif
+#include "platform/BackendServices.h"
 
 namespace plat {
 namespace {
@@ -62,40 +59,10 @@ uint32_t PngClipboardFormat() {
   return format;
 }
 
-bool MemoryClipboard::Set(std::vector<ClipboardItem> items) {
-  if (failing) return false;
-  items_ = std::move(items);
-  return true;
-}
-
-bool MemoryClipboard::IsOffered(uint32_t format) {
-  for (const ClipboardItem& item : items_) {
-    if (item.format == format) return true;
-  }
-  return false;
-}
-
-bool MemoryClipboard::Get(uint32_t format, std::vector<uint8_t>& out) {
-  if (failing) return false;
-  for (const ClipboardItem& item : items_) {
-    if (item.format == format) {
-      out = item.bytes;
-      return true;
-    }
-  }
-  return false;
-}
-
 Clipboard& ActiveClipboard() {
   if (gInstalled) return *gInstalled;
-#ifdef KOLVANE_HAVE_GTK
-  if (Backend* backend = ActiveBackend(); backend && backend->Kind() == BackendKind::Gtk) {
-    static std::unique_ptr<Clipboard> gtk = CreateGtkClipboard();
-    if (gtk) return *gtk;
-  }
-#endif
-  static MemoryClipboard memory;
-  return memory;
+  Clipboard* own = ActiveServices().TheClipboard();
+  return own != nullptr ? *own : *HeadlessServices().TheClipboard();
 }
 
 void SetActiveClipboard(Clipboard* clipboard) { gInstalled = clipboard; }

@@ -39,23 +39,9 @@ class Clipboard {
   virtual bool Get(uint32_t format, std::vector<uint8_t>& out) = 0;
 };
 
-// A clipboard in memory: the headless backend's, and tests'. Tests may make it fail.
-class MemoryClipboard final : public Clipboard {
- public:
-  bool Set(std::vector<ClipboardItem> items) override;
-  bool IsOffered(uint32_t format) override;
-  bool Get(uint32_t format, std::vector<uint8_t>& out) override;
-
-  const std::vector<ClipboardItem>& Items() const { return items_; }
-  // While set, Set and Get fail as a clipboard held by another program would.
-  bool failing = false;
-
- private:
-  std::vector<ClipboardItem> items_;
-};
-
-// The clipboard of the active backend (GTK's for the GTK backend, else one in memory), or the
-// one installed. Installing null goes back to the backend's; the installed one is the caller's.
+// The clipboard of the active backend's kind (GTK's for the GTK backend, else the headless one
+// in memory), or the one installed. Installing null goes back to the backend's; the installed one
+// is the caller's.
 Clipboard& ActiveClipboard();
 void SetActiveClipboard(Clipboard* clipboard);
 

@@ -2,11 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <memory>
 
-#ifdef KOLVANE_HAVE_GTK
-#include "platform/gtk/GtkDialogs.h"
-#endif
+#include "platform/BackendServices.h"
 
 namespace plat {
 namespace {
@@ -68,33 +65,10 @@ void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int
   }
 }
 
-FileDialogAnswer HeadlessDialogs::Run(const FileDialogRequest& request) {
-  requests_.push_back(request);
-  if (answers_.empty()) return FileDialogAnswer{};
-  FileDialogAnswer answer = std::move(answers_.front());
-  answers_.pop_front();
-  return answer;
-}
-
-void HeadlessDialogs::Clear() {
-  requests_.clear();
-  answers_.clear();
-}
-
-HeadlessDialogs& HeadlessFileDialogs() {
-  static HeadlessDialogs dialogs;
-  return dialogs;
-}
-
 Dialogs& ActiveDialogs() {
   if (gInstalled) return *gInstalled;
-#ifdef KOLVANE_HAVE_GTK
-  if (Backend* backend = ActiveBackend(); backend && backend->Kind() == BackendKind::Gtk) {
-    static std::unique_ptr<Dialogs> gtk = CreateGtkDialogs();
-    if (gtk) return *gtk;
-  }
-#endif
-  return HeadlessFileDialogs();
+  Dialogs* own = ActiveServices().TheDialogs();
+  return own != nullptr ? *own : *HeadlessServices().TheDialogs();
 }
 
 void SetActiveDialogs(Dialogs* dialogs) { gInstalled = dialogs; }

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,33 +51,31 @@ bool PathHasExtension(std::string_view path);
 void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int screenHeight,
                   int& x, int& y);
 
-// The system's open, save and folder dialogs. Main thread only; each runs modally.
+// A message box: a text under a caption, with an OK button or Yes and No buttons.
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+struct MessageRequest {
+  WindowId owner = 0;   // the window the box stays above; 0 for none
+  std::string caption;  // UTF-8
+  std::string text;
+  MessageButtons buttons = MessageButtons::Ok;
+};
+
+// The system's open, save and folder dialogs and its message boxes. Main thread only; each
+// runs modally.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual FileDialogAnswer Run(const FileDialogRequest& request) = 0;
+  // A box closed without a button answers OK, or No when it asked a question: closing is
+  // never taken for consent.
+  virtual MessageAnswer ShowMessage(const MessageRequest& request) = 0;
 };
 
-// Dialogs without a screen: each request is recorded and answered from a queue the test fills;
-// with the queue empty the user cancels.
-class HeadlessDialogs final : public Dialogs {
- public:
-  FileDialogAnswer Run(const FileDialogRequest& request) override;
-
-  void QueueAnswer(FileDialogAnswer answer) { answers_.push_back(std::move(answer)); }
-  const std::vector<FileDialogRequest>& Requests() const { return requests_; }
-  void Clear();
-
- private:
-  std::vector<FileDialogRequest> requests_;
-  std::deque<FileDialogAnswer> answers_;
-};
-
-// The dialogs of the active backend (GTK's for the GTK backend, else the headless ones), or
-// those installed; installing null goes back to the backend's.
+// The dialogs of the active backend's kind (GTK's for the GTK backend, else the headless ones),
+// or those installed; installing null goes back to the backend's.
 Dialogs& ActiveDialogs();
 void SetActiveDialogs(Dialogs* dialogs);
-HeadlessDialogs& HeadlessFileDialogs();
 
 // How the GTK dialogs find the native window behind one of ours; the GTK backend installs it.
 // Without it a dialog stays above the application's active window.

@@ -1,9 +1,6 @@
 #include "platform/PenDevice.h"
 
-#include "platform/Backend.h"
-#if KOLVANE_HAVE_GTK
-#include "platform/gtk/GtkPen.h"
-#endif
+#include "platform/BackendServices.h"
 
 namespace plat {
 
@@ -15,12 +12,8 @@ PenDevice* ActivePenDevice() { return gPenDevice; }
 void SetActivePenDevice(PenDevice* device) { gPenDevice = device; }
 
 std::unique_ptr<PenDevice> CreatePenDevice(Backend& backend) {
-#if KOLVANE_HAVE_GTK
-  if (backend.Kind() == BackendKind::Gtk) return CreateGtkPenDevice(&backend.Queue());
-#else
-  (void)backend;
-#endif
-  return nullptr;
+  BackendServices* services = ServicesFor(backend.Kind());
+  return services != nullptr ? services->CreatePenDevice(backend) : nullptr;
 }
 
 bool QueuedPenDevice::Axes(PenAxes& out) const {

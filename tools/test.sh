@@ -41,8 +41,9 @@ cases build/test
 
 if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_I386:-0}" != 1 ]; then
   stage "build: 32-bit tree"
+  # The same gate as the 64-bit tree: a warning only the 32-bit build sees fails it too.
   cmake -S . -B build/i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF -DKOLVANE_WERROR=ON \
     -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null
   cmake --build build/i386 -j "$JOBS"
   stage "tests: 32-bit"

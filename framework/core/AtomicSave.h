@@ -11,16 +11,17 @@
 // any point removes its temporary file and leaves the target exactly as it was.
 
 struct AtomicSaveOptions {
-  // False publishes only when no target exists yet (18 otherwise).
+  // False publishes only when no target exists yet (kStatusTargetExists otherwise).
   bool replaceExisting = true;
   // Permission bits for the new file; -1 keeps those of the file being replaced, or gives a new
   // file the usual ones.
   int32_t mode = -1;
 };
 
-// Writes the target through `write`, which receives the open temporary file. 0; the writer's
-// status; 6 for an empty target; 16 when the temporary file cannot be made, flushed or put in
-// place; 18 when the target exists and may not be replaced.
+// Writes the target through `write`, which receives the open temporary file. kStatusOk; the
+// writer's status; kStatusBadParameter for an empty target; kStatusReadWrite when the temporary
+// file cannot be made, flushed or put in place; kStatusTargetExists when the target exists and may
+// not be replaced.
 using AtomicSaveWriter = gCStatus (*)(gCStream* out, void* context);
 gCStatus SaveFileAtomically(const gCString& target, AtomicSaveWriter write, void* context,
                             const AtomicSaveOptions& options = {});
@@ -37,5 +38,6 @@ SaveFileAtomically(const gCString& target, Write&& write, const AtomicSaveOption
 }
 
 // Renames `from` (UTF-8) to `to` unless `to` exists, without a moment in which another file
-// could be replaced. 0; 18 when `to` exists; 16 for any other failure.
+// could be replaced. kStatusOk; kStatusTargetExists when `to` exists; kStatusReadWrite
+// for any other failure.
 gCStatus PublishWithoutReplacing(const char* from, const char* to);

@@ -84,8 +84,8 @@ gCStatus MakeRecord(const ImageCodecInfo& codec, uint32_t id, FileTypeRecord* re
   return 0;
 }
 
-// A zeroed list from the provider. 0 with the list, 5 for an empty list or a failed
-// allocation, 1 when the provider could not give the count or the entries.
+// A zeroed list from the provider. kStatusOk with the list, kStatusNoMemory for an empty list
+// or a failed allocation, kStatusFailure when the provider could not give the count or the entries.
 gCStatus FetchCodecs(bool decoders, ImageCodecInfo** list, uint32_t* count) {
   ImageCodecProvider& provider = Provider();
   *list = nullptr;
@@ -149,6 +149,7 @@ ImageCodecProvider& BuiltInImageCodecs() {
 }
 
 void SetImageCodecProvider(ImageCodecProvider* provider) { gProvider = provider; }
+ImageCodecProvider* GetImageCodecProvider() { return gProvider; }
 
 gCStatus EnumerateImageCodecs() {
   const gCStatus status = AddCodecs(true);

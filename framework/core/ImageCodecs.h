@@ -37,10 +37,12 @@ ImageCodecProvider& BuiltInImageCodecs();
 // The provider EnumerateImageCodecs reads; null puts the built-in list back. The provider is the
 // caller's and must outlive its use.
 void SetImageCodecProvider(ImageCodecProvider* provider);
+// The installed provider; null while the built-in list answers.
+ImageCodecProvider* GetImageCodecProvider();
 
 // Builds the decoder, encoder and read-write tables from the provider: once at start-up, after
-// the codecs are ready. 0; 5 when a list has no entries or its buffer cannot be allocated, or
-// the status of a failed append (the tables keep what was appended before).
+// the codecs are ready. kStatusOk; kStatusNoMemory when a list has no entries or its buffer cannot
+// be allocated, or the status of a failed append (the tables keep what was appended before).
 gCStatus EnumerateImageCodecs();
 // Destroys the decoder records (the application base does this before its codecs go).
 void ClearDecoderTypes();

@@ -1,5 +1,11 @@
 #include "framework/core/MonitorQueries.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Backend.h"
+
 namespace {
 gCMonitorHost* gHost = nullptr;
 
@@ -10,30 +16,73 @@ IRect& Ordered(IRect& out, const IRect& r) {
   out.bottom = r.top < r.bottom ? r.bottom : r.top;
   return out;
 }
-}  // namespace
 
-int32_t gCDefaultMonitorHost::MonitorAtPoint(const IPoint& p) {
-  const bool inside =
-      p.x >= kScreen.left && p.x < kScreen.right && p.y >= kScreen.top && p.y < kScreen.bottom;
-  return inside ? 0 : kNoMonitor;
+IRect ToIRect(const plat::Rect& r) {
+  return IRect{r.x, r.y, WrapAdd(r.x, r.width), WrapAdd(r.y, r.height)};
 }
 
-bool gCDefaultMonitorHost::GetMonitorInfo(int32_t monitor, gCMonitorInfo& info) {
-  if (monitor != 0) return false;
-  info.rect = kScreen;
-  info.workArea = kScreen;
+std::vector<plat::MonitorAreas> Monitors() {
+  const plat::Backend* backend = plat::ActiveBackend();
+  return backend != nullptr ? backend->Monitors() : std::vector<plat::MonitorAreas>{};
+}
+}  // namespace
+
+int32_t gCPlatformMonitorHost::MonitorNearestWindow(plat::WindowId window) {
+  const plat::Backend* backend = plat::ActiveBackend();
+  if (window == 0) window = MainWindow();
+  if (window == 0 || backend == nullptr || !backend->WindowExists(window)) return kNoWindow;
+  const int monitor = backend->MonitorOfWindow(window);
+  return monitor >= 0 ? monitor : kNoMonitor;
+}
+
+int32_t gCPlatformMonitorHost::MonitorAtPoint(const IPoint& point) {
+  const plat::Backend* backend = plat::ActiveBackend();
+  const int monitor = backend != nullptr ? backend->MonitorAt(point.x, point.y) : -1;
+  return monitor >= 0 ? monitor : kNoMonitor;
+}
+
+bool gCPlatformMonitorHost::GetMonitorInfo(int32_t monitor, gCMonitorInfo& info) {
+  const std::vector<plat::MonitorAreas> monitors = Monitors();
+  if (monitor < 0 || static_cast<size_t>(monitor) >= monitors.size()) return false;
+  info.rect = ToIRect(monitors[monitor].whole);
+  info.workArea = ToIRect(monitors[monitor].work);
   return true;
 }
 
-void gCDefaultMonitorHost::VirtualScreen(IPoint& origin, IPoint& size) {
-  origin = {kScreen.left, kScreen.top};
-  size = ScreenSize();
+IRect gCPlatformMonitorHost::PrimaryWorkArea() {
+  const std::vector<plat::MonitorAreas> monitors = Monitors();
+  return monitors.empty() ? IRect{} : ToIRect(monitors.front().work);
+}
+
+IPoint gCPlatformMonitorHost::ScreenSize() {
+  const std::vector<plat::MonitorAreas> monitors = Monitors();
+  if (monitors.empty()) return IPoint{};
+  return IPoint{monitors.front().whole.width, monitors.front().whole.height};
+}
+
+void gCPlatformMonitorHost::VirtualScreen(IPoint& origin, IPoint& size) {
+  const std::vector<plat::MonitorAreas> monitors = Monitors();
+  if (monitors.empty()) {
+    origin = size = IPoint{};
+    return;
+  }
+  int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+  for (const plat::MonitorAreas& m : monitors) {
+    left = std::min<int64_t>(left, m.whole.x);
+    top = std::min<int64_t>(top, m.whole.y);
+    right = std::max<int64_t>(right, int64_t{m.whole.x} + m.whole.width);
+    bottom = std::max<int64_t>(bottom, int64_t{m.whole.y} + m.whole.height);
+  }
+  origin = IPoint{static_cast<int32_t>(left), static_cast<int32_t>(top)};
+  // A span past the coordinate range is cut to it.
+  size = IPoint{static_cast<int32_t>(std::min<int64_t>(right - left, INT32_MAX)),
+                static_cast<int32_t>(std::min<int64_t>(bottom - top, INT32_MAX))};
 }
 
 void SetMonitorHost(gCMonitorHost* host) { gHost = host; }
 
 gCMonitorHost& GetMonitorHost() {
-  static gCDefaultMonitorHost fallback;
+  static gCPlatformMonitorHost fallback;
   return gHost ? *gHost : fallback;
 }
 

@@ -4,8 +4,8 @@
 #include "framework/core/PointRect.h"
 #include "platform/Message.h"
 
-// Monitor rectangles for placing windows. The platform layer answers through a host it installs
-// at start; until then one 1920 x 1080 monitor stands in, its work area the whole of it.
+// Monitor rectangles for placing windows, asked of a host: by default the platform's monitors;
+// tests install fakes to reach the fallbacks a real screen rarely takes.
 
 struct gCMonitorInfo {
   IRect rect;
@@ -32,20 +32,27 @@ class gCMonitorHost {
   virtual void VirtualScreen(IPoint& origin, IPoint& size) = 0;
 };
 
-class gCDefaultMonitorHost final : public gCMonitorHost {
+// The active backend's monitors, the primary one first; without a backend there is no monitor
+// and every rectangle is empty. This layer cannot name the main window: window 0 is answered by
+// MainWindow(), none here, which the shell's host overrides.
+class gCPlatformMonitorHost : public gCMonitorHost {
  public:
-  int32_t MonitorNearestWindow(plat::WindowId) override { return 0; }
+  int32_t MonitorNearestWindow(plat::WindowId window) override;
   int32_t MonitorAtPoint(const IPoint& point) override;
   bool GetMonitorInfo(int32_t monitor, gCMonitorInfo& info) override;
-  IRect PrimaryWorkArea() override { return kScreen; }
-  IPoint ScreenSize() override { return {kScreen.right, kScreen.bottom}; }
+  IRect PrimaryWorkArea() override;
+  // The primary monitor's size.
+  IPoint ScreenSize() override;
+  // The rectangle bounding every monitor.
   void VirtualScreen(IPoint& origin, IPoint& size) override;
 
- private:
-  static constexpr IRect kScreen{0, 0, 1920, 1080};
+ protected:
+  // The main window; 0 when there is none.
+  virtual plat::WindowId MainWindow() { return 0; }
 };
 
-// Null puts the default back. The host is the caller's and must outlive its use.
+// Null puts the default (the platform's monitors) back. The host is the caller's and must
+// outlive its use.
 void SetMonitorHost(gCMonitorHost* host);
 gCMonitorHost& GetMonitorHost();
 

@@ -9,7 +9,8 @@
 // - application data: $XDG_DATA_HOME, else $HOME/.local/share;
 // - temporary files: $TMPDIR, else /tmp.
 // Each sets the folder into `out` through the object's own path setting (a folder reference
-// adds its '/') and returns 0, or 24 with `out` unchanged when the folder cannot be told.
+// adds its '/') and returns kStatusOk, or kStatusCreateFailed with `out` unchanged when the folder
+// cannot be told.
 gCStatus GetDesktopFolder(gCBasePath* out);
 gCStatus GetDocumentsFolder(gCBasePath* out);
 // Also makes the folder, with any missing parents, when it does not exist yet.

@@ -34,7 +34,7 @@ class WorkerJob {
 
   // `pool` null means the process's shared pool.
   void Init(plat::WorkerPool* pool = nullptr);
-  // Status 5 when the job record cannot be allocated; nothing is queued then and the caller
+  // kStatusNoMemory when the job record cannot be allocated; nothing is queued then and the caller
   // decides whether to run the piece itself. Results of job functions are ignored.
   gCStatus Queue(ObjectFunction fn, void* object, uint64_t argument);
   gCStatus QueueFunction(Function fn, uint64_t argument);

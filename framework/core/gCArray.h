@@ -13,7 +13,7 @@ class gCString;
 
 // Copies one element into an array slot. Element types whose copy can run out of memory
 // overload this beside their own declaration (argument-dependent lookup finds it), so arrays can
-// answer 5 and stay as they were.
+// answer kStatusNoMemory and stay as they were.
 template <typename T>
 gCStatus gCArrayCopyElement(T& target, const T& source) {
   target = source;

@@ -25,7 +25,7 @@ class gCDictionary : public gCArray<T> {
     keyContext_ = context;
   }
 
-  // Finds the key and removes that element. 0, or 31 when it is absent.
+  // Finds the key and removes that element. kStatusOk, or kStatusKeyNotFound when it is absent.
   virtual gCStatus RemoveKey(const T& key) {
     const int32_t index = Find(key);
     if (index < 0) return kStatusKeyNotFound;
@@ -67,9 +67,9 @@ class gCDictionary : public gCArray<T> {
     return -1;
   }
 
-  // Inserts the key at its place. 0; 5 when the storage cannot grow (the dictionary unchanged);
-  // 29 for an equal key when duplicates are not allowed; 8 without a key function, after the
-  // box that says so.
+  // Inserts the key at its place. kStatusOk; kStatusNoMemory when the storage cannot grow (the
+  // dictionary unchanged); kStatusDuplicateKey for an equal key when duplicates are not
+  // allowed; kStatusInvalidObject without a key function, after the box that says so.
   gCStatus AddKey(const T& key) {
     if (!keyFunction_) {
       gcdictionary_internal::ReportMissingKeyFunction();

@@ -17,8 +17,9 @@ enum class FileAccessMode : uint32_t {
 
 // The stream over a disk file, with 64-bit positions and lengths. Writes are buffered and reach
 // the file on Flush, Close, SetLength, a move of the position or destruction; a failure that
-// shows only then is reported by that call (16 from Flush, 15 from Close). Buffered bytes that
-// could not be written are gone, so from then on every Flush answers 16 and the Close 15, even
+// shows only then is reported by that call (kStatusReadWrite from Flush, kStatusCloseFailed
+// from Close). Buffered bytes that could not be written are gone, so from then on every Flush
+// answers kStatusReadWrite and the Close kStatusCloseFailed, even
 // when the failure first showed in a seek or a read.
 class gCFile final : public gCStream {
  public:
@@ -26,24 +27,28 @@ class gCFile final : public gCStream {
   explicit gCFile(uint32_t option = 0);
   ~gCFile() override;
 
-  // 0; 6 for a null or empty path, or an unknown mode (which also shows the error box); 14 when
-  // the file cannot be opened. A file already open is closed first.
+  // kStatusOk; kStatusBadParameter for a null or empty path, or an unknown mode (which also
+  // shows the error box); kStatusOpenFailed when the file cannot be opened. A file already open is
+  // closed first.
   gCStatus Open(const gCFPath* path, uint32_t mode);
   gCStatus Open(const gCFPath* path, FileAccessMode mode) {
     return Open(path, static_cast<uint32_t>(mode));
   }
-  // As Open, but never creates a file in the update mode, and an unknown mode is only a 6.
+  // As Open, but never creates a file in the update mode, and an unknown mode is only a
+  // kStatusBadParameter.
   gCStatus OpenExisting(const gCFPath* path, uint32_t mode);
   gCStatus OpenExisting(const gCFPath* path, FileAccessMode mode) {
     return OpenExisting(path, static_cast<uint32_t>(mode));
   }
-  // 0 also when nothing was open; 15 when the close failed (the handle is gone either way).
+  // kStatusOk also when nothing was open; kStatusCloseFailed when the close failed (the handle is
+  // gone either way).
   gCStatus Close();
   bool IsOpen() const { return file_ != nullptr; }
   uint32_t GetOption() const { return option_; }
   // The full path of the file last opened, kept after the close.
   void GetPathString(gCString* out) const;
-  // `count` bytes at the position: 6 without a file, 16 when they cannot be written.
+  // `count` bytes at the position: kStatusBadParameter without a file, kStatusReadWrite when
+  // they cannot be written.
   gCStatus WriteRaw(const void* buffer, uint64_t count);
 
   gCStatus ReadBytes(void* buffer, uint64_t count) override;
@@ -61,7 +66,7 @@ class gCFile final : public gCStream {
   gCStatus GetPosition(uint64_t* position) override;
   gCStatus Seek(uint64_t position) override;
   // Cuts or extends the file (the new part reads as zeros) and places the position there.
-  // 6 without a file, 16 when the size cannot be changed.
+  // kStatusBadParameter without a file, kStatusReadWrite when the size cannot be changed.
   gCStatus SetLength(uint64_t length) override;
   uint32_t IsEOF() override;
   // 0 without a file.

@@ -27,8 +27,9 @@ class gCFolderRef : public gCBasePath {
 
   // True when the text names an existing folder.
   bool Exists() const override;
-  // Makes the folder and every missing folder above it, outermost first. 0 when it exists or
-  // was made; 2 when it has no parent (an unset or relative text); 24 when the system refuses.
+  // Makes the folder and every missing folder above it, outermost first. kStatusOk when it
+  // exists or was made; kStatusHandled when it has no parent (an unset or relative text);
+  // kStatusCreateFailed when the system refuses.
   gCStatus Create() override;
   // Stores the text with a '/' added when it ends without one. An empty text leaves the folder
   // unset rather than naming the root. Always 0.

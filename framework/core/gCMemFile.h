@@ -9,7 +9,8 @@
 // (and grows it, when the block can grow). Bytes that growth or a seek past the end brings into the
 // data are zeros.
 //
-// Without a block (its creation failed) operations answer 17, Seek 6 (but to 0), and IsEOF 1.
+// Without a block (its creation failed) operations answer kStatusInvalidFile, Seek
+// kStatusBadParameter (but to 0), and IsEOF 1.
 class gCMemFile final : public gCStream {
  public:
   static constexpr uint64_t kSpareRoom = 2048;
@@ -26,8 +27,8 @@ class gCMemFile final : public gCStream {
   CMemBlock* GetBlock() { return block_; }
 
   int64_t GetSize();
-  // Makes the data `count` bytes longer, the new bytes zero. 5 when memory runs out (nothing
-  // changes), 17 without a block.
+  // Makes the data `count` bytes longer, the new bytes zero. kStatusNoMemory when memory runs
+  // out (nothing changes), kStatusInvalidFile without a block.
   gCStatus Grow(uint64_t count);
   // Replaces `target`'s content by this stream's bytes: from the start, or from the position
   // with `fromPosition`; `count` 0xFFFFFFFF means all of them, and no more than there are is
@@ -37,7 +38,7 @@ class gCMemFile final : public gCStream {
   gCStatus Clear();
 
   gCStatus ReadBytes(void* buffer, uint64_t count) override;
-  // Always 0; `*got` is 0 without a block or at the end.
+  // Always kStatusOk; `*got` is 0 without a block or at the end.
   gCStatus ReadCounted(void* buffer, uint64_t count, uint64_t* got) override;
   // Up to a NUL byte (consumed) or the end; a closing CR LF or LF CR becomes one LF.
   gCStatus ReadAnsiText(gCString* text) override;
@@ -52,7 +53,8 @@ class gCMemFile final : public gCStream {
   gCStatus SeekToEnd() override;
   int64_t Tell() override;
   gCStatus GetPosition(uint64_t* position) override;
-  // 6 for a position beyond what an i64 holds; a position past the end grows the data.
+  // kStatusBadParameter for a position beyond what an i64 holds; a position past the end grows the
+  // data.
   gCStatus Seek(uint64_t position) override;
   // Sets the length, clearing any bytes it brings in, and moves the position there.
   gCStatus SetLength(uint64_t length) override;

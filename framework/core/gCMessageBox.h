@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-// Modal message boxes and the application state they suspend. The shell installs the real box
-// and state at start; until then (and in tests) headless stand-ins record what would show.
+// Modal message boxes and the application state they suspend. The program installs the shell's
+// box (the platform's message dialog) at start-up and the application object its state; until
+// then (and in tests) headless stand-ins record what would show.
 
 // Button sets and answers keep the system's numbers: callers compare against them.
 enum class gCMessageBoxKind : uint32_t { kOk = 0, kYesNo = 4 };

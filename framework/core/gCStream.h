@@ -11,12 +11,13 @@ class gCString;
 enum class StreamKind : uint32_t { kWrappedMemory = 0, kFile = 1, kMemory = 2 };
 
 // The one byte-stream interface: little-endian typed values, big-endian reads, text, raw
-// blocks, copying and positioning. Codes: 0 success, 5 out of memory, 6 bad parameter, 14 open
-// failed, 15 close failed, 16 read or write failed or at the end, 17 not open.
+// blocks, copying and positioning. Statuses: kStatusOk, kStatusNoMemory, kStatusBadParameter,
+// kStatusOpenFailed, kStatusCloseFailed, kStatusReadWrite (a read or write failed, or the end
+// was met) and kStatusInvalidFile (not open).
 //
 // Every fixed-size read (the typed reads and ReadBytes) is all or nothing: when the bytes are
-// not all there it returns 16 and leaves the target and the position unchanged. ReadCounted is
-// for callers that want whatever there is.
+// not all there it returns kStatusReadWrite and leaves the target and the position unchanged.
+// ReadCounted is for callers that want whatever there is.
 class gCStream : public gCBaseObject {
  public:
   virtual ~gCStream() = default;
@@ -62,9 +63,11 @@ class gCStream : public gCBaseObject {
   gCStatus ReadIRect(IRect* rect);
   gCStatus ReadFRect(FRect* rect);
 
-  // Exactly `count` bytes, or 16 with nothing read. Count 0 returns 0 once the stream is open.
+  // Exactly `count` bytes, or kStatusReadWrite with nothing read. Count 0 returns kStatusOk
+  // once the stream is open.
   virtual gCStatus ReadBytes(void* buffer, uint64_t count) = 0;
-  // Up to `count` bytes; `*got` says how many (0 at the end). 0 unless the stream cannot read.
+  // Up to `count` bytes; `*got` says how many (0 at the end). kStatusOk unless the stream
+  // cannot read.
   virtual gCStatus ReadCounted(void* buffer, uint64_t count, uint64_t* got) = 0;
   // 8-bit text up to its end mark (file: a line; memory: a NUL).
   virtual gCStatus ReadAnsiText(gCString* text) = 0;
@@ -94,7 +97,7 @@ class gCStream : public gCBaseObject {
   gCStatus WriteIRect(const IRect* rect);
   gCStatus WriteFRect(const FRect* rect);
 
-  // Count 0 writes nothing and returns 0.
+  // Count 0 writes nothing and returns kStatusOk.
   virtual gCStatus WriteBytes(const void* buffer, uint64_t count) = 0;
   // The text in Windows-1252, then the bytes 0D 0A when `lineEnd` is set (memory: then a NUL).
   virtual gCStatus WriteAnsiText(const gCString& text, uint32_t lineEnd) = 0;
@@ -121,7 +124,7 @@ class gCStream : public gCBaseObject {
  protected:
   explicit gCStream(StreamKind kind) : kind_(kind) {}
 
-  // False when the stream has nothing to read from or write to (17).
+  // False when the stream has nothing to read from or write to (kStatusInvalidFile).
   virtual bool IsUsable() const = 0;
   // The stream's bytes when they lie in memory and can be read in place; else null.
   virtual const unsigned char* DirectBytes() { return nullptr; }
@@ -130,9 +133,10 @@ class gCStream : public gCBaseObject {
   // in one piece and any other source through a buffer of `pieceSize` bytes.
   gCStatus CopyFromStream(gCStream* source, uint64_t offset, uint64_t count, uint64_t pieceSize);
 
-  // The three line readers. Each returns 17 when the stream is not usable and 16 at the end,
-  // else empties `text`, reads blocks with ReadCounted and leaves the stream just after what
-  // ended the line (or at the end of the data). A half unit at the very end is not text.
+  // The three line readers. Each returns kStatusInvalidFile when the stream is not usable and
+  // kStatusReadWrite at the end, else empties `text`, reads blocks with ReadCounted and leaves
+  // the stream just after what ended the line (or at the end of the data). A half unit at the very
+  // end is not text.
   //
   // 8-bit lines: a line ends after a CR or LF, or after a CR LF or LF CR pair (the first break
   // byte stays in the text, the second does not), or at a NUL (consumed, not in the text).

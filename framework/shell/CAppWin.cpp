@@ -28,6 +28,7 @@ void EnableWindowForDialog(CWindowBase* window, bool enable) {
 }  // namespace
 
 void SetResolverMessageHandler(ResolverMessageHandler handler) { gResolver = handler; }
+ResolverMessageHandler GetResolverMessageHandler() { return gResolver; }
 
 CAppWin::CAppWin() { SetDialogWindowEnabler(&EnableWindowForDialog); }
 

@@ -122,3 +122,4 @@ class CAppWin : public CAppBase {
 // installs it. Without one the message is left alone.
 using ResolverMessageHandler = gCStatus (*)(const plat::Message& message);
 void SetResolverMessageHandler(ResolverMessageHandler handler);
+ResolverMessageHandler GetResolverMessageHandler();

@@ -88,5 +88,6 @@ void CPlainBackdrop::Render(uint32_t* pixels, int32_t width, int32_t height) {
 }
 
 void SetBackdropFactory(BackdropFactory factory) { gFactory = factory; }
+BackdropFactory GetBackdropFactory() { return gFactory; }
 
 CBackdropSurface* NewBackdrop() { return gFactory ? gFactory() : new CPlainBackdrop(); }

@@ -155,4 +155,5 @@ uint32_t IsPointerHeld();
 // plain surface. Null when memory runs out.
 using BackdropFactory = CBackdropSurface* (*)();
 void SetBackdropFactory(BackdropFactory factory);
+BackdropFactory GetBackdropFactory();
 CBackdropSurface* NewBackdrop();

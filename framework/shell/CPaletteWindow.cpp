@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/MonitorQueries.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/PenState.h"
@@ -30,6 +31,13 @@ int64_t ForwardDrag(uint32_t id, CWindowBase* window, IRect& rect) {
                            reinterpret_cast<uintptr_t>(&rect));
 }
 
+// The interface's 64-bit answer as a status: a refusal whose low half is zero must not read as
+// success.
+gCStatus DragStatus(int64_t answer) {
+  const auto low = static_cast<uint32_t>(static_cast<uint64_t>(answer));
+  return low != 0 || answer == 0 ? gCStatus(low) : kStatusFailure;
+}
+
 IRect Shifted(const IRect& r, int32_t dx, int32_t dy) {
   return IRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
@@ -51,6 +59,10 @@ StepDrag gStepDrag;
 
 void SetWidgetBackdropFn(WidgetBackdropFn fn) { gBackdropOf = fn != nullptr ? fn : OwnBackdrop; }
 void SetKeyTakenFn(KeyTakenFn fn) { gKeyTaken = fn != nullptr ? fn : NothingTaken; }
+WidgetBackdropFn GetWidgetBackdropFn() {
+  return gBackdropOf != OwnBackdrop ? gBackdropOf : nullptr;
+}
+KeyTakenFn GetKeyTakenFn() { return gKeyTaken != NothingTaken ? gKeyTaken : nullptr; }
 
 // ---- the sink ----
 
@@ -266,7 +278,8 @@ bool CPaletteWindow::TopPopupIsOurs() const {
 }
 
 void CPaletteWindow::ReturnIntoWorkArea() {
-  const IRect w = GetMonitorWorkArea(this);
+  IRect w;
+  GetMonitorWorkArea(w, GetHandle());
   IRect r;
   GetClientRect(r);
   if (r.left >= w.left && r.top >= w.top && r.right <= w.right && r.bottom <= w.bottom) return;
@@ -340,7 +353,7 @@ gCStatus CPaletteWindow::TrackDrag(gCCmdTarget* widget, gCCmdTarget*& out) {
   IRect rect;
   window->GetClientRect(rect);
   int64_t r = ForwardDrag(palettemsg::DragBegins, window, rect);
-  if (r != 0) return static_cast<gCStatus>(r);
+  if (r != 0) return DragStatus(r);
   IPoint last = start;
   while (app->IsAnyButtonDownSettled() != 0) {
     IPoint p;
@@ -349,7 +362,7 @@ gCStatus CPaletteWindow::TrackDrag(gCCmdTarget* widget, gCCmdTarget*& out) {
       IRect moved = Shifted(rect, p.x - start.x, p.y - start.y);
       (void)window->SetPosition(moved.left, moved.top, 1);
       r = ForwardDrag(palettemsg::DragMoved, window, moved);
-      if (r != 0) return static_cast<gCStatus>(r);
+      if (r != 0) return DragStatus(r);
       last = p;
     }
     (void)app->TickOnce();  // the program keeps drawing during the drag
@@ -357,7 +370,7 @@ gCStatus CPaletteWindow::TrackDrag(gCCmdTarget* widget, gCCmdTarget*& out) {
   window->GetClientRect(rect);
   r = ForwardDrag(palettemsg::DragEnds, window, rect);
   if (r == 0) out = widget;
-  return static_cast<gCStatus>(r);
+  return DragStatus(r);
 }
 
 gCStatus CPaletteWindow::DragStep(gCCmdTarget* widget, gCCmdTarget*& out, IPoint point,
@@ -386,7 +399,7 @@ gCStatus CPaletteWindow::DragStep(gCCmdTarget* widget, gCCmdTarget*& out, IPoint
     window->GetClientRect(rect);
     r = ForwardDrag(palettemsg::DragEnds, window, rect);
   }
-  if (r != 0) return static_cast<gCStatus>(r);
+  if (r != 0) return DragStatus(r);
   out = widget;
   return 0;
 }

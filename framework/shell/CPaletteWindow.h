@@ -126,3 +126,6 @@ void SetWidgetBackdropFn(WidgetBackdropFn fn);
 // nothing.
 using KeyTakenFn = bool (*)(CBackdropSurface* root);
 void SetKeyTakenFn(KeyTakenFn fn);
+// The installed answers; null while the defaults answer.
+WidgetBackdropFn GetWidgetBackdropFn();
+KeyTakenFn GetKeyTakenFn();

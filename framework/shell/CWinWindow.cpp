@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/core/MonitorQueries.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CManipulationProcessor.h"
@@ -30,37 +31,37 @@ int32_t Truncate(double v) { return ToInt32(std::trunc(v)); }
 // Halves away from zero.
 int32_t Nearest(double v) { return ToInt32(std::round(v)); }
 
-plat::WindowId MainHandle() {
-  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-  return main != nullptr ? main->GetHandle() : 0;
+// The monitor queries take the main window for 0; a window without a system window has none.
+plat::WindowId HandleOf(const CWinWindow* window) {
+  return window != nullptr ? window->GetHandle() : MainWindowHandle();
 }
 
-IRect Areas(plat::WindowId window, bool whole) {
-  plat::Rect monitor, work;
-  if (plat::ActiveBackend() == nullptr ||
-      !plat::ActiveBackend()->GetMonitorAreas(window, monitor, work))
-    return IRect{};
-  return ToIRect(whole ? monitor : work);
+IRect WorkArea(const CWinWindow* window) {
+  IRect r;
+  return GetMonitorWorkArea(r, HandleOf(window));
 }
+
+IRect WholeMonitor(const CWinWindow* window) {
+  IRect r;
+  return GetWindowMonitorRect(r, HandleOf(window));
+}
+
+IRect MonitorAtPoint(double x, double y, uint32_t whole) {
+  IRect r;
+  return GetMonitorRectAtPoint(r, IPoint{Nearest(x), Nearest(y)}, whole);
+}
+
+// The primary screen, which a new window never outgrows.
+IPoint ScreenSize() { return GetMonitorHost().ScreenSize(); }
 
 }  // namespace
 
 void SetWindowIconLoader(WindowIconLoader loader) { gIconLoader = loader; }
+WindowIconLoader GetWindowIconLoader() { return gIconLoader; }
 
-IRect GetMonitorWorkArea(const CWinWindow* window) {
-  return Areas(window != nullptr ? window->GetHandle() : MainHandle(), false);
-}
-
-IRect GetWindowMonitorRect(const CWinWindow* window) {
-  return Areas(window != nullptr ? window->GetHandle() : MainHandle(), true);
-}
-
-IRect GetMonitorRectAtPoint(IPoint point, uint32_t whole) {
-  plat::Rect monitor, work;
-  if (plat::ActiveBackend() == nullptr ||
-      !plat::ActiveBackend()->GetMonitorAreasAt(point.x, point.y, monitor, work))
-    return IRect{};
-  return ToIRect(whole != 0 ? monitor : work);
+plat::WindowId MainWindowHandle() {
+  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+  return main != nullptr ? main->GetHandle() : 0;
 }
 
 CWinWindow::~CWinWindow() {
@@ -142,9 +143,9 @@ uint32_t CWinWindow::Create(int32_t width, int32_t height, const gCString& title
   CAppBase* app = GetApp();
   const uint32_t idleWas = app != nullptr ? app->IsIdleWorkEnabled() : 0;
   if (app != nullptr) app->DisableIdleWork();
-  const IRect desktop = Areas(0, true);
-  width = std::min(width, Width(desktop));
-  height = std::min(height, Height(desktop));
+  const IPoint screen = ScreenSize();
+  width = std::min(width, screen.x);
+  height = std::min(height, screen.y);
   if (CreateSystemWindow(title, width, height, 0) == 0) return FailCreation(idleWas);
   AttachSystemWindow(iconId);
   if (PenValues().touch != 0 || PenValues().windowsPen != 0) AttachStylus();
@@ -165,9 +166,9 @@ uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPo
   if (app != nullptr) app->DisableIdleWork();
   IRect rect;
   ComputePlacement(rect, flags, size, position);
-  const IRect desktop = Areas(0, true);
-  const int32_t width = std::min(Width(rect), Width(desktop));
-  const int32_t height = std::min(Height(rect), Height(desktop));
+  const IPoint screen = ScreenSize();
+  const int32_t width = std::min(Width(rect), screen.x);
+  const int32_t height = std::min(Height(rect), screen.y);
   if ((flags & kPlaceResizable) != 0) resizable_ = 1;
   if (CreateSystemWindow(title, width, height, resizable_) == 0) return FailCreation(idleWas);
   // Scroll gestures of pointing devices arrive as scroll messages.
@@ -189,8 +190,8 @@ uint32_t CWinWindow::CreateWithPlacement(uint32_t flags, FPoint& size, const FPo
 // The area the centring operations use: the main window's monitor, whole when the root asks
 // for full screen. Only its size counts; positions count from the screen origin.
 static IRect CentringArea(const CBackdropSurface* root) {
-  return root != nullptr && root->GetFullScreenFlag() != 0 ? GetWindowMonitorRect(nullptr)
-                                                           : GetMonitorWorkArea(nullptr);
+  return root != nullptr && root->GetFullScreenFlag() != 0 ? WholeMonitor(nullptr)
+                                                           : WorkArea(nullptr);
 }
 
 gCStatus CWinWindow::CentreOnScreen(int32_t width, int32_t height, uint32_t redraw) {
@@ -269,17 +270,17 @@ void CWinWindow::ComputePlacement(IRect& out, uint32_t flags, FPoint& size,
   IRect m;
   if (fullScreen_ == 0) {
     if (position != nullptr) {
-      m = GetMonitorRectAtPoint(IPoint{Nearest(position->x), Nearest(position->y)}, 0);
-      if (Width(m) == 0 || Height(m) == 0) m = GetMonitorWorkArea(nullptr);
+      m = MonitorAtPoint(position->x, position->y, 0);
+      if (Width(m) == 0 || Height(m) == 0) m = WorkArea(nullptr);
     } else {
-      m = GetMonitorWorkArea(this);
+      m = WorkArea(this);
     }
   } else if (position != nullptr) {
-    m = GetMonitorRectAtPoint(IPoint{Nearest(position->x), Nearest(position->y)}, fullMonitor_);
+    m = MonitorAtPoint(position->x, position->y, fullMonitor_);
     if (Width(m) == 0 || Height(m) == 0)
-      m = fullMonitor_ != 0 ? GetWindowMonitorRect(nullptr) : GetMonitorWorkArea(nullptr);
+      m = fullMonitor_ != 0 ? WholeMonitor(nullptr) : WorkArea(nullptr);
   } else {
-    m = fullMonitor_ != 0 ? GetWindowMonitorRect(this) : GetMonitorWorkArea(this);
+    m = fullMonitor_ != 0 ? WholeMonitor(this) : WorkArea(this);
   }
   const int32_t mw = Width(m), mh = Height(m);
 

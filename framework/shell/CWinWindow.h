@@ -133,11 +133,7 @@ class CAppWindow : public CWinWindow {
 using WindowIconLoader = bool (*)(int32_t iconId, gCArray<uint32_t>& pixels, int32_t& width,
                                   int32_t& height);
 void SetWindowIconLoader(WindowIconLoader loader);
+WindowIconLoader GetWindowIconLoader();
 
-// Monitor areas as the windows use them. "No window" means the main window's monitor, or the
-// primary one without a main window.
-IRect GetMonitorWorkArea(const CWinWindow* window);
-IRect GetWindowMonitorRect(const CWinWindow* window);
-// The work area (whole 0) or whole rectangle of the monitor under a point; all zero when no
-// monitor lies there.
-IRect GetMonitorRectAtPoint(IPoint point, uint32_t whole);
+// The main window's system window; 0 without one.
+plat::WindowId MainWindowHandle();

@@ -64,11 +64,6 @@ std::string Utf8(const gCString& text) {
   return std::string(bytes.CStr(), bytes.Size());
 }
 
-plat::WindowId MainWindowHandle() {
-  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-  return main ? main->GetHandle() : 0;
-}
-
 // The application's modal state and its other windows disabled, for one dialog's life.
 class ModalScope {
  public:

@@ -279,39 +279,45 @@ namespace {
 
 Rect FromGdk(const GdkRectangle& r) { return Rect{r.x, r.y, r.width, r.height}; }
 
-bool Areas(GdkMonitor* m, Rect& monitor, Rect& work) {
-  if (!m) return false;
-  GdkRectangle whole, area;
-  gdk_monitor_get_geometry(m, &whole);
-  gdk_monitor_get_workarea(m, &area);
-  monitor = FromGdk(whole);
-  work = FromGdk(area);
-  return true;
-}
-
-GdkMonitor* PrimaryMonitor(GdkDisplay* display) {
-  if (!display) return nullptr;
-  GdkMonitor* m = gdk_display_get_primary_monitor(display);
-  return m ? m : gdk_display_get_monitor(display, 0);
+// GDK's monitors with the primary one moved to the front (GDK names no primary monitor on
+// some systems: then its first one leads).
+std::vector<GdkMonitor*> OrderedMonitors(GdkDisplay* display) {
+  std::vector<GdkMonitor*> monitors;
+  if (!display) return monitors;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  if (primary) monitors.push_back(primary);
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    if (m && m != primary) monitors.push_back(m);
+  }
+  return monitors;
 }
 
 }  // namespace
 
-bool GtkBackend::GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const {
-  GdkDisplay* display = gdk_display_get_default();
-  Win* w = Find(window);
-  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
-  GdkMonitor* m = gw ? gdk_display_get_monitor_at_window(display, gw) : nullptr;
-  return Areas(m ? m : PrimaryMonitor(display), monitor, work);
+std::vector<MonitorAreas> GtkBackend::Monitors() const {
+  std::vector<MonitorAreas> areas;
+  for (GdkMonitor* m : OrderedMonitors(gdk_display_get_default())) {
+    GdkRectangle whole, work;
+    gdk_monitor_get_geometry(m, &whole);
+    gdk_monitor_get_workarea(m, &work);
+    areas.push_back(MonitorAreas{FromGdk(whole), FromGdk(work)});
+  }
+  return areas;
 }
 
-bool GtkBackend::GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const {
+int GtkBackend::MonitorOfWindow(WindowId window) const {
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
   GdkDisplay* display = gdk_display_get_default();
-  if (!display) return false;
-  // GDK answers the nearest monitor; a point on none of them has no monitor.
-  if (!Areas(gdk_display_get_monitor_at_point(display, x, y), monitor, work)) return false;
-  return x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y &&
-         y < monitor.y + monitor.height;
+  if (!gw || !display) return -1;
+  // GDK answers the monitor showing most of the window, else the nearest.
+  GdkMonitor* m = gdk_display_get_monitor_at_window(display, gw);
+  const std::vector<GdkMonitor*> monitors = OrderedMonitors(display);
+  for (size_t i = 0; i < monitors.size(); ++i)
+    if (monitors[i] == m) return static_cast<int>(i);
+  return monitors.empty() ? -1 : 0;
 }
 
 Insets GtkBackend::FrameInsets(WindowId window, bool decorated) const {
@@ -506,7 +512,8 @@ bool GtkBackend::SetIcon(WindowId window, const PixelView* icon) {
     for (int x = 0; x < icon->width; ++x) {
       const uint32_t c = icon->pixels[static_cast<size_t>(y) * icon->stride + x];
       guchar* p = px + static_cast<size_t>(y) * rs + static_cast<size_t>(x) * 4;
-      p[0] = (c >> 16) & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = c & 0xFF, p[3] = c >> 24;
+      p[0] = static_cast<guchar>(c >> 16), p[1] = static_cast<guchar>(c >> 8),
+      p[2] = static_cast<guchar>(c), p[3] = static_cast<guchar>(c >> 24);
     }
   gtk_window_set_icon(GTK_WINDOW(w->window), pb);
   g_object_unref(pb);

@@ -30,8 +30,8 @@ class GtkBackend final : public Backend {
   bool Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
   bool IsVisible(WindowId window) const override;
   bool Minimize(WindowId window, bool minimize) override;
-  bool GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const override;
-  bool GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const override;
+  std::vector<MonitorAreas> Monitors() const override;
+  int MonitorOfWindow(WindowId window) const override;
   Insets FrameInsets(WindowId window, bool decorated) const override;
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;

@@ -207,6 +207,28 @@ class GtkDialogs final : public Dialogs {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     return answer;
   }
+
+  MessageAnswer ShowMessage(const MessageRequest& request) override {
+    const bool question = request.buttons == MessageButtons::YesNo;
+    // Without an owner the box stands alone rather than above whatever happens to be active.
+    GtkWindow* owner = request.owner != 0 ? FindOwner(request.owner) : nullptr;
+    // Texts may carry file names with bytes that are not UTF-8; GTK shows only valid text.
+    gchar* text = g_utf8_make_valid(request.text.c_str(), -1);
+    gchar* caption = g_utf8_make_valid(request.caption.c_str(), -1);
+    GtkWidget* box = gtk_message_dialog_new(
+        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+        question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), caption);
+    g_free(text);
+    g_free(caption);
+    WatchForTest(box, ShownDialog::Message);
+    const gint response = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    if (!question) return MessageAnswer::Ok;
+    return response == GTK_RESPONSE_YES ? MessageAnswer::Yes : MessageAnswer::No;
+  }
 };
 
 }  // namespace
@@ -248,7 +270,17 @@ gboolean SendAcceptAgain(gpointer data) {
 
 void AnswerDialog(void* dialog, bool accept) {
   if (GTK_IS_MESSAGE_DIALOG(dialog)) {
-    gtk_dialog_response(GTK_DIALOG(dialog), accept ? GTK_RESPONSE_YES : GTK_RESPONSE_NO);
+    const bool question =
+        gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES) != nullptr;
+    if (!question && !accept) {
+      CloseDialog(dialog);
+      return;
+    }
+    const gint yes = question ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
+    GtkWidget* button =
+        gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), accept ? yes : GTK_RESPONSE_NO);
+    // Pressed as the user would, so the response is the one the button carries.
+    if (button != nullptr) gtk_button_clicked(GTK_BUTTON(button));
     return;
   }
   if (!accept) {
@@ -270,6 +302,33 @@ bool ChooserFilterShows(void* dialog, const char* name) {
   info.display_name = name;
   return gtk_file_filter_filter(filter, &info) != FALSE;
 }
+
+void CloseDialog(void* dialog) { gtk_window_close(GTK_WINDOW(dialog)); }
+
+std::string MessageDialogTitle(void* dialog) {
+  const gchar* title = gtk_window_get_title(GTK_WINDOW(dialog));
+  return title != nullptr ? title : "";
+}
+
+std::string MessageDialogText(void* dialog) {
+  gchar* text = nullptr;
+  g_object_get(G_OBJECT(dialog), "text", &text, nullptr);
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
+}
+
+std::vector<int> MessageDialogResponses(void* dialog) {
+  std::vector<int> responses;
+  for (const gint response : {GTK_RESPONSE_OK, GTK_RESPONSE_YES, GTK_RESPONSE_NO,
+                              GTK_RESPONSE_CANCEL, GTK_RESPONSE_CLOSE}) {
+    if (gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response) != nullptr)
+      responses.push_back(response);
+  }
+  return responses;
+}
+
+bool DialogIsModal(void* dialog) { return gtk_window_get_modal(GTK_WINDOW(dialog)) != FALSE; }
 
 bool DialogStaysAbove(void* dialog, WindowId window) {
   const NativeWindowLookup lookup = GetNativeWindowLookup();

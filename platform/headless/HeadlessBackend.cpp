@@ -423,38 +423,22 @@ bool HeadlessBackend::IsDecorated(WindowId window) const {
   return w && w->desc.decorated;
 }
 
-bool HeadlessBackend::GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const {
-  if (monitors_.empty()) return false;
-  const Monitor* best = &monitors_.front();
-  if (const Win* w = Find(window)) {
-    // The monitor sharing the largest area with the client rectangle.
-    long long bestArea = 0;
-    for (const Monitor& m : monitors_) {
-      long long ix =
-          std::min(w->x + w->width, m.whole.x + m.whole.width) - std::max(w->x, m.whole.x);
-      long long iy =
-          std::min(w->y + w->height, m.whole.y + m.whole.height) - std::max(w->y, m.whole.y);
-      if (ix > 0 && iy > 0 && ix * iy > bestArea) {
-        bestArea = ix * iy;
-        best = &m;
-      }
+int HeadlessBackend::MonitorOfWindow(WindowId window) const {
+  const Win* w = Find(window);
+  if (!w || monitors_.empty()) return -1;
+  int best = 0;
+  long long bestArea = 0;
+  for (size_t i = 0; i < monitors_.size(); ++i) {
+    const Rect& m = monitors_[i].whole;
+    const long long ix = std::min<long long>(w->x + w->width, m.x + m.width) - std::max(w->x, m.x);
+    const long long iy =
+        std::min<long long>(w->y + w->height, m.y + m.height) - std::max(w->y, m.y);
+    if (ix > 0 && iy > 0 && ix * iy > bestArea) {
+      bestArea = ix * iy;
+      best = static_cast<int>(i);
     }
   }
-  monitor = best->whole;
-  work = best->work;
-  return true;
-}
-
-bool HeadlessBackend::GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const {
-  for (const Monitor& m : monitors_) {
-    if (x >= m.whole.x && x < m.whole.x + m.whole.width && y >= m.whole.y &&
-        y < m.whole.y + m.whole.height) {
-      monitor = m.whole;
-      work = m.work;
-      return true;
-    }
-  }
-  return false;
+  return best;
 }
 
 Insets HeadlessBackend::FrameInsets(WindowId, bool decorated) const {

@@ -25,8 +25,9 @@ class HeadlessBackend final : public Backend {
                                    float opacity) override;
   bool IsVisible(WindowId window) const override;
   bool Minimize(WindowId window, bool minimize) override;
-  bool GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const override;
-  bool GetMonitorAreasAt(int x, int y, Rect& monitor, Rect& work) const override;
+  std::vector<MonitorAreas> Monitors() const override { return monitors_; }
+  // The monitor sharing the largest area with the client rectangle, else the primary one.
+  int MonitorOfWindow(WindowId window) const override;
   Insets FrameInsets(WindowId window, bool decorated) const override;
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;
@@ -92,13 +93,10 @@ class HeadlessBackend final : public Backend {
   bool InjectDropFiles(WindowId window, std::vector<std::string> paths);
   // Activation moves to the window, or to another program with 0.
   void InjectActivate(WindowId window);
-  // Replaces the screen: one (whole, work area) pair per monitor, the primary first. The
-  // default is one 1920 x 1080 monitor with a 40-pixel panel at the bottom.
-  struct Monitor {
-    Rect whole;
-    Rect work;
-  };
-  void SetMonitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
+  // Replaces the screen: one (whole, work area) pair per monitor, the primary first; none
+  // leaves a screen without monitors. The default is one 1920 x 1080 monitor with a 40-pixel
+  // panel at the bottom.
+  void SetMonitors(std::vector<MonitorAreas> monitors) { monitors_ = std::move(monitors); }
   // The frame given to decorated windows; none by default.
   void SetFrameInsets(const Insets& insets) { frame_ = insets; }
   void SetWindowUnderPointer(WindowId window) { pointerWindow_ = window; }
@@ -157,7 +155,7 @@ class HeadlessBackend final : public Backend {
   std::set<WindowId> disabled_;
   std::vector<EnableCall> enableCalls_;
   WindowId nextId_ = 1;
-  std::vector<Monitor> monitors_{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+  std::vector<MonitorAreas> monitors_{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
   Insets frame_;
   WindowId pointerWindow_ = 0;
   // Bottom to top.

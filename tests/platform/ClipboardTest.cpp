@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Clipboard.h"
+#include "platform/headless/MemoryClipboard.h"
 
 namespace plat {
 namespace {

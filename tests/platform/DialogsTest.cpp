@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/Dialogs.h"
+#include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 
 namespace plat {
@@ -74,6 +77,51 @@ TEST(HeadlessDialogs, RecordsEachRequestAndAnswersFromTheQueue) {
   EXPECT_EQ(dialogs.Requests()[0].initialName, "a.psd");
   dialogs.Clear();
   EXPECT_TRUE(dialogs.Requests().empty());
+}
+
+TEST(HeadlessDialogs, MessageBoxesAnswerFromTheScriptWithinTheirButtons) {
+  using A = MessageAnswer;
+  using B = MessageButtons;
+  struct Case {
+    const char* what;
+    B buttons;
+    std::optional<A> scripted;
+    A want;
+  };
+  const Case cases[] = {
+      {"OK box, nothing scripted: closed, OK", B::Ok, std::nullopt, A::Ok},
+      {"question, nothing scripted: closed, No", B::YesNo, std::nullopt, A::No},
+      {"question answered Yes", B::YesNo, A::Yes, A::Yes},
+      {"question answered No", B::YesNo, A::No, A::No},
+      {"OK box answered OK", B::Ok, A::Ok, A::Ok},
+      {"Yes on an OK box has no button: closed", B::Ok, A::Yes, A::Ok},
+      {"OK on a question has no button: closed, No", B::YesNo, A::Ok, A::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessDialogs dialogs;
+    if (c.scripted) dialogs.QueueMessageAnswer(*c.scripted);
+    MessageRequest request;
+    request.owner = 7;
+    request.caption = "Error.";
+    request.text = "A file could not be located.";
+    request.buttons = c.buttons;
+    EXPECT_EQ(dialogs.ShowMessage(request), c.want);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].owner, 7u);
+    EXPECT_EQ(dialogs.Messages()[0].caption, "Error.");
+    EXPECT_EQ(dialogs.Messages()[0].buttons, c.buttons);
+  }
+  // Answers are taken in order, one a box; clearing forgets boxes and answers alike.
+  HeadlessDialogs dialogs;
+  dialogs.QueueMessageAnswer(A::Yes);
+  dialogs.QueueMessageAnswer(A::No);
+  dialogs.QueueMessageAnswer(A::Yes);
+  EXPECT_EQ(dialogs.ShowMessage({0, "", "?", B::YesNo}), A::Yes);
+  EXPECT_EQ(dialogs.ShowMessage({0, "", "?", B::YesNo}), A::No);
+  dialogs.Clear();
+  EXPECT_TRUE(dialogs.Messages().empty());
+  EXPECT_EQ(dialogs.ShowMessage({0, "", "?", B::YesNo}), A::No);
 }
 
 TEST(ActiveDialogs, AreTheHeadlessOnesWithoutADisplayBackend) {

@@ -199,7 +199,8 @@ gCStatus GifCodec::Encode(CodecStream& out, const EncodeImage& image, const Enco
   GifColorType colours[256] = {};
   int used = 256;
   if (image.bits != 32) {
-    for (int i = 0; i < 256; ++i) colours[i].Red = colours[i].Green = colours[i].Blue = i;
+    for (int i = 0; i < 256; ++i)
+      colours[i].Red = colours[i].Green = colours[i].Blue = static_cast<GifByteType>(i);
   } else if (exact) {
     used = index->Count();
     for (int i = 0; i < used; ++i) {

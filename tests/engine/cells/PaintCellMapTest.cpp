@@ -10,10 +10,10 @@
 #include "engine/cells/CellTestSupport.h"
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintCellMap.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CRegion.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/detail/PageFileIO.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCFPath.h"
+#include "support/ScopedAllocFailure.h"
 #include "support/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;

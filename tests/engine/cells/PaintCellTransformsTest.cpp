@@ -7,7 +7,7 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/ScaledCellCopies.h"
 #include "engine/cells/TransformCells.h"
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "CellTestSupport.h"
 #include "engine/cells/CloneSource.h"
 #include "engine/cells/PaintCellMap.h"
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

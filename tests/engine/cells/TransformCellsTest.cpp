@@ -7,10 +7,10 @@
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/TransformCells.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ToolTestSupport.h"
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintCellMap.h"
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "engine/tools/base/PenSampleList.h"
 #include "engine/tools/base/StrokeSample.h"
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ToolTestSupport.h"
 #include "engine/cells/PaintMixing.h"
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ToolTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

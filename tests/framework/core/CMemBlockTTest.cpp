@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/CMemBlockT.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -173,8 +173,8 @@ TEST_P(Records, PatchedSizesEqualTheirPayloads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Records, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "File" : "Memory";
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "File" : "Memory";
                          });
 
 // Walks the stream as a format reader would: values are read, groups walked into, everything

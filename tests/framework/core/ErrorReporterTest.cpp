@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/core/gCString.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "FileTestSupport.h"
 #include "StreamTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/AtomicSave.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCCoreFolders.h"
 #include "platform/Launcher.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/FileTypes.h"
 #include "framework/core/ImageCodecs.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

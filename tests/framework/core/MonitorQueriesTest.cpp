@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/MonitorQueries.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -54,14 +55,57 @@ class MonitorQueriesTest : public ::testing::Test {
   TwoMonitors host_;
 };
 
-TEST(MonitorQueries, OneFullHdMonitorStandsInByDefault) {
+// Without a host the queries read the active backend's monitors, as the system reports them
+// at the time of the question.
+class PlatformMonitorsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetActiveBackend(&backend_);
+    // The primary monitor, and a taller one to its right standing higher.
+    backend_.SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                          {{1920, -200, 2560, 1440}, {1920, -200, 2560, 1400}}});
+  }
+  void TearDown() override { plat::SetActiveBackend(nullptr); }
+  plat::HeadlessBackend backend_;
+};
+
+TEST_F(PlatformMonitorsTest, AnswersFromTheBackendsMonitors) {
+  const plat::WindowId right = backend_.CreateWindow({"r", {2000, 100, 400, 300}, false, false});
+  const plat::WindowId left = backend_.CreateWindow({"l", {10, 10, 400, 300}, false, false});
   IRect r;
-  EXPECT_EQ(GetMonitorWorkArea(r, 0), (IRect{0, 0, 1920, 1080}));
-  EXPECT_EQ(GetWindowMonitorRect(r, 7), (IRect{0, 0, 1920, 1080}));
-  EXPECT_EQ(GetMonitorRectAtPoint(r, {100, 100}, 1), (IRect{0, 0, 1920, 1080}));
-  EXPECT_EQ(GetMonitorRectAtPoint(r, {100, 100}, 0), (IRect{0, 0, 1920, 1080}));
-  EXPECT_EQ(GetMonitorRectAtPoint(r, {1920, 100}, 1), (IRect{}));
-  EXPECT_EQ(GetVirtualScreenRect(r), (IRect{0, 0, 1920, 1080}));
+  EXPECT_EQ(GetMonitorWorkArea(r, right), (IRect{1920, -200, 4480, 1200}));
+  EXPECT_EQ(GetMonitorWorkArea(r, left), (IRect{0, 0, 1920, 1040}));
+  EXPECT_EQ(GetWindowMonitorRect(r, right), (IRect{1920, -200, 4480, 1240}));
+  // No main window is known below the shell: the primary work area, the primary screen.
+  EXPECT_EQ(GetMonitorWorkArea(r, 0), (IRect{0, 0, 1920, 1040}));
+  EXPECT_EQ(GetWindowMonitorRect(r, 0), (IRect{0, 0, 1920, 1080}));
+  EXPECT_EQ(GetWindowMonitorRect(r, 99), (IRect{0, 0, 1920, 1080})) << "unknown window";
+  EXPECT_EQ(GetMonitorRectAtPoint(r, {2000, -150}, 1), (IRect{1920, -200, 4480, 1240}));
+  EXPECT_EQ(GetMonitorRectAtPoint(r, {2000, -150}, 0), (IRect{1920, -200, 4480, 1200}));
+  EXPECT_EQ(GetMonitorRectAtPoint(r, {1919, 1079}, 0), (IRect{0, 0, 1920, 1040}));
+  EXPECT_EQ(GetMonitorRectAtPoint(r, {100, 1080}, 1), (IRect{})) << "below the primary";
+  EXPECT_EQ(GetMonitorRectAtPoint(r, {4480, 0}, 1), (IRect{})) << "past the right edge";
+  EXPECT_EQ(GetVirtualScreenRect(r), (IRect{0, -200, 4480, 1240}));
+}
+
+TEST_F(PlatformMonitorsTest, FollowsTheScreenAsItChanges) {
+  IRect r;
+  backend_.SetMonitors({{{0, 0, 1280, 1024}, {0, 30, 1280, 994}}});
+  EXPECT_EQ(GetMonitorWorkArea(r, 0), (IRect{0, 30, 1280, 1024}));
+  EXPECT_EQ(GetVirtualScreenRect(r), (IRect{0, 0, 1280, 1024}));
+  EXPECT_EQ(GetMonitorRectAtPoint(r, {2000, 10}, 1), (IRect{}));
+
+  // A screen without monitors, and no backend at all, leave every rectangle empty.
+  backend_.SetMonitors({});
+  r = {1, 2, 3, 4};
+  EXPECT_EQ(GetMonitorWorkArea(r, 0), (IRect{}));
+  EXPECT_EQ(GetWindowMonitorRect(r, 0), (IRect{}));
+  EXPECT_EQ(GetMonitorRectAtPoint(r, {0, 0}, 1), (IRect{}));
+  EXPECT_EQ(GetVirtualScreenRect(r), (IRect{}));
+  plat::SetActiveBackend(nullptr);
+  r = {1, 2, 3, 4};
+  EXPECT_EQ(GetMonitorWorkArea(r, 5), (IRect{}));
+  EXPECT_EQ(GetVirtualScreenRect(r), (IRect{}));
 }
 
 TEST_F(MonitorQueriesTest, WorkAreaOfTheNearestMonitorElseThePrimary) {

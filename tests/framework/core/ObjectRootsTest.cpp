@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ScopedBufferGuard.h"
 #include "framework/core/gCBaseObject.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCResourceObject.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/WorkerJob.h"
 #include "platform/WorkerPool.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCString.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

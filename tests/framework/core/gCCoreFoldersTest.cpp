@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCCoreFolders.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCDictionary.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/core/gCString.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCFTypeList.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "StreamTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFolderRef.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "StreamTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

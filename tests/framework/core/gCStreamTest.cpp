@@ -259,8 +259,8 @@ TEST_P(StreamWriteTable, PositionsAndCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StreamWriteTable, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "File" : "Memory";
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "File" : "Memory";
                          });
 
 }  // namespace

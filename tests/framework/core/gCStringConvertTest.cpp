@@ -3,9 +3,9 @@
 #include <random>
 #include <string>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/StringTestSupport.h"
 #include "framework/core/gCString.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

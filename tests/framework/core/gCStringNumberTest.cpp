@@ -13,10 +13,10 @@
 #include <random>
 #include <string>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/StringTestSupport.h"
 #include "framework/core/gCString.h"
+#include "support/ScopedAllocFailure.h"
 
 extern char** environ;
 

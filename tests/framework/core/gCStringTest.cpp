@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/StringTestSupport.h"
 #include "framework/core/gCString.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "FontGoldenSet.h"
 #include "FontTestSupport.h"
 #include "RichTextTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/fonts/CRichTextRenderer.h"
 #include "framework/fonts/gCFont.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "support/GoldenImage.h"
 #include "support/ImageFixtures.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <limits>
 
 #include "FontTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/fonts/FontLookup.h"
 #include "framework/fonts/GlyphCache.h"
 #include "framework/fonts/ResourcePayloads.h"
 #include "framework/fonts/gCFont.h"
 #include "framework/shell/ResourceTestSupport.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/core/gCString.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/CRLE.h"
 #include "framework/image/ImageResourceLoader.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/CRLE.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/PixelCopy.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "RtfTestSupport.h"
 #include "framework/richtext/CRichText.h"
 #include "platform/Clipboard.h"
+#include "platform/headless/MemoryClipboard.h"
 
 using rtftest::Looks;
 using rtftest::Text;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "RtfTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/richtext/CRichText.h"
 #include "framework/richtext/RichTextFontLookup.h"
+#include "support/ScopedAllocFailure.h"
 
 using rtftest::CharLook;
 using rtftest::Looks;

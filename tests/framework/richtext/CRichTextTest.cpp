@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/richtext/CRichText.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

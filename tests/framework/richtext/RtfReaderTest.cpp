@@ -5,11 +5,11 @@
 #include <tuple>
 
 #include "RtfTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/richtext/CRTFParser.h"
 #include "framework/richtext/CRichText.h"
 #include "framework/richtext/detail/RtfKeywords.h"
+#include "support/ScopedAllocFailure.h"
 
 using rtftest::Parse;
 using rtftest::Text;

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "RtfTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/richtext/CRTFParser.h"
 #include "framework/richtext/CRichText.h"
 #include "framework/richtext/RtfWriter.h"
+#include "support/ScopedAllocFailure.h"
 
 using rtftest::Write;
 

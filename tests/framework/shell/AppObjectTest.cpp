@@ -19,6 +19,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "support/ScopedEnvironment.h"
 #include "support/WavFixture.h"
 
@@ -197,6 +198,10 @@ class EnabledWatchingDialogs final : public plat::Dialogs {
     owner = request.owner;
     plat::FileDialogAnswer answer = answer_;
     return answer;
+  }
+  plat::MessageAnswer ShowMessage(const plat::MessageRequest&) override {
+    ADD_FAILURE() << "no message box was expected";
+    return plat::MessageAnswer::Ok;
   }
   std::vector<bool> enabledWhileUp;
   plat::WindowId owner = 0;

@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "ShellFixture.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/shell/AppEntry.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/FontEngine.h"
 #include "framework/shell/UserLanguage.h"
 #include "platform/Process.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace shelltest {
 namespace {

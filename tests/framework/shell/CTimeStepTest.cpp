@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"gain with curve 0 gives the linear value", 0, 10, 100, 1, 4, 0.0f, 700, 7, 1},
         StepCase{"bias 1 before the first step", 0, 10, 100, 1, 3, 1.0f, 50, 0, 1},
         StepCase{"gain 1 before the first step", 0, 10, 100, 1, 4, 1.0f, 50, 0, 1}),
-    [](const testing::TestParamInfo<StepCase>& info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<StepCase>& param) { return std::to_string(param.index); });
 
 TEST(CTimeStepTest, OvershootRunsOnFourFifthsOfTheTime) {
   ManualClockScope clock;

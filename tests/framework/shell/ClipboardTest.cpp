@@ -10,6 +10,7 @@
 #include "framework/shell/AppClipboard.h"
 #include "framework/shell/ClipboardImage.h"
 #include "platform/Clipboard.h"
+#include "platform/headless/MemoryClipboard.h"
 
 namespace {
 

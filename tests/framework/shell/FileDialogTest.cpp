@@ -8,6 +8,7 @@
 #include "framework/core/gCFolderRef.h"
 #include "framework/shell/gCFileDlg.h"
 #include "platform/Dialogs.h"
+#include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 
 namespace shelltest {
@@ -252,6 +253,10 @@ class WatchingDialogs final : public plat::Dialogs {
     cursorVisible = GetModalStateHost().IsCursorVisible();
     disabledWhileUp = disabled;
     return FileDialogAnswer{};
+  }
+  plat::MessageAnswer ShowMessage(const plat::MessageRequest&) override {
+    ADD_FAILURE() << "no message box was expected";
+    return plat::MessageAnswer::Ok;
   }
   plat::WindowId owner = 0;
   bool cursorVisible = false;

@@ -1,6 +1,6 @@
 // Making the main window, and every way that can fail.
 #include "ShellFixture.h"
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace shelltest {
 namespace {

@@ -188,6 +188,11 @@ TEST_F(PaletteWindowTest, SteppedDragMovesTheWindowUnlessTheTargetRefuses) {
   IRect client;
   palette->GetClientRect(client);
   EXPECT_EQ(client.left, 130);
+  // A refusal whose low 32 bits are zero is still a refusal, not a finished drag.
+  target.answer = int64_t{1} << 32;
+  EXPECT_EQ(CPaletteWindow::DragStep(root, out, IPoint{0, 0}, 0), kStatusFailure);
+  EXPECT_EQ(CPaletteWindow::TrackDrag(root, out), kStatusFailure);
+  EXPECT_EQ(out, nullptr);
   EXPECT_EQ(CPaletteWindow::DragStep(nullptr, out, IPoint{}, 0), 0u);
 }
 

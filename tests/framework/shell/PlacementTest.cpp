@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "InputFixture.h"
+#include "framework/core/MonitorQueries.h"
+#include "framework/shell/AppMonitorHost.h"
 
 namespace shelltest {
 namespace {
@@ -244,6 +246,27 @@ TEST_F(PlacementTest, TheDisplayChangingRefitsUnlessMinimised) {
   EXPECT_EQ(window->GetWidth(), 1024);
   EXPECT_EQ(window->GetHeight(), 740);
   EXPECT_EQ(window->GetFullScreenFlag(), 1u);  // which now covers it
+  window->Destroy();
+}
+
+TEST_F(PlacementTest, TheProgramsMonitorHostTakesTheMainWindowForNone) {
+  FakeApp app;
+  Backend().SetMonitors(
+      {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {{1920, 0, 1280, 1024}, {1920, 0, 1280, 994}}});
+  InputRoot* root = nullptr;
+  CAppWindow* window = Make(300, 200, &root);
+  // Dragged onto the second monitor by the user.
+  ASSERT_TRUE(Backend().SetClientRect(window->GetHandle(), {2000, 100, 300, 200}, false));
+  SetMonitorHost(&TheAppMonitorHost());
+  IRect r;
+  EXPECT_EQ(GetMonitorWorkArea(r, 0), (IRect{0, 0, 1920, 1040})) << "no main window yet";
+  SetMainWindow(window);
+  EXPECT_EQ(GetMonitorWorkArea(r, 0), (IRect{1920, 0, 3200, 994}));
+  EXPECT_EQ(GetWindowMonitorRect(r, 0), (IRect{1920, 0, 3200, 1024}));
+  // The queries' own default names no main window.
+  SetMonitorHost(nullptr);
+  EXPECT_EQ(GetMonitorWorkArea(r, 0), (IRect{0, 0, 1920, 1040}));
+  SetMainWindow(nullptr);
   window->Destroy();
 }
 

@@ -248,18 +248,18 @@ TEST_F(StylusHandlerTest, PenSampleFromTheFirmestPacketAndZeroMaximaStayFinite) 
 }
 
 TEST_F(StylusHandlerTest, TouchMessagesDriveTheContacts) {
-  using K = plat::TouchContacts;
-  const auto send = [&](std::vector<K::Contact> contacts) {
-    K touches;
+  using Touch = plat::TouchContacts;
+  const auto send = [&](std::vector<Touch::Contact> contacts) {
+    Touch touches;
     touches.contacts = std::move(contacts);
     handler_->OnTouch(touches);
   };
   const auto at = [&](uint32_t id, int x, int y, uint32_t kind) {
-    return K::Contact{id, (origin_.x + x) * 100.0f, (origin_.y + y) * 100.0f, kind};
+    return Touch::Contact{id, (origin_.x + x) * 100.0f, (origin_.y + y) * 100.0f, kind};
   };
-  send({at(1, 100, 100, K::Down), at(2, 300, 100, K::Down)});
-  send({at(1, 100, 100, K::Move), at(2, 200, 100, K::Move)});
-  send({at(1, 100, 100, K::Up), at(2, 200, 100, K::Up)});
+  send({at(1, 100, 100, Touch::Down), at(2, 300, 100, Touch::Down)});
+  send({at(1, 100, 100, Touch::Move), at(2, 200, 100, Touch::Move)});
+  send({at(1, 100, 100, Touch::Up), at(2, 200, 100, Touch::Up)});
   while (!Queued().empty()) handler_->DeliverEvent();
   ASSERT_EQ(window_->calls.size(), 3u);
   EXPECT_EQ(window_->calls[0].anchor.x, 200);

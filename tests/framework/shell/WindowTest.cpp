@@ -1,8 +1,8 @@
 // Window objects: root, size, bounds, placement, paint and the window procedure's lifecycle
 // messages.
 #include "ShellFixture.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCCmdTarget.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace shelltest {
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/widgets/CRegion.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace widgettest {
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "WidgetTestSupport.h"
-#include "framework/core/AllocFailure.h"
 #include "framework/image/gCImageList.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace widgettest {
 namespace {

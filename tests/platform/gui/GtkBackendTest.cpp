@@ -1,4 +1,7 @@
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
@@ -50,6 +53,43 @@ TEST(GtkBackend, WindowShowsPresentedPatternAndClosesOnRequest) {
   EXPECT_TRUE(b.WindowExists(win));
   b.DestroyWindow(win);
   EXPECT_FALSE(b.WindowExists(win));
+}
+
+TEST(GtkBackend, MonitorsComeFromTheDisplay) {
+  std::string error;
+  auto base = CreateBackend(BackendKind::Gtk, &error);
+  if (!base) GTEST_SKIP() << "no display: " << error;
+  auto& b = static_cast<GtkBackend&>(*base);
+  const std::vector<MonitorAreas> monitors = b.Monitors();
+  ASSERT_FALSE(monitors.empty());
+  int right = 0, bottom = 0;
+  for (const MonitorAreas& m : monitors) {
+    EXPECT_GT(m.whole.width, 0);
+    EXPECT_GT(m.whole.height, 0);
+    EXPECT_GE(m.work.x, m.whole.x);
+    EXPECT_LE(m.work.x + m.work.width, m.whole.x + m.whole.width);
+    right = std::max(right, m.whole.x + m.whole.width);
+    bottom = std::max(bottom, m.whole.y + m.whole.height);
+  }
+  // The X screen the tests run on is the bound of its monitors.
+  GdkWindow* root = gdk_get_default_root_window();
+  ASSERT_NE(root, nullptr);
+  const int width = gdk_window_get_width(root), height = gdk_window_get_height(root);
+  EXPECT_EQ(right, width);
+  EXPECT_EQ(bottom, height);
+
+  const Rect& primary = monitors.front().whole;
+  EXPECT_EQ(b.MonitorAt(primary.x + primary.width / 2, primary.y + primary.height / 2), 0);
+  EXPECT_EQ(b.MonitorAt(width, height), -1) << "past the screen";
+  EXPECT_EQ(b.MonitorOfWindow(999), -1) << "unknown window";
+  const WindowId win = b.CreateWindow({"monitors", {primary.x + 10, primary.y + 10, 120, 80}});
+  ASSERT_NE(win, 0u);
+  ASSERT_TRUE(b.ShowWindow(win, true));
+  ASSERT_TRUE(PumpUntil(b, [&] { return b.IsVisible(win); }));
+  const int of = b.MonitorOfWindow(win);
+  EXPECT_GE(of, 0);
+  EXPECT_LT(of, static_cast<int>(monitors.size()));
+  b.DestroyWindow(win);
 }
 
 TEST(GtkBackend, PostFromAnotherThreadWakesTheNativeLoop) {

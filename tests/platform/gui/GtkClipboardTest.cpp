@@ -2,6 +2,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Clipboard.h"
+#include "platform/headless/MemoryClipboard.h"
 
 namespace plat {
 namespace {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <fstream>
 #include <functional>
@@ -150,6 +151,76 @@ TEST_F(GtkDialogsTest, CancellingAnswersNothingChosen) {
     EXPECT_FALSE(answer.chosen);
     EXPECT_EQ(answer.error, 0u);
   }
+}
+
+TEST_F(GtkDialogsTest, MessageBoxesAreModalAboveTheirOwnerWithTheirButtons) {
+  SetActiveBackend(backend_.get());
+  const WindowId owner = backend_->CreateWindow({"owner", {40, 40, 300, 200}, true, true});
+  ASSERT_NE(owner, 0u);
+  backend_->ShowWindow(owner, true);
+  enum class Act { Accept, Decline, Close };
+  struct Case {
+    const char* what;
+    MessageButtons buttons;
+    Act act;
+    MessageAnswer want;
+  };
+  const Case cases[] = {
+      {"OK pressed", MessageButtons::Ok, Act::Accept, MessageAnswer::Ok},
+      {"OK box closed", MessageButtons::Ok, Act::Close, MessageAnswer::Ok},
+      {"Yes pressed", MessageButtons::YesNo, Act::Accept, MessageAnswer::Yes},
+      {"No pressed", MessageButtons::YesNo, Act::Decline, MessageAnswer::No},
+      {"question closed", MessageButtons::YesNo, Act::Close, MessageAnswer::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string title, text;
+    std::vector<int> responses;
+    bool modal = false, above = false;
+    script_.next = 0;
+    script_.seen.clear();
+    script_.steps = {[&](ShownDialog, void* dialog) {
+      title = MessageDialogTitle(dialog);
+      text = MessageDialogText(dialog);
+      responses = MessageDialogResponses(dialog);
+      modal = DialogIsModal(dialog);
+      above = DialogStaysAbove(dialog, owner);
+      if (c.act == Act::Close) {
+        CloseDialog(dialog);
+      } else {
+        AnswerDialog(dialog, c.act == Act::Accept);
+      }
+    }};
+    EXPECT_EQ(dialogs_->ShowMessage({owner, "Error.", "A file could not be located.", c.buttons}),
+              c.want);
+    ASSERT_EQ(script_.seen, std::vector<ShownDialog>{ShownDialog::Message});
+    EXPECT_EQ(title, "Error.");
+    EXPECT_EQ(text, "A file could not be located.");
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(above);
+    const std::vector<int> want = c.buttons == MessageButtons::Ok
+                                      ? std::vector<int>{GTK_RESPONSE_OK}
+                                      : std::vector<int>{GTK_RESPONSE_YES, GTK_RESPONSE_NO};
+    EXPECT_EQ(responses, want);
+  }
+
+  // A name whose bytes are not UTF-8 still shows, the bad byte replaced; no owner, no parent.
+  std::string text;
+  bool hasParent = true;
+  script_.next = 0;
+  script_.steps = {[&](ShownDialog, void* dialog) {
+    text = MessageDialogText(dialog);
+    hasParent = gtk_window_get_transient_for(GTK_WINDOW(dialog)) != nullptr;
+    AnswerDialog(dialog, true);
+  }};
+  EXPECT_EQ(dialogs_->ShowMessage({0, "Message", "bad \xFF name.psd", MessageButtons::Ok}),
+            MessageAnswer::Ok);
+  EXPECT_TRUE(g_utf8_validate(text.c_str(), -1, nullptr));
+  EXPECT_EQ(text.rfind("bad ", 0), 0u);
+  EXPECT_NE(text.find(" name.psd"), std::string::npos);
+  EXPECT_FALSE(hasParent);
+  backend_->DestroyWindow(owner);
+  SetActiveBackend(nullptr);
 }
 
 }  // namespace

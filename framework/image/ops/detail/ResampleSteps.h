@@ -56,8 +56,8 @@ inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, u
 // the lower row exactly; a pure alpha change rounds, a colour change truncates.
 inline uint32_t EdgeColumn(uint32_t r0, uint32_t r1, uint32_t fy) {
   const uint32_t f = (fy * 8454401u) >> 23;
-  auto step = [](uint32_t a, uint32_t b, uint32_t f, uint32_t round) {
-    return b >= a ? a + (((b - a) * f + round) >> 8) : a - (((a - b) * f + round) >> 8);
+  auto step = [](uint32_t a, uint32_t b, uint32_t weight, uint32_t round) {
+    return b >= a ? a + (((b - a) * weight + round) >> 8) : a - (((a - b) * weight + round) >> 8);
   };
   if (((r0 ^ r1) & 0x00FFFFFFu) == 0)
     return (r0 & 0x00FFFFFFu) | step(r0 >> 24, r1 >> 24, f, 127) << 24;

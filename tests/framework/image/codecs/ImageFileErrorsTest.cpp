@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/codecs/PsdImageHook.h"
 #include "support/ImageFileFixtures.h"
 #include "support/ImageFixtures.h"
+#include "support/ScopedAllocFailure.h"
 #include "support/ScopedEnvironment.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/Blur.h"
 #include "framework/image/ops/detail/BlurKernels.h"
 #include "support/ImageFixtures.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -13,6 +12,7 @@
 #include "framework/image/psd/PsdLayers.h"
 #include "support/ImageFixtures.h"
 #include "support/PsdTestBuilder.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

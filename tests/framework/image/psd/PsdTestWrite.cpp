@@ -3,7 +3,6 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/AllocFailure.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -11,6 +10,7 @@
 #include "framework/image/psd/PsdLayers.h"
 #include "support/ImageFixtures.h"
 #include "support/PsdTestBuilder.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 

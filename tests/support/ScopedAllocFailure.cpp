@@ -1,4 +1,4 @@
-#include "framework/core/AllocFailure.h"
+#include "support/ScopedAllocFailure.h"
 
 #include <atomic>
 

@@ -3,8 +3,9 @@
 
 #include "framework/core/AllocHooks.h"
 
-// Test hook: while alive, the Nth allocation or reallocation from now (1-based) fails, and so
-// does every one after it when `sticky` is set. Proves "status 5, nothing changed" paths.
+// While alive, the Nth allocation or reallocation from now (1-based) fails, and so
+// does every one after it when `sticky` is set. Proves "kStatusNoMemory, nothing changed"
+// paths.
 class ScopedAllocFailure {
  public:
   explicit ScopedAllocFailure(uint64_t nth, bool sticky = false);

@@ -1,0 +1,64 @@
+#include "app/InstallHooks.h"
+
+#include "engine/cells/PageFileHost.h"
+#include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolScriptSink.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/psd/PsdIO.h"
+#include "framework/shell/AppMessageBox.h"
+#include "framework/shell/AppMonitorHost.h"
+#include "framework/shell/AppResourceHosts.h"
+#include "framework/shell/CAppWin.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/ClipboardImage.h"
+#include "framework/widgets/CBackdrop.h"
+#include "platform/Audio.h"
+#include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
+
+void InstallHooks() {
+  // platform: the active backend's clipboard, dialogs and sound devices.
+  plat::SetActiveClipboard(nullptr);
+  plat::SetActiveDialogs(nullptr);
+  plat::SetAudioDeviceFactory(nullptr);
+
+  // framework/core: the platform's monitors, the main window standing for window 0.
+  SetMonitorHost(&TheAppMonitorHost());
+  // Message boxes on the screen: GTK's message dialog, or the headless dialogs' script.
+  SetMessageBoxHost(&TheAppMessageBoxHost());
+  // The command targets belong to the interface and the engine, not built yet.
+  SetUICommandTarget(nullptr);
+  SetEngineCommandTarget(nullptr);
+
+  // framework/image, codecs and psd: the codec registry, PSD reading and writing, and the
+  // application's resource files behind image and block loads.
+  InstallImageCodecs();
+  InstallPsdImageIO();
+  InstallAppResourceHosts();
+
+  // framework/shell.
+  SetTabletManagerFactory(NewTabletManager);
+  SetClipboardImageCodecs(DefaultClipboardImageCodecs());
+  // The program has no window icons of its own yet: the system's icon.
+  SetWindowIconLoader(nullptr);
+  // The resolver's handler comes with the networking code.
+  SetResolverMessageHandler(nullptr);
+
+  // framework/widgets: windows get the toolkit's backdrops, and the window layer asks it which
+  // backdrop holds a widget and whether a key was taken.
+  InstallWidgetBackdrops();
+
+  // framework/fonts: the system's fontconfig configuration, loaded on first use.
+  SetSystemFontSource(nullptr);
+
+  // engine/cells: page files in the private per-run folder until the undo journal names them.
+  SetPageFileHost(nullptr);
+
+  // engine/tools: without an engine or a script manager the tools answer for themselves (one
+  // copy, nothing recorded) until those install their own.
+  SetToolEngineHost(DefaultToolEngineHost());
+  SetToolScriptSink(DefaultToolScriptSink());
+}

@@ -1,0 +1,171 @@
+// The start-up wiring: every hook the libraries declare answers the host the program installs,
+// whatever a test or an earlier run left there.
+#include <gtest/gtest.h>
+
+#include "app/InstallHooks.h"
+#include "engine/cells/PageFileHost.h"
+#include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolScriptSink.h"
+#include "framework/core/ImageCodecs.h"
+#include "framework/core/MonitorQueries.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/PsdImageHook.h"
+#include "framework/image/psd/PsdIO.h"
+#include "framework/shell/AppMessageBox.h"
+#include "framework/shell/AppMonitorHost.h"
+#include "framework/shell/AppResourceHosts.h"
+#include "framework/shell/CApp.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CSoundDevice.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/ClipboardImage.h"
+#include "framework/shell/gCFileDlg.h"
+#include "framework/shell/gCProgress.h"
+#include "platform/Audio.h"
+#include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDialogs.h"
+#include "platform/headless/MemoryClipboard.h"
+
+namespace {
+
+// Foreign answers planted before start-up: a hook the wiring forgets keeps one.
+std::unique_ptr<plat::AudioDevice> PlantedAudio() { return plat::CreateSilentAudioDevice(); }
+gCStatus PlantedPsdRead(gCStream*, CImageBase*) { return kStatusOk; }
+gCStatus PlantedPsdWrite(gCStream*, CImageBase*, uint32_t, uint32_t) { return kStatusOk; }
+gCStatus PlantedThumbnail(gCStream*, CImageBase*) { return kStatusOk; }
+CTabletManager* PlantedTablet() { return nullptr; }
+bool PlantedIcon(int32_t, gCArray<uint32_t>&, int32_t&, int32_t&) { return false; }
+CBackdropSurface* PlantedBackdrop() { return nullptr; }
+CBackdropSurface* PlantedBackdropOf(gCCmdTarget*) { return nullptr; }
+bool PlantedKeyTaken(CBackdropSurface*) { return true; }
+gCStatus PlantedResolver(const plat::Message&) { return kStatusOk; }
+gCStatus PlantedLoad(gCStream*, CImage*) { return kStatusOk; }
+
+class PlantedPageFiles final : public PageFileHost {
+ public:
+  gCStatus NewPageFileName(gCFRef*) override { return kStatusOk; }
+};
+
+class PlantedToolHost final : public ToolEngineHost {
+ public:
+  void GetCurrentColour(CColourValue*) override {}
+  float GetMetallicValue() override { return 1.0f; }
+  int32_t SymmetryCopyCount() override { return 4; }
+  int32_t SymmetryStillStepTurn() override { return 0; }
+  void SetSymmetryStillStepTurn(int32_t) override {}
+  int32_t SymmetryType() override { return kSymmetryRadial; }
+  float MapAngle(uint32_t, float angle) override { return angle; }
+  float PaintingLoadScale() override { return 2.0f; }
+};
+
+class PlantedScriptSink final : public ToolScriptSink {
+ public:
+  uint32_t IsRecording() override { return 1; }
+  bool PlaybackScale(float*) override { return false; }
+  gCStatus RecordToolSettingEffect(CToolBase*, uint32_t, uint32_t, float) override {
+    return kStatusOk;
+  }
+};
+
+TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  CApp app;
+
+  plat::MemoryClipboard clipboard;
+  plat::HeadlessDialogs dialogs;
+  gCCmdTarget ui, engine;
+  AppResourceHosts resources;
+  PlantedPageFiles pageFiles;
+  gCPlatformMonitorHost monitors;
+  SetMonitorHost(&monitors);
+  gCHeadlessMessageBoxes boxes;
+  SetMessageBoxHost(&boxes);
+  plat::SetActiveClipboard(&clipboard);
+  plat::SetActiveDialogs(&dialogs);
+  plat::SetAudioDeviceFactory(PlantedAudio);
+  SetUICommandTarget(&ui);
+  SetEngineCommandTarget(&engine);
+  SetImageCodecProvider(&BuiltInImageCodecs());
+  SetPsdImageHooks(PlantedPsdRead, PlantedPsdWrite);
+  SetPsdThumbnailEncoder(PlantedThumbnail);
+  SetImageResourceLoader(&resources);
+  SetResourceBlockHost(&resources);
+  SetTabletManagerFactory(PlantedTablet);
+  ClipboardImageCodecs codecs;
+  codecs.load = PlantedLoad;
+  SetClipboardImageCodecs(codecs);
+  SetWindowIconLoader(PlantedIcon);
+  SetBackdropFactory(PlantedBackdrop);
+  SetWidgetBackdropFn(PlantedBackdropOf);
+  SetKeyTakenFn(PlantedKeyTaken);
+  SetResolverMessageHandler(PlantedResolver);
+  SystemFontSource* fonts = SystemFontSource::CreateFromFiles(gCArray<gCString>());
+  ASSERT_NE(fonts, nullptr);
+  SetSystemFontSource(fonts);
+  SetPageFileHost(&pageFiles);
+  PlantedToolHost toolHost;
+  PlantedScriptSink scriptSink;
+  SetToolEngineHost(&toolHost);
+  SetToolScriptSink(&scriptSink);
+
+  InstallHooks();
+
+  // platform
+  EXPECT_NE(&plat::ActiveClipboard(), &clipboard);
+  EXPECT_EQ(&plat::ActiveDialogs(), &plat::HeadlessFileDialogs());
+  EXPECT_EQ(plat::GetAudioDeviceFactory(), nullptr) << "the system's devices";
+  // framework/core
+  EXPECT_EQ(GetUICommandTarget(), nullptr);
+  EXPECT_EQ(GetEngineCommandTarget(), nullptr);
+  EXPECT_EQ(GetImageCodecProvider(), &ImageCodecRegistry::Get());
+  EXPECT_EQ(&GetMonitorHost(), &TheAppMonitorHost());
+  EXPECT_EQ(&GetMessageBoxHost(), &TheAppMessageBoxHost());
+  // framework/image, codecs, psd
+  EXPECT_EQ(GetPsdReadHook(), &ReadPsdImage);
+  EXPECT_EQ(GetPsdWriteHook(), &WritePsdImage);
+  EXPECT_NE(GetPsdThumbnailEncoder(), nullptr);
+  EXPECT_NE(GetPsdThumbnailEncoder(), &PlantedThumbnail);
+  auto* loader = dynamic_cast<AppResourceHosts*>(GetImageResourceLoader());
+  auto* blocks = dynamic_cast<AppResourceHosts*>(GetResourceBlockHost());
+  ASSERT_NE(loader, nullptr);
+  EXPECT_NE(loader, &resources);
+  EXPECT_EQ(blocks, loader) << "one host answers both";
+  // framework/shell
+  EXPECT_EQ(GetTabletManagerFactory(), &NewTabletManager);
+  EXPECT_EQ(GetClipboardImageCodecs().load, DefaultClipboardImageCodecs().load);
+  EXPECT_EQ(GetClipboardImageCodecs().savePng, DefaultClipboardImageCodecs().savePng);
+  EXPECT_EQ(GetClipboardImageCodecs().saveTiff, DefaultClipboardImageCodecs().saveTiff);
+  EXPECT_EQ(GetWindowIconLoader(), nullptr);
+  // framework/widgets: the toolkit's backdrops, whatever was planted.
+  EXPECT_NE(GetBackdropFactory(), nullptr);
+  EXPECT_NE(GetBackdropFactory(), &PlantedBackdrop);
+  EXPECT_NE(GetWidgetBackdropFn(), nullptr);
+  EXPECT_NE(GetWidgetBackdropFn(), &PlantedBackdropOf);
+  EXPECT_NE(GetKeyTakenFn(), nullptr);
+  EXPECT_NE(GetKeyTakenFn(), &PlantedKeyTaken);
+  EXPECT_EQ(GetResolverMessageHandler(), nullptr);
+  // The application object's own hosts, installed as it was built.
+  EXPECT_NE(&GetModalStateHost(), &HeadlessModalState());
+  EXPECT_NE(GetProgressHost(), nullptr);
+  EXPECT_NE(GetAppSoundDevice(), nullptr);
+  EXPECT_NE(GetDialogWindowEnabler(), nullptr);
+  // framework/fonts and engine/cells
+  EXPECT_NE(GetSystemFontSource(), fonts);
+  EXPECT_EQ(GetPageFileHost(), nullptr);
+  // engine/tools
+  EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
+  EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
+
+  delete fonts;
+  plat::SetActiveBackend(nullptr);
+}
+
+}  // namespace
