@@ -1,6 +1,6 @@
 // The program's entry: builds the one application object and hands it the command line.
 // Until the program's own application class takes over, the application opens its main window
-// on a plain backdrop showing a pattern and quits when the window closes.
+// on the backdrop the resource file describes and quits when the window closes.
 #include <cstdint>
 
 #include "engine/tools/base/ToolEngineHost.h"
@@ -9,21 +9,9 @@
 #include "framework/shell/CApp.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CTabletManager.h"
+#include "framework/widgets/CBackdrop.h"
 
 namespace {
-
-class CPatternBackdrop final : public CPlainBackdrop {
- public:
-  void Render(uint32_t* px, int32_t w, int32_t h) override {
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        const uint32_t r = static_cast<uint32_t>(x * 255 / (w > 1 ? w - 1 : 1));
-        const uint32_t g = static_cast<uint32_t>(y * 255 / (h > 1 ? h - 1 : 1));
-        const uint32_t b = ((x / 32) + (y / 32)) % 2 ? 0xC0 : 0x40;
-        px[static_cast<size_t>(y) * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
-      }
-  }
-};
 
 // The interface text that names the program in its main window's title.
 constexpr uint32_t kWindowTitleString = 3000000000u;
@@ -33,7 +21,10 @@ class CStartApp final : public CApp {
   CStartApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
 
   gCStatus ProcessCommandLine(gCString) override {
-    auto* root = new CPatternBackdrop();
+    // A resource file without the tree has been reported; the window still opens, on a plain
+    // backdrop.
+    CBackdrop* root = CBackdrop::CreateByName(gCString(u"main backdrop"), nullptr, nullptr);
+    if (root == nullptr) root = new CBackdrop();
     if (root == nullptr) return kStatusNoMemory;
     gCString title;
     GetString(title, kWindowTitleString, 0);
@@ -44,6 +35,8 @@ class CStartApp final : public CApp {
       delete root;
       return status;
     }
+    root->SetReady();
+    root->InvalidateRect({0, 0, root->GetWidth(), root->GetHeight()}, 1);
     EnableIdleWork();
     return 0;
   }
@@ -53,6 +46,7 @@ class CStartApp final : public CApp {
 
 int main(int argc, char** argv) {
   SetTabletManagerFactory(NewTabletManager);
+  InstallWidgetBackdrops();
   // No engine or script manager yet: the tools answer for themselves (one copy, nothing
   // recorded) until those install their own.
   SetToolEngineHost(DefaultToolEngineHost());

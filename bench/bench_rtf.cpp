@@ -96,12 +96,9 @@ BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 
 void BM_Write(benchmark::State& state) {
   int64_t size = 0;
-  // The memory stream grows 2048 bytes at a time; room made beforehand keeps its copying out
-  // of what is measured here.
-  gCMemFile out;
-  (void)out.SetLength(static_cast<uint64_t>(Rtf().GetSize()) + 4096);
   for (auto _ : state) {
-    (void)out.Rewind();
+    // A new stream each time, as a copy to the clipboard or a save makes: its growth counts.
+    gCMemFile out;
     CRTFParser writer;
     if (WriteRichTextAsRtf(&writer, &out, &Document(), 0, 0xFFFFFF) != 0) {
       state.SkipWithError("write failed");

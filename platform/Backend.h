@@ -110,6 +110,11 @@ class Backend {
   virtual bool PresentLayered(WindowId window, const PixelView& pixels, float) {
     return Present(window, pixels, Rect{0, 0, pixels.width, pixels.height});
   }
+  // The same for pixels whose colours are already multiplied by their alpha; the opacity
+  // scales all four channels.
+  virtual bool PresentLayeredPremultiplied(WindowId window, const PixelView& pixels, float) {
+    return Present(window, pixels, Rect{0, 0, pixels.width, pixels.height});
+  }
 
   // The pointer in screen pixels. Warping is refused where the system forbids it.
   virtual bool GetPointerPosition(int& x, int& y) const = 0;

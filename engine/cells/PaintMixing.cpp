@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/cells/detail/PaintBlendKernels.h"
+#include "engine/cells/detail/PaintMixHsl.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/ColourSpace.h"
 #include "framework/core/gCStream.h"
@@ -68,10 +69,7 @@ uint32_t Grey(uint32_t alpha, float l) {
   return alpha << 24 | v << 16 | v << 8 | v;
 }
 
-void Hsl(uint32_t c, float* h, float* l, float* s) {
-  const ColourVec v = ColourVecFromARGB(c);
-  RgbToHsl(v.r, v.g, v.b, *h, *l, *s);
-}
+void Hsl(uint32_t c, float* h, float* l, float* s) { paintmix::HslOfColour(c, h, l, s); }
 
 // Each colour channel of x moved toward y by w/256, the rounding on x's side.
 uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {

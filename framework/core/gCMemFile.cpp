@@ -51,7 +51,16 @@ gCStatus gCMemFile::Grow(uint64_t count) {
   if (count > kMaxLength - length_) return kStatusNoMemory;
   const uint64_t needed = length_ + count;
   if (needed >= block_->GetSize()) {
-    if (!block_->SetSize(needed + kSpareRoom, 0)) return kStatusNoMemory;
+    // Half again the block's size when that is more: a long run of small writes then copies
+    // its bytes a few times over, not once for every 2048 bytes. Short of memory for that,
+    // the least growth is still tried.
+    const uint64_t least = needed + kSpareRoom;
+    const uint64_t size = block_->GetSize();
+    const uint64_t more = size <= kMaxLength / 2 ? size + size / 2 : least;
+    const uint64_t wanted = more > least ? more : least;
+    if (!block_->SetSize(wanted, 0) && (wanted == least || !block_->SetSize(least, 0))) {
+      return kStatusNoMemory;
+    }
     block_->GetData()[block_->GetSize() - 1] = 0;
   }
   unsigned char* data = block_->GetData();

@@ -4,9 +4,10 @@
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCStream.h"
 
-// The stream over a block of memory. An owned stream grows as it is written, 2048 bytes beyond
-// need at a time; a wrapped stream reads and writes a caller's block (and grows it, when the
-// block can grow). Bytes that growth or a seek past the end brings into the data are zeros.
+// The stream over a block of memory. An owned stream grows as it is written, by half again its
+// block and at least 2048 bytes beyond need; a wrapped stream reads and writes a caller's block
+// (and grows it, when the block can grow). Bytes that growth or a seek past the end brings into the
+// data are zeros.
 //
 // Without a block (its creation failed) operations answer 17, Seek 6 (but to 0), and IsEOF 1.
 class gCMemFile final : public gCStream {

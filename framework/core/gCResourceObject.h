@@ -5,8 +5,9 @@
 #include "framework/core/gCString.h"
 
 // Base of every object loaded from the resource file. Id and texts stay empty until a loader
-// fills them; `pooled` is set when a resource pool takes the object.
-class gCResourceObject : public gCCmdTarget {
+// fills them; `pooled` is set when a resource pool takes the object. The command target is a
+// virtual base: a window's root widget is a resource object and a window surface at once.
+class gCResourceObject : public virtual gCCmdTarget {
  public:
   // `typeTag` is the four-character resource type held as a u32 (stored little-endian).
   explicit gCResourceObject(uint32_t typeTag = 0) : typeTag_(typeTag) {}

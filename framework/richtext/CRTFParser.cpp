@@ -1,5 +1,6 @@
 #include "framework/richtext/CRTFParser.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -14,14 +15,61 @@ constexpr uint32_t kModeHex = 2;
 
 constexpr uint32_t Dest(RtfDestination d) { return static_cast<uint32_t>(d); }
 
-bool IsLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
+// Letters and digits of control words, as a table: every byte of a word is tested.
+constexpr uint8_t kLetter = 1;
+constexpr uint8_t kDigit = 2;
+struct CharClasses {
+  uint8_t of[256] = {};
+  CharClasses() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 'a' + 'A'] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+  }
+};
+const CharClasses kClasses;
 
-// The bytes that end a stretch of plain text, as a table: the test runs for every byte.
+bool IsLetter(uint8_t c) { return kClasses.of[c] == kLetter; }
+
+// 0x80 in each byte of a u64 that holds an ASCII letter. With the case folded and the top bit
+// dropped every byte stays below 0x80, so the sums below never carry into the next byte.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = kEachByte * 0x80;
+uint64_t LetterBytes(uint64_t bytes) {
+  const uint64_t folded = (bytes | kEachByte * 0x20) & kEachByte * 0x7F;
+  const uint64_t fromA = folded + kEachByte * (0x80 - 'a');    // top bit: at least 'a'
+  const uint64_t toZ = kEachByte * (0x7F + 'z' + 1) - folded;  // top bit: at most 'z'
+  return fromA & toZ & ~bytes & kHighBits;
+}
+
+// The same for the digits 0-9.
+uint64_t DigitBytes(uint64_t bytes) {
+  const uint64_t low = bytes & kEachByte * 0x7F;
+  const uint64_t from0 = low + kEachByte * (0x80 - '0');
+  const uint64_t to9 = kEachByte * (0x7F + '9' + 1) - low;
+  return from0 & to9 & ~bytes & kHighBits;
+}
+
+// The value of the first `count` (1 to 7) bytes, all digits, of a little-endian u64: the
+// digits move to the top and '0's fill in below, then pairs, fours and eights are combined
+// by multiplication.
+uint64_t EightDigitsValue(uint64_t bytes, int32_t count) {
+  const uint32_t shift = static_cast<uint32_t>(8 * (8 - count));
+  uint64_t v = (bytes << shift) | (kEachByte * '0' >> (64 - shift));
+  v -= kEachByte * '0';
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+}
+bool IsDigit(uint8_t c) { return kClasses.of[c] == kDigit; }
+bool IsLetter(char16_t c) { return c < 256 && IsLetter(static_cast<uint8_t>(c)); }
+bool IsDigit(char16_t c) { return c < 256 && IsDigit(static_cast<uint8_t>(c)); }
+
+// The bytes that end a stretch of plain text, as a table: the test runs for every byte. Bytes
+// from 0x80 are letters of the font's code page and go through its decoding.
 struct SpecialBytes {
   bool special[256] = {};
   SpecialBytes() {
     for (uint8_t byte : {'\\', '{', '}', '\r', '\n', '\0'}) special[byte] = true;
+    for (uint32_t byte = 0x80; byte < 256; ++byte) special[byte] = true;
   }
 };
 const SpecialBytes kSpecialBytes;
@@ -136,7 +184,7 @@ gCStatus CRTFParser::ParseInto(gCStream* stream, CRichText* doc, int64_t length,
 
 gCStatus CRTFParser::Finish() {
   // Lost runs and records are not worth failing a read for: the text is all there.
-  if (doc_->StyleCount() == 0) (void)doc_->InsertStyleAt(RichTextStyle(), 0);
+  if (doc_->StyleCount() == 0) (void)doc_->InsertStyleAt(RtfDefaultCharacter(), 0);
   if (doc_->ParagraphCount() == 0) (void)doc_->InsertParagraphAt(RichTextParagraph(), 0);
   if (state_.characterChanged) {
     RichTextStyle run = state_.character;
@@ -181,7 +229,9 @@ gCStatus CRTFParser::Run() {
     }
     if (c == 13 || c == 10) continue;
     if (c == '\\') {
-      status = ParseKeyword();
+      bool taken = false;
+      status = TakeHexByte(&taken);
+      if (!taken) status = ParseKeyword();
     } else if (c == '{') {
       status = PushState();
     } else if (c == '}') {
@@ -195,6 +245,10 @@ gCStatus CRTFParser::Run() {
         state_.inputMode = kModeNormal;
         status = ParseCodePageByte(static_cast<uint8_t>(hexValue_));
       }
+    } else if (text8_ && (c >= 0x80 || pendingCount_ > 0)) {
+      // 8-bit text is in the code page of its font, like the bytes written as \'hh; a
+      // pending lead byte takes the next byte as its second half.
+      status = ParseRawByte(static_cast<uint8_t>(c));
     } else {
       status = ParseChar(c, true);
       if (status == 0) status = TakePlainText();
@@ -202,6 +256,26 @@ gCStatus CRTFParser::Run() {
     if (status != 0) return status == kStatusNoMemory ? kStatusNoMemory : kStatusInvalidFile;
   }
   return 0;
+}
+
+gCStatus CRTFParser::TakeHexByte(bool* taken) {
+  // A letter outside ASCII is mostly written as \'hh: one whole in the buffer is decoded here,
+  // without the keyword table and a round of the main loop for each digit. Anything else
+  // (digits split by a line break, a bad digit, a group that ignores its text) takes the
+  // general way.
+  if (!text8_ || bufferFill_ - bufferPosition_ < 3 || buffer_[bufferPosition_] != '\'' ||
+      state_.inputMode != kModeNormal ||
+      (state_.destination != Dest(RtfDestination::kText) &&
+       state_.destination != Dest(RtfDestination::kFontEntry))) {
+    return 0;
+  }
+  const int32_t high = HexDigit(buffer_[bufferPosition_ + 1]);
+  const int32_t low = HexDigit(buffer_[bufferPosition_ + 2]);
+  if (high < 0 || low < 0) return 0;
+  *taken = true;
+  bufferPosition_ += 3;
+  skipUnknown_ = 0;
+  return ParseCodePageByte(static_cast<uint8_t>(high << 4 | low));
 }
 
 gCStatus CRTFParser::TakePlainText() {
@@ -274,31 +348,65 @@ bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
   // Most words lie whole in the input buffer: scanned there with a pointer, without the
   // character-by-character refill checks. Any word that reaches the buffer's end is left to
   // the general reader.
-  const uint8_t* p = buffer_ + bufferPosition_;
+  const uint8_t* const start = buffer_ + bufferPosition_;
   const uint8_t* const end = buffer_ + bufferFill_;
-  if (!text8_ || end - p < 2 || !IsLetter(*p)) return false;
-  int32_t letters = 0;
-  while (p < end && IsLetter(*p)) {
-    if (letters < 31) word.word[letters] = static_cast<char>(*p);
-    ++letters;
-    ++p;
+  if (!text8_ || end - start < 2 || !IsLetter(*start)) return false;
+  const uint8_t* p = start;
+  uint64_t prefix = 0;
+  if (std::endian::native == std::endian::little && end - start > 8) {
+    // Words are short and of every length: eight bytes tested at once spare a branch per
+    // letter that the processor cannot foresee, and give the keyword table its prefix.
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, start, 8);
+    const uint64_t others = ~LetterBytes(bytes) & kHighBits;
+    if (others != 0) {
+      const int32_t letters = std::countr_zero(others) / 8;
+      prefix = bytes & ((uint64_t{1} << (8 * letters)) - 1);
+      p = start + letters;
+    }
   }
+  if (p == start) {
+    while (p < end && IsLetter(*p)) ++p;
+    prefix = RtfKeywordPrefix(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+  }
+  const int32_t letters = static_cast<int32_t>(p - start);
   if (p == end || letters > 31) return false;
   const bool negative = *p == '-';
   if (negative && ++p == end) return false;
   uint64_t value = 0;
   bool hasParameter = false;
-  while (p < end && IsDigit(*p)) {
-    hasParameter = true;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
-    ++p;
+  int32_t digits = -1;
+  if (std::endian::native == std::endian::little && end - p > 8) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, 8);
+    const uint64_t others = ~DigitBytes(bytes) & kHighBits;
+    if (others != 0) {
+      digits = std::countr_zero(others) / 8;
+      if (digits > 0) value = EightDigitsValue(bytes, digits);
+      p += digits;
+      hasParameter = digits > 0;
+    }
+  }
+  if (digits < 0) {
+    while (p < end && IsDigit(*p)) {
+      hasParameter = true;
+      value = value * 10 + static_cast<uint64_t>(*p - '0');
+      if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
+      ++p;
+    }
   }
   if (p == end) return false;
   if (*p == ' ') ++p;  // the delimiting blank; any other delimiter stays for the next read
   bufferPosition_ = static_cast<int32_t>(p - buffer_);
+  // A fixed eight bytes are one store; the buffer holds them, as the word's end lies beyond.
+  if (letters <= 8 && end - start >= 8) {
+    std::memcpy(word.word, start, 8);
+  } else {
+    std::memcpy(word.word, start, static_cast<size_t>(letters));
+  }
   word.word[letters] = 0;
   word.length = letters;
+  word.prefix = prefix;
   word.tooLong = false;
   word.hasParameter = hasParameter;
   SetParameter(word, negative, value);
@@ -318,6 +426,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
     word.word[0] = c < 128 ? static_cast<char>(c) : '\x7f';
     word.word[1] = 0;
     word.length = 1;
+    word.prefix = RtfKeywordPrefix(word.word, 1);
     word.tooLong = false;
     word.hasParameter = false;
     word.parameter = 0;
@@ -343,6 +452,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
   word.length = letters < 31 ? letters : 31;
   for (int32_t i = 0; i < word.length; ++i) word.word[i] = name[i];
   word.word[word.length] = 0;
+  word.prefix = RtfKeywordPrefix(word.word, static_cast<size_t>(word.length));
   word.hasParameter = hasParameter;
   SetParameter(word, negative, value);
   return 0;
@@ -357,7 +467,8 @@ gCStatus CRTFParser::ParseKeyword() {
 
 gCStatus CRTFParser::TranslateKeyword(const ControlWord& word) {
   const RtfKeyword* row =
-      word.tooLong ? nullptr : FindRtfKeyword(word.word, static_cast<size_t>(word.length));
+      word.tooLong ? nullptr
+                   : FindRtfKeyword(word.word, static_cast<size_t>(word.length), word.prefix);
   const bool skipUnknown = skipUnknown_ != 0;
   skipUnknown_ = 0;
   if (row == nullptr) {
@@ -528,7 +639,7 @@ gCStatus CRTFParser::ApplySpecial(uint32_t special, int32_t value) {
       break;
     case RtfSpecial::kPlain: {
       const int32_t start = character.start;
-      character = RichTextStyle();
+      character = RtfDefaultCharacter();
       character.start = start;
       state_.unicodeSkip = 1;
       state_.characterChanged = 1;
@@ -676,6 +787,15 @@ gCStatus CRTFParser::ParseCodePageByte(uint8_t byte) {
     if (status != 0) return status;
   }
   return 0;
+}
+
+gCStatus CRTFParser::ParseRawByte(uint8_t byte) {
+  const uint32_t destination = state_.destination;
+  if (destination != Dest(RtfDestination::kText) &&
+      destination != Dest(RtfDestination::kFontEntry)) {
+    return ParseChar(byte, true);  // ignored there: not worth decoding
+  }
+  return ParseCodePageByte(byte);
 }
 
 gCStatus CRTFParser::EmitChar(char16_t c) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
@@ -10,6 +11,15 @@
 #include "framework/richtext/CRichText.h"
 
 class RtfCodePages;
+
+// RTF's character formatting before any word sets it, and what \plain returns to: 12 pt,
+// where a new document of ours starts at 16.
+constexpr float kRtfDefaultSize = 12.0f;
+inline RichTextStyle RtfDefaultCharacter() {
+  RichTextStyle style;
+  style.size = kRtfDefaultSize;
+  return style;
+}
 
 // Reads Rich Text Format into a CRichText: a keyword table drives character output,
 // destinations (font table, colour table, skipped groups), properties and specials; each group
@@ -42,8 +52,21 @@ class CRTFParser : public gCBaseObject {
   void SetOutput(gCStream* stream);
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
+  // Of `count` units, those from the first that stand for themselves in RTF (ASCII but NUL,
+  // backslash, braces, CR and LF); `written` says how many.
+  gCStatus WritePlainUnits(const char16_t* units, int32_t count, int32_t* written);
   gCStatus WriteAscii(const char* text);
-  gCStatus WriteBytes(const uint8_t* bytes, size_t count);
+  // The number in decimal, without padding.
+  gCStatus WriteDecimal(uint32_t value);
+  gCStatus WriteBytes(const uint8_t* bytes, size_t count) {
+    // What fits below the 1023 bytes that send the buffer out goes in at once.
+    if (count <= static_cast<size_t>(kBufferSize - 1 - bufferFill_)) {
+      std::memcpy(buffer_ + bufferFill_, bytes, count);
+      bufferFill_ += static_cast<int32_t>(count);
+      return 0;
+    }
+    return WriteBytesInPieces(bytes, count);
+  }
   gCStatus WriteByte(uint8_t byte) {
     if (bufferFill_ >= kBufferSize - 1) return FlushThenWrite(byte);
     buffer_[bufferFill_++] = byte;
@@ -71,7 +94,7 @@ class CRTFParser : public gCBaseObject {
   };
   // Everything a group saves and restores.
   struct State {
-    RichTextStyle character;
+    RichTextStyle character = RtfDefaultCharacter();
     uint8_t unicodeSkip = 1;
     uint32_t characterChanged = 1;
     RichTextParagraph paragraph;
@@ -89,6 +112,7 @@ class CRTFParser : public gCBaseObject {
   struct ControlWord {
     char word[32];
     int32_t length;
+    uint64_t prefix;  // RtfKeywordPrefix of the word, for the keyword table
     bool tooLong;
     bool hasParameter;
     int32_t parameter;
@@ -106,6 +130,10 @@ class CRTFParser : public gCBaseObject {
   }
   bool NextCharRefilling(char16_t& c);
   gCStatus FlushThenWrite(uint8_t byte);
+  gCStatus WriteBytesInPieces(const uint8_t* bytes, size_t count);
+  // The low byte of each unit, a buffer's room at a time.
+  template <typename Unit>
+  gCStatus WriteLowBytes(const Unit* units, size_t count);
   void GiveBack();
   gCStatus ReadControlWord(ControlWord& word);
   bool ReadControlWordInBuffer(ControlWord& word);
@@ -118,8 +146,11 @@ class CRTFParser : public gCBaseObject {
   gCStatus PopState();
   gCStatus ParseChar(char16_t c, bool raw);
   gCStatus ParseCodePageByte(uint8_t byte);
+  gCStatus ParseRawByte(uint8_t byte);
   gCStatus EmitChar(char16_t c);
   gCStatus TakePlainText();
+  // Decodes a \'hh that lies whole in the buffer; `taken` false leaves it to ParseKeyword.
+  gCStatus TakeHexByte(bool* taken);
   gCStatus FlushTextBuffer();
   uint32_t CurrentCodePage();
 

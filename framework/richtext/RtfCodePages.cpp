@@ -18,8 +18,9 @@ struct CharsetCodePage {
 
 // The Windows character sets that carry a code page of their own.
 constexpr CharsetCodePage kCharsets[] = {
-    {128, 932},  {129, 949},  {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258},
-    {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250},
+    {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950},
+    {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257},
+    {204, 1251}, {222, 874},  {238, 1250}, {255, 437},
 };
 
 }  // namespace
@@ -55,7 +56,12 @@ RtfCodePages::Converter& RtfCodePages::Find(uint32_t codePage) {
   converter.codePage = codePage;
   if (codePage != kDefaultCodePage) {
     char name[16];
-    std::snprintf(name, sizeof(name), "CP%u", codePage);
+    // iconv knows the Macintosh page by name only.
+    if (codePage == 10000) {
+      std::snprintf(name, sizeof(name), "MACINTOSH");
+    } else {
+      std::snprintf(name, sizeof(name), "CP%u", codePage);
+    }
     const iconv_t handle = iconv_open("UTF-16LE", name);
     if (handle != kNoConverter) converter.handle = handle;
   }

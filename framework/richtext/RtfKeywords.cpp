@@ -20,13 +20,17 @@ constexpr RtfKeyword kKeywords[] = {
     {"\r", 0, false, kChr, 10},
     {"'", 0, false, kSpc, S(RtfSpecial::kHex)},
     {"*", 0, false, kSpc, S(RtfSpecial::kSkipUnknown)},
+    {"-", 0, false, kChr, 0x00AD},
     {"\\", 0, false, kChr, '\\'},
+    {"_", 0, false, kChr, 0x2011},
     {"ansicpg", 1252, false, kSpc, S(RtfSpecial::kAnsiCodePage)},
     {"author", 0, false, kDst, kSkip},
     {"b", 1, false, kPrp, P(RtfProperty::kBold)},
     {"bin", 0, false, kSpc, S(RtfSpecial::kBinary)},
     {"blue", 0, false, kPrp, P(RtfProperty::kBlue)},
+    {"bullet", 0, false, kChr, 0x2022},
     {"buptim", 0, false, kDst, kSkip},
+    {"cell", 0, false, kChr, 9},
     {"cf", 0, false, kSpc, S(RtfSpecial::kColour)},
     {"chcusta", 0, false, kSpc, S(RtfSpecial::kCustomA)},
     {"chcustb", 0, false, kSpc, S(RtfSpecial::kCustomB)},
@@ -37,6 +41,10 @@ constexpr RtfKeyword kKeywords[] = {
     {"comment", 0, false, kDst, kSkip},
     {"creatim", 0, false, kDst, kSkip},
     {"doccomm", 0, false, kDst, kSkip},
+    {"emdash", 0, false, kChr, 0x2014},
+    {"emspace", 0, false, kChr, 0x2003},
+    {"endash", 0, false, kChr, 0x2013},
+    {"enspace", 0, false, kChr, 0x2002},
     {"f", 0, false, kSpc, S(RtfSpecial::kFont)},
     {"facingp", 1, true, kPrp, P(RtfProperty::kFacingPages)},
     {"fcharset", 0, false, kSpc, S(RtfSpecial::kCharset)},
@@ -66,13 +74,16 @@ constexpr RtfKeyword kKeywords[] = {
     {"info", 0, false, kDst, kSkip},
     {"keywords", 0, false, kDst, kSkip},
     {"landscape", 1, true, kPrp, P(RtfProperty::kLandscape)},
-    {"ldblquote", 0, false, kChr, '"'},
+    {"ldblquote", 0, false, kChr, 0x201C},
     {"li", 0, false, kPrp, P(RtfProperty::kLeftIndent)},
+    {"line", 0, false, kChr, 13},
+    {"lquote", 0, false, kChr, 0x2018},
     {"margb", 1440, false, kPrp, P(RtfProperty::kMarginBottom)},
     {"margl", 1800, false, kPrp, P(RtfProperty::kMarginLeft)},
     {"margr", 1800, false, kPrp, P(RtfProperty::kMarginRight)},
     {"margt", 1440, false, kPrp, P(RtfProperty::kMarginTop)},
     {"operator", 0, false, kDst, kSkip},
+    {"page", 0, false, kChr, 10},
     {"paperh", 15480, false, kPrp, P(RtfProperty::kPaperHeight)},
     {"paperw", 12240, false, kPrp, P(RtfProperty::kPaperWidth)},
     {"par", 0, false, kChr, 10},
@@ -90,19 +101,23 @@ constexpr RtfKeyword kKeywords[] = {
     {"printim", 0, false, kDst, kSkip},
     {"private1", 0, false, kDst, kSkip},
     {"qc", 1, true, kPrp, P(RtfProperty::kAlignment)},
+    {"qd", 3, true, kPrp, P(RtfProperty::kAlignment)},
     {"qj", 3, true, kPrp, P(RtfProperty::kAlignment)},
     {"ql", 0, true, kPrp, P(RtfProperty::kAlignment)},
     {"qr", 2, true, kPrp, P(RtfProperty::kAlignment)},
-    {"rdblquote", 0, false, kChr, '"'},
+    {"rdblquote", 0, false, kChr, 0x201D},
     {"red", 0, false, kPrp, P(RtfProperty::kRed)},
     {"revtim", 0, false, kDst, kSkip},
     {"ri", 0, false, kPrp, P(RtfProperty::kRightIndent)},
+    {"row", 0, false, kChr, 10},
+    {"rquote", 0, false, kChr, 0x2019},
     {"rxe", 0, false, kDst, kSkip},
     {"sbkcol", 1, true, kPrp, P(RtfProperty::kBreakKind)},
     {"sbkeven", 2, true, kPrp, P(RtfProperty::kBreakKind)},
     {"sbknone", 0, true, kPrp, P(RtfProperty::kBreakKind)},
     {"sbkodd", 3, true, kPrp, P(RtfProperty::kBreakKind)},
     {"sbkpage", 4, true, kPrp, P(RtfProperty::kBreakKind)},
+    {"sect", 0, false, kChr, 10},
     {"stylesheet", 0, false, kDst, kSkip},
     {"subject", 0, false, kDst, kSkip},
     {"tab", 0, false, kChr, 9},
@@ -111,11 +126,28 @@ constexpr RtfKeyword kKeywords[] = {
     {"txe", 0, false, kDst, kSkip},
     {"u", 63, false, kSpc, S(RtfSpecial::kUnicode)},
     {"uc", 1, false, kPrp, P(RtfProperty::kUnicodeSkip)},
-    {"ul", 1, true, kPrp, P(RtfProperty::kUnderline)},
+    {"ul", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"uld", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"uldash", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"uldashd", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"uldashdd", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"uldb", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulhwave", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulldash", 1, false, kPrp, P(RtfProperty::kUnderline)},
     {"ulnone", 0, true, kPrp, P(RtfProperty::kUnderline)},
+    {"ulth", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulthd", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulthdash", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulthdashd", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulthdashdd", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulthldash", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ululdbwave", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulw", 1, false, kPrp, P(RtfProperty::kUnderline)},
+    {"ulwave", 1, false, kPrp, P(RtfProperty::kUnderline)},
     {"xe", 0, false, kDst, kSkip},
     {"{", 0, false, kChr, '{'},
     {"}", 0, false, kChr, '}'},
+    {"~", 0, false, kChr, 0x00A0},
 };
 
 }  // namespace
@@ -125,41 +157,47 @@ namespace {
 constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 constexpr uint32_t kHashSlots = 512;  // a power of two, well over twice the rows
 
-uint32_t HashWord(const char* word, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(word[i])) * 16777619u;
-  return hash;
+constexpr size_t Length(const char* word) {
+  size_t n = 0;
+  while (word[n]) ++n;
+  return n;
 }
 
 // Every control word of the input is looked up: an open-addressed table answers with one
-// comparison where a bisection of the rows needs seven.
+// comparison where a bisection of the rows needs seven. Built by the compiler.
 struct KeywordHash {
-  int16_t slots[kHashSlots];
-  uint8_t lengths[kKeywordCount];
-  KeywordHash() {
+  int16_t slots[kHashSlots] = {};
+  uint8_t lengths[kKeywordCount] = {};
+  uint64_t prefixes[kKeywordCount] = {};
+  constexpr KeywordHash() {
     for (int16_t& slot : slots) slot = -1;
     for (size_t i = 0; i < kKeywordCount; ++i) {
-      const size_t length = std::strlen(kKeywords[i].word);
+      const size_t length = Length(kKeywords[i].word);
       lengths[i] = static_cast<uint8_t>(length);
-      uint32_t at = HashWord(kKeywords[i].word, length) & (kHashSlots - 1);
+      prefixes[i] = RtfKeywordPrefix(kKeywords[i].word, length);
+      uint32_t at = RtfKeywordHash(prefixes[i], length) & (kHashSlots - 1);
       while (slots[at] >= 0) at = (at + 1) & (kHashSlots - 1);
       slots[at] = static_cast<int16_t>(i);
     }
   }
 };
+constexpr KeywordHash kTable;
 
 }  // namespace
 
 const RtfKeyword* FindRtfKeyword(const char* word, size_t length) {
-  static const KeywordHash table;
-  for (uint32_t at = HashWord(word, length) & (kHashSlots - 1);; at = (at + 1) & (kHashSlots - 1)) {
-    const int16_t index = table.slots[at];
+  return FindRtfKeyword(word, length, RtfKeywordPrefix(word, length));
+}
+
+const RtfKeyword* FindRtfKeyword(const char* word, size_t length, uint64_t prefix) {
+  for (uint32_t at = RtfKeywordHash(prefix, length) & (kHashSlots - 1);;
+       at = (at + 1) & (kHashSlots - 1)) {
+    const int16_t index = kTable.slots[at];
     if (index < 0) return nullptr;
-    if (table.lengths[index] != length) continue;
-    const char* row = kKeywords[index].word;
-    size_t i = 0;
-    while (i < length && row[i] == word[i]) ++i;
-    if (i == length) return &kKeywords[index];
+    if (kTable.lengths[index] != length || kTable.prefixes[index] != prefix) continue;
+    if (length <= 8 || std::memcmp(kKeywords[index].word + 8, word + 8, length - 8) == 0) {
+      return &kKeywords[index];
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "framework/richtext/RtfWriter.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStream.h"
@@ -15,36 +16,58 @@ constexpr uint32_t kBlack = 0xFF000000u;
 
 bool SameRgb(uint32_t a, uint32_t b) { return ((a ^ b) & 0xFFFFFFu) == 0; }
 
-// A character written as itself.
-bool IsPlain(char16_t c) {
-  return c < 0x80 && c != 0 && c != '\\' && c != '{' && c != '}' && c != 13 && c != 10;
-}
+// The units written as themselves, as a table: the test runs for every character.
+struct PlainUnits {
+  bool plain[128] = {};
+  PlainUnits() {
+    for (int c = 1; c < 128; ++c)
+      plain[c] = c != '\\' && c != '{' && c != '}' && c != 13 && c != 10;
+  }
+};
+const PlainUnits kPlainUnits;
+
+bool IsPlain(char16_t c) { return c < 0x80 && kPlainUnits.plain[c]; }
 
 class RtfOutput {
  public:
   explicit RtfOutput(CRTFParser* parser) : parser_(parser) {}
 
-  gCStatus Ascii(const char* text) { return parser_->WriteAscii(text); }
-  gCStatus Word(const char* word, int32_t value) {
-    gCStatus status = Ascii(word);
+  // Literals by their known length: copied without a measure or a loop.
+  template <size_t N>
+  gCStatus Ascii(const char (&text)[N]) {
+    return Bytes(text, N - 1);
+  }
+  gCStatus AsciiZ(const char* text) { return Bytes(text, std::strlen(text)); }
+  gCStatus Bytes(const char* text, size_t count) {
+    return parser_->WriteBytes(reinterpret_cast<const uint8_t*>(text), count);
+  }
+  // Words are literals: their length is known where they are written.
+  template <size_t N>
+  gCStatus Word(const char (&word)[N], int32_t value) {
+    gCStatus status = Bytes(word, N - 1);
     if (status == 0 && value < 0) status = parser_->WriteByte('-');
     const uint32_t magnitude =
         value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     return status == 0 ? Digits(magnitude) : status;
   }
-  gCStatus WordU(const char* word, uint32_t value) {
-    const gCStatus status = Ascii(word);
+  template <size_t N>
+  gCStatus WordU(const char (&word)[N], uint32_t value) {
+    const gCStatus status = Bytes(word, N - 1);
     return status == 0 ? Digits(value) : status;
   }
-  gCStatus LineBreak() { return Ascii("\r\n"); }
+  gCStatus LineBreak() { return Bytes("\r\n", 2); }
 
   gCStatus Hex(uint32_t byte) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const char text[5] = {'\\', '\'', kDigits[byte >> 4 & 15], kDigits[byte & 15], 0};
-    return Ascii(text);
+    const char text[4] = {'\\', '\'', kDigits[byte >> 4 & 15], kDigits[byte & 15]};
+    return Bytes(text, 4);
+  }
+  gCStatus Escaped(char16_t c) {
+    const char text[2] = {'\\', static_cast<char>(c)};
+    return Bytes(text, 2);
   }
   gCStatus Unicode(char16_t unit) {
-    gCStatus status = Ascii("\\u");
+    gCStatus status = Bytes("\\u", 2);
     if (status == 0) status = Digits(unit);
     return status == 0 ? parser_->WriteByte('?') : status;
   }
@@ -56,8 +79,7 @@ class RtfOutput {
       const char16_t c = face.CharAt(i);
       gCStatus status = 0;
       if (c == '\\' || c == '{' || c == '}') {
-        const char escaped[3] = {'\\', static_cast<char>(c), 0};
-        status = Ascii(escaped);
+        status = Escaped(c);
       } else if (c == ';' || c < 0x20 || (c >= 0xA0 && c <= 0xFF)) {
         status = Hex(c);
       } else if (c >= 0x80) {
@@ -72,45 +94,68 @@ class RtfOutput {
 
  private:
   // Decimal without printf: a document writes several numbers for every run.
-  gCStatus Digits(uint32_t value) {
-    char text[12];
-    int32_t n = 0;
-    do {
-      text[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (n > 0) {
-      const gCStatus status = parser_->WriteByte(static_cast<uint8_t>(text[--n]));
-      if (status != 0) return status;
-    }
-    return 0;
-  }
+  gCStatus Digits(uint32_t value) { return parser_->WriteDecimal(value); }
 
   CRTFParser* parser_;
 };
 
 // The colour table: black first, then each new colour in run order; alpha is not written, so
-// colours that differ only in alpha share an entry.
-gCStatus BuildColours(const CRichText& doc, gCArray<uint32_t>& colours) {
-  gCStatus status = colours.Add(kBlack);
-  uint32_t previous = kBlack;
-  for (const RichTextStyle& run : doc.StyleRuns()) {
-    if (status != 0) return status;
-    if (run.colour == previous) continue;
-    previous = run.colour;
-    bool known = false;
-    for (uint32_t colour : colours) known = known || SameRgb(colour, run.colour);
-    if (!known) status = colours.Add(run.colour);
+// colours that differ only in alpha share an entry. Found by a hash of the RGB: a document may
+// hold a colour for every run.
+class ColourTable {
+ public:
+  gCStatus Build(const CRichText& doc) {
+    gCStatus status = Insert(kBlack);
+    uint32_t previous = kBlack;
+    for (const RichTextStyle& run : doc.StyleRuns()) {
+      if (status != 0) return status;
+      if (run.colour == previous) continue;
+      previous = run.colour;
+      status = Insert(run.colour);
+    }
+    return status;
   }
-  return status;
-}
+  // The entry of the colour's RGB; 0 (black) for one not in the table.
+  int32_t IndexOf(uint32_t colour) const {
+    const int32_t found = slots_.Count() > 0 ? slots_[Find(colour)] : 0;
+    return found > 0 ? found - 1 : 0;
+  }
+  const gCArray<uint32_t>& Colours() const { return colours_; }
 
-int32_t ColourIndex(const gCArray<uint32_t>& colours, uint32_t colour) {
-  for (int32_t i = 0; i < colours.Count(); ++i) {
-    if (SameRgb(colours[i], colour)) return i;
+ private:
+  static uint32_t Hash(uint32_t colour) { return (colour & 0xFFFFFFu) * 2654435761u; }
+  // The slot holding the colour's RGB, or the empty slot where it would go.
+  int32_t Find(uint32_t colour) const {
+    const uint32_t mask = static_cast<uint32_t>(slots_.Count()) - 1;
+    for (uint32_t at = Hash(colour) & mask;; at = (at + 1) & mask) {
+      const int32_t entry = slots_[static_cast<int32_t>(at)];
+      if (entry == 0 || SameRgb(colours_[entry - 1], colour)) return static_cast<int32_t>(at);
+    }
   }
-  return 0;
-}
+  gCStatus Insert(uint32_t colour) {
+    // Kept at most half full, so a probe ends soon at an empty slot.
+    if (2 * (colours_.Count() + 1) > slots_.Count()) {
+      const gCStatus status = Rehash(slots_.Count() > 0 ? 2 * slots_.Count() : 16);
+      if (status != 0) return status;
+    }
+    const int32_t at = Find(colour);
+    if (slots_[at] != 0) return 0;
+    const gCStatus status = colours_.Add(colour);
+    if (status == 0) slots_[at] = colours_.Count();
+    return status;
+  }
+  gCStatus Rehash(int32_t count) {
+    gCArray<int32_t> slots;
+    const gCStatus status = slots.InsertAt(count - 1, 0);  // count zeros
+    if (status != 0) return status;
+    slots_ = std::move(slots);
+    for (int32_t i = 0; i < colours_.Count(); ++i) slots_[Find(colours_[i])] = i + 1;
+    return 0;
+  }
+
+  gCArray<uint32_t> colours_;
+  gCArray<int32_t> slots_;  // an entry's index + 1, 0 when empty; a power of two long
+};
 
 gCStatus WriteHeader(RtfOutput& out, const CRichText& doc, const gCArray<uint32_t>& colours) {
   gCStatus status = out.Ascii("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\deflangfe1033");
@@ -120,7 +165,8 @@ gCStatus WriteHeader(RtfOutput& out, const CRichText& doc, const gCArray<uint32_
     for (int32_t i = 0; i < fonts.Count() && status == 0; ++i) {
       const RichTextFontEntry& entry = fonts[i];
       status = out.WordU("{\\f", entry.id);
-      if (status == 0) status = out.Ascii(entry.family < 6 ? kFamilyWords[entry.family] : "\\fnil");
+      if (status == 0)
+        status = out.AsciiZ(entry.family < 6 ? kFamilyWords[entry.family] : "\\fnil");
       if (status == 0) status = out.Ascii("\\fcharset0 ");
       if (status == 0) status = out.Face(entry.face);
       if (status == 0) status = out.Ascii(";}");
@@ -149,32 +195,71 @@ gCStatus WriteHeader(RtfOutput& out, const CRichText& doc, const gCArray<uint32_
 gCStatus WriteParagraph(RtfOutput& out, const RichTextParagraph& record) {
   gCStatus status = out.Ascii("\\uc1\\pard\\ltrpar");
   static constexpr const char* kAlignments[] = {"", "\\qc", "\\qr", "\\qj"};
-  if (status == 0 && record.alignment < 4) status = out.Ascii(kAlignments[record.alignment]);
+  if (status == 0 && record.alignment < 4) status = out.AsciiZ(kAlignments[record.alignment]);
   return status;
 }
 
-// Only what differs from the current run, or \plain for the default style.
+// Only what differs from the current run, or \plain for RTF's default look. The body starts
+// from that look too, as a reader does: a size other than 12 pt is always written (our own
+// default of 16 pt included).
 gCStatus WriteRun(RtfOutput& out, const RichTextStyle& run, const RichTextStyle& current,
-                  const gCArray<uint32_t>& colours) {
-  if (run.SameAttributes(RichTextStyle())) return out.Ascii("\\plain");
+                  const ColourTable& colours) {
+  if (run.SameAttributes(RtfDefaultCharacter())) return out.Ascii("\\plain");
   gCStatus status = 0;
   if (run.font != current.font) status = out.Word("\\f", static_cast<int32_t>(run.font));
   if (status == 0 && !(run.size == current.size)) {
     const double twice = static_cast<double>(run.size) * 2.0;
     status = out.Word("\\fs", SaturateToInt32(twice >= 0 ? twice + 0.5 : twice - 0.5));
   }
-  if (status == 0 && run.bold != current.bold) status = out.Ascii(run.bold ? "\\b" : "\\b0");
-  if (status == 0 && run.italic != current.italic) status = out.Ascii(run.italic ? "\\i" : "\\i0");
+  if (status == 0 && run.bold != current.bold)
+    status = run.bold ? out.Ascii("\\b") : out.Ascii("\\b0");
+  if (status == 0 && run.italic != current.italic)
+    status = run.italic ? out.Ascii("\\i") : out.Ascii("\\i0");
   if (status == 0 && run.underline != current.underline) {
-    status = out.Ascii(run.underline ? "\\ul" : "\\ulnone");
+    status = run.underline ? out.Ascii("\\ul") : out.Ascii("\\ulnone");
   }
-  static constexpr const char* kCustomWords[] = {"\\chcusta", "\\chcustb", "\\chcustc",
-                                                 "\\chcustd"};
+  static constexpr char kCustomWords[4][9] = {"\\chcusta", "\\chcustb", "\\chcustc", "\\chcustd"};
   for (int i = 0; i < 4 && status == 0; ++i) {
     if (run.custom[i] != current.custom[i]) status = out.WordU(kCustomWords[i], run.custom[i]);
   }
   if (status == 0 && run.colour != current.colour) {
-    status = out.Word("\\cf", ColourIndex(colours, run.colour));
+    status = out.Word("\\cf", colours.IndexOf(run.colour));
+  }
+  return status;
+}
+
+// Characters from .. to - 1 of the text, under one run and one paragraph record.
+// `spacePending` says that a control word went last, so a letter or digit must not follow it.
+gCStatus WriteCharacters(CRTFParser* parser, RtfOutput& out, const char16_t* text, int32_t from,
+                         int32_t to, bool& spacePending) {
+  gCStatus status = 0;
+  for (int32_t q = from; q < to && status == 0;) {
+    const char16_t c = text[q];
+    if (IsPlain(c)) {
+      if (spacePending) status = parser->WriteByte(' ');
+      spacePending = false;
+      int32_t written = 0;
+      if (status == 0) status = parser->WritePlainUnits(text + q, to - q, &written);
+      q += written;
+      continue;
+    }
+    if (c == '\\' || c == '{' || c == '}') {
+      status = out.Escaped(c);
+      spacePending = false;
+    } else if (c == 13 || c == 10) {
+      status = out.Bytes("\\par\r\n", 6);
+      spacePending = false;
+    } else if (c == 0) {
+      // Nothing: a NUL is no character of the text.
+    } else if (c >= 0xA0 && c < 0xFC) {
+      // Below 0xA0 the 1252 page holds other letters than these units.
+      status = out.Hex(c);
+      spacePending = false;
+    } else {
+      status = out.Unicode(c);
+      spacePending = false;
+    }
+    ++q;
   }
   return status;
 }
@@ -193,7 +278,8 @@ gCStatus CRTFParser::FlushThenWrite(uint8_t byte) {
   return 0;
 }
 
-gCStatus CRTFParser::WriteBytes(const uint8_t* bytes, size_t count) {
+template <typename Unit>
+gCStatus CRTFParser::WriteLowBytes(const Unit* units, size_t count) {
   while (count > 0) {
     if (bufferFill_ >= kBufferSize - 1) {
       const gCStatus status = FlushOutput();
@@ -201,11 +287,35 @@ gCStatus CRTFParser::WriteBytes(const uint8_t* bytes, size_t count) {
     }
     size_t room = static_cast<size_t>(kBufferSize - 1 - bufferFill_);
     if (room > count) room = count;
-    std::memcpy(buffer_ + bufferFill_, bytes, room);
+    uint8_t* out = buffer_ + bufferFill_;
+    for (size_t i = 0; i < room; ++i) out[i] = static_cast<uint8_t>(units[i]);
     bufferFill_ += static_cast<int32_t>(room);
-    bytes += room;
+    units += room;
     count -= room;
   }
+  return 0;
+}
+
+gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
+  return WriteLowBytes(bytes, count);
+}
+
+gCStatus CRTFParser::WriteDecimal(uint32_t value) {
+  int32_t count = 1;
+  for (uint32_t rest = value; rest >= 10; rest /= 10) ++count;
+  if (bufferFill_ + count > kBufferSize - 1) {
+    // Across a send: byte by byte, so the buffer goes out at the same byte as ever.
+    uint8_t text[10];
+    for (int32_t i = count - 1; i >= 0; --i, value /= 10) {
+      text[i] = static_cast<uint8_t>('0' + value % 10);
+    }
+    return WriteBytesInPieces(text, static_cast<size_t>(count));
+  }
+  // Straight into the buffer, from the last digit back.
+  for (int32_t i = bufferFill_ + count - 1; i >= bufferFill_; --i, value /= 10) {
+    buffer_[i] = static_cast<uint8_t>('0' + value % 10);
+  }
+  bufferFill_ += count;
   return 0;
 }
 
@@ -218,12 +328,35 @@ gCStatus CRTFParser::WriteAscii(const char* text) {
   return 0;
 }
 
-gCStatus CRTFParser::WriteText(const gCString& text) {
-  for (int64_t i = 0; i < text.GetLength(); ++i) {
-    const gCStatus status = WriteByte(static_cast<uint8_t>(text.CharAt(i)));
-    if (status != 0) return status;
+gCStatus CRTFParser::WritePlainUnits(const char16_t* units, int32_t count, int32_t* written) {
+  // Looked at and copied in one pass, a buffer's room at a time.
+  int32_t done = 0;
+  while (done < count) {
+    if (bufferFill_ >= kBufferSize - 1) {
+      const gCStatus status = FlushOutput();
+      if (status != 0) {
+        *written = done;
+        return status;
+      }
+    }
+    int32_t room = kBufferSize - 1 - bufferFill_;
+    if (room > count - done) room = count - done;
+    uint8_t* out = buffer_ + bufferFill_;
+    int32_t n = 0;
+    while (n < room && IsPlain(units[done + n])) {
+      out[n] = static_cast<uint8_t>(units[done + n]);
+      ++n;
+    }
+    bufferFill_ += n;
+    done += n;
+    if (n < room) break;
   }
+  *written = done;
   return 0;
+}
+
+gCStatus CRTFParser::WriteText(const gCString& text) {
+  return WriteLowBytes(text.Text(), static_cast<size_t>(text.GetLength()));
 }
 
 gCStatus CRTFParser::FlushOutput() {
@@ -244,23 +377,25 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
   if (first < 0) first = 0;
   if (first > last) return 0;
 
-  gCArray<uint32_t> colours;
-  gCStatus status = BuildColours(*doc, colours);
+  ColourTable colours;
+  gCStatus status = colours.Build(*doc);
   if (status != 0) return status;
   parser->SetOutput(stream);
   RtfOutput out(parser);
-  status = WriteHeader(out, *doc, colours);
+  status = WriteHeader(out, *doc, colours.Colours());
 
   const gCArray<RichTextStyle>& runs = doc->StyleRuns();
   const gCArray<RichTextParagraph>& records = doc->ParagraphRecords();
   const char16_t* text = doc->GetText();
   RichTextParagraph currentRecord;
-  RichTextStyle currentRun;
+  RichTextStyle currentRun = RtfDefaultCharacter();
+  const RichTextStyle kOurDefault;
   // The header ends in a control word: a letter or digit right after it would join it.
   bool spacePending = true;
   int32_t nextRun = 0;
   int32_t nextRecord = 0;
-  for (int32_t p = first; p <= last && status == 0; ++p) {
+  int32_t p = first;
+  while (p <= last && status == 0) {
     // The records and runs that come into force here, if any.
     int32_t record = -1;
     while (nextRecord < records.Count() && records[nextRecord].start <= p) record = nextRecord++;
@@ -278,53 +413,30 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
       currentRecord = records[record];
       spacePending = true;
     }
-    if (status == 0 && run >= 0 && !runs[run].SameAttributes(currentRun)) {
-      status = WriteRun(out, runs[run], currentRun, colours);
-      currentRun = runs[run];
+    // Text before the first run has its look; a document without runs has ours, which a
+    // reader does not start from.
+    const RichTextStyle* inForce = run >= 0 ? &runs[run] : nullptr;
+    if (p == first && inForce == nullptr) inForce = runs.Count() > 0 ? &runs[0] : &kOurDefault;
+    if (status == 0 && inForce != nullptr && !inForce->SameAttributes(currentRun)) {
+      status = WriteRun(out, *inForce, currentRun, colours);
+      currentRun = *inForce;
       spacePending = true;
-    }
-    if (status != 0) break;
-    if (IsPlain(c)) {
-      // The letters up to the next run or record go out in one piece.
-      int32_t end = last + 1;
-      if (nextRun < runs.Count() && runs[nextRun].start < end) end = runs[nextRun].start;
-      if (nextRecord < records.Count() && records[nextRecord].start < end) {
-        end = records[nextRecord].start;
-      }
-      uint8_t stretch[256];
-      int32_t count = 0;
-      if (spacePending) stretch[count++] = ' ';
-      spacePending = false;
-      int32_t q = p;
-      for (; q < end && count < static_cast<int32_t>(sizeof(stretch)) && IsPlain(text[q]); ++q) {
-        stretch[count++] = static_cast<uint8_t>(text[q]);
-      }
-      status = parser->WriteBytes(stretch, static_cast<size_t>(count));
-      p = q - 1;  // the loop steps on to q
-      continue;
-    }
-    if (c == '\\' || c == '{' || c == '}') {
-      const char escaped[3] = {'\\', static_cast<char>(c), 0};
-      status = out.Ascii(escaped);
-      spacePending = false;
-    } else if (lineBreak) {
-      status = out.Ascii("\\par\r\n");
-      spacePending = false;
-    } else if (c == 0) {
-      // Nothing: a NUL is no character of the text.
-    } else if (c >= 0xA0 && c < 0xFC) {
-      // Below 0xA0 the 1252 page holds other letters than these units.
-      status = out.Hex(c);
-      spacePending = false;
-    } else {
-      status = out.Unicode(c);
-      spacePending = false;
     }
     if (status == 0 && afterBreak) {
-      status = WriteParagraph(out, records[record]);
+      status = out.Bytes("\\par\r\n", 6);
+      if (status == 0) status = WriteParagraph(out, records[record]);
       currentRecord = records[record];
       spacePending = true;
+      ++p;
     }
+    // Nothing changes before the next run or record starts.
+    int32_t end = last + 1;
+    if (nextRun < runs.Count() && runs[nextRun].start < end) end = runs[nextRun].start;
+    if (nextRecord < records.Count() && records[nextRecord].start < end) {
+      end = records[nextRecord].start;
+    }
+    if (status == 0) status = WriteCharacters(parser, out, text, p, end, spacePending);
+    p = end;
   }
   if (status == 0) status = out.Ascii("}\r\n");
   const gCStatus flushed = parser->FlushOutput();

@@ -21,7 +21,7 @@ struct GestureRecord {
 
 // What a window needs of its root widget. The widget toolkit's backdrop implements it; a
 // window given no root of its own gets a plain pixel surface (`CPlainBackdrop`).
-class CBackdropSurface : public gCCmdTarget {
+class CBackdropSurface : public virtual gCCmdTarget {
  public:
   ~CBackdropSurface() override = default;
 
@@ -93,7 +93,10 @@ class CBackdropSurface : public gCCmdTarget {
   // Called once per request when the window's min-max notify flag is set.
   virtual void OnMinMaxInfo() {}
   // Paints what is invalid and presents it.
-  virtual gCStatus Update() { return 0; }
+  virtual gCStatus UpdateSurface() { return 0; }
+  // 1: the window image holds premultiplied colours, so a layered present must not multiply
+  // them again.
+  virtual uint32_t IsImagePremultiplied() const { return 0; }
   // The cursor image the surface draws itself. A surface without one falls back to the
   // application's system cursor.
   virtual void HideHeldWidget();

@@ -177,7 +177,11 @@ void CPaletteWindow::PresentLayered() {
   if (plat::ActiveBackend() == nullptr || handle_ == 0 || root_ == nullptr ||
       !root_->GetWindowImage(image))
     return;
-  plat::ActiveBackend()->PresentLayered(handle_, image, opacity_);
+  if (root_->IsImagePremultiplied() != 0) {
+    plat::ActiveBackend()->PresentLayeredPremultiplied(handle_, image, opacity_);
+  } else {
+    plat::ActiveBackend()->PresentLayered(handle_, image, opacity_);
+  }
   // The input shape: runs of visible pixels, a run repeated on the rows below growing taller.
   std::vector<plat::Rect>& shape = shape_;
   shape.clear();

@@ -449,7 +449,7 @@ gCStatus CWinWindow::SetOpacity(float opacity) {
   // Windows that do not present themselves have no opacity to change.
   if (layered_ == 0) return 0;
   opacity_ = opacity;
-  return root_ != nullptr ? root_->Update() : kStatusOk;
+  return root_ != nullptr ? root_->UpdateSurface() : kStatusOk;
 }
 
 void CWinWindow::Flash() {

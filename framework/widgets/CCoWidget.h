@@ -2,6 +2,10 @@
 #include <cstdint>
 
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/WidgetChunks.h"
+
+// The chunks a coloured widget reads besides those of every widget.
+extern const WidgetChunkTable kCoWidgetChunkTable;
 
 // A widget with one ARGB colour and a blend mode: it fills its bounds with the colour, whose
 // alpha scales the fill. Most visible widgets are built on it.
@@ -19,6 +23,14 @@ class CCoWidget : public CWidget {
   // The colour's alpha (255 with opaque blit) over the part of the mask inside the widget;
   // nothing for a mask without pixels or a compressed one; 5 when it does not lock.
   gCStatus DrawShapeMask(CImage8* mask) override;
+
+  // A coloured widget loaded from the record with that id or name; null (nothing left behind)
+  // when it cannot be.
+  static CCoWidget* Create(uint32_t id, gCStream* file, ResourceIndex* index);
+  static CCoWidget* CreateByName(const gCString& name, gCStream* file, ResourceIndex* index);
+  gCStatus LoadDataBlock(gCStream* stream, uint64_t recordEnd) override;
+  // The colour and the effect chunks; other tags go to the plain widget's reader.
+  gCStatus ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder);
 
   virtual gCStatus SetColour(const uint32_t& colour, uint32_t redraw);
   virtual uint32_t& GetColour(uint32_t& out) const;

@@ -5,6 +5,9 @@
 
 class gCImageList;
 
+// The chunks an image widget reads besides those of the coloured widget.
+extern const WidgetChunkTable kImWidgetChunkTable;
+
 // A coloured widget that shows a 32-bit image, or one frame of an image list, at the widget's
 // opacity. It hit-tests by pixel alpha, may keep its image run-length compressed while idle
 // (drawing and hit tests then read the run-length copy), steps and cross-fades frames, and
@@ -14,6 +17,24 @@ class CImWidget : public CCoWidget {
  public:
   CImWidget();
   ~CImWidget() override;
+
+  // An image widget loaded from the record with that id or name; null (nothing left behind)
+  // when it cannot be.
+  static CImWidget* Create(uint32_t id, gCStream* file, ResourceIndex* index);
+  static CImWidget* CreateByName(const gCString& name, gCStream* file, ResourceIndex* index);
+  // What an image widget's block carries to the image loading after it.
+  class CImWidgetDataHolder : public CWidgetDataHolder {
+   public:
+    int32_t frame = 0;
+    gCString imageName;
+    gCString listName;
+    uint32_t shared = 0;
+    uint32_t sizeToImage = 0;
+    uint32_t compress = 0;
+  };
+  // The block, then the image or image list it names, from the same file.
+  gCStatus LoadDataBlock(gCStream* stream, uint64_t recordEnd) override;
+  gCStatus ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder);
 
   // Then, for a widget without a parent, PrepareImage (a widget in a tree gets it from layout).
   gCStatus SetSize(int32_t width, int32_t height, uint32_t redraw) override;
@@ -74,6 +95,7 @@ class CImWidget : public CCoWidget {
   CImage* FrameImage(int32_t index) const;
   void ReplaceImage(CImage* image);
   gCStatus ImageSet(uint32_t sizeToImage, uint32_t redraw);
+  gCStatus LoadNamedImages(CImWidgetDataHolder& holder, gCStream* stream);
 
   CImage* image_ = nullptr;
   gCImageList* list_ = nullptr;

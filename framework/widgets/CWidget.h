@@ -9,6 +9,9 @@
 #include "framework/widgets/CRegion.h"
 #include "framework/widgets/WidgetTypes.h"
 
+class ResourceIndex;
+class gCMemFile;
+class gCStream;
 class CImage8;
 class CWidgetEffectBase;
 
@@ -336,6 +339,30 @@ class CWidget : public gCResourceObject {
                                       uint32_t opacity, BlendContext& blend);
   // Writes the widget's coverage into an 8-bit mask; nothing here.
   virtual gCStatus DrawShapeMask(CImage8* mask);
+
+  // ---- Loading from the resource file ----
+  // What reading a data block collects for the steps after it: the children its 'hier' lists
+  // name, in file order. Classes with more to carry derive their own.
+  class CWidgetDataHolder : public gCBaseObject {
+   public:
+    virtual ~CWidgetDataHolder() = default;
+    gCArray<uint32_t> kinds;
+    gCArray<gCString> names;
+  };
+  // Reads one data block from the stream's position and applies it, then builds the children
+  // it lists. The block may not reach past `recordEnd`, the end of its resource record.
+  virtual gCStatus LoadDataBlock(gCStream* stream, uint64_t recordEnd);
+  // Applies one chunk whose tag was read; tags of no widget fail with 6.
+  gCStatus ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder);
+  // Creates the listed children through the widget factory, each at the front.
+  virtual gCStatus BuildChildren(CWidgetDataHolder& holder, gCStream* stream);
+  // Loads this widget from the record of its own type with that id or name. A null file, or
+  // the application's, means the application's file with its index.
+  virtual gCStatus LoadById(uint32_t id, gCStream* file, ResourceIndex* index);
+  virtual gCStatus LoadByName(const gCString& name, gCStream* file, ResourceIndex* index);
+  // A plain widget loaded so; null (nothing left behind) when it cannot be.
+  static CWidget* Create(uint32_t id, gCStream* file, ResourceIndex* index);
+  static CWidget* CreateByName(const gCString& name, gCStream* file, ResourceIndex* index);
 
   // ---- References that outlive a widget ----
   // A backdrop drops every reference it holds to a widget being destroyed (focus holder,

@@ -202,6 +202,15 @@ bool GtkBackend::Present(WindowId window, const PixelView& src, const Rect& dirt
 }
 
 bool GtkBackend::PresentLayered(WindowId window, const PixelView& src, float opacity) {
+  return PresentAlpha(window, src, opacity, false);
+}
+
+bool GtkBackend::PresentLayeredPremultiplied(WindowId window, const PixelView& src, float opacity) {
+  return PresentAlpha(window, src, opacity, true);
+}
+
+bool GtkBackend::PresentAlpha(WindowId window, const PixelView& src, float opacity,
+                              bool premultiplied) {
   Win* w = Find(window);
   if (!w || !w->layered) return Present(window, src, Rect{0, 0, src.width, src.height});
   if (!src.pixels || src.stride < src.width || src.width <= 0 || src.height <= 0) return false;
@@ -215,13 +224,15 @@ bool GtkBackend::PresentLayered(WindowId window, const PixelView& src, float opa
   unsigned char* base = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < src.height; ++y) {
-    // ARGB32 is premultiplied; our pixels are not.
+    // ARGB32 is premultiplied: plain pixels are multiplied by their alpha here, premultiplied
+    // ones only by the opacity.
     auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * stride);
     const uint32_t* in = src.pixels + static_cast<size_t>(y) * src.stride;
     for (int x = 0; x < src.width; ++x) {
       const uint32_t p = in[x];
       const uint32_t a = ((p >> 24) * scale + 127) / 255;
-      const auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+      const uint32_t k = premultiplied ? scale : a;
+      const auto mul = [k](uint32_t c) { return (c * k + 127) / 255; };
       row[x] = a << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
     }
   }

@@ -52,6 +52,8 @@ class GtkBackend final : public Backend {
   bool ScreenPixel(int x, int y, uint32_t& argb) const override;
   bool SetInputShape(WindowId window, const std::vector<Rect>* shape) override;
   bool PresentLayered(WindowId window, const PixelView& pixels, float opacity) override;
+  bool PresentLayeredPremultiplied(WindowId window, const PixelView& pixels,
+                                   float opacity) override;
   bool GetPointerPosition(int& x, int& y) const override;
   // X11 only.
   bool WarpPointer(int x, int y) override;
@@ -80,6 +82,7 @@ class GtkBackend final : public Backend {
   void ApplyCursor() override;
 
  private:
+  bool PresentAlpha(WindowId window, const PixelView& pixels, float opacity, bool premultiplied);
   friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;

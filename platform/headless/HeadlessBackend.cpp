@@ -80,6 +80,38 @@ bool HeadlessBackend::Present(WindowId window, const PixelView& src, const Rect&
   return true;
 }
 
+bool HeadlessBackend::PresentLayered(WindowId window, const PixelView& src, float opacity) {
+  if (!Present(window, src, Rect{0, 0, src.width, src.height})) return false;
+  Win* w = Find(window);
+  w->layeredKind = 0;
+  w->layeredOpacity = opacity;
+  return true;
+}
+
+bool HeadlessBackend::PresentLayeredPremultiplied(WindowId window, const PixelView& src,
+                                                  float opacity) {
+  if (!PresentLayered(window, src, opacity)) return false;
+  Win* w = Find(window);
+  w->layeredKind = 1;
+  // What a compositor is handed: the colours already carry their alpha, so the opacity scales
+  // all four channels alike.
+  const uint32_t scale = static_cast<uint32_t>(
+      std::lround(std::clamp(std::isfinite(opacity) ? opacity : 1.0f, 0.0f, 1.0f) * 255.0f));
+  for (uint32_t& p : w->pixels) {
+    const auto mul = [scale](uint32_t c) { return (c * scale + 127) / 255; };
+    p = mul(p >> 24) << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 |
+        mul(p & 0xFF);
+  }
+  return true;
+}
+
+int HeadlessBackend::LayeredPresentKind(WindowId window, float& opacity) const {
+  const Win* w = Find(window);
+  if (!w) return -1;
+  opacity = w->layeredOpacity;
+  return w->layeredKind;
+}
+
 bool HeadlessBackend::ReadPixels(WindowId window, std::vector<uint32_t>& pixels, int& width,
                                  int& height) const {
   const Win* w = Find(window);

@@ -19,6 +19,10 @@ class HeadlessBackend final : public Backend {
   bool SetTitle(WindowId window, const std::string& title) override;
   bool GetClientSize(WindowId window, int& width, int& height) const override;
   bool Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
+  // Layered presents keep the pixels as given and record how they came.
+  bool PresentLayered(WindowId window, const PixelView& pixels, float opacity) override;
+  bool PresentLayeredPremultiplied(WindowId window, const PixelView& pixels,
+                                   float opacity) override;
   bool IsVisible(WindowId window) const override;
   bool Minimize(WindowId window, bool minimize) override;
   bool GetMonitorAreas(WindowId window, Rect& monitor, Rect& work) const override;
@@ -51,6 +55,9 @@ class HeadlessBackend final : public Backend {
 
   // Test access.
   bool ReadPixels(WindowId window, std::vector<uint32_t>& pixels, int& width, int& height) const;
+  // How the last layered present came: -1 none, 0 plain pixels, 1 premultiplied (kept scaled
+  // by the opacity, as a compositor receives them); its opacity.
+  int LayeredPresentKind(WindowId window, float& opacity) const;
   bool IsDecorated(WindowId window) const;
   int FlashCount(WindowId window) const;
   // The icon's width, 0 for the system's default.
@@ -131,6 +138,8 @@ class HeadlessBackend final : public Backend {
     std::vector<uint32_t> pixels;
     bool shaped = false;
     std::vector<Rect> inputShape;  // client rectangles
+    int layeredKind = -1;
+    float layeredOpacity = 1.0f;
   };
   Win* Find(WindowId window);
   const Win* Find(WindowId window) const;

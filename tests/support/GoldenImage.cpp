@@ -22,12 +22,12 @@ gCFRef PathRef(const std::string& path) {
   return gCFRef(text);
 }
 
+// A suite run before may have taken the codec tables down: they are started again when empty.
 bool CodecsReady() {
-  static const bool ready = [] {
-    InstallImageCodecs();
-    return EnumerateImageCodecs() == 0;
-  }();
-  return ready;
+  if (DecoderTypes().Count() > 0 && EncoderTypes().Count() > 0) return true;
+  InstallImageCodecs();
+  ClearImageCodecTables();
+  return EnumerateImageCodecs() == 0;
 }
 
 std::unique_ptr<CImageBase> SameDepth(const CImageBase& image) {

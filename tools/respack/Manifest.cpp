@@ -9,6 +9,7 @@
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
 #include "tools/respack/SourceText.h"
+#include "tools/respack/WidgetSource.h"
 
 namespace {
 
@@ -45,12 +46,21 @@ class ManifestParser {
       } else if (word == "block") {
         if (manifest_->version == 0) return Fail(line, "the version must come first");
         if (!ParseBlock(lines, &i)) return false;
+      } else if (word == "widget") {
+        if (manifest_->version == 0) return Fail(line, "the version must come first");
+        if (!ParseWidgetTree(line)) return false;
       } else {
-        return Fail(line, "expected 'version' or 'block', found '" + word + "'");
+        return Fail(line, "expected 'version', 'block' or 'widget', found '" + word + "'");
       }
     }
     if (manifest_->version == 0) {
       *error_ = name_ + ": no version";
+      return false;
+    }
+    // Widget trees name children, images, lists, gradients and cursors anywhere in the file.
+    std::string what;
+    if (!CheckWidgetBlocks(manifest_->blocks, &what)) {
+      *error_ = name_ + ": " + what;
       return false;
     }
     return true;
@@ -103,6 +113,28 @@ class ManifestParser {
     }
     if (ok) manifest_->blocks.push_back(std::move(block));
     return ok;
+  }
+
+  // Every block of one tree, in the order its source meets them.
+  bool ParseWidgetTree(const SourceLine& line) {
+    if (line.fields.size() != 2) return Fail(line, "widget takes one path");
+    const std::string& relative = line.fields[1].text;
+    if (!IsContainedPath(relative))
+      return Fail(line, "the path must stay in the manifest's folder");
+    const std::string path = folder_.empty() ? relative : folder_ + "/" + relative;
+    std::string text;
+    if (!ReadWholeFile(path, &text)) return Fail(line, path + " cannot be read");
+    std::vector<ManifestBlock> blocks;
+    std::string what;
+    if (!ParseWidgetSource(path, text, &blocks, &what)) return Fail(line, what);
+    for (ManifestBlock& block : blocks) {
+      if (!seen_.insert({block.tag, block.id}).second) {
+        return Fail(line, "a second block " + TagText(block.tag) + " " + std::to_string(block.id));
+      }
+      manifest_->blocks.push_back(std::move(block));
+    }
+    manifest_->inputs.push_back(path);
+    return true;
   }
 
   bool ReadPayloadFile(const SourceLine& line, ManifestBlock* block) {

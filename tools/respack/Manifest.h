@@ -19,6 +19,7 @@ class gCStream;
 //     item <text> <value>                     layout 2
 //     item <string id> <part>                 layout 3
 //   end
+//   widget <path>                             a widget tree's JSON source (WidgetSource.h)
 //
 // Tags are the framework's resource types ('vers' is written by the packer, first). Paths are
 // relative to the manifest's folder and may not leave it. A tag and id may appear only once.

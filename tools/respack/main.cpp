@@ -9,11 +9,13 @@
 #include "tools/respack/Dump.h"
 #include "tools/respack/Manifest.h"
 #include "tools/respack/StringSource.h"
+#include "tools/respack/Unpack.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: kv_respack brf <manifest> <output.brf> [--depfile <file>]\n"
+    "       kv_respack brf --dump <file.brf> <folder>\n"
     "       kv_respack bsf <strings> <output.bsf>\n"
     "       kv_respack dump <file.brf> [<strings.bsf>]\n"
     "       kv_respack dump <file.bsf>\n";
@@ -44,6 +46,11 @@ std::string DepName(const std::string& path) {
 }
 
 int PackResources(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "--dump") {
+    if (args.size() != 3) return Fail(kUsage);
+    std::string error;
+    return UnpackResourceFile(args[1], args[2], &error) ? 0 : Fail(error);
+  }
   if (args.size() != 2 && !(args.size() == 4 && args[2] == "--depfile")) return Fail(kUsage);
   Manifest manifest;
   std::string error;

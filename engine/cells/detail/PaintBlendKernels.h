@@ -183,4 +183,14 @@ inline bool DissolveWins(uint32_t seed, uint32_t alpha) {
   return ((h ^ (h >> 16)) & 255u) + alpha > 255u;
 }
 
+// Test hook: while alive, the span loops take vector forms of at most `bits` bits (0 for none),
+// so that each form the processor has can be held against the pixel functions.
+class ScopedSpanVectorLimit {
+ public:
+  explicit ScopedSpanVectorLimit(uint32_t bits);
+  ~ScopedSpanVectorLimit();
+  ScopedSpanVectorLimit(const ScopedSpanVectorLimit&) = delete;
+  ScopedSpanVectorLimit& operator=(const ScopedSpanVectorLimit&) = delete;
+};
+
 }  // namespace paintblend

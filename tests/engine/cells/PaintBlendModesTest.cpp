@@ -8,11 +8,19 @@
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintBlendSpans.h"
+#include "engine/cells/detail/PaintBlendKernels.h"
 
 namespace {
 
 uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255u; }
 uint32_t Grey(uint32_t alpha, uint32_t v) { return alpha << 24 | v << 16 | v << 8 | v; }
+
+// The widths of vector form the spans are held to, in bits; the 32-bit build takes none.
+#if defined(__x86_64__)
+constexpr uint32_t kSpanVectorLimits[] = {512, 256, 0};
+#else
+constexpr uint32_t kSpanVectorLimits[] = {0};
+#endif
 
 // A pass over the composite operation of a kind, as a compositor sets it up.
 struct Pass {
@@ -217,28 +225,68 @@ TEST(PaintBlendModes, SpansEqualPixelFunctions) {
                                0x01000000u, 0xFE010101u, 0x80808080u};
   constexpr int32_t kCount = 3000;
   std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
-  // The canvas below is mostly opaque: long opaque runs take the vector path where there is one.
-  for (bool opaqueBelow : {false, true})
-    for (uint32_t kind : {0u, 1u, 2u}) {
-      Pass pass(kind);
-      for (uint32_t mode = 0; mode < 29; ++mode) {
-        for (int32_t i = 0; i < kCount; ++i) {
-          dst[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
-          if (opaqueBelow && rng() % 64) dst[static_cast<size_t>(i)] |= 0xFF000000u;
-          src[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
-          expected[static_cast<size_t>(i)] =
-              pass.Blend(mode, dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)],
-                         1000u + static_cast<uint32_t>(i));
+  // The canvas below is mostly opaque: long opaque runs take the vector forms where there are.
+  for (uint32_t limit : kSpanVectorLimits)
+    for (bool opaqueBelow : {false, true})
+      for (uint32_t kind : {0u, 1u, 2u}) {
+        paintblend::ScopedSpanVectorLimit vectors(limit);
+        Pass pass(kind);
+        for (uint32_t mode = 0; mode < 29; ++mode) {
+          for (int32_t i = 0; i < kCount; ++i) {
+            dst[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+            if (opaqueBelow && rng() % 64) dst[static_cast<size_t>(i)] |= 0xFF000000u;
+            src[static_cast<size_t>(i)] = rng() % 4 ? rng() : extremes[rng() % 7];
+            expected[static_cast<size_t>(i)] =
+                pass.Blend(mode, dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)],
+                           1000u + static_cast<uint32_t>(i));
+          }
+          PaintBlendPass spanPass = pass.pass;
+          spanPass.dissolveSeed = 1000;
+          const std::vector<uint32_t> below = dst;
+          PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
+          for (int32_t i = 0; i < kCount; ++i)
+            ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+                << "vectors " << limit << " mode " << mode << " kind " << kind << " at " << i
+                << std::hex << ": " << below[static_cast<size_t>(i)] << " under "
+                << src[static_cast<size_t>(i)];
         }
-        PaintBlendPass spanPass = pass.pass;
-        spanPass.dissolveSeed = 1000;
-        const std::vector<uint32_t> below = dst;
-        PaintBlendSpan(mode, dst.data(), src.data(), kCount, spanPass);
-        for (int32_t i = 0; i < kCount; ++i)
-          ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-              << "mode " << mode << " kind " << kind << " at " << i << std::hex << ": "
-              << below[static_cast<size_t>(i)] << " under " << src[static_cast<size_t>(i)];
       }
+}
+
+}  // namespace
+
+namespace {
+
+// Every pair of channel values at every source alpha, over an opaque destination and over one
+// partly transparent: the span of the composite operations equals the pixel function in each
+// vector form the processor has (the 32-bit build takes none). Three pairs ride in each pixel.
+TEST(PaintBlendModes, CompositeSpansEqualPixelFunctionsForEveryChannelPair) {
+  constexpr int32_t kPairs = 65536;
+  constexpr int32_t kCount = (kPairs + 2) / 3;
+  std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
+  for (uint32_t limit : kSpanVectorLimits)
+    for (uint32_t kind : {1u, 2u}) {
+      paintblend::ScopedSpanVectorLimit vectors(limit);
+      Pass pass(kind);
+      for (uint32_t below : {0xFFu, 0xC0u})
+        for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+          for (int32_t i = 0; i < kCount; ++i) {
+            uint32_t d = below << 24, s = alpha << 24;
+            for (uint32_t c = 0; c < 3; ++c) {
+              const uint32_t pair = static_cast<uint32_t>(3 * i) + c;
+              d |= (pair & 255u) << (8 * c);
+              s |= ((pair >> 8) & 255u) << (8 * c);
+            }
+            dst[static_cast<size_t>(i)] = d;
+            src[static_cast<size_t>(i)] = s;
+            expected[static_cast<size_t>(i)] = pass.Blend(kLayerBlendNormal, d, s);
+          }
+          PaintBlendSpan(kLayerBlendNormal, dst.data(), src.data(), kCount, pass.pass);
+          for (int32_t i = 0; i < kCount; ++i)
+            ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+                << "vectors " << limit << " kind " << kind << " alpha " << alpha << " below "
+                << below << " at " << i;
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
 #include "engine/cells/CellTestSupport.h"
 #include "engine/cells/PaintMixing.h"
+#include "engine/cells/detail/PaintMixHsl.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/ColourSpace.h"
 #include "framework/core/gCMemFile.h"
@@ -278,6 +280,27 @@ TEST_F(PaintMixingTest, RandomSweepWithExtremes) {
       MixPaintCells(&x, y, w);
     }
   }
+}
+
+// The mixes' own HSL of a colour gives the bits of the general conversion for every colour,
+// signs of zero included.
+TEST(PaintMixHsl, EqualsTheGeneralConversionForEveryColour) {
+  auto bits = [](float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+  };
+  uint32_t mismatches = 0, first = 0;
+  for (uint32_t c = 0; c < (1u << 24); ++c) {
+    float h, l, s, h2, l2, s2;
+    paintmix::HslOfColour(c, &h, &l, &s);
+    RgbToHsl(static_cast<float>(Ch(c, 16)) / 255.0f, static_cast<float>(Ch(c, 8)) / 255.0f,
+             static_cast<float>(Ch(c, 0)) / 255.0f, h2, l2, s2);
+    if (bits(h) != bits(h2) || bits(l) != bits(l2) || bits(s) != bits(s2)) {
+      if (mismatches++ == 0) first = c;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << "first at " << std::hex << first;
 }
 
 }  // namespace

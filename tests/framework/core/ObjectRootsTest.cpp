@@ -162,7 +162,9 @@ TEST(ObjectRoots, ObjectsComeAndGoThroughTheHooks) {
   gFrees = 0;
   gCCmdTarget* object = new Named;
   ASSERT_NE(object, nullptr);
-  static_cast<Named*>(object)->Name() = u"brush";
+  Named* named = dynamic_cast<Named*>(object);  // the command target is a virtual base
+  ASSERT_NE(named, nullptr);
+  named->Name() = u"brush";
   delete object;  // virtual: the name's buffer and the object both go back
   EXPECT_EQ(gFrees, 2);
   gAllocHooks = saved;

@@ -26,6 +26,33 @@ TEST(gCMemFile, GrowsTwoThousandBytesBeyondNeed) {
   EXPECT_EQ(exact.GetData()[4095], 0);
 }
 
+// Beyond the first steps the block grows by half again, so a long text written in small pieces
+// is copied a few times, not once for every 2048 bytes.
+TEST(gCMemFile, LongWritesGrowTheBlockGeometrically) {
+  gCMemFile stream;
+  Bytes piece(100);
+  int32_t growths = 0;
+  uint64_t size = stream.GetBlock()->GetSize();
+  for (int i = 0; i < 10000; ++i) {
+    std::fill(piece.begin(), piece.end(), static_cast<uint8_t>(i));
+    ASSERT_EQ(stream.WriteBytes(piece.data(), piece.size()), 0u);
+    if (stream.GetBlock()->GetSize() != size) {
+      EXPECT_GE(stream.GetBlock()->GetSize(), size + size / 2);
+      size = stream.GetBlock()->GetSize();
+      ++growths;
+    }
+  }
+  EXPECT_LE(growths, 20);  // 2048 bytes at a time would take some 490
+  ASSERT_EQ(stream.GetSize(), 1000000);
+  for (int i = 0; i < 10000; i += 997) EXPECT_EQ(stream.GetData()[i * 100 + 99], i & 255) << i;
+
+  // One large write still gets 2048 bytes beyond need when that is more than half again.
+  gCMemFile large;
+  Bytes block(100000, 7);
+  ASSERT_EQ(large.WriteBytes(block.data(), block.size()), 0u);
+  EXPECT_EQ(large.GetBlock()->GetSize(), 102048u);
+}
+
 // Bytes that a seek or growth brings into the data are zeros, never what the block held.
 TEST(gCMemFile, GapsAreZeroed) {
   gCMemFile stream;

@@ -115,6 +115,24 @@ TEST_F(CRichTextClipboardTest, RtfIsPreferredToText) {
   EXPECT_EQ(Text(doc), u"rich");
 }
 
+// What a word processor offers: its apostrophes, underline words, raw 8-bit letters and
+// sizes without \\fs come in as it meant them.
+TEST_F(CRichTextClipboardTest, RtfFromAWordProcessorPastesAsItsWriterMeantIt) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+      "\\pard\\plain Word\\rquote s \\ul caf\xe9\\ul0  ok\\par}";
+  Offer(kRtf, std::vector<uint8_t>(rtf.begin(), rtf.end()));
+  CRichText doc;
+  ASSERT_EQ(doc.AppendText(gCString(u"[]")), 0u);
+  ASSERT_EQ(doc.PasteFromClipboard(1), 0u);
+  EXPECT_EQ(Text(doc), u"[Word\u2019s caf\u00e9 ok\n]");
+  const auto looks = Looks(doc);
+  EXPECT_EQ(looks[8].underline, 1);
+  EXPECT_EQ(looks[11].underline, 1);
+  EXPECT_EQ(looks[12].underline, 0);
+  EXPECT_EQ(looks[1].size, 12.0f);
+}
+
 TEST_F(CRichTextClipboardTest, PastedTextEndsLinesWithCrAndIsTrimmed) {
   struct Case {
     uint32_t format;

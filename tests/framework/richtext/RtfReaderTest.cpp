@@ -39,7 +39,7 @@ TEST(RtfReaderTest, EdgeCases) {
       {"{\\rtf1 \\ul0 a\\ulnone b\\b c\\b0 d}", 0, u"abcd",
        [](const CRichText& d) {
          const auto looks = rtftest::Looks(d);
-         EXPECT_EQ(looks[0].underline, 1);
+         EXPECT_EQ(looks[0].underline, 0);
          EXPECT_EQ(looks[1].underline, 0);
          EXPECT_EQ(looks[2].bold, 1);
          EXPECT_EQ(looks[3].bold, 0);
@@ -110,7 +110,7 @@ TEST(RtfReaderTest, EdgeCases) {
       {"{\\rtf1 {\\unknown text}}", 0, u"text", nullptr},
       {"{\\rtf1 {\\info{\\author me}}{\\*\\generator g;}x}", 0, u"x", nullptr},
       {"{\\rtf1 a} trailing text", 0, u"a", nullptr},
-      {"{\\rtf1 \\tab\\ldblquote q\\rdblquote\\{\\}\\\\}", 0, u"\t\"q\"{}\\", nullptr},
+      {"{\\rtf1 \\tab\\ldblquote q\\rdblquote\\{\\}\\\\}", 0, u"\t\u201cq\u201d{}\\", nullptr},
       {"{\\rtf1 a\\\nb\\\rc}", 0, u"a\nb\nc", nullptr},
       {"{\\rtf1 {\\pict\\bin4 }{}\\}x}", 0, u"x", nullptr},
       {"{\\rtf1 \\chcusta1\\chcustd511 x}", 0, u"x",
@@ -129,6 +129,23 @@ TEST(RtfReaderTest, EdgeCases) {
        [](const CRichText& d) { EXPECT_EQ(d.ParagraphRecords()[0].leftIndent, INT32_MAX); }},
       {"{\\rtf1 \\li-99999999999 y\\par}", 0, u"y\n",
        [](const CRichText& d) { EXPECT_EQ(d.ParagraphRecords()[0].leftIndent, INT32_MIN); }},
+      // Parameters of every length, ending at any byte that is no digit.
+      {"{\\rtf1 \\fs7 a\\fs23x\\fs100:\\fs1234/\\fs99999\\'e9\\fs-3999999;\\fs007\\u42}", 0,
+       u"ax:/\u00e9;*",
+       [](const CRichText& d) {
+         const auto looks = rtftest::Looks(d);
+         const float sizes[] = {3.5f, 11.5f, 50.0f, 617.0f, 2000.0f, 0.01f, 3.5f};
+         for (int i = 0; i < 7; ++i) EXPECT_EQ(looks[static_cast<size_t>(i)].size, sizes[i]) << i;
+       }},
+      // A word ends at any byte that is no letter, those beside the letters' codes included.
+      {"{\\rtf1 \\b@\\i[\\ul`\\b0{\\B\xe9}\\ulnone\x7f}", 0, u"@[`\u00e9\u007f",
+       [](const CRichText& d) {
+         const auto looks = rtftest::Looks(d);
+         EXPECT_EQ(looks[0].bold + looks[0].italic + looks[0].underline, 1);
+         EXPECT_EQ(looks[2].bold + looks[2].italic + looks[2].underline, 3);
+         EXPECT_EQ(looks[3].bold + looks[3].italic + looks[3].underline, 2);
+         EXPECT_EQ(looks[4].underline, 0);
+       }},
       {"plain", 0, u"plain",
        [](const CRichText& d) {
          EXPECT_EQ(d.StyleCount(), 1);
@@ -290,8 +307,8 @@ TEST(RtfReaderTest, EveryKeywordIsFoundByItsOwnWordAndNoOther) {
   for (const RtfKeyword* row = RtfKeywordRow(0); row; row = RtfKeywordRow(++count)) {
     EXPECT_EQ(FindRtfKeyword(row->word), row) << row->word;
   }
-  EXPECT_EQ(count, 100u);
-  for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1"}) {
+  EXPECT_EQ(count, 132u);
+  for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1", "stylesheex", "ulthdashdx"}) {
     EXPECT_EQ(FindRtfKeyword(word), nullptr) << word;
   }
 }

@@ -19,7 +19,15 @@ const std::string kBodyStart =
     "\r\n{\\*\\generator QLMBogwit 1.0.0.0000;}\\viewkind0\\uc1\\pard\\nowidctlpar";
 const std::string kEnd = std::string("}\r\n") + '\0';
 
+// A run of RTF's default look (12 pt), which needs no control word.
 RichTextStyle StyleFrom(int32_t start) {
+  RichTextStyle run = RtfDefaultCharacter();
+  run.start = start;
+  return run;
+}
+
+// A run of a new document's default look (16 pt).
+RichTextStyle OursFrom(int32_t start) {
   RichTextStyle run;
   run.start = start;
   return run;
@@ -50,6 +58,7 @@ std::string Body(const std::string& rtf) {
   return rtf.substr(from, rtf.size() - kEnd.size() - from);
 }
 
+// The 12 pt run needs no \\fs: readers start at 12 pt.
 TEST(RtfWriterTest, TheTwoLetterExampleGivesExactlyItsBytes) {
   RichTextStyle run = StyleFrom(0);
   run.bold = 1;
@@ -58,7 +67,7 @@ TEST(RtfWriterTest, TheTwoLetterExampleGivesExactlyItsBytes) {
   const CRichText doc = Doc(u"Hi", {run});
   const std::string expected = kHeadStart + "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}" +
                                "{\\colortbl;\\red255\\green0\\blue0;}" + kBodyStart +
-                               "\\fs24\\b\\cf1 Hi" + kEnd;
+                               "\\b\\cf1 Hi" + kEnd;
   gCStatus status = 99;
   EXPECT_EQ(Write(doc, 0, 0xFFFFFF, &status), expected);
   EXPECT_EQ(status, 0u);
@@ -107,6 +116,15 @@ TEST(RtfWriterTest, BodiesOfCharactersAndRuns) {
        u"xy",
        {custom, plainAgain},
        "\\i\\ul\\chcustb200 x\\plain y"},
+      // Our 16 pt default is written, and a first word or number is kept apart from the
+      // control word before it.
+      {"one default character of ours", u"x", {OursFrom(0)}, "\\fs32 x"},
+      {"a first word of ours", u"Hello world", {OursFrom(0)}, "\\fs32 Hello world"},
+      {"a leading number", u"42 apples", {StyleFrom(0)}, " 42 apples"},
+      {"ours between RTF's",
+       u"abc",
+       {StyleFrom(0), OursFrom(1), StyleFrom(2)},
+       " a\\fs32 b\\plain c"},
       {"font by number", u"x", {font2}, "\\f2 x"},
   };
   for (const Case& c : cases) {
@@ -196,7 +214,8 @@ TEST(RtfWriterTest, OutputGoesOutInBlocksAndAFailedWriteIsReturned) {
   CRichText doc;
   ASSERT_EQ(doc.AppendUnits(text.data(), static_cast<int64_t>(text.size())), 0u);
   const std::string rtf = Write(doc);
-  EXPECT_EQ(Body(rtf), " " + std::string(5000, 'z'));
+  // Without runs the text has our default look, which a reader does not start from.
+  EXPECT_EQ(Body(rtf), "\\fs32 " + std::string(5000, 'z'));
 
   // Without memory (for the colour list, or for the stream to grow) the writer stops with 5.
   gCMemFile stream;

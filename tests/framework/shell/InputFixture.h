@@ -37,7 +37,7 @@ class InputRoot : public RecordingRoot {
   }
   uint32_t IsPointerWidgetGuarded() const override { return guarded ? 1 : 0; }
   void OnMinMaxInfo() override { events.push_back("minmax"); }
-  gCStatus Update() override {
+  gCStatus UpdateSurface() override {
     events.push_back("update");
     return answer;
   }

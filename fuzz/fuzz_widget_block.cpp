@@ -1,0 +1,81 @@
+// Reads arbitrary bytes as a resource file of widget trees and builds every widget record in
+// it, the ways the program does: through the factory by name and kind, by the first record of
+// a name, and as a backdrop. No input may crash, hang, recurse without bound, leak or allocate
+// beyond what the bytes can hold.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSeeds.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/AppResourceHosts.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CWidget.h"
+#include "framework/widgets/WidgetFactory.h"
+#include "tools/respack/Manifest.h"
+#include "tools/respack/WidgetSource.h"
+
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives, and its seeds are written to memory, which takes every write.
+
+namespace {
+
+constexpr int32_t kMaxEntries = 32;
+
+const char* const kTrees[] = {
+    R"({"kind":"bkdp","id":1,"name":"main","chunks":[{"tag":"colr","u32":"0xFF203040"},
+        {"tag":"curs","text":"arrow|1,2"},{"tag":"dcur","text":"arrow"},{"tag":"fscr","i32":1},
+        {"tag":"hier","children":[{"kind":"wdgt","id":2,"name":"panel","chunks":[
+          {"tag":"vsbl","u32":1},{"tag":"usrd","text":"2|real|0.5"},{"tag":"xszr","u32":2},
+          {"tag":"hier","children":[{"kind":"cowg","id":3,"name":"swatch","chunks":[
+            {"tag":"colr","u32":1}]},{"ref":"arrow","kind":"wdgt"}]}]}]}]})",
+    R"({"kind":"wdgt","id":4,"name":"arrow","chunks":[{"tag":"opac","u32":128},
+        {"tag":"hier","children":[{"kind":"imwg","id":5,"name":"icon","chunks":[
+          {"tag":"stim","i32":1},{"tag":"imsh","i32":1}]}]}]})",
+};
+
+std::vector<uint8_t> MakeSeed() {
+  Manifest manifest;
+  manifest.version = 3;
+  std::string error;
+  for (const char* tree : kTrees) (void)ParseWidgetSource("seed", tree, &manifest.blocks, &error);
+  gCMemFile stream;
+  (void)WriteManifest(manifest, &stream);
+  return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  WriteFuzzSeed("widgets", MakeSeed());
+  InstallAppResourceHosts();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  gCMemFile file;
+  if (size > 0 && file.WriteBytes(data, size) != 0) return 0;
+  ResourceIndex index;
+  (void)LoadResourceIndex(&index, &file);
+  AppResourceSet set;
+  set.systemFile = &file;
+  set.systemIndex = &index;
+  SetAppResources(&set);
+  for (int32_t i = 0; i < index.Count() && i < kMaxEntries; ++i) {
+    const ResourceIndexEntry* entry = index.GetEntry(i);
+    uint32_t tag = 0;
+    (void)file.Seek(entry->offset);
+    (void)file.ReadUInt32(&tag);
+    delete ConstructWidget(entry->name, tag, nullptr, &file);
+    delete ConstructWidgetFromRes(entry->name, &file);
+    CBackdrop backdrop;
+    (void)backdrop.LoadById(entry->id, &file, &index);
+  }
+  SetAppResources(nullptr);
+  HeadlessMessageBoxes().Clear();
+  return 0;
+}
