@@ -6,7 +6,7 @@
 
 set(KOLVANE_LINKER "auto" CACHE STRING "Linker for executables: auto (mold, else lld), mold, lld or default")
 set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0: one unit each)")
-set(KOLVANE_DEBUG_INFO "auto" CACHE STRING "auto (line tables in the 32-bit tree), full or lines")
+set(KOLVANE_DEBUG_INFO "auto" CACHE STRING "auto (line tables in the 32-bit, sanitized and fuzz trees), full or lines")
 
 if(KOLVANE_LINKER STREQUAL "auto")
   include(CheckLinkerFlag)
@@ -24,13 +24,17 @@ endif()
 set(debug_info ${KOLVANE_DEBUG_INFO})
 if(debug_info STREQUAL "auto")
   set(debug_info full)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    # The 32-bit tree runs only under qemu; its backtraces need file and line, nothing more.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 OR KOLVANE_SANITIZE OR KOLVANE_FUZZ)
+    # Test trees: sanitizer reports and qemu backtraces need file and line, nothing more, and
+    # full information cost a third more compile time (3.5 s against 2.65 s on a large unit).
     set(debug_info lines)
   endif()
 endif()
+# Last on the command line, so it overrides the build type's -g.
 if(debug_info STREQUAL "lines")
   add_compile_options(-g1)
+elseif(KOLVANE_SANITIZE OR KOLVANE_FUZZ)
+  add_compile_options(-g)
 endif()
 
 # The files of one test folder share units, so the names in their anonymous namespaces must

@@ -22,13 +22,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 if(KOLVANE_SANITIZE)
-  add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+  add_compile_options(-O1 -fno-omit-frame-pointer -fsanitize=address,undefined
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(KOLVANE_FUZZ)
-  add_compile_options(-g -O1 -fsanitize=fuzzer-no-link,address,undefined)
+  add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
