@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
-#include "framework/image/ops/ImageDraw.h"
+#include "framework/image/ops/BilinearSample.h"
 #include "framework/widgets/xform/detail/XFormMaths.h"
 
 namespace xform_detail {
@@ -48,20 +52,50 @@ void CopyRow(const SourceMap& s, int64_t sx, int64_t sy, uint32_t* out, int32_t 
 
 }  // namespace
 
-uint32_t MixLevels(uint32_t a, uint32_t b, uint32_t w) {
-  const uint32_t aa = a >> 24, ab = b >> 24;
-  if (aa == 0) return ab == 0 ? a : (b & 0x00FFFFFFu) | ((ab * w) >> 8) << 24;
-  if (ab == 0) return (a & 0x00FFFFFFu) | ((aa * (256u - w)) >> 8) << 24;
-  if ((a & 0x00FFFFFFu) == (b & 0x00FFFFFFu)) {
-    const uint32_t step = ((ab > aa ? ab - aa : aa - ab) * w + 127u) >> 8;
-    return (a & 0x00FFFFFFu) | (ab > aa ? aa + step : aa - step) << 24;
-  }
+namespace {
+
+#if defined(__SSE2__)
+// Each channel of the low pixels moved from a towards b by floor(|b - a| w / 256), the weight
+// in every 16-bit lane.
+inline uint32_t MixChannelsVector(__m128i a, __m128i b, __m128i weight) {
+  const __m128i zero = _mm_setzero_si128();
+  // Steps up and down apart, each at most 255 * 256, which a 16-bit lane holds.
+  auto step = [&](__m128i d) {
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), weight), 8),
+                            zero);
+  };
+  const __m128i up = step(_mm_subs_epu8(b, a));
+  const __m128i down = step(_mm_subs_epu8(a, b));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_sub_epi8(_mm_add_epi8(a, up), down)));
+}
+#endif
+
+// Each of the four channels moved from a towards b by floor(|b - a| w / 256).
+inline uint32_t MixChannels(uint32_t a, uint32_t b, uint32_t w) {
+#if defined(__SSE2__)
+  return MixChannelsVector(_mm_cvtsi32_si128(static_cast<int>(a)),
+                           _mm_cvtsi32_si128(static_cast<int>(b)),
+                           _mm_set1_epi16(static_cast<int16_t>(w)));
+#else
   uint32_t out = 0;
   for (uint32_t shift = 0; shift < 32; shift += 8) {
     const uint32_t ca = (a >> shift) & 255u, cb = (b >> shift) & 255u;
     out |= (cb >= ca ? ca + (((cb - ca) * w) >> 8) : ca - (((ca - cb) * w) >> 8)) << shift;
   }
   return out;
+#endif
+}
+
+}  // namespace
+
+uint32_t MixLevels(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t aa = a >> 24, ab = b >> 24;
+  if (aa != 0 && ab != 0 && ((a ^ b) & 0x00FFFFFFu) != 0) return MixChannels(a, b, w);
+  if (aa == 0) return ab == 0 ? a : (b & 0x00FFFFFFu) | ((ab * w) >> 8) << 24;
+  if (ab == 0) return (a & 0x00FFFFFFu) | ((aa * (256u - w)) >> 8) << 24;
+  // The same colour: only the alpha moves, rounded.
+  const uint32_t step = ((ab > aa ? ab - aa : aa - ab) * w + 127u) >> 8;
+  return (a & 0x00FFFFFFu) | (ab > aa ? aa + step : aa - step) << 24;
 }
 
 void QuadSpan(const FPoint corners[4], float from, float to, float& minX, float& maxX) {
@@ -113,8 +147,18 @@ void DrawTransformedRows(const TransformedDraw& d, int32_t first, int32_t end) {
     fx += x0 * d.fine.stepX;
     fy += x0 * d.fine.stepY;
     if (!d.mix) {
-      for (int32_t x = x0; x < x1; ++x, fx += d.fine.stepX, fy += d.fine.stepY) {
-        out[x] = SampleBilinearWide(*d.fine.nav, fx, fy);
+      int32_t x = x0;
+#if defined(__SSE2__)
+      for (; x + 1 < x1; x += 2, fx += 2 * d.fine.stepX, fy += 2 * d.fine.stepY) {
+        if (!bilinear::SamplePair(*d.fine.nav, fx, fy, *d.fine.nav, fx + d.fine.stepX,
+                                  fy + d.fine.stepY, out + x)) {
+          out[x] = bilinear::Sample(*d.fine.nav, fx, fy);
+          out[x + 1] = bilinear::Sample(*d.fine.nav, fx + d.fine.stepX, fy + d.fine.stepY);
+        }
+      }
+#endif
+      for (; x < x1; ++x, fx += d.fine.stepX, fy += d.fine.stepY) {
+        out[x] = bilinear::Sample(*d.fine.nav, fx, fy);
       }
       continue;
     }
@@ -122,10 +166,25 @@ void DrawTransformedRows(const TransformedDraw& d, int32_t first, int32_t end) {
     RowStart(d, d.coarse, qy, cx, cy);
     cx += x0 * d.coarse.stepX;
     cy += x0 * d.coarse.stepY;
+#if defined(__SSE2__)
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(d.weight));
+#endif
     for (int32_t x = x0; x < x1; ++x) {
-      const uint32_t a = SampleBilinearWide(*d.fine.nav, fx, fy);
-      const uint32_t b = SampleBilinearWide(*d.coarse.nav, cx, cy);
-      out[x] = MixLevels(a, b, d.weight);
+#if defined(__SSE2__)
+      __m128i pair;
+      if (bilinear::SamplePairVector(*d.fine.nav, fx, fy, *d.coarse.nav, cx, cy, pair)) {
+        // Both samples have alpha here: the channels mix unless the colours agree.
+        const __m128i b = _mm_srli_si128(pair, 4);
+        const auto a32 = static_cast<uint32_t>(_mm_cvtsi128_si32(pair));
+        const auto b32 = static_cast<uint32_t>(_mm_cvtsi128_si32(b));
+        out[x] = ((a32 ^ b32) & 0x00FFFFFFu) != 0 ? MixChannelsVector(pair, b, weight)
+                                                  : MixLevels(a32, b32, d.weight);
+      } else
+#endif
+      {
+        out[x] = MixLevels(bilinear::Sample(*d.fine.nav, fx, fy),
+                           bilinear::Sample(*d.coarse.nav, cx, cy), d.weight);
+      }
       fx += d.fine.stepX;
       fy += d.fine.stepY;
       cx += d.coarse.stepX;

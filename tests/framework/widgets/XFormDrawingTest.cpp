@@ -9,6 +9,7 @@
 #include "XFormTestSupport.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/xform/detail/TransformedDraw.h"
 #include "support/GoldenImage.h"
 
 namespace widgettest {
@@ -117,6 +118,24 @@ TEST_F(XFormDrawing, BelowOneTheContainerAndTheFirstLevelAreMixedByTheLevelWeigh
   EXPECT_EQ(
       PixelOf(widget->GetImage(), static_cast<int32_t>(middle.x), static_cast<int32_t>(middle.y)),
       0xFF969696u);
+}
+
+TEST(XFormLevelMix, TransparentSamplesLendNoColourAndAlphasRound) {
+  const struct {
+    uint32_t a, b, w, mixed;
+  } cases[] = {
+      {0x00000000u, 0x00000000u, 128, 0x00000000u},
+      {0x00000000u, 0x80FF0000u, 128, 0x40FF0000u},  // b's colour, its alpha scaled by w
+      {0x80FF0000u, 0x00000000u, 64, 0x60FF0000u},   // a's colour, by 256 - w
+      {0x80102030u, 0xFF102030u, 100, 0xB2102030u},  // one colour: the alpha moves, rounded
+      {0xFF000000u, 0xFFFFFFFFu, 106, 0xFF696969u},  // each channel, rounded down
+      {0xFFFFFFFFu, 0xFF000000u, 106, 0xFF969696u},
+      {0xFF204060u, 0x80A0C0E0u, 256, 0x80A0C0E0u},
+      {0xFF204060u, 0x80A0C0E0u, 0, 0xFF204060u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xform_detail::MixLevels(c.a, c.b, c.w), c.mixed) << std::hex << c.a << " " << c.b;
+  }
 }
 
 TEST_F(XFormDrawing, TurnedAndScaledPicturesMatchTheReviewedOnes) {
