@@ -14,7 +14,7 @@
 #include "framework/widgets/xform/CXFormWidget.h"
 
 #if __has_include(<pixman.h>)
-#include <pixman.h>
+#include "PixmanPeer.h"
 #define KOLVANE_HAVE_PIXMAN 1
 #endif
 
@@ -86,21 +86,8 @@ void RunPixman(benchmark::State& state, float scale, float turns) {
       pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
                                reinterpret_cast<uint32_t*>(source->GetPixels()), kWidth * 4);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, dw, dh, dst.data(), dw * 4);
-  const double a = turns * 6.283185307179586, k = 1.0 / scale;
-  const double m00 = std::cos(a) * k, m01 = std::sin(a) * k;
-  const double m10 = -std::sin(a) * k, m11 = std::cos(a) * k;
-  const double cx = kWidth / 2.0, cy = kHeight / 2.0, tx = dw / 2.0, ty = dh / 2.0;
-  pixman_transform_t xf;
-  pixman_transform_init_identity(&xf);
-  auto fixed = [](double v) { return static_cast<pixman_fixed_t>(std::lround(v * 65536.0)); };
-  xf.matrix[0][0] = fixed(m00);
-  xf.matrix[0][1] = fixed(m01);
-  xf.matrix[0][2] = fixed(cx - m00 * tx - m01 * ty);
-  xf.matrix[1][0] = fixed(m10);
-  xf.matrix[1][1] = fixed(m11);
-  xf.matrix[1][2] = fixed(cy - m10 * tx - m11 * ty);
-  pixman_image_set_transform(s, &xf);
-  pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  SetPixmanTurnAndScale(s, turns * 6.283185307179586, scale, kWidth / 2.0, kHeight / 2.0, dw / 2.0,
+                        dh / 2.0);
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, dw, dh);
     benchmark::DoNotOptimize(dst.data());

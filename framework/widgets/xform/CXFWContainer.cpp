@@ -1,5 +1,5 @@
+#include "framework/widgets/detail/XFormMaths.h"
 #include "framework/widgets/xform/CXFormWidget.h"
-#include "framework/widgets/xform/detail/XFormMaths.h"
 
 using namespace xform_detail;
 

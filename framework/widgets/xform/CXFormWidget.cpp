@@ -6,7 +6,7 @@
 
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
-#include "framework/widgets/xform/detail/XFormMaths.h"
+#include "framework/widgets/detail/XFormMaths.h"
 
 using namespace xform_detail;
 
@@ -81,6 +81,17 @@ gCStatus CXFormWidget::Announce(uint32_t message, float value) {
   return code != 0 ? gCStatus(code) : kStatusFailure;
 }
 
+gCStatus CXFormWidget::Commit(uint32_t message, float value, float& field, FPoint centre,
+                              FPoint offset) {
+  const gCStatus answer = Announce(message, value);
+  if (answer != 0) return answer;
+  centre_ = centre;
+  pivotOffset_ = offset;
+  field = value;
+  redraw_ = 1;
+  return kStatusOk;
+}
+
 gCStatus CXFormWidget::Finish(uint32_t apply, uint32_t update) {
   if (apply != 0) return ApplyTransform(update);
   if (update != 0) Update();
@@ -104,12 +115,8 @@ gCStatus CXFormWidget::SetScale(float scale, uint32_t aboutPivot, uint32_t apply
       offset = FPointAdd(offset, FPointSubtract(centre, whole));
       centre = whole;
     }
-    const gCStatus answer = Announce(kXFormScaleMessage, scale);
+    const gCStatus answer = Commit(kXFormScaleMessage, scale, scale_, centre, offset);
     if (answer != 0) return answer;
-    centre_ = centre;
-    pivotOffset_ = offset;
-    scale_ = scale;
-    redraw_ = 1;
   }
   return Finish(apply, update);
 }
@@ -126,12 +133,8 @@ gCStatus CXFormWidget::SetRotation(float turns, uint32_t aboutPivot, uint32_t ap
       offset = Rotate(pivotOffset_, delta);
       centre = FPointSubtract(pivot, offset);
     }
-    const gCStatus answer = Announce(kXFormRotationMessage, rotation);
+    const gCStatus answer = Commit(kXFormRotationMessage, rotation, rotation_, centre, offset);
     if (answer != 0) return answer;
-    centre_ = centre;
-    pivotOffset_ = offset;
-    rotation_ = rotation;
-    redraw_ = 1;
   }
   return Finish(apply, update);
 }

@@ -183,6 +183,9 @@ class CXFormWidget : public CImWidget {
   FPoint Rotate(FPoint v, float turns) const;
   // The announcement of a new scale or rotation; its answer.
   gCStatus Announce(uint32_t message, float value);
+  // Announces the value; when it is taken, stores it in the field with the centre and pivot
+  // offset that go with it.
+  gCStatus Commit(uint32_t message, float value, float& field, FPoint centre, FPoint offset);
   gCStatus Finish(uint32_t apply, uint32_t update);
   // The backdrop this widget is the content of in window mode, and its window.
   CBackdrop* WindowBackdrop() const;

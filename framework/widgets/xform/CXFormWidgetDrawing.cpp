@@ -5,9 +5,9 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/BlendModes.h"
+#include "framework/widgets/detail/TransformedDraw.h"
+#include "framework/widgets/detail/XFormMaths.h"
 #include "framework/widgets/xform/CXFormWidget.h"
-#include "framework/widgets/xform/detail/TransformedDraw.h"
-#include "framework/widgets/xform/detail/XFormMaths.h"
 
 using namespace xform_detail;
 

@@ -7,9 +7,8 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CWinWindow.h"
-#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/detail/XFormMaths.h"
 #include "framework/widgets/xform/CXFormWidget.h"
-#include "framework/widgets/xform/detail/XFormMaths.h"
 #include "platform/Backend.h"
 
 using namespace xform_detail;

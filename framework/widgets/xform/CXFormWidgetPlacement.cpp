@@ -6,8 +6,8 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidgetEffectBase.h"
+#include "framework/widgets/detail/XFormMaths.h"
 #include "framework/widgets/xform/CXFormWidget.h"
-#include "framework/widgets/xform/detail/XFormMaths.h"
 
 using namespace xform_detail;
 

@@ -1,4 +1,4 @@
-#include "framework/widgets/xform/detail/TransformedDraw.h"
+#include "framework/widgets/detail/TransformedDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/ops/BilinearSample.h"
-#include "framework/widgets/xform/detail/XFormMaths.h"
+#include "framework/widgets/detail/XFormMaths.h"
 
 namespace xform_detail {
 

@@ -9,7 +9,7 @@
 #include "XFormTestSupport.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/widgets/CImWidget.h"
-#include "framework/widgets/xform/detail/TransformedDraw.h"
+#include "framework/widgets/detail/TransformedDraw.h"
 #include "support/GoldenImage.h"
 
 namespace widgettest {

@@ -3,16 +3,13 @@
 // read-back is kept as a PNG beside the test program for a person to look at.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/ImageCodecs.h"
-#include "framework/core/gCFPath.h"
+#include "WidgetGuiSupport.h"
 #include "framework/image/CImage.h"
-#include "framework/image/codecs/ImageCodecRegistry.h"
-#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CApp.h"
-#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
@@ -102,11 +99,8 @@ class PaneApp : public CApp {
 };
 
 TEST(XFormWindowGui, TheWindowIsPlacedAndSizedToThePendingBounds) {
-  std::string error;
-  auto backend = plat::CreateBackend(plat::BackendKind::Gtk, &error);
-  if (!backend) GTEST_SKIP() << "no display: " << error;
-  plat::SetActiveBackend(backend.get());
-  InstallWidgetBackdrops();
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   IRect target, placed;
   std::vector<uint32_t> shot;
   int width = 0, height = 0;
@@ -119,10 +113,7 @@ TEST(XFormWindowGui, TheWindowIsPlacedAndSizedToThePendingBounds) {
     width = app.shotWidth;
     height = app.shotHeight;
   }
-  SetBackdropFactory(nullptr);
-  SetWidgetBackdropFn(nullptr);
-  SetKeyTakenFn(nullptr);
-  plat::SetActiveBackend(nullptr);
+  session.reset();
   // 200 x 120 at 1.5 and a small turn: larger than the window it was made in, about the
   // point 400, 250 from where the window first stood.
   EXPECT_GT(target.right - target.left, 300);
@@ -138,12 +129,7 @@ TEST(XFormWindowGui, TheWindowIsPlacedAndSizedToThePendingBounds) {
   ASSERT_EQ(captured.LockAll(&first), 0u);
   auto* out = reinterpret_cast<uint32_t*>(first);
   for (size_t i = 0; i < shot.size(); ++i) out[i] = shot[i];
-  const std::string path = std::string(KOLVANE_SHOT_DIR) + "/xform-window.png";
-  InstallImageCodecs();
-  ASSERT_EQ(EnumerateImageCodecs(), 0u);
-  gCString name;
-  ASSERT_EQ(name.AssignUtf8(path.c_str()), 0u);
-  EXPECT_EQ(SaveImageToFile(gCFRef(name), &captured, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+  widgetgui::SaveShot(captured, "xform-window.png");
 }
 
 }  // namespace
