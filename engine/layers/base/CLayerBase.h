@@ -71,8 +71,7 @@ class CLayerBase : public gCCmdTarget {
                              gCProgress* progress);
   // The settings alone, in the fixed-size form (undo records).
   virtual gCStatus Write(gCStream* stream);
-  virtual gCStatus WriteRasterCopy(gCStream* stream, uint32_t selfContained,
-                                   gCProgress* progress);
+  virtual gCStatus WriteRasterCopy(gCStream* stream, uint32_t selfContained, gCProgress* progress);
   virtual gCStatus BeginTransform();
   virtual gCStatus PageOut();
   virtual gCStatus PageIn();

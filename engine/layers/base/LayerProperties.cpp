@@ -133,8 +133,8 @@ gCStatus CLayerBase::ReadRecords(gCStream* stream, int64_t length, gCProgress* p
     if ((status = stream->Seek(pos)) != 0) return status;
     if (progress) {
       // The fraction is only shown; a cancel is not offered while a layer reads.
-      (void)progress->SetFraction(static_cast<float>(static_cast<double>(pos) /
-                                                     static_cast<double>(streamEnd)));
+      (void)progress->SetFraction(
+          static_cast<float>(static_cast<double>(pos) / static_cast<double>(streamEnd)));
     }
   }
   return kStatusOk;

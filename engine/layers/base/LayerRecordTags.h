@@ -33,10 +33,10 @@ inline constexpr uint32_t kLayerPaperImageIdTag = 0xFF00330A;
 inline constexpr uint32_t kLayerRasterCopyTag = 0xFF003480;
 
 // Messages the layers send and answer.
-inline constexpr uint32_t kMsgLayerLocked = 0xFF0010CF;       // to the UI: refused, locked
-inline constexpr uint32_t kMsgPaperSettings = 0xFF001006;     // b: PaperSettings*, flag: set
-inline constexpr uint32_t kMsgRenderCanvas = 0xFF001001;      // to the engine
-inline constexpr uint32_t kMsgFindPaperImage = 0xFF001027;    // b: PaperImageQuery*
+inline constexpr uint32_t kMsgLayerLocked = 0xFF0010CF;     // to the UI: refused, locked
+inline constexpr uint32_t kMsgPaperSettings = 0xFF001006;   // b: PaperSettings*, flag: set
+inline constexpr uint32_t kMsgRenderCanvas = 0xFF001001;    // to the engine
+inline constexpr uint32_t kMsgFindPaperImage = 0xFF001027;  // b: PaperImageQuery*
 
 // Longest name a stored layer keeps.
 inline constexpr int64_t kLayerNameMax = 250;

@@ -33,8 +33,7 @@ class CanvasTool : public gCCmdTarget {
   // The stroke: the canvas builds the target for the current layer and passes every sample.
   // `live` is 1 for samples from the pen or mouse, 0 for samples the canvas makes itself.
   virtual gCStatus PenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen) = 0;
-  virtual gCStatus PenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
-                           uint32_t live) = 0;
+  virtual gCStatus PenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen, uint32_t live) = 0;
   virtual gCStatus PenUp(CCanvas* canvas, StrokeTarget* target, PenState* pen) = 0;
   // The pen over the canvas without a stroke.
   virtual gCStatus Hover(CCanvas* canvas, PenState* pen) = 0;

@@ -55,8 +55,7 @@ class CLayer : public CLayerBase {
   gCStatus WriteFile(gCStream* stream, uint32_t selfContained, CImage16* mask,
                      gCProgress* progress) override;
   gCStatus Write(gCStream* stream) override;
-  gCStatus WriteRasterCopy(gCStream* stream, uint32_t selfContained,
-                           gCProgress* progress) override;
+  gCStatus WriteRasterCopy(gCStream* stream, uint32_t selfContained, gCProgress* progress) override;
   gCStatus PageOut() override;
   gCStatus PageIn() override;
   bool IsResident() override;
@@ -142,8 +141,8 @@ class CLayer : public CLayerBase {
   gCStatus ReadPaperImage(gCStream* stream, int64_t size);
   void TakePaperImage(CImage8* image);
   // The layer record and what goes inside it (the cells' planes when `planes`).
-  gCStatus WriteLayerRecord(gCStream* stream, uint32_t tag, uint32_t selfContained,
-                            CImage16* mask, bool planes, gCProgress* progress);
+  gCStatus WriteLayerRecord(gCStream* stream, uint32_t tag, uint32_t selfContained, CImage16* mask,
+                            bool planes, gCProgress* progress);
 
   CPaintCellMap cells_;
   float paperDepth_ = 0.5f;

@@ -9,8 +9,8 @@
 void CompositeLayerRow(CLayerBase* layer, int32_t layerIndex, int32_t row, int32_t count,
                        uint32_t* out, float factor, const GammaTables* gamma) {
   if (!layer || !out || !IsPaintTypeLayer(layer->GetType())) return;
-  const double scaled = std::round(static_cast<double>(layer->GetOpacity()) * 256.0 *
-                                   static_cast<double>(factor));
+  const double scaled =
+      std::round(static_cast<double>(layer->GetOpacity()) * 256.0 * static_cast<double>(factor));
   if (!(scaled > 0.0) || !layer->GetVisible()) return;
   // The product wraps in 32 bits below, as it always has; past 65536 it means nothing more.
   const uint32_t op = scaled > 65536.0 ? 65536u : static_cast<uint32_t>(scaled);

@@ -25,9 +25,7 @@ void ForEachCell(CPaintCellNav& nav, Visit&& visit) {
 
 constexpr uint8_t kImportedSurface = 0xFB;
 
-uint16_t ClampAmount(int64_t v) {
-  return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
-}
+uint16_t ClampAmount(int64_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v); }
 
 // The grain sampler of the paint depth: 16.16 positions that wrap at the image's edges.
 class GrainSampler {
@@ -73,7 +71,8 @@ gCStatus CLayer::DryPaint() {
   if (PaintLockedOrAll()) return RefuseLocked();
   CPaintCellNav nav(&cells_, nullptr);
   if (nav.GetStatus() != 0) return nav.GetStatus();
-  ForEachCell(nav, [](PaintCell& c) { c.surface = static_cast<uint8_t>(c.surface & ~kPaintCellWet); });
+  ForEachCell(nav,
+              [](PaintCell& c) { c.surface = static_cast<uint8_t>(c.surface & ~kPaintCellWet); });
   return kStatusOk;
 }
 

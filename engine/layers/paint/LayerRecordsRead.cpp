@@ -161,8 +161,8 @@ gCStatus CLayer::ReadPlanes(gCStream* stream, int64_t& size, const LayerReadScop
     pos += kChunkHeaderSize + static_cast<uint64_t>(header.size);
     size += header.size + static_cast<int64_t>(kChunkHeaderSize);
     if (scope.progress && total > 0)
-      (void)scope.progress->SetFraction(static_cast<float>(static_cast<double>(pos) /
-                                                           static_cast<double>(total)));  // shown
+      (void)scope.progress->SetFraction(
+          static_cast<float>(static_cast<double>(pos) / static_cast<double>(total)));  // shown
   }
   width_ = static_cast<uint32_t>(GetWidth());
   height_ = static_cast<uint32_t>(GetHeight());

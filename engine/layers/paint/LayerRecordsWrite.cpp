@@ -61,9 +61,12 @@ gCStatus CLayer::WriteSurfaceInfo(gCStream* stream, uint32_t absDepth, uint32_t 
   const float canvasDepth = absDepth ? std::fabs(canvas.depth) : canvas.depth;
   gCStatus status;
   if ((status = stream->WriteUInt32(selfContained ? canvas.colour : 0)) != 0) return status;
-  const float head[] = {selfContained ? canvas.shine : 0.0f, selfContained ? canvasDepth : depth,
+  const float head[] = {selfContained ? canvas.shine : 0.0f,
+                        selfContained ? canvasDepth : depth,
                         selfContained ? canvas.reflect : 0.0f,
-                        selfContained ? canvas.scale : paperScale_, 0.0f, opacity_,
+                        selfContained ? canvas.scale : paperScale_,
+                        0.0f,
+                        opacity_,
                         selfContained ? static_cast<float>(canvas.opacity) / 255.0f : 0.0f};
   for (float v : head)
     if ((status = stream->WriteFloat(v)) != 0) return status;
@@ -126,10 +129,9 @@ gCStatus CLayer::WriteFile(gCStream* stream, uint32_t selfContained, CImage16* m
         if (progress) (void)progress->SetStep(kPlaneWeights[plane]);
       }
     }
-    const FPoint centre{static_cast<float>(written.left + written.right) * 0.5f -
-                            static_cast<float>(w) * 0.5f,
-                        static_cast<float>(written.top + written.bottom) * 0.5f -
-                            static_cast<float>(h) * 0.5f};
+    const FPoint centre{
+        static_cast<float>(written.left + written.right) * 0.5f - static_cast<float>(w) * 0.5f,
+        static_cast<float>(written.top + written.bottom) * 0.5f - static_cast<float>(h) * 0.5f};
     if ((status = WriteChunkFPoint(stream, kLayerContentOffsetTag, &centre)) != 0) return status;
   }
   if (paperDepth_ < 0.0f && (status = WriteChunkInt32(stream, kLayerNegativeDepthTag, 1)) != 0)
@@ -145,13 +147,11 @@ gCStatus CLayer::Write(gCStream* stream) {
   if ((status = WriteChunkHeader(stream, kLayerSurfaceTag, kSurfaceRecordBytes)) != 0 ||
       (status = WriteSurfaceInfo(stream, 0, 0)) != 0)
     return status;
-  if ((status = WriteChunkUInt64(stream, kLayerPaperImageIdTag, paperImageId_)) != 0)
-    return status;
+  if ((status = WriteChunkUInt64(stream, kLayerPaperImageIdTag, paperImageId_)) != 0) return status;
   return WriteProperties(stream, 1);
 }
 
-gCStatus CLayer::WriteRasterCopy(gCStream* stream, uint32_t selfContained,
-                                 gCProgress* progress) {
+gCStatus CLayer::WriteRasterCopy(gCStream* stream, uint32_t selfContained, gCProgress* progress) {
   if (type_ != kLayerText && type_ != kLayerSticker) return kStatusOk;
   if (!stream) return kStatusBadParameter;
   ResidentScope resident(cells_);

@@ -62,8 +62,7 @@ class CellReader {
  public:
   CellReader(CPaintCellMap& map, int32_t w, int32_t h, CImage16* mask, CPaintCellMap* other)
       : map_(map), w_(w), h_(h) {
-    if (mask && other && mask->GetWidth() == w && mask->GetHeight() == h &&
-        mask->GetPixels()) {
+    if (mask && other && mask->GetWidth() == w && mask->GetHeight() == h && mask->GetPixels()) {
       const IRect ob = other->GetBounds();
       if (ob.right - ob.left == w && ob.bottom - ob.top == h) {
         mask_ = mask;
@@ -114,8 +113,7 @@ IRect MapRect(const IRect& r, int32_t tw, int32_t th, int32_t w, int32_t h) {
 
 }  // namespace
 
-gCStatus CLayer::RenderThumbnail(const IRect& rectIn, FPoint size, CImage16* mask,
-                                 CLayer* other) {
+gCStatus CLayer::RenderThumbnail(const IRect& rectIn, FPoint size, CImage16* mask, CLayer* other) {
   const int32_t tw = thumbnail_.GetWidth();
   const int32_t th = thumbnail_.GetHeight();
   if (tw <= 0 || th <= 0 || !cells_.IsSized() || !(size.x > 2.0f) || !(size.y > 2.0f))
@@ -194,9 +192,8 @@ gCStatus CLayer::UpdateThumbnail(const ThumbnailRequest* request, FPoint size) {
   const int32_t tw = thumbnail_.GetWidth();
   const int32_t th = thumbnail_.GetHeight();
   const IRect thumbRect = Clip(MapRect(changedRect_, tw, th, w, h), tw, th);
-  const IRect widgetRect =
-      Clip(MapRect(changedRect_, image->GetWidth(), image->GetHeight(), w, h), image->GetWidth(),
-           image->GetHeight());
+  const IRect widgetRect = Clip(MapRect(changedRect_, image->GetWidth(), image->GetHeight(), w, h),
+                                image->GetWidth(), image->GetHeight());
   changedRect_ = {0, 0, 0, 0};
   if (IsEmptyRect(thumbRect) || IsEmptyRect(widgetRect)) return kStatusOk;
   gCStatus status;

@@ -4,5 +4,8 @@
 
 CProjectInfo::CProjectInfo(uint32_t w, uint32_t h, gCString n, gCString tracing,
                            PaperSettings* paperSettings)
-    : width(w), height(h), name(std::move(n)), tracingPath(std::move(tracing)),
+    : width(w),
+      height(h),
+      name(std::move(n)),
+      tracingPath(std::move(tracing)),
       paper(paperSettings) {}

@@ -20,7 +20,7 @@ class CProjectInfo {
   uint32_t height = 600;
   gCString name;
   gCFRef file;
-  gCString tracingPath;  // emptied by the canvas when the image does not load
+  gCString tracingPath;            // emptied by the canvas when the image does not load
   PaperSettings* paper = nullptr;  // not owned; null: the process-wide default paper
   float resolution = 72.0f;        // dots per inch
 };

@@ -20,8 +20,8 @@ void GetFirstColourHLS(float hls[3]) { ColourHLS(0, hls); }
 void GetSecondColourHLS(float hls[3]) { ColourHLS(1, hls); }
 
 int32_t GetSettingHundredths() {
-  const double v = std::round(static_cast<double>(GetLayerEngineHost()->GetApplicationSetting()) *
-                              100.0);
+  const double v =
+      std::round(static_cast<double>(GetLayerEngineHost()->GetApplicationSetting()) * 100.0);
   // The conversion of a value outside the i32 range is undefined.
   if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
   return static_cast<int32_t>(v);

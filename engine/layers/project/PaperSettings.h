@@ -17,7 +17,7 @@ struct PaperSettings {
   float reflect = 0.0f;
   uint32_t flag = 1;  // kept and copied for the canvas presets
   gCString name;
-  CImage8* grainImage = nullptr;          // not owned
+  CImage8* grainImage = nullptr;             // not owned
   CanvasImageRecord* canvasImage = nullptr;  // not owned; null: the default canvas image
 
   PaperSettings() = default;

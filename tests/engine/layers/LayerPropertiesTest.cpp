@@ -37,8 +37,10 @@ TEST(LayerPropertyContainer, VariableFormAndContainerTags) {
   const struct {
     int32_t type;
     uint32_t tag;
-  } cases[] = {{-1, kLayerPaintContainerTag}, {1, kLayerGroupContainerTag},
-               {3, kLayerGroupContainerTag}, {4, kLayerTypedContainerTag},
+  } cases[] = {{-1, kLayerPaintContainerTag},
+               {1, kLayerGroupContainerTag},
+               {3, kLayerGroupContainerTag},
+               {4, kLayerTypedContainerTag},
                {5, kLayerTypedContainerTag}};
   for (const auto& c : cases) {
     gCMemFile memory;
@@ -51,9 +53,9 @@ TEST(LayerPropertyContainer, VariableFormAndContainerTags) {
     EXPECT_EQ(ContainerSize(bytes), 2 * 5 + 176 + 2);
     // Inside: the name, then the ten numbers in their order, no padding.
     const std::vector<RecordSpan> inner = RecordsIn(bytes, 12, bytes.size());
-    const uint32_t order[] = {kLayerNameTag,          kLayerBlendModeTag,  kLayerBumpBlendTag,
-                              kLayerVisibleTag,       kLayerOpacityTag,    kLayerTypeTag,
-                              kLayerLockedTag,        kLayerAuxFlagTag,    kLayerPaintLockedTag,
+    const uint32_t order[] = {kLayerNameTag,           kLayerBlendModeTag, kLayerBumpBlendTag,
+                              kLayerVisibleTag,        kLayerOpacityTag,   kLayerTypeTag,
+                              kLayerLockedTag,         kLayerAuxFlagTag,   kLayerPaintLockedTag,
                               kLayerPositionLockedTag, kLayerLockAllTag};
     ASSERT_EQ(inner.size(), std::size(order));
     for (size_t i = 0; i < inner.size(); ++i) EXPECT_EQ(inner[i].tag, order[i]);
@@ -207,8 +209,7 @@ TEST(LayerPropertyRecords, SizesPastTheStreamOrContainerEndReading) {
   PutI64(twice, good.size() + 4, 1 << 20);
   BytesStream stream(twice);
   CLayer layer;
-  EXPECT_EQ(layer.ReadRecords(stream.Get(), static_cast<int64_t>(good.size()), nullptr),
-            kStatusOk);
+  EXPECT_EQ(layer.ReadRecords(stream.Get(), static_cast<int64_t>(good.size()), nullptr), kStatusOk);
   EXPECT_EQ(layer.GetBlendMode(), 7u);
   // Past the length, the damaged second copy is reached and refused; the first stays read.
   ASSERT_EQ(stream.Get()->Rewind(), kStatusOk);

@@ -190,7 +190,8 @@ inline void AppendU32(std::vector<uint8_t>& b, uint32_t v) {
   b.resize(b.size() + 4);
   PutU32(b, b.size() - 4, v);
 }
-inline void AppendRecord(std::vector<uint8_t>& b, uint32_t tag, const std::vector<uint8_t>& payload) {
+inline void AppendRecord(std::vector<uint8_t>& b, uint32_t tag,
+                         const std::vector<uint8_t>& payload) {
   AppendU32(b, tag);
   b.resize(b.size() + 8);
   PutI64(b, b.size() - 8, static_cast<int64_t>(payload.size()));
