@@ -81,8 +81,11 @@ int32_t CLayer::GetHeight() const {
 IPoint CLayer::GetSize() const { return {GetWidth(), GetHeight()}; }
 
 gCStatus CLayer::SetSize(int32_t width, int32_t height) {
+  // A new size drops every cell; so does the same size, which the map itself would keep.
+  const bool same = cells_.IsSized() && width == GetWidth() && height == GetHeight();
   gCStatus status = cells_.Resize(width, height);
   if (status != 0) return status;
+  if (same) cells_.FreeTiles();
   width_ = static_cast<uint32_t>(width);
   height_ = static_cast<uint32_t>(height);
   if (gThumbnailSize.x > 0 && gThumbnailSize.y > 0)

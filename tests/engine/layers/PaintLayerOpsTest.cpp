@@ -246,6 +246,20 @@ TEST_F(ThumbnailTest, UpdateRefreshesOnlyTheChangedPartOfTheWidget) {
   EXPECT_EQ(layer.GetChangedRect(), (IRect{1, 0, 12, 4}));
 }
 
+TEST(PaintLayerOps, SettingASizeDropsThePaintEvenAtTheSameSize) {
+  CLayer layer;
+  ASSERT_EQ(layer.SetSize(20, 10), kStatusOk);
+  PaintRect(&layer, {1, 1, 3, 3}, PaintCell{0xFF000000u, 0, 0, 0});
+  ASSERT_EQ(layer.SetSize(20, 10), kStatusOk);
+  EXPECT_TRUE(layer.IsEmpty());
+  PaintRect(&layer, {1, 1, 3, 3}, PaintCell{0xFF000000u, 0, 0, 0});
+  ASSERT_EQ(layer.SetSize(30, 10), kStatusOk);
+  EXPECT_TRUE(layer.IsEmpty());
+  EXPECT_EQ(layer.GetSize(), (IPoint{30, 10}));
+  EXPECT_EQ(layer.SetSize(-1, 10), kStatusBadParameter);
+  EXPECT_EQ(layer.GetSize(), (IPoint{30, 10}));
+}
+
 TEST(PaintLayerOps, TransformStartsOnlyOnPaintAndCopyNeedsOneType) {
   CLayer layer;
   ASSERT_EQ(layer.SetSize(20, 10), kStatusOk);
