@@ -37,16 +37,20 @@ gCStatus CLayerBase::CopyFrom(CLayerBase* other) {
   if (!other || other->type_ != type_) return kStatusBadParameter;
   const gCStatus status = SetSize(other->GetWidth(), other->GetHeight());
   if (status != 0) return status;
-  opacity_ = other->opacity_;
-  visible_ = other->visible_;
-  blendMode_ = other->blendMode_;
-  bumpBlend_ = other->bumpBlend_;
-  locked_ = other->locked_;
-  auxFlag_ = other->auxFlag_;
-  paintLocked_ = other->paintLocked_;
-  positionLocked_ = other->positionLocked_;
-  lockAll_ = other->lockAll_;
+  CopySettingsFrom(*other);
   return kStatusOk;
+}
+
+void CLayerBase::CopySettingsFrom(const CLayerBase& other) {
+  opacity_ = other.opacity_;
+  visible_ = other.visible_;
+  blendMode_ = other.blendMode_;
+  bumpBlend_ = other.bumpBlend_;
+  locked_ = other.locked_;
+  auxFlag_ = other.auxFlag_;
+  paintLocked_ = other.paintLocked_;
+  positionLocked_ = other.positionLocked_;
+  lockAll_ = other.lockAll_;
 }
 
 gCStatus CLayerBase::BeginTransformAt(FPoint) { return kStatusHandled; }

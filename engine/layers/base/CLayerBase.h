@@ -177,8 +177,15 @@ class CLayerBase : public gCCmdTarget {
   uint32_t width_ = 0;
   float savedMultiplier_ = 1.0f;
 
+ protected:
+  // Opacity, visibility, blend modes and the lock flags: what a copy of a layer takes.
+  void CopySettingsFrom(const CLayerBase& other);
+
  private:
   LayerBandEntry& Band(int32_t band);
+  // A pass-through group's step: the multiplier saved and scaled at its end marker, restored
+  // at its begin marker. False for an isolated group.
+  static bool PassThroughStep(const CLayerBase* marker, CLayerBase* group, float& multiplier);
 
   LayerBandEntry bands_[kLayerBandCount];
   std::mutex bandLock_;

@@ -35,18 +35,23 @@ uint32_t ScaledPixel(uint32_t s, uint32_t o) {
 
 }  // namespace
 
+bool CLayerBase::PassThroughStep(const CLayerBase* marker, CLayerBase* group, float& multiplier) {
+  if (group->blendMode_ != kLayerBlendPassThrough) return false;
+  if (marker->GetType() == kLayerGroupEnd) {
+    group->savedMultiplier_ = multiplier;
+    multiplier *= group->opacity_;
+  } else {
+    multiplier = group->savedMultiplier_;
+  }
+  return true;
+}
+
 void CLayerBase::CompositeGroupRow(CLayerBase* marker, CLayerBase* const* list, int32_t listCount,
                                    int32_t index, int32_t count, int32_t row, uint32_t*& target,
                                    float& multiplier, const GammaTables* gamma) {
   CLayerBase* group = GroupOf(marker, list, listCount);
-  if (!group || count <= 0) return;
-  const bool passThrough = group->blendMode_ == kLayerBlendPassThrough;
+  if (!group || count <= 0 || PassThroughStep(marker, group, multiplier)) return;
   if (marker->GetType() == kLayerGroupEnd) {
-    if (passThrough) {
-      group->savedMultiplier_ = multiplier;
-      multiplier *= group->opacity_;
-      return;
-    }
     uint32_t* own = group->GetBandRow(0);
     const int64_t length = group->GetBandRowLength(0);
     group->SetBandBuffer(target, 0);
@@ -54,10 +59,6 @@ void CLayerBase::CompositeGroupRow(CLayerBase* marker, CLayerBase* const* list, 
     if (!own || length < count) return;
     target = own;
     for (int32_t i = 0; i < count; ++i) own[i] = 0;
-    return;
-  }
-  if (passThrough) {
-    multiplier = group->savedMultiplier_;
     return;
   }
   uint32_t* own = group->GetBandRow(0);
@@ -85,23 +86,13 @@ void CLayerBase::CompositeGroupPixel(CLayerBase* marker, int32_t band, CLayerBas
                                      int32_t listCount, uint32_t*& target, float& multiplier,
                                      PaintBlendFunction function, PaintBlendPass* pass) {
   CLayerBase* group = GroupOf(marker, list, listCount);
-  if (!group) return;
-  const bool passThrough = group->blendMode_ == kLayerBlendPassThrough;
+  if (!group || PassThroughStep(marker, group, multiplier)) return;
   if (marker->GetType() == kLayerGroupEnd) {
-    if (passThrough) {
-      group->savedMultiplier_ = multiplier;
-      multiplier *= group->opacity_;
-      return;
-    }
     uint32_t* own = group->GetBandRow(band);
     group->SetBandBuffer(target, band);
     if (!own || group->GetBandRowLength(band) < 1) return;
     target = own;
     own[0] = 0;
-    return;
-  }
-  if (passThrough) {
-    multiplier = group->savedMultiplier_;
     return;
   }
   uint32_t* own = group->GetBandRow(band);

@@ -114,15 +114,7 @@ gCStatus CLayer::CopyFrom(CLayerBase* otherBase) {
   if ((status = SetPaperImage(other->paperImage_)) != 0) return status;
   paperDepth_ = other->paperDepth_;
   paperScale_ = other->paperScale_;
-  opacity_ = other->opacity_;
-  visible_ = other->visible_;
-  blendMode_ = other->blendMode_;
-  bumpBlend_ = other->bumpBlend_;
-  locked_ = other->locked_;
-  auxFlag_ = other->auxFlag_;
-  paintLocked_ = other->paintLocked_;
-  positionLocked_ = other->positionLocked_;
-  lockAll_ = other->lockAll_;
+  CopySettingsFrom(*other);
   if ((status = cells_.CopyFrom(&other->cells_)) != 0) return status;
   MarkWholeChanged();
   return RefreshThumbnail(LayerSizeOf(*this));

@@ -37,6 +37,16 @@ void FillStripes(CImage8* grain, uint8_t a, uint8_t b) {
     for (int32_t x = 0; x < grain->GetWidth(); ++x) nav.Row(y)[x] = (x & 1) ? b : a;
 }
 
+// An opaque 8 x 4 layer on a striped grain of the two values, at a paper depth.
+void GrainLayer(CLayer* layer, uint8_t a, uint8_t b, float depth) {
+  ASSERT_EQ(layer->SetSize(8, 4), kStatusOk);
+  PaintRect(layer, {0, 0, 8, 4}, PaintCell{0xFF00FF00u, 0, 0, 0});
+  CImage8 grain(8, 4);
+  FillStripes(&grain, a, b);
+  ASSERT_EQ(layer->SetPaperImage(&grain), kStatusOk);
+  layer->SetPaperDepth(depth);
+}
+
 TEST(PaintDepth, OpaqueLayersOnlyAndNeverBelowZero) {
   // One cell short of opaque: nothing changes.
   {
@@ -66,12 +76,7 @@ TEST(PaintDepth, OpaqueLayersOnlyAndNeverBelowZero) {
   // A grain: thickest where the grain is lowest, between the base and base + depth x gmax.
   {
     CLayer layer;
-    ASSERT_EQ(layer.SetSize(8, 4), kStatusOk);
-    PaintRect(&layer, {0, 0, 8, 4}, PaintCell{0xFF00FF00u, 0, 0, 0});
-    CImage8 grain(8, 4);
-    FillStripes(&grain, 0, 255);
-    ASSERT_EQ(layer.SetPaperImage(&grain), kStatusOk);
-    layer.SetPaperDepth(0.5f);  // d = 256
+    GrainLayer(&layer, 0, 255, 0.5f);  // d = 256
     ASSERT_EQ(layer.ApplyPaintDepth(60), kStatusOk);
     // B = 60 + 255; a grain of 0 gives B, one of 255 gives 60.
     EXPECT_EQ(CellAt(layer, 0, 0).amount, 315);
@@ -81,12 +86,7 @@ TEST(PaintDepth, OpaqueLayersOnlyAndNeverBelowZero) {
   // A deep inverted grain would take the amount below 0: held at 0, never wrapped.
   {
     CLayer layer;
-    ASSERT_EQ(layer.SetSize(8, 4), kStatusOk);
-    PaintRect(&layer, {0, 0, 8, 4}, PaintCell{0xFF00FF00u, 0, 0, 0});
-    CImage8 grain(8, 4);
-    FillStripes(&grain, 0, 200);
-    ASSERT_EQ(layer.SetPaperImage(&grain), kStatusOk);
-    layer.SetPaperDepth(-1.0f);
+    GrainLayer(&layer, 0, 200, -1.0f);
     ASSERT_EQ(layer.ApplyPaintDepth(0), kStatusOk);
     for (const PaintCell& c : AllCells(layer)) EXPECT_EQ(c.amount, 0);
   }
