@@ -199,6 +199,31 @@ TEST_F(ThumbnailTest, RebuildFitsTheLayerIntoTheThumbnail) {
   }
 }
 
+TEST_F(ThumbnailTest, AMaskMixesInTheSecondLayer) {
+  // A thumbnail of the layer's own size samples each cell as it is.
+  CLayer::SetThumbnailSize({8, 8});
+  CLayer layer, other;
+  ASSERT_EQ(layer.SetSize(8, 8), kStatusOk);
+  ASSERT_EQ(other.SetSize(8, 8), kStatusOk);
+  PaintRect(&layer, {0, 0, 8, 8}, PaintCell{0xFFFF0000u, 0, 0, 0});
+  PaintRect(&other, {0, 0, 8, 8}, PaintCell{0xFF0000FFu, 0, 0, 0});
+  PaintRect(&other, {0, 4, 8, 8}, PaintCell{0xFFFF0000u, 0, 0, 0});
+  CImage16 mask(8, 8);
+  {
+    CImNav16 nav(&mask);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) nav.Row(y)[x] = x < 4 ? 0x0000 : 0xFFFF;
+  }
+  ASSERT_EQ(layer.RenderThumbnail({0, 0, 8, 8}, LayerSizeOf(layer), &mask, &other), kStatusOk);
+  CImNav nav(&layer.Thumbnail());
+  EXPECT_EQ(nav.Row(1)[1], 0xFFFF0000u);  // unselected: this layer
+  EXPECT_EQ(nav.Row(1)[6], 0xFF0000FFu);  // selected: the other layer
+  EXPECT_EQ(nav.Row(6)[6], 0xFFFF0000u);  // the same colour either way
+  // Without the second layer the mask is not used.
+  ASSERT_EQ(layer.RenderThumbnail({0, 0, 8, 8}, LayerSizeOf(layer), &mask, nullptr), kStatusOk);
+  EXPECT_EQ(nav.Row(1)[6], 0xFFFF0000u);
+}
+
 class RecordingImWidget : public CImWidget {
  public:
   void InvalidateRect(const IRect& local, uint32_t update) override {

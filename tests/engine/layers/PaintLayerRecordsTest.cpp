@@ -392,6 +392,25 @@ TEST(PaintLayerRecords, DamagedRecordsAreRefusedAndKeepWhatWasRead) {
   }
 }
 
+TEST(PaintLayerRecords, TheNextPlaneStartsAtTheEndOfTheRecordBefore) {
+  CLayer layer;
+  MakeRichLayer(&layer);
+  const std::vector<uint8_t> good = WriteFileBytes(layer, false);
+  const std::vector<RecordSpan> inside = Inside(good);
+  const RecordSpan firstPlane = inside[3];
+  // Four spare bytes after the first plane, inside its record (and the layer record).
+  std::vector<uint8_t> padded = good;
+  const size_t planeEnd = firstPlane.payload + static_cast<size_t>(firstPlane.size);
+  padded.insert(padded.begin() + static_cast<long>(planeEnd), {0xEE, 0xEE, 0xEE, 0xEE});
+  PutI64(padded, firstPlane.payload - 8, firstPlane.size + 4);
+  PutI64(padded, 4, I64At(good, 4) + 4);
+  CLayer back;
+  ASSERT_EQ(ReadBack(padded, &back), kStatusOk);
+  CLayer plain;
+  ASSERT_EQ(ReadBack(good, &plain), kStatusOk);
+  EXPECT_EQ(WriteFileBytes(back, false), WriteFileBytes(plain, false));
+}
+
 // Names every page file after one path, so the test can spoil it.
 class OnePageFile : public PageFileHost {
  public:
