@@ -92,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t length = static_cast<int64_t>(size);
   CLayer layer;
   (void)layer.ReadRecords(&stream, length, nullptr);
+  // What was read is then used: the paper values by the paint depth, the cells by a thumbnail.
+  if (static_cast<int64_t>(layer.GetWidth()) * layer.GetHeight() <= (1 << 16)) {
+    (void)layer.ApplyPaintDepth(60);
+    (void)layer.SetImageSize(16, 16);
+    (void)layer.RefreshThumbnail(LayerSizeOf(layer));
+  }
   // The painting reader's own context: layer 0 of a current file, loaded at another scale.
   (void)stream.Rewind();
   LayerReadContext context;

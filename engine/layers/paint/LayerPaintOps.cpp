@@ -52,11 +52,21 @@ class GrainSampler {
 };
 
 // A 16.16 start position taken modulo the span, made non-negative. 64-bit: wide layers at
-// small grain scales overflow 32 bits before the modulo.
+// small grain scales overflow 32 bits before the modulo. The origin is reduced first, so even
+// an offset read from a damaged file cannot overflow the product.
 int64_t WrapStart(int64_t origin, int64_t step, int32_t side) {
   const int64_t span = static_cast<int64_t>(side) << 16;
-  int64_t p = (origin * step) % span;
+  int64_t p = ((origin % span) * step) % span;
   return p < 0 ? p + span : p;
+}
+
+// The grain origin along one axis, rounded half away from zero; held to what an i64 holds.
+int64_t GrainOrigin(int32_t imageSide, int32_t layerSide, float offset) {
+  double o = (static_cast<double>(imageSide) - layerSide) * 0.5 - static_cast<double>(offset);
+  if (!std::isfinite(o)) o = 0.0;
+  if (o > 4.0e18) o = 4.0e18;
+  if (o < -4.0e18) o = -4.0e18;
+  return std::llround(o);
 }
 
 }  // namespace
@@ -138,8 +148,8 @@ gCStatus CLayer::ApplyPaintDepth(int32_t base) {
   }
   // Arithmetic shift: a negative depth rounds towards minus infinity.
   const int64_t b = static_cast<int64_t>(base) + ((d * static_cast<int64_t>(gmax)) >> 8);
-  const int64_t gx = std::llround((static_cast<double>(iw) - w) * 0.5 - paperOffset_.x);
-  const int64_t gy = std::llround((static_cast<double>(ih) - h) * 0.5 - paperOffset_.y);
+  const int64_t gx = GrainOrigin(iw, w, paperOffset_.x);
+  const int64_t gy = GrainOrigin(ih, h, paperOffset_.y);
   const int64_t spanX = static_cast<int64_t>(iw) << 16;
   const int64_t spanY = static_cast<int64_t>(ih) << 16;
   const GrainSampler sampler(grainNav, iw, ih);

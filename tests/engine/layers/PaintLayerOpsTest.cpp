@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -113,6 +114,14 @@ TEST(PaintDepth, FarGrainOffsetsStartTheGrainRight) {
   // (0, thickest), then pixel 1 (255, thinnest). Wrapped in 32 bits it would start at pixel 1.
   EXPECT_EQ(CellAt(layer, 0, 0).amount, 255);
   EXPECT_EQ(CellAt(layer, 1, 0).amount, 0);
+
+  // Offsets no grain could reach (as a damaged file may hold) still give amounts in range.
+  for (FPoint far : {FPoint{3e38f, -3e38f}, FPoint{INFINITY, NAN}}) {
+    PaintRect(&layer, {0, 0, 4, 1}, PaintCell{0xFF000000u, 0, 0, 0});
+    layer.SetPaperOffset(far);
+    ASSERT_EQ(layer.ApplyPaintDepth(0), kStatusOk);
+    for (const PaintCell& c : AllCells(layer)) EXPECT_LE(c.amount, 255);
+  }
 }
 
 TEST(AlphaMask, EmptyGivesNullAndOneCellGivesItsSquare) {
