@@ -18,7 +18,7 @@ FPoint LayerSizeOf(const CLayer& layer);
 // What the layer panel hands a paint layer to refresh its thumbnail widget.
 struct ThumbnailRequest {
   CImWidget* widget = nullptr;
-  uint32_t unused = 0;
+  uint32_t panelValue = 0;  // the panel's own; not read here
   uint32_t fullRefresh = 0;
   uint32_t render = 0;
   CLayer* other = nullptr;   // blended in through the mask
