@@ -57,7 +57,8 @@ namespace {
 #if defined(__SSE2__)
 // Each channel of the low pixels moved from a towards b by floor(|b - a| w / 256), the weight
 // in every 16-bit lane.
-inline uint32_t MixChannelsVector(__m128i a, __m128i b, __m128i weight) {
+// The two low pixels of a and b at once.
+inline __m128i MixChannelsPair(__m128i a, __m128i b, __m128i weight) {
   const __m128i zero = _mm_setzero_si128();
   // Steps up and down apart, each at most 255 * 256, which a 16-bit lane holds.
   auto step = [&](__m128i d) {
@@ -66,7 +67,11 @@ inline uint32_t MixChannelsVector(__m128i a, __m128i b, __m128i weight) {
   };
   const __m128i up = step(_mm_subs_epu8(b, a));
   const __m128i down = step(_mm_subs_epu8(a, b));
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_sub_epi8(_mm_add_epi8(a, up), down)));
+  return _mm_sub_epi8(_mm_add_epi8(a, up), down);
+}
+
+inline uint32_t MixChannelsVector(__m128i a, __m128i b, __m128i weight) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(MixChannelsPair(a, b, weight)));
 }
 #endif
 
@@ -169,7 +174,38 @@ void DrawTransformedRows(const TransformedDraw& d, int32_t first, int32_t end) {
 #if defined(__SSE2__)
     const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(d.weight));
 #endif
-    for (int32_t x = x0; x < x1; ++x) {
+    int32_t x = x0;
+#if defined(__SSE2__)
+    // Two columns at a time: each level's two samples in one step, mixed together.
+    for (; x + 1 < x1; x += 2) {
+      __m128i f, c;
+      if (bilinear::SamplePairVector(*d.fine.nav, fx, fy, *d.fine.nav, fx + d.fine.stepX,
+                                     fy + d.fine.stepY, f) &&
+          bilinear::SamplePairVector(*d.coarse.nav, cx, cy, *d.coarse.nav, cx + d.coarse.stepX,
+                                     cy + d.coarse.stepY, c)) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), MixChannelsPair(f, c, weight));
+        // Where the colours agree only the alpha moves, rounded: those take the long way.
+        uint32_t a[2], b[2];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a), f);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b), c);
+        for (int k = 0; k < 2; ++k) {
+          if (((a[k] ^ b[k]) & 0x00FFFFFFu) == 0) out[x + k] = MixLevels(a[k], b[k], d.weight);
+        }
+      } else {
+        for (int k = 0; k < 2; ++k) {
+          out[x + k] = MixLevels(
+              bilinear::Sample(*d.fine.nav, fx + k * d.fine.stepX, fy + k * d.fine.stepY),
+              bilinear::Sample(*d.coarse.nav, cx + k * d.coarse.stepX, cy + k * d.coarse.stepY),
+              d.weight);
+        }
+      }
+      fx += 2 * d.fine.stepX;
+      fy += 2 * d.fine.stepY;
+      cx += 2 * d.coarse.stepX;
+      cy += 2 * d.coarse.stepY;
+    }
+#endif
+    for (; x < x1; ++x) {
 #if defined(__SSE2__)
       __m128i pair;
       if (bilinear::SamplePairVector(*d.fine.nav, fx, fy, *d.coarse.nav, cx, cy, pair)) {
