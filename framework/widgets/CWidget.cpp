@@ -429,12 +429,13 @@ void CWidget::SetFocusChild(CWidget* child, CWidget* requester, uint32_t notify)
 uint32_t CWidget::HasFocus() {
   CWidget* backdrop = GetBackdrop();
   if (backdrop == nullptr) return 0;
-  // Bounded by the tree's depth: a chain that does not reach the widget ends at a null or
-  // self-pointing link.
+  // Bounded by the tree's depth: every step goes further down, and a chain that does not
+  // reach the widget ends at a null or self-pointing link. A step may pass through a parent
+  // that stands in for another (an embedded container), which the ancestor question knows.
   for (CWidget* w = backdrop;;) {
     CWidget* next = w->focusChild_;
     if (next == this) return 1;
-    if (next == nullptr || next == w || next->parent_ != w) return 0;
+    if (next == nullptr || next == w || next->HasAncestor(w) == 0) return 0;
     w = next;
   }
 }

@@ -89,6 +89,7 @@ TEST_F(XFormContainer, AClickIsMappedIntoTheContainerThroughTheInverse) {
   EXPECT_EQ(handledBy, child);
   EXPECT_EQ(root_.focused, child) << "focus travels through the container and the owner";
   EXPECT_EQ(widget->GetFocusChild(), child);
+  EXPECT_EQ(child->HasFocus(), 1u);
   // The hit search meets the child at the same place, and never the container.
   const IPoint local = PointSubtract(IPoint{240, 200}, widget->GetPosition());
   EXPECT_EQ(widget->FindWidgetAt(local), child);
