@@ -248,6 +248,17 @@ TEST(XFormApply, BoundsHoldTheContentWithItsMargins) {
   ASSERT_EQ(widget->GetImage()->GetWidth(), 207);
 }
 
+TEST(XFormApply, AnImageTooLargeToMakeIsAFailureNotACrash) {
+  AnnouncementLog log;
+  RecordingRoot root(600, 600);
+  CXFormWidget* widget = AddXForm(&root, 100, 60, {200.0f, 150.0f});
+  EXPECT_EQ(widget->SetScale(1.0e30f, 0, 1, 0), 5u);
+  // Back at a sane scale the widget draws again.
+  EXPECT_EQ(widget->SetScale(1.0f, 0, 1, 0), 0u);
+  EXPECT_EQ(widget->GetContentBounds(), (IRect{148, 118, 253, 183}));
+  EXPECT_EQ(widget->GetImage()->GetWidth(), 105);
+}
+
 using XFormPlacement = BackdropWindowTest;
 
 TEST_F(XFormPlacement, FarEdgeRulesPlaceTheBoxAndPushItInside) {
