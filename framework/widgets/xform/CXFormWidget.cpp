@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "framework/shell/CWinWindow.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/detail/XFormMaths.h"
+#include "platform/Backend.h"
 
 using namespace xform_detail;
 
@@ -249,11 +251,24 @@ CWindowBase* CXFormWidget::BackdropWindow() const {
 }
 
 void CXFormWidget::MoveWindowTo(const IRect& bounds, uint32_t redraw) {
-  CWindowBase* window = BackdropWindow();
+  CBackdrop* backdrop = WindowBackdrop();
+  CWindowBase* window = backdrop != nullptr ? backdrop->GetWindowLink() : nullptr;
   if (window == nullptr) return;
-  // A window the system will not place stays where it is; nothing more can be done here.
-  (void)window->SetBounds(bounds.left, bounds.top, WrapSub(bounds.right, bounds.left),
-                          WrapSub(bounds.bottom, bounds.top), redraw);
+  const int32_t width = WrapSub(bounds.right, bounds.left);
+  const int32_t height = WrapSub(bounds.bottom, bounds.top);
+  auto* system = dynamic_cast<CWinWindow*>(window);
+  plat::Backend* backend = plat::ActiveBackend();
+  if (system == nullptr || system->GetHandle() == 0 || backend == nullptr) {
+    // A window that is not the system's only knows its own placement.
+    (void)window->SetBounds(bounds.left, bounds.top, width, height, redraw);  // as below
+    return;
+  }
+  // Anywhere on the screen, other monitors included, as the pane was placed. A window the
+  // system will not place or size stays as it is: nothing more can be done here.
+  (void)backend->SetClientRect(system->GetHandle(),
+                               plat::Rect{bounds.left, bounds.top, width, height},
+                               backdrop->GetFrameFlag() != 0);
+  if (redraw != 0) backend->InvalidateWindow(system->GetHandle());
 }
 
 void CXFormWidget::HoldVisible(uint32_t flag) { SetVisibleFlag(flag); }

@@ -69,6 +69,34 @@ TEST_F(XFormWindow, TheWindowTakesThePendingBounds) {
   EXPECT_TRUE(backend_.IsVisible(window_->GetHandle()));
 }
 
+TEST_F(XFormWindow, PlacementOnTheScreenTakesTheReferenceOfItsKind) {
+  // A second monitor to the right of the primary one, each with a panel.
+  backend_.SetMonitors(
+      {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {{1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}}});
+  CXFormWidget* widget = MakePane();
+  const struct {
+    uint32_t kind;
+    float x, y;
+    uint32_t farEdge;
+    IRect bounds;
+  } cases[] = {
+      {1, 10.0f, 10.0f, 0, {0, 0, 105, 65}},            // the primary work area; pushed inside
+      {2, 10.0f, 10.0f, 0, {1920, 0, 2025, 65}},        // the first monitor that is not the primary
+      {0, 2000.0f, 500.0f, 0, {1948, 468, 2053, 533}},  // the monitor under the point
+      {3, 10.0f, 10.0f, 1, {1815, 975, 1920, 1040}},    // the main window's; from the far edges
+  };
+  for (const auto& c : cases) {
+    WidgetLayout rules;
+    rules.x = c.x;
+    rules.y = c.y;
+    rules.xFromRight = rules.yFromBottom = c.farEdge;
+    EXPECT_EQ(widget->SetPlacement(rules, c.kind, 0), 0u);
+    EXPECT_EQ(widget->GetPendingWindowBounds(), c.bounds) << "kind " << c.kind;
+    ASSERT_EQ(widget->ApplyPlacement(0), 0u);
+    EXPECT_EQ(Client(), c.bounds) << "kind " << c.kind;
+  }
+}
+
 TEST_F(XFormWindow, APanMovesTheWindowWithinTheWorkArea) {
   CXFormWidget* widget = MakePane();
   ASSERT_EQ(widget->ApplyPlacement(0), 0u);
