@@ -31,9 +31,11 @@ gCStatus CXFormWidget::ApplyTransform(uint32_t update) {
   FPoint centre = centre_;
   IRect client;
   if (backdrop != nullptr) {
-    // In screen coordinates: the window's client origin, and the widget's place in it.
+    // In screen coordinates: the window's client origin, and the widget's place in it. Bounds
+    // still pending are where the window is going, and what the centre was kept against.
     if (window != nullptr) window->GetClientRect(client);
-    centre = FPointAdd(centre, ToFloat(RectTopLeft(client)));
+    const IRect& origin = RectIsEmpty(pendingWindowBounds_) ? client : pendingWindowBounds_;
+    centre = FPointAdd(centre, ToFloat(RectTopLeft(origin)));
     if (GetPosition() != IPoint{}) {
       centre = FPointAdd(centre, ToFloat(GetPosition()));
       HoldVisible(0);
@@ -269,7 +271,8 @@ gCStatus CXFormWidget::SetPlacement(const WidgetLayout& rules, uint32_t kind, ui
     if (CWindowBase* window = BackdropWindow()) {
       IRect client;
       window->GetClientRect(client);
-      origin = PointAdd(origin, RectTopLeft(client));
+      const IRect& at = RectIsEmpty(pendingWindowBounds_) ? client : pendingWindowBounds_;
+      origin = PointAdd(origin, RectTopLeft(at));
     }
     centre_ = FPointSubtract(middle, ToFloat(origin));
   }

@@ -47,6 +47,9 @@ TEST_F(XFormWindow, TheWindowTakesThePendingBounds) {
   EXPECT_EQ(widget->GetPendingWindowBounds(), expected);
   EXPECT_EQ(widget->GetCentre(), (FPoint{52.0f, 32.0f}));
   EXPECT_EQ(widget->GetPosition(), (IPoint{0, 0}));
+  // Until the window gets there, the pending bounds are where the centre is measured from.
+  ASSERT_EQ(widget->ApplyTransform(0), 0u);
+  EXPECT_EQ(widget->GetPendingWindowBounds(), expected);
   ASSERT_EQ(widget->ApplyPlacement(0), 0u);
   EXPECT_EQ(Client(), expected);
   EXPECT_EQ(root_->GetWidth(), 105);
