@@ -271,8 +271,6 @@ void CXFormWidget::MoveWindowTo(const IRect& bounds, uint32_t redraw) {
   if (redraw != 0) backend->InvalidateWindow(system->GetHandle());
 }
 
-void CXFormWidget::HoldVisible(uint32_t flag) { SetVisibleFlag(flag); }
-
 void CXFormWidget::SetVisible(uint32_t visible, uint32_t redraw) {
   const uint32_t was = IsVisible();
   CImWidget::SetVisible(visible, redraw);

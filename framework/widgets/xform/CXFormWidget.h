@@ -202,8 +202,6 @@ class CXFormWidget : public CImWidget {
   void MoveWindowTo(const IRect& bounds, uint32_t redraw);
   // One step of a scale-and-rotate drag to a screen point.
   gCStatus DragStep(IPoint screen, uint32_t scaleEnabled, uint32_t rotateEnabled);
-  // The visible flag set or cleared without invalidating anything.
-  void HoldVisible(uint32_t flag);
 
   CXFWContainer container_;
   float rotation_ = 0.0f;

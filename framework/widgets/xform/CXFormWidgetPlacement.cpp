@@ -38,9 +38,9 @@ gCStatus CXFormWidget::ApplyTransform(uint32_t update) {
     centre = FPointAdd(centre, ToFloat(RectTopLeft(origin)));
     if (GetPosition() != IPoint{}) {
       centre = FPointAdd(centre, ToFloat(GetPosition()));
-      HoldVisible(0);
+      SetVisibleFlag(0);
       status = SetPosition(0, 0, 0);
-      HoldVisible(visible);
+      SetVisibleFlag(visible);
       if (status != 0) return status;
       redraw_ = 1;
     }
@@ -63,7 +63,7 @@ gCStatus CXFormWidget::ApplyTransform(uint32_t update) {
   if (windowMode_ != 0) centre_ = FPointSubtract(centre, ToFloat(RectTopLeft(bounds)));
 
   // Resized and moved unseen: the quads are invalidated below, not the bounding boxes.
-  HoldVisible(0);
+  SetVisibleFlag(0);
   CWidgetEffectBase* effects[kWidgetEffectLists][kWidgetEffectsPerList] = {};
   bool detached = false;
   const IPoint size = Size(bounds);
@@ -101,7 +101,7 @@ gCStatus CXFormWidget::ApplyTransform(uint32_t update) {
       }
     }
   }
-  HoldVisible(visible);
+  SetVisibleFlag(visible);
   if (status != 0) return status;
 
   FPoint quad[4];
