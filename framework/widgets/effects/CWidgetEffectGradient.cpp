@@ -1,0 +1,107 @@
+#include "framework/widgets/effects/CWidgetEffectGradient.h"
+
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/widgets/CWidget.h"
+#include "framework/widgets/effects/detail/EffectBlend.h"
+#include "framework/widgets/effects/detail/EffectMath.h"
+#include "framework/widgets/effects/detail/EffectShapes.h"
+#include "framework/widgets/effects/detail/GradientMapping.h"
+
+using effect_gradient::GradientMapping;
+
+CWidgetEffectGradient::CWidgetEffectGradient() = default;
+
+CWidgetEffectGradient::~CWidgetEffectGradient() { delete cache_; }
+
+gCStatus CWidgetEffectGradient::Rebuild() {
+  delete cache_;
+  cache_ = nullptr;
+  IRect r;
+  if (OwnerRect(r)) SetBounds(r);
+  return 0;
+}
+
+gCStatus CWidgetEffectGradient::RebuildFromImage(CImage* image) {
+  if (image == nullptr || (GetOwner() != nullptr && GetOwner()->GetOpaqueBlit() != 0)) {
+    return Rebuild();
+  }
+  IRect r;
+  if (!OwnerRect(r)) return 0;
+  SetBounds(r);
+  if (!effect_math::WorkImageFits(r.right, r.bottom)) return kStatusNoMemory;
+  if (cache_ == nullptr) cache_ = new CImage();
+  if (cache_ == nullptr) return kStatusNoMemory;
+  const gCStatus status = cache_->Resize(r.right, r.bottom);
+  if (status != 0) return status;
+  CImNav nav(cache_);
+  effect_shapes::AlphaReader alpha(image);
+  if (!nav.IsLocked() || !alpha.IsLocked()) return kStatusNoMemory;
+  GradientMapping mapping;
+  if (!mapping.Setup(type_, angle_, centreX_, centreY_, r.right, r.bottom,
+                     effect_gradient::kCacheLinearStart)) {
+    return 0;
+  }
+  const uint32_t* table = gradient_.Table();
+  for (int32_t y = 0; y < r.bottom; ++y) {
+    uint32_t* row = nav.Row(y);
+    uint32_t rowColour = 0;
+    if (mapping.ByRow()) gradient_.GetColour(&rowColour, y, r.bottom);
+    for (int32_t x = 0; x < r.right; ++x) {
+      const uint32_t c = mapping.ByRow() ? rowColour : table[mapping.Index(x, y)];
+      row[x] = (c & 0x00FFFFFFu) | (((alpha.At(x, y) + 1) * (c >> 8)) & 0xFF000000u);
+    }
+  }
+  return 0;
+}
+
+gCStatus CWidgetEffectGradient::Draw(const IRect& rect, CImage* target, uint32_t opacity,
+                                     BlendContext& blend) {
+  if (opacity == 0) return 0;
+  CImNav nav(target, &rect);
+  if (!nav.IsLocked()) return kStatusNoMemory;
+  const uint32_t k = (opacity > 255 ? 255 : opacity) + 1;
+  const BlendFunction f = effect_math::EffectBlendFunction(blend_);
+  const IPoint at = effect_math::NavLocalOrigin(nav, *target);
+  if (cache_ != nullptr) {
+    CImNav cache(cache_);
+    if (!cache.IsLocked()) return kStatusNoMemory;
+    for (int32_t j = 0; j < nav.GetHeight(); ++j) {
+      const int32_t y = at.y + j;
+      if (y < 0 || y >= cache.GetHeight()) continue;
+      uint32_t* row = nav.Row(j);
+      const uint32_t* source = cache.Row(y);
+      blend.MoveTo(nav.GetRect().left, nav.GetRect().top + j);
+      for (int32_t i = 0; i < nav.GetWidth(); ++i) {
+        const int32_t x = at.x + i;
+        if (x < 0 || x >= cache.GetWidth()) continue;
+        row[i] = f(effect_math::ScaleAlpha(source[x], k), row[i], blend);
+      }
+    }
+    return 0;
+  }
+  const IRect& bounds = GetBounds();
+  GradientMapping mapping;
+  if (!mapping.Setup(type_, angle_, centreX_, centreY_, bounds.right - bounds.left,
+                     bounds.bottom - bounds.top, effect_gradient::kDrawLinearStart)) {
+    return 0;
+  }
+  const uint32_t* table = gradient_.Table();
+  for (int32_t j = 0; j < nav.GetHeight(); ++j) {
+    const int32_t y = at.y + j;
+    uint32_t* row = nav.Row(j);
+    blend.MoveTo(nav.GetRect().left, nav.GetRect().top + j);
+    if (mapping.ByRow()) {
+      uint32_t c = 0;
+      gradient_.GetColour(&c, y, mapping.Height());
+      const uint32_t s = effect_math::ScaleAlpha(c, k);
+      for (int32_t i = 0; i < nav.GetWidth(); ++i) row[i] = f(s, row[i], blend);
+      continue;
+    }
+    for (int32_t i = 0; i < nav.GetWidth(); ++i) {
+      const uint32_t s = effect_math::ScaleAlpha(table[mapping.Index(at.x + i, y)], k);
+      row[i] = f(s, row[i], blend);
+    }
+  }
+  return 0;
+}
