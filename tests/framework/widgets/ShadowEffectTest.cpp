@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "EffectTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/effects/CWidgetEffectGlow.h"
@@ -16,27 +17,7 @@ using widgettest::Ring;
 using widgettest::TestImage;
 using widgettest::Text;
 
-// A canvas on which an effect draws in its owner's frame: pixel (x, y) shows local point
-// (x - origin.x, y - origin.y).
-struct Canvas {
-  Canvas(int32_t w, int32_t h, IPoint origin, uint32_t fill = 0xFFFFFFFFu) : image(w, h) {
-    CImNav nav(&image);
-    nav.Fill(&fill);
-    image.SetOrigin(origin);
-  }
-  uint32_t AtLocal(int32_t x, int32_t y) {
-    const IPoint o = image.GetOrigin();
-    CImNav nav(&image);
-    return nav.Row(y + o.y)[x + o.x];
-  }
-  gCStatus Draw(CWidgetEffectBase* effect, uint32_t opacity = 255) {
-    const IPoint o = image.GetOrigin();
-    return effect->Draw({-o.x, -o.y, image.GetWidth() - o.x, image.GetHeight() - o.y}, &image,
-                        opacity, blend);
-  }
-  CImage image;
-  BlendContext blend;
-};
+using effecttest::Canvas;
 
 struct Owner {
   explicit Owner(int32_t w = 100, int32_t h = 50) : tree(400, 300) {
