@@ -36,12 +36,11 @@ class RecordFields {
   bool Float(float& value, const char16_t* text) {
     return !failed_ && Check(stream_->ReadFloat(&value), text);
   }
-  // A point count that is negative or claims more points than the stream holds.
-  bool Count(int32_t& value, uint32_t bytesEach, const char16_t* text) {
+  // A negative point count; a count past what the stream holds fails at the first point that
+  // is not there, so the loop never outruns the bytes.
+  bool Count(int32_t& value, const char16_t* text) {
     if (!I32(value, text)) return false;
-    const int64_t left = stream_->GetLength() - stream_->Tell();
-    if (value < 0 || int64_t{value} * bytesEach > left) return Fail(kStatusInvalidFile, text);
-    return true;
+    return value >= 0 || Fail(kStatusInvalidFile, text);
   }
 
  private:
@@ -200,7 +199,7 @@ bool ReadGradient(RecordFields& in, CWidgetEffectGradient* effect, uint32_t& ind
   if (!in.Finite(centreY, u"Gradient Effect centre y.")) return false;
   effect->SetCentreY(centreY);
   (void)ChangedInOwner(effect, 1);  // no owner yet
-  if (!in.Count(count, 8, u"Gradient Effect Num Points.")) return false;
+  if (!in.Count(count, u"Gradient Effect Num Points.")) return false;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t colour = 0;
     float location = 0.0f;
