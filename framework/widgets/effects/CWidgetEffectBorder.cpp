@@ -5,6 +5,7 @@
 #include "framework/image/ops/BlendModes.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/effects/detail/EffectMath.h"
+#include "framework/widgets/effects/detail/EffectShapes.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ gCStatus CWidgetEffectBorder::Rebuild() {
 }
 
 gCStatus CWidgetEffectBorder::RebuildFromImage(CImage* image) {
-  if (image == nullptr || (GetOwner() != nullptr && GetOwner()->GetOpaqueBlit() != 0)) {
-    return Rebuild();
-  }
+  if (!effect_shapes::ShapedRebuild(*this, image)) return Rebuild();
   IRect r;
   if (OwnerRect(r)) SetBounds(r);
   return 0;

@@ -23,9 +23,7 @@ gCStatus CWidgetEffectGradient::Rebuild() {
 }
 
 gCStatus CWidgetEffectGradient::RebuildFromImage(CImage* image) {
-  if (image == nullptr || (GetOwner() != nullptr && GetOwner()->GetOpaqueBlit() != 0)) {
-    return Rebuild();
-  }
+  if (!effect_shapes::ShapedRebuild(*this, image)) return Rebuild();
   IRect r;
   if (!OwnerRect(r)) return 0;
   SetBounds(r);

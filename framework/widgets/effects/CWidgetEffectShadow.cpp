@@ -107,23 +107,32 @@ void CWidgetEffectShadow::FinishBounds(const IRect& owner, const IRect& grown) {
   SetBounds(clipToWidget_ != 0 ? RectIntersection(builtExtent_, owner) : builtExtent_);
 }
 
+gCStatus CWidgetEffectShadow::BeginRebuild(const IRect& owner, int32_t& g, IRect& grown) {
+  if (!ReachOf(radius_, g)) return kStatusBadParameter;
+  const int64_t w = int64_t{owner.right} + 2 * int64_t{g};
+  const int64_t h = int64_t{owner.bottom} + 2 * int64_t{g};
+  // The extent is drawn like an image of that size, and held to the same limit.
+  if (!effect_math::WorkImageFits(w, h)) return kStatusNoMemory;
+  grown = {-g, -g, owner.right + g, owner.bottom + g};
+  SetBounds(grown);
+  builtExtent_ = IRect{};
+  return 0;
+}
+
 gCStatus CWidgetEffectShadow::Rebuild() {
   IRect r;
   if (!OwnerRect(r)) return 0;
   int32_t g = 0;
-  if (!ReachOf(radius_, g)) return kStatusBadParameter;
-  const int64_t w = int64_t{r.right} + 2 * int64_t{g};
-  const int64_t h = int64_t{r.bottom} + 2 * int64_t{g};
-  // The extent is drawn like an image of that size, and held to the same limit.
-  if (!effect_math::WorkImageFits(w, h)) return kStatusNoMemory;
-  const IRect grown{-g, -g, r.right + g, r.bottom + g};
-  SetBounds(grown);
-  builtExtent_ = IRect{};
-  gCStatus status = RebuildAncestorMask(nullptr, g, r.right, r.bottom);
+  IRect grown;
+  gCStatus status = BeginRebuild(r, g, grown);
+  if (status != 0) return status;
+  const int32_t w = grown.right - grown.left;
+  const int32_t h = grown.bottom - grown.top;
+  status = RebuildAncestorMask(nullptr, g, r.right, r.bottom);
   if (status != 0) return status;
   delete shape_;
   shape_ = nullptr;
-  status = BuildKernels(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  status = BuildKernels(w, h);
   if (status != 0) return status;
   builtReach_ = g;
   FinishBounds(r, grown);
@@ -131,21 +140,16 @@ gCStatus CWidgetEffectShadow::Rebuild() {
 }
 
 gCStatus CWidgetEffectShadow::RebuildFromImage(CImage* image) {
-  if (image == nullptr || (GetOwner() != nullptr && GetOwner()->GetOpaqueBlit() != 0)) {
-    return Rebuild();
-  }
+  if (!effect_shapes::ShapedRebuild(*this, image)) return Rebuild();
   IRect r;
   if (!OwnerRect(r)) return 0;
   int32_t g = 0;
-  if (!ReachOf(radius_, g)) return kStatusBadParameter;
-  const int64_t w = int64_t{r.right} + 2 * int64_t{g};
-  const int64_t h = int64_t{r.bottom} + 2 * int64_t{g};
-  if (!effect_math::WorkImageFits(w, h)) return kStatusNoMemory;
-  const IRect grown{-g, -g, r.right + g, r.bottom + g};
-  SetBounds(grown);
-  builtExtent_ = IRect{};
-  std::unique_ptr<CImage> work(
-      effect_shapes::NewImage32(static_cast<int32_t>(w), static_cast<int32_t>(h)));
+  IRect grown;
+  gCStatus status = BeginRebuild(r, g, grown);
+  if (status != 0) return status;
+  const int32_t w = grown.right - grown.left;
+  const int32_t h = grown.bottom - grown.top;
+  std::unique_ptr<CImage> work(effect_shapes::NewImage32(w, h));
   if (work == nullptr) return kStatusNoMemory;
   // The image's alpha as 16-bit values in the low half of each work pixel, g pixels in; past
   // the image's own size the widget counts as transparent.
@@ -159,7 +163,7 @@ gCStatus CWidgetEffectShadow::RebuildFromImage(CImage* image) {
       for (int32_t x = 0; x < r.right; ++x) row[x] = alpha.At(x, y) * 257u;
     }
   }
-  gCStatus status = RebuildAncestorMask(work.get(), g, r.right, r.bottom);
+  status = RebuildAncestorMask(work.get(), g, r.right, r.bottom);
   if (status != 0) return status;
   if (BlurImage32(work.get(), radius_, 0) == 0) return kStatusNoMemory;
   if (outsideOnly_ != 0) {

@@ -80,6 +80,9 @@ class CWidgetEffectShadow : public CWidgetEffectBase {
   IPoint offset_{8, 8};
 
  private:
+  // The reach of the radius and the owner's rectangle grown by it, which become the bounds;
+  // 6 for a radius with no reach, 5 for an extent past the image limit.
+  gCStatus BeginRebuild(const IRect& owner, int32_t& g, IRect& grown);
   gCStatus RebuildAncestorMask(CImage* work, int32_t g, int32_t w, int32_t h);
   void FinishBounds(const IRect& owner, const IRect& grown);
 

@@ -59,9 +59,7 @@ gCStatus CWidgetEffectTexture::Rebuild() {
 }
 
 gCStatus CWidgetEffectTexture::RebuildFromImage(CImage* image) {
-  if (image == nullptr || (GetOwner() != nullptr && GetOwner()->GetOpaqueBlit() != 0)) {
-    return Rebuild();
-  }
+  if (!effect_shapes::ShapedRebuild(*this, image)) return Rebuild();
   IRect r;
   if (!OwnerRect(r)) return 0;
   SetBounds(r);

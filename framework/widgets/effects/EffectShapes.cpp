@@ -1,9 +1,16 @@
 #include "framework/widgets/effects/detail/EffectShapes.h"
 
 #include "framework/image/CImage.h"
+#include "framework/widgets/CWidget.h"
+#include "framework/widgets/CWidgetEffectBase.h"
 #include "framework/widgets/effects/detail/EffectMath.h"
 
 namespace effect_shapes {
+
+bool ShapedRebuild(const CWidgetEffectBase& effect, const CImage* image) {
+  return image != nullptr &&
+         (effect.GetOwner() == nullptr || effect.GetOwner()->GetOpaqueBlit() == 0);
+}
 
 CImage* NewImage32(int32_t width, int32_t height) {
   if (!effect_math::WorkImageFits(width, height)) return nullptr;

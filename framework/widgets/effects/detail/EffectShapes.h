@@ -6,8 +6,13 @@
 
 class CImage;
 class CImage8;
+class CWidgetEffectBase;
 
 namespace effect_shapes {
+
+// Whether a rebuild from the owner's image is a shaped one: there is an image and the owner
+// does not draw with an opaque blit (which covers its whole rectangle whatever the alpha).
+bool ShapedRebuild(const CWidgetEffectBase& effect, const CImage* image);
 
 // Cleared work images for the effects' rebuilds; null when the size passes the image limit
 // (checked in 64 bits before anything is allocated) or memory runs out.
