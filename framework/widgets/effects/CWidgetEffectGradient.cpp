@@ -1,5 +1,8 @@
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
 
+#include <algorithm>
+
+#include "framework/core/CMemBlockT.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CWidget.h"
@@ -59,22 +62,31 @@ gCStatus CWidgetEffectGradient::Draw(const IRect& rect, CImage* target, uint32_t
   CImNav nav(target, &rect);
   if (!nav.IsLocked()) return kStatusNoMemory;
   const uint32_t k = (opacity > 255 ? 255 : opacity) + 1;
-  const BlendFunction f = effect_math::EffectBlendFunction(blend_);
+  const BlendMode mode = effect_math::EffectBlendMode(blend_);
   const IPoint at = effect_math::NavLocalOrigin(nav, *target);
+  const int32_t w = nav.GetWidth();
+  // A row of source colours at a time, blended as one span.
+  CMemBlockT<uint32_t> row;
+  if (w > 0 && row.SetSize(static_cast<uint64_t>(w), 0) == 0) return kStatusNoMemory;
+  uint32_t* source = row.GetData();
+  auto blendRow = [&](int32_t j, int32_t first, int32_t count) {
+    blend.MoveTo(nav.GetRect().left + first, nav.GetRect().top + j);
+    // The mode is one of the 28: the span cannot refuse it.
+    (void)BlendSpan(mode, nav.Row(j) + first, source + first, static_cast<size_t>(count), blend);
+  };
   if (cache_ != nullptr) {
     CImNav cache(cache_);
     if (!cache.IsLocked()) return kStatusNoMemory;
-    for (int32_t j = 0; j < nav.GetHeight(); ++j) {
+    // Only the part of each row that the cache covers.
+    const int32_t first = std::max(0, -at.x);
+    const int32_t last = std::min(w, cache.GetWidth() - at.x);
+    for (int32_t j = 0; j < nav.GetHeight() && first < last; ++j) {
       const int32_t y = at.y + j;
       if (y < 0 || y >= cache.GetHeight()) continue;
-      uint32_t* row = nav.Row(j);
-      const uint32_t* source = cache.Row(y);
-      blend.MoveTo(nav.GetRect().left, nav.GetRect().top + j);
-      for (int32_t i = 0; i < nav.GetWidth(); ++i) {
-        const int32_t x = at.x + i;
-        if (x < 0 || x >= cache.GetWidth()) continue;
-        row[i] = f(effect_math::ScaleAlpha(source[x], k), row[i], blend);
-      }
+      const uint32_t* cached = cache.Row(y);
+      for (int32_t i = first; i < last; ++i)
+        source[i] = effect_math::ScaleAlpha(cached[at.x + i], k);
+      blendRow(j, first, last - first);
     }
     return 0;
   }
@@ -87,19 +99,17 @@ gCStatus CWidgetEffectGradient::Draw(const IRect& rect, CImage* target, uint32_t
   const uint32_t* table = gradient_.Table();
   for (int32_t j = 0; j < nav.GetHeight(); ++j) {
     const int32_t y = at.y + j;
-    uint32_t* row = nav.Row(j);
-    blend.MoveTo(nav.GetRect().left, nav.GetRect().top + j);
     if (mapping.ByRow()) {
       uint32_t c = 0;
       gradient_.GetColour(&c, y, mapping.Height());
       const uint32_t s = effect_math::ScaleAlpha(c, k);
-      for (int32_t i = 0; i < nav.GetWidth(); ++i) row[i] = f(s, row[i], blend);
-      continue;
+      for (int32_t i = 0; i < w; ++i) source[i] = s;
+    } else {
+      for (int32_t i = 0; i < w; ++i) {
+        source[i] = effect_math::ScaleAlpha(table[mapping.Index(at.x + i, y)], k);
+      }
     }
-    for (int32_t i = 0; i < nav.GetWidth(); ++i) {
-      const uint32_t s = effect_math::ScaleAlpha(table[mapping.Index(at.x + i, y)], k);
-      row[i] = f(s, row[i], blend);
-    }
+    blendRow(j, 0, w);
   }
   return 0;
 }

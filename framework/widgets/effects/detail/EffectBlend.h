@@ -5,11 +5,15 @@
 
 namespace effect_math {
 
-// The blend function of a stored mode; a mode with none (outside 0 to 27) draws as mode 0.
+// A stored blend mode; one with no blend function (outside 0 to 27) draws as mode 0.
+inline BlendMode EffectBlendMode(int32_t mode) {
+  return mode >= 0 && static_cast<uint32_t>(mode) < kBlendModeCount
+             ? BlendMode{static_cast<uint32_t>(mode)}
+             : BlendMode::kNormal;
+}
+
 inline BlendFunction EffectBlendFunction(int32_t mode) {
-  const BlendFunction f =
-      mode >= 0 ? GetBlendFunction(BlendMode{static_cast<uint32_t>(mode)}) : nullptr;
-  return f != nullptr ? f : GetBlendFunction(BlendMode::kNormal);
+  return GetBlendFunction(EffectBlendMode(mode));
 }
 
 }  // namespace effect_math
