@@ -34,7 +34,12 @@ gCStatus CWidgetEffectGradient::RebuildFromImage(CImage* image) {
   if (cache_ == nullptr) cache_ = new CImage();
   if (cache_ == nullptr) return kStatusNoMemory;
   const gCStatus status = cache_->Resize(r.right, r.bottom);
-  if (status != 0) return status;
+  if (status != 0) {
+    // A cache without pixels would fail every draw; without one the gradient draws directly.
+    delete cache_;
+    cache_ = nullptr;
+    return status;
+  }
   CImNav nav(cache_);
   effect_shapes::AlphaReader alpha(image);
   if (!nav.IsLocked() || !alpha.IsLocked()) return kStatusNoMemory;

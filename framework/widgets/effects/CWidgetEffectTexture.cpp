@@ -68,7 +68,12 @@ gCStatus CWidgetEffectTexture::RebuildFromImage(CImage* image) {
   if (mask_ == nullptr) return kStatusNoMemory;
   if (mask_->GetWidth() != r.right || mask_->GetHeight() != r.bottom || !mask_->IsAllocated()) {
     const gCStatus status = mask_->Resize(r.right, r.bottom);
-    if (status != 0) return status;
+    if (status != 0) {
+      // A mask without pixels would fail every draw; without one the texture fills the bounds.
+      delete mask_;
+      mask_ = nullptr;
+      return status;
+    }
   }
   return effect_shapes::CopyAlpha(image, mask_);
 }
