@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PackedResources.h"
@@ -19,6 +20,7 @@
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace fxrecords {
 namespace {
@@ -280,6 +282,28 @@ TEST(EffectRecords, TagsWithoutAStreamOrAWidget) {
   EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
   EXPECT_EQ(ReadWidgetEffects(WidgetTag("lsfx"), f.widget, nullptr), nullptr);
   EXPECT_TRUE(PackedResources::Reported(u"Unrecognised type in widget constructor."));
+}
+
+TEST(EffectRecords, AnEffectThatCannotBeMadeIsReportedByItsKind) {
+  const std::pair<const char*, std::u16string> kinds[] = {
+      {"grdf", u"Widget gradient effect."}, {"brde", u"Widget border effect."},
+      {"ctot", u"Widget cutout effect."},   {"glow", u"Widget Glow effect."},
+      {"shad", u"Widget shadow effect."},   {"txtr", u"Widget texture effect."}};
+  for (const auto& [tag, text] : kinds) {
+    Fixture f;
+    const uint32_t code = static_cast<uint32_t>(tag[0]) << 24 |
+                          static_cast<uint32_t>(tag[1]) << 16 | static_cast<uint32_t>(tag[2]) << 8 |
+                          static_cast<uint32_t>(tag[3]);
+    {
+      // Only the effect's own allocation fails; the report is made after it.
+      ScopedAllocFailure fail(1);
+      EXPECT_EQ(ReadWidgetEffects(code, f.widget, nullptr), nullptr) << tag;
+    }
+    const auto reports = PackedResources::Reports();
+    ASSERT_EQ(reports.size(), 1u) << tag;
+    EXPECT_TRUE(reports[0] == text) << tag;
+    EXPECT_FALSE(f.widget->HasEffects()) << tag;
+  }
 }
 
 TEST(EffectRecords, ColouredWidgetsLoadTheirEffectsFromTheirBlocks) {
