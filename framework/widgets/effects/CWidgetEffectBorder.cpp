@@ -4,8 +4,8 @@
 #include "framework/image/CImage.h"
 #include "framework/image/ops/BlendModes.h"
 #include "framework/widgets/CWidget.h"
-#include "framework/widgets/effects/detail/EffectMath.h"
-#include "framework/widgets/effects/detail/EffectShapes.h"
+#include "framework/widgets/detail/EffectMath.h"
+#include "framework/widgets/detail/EffectShapes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/Blur.h"
 #include "framework/widgets/CWidget.h"
-#include "framework/widgets/effects/detail/EffectMath.h"
-#include "framework/widgets/effects/detail/EffectShapes.h"
+#include "framework/widgets/detail/EffectMath.h"
+#include "framework/widgets/detail/EffectShapes.h"
 
 using effect_math::ClampReach;
 

@@ -1,7 +1,7 @@
 #include "framework/widgets/effects/CWidgetEffectGlow.h"
 
 #include "framework/image/CRLE.h"
-#include "framework/widgets/effects/detail/ShadowRuns.h"
+#include "framework/widgets/detail/ShadowRuns.h"
 
 CWidgetEffectGlow::CWidgetEffectGlow() {
   colour_ = 0xFFFFFF00u;

@@ -8,8 +8,8 @@
 #include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/Blur.h"
 #include "framework/widgets/CWidget.h"
-#include "framework/widgets/effects/detail/EffectShapes.h"
-#include "framework/widgets/effects/detail/ShadowRuns.h"
+#include "framework/widgets/detail/EffectShapes.h"
+#include "framework/widgets/detail/ShadowRuns.h"
 
 using effect_math::ClampReach;
 using effect_math::ReachOf;

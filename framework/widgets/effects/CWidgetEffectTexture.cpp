@@ -5,9 +5,9 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CWidget.h"
-#include "framework/widgets/effects/detail/EffectBlend.h"
-#include "framework/widgets/effects/detail/EffectMath.h"
-#include "framework/widgets/effects/detail/EffectShapes.h"
+#include "framework/widgets/detail/EffectBlend.h"
+#include "framework/widgets/detail/EffectMath.h"
+#include "framework/widgets/detail/EffectShapes.h"
 
 namespace {
 

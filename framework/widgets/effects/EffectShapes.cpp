@@ -1,9 +1,9 @@
-#include "framework/widgets/effects/detail/EffectShapes.h"
+#include "framework/widgets/detail/EffectShapes.h"
 
 #include "framework/image/CImage.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/CWidgetEffectBase.h"
-#include "framework/widgets/effects/detail/EffectMath.h"
+#include "framework/widgets/detail/EffectMath.h"
 
 namespace effect_shapes {
 

@@ -1,10 +1,10 @@
-#include "framework/widgets/effects/detail/GradientMapping.h"
+#include "framework/widgets/detail/GradientMapping.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "framework/image/ops/CGradient.h"
-#include "framework/widgets/effects/detail/EffectMath.h"
+#include "framework/widgets/detail/EffectMath.h"
 
 namespace effect_gradient {
 namespace {

@@ -6,8 +6,8 @@
 #include "WidgetTestSupport.h"
 #include "framework/image/ops/BlendModes.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/detail/GradientMapping.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
-#include "framework/widgets/effects/detail/GradientMapping.h"
 
 namespace gradientfx {
 namespace {

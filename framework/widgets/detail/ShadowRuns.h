@@ -3,8 +3,8 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CRegion.h"
+#include "framework/widgets/detail/EffectMath.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
-#include "framework/widgets/effects/detail/EffectMath.h"
 
 template <typename Visit>
 bool CWidgetEffectShadow::ForEachRun(const IRect& rect, CImage* target, bool outsideOnly,
