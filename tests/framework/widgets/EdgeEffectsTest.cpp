@@ -7,6 +7,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/effects/CWidgetEffectBorder.h"
 #include "framework/widgets/effects/CWidgetEffectCutout.h"
+#include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 
 namespace edgefx {
@@ -192,6 +193,37 @@ TEST(CutoutEffect, AnImageWidgetsShapeIsCutOutAlongItsOwnEdges) {
   EXPECT_EQ(cutout->StrengthAt(10, 10), 0u);
   EXPECT_GT(cutout->StrengthAt(10, 1), 0u);
   EXPECT_EQ(cutout->StrengthAt(0, 0), 0u);
+}
+
+// An image smaller than its widget: past the image the widget counts as transparent, so the
+// shaped effects leave that part alone instead of reading past the image.
+TEST(ShapedEffects, PastASmallerImageTheShapeIsEmpty) {
+  struct Case {
+    const char* name;
+    CWidgetEffectBase* (*make)();
+  };
+  const Case cases[] = {
+      {"texture", [] { return static_cast<CWidgetEffectBase*>(new CWidgetEffectTexture()); }},
+      {"cutout", [] { return static_cast<CWidgetEffectBase*>(new CWidgetEffectCutout()); }},
+      {"gradient", [] { return static_cast<CWidgetEffectBase*>(new CWidgetEffectGradient()); }},
+  };
+  for (const Case& c : cases) {
+    widgettest::Tree tree(40, 40);
+    auto* owner = Add<CImWidget>(&tree.root, 2, 2, 8, 8);
+    ASSERT_EQ(
+        owner->SetImage(new TestImage(4, 4, [](int32_t, int32_t) { return 0xFF000000u; }), 0, 0),
+        0u);
+    ASSERT_EQ(owner->SetSize(8, 8, 0), 0u);
+    CWidgetEffectBase* effect = c.make();
+    ASSERT_EQ(owner->SetEffect(effect, 0, 0), 0u) << c.name;
+    if (auto* texture = dynamic_cast<CWidgetEffectTexture*>(effect)) texture->SetBlendMode(0);
+    Canvas canvas(8, 8, {0, 0}, 0xFF808080u);
+    ASSERT_EQ(canvas.Draw(effect), 0u) << c.name;
+    EXPECT_NE(canvas.AtLocal(0, 1), 0xFF808080u) << c.name;
+    for (const IPoint p : {IPoint{5, 1}, IPoint{6, 6}, IPoint{1, 7}}) {
+      EXPECT_EQ(canvas.AtLocal(p.x, p.y), 0xFF808080u) << c.name << " at " << p.x << "," << p.y;
+    }
+  }
 }
 
 TEST(BorderEffect, AFullRedrawFramesTheWidgetInTheEdgeColours) {
