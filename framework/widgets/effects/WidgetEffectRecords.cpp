@@ -60,15 +60,6 @@ uint32_t KeepAlpha(uint32_t own, uint32_t record) {
   return (own & 0xFF000000u) | (record & 0x00FFFFFFu);
 }
 
-void InvalidateOwner(CWidgetEffectBase* effect) {
-  if (effect->GetOwner() != nullptr) effect->GetOwner()->Invalidate(0);
-}
-
-gCStatus ChangedInOwner(CWidgetEffectBase* effect, uint32_t redraw) {
-  return effect->GetOwner() != nullptr ? effect->GetOwner()->OnEffectChanged(effect, redraw)
-                                       : kStatusOk;
-}
-
 struct ShadowTexts {
   const char16_t* index;
   const char16_t* colour;
@@ -87,7 +78,8 @@ constexpr ShadowTexts kGlowTexts = {u"Glow layer.",          u"Glow colour.", u"
                                     u"Glow Clip to Widget.", u"Glow Overlay."};
 
 // Every record opens with the index and closes with the list selector; these read what lies
-// between and apply it field by field.
+// between and apply it field by field. The effect is attached only after its record, and
+// attaching rebuilds it, so no field needs an owner's rebuild of its own.
 bool ReadShadow(RecordFields& in, CWidgetEffectShadow* effect, const ShadowTexts& t,
                 uint32_t& index, uint32_t& list) {
   uint32_t colour = 0, opacity = 0, clip = 0;
@@ -95,19 +87,16 @@ bool ReadShadow(RecordFields& in, CWidgetEffectShadow* effect, const ShadowTexts
   int32_t x = 0, y = 0;
   if (!in.U32(index, t.index) || !in.U32(colour, t.colour)) return false;
   effect->SetColour(KeepAlpha(effect->GetColour(), colour));
-  InvalidateOwner(effect);
   if (!in.Finite(radius, t.radius)) return false;
   effect->SetRadius(radius);
-  (void)ChangedInOwner(effect, 0);  // the record is applied before the effect has an owner
   if (!in.I32(x, t.xOffset) || !in.I32(y, t.yOffset)) return false;
-  (void)effect->SetOffset({x, y}, 0);  // likewise: no owner rebuilds yet
+  (void)effect->SetOffset({x, y}, 0);  // no owner yet: nothing rebuilds
   if (!in.U32(opacity, t.opacity)) return false;
   (void)effect->SetOpacity(opacity, 0);  // always 0
   if (!in.U32(clip, t.clip)) return false;
   if (clip <= 2) {
     effect->SetClipToWidget(clip == 1 ? 1u : 0u);
     effect->SetOutsideOnly(clip == 2 ? 1u : 0u);
-    (void)ChangedInOwner(effect, 0);  // no owner yet
   }
   return in.U32(list, t.list);
 }
@@ -118,10 +107,8 @@ bool ReadCutout(RecordFields& in, CWidgetEffectCutout* effect, uint32_t& index, 
   int32_t x = 0, y = 0;
   if (!in.U32(index, u"Cutout layer.") || !in.U32(colour, u"Cutout colour.")) return false;
   effect->SetColour(KeepAlpha(effect->GetColour(), colour));
-  InvalidateOwner(effect);
   if (!in.Finite(radius, u"Cutout Radius.")) return false;
   effect->SetRadius(radius);
-  (void)ChangedInOwner(effect, 0);  // no owner yet
   if (!in.I32(x, u"Cutout XOff.") || !in.I32(y, u"Cutout YOff.")) return false;
   // Without an owner the cutout has no shape, and building its plane does nothing.
   (void)effect->SetOffset({x, y}, 0);
@@ -185,7 +172,6 @@ bool ReadGradient(RecordFields& in, CWidgetEffectGradient* effect, uint32_t& ind
   float angle = 0.0f, centreX = 0.0f, centreY = 0.0f;
   int32_t blend = 0, type = 0, count = 0;
   uint32_t opacity = 0;
-  // Each field is followed by the owner's rebuild, which finds no owner while reading.
   if (!in.U32(index, u"Gradient layer.") || !in.Finite(angle, u"Gradient Effect angle.")) {
     return false;
   }
@@ -198,7 +184,6 @@ bool ReadGradient(RecordFields& in, CWidgetEffectGradient* effect, uint32_t& ind
   effect->SetCentreX(centreX);
   if (!in.Finite(centreY, u"Gradient Effect centre y.")) return false;
   effect->SetCentreY(centreY);
-  (void)ChangedInOwner(effect, 1);  // no owner yet
   if (!in.Count(count, u"Gradient Effect Num Points.")) return false;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t colour = 0;
