@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "XFormTestSupport.h"
+#include "framework/shell/CBackdropSurface.h"
 
 namespace widgettest {
 namespace {
@@ -120,6 +121,36 @@ TEST_F(XFormContainer, AnUnclaimedClickReachesTheOwnerWithItsOwnPoint) {
   EXPECT_EQ(widget->HandleLeftButtonDown(handledBy, {160, 160}), 0u);
   EXPECT_TRUE(ownerClicks.points.empty());
   EXPECT_EQ(widget->FindWidgetAt({5, 5}), nullptr);
+}
+
+gCStatus RecordGesture(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
+                       const GestureRecord* extra, uint32_t) {
+  auto* seen = static_cast<std::vector<GestureRecord>*>(context);
+  if (extra != nullptr) seen->push_back({extra->scale, extra->rotation, extra->dx, extra->dy});
+  seen->push_back({0.0f, 0.0f, static_cast<float>(point.x), static_cast<float>(point.y)});
+  handledBy = widget;
+  return 0;
+}
+
+TEST_F(XFormContainer, AGesturesTranslationTurnsAndScalesIntoTheContainer) {
+  CXFormWidget* widget = AddXForm(&root_, 100, 100, {200.0f, 200.0f});
+  ASSERT_EQ(widget->SetScale(2.0f, 0, 0, 0), 0u);
+  ASSERT_EQ(widget->SetRotation(0.25f, 0, 1, 0), 0u);
+  CCoWidget* child = AddColoured(widget, {0, 0, 100, 100}, 0xFF0000FFu);
+  std::vector<GestureRecord> seen;
+  child->SetHoverCallback(&RecordGesture, &seen);
+  CWidget* handledBy = nullptr;
+  const GestureRecord record{1.5f, 0.1f, 10.0f, 0.0f};
+  EXPECT_EQ(widget->HandleHover(handledBy, {240, 200}, &record, 0), 0u);
+  EXPECT_EQ(handledBy, child);
+  ASSERT_EQ(seen.size(), 2u);
+  // A distance, not a place: 10 to the right on the screen is 5 up in the container.
+  EXPECT_FLOAT_EQ(seen[0].scale, 1.5f);
+  EXPECT_FLOAT_EQ(seen[0].rotation, 0.1f);
+  EXPECT_NEAR(seen[0].dx, 0.0f, 1e-5f);
+  EXPECT_NEAR(seen[0].dy, -5.0f, 1e-5f);
+  EXPECT_EQ(seen[1].dx, 50.0f);
+  EXPECT_EQ(seen[1].dy, 30.0f);
 }
 
 TEST_F(XFormContainer, ConversionsGoThroughTheTransform) {
