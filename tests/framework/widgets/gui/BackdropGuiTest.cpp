@@ -21,6 +21,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/WidgetFactory.h"
 #include "platform/gtk/GtkBackend.h"
+#include "support/TestPaths.h"
 #include "tools/respack/Manifest.h"
 #include "tools/respack/WidgetSource.h"
 
@@ -192,7 +193,7 @@ TEST(BackdropGui, LoadedTreeReachesTheDisplay) {
   EXPECT_EQ(out[30 * kWidth + 30], 0xFFE0D8C0u);
   EXPECT_NE(out[70 * kWidth + 90], 0xFFE0D8C0u);
   EXPECT_EQ(out[0] & 0x00FFFFFFu, 0x304878u);
-  const std::string path = std::string(KOLVANE_SHOT_DIR) + "/backdrop-window.png";
+  const std::string path = std::string(testpaths::kShotDir) + "/backdrop-window.png";
   InstallImageCodecs();
   ASSERT_EQ(EnumerateImageCodecs(), 0u);
   gCString name;
