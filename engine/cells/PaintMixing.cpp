@@ -62,27 +62,23 @@ int Sector(float h) {
   return n == 6 ? 0 : n;
 }
 
-bool Adjacent(int a, int b) {
-  const int d = std::abs(a - b);
-  return d == 0 || d == 1 || d == 5;
-}
+// Sectors 0, 1 or 5 apart (a bit per distance: the distance is random, a branch a guess).
+bool Adjacent(int a, int b) { return ((0x23u >> std::abs(a - b)) & 1u) != 0; }
 
-// The sector beside n toward which the hue leans (n itself at the exact centre).
+// The sector beside n toward which the hue leans (n itself at the exact centre). Choices as
+// selects: which side a random hue leans to cannot be foretold.
 int NeighbourSector(int n, float h) {
   const float six = 6.0f * h;
-  if (six == static_cast<float>(n)) return n;
-  int m;
-  if (n == 0 && six > 5.0f)
-    m = 5;
-  else
-    m = six > static_cast<float>(n) ? n + 1 : n - 1;
-  return m == 6 ? 0 : (m < 0 ? 5 : m);
+  int m = six > static_cast<float>(n) ? n + 1 : n - 1;
+  m = n == 0 && six > 5.0f ? 5 : m;
+  m = m == 6 ? 0 : (m < 0 ? 5 : m);
+  return six == static_cast<float>(n) ? n : m;
 }
 
 // How far the hue lies from its sector's centre.
 float CentreOffset(int n, float h) {
   const float six = 6.0f * h;
-  return n == 0 && six > 5.0f ? six - 6.0f : six - static_cast<float>(n);
+  return six - static_cast<float>(n == 0 && six > 5.0f ? 6 : n);
 }
 
 int BlockEntry(int a, int b) { return (a >= b ? a : a + 6) - b - 2; }
@@ -161,8 +157,10 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
 
   if (Adjacent(nA, nB)) {
     // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha.
-    const uint32_t qB = (b & 0xFF000000u) | paintmix::RgbBytesOfHsl(hB, 0.5f, 1.0f);
-    const uint32_t qA = (a & 0xFF000000u) | paintmix::RgbBytesOfHsl(hA, 0.5f, 1.0f);
+    uint32_t qA, qB;
+    paintmix::PureHueBytes(hA, hB, &qA, &qB);
+    qA |= a & 0xFF000000u;
+    qB |= b & 0xFF000000u;
     const paintmix::HslPair mixed = paintmix::HslOfColours(CompositeOverFixed(qA, qB), 0);
     const float lQ = mixed.l[0], sQ = mixed.s[0];
     // Two pure hues that mix darker than a pure hue darken the result alike.
@@ -177,8 +175,8 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   const int d = BlockEntry(nA, nB);
   const ColourVec v1 = gPalette.HueBlocks[nB][d];
   const int mA = NeighbourSector(nA, hA), mB = NeighbourSector(nB, hB);
-  const ColourVec v2 =
-      Adjacent(mA, mB) ? gPalette.HueBlocks[mA][3] : gPalette.HueBlocks[mB][BlockEntry(mA, mB)];
+  const bool near = Adjacent(mA, mB);
+  const ColourVec v2 = gPalette.HueBlocks[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)];
   const float fB = std::fabs(CentreOffset(nB, hB)), fA = std::fabs(CentreOffset(nA, hA));
   const float f = fB + (fA - fB) * t;
   const ColourVec v = ColourVecLerp(v1, v2, f);

@@ -197,6 +197,50 @@ inline HslPair HslOfColours(uint32_t first, uint32_t second) {
 #endif
 }
 
+// RgbBytesOfHsl(h, 0.5, 1) of two hues, the pure colours of the hue circle: the same steps
+// with their constants (q = 1, p = 0; adding 0 leaves a value, up to the sign of zero, which no
+// byte keeps), the two hues worked side by side.
+inline void PureHueBytesScalar(float first, float second, uint32_t* firstBytes,
+                               uint32_t* secondBytes) {
+  *firstBytes = RgbBytesOfHslScalar(first, 0.5f, 1.0f);
+  *secondBytes = RgbBytesOfHslScalar(second, 0.5f, 1.0f);
+}
+
+inline void PureHueBytes(float first, float second, uint32_t* firstBytes, uint32_t* secondBytes) {
+#if defined(__SSE2__)
+  using detail::Select;
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 thirds = _mm_setr_ps(-kOneThird, 0.0f, kOneThird, 0.0f);
+  __m128 bytes[2];
+  const float hues[2] = {first, second};
+  for (int k = 0; k < 2; ++k) {
+    __m128 t = _mm_add_ps(_mm_set1_ps(hues[k]), thirds);
+    t = Select(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
+               Select(_mm_cmplt_ps(t, zero), _mm_add_ps(t, one), t));
+    const __m128 six = _mm_set1_ps(6.0f);
+    const __m128 rising = _mm_mul_ps(six, t);
+    const __m128 falling = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(kTwoThirds), t), six);
+    __m128 c = _mm_and_ps(_mm_cmplt_ps(t, _mm_set1_ps(kTwoThirds)), falling);
+    c = Select(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), one, c);
+    c = Select(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), rising, c);
+    bytes[k] = _mm_mul_ps(c, _mm_set1_ps(255.0f));
+  }
+  // UnitToByte of both at once: lanes 0 to 3 the first hue, 4 to 7 the second.
+  __m128i whole[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m128 rounded = _mm_min_ps(_mm_add_ps(bytes[k], _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+    whole[k] =
+        _mm_and_si128(_mm_cvttps_epi32(rounded), _mm_castps_si128(_mm_cmpgt_ps(bytes[k], zero)));
+  }
+  const __m128i words = _mm_packs_epi32(whole[0], whole[1]);
+  const __m128i packed = _mm_packus_epi16(words, words);
+  *firstBytes = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & 0x00FFFFFFu;
+  *secondBytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))) & 0x00FFFFFFu;
+#else
+  PureHueBytesScalar(first, second, firstBytes, secondBytes);
+#endif
+}
+
 // The hue t of the way from hB to hA, the short way round the wheel.
 inline float HueBetweenScalar(float hA, float hB, float t) {
   if (hB > hA && hB - hA > 0.5f) {

@@ -410,6 +410,19 @@ TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
   for (int i = 0; i < 2000000; ++i) checkRgb(unit(), unit(), unit());
   EXPECT_EQ(rgbMismatches, 0u);
 
+  uint32_t pureMismatches = 0;
+  auto checkPure = [&](float a, float b) {
+    uint32_t v[2], w[2];
+    paintmix::PureHueBytes(a, b, &v[0], &v[1]);
+    paintmix::PureHueBytesScalar(a, b, &w[0], &w[1]);
+    if (v[0] != w[0] || v[1] != w[1] || w[0] != paintmix::RgbBytesOfHslScalar(a, 0.5f, 1.0f))
+      ++pureMismatches;
+  };
+  for (float a : hues)
+    for (float b : hues) checkPure(a, b);
+  for (int i = 0; i < 1000000; ++i) checkPure(unit(), unit());
+  EXPECT_EQ(pureMismatches, 0u);
+
   uint32_t hueMismatches = 0;
   auto checkHue = [&](float a, float b, float t) {
     if (bits(paintmix::HueBetween(a, b, t)) != bits(paintmix::HueBetweenScalar(a, b, t)))
