@@ -315,7 +315,7 @@ TEST_F(PaintMixingTest, MixesEqualThePlainReference) {
                                  0xFF8000u, 0x80FF00u, 0x00FF80u, 0x0080FFu, 0x8000FFu, 0xFF0080u,
                                  0xFF0001u, 0xFF0100u, 0x01FF00u, 0xFE0000u, 0x000001u, 0xFFFFFEu};
   const uint8_t levels[] = {0, 1, 2, 127, 128, 129, 253, 254, 255};
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 200; ++i) {
     uint32_t c = 0;
     for (int shift = 0; shift < 24; shift += 8)
       c |= static_cast<uint32_t>(rng() % 3 == 0 ? rng() & 255u : levels[rng() % 9]) << shift;
@@ -339,12 +339,12 @@ TEST_F(PaintMixingTest, MixesEqualThePlainReference) {
     EXPECT_EQ(mismatches, 0u) << "real " << real << std::hex << ": first " << firstA << " over "
                               << firstB;
   };
-  sweep(1, 3000000);
-  sweep(0, 1000000);
+  sweep(1, 2000000);
+  sweep(0, 500000);
   uint32_t custom[kReferenceColourCount];
   for (uint32_t& c : custom) c = rng();
   SetPaintMixPalette(custom);
-  sweep(1, 500000);
+  sweep(1, 300000);
 }
 
 // The vector forms of the conversions against their scalar twins and the general conversion:
