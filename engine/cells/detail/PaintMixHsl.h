@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "framework/core/ColourSpace.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -86,30 +88,12 @@ inline HslPair HslOfColoursScalar(uint32_t first, uint32_t second) {
   return out;
 }
 
-// One channel of HslToRgb, `t` the hue moved by the channel's third.
-inline float HueChannel(float p, float q, float t) {
-  if (t >= 1.0f) {
-    t -= 1.0f;
-  } else if (t < 0.0f) {
-    t += 1.0f;
-  }
-  if (t < kOneSixth) return p + (q - p) * 6.0f * t;
-  if (t < 0.5f) return q;
-  if (t < kTwoThirds) return p + (q - p) * (kTwoThirds - t) * 6.0f;
-  return p;
-}
-
 // HslToRgb(h, l, s) with each channel taken to a byte as UnitToByte does, as 0x00RRGGBB: the
-// plain form, and the twin of the vector form below.
+// general form, and the twin of the vector form below.
 inline uint32_t RgbBytesOfHslScalar(float h, float l, float s) {
-  if (s == 0.0f) {
-    const uint32_t v = UnitToByte(l);
-    return v << 16 | v << 8 | v;
-  }
-  const float q = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
-  const float p = 2.0f * l - q;
-  return UnitToByte(HueChannel(p, q, h + kOneThird)) << 16 | UnitToByte(HueChannel(p, q, h)) << 8 |
-         UnitToByte(HueChannel(p, q, h - kOneThird));
+  float r, g, b;
+  HslToRgb(h, l, s, r, g, b);
+  return UnitToByte(r) << 16 | UnitToByte(g) << 8 | UnitToByte(b);
 }
 
 #if defined(__SSE2__)

@@ -4,20 +4,17 @@
 #include <cstdint>
 
 #include "engine/cells/PaintMixing.h"
+#include "engine/cells/detail/PaintBlendKernels.h"
 #include "framework/core/ColourSpace.h"
 
 // The colour mixes as first written: plain branches and the general HSL conversions. The fast
 // forms of the library must give these bits for every pair.
 namespace mixreference {
 
-inline uint32_t Rgb(uint32_t c) { return c & 0x00FFFFFFu; }
-inline uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255u; }
-inline uint32_t Toward(uint32_t x, uint32_t y, uint32_t w) {
-  return x <= y ? x + (((y - x) * w) >> 8) : x - (((x - y) * w) >> 8);
-}
-inline uint32_t TowardRounded(uint32_t x, uint32_t y, uint32_t w) {
-  return x <= y ? x + (((y - x) * w + 127) >> 8) : x - (((x - y) * w + 127) >> 8);
-}
+using paintblend::Ch;
+using paintblend::Rgb;
+using paintblend::Toward;
+using paintblend::TowardRounded;
 
 inline uint32_t Saturate(float v, uint32_t limit) {
   if (!(v > 0.0f)) return 0;

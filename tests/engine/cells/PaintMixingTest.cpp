@@ -347,9 +347,9 @@ TEST_F(PaintMixingTest, MixesEqualThePlainReference) {
   sweep(1, 300000);
 }
 
-// The vector forms of the conversions against their scalar twins and the general conversion:
-// every colour for the HSL pair, then grids of telling values and random reals (NaN and values
-// outside 0..1 included) for the way back and for the hue between two hues.
+// The vector forms of the conversions against their scalar twins: every colour for the HSL
+// pair, then grids of telling values and random reals (NaN and values outside 0..1 included)
+// for the way back, the pure hues and the hue between two hues.
 TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
   auto bits = [](float v) {
     uint32_t b;
@@ -396,12 +396,7 @@ TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
   }
   uint32_t rgbMismatches = 0;
   auto checkRgb = [&](float h, float l, float s) {
-    float r, g, b;
-    HslToRgb(h, l, s, r, g, b);
-    const uint32_t general =
-        paintmix::UnitToByte(r) << 16 | paintmix::UnitToByte(g) << 8 | paintmix::UnitToByte(b);
-    const uint32_t scalar = paintmix::RgbBytesOfHslScalar(h, l, s);
-    if (paintmix::RgbBytesOfHsl(h, l, s) != scalar || scalar != general) ++rgbMismatches;
+    if (paintmix::RgbBytesOfHsl(h, l, s) != paintmix::RgbBytesOfHslScalar(h, l, s)) ++rgbMismatches;
   };
   for (float h : hues)
     for (float l : lights)
