@@ -52,9 +52,9 @@ class CRTFParser : public gCBaseObject {
   void SetOutput(gCStream* stream);
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
-  // Of `count` units, those from the first that stand for themselves in RTF (ASCII but NUL,
-  // backslash, braces, CR and LF); `written` says how many.
-  gCStatus WritePlainUnits(const char16_t* units, int32_t count, int32_t* written);
+  // Units of the text as the body writes them: ASCII as it stands, \\ \{ \} escaped, CR and
+  // LF as \par and a line break, NUL as nothing, 0xA0 to 0xFB as \'hh, the rest as \uN?.
+  gCStatus WriteTextUnits(const char16_t* units, int32_t count);
   gCStatus WriteAscii(const char* text);
   // The number in decimal, without padding.
   gCStatus WriteDecimal(uint32_t value);
@@ -110,7 +110,8 @@ class CRTFParser : public gCBaseObject {
 
  private:
   struct ControlWord {
-    char word[32];
+    char word[32];     // the letters, when they could not be read in place
+    const char* text;  // the letters: in `word` or in the input buffer
     int32_t length;
     uint64_t prefix;  // RtfKeywordPrefix of the word, for the keyword table
     bool tooLong;
@@ -137,6 +138,8 @@ class CRTFParser : public gCBaseObject {
   void GiveBack();
   gCStatus ReadControlWord(ControlWord& word);
   bool ReadControlWordInBuffer(ControlWord& word);
+  // A word whose letters start at `start`, read in place; null when the general reader must.
+  const uint8_t* ReadControlWordAt(const uint8_t* start, const uint8_t* end, ControlWord& word);
   void SetParameter(ControlWord& word, bool negative, uint64_t value);
   gCStatus ParseKeyword();
   gCStatus TranslateKeyword(const ControlWord& word);
@@ -148,7 +151,11 @@ class CRTFParser : public gCBaseObject {
   gCStatus ParseCodePageByte(uint8_t byte);
   gCStatus ParseRawByte(uint8_t byte);
   gCStatus EmitChar(char16_t c);
-  gCStatus TakePlainText();
+  gCStatus EmitCharInFull(char16_t c);
+  // Text and the common control words, straight from an 8-bit input buffer.
+  gCStatus TakeText();
+  // Plain text from p on; p is left on the first byte that is not.
+  gCStatus CopyPlainText(const uint8_t*& p, const uint8_t* end);
   // Decodes a \'hh that lies whole in the buffer; `taken` false leaves it to ParseKeyword.
   gCStatus TakeHexByte(bool* taken);
   gCStatus FlushTextBuffer();
@@ -185,6 +192,8 @@ class CRTFParser : public gCBaseObject {
   uint64_t inputEnd_ = 0;
   // The text is collected here and appended to the document in blocks.
   static constexpr int32_t kTextBlock = 4096;
+  // The plain-text copy stores this many units at a time.
+  static constexpr int32_t kPlainStep = 16;
   char16_t text_[kTextBlock];
   int32_t textCount_ = 0;
   int64_t textLength_ = 0;
