@@ -269,6 +269,18 @@ gCStatus CRTFParser::TakeText() {
       continue;
     }
     if (!IsSpecialByte(c)) {
+#if defined(__SSE2__)
+      // Most stretches are a word or two: one look at sixteen bytes takes them here.
+      if (end - p >= kPlainStep && textCount_ <= kTextBlock - kPlainStep &&
+          textLength_ < INT32_MAX - kTextBlock &&
+          (state_.characterChanged | state_.sectionChanged | state_.documentChanged) == 0) {
+        const int32_t plain = rtf_scan::CopyPlain16(p, text_ + textCount_);
+        p += plain;
+        textCount_ += plain;
+        textLength_ += plain;
+        continue;
+      }
+#endif
       const uint8_t* const from = p;
       status = CopyPlainText(p, end);
       if (status == 0 && p == from) {

@@ -329,6 +329,17 @@ gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
 }
 
 gCStatus CRTFParser::WriteDecimal(uint32_t value) {
+  // Fonts, sizes and colour indices are mostly one or two digits.
+  if (value < 100 && bufferFill_ + 2 <= kBufferSize - 1) {
+    if (value < 10) {
+      buffer_[bufferFill_++] = static_cast<uint8_t>('0' + value);
+    } else {
+      buffer_[bufferFill_] = static_cast<uint8_t>('0' + value / 10);
+      buffer_[bufferFill_ + 1] = static_cast<uint8_t>('0' + value % 10);
+      bufferFill_ += 2;
+    }
+    return 0;
+  }
   int32_t count = 1;
   for (uint32_t rest = value; rest >= 10; rest /= 10) ++count;
   if (bufferFill_ + count > kBufferSize - 1) {
