@@ -405,7 +405,7 @@ bool CRTFParser::NextCharRefilling(char16_t& c) {
 
 void CRTFParser::GiveBack() { bufferPosition_ -= text8_ ? 1 : 2; }
 
-void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) {
+inline void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) {
   // The digits were held to 2^31, which saturates either sign.
   if (negative) {
     word.parameter = value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
@@ -415,8 +415,10 @@ void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) 
   longParameter_ = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-const uint8_t* CRTFParser::ReadControlWordAt(const uint8_t* start, const uint8_t* end,
-                                             ControlWord& word) {
+// Inline: the text loop reads nearly every word through it, and the word stays in registers.
+[[gnu::always_inline]] inline const uint8_t* CRTFParser::ReadControlWordAt(const uint8_t* start,
+                                                                           const uint8_t* end,
+                                                                           ControlWord& word) {
   // Most words are a few letters and a short number, whole in the input buffer: their parts
   // follow from one look at sixteen bytes. Longer words, and words near the buffer's end, take
   // the general reader.
@@ -777,24 +779,25 @@ gCStatus CRTFParser::ParseChar(char16_t c, bool raw) {
 }
 
 uint32_t CRTFParser::CurrentCodePage() {
-  uint32_t charset = 0;
+  uint32_t own = 0;  // the code page of the charset in force; 0 for \ansicpg's
   if (state_.destination == Dest(RtfDestination::kFontEntry)) {
-    charset = state_.font.charset;
+    own = RtfCodePages::CodePageOfCharset(state_.font.charset);
   } else if (charsetFont_ == state_.character.font && charsetFontCount_ == doc_->FontCount()) {
     // Bytes come in long stretches under one font: its entry is looked up once.
-    charset = fontCharset_;
+    own = fontCodePage_;
   } else {
+    uint32_t charset = 0;
     for (const RichTextFontEntry& entry : doc_->FontTable()) {
       if (entry.id == state_.character.font) {
         charset = entry.charset;
         break;
       }
     }
+    own = RtfCodePages::CodePageOfCharset(charset);
     charsetFont_ = state_.character.font;
     charsetFontCount_ = doc_->FontCount();
-    fontCharset_ = charset;
+    fontCodePage_ = own;
   }
-  const uint32_t own = RtfCodePages::CodePageOfCharset(charset);
   return own != 0 ? own : codePage_;
 }
 

@@ -176,10 +176,11 @@ class CRTFParser : public gCBaseObject {
   uint32_t green_ = 0;
   uint32_t blue_ = 0;
   uint32_t codePage_ = 1252;
-  // The charset of the font last looked up, while the font table keeps its size.
+  // The code page of the charset of the font last looked up (0 for none), while the font
+  // table keeps its size.
   uint32_t charsetFont_ = 0;
   int32_t charsetFontCount_ = -1;
-  uint32_t fontCharset_ = 0;
+  uint32_t fontCodePage_ = 0;
   uint8_t pending_[4] = {};
   int32_t pendingCount_ = 0;
   gCArray<uint32_t> colours_;

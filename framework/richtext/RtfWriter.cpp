@@ -28,23 +28,23 @@ const PlainUnits kPlainUnits;
 
 bool IsPlain(char16_t c) { return c < 0x80 && kPlainUnits.plain[c]; }
 
-// A unit of the text as RTF: at most eight bytes ("\\u65535?").
+// A unit of the text as RTF: at most eight bytes ("\u65535?").
 struct UnitSpelling {
   char text[8];
   uint32_t length;
 };
 
-// \\u, the number and "?".
-UnitSpelling SpellUnicode(uint32_t unit) {
-  UnitSpelling spelling = {{'\\', 'u'}, 0};
+// \u, the number and "?" at `out`, which has room for eight bytes; the length.
+uint32_t SpellUnicodeAt(uint32_t unit, char* out) {
   uint32_t digits = 1;
   for (uint32_t rest = unit; rest >= 10; rest /= 10) ++digits;
+  out[0] = '\\';
+  out[1] = 'u';
   for (uint32_t i = 0; i < digits; ++i, unit /= 10) {
-    spelling.text[1 + digits - i] = static_cast<char>('0' + unit % 10);
+    out[1 + digits - i] = static_cast<char>('0' + unit % 10);
   }
-  spelling.text[2 + digits] = '?';
-  spelling.length = 3 + digits;
-  return spelling;
+  out[2 + digits] = '?';
+  return 3 + digits;
 }
 
 // Every unit below 256 spelt out once: the writer looks each one up.
@@ -67,7 +67,7 @@ struct UnitSpellings {
         // Below 0xA0 the 1252 page holds other letters than these units.
         spelling = {{'\\', '\'', kHex[c >> 4], kHex[c & 15]}, 4};
       } else {
-        spelling = SpellUnicode(c);
+        spelling.length = SpellUnicodeAt(c, spelling.text);
       }
     }
   }
@@ -369,26 +369,31 @@ gCStatus CRTFParser::WriteAscii(const char* text) {
 
 gCStatus CRTFParser::WriteTextUnits(const char16_t* units, int32_t count) {
   // One unit after another, each spelt out whole into the buffer while eight bytes are free
-  // below the send: no test of which kind of unit it is but "below 256".
+  // below the send: no test of which kind of unit it is but "below 256". Spelt straight into
+  // the buffer: bytes stored one by one and read back as one would wait for each other.
   uint8_t* out = buffer_ + bufferFill_;
   for (int32_t i = 0; i < count; ++i) {
     const char16_t c = units[i];
-    UnitSpelling unicode;
-    const UnitSpelling* spelling = &unicode;
-    if (c < 256) {
-      spelling = &kUnitSpellings.of[c];
-    } else {
-      unicode = SpellUnicode(c);
-    }
     if (out <= buffer_ + (kBufferSize - 1 - 8)) {
-      std::memcpy(out, spelling->text, 8);
-      out += spelling->length;
+      if (c < 256) {
+        const UnitSpelling& spelling = kUnitSpellings.of[c];
+        std::memcpy(out, spelling.text, 8);
+        out += spelling.length;
+      } else {
+        out += SpellUnicodeAt(c, reinterpret_cast<char*>(out));
+      }
       continue;
     }
     // Near the send: the bytes go one by one, so the buffer goes out at the same byte as ever.
+    UnitSpelling spelling = {};
+    if (c < 256) {
+      spelling = kUnitSpellings.of[c];
+    } else {
+      spelling.length = SpellUnicodeAt(c, spelling.text);
+    }
     bufferFill_ = static_cast<int32_t>(out - buffer_);
     const gCStatus status =
-        WriteBytes(reinterpret_cast<const uint8_t*>(spelling->text), spelling->length);
+        WriteBytes(reinterpret_cast<const uint8_t*>(spelling.text), spelling.length);
     if (status != 0) return status;
     out = buffer_ + bufferFill_;
   }
