@@ -503,10 +503,22 @@ gCStatus CRTFParser::ParseKeyword() {
   return TranslateKeyword(word);
 }
 
+inline const RtfKeyword* CRTFParser::LookUpKeyword(const ControlWord& word) {
+  if (word.tooLong) return nullptr;
+  if (word.length >= 8)
+    return FindRtfKeyword(word.text, static_cast<size_t>(word.length), word.prefix);
+  // A short word is all in its prefix (no letter is 0). A document uses a handful of words
+  // over and over: the rows met last are kept by prefix, unknown words too.
+  RecentKeyword& recent = recentKeywords_[(word.prefix * 0x9E3779B97F4A7C15ull) >> 60];
+  if (recent.prefix != word.prefix) {
+    recent.prefix = word.prefix;
+    recent.row = FindRtfKeyword(word.text, static_cast<size_t>(word.length), word.prefix);
+  }
+  return recent.row;
+}
+
 gCStatus CRTFParser::TranslateKeyword(const ControlWord& word) {
-  const RtfKeyword* row =
-      word.tooLong ? nullptr
-                   : FindRtfKeyword(word.text, static_cast<size_t>(word.length), word.prefix);
+  const RtfKeyword* row = LookUpKeyword(word);
   const bool skipUnknown = skipUnknown_ != 0;
   skipUnknown_ = 0;
   if (row == nullptr) {

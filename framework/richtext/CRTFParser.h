@@ -11,6 +11,7 @@
 #include "framework/richtext/CRichText.h"
 
 class RtfCodePages;
+struct RtfKeyword;
 
 // RTF's character formatting before any word sets it, and what \plain returns to: 12 pt,
 // where a new document of ours starts at 16.
@@ -142,6 +143,7 @@ class CRTFParser : public gCBaseObject {
   const uint8_t* ReadControlWordAt(const uint8_t* start, const uint8_t* end, ControlWord& word);
   void SetParameter(ControlWord& word, bool negative, uint64_t value);
   gCStatus ParseKeyword();
+  const RtfKeyword* LookUpKeyword(const ControlWord& word);
   gCStatus TranslateKeyword(const ControlWord& word);
   gCStatus ApplyProperty(uint32_t property, int32_t value);
   gCStatus ApplySpecial(uint32_t special, int32_t value);
@@ -185,6 +187,12 @@ class CRTFParser : public gCBaseObject {
   int32_t pendingCount_ = 0;
   gCArray<uint32_t> colours_;
   gCArray<State> saved_;
+  // Rows of short words met lately, by a hash of the prefix; prefix 0 is an empty slot.
+  struct RecentKeyword {
+    uint64_t prefix = 0;
+    const RtfKeyword* row = nullptr;
+  };
+  RecentKeyword recentKeywords_[16];
   RtfCodePages* codePages_ = nullptr;
   gCStream* stream_ = nullptr;
   CRichText* doc_ = nullptr;
