@@ -34,16 +34,34 @@ struct UnitSpelling {
   uint32_t length;
 };
 
-// \u, the number and "?" at `out`, which has room for eight bytes; the length.
+// "00" to "99".
+struct DigitPairs {
+  char of[200];
+  DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      of[2 * i] = static_cast<char>('0' + i / 10);
+      of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+const DigitPairs kDigitPairs;
+
+// \u, the number (100 to 65535) and "?" at `out`, which has room for eight bytes; the length.
+// The digits come in pairs from independent divisions, not one after another, and all five
+// are stored right-aligned, the word's first bytes going over the leading ones.
 uint32_t SpellUnicodeAt(uint32_t unit, char* out) {
-  uint32_t digits = 1;
-  for (uint32_t rest = unit; rest >= 10; rest /= 10) ++digits;
+  const uint32_t digits = unit >= 10000 ? 5 : unit >= 1000 ? 4 : 3;
+  const uint32_t high = unit / 100 % 100;
+  const uint32_t low = unit % 100;
+  char* const last = out + 1 + digits;
+  last[-4] = static_cast<char>('0' + unit / 10000);
+  last[-3] = kDigitPairs.of[2 * high];
+  last[-2] = kDigitPairs.of[2 * high + 1];
+  last[-1] = kDigitPairs.of[2 * low];
+  last[0] = kDigitPairs.of[2 * low + 1];
+  last[1] = '?';
   out[0] = '\\';
   out[1] = 'u';
-  for (uint32_t i = 0; i < digits; ++i, unit /= 10) {
-    out[1 + digits - i] = static_cast<char>('0' + unit % 10);
-  }
-  out[2 + digits] = '?';
   return 3 + digits;
 }
 
