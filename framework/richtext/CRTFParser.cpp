@@ -305,9 +305,13 @@ gCStatus CRTFParser::TakeText() {
       const int32_t high = HexDigit(p[2]);
       const int32_t low = HexDigit(p[3]);
       if ((high | low) >= 0) {
-        // A letter outside ASCII, as \'hh: decoded here without the keyword table.
+        // A letter outside ASCII, as \'hh: decoded here without the keyword table, and in
+        // the page that needs no converter, without the general decoding.
         p += 4;
-        status = ParseCodePageByte(static_cast<uint8_t>(high << 4 | low));
+        const auto byte = static_cast<uint8_t>(high << 4 | low);
+        status = CurrentCodePage() == RtfCodePages::kDefaultCodePage
+                     ? EmitChar(Windows1252ToUnit(byte))
+                     : ParseCodePageByte(byte);
         continue;
       }
     }
