@@ -20,18 +20,82 @@ namespace {
 
 constexpr uint32_t kLiteral = 0x80000000u;
 
-// Scratch memory from the allocation hooks, freed on every way out.
-class Scratch {
+// Free blocks kept for the next plane, up to this much.
+constexpr uint64_t kKeptBlocks = uint64_t{64} << 20;
+
+struct alignas(16) CoderBlock {
+  CoderBlock* next;
+  uint64_t used;
+  uint64_t capacity;
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
+// The coders' memory outlives the plane it served: a layer is written and read plane after
+// plane, and often (the undo journal stores layers too), and fresh pages cost more than the
+// coding that fills them.
+class BlockPool {
  public:
-  explicit Scratch(uint64_t bytes) : block_(static_cast<uint8_t*>(gCAlloc(bytes))) {}
-  ~Scratch() { gCFree(block_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  uint8_t* Get() const { return block_; }
-  uint32_t* Words() const { return reinterpret_cast<uint32_t*>(block_); }
+  ~BlockPool() {
+    while (free_) gCFree(std::exchange(free_, free_->next));
+  }
+  CoderBlock* Take(uint64_t capacity) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      CoderBlock** best = nullptr;
+      for (CoderBlock** at = &free_; *at; at = &(*at)->next)
+        if ((*at)->capacity >= capacity && (!best || (*at)->capacity < (*best)->capacity))
+          best = at;
+      if (best) {
+        CoderBlock* block = *best;
+        *best = block->next;
+        kept_ -= block->capacity;
+        block->next = nullptr;
+        block->used = 0;
+        return block;
+      }
+    }
+    auto* block = static_cast<CoderBlock*>(gCAlloc(sizeof(CoderBlock) + capacity));
+    if (block) *block = CoderBlock{nullptr, 0, capacity};
+    return block;
+  }
+  void Give(CoderBlock* block) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (kept_ + block->capacity <= kKeptBlocks) {
+        block->next = free_;
+        free_ = block;
+        kept_ += block->capacity;
+        return;
+      }
+    }
+    gCFree(block);
+  }
 
  private:
-  uint8_t* block_;
+  std::mutex lock_;
+  CoderBlock* free_ = nullptr;
+  uint64_t kept_ = 0;
+};
+
+BlockPool& Blocks() {
+  static BlockPool pool;
+  return pool;
+}
+
+// Scratch memory from the pool, given back on every way out; null when memory runs out.
+class Scratch {
+ public:
+  explicit Scratch(uint64_t bytes) : block_(Blocks().Take(bytes)) {}
+  ~Scratch() {
+    if (block_) Blocks().Give(block_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  uint8_t* Get() const { return block_ ? block_->Bytes() : nullptr; }
+  uint32_t* Words() const { return reinterpret_cast<uint32_t*>(Get()); }
+
+ private:
+  CoderBlock* block_;
 };
 
 // The chunk buffer of the coders: 8 rows, then 4, then 2 when memory is short; Rows() says
@@ -42,20 +106,22 @@ class ChunkBuffer {
     for (int32_t want : {8, 4, 2}) {
       rows_ = std::min(want, std::max(height, 1));
       bytes_ = perRow * static_cast<uint64_t>(rows_);
-      block_ = static_cast<uint8_t*>(gCAlloc(bytes_));
+      block_ = Blocks().Take(bytes_);
       if (block_) return;
     }
     rows_ = 0;
   }
-  ~ChunkBuffer() { gCFree(block_); }
+  ~ChunkBuffer() {
+    if (block_) Blocks().Give(block_);
+  }
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;
-  uint8_t* Get() const { return block_; }
+  uint8_t* Get() const { return block_ ? block_->Bytes() : nullptr; }
   int32_t Rows() const { return rows_; }
   uint64_t Bytes() const { return bytes_; }
 
  private:
-  uint8_t* block_ = nullptr;
+  CoderBlock* block_ = nullptr;
   int32_t rows_ = 0;
   uint64_t bytes_ = 0;
 };
@@ -424,65 +490,6 @@ uint64_t RowRoom(int64_t width, uint32_t plane) {
 // The encoded rows are held up to this much; a larger plane is encoded again by the write.
 constexpr uint64_t kPreparedLimit = uint64_t{256} << 20;
 constexpr uint64_t kPreparedBlock = uint64_t{4} << 20;
-// Free blocks kept for the next plane, up to this much.
-constexpr uint64_t kKeptBlocks = uint64_t{64} << 20;
-
-struct EncodedBlock {
-  EncodedBlock* next;
-  uint64_t used;
-  uint64_t capacity;
-  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
-};
-
-// Blocks of encoded rows outlive the plane they held: a layer is written plane after plane,
-// and often (the undo journal stores layers too), and fresh pages cost more than the encoding
-// that fills them.
-class BlockPool {
- public:
-  ~BlockPool() {
-    while (free_) gCFree(std::exchange(free_, free_->next));
-  }
-  EncodedBlock* Take(uint64_t capacity) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      for (EncodedBlock** at = &free_; *at; at = &(*at)->next) {
-        if ((*at)->capacity < capacity) continue;
-        EncodedBlock* block = *at;
-        *at = block->next;
-        kept_ -= block->capacity;
-        block->next = nullptr;
-        block->used = 0;
-        return block;
-      }
-    }
-    auto* block = static_cast<EncodedBlock*>(gCAlloc(sizeof(EncodedBlock) + capacity));
-    if (block) *block = EncodedBlock{nullptr, 0, capacity};
-    return block;
-  }
-  void Give(EncodedBlock* block) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (kept_ + block->capacity <= kKeptBlocks) {
-        block->next = free_;
-        free_ = block;
-        kept_ += block->capacity;
-        return;
-      }
-    }
-    gCFree(block);
-  }
-
- private:
-  std::mutex lock_;
-  EncodedBlock* free_ = nullptr;
-  uint64_t kept_ = 0;
-};
-
-BlockPool& Blocks() {
-  static BlockPool pool;
-  return pool;
-}
-
 }  // namespace
 
 // The run-length rows of one plane as the estimate encoded them, for the write of the same
@@ -492,8 +499,8 @@ struct CPaintCellMap::PreparedPlane {
   const CImNav16* mask = nullptr;
   IRect rect;
   uint64_t total = 0;
-  EncodedBlock* first = nullptr;
-  EncodedBlock* last = nullptr;
+  CoderBlock* first = nullptr;
+  CoderBlock* last = nullptr;
 
   ~PreparedPlane() {
     while (first) Blocks().Give(std::exchange(first, first->next));
@@ -502,7 +509,7 @@ struct CPaintCellMap::PreparedPlane {
   uint8_t* Room(uint64_t bytes) {
     if (last && last->capacity - last->used >= bytes) return last->Bytes() + last->used;
     if (total + bytes > kPreparedLimit) return nullptr;
-    EncodedBlock* block = Blocks().Take(std::max(kPreparedBlock, bytes));
+    CoderBlock* block = Blocks().Take(std::max(kPreparedBlock, bytes));
     if (!block) return nullptr;
     (last ? last->next : first) = block;
     last = block;
@@ -626,7 +633,7 @@ gCStatus CPaintCellMap::WritePlane(gCStream* stream, CImNav16* maskNav, uint32_t
   if (prepared && !raw && prepared->plane == plane && prepared->mask == maskNav &&
       prepared->rect == rect) {
     gCStatus status = putHeader();
-    for (EncodedBlock* b = prepared->first; b && status == kStatusOk; b = b->next)
+    for (CoderBlock* b = prepared->first; b && status == kStatusOk; b = b->next)
       status = stream->WriteBytes(b->Bytes(), b->used);
     return status;
   }
