@@ -8,6 +8,7 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/detail/CellRows.h"
 #include "engine/cells/detail/CellSums.h"
+#include "engine/cells/detail/OneAlphaInterpolation.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CDistortion.h"
@@ -77,8 +78,9 @@ class Source {
         IsEmptyPaintCell(c11))
       return PaintCell{};
     PaintCell out;
-    InterpolatePaintCells(&out, c00, c10, c01, c11, static_cast<uint32_t>(x16 >> 8) & 255u,
-                          static_cast<uint32_t>(y16 >> 8) & 255u);
+    cellinterp::InterpolateOneAlpha(&out, c00, c10, c01, c11,
+                                    static_cast<uint32_t>(x16 >> 8) & 255u,
+                                    static_cast<uint32_t>(y16 >> 8) & 255u);
     return out;
   }
   // A cell of the rectangle; outside it and in missing tiles the empty cell.
