@@ -1,6 +1,7 @@
 #include "app/InstallHooks.h"
 
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/gCCmdTarget.h"
@@ -56,6 +57,10 @@ void InstallHooks() {
 
   // engine/cells: page files in the private per-run folder until the undo journal names them.
   SetPageFileHost(nullptr);
+
+  // engine/layers: without an engine the layers see no canvas, no tools and the default colours
+  // until the backbone installs its own.
+  SetLayerEngineHost(DefaultLayerEngineHost());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
   // copy, nothing recorded) until those install their own.

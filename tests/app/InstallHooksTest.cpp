@@ -4,6 +4,7 @@
 
 #include "app/InstallHooks.h"
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/ImageCodecs.h"
@@ -65,6 +66,19 @@ class PlantedToolHost final : public ToolEngineHost {
   float PaintingLoadScale() override { return 2.0f; }
 };
 
+class PlantedLayerEngine final : public LayerEngineHost {
+ public:
+  void GetColour(uint32_t, CColourValue*) override {}
+  float GetMetallicValue() override { return 1.0f; }
+  float GetResolution() override { return 1.0f; }
+  float GetApplicationSetting() override { return 1.0f; }
+  FPoint GetSymmetryCentre() override { return {}; }
+  void GetToolList(CanvasTool* const**, int32_t*) override {}
+  bool GetCanvasSize(IPoint*) override { return true; }
+  CImage16* GetCanvasSelection() override { return nullptr; }
+  void EndTransformOf(CLayerBase*) override {}
+};
+
 class PlantedScriptSink final : public ToolScriptSink {
  public:
   uint32_t IsRecording() override { return 1; }
@@ -115,6 +129,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   PlantedScriptSink scriptSink;
   SetToolEngineHost(&toolHost);
   SetToolScriptSink(&scriptSink);
+  PlantedLayerEngine layerEngine;
+  SetLayerEngineHost(&layerEngine);
 
   InstallHooks();
 
@@ -163,6 +179,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // engine/tools
   EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
+  // engine/layers
+  EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

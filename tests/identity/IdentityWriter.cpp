@@ -15,6 +15,8 @@
 #include "engine/cells/PaintMixing.h"
 #include "engine/cells/ScaledCellCopies.h"
 #include "engine/cells/TransformCells.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/paint/CompositeLayerRow.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
@@ -384,6 +386,66 @@ Bytes PaintCells() {
   return out;
 }
 
+// A paint layer's stored forms (whole, masked, settings, raster copy) and what the layer code
+// computes in floating point: the grain's paint depth and a composited row of every mode.
+Bytes LayerRecords() {
+  Bytes out;
+  CLayer layer;
+  Must(layer.SetSize(160, 90));
+  {
+    CPaintCellNav nav(&layer.Cells(), nullptr);
+    uint32_t seed = 777;
+    for (int32_t y = 0; y < nav.GetHeight(); ++y)
+      for (int32_t x = 0, n = 0; x < nav.GetWidth(); x += n) {
+        PaintCell* run = nav.Span(x, y, &n, true);
+        for (int32_t i = 0; i < n; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          run[i] = PaintCell{seed | 0xFD000000u, static_cast<uint16_t>(seed >> 20),
+                             static_cast<uint8_t>(seed >> 3), static_cast<uint8_t>(seed >> 11)};
+        }
+      }
+  }
+  CImage8 grain(23, 17);
+  {
+    CImNav8 nav(&grain);
+    for (int32_t y = 0; y < 17; ++y)
+      for (int32_t x = 0; x < 23; ++x)
+        nav.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 91) & 255);
+  }
+  Must(layer.SetPaperImage(&grain));
+  layer.SetPaperDepth(-0.3f);
+  layer.SetPaperScale(0.37f);
+  layer.SetPaperOffset({-12.25f, 40000.5f});
+  layer.SetOpacity(0.7f);
+  Must(layer.SetName(gCString(u"Layer")));
+  CImage16 mask(160, 90);
+  {
+    CImNav16 nav(&mask);
+    for (int32_t y = 0; y < 90; ++y)
+      for (int32_t x = 0; x < 160; ++x)
+        nav.Row(y)[x] = x > 30 && x < 120 && y > 5 ? static_cast<uint16_t>(x * 300 + y) : 0xFFFF;
+  }
+  gCMemFile stored;
+  Must(layer.WriteFile(&stored, 0, nullptr, nullptr));
+  Must(layer.WriteFile(&stored, 0, &mask, nullptr));
+  Must(layer.Write(&stored));
+  CLayer text;
+  text.SetType(kLayerText);
+  Must(text.SetSize(40, 30));
+  Must(text.WriteRasterCopy(&stored, 0, nullptr));
+  out.insert(out.end(), stored.GetData(), stored.GetData() + stored.GetSize());
+  Must(layer.ApplyPaintDepth(60));
+  PutCells(out, &layer.Cells());
+  for (uint32_t mode = 0; mode < kLayerBlendModeCount; ++mode) {
+    layer.SetBlendMode(mode);
+    std::vector<uint32_t> row(160);
+    for (uint32_t i = 0; i < row.size(); ++i) row[i] = 0x80000000u | (i * 0x010203u);
+    CompositeLayerRow(&layer, 3, 45, 160, row.data(), 0.9f, &GetGammaTables());
+    for (uint32_t p : row) PutU32(out, p);
+  }
+  return out;
+}
+
 // The drawing above with the font engine, a font pool and a font source of the one file.
 Bytes TextLine() {
   if (InitFontEngine() != 0) return {};
@@ -427,6 +489,7 @@ int main(int argc, char** argv) {
       {"text-line.bin", TextLine()},
       {"paint-colours.bin", PaintColours()},
       {"paint-cells.bin", PaintCells()},
+      {"layer-records.bin", LayerRecords()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {

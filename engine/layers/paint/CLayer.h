@@ -1,0 +1,156 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/cells/PaintCellMap.h"
+#include "engine/layers/base/CLayerBase.h"
+#include "framework/image/CImage.h"
+
+class CImWidget;
+class CLayer;
+class CRegion;
+struct CellTransform;
+struct ChannelRequest;
+struct PaperSettings;
+
+// The layer's size as the thumbnail renderer takes it.
+FPoint LayerSizeOf(const CLayer& layer);
+
+// What the layer panel hands a paint layer to refresh its thumbnail widget.
+struct ThumbnailRequest {
+  CImWidget* widget = nullptr;
+  uint32_t panelValue = 0;  // the panel's own; not read here
+  uint32_t fullRefresh = 0;
+  uint32_t render = 0;
+  CLayer* other = nullptr;   // blended in through the mask
+  CImage16* mask = nullptr;  // of the layer's size
+};
+
+// The engine's answer to a stored paper image id: the image while one with that id lives.
+struct PaperImageQuery {
+  uint64_t id = 0;
+  CImage8* image = nullptr;
+};
+
+// The paint layer: a layer base with wet paint in a cell map, its own paper grain, a thumbnail
+// for the layer panel and the part changed since the thumbnail was refreshed.
+class CLayer : public CLayerBase {
+ public:
+  CLayer();
+  ~CLayer() override;
+
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+  gCStatus Resize(const CellResizeRequest& request) override;
+  gCStatus Rotate90(uint32_t clockwise) override;
+  gCStatus Rotate180() override;
+  bool IsEmpty() override;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  IPoint GetSize() const override;
+  // Drops all paint; the thumbnail takes the process-wide thumbnail size when it has one.
+  gCStatus SetSize(int32_t width, int32_t height) override;
+  gCStatus SetImageSize(int32_t width, int32_t height) override;
+  gCStatus CopyFrom(CLayerBase* other) override;
+  gCStatus BeginTransformAt(FPoint point) override;
+  void AdjustPaperForResize(const CellResizeRequest& request, IPoint oldSize) override;
+  gCStatus WriteFile(gCStream* stream, uint32_t selfContained, CImage16* mask,
+                     gCProgress* progress) override;
+  gCStatus Write(gCStream* stream) override;
+  gCStatus WriteRasterCopy(gCStream* stream, uint32_t selfContained, gCProgress* progress) override;
+  gCStatus PageOut() override;
+  gCStatus PageIn() override;
+  bool IsResident() override;
+  gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
+                          const LayerReadScope& scope) override;
+
+  virtual uint32_t GetRecordTag() const { return kPaintLayerRecordTag; }
+  virtual gCStatus GetTileBounds(CRegion* region);
+  virtual IRect GetContentBounds(CImage16* mask);
+  virtual gCStatus TransferChannels(ChannelRequest* request, uint32_t write);
+  virtual gCStatus Clear();
+  virtual gCStatus DryPaint();
+  virtual gCStatus WetPaint();
+  // Gives paint loaded as pixels a thickness of at least `base`, shaped by the paper grain.
+  virtual gCStatus ApplyPaintDepth(int32_t base);
+  // The alpha of the painted cells with a margin, and where it lies; null when nothing is
+  // painted or memory runs out. The caller owns the image.
+  virtual CImage8* CreateAlphaMask(int32_t margin, IPoint* offset);
+  virtual gCStatus Transform(const CellTransform& transform, IPoint size, uint32_t whole);
+  virtual gCStatus ConvertInto(CLayer* target);
+  virtual gCStatus UpdateThumbnail(const ThumbnailRequest* request, FPoint size);
+  virtual void NoteChangedRect(const IRect& rect);
+  virtual gCStatus RefreshThumbnail(FPoint size);
+  // The 56-byte surface record's payload.
+  virtual gCStatus WriteSurfaceInfo(gCStream* stream, uint32_t absDepth, uint32_t selfContained);
+  virtual gCStatus WriteExtraRecords(gCStream* stream, CImage16* mask);
+  virtual gCStatus SetPaperSettings(const PaperSettings* paper);
+  virtual gCStatus RenderThumbnail(const IRect& rect, FPoint size, CImage16* mask, CLayer* other);
+  virtual gCStatus AccessPaperSettings(PaperSettings* record, uint32_t set);
+
+  // A copy of the image becomes the paper (null removes it). Refused under lockAll.
+  gCStatus SetPaperImage(const CImage8* image);
+  const CImage8* GetPaperImage() const { return paperImage_; }
+  // Names the current paper image within this run: a new image gets a new id, never reused.
+  uint64_t GetPaperImageId() const { return paperImageId_; }
+  gCStatus RebuildThumbnail();
+  void CentrePaperOffset();
+
+  CPaintCellMap& Cells() { return cells_; }
+  CImage& Thumbnail() { return thumbnail_; }
+  IRect GetChangedRect() const { return changedRect_; }
+  float GetPaperDepth() const { return paperDepth_; }
+  void SetPaperDepth(float depth) { paperDepth_ = depth; }
+  float GetPaperScale() const { return paperScale_; }
+  void SetPaperScale(float scale) { paperScale_ = scale; }
+  FPoint GetPaperOffset() const { return paperOffset_; }
+  void SetPaperOffset(FPoint offset) { paperOffset_ = offset; }
+
+  // What a self-contained surface record said of the canvas paper.
+  struct InPaper {
+    float opacity = 0.0f;
+    float shine = 0.0f;
+    float reflect = 0.0f;
+    float depth = 0.0f;
+    float scale = 0.0f;
+    uint32_t colour = 0;
+  };
+  const InPaper& GetInPaper() const { return inPaper_; }
+
+  // The process-wide thumbnail size the interface chose; (0, 0) until then.
+  static IPoint GetThumbnailSize();
+  static void SetThumbnailSize(IPoint size);
+
+ protected:
+  void MarkWholeChanged();
+  // Holds the cells resident for a whole-layer walk; a paged map is paged out again at the end.
+  class ResidentScope {
+   public:
+    explicit ResidentScope(CPaintCellMap& map) : map_(map), status_(map.HoldResident()) {}
+    ~ResidentScope() { map_.ReleaseResident(); }
+    ResidentScope(const ResidentScope&) = delete;
+    ResidentScope& operator=(const ResidentScope&) = delete;
+    gCStatus Status() const { return status_; }
+
+   private:
+    CPaintCellMap& map_;
+    gCStatus status_;
+  };
+
+ private:
+  gCStatus ReadSurface(gCStream* stream, int64_t size, const LayerReadScope& scope);
+  gCStatus ReadPlanes(gCStream* stream, int64_t& size, const LayerReadScope& scope);
+  gCStatus ReadPaperImage(gCStream* stream, int64_t size);
+  void TakePaperImage(CImage8* image);
+  // The layer record and what goes inside it (the cells' planes when `planes`).
+  gCStatus WriteLayerRecord(gCStream* stream, uint32_t tag, uint32_t selfContained, CImage16* mask,
+                            bool planes, gCProgress* progress);
+
+  CPaintCellMap cells_;
+  float paperDepth_ = 0.5f;
+  float paperScale_ = 0.5f;
+  CImage8* paperImage_ = nullptr;
+  uint64_t paperImageId_ = 0;
+  FPoint paperOffset_;
+  CImage thumbnail_;
+  IRect changedRect_;
+  InPaper inPaper_;
+};
