@@ -700,7 +700,11 @@ gCStatus DecodeRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, int
       if (header & kLiteral) {
         if (size - at - 4 < uint64_t{n} * e) return kStatusOk;
         const uint8_t* from = bytes + at + 4;
-        for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(from + i * e, e);
+        if constexpr (e == 4) {
+          std::memcpy(values + x, from, size_t{n} * 4);
+        } else {
+          for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(from + i * e, e);
+        }
         at += 4 + uint64_t{n} * e;
       } else {
         if (size - at - 4 < e) return kStatusOk;
