@@ -14,6 +14,7 @@
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "platform/Backend.h"
+#include "support/TestPaths.h"
 
 namespace widgetgui {
 
@@ -43,7 +44,7 @@ class GtkSession {
 };
 
 inline void SaveShot(CImage& image, const char* file) {
-  const std::string path = std::string(KOLVANE_SHOT_DIR) + "/" + file;
+  const std::string path = std::string(testpaths::kShotDir) + "/" + file;
   InstallImageCodecs();
   ASSERT_EQ(EnumerateImageCodecs(), 0u);
   gCString name;
