@@ -100,7 +100,7 @@ void CRTFParser::Reset() {
   codePage_ = RtfCodePages::kDefaultCodePage;
   charsetFontCount_ = -1;
   pendingCount_ = 0;
-  // Emptying arrays always answers 0.
+  // Emptying arrays always answers kStatusOk.
   (void)colours_.RemoveAll();
   (void)saved_.RemoveAll();
   textCount_ = 0;
@@ -135,7 +135,7 @@ gCStatus CRTFParser::Parse(gCStream* stream, CRichText* doc, int64_t length) {
       status = Finish();
     }
   }
-  // Every saved state goes, whatever the outcome; emptying always answers 0.
+  // Every saved state goes, whatever the outcome; emptying always answers kStatusOk.
   (void)saved_.RemoveAll();
   (void)colours_.RemoveAll();
   stream_ = nullptr;

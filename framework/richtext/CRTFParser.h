@@ -32,7 +32,7 @@ class CRTFParser : public gCBaseObject {
   // ParseInto's position for "in place of the document's content".
   static constexpr int32_t kReplace = -1;
   static constexpr int32_t kBufferSize = 1024;
-  // Deeper nesting is refused (17): each open group holds a saved state.
+  // Deeper nesting is refused (kStatusInvalidFile): each open group holds a saved state.
   static constexpr int32_t kMaxDepth = 1000;
 
   CRTFParser();
@@ -42,11 +42,12 @@ class CRTFParser : public gCBaseObject {
 
   // Reads from the stream's position to its end, or `length` bytes when length > 0, into the
   // document, which is cleared first. A stream in 8-bit mode gives a character per byte, else
-  // a UTF-16LE unit per two bytes. 0; 17 for malformed input (or nesting deeper than kMaxDepth);
-  // 13 when groups are still open at the end; 5 when the text cannot be stored.
+  // a UTF-16LE unit per two bytes. kStatusOk; kStatusInvalidFile for malformed input (or nesting
+  // deeper than kMaxDepth); kStatusPastEnd when groups are still open at the end; kStatusNoMemory
+  // when the text cannot be stored.
   gCStatus Parse(gCStream* stream, CRichText* doc, int64_t length);
   // Parses into a new document and inserts it at `position` (only after a parse that answered
-  // 0); kReplace parses as Parse does.
+  // kStatusOk); kReplace parses as Parse does.
   gCStatus ParseInto(gCStream* stream, CRichText* doc, int64_t length, int32_t position);
 
   // The writer's side: the 8-bit output goes through the 1024-byte buffer to this stream.

@@ -147,7 +147,7 @@ gCStatus CRichText::Assign(const CRichText& other) {
 }
 
 void CRichText::Clear() {
-  // Emptying an array always answers 0.
+  // Emptying an array always answers kStatusOk.
   (void)styles_.RemoveAll();
   (void)paragraphs_.RemoveAll();
   (void)aux_.RemoveAll();
