@@ -223,6 +223,25 @@ TEST(RespackTest, ManifestsThatCannotBePackedAreRefused) {
   });
 }
 
+TEST(RespackTest, ImageBlocksHoldTheFilesByteCountBeforeItsBytes) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteFileBytes(folder.File("grain.png"), Bytes{0x89, 'P', 'N', 'G', 7});
+  Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(ParseManifest("m", "version 3\nblock imag 80 \"Grain\" image grain.png\n",
+                            folder.Path(), &manifest, &error))
+      << error;
+  ASSERT_EQ(manifest.blocks.size(), 1u);
+  EXPECT_EQ(manifest.blocks[0].payload,
+            (std::vector<unsigned char>{5, 0, 0, 0, 0x89, 'P', 'N', 'G', 7}));
+  EXPECT_EQ(manifest.inputs, std::vector<std::string>{folder.File("grain.png")});
+  Manifest refused;
+  EXPECT_FALSE(ParseManifest("m", "version 3\nblock text 1 \"\" image grain.png\n", folder.Path(),
+                             &refused, &error));
+  EXPECT_NE(error.find("only image blocks hold an image"), std::string::npos) << error;
+}
+
 TEST(RespackTest, FontAndTextBlocksHoldWhatTheirReadersExpect) {
   TempFolder folder;
   ASSERT_TRUE(folder.Ok());

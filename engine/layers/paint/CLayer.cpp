@@ -66,6 +66,49 @@ gCStatus CLayer::Rotate180() {
   return RefreshThumbnail(LayerSizeOf(*this));
 }
 
+gCStatus CLayer::BuildReshape(const LayerReshape& reshape, CPaintCellMap** built) {
+  if (!built) return kStatusBadParameter;
+  *built = nullptr;
+  const bool paged = !cells_.IsResident();
+  gCStatus status = kStatusOk;
+  switch (reshape.kind) {
+    case LayerReshape::kResize:
+      status = cells_.BuildResizedCells(reshape.request, built);
+      break;
+    case LayerReshape::kQuarterTurn:
+      status = cells_.BuildQuarterTurn(reshape.clockwise, built);
+      break;
+    case LayerReshape::kHalfTurn:
+      status = cells_.BuildHalfTurn(built);
+      break;
+  }
+  if (status != 0 || !*built || !paged) return status;
+  // A paged layer's new cells wait in a page file of their own, not in memory.
+  status = (*built)->PageOut();
+  if (status != 0) {
+    delete *built;
+    *built = nullptr;
+  }
+  return status;
+}
+
+gCStatus CLayer::TakeReshape(const LayerReshape& reshape, CPaintCellMap* built) {
+  gCStatus status = kStatusOk;
+  if (built) {
+    if (!built->IsResident() && (status = built->PageIn()) != 0) {
+      delete built;
+      return status;
+    }
+    status = cells_.HandOverCells(built);
+  }
+  width_ = static_cast<uint32_t>(GetWidth());
+  height_ = static_cast<uint32_t>(GetHeight());
+  if (reshape.kind == LayerReshape::kResize) return status;
+  MarkWholeChanged();
+  const gCStatus refreshed = RefreshThumbnail(LayerSizeOf(*this));
+  return status != 0 ? status : refreshed;
+}
+
 bool CLayer::IsEmpty() { return cells_.IsEmpty(); }
 
 int32_t CLayer::GetWidth() const {
