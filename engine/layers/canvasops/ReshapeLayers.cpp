@@ -69,7 +69,11 @@ gCStatus CLayerManager::ReshapeLayers(int32_t kind, const CellResizeRequest* req
     if (!built.scratch) return kStatusNoMemory;
     if ((status = built.scratch->SetSize(width, height)) != 0) return status;
   }
-  // The hand-over: a layer's own failure (its page file) is reported; its cells stay whole.
+  // A built map goes over only when resident: the paged ones come in now, all of them, so that
+  // a failure still finds every layer as it was.
+  for (CPaintCellMap* map : built.maps) {
+    if (map && !map->IsResident() && (status = map->PageIn()) != 0) return status;
+  }
   gCStatus result = kStatusOk;
   for (int32_t i = 0; i < count; ++i) {
     CLayerBase* layer = layers_.GetAtChecked(i);

@@ -93,20 +93,26 @@ gCStatus CLayer::BuildReshape(const LayerReshape& reshape, CPaintCellMap** built
 }
 
 gCStatus CLayer::TakeReshape(const LayerReshape& reshape, CPaintCellMap* built) {
-  gCStatus status = kStatusOk;
   if (built) {
-    if (!built->IsResident() && (status = built->PageIn()) != 0) {
-      delete built;
-      return status;
+    if (!built->IsResident()) {
+      const gCStatus status = built->PageIn();
+      if (status != 0) {
+        delete built;
+        return status;
+      }
     }
-    status = cells_.HandOverCells(built);
+    // 8 leaves the layer as it was; any other failure is the page-out afterwards, which leaves
+    // the new cells resident and whole.
+    const gCStatus status = cells_.HandOverCells(built);
+    if (status == kStatusInvalidObject) return status;
   }
   width_ = static_cast<uint32_t>(GetWidth());
   height_ = static_cast<uint32_t>(GetHeight());
-  if (reshape.kind == LayerReshape::kResize) return status;
+  if (reshape.kind == LayerReshape::kResize) return kStatusOk;
   MarkWholeChanged();
-  const gCStatus refreshed = RefreshThumbnail(LayerSizeOf(*this));
-  return status != 0 ? status : refreshed;
+  // The thumbnail is the panel's; a stale one is redrawn on the next change.
+  (void)RefreshThumbnail(LayerSizeOf(*this));
+  return kStatusOk;
 }
 
 bool CLayer::IsEmpty() { return cells_.IsEmpty(); }

@@ -95,7 +95,8 @@ class CLayer : public CLayerBase {
   virtual gCStatus AccessPaperSettings(PaperSettings* record, uint32_t set);
   // A reshape in two halves, so that a painting's layers change all or none: the build makes
   // the new cells and leaves the layer as it was (*built null when nothing would change; paged
-  // out again when the layer's cells are paged), the take hands them over.
+  // out again when the layer's cells are paged), the take hands them over (paging them in
+  // first) and fails only when it could not take them.
   virtual gCStatus BuildReshape(const LayerReshape& reshape, CPaintCellMap** built);
   virtual gCStatus TakeReshape(const LayerReshape& reshape, CPaintCellMap* built);
 
