@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "engine/layers/canvasimage/ImagePayload.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/core/ChunkHeader.h"
-#include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"
 #include "framework/core/gCString.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageChunk.h"
-#include "framework/image/codecs/ImageFiles.h"
 
 namespace {
 
@@ -18,13 +17,7 @@ constexpr int64_t kSmallestContainer = 20;
 // The payload of an image field into a new image; null when it does not load.
 CImage* LoadFieldImage(gCStream* stream, int64_t size) {
   auto* image = new CImage();
-  if (!image) return nullptr;
-  gCMemFile bytes;
-  gCStatus status = bytes.Grow(static_cast<uint64_t>(size));
-  if (status == 0) status = stream->ReadBytes(bytes.GetData(), static_cast<uint64_t>(size));
-  if (status == 0) status = bytes.Seek(0);
-  if (status == 0) status = LoadImageFromStream(&bytes, image);
-  if (status != 0 || !image->IsAllocated()) {
+  if (image && LoadImagePayload(stream, size, image) != 0) {
     delete image;
     return nullptr;
   }

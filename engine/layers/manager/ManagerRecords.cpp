@@ -1,16 +1,15 @@
 #include <cmath>
 
 #include "engine/layers/base/LayerReadContext.h"
+#include "engine/layers/canvasimage/ImagePayload.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/manager/LayerCanvasView.h"
 #include "engine/layers/manager/detail/PaperValues.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/core/ChunkHeader.h"
-#include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageChunk.h"
-#include "framework/image/codecs/ImageFiles.h"
 
 namespace {
 
@@ -158,13 +157,7 @@ gCStatus CLayerManager::ReadRecord(gCStream* stream, uint32_t tag, int64_t size,
 void CLayerManager::ReadPaperImage(gCStream* stream, int64_t size) {
   DropPaperImage();
   auto* image = new CImage8();
-  if (!image) return;
-  gCMemFile bytes;
-  gCStatus status = bytes.Grow(static_cast<uint64_t>(size));
-  if (status == 0) status = stream->ReadBytes(bytes.GetData(), static_cast<uint64_t>(size));
-  if (status == 0) status = bytes.Seek(0);
-  if (status == 0) status = LoadImageFromStream(&bytes, image);
-  if (status != 0 || !image->IsAllocated()) {
+  if (image && LoadImagePayload(stream, size, image) != 0) {
     delete image;
     return;
   }
