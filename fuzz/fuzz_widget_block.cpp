@@ -36,6 +36,25 @@ const char* const kTrees[] = {
     R"({"kind":"wdgt","id":4,"name":"arrow","chunks":[{"tag":"opac","u32":128},
         {"tag":"hier","children":[{"kind":"imwg","id":5,"name":"icon","chunks":[
           {"tag":"stim","i32":1},{"tag":"imsh","i32":1}]}]}]})",
+    // Every effect record, in each list.
+    R"({"kind":"cowg","id":6,"name":"effects","chunks":[{"tag":"xsiz","f32":40},
+        {"tag":"ysiz","f32":30},{"tag":"vsbl","u32":1},
+        {"tag":"shad","effect":{"index":0,"colour":"0x00102030","radius":4,"xOffset":3,
+          "yOffset":-2,"opacity":200,"clip":2,"list":0}},
+        {"tag":"glow","effect":{"index":1,"colour":"0x00FFE080","radius":2.5,"xOffset":0,
+          "yOffset":0,"opacity":100,"clip":1,"list":1}},
+        {"tag":"ctot","effect":{"index":2,"colour":0,"radius":1,"xOffset":1,"yOffset":1,
+          "opacity":255,"list":2}},
+        {"tag":"brde","effect":{"index":3,"topColour":"0xA0FFFFFF","leftColour":"0xA0FFFFFF",
+          "rightColour":"0x80000000","bottomColour":"0x80000000","topActive":1,"leftActive":0,
+          "rightActive":2,"bottomActive":1,"edgeStyle":4,"width":1,"opacity":255,"list":7}},
+        {"tag":"grdf","effect":{"index":0,"angle":0.875,"blend":5,"type":2,"centreX":0.25,
+          "centreY":0.75,"points":[{"colour":"0xFF000000","location":0},
+          {"colour":"0x80FF0000","location":0.5},{"colour":"0xFFFFFFFF","location":1}],
+          "opacity":128,"list":1}},
+        {"tag":"hier","children":[{"kind":"imwg","id":7,"name":"shaped","chunks":[
+          {"tag":"shad","effect":{"index":0,"colour":0,"radius":2,"xOffset":1,"yOffset":1,
+            "opacity":255,"clip":0,"list":0}}]}]}]})",
 };
 
 std::vector<uint8_t> MakeSeed() {

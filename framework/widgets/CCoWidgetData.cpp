@@ -19,18 +19,10 @@ constexpr WidgetChunkSpec kCoWidgetChunks[] = {
     {WidgetTag("brde"), P::kEffectRecord, u"Widget border effect failed."},
 };
 
-WidgetEffectReader gEffectReader = nullptr;
-
 }  // namespace
 
 const WidgetChunkTable kCoWidgetChunkTable = {
     kCoWidgetChunks, static_cast<int32_t>(std::size(kCoWidgetChunks)), &kWidgetChunkTable};
-
-void SetWidgetEffectReader(WidgetEffectReader reader) { gEffectReader = reader; }
-
-CWidgetEffectBase* ReadWidgetEffects(uint32_t tag, CWidget* widget, gCStream* stream) {
-  return gEffectReader != nullptr ? gEffectReader(tag, widget, stream) : nullptr;
-}
 
 CCoWidget* CCoWidget::Create(uint32_t id, gCStream* file, ResourceIndex* index) {
   return CreateLoadedById<CCoWidget>(id, file, index);

@@ -105,6 +105,19 @@ TEST(WidgetSource, RefusesWhatTheReadersCouldNotTake) {
              R"("yOffset":0,"opacity":1,"list":0}})",
              "cowg")},
        "index above 3"},
+      {"a radius that is not a number",
+       {Tree("a",
+             R"({"tag":"shad","effect":{"index":0,"colour":0,"radius":"f32:0x7FC00000",)"
+             R"("xOffset":0,"yOffset":0,"opacity":1,"clip":0,"list":0}})",
+             "cowg")},
+       "field 'radius' is not a finite number"},
+      {"an infinite gradient centre",
+       {Tree("a",
+             R"({"tag":"grdf","effect":{"index":0,"angle":0,"blend":0,"type":1,"centreX":0,)"
+             R"("centreY":"f32:0xFF800000","points":[{"colour":1,"location":"f32:0x7FC00000"}],)"
+             R"("opacity":1,"list":0}})",
+             "cowg")},
+       "field 'centreY' is not a finite number"},
       {"an effect field missing",
        {Tree("a",
              R"({"tag":"ctot","effect":{"index":0,"colour":0,"radius":1,"xOffset":0,)"
@@ -163,6 +176,42 @@ TEST(WidgetSource, SameInputSameBytesAndInlineChildrenBecomeBlocks) {
   const std::vector<unsigned char> inner(p.begin() + 20, p.begin() + 34);
   EXPECT_EQ(inner,
             (std::vector<unsigned char>{'i', 0, 'n', 0, 'n', 0, 'e', 0, 'r', 0, 0x0D, 0, 0, 0}));
+}
+
+TEST(WidgetSource, EffectRecordsHaveTheirFixedSizes) {
+  struct Case {
+    const char* what;
+    std::string chunk;
+    size_t recordBytes;
+  };
+  const std::string shadowFields =
+      R"("index":0,"colour":0,"radius":1,"xOffset":0,"yOffset":0,"opacity":1,"clip":0,"list":0)";
+  const Case cases[] = {
+      {"shadow", R"({"tag":"shad","effect":{)" + shadowFields + "}}", 32},
+      {"glow", R"({"tag":"glow","effect":{)" + shadowFields + "}}", 32},
+      {"cutout",
+       R"({"tag":"ctot","effect":{"index":0,"colour":0,"radius":1,"xOffset":0,"yOffset":0,)"
+       R"("opacity":1,"list":0}})",
+       28},
+      {"border",
+       R"({"tag":"brde","effect":{"index":0,"topColour":0,"leftColour":0,"rightColour":0,)"
+       R"("bottomColour":0,"topActive":1,"leftActive":1,"rightActive":1,"bottomActive":1,)"
+       R"("edgeStyle":0,"width":1,"opacity":1,"list":0}})",
+       52},
+      {"gradient of two points",
+       R"({"tag":"grdf","effect":{"index":0,"angle":0,"blend":0,"type":0,"centreX":0.5,)"
+       R"("centreY":0.5,"points":[{"colour":1,"location":0},{"colour":2,"location":1}],)"
+       R"("opacity":1,"list":0}})",
+       36 + 16},
+  };
+  for (const Case& c : cases) {
+    std::vector<ManifestBlock> blocks;
+    std::string error;
+    ASSERT_TRUE(Pack({Tree("a", c.chunk, "cowg")}, &blocks, &error)) << c.what << ": " << error;
+    // The block's size word and the chunk's tag, then the record: its fields, 4 bytes each
+    // (the border's thirteen make 52), and 8 a gradient point.
+    EXPECT_EQ(blocks[0].payload.size(), 4 + 4 + c.recordBytes) << c.what;
+  }
 }
 
 TEST(WidgetSource, DumpGivesSourcesThatPackAlike) {

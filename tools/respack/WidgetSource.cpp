@@ -385,6 +385,27 @@ bool ValidUserData(const std::u16string& text) {
   return !ascii.empty() && end == ascii.c_str() + ascii.size();
 }
 
+// The first geometry field of an effect record (a radius, angle or centre) that is not a
+// finite number, which the reader refuses; null when there is none.
+const char* NonFiniteGeometry(const WidgetSourceChunk& chunk) {
+  const WidgetEffectRecordLayout* layout = FindEffectRecordLayout(chunk.tag);
+  if (layout == nullptr) return nullptr;
+  size_t at = 0;
+  for (int32_t i = 0; i < layout->count && at < chunk.effect.size(); ++i) {
+    const EffectFieldSpec& field = layout->fields[i];
+    const uint32_t word = chunk.effect[at++];
+    if (field.type == EffectFieldType::kPointList) {
+      at += 2 * static_cast<size_t>(word);
+      continue;
+    }
+    const std::string name = field.name;
+    const bool geometry =
+        name == "radius" || name == "angle" || name == "centreX" || name == "centreY";
+    if (geometry && !std::isfinite(std::bit_cast<float>(word))) return field.name;
+  }
+  return nullptr;
+}
+
 bool CheckChunks(const WidgetSourceBlock& block,
                  const std::multimap<std::u16string, uint32_t>& names, std::string* error) {
   const auto has = [&](const std::u16string& name, uint32_t tag) {
@@ -406,6 +427,9 @@ bool CheckChunks(const WidgetSourceBlock& block,
     if (FindEffectRecordLayout(chunk.tag) != nullptr && !chunk.effect.empty() &&
         chunk.effect[0] > 3) {
       return fail("effect '" + tag + "' has an index above 3");
+    }
+    if (const char* field = NonFiniteGeometry(chunk)) {
+      return fail("effect '" + tag + "' field '" + field + "' is not a finite number");
     }
     if (chunk.tag == WidgetTag("usrd") && !ValidUserData(chunk.text)) {
       return fail("'usrd' is not index|real or int|value with an index 0 to 7");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidgetEffectBase.h"
-#include "framework/widgets/WidgetEffectReader.h"
 #include "framework/widgets/WidgetFactory.h"
 #include "support/ImageFileFixtures.h"
 
@@ -21,43 +19,6 @@ namespace {
 
 using widgettest::ChunkBytes;
 using widgettest::PackedResources;
-
-// What the effect classes' reader will do, with a test effect: read the record by its layout
-// and attach an effect of the record's tag where the record says.
-std::vector<std::vector<uint32_t>> gRecords;
-
-CWidgetEffectBase* ReadTestEffect(uint32_t tag, CWidget* widget, gCStream* stream) {
-  const WidgetEffectRecordLayout* layout = FindEffectRecordLayout(tag);
-  if (layout == nullptr) return nullptr;
-  std::vector<uint32_t> words;
-  for (int32_t i = 0; i < layout->count; ++i) {
-    uint32_t word = 0;
-    if (stream->ReadUInt32(&word) != 0) return nullptr;
-    words.push_back(word);
-    if (layout->fields[i].type != EffectFieldType::kPointList) continue;
-    const uint32_t points = word;
-    for (uint32_t p = 0; p < 2 * points; ++p) {
-      if (stream->ReadUInt32(&word) != 0) return nullptr;
-      words.push_back(word);
-    }
-  }
-  gRecords.push_back(words);
-  auto* effect = new widgettest::MarginEffect({1, 1, 1, 1}, 0x80FF0000u, nullptr, tag);
-  const uint32_t list = words.back();
-  const gCStatus status = list == 0   ? widget->SetEffectBehind(effect, words[0], 0)
-                          : list == 1 ? widget->SetEffectFront(effect, words[0], 0)
-                                      : widget->SetEffect(effect, words[0], 0);
-  return status == 0 ? effect : nullptr;
-}
-
-class ScopedEffectReader {
- public:
-  ScopedEffectReader() {
-    gRecords.clear();
-    SetWidgetEffectReader(ReadTestEffect);
-  }
-  ~ScopedEffectReader() { SetWidgetEffectReader(nullptr); }
-};
 
 const char kColoured[] = R"({"kind":"cowg","id":1,"name":"co","chunks":[
   {"tag":"colr","u32":"0x80112233"},{"tag":"vsbl","u32":1},
@@ -77,7 +38,6 @@ const char kColoured[] = R"({"kind":"cowg","id":1,"name":"co","chunks":[
   {"tag":"opct","u32":5}]})";
 
 TEST(WidgetKindsLoad, ColouredWidgetReadsItsColourAndEffectRecords) {
-  ScopedEffectReader reader;
   PackedResources resources;
   resources.AddTree(kColoured);
   resources.Install();
@@ -87,23 +47,24 @@ TEST(WidgetKindsLoad, ColouredWidgetReadsItsColourAndEffectRecords) {
   EXPECT_EQ(co->GetColour(colour), 0x80112233u);
   // The chunk after the records was read in step: every record was consumed whole.
   EXPECT_EQ(co->GetClickThreshold(), 5u);
-  ASSERT_EQ(gRecords.size(), 5u);
-  EXPECT_EQ(gRecords[0], (std::vector<uint32_t>{2, 0x00FF0000u, std::bit_cast<uint32_t>(3.5f),
-                                                static_cast<uint32_t>(-2), 4, 200, 1, 1}));
-  EXPECT_EQ(gRecords[4].size(), 9u + 4u);
   ASSERT_NE(co->GetEffectFront(2), nullptr);
-  EXPECT_EQ(co->GetEffectFront(2)->GetTypeTag(), WidgetTag("shad"));
-  EXPECT_EQ(co->GetEffectBehind(0)->GetTypeTag(), WidgetTag("glow"));
-  EXPECT_EQ(co->GetEffect(1)->GetTypeTag(), WidgetTag("ctot"));
-  EXPECT_EQ(co->GetEffectFront(3)->GetTypeTag(), WidgetTag("brde"));
-  EXPECT_EQ(co->GetEffect(0)->GetTypeTag(), WidgetTag("grdf"));
+  EXPECT_EQ(co->GetEffectFront(2)->GetTypeTag(), WidgetTag("shfx"));
+  EXPECT_EQ(co->GetEffectBehind(0)->GetTypeTag(), WidgetTag("glfx"));
+  EXPECT_EQ(co->GetEffect(1)->GetTypeTag(), WidgetTag("ctfx"));
+  EXPECT_EQ(co->GetEffectFront(3)->GetTypeTag(), WidgetTag("bdfx"));
+  EXPECT_EQ(co->GetEffect(0)->GetTypeTag(), WidgetTag("grfx"));
+  EXPECT_TRUE(PackedResources::Reports().empty());
 }
 
-TEST(WidgetKindsLoad, EffectChunksFailWithoutTheEffectClasses) {
+TEST(WidgetKindsLoad, AFailedEffectRecordFailsTheColouredWidget) {
   PackedResources resources;
-  resources.AddTree(kColoured);
+  // A shadow whose index no list has: the record is refused and so is the widget.
+  resources.AddTree(R"({"kind":"cowg","id":1,"name":"co","chunks":[
+    {"tag":"shad","effect":{"index":4,"colour":0,"radius":1,"xOffset":0,"yOffset":0,
+                            "opacity":9,"clip":0,"list":0}}]})");
   resources.Install();
   EXPECT_EQ(CCoWidget::CreateByName(gCString(u"co"), nullptr, nullptr), nullptr);
+  EXPECT_TRUE(PackedResources::Reported(u"Shadow add to parent failed."));
   EXPECT_TRUE(PackedResources::Reported(u"Widget shadow effect failed."));
   EXPECT_TRUE(PackedResources::Reported(u"Error parsing widget data chunk type."));
 }
