@@ -37,15 +37,6 @@ class ScopedGrain {
   ScopedGrain& operator=(const ScopedGrain&) = delete;
 };
 
-// Text and sticker layers as plain paint layers, so the manager can hold them.
-class PlainContent : public LayerContentHost {
- public:
-  CLayer* CreateContentLayer(int32_t) override { return new CLayer(); }
-  void InvalidateEditedLines(CLayerBase*, uint32_t) override {}
-  void EndTextEditing(CLayerBase*) override {}
-  gCStatus RecordPlacedStickers(CLayerBase*, int32_t) override { return kStatusOk; }
-};
-
 CImage SolidImage(int32_t w, int32_t h, uint32_t colour) {
   CImage image(w, h);
   CImNav nav(&image);
@@ -191,8 +182,8 @@ TEST(PlaceImage, RefusalsAndThingsThatAreNotThere) {
   RecordingTarget ui;
   ui.answer = 77;
   ScopedTargets targets(&ui, nullptr);
-  PlainContent content;
-  SetLayerContentHost(&content);
+  PlainContentHost content;
+  ScopedContentHost scopedContent(&content);
   FakeCanvasView canvas(30, 30);
   CLayerManager m;
   m.SetCanvas(&canvas);
@@ -214,7 +205,6 @@ TEST(PlaceImage, RefusalsAndThingsThatAreNotThere) {
   EXPECT_EQ(paint->GetFresh(), 0u);
   EXPECT_EQ(m.PlaceImageInLayer(nullptr, 0, 0), 0u);
   EXPECT_TRUE(paint->IsEmpty());
-  SetLayerContentHost(nullptr);
 }
 
 TEST(CanvasReshape, ResizeMovesThePaperAndCanvasImageAndRescalesTheirSliders) {

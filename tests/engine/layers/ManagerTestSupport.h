@@ -10,6 +10,7 @@
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/manager/LayerCanvasView.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/manager/LayerPairRecord.h"
 #include "engine/layers/paint/CLayer.h"
 
@@ -116,3 +117,28 @@ inline void BuildList(CLayerManager& m, const std::string& types) {
   DocumentBusyFlag = 0;
   m.UpdateGroups();
 }
+
+// Text and sticker layers as plain paint layers, so the manager can hold them; notes what the
+// manager asks of them.
+class PlainContentHost : public LayerContentHost {
+ public:
+  CLayer* CreateContentLayer(int32_t) override { return new CLayer(); }
+  void InvalidateEditedLines(CLayerBase* layer, uint32_t update) override {
+    calls.push_back(update ? "lines now" : "lines");
+    (void)layer;
+  }
+  void EndTextEditing(CLayerBase*) override { calls.push_back("end editing"); }
+  gCStatus RecordPlacedStickers(CLayerBase*, int32_t index) override {
+    calls.push_back("stickers " + std::to_string(index));
+    return kStatusOk;
+  }
+  std::vector<std::string> calls;
+};
+
+class ScopedContentHost {
+ public:
+  explicit ScopedContentHost(LayerContentHost* host) { SetLayerContentHost(host); }
+  ~ScopedContentHost() { SetLayerContentHost(nullptr); }
+  ScopedContentHost(const ScopedContentHost&) = delete;
+  ScopedContentHost& operator=(const ScopedContentHost&) = delete;
+};
