@@ -6,16 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzImageSetup.h"
 #include "FuzzSeeds.h"
 #include "engine/layers/base/LayerReadContext.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/manager/LayerCanvasView.h"
 #include "engine/layers/project/PaperSettings.h"
-#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/codecs/ImageCodecRegistry.h"
 
 // Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
 // program survives, and its seeds are written to memory, which takes every write.
@@ -72,9 +71,11 @@ void WriteSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallImageCodecs();
-  (void)EnumerateImageCodecs();
+  fuzzimage::SetUpCodecs();
   WriteSeeds();
+  // A paper or canvas image may ask for any size; a refused one is status 5, not the fuzzer's
+  // limit.
+  fuzzimage::CapAllocations();
   return 0;
 }
 
