@@ -29,6 +29,21 @@ TEST(LayerManagerCore, StartsWithTheDefaultsAndForcesTheCanvasColoursAlpha) {
   EXPECT_EQ(m.GetCanvasColour(), 0xFF123456u);
 }
 
+TEST(LayerManagerCore, TheProcessWideDefaultPaper) {
+  const PaperSettings* paper = DefaultPaperSettings();
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(paper, DefaultPaperSettings()) << "one record for the whole program";
+  EXPECT_EQ(paper->colour, 0xFFFFFFFAu);
+  EXPECT_EQ(paper->opacity, 255u);
+  EXPECT_FLOAT_EQ(paper->scale, 0.5f);
+  EXPECT_FLOAT_EQ(paper->depth, 0.5f);
+  EXPECT_FLOAT_EQ(paper->shine, 0.3f);
+  EXPECT_FLOAT_EQ(paper->reflect, 0.0f);
+  EXPECT_EQ(paper->flag, 1u);
+  EXPECT_TRUE(paper->name.IsEmpty());
+  EXPECT_EQ(paper->grainImage, nullptr);
+}
+
 TEST(LayerManagerCore, BlendModesTravelAsTheirNamesStringIds) {
   struct Case {
     uint32_t mode;
