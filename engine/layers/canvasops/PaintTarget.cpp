@@ -1,4 +1,4 @@
-#include "engine/layers/canvasops/detail/PaintTarget.h"
+#include "engine/layers/detail/PaintTarget.h"
 
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/manager/CLayerManager.h"

@@ -4,7 +4,7 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/ScaledCellCopies.h"
 #include "engine/layers/base/CLayerBase.h"
-#include "engine/layers/canvasops/detail/PaintTarget.h"
+#include "engine/layers/detail/PaintTarget.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/paint/CLayer.h"
 #include "framework/image/CImNav.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/detail/PaperValues.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/manager/LayerCanvasView.h"
 #include "engine/layers/manager/LayerContentHost.h"
-#include "engine/layers/manager/detail/PaperValues.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/image/CImage.h"

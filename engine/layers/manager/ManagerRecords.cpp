@@ -2,9 +2,9 @@
 
 #include "engine/layers/base/LayerReadContext.h"
 #include "engine/layers/canvasimage/ImagePayload.h"
+#include "engine/layers/detail/PaperValues.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/manager/LayerCanvasView.h"
-#include "engine/layers/manager/detail/PaperValues.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCStream.h"

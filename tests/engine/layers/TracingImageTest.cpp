@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ManagerTestSupport.h"
-#include "engine/layers/canvasops/detail/TracingSample.h"
+#include "engine/layers/detail/TracingSample.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 
