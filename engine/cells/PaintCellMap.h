@@ -214,6 +214,9 @@ class CPaintCellMap : public gCBaseObject {
   // The stored planes (CellPlanes.h). The written rectangle is the map, or the mask's
   // rectangle clipped to the map; with a mask the colours' alpha is scaled by 256 - its high
   // byte. The estimate is the exact payload size WritePlane writes, and whether it compresses.
+  // A run-length estimate keeps the rows it encoded (up to 256 MB) until the next estimate or
+  // write: a write of the same plane and mask right after it writes those rows, the cells as
+  // the estimate saw them, so the size given holds even if they change in between.
   int64_t EstimatePlaneSize(CImNav16* mask, uint32_t plane, uint32_t* compressed);
   gCStatus WritePlane(gCStream* stream, CImNav16* mask, uint32_t plane, uint32_t raw);
   // Reads one payload of `recordSize` bytes (never past it). 16 for a damaged plane: a header
@@ -262,6 +265,8 @@ class CPaintCellMap : public gCBaseObject {
   // Page in, build, hand over, page out again.
   template <typename Build>
   gCStatus Reshape(Build&& build);
+  struct PreparedPlane;
+  void DropPreparedPlane();
 
   TileSlot* tiles_ = nullptr;
   TransitSlot* transitTiles_ = nullptr;
@@ -280,4 +285,6 @@ class CPaintCellMap : public gCBaseObject {
   uint32_t holders_ = 0;
   // The holders paged the map in, so the last one pages it out again.
   bool holdersPagedIn_ = false;
+  // The rows the last estimate encoded.
+  PreparedPlane* prepared_ = nullptr;
 };

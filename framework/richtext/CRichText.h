@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
@@ -23,7 +24,12 @@ struct RichTextStyle {
   int32_t start = 0;
 
   // Every attribute but the start; sizes compare as floats, so a NaN size is never equal.
-  bool SameAttributes(const RichTextStyle& other) const;
+  // Inline: the reader and the writer ask it for every run.
+  bool SameAttributes(const RichTextStyle& other) const {
+    return bold == other.bold && underline == other.underline && italic == other.italic &&
+           font == other.font && size == other.size && colour == other.colour &&
+           std::memcmp(custom, other.custom, sizeof(custom)) == 0;
+  }
 };
 
 // One paragraph record: from `start` (the line feed that opens it) up to the next record.
