@@ -1,6 +1,7 @@
 #include "app/InstallHooks.h"
 
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
@@ -67,6 +68,13 @@ void InstallHooks() {
   // sticker layers cannot be made until their code installs its maker.
   SetUndoJournal(DefaultUndoJournal());
   SetLayerContentHost(DefaultLayerContentHost());
+  // The canvas draws no tracing image, overlay, guides or view overlays and tells no reference
+  // view until the engine, the interface and the selection code install theirs.
+  SetCanvasTracingHost(DefaultCanvasTracingHost());
+  SetCanvasTransformOverlayHost(DefaultCanvasTransformOverlayHost());
+  SetCanvasSymmetryGuidesHost(DefaultCanvasSymmetryGuidesHost());
+  SetCanvasReferenceNotices(DefaultCanvasReferenceNotices());
+  SetCanvasViewOverlayHost(DefaultCanvasViewOverlayHost());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
   // copy, nothing recorded) until those install their own.

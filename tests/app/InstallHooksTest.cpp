@@ -4,6 +4,7 @@
 
 #include "app/InstallHooks.h"
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
@@ -100,6 +101,42 @@ class PlantedLayerContent : public LayerContentHost {
   gCStatus RecordPlacedStickers(CLayerBase*, int32_t) override { return kStatusOk; }
 };
 
+class PlantedTracing final : public CanvasTracingHost {
+ public:
+  int64_t OfferMessage(uint32_t, uint64_t, uint64_t, int32_t) override { return 1; }
+  gCStatus PickColour(const FPoint&) override { return kStatusOk; }
+  bool HasTracingImage() override { return true; }
+  void DrawOverlay(const IRect&, const CImNav&) override {}
+  void DrawOverlayTransformed(const IRect&, const CImNav&) override {}
+};
+
+class PlantedTransformOverlay final : public CanvasTransformOverlayHost {
+ public:
+  CWidget* GetOverlayWidget() override { return nullptr; }
+  CCanvasHighlightOverlayManager* GetHighlight() override { return nullptr; }
+  void ReapplyTransform() override {}
+};
+
+class PlantedGuides final : public CanvasSymmetryGuidesHost {
+ public:
+  bool AreGuidesShown() override { return true; }
+  void ShowGuides(bool) override {}
+};
+
+class PlantedReferences final : public CanvasReferenceNotices {
+ public:
+  gCStatus NotifyCanvasDirty(CCanvas*, const IRect&, uint32_t) override { return kStatusOk; }
+  gCStatus NotifyCanvasChanged(CCanvas*) override { return kStatusOk; }
+};
+
+class PlantedViewOverlays final : public CanvasViewOverlayHost {
+ public:
+  void DrawTextLayerFrame(CLayerBase*, CCanvas*, const IRect&, CImage*) override {}
+  void DrawSelectionOutline(CCanvas*, const IRect&, CImage*) override {}
+  void DrawSelectionPolyline(const IRect&, CImage*) override {}
+  void DrawCursor(const IRect&, CImage*) override {}
+};
+
 TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   plat::HeadlessBackend backend;
   plat::SetActiveBackend(&backend);
@@ -147,6 +184,16 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   SetUndoJournal(&journal);
   PlantedLayerContent layerContent;
   SetLayerContentHost(&layerContent);
+  PlantedTracing tracing;
+  PlantedTransformOverlay transformOverlay;
+  PlantedGuides guides;
+  PlantedReferences references;
+  PlantedViewOverlays viewOverlays;
+  SetCanvasTracingHost(&tracing);
+  SetCanvasTransformOverlayHost(&transformOverlay);
+  SetCanvasSymmetryGuidesHost(&guides);
+  SetCanvasReferenceNotices(&references);
+  SetCanvasViewOverlayHost(&viewOverlays);
 
   InstallHooks();
 
@@ -198,6 +245,11 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // engine/layers
   EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
   EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
+  EXPECT_EQ(GetCanvasTracingHost(), DefaultCanvasTracingHost());
+  EXPECT_EQ(GetCanvasTransformOverlayHost(), DefaultCanvasTransformOverlayHost());
+  EXPECT_EQ(GetCanvasSymmetryGuidesHost(), DefaultCanvasSymmetryGuidesHost());
+  EXPECT_EQ(GetCanvasReferenceNotices(), DefaultCanvasReferenceNotices());
+  EXPECT_EQ(GetCanvasViewOverlayHost(), DefaultCanvasViewOverlayHost());
   EXPECT_EQ(GetLayerContentHost(), DefaultLayerContentHost());
 
   delete fonts;
