@@ -132,7 +132,7 @@ class PlantedReferences final : public CanvasReferenceNotices {
 class PlantedViewOverlays final : public CanvasViewOverlayHost {
  public:
   void DrawTextLayerFrame(CLayerBase*, CCanvas*, const IRect&, CImage*) override {}
-  void DrawSelectionOutline(CCanvas*, const IRect&, CImage*) override {}
+  void DrawSelectionOutline(CCanvas*, CBackdrop*, const IRect&, CImage*) override {}
   void DrawSelectionPolyline(const IRect&, CImage*) override {}
   void DrawCursor(const IRect&, CImage*) override {}
 };

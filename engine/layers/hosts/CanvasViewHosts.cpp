@@ -33,7 +33,7 @@ class CNoReferenceViews final : public CanvasReferenceNotices {
 class CNoViewOverlays final : public CanvasViewOverlayHost {
  public:
   void DrawTextLayerFrame(CLayerBase*, CCanvas*, const IRect&, CImage*) override {}
-  void DrawSelectionOutline(CCanvas*, const IRect&, CImage*) override {}
+  void DrawSelectionOutline(CCanvas*, CBackdrop*, const IRect&, CImage*) override {}
   void DrawSelectionPolyline(const IRect&, CImage*) override {}
   void DrawCursor(const IRect&, CImage*) override {}
 };

@@ -4,6 +4,7 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
+class CBackdrop;
 class CCanvas;
 class CCanvasHighlightOverlayManager;
 class CImNav;
@@ -71,7 +72,9 @@ class CanvasViewOverlayHost {
   virtual ~CanvasViewOverlayHost() = default;
   virtual void DrawTextLayerFrame(CLayerBase* layer, CCanvas* canvas, const IRect& rect,
                                   CImage* viewImage) = 0;
-  virtual void DrawSelectionOutline(CCanvas* canvas, const IRect& rect, CImage* viewImage) = 0;
+  // backdrop: the one that holds the view widget.
+  virtual void DrawSelectionOutline(CCanvas* canvas, CBackdrop* backdrop, const IRect& rect,
+                                    CImage* viewImage) = 0;
   virtual void DrawSelectionPolyline(const IRect& rect, CImage* viewImage) = 0;
   virtual void DrawCursor(const IRect& rect, CImage* viewImage) = 0;
 };
