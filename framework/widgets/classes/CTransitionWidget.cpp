@@ -21,6 +21,12 @@ uint32_t NextWarpRandom() {
   return (s1 ^ s2) & 0xFFFFu;
 }
 
+}  // namespace
+
+uint32_t* TransitionNoiseState() { return gWarpRandom; }
+
+namespace {
+
 uint16_t Mean(uint16_t a, uint16_t b) { return static_cast<uint16_t>((a + b) / 2); }
 
 }  // namespace

@@ -64,6 +64,10 @@ class CTransitionWidget : public CImWidget {
   CImage16* noise_ = nullptr;
 };
 
+// The noise warp's random state {s1, s2}, shared by every transition of the process (zero at
+// start); tests set it to make a warp repeatable.
+uint32_t* TransitionNoiseState();
+
 // The three looks: the pictures spin away and in, fade, or warp through noise.
 gCStatus TransitionSpin(void* context, CTransitionWidget* widget, float phase);
 gCStatus TransitionFade(void* context, CTransitionWidget* widget, float phase);
