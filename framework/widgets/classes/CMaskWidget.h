@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
 
 class CImage8;
 class gCImageList8;
@@ -22,15 +23,8 @@ class CMaskWidget : public CCoWidget {
 
   static CMaskWidget* Create(uint32_t id, gCStream* file, ResourceIndex* index);
   static CMaskWidget* CreateByName(const gCString& name, gCStream* file, ResourceIndex* index);
-  class CMaskWidgetDataHolder : public CWidgetDataHolder {
-   public:
-    int32_t frame = 0;
-    gCString maskName;
-    gCString listName;
-    uint32_t shared = 0;
-    uint32_t sizeToImage = 0;
-    uint32_t compress = 0;
-  };
+  // The image widget's fields, naming a mask and a mask list.
+  class CMaskWidgetDataHolder : public CImWidget::CImWidgetDataHolder {};
   gCStatus LoadDataBlock(gCStream* stream, uint64_t recordEnd) override;
   gCStatus ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder);
 
@@ -70,7 +64,6 @@ class CMaskWidget : public CCoWidget {
   void ReplaceMask(CImage8* mask);
   CImage8* FrameMask(int32_t index) const;
   gCStatus MaskSet(uint32_t sizeToImage, uint32_t redraw);
-  gCStatus LoadNamedMasks(CMaskWidgetDataHolder& holder, gCStream* stream);
 
   CImage8* mask_ = nullptr;
   gCImageList8* list_ = nullptr;

@@ -8,6 +8,7 @@
 #include "framework/shell/CResourcePool.h"
 #include "framework/widgets/WidgetDataBlock.h"
 #include "framework/widgets/classes/CMaskWidget.h"
+#include "framework/widgets/detail/PictureLoading.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ constexpr WidgetChunkSpec kMaskWidgetChunks[] = {
     {WidgetTag("stim"), P::kI32, u"MaskWidget stim."},
     {WidgetTag("imcm"), P::kI32, u"ImWidget imcm."},
 };
-
-// The application's image pool, which shared masks live in as shared images do.
-constexpr int32_t kMaskPool = 1;
-
-void ReportMask(gCStatus code, const char16_t* text) { ReportError(code, gCString(text)); }
 
 }  // namespace
 
@@ -43,83 +39,24 @@ CMaskWidget* CMaskWidget::CreateByName(const gCString& name, gCStream* file, Res
 gCStatus CMaskWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder) {
   const WidgetChunkSpec* spec = FindOwnChunk(kMaskWidgetChunkTable, tag);
   if (spec == nullptr) return CCoWidget::ReadDataChunk(tag, block, holder);
-  auto& data = static_cast<CMaskWidgetDataHolder&>(holder);
   WidgetChunkValue value;
   if (const gCStatus status = ReadChunkValue(*spec, block, value)) return status;
-  const uint32_t on = value.word == 1 ? 1u : 0u;
-  switch (tag) {
-    case WidgetTag("imag"):
-      return data.maskName.Assign(value.text);
-    case WidgetTag("imls"):
-      return data.listName.Assign(value.text);
-    case WidgetTag("imlx"):
-      data.frame = static_cast<int32_t>(value.word);
-      break;
-    case WidgetTag("imsh"):
-      data.shared = on;
-      break;
-    case WidgetTag("stim"):
-      data.sizeToImage = on;
-      break;
-    case WidgetTag("imcm"):
-      data.compress = on;
-      break;
-    default:
-      break;
-  }
-  return kStatusOk;
+  return pictureloading::Apply(tag, value, static_cast<CMaskWidgetDataHolder&>(holder));
 }
 
 gCStatus CMaskWidget::LoadDataBlock(gCStream* stream, uint64_t recordEnd) {
   CMaskWidgetDataHolder holder;
   const gCStatus status = ReadDataBlockAs(*this, stream, recordEnd, holder, kWidgetBlockTexts);
   if (status != 0) return status;
-  if (const gCStatus loaded = LoadNamedMasks(holder, stream)) return loaded;
+  static constexpr pictureloading::Texts kTexts = {u"MaskWidget image list load failed!",
+                                                   u"MaskWidget assign image list failed.",
+                                                   u"MaskWidget change image idx failed.",
+                                                   u"MaskWidget image load failed!",
+                                                   u"MaskWidget image load.",
+                                                   u"MaskWidget assign image failed."};
+  if (const gCStatus loaded =
+          pictureloading::Load<CImage8, gCImageList8>(*this, holder, stream, kTexts)) {
+    return loaded;
+  }
   return holder.sizeToImage != 0 ? SizeToImage(0) : kStatusOk;
-}
-
-gCStatus CMaskWidget::LoadNamedMasks(CMaskWidgetDataHolder& holder, gCStream* stream) {
-  if (holder.maskName.IsEmpty()) {
-    if (holder.listName.IsEmpty()) return kStatusOk;
-    gCImageList8* list = gCImageList8::CreateFromResourceByName(holder.listName, stream, nullptr);
-    if (list == nullptr) {
-      ReportMask(kStatusCreateFailed, u"MaskWidget image list load failed!");
-      return kStatusResourceRead;
-    }
-    if (const gCStatus status = SetImageList(list)) {
-      delete list;
-      ReportMask(kStatusCreateFailed, u"MaskWidget assign image list failed.");
-      return status;
-    }
-    if (const gCStatus status = ShowFrame(holder.frame, 0, 0)) {
-      ReportMask(kStatusCreateFailed, u"MaskWidget change image idx failed.");
-      return status;
-    }
-    return kStatusOk;
-  }
-  CImage8* mask = nullptr;
-  if (holder.shared != 0) {
-    mask = dynamic_cast<CImage8*>(FindResourceByName(kMaskPool, holder.maskName));
-    if (mask == nullptr) {
-      mask = CImage8::CreateFromResourceByName(holder.maskName, stream, nullptr);
-      CResourcePool* pool = GetAppPool(kMaskPool);
-      if (mask == nullptr || pool == nullptr || pool->Add(mask) != 0) {
-        delete mask;
-        ReportMask(kStatusResourceNotFound, u"MaskWidget image load.");
-        return kStatusResourceRead;
-      }
-    }
-  } else {
-    mask = CImage8::CreateFromResourceByName(holder.maskName, stream, nullptr);
-    if (mask == nullptr) {
-      ReportMask(kStatusCreateFailed, u"MaskWidget image load failed!");
-      return kStatusResourceRead;
-    }
-  }
-  if (const gCStatus status = SetImage(mask, 0, 0)) {
-    if (mask->GetPooled() == 0) delete mask;
-    ReportMask(kStatusCreateFailed, u"MaskWidget assign image failed.");
-    return status;
-  }
-  return holder.compress != 0 ? CompressImage() : kStatusOk;
 }
