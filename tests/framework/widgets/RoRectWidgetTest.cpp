@@ -61,8 +61,9 @@ TEST(RoRectWidget, DefaultsCutEachCornerByAQuarterCircle) {
     for (int32_t x = 0; x < 100; ++x) {
       // Distance from the nearest corner's centre, inside its corner square.
       const float cx = x < 50 ? 20.0f : 79.0f, cy = y < 30 ? 20.0f : 39.0f;
-      const float dx = std::fmax(0.0f, x < 50 ? cx - x : x - cx);
-      const float dy = std::fmax(0.0f, y < 30 ? cy - y : y - cy);
+      const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+      const float dx = std::fmax(0.0f, x < 50 ? cx - fx : fx - cx);
+      const float dy = std::fmax(0.0f, y < 30 ? cy - fy : fy - cy);
       const float d = std::sqrt(dx * dx + dy * dy);
       const uint32_t alpha = shape.At(x, y) >> 24;
       if (d > 21.0f) {
