@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -23,4 +24,24 @@ inline void RunPixmanComposite(benchmark::State& state, pixman_op_t op, uint32_t
   pixman_image_unref(s);
   pixman_image_unref(d);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
+}
+
+// The source sampled bilinearly through a turn (radians) and a scale: destination pixels map
+// back about the destination point (dx, dy) onto the source point (sx, sy).
+inline void SetPixmanTurnAndScale(pixman_image_t* source, double angle, double scale, double sx,
+                                  double sy, double dx, double dy) {
+  const double k = 1.0 / scale;
+  const double m00 = std::cos(angle) * k, m01 = std::sin(angle) * k;
+  const double m10 = -std::sin(angle) * k, m11 = std::cos(angle) * k;
+  pixman_transform_t xf;
+  pixman_transform_init_identity(&xf);
+  auto fixed = [](double v) { return static_cast<pixman_fixed_t>(std::lround(v * 65536.0)); };
+  xf.matrix[0][0] = fixed(m00);
+  xf.matrix[0][1] = fixed(m01);
+  xf.matrix[0][2] = fixed(sx - m00 * dx - m01 * dy);
+  xf.matrix[1][0] = fixed(m10);
+  xf.matrix[1][1] = fixed(m11);
+  xf.matrix[1][2] = fixed(sy - m10 * dx - m11 * dy);
+  pixman_image_set_transform(source, &xf);
+  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 }

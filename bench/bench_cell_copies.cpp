@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 #if __has_include(<pixman.h>)
-#include <pixman.h>
+#include "PixmanPeer.h"
 #define KOLVANE_HAVE_PIXMAN 1
 #endif
 
@@ -205,20 +205,8 @@ void BM_PixmanBilinearAffinePeer(benchmark::State& state) {
   pixman_image_t* d =
       pixman_image_create_bits(PIXMAN_a8r8g8b8, kTurnSide, kTurnSide, dst.data(), kTurnSide * 4);
   // Destination to source: about the centre, turned back and scaled by the inverse.
-  const double a = kTurn * 6.283185307179586, k = 1.0 / kScale, c = kTurnSide / 2.0;
-  const double m00 = std::cos(a) * k, m01 = std::sin(a) * k;
-  const double m10 = -std::sin(a) * k, m11 = std::cos(a) * k;
-  pixman_transform_t xf;
-  pixman_transform_init_identity(&xf);
-  auto fixed = [](double v) { return static_cast<pixman_fixed_t>(std::lround(v * 65536.0)); };
-  xf.matrix[0][0] = fixed(m00);
-  xf.matrix[0][1] = fixed(m01);
-  xf.matrix[0][2] = fixed(c - m00 * c - m01 * c);
-  xf.matrix[1][0] = fixed(m10);
-  xf.matrix[1][1] = fixed(m11);
-  xf.matrix[1][2] = fixed(c - m10 * c - m11 * c);
-  pixman_image_set_transform(s, &xf);
-  pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  const double c = kTurnSide / 2.0;
+  SetPixmanTurnAndScale(s, kTurn * 6.283185307179586, kScale, c, c, c, c);
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kTurnSide, kTurnSide);
     benchmark::DoNotOptimize(dst.data());

@@ -50,9 +50,20 @@ std::string PageFolder() {
   return path.substr(0, path.rfind('/'));
 }
 
+// The steady state, as the peers are measured: the first page-out of a process frees tiles that
+// the C library mapped one by one (it stops doing so at the first such free, which a program
+// passes at start-up), and the first write of a file lands on pages the system has not handed
+// out for a while. One cycle before the timing; freeing the tiles and giving their memory back
+// stay timed.
+void PageCycle(benchmark::State& state, CPaintCellMap* map) {
+  if (map->PageOut() != kStatusOk || map->PageIn() != kStatusOk)
+    state.SkipWithError("paging failed");
+}
+
 void BM_PageOut(benchmark::State& state) {
   CPaintCellMap map(kSide, kSide);
   PaintEverything(&map);
+  PageCycle(state, &map);
   for (auto _ : state) {
     if (map.PageOut() != kStatusOk) state.SkipWithError("page out failed");
     state.PauseTiming();
@@ -65,6 +76,7 @@ void BM_PageOut(benchmark::State& state) {
 void BM_PageIn(benchmark::State& state) {
   CPaintCellMap map(kSide, kSide);
   PaintEverything(&map);
+  PageCycle(state, &map);
   for (auto _ : state) {
     state.PauseTiming();
     if (map.PageOut() != kStatusOk) state.SkipWithError("page out failed");

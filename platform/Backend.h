@@ -85,6 +85,9 @@ class Backend {
   // Moves and sizes the client area and turns the frame's decorations on or off. A new size
   // arrives as a size message.
   virtual bool SetClientRect(WindowId window, const Rect& client, bool decorated) = 0;
+  // Whether windows go where SetClientRect puts them; a native Wayland session places them
+  // itself and only takes the size.
+  virtual bool CanPlaceWindows() const { return true; }
   virtual bool GetClientOrigin(WindowId window, int& x, int& y) const = 0;
   // The window under the pointer; 0 when it is none of ours.
   virtual WindowId WindowUnderPointer() const = 0;

@@ -1,4 +1,7 @@
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/detail/PageFileIO.h"
@@ -8,7 +11,17 @@
 
 namespace {
 constexpr uint32_t kTileRun = 64;
+
+// Paging out is there to shrink the process. Once the C library has raised its mapping threshold
+// (at the first free of a mapped block), tiles come from its heap, and freed heap blocks stay
+// with the process until it is told to hand back their pages: one call, which releases each
+// free run of pages, so the tiles of a map, freed side by side, go back in a few system calls.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);  // 0 only says nothing could be released
+#endif
 }
+}  // namespace
 
 gCStatus CPaintCellMap::PageOut() {
   std::lock_guard<std::mutex> hold(lock_);
@@ -62,6 +75,7 @@ gCStatus CPaintCellMap::PageOutLocked() {
     offset += kPaintTileBytes;
   }
   pageFile_ = ref;
+  ReturnFreedMemory();
   return kStatusOk;
 }
 

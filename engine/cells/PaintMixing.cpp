@@ -39,15 +39,9 @@ constexpr PaintMixPalette BuildPalette(const uint32_t* reference) {
 constinit PaintMixPalette gPalette = BuildPalette(kDefaultReferenceColours);
 std::atomic<uint32_t> gRealBlending{0};
 
-// Half away from zero, held to 0..limit; NaN gives 0. Every float-to-byte step of this file.
-uint32_t Saturate(float v, uint32_t limit) {
-  // Also false for NaN.
-  if (!(v > 0.0f)) return 0;
-  const float rounded = v + 0.5f;
-  return rounded >= static_cast<float>(limit) ? limit : static_cast<uint32_t>(rounded);
-}
+using paintmix::Saturate;
+using paintmix::UnitToByte;
 uint32_t ByteOf(float v) { return Saturate(v, 255); }
-uint32_t UnitToByte(float v) { return Saturate(v * 255.0f, 255); }
 
 // Weights outside 0..1 are held to it; NaN counts as no weight.
 float Weight(float w) { return w == w ? std::clamp(w, 0.0f, 1.0f) : 0.0f; }
@@ -61,22 +55,6 @@ uint32_t WithAlpha(uint32_t c, uint32_t alpha) { return Rgb(c) | alpha << 24; }
 uint32_t PackBytes(uint32_t alpha, ColourVec c) {
   return alpha << 24 | ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
 }
-uint32_t PackUnit(uint32_t alpha, float r, float g, float b) {
-  return alpha << 24 | UnitToByte(r) << 16 | UnitToByte(g) << 8 | UnitToByte(b);
-}
-uint32_t Grey(uint32_t alpha, float l) {
-  const uint32_t v = UnitToByte(l);
-  return alpha << 24 | v << 16 | v << 8 | v;
-}
-
-void Hsl(uint32_t c, float* h, float* l, float* s) { paintmix::HslOfColour(c, h, l, s); }
-
-// Each colour channel of x moved toward y by w/256, the rounding on x's side.
-uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
-  if (Rgb(x) == Rgb(y)) return x;
-  return (x & 0xFF000000u) | Toward(Ch(x, 16), Ch(y, 16), w) << 16 |
-         Toward(Ch(x, 8), Ch(y, 8), w) << 8 | Toward(Ch(x, 0), Ch(y, 0), w);
-}
 
 // nearest(6 h), with 6 taken as 0.
 int Sector(float h) {
@@ -84,33 +62,30 @@ int Sector(float h) {
   return n == 6 ? 0 : n;
 }
 
-bool Adjacent(int a, int b) {
-  const int d = std::abs(a - b);
-  return d == 0 || d == 1 || d == 5;
-}
+// Sectors 0, 1 or 5 apart (a bit per distance: the distance is random, a branch a guess).
+bool Adjacent(int a, int b) { return ((0x23u >> std::abs(a - b)) & 1u) != 0; }
 
-// The sector beside n toward which the hue leans (n itself at the exact centre).
+// The sector beside n toward which the hue leans (n itself at the exact centre). Choices as
+// selects: which side a random hue leans to cannot be foretold.
 int NeighbourSector(int n, float h) {
   const float six = 6.0f * h;
-  if (six == static_cast<float>(n)) return n;
-  int m;
-  if (n == 0 && six > 5.0f)
-    m = 5;
-  else
-    m = six > static_cast<float>(n) ? n + 1 : n - 1;
-  return m == 6 ? 0 : (m < 0 ? 5 : m);
+  int m = six > static_cast<float>(n) ? n + 1 : n - 1;
+  m = n == 0 && six > 5.0f ? 5 : m;
+  m = m == 6 ? 0 : (m < 0 ? 5 : m);
+  return six == static_cast<float>(n) ? n : m;
 }
 
 // How far the hue lies from its sector's centre.
 float CentreOffset(int n, float h) {
   const float six = 6.0f * h;
-  return n == 0 && six > 5.0f ? six - 6.0f : six - static_cast<float>(n);
+  return six - static_cast<float>(n == 0 && six > 5.0f ? 6 : n);
 }
 
 int BlockEntry(int a, int b) { return (a >= b ? a : a + 6) - b - 2; }
 
-// Colour B laid over colour A with a single division.
-uint32_t CompositeOverFixed(uint32_t a, uint32_t b) {
+// Colour B laid over colour A with a single division. Inline: the division hangs on the alphas
+// alone and can start while the hue-aware mix still converts colours.
+inline __attribute__((always_inline)) uint32_t CompositeOverFixed(uint32_t a, uint32_t b) {
   const uint32_t aB = (b >> 24) * 257u;
   if (aB == 0) return a;
   if (aB == 0xFFFFu) return b;
@@ -151,10 +126,23 @@ uint32_t YCbCrLerpOpaque(uint32_t a, uint32_t b, float p) {
   return PackBytes(255, YCbCrToRgb(y));
 }
 
+// x's colour channels moved toward y's by w/256, the rounding on x's side, x's alpha kept; no
+// branch, as the mixes' channels are random and a choice per channel would be a guess.
+uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
+  uint32_t out = x & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t from = Ch(x, shift), to = Ch(y, shift);
+    const uint32_t up = to >= from ? 1u : 0u;
+    const uint32_t step = (((up ? to - from : from - to) * w) >> 8);
+    out |= (up ? from + step : from - step) << shift;
+  }
+  return out;
+}
+
 uint32_t HueAwareMix(uint32_t a, uint32_t b) {
-  float hA, lA, sA, hB, lB, sB;
-  Hsl(a, &hA, &lA, &sA);
-  Hsl(b, &hB, &lB, &sB);
+  const paintmix::HslPair hsl = paintmix::HslOfColours(a, b);
+  const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
+  const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
   if (sB == 0.0f || sA == 0.0f || lA == 0.0f || lA == 1.0f || lB == 0.0f || lB == 1.0f)
     return CompositeOverFixed(a, b);
   const int nA = Sector(hA), nB = Sector(hB);
@@ -168,74 +156,50 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   const uint32_t alpha = out16 >> 8;
 
   if (Adjacent(nA, nB)) {
-    float r, g, bl;
-    HslToRgb(hB, 0.5f, 1.0f, r, g, bl);
-    const uint32_t qB = PackUnit(b >> 24, r, g, bl);
-    HslToRgb(hA, 0.5f, 1.0f, r, g, bl);
-    const uint32_t qA = PackUnit(a >> 24, r, g, bl);
-    float hQ, lQ, sQ;
-    Hsl(CompositeOverFixed(qA, qB), &hQ, &lQ, &sQ);
+    // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha.
+    uint32_t qA, qB;
+    paintmix::PureHueBytes(hA, hB, &qA, &qB);
+    qA |= a & 0xFF000000u;
+    qB |= b & 0xFF000000u;
+    const paintmix::HslPair mixed = paintmix::HslOfColours(CompositeOverFixed(qA, qB), 0);
+    const float lQ = mixed.l[0], sQ = mixed.s[0];
     // Two pure hues that mix darker than a pure hue darken the result alike.
-    if (lQ < 0.5f) L = L * 2.0f * lQ;
-    float H;
-    if (hB > hA && hB - hA > 0.5f) {
-      H = (hA + 1.0f - hB) * t + hB;
-      if (H >= 1.0f) H -= 1.0f;
-    } else if (hA > hB && hA - hB > 0.5f) {
-      H = (hA - (hB + 1.0f)) * t + (hB + 1.0f);
-      if (H >= 1.0f) H -= 1.0f;
-    } else {
-      H = (hA - hB) * t + hB;
-    }
+    L = lQ < 0.5f ? L * 2.0f * lQ : L;
+    const float H = paintmix::HueBetween(hA, hB, t);
     const float room = 1.0f - 2.0f * std::fabs(0.5f - L);
     const float s2 = room > 0.0f ? std::min(sQ * C / room, 1.0f) : 1.0f;
-    if (s2 == 0.0f) return Grey(alpha, L);
-    HslToRgb(H, L, s2, r, g, bl);
-    return PackUnit(alpha, r, g, bl);
+    // No saturation gives the grey of L, as a grey result would.
+    return alpha << 24 | paintmix::RgbBytesOfHsl(H, L, s2);
   }
 
   const int d = BlockEntry(nA, nB);
   const ColourVec v1 = gPalette.HueBlocks[nB][d];
   const int mA = NeighbourSector(nA, hA), mB = NeighbourSector(nB, hB);
-  const ColourVec v2 =
-      Adjacent(mA, mB) ? gPalette.HueBlocks[mA][3] : gPalette.HueBlocks[mB][BlockEntry(mA, mB)];
+  const bool near = Adjacent(mA, mB);
+  const ColourVec v2 = gPalette.HueBlocks[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)];
   const float fB = std::fabs(CentreOffset(nB, hB)), fA = std::fabs(CentreOffset(nA, hA));
   const float f = fB + (fA - fB) * t;
   const ColourVec v = ColourVecLerp(v1, v2, f);
   float hV, lV, sV;
-  RgbToHsl(v.r, v.g, v.b, hV, lV, sV);
+  paintmix::HslOfRgb(v.r, v.g, v.b, &hV, &lV, &sV);
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
   const float lf = L + (2.0f * L * lV - L) * C;
   const float sf = sV * S;
-  uint32_t x;
-  if (sf == 0.0f) {
-    x = Grey(255, lf);
-  } else {
-    float r, g, bl;
-    HslToRgb(hV, lf, sf, r, g, bl);
-    x = PackUnit(255, r, g, bl);
-  }
+  const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl(hV, lf, sf);
   // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).
-  uint32_t y;
-  float target;
-  if (t <= 0.5f) {
-    y = RgbToward(b, x, Saturate(512.0f * t, 256));
-    target = lB + (lf - lB) * 2.0f * t;
-  } else {
-    y = RgbToward(x, a, Saturate(512.0f * (t - 0.5f), 256));
-    target = lf + (lA - lf) * (2.0f * t - 1.0f);
-  }
+  const bool first = t <= 0.5f;
+  const uint32_t wFirst = Saturate(512.0f * t, 256), wSecond = Saturate(512.0f * (t - 0.5f), 256);
+  const float targetFirst = lB + (lf - lB) * 2.0f * t;
+  const float targetSecond = lf + (lA - lf) * (2.0f * t - 1.0f);
+  const float target = first ? targetFirst : targetSecond;
+  uint32_t y = RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond);
   y = WithAlpha(y, alpha);
   const uint32_t lo = std::min({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
   const uint32_t hi = std::max({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lo + hi) / 512.0f > target) {
-    float h, l, s;
-    Hsl(y, &h, &l, &s);
-    if (s == 0.0f) return Grey(alpha, target);
-    float r, g, bl;
-    HslToRgb(h, target, s, r, g, bl);
-    return PackUnit(alpha, r, g, bl);
+    const paintmix::HslPair hsl2 = paintmix::HslOfColours(y, 0);
+    return alpha << 24 | paintmix::RgbBytesOfHsl(hsl2.h[0], target, hsl2.s[0]);
   }
   return y;
 }

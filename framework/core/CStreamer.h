@@ -12,7 +12,7 @@ enum class StreamerOrigin : uint32_t { kSet = 0, kCurrent = 1, kEnd = 2 };
 // the stream's position when the adapter was made, so a codec works the same on a file, on a
 // memory stream, or on an image embedded in a larger stream. The stream is not owned; the
 // adapter lives in the scope of the code that hands it to a codec. Without a stream every
-// operation does nothing and answers 0.
+// operation does nothing and answers kStatusOk.
 class CStreamer {
  public:
   explicit CStreamer(gCStream* stream);
@@ -25,8 +25,8 @@ class CStreamer {
   // All `count` bytes at the stream's position, or the stream's failure.
   gCStatus Write(const void* buffer, uint64_t count, uint64_t* written);
   // Moves to `move` from the adapter's start, the position or the stream's end (an unknown
-  // origin means the start) and reports the new adapter position. 6 for a place before the
-  // adapter's start; else the stream's seek status.
+  // origin means the start) and reports the new adapter position. kStatusBadParameter for a
+  // place before the adapter's start; else the stream's seek status.
   gCStatus Seek(int64_t move, uint32_t origin, uint64_t* newPosition);
   // Makes the data end `size` bytes after the adapter's start: a file is cut or extended, an
   // owned memory stream only extended, a caller's memory block left alone. The position stays.

@@ -17,10 +17,11 @@ struct ChunkHeader {
 
 inline constexpr uint64_t kChunkHeaderSize = 12;
 
-// Writers of one-value records. Each takes the stream, then the tag; 6 for a null stream or
-// value pointer, else the first failing write's status (the bytes before it stay written).
+// Writers of one-value records. Each takes the stream, then the tag; kStatusBadParameter for a
+// null stream or value pointer, else the first failing write's status (the bytes before it stay
+// written).
 gCStatus WriteChunkHeader(gCStream* stream, uint32_t tag, int64_t size);
-// `count` caller bytes; 6 for a null pointer or a negative count.
+// `count` caller bytes; kStatusBadParameter for a null pointer or a negative count.
 gCStatus WriteChunk(gCStream* stream, uint32_t tag, const void* data, int32_t count);
 gCStatus WriteChunkInt32(gCStream* stream, uint32_t tag, int32_t value);
 gCStatus WriteChunkUInt32(gCStream* stream, uint32_t tag, uint32_t value);
@@ -44,9 +45,9 @@ struct ChunkSizePatch {
 gCStatus BeginChunk(gCStream* stream, uint32_t tag, ChunkSizePatch* patch);
 gCStatus EndChunk(gCStream* stream, const ChunkSizePatch& patch);
 
-// Reads a header at the position: 0, or the failing read's status.
+// Reads a header at the position: kStatusOk, or the failing read's status.
 gCStatus ReadChunkHeader(gCStream* stream, ChunkHeader* header);
 // Reads a string record's whole payload (`size` bytes from the position, which must all be
-// there: else 17) and drops the NUL and the CR LF that the writer put after the text. UTF-16,
-// or 8-bit in the stream's 8-bit mode.
+// there: else kStatusInvalidFile) and drops the NUL and the CR LF that the writer put after the
+// text. UTF-16, or 8-bit in the stream's 8-bit mode.
 gCStatus ReadChunkString(gCStream* stream, int64_t size, gCString* text);

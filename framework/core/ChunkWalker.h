@@ -10,7 +10,7 @@ class gCStream;
 //
 //   ChunkWalker walker(stream);
 //   ChunkHeader header;
-//   while ((status = walker.Next(&header)) == 0 && !walker.Done()) {
+//   while ((status = walker.Next(&header)) == kStatusOk && !walker.Done()) {
 //     if (header.tag == kMyValue) stream->ReadInt32(&value);   // read what is understood
 //     else if (header.tag == kMyGroup) walker.Enter();         // its children come next
 //   }                                                          // anything else is skipped
@@ -18,7 +18,7 @@ class gCStream;
 // Next skips whatever the owner of the previous record left unread. Every size is checked
 // against what remains inside the innermost enclosing record (or the walk's limit), so a damaged
 // size never sends a reader outside its container: a negative size, a size past that end, or a
-// header cut short by it ends the walk with 17.
+// header cut short by it ends the walk with kStatusInvalidFile.
 class ChunkWalker {
  public:
   static constexpr int kMaxDepth = 64;
@@ -28,14 +28,14 @@ class ChunkWalker {
   // Walks `limit` bytes from the stream's position (an enclosing record's payload, say).
   ChunkWalker(gCStream* stream, uint64_t limit);
 
-  // 0 with `*header` read and the stream at its payload; 0 with Done() when the walk reached
-  // its limit; otherwise the failure, which ends the walk (and is answered again).
+  // kStatusOk with `*header` read and the stream at its payload; kStatusOk with Done() when the
+  // walk reached its limit; otherwise the failure, which ends the walk (and is answered again).
   gCStatus Next(ChunkHeader* header);
   bool Done() const { return done_; }
 
   // Treats the current record as a container: its children, from the stream's position (which
-  // must lie within its payload), come next, and its end bounds them. 17 when it is nested more
-  // than kMaxDepth deep or the position lies outside the payload.
+  // must lie within its payload), come next, and its end bounds them. kStatusInvalidFile when it is
+  // nested more than kMaxDepth deep or the position lies outside the payload.
   gCStatus Enter();
 
   uint64_t RecordStart() const { return recordStart_; }

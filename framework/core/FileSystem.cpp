@@ -19,8 +19,9 @@
 
 namespace {
 
-// The base folder followed by the colon path with its colons turned into '/'. 6 for a
-// component that could leave the base, 8 when the base folder is not known.
+// The base folder followed by the colon path with its colons turned into '/'.
+// kStatusBadParameter for a component that could leave the base, kStatusInvalidObject when the
+// base folder is not known.
 gCStatus RelativeText(const gCString& colonText, uint32_t base, gCString* out) {
   if (!IsSafeColonPath(TextView(colonText))) return kStatusBadParameter;
   gCString folder;
@@ -74,8 +75,8 @@ T* MakePathObject(const gCString& text) {
   return object;
 }
 
-// A new path object for a caller who may not want it: 0 and `*out` set, 0 and nothing kept
-// when `out` is null, 5 when the object cannot be made.
+// A new path object for a caller who may not want it: kStatusOk and `*out` set, kStatusOk and
+// nothing kept when `out` is null, kStatusNoMemory when the object cannot be made.
 template <typename T>
 gCStatus HandOver(const gCString& text, T** out) {
   T* made = MakePathObject<T>(text);

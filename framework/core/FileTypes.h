@@ -64,11 +64,12 @@ struct FileTypeRecord {
   CodecClassId decoderClassId{};
   CodecClassId encoderClassId{};
 
-  // Copies every field. 0, or 5 with this record unchanged.
+  // Copies every field. kStatusOk, or kStatusNoMemory with this record unchanged.
   gCStatus CopyFrom(const FileTypeRecord& source);
 };
 
-// Lets gCArray<FileTypeRecord>::Add copy records and answer 5 when a text cannot be copied.
+// Lets gCArray<FileTypeRecord>::Add copy records and answer kStatusNoMemory when a text cannot be
+// copied.
 gCStatus gCArrayCopyElement(FileTypeRecord& target, const FileTypeRecord& source);
 
 // The built-in table, ids 0 to 25; other ids give empty texts and code 0.
@@ -82,10 +83,11 @@ bool IsCodecTypeId(FileTypeId id);
 const FileTypeRecord* FindCodecRecord(FileTypeId id);
 
 // The record of a codec id, or of a built-in id 1 to 24 (both class ids zero, the MIME text
-// left as it was). 6 for any other id, 5 when a text cannot be copied.
+// left as it was). kStatusBadParameter for any other id, kStatusNoMemory when a text cannot be
+// copied.
 gCStatus GetFileTypeRecord(FileTypeId id, FileTypeRecord* out);
 // Fills id, description, extension and type code of a built-in id 0 to 25 and zeroes both class
-// ids; the MIME text is left as it was. 0 or 5.
+// ids; the MIME text is left as it was. kStatusOk or kStatusNoMemory.
 gCStatus FillBuiltInRecord(FileTypeId id, FileTypeRecord* out);
 
 // Extension lookups: JPG, .jpg and *.jpg all match a codec's "*.JPG" pattern.
@@ -99,8 +101,8 @@ uint32_t TypeCodeFromExtension(gCString extension);
 bool CodecListHasExtension(const gCString& list, const gCString& extension);
 
 // Name lookups. FindDecoderType matches a whole description ("JPEG Image") or the format before
-// "Image" ("jpeg"); FindEncoderType compares normalised names, then built-in ids 8 and 9. 6 when
-// nothing matches.
+// "Image" ("jpeg"); FindEncoderType compares normalised names, then built-in ids 8 and 9.
+// kStatusBadParameter when nothing matches.
 gCStatus FindDecoderType(const gCString& formatName, FileTypeRecord* out);
 gCStatus FindEncoderType(const gCString& typeName, FileTypeRecord* out);
 

@@ -15,7 +15,7 @@ inline std::u16string_view TextView(const gCString& text) {
   return std::u16string_view(text.Text(), static_cast<size_t>(text.GetLength()));
 }
 
-// Appends the units. 0, or 5 with `out` unchanged.
+// Appends the units. kStatusOk, or kStatusNoMemory with `out` unchanged.
 inline gCStatus AppendText(gCString& out, std::u16string_view text) {
   if (text.empty()) return 0;
   const int64_t length = out.GetLength();
@@ -25,7 +25,7 @@ inline gCStatus AppendText(gCString& out, std::u16string_view text) {
   return 0;
 }
 
-// Makes `out` the parts joined. 0, or 5 with `out` unchanged.
+// Makes `out` the parts joined. kStatusOk, or kStatusNoMemory with `out` unchanged.
 inline gCStatus AssignJoined(gCString& out, std::initializer_list<std::u16string_view> parts) {
   gCString joined;
   for (std::u16string_view part : parts)

@@ -76,7 +76,7 @@ class gCArray : public gCBaseObject {
     return index >= 0 && index < count_ ? data_[index] : nullptr;
   }
 
-  // Appends a copy. 0, or 5 with the array unchanged.
+  // Appends a copy. kStatusOk, or kStatusNoMemory with the array unchanged.
   gCStatus Add(const T& element) {
     if (count_ == INT32_MAX) return kNoMemory;
     T copy{};
@@ -88,7 +88,8 @@ class gCArray : public gCBaseObject {
   }
 
   // Inserts a copy before the index; at or past the count the array is extended with default
-  // elements up to the index. A negative index is refused with 6. 0, 5 or 6.
+  // elements up to the index. A negative index is refused with kStatusBadParameter.
+  // kStatusOk, kStatusNoMemory or kStatusBadParameter.
   gCStatus InsertAt(int32_t index, const T& element) {
     if (index < 0) return kBadParameter;
     if (index == INT32_MAX) return kNoMemory;
@@ -110,7 +111,7 @@ class gCArray : public gCBaseObject {
   }
 
   // Makes room for at least `n` elements without changing the count, so that appending up to
-  // n elements cannot fail afterwards. 0, or 5 with nothing changed.
+  // n elements cannot fail afterwards. kStatusOk, or kStatusNoMemory with nothing changed.
   gCStatus Reserve(int32_t n) {
     if (n <= capacity_) return 0;
     return Reallocate(n) ? kStatusOk : kNoMemory;
@@ -132,7 +133,7 @@ class gCArray : public gCBaseObject {
     count_ -= removed;
   }
 
-  // Destroys every element in index order and frees the storage. Always 0.
+  // Destroys every element in index order and frees the storage. Always kStatusOk.
   gCStatus RemoveAll() {
     for (int32_t i = 0; i < count_; ++i) data_[i].~T();
     gCFree(data_);
@@ -143,8 +144,8 @@ class gCArray : public gCBaseObject {
   }
   gCStatus Free() { return RemoveAll(); }
 
-  // Makes this array an element-by-element copy of the source. 0, or 5 with this array
-  // unchanged (element copies are made before anything here is touched).
+  // Makes this array an element-by-element copy of the source. kStatusOk, or kStatusNoMemory
+  // with this array unchanged (element copies are made before anything here is touched).
   gCStatus Copy(const gCArray& source) {
     if (&source == this) return 0;
     const int32_t n = source.count_;
@@ -206,7 +207,8 @@ class gCArray : public gCBaseObject {
     return true;
   }
 
-  // The resize rule every growing operation is built on. 0, or 5 with nothing changed.
+  // The resize rule every growing operation is built on. kStatusOk, or kStatusNoMemory with
+  // nothing changed.
   gCStatus Resize(int32_t n) {
     if (n == count_) return 0;
     if (n == 0) return RemoveAll();

@@ -5,7 +5,7 @@
 
 // Root of the framework's class tree. Objects are created and freed through the allocation
 // hooks; `new` answers null instead of throwing when memory runs out, so callers can report
-// status 5 and tests can make any creation fail.
+// kStatusNoMemory and tests can make any creation fail.
 class gCBaseObject {
  public:
   static void* operator new(std::size_t size) noexcept { return gCAlloc(size); }

@@ -11,7 +11,7 @@ struct gCCoreFolders {
 
 gCCoreFolders& CoreFolders();
 
-// Copy the folder into `out` (an empty folder empties it). 0, or 5 with `out` unchanged when
-// the copy cannot be allocated.
+// Copy the folder into `out` (an empty folder empties it). kStatusOk, or kStatusNoMemory with
+// `out` unchanged when the copy cannot be allocated.
 gCStatus GetProgramFolder(gCString& out);
 gCStatus GetSecondBaseFolder(gCString& out);

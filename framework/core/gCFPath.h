@@ -19,8 +19,8 @@ inline constexpr int64_t kMaxPathLength = 4096;
 
 // Splits a '/' path: folder up to and including the last '/', then the name, then the
 // extension from the name's last '.' (a leading '.' belongs to the name, as in ".config").
-// There are no drive letters here, so the drive is always empty. 6 for an empty text; outputs
-// may be null.
+// There are no drive letters here, so the drive is always empty. kStatusBadParameter for an empty
+// text; outputs may be null.
 gCStatus SplitPath(const gCString& path, gCString* drive, gCString* folder, gCString* name,
                    gCString* extension);
 // Joins the parts, adding the '/' after a folder and the '.' before an extension where they are
@@ -40,7 +40,8 @@ class gCBasePath : public gCBaseObject {
   virtual void Clear() { path_.SetLength(0); }
   virtual bool Exists() const { return false; }
   virtual gCStatus Create() { return kStatusNotWritten; }
-  // Stores a copy; when the copy cannot grow its buffer the old text stays and 0 is returned.
+  // Stores a copy; when the copy cannot grow its buffer the old text stays and kStatusOk is
+  // returned.
   virtual gCStatus SetPath(gCString text);
   virtual void GetPath(gCString* out) const;
 
@@ -67,19 +68,21 @@ class gCFPath : public gCBasePath {
 
   // Stores the text as it stands, whatever the object's own conversion.
   virtual gCStatus SetPathByValue(gCString text);
-  // Part replacement: 8 without a path, 6 for an empty new part or a result that is too long.
+  // Part replacement: kStatusInvalidObject without a path, kStatusBadParameter for an empty new
+  // part or a result that is too long.
   virtual gCStatus SetName(gCString name);
   virtual gCStatus SetFolder(gCString folder);
-  // This system has no drive letters: 10 for any drive (after the 8 and 6 checks).
+  // This system has no drive letters: kStatusNotWritten for any drive (after the
+  // kStatusInvalidObject and kStatusBadParameter checks).
   virtual gCStatus SetDrive(gCString drive);
   // Gives the path a built-in type (an id outside 0 to 25 counts as 0): the extension passed, or
   // the type's own when none is passed, unless the path has no extension and `addExtension` is
-  // 0; the code passed, or the type's own for 0. 8 without a path.
+  // 0; the code passed, or the type's own for 0. kStatusInvalidObject without a path.
   virtual gCStatus SetFileType(FileTypeId id, uint32_t addExtension, gCString extension,
                                uint32_t typeCode);
   // Stores the type code at once ('????' looks it up from the new extension), then replaces the
-  // extension unless the path has none and `addExtension` is 0. 8 without a path, 6 for an
-  // empty extension.
+  // extension unless the path has none and `addExtension` is 0. kStatusInvalidObject without a
+  // path, kStatusBadParameter for an empty extension.
   virtual gCStatus SetExtension(gCString extension, uint32_t addExtension, uint32_t typeCode);
   // Part reading, through the object's own resolved text; empty without a path.
   virtual void GetFolder(gCString* out) const;

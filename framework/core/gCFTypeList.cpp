@@ -231,7 +231,7 @@ gCStatus gCFTypeList::GetRecordAt(int32_t position, FileTypeRecord* out) const {
   const Entry entry = EntryAt(position);
   if (entry.record) return out->CopyFrom(*entry.record);
   if (entry.builtIn >= 1) return FillBuiltInRecord(entry.builtIn, out);
-  return kStatusHandled;  // 2: no record at this position
+  return kStatusHandled;  // no record at this position
 }
 
 uint32_t gCFTypeList::GetTypeCodeAt(int32_t position) const {

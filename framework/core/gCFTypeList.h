@@ -20,20 +20,23 @@ class gCFTypeList : public gCBaseObject {
   gCFTypeList(const gCFTypeList&) = delete;
   gCFTypeList& operator=(const gCFTypeList&) = delete;
 
-  // Adds a caller's record (its extensions as ".jpg,.jpeg"). 0 or 5.
+  // Adds a caller's record (its extensions as ".jpg,.jpeg"). kStatusOk or kStatusNoMemory.
   gCStatus AddRecord(const FileTypeRecord& record) { return records_.Add(record); }
-  // Adds one id as it stands. 0 or 5.
+  // Adds one id as it stands. kStatusOk or kStatusNoMemory.
   gCStatus AddPlainId(FileTypeId id) { return plainIds_.Add(static_cast<uint32_t>(id)); }
   // Adds the ids up to the end mark 26 (or the end of the list): a group id expands, any other
-  // id is added as it stands. 0, or 5 at the first id that could not be added.
+  // id is added as it stands. kStatusOk, or kStatusNoMemory at the first id that could not be
+  // added.
   gCStatus AddTypes(std::initializer_list<FileTypeId> ids);
   // Expands a group (8, 11, 14, 18, 22 and the three codec tables) into plain ids; an id already
-  // there is added again. 6 when the id is no group, 5 when an id could not be added.
+  // there is added again. kStatusBadParameter when the id is no group, kStatusNoMemory when an
+  // id could not be added.
   gCStatus AddTypeGroup(FileTypeId group);
-  // Adds the encoder type listing the extension, else PSD for ".psd" in any case. 0, or the
+  // Adds the encoder type listing the extension, else PSD for ".psd" in any case. kStatusOk, or the
   // status of the addition; nothing is added when nothing matches.
   gCStatus AddTypeForExtension(const gCString& extension);
-  // Selects the first plain id, else record, whose normalised name equals the name's. Always 0.
+  // Selects the first plain id, else record, whose normalised name equals the name's. Always
+  // kStatusOk.
   gCStatus SelectTypeByName(const gCString& name);
   gCStatus SetSelection(FileTypeId id) {
     selection_ = static_cast<uint32_t>(id);
@@ -54,7 +57,8 @@ class gCFTypeList : public gCBaseObject {
   // The all-files position for 0, all ones, and for 1 when 1 is not in the list; -1 when the
   // type is not in the list.
   int32_t IndexOfType(FileTypeId id) const;
-  // 0 with a copy; 2 when the position holds no record, 5 when it cannot be copied.
+  // kStatusOk with a copy; kStatusHandled when the position holds no record, kStatusNoMemory
+  // when it cannot be copied.
   gCStatus GetRecordAt(int32_t position, FileTypeRecord* out) const;
   // The entry's type code; where there is no record, the default code of the nearest plain id.
   uint32_t GetTypeCodeAt(int32_t position) const;
@@ -93,5 +97,6 @@ gCStatus gCArrayCopyElement(FileFilterEntry& target, const FileFilterEntry& sour
 
 // Appends the list's dialog filter entries in position order: records, plain ids, then
 // "All Files (*.*)" when the list asks for it. Ids without a defined entry (past a codec table,
-// outside the built-in range) are left out. 0, or 5 with what was appended so far kept.
+// outside the built-in range) are left out. kStatusOk, or kStatusNoMemory with what was appended
+// so far kept.
 gCStatus BuildFileFilter(const gCFTypeList& list, gCArray<FileFilterEntry>* out);

@@ -32,20 +32,22 @@ class gCFolderRef : public gCBasePath {
   // kStatusCreateFailed when the system refuses.
   gCStatus Create() override;
   // Stores the text with a '/' added when it ends without one. An empty text leaves the folder
-  // unset rather than naming the root. Always 0.
+  // unset rather than naming the root. Always kStatusOk.
   gCStatus SetPath(gCString text) override;
 
   // Points the folder at a colon path ("Resources:Languages:") under the program folder (base
-  // 0) or the support folder. 6 for a component that could leave the base, 8 when the base
-  // folder is not known; the folder is then unchanged.
+  // 0) or the support folder. kStatusBadParameter for a component that could leave the base,
+  // kStatusInvalidObject when the base folder is not known; the folder is then unchanged.
   gCStatus SetRelative(gCString colonText, uint32_t base);
   // Descends into the sub-folders a colon path names (":Brushes:Oils:"); an empty text changes
-  // nothing. 6 for a component that could leave the folder, 8 for an unset folder.
+  // nothing. kStatusBadParameter for a component that could leave the folder,
+  // kStatusInvalidObject for an unset folder.
   gCStatus AppendColonPath(gCString colonText);
-  // Sets `out` to the file `name` inside this folder. 6 when the name is not one safe
-  // component, 8 for an unset folder; `out` is then unchanged.
+  // Sets `out` to the file `name` inside this folder. kStatusBadParameter when the name is not
+  // one safe component, kStatusInvalidObject for an unset folder; `out` is then unchanged.
   gCStatus Append(const gCString& name, gCFPath* out) const;
-  // 0 with the parent in `out`; 2 at the root or for a text without a parent.
+  // kStatusOk with the parent in `out`; kStatusHandled at the root or for a text without a
+  // parent.
   gCStatus GetParent(gCFolderRef* out) const;
   // The folder's own name ("Brushes" for /lib/Brushes/); empty for the root or an unset folder.
   void GetName(gCString* out) const;

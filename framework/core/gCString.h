@@ -59,14 +59,15 @@ class gCString {
   gCStatus AssignN(const char16_t* text, int64_t count);
   gCString Copy() const { return gCString(*this); }
 
-  // 8-bit text in Windows-1252; `count` -1 means zero-terminated. 0 or 5.
+  // 8-bit text in Windows-1252; `count` -1 means zero-terminated. kStatusOk or
+  // kStatusNoMemory.
   gCStatus AssignAnsi(const char* text);
   gCStatus AssignAnsiN(const char* text, int64_t count);
   // The text in Windows-1252; characters outside it become '?'.
   gCByteString ToAnsi() const;
 
   // UTF-8 for the OS boundary. Bytes that are not valid UTF-8 decode to U+DC80 + byte and encode
-  // back to the same byte, so any file name survives a round trip. 0 or 5.
+  // back to the same byte, so any file name survives a round trip. kStatusOk or kStatusNoMemory.
   gCStatus AssignUtf8(const char* text, int64_t count = -1);
   gCByteString ToUtf8() const;
   // ToUtf8 of a text that names a file or folder. A text holding a NUL fails as well: the system
@@ -84,7 +85,8 @@ class gCString {
   // The code unit at index, or 0 outside the text.
   char16_t CharAt(int64_t index) const;
 
-  // Makes room for `count` code units and the zero by the growth rule; contents kept. 0 or 5.
+  // Makes room for `count` code units and the zero by the growth rule; contents kept. kStatusOk
+  // or kStatusNoMemory.
   gCStatus Reserve(int64_t count);
   // Sets the length (clamped into 0 .. capacity - 1) and writes the zero after it.
   void SetLength(int64_t count);
@@ -135,7 +137,7 @@ class gCString {
   // Append the fields to `out` and return its count.
   int32_t Tokenize(gCArray<gCString>& out, const gCString& separators) const;
   int32_t Split(gCArray<gCString>& out, char16_t separator) const;
-  // "%.<decimals>f", or "%g" for decimals 0xFFFFFFFF; always 0.
+  // "%.<decimals>f", or "%g" for decimals 0xFFFFFFFF; always kStatusOk.
   gCStatus FromFloat(float value, uint32_t decimals);
   void Free();
 
@@ -154,7 +156,8 @@ class gCString {
  private:
   // Grows (never shrinks) so that `count` code units and the zero fit.
   bool Grow(int64_t count);
-  // Replaces [index, index + removed) by `count` units of `units`; 0 or 5, unchanged on 5.
+  // Replaces [index, index + removed) by `count` units of `units`; kStatusOk, or kStatusNoMemory
+  // with the text unchanged.
   gCStatus Splice(int64_t index, int64_t removed, const char16_t* units, int64_t count);
   void Empty();
   bool InSet(char16_t unit) const;

@@ -15,7 +15,7 @@ class CRichTextFont {
 
   gCStatus Set(const gCString& faceName, int64_t newValue);
 };
-// Copies into the list's array can run out of memory; the array then answers 5.
+// Copies into the list's array can run out of memory; the array then answers kStatusNoMemory.
 gCStatus gCArrayCopyElement(CRichTextFont& target, const CRichTextFont& source);
 
 // The installed TrueType and CFF font families, sorted by name, each once. It answers which
@@ -29,10 +29,11 @@ class CRichTextFontList : public gCBaseObject, public IRichTextFontLookup {
   CRichTextFontList& operator=(const CRichTextFontList&) = delete;
 
   // Empties the list and fills it from the system font source. Names that are empty or begin
-  // with ".", "#", "_" or "@" are left out, as is any entry that cannot be stored. Always 0.
+  // with ".", "#", "_" or "@" are left out, as is any entry that cannot be stored. Always
+  // kStatusOk.
   gCStatus EnumerateSystemFonts();
-  // Adds one family by the same rules (the enumeration's step). 0; 29 when listed already;
-  // 6 when the name is left out; 5.
+  // Adds one family by the same rules (the enumeration's step). kStatusOk; kStatusDuplicateKey
+  // when listed already; kStatusBadParameter when the name is left out; kStatusNoMemory.
   gCStatus AddFamily(const gCString& name);
 
   // The family's index, negative when none matches; bold and italic are 1 when a style word

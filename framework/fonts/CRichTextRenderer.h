@@ -73,7 +73,8 @@ class CRichTextRenderer : public gCBaseObject {
   // The font of a run (null: the default style): the font-table entry's face ("Calibri" for
   // none or an empty one), bold and italic, the entry's family as the generic fallback; the
   // em is the size in whole pixels; sizes up to 16 consult the face's 'gasp' table for the
-  // hinting. 0, or the font source's status, or 24 when the matched file cannot be opened.
+  // hinting. kStatusOk, or the font source's status, or kStatusCreateFailed when the matched
+  // file cannot be opened.
   gCStatus CreateRunFont(const RichTextStyle* run, const CRichText& doc, RichTextRunFont* font);
 
   // How many of `count` characters from start fit in `available` twips, and where the line

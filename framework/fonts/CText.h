@@ -14,14 +14,15 @@ class CText : public gCResourceObject {
   CText();
   ~CText() override = default;
 
-  // A null file, or the application's resource file, means that file with its index. 0; 6
-  // without a file; the block lookup's status; ReadText's status.
+  // A null file, or the application's resource file, means that file with its index. kStatusOk;
+  // kStatusBadParameter without a file; the block lookup's status; ReadText's status.
   virtual gCStatus LoadByName(const gCString& name, gCStream* file, ResourceIndex* index);
   virtual gCStatus LoadById(uint32_t id, gCStream* file, ResourceIndex* index);
 
   // The units from the stream's position up to a NUL, read no further than `end` (a block's
   // end). Without a NUL before `end`, or when the stream fails, "Error reading CText string."
-  // is shown with 23 and the text stays as it was; the result is 23 or the stream's status.
+  // is shown with kStatusResourceRead and the text stays as it was; the result is
+  // kStatusResourceRead or the stream's status.
   gCStatus ReadText(gCStream* stream, uint64_t end = UINT64_MAX);
 
   gCString& Text() { return text_; }

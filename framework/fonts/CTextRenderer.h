@@ -32,7 +32,7 @@ class CTextRenderer : public gCBaseObject {
   void SetFontName(const gCString& name);
 
   // Block drawing: clears the image (fit 0 or empty text) or refits it to the text, then
-  // draws every line. 0, or the first failing status of the face, the resize or a line.
+  // draws every line. kStatusOk, or the first failing status of the face, the resize or a line.
   virtual gCStatus DrawTextBlock(const gCString& text, CImageBase* image, uint32_t fit);
   // The same lines into the image as it is.
   virtual gCStatus DrawTextInto(const gCString& text, CImageBase* image);
@@ -58,11 +58,12 @@ class CTextRenderer : public gCBaseObject {
                                     int32_t justifyWidth);
   // At most `count` units (0 or less: all) as one line whose top is y. Blend 0 keeps the
   // larger coverage (masks, text images made from nothing); blend 1 blends the colour onto the
-  // pixels. 5 when the image cannot be locked; images other than 8 and 32 bits get nothing.
+  // pixels. kStatusNoMemory when the image cannot be locked; images other than 8 and 32 bits get
+  // nothing.
   virtual gCStatus DrawText(FT_FaceRec_* face, const char16_t* text, CImageBase* image, float x,
                             float y, int64_t count, uint32_t blend, int32_t justifyWidth);
   // Finds and sizes the face by name (+ " Bold", + " Italic"), computes the line height and
-  // selects a character map. 0, or the font lookup's or sizing's status.
+  // selects a character map. kStatusOk, or the font lookup's or sizing's status.
   virtual gCStatus LoadFace(FT_FaceRec_** face);
 
   gCString faceName;

@@ -21,7 +21,8 @@ gCFont* FindPooledFont(const gCString& face) {
   return nullptr;
 }
 
-// The pool takes the font, or the font is deleted: 24 without a pool, else the pool's answer.
+// The pool takes the font, or the font is deleted: kStatusCreateFailed without a pool, else the
+// pool's answer.
 gCStatus AddToPool(gCFont* font) {
   CResourcePool* pool = GetAppPool(kFontPool);
   const gCStatus status = pool ? pool->Add(font) : kStatusCreateFailed;

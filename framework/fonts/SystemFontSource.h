@@ -25,15 +25,15 @@ class SystemFontSource : public gCBaseObject {
 
   // The file of the installed font a face name stands for: an outline font whose full name,
   // or family and style joined by a blank, equals the name (ASCII case ignored); otherwise the
-  // font fontconfig matches for the family "Arial". 0; 11 when there is no font at all;
-  // 5 when memory runs out.
+  // font fontconfig matches for the family "Arial". kStatusOk; kStatusPreference when there is
+  // no font at all; kStatusNoMemory when memory runs out.
   gCStatus FindFaceFile(const gCString& face, gCString* path, int32_t* faceIndex);
 
   // The installed outline font fontconfig matches best for a face name in a weight (OpenType
   // scale: 400 regular, 700 bold) and slant, with a generic family ("sans-serif", "serif",
   // "monospace", "cursive", "fantasy") behind the name, or none. The match says the weight and
-  // slant the file really has, so a caller can synthesise what it lacks. 0; 11 when there is
-  // no font at all; 5 when memory runs out.
+  // slant the file really has, so a caller can synthesise what it lacks. kStatusOk;
+  // kStatusPreference when there is no font at all; kStatusNoMemory when memory runs out.
   struct StyledMatch {
     gCString path;
     int32_t faceIndex = 0;
@@ -44,7 +44,8 @@ class SystemFontSource : public gCBaseObject {
                            StyledMatch* match);
 
   // The families of the installed TrueType and CFF outline fonts, each once, by its English
-  // name where it has one. 0, or 5 when memory runs out (the families so far stay).
+  // name where it has one. kStatusOk, or kStatusNoMemory when memory runs out (the families so
+  // far stay).
   gCStatus ListOutlineFamilies(gCArray<gCString>* families);
 
   // How many FindFaceFile questions reached fontconfig.

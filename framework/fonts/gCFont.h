@@ -30,17 +30,18 @@ class gCFont : public gCResourceObject {
   gCFont& operator=(const gCFont&) = delete;
 
   // Reads the 'font' block's payload (u32 byte count, the font file) and opens the face on it.
-  // A null file, or the application's resource file, means that file with its index. 0; the
-  // block lookup's status, unreported (22 when absent); a byte count or bytes that cannot be
-  // read, or a count beyond the block, 23 or the stream's status with "Font load size failed."
-  // or "Font failed to load from resources."; 5 with "Not enough memory to load font"; 24 with
-  // "Font failed to create from loaded resources." when FreeType refuses the bytes or the face
-  // has no outlines. A failed load leaves the font closed.
+  // A null file, or the application's resource file, means that file with its index. kStatusOk;
+  // the block lookup's status, unreported (kStatusResourceNotFound when absent); a byte count or
+  // bytes that cannot be read, or a count beyond the block, kStatusResourceRead or the stream's
+  // status with "Font load size failed." or "Font failed to load from resources.";
+  // kStatusNoMemory with "Not enough memory to load font"; kStatusCreateFailed with "Font failed
+  // to create from loaded resources." when FreeType refuses the bytes or the face has no
+  // outlines. A failed load leaves the font closed.
   virtual gCStatus LoadByName(const gCString& name, gCStream* file, ResourceIndex* index);
   virtual gCStatus LoadById(uint32_t id, gCStream* file, ResourceIndex* index);
 
-  // Opens an installed font file (the font bytes stay empty). 24 when FreeType cannot open it
-  // or the face has no outlines; the font is closed first.
+  // Opens an installed font file (the font bytes stay empty). kStatusCreateFailed when FreeType
+  // cannot open it or the face has no outlines; the font is closed first.
   gCStatus OpenFile(const gCString& path, int32_t faceIndex);
 
   // Drops the glyph cache, closes the face, frees the bytes and the kerning pairs and forgets
@@ -49,15 +50,16 @@ class gCFont : public gCResourceObject {
 
   // Sizes the face: pixels high by pixels × width scale wide, or points at 72 dots per inch.
   // The size the face has already only resets the fields; any other drops the glyph cache.
-  // 24 without a face, for a size or width scale that is not a positive finite number (or
-  // beyond FreeType's 65535 pixels), or when FreeType refuses it.
+  // kStatusCreateFailed without a face, for a size or width scale that is not a positive finite
+  // number (or beyond FreeType's 65535 pixels), or when FreeType refuses it.
   gCStatus SetPixelSize(uint32_t pixels, float widthScale);
   gCStatus SetCharSize(float points, float widthScale);
 
   // The font's own kerning of the pair, scaled to the current size and rounded to whole pixels
-  // in 26.6. 0 when found; 1 when absent (also with an empty table).
+  // in 26.6. kStatusOk when found; kStatusFailure when absent (also with an empty table).
   gCStatus GetKerning(uint32_t left, uint32_t right, int32_t* value) const;
-  // Adds a pair (no loader reads any from font files). 0; 29 for a pair already present; 5.
+  // Adds a pair (no loader reads any from font files). kStatusOk; kStatusDuplicateKey for a pair
+  // already present; kStatusNoMemory.
   gCStatus AddKerning(uint32_t left, uint32_t right, int32_t value);
   int32_t KerningCount() const { return kerning_.Count(); }
 

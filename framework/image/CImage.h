@@ -14,7 +14,8 @@ class ResourceIndex;
 inline constexpr uint32_t kImageTypeTag = 0x696D6167u;
 
 // Largest pixel block an image may hold. Every byte offset inside it fits a signed 32-bit value,
-// so rows can be addressed the same way in both builds; larger requests fail with status 5.
+// so rows can be addressed the same way in both builds; larger requests fail with
+// kStatusNoMemory.
 inline constexpr uint64_t kMaxImageBytes = 0x7FFFFFFFu;
 
 // Bytes per row for a depth and width, padded to 4 when asked; computed wide so that a huge
@@ -39,8 +40,8 @@ class CImageBase : public gCResourceObject {
   virtual gCStatus LoadResourceByName(const gCString& name, gCStream* file,
                                       ResourceIndex* index) = 0;
   virtual gCStatus LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index) = 0;
-  // Sets *first to the first pixel (or the pixel at `at`); 1 for an image without content.
-  // An image held only in its run-length copy locks with a null first pixel.
+  // Sets *first to the first pixel (or the pixel at `at`); kStatusFailure for an image without
+  // content. An image held only in its run-length copy locks with a null first pixel.
   virtual gCStatus Lock(uint8_t** first, const IPoint* at);
   gCStatus LockAll(uint8_t** first) { return Lock(first, nullptr); }
   // Locks are not counted: nothing to undo.
@@ -50,7 +51,8 @@ class CImageBase : public gCResourceObject {
   virtual gCStatus Compress() { return kStatusOk; }
   virtual bool IsCompressed() const { return false; }
   virtual gCStatus Decompress() { return kStatusOk; }
-  // 6 for a negative size, 5 past kMaxImageBytes or without memory (no pixels then).
+  // kStatusBadParameter for a negative size, kStatusNoMemory past kMaxImageBytes or without
+  // memory (no pixels then).
   virtual gCStatus Create(int32_t width, int32_t height);
   virtual gCStatus CreateDIB(int32_t width, int32_t height);
 
@@ -76,7 +78,7 @@ class CImageBase : public gCResourceObject {
 
   // Drops the pixel block alone: a compressed image keeps its plane and stays allocated.
   void ReleasePixelBlock();
-  // Takes an uncleared block for the current size; 5 on failure.
+  // Takes an uncleared block for the current size; kStatusNoMemory on failure.
   gCStatus AllocatePixelBlock(uint64_t bytes);
   void SetAllocated(bool allocated) { allocated_ = allocated ? 1 : 0; }
   void SetSize(int32_t width, int32_t height) {
@@ -113,10 +115,10 @@ class CRunLengthImage : public CImageBase {
   gCStatus LoadResourceByName(const gCString& name, gCStream* file, ResourceIndex* index) override;
   gCStatus LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index) override;
   // Keeps a presentable or already compressed image as it is, and an image whose coding would
-  // not save a fifth; 5 without memory (the image keeps its pixels).
+  // not save a fifth; kStatusNoMemory without memory (the image keeps its pixels).
   gCStatus Compress() override;
   bool IsCompressed() const override;
-  // 5 without memory: the image stays compressed.
+  // kStatusNoMemory without memory: the image stays compressed.
   gCStatus Decompress() override;
 
   const Plane* GetRunLengthCopy() const { return runLengthCopy_; }
@@ -166,7 +168,7 @@ class CImage16 : public CImageBase {
   explicit CImage16(bool dib = false);
   CImage16(int32_t width, int32_t height, bool dib = false);
 
-  // Not loadable: reports status 10 and returns 0.
+  // Not loadable: reports kStatusNotWritten and returns kStatusOk.
   gCStatus LoadResourceByName(const gCString& name, gCStream* file, ResourceIndex* index) override;
   gCStatus LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index) override;
 };
@@ -177,7 +179,7 @@ class CImage24 : public CImageBase {
   explicit CImage24(bool dib = false);
 
   int64_t GetStride() const override;
-  // Not loadable: reports status 10 and returns 0.
+  // Not loadable: reports kStatusNotWritten and returns kStatusOk.
   gCStatus LoadResourceByName(const gCString& name, gCStream* file, ResourceIndex* index) override;
   gCStatus LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index) override;
 };

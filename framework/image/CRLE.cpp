@@ -116,8 +116,8 @@ inline uint32_t GetLittle32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Writes the row table and the packets of every row into `data` (capacity units); 6 when a
-// packet would not fit.
+// Writes the row table and the packets of every row into `data` (capacity units);
+// kStatusBadParameter when a packet would not fit.
 template <typename Unit, typename MakeRow>
 gCStatus WriteRows(Unit* data, uint64_t capacity, int32_t width, int32_t height, uint32_t maxCount,
                    MakeRow&& makeRow) {

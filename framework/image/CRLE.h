@@ -46,7 +46,8 @@ class CRunLengthPlane : public CMemBlockT<Unit> {
   CRunLengthPlane() = default;
 
   // Keeps `raw` rows (width units each, copied by `copyRow`(y, out)) when the measured size m
-  // would not save enough, else a block of m units coded by `code`. 5 without memory.
+  // would not save enough, else a block of m units coded by `code`. kStatusNoMemory without
+  // memory.
   template <typename CopyRow, typename Code>
   gCStatus Store(int32_t width, int32_t height, uint64_t m, CopyRow&& copyRow, Code&& code);
   void SetShape(int32_t width, int32_t height) {
@@ -76,11 +77,12 @@ class CRLE : public CRunLengthPlane<uint32_t> {
  public:
   CRLE() = default;
 
-  // 5 when the image does not lock or memory runs out; 6 when the measured block was short.
+  // kStatusNoMemory when the image does not lock or memory runs out; kStatusBadParameter when
+  // the measured block was short.
   gCStatus Encode(CImageBase* image);
   gCStatus EncodeNav(const CImNav& nav);
-  // Codes into the block as it is: 6 when the packets and the one unit after them (where the
-  // reader looks for a next header) do not fit.
+  // Codes into the block as it is: kStatusBadParameter when the packets and the one unit after them
+  // (where the reader looks for a next header) do not fit.
   gCStatus EncodeRows(const CImNav& nav);
 
   static uint64_t MeasureNav(const CImNav& nav);

@@ -16,14 +16,14 @@ struct ImageResourceRequest {
   // Null, or the application's resource file, means the application's own file and index.
   gCStream* file = nullptr;
   ResourceIndex* index = nullptr;
-  // Shown under status 23 when the record's size or its bytes cannot be read or decoded.
+  // Shown under kStatusResourceRead when the record's size or its bytes cannot be read or decoded.
   const char16_t* sizeFailedDetail = u"";
   const char16_t* loadFailedDetail = u"";
 };
 
 // The image library sits below the application shell, which owns the resource file, its index
 // and the resource pools. The shell installs its loader at start-up; until then every load
-// answers 6, as when no resource file exists.
+// answers kStatusBadParameter, as when no resource file exists.
 class ImageResourceLoader {
  public:
   virtual ~ImageResourceLoader() = default;

@@ -19,10 +19,11 @@ bool ConvertRow(uint8_t* target, uint32_t targetBytes, const uint8_t* source, ui
                 int32_t count);
 
 // Copies equal-sized rectangles, converting between depths; overlapping rectangles of one image
-// copy as if the source had been copied aside first. 6 for a missing or unlocked navigator or
-// a size mismatch.
+// copy as if the source had been copied aside first. kStatusBadParameter for a missing or
+// unlocked navigator or a size mismatch.
 gCStatus CopyNavPixels(CImNavBase* target, CImNavBase* source);
-// Row by row at equal depth; 6 for an unlocked navigator, a compressed target or a size mismatch.
+// Row by row at equal depth; kStatusBadParameter for an unlocked navigator, a compressed target
+// or a size mismatch.
 gCStatus CopyNavRows(CImNavBase* target, CImNavBase* source);
 
 // Writes the common top-left rectangle of the two images into the target, converting depths;
@@ -30,15 +31,16 @@ gCStatus CopyNavRows(CImNavBase* target, CImNavBase* source);
 // again afterwards.
 gCStatus ConvertImage(CImageBase* target, const CImageBase* source);
 // Fills the navigator from the source's run-length copy, row by row, converting to the
-// navigator's depth; 6 when the source is not a compressed 32- or 8-bit image.
+// navigator's depth; kStatusBadParameter when the source is not a compressed 32- or 8-bit image.
 gCStatus DecodeRunLengthToNav(CImNavBase* target, const CImageBase* source);
 
 // Shifts the rectangle cyclically in place: pixel (x, y) moves to ((x + offset.x) mod width,
-// (y + offset.y) mod height). 6 for an unlocked or empty navigator, 5 without scratch memory.
+// (y + offset.y) mod height). kStatusBadParameter for an unlocked or empty navigator,
+// kStatusNoMemory without scratch memory.
 gCStatus RollNav(CImNavBase* nav, const IPoint& offset);
 
 // Fills the target with the source repeated as a pattern. Alignment modes 0 to 4 pick where the
-// pattern starts (top-left, right, bottom, bottom-right, centre). 6 for an unlocked navigator,
-// an empty source or an unknown mode.
+// pattern starts (top-left, right, bottom, bottom-right, centre). kStatusBadParameter for an
+// unlocked navigator, an empty source or an unknown mode.
 gCStatus TileNav(CImNavBase* target, CImNavBase* source, uint32_t alignment);
 gCStatus TileImage(CImageBase* target, CImageBase* source, uint32_t alignment);

@@ -17,8 +17,8 @@ struct ResourceBlockSource {
 
 // What image lists and gradients need of the application's resources, which the shell owns:
 // finding a block and the shared pools. The image library sits below the shell, so the shell
-// installs its host at start-up; until then every load answers 6, as when no resource file
-// exists, and nothing is pooled.
+// installs its host at start-up; until then every load answers kStatusBadParameter, as when no
+// resource file exists, and nothing is pooled.
 class ResourceBlockHost {
  public:
   virtual ~ResourceBlockHost() = default;
@@ -42,7 +42,7 @@ class ResourceBlockHost {
 void SetResourceBlockHost(ResourceBlockHost* host);
 ResourceBlockHost* GetResourceBlockHost();
 
-// LocateBlock through the installed host; 6 without one.
+// LocateBlock through the installed host; kStatusBadParameter without one.
 gCStatus LocateResourceBlock(gCResourceObject* object, uint32_t tag, const gCString* name,
                              uint32_t id, gCStream* file, ResourceIndex* index,
                              ResourceBlockSource* source);

@@ -37,8 +37,8 @@ class gCImageListT : public gCResourceObject {
   gCImageListT& operator=(const gCImageListT&) = delete;
 
   // Reads the list's block (null file: the application's) and loads every image it names
-  // from the same file. A missing image is reported with status 22 and its name and answers
-  // 23; the images before it stay in the list.
+  // from the same file. A missing image is reported with kStatusResourceNotFound and its name
+  // and answers kStatusResourceRead; the images before it stay in the list.
   virtual gCStatus LoadResourceByName(const gCString& name, gCStream* file, ResourceIndex* index);
   virtual gCStatus LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index);
 

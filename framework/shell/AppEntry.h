@@ -6,7 +6,7 @@
 
 // The command line the run function gets: every argument after the program's own, trimmed of
 // blanks, tabs, carriage returns and line feeds and wrapped in double quotes, one blank apart.
-// Empty without arguments. 0, or 5 when memory runs out.
+// Empty without arguments. kStatusOk, or kStatusNoMemory when memory runs out.
 gCStatus BuildCommandLine(int argc, const char* const* argv, gCString& out);
 
 // The program's entry: installs the crash hook, builds the command line, starts a backend

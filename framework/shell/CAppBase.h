@@ -49,8 +49,8 @@ class CAppBase : public gCCmdTarget {
   // 2 lets a window close.
   virtual uint32_t OnCloseRequest() { return 2; }
   virtual gCStatus SaveUIState() { return 0; }
-  // Runs function(a, b) on the worker pool, or at once with threading off. 5 (nothing run)
-  // when the job cannot be recorded. The caller is not told when it ends.
+  // Runs function(a, b) on the worker pool, or at once with threading off. kStatusNoMemory
+  // (nothing run) when the job cannot be recorded. The caller is not told when it ends.
   virtual gCStatus RunJob(JobFunction function, uint64_t a, uint64_t b);
   virtual gCStatus RunJobSimple(SimpleJobFunction function, uint64_t a);
   virtual gCStatus MinimizeMainWindow() = 0;
@@ -98,7 +98,7 @@ class CAppBase : public gCCmdTarget {
   virtual void GetColourUnderPointer(uint32_t& out);
   // Moves the cursor image the main window's root draws, while that is enabled.
   virtual void UpdateDrawnCursor();
-  // A tick for long operations: 2 (idle work off) counts as 0.
+  // A tick for long operations: kStatusHandled (idle work off) counts as kStatusOk.
   virtual gCStatus TickOnce();
   virtual uint32_t IsIdleWorkEnabled() { return idleWork_; }
   virtual void EnableIdleWork() { idleWork_ = 1; }
@@ -107,10 +107,11 @@ class CAppBase : public gCCmdTarget {
   virtual void EnableDrawnCursorUpdate() { drawnCursorUpdate_ = 1; }
   virtual gCStatus PumpMessages() = 0;
   virtual void FlushMouseMessages() {}
-  // One tick: 0, 2 while idle work is off, or the first non-zero result of the idle work.
+  // One tick: kStatusOk, kStatusHandled while idle work is off, or the first non-zero result of
+  // the idle work.
   virtual gCStatus Tick();
-  // The clipboard: 0, 2 when there is nothing suitable (out values untouched), 24 when the
-  // clipboard cannot be used.
+  // The clipboard: kStatusOk, kStatusHandled when there is nothing suitable (out values
+  // untouched), kStatusCreateFailed when the clipboard cannot be used.
   virtual gCStatus SetClipboardImage(CImage* image) = 0;
   virtual gCStatus SetClipboardText(gCString text) = 0;
   virtual gCStatus GetClipboardImage(CImage* image) = 0;
@@ -129,7 +130,8 @@ class CAppBase : public gCCmdTarget {
   // a missing file is no failure, a damaged one returns its reader's code.
   virtual gCStatus InitInstance();
   virtual void GetUserName(gCString& out) { out = gCString(); }
-  // Preference values of the machine (read-only here) and of the user; every failure is 11.
+  // Preference values of the machine (read-only here) and of the user; every failure is
+  // kStatusPreference.
   virtual gCStatus GetMachineRegString(const gCString& key, const gCString& name,
                                        gCString& out) = 0;
   virtual gCStatus GetMachineRegDword(const gCString& key, const gCString& name, uint32_t& out) = 0;
@@ -157,7 +159,8 @@ class CAppBase : public gCCmdTarget {
   virtual gCStatus OnIdle() { return 0; }
   // Make, title, show and register the main window around a root widget. The root becomes the
   // window's only on success; on failure the caller keeps it and no main window is left.
-  // 0, 5 (no memory), 1 (the window could not be made) or the root's or Show's code.
+  // kStatusOk, kStatusNoMemory, kStatusFailure (the window could not be made) or the root's or
+  // Show's code.
   virtual gCStatus CreateMainWindowAt(CBackdropSurface* root, int32_t iconId, uint32_t flags,
                                       FPoint size, const FPoint* position, const gCString* title,
                                       uint32_t fullMonitor);
@@ -237,8 +240,8 @@ class CAppBase : public gCCmdTarget {
  private:
   friend struct AppJobRecord;
   void JobFinished();
-  // Opens "<resource folder>/<name>" in the program folder for reading; 9 when there is no such
-  // file, 6 for a name that could leave the folder.
+  // Opens "<resource folder>/<name>" in the program folder for reading; kStatusFileNotFound when
+  // there is no such file, kStatusBadParameter for a name that could leave the folder.
   gCStatus OpenResourceFile(const gCString& name, gCFile& file) const;
 
   uint32_t appCode_ = 0x3F3F3F3Fu;  // '????'

@@ -73,9 +73,9 @@ class CAppWin : public CAppBase {
                             const gCString& text) override;
   gCStatus SetUserRegDword(const gCString& key, const gCString& name, uint32_t value) override;
   // Pumps until the quit flag is set or a pass fails, drains the queue, stops the tick thread
-  // and destroys the main window; the failing pass's result or 0.
+  // and destroys the main window; the failing pass's result or kStatusOk.
   gCStatus RunMessageLoop() override;
-  // One blocking pass: every tick met is run; 0 or the first failing result.
+  // One blocking pass: every tick met is run; kStatusOk or the first failing result.
   gCStatus PumpMessages() override;
   uint32_t GetProcessorCount() override;
   uint32_t IsPaintPending() override;

@@ -15,7 +15,7 @@ class CMessageHub : public gCCmdTarget {
   uint32_t OnBroadcast(uint32_t id, uint64_t a, uint64_t b) override { return Broadcast(id, a, b); }
   virtual uint32_t Broadcast(uint32_t id, uint64_t a, uint64_t b);
 
-  // A listener added twice is called twice. 5 when the list cannot grow.
+  // A listener added twice is called twice. kStatusNoMemory when the list cannot grow.
   gCStatus AddListener(gCCmdTarget* listener);
   // Removes the first registration of the listener; nothing when it has none.
   void RemoveListener(gCCmdTarget* listener);

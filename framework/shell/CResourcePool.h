@@ -19,7 +19,8 @@ class CResourcePool : public gCBaseObject {
   CResourcePool& operator=(const CResourcePool&) = delete;
   virtual ~CResourcePool() { RemoveAll(); }
 
-  // Appends and marks the object pooled. 0, or 5 with the object still the caller's.
+  // Appends and marks the object pooled. kStatusOk, or kStatusNoMemory with the object still the
+  // caller's.
   gCStatus Add(gCResourceObject* object);
   // Removes and deletes the object at a valid index; anything else changes nothing.
   void RemoveAt(int32_t index);

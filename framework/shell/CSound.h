@@ -24,24 +24,26 @@ class CSound : public gCResourceObject {
   CSound& operator=(const CSound&) = delete;
 
   // Finds the block, reads its u32 byte count (a failure shows "Sound load size failed." under
-  // 23 and returns the read's code) and loads the WAV file that follows.
+  // kStatusResourceRead and returns the read's code) and loads the WAV file that follows.
   virtual gCStatus LoadResourceByName(const gCString& name, gCStream* file, ResourceIndex* index);
   virtual gCStatus LoadResourceById(uint32_t id, gCStream* file, ResourceIndex* index);
   // A new sound loaded by id (a null file means the system resource file); null on failure.
   static CSound* CreateFromResource(uint32_t id, gCStream* file, ResourceIndex* index);
 
   // Stops the sound and reads a whole WAV file from the stream's position into a new static
-  // buffer: the header's code (10, 17), 5 when no buffer could be made, or the read's code.
+  // buffer: the header's code (kStatusNotWritten, kStatusInvalidFile), kStatusNoMemory when no
+  // buffer could be made, or the read's code.
   gCStatus LoadWave(gCStream* stream);
-  // The same over a block; 17 when it is shorter than 20 bytes.
+  // The same over a block; kStatusInvalidFile when it is shorter than 20 bytes.
   gCStatus LoadFromMemory(CMemBlock* block);
   // Reads the WAV header at the stream's position and plays from the stream from then on.
   gCStatus AttachStream(gCStream* stream);
   // Stores the format, stops the sound and makes a static buffer of `frames` frames.
   gCStatus SetFormat(uint32_t bits, uint32_t stereo, uint32_t rate, uint32_t frames);
   gCStatus SetLength(uint32_t frames);
-  // A new static buffer for the data length: 0 (no buffer for length 0), 24 without a sound
-  // device or when the device makes none, 6 for a length the format cannot hold.
+  // A new static buffer for the data length: kStatusOk (no buffer for length 0),
+  // kStatusCreateFailed without a sound device or when the device makes none,
+  // kStatusBadParameter for a length the format cannot hold.
   gCStatus CreateBuffer();
 
   // Through the application's sound device: the voice id of a streamed sound, 0 for a static

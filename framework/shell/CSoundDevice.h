@@ -35,8 +35,8 @@ class CSoundDevice : public gCBaseObject {
   void StopAllVoices();
   void DeleteRecorder();
 
-  // Takes a voice started elsewhere (a looping one, say); 5 with the voice deleted when the
-  // list cannot grow.
+  // Takes a voice started elsewhere (a looping one, say); kStatusNoMemory with the voice deleted
+  // when the list cannot grow.
   gCStatus AddVoice(CSoundVoice* voice);
   // Takes the recorder, replacing (and stopping) any other.
   void SetRecorder(CWaveRecorder* recorder);

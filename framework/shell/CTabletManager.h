@@ -16,7 +16,7 @@ class CTabletManager : public gCBaseObject {
  public:
   CTabletManager();
   virtual ~CTabletManager() = default;
-  // 0 when a pen path opened or when nothing is available.
+  // kStatusOk when a pen path opened or when nothing is available.
   virtual gCStatus Open();
   // Releases the tablet drivers; the crash hook calls it first of all.
   virtual void Close();
@@ -55,7 +55,7 @@ class CTabletManager : public gCBaseObject {
   StylusAttachment* GetStylusAttachment() const { return Stylus(); }
 
  private:
-  // 0, 2 (no main window, setting off or no tablet) or 5.
+  // kStatusOk, kStatusHandled (no main window, setting off or no tablet) or kStatusNoMemory.
   gCStatus OpenWintab();
   gCStatus OpenStylus();
   void CloseContext();

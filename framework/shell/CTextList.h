@@ -20,9 +20,9 @@ class CTextList : public gCResourceObject {
 
   // Reads the list from a resource file: a null file, or the application's system resource
   // file, means that file with its index. String ids (layout 3) are looked up in `strings`, or
-  // in the application's table when it is null. 0; 6 without a file; the block loaders' codes;
-  // a failed read of the exclusivity or the count is also reported with 23; entries read before
-  // a failure stay.
+  // in the application's table when it is null. kStatusOk; kStatusBadParameter without a file;
+  // the block loaders' codes; a failed read of the exclusivity or the count is also reported with
+  // kStatusResourceRead; entries read before a failure stay.
   virtual gCStatus LoadByName(const gCString& name, gCStream* file, ResourceIndex* index,
                               gCStringTable* strings);
   virtual gCStatus LoadById(uint32_t id, gCStream* file, ResourceIndex* index,
@@ -43,11 +43,12 @@ class CTextList : public gCResourceObject {
   static CTextList* GetByName(const gCString& name, gCStream* file, ResourceIndex* index,
                               gCStringTable* strings);
 
-  // 0 (or 5 when memory runs out, nothing added).
+  // kStatusOk (or kStatusNoMemory when memory runs out, nothing added).
   gCStatus AddEntry(const gCString& text, uint32_t value);
-  // At the index by the array's insertion rules; 0, 5 or 6.
+  // At the index by the array's insertion rules; kStatusOk, kStatusNoMemory or
+  // kStatusBadParameter.
   gCStatus InsertEntry(int32_t index, const gCString& text, uint32_t value);
-  // Removes the text and, when the entry has one, its value. 6 out of range.
+  // Removes the text and, when the entry has one, its value. kStatusBadParameter out of range.
   gCStatus RemoveEntry(int32_t index);
   gCStatus Clear();
 
@@ -61,8 +62,8 @@ class CTextList : public gCResourceObject {
   uint32_t GetValue(int32_t index) const;
 
  private:
-  // The payload after a block was located (a located status other than 0 is returned as is);
-  // the layout is the index's version, 1 without an index.
+  // The payload after a block was located (a located status other than kStatusOk is returned as
+  // is); the layout is the index's version, 1 without an index.
   gCStatus ReadLocated(const ResourceSource& source, gCStatus located, gCStringTable* strings);
   gCStatus ReadHeadAndEntries(gCStream* file, uint32_t version, gCStringTable* strings);
 

@@ -46,11 +46,11 @@ class CWindowBase : public gCBaseObject {
   gCStatus SetRelativePositionDefault(FPoint position) {
     return SetRelativePosition(position.x, position.y, 1);
   }
-  // Positions count from the screen origin, as fractions of the monitor area's size: 6 when a
-  // fraction is negative or both exceed 1.
+  // Positions count from the screen origin, as fractions of the monitor area's size:
+  // kStatusBadParameter when a fraction is negative or both exceed 1.
   virtual gCStatus SetRelativePosition(float fx, float fy, uint32_t redraw) = 0;
   gCStatus SetPositionPoint(IPoint point) { return SetPosition(point.x, point.y, 1); }
-  // Moves the frame's corner; 6 when the system refuses.
+  // Moves the frame's corner; kStatusBadParameter when the system refuses.
   virtual gCStatus SetPosition(int32_t x, int32_t y, uint32_t redraw) = 0;
   // Screen position of the client area's top-left corner.
   virtual void ClientToScreen(IPoint& point) const = 0;
@@ -74,12 +74,12 @@ class CWindowBase : public gCBaseObject {
   virtual void OnStateChanged(uint32_t) {}
   virtual void BringToTop() = 0;
   // Only a layered window has an opacity: it is stored and the root presents itself again
-  // (its status is the result); any other window answers 0 and keeps 1.0.
+  // (its status is the result); any other window answers kStatusOk and keeps 1.0.
   virtual gCStatus SetOpacity(float opacity) = 0;
   virtual float GetOpacity() = 0;
   // Asks for the user's attention until the window is activated.
   virtual void Flash() = 0;
-  // The root's heartbeat; 0 without a root.
+  // The root's heartbeat; kStatusOk without a root.
   virtual gCStatus OnIdle();
   virtual gCStatus UpdatePointerTarget();
   // Input for the root widget, in client points. Without a root nothing happens; a status the
@@ -135,7 +135,7 @@ class CWindowBase : public gCBaseObject {
 };
 
 // The window list. With add non-zero the window is appended; with 0 every entry equal to it is
-// removed. 0, or 5 when the list cannot grow.
+// removed. kStatusOk, or kStatusNoMemory when the list cannot grow.
 gCStatus RegisterWindow(CWindowBase* window, uint32_t add);
 int32_t WindowCount();
 // The entry at the index clamped into the list; null when the list is empty.

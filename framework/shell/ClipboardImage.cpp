@@ -32,7 +32,7 @@ constexpr uint64_t kEmbeddedDataOffset = 136;
 // Run-length data may describe at most this many pixels per byte, so a tiny block cannot ask
 // for a huge image.
 constexpr uint64_t kMaxRunLengthPixelsPerByte = 256;
-constexpr gCStatus kNotDecoded = kStatusHandled;  // 2
+constexpr gCStatus kNotDecoded = kStatusHandled;
 
 void PutU16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   out[at] = static_cast<uint8_t>(value);
@@ -226,8 +226,8 @@ gCStatus ReadRows(const Bitmap& bm, CImage* image) {
   return kStatusOk;
 }
 
-// RLE8 and RLE4 data, bottom-up. Pixels the runs skip stay opaque black; 2 when the data ends
-// before its end mark.
+// RLE8 and RLE4 data, bottom-up. Pixels the runs skip stay opaque black; kNotDecoded when the
+// data ends before its end mark.
 gCStatus ReadRunLength(const Bitmap& bm, CImage* image) {
   const bool four = bm.compression == kRle4;
   const uint64_t available = bm.size - bm.pixels;

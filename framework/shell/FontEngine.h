@@ -6,7 +6,7 @@
 struct FT_LibraryRec_;
 
 // The process-wide FreeType library. Creating it again while it exists is no failure.
-// 0, 5 when memory runs out, 24 when FreeType fails.
+// kStatusOk, kStatusNoMemory when memory runs out, kStatusCreateFailed when FreeType fails.
 gCStatus InitFontEngine();
 void ShutdownFontEngine();
 // Null while the engine is not running.

@@ -13,15 +13,16 @@ inline constexpr uint64_t kNoFieldLimit = ~uint64_t{0};
 
 // Reads the units up to a line break into `out` and consumes the whole break: CR LF, LF CR, a
 // lone CR or a lone LF. The field may not reach past the stream position `limit`.
-// 0; 16 when the data or the limit ends before a break (or half a unit is left); 5, 6, or the
-// stream's code. On failure the stream position is undefined.
+// kStatusOk; kStatusReadWrite when the data or the limit ends before a break (or half a unit is
+// left); kStatusNoMemory, kStatusBadParameter, or the stream's code. On failure the stream position
+// is undefined.
 gCStatus ReadLineField(gCStream* stream, gCString* out, uint64_t limit = kNoFieldLimit);
 
 // True when the text can be stored as a field: no CR, LF, NUL or byte-order mark (either order).
 bool IsStorableFieldText(const gCString& text);
 
-// Writes the units little-endian, then CR LF. 6 when the text cannot be stored as a field;
-// otherwise the stream's code.
+// Writes the units little-endian, then CR LF. kStatusBadParameter when the text cannot be stored
+// as a field; otherwise the stream's code.
 gCStatus WriteLineField(gCStream* stream, const gCString& text);
 
 // The bytes WriteLineField writes for this text.

@@ -12,9 +12,10 @@ class gCStream;
 // position to the end, then once more from the start up to where the scan began. On success the
 // object holds the block's id and name and the file stands at the block's data.
 // A null file means the application's system resource file.
-// 0; 6 for a null object; 17 when there is no file or it is not open; 22 when no block matches
-// (the file is left where the scan began); 23 when a block runs past the end of the file or is
-// too short for its id and name; 5, or the stream's code.
+// kStatusOk; kStatusBadParameter for a null object; kStatusInvalidFile when there is no file or
+// it is not open; kStatusResourceNotFound when no block matches (the file is left where the scan
+// began); kStatusResourceRead when a block runs past the end of the file or is too short for its
+// id and name; kStatusNoMemory, or the stream's code.
 gCStatus LoadResourceBlockById(gCResourceObject* object, uint32_t tag, uint32_t id,
                                gCStream* file = nullptr);
 gCStatus LoadResourceBlockByName(gCResourceObject* object, uint32_t tag, gCString name,
@@ -32,9 +33,9 @@ ResourceSource ResolveResourceSource(gCStream* file, ResourceIndex* index);
 
 // How every resource class finds its block before reading its own payload: seek to the block the
 // index knows, or to the start of the file when it knows none, then confirm the block by type
-// and id or name. 6 without a file; otherwise as the block loaders. `payloadEnd`, when given,
-// receives the file offset where the found block ends, so that a payload's own counts can be
-// held to its block.
+// and id or name. kStatusBadParameter without a file; otherwise as the block loaders. `payloadEnd`,
+// when given, receives the file offset where the found block ends, so that a payload's own counts
+// can be held to its block.
 gCStatus LocateResourceById(gCResourceObject* object, uint32_t tag, uint32_t id,
                             const ResourceSource& source, uint64_t* payloadEnd = nullptr);
 gCStatus LocateResourceByName(gCResourceObject* object, uint32_t tag, const gCString& name,

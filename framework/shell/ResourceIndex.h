@@ -53,7 +53,7 @@ class ResourceIndex : public gCBaseObject {
   void DeleteEntries();
   void Clear();
 
-  // Takes the entry over; 5 (the entry deleted) when the array cannot grow.
+  // Takes the entry over; kStatusNoMemory (the entry deleted) when the array cannot grow.
   gCStatus AddEntry(ResourceIndexEntry* entry);
   int32_t Count() const { return entries_.Count(); }
   const ResourceIndexEntry* GetEntry(int32_t i) const { return entries_.GetAtChecked(i); }
@@ -68,7 +68,8 @@ class ResourceIndex : public gCBaseObject {
 
 // Reads the directory of a resource file into the index, which is emptied first and has version
 // 1 unless the file has a version block. The whole file is read into memory once.
-// 0; 6 when the file is null or not open; 5 when memory runs out; 23 when a block runs past the
-// end of the file, is too short for its own fields, or the file is too large to index; or the
-// stream's code. Trailing bytes too few for a block header are ignored.
+// kStatusOk; kStatusBadParameter when the file is null or not open; kStatusNoMemory when memory
+// runs out; kStatusResourceRead when a block runs past the end of the file, is too short for its
+// own fields, or the file is too large to index; or the stream's code. Trailing bytes too few for a
+// block header are ignored.
 gCStatus LoadResourceIndex(ResourceIndex* index, gCStream* file);

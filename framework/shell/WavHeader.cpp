@@ -32,7 +32,7 @@ gCStatus ParseWavHeader(gCStream* stream, WavFormat* out) {
   if (Remaining(stream) < 20) return kStatusInvalidFile;
   uint32_t tag = 0, size = 0;
   if (stream->ReadUInt32BE(&tag) != 0) return kStatusInvalidFile;
-  if (tag != kRiff) return kStatusNotWritten;  // 10: not a RIFF stream
+  if (tag != kRiff) return kStatusNotWritten;  // not a RIFF stream
   if (stream->ReadUInt32(&size) != 0 || size > Remaining(stream)) return kStatusInvalidFile;
   if (stream->ReadUInt32BE(&tag) != 0 || tag != kWave) return kStatusInvalidFile;
 

@@ -19,6 +19,7 @@ struct WavFormat {
 // the stream. The block align must equal bits x channels / 8; 16 bits is 16-bit, 8 (or 0 with
 // a block align of 1) is 8-bit, and any other depth is refused. Two channels are stereo, any
 // other count is played as mono.
-// 0 with the stream just past the "data" header; 10 when the stream does not start with "RIFF";
-// 17 for any other broken rule, including fewer than 20 bytes to read.
+// kStatusOk with the stream just past the "data" header; kStatusNotWritten when the stream does
+// not start with "RIFF"; kStatusInvalidFile for any other broken rule, including fewer than 20
+// bytes to read.
 gCStatus ParseWavHeader(gCStream* stream, WavFormat* out);

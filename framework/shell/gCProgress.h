@@ -32,7 +32,7 @@ gCProgressHost* GetProgressHost();
 // The progress of one long operation, made on its stack: it tells the interface through
 // broadcasts when it began, when a display is due (only once it has run 200 ms), what fraction
 // is done (at most every 50 ms) and when it ended. A listener cancels by answering the begin or
-// show broadcast with a non-zero value; every report after that returns 4.
+// show broadcast with a non-zero value; every report after that returns kStatusCancelled.
 class gCProgress : public gCBaseObject {
  public:
   static constexpr uint32_t kSilent = 2;  // mode that sends no broadcast at all
@@ -43,7 +43,8 @@ class gCProgress : public gCBaseObject {
   gCProgress(const gCProgress&) = delete;
   gCProgress& operator=(const gCProgress&) = delete;
 
-  // Reports a fraction of 0 to 1. 0; 4 once cancelled; or a listener's non-zero answer.
+  // Reports a fraction of 0 to 1. kStatusOk; kStatusCancelled once cancelled; or a listener's
+  // non-zero answer.
   gCStatus SetFraction(float fraction);
   // The step becomes current; a total other than kKeepTotal replaces the total. Reports
   // step / total (0 while the total is 0).

@@ -12,8 +12,8 @@ class gCStream;
 // any text starting with "%%" as missing.
 inline constexpr const char16_t* kMissingStringText = u"%%String Table Error";
 
-// One record at the stream's position: id, reserved word, name and text. 0, or the first read
-// code (16 when a field has no line break before the end).
+// One record at the stream's position: id, reserved word, name and text. kStatusOk, or the first
+// read code (kStatusReadWrite when a field has no line break before the end).
 gCStatus ReadStringRecord(gCStream* stream, uint32_t* id, gCString* name, gCString* text);
 
 // Texts by 32-bit string id (and, when the table keeps them, by name), read from string-table
@@ -33,8 +33,8 @@ class gCStringTable : public gCBaseObject {
   gCStatus LoadFile(const gCString& colonPath, uint32_t replace);
   // Reads every record of the file from its start. An entry with the same id, or (when names
   // are kept) the same non-empty name, as one already here is skipped, or with `replace` takes
-  // its place at the end. 0; 6 without an open file; the first read or allocation code, with
-  // the entries read before it kept.
+  // its place at the end. kStatusOk; kStatusBadParameter without an open file; the first read or
+  // allocation code, with the entries read before it kept.
   gCStatus Load(gCStream* file, uint32_t replace);
   // Clear, then Load replacing.
   gCStatus Reload(gCStream* file);
@@ -49,8 +49,8 @@ class gCStringTable : public gCBaseObject {
   // or none matches.
   void GetStringByName(gCString* out, const gCString& name, uint32_t part) const;
   void GetWholeStringByName(gCString* out, const gCString& name) const;
-  // Replaces the text of the first entry with the id. 6 when there is none; 0 otherwise (a text
-  // that cannot be copied leaves the old one).
+  // Replaces the text of the first entry with the id. kStatusBadParameter when there is none;
+  // kStatusOk otherwise (a text that cannot be copied leaves the old one).
   gCStatus SetString(uint32_t id, const gCString& text);
 
   // Reads an open string-table file from its start, record by record, and gives the part of the

@@ -311,11 +311,11 @@ uint32_t CWidget::CountWidgets() const {
 
 // ---- Ancestors ----
 
+// Each step asks the parent, so that a parent standing in for another (an embedded container)
+// can answer for the one it stands in for.
 uint32_t CWidget::HasAncestor(const CWidget* widget) const {
-  for (const CWidget* w = parent_; w != nullptr; w = w->parent_) {
-    if (w == widget) return 1;
-  }
-  return 0;
+  if (parent_ == nullptr) return 0;
+  return parent_ == widget ? 1 : parent_->HasAncestor(widget);
 }
 
 uint32_t CWidget::HasAncestorWithId(uint32_t id) const { return FindAncestorById(id) ? 1 : 0; }
@@ -325,23 +325,18 @@ uint32_t CWidget::HasAncestorNamed(const gCString& name) const {
 }
 
 CWidget* CWidget::FindAncestorById(uint32_t id) const {
-  for (CWidget* w = parent_; w != nullptr; w = w->parent_) {
-    if (w->GetId() == id) return w;
-  }
-  return nullptr;
+  if (parent_ == nullptr) return nullptr;
+  return parent_->GetId() == id ? parent_ : parent_->FindAncestorById(id);
 }
 
 CWidget* CWidget::FindAncestorByName(const gCString& name) const {
-  for (CWidget* w = parent_; w != nullptr; w = w->parent_) {
-    if (SameName(w->Name(), name)) return w;
-  }
-  return nullptr;
+  if (parent_ == nullptr) return nullptr;
+  return SameName(parent_->Name(), name) ? parent_ : parent_->FindAncestorByName(name);
 }
 
 CWidget* CWidget::GetBackdrop() {
-  CWidget* top = this;
-  while (top->parent_ != nullptr) top = top->parent_;
-  return top->GetTypeTag() == kBackdropTypeTag ? top : nullptr;
+  if (parent_ != nullptr) return parent_->GetBackdrop();
+  return GetTypeTag() == kBackdropTypeTag ? this : nullptr;
 }
 
 // ---- Attributes ----
@@ -434,12 +429,13 @@ void CWidget::SetFocusChild(CWidget* child, CWidget* requester, uint32_t notify)
 uint32_t CWidget::HasFocus() {
   CWidget* backdrop = GetBackdrop();
   if (backdrop == nullptr) return 0;
-  // Bounded by the tree's depth: a chain that does not reach the widget ends at a null or
-  // self-pointing link.
+  // Bounded by the tree's depth: every step goes further down, and a chain that does not
+  // reach the widget ends at a null or self-pointing link. A step may pass through a parent
+  // that stands in for another (an embedded container), which the ancestor question knows.
   for (CWidget* w = backdrop;;) {
     CWidget* next = w->focusChild_;
     if (next == this) return 1;
-    if (next == nullptr || next == w || next->parent_ != w) return 0;
+    if (next == nullptr || next == w || next->HasAncestor(w) == 0) return 0;
     w = next;
   }
 }
@@ -465,14 +461,15 @@ void CWidget::WindowToLocal(IPoint& p) const {
 
 void CWidget::LocalToWindowRect(IRect& r) const {
   if (parent_ == nullptr) return;
-  parent_->LocalToWindowRect(r);
+  // Into the parent's frame first: a parent may turn or scale what it holds.
   LocalToParentRect(r);
+  parent_->LocalToWindowRect(r);
 }
 
 void CWidget::LocalToWindow(IPoint& p) const {
   if (parent_ == nullptr) return;
-  parent_->LocalToWindow(p);
   LocalToParent(p);
+  parent_->LocalToWindow(p);
 }
 
 void CWidget::RootToLocalRect(IRect& r) const {
@@ -489,12 +486,12 @@ void CWidget::RootToLocal(IPoint& p) const {
 
 void CWidget::LocalToRootRect(IRect& r) const {
   if (parent_ == nullptr) return;
-  parent_->LocalToRootRect(r);
   LocalToParentRect(r);
+  parent_->LocalToRootRect(r);
 }
 
 void CWidget::LocalToRoot(IPoint& p) const {
   if (parent_ == nullptr) return;
-  parent_->LocalToRoot(p);
   LocalToParent(p);
+  parent_->LocalToRoot(p);
 }

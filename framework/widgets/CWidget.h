@@ -376,6 +376,11 @@ class CWidget : public gCResourceObject {
   const gCArray<CWidget*>& Children() const { return children_; }
   // Deletes every child without invalidating (the destructor's step).
   virtual void DestroyChildren();
+  // For widgets that resize and move themselves in one step and invalidate the result their
+  // own way: the flag changes without invalidating anything.
+  void SetVisibleFlag(uint32_t visible) { visible_ = visible != 0 ? 1 : 0; }
+  // Takes the effect lists out (nulls left behind) or puts them back, without rebuilding.
+  void SwapEffectLists(CWidgetEffectBase* (&lists)[kWidgetEffectLists][kWidgetEffectsPerList]);
 
  private:
   friend class WidgetDelivery;

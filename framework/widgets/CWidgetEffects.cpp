@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/CWidgetEffectBase.h"
 
@@ -88,6 +90,13 @@ CWidgetEffectBase* CWidget::GetEffect(uint32_t index) const {
 
 CWidgetEffectBase* CWidget::GetEffectFront(uint32_t index) const {
   return EffectIn(WidgetEffectList::kFront, index);
+}
+
+void CWidget::SwapEffectLists(
+    CWidgetEffectBase* (&lists)[kWidgetEffectLists][kWidgetEffectsPerList]) {
+  for (uint32_t l = 0; l < kWidgetEffectLists; ++l) {
+    for (uint32_t i = 0; i < kWidgetEffectsPerList; ++i) std::swap(effects_[l][i], lists[l][i]);
+  }
 }
 
 bool CWidget::HasEffects() const {

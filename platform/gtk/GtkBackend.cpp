@@ -538,6 +538,8 @@ bool IsX11() {
 
 }  // namespace
 
+bool GtkBackend::CanPlaceWindows() const { return IsX11(); }
+
 bool GtkBackend::ScreenPixel(int x, int y, uint32_t& argb) const {
   if (!IsX11()) return false;
   GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);

@@ -34,6 +34,7 @@ class GtkBackend final : public Backend {
   int MonitorOfWindow(WindowId window) const override;
   Insets FrameInsets(WindowId window, bool decorated) const override;
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
+  bool CanPlaceWindows() const override;
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;
   WindowId WindowUnderPointer() const override;
   bool IsMinimized(WindowId window) const override;

@@ -449,8 +449,10 @@ bool HeadlessBackend::SetClientRect(WindowId window, const Rect& client, bool de
   Win* w = Find(window);
   if (!w || client.width <= 0 || client.height <= 0) return false;
   w->desc.decorated = decorated;
-  w->x = client.x;
-  w->y = client.y;
+  if (placeWindows_) {
+    w->x = client.x;
+    w->y = client.y;
+  }
   if (client.width != w->width || client.height != w->height)
     Resize(window, *w, client.width, client.height);
   return true;

@@ -30,6 +30,7 @@ class HeadlessBackend final : public Backend {
   int MonitorOfWindow(WindowId window) const override;
   Insets FrameInsets(WindowId window, bool decorated) const override;
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
+  bool CanPlaceWindows() const override { return placeWindows_; }
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;
   WindowId WindowUnderPointer() const override { return pointerWindow_; }
   bool IsMinimized(WindowId window) const override;
@@ -69,6 +70,8 @@ class HeadlessBackend final : public Backend {
   void SetButtonsSwapped(bool swapped) { swapped_ = swapped; }
   void SetSlateMode(bool slate) { slate_ = slate; }
   void SetTouchScreenPresent(bool present) { touchScreen_ = present; }
+  // A session that places windows itself (as native Wayland does): moves are ignored.
+  void SetCanPlaceWindows(bool place) { placeWindows_ = place; }
 
   // What a user does, delivered as the system would. Keys go to the focused window (key state
   // changes even without one): key messages while Alt is down (and Ctrl is not) are system key
@@ -166,6 +169,7 @@ class HeadlessBackend final : public Backend {
   bool swapped_ = false;
   bool slate_ = false;
   bool touchScreen_ = false;
+  bool placeWindows_ = true;
 };
 
 }  // namespace plat

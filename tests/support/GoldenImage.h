@@ -7,6 +7,9 @@
 
 #include <string>
 
+// A program keeps its goldens in testpaths::kGoldenDir.
+#include "support/TestPaths.h"
+
 class CImageBase;
 
 namespace golden {

@@ -12,6 +12,7 @@
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceTestSupport.h"
 #include "framework/shell/gCStringTable.h"
+#include "support/TestPaths.h"
 #include "tools/respack/Dump.h"
 #include "tools/respack/Manifest.h"
 #include "tools/respack/StringSource.h"
@@ -291,7 +292,7 @@ TEST(RespackTest, DumpListsWhatTheReadersSee) {
 }
 
 TEST(RespackTest, TheBuildPackedTheProgramsResources) {
-  const std::string folder = KOLVANE_BUILT_RESOURCES;
+  const std::string folder = testpaths::kBuiltResources;
   auto bsf = std::make_unique<gCFile>();
   const gCFRef strings = PathOf(folder + "/system.bsf");
   ASSERT_EQ(bsf->Open(&strings, FileAccessMode::kRead), 0u);
@@ -317,8 +318,8 @@ TEST(RespackTest, TheBuildPackedTheProgramsResources) {
   // The sources pack to these very bytes.
   std::vector<StringEntry> entries;
   std::string error;
-  ASSERT_TRUE(
-      ReadStringSource(std::string(KOLVANE_RESOURCE_SOURCES) + "/system.strings", &entries, &error))
+  ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
+                               &entries, &error))
       << error;
   EXPECT_EQ(BytesOf(*Packed(entries)), ReadFileBytes(folder + "/system.bsf"));
 }

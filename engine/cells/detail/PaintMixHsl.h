@@ -3,7 +3,20 @@
 #include <array>
 #include <cstdint>
 
+#include "framework/core/ColourSpace.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The colour conversions of the mixes, to the bit of the general ones in framework/core: the
+// same operations in the same order, every choice made as a select. The mixes convert colours
+// several times each, and with random colours the branches of the general forms cost more than
+// their arithmetic.
 namespace paintmix {
+
+inline constexpr float kOneSixth = 1.0f / 6.0f;
+inline constexpr float kOneThird = 1.0f / 3.0f;
+inline constexpr float kTwoThirds = 2.0f / 3.0f;
 
 inline constexpr std::array<float, 256> kUnitOfByte = [] {
   std::array<float, 256> unit{};
@@ -11,10 +24,36 @@ inline constexpr std::array<float, 256> kUnitOfByte = [] {
   return unit;
 }();
 
-// RgbToHsl of a colour's red, green and blue over 255, to the bit: the same operations in the
-// same order, but the largest and smallest channel found on the bytes and every other choice
-// made as a select. The mixes convert colours to HSL several times each, and the branches of
-// the general form cost more than its arithmetic when the colours are random.
+// Half away from zero, held to 0..limit; NaN gives 0. Every float-to-byte step of the mixes.
+inline uint32_t Saturate(float v, uint32_t limit) {
+  // Also false for NaN.
+  if (!(v > 0.0f)) return 0;
+  const float rounded = v + 0.5f;
+  return rounded >= static_cast<float>(limit) ? limit : static_cast<uint32_t>(rounded);
+}
+inline uint32_t UnitToByte(float v) { return Saturate(v * 255.0f, 255); }
+
+// RgbToHsl of three channels in 0..1.
+inline void HslOfRgb(float r, float g, float b, float* h, float* l, float* s) {
+  const float mx = std::max(r, std::max(g, b));
+  const float mn = std::min(r, std::min(g, b));
+  const float sum = mx + mn;
+  const float delta = mx - mn;
+  *l = sum * 0.5f;
+  if (delta == 0.0f) {
+    *s = 0.0f;
+    *h = 0.0f;
+    return;
+  }
+  *s = delta / (*l < 0.5f ? sum : 2.0f - mx - mn);
+  const bool redTop = r == mx, greenTop = g == mx;
+  const float q = (redTop ? g - b : (!greenTop ? r - g : b - r)) / delta;
+  const float hue = (redTop ? q : q + (!greenTop ? 4.0f : 2.0f)) * kOneSixth;
+  *h = hue < 0.0f ? hue + 1.0f : hue;
+}
+
+// RgbToHsl of a colour's red, green and blue over 255, the largest and smallest channel found
+// on the bytes.
 inline void HslOfColour(uint32_t c, float* h, float* l, float* s) {
   const uint32_t red = (c >> 16) & 255u, green = (c >> 8) & 255u, blue = c & 255u;
   const uint32_t top = std::max(red, std::max(green, blue));
@@ -32,8 +71,189 @@ inline void HslOfColour(uint32_t c, float* h, float* l, float* s) {
   *s = delta / (*l < 0.5f ? sum : 2.0f - mx - mn);
   const bool redTop = red == top, greenTop = green == top;
   const float q = (redTop ? g - b : (!greenTop ? r - g : b - r)) / delta;
-  const float hue = (redTop ? q : q + (!greenTop ? 4.0f : 2.0f)) * (1.0f / 6.0f);
+  const float hue = (redTop ? q : q + (!greenTop ? 4.0f : 2.0f)) * kOneSixth;
   *h = hue < 0.0f ? hue + 1.0f : hue;
+}
+
+struct HslPair {
+  float h[2], l[2], s[2];
+};
+
+// HslOfColour of two colours; the vector form works them side by side, one division each for
+// the saturations and the hues of both.
+inline HslPair HslOfColoursScalar(uint32_t first, uint32_t second) {
+  HslPair out;
+  HslOfColour(first, &out.h[0], &out.l[0], &out.s[0]);
+  HslOfColour(second, &out.h[1], &out.l[1], &out.s[1]);
+  return out;
+}
+
+// HslToRgb(h, l, s) with each channel taken to a byte as UnitToByte does, as 0x00RRGGBB: the
+// general form, and the twin of the vector form below.
+inline uint32_t RgbBytesOfHslScalar(float h, float l, float s) {
+  float r, g, b;
+  HslToRgb(h, l, s, r, g, b);
+  return UnitToByte(r) << 16 | UnitToByte(g) << 8 | UnitToByte(b);
+}
+
+#if defined(__SSE2__)
+namespace detail {
+inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
+  return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+}  // namespace detail
+#endif
+
+// The same with the three channels side by side in one vector: lanes blue, green, red and a
+// spare that follows green.
+inline uint32_t RgbBytesOfHsl(float h, float l, float s) {
+#if defined(__SSE2__)
+  using detail::Select;
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 vl = _mm_set_ss(l), vs = _mm_set_ss(s);
+  const __m128 below = _mm_mul_ss(vl, _mm_add_ss(one, vs));
+  const __m128 above = _mm_sub_ss(_mm_add_ss(vl, vs), _mm_mul_ss(vl, vs));
+  const __m128 qs = Select(_mm_cmple_ss(vl, _mm_set_ss(0.5f)), below, above);
+  const __m128 q = _mm_shuffle_ps(qs, qs, 0);
+  const __m128 lv = _mm_set1_ps(l);
+  const __m128 p = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lv), q);
+  // x - y rounds as x + (-y); the green and spare lanes add zero, which leaves h.
+  __m128 t = _mm_add_ps(_mm_set1_ps(h), _mm_setr_ps(-kOneThird, 0.0f, kOneThird, 0.0f));
+  t = Select(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
+             Select(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_add_ps(t, one), t));
+  const __m128 d = _mm_sub_ps(q, p);
+  const __m128 six = _mm_set1_ps(6.0f);
+  const __m128 rising = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(d, six), t));
+  const __m128 falling =
+      _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(d, _mm_sub_ps(_mm_set1_ps(kTwoThirds), t)), six));
+  __m128 c = Select(_mm_cmplt_ps(t, _mm_set1_ps(kTwoThirds)), falling, p);
+  c = Select(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, c);
+  c = Select(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), rising, c);
+  c = Select(_mm_cmpeq_ps(_mm_set1_ps(s), _mm_setzero_ps()), lv, c);
+  // UnitToByte: min keeps the rounded value at most 255 and the mask sends NaN and <= 0 to 0.
+  const __m128 x = _mm_mul_ps(c, _mm_set1_ps(255.0f));
+  const __m128 rounded = _mm_min_ps(_mm_add_ps(x, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+  const __m128i bytes =
+      _mm_and_si128(_mm_cvttps_epi32(rounded), _mm_castps_si128(_mm_cmpgt_ps(x, _mm_setzero_ps())));
+  const __m128i words = _mm_packs_epi32(bytes, bytes);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
+#else
+  return RgbBytesOfHslScalar(h, l, s);
+#endif
+}
+
+inline HslPair HslOfColours(uint32_t first, uint32_t second) {
+#if defined(__SSE2__)
+  using detail::Select;
+  auto unit = [](uint32_t c, int shift) { return kUnitOfByte[(c >> shift) & 255u]; };
+  const __m128 r = _mm_setr_ps(unit(first, 16), unit(second, 16), 0.0f, 0.0f);
+  const __m128 g = _mm_setr_ps(unit(first, 8), unit(second, 8), 0.0f, 0.0f);
+  const __m128 b = _mm_setr_ps(unit(first, 0), unit(second, 0), 0.0f, 0.0f);
+  const __m128 mx = _mm_max_ps(r, _mm_max_ps(g, b));
+  const __m128 mn = _mm_min_ps(r, _mm_min_ps(g, b));
+  const __m128 sum = _mm_add_ps(mx, mn);
+  const __m128 delta = _mm_sub_ps(mx, mn);
+  const __m128 l = _mm_mul_ps(sum, _mm_set1_ps(0.5f));
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 grey = _mm_cmpeq_ps(delta, zero);
+  const __m128 below = _mm_cmplt_ps(l, _mm_set1_ps(0.5f));
+  // Grey lanes divide by zero here; the selects at the end drop what they give.
+  const __m128 s =
+      _mm_div_ps(delta, Select(below, sum, _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), mx), mn)));
+  const __m128 redTop = _mm_cmpeq_ps(r, mx), greenTop = _mm_cmpeq_ps(g, mx);
+  const __m128 q = _mm_div_ps(
+      Select(redTop, _mm_sub_ps(g, b), Select(greenTop, _mm_sub_ps(b, r), _mm_sub_ps(r, g))),
+      delta);
+  const __m128 offset = Select(greenTop, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f));
+  const __m128 hue = _mm_mul_ps(Select(redTop, q, _mm_add_ps(q, offset)), _mm_set1_ps(kOneSixth));
+  const __m128 h = Select(_mm_cmplt_ps(hue, zero), _mm_add_ps(hue, one), hue);
+  HslPair out;
+  float lanes[4];
+  _mm_storeu_ps(lanes, _mm_andnot_ps(grey, h));
+  out.h[0] = lanes[0], out.h[1] = lanes[1];
+  _mm_storeu_ps(lanes, l);
+  out.l[0] = lanes[0], out.l[1] = lanes[1];
+  _mm_storeu_ps(lanes, _mm_andnot_ps(grey, s));
+  out.s[0] = lanes[0], out.s[1] = lanes[1];
+  return out;
+#else
+  return HslOfColoursScalar(first, second);
+#endif
+}
+
+// RgbBytesOfHsl(h, 0.5, 1) of two hues, the pure colours of the hue circle: the same steps
+// with their constants (q = 1, p = 0; adding 0 leaves a value, up to the sign of zero, which no
+// byte keeps), the two hues worked side by side.
+inline void PureHueBytesScalar(float first, float second, uint32_t* firstBytes,
+                               uint32_t* secondBytes) {
+  *firstBytes = RgbBytesOfHslScalar(first, 0.5f, 1.0f);
+  *secondBytes = RgbBytesOfHslScalar(second, 0.5f, 1.0f);
+}
+
+inline void PureHueBytes(float first, float second, uint32_t* firstBytes, uint32_t* secondBytes) {
+#if defined(__SSE2__)
+  using detail::Select;
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 thirds = _mm_setr_ps(-kOneThird, 0.0f, kOneThird, 0.0f);
+  __m128 bytes[2];
+  const float hues[2] = {first, second};
+  for (int k = 0; k < 2; ++k) {
+    __m128 t = _mm_add_ps(_mm_set1_ps(hues[k]), thirds);
+    t = Select(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
+               Select(_mm_cmplt_ps(t, zero), _mm_add_ps(t, one), t));
+    const __m128 six = _mm_set1_ps(6.0f);
+    const __m128 rising = _mm_mul_ps(six, t);
+    const __m128 falling = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(kTwoThirds), t), six);
+    __m128 c = _mm_and_ps(_mm_cmplt_ps(t, _mm_set1_ps(kTwoThirds)), falling);
+    c = Select(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), one, c);
+    c = Select(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), rising, c);
+    bytes[k] = _mm_mul_ps(c, _mm_set1_ps(255.0f));
+  }
+  // UnitToByte of both at once: lanes 0 to 3 the first hue, 4 to 7 the second.
+  __m128i whole[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m128 rounded = _mm_min_ps(_mm_add_ps(bytes[k], _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+    whole[k] =
+        _mm_and_si128(_mm_cvttps_epi32(rounded), _mm_castps_si128(_mm_cmpgt_ps(bytes[k], zero)));
+  }
+  const __m128i words = _mm_packs_epi32(whole[0], whole[1]);
+  const __m128i packed = _mm_packus_epi16(words, words);
+  *firstBytes = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & 0x00FFFFFFu;
+  *secondBytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))) & 0x00FFFFFFu;
+#else
+  PureHueBytesScalar(first, second, firstBytes, secondBytes);
+#endif
+}
+
+// The hue t of the way from hB to hA, the short way round the wheel.
+inline float HueBetweenScalar(float hA, float hB, float t) {
+  if (hB > hA && hB - hA > 0.5f) {
+    const float h = (hA + 1.0f - hB) * t + hB;
+    return h >= 1.0f ? h - 1.0f : h;
+  }
+  if (hA > hB && hA - hB > 0.5f) {
+    const float h = (hA - (hB + 1.0f)) * t + (hB + 1.0f);
+    return h >= 1.0f ? h - 1.0f : h;
+  }
+  return (hA - hB) * t + hB;
+}
+
+// The same with the three candidates side by side, the two that cross 0 brought back below 1,
+// and the one the hues call for taken.
+inline float HueBetween(float hA, float hB, float t) {
+#if defined(__SSE2__)
+  const __m128 from = _mm_setr_ps(hB, hB + 1.0f, hB, 0.0f);
+  const __m128 to = _mm_setr_ps(hA + 1.0f, hA, hA, 0.0f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  __m128 h = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(to, from), _mm_set1_ps(t)), from);
+  const __m128 crossing = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+  h = _mm_sub_ps(h, _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(h, one), crossing), one));
+  float lanes[4];
+  _mm_storeu_ps(lanes, h);
+  return lanes[hB > hA && hB - hA > 0.5f ? 0 : (hA > hB && hA - hB > 0.5f ? 1 : 2)];
+#else
+  return HueBetweenScalar(hA, hB, t);
+#endif
 }
 
 }  // namespace paintmix

@@ -123,7 +123,8 @@ class CToolBase : public gCCmdTarget {
   virtual float GetProperty(uint32_t id);
   virtual uint32_t HasProperty(uint32_t id);
 
-  // Modifier lists 0 to 3; another index is refused with 6 (lookups answer kNoModifier).
+  // Modifier lists 0 to 3; another index is refused with kStatusBadParameter (lookups answer
+  // kNoModifier).
   gCStatus SetModifierList(uint32_t list, const ToolModifier* entries, int32_t count);
   gCStatus SetModifierAmount(uint32_t list, uint32_t id, float amount);
   float GetModifierAmount(uint32_t list, uint32_t id) const;

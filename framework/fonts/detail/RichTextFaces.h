@@ -122,8 +122,8 @@ class RichTextFaces : public gCBaseObject {
 
   // The installed face a name stands for in a weight and slant, with the generic family of
   // `family` (0 to 5) behind it. Each question is put to the font source once and each file
-  // opened once. *embolden and *oblique say what the file lacks. 0, the source's status, or 24
-  // when the file cannot be opened.
+  // opened once. *embolden and *oblique say what the file lacks. kStatusOk, the source's status,
+  // or kStatusCreateFailed when the file cannot be opened.
   gCStatus Resolve(const gCString& face, bool bold, bool italic, uint32_t family, gCFont** font,
                    bool* embolden, bool* oblique);
 

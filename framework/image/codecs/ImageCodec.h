@@ -106,8 +106,8 @@ class DecodeSink {
   DecodeSink& operator=(const DecodeSink&) = delete;
 
   uint32_t TargetBits() const;
-  // Sizes the image and locks it: 0, 5 when it cannot be sized or locked, 6 for a depth the
-  // loaders do not fill. Once only.
+  // Sizes the image and locks it: kStatusOk, kStatusNoMemory when it cannot be sized or locked,
+  // kStatusBadParameter for a depth the loaders do not fill. Once only.
   gCStatus Begin(int32_t width, int32_t height);
   bool Begun() const { return first_ != nullptr; }
   int32_t Width() const { return width_; }
@@ -172,11 +172,12 @@ class ImageCodec {
   virtual bool MatchesSignature(const uint8_t* head, uint64_t size) const = 0;
   // True when the header parses as well; the position afterwards is the caller's to restore.
   virtual bool Probe(CodecStream& in) = 0;
-  // Decodes the first image into the sink. 0 when every row arrived, else a failure status
+  // Decodes the first image into the sink. kStatusOk when every row arrived, else a failure status
   // (the rows handed over before it stay).
   virtual gCStatus Decode(CodecStream& in, DecodeSink& sink) = 0;
   virtual bool CanEncode() const { return false; }
-  // 0, or the failure (16 for anything the format cannot take or the library refuses).
+  // kStatusOk, or the failure (kStatusReadWrite for anything the format cannot take or the
+  // library refuses).
   virtual gCStatus Encode(CodecStream&, const EncodeImage&, const EncodeOptions&) {
     return kStatusReadWrite;
   }

@@ -44,31 +44,34 @@ bool IsPaintingFileStream(gCStream* stream);
 int32_t CheckPaintingFileHeader(gCStream* stream);
 
 // Loads the first image of a stream into a 32-, 16- or 8-bit image, which takes the file's size.
-// 6 for an unknown format (or no stream or image); 5 when the image cannot be sized; 17 when a
-// recognised file yields no row at all (rows after a break in the data stay blank, and the load
-// still answers 0). PSD and painting files answer their readers' status and leave the
-// resolution alone.
+// kStatusBadParameter for an unknown format (or no stream or image); kStatusNoMemory when the
+// image cannot be sized; kStatusInvalidFile when a recognised file yields no row at all (rows
+// after a break in the data stay blank, and the load still answers kStatusOk). PSD and painting
+// files answer their readers' status and leave the resolution alone.
 gCStatus LoadImageFromStream(gCStream* stream, CImageBase* image,
                              ImageResolution* resolution = nullptr);
 // A caller's memory block, read in place.
 gCStatus LoadImageFromMemory(CMemBlock* block, CImageBase* image,
                              ImageResolution* resolution = nullptr);
-// 6 for an empty path; the open's status when the file cannot be opened.
+// kStatusBadParameter for an empty path; the open's status when the file cannot be opened.
 gCStatus LoadImageFromFile(const gCFRef& file, CImageBase* image,
                            ImageResolution* resolution = nullptr);
 
 // Saves an 8-, 16- or 32-bit image as the record's type from the stream's position, which is
-// left after the file. 6 for a painting file or another depth, 5 for an image without pixels,
-// 16 when the encoder fails; PSD answers its writer's status.
+// left after the file. kStatusBadParameter for a painting file or another depth, kStatusNoMemory
+// for an image without pixels, kStatusReadWrite when the encoder fails; PSD answers its writer's
+// status.
 gCStatus SaveImageToStream(gCStream* stream, CImageBase* image, const FileTypeRecord& type,
                            const ImageSaveParams& params);
-// By type name ("PNG", "jpg", "psd"): the lookup's status when the name names no encoder; 6 for
-// an image held only in its run-length copy. Nothing is written before these refusals.
+// By type name ("PNG", "jpg", "psd"): the lookup's status when the name names no encoder;
+// kStatusBadParameter for an image held only in its run-length copy. Nothing is written before
+// these refusals.
 gCStatus SaveImageAs(gCStream* stream, CImageBase* image, const gCString& type,
                      const ImageSaveParams& params);
-// By type id: 6 for an id that names no type.
+// By type id: kStatusBadParameter for an id that names no type.
 gCStatus SaveImageAsType(gCStream* stream, CImageBase* image, FileTypeId type,
                          const ImageSaveParams& params);
-// Writes the file anew: 6 for an empty path; the open's status when it cannot be opened.
+// Writes the file anew: kStatusBadParameter for an empty path; the open's status when it cannot be
+// opened.
 gCStatus SaveImageToFile(const gCFRef& file, CImageBase* image, const gCString& type,
                          const ImageSaveParams& params);

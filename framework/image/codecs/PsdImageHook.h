@@ -7,7 +7,7 @@ class CImageBase;
 class gCStream;
 
 // The PSD reader and writer behind the image file front door. The PSD code installs them; until
-// it does, loading and saving a PSD answer 10.
+// it does, loading and saving a PSD answer kStatusNotWritten.
 //
 // The reader resizes a CImage or CImage8 and fills it with the merged image. The writer writes
 // a whole PSD file whose resolution record is built from the two dots-per-inch values: each as

@@ -23,10 +23,11 @@ class gCKVPtgIO : public gCBaseObject {
   // Walks the records after the header to the stored picture and loads it into the image. A
   // first-generation picture or a lone second-generation one is flattened onto the background
   // colour (when that is not transparent); a 0xFF003081 picture, or the 0xFF003B00 picture
-  // right after it, loads unchanged. 6 without an image, 16 for a stream that is no painting
-  // file, 0 with the image untouched when there is no picture or a record's size does not fit
-  // what remains; the stream's read failures and the picture loader's status as they come.
+  // right after it, loads unchanged. kStatusBadParameter without an image, kStatusReadWrite for a
+  // stream that is no painting file, kStatusOk with the image untouched when there is no picture
+  // or a record's size does not fit what remains; the stream's read failures and the picture
+  // loader's status as they come.
   virtual gCStatus Read(gCStream* stream, CImageBase* image);
-  // Not offered here: 10.
+  // Not offered here: kStatusNotWritten.
   virtual gCStatus Write(gCStream* stream, CImageBase* image);
 };

@@ -147,6 +147,6 @@ uint32_t PixelBlendLabColour(uint32_t s, uint32_t d, BlendContext& context);
 
 // destination[i] = blend(source[i], destination[i]) for n pixels, with the same results as the
 // per-pixel functions; the common modes run as vector-friendly loops. The span starts where the
-// context lies (see BlendContext::MoveTo). 6 for an unknown mode.
+// context lies (see BlendContext::MoveTo). kStatusBadParameter for an unknown mode.
 gCStatus BlendSpan(BlendMode mode, uint32_t* destination, const uint32_t* source, size_t n,
                    BlendContext& context);

@@ -23,15 +23,15 @@ class CGaussianPyramid : public gCBaseObject {
 
   // Frees every level, the second set and the scratch image.
   void Clear();
-  // Clears, then builds every level. 0 also for a null source or one of at most 1 x 1 pixel (no
-  // levels); 25 for a source without pixels or a side below 1; 5 when an image cannot be made
-  // (also for a depth other than 8, 16 or 32 bits); 6 when depths differ. A failure keeps the
-  // levels made so far.
+  // Clears, then builds every level. kStatusOk also for a null source or one of at most 1 x 1
+  // pixel (no levels); kStatusDamaged for a source without pixels or a side below 1;
+  // kStatusNoMemory when an image cannot be made (also for a depth other than 8, 16 or 32 bits);
+  // kStatusBadParameter when depths differ. A failure keeps the levels made so far.
   gCStatus Build(CImageBase* source);
   // Rebuilds the part of every level that a changed rectangle of the source (source pixels)
   // reaches, so that the levels are what Build would make. A source whose size differs from
   // the last build is built afresh. The rectangle is clipped in place and left holding the
-  // part of the last level that was rebuilt. 0 when it misses the source.
+  // part of the last level that was rebuilt. kStatusOk when it misses the source.
   gCStatus UpdateRect(CImageBase* source, IRect* rect);
 
   // Borrowed, valid until the next Build or Clear; null outside 0 .. level count - 1.

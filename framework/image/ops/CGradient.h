@@ -36,13 +36,13 @@ class CGradient : public gCResourceObject {
   // Finds the 'grad' block (null file: the application's) and reads its points.
   virtual gCStatus LoadByName(const gCString& name, gCStream* file, ResourceIndex* index);
   virtual gCStatus LoadById(uint32_t id, gCStream* file, ResourceIndex* index);
-  // The gradient's own record: tag, version 1, mode, curve, count, stops. 6 for another tag or
-  // version, 17 for a count below 0 or beyond what the stream holds; the gradient changes only
-  // when the whole record was read.
+  // The gradient's own record: tag, version 1, mode, curve, count, stops.
+  // kStatusBadParameter for another tag or version, kStatusInvalidFile for a count below 0 or
+  // beyond what the stream holds; the gradient changes only when the whole record was read.
   virtual gCStatus ReadFromStream(gCStream* stream);
   virtual gCStatus Write(gCStream* stream);
   // A resource's points (i32 count, then colour and position each), merged into the stops by
-  // AddStop. Failures are reported (status 23) and returned.
+  // AddStop. Failures are reported (kStatusResourceRead) and returned.
   virtual gCStatus Read(gCStream* stream);
 
   // Position 0 replaces the first stop, 1 up to below 2 the last; any other position replaces
@@ -53,7 +53,8 @@ class CGradient : public gCResourceObject {
   void SetStopColour(int32_t index, uint32_t colour);
   // Index clamped to the last stop; null without stops.
   const GradientStop* GetStop(int32_t index) const;
-  // Before an existing stop, or at an index past the end with default stops up to it. 5, 6.
+  // Before an existing stop, or at an index past the end with default stops up to it.
+  // kStatusNoMemory, kStatusBadParameter.
   gCStatus InsertStop(int32_t index, const GradientStop& stop);
   int32_t StopCount() const { return stops_.Count(); }
 

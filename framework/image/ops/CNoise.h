@@ -32,9 +32,9 @@ class CNoise : public gCBaseObject {
   CNoise(const CNoise&) = delete;
   CNoise& operator=(const CNoise&) = delete;
 
-  // The 'nois' record. 6 for another tag; 0 with nothing changed at the stream's end; 17 for a
-  // child whose size runs past the record or the stream; the first failing read's status (what
-  // was read before stays).
+  // The 'nois' record. kStatusBadParameter for another tag; kStatusOk with nothing changed at the
+  // stream's end; kStatusInvalidFile for a child whose size runs past the record or the stream; the
+  // first failing read's status (what was read before stays).
   virtual gCStatus Read(gCStream* stream);
   // The children scal, angl, actv, pann, blam, type, blnd, grad, seed, sizes patched.
   virtual gCStatus Write(gCStream* stream);

@@ -9,8 +9,8 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/FixedPoint.h"
+#include "framework/image/ops/BilinearSample.h"
 #include "framework/image/ops/BlendModes.h"
-#include "framework/image/ops/detail/LerpSimd.h"
 
 namespace {
 
@@ -20,35 +20,7 @@ int32_t RoundEdge(float v) {
   return SaturateToInt32(static_cast<double>(v > 0.0f ? v + 0.5f : v - 0.5f));
 }
 
-// A pixel as four 16-bit lanes: 0x00AA00RR00GG00BB.
-inline uint64_t Spread(uint32_t p) {
-  const uint64_t v = p;
-  return (v & 0xFFu) | (v & 0xFF00u) << 8 | (v & 0xFF0000u) << 16 | (v & 0xFF000000u) << 24;
-}
-inline uint32_t Gather(uint64_t v) {
-  return static_cast<uint32_t>((v & 0xFFu) | (v >> 8 & 0xFF00u) | (v >> 16 & 0xFF0000u) |
-                               (v >> 24 & 0xFF000000u));
-}
-
-// The channel Lerp of all four lanes at once: a + sign(b - a) floor((|b - a| f + 127) / 256)
-// equals floor((a (256 - f) + b f + 127 + [b < a]) / 256), whose terms never leave a lane.
-inline uint64_t LerpLanes(uint64_t a, uint64_t b, uint32_t f) {
-  constexpr uint64_t kLanes = 0x0001000100010001ull;
-  const uint64_t below = (((a | 0x8000800080008000ull) - b - kLanes) >> 15) & kLanes;
-  return ((a * (256 - f) + b * f + 127 * kLanes + below) >> 8) & 0x00FF00FF00FF00FFull;
-}
-
-// BilerpColour, with its common case (four equal alphas) done in lanes.
-inline uint32_t Blend4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
-                       uint32_t fy) {
-  const uint32_t a = p00 >> 24;
-  if (a != 0 && a == p10 >> 24 && a == p01 >> 24 && a == p11 >> 24) {
-    const uint64_t top = LerpLanes(Spread(p00), Spread(p10), fx);
-    const uint64_t bottom = LerpLanes(Spread(p01), Spread(p11), fx);
-    return Gather(LerpLanes(top, bottom, fy));
-  }
-  return BilerpColour(p00, p10, p01, p11, fx, fy);
-}
+using bilinear::Blend4;
 
 inline uint32_t ReadOrZero(const CImNav& nav, int64_t x, int64_t y) {
   if (x < 0 || y < 0 || x >= nav.GetWidth() || y >= nav.GetHeight()) return 0;
@@ -78,49 +50,6 @@ inline uint32_t Over(uint32_t base, uint32_t top) {
 // target would otherwise cross a new source row every few pixels.
 constexpr int32_t kTile = 64;
 
-#if defined(__SSE2__)
-// Two samples at once, when both fall inside the source on four pixels of one non-zero alpha
-// (where the colour interpolation is the plain channel Lerp). False otherwise, and the
-// caller samples them one by one.
-inline bool SamplePair(const CImNav& source, int64_t xa, int64_t ya, int64_t xb, int64_t yb,
-                       uint32_t* out) {
-  // Columns and rows that have a right and a lower neighbour; none in an empty source.
-  const uint64_t innerW = static_cast<uint64_t>(std::max(source.GetWidth() - 1, 0));
-  const uint64_t innerH = static_cast<uint64_t>(std::max(source.GetHeight() - 1, 0));
-  const int64_t ixa = xa >> 16, iya = ya >> 16, ixb = xb >> 16, iyb = yb >> 16;
-  if (static_cast<uint64_t>(ixa) >= innerW || static_cast<uint64_t>(iya) >= innerH ||
-      static_cast<uint64_t>(ixb) >= innerW || static_cast<uint64_t>(iyb) >= innerH)
-    return false;
-  const uint32_t* ta = source.Row(static_cast<int32_t>(iya)) + ixa;
-  const uint32_t* ba = source.Row(static_cast<int32_t>(iya) + 1) + ixa;
-  const uint32_t* tb = source.Row(static_cast<int32_t>(iyb)) + ixb;
-  const uint32_t* bb = source.Row(static_cast<int32_t>(iyb) + 1) + ixb;
-  const uint32_t a = ta[0], b = tb[0];
-  if ((((a ^ ta[1]) | (a ^ ba[0]) | (a ^ ba[1]) | (b ^ tb[1]) | (b ^ bb[0]) | (b ^ bb[1])) >> 24) !=
-          0 ||
-      a < 0x01000000u || b < 0x01000000u)
-    return false;
-  auto load = [](const uint32_t* p) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  };
-  // Each sample's left column (top, bottom) and right column, both samples side by side.
-  const __m128i sa = _mm_unpacklo_epi32(load(ta), load(ba));
-  const __m128i sb = _mm_unpacklo_epi32(load(tb), load(bb));
-  auto fraction = [](int64_t v) {
-    return _mm_set1_epi16(static_cast<int16_t>(static_cast<uint32_t>(v >> 8) & 255u));
-  };
-  const __m128i rows = lerp_simd::Lerp8(_mm_unpacklo_epi64(sa, sb), _mm_unpackhi_epi64(sa, sb),
-                                        fraction(xa), fraction(xb));
-  // (top a, bottom a, top b, bottom b) -> tops below, bottoms above.
-  const __m128i split = _mm_shuffle_epi32(rows, _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i blended =
-      lerp_simd::Lerp8(split, _mm_unpackhi_epi64(split, split),
-                       _mm_unpacklo_epi64(fraction(ya), fraction(yb)), _mm_setzero_si128());
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), blended);
-  return true;
-}
-#endif
-
 void DrawRows(const Drawing& d, int32_t first, int32_t end) {
   const int32_t width = d.target->GetWidth();
   for (int32_t top = first; top < end; top += kTile) {
@@ -134,7 +63,7 @@ void DrawRows(const Drawing& d, int32_t first, int32_t end) {
 #if defined(__SSE2__)
         for (; i + 1 < right; i += 2, x += 2 * d.colX, y += 2 * d.colY) {
           uint32_t pair[2];
-          if (!SamplePair(*d.source, x, y, x + d.colX, y + d.colY, pair)) {
+          if (!bilinear::SamplePair(*d.source, x, y, *d.source, x + d.colX, y + d.colY, pair)) {
             pair[0] = SampleBilinearWide(*d.source, x, y);
             pair[1] = SampleBilinearWide(*d.source, x + d.colX, y + d.colY);
           }

@@ -14,16 +14,16 @@ class CImNav;
 // on its own position, so the split never changes a result.
 
 // The source turned by `angle` (radians) about its centre, drawn with its centre on `centre`
-// (target pixels), within `clip`. 0 also when nothing is left to draw; 5 when a navigator
-// does not lock; 6 for an angle or centre that is not finite.
+// (target pixels), within `clip`. kStatusOk also when nothing is left to draw; kStatusNoMemory
+// when a navigator does not lock; kStatusBadParameter for an angle or centre that is not finite.
 gCStatus DrawImageRotated(CImageBase* target, CImageBase* source, float angle, const FPoint& centre,
                           const IRect& clip, bool blend);
 
 // The source turned and scaled about its centre, drawn with its centre at fractions of the
 // target's width and height. `changed` receives the box drawn into ((0, 0, 0, 0) when nothing
-// is), also when the navigators then fail. 6 for a scale that is not finite or below 2^-16
-// (at or below zero included: such a source covers no pixel) or an angle or centre that is
-// not finite.
+// is), also when the navigators then fail. kStatusBadParameter for a scale that is not finite or
+// below 2^-16 (at or below zero included: such a source covers no pixel) or an angle or centre that
+// is not finite.
 gCStatus DrawImageTransformed(CImageBase* target, CImageBase* source, float angle, float scale,
                               float centreX, float centreY, IRect* changed, bool blend);
 // DrawImageTransformed laying the samples over the target.

@@ -10,11 +10,11 @@ class CImageBase;
 // repeated from their top-left when `tile` is set. Only 8- and 32-bit images are filled.
 
 // Corners copied unscaled, edges stretched along their length, the centre from the source's
-// middle third. 6 for a missing image or a slice whose navigator does not lock; a failing
-// resample is returned.
+// middle third. kStatusBadParameter for a missing image or a slice whose navigator does not lock; a
+// failing resample is returned.
 gCStatus ResampleImageNineSlice(CImageBase* target, CImageBase* source, bool tile);
 // Three slices stacked vertically (or side by side when `horizontal`): the outer two scaled
-// with box averages, the middle one likewise or tiled. 6 for a missing image, 24 for a slice
-// whose navigator does not lock.
+// with box averages, the middle one likewise or tiled. kStatusBadParameter for a missing image,
+// kStatusCreateFailed for a slice whose navigator does not lock.
 gCStatus ResampleImageThreeSlice(CImageBase* target, CImageBase* source, bool horizontal,
                                  bool tile);

@@ -47,8 +47,8 @@ uint32_t WeightedBox(const CImNavBase* source, int32_t x0, int32_t x1, int32_t y
          static_cast<uint32_t>(sg / sa) << 8 | static_cast<uint32_t>(sb / sa);
 }
 
-// Validity shared by the 32-bit families: 6 for an unusable or non-32-bit navigator or a
-// source the positions cannot address; `done` with 0 for an empty target.
+// Validity shared by the 32-bit families: kStatusBadParameter for an unusable or non-32-bit
+// navigator or a source the positions cannot address; `done` with kStatusOk for an empty target.
 gCStatus Prepare32(CImNavBase* target, CImNavBase* source, bool& done) {
   done = true;
   if (!Usable(target) || !Usable(source) || !Is32(target) || !Is32(source))

@@ -19,12 +19,12 @@ inline constexpr uint32_t kPsdMaxItems = 32000;
 gCStatus ReadPsdId(gCStream* stream, uint32_t* key, char* text);
 
 // 'Objc', the object name (at most 255 units), the class identifier (which must be
-// `expectedKey` unless that is 0) and the item count (at most 32000); 17 for the wrong type,
-// class or count.
+// `expectedKey` unless that is 0) and the item count (at most 32000); kStatusInvalidFile for the
+// wrong type, class or count.
 gCStatus ReadPsdObjectHeader(gCStream* stream, gCString* name, uint32_t expectedKey,
                              char* classText, uint32_t* itemCount);
 
 // Walks one descriptor. Raw data ('tdta') under the class tag 'TxLr' is parsed as engine data
 // into the layer's text; under any other tag it is stepped over. Unknown item types end the
-// walk with 0; nesting deeper than 32 descriptors is refused with 17.
+// walk with kStatusOk; nesting deeper than 32 descriptors is refused with kStatusInvalidFile.
 gCStatus ReadPsdDescriptor(gCStream* stream, gCPsdIO::CLayerRecord* layer, uint32_t classTag);

@@ -10,7 +10,8 @@ class gCStream;
 struct PsdTextLayerData;
 
 // Limits on outside engine data: the deepest nesting of dictionaries and the longest token in
-// code units (a whole document's text is one token). Beyond them the parse fails with 17.
+// code units (a whole document's text is one token). Beyond them the parse fails with
+// kStatusInvalidFile.
 inline constexpr int32_t kEngineDataMaxDepth = 256;
 inline constexpr int64_t kEngineDataMaxToken = 1 << 20;
 
@@ -37,7 +38,7 @@ struct EngineDataParser {
 };
 
 // Rebuilds the text's rich text from `length` bytes of engine data at the stream's position
-// (below 1: to the end of the stream). 6 for ">>" without an open dictionary, 17 beyond the
-// limits; stream failures as they come.
+// (below 1: to the end of the stream). kStatusBadParameter for ">>" without an open dictionary,
+// kStatusInvalidFile beyond the limits; stream failures as they come.
 gCStatus ParseEngineData(EngineDataParser* parser, gCStream* stream, PsdTextLayerData* text,
                          int64_t length);

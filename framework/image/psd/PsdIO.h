@@ -66,19 +66,21 @@ class gCPsdIO : public gCBaseObject {
 
   virtual ~gCPsdIO() = default;
 
-  // Resizes a 32- or 8-bit image and fills it with the merged image. 6 without an image, 10
-  // for another target depth or a file this reader does not take (mode, depth, size below 1),
-  // 17 for a damaged file; stream failures as they come. The image is resized only once the
-  // layers are read and the merged data is known to be long enough (else 16).
+  // Resizes a 32- or 8-bit image and fills it with the merged image. kStatusBadParameter without
+  // an image, kStatusNotWritten for another target depth or a file this reader does not take
+  // (mode, depth, size below 1), kStatusInvalidFile for a damaged file; stream failures as they
+  // come. The image is resized only once the layers are read and the merged data is known to be
+  // long enough (else kStatusReadWrite).
   virtual gCStatus Read(gCStream* stream, CImageBase* image);
   // A whole flat file: 8-bit RGB from a 32-bit image (with a "Background " layer when any
-  // pixel is not opaque), grey from an 8-bit one. 0 with nothing written for an image without
-  // pixels; 10 before anything is written for other depths or sides over 30000; 6 without a
-  // resolution; 5 when the pixels cannot be locked.
+  // pixel is not opaque), grey from an 8-bit one. kStatusOk with nothing written for an image
+  // without pixels; kStatusNotWritten before anything is written for other depths or sides over
+  // 30000; kStatusBadParameter without a resolution; kStatusNoMemory when the pixels cannot be
+  // locked.
   virtual gCStatus Write(gCStream* stream, CImageBase* image, const PsdResolutionInfo* resolution);
 
   // A u32 count of big-endian UTF-16 units, then the units; the text is kept up to the first
-  // zero unit. A count of 0 leaves `text` alone; above `maxCount` is 16.
+  // zero unit. A count of 0 leaves `text` alone; above `maxCount` is kStatusReadWrite.
   static gCStatus ReadUnicodeString(gCStream* stream, gCString* text, uint32_t maxCount);
 };
 
@@ -91,8 +93,9 @@ gCStatus WritePsdImage(gCStream* stream, CImageBase* image, uint32_t horizontalD
                        uint32_t verticalDpi);
 void InstallPsdImageIO();
 
-// Reads `size` (not 0) bytes of an image resource; resource 1005 (at least 16 bytes, else 17)
-// becomes LastPsdResolutionInfo. 17 when the data is not all there.
+// Reads `size` (not 0) bytes of an image resource; resource 1005 (at least 16 bytes, else
+// kStatusInvalidFile) becomes LastPsdResolutionInfo. kStatusInvalidFile when the data is not all
+// there.
 gCStatus ReadPsdImageResource(gCStream* stream, uint16_t id, uint32_t size);
 // Writes one resource block: "8BIM", the id, an empty name, the size and the data (odd data
 // padded with a zero counted in the size). Ids 1005, 1011, 1034, 1036 (the thumbnail), 1037,

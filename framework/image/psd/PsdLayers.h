@@ -12,8 +12,9 @@ class gCStream;
 // The layer records of the layer-and-mask section, from the stream at the layer count. The
 // array receives one new record per layer, which the caller deletes (also after a failure).
 // A negative count sets `*mergedAlpha` (the merged image's first extra channel is its
-// transparency). Every length is bounded by the bytes that remain (17 beyond them); a record
-// without "8BIM" ends the reading with 0. The stream ends after the last record read.
+// transparency). Every length is bounded by the bytes that remain (kStatusInvalidFile beyond
+// them); a record without "8BIM" ends the reading with kStatusOk. The stream ends after the last
+// record read.
 gCStatus ReadPsdLayerInfo(gCStream* stream, gCArray<gCPsdIO::CLayerRecord*>* layers,
                           uint32_t colourMode, uint32_t* mergedAlpha);
 

@@ -28,12 +28,13 @@ inline constexpr uint32_t kPsdKeyTextLayer = 0x54795368u;     // 'TySh'
 inline constexpr uint32_t kPsdKeyOldTextLayer = 0x74795368u;  // 'tySh'
 
 // Reads a 'TySh' or 'tySh' block from its data on into the layer's text data (made when
-// missing, its rich text emptied). Versions other than the known ones end quietly with 0.
+// missing, its rich text emptied). Versions other than the known ones end quietly with
+// kStatusOk.
 gCStatus ReadPsdTextLayer(gCStream* stream, gCPsdIO::CLayerRecord* layer, uint32_t key);
 
 // Writes the layer's text as an older-form 'tySh' block; nothing without text data.
 gCStatus WritePsdTextLayerBlock(gCStream* stream, gCPsdIO::CLayerRecord* layer);
 // The older-form data from the font version on: one face and style per style run, lines
 // split after CR and LF, each with the alignment of the paragraph in force at its start.
-// 10 for more lines than the form can count.
+// kStatusNotWritten for more lines than the form can count.
 gCStatus WritePsdTypeToolInfo(gCStream* stream, CRichText* text);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,34 @@ TEST_F(PagingTest, UnreadableTilesCountAsPaint) {
   EXPECT_TRUE(map.IsEmpty());
   EXPECT_TRUE(map.FreeEmptyTiles());
   EXPECT_FALSE(map.HasTile(0));
+}
+
+// Resident pages of this process, from the system's own count.
+uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Paging out hands the tiles' memory back to the system, also where the C library keeps freed
+// blocks for itself: tiles from its heap, with another map's tiles made after them.
+TEST_F(PagingTest, PagingOutGivesTheMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory in quarantine";
+#endif
+  // A freed mapped block makes the C library take blocks of a tile's size from its heap from
+  // then on, as a running program has long done before it paints.
+  gCFree(gCAlloc(4u << 20));
+  CPaintCellMap map(2048, 2048), later(1024, 1024);
+  Rng rng(12);
+  PaintRandomTiles(&map, &rng, 1);
+  PaintRandomTiles(&later, &rng, 1);
+  const uint64_t mapBytes = 256 * kPaintTileBytes;
+  const uint64_t before = ResidentBytes();
+  ASSERT_EQ(map.PageOut(), kStatusOk);
+  EXPECT_GE(before - std::min(before, ResidentBytes()), mapBytes * 3 / 4);
+  ASSERT_EQ(map.PageIn(), kStatusOk);
 }
 
 // A host that always names the same file, where a link has been planted.

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "engine/cells/CellTestSupport.h"
+#include "engine/cells/PaintMixReference.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/cells/detail/PaintMixHsl.h"
 #include "framework/core/ChunkHeader.h"
@@ -301,6 +303,131 @@ TEST(PaintMixHsl, EqualsTheGeneralConversionForEveryColour) {
     }
   }
   EXPECT_EQ(mismatches, 0u) << "first at " << std::hex << first;
+}
+
+// The mixes give the bits of the plainly written reference: random pairs, then colours on the
+// edges of the conversions (greys, pure hues, sector borders, channels 0, 1, 254, 255) crossed
+// with the telling alphas, in both regimes and under a palette of random reference colours.
+TEST_F(PaintMixingTest, MixesEqualThePlainReference) {
+  Rng rng(2024);
+  std::vector<uint32_t> edges = {0x000000u, 0xFFFFFFu, 0x808080u, 0x7F7F7Fu, 0x010101u, 0xFEFEFEu,
+                                 0xFF0000u, 0xFFFF00u, 0x00FF00u, 0x00FFFFu, 0x0000FFu, 0xFF00FFu,
+                                 0xFF8000u, 0x80FF00u, 0x00FF80u, 0x0080FFu, 0x8000FFu, 0xFF0080u,
+                                 0xFF0001u, 0xFF0100u, 0x01FF00u, 0xFE0000u, 0x000001u, 0xFFFFFEu};
+  const uint8_t levels[] = {0, 1, 2, 127, 128, 129, 253, 254, 255};
+  for (int i = 0; i < 200; ++i) {
+    uint32_t c = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      c |= static_cast<uint32_t>(rng() % 3 == 0 ? rng() & 255u : levels[rng() % 9]) << shift;
+    edges.push_back(c);
+  }
+  const uint32_t alphas[] = {1, 2, 64, 127, 128, 129, 192, 253, 254};
+  auto sweep = [&](uint32_t real, int randomPairs) {
+    SetRealBlending(real);
+    uint32_t mismatches = 0, firstA = 0, firstB = 0;
+    auto check = [&](uint32_t a, uint32_t b) {
+      if (MixPaintColours(a, b) != mixreference::MixPaintColours(a, b, real != 0) &&
+          mismatches++ == 0) {
+        firstA = a;
+        firstB = b;
+      }
+    };
+    for (uint32_t ca : edges)
+      for (uint32_t cb : edges)
+        for (uint32_t aa : alphas) check(ca | aa << 24, cb | alphas[(aa + cb) % 9] << 24);
+    for (int i = 0; i < randomPairs; ++i) check(rng(), rng());
+    EXPECT_EQ(mismatches, 0u) << "real " << real << std::hex << ": first " << firstA << " over "
+                              << firstB;
+  };
+  sweep(1, 2000000);
+  sweep(0, 500000);
+  uint32_t custom[kReferenceColourCount];
+  for (uint32_t& c : custom) c = rng();
+  SetPaintMixPalette(custom);
+  sweep(1, 300000);
+}
+
+// The vector forms of the conversions against their scalar twins: every colour for the HSL
+// pair, then grids of telling values and random reals (NaN and values outside 0..1 included)
+// for the way back, the pure hues and the hue between two hues.
+TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
+  auto bits = [](float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+  };
+  uint32_t pairMismatches = 0;
+  for (uint32_t c = 0; c < (1u << 24); ++c) {
+    const uint32_t other = (c * 2654435761u) >> 8;
+    const paintmix::HslPair v = paintmix::HslOfColours(c, other);
+    const paintmix::HslPair s = paintmix::HslOfColoursScalar(c, other);
+    for (int i = 0; i < 2; ++i)
+      if (bits(v.h[i]) != bits(s.h[i]) || bits(v.l[i]) != bits(s.l[i]) ||
+          bits(v.s[i]) != bits(s.s[i]))
+        ++pairMismatches;
+  }
+  EXPECT_EQ(pairMismatches, 0u);
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float sixth = 1.0f / 6.0f, third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
+  std::vector<float> hues = {0.0f,
+                             -0.0f,
+                             1e-7f,
+                             sixth,
+                             std::nextafter(sixth, 0.0f),
+                             third,
+                             0.5f,
+                             std::nextafter(0.5f, 1.0f),
+                             twoThirds,
+                             std::nextafter(twoThirds, 0.0f),
+                             std::nextafter(1.0f, 0.0f),
+                             1.0f,
+                             1.5f,
+                             -0.3f,
+                             nan};
+  const float lights[] = {0.0f,  0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, 1.0f,
+                          -0.1f, 1.2f,  nan};
+  const float sats[] = {0.0f, -0.0f, 0.5f, 1.0f, 2.0f, nan};
+  Rng rng(31);
+  for (int i = 0; i < 200; ++i) {
+    float h, l, s;
+    paintmix::HslOfColour(rng(), &h, &l, &s);
+    hues.push_back(h);
+  }
+  uint32_t rgbMismatches = 0;
+  auto checkRgb = [&](float h, float l, float s) {
+    if (paintmix::RgbBytesOfHsl(h, l, s) != paintmix::RgbBytesOfHslScalar(h, l, s)) ++rgbMismatches;
+  };
+  for (float h : hues)
+    for (float l : lights)
+      for (float s : sats) checkRgb(h, l, s);
+  auto unit = [&rng] { return static_cast<float>(rng() % 1400001) / 1000000.0f - 0.2f; };
+  for (int i = 0; i < 2000000; ++i) checkRgb(unit(), unit(), unit());
+  EXPECT_EQ(rgbMismatches, 0u);
+
+  uint32_t pureMismatches = 0;
+  auto checkPure = [&](float a, float b) {
+    uint32_t v[2], w[2];
+    paintmix::PureHueBytes(a, b, &v[0], &v[1]);
+    paintmix::PureHueBytesScalar(a, b, &w[0], &w[1]);
+    if (v[0] != w[0] || v[1] != w[1] || w[0] != paintmix::RgbBytesOfHslScalar(a, 0.5f, 1.0f))
+      ++pureMismatches;
+  };
+  for (float a : hues)
+    for (float b : hues) checkPure(a, b);
+  for (int i = 0; i < 1000000; ++i) checkPure(unit(), unit());
+  EXPECT_EQ(pureMismatches, 0u);
+
+  uint32_t hueMismatches = 0;
+  auto checkHue = [&](float a, float b, float t) {
+    if (bits(paintmix::HueBetween(a, b, t)) != bits(paintmix::HueBetweenScalar(a, b, t)))
+      ++hueMismatches;
+  };
+  for (float a : hues)
+    for (float b : hues)
+      for (float t : {0.0f, 0.25f, 0.5f, 0.999f, 1.0f}) checkHue(a, b, t);
+  for (int i = 0; i < 1000000; ++i) checkHue(unit(), unit(), unit());
+  EXPECT_EQ(hueMismatches, 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/shell/FontEngine.h"
+#include "support/TestPaths.h"
 
 // The set of golden pictures belongs to one FreeType and one DejaVu release: another version
 // of either draws other pixels, so it gets (and must review) a set of its own.
@@ -23,6 +24,6 @@ inline std::string GoldenSet(FT_Face face) {
   }
   const std::string prefix = "Version ";
   if (font.compare(0, prefix.size(), prefix) == 0) font = font.substr(prefix.size());
-  return std::string(KOLVANE_GOLDEN_DIR) + "/freetype-" + std::to_string(major) + "." +
+  return std::string(testpaths::kGoldenDir) + "/freetype-" + std::to_string(major) + "." +
          std::to_string(minor) + "." + std::to_string(patch) + "_dejavu-" + font;
 }

@@ -17,9 +17,10 @@
 #include "framework/shell/CResourcePool.h"
 #include "framework/shell/FontEngine.h"
 #include "framework/shell/ResourceIndex.h"
+#include "support/TestPaths.h"
 
 inline std::string DejaVu(const std::string& file) {
-  return std::string(KOLVANE_DEJAVU_DIR) + "/" + file;
+  return std::string(testpaths::kDejaVuDir) + "/" + file;
 }
 
 // A font source of the files; null when fontconfig refuses.
@@ -51,7 +52,7 @@ class FontWorld : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(InitFontEngine(), 0u);
     SetTextGamma(1.0f);
-    const gCFRef path = PathOf(KOLVANE_FONTS_FIXTURE);
+    const gCFRef path = PathOf(testpaths::kFontsFixture);
     ASSERT_EQ(resourceFile_.Open(&path, FileAccessMode::kRead), 0u);
     ASSERT_EQ(LoadResourceIndex(&index_, &resourceFile_), 0u);
     set_.systemFile = &resourceFile_;

@@ -14,6 +14,7 @@
 #include "framework/fonts/gCFont.h"
 #include "framework/shell/ResourceTestSupport.h"
 #include "support/ScopedAllocFailure.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(FontTest, FontResourcesLoadByNameByIdAndFromAFileWithoutIndex) {
 
   // How the application loads its base font: a file of its own, no index.
   gCFile other;
-  const gCFRef path = PathOf(KOLVANE_FONTS_FIXTURE);
+  const gCFRef path = PathOf(testpaths::kFontsFixture);
   ASSERT_EQ(other.Open(&path, FileAccessMode::kRead), 0u);
   ASSERT_EQ(LoadFontResource(Text("Packed Sans"), &other, nullptr), 0u);
   EXPECT_EQ(FontPool().Count(), 1);

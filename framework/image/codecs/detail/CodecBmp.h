@@ -30,7 +30,8 @@ class DibRowSink {
 // Reads a header at the window's position. An icon's header counts the mask rows in its
 // height, and its 32-bit pixels carry alpha. False when it does not parse.
 bool ReadDibHeader(CodecStream& in, bool icon, DibHeader* header);
-// Decodes the pixels at the header's pixel offset. 0 when every row arrived, else 17.
+// Decodes the pixels at the header's pixel offset. kStatusOk when every row arrived, else
+// kStatusInvalidFile.
 gCStatus DecodeDibPixels(CodecStream& in, const DibHeader& header, DibRowSink& rows);
 
 // BMP of our own: 1-, 4-, 8-, 16-, 24- and 32-bit, RLE and bit fields; 32-bit files without

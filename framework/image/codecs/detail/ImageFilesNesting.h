@@ -8,7 +8,7 @@ class gCStream;
 struct ImageResolution;
 
 // A painting file's preview may itself be a painting file; each level loads the next through
-// the front door again. Deeper nesting than this is refused as damaged data (17).
+// the front door again. Deeper nesting than this is refused as damaged data (kStatusInvalidFile).
 inline constexpr uint32_t kMaxPreviewNesting = 4;
 
 // The loaders with the nesting level they run at (0 for a caller's load).

@@ -84,7 +84,7 @@ inline void RowPairFor(int32_t iy, int32_t height, int32_t& a, int32_t& b) {
   }
 }
 
-// Shared validity rules: 6 for a missing or unlocked navigator.
+// Shared validity rules: kStatusBadParameter for a missing or unlocked navigator.
 inline bool Usable(const CImNavBase* nav) { return nav && nav->IsLocked(); }
 inline bool Empty(const CImNavBase* nav) { return nav->GetWidth() <= 0 || nav->GetHeight() <= 0; }
 // A source the positions cannot address, or one with nothing to sample.
@@ -95,8 +95,9 @@ inline bool SourceOutOfRange(int32_t width, int32_t height) {
 // 32-bit pixels, or one byte a pixel for anything else (the resamplers' view of a depth).
 inline bool Is32(const CImNavBase* nav) { return nav->GetBytesPerPixel() == 4; }
 
-// Checks shared by the navigator families: 6 for an unusable navigator or source, 0 for an
-// empty target, an exact copy for equal sizes. Sets `done` when the call is settled.
+// Checks shared by the navigator families: kStatusBadParameter for an unusable navigator or
+// source, kStatusOk for an empty target, an exact copy for equal sizes. Sets `done` when the call
+// is settled.
 inline gCStatus PrepareNavs(CImNavBase* target, CImNavBase* source, bool& done) {
   done = true;
   if (!Usable(target) || !Usable(source)) return kStatusBadParameter;
@@ -111,7 +112,7 @@ inline gCStatus PrepareNavs(CImNavBase* target, CImNavBase* source, bool& done) 
 
 // The image-level wrappers: a compressed target is decompressed (its failure returned) and,
 // after success, compressed again; a compressed source goes to `fromPlane`, any other through
-// a navigator to `fromNav`. 5 for a navigator that does not lock.
+// a navigator to `fromNav`. kStatusNoMemory for a navigator that does not lock.
 template <typename FromPlane, typename FromNav>
 gCStatus ResampleImages(CImageBase* target, CImageBase* source, FromPlane&& fromPlane,
                         FromNav&& fromNav) {

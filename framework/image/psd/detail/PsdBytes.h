@@ -29,7 +29,7 @@ gCStatus PsdPatchU32(gCStream* stream, uint64_t position, uint32_t value);
 
 // Readers of outside bytes never seek past the data: a memory stream would grow to meet the
 // seek. The position, the bytes left after it (0 when it cannot be told), and bounded moves
-// that answer 17 for a target beyond the end.
+// that answer kStatusInvalidFile for a target beyond the end.
 uint64_t PsdPosition(gCStream* stream);
 uint64_t PsdRemaining(gCStream* stream);
 gCStatus PsdSkip(gCStream* stream, uint64_t count);

@@ -10,15 +10,15 @@ class gCStream;
 // -127 to -1 repeats the next byte 1 - h times, -128 is skipped.
 
 // Unpacks `packedCount` bytes into `row`, which receives at most `rowCount` bytes; `*written`
-// says how many it got. 16 when a run or a literal would pass the end of the row or of the
-// packed bytes.
+// says how many it got. kStatusReadWrite when a run or a literal would pass the end of the row or
+// of the packed bytes.
 gCStatus UnpackBits(const uint8_t* packed, uint32_t packedCount, uint8_t* row, uint32_t rowCount,
                     uint32_t* written);
 
 // Reads `packedCount` bytes and unpacks them into the row buffer (its whole size is the row).
-// Runs count bytes for 8- and 16-bit samples alike. 5 for a count of 0 or without memory; 16
-// as UnpackBits, or when the bytes are not there. `scratch`, when given, holds the packed
-// bytes so a caller reading many rows allocates once.
+// Runs count bytes for 8- and 16-bit samples alike. kStatusNoMemory for a count of 0 or without
+// memory; kStatusReadWrite as UnpackBits, or when the bytes are not there. `scratch`, when given,
+// holds the packed bytes so a caller reading many rows allocates once.
 gCStatus ReadPackBitsRow(gCStream* stream, CMemBlock* row, uint32_t bytesPerSample,
                          uint32_t packedCount, CMemBlock* scratch = nullptr);
 

@@ -18,6 +18,7 @@
 #include "framework/shell/CWinWindow.h"
 #include "platform/gtk/GtkBackend.h"
 #include "support/ImageFixtures.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(TextWindowGui, DrawnTextReachesTheDisplayUnchanged) {
   }
   EXPECT_EQ(fixtures::Read32(&captured), fixtures::Read32(&picture));
   // For a person to look at: what the display showed.
-  const std::string path = std::string(KOLVANE_SHOT_DIR) + "/text-window.png";
+  const std::string path = std::string(testpaths::kShotDir) + "/text-window.png";
   InstallImageCodecs();
   ASSERT_EQ(EnumerateImageCodecs(), 0u);
   EXPECT_EQ(SaveImageToFile(gCFRef(Text(path)), &captured, Text("PNG"), DefaultImageSaveParams),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "WidgetGuiSupport.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMemFile.h"
@@ -149,11 +150,8 @@ class TreeApp : public CApp {
 };
 
 TEST(BackdropGui, LoadedTreeReachesTheDisplay) {
-  std::string error;
-  auto backend = plat::CreateBackend(plat::BackendKind::Gtk, &error);
-  if (!backend) GTEST_SKIP() << "no display: " << error;
-  plat::SetActiveBackend(backend.get());
-  InstallWidgetBackdrops();
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   std::vector<uint32_t> shot;
   std::vector<uint32_t> image;
   int shotWidth = 0;
@@ -168,10 +166,7 @@ TEST(BackdropGui, LoadedTreeReachesTheDisplay) {
     layered = app.layeredCaptured;
     badge = app.layeredBadge;
   }
-  SetBackdropFactory(nullptr);
-  SetWidgetBackdropFn(nullptr);
-  SetKeyTakenFn(nullptr);
-  plat::SetActiveBackend(nullptr);
+  session.reset();
   ASSERT_FALSE(shot.empty());
   EXPECT_TRUE(layered);
   // Opaque pixels of a layered window come through its premultiplied present unchanged.
@@ -192,12 +187,7 @@ TEST(BackdropGui, LoadedTreeReachesTheDisplay) {
   EXPECT_EQ(out[30 * kWidth + 30], 0xFFE0D8C0u);
   EXPECT_NE(out[70 * kWidth + 90], 0xFFE0D8C0u);
   EXPECT_EQ(out[0] & 0x00FFFFFFu, 0x304878u);
-  const std::string path = std::string(KOLVANE_SHOT_DIR) + "/backdrop-window.png";
-  InstallImageCodecs();
-  ASSERT_EQ(EnumerateImageCodecs(), 0u);
-  gCString name;
-  ASSERT_EQ(name.AssignUtf8(path.c_str()), 0u);
-  EXPECT_EQ(SaveImageToFile(gCFRef(name), &captured, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+  widgetgui::SaveShot(captured, "backdrop-window.png");
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Folders and files of the checkout and of its build tree that a test program reads or writes.
+// A program defines the ones it uses through kolvane_test_paths, in a small source generated
+// into its build folder: the test sources and their compile lines then name no folder of one
+// checkout, so a clone elsewhere reuses their cached objects and compiles only that source anew.
+// A name a program uses without defining it fails at the link.
+
+namespace testpaths {
+
+// The resource file packed for the fonts tests, with its 'font' block.
+extern const char kFontsFixture[];
+// Where the installed DejaVu fonts are.
+extern const char kDejaVuDir[];
+// The program's reviewed golden pictures, in the source tree.
+extern const char kGoldenDir[];
+// Where a display test leaves what the screen showed, for a person to look at.
+extern const char kShotDir[];
+// The Resources folder the build packed, and the sources it was packed from.
+extern const char kBuiltResources[];
+extern const char kResourceSources[];
+
+}  // namespace testpaths
