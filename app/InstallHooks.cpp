@@ -2,6 +2,8 @@
 
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
+#include "engine/layers/journal/UndoJournal.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/gCCmdTarget.h"
@@ -65,6 +67,10 @@ void InstallHooks() {
   // engine/layers: without an engine the layers see no canvas, no tools and the default colours
   // until the backbone installs its own.
   SetLayerEngineHost(DefaultLayerEngineHost());
+  // Layer operations record nothing until the undo journal installs itself, and text and
+  // sticker layers cannot be made until their code installs its maker.
+  SetUndoJournal(DefaultUndoJournal());
+  SetLayerContentHost(DefaultLayerContentHost());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
   // copy, nothing recorded) until those install their own.

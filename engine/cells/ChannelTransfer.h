@@ -32,8 +32,9 @@ struct ChannelRequest {
   IRect rect;                  // the area of the map, in cells
 };
 
-// 6 unless the description can be walked safely: planes in 0..3 in order, a known mode whose
-// sample size matches, a sample count the mode allows, rows that hold the pixels, and data.
+// False (the transfer answers kStatusBadParameter) unless the description can be walked safely:
+// planes in 0..3 in order, a known mode whose sample size matches, a sample count the mode allows,
+// rows that hold the pixels, and data.
 bool IsValidChannelRequest(const ChannelRequest& request);
 
 // Sample conversions of the 16-bit modes (0..32768); larger written samples count as 32768.

@@ -17,7 +17,7 @@ class gCFRef;
 class PageFileHost {
  public:
   virtual ~PageFileHost() = default;
-  // A new file name in the host's folder; 0, or the status that stops paging (the map then
+  // A new file name in the host's folder; kStatusOk, or the status that stops paging (the map then
   // stays resident).
   virtual gCStatus NewPageFileName(gCFRef* out) = 0;
 };
@@ -26,6 +26,6 @@ class PageFileHost {
 void SetPageFileHost(PageFileHost* host);
 PageFileHost* GetPageFileHost();
 
-// A new page-file name from the installed host or the default. 24 when the default's folder
-// cannot be made.
+// A new page-file name from the installed host or the default. kStatusCreateFailed when the
+// default's folder cannot be made.
 gCStatus NewPageFileName(gCFRef* out);

@@ -21,7 +21,7 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w);
 void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell& c10,
                            const PaintCell& c01, const PaintCell& c11, uint32_t fx, uint32_t fy);
 // Mixes a source tile into a destination tile through a 16-bit mask (its top-left 128 x 128):
-// the weight is the screen union of the mask's two bytes. 0 and nothing done for an unlocked
-// mask or a null source; 5 for a null destination.
+// the weight is the screen union of the mask's two bytes. kStatusOk and nothing done for an
+// unlocked mask or a null source; kStatusNoMemory for a null destination.
 gCStatus MixTileThroughMask(CPaintCellMap::CPaintCellTile* dst,
                             const CPaintCellMap::CPaintCellTile* src, const CImNav16* mask);

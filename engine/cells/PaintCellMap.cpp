@@ -68,6 +68,7 @@ CPaintCellMap::CPaintCellMap(int32_t width, int32_t height) : CPaintCellMap() {
 }
 
 CPaintCellMap::~CPaintCellMap() {
+  DropPreparedPlane();
   FreeTransitTiles();
   if (pageFile_)
     DeletePageFile();

@@ -86,9 +86,9 @@ class CPaintCellMap : public gCBaseObject {
   CPaintCellMap(const CPaintCellMap&) = delete;
   CPaintCellMap& operator=(const CPaintCellMap&) = delete;
 
-  // Sides above kMaxPaintMapSide or below 0 give 6. The same size again changes nothing; any
-  // other drops every cell, stroke coverage and the page file. 5 when the slots cannot be had,
-  // with the map as it was.
+  // Sides above kMaxPaintMapSide or below 0 give kStatusBadParameter. The same size again changes
+  // nothing; any other drops every cell, stroke coverage and the page file. kStatusNoMemory when
+  // the slots cannot be had, with the map as it was.
   gCStatus Resize(int32_t width, int32_t height);
   bool IsSized() const { return sizeValid_ != 0; }
   IRect GetBounds() const { return bounds_; }
@@ -127,14 +127,14 @@ class CPaintCellMap : public gCBaseObject {
   void FreeTiles();
   void FreeTransitTiles();
   // Hands every tile (and a page file) to the target, resized to this map's size or cleared
-  // first; this map is left without tiles. 6 for a null or unsized target.
+  // first; this map is left without tiles. kStatusBadParameter for a null or unsized target.
   gCStatus MoveTilesTo(CPaintCellMap* target);
   // Copies the source's painted tiles into this map, sized like the source; a paged map gets a
   // new page file with them.
   gCStatus CopyFrom(CPaintCellMap* source);
   // Adds the 128 x 128 rectangle of every tile slot that holds a tile to the region: merged
   // with what it holds when `merge` is set, else appended as they are (tiles never overlap
-  // each other). 5 when the region cannot grow; the rectangles added before stay.
+  // each other). kStatusNoMemory when the region cannot grow; the rectangles added before stay.
   gCStatus GetTileBounds(CRegion* region, bool merge) const;
   // The union of the rectangles of every tile slot that holds a tile, clipped to the bounds;
   // {0, 0, 0, 0} without tiles.
@@ -152,14 +152,16 @@ class CPaintCellMap : public gCBaseObject {
                 : nullptr;
   }
 
-  // Paging. Out: every tile moves to a new page file (0 at once when already paged). In: every
-  // tile comes back and the file is deleted (0 at once when resident). A failure of either
-  // leaves the map as it was, whole. Out is refused with 8 while navigators hold the map.
+  // Paging. Out: every tile moves to a new page file (kStatusOk at once when already paged). In:
+  // every tile comes back and the file is deleted (kStatusOk at once when resident). A failure of
+  // either leaves the map as it was, whole. Out is refused with kStatusInvalidObject while
+  // navigators hold the map.
   gCStatus PageOut();
   gCStatus PageIn();
   bool IsResident() const { return pageFile_ == nullptr; }
   // A copy of a tile into a slot, in memory or in the page file (appended when the slot was
-  // free). 6 for an index outside the grid; 0 and nothing done for a null tile.
+  // free). kStatusBadParameter for an index outside the grid; kStatusOk and nothing done for a null
+  // tile.
   gCStatus StoreTile(int32_t index, const CPaintCellTile* tile);
   // Where a paged slot's tile lies in the page file; 0 for a free slot or a resident map.
   uint64_t GetPageOffset(int32_t index) const;
@@ -175,8 +177,8 @@ class CPaintCellMap : public gCBaseObject {
   // replaces red, green and blue only. A paging-in failure is returned with nothing done.
   gCStatus ApplyTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
                              uint32_t keepAlpha);
-  // The same with the paint read from the clone source. 5 (transit tiles kept) when a row
-  // buffer cannot be had, the source's status when a row cannot be read.
+  // The same with the paint read from the clone source. kStatusNoMemory (transit tiles kept) when a
+  // row buffer cannot be had, the source's status when a row cannot be read.
   gCStatus ApplyCloneTransitTiles(CCloneSource* tool, uint32_t keepAlpha);
   // {left, top, right + 1, bottom + 1} of the covered cells, or {-1, -1, -1, -1}. Leaves a
   // paged map resident.
@@ -184,14 +186,14 @@ class CPaintCellMap : public gCBaseObject {
 
   // Copies between a rectangle of the cells and a plug-in's channel buffer: write 0 reads the
   // cells into the buffer, 1 writes the buffer into the cells. The transferred part of the
-  // buffer goes to its area. 6 for a description that cannot be walked safely and for a scaled
-  // write (cells unchanged); a request that misses the map does nothing.
+  // buffer goes to its area. kStatusBadParameter for a description that cannot be walked safely and
+  // for a scaled write (cells unchanged); a request that misses the map does nothing.
   gCStatus TransferChannels(ChannelRequest* request, uint32_t write);
 
   // Whole-map geometry. Each builds the result in a map of its own, then takes that map's
-  // tiles, so a failure (5 when memory runs out) leaves every cell as it was; a paged map is
-  // paged out again afterwards. Sides below 0 or above kMaxPaintMapSide give 6; resizing to the
-  // current size changes nothing.
+  // tiles, so a failure (kStatusNoMemory when memory runs out) leaves every cell as it was; a paged
+  // map is paged out again afterwards. Sides below 0 or above kMaxPaintMapSide give
+  // kStatusBadParameter; resizing to the current size changes nothing.
   gCStatus ResizeCells(const CellResizeRequest& request);
   // Counter-clockwise when `clockwise` is 0; a W x H map becomes H x W.
   gCStatus RotateQuarter(uint32_t clockwise);
@@ -207,18 +209,21 @@ class CPaintCellMap : public gCBaseObject {
   gCStatus BuildDistortedCells(const CellTransform& transform, IPoint size, CImage16* mask,
                                CPaintCellMap** built);
   // Takes a built map's cells and size in place of this map's (the stroke settings stay) and
-  // deletes the built map. 8 while navigators hold this map, which then stays as it was. A
-  // paged map is paged out again: its status.
+  // deletes the built map. kStatusInvalidObject while navigators hold this map, which then stays as
+  // it was. A paged map is paged out again: its status.
   gCStatus HandOverCells(CPaintCellMap* built);
 
   // The stored planes (CellPlanes.h). The written rectangle is the map, or the mask's
   // rectangle clipped to the map; with a mask the colours' alpha is scaled by 256 - its high
   // byte. The estimate is the exact payload size WritePlane writes, and whether it compresses.
+  // A run-length estimate keeps the rows it encoded (up to 256 MB) until the next estimate or
+  // write: a write of the same plane and mask right after it writes those rows, the cells as
+  // the estimate saw them, so the size given holds even if they change in between.
   int64_t EstimatePlaneSize(CImNav16* mask, uint32_t plane, uint32_t* compressed);
   gCStatus WritePlane(gCStream* stream, CImNav16* mask, uint32_t plane, uint32_t raw);
-  // Reads one payload of `recordSize` bytes (never past it). 16 for a damaged plane: a header
-  // that does not fit (sides 0 or above 32000, sides below 8 run-length encoded, more rows than
-  // the bytes hold, another plane number, a size unlike the first plane's), packets that
+  // Reads one payload of `recordSize` bytes (never past it). kStatusReadWrite for a damaged plane:
+  // a header that does not fit (sides 0 or above 32000, sides below 8 run-length encoded, more rows
+  // than the bytes hold, another plane number, a size unlike the first plane's), packets that
   // overrun their row, or a plane that ends early (the rows read before stay).
   gCStatus ReadPlane(gCStream* stream, uint32_t plane, uint64_t recordSize);
 
@@ -226,12 +231,12 @@ class CPaintCellMap : public gCBaseObject {
   // `out` and returns the bytes written; `values` holds one row.
   uint64_t EncodePlaneRows(uint8_t* out, CPaintCellNav* nav, CImNav16* mask, uint32_t plane,
                            int32_t firstRow, int32_t rowCount, uint32_t raw, uint32_t* values);
-  // Raw rows from the stream through `buffer` (room for `rowCount` rows); 16 when the stream
-  // ends first, after storing the whole values that came.
+  // Raw rows from the stream through `buffer` (room for `rowCount` rows); kStatusReadWrite when the
+  // stream ends first, after storing the whole values that came.
   gCStatus ReadRawPlaneRows(gCStream* stream, uint8_t* buffer, CPaintCellNav* nav, uint32_t plane,
                             int32_t firstRow, int32_t rowCount, uint32_t* values);
   // Whole run-length rows from `bytes`, from *row on; *consumed is where the first unfinished
-  // row starts. 16 for packets that overrun a row.
+  // row starts. kStatusReadWrite for packets that overrun a row.
   gCStatus DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, uint32_t plane,
                            int32_t* row, uint64_t* consumed, uint32_t* values);
 
@@ -247,7 +252,7 @@ class CPaintCellMap : public gCBaseObject {
   void DeletePageFile();
   gCStatus PageOutLocked();
   gCStatus PageInLocked();
-  // A slot's tile read from the page file into `cells`: 0 or the read's status.
+  // A slot's tile read from the page file into `cells`: kStatusOk or the read's status.
   gCStatus ReadPagedTile(int fd, int32_t index, PaintCell* cells) const;
   // Runs `visit(index, cells)` over every tile slot in use; a paged map's tiles are read into a
   // scratch tile and a tile that cannot be read is passed over. `visit` returns false to stop.
@@ -262,6 +267,8 @@ class CPaintCellMap : public gCBaseObject {
   // Page in, build, hand over, page out again.
   template <typename Build>
   gCStatus Reshape(Build&& build);
+  struct PreparedPlane;
+  void DropPreparedPlane();
 
   TileSlot* tiles_ = nullptr;
   TransitSlot* transitTiles_ = nullptr;
@@ -280,4 +287,6 @@ class CPaintCellMap : public gCBaseObject {
   uint32_t holders_ = 0;
   // The holders paged the map in, so the last one pages it out again.
   bool holdersPagedIn_ = false;
+  // The rows the last estimate encoded.
+  PreparedPlane* prepared_ = nullptr;
 };

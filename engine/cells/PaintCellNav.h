@@ -30,7 +30,7 @@ class CPaintCellNav : public gCBaseObject {
   int32_t GetWidth() const { return width_; }
   int32_t GetHeight() const { return height_; }
   CPaintCellMap* GetMap() const { return map_; }
-  // The page-in status of a paged map; 0 for a resident one.
+  // The page-in status of a paged map; kStatusOk for a resident one.
   gCStatus GetStatus() const { return status_; }
 
   // The cursor: MoveTo places it before cell (x, y) of the rectangle; Step hands out that cell

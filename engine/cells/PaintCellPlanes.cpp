@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -17,18 +20,82 @@ namespace {
 
 constexpr uint32_t kLiteral = 0x80000000u;
 
-// Scratch memory from the allocation hooks, freed on every way out.
-class Scratch {
+// Free blocks kept for the next plane, up to this much.
+constexpr uint64_t kKeptBlocks = uint64_t{64} << 20;
+
+struct alignas(16) CoderBlock {
+  CoderBlock* next;
+  uint64_t used;
+  uint64_t capacity;
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
+// The coders' memory outlives the plane it served: a layer is written and read plane after
+// plane, and often (the undo journal stores layers too), and fresh pages cost more than the
+// coding that fills them.
+class BlockPool {
  public:
-  explicit Scratch(uint64_t bytes) : block_(static_cast<uint8_t*>(gCAlloc(bytes))) {}
-  ~Scratch() { gCFree(block_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  uint8_t* Get() const { return block_; }
-  uint32_t* Words() const { return reinterpret_cast<uint32_t*>(block_); }
+  ~BlockPool() {
+    while (free_) gCFree(std::exchange(free_, free_->next));
+  }
+  CoderBlock* Take(uint64_t capacity) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      CoderBlock** best = nullptr;
+      for (CoderBlock** at = &free_; *at; at = &(*at)->next)
+        if ((*at)->capacity >= capacity && (!best || (*at)->capacity < (*best)->capacity))
+          best = at;
+      if (best) {
+        CoderBlock* block = *best;
+        *best = block->next;
+        kept_ -= block->capacity;
+        block->next = nullptr;
+        block->used = 0;
+        return block;
+      }
+    }
+    auto* block = static_cast<CoderBlock*>(gCAlloc(sizeof(CoderBlock) + capacity));
+    if (block) *block = CoderBlock{nullptr, 0, capacity};
+    return block;
+  }
+  void Give(CoderBlock* block) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (kept_ + block->capacity <= kKeptBlocks) {
+        block->next = free_;
+        free_ = block;
+        kept_ += block->capacity;
+        return;
+      }
+    }
+    gCFree(block);
+  }
 
  private:
-  uint8_t* block_;
+  std::mutex lock_;
+  CoderBlock* free_ = nullptr;
+  uint64_t kept_ = 0;
+};
+
+BlockPool& Blocks() {
+  static BlockPool pool;
+  return pool;
+}
+
+// Scratch memory from the pool, given back on every way out; null when memory runs out.
+class Scratch {
+ public:
+  explicit Scratch(uint64_t bytes) : block_(Blocks().Take(bytes)) {}
+  ~Scratch() {
+    if (block_) Blocks().Give(block_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  uint8_t* Get() const { return block_ ? block_->Bytes() : nullptr; }
+  uint32_t* Words() const { return reinterpret_cast<uint32_t*>(Get()); }
+
+ private:
+  CoderBlock* block_;
 };
 
 // The chunk buffer of the coders: 8 rows, then 4, then 2 when memory is short; Rows() says
@@ -39,20 +106,22 @@ class ChunkBuffer {
     for (int32_t want : {8, 4, 2}) {
       rows_ = std::min(want, std::max(height, 1));
       bytes_ = perRow * static_cast<uint64_t>(rows_);
-      block_ = static_cast<uint8_t*>(gCAlloc(bytes_));
+      block_ = Blocks().Take(bytes_);
       if (block_) return;
     }
     rows_ = 0;
   }
-  ~ChunkBuffer() { gCFree(block_); }
+  ~ChunkBuffer() {
+    if (block_) Blocks().Give(block_);
+  }
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;
-  uint8_t* Get() const { return block_; }
+  uint8_t* Get() const { return block_ ? block_->Bytes() : nullptr; }
   int32_t Rows() const { return rows_; }
   uint64_t Bytes() const { return bytes_; }
 
  private:
-  uint8_t* block_ = nullptr;
+  CoderBlock* block_ = nullptr;
   int32_t rows_ = 0;
   uint64_t bytes_ = 0;
 };
@@ -120,6 +189,47 @@ void WithPlane(uint32_t plane, F&& f) {
 constexpr uint32_t Stored(uint32_t value, uint32_t plane, bool raw) {
   if (plane != kCellPlaneWet) return value;
   return value ? (raw ? 0x0FFFu : 0xFFFFu) : 0u;
+}
+
+// Values as they are stored, from `at` on; returns the end. Colours are their own bytes, the
+// narrower fields their low bytes.
+template <uint32_t kPlane>
+uint8_t* PutValues(const uint32_t* from, int32_t n, bool raw, uint8_t* at) {
+  constexpr uint32_t e = CellPlaneValueBytes(kPlane);
+  if constexpr (kPlane == kCellPlaneColour) {
+    std::memcpy(at, from, static_cast<size_t>(n) * 4);
+    return at + static_cast<size_t>(n) * 4;
+  }
+  int32_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (e == 2) {
+    // Eight values at a time: moved into the signed range, packed, and moved back.
+    const __m128i half = _mm_set1_epi32(0x8000);
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(-32768));
+    const __m128i wet = _mm_set1_epi32(static_cast<int32_t>(Stored(1, kPlane, raw)));
+    for (; i + 8 <= n; i += 8) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
+      if constexpr (kPlane == kCellPlaneWet) {
+        a = _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), a), wet);
+        b = _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), b), wet);
+      }
+      const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_xor_si128(packed, flip));
+      at += 16;
+    }
+  } else {
+    for (; i + 16 <= n; i += 16) {
+      const auto* v = reinterpret_cast<const __m128i*>(from + i);
+      const __m128i low = _mm_packs_epi32(_mm_loadu_si128(v), _mm_loadu_si128(v + 1));
+      const __m128i high = _mm_packs_epi32(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(low, high));
+      at += 16;
+    }
+  }
+#endif
+  for (; i < n; ++i, at += e) PutLE(at, Stored(from[i], kPlane, raw), e);
+  return at;
 }
 
 // Whether a value read needs a cell to hold it; empty values never make tiles.
@@ -352,7 +462,74 @@ inline void WalkPackets(const uint64_t* bits, int32_t width, Run&& run, Literal&
 
 }  // namespace
 
+namespace {
+
+// One run-length row from its values and start bits; returns the end.
+template <uint32_t kPlane>
+uint8_t* EncodeRow(const uint32_t* values, const uint64_t* bits, int32_t width, uint8_t* at) {
+  constexpr uint32_t e = CellPlaneValueBytes(kPlane);
+  WalkPackets(
+      bits, width,
+      [&](int32_t x, int32_t n) {
+        PutLE(at, static_cast<uint32_t>(n), 4);
+        PutLE(at + 4, Stored(values[x], kPlane, false), e);
+        at += 4 + e;
+      },
+      [&](int32_t x, int32_t n) {
+        PutLE(at, static_cast<uint32_t>(n) | kLiteral, 4);
+        at = PutValues<kPlane>(values + x, n, false, at + 4);
+      });
+  return at;
+}
+
+// Worst case of a run-length row: a header and a value for every cell.
+uint64_t RowRoom(int64_t width, uint32_t plane) {
+  return static_cast<uint64_t>(width) * (4 + CellPlaneValueBytes(plane));
+}
+
+// The encoded rows are held up to this much; a larger plane is encoded again by the write.
+constexpr uint64_t kPreparedLimit = uint64_t{256} << 20;
+constexpr uint64_t kPreparedBlock = uint64_t{4} << 20;
+}  // namespace
+
+// The run-length rows of one plane as the estimate encoded them, for the write of the same
+// plane and mask that follows.
+struct CPaintCellMap::PreparedPlane {
+  uint32_t plane = 0;
+  const CImNav16* mask = nullptr;
+  IRect rect;
+  uint64_t total = 0;
+  CoderBlock* first = nullptr;
+  CoderBlock* last = nullptr;
+
+  ~PreparedPlane() {
+    while (first) Blocks().Give(std::exchange(first, first->next));
+  }
+  // Room for `bytes` more at the end of the last block; null when memory or the limit runs out.
+  uint8_t* Room(uint64_t bytes) {
+    if (last && last->capacity - last->used >= bytes) return last->Bytes() + last->used;
+    if (total + bytes > kPreparedLimit) return nullptr;
+    CoderBlock* block = Blocks().Take(std::max(kPreparedBlock, bytes));
+    if (!block) return nullptr;
+    (last ? last->next : first) = block;
+    last = block;
+    return block->Bytes();
+  }
+  void Used(uint64_t bytes) {
+    last->used += bytes;
+    total += bytes;
+  }
+};
+
+void CPaintCellMap::DropPreparedPlane() {
+  if (!prepared_) return;
+  prepared_->~PreparedPlane();
+  gCFree(prepared_);
+  prepared_ = nullptr;
+}
+
 int64_t CPaintCellMap::EstimatePlaneSize(CImNav16* maskNav, uint32_t plane, uint32_t* compressed) {
+  DropPreparedPlane();
   const CImNav16* mask = UsableMask(maskNav);
   const IRect rect = WrittenRect(bounds_, mask);
   const int64_t w = rect.right - rect.left, h = rect.bottom - rect.top;
@@ -366,21 +543,44 @@ int64_t CPaintCellMap::EstimatePlaneSize(CImNav16* maskNav, uint32_t plane, uint
   if (nav.GetStatus() != kStatusOk || !values.Get()) return raw + kCellPlaneHeaderBytes;
   const auto width = static_cast<int32_t>(w);
   uint64_t* bits = RowBits(values.Words(), width);
+  // The rows are encoded as they are measured, so that the write only has to copy them; short
+  // of memory for that, they are only counted.
+  auto* prepared = static_cast<PreparedPlane*>(gCAlloc(sizeof(PreparedPlane)));
+  if (prepared) prepared = new (prepared) PreparedPlane{plane, maskNav, rect};
+  auto forget = [&prepared] {
+    if (!prepared) return;
+    prepared->~PreparedPlane();
+    gCFree(prepared);
+    prepared = nullptr;
+  };
+  const uint64_t room = RowRoom(w, plane);
   int64_t sum = kCellPlaneHeaderBytes;
   WithPlane(plane, [&]<uint32_t kPlane>() {
     for (int32_t y = 0; y < h; ++y) {
       GatherRow(&nav, mask, y, plane, values.Words());
       MarkStarts<kPlane>(values.Words(), width, bits);
-      int64_t packets = 0, stored = 0;
-      WalkPackets(
-          bits, width, [&](int32_t, int32_t) { ++packets, ++stored; },
-          [&](int32_t, int32_t n) { ++packets, stored += n; });
-      sum += 4 * packets + e * stored;
+      uint8_t* at = prepared ? prepared->Room(room) : nullptr;
+      if (at) {
+        const uint8_t* end = EncodeRow<kPlane>(values.Words(), bits, width, at);
+        prepared->Used(static_cast<uint64_t>(end - at));
+        sum += end - at;
+      } else {
+        forget();
+        int64_t packets = 0, stored = 0;
+        WalkPackets(
+            bits, width, [&](int32_t, int32_t) { ++packets, ++stored; },
+            [&](int32_t, int32_t n) { ++packets, stored += n; });
+        sum += 4 * packets + e * stored;
+      }
       // The sum only grows: once raw rows win, they win at the end too.
       if (sum >= raw - 10) return;
     }
   });
-  if (sum >= raw - 10) return raw + kCellPlaneHeaderBytes;
+  if (sum >= raw - 10) {
+    forget();
+    return raw + kCellPlaneHeaderBytes;
+  }
+  prepared_ = prepared;
   *compressed = 1;
   return sum;
 }
@@ -393,29 +593,14 @@ uint64_t CPaintCellMap::EncodePlaneRows(uint8_t* out, CPaintCellNav* nav, CImNav
   uint64_t* bits = RowBits(values, w);
   uint8_t* at = out;
   WithPlane(plane, [&]<uint32_t kPlane>() {
-    constexpr uint32_t e = CellPlaneValueBytes(kPlane);
-    auto put = [&](const uint32_t* from, int32_t n, bool rawRow) {
-      for (int32_t i = 0; i < n; ++i, at += e) PutLE(at, Stored(from[i], kPlane, rawRow), e);
-    };
     for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
       GatherRow(nav, mask, y, plane, values);
       if (raw) {
-        put(values, w, true);
+        at = PutValues<kPlane>(values, w, true, at);
         continue;
       }
       MarkStarts<kPlane>(values, w, bits);
-      WalkPackets(
-          bits, w,
-          [&](int32_t x, int32_t n) {
-            PutLE(at, static_cast<uint32_t>(n), 4);
-            PutLE(at + 4, Stored(values[x], kPlane, false), e);
-            at += 4 + e;
-          },
-          [&](int32_t x, int32_t n) {
-            PutLE(at, static_cast<uint32_t>(n) | kLiteral, 4);
-            at += 4;
-            put(values + x, n, false);
-          });
+      at = EncodeRow<kPlane>(values, bits, w, at);
     }
   });
   return static_cast<uint64_t>(at - out);
@@ -423,20 +608,41 @@ uint64_t CPaintCellMap::EncodePlaneRows(uint8_t* out, CPaintCellNav* nav, CImNav
 
 gCStatus CPaintCellMap::WritePlane(gCStream* stream, CImNav16* maskNav, uint32_t plane,
                                    uint32_t raw) {
+  // What the estimate before this call encoded is written only for the same plane and mask.
+  PreparedPlane* prepared = prepared_;
+  prepared_ = nullptr;
+  struct Release {
+    PreparedPlane* p;
+    ~Release() {
+      if (!p) return;
+      p->~PreparedPlane();
+      gCFree(p);
+    }
+  } release{prepared};
   if (!stream || plane >= kCellPlaneCount) return kStatusBadParameter;
   CImNav16* mask = UsableMask(maskNav) ? maskNav : nullptr;
   const IRect rect = WrittenRect(bounds_, mask);
+  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+  auto putHeader = [&] {
+    for (uint32_t v : {static_cast<uint32_t>(w), static_cast<uint32_t>(h), plane, raw ? 0u : 1u}) {
+      const gCStatus put = stream->WriteUInt32(v);
+      if (put != kStatusOk) return put;
+    }
+    return kStatusOk;
+  };
+  if (prepared && !raw && prepared->plane == plane && prepared->mask == maskNav &&
+      prepared->rect == rect) {
+    gCStatus status = putHeader();
+    for (CoderBlock* b = prepared->first; b && status == kStatusOk; b = b->next)
+      status = stream->WriteBytes(b->Bytes(), b->used);
+    return status;
+  }
   CPaintCellNav nav(this, &rect);
   if (nav.GetStatus() != kStatusOk) return nav.GetStatus();
-  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
-  for (uint32_t v : {static_cast<uint32_t>(w), static_cast<uint32_t>(h), plane, raw ? 0u : 1u}) {
-    const gCStatus put = stream->WriteUInt32(v);
-    if (put != kStatusOk) return put;
-  }
+  const gCStatus header = putHeader();
+  if (header != kStatusOk) return header;
   if (w <= 0 || h <= 0) return kStatusOk;
-  // A row of packets takes at most a header and a value for every cell.
-  const uint64_t perRow = static_cast<uint64_t>(w) * (4 + CellPlaneValueBytes(plane));
-  ChunkBuffer chunk(h, perRow);
+  ChunkBuffer chunk(h, RowRoom(w, plane));
   Scratch values(RowScratchBytes(w));
   if (!chunk.Get() || !values.Get()) return kStatusNoMemory;
   for (int32_t y = 0; y < h; y += chunk.Rows()) {
@@ -494,7 +700,11 @@ gCStatus DecodeRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, int
       if (header & kLiteral) {
         if (size - at - 4 < uint64_t{n} * e) return kStatusOk;
         const uint8_t* from = bytes + at + 4;
-        for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(from + i * e, e);
+        if constexpr (e == 4) {
+          std::memcpy(values + x, from, size_t{n} * 4);
+        } else {
+          for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(from + i * e, e);
+        }
         at += 4 + uint64_t{n} * e;
       } else {
         if (size - at - 4 < e) return kStatusOk;

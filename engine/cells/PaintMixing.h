@@ -67,6 +67,6 @@ bool HandlePaintMixMessage(uint32_t message, uint32_t* data, int32_t flag);
 // integer.
 inline constexpr uint32_t kRealBlendingRecord = 0xFF004000u;
 gCStatus WriteRealBlendingRecord(gCStream* stream);
-// The payload of such a record at the stream's position: 17 unless `size` is 4, else the
-// read's status.
+// The payload of such a record at the stream's position: kStatusInvalidFile unless `size` is 4,
+// else the read's status.
 gCStatus ReadRealBlendingRecord(gCStream* stream, int64_t size, uint32_t* value);

@@ -11,7 +11,7 @@ struct ChannelRequest;
 // are 16.16 fixed point in 64 bits (a placed image may be far wider than the canvas). Each
 // scaled operation samples bilinearly while both factors stay below 2 and averages boxes
 // otherwise. Empty values never make tiles; an empty source or destination does nothing.
-// Row buffers that cannot be had give 5 with nothing written.
+// Row buffers that cannot be had give kStatusNoMemory with nothing written.
 
 // The cell rectangle filled from the whole image, stretched; colours only.
 gCStatus ScaleImageToCells(CPaintCellNav* cells, CImNav* image);

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/detail/CellRows.h"
 #include "engine/cells/detail/CellSums.h"
+#include "engine/cells/detail/OneAlphaInterpolation.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CDistortion.h"
@@ -77,8 +81,9 @@ class Source {
         IsEmptyPaintCell(c11))
       return PaintCell{};
     PaintCell out;
-    InterpolatePaintCells(&out, c00, c10, c01, c11, static_cast<uint32_t>(x16 >> 8) & 255u,
-                          static_cast<uint32_t>(y16 >> 8) & 255u);
+    cellinterp::InterpolateOneAlpha(&out, c00, c10, c01, c11,
+                                    static_cast<uint32_t>(x16 >> 8) & 255u,
+                                    static_cast<uint32_t>(y16 >> 8) & 255u);
     return out;
   }
   // A cell of the rectangle; outside it and in missing tiles the empty cell.
@@ -86,6 +91,21 @@ class Source {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return PaintCell{};
     const PaintCell* cell = map_->PeekCell(left_ + x, top_ + y);
     return cell ? *cell : PaintCell{};
+  }
+  // Asks early for the cells a sample at the position will read.
+  void Fetch(int64_t x16, int64_t y16) const {
+#if defined(__SSE2__)
+    if (x16 < 0 || y16 < 0 || x16 >= (int64_t{Width() - 1} << 16) ||
+        y16 >= (int64_t{Height() - 1} << 16))
+      return;
+    const PaintCell* p = map_->PeekCell(left_ + static_cast<int32_t>(x16 >> 16),
+                                        top_ + static_cast<int32_t>(y16 >> 16));
+    if (!p) return;
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + kPaintTileSide), _MM_HINT_T0);
+#else
+    (void)x16, (void)y16;
+#endif
   }
   bool Masked() const { return mask_ != nullptr; }
   // The mask's edge goes on outside it, so a cell at the border is kept or moved whole.
@@ -372,6 +392,7 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
     ky16 = ky16Of(t);
   }
   const bool averaging = !quad && !pureMove && (kx16 >= 0x20000 || ky16 >= 0x20000);
+  const bool turnedSamples = !quad && !pureMove && !averaging;
 
   // Mapped corners of the current row of quad cells: the upper line, then the lower.
   FPoint* upper = corners;
@@ -414,7 +435,14 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
       for (int32_t x0 = 0; x0 < W; x0 += kBlockColumns) {
         const int32_t x1 = std::min(W, x0 + kBlockColumns);
         for (int32_t r = 0; r < rowsHere; ++r)
-          for (int32_t x = x0; x < x1; ++x) outBand[int64_t{r} * W + x] = cellAt(x, y0 + r);
+          for (int32_t x = x0; x < x1; ++x) {
+            // A turned block reads slanted runs of cells that no hardware guesses: the same
+            // place in the next block is asked for while this one is sampled.
+            if (turnedSamples)
+              source.Fetch(startX + (x + kBlockColumns) * colX + (y0 + r) * rowX,
+                           startY + (x + kBlockColumns) * colY + (y0 + r) * rowY);
+            outBand[int64_t{r} * W + x] = cellAt(x, y0 + r);
+          }
       }
     }
     for (int32_t r = 0; r < rowsHere; ++r) {

@@ -32,7 +32,7 @@ inline constexpr uint32_t kSnapMovesToCellsProperty = 0xFF00113F;
 
 // Writes every cell of dst (a whole map) from src (another whole map) through the transform.
 // The mask, of the map's size, keeps cells out of the transform by its high byte (255: the cell
-// stays where it is). 6 for a scale of 0 or a value that is not finite; 24 when the distortion
-// cannot be made; dst is untouched on any failure.
+// stays where it is). kStatusBadParameter for a scale of 0 or a value that is not finite;
+// kStatusCreateFailed when the distortion cannot be made; dst is untouched on any failure.
 gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransform& transform,
                         CImage16* mask);

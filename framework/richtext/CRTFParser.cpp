@@ -1,11 +1,11 @@
 #include "framework/richtext/CRTFParser.h"
 
-#include <bit>
 #include <cstring>
 #include <utility>
 
 #include "framework/richtext/detail/RtfCodePages.h"
 #include "framework/richtext/detail/RtfKeywords.h"
+#include "framework/richtext/detail/RtfScan.h"
 
 namespace {
 
@@ -29,36 +29,6 @@ const CharClasses kClasses;
 
 bool IsLetter(uint8_t c) { return kClasses.of[c] == kLetter; }
 
-// 0x80 in each byte of a u64 that holds an ASCII letter. With the case folded and the top bit
-// dropped every byte stays below 0x80, so the sums below never carry into the next byte.
-constexpr uint64_t kEachByte = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = kEachByte * 0x80;
-uint64_t LetterBytes(uint64_t bytes) {
-  const uint64_t folded = (bytes | kEachByte * 0x20) & kEachByte * 0x7F;
-  const uint64_t fromA = folded + kEachByte * (0x80 - 'a');    // top bit: at least 'a'
-  const uint64_t toZ = kEachByte * (0x7F + 'z' + 1) - folded;  // top bit: at most 'z'
-  return fromA & toZ & ~bytes & kHighBits;
-}
-
-// The same for the digits 0-9.
-uint64_t DigitBytes(uint64_t bytes) {
-  const uint64_t low = bytes & kEachByte * 0x7F;
-  const uint64_t from0 = low + kEachByte * (0x80 - '0');
-  const uint64_t to9 = kEachByte * (0x7F + '9' + 1) - low;
-  return from0 & to9 & ~bytes & kHighBits;
-}
-
-// The value of the first `count` (1 to 7) bytes, all digits, of a little-endian u64: the
-// digits move to the top and '0's fill in below, then pairs, fours and eights are combined
-// by multiplication.
-uint64_t EightDigitsValue(uint64_t bytes, int32_t count) {
-  const uint32_t shift = static_cast<uint32_t>(8 * (8 - count));
-  uint64_t v = (bytes << shift) | (kEachByte * '0' >> (64 - shift));
-  v -= kEachByte * '0';
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
-  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
-}
 bool IsDigit(uint8_t c) { return kClasses.of[c] == kDigit; }
 bool IsLetter(char16_t c) { return c < 256 && IsLetter(static_cast<uint8_t>(c)); }
 bool IsDigit(char16_t c) { return c < 256 && IsDigit(static_cast<uint8_t>(c)); }
@@ -130,7 +100,7 @@ void CRTFParser::Reset() {
   codePage_ = RtfCodePages::kDefaultCodePage;
   charsetFontCount_ = -1;
   pendingCount_ = 0;
-  // Emptying arrays always answers 0.
+  // Emptying arrays always answers kStatusOk.
   (void)colours_.RemoveAll();
   (void)saved_.RemoveAll();
   textCount_ = 0;
@@ -165,7 +135,7 @@ gCStatus CRTFParser::Parse(gCStream* stream, CRichText* doc, int64_t length) {
       status = Finish();
     }
   }
-  // Every saved state goes, whatever the outcome; emptying always answers 0.
+  // Every saved state goes, whatever the outcome; emptying always answers kStatusOk.
   (void)saved_.RemoveAll();
   (void)colours_.RemoveAll();
   stream_ = nullptr;
@@ -201,8 +171,10 @@ gCStatus CRTFParser::Finish() {
 
 gCStatus CRTFParser::Run() {
   char16_t c = 0;
-  while (NextChar(c)) {
-    gCStatus status = 0;
+  for (;;) {
+    gCStatus status = TakeText();
+    if (status != 0) return status == kStatusNoMemory ? kStatusNoMemory : kStatusInvalidFile;
+    if (!NextChar(c)) break;
     if (state_.inputMode == kModeBinary) {
       if (ParseChar(c, true) != 0) return kStatusInvalidFile;
       continue;
@@ -219,7 +191,7 @@ gCStatus CRTFParser::Run() {
           ControlWord word;
           if (ReadControlWord(word) != 0) return kStatusInvalidFile;
           char16_t digit = 0;
-          if (!word.tooLong && std::strcmp(word.word, "'") == 0 &&
+          if (!word.tooLong && word.length == 1 && word.text[0] == '\'' &&
               (!NextChar(digit) || !NextChar(digit))) {
             return kStatusInvalidFile;
           }
@@ -251,7 +223,6 @@ gCStatus CRTFParser::Run() {
       status = ParseRawByte(static_cast<uint8_t>(c));
     } else {
       status = ParseChar(c, true);
-      if (status == 0) status = TakePlainText();
     }
     if (status != 0) return status == kStatusNoMemory ? kStatusNoMemory : kStatusInvalidFile;
   }
@@ -278,33 +249,137 @@ gCStatus CRTFParser::TakeHexByte(bool* taken) {
   return ParseCodePageByte(static_cast<uint8_t>(high << 4 | low));
 }
 
-gCStatus CRTFParser::TakePlainText() {
-  // Most of a document is letters between control words: while nothing but text can follow,
-  // the bytes go straight from the input buffer to the text, as EmitChar would put them.
-  if (!text8_ || state_.destination != Dest(RtfDestination::kText) ||
-      state_.inputMode != kModeNormal || state_.characterChanged) {
-    return 0;
+gCStatus CRTFParser::TakeText() {
+  // Most of a document is letters and a few kinds of control word between them: while the
+  // text destination reads them, they are taken here straight from the input buffer, without
+  // a round of the main loop for each character. Anything else is left to the main loop,
+  // with the buffer on it.
+  if (!text8_) return 0;
+  const uint8_t* p = buffer_ + bufferPosition_;
+  const uint8_t* const end = buffer_ + bufferFill_;
+  gCStatus status = 0;
+  while (p < end && status == 0 && state_.destination == Dest(RtfDestination::kText) &&
+         state_.inputMode == kModeNormal && pendingCount_ == 0 && skipUnknown_ == 0) {
+    const uint8_t c = *p;
+    if (unicodeSkipLeft_ > 0) {
+      // What \u replaces, when it is a plain character.
+      if (c == '\\' || c == '{' || c == '}') break;
+      if (c != 13 && c != 10) --unicodeSkipLeft_;
+      ++p;
+      continue;
+    }
+    if (!IsSpecialByte(c)) {
+#if defined(__SSE2__)
+      // Most stretches are a word or two: one look at sixteen bytes takes them here.
+      if (end - p >= kPlainStep && textCount_ <= kTextBlock - kPlainStep &&
+          textLength_ < INT32_MAX - kTextBlock &&
+          (state_.characterChanged | state_.sectionChanged | state_.documentChanged) == 0) {
+        const int32_t plain = rtf_scan::CopyPlain16(p, text_ + textCount_);
+        p += plain;
+        textCount_ += plain;
+        textLength_ += plain;
+        continue;
+      }
+#endif
+      const uint8_t* const from = p;
+      status = CopyPlainText(p, end);
+      if (status == 0 && p == from) {
+        // A run is due, or the text is near its limit: EmitChar sees to both.
+        ++p;
+        status = EmitChar(c);
+      }
+      continue;
+    }
+    if (c == 13 || c == 10) {
+      ++p;
+      continue;
+    }
+    if (c != '\\' || end - p < 2) break;
+    const uint8_t next = p[1];
+    if (next == '\\' || next == '{' || next == '}') {
+      p += 2;
+      status = EmitChar(next);
+      continue;
+    }
+    if (next == '\'' && end - p >= 4) {
+      const int32_t high = HexDigit(p[2]);
+      const int32_t low = HexDigit(p[3]);
+      if ((high | low) >= 0) {
+        // A letter outside ASCII, as \'hh: decoded here without the keyword table, and in
+        // the page that needs no converter, without the general decoding.
+        p += 4;
+        const auto byte = static_cast<uint8_t>(high << 4 | low);
+        status = CurrentCodePage() == RtfCodePages::kDefaultCodePage
+                     ? EmitChar(Windows1252ToUnit(byte))
+                     : ParseCodePageByte(byte);
+        continue;
+      }
+    }
+    ControlWord word;
+    const uint8_t* const after = ReadControlWordAt(p + 1, end, word);
+    if (after == nullptr) break;  // the main loop reads it from its backslash
+    p = after;
+    if (word.length == 1 && word.text[0] == 'u' && word.hasParameter) {
+      // \u with its number, as the keyword table would act on it: the most frequent word.
+      status = EmitChar(static_cast<char16_t>(word.parameter & 0xFFFF));
+      uint32_t skip = state_.unicodeSkip;
+      while (skip > 0 && p < end && *p != '\\' && *p != '{' && *p != '}') {
+        if (*p != 13 && *p != 10) --skip;
+        ++p;
+      }
+      unicodeSkipLeft_ = skip;
+    } else {
+      status = TranslateKeyword(word);
+    }
   }
+  bufferPosition_ = static_cast<int32_t>(p - buffer_);
+  return status;
+}
+
+gCStatus CRTFParser::CopyPlainText(const uint8_t*& p, const uint8_t* end) {
+  // The bytes go straight from the input buffer to the text, as EmitChar would put them,
+  // sixteen at a time where the scan is available.
+  if ((state_.characterChanged | state_.sectionChanged | state_.documentChanged) != 0) return 0;
+  const uint8_t* in = p;
   for (;;) {
-    if (textCount_ == kTextBlock) {
+    // Near the limit of the text, EmitChar takes the characters one by one and says when.
+    if (INT32_MAX - textLength_ < kTextBlock) break;
+    if (textCount_ > kTextBlock - kPlainStep) {
       const gCStatus status = FlushTextBuffer();
-      if (status != 0) return status;
+      if (status != 0) {
+        p = in;
+        return status;
+      }
     }
-    int32_t room = kTextBlock - textCount_;
-    if (room > bufferFill_ - bufferPosition_) room = bufferFill_ - bufferPosition_;
-    if (INT32_MAX - textLength_ < room) return kStatusNoMemory;
-    const uint8_t* in = buffer_ + bufferPosition_;
+    const uint8_t* const begin = in;
     char16_t* out = text_ + textCount_;
-    int32_t taken = 0;
-    while (taken < room && !IsSpecialByte(in[taken])) {
-      out[taken] = in[taken];
-      ++taken;
+    bool stopped = false;
+#if defined(__SSE2__)
+    char16_t* const outLast = text_ + kTextBlock - kPlainStep;
+    while (end - in >= 16 && out <= outLast) {
+      const int32_t plain = rtf_scan::CopyPlain16(in, out);
+      in += plain;
+      out += plain;
+      if (plain < 16) {
+        stopped = true;
+        break;
+      }
     }
-    bufferPosition_ += taken;
+#endif
+    while (!stopped && in < end && out < text_ + kTextBlock) {
+      if (IsSpecialByte(*in)) {
+        stopped = true;
+        break;
+      }
+      *out++ = *in++;
+    }
+    const auto taken = static_cast<int32_t>(in - begin);
     textCount_ += taken;
     textLength_ += taken;
-    if (taken < room || room == 0) return 0;
+    if (stopped || in == end) break;
   }
+  p = in;
+  return 0;
 }
 
 bool CRTFParser::NextCharRefilling(char16_t& c) {
@@ -334,7 +409,7 @@ bool CRTFParser::NextCharRefilling(char16_t& c) {
 
 void CRTFParser::GiveBack() { bufferPosition_ -= text8_ ? 1 : 2; }
 
-void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) {
+inline void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) {
   // The digits were held to 2^31, which saturates either sign.
   if (negative) {
     word.parameter = value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
@@ -344,72 +419,37 @@ void CRTFParser::SetParameter(ControlWord& word, bool negative, uint64_t value) 
   longParameter_ = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
-  // Most words lie whole in the input buffer: scanned there with a pointer, without the
-  // character-by-character refill checks. Any word that reaches the buffer's end is left to
+// Inline: the text loop reads nearly every word through it, and the word stays in registers.
+[[gnu::always_inline]] inline const uint8_t* CRTFParser::ReadControlWordAt(const uint8_t* start,
+                                                                           const uint8_t* end,
+                                                                           ControlWord& word) {
+  // Most words are a few letters and a short number, whole in the input buffer: their parts
+  // follow from one look at sixteen bytes. Longer words, and words near the buffer's end, take
   // the general reader.
-  const uint8_t* const start = buffer_ + bufferPosition_;
-  const uint8_t* const end = buffer_ + bufferFill_;
-  if (!text8_ || end - start < 2 || !IsLetter(*start)) return false;
-  const uint8_t* p = start;
+  rtf_scan::WordShape shape;
+  // The window, and eight bytes for the digits from inside it.
+  if (end - start < 24 || !rtf_scan::ShapeOfWord(start, shape)) return nullptr;
+  const uint32_t value =
+      shape.digits > 0 ? rtf_scan::DigitsValue(start + shape.digitsAt, shape.digits) : 0;
+  word.text = reinterpret_cast<const char*>(start);
+  word.length = shape.letters;
+  // The prefix is the word's first eight bytes as they lie: one load.
   uint64_t prefix = 0;
-  if (std::endian::native == std::endian::little && end - start > 8) {
-    // Words are short and of every length: eight bytes tested at once spare a branch per
-    // letter that the processor cannot foresee, and give the keyword table its prefix.
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, start, 8);
-    const uint64_t others = ~LetterBytes(bytes) & kHighBits;
-    if (others != 0) {
-      const int32_t letters = std::countr_zero(others) / 8;
-      prefix = bytes & ((uint64_t{1} << (8 * letters)) - 1);
-      p = start + letters;
-    }
-  }
-  if (p == start) {
-    while (p < end && IsLetter(*p)) ++p;
-    prefix = RtfKeywordPrefix(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-  }
-  const int32_t letters = static_cast<int32_t>(p - start);
-  if (p == end || letters > 31) return false;
-  const bool negative = *p == '-';
-  if (negative && ++p == end) return false;
-  uint64_t value = 0;
-  bool hasParameter = false;
-  int32_t digits = -1;
-  if (std::endian::native == std::endian::little && end - p > 8) {
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, p, 8);
-    const uint64_t others = ~DigitBytes(bytes) & kHighBits;
-    if (others != 0) {
-      digits = std::countr_zero(others) / 8;
-      if (digits > 0) value = EightDigitsValue(bytes, digits);
-      p += digits;
-      hasParameter = digits > 0;
-    }
-  }
-  if (digits < 0) {
-    while (p < end && IsDigit(*p)) {
-      hasParameter = true;
-      value = value * 10 + static_cast<uint64_t>(*p - '0');
-      if (value > 0x80000000u) value = 0x80000000u;  // enough to saturate either way
-      ++p;
-    }
-  }
-  if (p == end) return false;
-  if (*p == ' ') ++p;  // the delimiting blank; any other delimiter stays for the next read
-  bufferPosition_ = static_cast<int32_t>(p - buffer_);
-  // A fixed eight bytes are one store; the buffer holds them, as the word's end lies beyond.
-  if (letters <= 8 && end - start >= 8) {
-    std::memcpy(word.word, start, 8);
-  } else {
-    std::memcpy(word.word, start, static_cast<size_t>(letters));
-  }
-  word.word[letters] = 0;
-  word.length = letters;
+  std::memcpy(&prefix, start, 8);
+  if (shape.letters < 8) prefix &= (uint64_t{1} << (8 * shape.letters)) - 1;
   word.prefix = prefix;
   word.tooLong = false;
-  word.hasParameter = hasParameter;
-  SetParameter(word, negative, value);
+  word.hasParameter = shape.digits > 0;
+  SetParameter(word, shape.negative, value);
+  return start + shape.next;
+}
+
+bool CRTFParser::ReadControlWordInBuffer(ControlWord& word) {
+  if (!text8_) return false;
+  const uint8_t* const after =
+      ReadControlWordAt(buffer_ + bufferPosition_, buffer_ + bufferFill_, word);
+  if (after == nullptr) return false;
+  bufferPosition_ = static_cast<int32_t>(after - buffer_);
   return true;
 }
 
@@ -426,6 +466,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
     word.word[0] = c < 128 ? static_cast<char>(c) : '\x7f';
     word.word[1] = 0;
     word.length = 1;
+    word.text = word.word;
     word.prefix = RtfKeywordPrefix(word.word, 1);
     word.tooLong = false;
     word.hasParameter = false;
@@ -452,6 +493,7 @@ gCStatus CRTFParser::ReadControlWord(ControlWord& word) {
   word.length = letters < 31 ? letters : 31;
   for (int32_t i = 0; i < word.length; ++i) word.word[i] = name[i];
   word.word[word.length] = 0;
+  word.text = word.word;
   word.prefix = RtfKeywordPrefix(word.word, static_cast<size_t>(word.length));
   word.hasParameter = hasParameter;
   SetParameter(word, negative, value);
@@ -465,10 +507,22 @@ gCStatus CRTFParser::ParseKeyword() {
   return TranslateKeyword(word);
 }
 
+inline const RtfKeyword* CRTFParser::LookUpKeyword(const ControlWord& word) {
+  if (word.tooLong) return nullptr;
+  if (word.length >= 8)
+    return FindRtfKeyword(word.text, static_cast<size_t>(word.length), word.prefix);
+  // A short word is all in its prefix (no letter is 0). A document uses a handful of words
+  // over and over: the rows met last are kept by prefix, unknown words too.
+  RecentKeyword& recent = recentKeywords_[(word.prefix * 0x9E3779B97F4A7C15ull) >> 60];
+  if (recent.prefix != word.prefix) {
+    recent.prefix = word.prefix;
+    recent.row = FindRtfKeyword(word.text, static_cast<size_t>(word.length), word.prefix);
+  }
+  return recent.row;
+}
+
 gCStatus CRTFParser::TranslateKeyword(const ControlWord& word) {
-  const RtfKeyword* row =
-      word.tooLong ? nullptr
-                   : FindRtfKeyword(word.word, static_cast<size_t>(word.length), word.prefix);
+  const RtfKeyword* row = LookUpKeyword(word);
   const bool skipUnknown = skipUnknown_ != 0;
   skipUnknown_ = 0;
   if (row == nullptr) {
@@ -741,24 +795,25 @@ gCStatus CRTFParser::ParseChar(char16_t c, bool raw) {
 }
 
 uint32_t CRTFParser::CurrentCodePage() {
-  uint32_t charset = 0;
+  uint32_t own = 0;  // the code page of the charset in force; 0 for \ansicpg's
   if (state_.destination == Dest(RtfDestination::kFontEntry)) {
-    charset = state_.font.charset;
+    own = RtfCodePages::CodePageOfCharset(state_.font.charset);
   } else if (charsetFont_ == state_.character.font && charsetFontCount_ == doc_->FontCount()) {
     // Bytes come in long stretches under one font: its entry is looked up once.
-    charset = fontCharset_;
+    own = fontCodePage_;
   } else {
+    uint32_t charset = 0;
     for (const RichTextFontEntry& entry : doc_->FontTable()) {
       if (entry.id == state_.character.font) {
         charset = entry.charset;
         break;
       }
     }
+    own = RtfCodePages::CodePageOfCharset(charset);
     charsetFont_ = state_.character.font;
     charsetFontCount_ = doc_->FontCount();
-    fontCharset_ = charset;
+    fontCodePage_ = own;
   }
-  const uint32_t own = RtfCodePages::CodePageOfCharset(charset);
   return own != 0 ? own : codePage_;
 }
 
@@ -798,7 +853,18 @@ gCStatus CRTFParser::ParseRawByte(uint8_t byte) {
   return ParseCodePageByte(byte);
 }
 
-gCStatus CRTFParser::EmitChar(char16_t c) {
+inline gCStatus CRTFParser::EmitChar(char16_t c) {
+  // Most characters start nothing and end nothing: they only join the text.
+  if ((state_.characterChanged | state_.sectionChanged | state_.documentChanged) == 0 && c != 10 &&
+      c != 0 && textCount_ < kTextBlock && textLength_ < INT32_MAX) {
+    text_[textCount_++] = c;
+    ++textLength_;
+    return 0;
+  }
+  return EmitCharInFull(c);
+}
+
+gCStatus CRTFParser::EmitCharInFull(char16_t c) {
   if (state_.characterChanged) {
     RichTextStyle run = state_.character;
     run.start = static_cast<int32_t>(textLength_);
@@ -827,9 +893,10 @@ gCStatus CRTFParser::EmitChar(char16_t c) {
 
 gCStatus CRTFParser::FlushTextBuffer() {
   if (textCount_ == 0 || doc_ == nullptr) return 0;
-  if (textLength_ == textCount_ && textCount_ == kTextBlock) {
-    // A long text: RTF of ours holds about one character for every two bytes, so make room
-    // for that at once rather than doubling up to it (a guess that fails costs nothing).
+  if (textLength_ == textCount_ && textCount_ > kTextBlock - kPlainStep) {
+    // The first block, full (as far as the plain-text copy fills it): a long text. RTF of ours
+    // holds about one character for every two bytes, so make room for that at once rather
+    // than doubling up to it (a guess that fails costs nothing).
     const uint64_t input = (inputEnd_ - streamPosition_) / (text8_ ? 1u : 2u);
     const uint64_t guess = input / 2 + kTextBlock;
     if (guess < (uint64_t{1} << 30)) (void)doc_->ReserveText(static_cast<int64_t>(guess));

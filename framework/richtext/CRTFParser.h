@@ -11,6 +11,7 @@
 #include "framework/richtext/CRichText.h"
 
 class RtfCodePages;
+struct RtfKeyword;
 
 // RTF's character formatting before any word sets it, and what \plain returns to: 12 pt,
 // where a new document of ours starts at 16.
@@ -31,7 +32,7 @@ class CRTFParser : public gCBaseObject {
   // ParseInto's position for "in place of the document's content".
   static constexpr int32_t kReplace = -1;
   static constexpr int32_t kBufferSize = 1024;
-  // Deeper nesting is refused (17): each open group holds a saved state.
+  // Deeper nesting is refused (kStatusInvalidFile): each open group holds a saved state.
   static constexpr int32_t kMaxDepth = 1000;
 
   CRTFParser();
@@ -41,20 +42,21 @@ class CRTFParser : public gCBaseObject {
 
   // Reads from the stream's position to its end, or `length` bytes when length > 0, into the
   // document, which is cleared first. A stream in 8-bit mode gives a character per byte, else
-  // a UTF-16LE unit per two bytes. 0; 17 for malformed input (or nesting deeper than kMaxDepth);
-  // 13 when groups are still open at the end; 5 when the text cannot be stored.
+  // a UTF-16LE unit per two bytes. kStatusOk; kStatusInvalidFile for malformed input (or nesting
+  // deeper than kMaxDepth); kStatusPastEnd when groups are still open at the end; kStatusNoMemory
+  // when the text cannot be stored.
   gCStatus Parse(gCStream* stream, CRichText* doc, int64_t length);
   // Parses into a new document and inserts it at `position` (only after a parse that answered
-  // 0); kReplace parses as Parse does.
+  // kStatusOk); kReplace parses as Parse does.
   gCStatus ParseInto(gCStream* stream, CRichText* doc, int64_t length, int32_t position);
 
   // The writer's side: the 8-bit output goes through the 1024-byte buffer to this stream.
   void SetOutput(gCStream* stream);
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
-  // Of `count` units, those from the first that stand for themselves in RTF (ASCII but NUL,
-  // backslash, braces, CR and LF); `written` says how many.
-  gCStatus WritePlainUnits(const char16_t* units, int32_t count, int32_t* written);
+  // Units of the text as the body writes them: ASCII as it stands, \\ \{ \} escaped, CR and
+  // LF as \par and a line break, NUL as nothing, 0xA0 to 0xFB as \'hh, the rest as \uN?.
+  gCStatus WriteTextUnits(const char16_t* units, int32_t count);
   gCStatus WriteAscii(const char* text);
   // The number in decimal, without padding.
   gCStatus WriteDecimal(uint32_t value);
@@ -110,7 +112,8 @@ class CRTFParser : public gCBaseObject {
 
  private:
   struct ControlWord {
-    char word[32];
+    char word[32];     // the letters, when they could not be read in place
+    const char* text;  // the letters: in `word` or in the input buffer
     int32_t length;
     uint64_t prefix;  // RtfKeywordPrefix of the word, for the keyword table
     bool tooLong;
@@ -137,8 +140,11 @@ class CRTFParser : public gCBaseObject {
   void GiveBack();
   gCStatus ReadControlWord(ControlWord& word);
   bool ReadControlWordInBuffer(ControlWord& word);
+  // A word whose letters start at `start`, read in place; null when the general reader must.
+  const uint8_t* ReadControlWordAt(const uint8_t* start, const uint8_t* end, ControlWord& word);
   void SetParameter(ControlWord& word, bool negative, uint64_t value);
   gCStatus ParseKeyword();
+  const RtfKeyword* LookUpKeyword(const ControlWord& word);
   gCStatus TranslateKeyword(const ControlWord& word);
   gCStatus ApplyProperty(uint32_t property, int32_t value);
   gCStatus ApplySpecial(uint32_t special, int32_t value);
@@ -148,7 +154,11 @@ class CRTFParser : public gCBaseObject {
   gCStatus ParseCodePageByte(uint8_t byte);
   gCStatus ParseRawByte(uint8_t byte);
   gCStatus EmitChar(char16_t c);
-  gCStatus TakePlainText();
+  gCStatus EmitCharInFull(char16_t c);
+  // Text and the common control words, straight from an 8-bit input buffer.
+  gCStatus TakeText();
+  // Plain text from p on; p is left on the first byte that is not.
+  gCStatus CopyPlainText(const uint8_t*& p, const uint8_t* end);
   // Decodes a \'hh that lies whole in the buffer; `taken` false leaves it to ParseKeyword.
   gCStatus TakeHexByte(bool* taken);
   gCStatus FlushTextBuffer();
@@ -169,14 +179,21 @@ class CRTFParser : public gCBaseObject {
   uint32_t green_ = 0;
   uint32_t blue_ = 0;
   uint32_t codePage_ = 1252;
-  // The charset of the font last looked up, while the font table keeps its size.
+  // The code page of the charset of the font last looked up (0 for none), while the font
+  // table keeps its size.
   uint32_t charsetFont_ = 0;
   int32_t charsetFontCount_ = -1;
-  uint32_t fontCharset_ = 0;
+  uint32_t fontCodePage_ = 0;
   uint8_t pending_[4] = {};
   int32_t pendingCount_ = 0;
   gCArray<uint32_t> colours_;
   gCArray<State> saved_;
+  // Rows of short words met lately, by a hash of the prefix; prefix 0 is an empty slot.
+  struct RecentKeyword {
+    uint64_t prefix = 0;
+    const RtfKeyword* row = nullptr;
+  };
+  RecentKeyword recentKeywords_[16];
   RtfCodePages* codePages_ = nullptr;
   gCStream* stream_ = nullptr;
   CRichText* doc_ = nullptr;
@@ -185,6 +202,8 @@ class CRTFParser : public gCBaseObject {
   uint64_t inputEnd_ = 0;
   // The text is collected here and appended to the document in blocks.
   static constexpr int32_t kTextBlock = 4096;
+  // The plain-text copy stores this many units at a time.
+  static constexpr int32_t kPlainStep = 16;
   char16_t text_[kTextBlock];
   int32_t textCount_ = 0;
   int64_t textLength_ = 0;

@@ -108,12 +108,6 @@ class FontIdIndex {
 
 }  // namespace
 
-bool RichTextStyle::SameAttributes(const RichTextStyle& other) const {
-  return bold == other.bold && underline == other.underline && italic == other.italic &&
-         font == other.font && size == other.size && colour == other.colour &&
-         std::memcmp(custom, other.custom, sizeof(custom)) == 0;
-}
-
 gCStatus gCArrayCopyElement(RichTextFontEntry& target, const RichTextFontEntry& source) {
   target.id = source.id;
   target.family = source.family;
@@ -153,7 +147,7 @@ gCStatus CRichText::Assign(const CRichText& other) {
 }
 
 void CRichText::Clear() {
-  // Emptying an array always answers 0.
+  // Emptying an array always answers kStatusOk.
   (void)styles_.RemoveAll();
   (void)paragraphs_.RemoveAll();
   (void)aux_.RemoveAll();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
@@ -23,7 +24,12 @@ struct RichTextStyle {
   int32_t start = 0;
 
   // Every attribute but the start; sizes compare as floats, so a NaN size is never equal.
-  bool SameAttributes(const RichTextStyle& other) const;
+  // Inline: the reader and the writer ask it for every run.
+  bool SameAttributes(const RichTextStyle& other) const {
+    return bold == other.bold && underline == other.underline && italic == other.italic &&
+           font == other.font && size == other.size && colour == other.colour &&
+           std::memcmp(custom, other.custom, sizeof(custom)) == 0;
+  }
 };
 
 // One paragraph record: from `start` (the line feed that opens it) up to the next record.
@@ -47,7 +53,7 @@ struct RichTextFontEntry {
   uint32_t charset = 0;  // Windows character-set number
   gCString face;
 };
-// Arrays of entries copy the face through this, so a failed copy is reported as 5.
+// Arrays of entries copy the face through this, so a failed copy is reported as kStatusNoMemory.
 gCStatus gCArrayCopyElement(RichTextFontEntry& target, const RichTextFontEntry& source);
 
 // A record of the document's third array; carried and copied, not interpreted.
@@ -69,7 +75,8 @@ class CRichText : public gCBaseObject {
   CRichText& operator=(const CRichText& other);
   virtual ~CRichText();
 
-  // Empties this document, then copies everything of `other`. 0, or 5 with this one empty.
+  // Empties this document, then copies everything of `other`. kStatusOk, or kStatusNoMemory with
+  // this one empty.
   gCStatus Assign(const CRichText& other);
   // Empties runs, records, the third array, the font table, the settings and the text; the
   // default face stays.
@@ -104,13 +111,14 @@ class CRichText : public gCBaseObject {
   // The runs and records are left as they are.
   gCStatus AppendText(const gCString& text);
   // One unit at the end of the text, which grows in steps of 16 units; when it cannot grow the
-  // unit is dropped (5) and the text stays as it was.
+  // unit is dropped (kStatusNoMemory) and the text stays as it was.
   gCStatus AppendCodeUnit(char16_t unit);
   // A block of units at the end; the text's room at least doubles when it must grow, so a long
-  // text read in blocks is copied only a few times. 0, or 5 with the text unchanged.
+  // text read in blocks is copied only a few times. kStatusOk, or kStatusNoMemory with the text
+  // unchanged.
   gCStatus AppendUnits(const char16_t* units, int64_t count);
   // Room for this many units of text, so a reader that knows roughly how much is coming
-  // copies it once. 0, or 5 with nothing changed.
+  // copies it once. kStatusOk, or kStatusNoMemory with nothing changed.
   gCStatus ReserveText(int64_t count) { return text_.Reserve(count); }
 
   // Read-only views that create nothing (the Get* accessors add a default element).
@@ -125,25 +133,27 @@ class CRichText : public gCBaseObject {
   gCStatus AppendStyleRun(const RichTextStyle& run, uint32_t merge);
   gCStatus AppendParagraph(const RichTextParagraph& record, uint32_t merge);
   gCStatus AddFont(const RichTextFontEntry& entry) { return fonts_.Add(entry); }
-  // 6 when the start would break the ascending order at that index (or the index is outside
-  // 0 .. count), 5 when memory runs out.
+  // kStatusBadParameter when the start would break the ascending order at that index (or the index
+  // is outside 0 .. count), kStatusNoMemory when memory runs out.
   gCStatus InsertStyleAt(const RichTextStyle& run, int32_t index);
   gCStatus InsertParagraphAt(const RichTextParagraph& record, int32_t index);
 
   // Drops runs equal to the one before them and runs sharing a start with the next one; the
-  // same for paragraph records. Always 0.
+  // same for paragraph records. Always kStatusOk.
   gCStatus Normalise();
   gCStatus TidyRuns() { return Normalise(); }
-  // Makes every entry's id its index and every run's font a valid index. 0 or 5.
+  // Makes every entry's id its index and every run's font a valid index. kStatusOk or
+  // kStatusNoMemory.
   gCStatus RenumberFonts();
-  // Removes the entries no run names, then renumbers. 0 or 5.
+  // Removes the entries no run names, then renumbers. kStatusOk or kStatusNoMemory.
   gCStatus RemoveUnusedFonts();
   gCStatus PruneFonts() { return RemoveUnusedFonts(); }
-  // Every size times `factor`, held to 0.01 .. 2000. Always 0.
+  // Every size times `factor`, held to 0.01 .. 2000. Always kStatusOk.
   gCStatus ScaleFontSizes(float factor);
 
   // Range formatting: characters first .. last (inclusive) get the attribute, the text after
-  // them keeps what it had. 6 when first > last or a run is out of order, 5 out of memory.
+  // them keeps what it had. kStatusBadParameter when first > last or a run is out of order,
+  // kStatusNoMemory out of memory.
   // `which` 1 bold, 2 italic, 3 underline := on; 0 sets all three to the opposite of on.
   gCStatus SetStyleFlag(uint32_t which, uint32_t on, int32_t first, int32_t last);
   gCStatus SetColour(uint32_t colour, int32_t first, int32_t last);
@@ -169,9 +179,9 @@ class CRichText : public gCBaseObject {
   // Nothing happens without a lookup.
   gCStatus ResolveFonts(const IRichTextFontLookup* lookup);
 
-  // The system clipboard, as RTF and as plain text. Copy: 24 when the clipboard cannot be
-  // taken (it is then left as it was); an empty range leaves it alone. Paste: 2 when nothing
-  // usable is offered, 24 when it cannot be read.
+  // The system clipboard, as RTF and as plain text. Copy: kStatusCreateFailed when the clipboard
+  // cannot be taken (it is then left as it was); an empty range leaves it alone. Paste:
+  // kStatusHandled when nothing usable is offered, kStatusCreateFailed when it cannot be read.
   static bool CanPaste();
   gCStatus CopyToClipboard(int32_t first, int32_t last) const;
   gCStatus PasteFromClipboard(int32_t position);

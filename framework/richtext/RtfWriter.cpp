@@ -28,6 +28,70 @@ const PlainUnits kPlainUnits;
 
 bool IsPlain(char16_t c) { return c < 0x80 && kPlainUnits.plain[c]; }
 
+// A unit of the text as RTF: at most eight bytes ("\u65535?").
+struct UnitSpelling {
+  char text[8];
+  uint32_t length;
+};
+
+// "00" to "99".
+struct DigitPairs {
+  char of[200];
+  DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      of[2 * i] = static_cast<char>('0' + i / 10);
+      of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+const DigitPairs kDigitPairs;
+
+// \u, the number (100 to 65535) and "?" at `out`, which has room for eight bytes; the length.
+// The digits come in pairs from independent divisions, not one after another, and all five
+// are stored right-aligned, the word's first bytes going over the leading ones.
+uint32_t SpellUnicodeAt(uint32_t unit, char* out) {
+  const uint32_t digits = unit >= 10000 ? 5 : unit >= 1000 ? 4 : 3;
+  const uint32_t high = unit / 100 % 100;
+  const uint32_t low = unit % 100;
+  char* const last = out + 1 + digits;
+  last[-4] = static_cast<char>('0' + unit / 10000);
+  last[-3] = kDigitPairs.of[2 * high];
+  last[-2] = kDigitPairs.of[2 * high + 1];
+  last[-1] = kDigitPairs.of[2 * low];
+  last[0] = kDigitPairs.of[2 * low + 1];
+  last[1] = '?';
+  out[0] = '\\';
+  out[1] = 'u';
+  return 3 + digits;
+}
+
+// Every unit below 256 spelt out once: the writer looks each one up.
+struct UnitSpellings {
+  UnitSpelling of[256];
+  UnitSpellings() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (uint32_t c = 0; c < 256; ++c) {
+      UnitSpelling& spelling = of[c];
+      spelling = {};
+      if (c == 0) {
+        // Nothing: a NUL is no character of the text.
+      } else if (c == '\\' || c == '{' || c == '}') {
+        spelling = {{'\\', static_cast<char>(c)}, 2};
+      } else if (c == 13 || c == 10) {
+        spelling = {{'\\', 'p', 'a', 'r', '\r', '\n'}, 6};
+      } else if (c < 0x80) {
+        spelling = {{static_cast<char>(c)}, 1};
+      } else if (c >= 0xA0 && c < 0xFC) {
+        // Below 0xA0 the 1252 page holds other letters than these units.
+        spelling = {{'\\', '\'', kHex[c >> 4], kHex[c & 15]}, 4};
+      } else {
+        spelling.length = SpellUnicodeAt(c, spelling.text);
+      }
+    }
+  }
+};
+const UnitSpellings kUnitSpellings;
+
 class RtfOutput {
  public:
   explicit RtfOutput(CRTFParser* parser) : parser_(parser) {}
@@ -230,38 +294,20 @@ gCStatus WriteRun(RtfOutput& out, const RichTextStyle& run, const RichTextStyle&
 
 // Characters from .. to - 1 of the text, under one run and one paragraph record.
 // `spacePending` says that a control word went last, so a letter or digit must not follow it.
-gCStatus WriteCharacters(CRTFParser* parser, RtfOutput& out, const char16_t* text, int32_t from,
-                         int32_t to, bool& spacePending) {
-  gCStatus status = 0;
-  for (int32_t q = from; q < to && status == 0;) {
-    const char16_t c = text[q];
-    if (IsPlain(c)) {
-      if (spacePending) status = parser->WriteByte(' ');
+gCStatus WriteCharacters(CRTFParser* parser, const char16_t* text, int32_t from, int32_t to,
+                         bool& spacePending) {
+  if (spacePending) {
+    int32_t first = from;
+    while (first < to && text[first] == 0) ++first;  // a NUL writes nothing
+    if (first < to) {
       spacePending = false;
-      int32_t written = 0;
-      if (status == 0) status = parser->WritePlainUnits(text + q, to - q, &written);
-      q += written;
-      continue;
+      if (IsPlain(text[first])) {
+        const gCStatus status = parser->WriteByte(' ');
+        if (status != 0) return status;
+      }
     }
-    if (c == '\\' || c == '{' || c == '}') {
-      status = out.Escaped(c);
-      spacePending = false;
-    } else if (c == 13 || c == 10) {
-      status = out.Bytes("\\par\r\n", 6);
-      spacePending = false;
-    } else if (c == 0) {
-      // Nothing: a NUL is no character of the text.
-    } else if (c >= 0xA0 && c < 0xFC) {
-      // Below 0xA0 the 1252 page holds other letters than these units.
-      status = out.Hex(c);
-      spacePending = false;
-    } else {
-      status = out.Unicode(c);
-      spacePending = false;
-    }
-    ++q;
   }
-  return status;
+  return parser->WriteTextUnits(text + from, to - from);
 }
 
 }  // namespace
@@ -301,6 +347,17 @@ gCStatus CRTFParser::WriteBytesInPieces(const uint8_t* bytes, size_t count) {
 }
 
 gCStatus CRTFParser::WriteDecimal(uint32_t value) {
+  // Fonts, sizes and colour indices are mostly one or two digits.
+  if (value < 100 && bufferFill_ + 2 <= kBufferSize - 1) {
+    if (value < 10) {
+      buffer_[bufferFill_++] = static_cast<uint8_t>('0' + value);
+    } else {
+      buffer_[bufferFill_] = static_cast<uint8_t>('0' + value / 10);
+      buffer_[bufferFill_ + 1] = static_cast<uint8_t>('0' + value % 10);
+      bufferFill_ += 2;
+    }
+    return 0;
+  }
   int32_t count = 1;
   for (uint32_t rest = value; rest >= 10; rest /= 10) ++count;
   if (bufferFill_ + count > kBufferSize - 1) {
@@ -328,30 +385,37 @@ gCStatus CRTFParser::WriteAscii(const char* text) {
   return 0;
 }
 
-gCStatus CRTFParser::WritePlainUnits(const char16_t* units, int32_t count, int32_t* written) {
-  // Looked at and copied in one pass, a buffer's room at a time.
-  int32_t done = 0;
-  while (done < count) {
-    if (bufferFill_ >= kBufferSize - 1) {
-      const gCStatus status = FlushOutput();
-      if (status != 0) {
-        *written = done;
-        return status;
+gCStatus CRTFParser::WriteTextUnits(const char16_t* units, int32_t count) {
+  // One unit after another, each spelt out whole into the buffer while eight bytes are free
+  // below the send: no test of which kind of unit it is but "below 256". Spelt straight into
+  // the buffer: bytes stored one by one and read back as one would wait for each other.
+  uint8_t* out = buffer_ + bufferFill_;
+  for (int32_t i = 0; i < count; ++i) {
+    const char16_t c = units[i];
+    if (out <= buffer_ + (kBufferSize - 1 - 8)) {
+      if (c < 256) {
+        const UnitSpelling& spelling = kUnitSpellings.of[c];
+        std::memcpy(out, spelling.text, 8);
+        out += spelling.length;
+      } else {
+        out += SpellUnicodeAt(c, reinterpret_cast<char*>(out));
       }
+      continue;
     }
-    int32_t room = kBufferSize - 1 - bufferFill_;
-    if (room > count - done) room = count - done;
-    uint8_t* out = buffer_ + bufferFill_;
-    int32_t n = 0;
-    while (n < room && IsPlain(units[done + n])) {
-      out[n] = static_cast<uint8_t>(units[done + n]);
-      ++n;
+    // Near the send: the bytes go one by one, so the buffer goes out at the same byte as ever.
+    UnitSpelling spelling = {};
+    if (c < 256) {
+      spelling = kUnitSpellings.of[c];
+    } else {
+      spelling.length = SpellUnicodeAt(c, spelling.text);
     }
-    bufferFill_ += n;
-    done += n;
-    if (n < room) break;
+    bufferFill_ = static_cast<int32_t>(out - buffer_);
+    const gCStatus status =
+        WriteBytes(reinterpret_cast<const uint8_t*>(spelling.text), spelling.length);
+    if (status != 0) return status;
+    out = buffer_ + bufferFill_;
   }
-  *written = done;
+  bufferFill_ = static_cast<int32_t>(out - buffer_);
   return 0;
 }
 
@@ -435,7 +499,7 @@ gCStatus WriteRichTextAsRtf(CRTFParser* parser, gCStream* stream, const CRichTex
     if (nextRecord < records.Count() && records[nextRecord].start < end) {
       end = records[nextRecord].start;
     }
-    if (status == 0) status = WriteCharacters(parser, out, text, p, end, spacePending);
+    if (status == 0) status = WriteCharacters(parser, text, p, end, spacePending);
     p = end;
   }
   if (status == 0) status = out.Ascii("}\r\n");

@@ -148,8 +148,8 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   CWidget* GetCursorAt(int32_t index) const;
 
   // ---- Title bar and background ----
-  // Places the window again with or without its caption; the window's status, 0 when the flag
-  // did not change.
+  // Places the window again with or without its caption; the window's status, kStatusOk when the
+  // flag did not change.
   gCStatus SetTitleBar(uint32_t flag, uint32_t redraw);
   uint32_t GetTitleBar() const { return GetFrameFlag(); }
   uint32_t GetBackgroundColour() const { return colour_; }

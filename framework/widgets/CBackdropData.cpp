@@ -46,7 +46,7 @@ int32_t HotSpotCoordinate(const gCString& text) {
   return static_cast<int32_t>(value);
 }
 
-// "name|x,y": 1 for an empty text to split, 2 for a missing separator.
+// "name|x,y": kStatusFailure for an empty text to split, kStatusHandled for a missing separator.
 gCStatus ParseCursor(const gCString& text, gCString& name, IPoint& hotSpot) {
   gCString spot;
   int32_t split = text.SplitAtFirst(name, spot, gCString(u"|"), 0);

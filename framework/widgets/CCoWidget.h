@@ -21,7 +21,7 @@ class CCoWidget : public CWidget {
   // True when the widget's opacity reaches its click threshold.
   bool HitTest(IPoint local) override;
   // The colour's alpha (255 with opaque blit) over the part of the mask inside the widget;
-  // nothing for a mask without pixels or a compressed one; 5 when it does not lock.
+  // nothing for a mask without pixels or a compressed one; kStatusNoMemory when it does not lock.
   gCStatus DrawShapeMask(CImage8* mask) override;
 
   // A coloured widget loaded from the record with that id or name; null (nothing left behind)
@@ -35,7 +35,7 @@ class CCoWidget : public CWidget {
   virtual gCStatus SetColour(const uint32_t& colour, uint32_t redraw);
   virtual uint32_t& GetColour(uint32_t& out) const;
   virtual uint32_t GetBlendMode() const { return blendMode_; }
-  // 6 for a mode above 27: no blend function exists for it.
+  // kStatusBadParameter for a mode above 27: no blend function exists for it.
   virtual gCStatus SetBlendMode(uint32_t mode, uint32_t redraw);
 
  protected:

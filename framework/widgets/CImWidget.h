@@ -55,22 +55,23 @@ class CImWidget : public CCoWidget {
 
   // CWidget::SetSize to the image's size.
   virtual gCStatus SizeToImage(uint32_t redraw);
-  // 6 without a list, or for an index not below its frame count.
+  // kStatusBadParameter without a list, or for an index not below its frame count.
   virtual gCStatus ShowFrame(int32_t index, uint32_t sizeToImage, uint32_t redraw);
-  // 6 for a null image or one without pixels. With the copy flag the widget keeps a copy
-  // resampled to its size and deletes the given image (unless pooled); otherwise it keeps the
-  // image itself. On failure the given image stays the caller's and the old one stays shown.
+  // kStatusBadParameter for a null image or one without pixels. With the copy flag the widget keeps
+  // a copy resampled to its size and deletes the given image (unless pooled); otherwise it keeps
+  // the image itself. On failure the given image stays the caller's and the old one stays shown.
   virtual gCStatus SetImage(CImage* image, uint32_t sizeToImage, uint32_t redraw);
-  // 6 for a null list. No redraw.
+  // kStatusBadParameter for a null list. No redraw.
   virtual gCStatus SetImageList(gCImageList* list);
-  // 6 without a list or with fewer than 2 frames.
+  // kStatusBadParameter without a list or with fewer than 2 frames.
   virtual gCStatus NextFrame(uint32_t sizeToImage, uint32_t redraw);
   // Fills the image with the colour made opaque; subclasses draw their look here.
   virtual gCStatus RenderImage();
   virtual gCStatus CompressImage();
   virtual gCStatus DecompressImage();
   // Cross-fades two frames (or images) into the widget's own image: amount 0 gives A, 1 gives
-  // B. Missing frames or images leave it alone; 6 for an amount that is not a number.
+  // B. Missing frames or images leave it alone; kStatusBadParameter for an amount that is not a
+  // number.
   virtual gCStatus BlendFrames(int32_t frameA, int32_t frameB, float amount,
                                uint32_t rebuildEffects, uint32_t redraw);
   virtual gCStatus BlendImages(CImage* imageA, CImage* imageB, float amount,

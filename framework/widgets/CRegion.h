@@ -25,7 +25,7 @@ class CRegion : public gCBaseObject {
   const IRect* end() const { return rects_.end(); }
   bool IsEmpty() const { return rects_.Count() == 0; }
 
-  // Adds the rectangle's area. 0, or 5 with the region unchanged.
+  // Adds the rectangle's area. kStatusOk, or kStatusNoMemory with the region unchanged.
   gCStatus AddRect(const IRect& r);
   // Each of the other's rectangles through AddRect; the first failure is returned.
   gCStatus AddRegion(const CRegion& other);
@@ -33,10 +33,10 @@ class CRegion : public gCBaseObject {
   gCStatus AppendRect(const IRect& r);
   // Stores the rectangles as they are; the bounds are left alone.
   gCStatus AppendRects(const gCArray<IRect>& rects);
-  // 0, or 5 with the region unchanged.
+  // kStatusOk, or kStatusNoMemory with the region unchanged.
   gCStatus Subtract(const IRect& r);
-  // 0, or 5 when room ran out part way: the rectangles subtracted so far stay subtracted and
-  // the region is still disjoint with exact bounds.
+  // kStatusOk, or kStatusNoMemory when room ran out part way: the rectangles subtracted so far stay
+  // subtracted and the region is still disjoint with exact bounds.
   gCStatus SubtractRegion(const CRegion& other);
   // Keeps only the part inside r; 1 when some area remains, else 0. An empty r changes nothing.
   uint32_t Intersect(const IRect& r);
@@ -45,7 +45,8 @@ class CRegion : public gCBaseObject {
   void Clear();
   // The out list becomes a copy of the rectangles.
   gCStatus CopyRects(gCArray<IRect>& out) const;
-  // This region becomes a copy of the other. 0, or 5 with this region unchanged.
+  // This region becomes a copy of the other. kStatusOk, or kStatusNoMemory with this region
+  // unchanged.
   gCStatus CopyFrom(const CRegion& other);
 
  private:

@@ -407,7 +407,7 @@ gCStatus CWidget::DeleteAttachment(uint32_t index) {
 }
 
 void CWidget::DeleteAllAttachments() {
-  for (uint32_t i = 0; i < 8; ++i) (void)DeleteAttachment(i);  // empty slots answer 2
+  for (uint32_t i = 0; i < 8; ++i) (void)DeleteAttachment(i);  // empty slots answer kStatusHandled
 }
 
 void CWidget::ForgetWidget(CWidget*) {}

@@ -32,7 +32,7 @@ class CWidget : public gCResourceObject {
   virtual gCStatus ExecuteCommand(uint32_t command);
   virtual float GetConstantFactor() const;
 
-  // ---- Default handlers: do nothing and answer 0; subclasses override them ----
+  // ---- Default handlers: do nothing and answer kStatusOk; subclasses override them ----
   virtual gCStatus OnKeyDown(CWidget*& handledBy, uint32_t key);
   virtual gCStatus OnKeyUp(CWidget*& handledBy, uint32_t key);
   virtual gCStatus OnTimer(CWidget*& handledBy, uint32_t timerId);
@@ -163,7 +163,8 @@ class CWidget : public gCResourceObject {
   // Stores the pointer without deleting the one there; 1, or 0 for a bad index.
   virtual uint32_t SetAttachment(uint32_t index, gCCmdTarget* object);
   virtual gCCmdTarget* GetAttachment(uint32_t index) const;
-  // 6 for an index above 7, 2 for an empty slot, else deletes it and answers 0.
+  // kStatusBadParameter for an index above 7, kStatusHandled for an empty slot, else deletes it and
+  // answers kStatusOk.
   virtual gCStatus DeleteAttachment(uint32_t index);
   virtual void DeleteAllAttachments();
 
@@ -185,8 +186,9 @@ class CWidget : public gCResourceObject {
   virtual gCStatus OnLayoutChanged() { return 0; }
 
   // ---- Child list ----
-  // Inserts at the front. 6 for a null child, one already in a list, or one that would become
-  // its own ancestor; 5 when the list cannot grow; nothing is linked then.
+  // Inserts at the front. kStatusBadParameter for a null child, one already in a list, or one that
+  // would become its own ancestor; kStatusNoMemory when the list cannot grow; nothing is linked
+  // then.
   virtual gCStatus AddChild(CWidget* child, uint32_t redraw);
   // At min(index, count), clamped to 0 or more.
   virtual gCStatus InsertChild(CWidget* child, int32_t index, uint32_t redraw);
@@ -273,13 +275,13 @@ class CWidget : public gCResourceObject {
   // ---- Effect lists: four effects behind the content, four over it and four in front of the
   // children. The widget owns them. Indexes are 0 to 3. ----
   // Deletes the effect held at the index (unless it is the one set), stores the new one, lets
-  // it rebuild and unites the extents into the outer bounds. 6 for an index above 3 (the
-  // effect is deleted then) or an effect another slot already holds (left where it is); a
+  // it rebuild and unites the extents into the outer bounds. kStatusBadParameter for an index above
+  // 3 (the effect is deleted then) or an effect another slot already holds (left where it is); a
   // null effect empties the slot. A failed rebuild is returned with the effect stored.
   virtual gCStatus SetEffectBehind(CWidgetEffectBase* effect, uint32_t index, uint32_t redraw);
   virtual gCStatus SetEffect(CWidgetEffectBase* effect, uint32_t index, uint32_t redraw);
   virtual gCStatus SetEffectFront(CWidgetEffectBase* effect, uint32_t index, uint32_t redraw);
-  // 6 for an index above 3.
+  // kStatusBadParameter for an index above 3.
   virtual gCStatus DeleteEffectBehind(uint32_t index);
   virtual gCStatus DeleteEffect(uint32_t index);
   virtual gCStatus DeleteEffectFront(uint32_t index);
@@ -352,7 +354,7 @@ class CWidget : public gCResourceObject {
   // Reads one data block from the stream's position and applies it, then builds the children
   // it lists. The block may not reach past `recordEnd`, the end of its resource record.
   virtual gCStatus LoadDataBlock(gCStream* stream, uint64_t recordEnd);
-  // Applies one chunk whose tag was read; tags of no widget fail with 6.
+  // Applies one chunk whose tag was read; tags of no widget fail with kStatusBadParameter.
   gCStatus ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolder& holder);
   // Creates the listed children through the widget factory, each at the front.
   virtual gCStatus BuildChildren(CWidgetDataHolder& holder, gCStream* stream);

@@ -46,7 +46,7 @@ class LoadPathEntry {
   bool pushed_ = false;
 };
 
-// 0 when a child of that name may load below the current path.
+// kStatusOk when a child of that name may load below the current path.
 gCStatus CheckLoadPath(const gCString& child) {
   if (gLoadPath.depth >= kMaxWidgetTreeDepth) {
     Report(kStatusResourceRead, u"Widget hierarchy too deep.");

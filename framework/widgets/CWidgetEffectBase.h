@@ -44,7 +44,7 @@ class CWidgetEffectBase : public gCBaseObject {
   virtual gCStatus SetOpacity(uint32_t opacity, uint32_t redraw);
 
   // The excluded region: parts of the bounds where the effect is not drawn. A region failure
-  // (5) is returned and leaves the owner uninvalidated.
+  // (kStatusNoMemory) is returned and leaves the owner uninvalidated.
   gCStatus ExcludeRect(const IRect& rect, uint32_t update);
   gCStatus IncludeRect(const IRect& rect, uint32_t update);
   void ClearExclusions(uint32_t redraw);

@@ -22,8 +22,8 @@ enum class WidgetChunkPayload : uint8_t {
 struct WidgetChunkSpec {
   uint32_t tag;
   WidgetChunkPayload payload;
-  // Shown with status 23 when the payload cannot be read; null: the chunk is read and ignored,
-  // and so is a failed read.
+  // Shown with kStatusResourceRead when the payload cannot be read; null: the chunk is read and
+  // ignored, and so is a failed read.
   const char16_t* failText;
 };
 

@@ -53,7 +53,7 @@ struct WidgetChunkValue {
   gCString text;
 };
 // Reads the payload the spec names (u32, i32, float or text); a failure reports the spec's
-// text with status 23 and returns the stream's status.
+// text with kStatusResourceRead and returns the stream's status.
 gCStatus ReadChunkValue(const WidgetChunkSpec& spec, gCMemFile& block, WidgetChunkValue& value);
 
 // Creates a widget of class W and loads it by name or id; on a failure it is deleted with all

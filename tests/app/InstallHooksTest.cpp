@@ -5,6 +5,8 @@
 #include "app/InstallHooks.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
+#include "engine/layers/journal/UndoJournal.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/ImageCodecs.h"
@@ -88,6 +90,16 @@ class PlantedScriptSink final : public ToolScriptSink {
   }
 };
 
+class PlantedJournal : public CNoUndoJournal {};
+
+class PlantedLayerContent : public LayerContentHost {
+ public:
+  CLayer* CreateContentLayer(int32_t) override { return nullptr; }
+  void InvalidateEditedLines(CLayerBase*, uint32_t) override {}
+  void EndTextEditing(CLayerBase*) override {}
+  gCStatus RecordPlacedStickers(CLayerBase*, int32_t) override { return kStatusOk; }
+};
+
 TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   plat::HeadlessBackend backend;
   plat::SetActiveBackend(&backend);
@@ -131,6 +143,10 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   SetToolScriptSink(&scriptSink);
   PlantedLayerEngine layerEngine;
   SetLayerEngineHost(&layerEngine);
+  PlantedJournal journal;
+  SetUndoJournal(&journal);
+  PlantedLayerContent layerContent;
+  SetLayerContentHost(&layerContent);
 
   InstallHooks();
 
@@ -181,6 +197,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
   // engine/layers
   EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
+  EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
+  EXPECT_EQ(GetLayerContentHost(), DefaultLayerContentHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@
 #include "engine/cells/PaintMixing.h"
 #include "engine/cells/ScaledCellCopies.h"
 #include "engine/cells/TransformCells.h"
+#include "engine/layers/base/LayerReadContext.h"
+#include "engine/layers/manager/CLayerManager.h"
+#include "engine/layers/manager/LayerCanvasView.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/paint/CompositeLayerRow.h"
+#include "engine/layers/project/PaperSettings.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
@@ -253,6 +258,12 @@ void PutU32(Bytes& out, uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
+void PutF32(Bytes& out, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  PutU32(out, bits);
+}
+
 // Paint colours as the engine computes them, floats and tables included: the gamma tables, a
 // grid of mixes in both regimes, and the blend modes (the HSL and Lab ones among them).
 Bytes PaintColours() {
@@ -446,6 +457,81 @@ Bytes LayerRecords() {
   return out;
 }
 
+// One paint layer with the picture traced into it at a free scale, and its cells.
+void BuildTracedLayer(CLayerManager& manager, CImage& picture, Bytes& out) {
+  Must(manager.AddLayer(1, 0, 0, 0, 0));
+  const IPoint offset{-3, 2};
+  Must(manager.PaintTracingImage(&picture, 3, 4.3f, &offset));
+  PutCells(out, &static_cast<CLayer*>(manager.GetLayer(0))->Cells());
+}
+
+class IdentityCanvas : public LayerCanvasView {
+ public:
+  int32_t GetCanvasWidth() const override { return 97; }
+  int32_t GetCanvasHeight() const override { return 61; }
+  uint32_t GetCanvasKind() const override { return 1; }
+  gCStatus UndoBeginTileRecord(uint32_t) override { return kStatusOk; }
+  gCStatus UndoSaveTilesInRect(CLayer*, const IRect&) override { return kStatusOk; }
+  gCStatus UndoFlushRecord() override { return kStatusOk; }
+};
+
+// The layer manager's container with a nested canvas image, written, read back at a load
+// scale and written again; the pair record; a traced image's cells; and the grain and canvas
+// image values a scaling resize computes.
+Bytes ManagerRecords() {
+  IdentityCanvas canvas;
+  CLayerManager manager;
+  manager.SetCanvas(&canvas);
+  CImage8 grain(19, 13);
+  {
+    CImNav8 nav(&grain);
+    for (int32_t y = 0; y < 13; ++y)
+      for (int32_t x = 0; x < 19; ++x) nav.Row(y)[x] = static_cast<uint8_t>(x * 41 + y * 7);
+  }
+  CImage picture(9, 7);
+  {
+    CImNav nav(&picture);
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 9; ++x)
+        nav.Row(y)[x] = (static_cast<uint32_t>(x * 28) << 24) | static_cast<uint32_t>(y * 0x1F2F3F);
+  }
+  CanvasImageRecord canvasImage{&picture, 0.1f, 3.25f, -17.5f, 0.3f};
+  PaperSettings paper;
+  paper.grainImage = &grain;
+  paper.canvasImage = &canvasImage;
+  paper.colour = 0x44556677u;
+  paper.opacity = 77;
+  paper.scale = 0.61f;
+  paper.depth = 0.33f;
+  paper.shine = 0.12f;
+  paper.reflect = 0.9f;
+  paper.name = Text("Torchon");
+  Must(manager.AccessPaperSettings(&paper, 1));
+  gCMemFile stored;
+  Must(manager.Write(&stored));
+  CLayerManager back;
+  back.SetCanvas(&canvas);
+  Must(stored.Rewind());
+  LayerReadContext context;
+  context.loadScale = 1.37f;
+  Must(back.Read(&stored, &context));
+  Must(stored.SeekToEnd());
+  Must(back.Write(&stored));
+  Must(WriteLayerPairRecord(&stored, LayerPairRecord{7, 0, 0xFFFFFFFEu, 0}));
+  Must(WriteCanvasImageRecord(canvasImage, &stored, 0));
+  Bytes out(stored.GetData(), stored.GetData() + stored.GetSize());
+
+  BuildTracedLayer(back, picture, out);
+  const CellResizeRequest request{61, 97, 1, {0, 0}, 1};
+  const IPoint old{97, 61};
+  Must(back.ResizeLayers(&request, &old));
+  PutF32(out, back.GetPaperScale());
+  PutF32(out, back.GetCanvasImage().scaleSlider);
+  PutF32(out, back.GetPaperOffset().x);
+  PutF32(out, back.GetPaperOffset().y);
+  return out;
+}
+
 // The drawing above with the font engine, a font pool and a font source of the one file.
 Bytes TextLine() {
   if (InitFontEngine() != 0) return {};
@@ -490,6 +576,7 @@ int main(int argc, char** argv) {
       {"paint-colours.bin", PaintColours()},
       {"paint-cells.bin", PaintCells()},
       {"layer-records.bin", LayerRecords()},
+      {"manager-records.bin", ManagerRecords()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {

@@ -3,10 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/StreamTestSupport.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/fonts/CText.h"
+#include "framework/image/CImage.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceBlock.h"
 #include "framework/shell/ResourceIndex.h"
@@ -224,6 +228,25 @@ TEST(RespackTest, ManifestsThatCannotBePackedAreRefused) {
   });
 }
 
+TEST(RespackTest, ImageBlocksHoldTheFilesByteCountBeforeItsBytes) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteFileBytes(folder.File("grain.png"), Bytes{0x89, 'P', 'N', 'G', 7});
+  Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(ParseManifest("m", "version 3\nblock imag 80 \"Grain\" image grain.png\n",
+                            folder.Path(), &manifest, &error))
+      << error;
+  ASSERT_EQ(manifest.blocks.size(), 1u);
+  EXPECT_EQ(manifest.blocks[0].payload,
+            (std::vector<unsigned char>{5, 0, 0, 0, 0x89, 'P', 'N', 'G', 7}));
+  EXPECT_EQ(manifest.inputs, std::vector<std::string>{folder.File("grain.png")});
+  Manifest refused;
+  EXPECT_FALSE(ParseManifest("m", "version 3\nblock text 1 \"\" image grain.png\n", folder.Path(),
+                             &refused, &error));
+  EXPECT_NE(error.find("only image blocks hold an image"), std::string::npos) << error;
+}
+
 TEST(RespackTest, FontAndTextBlocksHoldWhatTheirReadersExpect) {
   TempFolder folder;
   ASSERT_TRUE(folder.Ok());
@@ -322,6 +345,29 @@ TEST(RespackTest, TheBuildPackedTheProgramsResources) {
                                &entries, &error))
       << error;
   EXPECT_EQ(BytesOf(*Packed(entries)), ReadFileBytes(folder + "/system.bsf"));
+
+  // The layer names and the paper grain of a new painting: an 8-bit image the image loader's
+  // way, its byte count before the file.
+  for (uint32_t id = 3000000291u; id <= 3000000294u; ++id) {
+    table.GetString(&out, id, 0);
+    EXPECT_NE(Units(out).rfind(u"%%", 0), 0u) << id;
+  }
+  InstallImageCodecs();
+  ASSERT_EQ(EnumerateImageCodecs(), 0u);
+  CImage8 grain;
+  ASSERT_EQ(LocateResourceById(&grain, kResourceImage, 80, ResourceSource{brf.get(), &index}), 0u);
+  int32_t count = 0;
+  ASSERT_EQ(brf->ReadInt32(&count), 0u);
+  ASSERT_GT(count, 0);
+  std::vector<uint8_t> png(static_cast<size_t>(count));
+  ASSERT_EQ(brf->ReadBytes(png.data(), png.size()), 0u);
+  gCMemFile encoded;
+  ASSERT_EQ(encoded.WriteBytes(png.data(), png.size()), 0u);
+  ASSERT_EQ(encoded.Rewind(), 0u);
+  ASSERT_EQ(LoadImageFromStream(&encoded, &grain), 0u);
+  EXPECT_EQ(grain.GetWidth(), 256);
+  EXPECT_EQ(grain.GetHeight(), 256);
+  EXPECT_EQ(grain.GetBitsPerPixel(), 8u);
 }
 
 }  // namespace

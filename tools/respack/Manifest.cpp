@@ -1,5 +1,6 @@
 #include "tools/respack/Manifest.h"
 
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -108,8 +109,10 @@ class ManifestParser {
       ok = ReadFontFile(line, &block);
     } else if (source == "text") {
       ok = WriteText(line, &block);
+    } else if (source == "image") {
+      ok = ReadImageFile(line, &block);
     } else {
-      return Fail(line, "a block's payload is 'file', 'list', 'font' or 'text'");
+      return Fail(line, "a block's payload is 'file', 'list', 'font', 'text' or 'image'");
     }
     if (ok) manifest_->blocks.push_back(std::move(block));
     return ok;
@@ -159,6 +162,21 @@ class ManifestParser {
         WriteFontPayload(&payload, block->payload.data(), block->payload.size());
     if (status) return Fail(line, "the font cannot be written (" + std::to_string(status) + ")");
     block->payload.assign(payload.GetData(), payload.GetData() + payload.GetSize());
+    return true;
+  }
+
+  // An image block holds the image file's byte count (i32, little-endian) before its bytes, as
+  // the program's image loader reads it.
+  bool ReadImageFile(const SourceLine& line, ManifestBlock* block) {
+    if (block->tag != kResourceImage) return Fail(line, "only image blocks hold an image");
+    if (!ReadPayloadFile(line, block)) return false;
+    const uint64_t size = block->payload.size();
+    if (size > INT32_MAX) return Fail(line, "the image file is too large");
+    std::vector<unsigned char> payload;
+    for (int shift = 0; shift < 32; shift += 8)
+      payload.push_back(static_cast<unsigned char>(size >> shift));
+    payload.insert(payload.end(), block->payload.begin(), block->payload.end());
+    block->payload = std::move(payload);
     return true;
   }
 

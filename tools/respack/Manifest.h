@@ -14,6 +14,7 @@ class gCStream;
 //   block <tag> <id> <name> file <path>      the payload is the file's bytes
 //   block font <id> <name> font <path>       the font file's byte count (u32), then its bytes
 //   block text <id> <name> text <text>       the text's UTF-16 units, then a NUL
+//   block imag <id> <name> image <path>      the image file's byte count (i32), then its bytes
 //   block txlt <id> <name> list [<exclusivity>]
 //     item <text>                             layout 1
 //     item <text> <value>                     layout 2

@@ -66,6 +66,55 @@ gCStatus CLayer::Rotate180() {
   return RefreshThumbnail(LayerSizeOf(*this));
 }
 
+gCStatus CLayer::BuildReshape(const LayerReshape& reshape, CPaintCellMap** built) {
+  if (!built) return kStatusBadParameter;
+  *built = nullptr;
+  const bool paged = !cells_.IsResident();
+  gCStatus status = kStatusOk;
+  switch (reshape.kind) {
+    case LayerReshape::kResize:
+      status = cells_.BuildResizedCells(reshape.request, built);
+      break;
+    case LayerReshape::kQuarterTurn:
+      status = cells_.BuildQuarterTurn(reshape.clockwise, built);
+      break;
+    case LayerReshape::kHalfTurn:
+      status = cells_.BuildHalfTurn(built);
+      break;
+  }
+  if (status != 0 || !*built || !paged) return status;
+  // A paged layer's new cells wait in a page file of their own, not in memory.
+  status = (*built)->PageOut();
+  if (status != 0) {
+    delete *built;
+    *built = nullptr;
+  }
+  return status;
+}
+
+gCStatus CLayer::TakeReshape(const LayerReshape& reshape, CPaintCellMap* built) {
+  if (built) {
+    if (!built->IsResident()) {
+      const gCStatus status = built->PageIn();
+      if (status != 0) {
+        delete built;
+        return status;
+      }
+    }
+    // 8 leaves the layer as it was; any other failure is the page-out afterwards, which leaves
+    // the new cells resident and whole.
+    const gCStatus status = cells_.HandOverCells(built);
+    if (status == kStatusInvalidObject) return status;
+  }
+  width_ = static_cast<uint32_t>(GetWidth());
+  height_ = static_cast<uint32_t>(GetHeight());
+  if (reshape.kind == LayerReshape::kResize) return kStatusOk;
+  MarkWholeChanged();
+  // The thumbnail is the panel's; a stale one is redrawn on the next change.
+  (void)RefreshThumbnail(LayerSizeOf(*this));
+  return kStatusOk;
+}
+
 bool CLayer::IsEmpty() { return cells_.IsEmpty(); }
 
 int32_t CLayer::GetWidth() const {

@@ -12,6 +12,14 @@ struct CellTransform;
 struct ChannelRequest;
 struct PaperSettings;
 
+// A change of the whole painting's geometry that every layer follows.
+struct LayerReshape {
+  enum Kind : uint32_t { kResize = 0, kQuarterTurn = 1, kHalfTurn = 2 };
+  Kind kind = kResize;
+  CellResizeRequest request;  // kResize
+  uint32_t clockwise = 0;     // kQuarterTurn
+};
+
 // The layer's size as the thumbnail renderer takes it.
 FPoint LayerSizeOf(const CLayer& layer);
 
@@ -85,6 +93,12 @@ class CLayer : public CLayerBase {
   virtual gCStatus SetPaperSettings(const PaperSettings* paper);
   virtual gCStatus RenderThumbnail(const IRect& rect, FPoint size, CImage16* mask, CLayer* other);
   virtual gCStatus AccessPaperSettings(PaperSettings* record, uint32_t set);
+  // A reshape in two halves, so that a painting's layers change all or none: the build makes
+  // the new cells and leaves the layer as it was (*built null when nothing would change; paged
+  // out again when the layer's cells are paged), the take hands them over (paging them in
+  // first) and fails only when it could not take them.
+  virtual gCStatus BuildReshape(const LayerReshape& reshape, CPaintCellMap** built);
+  virtual gCStatus TakeReshape(const LayerReshape& reshape, CPaintCellMap* built);
 
   // A copy of the image becomes the paper (null removes it). Refused under lockAll.
   gCStatus SetPaperImage(const CImage8* image);

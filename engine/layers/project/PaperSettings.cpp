@@ -29,3 +29,8 @@ float ScaleToSlider(float t) {
   if (t <= 1.0f) return std::sqrt((t - 0.5f) * 0.5f);
   return std::sqrt((t - 1.0f) * 0.25f + 0.25f);
 }
+
+PaperSettings* DefaultPaperSettings() {
+  static PaperSettings paper;
+  return &paper;
+}

@@ -31,3 +31,8 @@ struct PaperSettings {
 float SliderToScale(float slider);
 // The slider of a factor (0.5 to 4; below 0.5 gives 0).
 float ScaleToSlider(float factor);
+
+// The paper a painting starts with when it names none: built at program start with the record's
+// defaults (colour 0xFFFFFFFA, opacity 255, scale and depth 0.5, shine 0.3, no reflection, flag
+// 1, no name, no grain image). Main thread only.
+PaperSettings* DefaultPaperSettings();

@@ -35,7 +35,7 @@ class AlphaReader {
 };
 
 // Fills an 8-bit image with the alpha of the owner's image at the same places (0 past the
-// image). 5 when either does not lock.
+// image). kStatusNoMemory when either does not lock.
 gCStatus CopyAlpha(CImage* image, CImage8* out);
 
 }  // namespace effect_shapes

@@ -22,7 +22,7 @@ class CWidgetEffectBorder : public CWidgetEffectBase {
   ~CWidgetEffectBorder() override;
 
   WidgetEffectTypeTag GetTypeTag() const override { return kBorderEffectTypeTag; }
-  // 5 when the target does not lock.
+  // kStatusNoMemory when the target does not lock.
   gCStatus Draw(const IRect& rect, CImage* target, uint32_t opacity, BlendContext& blend) override;
   gCStatus RebuildFromImage(CImage* image) override;
   gCStatus Rebuild() override;

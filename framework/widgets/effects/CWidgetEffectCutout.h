@@ -15,12 +15,12 @@ class CWidgetEffectCutout : public CWidgetEffectBase {
   ~CWidgetEffectCutout() override;
 
   WidgetEffectTypeTag GetTypeTag() const override { return kCutoutEffectTypeTag; }
-  // 5 when the target does not lock.
+  // kStatusNoMemory when the target does not lock.
   gCStatus Draw(const IRect& rect, CImage* target, uint32_t opacity, BlendContext& blend) override;
   gCStatus RebuildFromImage(CImage* image) override;
   gCStatus Rebuild() override;
-  // Makes the plane of inner-shadow strengths from the shape; 6 for a radius that is not a
-  // finite number, 5 when an image or the blur fails.
+  // Makes the plane of inner-shadow strengths from the shape; kStatusBadParameter for a radius that
+  // is not a finite number, kStatusNoMemory when an image or the blur fails.
   gCStatus BuildCutout();
 
   // The direction of the light; offsets beyond +-2^24 are held there. Rebuilds the plane

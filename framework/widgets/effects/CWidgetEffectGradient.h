@@ -18,9 +18,10 @@ class CWidgetEffectGradient : public CWidgetEffectBase {
   ~CWidgetEffectGradient() override;
 
   WidgetEffectTypeTag GetTypeTag() const override { return kGradientEffectTypeTag; }
-  // 5 when the target or the cache does not lock.
+  // kStatusNoMemory when the target or the cache does not lock.
   gCStatus Draw(const IRect& rect, CImage* target, uint32_t opacity, BlendContext& blend) override;
-  // 5 without memory for the cache or when an image does not lock; a failed resize's status.
+  // kStatusNoMemory without memory for the cache or when an image does not lock; a failed resize's
+  // status.
   gCStatus RebuildFromImage(CImage* image) override;
   gCStatus Rebuild() override;
 

@@ -21,7 +21,8 @@ class CWidgetEffectShadow : public CWidgetEffectBase {
   WidgetEffectTypeTag GetTypeTag() const override { return kShadowEffectTypeTag; }
   gCStatus Draw(const IRect& rect, CImage* target, uint32_t opacity, BlendContext& blend) override;
   gCStatus RebuildFromImage(CImage* image) override;
-  // 6 for a radius that is not a finite number, 5 when a table or plane cannot be made.
+  // kStatusBadParameter for a radius that is not a finite number, kStatusNoMemory when a table or
+  // plane cannot be made.
   gCStatus Rebuild() override;
   gCStatus OnAreaChanged(CWidget* widget, const IRect& rect) override;
 
@@ -37,7 +38,8 @@ class CWidgetEffectShadow : public CWidgetEffectBase {
   // Clamped to the last; 0 for an empty list.
   virtual uint32_t GetAncestorId(int32_t index) const;
   virtual void SetBackdropKey(int32_t key) { backdropKey_ = key; }
-  // Fills the falloff tables for bounds of width x height; 5 when they cannot be sized.
+  // Fills the falloff tables for bounds of width x height; kStatusNoMemory when they cannot be
+  // sized.
   virtual gCStatus BuildKernels(int32_t width, int32_t height);
 
   // Offsets beyond +-2^24 are held there. Rebuilds through the owner.
@@ -81,7 +83,8 @@ class CWidgetEffectShadow : public CWidgetEffectBase {
 
  private:
   // The reach of the radius and the owner's rectangle grown by it, which become the bounds;
-  // 6 for a radius with no reach, 5 for an extent past the image limit.
+  // kStatusBadParameter for a radius with no reach, kStatusNoMemory for an extent past the image
+  // limit.
   gCStatus BeginRebuild(const IRect& owner, int32_t& g, IRect& grown);
   gCStatus RebuildAncestorMask(CImage* work, int32_t g, int32_t w, int32_t h);
   void FinishBounds(const IRect& owner, const IRect& grown);

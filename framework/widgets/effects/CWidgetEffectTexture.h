@@ -16,7 +16,7 @@ class CWidgetEffectTexture : public CWidgetEffectBase {
   ~CWidgetEffectTexture() override;
 
   WidgetEffectTypeTag GetTypeTag() const override { return kTextureEffectTypeTag; }
-  // 5 when the target, the mask or the texture does not lock.
+  // kStatusNoMemory when the target, the mask or the texture does not lock.
   gCStatus Draw(const IRect& rect, CImage* target, uint32_t opacity, BlendContext& blend) override;
   gCStatus RebuildFromImage(CImage* image) override;
   gCStatus Rebuild() override;

@@ -92,7 +92,7 @@ bool ReadShadow(RecordFields& in, CWidgetEffectShadow* effect, const ShadowTexts
   if (!in.I32(x, t.xOffset) || !in.I32(y, t.yOffset)) return false;
   (void)effect->SetOffset({x, y}, 0);  // no owner yet: nothing rebuilds
   if (!in.U32(opacity, t.opacity)) return false;
-  (void)effect->SetOpacity(opacity, 0);  // always 0
+  (void)effect->SetOpacity(opacity, 0);  // always kStatusOk
   if (!in.U32(clip, t.clip)) return false;
   if (clip <= 2) {
     effect->SetClipToWidget(clip == 1 ? 1u : 0u);
@@ -113,7 +113,7 @@ bool ReadCutout(RecordFields& in, CWidgetEffectCutout* effect, uint32_t& index, 
   // Without an owner the cutout has no shape, and building its plane does nothing.
   (void)effect->SetOffset({x, y}, 0);
   if (!in.U32(opacity, u"Cutout Opacity.")) return false;
-  (void)effect->SetOpacity(opacity, 0);  // always 0
+  (void)effect->SetOpacity(opacity, 0);  // always kStatusOk
   return in.U32(list, u"Cutout Overlay.");
 }
 
@@ -163,7 +163,7 @@ bool ReadBorder(RecordFields& in, CWidgetEffectBorder* effect, uint32_t& index, 
   if (!in.Float(width, u"Border Width.")) return false;
   (void)effect->SetWidth(width, 0);  // no owner yet
   if (!in.U32(opacity, u"Border Opacity.")) return false;
-  (void)effect->SetOpacity(opacity, 0);  // always 0
+  (void)effect->SetOpacity(opacity, 0);  // always kStatusOk
   return in.U32(list, u"Border Overlay.");
 }
 
@@ -196,7 +196,7 @@ bool ReadGradient(RecordFields& in, CWidgetEffectGradient* effect, uint32_t& ind
     (void)effect->Gradient().AddStop(colour, location);
   }
   if (!in.U32(opacity, u"Gradient Opacity.")) return false;
-  (void)effect->SetOpacity(opacity, 0);  // always 0
+  (void)effect->SetOpacity(opacity, 0);  // always kStatusOk
   return in.U32(list, u"Gradient Overlay.");
 }
 

@@ -80,9 +80,9 @@ class CXFormWidget : public CImWidget {
   void TransformRectCorners(const FRect& r, FPoint out[4]) const;
   FRect TransformRectBounds(const FRect& r) const;
 
-  // Setters refuse a value that is not finite with 6 and store nothing. A refused announcement
-  // is returned with every field as it was. apply runs ApplyTransform (update); without it,
-  // update alone updates.
+  // Setters refuse a value that is not finite with kStatusBadParameter and store nothing. A refused
+  // announcement is returned with every field as it was. apply runs ApplyTransform (update);
+  // without it, update alone updates.
   gCStatus SetScale(float scale, uint32_t aboutPivot, uint32_t apply, uint32_t update);
   gCStatus SetRotation(float turns, uint32_t aboutPivot, uint32_t apply, uint32_t update);
   // A point of the container in units of its size; (0.5, 0.5) is its centre.
@@ -122,7 +122,7 @@ class CXFormWidget : public CImWidget {
   static void GetQuadSpan(const FPoint corners[4], float from, float to, float& minX, float& maxX);
 
   // ---- Drags for pane code ----
-  // A modal loop while the primary button is down; 0 when it is released.
+  // A modal loop while the primary button is down; kStatusOk when it is released.
   gCStatus TrackScaleRotate(uint32_t scaleEnabled, uint32_t rotateEnabled);
   // Phase 0 notes the start at the point (parent's frame), phase 1 steps to it.
   gCStatus ScaleRotateStep(IPoint point, uint32_t phase, uint32_t scaleEnabled,

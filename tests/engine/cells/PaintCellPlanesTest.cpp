@@ -9,6 +9,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 
@@ -176,6 +177,83 @@ TEST(CellPlanes, RunLengthRowsMatchTheRunFinder) {
       EXPECT_EQ(compressed != 0, size < raw - 10);
       EXPECT_EQ(estimate, compressed ? size : raw + 16);
     }
+  }
+}
+
+TEST(CellPlanes, WritesUseTheEstimateOnlyForItsOwnPlaneAndMask) {
+  CPaintCellMap map(300, 40);
+  PaintMixed(&map, 21);
+  CImage16 image(300, 40);
+  const IRect maskRect{20, 5, 280, 35};
+  CImNav16 mask(&image, &maskRect);
+  ASSERT_TRUE(mask.IsLocked());
+  auto write = [&](CImNav16* m, uint32_t plane) {
+    gCMemFile out;
+    EXPECT_EQ(map.WritePlane(&out, m, plane, 0), kStatusOk);
+    return StreamBytes(&out);
+  };
+  uint32_t compressed = 0;
+  // An estimate of the colours, then a write of the amounts: the amounts' own rows.
+  ASSERT_GT(map.EstimatePlaneSize(nullptr, kCellPlaneColour, &compressed), 0);
+  ASSERT_EQ(compressed, 1u);
+  EXPECT_EQ(write(nullptr, kCellPlaneAmount), ReferenceRows(&map, kCellPlaneAmount));
+  // An estimate without the mask, then a write through it: the masked rectangle.
+  ASSERT_GT(map.EstimatePlaneSize(nullptr, kCellPlaneColour, &compressed), 0);
+  const Bytes masked = write(&mask, kCellPlaneColour);
+  EXPECT_EQ(U32(masked, 0), 260u);
+  EXPECT_EQ(U32(masked, 4), 30u);
+  // A write without an estimate before it, and one after a write, encode the cells anew.
+  const Bytes expected = ReferenceRows(&map, kCellPlaneColour);
+  EXPECT_EQ(write(nullptr, kCellPlaneColour), expected);
+  ASSERT_GT(map.EstimatePlaneSize(nullptr, kCellPlaneColour, &compressed), 0);
+  EXPECT_EQ(write(nullptr, kCellPlaneColour), expected);
+  EXPECT_EQ(write(nullptr, kCellPlaneColour), expected);
+}
+
+TEST(CellPlanes, AWriteAfterItsEstimateKeepsTheSizeGivenWhenCellsChange) {
+  CPaintCellMap map(200, 30);
+  PaintMixed(&map, 22);
+  const Bytes before = ReferenceRows(&map, kCellPlaneColour);
+  uint32_t compressed = 0;
+  const int64_t estimate = map.EstimatePlaneSize(nullptr, kCellPlaneColour, &compressed);
+  ASSERT_EQ(compressed, 1u);
+  {
+    // A wash over the cells between the two calls: the record header already holds the size.
+    CPaintCellNav nav(&map, nullptr);
+    const PaintCell wash{0xFF102030u, 5, 0, 0};
+    nav.Fill(&wash);
+  }
+  gCMemFile out;
+  ASSERT_EQ(map.WritePlane(&out, nullptr, kCellPlaneColour, 0), kStatusOk);
+  EXPECT_EQ(static_cast<int64_t>(out.GetSize()), estimate);
+  EXPECT_EQ(StreamBytes(&out), before);
+}
+
+TEST(CellPlanes, AnEstimateShortOfMemoryStillGivesTheBytesWritten) {
+  CPaintCellMap map(300, 60);
+  PaintMixed(&map, 23);
+  const std::vector<PaintCell> cells = AllCells(&map);
+  // Every allocation of the estimate fails in turn, and all after it: the estimate falls back on
+  // counting, or on raw rows, and the write that follows matches it.
+  for (uint64_t nth = 1; nth <= 4; ++nth) {
+    SCOPED_TRACE(nth);
+    CPaintCellMap back;
+    for (uint32_t plane = 0; plane < kCellPlaneCount; ++plane) {
+      uint32_t compressed = 0;
+      int64_t estimate = 0;
+      {
+        ScopedAllocFailure fail(nth, true);
+        estimate = map.EstimatePlaneSize(nullptr, plane, &compressed);
+      }
+      gCMemFile out;
+      ASSERT_EQ(map.WritePlane(&out, nullptr, plane, compressed ? 0u : 1u), kStatusOk);
+      ASSERT_EQ(static_cast<int64_t>(out.GetSize()), estimate) << plane;
+      if (compressed) {
+        EXPECT_EQ(StreamBytes(&out), ReferenceRows(&map, plane));
+      }
+      ASSERT_EQ(ReadPlaneBytes(&back, StreamBytes(&out), plane), kStatusOk);
+    }
+    EXPECT_EQ(AllCells(&back), cells);
   }
 }
 

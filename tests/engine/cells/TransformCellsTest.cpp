@@ -7,6 +7,7 @@
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/TransformCells.h"
+#include "engine/cells/detail/OneAlphaInterpolation.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -227,6 +228,28 @@ TEST(TransformCells, RefusedTransformsLeaveTheDestination) {
     EXPECT_EQ(Transform(&target, &source, quad), kStatusCreateFailed);
   }
   EXPECT_FALSE(target.HasTile(0));
+}
+
+TEST(TransformCells, OneAlphaInterpolationMatchesTheGeneralOne) {
+  // Quads of one alpha (the lanes' path) and of mixed or no alpha (handed on), at every kind of
+  // weight including those past 255.
+  Rng rng(41);
+  for (int i = 0; i < 200000; ++i) {
+    PaintCell c[4];
+    const uint32_t kind = rng() % 4;
+    const uint32_t shared = kind == 0 ? 255u : 1u + rng() % 255u;
+    for (PaintCell& cell : c) {
+      const uint32_t a = rng(), b = rng();
+      const uint32_t alpha = kind == 3 ? (a >> 24) % 3u : shared;
+      cell = PaintCell{(a & 0x00FFFFFFu) | alpha << 24, static_cast<uint16_t>(b),
+                       static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 24)};
+    }
+    const uint32_t fx = rng() % 300u, fy = rng() % 300u;
+    PaintCell general, lanes;
+    InterpolatePaintCells(&general, c[0], c[1], c[2], c[3], fx, fy);
+    cellinterp::InterpolateOneAlpha(&lanes, c[0], c[1], c[2], c[3], fx, fy);
+    ASSERT_EQ(lanes, general) << i << " fx " << fx << " fy " << fy;
+  }
 }
 
 }  // namespace

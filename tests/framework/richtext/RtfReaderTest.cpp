@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "RtfTestSupport.h"
 #include "framework/core/gCMemFile.h"
@@ -241,6 +243,82 @@ TEST(RtfReaderTest, SixteenBitStreamsAndALengthLimit) {
   ASSERT_EQ(stream.Rewind(), 0u);
   EXPECT_EQ(parser.Parse(&stream, &doc, 16), kStatusPastEnd);
   EXPECT_EQ(Text(doc), u"a");
+}
+
+// The reader takes 8-bit text and its common words in stretches straight from its buffer; a
+// UTF-16 stream goes through the same steps a character at a time. ASCII documents of every
+// kind of piece, at every offset from the buffer's end, read the same both ways.
+TEST(RtfReaderTest, EightBitStretchesReadAsCharacterByCharacter) {
+  // The pieces, split at "|".
+  const std::string pieceList =
+      "\\u|\\u-|\\uc0|\\uc2|\\'e9|\\'4|{|}|\\par\r\n|\\fs|\\f|\\cf|\\b|\\b0|\\i|\\ul|\\ulnone|"
+      "\\plain|\\pard|\\qc|\\fi-|\\*|\\*\\x|\\bin| |?|\\\\|\\{|\\}|\\~|\r|\n|\\\n|;|\\tab|"
+      "\\fonttbl|\\colortbl;|\\red|\\pgnucltr|\\abcdefghijklmnop|\\chcustd|0|12|-|1234567|"
+      "12345678|123456789012|\\sect";
+  std::vector<std::string> pieces;
+  for (size_t at = 0, bar = 0; bar != std::string::npos; at = bar + 1) {
+    bar = pieceList.find('|', at);
+    pieces.push_back(pieceList.substr(at, bar == std::string::npos ? bar : bar - at));
+  }
+  uint32_t random = 2463534242u;
+  const auto next = [&random](uint32_t n) {
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    return random % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    // Padding moves every piece across the 1024-byte buffer's end in one round or another.
+    std::string rtf = "{\\rtf1 " + std::string(next(1100), 'p');
+    for (uint32_t count = next(300), i = 0; i < count; ++i) {
+      if (next(3) == 0) {
+        rtf += std::string(next(40), static_cast<char>('a' + next(26)));  // plain text
+      } else {
+        rtf += pieces[next(static_cast<uint32_t>(pieces.size()))];
+      }
+    }
+    if (next(4) != 0) rtf += "}";
+    CRichText eight;
+    const gCStatus eightStatus = Parse(rtf, eight);
+    gCMemFile wide;
+    for (char byte : rtf) ASSERT_EQ(wide.WriteUInt16(static_cast<uint8_t>(byte)), 0u);
+    ASSERT_EQ(wide.Rewind(), 0u);
+    CRichText sixteen;
+    CRTFParser parser;
+    ASSERT_EQ(parser.Parse(&wide, &sixteen, 0), eightStatus) << rtf;
+    ASSERT_EQ(Text(eight), Text(sixteen)) << rtf;
+    ASSERT_EQ(eight.StyleCount(), sixteen.StyleCount()) << rtf;
+    for (int32_t i = 0; i < eight.StyleCount(); ++i) {
+      ASSERT_TRUE(RunAt(eight, i).SameAttributes(RunAt(sixteen, i))) << rtf;
+      ASSERT_EQ(RunAt(eight, i).start, RunAt(sixteen, i).start) << rtf;
+    }
+    ASSERT_EQ(eight.ParagraphCount(), sixteen.ParagraphCount()) << rtf;
+    for (int32_t i = 0; i < eight.ParagraphCount(); ++i) {
+      ASSERT_TRUE(eight.ParagraphRecords()[i].SameAttributes(sixteen.ParagraphRecords()[i]));
+      ASSERT_EQ(eight.ParagraphRecords()[i].start, sixteen.ParagraphRecords()[i].start) << rtf;
+    }
+    ASSERT_EQ(eight.FontCount(), sixteen.FontCount()) << rtf;
+    for (int32_t i = 0; i < eight.FontCount(); ++i) {
+      EXPECT_TRUE(eight.FontTable()[i].face == sixteen.FontTable()[i].face) << rtf;
+    }
+  }
+}
+
+// Stretches of plain text of every length up to two looks at sixteen bytes, each ended by
+// every kind of byte that ends one, read whole.
+TEST(RtfReaderTest, PlainStretchesOfEveryLength) {
+  const std::pair<const char*, std::u16string> enders[] = {
+      {"\\b0 ", u""},          {"\\{", u"{"}, {"\\}", u"}"}, {"\\\\", u"\\"},  {"\\'e9", u"\u00e9"},
+      {"\\u1046?", u"\u0416"}, {"\r\n", u""}, {"{}", u""},   {"\\par ", u"\n"}};
+  for (int32_t length = 0; length <= 40; ++length) {
+    for (const auto& [ender, read] : enders) {
+      const std::string plain(static_cast<size_t>(length), 'x');
+      const std::u16string wide(static_cast<size_t>(length), u'x');
+      CRichText doc;
+      ASSERT_EQ(Parse("{\\rtf1 \\b " + plain + ender + plain + "y}", doc), 0u) << ender;
+      EXPECT_EQ(Text(doc), wide + read + wide + u"y") << length << ender;
+    }
+  }
 }
 
 TEST(RtfReaderTest, LongInputCrossesManyBuffers) {

@@ -1,0 +1,137 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCStatus.h"
+
+class CImage16;
+class CLayer;
+class CLayerBase;
+class CLayerManager;
+class gCFRef;
+class gCProgress;
+class gCStream;
+struct CellResizeRequest;
+struct LayerPairRecord;
+
+// Record types of the undo journal that the layer code writes.
+enum UndoRecordType : uint32_t {
+  kUndoTiles = 0,
+  kUndoWholeLayer = 2,
+  kUndoRemoveLayer = 4,
+  kUndoMoveLayer = 5,
+  kUndoMergeLayer = 6,
+  kUndoDuplicateLayer = 7,
+  kUndoOneLayer = 8,
+  kUndoFirstStrokeLayer = 9,
+  kUndoClearLayer = 10,
+  kUndoFlatten = 11,
+  kUndoResize = 12,
+  kUndoGroupMerge = 13,
+  kUndoGroup = 14,
+  kUndoAllLayers = 15,
+  kUndoLayerSettings = 16,
+  kUndoGroupAdded = 17,
+  kUndoGroupRemoved = 18,
+  kUndoVisibility = 23,
+  kUndoRasterise = 24,
+  kUndoSelectionMask = 25,
+  kUndoStickers = 28,
+  kUndoQuarterTurn = 33,
+  kUndoHalfTurn = 34,
+  kUndoCanvasImage = 35,
+};
+
+// What the layer code asks of the undo journal, which lives in the engine above the layers.
+// The journal installs itself when it is made; until then (and in a program without one) the
+// default journal keeps nothing and answers 0 to every call, so layer operations run as with
+// recording switched off. Main thread only.
+class UndoJournal {
+ public:
+  virtual ~UndoJournal() = default;
+
+  virtual gCStatus BeginRecord(uint32_t type, int32_t p1, int32_t p2) = 0;
+  virtual gCStatus EndRecord() = 0;
+  // A record's first data: the 16-byte pair record, field by field.
+  virtual gCStatus WritePairRecord(const LayerPairRecord& pair) = 0;
+  // The value 31, then the layer's own serialisation, into the open record.
+  virtual gCStatus WriteLayerData(CLayerBase* layer) = 0;
+
+  // Pixel records: tiles of a source's rectangle, each tile at most once per record.
+  virtual gCStatus BeginTileRecord(uint32_t type, int32_t layerIndex, int32_t p2) = 0;
+  virtual gCStatus SaveTilesInRect(CLayer* source, const IRect& rect) = 0;
+  virtual gCStatus FlushRecord() = 0;
+
+  // Whole-layer and list records; `index` -1 means every layer.
+  virtual gCStatus RecordLayerState(int32_t index, CLayerManager* layers) = 0;
+  virtual gCStatus RecordLayer(int32_t index, uint32_t type) = 0;
+  virtual gCStatus RecordAllLayers(gCProgress* progress) = 0;
+  virtual gCStatus RecordLayerGroup(int32_t beginIndex) = 0;
+  virtual gCStatus RecordLayerSnapshot(int32_t index) = 0;
+  // Record 18: the pair {end, 0, begin type, 0}, the layer count, each layer from the begin
+  // marker down to the end marker.
+  virtual gCStatus RecordGroupDelete(int32_t beginIndex, int32_t endIndex,
+                                     CLayerManager* layers) = 0;
+  virtual gCStatus RecordGroupMerge(const LayerPairRecord& pair, CLayerManager* layers,
+                                    gCProgress* progress) = 0;
+  virtual gCStatus RecordVisibility(int32_t index, CLayerManager* layers) = 0;
+  virtual gCStatus RecordRasterise(int32_t index) = 0;
+  virtual gCStatus RecordCanvasImage(uint32_t withImage) = 0;
+  // One placed sticker's state into a record of type 28, begun on first use.
+  virtual gCStatus RecordStickerState(CLayerBase* layer, int32_t index, const void* sticker) = 0;
+  virtual gCStatus RecordStickerElement(uint32_t type, int32_t index, uint32_t value,
+                                        const void* element, uint32_t extra) = 0;
+  virtual gCStatus RecordResize(CLayerManager* layers, const CellResizeRequest* request,
+                                gCProgress* progress) = 0;
+
+  // A layer was added: a begin marker is recorded at once (record 17), a content layer kept as
+  // a pending entry, an end marker not at all. The second form keeps its other kind of entry.
+  virtual gCStatus NoteLayerAdded(int32_t index, int32_t type) = 0;
+  virtual gCStatus NoteLayerAddedAlt(int32_t index, int32_t type) = 0;
+  virtual gCStatus RewindLastRecord() = 0;
+  // A new unique temporary file in the journal's folder.
+  virtual gCStatus CreateJournalFile(gCFRef* path) = 0;
+};
+
+// The journal that keeps nothing; a journal of its own may derive from it.
+class CNoUndoJournal : public UndoJournal {
+ public:
+  gCStatus BeginRecord(uint32_t, int32_t, int32_t) override { return kStatusOk; }
+  gCStatus EndRecord() override { return kStatusOk; }
+  gCStatus WritePairRecord(const LayerPairRecord&) override { return kStatusOk; }
+  gCStatus WriteLayerData(CLayerBase*) override { return kStatusOk; }
+  gCStatus BeginTileRecord(uint32_t, int32_t, int32_t) override { return kStatusOk; }
+  gCStatus SaveTilesInRect(CLayer*, const IRect&) override { return kStatusOk; }
+  gCStatus FlushRecord() override { return kStatusOk; }
+  gCStatus RecordLayerState(int32_t, CLayerManager*) override { return kStatusOk; }
+  gCStatus RecordLayer(int32_t, uint32_t) override { return kStatusOk; }
+  gCStatus RecordAllLayers(gCProgress*) override { return kStatusOk; }
+  gCStatus RecordLayerGroup(int32_t) override { return kStatusOk; }
+  gCStatus RecordLayerSnapshot(int32_t) override { return kStatusOk; }
+  gCStatus RecordGroupDelete(int32_t, int32_t, CLayerManager*) override { return kStatusOk; }
+  gCStatus RecordGroupMerge(const LayerPairRecord&, CLayerManager*, gCProgress*) override {
+    return kStatusOk;
+  }
+  gCStatus RecordVisibility(int32_t, CLayerManager*) override { return kStatusOk; }
+  gCStatus RecordRasterise(int32_t) override { return kStatusOk; }
+  gCStatus RecordCanvasImage(uint32_t) override { return kStatusOk; }
+  gCStatus RecordStickerState(CLayerBase*, int32_t, const void*) override { return kStatusOk; }
+  gCStatus RecordStickerElement(uint32_t, int32_t, uint32_t, const void*, uint32_t) override {
+    return kStatusOk;
+  }
+  gCStatus RecordResize(CLayerManager*, const CellResizeRequest*, gCProgress*) override {
+    return kStatusOk;
+  }
+  gCStatus NoteLayerAdded(int32_t, int32_t) override { return kStatusOk; }
+  gCStatus NoteLayerAddedAlt(int32_t, int32_t) override { return kStatusOk; }
+  gCStatus RewindLastRecord() override { return kStatusOk; }
+  // Without a journal there is no folder of its own to name files in.
+  gCStatus CreateJournalFile(gCFRef*) override { return kStatusNotWritten; }
+};
+
+// The journal that keeps nothing.
+UndoJournal* DefaultUndoJournal();
+// Main thread only. Null puts the default back.
+void SetUndoJournal(UndoJournal* journal);
+// Never null.
+UndoJournal* GetUndoJournal();

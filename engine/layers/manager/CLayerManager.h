@@ -1,0 +1,202 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/layers/canvasimage/CanvasImageRecord.h"
+#include "engine/layers/manager/LayerPairRecord.h"
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+#include "framework/shell/CResourcePool.h"
+
+class CImage;
+class CImage8;
+class CLayer;
+class CLayerBase;
+class CProjectInfo;
+class LayerCanvasView;
+class gCStream;
+struct CellResizeRequest;
+struct LayerReadContext;
+struct PaperSettings;
+
+// Set by the painting document while it reads, writes or imports a painting: inserting layers
+// then skips the group pass, which the reader runs once at the end.
+extern uint32_t DocumentBusyFlag;
+
+// Texts of the string table the manager names layers with.
+inline constexpr uint32_t kStringNewGroup = 3000000291u;
+inline constexpr uint32_t kStringFirstLayer = 3000000292u;
+inline constexpr uint32_t kStringNewLayer = 3000000293u;
+inline constexpr uint32_t kStringCopyWord = 3000000294u;
+// The built-in paper grain of a new painting, an 8-bit image of the resource file.
+inline constexpr uint32_t kBuiltInGrainImageId = 80;
+
+// Messages the manager posts.
+inline constexpr uint32_t kMsgPaintingModified = 0xFF00000D;
+inline constexpr uint32_t kMsgLayerRemoved = 0xFF001011;
+inline constexpr uint32_t kMsgSelectLayer = 0xFF001004;
+inline constexpr uint32_t kMsgCurrentLayerChanged = 0xFF001005;
+inline constexpr uint32_t kMsgLayersAboutToChange = 0xFF0010AC;
+
+// The manager's own container in painting files and its sub-records.
+inline constexpr uint32_t kManagerRecordTag = 0xFF003E00;
+inline constexpr uint32_t kManagerPaperImageTag = 0xFF003E01;
+inline constexpr uint32_t kManagerPaperColourTag = 0xFF003E02;
+inline constexpr uint32_t kManagerPaperShineTag = 0xFF003E03;
+inline constexpr uint32_t kManagerPaperReflectTag = 0xFF003E04;
+inline constexpr uint32_t kManagerPaperOpacityTag = 0xFF003E05;
+inline constexpr uint32_t kManagerPaperDepthTag = 0xFF003E06;
+inline constexpr uint32_t kManagerPaperScaleTag = 0xFF003E07;
+inline constexpr uint32_t kManagerPaperFlagTag = 0xFF003E08;
+inline constexpr uint32_t kManagerPaperOffsetTag = 0xFF003E0A;
+inline constexpr uint32_t kManagerPaperNameTag = 0xFF003E0B;
+
+// Blend modes exchanged as the string id of their name.
+uint32_t BlendModeToStringId(uint32_t mode);
+// -1 for an id that names no mode.
+int32_t StringIdToBlendMode(uint32_t id);
+uint32_t BumpBlendToStringId(uint32_t bump);
+int32_t StringIdToBumpBlend(uint32_t id);
+
+// The owner of a canvas's layer stack: the ordered layers (index 0 at the bottom, groups as
+// runs between begin and end markers), the current layer, the canvas-wide paper and canvas
+// image, a scratch paint layer of the canvas size and a pool of shared resource objects.
+class CLayerManager : public gCCmdTarget {
+ public:
+  CLayerManager();
+  ~CLayerManager() override;
+  CLayerManager(const CLayerManager&) = delete;
+  CLayerManager& operator=(const CLayerManager&) = delete;
+
+  // The command table comes with the layer commands; until then nothing is answered.
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+
+  // The owning canvas links itself; null unlinks.
+  void SetCanvas(LayerCanvasView* canvas) { canvas_ = canvas; }
+  LayerCanvasView* GetCanvas() const { return canvas_; }
+
+  // Paper settings and canvas image, read (set 0) or replaced.
+  gCStatus AccessPaperSettings(PaperSettings* record, int32_t set);
+  gCStatus AccessCanvasImage(CanvasImageRecord* record, int32_t set, int32_t withImage);
+
+  // The list.
+  int32_t GetLayerCount() const { return layers_.Count(); }
+  CLayerBase* GetLayer(int32_t index) const { return layers_.GetAtChecked(index); }
+  int32_t GetCurrentIndex() const { return current_; }
+  CLayerBase* GetCurrentLayer() const { return layers_.GetAtChecked(current_); }
+  CLayer* GetScratchLayer() const { return scratch_; }
+  uint32_t GetNamingFlag() const { return namingFlag_; }
+  void SetNamingFlag(uint32_t flag) { namingFlag_ = flag; }
+  int32_t IndexOf(const CLayerBase* layer) const;
+  // The list itself, for the code that puts layers it read back (painting reader, undo
+  // playback) at their indexes; the group pass drops any slot left empty.
+  gCArray<CLayerBase*>& GetLayerArray() { return layers_; }
+
+  gCStatus SetCurrentLayer(int32_t index);
+  gCStatus AddLayer(uint32_t select, uint32_t recordUndo, int32_t type, int32_t position,
+                    uint32_t undoVariant);
+  gCStatus InsertLayer(int32_t position, int32_t type);
+  void DeleteLayer(int32_t index);
+  void DeleteGroup(int32_t beginIndex);
+  gCStatus RemoveLayer(int32_t index);
+  uint32_t CanDeleteLayer(int32_t index) const;
+  gCStatus MoveLayer(LayerPairRecord* pair, uint32_t recordUndo);
+  gCStatus ClearLayer(int32_t index);
+  void CountLayers(LayerCountQuery* query) const;
+  CLayerBase* FindLayerById(uint32_t id) const;
+  CLayerBase* SelectNearestContentLayer(int32_t index);
+  gCStatus ReplaceLayerType(int32_t index, int32_t type);
+  gCStatus SetLayersPaged(uint32_t pageOut);
+  void SetDefaultPaperImage(const CImage8* image);
+  gCString MakeUniqueLayerName(const gCString& base, uint32_t copyMode) const;
+  void UpdateGroups();
+  // The index of the end marker of the group whose begin marker is at `beginIndex`, searched
+  // downward; -1 when there is none.
+  int32_t FindGroupEnd(int32_t beginIndex) const;
+
+  // Canvas-wide operations.
+  gCStatus SetUpNewPainting(CProjectInfo* painting);
+  gCStatus ResizeLayers(const CellResizeRequest* request, const IPoint* oldSize);
+  gCStatus RotateLayersQuarter(uint32_t direction);
+  gCStatus RotateLayersHalf();
+  gCStatus SizeScratchLayer(int32_t width, int32_t height);
+  gCStatus PlaceImageInLayer(CImage* image, uint32_t mode, uint32_t paintDepth);
+  gCStatus PaintTracingImage(CImage* image, uint32_t mode, float scale, const IPoint* offset);
+
+  // The painting file's container.
+  gCStatus Write(gCStream* stream);
+  // The container at the stream's position, sub-record by sub-record; a failing sub-record
+  // does not stop the others. 16 for a container below 20 bytes or past the stream, and for a
+  // sub-record past the container (or of a negative size): the stream is then left at the
+  // container's end and what was read before stays. Positions and scales are taken at the
+  // context's load scale (1 without a context).
+  gCStatus Read(gCStream* stream, const LayerReadContext* context = nullptr);
+  gCStatus ReadRecord(gCStream* stream, uint32_t tag, int64_t size,
+                      const LayerReadContext* context = nullptr);
+  // Centres the paper image on the canvas; (0, 0) without a paper image or canvas size.
+  void SetDefaultPaperOffset();
+
+  // Paper and canvas values.
+  uint32_t GetCanvasColour() const { return canvasColour_; }
+  // Alpha is forced to 0xFF.
+  void SetCanvasColour(uint32_t colour) { canvasColour_ = colour | 0xFF000000u; }
+  uint32_t GetPaperColour() const { return paperColour_; }
+  float GetPaperShine() const { return paperShine_; }
+  float GetPaperDepth() const { return paperDepth_; }
+  float GetPaperReflect() const { return paperReflect_; }
+  float GetPaperScale() const { return paperScale_; }
+  float GetPaperOpacity() const { return paperOpacity_; }
+  uint32_t GetPaperFlag() const { return paperFlag_; }
+  const gCString& GetPaperName() const { return paperName_; }
+  const CImage8* GetPaperImage() const { return paperImage_; }
+  FPoint GetPaperOffset() const { return paperOffset_; }
+  void SetPaperOffset(FPoint offset) { paperOffset_ = offset; }
+  uint32_t GetOffsetRead() const { return offsetRead_; }
+  const CanvasImageRecord& GetCanvasImage() const { return canvasImage_; }
+  const CImage* GetReducedCanvasImage() const { return reducedCanvasImage_; }
+  CResourcePool& GetResourcePool() { return pool_; }
+
+ private:
+  // The canvas's size; 0 x 0 without a canvas.
+  int32_t CanvasWidth() const;
+  int32_t CanvasHeight() const;
+  void ClampCurrent();
+  CLayerBase* NewLayerOfType(int32_t type) const;
+  void DestroyLayer(CLayerBase* layer);
+  // The string table's text; empty when the entry is missing or there is no application.
+  static gCString AppString(uint32_t id);
+  void NoteEditedLines(uint32_t update);
+  void RebuildReducedCanvasImage();
+  void DropPaperImage();
+  // The paper values of a record (shared by set-up and the paper exchange).
+  void TakePaperValues(const PaperSettings& paper);
+  // Two-phase reshape of every layer: all new cells first, then the hand-over.
+  gCStatus ReshapeLayers(int32_t kind, const CellResizeRequest* request, uint32_t direction);
+  void ReadPaperImage(gCStream* stream, int64_t size);
+
+  gCArray<CLayerBase*> layers_;
+  CLayer* scratch_ = nullptr;
+  int32_t current_ = 0;
+  uint32_t namingFlag_ = 0;
+  uint32_t canvasColour_ = 0xFFFFFFFAu;
+  uint32_t paperColour_ = 0xFFFFFFFAu;
+  float paperShine_ = 0.2f;
+  float paperDepth_ = 0.5f;
+  float paperReflect_ = 0.0f;
+  float paperScale_ = 0.5f;
+  float paperOpacity_ = 1.0f;
+  uint32_t paperFlag_ = 1;
+  gCString paperName_;
+  CImage8* paperImage_ = nullptr;
+  gCString secondString_;
+  FPoint paperOffset_;
+  uint32_t offsetRead_ = 0;
+  CImage* filterImages_[3] = {nullptr, nullptr, nullptr};
+  int32_t filteredLayer_ = -1;
+  LayerCanvasView* canvas_ = nullptr;
+  CResourcePool pool_;
+  CanvasImageRecord canvasImage_;
+  CImage* reducedCanvasImage_ = nullptr;
+};

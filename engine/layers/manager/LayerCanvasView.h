@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCStatus.h"
+
+class CLayer;
+
+// What a layer manager sees of the canvas that owns it: its size and kind, and the undo
+// forwarders through which pixel records reach the journal. The canvas passes itself to its
+// own manager; a manager without a canvas sizes new layers 0 x 0 and records no pixels.
+class LayerCanvasView {
+ public:
+  virtual ~LayerCanvasView() = default;
+
+  virtual int32_t GetCanvasWidth() const = 0;
+  virtual int32_t GetCanvasHeight() const = 0;
+  // 1 for the document canvas, 0 for a preview or proxy canvas.
+  virtual uint32_t GetCanvasKind() const = 0;
+
+  virtual gCStatus UndoBeginTileRecord(uint32_t type) = 0;
+  virtual gCStatus UndoSaveTilesInRect(CLayer* source, const IRect& rect) = 0;
+  virtual gCStatus UndoFlushRecord() = 0;
+};
