@@ -28,7 +28,7 @@ class CFrameWidget : public CCoWidget {
   virtual gCStatus SetFrameColour(uint32_t colour, uint32_t redraw);
   virtual uint32_t& GetFrameColour(uint32_t& out) const;
   virtual void SetResetOnPrepare(uint32_t flag) { resetOnPrepare_ = flag; }
-  // Region failures (5) are returned at once.
+  // Region failures (kStatusNoMemory) are returned at once.
   virtual gCStatus AddFrameRect(const IRect& rect, uint32_t redraw);
   virtual gCStatus RemoveFrameRect(const IRect& rect, uint32_t redraw);
   virtual gCStatus ClearFrame(uint32_t redraw);

@@ -9,8 +9,8 @@ class gCStream;
 
 // One light of the shiny widgets: a direction, a colour and diffuse and specular strengths,
 // with the integers the per-pixel shading runs on kept up to date by the setters. Values that
-// are not finite numbers are refused with 6 and the old value kept: they would reach the
-// float-to-integer conversions of the derived values.
+// are not finite numbers are refused with kStatusBadParameter and the old value kept: they would
+// reach the float-to-integer conversions of the derived values.
 class CLight : public gCBaseObject {
  public:
   CLight();
@@ -20,10 +20,11 @@ class CLight : public gCBaseObject {
   CLight(CLight&&) noexcept = default;
   CLight& operator=(CLight&&) noexcept = default;
 
-  // The 'lght' record. Read: 6 for another tag; 0 with nothing changed when the stream ends
-  // after the size; 16 for a chunk that runs past the record or the stream, or is too short
-  // for its value; 6 for a value that is not finite; else the stream's status. What was read
-  // before a failure stays applied. The ambient chunks go to the process-wide ambient values.
+  // The 'lght' record. Read: kStatusBadParameter for another tag; kStatusOk with nothing changed
+  // when the stream ends after the size; kStatusReadWrite for a chunk that runs past the record or
+  // the stream, or is too short for its value; kStatusBadParameter for a value that is not finite;
+  // else the stream's status. What was read before a failure stays applied. The ambient chunks go
+  // to the process-wide ambient values.
   virtual gCStatus Read(gCStream* stream);
   // The chunks drct, colr, dfst, phst, phsz, phwt, metl, actv, amcl, amst, size patched.
   virtual gCStatus Write(gCStream* stream) const;
@@ -76,7 +77,7 @@ class CLight : public gCBaseObject {
 // The lights every shiny widget is lit by: CreateDefaultLights fills them at start-up (a white
 // light from the upper left and a bluish one from the lower right); main thread only.
 gCArray<CLight>& DefaultLights();
-// 0, or 5 when a light cannot be added (the first one stays).
+// kStatusOk, or kStatusNoMemory when a light cannot be added (the first one stays).
 gCStatus CreateDefaultLights();
 void FreeDefaultLights();
 
@@ -86,5 +87,5 @@ uint32_t GetAmbientColour();
 float GetAmbientStrength();
 const uint32_t* AmbientIntegers();
 void SetAmbientColour(uint32_t colour);
-// 6 for a value that is not finite (kept).
+// kStatusBadParameter for a value that is not finite (kept).
 gCStatus SetAmbientStrength(float value);

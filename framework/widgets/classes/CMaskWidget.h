@@ -39,9 +39,10 @@ class CMaskWidget : public CCoWidget {
   gCStatus PrepareImage() override;
 
   virtual gCStatus SizeToImage(uint32_t redraw);
-  // 6 without a list or for an index not below its frame count.
+  // kStatusBadParameter without a list or for an index not below its frame count.
   virtual gCStatus ShowFrame(int32_t index, uint32_t sizeToImage, uint32_t redraw);
-  // 6 for a null mask or one without pixels; on failure the given mask stays the caller's.
+  // kStatusBadParameter for a null mask or one without pixels; on failure the given mask stays the
+  // caller's.
   virtual gCStatus SetImage(CImage8* mask, uint32_t sizeToImage, uint32_t redraw);
   virtual gCStatus SetImageList(gCImageList8* list);
   virtual gCStatus NextFrame(uint32_t sizeToImage, uint32_t redraw);

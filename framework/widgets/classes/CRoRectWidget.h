@@ -36,7 +36,8 @@ class CRoRectWidget : public CImWidget {
   // Draws the shape into the image, then compresses it when a corner is rounded.
   gCStatus RenderImage() override;
 
-  // Lengths that are not finite numbers are refused with 6, and the value is kept.
+  // Lengths that are not finite numbers are refused with kStatusBadParameter, and the value is
+  // kept.
   virtual float GetRadius() const { return radius_; }
   virtual gCStatus SetRadius(float radius, uint32_t rebuild, uint32_t redraw);
   virtual float GetBorderWidth() const { return borderWidth_; }

@@ -36,9 +36,10 @@ class CShadWidget : public CCoWidget {
   virtual gCStatus AddSides(uint32_t bits, uint32_t redraw);
   virtual gCStatus RemoveSides(uint32_t bits, uint32_t redraw);
   virtual float GetRadius() const { return radius_; }
-  // 6 for a radius that is not a finite number (the table sizes come from it); it is kept.
+  // kStatusBadParameter for a radius that is not a finite number (the table sizes come from it); it
+  // is kept.
   virtual gCStatus SetRadius(float radius, uint32_t redraw);
-  // 5 when a table cannot be sized; nothing changes for an empty widget.
+  // kStatusNoMemory when a table cannot be sized; nothing changes for an empty widget.
   virtual gCStatus BuildShadow();
 
   const CMemBlockT<float>& ColumnWeights() const { return columns_; }

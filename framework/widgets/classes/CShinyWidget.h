@@ -34,7 +34,8 @@ class CShinyWidget : public CImWidget {
   // heights and the source all have pixels.
   gCStatus RenderImage() override;
 
-  // The widget takes the image (6 for a null one); a compressed source is decompressed.
+  // The widget takes the image (kStatusBadParameter for a null one); a compressed source is
+  // decompressed.
   gCStatus SetSourceImage(CImage* image, uint32_t redraw);
   CImage* GetSourceImage() const { return source_; }
   virtual gCStatus PrepareHeight();

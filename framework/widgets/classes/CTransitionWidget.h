@@ -25,11 +25,11 @@ class CTransitionWidget : public CImWidget {
 
   // Takes a picture of the widget and its subtree (with its effects) as the before (which 0) or
   // the after picture, alpha-composited onto transparency; a hidden widget stays hidden. A
-  // null widget deletes that picture. 5 when the picture cannot be made.
+  // null widget deletes that picture. kStatusNoMemory when the picture cannot be made.
   gCStatus Capture(CWidget* widget, uint32_t which);
   // Makes or sizes the image, then draws the frame when there is a picture and a render
-  // function; 6 for a phase that is not a number (nothing drawn), else the render function's
-  // failure, without storing the phase.
+  // function; kStatusBadParameter for a phase that is not a number (nothing drawn), else the render
+  // function's failure, without storing the phase.
   gCStatus SetPhase(float phase, uint32_t update);
 
   void SetRenderFunction(TransitionRenderFunction function, void* context) {
@@ -48,7 +48,7 @@ class CTransitionWidget : public CImWidget {
   // update, and keeps it as the dirty rectangle.
   void FrameDrawn(const IRect& area);
   // The noise warp's field at the image's size, filled anew from the process-wide random
-  // state; 5 when it cannot be made, the resize's status when it cannot be sized.
+  // state; kStatusNoMemory when it cannot be made, the resize's status when it cannot be sized.
   gCStatus RefillNoiseField();
   CImage16* GetNoiseField() const { return noise_; }
 
