@@ -19,6 +19,7 @@
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/ClipboardImage.h"
 #include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/classes/CLight.h"
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -54,6 +55,9 @@ void InstallHooks() {
   // framework/widgets: windows get the toolkit's backdrops, and the window layer asks it which
   // backdrop holds a widget and whether a key was taken.
   InstallWidgetBackdrops();
+  // The lights of the shiny widgets, made before any widget exists. Without memory for them
+  // the widgets are lit by the ambient term alone, which still draws.
+  (void)CreateDefaultLights();
 
   // framework/fonts: the system's fontconfig configuration, loaded on first use.
   SetSystemFontSource(nullptr);

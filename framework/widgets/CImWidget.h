@@ -87,6 +87,8 @@ class CImWidget : public CCoWidget {
 
  protected:
   explicit CImWidget(WidgetTypeTag typeTag);
+  // Deletes the image (unless pooled), so the next PrepareImage draws a new one.
+  void DeleteImage() { ReplaceImage(nullptr); }
 
  private:
   // The alpha of the image pixel at a point inside it, read from the run-length copy when

@@ -12,6 +12,10 @@
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/classes/CFrameWidget.h"
+#include "framework/widgets/classes/CMaskWidget.h"
+#include "framework/widgets/classes/CRoRectWidget.h"
+#include "framework/widgets/classes/CShadWidget.h"
 
 namespace {
 
@@ -28,6 +32,26 @@ const WidgetKind kOwnKinds[] = {
        return CImWidget::CreateByName(name, file, index);
      },
      u"Widget Constructor imwidget create failed.", &kImWidgetChunkTable},
+    {kMaskWidgetTypeTag,
+     [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+       return CMaskWidget::CreateByName(name, file, index);
+     },
+     u"Widget Constructor maskwidget create failed.", &kMaskWidgetChunkTable},
+    {kRoRectWidgetTypeTag,
+     [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+       return CRoRectWidget::CreateByName(name, file, index);
+     },
+     u"Widget Constructor rorectwidget create failed.", &kRoRectWidgetChunkTable},
+    {kFrameWidgetTypeTag,
+     [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+       return CFrameWidget::CreateByName(name, file, index);
+     },
+     u"Widget Constructor framewidget create failed.", &kFrameWidgetChunkTable},
+    {kShadWidgetTypeTag,
+     [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+       return CShadWidget::CreateByName(name, file, index);
+     },
+     u"Widget Constructor shadwidget create failed.", &kShadWidgetChunkTable},
     {kBackdropTypeTag,
      [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
        return CBackdrop::CreateByName(name, file, index);

@@ -22,9 +22,10 @@ struct WidgetKind {
   const WidgetChunkTable* chunks = nullptr;
 };
 
-// The toolkit's own kinds ('wdgt', 'cowg', 'imwg', 'bkdp') are always known; libraries above
-// register theirs at start-up. A kind registered again replaces the entry. kStatusOk,
-// kStatusBadParameter for a null creator or tag, kStatusNoMemory when the table is full.
+// The toolkit's own kinds ('wdgt', 'cowg', 'imwg', 'mkwg', 'rrwg', 'fmwg', 'shwg', 'bkdp') are
+// always known; libraries above register theirs at start-up. A kind registered again replaces
+// the entry. kStatusOk, kStatusBadParameter for a null creator or tag, kStatusNoMemory when the
+// table is full.
 gCStatus RegisterWidgetKind(const WidgetKind& kind);
 // Takes a registered kind back out (the toolkit's own stay); for tests and shut-down.
 void UnregisterWidgetKind(WidgetTypeTag tag);

@@ -406,6 +406,12 @@ const char* NonFiniteGeometry(const WidgetSourceChunk& chunk) {
   return nullptr;
 }
 
+// Radii and widths of the widget classes, which their readers refuse when not finite.
+bool IsLengthChunk(uint32_t tag) {
+  return tag == WidgetTag("rrad") || tag == WidgetTag("rbwd") || tag == WidgetTag("rtbh") ||
+         tag == WidgetTag("swrd");
+}
+
 bool CheckChunks(const WidgetSourceBlock& block,
                  const std::multimap<std::u16string, uint32_t>& names, std::string* error) {
   const auto has = [&](const std::u16string& name, uint32_t tag) {
@@ -430,6 +436,9 @@ bool CheckChunks(const WidgetSourceBlock& block,
     }
     if (const char* field = NonFiniteGeometry(chunk)) {
       return fail("effect '" + tag + "' field '" + field + "' is not a finite number");
+    }
+    if (IsLengthChunk(chunk.tag) && !std::isfinite(std::bit_cast<float>(chunk.word))) {
+      return fail("chunk '" + tag + "' is not a finite number");
     }
     if (chunk.tag == WidgetTag("usrd") && !ValidUserData(chunk.text)) {
       return fail("'usrd' is not index|real or int|value with an index 0 to 7");

@@ -61,9 +61,9 @@ class CLayerBase : public gCCmdTarget {
   virtual IPoint GetSize() const;
   virtual gCStatus SetSize(int32_t width, int32_t height);
   virtual gCStatus SetImageSize(int32_t width, int32_t height);
-  // 6 between layers of different types. The name is not copied.
+  // kStatusBadParameter between layers of different types. The name is not copied.
   virtual gCStatus CopyFrom(CLayerBase* other);
-  // 2: nothing to transform there.
+  // kStatusHandled: nothing to transform there.
   virtual gCStatus BeginTransformAt(FPoint point);
   virtual void AdjustPaperForResize(const CellResizeRequest& request, IPoint oldSize);
   // A marker writes its property records in the variable form.
@@ -78,19 +78,19 @@ class CLayerBase : public gCCmdTarget {
   virtual bool IsResident();
 
   // Reads `length` bytes of this layer's records from the position. Every record must lie
-  // inside the records around it: 17 for one that does not (or a negative size), a reader's
-  // status for damage inside; what was read before stays. A null context reads as the
+  // inside the records around it: kStatusInvalidFile for one that does not (or a negative size), a
+  // reader's status for damage inside; what was read before stays. A null context reads as the
   // clipboard and the undo journal do.
   gCStatus ReadRecords(gCStream* stream, int64_t length, gCProgress* progress,
                        const LayerReadContext* context = nullptr);
   // One record, the stream after its header; `size` may grow when the reader took following
-  // records itself. Unknown tags are skipped with 0.
+  // records itself. Unknown tags are skipped with kStatusOk.
   virtual gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
                                   const LayerReadScope& scope);
 
   // The property container: fixed-size (every name padded to 250 characters) or variable. A
-  // longer name is cut to 250 characters first, here too. 16 when the container did not come
-  // out at its computed size.
+  // longer name is cut to 250 characters first, here too. kStatusReadWrite when the container did
+  // not come out at its computed size.
   gCStatus WriteProperties(gCStream* stream, uint32_t fixedSize);
 
   // Empty or null empties the name; when memory runs out the old name stays.

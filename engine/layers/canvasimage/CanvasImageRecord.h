@@ -35,9 +35,9 @@ void DropCanvasImage(CanvasImageRecord* record);
 gCStatus WriteCanvasImageRecord(const CanvasImageRecord& record, gCStream* stream,
                                 uint32_t includeImage);
 // The fields of a container of `size` payload bytes at the stream's position; slider and offset
-// are taken at `loadScale`. 16 for a size below 20, past the stream, or a field past the
-// container (or a negative one): the stream is left at the container's end where it can be,
-// and the fields read before stay applied.
+// are taken at `loadScale`. kStatusReadWrite for a size below 20, past the stream, or a field past
+// the container (or a negative one): the stream is left at the container's end where it can be, and
+// the fields read before stay applied.
 gCStatus ReadCanvasImageRecord(CanvasImageRecord* record, gCStream* stream, int64_t size,
                                float loadScale);
 // One field whose payload of `size` bytes starts at the position.

@@ -44,8 +44,8 @@ enum UndoRecordType : uint32_t {
 
 // What the layer code asks of the undo journal, which lives in the engine above the layers.
 // The journal installs itself when it is made; until then (and in a program without one) the
-// default journal keeps nothing and answers 0 to every call, so layer operations run as with
-// recording switched off. Main thread only.
+// default journal keeps nothing and answers kStatusOk to every call, so layer operations run as
+// with recording switched off. Main thread only.
 class UndoJournal {
  public:
   virtual ~UndoJournal() = default;

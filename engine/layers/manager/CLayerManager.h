@@ -128,8 +128,8 @@ class CLayerManager : public gCCmdTarget {
   // The painting file's container.
   gCStatus Write(gCStream* stream);
   // The container at the stream's position, sub-record by sub-record; a failing sub-record
-  // does not stop the others. 16 for a container below 20 bytes or past the stream, and for a
-  // sub-record past the container (or of a negative size): the stream is then left at the
+  // does not stop the others. kStatusReadWrite for a container below 20 bytes or past the stream,
+  // and for a sub-record past the container (or of a negative size): the stream is then left at the
   // container's end and what was read before stays. Positions and scales are taken at the
   // context's load scale (1 without a context).
   gCStatus Read(gCStream* stream, const LayerReadContext* context = nullptr);

@@ -8,8 +8,8 @@ class CLayerBase;
 
 // Text and sticker layers live above the layers library, with the text and sticker code; the
 // manager makes them and speaks to them through this host, which that code installs at
-// start-up. Until then the default makes no such layer (creating type 4 or 5 answers 5, as
-// when memory runs out) and has no text editing or stickers to look after.
+// start-up. Until then the default makes no such layer (creating type 4 or 5 answers
+// kStatusNoMemory, as when memory runs out) and has no text editing or stickers to look after.
 class LayerContentHost {
  public:
   virtual ~LayerContentHost() = default;

@@ -17,7 +17,7 @@ struct LayerPairRecord {
 inline constexpr uint32_t kLayerPairRecordSize = 16;
 
 gCStatus WriteLayerPairRecord(gCStream* stream, const LayerPairRecord& pair);
-// 16 when the 16 bytes are not all there (the record then stays as it was).
+// kStatusReadWrite when the 16 bytes are not all there (the record then stays as it was).
 gCStatus ReadLayerPairRecord(gCStream* stream, LayerPairRecord* pair);
 
 // What CountLayers is asked: the whole list (index -1) or a group's layers, only content layers,

@@ -17,7 +17,8 @@ constexpr int64_t kSmallestManagerRecord = 20;
 
 float LoadScaleOf(const LayerReadContext* context) { return context ? context->loadScale : 1.0f; }
 
-// The stream back at the container's end after damage; 16 unless the seek itself failed.
+// The stream back at the container's end after damage; kStatusReadWrite unless the seek itself
+// failed.
 gCStatus LeaveAt(gCStream* stream, int64_t end) {
   const gCStatus status = stream->Seek(static_cast<uint64_t>(end));
   return status != 0 ? status : kStatusReadWrite;

@@ -101,8 +101,8 @@ gCStatus CLayer::TakeReshape(const LayerReshape& reshape, CPaintCellMap* built) 
         return status;
       }
     }
-    // 8 leaves the layer as it was; any other failure is the page-out afterwards, which leaves
-    // the new cells resident and whole.
+    // kStatusInvalidObject leaves the layer as it was; any other failure is the page-out
+    // afterwards, which leaves the new cells resident and whole.
     const gCStatus status = cells_.HandOverCells(built);
     if (status == kStatusInvalidObject) return status;
   }

@@ -30,7 +30,7 @@ gCStatus WritePng(gCStream* stream, uint32_t tag, CImage8* image) {
 }
 
 // The bounding box of the selected pixels (high byte below 0xFF) of a layer-sized mask.
-// 5 when it cannot be locked; an empty rectangle when nothing is selected.
+// kStatusNoMemory when it cannot be locked; an empty rectangle when nothing is selected.
 gCStatus SelectedBounds(CImage16* mask, IRect* out) {
   *out = {0, 0, 0, 0};
   uint8_t* first = nullptr;
