@@ -15,7 +15,7 @@ class LayerCanvasView {
 
   virtual int32_t GetCanvasWidth() const = 0;
   virtual int32_t GetCanvasHeight() const = 0;
-  // 1 for the document canvas, 0 for a preview or proxy canvas.
+  // 0 for the document canvas, 1 and 2 for previews, 3 for a scrap canvas.
   virtual uint32_t GetCanvasKind() const = 0;
 
   virtual gCStatus UndoBeginTileRecord(uint32_t type) = 0;

@@ -75,7 +75,7 @@ class FakeCanvasView : public LayerCanvasView {
   FakeCanvasView(int32_t w, int32_t h) : width(w), height(h) {}
   int32_t GetCanvasWidth() const override { return width; }
   int32_t GetCanvasHeight() const override { return height; }
-  uint32_t GetCanvasKind() const override { return 1; }
+  uint32_t GetCanvasKind() const override { return 0; }
   gCStatus UndoBeginTileRecord(uint32_t type) override {
     calls.push_back("begin " + std::to_string(type));
     return kStatusOk;
