@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/layers/canvas/GridCanvasView.h"
-#include "engine/layers/canvas/detail/GridValues.h"
+#include "engine/layers/detail/GridValues.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 
 void CanvasGridSettings::SetCanvas(GridCanvasView* view) {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "engine/layers/canvas/CanvasGridSettings.h"
-#include "engine/layers/canvas/detail/GridValues.h"
+#include "engine/layers/detail/GridValues.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/BlendModes.h"

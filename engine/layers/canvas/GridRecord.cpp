@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "engine/layers/canvas/CanvasGridSettings.h"
-#include "engine/layers/canvas/detail/GridValues.h"
+#include "engine/layers/detail/GridValues.h"
 #include "framework/core/gCStream.h"
 
 namespace {
