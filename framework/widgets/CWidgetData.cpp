@@ -172,7 +172,7 @@ gCStatus ReadChunkValue(const WidgetChunkSpec& spec, gCMemFile& block, WidgetChu
 
 gCStatus ReadWidgetDataBlock(CWidget& widget, gCStream* stream, uint64_t recordEnd,
                              CWidget::CWidgetDataHolder& holder, WidgetChunkReader reader,
-                             const WidgetBlockTexts& texts) {
+                             const WidgetBlockTexts& texts, WidgetChunksDone done) {
   if (stream == nullptr) return kStatusBadParameter;
   uint32_t size = 0;
   gCStatus status = stream->ReadUInt32(&size);
@@ -219,6 +219,7 @@ gCStatus ReadWidgetDataBlock(CWidget& widget, gCStream* stream, uint64_t recordE
       return status;
     }
   }
+  if (done != nullptr && (status = done(widget, holder, stream)) != 0) return status;
   const LoadPathEntry entry(&widget.Name());
   if ((status = widget.BuildChildren(holder, stream)) != 0) {
     Report(kStatusCreateFailed, texts.hierarchy);

@@ -72,12 +72,16 @@ constexpr EffectFieldSpec kGradientFields[] = {
     {"points", F::kPointList}, {"opacity", F::kU32},   {"list", F::kU32},
 };
 
+// Not an effect, but a fixed record all the same: a label's string-table reference.
+constexpr EffectFieldSpec kStringRefFields[] = {{"id", F::kU32}, {"entry", F::kU32}};
+
 constexpr WidgetEffectRecordLayout kEffectRecords[] = {
     {WidgetTag("shad"), kShadowFields, static_cast<int32_t>(std::size(kShadowFields))},
     {WidgetTag("glow"), kShadowFields, static_cast<int32_t>(std::size(kShadowFields))},
     {WidgetTag("ctot"), kCutoutFields, static_cast<int32_t>(std::size(kCutoutFields))},
     {WidgetTag("brde"), kBorderFields, static_cast<int32_t>(std::size(kBorderFields))},
     {WidgetTag("grdf"), kGradientFields, static_cast<int32_t>(std::size(kGradientFields))},
+    {WidgetTag("tex+"), kStringRefFields, static_cast<int32_t>(std::size(kStringRefFields))},
 };
 
 }  // namespace

@@ -27,23 +27,29 @@ extern const WidgetBlockTexts kWidgetBlockTexts;
 using WidgetChunkReader = gCStatus (*)(CWidget& widget, uint32_t tag, gCMemFile& block,
                                        CWidget::CWidgetDataHolder& holder);
 
+// Runs between a block's chunks and its children, for classes that finish their own state
+// first; a failure stops the load with its status (reported by the step itself).
+using WidgetChunksDone = gCStatus (*)(CWidget& widget, CWidget::CWidgetDataHolder& holder,
+                                      gCStream* stream);
 // The container every class shares: the u32 size (bounded by the bytes left before
-// `recordEnd`), the block read into memory, each chunk through `reader`, then the children.
-// Each failure is reported with the class's text and returned; what was applied stays.
+// `recordEnd`), the block read into memory, each chunk through `reader`, `done` when given,
+// then the children. Each failure is reported with the class's text and returned; what was
+// applied stays.
 gCStatus ReadWidgetDataBlock(CWidget& widget, gCStream* stream, uint64_t recordEnd,
                              CWidget::CWidgetDataHolder& holder, WidgetChunkReader reader,
-                             const WidgetBlockTexts& texts);
+                             const WidgetBlockTexts& texts, WidgetChunksDone done = nullptr);
 
 // The container with class W's own chunk reader.
 template <typename W>
 gCStatus ReadDataBlockAs(W& widget, gCStream* stream, uint64_t recordEnd,
-                         CWidget::CWidgetDataHolder& holder, const WidgetBlockTexts& texts) {
+                         CWidget::CWidgetDataHolder& holder, const WidgetBlockTexts& texts,
+                         WidgetChunksDone done = nullptr) {
   return ReadWidgetDataBlock(
       widget, stream, recordEnd, holder,
       [](CWidget& w, uint32_t tag, gCMemFile& block, CWidget::CWidgetDataHolder& h) {
         return static_cast<W&>(w).ReadDataChunk(tag, block, h);
       },
-      texts);
+      texts, done);
 }
 
 // A chunk payload of a fixed kind, as read.

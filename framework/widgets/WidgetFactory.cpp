@@ -16,6 +16,7 @@
 #include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/classes/CRoRectWidget.h"
 #include "framework/widgets/classes/CShadWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 
 namespace {
 
@@ -52,6 +53,11 @@ const WidgetKind kOwnKinds[] = {
        return CShadWidget::CreateByName(name, file, index);
      },
      u"Widget Constructor shadwidget create failed.", &kShadWidgetChunkTable},
+    {kTxWidgetTypeTag,
+     [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+       return CTxWidget::CreateByName(name, file, index);
+     },
+     u"Widget Constructor txwidget create failed.", &kTxWidgetChunkTable},
     {kBackdropTypeTag,
      [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
        return CBackdrop::CreateByName(name, file, index);

@@ -22,8 +22,8 @@ struct WidgetKind {
   const WidgetChunkTable* chunks = nullptr;
 };
 
-// The toolkit's own kinds ('wdgt', 'cowg', 'imwg', 'mkwg', 'rrwg', 'fmwg', 'shwg', 'bkdp') are
-// always known; libraries above register theirs at start-up. A kind registered again replaces
+// The toolkit's own kinds ('wdgt', 'cowg', 'imwg', 'mkwg', 'rrwg', 'fmwg', 'shwg', 'txwg', 'bkdp')
+// are always known; libraries above register theirs at start-up. A kind registered again replaces
 // the entry. kStatusOk, kStatusBadParameter for a null creator or tag, kStatusNoMemory when the
 // table is full.
 gCStatus RegisterWidgetKind(const WidgetKind& kind);
