@@ -30,6 +30,7 @@ class LabelWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitFontEngine(), 0u);
+    SetTextGamma(1.0f);
     gCArray<gCString> paths;
     const std::string file = std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf";
     ASSERT_EQ(paths.Add(gCString(std::u16string(file.begin(), file.end()).c_str())), 0u);
@@ -148,6 +149,9 @@ TEST_F(LabelWorld, QuarterTurnsMoveEveryValue) {
   ASSERT_GT(h, 4);
   ASSERT_NE(w, h);
   const std::vector<uint8_t> upright = MaskValues(*mask);
+  int32_t inked = 0;
+  for (uint8_t v : upright) inked += v > 128 ? 1 : 0;
+  ASSERT_GT(inked, 20);
 
   struct Case {
     int32_t orientation;
