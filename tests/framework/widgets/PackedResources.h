@@ -111,9 +111,12 @@ class PackedResources {
     set.systemFile = &file_;
     set.systemIndex = &index_;
     set.pools = pools_;
+    set.strings = strings_;
     SetAppResources(&set);
     ASSERT_EQ(file_.Rewind(), 0u);
   }
+  // The string table the installed set offers (null: none), from the next Install on.
+  void UseStrings(gCStringTable* strings) { strings_ = strings; }
   gCMemFile& File() { return file_; }
   CResourcePool* Pools() { return pools_; }
 
@@ -138,6 +141,7 @@ class PackedResources {
   std::vector<ManifestBlock> blocks_;
   gCMemFile file_;
   ResourceIndex index_;
+  gCStringTable* strings_ = nullptr;
   CResourcePool pools_[kResourcePoolCount];
 };
 

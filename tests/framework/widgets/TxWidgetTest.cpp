@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "PackedResources.h"
+#include "WidgetTestSupport.h"
 #include "framework/fonts/CText.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/FontEngine.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/ResourceWriter.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/WidgetFactory.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -315,15 +319,84 @@ TEST_F(LabelWorld, MissingListFailsTheFactoryWithNothingLeft) {
   EXPECT_EQ(FindWidgetKind(kTxWidgetTypeTag)->chunks, &kTxWidgetChunkTable);
 }
 
-TEST_F(LabelWorld, AStringReferenceWithoutItsPartShowsTheTableError) {
+// An application whose string table holds 77: "one|two|three". The application takes the font
+// engine down with it, so the fonts pooled meanwhile go first.
+class WithStrings {
+ public:
+  explicit WithStrings(PackedResources& resources) : resources_(resources) {
+    gCMemFile records;
+    EXPECT_EQ(WriteStringRecord(&records, 77, gCString(), gCString(u"one|two|three")), 0u);
+    EXPECT_EQ(records.Rewind(), 0u);
+    EXPECT_EQ(GetApp()->GetStringTable().Load(&records, 1), 0u);
+  }
+  ~WithStrings() {
+    for (int32_t i = 0; i < kResourcePoolCount; ++i) resources_.Pools()[i].RemoveAll();
+  }
+
+ private:
+  PackedResources& resources_;
+  widgettest::WithMainWindow app_;
+};
+
+TEST_F(LabelWorld, StringReferencesReadTheApplicationsTable) {
   resources_.AddTree(R"({"kind":"txwg","id":3,"name":"ref","chunks":[
+    {"tag":"tex+","effect":{"id":77,"entry":1}}]})");
+  resources_.AddTree(R"({"kind":"txwg","id":4,"name":"past","chunks":[
     {"tag":"tex+","effect":{"id":77,"entry":3}}]})");
   resources_.Install();
-  std::unique_ptr<CTxWidget> label(CTxWidget::CreateByName(gCString(u"ref"), nullptr, nullptr));
-  ASSERT_NE(label, nullptr);
-  gCString text;
-  label->GetText(text);
-  EXPECT_EQ(text, gCString(kMissingStringText));
+  WithStrings app(resources_);
+  struct Case {
+    const char16_t* name;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{u"ref", u"two"}, Case{u"past", kMissingStringText}}) {
+    std::unique_ptr<CTxWidget> label(CTxWidget::CreateByName(gCString(c.name), nullptr, nullptr));
+    ASSERT_NE(label, nullptr);
+    gCString text;
+    label->GetText(text);
+    EXPECT_EQ(text, gCString(c.text));
+  }
+}
+
+TEST_F(LabelWorld, ALoadedTextListShowsItsEntry) {
+  WithStrings app(resources_);
+  gCMemFile payload;
+  const TextListItem items[3] = {
+      {gCString(), 0, 77, 0}, {gCString(), 0, 77, 1}, {gCString(), 0, 77, 2}};
+  ASSERT_EQ(WriteTextListPayload(&payload, 3, 0, items, 3), 0u);
+  resources_.AddBlock(
+      kResourceTextList, 9, u"words",
+      std::vector<unsigned char>(payload.GetData(), payload.GetData() + payload.GetSize()));
+  struct Case {
+    const char16_t* name;
+    uint32_t index;
+    bool loads;
+  };
+  const Case cases[] = {{u"second", 1, true}, {u"past", 3, false}};
+  for (const Case& c : cases) {
+    resources_.AddBlock(kTxWidgetTypeTag, 20 + c.index, c.name,
+                        ChunkBytes().Tag("txls").Text(u"words").Tag("txlx").U32(c.index).Block());
+  }
+  // The list's entries are string references, read through the application's table.
+  resources_.UseStrings(&GetApp()->GetStringTable());
+  resources_.Install();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    PackedResources::ClearReports();
+    std::unique_ptr<CTxWidget> label(CTxWidget::CreateByName(gCString(c.name), nullptr, nullptr));
+    ASSERT_EQ(label != nullptr, c.loads);
+    if (!c.loads) {
+      EXPECT_TRUE(PackedResources::Reported(u"TxWidget text list entry index failed."));
+      continue;
+    }
+    gCString text;
+    label->GetText(text);
+    EXPECT_EQ(text, gCString(u"two"));
+    EXPECT_EQ(label->GetTextListIndex(), 1);
+    ASSERT_EQ(label->ShowNextText(0, 0), 0u);
+    label->GetText(text);
+    EXPECT_EQ(text, gCString(u"three"));
+  }
 }
 
 }  // namespace
