@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "PackedResources.h"
+#include "LabelTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/shell/FontEngine.h"
@@ -38,27 +38,7 @@ CTxWidget* Label(CWidget* parent, int32_t x, int32_t y, int32_t width, const cha
   return label;
 }
 
-class LabelGolden : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(InitFontEngine(), 0u);
-    SetTextGamma(1.0f);
-    gCArray<gCString> paths;
-    const std::string file = std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf";
-    ASSERT_EQ(paths.Add(gCString(std::u16string(file.begin(), file.end()).c_str())), 0u);
-    source_.reset(SystemFontSource::CreateFromFiles(paths));
-    ASSERT_TRUE(source_);
-    SetSystemFontSource(source_.get());
-    resources_.Install();
-  }
-  void TearDown() override {
-    for (int32_t i = 0; i < kResourcePoolCount; ++i) resources_.Pools()[i].RemoveAll();
-    SetSystemFontSource(nullptr);
-  }
-
-  PackedResources resources_;
-  std::unique_ptr<SystemFontSource> source_;
-};
+using LabelGolden = LabelFontWorld;
 
 TEST_F(LabelGolden, JustifiedWrappedAndStyled) {
   Tree tree(200, 220);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LabelTestSupport.h"
 #include "PackedResources.h"
 #include "WidgetTestSupport.h"
 #include "framework/fonts/CText.h"
@@ -29,32 +30,13 @@ namespace {
 using widgettest::ChunkBytes;
 using widgettest::PackedResources;
 
-// Resources installed and a font source of DejaVu Sans alone.
-class LabelWorld : public ::testing::Test {
+class LabelWorld : public widgettest::LabelFontWorld {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(InitFontEngine(), 0u);
-    SetTextGamma(1.0f);
-    gCArray<gCString> paths;
-    const std::string file = std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf";
-    ASSERT_EQ(paths.Add(gCString(std::u16string(file.begin(), file.end()).c_str())), 0u);
-    source_.reset(SystemFontSource::CreateFromFiles(paths));
-    ASSERT_TRUE(source_);
-    SetSystemFontSource(source_.get());
-    resources_.Install();
-  }
-  void TearDown() override {
-    for (int32_t i = 0; i < kResourcePoolCount; ++i) resources_.Pools()[i].RemoveAll();
-    SetSystemFontSource(nullptr);
-  }
   // A label in DejaVu Sans at 16 pixels, not yet given a text.
   static void UseFont(CTxWidget& label) {
     ASSERT_EQ(label.SetFontName(gCString(u"DejaVu Sans"), 0, 0), 0u);
     ASSERT_EQ(label.SetPixelSize(16, 0, 0), 0u);
   }
-
-  PackedResources resources_;
-  std::unique_ptr<SystemFontSource> source_;
 };
 
 std::vector<uint8_t> MaskValues(CImage8& mask) {
