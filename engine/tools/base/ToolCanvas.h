@@ -1,6 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/PointRect.h"
+#include "framework/core/gCStatus.h"
+
+class CLayerBase;
+
 // The dirty spans of a canvas: per row the least and greatest dirty column (0x7FFFFFFF and -1
 // while clean), and the dirty rows and columns overall. The renderer repaints what they cover.
 struct CanvasDirtySpans {
@@ -22,4 +27,8 @@ class ToolCanvas {
   // Turns, 0 to 1.
   virtual float GetRotation() const = 0;
   virtual CanvasDirtySpans* GetDirtySpans() = 0;
+  // 0xAARRGGBB; what shows where a locked layer's paint thins.
+  virtual uint32_t GetPaperColour() const = 0;
+  // Keeps the layer's tiles under the rectangle for undo before a tool paints them.
+  virtual gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) = 0;
 };

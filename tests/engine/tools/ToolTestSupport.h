@@ -248,6 +248,8 @@ class CPlainCanvas final : public ToolCanvas {
   int32_t GetHeight() const override { return height; }
   float GetRotation() const override { return rotation; }
   CanvasDirtySpans* GetDirtySpans() override { return &spans; }
+  uint32_t GetPaperColour() const override { return 0xFFFFFFFFu; }
+  gCStatus UndoSaveTilesInRect(CLayerBase*, const IRect&) override { return kStatusOk; }
 
   int32_t width, height;
   float rotation;
