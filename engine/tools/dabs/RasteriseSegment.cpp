@@ -141,6 +141,9 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     Ramp left, right;
     auto addEdge = [&](float x, float along, float across) {
       if (x == kNoPoint) return;
+      // The halves of a fold meet at its point: a row through it crosses there once, and its
+      // other end is a side.
+      if (found == 1 && job.foldMode != -1 && x == start.x) return;
       const Crossing c{x, along, across};
       if (found == 0)
         start = end = c;

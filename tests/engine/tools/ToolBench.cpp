@@ -49,6 +49,8 @@ void CBenchTool::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
     cell->amount = static_cast<uint16_t>(static_cast<uint32_t>(grain) & 0xFFFFu);
     cell->surface = static_cast<uint8_t>(static_cast<uint32_t>(alongAcross[0] * 127.0f) << 1);
     cell->metallic = static_cast<uint8_t>(alongAcross[1] * 255.0f + width);
+  } else if (mode == DabMode::kFixed) {
+    *cell = fixedCell;
   }
 }
 

@@ -52,10 +52,11 @@ struct DabRecord {
 };
 
 // A tool for the stand: sizes minSize..maxSize (size setting 0..1), picks up when asked. Its dab
-// records what it is given, paints an opaque colour scaled by coverage, or does nothing.
+// records what it is given, paints an opaque colour scaled by coverage, writes one fixed cell,
+// or does nothing.
 class CBenchTool final : public CToolBase {
  public:
-  enum class DabMode { kNothing, kRecord, kPaint };
+  enum class DabMode { kNothing, kRecord, kPaint, kFixed };
   explicit CBenchTool(uint32_t id = 4999) { toolId_ = id; }
 
   float GetMinSize() override { return minSize; }
@@ -76,6 +77,7 @@ class CBenchTool final : public CToolBase {
   uint32_t pickup = 0;
   DabMode mode = DabMode::kRecord;
   uint32_t colour = 0xFF3060C0u;
+  PaintCell fixedCell{};  // what kFixed writes into every cell
   // Where cells lie: filled in by the stand so a dab can say which cell it was given.
   std::function<bool(const PaintCell*, int32_t*, int32_t*)> locate;
   std::mutex recordLock;
