@@ -11,6 +11,7 @@
 #define KOLVANE_MYPAINT_PEER 1
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -69,20 +70,23 @@ class DabPath {
 
 class BenchCanvas final : public ToolCanvas {
  public:
-  BenchCanvas() : starts_(kSide, 0x7FFFFFFF), ends_(kSide, -1) {
-    spans_.rowStart = starts_.data();
-    spans_.rowEnd = ends_.data();
+  BenchCanvas() {
+    (void)rows_.rowMinimum.SetSize(kSide, 0);  // a failure leaves the dirty rows unused
+    (void)rows_.rowMaximum.SetSize(kSide, 0);
+    if (rows_.rowMinimum.GetData() && rows_.rowMaximum.GetData()) {
+      std::fill_n(rows_.rowMinimum.GetData(), kSide, 0x7FFFFFFF);
+      std::fill_n(rows_.rowMaximum.GetData(), kSide, -1);
+    }
   }
   int32_t GetWidth() const override { return kSide; }
   int32_t GetHeight() const override { return kSide; }
   float GetRotation() const override { return 0.0f; }
-  CanvasDirtySpans* GetDirtySpans() override { return &spans_; }
+  CanvasDirtyRows* GetDirtyRows() override { return &rows_; }
   uint32_t GetPaperColour() const override { return 0xFFFFFFFFu; }
   gCStatus UndoSaveTilesInRect(CLayerBase*, const IRect&) override { return kStatusOk; }
 
  private:
-  std::vector<int32_t> starts_, ends_;
-  CanvasDirtySpans spans_;
+  CanvasDirtyRows rows_;
 };
 
 class BenchDabTool final : public CToolBase {

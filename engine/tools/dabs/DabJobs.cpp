@@ -39,6 +39,12 @@ inline uint32_t MaskWeight(uint16_t pixel) {
   return (m >> 8) * (m & 255u) / 255u;
 }
 
+// A square root is exact on every build, where the library's hypot may not be.
+float Distance(const FPoint& a, const FPoint& b) {
+  const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+  return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
+
 }  // namespace
 
 void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter,
@@ -174,14 +180,10 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
   const FPoint p2{previousState_.corners[2], previousState_.corners[3]};
   const FPoint e1{currentState_.corners[0], currentState_.corners[1]};
   const FPoint e2{currentState_.corners[2], currentState_.corners[3]};
-  auto distance = [](const FPoint& a, const FPoint& b) {
-    return static_cast<float>(
-        std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y));
-  };
   if (toolId_ != kToolTube) {
     headCentre_ = {(e1.x + e2.x) / 2.0f, (e1.y + e2.y) / 2.0f};
     if (segmentCount_ == 0) previousHeadCentre_ = headCentre_;
-    centreStep_ = distance(headCentre_, previousHeadCentre_);
+    centreStep_ = Distance(headCentre_, previousHeadCentre_);
     strokeLength_ += centreStep_;
     previousHeadCentre_ = headCentre_;
   }
@@ -218,7 +220,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
     if (status != kStatusOk) return status;
   }
   if (toolId_ == kToolTube) {
-    strokeLength_ += distance(headCentre_, previousHeadCentre_);
+    strokeLength_ += Distance(headCentre_, previousHeadCentre_);
     previousHeadCentre_ = headCentre_;
   }
   for (int32_t i = 0; i < 4; ++i) previousState_.corners[i] = currentState_.corners[i];
@@ -234,9 +236,7 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
   if (toolId_ == kToolTube) {
     headCentre_ = {(quad.e1.x + quad.e2.x) / 2.0f, (quad.e1.y + quad.e2.y) / 2.0f};
     if (previousHeadCentre_.x == -2e9f) previousHeadCentre_ = headCentre_;
-    centreStep_ =
-        static_cast<float>(std::hypot(static_cast<double>(headCentre_.x) - previousHeadCentre_.x,
-                                      static_cast<double>(headCentre_.y) - previousHeadCentre_.y));
+    centreStep_ = Distance(headCentre_, previousHeadCentre_);
   }
   // Before any band paints: a band that met a partly masked cell first would copy a tile
   // other bands are writing.
@@ -316,26 +316,28 @@ gCStatus CToolBase::StoreMaskedTiles(StrokeTarget* target, const IRect& rect) {
 
 void CToolBase::WidenChangedRows(int32_t firstChanged, int32_t lastChanged) {
   if (firstChanged < 0 || !canvas_) return;
-  CanvasDirtySpans* spans = canvas_->GetDirtySpans();
   const int32_t height = canvas_->GetHeight();
-  if (!spans || !spans->rowStart || !spans->rowEnd || height < 1) return;
+  CanvasDirtyRows* rows = canvas_->GetDirtyRows();
+  int32_t* starts = DirtyRowStarts(rows, height);
+  if (!starts) return;
+  int32_t* ends = rows->rowMaximum.GetData();
   std::lock_guard<std::mutex> lock(toolLock_);
   const int32_t from = std::max(firstChanged - 1, 0), to = std::min(lastChanged + 1, height - 1);
   // Each row takes its neighbours' spans as they were before this pass.
-  int32_t aboveStart = from > 0 ? spans->rowStart[from - 1] : 0x7FFFFFFF;
-  int32_t aboveEnd = from > 0 ? spans->rowEnd[from - 1] : -1;
+  int32_t aboveStart = from > 0 ? starts[from - 1] : 0x7FFFFFFF;
+  int32_t aboveEnd = from > 0 ? ends[from - 1] : -1;
   for (int32_t row = from; row <= to; ++row) {
-    const int32_t ownStart = spans->rowStart[row], ownEnd = spans->rowEnd[row];
+    const int32_t ownStart = starts[row], ownEnd = ends[row];
     int32_t start = std::min(aboveStart, ownStart), end = std::max(aboveEnd, ownEnd);
     if (row + 1 < height) {
-      start = std::min(start, spans->rowStart[row + 1]);
-      end = std::max(end, spans->rowEnd[row + 1]);
+      start = std::min(start, starts[row + 1]);
+      end = std::max(end, ends[row + 1]);
     }
-    spans->rowStart[row] = start;
-    spans->rowEnd[row] = end;
+    starts[row] = start;
+    ends[row] = end;
     aboveStart = ownStart;
     aboveEnd = ownEnd;
   }
-  if (from < spans->firstRow) spans->firstRow = from;
-  if (to > spans->lastRow) spans->lastRow = to;
+  if (from < rows->firstRow) rows->firstRow = from;
+  if (to > rows->lastRow) rows->lastRow = to;
 }

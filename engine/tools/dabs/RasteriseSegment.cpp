@@ -123,8 +123,9 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
                              : nullptr;
   const bool keepAlpha = target.layer && target.layer->GetLocked() != 0;
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
-  CanvasDirtySpans* spans = canvas_ ? canvas_->GetDirtySpans() : nullptr;
-  if (spans && (!spans->rowStart || !spans->rowEnd)) spans = nullptr;
+  CanvasDirtyRows* dirty = canvas_ ? canvas_->GetDirtyRows() : nullptr;
+  int32_t* rowStarts = canvas_ ? DirtyRowStarts(dirty, canvasH) : nullptr;
+  int32_t* rowEnds = rowStarts ? dirty->rowMaximum.GetData() : nullptr;
   int32_t columnLo = 0x7FFFFFFF, columnHi = -1;
 
   // The band's own walker: it holds the map resident, paging it in when it was paged out.
@@ -254,15 +255,15 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     columnLo = std::min(columnLo, xlo);
     columnHi = std::max(columnHi, std::min(xhi, mapW - 1));
     // A band owns its rows; only the overall columns are shared.
-    if (spans && y < canvasH) {
-      spans->rowStart[y] = std::min(spans->rowStart[y], xlo);
-      spans->rowEnd[y] = std::max(spans->rowEnd[y], xhi);
+    if (rowStarts && y < canvasH) {
+      rowStarts[y] = std::min(rowStarts[y], xlo);
+      rowEnds[y] = std::max(rowEnds[y], xhi);
     }
   }
   cells.ReleaseTiles();
-  if (spans && columnHi >= 0) {
+  if (rowStarts && columnHi >= 0) {
     std::lock_guard<std::mutex> lock(toolLock_);
-    spans->firstColumn = std::min(spans->firstColumn, columnLo);
-    spans->lastColumn = std::max(spans->lastColumn, columnHi);
+    dirty->firstColumn = std::min(dirty->firstColumn, columnLo);
+    dirty->lastColumn = std::max(dirty->lastColumn, columnHi);
   }
 }

@@ -377,7 +377,7 @@ TEST(DabJobs, TransparencyLockKeepsEveryAlpha) {
   };
   for (const Row& r : rows) {
     ToolBench bench(64, 64);
-    bench.Canvas().paperColour = paper;
+    bench.SetPaperColour(paper);
     bench.Layer().SetLocked(1);
     CBenchTool tool;
     tool.mode = CBenchTool::DabMode::kFixed;
@@ -399,14 +399,16 @@ TEST(DabJobs, DirtySpansCoverEveryChangedCell) {
   tool.mode = CBenchTool::DabMode::kPaint;
   bench.Attach(tool);
   PaintStroke(bench, tool);
-  const CanvasDirtySpans& spans = *bench.Canvas().GetDirtySpans();
+  const CanvasDirtyRows& spans = bench.Canvas().GetDirtyRows();
+  const int32_t* starts = spans.rowMinimum.GetData();
+  const int32_t* ends = spans.rowMaximum.GetData();
   int32_t painted = 0;
   for (int32_t y = 0; y < 200; ++y) {
     for (int32_t x = 0; x < 200; ++x) {
       if (bench.CellAt(x, y) == PaintCell{}) continue;
       ++painted;
-      ASSERT_LE(spans.rowStart[y], x - (x > 0 ? 1 : 0)) << x << "," << y;
-      ASSERT_GE(spans.rowEnd[y], x + (x < 199 ? 1 : 0)) << x << "," << y;
+      ASSERT_LE(starts[y], x - (x > 0 ? 1 : 0)) << x << "," << y;
+      ASSERT_GE(ends[y], x + (x < 199 ? 1 : 0)) << x << "," << y;
       ASSERT_LE(spans.firstRow, y - 1);
       ASSERT_GE(spans.lastRow, y + 1);
       ASSERT_LE(spans.firstColumn, x);
@@ -425,30 +427,30 @@ TEST(DabJobs, LayDabsSavesForUndoAndMovesTheEdgeOn) {
   IRect dirty;
   ASSERT_EQ(bench.LayQuad(tool, {10.4f, 10}, {30, 10}, {10, 16}, {30, 16.6f}, &dirty), kStatusOk);
   EXPECT_EQ(dirty, (IRect{8, 8, 32, 19}));
-  ASSERT_EQ(bench.Canvas().undoSaves.size(), 1u);
-  EXPECT_EQ(bench.Canvas().undoSaves[0], dirty);
-  EXPECT_EQ(bench.Canvas().undoLayer, &bench.Layer());
+  ASSERT_EQ(bench.Journal().saves.size(), 1u);
+  EXPECT_EQ(bench.Journal().saves[0], dirty);
+  EXPECT_EQ(bench.Journal().lastLayer, &bench.Layer());
   EXPECT_EQ(tool.PreviousState().corners[3], 16.6f) << "the previous edge takes the current";
   EXPECT_NEAR(tool.GetStrokeLength(), 0.0f, 1e-6f) << "the first segment starts the length";
 
   // Outside the canvas: nothing saved or painted, but the edge still moves on.
   const uint64_t before = bench.Hash();
   ASSERT_EQ(bench.LayQuad(tool, {100, 100}, {120, 100}, {100, 110}, {120, 110}), kStatusOk);
-  EXPECT_EQ(bench.Canvas().undoSaves.size(), 1u);
+  EXPECT_EQ(bench.Journal().saves.size(), 1u);
   EXPECT_EQ(bench.Hash(), before);
   EXPECT_EQ(tool.PreviousState().corners[0], 100.0f);
 
   // What cannot be undone is not painted.
-  bench.Canvas().undoStatus = kStatusNoMemory;
+  bench.Journal().status = kStatusNoMemory;
   EXPECT_EQ(bench.LayQuad(tool, {10, 30}, {30, 30}, {10, 36}, {30, 36}), kStatusNoMemory);
   EXPECT_EQ(bench.Hash(), before);
 
   // A head of no size paints nothing and saves nothing.
-  bench.Canvas().undoStatus = kStatusOk;
+  bench.Journal().status = kStatusOk;
   tool.minSize = tool.maxSize = 0.0f;
   EXPECT_EQ(bench.LayQuad(tool, {10, 30}, {30, 30}, {10, 36}, {30, 36}), kStatusOk);
   EXPECT_EQ(bench.Hash(), before);
-  EXPECT_EQ(bench.Canvas().undoSaves.size(), 1u);
+  EXPECT_EQ(bench.Journal().saves.size(), 1u);
 }
 
 TEST(DabJobs, TargetsWithoutCellsOrGrainAreRefused) {

@@ -2,33 +2,13 @@
 
 #include <cmath>
 
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/project/PaperSettings.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
 #include "platform/Clock.h"
 
 namespace toolbench {
-
-BenchCanvas::BenchCanvas(int32_t width, int32_t height)
-    : width_(width),
-      height_(height),
-      starts_(static_cast<size_t>(height), 0x7FFFFFFF),
-      ends_(static_cast<size_t>(height), -1) {
-  spans_.rowStart = starts_.data();
-  spans_.rowEnd = ends_.data();
-}
-
-gCStatus BenchCanvas::UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) {
-  undoLayer = layer;
-  if (undoStatus == kStatusOk) undoSaves.push_back(rect);
-  return undoStatus;
-}
-
-void BenchCanvas::ResetDirty() {
-  std::fill(starts_.begin(), starts_.end(), 0x7FFFFFFF);
-  std::fill(ends_.begin(), ends_.end(), -1);
-  spans_.firstRow = spans_.firstColumn = 0x7FFFFFFF;
-  spans_.lastRow = spans_.lastColumn = -1;
-}
 
 void CBenchTool::ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) {
   exchanges.push_back({cell != nullptr, cell ? *cell : PaintCell{}, index});
@@ -92,7 +72,13 @@ ManualClockScope::ManualClockScope(uint64_t startMicros) {
 ManualClockScope::~ManualClockScope() { plat::SetManualClock(false); }
 void ManualClockScope::Advance(uint64_t micros) { plat::AdvanceManualClock(micros); }
 
-ToolBench::ToolBench(int32_t width, int32_t height) : canvas_(width, height) {
+ToolBench::ToolBench(int32_t width, int32_t height) : view_(&canvas_) {
+  SetUndoJournal(&journal_);
+  (void)canvas_.Init();  // checked by the tests through the canvas's size
+  CProjectInfo painting;
+  painting.width = static_cast<uint32_t>(width);
+  painting.height = static_cast<uint32_t>(height);
+  (void)canvas_.SetUp(&painting);
   (void)layer_.SetSize(width, height);  // checked by the tests through Cells().IsSized()
   (void)before_.Resize(width, height);
   cells_ = std::make_unique<CPaintCellNav>(&layer_.Cells(), nullptr);
@@ -101,7 +87,14 @@ ToolBench::ToolBench(int32_t width, int32_t height) : canvas_(width, height) {
   SetGrain(64, 7, 0);
 }
 
-ToolBench::~ToolBench() = default;
+ToolBench::~ToolBench() { SetUndoJournal(nullptr); }
+
+void ToolBench::SetPaperColour(uint32_t colour) {
+  PaperSettings paper;
+  (void)canvas_.LayerManagerCall(&paper, 0);  // reading always answers kStatusOk
+  paper.colour = colour;
+  (void)canvas_.LayerManagerCall(&paper, 1);  // the tests read the colour back
+}
 
 void ToolBench::SetGrain(int32_t side, uint32_t seed, int32_t strength, int32_t inverseScale) {
   grainNav_.reset();
@@ -131,7 +124,7 @@ void ToolBench::EnableMask() {
 void ToolBench::SetMask(int32_t x, int32_t y, uint16_t value) { maskNav_->Row(y)[x] = value; }
 
 void ToolBench::Attach(CBenchTool& tool) {
-  tool.SetCanvas(&canvas_);
+  tool.SetCanvas(&view_);
   tool.locate = [this](const PaintCell* cell, int32_t* x, int32_t* y) {
     return Locate(cell, x, y);
   };

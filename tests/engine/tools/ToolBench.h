@@ -1,5 +1,6 @@
 #pragma once
-// A headless stand for painting tools: a canvas and a paint layer of a given size, a grain made
+// A headless stand for painting tools: the painting's canvas (its undo journal one that notes
+// what is saved) and a paint layer of a given size, a grain made
 // from value noise, an optional mask with its before-paint map, the manual clock, the threading
 // switch and worker count, a tool that records or paints its dabs, and a hash over the layer's
 // cells and transit tiles that the 32- and 64-bit builds must agree on.
@@ -11,7 +12,9 @@
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
@@ -20,28 +23,17 @@
 
 namespace toolbench {
 
-// A canvas of plain arrays that notes the rectangles saved for undo.
-class BenchCanvas final : public ToolCanvas {
+// An undo journal that notes the rectangles saved before painting and answers `status`.
+class RecordingJournal final : public CNoUndoJournal {
  public:
-  BenchCanvas(int32_t width, int32_t height);
-  int32_t GetWidth() const override { return width_; }
-  int32_t GetHeight() const override { return height_; }
-  float GetRotation() const override { return 0.0f; }
-  CanvasDirtySpans* GetDirtySpans() override { return &spans_; }
-  uint32_t GetPaperColour() const override { return paperColour; }
-  gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) override;
-  // Every row clean again.
-  void ResetDirty();
-
-  uint32_t paperColour = 0xFFF0E8D8u;
-  gCStatus undoStatus = kStatusOk;  // what the next undo saves answer
-  std::vector<IRect> undoSaves;
-  CLayerBase* undoLayer = nullptr;
-
- private:
-  int32_t width_, height_;
-  std::vector<int32_t> starts_, ends_;
-  CanvasDirtySpans spans_;
+  gCStatus SaveTilesInRect(CLayer* layer, const IRect& rect) override {
+    lastLayer = layer;
+    if (status == kStatusOk) saves.push_back(rect);
+    return status;
+  }
+  gCStatus status = kStatusOk;
+  std::vector<IRect> saves;
+  CLayer* lastLayer = nullptr;
 };
 
 // What a recording tool saw of one dab.
@@ -137,7 +129,10 @@ class ToolBench {
   PaintCell CellAt(int32_t x, int32_t y);
   void PutCell(int32_t x, int32_t y, const PaintCell& cell);
 
-  BenchCanvas& Canvas() { return canvas_; }
+  CCanvas& Canvas() { return canvas_; }
+  ToolCanvas& View() { return view_; }
+  RecordingJournal& Journal() { return journal_; }
+  void SetPaperColour(uint32_t colour);
   CLayer& Layer() { return layer_; }
   CPaintCellMap& Cells() { return layer_.Cells(); }
   CPaintCellMap& BeforePaint() { return before_; }
@@ -145,7 +140,9 @@ class ToolBench {
   CImage8& Grain() { return grain_; }
 
  private:
-  BenchCanvas canvas_;
+  RecordingJournal journal_;
+  CCanvas canvas_;
+  CanvasToolView view_;
   CLayer layer_;
   CPaintCellMap before_;
   CImage8 grain_;
