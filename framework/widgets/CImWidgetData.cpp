@@ -8,7 +8,7 @@
 #include "framework/shell/CResourcePool.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/WidgetDataBlock.h"
-#include "framework/widgets/detail/PictureLoading.h"
+#include "framework/widgets/PictureLoading.h"
 
 namespace {
 
