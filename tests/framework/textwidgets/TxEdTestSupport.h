@@ -32,6 +32,7 @@ class ScriptedApp : public CApp {
   uint32_t IsShiftDown() override { return shift ? 1u : 0u; }
   uint32_t IsControlDown() override { return control ? 1u : 0u; }
   void GetPointerPosition(IPoint& out) override { out = pointer; }
+  uint32_t IsQuitting() override { return quitting ? 1u : 0u; }
   gCStatus TickOnce() override {
     ++ticks;
     if (heldTicks > 0) --heldTicks;
@@ -47,6 +48,7 @@ class ScriptedApp : public CApp {
   int ticks = 0;
   bool shift = false;
   bool control = false;
+  bool quitting = false;
   IPoint pointer;
   std::function<void(int)> onTick;
   std::vector<std::pair<uint32_t, uint64_t>> messages;
@@ -58,6 +60,11 @@ inline constexpr int32_t kLeft = -256;
 inline constexpr int32_t kRight = -255;
 inline constexpr int32_t kHome = -252;
 inline constexpr int32_t kEnd = -251;
+
+// The x in the edit's frame of a character edge.
+inline int32_t FieldX(CTxEdWidget* edit, int32_t index) {
+  return edit->Label().GetPosition().x + edit->GetEdges()[index];
+}
 
 class EditWorld : public widgettest::LabelFontWorld {
  protected:
@@ -109,10 +116,6 @@ class EditWorld : public widgettest::LabelFontWorld {
   static std::u16string TextOf(const CTxEdWidget* edit) {
     gCString out;
     return edit->GetText(out).Text();
-  }
-  // The edit's field x of the caret position, as the click rule reads it.
-  static int32_t FieldX(CTxEdWidget* edit, int32_t index) {
-    return edit->Label().GetPosition().x + edit->GetEdges()[index];
   }
   // A key with the modifiers held.
   gCStatus Press(CTxEdWidget* edit, int32_t code, bool shift = false, bool control = false) {
