@@ -81,6 +81,7 @@ class EditWorld : public widgettest::LabelFontWorld {
     root_ = dynamic_cast<CBackdrop*>(window_->GetRootWidget());
     ASSERT_NE(root_, nullptr);
     root_->SetBackgroundColour(0xFFD8D4CCu);
+    root_->SetReady();
   }
   void TearDown() override {
     SetMainWindow(nullptr);
