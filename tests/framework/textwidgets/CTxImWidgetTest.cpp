@@ -18,7 +18,6 @@
 #include "framework/shell/ResourceWriter.h"
 #include "framework/textwidgets/CTxImWidget.h"
 #include "framework/widgets/PackedResources.h"
-#include "support/ImageFileFixtures.h"
 
 namespace txedtest {
 namespace {
@@ -42,23 +41,8 @@ class CountingTxIm : public CTxImWidget {
   int layouts = 0;
 };
 
-std::vector<unsigned char> PngPayload(uint32_t colour, int32_t w, int32_t h) {
-  CImage image(w, h);
-  auto* p = reinterpret_cast<uint32_t*>(image.GetPixels());
-  for (int32_t i = 0; i < w * h; ++i) p[i] = colour;
-  const imagefiles::Bytes png = imagefiles::Encode(image, u"PNG");
-  ChunkBytes out;
-  out.U32(static_cast<uint32_t>(png.size()));
-  out.bytes.insert(out.bytes.end(), png.begin(), png.end());
-  return out.bytes;
-}
-
 class TxImWorld : public EditWorld {
  protected:
-  void SetUp() override {
-    EditWorld::SetUp();
-    widgettest::StartImageCodecs();
-  }
   // The app's string table holds 77: "zero|one|two".
   void LoadStrings() {
     gCMemFile records;

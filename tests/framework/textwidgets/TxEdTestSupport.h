@@ -18,9 +18,12 @@
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/LabelTestSupport.h"
+#include "framework/widgets/PackedResources.h"
+#include "framework/widgets/WidgetFactory.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/MemoryClipboard.h"
+#include "support/ImageFileFixtures.h"
 
 namespace txedtest {
 
@@ -61,6 +64,18 @@ inline constexpr int32_t kRight = -255;
 inline constexpr int32_t kHome = -252;
 inline constexpr int32_t kEnd = -251;
 
+// An image resource's payload: a PNG of one colour.
+inline std::vector<unsigned char> PngPayload(uint32_t colour, int32_t w, int32_t h) {
+  CImage image(w, h);
+  auto* p = reinterpret_cast<uint32_t*>(image.GetPixels());
+  for (int32_t i = 0; i < w * h; ++i) p[i] = colour;
+  const imagefiles::Bytes png = imagefiles::Encode(image, u"PNG");
+  widgettest::ChunkBytes out;
+  out.U32(static_cast<uint32_t>(png.size()));
+  out.bytes.insert(out.bytes.end(), png.begin(), png.end());
+  return out.bytes;
+}
+
 // The x in the edit's frame of a character edge.
 inline int32_t FieldX(CTxEdWidget* edit, int32_t index) {
   return edit->Label().GetPosition().x + edit->GetEdges()[index];
@@ -70,6 +85,8 @@ class EditWorld : public widgettest::LabelFontWorld {
  protected:
   void SetUp() override {
     widgettest::LabelFontWorld::SetUp();
+    widgettest::StartImageCodecs();
+    ASSERT_EQ(RegisterTxEdWidgetKind(), 0u);
     plat::SetManualClock(true, 50'000'000);
     plat::SetActiveBackend(&backend_);
     plat::SetActiveClipboard(&clipboard_);
@@ -95,6 +112,7 @@ class EditWorld : public widgettest::LabelFontWorld {
     plat::SetActiveClipboard(nullptr);
     plat::SetActiveBackend(nullptr);
     plat::SetManualClock(false);
+    UnregisterWidgetKind(kTxEdWidgetTypeTag);
     widgettest::LabelFontWorld::TearDown();
   }
 
