@@ -331,5 +331,28 @@ TEST_F(EditRules, ALongTextKeepsTheCaretInsideTheField) {
   inside("backspace");
 }
 
+TEST_F(EditRules, JustificationPlacesAShortText) {
+  CTxEdWidget* edit = AddEdit(u"oil");
+  Focus(edit);
+  const int32_t width = edit->GetWidth();
+  const int32_t text = edit->Label().GetWidth();
+  ASSERT_LT(text, width - 4);
+  struct Case {
+    int32_t justification;
+    int32_t left;
+  };
+  // Placed two pixels in from its side once the caret moves; centred in the middle.
+  for (const Case& c : {Case{1, width - 2 - text}, Case{2, (width - text + 1) / 2}, Case{0, 2}}) {
+    ASSERT_EQ(edit->SetJustification(c.justification, 1, 1), 0u);
+    EXPECT_EQ(edit->GetJustification(), c.justification);
+    ASSERT_EQ(Press(edit, kEnd), 0u);
+    EXPECT_EQ(edit->Label().GetPosition().x, c.left) << c.justification;
+    // Clicks and the caret follow the label wherever it sits.
+    plat::AdvanceManualClock(1'000'000);
+    ASSERT_EQ(Click(edit, {c.left + 1, 12}), 0u);
+    EXPECT_EQ(edit->GetCaret(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace txedtest
