@@ -1,14 +1,11 @@
 #include <cmath>
 #include <iterator>
-#include <limits>
 
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/image/gCImageList.h"
-#include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
-#include "framework/shell/gCStringTable.h"
 #include "framework/textwidgets/CTxImWidget.h"
 #include "framework/widgets/PictureLoading.h"
 #include "framework/widgets/WidgetDataBlock.h"
@@ -33,31 +30,12 @@ constexpr WidgetChunkSpec kTxImWidgetChunks[] = {
     {WidgetTag("txls"), P::kText, u"TxWidget txls."},
 };
 
-const WidgetBlockTexts kTxImWidgetBlockTexts = {
-    u"Error reading widget data block size.", u"Error setting widget memfile size",
-    u"Error reading widget data block.",      u"Error rewinding widget data block.",
-    u"Error reading widget data chunk type.", u"Error parsing widget data chunk type.",
-    u"Error constructing widget hierarchy.",
-};
-
 void Report(gCStatus code, const char16_t* text) { ReportError(code, gCString(text)); }
 
 // The setter's status, reported under the chunk's text when it failed.
 gCStatus Checked(gCStatus status, const char16_t* text) {
   if (status != 0) Report(kStatusResourceRead, text);
   return status;
-}
-
-// Half away from zero, saturated: no stored size overflows the integer.
-int32_t RoundedSize(float value) {
-  const double rounded = std::round(static_cast<double>(value));
-  if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(rounded);
 }
 
 }  // namespace
@@ -70,18 +48,8 @@ gCStatus CTxImWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataH
   if (spec == nullptr) return CImWidget::ReadDataChunk(tag, block, holder);
   auto& data = static_cast<CTxImWidgetDataHolder&>(holder);
   if (tag == WidgetTag("tex+")) {
-    uint32_t id = 0;
-    uint32_t entry = 0;
-    if (const gCStatus status = block.ReadUInt32(&id)) {
-      Report(kStatusResourceRead, u"TxWidget tex+ - ID.");
-      return status;
-    }
-    if (const gCStatus status = block.ReadUInt32(&entry)) {
-      Report(kStatusResourceRead, u"TxWidget tex+ - Entry.");
-      return status;
-    }
-    gCString text(kMissingStringText);
-    if (const CAppBase* app = GetApp()) app->GetString(text, id, entry);
+    gCString text;
+    if (const gCStatus status = ReadTextReference(block, text)) return status;
     return Checked(SetText(text, 0, 0), u"TxWidget tex+ - Failed to set text.");
   }
   if (tag == WidgetTag("fsiz") || tag == WidgetTag("fpsz")) {
@@ -93,9 +61,9 @@ gCStatus CTxImWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataH
       Report(kStatusResourceRead, spec->failText);
       return kStatusBadParameter;
     }
-    return Checked(
-        tag == WidgetTag("fsiz") ? SetPixelSize(RoundedSize(size), 0, 0) : SetPointSize(size, 0, 0),
-        spec->failText);
+    return Checked(tag == WidgetTag("fsiz") ? SetPixelSize(RoundedPixelSize(size), 0, 0)
+                                            : SetPointSize(size, 0, 0),
+                   spec->failText);
   }
   WidgetChunkValue value;
   if (const gCStatus status = ReadChunkValue(*spec, block, value)) return status;
@@ -145,7 +113,7 @@ gCStatus CTxImWidget::LoadWith(CTxImWidgetDataHolder& holder, gCStream* stream,
       [](CWidget& widget, uint32_t tag, gCMemFile& block, CWidgetDataHolder& h) {
         return static_cast<CTxImWidget&>(widget).ReadChunk(tag, block, h);
       },
-      kTxImWidgetBlockTexts,
+      kTxWidgetBlockTexts,
       [](CWidget& widget, CWidgetDataHolder& h, gCStream* file) {
         return static_cast<CTxImWidget&>(widget).ApplyHolder(static_cast<CTxImWidgetDataHolder&>(h),
                                                              file);
