@@ -106,11 +106,16 @@ gCStatus CTxEdWidget::SetCaret(int32_t position, uint32_t extend, uint32_t redra
   return kStatusOk;
 }
 
+CTxEdWidget::Span CTxEdWidget::Selection() const {
+  const int32_t length = Length();
+  return {std::clamp(std::min(caret_, anchor_), 0, length),
+          std::clamp(std::max(caret_, anchor_), 0, length)};
+}
+
 gCString CTxEdWidget::GetSelectedText() const {
   const CText* text = GetTextObject();
   if (text == nullptr) return gCString();
-  const int32_t start = std::min(caret_, anchor_);
-  const int32_t end = std::max(caret_, anchor_);
+  const auto [start, end] = Selection();
   return text->Text().Mid(start, end - start);
 }
 
@@ -128,9 +133,7 @@ gCStatus CTxEdWidget::BuildTextWithChar(char16_t c, gCString& out, uint32_t appl
     if (apply != 0) caret_ = anchor_ = 1;
     return kStatusOk;
   }
-  const int32_t length = Length();
-  const int32_t start = std::clamp(std::min(caret_, anchor_), 0, length);
-  const int32_t end = std::clamp(std::max(caret_, anchor_), 0, length);
+  const auto [start, end] = Selection();
   if (const gCStatus status = out.Assign(text->Text())) return status;
   out.Delete(start, end - start);
   if (const gCStatus status = out.InsertChar(c, start)) return status;
@@ -161,7 +164,7 @@ gCStatus CTxEdWidget::TypeChar(char16_t c) {
   if (GetTextObject() == nullptr) {
     caret_ = anchor_ = 1;
   } else {
-    caret_ = anchor_ = std::clamp(std::min(caret_, anchor_), 0, Length()) + 1;
+    caret_ = anchor_ = Selection().start + 1;
   }
   (void)UpdateCharPositions();  // old edges still place the caret
   ScrollToCaret(caret_);
@@ -176,8 +179,7 @@ gCStatus CTxEdWidget::DeleteChar(uint32_t backspace) {
   if (const gCStatus status = text.Assign(object->Text())) return status;
   int32_t caret = std::clamp(caret_, 0, length);
   if (HasSelection()) {
-    const int32_t start = std::clamp(std::min(caret_, anchor_), 0, length);
-    const int32_t end = std::clamp(std::max(caret_, anchor_), 0, length);
+    const auto [start, end] = Selection();
     text.Delete(start, end - start);
     caret = start;
   } else if (length == 0) {
@@ -204,9 +206,7 @@ gCStatus CTxEdWidget::InsertText(const gCString* inserted, uint32_t redraw) {
   gCString text;
   int32_t caret = static_cast<int32_t>(std::min<int64_t>(inserted->GetLength(), INT32_MAX - 1));
   if (object != nullptr) {
-    const int32_t length = Length();
-    const int32_t start = std::clamp(std::min(caret_, anchor_), 0, length);
-    const int32_t end = std::clamp(std::max(caret_, anchor_), 0, length);
+    const auto [start, end] = Selection();
     if (const gCStatus status = text.Assign(object->Text())) return status;
     text.Delete(start, end - start);
     if (const gCStatus status = text.Insert(*inserted, start)) return status;
@@ -231,9 +231,7 @@ gCStatus CTxEdWidget::DeleteSelection(uint32_t clearWhenNone, uint32_t redraw) {
   if (const gCStatus status = text.Assign(object->Text())) return status;
   int32_t caret = 0;
   if (HasSelection()) {
-    const int32_t length = Length();
-    const int32_t start = std::clamp(std::min(caret_, anchor_), 0, length);
-    const int32_t end = std::clamp(std::max(caret_, anchor_), 0, length);
+    const auto [start, end] = Selection();
     text.Delete(start, end - start);
     caret = start;
   } else if (clearWhenNone != 0) {

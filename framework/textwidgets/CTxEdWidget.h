@@ -117,6 +117,12 @@ class CTxEdWidget : public CTxImWidget {
  private:
   int32_t Length() const;
   bool HasSelection() const { return caret_ != anchor_; }
+  // The selected characters, held inside the text.
+  struct Span {
+    int32_t start;
+    int32_t end;
+  };
+  Span Selection() const;
   // The backdrop's focused widget is this edit.
   bool IsBackdropFocus();
   void ApplyJustification(int32_t mode);
