@@ -7,6 +7,7 @@
 
 #include "TxEdTestSupport.h"
 #include "framework/shell/AppClipboard.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace txedtest {
 namespace {
@@ -352,6 +353,22 @@ TEST_F(EditRules, JustificationPlacesAShortText) {
     ASSERT_EQ(Click(edit, {c.left + 1, 12}), 0u);
     EXPECT_EQ(edit->GetCaret(), 0);
   }
+}
+
+TEST_F(EditRules, EdgesThatCannotGrowKeepTheOldOnes) {
+  CTxEdWidget* edit = AddEdit(u"oil");
+  ASSERT_EQ(edit->UpdateCharPositions(), 0u);
+  const std::vector<int32_t> before(edit->GetEdges().begin(), edit->GetEdges().end());
+  ASSERT_EQ(before.size(), 4u);
+  // A longer text than the edges were made for, and no memory for new ones.
+  ASSERT_EQ(edit->Label().SetText(gCString(u"oil paint"), 0, 0), 0u);
+  {
+    ScopedAllocFailure failing(1, true);
+    EXPECT_EQ(edit->UpdateCharPositions(), kStatusNoMemory);
+  }
+  EXPECT_EQ(std::vector<int32_t>(edit->GetEdges().begin(), edit->GetEdges().end()), before);
+  ASSERT_EQ(edit->UpdateCharPositions(), 0u);
+  EXPECT_EQ(edit->GetEdges().Count(), 10);
 }
 
 }  // namespace
