@@ -159,13 +159,10 @@ bool CTxEdWidget::AcceptsChar(char16_t c) {
 gCStatus CTxEdWidget::TypeChar(char16_t c) {
   gCString text;
   if (const gCStatus status = BuildTextWithChar(c, text, 0)) return status;
+  const int32_t at = Selection().start;
   if (const gCStatus status = SetLabelText(text, 0)) return status;
   // The caret moves only once the text holds the character.
-  if (GetTextObject() == nullptr) {
-    caret_ = anchor_ = 1;
-  } else {
-    caret_ = anchor_ = Selection().start + 1;
-  }
+  caret_ = anchor_ = at + 1;
   (void)UpdateCharPositions();  // old edges still place the caret
   ScrollToCaret(caret_);
   return kStatusOk;
