@@ -96,5 +96,17 @@ TEST_F(EditPictures, LosingTheFocusDropsTheSelectionAndHidesTheCaret) {
   EXPECT_EQ(edit->GetBlinkPhase(), 0);
 }
 
+TEST_F(EditPictures, ANumericEditAsksForNumbersWhileFocused) {
+  CTxEdWidget* words = AddEdit(u"oil", 8, 4, 60, 16);
+  CTxEdWidget* numbers = AddEdit(u"12", 80, 4, 60, 16);
+  numbers->SetNumeric(1, 0);
+  words->TakeFocus(1);
+  EXPECT_EQ(app_->tablet.GetNumericInputScope(), 0u);
+  numbers->TakeFocus(1);
+  EXPECT_EQ(app_->tablet.GetNumericInputScope(), 1u);
+  words->TakeFocus(1);
+  EXPECT_EQ(app_->tablet.GetNumericInputScope(), 0u);
+}
+
 }  // namespace
 }  // namespace txedtest

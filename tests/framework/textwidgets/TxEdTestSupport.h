@@ -14,6 +14,7 @@
 #include "framework/image/CImage.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
@@ -31,6 +32,8 @@ namespace txedtest {
 // and lets the button go after the ticks it was held for.
 class ScriptedApp : public CApp {
  public:
+  ScriptedApp() { tabletManager_ = &tablet; }
+  ~ScriptedApp() override { tabletManager_ = nullptr; }
   uint32_t IsPrimaryDown() override { return heldTicks > 0 ? 1u : 0u; }
   uint32_t IsShiftDown() override { return shift ? 1u : 0u; }
   uint32_t IsControlDown() override { return control ? 1u : 0u; }
@@ -54,6 +57,7 @@ class ScriptedApp : public CApp {
   bool quitting = false;
   IPoint pointer;
   std::function<void(int)> onTick;
+  CTabletManager tablet;
   std::vector<std::pair<uint32_t, uint64_t>> messages;
 };
 
