@@ -1,6 +1,7 @@
 // An edit and a text-and-image widget in a real window: keys pressed at the X server reach the
-// focused edit through the window and the backdrop, Enter reaches the edit's owner, and the
-// window is read back from the display server and kept as a PNG for a person to look at.
+// focused edit through the window and the backdrop, Enter reaches the edit's owner, a drag with
+// the real button selects a word, and the window is read back from the display server and kept
+// as a PNG for a person to look at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +42,25 @@ class EnterListener : public gCCmdTarget {
   std::vector<uint64_t> enters;
 };
 
+// Lets the button go, at the X server, a few ticks into a drag after moving the pointer: the
+// edit's drag loop ticks the application while the button is held.
+class DragApp : public CApp {
+ public:
+  gCStatus TickOnce() override {
+    ++ticks;
+    plat::SleepMs(2);
+    if (x != nullptr && ticks == 5) x->MoveTo(dragTo.x, dragTo.y);
+    if (x != nullptr && ticks == 40) x->Button(1, false);
+    return CApp::TickOnce();
+  }
+  // A release the display never reports ends the drag all the same.
+  uint32_t IsPrimaryDown() override { return ticks > 2000 ? 0u : CApp::IsPrimaryDown(); }
+
+  XTestInput* x = nullptr;
+  IPoint dragTo;
+  int ticks = 0;
+};
+
 class TextWidgetsGui : public testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +83,7 @@ class TextWidgetsGui : public testing::Test {
     AppResourceSet set;
     set.pools = pools_;
     SetAppResources(&set);
-    app_ = std::make_unique<CApp>();
+    app_ = std::make_unique<DragApp>();
     active_ = true;
   }
   void TearDown() override {
@@ -104,7 +124,7 @@ class TextWidgetsGui : public testing::Test {
   std::unique_ptr<plat::Backend> backend_;
   std::unique_ptr<SystemFontSource> fonts_;
   XTestInput x_;
-  std::unique_ptr<CApp> app_;
+  std::unique_ptr<DragApp> app_;
   CResourcePool pools_[kResourcePoolCount];
   bool active_ = false;
 };
@@ -164,6 +184,26 @@ TEST_F(TextWidgetsGui, KeysReachTheFocusedEditAndEnterItsOwner) {
   Tap("Return");
   ASSERT_TRUE(PumpUntil([&] { return !owner.enters.empty(); })) << "Enter never arrived";
   EXPECT_EQ(owner.enters, (std::vector<uint64_t>{reinterpret_cast<uint64_t>(edit)}));
+
+  // A drag from before "wet" to after it selects the word.
+  const auto screenAt = [&](int32_t index) {
+    IPoint p{edit->Label().GetPosition().x + edit->GetEdges()[index], 13};
+    edit->LocalToWindow(p);
+    return p;
+  };
+  const IPoint from = screenAt(0);
+  app_->dragTo = screenAt(3);
+  app_->dragTo.x += 1;
+  app_->x = &x_;
+  x_.MoveTo(from.x, from.y);
+  plat::SleepMs(50);
+  x_.Button(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return app_->ticks >= 40 && edit->GetCaret() != 0; }))
+      << "the drag never ended";
+  EXPECT_LT(app_->ticks, 2000) << "the release never reached the drag";
+  EXPECT_EQ(edit->GetAnchor(), 0);
+  EXPECT_EQ(edit->GetCaret(), 3);
+  app_->x = nullptr;
 
   // The caret after the text, shown once the picture reaches the screen.
   root->Invalidate(1);
