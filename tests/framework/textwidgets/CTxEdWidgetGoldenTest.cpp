@@ -108,5 +108,34 @@ TEST_F(EditPictures, ANumericEditAsksForNumbersWhileFocused) {
   EXPECT_EQ(app_->tablet.GetNumericInputScope(), 0u);
 }
 
+TEST_F(EditPictures, TheBlinkFollowsItsDuration) {
+  CTxEdWidget* edit = AddEdit(u"oil");
+  edit->TakeFocus(1);
+  EXPECT_EQ(edit->GetBlinkDuration(), 500u);
+  struct Case {
+    uint32_t duration;
+    uint64_t after;
+    bool shown;
+  };
+  // The caret shows for the first quarter of a back-and-forth cycle of twice the duration.
+  for (const Case& c :
+       {Case{500, 200'000, true}, Case{500, 300'000, false}, Case{500, 800'000, true},
+        Case{1000, 300'000, true}, Case{1000, 600'000, false}}) {
+    edit->SetBlinkDuration(c.duration);
+    EXPECT_EQ(edit->GetBlinkDuration(), c.duration);
+    plat::AdvanceManualClock(c.after);
+    ASSERT_EQ(edit->OnHeartbeat(), 0u);
+    EXPECT_EQ(edit->GetBlinkPhase() == 0, c.shown) << c.duration << " " << c.after;
+  }
+  // A key shows the caret again at once.
+  plat::AdvanceManualClock(300'000);
+  ASSERT_EQ(edit->OnHeartbeat(), 0u);
+  ASSERT_NE(edit->GetBlinkPhase(), 0);
+  CWidget* handledBy = nullptr;
+  ASSERT_EQ(edit->OnKeyDown(handledBy, static_cast<uint32_t>(-256)), 0u);
+  ASSERT_EQ(edit->OnHeartbeat(), 0u);
+  EXPECT_EQ(edit->GetBlinkPhase(), 0);
+}
+
 }  // namespace
 }  // namespace txedtest
