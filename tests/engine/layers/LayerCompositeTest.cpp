@@ -10,6 +10,7 @@
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/paint/CLayer.h"
+#include "framework/shell/gCProgress.h"
 #include "support/ScopedAllocFailure.h"
 
 namespace {
@@ -283,6 +284,26 @@ TEST(MergeCompositing, TheWetFlagGoesWithPaintCoveringHalfOrMore) {
   ASSERT_EQ(t.layer.Composite(m.list, 0, 1, nullptr), kStatusOk);
   EXPECT_EQ(t.At(0, 0).surface, 0xC0);
   EXPECT_EQ(t.At(0, 0).metallic, 200);
+}
+
+TEST(MergeCompositing, TheRunsOwnBottomLayerCanTakeTheMergeAndEveryRowIsReported) {
+  MergeList m;
+  m.Paint({0xFF808080u, 0, 0, 0});
+  CLayer* bottom = m.Paint({0xFF20A040u, 100, 0x21, 9}, kLayerBlendNormal, {1, 0, 6, 3});
+  m.Paint({0x80C03060u, 300, 0x40, 80}, kLayerBlendScreen, {3, 1, 8, 4});
+  MergeTarget fresh;
+  ASSERT_EQ(fresh.layer.Composite(m.list, 1, 2, nullptr), kStatusOk);
+  // Every row is read before it is written, so merging into the bottom layer itself gives the
+  // same cells.
+  gCProgress progress(0, gCString(), gCProgress::kSilent);
+  ASSERT_EQ(bottom->Composite(m.list, 1, 2, &progress), kStatusOk);
+  EXPECT_EQ(progress.GetCurrentStep(), static_cast<uint32_t>(kMergeHeight));
+  for (int32_t y = 0; y < kMergeHeight; ++y) {
+    for (int32_t x = 0; x < kMergeWidth; ++x) {
+      const PaintCell* cell = bottom->Cells().PeekCell(x, y);
+      EXPECT_EQ(cell ? *cell : PaintCell{}, fresh.At(x, y)) << x << "," << y;
+    }
+  }
 }
 
 TEST(MergeCompositing, NothingToMergeChangesNothing) {
