@@ -124,6 +124,7 @@ gCStatus CCanvas::AttachView(CWidget* view) {
   view_ = view;
   viewDragging_ = 0;
   MainBackdropViewValues().heldKeyViewDrags = 0;
+  view->SetDrawCallback(&CCanvasDirtyRectUpdater::DrawCallback, &updater_);
   view->SetVisible(1, 0);
   CanvasRenderer* renderer = GetCanvasRenderer();
   if (display_ && renderer) {

@@ -1,0 +1,234 @@
+#include <cmath>
+
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/ViewPixels.h"
+#include "engine/layers/hosts/CanvasViewHosts.h"
+#include "framework/core/Geometry.h"
+#include "framework/image/CImNav.h"
+#include "framework/widgets/CRegion.h"
+
+// The unturned view: desk and shadow around the canvas, the display image copied, smoothed or
+// averaged into the canvas rectangle. Positions are 64-bit 16.16 so that no zoom wraps them.
+
+namespace {
+
+constexpr float kBoxZoom = 0.5001f;
+
+// Where a locked navigator's pixels lie in view-widget coordinates.
+IRect HeldRect(const CImNav& nav, const CImage* image) {
+  return RectOffsetBack(nav.GetRect(), image->GetOrigin());
+}
+
+struct Source {
+  const uint32_t* pixels = nullptr;
+  int64_t stride = 0;  // in pixels
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t At(int32_t x, int32_t y) const { return pixels[y * stride + x]; }
+};
+
+Source SourceOf(const CImNav& nav) {
+  Source s;
+  if (!nav.IsLocked()) return s;
+  s.pixels = nav.Row(0);
+  s.stride = nav.GetStride() / 4;
+  s.width = nav.GetWidth();
+  s.height = nav.GetHeight();
+  return s;
+}
+
+// Integer part and 16-bit fraction of a 16.16 position, held to the image's last pair.
+void SplitPosition(int64_t p, int32_t size, int32_t* index, uint32_t* fraction) {
+  const int64_t i = p >> 16;
+  if (size < 2 || i < 0) {
+    *index = 0;
+    *fraction = 0;
+  } else if (i >= size - 1) {
+    *index = size - 2;
+    *fraction = 0xFFFF;
+  } else {
+    *index = static_cast<int32_t>(i);
+    *fraction = static_cast<uint32_t>(p & 0xFFFF);
+  }
+}
+
+struct PlainView {
+  const Source& src;
+  bool flipH;
+  bool flipV;
+  float zoom;
+};
+
+void CopyOne(const CImNav& nav, IRect c, const PlainView& v) {
+  for (int32_t y = c.top; y < c.bottom; ++y) {
+    const int32_t sy = v.flipV ? v.src.height - 1 - y : y;
+    uint32_t* row = nav.Row(y - c.top);
+    if (sy < 0 || sy >= v.src.height) continue;
+    const uint32_t* source = v.src.pixels + sy * v.src.stride;
+    for (int32_t x = c.left; x < c.right; ++x) {
+      const int32_t sx = v.flipH ? v.src.width - 1 - x : x;
+      if (sx >= 0 && sx < v.src.width) row[x - c.left] = source[sx];
+    }
+  }
+}
+
+void SampleSmooth(const CImNav& nav, IRect c, const PlainView& v) {
+  const double z = v.zoom;
+  // Columns step from the canvas's own left edge, so a pixel samples the same position
+  // whichever rectangle repaints it.
+  int64_t step = std::llround(65536.0 / z);
+  int64_t x0 = c.left * step;
+  if (v.flipH) {
+    step = -step;
+    x0 = (static_cast<int64_t>(v.src.width) - 1) * 65536 - x0;
+  }
+  const int32_t w = c.right - c.left;
+  for (int32_t r = 0; r < c.bottom - c.top; ++r) {
+    int64_t yp = std::llround((r / z + c.top / z) * 65536.0);
+    if (v.flipV) yp = static_cast<int64_t>(v.src.height) * 65536 - yp - 65536;
+    int32_t iy = 0;
+    uint32_t fy = 0;
+    SplitPosition(yp, v.src.height, &iy, &fy);
+    const uint32_t wy = SmoothWeight(fy);
+    const int32_t iy1 = v.src.height > 1 ? iy + 1 : iy;
+    const uint32_t* row0 = v.src.pixels + iy * v.src.stride;
+    const uint32_t* row1 = v.src.pixels + iy1 * v.src.stride;
+    uint32_t* out = nav.Row(r);
+    int64_t xp = x0;
+    for (int32_t i = 0; i < w; ++i, xp += step) {
+      int32_t ix = 0;
+      uint32_t fx = 0;
+      SplitPosition(xp, v.src.width, &ix, &fx);
+      const uint32_t wx = SmoothWeight(fx);
+      const int32_t ix1 = v.src.width > 1 ? ix + 1 : ix;
+      const uint32_t top = LerpPixel(row0[ix], row0[ix1], wx);
+      const uint32_t bottom = LerpPixel(row1[ix], row1[ix1], wx);
+      out[i] = LerpPixel(top, bottom, wy);
+    }
+  }
+}
+
+void SampleBox(const CImNav& nav, IRect c, const PlainView& v) {
+  const int64_t s = std::llround(65536.0 / v.zoom);
+  for (int32_t y = c.top; y < c.bottom; ++y) {
+    int64_t y0 = (y * s) >> 16, y1 = (y * s + s) >> 16;
+    if (v.flipV) {
+      const int64_t t = v.src.height - y1;
+      y1 = v.src.height - y0;
+      y0 = t;
+    }
+    y0 = y0 < 0 ? 0 : y0;
+    y1 = y1 > v.src.height ? v.src.height : y1;
+    uint32_t* out = nav.Row(y - c.top);
+    for (int32_t x = c.left; x < c.right; ++x) {
+      int64_t x0 = (x * s) >> 16, x1 = (x * s + s) >> 16;
+      if (v.flipH) {
+        const int64_t t = v.src.width - x1;
+        x1 = v.src.width - x0;
+        x0 = t;
+      }
+      x0 = x0 < 0 ? 0 : x0;
+      x1 = x1 > v.src.width ? v.src.width : x1;
+      if (x0 >= x1 || y0 >= y1) continue;
+      uint64_t red = 0, green = 0, blue = 0;
+      for (int64_t sy = y0; sy < y1; ++sy) {
+        const uint32_t* source = v.src.pixels + sy * v.src.stride;
+        for (int64_t sx = x0; sx < x1; ++sx) {
+          const uint32_t p = source[sx];
+          red += (p >> 16) & 255u;
+          green += (p >> 8) & 255u;
+          blue += p & 255u;
+        }
+      }
+      const auto count = static_cast<uint64_t>((x1 - x0) * (y1 - y0));
+      out[x - c.left] = 0xFF000000u | static_cast<uint32_t>((red / count) << 16) |
+                        static_cast<uint32_t>((green / count) << 8) |
+                        static_cast<uint32_t>(blue / count);
+    }
+  }
+}
+
+}  // namespace
+
+bool CCanvasDirtyRectUpdater::FillDesk(const IRect& rect, CImage* viewImage,
+                                       const Desk& desk) const {
+  CImNav nav(viewImage, &rect);
+  if (!nav.IsLocked()) return false;
+  const IRect held = HeldRect(nav, viewImage);
+  CImNav texture(desk.texture);
+  if (desk.texture && !texture.IsLocked()) return false;
+  const Source tex = SourceOf(texture);
+  for (int32_t y = held.top; y < held.bottom; ++y) {
+    uint32_t* row = nav.Row(y - held.top);
+    if (!tex.pixels) {
+      for (int32_t x = held.left; x < held.right; ++x) row[x - held.left] = desk.colour;
+      continue;
+    }
+    const uint32_t* texRow = tex.pixels + Wrap(y, tex.height) * tex.stride;
+    for (int32_t x = held.left; x < held.right; ++x)
+      row[x - held.left] = ModulateDesk(desk.colour, texRow[Wrap(x, tex.width)]);
+  }
+  if (!ShadowTablesReady()) return true;
+  const IRect s = RectIntersection(held, shadowRect_);
+  if (RectIsEmpty(s)) return true;
+  const uint32_t* across = horizontal_.GetData();
+  const uint32_t* down = vertical_.GetData();
+  for (int32_t y = s.top; y < s.bottom; ++y) {
+    uint32_t* row = nav.Row(y - held.top);
+    const uint32_t vy = down[y - shadowRect_.top];
+    for (int32_t x = s.left; x < s.right; ++x) {
+      // Both weights are at most 16 bits: the product fits an unsigned 32-bit value.
+      const uint32_t a = (across[x - shadowRect_.left] * vy) >> 24;
+      if (a != 0) row[x - held.left] = BlendToward(row[x - held.left], shadowColour_, a);
+    }
+  }
+  return true;
+}
+
+void CCanvasDirtyRectUpdater::RenderBandPlain(const IRect& rect, CImage* viewImage) {
+  const Desk desk = DeskOf();
+  const IRect view = canvas_->GetViewRect();
+  IRect parts[4];
+  const uint32_t n = SubtractRect(rect, view, parts);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!FillDesk(parts[i], viewImage, desk)) return;
+  }
+  const IRect c = RectIntersection(rect, view);
+  if (RectIsEmpty(c)) return;
+  CImNav nav(viewImage, &c);
+  if (!nav.IsLocked()) return;
+  const IRect held = HeldRect(nav, viewImage);
+  if (RectIsEmpty(held)) return;
+  const IRect inCanvas = RectOffsetBack(held, RectTopLeft(view));
+
+  if (IsLive()) {
+    CImNav display(displayImage_);
+    const Source src = SourceOf(display);
+    for (int32_t y = held.top; y < held.bottom; ++y) {
+      uint32_t* row = nav.Row(y - held.top);
+      for (int32_t x = held.left; x < held.right; ++x) {
+        if (x < 0 || y < 0 || x >= src.width || y >= src.height) continue;
+        const uint32_t p = src.At(x, y);
+        row[x - held.left] = p >> 24 == 0xFF ? p : desk.colour;
+      }
+    }
+  } else {
+    CImNav display(displayImage_);
+    const Source src = SourceOf(display);
+    if (src.pixels && src.width > 0 && src.height > 0) {
+      const PlainView v{src, canvas_->GetFlipHorizontal() != 0, canvas_->GetFlipVertical() != 0,
+                        canvas_->GetZoom()};
+      if (v.zoom == 1.0f) {
+        CopyOne(nav, inCanvas, v);
+      } else if (v.zoom > kBoxZoom) {
+        SampleSmooth(nav, inCanvas, v);
+      } else {
+        SampleBox(nav, inCanvas, v);
+      }
+    }
+  }
+  CanvasTracingHost* tracing = GetCanvasTracingHost();
+  if (tracing->HasTracingImage()) tracing->DrawOverlay(inCanvas, nav);
+  const CanvasGridSettings& grid = canvas_->GetGridSettings();
+  if (grid.visible) (void)grid.Draw(inCanvas, nav);  // a cell too small to draw shows no lines
+}
