@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/ViewPixels.h"
@@ -60,15 +62,20 @@ struct PlainView {
 };
 
 void CopyOne(const CImNav& nav, IRect c, const PlainView& v) {
+  // The columns the display image holds; a view rectangle of another size shows no more.
+  const int32_t left = std::max(c.left, 0), right = std::min(c.right, v.src.width);
+  if (left >= right) return;
   for (int32_t y = c.top; y < c.bottom; ++y) {
     const int32_t sy = v.flipV ? v.src.height - 1 - y : y;
-    uint32_t* row = nav.Row(y - c.top);
     if (sy < 0 || sy >= v.src.height) continue;
+    uint32_t* row = nav.Row(y - c.top) + (left - c.left);
     const uint32_t* source = v.src.pixels + sy * v.src.stride;
-    for (int32_t x = c.left; x < c.right; ++x) {
-      const int32_t sx = v.flipH ? v.src.width - 1 - x : x;
-      if (sx >= 0 && sx < v.src.width) row[x - c.left] = source[sx];
+    if (!v.flipH) {
+      std::memcpy(row, source + left, static_cast<size_t>(right - left) * 4);
+      continue;
     }
+    const uint32_t* from = source + (v.src.width - 1 - left);
+    for (int32_t i = 0; i < right - left; ++i) row[i] = from[-i];
   }
 }
 
