@@ -5,6 +5,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/ViewPixels.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "framework/core/CMemBlockT.h"
 #include "framework/core/Geometry.h"
 #include "framework/image/CImNav.h"
 #include "framework/widgets/CRegion.h"
@@ -79,6 +80,59 @@ void CopyOne(const CImNav& nav, IRect c, const PlainView& v) {
   }
 }
 
+// Each display column's pair and weight, the same for every row of the band, and the two
+// display rows last interpolated along x: neighbouring view rows mostly share them.
+class SmoothColumns {
+ public:
+  bool Make(const PlainView& v, int64_t x0, int64_t step, int32_t w) {
+    const auto n = static_cast<uint64_t>(w);
+    if (!index_.SetSize(n, 0) || !next_.SetSize(n, 0) || !weight_.SetSize(n, 0) ||
+        !rows_.SetSize(2 * n, 0))
+      return false;
+    width_ = w;
+    src_ = &v.src;
+    int64_t xp = x0;
+    for (int32_t i = 0; i < w; ++i, xp += step) {
+      uint32_t fx = 0;
+      SplitPosition(xp, v.src.width, &index_.GetData()[i], &fx);
+      next_.GetData()[i] = v.src.width > 1 ? index_.GetData()[i] + 1 : index_.GetData()[i];
+      weight_.GetData()[i] = SmoothWeight(fx);
+    }
+    return true;
+  }
+  // Display row y interpolated along x; `keep` is a row that must stay cached.
+  const uint32_t* Row(int32_t y, int32_t keep) {
+    for (int k = 0; k < 2; ++k)
+      if (cached_[k] == y) return rows_.GetData() + k * width_;
+    const int k = cached_[0] == keep ? 1 : 0;
+    cached_[k] = y;
+    uint32_t* out = rows_.GetData() + k * width_;
+    const uint32_t* row = src_->pixels + y * src_->stride;
+    const int32_t* a = index_.GetData();
+    const int32_t* b = next_.GetData();
+    const uint32_t* wx = weight_.GetData();
+    int32_t i = 0;
+    for (; i + 4 <= width_; i += 4) {
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(out + i),
+          LerpPixels4(FourPixels(row[a[i]], row[a[i + 1]], row[a[i + 2]], row[a[i + 3]]),
+                      FourPixels(row[b[i]], row[b[i + 1]], row[b[i + 2]], row[b[i + 3]]),
+                      PairWeights(wx[i], wx[i + 1]), PairWeights(wx[i + 2], wx[i + 3])));
+    }
+    for (; i < width_; ++i) out[i] = LerpPixel(row[a[i]], row[b[i]], wx[i]);
+    return out;
+  }
+
+ private:
+  CMemBlockT<int32_t> index_;
+  CMemBlockT<int32_t> next_;
+  CMemBlockT<uint32_t> weight_;
+  CMemBlockT<uint32_t> rows_;
+  int32_t cached_[2] = {-1, -1};
+  int32_t width_ = 0;
+  const Source* src_ = nullptr;
+};
+
 void SampleSmooth(const CImNav& nav, IRect c, const PlainView& v) {
   const double z = v.zoom;
   // Columns step from the canvas's own left edge, so a pixel samples the same position
@@ -90,6 +144,9 @@ void SampleSmooth(const CImNav& nav, IRect c, const PlainView& v) {
     x0 = (static_cast<int64_t>(v.src.width) - 1) * 65536 - x0;
   }
   const int32_t w = c.right - c.left;
+  SmoothColumns columns;
+  // Without memory for the table the canvas part keeps its pixels this time.
+  if (!columns.Make(v, x0, step, w)) return;
   for (int32_t r = 0; r < c.bottom - c.top; ++r) {
     int64_t yp = std::llround((r / z + c.top / z) * 65536.0);
     if (v.flipV) yp = static_cast<int64_t>(v.src.height) * 65536 - yp - 65536;
@@ -98,20 +155,17 @@ void SampleSmooth(const CImNav& nav, IRect c, const PlainView& v) {
     SplitPosition(yp, v.src.height, &iy, &fy);
     const uint32_t wy = SmoothWeight(fy);
     const int32_t iy1 = v.src.height > 1 ? iy + 1 : iy;
-    const uint32_t* row0 = v.src.pixels + iy * v.src.stride;
-    const uint32_t* row1 = v.src.pixels + iy1 * v.src.stride;
+    const uint32_t* top = columns.Row(iy, iy1);
+    const uint32_t* bottom = columns.Row(iy1, iy);
     uint32_t* out = nav.Row(r);
-    int64_t xp = x0;
-    for (int32_t i = 0; i < w; ++i, xp += step) {
-      int32_t ix = 0;
-      uint32_t fx = 0;
-      SplitPosition(xp, v.src.width, &ix, &fx);
-      const uint32_t wx = SmoothWeight(fx);
-      const int32_t ix1 = v.src.width > 1 ? ix + 1 : ix;
-      const uint32_t top = LerpPixel(row0[ix], row0[ix1], wx);
-      const uint32_t bottom = LerpPixel(row1[ix], row1[ix1], wx);
-      out[i] = LerpPixel(top, bottom, wy);
+    const __m128i weights = PairWeights(wy, wy);
+    int32_t i = 0;
+    for (; i + 4 <= w; i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), LerpPixels4(a, b, weights, weights));
     }
+    for (; i < w; ++i) out[i] = LerpPixel(top[i], bottom[i], wy);
   }
 }
 

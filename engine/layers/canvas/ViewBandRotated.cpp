@@ -143,13 +143,73 @@ void CCanvasDirtyRectUpdater::RenderBandRotated(const IRect& rect, CImage* viewI
   const auto hlen = static_cast<int64_t>(horizontal_.GetSize());
   const auto vlen = static_cast<int64_t>(vertical_.GetSize());
 
+  // A sample that is not opaque is laid over the desk, its texture and the shadow.
+  auto compose = [&](int32_t x, int32_t y, int64_t xs, int64_t ys, uint32_t sample) {
+    if (sample >> 24 == 255) return sample;
+    uint32_t background = desk.colour;
+    if (textured)
+      background = ModulateDesk(desk.colour, texels[Wrap(y, th) * texStride + Wrap(x, tw)]);
+    if (shadow && xs >= 0 && (xs >> 16) < hlen - 1 && ys >= 0 && (ys >> 16) < vlen - 1) {
+      const uint64_t a =
+          (Falloff(horizontal_.GetData(), xs) * Falloff(vertical_.GetData(), ys)) >> 24;
+      background = BlendToward(background, shadowColour_, static_cast<uint32_t>(a));
+    }
+    const uint32_t alpha = sample >> 24;
+    if (alpha != 0) background = BlendToward(background, sample, alpha);
+    return background;
+  };
+  const bool bilinear = d.pixels && !live && !box;
+  auto weight = [plainFraction](int64_t p) {
+    const auto f = static_cast<uint32_t>(p & 0xFFFF);
+    return plainFraction ? f >> 8 : SmoothWeight(f);
+  };
+
   for (int32_t y = held.top; y < held.bottom; ++y) {
     const int64_t l = held.left;
     int64_t u = u0 + y * urow + l * ucol, v = v0 + y * vrow + l * vcol;
     int64_t xs = xs0 + y * xsrow + l * xscol, ys = ys0 + y * ysrow + l * yscol;
     uint32_t* out = nav.Row(y - held.top);
-    for (int32_t x = held.left; x < held.right;
-         ++x, u += ucol, v += vcol, xs += xscol, ys += yscol) {
+    int32_t x = held.left;
+    // Four pixels at a time where all their texels lie inside the image.
+    while (bilinear && x + 4 <= held.right) {
+      int64_t us[4], vs[4];
+      bool inside = true;
+      for (int k = 0; k < 4; ++k) {
+        us[k] = u + k * ucol;
+        vs[k] = v + k * vcol;
+        const int64_t ix = us[k] >> 16, iy = vs[k] >> 16;
+        inside = inside && ix >= 0 && ix + 1 < d.width && iy >= 0 && iy + 1 < d.height;
+      }
+      if (!inside) break;
+      uint32_t p00[4], p10[4], p01[4], p11[4], wx[4], wy[4];
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t* row = d.pixels + (vs[k] >> 16) * d.stride + (us[k] >> 16);
+        p00[k] = row[0];
+        p10[k] = row[1];
+        p01[k] = row[d.stride];
+        p11[k] = row[d.stride + 1];
+        wx[k] = weight(us[k]);
+        wy[k] = weight(vs[k]);
+      }
+      const __m128i wxLo = PairWeights(wx[0], wx[1]), wxHi = PairWeights(wx[2], wx[3]);
+      const __m128i top = LerpPixels4(FourPixels(p00[0], p00[1], p00[2], p00[3]),
+                                      FourPixels(p10[0], p10[1], p10[2], p10[3]), wxLo, wxHi);
+      const __m128i bottom = LerpPixels4(FourPixels(p01[0], p01[1], p01[2], p01[3]),
+                                         FourPixels(p11[0], p11[1], p11[2], p11[3]), wxLo, wxHi);
+      alignas(16) uint32_t samples[4];
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(samples),
+          LerpPixels4(top, bottom, PairWeights(wy[0], wy[1]), PairWeights(wy[2], wy[3])));
+      for (int k = 0; k < 4; ++k) {
+        out[x - held.left] = compose(x, y, xs, ys, samples[k]);
+        ++x;
+        u += ucol;
+        v += vcol;
+        xs += xscol;
+        ys += yscol;
+      }
+    }
+    for (; x < held.right; ++x, u += ucol, v += vcol, xs += xscol, ys += yscol) {
       uint32_t sample = kTransparentWhite;
       if (!d.pixels) {
         sample = kTransparentWhite;
@@ -163,21 +223,7 @@ void CCanvasDirtyRectUpdater::RenderBandRotated(const IRect& rect, CImage* viewI
       } else {
         sample = SampleBilinear(d, u, v, plainFraction);
       }
-      if (sample >> 24 == 255) {
-        out[x - held.left] = sample;
-        continue;
-      }
-      uint32_t background = desk.colour;
-      if (textured)
-        background = ModulateDesk(desk.colour, texels[Wrap(y, th) * texStride + Wrap(x, tw)]);
-      if (shadow && xs >= 0 && (xs >> 16) < hlen - 1 && ys >= 0 && (ys >> 16) < vlen - 1) {
-        const uint64_t a =
-            (Falloff(horizontal_.GetData(), xs) * Falloff(vertical_.GetData(), ys)) >> 24;
-        background = BlendToward(background, shadowColour_, static_cast<uint32_t>(a));
-      }
-      const uint32_t alpha = sample >> 24;
-      if (alpha != 0) background = BlendToward(background, sample, alpha);
-      out[x - held.left] = background;
+      out[x - held.left] = compose(x, y, xs, ys, sample);
     }
   }
   CanvasTracingHost* tracing = GetCanvasTracingHost();

@@ -1,4 +1,6 @@
 #pragma once
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -71,4 +73,33 @@ inline void FillShadowFalloff(uint32_t* table, int32_t n, double s, uint32_t ful
     table[reach - 1 - i] = v;
     table[n - reach + i] = v;
   }
+}
+
+// Four pixels at once with the channel rule of LerpPixel, exactly: each byte of p moves toward
+// q's by (|q - p| x w + 127) >> 8. wLo holds the weights (0..256) of pixels 0 and 1, four lanes
+// each, wHi those of pixels 2 and 3.
+inline __m128i LerpPixels4(__m128i p, __m128i q, __m128i wLo, __m128i wHi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i up = _mm_subs_epu8(q, p);
+  const __m128i diff = _mm_or_si128(up, _mm_subs_epu8(p, q));
+  const __m128i bias = _mm_set1_epi16(127);
+  const __m128i lo =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(diff, zero), wLo), bias), 8);
+  const __m128i hi =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(diff, zero), wHi), bias), 8);
+  const __m128i delta = _mm_packus_epi16(lo, hi);
+  const __m128i falling = _mm_cmpeq_epi8(up, zero);
+  return _mm_sub_epi8(_mm_add_epi8(p, _mm_andnot_si128(falling, delta)),
+                      _mm_and_si128(falling, delta));
+}
+
+// The weights of two pixels spread over the four channel lanes of each.
+inline __m128i PairWeights(uint32_t w0, uint32_t w1) {
+  const auto a = static_cast<int16_t>(w0), b = static_cast<int16_t>(w1);
+  return _mm_set_epi16(b, b, b, b, a, a, a, a);
+}
+
+inline __m128i FourPixels(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
+  return _mm_set_epi32(static_cast<int32_t>(p3), static_cast<int32_t>(p2), static_cast<int32_t>(p1),
+                       static_cast<int32_t>(p0));
 }
