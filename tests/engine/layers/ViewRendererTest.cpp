@@ -46,13 +46,7 @@ struct ViewRender {
     root.SetBackgroundColour(kDesk);
     (void)view.SetSize(viewW, viewH, 0);
     EXPECT_EQ(root.AddChild(&view, 0), kStatusOk);
-    canvas = std::make_unique<CCanvas>();
-    EXPECT_EQ(canvas->Init(), kStatusOk);
-    CProjectInfo painting;
-    painting.width = static_cast<uint32_t>(canvasW);
-    painting.height = static_cast<uint32_t>(canvasH);
-    EXPECT_EQ(canvas->SetUp(&painting), kStatusOk);
-    EXPECT_EQ(canvas->AttachView(&view), kStatusOk);
+    canvas = MakeAttachedCanvas(canvasW, canvasH, &view);
     CImNav nav(canvas->GetDisplayImage());
     for (int32_t y = 0; y < canvasH; ++y)
       for (int32_t x = 0; x < canvasW; ++x)
