@@ -169,27 +169,28 @@ void SampleSmooth(const CImNav& nav, IRect c, const PlainView& v) {
   }
 }
 
+// The display span [i s, (i + 1) s) >> 16 of view position i, mirrored in the image when
+// flipped and clipped to it.
+void BoxSpan(int64_t i, int64_t s, int32_t size, bool flip, int64_t* lo, int64_t* hi) {
+  int64_t a = (i * s) >> 16, b = (i * s + s) >> 16;
+  if (flip) {
+    const int64_t t = size - b;
+    b = size - a;
+    a = t;
+  }
+  *lo = a < 0 ? 0 : a;
+  *hi = b > size ? size : b;
+}
+
 void SampleBox(const CImNav& nav, IRect c, const PlainView& v) {
   const int64_t s = std::llround(65536.0 / v.zoom);
   for (int32_t y = c.top; y < c.bottom; ++y) {
-    int64_t y0 = (y * s) >> 16, y1 = (y * s + s) >> 16;
-    if (v.flipV) {
-      const int64_t t = v.src.height - y1;
-      y1 = v.src.height - y0;
-      y0 = t;
-    }
-    y0 = y0 < 0 ? 0 : y0;
-    y1 = y1 > v.src.height ? v.src.height : y1;
+    int64_t y0 = 0, y1 = 0;
+    BoxSpan(y, s, v.src.height, v.flipV, &y0, &y1);
     uint32_t* out = nav.Row(y - c.top);
     for (int32_t x = c.left; x < c.right; ++x) {
-      int64_t x0 = (x * s) >> 16, x1 = (x * s + s) >> 16;
-      if (v.flipH) {
-        const int64_t t = v.src.width - x1;
-        x1 = v.src.width - x0;
-        x0 = t;
-      }
-      x0 = x0 < 0 ? 0 : x0;
-      x1 = x1 > v.src.width ? v.src.width : x1;
+      int64_t x0 = 0, x1 = 0;
+      BoxSpan(x, s, v.src.width, v.flipH, &x0, &x1);
       if (x0 >= x1 || y0 >= y1) continue;
       uint64_t red = 0, green = 0, blue = 0;
       for (int64_t sy = y0; sy < y1; ++sy) {

@@ -176,6 +176,14 @@ TEST(ViewRenderer, HalfZoomAveragesTwoByTwoBlocksOpaquely) {
       }
     }
   }
+  // Flipped both ways the blocks are mirrored in the image.
+  r.canvas->SetFlipHorizontal(1);
+  r.canvas->SetFlipVertical(1);
+  auto flipped = r.RenderAll();
+  CImNav f(flipped.get());
+  for (int32_t j = 0; j < 15; ++j)
+    for (int32_t i = 0; i < 20; ++i)
+      ASSERT_EQ(f.Row(9 + j)[10 + i], out.Row(9 + 14 - j)[10 + 19 - i]) << i << ", " << j;
 }
 
 // A smoothed bilinear sample of the display at real texel position (x, y), positions held to
