@@ -182,30 +182,44 @@ void BoxSpan(int64_t i, int64_t s, int32_t size, bool flip, int64_t* lo, int64_t
   *hi = b > size ? size : b;
 }
 
+// sum / count rounded down, by a reciprocal: (sum + 0.5) / count stays at least 0.5 / count
+// clear of the next whole number, far beyond the product's error.
+uint32_t DivideDown(uint64_t sum, double reciprocal) {
+  return static_cast<uint32_t>((static_cast<double>(sum) + 0.5) * reciprocal);
+}
+
 void SampleBox(const CImNav& nav, IRect c, const PlainView& v) {
   const int64_t s = std::llround(65536.0 / v.zoom);
+  const int32_t w = c.right - c.left;
+  // Each column's span, the same for every row of the band.
+  CMemBlockT<int64_t> spans;
+  if (!spans.SetSize(2 * static_cast<uint64_t>(w), 0)) return;  // kept as it was, this time
+  int64_t* span = spans.GetData();
+  for (int32_t i = 0; i < w; ++i)
+    BoxSpan(c.left + i, s, v.src.width, v.flipH, &span[2 * i], &span[2 * i + 1]);
   for (int32_t y = c.top; y < c.bottom; ++y) {
     int64_t y0 = 0, y1 = 0;
     BoxSpan(y, s, v.src.height, v.flipV, &y0, &y1);
+    if (y0 >= y1) continue;
     uint32_t* out = nav.Row(y - c.top);
-    for (int32_t x = c.left; x < c.right; ++x) {
-      int64_t x0 = 0, x1 = 0;
-      BoxSpan(x, s, v.src.width, v.flipH, &x0, &x1);
-      if (x0 >= x1 || y0 >= y1) continue;
-      uint64_t red = 0, green = 0, blue = 0;
-      for (int64_t sy = y0; sy < y1; ++sy) {
-        const uint32_t* source = v.src.pixels + sy * v.src.stride;
+    const uint32_t* first = v.src.pixels + y0 * v.src.stride;
+    for (int32_t i = 0; i < w; ++i) {
+      const int64_t x0 = span[2 * i], x1 = span[2 * i + 1];
+      if (x0 >= x1) continue;
+      // Red at bit 32 and blue at bit 0 of one sum: neither reaches the other.
+      uint64_t redBlue = 0, green = 0;
+      const uint32_t* row = first;
+      for (int64_t sy = y0; sy < y1; ++sy, row += v.src.stride) {
         for (int64_t sx = x0; sx < x1; ++sx) {
-          const uint32_t p = source[sx];
-          red += (p >> 16) & 255u;
-          green += (p >> 8) & 255u;
-          blue += p & 255u;
+          const uint32_t p = row[sx];
+          redBlue += (static_cast<uint64_t>(p & 0xFF0000u) << 16) | (p & 0xFFu);
+          green += p & 0xFF00u;
         }
       }
-      const auto count = static_cast<uint64_t>((x1 - x0) * (y1 - y0));
-      out[x - c.left] = 0xFF000000u | static_cast<uint32_t>((red / count) << 16) |
-                        static_cast<uint32_t>((green / count) << 8) |
-                        static_cast<uint32_t>(blue / count);
+      const double reciprocal = 1.0 / static_cast<double>((x1 - x0) * (y1 - y0));
+      out[i] = 0xFF000000u | DivideDown(redBlue >> 32, reciprocal) << 16 |
+               DivideDown(green >> 8, reciprocal) << 8 |
+               DivideDown(redBlue & 0xFFFFFFFFu, reciprocal);
     }
   }
 }
