@@ -21,6 +21,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "support/GoldenImage.h"
 #include "support/ImageFixtures.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 
@@ -355,6 +356,28 @@ TEST(ViewRenderer, ShadowTablesRiseFromTheEdges) {
   auto image = r.RenderAll();
   EXPECT_EQ(CImNav(image.get()).Row(23)[33], kDesk);
   EXPECT_NE(CImNav(image.get()).Row(91)[145], kDesk) << "beside the canvas the shadow shows";
+}
+
+// Fall-off tables that cannot grow: the shadow shrinks to the canvas, the stale tables are not
+// read, and the rebuild is tried again on the next repaint.
+TEST(ViewRenderer, ShadowTablesThatCannotGrowLeaveNoShadow) {
+  ViewRender r(40, 30, 120, 100);
+  r.Place(2.0f, 0.0f, {10, 10});
+  CImage image(120, 100);
+  {
+    ScopedAllocFailure failure(1, true);
+    r.Place(1.0f, 0.0f, {20, 20});
+    EXPECT_EQ(r.canvas->GetUpdater().GetShadowRect(), (IRect{20, 20, 60, 50}));
+    EXPECT_EQ(r.canvas->GetUpdater().GetShadowRebuild(), 1u);
+    ASSERT_EQ(r.canvas->GetUpdater().RenderDirty(IRect{0, 0, 120, 100}, &image), kStatusOk);
+  }
+  EXPECT_EQ(CImNav(&image).Row(52)[62], kDesk) << "no shadow from the old tables";
+  EXPECT_EQ(CImNav(&image).Row(20)[20], PatternPixel(0, 0, 40, 30));
+  (void)r.RenderAll();
+  EXPECT_EQ(r.canvas->GetUpdater().GetShadowRebuild(), 0u) << "rebuilt on the next repaint";
+  r.Place(1.0f, 0.0f, {20, 20});
+  auto again = r.RenderAll();
+  EXPECT_NE(CImNav(again.get()).Row(52)[62], kDesk) << "the shadow is back";
 }
 
 // While the live renderer holds a transform the display image is the view: pixels are copied
