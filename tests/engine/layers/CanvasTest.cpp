@@ -405,6 +405,31 @@ TEST(Canvas, AttachViewNeedsAViewAndRendersOnlyWithARenderer) {
   (void)viewport.RemoveChild(&view, 0);
 }
 
+// Either may go first: a view that outlives the canvas stops drawing through it, and a canvas
+// that outlives its view forgets it.
+TEST(Canvas, CanvasAndViewMayGoInEitherOrder) {
+  CWidget viewport;
+  (void)viewport.SetSize(200, 100, 0);
+  auto* view = new CWidget();
+  (void)view->SetSize(200, 100, 0);
+  ASSERT_EQ(viewport.AddChild(view, 0), kStatusOk);
+  {
+    auto canvas = MakeAttachedCanvas(40, 30, view);
+    EXPECT_NE(view->CallbackPair(WidgetCallbackKind::kDraw).function, nullptr);
+  }
+  EXPECT_EQ(view->CallbackPair(WidgetCallbackKind::kDraw).function, nullptr);
+
+  auto canvas = MakeAttachedCanvas(40, 30, view);
+  ASSERT_EQ(canvas->GetViewWidget(), view);
+  ASSERT_EQ(viewport.DeleteChild(view, 0), kStatusOk);
+  EXPECT_EQ(canvas->GetViewWidget(), nullptr);
+  canvas->SetZoom(2.0f);
+  EXPECT_EQ(canvas->GetZoom(), 2.0f) << "the zoom is kept; nothing is asked of the view";
+  FPoint p{10.0f, 10.0f};
+  canvas->ViewToCanvas(&p);
+  canvas.reset();
+}
+
 // A second attach fits the display image into the view through the engine.
 TEST(Canvas, AttachingAgainFitsTheViewThroughTheEngine) {
   ViewMessageEngine engine;
