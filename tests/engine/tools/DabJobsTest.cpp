@@ -369,6 +369,17 @@ TEST(DabJobs, TransparencyLockKeepsEveryAlpha) {
        {0xFF3060C0u, 900, 0, 0},
        0xFF3060C0u,
        900},
+      // Thinner paint is laid over the paper, which shows through by the alpha lost.
+      {"thinned to half over opaque",
+       {0xFF102030u, 100, 0, 0},
+       {0x803060C0u, 900, 0, 0},
+       0xFF8FA3CCu,
+       900},
+      {"thinned over alpha 200",
+       {0xC8102030u, 100, 0, 0},
+       {0x643060C0u, 900, 0, 0},
+       0xC88FA3CBu,
+       100 + (800 * 201 + 127) / 256},
       {"paint thinned away shows the paper",
        {0xFF102030u, 100, 0, 0},
        {0x003060C0u, 0, 0, 0},
@@ -518,6 +529,29 @@ TEST(DabJobs, JobRecordsThatCannotGrowPaintNothing) {
         << "the grain probe's records first";
   }
   EXPECT_EQ(bench.Hash(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanvasToolView, ReadsThePaintingCanvas) {
+  ToolBench bench(90, 70);
+  ToolCanvas& view = bench.View();
+  EXPECT_EQ(view.GetWidth(), 90);
+  EXPECT_EQ(view.GetHeight(), 70);
+  EXPECT_EQ(view.GetDirtyRows(), &bench.Canvas().GetDirtyRows());
+  bench.SetPaperColour(0xFF123456u);
+  EXPECT_EQ(view.GetPaperColour(), 0xFF123456u);
+  EXPECT_EQ(view.UndoSaveTilesInRect(&bench.Layer(), {1, 2, 3, 4}), kStatusOk);
+  ASSERT_EQ(bench.Journal().saves.size(), 1u);
+  EXPECT_EQ(bench.Journal().lastLayer, &bench.Layer());
+  CLayerBase notPaint;
+  EXPECT_EQ(view.UndoSaveTilesInRect(&notPaint, {1, 2, 3, 4}), kStatusOk);
+  EXPECT_EQ(view.UndoSaveTilesInRect(nullptr, {1, 2, 3, 4}), kStatusOk);
+  EXPECT_EQ(bench.Journal().saves.size(), 1u) << "only paint layers have tiles to keep";
+  bench.Journal().status = kStatusNoMemory;
+  EXPECT_EQ(view.UndoSaveTilesInRect(&bench.Layer(), {1, 2, 3, 4}), kStatusNoMemory);
 }
 
 }  // namespace
