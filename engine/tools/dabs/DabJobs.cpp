@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int32_t kUnmeasured = 999999999;
+// Below this many cells under the head the grain probe runs on the calling thread.
+constexpr int64_t kPooledProbeCells = 4096;
 constexpr float kPi = 3.14159265358979f;
 
 IRect MapSize(const StrokeTarget* target) {
@@ -145,7 +147,11 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
     const int32_t per = RowsPerBand(rows, static_cast<int32_t>(WorkerJob::kMaxBands));
     int32_t count = 0;
     while (count < static_cast<int32_t>(WorkerJob::kMaxBands) && count * per < rows) ++count;
-    if (WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 && count > 1) {
+    // The bands give the same range wherever they run; a small head is probed here, as
+    // handing it to the pool costs more than the probe.
+    const int64_t cells = int64_t{rows} * (head.right - head.left);
+    if (WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 && count > 1 &&
+        cells >= kPooledProbeCells) {
       if (probeJobs_.Reserve(count) != 0) return kStatusNoMemory;
       probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
       for (int32_t k = 0; k < count; ++k) {

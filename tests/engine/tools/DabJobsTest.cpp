@@ -291,11 +291,12 @@ TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
     ToolBench bench(128, 128);
     bench.SetGrain(64, 9, 384);
     CBenchTool tool;
-    tool.minSize = tool.maxSize = 30.0f;
+    tool.minSize = tool.maxSize = 80.0f;
     bench.Attach(tool);
     tool.PlaceEdges({40, 40}, {70, 40}, {40, 50}, {70, 50});
-    // The head of radius 15 around (55, 50) with its square's corners, widened by 1.
-    ReferenceGrainRange(tool, bench, {39, 34, 72, 67}, 30.0f, reference);
+    // The head of radius 40 around (55, 50): its square's corners, widened by 1. Large enough
+    // for the pool to take the bands.
+    ReferenceGrainRange(tool, bench, {14, 9, 96, 91}, 80.0f, reference);
   }
   ASSERT_GT(reference[1], 0);
   for (const int32_t workers : {1, 2, 3, 8}) {
@@ -303,7 +304,7 @@ TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
     ToolBench bench(128, 128);
     bench.SetGrain(64, 9, 384);
     CBenchTool tool;
-    tool.minSize = tool.maxSize = 30.0f;
+    tool.minSize = tool.maxSize = 80.0f;
     bench.Attach(tool);
     ASSERT_EQ(bench.LayQuad(tool, {40, 40}, {70, 40}, {40, 50}, {70, 50}), kStatusOk);
     EXPECT_EQ(tool.CurrentState().grainRange[0], reference[0]) << workers << " workers";
@@ -522,6 +523,7 @@ TEST(DabJobs, JobRecordsThatCannotGrowPaintNothing) {
   EXPECT_EQ(bench.Hash(), before);
   bench.SetGrain(32, 3, 200);
   CBenchTool probing;
+  probing.minSize = probing.maxSize = 100.0f;  // a head the pool probes
   bench.Attach(probing);
   {
     ScopedAllocFailure failure(1, true);
