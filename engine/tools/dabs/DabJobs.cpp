@@ -41,6 +41,11 @@ inline uint32_t MaskWeight(uint16_t pixel) {
   return (m >> 8) * (m & 255u) / 255u;
 }
 
+// The fall-off at squared distance q as an 8.8 weight.
+inline int64_t FalloffWeight(const float* falloff, int32_t q) {
+  return RoundToInt32(static_cast<double>(falloff[q]) * 256.0);
+}
+
 // A square root is exact on every build, where the library's hypot may not be.
 float Distance(const FPoint& a, const FPoint& b) {
   const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
@@ -63,23 +68,32 @@ void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float d
   const double hx = currentState_.head.pen.x, hy = currentState_.head.pen.y;
   int64_t highest = 0, lowest = kUnmeasured;
   for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount; ++y) {
-    const int64_t v = grain.PhaseV(y);
     const double dy2 = (y - hy) * (y - hy) * k2;
-    int64_t u = grain.PhaseU(head.left);
-    for (int32_t x = head.left; x < head.right; ++x, u = grain.NextU(u)) {
-      const int32_t q = RoundToInt32((x - hx) * (x - hx) * k2 + dy2);
-      if (q >= kGaussianFalloffSize || q < 0) continue;
+    // Only the cells of the row inside the head's disc count; a cell of margin on each side
+    // keeps the exact test below the judge.
+    const double reach2 = (kGaussianFalloffSize - 0.5 - dy2) / k2;
+    if (!(reach2 >= 0.0)) continue;
+    const double reach = std::sqrt(reach2);
+    const int32_t left = std::max(head.left, static_cast<int32_t>(std::floor(hx - reach)) - 1);
+    const int32_t right = std::min(head.right, static_cast<int32_t>(std::ceil(hx + reach)) + 2);
+    if (left >= right) continue;
+    const int64_t v = grain.PhaseV(y);
+    int64_t u = grain.PhaseU(left);
+    for (int32_t x = left; x < right; ++x, u = grain.NextU(u)) {
+      const double d = (x - hx) * (x - hx) * k2 + dy2;
+      // Rounded half up, as d is never negative.
+      if (!(d < kGaussianFalloffSize - 0.5)) continue;
+      const int32_t q = static_cast<int32_t>(d + 0.5);
       const int64_t g = grain.Value(u, v);
       if (highest == 0) {
         highest = lowest = g;
         continue;
       }
       // Cells near the centre pull the extremes almost fully, those near the rim hardly.
-      const int64_t w = RoundToInt32(static_cast<double>(falloff[q]) * 256.0);
       if (g > highest)
-        highest += ((g - highest) * w + 127) / 256;
+        highest += ((g - highest) * FalloffWeight(falloff, q) + 127) / 256;
       else if (g < lowest)
-        lowest -= ((lowest - g) * w + 127) / 256;
+        lowest -= ((lowest - g) * FalloffWeight(falloff, q) + 127) / 256;
     }
   }
   std::lock_guard<std::mutex> lock(toolLock_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ToolBench.h"
+#include "engine/cells/GaussianFalloffTable.h"
 #include "engine/cells/PaintCell.h"
 #include "framework/core/Geometry.h"
 #include "support/ScopedAllocFailure.h"
@@ -271,18 +272,36 @@ TEST(DabJobs, GrainReachesTheDabScaledByStrength) {
   }
 }
 
-// The soft extremes as a plain loop over the same eight bands, merged by max and min.
-void ReferenceGrainRange(CBenchTool& tool, ToolBench& bench, const IRect& head, float diameter,
-                         int32_t out[2]) {
-  int32_t* range = tool.CurrentState().grainRange;
-  range[0] = 999999999;
-  range[1] = 0;
+// The soft extremes as a plain loop over the same eight bands, merged by max and min, for a
+// 64 x 64 grain on a 128 x 128 canvas at scale 1 (so texels are read whole, 32 to the left).
+void ReferenceGrainRange(ToolBench& bench, const IRect& head, FPoint centre, float diameter,
+                         int32_t strength, int32_t out[2]) {
+  const float* falloff = GaussianFalloffTable();
+  const double k = 100.0 / std::max(1.0, diameter / 2.0);
   const int32_t rows = head.bottom - head.top;
   const int32_t per = std::max(rows / 7 + 1, 4);
-  for (int32_t first = 0; first < rows; first += per)
-    tool.ProbeGrainRange(&bench.Target(), head, diameter, first, std::min(per, rows - first), 1);
-  out[0] = range[0];
-  out[1] = range[1];
+  out[0] = 999999999;
+  out[1] = 0;
+  for (int32_t first = 0; first < rows; first += per) {
+    int64_t highest = 0, lowest = 999999999;
+    for (int32_t y = head.top + first; y < head.top + std::min(first + per, rows); ++y) {
+      for (int32_t x = head.left; x < head.right; ++x) {
+        const double dx = x - centre.x, dy = y - centre.y;
+        const int32_t q = static_cast<int32_t>(std::lround(dx * dx * k * k + dy * dy * k * k));
+        if (q >= 10000) continue;
+        const int64_t g = (TexelAt(bench, x - 32, y - 32) * strength) >> 8;
+        const int64_t w = std::lround(falloff[q] * 256.0);
+        if (highest == 0)
+          highest = lowest = g;
+        else if (g > highest)
+          highest += ((g - highest) * w + 127) / 256;
+        else if (g < lowest)
+          lowest -= ((lowest - g) * w + 127) / 256;
+      }
+    }
+    out[1] = std::max(out[1], static_cast<int32_t>(highest));
+    out[0] = std::min(out[0], static_cast<int32_t>(lowest));
+  }
 }
 
 TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
@@ -290,13 +309,9 @@ TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
   {
     ToolBench bench(128, 128);
     bench.SetGrain(64, 9, 384);
-    CBenchTool tool;
-    tool.minSize = tool.maxSize = 80.0f;
-    bench.Attach(tool);
-    tool.PlaceEdges({40, 40}, {70, 40}, {40, 50}, {70, 50});
     // The head of radius 40 around (55, 50): its square's corners, widened by 1. Large enough
     // for the pool to take the bands.
-    ReferenceGrainRange(tool, bench, {14, 9, 96, 91}, 80.0f, reference);
+    ReferenceGrainRange(bench, {14, 9, 96, 91}, {55, 50}, 80.0f, 384, reference);
   }
   ASSERT_GT(reference[1], 0);
   for (const int32_t workers : {1, 2, 3, 8}) {
