@@ -572,3 +572,24 @@ TEST(CanvasToolView, ReadsThePaintingCanvas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DabJobs, LayDabsPaintsOnlyOneHalfOfAFold) {
+  ThreadingScope inlineOnly(false, 1);
+  ToolBench bench(64, 64);
+  CBenchTool tool;
+  bench.Attach(tool);
+  // The edges cross at (20, 20); travelling down with the head turned so, the half bounded by
+  // the first side (x = 10) is painted.
+  ASSERT_EQ(bench.LayQuad(tool, {10, 10}, {30, 30}, {10, 30}, {30, 10}), kStatusOk);
+  ASSERT_FALSE(tool.dabs.empty());
+  for (const DabRecord& d : tool.dabs) ASSERT_LE(d.x, 20) << d.x << "," << d.y;
+  // Turned the other way, the second side's half.
+  tool.dabs.clear();
+  ASSERT_EQ(bench.LayQuad(tool, {30, 30}, {10, 10}, {30, 10}, {10, 30}), kStatusOk);
+  ASSERT_FALSE(tool.dabs.empty());
+  for (const DabRecord& d : tool.dabs) ASSERT_LE(d.x, 20) << d.x << "," << d.y;
+}
+
+}  // namespace
