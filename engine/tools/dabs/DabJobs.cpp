@@ -74,8 +74,10 @@ void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float d
     const double reach2 = (kGaussianFalloffSize - 0.5 - dy2) / k2;
     if (!(reach2 >= 0.0)) continue;
     const double reach = std::sqrt(reach2);
-    const int32_t left = std::max(head.left, static_cast<int32_t>(std::floor(hx - reach)) - 1);
-    const int32_t right = std::min(head.right, static_cast<int32_t>(std::ceil(hx + reach)) + 2);
+    const int32_t left = static_cast<int32_t>(
+        std::max<int64_t>(head.left, int64_t{SaturateToInt32(std::floor(hx - reach))} - 1));
+    const int32_t right = static_cast<int32_t>(
+        std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(hx + reach))} + 2));
     if (left >= right) continue;
     const int64_t v = grain.PhaseV(y);
     int64_t u = grain.PhaseU(left);

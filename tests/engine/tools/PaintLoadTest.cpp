@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "ToolBench.h"
-#include "ToolTestSupport.h"
 #include "engine/cells/PaintCell.h"
 
 namespace {
@@ -14,10 +13,11 @@ void ClearLoad(PaintLoadEntry* load) {
 }
 
 TEST(PaintLoad, ResetFillsTheCurrentColourOnly) {
-  tooltest::ToolFakes fakes;
+  ToolBench bench(16, 16);
+  tooltest::CFakeEngineHost& engine = bench.Fakes().engine;
   CBenchTool tool;
   tool.PreviousPaintLoad()[3] = {0xFF010203u, 9, 9, 9, 9};
-  fakes.engine.colour = {1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  engine.colour = {1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
   tool.ResetPaintLoad();
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
     const PaintLoadEntry& e = tool.PaintLoad()[k];
@@ -26,7 +26,7 @@ TEST(PaintLoad, ResetFillsTheCurrentColourOnly) {
     ASSERT_EQ(e.reserve + e.value + e.metallic, 0u);
   }
   EXPECT_EQ(tool.PreviousPaintLoad()[3].colour, 0xFF010203u) << "the previous load is left";
-  fakes.engine.colour.alpha = 0.0f;
+  engine.colour.alpha = 0.0f;
   tool.ResetPaintLoad();
   EXPECT_EQ(tool.PaintLoad()[60].colour >> 24, 0u) << "a transparent colour holds no paint";
   EXPECT_EQ(tool.PaintLoad()[60].amount, 5u);

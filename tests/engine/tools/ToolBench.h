@@ -1,6 +1,6 @@
 #pragma once
 // A headless stand for painting tools: the painting's canvas (its undo journal one that notes
-// what is saved) and a paint layer of a given size, a grain made
+// what is saved) and a paint layer of a given size, fake engine and script hosts, a grain made
 // from value noise, an optional mask with its before-paint map, the manual clock, the threading
 // switch and worker count, a tool that records or paints its dabs, and a hash over the layer's
 // cells and transit tiles that the 32- and 64-bit builds must agree on.
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ToolTestSupport.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -129,6 +130,8 @@ class ToolBench {
   PaintCell CellAt(int32_t x, int32_t y);
   void PutCell(int32_t x, int32_t y, const PaintCell& cell);
 
+  // The engine host, script sink and command targets the tools talk to.
+  tooltest::ToolFakes& Fakes() { return fakes_; }
   CCanvas& Canvas() { return canvas_; }
   ToolCanvas& View() { return view_; }
   RecordingJournal& Journal() { return journal_; }
@@ -140,6 +143,7 @@ class ToolBench {
   CImage8& Grain() { return grain_; }
 
  private:
+  tooltest::ToolFakes fakes_;
   RecordingJournal journal_;
   CCanvas canvas_;
   CanvasToolView view_;
