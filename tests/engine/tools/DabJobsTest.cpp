@@ -11,6 +11,7 @@
 #include "ToolBench.h"
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/cells/PaintCell.h"
+#include "engine/tools/dabs/GrainSampler.h"
 #include "framework/core/Geometry.h"
 #include "support/ScopedAllocFailure.h"
 
@@ -590,6 +591,32 @@ TEST(DabJobs, LayDabsPaintsOnlyOneHalfOfAFold) {
   ASSERT_EQ(bench.LayQuad(tool, {30, 30}, {10, 10}, {30, 10}, {10, 30}), kStatusOk);
   ASSERT_FALSE(tool.dabs.empty());
   for (const DabRecord& d : tool.dabs) ASSERT_LE(d.x, 20) << d.x << "," << d.y;
+}
+
+}  // namespace
+
+namespace {
+
+// Far along a wide canvas at twice the grain step, texel positions outgrow 32 bits before they
+// are reduced by the grain's period.
+TEST(GrainSampler, PositionsStayWholeOnWideCanvases) {
+  ToolBench bench(16, 16);
+  bench.SetGrain(64, 21, 256, 131072);
+  GrainSampler grain;
+  ASSERT_TRUE(grain.Init(bench.Target(), 32000, 100, 1));
+  // The grain is centred: column 0 of the canvas lies 15968 texel steps left of its middle.
+  struct Case {
+    int32_t x, column;
+  };
+  for (const Case c : {Case{31999, (31999 - 15968) * 2 % 64}, Case{1, 2}, Case{0, 0}}) {
+    const int64_t u = grain.PhaseU(c.x);
+    EXPECT_EQ(u >> 16, c.column) << c.x;
+    EXPECT_EQ(u & 0xFFFF, 0) << c.x;
+    const int64_t v = grain.PhaseV(7);
+    const int32_t row = static_cast<int32_t>(v >> 16);
+    EXPECT_EQ(grain.Value(u, v), TexelAt(bench, c.column, row)) << c.x;
+  }
+  EXPECT_EQ(grain.NextU(grain.PhaseU(31999)), grain.PhaseU(32000)) << "stepping wraps alike";
 }
 
 }  // namespace
