@@ -287,7 +287,7 @@ void ReferenceGrainRange(ToolBench& bench, const IRect& head, FPoint centre, flo
     int64_t highest = 0, lowest = 999999999;
     for (int32_t y = head.top + first; y < head.top + std::min(first + per, rows); ++y) {
       for (int32_t x = head.left; x < head.right; ++x) {
-        const double dx = x - centre.x, dy = y - centre.y;
+        const double dx = x - static_cast<double>(centre.x), dy = y - static_cast<double>(centre.y);
         const int32_t q = static_cast<int32_t>(std::lround(dx * dx * k * k + dy * dy * k * k));
         if (q >= 10000) continue;
         const int64_t g = (TexelAt(bench, x - 32, y - 32) * strength) >> 8;
