@@ -11,7 +11,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/dabs/GrainSampler.h"
-#include "engine/tools/dabs/detail/SweptQuad.h"
+#include "engine/tools/detail/SweptQuad.h"
 #include "framework/core/Geometry.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"

@@ -9,7 +9,7 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/dabs/GrainSampler.h"
-#include "engine/tools/dabs/detail/SweptQuad.h"
+#include "engine/tools/detail/SweptQuad.h"
 #include "framework/core/Geometry.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
