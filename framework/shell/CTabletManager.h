@@ -45,6 +45,10 @@ class CTabletManager : public gCBaseObject {
   // The contact handler's sample stands for the pen only while one of its contacts is down.
   bool StylusSampleInUse() const;
   void SetNumericInputScope(uint32_t flag) { numericInput_ = flag; }
+  // Whether a text widget holding the focus wants the pen's text input; recorded for the
+  // platform's pen input, which has no input scopes to switch yet.
+  void SetTextInputScope(uint32_t flag) { textInput_ = flag != 0 ? 1 : 0; }
+  uint32_t GetTextInputScope() const { return textInput_; }
 
   // The canvas starts a stroke: packets give pressures, and the next poll waits for one.
   void SetStrokeActive(uint32_t flag) { strokeActive_ = flag; }
@@ -73,6 +77,7 @@ class CTabletManager : public gCBaseObject {
   int32_t xOffset_ = 0, yOffset_ = 0;
   uint32_t strokeActive_ = 0;
   uint32_t numericInput_ = 0;
+  uint32_t textInput_ = 0;
   float altitudeResolution_ = 1.0f, azimuthResolution_ = 1.0f, twistResolution_ = 0.0f;
   uint32_t cursor_ = 0;
   int64_t previousCursor_ = -1;
