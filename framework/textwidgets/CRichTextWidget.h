@@ -278,6 +278,8 @@ class CRichTextWidget : public CCoWidget {
                        uint32_t redraw);
   // Lays out, then puts caret and anchor at the index, as every edit ends.
   gCStatus AfterEdit(int32_t caretIndex, uint32_t redraw);
+  // Deletes the selection for what is typed or pasted over it; `index` gets its lower end.
+  gCStatus ReplaceSelection(int32_t& index);
   void RememberStartStyles();
   gCStatus ApplyPendingStyles(int32_t index, int32_t count);
 

@@ -288,6 +288,20 @@ gCStatus CRichTextWidget::ApplyPendingStyles(int32_t index, int32_t count) {
   return status;
 }
 
+gCStatus CRichTextWidget::ReplaceSelection(int32_t& index) {
+  int32_t first = 0, last = 0;
+  SelectionBounds(first, last);
+  // The document forgets every style with its whole text; what replaces it starts in the
+  // style the text began with, as after deleting it all.
+  const bool whole = first == 0 && last >= document_.GetTextLength();
+  if (whole) RememberStartStyles();
+  const gCStatus status = document_.DeleteRange(first, last - 1);
+  if (status != 0) return status;
+  index = first;
+  if (whole && document_.GetTextLength() == 0) characterPending_ = paragraphPending_ = 1;
+  return 0;
+}
+
 gCStatus CRichTextWidget::AfterEdit(int32_t caretIndex, uint32_t redraw) {
   gCStatus status = Relayout();
   IndexToPosition(caret_, caretIndex);
@@ -303,11 +317,8 @@ gCStatus CRichTextWidget::InsertChar(char16_t ch) {
   if (lines_.Count() == 0) return 0;
   int32_t index = PositionToIndex(caret_);
   if (HasSelection()) {
-    int32_t first = 0, last = 0;
-    SelectionBounds(first, last);
-    const gCStatus status = document_.DeleteRange(first, last - 1);
+    const gCStatus status = ReplaceSelection(index);
     if (status != 0) return status;
-    index = first;
   }
   gCStatus status = document_.InsertChar(ch, index);
   if (status == 0) status = ApplyPendingStyles(index, 1);
@@ -320,11 +331,8 @@ gCStatus CRichTextWidget::InsertText(const gCString* text, uint32_t redraw) {
   if (lines_.Count() == 0) return 0;
   int32_t index = PositionToIndex(caret_);
   if (HasSelection()) {
-    int32_t first = 0, last = 0;
-    SelectionBounds(first, last);
-    const gCStatus status = document_.DeleteRange(first, last - 1);
+    const gCStatus status = ReplaceSelection(index);
     if (status != 0) return status;
-    index = first;
   }
   const int64_t before = document_.GetTextLength();
   gCStatus status = document_.InsertText(*text, index);
@@ -368,11 +376,8 @@ gCStatus CRichTextWidget::DeleteSelection(uint32_t clearAllWhenEmpty, uint32_t r
   RememberStartStyles();
   int32_t index = PositionToIndex(caret_);
   if (HasSelection()) {
-    int32_t first = 0, last = 0;
-    SelectionBounds(first, last);
-    const gCStatus status = document_.DeleteRange(first, last - 1);
+    const gCStatus status = ReplaceSelection(index);
     if (status != 0) return status;
-    index = first;
   } else if (clearAllWhenEmpty != 0) {
     document_.Clear();
     caret_ = anchor_ = TextPosition{};
@@ -403,11 +408,8 @@ gCStatus CRichTextWidget::Paste() {
   if (!CanPaste()) return kStatusHandled;
   int32_t index = PositionToIndex(caret_);
   if (HasSelection()) {
-    int32_t first = 0, last = 0;
-    SelectionBounds(first, last);
-    const gCStatus status = document_.DeleteRange(first, last - 1);
+    const gCStatus status = ReplaceSelection(index);
     if (status != 0) return status;
-    index = first;
   }
   const int64_t before = document_.GetTextLength();
   const gCStatus status = document_.PasteFromClipboard(index);
