@@ -16,6 +16,7 @@
 #include "framework/image/ops/BlendModes.h"
 #include "framework/richtext/CRichText.h"
 #include "framework/shell/CApp.h"
+#include "framework/shell/CTabletManager.h"
 #include "framework/shell/FontEngine.h"
 #include "framework/textwidgets/CRichTextWidget.h"
 #include "platform/Clipboard.h"
@@ -39,6 +40,8 @@ inline constexpr uint32_t kDelete = 127;
 // The application, with modifiers, the primary button, the pointer and each tick scripted.
 class ScriptedApp : public CApp {
  public:
+  ScriptedApp() { tabletManager_ = new CTabletManager(); }
+  ~ScriptedApp() override { ReleaseTabletManager(); }
   uint32_t IsShiftDown() override { return shift ? 1 : 0; }
   uint32_t IsControlDown() override { return control ? 1 : 0; }
   uint32_t IsPrimaryDown() override { return primary ? 1 : 0; }
