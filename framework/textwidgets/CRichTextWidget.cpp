@@ -169,10 +169,10 @@ gCStatus CRichTextWidget::SetCaretIndex(int32_t index, uint32_t extend) {
   IndexToPosition(caret_, index);
   if (extend == 0) anchor_ = caret_;
   gCStatus status = UpdateCaretGeometry();
-  if (status == 0) status = ScrollToLine(caret_.line, 0);
+  if (status == 0 && lines_.Count() > 0) status = ScrollToLine(caret_.line, 0);
   if (had || extend != 0) InvalidateContent(0);
   Update();
-  return status == kStatusBadParameter ? kStatusOk : status;
+  return status;
 }
 
 gCStatus CRichTextWidget::SetSelection(int32_t caretIndex, int32_t anchorIndex, uint32_t redraw) {

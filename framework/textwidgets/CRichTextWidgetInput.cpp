@@ -533,8 +533,8 @@ bool CRichTextWidget::DragSelect() {
       const int32_t before = caret_.line;
       caret_.line = LineAtY(p.y);
       SetCaretColumnFromX(p.x);
-      (void)UpdateCaretGeometry();  // a drag answers nothing
-      (void)ScrollToLine(caret_.line, 0);
+      (void)UpdateCaretGeometry();         // a drag answers nothing
+      (void)ScrollToLine(caret_.line, 0);  // the line is in the table; nobody hears a scroll
       InvalidateLineBand(before, caret_.line);
     }
     (void)app->TickOnce();  // its failures belong to whoever caused them
