@@ -261,6 +261,9 @@ class CRichTextWidget : public CCoWidget {
   gCStatus LayOutLines(int32_t startLine, int32_t width);
   gCStatus MeasureDocument(const CRichText& doc, RichTextLineMetrics& metrics);
   void InvalidateCaret(uint32_t redraw);
+  // Stores a changed shadow setting and marks the masks for rebuilding.
+  template <typename T>
+  gCStatus StoreShadowSetting(T& field, T value, uint32_t redraw);
   void InvalidateLineBand(int32_t fromLine, int32_t toLine);
   // The focus question of the key and blink handlers: false when a backdrop focuses another.
   bool FocusedOrFree();

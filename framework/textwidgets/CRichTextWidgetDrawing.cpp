@@ -367,52 +367,35 @@ gCStatus CRichTextWidget::RebuildLineShadow(int32_t index) {
   return 0;
 }
 
-gCStatus CRichTextWidget::SetShadowEnabled(uint32_t on, uint32_t redraw) {
-  on = on != 0 ? 1 : 0;
-  if (on != shadow_.on) {
-    shadow_.on = on;
+template <typename T>
+gCStatus CRichTextWidget::StoreShadowSetting(T& field, T value, uint32_t redraw) {
+  if (value != field) {
+    field = value;
     shadow_.dirty = 1;
   }
   if (redraw != 0) Update();
   return 0;
+}
+
+gCStatus CRichTextWidget::SetShadowEnabled(uint32_t on, uint32_t redraw) {
+  return StoreShadowSetting(shadow_.on, on != 0 ? 1u : 0u, redraw);
 }
 
 gCStatus CRichTextWidget::SetShadowOffset(IPoint offset, uint32_t redraw) {
-  if (offset.x != shadow_.offsetX || offset.y != shadow_.offsetY) {
-    shadow_.offsetX = offset.x;
-    shadow_.offsetY = offset.y;
-    shadow_.dirty = 1;
-  }
-  if (redraw != 0) Update();
-  return 0;
+  const gCStatus status = StoreShadowSetting(shadow_.offsetX, offset.x, 0);
+  return status != 0 ? status : StoreShadowSetting(shadow_.offsetY, offset.y, redraw);
 }
 
 gCStatus CRichTextWidget::SetShadowColour(uint32_t colour, uint32_t redraw) {
-  if (colour != shadow_.colour) {
-    shadow_.colour = colour;
-    shadow_.dirty = 1;
-  }
-  if (redraw != 0) Update();
-  return 0;
+  return StoreShadowSetting(shadow_.colour, colour, redraw);
 }
 
 gCStatus CRichTextWidget::SetShadowOpacity(int32_t opacity, uint32_t redraw) {
-  if (opacity != shadow_.opacity) {
-    shadow_.opacity = opacity;
-    shadow_.dirty = 1;
-  }
-  if (redraw != 0) Update();
-  return 0;
+  return StoreShadowSetting(shadow_.opacity, opacity, redraw);
 }
 
 gCStatus CRichTextWidget::SetShadowBlur(float radius, uint32_t redraw) {
   // The work image grows with the radius: one that is no number, or absurd, must not size it.
   if (!std::isfinite(radius) || radius < 0.0f) return kStatusBadParameter;
-  radius = std::min(radius, kLargestBlur);
-  if (radius != shadow_.blur) {
-    shadow_.blur = radius;
-    shadow_.dirty = 1;
-  }
-  if (redraw != 0) Update();
-  return 0;
+  return StoreShadowSetting(shadow_.blur, std::min(radius, kLargestBlur), redraw);
 }

@@ -1,9 +1,5 @@
 // Drawing of the rich-text widget: composed lines, selection, caret and blink, shadow and the
 // background mask.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SFNT_NAMES_H
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +7,7 @@
 #include <string>
 
 #include "RichTextWidgetTestSupport.h"
+#include "framework/fonts/FontGoldenSet.h"
 #include "framework/fonts/gCFont.h"
 #include "support/GoldenImage.h"
 
@@ -22,27 +19,13 @@ constexpr uint32_t kSheet = 0xFFFCFAF4u;
 
 class RichTextDrawing : public RichTextWorld {
  protected:
-  // Goldens belong to one FreeType and one DejaVu release: another draws other pixels.
   std::string Golden(const std::string& name) {
     CRichTextRenderer renderer;
     const CRichText doc = Plain(u"a");
     RichTextRunFont font;
     EXPECT_EQ(renderer.CreateRunFont(&doc.StyleRuns()[0], doc, &font), 0u);
-    FT_Int major = 0, minor = 0, patch = 0;
-    FT_Library_Version(GetFontLibrary(), &major, &minor, &patch);
-    std::string version = "unknown";
-    FT_Face face = font.font != nullptr ? font.font->GetFace() : nullptr;
-    FT_SfntName entry;
-    for (FT_UInt i = 0; face != nullptr && i < FT_Get_Sfnt_Name_Count(face); ++i) {
-      if (FT_Get_Sfnt_Name(face, i, &entry) == 0 && entry.name_id == 5 && entry.platform_id == 1) {
-        version.assign(reinterpret_cast<const char*>(entry.string), entry.string_len);
-        break;
-      }
-    }
-    if (version.rfind("Version ", 0) == 0) version = version.substr(8);
-    return std::string(testpaths::kGoldenDir) + "/freetype-" + std::to_string(major) + "." +
-           std::to_string(minor) + "." + std::to_string(patch) + "_dejavu-" + version + "/" + name +
-           ".png";
+    EXPECT_NE(font.font, nullptr);
+    return GoldenSet(font.font->GetFace()) + "/" + name + ".png";
   }
 
   // Three lines of mixed runs on an opaque sheet.

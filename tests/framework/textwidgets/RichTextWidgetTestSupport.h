@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/fonts/RichTextTestSupport.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -156,37 +157,16 @@ struct Run {
   uint32_t font = 0;
 };
 
-// A document in the named faces with the runs and paragraph records (start, alignment) given.
+// A document in the named faces with the runs and paragraph records (start, alignment) given;
+// no runs at all for an empty list.
 inline CRichText Doc(const std::u16string& text, const std::vector<Run>& runs,
                      const std::vector<std::pair<int32_t, uint32_t>>& paragraphs = {},
                      const std::vector<std::u16string>& faces = {u"DejaVu Sans"}) {
-  CRichText doc;
-  EXPECT_EQ(doc.AppendText(gCString(text.c_str())), 0u);
-  for (size_t i = 0; i < faces.size(); ++i) {
-    RichTextFontEntry entry;
-    entry.id = static_cast<uint32_t>(i);
-    entry.family = 1;
-    EXPECT_EQ(entry.face.Assign(gCString(faces[i].c_str())), 0u);
-    EXPECT_EQ(doc.AddFont(entry), 0u);
+  std::vector<RunSpec> specs;
+  for (const Run& r : runs) {
+    specs.push_back(RunSpec{r.start, r.font, r.size, r.bold, r.italic, r.underline, r.colour});
   }
-  for (const Run& spec : runs) {
-    RichTextStyle run;
-    run.start = spec.start;
-    run.size = spec.size;
-    run.bold = spec.bold;
-    run.italic = spec.italic;
-    run.underline = spec.underline;
-    run.colour = spec.colour;
-    run.font = spec.font;
-    EXPECT_EQ(doc.AddStyle(run), 0u);
-  }
-  for (const auto& [start, alignment] : paragraphs) {
-    RichTextParagraph record;
-    record.start = start;
-    record.alignment = alignment;
-    EXPECT_EQ(doc.AddParagraph(record), 0u);
-  }
-  return doc;
+  return MakeDoc(text, faces, specs, paragraphs);
 }
 
 inline CRichText Plain(const std::u16string& text, float size = 16.0f) {

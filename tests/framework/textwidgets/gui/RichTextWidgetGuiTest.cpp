@@ -6,19 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/ImageCodecs.h"
-#include "framework/core/gCFPath.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
-#include "framework/image/codecs/ImageCodecRegistry.h"
-#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CApp.h"
-#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/FontEngine.h"
 #include "framework/textwidgets/CRichTextWidget.h"
 #include "framework/widgets/CBackdrop.h"
-#include "platform/Backend.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/gtk/GtkBackend.h"
 #include "support/TestPaths.h"
 
@@ -127,11 +122,8 @@ class RichTextApp : public CApp {
 };
 
 TEST(RichTextWidgetGui, StyledTextSelectionAndCaretReachTheDisplay) {
-  std::string error;
-  std::unique_ptr<plat::Backend> backend = plat::CreateBackend(plat::BackendKind::Gtk, &error);
-  if (!backend) GTEST_SKIP() << "no display: " << error;
-  plat::SetActiveBackend(backend.get());
-  InstallWidgetBackdrops();
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   gCArray<gCString> paths;
   for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"}) {
     const std::string path = std::string(testpaths::kDejaVuDir) + "/" + name;
@@ -155,11 +147,7 @@ TEST(RichTextWidgetGui, StyledTextSelectionAndCaretReachTheDisplay) {
     level = app.caretLevel;
     SetSystemFontSource(nullptr);
   }
-  SetBackdropFactory(nullptr);
-  SetWidgetBackdropFn(nullptr);
-  SetKeyTakenFn(nullptr);
-  plat::SetActiveBackend(nullptr);
-  backend.reset();
+  session.reset();
   ASSERT_FALSE(shot.empty());
   CImage captured(kWidth, kHeight);
   uint8_t* first = nullptr;
@@ -177,12 +165,7 @@ TEST(RichTextWidgetGui, StyledTextSelectionAndCaretReachTheDisplay) {
   EXPECT_EQ(level, 0);
   EXPECT_EQ(out[(105 + caret.top + 4) * kWidth + 10 + caret.left], kSheet ^ 0x00FFFFFFu);
   EXPECT_EQ(out[(105 + 70) * kWidth + 250], kSheet);
-  InstallImageCodecs();
-  ASSERT_EQ(EnumerateImageCodecs(), 0u);
-  gCString name;
-  ASSERT_EQ(name.AssignUtf8((std::string(testpaths::kShotDir) + "/rich-text-window.png").c_str()),
-            0u);
-  EXPECT_EQ(SaveImageToFile(gCFRef(name), &captured, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+  widgetgui::SaveShot(captured, "rich-text-window.png");
 }
 
 }  // namespace
