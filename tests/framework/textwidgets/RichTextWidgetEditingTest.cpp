@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "RichTextWidgetTestSupport.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace richtexttest {
 namespace {
 
 constexpr uint32_t kRed = 0xFFC00000u;
 constexpr uint32_t kBlue = 0xFF0000C0u;
+constexpr uint32_t kSheetColour = 0xFFFCFAF4u;
 
 class RichTextEditing : public RichTextWorld {
  protected:
@@ -350,6 +352,50 @@ TEST_F(RichTextEditing, LosingTheFocusHidesTheCaretAndMayCollapse) {
   CRichTextWidget other;
   (void)widget->BroadcastMessage(0xF0000001u, reinterpret_cast<uintptr_t>(&other), 0);
   EXPECT_EQ(tablet->GetTextInputScope(), 0u);
+}
+
+// Memory running out anywhere in an edit and its layout gives a status, never a crash, and a
+// later layout makes the table whole again.
+TEST_F(RichTextEditing, AnEditThatRunsOutOfMemoryLeavesAWidgetThatLaysOutAgain) {
+  const CRichText doc = Doc(u"first line\rsecond line\rthird", {{0}, {6, 20.0f, 1}});
+  const gCString more(u" more\rlines");
+  uint64_t attempts = 0;
+  {
+    auto widget = Make(200, 120, &doc);
+    ASSERT_EQ(widget->SetCaretIndex(14, 0), 0u);
+    ScopedAllocFailure none(UINT64_MAX);
+    ASSERT_EQ(widget->InsertText(&more, 0), 0u);
+    attempts = none.Attempts();
+  }
+  ASSERT_GT(attempts, 5u);
+  int failures = 0;
+  for (uint64_t nth = 1; nth <= attempts; ++nth) {
+    auto widget = Make(200, 120, &doc);
+    ASSERT_EQ(widget->SetCaretIndex(14, 0), 0u);
+    gCStatus status = 0;
+    {
+      ScopedAllocFailure fail(nth, true);
+      status = widget->InsertText(&more, 0);
+    }
+    EXPECT_TRUE(status == 0 || status == kStatusNoMemory || status == kStatusCreateFailed)
+        << nth << ": " << status;
+    failures += status != 0;
+    const std::u16string text = TextOf(*widget);
+    EXPECT_TRUE(text == u"first line\rsecond line\rthird" ||
+                text == u"first line\rsec more\rlinesond line\rthird")
+        << nth;
+    ASSERT_EQ(widget->RelayoutKeepSelection(), 0u) << nth;
+    uint32_t top = 0;
+    for (uint32_t i = 0; i < widget->GetLineCount(); ++i) {
+      const RichTextLine& line = widget->GetLine(int32_t(i));
+      EXPECT_EQ(line.top, top) << nth;
+      EXPECT_NE(line.textImage, nullptr) << nth;
+      top += line.height;
+    }
+    Canvas canvas(200, 120, kSheetColour);
+    EXPECT_EQ(canvas.Draw(*widget), 0u) << nth;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace
