@@ -44,9 +44,10 @@ class CTabletManager : public gCBaseObject {
   bool HasWindowsPenPath() const;
   // The contact handler's sample stands for the pen only while one of its contacts is down.
   bool StylusSampleInUse() const;
+  // Recorded only: this platform has no input-scope service to tell.
   void SetNumericInputScope(uint32_t flag) { numericInput_ = flag; }
-  // Whether a text widget holding the focus wants the pen's text input; recorded for the
-  // platform's pen input, which has no input scopes to switch yet.
+  uint32_t GetNumericInputScope() const { return numericInput_; }
+  // The same for the pen's text input, while a rich-text widget holds the focus.
   void SetTextInputScope(uint32_t flag) { textInput_ = flag != 0 ? 1 : 0; }
   uint32_t GetTextInputScope() const { return textInput_; }
 
