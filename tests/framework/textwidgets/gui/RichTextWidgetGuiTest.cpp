@@ -17,6 +17,7 @@
 #include "platform/gtk/GtkBackend.h"
 #include "support/TestPaths.h"
 
+namespace richtextgui {
 namespace {
 
 constexpr int32_t kWidth = 320;
@@ -169,3 +170,4 @@ TEST(RichTextWidgetGui, StyledTextSelectionAndCaretReachTheDisplay) {
 }
 
 }  // namespace
+}  // namespace richtextgui
