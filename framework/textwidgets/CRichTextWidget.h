@@ -259,7 +259,6 @@ class CRichTextWidget : public CCoWidget {
   void ChooseColumnFromX(TextPosition& position, const gCArray<int32_t>& boundaries, int32_t x);
   void FreeLineImages(RichTextLine& line);
   gCStatus LayOutLines(int32_t startLine, int32_t width);
-  gCStatus MeasureDocument(const CRichText& doc, RichTextLineMetrics& metrics);
   void InvalidateCaret(uint32_t redraw);
   // Stores a changed shadow setting and marks the masks for rebuilding.
   template <typename T>
@@ -267,6 +266,7 @@ class CRichTextWidget : public CCoWidget {
   void InvalidateLineBand(int32_t fromLine, int32_t toLine);
   // The focus question of the key and blink handlers: false when a backdrop focuses another.
   bool FocusedOrFree();
+  // Follows the pointer while the button is held; false when a tick destroyed the widget.
   bool DragSelect();
   void SelectWordAtCaret();
   // The steps the style queries share: the run that answers and, over a selection, whether
@@ -283,7 +283,11 @@ class CRichTextWidget : public CCoWidget {
   gCStatus AfterEdit(int32_t caretIndex, uint32_t redraw);
   // Deletes the selection for what is typed or pasted over it; `index` gets its lower end.
   gCStatus ReplaceSelection(int32_t& index);
+  // The first run, its face and the first paragraph, for the text typed after a deletion that
+  // empties the document.
   void RememberStartStyles();
+  // Gives the pending character and paragraph style to `count` characters inserted at the
+  // index, the old style resuming after them.
   gCStatus ApplyPendingStyles(int32_t index, int32_t count);
 
   CRichText document_;
