@@ -64,13 +64,8 @@ bool HighlightCovers(const std::vector<IRect>& rects, int32_t x, int32_t y) {
 }
 
 IRect HighlightBounds(const std::vector<IRect>& rects) {
-  IRect b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const IRect& r : rects) {
-    b.left = std::min(b.left, r.left);
-    b.top = std::min(b.top, r.top);
-    b.right = std::max(b.right, r.right);
-    b.bottom = std::max(b.bottom, r.bottom);
-  }
+  IRect b = rects.front();
+  for (const IRect& r : rects) b = RectUnion(b, r);
   return b;
 }
 
