@@ -1,0 +1,340 @@
+// The table's drawing: per-column work images, cells rendered into the table image (text,
+// scaled images, fades, blurred drop shadows), the picture moved when the table scrolls, and
+// the rows painted under it.
+#include "framework/core/gCString.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/PixelCopy.h"
+#include "framework/image/ops/BlendModes.h"
+#include "framework/image/ops/Blur.h"
+#include "framework/image/ops/Resample.h"
+#include "framework/textwidgets/CTableWidget.h"
+
+namespace {
+
+int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
+
+// Copies the source rectangle of one image to a position in another, both clipped so the
+// copy stays inside both images.
+gCStatus CopyRect(CImage* target, IPoint at, CImage* source, IRect from) {
+  from = RectIntersection(from, {0, 0, source->GetWidth(), source->GetHeight()});
+  IRect to{at.x, at.y, at.x + from.right - from.left, at.y + from.bottom - from.top};
+  // Moving `to` into the target moves `from` with it.
+  const IRect inTarget = RectIntersection(to, {0, 0, target->GetWidth(), target->GetHeight()});
+  if (RectIsEmpty(inTarget)) return 0;
+  from = {from.left + inTarget.left - to.left, from.top + inTarget.top - to.top,
+          from.left + inTarget.right - to.left, from.top + inTarget.bottom - to.top};
+  CImNav out(target, &inTarget);
+  CImNav in(source, &from);
+  if (!out.IsLocked() || !in.IsLocked()) return kStatusNoMemory;
+  return CopyNavPixels(&out, &in);
+}
+
+void FadeColumns(CImage* image, int32_t fadeLeft, int32_t fadeRight) {
+  CImNav nav(image);
+  if (!nav.IsLocked()) return;
+  const int32_t w = nav.GetWidth();
+  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    uint32_t* row = nav.Row(y);
+    const int32_t leftEnd = fadeLeft < w ? fadeLeft : w;
+    for (int32_t x = 0; x < leftEnd; ++x) {
+      const uint32_t f = static_cast<uint32_t>((255 * (x + 1)) / fadeLeft + 1);
+      row[x] = (row[x] & 0x00FFFFFFu) | (((row[x] >> 24) * f) >> 8) << 24;
+    }
+    if (fadeRight <= 0) continue;
+    for (int32_t x = w - 1 - fadeRight > 0 ? w - 1 - fadeRight : 0; x < w; ++x) {
+      const uint32_t f = static_cast<uint32_t>((255 * (w - 1 - x)) / fadeRight + 1);
+      row[x] = (row[x] & 0x00FFFFFFu) | (((row[x] >> 24) * f) >> 8) << 24;
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t CTableWidget::ScaleAlpha(uint32_t colour, uint32_t k) {
+  return (colour & 0x00FFFFFFu) | (((colour >> 8) * ((k > 255 ? 255 : k) + 1)) >> 24) << 24;
+}
+
+int32_t CTableWidget::AlignmentOffset(uint32_t alignment) const {
+  if (alignment == 0) return cellMargin_;
+  if (alignment == 1) return 0;
+  return cellMargin_ / 2;
+}
+
+void CTableWidget::FreeColumnImages() {
+  for (CImage* image : textImages_) delete image;
+  for (CImage* image : shadowImages_) delete image;
+  (void)textImages_.RemoveAll();  // always kStatusOk
+  (void)shadowImages_.RemoveAll();
+}
+
+gCStatus CTableWidget::BuildColumnImages() {
+  FreeColumnImages();
+  if (textImages_.Reserve(columns_.Count()) != 0 || shadowImages_.Reserve(columns_.Count()) != 0) {
+    return kStatusNoMemory;
+  }
+  for (int32_t i = 0; i < columns_.Count(); ++i) {
+    const int32_t w = ColumnSpan(i);
+    auto* text = new CImage(w - cellMargin_ > 1 ? w - cellMargin_ : 1, rowHeight_);
+    auto* shadow = new CImage(w > 1 ? w : 1, rowHeight_);
+    if (text == nullptr || shadow == nullptr || !text->IsAllocated() || !shadow->IsAllocated()) {
+      delete text;
+      delete shadow;
+      return kStatusNoMemory;
+    }
+    // Reserved above.
+    (void)textImages_.Add(text);
+    (void)shadowImages_.Add(shadow);
+  }
+  return 0;
+}
+
+gCStatus CTableWidget::RedrawRect(const IRect& rect) {
+  const IRect r = RectIntersection(rect, {0, 0, GetWidth(), GetHeight()});
+  if (RectIsEmpty(r)) return 0;
+  {
+    CImNav nav(&tableImage_, &r);
+    if (!nav.IsLocked()) return kStatusNoMemory;
+    const uint32_t clear = 0;
+    nav.Fill(&clear);
+  }
+  int32_t firstColumn = ColumnAtX(r.left);
+  if (firstColumn < 0) firstColumn = 0;
+  gCStatus first = 0;
+  for (int32_t row = RowAtY(r.top) > 0 ? RowAtY(r.top) : 0;
+       RowExists(row) && GetRowTop(row) < r.bottom; ++row) {
+    for (int32_t column = firstColumn; ColumnExists(column) && GetColumnLeft(column) < r.right;
+         ++column) {
+      const gCStatus status = DrawCell(row, column, &r);
+      if (first == 0) first = status;
+    }
+  }
+  return first;
+}
+
+gCStatus CTableWidget::DrawCell(int32_t row, int32_t column, const IRect* clip) {
+  if (!RowExists(row) || !ColumnExists(column)) return 0;
+  if (column >= textImages_.Count() || column >= shadowImages_.Count()) return kStatusNoMemory;
+  CImage* text = textImages_[column];
+  const int32_t top = GetRowTop(row);
+  const int32_t left = GetColumnLeft(column);
+  IRect cell{left, top, left + shadowImages_[column]->GetWidth(), top + rowHeight_};
+  cell = RectIntersection(cell, {0, 0, GetWidth(), GetHeight()});
+  if (clip != nullptr) cell = RectIntersection(cell, *clip);
+  if (RectIsEmpty(cell)) return 0;
+  const ColumnRecord& c = columns_[column];
+  const RowRecord* record = rows_[row];
+  uint32_t shadow = 0;
+  if (c.kind == 0) {
+    CTextRenderer& renderer = record->selected != 0 ? selectedTextRenderer_ : textRenderer_;
+    const uint32_t colour = record->cellColours[column];
+    renderer.justification = c.alignment;
+    renderer.colour = colour;
+    const uint32_t mean = (((colour >> 16) & 255) + ((colour >> 8) & 255) + (colour & 255)) / 3;
+    renderer.lightColour = mean > 126 ? 1 : 0;
+    renderer.xOffset = c.textOffsetX;
+    renderer.yOffset = c.textOffsetY;
+    const auto* units = static_cast<const char16_t*>(record->cells[column]);
+    if (units == nullptr || units[0] == 0) {
+      // Nothing to draw: no face needs loading for an empty cell.
+      text->Clear();
+    } else if (const gCStatus status = renderer.DrawTextBlock(gCString(units), text, 0)) {
+      return status;
+    }
+    shadow = textShadow_;
+  } else {
+    text->Clear();
+    auto* image = static_cast<CImage*>(record->cells[column]);
+    const int32_t wT = text->GetWidth();
+    const int32_t hT = text->GetHeight();
+    // An image without width or height has nothing to scale or show.
+    if (image != nullptr && image->GetWidth() > 0 && image->GetHeight() > 0) {
+      const int32_t wI = image->GetWidth();
+      const int32_t hI = image->GetHeight();
+      int32_t w = wI;
+      int32_t h = hI;
+      if (wI > wT || hI > hT) {
+        const double byHeight = double(hT) / double(hI);
+        const double byWidth = double(wT) / double(wI);
+        const double s = byHeight < byWidth ? byHeight : byWidth;
+        w = RoundHalfAway(static_cast<float>(wI * s));
+        h = RoundHalfAway(static_cast<float>(hI * s));
+      }
+      int32_t x = 0;
+      if (c.alignment == 1) x = wT - w;
+      if (c.alignment == 2) x = (wT - w) / 2;
+      const IRect place{x, (hT - h) / 2, x + w, (hT - h) / 2 + h};
+      if (w > 0 && h > 0) {
+        CImNav out(text, &place);
+        if (!out.IsLocked()) return kStatusNoMemory;
+        gCStatus status = 0;
+        if (image->IsCompressed()) {
+          status = ResampleRunLengthToNav(&out, image, false);
+        } else {
+          CImNav in(image);
+          if (!in.IsLocked()) return kStatusNoMemory;
+          status = w == wI && h == hI ? CopyNavPixels(&out, &in) : ResampleImage(&out, &in, false);
+        }
+        if (status != 0) return status;
+      }
+      shadow = imageShadow_;
+    }
+  }
+  if (c.fadeLeft != 0 || c.fadeRight != 0) FadeColumns(text, c.fadeLeft, c.fadeRight);
+  if (shadow != 0) return DrawCellWithShadow(column, cell, left, top);
+  return PlaceCellImage(column, cell, left, top, AlignmentOffset(c.alignment));
+}
+
+gCStatus CTableWidget::PlaceCellImage(int32_t column, const IRect& cell, int32_t left, int32_t top,
+                                      int32_t offset) {
+  CImage* text = textImages_[column];
+  const IRect placed = RectIntersection(
+      {left + offset, top, left + offset + text->GetWidth(), top + text->GetHeight()}, cell);
+  if (RectIsEmpty(placed)) return 0;
+  return CopyRect(&tableImage_, {placed.left, placed.top}, text,
+                  {placed.left - left - offset, placed.top - top, placed.right - left - offset,
+                   placed.bottom - top});
+}
+
+gCStatus CTableWidget::DrawCellWithShadow(int32_t column, const IRect& clip, int32_t left,
+                                          int32_t top) {
+  if (column < 0 || column >= textImages_.Count() || column >= shadowImages_.Count()) {
+    return kStatusNoMemory;
+  }
+  CImage* text = textImages_[column];
+  CImage* shadow = shadowImages_[column];
+  shadow->Clear();
+  const int32_t dx = shadowOffset_[0];
+  const int32_t dy = shadowOffset_[1];
+  const int32_t sourceW = shadow->GetWidth() - cellMargin_ - Abs32(dx);
+  const int32_t sourceH = rowHeight_ - Abs32(dy);
+  if (sourceW < 1 || sourceH < 1) return 0;
+  const int32_t offset = AlignmentOffset(columns_[column].alignment);
+  {
+    CImNav t(text);
+    CImNav s(shadow);
+    if (!t.IsLocked() || !s.IsLocked()) return kStatusNoMemory;
+    const int32_t sx = dx < 0 ? -dx : 0;
+    const int32_t sy = dy < 0 ? -dy : 0;
+    const int32_t moveX = (dx > 0 ? dx : 0) + offset;
+    const int32_t moveY = dy > 0 ? dy : 0;
+    for (int32_t y = sy; y < sy + sourceH && y < t.GetHeight(); ++y) {
+      const int32_t ty = y + moveY;
+      if (ty < 0 || ty >= s.GetHeight()) continue;
+      const uint32_t* in = t.Row(y);
+      uint32_t* out = s.Row(ty);
+      for (int32_t x = sx; x < sx + sourceW && x < t.GetWidth(); ++x) {
+        const int32_t tx = x + moveX;
+        if (tx >= 0 && tx < s.GetWidth()) out[tx] = (in[x] >> 24) * 0x101u;
+      }
+    }
+  }
+  if (BlurImage32(shadow, shadowBlur_, 0) == 0) return kStatusNoMemory;
+  CImNav t(text);
+  CImNav s(shadow);
+  CImNav out(&tableImage_, &clip);
+  if (!t.IsLocked() || !s.IsLocked() || !out.IsLocked()) return kStatusNoMemory;
+  const uint32_t c = ScaleAlpha(shadowColour_, static_cast<uint32_t>(shadowOpacity_));
+  const IRect& at = out.GetRect();
+  for (int32_t y = 0; y < out.GetHeight(); ++y) {
+    const int32_t cy = at.top + y - top;
+    uint32_t* row = out.Row(y);
+    for (int32_t x = 0; x < out.GetWidth(); ++x) {
+      const int32_t cx = at.left + x - left;
+      uint32_t coverage = 0;
+      if (cx >= 0 && cx < s.GetWidth() && cy >= 0 && cy < s.GetHeight()) {
+        coverage = (s.Row(cy)[cx] & 0xFFFFu) >> 8;
+      }
+      const uint32_t under = (c & 0x00FFFFFFu) | (((c >> 24) * (coverage + 1)) >> 8) << 24;
+      const int32_t textX = cx - offset;
+      uint32_t over = 0;
+      if (textX >= 0 && textX < t.GetWidth() && cy >= 0 && cy < t.GetHeight()) {
+        over = t.Row(cy)[textX];
+      }
+      row[x] = ColourOver(under, over);
+    }
+  }
+  return 0;
+}
+
+gCStatus CTableWidget::ScrollImage(int32_t regionTop, int32_t regionHeight, int32_t dy,
+                                   uint32_t redrawUncovered, uint32_t update) {
+  if (dy == 0) return 0;
+  const IRect region = RectIntersection({0, regionTop, GetWidth(), regionTop + regionHeight},
+                                        {0, 0, GetWidth(), GetHeight()});
+  if (RectIsEmpty(region)) return 0;
+  const int32_t h = region.bottom - region.top;
+  IRect uncovered = region;
+  if (Abs32(dy) < h) {
+    const IRect from = dy > 0 ? IRect{region.left, region.top, region.right, region.bottom - dy}
+                              : IRect{region.left, region.top - dy, region.right, region.bottom};
+    const IRect to = dy > 0 ? IRect{region.left, region.top + dy, region.right, region.bottom}
+                            : IRect{region.left, region.top, region.right, region.bottom + dy};
+    CImNav out(&tableImage_, &to);
+    CImNav in(&tableImage_, &from);
+    if (!out.IsLocked() || !in.IsLocked()) return kStatusNoMemory;
+    if (const gCStatus status = CopyNavPixels(&out, &in)) return status;
+    uncovered = dy > 0 ? IRect{region.left, region.top, region.right, region.top + dy}
+                       : IRect{region.left, region.bottom + dy, region.right, region.bottom};
+  }
+  gCStatus status = 0;
+  if (redrawUncovered != 0) {
+    status = RedrawRect(uncovered);
+  } else {
+    CImNav nav(&tableImage_, &uncovered);
+    if (!nav.IsLocked()) return kStatusNoMemory;
+    const uint32_t clear = 0;
+    nav.Fill(&clear);
+  }
+  InvalidateLocalRect(region, update);
+  return status;
+}
+
+gCStatus CTableWidget::DrawContent(const IRect& local, CImage* image, uint32_t opacity,
+                                   BlendContext& blend) {
+  if (opacity == 0) return 0;
+  const IRect rect = RectIntersection(local, {0, 0, GetWidth(), GetHeight()});
+  if (RectIsEmpty(rect)) return 0;
+  const bool opaque = GetOpaqueBlit() != 0;
+  const auto solid = [&](uint32_t colour) {
+    const uint32_t scaled = ScaleAlpha(colour, opacity);
+    return opaque ? (scaled | 0xFF000000u) : scaled;
+  };
+  const uint32_t odd = solid(Colour());
+  const uint32_t even = solid(evenRowColour_);
+  const uint32_t selected = solid(selectedRowColour_);
+  const uint32_t hover = solid(hoverColour_);
+  const uint32_t grid = ScaleAlpha(gridColour_, opacity);
+  CImNav target(image, &rect);
+  CImNav source(&tableImage_, &rect);
+  if (!target.IsLocked() || !source.IsLocked()) return kStatusNoMemory;
+  const int32_t w = target.GetWidth() < source.GetWidth() ? target.GetWidth() : source.GetWidth();
+  const int32_t lines =
+      target.GetHeight() < source.GetHeight() ? target.GetHeight() : source.GetHeight();
+  for (int32_t y = 0; y < lines; ++y) {
+    const int32_t row = RowAtY(rect.top + y);
+    uint32_t colour = row % 2 != 0 ? odd : even;
+    if (RowExists(row)) {
+      if (rows_[row]->selected != 0) {
+        colour = selected;
+      } else if (hoverHighlight_ != 0 && row == hoverRow_) {
+        colour = hover;
+      }
+      if (gridLines_ != 0 && rect.top + y == GetRowTop(row + 1) - 1) colour = grid;
+    }
+    uint32_t* out = target.Row(y);
+    const uint32_t* in = source.Row(y);
+    if (colour >> 24 == 255) {
+      for (int32_t x = 0; x < w; ++x) {
+        uint32_t pixel = colour;
+        PixelOverOpaque(pixel, ScaleAlpha(in[x], opacity));
+        out[x] = pixel;
+      }
+    } else {
+      for (int32_t x = 0; x < w; ++x) {
+        CurrentPixelOver(blend, out[x], colour);
+        CurrentPixelOver(blend, out[x], ScaleAlpha(in[x], opacity));
+      }
+    }
+  }
+  return 0;
+}
