@@ -233,6 +233,9 @@ class CTableWidget : public CCoWidget {
   // the clipped cell rectangle.
   gCStatus PlaceCellImage(int32_t column, const IRect& cell, int32_t left, int32_t top,
                           int32_t offset);
+  // The shadow image blurred in place (as BlurImage32 does) given the span of columns that
+  // hold coverage; 0 on failure.
+  uint32_t BlurShadow(CImage* shadow, int32_t coveredFrom, int32_t coveredTo) const;
   // The colour with its alpha multiplied by (k + 1) / 256.
   static uint32_t ScaleAlpha(uint32_t colour, uint32_t k);
 

@@ -1,6 +1,8 @@
 // The table's drawing: per-column work images, cells rendered into the table image (text,
 // scaled images, fades, blurred drop shadows), the picture moved when the table scrolls, and
 // the rows painted under it.
+#include <utility>
+
 #include "framework/core/gCString.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/PixelCopy.h"
@@ -49,6 +51,23 @@ void FadeColumns(CImage* image, int32_t fadeLeft, int32_t fadeRight) {
 }
 
 }  // namespace
+
+uint32_t CTableWidget::BlurShadow(CImage* shadow, int32_t coveredFrom, int32_t coveredTo) const {
+  // Columns further than the passes reach from any coverage stay zero whatever the blur does,
+  // so only the covered span and that reach are blurred: most cells hold far less text than
+  // their width. The result is the whole image's blur.
+  IRect area{0, 0, shadow->GetWidth(), shadow->GetHeight()};
+  BlurPasses passes;
+  if (BlurPassesForRadius(shadowBlur_, &passes)) {
+    if (coveredTo <= coveredFrom) return 1;
+    const int64_t reach = 2 * static_cast<int64_t>(passes.step);
+    if (coveredFrom - reach > 0) area.left = static_cast<int32_t>(coveredFrom - reach);
+    if (coveredTo + reach < area.right) area.right = static_cast<int32_t>(coveredTo + reach);
+  }
+  CImNav nav(shadow, &area);
+  if (!nav.IsLocked()) return 0;
+  return BlurPixels32(&nav, shadowBlur_, 0);
+}
 
 uint32_t CTableWidget::ScaleAlpha(uint32_t colour, uint32_t k) {
   return (colour & 0x00FFFFFFu) | (((colour >> 8) * ((k > 255 ? 255 : k) + 1)) >> 24) << 24;
@@ -209,6 +228,8 @@ gCStatus CTableWidget::DrawCellWithShadow(int32_t column, const IRect& clip, int
   const int32_t sourceH = rowHeight_ - Abs32(dy);
   if (sourceW < 1 || sourceH < 1) return 0;
   const int32_t offset = AlignmentOffset(columns_[column].alignment);
+  int32_t coveredFrom = 0;
+  int32_t coveredTo = 0;
   {
     CImNav t(text);
     CImNav s(shadow);
@@ -217,40 +238,63 @@ gCStatus CTableWidget::DrawCellWithShadow(int32_t column, const IRect& clip, int
     const int32_t sy = dy < 0 ? -dy : 0;
     const int32_t moveX = (dx > 0 ? dx : 0) + offset;
     const int32_t moveY = dy > 0 ? dy : 0;
+    coveredFrom = shadow->GetWidth();
+    // The source columns whose destination lands inside the shadow image.
+    int32_t x0 = sx > -moveX ? sx : -moveX;
+    int32_t x1 = sx + sourceW < t.GetWidth() ? sx + sourceW : t.GetWidth();
+    if (x1 > s.GetWidth() - moveX) x1 = s.GetWidth() - moveX;
     for (int32_t y = sy; y < sy + sourceH && y < t.GetHeight(); ++y) {
       const int32_t ty = y + moveY;
       if (ty < 0 || ty >= s.GetHeight()) continue;
       const uint32_t* in = t.Row(y);
       uint32_t* out = s.Row(ty);
-      for (int32_t x = sx; x < sx + sourceW && x < t.GetWidth(); ++x) {
-        const int32_t tx = x + moveX;
-        if (tx >= 0 && tx < s.GetWidth()) out[tx] = (in[x] >> 24) * 0x101u;
-      }
+      for (int32_t x = x0; x < x1; ++x) out[x + moveX] = (in[x] >> 24) * 0x101u;
+      int32_t first = x0;
+      while (first < x1 && in[first] >> 24 == 0) ++first;
+      if (first == x1) continue;
+      int32_t last = x1 - 1;
+      while (in[last] >> 24 == 0) --last;
+      if (first + moveX < coveredFrom) coveredFrom = first + moveX;
+      if (last + moveX >= coveredTo) coveredTo = last + moveX + 1;
     }
   }
-  if (BlurImage32(shadow, shadowBlur_, 0) == 0) return kStatusNoMemory;
+  if (BlurShadow(shadow, coveredFrom, coveredTo) == 0) return kStatusNoMemory;
   CImNav t(text);
   CImNav s(shadow);
   CImNav out(&tableImage_, &clip);
   if (!t.IsLocked() || !s.IsLocked() || !out.IsLocked()) return kStatusNoMemory;
+  // The shadow pixel of every coverage value, so most pixels cost one lookup.
   const uint32_t c = ScaleAlpha(shadowColour_, static_cast<uint32_t>(shadowOpacity_));
+  uint32_t under[256];
+  for (uint32_t k = 0; k < 256; ++k) {
+    under[k] = (c & 0x00FFFFFFu) | (((c >> 24) * (k + 1)) >> 8) << 24;
+  }
   const IRect& at = out.GetRect();
+  const int32_t w = out.GetWidth();
+  // Output columns x map to cell columns at.left - left + x; the text image covers those
+  // from `offset` on.
+  const int32_t cellX = at.left - left;
+  const auto span = [&](int32_t from, int32_t to) {
+    from -= cellX;
+    to -= cellX;
+    return std::pair<int32_t, int32_t>{from < 0 ? 0 : (from > w ? w : from),
+                                       to < 0 ? 0 : (to > w ? w : to)};
+  };
+  const auto [shadowFrom, shadowTo] = span(0, s.GetWidth());
+  const auto [textFrom, textTo] = span(offset, offset + t.GetWidth());
   for (int32_t y = 0; y < out.GetHeight(); ++y) {
     const int32_t cy = at.top + y - top;
     uint32_t* row = out.Row(y);
-    for (int32_t x = 0; x < out.GetWidth(); ++x) {
-      const int32_t cx = at.left + x - left;
-      uint32_t coverage = 0;
-      if (cx >= 0 && cx < s.GetWidth() && cy >= 0 && cy < s.GetHeight()) {
-        coverage = (s.Row(cy)[cx] & 0xFFFFu) >> 8;
-      }
-      const uint32_t under = (c & 0x00FFFFFFu) | (((c >> 24) * (coverage + 1)) >> 8) << 24;
-      const int32_t textX = cx - offset;
-      uint32_t over = 0;
-      if (textX >= 0 && textX < t.GetWidth() && cy >= 0 && cy < t.GetHeight()) {
-        over = t.Row(cy)[textX];
-      }
-      row[x] = ColourOver(under, over);
+    const uint32_t* shadowRow = cy >= 0 && cy < s.GetHeight() ? s.Row(cy) : nullptr;
+    const uint32_t* textRow = cy >= 0 && cy < t.GetHeight() ? t.Row(cy) : nullptr;
+    for (int32_t x = 0; x < w; ++x) {
+      const bool shaded = shadowRow != nullptr && x >= shadowFrom && x < shadowTo;
+      row[x] = under[shaded ? (shadowRow[x + cellX] & 0xFFFFu) >> 8 : 0];
+    }
+    if (textRow == nullptr) continue;
+    for (int32_t x = textFrom; x < textTo; ++x) {
+      const uint32_t over = textRow[x + cellX - offset];
+      if (over >> 24 != 0) row[x] = ColourOver(row[x], over);
     }
   }
   return 0;
