@@ -30,6 +30,16 @@
 
 namespace tabletest {
 
+// The key codes of the movement keys, as the window delivers them.
+constexpr uint32_t kLeftKey = 0xFFFFFF00u;  // -256
+constexpr uint32_t kRightKey = 0xFFFFFF01u;
+constexpr uint32_t kUpKey = 0xFFFFFF02u;
+constexpr uint32_t kDownKey = 0xFFFFFF03u;
+constexpr uint32_t kHomeKey = 0xFFFFFF04u;
+constexpr uint32_t kEndKey = 0xFFFFFF05u;
+constexpr uint32_t kPageUpKey = 0xFFFFFF06u;
+constexpr uint32_t kPageDownKey = 0xFFFFFF07u;
+
 // Modifier keys, the primary button and the pointer as the test sets them; every tick runs the
 // test's hook; broadcasts are recorded and answered with `broadcastAnswer`.
 class ScriptedApp : public CApp {
@@ -47,6 +57,8 @@ class ScriptedApp : public CApp {
     broadcasts.emplace_back(id, a);
     return broadcastAnswer;
   }
+  // The program's end as a tick would start it, without closing the test's window.
+  uint32_t IsQuitting() override { return quitting != 0 ? 1u : CApp::IsQuitting(); }
 
   uint32_t control = 0;
   uint32_t shift = 0;
@@ -56,6 +68,7 @@ class ScriptedApp : public CApp {
   std::function<void()> onTick;
   std::vector<std::pair<uint32_t, uint64_t>> broadcasts;
   uint32_t broadcastAnswer = 0;
+  uint32_t quitting = 0;
 };
 
 // What a notification target heard, in order; it answers each id as `answers` says.
@@ -112,8 +125,10 @@ class TableWorld : public ::testing::Test {
     ASSERT_EQ(InitFontEngine(), 0u);
     SetTextGamma(1.0f);
     gCArray<gCString> paths;
-    const std::string file = std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf";
-    ASSERT_EQ(paths.Add(gCString(std::u16string(file.begin(), file.end()).c_str())), 0u);
+    for (const char* name : {"/DejaVuSans.ttf", "/DejaVuSansMono.ttf"}) {
+      const std::string file = std::string(testpaths::kDejaVuDir) + name;
+      ASSERT_EQ(paths.Add(gCString(std::u16string(file.begin(), file.end()).c_str())), 0u);
+    }
     source_.reset(SystemFontSource::CreateFromFiles(paths));
     ASSERT_TRUE(source_);
     SetSystemFontSource(source_.get());
@@ -142,9 +157,9 @@ class TableWorld : public ::testing::Test {
     plat::SetManualClock(false);
   }
 
-  // DejaVu Sans at a pixel size in a colour.
-  static void UseFont(CTextRenderer& r, uint32_t pixels, uint32_t colour) {
-    r.SetFontName(gCString(u"DejaVu Sans"));
+  // DejaVu Sans (or its monospaced cut) at a pixel size in a colour.
+  static void UseFont(CTextRenderer& r, uint32_t pixels, uint32_t colour, bool mono = false) {
+    r.SetFontName(gCString(mono ? u"DejaVu Sans Mono" : u"DejaVu Sans"));
     r.pixelSize = pixels;
     r.pointSize = 0.0f;
     r.colour = colour;

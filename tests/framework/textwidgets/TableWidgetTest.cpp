@@ -13,14 +13,6 @@
 namespace tabletest {
 namespace {
 
-constexpr uint32_t kLeftKey = 0xFFFFFF00u;  // -256
-constexpr uint32_t kUpKey = 0xFFFFFF02u;
-constexpr uint32_t kDownKey = 0xFFFFFF03u;
-constexpr uint32_t kHomeKey = 0xFFFFFF04u;
-constexpr uint32_t kEndKey = 0xFFFFFF05u;
-constexpr uint32_t kPageUpKey = 0xFFFFFF06u;
-constexpr uint32_t kPageDownKey = 0xFFFFFF07u;
-
 // An image that counts its deletion.
 class CountedImage : public CImage {
  public:
