@@ -393,24 +393,29 @@ gCStatus CMLTxEdWidget::ClipboardFailure(gCStatus status, const char16_t* text) 
   return status;
 }
 
-gCStatus CMLTxEdWidget::Copy() {
+gCStatus CMLTxEdWidget::CopySelection(const char16_t* failText, bool* copied) {
+  *copied = false;
   gCString selected;
   GetSelectedText(selected, 0);
   if (selected.IsEmpty()) return 0;
   if (const gCStatus status = SetClipboardText(selected)) {
-    return ClipboardFailure(status, u"Failed to copy the requested text.");
+    return ClipboardFailure(status, failText);
   }
+  *copied = true;
   return 0;
 }
 
+gCStatus CMLTxEdWidget::Copy() {
+  bool copied = false;
+  return CopySelection(u"Failed to copy the requested text.", &copied);
+}
+
 gCStatus CMLTxEdWidget::Cut() {
-  gCString selected;
-  GetSelectedText(selected, 0);
-  if (selected.IsEmpty()) return 0;
-  if (const gCStatus status = SetClipboardText(selected)) {
-    return ClipboardFailure(status, u"Failed to cut the requested text.");
+  bool copied = false;
+  if (const gCStatus status = CopySelection(u"Failed to cut the requested text.", &copied)) {
+    return status;
   }
-  return DeleteSelection(0, 1);
+  return copied ? DeleteSelection(0, 1) : kStatusOk;
 }
 
 gCStatus CMLTxEdWidget::Paste() {
@@ -476,12 +481,7 @@ void CMLTxEdWidget::ShowCaret() {
 }
 
 gCStatus CMLTxEdWidget::PrepareImage() {
-  int64_t y = int64_t{scrollY_ / rowHeight_} * rowHeight_;
-  const int64_t limit = int64_t{ContentHeight()} - GetHeight();
-  if (y > limit) y = limit;
-  scrollY_ = y > 0 ? static_cast<int32_t>(y) : 0;
-  gCStatus status = tableImage_.Resize(GetWidth(), GetHeight());
-  if (status == 0 && columns_.Count() == 1) status = BuildColumnImages();
+  gCStatus status = PrepareTableImage();
   if (status == 0 && text_.HasBuffer()) status = RelayoutKeepSelection();
   (void)Notify(kTableRowsChanged, 0);  // the answers to notices carry nothing
   (void)Notify(kTableColumnsChanged, 0);

@@ -126,6 +126,8 @@ class CMLTxEdWidget : public CTableWidget {
   void InvalidateLines(int32_t first, int32_t last, uint32_t update);
   void RestartBlink();
   gCStatus ClipboardFailure(gCStatus status, const char16_t* text);
+  // The selection onto the clipboard; `copied` says whether there was one to put there.
+  gCStatus CopySelection(const char16_t* failText, bool* copied);
 
   gCString text_;
   TextPosition caret_;

@@ -4,22 +4,6 @@
 #include "framework/image/ops/BlendModes.h"
 #include "framework/textwidgets/CMLTxEdWidget.h"
 
-namespace {
-
-// One pixel of a line: the table pixel over the line colour, as the table paints.
-inline void PaintPixel(BlendContext& blend, uint32_t& out, uint32_t colour, uint32_t pixel) {
-  if (colour >> 24 == 255) {
-    uint32_t p = colour;
-    PixelOverOpaque(p, pixel);
-    out = p;
-  } else {
-    CurrentPixelOver(blend, out, colour);
-    CurrentPixelOver(blend, out, pixel);
-  }
-}
-
-}  // namespace
-
 gCStatus CMLTxEdWidget::DrawCell(int32_t row, int32_t column, const IRect* clip) {
   if (!RowExists(row) || column != 0) return 0;
   if (textImages_.Count() == 0 || shadowImages_.Count() == 0) return kStatusNoMemory;
@@ -57,58 +41,49 @@ gCStatus CMLTxEdWidget::DrawCell(int32_t row, int32_t column, const IRect* clip)
 gCStatus CMLTxEdWidget::DrawContent(const IRect& local, CImage* image, uint32_t opacity,
                                     BlendContext& blend) {
   if (opacity == 0) return 0;
-  const IRect rect = RectIntersection(local, {0, 0, GetWidth(), GetHeight()});
-  if (RectIsEmpty(rect)) return 0;
-  const bool opaque = GetOpaqueBlit() != 0;
-  const auto solid = [&](uint32_t colour) {
-    const uint32_t scaled = ScaleAlpha(colour, opacity);
-    return opaque ? (scaled | 0xFF000000u) : scaled;
-  };
-  const uint32_t odd = solid(Colour());
-  const uint32_t even = solid(evenRowColour_);
-  const uint32_t selected = solid(selectedRowColour_);
+  const uint32_t odd = BackgroundAt(Colour(), opacity);
+  const uint32_t even = BackgroundAt(evenRowColour_, opacity);
+  const uint32_t selected = BackgroundAt(selectedRowColour_, opacity);
   const uint32_t ink = ScaleAlpha(selectedTextRenderer_.colour, opacity);
-  CImNav target(image, &rect);
-  CImNav source(&tableImage_, &rect);
-  if (!target.IsLocked() || !source.IsLocked()) return kStatusNoMemory;
-  const int32_t w = target.GetWidth() < source.GetWidth() ? target.GetWidth() : source.GetWidth();
-  const int32_t lines =
-      target.GetHeight() < source.GetHeight() ? target.GetHeight() : source.GetHeight();
   const bool showSelection = HasSelection() && IsActive() != 0;
   const TextPosition& low = IsBefore(anchor_, caret_) ? anchor_ : caret_;
   const TextPosition& high = IsBefore(anchor_, caret_) ? caret_ : anchor_;
-  // The x of a selection end on its line, relative to rect and clamped to it.
-  const auto endX = [&](const TextPosition& end) {
-    const gCArray<int32_t>& p = end.line == caret_.line ? caretPositions_ : anchorPositions_;
-    const auto column = static_cast<int32_t>(end.column);
-    const int32_t at = column < p.Count() ? p[column] : (p.Count() > 0 ? p[p.Count() - 1] : 0);
-    int64_t x = int64_t{cellMargin_} + LineOffset(int32_t(end.line)) + at - rect.left;
-    if (x < 0) x = 0;
-    if (x > w) x = w;
-    return static_cast<int32_t>(x);
-  };
-  for (int32_t y = 0; y < lines; ++y) {
-    const int32_t row = RowAtY(rect.top + y);
-    const uint32_t colour = row % 2 != 0 ? odd : even;
-    // The selected span of this pixel line: [from, to).
-    int32_t from = 0;
-    int32_t to = 0;
-    if (showSelection && row >= int32_t(low.line) && row <= int32_t(high.line)) {
-      from = row == int32_t(low.line) ? endX(low) : 0;
-      to = row == int32_t(high.line) ? endX(high) : w;
-    }
-    uint32_t* out = target.Row(y);
-    const uint32_t* in = source.Row(y);
-    for (int32_t x = 0; x < w; ++x) {
-      if (x >= from && x < to) {
-        const uint32_t a = in[x] >> 24;
-        const uint32_t pixel = (ink & 0x00FFFFFFu) | (((ink >> 24) * (a + 1)) >> 8) << 24;
-        PaintPixel(blend, out[x], selected, pixel);
-      } else {
-        PaintPixel(blend, out[x], colour, ScaleAlpha(in[x], opacity));
-      }
-    }
-  }
+  const gCStatus status = PaintLines(
+      local, image,
+      [&](const IRect& rect, int32_t y, uint32_t* out, const uint32_t* in, int32_t w) {
+        // The x of a selection end on its line, relative to rect and clamped to it.
+        const auto endX = [&](const TextPosition& end) {
+          const gCArray<int32_t>& p = end.line == caret_.line ? caretPositions_ : anchorPositions_;
+          const auto column = static_cast<int32_t>(end.column);
+          const int32_t at =
+              column < p.Count() ? p[column] : (p.Count() > 0 ? p[p.Count() - 1] : 0);
+          int64_t x = int64_t{cellMargin_} + LineOffset(int32_t(end.line)) + at - rect.left;
+          if (x < 0) x = 0;
+          if (x > w) x = w;
+          return static_cast<int32_t>(x);
+        };
+        const int32_t row = RowAtY(y);
+        const uint32_t colour = row % 2 != 0 ? odd : even;
+        // The selected span of this pixel line: [from, to).
+        int32_t from = 0;
+        int32_t to = 0;
+        if (showSelection && row >= int32_t(low.line) && row <= int32_t(high.line)) {
+          from = row == int32_t(low.line) ? endX(low) : 0;
+          to = row == int32_t(high.line) ? endX(high) : w;
+        }
+        for (int32_t x = 0; x < w; ++x) {
+          if (x >= from && x < to) {
+            // Selected text shows in the selected renderer's colour, with the text's coverage.
+            const uint32_t a = in[x] >> 24;
+            PaintOver(blend, out[x], selected,
+                      (ink & 0x00FFFFFFu) | (((ink >> 24) * (a + 1)) >> 8) << 24);
+          } else {
+            PaintOver(blend, out[x], colour, ScaleAlpha(in[x], opacity));
+          }
+        }
+      });
+  if (status != 0) return status;
+  const IRect rect = RectIntersection(local, {0, 0, GetWidth(), GetHeight()});
   if (!HasSelection() && caretEnabled != 0 && caretPhase_ == 0 && IsActive() != 0) {
     const IRect caret = RectIntersection(CaretRect(), rect);
     if (!RectIsEmpty(caret)) {

@@ -11,15 +11,6 @@
 
 namespace {
 
-constexpr int32_t kKeyLeft = -256;
-constexpr int32_t kKeyRight = -255;
-constexpr int32_t kKeyUp = -254;
-constexpr int32_t kKeyDown = -253;
-constexpr int32_t kKeyHome = -252;
-constexpr int32_t kKeyEnd = -251;
-constexpr int32_t kKeyPageUp = -250;
-constexpr int32_t kKeyPageDown = -249;
-
 bool ShiftHeld() {
   CAppBase* app = GetApp();
   return app != nullptr && app->IsShiftDown() != 0;
@@ -154,16 +145,11 @@ gCStatus CMLTxEdWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
         }
         break;
       }
-      case kKeyLeft:
-      case kKeyRight:
-      case kKeyUp:
-      case kKeyDown:
-      case kKeyHome:
-      case kKeyEnd:
+      default:
+        // The movement keys but the page keys are claimed and handled at once.
+        if (!IsMoveKey(code) || code == kKeyPageUp || code == kKeyPageDown) return 0;
         handledBy = this;
         return HandleNavigationKey(code);
-      default:
-        return 0;
     }
   } else if ((code >= 32 && code <= 126) || (code >= 128 && code <= 0xFFFF)) {
     if (maxLength == -1 || text_.GetLength() + 1 <= maxLength) {
@@ -188,18 +174,10 @@ gCStatus CMLTxEdWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
         }
         break;
       }
-      case kKeyLeft:
-      case kKeyRight:
-      case kKeyUp:
-      case kKeyDown:
-      case kKeyHome:
-      case kKeyEnd:
-      case kKeyPageUp:
-      case kKeyPageDown:
+      default:
+        if (!IsMoveKey(code)) return 0;
         status = HandleNavigationKey(code);
         break;
-      default:
-        return 0;
     }
   }
   // The widget may be gone after a broadcast's answer closed its pane; nothing above ticks,

@@ -6,6 +6,7 @@
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 #include "framework/fonts/CTextRenderer.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/WidgetChunks.h"
@@ -238,6 +239,42 @@ class CTableWidget : public CCoWidget {
   uint32_t BlurShadow(CImage* shadow, int32_t coveredFrom, int32_t coveredTo) const;
   // The colour with its alpha multiplied by (k + 1) / 256.
   static uint32_t ScaleAlpha(uint32_t colour, uint32_t k);
+  // A row background at an opacity: opaque when the widget blits opaquely.
+  uint32_t BackgroundAt(uint32_t colour, uint32_t opacity) const;
+  // A table-image pixel over a line's background onto the target: composited over an opaque
+  // background, else each blended on by the framework's colour blend.
+  static void PaintOver(BlendContext& blend, uint32_t& out, uint32_t background, uint32_t pixel);
+  // Paints the part of the widget inside `local` line by line: `line` gets the clipped
+  // rectangle, the widget y of the line, the target's and the table image's pixels and their
+  // count. kStatusNoMemory when either image does not lock.
+  template <typename LineFn>
+  gCStatus PaintLines(const IRect& local, CImage* image, LineFn&& line) {
+    const IRect rect = RectIntersection(local, {0, 0, GetWidth(), GetHeight()});
+    if (RectIsEmpty(rect)) return 0;
+    CImNav target(image, &rect);
+    CImNav source(&tableImage_, &rect);
+    if (!target.IsLocked() || !source.IsLocked()) return kStatusNoMemory;
+    const int32_t w = target.GetWidth() < source.GetWidth() ? target.GetWidth() : source.GetWidth();
+    const int32_t n =
+        target.GetHeight() < source.GetHeight() ? target.GetHeight() : source.GetHeight();
+    for (int32_t y = 0; y < n; ++y) line(rect, rect.top + y, target.Row(y), source.Row(y), w);
+    return 0;
+  }
+  // The movement keys as the window delivers them.
+  enum MoveKey : int32_t {
+    kKeyLeft = -256,
+    kKeyRight = -255,
+    kKeyUp = -254,
+    kKeyDown = -253,
+    kKeyHome = -252,
+    kKeyEnd = -251,
+    kKeyPageUp = -250,
+    kKeyPageDown = -249,
+  };
+  static bool IsMoveKey(int32_t key) { return key >= kKeyLeft && key <= kKeyPageDown; }
+  // The picture resized to the widget, the scroll kept on a whole row within the rows, and a
+  // lone column's images rebuilt: the first steps of a resize.
+  gCStatus PrepareTableImage();
 
   gCArray<ColumnRecord> columns_;
   gCArray<RowRecord*> rows_;

@@ -333,52 +333,45 @@ gCStatus CTableWidget::ScrollImage(int32_t regionTop, int32_t regionHeight, int3
   return status;
 }
 
+uint32_t CTableWidget::BackgroundAt(uint32_t colour, uint32_t opacity) const {
+  const uint32_t scaled = ScaleAlpha(colour, opacity);
+  return GetOpaqueBlit() != 0 ? (scaled | 0xFF000000u) : scaled;
+}
+
+void CTableWidget::PaintOver(BlendContext& blend, uint32_t& out, uint32_t background,
+                             uint32_t pixel) {
+  if (background >> 24 == 255) {
+    uint32_t p = background;
+    PixelOverOpaque(p, pixel);
+    out = p;
+  } else {
+    CurrentPixelOver(blend, out, background);
+    CurrentPixelOver(blend, out, pixel);
+  }
+}
+
 gCStatus CTableWidget::DrawContent(const IRect& local, CImage* image, uint32_t opacity,
                                    BlendContext& blend) {
   if (opacity == 0) return 0;
-  const IRect rect = RectIntersection(local, {0, 0, GetWidth(), GetHeight()});
-  if (RectIsEmpty(rect)) return 0;
-  const bool opaque = GetOpaqueBlit() != 0;
-  const auto solid = [&](uint32_t colour) {
-    const uint32_t scaled = ScaleAlpha(colour, opacity);
-    return opaque ? (scaled | 0xFF000000u) : scaled;
-  };
-  const uint32_t odd = solid(Colour());
-  const uint32_t even = solid(evenRowColour_);
-  const uint32_t selected = solid(selectedRowColour_);
-  const uint32_t hover = solid(hoverColour_);
+  const uint32_t odd = BackgroundAt(Colour(), opacity);
+  const uint32_t even = BackgroundAt(evenRowColour_, opacity);
+  const uint32_t selected = BackgroundAt(selectedRowColour_, opacity);
+  const uint32_t hover = BackgroundAt(hoverColour_, opacity);
   const uint32_t grid = ScaleAlpha(gridColour_, opacity);
-  CImNav target(image, &rect);
-  CImNav source(&tableImage_, &rect);
-  if (!target.IsLocked() || !source.IsLocked()) return kStatusNoMemory;
-  const int32_t w = target.GetWidth() < source.GetWidth() ? target.GetWidth() : source.GetWidth();
-  const int32_t lines =
-      target.GetHeight() < source.GetHeight() ? target.GetHeight() : source.GetHeight();
-  for (int32_t y = 0; y < lines; ++y) {
-    const int32_t row = RowAtY(rect.top + y);
-    uint32_t colour = row % 2 != 0 ? odd : even;
-    if (RowExists(row)) {
-      if (rows_[row]->selected != 0) {
-        colour = selected;
-      } else if (hoverHighlight_ != 0 && row == hoverRow_) {
-        colour = hover;
-      }
-      if (gridLines_ != 0 && rect.top + y == GetRowTop(row + 1) - 1) colour = grid;
-    }
-    uint32_t* out = target.Row(y);
-    const uint32_t* in = source.Row(y);
-    if (colour >> 24 == 255) {
-      for (int32_t x = 0; x < w; ++x) {
-        uint32_t pixel = colour;
-        PixelOverOpaque(pixel, ScaleAlpha(in[x], opacity));
-        out[x] = pixel;
-      }
-    } else {
-      for (int32_t x = 0; x < w; ++x) {
-        CurrentPixelOver(blend, out[x], colour);
-        CurrentPixelOver(blend, out[x], ScaleAlpha(in[x], opacity));
-      }
-    }
-  }
-  return 0;
+  return PaintLines(local, image,
+                    [&](const IRect&, int32_t y, uint32_t* out, const uint32_t* in, int32_t w) {
+                      const int32_t row = RowAtY(y);
+                      uint32_t colour = row % 2 != 0 ? odd : even;
+                      if (RowExists(row)) {
+                        if (rows_[row]->selected != 0) {
+                          colour = selected;
+                        } else if (hoverHighlight_ != 0 && row == hoverRow_) {
+                          colour = hover;
+                        }
+                        if (gridLines_ != 0 && y == GetRowTop(row + 1) - 1) colour = grid;
+                      }
+                      for (int32_t x = 0; x < w; ++x) {
+                        PaintOver(blend, out[x], colour, ScaleAlpha(in[x], opacity));
+                      }
+                    });
 }

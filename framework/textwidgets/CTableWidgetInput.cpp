@@ -19,17 +19,6 @@ constexpr WidgetChunkSpec kTableChunks[] = {
     {WidgetTag("grdf"), P::kEffectRecord, u"Widget gradient effect failed."},
 };
 
-constexpr int32_t kKeyLeft = -256;
-constexpr int32_t kKeyRight = -255;
-constexpr int32_t kKeyUp = -254;
-constexpr int32_t kKeyDown = -253;
-constexpr int32_t kKeyHome = -252;
-constexpr int32_t kKeyEnd = -251;
-constexpr int32_t kKeyPageUp = -250;
-constexpr int32_t kKeyPageDown = -249;
-
-bool IsNavigationKey(int32_t key) { return key >= kKeyLeft && key <= kKeyPageDown; }
-
 int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
 }
@@ -282,7 +271,7 @@ gCStatus CTableWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
     return multipleSelection_ != 0 ? SelectAllRows(1, 1) : kStatusOk;
   }
   const auto code = static_cast<int32_t>(key);
-  if (IsNavigationKey(code)) return HandleNavigationKey(code);
+  if (IsMoveKey(code)) return HandleNavigationKey(code);
   if (key != 13) return 0;
   for (int32_t row = GetNextSelectedRow(0); row >= 0; row = GetNextSelectedRow(row + 1)) {
     int32_t cell[2] = {0, row};
@@ -346,13 +335,18 @@ gCStatus CTableWidget::OnHeartbeat() {
 
 // ---- Resizing and loading ----
 
-gCStatus CTableWidget::PrepareImage() {
+gCStatus CTableWidget::PrepareTableImage() {
   int64_t y = int64_t{scrollY_ / rowHeight_} * rowHeight_;
   const int64_t limit = int64_t{ContentHeight()} - GetHeight();
   if (y > limit) y = limit;
   scrollY_ = y > 0 ? static_cast<int32_t>(y) : 0;
   gCStatus status = tableImage_.Resize(GetWidth(), GetHeight());
   if (status == 0 && columns_.Count() == 1) status = BuildColumnImages();
+  return status;
+}
+
+gCStatus CTableWidget::PrepareImage() {
+  gCStatus status = PrepareTableImage();
   if (status == 0) status = RedrawRect({0, 0, GetWidth(), GetHeight()});
   (void)Notify(kTableRowsChanged, 0);  // the answers to notices carry nothing
   (void)Notify(kTableColumnsChanged, 0);
