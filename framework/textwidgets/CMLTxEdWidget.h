@@ -5,18 +5,11 @@
 #include "framework/core/gCString.h"
 #include "framework/shell/CTimer.h"
 #include "framework/textwidgets/CTableWidget.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 
 class CTimeTrack;
 
 inline constexpr WidgetTypeTag kMLTxEdWidgetTypeTag = WidgetTag("mxwg");
-
-// What an edit tells the application, with itself as the sender.
-inline constexpr uint32_t kEditEnterMessage = 0xF0000003u;
-inline constexpr uint32_t kEditEscapeMessage = 0xF0000004u;
-inline constexpr uint32_t kEditFocusLostMessage = 0xF0000001u;
-inline constexpr uint32_t kEditCutCommand = 0xF000000Au;
-inline constexpr uint32_t kEditCopyCommand = 0xF000000Bu;
-inline constexpr uint32_t kEditPasteCommand = 0xF000000Cu;
 
 // An editable, word-wrapped plain-text box built on the table: the text is one string and
 // every displayed line is a row of the single column whose id is the index of the line's first

@@ -290,7 +290,7 @@ gCStatus CMLTxEdWidget::HandleNavigationKey(int32_t key) {
 // ---- Focus and blink ----
 
 uint32_t CMLTxEdWidget::BroadcastMessage(uint32_t message, uint64_t param, uint64_t value) {
-  if (message == kEditFocusLostMessage && param == reinterpret_cast<uintptr_t>(this)) {
+  if (message == kFocusLostMessage && param == reinterpret_cast<uintptr_t>(this)) {
     if (collapseOnFocusLoss != 0) CollapseSelection(0);
     caretPhase_ = 1;
     InvalidateContent(1);
