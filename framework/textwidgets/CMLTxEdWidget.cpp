@@ -127,8 +127,10 @@ gCStatus CMLTxEdWidget::MeasureLine(int32_t line, gCArray<int32_t>& positions) {
     const uint32_t saved = textRenderer_.justification;
     textRenderer_.justification = LineJustification(line);
     const int32_t width = textImages_.Count() > 0 ? textImages_[0]->GetWidth() : 0;
-    const gCStatus status =
-        textRenderer_.GetPositions(text_.Mid(start, units), positions.Data(), width);
+    const gCString characters = text_.Mid(start, units);
+    const gCStatus status = characters.GetLength() != units
+                                ? kStatusNoMemory
+                                : textRenderer_.GetPositions(characters, positions.Data(), width);
     textRenderer_.justification = saved;
     if (status != 0) return status;
   }
@@ -213,7 +215,10 @@ gCStatus CMLTxEdWidget::Relayout() {
   const int32_t wrap = GetColumnWidth(0) - cellMargin_;
   while (pos < length) {
     if (!IsBreak(text_.CharAt(pos))) {
-      const int32_t n = textRenderer_.FindWordBreak(text_.MidToEnd(pos), wrap);
+      const gCString rest = text_.MidToEnd(pos);
+      // A copy that could not be made would break every character onto its own line.
+      if (rest.IsEmpty()) return kStatusNoMemory;
+      const int32_t n = textRenderer_.FindWordBreak(rest, wrap);
       pos += n < 2 ? 1 : n;
       if (pos >= length) break;
     }
@@ -378,9 +383,11 @@ gCStatus CMLTxEdWidget::DeleteSelection(uint32_t all, uint32_t update) {
 
 gCStatus CMLTxEdWidget::InsertText(const char16_t* text, uint32_t update) {
   if (text == nullptr) return DeleteSelection(0, update);
+  // Copied first: a copy that fails must not have deleted the selection.
+  gCString inserted;
+  if (inserted.Assign(text) != 0) return kStatusNoMemory;
   (void)RemoveSelection();  // cannot fail
   const int32_t at = PositionToIndex(caret_);
-  const gCString inserted(text);
   if (text_.Insert(inserted, at) != 0) {
     (void)FinishEdit(at, update);  // the deletion above still shows
     return kStatusNoMemory;

@@ -27,7 +27,10 @@ gCStatus CMLTxEdWidget::DrawCell(int32_t row, int32_t column, const IRect* clip)
     const uint32_t mean = (((colour >> 16) & 255) + ((colour >> 8) & 255) + (colour & 255)) / 3;
     renderer.lightColour = mean >= 127 ? 1 : 0;
     renderer.justification = justification;
-    const gCStatus status = renderer.DrawTextBlock(text_.Mid(start, units), text, 0);
+    const gCString characters = text_.Mid(start, units);
+    const gCStatus status = characters.GetLength() != units
+                                ? kStatusNoMemory
+                                : renderer.DrawTextBlock(characters, text, 0);
     renderer.justification = saved;
     if (status != 0) return status;
   }

@@ -276,8 +276,8 @@ gCStatus CTableWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
   for (int32_t row = GetNextSelectedRow(0); row >= 0; row = GetNextSelectedRow(row + 1)) {
     int32_t cell[2] = {0, row};
     const auto pointer = reinterpret_cast<uintptr_t>(cell);
-    if (const int64_t r = Notify(kTableCellActivating, pointer)) return static_cast<gCStatus>(r);
-    if (const int64_t r = Notify(kTableCellActivated, pointer)) return static_cast<gCStatus>(r);
+    if (const int64_t r = Notify(kTableCellActivating, pointer)) return static_cast<uint32_t>(r);
+    if (const int64_t r = Notify(kTableCellActivated, pointer)) return static_cast<uint32_t>(r);
   }
   handledBy = this;
   return 0;
@@ -289,7 +289,7 @@ gCStatus CTableWidget::OnLeftButtonDown(CWidget*& handledBy, IPoint point) {
   const auto pointer = reinterpret_cast<uintptr_t>(cell);
   const int64_t answer = Notify(kTableCellActivating, pointer);
   if (answer == 2) return 0;
-  if (answer != 0) return static_cast<gCStatus>(answer);
+  if (answer != 0) return static_cast<uint32_t>(answer);
   const int32_t column = cell[0];
   const int32_t row = cell[1];
   if (!ColumnExists(column) || !RowExists(row)) {
@@ -312,7 +312,7 @@ gCStatus CTableWidget::OnLeftButtonDown(CWidget*& handledBy, IPoint point) {
     (void)Notify(kTableSelectionChanged, 0);  // the answer to a notice carries nothing
     if (status != 0) return status;
   }
-  return static_cast<gCStatus>(Notify(kTableCellActivated, pointer));
+  return static_cast<uint32_t>(Notify(kTableCellActivated, pointer));
 }
 
 gCStatus CTableWidget::OnHeartbeat() {

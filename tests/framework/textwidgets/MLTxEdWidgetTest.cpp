@@ -10,7 +10,10 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/AppClipboard.h"
 #include "framework/textwidgets/CMLTxEdWidget.h"
+#include "platform/Clipboard.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "support/GoldenImage.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace tabletest {
 namespace {
@@ -245,6 +248,69 @@ TEST_F(EditCases, FocusLossHidesTheCaretAndDropsTheSelection) {
     ASSERT_EQ(root_->DeleteChild(edit, 0), 0u);
     ASSERT_EQ(root_->DeleteChild(other, 0), 0u);
   }
+}
+
+TEST_F(EditCases, ClipboardFailuresAreShownAndLoseNothing) {
+  plat::MemoryClipboard clipboard;
+  plat::SetActiveClipboard(&clipboard);
+  CMLTxEdWidget* edit = MakeEdit(u"keep all of this");
+  edit->SetCaretIndex(5, 0);
+  edit->SetCaretIndex(8, 1);
+  ASSERT_EQ(SetClipboardText(gCString(u"offered")), 0u);
+  clipboard.failing = true;
+  struct Case {
+    uint32_t command;
+    const char16_t* report;
+  };
+  for (const Case& c : {Case{kEditCopyCommand, u"Failed to copy the requested text."},
+                        Case{kEditCutCommand, u"Failed to cut the requested text."},
+                        Case{kEditPasteCommand, u"Failed to paste clipboard text."}}) {
+    HeadlessMessageBoxes().Clear();
+    EXPECT_NE(edit->ExecuteCommand(c.command), 0u);
+    ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+    EXPECT_NE(HeadlessMessageBoxes().Shown()[0].text.find(c.report), std::u16string::npos);
+    EXPECT_EQ(Text(*edit), u"keep all of this");
+    EXPECT_EQ(Selected(*edit), u"all");
+  }
+  // A clipboard without text is no failure.
+  clipboard.failing = false;
+  ASSERT_TRUE(clipboard.Set({}));
+  HeadlessMessageBoxes().Clear();
+  EXPECT_EQ(edit->ExecuteCommand(kEditPasteCommand), 0u);
+  EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
+  EXPECT_EQ(Text(*edit), u"keep all of this");
+  EXPECT_EQ(edit->ExecuteCommand(kEditCutCommand), 0u);
+  EXPECT_EQ(Text(*edit), u"keep  of this");
+  EXPECT_EQ(edit->ExecuteCommand(kEditPasteCommand), 0u);
+  EXPECT_EQ(Text(*edit), u"keep all of this");
+  plat::SetActiveClipboard(nullptr);
+}
+
+TEST_F(EditCases, RunningOutOfMemoryStopsAnEditCleanly) {
+  CMLTxEdWidget* edit = MakeEdit(u"");
+  bool refused = false;
+  for (uint64_t nth = 1; nth < 80; ++nth) {
+    ASSERT_EQ(edit->SetText(u"one two\rthree", 0), 0u);
+    edit->SetCaretIndex(3, 0);
+    gCStatus status;
+    {
+      ScopedAllocFailure fail(nth);
+      status = edit->InsertText(u" more", 0);
+    }
+    ASSERT_TRUE(status == 0 || status == kStatusNoMemory) << status;
+    const std::u16string text = Text(*edit);
+    EXPECT_TRUE(text == u"one two\rthree" || text == u"one more two\rthree") << nth;
+    if (status == 0) {
+      EXPECT_EQ(text, u"one more two\rthree") << "success inserted it all";
+    }
+    refused = refused || status == kStatusNoMemory;
+    // Laid out again, the edit is whole.
+    ASSERT_EQ(edit->RelayoutKeepSelection(), 0u);
+    ASSERT_EQ(edit->GetRowCount(), 2);
+    EXPECT_EQ(edit->GetRowId(1), uint32_t(text.find(u'\r') + 1));
+    if (status == 0) break;
+  }
+  EXPECT_TRUE(refused);
 }
 
 TEST_F(EditCases, EnterAndEscapeBroadcasts) {
