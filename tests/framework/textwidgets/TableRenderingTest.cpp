@@ -205,6 +205,38 @@ TEST_F(TableRendering, ShadowsAndTheirLimits) {
   }
 }
 
+TEST_F(TableRendering, ANewTextColourShowsOnlyWhereCellsAreRedrawn) {
+  CTableWidget* table = MakeTable(100, 48);
+  ASSERT_EQ(table->SetTextShadow(0), 0u);
+  for (int32_t r = 0; r < 2; ++r) {
+    ASSERT_EQ(table->AddRow(0), 0u);
+    ASSERT_EQ(table->SetCellText(r, 0, gCString(u"HHHH"), 0), 0u);
+  }
+  CImage before(table->GetTableImage());
+  table->SetTextColour(0xFFFF0000u, 1, 0);
+  EXPECT_TRUE(SamePixels(before, table->GetTableImage())) << "nothing redrawn yet";
+  ASSERT_EQ(table->RedrawRow(1, 0), 0u);
+  // Row 0 keeps black ink, row 1 is red now.
+  uint32_t ink0 = 0, ink1 = 0;
+  for (int32_t y = 0; y < 16; ++y) {
+    for (int32_t x = 0; x < 100; ++x) {
+      const uint32_t p0 = TableAt(*table, x, y);
+      const uint32_t p1 = TableAt(*table, x, 16 + y);
+      if (Alpha(p0) == 255) ink0 = p0;
+      if (Alpha(p1) == 255) ink1 = p1;
+    }
+  }
+  EXPECT_EQ(ink0, 0xFF000000u);
+  EXPECT_EQ(ink1, 0xFFFF0000u);
+  uint32_t colour = 0;
+  ASSERT_EQ(table->GetRowTextColour(0, colour), 0u);
+  EXPECT_EQ(colour, 0xFFFF0000u);
+  // New rows take the new colour.
+  ASSERT_EQ(table->AddRow(0), 0u);
+  ASSERT_EQ(table->GetRowTextColour(2, colour), 0u);
+  EXPECT_EQ(colour, 0xFFFF0000u);
+}
+
 TEST_F(TableRendering, OpacityAndTheOpaqueBlit) {
   CTableWidget* table = MakeTable(60, 40);
   ASSERT_EQ(table->AddRow(0), 0u);
