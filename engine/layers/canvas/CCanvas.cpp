@@ -158,7 +158,10 @@ IRect CCanvas::CentredViewRect(int32_t width, int32_t height) const {
 void CCanvas::MarkRowsClean(int32_t firstRow, int32_t lastRow) {
   int32_t* minimum = dirty_.rowMinimum.GetData();
   int32_t* maximum = dirty_.rowMaximum.GetData();
-  const auto rows = static_cast<int32_t>(dirty_.rowMinimum.GetSize());
+  // Both blocks hold height entries; a failed set-up that could not shrink one back leaves it
+  // longer, never shorter.
+  const auto rows =
+      static_cast<int32_t>(std::min(dirty_.rowMinimum.GetSize(), dirty_.rowMaximum.GetSize()));
   if (firstRow < 0) firstRow = 0;
   if (lastRow >= rows) lastRow = rows - 1;
   for (int32_t y = firstRow; y <= lastRow; ++y) {
@@ -186,6 +189,8 @@ gCStatus CCanvas::SetUp(CProjectInfo* painting) {
   const auto w = static_cast<int32_t>(painting->width);
   const auto h = static_cast<int32_t>(painting->height);
 
+  // A transform under way finishes on the old painting, before its layers go.
+  GetCanvasTransformOverlayHost()->EndTransform();
   // Everything that can fail comes first, so a failure leaves the old painting whole.
   CanvasImages images;
   if (!MakeCanvasImages(w, h, &images)) return kStatusCreateFailed;
@@ -205,7 +210,6 @@ gCStatus CCanvas::SetUp(CProjectInfo* painting) {
     return status;
   }
 
-  GetCanvasTransformOverlayHost()->EndTransform();
   updater_.OnViewChanged(0);
   viewRect_ = CentredViewRect(w, h);
   updater_.SetShadowRebuild();

@@ -181,6 +181,22 @@ TEST(Canvas, SetUpAllocationFailureKeepsTheOldCanvas) {
   EXPECT_LT(nth, 400u) << "the set-up succeeds once nothing fails";
   EXPECT_EQ(canvas.GetWidth(), 60);
   EXPECT_EQ(canvas.GetDisplayImage()->GetHeight(), 50);
+  // Every allocation from the nth on failing, the undoing included: still the old canvas, and
+  // its dirty rows stay safe to clean.
+  CImage* current = canvas.GetDisplayImage();
+  for (uint64_t k = 1; k < nth; ++k) {
+    gCStatus status = kStatusOk;
+    {
+      ScopedAllocFailure failure(k, true);
+      status = SetUpCanvas(canvas, 20, 10);
+    }
+    if (status == kStatusOk) break;  // what failed was not needed
+    EXPECT_EQ(canvas.GetDisplayImage(), current) << k;
+    EXPECT_EQ(canvas.GetWidth(), 60) << k;
+    canvas.GetDirtyRows().firstRow = 0;
+    canvas.GetDirtyRows().lastRow = 49;
+    canvas.ResetDirtyRows();
+  }
 }
 
 TEST(Canvas, ZoomTakesOnlyPositiveFiniteValuesWithinItsRange) {
