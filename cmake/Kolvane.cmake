@@ -36,8 +36,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)
 
 # The program's own code narrows no value unseen: a 64-bit length cut to the 32-bit build's
 # size_t shows only there. Test programs, benchmarks and fuzz targets convert freely.
+# Clang's -Wconversion also warns of every change of sign, which GCC's leaves to
+# -Wsign-conversion; the fuzz tree's clang checks what GCC does.
 function(kolvane_conversion_gate target)
-  target_compile_options(${target} PRIVATE -Wconversion)
+  target_compile_options(${target} PRIVATE -Wconversion
+                         $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
 endfunction()
 
 # kolvane_library(<target> DEPS <libs...> [SOURCES <extra...>])
