@@ -44,7 +44,9 @@ class CTabletManager : public gCBaseObject {
   bool HasWindowsPenPath() const;
   // The contact handler's sample stands for the pen only while one of its contacts is down.
   bool StylusSampleInUse() const;
+  // Recorded only: this platform has no input-scope service to tell.
   void SetNumericInputScope(uint32_t flag) { numericInput_ = flag; }
+  uint32_t GetNumericInputScope() const { return numericInput_; }
 
   // The canvas starts a stroke: packets give pressures, and the next poll waits for one.
   void SetStrokeActive(uint32_t flag) { strokeActive_ = flag; }
