@@ -1,6 +1,7 @@
 #include "app/InstallHooks.h"
 
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
@@ -84,6 +85,8 @@ void InstallHooks() {
   SetCanvasSymmetryGuidesHost(DefaultCanvasSymmetryGuidesHost());
   SetCanvasReferenceNotices(DefaultCanvasReferenceNotices());
   SetCanvasViewOverlayHost(DefaultCanvasViewOverlayHost());
+  // No tile renderer until the engine makes one: the canvas view shows its display image as is.
+  SetCanvasRenderer(nullptr);
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
   // copy, nothing recorded) until those install their own.

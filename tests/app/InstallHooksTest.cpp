@@ -118,12 +118,14 @@ class PlantedTransformOverlay final : public CanvasTransformOverlayHost {
   CWidget* GetOverlayWidget() override { return nullptr; }
   CCanvasHighlightOverlayManager* GetHighlight() override { return nullptr; }
   void ReapplyTransform() override {}
+  void EndTransform() override {}
 };
 
 class PlantedGuides final : public CanvasSymmetryGuidesHost {
  public:
   bool AreGuidesShown() override { return true; }
   void ShowGuides(bool) override {}
+  void InvalidateGuides(const IRect&) override {}
 };
 
 class PlantedReferences final : public CanvasReferenceNotices {

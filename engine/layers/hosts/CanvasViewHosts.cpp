@@ -16,12 +16,14 @@ class CNoTransformOverlay final : public CanvasTransformOverlayHost {
   CWidget* GetOverlayWidget() override { return nullptr; }
   CCanvasHighlightOverlayManager* GetHighlight() override { return nullptr; }
   void ReapplyTransform() override {}
+  void EndTransform() override {}
 };
 
 class CNoSymmetryGuides final : public CanvasSymmetryGuidesHost {
  public:
   bool AreGuidesShown() override { return false; }
   void ShowGuides(bool) override {}
+  void InvalidateGuides(const IRect&) override {}
 };
 
 class CNoReferenceViews final : public CanvasReferenceNotices {

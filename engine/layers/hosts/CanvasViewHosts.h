@@ -43,6 +43,8 @@ class CanvasTransformOverlayHost {
   virtual CCanvasHighlightOverlayManager* GetHighlight() = 0;
   // Lays the overlay's state on its handles again after the view moved.
   virtual void ReapplyTransform() = 0;
+  // Ends a transform under way (a new painting replaces what it works on).
+  virtual void EndTransform() = 0;
 };
 
 // The symmetry guides drawn over the view; switched off while the view is dragged.
@@ -51,6 +53,8 @@ class CanvasSymmetryGuidesHost {
   virtual ~CanvasSymmetryGuidesHost() = default;
   virtual bool AreGuidesShown() = 0;
   virtual void ShowGuides(bool shown) = 0;
+  // The guide lines marked for repainting over the view; an empty rect means all of them.
+  virtual void InvalidateGuides(const IRect& rect) = 0;
 };
 
 // The reference views, which mirror the document canvas. Each call stops at the first view

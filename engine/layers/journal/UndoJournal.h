@@ -60,6 +60,8 @@ class UndoJournal {
   // Pixel records: tiles of a source's rectangle, each tile at most once per record.
   virtual gCStatus BeginTileRecord(uint32_t type, int32_t layerIndex, int32_t p2) = 0;
   virtual gCStatus SaveTilesInRect(CLayer* source, const IRect& rect) = 0;
+  // The tiles a tool saves of its own while it paints, into the open record.
+  virtual gCStatus SaveTiles(CLayer* source, const IRect& rect) = 0;
   virtual gCStatus FlushRecord() = 0;
 
   // Whole-layer and list records; `index` -1 means every layer.
@@ -102,6 +104,7 @@ class CNoUndoJournal : public UndoJournal {
   gCStatus WriteLayerData(CLayerBase*) override { return kStatusOk; }
   gCStatus BeginTileRecord(uint32_t, int32_t, int32_t) override { return kStatusOk; }
   gCStatus SaveTilesInRect(CLayer*, const IRect&) override { return kStatusOk; }
+  gCStatus SaveTiles(CLayer*, const IRect&) override { return kStatusOk; }
   gCStatus FlushRecord() override { return kStatusOk; }
   gCStatus RecordLayerState(int32_t, CLayerManager*) override { return kStatusOk; }
   gCStatus RecordLayer(int32_t, uint32_t) override { return kStatusOk; }

@@ -88,6 +88,12 @@ void CLayerManager::ClampCurrent() {
   if (current_ < 0) current_ = 0;
 }
 
+CLayerBase* CLayerManager::ClampCurrentLayer() {
+  if (layers_.Count() == 0) return nullptr;
+  ClampCurrent();
+  return layers_.GetAtChecked(current_);
+}
+
 CLayerBase* CLayerManager::NewLayerOfType(int32_t type) const {
   switch (type) {
     case kLayerPaint:

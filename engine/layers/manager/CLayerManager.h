@@ -94,6 +94,11 @@ class CLayerManager : public gCCmdTarget {
   gCArray<CLayerBase*>& GetLayerArray() { return layers_; }
 
   gCStatus SetCurrentLayer(int32_t index);
+  // The current index brought into the list and stored back, and its layer; with no layers the
+  // index stays and the answer is null.
+  CLayerBase* ClampCurrentLayer();
+  // Stores an index as it is, for code that restores one; readers clamp it.
+  void SetCurrentIndex(int32_t index) { current_ = index; }
   gCStatus AddLayer(uint32_t select, uint32_t recordUndo, int32_t type, int32_t position,
                     uint32_t undoVariant);
   gCStatus InsertLayer(int32_t position, int32_t type);

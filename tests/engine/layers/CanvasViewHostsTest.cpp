@@ -23,6 +23,7 @@ class CountingGuides final : public CanvasSymmetryGuidesHost {
  public:
   bool AreGuidesShown() override { return shown; }
   void ShowGuides(bool s) override { shown = s; }
+  void InvalidateGuides(const IRect&) override {}
   bool shown = true;
 };
 

@@ -1,0 +1,240 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "engine/layers/canvas/CCanvasDirtyRectUpdater.h"
+#include "engine/layers/canvas/CanvasGridSettings.h"
+#include "engine/layers/canvas/GridCanvasView.h"
+#include "engine/layers/manager/CLayerManager.h"
+#include "engine/layers/manager/LayerCanvasView.h"
+#include "framework/core/CMemBlockT.h"
+#include "framework/core/PointRect.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCStatus.h"
+#include "framework/image/CImage.h"
+#include "framework/widgets/CWidgetWatch.h"
+
+class CBackdrop;
+class CLayer;
+class CLayerBase;
+class CProjectInfo;
+class CWidget;
+class CanvasTool;
+struct PaperSettings;
+
+// Canvas kinds.
+inline constexpr uint32_t kCanvasDocument = 0;
+inline constexpr uint32_t kCanvasPreview = 1;
+inline constexpr uint32_t kCanvasControlPreview = 2;
+inline constexpr uint32_t kCanvasScrap = 3;
+
+// The id of the canvas's view widget among the children of the main window's root widget.
+inline constexpr uint32_t kCanvasViewWidgetId = 5;
+
+// Messages the canvas sends or handles itself.
+inline constexpr uint32_t kMsgRenderAgain = 0xFF001001;
+inline constexpr uint32_t kMsgSetZoom = 0xFF001067;
+inline constexpr uint32_t kMsgSetRotation = 0xFF001068;
+inline constexpr uint32_t kMsgSetViewTopLeft = 0xFF003023;
+inline constexpr uint32_t kMsgSelectionChanged = 0xFF00111F;
+inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
+inline constexpr uint32_t kMsgSetTracingImage = 0xFF000027;
+inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
+
+// The zoom a view can take; values outside are brought to the nearer end.
+inline constexpr float kMinimumZoom = 0.05f;
+inline constexpr float kMaximumZoom = 10.0f;
+// A painting side the canvas can hold.
+inline constexpr int32_t kMaximumCanvasSide = 32000;
+
+// Per display row the smallest and largest dirty column (0x7FFFFFFF and -1 while clean), and
+// the dirty rows and columns overall. The tile renderer repaints what they cover.
+struct CanvasDirtyRows {
+  CMemBlockT<int32_t> rowMinimum;
+  CMemBlockT<int32_t> rowMaximum;
+  int32_t firstRow = 0x7FFFFFFF;
+  int32_t lastRow = -1;
+  int32_t firstColumn = 0x7FFFFFFF;
+  int32_t lastColumn = -1;
+};
+
+// An unfinished edit of the selection, kept by the canvas until it ends; the selection code
+// derives from it.
+class CanvasPendingEdit {
+ public:
+  virtual ~CanvasPendingEdit() = default;
+  // Completes the edit before the canvas frees it.
+  virtual void Finish() = 0;
+};
+
+// The painting's canvas and its view: the painting's size, the view transform (zoom, rotation
+// in turns, flips and the canvas rectangle inside the view widget), the composited display
+// image and the selection mask, the dirty rows of the display image, and the embedded layer
+// manager, view updater, grid and fallback paper grain. It converts points between the view
+// and the canvas, which every tool, overlay and script reader relies on. Main thread only; the
+// render workers read the display image and the dirty rows while the main thread waits.
+class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasView {
+ public:
+  CCanvas();
+  ~CCanvas() override;
+  CCanvas(const CCanvas&) = delete;
+  CCanvas& operator=(const CCanvas&) = delete;
+
+  // The canvas's own messages, then the tracing image, the layer manager, the updater and the
+  // grid in turn; the first non-zero answer.
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+
+  // Links the layer manager back and sizes the fallback paper grain to 4 x 4.
+  virtual gCStatus Init();
+  virtual void SetEraserTool(CanvasTool* tool) { eraserTool_ = tool; }
+  // Null looks up the main window's view child. A second call fits the view instead.
+  virtual gCStatus AttachView(CWidget* view);
+  // Hands its arguments to the layer manager's paper settings access.
+  virtual gCStatus LayerManagerCall(PaperSettings* record, int32_t set);
+
+  // ---- The undo journal, reached through the canvas by layers and tools ----
+  gCStatus UndoSaveTilesInRect(CLayer* source, const IRect& rect) override;
+  // The tiles a tool saves of its own as it paints.
+  virtual gCStatus UndoSaveTiles(CLayer* source, const IRect& rect);
+  // The pixel record of the current layer (clamped into the list and stored back).
+  gCStatus UndoBeginTileRecord(uint32_t type) override;
+  gCStatus UndoFlushRecord() override;
+  virtual gCStatus UndoRecordLayerState(int32_t index);
+  // Sticker records of types 27 to 30; the layer goes as its index in the list (-1 absent).
+  virtual gCStatus UndoRecordSticker27(CLayerBase* layer, uint32_t a, const void* element);
+  virtual gCStatus UndoRecordStickerState(CLayerBase* layer, uint32_t a, const void* element);
+  virtual gCStatus UndoRecordSticker29(CLayerBase* layer, uint32_t a, const void* element);
+  virtual gCStatus UndoRecordSticker30(CLayerBase* layer, uint32_t a, uint32_t b,
+                                       const void* element);
+
+  uint32_t GetCanvasKind() const override { return kind_; }
+  virtual void SetCanvasKind(uint32_t kind) { kind_ = kind; }
+  // A new painting of the record's size: 6 for a side below 1 or above 32000 and 24 when an
+  // image cannot be made, both with the canvas as it was.
+  virtual gCStatus SetUp(CProjectInfo* painting);
+
+  // ---- Conversions ----
+  // Root coordinates of the widget tree to canvas units, in place.
+  void ViewToCanvas(FPoint* point) const;
+  void ViewToCanvasPoint(FPoint* point) const;
+  // Canvas units to the view widget's own coordinates, in place.
+  void CanvasToView(FPoint* point) const;
+  FPoint ViewToCanvas(FPoint point) const override;
+  FPoint CanvasToView(FPoint point) const override;
+  IPoint ViewToRoot(IPoint point) const override;
+
+  // ---- View transform ----
+  // Non-finite and non-positive zooms are ignored; others are held to 0.05..10.
+  void SetZoom(float zoom);
+  // Kept in [0, 1); non-finite turns are ignored.
+  void SetRotation(float turns);
+  void KeepCanvasInView();
+
+  // ---- Layers ----
+  CLayerBase* GetCurrentLayer();
+  CLayerBase* GetLayer(int32_t index) const { return layers_.GetLayer(index); }
+  int32_t IndexOfLayer(const CLayerBase* layer) const { return layers_.IndexOf(layer); }
+  CLayerManager& GetLayerManager() { return layers_; }
+  const CLayerManager& GetLayerManager() const { return layers_; }
+
+  // ---- Dirty rows ----
+  void ResetDirtyRows();
+  CanvasDirtyRows& GetDirtyRows() { return dirty_; }
+
+  // ---- Fields ----
+  // Null before AttachView and once the view widget has been destroyed.
+  CWidget* GetViewWidget() const { return viewWatch_ && viewWatch_->Alive() ? view_ : nullptr; }
+  CanvasTool* GetCurrentTool() const { return currentTool_; }
+  void SetCurrentTool(CanvasTool* tool) { currentTool_ = tool; }
+  CanvasTool* GetEraserTool() const { return eraserTool_; }
+  CanvasTool* GetStrokeTool() const { return strokeTool_; }
+  void SetStrokeTool(CanvasTool* tool) { strokeTool_ = tool; }
+  uint32_t GetStrokeActive() const { return strokeActive_; }
+  void SetStrokeActive(uint32_t active) { strokeActive_ = active; }
+  float GetLastPressure() const { return lastPressure_; }
+  void SetLastPressure(float pressure) { lastPressure_ = pressure; }
+  int32_t GetWidth() const { return width_; }
+  int32_t GetHeight() const { return height_; }
+  int32_t GetCanvasWidth() const override { return width_; }
+  int32_t GetCanvasHeight() const override { return height_; }
+  float GetZoom() const override { return zoom_; }
+  float GetRotation() const override { return rotation_; }
+  CImage* GetDisplayImage() const { return display_; }
+  CImage* GetHalfImageA() const { return halfA_; }
+  CImage* GetHalfImageB() const { return halfB_; }
+  CImage16* GetSelectionMask() const { return selection_; }
+  uint32_t GetPointerIdle() const { return pointerIdle_; }
+  void SetPointerIdle(uint32_t idle) { pointerIdle_ = idle; }
+  IRect GetViewRect() const override { return viewRect_; }
+  // Moves or sizes the canvas in its view; the updater is not told.
+  void SetViewRect(const IRect& rect) { viewRect_ = rect; }
+  uint32_t GetViewDragging() const { return viewDragging_; }
+  void SetViewDragging(uint32_t dragging) { viewDragging_ = dragging; }
+  uint32_t GetFlipHorizontal() const { return flipHorizontal_; }
+  uint32_t GetFlipVertical() const { return flipVertical_; }
+  void SetFlipHorizontal(uint32_t flip) { flipHorizontal_ = flip != 0 ? 1 : 0; }
+  void SetFlipVertical(uint32_t flip) { flipVertical_ = flip != 0 ? 1 : 0; }
+  CCanvasDirtyRectUpdater& GetUpdater() { return updater_; }
+  const CCanvasDirtyRectUpdater& GetUpdater() const { return updater_; }
+  CanvasGridSettings& GetGridSettings() { return grid_; }
+  const CanvasGridSettings& GetGridSettings() const { return grid_; }
+  CImage8& GetPaperImage() { return paper_; }
+  uint32_t GetStencilMaskOn() const { return stencilMaskOn_; }
+  void SetStencilMaskOn(uint32_t on) { stencilMaskOn_ = on; }
+  uint32_t GetSelectionOn() const { return selectionOn_; }
+  void SetSelectionOn(uint32_t on) { selectionOn_ = on; }
+  uint32_t GetPaintingBarred() const { return paintingBarred_; }
+  void SetPaintingBarred(uint32_t barred) { paintingBarred_ = barred; }
+  CanvasPendingEdit* GetPendingEdit() const { return pendingEdit_; }
+  // The canvas owns the edit from here on.
+  void SetPendingEdit(CanvasPendingEdit* edit) { pendingEdit_ = edit; }
+
+  // ---- What the grid asks of the canvas ----
+  CCanvas* GetGridCanvas() override { return this; }
+  void RepaintView() override;
+  void UpdateView() override;
+
+ private:
+  // The canvas's own answer to the re-render message: everything rendered again, the shadow
+  // and the view area repainted.
+  gCStatus RenderEverything();
+  // The view centred in the main window's view child, when there is one.
+  IRect CentredViewRect(int32_t width, int32_t height) const;
+  gCStatus LoadTracingImage(CProjectInfo* painting);
+  void MarkRowsClean(int32_t firstRow, int32_t lastRow);
+
+  uint32_t kind_ = kCanvasDocument;
+  CWidget* view_ = nullptr;
+  // The view may go first (the window closes); the canvas then forgets it.
+  std::optional<CWidgetWatch> viewWatch_;
+  CanvasTool* currentTool_ = nullptr;
+  CanvasTool* eraserTool_ = nullptr;
+  float lastPressure_ = 0.0f;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  float zoom_ = 1.0f;
+  float rotation_ = 0.0f;
+  CImage* display_ = nullptr;
+  CImage* halfA_ = nullptr;
+  CImage* halfB_ = nullptr;
+  CImage16* selection_ = nullptr;
+  CanvasTool* strokeTool_ = nullptr;
+  uint32_t strokeActive_ = 0;
+  CanvasDirtyRows dirty_;
+  uint32_t pointerIdle_ = 1;
+  IRect viewRect_;
+  uint32_t viewDragging_ = 0;
+  uint32_t flipHorizontal_ = 0;
+  uint32_t flipVertical_ = 0;
+  CCanvasDirtyRectUpdater updater_;
+  CanvasGridSettings grid_;
+  CImage8 paper_;
+  uint32_t stencilMaskOn_ = 0;
+  uint32_t selectionOn_ = 0;
+  uint32_t paintingBarred_ = 0;
+  CLayerManager layers_;
+  CanvasPendingEdit* pendingEdit_ = nullptr;
+};
+
+// The main window's root widget when it is a backdrop; null without a main window.
+CBackdrop* GetMainRootBackdrop();

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCStatus.h"
+
+class CCanvas;
+class CImage;
+
+// The layer value in RenderTiles' layer limit that renders the whole painting.
+inline constexpr int32_t kRenderAllLayers = -1;
+// The live layer index while no live transform is held.
+inline constexpr int32_t kNoLiveTransform = -2;
+
+// The tile renderer, which composites the layers into the canvas's display image and holds the
+// live transform view. The engine backbone makes it and installs it; until then there is none
+// (GetCanvasRenderer answers null): the canvas then renders nothing and the view shows the
+// display image as it stands. Tests install fakes.
+class CanvasRenderer {
+ public:
+  virtual ~CanvasRenderer() = default;
+  // wholeImage 0 renders only the canvas's dirty rows and spans.
+  virtual gCStatus RenderTiles(CImage* target, CCanvas* canvas, uint32_t wholeImage,
+                               int32_t paperFlag, int32_t layerLimit, uint32_t* sampleOut,
+                               int32_t includeBelow) = 0;
+  // The layer the live transform works on; kNoLiveTransform without one. While a live
+  // transform is held the display image holds the transformed view itself, addressed in
+  // view-widget coordinates.
+  virtual int32_t GetLiveLayerIndex() const = 0;
+};
+
+// Main thread only.
+void SetCanvasRenderer(CanvasRenderer* renderer);
+CanvasRenderer* GetCanvasRenderer();
