@@ -4,6 +4,7 @@
 
 #include "engine/tools/base/CToolProperty.h"
 #include "engine/tools/base/StrokeSample.h"
+#include "engine/tools/stroke/SegmentPhase.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
@@ -177,6 +178,39 @@ class CToolBase : public gCCmdTarget {
   // 1), the head's width there and the edge coverage (0 to 256).
   virtual void Dab(PaintCell*, int32_t, const float*, float, int32_t) {}
 
+  // ---- Stroke stepping ----
+  // The first sample of a stroke: the pending samples and the step window hold only it.
+  // The step timer runs on from the previous stroke.
+  void StartStepping(const StrokeSample& first);
+  // Appends a pen sample to the walk. One with a field that is not a finite number would make
+  // every later step NaN: it is refused with kStatusBadParameter and nothing changes.
+  gCStatus QueueStepSample(const StrokeSample& sample);
+  // One step along the spline through the pending samples at the tool's spacing: 1 when it
+  // produced one (the first window sample is then the next head position), 0 when it needs
+  // more samples. `zoom` is the canvas's zoom factor.
+  int32_t StepStroke(float zoom);
+  // Moves the head to the step StepStroke produced and paints the quad to it. The segment
+  // steps' status; the segment count grows only on 0 or 2.
+  gCStatus StepHead(StrokeTarget* target, IRect* dirty);
+  // Paint one step into the target; `dirty` receives the union of what they painted. They
+  // stop at the first failure of LayDabs and return it; the travel distance then stays.
+  virtual gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty);
+  virtual gCStatus StepSegment(StrokeTarget* target, IRect* dirty);
+  virtual gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty);
+  // The oil brush keeps the full width at a moved stroke's end while blunt.
+  virtual uint32_t KeepsStrokeEndWidth() { return 0; }
+  // Half the size of the sample with its pressure held to 0..1.
+  float GetHeadRadius(const StrokeSample& sample);
+  SegmentPhase GetSegmentPhase() const { return segmentPhase_; }
+  int32_t GetPendingSampleCount() const { return pendingSamples_.Count(); }
+  const StrokeSample& GetStepWindow(int32_t index) const {
+    return stepWindow_[index < 0 ? 0 : (index > 2 ? 2 : index)];
+  }
+  float GetStepPosition() const { return stepPosition_; }
+  void SetPenMoveCount(uint32_t count) { penMoveCount_ = count; }
+  void SetStencilWalk(uint32_t on) { stencilWalk_ = on; }
+  void SetPeakPressure(float pressure) { peakPressure_ = pressure; }
+
   // The stepping state a quad is painted from: E1, E2 are the current state's corners, P1, P2
   // the previous state's.
   StrokeState& CurrentState() { return currentState_; }
@@ -265,6 +299,7 @@ class CToolBase : public gCCmdTarget {
   float stepPosition_ = 0.0f;
   float stepDistance_ = 0.0f;
   float strokeLength_ = 0.0f;
+  SegmentPhase segmentPhase_ = kPhaseStart;
   CTimer sampleTimer_;
   CTimer stepTimer_;
   gCArray<StrokeSample> pendingSamples_;
@@ -292,6 +327,11 @@ class CToolBase : public gCCmdTarget {
   // Keeps, in the before-paint map, every layer tile under the rectangle that holds a partly
   // masked pixel, before any band paints.
   gCStatus StoreMaskedTiles(StrokeTarget* target, const IRect& rect);
+
+  // Moves the step window on by `sample` and turns the head to it.
+  void PushStep(const StrokeSample& sample, bool fine);
+  // ApplyDab then LayDabs, the rectangle joined into `dirty` (seeded when `first`).
+  gCStatus PaintQuad(StrokeTarget* target, IRect* dirty, bool first);
 
   // Merged by the row bands of one quad under the tool lock.
   int32_t changedFirst_ = -1;
