@@ -164,6 +164,55 @@ void BM_DabJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
 
+// A tool that only steps: its spacing is a quarter of its 8-unit head, its segment steps lay
+// nothing, so the figures are the walk's own.
+class BenchStepTool final : public CToolBase {
+ public:
+  explicit BenchStepTool(bool fine) : fine_(fine) {}
+  float GetMinSize() override { return 8.0f; }
+  float GetMaxSize() override { return 8.0f; }
+  float GetDabSpacing(float size) override { return size / 4.0f; }
+  void SetUpHead() override {}
+  uint32_t PaintsWhenStill() override { return fine_ ? 1u : 0u; }
+  // Still steps hang on the clock; the walk alone is measured.
+  uint32_t SuppressStillSteps() override { return 1; }
+
+ private:
+  bool fine_;
+};
+
+// args: fine stepping (0/1), zoom. A 10 000-sample wave, each sample stepped as a pen move
+// steps it; the head moves to every step as the pen events move it.
+void BM_StepStroke(benchmark::State& state) {
+  const bool fine = state.range(0) != 0;
+  const float zoom = static_cast<float>(state.range(1));
+  std::vector<StrokeSample> path(10000);
+  for (size_t k = 0; k < path.size(); ++k) {
+    const float x = 3.0f * static_cast<float>(k);
+    path[k].pen.x = std::fmod(x, 1000.0f);
+    path[k].pen.y = 500.0f + 40.0f * std::sin(x / 60.0f) + 90.0f * std::floor(x / 1000.0f);
+    path[k].pen.pressure = 0.5f;
+  }
+  BenchStepTool tool(fine);
+  int64_t steps = 0;
+  for (auto _ : state) {
+    tool.StartStepping(path[0]);
+    tool.CurrentState().head = path[0];
+    for (size_t k = 1; k < path.size(); ++k) {
+      benchmark::DoNotOptimize(tool.QueueStepSample(path[k]));
+      while (tool.StepStroke(zoom) != 0) {
+        tool.CurrentState().head = tool.GetStepWindow(0);
+        ++steps;
+      }
+      tool.SetPenMoveCount(static_cast<uint32_t>(k));
+    }
+  }
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StepStroke)->Args({0, 1})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
+
 #ifdef KOLVANE_MYPAINT_PEER
 // args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).
 void BM_PeerDabs(benchmark::State& state) {
