@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/fonts/CText.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -354,20 +357,47 @@ TEST(RespackTest, TheBuildPackedTheProgramsResources) {
   }
   InstallImageCodecs();
   ASSERT_EQ(EnumerateImageCodecs(), 0u);
+  const auto loadImage = [&](uint32_t id, CImage8* image) {
+    ASSERT_EQ(LocateResourceById(image, kResourceImage, id, ResourceSource{brf.get(), &index}), 0u);
+    int32_t count = 0;
+    ASSERT_EQ(brf->ReadInt32(&count), 0u);
+    ASSERT_GT(count, 0);
+    std::vector<uint8_t> png(static_cast<size_t>(count));
+    ASSERT_EQ(brf->ReadBytes(png.data(), png.size()), 0u);
+    gCMemFile encoded;
+    ASSERT_EQ(encoded.WriteBytes(png.data(), png.size()), 0u);
+    ASSERT_EQ(encoded.Rewind(), 0u);
+    ASSERT_EQ(LoadImageFromStream(&encoded, image), 0u);
+  };
   CImage8 grain;
-  ASSERT_EQ(LocateResourceById(&grain, kResourceImage, 80, ResourceSource{brf.get(), &index}), 0u);
-  int32_t count = 0;
-  ASSERT_EQ(brf->ReadInt32(&count), 0u);
-  ASSERT_GT(count, 0);
-  std::vector<uint8_t> png(static_cast<size_t>(count));
-  ASSERT_EQ(brf->ReadBytes(png.data(), png.size()), 0u);
-  gCMemFile encoded;
-  ASSERT_EQ(encoded.WriteBytes(png.data(), png.size()), 0u);
-  ASSERT_EQ(encoded.Rewind(), 0u);
-  ASSERT_EQ(LoadImageFromStream(&encoded, &grain), 0u);
+  loadImage(80, &grain);
   EXPECT_EQ(grain.GetWidth(), 256);
   EXPECT_EQ(grain.GetHeight(), 256);
   EXPECT_EQ(grain.GetBitsPerPixel(), 8u);
+
+  // The light map metallic paint reflects: smooth, so tilting paint moves its reflection
+  // gently, and on both sides of the midpoint 128, so it both darkens and brightens.
+  CImage8 lightMap;
+  loadImage(10, &lightMap);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(lightMap.GetBitsPerPixel(), 8u);
+  ASSERT_GE(lightMap.GetWidth(), 2);
+  ASSERT_GE(lightMap.GetHeight(), 2);
+  CImNav8 nav(&lightMap);
+  ASSERT_TRUE(nav.IsLocked());
+  int32_t low = 255, high = 0, step = 0;
+  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    for (int32_t x = 0; x < nav.GetWidth(); ++x) {
+      const int32_t v = nav.Row(y)[x];
+      low = std::min(low, v);
+      high = std::max(high, v);
+      if (x > 0) step = std::max(step, std::abs(v - nav.Row(y)[x - 1]));
+      if (y > 0) step = std::max(step, std::abs(v - nav.Row(y - 1)[x]));
+    }
+  }
+  EXPECT_LT(low, 128);
+  EXPECT_GT(high, 128);
+  EXPECT_LE(step, 8);
 }
 
 }  // namespace

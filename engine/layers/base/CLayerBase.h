@@ -147,6 +147,8 @@ class CLayerBase : public gCCmdTarget {
   void SetFresh(uint32_t v) { fresh_ = v; }
   uint32_t GetUniqueId() const { return uniqueId_; }
   float GetSavedMultiplier() const { return savedMultiplier_; }
+  // What a pass-through group's begin marker restores when a pass leaves the group.
+  void SetSavedMultiplier(float multiplier) { savedMultiplier_ = multiplier; }
 
   // Written by the layer manager's group pass.
   int32_t groupDepth = 0;

@@ -1,10 +1,9 @@
 // What a bottom-to-top compositing pass does at the markers of a group: a pass-through group
 // scales its members' opacity; any other group composites its members into a row of its own
 // and lays that row down with its blend mode when the pass leaves the group.
-#include <cmath>
-
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/detail/OpacityWeight.h"
 
 namespace {
 
@@ -18,19 +17,6 @@ CLayerBase* GroupOf(CLayerBase* marker, CLayerBase* const* list, int32_t listCou
   if (index < 0 || index >= listCount) return nullptr;
   CLayerBase* group = list[index];
   return group && IsGroupBeginMarker(group->GetType()) ? group : nullptr;
-}
-
-// opacity x 256 x multiplier, rounded half away from zero; 0 for what is not a positive number.
-uint32_t GroupOpacity(const CLayerBase* group, float multiplier) {
-  const double o = std::round(static_cast<double>(group->GetOpacity()) * 256.0 *
-                              static_cast<double>(multiplier));
-  if (!(o > 0.0)) return 0;
-  return o > 65536.0 ? 65536u : static_cast<uint32_t>(o);
-}
-
-uint32_t ScaledPixel(uint32_t s, uint32_t o) {
-  const uint32_t alpha = ((s >> 8) * o) >> 24;
-  return (s & 0x00FFFFFFu) | (alpha << 24);
 }
 
 }  // namespace
@@ -65,7 +51,7 @@ void CLayerBase::CompositeGroupRow(CLayerBase* marker, CLayerBase* const* list, 
   uint32_t* saved = group->GetBandBuffer(0);
   if (!saved || target != own) return;
   target = saved;
-  const uint32_t o = GroupOpacity(group, multiplier);
+  const uint32_t o = OpacityWeight(group->GetOpacity(), multiplier);
   if (o == 0 || !group->visible_ || group->GetBandRowLength(0) < count) return;
   PaintBlendPass pass;
   pass.gamma = gamma;
@@ -75,7 +61,7 @@ void CLayerBase::CompositeGroupRow(CLayerBase* marker, CLayerBase* const* list, 
   const uint32_t seed0 = static_cast<uint32_t>(group->GetWidth()) * static_cast<uint32_t>(row) +
                          static_cast<uint32_t>(index) * 0x9E3779B9u;
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t s = ScaledPixel(own[i], o);
+    const uint32_t s = ScaleAlpha(own[i], o);
     if ((s >> 24) == 0) continue;
     if (dissolve) pass.dissolveSeed = seed0 + static_cast<uint32_t>(i);
     blend(&target[i], &target[i], &s, &pass);
@@ -99,9 +85,9 @@ void CLayerBase::CompositeGroupPixel(CLayerBase* marker, int32_t band, CLayerBas
   uint32_t* saved = group->GetBandBuffer(band);
   if (!saved || target != own) return;
   target = saved;
-  const uint32_t o = GroupOpacity(group, multiplier);
+  const uint32_t o = OpacityWeight(group->GetOpacity(), multiplier);
   if (o == 0 || !group->visible_ || !function) return;
-  const uint32_t s = ScaledPixel(own[0], o);
+  const uint32_t s = ScaleAlpha(own[0], o);
   if ((s >> 24) == 0) return;
   function(target, target, &s, pass);
 }

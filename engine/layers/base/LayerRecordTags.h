@@ -37,6 +37,8 @@ inline constexpr uint32_t kMsgLayerLocked = 0xFF0010CF;     // to the UI: refuse
 inline constexpr uint32_t kMsgPaperSettings = 0xFF001006;   // b: PaperSettings*, flag: set
 inline constexpr uint32_t kMsgRenderCanvas = 0xFF001001;    // to the engine
 inline constexpr uint32_t kMsgFindPaperImage = 0xFF001027;  // b: PaperImageQuery*
+// To the UI before the layers change.
+inline constexpr uint32_t kMsgLayersAboutToChange = 0xFF0010AC;
 
 // Longest name a stored layer keeps.
 inline constexpr int64_t kLayerNameMax = 250;

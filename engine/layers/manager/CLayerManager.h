@@ -38,7 +38,6 @@ inline constexpr uint32_t kMsgPaintingModified = 0xFF00000D;
 inline constexpr uint32_t kMsgLayerRemoved = 0xFF001011;
 inline constexpr uint32_t kMsgSelectLayer = 0xFF001004;
 inline constexpr uint32_t kMsgCurrentLayerChanged = 0xFF001005;
-inline constexpr uint32_t kMsgLayersAboutToChange = 0xFF0010AC;
 
 // The manager's own container in painting files and its sub-records.
 inline constexpr uint32_t kManagerRecordTag = 0xFF003E00;

@@ -3,6 +3,7 @@
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/layers/base/CLayerBase.h"
+#include "framework/core/gCArray.h"
 #include "framework/image/CImage.h"
 
 class CImWidget;
@@ -99,6 +100,22 @@ class CLayer : public CLayerBase {
   // first) and fails only when it could not take them.
   virtual gCStatus BuildReshape(const LayerReshape& reshape, CPaintCellMap** built);
   virtual gCStatus TakeReshape(const LayerReshape& reshape, CPaintCellMap* built);
+
+  // Merges the run of list layers from `first` to `last` (either order) into this layer's
+  // cells, so that this layer laid normally over the layers below the run looks as the run
+  // did; two paint layers of one mode, or exactly one group, keep their mode instead and leave
+  // out what is below. The cells carry amount, surface, wet flag and metallic along. Every
+  // layer that takes part is paged in first: a page-in failure, kStatusNoMemory for the working
+  // rows, or kStatusFailure for a run inside a group whose begin marker is missing returns
+  // with nothing changed. Columns past this layer's width are left out, and rows past a
+  // narrower layer's size read empty.
+  gCStatus Composite(const gCArray<CLayerBase*>& list, int32_t first, int32_t last,
+                     gCProgress* progress);
+  // The cell at (x, y), its alpha scaled by the opacity times `factor`, laid on `pixel` with
+  // `function` through `pass`. Nothing for a hidden layer, a zero weight, a position outside
+  // the layer or a cell without alpha.
+  void CompositeCellOntoPixel(int32_t x, int32_t y, uint32_t* pixel, float factor,
+                              PaintBlendFunction function, const PaintBlendPass* pass);
 
   // A copy of the image becomes the paper (null removes it). Refused under lockAll.
   gCStatus SetPaperImage(const CImage8* image);

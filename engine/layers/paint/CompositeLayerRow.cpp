@@ -1,19 +1,15 @@
 #include "engine/layers/paint/CompositeLayerRow.h"
 
-#include <cmath>
-
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/paint/CLayer.h"
 
 void CompositeLayerRow(CLayerBase* layer, int32_t layerIndex, int32_t row, int32_t count,
                        uint32_t* out, float factor, const GammaTables* gamma) {
   if (!layer || !out || !IsPaintTypeLayer(layer->GetType())) return;
-  const double scaled =
-      std::round(static_cast<double>(layer->GetOpacity()) * 256.0 * static_cast<double>(factor));
-  if (!(scaled > 0.0) || !layer->GetVisible()) return;
-  // The product wraps in 32 bits below, as it always has; past 65536 it means nothing more.
-  const uint32_t op = scaled > 65536.0 ? 65536u : static_cast<uint32_t>(scaled);
+  const uint32_t op = OpacityWeight(layer->GetOpacity(), factor);
+  if (op == 0 || !layer->GetVisible()) return;
   CLayer* paint = static_cast<CLayer*>(layer);
   CPaintCellMap& map = paint->Cells();
   const IRect bounds = map.GetBounds();
@@ -35,10 +31,8 @@ void CompositeLayerRow(CLayerBase* layer, int32_t layerIndex, int32_t row, int32
     if (n <= 0) break;
     if (!run) continue;
     for (int32_t i = 0; i < n; ++i) {
-      const uint32_t colour = run[i].colour;
-      const uint32_t alpha = ((colour >> 8) * op) >> 24;
-      if (alpha == 0) continue;
-      const uint32_t src = (colour & 0x00FFFFFFu) | (alpha << 24);
+      const uint32_t src = ScaleAlpha(run[i].colour, op);
+      if ((src >> 24) == 0) continue;
       if (dissolve) pass.dissolveSeed = seed0 + static_cast<uint32_t>(x + i);
       blend(&out[x + i], &out[x + i], &src, &pass);
     }

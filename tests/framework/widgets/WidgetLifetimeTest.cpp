@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
+#include "framework/widgets/CWidgetWatch.h"
 
 namespace widgettest {
 namespace {
@@ -119,6 +120,33 @@ TEST_F(WidgetLifetime, HeartbeatsSurviveDeletionOfTheTreeBelow) {
   EXPECT_EQ(root.HandleHeartbeat(), 0u);
   EXPECT_EQ(beats, 1);
   EXPECT_EQ(pane->GetChildCount(), 0);
+}
+
+// A loop that ticks the application while a button is held learns through a watch that a
+// tick destroyed its widget; watches on other widgets, and nested watches, are untouched.
+TEST_F(WidgetLifetime, WatchesEndWithTheirWidget) {
+  RecordingRoot root;
+  CWidget* pane = Add(&root, 0, 0, 100, 100);
+  Box* dragged = Add<Box>(pane, 10, 10, 20, 20);
+  Box* other = Add<Box>(pane, 50, 10, 20, 20);
+  CWidgetWatch outer(dragged);
+  CWidgetWatch keep(other);
+  const CWidgetWatch none(nullptr);
+  EXPECT_FALSE(none.Alive());
+  {
+    CWidgetWatch inner(dragged);
+    EXPECT_TRUE(inner.Alive());
+  }  // a watch leaving first unlinks itself; the list stays whole
+  EXPECT_TRUE(outer.Alive());
+  // The whole pane goes (its children with it), as when a tick closes it.
+  delete pane;
+  EXPECT_FALSE(outer.Alive());
+  EXPECT_FALSE(keep.Alive());
+  CWidget* again = Add(&root, 0, 0, 10, 10);
+  CWidgetWatch fresh(again);
+  EXPECT_TRUE(fresh.Alive());
+  delete again;
+  EXPECT_FALSE(fresh.Alive());
 }
 
 }  // namespace

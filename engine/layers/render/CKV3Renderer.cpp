@@ -1,0 +1,38 @@
+#include "engine/layers/render/CKV3Renderer.h"
+
+#include <cmath>
+
+namespace {
+
+// Normalised in double, so both builds store the same floats.
+FVector3 Normalised(double x, double y, double z) {
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (!(length > 0.0)) return {};
+  return {static_cast<float>(x / length), static_cast<float>(y / length),
+          static_cast<float>(z / length)};
+}
+
+}  // namespace
+
+CKV3Renderer::Light::Light() : Light(0x80FFFFFFu, {-50.0f, 50.0f, 50.0f}, 32, 128) {}
+
+CKV3Renderer::Light::Light(uint32_t colourIn, FVector3 towards, uint32_t exponentIn,
+                           uint32_t strengthTimes4)
+    : colour(colourIn),
+      direction(Normalised(towards.x, towards.y, towards.z)),
+      exponentInt(exponentIn),
+      strengthInt(strengthTimes4),
+      exponent(static_cast<float>(exponentIn)),
+      strength(static_cast<float>(strengthTimes4) / 4.0f) {
+  halfVector = Normalised(direction.x, direction.y, static_cast<double>(direction.z) + 1.0);
+}
+
+gCStatus CKV3Renderer::AddLight(const Light& light) { return lights_.Add(light); }
+
+gCStatus CKV3Renderer::InstallDefaultLights() {
+  (void)lights_.RemoveAll();  // always kStatusOk
+  gCStatus status = lights_.Add(Light(0xFFFFFFFFu, {-50.0f, 50.0f, 65.0f}, 208, 144));
+  if (status == kStatusOk) status = lights_.Add(Light(0xB0FFFFFFu, {40.0f, 0.0f, 20.0f}, 255, 88));
+  if (status != kStatusOk) (void)lights_.RemoveAll();  // always kStatusOk
+  return status;
+}

@@ -1,0 +1,195 @@
+#include "engine/layers/render/SurfaceLighting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/layers/detail/ChannelSpill.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/ops/BlendModes.h"
+
+namespace {
+
+// 255 in the 8.16 fixed point the lit channels are summed in.
+constexpr int64_t kFullChannel = 0xFFFFFF;
+// The light-map value at which metallic paint neither darkens nor brightens.
+constexpr int32_t kLightMapMid = 0x8000;
+
+struct Channels {
+  int64_t r = 0;
+  int64_t g = 0;
+  int64_t b = 0;
+};
+
+// What the light map and the lights give one pixel before the channels are put together.
+struct LitTerms {
+  Channels metal;  // the light map's reflection, 8.16
+  int64_t diffuse = 0;
+  int64_t spec = 0;
+};
+
+// round((c + 1) x 32768 x (side - 1)): a 16.16 position across the map. Held to the map, so a
+// normal that is not of unit length cannot read outside it.
+int64_t MapPosition(float c, int32_t side) {
+  const double span = 65536.0 * static_cast<double>(side - 1);
+  double u = std::round((static_cast<double>(c) + 1.0) * 32768.0 * static_cast<double>(side - 1));
+  if (!(u >= 0.0)) u = 0.0;
+  if (u > span) u = span;
+  return static_cast<int64_t>(u);
+}
+
+// The light map under the normal, 0..0xFF00, from one bilinear 8-bit sample; -1 where there is
+// no map to reflect: none, or one under 2 x 2, which has no cell to interpolate in.
+int32_t LightMapValue(const CImNav8* map, const FVector3& n) {
+  if (!map || !map->IsLocked() || map->GetWidth() < 2 || map->GetHeight() < 2) return -1;
+  const int32_t w = map->GetWidth(), h = map->GetHeight();
+  const int64_t u = MapPosition(n.x, w), v = MapPosition(n.y, h);
+  const int32_t ix = static_cast<int32_t>(std::min<int64_t>(u >> 16, w - 2));
+  const int32_t iy = static_cast<int32_t>(std::min<int64_t>(v >> 16, h - 2));
+  const int32_t fx = static_cast<int32_t>(u & 0xFFFF), fy = static_cast<int32_t>(v & 0xFFFF);
+  const uint8_t* upper = map->Row(iy) + ix;
+  const uint8_t* lower = map->Row(iy + 1) + ix;
+  const int32_t top = ((upper[1] - upper[0]) * fx + upper[0] * 65536) & 0xFFFFFF;
+  const int32_t bottom = ((lower[1] - lower[0]) * fx + lower[0] * 65536) & 0xFFFFFF;
+  // The shifts floor, so where the map falls from 1 to 0 the sum can dip just under 0: held
+  // there, not wrapped round to the brightest reflection.
+  const int32_t value = ((((bottom - top) >> 12) * fy) + top * 16) >> 12;
+  return std::max(value, 0) & 0xFFFF;
+}
+
+int64_t MetalChannel(int64_t c, int32_t value, int64_t m1) {
+  if (value <= kLightMapMid) {
+    const int64_t k = (value * m1) >> 7;
+    return (k * c * c) >> 8;
+  }
+  // Brightening runs toward 260, a little past white, so bright reflections reach full.
+  const int64_t k = value - kLightMapMid;
+  return ((((260 - c) * k) >> 15) + c) * c * m1;
+}
+
+uint32_t Pack(uint32_t a, int64_t r, int64_t g, int64_t b) {
+  return a << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+         static_cast<uint32_t>(b);
+}
+
+// A sparkle of strength t (1..255) of paint r, g, b on a glow pixel: dark paint sparkles a
+// lighter tint of itself, light paint a slightly deeper one. 255 replaces the pixel; weaker
+// ones move its colour toward the sparkle and keep its alpha.
+void Sparkle(uint32_t* glow, int64_t t, int64_t r, int64_t g, int64_t b) {
+  const int64_t mean = (r + g + b) * 2 / 3;
+  int64_t sr, sg, sb;
+  if (mean < 256) {
+    const int64_t e = (256 - mean) / 6;
+    sr = std::min<int64_t>(r + e, 255);
+    sg = std::min<int64_t>(g + e, 255);
+    sb = std::min<int64_t>(b + e, 255);
+  } else {
+    const int64_t f = 768 - mean;
+    sr = (f * r) >> 9;
+    sg = (f * g) >> 9;
+    sb = (f * b) >> 9;
+  }
+  if (t >= 255) {
+    *glow = Pack(255, sr, sg, sb);
+    return;
+  }
+  const uint32_t w = (static_cast<uint32_t>(t) * 0x40807Fu) >> 22;
+  const uint32_t old = *glow;
+  *glow = (old & 0xFF000000u) |
+          LerpChannel((old >> 16) & 255u, static_cast<uint32_t>(sr), w) << 16 |
+          LerpChannel((old >> 8) & 255u, static_cast<uint32_t>(sg), w) << 8 |
+          LerpChannel(old & 255u, static_cast<uint32_t>(sb), w);
+}
+
+// The light map's reflection and every light's diffuse and specular terms, sparkling into the
+// glow pixel on the way when the paint is fully shiny and fully metallic.
+LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Channels& c,
+                    const CImNav8* lightMap, uint32_t surfaceIn, uint32_t metallic1In,
+                    uint32_t* glowPixel) {
+  const int64_t s = std::min<uint32_t>(surfaceIn, 255);
+  const int64_t m1 = std::clamp<uint32_t>(metallic1In, 1, 256);
+  LitTerms terms;
+  if (m1 > 1) {
+    const int32_t value = LightMapValue(lightMap, n);
+    if (value >= 0) {
+      terms.metal.r = MetalChannel(c.r, value, m1);
+      terms.metal.g = MetalChannel(c.g, value, m1);
+      terms.metal.b = MetalChannel(c.b, value, m1);
+    }
+  }
+  const bool sparkle = s >= 254 && m1 == 256 && glowPixel;
+  const float diffuseScale = static_cast<float>(256 - m1);
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (s != 0 && light.strengthInt != 0) {
+      const FVector3& h = light.halfVector;
+      // Held to 1, so a normal a little past unit length cannot zero the denominator.
+      float d = std::min(h.x * n.x - h.y * n.y - h.z * n.z, 1.0f);
+      // d to the power E, by a rational approximation: one division, no pow.
+      const float e = light.exponent;
+      d = d > 0.0f ? d / (e - e * d + d) * light.strength : 0.0f;
+      const int64_t k = std::llround(static_cast<float>(s + 1) * d);
+      if (k > 0) {
+        terms.spec += k;
+        if (sparkle) {
+          const int64_t t = std::min<int64_t>(((k * k * 3) >> 16) - 256, 255);
+          if (t > 0) Sparkle(glowPixel, t, c.r, c.g, c.b);
+        }
+      }
+    }
+    const FVector3& l = light.direction;
+    const float facing = std::clamp(l.x * n.x - l.y * n.y - l.z * n.z, 0.0f, 1.0f);
+    terms.diffuse +=
+        std::llround(facing * static_cast<float>(light.DiffuseStrength()) * diffuseScale);
+  }
+  return terms;
+}
+
+Channels ChannelsOf(uint32_t colour) {
+  return {(colour >> 16) & 255u, (colour >> 8) & 255u, colour & 255u};
+}
+
+}  // namespace
+
+FVector3 ComputeBumpNormal(double gx, double gy) {
+  if (gx == 0.0 && gy == 0.0) return {0.0f, 0.0f, -1.0f};
+  // 112680 is the height step that tilts the surface by 45 degrees.
+  const double k = 1.0 / std::sqrt(gy * gy + gx * gx + 12696782400.0);
+  return {static_cast<float>(gx * k), static_cast<float>(gy * k),
+          static_cast<float>(-112680.0 * k)};
+}
+
+uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
+                                 uint32_t colour, const CImNav8* lightMap, uint32_t surface,
+                                 uint32_t metallic1, uint32_t* glowPixel) {
+  if ((colour >> 24) == 0) return 0;
+  const Channels c = ChannelsOf(colour);
+  const LitTerms t = LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel);
+  int64_t r = t.diffuse * c.r + t.metal.r + (c.r + 768) * t.spec;
+  int64_t g = t.diffuse * c.g + t.metal.g + (c.g + 768) * t.spec;
+  int64_t b = t.diffuse * c.b + t.metal.b + (c.b + 768) * t.spec;
+  SpillChannels(r, g, b, kFullChannel);
+  return Pack(colour >> 24, r >> 16, g >> 16, b >> 16);
+}
+
+uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
+                                        uint32_t colour, const CImNav8* lightMap, uint32_t surface,
+                                        uint32_t metallic1, uint32_t* glowPixel) {
+  const int64_t a = colour >> 24;
+  const Channels c = a != 0 ? ChannelsOf(colour) : Channels{};
+  const LitTerms t = LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel);
+  int64_t r = (t.metal.r + t.diffuse * c.r) >> 8;
+  int64_t g = (t.metal.g + t.diffuse * c.g) >> 8;
+  int64_t b = (t.metal.b + t.diffuse * c.b) >> 8;
+  SpillChannels(r, g, b, 0xFFFF);
+  // Three quarters white and a quarter of the colour, whiter where the sticker is clear, so
+  // the highlight reads as shine on any sticker.
+  const auto highlight = [a](int64_t ch, int64_t lit) {
+    const int64_t ca = ch * a;
+    return std::min<int64_t>(((ca + 0x30000 + (((0xFFFF - ca) * (256 - a)) >> 8)) >> 2) + lit,
+                             0xFFFF);
+  };
+  const uint32_t lit = Pack(static_cast<uint32_t>(a), r >> 8, g >> 8, b >> 8);
+  const uint32_t shine =
+      Pack(static_cast<uint32_t>(std::min<int64_t>(t.spec >> 5, 255)), highlight(c.r, r) >> 8,
+           highlight(c.g, g) >> 8, highlight(c.b, b) >> 8);
+  return ColourOver(lit, shine);
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/layers/render/CKV3Renderer.h"
+
+class CImNav8;
+
+// The image resource the renderer reflects in metallic paint: a smooth 8-bit environment map,
+// looked up by the surface normal. Values up to 128 darken metallic paint, higher ones brighten.
+inline constexpr uint32_t kLightMapImageId = 10;
+
+// The normal of a height field from its two height differences (curvature included); both 0
+// give the flat (0, 0, -1).
+FVector3 ComputeBumpNormal(double gx, double gy);
+
+// The lit colour of one pixel: metallic paint reflects the light map, and each of the
+// renderer's lights adds its diffuse and specular terms. `surface` is the shine 0..255,
+// `metallic1` the metallic byte + 1 (1..256). A locked light map under 2 x 2 (or null)
+// reflects nothing. Fully shiny, fully metallic paint lights `glowPixel` (the half-resolution
+// glow image's pixel; null takes no sparkles). A transparent colour gives 0.
+uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
+                                 uint32_t colour, const CImNav8* lightMap, uint32_t surface,
+                                 uint32_t metallic1, uint32_t* glowPixel);
+
+// The same for stickers: the specular light becomes a whitish highlight laid over the lit
+// colour, so that it also shows where the sticker is transparent.
+uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
+                                        uint32_t colour, const CImNav8* lightMap, uint32_t surface,
+                                        uint32_t metallic1, uint32_t* glowPixel);
