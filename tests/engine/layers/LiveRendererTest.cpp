@@ -118,6 +118,43 @@ TEST(LiveRenderer, OutsideTheQuadTheLayerShowsNothing) {
   EXPECT_NE(s.ViewPixelOfCanvas(view, 20, 20), s.ViewPixelOfCanvas(without, 0, 0));
 }
 
+TEST(LiveRenderer, BandsAndPartialRegionsGiveTheSamePixels) {
+  LiveScene s;
+  CDynamicRenderer& live = s.renderer.GetLiveRenderer();
+  live.angle = 0.08f;
+  live.offsetX = 2.5f;
+  std::vector<uint32_t> one;
+  {
+    ScopedWorkers workers(0, 1);
+    one = s.Live(1);
+  }
+  for (int32_t n : {2, 3, 8}) {
+    ScopedWorkers workers(1, n);
+    live.DropBackground();
+    EXPECT_EQ(s.Live(1), one) << n << " workers";
+  }
+  // Two rectangles of a fresh view: the rest shows the background of the layers below.
+  live.DropBackground();
+  CImage view(96, 80);
+  CRegion region;
+  ASSERT_EQ(region.AddRect({0, 0, 40, 30}), kStatusOk);
+  ASSERT_EQ(region.AddRect({50, 40, 96, 80}), kStatusOk);
+  ASSERT_EQ(live.RenderRegionToImage(&view, &s.Canvas(), region, 1, 1, 2), kStatusOk);
+  const std::vector<uint32_t> partial = PixelsOf(view);
+  CImNav background(const_cast<CImage*>(live.GetBackground()));
+  ASSERT_TRUE(background.IsLocked());
+  EXPECT_EQ(partial[10 * 96 + 10], one[10 * 96 + 10]);
+  EXPECT_EQ(partial[60 * 96 + 70], one[60 * 96 + 70]);
+  int32_t shown = 0;
+  for (int32_t y = 30; y < 40; ++y)
+    for (int32_t x = 0; x < 96; ++x) {
+      const size_t at = static_cast<size_t>(y * 96 + x);
+      ASSERT_EQ(partial[at], background.Row(y)[x]) << x << ", " << y;
+      if (one[at] != partial[at]) ++shown;
+    }
+  EXPECT_GT(shown, 0) << "the live layers do show in those rows";
+}
+
 TEST(LiveRenderer, PreviewEqualsTheCommittedTransform) {
   struct Case {
     const char* name;
