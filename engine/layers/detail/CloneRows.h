@@ -25,11 +25,17 @@ class CloneRows {
   gCStatus Prepare(CKV3Renderer& renderer, CKV3Renderer::BandScratch& scratch, CCanvas* painting,
                    int32_t x0, int32_t x1, int32_t band);
   bool Active() const { return active_; }
+  // Destination minus source.
+  IPoint Offset() const { return offset_; }
   // The source under painting row r into its slot; a layer's page-in failure.
   gCStatus Fetch(int32_t r);
   // Row r's cells, index 0 at column x0.
   const PaintCell* Row(int32_t r) const { return cells_ + (r & 1) * stride_; }
 
+  // Only the source, with the caller's three working rows of at least `count` cells each
+  // (for a composed canvas): what the stroke application reads through.
+  gCStatus Bind(CKV3Renderer& renderer, CanvasCloneSource* source, CCanvas* painting, int32_t band,
+                uint32_t* work, int64_t count);
   // `count` source cells of source row y from source column x: outside the source empty.
   gCStatus ReadSource(int32_t x, int32_t y, int32_t count, PaintCell* out);
 

@@ -11,6 +11,7 @@
 #include "framework/image/CImage.h"
 
 class CCanvas;
+class CanvasCloneSource;
 class CImNav;
 class CImage8;
 
@@ -106,6 +107,14 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
                           int32_t lastColumn, uint32_t withPaper, int32_t skipLayer,
                           uint32_t* colourRow, int32_t* heightRow, uint32_t* surfaceRow,
                           int32_t band);
+
+  // The clone brush's source under `count` cells of painting row y from column x, shifted by
+  // the brush's offset, as its stroke application lays them down on the main thread: an
+  // image's pixels, a canvas's current layer, or its composed cells. kStatusNoMemory without
+  // working rows, kStatusCreateFailed for an image that cannot be locked, or a layer's
+  // page-in failure; cells outside the source are empty.
+  gCStatus ReadCloneSourceRow(CanvasCloneSource* source, CCanvas* painting, int32_t x, int32_t y,
+                              int32_t count, PaintCell* out);
 
   // [1, 2, 1] smoothing of the locked source into the locked target of the same size (the two
   // may be one), horizontally, then vertically in place; alpha becomes 255. With `darkSkip` a

@@ -11,34 +11,17 @@
 CloneRows::CloneRows() = default;
 CloneRows::~CloneRows() = default;
 
-gCStatus CloneRows::Prepare(CKV3Renderer& renderer, CKV3Renderer::BandScratch& scratch,
-                            CCanvas* painting, int32_t x0, int32_t x1, int32_t band) {
+gCStatus CloneRows::Bind(CKV3Renderer& renderer, CanvasCloneSource* source, CCanvas* painting,
+                         int32_t band, uint32_t* work, int64_t count) {
   active_ = false;
-  // The clone brush implements the source beside its tool interface.
-  source_ = dynamic_cast<CanvasCloneSource*>(painting->GetCurrentTool());
-  if (!source_ || x1 < x0) return kStatusOk;
+  source_ = source;
+  if (!source_) return kStatusOk;
   renderer_ = &renderer;
-  x0_ = x0;
-  x1_ = x1;
   band_ = band;
   canvas_ = source_->GetCloneCanvas();
   CImage* image = canvas_ ? nullptr : source_->GetCloneImage();
   if (!canvas_ && !image) return kStatusOk;
-  const int32_t width = painting->GetWidth();
-  gCStatus status = kStatusOk;
-  if (scratch.cloneExtras.GetWidth() < width || scratch.cloneExtras.GetHeight() < 3)
-    status = scratch.cloneExtras.Resize(width, 3);
-  if (status != kStatusOk) return status;
-  if (scratch.cloneCells.GetSize() < static_cast<uint64_t>(width) * 2 &&
-      !scratch.cloneCells.SetSize(static_cast<uint64_t>(width) * 2, 1))
-    return kStatusNoMemory;
-  cells_ = scratch.cloneCells.GetData();
-  stride_ = width;
-  CImage& extras = scratch.cloneExtras;
-  const int64_t row = extras.GetStride() / 4;
-  auto* first = reinterpret_cast<uint32_t*>(extras.GetPixels());
-  if (!first) return kStatusNoMemory;
-  for (int i = 0; i < 3; ++i) work_[i] = first + i * row;
+  for (int i = 0; i < 3; ++i) work_[i] = work + i * count;
   if (image) {
     image_ = std::make_unique<CImNav>(image);
     if (!image_->IsLocked()) return kStatusCreateFailed;
@@ -50,6 +33,29 @@ gCStatus CloneRows::Prepare(CKV3Renderer& renderer, CKV3Renderer::BandScratch& s
     skipLayer_ = painting->GetLayerManager().GetCurrentIndex();
   active_ = true;
   return kStatusOk;
+}
+
+gCStatus CloneRows::Prepare(CKV3Renderer& renderer, CKV3Renderer::BandScratch& scratch,
+                            CCanvas* painting, int32_t x0, int32_t x1, int32_t band) {
+  active_ = false;
+  // The clone brush implements the source beside its tool interface.
+  auto* source = dynamic_cast<CanvasCloneSource*>(painting->GetCurrentTool());
+  if (!source || x1 < x0) return kStatusOk;
+  x0_ = x0;
+  x1_ = x1;
+  const int32_t width = painting->GetWidth();
+  gCStatus status = kStatusOk;
+  if (scratch.cloneExtras.GetWidth() < width || scratch.cloneExtras.GetHeight() < 3)
+    status = scratch.cloneExtras.Resize(width, 3);
+  if (status != kStatusOk) return status;
+  if (scratch.cloneCells.GetSize() < static_cast<uint64_t>(width) * 2 &&
+      !scratch.cloneCells.SetSize(static_cast<uint64_t>(width) * 2, 1))
+    return kStatusNoMemory;
+  cells_ = scratch.cloneCells.GetData();
+  stride_ = width;
+  auto* first = reinterpret_cast<uint32_t*>(scratch.cloneExtras.GetPixels());
+  if (!first) return kStatusNoMemory;
+  return Bind(renderer, source, painting, band, first, scratch.cloneExtras.GetStride() / 4);
 }
 
 gCStatus CloneRows::Fetch(int32_t r) {
@@ -92,4 +98,19 @@ gCStatus CloneRows::ReadSource(int32_t x, int32_t y, int32_t count, PaintCell* o
   }
   return renderer_->RenderRowCells(canvas_, y, at, from, to, source_->GetIncludePaper(), skipLayer_,
                                    work_[0], reinterpret_cast<int32_t*>(work_[1]), work_[2], band_);
+}
+
+gCStatus CKV3Renderer::ReadCloneSourceRow(CanvasCloneSource* source, CCanvas* painting, int32_t x,
+                                          int32_t y, int32_t count, PaintCell* out) {
+  if (!source || !painting || !out || count <= 0) return kStatusBadParameter;
+  CMemBlockT<uint32_t> work;
+  if (!work.SetSize(static_cast<uint64_t>(count) * 3, 1)) return kStatusNoMemory;
+  CloneRows rows;
+  const gCStatus status = rows.Bind(*this, source, painting, 0, work.GetData(), count);
+  if (status != kStatusOk) return status;
+  if (!rows.Active()) {
+    std::fill_n(out, count, PaintCell{});
+    return kStatusOk;
+  }
+  return rows.ReadSource(x - rows.Offset().x, y - rows.Offset().y, count, out);
 }
