@@ -258,16 +258,30 @@ void LightRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
   uint32_t* glowRow =
       b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight() ? b.glow->Row(y / 2) : nullptr;
   const CKV3Renderer& renderer = *b.renderer;
+  // Neighbours alike shade alike: the last result is reused unless the paint can sparkle,
+  // which also writes the glow image.
+  int64_t lastGx = 0, lastGy = 0;
+  uint32_t lastColour = 0, lastWord = 0xFFFFFFFFu, lastLit = 0;
   for (int32_t x = cx0; x <= cx1; ++x) {
     const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
     const int64_t gx = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
                        (static_cast<int64_t>(x) - b.width / 2) * b.kx;
     const int64_t gy = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
-    const FVector3 normal = ComputeBumpNormal(static_cast<double>(gx), static_cast<double>(gy));
     const uint32_t word = b.surface[x];
+    const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
+    if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord) {
+      row[x] = lastLit;
+      continue;
+    }
+    lastGx = gx;
+    lastGy = gy;
+    lastColour = row[x];
+    lastWord = word;
+    const FVector3 normal = ComputeBumpNormal(static_cast<double>(gx), static_cast<double>(gy));
     uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
     row[x] = ShadeColourWithLightMap(renderer, normal, row[x], b.lightMap, (word >> 16) & 255u,
                                      (word & 255u) + 1, glowPixel);
+    lastLit = row[x];
   }
 }
 
@@ -383,6 +397,16 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     if (clone->Active()) b.clone = clone.get();
   }
 
+  // Layers are paged in once for the band (the tile renderer has done it already on its own
+  // thread; then this only confirms it).
+  for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
+    CLayerBase* layer = b.list[index];
+    if (!layer || !IsPaintTypeLayer(layer->GetType())) continue;
+    const bool theSingle = b.single && index == b.layerLimit;
+    if (!theSingle && (!layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f))) continue;
+    if (!layer->IsResident() && (status = layer->PageIn()) != kStatusOk) return status;
+  }
+
   const RenderPaper paper(layers, b.width, b.height, paperFlag != 0);
   b.paper = &paper;
   const bool drawPaper = layerLimit < 0 || paperFlag;
@@ -448,7 +472,6 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       if (!layer) continue;
       const bool theSingle = b.single && index == b.layerLimit;
       if (!theSingle && (!layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f))) continue;
-      if ((status = layer->PageIn()) != kStatusOk) return status;
       const int32_t type = layer->GetType();
       if (type == kLayerGroupEnd) {
         if (CLayerBase* group = GroupOfEndMarker(layer, b.list, b.count))
