@@ -19,6 +19,7 @@
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/ClipboardImage.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/classes/CLight.h"
 #include "platform/Audio.h"
@@ -62,6 +63,10 @@ void InstallHooks() {
 
   // framework/fonts: the system's fontconfig configuration, loaded on first use.
   SetSystemFontSource(nullptr);
+
+  // framework/textwidgets: panes get their single-line edits from the widget factory. Only a
+  // full kind table refuses it, and such edits then fail to build as unknown kinds do.
+  (void)RegisterTxEdWidgetKind();
 
   // engine/cells: page files in the private per-run folder until the undo journal names them.
   SetPageFileHost(nullptr);

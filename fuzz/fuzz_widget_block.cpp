@@ -13,6 +13,7 @@
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/ResourceIndex.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/WidgetFactory.h"
@@ -55,6 +56,12 @@ const char* const kTrees[] = {
         {"tag":"hier","children":[{"kind":"imwg","id":7,"name":"shaped","chunks":[
           {"tag":"shad","effect":{"index":0,"colour":0,"radius":2,"xOffset":1,"yOffset":1,
             "opacity":255,"clip":0,"list":0}}]}]}]})",
+    // A single-line edit with the label's chunks and its own.
+    R"({"kind":"tewg","id":8,"name":"edit","chunks":[{"tag":"xsiz","f32":80},
+        {"tag":"ysiz","f32":20},{"tag":"fsiz","f32":12.5},{"tag":"fbld","i32":1},
+        {"tag":"fjst","text":"centre"},{"tag":"tex+","effect":{"id":5,"entry":1}},
+        {"tag":"txcl","u32":"0xFF102030"},{"tag":"txls","text":"words"},{"tag":"txlx","i32":1},
+        {"tag":"imls","text":"frames"},{"tag":"imlx","i32":0},{"tag":"stim","i32":1}]})",
 };
 
 std::vector<uint8_t> MakeSeed() {
@@ -70,6 +77,8 @@ std::vector<uint8_t> MakeSeed() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The program's start-up adds the edit to the factory's kinds.
+  (void)RegisterTxEdWidgetKind();  // an empty table always takes it
   WriteFuzzSeed("widgets", MakeSeed());
   InstallAppResourceHosts();
   return 0;

@@ -15,17 +15,28 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKOLVANE_FUZZ=ON -DKOLVANE_TESTS=OFF -DKOLVANE_GUI=OFF >/dev/null
 cmake --build build/fuzz -j "$JOBS"
+# One target's bounded run; its log is printed only when it fails.
+run_target() {
+  local name=$1 seconds=$2
+  local corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  if ! KOLVANE_FUZZ_SEED_DIR="$corpus" "build/fuzz/fuzz/$name" -max_total_time="$seconds" \
+    -seed=1 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"build/fuzz/$name.log" 2>&1; then
+    tail -40 "build/fuzz/$name.log"
+    echo "fuzz: $name FAILED"
+    return 1
+  fi
+  echo "fuzz: $name for ${seconds}s: $(grep -E '^Done|#[0-9]+.*DONE' "build/fuzz/$name.log" | tail -1)"
+}
+export -f run_target
+names=()
 for src in "${targets[@]}"; do
   name=$(basename "$src" .cpp)
   [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
-  corpus="build/fuzz/corpus/$name"
-  mkdir -p "$corpus"
-  echo "fuzz: $name for ${seconds}s"
-  KOLVANE_FUZZ_SEED_DIR="$corpus" "build/fuzz/fuzz/$name" -max_total_time="$seconds" \
-    -seed=1 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"build/fuzz/$name.log" 2>&1 || {
-    tail -40 "build/fuzz/$name.log"
-    echo "fuzz: $name FAILED"
-    exit 1
-  }
-  grep -E '^Done|#[0-9]+.*DONE' "build/fuzz/$name.log" | tail -1 || true
+  names+=("$name")
 done
+# Targets are single-threaded and bounded by time, so they run side by side: on a 2-core machine
+# the stage's wall time halves. Each keeps its fixed seed, so a run stays repeatable.
+[ ${#names[@]} -eq 0 ] && exit 0
+printf '%s\n' "${names[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_target "$1" "$2"' _ {} "$seconds" ||
+  { echo "fuzz: a target failed"; exit 1; }

@@ -4,9 +4,9 @@
 An 8-bit grey 256 x 256 image that tiles seamlessly: fibres of smoothed value noise over a fine
 tooth, all from a fixed seed so the file is the same on every run.
 """
-import struct
 import sys
-import zlib
+
+from grey_png import write_grey_png
 
 SIDE = 256
 
@@ -45,25 +45,12 @@ def main(path):
     rnd = lcg(80)
     layers = [(4, 0.35), (16, 0.3), (64, 0.2), (128, 0.15)]
     noise = [value_noise(cells, rnd) for cells, _ in layers]
-    rows = []
-    for y in range(SIDE):
-        row = bytearray([0])  # filter: none
-        for x in range(SIDE):
-            v = sum(n[y][x] * w for n, (_, w) in zip(noise, layers))
-            row.append(max(0, min(255, int(round(70 + v * 150)))))
-        rows.append(bytes(row))
-    raw = b"".join(rows)
 
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    def grain(x, y):
+        v = sum(n[y][x] * w for n, (_, w) in zip(noise, layers))
+        return max(0, min(255, int(round(70 + v * 150))))
 
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIDE, SIDE, 8, 0, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    write_grey_png(path, SIDE, [[grain(x, y) for x in range(SIDE)] for y in range(SIDE)])
 
 
 if __name__ == "__main__":

@@ -7,9 +7,9 @@ Values above 128 brighten metallic paint and values up to 128 darken it; everyth
 so tilting paint moves its reflection gently, and nothing reaches 0 or 255.
 """
 import math
-import struct
 import sys
-import zlib
+
+from grey_png import write_grey_png
 
 SIDE = 128
 
@@ -39,23 +39,8 @@ def value(x, y):
 
 
 def main(path):
-    rows = []
-    for y in range(SIDE):
-        row = bytearray([0])  # filter: none
-        row.extend(value(x, y) for x in range(SIDE))
-        rows.append(bytes(row))
-    raw = b"".join(rows)
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIDE, SIDE, 8, 0, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    rows = [[value(x, y) for x in range(SIDE)] for y in range(SIDE)]
+    write_grey_png(path, SIDE, rows)
 
 
 if __name__ == "__main__":

@@ -44,7 +44,12 @@ class CTabletManager : public gCBaseObject {
   bool HasWindowsPenPath() const;
   // The contact handler's sample stands for the pen only while one of its contacts is down.
   bool StylusSampleInUse() const;
+  // Recorded only: this platform has no input-scope service to tell.
   void SetNumericInputScope(uint32_t flag) { numericInput_ = flag; }
+  uint32_t GetNumericInputScope() const { return numericInput_; }
+  // The same for the pen's text input, while a rich-text widget holds the focus.
+  void SetTextInputScope(uint32_t flag) { textInput_ = flag != 0 ? 1 : 0; }
+  uint32_t GetTextInputScope() const { return textInput_; }
 
   // The canvas starts a stroke: packets give pressures, and the next poll waits for one.
   void SetStrokeActive(uint32_t flag) { strokeActive_ = flag; }
@@ -73,6 +78,7 @@ class CTabletManager : public gCBaseObject {
   int32_t xOffset_ = 0, yOffset_ = 0;
   uint32_t strokeActive_ = 0;
   uint32_t numericInput_ = 0;
+  uint32_t textInput_ = 0;
   float altitudeResolution_ = 1.0f, azimuthResolution_ = 1.0f, twistResolution_ = 0.0f;
   uint32_t cursor_ = 0;
   int64_t previousCursor_ = -1;

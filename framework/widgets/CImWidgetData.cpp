@@ -7,8 +7,8 @@
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/PictureLoading.h"
 #include "framework/widgets/WidgetDataBlock.h"
-#include "framework/widgets/detail/PictureLoading.h"
 
 namespace {
 

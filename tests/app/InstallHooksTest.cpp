@@ -30,6 +30,8 @@
 #include "framework/shell/ClipboardImage.h"
 #include "framework/shell/gCFileDlg.h"
 #include "framework/shell/gCProgress.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/WidgetFactory.h"
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -51,6 +53,7 @@ CBackdropSurface* PlantedBackdropOf(gCCmdTarget*) { return nullptr; }
 bool PlantedKeyTaken(CBackdropSurface*) { return true; }
 gCStatus PlantedResolver(const plat::Message&) { return kStatusOk; }
 gCStatus PlantedLoad(gCStream*, CImage*) { return kStatusOk; }
+CWidget* PlantedWidget(const gCString&, gCStream*, ResourceIndex*) { return nullptr; }
 
 class PlantedPageFiles final : public PageFileHost {
  public:
@@ -196,6 +199,10 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   SetCanvasSymmetryGuidesHost(&guides);
   SetCanvasReferenceNotices(&references);
   SetCanvasViewOverlayHost(&viewOverlays);
+  WidgetKind plantedEdit;
+  plantedEdit.tag = kTxEdWidgetTypeTag;
+  plantedEdit.create = PlantedWidget;
+  ASSERT_EQ(RegisterWidgetKind(plantedEdit), 0u);
 
   InstallHooks();
 
@@ -233,6 +240,11 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_NE(GetKeyTakenFn(), nullptr);
   EXPECT_NE(GetKeyTakenFn(), &PlantedKeyTaken);
   EXPECT_EQ(GetResolverMessageHandler(), nullptr);
+  // framework/textwidgets: the factory builds single-line edits from their chunks.
+  const WidgetKind* edit = FindWidgetKind(kTxEdWidgetTypeTag);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_NE(edit->create, &PlantedWidget);
+  EXPECT_EQ(edit->chunks, &kTxEdWidgetChunkTable);
   // The application object's own hosts, installed as it was built.
   EXPECT_NE(&GetModalStateHost(), &HeadlessModalState());
   EXPECT_NE(GetProgressHost(), nullptr);

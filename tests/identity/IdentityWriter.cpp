@@ -17,10 +17,12 @@
 #include "engine/cells/ScaledCellCopies.h"
 #include "engine/cells/TransformCells.h"
 #include "engine/layers/base/LayerReadContext.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/manager/LayerCanvasView.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/paint/CompositeLayerRow.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCCoreFolders.h"
@@ -36,6 +38,7 @@
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
 #include "framework/shell/FontEngine.h"
+#include "framework/widgets/CWidget.h"
 #include "tests/engine/layers/RenderPaintings.h"
 
 namespace {
@@ -533,6 +536,52 @@ Bytes ManagerRecords() {
   return out;
 }
 
+// The canvas view turned, flipped and zoomed: the turned sampler's sines, divisions and 16.16
+// steps must round alike in both builds, and so must the smoothed and averaged ones.
+Bytes CanvasViews() {
+  Bytes out;
+  CWidget parent;
+  CWidget view;
+  (void)parent.SetSize(120, 90, 0);
+  (void)view.SetSize(120, 90, 0);
+  Must(parent.AddChild(&view, 0));
+  {
+    CCanvas canvas;
+    Must(canvas.Init());
+    CProjectInfo painting;
+    painting.width = 61;
+    painting.height = 47;
+    Must(canvas.SetUp(&painting));
+    Must(canvas.AttachView(&view));
+    CImNav display(canvas.GetDisplayImage());
+    for (int32_t y = 0; y < 47; ++y)
+      for (int32_t x = 0; x < 61; ++x)
+        display.Row(y)[x] = (((x * 37 + y * 11) & 0xFF) << 24) |
+                            static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 |
+                            static_cast<uint32_t>((x ^ y) * 3);
+    display.Release();
+    struct View {
+      float zoom, turns;
+      uint32_t flipH, flipV;
+    } views[] = {{1.3f, 0.1f, 1, 0}, {0.3f, 0.7f, 0, 1}, {1.7f, 0.0f, 1, 1}, {2.5f, 0.37f, 0, 0}};
+    for (const View& v : views) {
+      canvas.SetFlipHorizontal(v.flipH);
+      canvas.SetFlipVertical(v.flipV);
+      canvas.SetZoom(v.zoom);
+      canvas.SetRotation(v.turns);
+      canvas.GetUpdater().SetShadowRebuild();
+      canvas.GetUpdater().OnViewChanged(0);
+      CImage image(120, 90);
+      Must(canvas.GetUpdater().RenderDirty(IRect{0, 0, 120, 90}, &image));
+      CImNav pixels(&image);
+      for (int32_t y = 0; y < 90; ++y)
+        for (int32_t x = 0; x < 120; ++x) PutU32(out, pixels.Row(y)[x]);
+    }
+  }
+  (void)parent.RemoveChild(&view, 0);
+  return out;
+}
+
 // The drawing above with the font engine, a font pool and a font source of the one file.
 Bytes TextLine() {
   if (InitFontEngine() != 0) return {};
@@ -602,6 +651,7 @@ int main(int argc, char** argv) {
       {"manager-records.bin", ManagerRecords()},
       {"render-lit.bin", RenderedPainting(1)},
       {"render-flat.bin", RenderedPainting(0)},
+      {"canvas-views.bin", CanvasViews()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {

@@ -6,6 +6,7 @@
 
 #include "framework/core/AtomicSave.h"
 #include "framework/core/gCStream.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "tools/respack/Dump.h"
 #include "tools/respack/Manifest.h"
 #include "tools/respack/StringSource.h"
@@ -100,6 +101,9 @@ int Dump(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Fail(kUsage);
+  // Sources name the kinds the program's start-up adds to the factory; the packer checks
+  // their chunks against the same tables.
+  if (RegisterTxEdWidgetKind() != 0) return Fail("the widget kinds cannot be registered");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "brf") return PackResources(args);

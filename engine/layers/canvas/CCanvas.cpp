@@ -78,6 +78,8 @@ CCanvas::~CCanvas() {
     delete pendingEdit_;
   }
   layers_.SetCanvas(nullptr);
+  // A view that outlives the canvas must not draw through its updater any more.
+  if (CWidget* view = GetViewWidget()) view->SetDrawCallback(nullptr, nullptr);
 }
 
 gCStatus CCanvas::Init() {
@@ -92,13 +94,13 @@ gCStatus CCanvas::LayerManagerCall(PaperSettings* record, int32_t set) {
 CLayerBase* CCanvas::GetCurrentLayer() { return layers_.ClampCurrentLayer(); }
 
 gCStatus CCanvas::AttachView(CWidget* view) {
-  if (view_) {
-    CWidget* parent = view_->GetParent();
+  if (CWidget* attached = GetViewWidget()) {
+    CWidget* parent = attached->GetParent();
     // Without a display image there is nothing to fit.
     if (parent && display_ && display_->GetWidth() > 0 && display_->GetHeight() > 0) {
       float fit = std::min(
-          static_cast<float>(view_->GetHeight()) / static_cast<float>(display_->GetHeight()),
-          static_cast<float>(view_->GetWidth()) / static_cast<float>(display_->GetWidth()));
+          static_cast<float>(attached->GetHeight()) / static_cast<float>(display_->GetHeight()),
+          static_cast<float>(attached->GetWidth()) / static_cast<float>(display_->GetWidth()));
       if (fit > 1.0f) fit = 1.0f;
       SetRotation(0.0f);
       flipHorizontal_ = 0;
@@ -122,8 +124,10 @@ gCStatus CCanvas::AttachView(CWidget* view) {
     if (!view) return kStatusBadParameter;
   }
   view_ = view;
+  viewWatch_.emplace(view);
   viewDragging_ = 0;
   MainBackdropViewValues().heldKeyViewDrags = 0;
+  view->SetDrawCallback(&CCanvasDirtyRectUpdater::DrawCallback, &updater_);
   view->SetVisible(1, 0);
   CanvasRenderer* renderer = GetCanvasRenderer();
   if (display_ && renderer) {
@@ -154,7 +158,10 @@ IRect CCanvas::CentredViewRect(int32_t width, int32_t height) const {
 void CCanvas::MarkRowsClean(int32_t firstRow, int32_t lastRow) {
   int32_t* minimum = dirty_.rowMinimum.GetData();
   int32_t* maximum = dirty_.rowMaximum.GetData();
-  const auto rows = static_cast<int32_t>(dirty_.rowMinimum.GetSize());
+  // Both blocks hold height entries; a failed set-up that could not shrink one back leaves it
+  // longer, never shorter.
+  const auto rows =
+      static_cast<int32_t>(std::min(dirty_.rowMinimum.GetSize(), dirty_.rowMaximum.GetSize()));
   if (firstRow < 0) firstRow = 0;
   if (lastRow >= rows) lastRow = rows - 1;
   for (int32_t y = firstRow; y <= lastRow; ++y) {
@@ -182,6 +189,8 @@ gCStatus CCanvas::SetUp(CProjectInfo* painting) {
   const auto w = static_cast<int32_t>(painting->width);
   const auto h = static_cast<int32_t>(painting->height);
 
+  // A transform under way finishes on the old painting, before its layers go.
+  GetCanvasTransformOverlayHost()->EndTransform();
   // Everything that can fail comes first, so a failure leaves the old painting whole.
   CanvasImages images;
   if (!MakeCanvasImages(w, h, &images)) return kStatusCreateFailed;
@@ -201,7 +210,6 @@ gCStatus CCanvas::SetUp(CProjectInfo* painting) {
     return status;
   }
 
-  GetCanvasTransformOverlayHost()->EndTransform();
   updater_.OnViewChanged(0);
   viewRect_ = CentredViewRect(w, h);
   updater_.SetShadowRebuild();
@@ -256,7 +264,7 @@ gCStatus CCanvas::LoadTracingImage(CProjectInfo* painting) {
 
 gCStatus CCanvas::RenderEverything() {
   CanvasRenderer* renderer = GetCanvasRenderer();
-  if (display_ && view_ && renderer) {
+  if (display_ && GetViewWidget() && renderer) {
     const gCStatus status =
         renderer->RenderTiles(display_, this, 1, 0, kRenderAllLayers, nullptr, 0);
     if (status != 0) return status;
@@ -280,5 +288,5 @@ int64_t CCanvas::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag
 void CCanvas::RepaintView() { updater_.InvalidateAll(1); }
 
 void CCanvas::UpdateView() {
-  if (view_) view_->Update();
+  if (CWidget* view = GetViewWidget()) view->Update();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "engine/layers/canvas/CCanvasDirtyRectUpdater.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
@@ -11,6 +12,7 @@
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCStatus.h"
 #include "framework/image/CImage.h"
+#include "framework/widgets/CWidgetWatch.h"
 
 class CBackdrop;
 class CLayer;
@@ -140,7 +142,8 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   CanvasDirtyRows& GetDirtyRows() { return dirty_; }
 
   // ---- Fields ----
-  CWidget* GetViewWidget() const { return view_; }
+  // Null before AttachView and once the view widget has been destroyed.
+  CWidget* GetViewWidget() const { return viewWatch_ && viewWatch_->Alive() ? view_ : nullptr; }
   CanvasTool* GetCurrentTool() const { return currentTool_; }
   void SetCurrentTool(CanvasTool* tool) { currentTool_ = tool; }
   CanvasTool* GetEraserTool() const { return eraserTool_; }
@@ -202,6 +205,8 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;
+  // The view may go first (the window closes); the canvas then forgets it.
+  std::optional<CWidgetWatch> viewWatch_;
   CanvasTool* currentTool_ = nullptr;
   CanvasTool* eraserTool_ = nullptr;
   float lastPressure_ = 0.0f;

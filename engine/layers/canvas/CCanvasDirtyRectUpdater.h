@@ -44,6 +44,12 @@ class CCanvasDirtyRectUpdater : public gCCmdTarget {
   gCStatus RenderDirty(const IRect& rect, CImage* viewImage);
   static gCStatus DrawCallback(void* context, CWidget* widget, const IRect& clip, CImage* target,
                                uint32_t opacity, BlendContext& blend);
+  // The bands a repaint of rect is split into, at most kMaxBandJobs: with threading on, two
+  // workers or more and a rectangle of 80 x 80 or more, min(2n + 1, 8) bands of at least 20
+  // rows. 0 when the rectangle is rendered in one piece on the calling thread.
+  static constexpr int32_t kMaxBandJobs = 8;
+  static int32_t SplitBands(const IRect& rect, uint32_t threading, int32_t workers,
+                            IRect bands[kMaxBandJobs]);
   // Desk, shadow, canvas, tracing image and grid of one band; always 0.
   gCStatus RenderBand(const IRect& rect, CImage* viewImage);
   static uint32_t RenderBandJob(void* job, uint64_t argument);
@@ -94,7 +100,15 @@ class CCanvasDirtyRectUpdater : public gCCmdTarget {
     CImage* texture = nullptr;
   };
   Desk DeskOf() const;
+  // A band with the display image already taken; what the band jobs run.
+  void DrawBand(const IRect& rect, CImage* viewImage);
+  // While the live renderer holds a transform, the display image holds the view itself.
+  bool IsLive() const;
   void InvalidateView(const IRect& rect) const;
+  // One desk rectangle with its part of the shadow; false when it cannot be locked.
+  bool FillDesk(const IRect& rect, CImage* viewImage, const Desk& desk) const;
+  // The fall-off tables match the shadow rectangle (a failed rebuild leaves them stale).
+  bool ShadowTablesReady() const;
 
   CCanvas* canvas_ = nullptr;
   CImage* displayImage_ = nullptr;

@@ -42,7 +42,7 @@ void CCanvas::CanvasToView(FPoint* point) const {
 
 void CCanvas::ViewToCanvas(FPoint* point) const {
   IPoint origin{0, 0};
-  if (view_) view_->LocalToRoot(origin);
+  if (CWidget* view = GetViewWidget()) view->LocalToRoot(origin);
   origin = PointAdd(origin, RectTopLeft(viewRect_));
   FPoint p{point->x - static_cast<float>(origin.x), point->y - static_cast<float>(origin.y)};
   p = RotateAbout(p, CentreOffset(viewRect_), Rotation(rotation_ * -kTurn));
@@ -69,7 +69,7 @@ FPoint CCanvas::CanvasToView(FPoint point) const {
 }
 
 IPoint CCanvas::ViewToRoot(IPoint point) const {
-  if (view_) view_->LocalToRoot(point);
+  if (CWidget* view = GetViewWidget()) view->LocalToRoot(point);
   return point;
 }
 
@@ -78,14 +78,15 @@ void CCanvas::SetZoom(float zoom) {
   if (!std::isfinite(zoom) || zoom <= 0.0f) return;
   zoom = std::fmin(std::fmax(zoom, kMinimumZoom), kMaximumZoom);
   zoom_ = zoom;
-  if (!view_) return;
+  CWidget* view = GetViewWidget();
+  if (!view) return;
   const int32_t w = RoundHalfAway(static_cast<float>(width_) * zoom);
   const int32_t h = RoundHalfAway(static_cast<float>(height_) * zoom);
   updater_.OnViewChanged(0);
 
   const IRect old = viewRect_;
   const int32_t oldW = old.right - old.left, oldH = old.bottom - old.top;
-  CWidget* parent = view_->GetParent();
+  CWidget* parent = view->GetParent();
   IPoint pc{old.left - 1, old.top - 1};
   if (parent) {
     const IRect& p = parent->GetContentBounds();
@@ -135,13 +136,13 @@ void CCanvas::SetRotation(float turns) {
   // A tiny negative turn plus one rounds to a whole turn.
   if (r >= 1.0f) r = 0.0f;
   rotation_ = r;
-  if (view_) updater_.OnViewChanged(0);
+  if (GetViewWidget()) updater_.OnViewChanged(0);
 }
 
 void CCanvas::KeepCanvasInView() {
-  if (!view_) return;
-  CWidget* parent = view_->GetParent();
-  if (parent) {
+  CWidget* view = GetViewWidget();
+  if (!view) return;
+  if (CWidget* parent = view->GetParent()) {
     viewRect_ =
         KeepRectInViewport(viewRect_, rotation_, IPoint{parent->GetWidth(), parent->GetHeight()});
   }

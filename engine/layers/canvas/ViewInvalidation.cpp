@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CCanvasHighlightOverlayManager.h"
 #include "engine/layers/detail/ViewBounds.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "framework/core/Geometry.h"
@@ -156,6 +157,10 @@ void CCanvasDirtyRectUpdater::InvalidateAll(uint32_t update) {
 
 void CCanvasDirtyRectUpdater::OnViewChanged(uint32_t update) {
   if (!canvas_) return;
+  // The ring sits where the view puts the canvas: repainted before and after the change.
+  CCanvasHighlightOverlayManager* highlight = GetCanvasTransformOverlayHost()->GetHighlight();
+  if (highlight && highlight->IsVisible() && highlight->GetFade().GetTarget() != 0.0f)
+    (void)highlight->InvalidateRing(highlight->GetCentre(), highlight->GetSize(), 0);  // always 0
   if (RectIsEmpty(canvas_->GetViewRect())) return;
   CanvasSymmetryGuidesHost* guides = GetCanvasSymmetryGuidesHost();
   if (guides->AreGuidesShown()) guides->InvalidateGuides(IRect{});

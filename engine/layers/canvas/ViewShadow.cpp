@@ -3,26 +3,8 @@
 
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/ViewBounds.h"
+#include "engine/layers/detail/ViewPixels.h"
 #include "framework/core/SinCosTable.h"
-
-namespace {
-
-// One side of the shadow: rising from the edges to `full` over the Gaussian's reach.
-void FillFalloff(uint32_t* table, int32_t n, double s, uint32_t full) {
-  const double k = 3.5 / std::max(0.5, s);
-  int32_t reach = (n + 1) / 2;
-  const int32_t rounded = RoundHalfAway(static_cast<float>(s));
-  if (rounded <= reach) reach = rounded;
-  for (int32_t i = reach; i < n - reach; ++i) table[i] = full;
-  for (int32_t i = 0; i < reach; ++i) {
-    const double g = std::exp(-0.5 * (i * k) * (i * k));
-    const auto v = static_cast<uint32_t>(std::floor(g * full + 0.5));
-    table[reach - 1 - i] = v;
-    table[n - reach + i] = v;
-  }
-}
-
-}  // namespace
 
 int64_t CCanvasDirtyRectUpdater::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   if (canvas_) (void)canvas_->GetGridSettings().HandleMessage(id, a, b, flag);  // always 0
@@ -54,7 +36,7 @@ void CCanvasDirtyRectUpdater::UpdateShadow() {
     return;
   }
   const double s = shadowWidth_ * 3.5;
-  FillFalloff(horizontal_.GetData(), w, s, 65536u);
-  FillFalloff(vertical_.GetData(), h, s, (shadowColour_ >> 24) * 257u);
+  FillShadowFalloff(horizontal_.GetData(), w, s, 65536u);
+  FillShadowFalloff(vertical_.GetData(), h, s, (shadowColour_ >> 24) * 257u);
   shadowRebuild_ = 0;
 }

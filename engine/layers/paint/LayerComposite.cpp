@@ -28,10 +28,12 @@ class ResidentLayers {
     for (CPaintCellMap* map : held_) map->ReleaseResident();
   }
 
+  gCStatus Reserve(int32_t count) { return held_.Reserve(count); }
+  // At most the reserved count.
   gCStatus Hold(CPaintCellMap& map) {
-    if (held_.Reserve(held_.Count() + 1) != kStatusOk) return kStatusNoMemory;
+    if (held_.Count() >= held_.Capacity()) return kStatusNoMemory;
     // Every hold is released, the failed one too.
-    (void)held_.Add(&map);  // cannot fail after the reserve
+    (void)held_.Add(&map);  // room is reserved
     return map.HoldResident();
   }
 
@@ -236,6 +238,7 @@ gCStatus CLayer::Composite(const gCArray<CLayerBase*>& list, int32_t first, int3
   gCStatus status = cells_.PageIn();
   if (status != kStatusOk) return status;
   ResidentLayers resident;
+  if ((status = resident.Reserve(hi - base + 1)) != kStatusOk) return status;
   for (int32_t i = base; i <= hi; ++i) {
     CLayerBase* layer = list[i];
     if (!layer || !IsPaintTypeLayer(layer->GetType()) || !layer->GetVisible()) continue;

@@ -136,7 +136,8 @@ LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Chann
       }
     }
     const FVector3& l = light.direction;
-    const float facing = std::clamp(l.x * n.x - l.y * n.y - l.z * n.z, 0.0f, 1.0f);
+    float facing = l.x * n.x - l.y * n.y - l.z * n.z;
+    facing = facing > 0.0f ? std::min(facing, 1.0f) : 0.0f;
     terms.diffuse +=
         std::llround(facing * static_cast<float>(light.DiffuseStrength()) * diffuseScale);
   }

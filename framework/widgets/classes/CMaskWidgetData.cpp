@@ -6,9 +6,9 @@
 #include "framework/image/gCImageList.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
+#include "framework/widgets/PictureLoading.h"
 #include "framework/widgets/WidgetDataBlock.h"
 #include "framework/widgets/classes/CMaskWidget.h"
-#include "framework/widgets/detail/PictureLoading.h"
 
 namespace {
 

@@ -6,11 +6,20 @@
 
 class CText;
 class CTextList;
+class gCMemFile;
+struct WidgetBlockTexts;
 
 inline constexpr WidgetTypeTag kTxWidgetTypeTag = WidgetTag("txwg");
 
 // The chunks a label reads besides those of the mask widget.
 extern const WidgetChunkTable kTxWidgetChunkTable;
+
+// Shared with the widgets that carry a label and read its chunks: the block reports, a 'tex+'
+// chunk's text (the part of the string-table text it names; failed reads reported as the
+// label's), and a 'fsiz' value as a pixel size (half away from zero, saturated).
+extern const WidgetBlockTexts kTxWidgetBlockTexts;
+gCStatus ReadTextReference(gCMemFile& block, gCString& text);
+int32_t RoundedPixelSize(float value);
 
 // A text label: the embedded renderer draws the text's coverage into the mask, which the mask
 // widget paints in the label's colour. Every setter renders the whole text again (nothing while

@@ -31,31 +31,12 @@ constexpr WidgetChunkSpec kTxWidgetChunks[] = {
     {WidgetTag("txwr"), P::kI32, u"TxWidget txwr."},
 };
 
-const WidgetBlockTexts kTxWidgetBlockTexts = {
-    u"Error reading widget data block size.", u"Error setting widget memfile size",
-    u"Error reading widget data block.",      u"Error rewinding widget data block.",
-    u"Error reading widget data chunk type.", u"Error parsing widget data chunk type.",
-    u"Error constructing widget hierarchy.",
-};
-
 void Report(gCStatus code, const char16_t* text) { ReportError(code, gCString(text)); }
 
 // The setter's status, reported under the chunk's text when it failed.
 gCStatus Checked(gCStatus status, const char16_t* text) {
   if (status != 0) Report(kStatusResourceRead, text);
   return status;
-}
-
-// Half away from zero, saturated: a stored size never overflows the integer.
-int32_t RoundedSize(float value) {
-  const double rounded = std::round(static_cast<double>(value));
-  if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(rounded);
 }
 
 int32_t JustificationOf(const gCString& name) {
@@ -68,6 +49,40 @@ int32_t JustificationOf(const gCString& name) {
 
 const WidgetChunkTable kTxWidgetChunkTable = {
     kTxWidgetChunks, static_cast<int32_t>(std::size(kTxWidgetChunks)), &kMaskWidgetChunkTable};
+
+const WidgetBlockTexts kTxWidgetBlockTexts = {
+    u"Error reading widget data block size.", u"Error setting widget memfile size",
+    u"Error reading widget data block.",      u"Error rewinding widget data block.",
+    u"Error reading widget data chunk type.", u"Error parsing widget data chunk type.",
+    u"Error constructing widget hierarchy.",
+};
+
+int32_t RoundedPixelSize(float value) {
+  const double rounded = std::round(static_cast<double>(value));
+  if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(rounded);
+}
+
+gCStatus ReadTextReference(gCMemFile& block, gCString& text) {
+  uint32_t id = 0;
+  uint32_t entry = 0;
+  if (const gCStatus status = block.ReadUInt32(&id)) {
+    Report(kStatusResourceRead, u"TxWidget tex+ - ID.");
+    return status;
+  }
+  if (const gCStatus status = block.ReadUInt32(&entry)) {
+    Report(kStatusResourceRead, u"TxWidget tex+ - Entry.");
+    return status;
+  }
+  text = gCString(kMissingStringText);
+  if (const CAppBase* app = GetApp()) app->GetString(text, id, entry);
+  return kStatusOk;
+}
 
 CTxWidget* CTxWidget::Create(uint32_t id, gCStream* file, ResourceIndex* index) {
   return CreateLoadedById<CTxWidget>(id, file, index);
@@ -82,18 +97,8 @@ gCStatus CTxWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHol
   if (spec == nullptr) return CMaskWidget::ReadDataChunk(tag, block, holder);
   auto& data = static_cast<CTxWidgetDataHolder&>(holder);
   if (tag == WidgetTag("tex+")) {
-    uint32_t id = 0;
-    uint32_t entry = 0;
-    if (const gCStatus status = block.ReadUInt32(&id)) {
-      Report(kStatusResourceRead, u"TxWidget tex+ - ID.");
-      return status;
-    }
-    if (const gCStatus status = block.ReadUInt32(&entry)) {
-      Report(kStatusResourceRead, u"TxWidget tex+ - Entry.");
-      return status;
-    }
-    gCString text(kMissingStringText);
-    if (const CAppBase* app = GetApp()) app->GetString(text, id, entry);
+    gCString text;
+    if (const gCStatus status = ReadTextReference(block, text)) return status;
     return Checked(SetText(text, 0, 0), u"TxWidget tex+ - Failed to set text.");
   }
   WidgetChunkValue value;
@@ -109,7 +114,7 @@ gCStatus CTxWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHol
         Report(kStatusBadParameter, spec->failText);
         return kStatusBadParameter;
       }
-      return Checked(tag == WidgetTag("fsiz") ? SetPixelSize(RoundedSize(value.real), 0, 0)
+      return Checked(tag == WidgetTag("fsiz") ? SetPixelSize(RoundedPixelSize(value.real), 0, 0)
                                               : SetPointSize(value.real, 0, 0),
                      spec->failText);
     case WidgetTag("fbld"):

@@ -181,6 +181,22 @@ TEST(Canvas, SetUpAllocationFailureKeepsTheOldCanvas) {
   EXPECT_LT(nth, 400u) << "the set-up succeeds once nothing fails";
   EXPECT_EQ(canvas.GetWidth(), 60);
   EXPECT_EQ(canvas.GetDisplayImage()->GetHeight(), 50);
+  // Every allocation from the nth on failing, the undoing included: still the old canvas, and
+  // its dirty rows stay safe to clean.
+  CImage* current = canvas.GetDisplayImage();
+  for (uint64_t k = 1; k < nth; ++k) {
+    gCStatus status = kStatusOk;
+    {
+      ScopedAllocFailure failure(k, true);
+      status = SetUpCanvas(canvas, 20, 10);
+    }
+    if (status == kStatusOk) break;  // what failed was not needed
+    EXPECT_EQ(canvas.GetDisplayImage(), current) << k;
+    EXPECT_EQ(canvas.GetWidth(), 60) << k;
+    canvas.GetDirtyRows().firstRow = 0;
+    canvas.GetDirtyRows().lastRow = 49;
+    canvas.ResetDirtyRows();
+  }
 }
 
 TEST(Canvas, ZoomTakesOnlyPositiveFiniteValuesWithinItsRange) {
@@ -403,6 +419,31 @@ TEST(Canvas, AttachViewNeedsAViewAndRendersOnlyWithARenderer) {
     EXPECT_EQ(view.invalidated.back(), (IRect{0, 0, 300, 200}));
   }
   (void)viewport.RemoveChild(&view, 0);
+}
+
+// Either may go first: a view that outlives the canvas stops drawing through it, and a canvas
+// that outlives its view forgets it.
+TEST(Canvas, CanvasAndViewMayGoInEitherOrder) {
+  CWidget viewport;
+  (void)viewport.SetSize(200, 100, 0);
+  auto* view = new CWidget();
+  (void)view->SetSize(200, 100, 0);
+  ASSERT_EQ(viewport.AddChild(view, 0), kStatusOk);
+  {
+    auto canvas = MakeAttachedCanvas(40, 30, view);
+    EXPECT_NE(view->CallbackPair(WidgetCallbackKind::kDraw).function, nullptr);
+  }
+  EXPECT_EQ(view->CallbackPair(WidgetCallbackKind::kDraw).function, nullptr);
+
+  auto canvas = MakeAttachedCanvas(40, 30, view);
+  ASSERT_EQ(canvas->GetViewWidget(), view);
+  ASSERT_EQ(viewport.DeleteChild(view, 0), kStatusOk);
+  EXPECT_EQ(canvas->GetViewWidget(), nullptr);
+  canvas->SetZoom(2.0f);
+  EXPECT_EQ(canvas->GetZoom(), 2.0f) << "the zoom is kept; nothing is asked of the view";
+  FPoint p{10.0f, 10.0f};
+  canvas->ViewToCanvas(&p);
+  canvas.reset();
 }
 
 // A second attach fits the display image into the view through the engine.

@@ -67,6 +67,18 @@ class ScopedCanvasRenderer {
   ScopedCanvasRenderer& operator=(const ScopedCanvasRenderer&) = delete;
 };
 
+// A canvas of the given size, set up and attached to `view`.
+inline std::unique_ptr<CCanvas> MakeAttachedCanvas(int32_t width, int32_t height, CWidget* view) {
+  auto canvas = std::make_unique<CCanvas>();
+  EXPECT_EQ(canvas->Init(), kStatusOk);
+  CProjectInfo painting;
+  painting.width = static_cast<uint32_t>(width);
+  painting.height = static_cast<uint32_t>(height);
+  EXPECT_EQ(canvas->SetUp(&painting), kStatusOk);
+  EXPECT_EQ(canvas->AttachView(view), kStatusOk);
+  return canvas;
+}
+
 // A viewport (the view's parent) with the canvas's view widget filling it, both at the root's
 // origin, and a canvas of the given size attached to the view.
 struct CanvasInViewport {
@@ -75,13 +87,7 @@ struct CanvasInViewport {
     (void)viewport.SetSize(viewW, viewH, 0);
     (void)view.SetSize(viewW, viewH, 0);
     EXPECT_EQ(viewport.AddChild(&view, 0), kStatusOk);
-    canvas = std::make_unique<CCanvas>();
-    EXPECT_EQ(canvas->Init(), kStatusOk);
-    CProjectInfo painting;
-    painting.width = static_cast<uint32_t>(canvasW);
-    painting.height = static_cast<uint32_t>(canvasH);
-    EXPECT_EQ(canvas->SetUp(&painting), kStatusOk);
-    EXPECT_EQ(canvas->AttachView(&view), kStatusOk);
+    canvas = MakeAttachedCanvas(canvasW, canvasH, &view);
     view.Forget();
   }
   ~CanvasInViewport() {

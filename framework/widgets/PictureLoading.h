@@ -9,7 +9,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/WidgetDataBlock.h"
 
-// The image widget and the mask widget name their pictures in a block alike and load them the
+// Image, mask and text-and-image widgets name their pictures in a block alike and load them the
 // same way after it, with 32-bit or 8-bit images and their own report texts.
 
 namespace pictureloading {
