@@ -48,6 +48,12 @@ class RenderPaper {
   int32_t grainDepth_ = 0;
 };
 
+// The transparency checkerboard's square at canvas pixel (x, y): squares of 8 counted from the
+// canvas centre.
+inline uint32_t CheckerSquare(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return (((y + height / 2) ^ (x + width / 2)) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
+}
+
 // The surface word's two bytes (bits 16-23 and 0-7) moved toward another's by w / 256,
 // truncating.
 inline uint32_t MoveSurfaceWord(uint32_t word, uint32_t target, uint32_t w) {

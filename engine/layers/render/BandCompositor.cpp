@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kCheckerLight = 0xFFF0F0F0u;
-constexpr uint32_t kCheckerDark = 0xFFE0E0E0u;
-
 // Slot of canvas row r in a ring of three rows.
 inline int32_t Ring(int32_t r) { return ((r % 3) + 3) % 3; }
 
@@ -495,8 +492,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     if (layerLimit == -1) {
       for (int32_t x = cx0; x <= cx1; ++x) {
         if ((row[x] >> 24) == 255) continue;
-        const uint32_t square =
-            (((y + b.height / 2) ^ (x + b.width / 2)) & 8) ? kCheckerLight : kCheckerDark;
+        const uint32_t square = CheckerSquare(x, y, b.width, b.height);
         row[x] = (row[x] >> 24) == 0 ? square : ColourOver(square, row[x]) | 0xFF000000u;
       }
     }

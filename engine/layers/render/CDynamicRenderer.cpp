@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kCheckerLight = 0xFFF0F0F0u;
-constexpr uint32_t kCheckerDark = 0xFFE0E0E0u;
-
 int64_t Fixed16(double v) {
   const double f = std::round(v * 65536.0);
   if (!(f > -4.0e18)) return -4000000000000000000;
@@ -269,7 +266,7 @@ void CDynamicRenderer::RenderRect(CImage* image, CCanvas* canvas, const IRect& r
       const auto cx = static_cast<int32_t>(cxl), cy = static_cast<int32_t>(cyl);
       uint32_t pixel;
       if (firstLayer < 0) {
-        const uint32_t square = (((cy + H / 2) ^ (cx + W / 2)) & 8) ? kCheckerLight : kCheckerDark;
+        const uint32_t square = CheckerSquare(cx, cy, W, H);
         pixel = ColourOver(square, paper.PixelAt(cx, cy)) | 0xFF000000u;
       } else {
         pixel = background ? background->Row(py)[px] : 0u;

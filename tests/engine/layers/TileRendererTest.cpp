@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "LayerTestSupport.h"
 #include "RenderTestSupport.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "framework/core/CColourValue.h"
@@ -26,14 +27,6 @@ class PaintingEngine : public LayerEngineHost {
   void EndTransformOf(CLayerBase*) override {}
   CColourValue current{0.1f, 0.6f, 0.9f, 0, 0, 0, 1.0f};
   float metallic = 0.0f;
-};
-
-class ScopedEngineHost {
- public:
-  explicit ScopedEngineHost(LayerEngineHost* host) { SetLayerEngineHost(host); }
-  ~ScopedEngineHost() { SetLayerEngineHost(nullptr); }
-  ScopedEngineHost(const ScopedEngineHost&) = delete;
-  ScopedEngineHost& operator=(const ScopedEngineHost&) = delete;
 };
 
 // A grain of soft ridges and a light map of a bright spot in a dark field, our own.
@@ -152,7 +145,7 @@ TEST(TileRenderer, SmallOrSingleWorkerRendersRunAsOneBand) {
 TEST(TileRenderer, BandedEqualsOneBandBitForBit) {
   PaintingEngine engine;
   engine.metallic = 1.0f;
-  ScopedEngineHost host(&engine);
+  ScopedLayerEngine host(&engine);
   CImage8 grain, map;
   for (uint32_t lighting : {0u, 1u}) {
     TestPainting p(61, 45, kRichTypes);
@@ -185,7 +178,7 @@ TEST(TileRenderer, BandedEqualsOneBandBitForBit) {
 TEST(TileRenderer, ADirtySpanRenderAfterRandomEditsEqualsAFullRender) {
   ScopedWorkers workers(1, 3);
   PaintingEngine engine;
-  ScopedEngineHost host(&engine);
+  ScopedLayerEngine host(&engine);
   CImage8 grain, map;
   TestPainting p(70, 50, kRichTypes);
   BuildRichPainting(p);
