@@ -381,8 +381,10 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     b.hx1 = b.width - 1;
   } else {
     const CanvasDirtyRows& dirty = canvas->GetDirtyRows();
-    b.hx0 = std::max(dirty.firstColumn - 1, 0);
-    b.hx1 = std::min(dirty.lastColumn + 1, b.width - 1);
+    int32_t x0 = dirty.firstColumn, x1 = dirty.lastColumn;
+    WidenByGlowMargin(glowMargin_.top, x0, x1);
+    b.hx0 = std::max(x0 - 1, 0);
+    b.hx1 = std::min(x1 + 1, b.width - 1);
   }
 
   std::unique_ptr<CloneRows> clone;
@@ -427,6 +429,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       } else {
         cx1 = -1;
       }
+      WidenByGlowMargin(y, cx0, cx1);
+      cx0 = std::max(cx0, 0);
+      cx1 = std::min(cx1, b.width - 1);
     }
     const bool colours = y >= firstRow && cx0 <= cx1;
     uint32_t* row = y >= 0 ? display->Row(y) : nullptr;

@@ -148,6 +148,8 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
  private:
   // At least `count` band scratch records.
   gCStatus GrowScratch(int32_t count);
+  // Row y's columns x0 .. x1 widened by the glow margin of a render of dirty spans.
+  void WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const;
   void DropLightMap();
 
   uint32_t renderHold_ = 0;
@@ -156,5 +158,9 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   uint32_t lightMapOwned_ = 1;
   CImage8* lightMap_ = nullptr;
   gCArray<BandScratch*> scratch_;
+  // While a render of dirty spans with lighting runs: the pixels whose sparkles land in the
+  // cleared part of the glow image. They are rendered and bloomed again with the dirty spans,
+  // so that no sparkle near the dirty area loses its glow.
+  IRect glowMargin_;
   CDynamicRenderer live_;
 };

@@ -79,6 +79,18 @@ inline uint32_t Smoothed(uint32_t l, uint32_t c, uint32_t r) {
 
 }  // namespace
 
+void CKV3Renderer::WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const {
+  if (y < glowMargin_.top || y >= glowMargin_.bottom || glowMargin_.left >= glowMargin_.right)
+    return;
+  if (x0 > x1) {
+    x0 = glowMargin_.left;
+    x1 = glowMargin_.right - 1;
+    return;
+  }
+  x0 = std::min(x0, glowMargin_.left);
+  x1 = std::max(x1, glowMargin_.right - 1);
+}
+
 int32_t CKV3Renderer::SplitBandRows(int32_t first, int32_t last, int32_t bands, int32_t minimum,
                                     IPoint* out) {
   if (bands < 2 || last < first) return 0;
@@ -141,8 +153,10 @@ gCStatus CKV3Renderer::ApplyGlow(CCanvas* canvas, CImNav* displayNav, int32_t fi
     int32_t x0 = 0, x1 = std::min(width, displayNav->GetWidth()) - 1;
     if (!wholeImage) {
       if (dirty.rowMinimum.GetSize() <= static_cast<uint64_t>(y)) continue;
-      x0 = std::max(x0, dirty.rowMinimum.GetData()[y]);
-      x1 = std::min(x1, dirty.rowMaximum.GetData()[y]);
+      int32_t from = dirty.rowMinimum.GetData()[y], to = dirty.rowMaximum.GetData()[y];
+      WidenByGlowMargin(y, from, to);
+      x0 = std::max(x0, from);
+      x1 = std::min(x1, to);
     }
     const int32_t sy0 = y / 2, sy1 = (y & 1) ? y / 2 + 1 : y / 2;
     if (sy1 >= sh) continue;
@@ -209,8 +223,21 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
     if (half.IsLocked() && half.GetWidth() > 0 && half.GetHeight() > 0) {
       half.Fill(&kOpaqueBlack);
       glow = true;
+      // The cleared half pixels, clipped to the image, at full resolution: every one of their
+      // pixels is lit again, so the glow image holds what a whole render would put there.
+      const IRect cleared = half.GetRect();
+      if (!wholeImage) {
+        glowMargin_ = {std::max(cleared.left * 2, 0), std::max(cleared.top * 2, 0),
+                       std::min(cleared.right * 2, width), std::min(cleared.bottom * 2, height)};
+        first = std::min(first, glowMargin_.top);
+        last = std::max(last, glowMargin_.bottom - 1);
+      }
     }
   }
+  struct ClearMargin {
+    IRect& margin;
+    ~ClearMargin() { margin = IRect{}; }
+  } clearMargin{glowMargin_};
 
   // Layers are paged in here, on this thread: a band paging a layer in or out would do it
   // under the others' navigators.
@@ -263,8 +290,12 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
   if (status != kStatusOk || !glow) return status;
 
   // The glow: sparkles smoothed into half image B, then bloomed over the rows.
-  CImNav a(canvas->GetHalfImageA(), &glowRect);
-  CImNav b(canvas->GetHalfImageB(), &glowRect);
+  // Smoothed over four half pixels more: the two passes reach two half pixels, and the bloom
+  // reads one beyond the cleared part; so all that is read is smoothed with real neighbours.
+  const IRect smoothRect{glowRect.left - 4, glowRect.top - 4, glowRect.right + 4,
+                         glowRect.bottom + 4};
+  CImNav a(canvas->GetHalfImageA(), &smoothRect);
+  CImNav b(canvas->GetHalfImageB(), &smoothRect);
   if (!a.IsLocked() || !b.IsLocked()) return kStatusNoMemory;
   if (SmoothRow(b, a, 1) == 0) return kStatusOk;
   (void)SmoothRow(b, b, 0);  // in place without the dark test: never 0

@@ -182,15 +182,13 @@ TEST(TileRenderer, ADirtySpanRenderAfterRandomEditsEqualsAFullRender) {
   CImage8 grain, map;
   TestPainting p(70, 50, kRichTypes);
   BuildRichPainting(p);
-  // No sparkles: a render of dirty spans leaves the glow of sparkles near them stale.
-  p.Fill(3, {20, 10, 55, 44}, Cell(0xFFFFFFFFu, 20000, 254, 200));
   CKV3Renderer renderer;
   GiveGrainAndLightMap(p, renderer, grain, map);
   CImage image(70, 50);
   ASSERT_EQ(renderer.RenderTiles(&image, &p.canvas, 1, 0, -1, nullptr, 0), kStatusOk);
   std::mt19937 random(42);
   const int32_t paintLayers[] = {0, 2, 3, 4, 7};
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 25; ++round) {
     p.canvas.ResetDirtyRows();
     for (int edit = 0; edit < 3; ++edit) {
       const int32_t x = static_cast<int32_t>(random() % 60),
@@ -199,16 +197,18 @@ TEST(TileRenderer, ADirtySpanRenderAfterRandomEditsEqualsAFullRender) {
                     y + 1 + static_cast<int32_t>(random() % 10)};
       p.Fill(paintLayers[random() % 5], r,
              Cell(0xFF000000u | (random() & 0xFFFFFFu), static_cast<uint16_t>(random()),
-                  static_cast<uint8_t>(random()), static_cast<uint8_t>(random() % 255)));
-      // Shading reaches one pixel beyond an edit and a sparkle's glow four more: the edit
-      // is marked grown by a margin that covers both.
-      p.MarkDirty({std::max(r.left - 8, 0), std::max(r.top - 8, 0), std::min(r.right + 8, 70),
-                   std::min(r.bottom + 8, 50)});
+                  static_cast<uint8_t>(random() % 2 ? 255 : random()), random() % 2 ? 255 : 0));
+      // Shading reaches one pixel beyond an edit (the canvas marks that much); the glow of
+      // sparkles there reaches further, which the renderer's glow margin covers.
+      p.MarkDirty({std::max(r.left - 1, 0), std::max(r.top - 1, 0), std::min(r.right + 1, 70),
+                   std::min(r.bottom + 1, 50)});
     }
     ASSERT_EQ(renderer.RenderTiles(&image, &p.canvas, 0, 0, -1, nullptr, 0), kStatusOk);
     CImage full(70, 50);
     ASSERT_EQ(renderer.RenderTiles(&full, &p.canvas, 1, 0, -1, nullptr, 0), kStatusOk);
-    ASSERT_EQ(PixelsOf(image), PixelsOf(full)) << "round " << round;
+    const std::vector<uint32_t> a = PixelsOf(image), b = PixelsOf(full);
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(a[i], b[i]) << "round " << round << " at " << i % 70 << ", " << i / 70;
   }
 }
 
