@@ -304,3 +304,49 @@ TEST(TileRenderer, GlowLeavesWhiteAndAlphaAndBrightensOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grain of 16 x 16 and a paper scale of 0.5: the grain repeats every 8 canvas pixels.
+void GiveFineGrain(TestPainting& p, CImage8& grain) {
+  ASSERT_EQ(grain.Resize(16, 16), kStatusOk);
+  CImNav8 g(&grain);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * 29 + y * 7) % 256);
+  PaperSettings paper;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.grainImage = &grain;
+  paper.scale = 0.0f;  // factor 0.5: a step of 131072
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+}
+
+TEST(TileRenderer, GrainPositionsFarAlongAWideCanvasKeepRepeating) {
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  TestPainting p(32000, 3);
+  CImage8 grain;
+  GiveFineGrain(p, grain);
+  const std::vector<uint32_t> pixels = Render(renderer, p, 1);
+  // Row 1, where the x position times the step passes 2^31 from about x = 16384 on.
+  const uint32_t* row = pixels.data() + 32000;
+  int32_t differing = 0;
+  // Column 0 stands in for its own missing neighbour, so the comparison starts past it.
+  for (int32_t x = 9; x < 31999; ++x) differing += row[x] != row[x - 8];
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(row[100], row[101]) << "the grain shows";
+}
+
+TEST(TileRenderer, OnePixelWideCanvasesLightWithoutDividingByZero) {
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  CImage8 map;
+  ASSERT_EQ(map.Resize(4, 4), kStatusOk);
+  renderer.SetLightMap(&map);
+  for (const IPoint size : {IPoint{1, 6}, IPoint{6, 1}, IPoint{1, 1}}) {
+    TestPainting p(size.x, size.y);
+    p.Fill(0, {0, 0, size.x, size.y}, Cell(0xFF808080u, 3000, 200, 128));
+    EXPECT_EQ(Render(renderer, p, 1).size(), static_cast<size_t>(size.x * size.y));
+  }
+}
+
+}  // namespace
