@@ -6,21 +6,11 @@
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "framework/core/CColourValue.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
 
 namespace {
-
-uint32_t ChannelByte(float v) {
-  const int32_t c = RoundToInt32(static_cast<double>(v) * 255.0);
-  return static_cast<uint32_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
-}
-
-// The engine's colour as the load and the cells hold it, alpha in the top byte.
-uint32_t PackColour(const CColourValue& c) {
-  return ChannelByte(c.alpha) << 24 | ChannelByte(c.red) << 16 | ChannelByte(c.green) << 8 |
-         ChannelByte(c.blue);
-}
 
 struct Channels16 {
   uint32_t a, r, g, b;
