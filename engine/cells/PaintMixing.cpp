@@ -56,9 +56,10 @@ uint32_t PackBytes(uint32_t alpha, ColourVec c) {
   return alpha << 24 | ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
 }
 
-// nearest(6 h), with 6 taken as 0.
+// nearest(6 h), with 6 taken as 0. Hues of colours lie in 0..1 and are never NaN, so the
+// truncation needs no guard (and no branch that random hues would mispredict).
 int Sector(float h) {
-  const int n = static_cast<int>(Saturate(6.0f * h, 6));
+  const int n = static_cast<int>(6.0f * h + 0.5f);
   return n == 6 ? 0 : n;
 }
 
@@ -139,12 +140,16 @@ uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
   return out;
 }
 
+// Red, green and blue alike. Only greys have no saturation, and lightness reaches 0 or 1 only at
+// black and white, so this is the whole test for colours without a hue.
+bool IsGrey(uint32_t c) { return ((c ^ (c >> 8)) & 0xFFFFu) == 0; }
+
 uint32_t HueAwareMix(uint32_t a, uint32_t b) {
+  // Decided on the bytes, before any conversion.
+  if (IsGrey(a) || IsGrey(b)) return CompositeOverFixed(a, b);
   const paintmix::HslPair hsl = paintmix::HslOfColours(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
-  if (sB == 0.0f || sA == 0.0f || lA == 0.0f || lA == 1.0f || lB == 0.0f || lB == 1.0f)
-    return CompositeOverFixed(a, b);
   const int nA = Sector(hA), nB = Sector(hB);
   const uint32_t out16 = AlphaUnion((a >> 24) * 257u, (b >> 24) * 257u);
   const float t = 1.0f - static_cast<float>((b >> 24) * 257u) / static_cast<float>(out16);
