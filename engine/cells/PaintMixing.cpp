@@ -166,8 +166,8 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
     paintmix::PureHueBytes(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
-    const paintmix::HslPair mixed = paintmix::HslOfColours(CompositeOverFixed(qA, qB), 0);
-    const float lQ = mixed.l[0], sQ = mixed.s[0];
+    float lQ, sQ;
+    paintmix::LightnessSaturationOfColour(CompositeOverFixed(qA, qB), &lQ, &sQ);
     // Two pure hues that mix darker than a pure hue darken the result alike.
     L = lQ < 0.5f ? L * 2.0f * lQ : L;
     const float H = paintmix::HueBetween(hA, hB, t);
