@@ -132,10 +132,12 @@ uint32_t YCbCrLerpOpaque(uint32_t a, uint32_t b, float p) {
 uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
   uint32_t out = x & 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t from = Ch(x, shift), to = Ch(y, shift);
-    const uint32_t up = to >= from ? 1u : 0u;
-    const uint32_t step = (((up ? to - from : from - to) * w) >> 8);
-    out |= (up ? from + step : from - step) << shift;
+    const auto from = static_cast<int32_t>(Ch(x, shift)), to = static_cast<int32_t>(Ch(y, shift));
+    // All ones when moving down: the step's size, then its sign, by the two's complement.
+    const int32_t down = (to - from) >> 31;
+    const auto size = static_cast<uint32_t>(((to - from) ^ down) - down);
+    const auto step = static_cast<int32_t>((size * w) >> 8);
+    out |= static_cast<uint32_t>(from + ((step ^ down) - down)) << shift;
   }
   return out;
 }
@@ -199,8 +201,8 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   const float target = first ? targetFirst : targetSecond;
   uint32_t y = RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond);
   y = WithAlpha(y, alpha);
-  const uint32_t lo = std::min({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
-  const uint32_t hi = std::max({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
+  const uint32_t lo = std::min(Ch(y, 16), std::min(Ch(y, 8), Ch(y, 0)));
+  const uint32_t hi = std::max(Ch(y, 16), std::max(Ch(y, 8), Ch(y, 0)));
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lo + hi) / 512.0f > target) {
     const paintmix::HslPair hsl2 = paintmix::HslOfColours(y, 0);
