@@ -56,9 +56,10 @@ uint32_t PackBytes(uint32_t alpha, ColourVec c) {
   return alpha << 24 | ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
 }
 
-// nearest(6 h), with 6 taken as 0.
+// nearest(6 h), with 6 taken as 0. Hues of colours lie in 0..1 and are never NaN, so the
+// truncation needs no guard (and no branch that random hues would mispredict).
 int Sector(float h) {
-  const int n = static_cast<int>(Saturate(6.0f * h, 6));
+  const int n = static_cast<int>(6.0f * h + 0.5f);
   return n == 6 ? 0 : n;
 }
 
@@ -131,20 +132,26 @@ uint32_t YCbCrLerpOpaque(uint32_t a, uint32_t b, float p) {
 uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
   uint32_t out = x & 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t from = Ch(x, shift), to = Ch(y, shift);
-    const uint32_t up = to >= from ? 1u : 0u;
-    const uint32_t step = (((up ? to - from : from - to) * w) >> 8);
-    out |= (up ? from + step : from - step) << shift;
+    const auto from = static_cast<int32_t>(Ch(x, shift)), to = static_cast<int32_t>(Ch(y, shift));
+    // All ones when moving down: the step's size, then its sign, by the two's complement.
+    const int32_t down = (to - from) >> 31;
+    const auto size = static_cast<uint32_t>(((to - from) ^ down) - down);
+    const auto step = static_cast<int32_t>((size * w) >> 8);
+    out |= static_cast<uint32_t>(from + ((step ^ down) - down)) << shift;
   }
   return out;
 }
 
+// Red, green and blue alike. Only greys have no saturation, and lightness reaches 0 or 1 only at
+// black and white, so this is the whole test for colours without a hue.
+bool IsGrey(uint32_t c) { return ((c ^ (c >> 8)) & 0xFFFFu) == 0; }
+
 uint32_t HueAwareMix(uint32_t a, uint32_t b) {
+  // Decided on the bytes, before any conversion.
+  if (IsGrey(a) || IsGrey(b)) return CompositeOverFixed(a, b);
   const paintmix::HslPair hsl = paintmix::HslOfColours(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
-  if (sB == 0.0f || sA == 0.0f || lA == 0.0f || lA == 1.0f || lB == 0.0f || lB == 1.0f)
-    return CompositeOverFixed(a, b);
   const int nA = Sector(hA), nB = Sector(hB);
   const uint32_t out16 = AlphaUnion((a >> 24) * 257u, (b >> 24) * 257u);
   const float t = 1.0f - static_cast<float>((b >> 24) * 257u) / static_cast<float>(out16);
@@ -161,8 +168,8 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
     paintmix::PureHueBytes(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
-    const paintmix::HslPair mixed = paintmix::HslOfColours(CompositeOverFixed(qA, qB), 0);
-    const float lQ = mixed.l[0], sQ = mixed.s[0];
+    float lQ, sQ;
+    paintmix::LightnessSaturationOfColour(CompositeOverFixed(qA, qB), &lQ, &sQ);
     // Two pure hues that mix darker than a pure hue darken the result alike.
     L = lQ < 0.5f ? L * 2.0f * lQ : L;
     const float H = paintmix::HueBetween(hA, hB, t);
@@ -194,8 +201,8 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   const float target = first ? targetFirst : targetSecond;
   uint32_t y = RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond);
   y = WithAlpha(y, alpha);
-  const uint32_t lo = std::min({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
-  const uint32_t hi = std::max({Ch(y, 16), Ch(y, 8), Ch(y, 0)});
+  const uint32_t lo = std::min(Ch(y, 16), std::min(Ch(y, 8), Ch(y, 0)));
+  const uint32_t hi = std::max(Ch(y, 16), std::max(Ch(y, 8), Ch(y, 0)));
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lo + hi) / 512.0f > target) {
     const paintmix::HslPair hsl2 = paintmix::HslOfColours(y, 0);

@@ -75,6 +75,19 @@ inline void HslOfColour(uint32_t c, float* h, float* l, float* s) {
   *h = hue < 0.0f ? hue + 1.0f : hue;
 }
 
+// HslOfColour's lightness and saturation alone (no hue, so one division), without a branch.
+inline void LightnessSaturationOfColour(uint32_t c, float* l, float* s) {
+  const uint32_t red = (c >> 16) & 255u, green = (c >> 8) & 255u, blue = c & 255u;
+  const uint32_t top = std::max(red, std::max(green, blue));
+  const uint32_t bottom = std::min(red, std::min(green, blue));
+  const float mx = kUnitOfByte[top], mn = kUnitOfByte[bottom];
+  const float sum = mx + mn;
+  *l = sum * 0.5f;
+  // A grey divides 0 by its sum (or by 0 for black); the select drops what that gives.
+  const float saturation = (mx - mn) / (*l < 0.5f ? sum : 2.0f - mx - mn);
+  *s = top == bottom ? 0.0f : saturation;
+}
+
 struct HslPair {
   float h[2], l[2], s[2];
 };
@@ -238,22 +251,16 @@ inline float HueBetweenScalar(float hA, float hB, float t) {
   return (hA - hB) * t + hB;
 }
 
-// The same with the three candidates side by side, the two that cross 0 brought back below 1,
-// and the one the hues call for taken.
+// The same without a branch: the pair of ends the hues call for is chosen first, then the one
+// interpolation, brought back below 1 where it crosses 0 (subtracting 0 elsewhere, as adding 0
+// leaves a value).
 inline float HueBetween(float hA, float hB, float t) {
-#if defined(__SSE2__)
-  const __m128 from = _mm_setr_ps(hB, hB + 1.0f, hB, 0.0f);
-  const __m128 to = _mm_setr_ps(hA + 1.0f, hA, hA, 0.0f);
-  const __m128 one = _mm_set1_ps(1.0f);
-  __m128 h = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(to, from), _mm_set1_ps(t)), from);
-  const __m128 crossing = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-  h = _mm_sub_ps(h, _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(h, one), crossing), one));
-  float lanes[4];
-  _mm_storeu_ps(lanes, h);
-  return lanes[hB > hA && hB - hA > 0.5f ? 0 : (hA > hB && hA - hB > 0.5f ? 1 : 2)];
-#else
-  return HueBetweenScalar(hA, hB, t);
-#endif
+  const bool upB = hB > hA && hB - hA > 0.5f;
+  const bool upA = !upB && hA > hB && hA - hB > 0.5f;
+  const float from = upA ? hB + 1.0f : hB;
+  const float to = upB ? hA + 1.0f : hA;
+  const float h = (to - from) * t + from;
+  return h - ((upA || upB) && h >= 1.0f ? 1.0f : 0.0f);
 }
 
 }  // namespace paintmix

@@ -347,16 +347,17 @@ TEST_F(PaintMixingTest, MixesEqualThePlainReference) {
   sweep(1, 300000);
 }
 
-// The vector forms of the conversions against their scalar twins: every colour for the HSL
-// pair, then grids of telling values and random reals (NaN and values outside 0..1 included)
-// for the way back, the pure hues and the hue between two hues.
+// The vector and branch-free forms of the conversions against their plain twins: every colour
+// for the HSL pair and the lightness and saturation alone, then grids of telling values and random
+// reals (NaN and values outside 0..1 included) for the way back, the pure hues and the hue between
+// two hues.
 TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
   auto bits = [](float v) {
     uint32_t b;
     std::memcpy(&b, &v, 4);
     return b;
   };
-  uint32_t pairMismatches = 0;
+  uint32_t pairMismatches = 0, lightMismatches = 0;
   for (uint32_t c = 0; c < (1u << 24); ++c) {
     const uint32_t other = (c * 2654435761u) >> 8;
     const paintmix::HslPair v = paintmix::HslOfColours(c, other);
@@ -365,8 +366,12 @@ TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
       if (bits(v.h[i]) != bits(s.h[i]) || bits(v.l[i]) != bits(s.l[i]) ||
           bits(v.s[i]) != bits(s.s[i]))
         ++pairMismatches;
+    float l, sat;
+    paintmix::LightnessSaturationOfColour(c, &l, &sat);
+    if (bits(l) != bits(s.l[0]) || bits(sat) != bits(s.s[0])) ++lightMismatches;
   }
   EXPECT_EQ(pairMismatches, 0u);
+  EXPECT_EQ(lightMismatches, 0u);
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float sixth = 1.0f / 6.0f, third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
