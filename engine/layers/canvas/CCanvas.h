@@ -40,6 +40,14 @@ inline constexpr uint32_t kMsgSelectionChanged = 0xFF00111F;
 inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
 inline constexpr uint32_t kMsgSetTracingImage = 0xFF000027;
 inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
+// The pen handler's notices and refusals.
+inline constexpr uint32_t kMsgStrokeBegins = 0xFF000010;         // to the UI; b: PenState*
+inline constexpr uint32_t kMsgStrokeSample = 0xFF00000F;         // to the UI; b: PenState*
+inline constexpr uint32_t kMsgLayerChanged = 0xFF000011;         // to the engine; a: index or -1
+inline constexpr uint32_t kMsgConvertCurrentLayer = 0xFF001034;  // to the engine; a: type
+inline constexpr uint32_t kMsgPaintRefusedHidden = 0xFF0010C8;
+inline constexpr uint32_t kMsgPaintRefusedBarred = 0xFF0010C9;
+inline constexpr uint32_t kMsgPaintRefusedForLayer = 0xFF0010CD;  // the tool cannot work there
 
 // The zoom a view can take; values outside are brought to the nearer end.
 inline constexpr float kMinimumZoom = 0.05f;
@@ -112,6 +120,17 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // A new painting of the record's size: 6 for a side below 1 or above 32000 and 24 when an
   // image cannot be made, both with the canvas as it was.
   virtual gCStatus SetUp(CProjectInfo* painting);
+
+  // ---- Pen input: the view's pointer callbacks, the canvas as context ----
+  static gCStatus OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
+  static gCStatus OnViewLeftUp(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
+  static gCStatus OnViewMouseMove(void* context, CWidget* widget, CWidget*& handledBy,
+                                  IPoint point);
+  // Prepares the current layer for a press at `press` (root coordinates): 0 to go on, 2 when
+  // there is nothing to paint, else a failure or the answer to a refusal.
+  virtual gCStatus BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press);
+  // Layer-list changes wait while a stroke holds the current layer's cells.
+  uint32_t IsStrokeActive() const override { return strokeActive_; }
 
   // ---- Conversions ----
   // Root coordinates of the widget tree to canvas units, in place.
@@ -202,6 +221,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   IRect CentredViewRect(int32_t width, int32_t height) const;
   gCStatus LoadTracingImage(CProjectInfo* painting);
   void MarkRowsClean(int32_t firstRow, int32_t lastRow);
+  void RegisterPenCallbacks(CWidget* view);
+  gCStatus PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point);
+  gCStatus RunStroke(CanvasTool* tool, CLayer* layer, IPoint press);
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;
@@ -235,6 +257,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   CLayerManager layers_;
   CanvasPendingEdit* pendingEdit_ = nullptr;
 };
+
+// How many strokes hold the tablet's press-and-hold gesture off.
+uint32_t CanvasPressAndHoldSuppression();
 
 // The main window's root widget when it is a backdrop; null without a main window.
 CBackdrop* GetMainRootBackdrop();

@@ -1,0 +1,436 @@
+#include <cmath>
+#include <optional>
+
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/detail/MousePressure.h"
+#include "engine/layers/hosts/CanvasPenHost.h"
+#include "engine/layers/hosts/CanvasTool.h"
+#include "engine/layers/hosts/CanvasViewHosts.h"
+#include "engine/layers/journal/UndoJournal.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/PaperSettings.h"
+#include "framework/image/CImNav.h"
+#include "framework/shell/CAppBase.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/CTimer.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/widgets/CWidget.h"
+#include "platform/Backend.h"
+
+namespace {
+
+// A press that arrives while the handler runs (the loops below pump messages) is ignored.
+uint32_t gPenBusy = 0;
+// The tablet's press-and-hold gesture is switched off while this is above 0. This platform has
+// no such gesture, so the count only keeps the strokes balanced.
+int32_t gPressAndHoldSuppression = 0;
+
+class BusyScope {
+ public:
+  BusyScope() { gPenBusy = 1; }
+  ~BusyScope() { gPenBusy = 0; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+};
+
+class PressAndHoldSuppressor {
+ public:
+  PressAndHoldSuppressor() { ++gPressAndHoldSuppression; }
+  ~PressAndHoldSuppressor() { --gPressAndHoldSuppression; }
+  PressAndHoldSuppressor(const PressAndHoldSuppressor&) = delete;
+  PressAndHoldSuppressor& operator=(const PressAndHoldSuppressor&) = delete;
+};
+
+// From the press on the pointer belongs to the canvas: captured, the canvas no longer idle.
+// Every way out gives it back and drops what the tablet still holds of the stroke.
+class PointerHold {
+ public:
+  explicit PointerHold(CCanvas* canvas) : canvas_(canvas) {
+    plat::Backend* backend = plat::ActiveBackend();
+    const plat::WindowId main = MainWindowHandle();
+    captured_ = backend != nullptr && main != 0 && backend->CapturePointer(main);
+    canvas_->SetPointerIdle(0);
+  }
+  ~PointerHold() {
+    if (captured_) plat::ActiveBackend()->ReleasePointer();
+    canvas_->SetPointerIdle(1);
+    if (CAppBase* app = GetApp())
+      if (CTabletManager* tablet = app->GetTabletManager()) tablet->FlushInput();
+  }
+  PointerHold(const PointerHold&) = delete;
+  PointerHold& operator=(const PointerHold&) = delete;
+
+ private:
+  CCanvas* canvas_;
+  bool captured_ = false;
+};
+
+// The eraser stands in for the current tool while the stylus is turned over; the clones follow
+// it and go back to the current tool afterwards.
+class EraserStandIn {
+ public:
+  explicit EraserStandIn(bool active) : active_(active) {
+    if (active_) GetCanvasPenHost()->RebuildClones(1);
+  }
+  ~EraserStandIn() {
+    if (active_) GetCanvasPenHost()->RebuildClones(0);
+  }
+  EraserStandIn(const EraserStandIn&) = delete;
+  EraserStandIn& operator=(const EraserStandIn&) = delete;
+
+ private:
+  bool active_;
+};
+
+bool PaintLocked(const CLayerBase* layer) {
+  return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
+}
+
+int32_t RoundHalfAway(float value) {
+  return static_cast<int32_t>(value > 0.0f ? value + 0.5f : value - 0.5f);
+}
+
+enum class SampleStage { kFirst, kDuring, kLast };
+
+// One pointer sample in root coordinates of the widget tree. A mouse has no pressure: strokes
+// take the simulated one; the last sample of a mouse stroke keeps the previous pressure.
+void ReadPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke, PenState* pen) {
+  *pen = PenState{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, 1.0f};
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  const bool penSample = tablet != nullptr && tablet->PollPointerInput(*pen) == 0;
+  pen->azimuth -= canvas->GetRotation();
+  if (penSample) {
+    if (stage == SampleStage::kLast && tool != nullptr && tool->GetToolId() == kToolPencil)
+      pen->pressure = canvas->GetLastPressure();
+    return;
+  }
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (backend == nullptr || !backend->GetPointerPosition(x, y)) x = y = 0;
+  IPoint origin;
+  if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
+  pen->x = static_cast<float>(x - origin.x);
+  pen->y = static_cast<float>(y - origin.y);
+  pen->state = 0;
+  if (!stroke || tool == nullptr) return;
+  if (stage == SampleStage::kLast)
+    pen->pressure = canvas->GetLastPressure();
+  else
+    pen->pressure = SimulatedMousePressure(tool->GetToolId(), stage == SampleStage::kFirst);
+}
+
+bool PenIsDown() {
+  CAppBase* app = GetApp();
+  if (app == nullptr) return false;
+  if (CTabletManager* tablet = app->GetTabletManager()) return tablet->IsPenDown() != 0;
+  return app->IsPrimaryButtonDown() != 0;
+}
+
+// Root coordinates to canvas units, on the drawing grid when it snaps.
+void ToCanvas(const CCanvas* canvas, PenState* pen) {
+  FPoint p{pen->x, pen->y};
+  canvas->ViewToCanvasPoint(&p);
+  SnapPointToGrid(canvas->GetGridSettings(), &p);
+  pen->x = p.x;
+  pen->y = p.y;
+}
+
+// The navigators of one stroke, released when the stroke ends.
+struct StrokeLocks {
+  std::optional<CPaintCellNav> cells;
+  std::optional<CPaintCellNav> scratchCells;
+  std::optional<CImNav8> paper;
+  std::optional<CImNav16> selection;
+  StrokeTarget target;
+};
+
+gCStatus BuildStrokeTarget(CCanvas* canvas, CLayer* layer, StrokeLocks* locks) {
+  CLayerManager& manager = canvas->GetLayerManager();
+  StrokeTarget& t = locks->target;
+  t.layer = layer;
+  t.cells = &locks->cells.emplace(&layer->Cells(), nullptr);
+  const bool masked = canvas->GetSelectionOn() != 0 || canvas->GetStencilMaskOn() != 0;
+  if (masked) {
+    if (CLayer* scratch = manager.GetScratchLayer()) {
+      t.scratchCells = &locks->scratchCells.emplace(&scratch->Cells(), nullptr);
+    }
+    if (CImage16* mask = canvas->GetSelectionMask()) {
+      t.selection = &locks->selection.emplace(mask);
+      if (!t.selection->IsLocked()) return kStatusNoMemory;
+    }
+  }
+  const CImage8* own = layer->GetPaperImage();
+  const CImage8* grain = own != nullptr ? own : manager.GetPaperImage();
+  float strength = own != nullptr ? layer->GetPaperDepth() : manager.GetPaperDepth();
+  const float slider = own != nullptr ? layer->GetPaperScale() : manager.GetPaperScale();
+  const FPoint offset = own != nullptr ? layer->GetPaperOffset() : manager.GetPaperOffset();
+  if (grain == nullptr) {
+    grain = &canvas->GetPaperImage();
+    strength = 0.0f;
+  }
+  // The navigator only reads the grain; it locks the image for the stroke.
+  t.paper = &locks->paper.emplace(const_cast<CImage8*>(grain));
+  if (!t.paper->IsLocked()) return kStatusNoMemory;
+  t.paperStrength = RoundHalfAway(strength * 512.0f);
+  const float scale = SliderToScale(slider);
+  t.inversePaperScale =
+      scale > 0.0f && std::isfinite(scale) ? RoundHalfAway(65536.0f / scale) : 65536;
+  t.paperOffsetX = RoundHalfAway(offset.x);
+  t.paperOffsetY = RoundHalfAway(offset.y);
+  return kStatusOk;
+}
+
+uint32_t UndoTypeFor(uint32_t toolId, const CLayerBase* layer) {
+  if (toolId == kToolSelection) return 25;
+  if (toolId == kToolEraser && layer->GetType() == kLayerSticker) return 28;
+  return 0;
+}
+
+}  // namespace
+
+uint32_t CanvasPressAndHoldSuppression() {
+  return gPressAndHoldSuppression > 0 ? static_cast<uint32_t>(gPressAndHoldSuppression) : 0;
+}
+
+void CCanvas::RegisterPenCallbacks(CWidget* view) {
+  view->SetLeftDownCallback(&CCanvas::OnViewLeftDown, this);
+  view->SetLeftUpCallback(&CCanvas::OnViewLeftUp, this);
+  view->SetMouseMoveCallback(&CCanvas::OnViewMouseMove, this);
+}
+
+gCStatus CCanvas::OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                 IPoint point) {
+  return static_cast<CCanvas*>(context)->PenHandler(widget, handledBy, point);
+}
+
+gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point) {
+  if (CAppBase* app = GetApp()) {
+    if (PressFollowsPushButton(GetMilliseconds(), app->GetPushButtonTimeStamp())) {
+      handledBy = widget;
+      return kStatusOk;
+    }
+  }
+  if (gPenBusy != 0) return kStatusOk;
+  BusyScope busy;
+  lastPressure_ = 0.75f;
+
+  CanvasPenHost* host = GetCanvasPenHost();
+  const uint32_t script = host->GetScriptState();
+  if (script == 7 || script == 8) {
+    PenState pen;
+    ReadPointer(this, nullptr, SampleStage::kFirst, false, &pen);
+    FPoint p{pen.x, pen.y};
+    ViewToCanvas(&p);
+    pen.x = p.x;
+    pen.y = p.y;
+    const uint32_t inverted = PenValues().eraserEnd;
+    if (script == 7)
+      host->TakePenPress(p, pen, inverted);
+    else
+      host->TakePenSample(pen, inverted, 0);
+    return kStatusOk;
+  }
+  if (script == 3) return kStatusOk;
+
+  CanvasTool* tool = currentTool_;
+  IPoint press = point;
+  widget->LocalToRoot(press);
+  const gCStatus begun = BeginStroke(tool, handledBy, press);
+  if (begun == kStatusHandled) return kStatusOk;
+  if (begun != 0) return begun;
+
+  PointerHold hold(this);
+  handledBy = widget;
+  if (tool == nullptr) return kStatusOk;
+  const uint32_t toolId = tool->GetToolId();
+  // The sampler and the view tools have drags of their own; they paint nothing.
+  if (toolId == kToolSampler || toolId == kToolMove || toolId == kToolRotate || toolId == kToolZoom)
+    return kStatusOk;
+
+  const bool inverted =
+      toolId != kToolSelection && PenValues().eraserEnd != 0 && eraserTool_ != nullptr;
+  CanvasTool* painter = inverted ? eraserTool_ : tool;
+  EraserStandIn standIn(inverted);
+  if (toolId != kToolSelection) SetCurveBias(painter->GetWeight());
+  strokeTool_ = painter;
+
+  CLayerBase* layer = GetCurrentLayer();
+  if (layer == nullptr) return kStatusOk;
+  const uint32_t painterId = painter->GetToolId();
+  const int32_t type = layer->GetType();
+  if ((painterId == kToolPaletteKnife && type == kLayerSticker) ||
+      ((painterId == kToolPaletteKnife || painterId == kToolEraser) && type == kLayerText)) {
+    (void)ForwardToUI(kMsgPaintRefusedForLayer, 0, 0);  // a notice; the press ends either way
+    return kStatusOk;
+  }
+  if (type != kLayerPaint && !(type == kLayerSticker && painterId == kToolEraser)) {
+    const int64_t answer = ForwardToEngine(kMsgConvertCurrentLayer, kLayerPaint, 0);
+    if (answer != 0) return static_cast<uint32_t>(answer);
+    layer = GetCurrentLayer();
+    if (layer == nullptr) return kStatusOk;
+  }
+  if (layer->effectiveVisible == 0)
+    return static_cast<uint32_t>(ForwardToUI(kMsgPaintRefusedHidden, 0, 0));
+  if (paintingBarred_ != 0) return static_cast<uint32_t>(ForwardToUI(kMsgPaintRefusedBarred, 0, 0));
+  if (PaintLocked(layer)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+  auto* paint = dynamic_cast<CLayer*>(layer);
+  if (layers_.GetScratchLayer() == nullptr || display_ == nullptr || display_->GetWidth() <= 0 ||
+      paint == nullptr || !paint->Cells().IsSized() || display_->GetWidth() != width_ ||
+      display_->GetHeight() != height_ || paint->GetWidth() != width_ ||
+      paint->GetHeight() != height_)
+    return kStatusOk;
+  return RunStroke(painter, paint, press);
+}
+
+gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
+  StrokeLocks locks;
+  const gCStatus built = BuildStrokeTarget(this, layer, &locks);
+  if (built != 0) return built;
+  StrokeTarget* target = &locks.target;
+
+  FPoint pressPoint{static_cast<float>(press.x), static_cast<float>(press.y)};
+  ViewToCanvasPoint(&pressPoint);
+  const gCStatus traced = GetCanvasTracingHost()->PickColour(pressPoint);
+  if (traced != 0) return traced;
+  if (PaintLocked(layer)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  strokeActive_ = 1;
+  if (tablet != nullptr) tablet->SetStrokeActive(1);
+
+  PenState pen;
+  ReadPointer(this, tool, SampleStage::kFirst, true, &pen);
+  ToCanvas(this, &pen);
+  lastPressure_ = pen.pressure;
+  const int64_t refused = ForwardToUI(kMsgStrokeBegins, 0, reinterpret_cast<uint64_t>(&pen));
+  if (refused != 0) {
+    strokeActive_ = 0;
+    return static_cast<uint32_t>(refused);
+  }
+  const uint32_t toolId = tool->GetToolId();
+  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(toolId, layer));
+  if (opened != 0) {
+    strokeActive_ = 0;
+    return opened;
+  }
+  CanvasPenHost* host = GetCanvasPenHost();
+  if (host->SymmetryOn()) host->RoutePenDown(this, target, &pen);
+  gCStatus status = tool->PenDown(this, target, &pen);
+  if (status != 0) {
+    (void)UndoFlushRecord();  // the tool's failure is the one to report
+    strokeActive_ = 0;
+    return status;
+  }
+
+  PressAndHoldSuppressor suppressed;
+  while (PenIsDown()) {
+    ReadPointer(this, tool, SampleStage::kDuring, true, &pen);
+    (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
+    ToCanvas(this, &pen);
+    lastPressure_ = pen.pressure;
+    if (host->SymmetryOn()) host->RoutePenMove(this, target, &pen);
+    status = tool->PenMove(this, target, &pen, 1);
+    if (status != 0) {
+      // The tool's pen up finishes or drops the coverage of the stroke; without it the next
+      // stroke would lay this one down in its own colour.
+      (void)host->RoutePenUp(tool, this, target, &pen);  // the move's failure is reported
+      (void)UndoFlushRecord();
+      strokeActive_ = 0;
+      return status;
+    }
+    if (app != nullptr) {
+      app->FlushMouseMessages();
+      (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the stroke goes on
+    }
+    if (tablet != nullptr) tablet->Update();
+  }
+
+  ReadPointer(this, tool, SampleStage::kLast, true, &pen);
+  ToCanvas(this, &pen);
+  lastPressure_ = pen.pressure;
+  status = host->RoutePenUp(tool, this, target, &pen);
+  const gCStatus flushed = UndoFlushRecord();
+  (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
+  if (status == 0) {
+    const plat::WindowId main = MainWindowHandle();
+    plat::Backend* backend = plat::ActiveBackend();
+    if (main != 0 && backend != nullptr && backend->FocusedWindow() != main)
+      (void)backend->FocusWindow(main);  // only a courtesy to the user
+    status = flushed;
+  }
+  strokeActive_ = 0;
+  return status;
+}
+
+gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press) {
+  (void)handledBy;
+  (void)press;
+  CLayerBase* layer = GetCurrentLayer();
+  if (tool == nullptr || layer == nullptr) return kStatusHandled;
+  const uint32_t toolId = tool->GetToolId();
+  const bool keepsFresh = toolId == kToolMove || toolId == kToolSelection ||
+                          toolId == kToolSampler || toolId == kToolEraser;
+  if (layer->GetFresh() != 0) {
+    if (PaintLocked(layer)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+    if (!keepsFresh) {
+      const int32_t index = layers_.IndexOf(layer);
+      const int32_t newType = toolId == kToolTextTool ? kLayerText : kLayerPaint;
+      UndoJournal* journal = GetUndoJournal();
+      const gCStatus begun = journal->BeginRecord(kUndoFirstStrokeLayer, index, newType);
+      if (begun != 0) return begun;
+      const gCStatus ended = journal->EndRecord();
+      if (ended != 0) return ended;
+      if (toolId == kToolTextTool) {
+        const gCStatus replaced = layers_.ReplaceLayerType(index, kLayerText);
+        if (replaced != 0) return replaced;
+        (void)ForwardToUI(kMsgRenderAgain, 0, 0);  // a notice to the interface
+        layer = GetCurrentLayer();
+        if (layer == nullptr) return kStatusHandled;
+      }
+      layer->SetFresh(0);
+    }
+  }
+  if (toolId == kToolMove && (PaintLocked(layer) || layer->GetPositionLocked() != 0))
+    return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+  return kStatusOk;
+}
+
+gCStatus CCanvas::OnViewLeftUp(void* context, CWidget* widget, CWidget*& handledBy, IPoint) {
+  auto* canvas = static_cast<CCanvas*>(context);
+  CAppBase* app = GetApp();
+  const bool late = app == nullptr || GetMilliseconds() - app->GetPushButtonTimeStamp() > 99u;
+  CanvasPenHost* host = GetCanvasPenHost();
+  if (late && host->GetScriptState() == 8) {
+    PenState pen;
+    ReadPointer(canvas, nullptr, SampleStage::kLast, false, &pen);
+    FPoint p{pen.x, pen.y};
+    canvas->ViewToCanvas(&p);
+    pen.x = p.x;
+    pen.y = p.y;
+    host->TakePenSample(pen, PenValues().eraserEnd, 2);
+  }
+  handledBy = widget;
+  return kStatusOk;
+}
+
+gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint) {
+  auto* canvas = static_cast<CCanvas*>(context);
+  CanvasPenHost* host = GetCanvasPenHost();
+  const uint32_t script = host->GetScriptState();
+  CanvasTool* tool = canvas->currentTool_;
+  if (script == 3 || canvas->strokeActive_ != 0 || tool == nullptr) return kStatusOk;
+  PenState pen;
+  ReadPointer(canvas, tool, SampleStage::kDuring, false, &pen);
+  ToCanvas(canvas, &pen);
+  if (script == 8 && PenIsDown()) {
+    host->TakePenSample(pen, PenValues().eraserEnd, 1);
+    return kStatusOk;
+  }
+  if (host->SymmetryOn()) host->RouteHover(canvas, &pen);
+  return tool->Hover(canvas, &pen);
+}
