@@ -419,4 +419,23 @@ TEST_F(CanvasPenInputTest, LayerListChangesWaitWhileAStrokeHoldsTheLayer) {
   EXPECT_EQ(layers.GetLayerCount(), 1);
 }
 
+TEST_F(CanvasPenInputTest, HoverGivesTheToolThePointerInCanvasUnits) {
+  RecordingTool brush(kToolOilBrush, &backend_);
+  CWidget* handledBy = nullptr;
+  EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {}), kStatusOk);
+  canvas_->SetCurrentTool(&brush);
+  canvas_->SetZoom(2.0f);
+  canvas_->SetViewRect(IRect{0, 0, 128, 96});
+  backend_.InjectPointerMove(30, 20);
+  EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {}), kStatusOk);
+  ASSERT_EQ(Slots(brush), std::vector<std::string>{"hover"});
+  EXPECT_FLOAT_EQ(brush.calls[0].x, 15.0f);
+  EXPECT_FLOAT_EQ(brush.calls[0].y, 10.0f);
+  // Not while a stroke runs.
+  canvas_->SetStrokeActive(1);
+  EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {}), kStatusOk);
+  canvas_->SetStrokeActive(0);
+  EXPECT_EQ(brush.calls.size(), 1u);
+}
+
 }  // namespace
