@@ -224,6 +224,7 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   void RegisterPenCallbacks(CWidget* view);
   gCStatus PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point);
   gCStatus RunStroke(CanvasTool* tool, CLayer* layer, IPoint press);
+  gCStatus RunStraightLine(CanvasTool* tool, CLayer* layer);
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "engine/cells/PaintCellNav.h"
+#include "engine/cells/PenStateMath.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
@@ -19,6 +20,7 @@
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CWidget.h"
 #include "platform/Backend.h"
+#include "platform/Input.h"
 
 namespace {
 
@@ -190,6 +192,43 @@ uint32_t UndoTypeFor(uint32_t toolId, const CLayerBase* layer) {
   return 0;
 }
 
+// from + (to - from) x i / n, with the pen sample arithmetic: the made sample's azimuth and twist
+// are those of `from`.
+PenState LineSample(const PenState& from, const PenState& to, float i, float n) {
+  PenState step;
+  PenStateSubtract(step, to, from);
+  PenStateScale(step, step, i);
+  PenStateDivide(step, step, n);
+  PenState out;
+  PenStateAdd(out, from, step);
+  return out;
+}
+
+// The end moved onto the nearest 15-degree ray about the start, at the same distance.
+void SnapToRay(const PenState& start, PenState* end) {
+  const double dx = end->x - start.x;
+  const double dy = end->y - start.y;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0.0)) return;
+  const double step = 2.0 * 3.14159265358979323846 / 24.0;
+  const double angle = std::round(std::atan2(dy, dx) / step) * step;
+  end->x = static_cast<float>(start.x + length * std::cos(angle));
+  end->y = static_cast<float>(start.y + length * std::sin(angle));
+}
+
+bool EscapeHeld() {
+  CAppBase* app = GetApp();
+  return app != nullptr && app->IsKeyDown(plat::vk::Escape) != 0;
+}
+
+void KeepAppAlive(CAppBase* app, CTabletManager* tablet) {
+  if (app != nullptr) {
+    app->FlushMouseMessages();
+    (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the stroke goes on
+  }
+  if (tablet != nullptr) tablet->Update();
+}
+
 }  // namespace
 
 uint32_t CanvasPressAndHoldSuppression() {
@@ -283,6 +322,8 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
       display_->GetHeight() != height_ || paint->GetWidth() != width_ ||
       paint->GetHeight() != height_)
     return kStatusOk;
+  if (CAppBase* app = GetApp(); app != nullptr && app->IsControlDown() != 0)
+    return RunStraightLine(painter, paint);
   return RunStroke(painter, paint, press);
 }
 
@@ -343,11 +384,7 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
       strokeActive_ = 0;
       return status;
     }
-    if (app != nullptr) {
-      app->FlushMouseMessages();
-      (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the stroke goes on
-    }
-    if (tablet != nullptr) tablet->Update();
+    KeepAppAlive(app, tablet);
   }
 
   ReadPointer(this, tool, SampleStage::kLast, true, &pen);
@@ -365,6 +402,69 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
   }
   strokeActive_ = 0;
   return status;
+}
+
+gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
+  StrokeLocks locks;
+  const gCStatus built = BuildStrokeTarget(this, layer, &locks);
+  if (built != 0) return built;
+  StrokeTarget* target = &locks.target;
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  strokeActive_ = 1;
+  if (tablet != nullptr) tablet->SetStrokeActive(1);
+
+  PenState start;
+  ReadPointer(this, tool, SampleStage::kFirst, true, &start);
+  ToCanvas(this, &start);
+  lastPressure_ = start.pressure;
+  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool->GetToolId(), layer));
+  if (opened != 0) {
+    strokeActive_ = 0;
+    return opened;
+  }
+  PressAndHoldSuppressor suppressed;
+  CanvasPenHost* host = GetCanvasPenHost();
+  // Until the release the line only follows the pointer.
+  PenState end = start;
+  while (PenIsDown()) {
+    PenState pen;
+    ReadPointer(this, tool, SampleStage::kDuring, true, &pen);
+    (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
+    ToCanvas(this, &pen);
+    if (app != nullptr && app->IsShiftDown() != 0) SnapToRay(start, &pen);
+    lastPressure_ = pen.pressure;
+    end = pen;
+    host->ShowStraightLine(FPoint{start.x, start.y}, FPoint{end.x, end.y}, 0);
+    KeepAppAlive(app, tablet);
+  }
+  host->ShowStraightLine(FPoint{start.x, start.y}, FPoint{end.x, end.y}, 1);
+
+  if (host->SymmetryOn()) host->RoutePenDown(this, target, &start);
+  gCStatus status = tool->PenDown(this, target, &start);
+  // Nineteen even steps toward the end, then steps of about 5 units over the last stretch.
+  PenState last = start;
+  for (int32_t i = 1; status == 0 && i <= 19 && !EscapeHeld(); ++i) {
+    last = LineSample(start, end, static_cast<float>(i), 20.0f);
+    if (host->SymmetryOn()) host->RoutePenMove(this, target, &last);
+    status = tool->PenMove(this, target, &last, 0);
+  }
+  const float ex = end.x - last.x;
+  const float ey = end.y - last.y;
+  const int32_t n = static_cast<int32_t>(std::sqrt(ex * ex + ey * ey)) / 5 + 2;
+  const PenState from = last;
+  for (int32_t i = 1; status == 0 && i < n && !EscapeHeld(); ++i) {
+    PenState pen = LineSample(from, end, static_cast<float>(i), static_cast<float>(n));
+    if (host->SymmetryOn()) host->RoutePenMove(this, target, &pen);
+    status = tool->PenMove(this, target, &pen, 0);
+  }
+  // Pen up even after a failed step: the tool finishes or drops what it laid so far.
+  const gCStatus up = host->RoutePenUp(tool, this, target, &end);
+  const gCStatus flushed = UndoFlushRecord();
+  (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
+  strokeActive_ = 0;
+  if (status != 0) return status;
+  return up != 0 ? up : flushed;
 }
 
 gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press) {

@@ -10,10 +10,11 @@ class CanvasTool;
 struct StrokeTarget;
 
 // What the canvas's pen handler asks of the services above the layers: the symmetry routers,
-// which hand mirrored samples to clones of the tool, and script playback, which may be waiting
-// for the user's pen. The symmetry code and the script manager install it; until then the
-// default answers as a program without symmetry and without playback, and pen up goes to the
-// tool alone.
+// which hand mirrored samples to clones of the tool, the cursor manager's outline of a straight
+// line, and script playback, which may be waiting for the user's pen. The symmetry code, the
+// cursor manager and the script manager install it; until then the default answers as a
+// program without symmetry and without playback, pen up goes to the tool alone and no outline
+// is shown.
 class CanvasPenHost {
  public:
   virtual ~CanvasPenHost() = default;
@@ -26,6 +27,10 @@ class CanvasPenHost {
   virtual void RouteHover(CCanvas* canvas, PenState* pen) = 0;
   // Makes the clones again for the tool now in use; 1 while the eraser stands in.
   virtual void RebuildClones(uint32_t flag) = 0;
+
+  // The straight line being drawn, as an outline over the view (canvas units); `final` is 1
+  // once the line is released.
+  virtual void ShowStraightLine(const FPoint& start, const FPoint& end, uint32_t final) = 0;
 
   // Playback's state: 3 playing, 7 and 8 waiting for the pen; 0 without playback.
   virtual uint32_t GetScriptState() = 0;

@@ -1,5 +1,6 @@
 // The canvas's pen handler driven through the view's callbacks, with the pointer injected into
 // a headless backend on the manual clock and a fake tool recording what it is handed.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -132,10 +133,30 @@ class RecordingPenHost : public CanvasPenHost {
   }
   void RouteHover(CCanvas*, PenState*) override {}
   void RebuildClones(uint32_t flag) override { rebuilt.push_back(flag); }
+  // While a line follows the pointer, each outline moves the pointer on along `linePath` and
+  // releases the button at its end.
+  void ShowStraightLine(const FPoint& start, const FPoint& end, uint32_t final) override {
+    outlines.push_back({start, end, final});
+    if (final != 0 || backend == nullptr) return;
+    if (next < linePath.size()) {
+      backend->InjectPointerMove(linePath[next].x, linePath[next].y);
+      ++next;
+    } else {
+      backend->InjectButton(plat::vk::LButton, false);
+    }
+  }
   uint32_t GetScriptState() override { return 0; }
   void TakePenPress(const FPoint&, const PenState&, uint32_t) override {}
   void TakePenSample(const PenState&, uint32_t, uint32_t) override {}
+  struct Outline {
+    FPoint start, end;
+    uint32_t final;
+  };
   std::vector<uint32_t> rebuilt;
+  std::vector<Outline> outlines;
+  plat::HeadlessBackend* backend = nullptr;
+  std::vector<IPoint> linePath;
+  size_t next = 0;
 };
 
 class CanvasPenInputTest : public testing::Test {
@@ -436,6 +457,84 @@ TEST_F(CanvasPenInputTest, HoverGivesTheToolThePointerInCanvasUnits) {
   EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {}), kStatusOk);
   canvas_->SetStrokeActive(0);
   EXPECT_EQ(brush.calls.size(), 1u);
+}
+
+// A straight line: Control at the press; the pointer is followed until the release, then the
+// tool gets the start, 19 even steps, the rest in steps of about 5 units, and the end.
+class CanvasStraightLineTest : public CanvasPenInputTest {
+ protected:
+  void SetUp() override {
+    CanvasPenInputTest::SetUp();
+    host_.backend = &backend_;
+    SetCanvasPenHost(&host_);
+    backend_.InjectKey(plat::vk::Control, true);
+  }
+  void TearDown() override {
+    backend_.InjectKey(plat::vk::Control, false);
+    SetCanvasPenHost(nullptr);
+    CanvasPenInputTest::TearDown();
+  }
+  RecordingPenHost host_;
+};
+
+TEST_F(CanvasStraightLineTest, TheLineIsSteppedInMadeSamples) {
+  RecordingTool eraser(kToolEraser, &backend_);
+  eraser.weight = 0.25f;
+  host_.linePath = {{20, 10}, {50, 10}};
+  ASSERT_EQ(Press(eraser, {10, 10}), kStatusOk);
+  // d = 40: 19 steps of 2 reach 48; the last 2 units give n = 2, one step more.
+  ASSERT_EQ(eraser.calls.size(), 1u + 19u + 1u + 1u);
+  EXPECT_EQ(eraser.calls.front().what, "down");
+  EXPECT_FLOAT_EQ(eraser.calls.front().x, 10.0f);
+  for (size_t i = 1; i <= 19; ++i) {
+    EXPECT_EQ(eraser.calls[i].what, "made");
+    EXPECT_FLOAT_EQ(eraser.calls[i].x, 10.0f + 2.0f * static_cast<float>(i)) << i;
+    EXPECT_FLOAT_EQ(eraser.calls[i].y, 10.0f);
+  }
+  EXPECT_EQ(eraser.calls[20].what, "made");
+  EXPECT_FLOAT_EQ(eraser.calls[20].x, 49.0f);
+  EXPECT_EQ(eraser.calls.back().what, "up");
+  EXPECT_FLOAT_EQ(eraser.calls.back().x, 50.0f);
+  // Pressure runs from the pen-down value to the stroke's: 0.525 to 0.51.
+  EXPECT_NEAR(eraser.calls[10].pressure, 0.5175f, 1e-5f);
+  EXPECT_NEAR(eraser.calls.back().pressure, 0.51f, 1e-5f);
+  EXPECT_EQ(journal_.Count("tiles"), 1);
+  EXPECT_EQ(journal_.Count("flush"), 1);
+  EXPECT_EQ(canvas_->GetStrokeActive(), 0u);
+  // The outline followed the pointer and was drawn once more at the release.
+  ASSERT_GE(host_.outlines.size(), 2u);
+  EXPECT_EQ(host_.outlines.back().final, 1u);
+  EXPECT_FLOAT_EQ(host_.outlines.back().end.x, 50.0f);
+
+  // A long last stretch is cut into steps of about 5 units: d = 1000 leaves 50, n = 12.
+  eraser.calls.clear();
+  host_.next = 0;
+  host_.linePath = {{1010, 10}};
+  ASSERT_EQ(Press(eraser, {10, 10}), kStatusOk);
+  EXPECT_EQ(eraser.calls.size(), 1u + 19u + 11u + 1u);
+}
+
+TEST_F(CanvasStraightLineTest, ShiftHoldsTheLineTo15DegreeRays) {
+  backend_.InjectKey(plat::vk::Shift, true);
+  RecordingTool brush(kToolOilBrush, &backend_);
+  // 50 degrees from the start, 100 units away.
+  host_.linePath = {{74, 87}};
+  ASSERT_EQ(Press(brush, {10, 10}), kStatusOk);
+  backend_.InjectKey(plat::vk::Shift, false);
+  ASSERT_EQ(brush.calls.back().what, "up");
+  const ToolCall& end = brush.calls.back();
+  EXPECT_NEAR(end.x - 10.0f, end.y - 10.0f, 1e-3f);  // on the 45-degree ray
+  EXPECT_NEAR(std::hypot(end.x - 10.0f, end.y - 10.0f), std::hypot(64.0f, 77.0f), 1e-3f);
+}
+
+TEST_F(CanvasStraightLineTest, EscapeStopsTheStepsAndGoesToPenUp) {
+  RecordingTool brush(kToolOilBrush, &backend_);
+  host_.linePath = {{60, 10}};
+  brush.duringMove = [&](CCanvas*) { backend_.InjectKey(plat::vk::Escape, true); };
+  ASSERT_EQ(Press(brush, {10, 10}), kStatusOk);
+  backend_.InjectKey(plat::vk::Escape, false);
+  EXPECT_EQ(Slots(brush), (std::vector<std::string>{"down", "made", "up"}));
+  EXPECT_EQ(journal_.Count("flush"), 1);
 }
 
 }  // namespace
