@@ -48,6 +48,18 @@ inline constexpr uint32_t kMsgConvertCurrentLayer = 0xFF001034;  // to the engin
 inline constexpr uint32_t kMsgPaintRefusedHidden = 0xFF0010C8;
 inline constexpr uint32_t kMsgPaintRefusedBarred = 0xFF0010C9;
 inline constexpr uint32_t kMsgPaintRefusedForLayer = 0xFF0010CD;  // the tool cannot work there
+inline constexpr uint32_t kMsgSelectTool = 0xFF000034;            // to the engine; a: tool id
+inline constexpr uint32_t kMsgGetToolProperty = 0xFF000025;       // b: ToolPropertyRecord*
+inline constexpr uint32_t kMsgSetToolProperty = 0xFF001072;       // b: ToolPropertyRecord*
+inline constexpr uint32_t kMsgStrokeFinished = 0xFF001056;
+// The current tool's size among its properties.
+inline constexpr uint32_t kToolSizeProperty = 0xB2D05E64;
+
+// One property of the current tool, read or set through the engine.
+struct ToolPropertyRecord {
+  uint32_t id = 0;
+  float value = 0.0f;
+};
 
 // The zoom a view can take; values outside are brought to the nearer end.
 inline constexpr float kMinimumZoom = 0.05f;
@@ -225,6 +237,7 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   gCStatus PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point);
   gCStatus RunStroke(CanvasTool* tool, CLayer* layer, IPoint press);
   gCStatus RunStraightLine(CanvasTool* tool, CLayer* layer);
+  gCStatus RunSizeDrag(CanvasTool* tool, IPoint press);
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;

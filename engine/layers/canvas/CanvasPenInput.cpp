@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "engine/cells/PaintCellNav.h"
@@ -89,10 +90,6 @@ class EraserStandIn {
 
 bool PaintLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
-}
-
-int32_t RoundHalfAway(float value) {
-  return static_cast<int32_t>(value > 0.0f ? value + 0.5f : value - 0.5f);
 }
 
 enum class SampleStage { kFirst, kDuring, kLast };
@@ -324,6 +321,8 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
     return kStatusOk;
   if (CAppBase* app = GetApp(); app != nullptr && app->IsControlDown() != 0)
     return RunStraightLine(painter, paint);
+  if (CAppBase* app = GetApp(); app != nullptr && app->IsShiftDown() != 0)
+    return RunSizeDrag(tool, press);
   return RunStroke(painter, paint, press);
 }
 
@@ -465,6 +464,37 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   strokeActive_ = 0;
   if (status != 0) return status;
   return up != 0 ? up : flushed;
+}
+
+gCStatus CCanvas::RunSizeDrag(CanvasTool* tool, IPoint press) {
+  // A turned-over stylus sizes the eraser; the current tool comes back afterwards.
+  const uint32_t toolId = tool->GetToolId();
+  const bool eraserStandsIn = PenValues().eraserEnd != 0 && toolId != kToolEraser;
+  if (eraserStandsIn) (void)ForwardToEngine(kMsgSelectTool, kToolEraser, 0);  // best effort
+  ToolPropertyRecord size{kToolSizeProperty, 0.0f};
+  (void)ForwardToEngineNoFlag(kMsgGetToolProperty, 0, reinterpret_cast<uint64_t>(&size));
+  const float start = std::isfinite(size.value) ? size.value : 0.0f;
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  bool dragging = false;
+  int32_t lastX = press.x;
+  while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
+    PenState pen;
+    ReadPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    const int32_t x = RoundHalfAway(pen.x);
+    if (!dragging && std::abs(x - press.x) > 2) dragging = true;
+    if (dragging && x != lastX) {
+      float value = start + 0.01f * static_cast<float>((x - press.x) / 2);
+      value = value < 0.0f ? 0.0f : (value > 5.0f ? 5.0f : value);
+      ToolPropertyRecord record{kToolSizeProperty, value};
+      (void)ForwardToEngine(kMsgSetToolProperty, 0, reinterpret_cast<uint64_t>(&record));
+      (void)ForwardToEngine(kMsgStrokeFinished, 0, 0);  // a notice: the size changed
+    }
+    lastX = x;
+    KeepAppAlive(app, tablet);
+  }
+  if (eraserStandsIn) (void)ForwardToEngine(kMsgSelectTool, toolId, 0);  // best effort
+  return kStatusOk;
 }
 
 gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press) {

@@ -25,6 +25,12 @@ class PenTestApp : public CApp {
  public:
   uint32_t GetProcessorCount() override { return 1; }
   void OnMessageLoopEnd() override {}
+  // The loops that drive no tool flush the mouse messages between samples: a test moves the
+  // pointer on from here.
+  void FlushMouseMessages() override {
+    if (betweenSamples) betweenSamples();
+  }
+  std::function<void()> betweenSamples;
 };
 
 struct ToolCall {
@@ -535,6 +541,53 @@ TEST_F(CanvasStraightLineTest, EscapeStopsTheStepsAndGoesToPenUp) {
   backend_.InjectKey(plat::vk::Escape, false);
   EXPECT_EQ(Slots(brush), (std::vector<std::string>{"down", "made", "up"}));
   EXPECT_EQ(journal_.Count("flush"), 1);
+}
+
+// An engine that answers the size property and notes every value set.
+class SizeEngine : public RecordingTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if ((id == kMsgGetToolProperty || id == kMsgSetToolProperty) && b != 0) {
+      auto* record = reinterpret_cast<ToolPropertyRecord*>(static_cast<uintptr_t>(b));
+      EXPECT_EQ(record->id, kToolSizeProperty);
+      if (id == kMsgGetToolProperty) record->value = size;
+      if (id == kMsgSetToolProperty) set.push_back(record->value);
+    }
+    if (id == kMsgSelectTool) selected.push_back(static_cast<uint32_t>(a));
+    return RecordingTarget::HandleMessage(id, a, b, flag);
+  }
+  float size = 0.5f;
+  std::vector<float> set;
+  std::vector<uint32_t> selected;
+};
+
+TEST_F(CanvasPenInputTest, ShiftDragsTheToolSize) {
+  SizeEngine engine;
+  SetEngineCommandTarget(&engine);
+  backend_.InjectKey(plat::vk::Shift, true);
+  const std::vector<int32_t> xs = {11, 12, 20, 20, 30, 2000, -3000};
+  size_t next = 0;
+  app_->betweenSamples = [&] {
+    if (next < xs.size())
+      backend_.InjectPointerMove(xs[next++], 10);
+    else
+      backend_.InjectButton(plat::vk::LButton, false);
+  };
+  RecordingTool brush(kToolOilBrush, &backend_);
+  PenValues().eraserEnd = 1;  // turned over: the eraser is sized, the brush comes back
+  const gCStatus status = Press(brush, {10, 10});
+  backend_.InjectKey(plat::vk::Shift, false);
+  SetEngineCommandTarget(&engine_);
+  ASSERT_EQ(status, kStatusOk);
+  EXPECT_TRUE(brush.calls.empty());
+  // Within 2 pixels nothing changes; then 0.01 for every 2 pixels from the press, held to 0..5.
+  ASSERT_EQ(engine.set.size(), 4u);
+  EXPECT_NEAR(engine.set[0], 0.55f, 1e-6f);
+  EXPECT_NEAR(engine.set[1], 0.6f, 1e-6f);
+  EXPECT_FLOAT_EQ(engine.set[2], 5.0f);
+  EXPECT_FLOAT_EQ(engine.set[3], 0.0f);
+  EXPECT_EQ(engine.selected, (std::vector<uint32_t>{kToolEraser, kToolOilBrush}));
+  EXPECT_EQ(journal_.Count("tiles"), 0);
 }
 
 }  // namespace
