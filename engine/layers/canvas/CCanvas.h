@@ -52,6 +52,11 @@ inline constexpr uint32_t kMsgSelectTool = 0xFF000034;            // to the engi
 inline constexpr uint32_t kMsgGetToolProperty = 0xFF000025;       // b: ToolPropertyRecord*
 inline constexpr uint32_t kMsgSetToolProperty = 0xFF001072;       // b: ToolPropertyRecord*
 inline constexpr uint32_t kMsgStrokeFinished = 0xFF001056;
+inline constexpr uint32_t kMsgSetCurrentColour = 0xFF001175;  // b: three floats 0..1
+inline constexpr uint32_t kMsgSetMetallic = 0xFF00107A;       // b: float 0..1
+// The sampler tool's switches: the current layer alone, and the colour as lit.
+inline constexpr uint32_t kSamplerLayerOnly = 0xB2D05E44;
+inline constexpr uint32_t kSamplerWithLighting = 0xB2D05E45;
 // The current tool's size among its properties.
 inline constexpr uint32_t kToolSizeProperty = 0xB2D05E64;
 
@@ -141,6 +146,12 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // Prepares the current layer for a press at `press` (root coordinates): 0 to go on, 2 when
   // there is nothing to paint, else a failure or the answer to a refusal.
   virtual gCStatus BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press);
+  // Takes the colour under a canvas point as the current colour (and its metallic value,
+  // unless the lit colour was taken); nothing outside the pick area or where there is no paint.
+  virtual void PickColour(const FPoint& point);
+  // The colour under a canvas point: the canvas where the view shows it, else the screen's;
+  // 0xFF000000 without a renderer.
+  virtual uint32_t GetColourAt(IPoint point);
   // Layer-list changes wait while a stroke holds the current layer's cells.
   uint32_t IsStrokeActive() const override { return strokeActive_; }
 
@@ -238,6 +249,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   gCStatus RunStroke(CanvasTool* tool, CLayer* layer, IPoint press);
   gCStatus RunStraightLine(CanvasTool* tool, CLayer* layer);
   gCStatus RunSizeDrag(CanvasTool* tool, IPoint press);
+  gCStatus RunSamplerDrag(IPoint press);
+  // Where a colour can be picked: 0 <= x < width - 1, 0 <= y < height - 1.
+  bool InPickArea(const FPoint& point) const;
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;

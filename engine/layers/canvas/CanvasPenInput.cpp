@@ -8,9 +8,12 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/detail/MousePressure.h"
+#include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
+#include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/PaperSettings.h"
@@ -226,6 +229,40 @@ void KeepAppAlive(CAppBase* app, CTabletManager* tablet) {
   if (tablet != nullptr) tablet->Update();
 }
 
+// The sampler tool's switches: the current layer alone, and the colour as lit (off while the
+// renderer's lighting is off).
+void SamplerSwitches(uint32_t* currentLayerOnly, uint32_t* withLighting) {
+  CanvasTool* const* tools = nullptr;
+  int32_t count = 0;
+  GetLayerEngineHost()->GetToolList(&tools, &count);
+  CanvasTool* sampler = FindToolById(tools, count, kToolSampler);
+  *currentLayerOnly = sampler != nullptr && sampler->GetProperty(kSamplerLayerOnly) != 0.0f;
+  *withLighting = sampler != nullptr && sampler->GetProperty(kSamplerWithLighting) != 0.0f &&
+                  GetCanvasColourSampler()->LightingOn();
+}
+
+// The screen's colour at a root point; false where the screen cannot be read.
+bool ScreenColourAt(IPoint root, uint32_t* argb) {
+  IPoint origin;
+  if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
+  plat::Backend* backend = plat::ActiveBackend();
+  return backend != nullptr && backend->ScreenPixel(root.x + origin.x, root.y + origin.y, *argb);
+}
+
+void SendColour(gCCmdTarget* from, uint32_t argb) {
+  float rgb[3] = {static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                  static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(argb & 0xFF) / 255.0f};
+  (void)from->ForwardToEngine(kMsgSetCurrentColour, 0, reinterpret_cast<uint64_t>(rgb));
+}
+
+// Whether a root point lies over the view widget.
+bool OverView(CWidget* view, IPoint root) {
+  if (view == nullptr) return false;
+  view->RootToLocal(root);
+  return root.x >= 0 && root.y >= 0 && root.x < view->GetWidth() && root.y < view->GetHeight();
+}
+
 }  // namespace
 
 uint32_t CanvasPressAndHoldSuppression() {
@@ -281,9 +318,19 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
 
   PointerHold hold(this);
   handledBy = widget;
+  const uint32_t toolId = tool != nullptr ? tool->GetToolId() : 0;
+  // Alt picks colour with any tool but the two that use Alt themselves.
+  if (CAppBase* app = GetApp();
+      app != nullptr && app->IsAltDown() != 0 &&
+      (tool == nullptr || (toolId != kToolSelection && toolId != kToolCloner))) {
+    // With Control the engine's colour record goes to a command of the command table, which
+    // is not part of the canvas yet.
+    if (app->IsControlDown() == 0) return RunSamplerDrag(press);
+    return kStatusOk;
+  }
   if (tool == nullptr) return kStatusOk;
-  const uint32_t toolId = tool->GetToolId();
-  // The sampler and the view tools have drags of their own; they paint nothing.
+  if (toolId == kToolSampler) return RunSamplerDrag(press);
+  // The view tools have drags of their own; they paint nothing.
   if (toolId == kToolSampler || toolId == kToolMove || toolId == kToolRotate || toolId == kToolZoom)
     return kStatusOk;
 
@@ -494,6 +541,77 @@ gCStatus CCanvas::RunSizeDrag(CanvasTool* tool, IPoint press) {
     KeepAppAlive(app, tablet);
   }
   if (eraserStandsIn) (void)ForwardToEngine(kMsgSelectTool, toolId, 0);  // best effort
+  return kStatusOk;
+}
+
+bool CCanvas::InPickArea(const FPoint& point) const {
+  return point.x >= 0.0f && point.x < static_cast<float>(width_ - 1) && point.y >= 0.0f &&
+         point.y < static_cast<float>(height_ - 1);
+}
+
+void CCanvas::PickColour(const FPoint& point) {
+  if (!InPickArea(point)) return;
+  uint32_t layerOnly = 0, lit = 0;
+  SamplerSwitches(&layerOnly, &lit);
+  PaintCell cell{0, 0, 0, 0};
+  GetCanvasColourSampler()->Sample(this, point, layerOnly, lit, &cell);
+  if ((cell.colour >> 24) == 0) return;
+  SendColour(this, cell.colour);
+  if (lit == 0) {
+    float metallic = static_cast<float>(cell.metallic) / 255.0f;
+    (void)ForwardToEngine(kMsgSetMetallic, 0, reinterpret_cast<uint64_t>(&metallic));
+  }
+}
+
+uint32_t CCanvas::GetColourAt(IPoint point) {
+  if (GetCanvasRenderer() == nullptr) return 0xFF000000u;
+  FPoint local{static_cast<float>(point.x), static_cast<float>(point.y)};
+  CanvasToView(&local);
+  IPoint root{RoundHalfAway(local.x), RoundHalfAway(local.y)};
+  if (CWidget* view = GetViewWidget()) view->LocalToRoot(root);
+  const bool inside = point.x >= 0 && point.y >= 0 && point.x < width_ && point.y < height_;
+  if (inside && OverView(GetViewWidget(), root)) {
+    uint32_t layerOnly = 0, lit = 0;
+    SamplerSwitches(&layerOnly, &lit);
+    PaintCell cell{0, 0, 0, 0};
+    GetCanvasColourSampler()->Sample(
+        this, FPoint{static_cast<float>(point.x), static_cast<float>(point.y)}, layerOnly, lit,
+        &cell);
+    return cell.colour;
+  }
+  uint32_t argb = 0;
+  return ScreenColourAt(root, &argb) ? (0xFF000000u | argb) : 0xFF000000u;
+}
+
+gCStatus CCanvas::RunSamplerDrag(IPoint press) {
+  FPoint at{static_cast<float>(press.x), static_cast<float>(press.y)};
+  ViewToCanvasPoint(&at);
+  if (!InPickArea(at)) return kStatusOk;
+  (void)ForwardToUI(kMsgStrokeBegins, 0, 0);  // a notice
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  PickColour(at);
+  IPoint last = press;
+  while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
+    PenState pen;
+    ReadPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    const IPoint root{RoundHalfAway(pen.x), RoundHalfAway(pen.y)};
+    if (root.x != last.x || root.y != last.y) {
+      last = root;
+      FPoint point{pen.x, pen.y};
+      ViewToCanvasPoint(&point);
+      if (InPickArea(point) && OverView(GetViewWidget(), root)) {
+        PickColour(point);
+      } else {
+        // Where the screen cannot be read (a native Wayland session) the colour stays.
+        uint32_t argb = 0;
+        if (ScreenColourAt(root, &argb)) SendColour(this, argb);
+      }
+      (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
+    }
+    KeepAppAlive(app, tablet);
+  }
+  (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
   return kStatusOk;
 }
 

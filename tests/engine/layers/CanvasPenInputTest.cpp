@@ -11,6 +11,7 @@
 #include "ManagerTestSupport.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/detail/MousePressure.h"
+#include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "framework/shell/CApp.h"
@@ -70,7 +71,9 @@ class RecordingTool : public CanvasTool {
   uint32_t GetToolId() const override { return id_; }
   float GetWeight() override { return weight; }
   float GetScaledSize() override { return 10.0f; }
-  float GetProperty(uint32_t) override { return 0.0f; }
+  float GetProperty(uint32_t id) override {
+    return id == kSamplerLayerOnly ? layerOnly : (id == kSamplerWithLighting ? lit : 0.0f);
+  }
   uint32_t HasProperty(uint32_t) override { return 0; }
   void SetTextProperty(uint32_t, uint64_t) override {}
   void InvalidateHead() override {}
@@ -87,6 +90,8 @@ class RecordingTool : public CanvasTool {
 
   std::vector<ToolCall> calls;
   float weight = 0.5f;
+  float layerOnly = 0.0f;  // the sampler's switches
+  float lit = 0.0f;
   gCStatus downAnswer = kStatusOk;
   size_t failMoveAt = static_cast<size_t>(-1);
   std::function<void(CCanvas*)> duringMove;
@@ -588,6 +593,169 @@ TEST_F(CanvasPenInputTest, ShiftDragsTheToolSize) {
   EXPECT_FLOAT_EQ(engine.set[3], 0.0f);
   EXPECT_EQ(engine.selected, (std::vector<uint32_t>{kToolEraser, kToolOilBrush}));
   EXPECT_EQ(journal_.Count("tiles"), 0);
+}
+
+// A sampler whose colour tells where it was asked: red the x, green the y.
+class PointSampler : public CanvasColourSampler {
+ public:
+  void Sample(CCanvas*, const FPoint& point, uint32_t currentLayerOnly, uint32_t withLighting,
+              PaintCell* out) override {
+    asked.push_back({point, currentLayerOnly, withLighting});
+    const auto x = static_cast<uint32_t>(point.x);
+    const auto y = static_cast<uint32_t>(point.y);
+    *out = PaintCell{(alpha << 24) | (x << 16) | (y << 8), 0, 0, 51};
+  }
+  bool LightingOn() override { return lighting; }
+  struct Ask {
+    FPoint point;
+    uint32_t layerOnly, lit;
+  };
+  std::vector<Ask> asked;
+  uint32_t alpha = 0xFF;
+  bool lighting = false;
+};
+
+// An engine with a sampler tool in its list; it notes the colours and metallic values set.
+class PickEngine : public RecordingTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == kMsgSetCurrentColour && b != 0) {
+      const auto* rgb = reinterpret_cast<const float*>(static_cast<uintptr_t>(b));
+      colours.push_back({rgb[0], rgb[1], rgb[2]});
+    }
+    if (id == kMsgSetMetallic && b != 0)
+      metallic.push_back(*reinterpret_cast<const float*>(static_cast<uintptr_t>(b)));
+    return RecordingTarget::HandleMessage(id, a, b, flag);
+  }
+  std::vector<std::vector<float>> colours;
+  std::vector<float> metallic;
+};
+
+class ToolListEngine : public FakeLayerEngine {
+ public:
+  void GetToolList(CanvasTool* const** tools, int32_t* count) override {
+    *tools = list.data();
+    *count = static_cast<int32_t>(list.size());
+  }
+  std::vector<CanvasTool*> list;
+};
+
+class CanvasColourPickTest : public CanvasPenInputTest {
+ protected:
+  void SetUp() override {
+    CanvasPenInputTest::SetUp();
+    SetCanvasColourSampler(&sampler_);
+    SetEngineCommandTarget(&pick_);
+    tools_.list = {&samplerTool_};
+    SetLayerEngineHost(&tools_);
+  }
+  void TearDown() override {
+    SetLayerEngineHost(nullptr);
+    SetEngineCommandTarget(nullptr);
+    SetCanvasColourSampler(nullptr);
+    CanvasPenInputTest::TearDown();
+  }
+  PointSampler sampler_;
+  PickEngine pick_;
+  ToolListEngine tools_;
+  RecordingTool samplerTool_{kToolSampler, &backend_};
+};
+
+TEST_F(CanvasColourPickTest, PickColourTakesThePaintUnderThePoint) {
+  struct Case {
+    const char* name;
+    FPoint point;
+    uint32_t alpha;
+    float litSwitch;
+    bool lighting;
+    size_t asks, colours, metallics;
+    uint32_t lit;
+  };
+  const Case cases[] = {
+      {"inside", {20.0f, 30.0f}, 0xFF, 0.0f, false, 1, 1, 1, 0},
+      {"last column", {63.0f, 30.0f}, 0xFF, 0.0f, false, 0, 0, 0, 0},
+      {"last row", {20.0f, 47.0f}, 0xFF, 0.0f, false, 0, 0, 0, 0},
+      {"left of the canvas", {-0.5f, 30.0f}, 0xFF, 0.0f, false, 0, 0, 0, 0},
+      {"no paint there", {20.0f, 30.0f}, 0x00, 0.0f, false, 1, 0, 0, 0},
+      {"lit colour", {20.0f, 30.0f}, 0xFF, 1.0f, true, 1, 1, 0, 1},
+      {"lit switch, lighting off", {20.0f, 30.0f}, 0xFF, 1.0f, false, 1, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sampler_.asked.clear();
+    pick_.colours.clear();
+    pick_.metallic.clear();
+    sampler_.alpha = c.alpha;
+    sampler_.lighting = c.lighting;
+    samplerTool_.lit = c.litSwitch;
+    canvas_->PickColour(c.point);
+    ASSERT_EQ(sampler_.asked.size(), c.asks);
+    if (c.asks != 0) {
+      EXPECT_EQ(sampler_.asked[0].lit, c.lit);
+    }
+    ASSERT_EQ(pick_.colours.size(), c.colours);
+    if (c.colours != 0) {
+      EXPECT_FLOAT_EQ(pick_.colours[0][0], 20.0f / 255.0f);
+      EXPECT_FLOAT_EQ(pick_.colours[0][1], 30.0f / 255.0f);
+    }
+    ASSERT_EQ(pick_.metallic.size(), c.metallics);
+    if (c.metallics != 0) {
+      EXPECT_FLOAT_EQ(pick_.metallic[0], 0.2f);
+    }
+  }
+}
+
+TEST_F(CanvasColourPickTest, TheSamplerDragFollowsThePointerOntoTheScreen) {
+  // (100, 100) is over the view but outside the canvas: the screen's colour, black here.
+  const std::vector<IPoint> moves = {{12, 10}, {12, 10}, {100, 100}};
+  size_t next = 0;
+  app_->betweenSamples = [&] {
+    if (next < moves.size()) {
+      backend_.InjectPointerMove(moves[next].x, moves[next].y);
+      ++next;
+    } else {
+      backend_.InjectButton(plat::vk::LButton, false);
+    }
+  };
+  RecordingTool sampler(kToolSampler, &backend_);
+  ASSERT_EQ(Press(sampler, {10, 10}), kStatusOk);
+  EXPECT_TRUE(sampler.calls.empty());
+  ASSERT_EQ(sampler_.asked.size(), 2u);
+  EXPECT_FLOAT_EQ(sampler_.asked[1].point.x, 12.0f);
+  ASSERT_EQ(pick_.colours.size(), 3u);
+  EXPECT_EQ(pick_.colours[2], (std::vector<float>{0.0f, 0.0f, 0.0f}));
+  EXPECT_TRUE(Saw(ui_, kMsgStrokeBegins));
+  EXPECT_TRUE(Saw(pick_, kMsgLayerChanged));
+  EXPECT_EQ(journal_.Count("tiles"), 0);
+  EXPECT_EQ(canvas_->GetStrokeActive(), 0u);
+  // A press outside the pick area starts no drag.
+  sampler_.asked.clear();
+  ASSERT_EQ(Press(sampler, {63, 10}), kStatusOk);
+  EXPECT_TRUE(sampler_.asked.empty());
+}
+
+TEST_F(CanvasColourPickTest, AltPicksColourInsteadOfPainting) {
+  backend_.InjectKey(plat::vk::Menu, true);
+  app_->betweenSamples = [&] { backend_.InjectButton(plat::vk::LButton, false); };
+  RecordingTool brush(kToolOilBrush, &backend_);
+  const gCStatus status = Press(brush, {20, 30});
+  backend_.InjectKey(plat::vk::Menu, false);
+  ASSERT_EQ(status, kStatusOk);
+  EXPECT_TRUE(brush.calls.empty());
+  EXPECT_EQ(sampler_.asked.size(), 1u);
+  EXPECT_EQ(pick_.colours.size(), 1u);
+}
+
+TEST_F(CanvasColourPickTest, GetColourAtAsksTheCanvasOrTheScreen) {
+  EXPECT_EQ(canvas_->GetColourAt({20, 30}), 0xFF000000u);  // no renderer
+  EXPECT_TRUE(sampler_.asked.empty());
+  FakeCanvasRenderer renderer;
+  ScopedCanvasRenderer installed(&renderer);
+  EXPECT_EQ(canvas_->GetColourAt({20, 30}), 0xFF141E00u);
+  ASSERT_EQ(sampler_.asked.size(), 1u);
+  // Off the canvas the screen answers.
+  EXPECT_EQ(canvas_->GetColourAt({-5, 30}), 0xFF000000u);
+  EXPECT_EQ(sampler_.asked.size(), 1u);
 }
 
 }  // namespace
