@@ -143,6 +143,7 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   static gCStatus OnViewLeftUp(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
   static gCStatus OnViewMouseMove(void* context, CWidget* widget, CWidget*& handledBy,
                                   IPoint point);
+  static gCStatus OnViewHeartbeat(void* context, CWidget* widget);
   // Prepares the current layer for a press at `press` (root coordinates): 0 to go on, 2 when
   // there is nothing to paint, else a failure or the answer to a refusal.
   virtual gCStatus BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press);

@@ -273,6 +273,7 @@ void CCanvas::RegisterPenCallbacks(CWidget* view) {
   view->SetLeftDownCallback(&CCanvas::OnViewLeftDown, this);
   view->SetLeftUpCallback(&CCanvas::OnViewLeftUp, this);
   view->SetMouseMoveCallback(&CCanvas::OnViewMouseMove, this);
+  view->SetHeartbeatCallback(&CCanvas::OnViewHeartbeat, this);
 }
 
 gCStatus CCanvas::OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy,
@@ -681,4 +682,16 @@ gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint) {
   }
   if (host->SymmetryOn()) host->RouteHover(canvas, &pen);
   return tool->Hover(canvas, &pen);
+}
+
+gCStatus CCanvas::OnViewHeartbeat(void* context, CWidget*) {
+  auto* canvas = static_cast<CCanvas*>(context);
+  CanvasPenHost* host = GetCanvasPenHost();
+  CLayerBase* layer = canvas->GetCurrentLayer();
+  if (layer != nullptr && layer->GetType() == kLayerText) {
+    const gCStatus caret = host->AnimateTextCaret(layer);
+    if (caret != 0) return caret;
+  }
+  if (canvas->viewDragging_ == 0 && canvas->strokeActive_ == 0) host->UpdateSelectionOutline();
+  return kStatusOk;
 }

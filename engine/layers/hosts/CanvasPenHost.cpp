@@ -15,6 +15,8 @@ class NoSymmetryNoPlayback final : public CanvasPenHost {
   void RouteHover(CCanvas*, PenState*) override {}
   void RebuildClones(uint32_t) override {}
   void ShowStraightLine(const FPoint&, const FPoint&, uint32_t) override {}
+  gCStatus AnimateTextCaret(CLayerBase*) override { return kStatusOk; }
+  void UpdateSelectionOutline() override {}
   uint32_t GetScriptState() override { return 0; }
   void TakePenPress(const FPoint&, const PenState&, uint32_t) override {}
   void TakePenSample(const PenState&, uint32_t, uint32_t) override {}

@@ -6,15 +6,17 @@
 #include "framework/shell/PenState.h"
 
 class CCanvas;
+class CLayerBase;
 class CanvasTool;
 struct StrokeTarget;
 
 // What the canvas's pen handler asks of the services above the layers: the symmetry routers,
 // which hand mirrored samples to clones of the tool, the cursor manager's outline of a straight
-// line, and script playback, which may be waiting for the user's pen. The symmetry code, the
-// cursor manager and the script manager install it; until then the default answers as a
-// program without symmetry and without playback, pen up goes to the tool alone and no outline
-// is shown.
+// line, the text caret and selection outline animations, and script playback, which may be
+// waiting for the user's pen. The symmetry code, the cursor manager, the text and selection
+// code and the script manager install it; until then the default answers as a program without
+// symmetry, text layers, selections and playback: pen up goes to the tool alone and nothing is
+// shown or animated.
 class CanvasPenHost {
  public:
   virtual ~CanvasPenHost() = default;
@@ -31,6 +33,11 @@ class CanvasPenHost {
   // The straight line being drawn, as an outline over the view (canvas units); `final` is 1
   // once the line is released.
   virtual void ShowStraightLine(const FPoint& start, const FPoint& end, uint32_t final) = 0;
+
+  // The view's heartbeat: the caret of the current text layer (non-zero ends the beat with it)
+  // and the moving outline of the selection.
+  virtual gCStatus AnimateTextCaret(CLayerBase* layer) = 0;
+  virtual void UpdateSelectionOutline() = 0;
 
   // Playback's state: 3 playing, 7 and 8 waiting for the pen; 0 without playback.
   virtual uint32_t GetScriptState() = 0;

@@ -156,9 +156,24 @@ class RecordingPenHost : public CanvasPenHost {
       backend->InjectButton(plat::vk::LButton, false);
     }
   }
-  uint32_t GetScriptState() override { return 0; }
-  void TakePenPress(const FPoint&, const PenState&, uint32_t) override {}
-  void TakePenSample(const PenState&, uint32_t, uint32_t) override {}
+  gCStatus AnimateTextCaret(CLayerBase*) override {
+    events.push_back("caret");
+    return caretAnswer;
+  }
+  void UpdateSelectionOutline() override { events.push_back("outline"); }
+  uint32_t GetScriptState() override { return scriptState; }
+  void TakePenPress(const FPoint& point, const PenState&, uint32_t) override {
+    events.push_back("press " + std::to_string(static_cast<int>(point.x)) + "," +
+                     std::to_string(static_cast<int>(point.y)));
+  }
+  void TakePenSample(const PenState& pen, uint32_t, uint32_t phase) override {
+    events.push_back("sample " + std::to_string(phase) + " at " +
+                     std::to_string(static_cast<int>(pen.x)) + "," +
+                     std::to_string(static_cast<int>(pen.y)));
+  }
+  std::vector<std::string> events;
+  gCStatus caretAnswer = kStatusOk;
+  uint32_t scriptState = 0;
   struct Outline {
     FPoint start, end;
     uint32_t final;
@@ -756,6 +771,51 @@ TEST_F(CanvasColourPickTest, GetColourAtAsksTheCanvasOrTheScreen) {
   // Off the canvas the screen answers.
   EXPECT_EQ(canvas_->GetColourAt({-5, 30}), 0xFF000000u);
   EXPECT_EQ(sampler_.asked.size(), 1u);
+}
+
+TEST_F(CanvasPenInputTest, WaitingPlaybackTakesThePenInsteadOfTheTool) {
+  RecordingPenHost host;
+  SetCanvasPenHost(&host);
+  canvas_->SetZoom(2.0f);
+  canvas_->SetViewRect(IRect{0, 0, 128, 96});
+  RecordingTool brush(kToolOilBrush, &backend_);
+  CWidget* handledBy = nullptr;
+  // State 7 takes a press, 8 a sample of phase 0; the release and moves go as phases 2 and 1.
+  host.scriptState = 7;
+  (void)Press(brush, {20, 10});
+  host.scriptState = 8;
+  (void)Press(brush, {40, 30});
+  backend_.InjectPointerMove(60, 50);
+  EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {}), kStatusOk);
+  backend_.InjectButton(plat::vk::LButton, false);
+  EXPECT_EQ(CCanvas::OnViewLeftUp(canvas_, &scene_->view, handledBy, {}), kStatusOk);
+  EXPECT_EQ(handledBy, &scene_->view);
+  // Ordinary playback ignores the press, and the move, altogether.
+  host.scriptState = 3;
+  (void)Press(brush, {20, 10});
+  EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {}), kStatusOk);
+  SetCanvasPenHost(nullptr);
+  EXPECT_TRUE(brush.calls.empty());
+  EXPECT_EQ(host.events, (std::vector<std::string>{"press 10,5", "sample 0 at 20,15",
+                                                   "sample 1 at 30,25", "sample 2 at 30,25"}));
+  EXPECT_EQ(journal_.Count("tiles"), 0);
+}
+
+TEST_F(CanvasPenInputTest, TheHeartbeatAnimatesTheCaretAndTheSelectionOutline) {
+  RecordingPenHost host;
+  SetCanvasPenHost(&host);
+  EXPECT_EQ(CCanvas::OnViewHeartbeat(canvas_, &scene_->view), kStatusOk);
+  canvas_->SetViewDragging(1);
+  EXPECT_EQ(CCanvas::OnViewHeartbeat(canvas_, &scene_->view), kStatusOk);
+  canvas_->SetViewDragging(0);
+  canvas_->GetCurrentLayer()->SetType(kLayerText);
+  EXPECT_EQ(CCanvas::OnViewHeartbeat(canvas_, &scene_->view), kStatusOk);
+  host.caretAnswer = 17;
+  EXPECT_EQ(CCanvas::OnViewHeartbeat(canvas_, &scene_->view), 17u);
+  SetCanvasPenHost(nullptr);
+  EXPECT_EQ(host.events, (std::vector<std::string>{"outline", "caret", "outline", "caret"}));
+  EXPECT_EQ(scene_->view.CallbackPair(WidgetCallbackKind::kHeartbeat).function,
+            reinterpret_cast<WidgetCallbackFunction>(&CCanvas::OnViewHeartbeat));
 }
 
 }  // namespace
