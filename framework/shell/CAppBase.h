@@ -208,6 +208,10 @@ class CAppBase : public gCCmdTarget {
   uint32_t GetLastCharExtended() const { return lastCharExtended_; }
   void SetLastCharExtended(uint32_t extended) { lastCharExtended_ = extended; }
   uint32_t IsModal() const { return modal_; }
+  // When a push button last acted, on the millisecond clock: a canvas press that follows it
+  // within 100 ms belongs to the button's click and is ignored.
+  uint32_t GetPushButtonTimeStamp() const { return pushButtonTimeStamp_; }
+  void SetPushButtonTimeStamp(uint32_t milliseconds) { pushButtonTimeStamp_ = milliseconds; }
   gCString& ResourceFolderName() { return resourceFolderName_; }
   gCString& SystemResourceFileName() { return systemResourceFileName_; }
   gCString& SecondResourceFileName() { return secondResourceFileName_; }
@@ -245,6 +249,8 @@ class CAppBase : public gCCmdTarget {
   gCStatus OpenResourceFile(const gCString& name, gCFile& file) const;
 
   uint32_t appCode_ = 0x3F3F3F3Fu;  // '????'
+  // Far enough back that the first press is never taken for a button's click.
+  uint32_t pushButtonTimeStamp_ = GetMilliseconds() - 1000u;
   uint32_t idleWork_ = 0;
   uint32_t drawnCursorUpdate_ = 1;
   gCString programFolder_;

@@ -128,6 +128,7 @@ gCStatus CCanvas::AttachView(CWidget* view) {
   viewDragging_ = 0;
   MainBackdropViewValues().heldKeyViewDrags = 0;
   view->SetDrawCallback(&CCanvasDirtyRectUpdater::DrawCallback, &updater_);
+  RegisterPenCallbacks(view);
   view->SetVisible(1, 0);
   CanvasRenderer* renderer = GetCanvasRenderer();
   if (display_ && renderer) {
@@ -180,6 +181,7 @@ void CCanvas::ResetDirtyRows() {
 
 gCStatus CCanvas::SetUp(CProjectInfo* painting) {
   if (!painting) return kStatusBadParameter;
+  if (strokeActive_ != 0) return kStatusInvalidObject;  // the stroke holds the layers
   // A side of 0 would later divide the renderer by zero; refused before anything changes.
   if (painting->width < 1 || painting->height < 1 ||
       painting->width > static_cast<uint32_t>(kMaximumCanvasSide) ||

@@ -40,6 +40,31 @@ inline constexpr uint32_t kMsgSelectionChanged = 0xFF00111F;
 inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
 inline constexpr uint32_t kMsgSetTracingImage = 0xFF000027;
 inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
+// The pen handler's notices and refusals.
+inline constexpr uint32_t kMsgStrokeBegins = 0xFF000010;         // to the UI; b: PenState*
+inline constexpr uint32_t kMsgStrokeSample = 0xFF00000F;         // to the UI; b: PenState*
+inline constexpr uint32_t kMsgLayerChanged = 0xFF000011;         // to the engine; a: index or -1
+inline constexpr uint32_t kMsgConvertCurrentLayer = 0xFF001034;  // to the engine; a: type
+inline constexpr uint32_t kMsgPaintRefusedHidden = 0xFF0010C8;
+inline constexpr uint32_t kMsgPaintRefusedBarred = 0xFF0010C9;
+inline constexpr uint32_t kMsgPaintRefusedForLayer = 0xFF0010CD;  // the tool cannot work there
+inline constexpr uint32_t kMsgSelectTool = 0xFF000034;            // to the engine; a: tool id
+inline constexpr uint32_t kMsgGetToolProperty = 0xFF000025;       // b: ToolPropertyRecord*
+inline constexpr uint32_t kMsgSetToolProperty = 0xFF001072;       // b: ToolPropertyRecord*
+inline constexpr uint32_t kMsgStrokeFinished = 0xFF001056;
+inline constexpr uint32_t kMsgSetCurrentColour = 0xFF001175;  // b: three floats 0..1
+inline constexpr uint32_t kMsgSetMetallic = 0xFF00107A;       // b: float 0..1
+// The sampler tool's switches: the current layer alone, and the colour as lit.
+inline constexpr uint32_t kSamplerLayerOnly = 0xB2D05E44;
+inline constexpr uint32_t kSamplerWithLighting = 0xB2D05E45;
+// The current tool's size among its properties.
+inline constexpr uint32_t kToolSizeProperty = 0xB2D05E64;
+
+// One property of the current tool, read or set through the engine.
+struct ToolPropertyRecord {
+  uint32_t id = 0;
+  float value = 0.0f;
+};
 
 // The zoom a view can take; values outside are brought to the nearer end.
 inline constexpr float kMinimumZoom = 0.05f;
@@ -112,6 +137,24 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // A new painting of the record's size: 6 for a side below 1 or above 32000 and 24 when an
   // image cannot be made, both with the canvas as it was.
   virtual gCStatus SetUp(CProjectInfo* painting);
+
+  // ---- Pen input: the view's pointer callbacks, the canvas as context ----
+  static gCStatus OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
+  static gCStatus OnViewLeftUp(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
+  static gCStatus OnViewMouseMove(void* context, CWidget* widget, CWidget*& handledBy,
+                                  IPoint point);
+  static gCStatus OnViewHeartbeat(void* context, CWidget* widget);
+  // Prepares the current layer for a press at `press` (root coordinates): 0 to go on, 2 when
+  // there is nothing to paint, else a failure or the answer to a refusal.
+  virtual gCStatus BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press);
+  // Takes the colour under a canvas point as the current colour (and its metallic value,
+  // unless the lit colour was taken); nothing outside the pick area or where there is no paint.
+  virtual void PickColour(const FPoint& point);
+  // The colour under a canvas point: the canvas where the view shows it, else the screen's;
+  // 0xFF000000 without a renderer.
+  virtual uint32_t GetColourAt(IPoint point);
+  // Layer-list changes wait while a stroke holds the current layer's cells.
+  uint32_t IsStrokeActive() const override { return strokeActive_; }
 
   // ---- Conversions ----
   // Root coordinates of the widget tree to canvas units, in place.
@@ -202,6 +245,14 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   IRect CentredViewRect(int32_t width, int32_t height) const;
   gCStatus LoadTracingImage(CProjectInfo* painting);
   void MarkRowsClean(int32_t firstRow, int32_t lastRow);
+  void RegisterPenCallbacks(CWidget* view);
+  gCStatus PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point);
+  gCStatus RunStroke(CanvasTool* tool, CLayer* layer, IPoint press);
+  gCStatus RunStraightLine(CanvasTool* tool, CLayer* layer);
+  gCStatus RunSizeDrag(CanvasTool* tool, IPoint press);
+  gCStatus RunSamplerDrag(IPoint press);
+  // Where a colour can be picked: 0 <= x < width - 1, 0 <= y < height - 1.
+  bool InPickArea(const FPoint& point) const;
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;
@@ -235,6 +286,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   CLayerManager layers_;
   CanvasPendingEdit* pendingEdit_ = nullptr;
 };
+
+// How many strokes hold the tablet's press-and-hold gesture off.
+uint32_t CanvasPressAndHoldSuppression();
 
 // The main window's root widget when it is a backdrop; null without a main window.
 CBackdrop* GetMainRootBackdrop();

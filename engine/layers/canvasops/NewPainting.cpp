@@ -34,6 +34,7 @@ CLayer* NewSizedLayer(int32_t width, int32_t height, gCStatus* status) {
 // The new first layer and scratch layer are made before the old stack goes: a painting that
 // cannot be set up keeps the one it had, never an empty list.
 gCStatus CLayerManager::SetUpNewPainting(CProjectInfo* painting) {
+  if (StrokeHoldsLayers()) return kStatusInvalidObject;
   if (!painting) return kStatusBadParameter;
   PaperSettings* paper = painting->paper ? painting->paper : DefaultPaperSettings();
   if (!paper->canvasImage) paper->canvasImage = BuiltInCanvasImageRecord();

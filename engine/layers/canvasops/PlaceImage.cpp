@@ -64,6 +64,7 @@ gCStatus PlaceCentred(CPaintCellNav* cells, CImage* image, int32_t W, int32_t H,
 }  // namespace
 
 gCStatus CLayerManager::PlaceImageInLayer(CImage* image, uint32_t mode, uint32_t paintDepth) {
+  if (StrokeHoldsLayers()) return kStatusInvalidObject;
   CLayer* paint = nullptr;
   gCStatus status = TakePaintTarget(*this, image, &paint);
   if (!paint) return status;

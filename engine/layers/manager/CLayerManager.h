@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
+#include "engine/layers/manager/LayerCanvasView.h"
 #include "engine/layers/manager/LayerPairRecord.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
@@ -75,6 +76,9 @@ class CLayerManager : public gCCmdTarget {
   // The owning canvas links itself; null unlinks.
   void SetCanvas(LayerCanvasView* canvas) { canvas_ = canvas; }
   LayerCanvasView* GetCanvas() const { return canvas_; }
+  // While a stroke holds the current layer's cells, changes of the list (remove, move, clear,
+  // retype, paste, a new painting) answer kStatusInvalidObject and change nothing.
+  bool StrokeHoldsLayers() const { return canvas_ != nullptr && canvas_->IsStrokeActive() != 0; }
 
   // Paper settings and canvas image, read (set 0) or replaced.
   gCStatus AccessPaperSettings(PaperSettings* record, int32_t set);

@@ -21,4 +21,6 @@ class LayerCanvasView {
   virtual gCStatus UndoBeginTileRecord(uint32_t type) = 0;
   virtual gCStatus UndoSaveTilesInRect(CLayer* source, const IRect& rect) = 0;
   virtual gCStatus UndoFlushRecord() = 0;
+  // Non-zero while a stroke holds the current layer's cells.
+  virtual uint32_t IsStrokeActive() const { return 0; }
 };

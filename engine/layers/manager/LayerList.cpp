@@ -167,6 +167,7 @@ void CLayerManager::DeleteGroup(int32_t beginIndex) {
 }
 
 gCStatus CLayerManager::RemoveLayer(int32_t index) {
+  if (StrokeHoldsLayers()) return kStatusInvalidObject;
   if (!CanDeleteLayer(index)) return kStatusBadParameter;
   (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice; no answer expected
   CLayerBase* layer = layers_.GetAtChecked(index);
@@ -231,6 +232,7 @@ uint32_t CLayerManager::CanDeleteLayer(int32_t index) const {
 }
 
 gCStatus CLayerManager::MoveLayer(LayerPairRecord* pair, uint32_t recordUndo) {
+  if (StrokeHoldsLayers()) return kStatusInvalidObject;
   if (!pair) return kStatusBadParameter;
   (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice; no answer expected
   const int32_t count = layers_.Count();
@@ -270,6 +272,7 @@ gCStatus CLayerManager::MoveLayer(LayerPairRecord* pair, uint32_t recordUndo) {
 }
 
 gCStatus CLayerManager::ClearLayer(int32_t index) {
+  if (StrokeHoldsLayers()) return kStatusInvalidObject;
   const int32_t count = layers_.Count();
   if (count == 0) return kStatusOk;
   index = std::clamp(index, 0, count - 1);
@@ -371,6 +374,7 @@ CLayerBase* CLayerManager::FindLayerById(uint32_t id) const {
 }
 
 gCStatus CLayerManager::ReplaceLayerType(int32_t index, int32_t type) {
+  if (StrokeHoldsLayers()) return kStatusInvalidObject;
   const int32_t count = layers_.Count();
   if (count == 0) return kStatusHandled;
   if (index < 0 || index >= count) return kStatusBadParameter;
