@@ -1,6 +1,8 @@
 #include "app/InstallHooks.h"
 
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
@@ -87,6 +89,10 @@ void InstallHooks() {
   SetCanvasViewOverlayHost(DefaultCanvasViewOverlayHost());
   // No tile renderer until the engine makes one: the canvas view shows its display image as is.
   SetCanvasRenderer(nullptr);
+  // The pen reaches the stroke's tool alone (no symmetry, playback or animations) and a pick
+  // takes no colour, until symmetry, scripts and the canvas colour sampling install theirs.
+  SetCanvasPenHost(DefaultCanvasPenHost());
+  SetCanvasColourSampler(DefaultCanvasColourSampler());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
   // copy, nothing recorded) until those install their own.

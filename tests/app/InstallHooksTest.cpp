@@ -4,6 +4,8 @@
 
 #include "app/InstallHooks.h"
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
@@ -142,6 +144,30 @@ class PlantedViewOverlays final : public CanvasViewOverlayHost {
   void DrawCursor(const IRect&, CImage*) override {}
 };
 
+class PlantedPenHost final : public CanvasPenHost {
+ public:
+  bool SymmetryOn() override { return true; }
+  void RoutePenDown(CCanvas*, StrokeTarget*, PenState*) override {}
+  void RoutePenMove(CCanvas*, StrokeTarget*, PenState*) override {}
+  gCStatus RoutePenUp(CanvasTool*, CCanvas*, StrokeTarget*, PenState*) override {
+    return kStatusOk;
+  }
+  void RouteHover(CCanvas*, PenState*) override {}
+  void RebuildClones(uint32_t) override {}
+  void ShowStraightLine(const FPoint&, const FPoint&, uint32_t) override {}
+  gCStatus AnimateTextCaret(CLayerBase*) override { return kStatusOk; }
+  void UpdateSelectionOutline() override {}
+  uint32_t GetScriptState() override { return 3; }
+  void TakePenPress(const FPoint&, const PenState&, uint32_t) override {}
+  void TakePenSample(const PenState&, uint32_t, uint32_t) override {}
+};
+
+class PlantedSampler final : public CanvasColourSampler {
+ public:
+  void Sample(CCanvas*, const FPoint&, uint32_t, uint32_t, PaintCell*) override {}
+  bool LightingOn() override { return true; }
+};
+
 TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   plat::HeadlessBackend backend;
   plat::SetActiveBackend(&backend);
@@ -199,6 +225,10 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   SetCanvasSymmetryGuidesHost(&guides);
   SetCanvasReferenceNotices(&references);
   SetCanvasViewOverlayHost(&viewOverlays);
+  PlantedPenHost penHost;
+  PlantedSampler sampler;
+  SetCanvasPenHost(&penHost);
+  SetCanvasColourSampler(&sampler);
   WidgetKind plantedEdit;
   plantedEdit.tag = kTxEdWidgetTypeTag;
   plantedEdit.create = PlantedWidget;
@@ -265,6 +295,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasReferenceNotices(), DefaultCanvasReferenceNotices());
   EXPECT_EQ(GetCanvasViewOverlayHost(), DefaultCanvasViewOverlayHost());
   EXPECT_EQ(GetLayerContentHost(), DefaultLayerContentHost());
+  EXPECT_EQ(GetCanvasPenHost(), DefaultCanvasPenHost());
+  EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);
