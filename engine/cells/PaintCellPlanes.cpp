@@ -954,14 +954,39 @@ gCStatus CPaintCellMap::ReadPlanes(gCStream* stream, const PlaneRecord* records,
   if (nav.GetStatus() != kStatusOk) return nav.GetStatus();
   std::optional<PlaneRows> planes[kCellPlaneCount];
   for (uint32_t i = 0; i < count; ++i) planes[i].emplace(rowsOf(i));
+  // Read alone, the colour plane keeps a colour without alpha only in tiles that were there
+  // before or that it made itself; read together, it must not use the tiles the other planes
+  // made in rows above, so it remembers which tiles are its own.
+  Scratch own(static_cast<uint64_t>(tileCount_));
+  if (!own.Get()) return oneByOne();
+  for (int32_t t = 0; t < tileCount_; ++t) own.Get()[t] = GetTile(t, 1) != nullptr;
+  const auto width = static_cast<int32_t>(w);
+  auto storeColours = [&](int32_t y, const uint32_t* from) {
+    for (int32_t x = 0, n = 0; x < width; x += n) {
+      PaintCell* run = nav.Span(x, y, &n, false);
+      uint8_t& mine = own.Get()[TileIndexOf(x, y)];
+      if (!run || !mine) {
+        bool needed = false;
+        for (int32_t k = 0; k < n; ++k) needed |= MakesTile(from[x + k], kCellPlaneColour);
+        if (!needed) continue;
+        mine = 1;
+        int32_t ignored;
+        if (!run) run = nav.Span(x, y, &ignored, true);
+        if (!run) continue;
+      }
+      for (int32_t k = 0; k < n; ++k) run[k].colour = from[x + k];
+    }
+  };
   // A row of cells stays in the cache while every plane's values go into it.
   for (int32_t y = 0; y < static_cast<int32_t>(h); ++y) {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t* row = values[i]->Words();
       const gCStatus read = planes[i]->Next(row);
       if (read != kStatusOk) return read;
-      WithPlane(
-          i, [&]<uint32_t kPlane>() { StoreRow<kPlane>(&nav, y, row, static_cast<int32_t>(w)); });
+      if (i == kCellPlaneColour)
+        storeColours(y, row);
+      else
+        WithPlane(i, [&]<uint32_t kPlane>() { StoreRow<kPlane>(&nav, y, row, width); });
     }
   }
   return stream->Seek(planes[count - 1]->End());

@@ -151,6 +151,42 @@ TEST(CellPlaneSet, ReadTogetherEqualsOneAfterAnother) {
   }
 }
 
+// A colour without alpha keeps its bytes only in tiles the colour plane itself finds or makes,
+// even where a later plane made the tile rows above.
+TEST(CellPlaneSet, TransparentColoursGoWhereTheColourPlaneFindsTiles) {
+  CPaintCellMap map(300, 300);
+  {
+    CPaintCellNav nav(&map, nullptr);
+    int32_t n;
+    const struct {
+      int32_t x, y;
+      PaintCell cell;
+    } cells[] = {
+        {3, 5, {0, 300, 0, 0}},              // makes the first tile in the amount plane
+        {0, 10, {0x00FFFFFFu, 0, 0, 0}},     // starts a transparent run of its row
+        {128, 130, {0, 0, 0, 9}},            // the second tile, made by metallic
+        {130, 140, {0x00123456u, 0, 0, 0}},  // a transparent literal
+        {131, 140, {0x00654321u, 0, 0, 0}},
+        {132, 140, {0x00FF00FFu, 0, 0, 0}},
+        {140, 200, {0xFF102030u, 0, 0, 0}},  // the colour plane reaches that tile lower down
+    };
+    for (const auto& c : cells) *nav.Span(c.x, c.y, &n, true) = c.cell;
+  }
+  for (uint32_t rawPlane : {kCellPlaneColour, kCellPlaneCount}) {
+    SCOPED_TRACE(rawPlane);
+    std::vector<CPaintCellMap::PlaneRecord> records;
+    const SetBytes bytes = WriteSet(&map, &records, rawPlane);
+    const SetResult apart = ReadSet(bytes, records, false, 0);
+    const SetResult together = ReadSet(bytes, records, true, 0);
+    ASSERT_EQ(apart.status, kStatusOk);
+    ASSERT_EQ(together.status, kStatusOk);
+    EXPECT_EQ(together.tiles, apart.tiles);
+    ASSERT_EQ(together.cells.size(), apart.cells.size());
+    for (size_t i = 0; i < apart.cells.size(); ++i)
+      ASSERT_EQ(together.cells[i], apart.cells[i]) << i % 300 << ", " << i / 300;
+  }
+}
+
 // An intact set gives the cells written and leaves the stream where the last plane ends.
 TEST(CellPlaneSet, IntactSetRoundTrips) {
   CPaintCellMap map(200, 100);
