@@ -312,22 +312,28 @@ void GatherRow(CPaintCellNav* nav, const CImNav16* mask, int32_t y, uint32_t pla
   }
 }
 
+// `n` values into row y from column x, which lie in one tile.
+template <uint32_t kPlane>
+void StoreSpan(CPaintCellNav* nav, int32_t x, int32_t y, int32_t n, const uint32_t* from) {
+  int32_t ignored;
+  PaintCell* run = nav->Span(x, y, &ignored, false);
+  if (!run) {
+    bool needed = false;
+    for (int32_t i = 0; i < n; ++i) needed |= MakesTile(from[i], kPlane);
+    if (!needed) return;
+    run = nav->Span(x, y, &ignored, true);
+    if (!run) return;
+  }
+  for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
+}
+
 // Values into row y from column 0.
 template <uint32_t kPlane>
 void StoreRow(CPaintCellNav* nav, int32_t y, const uint32_t* values, int32_t count) {
   for (int32_t x = 0, n = 0; x < count; x += n) {
-    PaintCell* run = nav->Span(x, y, &n, false);
+    (void)nav->Span(x, y, &n, false);  // only the span's length is wanted here
     n = std::min(n, count - x);
-    const uint32_t* from = values + x;
-    if (!run) {
-      bool needed = false;
-      for (int32_t i = 0; i < n; ++i) needed |= MakesTile(from[i], kPlane);
-      if (!needed) continue;
-      int32_t ignored;
-      run = nav->Span(x, y, &ignored, true);
-      if (!run) continue;
-    }
-    for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
+    StoreSpan<kPlane>(nav, x, y, n, values + x);
   }
 }
 
@@ -839,6 +845,39 @@ gCStatus CPaintCellMap::ReadPlane(gCStream* stream, uint32_t plane, uint64_t rec
 
 namespace {
 
+// Cells [0, n) whole from the five planes' values, as storing each plane in turn would leave
+// them.
+void PutCells(PaintCell* run, const uint32_t* const* v, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i low16 = _mm_set1_epi32(0xFFFF), wet = _mm_set1_epi32(1);
+  const __m128i surface = _mm_set1_epi32(kPaintSurfaceMask), byte = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= n; i += 4) {
+    auto load = [&](uint32_t plane) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v[plane] + i));
+    };
+    const __m128i bits = _mm_or_si128(_mm_and_si128(load(kCellPlaneSurface), surface),
+                                      _mm_and_si128(load(kCellPlaneWet), wet));
+    const __m128i high = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(load(kCellPlaneAmount), low16), _mm_slli_epi32(bits, 16)),
+        _mm_slli_epi32(_mm_and_si128(load(kCellPlaneMetallic), byte), 24));
+    const __m128i colour = load(kCellPlaneColour);
+    auto* out = reinterpret_cast<__m128i*>(run + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi32(colour, high));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(colour, high));
+  }
+#endif
+  for (; i < n; ++i)
+    run[i] = PaintCell{v[kCellPlaneColour][i], static_cast<uint16_t>(v[kCellPlaneAmount][i]),
+                       static_cast<uint8_t>((v[kCellPlaneSurface][i] & kPaintSurfaceMask) |
+                                            (v[kCellPlaneWet][i] & 1u)),
+                       static_cast<uint8_t>(v[kCellPlaneMetallic][i])};
+}
+
+}  // namespace
+
+namespace {
+
 // One plane's rows pulled from its record a row at a time, through a buffer as large as the
 // one-plane reader's chunk, so that a row fits here exactly when it fits there.
 class PlaneRows {
@@ -961,32 +1000,45 @@ gCStatus CPaintCellMap::ReadPlanes(gCStream* stream, const PlaneRecord* records,
   if (!own.Get()) return oneByOne();
   for (int32_t t = 0; t < tileCount_; ++t) own.Get()[t] = GetTile(t, 1) != nullptr;
   const auto width = static_cast<int32_t>(w);
-  auto storeColours = [&](int32_t y, const uint32_t* from) {
-    for (int32_t x = 0, n = 0; x < width; x += n) {
-      PaintCell* run = nav.Span(x, y, &n, false);
-      uint8_t& mine = own.Get()[TileIndexOf(x, y)];
-      if (!run || !mine) {
-        bool needed = false;
-        for (int32_t k = 0; k < n; ++k) needed |= MakesTile(from[x + k], kCellPlaneColour);
-        if (!needed) continue;
-        mine = 1;
-        int32_t ignored;
-        if (!run) run = nav.Span(x, y, &ignored, true);
-        if (!run) continue;
-      }
-      for (int32_t k = 0; k < n; ++k) run[k].colour = from[x + k];
+  auto storeColours = [&](int32_t x, int32_t y, int32_t n, const uint32_t* from) {
+    PaintCell* run = nav.Span(x, y, &n, false);
+    uint8_t& mine = own.Get()[TileIndexOf(x, y)];
+    if (!run || !mine) {
+      bool needed = false;
+      for (int32_t k = 0; k < n; ++k) needed |= MakesTile(from[k], kCellPlaneColour);
+      if (!needed) return;
+      mine = 1;
+      int32_t ignored;
+      if (!run) run = nav.Span(x, y, &ignored, true);
+      if (!run) return;
     }
+    for (int32_t k = 0; k < n; ++k) run[k].colour = from[k];
   };
-  // A row of cells stays in the cache while every plane's values go into it.
+  auto storeSpan = [&](uint32_t i, int32_t x, int32_t y, int32_t n, const uint32_t* from) {
+    if (i == kCellPlaneColour)
+      storeColours(x, y, n, from);
+    else
+      WithPlane(i, [&]<uint32_t kPlane>() { StoreSpan<kPlane>(&nav, x, y, n, from); });
+  };
+  // A row of cells stays in the cache while every plane's values go into it; with all five
+  // planes, a tile the colour plane may use takes each cell whole.
+  const uint32_t* rows[kCellPlaneCount];
   for (int32_t y = 0; y < static_cast<int32_t>(h); ++y) {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t* row = values[i]->Words();
       const gCStatus read = planes[i]->Next(row);
       if (read != kStatusOk) return read;
-      if (i == kCellPlaneColour)
-        storeColours(y, row);
-      else
-        WithPlane(i, [&]<uint32_t kPlane>() { StoreRow<kPlane>(&nav, y, row, width); });
+      rows[i] = row;
+    }
+    for (int32_t x = 0, n = 0; x < width; x += n) {
+      PaintCell* run = nav.Span(x, y, &n, false);
+      if (run && count == kCellPlaneCount && own.Get()[TileIndexOf(x, y)]) {
+        const uint32_t* at[kCellPlaneCount];
+        for (uint32_t i = 0; i < kCellPlaneCount; ++i) at[i] = rows[i] + x;
+        PutCells(run, at, n);
+        continue;
+      }
+      for (uint32_t i = 0; i < count; ++i) storeSpan(i, x, y, n, rows[i] + x);
     }
   }
   return stream->Seek(planes[count - 1]->End());

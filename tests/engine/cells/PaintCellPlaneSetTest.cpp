@@ -12,6 +12,9 @@ namespace {
 
 using SetBytes = std::vector<uint8_t>;
 
+// Wide enough for a last tile column of 75 cells, which no vector width divides.
+constexpr int32_t kSetWidth = 203;
+
 // Random tiles, a flat block of runs, and cells left from an earlier picture in `under`.
 void PaintForSet(CPaintCellMap* map, uint32_t seed) {
   Rng rng(seed);
@@ -50,7 +53,7 @@ SetResult ReadSet(const SetBytes& bytes, const std::vector<CPaintCellMap::PlaneR
   EXPECT_NE(block.SetSize(bytes.size(), 0), 0u);
   std::memcpy(block.GetData(), bytes.data(), bytes.size());
   gCMemFile in(&block);
-  CPaintCellMap map(200, 100);
+  CPaintCellMap map(kSetWidth, 100);
   if (seedBefore) PaintForSet(&map, seedBefore);
   SetResult r{kStatusOk, {}, {}, {}};
   const auto count = static_cast<uint32_t>(records.size());
@@ -75,7 +78,7 @@ SetResult ReadSet(const SetBytes& bytes, const std::vector<CPaintCellMap::PlaneR
 // Reading the planes together leaves what reading them one after the other leaves: the same
 // status, cells and tiles, intact or damaged anywhere, into an empty or a painted map.
 TEST(CellPlaneSet, ReadTogetherEqualsOneAfterAnother) {
-  CPaintCellMap map(200, 100);
+  CPaintCellMap map(kSetWidth, 100);
   PaintForSet(&map, 3);
   std::vector<CPaintCellMap::PlaneRecord> records;
   const SetBytes good = WriteSet(&map, &records, kCellPlaneSurface);
@@ -122,9 +125,9 @@ TEST(CellPlaneSet, ReadTogetherEqualsOneAfterAnother) {
            const uint32_t n = h & 0x7FFFFFFFu;
            at += 4 + ((h >> 31) ? n * 2u : 2u);
            x += static_cast<int32_t>(n);
-           if (x == 200) x = 0, ++row;
+           if (x == kSetWidth) x = 0, ++row;
          }
-         const uint32_t bad = 201;
+         const uint32_t bad = kSetWidth + 1;
          std::memcpy(b->data() + at, &bad, 4);
        },
        kStatusReadWrite},
@@ -189,7 +192,7 @@ TEST(CellPlaneSet, TransparentColoursGoWhereTheColourPlaneFindsTiles) {
 
 // An intact set gives the cells written and leaves the stream where the last plane ends.
 TEST(CellPlaneSet, IntactSetRoundTrips) {
-  CPaintCellMap map(200, 100);
+  CPaintCellMap map(kSetWidth, 100);
   PaintForSet(&map, 4);
   std::vector<CPaintCellMap::PlaneRecord> records;
   SetBytes bytes = WriteSet(&map, &records, kCellPlaneAmount);
@@ -205,7 +208,7 @@ TEST(CellPlaneSet, IntactSetRoundTrips) {
   EXPECT_EQ(at, bytes.size() - 1);
   ASSERT_EQ(back.GetBounds(), map.GetBounds());
   for (int32_t y = 0; y < 100; ++y)
-    for (int32_t x = 0; x < 200; ++x) {
+    for (int32_t x = 0; x < kSetWidth; ++x) {
       const PaintCell* a = map.PeekCell(x, y);
       const PaintCell* b = back.PeekCell(x, y);
       ASSERT_EQ(a ? *a : PaintCell{}, b ? *b : PaintCell{}) << x << ", " << y;
