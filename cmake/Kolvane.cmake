@@ -34,6 +34,15 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)
 
+# The program's own code narrows no value unseen: a 64-bit length cut to the 32-bit build's
+# size_t shows only there. Test programs, benchmarks and fuzz targets convert freely.
+# Clang's -Wconversion also warns of every change of sign, which GCC's leaves to
+# -Wsign-conversion; the fuzz tree's clang checks what GCC does.
+function(kolvane_conversion_gate target)
+  target_compile_options(${target} PRIVATE -Wconversion
+                         $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
+endfunction()
+
 # kolvane_library(<target> DEPS <libs...> [SOURCES <extra...>])
 # Every .cpp in the calling folder (not its subfolders) belongs to the library, so adding a
 # unit needs no build edit.
@@ -50,6 +59,7 @@ function(kolvane_library target)
   add_library(${target} STATIC ${srcs} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  kolvane_conversion_gate(${target})
 endfunction()
 
 # kolvane_test_paths(<target> <name> <path> [<name> <path>...])

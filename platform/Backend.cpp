@@ -51,8 +51,8 @@ bool Backend::PeekMessage(Message& out, WindowId window, uint32_t idMin, uint32_
 void Backend::Taken(const Message& m) {
   if (m.id == msg::KeyDown || m.id == msg::SysKeyDown || m.id == msg::KeyUp ||
       m.id == msg::SysKeyUp) {
-    if (m.w < keysAtMessage_.size())
-      keysAtMessage_.set(m.w, m.id == msg::KeyDown || m.id == msg::SysKeyDown);
+    if (m.w < keysAtMessage_.size())  // so the key fits size_t in either build
+      keysAtMessage_.set(static_cast<size_t>(m.w), m.id == msg::KeyDown || m.id == msg::SysKeyDown);
   } else if (m.id >= msg::MouseFirst && m.id <= msg::MouseLast) {
     const uint64_t flags = m.w & 0xFFFF;
     const bool swapped = ButtonsSwapped();

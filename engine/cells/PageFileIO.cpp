@@ -72,11 +72,16 @@ gCStatus Open(const gCFRef& path, bool forWriting, int* fd) {
 
 namespace {
 
+// What a count above SSIZE_MAX does is the system's choice; larger transfers take several calls,
+// which also keeps each count within a 32-bit size_t.
+constexpr uint64_t kMostPerCall = SSIZE_MAX;
+
 // The whole count at the offset, however many calls it takes; nothing moved counts as failed.
 template <typename Byte, typename Call>
 gCStatus TransferAll(int fd, uint64_t offset, Byte* bytes, uint64_t count, Call call) {
   while (count != 0) {
-    const ssize_t done = call(fd, bytes, count, static_cast<off_t>(offset));
+    const auto step = static_cast<size_t>(count < kMostPerCall ? count : kMostPerCall);
+    const ssize_t done = call(fd, bytes, step, static_cast<off_t>(offset));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return kStatusReadWrite;
     bytes += done;
@@ -111,7 +116,7 @@ gCStatus TransferBlocks(int fd, uint64_t offset, Block* const* blocks, uint32_t 
     for (uint32_t i = 0; i < count; ++i) {
       if (Injected(fault)) return kStatusReadWrite;
       parts[i].iov_base = const_cast<void*>(static_cast<const void*>(blocks[first + i]));
-      parts[i].iov_len = size;
+      parts[i].iov_len = static_cast<size_t>(size);  // each block lies in memory
     }
     ssize_t done;
     do {

@@ -249,6 +249,10 @@ class CPaintCellMap : public gCBaseObject {
   gCStatus DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, uint32_t plane,
                            int32_t* row, uint64_t* consumed, uint32_t* values);
 
+  // The weight 0..256 with which the stroke lays a coverage value (0..65535) down: its
+  // opacity, through the coverage curve when that is on. The renderer previews with it.
+  uint32_t CoverageWeightOf(uint32_t coverage) const;
+
   StrokeSettings& Stroke() { return stroke_; }
   const StrokeSettings& Stroke() const { return stroke_; }
 

@@ -40,6 +40,10 @@ uint8_t SurfaceToward(uint8_t surface, uint32_t target, uint32_t k) {
 
 }  // namespace
 
+uint32_t CPaintCellMap::CoverageWeightOf(uint32_t coverage) const {
+  return coverage == 0 ? 0 : CoverageWeight(coverage, stroke_);
+}
+
 gCStatus CPaintCellMap::ApplyTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
                                           uint32_t keepAlpha) {
   if (!(stroke_.strokeOpacity > 0.0f)) {

@@ -303,6 +303,45 @@ bool ValidTransform(const CellTransform& t) {
 
 }  // namespace
 
+CellTransformSteps AffineCellSteps(const CellTransform& t, IPoint dstSize, IPoint srcSize,
+                                   IPoint origin, bool snap) {
+  const float a = t.angle * 6.2831855f;
+  const float kx = 1.0f / t.scaleX, ky = 1.0f / t.scaleY;
+  // Both builds round these alike: the double functions are correctly rounded in both.
+  const auto cosA = static_cast<float>(std::cos(static_cast<double>(a)));
+  const auto sinA = static_cast<float>(std::sin(static_cast<double>(a)));
+  const float fx = t.flipX ? -1.0f : 1.0f, fy = t.flipY ? -1.0f : 1.0f;
+  const float dx = static_cast<float>(dstSize.x) / 2 - static_cast<float>(origin.x);
+  const float dy = static_cast<float>(dstSize.y) / 2 - static_cast<float>(origin.y);
+  const float ox = t.offsetX * fx, oy = t.offsetY * fy;
+  const float p0 = (cosA * dx - sinA * dy) * kx * fx;
+  const float q0 = (cosA * dy + sinA * dx) * ky * fy;
+  // With one axis mirrored the offset turns the other way.
+  const float s = (t.flipX != 0) == (t.flipY != 0) ? sinA : -sinA;
+  const float po = (ox * cosA - oy * s) * kx;
+  const float qo = ox * s + oy * cosA;
+  const float W2 = static_cast<float>(srcSize.x) / 2;
+  const float H2 = static_cast<float>(srcSize.y) / 2;
+  const double cx = cosA * kx * fx, cy = sinA * ky * fy;
+  const double rx = -sinA * kx * fx, ry = cosA * ky * fy;
+  // Cells are sampled at their centres: half a step in from the corner the formula maps, half
+  // a cell back for the sampler. On a mirrored axis this is the one-cell shift the mirror needs.
+  double sx = W2 - p0 - po + 0.5 * (cx + rx) - 0.5;
+  double sy = H2 - q0 - qo * ky + 0.5 * (cy + ry) - 0.5;
+  if (snap) {
+    sx = std::floor(sx + 0.5);
+    sy = std::floor(sy + 0.5);
+  }
+  CellTransformSteps steps;
+  steps.startX = Fixed(sx);
+  steps.startY = Fixed(sy);
+  steps.colX = Fixed(cx);
+  steps.colY = Fixed(cy);
+  steps.rowX = Fixed(rx);
+  steps.rowY = Fixed(ry);
+  return steps;
+}
+
 gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransform& transform,
                         CImage16* mask) {
   if (!dst || !src) return kStatusBadParameter;
@@ -353,41 +392,15 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
       shiftY = (shiftY + 128) & ~int64_t{255};
     }
   } else if (!quad) {
-    const float a = t.angle * 6.2831855f;
-    const float kx = 1.0f / t.scaleX, ky = 1.0f / t.scaleY;
-    // Both builds round these alike: the double functions are correctly rounded in both.
-    const auto cosA = static_cast<float>(std::cos(static_cast<double>(a)));
-    const auto sinA = static_cast<float>(std::sin(static_cast<double>(a)));
-    const float fx = t.flipX ? -1.0f : 1.0f, fy = t.flipY ? -1.0f : 1.0f;
-    const float dx =
-        static_cast<float>(dst->GetMap()->GetBounds().right) / 2 - static_cast<float>(dstRect.left);
-    const float dy =
-        static_cast<float>(dst->GetMap()->GetBounds().bottom) / 2 - static_cast<float>(dstRect.top);
-    const float ox = t.offsetX * fx, oy = t.offsetY * fy;
-    const float p0 = (cosA * dx - sinA * dy) * kx * fx;
-    const float q0 = (cosA * dy + sinA * dx) * ky * fy;
-    // With one axis mirrored the offset turns the other way.
-    const float s = (t.flipX != 0) == (t.flipY != 0) ? sinA : -sinA;
-    const float po = (ox * cosA - oy * s) * kx;
-    const float qo = ox * s + oy * cosA;
-    const float W2 = static_cast<float>(src->GetMap()->GetBounds().right) / 2;
-    const float H2 = static_cast<float>(src->GetMap()->GetBounds().bottom) / 2;
-    const double cx = cosA * kx * fx, cy = sinA * ky * fy;
-    const double rx = -sinA * kx * fx, ry = cosA * ky * fy;
-    // Cells are sampled at their centres: half a step in from the corner the formula maps, half
-    // a cell back for the sampler. On a mirrored axis this is the one-cell shift the mirror needs.
-    double sx = W2 - p0 - po + 0.5 * (cx + rx) - 0.5;
-    double sy = H2 - q0 - qo * ky + 0.5 * (cy + ry) - 0.5;
-    if (snap) {
-      sx = std::floor(sx + 0.5);
-      sy = std::floor(sy + 0.5);
-    }
-    startX = Fixed(sx);
-    startY = Fixed(sy);
-    colX = Fixed(cx);
-    colY = Fixed(cy);
-    rowX = Fixed(rx);
-    rowY = Fixed(ry);
+    const IRect db = dst->GetMap()->GetBounds(), sb = src->GetMap()->GetBounds();
+    const CellTransformSteps steps = AffineCellSteps(
+        t, {db.right, db.bottom}, {sb.right, sb.bottom}, {dstRect.left, dstRect.top}, snap);
+    startX = steps.startX;
+    startY = steps.startY;
+    colX = steps.colX;
+    colY = steps.colY;
+    rowX = steps.rowX;
+    rowY = steps.rowY;
     kx16 = kx16Of(t);
     ky16 = ky16Of(t);
   }

@@ -96,7 +96,8 @@ gCStatus FetchCodecs(bool decoders, ImageCodecInfo** list, uint32_t* count) {
   const uint64_t bytes = static_cast<uint64_t>(*count) * sizeof(ImageCodecInfo);
   auto* buffer = static_cast<ImageCodecInfo*>(gCAlloc(bytes));
   if (!buffer) return kStatusNoMemory;
-  std::memset(static_cast<void*>(buffer), 0, bytes);
+  // An allocation that succeeded fits the address space, so fits size_t.
+  std::memset(static_cast<void*>(buffer), 0, static_cast<size_t>(bytes));
   if (!(decoders ? provider.GetDecoders(buffer, *count) : provider.GetEncoders(buffer, *count))) {
     gCFree(buffer);
     return kStatusFailure;

@@ -161,7 +161,9 @@ bool gCFolderRef::IsWithin(const gCBasePath& other) const {
   gCString theirs;
   other.GetPath(&theirs);
   if (theirs.IsEmpty() || theirs.GetLength() > path_.GetLength()) return false;
-  return EqualIgnoringAsciiCase(TextView(path_).substr(0, theirs.GetLength()), TextView(theirs));
+  // No longer than our own path (just checked), which is held in memory.
+  const auto length = static_cast<size_t>(theirs.GetLength());
+  return EqualIgnoringAsciiCase(TextView(path_).substr(0, length), TextView(theirs));
 }
 
 bool gCFolderRef::IsWithinResolved(const gCBasePath& other) const {

@@ -71,16 +71,16 @@ gCStatus GetClipboardText(gCString& out) {
   gCString text;
   if (clipboard.IsOffered(plat::kClipboardText)) {
     if (!clipboard.Get(plat::kClipboardText, bytes)) return kStatusCreateFailed;
-    int64_t length = 0;
-    while (static_cast<size_t>(length) * 2 + 1 < bytes.size() &&
-           (bytes[length * 2] | bytes[length * 2 + 1]) != 0) {
+    size_t length = 0;
+    while (length * 2 + 1 < bytes.size() && (bytes[length * 2] | bytes[length * 2 + 1]) != 0) {
       ++length;
     }
-    if (text.Reserve(length) != 0) return kStatusCreateFailed;
-    for (int64_t i = 0; i < length; ++i) {
+    // Half the bytes at most, so it fits the string's signed length.
+    if (text.Reserve(static_cast<int64_t>(length)) != 0) return kStatusCreateFailed;
+    for (size_t i = 0; i < length; ++i) {
       text.Buffer()[i] = static_cast<char16_t>(bytes[i * 2] | bytes[i * 2 + 1] << 8);
     }
-    text.SetLength(length);
+    text.SetLength(static_cast<int64_t>(length));
   } else if (clipboard.IsOffered(plat::kClipboardText8)) {
     if (!clipboard.Get(plat::kClipboardText8, bytes)) return kStatusCreateFailed;
     size_t length = 0;

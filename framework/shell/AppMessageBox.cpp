@@ -15,7 +15,7 @@ std::string Utf8(std::u16string_view text) {
   gCString held;
   if (AppendText(held, text) != kStatusOk) return std::string();
   const gCByteString bytes = held.ToUtf8();
-  return std::string(bytes.CStr(), bytes.Size());
+  return std::string(bytes.CStr(), static_cast<size_t>(bytes.Size()));  // held in memory
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using plat::PreferenceScope;
 bool ToUtf8(const gCString& text, std::string& out) {
   const gCByteString bytes = text.ToUtf8();
   if (bytes.Failed()) return false;
-  out.assign(bytes.CStr(), bytes.Size());
+  out.assign(bytes.CStr(), static_cast<size_t>(bytes.Size()));  // held in memory
   return true;
 }
 

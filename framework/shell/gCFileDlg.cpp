@@ -61,7 +61,7 @@ gCStatus SaveDialogStatus(uint32_t error) {
 
 std::string Utf8(const gCString& text) {
   const gCByteString bytes = text.ToUtf8();
-  return std::string(bytes.CStr(), bytes.Size());
+  return std::string(bytes.CStr(), static_cast<size_t>(bytes.Size()));  // held in memory
 }
 
 // The application's modal state and its other windows disabled, for one dialog's life.

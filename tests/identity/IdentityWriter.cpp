@@ -39,6 +39,7 @@
 #include "framework/shell/CResourcePool.h"
 #include "framework/shell/FontEngine.h"
 #include "framework/widgets/CWidget.h"
+#include "tests/engine/layers/RenderPaintings.h"
 
 namespace {
 
@@ -603,6 +604,28 @@ Bytes TextLine() {
   return out;
 }
 
+// A painting rendered in bands, with the canvas lighting on (lights, light map, sparkles and
+// their glow) or off: the display pixels, little-endian.
+Bytes RenderedPainting(uint32_t lighting) {
+  CCanvas canvas;
+  CImage8 grain, lightMap;
+  Must(renderpaintings::MakeScene(canvas, 80, 60, grain, renderpaintings::Options{}));
+  CKV3Renderer renderer;
+  Must(renderer.InstallDefaultLights());
+  renderpaintings::MakeLightMap(lightMap);
+  renderer.SetLightMap(&lightMap);
+  renderer.SetLighting(lighting);
+  CImage image;
+  Must(renderer.RenderTiles(&image, &canvas, 1, 0, -1, nullptr, 0));
+  CImNav nav(&image);
+  Bytes out;
+  for (int32_t y = 0; y < nav.GetHeight(); ++y)
+    for (int32_t x = 0; x < nav.GetWidth(); ++x)
+      for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(nav.Row(y)[x] >> shift));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -626,6 +649,8 @@ int main(int argc, char** argv) {
       {"paint-cells.bin", PaintCells()},
       {"layer-records.bin", LayerRecords()},
       {"manager-records.bin", ManagerRecords()},
+      {"render-lit.bin", RenderedPainting(1)},
+      {"render-flat.bin", RenderedPainting(0)},
       {"canvas-views.bin", CanvasViews()},
   };
   for (const Item& item : items) {

@@ -1,6 +1,10 @@
 #include "engine/layers/render/CKV3Renderer.h"
 
 #include <cmath>
+#include <new>
+
+#include "engine/layers/render/SurfaceLighting.h"
+#include "framework/image/CImage.h"
 
 namespace {
 
@@ -35,4 +39,40 @@ gCStatus CKV3Renderer::InstallDefaultLights() {
   if (status == kStatusOk) status = lights_.Add(Light(0xB0FFFFFFu, {40.0f, 0.0f, 20.0f}, 255, 88));
   if (status != kStatusOk) (void)lights_.RemoveAll();  // always kStatusOk
   return status;
+}
+
+CKV3Renderer::CKV3Renderer() = default;
+
+CKV3Renderer::~CKV3Renderer() {
+  DropLightMap();
+  for (BandScratch* scratch : scratch_) delete scratch;
+}
+
+void CKV3Renderer::DropLightMap() {
+  if (lightMapOwned_) delete lightMap_;
+  lightMap_ = nullptr;
+}
+
+void CKV3Renderer::SetLightMap(CImage8* map) {
+  DropLightMap();
+  lightMap_ = map;
+  lightMapOwned_ = 0;
+}
+
+gCStatus CKV3Renderer::SetUp() {
+  const gCStatus status = InstallDefaultLights();
+  if (status != kStatusOk) return status;
+  // Shared with the application's pool; a missing resource leaves lighting without metal.
+  SetLightMap(CImage8::Get(kLightMapImageId, nullptr, nullptr));
+  return kStatusOk;
+}
+
+gCStatus CKV3Renderer::GrowScratch(int32_t count) {
+  if (scratch_.Reserve(count) != kStatusOk) return kStatusNoMemory;
+  while (scratch_.Count() < count) {
+    auto* scratch = new (std::nothrow) BandScratch();
+    if (!scratch) return kStatusNoMemory;
+    (void)scratch_.Add(scratch);  // cannot fail after the reserve
+  }
+  return kStatusOk;
 }

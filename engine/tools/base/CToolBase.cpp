@@ -122,20 +122,22 @@ float CToolBase::GetColourValue() { return GetToolEngineHost()->GetMetallicValue
 
 void CToolBase::AddDirtyRect(const IRect& rect) {
   if (!canvas_) return;
-  CanvasDirtySpans* spans = canvas_->GetDirtySpans();
+  CanvasDirtyRows* rows = canvas_->GetDirtyRows();
   const int32_t width = canvas_->GetWidth(), height = canvas_->GetHeight();
-  if (!spans || !spans->rowStart || !spans->rowEnd || width < 1 || height < 1) return;
+  int32_t* starts = DirtyRowStarts(rows, height);
+  if (!starts || width < 1) return;
+  int32_t* ends = rows->rowMaximum.GetData();
   auto hold = [](int32_t v, int32_t last) { return v < 0 ? 0 : (v > last ? last : v); };
   const int32_t top = hold(rect.top, height - 1), bottom = hold(rect.bottom, height - 1);
   const int32_t left = hold(rect.left, width - 1), right = hold(rect.right, width - 1);
   for (int32_t row = top; row <= bottom; ++row) {
-    if (left < spans->rowStart[row]) spans->rowStart[row] = left;
-    if (right > spans->rowEnd[row]) spans->rowEnd[row] = right;
+    if (left < starts[row]) starts[row] = left;
+    if (right > ends[row]) ends[row] = right;
   }
-  if (top < spans->firstRow) spans->firstRow = top;
-  if (bottom > spans->lastRow) spans->lastRow = bottom;
-  if (left < spans->firstColumn) spans->firstColumn = left;
-  if (right > spans->lastColumn) spans->lastColumn = right;
+  if (top < rows->firstRow) rows->firstRow = top;
+  if (bottom > rows->lastRow) rows->lastRow = bottom;
+  if (left < rows->firstColumn) rows->firstColumn = left;
+  if (right > rows->lastColumn) rows->lastColumn = right;
 }
 
 void CToolBase::CountFinishedStroke() {

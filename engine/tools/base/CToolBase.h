@@ -15,6 +15,26 @@ class CPaintCellMap;
 class ToolCanvas;
 class gCStream;
 struct PaintCell;
+struct StrokeTarget;
+
+// One band of the grain probe under the head, queued on the worker pool.
+struct GrainProbeJob {
+  StrokeTarget* target = nullptr;
+  IRect head;
+  float diameter = 0.0f;
+  int32_t firstRow = 0;  // from the head rectangle's top
+  int32_t rowCount = 0;
+  int32_t shift = 1;
+};
+
+// One band of rows of a swept quad, queued on the worker pool.
+struct SegmentRowsJob {
+  StrokeTarget* target = nullptr;
+  int32_t foldMode = -1;  // -1 not folded; 5 and 6 the two halves of a fold
+  FPoint fold;
+  int32_t firstRow = 0;
+  int32_t endRow = 0;  // exclusive
+};
 
 // A setting read from a file or sent by a script, held to its range; NaN takes the low end.
 inline float ClampSetting(float value, float low, float high) {
@@ -114,6 +134,61 @@ class CToolBase : public gCCmdTarget {
   virtual uint32_t UsesPickup() { return 0; }
   // Mixes the cell sampled under a load entry (null where none) into it.
   virtual void ExchangePaint(PaintCell*, PaintLoadEntry*, int32_t) {}
+
+  // ---- Paint load ----
+  // Every entry the current colour with amount 5; the previous load is left alone.
+  virtual void ResetPaintLoad();
+  // Before each quad: the tool's preparation, then pickup and smoothing for tools that pick up.
+  virtual void ApplyDab(StrokeTarget* target);
+  virtual void BeforeDab(StrokeTarget*) {}
+  // Samples the wet paint under the current edge into the load, one cell per entry.
+  virtual void PickUpPaint(StrokeTarget* target);
+  // Lets the paint run sideways between neighbouring entries: a [1, 2, 1] / 4 pass.
+  virtual void UpdatePaintLoad();
+  PaintLoadEntry* PaintLoad() { return currentState_.load; }
+  PaintLoadEntry* PreviousPaintLoad() { return previousState_.load; }
+
+  // ---- Head sampling, at x (0 to 1 across the head) of a head w canvas units wide ----
+  // Narrow heads average the entries under one unit, wide ones interpolate. On the averaging
+  // path the two outputs are added to (callers clear them) and the answer means nothing.
+  uint8_t SampleHeadProfile(float* first, float* second, float x, float w);
+  // The previous load (mix 0) blended into the current one (mix 1), and the profile's first
+  // value into `value` (added to on the averaging path).
+  void SamplePaintLoad(PaintCell* out, float* value, float mix, float x, float w);
+  float SampleTable(const float* table, float x, float w);
+
+  // ---- Dab jobs ----
+  // Paints the quad from the previous edge to the current edge, calling Dab for every covered
+  // cell, and writes the quad's dirty rectangle. kStatusNoMemory when the job records cannot
+  // grow (nothing painted); the canvas's undo status when it cannot save the tiles.
+  virtual gCStatus LayDabs(StrokeTarget* target, IRect* dirty);
+  // Scan-converts the quad in row bands (one inline band for small quads or no threading).
+  virtual gCStatus RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fold);
+  // Rows [firstRow, endRow) of the quad; kStatusNoMemory without cells or grain.
+  virtual gCStatus RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold,
+                                    int32_t firstRow, int32_t endRow);
+  // The soft extremes of the grain under the head over some of its rows, merged into the
+  // grain range.
+  void ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter, int32_t firstRow,
+                       int32_t rowCount, int32_t shift);
+  static uint32_t RunGrainProbeJob(void* tool, uint64_t job);
+  static uint32_t RunSegmentJob(void* tool, uint64_t job);
+  // The tool's paint, per covered cell: grain value, where the cell lies (along, across; 0 to
+  // 1), the head's width there and the edge coverage (0 to 256).
+  virtual void Dab(PaintCell*, int32_t, const float*, float, int32_t) {}
+
+  // The stepping state a quad is painted from: E1, E2 are the current state's corners, P1, P2
+  // the previous state's.
+  StrokeState& CurrentState() { return currentState_; }
+  StrokeState& PreviousState() { return previousState_; }
+  // The canvas the stroke paints on; the pen-down code sets it.
+  void SetCanvas(ToolCanvas* canvas) { canvas_ = canvas; }
+  ToolCanvas* GetCanvas() const { return canvas_; }
+  float GetStrokeLength() const { return strokeLength_; }
+  float GetCentreStep() const { return centreStep_; }
+  FPoint GetHeadCentre() const { return headCentre_; }
+  // How many bands the last RunDabJobs queued (0 when it ran inline).
+  int32_t GetQueuedRowBands() const { return queuedRowBands_; }
   // Widens the canvas's dirty spans by an inclusive cell rectangle, held to the canvas.
   virtual void AddDirtyRect(const IRect& rect);
 
@@ -204,6 +279,23 @@ class CToolBase : public gCCmdTarget {
   std::mutex toolLock_;
   uint32_t cloneIndex_ = 0;
   gCArray<ToolModifier> modifiers_[kModifierListCount];
+  gCArray<GrainProbeJob> probeJobs_;
+  gCArray<SegmentRowsJob> segmentJobs_;
+  int32_t queuedRowBands_ = 0;
+
+ private:
+  // The cells of a quad's rows; widens the dirty spans of the changed rows and reports the
+  // first and last changed row (-1 when none changed).
+  void RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged, int32_t* lastChanged);
+  // The dirty spans of the changed rows and their neighbours widened to each other's.
+  void WidenChangedRows(int32_t firstChanged, int32_t lastChanged);
+  // Keeps, in the before-paint map, every layer tile under the rectangle that holds a partly
+  // masked pixel, before any band paints.
+  gCStatus StoreMaskedTiles(StrokeTarget* target, const IRect& rect);
+
+  // Merged by the row bands of one quad under the tool lock.
+  int32_t changedFirst_ = -1;
+  int32_t changedLast_ = -1;
 };
 
 // A point of the Catmull-Rom spline through p1 and p2 at t (0 to 1).

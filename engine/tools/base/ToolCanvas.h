@@ -1,19 +1,15 @@
 #pragma once
 #include <cstdint>
 
-// The dirty spans of a canvas: per row the least and greatest dirty column (0x7FFFFFFF and -1
-// while clean), and the dirty rows and columns overall. The renderer repaints what they cover.
-struct CanvasDirtySpans {
-  int32_t* rowStart = nullptr;  // one entry per row
-  int32_t* rowEnd = nullptr;
-  int32_t firstRow = 0x7FFFFFFF;
-  int32_t lastRow = -1;
-  int32_t firstColumn = 0x7FFFFFFF;
-  int32_t lastColumn = -1;
-};
+#include "engine/layers/canvas/CCanvas.h"
+#include "framework/core/PointRect.h"
+#include "framework/core/gCStatus.h"
+
+class CLayerBase;
 
 // The canvas a pen event paints on, as the tool base reads it: its size in cells, its view
-// rotation and its dirty spans. The canvas implements it; tests give a plain one.
+// rotation, its dirty rows, its paper colour and the undo save of tiles before painting.
+// CanvasToolView gives the painting's canvas; tests give plain ones.
 class ToolCanvas {
  public:
   virtual ~ToolCanvas() = default;
@@ -21,5 +17,33 @@ class ToolCanvas {
   virtual int32_t GetHeight() const = 0;
   // Turns, 0 to 1.
   virtual float GetRotation() const = 0;
-  virtual CanvasDirtySpans* GetDirtySpans() = 0;
+  // One entry per row of the canvas; the renderer repaints what they cover.
+  virtual CanvasDirtyRows* GetDirtyRows() = 0;
+  // 0xAARRGGBB; what shows where a locked layer's paint thins.
+  virtual uint32_t GetPaperColour() const = 0;
+  // Keeps the layer's tiles under the rectangle for undo before a tool paints them.
+  virtual gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) = 0;
 };
+
+// The painting's canvas as the tools see it.
+class CanvasToolView final : public ToolCanvas {
+ public:
+  explicit CanvasToolView(CCanvas* canvas) : canvas_(canvas) {}
+  int32_t GetWidth() const override { return canvas_->GetWidth(); }
+  int32_t GetHeight() const override { return canvas_->GetHeight(); }
+  float GetRotation() const override { return canvas_->GetRotation(); }
+  CanvasDirtyRows* GetDirtyRows() override { return &canvas_->GetDirtyRows(); }
+  uint32_t GetPaperColour() const override { return canvas_->GetLayerManager().GetPaperColour(); }
+  gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) override;
+
+ private:
+  CCanvas* canvas_;
+};
+
+// The dirty rows' row arrays when they cover every row of a canvas of `height`, else null.
+inline int32_t* DirtyRowStarts(CanvasDirtyRows* rows, int32_t height) {
+  if (!rows || height < 1 || rows->rowMinimum.GetSize() < static_cast<uint64_t>(height) ||
+      rows->rowMaximum.GetSize() < static_cast<uint64_t>(height))
+    return nullptr;
+  return rows->rowMinimum.GetData();
+}

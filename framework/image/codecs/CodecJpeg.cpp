@@ -57,7 +57,7 @@ boolean SourceFill(j_decompress_ptr info) {
     got = 2;
   }
   source->manager.next_input_byte = source->buffer;
-  source->manager.bytes_in_buffer = got;
+  source->manager.bytes_in_buffer = static_cast<size_t>(got);  // at most the buffer's size
   return TRUE;
 }
 
@@ -66,8 +66,9 @@ void SourceSkip(j_decompress_ptr info, long count) {
   if (count <= 0) return;
   const auto n = static_cast<uint64_t>(count);
   if (n <= source->manager.bytes_in_buffer) {
-    source->manager.next_input_byte += n;
-    source->manager.bytes_in_buffer -= n;
+    const auto skipped = static_cast<size_t>(n);  // no more than the buffer holds
+    source->manager.next_input_byte += skipped;
+    source->manager.bytes_in_buffer -= skipped;
     return;
   }
   // Past the buffer: move the stream instead of reading through it (never past the end).

@@ -245,7 +245,9 @@ uint32_t ReadTileBand(TIFF* tiff, const TiffInfo& info, uint32_t top, uint32_t r
       const ttile_t index = TIFFComputeTile(tiff, x, top, 0, static_cast<uint16_t>(p));
       if (TIFFReadEncodedTile(tiff, index, tile, static_cast<tmsize_t>(tileBytes)) < 0) return 0;
       const uint64_t at = static_cast<uint64_t>(x) * bitsPerPixel / 8;
-      const uint64_t bytes = scanline - at < tileRowBytes ? scanline - at : tileRowBytes;
+      // Within one row of the band, whose size the caller held below kMaxImageBytes.
+      const auto bytes =
+          static_cast<size_t>(scanline - at < tileRowBytes ? scanline - at : tileRowBytes);
       for (uint32_t r = 0; r < rows; ++r)
         std::memcpy(bands + bandBytes * p + scanline * r + at, tile + tileRowBytes * r, bytes);
     }

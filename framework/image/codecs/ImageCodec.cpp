@@ -68,7 +68,7 @@ uint64_t CodecStream::Read(void* buffer, uint64_t count) {
     const uint64_t offset = position_ - bufferStart_;
     uint64_t n = bufferLength_ - offset;
     if (n > count - done) n = count - done;
-    std::memcpy(out + done, buffer_ + offset, n);
+    std::memcpy(out + done, buffer_ + offset, static_cast<size_t>(n));  // within kBufferSize
     done += n;
     position_ += n;
   }
@@ -105,7 +105,7 @@ bool CodecStream::Write(const void* buffer, uint64_t count) {
     if (bufferLength_ == 0) bufferStart_ = position_;
     uint64_t n = kBufferSize - bufferLength_;
     if (n > count) n = count;
-    std::memcpy(buffer_ + bufferLength_, in, n);
+    std::memcpy(buffer_ + bufferLength_, in, static_cast<size_t>(n));  // within kBufferSize
     bufferLength_ += n;
     position_ += n;
     in += n;
@@ -140,7 +140,7 @@ ScratchBlock::~ScratchBlock() {
 bool ScratchBlock::Allocate(uint64_t size) {
   if (data_) gCFree(data_);
   data_ = size > 0 && size <= kMaxImageBytes ? static_cast<uint8_t*>(gCAlloc(size)) : nullptr;
-  if (data_) std::memset(data_, 0, size);
+  if (data_) std::memset(data_, 0, static_cast<size_t>(size));  // at most kMaxImageBytes
   return data_ != nullptr;
 }
 

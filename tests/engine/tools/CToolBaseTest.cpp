@@ -208,8 +208,8 @@ TEST(ToolBase, DirtyRectanglesAreHeldToTheCanvas) {
     EXPECT_EQ(canvas.spans.lastColumn, c.right);
     for (int32_t row = 0; row < 40; ++row) {
       const bool inside = row >= c.top && row <= c.bottom;
-      EXPECT_EQ(canvas.starts[row], inside ? c.left : 0x7FFFFFFF) << row;
-      EXPECT_EQ(canvas.ends[row], inside ? c.right : -1) << row;
+      EXPECT_EQ(canvas.spans.rowMinimum.GetData()[row], inside ? c.left : 0x7FFFFFFF) << row;
+      EXPECT_EQ(canvas.spans.rowMaximum.GetData()[row], inside ? c.right : -1) << row;
     }
   }
   // Spans only widen.
@@ -218,8 +218,8 @@ TEST(ToolBase, DirtyRectanglesAreHeldToTheCanvas) {
   tool.SetCanvas(&canvas);
   tool.AddDirtyRect({10, 5, 12, 5});
   tool.AddDirtyRect({4, 5, 11, 5});
-  EXPECT_EQ(canvas.starts[5], 4);
-  EXPECT_EQ(canvas.ends[5], 12);
+  EXPECT_EQ(canvas.spans.rowMinimum.GetData()[5], 4);
+  EXPECT_EQ(canvas.spans.rowMaximum.GetData()[5], 12);
 }
 
 TEST(ToolBase, StrokeCounterWrapsToZeroAndReseedsTheGenerator) {

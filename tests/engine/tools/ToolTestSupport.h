@@ -235,24 +235,22 @@ class CLimitedStream final : public gCStream {
 // A canvas of plain arrays.
 class CPlainCanvas final : public ToolCanvas {
  public:
-  CPlainCanvas(int32_t w, int32_t h, float turns = 0.0f)
-      : width(w),
-        height(h),
-        rotation(turns),
-        starts(static_cast<size_t>(h), 0x7FFFFFFF),
-        ends(static_cast<size_t>(h), -1) {
-    spans.rowStart = starts.data();
-    spans.rowEnd = ends.data();
+  CPlainCanvas(int32_t w, int32_t h, float turns = 0.0f) : width(w), height(h), rotation(turns) {
+    (void)spans.rowMinimum.SetSize(static_cast<uint64_t>(h), 0);  // the tests read them back
+    (void)spans.rowMaximum.SetSize(static_cast<uint64_t>(h), 0);
+    std::fill_n(spans.rowMinimum.GetData(), h, 0x7FFFFFFF);
+    std::fill_n(spans.rowMaximum.GetData(), h, -1);
   }
   int32_t GetWidth() const override { return width; }
   int32_t GetHeight() const override { return height; }
   float GetRotation() const override { return rotation; }
-  CanvasDirtySpans* GetDirtySpans() override { return &spans; }
+  CanvasDirtyRows* GetDirtyRows() override { return &spans; }
+  uint32_t GetPaperColour() const override { return 0xFFFFFFFFu; }
+  gCStatus UndoSaveTilesInRect(CLayerBase*, const IRect&) override { return kStatusOk; }
 
   int32_t width, height;
   float rotation;
-  std::vector<int32_t> starts, ends;
-  CanvasDirtySpans spans;
+  CanvasDirtyRows spans;
 };
 
 // Installs the fakes for one test and puts the defaults back after it.

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::u16string PathText(const gCBasePath& path) {
+std::u16string FolderPathText(const gCBasePath& path) {
   gCString text;
   path.GetPath(&text);
   return Units(text);
@@ -41,7 +41,7 @@ TEST(gCFolderRef, SetPathEndsTheTextWithASeparator) {
                         Case{u"/", u"/"}, Case{u"rel", u"rel/"}}) {
     gCFolderRef folder;
     EXPECT_EQ(folder.SetPath(gCString(c.in)), 0u);
-    EXPECT_EQ(PathText(folder), c.out);
+    EXPECT_EQ(FolderPathText(folder), c.out);
     EXPECT_EQ(folder.GetKind(), PathKind::kFolder);
   }
 
@@ -49,12 +49,12 @@ TEST(gCFolderRef, SetPathEndsTheTextWithASeparator) {
   gCFolderRef folder(gCString(u"/data/"));
   EXPECT_EQ(folder.SetPath(gCString()), 0u);
   EXPECT_FALSE(folder.IsSet());
-  EXPECT_EQ(PathText(folder), u"");
+  EXPECT_EQ(FolderPathText(folder), u"");
   EXPECT_FALSE(folder.Exists());
   EXPECT_EQ(folder.Create(), kStatusHandled);
 
   // Made from a text, the folder keeps it as it stands.
-  EXPECT_EQ(PathText(gCFolderRef(gCString(u"/x"))), u"/x");
+  EXPECT_EQ(FolderPathText(gCFolderRef(gCString(u"/x"))), u"/x");
 
   // Out of memory keeps the old text.
   gCFolderRef kept(gCString(u"/old/"));
@@ -63,7 +63,7 @@ TEST(gCFolderRef, SetPathEndsTheTextWithASeparator) {
     ScopedAllocFailure fail(1, true);
     EXPECT_EQ(kept.SetPath(std::move(newText)), 0u);
   }
-  EXPECT_EQ(PathText(kept), u"/old/");
+  EXPECT_EQ(FolderPathText(kept), u"/old/");
 }
 
 TEST(gCFolderRef, SplitsIntoNameAndParent) {
@@ -94,10 +94,10 @@ TEST(gCFolderRef, SplitsIntoNameAndParent) {
     gCFolderRef parent(gCString(u"/unchanged/"));
     EXPECT_EQ(folder.GetParent(&parent), c.parentStatus);
     if (c.parentStatus == 0) {
-      EXPECT_EQ(PathText(parent), c.parent);
+      EXPECT_EQ(FolderPathText(parent), c.parent);
       EXPECT_EQ(Units(parentText), c.parent);
     } else {
-      EXPECT_EQ(PathText(parent), u"/unchanged/");
+      EXPECT_EQ(FolderPathText(parent), u"/unchanged/");
     }
   }
 }
@@ -117,7 +117,7 @@ TEST(gCFolderRef, ColonPathsDescendFromTheirBase) {
         Relative{u"Presets:", 7, u"/home/ann/.local/share/kv/Presets/"}}) {
     gCFolderRef folder;
     EXPECT_EQ(folder.SetRelative(gCString(c.colon), c.base), 0u);
-    EXPECT_EQ(PathText(folder), c.out);
+    EXPECT_EQ(FolderPathText(folder), c.out);
   }
 
   struct Appended {
@@ -131,13 +131,13 @@ TEST(gCFolderRef, ColonPathsDescendFromTheirBase) {
                             Appended{u"/Lib/", u"", u"/Lib/"}, Appended{u"", u"", u""}}) {
     gCFolderRef folder{gCString(c.folder)};
     EXPECT_EQ(folder.AppendColonPath(gCString(c.colon)), 0u);
-    EXPECT_EQ(PathText(folder), c.out);
+    EXPECT_EQ(FolderPathText(folder), c.out);
   }
 
   const gCFolderRef lib{gCString(u"/Lib/")};
   gCFRef file;
   ASSERT_EQ(lib.Append(gCString(u"pic.png"), &file), 0u);
-  EXPECT_EQ(PathText(file), u"/Lib/pic.png");
+  EXPECT_EQ(FolderPathText(file), u"/Lib/pic.png");
   EXPECT_EQ(file.GetKind(), PathKind::kRef);
 }
 
@@ -152,7 +152,7 @@ TEST(gCFolderRef, RefusesComponentsThatCouldLeaveTheFolder) {
     gCFolderRef folder{gCString(u"/Lib/")};
     EXPECT_EQ(folder.AppendColonPath(gCString(text)), kStatusBadParameter);
     EXPECT_EQ(folder.SetRelative(gCString(text), 0), kStatusBadParameter);
-    EXPECT_EQ(PathText(folder), u"/Lib/");
+    EXPECT_EQ(FolderPathText(folder), u"/Lib/");
     EXPECT_FALSE(IsSafeColonPath(text));
   }
   EXPECT_FALSE(IsSafeColonPath(withNul));
@@ -164,7 +164,7 @@ TEST(gCFolderRef, RefusesComponentsThatCouldLeaveTheFolder) {
   for (const char16_t* name : names) {
     gCFRef file(gCString(u"/untouched"));
     EXPECT_EQ(lib.Append(gCString(name), &file), kStatusBadParameter);
-    EXPECT_EQ(PathText(file), u"/untouched");
+    EXPECT_EQ(FolderPathText(file), u"/untouched");
   }
   gCFRef file;
   EXPECT_EQ(lib.Append(Text16(withNul), &file), kStatusBadParameter);
@@ -272,10 +272,10 @@ TEST(gCFolderRef, CreateMakesEveryMissingLevel) {
 TEST(gCFolderRef, CopiesKeepTextAndKind) {
   const gCFolderRef folder{gCString(u"/a/b/")};
   gCFolderRef copy(folder);
-  EXPECT_EQ(PathText(copy), u"/a/b/");
+  EXPECT_EQ(FolderPathText(copy), u"/a/b/");
   gCFolderRef assigned;
   assigned = folder;
-  EXPECT_EQ(PathText(assigned), u"/a/b/");
+  EXPECT_EQ(FolderPathText(assigned), u"/a/b/");
   EXPECT_EQ(assigned.GetKind(), PathKind::kFolder);
   // A folder's full path plus a name is a path inside it, through the path classes too.
   gCFRef file;

@@ -1,0 +1,197 @@
+// Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
+// no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
+// beside libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed
+// tiled surface, its OpenMP threads held to the same count. The figures bound what every tool
+// built on the dab jobs can reach.
+#include <benchmark/benchmark.h>
+#if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+#include <libmypaint/mypaint-surface.h>
+#include <omp.h>
+#define KOLVANE_MYPAINT_PEER 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolCanvas.h"
+#include "framework/core/FractalNoise.h"
+#include "framework/core/WorkerJob.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "platform/WorkerPool.h"
+
+namespace {
+
+constexpr int32_t kSide = 1024;
+
+int32_t Workers(int64_t arg) {
+  return arg > 0 ? static_cast<int32_t>(arg)
+                 : static_cast<int32_t>(plat::WorkerPool::ProcessorCount());
+}
+
+// The path both sides follow: left to right along rows r + 2 apart, dabs r / 2 apart.
+class DabPath {
+ public:
+  explicit DabPath(float radius) : radius_(radius), spacing_(radius / 2.0f) { Restart(); }
+  FPoint Next() {
+    x_ += spacing_;
+    if (x_ > kSide - radius_ - 2.0f) {
+      x_ = radius_ + 2.0f;
+      y_ += 2.0f * radius_ + 2.0f;
+      if (y_ > kSide - radius_ - 2.0f) y_ = radius_ + 2.0f;
+      fresh_ = true;
+    }
+    return {x_, y_};
+  }
+  bool TakeFresh() {
+    const bool fresh = fresh_;
+    fresh_ = false;
+    return fresh;
+  }
+  float Spacing() const { return spacing_; }
+
+ private:
+  void Restart() {
+    x_ = radius_ + 2.0f;
+    y_ = radius_ + 2.0f;
+  }
+  float radius_, spacing_;
+  float x_ = 0.0f, y_ = 0.0f;
+  bool fresh_ = true;
+};
+
+class BenchCanvas final : public ToolCanvas {
+ public:
+  BenchCanvas() {
+    (void)rows_.rowMinimum.SetSize(kSide, 0);  // a failure leaves the dirty rows unused
+    (void)rows_.rowMaximum.SetSize(kSide, 0);
+    if (rows_.rowMinimum.GetData() && rows_.rowMaximum.GetData()) {
+      std::fill_n(rows_.rowMinimum.GetData(), kSide, 0x7FFFFFFF);
+      std::fill_n(rows_.rowMaximum.GetData(), kSide, -1);
+    }
+  }
+  int32_t GetWidth() const override { return kSide; }
+  int32_t GetHeight() const override { return kSide; }
+  float GetRotation() const override { return 0.0f; }
+  CanvasDirtyRows* GetDirtyRows() override { return &rows_; }
+  uint32_t GetPaperColour() const override { return 0xFFFFFFFFu; }
+  gCStatus UndoSaveTilesInRect(CLayerBase*, const IRect&) override { return kStatusOk; }
+
+ private:
+  CanvasDirtyRows rows_;
+};
+
+class BenchDabTool final : public CToolBase {
+ public:
+  BenchDabTool(float radius, bool opaque) : diameter_(2.0f * radius), opaque_(opaque) {}
+  float GetMinSize() override { return diameter_; }
+  float GetMaxSize() override { return diameter_; }
+  float GetDabSpacing(float size) override { return size / 4.0f; }
+  void SetUpHead() override {}
+  void Dab(PaintCell* cell, int32_t grain, const float*, float, int32_t coverage) override {
+    if (!opaque_) return;
+    cell->colour = 0xFF3060C0u;
+    cell->amount = static_cast<uint16_t>(coverage + (grain & 255));
+  }
+  // One quad from the last edge to an edge across the travel at the new point.
+  void Step(const FPoint& point, float radius, bool fresh) {
+    StrokeState& now = CurrentState();
+    StrokeState& before = PreviousState();
+    now.corners[0] = point.x, now.corners[1] = point.y - radius;
+    now.corners[2] = point.x, now.corners[3] = point.y + radius;
+    if (fresh)
+      for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
+    now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
+    now.direction[0] = before.direction[0] = 1.0f;
+    now.direction[1] = before.direction[1] = 0.0f;
+    now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+  }
+
+ private:
+  float diameter_;
+  bool opaque_;
+};
+
+// args: radius, opaque dab (0/1), grain (0/1), workers (0: every processor).
+void BM_DabJobs(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  CImage8 grain;
+  (void)grain.Resize(256, 256);  // checked through the navigator below
+  CImNav8 grainNav(&grain);
+  const uint32_t seed[1] = {3};
+  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
+    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
+      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+  if (!grainNav.IsLocked()) {
+    state.SkipWithError("no grain");
+    return;
+  }
+  CPaintCellNav cells(&layer.Cells(), nullptr);
+  StrokeTarget target;
+  target.layer = &layer;
+  target.cells = &cells;
+  target.paper = &grainNav;
+  target.paperStrength = state.range(2) != 0 ? 256 : 0;
+  BenchCanvas canvas;
+  BenchDabTool tool(radius, state.range(1) != 0);
+  tool.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(Workers(state.range(3)));
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    const FPoint p = path.Next();
+    tool.Step(p, radius, path.TakeFresh());
+    benchmark::DoNotOptimize(tool.LayDabs(&target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * radius * path.Spacing(),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
+
+#ifdef KOLVANE_MYPAINT_PEER
+// args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).
+void BM_PeerDabs(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  omp_set_num_threads(Workers(state.range(2)));
+  MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSide, kSide);
+  if (!fixed) {
+    state.SkipWithError("no surface");
+    return;
+  }
+  MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+  DabPath path(radius);
+  float r = 0.19f, g = 0.38f, b = 0.75f, a = 1.0f;
+  for (auto _ : state) {
+    const FPoint p = path.Next();
+    mypaint_surface_begin_atomic(surface);
+    if (state.range(1) != 0) mypaint_surface_get_color(surface, p.x, p.y, radius, &r, &g, &b, &a);
+    benchmark::DoNotOptimize(mypaint_surface_draw_dab(surface, p.x, p.y, radius, r, g, b, 1.0f,
+                                                      0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f));
+    mypaint_surface_end_atomic(surface, nullptr);
+  }
+  mypaint_surface_unref(surface);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 3.14159265 * radius * radius,
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PeerDabs)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
+#endif
+
+}  // namespace

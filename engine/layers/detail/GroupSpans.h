@@ -1,0 +1,68 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/cells/PaintBlendModes.h"
+#include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/detail/OpacityWeight.h"
+
+// The group steps of a compositing pass over indexes x0 .. x1 of a row, through one band's
+// rows of the group's begin marker.
+
+// The begin marker an end marker names, when it is one.
+inline CLayerBase* GroupOfEndMarker(const CLayerBase* end, CLayerBase* const* list, int32_t count) {
+  const int32_t g = end->groupBeginIndex;
+  if (g < 0 || g >= count || !list[g]) return nullptr;
+  return IsGroupBeginMarker(list[g]->GetType()) ? list[g] : nullptr;
+}
+
+// Entering a group at its end marker. A pass-through group scales its members' opacity; any
+// other collects them in its own row, cleared over the span, when that row reaches past x1.
+inline void EnterGroupSpan(CLayerBase* group, int32_t band, uint32_t*& target, int32_t x0,
+                           int32_t x1, float& multiplier) {
+  if (group->GetBlendMode() == kLayerBlendPassThrough) {
+    group->SetSavedMultiplier(multiplier);
+    multiplier *= group->GetOpacity();
+    return;
+  }
+  uint32_t* own = group->GetBandRow(band);
+  group->SetBandBuffer(target, band);
+  // Without a row of its own the members go straight into the target.
+  if (!own || group->GetBandRowLength(band) <= x1) return;
+  if (x0 <= x1) std::fill(own + x0, own + x1 + 1, 0u);
+  target = own;
+}
+
+// Leaving a group at its begin marker: its row goes onto the row it was entered from, alpha
+// scaled by the group's opacity, with the group's blend (or copied, with `copy`). Only a group
+// whose row is the current target was entered in this pass. Row index i is canvas column
+// i + `column0` (the dissolve pattern follows the canvas).
+inline void LeaveGroupSpan(CLayerBase* group, int32_t index, int32_t band, uint32_t*& target,
+                           int32_t x0, int32_t x1, int32_t row, int32_t column0, float& multiplier,
+                           const GammaTables* gamma, bool copy) {
+  if (group->GetBlendMode() == kLayerBlendPassThrough) {
+    multiplier = group->GetSavedMultiplier();
+    return;
+  }
+  uint32_t* own = group->GetBandRow(band);
+  uint32_t* saved = group->GetBandBuffer(band);
+  if (!own || !saved || target != own) return;
+  target = saved;
+  const uint32_t o = OpacityWeight(group->GetOpacity(), multiplier);
+  PaintBlendPass pass;
+  pass.gamma = gamma;
+  const PaintBlendFunction blend = GetPaintBlendFunction(group->GetBlendMode(), 2, &pass);
+  const bool dissolve = group->GetBlendMode() == kLayerBlendDissolve;
+  const uint32_t seed = static_cast<uint32_t>(group->GetWidth()) * static_cast<uint32_t>(row) +
+                        static_cast<uint32_t>(index) * 0x9E3779B9u;
+  for (int32_t x = x0; x <= x1; ++x) {
+    const uint32_t s = ScaleAlpha(own[x], o);
+    if (copy) {
+      target[x] = s;
+      continue;
+    }
+    if ((s >> 24) == 0) continue;
+    if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(x + column0);
+    blend(&target[x], &target[x], &s, &pass);
+  }
+}

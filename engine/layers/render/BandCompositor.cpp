@@ -1,0 +1,515 @@
+// One band of display rows: the paper and canvas image, the grain, every visible layer and
+// group with its blend mode, stroke paint still in transit, the clone brush's preview, the
+// feathered selection edge and the checkerboard, then the canvas lighting from the heights of
+// paint and grain.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/cells/CloneSource.h"
+#include "engine/cells/GammaTables.h"
+#include "engine/cells/PaintBlendModes.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/CellRuns.h"
+#include "engine/layers/detail/CloneRows.h"
+#include "engine/layers/detail/GroupSpans.h"
+#include "engine/layers/detail/OpacityWeight.h"
+#include "engine/layers/detail/RenderPaper.h"
+#include "engine/layers/hosts/CanvasTool.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/layers/render/SurfaceLighting.h"
+#include "framework/core/CColourValue.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/ops/BlendModes.h"
+
+namespace {
+
+// Slot of canvas row r in a ring of three rows.
+inline int32_t Ring(int32_t r) { return ((r % 3) + 3) % 3; }
+
+// p + ((q - p) x w) / 256, truncating toward zero.
+inline uint32_t TowardTruncated(uint32_t p, uint32_t q, uint32_t w) {
+  const int32_t d = static_cast<int32_t>(q) - static_cast<int32_t>(p);
+  return static_cast<uint32_t>(static_cast<int32_t>(p) + d * static_cast<int32_t>(w) / 256);
+}
+
+// The selection mask's value at a pixel: 255 where nothing is selected.
+inline uint32_t MaskValue(uint16_t v) {
+  const uint32_t hi = v >> 8, lo = v & 255u;
+  return 255u - ((255u - hi) * (255u - lo)) / 255u;
+}
+
+// An alpha and amount moved toward another cell's by w / 256, rounded.
+inline void MoveAlphaAndAmount(PaintCell& c, const PaintCell& toward, uint32_t w) {
+  c.colour = (c.colour & 0x00FFFFFFu) | LerpChannel(c.colour >> 24, toward.colour >> 24, w) << 24;
+  c.amount = static_cast<uint16_t>(LerpChannel(c.amount, toward.amount, w));
+}
+
+// The paint a stroke in transit shows: the engine's colour, or the clone source's cells.
+struct TransitPaint {
+  uint32_t colour = 0;
+  uint32_t metallic = 0;
+  uint32_t surface = 150;
+};
+
+// What one band reads and writes, set up once per call.
+struct Band {
+  CKV3Renderer* renderer = nullptr;
+  CKV3Renderer::BandScratch* scratch = nullptr;
+  CCanvas* canvas = nullptr;
+  CImNav* display = nullptr;
+  int32_t width = 0, height = 0;
+  int32_t band = 0;
+  uint32_t whole = 0;
+  int32_t paperFlag = 0, layerLimit = -1;
+  bool single = false;
+  bool lighting = false;
+  int32_t firstLayer = 0, lastLayer = -1;
+  int32_t current = 0;
+  int32_t hx0 = 0, hx1 = -1;  // height columns
+  int64_t kx = 0, ky = 0;     // curvature
+  const RenderPaper* paper = nullptr;
+  CImNav* heights = nullptr;
+  CImNav* grain = nullptr;
+  uint32_t* surface = nullptr;
+  CImNav* glow = nullptr;
+  CImNav16* mask = nullptr;
+  CImNav8* lightMap = nullptr;
+  CLayer* scratchLayer = nullptr;
+  TransitPaint paint;
+  CloneRows* clone = nullptr;
+  const GammaTables* gamma = nullptr;
+  CLayerBase* const* list = nullptr;
+  int32_t count = 0;
+
+  int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
+  int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
+};
+
+// The mask value of (x, y) where a mask is locked and the layer is the current one.
+inline uint32_t MaskAt(const Band& b, int32_t x, int32_t y) { return MaskValue(b.mask->Row(y)[x]); }
+
+inline const PaintCell* ScratchCell(const Band& b, int32_t x, int32_t y) {
+  return b.scratchLayer->Cells().PeekCell(x, y);
+}
+
+// The stroke paint laid over a cell by coverage t.
+void CoverageOverlay(const Band& b, CPaintCellMap& map, const PaintBlendPass& stroke,
+                     uint32_t keepAlpha, PaintCell& c, uint32_t t, const PaintCell* cloneCell) {
+  const uint32_t k = map.CoverageWeightOf(t);
+  if (k == 0) return;
+  uint32_t colour = b.paint.colour, metallic = b.paint.metallic, surface = b.paint.surface;
+  uint32_t kb = k;
+  if (cloneCell) {
+    colour = cloneCell->colour;
+    metallic = cloneCell->metallic;
+    surface = cloneCell->surface & kPaintSurfaceMask;
+    kb = k * (colour >> 24) / 255;
+  }
+  const uint32_t source = (colour & 0x00FFFFFFu) | (((colour >> 24) * k) >> 8) << 24;
+  const PaintBlendFunction blend =
+      map.Stroke().strokeBlend ? map.Stroke().strokeBlend : BlendNormal;
+  uint32_t out = c.colour;
+  blend(&out, &c.colour, &source, &stroke);
+  c.colour = keepAlpha ? (out & 0x00FFFFFFu) | (c.colour & 0xFF000000u) : out;
+  c.metallic = static_cast<uint8_t>(LerpChannel(c.metallic, metallic, kb));
+  c.surface = static_cast<uint8_t>(
+      (LerpChannel(c.surface & kPaintSurfaceMask, surface, kb) & kPaintSurfaceMask) |
+      (c.surface & kPaintCellWet));
+}
+
+// The current layer's cell mixed toward the scratch layer's where the selection feathers.
+void SelectionMix(PaintCell& c, const PaintCell* scratchCell, uint32_t m) {
+  const uint32_t w = (m * 0x810101u) >> 23;
+  const PaintCell s = scratchCell ? *scratchCell : PaintCell{};
+  const uint32_t ca = c.colour >> 24, sa = s.colour >> 24;
+  if (ca == 0) {
+    c.colour = sa == 0 ? c.colour : ScaleAlpha(s.colour, w);
+  } else if (sa == 0) {
+    c.colour = ScaleAlpha(c.colour, 256 - w);
+  } else if ((c.colour & 0x00FFFFFFu) == (s.colour & 0x00FFFFFFu)) {
+    c.colour = (c.colour & 0x00FFFFFFu) | TowardTruncated(ca, sa, w) << 24;
+  } else {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      out |= TowardTruncated((c.colour >> shift) & 255u, (s.colour >> shift) & 255u, w) << shift;
+    c.colour = out;
+  }
+  const uint32_t k = m + 1;
+  c.metallic = static_cast<uint8_t>(LerpChannel(c.metallic, s.metallic, k));
+  c.surface = static_cast<uint8_t>(
+      (LerpChannel(c.surface & kPaintSurfaceMask, s.surface & kPaintSurfaceMask, k) &
+       kPaintSurfaceMask) |
+      (c.surface & kPaintCellWet));
+}
+
+// A paint-type layer's heights for row y + 1 and colours for row y.
+void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y, bool colours,
+                   int32_t cx0, int32_t cx1, uint32_t* target, bool copy) {
+  CPaintCellMap& map = layer->Cells();
+  const bool transit = map.HasTransitTiles() && map.Stroke().strokeOpacity > 0.0f;
+  const double strokeOpacity = map.Stroke().strokeOpacity;
+  const bool isCurrent = index == b.current;
+  const bool masked = isCurrent && b.mask;
+  const uint32_t keepAlpha = layer->GetLocked();
+  const uint32_t bump = layer->GetBumpBlend();
+
+  if (b.lighting && y < b.height - 1) {
+    const int32_t r = y + 1;
+    int32_t* h = b.HeightRow(r);
+    const PaintCell* cloneRow = b.clone ? b.clone->Row(r) : nullptr;
+    ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
+      const uint16_t* cover = transit ? CoverageRun(map, x, r) : nullptr;
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t at = x + k;
+        PaintCell c = cells ? cells[k] : PaintCell{};
+        const uint32_t t = cover ? cover[k] : 0u;
+        if (cloneRow && t != 0) {
+          const double w =
+              std::round(t * strokeOpacity * (cloneRow[at - b.hx0].colour >> 24) / 65535.9);
+          MoveAlphaAndAmount(c, cloneRow[at - b.hx0],
+                             static_cast<uint32_t>(std::clamp(w, 0.0, 256.0)));
+        }
+        if (masked) {
+          const uint32_t m = MaskAt(b, at, r);
+          if (m > 0 && m < 255) {
+            const PaintCell* s = ScratchCell(b, at, r);
+            MoveAlphaAndAmount(c, s ? *s : PaintCell{}, (m * 0x810101u) >> 23);
+          }
+        }
+        if ((c.colour >> 24) == 0) continue;
+        uint32_t w = ((c.colour >> 24) * o) >> 8;
+        if (bump == 1 && t != 0) {
+          const auto cov = static_cast<int64_t>(std::llround(t * strokeOpacity));
+          w = static_cast<uint32_t>(w + ((static_cast<int64_t>(o) - w) * cov >> 16));
+        }
+        h[at] = CombineHeight(h[at], int64_t{c.amount} * w, w, bump);
+      }
+    });
+  }
+
+  if (!colours) return;
+  PaintBlendPass pass;
+  pass.gamma = b.gamma;
+  const PaintBlendFunction blend = GetPaintBlendFunction(layer->GetBlendMode(), 2, &pass);
+  const bool dissolve = layer->GetBlendMode() == kLayerBlendDissolve;
+  PaintBlendPass stroke;
+  stroke.gamma = b.gamma;
+  stroke.compositeOp = CompositeOver;
+  const uint32_t seed = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(y) +
+                        static_cast<uint32_t>(index) * 0x9E3779B9u;
+  const PaintCell* cloneRow = b.clone ? b.clone->Row(y) : nullptr;
+  ForEachCellRun(map, y, cx0, cx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
+    const uint16_t* cover = transit ? CoverageRun(map, x, y) : nullptr;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t at = x + k;
+      PaintCell c = cells ? cells[k] : PaintCell{};
+      if (cover && cover[k] != 0)
+        CoverageOverlay(b, map, stroke, keepAlpha, c, cover[k],
+                        cloneRow ? &cloneRow[at - b.hx0] : nullptr);
+      if (masked) {
+        const uint32_t m = MaskAt(b, at, y);
+        if (m > 0 && m < 255) SelectionMix(c, ScratchCell(b, at, y), m);
+      }
+      const uint32_t a = c.colour >> 24;
+      if (a == 0) continue;
+      const uint32_t wS = std::min<uint32_t>(((a * 257 + a / 2) * o) >> 16, 256);
+      b.surface[at] = MoveSurfaceWord(
+          b.surface[at], static_cast<uint32_t>(c.surface & kPaintSurfaceMask) << 16 | c.metallic,
+          wS);
+      const uint32_t src = ScaleAlpha(c.colour, o);
+      if ((src >> 24) == 0) continue;
+      if (copy) {
+        target[at] = src;
+        continue;
+      }
+      if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(at);
+      blend(&target[at], &target[at], &src, &pass);
+    }
+  });
+}
+
+// In single-layer mode, after the layer: the groups around it left in turn.
+void LeaveEnclosingGroups(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t*& target,
+                          float& multiplier) {
+  const CLayerBase* layer = b.list[b.lastLayer];
+  for (int32_t steps = 0; layer && steps < b.layerLimit; ++steps) {
+    const int32_t g = layer->groupBeginIndex;
+    if (g < 0 || g >= b.count || !b.list[g] || !IsGroupBeginMarker(b.list[g]->GetType())) break;
+    CLayerBase* group = b.list[g];
+    LeaveGroupSpan(group, g, b.band, target, cx0, cx1, y, 0, multiplier, b.gamma, true);
+    layer = group;
+  }
+}
+
+void LightRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
+  const int32_t* h0 = b.HeightRow(y);
+  const int32_t* hu = y > 0 ? b.HeightRow(y - 1) : h0;
+  const int32_t* hd = y < b.height - 1 ? b.HeightRow(y + 1) : h0;
+  const int32_t* g0 = b.GrainRow(y);
+  const int32_t* gu = y > 0 ? b.GrainRow(y - 1) : g0;
+  const int32_t* gd = y < b.height - 1 ? b.GrainRow(y + 1) : g0;
+  const int64_t ty = (static_cast<int64_t>(y) - b.height / 2) * b.ky;
+  uint32_t* glowRow =
+      b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight() ? b.glow->Row(y / 2) : nullptr;
+  const CKV3Renderer& renderer = *b.renderer;
+  // Neighbours alike shade alike: the last result is reused unless the paint can sparkle,
+  // which also writes the glow image.
+  int64_t lastGx = 0, lastGy = 0;
+  uint32_t lastColour = 0, lastWord = 0xFFFFFFFFu, lastLit = 0;
+  for (int32_t x = cx0; x <= cx1; ++x) {
+    const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
+    const int64_t gx = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
+                       (static_cast<int64_t>(x) - b.width / 2) * b.kx;
+    const int64_t gy = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
+    const uint32_t word = b.surface[x];
+    const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
+    if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord) {
+      row[x] = lastLit;
+      continue;
+    }
+    lastGx = gx;
+    lastGy = gy;
+    lastColour = row[x];
+    lastWord = word;
+    const FVector3 normal = ComputeBumpNormal(static_cast<double>(gx), static_cast<double>(gy));
+    uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
+    row[x] = ShadeColourWithLightMap(renderer, normal, row[x], b.lightMap, (word >> 16) & 255u,
+                                     (word & 255u) + 1, glowPixel);
+    lastLit = row[x];
+  }
+}
+
+}  // namespace
+
+gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav* display,
+                                  int32_t firstRow, int32_t lastRow, uint32_t wholeImage,
+                                  int32_t paperFlag, int32_t layerLimit, uint32_t* sampleOut,
+                                  int32_t includeBelow) {
+  if (!canvas || !display || !display->IsLocked()) return kStatusNoMemory;
+  Band b;
+  b.renderer = this;
+  b.scratch = &scratch;
+  b.canvas = canvas;
+  b.display = display;
+  b.width = canvas->GetWidth();
+  b.height = canvas->GetHeight();
+  if (display->GetWidth() < b.width || display->GetHeight() < b.height) return kStatusInvalidObject;
+  if (b.width <= 0 || b.height <= 0) return kStatusOk;
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, b.height - 1);
+  if (lastRow < firstRow) return kStatusOk;
+  b.band = static_cast<int32_t>(scratch.bandIndex);
+  b.whole = wholeImage;
+  b.paperFlag = paperFlag;
+  b.layerLimit = layerLimit;
+  b.lighting = lighting_ != 0;
+  b.gamma = &GetGammaTables();
+
+  // Set-up: the scratch rows, grown to the canvas width.
+  gCStatus status = kStatusOk;
+  if (scratch.heights.GetWidth() < b.width || scratch.heights.GetHeight() < 3)
+    status = scratch.heights.Resize(b.width, 3);
+  if (status == kStatusOk &&
+      (scratch.grainHeights.GetWidth() < b.width || scratch.grainHeights.GetHeight() < 3))
+    status = scratch.grainHeights.Resize(b.width, 3);
+  if (status == kStatusOk && scratch.surfaceRow.GetWidth() < b.width)
+    status = scratch.surfaceRow.Resize(b.width, 1);
+  if (status != kStatusOk) return status;
+  CImNav heights(&scratch.heights), grain(&scratch.grainHeights), surface(&scratch.surfaceRow);
+  if (!heights.IsLocked() || !grain.IsLocked() || !surface.IsLocked()) return kStatusNoMemory;
+  b.heights = &heights;
+  b.grain = &grain;
+  b.surface = surface.Row(0);
+
+  CLayerManager& layers = canvas->GetLayerManager();
+  b.scratchLayer = layers.GetScratchLayer();
+  if (!b.scratchLayer) return kStatusNoMemory;
+  // The tile renderer pages the scratch layer in before its bands; a band called on its own
+  // pages it itself, and out again at its end.
+  bool pagedScratch = false;
+  if (!b.scratchLayer->IsResident()) {
+    if ((status = b.scratchLayer->PageIn()) != kStatusOk) return status;
+    pagedScratch = true;
+  }
+  struct PageOutAtEnd {
+    CLayer* layer;
+    bool active;
+    ~PageOutAtEnd() {
+      // A scratch layer that stays in memory is only larger, not wrong.
+      if (active) (void)layer->PageOut();
+    }
+  } pageOut{b.scratchLayer, pagedScratch};
+
+  CImNav glow(canvas->GetHalfImageA());
+  b.glow = &glow;
+  std::unique_ptr<CImNav16> mask;
+  if ((canvas->GetStencilMaskOn() || canvas->GetSelectionOn()) && canvas->GetSelectionMask()) {
+    mask = std::make_unique<CImNav16>(canvas->GetSelectionMask());
+    if (mask->IsLocked() && mask->GetWidth() >= b.width && mask->GetHeight() >= b.height)
+      b.mask = mask.get();
+  }
+  std::unique_ptr<CImNav8> lightMap;
+  if (b.lighting && lightMap_) {
+    lightMap = std::make_unique<CImNav8>(lightMap_);
+    if (lightMap->IsLocked()) {
+      b.lightMap = lightMap.get();
+      b.kx = (-240000 / std::max(b.width / 2, 1)) / 87;
+      b.ky = (-240000 / std::max(b.height / 2, 1)) / 87;
+    }
+  }
+
+  LayerEngineHost* engine = GetLayerEngineHost();
+  CColourValue colour;
+  engine->GetColour(0, &colour);
+  b.paint.colour = PackColour(colour);
+  const double metal = std::round(static_cast<double>(engine->GetMetallicValue()) * 254.0);
+  b.paint.metallic = metal > 0.0 ? static_cast<uint32_t>(std::min(metal, 254.0)) : 0u;
+  b.paint.surface = (150 + (b.paint.metallic * 105) / 256) & ~1u;
+
+  b.count = layers.GetLayerCount();
+  b.list = layers.GetLayerArray().Data();
+  b.current = std::clamp(layers.GetCurrentIndex(), 0, std::max(b.count - 1, 0));
+  b.single = layerLimit >= 1 && layerLimit < b.count;
+  b.lastLayer = layerLimit >= 0 && layerLimit < b.count ? layerLimit : b.count - 1;
+  b.firstLayer = b.single && !includeBelow ? layerLimit : 0;
+
+  if (wholeImage) {
+    b.hx0 = 0;
+    b.hx1 = b.width - 1;
+  } else {
+    const CanvasDirtyRows& dirty = canvas->GetDirtyRows();
+    int32_t x0 = dirty.firstColumn, x1 = dirty.lastColumn;
+    WidenByGlowMargin(glowMargin_.top, x0, x1);
+    b.hx0 = std::max(x0 - 1, 0);
+    b.hx1 = std::min(x1 + 1, b.width - 1);
+  }
+
+  std::unique_ptr<CloneRows> clone;
+  if (canvas->GetCurrentTool() && canvas->GetCurrentTool()->GetToolId() == kCloneBrushToolId &&
+      b.hx0 <= b.hx1) {
+    clone = std::make_unique<CloneRows>();
+    status = clone->Prepare(*this, scratch, canvas, b.hx0, b.hx1, b.band);
+    if (status != kStatusOk) return status;
+    if (clone->Active()) b.clone = clone.get();
+  }
+
+  // Layers are paged in once for the band (the tile renderer has done it already on its own
+  // thread; then this only confirms it).
+  for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
+    CLayerBase* layer = b.list[index];
+    if (!layer || !IsPaintTypeLayer(layer->GetType())) continue;
+    const bool theSingle = b.single && index == b.layerLimit;
+    if (!theSingle && (!layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f))) continue;
+    if (!layer->IsResident() && (status = layer->PageIn()) != kStatusOk) return status;
+  }
+
+  const RenderPaper paper(layers, b.width, b.height, paperFlag != 0);
+  b.paper = &paper;
+  const bool drawPaper = layerLimit < 0 || paperFlag;
+  const bool drawGrain = b.lighting && paper.Alpha() != 0 && paper.HasGrain() &&
+                         (layerLimit < 1 || paperFlag || b.single);
+  const uint32_t grainWeight = (paper.Alpha() * 0x40807Fu) >> 22;
+  const CanvasDirtyRows& dirty = canvas->GetDirtyRows();
+  const bool dirtySpans = !wholeImage &&
+                          dirty.rowMinimum.GetSize() >= static_cast<uint64_t>(b.height) &&
+                          dirty.rowMaximum.GetSize() >= static_cast<uint64_t>(b.height);
+
+  for (int32_t y = std::max(firstRow - 2, -1); y <= lastRow; ++y) {
+    // 1. The colour span.
+    int32_t cx0 = 0, cx1 = b.width - 1;
+    if (y < 0) {
+      cx1 = -1;
+    } else if (!wholeImage) {
+      if (dirtySpans) {
+        cx0 = std::max(dirty.rowMinimum.GetData()[y], 0);
+        cx1 = std::min(dirty.rowMaximum.GetData()[y], b.width - 1);
+      } else {
+        cx1 = -1;
+      }
+      WidenByGlowMargin(y, cx0, cx1);
+      cx0 = std::max(cx0, 0);
+      cx1 = std::min(cx1, b.width - 1);
+    }
+    const bool colours = y >= firstRow && cx0 <= cx1;
+    uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
+    if (colours) {
+      std::fill(row + cx0, row + cx1 + 1, 0u);
+      std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
+    }
+    // 2. The height rings.
+    const bool nextHeights = b.lighting && y < b.height - 1;
+    if (nextHeights && b.hx0 <= b.hx1) {
+      std::fill(b.HeightRow(y + 1) + b.hx0, b.HeightRow(y + 1) + b.hx1 + 1, 0);
+      std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
+    }
+    // 3. The clone source's next row.
+    if (b.clone && y < b.height - 1) {
+      if ((status = b.clone->Fetch(y + 1)) != kStatusOk) return status;
+    }
+    // 4. Paper.
+    if (colours && drawPaper) {
+      for (int32_t x = cx0; x <= cx1; ++x) {
+        row[x] = paper.PixelAt(x, y);
+        b.surface[x] = paper.BareSurface();
+      }
+    }
+    // 5. Grain.
+    if (drawGrain && nextHeights) {
+      int32_t* g = b.GrainRow(y + 1);
+      for (int32_t x = b.hx0; x <= b.hx1; ++x) {
+        const int32_t v = paper.GrainAt(x, y + 1);
+        const int64_t d = static_cast<int64_t>(v) - g[x];
+        g[x] += static_cast<int32_t>(d >= 0 ? (d * grainWeight + 127) / 256
+                                            : -((-d * grainWeight + 127) / 256));
+      }
+    }
+    // 6. Layers.
+    uint32_t* target = row;
+    float multiplier = 1.0f;
+    for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
+      CLayerBase* layer = b.list[index];
+      if (!layer) continue;
+      const bool theSingle = b.single && index == b.layerLimit;
+      if (!theSingle && (!layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f))) continue;
+      const int32_t type = layer->GetType();
+      if (type == kLayerGroupEnd) {
+        if (CLayerBase* group = GroupOfEndMarker(layer, b.list, b.count))
+          EnterGroupSpan(group, b.band, target, cx0, cx1, multiplier);
+      } else if (IsGroupBeginMarker(type)) {
+        const bool copy = b.single && index == b.lastLayer;
+        LeaveGroupSpan(layer, index, b.band, target, cx0, cx1, y, 0, multiplier, b.gamma, copy);
+      } else if (IsPaintTypeLayer(type)) {
+        CLayer* paint = static_cast<CLayer*>(layer);
+        const IRect bounds = paint->Cells().GetBounds();
+        if (bounds.right - bounds.left < b.width || bounds.bottom - bounds.top <= lastRow) continue;
+        const uint32_t o = OpacityWeight(layer->GetOpacity(), multiplier);
+        if (o == 0) continue;
+        const bool copy = b.single && !paperFlag && index == b.lastLayer;
+        LayPaintLayer(b, paint, index, o, y, colours, cx0, cx1, target, copy);
+      }
+    }
+    if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
+    if (!colours) continue;
+    // 7. Checkerboard.
+    if (layerLimit == -1) {
+      for (int32_t x = cx0; x <= cx1; ++x) {
+        if ((row[x] >> 24) == 255) continue;
+        const uint32_t square = CheckerSquare(x, y, b.width, b.height);
+        row[x] = (row[x] >> 24) == 0 ? square : ColourOver(square, row[x]) | 0xFF000000u;
+      }
+    }
+    // 8. Output.
+    if (!b.lighting) {
+      if (sampleOut) {
+        sampleOut[0] = row[cx0];
+        sampleOut[1] = (b.surface[cx0] & 255u) << 24;
+      }
+    } else {
+      LightRow(b, y, cx0, cx1, row);
+    }
+  }
+  return kStatusOk;
+}

@@ -1,0 +1,133 @@
+#include "engine/layers/detail/RenderPaper.h"
+
+#include <cmath>
+
+#include "engine/layers/canvasimage/CanvasImageRecord.h"
+#include "engine/layers/detail/OpacityWeight.h"
+#include "engine/layers/manager/CLayerManager.h"
+#include "engine/layers/project/PaperSettings.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
+
+namespace {
+
+uint32_t RoundedByte(float value, uint32_t scale) {
+  const double v = std::round(static_cast<double>(value) * scale);
+  if (!(v > 0.0)) return 0;
+  return v >= 255.0 ? 255u : static_cast<uint32_t>(v);
+}
+
+// A position wrapped into 0 .. side x 65536.
+int64_t Wrap16(int64_t position, int32_t side) {
+  const int64_t span = static_cast<int64_t>(side) << 16;
+  int64_t p = position % span;
+  return p < 0 ? p + span : p;
+}
+
+int64_t WrapIndex(int64_t index, int32_t side) {
+  int64_t i = index % side;
+  return i < 0 ? i + side : i;
+}
+
+int64_t RoundedOffset(float offset, double scale) {
+  const double v = std::round(static_cast<double>(offset) / scale);
+  // A stored offset of any size still places the tiling somewhere.
+  if (!(v == v)) return 0;
+  return static_cast<int64_t>(std::fmod(v, 4294967296.0));
+}
+
+// 65536 / factor as a 16.16 step; held to a sane range for factors a file might bring.
+int64_t StepOf(double factor) {
+  if (!(factor > 0.0)) return 65536;
+  const double step = std::round(65536.0 / factor);
+  if (step < 1.0) return 1;
+  return step > 1073741824.0 ? 1073741824 : static_cast<int64_t>(step);
+}
+
+}  // namespace
+
+RenderPaper::RenderPaper(const CLayerManager& layers, int32_t canvasWidth, int32_t canvasHeight,
+                         bool paperFlag) {
+  pa_ = paperFlag ? 255u : RoundedByte(layers.GetPaperOpacity(), 255);
+  colour_ = layers.GetPaperColour();
+  bareSurface_ =
+      RoundedByte(layers.GetPaperShine(), pa_) << 16 | RoundedByte(layers.GetPaperReflect(), pa_);
+
+  const CanvasImageRecord& record = layers.GetCanvasImage();
+  imageOpacity_ = OpacityWeight(record.opacity, 1.0f);
+  if (record.image && imageOpacity_ > 0 && pa_ != 0) {
+    const double scale = SliderToScaleOfRecord(record);
+    const CImage* reduced = layers.GetReducedCanvasImage();
+    const CImage* source = record.image;
+    double placed = scale;
+    if (scale == 1.0 || (scale <= 0.5 && reduced)) {
+      imageDirect_ = true;
+      placed = 1.0;
+      if (scale != 1.0) source = reduced;
+    }
+    // Navigators lock without changing the image.
+    image_ = std::make_unique<CImNav>(const_cast<CImage*>(source));
+    if (image_->IsLocked() && image_->GetWidth() > 0 && image_->GetHeight() > 0) {
+      imageStep_ = StepOf(scale);
+      imageOriginX_ =
+          (image_->GetWidth() - canvasWidth) / 2 - RoundedOffset(record.offsetX, placed);
+      imageOriginY_ =
+          (image_->GetHeight() - canvasHeight) / 2 - RoundedOffset(record.offsetY, placed);
+    } else {
+      image_.reset();
+    }
+  }
+
+  const CImage8* grain = layers.GetPaperImage();
+  const double depth = std::round(static_cast<double>(layers.GetPaperDepth()) * 512.0);
+  if (grain && pa_ != 0 && depth == depth && depth != 0.0) {
+    grain_ = std::make_unique<CImNav8>(const_cast<CImage8*>(grain));
+    if (grain_->IsLocked() && grain_->GetWidth() > 0 && grain_->GetHeight() > 0) {
+      grainDepth_ = static_cast<int32_t>(depth < -65536.0  ? -65536.0
+                                         : depth > 65536.0 ? 65536.0
+                                                           : depth);
+      grainStep_ = StepOf(SliderToScale(layers.GetPaperScale()));
+      const FPoint offset = layers.GetPaperOffset();
+      grainOriginX_ = std::llround((grain_->GetWidth() - canvasWidth) * 0.5 - offset.x);
+      grainOriginY_ = std::llround((grain_->GetHeight() - canvasHeight) * 0.5 - offset.y);
+    } else {
+      grain_.reset();
+    }
+  }
+}
+
+uint32_t RenderPaper::CanvasImagePixel(int32_t x, int32_t y) const {
+  const int32_t w = image_->GetWidth(), h = image_->GetHeight();
+  if (imageDirect_) {
+    const int64_t ix = WrapIndex(x + imageOriginX_, w), iy = WrapIndex(y + imageOriginY_, h);
+    return image_->Row(static_cast<int32_t>(iy))[ix];
+  }
+  uint32_t out = 0;
+  image_->SampleBilinearWrapped(&out,
+                                static_cast<int32_t>(Wrap16((x + imageOriginX_) * imageStep_, w)),
+                                static_cast<int32_t>(Wrap16((y + imageOriginY_) * imageStep_, h)));
+  return out;
+}
+
+uint32_t RenderPaper::PixelAt(int32_t x, int32_t y) const {
+  uint32_t colour = colour_;
+  if (image_) colour = ColourOver(colour, ScaleAlpha(CanvasImagePixel(x, y), imageOpacity_));
+  return ScaleAlpha(colour, pa_ + 1);
+}
+
+int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {
+  const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
+  const int64_t u = Wrap16((x + grainOriginX_) * grainStep_, w);
+  const int64_t v = Wrap16((y + grainOriginY_) * grainStep_, h);
+  const int32_t ix = static_cast<int32_t>(u >> 16), iy = static_cast<int32_t>(v >> 16);
+  const int32_t nx = ix + 1 == w ? 0 : ix + 1, ny = iy + 1 == h ? 0 : iy + 1;
+  const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u,
+                 fy = static_cast<uint32_t>(v >> 8) & 255u;
+  const uint8_t* top = grain_->Row(iy);
+  const uint8_t* bottom = grain_->Row(ny);
+  const uint32_t upper = LerpChannel(top[ix], top[nx], fx);
+  const uint32_t lower = LerpChannel(bottom[ix], bottom[nx], fx);
+  int32_t value = static_cast<int32_t>(LerpChannel(upper, lower, fy));
+  if (grainDepth_ < 0) value -= 255;
+  return value * grainDepth_;
+}

@@ -1,0 +1,306 @@
+// The tile renderer's bookkeeping: the target sized to the canvas, the rows split into bands on
+// the worker pool, and the glow of metallic sparkles bloomed over the result.
+#include <algorithm>
+
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/ChannelSpill.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "framework/core/WorkerJob.h"
+#include "framework/image/CImNav.h"
+
+namespace {
+
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+// One band's job, and where its status goes.
+struct BandJob {
+  CKV3Renderer* renderer = nullptr;
+  CKV3Renderer::BandScratch* scratch = nullptr;
+  CCanvas* canvas = nullptr;
+  CImNav* display = nullptr;
+  uint32_t whole = 0;
+  int32_t firstRow = 0, lastRow = 0;
+  int32_t paperFlag = 0, layerLimit = -1;
+  uint32_t* sampleOut = nullptr;
+  int32_t includeBelow = 0;
+  gCStatus status = kStatusOk;
+};
+
+uint32_t RenderBandJob(void* object, uint64_t) {
+  auto* job = static_cast<BandJob*>(object);
+  job->status = job->renderer->RenderBand(*job->scratch, job->canvas, job->display, job->firstRow,
+                                          job->lastRow, job->whole, job->paperFlag, job->layerLimit,
+                                          job->sampleOut, job->includeBelow);
+  return job->status;
+}
+
+uint32_t GlowBandJob(void* object, uint64_t) {
+  auto* job = static_cast<BandJob*>(object);
+  job->status =
+      job->renderer->ApplyGlow(job->canvas, job->display, job->firstRow, job->lastRow, job->whole);
+  return job->status;
+}
+
+int32_t SplitBands(int32_t first, int32_t last, int32_t bands, int32_t minimum, BandJob* jobs) {
+  IPoint rows[WorkerJob::kMaxBands];
+  const int32_t n = CKV3Renderer::SplitBandRows(first, last, bands, minimum, rows);
+  for (int32_t i = 0; i < n; ++i) {
+    jobs[i].firstRow = rows[i].x;
+    jobs[i].lastRow = rows[i].y;
+  }
+  return n;
+}
+
+// Runs the jobs on a task group; a job the pool refuses runs here. The first failure.
+gCStatus RunJobs(BandJob* jobs, int32_t n, uint32_t (*fn)(void*, uint64_t)) {
+  WorkerJob group;
+  group.Init();
+  for (int32_t i = 0; i < n; ++i)
+    if (group.Queue(fn, &jobs[i], 0) != kStatusOk) (void)fn(&jobs[i], 0);  // status kept in job
+  group.Wait();
+  group.Destroy();
+  for (int32_t i = 0; i < n; ++i)
+    if (jobs[i].status != kStatusOk) return jobs[i].status;
+  return kStatusOk;
+}
+
+inline uint32_t Rgb3(uint32_t p) { return ((p >> 16) & 255u) + ((p >> 8) & 255u) + (p & 255u); }
+
+inline uint32_t Smoothed(uint32_t l, uint32_t c, uint32_t r) {
+  uint32_t out = kOpaqueBlack;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t v =
+        (((l >> shift) & 255u) + 2 * ((c >> shift) & 255u) + ((r >> shift) & 255u)) / 4;
+    out |= v << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+void CKV3Renderer::WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const {
+  if (y < glowMargin_.top || y >= glowMargin_.bottom || glowMargin_.left >= glowMargin_.right)
+    return;
+  if (x0 > x1) {
+    x0 = glowMargin_.left;
+    x1 = glowMargin_.right - 1;
+    return;
+  }
+  x0 = std::min(x0, glowMargin_.left);
+  x1 = std::max(x1, glowMargin_.right - 1);
+}
+
+int32_t CKV3Renderer::SplitBandRows(int32_t first, int32_t last, int32_t bands, int32_t minimum,
+                                    IPoint* out) {
+  if (bands < 2 || last < first) return 0;
+  const int32_t per = std::max((last - first + 1) / (bands - 1) + 1, minimum);
+  int32_t n = 0;
+  for (int32_t start = first; n < bands && start <= last; ++n) {
+    int32_t end = std::min(start + per - 1, last);
+    if (end < last && (end + 1) % 2 != 0) ++end;
+    out[n] = {start, end};
+    start = end + 1;
+  }
+  return n;
+}
+
+uint32_t CKV3Renderer::SmoothRow(CImNav& target, const CImNav& source, uint32_t darkSkip) {
+  const int32_t w = std::min(target.GetWidth(), source.GetWidth());
+  const int32_t h = std::min(target.GetHeight(), source.GetHeight());
+  if (!target.IsLocked() || !source.IsLocked() || w <= 0 || h <= 0) return 0;
+  bool any = false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* in = source.Row(y);
+    uint32_t* out = target.Row(y);
+    uint32_t left = in[0];
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t c = in[x];
+      const uint32_t right = x + 1 < w ? in[x + 1] : c;
+      if (darkSkip && Rgb3(left) < 192 && Rgb3(right) < 192) {
+        out[x] = kOpaqueBlack;
+      } else {
+        out[x] = Smoothed(left, c, right);
+        any = true;
+      }
+      left = c;
+    }
+  }
+  if (darkSkip && !any) return 0;
+  for (int32_t x = 0; x < w; ++x) {
+    uint32_t above = target.Row(0)[x];
+    for (int32_t y = 0; y < h; ++y) {
+      uint32_t* p = target.Row(y) + x;
+      const uint32_t c = *p;
+      const uint32_t below = y + 1 < h ? target.Row(y + 1)[x] : c;
+      *p = darkSkip && Rgb3(above) < 192 && Rgb3(below) < 192 ? kOpaqueBlack
+                                                              : Smoothed(above, c, below);
+      above = c;
+    }
+  }
+  return 1;
+}
+
+gCStatus CKV3Renderer::ApplyGlow(CCanvas* canvas, CImNav* displayNav, int32_t firstRow,
+                                 int32_t lastRow, uint32_t wholeImage) {
+  CImNav smooth(canvas->GetHalfImageB());
+  if (!smooth.IsLocked() || !displayNav || !displayNav->IsLocked()) return kStatusNoMemory;
+  const int32_t width = canvas->GetWidth();
+  const CanvasDirtyRows& dirty = canvas->GetDirtyRows();
+  const int32_t sw = smooth.GetWidth(), sh = smooth.GetHeight();
+  lastRow = std::min(lastRow, std::min(canvas->GetHeight(), displayNav->GetHeight()) - 1);
+  for (int32_t y = std::max(firstRow, 0); y <= lastRow; ++y) {
+    int32_t x0 = 0, x1 = std::min(width, displayNav->GetWidth()) - 1;
+    if (!wholeImage) {
+      if (dirty.rowMinimum.GetSize() <= static_cast<uint64_t>(y)) continue;
+      int32_t from = dirty.rowMinimum.GetData()[y], to = dirty.rowMaximum.GetData()[y];
+      WidenByGlowMargin(y, from, to);
+      x0 = std::max(x0, from);
+      x1 = std::min(x1, to);
+    }
+    const int32_t sy0 = y / 2, sy1 = (y & 1) ? y / 2 + 1 : y / 2;
+    if (sy1 >= sh) continue;
+    const uint32_t* r0 = smooth.Row(sy0);
+    const uint32_t* r1 = smooth.Row(sy1);
+    uint32_t* row = displayNav->Row(y);
+    for (int32_t x = x0; x <= x1; ++x) {
+      const uint32_t p = row[x];
+      if ((p & 0x00FFFFFFu) == 0x00FFFFFFu) continue;
+      const int32_t sx0 = x / 2, sx1 = (x & 1) ? x / 2 + 1 : x / 2;
+      if (sx1 >= sw) continue;
+      const uint32_t n = (sx0 != sx1 ? 2u : 1u) * (sy0 != sy1 ? 2u : 1u);
+      int64_t ch[3];
+      for (int k = 0; k < 3; ++k) {
+        const int shift = 16 - 8 * k;
+        uint32_t sum = ((r0[sx0] >> shift) & 255u);
+        if (sx1 != sx0) sum += (r0[sx1] >> shift) & 255u;
+        if (sy1 != sy0) {
+          sum += (r1[sx0] >> shift) & 255u;
+          if (sx1 != sx0) sum += (r1[sx1] >> shift) & 255u;
+        }
+        const int64_t g = std::min<int64_t>((sum / n) * 2200 / 256, 270);
+        ch[k] = ((p >> shift) & 255u) + std::max<int64_t>(g - 15, 0);
+      }
+      SpillChannels(ch[0], ch[1], ch[2], 255);
+      row[x] = (p & 0xFF000000u) | static_cast<uint32_t>(ch[0]) << 16 |
+               static_cast<uint32_t>(ch[1]) << 8 | static_cast<uint32_t>(ch[2]);
+    }
+  }
+  return kStatusOk;
+}
+
+gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t wholeImage,
+                                   int32_t paperFlag, int32_t layerLimit, uint32_t* sampleOut,
+                                   int32_t includeBelow) {
+  if (renderHold_) return kStatusOk;
+  if (!image || !canvas) return kStatusBadParameter;
+  live_.DropBackground();
+  const int32_t width = canvas->GetWidth(), height = canvas->GetHeight();
+  gCStatus status = kStatusOk;
+  if (image->GetWidth() != width || image->GetHeight() != height) {
+    if ((status = image->Resize(width, height)) != kStatusOk) return status;
+  }
+  if (width <= 0 || height <= 0) return kStatusOk;
+  const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
+  CImNav display(image);
+  if (!display.IsLocked()) return kStatusNoMemory;
+  const CanvasDirtyRows& dirty = canvas->GetDirtyRows();
+  int32_t first = 0, last = height - 1;
+  if (!wholeImage) {
+    first = std::max(dirty.firstRow, 0);
+    last = std::min(dirty.lastRow, height - 1);
+  }
+  if (last < first) return kStatusOk;
+
+  // The glow rectangle, at half resolution, cleared to black for the lighting to sparkle into.
+  IRect glowRect;
+  bool glow = false;
+  if (lighting_) {
+    glowRect = wholeImage ? IRect{-3, -3, width / 2 + 4, height / 2 + 4}
+                          : IRect{dirty.firstColumn / 2 - 3, first / 2 - 3,
+                                  dirty.lastColumn / 2 + 4, last / 2 + 4};
+    CImNav half(canvas->GetHalfImageA(), &glowRect);
+    if (half.IsLocked() && half.GetWidth() > 0 && half.GetHeight() > 0) {
+      half.Fill(&kOpaqueBlack);
+      glow = true;
+      // The cleared half pixels, clipped to the image, at full resolution: every one of their
+      // pixels is lit again, so the glow image holds what a whole render would put there.
+      const IRect cleared = half.GetRect();
+      if (!wholeImage) {
+        glowMargin_ = {std::max(cleared.left * 2, 0), std::max(cleared.top * 2, 0),
+                       std::min(cleared.right * 2, width), std::min(cleared.bottom * 2, height)};
+        first = std::min(first, glowMargin_.top);
+        last = std::max(last, glowMargin_.bottom - 1);
+      }
+    }
+  }
+  struct ClearMargin {
+    IRect& margin;
+    ~ClearMargin() { margin = IRect{}; }
+  } clearMargin{glowMargin_};
+
+  // Layers are paged in here, on this thread: a band paging a layer in or out would do it
+  // under the others' navigators.
+  CLayerManager& layers = canvas->GetLayerManager();
+  CLayer* scratchLayer = layers.GetScratchLayer();
+  bool pagedScratch = false;
+  if (scratchLayer && !scratchLayer->IsResident()) {
+    if ((status = scratchLayer->PageIn()) != kStatusOk) return status;
+    pagedScratch = true;
+  }
+  for (int32_t i = 0; i < layers.GetLayerCount(); ++i) {
+    CLayerBase* layer = layers.GetLayer(i);
+    if (!layer || !IsPaintTypeLayer(layer->GetType())) continue;
+    const bool drawn =
+        (layer->effectiveVisible && layer->effectiveOpacity != 0.0f) || (i == layerLimit);
+    if (drawn && !layer->IsResident() && (status = layer->PageIn()) != kStatusOk) break;
+  }
+
+  BandJob jobs[WorkerJob::kMaxBands];
+  for (BandJob& job : jobs) {
+    job.renderer = this;
+    job.canvas = canvas;
+    job.display = &display;
+    job.whole = wholeImage;
+    job.paperFlag = paperFlag;
+    job.layerLimit = layerLimit;
+    job.sampleOut = sampleOut;
+    job.includeBelow = includeBelow;
+  }
+  if (status == kStatusOk) {
+    if (bands < 2 || last - first < 8) {
+      if ((status = GrowScratch(1)) == kStatusOk) {
+        scratch_[0]->bandIndex = 0;
+        status = RenderBand(*scratch_[0], canvas, &display, first, last, wholeImage, paperFlag,
+                            layerLimit, sampleOut, includeBelow);
+      }
+    } else if ((status = GrowScratch(bands)) == kStatusOk) {
+      const int32_t n = SplitBands(first, last, bands, 8, jobs);
+      for (int32_t i = 0; i < n; ++i) {
+        scratch_[i]->bandIndex = static_cast<uint32_t>(i);
+        jobs[i].scratch = scratch_[i];
+      }
+      status = RunJobs(jobs, n, RenderBandJob);
+    }
+  }
+  if (pagedScratch) {
+    // Still in memory is only larger, never wrong.
+    (void)scratchLayer->PageOut();
+  }
+  if (status != kStatusOk || !glow) return status;
+
+  // The glow: sparkles smoothed into half image B, then bloomed over the rows.
+  // Smoothed over four half pixels more: the two passes reach two half pixels, and the bloom
+  // reads one beyond the cleared part; so all that is read is smoothed with real neighbours.
+  const IRect smoothRect{glowRect.left - 4, glowRect.top - 4, glowRect.right + 4,
+                         glowRect.bottom + 4};
+  CImNav a(canvas->GetHalfImageA(), &smoothRect);
+  CImNav b(canvas->GetHalfImageB(), &smoothRect);
+  if (!a.IsLocked() || !b.IsLocked()) return kStatusNoMemory;
+  if (SmoothRow(b, a, 1) == 0) return kStatusOk;
+  (void)SmoothRow(b, b, 0);  // in place without the dark test: never 0
+  if (bands < 2 || last - first < bands)
+    return ApplyGlow(canvas, &display, first, last, wholeImage);
+  const int32_t n = SplitBands(first, last, bands, 4, jobs);
+  return RunJobs(jobs, n, GlowBandJob);
+}

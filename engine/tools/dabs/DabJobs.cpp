@@ -1,0 +1,365 @@
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "engine/cells/GaussianFalloffTable.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/base/ToolMath.h"
+#include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/SweptQuad.h"
+#include "framework/core/Geometry.h"
+#include "framework/core/WorkerJob.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/RealToInt.h"
+
+namespace {
+
+constexpr int32_t kUnmeasured = 999999999;
+// Below this many cells under the head the grain probe runs on the calling thread.
+constexpr int64_t kPooledProbeCells = 4096;
+constexpr float kPi = 3.14159265358979f;
+
+IRect MapSize(const StrokeTarget* target) {
+  if (!target || !target->cells || !target->cells->GetMap()) return {0, 0, 0, 0};
+  return target->cells->GetMap()->GetBounds();
+}
+
+// Rows a band takes when `rows` are split into `bands`: never fewer than 4.
+int32_t RowsPerBand(int32_t rows, int32_t bands) {
+  const int32_t per = rows / (bands - 1) + 1;
+  return per < 4 ? 4 : per;
+}
+
+// The mask weight of a pixel: 0 blocks painting, 255 leaves it free, between is partial.
+inline uint32_t MaskWeight(uint16_t pixel) {
+  const uint32_t m = static_cast<uint16_t>(~pixel);
+  return (m >> 8) * (m & 255u) / 255u;
+}
+
+// The fall-off at squared distance q as an 8.8 weight.
+inline int64_t FalloffWeight(const float* falloff, int32_t q) {
+  return RoundToInt32(static_cast<double>(falloff[q]) * 256.0);
+}
+
+// A square root is exact on every build, where the library's hypot may not be.
+float Distance(const FPoint& a, const FPoint& b) {
+  const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+  return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
+
+}  // namespace
+
+void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter,
+                                int32_t firstRow, int32_t rowCount, int32_t shift) {
+  if (!target) return;
+  const IRect bounds = MapSize(target);
+  GrainSampler grain;
+  if (!grain.Init(*target, canvas_ ? canvas_->GetWidth() : bounds.right,
+                  canvas_ ? canvas_->GetHeight() : bounds.bottom, shift))
+    return;
+  const float* falloff = GaussianFalloffTable();
+  const double radius = std::fmax(1.0, static_cast<double>(diameter) / 2.0);
+  const double k2 = (100.0 / radius) * (100.0 / radius);
+  const double hx = currentState_.head.pen.x, hy = currentState_.head.pen.y;
+  int64_t highest = 0, lowest = kUnmeasured;
+  for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount; ++y) {
+    const double dy2 = (y - hy) * (y - hy) * k2;
+    // Only the cells of the row inside the head's disc count; a cell of margin on each side
+    // keeps the exact test below the judge.
+    const double reach2 = (kGaussianFalloffSize - 0.5 - dy2) / k2;
+    if (!(reach2 >= 0.0)) continue;
+    const double reach = std::sqrt(reach2);
+    const int32_t left = static_cast<int32_t>(
+        std::max<int64_t>(head.left, int64_t{SaturateToInt32(std::floor(hx - reach))} - 1));
+    const int32_t right = static_cast<int32_t>(
+        std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(hx + reach))} + 2));
+    if (left >= right) continue;
+    const int64_t v = grain.PhaseV(y);
+    int64_t u = grain.PhaseU(left);
+    for (int32_t x = left; x < right; ++x, u = grain.NextU(u)) {
+      const double d = (x - hx) * (x - hx) * k2 + dy2;
+      // Rounded half up, as d is never negative.
+      if (!(d < kGaussianFalloffSize - 0.5)) continue;
+      const int32_t q = static_cast<int32_t>(d + 0.5);
+      const int64_t g = grain.Value(u, v);
+      if (highest == 0) {
+        highest = lowest = g;
+        continue;
+      }
+      // Cells near the centre pull the extremes almost fully, those near the rim hardly.
+      if (g > highest)
+        highest += ((g - highest) * FalloffWeight(falloff, q) + 127) / 256;
+      else if (g < lowest)
+        lowest -= ((lowest - g) * FalloffWeight(falloff, q) + 127) / 256;
+    }
+  }
+  std::lock_guard<std::mutex> lock(toolLock_);
+  int32_t* range = currentState_.grainRange;
+  if (highest > range[1]) range[1] = static_cast<int32_t>(highest);
+  if (lowest < range[0]) range[0] = static_cast<int32_t>(lowest);
+}
+
+uint32_t CToolBase::RunGrainProbeJob(void* tool, uint64_t job) {
+  CToolBase* self = static_cast<CToolBase*>(tool);
+  const GrainProbeJob& j = self->probeJobs_[static_cast<int32_t>(job)];
+  self->ProbeGrainRange(j.target, j.head, j.diameter, j.firstRow, j.rowCount, j.shift);
+  return 0;
+}
+
+uint32_t CToolBase::RunSegmentJob(void* tool, uint64_t job) {
+  CToolBase* self = static_cast<CToolBase*>(tool);
+  int32_t first = -1, last = -1;
+  self->RasteriseRows(self->segmentJobs_[static_cast<int32_t>(job)], &first, &last);
+  if (first < 0) return 0;
+  std::lock_guard<std::mutex> lock(self->toolLock_);
+  if (self->changedFirst_ < 0 || first < self->changedFirst_) self->changedFirst_ = first;
+  if (last > self->changedLast_) self->changedLast_ = last;
+  return 0;
+}
+
+gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
+  const IRect bounds = MapSize(target);
+  const int32_t mapW = bounds.right - bounds.left, mapH = bounds.bottom - bounds.top;
+  StrokeSample sample = currentState_.head;
+  sample.pen.pressure = ClampSetting(sample.pen.pressure, 0.0f, 1.0f);
+  const float r = GetSizeForSample(sample) / 2.0f;
+  if (!(r > 0.0f)) return kStatusOk;
+
+  // The head's square, turned with the stroke, around the head sample.
+  const FPoint h{currentState_.head.pen.x, currentState_.head.pen.y};
+  const float* dp = previousState_.direction;
+  const float* n = currentState_.normal;
+  float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+  for (const float sd : {1.0f, -1.0f}) {
+    for (const float sn : {-1.0f, 1.0f}) {
+      const float x = h.x + (sd * dp[0] + sn * n[0]) * r, y = h.y + (sd * dp[1] + sn * n[1]) * r;
+      minX = std::fmin(minX, x), maxX = std::fmax(maxX, x);
+      minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+    }
+  }
+  IRect head{RoundToInt32(minX - 1.0), RoundToInt32(minY - 1.0), RoundToInt32(maxX + 1.0),
+             RoundToInt32(maxY + 1.0)};
+  if (head.top < 0) head.top = 0;
+  if (head.left < 0) head.left = 0;
+  if (head.bottom > mapH) head.bottom = mapH;
+  if (head.right > mapW) head.right = mapW;
+
+  int32_t* range = currentState_.grainRange;
+  int32_t* previousRange = previousState_.grainRange;
+  const bool firstQuad = previousRange[1] == -1;
+  previousRange[0] = range[0];
+  previousRange[1] = range[1];
+  range[0] = kUnmeasured;
+  range[1] = 0;
+  if (target && target->paperStrength != 0 && target->paper) {
+    // Fixed bands whatever the worker count: the soft extremes depend on where a band starts,
+    // and the range must not change with the machine.
+    const int32_t rows = head.bottom - head.top;
+    const int32_t per = RowsPerBand(rows, static_cast<int32_t>(WorkerJob::kMaxBands));
+    int32_t count = 0;
+    while (count < static_cast<int32_t>(WorkerJob::kMaxBands) && count * per < rows) ++count;
+    // The bands give the same range wherever they run; a small head is probed here, as
+    // handing it to the pool costs more than the probe.
+    const int64_t cells = int64_t{rows} * (head.right - head.left);
+    if (WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 && count > 1 &&
+        cells >= kPooledProbeCells) {
+      if (probeJobs_.Reserve(count) != 0) return kStatusNoMemory;
+      probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t firstRow = k * per;
+        // Cannot fail within the reserved room.
+        (void)probeJobs_.Add(
+            {target, head, 2.0f * r, firstRow, rows - firstRow < per ? rows - firstRow : per, 1});
+      }
+      WorkerJob jobs;
+      jobs.Init();
+      for (int32_t k = 0; k < count; ++k) {
+        if (jobs.Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != 0)
+          (void)RunGrainProbeJob(this, static_cast<uint64_t>(k));  // a refused band runs here
+      }
+      jobs.Wait();
+      jobs.Destroy();
+    } else {
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t firstRow = k * per;
+        ProbeGrainRange(target, head, 2.0f * r, firstRow,
+                        rows - firstRow < per ? rows - firstRow : per, 1);
+      }
+    }
+  }
+  if (range[0] == kUnmeasured) range[0] = range[1] = 0;
+  if (firstQuad) {
+    previousRange[0] = range[0];
+    previousRange[1] = range[1];
+  }
+
+  const FPoint p1{previousState_.corners[0], previousState_.corners[1]};
+  const FPoint p2{previousState_.corners[2], previousState_.corners[3]};
+  const FPoint e1{currentState_.corners[0], currentState_.corners[1]};
+  const FPoint e2{currentState_.corners[2], currentState_.corners[3]};
+  if (toolId_ != kToolTube) {
+    headCentre_ = {(e1.x + e2.x) / 2.0f, (e1.y + e2.y) / 2.0f};
+    if (segmentCount_ == 0) previousHeadCentre_ = headCentre_;
+    centreStep_ = Distance(headCentre_, previousHeadCentre_);
+    strokeLength_ += centreStep_;
+    previousHeadCentre_ = headCentre_;
+  }
+
+  const float left = std::fmin(std::fmin(p1.x, p2.x), std::fmin(e1.x, e2.x));
+  const float right = std::fmax(std::fmax(p1.x, p2.x), std::fmax(e1.x, e2.x));
+  const float top = std::fmin(std::fmin(p1.y, p2.y), std::fmin(e1.y, e2.y));
+  const float bottom = std::fmax(std::fmax(p1.y, p2.y), std::fmax(e1.y, e2.y));
+  const IRect rect{RoundToInt32(left - 2.0), RoundToInt32(top - 2.0), RoundToInt32(right + 2.0),
+                   RoundToInt32(bottom + 2.0)};
+  if (dirty) *dirty = rect;
+  const int32_t canvasW = canvas_ ? canvas_->GetWidth() : mapW;
+  const int32_t canvasH = canvas_ ? canvas_->GetHeight() : mapH;
+  const bool onCanvas =
+      (rect.left < 0 ? 0 : rect.left) < (rect.right > canvasW ? canvasW : rect.right) &&
+      (rect.top < 0 ? 0 : rect.top) < (rect.bottom > canvasH ? canvasH : rect.bottom);
+  if (onCanvas) {
+    if (canvas_) {
+      // Paint that could not be undone is not laid.
+      const gCStatus saved = canvas_->UndoSaveTilesInRect(target ? target->layer : nullptr, rect);
+      if (saved != kStatusOk) return saved;
+    }
+    // Folded when the head turned so sharply that the two edges cross.
+    int32_t mode = -1;
+    const FPoint x = SegmentIntersection(p1, p2, e1, e2);
+    if (x.x != kNoPoint) {
+      const float a1 = ToolAtan2(currentState_.direction[1], currentState_.direction[0]);
+      const float a2 = ToolAtan2(n[1], n[0]);
+      float c = (p2.x - e2.x) * (x.y - e2.y) - (p2.y - e2.y) * (x.x - e2.x);
+      if (a1 - a2 > 0.0f && a1 - a2 < kPi) c = -c;
+      mode = c <= 0.0f ? 6 : 5;
+    }
+    const gCStatus status = RunDabJobs(target, mode, x);
+    if (status != kStatusOk) return status;
+  }
+  if (toolId_ == kToolTube) {
+    strokeLength_ += Distance(headCentre_, previousHeadCentre_);
+    previousHeadCentre_ = headCentre_;
+  }
+  for (int32_t i = 0; i < 4; ++i) previousState_.corners[i] = currentState_.corners[i];
+  return kStatusOk;
+}
+
+gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fold) {
+  if (!target || !target->cells || !target->cells->GetMap() || !target->paper)
+    return kStatusNoMemory;
+  const IRect bounds = MapSize(target);
+  const SweptQuad quad(previousState_.corners, currentState_.corners, bounds.bottom);
+  if (quad.y1 <= quad.y0) return kStatusOk;
+  if (toolId_ == kToolTube) {
+    headCentre_ = {(quad.e1.x + quad.e2.x) / 2.0f, (quad.e1.y + quad.e2.y) / 2.0f};
+    if (previousHeadCentre_.x == -2e9f) previousHeadCentre_ = headCentre_;
+    centreStep_ = Distance(headCentre_, previousHeadCentre_);
+  }
+  // Before any band paints: a band that met a partly masked cell first would copy a tile
+  // other bands are writing.
+  if (target->scratchCells && target->selection) {
+    const IRect rect{RoundToInt32(quad.Left() - 2.0), quad.y0, RoundToInt32(quad.Right() + 2.0),
+                     quad.y1};
+    const gCStatus stored = StoreMaskedTiles(target, rect);
+    if (stored != kStatusOk) return stored;
+  }
+  queuedRowBands_ = 0;
+  const int32_t rows = quad.y1 - quad.y0;
+  const int32_t bands = static_cast<int32_t>(WorkerJob::BandCount());
+  if (bands < 2 || rows < 12) return RasteriseSegment(target, foldMode, fold, quad.y0, quad.y1);
+
+  const int32_t per = RowsPerBand(rows, bands);
+  int32_t count = 0;
+  while (count < bands && count * per < rows) ++count;
+  if (segmentJobs_.Reserve(count) != 0) return kStatusNoMemory;
+  segmentJobs_.RemoveAt(0, segmentJobs_.Count());  // keeps the room
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t first = quad.y0 + k * per;
+    // Cannot fail within the reserved room.
+    (void)segmentJobs_.Add(
+        {target, foldMode, fold, first, first + per < quad.y1 ? first + per : quad.y1});
+  }
+  changedFirst_ = changedLast_ = -1;
+  WorkerJob jobs;
+  jobs.Init();
+  for (int32_t k = 0; k < count; ++k) {
+    if (jobs.Queue(&RunSegmentJob, this, static_cast<uint64_t>(k)) != 0)
+      (void)RunSegmentJob(this, static_cast<uint64_t>(k));  // a refused band runs here
+    else
+      ++queuedRowBands_;
+  }
+  jobs.Wait();
+  jobs.Destroy();
+  WidenChangedRows(changedFirst_, changedLast_);
+  return kStatusOk;
+}
+
+gCStatus CToolBase::StoreMaskedTiles(StrokeTarget* target, const IRect& rect) {
+  CPaintCellMap* layer = target->cells->GetMap();
+  CPaintCellMap* before = target->scratchCells->GetMap();
+  const CImNav16* mask = target->selection;
+  if (!before || !mask->IsLocked()) return kStatusOk;
+  const IRect bounds = layer->GetBounds();
+  const int32_t left = std::max(rect.left, bounds.left), top = std::max(rect.top, bounds.top);
+  const int32_t right = std::min({rect.right, bounds.right, mask->GetWidth()});
+  const int32_t bottom = std::min({rect.bottom, bounds.bottom, mask->GetHeight()});
+  // An unpainted tile is kept as an empty one, so paint laid on it later is not taken for
+  // what was there before.
+  static const CPaintCellMap::CPaintCellTile kEmptyTile{};
+  for (int32_t ty = top & ~kPaintTileMask; ty < bottom; ty += kPaintTileSide) {
+    for (int32_t tx = left & ~kPaintTileMask; tx < right; tx += kPaintTileSide) {
+      const int32_t index = layer->TileIndexOf(tx, ty);
+      if (before->HasTile(index)) continue;
+      bool partial = false;
+      for (int32_t y = std::max(ty, top); y < std::min(ty + kPaintTileSide, bottom) && !partial;
+           ++y) {
+        const uint16_t* row = mask->Row(y);
+        for (int32_t x = std::max(tx, left); x < std::min(tx + kPaintTileSide, right); ++x) {
+          const uint32_t a = MaskWeight(row[x]);
+          if (a != 0 && a != 255) {
+            partial = true;
+            break;
+          }
+        }
+      }
+      if (!partial) continue;
+      const CPaintCellMap::CPaintCellTile* tile = layer->GetTile(index, 1);
+      const gCStatus status = before->StoreTile(index, tile ? tile : &kEmptyTile);
+      if (status != kStatusOk) return status;
+    }
+  }
+  return kStatusOk;
+}
+
+void CToolBase::WidenChangedRows(int32_t firstChanged, int32_t lastChanged) {
+  if (firstChanged < 0 || !canvas_) return;
+  const int32_t height = canvas_->GetHeight();
+  CanvasDirtyRows* rows = canvas_->GetDirtyRows();
+  int32_t* starts = DirtyRowStarts(rows, height);
+  if (!starts) return;
+  int32_t* ends = rows->rowMaximum.GetData();
+  std::lock_guard<std::mutex> lock(toolLock_);
+  const int32_t from = std::max(firstChanged - 1, 0), to = std::min(lastChanged + 1, height - 1);
+  // Each row takes its neighbours' spans as they were before this pass.
+  int32_t aboveStart = from > 0 ? starts[from - 1] : 0x7FFFFFFF;
+  int32_t aboveEnd = from > 0 ? ends[from - 1] : -1;
+  for (int32_t row = from; row <= to; ++row) {
+    const int32_t ownStart = starts[row], ownEnd = ends[row];
+    int32_t start = std::min(aboveStart, ownStart), end = std::max(aboveEnd, ownEnd);
+    if (row + 1 < height) {
+      start = std::min(start, starts[row + 1]);
+      end = std::max(end, ends[row + 1]);
+    }
+    starts[row] = start;
+    ends[row] = end;
+    aboveStart = ownStart;
+    aboveEnd = ownEnd;
+  }
+  if (from < rows->firstRow) rows->firstRow = from;
+  if (to > rows->lastRow) rows->lastRow = to;
+}

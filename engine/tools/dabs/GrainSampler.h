@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/RealToInt.h"
+
+// The paper grain as the dab kernels read it: texel positions in 16.16 fixed point, wrapped
+// at the grain's edges, centred on the canvas and moved by the paper offset so the painted
+// grain lines up with the grain the renderer shows. Positions are 64-bit and reduced by the
+// period before they narrow: a large canvas times a coarse step outgrows 32 bits.
+class GrainSampler {
+ public:
+  // False without a locked, non-empty grain image.
+  bool Init(const StrokeTarget& target, int32_t canvasWidth, int32_t canvasHeight, int32_t shift) {
+    paper_ = target.paper;
+    if (!paper_ || !paper_->IsLocked() || paper_->GetWidth() <= 0 || paper_->GetHeight() <= 0)
+      return false;
+    width_ = paper_->GetWidth();
+    height_ = paper_->GetHeight();
+    periodU_ = int64_t{width_} << 16;
+    periodV_ = int64_t{height_} << 16;
+    step_ = target.inversePaperScale;
+    strength_ = target.paperStrength;
+    shift_ = shift;
+    originX_ = RoundToInt32((width_ - canvasWidth) / 2.0 - target.paperOffsetX);
+    originY_ = RoundToInt32((height_ - canvasHeight) / 2.0 - target.paperOffsetY);
+    stepU_ = Wrap(step_, periodU_);
+    return true;
+  }
+  int32_t Strength() const { return strength_; }
+  int64_t PhaseU(int32_t x) const { return Wrap((int64_t{x} + originX_) * step_, periodU_); }
+  int64_t PhaseV(int32_t y) const { return Wrap((int64_t{y} + originY_) * step_, periodV_); }
+  // The phase one cell to the right.
+  int64_t NextU(int64_t u) const {
+    u += stepU_;
+    return u >= periodU_ ? u - periodU_ : u;
+  }
+  // The grain at a phase, scaled by the strength (inverted when it is negative).
+  int32_t Value(int64_t u, int64_t v) const {
+    const int32_t col = static_cast<int32_t>(u >> 16), row = static_cast<int32_t>(v >> 16);
+    const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
+    const int32_t row1 = row + 1 == height_ ? 0 : row + 1;
+    const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
+    const uint32_t fv = static_cast<uint32_t>(v >> 8) & 255u;
+    const uint8_t* top = paper_->Row(row);
+    const uint8_t* bottom = paper_->Row(row1);
+    const uint32_t g = LerpChannel(LerpChannel(top[col], top[col1], fu),
+                                   LerpChannel(bottom[col], bottom[col1], fu), fv);
+    int64_t value = static_cast<int64_t>(g) - (strength_ < 0 ? 255 : 0);
+    value *= strength_;
+    if (shift_ != 0) value >>= 8;
+    return value > INT32_MAX ? INT32_MAX
+                             : (value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+  }
+
+ private:
+  static int64_t Wrap(int64_t p, int64_t period) {
+    p %= period;
+    return p < 0 ? p + period : p;
+  }
+
+  const CImNav8* paper_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int64_t periodU_ = 1;
+  int64_t periodV_ = 1;
+  int64_t step_ = 0;
+  int64_t stepU_ = 0;
+  int32_t strength_ = 0;
+  int32_t shift_ = 1;
+  int32_t originX_ = 0;
+  int32_t originY_ = 0;
+};

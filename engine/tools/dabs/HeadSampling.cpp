@@ -1,0 +1,212 @@
+#include <cmath>
+#include <limits>
+
+#include "engine/cells/PaintCell.h"
+#include "engine/tools/base/CToolBase.h"
+#include "framework/core/Interpolation.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/RealToInt.h"
+
+namespace {
+
+constexpr int32_t kLast = kPaintLoadEntries - 1;
+
+// Where x falls among the entries for a head w units wide.
+struct HeadPlace {
+  float pos;   // x on the 0..119 axis of entry centres
+  float step;  // entries under one canvas unit
+};
+
+HeadPlace PlaceOnHead(float x, float w) {
+  // A width that is not a number samples as no width, which averages to nothing.
+  const float width = std::isfinite(w) ? w : 0.0f;
+  const float step = width != 0.0f ? 120.0f / width : std::numeric_limits<float>::infinity();
+  return {x * 119.0f, step};
+}
+
+// The two neighbouring entries and the 8-bit fraction between them.
+struct PointPick {
+  int32_t k;
+  uint32_t f;
+};
+
+PointPick PickPoint(float pos) {
+  int32_t i = RoundToInt32((static_cast<double>(pos) - 0.5) * 256.0);
+  i = i < 0 ? 0 : (i > 0x76FF ? 0x76FF : i);
+  return {i / 256, static_cast<uint32_t>(i % 256)};
+}
+
+float Interpolate(float a, float b, uint32_t f) {
+  return a + (b - a) * static_cast<float>(f) / 255.0f;
+}
+
+// The entries under one canvas unit around pos, each with its share: the two border entries
+// in part, those between them whole.
+struct Window {
+  int32_t ka, kb, a, b;
+  float wa, wb;
+};
+
+Window WindowAt(const HeadPlace& place) {
+  const float half = place.step / 2.0f;
+  const float lo = std::fmax(0.0f, place.pos - half);
+  const float hi = std::fmin(120.0f, place.pos + half);
+  Window w;
+  w.a = RoundToInt32(static_cast<double>(lo) + 0.5);
+  w.b = RoundToInt32(static_cast<double>(hi) - 0.5);
+  // Held to the table at both ends: a position past 1 must not read past the last entry.
+  w.ka = w.a - 1 < 0 ? 0 : (w.a - 1 > kLast ? kLast : w.a - 1);
+  w.kb = w.b < 0 ? 0 : (w.b > kLast ? kLast : w.b);
+  w.wa = 1.0f - (lo - static_cast<float>(w.ka));
+  w.wb = hi - static_cast<float>(w.kb);
+  // A window cut inside one entry counts it once, by the window's own length.
+  if (w.ka == w.kb) {
+    w.wa = std::fmax(0.0f, hi - lo);
+    w.wb = 0.0f;
+  }
+  return w;
+}
+
+template <typename Visit>
+void ForEachInWindow(const Window& w, Visit visit) {
+  visit(w.ka, w.wa);
+  if (w.wb != 0.0f || w.kb != w.ka) visit(w.kb, w.wb);
+  // The last border entry may be the last of the table, already counted by its share.
+  for (int32_t j = w.a; j < w.kb; ++j) visit(j, 1.0f);
+}
+
+// Weighted sums of one load over the window.
+struct LoadSums {
+  double alpha = 0, red = 0, green = 0, blue = 0, amount = 0, value = 0, metallic = 0;
+  double weight = 0;
+  void Add(const PaintLoadEntry& e, double w) {
+    const double a = static_cast<double>(e.colour >> 24);
+    if (a > 0) {
+      const double aw = a * w;
+      alpha += aw;
+      red += static_cast<double>((e.colour >> 16) & 255u) * aw;
+      green += static_cast<double>((e.colour >> 8) & 255u) * aw;
+      blue += static_cast<double>(e.colour & 255u) * aw;
+      amount += static_cast<double>(e.amount) * aw;
+      value += static_cast<double>(e.value) * w;
+      metallic += static_cast<double>(e.metallic) * w;
+    }
+    weight += w;
+  }
+  // The averages: colour and amount weighted by alpha, the rest by the window.
+  LoadSums Mean() const {
+    LoadSums m;
+    if (alpha == 0 || weight == 0) return m;
+    m.red = red / alpha;
+    m.green = green / alpha;
+    m.blue = blue / alpha;
+    m.amount = amount / alpha;
+    m.alpha = alpha / weight;
+    m.value = value / weight;
+    m.metallic = metallic / weight;
+    return m;
+  }
+};
+
+uint32_t Byte(double v) { return static_cast<uint32_t>(RoundToInt32(v)) & 255u; }
+
+}  // namespace
+
+uint8_t CToolBase::SampleHeadProfile(float* first, float* second, float x, float w) {
+  const HeadPlace place = PlaceOnHead(x, w);
+  if (place.step <= 1.7f) {
+    const PointPick p = PickPoint(place.pos);
+    *first = Interpolate(headProfile_[p.k][0], headProfile_[p.k + 1][0], p.f);
+    *second = Interpolate(headProfile_[p.k][1], headProfile_[p.k + 1][1], p.f);
+    return static_cast<uint8_t>(p.f);
+  }
+  float a = 0.0f, b = 0.0f;
+  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+    a += share * headProfile_[j][0];
+    b += share * headProfile_[j][1];
+  });
+  *first += a / place.step;
+  *second += b / place.step;
+  return 0;
+}
+
+float CToolBase::SampleTable(const float* table, float x, float w) {
+  const HeadPlace place = PlaceOnHead(x, w);
+  if (place.step <= 1.7f) {
+    const PointPick p = PickPoint(place.pos);
+    return Interpolate(table[p.k], table[p.k + 1], p.f);
+  }
+  float sum = 0.0f;
+  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) { sum += share * table[j]; });
+  return sum / place.step;
+}
+
+void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x, float w) {
+  const PaintLoadEntry* load = currentState_.load;
+  const PaintLoadEntry* previous = previousState_.load;
+  const HeadPlace place = PlaceOnHead(x, w);
+  const uint8_t wet = out->surface & kPaintCellWet;
+  if (place.step <= 1.0f) {
+    const PointPick p = PickPoint(place.pos);
+    const int32_t k = p.k;
+    int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
+    const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
+    *value = Interpolate(headProfile_[k][0], headProfile_[k + 1][0], p.f);
+    auto twoStage = [&](uint32_t p0, uint32_t p1, uint32_t c0, uint32_t c1) {
+      return LerpChannel(LerpChannel(p0, p1, p.f), LerpChannel(c0, c1, p.f), down);
+    };
+    out->colour = BilerpColour(previous[k].colour, previous[k + 1].colour, load[k].colour,
+                               load[k + 1].colour, p.f, down);
+    out->amount = (out->colour >> 24) != 0
+                      ? static_cast<uint16_t>(twoStage(previous[k].amount, previous[k + 1].amount,
+                                                       load[k].amount, load[k + 1].amount))
+                      : uint16_t{0};
+    const uint32_t v =
+        twoStage(previous[k].value, previous[k + 1].value, load[k].value, load[k + 1].value);
+    const uint32_t metal = twoStage(previous[k].metallic, previous[k + 1].metallic,
+                                    load[k].metallic, load[k + 1].metallic);
+    out->surface = static_cast<uint8_t>(wet | (v & kPaintSurfaceMask));
+    out->metallic = static_cast<uint8_t>(metal);
+    return;
+  }
+  LoadSums now, before;
+  float profile = 0.0f;
+  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+    profile += share * headProfile_[j][0];
+    now.Add(load[j], share);
+    before.Add(previous[j], share);
+  });
+  *value += profile / place.step;
+  const LoadSums c = now.Mean(), p = before.Mean();
+  const double n = 1.0 - static_cast<double>(mix);
+  LoadSums r;
+  if (c.alpha == 0) {
+    r = p;
+    r.alpha *= n;
+    r.amount *= n;
+    r.value *= n;
+    r.metallic *= n;
+  } else if (p.alpha == 0) {
+    r = c;
+    r.alpha *= mix;
+    r.amount *= mix;
+    r.value *= mix;
+    r.metallic *= mix;
+  } else {
+    auto toward = [n](double cur, double prev) { return cur + (prev - cur) * n; };
+    r.alpha = toward(c.alpha, p.alpha);
+    r.red = toward(c.red, p.red);
+    r.green = toward(c.green, p.green);
+    r.blue = toward(c.blue, p.blue);
+    r.amount = toward(c.amount, p.amount);
+    r.value = toward(c.value, p.value);
+    r.metallic = toward(c.metallic, p.metallic);
+  }
+  out->colour = Byte(r.alpha) << 24 | Byte(r.red) << 16 | Byte(r.green) << 8 | Byte(r.blue);
+  const int32_t amount = RoundToInt32(r.amount);
+  out->amount = (out->colour >> 24) != 0
+                    ? static_cast<uint16_t>(amount < 0 ? 0 : (amount > 65535 ? 65535 : amount))
+                    : uint16_t{0};
+  out->surface = static_cast<uint8_t>(wet | (Byte(r.value) & kPaintSurfaceMask));
+  out->metallic = static_cast<uint8_t>(Byte(r.metallic));
+}

@@ -1,0 +1,269 @@
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/SweptQuad.h"
+#include "framework/core/Geometry.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/RealToInt.h"
+
+namespace {
+
+// Where a row meets the quad, and where that point lies along and across it.
+struct Crossing {
+  float x = 0.0f;
+  float along = 0.0f;
+  float across = 0.0f;
+};
+
+// A soft edge of a row span: coverage grows from the anchor over 1 / factor cells.
+struct Ramp {
+  bool on = false;
+  float anchor = 0.0f;
+  float factor = 1.0f;
+  int32_t limit = 0;  // left ramp: cells below it; right ramp: cells from it on
+};
+
+float Reciprocal(float v) { return v != 0.0f ? 1.0f / v : 1.0f; }
+
+float SideSlope(const FPoint& side) {
+  return side.y != 0.0f ? std::fabs(side.x / side.y) : std::fabs(side.x);
+}
+
+int32_t RampCoverage(float distance, float factor) {
+  const int32_t c = RoundToInt32(static_cast<double>(distance) * 256.0 * factor);
+  return c < 0 ? 0 : (c > 256 ? 256 : c);
+}
+
+// The paper colour with alpha t under a colour n of alpha a1, by the over operator.
+uint32_t PaperUnder(uint32_t n, uint32_t a1, uint32_t t, uint32_t paper) {
+  const uint32_t p = paper & 0xFFFFFFu, rgb = n & 0xFFFFFFu;
+  if (a1 == 0 || p == rgb) return p;
+  if (t == 0) return rgb;
+  uint32_t out = 0;
+  if (t == 255) {
+    const uint32_t w = (a1 * 0x40807Fu) >> 22;
+    for (uint32_t s = 0; s <= 16; s += 8)
+      out |= LerpChannel((p >> s) & 255u, (rgb >> s) & 255u, w) << s;
+    return out;
+  }
+  const uint64_t a = a1 * 257u, tt = t * 257u;
+  const uint64_t combined = 65535u - (((65535u - a) * (65535u - tt)) >> 16);
+  const uint64_t paperShare = (tt * (65535u - a)) >> 16;
+  for (uint32_t s = 0; s <= 16; s += 8) {
+    const uint64_t c = (((p >> s) & 255u) * paperShare + ((rgb >> s) & 255u) * a) / combined;
+    out |= static_cast<uint32_t>(c > 255 ? 255 : c) << s;
+  }
+  return out;
+}
+
+// A locked layer keeps every cell's alpha: the change of amount is scaled by the old alpha,
+// and paint that thinned the cell shows the paper through it instead.
+void KeepAlpha(PaintCell* cell, const PaintCell& before, uint32_t paper) {
+  const uint32_t a0 = before.colour >> 24, a1 = cell->colour >> 24;
+  const uint32_t f = (a0 * 0x810101u) >> 23;
+  cell->amount = static_cast<uint16_t>(LerpChannel(before.amount, cell->amount, f));
+  if (a1 >= a0) {
+    cell->colour = (cell->colour & 0xFFFFFFu) | a0 << 24;
+    return;
+  }
+  const uint32_t t = (a0 - a1) * 255u / (255u - a1);
+  cell->colour = PaperUnder(cell->colour, a1, t, paper) | a0 << 24;
+}
+
+}  // namespace
+
+gCStatus CToolBase::RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold,
+                                     int32_t firstRow, int32_t endRow) {
+  if (!target || !target->cells || !target->cells->GetMap() || !target->paper)
+    return kStatusNoMemory;
+  int32_t first = -1, last = -1;
+  RasteriseRows({target, foldMode, fold, firstRow, endRow}, &first, &last);
+  WidenChangedRows(first, last);
+  return kStatusOk;
+}
+
+void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
+                              int32_t* lastChanged) {
+  *firstChanged = *lastChanged = -1;
+  StrokeTarget& target = *job.target;
+  CPaintCellMap* map = target.cells->GetMap();
+  const IRect bounds = map->GetBounds();
+  const int32_t mapW = bounds.right, mapH = bounds.bottom;
+  const SweptQuad q(previousState_.corners, currentState_.corners, mapH);
+  const int32_t rowFrom = std::max({job.firstRow, bounds.top, 0});
+  const int32_t rowTo = std::min(job.endRow, mapH);
+  if (rowFrom >= rowTo) return;
+
+  const float slL = SideSlope(q.sL), slR = SideSlope(q.sR);
+  const float aL = slL > 1.0f ? 1.0f / slL : 1.0f, aR = slR > 1.0f ? 1.0f / slR : 1.0f;
+  const float invE = Reciprocal(q.e.y), invEp = Reciprocal(q.ep.y);
+  const float invSL = Reciprocal(q.sL.y), invSR = Reciprocal(q.sR.y);
+  float ys[4] = {q.p1.y, q.p2.y, q.e1.y, q.e2.y};
+  std::sort(ys, ys + 4);
+  const int32_t vertexRow[2] = {RoundToInt32(ys[1]), RoundToInt32(ys[2])};
+  FPoint prevA = q.p1, prevB = q.p2, curA = q.e1, curB = q.e2;
+  if (job.foldMode == 5) prevA = curA = job.fold;
+  if (job.foldMode == 6) prevB = curB = job.fold;
+
+  const int32_t canvasW = canvas_ ? canvas_->GetWidth() : mapW;
+  const int32_t canvasH = canvas_ ? canvas_->GetHeight() : mapH;
+  GrainSampler grain;
+  if (!grain.Init(target, canvasW, canvasH, 1)) return;
+  const bool useGrain = grain.Strength() != 0;
+  const CImNav16* mask = target.scratchCells && target.selection && target.selection->IsLocked()
+                             ? target.selection
+                             : nullptr;
+  const bool keepAlpha = target.layer && target.layer->GetLocked() != 0;
+  const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
+  CanvasDirtyRows* dirty = canvas_ ? canvas_->GetDirtyRows() : nullptr;
+  int32_t* rowStarts = canvas_ ? DirtyRowStarts(dirty, canvasH) : nullptr;
+  int32_t* rowEnds = rowStarts ? dirty->rowMaximum.GetData() : nullptr;
+  int32_t columnLo = 0x7FFFFFFF, columnHi = -1;
+
+  // The band's own walker: it holds the map resident, paging it in when it was paged out.
+  const IRect rows{bounds.left, rowFrom, bounds.right, rowTo};
+  CPaintCellNav cells(map, &rows);
+  const IRect origin = cells.GetRect();
+
+  for (int32_t y = rowFrom; y < rowTo; ++y) {
+    if (y < q.y0 || y >= q.y1) continue;
+    if ((q.topFlag && y == q.y0) || (q.bottomFlag && y == q.y1 - 1)) continue;
+    const float yf = static_cast<float>(y);
+    int32_t found = 0;
+    Crossing start, end;
+    Ramp left, right;
+    auto addEdge = [&](float x, float along, float across) {
+      if (x == kNoPoint) return;
+      // The halves of a fold meet at its point: a row through it crosses there once, and its
+      // other end is a side.
+      if (found == 1 && job.foldMode != -1 && x == start.x) return;
+      const Crossing c{x, along, across};
+      if (found == 0)
+        start = end = c;
+      else if (x <= start.x)
+        start = c;
+      else if (x >= end.x)
+        end = c;
+      ++found;
+    };
+    auto addSide = [&](float x, float along, float across, float slope, float factor) {
+      if (x == kNoPoint) return;
+      const Crossing c{x, along, across};
+      if (found == 0 || x <= start.x) {
+        if (found == 0) end = c;
+        start = c;
+        left = {true, x, factor, RoundToInt32(static_cast<double>(x) + slope + 1.5)};
+      } else {
+        end = c;
+        right = {true, x, factor, RoundToInt32(static_cast<double>(x) - slope - 1.0)};
+      }
+      ++found;
+    };
+    addEdge(SegmentXAtY(prevA, prevB, yf), 0.0f, (yf - q.p1.y) * invEp);
+    addEdge(SegmentXAtY(curA, curB, yf), 1.0f, (yf - q.e1.y) * invE);
+    if (found < 2 && job.foldMode != 5)
+      addSide(SegmentXAtY(q.p1, q.e1, yf), (yf - q.p1.y) * invSL, 0.0f, slL, aL);
+    if (found < 2 && job.foldMode != 6)
+      addSide(SegmentXAtY(q.p2, q.e2, yf), (yf - q.p2.y) * invSR, 1.0f, slR, aR);
+    if (found == 0) continue;
+
+    int32_t x0 = left.on ? RoundToInt32(static_cast<double>(start.x) - 0.5) : RoundToInt32(start.x);
+    int32_t x1 = right.on ? RoundToInt32(static_cast<double>(end.x) + 0.5) : RoundToInt32(end.x);
+    // Near a corner of the quad the row may end just inside a side it did not cross.
+    if (std::abs(y - vertexRow[0]) <= 1 || std::abs(y - vertexRow[1]) <= 1) {
+      const struct {
+        FPoint a, b;
+        float slope, factor;
+      } sides[2] = {{q.p1, q.e1, slL, aL}, {q.p2, q.e2, slR, aR}};
+      for (int32_t s = 0; s < 2 && !left.on; ++s) {
+        const float lx = LineXAtY(sides[s].a, sides[s].b, yf);
+        if (lx != kNoPoint && start.x > lx && start.x - lx <= sides[s].slope + 0.5f)
+          left = {true, lx, sides[s].factor,
+                  RoundToInt32(static_cast<double>(lx) + sides[s].slope + 1.5)};
+      }
+      for (int32_t s = 0; s < 2 && !right.on; ++s) {
+        const float lx = LineXAtY(sides[s].a, sides[s].b, yf);
+        if (lx != kNoPoint && end.x < lx && end.x >= lx - sides[s].slope - 0.5f)
+          right = {true, lx, sides[s].factor,
+                   RoundToInt32(static_cast<double>(lx) - sides[s].slope - 1.0)};
+      }
+    }
+    if (x0 < 0) x0 = 0;
+    if (x1 > mapW) x1 = mapW;
+    if (right.limit > mapW) right.limit = mapW;
+    if (x0 >= x1) continue;
+
+    const float span = end.x - start.x;
+    const float dAlong = span != 0.0f ? (end.along - start.along) / span : 0.0f;
+    const float dAcross = span != 0.0f ? (end.across - start.across) / span : 0.0f;
+    const uint16_t* maskRow = mask && y < mask->GetHeight() ? mask->Row(y) : nullptr;
+    const int32_t maskW = mask ? mask->GetWidth() : 0;
+    const int64_t v = useGrain ? grain.PhaseV(y) : 0;
+    int64_t u = useGrain ? grain.PhaseU(x0) : 0;
+    int32_t xlo = 0x7FFFFFFF, xhi = -1;
+    PaintCell* run = nullptr;
+    int32_t runStart = 0, runEnd = 0;
+    for (int32_t x = x0; x < x1; ++x, u = useGrain ? grain.NextU(u) : 0) {
+      if (maskRow && x < maskW) {
+        const uint32_t m = static_cast<uint16_t>(~maskRow[x]);
+        if ((m >> 8) * (m & 255u) / 255u == 0) continue;
+      }
+      if (x >= runEnd) {
+        int32_t n = 0;
+        run = cells.Span(x - origin.left, y - origin.top, &n, true);
+        if (n <= 0) break;
+        runStart = x;
+        runEnd = x + n;
+      }
+      if (!run) continue;  // a tile that could not be made stays unpainted
+      PaintCell* cell = run + (x - runStart);
+      float alongAcross[2] = {
+          std::clamp(start.along + (static_cast<float>(x) - start.x) * dAlong, 0.0f, 1.0f),
+          std::clamp(start.across + (static_cast<float>(x) - start.x) * dAcross, 0.0f, 1.0f)};
+      const float wx = q.ep.x + (q.e.x - q.ep.x) * alongAcross[0];
+      const float wy = q.ep.y + (q.e.y - q.ep.y) * alongAcross[0];
+      const float width = std::sqrt(wx * wx + wy * wy);
+      int32_t coverage = 256;
+      if (left.on && x < left.limit)
+        coverage =
+            std::min(coverage, RampCoverage(static_cast<float>(x) - left.anchor, left.factor));
+      if (right.on && x >= right.limit)
+        coverage =
+            std::min(coverage, RampCoverage(right.anchor - static_cast<float>(x), right.factor));
+      const int32_t g = useGrain ? grain.Value(u, v) : 0;
+      const PaintCell before = *cell;
+      Dab(cell, g, alongAcross, width, coverage);
+      if (keepAlpha) KeepAlpha(cell, before, paper);
+      if (PaintCellBits(*cell) != PaintCellBits(before)) {
+        xlo = std::min(xlo, x);
+        xhi = x;
+      }
+    }
+    if (xhi < 0) continue;
+    if (xlo > 0) --xlo;
+    if (xhi < mapW - 1) ++xhi;
+    if (*firstChanged < 0) *firstChanged = y;
+    *lastChanged = y;
+    columnLo = std::min(columnLo, xlo);
+    columnHi = std::max(columnHi, std::min(xhi, mapW - 1));
+    // A band owns its rows; only the overall columns are shared.
+    if (rowStarts && y < canvasH) {
+      rowStarts[y] = std::min(rowStarts[y], xlo);
+      rowEnds[y] = std::max(rowEnds[y], xhi);
+    }
+  }
+  cells.ReleaseTiles();
+  if (rowStarts && columnHi >= 0) {
+    std::lock_guard<std::mutex> lock(toolLock_);
+    dirty->firstColumn = std::min(dirty->firstColumn, columnLo);
+    dirty->lastColumn = std::max(dirty->lastColumn, columnHi);
+  }
+}

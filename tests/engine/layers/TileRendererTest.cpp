@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "LayerTestSupport.h"
+#include "RenderTestSupport.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
+#include "framework/core/CColourValue.h"
+
+namespace {
+
+// An engine answering a colour and a metallic value of its own.
+class PaintingEngine : public LayerEngineHost {
+ public:
+  void GetColour(uint32_t, CColourValue* colour) override { *colour = current; }
+  float GetMetallicValue() override { return metallic; }
+  float GetResolution() override { return 72.0f; }
+  float GetApplicationSetting() override { return 0.0f; }
+  FPoint GetSymmetryCentre() override { return {0.5f, 0.5f}; }
+  void GetToolList(CanvasTool* const** tools, int32_t* count) override {
+    *tools = nullptr;
+    *count = 0;
+  }
+  bool GetCanvasSize(IPoint*) override { return false; }
+  CImage16* GetCanvasSelection() override { return nullptr; }
+  void EndTransformOf(CLayerBase*) override {}
+  CColourValue current{0.1f, 0.6f, 0.9f, 0, 0, 0, 1.0f};
+  float metallic = 0.0f;
+};
+
+// A grain of soft ridges and a light map of a bright spot in a dark field, our own.
+void GiveGrainAndLightMap(TestPainting& p, CKV3Renderer& renderer, CImage8& grain, CImage8& map) {
+  ASSERT_EQ(grain.Resize(16, 16), kStatusOk);
+  CImNav8 g(&grain);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 11) % 200);
+  PaperSettings paper;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.grainImage = &grain;
+  paper.depth = 0.8f;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+  ASSERT_EQ(map.Resize(32, 32), kStatusOk);
+  CImNav8 m(&map);
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x)
+      m.Row(y)[x] =
+          static_cast<uint8_t>(std::max(0, 250 - ((x - 12) * (x - 12) + (y - 10) * (y - 10)) * 2));
+  renderer.SetLightMap(&map);
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+}
+
+// A painting that reaches every stage: a multiply layer, an isolated and a pass-through group
+// at half opacity, metallic shiny paint that sparkles, thick paint, a stroke in transit.
+void BuildRichPainting(TestPainting& p) {
+  p.Fill(0, {0, 0, 61, 45}, Cell(0xFFC08040u, 3000, 120, 0));
+  p.Fill(2, {5, 3, 40, 30}, Cell(0xC02060A0u, 9000, 200, 0));
+  p.Fill(3, {20, 10, 55, 44}, Cell(0xFFFFFFFFu, 20000, 254, 255));
+  p.Fill(4, {0, 20, 30, 44}, Cell(0x80FF2020u, 12000, 60, 40));
+  p.Fill(7, {10, 0, 50, 25}, Cell(0xFF40FF40u, 500, 150, 0));
+  p.Layer(5)->SetOpacity(0.5f);
+  p.Layer(5)->SetBlendMode(kLayerBlendScreen);
+  p.Layer(8)->SetOpacity(0.5f);  // pass-through by default
+  p.Paint(7)->SetBlendMode(kLayerBlendMultiply);
+  p.Paint(3)->SetBumpBlend(kLayerBumpAdd);
+  p.Layers().UpdateGroups();
+  // A stroke in transit on layer 7.
+  CPaintCellMap& map = p.Paint(7)->Cells();
+  map.Stroke().strokeOpacity = 0.8f;
+  CTransitTile* tile = map.GetTransitTile(0, 0);
+  ASSERT_NE(tile, nullptr);
+  for (int32_t i = 0; i < kPaintTileCells; i += 3) tile->coverage[i] = static_cast<uint16_t>(i * 5);
+}
+
+constexpr const char* kRichTypes = "pepppoepo";
+
+std::vector<uint32_t> Render(CKV3Renderer& renderer, TestPainting& p, uint32_t whole,
+                             int32_t layerLimit = -1) {
+  CImage image(p.canvas.GetWidth(), p.canvas.GetHeight());
+  EXPECT_EQ(renderer.RenderTiles(&image, &p.canvas, whole, 0, layerLimit, nullptr, 0), kStatusOk);
+  return PixelsOf(image);
+}
+
+TEST(TileRenderer, SetUpGivesTheTwoLightsAndWorksWithoutTheLightMap) {
+  CKV3Renderer renderer;
+  EXPECT_EQ(renderer.GetLighting(), 1u);
+  EXPECT_EQ(renderer.GetRenderHold(), 0u);
+  EXPECT_EQ(renderer.GetLiveLayerIndex(), kNoLiveTransform);
+  ASSERT_EQ(renderer.SetUp(), kStatusOk);
+  ASSERT_EQ(renderer.GetLights().Count(), 2);
+  EXPECT_EQ(renderer.GetLights()[0].colour, 0xFFFFFFFFu);
+  EXPECT_EQ(renderer.GetLights()[1].strengthInt, 88u);
+  EXPECT_EQ(renderer.GetLightMap(), nullptr) << "no resource file in the test";
+  TestPainting p(12, 9);
+  p.Fill(0, {2, 2, 9, 7}, Cell(0xFF8080FFu, 30000, 200, 255));
+  EXPECT_EQ(Render(renderer, p, 1).size(), 108u);
+}
+
+TEST(TileRenderer, BandTable) {
+  struct Case {
+    int32_t first, last, bands, minimum;
+    std::vector<IPoint> rows;
+  };
+  const Case cases[] = {
+      // 20 rows in 8 bands: bands of the minimum 8 rows, so only three run.
+      {0, 19, 8, 8, {{0, 7}, {8, 15}, {16, 19}}},
+      // 100 rows and 8 bands: 100 / 7 + 1 = 15 rows, and a band ending on an even row takes
+      // one more so the next starts even.
+      {0, 99, 8, 8, {{0, 15}, {16, 31}, {32, 47}, {48, 63}, {64, 79}, {80, 95}, {96, 99}}},
+      {3, 40, 3, 8, {{3, 23}, {24, 40}}},
+      {0, 8, 8, 4, {{0, 3}, {4, 7}, {8, 8}}},
+  };
+  for (const Case& c : cases) {
+    IPoint out[8];
+    const int32_t n = CKV3Renderer::SplitBandRows(c.first, c.last, c.bands, c.minimum, out);
+    ASSERT_EQ(n, static_cast<int32_t>(c.rows.size())) << c.first << ".." << c.last;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(out[i].x, c.rows[static_cast<size_t>(i)].x) << c.last << " band " << i;
+      EXPECT_EQ(out[i].y, c.rows[static_cast<size_t>(i)].y) << c.last << " band " << i;
+      if (i > 0) {
+        EXPECT_EQ(out[i].x % 2, 0);
+      }
+    }
+  }
+}
+
+TEST(TileRenderer, SmallOrSingleWorkerRendersRunAsOneBand) {
+  struct Case {
+    uint32_t threading;
+    int32_t workers;
+    int32_t rows;
+    int32_t scratch;
+  };
+  const Case cases[] = {{1, 4, 8, 1}, {1, 4, 9, 8}, {1, 1, 40, 1}, {0, 8, 40, 1}, {1, 2, 40, 5}};
+  for (const Case& c : cases) {
+    ScopedWorkers workers(c.threading, c.workers);
+    CKV3Renderer renderer;
+    TestPainting p(10, c.rows);
+    (void)Render(renderer, p, 1);
+    EXPECT_EQ(renderer.GetBandScratchCount(), c.scratch)
+        << c.threading << " " << c.workers << " " << c.rows;
+  }
+}
+
+TEST(TileRenderer, BandedEqualsOneBandBitForBit) {
+  PaintingEngine engine;
+  engine.metallic = 1.0f;
+  ScopedLayerEngine host(&engine);
+  CImage8 grain, map;
+  for (uint32_t lighting : {0u, 1u}) {
+    TestPainting p(61, 45, kRichTypes);
+    BuildRichPainting(p);
+    std::vector<uint32_t> reference, referenceDirty;
+    {
+      ScopedWorkers one(0, 1);
+      CKV3Renderer renderer;
+      GiveGrainAndLightMap(p, renderer, grain, map);
+      renderer.SetLighting(lighting);
+      reference = Render(renderer, p, 1);
+      p.MarkDirty({7, 5, 50, 40});
+      referenceDirty = Render(renderer, p, 0);
+    }
+    struct Case {
+      uint32_t threading;
+      int32_t workers;
+    };
+    for (const Case c : {Case{0, 8}, Case{1, 1}, Case{1, 2}, Case{1, 3}, Case{1, 8}}) {
+      ScopedWorkers workers(c.threading, c.workers);
+      CKV3Renderer renderer;
+      GiveGrainAndLightMap(p, renderer, grain, map);
+      renderer.SetLighting(lighting);
+      EXPECT_EQ(Render(renderer, p, 1), reference) << lighting << " " << c.workers;
+      EXPECT_EQ(Render(renderer, p, 0), referenceDirty) << lighting << " " << c.workers;
+    }
+  }
+}
+
+TEST(TileRenderer, ADirtySpanRenderAfterRandomEditsEqualsAFullRender) {
+  ScopedWorkers workers(1, 3);
+  PaintingEngine engine;
+  ScopedLayerEngine host(&engine);
+  CImage8 grain, map;
+  TestPainting p(70, 50, kRichTypes);
+  BuildRichPainting(p);
+  CKV3Renderer renderer;
+  GiveGrainAndLightMap(p, renderer, grain, map);
+  CImage image(70, 50);
+  ASSERT_EQ(renderer.RenderTiles(&image, &p.canvas, 1, 0, -1, nullptr, 0), kStatusOk);
+  std::mt19937 random(42);
+  const int32_t paintLayers[] = {0, 2, 3, 4, 7};
+  for (int round = 0; round < 25; ++round) {
+    p.canvas.ResetDirtyRows();
+    for (int edit = 0; edit < 3; ++edit) {
+      const int32_t x = static_cast<int32_t>(random() % 60),
+                    y = static_cast<int32_t>(random() % 40);
+      const IRect r{x, y, x + 1 + static_cast<int32_t>(random() % 10),
+                    y + 1 + static_cast<int32_t>(random() % 10)};
+      p.Fill(paintLayers[random() % 5], r,
+             Cell(0xFF000000u | (random() & 0xFFFFFFu), static_cast<uint16_t>(random()),
+                  static_cast<uint8_t>(random() % 2 ? 255 : random()), random() % 2 ? 255 : 0));
+      // Shading reaches one pixel beyond an edit (the canvas marks that much); the glow of
+      // sparkles there reaches further, which the renderer's glow margin covers.
+      p.MarkDirty({std::max(r.left - 1, 0), std::max(r.top - 1, 0), std::min(r.right + 1, 70),
+                   std::min(r.bottom + 1, 50)});
+    }
+    ASSERT_EQ(renderer.RenderTiles(&image, &p.canvas, 0, 0, -1, nullptr, 0), kStatusOk);
+    CImage full(70, 50);
+    ASSERT_EQ(renderer.RenderTiles(&full, &p.canvas, 1, 0, -1, nullptr, 0), kStatusOk);
+    const std::vector<uint32_t> a = PixelsOf(image), b = PixelsOf(full);
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(a[i], b[i]) << "round " << round << " at " << i % 70 << ", " << i / 70;
+  }
+}
+
+TEST(TileRenderer, RenderHoldLeavesEverythingAsItWas) {
+  CKV3Renderer renderer;
+  renderer.SetLighting(0);
+  TestPainting p(10, 10);
+  p.Fill(0, {0, 0, 10, 10}, Cell(0xFF123456u));
+  CImage image(3, 3);
+  const uint32_t before = 0x11223344u;
+  CImNav(&image).Fill(&before);
+  renderer.SetRenderHold(1);
+  p.MarkDirty({0, 0, 10, 10});
+  EXPECT_EQ(renderer.RenderTiles(&image, &p.canvas, 0, 0, -1, nullptr, 0), kStatusOk);
+  EXPECT_EQ(image.GetWidth(), 3);
+  EXPECT_EQ(PixelsOf(image), std::vector<uint32_t>(9, 0x11223344u));
+  EXPECT_EQ(p.canvas.GetDirtyRows().lastRow, 9);
+  renderer.SetRenderHold(0);
+  EXPECT_EQ(renderer.RenderTiles(&image, &p.canvas, 0, 0, -1, nullptr, 0), kStatusOk);
+  EXPECT_EQ(image.GetWidth(), 10) << "resized to the canvas";
+  EXPECT_EQ(PixelsOf(image)[55] & 0xFFFFFFu, 0x123456u & 0xFFFFFFu);
+}
+
+TEST(TileRenderer, PaperOpacityZeroShowsTheCheckerboardCountedFromTheCentre) {
+  CKV3Renderer renderer;
+  renderer.SetLighting(0);
+  TestPainting p(24, 20);
+  PaperSettings paper;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.opacity = 0;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+  const std::vector<uint32_t> pixels = Render(renderer, p, 1);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 24; ++x) {
+      const uint32_t expect = (((y + 10) ^ (x + 12)) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
+      ASSERT_EQ(pixels[static_cast<size_t>(y * 24 + x)], expect) << x << ", " << y;
+    }
+  // Without the checkerboard the pixels stay transparent.
+  for (uint32_t v : Render(renderer, p, 1, -2)) ASSERT_EQ(v >> 24, 0u);
+}
+
+TEST(TileRenderer, SingleLayerModeCopiesTheLayerAndSamplesTheFirstPixel) {
+  CKV3Renderer renderer;
+  renderer.SetLighting(0);
+  TestPainting p(8, 4, "pp");
+  p.Fill(0, {0, 0, 8, 4}, Cell(0xFF0000FFu));
+  p.Fill(1, {0, 0, 8, 4}, Cell(0x80FF0000u, 0, 0, 77));
+  p.Paint(1)->SetOpacity(0.5f);
+  p.Layers().UpdateGroups();
+  const std::vector<uint32_t> single = Render(renderer, p, 1, 1);
+  EXPECT_EQ(single[0], 0x40FF0000u) << "alpha 0x80 x 128 / 256, no paper, no blend";
+  uint32_t sample[2] = {0, 0};
+  CImage image(8, 4);
+  p.canvas.ResetDirtyRows();
+  p.MarkDirty({3, 2, 4, 3});
+  ASSERT_EQ(renderer.RenderTiles(&image, &p.canvas, 0, 0, -2, sample, 0), kStatusOk);
+  // The surface word moves toward 77 by (128 x 257 + 64) x 128 >> 16 = 64 of 256.
+  EXPECT_EQ(sample[1] >> 24, 19u);
+  EXPECT_EQ(sample[0], PixelsOf(image)[2 * 8 + 3]);
+}
+
+TEST(TileRenderer, SmoothRowStopsOnAllDarkAndSmoothsEveryColumn) {
+  CImage a(8, 5), b(8, 5);
+  CImNav na(&a), nb(&b);
+  const uint32_t black = 0xFF000000u;
+  na.Fill(&black);
+  EXPECT_EQ(CKV3Renderer::SmoothRow(nb, na, 1), 0u);
+  na.Row(2)[7] = 0xFFFFFFFFu;  // the last column
+  EXPECT_EQ(CKV3Renderer::SmoothRow(nb, na, 1), 1u);
+  EXPECT_EQ(CKV3Renderer::SmoothRow(nb, nb, 0), 1u);
+  // First pass: across, the edge pixel is (0 + 2 x 255 + 255) / 4 = 191; down, it has dark
+  // pixels above and below and turns black, while its neighbours above and below take
+  // 191 / 4 = 47. Second pass: across, (0 + 2 x 47 + 47) / 4 = 35 in rows 1 and 3; down, the
+  // edge pixel takes (35 + 0 + 35) / 4 = 17, in the last column too.
+  EXPECT_EQ(nb.Row(2)[7], 0xFF111111u);
+  EXPECT_EQ(nb.Row(1)[7] >> 24, 255u);
+}
+
+TEST(TileRenderer, GlowLeavesWhiteAndAlphaAndBrightensOthers) {
+  TestPainting p(8, 8);
+  CImage display(8, 8);
+  CImNav nav(&display);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) nav.Row(y)[x] = x < 4 ? 0x80FFFFFFu : 0x40102030u;
+  CImNav half(p.canvas.GetHalfImageB());
+  const uint32_t glow = 0xFF808080u;
+  half.Fill(&glow);
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.ApplyGlow(&p.canvas, &nav, 0, 7, 1), kStatusOk);
+  // 128 x 2200 / 256 = 1100, held to 270: 255 more in each channel, then spilled.
+  EXPECT_EQ(nav.Row(3)[1], 0x80FFFFFFu);
+  EXPECT_EQ(nav.Row(3)[6], 0x40FFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// A grain of 16 x 16 and a paper scale of 0.5: the grain repeats every 8 canvas pixels.
+void GiveFineGrain(TestPainting& p, CImage8& grain) {
+  ASSERT_EQ(grain.Resize(16, 16), kStatusOk);
+  CImNav8 g(&grain);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * 29 + y * 7) % 256);
+  PaperSettings paper;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.grainImage = &grain;
+  paper.scale = 0.0f;  // factor 0.5: a step of 131072
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+}
+
+TEST(TileRenderer, GrainPositionsFarAlongAWideCanvasKeepRepeating) {
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  TestPainting p(32000, 3);
+  CImage8 grain;
+  GiveFineGrain(p, grain);
+  const std::vector<uint32_t> pixels = Render(renderer, p, 1);
+  // Row 1, where the x position times the step passes 2^31 from about x = 16384 on.
+  const uint32_t* row = pixels.data() + 32000;
+  int32_t differing = 0;
+  // Column 0 stands in for its own missing neighbour, so the comparison starts past it.
+  for (int32_t x = 9; x < 31999; ++x) differing += row[x] != row[x - 8];
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(row[100], row[101]) << "the grain shows";
+}
+
+TEST(TileRenderer, OnePixelWideCanvasesLightWithoutDividingByZero) {
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  CImage8 map;
+  ASSERT_EQ(map.Resize(4, 4), kStatusOk);
+  renderer.SetLightMap(&map);
+  for (const IPoint size : {IPoint{1, 6}, IPoint{6, 1}, IPoint{1, 1}}) {
+    TestPainting p(size.x, size.y);
+    p.Fill(0, {0, 0, size.x, size.y}, Cell(0xFF808080u, 3000, 200, 128));
+    EXPECT_EQ(Render(renderer, p, 1).size(), static_cast<size_t>(size.x * size.y));
+  }
+}
+
+}  // namespace

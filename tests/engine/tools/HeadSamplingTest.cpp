@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ToolBench.h"
+#include "engine/cells/PaintCell.h"
+
+namespace {
+
+using toolbench::CBenchTool;
+
+// Entry k holds k + 1, so every entry is told apart and none is 0.
+struct RampTable {
+  float t[120];
+  RampTable() {
+    for (int32_t k = 0; k < 120; ++k) t[k] = static_cast<float>(k + 1);
+  }
+};
+
+TEST(HeadSampling, TableByPointAndByWindow) {
+  CBenchTool tool;
+  const RampTable table;
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float x, w, expected;
+  };
+  const Case cases[] = {
+      // Wide heads interpolate between neighbouring entries (dividing by 255).
+      {"x 0 reads entry 0", 0.0f, 200.0f, 1.0f},
+      {"x 1 stops half-way into the last pair", 1.0f, 200.0f, 119.0f + 128.0f / 255.0f},
+      {"past 1 the index holds at the last pair", 3.0f, 200.0f, 119.0f + 255.0f / 255.0f},
+      {"step 1.2 still interpolates", 0.5f, 100.0f, 60.0f},
+      // Narrow heads average the entries under one unit; a cut window gives less.
+      {"width 60 at 0: entry 0 alone, halved", 0.0f, 60.0f, 0.5f},
+      {"width 60 in the middle", 0.5f, 60.0f, 60.0f},
+      {"width 60 at 1: the last two entries once each", 1.0f, 60.0f, (119.0f + 120.0f) / 2.0f},
+      {"a window inside entry 0 counts it by its length", 0.0f, 120.0f / 1.8f, 0.5f},
+      {"just past 1 the window ends at the table", 1.01f, 60.0f, 0.81f * 120.0f / 2.0f},
+      {"far past 1 the window is empty", 1.5f, 60.0f, 0.0f},
+      {"a width that is not a number samples as none", 0.5f, kNaN, 0.0f},
+      {"an endless width samples as none", 0.5f, kInf, 0.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(tool.SampleTable(table.t, c.x, c.w), c.expected, 1e-3f) << c.what;
+  }
+}
+
+TEST(HeadSampling, ProfileAddsOnTheAveragingPathOnly) {
+  CBenchTool tool;
+  for (int32_t k = 0; k < 120; ++k) {
+    tool.HeadProfile()[k][0] = static_cast<float>(k + 1);
+    tool.HeadProfile()[k][1] = 2.0f * static_cast<float>(k + 1);
+  }
+  float first = 100.0f, second = 100.0f;
+  EXPECT_EQ(tool.SampleHeadProfile(&first, &second, 1.0f, 200.0f), 128);
+  EXPECT_NEAR(first, 119.0f + 128.0f / 255.0f, 1e-4f) << "the point path sets the outputs";
+  EXPECT_NEAR(second, 2.0f * (119.0f + 128.0f / 255.0f), 1e-4f);
+  first = 1.0f;
+  second = 2.0f;
+  (void)tool.SampleHeadProfile(&first, &second, 0.5f, 60.0f);  // no meaning on this path
+  EXPECT_NEAR(first, 1.0f + 60.0f, 1e-4f) << "the averaging path adds to what it finds";
+  EXPECT_NEAR(second, 2.0f + 120.0f, 1e-4f);
+}
+
+void FillLoad(PaintLoadEntry* load, uint32_t colour, uint16_t amount, uint32_t value,
+              uint32_t metallic) {
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) load[k] = {colour, amount, 0, value, metallic};
+}
+
+TEST(HeadSampling, LoadBlendsThePreviousIntoTheCurrent) {
+  CBenchTool tool;
+  for (int32_t k = 0; k < 120; ++k) tool.HeadProfile()[k][0] = 0.25f;
+  FillLoad(tool.PaintLoad(), 0xFF204060u, 400, 100, 30);
+  FillLoad(tool.PreviousPaintLoad(), 0x80C0A080u, 200, 60, 90);
+  struct Case {
+    const char* what;
+    float mix, w;
+    uint32_t colour;
+    uint16_t amount;
+    uint8_t surface, metallic;
+  };
+  const Case cases[] = {
+      // Width 100: one unit spans 1.2 entries, so the load is averaged though a table is not.
+      {"averaged, mix 1: the current load exactly", 1.0f, 100.0f, 0xFF204060u, 400, 100, 30},
+      {"averaged, mix 0: the previous load exactly", 0.0f, 100.0f, 0x80C0A080u, 200, 60, 90},
+      {"averaged, half-way", 0.5f, 100.0f, 0xC0707070u, 300, 80, 60},
+      {"point, mix 0: the previous row only", 0.0f, 200.0f, 0x80C0A080u, 200, 60, 90},
+      {"point, mix 1: the previous keeps 1/256 at most", 1.0f, 200.0f, 0xFF204060u, 399, 100, 30},
+  };
+  for (const Case& c : cases) {
+    PaintCell out{0, 0, kPaintCellWet, 0};
+    float value = 0.0f;
+    tool.SamplePaintLoad(&out, &value, c.mix, 0.5f, c.w);
+    EXPECT_NEAR(static_cast<double>(out.colour >> 24), c.colour >> 24, 1) << c.what;
+    for (uint32_t s = 0; s <= 16; s += 8)
+      EXPECT_NEAR(static_cast<double>((out.colour >> s) & 255u), (c.colour >> s) & 255u, 1)
+          << c.what;
+    EXPECT_NEAR(out.amount, c.amount, 1) << c.what;
+    EXPECT_EQ(out.surface, c.surface | kPaintCellWet) << c.what << ": the wet mark stays";
+    EXPECT_NEAR(out.metallic, c.metallic, 1) << c.what;
+    EXPECT_NEAR(value, 0.25f, 1e-5f) << c.what;
+  }
+}
+
+TEST(HeadSampling, LoadWithoutPaintSamplesTransparent) {
+  CBenchTool tool;
+  FillLoad(tool.PaintLoad(), 0x00FFFFFFu, 500, 40, 40);
+  FillLoad(tool.PreviousPaintLoad(), 0xFF102030u, 500, 40, 40);
+  for (const float w : {100.0f, 200.0f}) {
+    PaintCell out{0x12345678u, 9, 0, 0};
+    float value = 0.0f;
+    tool.SamplePaintLoad(&out, &value, 1.0f, 0.3f, w);
+    EXPECT_EQ(out.colour >> 24, 0u) << "width " << w;
+    EXPECT_EQ(out.amount, 0u) << "width " << w << ": no paint, no amount";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "ToolBench.h"
+#include "engine/cells/PaintCell.h"
+
+namespace {
+
+using toolbench::CBenchTool;
+using toolbench::ToolBench;
+
+void ClearLoad(PaintLoadEntry* load) {
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) load[k] = {};
+}
+
+TEST(PaintLoad, ResetFillsTheCurrentColourOnly) {
+  ToolBench bench(16, 16);
+  tooltest::CFakeEngineHost& engine = bench.Fakes().engine;
+  CBenchTool tool;
+  tool.PreviousPaintLoad()[3] = {0xFF010203u, 9, 9, 9, 9};
+  engine.colour = {1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  tool.ResetPaintLoad();
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    const PaintLoadEntry& e = tool.PaintLoad()[k];
+    ASSERT_EQ(e.colour, 0xFFFF8000u) << k;
+    ASSERT_EQ(e.amount, 5u);
+    ASSERT_EQ(e.reserve + e.value + e.metallic, 0u);
+  }
+  EXPECT_EQ(tool.PreviousPaintLoad()[3].colour, 0xFF010203u) << "the previous load is left";
+  engine.colour.alpha = 0.0f;
+  tool.ResetPaintLoad();
+  EXPECT_EQ(tool.PaintLoad()[60].colour >> 24, 0u) << "a transparent colour holds no paint";
+  EXPECT_EQ(tool.PaintLoad()[60].amount, 5u);
+}
+
+TEST(PaintLoad, OnePaintedEntryRunsToItsNeighbours) {
+  for (const int32_t k : {0, 60, 119}) {
+    CBenchTool tool;
+    PaintLoadEntry* load = tool.PaintLoad();
+    ClearLoad(load);
+    load[k] = {0xFF40C020u, 77, 100, 50, 80};
+    tool.UpdatePaintLoad();
+    // The end entries are their own outer neighbour, so they keep three quarters.
+    const bool end = k == 0 || k == 119;
+    EXPECT_EQ(load[k].colour, end ? 0xBF40C020u : 0x7F40C020u) << k << ": the same colour";
+    EXPECT_EQ(load[k].amount, 77u) << "amounts never move";
+    EXPECT_EQ(load[k].reserve, 100u) << "alone it keeps its own";
+    for (const int32_t n : {k - 1, k + 1}) {
+      if (n < 0 || n >= kPaintLoadEntries) continue;
+      EXPECT_EQ(load[n].colour, 0x3F40C020u) << k << " -> " << n << ": a quarter";
+      EXPECT_EQ(load[n].reserve, 50u) << k << " -> " << n;
+      EXPECT_EQ(load[n].value, 50u);
+      EXPECT_EQ(load[n].metallic, 80u);
+    }
+    const int32_t far = k < 60 ? k + 2 : k - 2;
+    EXPECT_EQ(load[far].colour, 0u) << "two away nothing arrives in one pass";
+  }
+}
+
+TEST(PaintLoad, SmoothingWeighsPaintedNeighbours) {
+  CBenchTool tool;
+  PaintLoadEntry* load = tool.PaintLoad();
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) load[k] = {0xFF808080u, 5, 90, 90, 90};
+  tool.UpdatePaintLoad();
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    ASSERT_EQ(load[k].colour, 0xFF808080u) << k << ": a uniform load stays";
+    ASSERT_EQ(load[k].reserve, 90u) << k;
+  }
+  // A painted centre with one painted neighbour: (L + 2C) / 3; with both: (L + 2C + R) / 4.
+  ClearLoad(load);
+  load[10] = {0xFF000000u, 5, 30, 30, 30};
+  load[11] = {0xFF000000u, 5, 90, 90, 90};
+  load[12] = {0xFF000000u, 5, 60, 60, 60};
+  tool.UpdatePaintLoad();
+  EXPECT_EQ(load[10].reserve, (90u + 60u) / 3u);
+  EXPECT_EQ(load[11].value, (30u + 180u + 60u) / 4u);
+  EXPECT_EQ(load[12].metallic, (90u + 120u) / 3u);
+  EXPECT_EQ(load[9].reserve, 15u) << "an empty entry beside paint takes half";
+}
+
+// The edge lies along row 20 from x = 10, one cell per entry.
+void PlaceEdge(CBenchTool& tool, float x0, float y0, float x1, float y1) {
+  tool.PlaceEdges({x0, y0}, {x1, y1}, {x0, y0}, {x1, y1});
+}
+
+TEST(PaintLoad, PickupSamplesTheCellUnderEveryEntry) {
+  ToolBench bench(200, 64);
+  CBenchTool tool;
+  bench.Attach(tool);
+  tool.pickup = 1;
+  for (int32_t x = 0; x < 200; ++x)
+    bench.PutCell(x, 20, {0xFF000000u | static_cast<uint32_t>(x), static_cast<uint16_t>(x), 0, 0});
+  for (const uint32_t alternate : {0u, 1u}) {
+    tool.SetAlternate(alternate);
+    tool.exchanges.clear();
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) tool.PaintLoad()[k] = {0x11000000u, 1, 0, 0, 0};
+    PlaceEdge(tool, 10.0f, 20.0f, 130.0f, 20.0f);
+    tool.PickUpPaint(&bench.Target());
+    ASSERT_EQ(tool.exchanges.size(), 120u);
+    EXPECT_EQ(tool.PreviousPaintLoad()[5].colour, 0x11000000u) << "the load before the pickup";
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      const auto& e = tool.exchanges[static_cast<size_t>(k)];
+      ASSERT_TRUE(e.sampled);
+      EXPECT_EQ(e.cell.amount, 10 + k) << "entry " << e.index;
+      EXPECT_EQ(e.index, alternate ? 119 - k : k) << "after a corner the load runs backwards";
+    }
+  }
+}
+
+TEST(PaintLoad, PickupHandsOverNothingWhereItCannotSample) {
+  ToolBench bench(64, 64);
+  bench.EnableMask();
+  CBenchTool tool;
+  bench.Attach(tool);
+  tool.pickup = 1;
+  bench.SetMask(5, 10, 0xFF00);  // either channel at 255 blocks
+  bench.SetMask(5, 11, 0x00FF);
+  struct Case {
+    const char* what;
+    float x0, y0, x1, y1;
+    size_t calls, nulls;
+  };
+  const Case cases[] = {
+      {"the last row counts as outside", 0.0f, 63.0f, 40.0f, 63.0f, 120, 120},
+      {"the last column counts as outside", 63.0f, 0.0f, 63.0f, 40.0f, 120, 120},
+      {"left of the canvas", -60.0f, 5.0f, 60.0f, 5.0f, 120, 60},
+      // Points every 0.2 rows: only those on a blocked pixel's own row sample 255.
+      {"masked pixels", 5.0f, 0.0f, 5.0f, 24.0f, 120, 2},
+      {"an edge 1.001 long picks nothing up", 3.0f, 3.0f, 4.0f, 3.0f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    tool.exchanges.clear();
+    PlaceEdge(tool, c.x0, c.y0, c.x1, c.y1);
+    tool.PickUpPaint(&bench.Target());
+    size_t nulls = 0;
+    for (const auto& e : tool.exchanges) nulls += e.sampled ? 0 : 1;
+    EXPECT_EQ(tool.exchanges.size(), c.calls) << c.what;
+    EXPECT_EQ(nulls, c.nulls) << c.what;
+  }
+}
+
+TEST(PaintLoad, ApplyDabSmoothsOnlyForToolsThatPickUp) {
+  ToolBench bench(64, 64);
+  CBenchTool tool;
+  bench.Attach(tool);
+  PlaceEdge(tool, 3.0f, 3.0f, 4.0f, 3.0f);  // too short to pick up
+  for (const uint32_t pickup : {0u, 1u}) {
+    tool.pickup = pickup;
+    ClearLoad(tool.PaintLoad());
+    tool.PaintLoad()[50] = {0xFF0000FFu, 5, 0, 0, 0};
+    tool.exchanges.clear();
+    tool.ApplyDab(&bench.Target());
+    EXPECT_TRUE(tool.exchanges.empty());
+    EXPECT_EQ(tool.PaintLoad()[50].colour >> 24, pickup ? 127u : 255u) << "pickup " << pickup;
+  }
+}
+
+}  // namespace
