@@ -115,11 +115,12 @@ void BM_PlanesRead(benchmark::State& state) {
   // is the decoding, not the kernel handing out fresh pages.
   // The first read, untimed, makes the map's tiles.
   CPaintCellMap map;
+  CPaintCellMap::PlaneRecord records[kCellPlaneCount];
+  for (uint64_t plane = 0, at = 0; plane < kCellPlaneCount; at += sizes[plane++])
+    records[plane] = {at, sizes[plane]};
   auto readAll = [&] {
-    if (stored.Rewind() != kStatusOk) state.SkipWithError("rewind failed");
-    for (uint32_t plane = 0; plane < kCellPlaneCount; ++plane)
-      if (map.ReadPlane(&stored, plane, sizes[plane]) != kStatusOk)
-        state.SkipWithError("read failed");
+    if (map.ReadPlanes(&stored, records, kCellPlaneCount) != kStatusOk)
+      state.SkipWithError("read failed");
   };
   readAll();
   for (auto _ : state) {

@@ -226,6 +226,15 @@ class CPaintCellMap : public gCBaseObject {
   // than the bytes hold, another plane number, a size unlike the first plane's), packets that
   // overrun their row, or a plane that ends early (the rows read before stay).
   gCStatus ReadPlane(gCStream* stream, uint32_t plane, uint64_t recordSize);
+  // Where a plane's payload starts in the stream, and its record's size.
+  struct PlaneRecord {
+    uint64_t start;
+    uint64_t size;
+  };
+  // Planes 0 .. count - 1 from their records: the status and cells of seeking to each record
+  // and reading it with ReadPlane in turn, up to the first failure. Intact planes are checked
+  // first and then applied a row at a time together, so each row of cells is visited once.
+  gCStatus ReadPlanes(gCStream* stream, const PlaneRecord* records, uint32_t count);
 
   // The row coders. Encode appends rows [firstRow, firstRow + rowCount) of the rectangle to
   // `out` and returns the bytes written; `values` holds one row.

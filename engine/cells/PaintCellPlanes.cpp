@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -311,22 +312,28 @@ void GatherRow(CPaintCellNav* nav, const CImNav16* mask, int32_t y, uint32_t pla
   }
 }
 
+// `n` values into row y from column x, which lie in one tile.
+template <uint32_t kPlane>
+void StoreSpan(CPaintCellNav* nav, int32_t x, int32_t y, int32_t n, const uint32_t* from) {
+  int32_t ignored;
+  PaintCell* run = nav->Span(x, y, &ignored, false);
+  if (!run) {
+    bool needed = false;
+    for (int32_t i = 0; i < n; ++i) needed |= MakesTile(from[i], kPlane);
+    if (!needed) return;
+    run = nav->Span(x, y, &ignored, true);
+    if (!run) return;
+  }
+  for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
+}
+
 // Values into row y from column 0.
 template <uint32_t kPlane>
 void StoreRow(CPaintCellNav* nav, int32_t y, const uint32_t* values, int32_t count) {
   for (int32_t x = 0, n = 0; x < count; x += n) {
-    PaintCell* run = nav->Span(x, y, &n, false);
+    (void)nav->Span(x, y, &n, false);  // only the span's length is wanted here
     n = std::min(n, count - x);
-    const uint32_t* from = values + x;
-    if (!run) {
-      bool needed = false;
-      for (int32_t i = 0; i < n; ++i) needed |= MakesTile(from[i], kPlane);
-      if (!needed) continue;
-      int32_t ignored;
-      run = nav->Span(x, y, &ignored, true);
-      if (!run) continue;
-    }
-    for (int32_t i = 0; i < n; ++i) SetField<kPlane>(&run[i], from[i]);
+    StoreSpan<kPlane>(nav, x, y, n, values + x);
   }
 }
 
@@ -681,38 +688,54 @@ gCStatus CPaintCellMap::ReadRawPlaneRows(gCStream* stream, uint8_t* buffer, CPai
 
 namespace {
 
+enum class RowEnd { kDone, kShort, kDamaged };
+
+// One run-length row from `bytes`: kShort when the bytes end inside it, kDamaged for a packet
+// that overruns it; without `values` the row is only checked.
+template <uint32_t kPlane>
+RowEnd DecodeRow(const uint8_t* bytes, uint64_t size, int32_t w, uint32_t* values, uint64_t* used) {
+  constexpr uint32_t e = CellPlaneValueBytes(kPlane);
+  uint64_t at = 0;
+  for (int32_t x = 0; x < w;) {
+    if (size - at < 4) return RowEnd::kShort;
+    const uint32_t header = GetLE(bytes + at, 4);
+    const uint32_t n = header & ~kLiteral;
+    // Counts are checked before any value of the packet is stored.
+    if (n > static_cast<uint32_t>(w - x)) return RowEnd::kDamaged;
+    if (header & kLiteral) {
+      if (size - at - 4 < uint64_t{n} * e) return RowEnd::kShort;
+      const uint8_t* from = bytes + at + 4;
+      if (!values) {
+      } else if constexpr (e == 4) {
+        std::memcpy(values + x, from, size_t{n} * 4);
+      } else {
+        for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(from + i * e, e);
+      }
+      at += 4 + uint64_t{n} * e;
+    } else {
+      if (size - at - 4 < e) return RowEnd::kShort;
+      if (values) std::fill_n(values + x, n, GetLE(bytes + at + 4, e));
+      at += 4 + e;
+    }
+    x += static_cast<int32_t>(n);
+  }
+  *used = at;
+  return RowEnd::kDone;
+}
+
 template <uint32_t kPlane>
 gCStatus DecodeRows(const uint8_t* bytes, uint64_t size, CPaintCellNav* nav, int32_t* row,
                     uint64_t* consumed, uint32_t* values) {
   const int32_t w = nav->GetWidth(), h = nav->GetHeight();
-  constexpr uint32_t e = CellPlaneValueBytes(kPlane);
   uint64_t at = 0;
   *consumed = 0;
   while (*row < h) {
-    int32_t x = 0;
-    while (x < w) {
-      // The end of the bytes inside a row: the caller reads on from the row's start.
-      if (size - at < 4) return kStatusOk;
-      const uint32_t header = GetLE(bytes + at, 4);
-      const uint32_t n = header & ~kLiteral;
-      // Counts are checked before any value of the packet is stored.
-      if (n > static_cast<uint32_t>(w - x)) return kStatusReadWrite;
-      if (header & kLiteral) {
-        if (size - at - 4 < uint64_t{n} * e) return kStatusOk;
-        const uint8_t* from = bytes + at + 4;
-        if constexpr (e == 4) {
-          std::memcpy(values + x, from, size_t{n} * 4);
-        } else {
-          for (uint32_t i = 0; i < n; ++i) values[x + i] = GetLE(from + i * e, e);
-        }
-        at += 4 + uint64_t{n} * e;
-      } else {
-        if (size - at - 4 < e) return kStatusOk;
-        std::fill_n(values + x, n, GetLE(bytes + at + 4, e));
-        at += 4 + e;
-      }
-      x += static_cast<int32_t>(n);
-    }
+    uint64_t used = 0;
+    const RowEnd end = DecodeRow<kPlane>(bytes + at, size - at, w, values, &used);
+    // The end of the bytes inside a row: the caller reads on from the row's start.
+    if (end == RowEnd::kShort) return kStatusOk;
+    if (end == RowEnd::kDamaged) return kStatusReadWrite;
+    at += used;
     StoreRow<kPlane>(nav, *row, values, w);
     ++*row;
     *consumed = at;
@@ -733,8 +756,14 @@ gCStatus CPaintCellMap::DecodePlaneRows(const uint8_t* bytes, uint64_t size, CPa
   return status;
 }
 
-gCStatus CPaintCellMap::ReadPlane(gCStream* stream, uint32_t plane, uint64_t recordSize) {
-  if (!stream || plane >= kCellPlaneCount) return kStatusBadParameter;
+namespace {
+
+struct PlaneHeader {
+  uint32_t w = 0, h = 0, compressed = 0;
+};
+
+// The plane's header, checked as far as it can be without the map.
+gCStatus ReadPlaneHeader(gCStream* stream, uint32_t plane, uint64_t recordSize, PlaneHeader* out) {
   if (recordSize < kCellPlaneHeaderBytes) return kStatusReadWrite;
   uint32_t header[4];
   for (uint32_t& v : header) {
@@ -744,13 +773,32 @@ gCStatus CPaintCellMap::ReadPlane(gCStream* stream, uint32_t plane, uint64_t rec
   const uint32_t w = header[0], h = header[1], compressed = header[3];
   const uint64_t payload = recordSize - kCellPlaneHeaderBytes;
   const uint32_t e = CellPlaneValueBytes(plane);
-  // Everything the header claims is checked before the map is touched.
   if (header[2] != plane || compressed > 1) return kStatusReadWrite;
   if (w == 0 || h == 0 || w > kMaxPaintMapSide || h > kMaxPaintMapSide) return kStatusReadWrite;
   // Planes under 8 cells a side are written raw, and only raw ones are read.
   if ((w < 8 || h < 8) && compressed) return kStatusReadWrite;
   const uint64_t least = compressed ? uint64_t{h} * (4 + e) : uint64_t{w} * h * e;
   if (least > payload) return kStatusReadWrite;
+  *out = PlaneHeader{w, h, compressed};
+  return kStatusOk;
+}
+
+// The chunk of a plane's reader: 8 rows of 6 bytes a cell, which also bounds a run-length row.
+uint64_t PlaneChunkBytes(uint32_t w, uint32_t h) {
+  return uint64_t{w} * 6 * static_cast<uint64_t>(std::min<uint32_t>(h, 8));
+}
+
+}  // namespace
+
+gCStatus CPaintCellMap::ReadPlane(gCStream* stream, uint32_t plane, uint64_t recordSize) {
+  if (!stream || plane >= kCellPlaneCount) return kStatusBadParameter;
+  PlaneHeader head;
+  // Everything the header claims is checked before the map is touched.
+  const gCStatus checked = ReadPlaneHeader(stream, plane, recordSize, &head);
+  if (checked != kStatusOk) return checked;
+  const uint32_t w = head.w, h = head.h, compressed = head.compressed;
+  const uint64_t payload = recordSize - kCellPlaneHeaderBytes;
+  const uint32_t e = CellPlaneValueBytes(plane);
   // The planes after the first fill the cells the first sized; another size would drop them.
   if (plane != kCellPlaneColour && (!sizeValid_ || static_cast<int32_t>(w) != bounds_.right ||
                                     static_cast<int32_t>(h) != bounds_.bottom))
@@ -793,4 +841,205 @@ gCStatus CPaintCellMap::ReadPlane(gCStream* stream, uint32_t plane, uint64_t rec
     if (status != kStatusOk) return status;
   }
   return kStatusOk;
+}
+
+namespace {
+
+// Cells [0, n) whole from the five planes' values, as storing each plane in turn would leave
+// them.
+void PutCells(PaintCell* run, const uint32_t* const* v, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i low16 = _mm_set1_epi32(0xFFFF), wet = _mm_set1_epi32(1);
+  const __m128i surface = _mm_set1_epi32(kPaintSurfaceMask), byte = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= n; i += 4) {
+    auto load = [&](uint32_t plane) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v[plane] + i));
+    };
+    const __m128i bits = _mm_or_si128(_mm_and_si128(load(kCellPlaneSurface), surface),
+                                      _mm_and_si128(load(kCellPlaneWet), wet));
+    const __m128i high = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(load(kCellPlaneAmount), low16), _mm_slli_epi32(bits, 16)),
+        _mm_slli_epi32(_mm_and_si128(load(kCellPlaneMetallic), byte), 24));
+    const __m128i colour = load(kCellPlaneColour);
+    auto* out = reinterpret_cast<__m128i*>(run + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi32(colour, high));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(colour, high));
+  }
+#endif
+  for (; i < n; ++i)
+    run[i] = PaintCell{v[kCellPlaneColour][i], static_cast<uint16_t>(v[kCellPlaneAmount][i]),
+                       static_cast<uint8_t>((v[kCellPlaneSurface][i] & kPaintSurfaceMask) |
+                                            (v[kCellPlaneWet][i] & 1u)),
+                       static_cast<uint8_t>(v[kCellPlaneMetallic][i])};
+}
+
+}  // namespace
+
+namespace {
+
+// One plane's rows pulled from its record a row at a time, through a buffer as large as the
+// one-plane reader's chunk, so that a row fits here exactly when it fits there.
+class PlaneRows {
+ public:
+  PlaneRows(gCStream* stream, uint32_t plane, const PlaneHeader& head, uint64_t start,
+            uint64_t payload, uint8_t* buffer)
+      : stream_(stream),
+        plane_(plane),
+        head_(head),
+        pos_(start),
+        remaining_(payload),
+        buffer_(buffer),
+        capacity_(PlaneChunkBytes(head.w, head.h)) {}
+
+  // The next row's values; without `values` the row is only checked. kStatusReadWrite for a
+  // damaged row or a plane that ends before it.
+  gCStatus Next(uint32_t* values) {
+    for (bool refilled = false;; refilled = true) {
+      uint64_t used = 0;
+      RowEnd end = RowEnd::kShort;
+      WithPlane(plane_, [&]<uint32_t kPlane>() { end = Row<kPlane>(values, &used); });
+      if (end == RowEnd::kDone) {
+        at_ += used;
+        return kStatusOk;
+      }
+      if (end == RowEnd::kDamaged || refilled) return kStatusReadWrite;
+      const gCStatus read = Refill();
+      if (read != kStatusOk) return read;
+    }
+  }
+  // Where the one-plane reader would have left the stream.
+  uint64_t End() const { return pos_ - (held_ - at_); }
+
+ private:
+  template <uint32_t kPlane>
+  RowEnd Row(uint32_t* values, uint64_t* used) {
+    const uint8_t* bytes = buffer_ + at_;
+    const uint64_t size = held_ - at_;
+    if (head_.compressed)
+      return DecodeRow<kPlane>(bytes, size, static_cast<int32_t>(head_.w), values, used);
+    constexpr uint32_t e = CellPlaneValueBytes(kPlane);
+    *used = uint64_t{head_.w} * e;
+    if (size < *used) return RowEnd::kShort;
+    if (values)
+      for (uint32_t x = 0; x < head_.w; ++x) values[x] = GetLE(bytes + uint64_t{e} * x, e);
+    return RowEnd::kDone;
+  }
+  gCStatus Refill() {
+    std::memmove(buffer_, buffer_ + at_, static_cast<size_t>(held_ - at_));
+    held_ -= at_;
+    at_ = 0;
+    const uint64_t want = std::min(capacity_ - held_, remaining_);
+    uint64_t got = 0;
+    gCStatus status = stream_->Seek(pos_);
+    if (status == kStatusOk && want > 0) status = stream_->ReadCounted(buffer_ + held_, want, &got);
+    pos_ += got;
+    remaining_ -= got;
+    held_ += got;
+    return status;
+  }
+
+  gCStream* stream_;
+  uint32_t plane_;
+  PlaneHeader head_;
+  uint64_t pos_, remaining_;
+  uint8_t* buffer_;
+  uint64_t capacity_;
+  uint64_t held_ = 0, at_ = 0;
+};
+
+}  // namespace
+
+gCStatus CPaintCellMap::ReadPlanes(gCStream* stream, const PlaneRecord* records, uint32_t count) {
+  auto oneByOne = [&]() -> gCStatus {
+    for (uint32_t i = 0; i < count; ++i) {
+      gCStatus status = stream->Seek(records[i].start);
+      if (status == kStatusOk) status = ReadPlane(stream, i, records[i].size);
+      if (status != kStatusOk) return status;
+    }
+    return kStatusOk;
+  };
+  if (!stream || count == 0 || count > kCellPlaneCount)
+    return stream ? oneByOne() : kStatusBadParameter;
+  // Any damage is left to the one-plane reader, which decides what of it stays; so are planes
+  // that memory cannot be had for together.
+  PlaneHeader heads[kCellPlaneCount];
+  for (uint32_t i = 0; i < count; ++i) {
+    if (stream->Seek(records[i].start) != kStatusOk ||
+        ReadPlaneHeader(stream, i, records[i].size, &heads[i]) != kStatusOk)
+      return oneByOne();
+    if (heads[i].w != heads[0].w || heads[i].h != heads[0].h) return oneByOne();
+  }
+  const uint32_t w = heads[0].w, h = heads[0].h;
+  std::optional<Scratch> chunks[kCellPlaneCount], values[kCellPlaneCount];
+  for (uint32_t i = 0; i < count; ++i) {
+    chunks[i].emplace(PlaneChunkBytes(w, h));
+    values[i].emplace(uint64_t{w} * 4);
+    if (!chunks[i]->Get() || !values[i]->Get()) return oneByOne();
+  }
+  auto rowsOf = [&](uint32_t i) {
+    return PlaneRows(stream, i, heads[i], records[i].start + kCellPlaneHeaderBytes,
+                     records[i].size - kCellPlaneHeaderBytes, chunks[i]->Get());
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    PlaneRows rows = rowsOf(i);
+    for (uint32_t y = 0; y < h; ++y)
+      if (rows.Next(nullptr) != kStatusOk) return oneByOne();
+  }
+
+  const gCStatus sized = Resize(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  if (sized != kStatusOk) return sized;
+  CPaintCellNav nav(this, nullptr);
+  if (nav.GetStatus() != kStatusOk) return nav.GetStatus();
+  std::optional<PlaneRows> planes[kCellPlaneCount];
+  for (uint32_t i = 0; i < count; ++i) planes[i].emplace(rowsOf(i));
+  // Read alone, the colour plane keeps a colour without alpha only in tiles that were there
+  // before or that it made itself; read together, it must not use the tiles the other planes
+  // made in rows above, so it remembers which tiles are its own.
+  Scratch own(static_cast<uint64_t>(tileCount_));
+  if (!own.Get()) return oneByOne();
+  for (int32_t t = 0; t < tileCount_; ++t) own.Get()[t] = GetTile(t, 1) != nullptr;
+  const auto width = static_cast<int32_t>(w);
+  auto storeColours = [&](int32_t x, int32_t y, int32_t n, const uint32_t* from) {
+    PaintCell* run = nav.Span(x, y, &n, false);
+    uint8_t& mine = own.Get()[TileIndexOf(x, y)];
+    if (!run || !mine) {
+      bool needed = false;
+      for (int32_t k = 0; k < n; ++k) needed |= MakesTile(from[k], kCellPlaneColour);
+      if (!needed) return;
+      mine = 1;
+      int32_t ignored;
+      if (!run) run = nav.Span(x, y, &ignored, true);
+      if (!run) return;
+    }
+    for (int32_t k = 0; k < n; ++k) run[k].colour = from[k];
+  };
+  auto storeSpan = [&](uint32_t i, int32_t x, int32_t y, int32_t n, const uint32_t* from) {
+    if (i == kCellPlaneColour)
+      storeColours(x, y, n, from);
+    else
+      WithPlane(i, [&]<uint32_t kPlane>() { StoreSpan<kPlane>(&nav, x, y, n, from); });
+  };
+  // A row of cells stays in the cache while every plane's values go into it; with all five
+  // planes, a tile the colour plane may use takes each cell whole.
+  const uint32_t* rows[kCellPlaneCount];
+  for (int32_t y = 0; y < static_cast<int32_t>(h); ++y) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t* row = values[i]->Words();
+      const gCStatus read = planes[i]->Next(row);
+      if (read != kStatusOk) return read;
+      rows[i] = row;
+    }
+    for (int32_t x = 0, n = 0; x < width; x += n) {
+      PaintCell* run = nav.Span(x, y, &n, false);
+      if (run && count == kCellPlaneCount && own.Get()[TileIndexOf(x, y)]) {
+        const uint32_t* at[kCellPlaneCount];
+        for (uint32_t i = 0; i < kCellPlaneCount; ++i) at[i] = rows[i] + x;
+        PutCells(run, at, n);
+        continue;
+      }
+      for (uint32_t i = 0; i < count; ++i) storeSpan(i, x, y, n, rows[i] + x);
+    }
+  }
+  return stream->Seek(planes[count - 1]->End());
 }

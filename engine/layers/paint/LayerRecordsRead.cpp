@@ -143,27 +143,43 @@ gCStatus CLayer::ReadPlanes(gCStream* stream, int64_t& size, const LayerReadScop
   if ((status = stream->GetPosition(&pos)) != 0) return status;
   pos += static_cast<uint64_t>(size) - 4;
   MarkWholeChanged();
-  const int64_t total = stream->GetLength();
+  // The records are found first and the planes read together; a bad record ends the planes
+  // where it stands, after those before it are read.
+  CPaintCellMap::PlaneRecord records[kCellPlaneCount];
+  uint32_t found = 0;
+  gCStatus bad = kStatusOk;
   for (int32_t i = 0; i < count; ++i) {
-    if ((status = stream->Seek(pos)) != 0) return status;
-    if (scope.enclosingEnd < pos || scope.enclosingEnd - pos < kChunkHeaderSize)
-      return kStatusInvalidFile;
+    if ((bad = stream->Seek(pos)) != 0) break;
+    if (scope.enclosingEnd < pos || scope.enclosingEnd - pos < kChunkHeaderSize) {
+      bad = kStatusInvalidFile;
+      break;
+    }
     ChunkHeader header;
-    if ((status = ReadChunkHeader(stream, &header)) != 0) return status;
+    if ((bad = ReadChunkHeader(stream, &header)) != 0) break;
     // The planes follow the count directly; anything else there is damage.
-    if (header.tag != kLayerPlaneTag) return kStatusReadWrite;
+    if (header.tag != kLayerPlaneTag) {
+      bad = kStatusReadWrite;
+      break;
+    }
     const uint64_t room = scope.enclosingEnd - pos - kChunkHeaderSize;
-    if (header.size < 0 || static_cast<uint64_t>(header.size) > room) return kStatusInvalidFile;
-    if ((status = cells_.ReadPlane(stream, static_cast<uint32_t>(i),
-                                   static_cast<uint64_t>(header.size))) != 0)
-      return status;
+    if (header.size < 0 || static_cast<uint64_t>(header.size) > room) {
+      bad = kStatusInvalidFile;
+      break;
+    }
+    uint64_t start = 0;
+    if ((bad = stream->GetPosition(&start)) != 0) break;
+    records[found++] = {start, static_cast<uint64_t>(header.size)};
     // The next plane starts at this record's end, wherever the plane's decoder stopped.
     pos += kChunkHeaderSize + static_cast<uint64_t>(header.size);
-    size += header.size + static_cast<int64_t>(kChunkHeaderSize);
-    if (scope.progress && total > 0)
-      (void)scope.progress->SetFraction(
-          static_cast<float>(static_cast<double>(pos) / static_cast<double>(total)));  // shown
   }
+  if ((status = cells_.ReadPlanes(stream, records, found)) != 0) return status;
+  if (bad != 0) return bad;
+  for (uint32_t i = 0; i < found; ++i)
+    size += static_cast<int64_t>(records[i].size) + static_cast<int64_t>(kChunkHeaderSize);
+  const int64_t total = stream->GetLength();
+  if (scope.progress && total > 0)
+    (void)scope.progress->SetFraction(
+        static_cast<float>(static_cast<double>(pos) / static_cast<double>(total)));  // shown
   width_ = static_cast<uint32_t>(GetWidth());
   height_ = static_cast<uint32_t>(GetHeight());
   MarkWholeChanged();

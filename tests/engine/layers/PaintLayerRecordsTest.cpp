@@ -390,6 +390,14 @@ TEST(PaintLayerRecords, DamagedRecordsAreRefusedAndKeepWhatWasRead) {
       EXPECT_EQ(back.GetOpacity(), 0.75f) << c.what;
     }
   }
+  // A foreign record where the wet plane stands: the colour and amount planes before it stay.
+  std::vector<uint8_t> bytes = good;
+  PutU32(bytes, inside[5].payload - 12, kLayerContentOffsetTag);
+  CLayer back;
+  EXPECT_EQ(ReadBack(bytes, &back), kStatusReadWrite);
+  const PaintCell* cell = back.Cells().PeekCell(20, 20);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(*cell, (PaintCell{0xFF336699u, 400, 0, 0}));
 }
 
 TEST(PaintLayerRecords, TheNextPlaneStartsAtTheEndOfTheRecordBefore) {
