@@ -147,7 +147,7 @@ gCStatus CMLTxEdWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
       }
       default:
         // The movement keys but the page keys are claimed and handled at once.
-        if (!IsMoveKey(code) || code == kKeyPageUp || code == kKeyPageDown) return 0;
+        if (!IsCaretKey(code) || code == kCaretPageUp || code == kCaretPageDown) return 0;
         handledBy = this;
         return HandleNavigationKey(code);
     }
@@ -175,7 +175,7 @@ gCStatus CMLTxEdWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
         break;
       }
       default:
-        if (!IsMoveKey(code)) return 0;
+        if (!IsCaretKey(code)) return 0;
         status = HandleNavigationKey(code);
         break;
     }
@@ -210,7 +210,7 @@ gCStatus CMLTxEdWidget::HandleNavigationKey(int32_t key) {
     status = SetCaretColumnFromX(x);
   };
   switch (key) {
-    case kKeyLeft:
+    case kCaretLeft:
       if (!control) {
         if (hadSelection && !shift) {
           if (IsBefore(anchor_, caret_)) caret_ = anchor_;
@@ -226,7 +226,7 @@ gCStatus CMLTxEdWidget::HandleNavigationKey(int32_t key) {
         caret_.column = static_cast<uint32_t>(i + 1);
       }
       break;
-    case kKeyRight:
+    case kCaretRight:
       if (!control) {
         if (hadSelection && !shift) {
           if (IsBefore(caret_, anchor_)) caret_ = anchor_;
@@ -248,26 +248,26 @@ gCStatus CMLTxEdWidget::HandleNavigationKey(int32_t key) {
         caret_ = {0, static_cast<uint32_t>(line + 1)};
       }
       break;
-    case kKeyUp:
+    case kCaretUp:
       toLine(int64_t{line} - 1);
       break;
-    case kKeyDown:
+    case kCaretDown:
       toLine(int64_t{line} + 1);
       break;
-    case kKeyHome:
+    case kCaretHome:
       caret_ = control ? TextPosition{} : TextPosition{0, caret_.line};
       break;
-    case kKeyEnd:
+    case kCaretEnd:
       if (control) {
         caret_ = {static_cast<uint32_t>(LineLength(LastLine())), static_cast<uint32_t>(LastLine())};
       } else {
         caret_.column = static_cast<uint32_t>(length);
       }
       break;
-    case kKeyPageUp:
+    case kCaretPageUp:
       toLine(int64_t{line} - PageRows());
       break;
-    case kKeyPageDown:
+    case kCaretPageDown:
       toLine(int64_t{line} + PageRows());
       break;
     default:

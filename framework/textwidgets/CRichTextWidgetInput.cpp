@@ -4,26 +4,11 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/textwidgets/CRichTextWidget.h"
+#include "framework/textwidgets/EditKeys.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidgetWatch.h"
 
 namespace {
-
-constexpr int32_t kKeyLeft = -256;
-constexpr int32_t kKeyRight = -255;
-constexpr int32_t kKeyUp = -254;
-constexpr int32_t kKeyDown = -253;
-constexpr int32_t kKeyHome = -252;
-constexpr int32_t kKeyEnd = -251;
-constexpr int32_t kKeyPageUp = -250;
-constexpr int32_t kKeyPageDown = -249;
-
-constexpr uint32_t kEditCut = 0xF000000Au;
-constexpr uint32_t kEditCopy = 0xF000000Bu;
-constexpr uint32_t kEditPaste = 0xF000000Cu;
-constexpr uint32_t kFocusLost = 0xF0000001u;
-constexpr uint32_t kEnterPressed = 0xF0000003u;
-constexpr uint32_t kEscapePressed = 0xF0000004u;
 
 bool ShiftDown() {
   CAppBase* app = GetApp();
@@ -63,7 +48,7 @@ gCStatus CRichTextWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
   const auto code = static_cast<int32_t>(key);
   gCStatus status = 0;
   if (ControlDown()) {
-    if (code >= kKeyLeft && code <= kKeyEnd) {
+    if (code >= kCaretLeft && code <= kCaretEnd) {
       status = HandleKey(code);
       if (status == 0) handledBy = this;
       return status;
@@ -86,7 +71,7 @@ gCStatus CRichTextWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
         status = SetItalic(GetItalic() != 1 ? 1 : 0, 1);
         break;
       case 10:
-        status = BroadcastFrom(this, kEnterPressed);
+        status = BroadcastFrom(this, kEditEnterMessage);
         break;
       case 21:
       case 53:
@@ -109,12 +94,12 @@ gCStatus CRichTextWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
     if (!full) status = InsertChar(static_cast<char16_t>(code));
   } else if (code == 127 || code == 8) {
     status = DeleteChar(code == 8 ? 1 : 0);
-  } else if (code >= kKeyLeft && code <= kKeyPageDown) {
+  } else if (code >= kCaretLeft && code <= kCaretPageDown) {
     status = HandleKey(code);
   } else if (code == 13 || code == 10) {
     status = InsertChar(13);
   } else if (code == 27) {
-    (void)BroadcastFrom(this, kEscapePressed);  // whoever listens decides; nothing to report
+    (void)BroadcastFrom(this, kEditEscapeMessage);  // whoever listens decides; nothing to report
   } else {
     return 0;
   }
@@ -133,7 +118,7 @@ gCStatus CRichTextWidget::HandleKey(int32_t key) {
   const int32_t lastLine = count - 1;
   const auto columnX = [this]() { return caretX_.Count() > 0 ? caretX_[caret_.column] : 0; };
   switch (key) {
-    case kKeyLeft:
+    case kCaretLeft:
       if (control) {
         const char16_t* text = GetLineText(caret_.line);
         if (text == nullptr) return kStatusDamaged;
@@ -154,7 +139,7 @@ gCStatus CRichTextWidget::HandleKey(int32_t key) {
         IndexToPosition(caret_, std::max(PositionToIndex(caret_) - 1, 0));
       }
       break;
-    case kKeyRight:
+    case kCaretRight:
       if (control) {
         const char16_t* text = GetLineText(caret_.line);
         if (text == nullptr) return kStatusDamaged;
@@ -179,29 +164,29 @@ gCStatus CRichTextWidget::HandleKey(int32_t key) {
         IndexToPosition(caret_, PositionToIndex(caret_) + 1);
       }
       break;
-    case kKeyUp:
-    case kKeyDown: {
+    case kCaretUp:
+    case kCaretDown: {
       const int32_t x = columnX();
-      caret_.line = std::clamp(caret_.line + (key == kKeyUp ? -1 : 1), 0, lastLine);
+      caret_.line = std::clamp(caret_.line + (key == kCaretUp ? -1 : 1), 0, lastLine);
       SetCaretColumnFromX(x);
       break;
     }
-    case kKeyHome:
+    case kCaretHome:
       caret_.column = 0;
       if (control) caret_.line = 0;
       break;
-    case kKeyEnd:
+    case kCaretEnd:
       if (control) {
         caret_ = TextPosition{GetLineLength(lastLine), lastLine};
       } else {
         caret_.column = std::max(caretX_.Count() - 1, 0);
       }
       break;
-    case kKeyPageUp:
-    case kKeyPageDown: {
+    case kCaretPageUp:
+    case kCaretPageDown: {
       const int32_t page = std::max(LineAtY(GetHeight() - 1) - LineAtY(0), 1);
       const int32_t x = columnX();
-      caret_.line = std::clamp(caret_.line + (key == kKeyPageUp ? -page : page), 0, lastLine);
+      caret_.line = std::clamp(caret_.line + (key == kCaretPageUp ? -page : page), 0, lastLine);
       SetCaretColumnFromX(x);
       break;
     }
@@ -423,11 +408,11 @@ bool CRichTextWidget::CanPaste() { return CRichText::CanPaste(); }
 
 gCStatus CRichTextWidget::ExecuteCommand(uint32_t command) {
   switch (command) {
-    case kEditCut:
+    case kEditCutCommand:
       return Cut();
-    case kEditCopy:
+    case kEditCopyCommand:
       return Copy();
-    case kEditPaste:
+    case kEditPasteCommand:
       return Paste();
     default:
       return 0;
@@ -558,7 +543,7 @@ gCStatus CRichTextWidget::OnMouseWheel(CWidget*& handledBy, IPoint wheel, IPoint
 // ---- Focus ----
 
 uint32_t CRichTextWidget::BroadcastMessage(uint32_t message, uint64_t param, uint64_t value) {
-  if (message == kFocusLost) {
+  if (message == kFocusLostMessage) {
     const auto* sender = reinterpret_cast<const CWidget*>(static_cast<uintptr_t>(param));
     CAppBase* app = GetApp();
     CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;

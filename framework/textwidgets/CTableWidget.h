@@ -8,6 +8,7 @@
 #include "framework/fonts/CTextRenderer.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/textwidgets/EditKeys.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/WidgetChunks.h"
 
@@ -260,18 +261,6 @@ class CTableWidget : public CCoWidget {
     for (int32_t y = 0; y < n; ++y) line(rect, rect.top + y, target.Row(y), source.Row(y), w);
     return 0;
   }
-  // The movement keys as the window delivers them.
-  enum MoveKey : int32_t {
-    kKeyLeft = -256,
-    kKeyRight = -255,
-    kKeyUp = -254,
-    kKeyDown = -253,
-    kKeyHome = -252,
-    kKeyEnd = -251,
-    kKeyPageUp = -250,
-    kKeyPageDown = -249,
-  };
-  static bool IsMoveKey(int32_t key) { return key >= kKeyLeft && key <= kKeyPageDown; }
   // The picture resized to the widget, the scroll kept on a whole row within the rows, and a
   // lone column's images rebuilt: the first steps of a resize.
   gCStatus PrepareTableImage();

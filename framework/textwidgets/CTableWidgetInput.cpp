@@ -230,22 +230,22 @@ gCStatus CTableWidget::HandleNavigationKey(int32_t key) {
   const int64_t from = first >= 0 ? first : 0;
   int64_t r = from;
   switch (key) {
-    case kKeyUp:
+    case kCaretUp:
       r = from - 1;
       break;
-    case kKeyDown:
+    case kCaretDown:
       r = from + 1;
       break;
-    case kKeyHome:
+    case kCaretHome:
       r = 0;
       break;
-    case kKeyEnd:
+    case kCaretEnd:
       r = rows_.Count() - 1;
       break;
-    case kKeyPageUp:
+    case kCaretPageUp:
       r = from - PageRows();
       break;
-    case kKeyPageDown:
+    case kCaretPageDown:
       r = from + PageRows();
       break;
     default:
@@ -271,7 +271,7 @@ gCStatus CTableWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
     return multipleSelection_ != 0 ? SelectAllRows(1, 1) : kStatusOk;
   }
   const auto code = static_cast<int32_t>(key);
-  if (IsMoveKey(code)) return HandleNavigationKey(code);
+  if (IsCaretKey(code)) return HandleNavigationKey(code);
   if (key != 13) return 0;
   for (int32_t row = GetNextSelectedRow(0); row >= 0; row = GetNextSelectedRow(row + 1)) {
     int32_t cell[2] = {0, row};

@@ -5,22 +5,13 @@
 #include "framework/core/gCArray.h"
 #include "framework/shell/CTimer.h"
 #include "framework/textwidgets/CTxImWidget.h"
+#include "framework/textwidgets/EditKeys.h"
 #include "framework/widgets/classes/CTimeTrack.h"
 
 inline constexpr WidgetTypeTag kTxEdWidgetTypeTag = WidgetTag("tewg");
 
 // The chunks a single-line edit reads besides those of the text-and-image widget.
 extern const WidgetChunkTable kTxEdWidgetChunkTable;
-
-// What an edit tells its owner, with the edit as the first argument.
-inline constexpr uint32_t kEditEnterMessage = 0xF0000003u;
-inline constexpr uint32_t kEditEscapeMessage = 0xF0000004u;
-// Commands that reach an edit through ExecuteCommand.
-inline constexpr uint32_t kEditCutCommand = 0xF000000Au;
-inline constexpr uint32_t kEditCopyCommand = 0xF000000Bu;
-inline constexpr uint32_t kEditPasteCommand = 0xF000000Cu;
-// The backdrop's broadcast when the focus moves; the argument is the widget that lost it.
-inline constexpr uint32_t kFocusLostMessage = 0xF0000001u;
 
 // The single-line text entry: the text-and-image widget whose label shows the text being
 // edited over the field's picture. It keeps a caret and a selection over the label's

@@ -9,20 +9,10 @@
 
 namespace {
 
-// EditKeyCode values of the caret keys.
-constexpr int32_t kKeyLeft = -256;
-constexpr int32_t kKeyRight = -255;
-constexpr int32_t kKeyUp = -254;
-constexpr int32_t kKeyDown = -253;
-constexpr int32_t kKeyHome = -252;
-constexpr int32_t kKeyEnd = -251;
-constexpr int32_t kKeyPageUp = -250;
-constexpr int32_t kKeyPageDown = -249;
+// Keys beyond the caret keys.
 constexpr int32_t kKeyBackspace = 8;
 constexpr int32_t kKeyDelete = 127;
 constexpr int32_t kKeyEscape = 27;
-
-bool IsCaretKey(int32_t key) { return key >= kKeyLeft && key <= kKeyPageDown; }
 
 // Printable units: the negative key codes are no characters.
 bool IsCharacter(int32_t key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 0xFFFF); }
@@ -156,12 +146,12 @@ gCStatus CTxEdWidget::MoveCaretByKey(int32_t key) {
   const bool control = app != nullptr && app->IsControlDown() != 0;
   const gCString& text = object->Text();
   const int32_t length = Length();
-  const bool back = key == kKeyLeft || key == kKeyUp;
-  const bool forward = key == kKeyRight || key == kKeyDown;
+  const bool back = key == kCaretLeft || key == kCaretUp;
+  const bool forward = key == kCaretRight || key == kCaretDown;
   int32_t c = std::clamp(caret_, 0, length);
-  if (key == kKeyHome || key == kKeyPageUp) {
+  if (key == kCaretHome || key == kCaretPageUp) {
     c = 0;
-  } else if (key == kKeyEnd || key == kKeyPageDown) {
+  } else if (key == kCaretEnd || key == kCaretPageDown) {
     c = length;
   } else if (shift || anchor_ == c) {
     c = back ? std::max(c - 1, 0) : std::min(c + 1, length);
