@@ -57,6 +57,10 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
     CImage surfaceRow;    // width x 1: bits 16-23 surface value, bits 0-7 metallic value
     CImage cloneExtras;   // width x 3: the working rows of a composed clone source
     CMemBlockT<PaintCell> cloneCells;  // two rows of clone source cells, alternating
+
+    // At least width x rows. A grow that failed keeps the asked size without pixels, so an
+    // image without pixels is grown again whatever size it claims.
+    static gCStatus Grow(CImage& image, int32_t width, int32_t rows);
   };
 
   CKV3Renderer();
