@@ -391,6 +391,33 @@ TEST(TileRenderer, PagedOutLayersRenderAsIfTheyHadNeverLeft) {
   }
 }
 
+TEST(TileRenderer, APageInWithoutMemoryFailsTheRenderAndLosesNothing) {
+  ScopedWorkers pool(0, 1);
+  BandedPainting never;
+  CImage reference;
+  ASSERT_EQ(never.RenderInto(reference), kStatusOk);
+  int32_t failures = 0;
+  for (uint64_t n = 1; n < 400; ++n) {
+    BandedPainting paged;
+    CImage image;
+    ASSERT_EQ(paged.RenderInto(image), kStatusOk);  // the display and scratch already there
+    ASSERT_EQ(paged.p.Layer(3)->PageOut(), kStatusOk);
+    gCStatus status;
+    {
+      ScopedAllocFailure fail(n, true);
+      status = paged.RenderInto(image);
+    }
+    if (status == kStatusOk) {
+      EXPECT_EQ(PixelsOf(image), PixelsOf(reference)) << n;
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(paged.RenderInto(image), kStatusOk) << n;
+    EXPECT_EQ(PixelsOf(image), PixelsOf(reference)) << n << ": the paged cells came back whole";
+  }
+  EXPECT_GT(failures, 0) << "paging in takes memory";
+}
+
 TEST(TileRenderer, RefusedBandJobsRunHereAndTheFirstBandFailureIsAnswered) {
   ScopedWorkers pool(1, 4);
   CImage reference;
