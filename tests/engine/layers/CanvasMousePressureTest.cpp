@@ -89,10 +89,12 @@ TEST(CanvasMousePressure, PushButtonGuardWindow) {
     bool within;
   };
   const Case cases[] = {
-      {1000, 1000, true},        {1099, 1000, true},  {1100, 1000, false},
-      {50, 0xFFFFFFF0u, true},                         // across the clock's wrap: 66 ms
-      {200, 0xFFFFFFF0u, false}, {1000, 1010, false},  // stamped after the press was read: not a
-                                                       // recent action
+      {1000, 1000, true},         // at the push
+      {1099, 1000, true},         // just inside 100 ms
+      {1100, 1000, false},        // 100 ms on
+      {50, 0xFFFFFFF0u, true},    // across the clock's wrap: 66 ms
+      {200, 0xFFFFFFF0u, false},  // across the wrap: 216 ms
+      {1000, 1010, false},        // stamped after the press was read: not a recent action
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PressFollowsPushButton(c.now, c.stamp), c.within) << c.now << " " << c.stamp;
