@@ -309,14 +309,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   b.gamma = &GetGammaTables();
 
   // Set-up: the scratch rows, grown to the canvas width.
-  gCStatus status = kStatusOk;
-  if (scratch.heights.GetWidth() < b.width || scratch.heights.GetHeight() < 3)
-    status = scratch.heights.Resize(b.width, 3);
-  if (status == kStatusOk &&
-      (scratch.grainHeights.GetWidth() < b.width || scratch.grainHeights.GetHeight() < 3))
-    status = scratch.grainHeights.Resize(b.width, 3);
-  if (status == kStatusOk && scratch.surfaceRow.GetWidth() < b.width)
-    status = scratch.surfaceRow.Resize(b.width, 1);
+  gCStatus status = BandScratch::Grow(scratch.heights, b.width, 3);
+  if (status == kStatusOk) status = BandScratch::Grow(scratch.grainHeights, b.width, 3);
+  if (status == kStatusOk) status = BandScratch::Grow(scratch.surfaceRow, b.width, 1);
   if (status != kStatusOk) return status;
   CImNav heights(&scratch.heights), grain(&scratch.grainHeights), surface(&scratch.surfaceRow);
   if (!heights.IsLocked() || !grain.IsLocked() || !surface.IsLocked()) return kStatusNoMemory;

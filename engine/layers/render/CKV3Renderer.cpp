@@ -67,6 +67,13 @@ gCStatus CKV3Renderer::SetUp() {
   return kStatusOk;
 }
 
+gCStatus CKV3Renderer::BandScratch::Grow(CImage& image, int32_t width, int32_t rows) {
+  if (image.IsAllocated() && image.GetWidth() >= width && image.GetHeight() >= rows)
+    return kStatusOk;
+  // Create, not Resize: a resize to the size it already claims would make nothing.
+  return image.Create(width, rows);
+}
+
 gCStatus CKV3Renderer::GrowScratch(int32_t count) {
   if (scratch_.Reserve(count) != kStatusOk) return kStatusNoMemory;
   while (scratch_.Count() < count) {

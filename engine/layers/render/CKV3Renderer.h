@@ -57,6 +57,10 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
     CImage surfaceRow;    // width x 1: bits 16-23 surface value, bits 0-7 metallic value
     CImage cloneExtras;   // width x 3: the working rows of a composed clone source
     CMemBlockT<PaintCell> cloneCells;  // two rows of clone source cells, alternating
+
+    // At least width x rows. A grow that failed keeps the asked size without pixels, so an
+    // image without pixels is grown again whatever size it claims.
+    static gCStatus Grow(CImage& image, int32_t width, int32_t rows);
   };
 
   CKV3Renderer();
@@ -144,6 +148,9 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   void SetLightMap(CImage8* map);
   int32_t GetBandScratchCount() const { return scratch_.Count(); }
   CDynamicRenderer& GetLiveRenderer() { return live_; }
+  // The live transform's offset, in canvas pixels: the point the transform tools turn and
+  // scale about. (0, 0) while no transform is held, as the live transform starts and resets.
+  FPoint GetTransformPivot() const { return {live_.offsetX, live_.offsetY}; }
 
  private:
   // At least `count` band scratch records.

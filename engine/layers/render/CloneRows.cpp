@@ -44,9 +44,7 @@ gCStatus CloneRows::Prepare(CKV3Renderer& renderer, CKV3Renderer::BandScratch& s
   x0_ = x0;
   x1_ = x1;
   const int32_t width = painting->GetWidth();
-  gCStatus status = kStatusOk;
-  if (scratch.cloneExtras.GetWidth() < width || scratch.cloneExtras.GetHeight() < 3)
-    status = scratch.cloneExtras.Resize(width, 3);
+  const gCStatus status = CKV3Renderer::BandScratch::Grow(scratch.cloneExtras, width, 3);
   if (status != kStatusOk) return status;
   if (scratch.cloneCells.GetSize() < static_cast<uint64_t>(width) * 2 &&
       !scratch.cloneCells.SetSize(static_cast<uint64_t>(width) * 2, 1))

@@ -220,4 +220,28 @@ TEST(LiveRenderer, PreviewEqualsTheCommittedTransform) {
   }
 }
 
+TEST(LiveRenderer, PivotFollowsTheHeldTransform) {
+  LiveScene s;
+  CDynamicRenderer& live = s.renderer.GetLiveRenderer();
+  EXPECT_EQ(s.renderer.GetTransformPivot(), (FPoint{0.0f, 0.0f})) << "none held";
+  // Only the stripe over the paper, so that a moved pixel can be found again.
+  s.Layer(1)->SetVisible(0);
+  s.Canvas().GetLayerManager().UpdateGroups();
+  const std::vector<uint32_t> still = s.Live(2);
+  live.DropBackground();
+  live.offsetX = 6.0f;
+  live.offsetY = -3.0f;
+  EXPECT_EQ(s.renderer.GetTransformPivot(), (FPoint{6.0f, -3.0f}));
+  const std::vector<uint32_t> moved = s.Live(2);
+  EXPECT_EQ(s.ViewPixelOfCanvas(moved, 39, 20), s.ViewPixelOfCanvas(still, 33, 20))
+      << "the pivot is the offset the preview is drawn with";
+  EXPECT_EQ(s.ViewPixelOfCanvas(moved, 31, 20), s.ViewPixelOfCanvas(still, 10, 20));
+  // Turning and scaling about it leave it where it is.
+  live.angle = 0.25f;
+  live.scaleX = 2.0f;
+  EXPECT_EQ(s.renderer.GetTransformPivot(), (FPoint{6.0f, -3.0f}));
+  CKV3Renderer fresh;
+  EXPECT_EQ(fresh.GetTransformPivot(), (FPoint{0.0f, 0.0f}));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "RenderTestSupport.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "framework/core/CColourValue.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 
@@ -347,6 +348,145 @@ TEST(TileRenderer, OnePixelWideCanvasesLightWithoutDividingByZero) {
     p.Fill(0, {0, 0, size.x, size.y}, Cell(0xFF808080u, 3000, 200, 128));
     EXPECT_EQ(Render(renderer, p, 1).size(), static_cast<size_t>(size.x * size.y));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A painting with lighting off rendered in eight bands (when the rows allow) on four workers.
+struct BandedPainting {
+  BandedPainting() : p(61, 90, kRichTypes) {
+    BuildRichPainting(p);
+    renderer.SetLighting(0);
+  }
+  gCStatus RenderInto(CImage& image) {
+    return renderer.RenderTiles(&image, &p.canvas, 1, 0, -1, nullptr, 0);
+  }
+  // The rows of display image `pixels` from first to last, inclusive.
+  std::vector<uint32_t> Rows(const std::vector<uint32_t>& pixels, int32_t first, int32_t last) {
+    const auto w = static_cast<size_t>(p.canvas.GetWidth());
+    return {pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(first) * w),
+            pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(last + 1) * w)};
+  }
+  PaintingEngine engine;
+  ScopedLayerEngine host{&engine};
+  TestPainting p;
+  CKV3Renderer renderer;
+};
+
+TEST(TileRenderer, PagedOutLayersRenderAsIfTheyHadNeverLeft) {
+  for (int32_t workers : {1, 4}) {
+    ScopedWorkers pool(1, workers);
+    BandedPainting never;
+    CImage reference;
+    ASSERT_EQ(never.RenderInto(reference), kStatusOk);
+    BandedPainting paged;
+    for (int32_t i : {0, 2, 3}) ASSERT_EQ(paged.p.Layer(i)->PageOut(), kStatusOk) << i;
+    ASSERT_FALSE(paged.p.Layer(2)->IsResident());
+    CImage image;
+    ASSERT_EQ(paged.RenderInto(image), kStatusOk);
+    EXPECT_EQ(PixelsOf(image), PixelsOf(reference)) << workers << " workers";
+    for (int32_t i : {0, 2, 3}) EXPECT_TRUE(paged.p.Layer(i)->IsResident()) << i;
+  }
+}
+
+TEST(TileRenderer, APageInWithoutMemoryFailsTheRenderAndLosesNothing) {
+  ScopedWorkers pool(0, 1);
+  BandedPainting never;
+  CImage reference;
+  ASSERT_EQ(never.RenderInto(reference), kStatusOk);
+  int32_t failures = 0;
+  for (uint64_t n = 1; n < 400; ++n) {
+    BandedPainting paged;
+    CImage image;
+    ASSERT_EQ(paged.RenderInto(image), kStatusOk);  // the display and scratch already there
+    ASSERT_EQ(paged.p.Layer(3)->PageOut(), kStatusOk);
+    gCStatus status;
+    {
+      ScopedAllocFailure fail(n, true);
+      status = paged.RenderInto(image);
+    }
+    if (status == kStatusOk) {
+      EXPECT_EQ(PixelsOf(image), PixelsOf(reference)) << n;
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(paged.RenderInto(image), kStatusOk) << n;
+    EXPECT_EQ(PixelsOf(image), PixelsOf(reference)) << n << ": the paged cells came back whole";
+  }
+  EXPECT_GT(failures, 0) << "paging in takes memory";
+}
+
+TEST(TileRenderer, RefusedBandJobsRunHereAndTheFirstBandFailureIsAnswered) {
+  ScopedWorkers pool(1, 4);
+  CImage reference;
+  {
+    BandedPainting whole;
+    ASSERT_EQ(whole.RenderInto(reference), kStatusOk);
+  }
+  const std::vector<uint32_t> expected = PixelsOf(reference);
+  const int32_t height = 90;
+  IPoint rows[WorkerJob::kMaxBands];
+  const int32_t bands = CKV3Renderer::SplitBandRows(0, height - 1, 8, 8, rows);
+  ASSERT_GT(bands, 4);
+
+  // Every band's scratch already grown: with no allocation at all, the pool takes no job and
+  // each runs on this thread, and the picture is whole.
+  {
+    BandedPainting s;
+    CImage image;
+    ASSERT_EQ(s.RenderInto(image), kStatusOk);
+    ASSERT_EQ(s.renderer.GetBandScratchCount(), 8);
+    ScopedAllocFailure none(1, true);
+    EXPECT_EQ(s.RenderInto(image), kStatusOk);
+    EXPECT_GT(none.Attempts(), 0u) << "the jobs were offered to the pool";
+    EXPECT_EQ(PixelsOf(image), expected);
+  }
+
+  // Only the first bands' scratch grown, by a render on two workers: from the n-th allocation
+  // on nothing can be had. The bands that were ready still draw their rows; a band whose
+  // scratch cannot grow fails, and that failure is answered.
+  int32_t failures = 0;
+  for (uint64_t n = 1; n < 400; ++n) {
+    BandedPainting s;
+    CImage image;
+    int32_t ready = 0;
+    {
+      ScopedWorkers two(1, 2);
+      ASSERT_EQ(s.RenderInto(image), kStatusOk);
+      IPoint fewer[WorkerJob::kMaxBands];
+      ready = CKV3Renderer::SplitBandRows(0, height - 1, 5, 8, fewer);
+    }
+    ASSERT_LT(ready, bands);
+    const uint32_t marker = 0x12345678u;
+    CImNav(&image).Fill(&marker);
+    gCStatus status;
+    {
+      ScopedAllocFailure fail(n, true);
+      status = s.RenderInto(image);
+    }
+    const std::vector<uint32_t> pixels = PixelsOf(image);
+    if (status == kStatusOk) {
+      EXPECT_EQ(pixels, expected) << n;
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(status, kStatusNoMemory) << n;
+    if (s.renderer.GetBandScratchCount() == 8) {
+      for (int32_t b = 0; b < ready; ++b)
+        EXPECT_EQ(s.Rows(pixels, rows[b].x, rows[b].y), s.Rows(expected, rows[b].x, rows[b].y))
+            << n << ": band " << b << " still ran";
+      int32_t undrawn = 0;
+      for (int32_t b = ready; b < bands; ++b)
+        undrawn += s.Rows(pixels, rows[b].x, rows[b].y) != s.Rows(expected, rows[b].x, rows[b].y);
+      EXPECT_GT(undrawn, 0) << n << ": a band whose scratch could not grow";
+    }
+    // Nothing is lost: the next render is whole.
+    ASSERT_EQ(s.RenderInto(image), kStatusOk) << n;
+    EXPECT_EQ(PixelsOf(image), expected) << n;
+  }
+  EXPECT_GT(failures, 3);
 }
 
 }  // namespace
