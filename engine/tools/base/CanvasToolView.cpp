@@ -18,10 +18,15 @@ gCStatus CanvasToolView::RefreshRect(const IRect& rect, uint32_t update) {
                                                   kRenderAllLayers, nullptr, 0);
     if (status != kStatusOk) return status;
   }
+  // Held to the canvas first: a head far off it reports saturated coordinates.
+  const int32_t width = canvas_->GetWidth(), height = canvas_->GetHeight();
+  const int32_t left = rect.left < 0 ? 0 : rect.left, top = rect.top < 0 ? 0 : rect.top;
+  const int32_t right = rect.right >= width ? width - 1 : rect.right;
+  const int32_t bottom = rect.bottom >= height ? height - 1 : rect.bottom;
+  if (left > right || top > bottom) return kStatusOk;
   const float zoom = canvas_->GetZoom();
   auto scaled = [zoom](int32_t v) { return RoundHalfAway(static_cast<float>(v) * zoom); };
-  const IRect view{scaled(rect.left), scaled(rect.top), scaled(rect.right + 1),
-                   scaled(rect.bottom + 1)};
+  const IRect view{scaled(left), scaled(top), scaled(right + 1), scaled(bottom + 1)};
   canvas_->GetUpdater().InvalidateCanvasRect(view, update);
   return kStatusOk;
 }
