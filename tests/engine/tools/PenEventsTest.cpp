@@ -437,3 +437,32 @@ TEST(PenEvents, MovesUpdateTheCursorAndRefreshWhatTheyPainted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolHooks, TheDefaultsSnapNothingEraseNothingAndDrawNothing) {
+  ToolContentHooks* content = DefaultToolContentHooks();
+  ASSERT_EQ(GetToolContentHooks(), content);
+  EXPECT_EQ(content->StencilSnappingOn(nullptr), 0u);
+  PenState pen = At(12.5f, 7.0f);
+  content->SnapToRuler(nullptr, &pen, 0);
+  EXPECT_EQ(pen.x, 12.5f);
+  EXPECT_EQ(pen.y, 7.0f);
+  gCArray<FPoint> points;
+  ASSERT_EQ(points.Add(FPoint{1.0f, 1.0f}), kStatusOk);
+  ASSERT_EQ(content->SnapToStencilEdge(nullptr, pen, 0, &points), kStatusOk);
+  ASSERT_EQ(points.Count(), 1) << "the sample's own point alone";
+  EXPECT_EQ(points[0], (FPoint{12.5f, 7.0f}));
+  EXPECT_EQ(content->SnapToStencilEdge(nullptr, pen, 0, nullptr), kStatusBadParameter);
+  IRect rect{1, 2, 3, 4};
+  EXPECT_EQ(content->EraseStickersAt(nullptr, FPoint{1.0f, 1.0f}, 5.0f, 1.0f, &rect), kStatusOk);
+  EXPECT_EQ(rect, (IRect{1, 2, 3, 4}));
+  penprobe::CFakeContentHooks fake;
+  SetToolContentHooks(&fake);
+  EXPECT_EQ(GetToolContentHooks(), &fake);
+  SetToolContentHooks(nullptr);
+  EXPECT_EQ(GetToolContentHooks(), content);
+  EXPECT_EQ(GetToolUiHooks(), DefaultToolUiHooks());
+}
+
+}  // namespace
