@@ -466,3 +466,52 @@ TEST(ToolHooks, TheDefaultsSnapNothingEraseNothingAndDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PenEvents, ZoomedInTheSpacingShrinksToEachToolsLeast) {
+  struct Case {
+    uint32_t id;
+    float expected;
+  };
+  const Case cases[] = {{4999, 0.75f}, {kToolOilPaint, 1.1f}, {kToolPaletteKnife, 1.1f}};
+  for (const Case& c : cases) {
+    PenStand s;
+    s.canvas()->SetZoom(4.0f);
+    CPenProbe tool(c.id);
+    tool.spacing = 3.0f;
+    ASSERT_EQ(StandDown(s, tool, At(10.0f, 40.0f)), kStatusOk);
+    for (int32_t k = 1; k < 8; ++k)
+      ASSERT_EQ(StandMove(s, tool, At(10.0f + 3.0f * static_cast<float>(k), 40.0f)), kStatusOk);
+    ASSERT_GT(tool.quads.size(), 12u) << c.id;
+    // The smoothing of the window settles after the first steps; then the head moves on by
+    // the spacing.
+    for (size_t k = 10; k < tool.quads.size(); ++k)
+      EXPECT_NEAR(tool.quads[k].head.x - tool.quads[k - 1].head.x, c.expected, 2e-3f)
+          << c.id << " quad " << k;
+  }
+}
+
+TEST(PenEvents, AStillPenKeepsAStillPaintingToolStepping) {
+  for (const uint32_t suppress : {0u, 1u}) {
+    PenStand s;
+    CPenProbe tool;
+    tool.fine = 1;
+    tool.suppress = suppress;
+    tool.spacing = 2.0f;
+    ASSERT_EQ(StandDown(s, tool, At(30.0f, 30.0f)), kStatusOk);
+    for (int32_t k = 0; k < 8; ++k) {
+      s.clock.Advance(4000);  // more than 3 ms between still steps
+      ASSERT_EQ(StandMove(s, tool, At(30.0f, 30.0f)), kStatusOk);
+    }
+    if (suppress != 0) {
+      EXPECT_EQ(tool.quads.size(), 0u);
+      EXPECT_EQ(tool.GetPendingSampleCount(), 1) << "a resting pen adds nothing";
+    } else {
+      EXPECT_GE(tool.quads.size(), 3u);
+      for (const penprobe::Quad& q : tool.quads) EXPECT_EQ(q.head.x, 30.0f);
+    }
+  }
+}
+
+}  // namespace
