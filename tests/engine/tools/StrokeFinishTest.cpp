@@ -7,6 +7,8 @@
 
 #include "PenProbe.h"
 #include "ToolBench.h"
+#include "engine/cells/CloneSource.h"
+#include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
 
@@ -428,6 +430,82 @@ TEST(StrokeFinish, StrokeStateSurvivesAPreviewStroke) {
   EXPECT_EQ(again.strokeCounters[1], saved.strokeCounters[1]);
   EXPECT_GT(saved.travelled, 1234.0f) << "the stroke travelled";
   EXPECT_EQ(tool.GetTravelDistance(), static_cast<uint32_t>(saved.travelled));
+}
+
+}  // namespace
+
+namespace {
+
+// Notes where the canvas was asked for a colour.
+class CountingSampler final : public CanvasColourSampler {
+ public:
+  void Sample(CCanvas*, const FPoint& point, uint32_t, uint32_t, PaintCell* out) override {
+    points.push_back(point);
+    *out = PaintCell{};
+  }
+  bool LightingOn() override { return false; }
+  std::vector<FPoint> points;
+};
+
+TEST(StrokeFinish, TheSamplerPicksAtEveryReplayedStepAndAtTheEndOfPlayback) {
+  for (const bool playing : {false, true}) {
+    FinishStand s;
+    CountingSampler sampler;
+    SetCanvasColourSampler(&sampler);
+    s.bench.Fakes().script.playing = playing;
+    CPenProbe tool(kToolSampler);
+    tool.spacing = 2.0f;
+    ASSERT_EQ(s.Down(tool, At(10.0f, 40.0f)), kStatusOk);
+    for (int32_t k = 1; k < 5; ++k) {
+      PenState pen = At(10.0f + 6.0f * static_cast<float>(k), 40.0f);
+      ASSERT_EQ(tool.ReplayMove(s.canvas(), s.target(), &pen, 1), kStatusOk);
+    }
+    const size_t replayed = tool.quads.size();
+    ASSERT_GT(replayed, 0u);
+    EXPECT_EQ(sampler.points.size(), replayed);
+    EXPECT_EQ(sampler.points.back().x, tool.quads.back().head.x);
+    const size_t before = sampler.points.size();
+    ASSERT_EQ(s.Up(tool, At(40.0f, 40.0f)), kStatusOk);
+    EXPECT_EQ(sampler.points.size(), before + (playing ? 1u : 0u));
+    SetCanvasColourSampler(nullptr);
+  }
+}
+
+// A clone brush that reads its source from a fixed colour, or fails to.
+class CCloneProbe final : public CPenProbe, public CCloneSource {
+ public:
+  CCloneProbe() : CPenProbe(kToolCloneBrush) {}
+  uint32_t GetToolId() const override { return CPenProbe::GetToolId(); }
+  int32_t GetSourceKind() const override { return 0; }
+  IPoint GetCloneOffset() const override { return IPoint{0, 0}; }
+  gCStatus ReadSourceRow(int32_t, int32_t, int32_t count, PaintCell* cells) override {
+    if (readStatus != kStatusOk) return readStatus;
+    for (int32_t k = 0; k < count; ++k) cells[k] = PaintCell{0xFF00C000u, 40, 0, 0};
+    return kStatusOk;
+  }
+  gCStatus readStatus = kStatusOk;
+};
+
+TEST(StrokeFinish, TheCloneBrushCommitsFromItsSourceAndAFailedCommitIsReported) {
+  for (const gCStatus read : {kStatusOk, kStatusReadWrite}) {
+    FinishStand s;
+    s.bench.Fakes().engine.colour = CColourValue{1.0f, 0.0f, 0.0f};
+    CCloneProbe tool;
+    tool.spacing = 2.0f;
+    tool.transit = true;
+    tool.readStatus = read;
+    ASSERT_EQ(s.Stroke(tool, 6), kStatusOk);
+    ASSERT_EQ(s.Up(tool, At(s.LastX(6), 40.0f)), read);
+    EXPECT_EQ(tool.GetStrokeCount(), 1);
+    EXPECT_EQ(tool.GetStrokeActive(), 0u);
+    const PaintCell cell = s.bench.CellAt(static_cast<int32_t>(tool.quads[1].head.x), 40);
+    if (read == kStatusOk) {
+      EXPECT_FALSE(s.bench.Cells().HasTransitTiles());
+      EXPECT_EQ(cell.colour & 0xFFFFFFu, 0x00C000u) << "the source's colour, not the engine's";
+    } else {
+      EXPECT_EQ(cell.colour, 0u);
+    }
+  }
 }
 
 }  // namespace
