@@ -22,16 +22,8 @@ using penprobe::HookScope;
 using toolbench::ManualClockScope;
 using toolbench::ToolBench;
 
-// The bench's canvas and layer with the hooks faked, on the manual clock.
-struct PenStand {
-  ManualClockScope clock{5'000'000};
-  ToolBench bench{128, 128};
-  HookScope hooks;
-  CCanvas* canvas() { return &bench.Canvas(); }
-  StrokeTarget* target() { return &bench.Target(); }
-};
+using PenStand = penprobe::ProbeStand;
 
-// A headless backend and an application, so keys, buttons and ticks are there to be had.
 // The stall guard's switch, off again however the test ends.
 struct StallGuardScope {
   StallGuardScope() {
@@ -43,6 +35,7 @@ struct StallGuardScope {
   StallGuardScope& operator=(const StallGuardScope&) = delete;
 };
 
+// A headless backend and an application, so keys, buttons and ticks are there to be had.
 struct AppScope {
   AppScope() {
     plat::SetActiveBackend(&backend);
@@ -57,16 +50,6 @@ struct AppScope {
   plat::HeadlessBackend backend;
   std::unique_ptr<penprobe::CProbeApp> app;
 };
-
-gCStatus StandDown(PenStand& s, CToolBase& tool, PenState pen) {
-  return tool.PenDown(s.canvas(), s.target(), &pen);
-}
-gCStatus StandMove(PenStand& s, CToolBase& tool, PenState pen, uint32_t live = 0) {
-  return tool.PenMove(s.canvas(), s.target(), &pen, live);
-}
-gCStatus StandUp(PenStand& s, CToolBase& tool, PenState pen) {
-  return tool.PenUp(s.canvas(), s.target(), &pen);
-}
 
 TEST(PenEvents, SamplesAreTakenByTimeDistanceAndKind) {
   struct Case {
@@ -101,9 +84,9 @@ TEST(PenEvents, SamplesAreTakenByTimeDistanceAndKind) {
     CPenProbe tool;
     tool.fine = c.fine;
     tool.suppress = c.suppress;
-    ASSERT_EQ(StandDown(s, tool, At(20.0f, 20.0f, 0.5f, c.state)), kStatusOk) << c.name;
+    ASSERT_EQ(s.Down(tool, At(20.0f, 20.0f, 0.5f, c.state)), kStatusOk) << c.name;
     s.clock.Advance(c.afterMs * 1000);
-    EXPECT_EQ(StandMove(s, tool, At(c.x, 20.0f, 0.5f, c.state), c.live), kStatusOk) << c.name;
+    EXPECT_EQ(s.Move(tool, At(c.x, 20.0f, 0.5f, c.state), c.live), kStatusOk) << c.name;
     EXPECT_EQ(tool.GetPendingSampleCount(), c.taken ? 2 : 1) << c.name;
     EXPECT_FLOAT_EQ(tool.GetNewestSample().pen.x, c.newestX) << c.name;
     EXPECT_EQ(tool.GetPenMoveCount(), 1u) << c.name;
@@ -114,14 +97,14 @@ TEST(PenEvents, FortyPendingSamplesKeepTheNewest) {
   for (const int32_t queued : {39, 40}) {
     PenStand s;
     CPenProbe tool;
-    ASSERT_EQ(StandDown(s, tool, At(10.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f)), kStatusOk);
     for (int32_t k = 1; k < queued; ++k) {
       PenState pen = At(10.0f + 2.0f * static_cast<float>(k), 10.0f);
       ASSERT_EQ(tool.ReplayQueueSample(s.canvas(), s.target(), &pen), kStatusOk);
     }
     ASSERT_EQ(tool.GetPendingSampleCount(), queued);
     const StrokeSample newest = tool.GetNewestSample(), previous = tool.GetPreviousSample();
-    ASSERT_EQ(StandMove(s, tool, At(120.0f, 60.0f)), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(120.0f, 60.0f)), kStatusOk);
     if (queued == 40) {
       EXPECT_EQ(tool.GetNewestSample().pen.x, newest.pen.x);
       EXPECT_EQ(tool.GetPreviousSample().pen.x, previous.pen.x);
@@ -145,10 +128,10 @@ TEST(PenEvents, ASampleThatTurnsBackIsACorner) {
   for (const Case& c : cases) {
     PenStand s;
     CPenProbe tool;
-    ASSERT_EQ(StandDown(s, tool, At(10.0f, 10.0f)), kStatusOk);
-    ASSERT_EQ(StandMove(s, tool, At(20.0f, 10.0f)), kStatusOk);
-    ASSERT_EQ(StandMove(s, tool, At(30.0f, 10.0f)), kStatusOk);
-    ASSERT_EQ(StandMove(s, tool, At(c.x, c.y)), kStatusOk);
+    ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(20.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(30.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(c.x, c.y)), kStatusOk);
     const int32_t last = tool.GetPendingSampleCount() - 1;
     ASSERT_GE(last, 0);
     EXPECT_EQ(tool.Pending(last).pen.x, c.x) << c.name;
@@ -161,16 +144,16 @@ TEST(PenEvents, PressureRisesToThePeakOnlyBeforeTheFirstSegment) {
   PenStand s;
   CPenProbe tool;
   tool.spacing = 2.0f;
-  ASSERT_EQ(StandDown(s, tool, At(10.0f, 10.0f, 0.3f)), kStatusOk);
-  ASSERT_EQ(StandMove(s, tool, At(16.0f, 10.0f, 0.6f)), kStatusOk);
-  ASSERT_EQ(StandMove(s, tool, At(22.0f, 10.0f, 0.4f)), kStatusOk);
+  ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f, 0.3f)), kStatusOk);
+  ASSERT_EQ(s.Move(tool, At(16.0f, 10.0f, 0.6f)), kStatusOk);
+  ASSERT_EQ(s.Move(tool, At(22.0f, 10.0f, 0.4f)), kStatusOk);
   EXPECT_EQ(tool.GetSegmentCount(), 0);
   for (int32_t k = 0; k < tool.GetPendingSampleCount(); ++k)
     EXPECT_FLOAT_EQ(tool.Pending(k).pen.pressure, 0.6f) << k;
   for (int32_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(tool.GetStepWindow(k).pen.pressure, 0.6f) << k;
-  ASSERT_EQ(StandMove(s, tool, At(28.0f, 10.0f, 0.5f)), kStatusOk);
+  ASSERT_EQ(s.Move(tool, At(28.0f, 10.0f, 0.5f)), kStatusOk);
   ASSERT_GT(tool.GetSegmentCount(), 0);
-  ASSERT_EQ(StandMove(s, tool, At(34.0f, 10.0f, 0.9f)), kStatusOk);
+  ASSERT_EQ(s.Move(tool, At(34.0f, 10.0f, 0.9f)), kStatusOk);
   EXPECT_FLOAT_EQ(tool.GetPeakPressure(), 0.9f);
   const int32_t last = tool.GetPendingSampleCount() - 1;
   EXPECT_FLOAT_EQ(tool.Pending(last).pen.pressure, 0.9f);
@@ -200,17 +183,17 @@ StrokeResult PaintPath(const std::vector<PenState>& path, bool sliced, bool repl
   CPenProbe tool;
   tool.spacing = 2.0f;
   tool.clockPerQuad = sliced ? 61'000 : 0;  // past the short and the long slice
-  EXPECT_EQ(StandDown(s, tool, path.front()), kStatusOk);
+  EXPECT_EQ(s.Down(tool, path.front()), kStatusOk);
   for (size_t k = 1; k < path.size(); ++k) {
     PenState pen = path[k];
     const gCStatus status =
-        replay ? tool.ReplayMove(s.canvas(), s.target(), &pen, 1) : StandMove(s, tool, pen);
+        replay ? tool.ReplayMove(s.canvas(), s.target(), &pen, 1) : s.Move(tool, pen);
     EXPECT_EQ(status, kStatusOk) << k;
     if (sliced) {
       EXPECT_LE(tool.quads.size(), k) << "one quad a move when sliced";
     }
   }
-  EXPECT_EQ(StandUp(s, tool, path.back()), kStatusOk);
+  EXPECT_EQ(s.Up(tool, path.back()), kStatusOk);
   StrokeResult r{s.bench.Hash(), tool.quads.size(), {}};
   for (const penprobe::Quad& q : tool.quads) r.phases.push_back(q.phase);
   return r;
@@ -221,14 +204,14 @@ StrokeResult PaintBatch(const std::vector<PenState>& path) {
   PenStand s;
   CPenProbe tool;
   tool.spacing = 2.0f;
-  EXPECT_EQ(StandDown(s, tool, path.front()), kStatusOk);
+  EXPECT_EQ(s.Down(tool, path.front()), kStatusOk);
   for (size_t k = 1; k < path.size(); ++k) {
     PenState pen = path[k];
     EXPECT_EQ(tool.ReplayQueueSample(s.canvas(), s.target(), &pen), kStatusOk);
   }
   PenState last = path.back();
   EXPECT_EQ(tool.ReplayMove(s.canvas(), s.target(), &last, 1), kStatusOk);
-  EXPECT_EQ(StandUp(s, tool, path.back()), kStatusOk);
+  EXPECT_EQ(s.Up(tool, path.back()), kStatusOk);
   StrokeResult r{s.bench.Hash(), tool.quads.size(), {}};
   for (const penprobe::Quad& q : tool.quads) r.phases.push_back(q.phase);
   return r;
@@ -260,7 +243,7 @@ TEST(PenEvents, OnlyALiveMovePollsThePen) {
     CPenProbe tool;
     tool.spacing = 2.0f;
     tool.clockPerQuad = 10'000;
-    ASSERT_EQ(StandDown(s, tool, At(10.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f)), kStatusOk);
     // Three pending, so the move's slice is short: it polls after 25 ms and ends after 30.
     for (const float x : {16.0f, 22.0f}) {
       PenState pen = At(x, 10.0f);
@@ -268,7 +251,7 @@ TEST(PenEvents, OnlyALiveMovePollsThePen) {
     }
     auto& ui = s.bench.Fakes().ui;
     ui.heard.clear();
-    ASSERT_EQ(StandMove(s, tool, At(28.0f, 10.0f), live), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(28.0f, 10.0f), live), kStatusOk);
     EXPECT_EQ(tool.quads.size(), 4u) << "live " << live;
     EXPECT_EQ(ui.Count(kMsgStrokeSample), live != 0 ? 1 : 0) << "live " << live;
     EXPECT_EQ(app.app->ticks, 0) << "a short slice lets nothing tick";
@@ -283,12 +266,12 @@ TEST(PenEvents, ALongSliceTicksAndEndsAfterSixtyMilliseconds) {
     CPenProbe tool;
     tool.spacing = 2.0f;
     tool.clockPerQuad = 10'000;
-    ASSERT_EQ(StandDown(s, tool, At(10.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f)), kStatusOk);
     for (int32_t k = 1; k < 12; ++k) {
       PenState pen = At(10.0f + 6.0f * static_cast<float>(k), 10.0f);
       ASSERT_EQ(tool.ReplayQueueSample(s.canvas(), s.target(), &pen), kStatusOk);
     }
-    ASSERT_EQ(StandMove(s, tool, At(80.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(80.0f, 10.0f)), kStatusOk);
     EXPECT_EQ(tool.quads.size(), 7u) << "kind " << kind;
     EXPECT_EQ(app.app->ticks, kind == kCanvasDocument ? 7 : 0) << "kind " << kind;
     // The head shown during the tick is put back.
@@ -302,7 +285,7 @@ TEST(PenEvents, EscapeAndTheStallGuardEndTheSliceAndTheNextMoveGoesOn) {
     PenStand s;
     CPenProbe tool;
     tool.spacing = 2.0f;
-    ASSERT_EQ(StandDown(s, tool, At(10.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f)), kStatusOk);
     for (int32_t k = 1; k < 8; ++k) {
       PenState pen = At(10.0f + 6.0f * static_cast<float>(k), 10.0f);
       ASSERT_EQ(tool.ReplayQueueSample(s.canvas(), s.target(), &pen), kStatusOk);
@@ -314,14 +297,14 @@ TEST(PenEvents, EscapeAndTheStallGuardEndTheSliceAndTheNextMoveGoesOn) {
       stall = std::make_unique<StallGuardScope>();
       s.clock.Advance(1'001'000);
     }
-    ASSERT_EQ(StandMove(s, tool, At(52.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(52.0f, 10.0f)), kStatusOk);
     EXPECT_EQ(tool.quads.size(), 1u) << (escape ? "escape" : "stall");
     PenState same = At(52.0f, 10.0f);
     EXPECT_EQ(tool.ReplayMove(s.canvas(), s.target(), &same, 1), kStatusCancelled);
     EXPECT_EQ(tool.quads.size(), 2u);
     app.backend.InjectKey(plat::vk::Escape, false);
     stall.reset();
-    ASSERT_EQ(StandMove(s, tool, At(52.0f, 10.0f)), kStatusOk);
+    ASSERT_EQ(s.Move(tool, At(52.0f, 10.0f)), kStatusOk);
     EXPECT_GT(tool.quads.size(), 10u) << "the next move steps the rest";
   }
 }
@@ -413,15 +396,15 @@ TEST(PenEvents, MovesUpdateTheCursorAndRefreshWhatTheyPainted) {
   ScopedCanvasRenderer installed(&renderer);
   CPenProbe tool;
   tool.spacing = 2.0f;
-  ASSERT_EQ(StandDown(s, tool, At(10.0f, 10.0f)), kStatusOk);
-  ASSERT_EQ(StandMove(s, tool, At(16.0f, 10.0f)), kStatusOk);
+  ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f)), kStatusOk);
+  ASSERT_EQ(s.Move(tool, At(16.0f, 10.0f)), kStatusOk);
   auto& cursors = s.hooks.ui.cursors;
   ASSERT_EQ(cursors.size(), 1u);
   EXPECT_EQ(cursors[0].x, 16.0f);
   EXPECT_EQ(cursors[0].painted, 0u);
   EXPECT_EQ(renderer.renders, 0);
-  ASSERT_EQ(StandMove(s, tool, At(22.0f, 10.0f)), kStatusOk);
-  ASSERT_EQ(StandMove(s, tool, At(28.0f, 10.0f)), kStatusOk);
+  ASSERT_EQ(s.Move(tool, At(22.0f, 10.0f)), kStatusOk);
+  ASSERT_EQ(s.Move(tool, At(28.0f, 10.0f)), kStatusOk);
   ASSERT_GT(tool.quads.size(), 0u);
   EXPECT_EQ(cursors.back().painted, 1u);
   EXPECT_EQ(renderer.renders, 1);
@@ -431,7 +414,7 @@ TEST(PenEvents, MovesUpdateTheCursorAndRefreshWhatTheyPainted) {
   tool.SetCloneIndex(1);
   renderer.status = kStatusNoMemory;
   const size_t before = cursors.size();
-  EXPECT_EQ(StandMove(s, tool, At(40.0f, 10.0f)), kStatusNoMemory);
+  EXPECT_EQ(s.Move(tool, At(40.0f, 10.0f)), kStatusNoMemory);
   EXPECT_EQ(cursors.size(), before);
   EXPECT_EQ(tool.GetStrokeActive(), 1u);
 }
@@ -480,9 +463,9 @@ TEST(PenEvents, ZoomedInTheSpacingShrinksToEachToolsLeast) {
     s.canvas()->SetZoom(4.0f);
     CPenProbe tool(c.id);
     tool.spacing = 3.0f;
-    ASSERT_EQ(StandDown(s, tool, At(10.0f, 40.0f)), kStatusOk);
+    ASSERT_EQ(s.Down(tool, At(10.0f, 40.0f)), kStatusOk);
     for (int32_t k = 1; k < 8; ++k)
-      ASSERT_EQ(StandMove(s, tool, At(10.0f + 3.0f * static_cast<float>(k), 40.0f)), kStatusOk);
+      ASSERT_EQ(s.Move(tool, At(10.0f + 3.0f * static_cast<float>(k), 40.0f)), kStatusOk);
     ASSERT_GT(tool.quads.size(), 12u) << c.id;
     // The smoothing of the window settles after the first steps; then the head moves on by
     // the spacing.
@@ -499,10 +482,10 @@ TEST(PenEvents, AStillPenKeepsAStillPaintingToolStepping) {
     tool.fine = 1;
     tool.suppress = suppress;
     tool.spacing = 2.0f;
-    ASSERT_EQ(StandDown(s, tool, At(30.0f, 30.0f)), kStatusOk);
+    ASSERT_EQ(s.Down(tool, At(30.0f, 30.0f)), kStatusOk);
     for (int32_t k = 0; k < 8; ++k) {
       s.clock.Advance(4000);  // more than 3 ms between still steps
-      ASSERT_EQ(StandMove(s, tool, At(30.0f, 30.0f)), kStatusOk);
+      ASSERT_EQ(s.Move(tool, At(30.0f, 30.0f)), kStatusOk);
     }
     if (suppress != 0) {
       EXPECT_EQ(tool.quads.size(), 0u);

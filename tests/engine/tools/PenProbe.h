@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ToolBench.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/StrokeTarget.h"
@@ -150,6 +151,29 @@ class HookScope {
   HookScope& operator=(const HookScope&) = delete;
   CFakeContentHooks content;
   CFakeUiHooks ui;
+};
+
+// The bench's canvas and layer with the hooks faked, on the manual clock, and the pen events
+// driven on them.
+struct ProbeStand {
+  toolbench::ManualClockScope clock{5'000'000};
+  toolbench::ToolBench bench{128, 128};
+  HookScope hooks;
+  CCanvas* canvas() { return &bench.Canvas(); }
+  StrokeTarget* target() { return &bench.Target(); }
+  gCStatus Down(CToolBase& tool, PenState pen) { return tool.PenDown(canvas(), target(), &pen); }
+  gCStatus Move(CToolBase& tool, PenState pen, uint32_t live = 0) {
+    return tool.PenMove(canvas(), target(), &pen, live);
+  }
+  gCStatus Up(CToolBase& tool, PenState pen) { return tool.PenUp(canvas(), target(), &pen); }
+  // A stroke along y = 40 from x = 10, a sample every 6 units, the pen still down.
+  gCStatus Stroke(CToolBase& tool, int32_t samples) {
+    gCStatus status = Down(tool, At(10.0f, 40.0f));
+    for (int32_t k = 1; status == kStatusOk && k < samples; ++k)
+      status = Move(tool, At(10.0f + 6.0f * static_cast<float>(k), 40.0f));
+    return status;
+  }
+  static float LastX(int32_t samples) { return 10.0f + 6.0f * static_cast<float>(samples - 1); }
 };
 
 // A script sink that notes the strokes it is asked to write.

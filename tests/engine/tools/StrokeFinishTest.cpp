@@ -17,27 +17,8 @@ namespace {
 using penprobe::At;
 using penprobe::CPenProbe;
 using penprobe::HookScope;
-using toolbench::ManualClockScope;
-using toolbench::ToolBench;
 
-struct FinishStand {
-  ManualClockScope clock{5'000'000};
-  ToolBench bench{128, 128};
-  HookScope hooks;
-  CCanvas* canvas() { return &bench.Canvas(); }
-  StrokeTarget* target() { return &bench.Target(); }
-  gCStatus Down(CToolBase& tool, PenState pen) { return tool.PenDown(canvas(), target(), &pen); }
-  gCStatus Move(CToolBase& tool, PenState pen) { return tool.PenMove(canvas(), target(), &pen, 0); }
-  gCStatus Up(CToolBase& tool, PenState pen) { return tool.PenUp(canvas(), target(), &pen); }
-  // A stroke along y = 40 from x = 10, a sample every 6 units.
-  gCStatus Stroke(CToolBase& tool, int32_t samples) {
-    gCStatus status = Down(tool, At(10.0f, 40.0f));
-    for (int32_t k = 1; status == kStatusOk && k < samples; ++k)
-      status = Move(tool, At(10.0f + 6.0f * static_cast<float>(k), 40.0f));
-    return status;
-  }
-  float LastX(int32_t samples) { return 10.0f + 6.0f * static_cast<float>(samples - 1); }
-};
+using FinishStand = penprobe::ProbeStand;
 
 TEST(StrokeFinish, ATapLaysOnlyTheEndQuadAtThePeakPressure) {
   for (const uint32_t suppress : {0u, 1u}) {
