@@ -498,3 +498,58 @@ TEST(PenEvents, AStillPenKeepsAStillPaintingToolStepping) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CanvasToolView, ARefreshInvalidatesTheRectangleHeldToTheCanvas) {
+  CanvasInViewport scene(128, 96, 200, 150);
+  CCanvas* canvas = scene.canvas.get();
+  canvas->SetZoom(2.0f);
+  canvas->SetViewRect(IRect{0, 0, 200, 150});
+  CanvasToolView view(canvas);
+  struct Case {
+    const char* name;
+    IRect cells;  // inclusive
+    std::vector<IRect> invalidated;
+  };
+  const Case cases[] = {
+      {"inside", {10, 20, 30, 40}, {{20, 40, 62, 82}}},
+      {"held to the canvas", {-5, 60, 140, 200}, {{0, 120, 200, 150}}},
+      {"off the canvas", {200, 10, 220, 20}, {}},
+      {"saturated", {-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, {{0, 0, 200, 150}}},
+  };
+  for (const Case& c : cases) {
+    scene.view.Forget();
+    EXPECT_EQ(view.RefreshRect(c.cells, 0), kStatusOk) << c.name;
+    std::vector<IRect> seen;
+    for (const IRect& r : scene.view.invalidated)
+      if (!RectIsEmpty(r)) seen.push_back(r);
+    EXPECT_EQ(seen.size(), c.invalidated.size()) << c.name;
+    if (!seen.empty() && !c.invalidated.empty()) {
+      EXPECT_EQ(seen[0].left, c.invalidated[0].left) << c.name;
+      EXPECT_EQ(seen[0].top, c.invalidated[0].top) << c.name;
+    }
+  }
+}
+
+TEST(PenEvents, AQueuedReplaySampleLiftsTheFirstSampleToThePeak) {
+  for (const int32_t before : {1, 2}) {
+    PenStand s;
+    CPenProbe tool;
+    ASSERT_EQ(s.Down(tool, At(10.0f, 10.0f, 0.2f)), kStatusOk);
+    for (int32_t k = 1; k < before; ++k) {
+      PenState pen = At(20.0f, 10.0f, 0.3f);
+      ASSERT_EQ(tool.ReplayQueueSample(s.canvas(), s.target(), &pen), kStatusOk);
+    }
+    PenState pen = At(30.0f, 10.0f, 0.6f);
+    ASSERT_EQ(tool.ReplayQueueSample(s.canvas(), s.target(), &pen), kStatusOk);
+    // With two pending the first queued sample has lifted them to its own 0.3 already.
+    EXPECT_FLOAT_EQ(tool.Pending(0).pen.pressure, before == 1 ? 0.6f : 0.3f);
+    EXPECT_FLOAT_EQ(tool.GetStepWindow(0).pen.pressure, before == 1 ? 0.6f : 0.3f);
+    EXPECT_FLOAT_EQ(tool.GetPeakPressure(), 0.6f);
+    EXPECT_EQ(tool.GetNewestSample().pen.x, 30.0f);
+    EXPECT_EQ(tool.GetPenMoveCount(), static_cast<uint32_t>(before));
+  }
+}
+
+}  // namespace
