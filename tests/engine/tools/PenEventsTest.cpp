@@ -553,3 +553,28 @@ TEST(PenEvents, AQueuedReplaySampleLiftsTheFirstSampleToThePeak) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PenEvents, EscapeAtPenUpStillLaysTheTailAndTheEnd) {
+  size_t laid[2] = {0, 0};
+  for (const int32_t escape : {0, 1}) {
+    AppScope app;
+    PenStand s;
+    CPenProbe tool;
+    tool.spacing = 2.0f;
+    tool.clockPerQuad = 61'000;  // one quad a move: a backlog waits for pen up
+    ASSERT_EQ(s.Stroke(tool, 8), kStatusOk);
+    ASSERT_GT(tool.GetSegmentCount(), 1);
+    if (escape != 0) app.backend.InjectKey(plat::vk::Escape, true);
+    const size_t before = tool.quads.size();
+    ASSERT_EQ(s.Up(tool, At(PenStand::LastX(8), 40.0f)), kStatusOk);
+    laid[escape] = tool.quads.size() - before;
+    EXPECT_EQ(tool.quads.back().phase, kPhaseEnd);
+    EXPECT_EQ(tool.GetStrokeCount(), 1);
+  }
+  EXPECT_EQ(laid[1], 3u) << "one step, the tail and the end";
+  EXPECT_GT(laid[0], laid[1]);
+}
+
+}  // namespace
