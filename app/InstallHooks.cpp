@@ -10,6 +10,7 @@
 #include "engine/layers/manager/LayerContentHost.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -98,4 +99,6 @@ void InstallHooks() {
   // copy, nothing recorded) until those install their own.
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
+  // The painting brushes the engine makes its tools from.
+  RegisterBrushTools();
 }
