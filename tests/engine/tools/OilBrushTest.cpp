@@ -301,13 +301,16 @@ TEST(OilBrush, TaperedStartNeverFallsBelowItsFloor) {
   COilProbe tool;
   StrokeSample s;
   s.pen.pressure = 1.0f;
-  // A record's size 50 at a load scale of 2: ln of a negative number without the floor.
-  tool.SetScaledSize(50.0f, 2.0f);
-  for (const float length : {0.0f, 1.0f, 2.0f, 2.25f, 10.0f, 49.0f}) {
-    tool.SetStrokeLength(length);
-    const float size = tool.GetSizeForSample(s);
-    EXPECT_TRUE(std::isfinite(size)) << length;
-    EXPECT_GE(size, 1.5f) << length;
+  // A record's size 50 at a load scale of 2, and the largest size a load scale reaches (10 x
+  // 10): past 55 the log's argument is negative at the stroke's start without the floor.
+  for (const float scale : {2.0f, 10.0f}) {
+    tool.SetScaledSize(50.0f, scale);
+    for (const float length : {0.0f, 1.0f, 2.0f, 2.25f, 10.0f, 49.0f}) {
+      tool.SetStrokeLength(length);
+      const float size = tool.GetSizeForSample(s);
+      EXPECT_TRUE(std::isfinite(size)) << scale << " " << length;
+      EXPECT_GE(size, 1.5f) << scale << " " << length;
+    }
   }
   tool.SetStrokeLength(0.0f);
   EXPECT_EQ(tool.GetSizeForSample(s), 1.5f);
