@@ -1,8 +1,8 @@
 // Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
-// beside libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed
-// tiled surface, its OpenMP threads held to the same count. The figures bound what every tool
-// built on the dab jobs can reach.
+// the oil brush's wet, mixing dabs on the same path; beside libmypaint's dry and smudging dabs
+// of the same radius, spacing and path on its fixed tiled surface, its OpenMP threads held to
+// the same count. The figures bound what every tool built on the dab jobs can reach.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -22,6 +22,8 @@
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/brushes/OilBrush.h"
+#include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -163,6 +165,95 @@ void BM_DabJobs(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
+
+// The oil brush laying middle quads along the dab path, a head of radius r at full pressure.
+class BenchOil final : public COilPaintNew {
+ public:
+  explicit BenchOil(float radius) {
+    (void)Initialise();  // three modifier lists: cannot fail
+    // GetSizeForSample at full pressure: 1.6 + 118.4 x 0.8 x size = 2 r.
+    SetScaledSize((2.0f * radius - 1.6f) / 94.72f, 1.0f);
+    SetUpHead();
+    strokeLength_ = 1000.0f;  // past the tapered start
+  }
+  void Step(const FPoint& point, float radius, bool fresh) {
+    StrokeState& now = CurrentState();
+    StrokeState& before = PreviousState();
+    before.head = now.head;
+    now.corners[0] = point.x, now.corners[1] = point.y - radius;
+    now.corners[2] = point.x, now.corners[3] = point.y + radius;
+    if (fresh)
+      for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
+    now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
+    now.direction[0] = before.direction[0] = 1.0f;
+    now.direction[1] = before.direction[1] = 0.0f;
+    now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+    segmentPhase_ = kPhaseMiddle;
+    segmentCount_ = 1;
+  }
+};
+
+// args: radius, workers (0: every processor). A stroke of the oil brush (loading 0.5) over a
+// layer of wet paint, so every quad picks paint up across the head and mixes it into the cells:
+// per dab the pickup of the 120 places, the load's smoothing and the covered cells' dabs.
+void BM_OilDabs(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  CPaintCellMap& map = layer.Cells();
+  for (int32_t index = 0; index < map.GetTileCount(); ++index) {
+    CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
+    if (!tile) {
+      state.SkipWithError("no tiles");
+      return;
+    }
+    for (int32_t k = 0; k < kPaintTileCells; ++k) {
+      // Wet paint in bands of two colours, a few hundred units thick.
+      const uint32_t colour = ((index + k / 512) & 1) != 0 ? 0xFFC03020u : 0xFFE0D040u;
+      tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
+    }
+  }
+  CImage8 grain;
+  (void)grain.Resize(256, 256);  // checked through the navigator below
+  CImNav8 grainNav(&grain);
+  const uint32_t seed[1] = {3};
+  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
+    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
+      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+  if (!grainNav.IsLocked()) {
+    state.SkipWithError("no grain");
+    return;
+  }
+  CPaintCellNav cells(&layer.Cells(), nullptr);
+  StrokeTarget target;
+  target.layer = &layer;
+  target.cells = &cells;
+  target.paper = &grainNav;
+  target.paperStrength = 256;
+  BenchCanvas canvas;
+  BenchOil tool(radius);
+  tool.SetCanvas(&canvas);
+  tool.ApplyModifiers();
+  tool.ResetPaintLoad();
+  WorkerJob::SetWorkerCount(Workers(state.range(1)));
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    const FPoint p = path.Next();
+    tool.Step(p, radius, path.TakeFresh());
+    tool.ApplyDab(&target);
+    benchmark::DoNotOptimize(tool.LayDabs(&target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * radius * path.Spacing(),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // A tool that only steps: its spacing is a quarter of its 8-unit head, its segment steps lay
 // nothing, so the figures are the walk's own.
