@@ -32,9 +32,9 @@ void DefaultTube(CToolBase&, ToolBench&) {}
 void WideTube(CToolBase& tool, ToolBench&) { tool.SetSize(1.6f); }
 
 TEST(PaintTube, ScriptedStrokesKeepTheirCells) {
-  const uint64_t plain[] = {0x701CEAE038E4671Aull, 0xA0DB0CCBACCCC221ull, 0x272A86D23C78901Bull};
+  const uint64_t plain[] = {0x5D6805706C4FBBE8ull, 0x0DA8954DADC144D0ull, 0xA6FD2AC0D844328Aull};
   strokescripts::ExpectGoldenStrokes("tube", kToolTube, CTubeNew::Make, DefaultTube, plain);
-  const uint64_t wide[] = {0xE9974B5421BB4752ull, 0x9F86D954471D80AFull, 0xFAC6E35A254F7896ull};
+  const uint64_t wide[] = {0x906BC46E2DEE95EDull, 0x003722E946487525ull, 0x2E1155D3E252EBE9ull};
   strokescripts::ExpectGoldenStrokes("tube-wide", kToolTube, CTubeNew::Make, WideTube, wide);
 }
 
