@@ -12,14 +12,20 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/hosts/CanvasRenderer.h"
+#include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/OilBrush.h"
@@ -254,6 +260,87 @@ void BM_OilDabs(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
+// 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through
+// PenMove, whose refresh has the tile renderer render the dirty rows. A 30 ms slice of pen time
+// holds 6 samples: the worst and the median slice are reported (aim: within a 60 Hz frame).
+void BM_OilLongStroke(benchmark::State& state) {
+  constexpr int32_t kCanvasSide = 4096;
+  CNoUndoJournal journal;
+  SetUndoJournal(&journal);
+  CCanvas canvas;
+  CProjectInfo painting;
+  painting.width = painting.height = kCanvasSide;
+  if (canvas.Init() != kStatusOk || canvas.SetUp(&painting) != kStatusOk) {
+    SetUndoJournal(nullptr);
+    state.SkipWithError("no canvas");
+    return;
+  }
+  CKV3Renderer renderer;
+  (void)renderer.InstallDefaultLights();  // unlit without memory, which still renders
+  SetCanvasRenderer(&renderer);
+  auto* layer = dynamic_cast<CLayer*>(canvas.GetLayerManager().GetLayer(0));
+  CImage8 grain;
+  (void)grain.Resize(256, 256);  // checked through the navigator below
+  CImNav8 grainNav(&grain);
+  const uint32_t seed[1] = {3};
+  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
+    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
+      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+  if (!layer || !grainNav.IsLocked()) {
+    SetCanvasRenderer(nullptr);
+    SetUndoJournal(nullptr);
+    state.SkipWithError("no layer or grain");
+    return;
+  }
+  CPaintCellNav cells(&layer->Cells(), nullptr);
+  StrokeTarget target;
+  target.layer = layer;
+  target.cells = &cells;
+  target.paper = &grainNav;
+  target.paperStrength = 256;
+  COilPaintNew tool;
+  (void)tool.Initialise();  // three modifier lists: cannot fail
+  tool.SetScaledSize((128.0f - 1.6f) / 94.72f, 1.0f);
+  WorkerJob::SetWorkerCount(Workers(state.range(0)));
+
+  constexpr int32_t kSamples = 501;  // 5000 units, 10 apart
+  constexpr int32_t kPerSlice = 6;
+  std::vector<double> slices;
+  for (auto _ : state) {
+    std::vector<double> moves;
+    moves.reserve(kSamples);
+    PenState pen = kDefaultPenSample;
+    pen.x = pen.y = 300.0f;
+    pen.pressure = 0.7f;
+    pen.state = 1;
+    benchmark::DoNotOptimize(tool.PenDown(&canvas, &target, &pen));
+    for (int32_t k = 1; k < kSamples; ++k) {
+      pen.x = pen.y = 300.0f + 7.0710678f * static_cast<float>(k);
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(tool.PenMove(&canvas, &target, &pen, 1));
+      moves.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    benchmark::DoNotOptimize(tool.PenUp(&canvas, &target, &pen));
+    for (size_t k = 0; k + kPerSlice <= moves.size(); k += kPerSlice) {
+      double sum = 0.0;
+      for (size_t j = 0; j < kPerSlice; ++j) sum += moves[k + j];
+      slices.push_back(sum);
+    }
+  }
+  WorkerJob::SetWorkerCount(1);
+  SetCanvasRenderer(nullptr);
+  SetUndoJournal(nullptr);
+  std::sort(slices.begin(), slices.end());
+  if (!slices.empty()) {
+    state.counters["worst_slice_ms"] = slices.back();
+    state.counters["median_slice_ms"] = slices[slices.size() / 2];
+  }
+}
+BENCHMARK(BM_OilLongStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A tool that only steps: its spacing is a quarter of its 8-unit head, its segment steps lay
 // nothing, so the figures are the walk's own.
