@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/cells/PaintCellMap.h"
@@ -97,6 +98,31 @@ class BenchCanvas final : public ToolCanvas {
   CanvasDirtyRows rows_;
 };
 
+// A stroke target over a layer's cells and a 256 x 256 value-noise grain; Ready() is false when
+// the grain has no pixels.
+class BenchTarget {
+ public:
+  BenchTarget(CLayer* layer, int32_t paperStrength) : cells_(&layer->Cells(), nullptr) {
+    (void)grain_.Resize(256, 256);  // checked through the navigator by Ready()
+    nav_ = std::make_unique<CImNav8>(&grain_);
+    const uint32_t seed[1] = {3};
+    for (int32_t y = 0; y < nav_->GetHeight(); ++y)
+      for (int32_t x = 0; x < nav_->GetWidth(); ++x)
+        nav_->Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+    target.layer = layer;
+    target.cells = &cells_;
+    target.paper = nav_.get();
+    target.paperStrength = paperStrength;
+  }
+  bool Ready() const { return nav_->IsLocked(); }
+  StrokeTarget target;
+
+ private:
+  CImage8 grain_;
+  std::unique_ptr<CImNav8> nav_;
+  CPaintCellNav cells_;
+};
+
 class BenchDabTool final : public CToolBase {
  public:
   BenchDabTool(float radius, bool opaque) : diameter_(2.0f * radius), opaque_(opaque) {}
@@ -136,23 +162,12 @@ void BM_DabJobs(benchmark::State& state) {
     state.SkipWithError("no layer");
     return;
   }
-  CImage8 grain;
-  (void)grain.Resize(256, 256);  // checked through the navigator below
-  CImNav8 grainNav(&grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
-    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
-      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  if (!grainNav.IsLocked()) {
+  BenchTarget bench(&layer, state.range(2) != 0 ? 256 : 0);
+  if (!bench.Ready()) {
     state.SkipWithError("no grain");
     return;
   }
-  CPaintCellNav cells(&layer.Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = &layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = state.range(2) != 0 ? 256 : 0;
+  StrokeTarget& target = bench.target;
   BenchCanvas canvas;
   BenchDabTool tool(radius, state.range(1) != 0);
   tool.SetCanvas(&canvas);
@@ -222,23 +237,12 @@ void BM_OilDabs(benchmark::State& state) {
       tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
     }
   }
-  CImage8 grain;
-  (void)grain.Resize(256, 256);  // checked through the navigator below
-  CImNav8 grainNav(&grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
-    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
-      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  if (!grainNav.IsLocked()) {
+  BenchTarget bench(&layer, 256);
+  if (!bench.Ready()) {
     state.SkipWithError("no grain");
     return;
   }
-  CPaintCellNav cells(&layer.Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = &layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = 256;
+  StrokeTarget& target = bench.target;
   BenchCanvas canvas;
   BenchOil tool(radius);
   tool.SetCanvas(&canvas);
@@ -281,25 +285,20 @@ void BM_OilLongStroke(benchmark::State& state) {
   (void)renderer.InstallDefaultLights();  // unlit without memory, which still renders
   SetCanvasRenderer(&renderer);
   auto* layer = dynamic_cast<CLayer*>(canvas.GetLayerManager().GetLayer(0));
-  CImage8 grain;
-  (void)grain.Resize(256, 256);  // checked through the navigator below
-  CImNav8 grainNav(&grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
-    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
-      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  if (!layer || !grainNav.IsLocked()) {
+  if (!layer) {
     SetCanvasRenderer(nullptr);
     SetUndoJournal(nullptr);
-    state.SkipWithError("no layer or grain");
+    state.SkipWithError("no layer");
     return;
   }
-  CPaintCellNav cells(&layer->Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = 256;
+  BenchTarget bench(layer, 256);
+  if (!bench.Ready()) {
+    SetCanvasRenderer(nullptr);
+    SetUndoJournal(nullptr);
+    state.SkipWithError("no grain");
+    return;
+  }
+  StrokeTarget& target = bench.target;
   COilPaintNew tool;
   (void)tool.Initialise();  // three modifier lists: cannot fail
   tool.SetScaledSize((128.0f - 1.6f) / 94.72f, 1.0f);
