@@ -1,8 +1,9 @@
 // Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
-// the oil brush's wet, mixing dabs on the same path; beside libmypaint's dry and smudging dabs
-// of the same radius, spacing and path on its fixed tiled surface, its OpenMP threads held to
-// the same count. The figures bound what every tool built on the dab jobs can reach.
+// the oil brush's wet, mixing dabs and the paint tube's dabs on the same path; beside
+// libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed tiled
+// surface, its OpenMP threads held to the same count. The figures bound what every tool built on
+// the dab jobs can reach.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -30,6 +31,7 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaintTube.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
@@ -187,19 +189,19 @@ void BM_DabJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
 
-// The oil brush laying middle quads along the dab path, a head of radius r at full pressure.
-class BenchOil final : public COilPaintNew {
+// A brush laying middle quads along the dab path, a head of radius r at full pressure.
+template <typename Brush>
+class BenchBrush final : public Brush {
  public:
-  explicit BenchOil(float radius) {
-    (void)Initialise();  // three modifier lists: cannot fail
-    // GetSizeForSample at full pressure: 1.6 + 118.4 x 0.8 x size = 2 r.
-    SetScaledSize((2.0f * radius - 1.6f) / 94.72f, 1.0f);
-    SetUpHead();
-    strokeLength_ = 1000.0f;  // past the tapered start
+  BenchBrush(float radius, float size) {
+    (void)this->Initialise();  // the brushes' modifier lists cannot fail to install
+    this->SetScaledSize(size, 1.0f);
+    this->SetUpHead();
+    this->strokeLength_ = 1000.0f;  // past a tapered start
   }
   void Step(const FPoint& point, float radius, bool fresh) {
-    StrokeState& now = CurrentState();
-    StrokeState& before = PreviousState();
+    StrokeState& now = this->CurrentState();
+    StrokeState& before = this->PreviousState();
     before.head = now.head;
     now.corners[0] = point.x, now.corners[1] = point.y - radius;
     now.corners[2] = point.x, now.corners[3] = point.y + radius;
@@ -209,15 +211,16 @@ class BenchOil final : public COilPaintNew {
     now.direction[0] = before.direction[0] = 1.0f;
     now.direction[1] = before.direction[1] = 0.0f;
     now.normal[0] = 0.0f, now.normal[1] = 1.0f;
-    segmentPhase_ = kPhaseMiddle;
-    segmentCount_ = 1;
+    this->segmentPhase_ = kPhaseMiddle;
+    this->segmentCount_ = 1;
   }
 };
 
-// args: radius, workers (0: every processor). A stroke of the oil brush (loading 0.5) over a
-// layer of wet paint, so every quad picks paint up across the head and mixes it into the cells:
-// per dab the pickup of the 120 places, the load's smoothing and the covered cells' dabs.
-void BM_OilDabs(benchmark::State& state) {
+// Lays `Brush` along the dab path at radius range(0) with range(1) workers (0: every processor),
+// over wet paint when `wet`, on an empty layer otherwise. `size` gives the size setting whose
+// full-pressure head is 2 r across.
+template <typename Brush>
+void RunBrushDabs(benchmark::State& state, bool wet, float (*size)(float radius)) {
   const float radius = static_cast<float>(state.range(0));
   CLayer layer;
   if (layer.SetSize(kSide, kSide) != kStatusOk) {
@@ -225,7 +228,7 @@ void BM_OilDabs(benchmark::State& state) {
     return;
   }
   CPaintCellMap& map = layer.Cells();
-  for (int32_t index = 0; index < map.GetTileCount(); ++index) {
+  for (int32_t index = 0; wet && index < map.GetTileCount(); ++index) {
     CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
     if (!tile) {
       state.SkipWithError("no tiles");
@@ -244,7 +247,7 @@ void BM_OilDabs(benchmark::State& state) {
   }
   StrokeTarget& target = bench.target;
   BenchCanvas canvas;
-  BenchOil tool(radius);
+  BenchBrush<Brush> tool(radius, size(radius));
   tool.SetCanvas(&canvas);
   tool.ApplyModifiers();
   tool.ResetPaintLoad();
@@ -263,7 +266,22 @@ void BM_OilDabs(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * radius * path.Spacing(),
                          benchmark::Counter::kIsRate);
 }
+
+// args: radius, workers. A stroke of the oil brush (loading 0.5) over a layer of wet paint, so
+// every quad picks paint up across the head and mixes it into the cells: per dab the pickup of
+// the 120 places, the load's smoothing and the covered cells' dabs.
+void BM_OilDabs(benchmark::State& state) {
+  // Full pressure: 1.6 + 118.4 x 0.8 x size = 2 r.
+  RunBrushDabs<COilPaintNew>(state, true, [](float r) { return (2.0f * r - 1.6f) / 94.72f; });
+}
 BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers. The paint tube's ribbon on an empty layer, beside the peer's dry dabs.
+void BM_TubeDabs(benchmark::State& state) {
+  // Full pressure: 4 + 71 x size = 2 r.
+  RunBrushDabs<CTubeNew>(state, false, [](float r) { return (2.0f * r - 4.0f) / 71.0f; });
+}
+BENCHMARK(BM_TubeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through
