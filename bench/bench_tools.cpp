@@ -125,6 +125,20 @@ class BenchTarget {
   CPaintCellNav cells_;
 };
 
+// One quad from the last edge to an edge across the travel at the new point, at full pressure.
+void PlaceQuad(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
+  StrokeState& now = tool.CurrentState();
+  StrokeState& before = tool.PreviousState();
+  now.corners[0] = point.x, now.corners[1] = point.y - radius;
+  now.corners[2] = point.x, now.corners[3] = point.y + radius;
+  if (fresh)
+    for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
+  now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
+  now.direction[0] = before.direction[0] = 1.0f;
+  now.direction[1] = before.direction[1] = 0.0f;
+  now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+}
+
 class BenchDabTool final : public CToolBase {
  public:
   BenchDabTool(float radius, bool opaque) : diameter_(2.0f * radius), opaque_(opaque) {}
@@ -137,18 +151,8 @@ class BenchDabTool final : public CToolBase {
     cell->colour = 0xFF3060C0u;
     cell->amount = static_cast<uint16_t>(coverage + (grain & 255));
   }
-  // One quad from the last edge to an edge across the travel at the new point.
   void Step(const FPoint& point, float radius, bool fresh) {
-    StrokeState& now = CurrentState();
-    StrokeState& before = PreviousState();
-    now.corners[0] = point.x, now.corners[1] = point.y - radius;
-    now.corners[2] = point.x, now.corners[3] = point.y + radius;
-    if (fresh)
-      for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
-    now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
-    now.direction[0] = before.direction[0] = 1.0f;
-    now.direction[1] = before.direction[1] = 0.0f;
-    now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+    PlaceQuad(*this, point, radius, fresh);
   }
 
  private:
@@ -200,17 +204,8 @@ class BenchBrush final : public Brush {
     this->strokeLength_ = 1000.0f;  // past a tapered start
   }
   void Step(const FPoint& point, float radius, bool fresh) {
-    StrokeState& now = this->CurrentState();
-    StrokeState& before = this->PreviousState();
-    before.head = now.head;
-    now.corners[0] = point.x, now.corners[1] = point.y - radius;
-    now.corners[2] = point.x, now.corners[3] = point.y + radius;
-    if (fresh)
-      for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
-    now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
-    now.direction[0] = before.direction[0] = 1.0f;
-    now.direction[1] = before.direction[1] = 0.0f;
-    now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+    this->PreviousState().head = this->CurrentState().head;
+    PlaceQuad(*this, point, radius, fresh);
     this->segmentPhase_ = kPhaseMiddle;
     this->segmentCount_ = 1;
   }
