@@ -197,7 +197,7 @@ BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseR
 template <typename Brush>
 class BenchBrush final : public Brush {
  public:
-  BenchBrush(float radius, float size) {
+  explicit BenchBrush(float size) {
     (void)this->Initialise();  // the brushes' modifier lists cannot fail to install
     this->SetScaledSize(size, 1.0f);
     this->SetUpHead();
@@ -242,7 +242,7 @@ void RunBrushDabs(benchmark::State& state, bool wet, float (*size)(float radius)
   }
   StrokeTarget& target = bench.target;
   BenchCanvas canvas;
-  BenchBrush<Brush> tool(radius, size(radius));
+  BenchBrush<Brush> tool(size(radius));
   tool.SetCanvas(&canvas);
   tool.ApplyModifiers();
   tool.ResetPaintLoad();
