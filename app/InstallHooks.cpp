@@ -12,6 +12,7 @@
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "engine/tools/base/ToolUiHooks.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -103,4 +104,6 @@ void InstallHooks() {
   SetToolScriptSink(DefaultToolScriptSink());
   SetToolContentHooks(DefaultToolContentHooks());
   SetToolUiHooks(DefaultToolUiHooks());
+  // The painting brushes the engine makes its tools from.
+  RegisterBrushTools();
 }

@@ -52,8 +52,8 @@ ScriptHashes Play(uint32_t toolId, ToolMaker make, const ToolSetup& setup, ToolB
   return out;
 }
 
-// The colour plane as it lies in the cells, and the amount plane scaled so that a few thousand
-// units (a thick stroke) show bright.
+// The colour plane as it lies in the cells, and the amount plane on a square-root scale, so that
+// a thin film of a few units and a ribbon thousands thick both show.
 void WritePlanes(ToolBench& bench, const std::string& stem) {
   CImage colour;
   CImage8 amount;
@@ -69,7 +69,8 @@ void WritePlanes(ToolBench& bench, const std::string& stem) {
       for (int32_t x = 0; x < kScriptSide; ++x) {
         const PaintCell cell = bench.CellAt(x, y);
         c.Row(y)[x] = cell.colour;
-        a.Row(y)[x] = static_cast<uint8_t>(cell.amount / 32u > 255u ? 255u : cell.amount / 32u);
+        const double level = 4.0 * std::sqrt(static_cast<double>(cell.amount));
+        a.Row(y)[x] = static_cast<uint8_t>(level > 255.0 ? 255.0 : level);
       }
     }
   }
@@ -98,7 +99,7 @@ std::vector<PenState> ScriptPath(StrokeScript script) {
       }
       break;
     case kScriptTap:
-      path.push_back(ScriptPen(131.0, 125.0, 0.7));
+      path.push_back(ScriptPen(84.0, 196.0, 0.7));
       break;
     default:
       break;

@@ -1,0 +1,10 @@
+#include "engine/tools/brushes/BrushRegistry.h"
+
+#include "engine/tools/base/ToolFactory.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/OilBrush.h"
+
+void RegisterBrushTools() {
+  // Ids of the tool range that make a tool: registration cannot fail.
+  (void)RegisterTool(kToolOilPaint, COilPaintNew::Make);
+}
