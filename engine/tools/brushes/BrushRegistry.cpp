@@ -2,9 +2,17 @@
 
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/Eraser.h"
+#include "engine/tools/brushes/FeltPen.h"
 #include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaintRoller.h"
 
 void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
   (void)RegisterTool(kToolOilPaint, COilPaintNew::Make);
+  (void)RegisterTool(kToolCrayon, CCrayonNew::Make);
+  (void)RegisterTool(kToolPen, CPenNew::Make);
+  (void)RegisterTool(kToolPaintRoller, CPaintRoller::Make);
+  (void)RegisterTool(kToolEraser, CEraserNew::Make);
 }

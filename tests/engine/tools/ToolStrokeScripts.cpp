@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -124,6 +125,9 @@ gCStatus PlayStroke(CToolBase& tool, ToolBench& bench, const std::vector<PenStat
   tool.SetPeakPressure(first.pen.pressure);
   tool.ApplyModifiers();
   tool.ResetPaintLoad();
+  // As at pen down: a tool that picks nothing up blends from this copy all stroke long.
+  std::memcpy(tool.PreviousPaintLoad(), tool.PaintLoad(),
+              sizeof(PaintLoadEntry) * kPaintLoadEntries);
 
   float peak = first.pen.pressure;
   IRect rect;
