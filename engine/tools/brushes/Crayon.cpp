@@ -1,11 +1,13 @@
 #include "engine/tools/brushes/Crayon.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/detail/BrushShared.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCStream.h"
@@ -131,42 +133,13 @@ void CCrayonNew::DabAt(PaintCell* cell, int32_t x, int32_t y, int32_t grain,
   float s = 0.0f;
   SamplePaintLoad(&paint, &s, u, alternate_ != 0 ? 1.0f - v : v, width);
 
-  float level = 0.0f, lo = 0.0f, hi = 0.3f;
-  const float ev = paint::Bump(3.5f, v - 0.5f);
-  switch (segmentPhase_) {
-    case kPhaseTap:
-      level = paint::Bump(3.5f, u - 0.5f) * ev;
-      lo = 0.3f;
-      hi = 0.63f;
-      break;
-    case kPhaseStart:
-      level = paint::Bump(3.5f, ClampSetting(1.35f - 1.5f * u, 0.0f, 1.0f)) * ev;
-      break;
-    case kPhaseEnd:
-      level = paint::Bump(3.5f, std::fmax(1.5f * u - 0.35f, 0.0f)) * ev;
-      break;
-    case kPhaseCornerOpen:
-      level = paint::Bump(3.5f, 1.0f - u) * ev;
-      break;
-    case kPhaseCornerClose:
-      level = paint::Bump(3.5f, u) * ev;
-      break;
-    default:
-      break;
-  }
-  if (segmentPhase_ != kPhaseMiddle) {
-    if (level <= lo)
-      s = 0.0f;
-    else if (level < hi)
-      s = s * (level - lo) / (hi - lo);
-  }
+  s = brush::ShapeDryStrength(segmentPhase_, u, v, s);
 
   const int32_t a =
       paint::Round(static_cast<float>(paint.colour >> 24) * static_cast<float>(coverage) * s) >> 8;
   const int32_t su = paint::Round(u * 256.0f);
-  const int32_t glo = paint::Lerp8(previousState_.grainRange[0], currentState_.grainRange[0], su);
-  const int32_t ghi = paint::Lerp8(previousState_.grainRange[1], currentState_.grainRange[1], su);
-  const int32_t g = grain < glo ? glo : (grain > ghi ? ghi : grain);
+  const brush::GrainWindow window = brush::GrainAt(*this, su, grain);
+  const int32_t glo = window.lo, ghi = window.hi, g = window.g;
   const float pPrev = previousState_.head.pen.pressure;
   const float pl = pPrev + (currentState_.head.pen.pressure - pPrev) * u;
   const float pp = pl * pl;
@@ -200,15 +173,7 @@ gCStatus CCrayonNew::GetPropertyList(gCArray<CToolProperty*>* list) {
                                 {kPropWeight, kPropertySlider},
                                 {kPropGrainContrast, kPropertySlider},
                                 {kPropSize, kPropertySize}};
-  for (const CToolProperty& row : rows) {
-    CToolProperty* property = new CToolProperty(row);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != kStatusOk) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return kStatusOk;
+  return brush::AppendPropertyRows(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CCrayonNew::SetProperty(uint32_t id, float value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/StrokeTarget.h"
@@ -9,6 +10,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/detail/BrushShared.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/gCStream.h"
 
@@ -148,15 +150,7 @@ void CEraserNew::Dab(PaintCell* cell, int32_t, const float* alongAcross, float w
 gCStatus CEraserNew::GetPropertyList(gCArray<CToolProperty*>* list) {
   const CToolProperty rows[] = {
       {kPropWeight, kPropertySlider}, {kPropSoftness, kPropertySlider}, {kPropSize, kPropertySize}};
-  for (const CToolProperty& row : rows) {
-    CToolProperty* property = new CToolProperty(row);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != kStatusOk) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return kStatusOk;
+  return brush::AppendPropertyRows(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CEraserNew::SetProperty(uint32_t id, float value) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/brushes/detail/BrushShared.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
@@ -193,9 +195,8 @@ void CPaintRoller::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   const float pPrev = previousState_.head.pen.pressure;
   const float ppl = pPrev + (currentState_.head.pen.pressure - pPrev) * u;
   const int32_t su = paint::Round(u * 256.0f);
-  const int32_t glo = paint::Lerp8(previousState_.grainRange[0], currentState_.grainRange[0], su);
-  const int32_t ghi = paint::Lerp8(previousState_.grainRange[1], currentState_.grainRange[1], su);
-  const int32_t g = grain < glo ? glo : (grain > ghi ? ghi : grain);
+  const brush::GrainWindow window = brush::GrainAt(*this, su, grain);
+  const int32_t glo = window.lo, ghi = window.hi, g = window.g;
   const int32_t k = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
   const int32_t g2 = g + (((256 - k) * cell->amount) >> 9);
   const int64_t bigA = paint::Round((1.0f - sampleThinning_ * 0.5f) *
@@ -243,15 +244,7 @@ gCStatus CPaintRoller::GetPropertyList(gCArray<CToolProperty*>* list) {
                                 {kPropLoading, kPropertySlider},
                                 {kPropAutoClean, kPropertyFlag},
                                 {kPropSize, kPropertySize}};
-  for (const CToolProperty& row : rows) {
-    CToolProperty* property = new CToolProperty(row);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != kStatusOk) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return kStatusOk;
+  return brush::AppendPropertyRows(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CPaintRoller::SetProperty(uint32_t id, float value) {
