@@ -2,7 +2,7 @@
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
 // beside libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed
 // tiled surface, its OpenMP threads held to the same count. The figures bound what every tool
-// built on the dab jobs can reach.
+// built on the dab jobs can reach; the crayon's and the eraser's dabs show what two of them do.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/cells/PaintCellMap.h"
@@ -22,6 +23,9 @@
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/base/ToolFactory.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -89,6 +93,32 @@ class BenchCanvas final : public ToolCanvas {
   CanvasDirtyRows rows_;
 };
 
+// One quad from the tool's last edge to an edge across the travel at the new point.
+void StepQuad(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
+  StrokeState& now = tool.CurrentState();
+  StrokeState& before = tool.PreviousState();
+  now.corners[0] = point.x, now.corners[1] = point.y - radius;
+  now.corners[2] = point.x, now.corners[3] = point.y + radius;
+  if (fresh)
+    for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
+  now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
+  before.head.pen.pressure = 1.0f;
+  now.direction[0] = before.direction[0] = 1.0f;
+  now.direction[1] = before.direction[1] = 0.0f;
+  now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+}
+
+// A 256 x 256 value-noise grain.
+bool MakeGrain(CImage8* grain) {
+  if (grain->Resize(256, 256) != kStatusOk) return false;
+  CImNav8 nav(grain);
+  const uint32_t seed[1] = {3};
+  for (int32_t y = 0; y < nav.GetHeight(); ++y)
+    for (int32_t x = 0; x < nav.GetWidth(); ++x)
+      nav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+  return true;
+}
+
 class BenchDabTool final : public CToolBase {
  public:
   BenchDabTool(float radius, bool opaque) : diameter_(2.0f * radius), opaque_(opaque) {}
@@ -100,19 +130,6 @@ class BenchDabTool final : public CToolBase {
     if (!opaque_) return;
     cell->colour = 0xFF3060C0u;
     cell->amount = static_cast<uint16_t>(coverage + (grain & 255));
-  }
-  // One quad from the last edge to an edge across the travel at the new point.
-  void Step(const FPoint& point, float radius, bool fresh) {
-    StrokeState& now = CurrentState();
-    StrokeState& before = PreviousState();
-    now.corners[0] = point.x, now.corners[1] = point.y - radius;
-    now.corners[2] = point.x, now.corners[3] = point.y + radius;
-    if (fresh)
-      for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
-    now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
-    now.direction[0] = before.direction[0] = 1.0f;
-    now.direction[1] = before.direction[1] = 0.0f;
-    now.normal[0] = 0.0f, now.normal[1] = 1.0f;
   }
 
  private:
@@ -129,13 +146,9 @@ void BM_DabJobs(benchmark::State& state) {
     return;
   }
   CImage8 grain;
-  (void)grain.Resize(256, 256);  // checked through the navigator below
+  const bool grainMade = MakeGrain(&grain);
   CImNav8 grainNav(&grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
-    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
-      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  if (!grainNav.IsLocked()) {
+  if (!grainMade || !grainNav.IsLocked()) {
     state.SkipWithError("no grain");
     return;
   }
@@ -153,7 +166,7 @@ void BM_DabJobs(benchmark::State& state) {
   IRect dirty;
   for (auto _ : state) {
     const FPoint p = path.Next();
-    tool.Step(p, radius, path.TakeFresh());
+    StepQuad(tool, p, radius, path.TakeFresh());
     benchmark::DoNotOptimize(tool.LayDabs(&target, &dirty));
   }
   WorkerJob::SetWorkerCount(1);
@@ -212,6 +225,61 @@ void BM_StepStroke(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StepStroke)->Args({0, 1})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
+
+// args: radius, brush (0 crayon, 1 eraser), workers (0: every processor). One dab of the real
+// brush per iteration, its preparation (the crayon's pickup) and its quad, along the same path
+// as the peer's dry dabs, on a layer of thick wet paint over the grain.
+void BM_BrushDabs(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  const bool eraser = state.range(1) != 0;
+  CLayer layer;
+  CImage8 grain;
+  const bool grainMade = MakeGrain(&grain);
+  CImNav8 grainNav(&grain);
+  if (layer.SetSize(kSide, kSide) != kStatusOk || !grainMade || !grainNav.IsLocked()) {
+    state.SkipWithError("no layer or grain");
+    return;
+  }
+  {
+    CPaintCellMap& map = layer.Cells();
+    for (int32_t index = 0; index < map.GetTileCount(); ++index) {
+      CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
+      if (tile) std::fill_n(tile->cells, kPaintTileCells, PaintCell{0xFFC08040u, 30000, 0x81, 90});
+    }
+  }
+  CPaintCellNav cells(&layer.Cells(), nullptr);
+  StrokeTarget target;
+  target.layer = &layer;
+  target.cells = &cells;
+  target.paper = &grainNav;
+  target.paperStrength = 256;
+  BenchCanvas canvas;
+  RegisterBrushTools();
+  CToolBase* made = nullptr;
+  if (MakeTool(eraser ? kToolEraser : kToolCrayon, &made) != kStatusOk) {
+    state.SkipWithError("no tool");
+    return;
+  }
+  std::unique_ptr<CToolBase> tool(made);
+  // The setting whose full-pressure head is the peer's diameter.
+  tool->SetSize(eraser ? (2.0f * radius - 1.0f) / 99.0f - 0.01f : (2.0f * radius - 2.5f) / 72.5f);
+  tool->SetCanvas(&canvas);
+  StepQuad(*tool, {radius + 2.0f, radius + 2.0f}, radius, true);
+  tool->ApplyModifiers();
+  tool->ResetPaintLoad();
+  WorkerJob::SetWorkerCount(Workers(state.range(2)));
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    StepQuad(*tool, path.Next(), radius, path.TakeFresh());
+    tool->ApplyDab(&target);
+    benchmark::DoNotOptimize(tool->LayDabs(&target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  tool->SetCanvas(nullptr);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BrushDabs)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
 
 #ifdef KOLVANE_MYPAINT_PEER
 // args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).
