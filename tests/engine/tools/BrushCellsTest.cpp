@@ -360,6 +360,14 @@ TEST(BrushCells, EraserOnAStickerLayerErasesStickers) {
   CFakeStickerHooks hooks;
   hooks.answer = 0xFF0010CFu;  // a locked layer refuses: the step goes on regardless
   SetToolContentHooks(&hooks);
+  struct Restore {
+    ToolBench& bench;
+    CLayerBase* layer;
+    ~Restore() {
+      SetToolContentHooks(nullptr);
+      bench.Target().layer = layer;
+    }
+  } restore{bench, paintLayer};
 
   auto eraser = MadeBrush<CEraserNew>(kToolEraser);
   ASSERT_TRUE(eraser);
@@ -391,9 +399,6 @@ TEST(BrushCells, EraserOnAStickerLayerErasesStickers) {
   EXPECT_FLOAT_EQ(eraser->GetStrokeLength(), length + 5.0f);
   EXPECT_EQ(dirty.right, 3);
   EXPECT_EQ(bench.Hash(), cells);
-
-  SetToolContentHooks(nullptr);
-  bench.Target().layer = paintLayer;
 }
 
 // Pinned cell hashes of the three scripted strokes, the same on every worker count.
