@@ -17,6 +17,10 @@ class ToolContentHooks {
  public:
   virtual ~ToolContentHooks() = default;
 
+  // Non-zero while pen samples on the canvas snap to its rulers and stencil edges. Without
+  // stencils nothing snaps.
+  virtual uint32_t StencilSnappingOn(CCanvas*) { return 0; }
+
   // Moves the sample onto the nearest ruler or stencil edge of the canvas, as the copy of
   // `cloneIndex` sees them.
   virtual void SnapToRuler(CCanvas* canvas, PenState* sample, uint32_t cloneIndex) = 0;
