@@ -276,6 +276,68 @@ TEST(BrushCells, RollerReserveSaturatesOverThickWetPaint) {
   EXPECT_LE(dry.reserve, had);
 }
 
+// The roller gives less the harder it is pressed: its cap per place falls from
+// 60 x (1.5 - thinning) + 10 with no pressure to 10 at full pressure.
+TEST(BrushCells, RollerDepositCapFollowsPressure) {
+  ToolBench bench(64, 64);
+  auto roller = MadeBrush<CPaintRoller>(kToolPaintRoller);
+  ASSERT_TRUE(roller);
+  const struct {
+    float pressure;
+    uint16_t deposit;
+  } cases[] = {{0.0f, 70}, {1.0f, 10}, {0.5f, 63}};
+  for (const auto& c : cases) {
+    SteadyHead(*roller, c.pressure);
+    roller->ResetPaintLoad();
+    PaintLoadEntry entry = roller->PaintLoad()[60];
+    const uint16_t reserve = entry.reserve;
+    roller->ExchangePaint(nullptr, &entry, 60);  // off the canvas: the reserve still flows
+    EXPECT_EQ(entry.amount, c.deposit) << c.pressure;
+    EXPECT_EQ(entry.reserve, (reserve * 20 - c.deposit) / 20) << c.pressure;
+    EXPECT_EQ(entry.colour >> 24, 255u);
+  }
+}
+
+// The translucent pen's ink: dark colours as they are, light ones a half-lightness ink that
+// thins towards white, greys a mid grey.
+TEST(BrushCells, FeltInkFromTheCurrentColour) {
+  ToolBench bench(64, 64);
+  auto pen = MadeBrush<CPenNew>(kToolPen);
+  ASSERT_TRUE(pen);
+  const struct {
+    float r, g, b;
+    uint32_t ink;
+  } cases[] = {
+      {0.2f, 0.4f, 0.6f, 0xFF336699u},  // lightness 0.4: unchanged
+      {1.0f, 1.0f, 1.0f, 0x00808080u},  // white: no ink at all
+      // Lightness 0.75: f = 0.5, alpha 255 x f / ((1 - f) x 4/3 + 1).
+      {0.75f, 0.75f, 0.75f, 0x4D808080u},
+      {1.0f, 0.5f, 0.5f, 0x4CFF0000u},  // saturation 1: pure red
+  };
+  for (const auto& c : cases) {
+    CColourValue colour;
+    colour.red = c.r;
+    colour.green = c.g;
+    colour.blue = c.b;
+    bench.Fakes().engine.colour = colour;
+    pen->ResetPaintLoad();
+    const uint32_t ink = pen->GetInkColour();
+    EXPECT_EQ(ink, c.ink) << c.r << " " << c.g;
+    EXPECT_EQ(pen->PaintLoad()[0].colour, ink);
+    EXPECT_EQ(pen->PaintLoad()[119].amount, 0);
+  }
+  // Opaque ink takes the colour as it is.
+  ASSERT_EQ(pen->SetProperty(3000000067u, 1.0f), kStatusOk);
+  pen->ResetPaintLoad();
+  EXPECT_EQ(pen->GetInkColour(), 0xFFFF8080u);
+
+  // Lines thinner than 2.5 are drawn at 2.5.
+  ASSERT_EQ(pen->SetProperty(kPropSize, 0.01f), kStatusOk);
+  StrokeSample light;
+  light.pen.pressure = 0.05f;
+  EXPECT_EQ(pen->GetSizeForSample(light), 2.5f);
+}
+
 TEST(BrushCells, HeadsOfTheBrushes) {
   tooltest::ToolFakes fakes;
   // The opaque pen at the largest size: every profile value finite and within 0..1.
