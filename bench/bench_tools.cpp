@@ -226,9 +226,9 @@ void BM_StepStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_StepStroke)->Args({0, 1})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
 
-// args: radius, brush (0 crayon, 1 eraser), workers (0: every processor). One dab of the real
-// brush per iteration, its preparation (the crayon's pickup) and its quad, along the same path
-// as the peer's dry dabs, on a layer of thick wet paint over the grain.
+// args: radius, brush (0 crayon, 1 eraser), workers (0: every processor). One step of the real
+// brush per iteration (its preparation, the crayon's pickup, and its quad), along the same path
+// and spacing as the peer's dry dabs, on a layer of thick wet paint over the grain.
 void BM_BrushDabs(benchmark::State& state) {
   const float radius = static_cast<float>(state.range(0));
   const bool eraser = state.range(1) != 0;
@@ -271,9 +271,14 @@ void BM_BrushDabs(benchmark::State& state) {
   DabPath path(radius);
   IRect dirty;
   for (auto _ : state) {
-    StepQuad(*tool, path.Next(), radius, path.TakeFresh());
-    tool->ApplyDab(&target);
-    benchmark::DoNotOptimize(tool->LayDabs(&target, &dirty));
+    // A middle step of a stroke along the row, its quad prepared and laid as the stepping
+    // does; a new row starts a stroke.
+    const FPoint p = path.Next();
+    StrokeState& now = tool->CurrentState();
+    tool->PreviousState().head = now.head;
+    now.head.pen.x = p.x, now.head.pen.y = p.y;
+    benchmark::DoNotOptimize(path.TakeFresh() ? tool->StepSegmentStart(&target, &dirty)
+                                              : tool->StepSegment(&target, &dirty));
   }
   WorkerJob::SetWorkerCount(1);
   tool->SetCanvas(nullptr);
