@@ -444,39 +444,37 @@ TEST(BrushCells, EraserOnAStickerLayerErasesStickers) {
     // On the line the script draws.
     EXPECT_NEAR((call.position.x - 36.0f) / 5.0f * 3.0f + 70.0f, call.position.y, 0.5f);
   }
-  // The stroke length runs from the start's head position, before the first erase, to the
-  // last.
-  const FPoint first = hooks.calls.front().position, last = hooks.calls.back().position;
-  const float spacing = eraser->GetDabSpacing(2.0f * r);
-  const float along = std::hypot(last.x - first.x, last.y - first.y);
-  EXPECT_GT(eraser->GetStrokeLength(), along);
-  EXPECT_LT(eraser->GetStrokeLength(), along + 2.0f * spacing);
-
-  // One more step by hand: 2, the hook asked once more, the length grown by the step.
+  // Steps by hand: each answers 2, asks the hook once more and grows the stroke length by the
+  // distance the head moved (the finished stroke left it at 0).
+  const size_t calls = hooks.calls.size();
   const float length = eraser->GetStrokeLength();
-  eraser->CurrentState().head.pen.x += 3.0f;
-  eraser->CurrentState().head.pen.y += 4.0f;
   IRect dirty{};
-  EXPECT_EQ(eraser->StepSegment(&bench.Target(), &dirty), kStatusHandled);
-  EXPECT_FLOAT_EQ(eraser->GetStrokeLength(), length + 5.0f);
+  for (int32_t k = 1; k <= 2; ++k) {
+    eraser->CurrentState().head.pen.x += 3.0f;
+    eraser->CurrentState().head.pen.y += 4.0f;
+    EXPECT_EQ(eraser->StepSegment(&bench.Target(), &dirty), kStatusHandled);
+    EXPECT_FLOAT_EQ(eraser->GetStrokeLength(), length + 5.0f * static_cast<float>(k));
+  }
+  EXPECT_EQ(hooks.calls.size(), calls + 2);
+  EXPECT_EQ(hooks.calls.back().position.x, eraser->CurrentState().head.pen.x);
   EXPECT_EQ(dirty.right, 3);
   EXPECT_EQ(bench.Hash(), cells);
 }
 
 // Pinned cell hashes of the three scripted strokes, the same on every worker count.
 TEST(BrushCells, GoldenStrokes) {
-  const uint64_t crayon[kScriptCount] = {0xFEC412BC2B469ABDull, 0x457891FD45F7A340ull,
-                                         0xA6ED4965C6CEA400ull};
-  const uint64_t chalk[kScriptCount] = {0x8BD17CB498453021ull, 0x90466219E407E82Cull,
-                                        0xF5CB9CA710968096ull};
-  const uint64_t feltTranslucent[kScriptCount] = {0x7E05155D8D6A8013ull, 0xC41B20B26835B020ull,
-                                                  0x65B510627EA54AB7ull};
-  const uint64_t feltOpaque[kScriptCount] = {0x3C930B6D3C0C4A2Cull, 0x440149325F329059ull,
-                                             0xB84ADEC744B8CBA5ull};
-  const uint64_t roller[kScriptCount] = {0xFBBCA96AAD6B3D68ull, 0x9BAA07EB8CF990BEull,
-                                         0xB4C16F37F9A9B9D5ull};
-  const uint64_t eraser[kScriptCount] = {0x134D8119C83A45A3ull, 0x04FDD4CA52AAE916ull,
-                                         0x4E781C96DAA1C918ull};
+  const uint64_t crayon[kScriptCount] = {0x932C4FB5B3D85717ull, 0x85F0EF2EFAE4084Bull,
+                                         0x8461CFBFE842FF86ull};
+  const uint64_t chalk[kScriptCount] = {0x0E1CE514FDF3592Dull, 0xB6B6596B73A8BAE5ull,
+                                        0x5517DA04F20CEE82ull};
+  const uint64_t feltTranslucent[kScriptCount] = {0xFC15C0118B753898ull, 0x371EB2427E7D5EE8ull,
+                                                  0x0FD8FC3F8B627389ull};
+  const uint64_t feltOpaque[kScriptCount] = {0xB1635E0AB9E32598ull, 0x08E3EFEB850D87C1ull,
+                                             0x647A55DEA4980C9Dull};
+  const uint64_t roller[kScriptCount] = {0x24941853CE9B68E9ull, 0xDAAE0F074A1FB506ull,
+                                         0x122C3E323B97B2EBull};
+  const uint64_t eraser[kScriptCount] = {0xF53DC91575DA5869ull, 0x33CEAB4751414526ull,
+                                         0xD975F556B37A949Bull};
   ExpectGoldenStrokes("crayon", kToolCrayon, CCrayonNew::Make, nullptr, crayon);
   ExpectGoldenStrokes(
       "chalk", kToolCrayon, CCrayonNew::Make,

@@ -62,12 +62,12 @@ void BluntDryBrush(CToolBase& tool, ToolBench&) {
 }
 
 TEST(OilBrush, ScriptedStrokesKeepTheirCells) {
-  const uint64_t small[] = {0xF84FCBF25D6C869Aull, 0x42E14AC6D044BECAull, 0x327E4526BB1CAAA8ull};
+  const uint64_t small[] = {0x8B0079D121334A64ull, 0xE8C99404A139670Cull, 0xD2B8F63959409B81ull};
   strokescripts::ExpectGoldenStrokes("oil", kToolOilPaint, COilPaintNew::Make, SmallBrush, small);
-  const uint64_t thin[] = {0x002FA3E3C6791C2Full, 0x38ED2BE22EB5C291ull, 0x8205ED345D4C1D28ull};
+  const uint64_t thin[] = {0x5228CC6BDC184C5Dull, 0x5224C2D68544B8C2ull, 0xAFADC419627FF579ull};
   strokescripts::ExpectGoldenStrokes("oil-thin-flat", kToolOilPaint, COilPaintNew::Make,
                                      ThinFlatBrush, thin);
-  const uint64_t blunt[] = {0xA380F02307118848ull, 0x0008911966DBC0A0ull, 0x5D390FE3E25B4DE2ull};
+  const uint64_t blunt[] = {0xC8F184F16C9927EDull, 0x662A8DD63DE47F80ull, 0x85866C7B4F5BEB90ull};
   strokescripts::ExpectGoldenStrokes("oil-blunt-dry", kToolOilPaint, COilPaintNew::Make,
                                      BluntDryBrush, blunt);
 }
@@ -301,13 +301,16 @@ TEST(OilBrush, TaperedStartNeverFallsBelowItsFloor) {
   COilProbe tool;
   StrokeSample s;
   s.pen.pressure = 1.0f;
-  // A record's size 50 at a load scale of 2: ln of a negative number without the floor.
-  tool.SetScaledSize(50.0f, 2.0f);
-  for (const float length : {0.0f, 1.0f, 2.0f, 2.25f, 10.0f, 49.0f}) {
-    tool.SetStrokeLength(length);
-    const float size = tool.GetSizeForSample(s);
-    EXPECT_TRUE(std::isfinite(size)) << length;
-    EXPECT_GE(size, 1.5f) << length;
+  // A record's size 50 at a load scale of 2, and the largest size a load scale reaches (10 x
+  // 10): past 55 the log's argument is negative at the stroke's start without the floor.
+  for (const float scale : {2.0f, 10.0f}) {
+    tool.SetScaledSize(50.0f, scale);
+    for (const float length : {0.0f, 1.0f, 2.0f, 2.25f, 10.0f, 49.0f}) {
+      tool.SetStrokeLength(length);
+      const float size = tool.GetSizeForSample(s);
+      EXPECT_TRUE(std::isfinite(size)) << scale << " " << length;
+      EXPECT_GE(size, 1.5f) << scale << " " << length;
+    }
   }
   tool.SetStrokeLength(0.0f);
   EXPECT_EQ(tool.GetSizeForSample(s), 1.5f);

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -111,43 +110,24 @@ std::vector<PenState> ScriptPath(StrokeScript script) {
 gCStatus PlayStroke(CToolBase& tool, ToolBench& bench, const std::vector<PenState>& path,
                     int32_t strokeCount) {
   if (path.empty()) return kStatusBadParameter;
+  // The manual clock never lets a pen move's time slice run out: every step a sample allows
+  // is taken in the move that queued it, on any machine.
   ManualClockScope clock(1000000);
   (void)tool.SetStrokeCount(strokeCount);  // the base's setter cannot fail
   tool.Random().Seed(strokeCount);
-  tool.SetCanvas(&bench.View());
-
-  StrokeSample first;
-  first.pen = path.front();
-  tool.StartStepping(first);
-  tool.CurrentState().head = first;
-  tool.PreviousState().head = first;
-  tool.PreviousState().grainRange[0] = tool.PreviousState().grainRange[1] = -1;
-  tool.SetPeakPressure(first.pen.pressure);
-  tool.ApplyModifiers();
-  tool.ResetPaintLoad();
-  // As at pen down: a tool that picks nothing up blends from this copy all stroke long.
-  std::memcpy(tool.PreviousPaintLoad(), tool.PaintLoad(),
-              sizeof(PaintLoadEntry) * kPaintLoadEntries);
-
-  float peak = first.pen.pressure;
-  IRect rect;
-  for (size_t k = 1; k < path.size(); ++k) {
+  CCanvas* canvas = &bench.Canvas();
+  StrokeTarget* target = &bench.Target();
+  PenState pen = path.front();
+  gCStatus status = tool.PenDown(canvas, target, &pen);
+  for (size_t k = 1; k < path.size() && status == kStatusOk; ++k) {
     clock.Advance(4000);
-    StrokeSample s;
-    s.pen = path[k];
-    peak = std::fmax(peak, s.pen.pressure);
-    tool.SetPeakPressure(peak);
-    gCStatus status = tool.QueueStepSample(s);
-    while (status == kStatusOk && tool.StepStroke(1.0f) != 0) {
-      status = tool.StepHead(&bench.Target(), &rect);
-      if (status == kStatusHandled) status = kStatusOk;
-    }
-    if (status != kStatusOk) return status;
-    tool.SetPenMoveCount(static_cast<uint32_t>(k));
+    pen = path[k];
+    status = tool.PenMove(canvas, target, &pen, 0);
   }
-  const gCStatus status = tool.StepSegmentEnd(&bench.Target(), &rect);
-  tool.SetCanvas(nullptr);
-  return status == kStatusHandled ? kStatusOk : status;
+  if (status != kStatusOk) return status;
+  clock.Advance(4000);
+  pen = path.back();
+  return tool.PenUp(canvas, target, &pen);
 }
 
 void PrepareScriptBench(ToolBench& bench) {
