@@ -1,5 +1,6 @@
 #include "engine/tools/brushes/Crayon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -101,12 +102,13 @@ void CCrayonNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t i
   const float share = segmentPhase_ == kPhaseStart ? 200.0f : 128.0f;
   const uint32_t f = static_cast<uint32_t>(std::max(paint::Round(share * p), 0));
   const uint32_t under = paint::ScaleAlpha(cell->colour, f);
-  int32_t j = paint::Round(std::pow(p, 5.0f) * 255.0f * headProfile_[index][0]);
+  // Plain products: the f32 power of the C library is not the same bits on every build.
+  int32_t j = paint::Round(p * p * p * p * p * 255.0f * headProfile_[index][0]);
   j = j < 3 ? 3 : (j > 255 ? 255 : j);
   CColourValue value;
-  const uint32_t paint =
+  const uint32_t fresh =
       paint::ScaleAlpha(PackColour(*GetPaintColour(&value)), static_cast<uint32_t>(j));
-  entry->colour = MixPaintColours(MixPaintColours(entry->colour, under), paint);
+  entry->colour = MixPaintColours(MixPaintColours(entry->colour, under), fresh);
   const uint32_t metal = static_cast<uint32_t>(paint::Round(GetColourValue() * 255.0f));
   entry->metallic = static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(entry->metallic),
                                                        static_cast<int32_t>(metal), j + 1)) &
@@ -129,14 +131,14 @@ void CCrayonNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
 void CCrayonNew::DabAt(PaintCell* cell, int32_t x, int32_t y, int32_t grain,
                        const float* alongAcross, float width, int32_t coverage) {
   const float u = alongAcross[0], v = alongAcross[1];
-  PaintCell paint{};
+  PaintCell held{};
   float s = 0.0f;
-  SamplePaintLoad(&paint, &s, u, alternate_ != 0 ? 1.0f - v : v, width);
+  SamplePaintLoad(&held, &s, u, alternate_ != 0 ? 1.0f - v : v, width);
 
   s = brush::ShapeDryStrength(segmentPhase_, u, v, s);
 
   const int32_t a =
-      paint::Round(static_cast<float>(paint.colour >> 24) * static_cast<float>(coverage) * s) >> 8;
+      paint::Round(static_cast<float>(held.colour >> 24) * static_cast<float>(coverage) * s) >> 8;
   const int32_t su = paint::Round(u * 256.0f);
   const brush::GrainWindow window = brush::GrainAt(*this, su, grain);
   const int32_t glo = window.lo, ghi = window.hi, g = window.g;
@@ -154,13 +156,13 @@ void CCrayonNew::DabAt(PaintCell* cell, int32_t x, int32_t y, int32_t grain,
                                                           sampleContrast_ * 25.0f + 230.0f))
                                  : 0;
   if (alpha > 0) {
-    const uint32_t colour = (paint.colour & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24;
+    const uint32_t colour = (held.colour & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24;
     if (chalk_ == 0) {
-      MixColourIntoPaintCell(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
+      MixColourIntoPaintCell(cell, colour, held.surface & kPaintSurfaceMask, held.metallic);
     } else {
       const uint32_t r = ChalkDraw(quadSeed_, x, y);
       CompositeColourOntoPaintCell(cell, colour, (r * static_cast<uint32_t>(alpha)) >> 16,
-                                   (uint32_t{paint.metallic} * r) >> 16);
+                                   (uint32_t{held.metallic} * r) >> 16);
     }
     cell->surface = static_cast<uint8_t>(cell->surface & kPaintSurfaceMask);
   }

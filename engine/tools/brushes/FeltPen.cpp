@@ -134,13 +134,13 @@ void CPenNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t inde
 void CPenNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
                   int32_t coverage) {
   const float u = alongAcross[0], v = alongAcross[1];
-  PaintCell paint{};
+  PaintCell held{};
   float s = 0.0f;
-  SamplePaintLoad(&paint, &s, u, alternate_ != 0 ? 1.0f - v : v, width);
+  SamplePaintLoad(&held, &s, u, alternate_ != 0 ? 1.0f - v : v, width);
 
   s = brush::ShapeDryStrength(segmentPhase_, u, v, s);
 
-  const float inkAlpha = static_cast<float>(paint.colour >> 24);
+  const float inkAlpha = static_cast<float>(held.colour >> 24);
   float base = inkAlpha * static_cast<float>(coverage) * s / 256.0f;
   if (lastSize_ < 2.5f) base = base * lastSize_ / 2.5f;
   const int32_t su = paint::Round(u * 256.0f);
@@ -157,8 +157,8 @@ void CPenNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, floa
   const float q = std::fmax(d - (0.7f - gr - pp * s), 0.0f) / d;
   float a = std::fmin(q * q * base * std::fmax(pp, 0.2f), 210.0f);
   a = a + (t - a) * sampleInkFlow_;
-  const float sum = static_cast<float>(Channel(paint.colour, 16) + Channel(paint.colour, 8) +
-                                       Channel(paint.colour, 0));
+  const float sum = static_cast<float>(Channel(held.colour, 16) + Channel(held.colour, 8) +
+                                       Channel(held.colour, 0));
   if (opaqueInk_ != 0)
     a *= 1.2142857f;
   else if (sum > 384.0f)
@@ -182,10 +182,10 @@ void CPenNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, floa
     const int32_t toward = 256 - paint::Round(sampleInkFlow_ * 128.0f);
     uint32_t rgb = 0;
     for (const int32_t shift : {16, 8, 0}) {
-      uint32_t c = std::min(Channel(seen, shift), Channel(paint.colour, shift));
+      uint32_t c = std::min(Channel(seen, shift), Channel(held.colour, shift));
       if (opaqueInk_ != 0)
         c = static_cast<uint32_t>(paint::Lerp8(
-            static_cast<int32_t>(c), static_cast<int32_t>(Channel(paint.colour, shift)), toward));
+            static_cast<int32_t>(c), static_cast<int32_t>(Channel(held.colour, shift)), toward));
       rgb |= c << shift;
     }
     MixColourIntoPaintCell(cell, rgb | static_cast<uint32_t>(alpha) << 24, 128u, inkMetallic_);

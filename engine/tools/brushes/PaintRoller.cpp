@@ -157,9 +157,9 @@ void CPaintRoller::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
         paint::NoiseCoord(static_cast<double>(v) * 100000.0));
     across = ClampSetting(across + static_cast<float>(jitter - 32768) / 524287.0f, 0.0f, 1.0f);
   }
-  PaintCell paint{};
+  PaintCell held{};
   float s = 0.0f;
-  SamplePaintLoad(&paint, &s, u, across, width);
+  SamplePaintLoad(&held, &s, u, across, width);
 
   if (segmentPhase_ != kPhaseMiddle) {
     float level = 0.0f, lo = 0.5f, hi = 0.73f;
@@ -191,7 +191,7 @@ void CPaintRoller::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   }
 
   int32_t a =
-      paint::Round(static_cast<float>(paint.colour >> 24) * static_cast<float>(coverage) * s) >> 8;
+      paint::Round(static_cast<float>(held.colour >> 24) * static_cast<float>(coverage) * s) >> 8;
   const float pPrev = previousState_.head.pen.pressure;
   const float ppl = pPrev + (currentState_.head.pen.pressure - pPrev) * u;
   const int32_t su = paint::Round(u * 256.0f);
@@ -200,7 +200,7 @@ void CPaintRoller::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   const int32_t k = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
   const int32_t g2 = g + (((256 - k) * cell->amount) >> 9);
   const int64_t bigA = paint::Round((1.0f - sampleThinning_ * 0.5f) *
-                                    static_cast<float>(paint.amount) * std::fmax(1.0f - ppl, 0.0f));
+                                    static_cast<float>(held.amount) * std::fmax(1.0f - ppl, 0.0f));
   const int64_t target = std::clamp<int64_t>(((bigA * a) >> 8) - g2 + glo, 0, 65535);
 
   // The squeeze takes thickness first; where it runs out, the rest strips the cell.
@@ -234,8 +234,8 @@ void CPaintRoller::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   }
   if (a > 0)
     MixColourIntoPaintCell(cell,
-                           paint::WithAlpha(paint.colour, static_cast<uint32_t>(std::min(a, 255))),
-                           paint.surface & kPaintSurfaceMask, paint.metallic);
+                           paint::WithAlpha(held.colour, static_cast<uint32_t>(std::min(a, 255))),
+                           held.surface & kPaintSurfaceMask, held.metallic);
 }
 
 gCStatus CPaintRoller::GetPropertyList(gCArray<CToolProperty*>* list) {
