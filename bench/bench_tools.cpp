@@ -1,9 +1,9 @@
 // Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
-// the oil brush's wet, mixing dabs, the crayon's and the eraser's steps on the same path;
-// beside libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed
-// tiled surface, its OpenMP threads held to the same count. The figures bound what every tool
-// built on the dab jobs can reach.
+// the oil brush's wet, mixing dabs, the paint tube's, the crayon's and the eraser's dabs on the
+// same path; beside libmypaint's dry and smudging dabs of the same radius, spacing and path on
+// its fixed tiled surface, its OpenMP threads held to the same count. The figures bound what
+// every tool built on the dab jobs can reach.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -30,10 +30,10 @@
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
-#include "engine/tools/base/ToolFactory.h"
-#include "engine/tools/base/ToolIds.h"
-#include "engine/tools/brushes/BrushRegistry.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaintTube.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
@@ -102,8 +102,33 @@ class BenchCanvas final : public ToolCanvas {
   CanvasDirtyRows rows_;
 };
 
-// One quad from the tool's last edge to an edge across the travel at the new point.
-void StepQuad(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
+// A stroke target over a layer's cells and a 256 x 256 value-noise grain; Ready() is false when
+// the grain has no pixels.
+class BenchTarget {
+ public:
+  BenchTarget(CLayer* layer, int32_t paperStrength) : cells_(&layer->Cells(), nullptr) {
+    (void)grain_.Resize(256, 256);  // checked through the navigator by Ready()
+    nav_ = std::make_unique<CImNav8>(&grain_);
+    const uint32_t seed[1] = {3};
+    for (int32_t y = 0; y < nav_->GetHeight(); ++y)
+      for (int32_t x = 0; x < nav_->GetWidth(); ++x)
+        nav_->Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+    target.layer = layer;
+    target.cells = &cells_;
+    target.paper = nav_.get();
+    target.paperStrength = paperStrength;
+  }
+  bool Ready() const { return nav_->IsLocked(); }
+  StrokeTarget target;
+
+ private:
+  CImage8 grain_;
+  std::unique_ptr<CImNav8> nav_;
+  CPaintCellNav cells_;
+};
+
+// One quad from the last edge to an edge across the travel at the new point, at full pressure.
+void PlaceQuad(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
   StrokeState& now = tool.CurrentState();
   StrokeState& before = tool.PreviousState();
   now.corners[0] = point.x, now.corners[1] = point.y - radius;
@@ -111,21 +136,9 @@ void StepQuad(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
   if (fresh)
     for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
   now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
-  before.head.pen.pressure = 1.0f;
   now.direction[0] = before.direction[0] = 1.0f;
   now.direction[1] = before.direction[1] = 0.0f;
   now.normal[0] = 0.0f, now.normal[1] = 1.0f;
-}
-
-// A 256 x 256 value-noise grain.
-bool MakeGrain(CImage8* grain) {
-  if (grain->Resize(256, 256) != kStatusOk) return false;
-  CImNav8 nav(grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < nav.GetHeight(); ++y)
-    for (int32_t x = 0; x < nav.GetWidth(); ++x)
-      nav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  return true;
 }
 
 class BenchDabTool final : public CToolBase {
@@ -139,6 +152,9 @@ class BenchDabTool final : public CToolBase {
     if (!opaque_) return;
     cell->colour = 0xFF3060C0u;
     cell->amount = static_cast<uint16_t>(coverage + (grain & 255));
+  }
+  void Step(const FPoint& point, float radius, bool fresh) {
+    PlaceQuad(*this, point, radius, fresh);
   }
 
  private:
@@ -154,19 +170,12 @@ void BM_DabJobs(benchmark::State& state) {
     state.SkipWithError("no layer");
     return;
   }
-  CImage8 grain;
-  const bool grainMade = MakeGrain(&grain);
-  CImNav8 grainNav(&grain);
-  if (!grainMade || !grainNav.IsLocked()) {
+  BenchTarget bench(&layer, state.range(2) != 0 ? 256 : 0);
+  if (!bench.Ready()) {
     state.SkipWithError("no grain");
     return;
   }
-  CPaintCellNav cells(&layer.Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = &layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = state.range(2) != 0 ? 256 : 0;
+  StrokeTarget& target = bench.target;
   BenchCanvas canvas;
   BenchDabTool tool(radius, state.range(1) != 0);
   tool.SetCanvas(&canvas);
@@ -175,7 +184,7 @@ void BM_DabJobs(benchmark::State& state) {
   IRect dirty;
   for (auto _ : state) {
     const FPoint p = path.Next();
-    StepQuad(tool, p, radius, path.TakeFresh());
+    tool.Step(p, radius, path.TakeFresh());
     benchmark::DoNotOptimize(tool.LayDabs(&target, &dirty));
   }
   WorkerJob::SetWorkerCount(1);
@@ -186,37 +195,35 @@ void BM_DabJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
 
-// The oil brush laying middle quads along the dab path, a head of radius r at full pressure.
-class BenchOil final : public COilPaintNew {
+// The head steps on to the new point. Through the base alone: one body for every brush, which
+// the compiler would otherwise fold across brushes of different sizes and then warn about.
+void MoveHead(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
+  tool.PreviousState().head = tool.CurrentState().head;
+  PlaceQuad(tool, point, radius, fresh);
+}
+
+// A brush laying middle quads along the dab path, a head of radius r at full pressure.
+template <typename Brush>
+class BenchBrush final : public Brush {
  public:
-  explicit BenchOil(float radius) {
-    (void)Initialise();  // three modifier lists: cannot fail
-    // GetSizeForSample at full pressure: 1.6 + 118.4 x 0.8 x size = 2 r.
-    SetScaledSize((2.0f * radius - 1.6f) / 94.72f, 1.0f);
-    SetUpHead();
-    strokeLength_ = 1000.0f;  // past the tapered start
+  explicit BenchBrush(float size) {
+    (void)this->Initialise();  // the brushes' modifier lists cannot fail to install
+    this->SetScaledSize(size, 1.0f);
+    this->SetUpHead();
+    this->strokeLength_ = 1000.0f;  // past a tapered start
   }
   void Step(const FPoint& point, float radius, bool fresh) {
-    StrokeState& now = CurrentState();
-    StrokeState& before = PreviousState();
-    before.head = now.head;
-    now.corners[0] = point.x, now.corners[1] = point.y - radius;
-    now.corners[2] = point.x, now.corners[3] = point.y + radius;
-    if (fresh)
-      for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
-    now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
-    now.direction[0] = before.direction[0] = 1.0f;
-    now.direction[1] = before.direction[1] = 0.0f;
-    now.normal[0] = 0.0f, now.normal[1] = 1.0f;
-    segmentPhase_ = kPhaseMiddle;
-    segmentCount_ = 1;
+    MoveHead(*this, point, radius, fresh);
+    this->segmentPhase_ = kPhaseMiddle;
+    this->segmentCount_ = 1;
   }
 };
 
-// args: radius, workers (0: every processor). A stroke of the oil brush (loading 0.5) over a
-// layer of wet paint, so every quad picks paint up across the head and mixes it into the cells:
-// per dab the pickup of the 120 places, the load's smoothing and the covered cells' dabs.
-void BM_OilDabs(benchmark::State& state) {
+// Lays `Brush` along the dab path at radius range(0) with range(1) workers (0: every processor),
+// over wet paint when `wet`, on an empty layer otherwise. `size` gives the size setting whose
+// full-pressure head is 2 r across.
+template <typename Brush>
+void RunBrushDabs(benchmark::State& state, bool wet, float (*size)(float radius)) {
   const float radius = static_cast<float>(state.range(0));
   CLayer layer;
   if (layer.SetSize(kSide, kSide) != kStatusOk) {
@@ -224,7 +231,7 @@ void BM_OilDabs(benchmark::State& state) {
     return;
   }
   CPaintCellMap& map = layer.Cells();
-  for (int32_t index = 0; index < map.GetTileCount(); ++index) {
+  for (int32_t index = 0; wet && index < map.GetTileCount(); ++index) {
     CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
     if (!tile) {
       state.SkipWithError("no tiles");
@@ -236,25 +243,14 @@ void BM_OilDabs(benchmark::State& state) {
       tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
     }
   }
-  CImage8 grain;
-  (void)grain.Resize(256, 256);  // checked through the navigator below
-  CImNav8 grainNav(&grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
-    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
-      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  if (!grainNav.IsLocked()) {
+  BenchTarget bench(&layer, 256);
+  if (!bench.Ready()) {
     state.SkipWithError("no grain");
     return;
   }
-  CPaintCellNav cells(&layer.Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = &layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = 256;
+  StrokeTarget& target = bench.target;
   BenchCanvas canvas;
-  BenchOil tool(radius);
+  BenchBrush<Brush> tool(size(radius));
   tool.SetCanvas(&canvas);
   tool.ApplyModifiers();
   tool.ResetPaintLoad();
@@ -273,7 +269,37 @@ void BM_OilDabs(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * radius * path.Spacing(),
                          benchmark::Counter::kIsRate);
 }
+
+// args: radius, workers. A stroke of the oil brush (loading 0.5) over a layer of wet paint, so
+// every quad picks paint up across the head and mixes it into the cells: per dab the pickup of
+// the 120 places, the load's smoothing and the covered cells' dabs.
+void BM_OilDabs(benchmark::State& state) {
+  // Full pressure: 1.6 + 118.4 x 0.8 x size = 2 r.
+  RunBrushDabs<COilPaintNew>(state, true, [](float r) { return (2.0f * r - 1.6f) / 94.72f; });
+}
 BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers. The paint tube's ribbon on an empty layer, beside the peer's dry dabs.
+void BM_TubeDabs(benchmark::State& state) {
+  // Full pressure: 4 + 71 x size = 2 r.
+  RunBrushDabs<CTubeNew>(state, false, [](float r) { return (2.0f * r - 4.0f) / 71.0f; });
+}
+BENCHMARK(BM_TubeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers. The crayon over wet paint (it picks a little up and scrapes it down),
+// beside the peer's dry dabs.
+void BM_CrayonDabs(benchmark::State& state) {
+  // Full pressure: 2.5 + 72.5 x size = 2 r.
+  RunBrushDabs<CCrayonNew>(state, true, [](float r) { return (2.0f * r - 2.5f) / 72.5f; });
+}
+BENCHMARK(BM_CrayonDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers. The eraser taking wet paint down, beside the peer's dry dabs.
+void BM_EraserDabs(benchmark::State& state) {
+  // Full pressure: 1 + 99 x (size + 0.01) = 2 r.
+  RunBrushDabs<CEraserNew>(state, true, [](float r) { return (2.0f * r - 1.0f) / 99.0f - 0.01f; });
+}
+BENCHMARK(BM_EraserDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through
@@ -295,25 +321,20 @@ void BM_OilLongStroke(benchmark::State& state) {
   (void)renderer.InstallDefaultLights();  // unlit without memory, which still renders
   SetCanvasRenderer(&renderer);
   auto* layer = dynamic_cast<CLayer*>(canvas.GetLayerManager().GetLayer(0));
-  CImage8 grain;
-  (void)grain.Resize(256, 256);  // checked through the navigator below
-  CImNav8 grainNav(&grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
-    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
-      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  if (!layer || !grainNav.IsLocked()) {
+  if (!layer) {
     SetCanvasRenderer(nullptr);
     SetUndoJournal(nullptr);
-    state.SkipWithError("no layer or grain");
+    state.SkipWithError("no layer");
     return;
   }
-  CPaintCellNav cells(&layer->Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = 256;
+  BenchTarget bench(layer, 256);
+  if (!bench.Ready()) {
+    SetCanvasRenderer(nullptr);
+    SetUndoJournal(nullptr);
+    state.SkipWithError("no grain");
+    return;
+  }
+  StrokeTarget& target = bench.target;
   COilPaintNew tool;
   (void)tool.Initialise();  // three modifier lists: cannot fail
   tool.SetScaledSize((128.0f - 1.6f) / 94.72f, 1.0f);
@@ -404,66 +425,6 @@ void BM_StepStroke(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StepStroke)->Args({0, 1})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
-
-// args: radius, brush (0 crayon, 1 eraser), workers (0: every processor). One step of the real
-// brush per iteration (its preparation, the crayon's pickup, and its quad), along the same path
-// and spacing as the peer's dry dabs, on a layer of thick wet paint over the grain.
-void BM_BrushDabs(benchmark::State& state) {
-  const float radius = static_cast<float>(state.range(0));
-  const bool eraser = state.range(1) != 0;
-  CLayer layer;
-  CImage8 grain;
-  const bool grainMade = MakeGrain(&grain);
-  CImNav8 grainNav(&grain);
-  if (layer.SetSize(kSide, kSide) != kStatusOk || !grainMade || !grainNav.IsLocked()) {
-    state.SkipWithError("no layer or grain");
-    return;
-  }
-  {
-    CPaintCellMap& map = layer.Cells();
-    for (int32_t index = 0; index < map.GetTileCount(); ++index) {
-      CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
-      if (tile) std::fill_n(tile->cells, kPaintTileCells, PaintCell{0xFFC08040u, 30000, 0x81, 90});
-    }
-  }
-  CPaintCellNav cells(&layer.Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = &layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = 256;
-  BenchCanvas canvas;
-  RegisterBrushTools();
-  CToolBase* made = nullptr;
-  if (MakeTool(eraser ? kToolEraser : kToolCrayon, &made) != kStatusOk) {
-    state.SkipWithError("no tool");
-    return;
-  }
-  std::unique_ptr<CToolBase> tool(made);
-  // The setting whose full-pressure head is the peer's diameter.
-  tool->SetSize(eraser ? (2.0f * radius - 1.0f) / 99.0f - 0.01f : (2.0f * radius - 2.5f) / 72.5f);
-  tool->SetCanvas(&canvas);
-  StepQuad(*tool, {radius + 2.0f, radius + 2.0f}, radius, true);
-  tool->ApplyModifiers();
-  tool->ResetPaintLoad();
-  WorkerJob::SetWorkerCount(Workers(state.range(2)));
-  DabPath path(radius);
-  IRect dirty;
-  for (auto _ : state) {
-    // A middle step of a stroke along the row, its quad prepared and laid as the stepping
-    // does; a new row starts a stroke.
-    const FPoint p = path.Next();
-    StrokeState& now = tool->CurrentState();
-    tool->PreviousState().head = now.head;
-    now.head.pen.x = p.x, now.head.pen.y = p.y;
-    benchmark::DoNotOptimize(path.TakeFresh() ? tool->StepSegmentStart(&target, &dirty)
-                                              : tool->StepSegment(&target, &dirty));
-  }
-  WorkerJob::SetWorkerCount(1);
-  tool->SetCanvas(nullptr);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_BrushDabs)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
 
 #ifdef KOLVANE_MYPAINT_PEER
 // args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).

@@ -175,7 +175,7 @@ gCStatus CCrayonNew::GetPropertyList(gCArray<CToolProperty*>* list) {
                                 {kPropWeight, kPropertySlider},
                                 {kPropGrainContrast, kPropertySlider},
                                 {kPropSize, kPropertySize}};
-  return brush::AppendPropertyRows(list, rows, static_cast<int32_t>(std::size(rows)));
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CCrayonNew::SetProperty(uint32_t id, float value) {

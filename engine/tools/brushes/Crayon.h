@@ -6,7 +6,7 @@
 // The crayon: colour broken up by the paper grain, strongest on the grain's peaks, scraping
 // down paint already laid. Chalk is the same tool with its chalk flag (property 4903): it
 // picks up nothing and gives every cell a random surface.
-class CCrayonNew final : public CToolBase {
+class CCrayonNew : public CToolBase {
  public:
   static constexpr uint32_t kPropGrainContrast = 3000000055u;
   static constexpr uint32_t kPropChalk = 4903u;

@@ -10,7 +10,6 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
-#include "engine/tools/brushes/detail/BrushShared.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/gCStream.h"
 
@@ -150,7 +149,7 @@ void CEraserNew::Dab(PaintCell* cell, int32_t, const float* alongAcross, float w
 gCStatus CEraserNew::GetPropertyList(gCArray<CToolProperty*>* list) {
   const CToolProperty rows[] = {
       {kPropWeight, kPropertySlider}, {kPropSoftness, kPropertySlider}, {kPropSize, kPropertySize}};
-  return brush::AppendPropertyRows(list, rows, static_cast<int32_t>(std::size(rows)));
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CEraserNew::SetProperty(uint32_t id, float value) {

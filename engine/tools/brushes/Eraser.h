@@ -6,7 +6,7 @@
 // The eraser: takes paint away cell by cell, first the thickness and then, once that is gone,
 // the alpha, surface and metallic values, with a strength of the weight scaled by pressure. On
 // a sticker layer each step removes the placed stickers under the pen instead.
-class CEraserNew final : public CToolBase {
+class CEraserNew : public CToolBase {
  public:
   static constexpr uint32_t kPropSoftness = 3000000055u;
 

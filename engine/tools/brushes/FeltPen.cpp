@@ -198,7 +198,7 @@ gCStatus CPenNew::GetPropertyList(gCArray<CToolProperty*>* list) {
                                 {kPropInkFlow, kPropertySlider},
                                 {kPropOpaqueInk, kPropertyFlag},
                                 {kPropSize, kPropertySize}};
-  return brush::AppendPropertyRows(list, rows, static_cast<int32_t>(std::size(rows)));
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CPenNew::SetProperty(uint32_t id, float value) {

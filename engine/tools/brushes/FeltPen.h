@@ -7,7 +7,7 @@
 // lower alpha, and each cell keeps the darker of ink and paint, channel by channel), or opaque
 // ink that covers. It picks up a little colour, scrapes down wet paint and fades lines thinner
 // than 2.5 instead of drawing them thinner.
-class CPenNew final : public CToolBase {
+class CPenNew : public CToolBase {
  public:
   static constexpr uint32_t kPropPressureWidth = 3000000055u;
   static constexpr uint32_t kPropInkFlow = 3000000056u;

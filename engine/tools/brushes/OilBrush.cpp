@@ -1,6 +1,7 @@
 #include "engine/tools/brushes/OilBrush.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintMixing.h"
@@ -446,15 +447,7 @@ gCStatus COilPaintNew::GetPropertyList(gCArray<CToolProperty*>* list) {
       {kPropAutoClean, kPropertyFlag},   {kPropHeadAspect, kPropertySlider},
       {kPropHeadAngle, kPropertySlider}, {kPropStreakMix, kPropertySlider},
       {kPropBlunt, kPropertyFlag},       {kPropSize, kPropertySize}};
-  for (const CToolProperty& row : rows) {
-    CToolProperty* property = new CToolProperty(row);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != 0) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return 0;
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus COilPaintNew::SetProperty(uint32_t id, float value) {

@@ -244,7 +244,7 @@ gCStatus CPaintRoller::GetPropertyList(gCArray<CToolProperty*>* list) {
                                 {kPropLoading, kPropertySlider},
                                 {kPropAutoClean, kPropertyFlag},
                                 {kPropSize, kPropertySize}};
-  return brush::AppendPropertyRows(list, rows, static_cast<int32_t>(std::size(rows)));
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CPaintRoller::SetProperty(uint32_t id, float value) {

@@ -6,7 +6,7 @@
 // The paint roller: a wide, square-edged roller of wet paint with a short footprint along the
 // stroke. Its reserve empties along the stroke, it gives less paint the harder it is pressed,
 // and its squeeze flattens the paint under it and strips cells whose thickness runs out.
-class CPaintRoller final : public CToolBase {
+class CPaintRoller : public CToolBase {
  public:
   CPaintRoller();
   static CToolBase* Make();

@@ -1,6 +1,7 @@
 #include "engine/tools/brushes/PaintTube.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintCellArithmetic.h"
@@ -223,15 +224,7 @@ void CTubeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, flo
 
 gCStatus CTubeNew::GetPropertyList(gCArray<CToolProperty*>* list) {
   const CToolProperty rows[] = {{kPropWeight, kPropertySlider}, {kPropSize, kPropertySize}};
-  for (const CToolProperty& row : rows) {
-    CToolProperty* property = new CToolProperty(row);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != 0) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return 0;
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CTubeNew::SetProperty(uint32_t id, float value) {

@@ -1,26 +1,12 @@
 #pragma once
-// Steps the crayon, felt pen, roller and eraser share: their property rows, the fade of a
-// dab's strength at the ends of a stroke, and the grain window a dab clamps to.
+// Steps the crayon, felt pen and roller share: the fade of a dab's strength at the ends of a
+// stroke and the grain window a dab clamps to.
 #include <cstdint>
 
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/detail/PaintNotation.h"
 
 namespace brush {
-
-// Appends copies of the rows to a property list that owns them.
-inline gCStatus AppendPropertyRows(gCArray<CToolProperty*>* list, const CToolProperty* rows,
-                                   int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    CToolProperty* property = new CToolProperty(rows[i]);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != kStatusOk) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return kStatusOk;
-}
 
 // The dry tools' strength s at (u along, v across) of a quad: a tap is a round bump, the start,
 // end and corner quads fade in or out along the stroke; middle quads keep s.
