@@ -241,6 +241,35 @@ TEST(BrushCells, ChalkNeitherPicksUpNorChangesItsLoad) {
   }
 }
 
+// Chalk gives the cells it paints a random surface; the crayon's surface changes smoothly from
+// cell to cell. Neither leaves paint wet.
+TEST(BrushCells, ChalkRoughensTheSurfaceTheCrayonLaysEvenly) {
+  double roughness[2] = {};
+  for (const bool chalk : {true, false}) {
+    ToolBench bench(kScriptSide, kScriptSide);
+    const strokescripts::ScriptHashes hashes = strokescripts::RunScripts(
+        kToolCrayon, CCrayonNew::Make,
+        [chalk](CToolBase& tool, ToolBench&) { (void)tool.SetProperty(4903, chalk ? 1.0f : 0.0f); },
+        &bench);
+    ASSERT_EQ(hashes.status, kStatusOk);
+    int32_t pairs = 0, wet = 0;
+    double steps = 0.0;
+    for (int32_t y = 0; y < kScriptSide; ++y) {
+      for (int32_t x = 0; x + 1 < kScriptSide; ++x) {
+        const PaintCell a = bench.CellAt(x, y), b = bench.CellAt(x + 1, y);
+        wet += a.surface & 1;
+        if ((a.colour >> 24) < 128 || (b.colour >> 24) < 128) continue;
+        ++pairs;
+        steps += std::abs((a.surface >> 1) - (b.surface >> 1));
+      }
+    }
+    EXPECT_GT(pairs, 500);
+    EXPECT_EQ(wet, 0);
+    roughness[chalk ? 0 : 1] = steps / std::max(pairs, 1);
+  }
+  EXPECT_GT(roughness[0], 4.0 * roughness[1]) << roughness[0] << " " << roughness[1];
+}
+
 TEST(BrushCells, ChalkDrawsByPlaceAndQuad) {
   // Neighbouring places and quads draw apart; the same pair always draws the same.
   EXPECT_EQ(ChalkDraw(77, 10, 20), ChalkDraw(77, 10, 20));
