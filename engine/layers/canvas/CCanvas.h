@@ -350,8 +350,8 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   gCStatus CropToSelection();
   // The selected mask pixels' bounding box; empty without any.
   IRect SelectedBounds() const;
-  void SetZoomMessage(float zoom);
-  void SetRotationMessage(float turns);
+  // A zoom or rotation set by message, with the notices and repaints around it.
+  void SetViewValueMessage(void (CCanvas::*apply)(float), float value);
   void SetFlipMessage(uint32_t horizontal, uint32_t flip);
   void HalfTurn();
   void FitView();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -131,21 +132,16 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
       return failed(CopyImage(image, display_, false));
     }
     case kMsgSetZoom:
+    case kMsgSetRotation: {
       if (!b) return 0;
+      const bool zoom = id == kMsgSetZoom;
       if (set) {
-        SetZoomMessage(*Param<float>(b));
+        SetViewValueMessage(zoom ? &CCanvas::SetZoom : &CCanvas::SetRotation, *Param<float>(b));
       } else {
-        *Param<float>(b) = zoom_;
+        *Param<float>(b) = zoom ? zoom_ : rotation_;
       }
       return 0;
-    case kMsgSetRotation:
-      if (!b) return 0;
-      if (set) {
-        SetRotationMessage(*Param<float>(b));
-      } else {
-        *Param<float>(b) = rotation_;
-      }
-      return 0;
+    }
     case kMsgPanView:
       if (set && b) {
         (void)ForwardToEngine(kMsgViewAboutToChange, self, 0);  // a notice
@@ -360,45 +356,30 @@ gCStatus CCanvas::MakePaintingImage(PaintingImageRecord* record) {
   record->image = nullptr;
   if (!display_) return kStatusOk;
   CanvasRenderer* renderer = GetCanvasRenderer();
-  if (!selectionOn_) {
-    auto* image = new CImage();
-    if (!image) return kStatusNoMemory;
-    if (image->Create(width_, height_) != kStatusOk || !image->GetPixels()) {
-      delete image;
-      return kStatusNoMemory;
-    }
-    const gCStatus status =
-        renderer ? renderer->RenderTiles(image, this, 1, 0, -2, nullptr, 0) : kStatusOk;
-    if (status != kStatusOk) {
-      delete image;
-      return kStatusOk;
-    }
-    record->image = image;
-    return kStatusOk;
+  IRect box{0, 0, width_, height_};
+  if (selectionOn_) {
+    const IRect selected = SelectedBounds();
+    if (!RectIsEmpty(selected)) box = selected;
   }
-  IRect box = SelectedBounds();
-  if (RectIsEmpty(box)) box = IRect{0, 0, width_, height_};
-  auto* image = new CImage();
-  if (!image) return kStatusNoMemory;
-  if (image->Create(box.right - box.left, box.bottom - box.top) != kStatusOk) {
-    delete image;
+  std::unique_ptr<CImage> image(new CImage());
+  if (!image || image->Create(box.right - box.left, box.bottom - box.top) != kStatusOk ||
+      !image->GetPixels())
     return kStatusNoMemory;
+  // A render that fails leaves the record without an image; the message goes on.
+  if (!selectionOn_) {
+    if (renderer && renderer->RenderTiles(image.get(), this, 1, 0, -2, nullptr, 0) != kStatusOk)
+      return kStatusOk;
+    record->image = image.release();
+    return kStatusOk;
   }
   MarkDirtyRect(box);
-  gCStatus status =
-      renderer ? renderer->RenderTiles(display_, this, 0, 0, -2, nullptr, 0) : kStatusOk;
-  if (status != kStatusOk) {
-    delete image;
+  if (renderer && renderer->RenderTiles(display_, this, 0, 0, -2, nullptr, 0) != kStatusOk)
     return kStatusOk;
-  }
   {
-    CImNav target(image);
+    CImNav target(image.get());
     CImNav source(display_, &box);
     CImNav16 mask(selection_, &box);
-    if (!target.IsLocked() || !source.IsLocked() || !mask.IsLocked()) {
-      delete image;
-      return kStatusNoMemory;
-    }
+    if (!target.IsLocked() || !source.IsLocked() || !mask.IsLocked()) return kStatusNoMemory;
     for (int32_t y = 0; y < target.GetHeight(); ++y) {
       const uint32_t* from = source.Row(y);
       const uint16_t* m = mask.Row(y);
@@ -409,9 +390,9 @@ gCStatus CCanvas::MakePaintingImage(PaintingImageRecord* record) {
       }
     }
   }
-  record->image = image;
+  record->image = image.release();
   IRect refresh{box.left, box.top, box.right - 1, box.bottom - 1};
-  status = RefreshRect(&refresh, 0);
+  const gCStatus status = RefreshRect(&refresh, 0);
   ResetDirtyRows();
   return status;
 }
@@ -436,24 +417,12 @@ gCStatus CCanvas::CropToSelection() {
   return kStatusOk;
 }
 
-void CCanvas::SetZoomMessage(float zoom) {
+void CCanvas::SetViewValueMessage(void (CCanvas::*apply)(float), float value) {
   CanvasTransformOverlayHost* overlay = GetCanvasTransformOverlayHost();
   updater_.OnViewChanged(0);
   overlay->ReapplyTransform();
   (void)ForwardToEngine(kMsgViewAboutToChange, reinterpret_cast<uint64_t>(this), 0);
-  SetZoom(zoom);
-  RefreshLiveView(0);
-  (void)updater_.HandleMessage(kMsgGridViewChanged, reinterpret_cast<uint64_t>(this), 0, 1);
-  overlay->ReapplyTransform();
-  UpdateView();
-}
-
-void CCanvas::SetRotationMessage(float turns) {
-  CanvasTransformOverlayHost* overlay = GetCanvasTransformOverlayHost();
-  updater_.OnViewChanged(0);
-  overlay->ReapplyTransform();
-  (void)ForwardToEngine(kMsgViewAboutToChange, reinterpret_cast<uint64_t>(this), 0);
-  SetRotation(turns);
+  (this->*apply)(value);
   RefreshLiveView(0);
   (void)updater_.HandleMessage(kMsgGridViewChanged, reinterpret_cast<uint64_t>(this), 0, 1);
   overlay->ReapplyTransform();
