@@ -498,4 +498,41 @@ TEST_F(CanvasMessagesTest, ConversionsAndTheDisplayCopy) {
   EXPECT_EQ(CImNav(&copy).Row(4)[9], 0xFF0A0B0Cu);
 }
 
+// Answers the point it was asked about as a colour.
+class PointColourSampler final : public CanvasColourSampler {
+ public:
+  void Sample(CCanvas*, const FPoint& p, uint32_t, uint32_t, PaintCell* out) override {
+    *out = PaintCell{0xFF000000u | static_cast<uint32_t>(p.x) << 8 | static_cast<uint32_t>(p.y), 0,
+                     0, 0};
+  }
+  bool LightingOn() override { return false; }
+};
+
+TEST_F(CanvasMessagesTest, TheColourQueryAnswersTheColourUnderItsPoint) {
+  PointColourSampler sampler;
+  SetCanvasColourSampler(&sampler);
+  uint32_t word = 7u << 16 | 5u;  // (5, 7)
+  EXPECT_EQ(Send(kMsgColourAt, &word, 1, reinterpret_cast<uint64_t>(&ui_)), 0);
+  EXPECT_EQ(word, 0xFF000507u);
+  word = 7u << 16 | 5u;
+  EXPECT_EQ(Send(kMsgColourAt, &word), 0);
+  EXPECT_EQ(word, 7u << 16 | 5u) << "no sender, no answer";
+  SetCanvasColourSampler(nullptr);
+}
+
+TEST_F(CanvasMessagesTest, APanMovesTheCanvasByTheOffset) {
+  canvas_->SetViewRect(IRect{20, 10, 84, 58});
+  IPoint offset{5, -3};
+  EXPECT_EQ(Send(kMsgPanView, &offset), 0);
+  EXPECT_EQ(canvas_->GetViewRect(), (IRect{25, 7, 89, 55}));
+  EXPECT_TRUE(engine_.Saw(kMsgViewAboutToChange));
+  IPoint topLeft;
+  EXPECT_EQ(Send(kMsgSetViewTopLeft, &topLeft, 0), 0);
+  EXPECT_EQ(topLeft, (IPoint{25, 7}));
+  topLeft = IPoint{30, 40};
+  EXPECT_EQ(Send(kMsgSetViewTopLeft, &topLeft), 0);
+  EXPECT_EQ(RectTopLeft(canvas_->GetViewRect()), (IPoint{30, 40}));
+  EXPECT_EQ(selection_.calls, (std::vector<std::string>{"outline"}));
+}
+
 }  // namespace
