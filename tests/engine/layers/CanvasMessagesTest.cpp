@@ -15,6 +15,7 @@
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
+#include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ImageCodecs.h"
@@ -533,6 +534,56 @@ TEST_F(CanvasMessagesTest, APanMovesTheCanvasByTheOffset) {
   EXPECT_EQ(Send(kMsgSetViewTopLeft, &topLeft), 0);
   EXPECT_EQ(RectTopLeft(canvas_->GetViewRect()), (IPoint{30, 40}));
   EXPECT_EQ(selection_.calls, (std::vector<std::string>{"outline"}));
+}
+
+// A tool known only by its id.
+class IdOnlyTool final : public CanvasTool {
+ public:
+  explicit IdOnlyTool(uint32_t id) : id_(id) {}
+  gCStatus PenDown(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
+  gCStatus PenMove(CCanvas*, StrokeTarget*, PenState*, uint32_t) override { return kStatusOk; }
+  gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
+  gCStatus Hover(CCanvas*, PenState*) override { return kStatusOk; }
+  uint32_t GetToolId() const override { return id_; }
+  float GetWeight() override { return 0.5f; }
+  float GetScaledSize() override { return 1.0f; }
+  float GetProperty(uint32_t) override { return 0.0f; }
+  uint32_t HasProperty(uint32_t) override { return 0; }
+  void SetTextProperty(uint32_t, uint64_t) override {}
+  void InvalidateHead() override {}
+  gCStatus InstallModifiers() override { return kStatusOk; }
+  void SaveStrokeState(ToolStrokeState*) override {}
+  void RestoreStrokeState(const ToolStrokeState&) override {}
+  void ResetStrokeState() override {}
+
+ private:
+  uint32_t id_;
+};
+
+// An engine whose tool list the canvas copies its current tool from.
+class CopiedToolEngine final : public FakeLayerEngine {
+ public:
+  void GetToolList(CanvasTool* const** out, int32_t* count) override {
+    *out = tools;
+    *count = 2;
+  }
+  CanvasTool* tools[2] = {nullptr, nullptr};
+};
+
+TEST_F(CanvasMessagesTest, TheCurrentToolIsCopiedFromTheEngineAndForgotten) {
+  IdOnlyTool brush(4901), knife(4915);
+  CopiedToolEngine host;
+  host.tools[0] = &brush;
+  host.tools[1] = &knife;
+  ScopedLayerEngine installed(&host);
+  EXPECT_EQ(SendValue(kMsgSelectTool, 4915), 0);
+  EXPECT_EQ(canvas_->GetCurrentTool(), &knife);
+  EXPECT_TRUE(ProbeSaw(kMsgSelectTool)) << "passed on";
+  EXPECT_EQ(SendValue(kMsgSelectTool, 1234), 0);
+  EXPECT_EQ(canvas_->GetCurrentTool(), nullptr) << "not in the engine's list";
+  EXPECT_EQ(SendValue(kMsgSelectTool, 4901), 0);
+  EXPECT_EQ(SendValue(kMsgForgetTool, 0), 0);
+  EXPECT_EQ(canvas_->GetCurrentTool(), nullptr);
 }
 
 }  // namespace
