@@ -92,8 +92,8 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
       CTabletManager* tablet = app ? app->GetTabletManager() : nullptr;
       if (!parent || !tablet) return 0;
       PenState pen;
-      const uint32_t polled = tablet->PollPointerInput(pen);
-      if (polled != 0) return failed(polled);
+      // The poll cannot fail: its answer only says whether the pen or the mouse gave the point.
+      (void)tablet->PollPointerInput(pen);
       const IPoint root{RoundHalfAway(pen.x), RoundHalfAway(pen.y)};
       IPoint inParent = root;
       parent->RootToLocal(inParent);

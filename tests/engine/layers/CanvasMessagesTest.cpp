@@ -22,6 +22,7 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/CApp.h"
+#include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -584,6 +585,40 @@ TEST_F(CanvasMessagesTest, TheCurrentToolIsCopiedFromTheEngineAndForgotten) {
   EXPECT_EQ(SendValue(kMsgSelectTool, 4901), 0);
   EXPECT_EQ(SendValue(kMsgForgetTool, 0), 0);
   EXPECT_EQ(canvas_->GetCurrentTool(), nullptr);
+}
+
+CTabletManager* NewPenTablet() { return new CTabletManager(); }
+
+// The tablet's pen message presses the canvas only where the pen is over the view.
+TEST_F(CanvasMessagesTest, ThePenMessagePressesOnlyOverTheView) {
+  EXPECT_EQ(SendValue(kMsgTabletPen, 0), 0) << "no tablet: passed on";
+  EXPECT_TRUE(ProbeSaw(kMsgTabletPen));
+
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  SetTabletManagerFactory(NewPenTablet);
+  {
+    FitTestApp app;
+    ASSERT_EQ(app.InitPlatform(), kStatusOk);
+    ASSERT_NE(app.GetTabletManager(), nullptr);
+    scene_->view.SetClickThreshold(1);  // the view takes points, as the program's does
+
+    probe_.seen.clear();
+    backend.InjectPointerMove(30, 20);
+    EXPECT_EQ(SendValue(kMsgTabletPen, 0), kStatusHandled) << "the press is handled";
+    EXPECT_TRUE(probe_.seen.empty());
+
+    backend.InjectPointerMove(500, 20);  // beyond the view's parent
+    EXPECT_EQ(SendValue(kMsgTabletPen, 0), 0);
+    EXPECT_TRUE(ProbeSaw(kMsgTabletPen)) << "passed on when the pen is elsewhere";
+    app.ReleaseTabletManager();
+  }
+  SetTabletManagerFactory(nullptr);
+  plat::SetActiveBackend(nullptr);
+  InstallImageCodecs();
+  if (EncoderTypes().Count() == 0) {
+    ASSERT_EQ(EnumerateImageCodecs(), kStatusOk);
+  }
 }
 
 }  // namespace
