@@ -31,7 +31,7 @@
 namespace {
 
 // The first handler of the chain after the canvas: notes what reaches it.
-class ChainProbe final : public CanvasTracingHost {
+class MessageChainProbe final : public CanvasTracingHost {
  public:
   int64_t OfferMessage(uint32_t id, uint64_t, uint64_t, int32_t flag) override {
     seen.push_back({id, flag});
@@ -51,7 +51,7 @@ class ChainProbe final : public CanvasTracingHost {
 
 // The engine as the backbone is to the canvas: view messages come back to it. It allocates
 // nothing of its own while it answers, so it works under an allocation failure.
-class MessageEngine final : public gCCmdTarget {
+class CanvasMessageEngine final : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     if (count < kMax) ids[count++] = id;
@@ -101,7 +101,7 @@ class MessageEngine final : public gCCmdTarget {
   IPoint topLeft{-99, -99};
 };
 
-class CountingSelection final : public CanvasSelectionHost {
+class MessageSelectionHost final : public CanvasSelectionHost {
  public:
   void SelectAll(CCanvas*) override { calls.push_back("all"); }
   void Deselect(CCanvas*) override { calls.push_back("none"); }
@@ -112,7 +112,7 @@ class CountingSelection final : public CanvasSelectionHost {
 };
 
 // A renderer that paints its target one colour and notes what it was given.
-class PaintingRenderer final : public CanvasRenderer {
+class MessagePaintingRenderer final : public CanvasRenderer {
  public:
   gCStatus RenderTiles(CImage* target, CCanvas* canvas, uint32_t whole, int32_t, int32_t limit,
                        uint32_t*, int32_t) override {
@@ -173,7 +173,7 @@ class CanvasMessagesTest : public ::testing::Test {
     return canvas_->HandleMessage(id, 0, b, flag);
   }
   bool ProbeSaw(uint32_t id) const {
-    for (const ChainProbe::Seen& s : probe_.seen)
+    for (const MessageChainProbe::Seen& s : probe_.seen)
       if (s.id == id) return true;
     return false;
   }
@@ -186,11 +186,11 @@ class CanvasMessagesTest : public ::testing::Test {
     canvas_->SetSelectionOn(1);
   }
 
-  MessageEngine engine_;
+  CanvasMessageEngine engine_;
   RecordingTarget ui_;
-  ChainProbe probe_;
-  CountingSelection selection_;
-  PaintingRenderer renderer_;
+  MessageChainProbe probe_;
+  MessageSelectionHost selection_;
+  MessagePaintingRenderer renderer_;
   std::unique_ptr<CanvasInViewport> scene_;
   CCanvas* canvas_ = nullptr;
 };
@@ -204,7 +204,7 @@ TEST_F(CanvasMessagesTest, AZoomReadChangesNothingAndGoesOnDownTheChain) {
   EXPECT_EQ(canvas_->GetZoom(), 1.5f);
   EXPECT_EQ(engine_.count, 0) << "a read tells the engine nothing";
   EXPECT_TRUE(scene_->view.invalidated.empty());
-  EXPECT_EQ(probe_.seen, (std::vector<ChainProbe::Seen>{{kMsgSetZoom, 0}}));
+  EXPECT_EQ(probe_.seen, (std::vector<MessageChainProbe::Seen>{{kMsgSetZoom, 0}}));
 
   // A grid read passes the canvas and reaches the grid at the end of the chain.
   uint32_t visible = 7;
@@ -368,6 +368,14 @@ TEST_F(CanvasMessagesTest, FitIsFramedAndGoesThroughTheEngine) {
   EXPECT_EQ(canvas_->GetFlipVertical(), 0u);
   EXPECT_EQ(engine_.topLeft, (IPoint{0, 0})) << "(100, 75) less half the fitted size";
   EXPECT_EQ(root->IsUpdateSuspended(), 0u) << "the hold is lowered again";
+
+  // The desk colour around the canvas is the main backdrop's.
+  uint32_t desk = 0xFF112233u;
+  EXPECT_EQ(Send(kMsgDeskColour, &desk), 0);
+  EXPECT_EQ(root->GetBackgroundColour(), 0xFF112233u);
+  desk = 0;
+  EXPECT_EQ(Send(kMsgDeskColour, &desk, 0), 0);
+  EXPECT_EQ(desk, 0xFF112233u);
 
   SetMainWindow(nullptr);
   window->Destroy();

@@ -81,9 +81,9 @@ class RecordingScriptRecorder final : public CanvasScriptRecorder {
 
 // An engine that hands the view messages back to the canvas, as the backbone does, and notes
 // every message it was sent.
-class LoopbackEngine final : public gCCmdTarget {
+class ZoomLoopbackEngine final : public gCCmdTarget {
  public:
-  explicit LoopbackEngine(CCanvas* c) : canvas(c) {}
+  explicit ZoomLoopbackEngine(CCanvas* c) : canvas(c) {}
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     ids.push_back(id);
     if (id == kMsgViewChange) frames.push_back(static_cast<uint32_t>(b));
@@ -96,16 +96,16 @@ class LoopbackEngine final : public gCCmdTarget {
   std::vector<uint32_t> frames;
 };
 
-void FillDisplay(CCanvas& canvas, uint32_t colour) {
+void FillRefreshDisplay(CCanvas& canvas, uint32_t colour) {
   CImNav nav(canvas.GetDisplayImage());
   nav.Fill(&colour);
 }
 
-uint32_t DisplayAt(CCanvas& canvas, int32_t x, int32_t y) {
+uint32_t RefreshDisplayAt(CCanvas& canvas, int32_t x, int32_t y) {
   return CImNav(canvas.GetDisplayImage()).Row(y)[x];
 }
 
-void SetPaper(CCanvas& canvas, uint32_t colour, float opacity, float depth) {
+void SetRefreshPaper(CCanvas& canvas, uint32_t colour, float opacity, float depth) {
   PaperSettings paper;
   ASSERT_EQ(canvas.GetLayerManager().AccessPaperSettings(&paper, 0), kStatusOk);
   paper.colour = colour;
@@ -157,20 +157,20 @@ TEST(CanvasRefresh, RefreshRectRendersOnlyTheDirtySpans) {
   CanvasInViewport setup(64, 48, 200, 200);
   CCanvas& canvas = *setup.canvas;
   const uint32_t marker = 0x12345678u;
-  FillDisplay(canvas, marker);
+  FillRefreshDisplay(canvas, marker);
   canvas.ResetDirtyRows();
   IRect rect{10, 10, 19, 19};
   ASSERT_EQ(canvas.RefreshRect(&rect, 0), kStatusOk);
-  EXPECT_EQ(DisplayAt(canvas, 12, 12), marker) << "clean spans render nothing";
+  EXPECT_EQ(RefreshDisplayAt(canvas, 12, 12), marker) << "clean spans render nothing";
   EXPECT_EQ(setup.view.invalidated.size(), 1u) << "but the rectangle is still invalidated";
 
   setup.view.Forget();
   canvas.MarkDirtyRect(IRect{10, 10, 20, 20});
   rect = IRect{10, 10, 19, 19};
   ASSERT_EQ(canvas.RefreshRect(&rect, 0), kStatusOk);
-  EXPECT_NE(DisplayAt(canvas, 12, 12), marker);
-  EXPECT_EQ(DisplayAt(canvas, 9, 12), marker) << "left of the span";
-  EXPECT_EQ(DisplayAt(canvas, 12, 20), marker) << "below the dirty rows";
+  EXPECT_NE(RefreshDisplayAt(canvas, 12, 12), marker);
+  EXPECT_EQ(RefreshDisplayAt(canvas, 9, 12), marker) << "left of the span";
+  EXPECT_EQ(RefreshDisplayAt(canvas, 12, 20), marker) << "below the dirty rows";
   EXPECT_EQ(setup.view.invalidated.size(), 1u);
 }
 
@@ -192,12 +192,12 @@ TEST(CanvasRefresh, RenderAllOfTheWholePaintingAGroupAndIndexesPastTheList) {
   }
 
   renderer.calls.clear();
-  FillDisplay(canvas, 0x11223344u);
+  FillRefreshDisplay(canvas, 0x11223344u);
   for (const int32_t marker : {1, 2}) {
     EXPECT_EQ(canvas.RenderAll(marker, 0, 0), kStatusOk) << marker;
   }
   EXPECT_TRUE(renderer.calls.empty()) << "group markers render nothing";
-  EXPECT_EQ(DisplayAt(canvas, 5, 5), 0x11223344u);
+  EXPECT_EQ(RefreshDisplayAt(canvas, 5, 5), 0x11223344u);
 
   EXPECT_EQ(canvas.RenderAll(4, 0, 0), kStatusBadParameter);
   EXPECT_EQ(canvas.RenderAll(400, 0, 0), kStatusBadParameter);
@@ -211,24 +211,25 @@ TEST(CanvasRefresh, RenderAllOfAFlatBottomLayerLaysItOverThePaper) {
   TestPainting painting(40, 30);
   CCanvas& canvas = painting.canvas;
   renderer.calls.clear();
-  SetPaper(canvas, 0xFF204080u, 0.5f, 0.0f);
+  SetRefreshPaper(canvas, 0xFF204080u, 0.5f, 0.0f);
   painting.Fill(0, IRect{0, 0, 10, 30}, Cell(0xFFC08040u));
   painting.Fill(0, IRect{10, 0, 20, 30}, Cell(0x80C08040u));
-  FillDisplay(canvas, 0x12345678u);
+  FillRefreshDisplay(canvas, 0x12345678u);
 
   ASSERT_EQ(canvas.RenderAll(0, 0, 0), kStatusOk);
   EXPECT_TRUE(renderer.calls.empty());
   const uint32_t paper = 0x80204080u;  // 0.5 x 255 rounds to 128
-  EXPECT_EQ(DisplayAt(canvas, 3, 3), 0xFFC08040u) << "opaque paint stays";
-  EXPECT_EQ(DisplayAt(canvas, 13, 3), ColourOver(paper, 0x80C08040u)) << "half paint over paper";
-  EXPECT_EQ(DisplayAt(canvas, 30, 3), paper) << "no paint: the paper";
-  EXPECT_EQ(DisplayAt(canvas, 13, 3) >> 24, 0xC0u);
+  EXPECT_EQ(RefreshDisplayAt(canvas, 3, 3), 0xFFC08040u) << "opaque paint stays";
+  EXPECT_EQ(RefreshDisplayAt(canvas, 13, 3), ColourOver(paper, 0x80C08040u))
+      << "half paint over paper";
+  EXPECT_EQ(RefreshDisplayAt(canvas, 30, 3), paper) << "no paint: the paper";
+  EXPECT_EQ(RefreshDisplayAt(canvas, 13, 3) >> 24, 0xC0u);
 
   // Paper with depth, or paint with relief, takes the renderer with the layer shown alone.
   CLayerBase* layer = canvas.GetLayer(0);
   layer->SetOpacity(0.25f);
   layer->SetVisible(0);
-  SetPaper(canvas, 0xFF204080u, 0.5f, 0.5f);
+  SetRefreshPaper(canvas, 0xFF204080u, 0.5f, 0.5f);
   ASSERT_EQ(canvas.RenderAll(0, 1, 1), kStatusOk);
   ASSERT_EQ(renderer.calls.size(), 1u);
   EXPECT_EQ(renderer.calls[0].layerLimit, 0);
@@ -258,8 +259,8 @@ TEST(CanvasRefresh, RenderAllOfAnUpperLayerWithReliefUsesTheRenderer) {
   painting.Fill(1, IRect{0, 0, 5, 5}, Cell(0x80808080u));
   ASSERT_EQ(canvas.RenderAll(1, 0, 1), kStatusOk);
   EXPECT_TRUE(renderer.calls.empty());
-  EXPECT_EQ(DisplayAt(canvas, 2, 2), 0x80808080u);
-  EXPECT_EQ(DisplayAt(canvas, 20, 20), 0u);
+  EXPECT_EQ(RefreshDisplayAt(canvas, 2, 2), 0x80808080u);
+  EXPECT_EQ(RefreshDisplayAt(canvas, 20, 20), 0u);
 }
 
 TEST(CanvasRefresh, RenderLayerToImageRendersTheRectangleWithTheLayerShown) {
@@ -323,7 +324,7 @@ TEST(CanvasRefresh, RefreshLayerTilesRendersEachTileAndTellsTheInterface) {
 TEST(CanvasRefresh, ZoomStepsFollowTheLadder) {
   CanvasInViewport setup(100, 80, 400, 300);
   CCanvas& canvas = *setup.canvas;
-  LoopbackEngine engine(&canvas);
+  ZoomLoopbackEngine engine(&canvas);
   ScopedTargets targets(nullptr, &engine);
   RecordingScriptRecorder recorder;
   SetCanvasScriptRecorder(&recorder);
@@ -373,7 +374,7 @@ class CanvasExportTest : public ::testing::Test {
     }
     SetCanvasRenderer(&renderer_);
     renderer_.paint = true;
-    SetPaper(painting_.canvas, 0xFFFFFFFFu, 0.5f, 0.5f);
+    SetRefreshPaper(painting_.canvas, 0xFFFFFFFFu, 0.5f, 0.5f);
     renderer_.calls.clear();
   }
   void TearDown() override { SetCanvasRenderer(nullptr); }
@@ -408,7 +409,7 @@ TEST_F(CanvasExportTest, JpegIsWrittenWithAnOpaquePaperAndTheScreenRenderedAgain
   using Render = std::pair<int32_t, float>;
   EXPECT_EQ(Renders(), (std::vector<Render>{{-1, 1.0f}, {-1, 0.5f}}));
   EXPECT_EQ(canvas.GetLayerManager().GetPaperOpacity(), 0.5f);
-  EXPECT_EQ(DisplayAt(canvas, 3, 3), 0x800000FFu) << "the screen image again";
+  EXPECT_EQ(RefreshDisplayAt(canvas, 3, 3), 0x800000FFu) << "the screen image again";
 
   CImage loaded;
   ASSERT_EQ(LoadImageFromFile(file, &loaded), kStatusOk);
@@ -433,7 +434,7 @@ TEST_F(CanvasExportTest, PngKeepsThePaperTransparencyWithoutTheCheckerboard) {
 TEST_F(CanvasExportTest, AnOpaquePaperSavesTheDisplayAsItStands) {
   CCanvas& canvas = painting_.canvas;
   canvas.GetLayerManager().SetPaperOpacity(1.0f);
-  FillDisplay(canvas, 0xFF102030u);
+  FillRefreshDisplay(canvas, 0xFF102030u);
   const gCFRef file = File("out.png");
   ASSERT_EQ(canvas.ExportImage(file, TypeOf(u"png")), kStatusOk);
   using Render = std::pair<int32_t, float>;
