@@ -13,6 +13,7 @@
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "engine/tools/base/ToolUiHooks.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -108,4 +109,6 @@ void InstallHooks() {
   SetToolScriptSink(DefaultToolScriptSink());
   SetToolContentHooks(DefaultToolContentHooks());
   SetToolUiHooks(DefaultToolUiHooks());
+  // The painting brushes the engine makes its tools from.
+  RegisterBrushTools();
 }

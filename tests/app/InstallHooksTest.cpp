@@ -13,6 +13,8 @@
 #include "engine/layers/manager/LayerContentHost.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolFactory.h"
+#include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "engine/tools/base/ToolUiHooks.h"
 #include "framework/core/ImageCodecs.h"
@@ -330,6 +332,11 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
   EXPECT_EQ(GetToolContentHooks(), DefaultToolContentHooks());
   EXPECT_EQ(GetToolUiHooks(), DefaultToolUiHooks());
+  // The brushes the engine makes its tools from.
+  EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
+  EXPECT_TRUE(IsToolRegistered(kToolTube));
+  for (const uint32_t id : {kToolCrayon, kToolPen, kToolEraser, kToolPaintRoller})
+    EXPECT_TRUE(IsToolRegistered(id)) << id;
   // engine/layers
   EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
   EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
