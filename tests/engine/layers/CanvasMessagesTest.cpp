@@ -545,30 +545,6 @@ TEST_F(CanvasMessagesTest, APanMovesTheCanvasByTheOffset) {
   EXPECT_EQ(selection_.calls, (std::vector<std::string>{"outline"}));
 }
 
-// A tool known only by its id.
-class IdOnlyTool final : public CanvasTool {
- public:
-  explicit IdOnlyTool(uint32_t id) : id_(id) {}
-  gCStatus PenDown(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus PenMove(CCanvas*, StrokeTarget*, PenState*, uint32_t) override { return kStatusOk; }
-  gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus Hover(CCanvas*, PenState*) override { return kStatusOk; }
-  uint32_t GetToolId() const override { return id_; }
-  float GetWeight() override { return 0.5f; }
-  float GetScaledSize() override { return 1.0f; }
-  float GetProperty(uint32_t) override { return 0.0f; }
-  uint32_t HasProperty(uint32_t) override { return 0; }
-  void SetTextProperty(uint32_t, uint64_t) override {}
-  void InvalidateHead() override {}
-  gCStatus InstallModifiers() override { return kStatusOk; }
-  void SaveStrokeState(ToolStrokeState*) override {}
-  void RestoreStrokeState(const ToolStrokeState&) override {}
-  void ResetStrokeState() override {}
-
- private:
-  uint32_t id_;
-};
-
 // An engine whose tool list the canvas copies its current tool from.
 class CopiedToolEngine final : public FakeLayerEngine {
  public:
@@ -580,7 +556,7 @@ class CopiedToolEngine final : public FakeLayerEngine {
 };
 
 TEST_F(CanvasMessagesTest, TheCurrentToolIsCopiedFromTheEngineAndForgotten) {
-  IdOnlyTool brush(4901), knife(4915);
+  IdTool brush(4901), knife(4915);
   CopiedToolEngine host;
   host.tools[0] = &brush;
   host.tools[1] = &knife;
