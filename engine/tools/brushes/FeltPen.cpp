@@ -7,7 +7,7 @@
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
-#include "engine/tools/brushes/detail/BrushShared.h"
+#include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/ColourSpace.h"
