@@ -5,10 +5,13 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PenStateMath.h"
 #include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/detail/CanvasPointer.h"
 #include "engine/layers/detail/MousePressure.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -91,45 +94,24 @@ class EraserStandIn {
   bool active_;
 };
 
+// The selection painted with the stylus turned over edits in its own state until the press ends.
+class SelectionEditScope {
+ public:
+  explicit SelectionEditScope(CanvasTool* tool) : tool_(tool) {
+    if (tool_ != nullptr) GetCanvasContentHost()->BeginSelectionEdit(tool_);
+  }
+  ~SelectionEditScope() {
+    if (tool_ != nullptr) GetCanvasContentHost()->FinishSelectionEdit(tool_);
+  }
+  SelectionEditScope(const SelectionEditScope&) = delete;
+  SelectionEditScope& operator=(const SelectionEditScope&) = delete;
+
+ private:
+  CanvasTool* tool_;
+};
+
 bool PaintLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
-}
-
-enum class SampleStage { kFirst, kDuring, kLast };
-
-// One pointer sample in root coordinates of the widget tree. A mouse has no pressure: strokes
-// take the simulated one; the last sample of a mouse stroke keeps the previous pressure.
-void ReadPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke, PenState* pen) {
-  *pen = PenState{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, 1.0f};
-  CAppBase* app = GetApp();
-  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
-  const bool penSample = tablet != nullptr && tablet->PollPointerInput(*pen) == 0;
-  pen->azimuth -= canvas->GetRotation();
-  if (penSample) {
-    if (stage == SampleStage::kLast && tool != nullptr && tool->GetToolId() == kToolPencil)
-      pen->pressure = canvas->GetLastPressure();
-    return;
-  }
-  int x = 0, y = 0;
-  plat::Backend* backend = plat::ActiveBackend();
-  if (backend == nullptr || !backend->GetPointerPosition(x, y)) x = y = 0;
-  IPoint origin;
-  if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
-  pen->x = static_cast<float>(x - origin.x);
-  pen->y = static_cast<float>(y - origin.y);
-  pen->state = 0;
-  if (!stroke || tool == nullptr) return;
-  if (stage == SampleStage::kLast)
-    pen->pressure = canvas->GetLastPressure();
-  else
-    pen->pressure = SimulatedMousePressure(tool->GetToolId(), stage == SampleStage::kFirst);
-}
-
-bool PenIsDown() {
-  CAppBase* app = GetApp();
-  if (app == nullptr) return false;
-  if (CTabletManager* tablet = app->GetTabletManager()) return tablet->IsPenDown() != 0;
-  return app->IsPrimaryButtonDown() != 0;
 }
 
 // Root coordinates to canvas units, on the drawing grid when it snaps.
@@ -186,8 +168,10 @@ gCStatus BuildStrokeTarget(CCanvas* canvas, CLayer* layer, StrokeLocks* locks) {
   return kStatusOk;
 }
 
-uint32_t UndoTypeFor(uint32_t toolId, const CLayerBase* layer) {
+uint32_t UndoTypeFor(CanvasTool* tool, const CLayerBase* layer) {
+  const uint32_t toolId = tool->GetToolId();
   if (toolId == kToolSelection) return 25;
+  if (PlacesStickers(tool)) return 27;
   if (toolId == kToolEraser && layer->GetType() == kLayerSticker) return 28;
   return 0;
 }
@@ -219,14 +203,6 @@ void SnapToRay(const PenState& start, PenState* end) {
 bool EscapeHeld() {
   CAppBase* app = GetApp();
   return app != nullptr && app->IsKeyDown(plat::vk::Escape) != 0;
-}
-
-void KeepAppAlive(CAppBase* app, CTabletManager* tablet) {
-  if (app != nullptr) {
-    app->FlushMouseMessages();
-    (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the stroke goes on
-  }
-  if (tablet != nullptr) tablet->Update();
 }
 
 // The sampler tool's switches: the current layer alone, and the colour as lit (off while the
@@ -265,6 +241,48 @@ bool OverView(CWidget* view, IPoint root) {
 
 }  // namespace
 
+void ReadCanvasPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke,
+                       PenState* pen) {
+  *pen = PenState{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, 1.0f};
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  const bool penSample = tablet != nullptr && tablet->PollPointerInput(*pen) == 0;
+  pen->azimuth -= canvas->GetRotation();
+  if (penSample) {
+    if (stage == SampleStage::kLast && tool != nullptr && tool->GetToolId() == kToolPencil)
+      pen->pressure = canvas->GetLastPressure();
+    return;
+  }
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (backend == nullptr || !backend->GetPointerPosition(x, y)) x = y = 0;
+  IPoint origin;
+  if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
+  pen->x = static_cast<float>(x - origin.x);
+  pen->y = static_cast<float>(y - origin.y);
+  pen->state = 0;
+  if (!stroke || tool == nullptr) return;
+  if (stage == SampleStage::kLast)
+    pen->pressure = canvas->GetLastPressure();
+  else
+    pen->pressure = SimulatedMousePressure(tool->GetToolId(), stage == SampleStage::kFirst);
+}
+
+bool CanvasPenIsDown() {
+  CAppBase* app = GetApp();
+  if (app == nullptr) return false;
+  if (CTabletManager* tablet = app->GetTabletManager()) return tablet->IsPenDown() != 0;
+  return app->IsPrimaryButtonDown() != 0;
+}
+
+void KeepAppAliveBetweenSamples() {
+  CAppBase* app = GetApp();
+  if (app == nullptr) return;
+  app->FlushMouseMessages();
+  (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the loop goes on
+  if (CTabletManager* tablet = app->GetTabletManager()) tablet->Update();
+}
+
 uint32_t CanvasPressAndHoldSuppression() {
   return gPressAndHoldSuppression > 0 ? static_cast<uint32_t>(gPressAndHoldSuppression) : 0;
 }
@@ -274,6 +292,7 @@ void CCanvas::RegisterPenCallbacks(CWidget* view) {
   view->SetLeftUpCallback(&CCanvas::OnViewLeftUp, this);
   view->SetMouseMoveCallback(&CCanvas::OnViewMouseMove, this);
   view->SetHeartbeatCallback(&CCanvas::OnViewHeartbeat, this);
+  RegisterNavigationCallbacks(view);
 }
 
 gCStatus CCanvas::OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy,
@@ -291,12 +310,17 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
   if (gPenBusy != 0) return kStatusOk;
   BusyScope busy;
   lastPressure_ = 0.75f;
+  // While the backdrop's toggled mode is on, a press only ends it.
+  if (SwitchOffBackdropToggledMode()) {
+    handledBy = widget;
+    return kStatusOk;
+  }
 
   CanvasPenHost* host = GetCanvasPenHost();
   const uint32_t script = host->GetScriptState();
   if (script == 7 || script == 8) {
     PenState pen;
-    ReadPointer(this, nullptr, SampleStage::kFirst, false, &pen);
+    ReadCanvasPointer(this, nullptr, SampleStage::kFirst, false, &pen);
     FPoint p{pen.x, pen.y};
     ViewToCanvas(&p);
     pen.x = p.x;
@@ -311,6 +335,12 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
   if (script == 3) return kStatusOk;
 
   CanvasTool* tool = currentTool_;
+  const uint32_t toolId = tool != nullptr ? tool->GetToolId() : 0;
+  CanvasContentHost* content = GetCanvasContentHost();
+  if (content->IsSelectionOutlineAnimated() && toolId != kToolSelection) {
+    host->UpdateSelectionOutline();
+    (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice
+  }
   IPoint press = point;
   widget->LocalToRoot(press);
   const gCStatus begun = BeginStroke(tool, handledBy, press);
@@ -319,24 +349,40 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
 
   PointerHold hold(this);
   handledBy = widget;
-  const uint32_t toolId = tool != nullptr ? tool->GetToolId() : 0;
+  CAppBase* app = GetApp();
+  if (app != nullptr && app->IsKeyDown(plat::vk::Space) != 0)
+    return RightButtonDrag(widget, handledBy);
   // Alt picks colour with any tool but the two that use Alt themselves.
-  if (CAppBase* app = GetApp();
-      app != nullptr && app->IsAltDown() != 0 &&
+  if (app != nullptr && app->IsAltDown() != 0 &&
       (tool == nullptr || (toolId != kToolSelection && toolId != kToolCloner))) {
-    // With Control the engine's colour record goes to a command of the command table, which
-    // is not part of the canvas yet.
     if (app->IsControlDown() == 0) return RunSamplerDrag(press);
-    return kStatusOk;
+    CColourValue colour;
+    (void)ForwardToEngineNoFlag(kMsgGetColourRecord, 0, reinterpret_cast<uint64_t>(&colour));
+    return GetCanvasInterfaceHost()->RunCommand(kCommandColourFromCanvas, &colour);
   }
   if (tool == nullptr) return kStatusOk;
   if (toolId == kToolSampler) return RunSamplerDrag(press);
-  // The view tools have drags of their own; they paint nothing.
-  if (toolId == kToolSampler || toolId == kToolMove || toolId == kToolRotate || toolId == kToolZoom)
-    return kStatusOk;
+  if (toolId == kToolMove || toolId == kToolRotate || toolId == kToolZoom) {
+    CLayerBase* layer = GetCurrentLayer();
+    if (toolId == kToolMove && layer != nullptr &&
+        (PaintLocked(layer) || layer->GetPositionLocked() != 0))
+      return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+    if (layer != nullptr && layer->GetType() == kLayerSticker &&
+        GetCanvasLayerTransformHost()->GetMoveTarget() == kMoveTargetView) {
+      FPoint at{static_cast<float>(press.x), static_cast<float>(press.y)};
+      ViewToCanvasPoint(&at);
+      const gCStatus taken = content->StickerPress(this, layer, widget, handledBy, at);
+      if (taken == kStatusHandled) return kStatusOk;
+      if (taken != 0) return taken;
+    }
+    return RunViewToolDrag(toolId);
+  }
+  const bool turnedOver = PenValues().eraserEnd != 0;
+  if (toolId == kToolSelection && tool->GetMode() != kSelectionPaintMode)
+    return content->RunSelectionDrag(this, tool, widget, handledBy, press);
+  SelectionEditScope selectionEdit(toolId == kToolSelection && turnedOver ? tool : nullptr);
 
-  const bool inverted =
-      toolId != kToolSelection && PenValues().eraserEnd != 0 && eraserTool_ != nullptr;
+  const bool inverted = toolId != kToolSelection && turnedOver && eraserTool_ != nullptr;
   CanvasTool* painter = inverted ? eraserTool_ : tool;
   EraserStandIn standIn(inverted);
   if (toolId != kToolSelection) SetCurveBias(painter->GetWeight());
@@ -351,7 +397,8 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
     (void)ForwardToUI(kMsgPaintRefusedForLayer, 0, 0);  // a notice; the press ends either way
     return kStatusOk;
   }
-  if (type != kLayerPaint && !(type == kLayerSticker && painterId == kToolEraser)) {
+  const bool paintsStickers = painterId == kToolEraser || PlacesStickers(painter);
+  if (type != kLayerPaint && !(type == kLayerSticker && paintsStickers)) {
     const int64_t answer = ForwardToEngine(kMsgConvertCurrentLayer, kLayerPaint, 0);
     if (answer != 0) return static_cast<uint32_t>(answer);
     layer = GetCurrentLayer();
@@ -367,10 +414,11 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
       display_->GetHeight() != height_ || paint->GetWidth() != width_ ||
       paint->GetHeight() != height_)
     return kStatusOk;
-  if (CAppBase* app = GetApp(); app != nullptr && app->IsControlDown() != 0)
+  const bool lineFill =
+      painterId == kToolFill && (painter->GetMode() == 1 || painter->GetMode() == 2);
+  if ((app != nullptr && app->IsControlDown() != 0) || lineFill)
     return RunStraightLine(painter, paint);
-  if (CAppBase* app = GetApp(); app != nullptr && app->IsShiftDown() != 0)
-    return RunSizeDrag(tool, press);
+  if (app != nullptr && app->IsShiftDown() != 0) return RunSizeDrag(tool, press);
   return RunStroke(painter, paint, press);
 }
 
@@ -392,16 +440,16 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
   if (tablet != nullptr) tablet->SetStrokeActive(1);
 
   PenState pen;
-  ReadPointer(this, tool, SampleStage::kFirst, true, &pen);
+  ReadCanvasPointer(this, tool, SampleStage::kFirst, true, &pen);
   ToCanvas(this, &pen);
   lastPressure_ = pen.pressure;
+  if (tool->GetToolId() == kToolPencil) tool->SetMode(0);
   const int64_t refused = ForwardToUI(kMsgStrokeBegins, 0, reinterpret_cast<uint64_t>(&pen));
   if (refused != 0) {
     strokeActive_ = 0;
     return static_cast<uint32_t>(refused);
   }
-  const uint32_t toolId = tool->GetToolId();
-  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(toolId, layer));
+  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool, layer));
   if (opened != 0) {
     strokeActive_ = 0;
     return opened;
@@ -416,8 +464,8 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
   }
 
   PressAndHoldSuppressor suppressed;
-  while (PenIsDown()) {
-    ReadPointer(this, tool, SampleStage::kDuring, true, &pen);
+  while (CanvasPenIsDown()) {
+    ReadCanvasPointer(this, tool, SampleStage::kDuring, true, &pen);
     (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
     ToCanvas(this, &pen);
     lastPressure_ = pen.pressure;
@@ -431,10 +479,10 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
       strokeActive_ = 0;
       return status;
     }
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
 
-  ReadPointer(this, tool, SampleStage::kLast, true, &pen);
+  ReadCanvasPointer(this, tool, SampleStage::kLast, true, &pen);
   ToCanvas(this, &pen);
   lastPressure_ = pen.pressure;
   status = host->RoutePenUp(tool, this, target, &pen);
@@ -462,10 +510,10 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   if (tablet != nullptr) tablet->SetStrokeActive(1);
 
   PenState start;
-  ReadPointer(this, tool, SampleStage::kFirst, true, &start);
+  ReadCanvasPointer(this, tool, SampleStage::kFirst, true, &start);
   ToCanvas(this, &start);
   lastPressure_ = start.pressure;
-  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool->GetToolId(), layer));
+  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool, layer));
   if (opened != 0) {
     strokeActive_ = 0;
     return opened;
@@ -474,16 +522,16 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   CanvasPenHost* host = GetCanvasPenHost();
   // Until the release the line only follows the pointer.
   PenState end = start;
-  while (PenIsDown()) {
+  while (CanvasPenIsDown()) {
     PenState pen;
-    ReadPointer(this, tool, SampleStage::kDuring, true, &pen);
+    ReadCanvasPointer(this, tool, SampleStage::kDuring, true, &pen);
     (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
     ToCanvas(this, &pen);
     if (app != nullptr && app->IsShiftDown() != 0) SnapToRay(start, &pen);
     lastPressure_ = pen.pressure;
     end = pen;
     host->ShowStraightLine(FPoint{start.x, start.y}, FPoint{end.x, end.y}, 0);
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
   host->ShowStraightLine(FPoint{start.x, start.y}, FPoint{end.x, end.y}, 1);
 
@@ -523,12 +571,11 @@ gCStatus CCanvas::RunSizeDrag(CanvasTool* tool, IPoint press) {
   (void)ForwardToEngineNoFlag(kMsgGetToolProperty, 0, reinterpret_cast<uint64_t>(&size));
   const float start = std::isfinite(size.value) ? size.value : 0.0f;
   CAppBase* app = GetApp();
-  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
   bool dragging = false;
   int32_t lastX = press.x;
   while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
     PenState pen;
-    ReadPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    ReadCanvasPointer(this, nullptr, SampleStage::kDuring, false, &pen);
     const int32_t x = RoundHalfAway(pen.x);
     if (!dragging && std::abs(x - press.x) > 2) dragging = true;
     if (dragging && x != lastX) {
@@ -539,7 +586,7 @@ gCStatus CCanvas::RunSizeDrag(CanvasTool* tool, IPoint press) {
       (void)ForwardToEngine(kMsgStrokeFinished, 0, 0);  // a notice: the size changed
     }
     lastX = x;
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
   if (eraserStandsIn) (void)ForwardToEngine(kMsgSelectTool, toolId, 0);  // best effort
   return kStatusOk;
@@ -590,12 +637,11 @@ gCStatus CCanvas::RunSamplerDrag(IPoint press) {
   if (!InPickArea(at)) return kStatusOk;
   (void)ForwardToUI(kMsgStrokeBegins, 0, 0);  // a notice
   CAppBase* app = GetApp();
-  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
   PickColour(at);
   IPoint last = press;
   while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
     PenState pen;
-    ReadPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    ReadCanvasPointer(this, nullptr, SampleStage::kDuring, false, &pen);
     const IPoint root{RoundHalfAway(pen.x), RoundHalfAway(pen.y)};
     if (root.x != last.x || root.y != last.y) {
       last = root;
@@ -610,42 +656,9 @@ gCStatus CCanvas::RunSamplerDrag(IPoint press) {
       }
       (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
     }
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
   (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
-  return kStatusOk;
-}
-
-gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press) {
-  (void)handledBy;
-  (void)press;
-  CLayerBase* layer = GetCurrentLayer();
-  if (tool == nullptr || layer == nullptr) return kStatusHandled;
-  const uint32_t toolId = tool->GetToolId();
-  const bool keepsFresh = toolId == kToolMove || toolId == kToolSelection ||
-                          toolId == kToolSampler || toolId == kToolEraser;
-  if (layer->GetFresh() != 0) {
-    if (PaintLocked(layer)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
-    if (!keepsFresh) {
-      const int32_t index = layers_.IndexOf(layer);
-      const int32_t newType = toolId == kToolTextTool ? kLayerText : kLayerPaint;
-      UndoJournal* journal = GetUndoJournal();
-      const gCStatus begun = journal->BeginRecord(kUndoFirstStrokeLayer, index, newType);
-      if (begun != 0) return begun;
-      const gCStatus ended = journal->EndRecord();
-      if (ended != 0) return ended;
-      if (toolId == kToolTextTool) {
-        const gCStatus replaced = layers_.ReplaceLayerType(index, kLayerText);
-        if (replaced != 0) return replaced;
-        (void)ForwardToUI(kMsgRenderAgain, 0, 0);  // a notice to the interface
-        layer = GetCurrentLayer();
-        if (layer == nullptr) return kStatusHandled;
-      }
-      layer->SetFresh(0);
-    }
-  }
-  if (toolId == kToolMove && (PaintLocked(layer) || layer->GetPositionLocked() != 0))
-    return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
   return kStatusOk;
 }
 
@@ -656,7 +669,7 @@ gCStatus CCanvas::OnViewLeftUp(void* context, CWidget* widget, CWidget*& handled
   CanvasPenHost* host = GetCanvasPenHost();
   if (late && host->GetScriptState() == 8) {
     PenState pen;
-    ReadPointer(canvas, nullptr, SampleStage::kLast, false, &pen);
+    ReadCanvasPointer(canvas, nullptr, SampleStage::kLast, false, &pen);
     FPoint p{pen.x, pen.y};
     canvas->ViewToCanvas(&p);
     pen.x = p.x;
@@ -674,9 +687,9 @@ gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint) {
   CanvasTool* tool = canvas->currentTool_;
   if (script == 3 || canvas->strokeActive_ != 0 || tool == nullptr) return kStatusOk;
   PenState pen;
-  ReadPointer(canvas, tool, SampleStage::kDuring, false, &pen);
+  ReadCanvasPointer(canvas, tool, SampleStage::kDuring, false, &pen);
   ToCanvas(canvas, &pen);
-  if (script == 8 && PenIsDown()) {
+  if (script == 8 && CanvasPenIsDown()) {
     host->TakePenSample(pen, PenValues().eraserEnd, 1);
     return kStatusOk;
   }

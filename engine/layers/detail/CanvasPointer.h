@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/shell/PenState.h"
+
+class CCanvas;
+class CanvasTool;
+
+// The pointer as the canvas's callbacks read it, shared by the pen handler and the view drags.
+enum class SampleStage { kFirst, kDuring, kLast };
+
+// One sample in root coordinates of the widget tree: the pen's when the tablet has one, else
+// the mouse's. During a stroke (`stroke`, with a tool) a mouse sample takes the simulated
+// pressure; the last keeps the previous one.
+void ReadCanvasPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke,
+                       PenState* pen);
+// Whether the pen (or the primary button) is still down.
+bool CanvasPenIsDown();
+// Between two samples of a loop: queued mouse messages go, the application ticks and the
+// tablet takes its queued points.
+void KeepAppAliveBetweenSamples();
+// Script playback: playing (3) or waiting for the pen (7, 8).
+inline bool ScriptPlaybackState(uint32_t state) { return state == 3 || state == 7 || state == 8; }
+// A script being recorded.
+inline constexpr uint32_t kScriptRecording = 1;
+
+// Tool modes the canvas tells apart (the tools keep them; `CanvasTool::GetMode`).
+inline constexpr uint32_t kSelectionPolygonMode = 2;
+inline constexpr uint32_t kSelectionLassoMode = 3;
+inline constexpr uint32_t kSelectionPaintMode = 5;
+inline constexpr uint32_t kStickerGunPlacing = 0;
+
+// What the pointer callbacks send besides the stroke's notices.
+inline constexpr uint32_t kNavMsgBeforeViewChange = 0xFF001120;  // to the engine
+inline constexpr uint32_t kNavMsgViewChangeFrame =
+    0xFF00109A;                                                // to the engine; a: 0 begins, 1 ends
+inline constexpr uint32_t kNavMsgFitView = 0xFF00106F;         // to the engine
+inline constexpr uint32_t kNavMsgWheelScrolling = 0xFF00115A;  // b: u32*, read with flag 0
+inline constexpr uint32_t kNavMsgSelectSticker = 0xFF0010F6;   // to the engine; a layer, b sticker
+inline constexpr uint32_t kMsgGetColourRecord = 0xFF001174;    // to the engine; b: CColourValue*
+// The command that Alt and Control run with the engine's colour record.
+inline constexpr uint32_t kCommandColourFromCanvas = 0xB2DFA1B0;
+
+// The sticker gun in its placing mode.
+bool PlacesStickers(CanvasTool* tool);
