@@ -680,12 +680,16 @@ gCStatus CCanvas::OnViewLeftUp(void* context, CWidget* widget, CWidget*& handled
   return kStatusOk;
 }
 
-gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint) {
+gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint point) {
   auto* canvas = static_cast<CCanvas*>(context);
   CanvasPenHost* host = GetCanvasPenHost();
   const uint32_t script = host->GetScriptState();
   CanvasTool* tool = canvas->currentTool_;
   if (script == 3 || canvas->strokeActive_ != 0 || tool == nullptr) return kStatusOk;
+  if (tool->GetToolId() == kToolSelection) {
+    const gCStatus own = GetCanvasContentHost()->SelectionHover(canvas, tool, point);
+    if (own == kStatusHandled) return kStatusOk;
+  }
   PenState pen;
   ReadCanvasPointer(canvas, tool, SampleStage::kDuring, false, &pen);
   ToCanvas(canvas, &pen);

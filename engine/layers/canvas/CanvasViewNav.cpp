@@ -252,7 +252,7 @@ gCStatus CCanvas::RunViewToolDrag(uint32_t toolId) {
   const LiveTransformStart from = transforms->GetLiveTransform(target);
   const float startRotation = rotation_;
   IPoint centre = ViewTurningCentre(this);
-  if (!onView && transforms->IsTransformActive()) {
+  if (transforms->IsTransformActive()) {
     FPoint pivot = transforms->GetTransformPivot();
     CanvasToView(&pivot);
     centre = ViewToRoot(IPoint{RoundHalfAway(pivot.x), RoundHalfAway(pivot.y)});

@@ -10,7 +10,7 @@ class NoContent final : public CanvasContentHost {
   gCStatus RunSelectionDrag(CCanvas*, CanvasTool*, CWidget*, CWidget*&, IPoint) override {
     return kStatusOk;
   }
-  gCStatus SelectionHover(CCanvas*, CanvasTool*, PenState*) override { return kStatusOk; }
+  gCStatus SelectionHover(CCanvas*, CanvasTool*, IPoint) override { return kStatusOk; }
   void BeginSelectionEdit(CanvasTool*) override {}
   void FinishSelectionEdit(CanvasTool*) override {}
   gCStatus StickerPress(CCanvas*, CLayerBase*, CWidget*, CWidget*&, FPoint) override {

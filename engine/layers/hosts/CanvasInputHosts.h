@@ -24,7 +24,9 @@ class CanvasContentHost {
   // The selection tool's own drag for its modes other than painting the selection.
   virtual gCStatus RunSelectionDrag(CCanvas* canvas, CanvasTool* tool, CWidget* view,
                                     CWidget*& handledBy, IPoint pressRoot) = 0;
-  virtual gCStatus SelectionHover(CCanvas* canvas, CanvasTool* tool, PenState* pen) = 0;
+  // The selection tool's own hover, before the tool's (point: view-widget coordinates); 2 when
+  // it took the move.
+  virtual gCStatus SelectionHover(CCanvas* canvas, CanvasTool* tool, IPoint point) = 0;
   // Around a selection painted with the stylus turned over: edit state 2, then back.
   virtual void BeginSelectionEdit(CanvasTool* tool) = 0;
   virtual void FinishSelectionEdit(CanvasTool* tool) = 0;

@@ -154,6 +154,19 @@ TEST_F(CanvasPenPressTest, ToolModesChooseTheRecordTheLayerAndTheKindOfStroke) {
   }
 }
 
+TEST_F(CanvasPenPressTest, TheSelectionToolsOwnHoverGoesFirst) {
+  RecordingTool selection(kToolSelection, &backend_);
+  canvas_->SetCurrentTool(&selection);
+  CWidget* handledBy = nullptr;
+  content_.hoverAnswer = kStatusHandled;
+  EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {5, 5}), kStatusOk);
+  EXPECT_TRUE(selection.calls.empty());
+  content_.hoverAnswer = kStatusOk;
+  EXPECT_EQ(CCanvas::OnViewMouseMove(canvas_, &scene_->view, handledBy, {5, 5}), kStatusOk);
+  EXPECT_EQ(Slots(selection), std::vector<std::string>{"hover"});
+  EXPECT_EQ(content_.events, (std::vector<std::string>{"selection hover", "selection hover"}));
+}
+
 TEST_F(CanvasPenPressTest, ThePencilStartsEveryStrokeInMode0) {
   RecordingTool pencil(kToolPencil, &backend_);
   pencil.mode = 4;

@@ -373,6 +373,14 @@ TEST_F(CanvasViewNavTest, TheViewToolsMoveTurnAndScaleTheLayerWhenItIsTheTarget)
   EXPECT_FLOAT_EQ(canvas_->GetZoom(), 1.0f);
 }
 
+TEST_F(CanvasViewNavTest, WhileALayerTransformIsActiveTheRotateToolTurnsAboutItsPivot) {
+  transforms_.active = true;
+  transforms_.pivot = FPoint{0.0f, 0.0f};  // the canvas's corner, at the view's origin
+  RecordingTool rotate(kToolRotate, &backend_);
+  ASSERT_EQ(ToolPress(rotate, {40, 0}, {{0, 40}}), kStatusOk);
+  EXPECT_NEAR(canvas_->GetRotation(), 0.25f, 1e-5f);
+}
+
 TEST_F(CanvasViewNavTest, AFailedLayerMoveEndsTheDragWithItsCode) {
   transforms_.target = 0;  // an item
   transforms_.answer = kStatusInvalidObject;
