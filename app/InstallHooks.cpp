@@ -9,8 +9,11 @@
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
+#include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
+#include "engine/tools/base/ToolUiHooks.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -102,7 +105,12 @@ void InstallHooks() {
   SetCanvasLayerTransformHost(DefaultCanvasLayerTransformHost());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
-  // copy, nothing recorded) until those install their own.
+  // copy, nothing recorded) until those install their own; no stencil snaps a sample and no
+  // brush cursor is drawn until content/ and ui/ install theirs.
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
+  SetToolContentHooks(DefaultToolContentHooks());
+  SetToolUiHooks(DefaultToolUiHooks());
+  // The painting brushes the engine makes its tools from.
+  RegisterBrushTools();
 }

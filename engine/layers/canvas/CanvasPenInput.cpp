@@ -7,6 +7,7 @@
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CanvasStrokeInput.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/detail/CanvasPointer.h"
 #include "engine/layers/detail/MousePressure.h"
@@ -241,8 +242,8 @@ bool OverView(CWidget* view, IPoint root) {
 
 }  // namespace
 
-void ReadCanvasPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke,
-                       PenState* pen) {
+void ReadRootPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke,
+                     PenState* pen) {
   *pen = PenState{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, 1.0f};
   CAppBase* app = GetApp();
   CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
@@ -283,6 +284,18 @@ void KeepAppAliveBetweenSamples() {
   if (CTabletManager* tablet = app->GetTabletManager()) tablet->Update();
 }
 
+void ReadCanvasStrokeSample(CCanvas* canvas, CanvasTool* tool, PenState* pen) {
+  ReadRootPointer(canvas, tool, SampleStage::kDuring, true, pen);
+  (void)canvas->ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(pen));  // a notice
+  ToCanvas(canvas, pen);
+  canvas->SetLastPressure(pen->pressure);
+}
+
+void ReadCanvasPointer(CCanvas* canvas, PenState* pen) {
+  ReadRootPointer(canvas, nullptr, SampleStage::kDuring, false, pen);
+  ToCanvas(canvas, pen);
+}
+
 uint32_t CanvasPressAndHoldSuppression() {
   return gPressAndHoldSuppression > 0 ? static_cast<uint32_t>(gPressAndHoldSuppression) : 0;
 }
@@ -320,7 +333,7 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
   const uint32_t script = host->GetScriptState();
   if (script == 7 || script == 8) {
     PenState pen;
-    ReadCanvasPointer(this, nullptr, SampleStage::kFirst, false, &pen);
+    ReadRootPointer(this, nullptr, SampleStage::kFirst, false, &pen);
     FPoint p{pen.x, pen.y};
     ViewToCanvas(&p);
     pen.x = p.x;
@@ -440,7 +453,7 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
   if (tablet != nullptr) tablet->SetStrokeActive(1);
 
   PenState pen;
-  ReadCanvasPointer(this, tool, SampleStage::kFirst, true, &pen);
+  ReadRootPointer(this, tool, SampleStage::kFirst, true, &pen);
   ToCanvas(this, &pen);
   lastPressure_ = pen.pressure;
   if (tool->GetToolId() == kToolPencil) tool->SetMode(0);
@@ -465,10 +478,7 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
 
   PressAndHoldSuppressor suppressed;
   while (CanvasPenIsDown()) {
-    ReadCanvasPointer(this, tool, SampleStage::kDuring, true, &pen);
-    (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
-    ToCanvas(this, &pen);
-    lastPressure_ = pen.pressure;
+    ReadCanvasStrokeSample(this, tool, &pen);
     if (host->SymmetryOn()) host->RoutePenMove(this, target, &pen);
     status = tool->PenMove(this, target, &pen, 1);
     if (status != 0) {
@@ -482,7 +492,7 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
     KeepAppAliveBetweenSamples();
   }
 
-  ReadCanvasPointer(this, tool, SampleStage::kLast, true, &pen);
+  ReadRootPointer(this, tool, SampleStage::kLast, true, &pen);
   ToCanvas(this, &pen);
   lastPressure_ = pen.pressure;
   status = host->RoutePenUp(tool, this, target, &pen);
@@ -510,7 +520,7 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   if (tablet != nullptr) tablet->SetStrokeActive(1);
 
   PenState start;
-  ReadCanvasPointer(this, tool, SampleStage::kFirst, true, &start);
+  ReadRootPointer(this, tool, SampleStage::kFirst, true, &start);
   ToCanvas(this, &start);
   lastPressure_ = start.pressure;
   const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool, layer));
@@ -524,7 +534,7 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   PenState end = start;
   while (CanvasPenIsDown()) {
     PenState pen;
-    ReadCanvasPointer(this, tool, SampleStage::kDuring, true, &pen);
+    ReadRootPointer(this, tool, SampleStage::kDuring, true, &pen);
     (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
     ToCanvas(this, &pen);
     if (app != nullptr && app->IsShiftDown() != 0) SnapToRay(start, &pen);
@@ -575,7 +585,7 @@ gCStatus CCanvas::RunSizeDrag(CanvasTool* tool, IPoint press) {
   int32_t lastX = press.x;
   while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
     PenState pen;
-    ReadCanvasPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    ReadRootPointer(this, nullptr, SampleStage::kDuring, false, &pen);
     const int32_t x = RoundHalfAway(pen.x);
     if (!dragging && std::abs(x - press.x) > 2) dragging = true;
     if (dragging && x != lastX) {
@@ -641,7 +651,7 @@ gCStatus CCanvas::RunSamplerDrag(IPoint press) {
   IPoint last = press;
   while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
     PenState pen;
-    ReadCanvasPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    ReadRootPointer(this, nullptr, SampleStage::kDuring, false, &pen);
     const IPoint root{RoundHalfAway(pen.x), RoundHalfAway(pen.y)};
     if (root.x != last.x || root.y != last.y) {
       last = root;
@@ -669,7 +679,7 @@ gCStatus CCanvas::OnViewLeftUp(void* context, CWidget* widget, CWidget*& handled
   CanvasPenHost* host = GetCanvasPenHost();
   if (late && host->GetScriptState() == 8) {
     PenState pen;
-    ReadCanvasPointer(canvas, nullptr, SampleStage::kLast, false, &pen);
+    ReadRootPointer(canvas, nullptr, SampleStage::kLast, false, &pen);
     FPoint p{pen.x, pen.y};
     canvas->ViewToCanvas(&p);
     pen.x = p.x;
@@ -691,7 +701,7 @@ gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint poi
     if (own == kStatusHandled) return kStatusOk;
   }
   PenState pen;
-  ReadCanvasPointer(canvas, tool, SampleStage::kDuring, false, &pen);
+  ReadRootPointer(canvas, tool, SampleStage::kDuring, false, &pen);
   ToCanvas(canvas, &pen);
   if (script == 8 && CanvasPenIsDown()) {
     host->TakePenSample(pen, PenValues().eraserEnd, 1);

@@ -49,7 +49,7 @@ void RecordTransformWhenRecording(CCanvas* canvas) {
 
 IPoint PointerRoot(CCanvas* canvas) {
   PenState pen;
-  ReadCanvasPointer(canvas, nullptr, SampleStage::kDuring, false, &pen);
+  ReadRootPointer(canvas, nullptr, SampleStage::kDuring, false, &pen);
   return IPoint{RoundHalfAway(pen.x), RoundHalfAway(pen.y)};
 }
 

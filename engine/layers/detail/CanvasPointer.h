@@ -12,8 +12,8 @@ enum class SampleStage { kFirst, kDuring, kLast };
 // One sample in root coordinates of the widget tree: the pen's when the tablet has one, else
 // the mouse's. During a stroke (`stroke`, with a tool) a mouse sample takes the simulated
 // pressure; the last keeps the previous one.
-void ReadCanvasPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke,
-                       PenState* pen);
+void ReadRootPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke,
+                     PenState* pen);
 // Whether the pen (or the primary button) is still down.
 bool CanvasPenIsDown();
 // Between two samples of a loop: queued mouse messages go, the application ticks and the
