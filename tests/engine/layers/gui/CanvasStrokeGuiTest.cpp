@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "CanvasGuiWindow.h"
+#include "engine/layers/StubCanvasTool.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/MousePressure.h"
-#include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CPaletteWindow.h"
@@ -33,8 +34,9 @@ constexpr uint64_t kStrokeTimeoutMicros = 10'000'000;
 // Notes each sample and moves the pointer on: once a sample arrives where the pointer was sent,
 // it goes to the next point, and the button goes up after the last. A stroke that stalls lets
 // the button go after the timeout, so the test fails instead of hanging.
-class XTestDrivenTool : public CanvasTool {
+class XTestDrivenTool : public StubCanvasTool {
  public:
+  XTestDrivenTool() : StubCanvasTool(kToolOilBrush) {}
   gCStatus PenDown(CCanvas*, StrokeTarget*, PenState* pen) override {
     Note("down", pen);
     Step(pen);
@@ -50,18 +52,6 @@ class XTestDrivenTool : public CanvasTool {
     done = true;
     return kStatusOk;
   }
-  gCStatus Hover(CCanvas*, PenState*) override { return kStatusOk; }
-  uint32_t GetToolId() const override { return kToolOilBrush; }
-  float GetWeight() override { return 0.5f; }
-  float GetScaledSize() override { return 4.0f; }
-  float GetProperty(uint32_t) override { return 0.0f; }
-  uint32_t HasProperty(uint32_t) override { return 0; }
-  void SetTextProperty(uint32_t, uint64_t) override {}
-  void InvalidateHead() override {}
-  gCStatus InstallModifiers() override { return kStatusOk; }
-  void SaveStrokeState(ToolStrokeState*) override {}
-  void RestoreStrokeState(const ToolStrokeState&) override {}
-  void ResetStrokeState() override {}
 
   struct Sample {
     std::string what;
@@ -96,62 +86,18 @@ class XTestDrivenTool : public CanvasTool {
   bool released_ = false;
 };
 
-class StrokeGtkSession {
- public:
-  StrokeGtkSession() {
-    backend_ = plat::CreateBackend(plat::BackendKind::Gtk, &error);
-    if (!backend_) return;
-    plat::SetActiveBackend(backend_.get());
-    InstallWidgetBackdrops();
-  }
-  ~StrokeGtkSession() {
-    if (!backend_) return;
-    SetBackdropFactory(nullptr);
-    SetWidgetBackdropFn(nullptr);
-    SetKeyTakenFn(nullptr);
-    plat::SetActiveBackend(nullptr);
-  }
-  StrokeGtkSession(const StrokeGtkSession&) = delete;
-  StrokeGtkSession& operator=(const StrokeGtkSession&) = delete;
-  bool Ready() const { return backend_ != nullptr; }
-  std::string error;
-
- private:
-  std::unique_ptr<plat::Backend> backend_;
-};
-
 // The main window with the canvas view; its idle work presses the button over the canvas once
 // the window shows, and closes the window once the stroke is over.
 class StrokeApp : public CApp {
  public:
   gCStatus ProcessCommandLine(gCString) override {
-    auto* root = new CBackdrop();
-    root->SetBackgroundColour(kStrokeDesk);
-    const gCString title(u"Kolvane canvas stroke test");
-    gCStatus status = CreateMainWindow(root, -1, kStrokeWindowW, kStrokeWindowH, &title, 0);
-    if (status != 0) {
-      delete root;
-      return status;
-    }
-    auto* view = new CWidget();
-    view->SetId(kCanvasViewWidgetId);
-    view->SetClickThreshold(1);  // it takes the pointer, as the window's canvas view does
-    (void)view->SetSize(kStrokeWindowW, kStrokeWindowH, 0);
-    status = root->AddChild(view, 0);
-    if (status != 0) {
-      delete view;
-      return status;
-    }
-    status = canvas.Init();
-    CProjectInfo painting;
-    painting.width = 160;
-    painting.height = 120;
-    if (status == 0) status = canvas.SetUp(&painting);
-    if (status == 0) status = canvas.AttachView(nullptr);
+    const gCStatus status =
+        OpenCanvasWindow(*this, canvas, gCString(u"Kolvane canvas stroke test"),
+                         IPoint{kStrokeWindowW, kStrokeWindowH}, kStrokeDesk, IPoint{160, 120});
     if (status != 0) return status;
     canvas.SetCurrentTool(&tool);
-    root->SetReady();
-    root->Invalidate(1);
+    GetMainRootBackdrop()->SetReady();
+    GetMainRootBackdrop()->Invalidate(1);
     EnableIdleWork();
     started = plat::MicroClock();
     return 0;
@@ -199,7 +145,7 @@ class StrokeApp : public CApp {
 };
 
 TEST(CanvasStrokeGui, AStrokeAtTheDisplayReachesTheToolInCanvasUnits) {
-  auto session = std::make_unique<StrokeGtkSession>();
+  auto session = std::make_unique<CanvasGtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   XTestInput input;
   if (!input.Open()) GTEST_SKIP() << "no X test extension";
