@@ -167,6 +167,19 @@ TEST_F(CanvasPenPressTest, TheSelectionToolsOwnHoverGoesFirst) {
   EXPECT_EQ(content_.events, (std::vector<std::string>{"selection hover", "selection hover"}));
 }
 
+TEST_F(CanvasPenPressTest, AFreshLayerIsMadeAStickerLayerForThePlacingGun) {
+  // Without the sticker code no sticker layer can be made: the press ends with the maker's 5.
+  RecordingTool gun(kToolStickerGun, &backend_);
+  EXPECT_EQ(Press(gun, {10, 10}, {{11, 11}}), kStatusNoMemory);
+  ASSERT_FALSE(journal_.entries.empty());
+  const JournalEntry& first = journal_.entries.front();
+  EXPECT_EQ(first.op, "begin");
+  EXPECT_EQ(first.a, 9);
+  EXPECT_EQ(first.c, kLayerSticker);  // the layer's new type
+  EXPECT_TRUE(gun.calls.empty());
+  EXPECT_EQ(canvas_->GetCurrentLayer()->GetFresh(), 1u);
+}
+
 TEST_F(CanvasPenPressTest, ThePencilStartsEveryStrokeInMode0) {
   RecordingTool pencil(kToolPencil, &backend_);
   pencil.mode = 4;
