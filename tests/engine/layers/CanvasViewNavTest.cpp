@@ -241,7 +241,12 @@ TEST_F(CanvasViewNavTest, AGestureRecordThatIsNoNumberChangesNothing) {
     EXPECT_FLOAT_EQ(canvas_->GetZoom(), 2.0f);
     EXPECT_FLOAT_EQ(canvas_->GetRotation(), 0.1f);
     EXPECT_EQ(canvas_->GetViewRect(), rect);
+    // Nor does it end the gesture: the interface hears nothing until a sound end.
+    EXPECT_EQ(canvas_->GetViewDragging(), 1u);
+    EXPECT_TRUE(ui_.messages.empty());
     ASSERT_EQ(Gesture(canvas_, view, {1.0f, 0.0f, 0.0f, 0.0f}, 2), kStatusOk);
+    EXPECT_EQ(ui_.messages.size(), 2u);
+    ui_.messages.clear();
     // Nor does one begin a gesture.
     EXPECT_EQ(Gesture(canvas_, view, r, 0), kStatusOk);
     EXPECT_EQ(canvas_->GetViewDragging(), 0u);
