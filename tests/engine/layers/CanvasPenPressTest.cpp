@@ -180,6 +180,21 @@ TEST_F(CanvasPenPressTest, AFreshLayerIsMadeAStickerLayerForThePlacingGun) {
   EXPECT_EQ(canvas_->GetCurrentLayer()->GetFresh(), 1u);
 }
 
+TEST_F(CanvasPenPressTest, SamplesLandOnTheDrawingGridWhenItSnaps) {
+  CanvasGridSettings& grid = canvas_->GetGridSettings();
+  grid.cellSize = 10;
+  grid.snap = 1;
+  RecordingTool brush(kToolOilBrush, &backend_);
+  ASSERT_EQ(Press(brush, {12, 13}, {{17, 18}}), kStatusOk);
+  grid.snap = 0;
+  ASSERT_EQ(Slots(brush), (std::vector<std::string>{"down", "move", "up"}));
+  const float expected[][2] = {{10.0f, 10.0f}, {20.0f, 20.0f}, {20.0f, 20.0f}};
+  for (size_t i = 0; i < brush.calls.size(); ++i) {
+    EXPECT_FLOAT_EQ(brush.calls[i].x, expected[i][0]) << i;
+    EXPECT_FLOAT_EQ(brush.calls[i].y, expected[i][1]) << i;
+  }
+}
+
 TEST_F(CanvasPenPressTest, ThePencilStartsEveryStrokeInMode0) {
   RecordingTool pencil(kToolPencil, &backend_);
   pencil.mode = 4;
