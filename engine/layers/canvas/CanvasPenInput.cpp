@@ -177,18 +177,6 @@ uint32_t UndoTypeFor(CanvasTool* tool, const CLayerBase* layer) {
   return 0;
 }
 
-// from + (to - from) x i / n, with the pen sample arithmetic: the made sample's azimuth and twist
-// are those of `from`.
-PenState LineSample(const PenState& from, const PenState& to, float i, float n) {
-  PenState step;
-  PenStateSubtract(step, to, from);
-  PenStateScale(step, step, i);
-  PenStateDivide(step, step, n);
-  PenState out;
-  PenStateAdd(out, from, step);
-  return out;
-}
-
 // The end moved onto the nearest 15-degree ray about the start, at the same distance.
 void SnapToRay(const PenState& start, PenState* end) {
   const double dx = end->x - start.x;
@@ -294,6 +282,16 @@ void ReadCanvasStrokeSample(CCanvas* canvas, CanvasTool* tool, PenState* pen) {
 void ReadCanvasPointer(CCanvas* canvas, PenState* pen) {
   ReadRootPointer(canvas, nullptr, SampleStage::kDuring, false, pen);
   ToCanvas(canvas, pen);
+}
+
+PenState StraightLineSample(const PenState& from, const PenState& to, float i, float n) {
+  PenState step;
+  PenStateSubtract(step, to, from);
+  PenStateScale(step, step, i);
+  PenStateDivide(step, step, n);
+  PenState out;
+  PenStateAdd(out, from, step);
+  return out;
 }
 
 uint32_t CanvasPressAndHoldSuppression() {
@@ -550,7 +548,7 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   // Nineteen even steps toward the end, then steps of about 5 units over the last stretch.
   PenState last = start;
   for (int32_t i = 1; status == 0 && i <= 19 && !EscapeHeld(); ++i) {
-    last = LineSample(start, end, static_cast<float>(i), 20.0f);
+    last = StraightLineSample(start, end, static_cast<float>(i), 20.0f);
     if (host->SymmetryOn()) host->RoutePenMove(this, target, &last);
     status = tool->PenMove(this, target, &last, 0);
   }
@@ -559,7 +557,7 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   const int32_t n = static_cast<int32_t>(std::sqrt(ex * ex + ey * ey)) / 5 + 2;
   const PenState from = last;
   for (int32_t i = 1; status == 0 && i < n && !EscapeHeld(); ++i) {
-    PenState pen = LineSample(from, end, static_cast<float>(i), static_cast<float>(n));
+    PenState pen = StraightLineSample(from, end, static_cast<float>(i), static_cast<float>(n));
     if (host->SymmetryOn()) host->RoutePenMove(this, target, &pen);
     status = tool->PenMove(this, target, &pen, 0);
   }

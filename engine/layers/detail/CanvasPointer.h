@@ -19,6 +19,9 @@ bool CanvasPenIsDown();
 // Between two samples of a loop: queued mouse messages go, the application ticks and the
 // tablet takes its queued points.
 void KeepAppAliveBetweenSamples();
+// A sample a straight line makes: from + (to - from) x i / n in position, pressure, tilt and
+// tangent pressure; the azimuth and twist of `from`; state 1 when either end has one.
+PenState StraightLineSample(const PenState& from, const PenState& to, float i, float n);
 // Script playback: playing (3) or waiting for the pen (7, 8).
 inline bool ScriptPlaybackState(uint32_t state) { return state == 3 || state == 7 || state == 8; }
 // A script being recorded.

@@ -352,6 +352,27 @@ TEST_F(CanvasPenPressTest, ALayerDeleteArrivingWhileTheStrokeTicksIsRefusedSilen
   for (uint32_t m : ui_.messages) EXPECT_TRUE(m == kMsgStrokeBegins || m == kMsgStrokeSample) << m;
 }
 
+TEST(CanvasStraightLineSample, InterpolatesTheAxesAndCarriesTheStartsAngleAndTwist) {
+  struct Case {
+    uint32_t fromState, toState, made;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fromState) + " to " + std::to_string(c.toState));
+    const PenState from{0.0f, 0.0f, 0.2f, 0.5f, 0.1f, c.fromState, 0.3f, 0.0f};
+    const PenState to{10.0f, 20.0f, 0.6f, 1.0f, 0.9f, c.toState, 0.7f, 1.0f};
+    const PenState s = StraightLineSample(from, to, 1.0f, 4.0f);
+    EXPECT_FLOAT_EQ(s.x, 2.5f);
+    EXPECT_FLOAT_EQ(s.y, 5.0f);
+    EXPECT_FLOAT_EQ(s.pressure, 0.3f);
+    EXPECT_FLOAT_EQ(s.tilt, 0.625f);
+    EXPECT_FLOAT_EQ(s.tangentPressure, 0.25f);
+    EXPECT_FLOAT_EQ(s.azimuth, 0.1f);
+    EXPECT_FLOAT_EQ(s.twist, 0.3f);
+    EXPECT_EQ(s.state, c.made);
+  }
+}
+
 TEST_F(CanvasPenPressTest, AStraightLinesMadeSamplesCarryTheFieldsOfWhereTheySeriesStart) {
   canvas_->SetRotation(0.25f);
   pen_.backend = &backend_;
