@@ -3,6 +3,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/CanvasPointer.h"
 #include "engine/layers/detail/MousePressure.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -126,7 +127,7 @@ gCStatus CCanvas::RunTextClick(CanvasTool* tool, CLayerBase* layer, CWidget*& ha
   if (placed != 0) return placed;
   content->StartTextEditing(made);
   UpdateView();
-  if (GetCanvasPenHost()->GetScriptState() == kScriptRecording)
-    GetCanvasInterfaceHost()->RecordTextLayerAdded();
+  CanvasScriptRecorder* recorder = GetCanvasScriptRecorder();
+  if (recorder->IsRecording()) recorder->RecordTextLayerAutoAdded();
   return kStatusHandled;
 }

@@ -8,6 +8,7 @@
 #include "engine/layers/canvas/CCanvasHighlightOverlayManager.h"
 #include "engine/layers/detail/CanvasPointer.h"
 #include "engine/layers/detail/MousePressure.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -43,8 +44,8 @@ float DraggedZoom(float zoom, int32_t dx) {
 bool PlaybackIgnores() { return ScriptPlaybackState(GetCanvasPenHost()->GetScriptState()); }
 
 void RecordTransformWhenRecording(CCanvas* canvas) {
-  if (GetCanvasPenHost()->GetScriptState() == kScriptRecording)
-    GetCanvasInterfaceHost()->RecordCanvasTransform(canvas);
+  CanvasScriptRecorder* recorder = GetCanvasScriptRecorder();
+  if (recorder->IsRecording()) recorder->RecordCanvasXForm(canvas);
 }
 
 IPoint PointerRoot(CCanvas* canvas) {
@@ -169,7 +170,7 @@ gCStatus CCanvas::RightButtonDrag(CWidget* widget, CWidget*& handledBy) {
       if (layer->GetPositionLocked() != 0 || layer->GetLockAll() != 0)
         return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
       content->SelectSticker(layer, sticker);
-      (void)ForwardToEngine(kNavMsgSelectSticker, static_cast<uint64_t>(IndexOfLayer(layer)),
+      (void)ForwardToEngine(kMsgSelectSticker, static_cast<uint64_t>(IndexOfLayer(layer)),
                             static_cast<uint64_t>(sticker));  // a notice
       return kStatusOk;
     }
@@ -198,7 +199,7 @@ gCStatus CCanvas::RightButtonDrag(CWidget* widget, CWidget*& handledBy) {
     if (!dragging &&
         (std::abs(p.x - start.x) > kDragThreshold || std::abs(p.y - start.y) > kDragThreshold)) {
       dragging = true;
-      (void)ForwardToEngine(kNavMsgViewChangeFrame, 0, 0);  // a notice
+      (void)ForwardToEngine(kMsgViewChange, 0, 0);  // a notice
       aside.Hide();
     }
     if (dragging && !SamePoint(p, last)) {
@@ -226,7 +227,7 @@ gCStatus CCanvas::RightButtonDrag(CWidget* widget, CWidget*& handledBy) {
   if (dragging) {
     aside.Restore();
     updater_.OnViewChanged(1);
-    (void)ForwardToEngine(kNavMsgViewChangeFrame, 1, 0);  // a notice
+    (void)ForwardToEngine(kMsgViewChange, 1, 0);  // a notice
     RecordTransformWhenRecording(this);
     return kStatusOk;
   }
@@ -243,7 +244,7 @@ gCStatus CCanvas::RunViewToolDrag(uint32_t toolId) {
   viewDragging_ = 1;
   AppStateRecord saved;
   if (toolId == kToolMove) SuspendAppState(saved);
-  (void)ForwardToEngine(kNavMsgViewChangeFrame, 0, 0);  // a notice
+  (void)ForwardToEngine(kMsgViewChange, 0, 0);  // a notice
   OverlaysAside aside;
   if (toolId == kToolMove && onView) aside.Hide();
 
@@ -300,7 +301,7 @@ gCStatus CCanvas::RunViewToolDrag(uint32_t toolId) {
     }
     if (status == 0) KeepAppAliveBetweenSamples();
   }
-  (void)ForwardToEngine(kNavMsgViewChangeFrame, 1, 0);  // a notice
+  (void)ForwardToEngine(kMsgViewChange, 1, 0);  // a notice
   updater_.OnViewChanged(1);
   aside.Restore();
   viewDragging_ = 0;
@@ -313,7 +314,7 @@ gCStatus CCanvas::OnViewMiddleDown(void* context, CWidget* widget, CWidget*& han
   auto* canvas = static_cast<CCanvas*>(context);
   if (PlaybackIgnores()) return kStatusOk;
   handledBy = widget;
-  (void)canvas->ForwardToEngine(kNavMsgFitView, reinterpret_cast<uint64_t>(canvas),
+  (void)canvas->ForwardToEngine(kMsgFitView, reinterpret_cast<uint64_t>(canvas),
                                 0);  // a fit does not fail
   RecordTransformWhenRecording(canvas);
   return kStatusOk;
@@ -324,11 +325,9 @@ gCStatus CCanvas::OnViewWheel(void* context, CWidget* widget, CWidget*& handledB
   auto* canvas = static_cast<CCanvas*>(context);
   if (PlaybackIgnores()) return kStatusOk;
   const auto sender = reinterpret_cast<uint64_t>(canvas);
-  (void)canvas->ForwardToEngine(kNavMsgBeforeViewChange, sender, 0);  // a notice
+  (void)canvas->ForwardToEngine(kMsgViewAboutToChange, sender, 0);  // a notice
   canvas->updater_.OnViewChanged(0);
-  uint32_t scrolling = 1;
-  (void)canvas->HandleMessage(kNavMsgWheelScrolling, sender, reinterpret_cast<uint64_t>(&scrolling),
-                              0);  // a read; the switch stays 1 when nothing answers
+  const uint32_t scrolling = GetCanvasMessageValues().wheelScrolling;
   CAppBase* app = GetApp();
   const bool control = app != nullptr && app->IsControlDown() != 0;
   handledBy = widget;
@@ -339,10 +338,10 @@ gCStatus CCanvas::OnViewWheel(void* context, CWidget* widget, CWidget*& handledB
   } else {
     float zoom = ClampNavZoom(canvas->zoom_ - 0.001f * canvas->zoom_ * static_cast<float>(wheel.y));
     if (zoom != canvas->zoom_) {
-      (void)canvas->ForwardToEngine(kNavMsgViewChangeFrame, 0, 0);  // a notice
+      (void)canvas->ForwardToEngine(kMsgViewChange, 0, 0);  // a notice
       (void)canvas->ForwardToEngine(kMsgSetZoom, sender,
                                     reinterpret_cast<uint64_t>(&zoom));  // does not fail
-      (void)canvas->ForwardToEngine(kNavMsgViewChangeFrame, 1, 0);       // a notice
+      (void)canvas->ForwardToEngine(kMsgViewChange, 1, 0);               // a notice
       CWidget* ignored = nullptr;
       // The tool's hover follows the canvas that moved under the pointer.
       const gCStatus hover = OnViewMouseMove(canvas, widget, ignored, point);
@@ -370,7 +369,7 @@ gCStatus CCanvas::OnViewGesture(void* context, CWidget* widget, CWidget*& handle
     g.translation = FPoint{extra->dx, extra->dy};
     canvas->viewDragging_ = 1;
     GetCanvasInterfaceHost()->UpdateCursorForDrag(widget);
-    (void)canvas->ForwardToEngine(kNavMsgViewChangeFrame, 0, 0);  // a notice
+    (void)canvas->ForwardToEngine(kMsgViewChange, 0, 0);  // a notice
     OverlaysAside aside;
     aside.Hide();
     g.overlayShown = aside.overlayShown;
@@ -400,7 +399,7 @@ gCStatus CCanvas::OnViewGesture(void* context, CWidget* widget, CWidget*& handle
   (void)canvas->ForwardToUI(kMsgSetRotation, sender, reinterpret_cast<uint64_t>(&finalRotation));
   OverlaysAside aside{g.overlayShown, g.guidesShown};
   aside.Restore();
-  (void)canvas->ForwardToEngine(kNavMsgViewChangeFrame, 1, 0);  // a notice
+  (void)canvas->ForwardToEngine(kMsgViewChange, 1, 0);  // a notice
   canvas->viewDragging_ = 0;
   RecordTransformWhenRecording(canvas);
   return kStatusOk;

@@ -24,8 +24,6 @@ void KeepAppAliveBetweenSamples();
 PenState StraightLineSample(const PenState& from, const PenState& to, float i, float n);
 // Script playback: playing (3) or waiting for the pen (7, 8).
 inline bool ScriptPlaybackState(uint32_t state) { return state == 3 || state == 7 || state == 8; }
-// A script being recorded.
-inline constexpr uint32_t kScriptRecording = 1;
 
 // Tool modes the canvas tells apart (the tools keep them; `CanvasTool::GetMode`).
 inline constexpr uint32_t kSelectionPolygonMode = 2;
@@ -33,14 +31,9 @@ inline constexpr uint32_t kSelectionLassoMode = 3;
 inline constexpr uint32_t kSelectionPaintMode = 5;
 inline constexpr uint32_t kStickerGunPlacing = 0;
 
-// What the pointer callbacks send besides the stroke's notices.
-inline constexpr uint32_t kNavMsgBeforeViewChange = 0xFF001120;  // to the engine
-inline constexpr uint32_t kNavMsgViewChangeFrame =
-    0xFF00109A;                                                // to the engine; a: 0 begins, 1 ends
-inline constexpr uint32_t kNavMsgFitView = 0xFF00106F;         // to the engine
-inline constexpr uint32_t kNavMsgWheelScrolling = 0xFF00115A;  // b: u32*, read with flag 0
-inline constexpr uint32_t kNavMsgSelectSticker = 0xFF0010F6;   // to the engine; a layer, b sticker
-inline constexpr uint32_t kMsgGetColourRecord = 0xFF001174;    // to the engine; b: CColourValue*
+// What the pointer callbacks send besides the stroke's and the view's messages.
+inline constexpr uint32_t kMsgSelectSticker = 0xFF0010F6;    // to the engine; a layer, b sticker
+inline constexpr uint32_t kMsgGetColourRecord = 0xFF001174;  // to the engine; b: CColourValue*
 // The command that Alt and Control run with the engine's colour record.
 inline constexpr uint32_t kCommandColourFromCanvas = 0xB2DFA1B0;
 

@@ -24,8 +24,8 @@ class NoContent final : public CanvasContentHost {
   void StartTextEditing(CLayerBase*) override {}
 };
 
-// No cursor manager, menu, command table or recorder: drags keep the cursor they have, the
-// context menu stays shut and commands are not run.
+// No cursor manager, menu or command table: drags keep the cursor they have, the context menu
+// stays shut and commands are not run.
 class NoInterface final : public CanvasInterfaceHost {
  public:
   void UpdateCursorForDrag(CWidget*) override {}
@@ -33,8 +33,6 @@ class NoInterface final : public CanvasInterfaceHost {
   void CloseOutline() override {}
   void ShowCanvasMenu(CWidget*, IPoint) override {}
   gCStatus RunCommand(uint32_t, void*) override { return kStatusOk; }
-  void RecordCanvasTransform(CCanvas*) override {}
-  void RecordTextLayerAdded() override {}
 };
 
 // Without the layer commands the view tools only ever work on the view.

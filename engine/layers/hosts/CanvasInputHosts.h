@@ -46,8 +46,7 @@ class CanvasContentHost {
   virtual void StartTextEditing(CLayerBase* layer) = 0;
 };
 
-// The interface's cursor and menu managers, its command dispatcher and the script recorder
-// (ui/ and script/ install it).
+// The interface's cursor and menu managers and its command dispatcher (ui/ installs it).
 class CanvasInterfaceHost {
  public:
   virtual ~CanvasInterfaceHost() = default;
@@ -59,9 +58,6 @@ class CanvasInterfaceHost {
   // The canvas context menu at a root point.
   virtual void ShowCanvasMenu(CWidget* view, IPoint root) = 0;
   virtual gCStatus RunCommand(uint32_t command, void* record) = 0;
-  // Writers of a script being recorded; no-ops otherwise.
-  virtual void RecordCanvasTransform(CCanvas* canvas) = 0;
-  virtual void RecordTextLayerAdded() = 0;
 };
 
 // The view tools' work on layers and items (the layer commands install it): the move target,

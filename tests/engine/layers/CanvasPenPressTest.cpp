@@ -286,17 +286,17 @@ TEST_F(CanvasTextClickTest, TheTextToolClicksTheTopmostTextUnderThePressOrPlaces
     c.arrange();
     canvas_->GetLayerManager().SetCurrentIndex(0);
     content_.events.clear();
-    interface_.events.clear();
+    recorder_.events.clear();
     nav_.conversions.clear();
     nav_.selectedLayers.clear();
-    pen_.scriptState = kScriptRecording;
+    recorder_.recording = true;
     ASSERT_EQ(Press(textTool, c.at, {{11, 11}}), kStatusOk);
-    pen_.scriptState = 0;
+    recorder_.recording = false;
     EXPECT_TRUE(nav_.selectedLayers.empty());
     EXPECT_EQ(nav_.conversions, std::vector<int32_t>{kLayerText});
     EXPECT_EQ(content_.events,
               (std::vector<std::string>{"place at " + std::to_string(c.at.x), "edit"}));
-    EXPECT_EQ(interface_.events, std::vector<std::string>{"text added"});
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"text added"});
     EXPECT_TRUE(textTool.calls.empty());
   }
 }

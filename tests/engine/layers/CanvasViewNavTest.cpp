@@ -60,14 +60,15 @@ TEST_F(CanvasViewNavTest, ARightPressMovedEightPixelsOpensTheMenuNinePans) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    pen_.scriptState = kScriptRecording;
+    recorder_.recording = true;
     EXPECT_EQ(RightPress({40, 30}, {c.to}), kStatusOk);
     EXPECT_EQ(interface_.Has("menu " + std::to_string(c.to.x) + "," + std::to_string(c.to.y)),
               c.menu);
     EXPECT_EQ(RectTopLeft(canvas_->GetViewRect()), c.topLeft);
     // A drag is framed for the engine and recorded; a menu press is neither.
     EXPECT_EQ(nav_.frames, c.menu ? std::vector<uint32_t>{} : (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(interface_.Has("record"), !c.menu);
+    EXPECT_EQ(recorder_.events,
+              c.menu ? std::vector<std::string>{} : std::vector<std::string>{"record"});
     EXPECT_TRUE(interface_.Has("cursor"));
     EXPECT_EQ(canvas_->GetViewDragging(), 0u);
   }
@@ -175,7 +176,7 @@ TEST_F(CanvasViewNavTest, TheWheelScrollsWithoutControlAndZoomsWithIt) {
   EXPECT_EQ(canvas_->GetViewRect(), RectOffset(before, IPoint{6, 30}));
   EXPECT_FLOAT_EQ(canvas_->GetZoom(), 1.0f);
   EXPECT_TRUE(nav_.frames.empty());
-  EXPECT_EQ(nav_.Count(kNavMsgBeforeViewChange), 1);
+  EXPECT_EQ(nav_.Count(kMsgViewAboutToChange), 1);
 
   // With Control: 0.1 percent a unit, framed for the engine, the hover following.
   RecordingTool brush(kToolOilBrush, &backend_);
@@ -258,12 +259,13 @@ TEST_F(CanvasViewNavTest, AGestureRecordThatIsNoNumberChangesNothing) {
 }
 
 TEST_F(CanvasViewNavTest, TheMiddleButtonAsksTheEngineForAFit) {
-  pen_.scriptState = kScriptRecording;
+  recorder_.recording = true;
   CWidget* handledBy = nullptr;
   EXPECT_EQ(CCanvas::OnViewMiddleDown(canvas_, &scene_->view, handledBy, IPoint{5, 5}), kStatusOk);
   EXPECT_EQ(handledBy, &scene_->view);
-  EXPECT_EQ(nav_.Count(kNavMsgFitView), 1);
-  EXPECT_EQ(interface_.events, std::vector<std::string>{"record"});
+  EXPECT_EQ(nav_.Count(kMsgFitView), 1);
+  EXPECT_EQ(recorder_.events, std::vector<std::string>{"record"});
+  EXPECT_TRUE(interface_.events.empty());
 }
 
 TEST_F(CanvasViewNavTest, PlaybackIgnoresTheRightButtonWheelGestureAndMiddleButton) {

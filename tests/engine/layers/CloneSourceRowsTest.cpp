@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "LayerTestSupport.h"
 #include "RenderTestSupport.h"
-#include "StubCanvasTool.h"
 #include "engine/cells/CloneSource.h"
 #include "engine/layers/hosts/CanvasCloneSource.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -11,9 +11,9 @@
 namespace {
 
 // A clone brush as far as the canvas and the renderer see it.
-class FakeCloneBrush final : public StubCanvasTool, public CanvasCloneSource {
+class FakeCloneBrush final : public IdTool, public CanvasCloneSource {
  public:
-  FakeCloneBrush() : StubCanvasTool(kCloneBrushToolId) {}
+  FakeCloneBrush() : IdTool(kCloneBrushToolId) {}
   CCanvas* GetCloneCanvas() override { return canvas; }
   CImage* GetCloneImage() override { return image; }
   uint32_t GetCurrentLayerOnly() override { return currentOnly; }

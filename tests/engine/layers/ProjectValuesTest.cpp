@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "LayerTestSupport.h"
-#include "StubCanvasTool.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/CommandRequest.h"
@@ -14,9 +13,6 @@
 #include "support/ScopedAllocFailure.h"
 
 namespace {
-
-// Tools that differ only by their ids.
-using IdTool = StubCanvasTool;
 
 TEST(ProjectInfo, DefaultIs800By600At72WithEmptyTexts) {
   const CProjectInfo info;

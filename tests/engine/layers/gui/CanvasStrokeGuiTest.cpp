@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CanvasGuiWindow.h"
-#include "engine/layers/StubCanvasTool.h"
+#include "engine/layers/LayerTestSupport.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/MousePressure.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -34,9 +34,9 @@ constexpr uint64_t kStrokeTimeoutMicros = 10'000'000;
 // Notes each sample and moves the pointer on: once a sample arrives where the pointer was sent,
 // it goes to the next point, and the button goes up after the last. A stroke that stalls lets
 // the button go after the timeout, so the test fails instead of hanging.
-class XTestDrivenTool : public StubCanvasTool {
+class XTestDrivenTool : public IdTool {
  public:
-  XTestDrivenTool() : StubCanvasTool(kToolOilBrush) {}
+  XTestDrivenTool() : IdTool(kToolOilBrush) {}
   gCStatus PenDown(CCanvas*, StrokeTarget*, PenState* pen) override {
     Note("down", pen);
     Step(pen);
