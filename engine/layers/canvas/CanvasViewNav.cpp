@@ -334,6 +334,7 @@ gCStatus CCanvas::OnViewWheel(void* context, CWidget* widget, CWidget*& handledB
   if (!control && scrolling != 0) {
     canvas->viewRect_ = RectOffset(canvas->viewRect_, IPoint{-3 * wheel.x, -3 * wheel.y});
     canvas->KeepCanvasInView();
+    canvas->RefreshLiveView(0);  // a live transform shows the view itself
     canvas->updater_.OnViewChanged(1);
   } else {
     float zoom = ClampNavZoom(canvas->zoom_ - 0.001f * canvas->zoom_ * static_cast<float>(wheel.y));
@@ -388,6 +389,7 @@ gCStatus CCanvas::OnViewGesture(void* context, CWidget* widget, CWidget*& handle
   if (rotation != canvas->rotation_) canvas->SetRotation(rotation);
   canvas->viewRect_ = RectOffset(canvas->viewRect_, moved);
   canvas->KeepCanvasInView();
+  canvas->RefreshLiveView(0);  // a live transform shows the view itself
   canvas->updater_.OnViewChanged(1);
   if (phase != 2) return kStatusOk;
 
