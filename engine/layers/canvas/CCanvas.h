@@ -236,7 +236,8 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // Layer-list changes wait while a stroke holds the current layer's cells.
   uint32_t IsStrokeActive() const override { return strokeActive_; }
 
-  // ---- View navigation: the view's right, middle, wheel and gesture callbacks ----
+  // ---- View navigation (job: canvas view navigation): the view's right, middle, wheel and
+  // gesture callbacks ----
   static gCStatus OnViewRightDown(void* context, CWidget* widget, CWidget*& handledBy,
                                   IPoint point);
   static gCStatus OnViewMiddleDown(void* context, CWidget* widget, CWidget*& handledBy,
@@ -247,6 +248,8 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // hover (no record) is not a gesture.
   static gCStatus OnViewGesture(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
                                 const GestureRecord* extra, uint32_t phase);
+  // ---- end of the view navigation block ----
+
   // ---- Refresh and rendering (job: canvas refresh and messages) ----
   // Renders the dirty rows, then invalidates `rect` (inclusive; made exclusive in place) in the
   // view and notes it on the current paint layer.
@@ -387,7 +390,7 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // The press's text-layer click: 0 to go on, else what ends the press.
   gCStatus RunTextClick(CanvasTool* tool, CLayerBase* layer, CWidget*& handledBy, IPoint press);
 
-  // ---- View navigation ----
+  // ---- View navigation (job: canvas view navigation) ----
   void RegisterNavigationCallbacks(CWidget* view);
   // The right-button drag (also the left button with Space held), or the context menu.
   gCStatus RightButtonDrag(CWidget* widget, CWidget*& handledBy);
