@@ -74,6 +74,30 @@ TEST_F(CanvasViewNavTest, ARightPressMovedEightPixelsOpensTheMenuNinePans) {
   }
 }
 
+TEST_F(CanvasViewNavTest, TheCursorIsHiddenForADragAndComesBack) {
+  std::vector<uint32_t> seen;
+  const std::vector<IPoint> path = {{60, 30}, {70, 30}};
+  size_t next = 0;
+  app_->betweenSamples = [&] {
+    seen.push_back(app_->IsCursorVisible());
+    if (next < path.size()) {
+      backend_.InjectPointerMove(path[next].x, path[next].y);
+      ++next;
+    } else {
+      backend_.InjectButton(plat::vk::RButton, false);
+    }
+  };
+  ASSERT_EQ(app_->IsCursorVisible(), 1u);
+  backend_.InjectPointerMove(40, 30);
+  backend_.InjectButton(plat::vk::RButton, true);
+  CWidget* handledBy = nullptr;
+  ASSERT_EQ(CCanvas::OnViewRightDown(canvas_, &scene_->view, handledBy, {40, 30}), kStatusOk);
+  EXPECT_EQ(handledBy, &scene_->view);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(app_->IsCursorVisible(), 1u);
+  EXPECT_TRUE(interface_.Has("cursor"));
+}
+
 TEST_F(CanvasViewNavTest, RightDragsTurnWithAltAndZoomWithControlOrShift) {
   // Alt: the view turns about the canvas's centre (32, 24) by the pointer's change of angle.
   backend_.InjectKey(plat::vk::Menu, true);
