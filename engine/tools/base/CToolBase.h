@@ -197,6 +197,10 @@ class CToolBase : public gCCmdTarget {
   virtual gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty);
   virtual gCStatus StepSegment(StrokeTarget* target, IRect* dirty);
   virtual gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty);
+  // At pen up, after the end steps: counts the stroke, reseeds the generator, and lays a
+  // stroke painted as coverage into the cells in the current colour (the tool itself only,
+  // never a symmetry clone). The commit's status; 0 when there was nothing to lay.
+  virtual gCStatus FinishStroke(ToolCanvas* canvas, StrokeTarget* target);
   // The oil brush keeps the full width at a moved stroke's end while blunt.
   virtual uint32_t KeepsStrokeEndWidth() { return 0; }
   // Half the size of the sample with its pressure held to 0..1.
@@ -260,6 +264,9 @@ class CToolBase : public gCCmdTarget {
   gCStatus RestoreDefaultModifiers();
   // True on a symmetry clone while two or more copies paint: such a copy tells nobody.
   bool IsSilentClone() const;
+  // The stepping state of a fresh stroke, for tools that paint their stroke again at pen up:
+  // nothing stepped or travelled, no grain measured, the head centre at the head.
+  void RestartStepsForReplay();
   // Tells the UI that the user changed this tool's settings, unless a silent clone.
   void NotifyUserChanged();
   // The property set of the messages: refuses values that are not numbers and holds sliders

@@ -23,6 +23,11 @@ class ToolCanvas {
   virtual uint32_t GetPaperColour() const = 0;
   // Keeps the layer's tiles under the rectangle for undo before a tool paints them.
   virtual gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) = 0;
+  // Shows a rectangle at once, for work that paints for long before control goes back to the
+  // view (a replayed stroke); `flag` 1 renders it too. A canvas that shows nothing answers 0.
+  virtual gCStatus RefreshRect(const IRect&, uint32_t) { return kStatusOk; }
+  // Empties the dirty spans inside the dirty row range and both ranges, once shown.
+  virtual void ResetDirtyRows();
 };
 
 // The painting's canvas as the tools see it.
@@ -35,6 +40,9 @@ class CanvasToolView final : public ToolCanvas {
   CanvasDirtyRows* GetDirtyRows() override { return &canvas_->GetDirtyRows(); }
   uint32_t GetPaperColour() const override { return canvas_->GetLayerManager().GetPaperColour(); }
   gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) override;
+  // The canvas cannot show a rectangle on demand yet: its dirty rows are kept for the view's
+  // next repaint instead of being emptied, so nothing painted goes unseen.
+  void ResetDirtyRows() override {}
 
  private:
   CCanvas* canvas_;
