@@ -8,8 +8,11 @@
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
+#include "engine/tools/base/BlendModeProperty.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
+#include "engine/tools/brushes/InkPen.h"
+#include "engine/tools/brushes/Pencil.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -98,4 +101,9 @@ void InstallHooks() {
   // copy, nothing recorded) until those install their own.
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
+  // The blend-mode names come from the application's own resources.
+  SetBlendModeTexts(nullptr);
+  // The painting tools the engine's factory makes; their ids are in range, so neither fails.
+  (void)CPencilNew::Register();
+  (void)CInkPen::Register();
 }

@@ -11,6 +11,8 @@
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolFactory.h"
+#include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/MonitorQueries.h"
@@ -286,6 +288,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // engine/tools
   EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
+  EXPECT_TRUE(IsToolRegistered(kToolPencil));
+  EXPECT_TRUE(IsToolRegistered(kToolInkPen));
   // engine/layers
   EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
   EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
