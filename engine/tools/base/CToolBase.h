@@ -12,6 +12,7 @@
 #include "framework/core/gCStatus.h"
 #include "framework/shell/CTimer.h"
 
+class CCanvas;
 class CPaintCellMap;
 class ToolCanvas;
 class gCStream;
@@ -197,10 +198,9 @@ class CToolBase : public gCCmdTarget {
   virtual gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty);
   virtual gCStatus StepSegment(StrokeTarget* target, IRect* dirty);
   virtual gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty);
-  // At pen up, after the end steps: counts the stroke, reseeds the generator, and lays a
-  // stroke painted as coverage into the cells in the current colour (the tool itself only,
-  // never a symmetry clone). The commit's status; 0 when there was nothing to lay.
-  virtual gCStatus FinishStroke(ToolCanvas* canvas, StrokeTarget* target);
+  // Counts the stroke, reseeds the generator and lays the stroke's coverage into the cells
+  // once (never from a clone). The merge's failure is returned; the coverage then stays.
+  virtual gCStatus FinishStroke(CCanvas* canvas, StrokeTarget* target);
   // The oil brush keeps the full width at a moved stroke's end while blunt.
   virtual uint32_t KeepsStrokeEndWidth() { return 0; }
   // Half the size of the sample with its pressure held to 0..1.

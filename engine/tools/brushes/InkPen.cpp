@@ -534,8 +534,7 @@ void CInkPen::SmoothSamples() {
   Densify();
 }
 
-gCStatus CInkPen::FinishStroke(ToolCanvas* canvas, StrokeTarget* target) {
-  if (canvas) canvas_ = canvas;
+gCStatus CInkPen::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
   CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
   const bool first = IsFirstFinishingCopy(*this);
   const uint32_t valid = SharedTransitValid(map, first);

@@ -59,7 +59,7 @@ class CInkPen : public CToolBase {
   float GetProperty(uint32_t id) override;
   // The replay at pen up, then the base's finish. kStatusNoMemory when the samples cannot be
   // copied: the live stamps are laid as they are.
-  gCStatus FinishStroke(ToolCanvas* canvas, StrokeTarget* target) override;
+  gCStatus FinishStroke(CCanvas* canvas, StrokeTarget* target) override;
 
   // One nib at the head into the stroke coverage, in row bands; measuring only marks what it
   // covers for refresh. kStatusHandled, or the undo save's status when it fails (nothing

@@ -507,8 +507,7 @@ void CPencilNew::SmoothPenSamples(gCArray<PenState>* samples, float amount) {
 
 void CPencilNew::SmoothSamples() { SmoothPenSamples(&samples_, 20.0f * smoothing_); }
 
-gCStatus CPencilNew::FinishStroke(ToolCanvas* canvas, StrokeTarget* target) {
-  if (canvas) canvas_ = canvas;
+gCStatus CPencilNew::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
   CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
   const bool first = IsFirstFinishingCopy(*this);
   const uint32_t valid = SharedTransitValid(map, first);

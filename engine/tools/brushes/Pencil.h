@@ -42,7 +42,7 @@ class CPencilNew : public CToolBase {
   float GetProperty(uint32_t id) override;
   // The smooth-line replay, then the base's finish. kStatusNoMemory when the samples cannot be
   // copied: the live stamps are laid as they are.
-  gCStatus FinishStroke(ToolCanvas* canvas, StrokeTarget* target) override;
+  gCStatus FinishStroke(CCanvas* canvas, StrokeTarget* target) override;
 
   // One smooth-line disc at the head into the stroke coverage. Measuring only marks what it
   // covers for refresh. The undo save's status when it fails (nothing stamped), else 0.

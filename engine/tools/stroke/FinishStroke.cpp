@@ -7,8 +7,7 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "framework/image/RealToInt.h"
 
-gCStatus CToolBase::FinishStroke(ToolCanvas* canvas, StrokeTarget* target) {
-  if (canvas) canvas_ = canvas;
+gCStatus CToolBase::FinishStroke(CCanvas*, StrokeTarget* target) {
   CountFinishedStroke();
   strokeLength_ = 0.0f;
   gCStatus status = kStatusOk;
