@@ -16,6 +16,7 @@
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/brushes/detail/StrokeReplay.h"
 #include "engine/tools/brushes/detail/TransitStamp.h"
+#include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/SinCosTable.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCStream.h"
@@ -42,13 +43,7 @@ constexpr ToolModifier kWheelList[] = {
     {kPropSize, 1.0f}, {kPropWidthRatio, 0.0f}, {kPropHeadAngle, 0.0f}};
 constexpr ToolModifier kTwistList[] = {{kPropHeadAngle, 1.0f}};
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// Into 0..1 turns.
-float WrapTurn(float a) {
-  a = std::fmod(a, 1.0f);
-  return a < 0.0f ? a + 1.0f : a;
-}
+using paint::Clamp01;
 
 }  // namespace
 
@@ -103,7 +98,7 @@ void CInkPen::ApplyModifiers() {
   float angle = headAngle_;
   const float m = GetModifierAmount(kModifiersTwist, kPropHeadAngle);
   if (m > kNoModifier) angle = headAngle_ - (h.pen.twist * m + (m > 0.0f ? 0.0f : 1.0f));
-  angle = WrapTurn(angle);
+  angle = paint::Wrap01(angle);
   if (segmentCount_ > 0) {
     const float previous = previousNibAngle_;
     if (std::fabs(angle - previous) > 0.5f) angle += previous <= angle ? -1.0f : 1.0f;
@@ -113,7 +108,7 @@ void CInkPen::ApplyModifiers() {
     if (d > 1.0f) d = 2.0f - d;
     d = std::min(d * 4.0f, 1.0f);
     workingWidthRatio_ = (1.0f - widthRatio_) * d + widthRatio_;
-    angle = WrapTurn(angle);
+    angle = paint::Wrap01(angle);
   }
   workingNibAngle_ = previousNibAngle_ = angle;
 }
@@ -122,7 +117,7 @@ float CInkPen::GetHeadAngle() {
   float x = headAngle_;
   const float m = GetModifierAmount(kModifiersTwist, kPropHeadAngle);
   if (m > kNoModifier) x = x - (currentState_.head.pen.twist * m + (m > 0.0f ? 0.0f : 1.0f));
-  return static_cast<float>((1.0 - static_cast<double>(WrapTurn(x))) * (kTwoPi / 2.0));
+  return static_cast<float>((1.0 - static_cast<double>(paint::Wrap01(x))) * (kTwoPi / 2.0));
 }
 
 float CInkPen::GetSizeForSample(const StrokeSample& sample) {

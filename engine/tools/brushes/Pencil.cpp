@@ -16,6 +16,7 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/detail/StrokeReplay.h"
 #include "engine/tools/brushes/detail/TransitStamp.h"
+#include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/RealToInt.h"
 
@@ -34,15 +35,11 @@ constexpr ToolModifier kPressureList[] = {{kPropSize, 0.0f}};
 constexpr ToolModifier kWheelList[] = {{kPropSize, 0.0f}, {kPropSoftness, 1.0f}};
 constexpr ToolModifier kTiltList[] = {{kPropSide, 1.0f}};
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+using paint::Clamp01;
+using paint::Lerp8;
 
 // exp(-z^2 / 2).
-float Gauss(float z) { return ToolExp(-0.5f * z * z); }
-
-// p moved toward q by k / 256, rounded on the magnitude of the difference.
-int32_t Lerp8(int32_t p, int32_t q, int32_t k) {
-  return q >= p ? p + (((q - p) * k + 127) >> 8) : p - (((p - q) * k + 127) >> 8);
-}
+float Gauss(float z) { return paint::Bump(1.0f, z); }
 
 // The direction of travel as an angle: pi - atan2(x, y).
 float TravelAngle(const float* d) { return kPi - ToolAtan2(d[0], d[1]); }
@@ -169,11 +166,13 @@ gCStatus CPencilNew::SetProperty(uint32_t id, float value) {
     case kPropSoftness:
       softness_ = value;
       break;
+    // Both ids are taken in either mode, but the panels' checks know only the listed one:
+    // each is held to its slider here, or an unlisted 1e30 would reach the smoothing's strides.
     case kPropSide:
-      side_ = value;
+      side_ = ClampSetting(value, 0.0f, 1.0f);
       break;
     case kPropSmoothing:
-      smoothing_ = value;
+      smoothing_ = ClampSetting(value, 0.0f, 1.0f);
       break;
     case kPropSmoothLine: {
       const uint32_t mode = value >= 0.5f ? 1u : 0u;
