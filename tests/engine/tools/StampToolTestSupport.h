@@ -132,4 +132,13 @@ inline int32_t CoveredPixels(CPaintCellMap& map) {
   return n;
 }
 
+// How many cells of the bench's layer hold paint.
+inline int32_t PaintedCells(toolbench::ToolBench& bench) {
+  int32_t n = 0;
+  const IRect b = bench.Cells().GetBounds();
+  for (int32_t y = b.top; y < b.bottom; ++y)
+    for (int32_t x = b.left; x < b.right; ++x) n += !IsEmptyPaintCell(bench.CellAt(x, y));
+  return n;
+}
+
 }  // namespace stamptest
