@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/cells/PaintCellMap.h"
@@ -22,6 +23,8 @@
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/brushes/InkPen.h"
+#include "engine/tools/brushes/Pencil.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -212,6 +215,116 @@ void BM_StepStroke(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StepStroke)->Args({0, 1})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
+
+// The stand of a stroke tool: a 1024 x 1024 layer over a value-noise grain at full strength.
+struct StrokeStand {
+  CLayer layer;
+  CImage8 grain;
+  std::unique_ptr<CImNav8> grainNav;
+  std::unique_ptr<CPaintCellNav> cells;
+  StrokeTarget target;
+  BenchCanvas canvas;
+
+  bool Init() {
+    if (layer.SetSize(kSide, kSide) != kStatusOk || grain.Resize(256, 256) != kStatusOk)
+      return false;
+    grainNav = std::make_unique<CImNav8>(&grain);
+    const uint32_t seed[1] = {3};
+    for (int32_t y = 0; y < grainNav->GetHeight(); ++y)
+      for (int32_t x = 0; x < grainNav->GetWidth(); ++x)
+        grainNav->Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+    cells = std::make_unique<CPaintCellNav>(&layer.Cells(), nullptr);
+    target.layer = &layer;
+    target.cells = cells.get();
+    target.paper = grainNav.get();
+    target.paperStrength = 256;
+    return grainNav->IsLocked();
+  }
+};
+
+// The head moved to the next point of the path, travelling right, its last edge kept (or, at
+// the start of a row, an edge at the new point).
+void MoveHead(CToolBase& tool, const FPoint& p, float radius, bool fresh) {
+  StrokeState& now = tool.CurrentState();
+  StrokeState& before = tool.PreviousState();
+  before.head = now.head;
+  now.head.pen.x = p.x, now.head.pen.y = p.y, now.head.pen.pressure = 1.0f;
+  if (fresh) {
+    before.head = now.head;
+    before.head.pen.x -= 1.0f;
+    const float edge[4] = {p.x - 1.0f, p.y - radius, p.x - 1.0f, p.y + radius};
+    std::copy(edge, edge + 4, before.corners);
+  }
+  for (StrokeState* s : {&now, &before}) {
+    s->direction[0] = 1.0f, s->direction[1] = 0.0f;
+    s->normal[0] = 0.0f, s->normal[1] = 1.0f;
+  }
+}
+
+// args: radius, workers (0: every processor). One dab is one stepped segment of graphite
+// between two path points r / 2 apart, as the peer's dry dabs; the radius is the pencil's, half
+// of 3 x (2 + 6 size + 0.3) at full pressure, r = 128 taking a record's size past the slider.
+void BM_PencilDabs(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  StrokeStand stand;
+  if (!stand.Init()) {
+    state.SkipWithError("no stand");
+    return;
+  }
+  CPencilNew pencil;
+  if (pencil.Initialise() != kStatusOk) {
+    state.SkipWithError("no pencil");
+    return;
+  }
+  const float size = (2.0f * radius / 3.0f - 2.3f) / 6.0f;
+  pencil.SetScaledSize(std::min(size, 10.0f), std::max(size / 10.0f, 1.0f));
+  pencil.SetCanvas(&stand.canvas);
+  WorkerJob::SetWorkerCount(Workers(state.range(1)));
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    const FPoint p = path.Next();
+    MoveHead(pencil, p, radius, path.TakeFresh());
+    pencil.ApplyModifiers();
+    benchmark::DoNotOptimize(pencil.StepSegment(&stand.target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PencilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers (0: every processor), rectangular nib (0/1). Ink nibs of half width r
+// (width ratio 0.5, head angle 0.3) stamped into the stroke coverage r / 2 apart.
+void BM_InkNibStamps(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  StrokeStand stand;
+  if (!stand.Init()) {
+    state.SkipWithError("no stand");
+    return;
+  }
+  CInkPen pen;
+  if (pen.Initialise() != kStatusOk) {
+    state.SkipWithError("no ink pen");
+    return;
+  }
+  (void)pen.SetProperty(3000000072u, 0.5f);  // width ratio; setting a field cannot fail
+  (void)pen.SetProperty(3000000073u, 0.3f);  // head angle
+  (void)pen.SetProperty(3000000074u, static_cast<float>(state.range(2)));
+  pen.SetSize((2.0f * radius - 0.5f) / 149.5f);
+  pen.SetCanvas(&stand.canvas);
+  WorkerJob::SetWorkerCount(Workers(state.range(1)));
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    const FPoint p = path.Next();
+    MoveHead(pen, p, radius, path.TakeFresh());
+    pen.ApplyModifiers();
+    benchmark::DoNotOptimize(pen.StampNib(&stand.target, &dirty, 0, 0));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InkNibStamps)->ArgsProduct({{8, 32, 128}, {1, 0}, {0, 1}})->UseRealTime();
 
 #ifdef KOLVANE_MYPAINT_PEER
 // args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).

@@ -226,6 +226,10 @@ void CPencilNew::PrepareSegment() {
   const int32_t metal = RoundToInt32(static_cast<double>(GetColourValue()) * 255.0);
   dabMetal_ = static_cast<uint32_t>(std::clamp(metal, 0, 255));
   azimuth_ = currentState_.head.pen.azimuth * kTwoPi;
+}
+
+void CPencilNew::BeforeDab(StrokeTarget*) {
+  // Per quad: a sharp turn is laid as sub-quads, each with a direction of its own.
   float a1 = TravelAngle(currentState_.direction);
   float a2 = TravelAngle(previousState_.direction);
   if (a1 - a2 > kPi) a2 += kTwoPi;

@@ -35,6 +35,7 @@ class CPencilNew : public CToolBase {
   gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegment(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;
+  void BeforeDab(StrokeTarget* target) override;
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;

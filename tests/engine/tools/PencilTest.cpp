@@ -215,6 +215,7 @@ TEST(PencilDab, FullDabScrapesWetPaintAndDeposits) {
   IRect rect;
   pencil->SetCanvas(&bench.View());
   ASSERT_EQ(pencil->StepSegment(&bench.Target(), &rect), kStatusOk);  // prepares the segment
+  pencil->BeforeDab(&bench.Target());
   pencil->SetCanvas(nullptr);
   // A middle quad, at the centre of the lead: w = 1; flat paper (lo = hi) gives depth 0.
   struct Case {
