@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
+#include "framework/core/gCStatus.h"
 
 // How the settings panel shows a property and what its value means.
 enum ToolPropertyType : uint32_t {
@@ -38,6 +40,21 @@ class CToolProperty : public gCBaseObject {
   uint32_t firstListId = 0;
   uint32_t secondListId = 0;
 };
+
+// Appends new records copied from `rows` to a list that owns them. kStatusNoMemory when one
+// cannot be made or added; the records added before stay with the list.
+inline gCStatus AppendToolProperties(gCArray<CToolProperty*>* list, const CToolProperty* rows,
+                                     int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    CToolProperty* property = new CToolProperty(rows[i]);
+    if (!property) return kStatusNoMemory;
+    if (list->Add(property) != kStatusOk) {
+      delete property;
+      return kStatusNoMemory;
+    }
+  }
+  return kStatusOk;
+}
 
 // How strongly one pen input drives a property: value = amount x input for a positive amount,
 // 1 + amount x input for a negative one; 0 leaves it alone.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 
 #include "engine/cells/PenStateMath.h"
@@ -200,15 +201,7 @@ gCStatus CInkPen::GetPropertyList(gCArray<CToolProperty*>* list) {
                                 {kPropRectangular, kPropertyFlag},
                                 {kPropSoftEdges, kPropertyFlag},
                                 {kPropSize, kPropertySize}};
-  for (const CToolProperty& row : rows) {
-    CToolProperty* property = new CToolProperty(row);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != kStatusOk) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return kStatusOk;
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CInkPen::SetProperty(uint32_t id, float value) {
@@ -537,11 +530,8 @@ gCStatus CInkPen::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
   if (valid != 0 && samples_.Count() > 0 && (smoothing_ >= kNoEffect || taper_ >= kNoEffect)) {
     gCArray<PenState> painted;
     if (PenSampleListCopy(&painted, samples_) != kStatusOk) {
-      // The live stamps were not saved for undo: save them now and lay them as they are.
       (void)samples_.RemoveAll();  // always kStatusOk
-      const gCStatus laid = CommitLiveStamps(*this, target);
-      const gCStatus finished = CToolBase::FinishStroke(canvas, target);
-      return laid != kStatusOk ? laid : (finished != kStatusOk ? finished : kStatusNoMemory);
+      return FinishWithLiveStamps(*this, canvas, target);
     }
     recordingSuppressed_ = 1;
     SmoothSamples();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 
 #include "engine/cells/GaussianFalloffTable.h"
@@ -147,15 +148,7 @@ gCStatus CPencilNew::GetPropertyList(gCArray<CToolProperty*>* list) {
                                 {smoothLine_ != 0 ? kPropSmoothing : kPropSide, kPropertySlider},
                                 {kPropSmoothLine, kPropertyFlag},
                                 {kPropSize, kPropertySize}};
-  for (const CToolProperty& row : rows) {
-    CToolProperty* property = new CToolProperty(row);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != kStatusOk) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return kStatusOk;
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
 gCStatus CPencilNew::SetProperty(uint32_t id, float value) {
@@ -518,11 +511,8 @@ gCStatus CPencilNew::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
   if (valid != 0 && smoothing_ >= kNoSmoothing && samples_.Count() > 0) {
     gCArray<PenState> painted;
     if (PenSampleListCopy(&painted, samples_) != kStatusOk) {
-      // The live stamps were not saved for undo: save them now and lay them as they are.
       (void)samples_.RemoveAll();  // always kStatusOk
-      const gCStatus laid = CommitLiveStamps(*this, target);
-      const gCStatus finished = CToolBase::FinishStroke(canvas, target);
-      return laid != kStatusOk ? laid : (finished != kStatusOk ? finished : kStatusNoMemory);
+      return FinishWithLiveStamps(*this, canvas, target);
     }
     recordingSuppressed_ = 1;
     SmoothSamples();

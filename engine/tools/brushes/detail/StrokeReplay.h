@@ -40,6 +40,15 @@ inline gCStatus CommitLiveStamps(CToolBase& tool, StrokeTarget* target) {
   return saved;
 }
 
+// A replay that cannot copy its samples: the live stamps are laid as the stroke (saved for undo
+// first) and the base's finish runs, so nothing waits for the next stroke. kStatusNoMemory
+// unless laying or finishing failed first.
+inline gCStatus FinishWithLiveStamps(CToolBase& tool, CCanvas* canvas, StrokeTarget* target) {
+  const gCStatus laid = CommitLiveStamps(tool, target);
+  const gCStatus finished = tool.CToolBase::FinishStroke(canvas, target);
+  return laid != kStatusOk ? laid : (finished != kStatusOk ? finished : kStatusNoMemory);
+}
+
 inline bool IsEmptyStamp(const IRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // The running union of stamp rectangles, empty ones left out.
