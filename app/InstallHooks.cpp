@@ -9,8 +9,10 @@
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
 #include "engine/tools/base/BlendModeProperty.h"
+#include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
+#include "engine/tools/base/ToolUiHooks.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "framework/core/gCCmdTarget.h"
@@ -98,9 +100,12 @@ void InstallHooks() {
   SetCanvasColourSampler(DefaultCanvasColourSampler());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
-  // copy, nothing recorded) until those install their own.
+  // copy, nothing recorded) until those install their own; no stencil snaps a sample and no
+  // brush cursor is drawn until content/ and ui/ install theirs.
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
+  SetToolContentHooks(DefaultToolContentHooks());
+  SetToolUiHooks(DefaultToolUiHooks());
   // The blend-mode names come from the application's own resources.
   SetBlendModeTexts(nullptr);
   // The painting tools the engine's factory makes; their ids are in range, so neither fails.

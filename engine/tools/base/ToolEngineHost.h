@@ -26,6 +26,9 @@ class ToolEngineHost {
   virtual float MapAngle(uint32_t cloneIndex, float angle) = 0;
   // Scale of size-like settings while a painting loads at another scale; 1 otherwise.
   virtual float PaintingLoadScale() = 0;
+  // Non-zero when pen samples are smoothed like mouse samples (each averaged with the one
+  // before). Off unless the engine says otherwise.
+  virtual uint32_t SmoothsPenInput() { return 0; }
 
   // Whether the layer held a stroke in transit when the first clone finished it. The tool and
   // its symmetry clones finish one after another on one layer, and only the first of them may

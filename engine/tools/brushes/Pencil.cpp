@@ -15,9 +15,9 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
-#include "engine/tools/brushes/detail/StrokeReplay.h"
-#include "engine/tools/brushes/detail/TransitStamp.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "engine/tools/detail/StrokeReplay.h"
+#include "engine/tools/detail/TransitStamp.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/RealToInt.h"
 
