@@ -337,12 +337,14 @@ void CPencilNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
     else if (g < b)
       w = w * (g - a) / (b - a);
   }
+  // Outside the lead nothing is laid and nothing scraped.
+  if (!(w > 0.0f)) return;
   const float alpha = static_cast<float>(dabColour_ >> 24);
-  const int32_t cov = RoundToInt32(static_cast<double>(alpha * w * e)) >> 8;
+  const int32_t cov = paint::Round(alpha * w * e) >> 8;
 
   const int32_t* range = currentState_.grainRange;
   const int32_t* previous = previousState_.grainRange;
-  const int32_t k = RoundToInt32(256.0 * static_cast<double>(u));
+  const int32_t k = paint::Round(256.0f * u);
   const int32_t lo = Lerp8(previous[0], range[0], k), hi = Lerp8(previous[1], range[1], k);
   const int32_t g = std::max(lo, std::min(grain, hi));
 
@@ -354,10 +356,12 @@ void CPencilNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
                                      static_cast<float>((g - lo) + 3) / static_cast<float>(hi - lo);
 
   // Graphite scrapes wet paint off.
-  const int64_t take = RoundToInt64(static_cast<double>(p * p * w * e / 240.0f) *
-                                    (static_cast<double>(cell->amount) + 280.0));
-  if (take > 0)
-    cell->amount = static_cast<uint16_t>(cell->amount - std::min<int64_t>(cell->amount, take));
+  if (cell->amount != 0) {
+    const int32_t take =
+        paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
+    if (take > 0)
+      cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
+  }
 
   const float wp = w * p;
   float out = static_cast<float>(cov) * wp * wp;
@@ -366,7 +370,7 @@ void CPencilNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
   const float q = 0.2f * p + 0.2f;
   const float r = (depth - 0.9f * wp) / q;
   out = out + workingSoftness_ * out * (q - r - 1.0f);
-  const int32_t lay = std::clamp(RoundToInt32(static_cast<double>(out)), 0, 255);
+  const int32_t lay = std::clamp(paint::Round(out), 0, 255);
   if (lay <= 0) return;
   const uint32_t colour = (dabColour_ & 0x00FFFFFFu) | static_cast<uint32_t>(lay) << 24;
   CompositeColourOntoPaintCell(cell, colour, ((dabMetal_ * 105u) >> 8) + 150u, dabMetal_);
