@@ -13,8 +13,7 @@
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "engine/tools/base/ToolUiHooks.h"
-#include "engine/tools/brushes/InkPen.h"
-#include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -108,7 +107,6 @@ void InstallHooks() {
   SetToolUiHooks(DefaultToolUiHooks());
   // The blend-mode names come from the application's own resources.
   SetBlendModeTexts(nullptr);
-  // The painting tools the engine's factory makes; their ids are in range, so neither fails.
-  (void)CPencilNew::Register();
-  (void)CInkPen::Register();
+  // The painting brushes the engine makes its tools from.
+  RegisterBrushTools();
 }

@@ -312,6 +312,9 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
   EXPECT_EQ(GetToolContentHooks(), DefaultToolContentHooks());
   EXPECT_EQ(GetToolUiHooks(), DefaultToolUiHooks());
+  // The brushes the engine makes its tools from.
+  EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
+  EXPECT_TRUE(IsToolRegistered(kToolTube));
   EXPECT_TRUE(IsToolRegistered(kToolPencil));
   EXPECT_TRUE(IsToolRegistered(kToolInkPen));
   // engine/layers

@@ -41,21 +41,6 @@ class CToolProperty : public gCBaseObject {
   uint32_t secondListId = 0;
 };
 
-// Appends new records copied from `rows` to a list that owns them. kStatusNoMemory when one
-// cannot be made or added; the records added before stay with the list.
-inline gCStatus AppendToolProperties(gCArray<CToolProperty*>* list, const CToolProperty* rows,
-                                     int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    CToolProperty* property = new CToolProperty(rows[i]);
-    if (!property) return kStatusNoMemory;
-    if (list->Add(property) != kStatusOk) {
-      delete property;
-      return kStatusNoMemory;
-    }
-  }
-  return kStatusOk;
-}
-
 // How strongly one pen input drives a property: value = amount x input for a positive amount,
 // 1 + amount x input for a negative one; 0 leaves it alone.
 struct ToolModifier {
@@ -86,3 +71,8 @@ struct ToolModifierValue {
   uint32_t propertyId = 0;
   float amount = 0.0f;
 };
+
+// Appends a copy of each row to a tool's property list, which owns them; kStatusNoMemory when a
+// record or the list cannot grow (the rows appended so far stay with the list).
+gCStatus AppendToolProperties(gCArray<CToolProperty*>* list, const CToolProperty* rows,
+                              int32_t count);

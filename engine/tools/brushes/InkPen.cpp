@@ -10,7 +10,6 @@
 #include "engine/tools/base/PenSampleList.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolEngineHost.h"
-#include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
@@ -57,8 +56,6 @@ CInkPen::CInkPen() : lastWheel_(kDefaultPenSample.tangentPressure) {
 CInkPen::~CInkPen() = default;
 
 CToolBase* CInkPen::Make() { return new CInkPen(); }
-
-gCStatus CInkPen::Register() { return RegisterTool(kToolInkPen, &CInkPen::Make); }
 
 gCStatus CInkPen::ResetToDefaults() {
   widthRatio_ = 1.0f;

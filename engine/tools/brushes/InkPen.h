@@ -31,8 +31,6 @@ class CInkPen : public CToolBase {
   CInkPen();
   ~CInkPen() override;
   static CToolBase* Make();
-  // The ink pen's maker in the tool factory.
-  static gCStatus Register();
 
   gCStatus ResetToDefaults() override;
   gCStatus InstallModifiers() override;

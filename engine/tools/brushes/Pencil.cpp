@@ -11,7 +11,6 @@
 #include "engine/tools/base/PenSampleList.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolEngineHost.h"
-#include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
@@ -55,8 +54,6 @@ CPencilNew::CPencilNew() {
 CPencilNew::~CPencilNew() = default;
 
 CToolBase* CPencilNew::Make() { return new CPencilNew(); }
-
-gCStatus CPencilNew::Register() { return RegisterTool(kToolPencil, &CPencilNew::Make); }
 
 gCStatus CPencilNew::ResetToDefaults() {
   side_ = 0.0f;
@@ -213,15 +210,13 @@ bool CPencilNew::InSideMode() {
   return sideLatched_ != 0;
 }
 
-void CPencilNew::PrepareSegment() {
+void CPencilNew::BeforeDab(StrokeTarget*) {
+  // What every dab of the quad shares, read once for the workers.
   CColourValue colour;
   dabColour_ = PackColour(*GetPaintColour(&colour));
   const int32_t metal = RoundToInt32(static_cast<double>(GetColourValue()) * 255.0);
   dabMetal_ = static_cast<uint32_t>(std::clamp(metal, 0, 255));
   azimuth_ = currentState_.head.pen.azimuth * kTwoPi;
-}
-
-void CPencilNew::BeforeDab(StrokeTarget*) {
   // Per quad: a sharp turn is laid as sub-quads, each with a direction of its own.
   float a1 = TravelAngle(currentState_.direction);
   float a2 = TravelAngle(previousState_.direction);
@@ -232,7 +227,6 @@ void CPencilNew::BeforeDab(StrokeTarget*) {
 }
 
 gCStatus CPencilNew::RunBaseStep(int32_t which, StrokeTarget* target, IRect* dirty) {
-  PrepareSegment();
   auto step = [&]() {
     if (which == 0) return CToolBase::StepSegmentStart(target, dirty);
     if (which == 1) return CToolBase::StepSegment(target, dirty);

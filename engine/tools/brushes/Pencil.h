@@ -15,8 +15,6 @@ class CPencilNew : public CToolBase {
   CPencilNew();
   ~CPencilNew() override;
   static CToolBase* Make();
-  // The pencil's maker in the tool factory.
-  static gCStatus Register();
 
   gCStatus ResetToDefaults() override;
   gCStatus InstallModifiers() override;
@@ -69,8 +67,6 @@ class CPencilNew : public CToolBase {
   bool InSideMode();
   // The base step of the phase with the cross axes held still in side mode.
   gCStatus RunBaseStep(int32_t which, StrokeTarget* target, IRect* dirty);
-  // What every dab of the next segment shares.
-  void PrepareSegment();
 
   float side_ = 0.0f;
   float softness_ = 0.5f;
@@ -83,7 +79,7 @@ class CPencilNew : public CToolBase {
   float workingSoftness_ = 0.0f;
   float workingSide_ = 0.0f;
 
-  // Per segment, for the dabs on the workers.
+  // Per quad, for the dabs on the workers.
   uint32_t dabColour_ = 0;
   uint32_t dabMetal_ = 0;
   float azimuth_ = 0.0f;

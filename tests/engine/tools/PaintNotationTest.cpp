@@ -133,7 +133,15 @@ TEST(ToolStrokeScripts, AWrongHashFailsAndWritesThePlanes) {
       strokescripts::RunScripts(kToolTube, MakeScriptTool, nullptr);
   ASSERT_EQ(a.status, kStatusOk);
   const uint64_t wrong[strokescripts::kScriptCount] = {a.hash[0], a.hash[1] ^ 1u, a.hash[2]};
-  std::filesystem::remove_all("stroke-review");
+  // Other tests' review planes may lie beside ours: only the stand's own are cleared.
+  auto clearOwn = [] {
+    std::error_code ignored;  // no folder yet: nothing to clear
+    for (const auto& entry : std::filesystem::directory_iterator("stroke-review", ignored)) {
+      if (entry.path().filename().string().rfind("bench-", 0) == 0)
+        std::filesystem::remove(entry.path(), ignored);
+    }
+  };
+  clearOwn();
   ::testing::TestPartResultArray failures;
   {
     ::testing::ScopedFakeTestPartResultReporter reporter(
@@ -148,7 +156,7 @@ TEST(ToolStrokeScripts, AWrongHashFailsAndWritesThePlanes) {
     EXPECT_FALSE(std::filesystem::exists(std::string("stroke-review/bench-line-") + run +
                                          "-colour.actual.png"));
   }
-  std::filesystem::remove_all("stroke-review");
+  clearOwn();
 }
 
 }  // namespace

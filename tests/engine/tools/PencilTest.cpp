@@ -8,6 +8,7 @@
 #include "StampToolTestSupport.h"
 #include "ToolBench.h"
 #include "ToolStrokeScripts.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "framework/core/gCMemFile.h"
 #include "support/ScopedAllocFailure.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kSmoothLine = 3000000095u;
 
 std::unique_ptr<CPencilNew> NewPencil() {
   CToolBase* made = nullptr;
-  EXPECT_EQ(CPencilNew::Register(), kStatusOk);
+  RegisterBrushTools();
   EXPECT_EQ(MakeTool(kToolPencil, &made), kStatusOk);
   return std::unique_ptr<CPencilNew>(static_cast<CPencilNew*>(made));
 }
@@ -45,17 +46,17 @@ TEST(PencilStrokes, HashesHoldAcrossWorkerCountsAndBuilds) {
   const std::vector<PenState> line = strokescripts::ScriptPath(strokescripts::kScriptLine);
   // Plain graphite paints the cells as it goes: nothing is in transit.
   stamptest::ExpectStrokeHashes(
-      "plain", MakePencil, [](CToolBase& t) { t.SetSize(0.5f); }, scurve, 0xC1E2796FD56E9864ull,
-      0xC1E2796FD56E9864ull);
+      "plain", MakePencil, [](CToolBase& t) { t.SetSize(0.5f); }, scurve, 0xF68CD2650D1C1232ull,
+      0xF68CD2650D1C1232ull);
   stamptest::ExpectStrokeHashes(
       "side", MakePencil, [](CToolBase& t) { (void)t.SetProperty(kSide, 0.6f); }, TiltedLine(),
-      0x383CAB436020D190ull, 0x383CAB436020D190ull);
+      0x7012CEB2168F3E98ull, 0x7012CEB2168F3E98ull);
   stamptest::ExpectStrokeHashes(
       "smooth 0", MakePencil, [](CToolBase& t) { SmoothLine(t, 0.0f); }, line,
-      0x6775C368F813907Full, 0x260F86FCE5CF1E6Full);
+      0x1EAFAFE4FD30E7D9ull, 0x5C42A9A4C4D9CD80ull);
   stamptest::ExpectStrokeHashes(
       "smooth 0.5", MakePencil, [](CToolBase& t) { SmoothLine(t, 0.5f); }, scurve,
-      0x69E1AF4BA7C9CB24ull, 0xF364282956648D66ull);
+      0x38289C24D2C22EAFull, 0x9D1E9DBCB154C3D2ull);
 }
 
 // Pencil samples 0..n-1 with x from the table, y 0 and pressure 1.
@@ -200,24 +201,25 @@ TEST(PencilSide, TiltRaisesTheSideAmountAndAnUprightPenNeverShades) {
   pencil->SetCanvas(nullptr);
 }
 
+// Opens the segment phase to the tests.
+class CPencilProbe final : public CPencilNew {
+ public:
+  void SetPhase(SegmentPhase phase) { segmentPhase_ = phase; }
+};
+
 TEST(PencilDab, FullDabScrapesWetPaintAndDeposits) {
   tooltest::ToolFakes fakes;
   fakes.engine.colour.alpha = 1.0f;
-  std::unique_ptr<CPencilNew> pencil = NewPencil();
+  auto pencil = std::make_unique<CPencilProbe>();
+  ASSERT_EQ(pencil->Initialise(), kStatusOk);
+  pencil->SetPhase(kPhaseMiddle);
   PlaceHead(*pencil, 1.0f, 1.0f);
   for (StrokeState* state : {&pencil->CurrentState(), &pencil->PreviousState()}) {
     state->direction[0] = 1.0f, state->direction[1] = 0.0f;
     state->normal[0] = 0.0f, state->normal[1] = 1.0f;
   }
-  const float corners[4] = {10.0f, 8.0f, 10.0f, 12.0f};
-  std::copy(corners, corners + 4, pencil->PreviousState().corners);
-  ToolBench bench(64, 64);
-  IRect rect;
-  pencil->SetCanvas(&bench.View());
-  ASSERT_EQ(pencil->StepSegment(&bench.Target(), &rect), kStatusOk);  // prepares the segment
-  pencil->BeforeDab(&bench.Target());
-  pencil->SetCanvas(nullptr);
-  // A middle quad, at the centre of the lead: w = 1; flat paper (lo = hi) gives depth 0.
+  pencil->BeforeDab(nullptr);  // what the dabs of a quad share
+  // A middle quad, at the centre of the lead: w = 1; no grain measured (lo = hi) gives depth 0.
   struct Case {
     uint16_t amount;
     int32_t edge;
@@ -251,12 +253,10 @@ struct SmoothStroke {
   explicit SmoothStroke(float smoothing) {
     strokescripts::PrepareScriptBench(bench);
     SmoothLine(*pencil, smoothing);
-    stamptest::PrepareLayerForStroke(*pencil, bench);
-    EXPECT_EQ(strokescripts::PlayStroke(*pencil, bench,
-                                        strokescripts::ScriptPath(strokescripts::kScriptLine), 11),
+    EXPECT_EQ(stamptest::PlayToStrokeEnd(*pencil, bench,
+                                         strokescripts::ScriptPath(strokescripts::kScriptLine), 11),
               kStatusOk);
     savesWhilePainting = journal.saves.size();
-    pencil->SetCanvas(&bench.View());
   }
   gCStatus Finish() { return pencil->FinishStroke(&bench.Canvas(), &bench.Target()); }
 };

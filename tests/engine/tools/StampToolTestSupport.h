@@ -24,23 +24,36 @@ struct StrokeHashes {
   uint64_t committed = 0;
 };
 
-// What pen down hands the layer before a stroke: its blend and opacity.
-inline void PrepareLayerForStroke(CToolBase& tool, toolbench::ToolBench& bench) {
-  CToolBase::SelectStrokeBlend(&bench.Cells(), tool.GetStrokeBlendMode());
-  bench.Cells().Stroke().strokeOpacity = tool.GetStrokeOpacity();
+// The pen events of a stroke up to its end steps, as pen up runs them before it finishes the
+// stroke: pen down, a move per further sample (4 ms apart on the manual clock), then the end.
+// The first failure.
+inline gCStatus PlayToStrokeEnd(CToolBase& tool, toolbench::ToolBench& bench,
+                                const std::vector<PenState>& path, int32_t strokeCount) {
+  if (path.empty()) return kStatusBadParameter;
+  toolbench::ManualClockScope clock(1000000);
+  (void)tool.SetStrokeCount(strokeCount);  // the base's setter cannot fail
+  tool.Random().Seed(strokeCount);
+  PenState pen = path.front();
+  gCStatus status = tool.PenDown(&bench.Canvas(), &bench.Target(), &pen);
+  for (size_t k = 1; k < path.size() && status == kStatusOk; ++k) {
+    clock.Advance(4000);
+    pen = path[k];
+    status = tool.PenMove(&bench.Canvas(), &bench.Target(), &pen, 0);
+  }
+  if (status != kStatusOk) return status;
+  clock.Advance(4000);
+  pen = path.back();
+  return tool.EndStroke(&bench.Canvas(), &bench.Target(), &pen);
 }
 
-// Plays `path` on the bench with the tool, then finishes the stroke on the bench's canvas.
+// A stroke played to its end, its hash taken, then finished as pen up finishes it.
 inline StrokeHashes PlayAndFinish(CToolBase& tool, toolbench::ToolBench& bench,
                                   const std::vector<PenState>& path, int32_t strokeCount = 11) {
   StrokeHashes out;
-  PrepareLayerForStroke(tool, bench);
-  out.played = strokescripts::PlayStroke(tool, bench, path, strokeCount);
+  out.played = PlayToStrokeEnd(tool, bench, path, strokeCount);
   out.transit = bench.Hash();
-  tool.SetCanvas(&bench.View());
   out.finished = tool.FinishStroke(&bench.Canvas(), &bench.Target());
   out.committed = bench.Hash();
-  tool.SetCanvas(nullptr);
   return out;
 }
 

@@ -52,8 +52,8 @@ ScriptHashes Play(uint32_t toolId, ToolMaker make, const ToolSetup& setup, ToolB
   return out;
 }
 
-// The colour plane as it lies in the cells, and the amount plane scaled so that a few thousand
-// units (a thick stroke) show bright.
+// The colour plane as it lies in the cells, and the amount plane on a square-root scale, so that
+// a thin film of a few units and a ribbon thousands thick both show.
 void WritePlanes(ToolBench& bench, const std::string& stem) {
   CImage colour;
   CImage8 amount;
@@ -69,7 +69,8 @@ void WritePlanes(ToolBench& bench, const std::string& stem) {
       for (int32_t x = 0; x < kScriptSide; ++x) {
         const PaintCell cell = bench.CellAt(x, y);
         c.Row(y)[x] = cell.colour;
-        a.Row(y)[x] = static_cast<uint8_t>(cell.amount / 32u > 255u ? 255u : cell.amount / 32u);
+        const double level = 4.0 * std::sqrt(static_cast<double>(cell.amount));
+        a.Row(y)[x] = static_cast<uint8_t>(level > 255.0 ? 255.0 : level);
       }
     }
   }
@@ -98,7 +99,7 @@ std::vector<PenState> ScriptPath(StrokeScript script) {
       }
       break;
     case kScriptTap:
-      path.push_back(ScriptPen(131.0, 125.0, 0.7));
+      path.push_back(ScriptPen(84.0, 196.0, 0.7));
       break;
     default:
       break;
@@ -109,40 +110,24 @@ std::vector<PenState> ScriptPath(StrokeScript script) {
 gCStatus PlayStroke(CToolBase& tool, ToolBench& bench, const std::vector<PenState>& path,
                     int32_t strokeCount) {
   if (path.empty()) return kStatusBadParameter;
+  // The manual clock never lets a pen move's time slice run out: every step a sample allows
+  // is taken in the move that queued it, on any machine.
   ManualClockScope clock(1000000);
   (void)tool.SetStrokeCount(strokeCount);  // the base's setter cannot fail
   tool.Random().Seed(strokeCount);
-  tool.SetCanvas(&bench.View());
-
-  StrokeSample first;
-  first.pen = path.front();
-  tool.StartStepping(first);
-  tool.CurrentState().head = first;
-  tool.PreviousState().head = first;
-  tool.PreviousState().grainRange[0] = tool.PreviousState().grainRange[1] = -1;
-  tool.SetPeakPressure(first.pen.pressure);
-  tool.ApplyModifiers();
-  tool.ResetPaintLoad();
-
-  float peak = first.pen.pressure;
-  IRect rect;
-  for (size_t k = 1; k < path.size(); ++k) {
+  CCanvas* canvas = &bench.Canvas();
+  StrokeTarget* target = &bench.Target();
+  PenState pen = path.front();
+  gCStatus status = tool.PenDown(canvas, target, &pen);
+  for (size_t k = 1; k < path.size() && status == kStatusOk; ++k) {
     clock.Advance(4000);
-    StrokeSample s;
-    s.pen = path[k];
-    peak = std::fmax(peak, s.pen.pressure);
-    tool.SetPeakPressure(peak);
-    gCStatus status = tool.QueueStepSample(s);
-    while (status == kStatusOk && tool.StepStroke(1.0f) != 0) {
-      status = tool.StepHead(&bench.Target(), &rect);
-      if (status == kStatusHandled) status = kStatusOk;
-    }
-    if (status != kStatusOk) return status;
-    tool.SetPenMoveCount(static_cast<uint32_t>(k));
+    pen = path[k];
+    status = tool.PenMove(canvas, target, &pen, 0);
   }
-  const gCStatus status = tool.StepSegmentEnd(&bench.Target(), &rect);
-  tool.SetCanvas(nullptr);
-  return status == kStatusHandled ? kStatusOk : status;
+  if (status != kStatusOk) return status;
+  clock.Advance(4000);
+  pen = path.back();
+  return tool.PenUp(canvas, target, &pen);
 }
 
 void PrepareScriptBench(ToolBench& bench) {

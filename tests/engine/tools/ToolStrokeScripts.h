@@ -23,10 +23,9 @@ inline constexpr int32_t kScriptSide = 256;
 // The pen samples of one script, in canvas units.
 std::vector<PenState> ScriptPath(StrokeScript script);
 
-// The one place a test stroke is driven, pen down to pen up: until the tools have pen events of
-// their own, the pen down is the stepping's start with the tool's modifiers and paint load, each
-// move is queued and stepped as far as it goes, and the end lays the last quad (or the tap).
-// `strokeCount` is the tool's stroke count and random seed during the stroke.
+// The one place a test stroke is driven: the tool's pen down, a pen move for every later sample
+// (4 ms apart on the manual clock, not live) and its pen up on the last, on the stand's canvas
+// and layer. `strokeCount` is the tool's stroke count and random seed during the stroke.
 gCStatus PlayStroke(CToolBase& tool, toolbench::ToolBench& bench, const std::vector<PenState>& path,
                     int32_t strokeCount);
 

@@ -1,0 +1,16 @@
+#include "engine/tools/brushes/BrushRegistry.h"
+
+#include "engine/tools/base/ToolFactory.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/InkPen.h"
+#include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaintTube.h"
+#include "engine/tools/brushes/Pencil.h"
+
+void RegisterBrushTools() {
+  // Ids of the tool range that make a tool: registration cannot fail.
+  (void)RegisterTool(kToolOilPaint, COilPaintNew::Make);
+  (void)RegisterTool(kToolPencil, CPencilNew::Make);
+  (void)RegisterTool(kToolTube, CTubeNew::Make);
+  (void)RegisterTool(kToolInkPen, CInkPen::Make);
+}
