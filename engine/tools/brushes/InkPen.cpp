@@ -534,47 +534,25 @@ gCStatus CInkPen::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
     SmoothSamples();
     if (first && map) map->FreeTransitTiles();
     RestartStepsForReplay();
-    CTimer timer;
-    timer.Start();
-    if (canvas_) canvas_->ResetDirtyRows();
-    IRect pending{0, 0, 0, 0};
     gCProgress* reporter = nullptr;
     bool reporterRefused = false;
-    const int32_t n = std::max(painted.Count(), samples_.Count());
-    for (int32_t i = 0; i < n && status == kStatusOk; ++i) {
-      segmentCount_ = static_cast<uint32_t>(i);
-      for (const gCArray<PenState>* from : {&painted, &samples_}) {
-        if (i >= from->Count()) continue;
-        previousState_.head = {(*from)[std::max(i - 1, 0)], 0};
-        currentState_.head = {(*from)[i], 0};
-        ApplyModifiers();
-        const bool measuring = from == &painted;
-        IRect rect;
-        const gCStatus stamped = StampNib(target, &rect, measuring ? 1u : 0u, measuring ? 0u : 1u);
-        if (stamped != kStatusHandled) {
-          status = stamped;
-          break;
-        }
-        pending = JoinStamp(pending, rect);
-      }
-      if (timer.ElapsedMilliseconds() > 300 || i == n - 1) {
-        if (!IsEmptyStamp(pending) && canvas_) {
-          const gCStatus shown = canvas_->RefreshRect(pending, 1);
-          if (status == kStatusOk) status = shown;
-          canvas_->ResetDirtyRows();
-        }
-        pending = {0, 0, 0, 0};
-        timer.Start();
-      }
-      // A long replay reports its progress; without a reporter it simply goes on, as the
-      // stroke must still be laid.
-      if (!reporter && !reporterRefused && i < n / 3) {
-        reporter = new gCProgress(static_cast<uint32_t>(n), gCString(), 0);
-        reporterRefused = reporter == nullptr;
-      }
-      // Reports only; nothing here can cancel the stroke.
-      if (reporter) (void)reporter->SetStepOf(static_cast<uint32_t>(i), static_cast<uint32_t>(n));
-    }
+    status = ReplayStamps(
+        *this, painted, samples_, 300,
+        [this](int32_t i) { segmentCount_ = static_cast<uint32_t>(i); },
+        [this, target](IRect* rect, bool measuring) {
+          return StampNib(target, rect, measuring ? 1u : 0u, measuring ? 0u : 1u);
+        },
+        [&reporter, &reporterRefused](int32_t i, int32_t n) {
+          // A long replay reports its progress; without a reporter it simply goes on, as the
+          // stroke must still be laid.
+          if (!reporter && !reporterRefused && i < n / 3) {
+            reporter = new gCProgress(static_cast<uint32_t>(n), gCString(), 0);
+            reporterRefused = reporter == nullptr;
+          }
+          // Reports only; nothing here can cancel the stroke.
+          if (reporter)
+            (void)reporter->SetStepOf(static_cast<uint32_t>(i), static_cast<uint32_t>(n));
+        });
     delete reporter;
     recordingSuppressed_ = 0;
   }

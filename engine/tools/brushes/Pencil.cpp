@@ -516,33 +516,13 @@ gCStatus CPencilNew::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
     SmoothSamples();
     if (first && map) map->FreeTransitTiles();
     RestartStepsForReplay();
-    CTimer timer;
-    timer.Start();
-    if (canvas_) canvas_->ResetDirtyRows();
-    IRect pending{0, 0, 0, 0};
-    const int32_t n = samples_.Count();
-    for (int32_t i = 0; i < n && status == kStatusOk; ++i) {
-      segmentCount_ = static_cast<uint32_t>(i);
-      IRect rect;
-      for (const gCArray<PenState>* from : {&painted, &samples_}) {
-        previousState_.head = {(*from)[std::max(i - 1, 0)], 0};
-        currentState_.head = {(*from)[i], 0};
-        ApplyModifiers();
-        const bool measuring = from == &painted;
-        status = StampSample(target, &rect, measuring ? 1u : 0u, measuring ? 0u : 1u);
-        if (status != kStatusOk) break;
-        pending = JoinStamp(pending, rect);
-      }
-      if (timer.ElapsedMilliseconds() > 200 || i == n - 1) {
-        if (!IsEmptyStamp(pending) && canvas_) {
-          const gCStatus shown = canvas_->RefreshRect(pending, 1);
-          if (status == kStatusOk) status = shown;
-          canvas_->ResetDirtyRows();
-        }
-        pending = {0, 0, 0, 0};
-        timer.Start();
-      }
-    }
+    status = ReplayStamps(
+        *this, painted, samples_, 200,
+        [this](int32_t i) { segmentCount_ = static_cast<uint32_t>(i); },
+        [this, target](IRect* rect, bool measuring) {
+          return StampSample(target, rect, measuring ? 1u : 0u, measuring ? 0u : 1u);
+        },
+        [](int32_t, int32_t) {});
     recordingSuppressed_ = 0;
   }
   (void)samples_.RemoveAll();  // always kStatusOk

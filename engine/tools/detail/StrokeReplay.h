@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/cells/PaintCellMap.h"
@@ -7,6 +8,9 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "framework/core/gCArray.h"
+#include "framework/shell/CTimer.h"
+#include "framework/shell/PenState.h"
 
 // What the tools that stamp their stroke again at pen up share.
 
@@ -55,4 +59,49 @@ inline bool IsEmptyStamp(const IRect& r) { return r.right <= r.left || r.bottom 
 inline IRect JoinStamp(const IRect& pending, const IRect& rect) {
   if (IsEmptyStamp(rect)) return pending;
   return IsEmptyStamp(pending) ? rect : RectUnion(pending, rect);
+}
+
+// The loop of a replay at pen up. For each sample i, `segment(i)` readies the tool, then the
+// stroke as painted marks its area for refresh (`stamp(rect, true)`) and the corrected stroke
+// is stamped for good (`stamp(rect, false)`, which saves for undo); the gathered area is shown
+// every `refreshMs` and after the last sample, and `step(i, n)` follows each sample. The first
+// failed stamp (a status other than 0 and 2) or refresh ends it and is returned.
+template <typename Segment, typename Stamp, typename Step>
+gCStatus ReplayStamps(CToolBase& tool, const gCArray<PenState>& painted,
+                      const gCArray<PenState>& corrected, uint32_t refreshMs, Segment segment,
+                      Stamp stamp, Step step) {
+  ToolCanvas* canvas = tool.GetCanvas();
+  CTimer timer;
+  timer.Start();
+  if (canvas) canvas->ResetDirtyRows();
+  IRect pending{0, 0, 0, 0};
+  gCStatus status = kStatusOk;
+  const int32_t n = std::max(painted.Count(), corrected.Count());
+  for (int32_t i = 0; i < n && status == kStatusOk; ++i) {
+    segment(i);
+    for (const gCArray<PenState>* from : {&painted, &corrected}) {
+      if (i >= from->Count()) continue;
+      tool.PreviousState().head = {(*from)[std::max(i - 1, 0)], 0};
+      tool.CurrentState().head = {(*from)[i], 0};
+      tool.ApplyModifiers();
+      IRect rect;
+      const gCStatus stamped = stamp(&rect, from == &painted);
+      if (stamped != kStatusOk && stamped != kStatusHandled) {
+        status = stamped;
+        break;
+      }
+      pending = JoinStamp(pending, rect);
+    }
+    if (timer.ElapsedMilliseconds() > refreshMs || i == n - 1) {
+      if (!IsEmptyStamp(pending) && canvas) {
+        const gCStatus shown = canvas->RefreshRect(pending, 1);
+        if (status == kStatusOk) status = shown;
+        canvas->ResetDirtyRows();
+      }
+      pending = {0, 0, 0, 0};
+      timer.Start();
+    }
+    step(i, n);
+  }
+  return status;
 }
