@@ -2,8 +2,12 @@
 
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/Eraser.h"
+#include "engine/tools/brushes/FeltPen.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaintRoller.h"
 #include "engine/tools/brushes/PaintTube.h"
 #include "engine/tools/brushes/Pencil.h"
 
@@ -11,6 +15,10 @@ void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
   (void)RegisterTool(kToolOilPaint, COilPaintNew::Make);
   (void)RegisterTool(kToolPencil, CPencilNew::Make);
+  (void)RegisterTool(kToolCrayon, CCrayonNew::Make);
+  (void)RegisterTool(kToolPen, CPenNew::Make);
+  (void)RegisterTool(kToolEraser, CEraserNew::Make);
   (void)RegisterTool(kToolTube, CTubeNew::Make);
+  (void)RegisterTool(kToolPaintRoller, CPaintRoller::Make);
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
 }
