@@ -97,7 +97,8 @@ class CInkPen : public CToolBase {
   float workingWidthRatio_ = 1.0f;
   float workingNibAngle_ = 0.0f;
   float previousNibAngle_ = 0.0f;
-  // The wheel value this tool last applied; NaN before any.
+  // The wheel value this tool last saw; the wheel at rest (1) before any, so a pen without
+  // one never sets the size.
   float lastWheel_;
   int32_t queuedNibBands_ = 0;
   // Merged by the bands of one stamp under the tool lock.
