@@ -207,6 +207,32 @@ class CPencilProbe final : public CPencilNew {
   void SetPhase(SegmentPhase phase) { segmentPhase_ = phase; }
 };
 
+TEST(PencilDab, LeadProfileAcrossTheStroke) {
+  struct Case {
+    float side;
+    uint32_t alternate;
+    float v;
+    float want;
+  };
+  // A mouse (s = 1). Side 0: a tent over 0.25..0.75. Side 1: e = 1, f = 0.7, lo = 0.45,
+  // mid = 0.95, hi = 1, both peaks 0.7. The alternate flag mirrors v.
+  const Case cases[] = {{0.0f, 0, 0.5f, 1.0f},  {0.0f, 0, 0.375f, 0.6f},  {0.0f, 0, 0.25f, 0.0f},
+                        {0.0f, 0, 0.75f, 0.0f}, {1.0f, 0, 0.4f, 0.0f},    {1.0f, 0, 0.5f, 0.76f},
+                        {1.0f, 0, 0.7f, 0.76f}, {1.0f, 0, 0.97f, 0.536f}, {1.0f, 1, 0.03f, 0.536f},
+                        {1.0f, 1, 0.97f, 0.0f}};
+  for (const Case& c : cases) {
+    auto pencil = std::make_unique<CPencilProbe>();
+    ASSERT_EQ(pencil->Initialise(), kStatusOk);
+    ASSERT_EQ(pencil->SetProperty(kSide, c.side), kStatusOk);
+    PlaceHead(*pencil, 1.0f, 1.0f);
+    pencil->CurrentState().head.pen.state = 0;
+    pencil->SetAlternate(c.alternate);
+    pencil->BeforeDab(nullptr);
+    EXPECT_NEAR(pencil->GetLeadProfile(0.5f, c.v), c.want, 1e-5)
+        << c.side << " " << c.alternate << " " << c.v;
+  }
+}
+
 TEST(PencilDab, FullDabScrapesWetPaintAndDeposits) {
   tooltest::ToolFakes fakes;
   fakes.engine.colour.alpha = 1.0f;
