@@ -9,12 +9,14 @@
 #include "engine/cells/CloneSource.h"
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/CloneRows.h"
 #include "engine/layers/detail/GroupSpans.h"
 #include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/detail/RenderPaper.h"
+#include "engine/layers/detail/RenderRuns.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/paint/CLayer.h"
@@ -193,41 +195,43 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   if (!colours) return;
   PaintBlendPass pass;
   pass.gamma = b.gamma;
-  const PaintBlendFunction blend = GetPaintBlendFunction(layer->GetBlendMode(), 2, &pass);
-  const bool dissolve = layer->GetBlendMode() == kLayerBlendDissolve;
+  const uint32_t mode = layer->GetBlendMode();
+  (void)GetPaintBlendFunction(mode, 2, &pass);  // sets the pass's composite operation
   PaintBlendPass stroke;
   stroke.gamma = b.gamma;
   stroke.compositeOp = CompositeOver;
   const uint32_t seed = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(y) +
                         static_cast<uint32_t>(index) * 0x9E3779B9u;
   const PaintCell* cloneRow = b.clone ? b.clone->Row(y) : nullptr;
+  PaintCell moved[kPaintTileSide];
+  uint32_t src[kPaintTileSide];
   ForEachCellRun(map, y, cx0, cx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
     const uint16_t* cover = transit ? CoverageRun(map, x, y) : nullptr;
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t at = x + k;
-      PaintCell c = cells ? cells[k] : PaintCell{};
-      if (cover && cover[k] != 0)
-        CoverageOverlay(b, map, stroke, keepAlpha, c, cover[k],
-                        cloneRow ? &cloneRow[at - b.hx0] : nullptr);
-      if (masked) {
-        const uint32_t m = MaskAt(b, at, y);
-        if (m > 0 && m < 255) SelectionMix(c, ScratchCell(b, at, y), m);
+    if (cover || masked) {
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t at = x + k;
+        PaintCell c = cells ? cells[k] : PaintCell{};
+        if (cover && cover[k] != 0)
+          CoverageOverlay(b, map, stroke, keepAlpha, c, cover[k],
+                          cloneRow ? &cloneRow[at - b.hx0] : nullptr);
+        if (masked) {
+          const uint32_t m = MaskAt(b, at, y);
+          if (m > 0 && m < 255) SelectionMix(c, ScratchCell(b, at, y), m);
+        }
+        moved[k] = c;
       }
-      const uint32_t a = c.colour >> 24;
-      if (a == 0) continue;
-      const uint32_t wS = std::min<uint32_t>(((a * 257 + a / 2) * o) >> 16, 256);
-      b.surface[at] = MoveSurfaceWord(
-          b.surface[at], static_cast<uint32_t>(c.surface & kPaintSurfaceMask) << 16 | c.metallic,
-          wS);
-      const uint32_t src = ScaleAlpha(c.colour, o);
-      if ((src >> 24) == 0) continue;
-      if (copy) {
-        target[at] = src;
-        continue;
-      }
-      if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(at);
-      blend(&target[at], &target[at], &src, &pass);
+      cells = moved;
     }
+    // A run without a tile holds no paint.
+    if (!cells) return;
+    if (!SurfaceAndSourceRun(cells, n, o, b.surface + x, src)) return;
+    if (copy) {
+      for (int32_t k = 0; k < n; ++k)
+        if ((src[k] >> 24) != 0) target[x + k] = src[k];
+      return;
+    }
+    pass.dissolveSeed = seed + static_cast<uint32_t>(x);
+    PaintBlendSpan(mode, target + x, src, n, pass);
   });
 }
 
@@ -430,7 +434,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     }
     const bool colours = y >= firstRow && cx0 <= cx1;
     uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
-    if (colours) {
+    if (colours && !drawPaper) {
       std::fill(row + cx0, row + cx1 + 1, 0u);
       std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
     }
@@ -446,10 +450,8 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     }
     // 4. Paper.
     if (colours && drawPaper) {
-      for (int32_t x = cx0; x <= cx1; ++x) {
-        row[x] = paper.PixelAt(x, y);
-        b.surface[x] = paper.BareSurface();
-      }
+      paper.FillRow(row, cx0, cx1, y);
+      std::fill(b.surface + cx0, b.surface + cx1 + 1, paper.BareSurface());
     }
     // 5. Grain.
     if (drawGrain && nextHeights) {

@@ -1,5 +1,6 @@
 #include "engine/layers/detail/RenderPaper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
@@ -113,6 +114,16 @@ uint32_t RenderPaper::PixelAt(int32_t x, int32_t y) const {
   uint32_t colour = colour_;
   if (image_) colour = ColourOver(colour, ScaleAlpha(CanvasImagePixel(x, y), imageOpacity_));
   return ScaleAlpha(colour, pa_ + 1);
+}
+
+void RenderPaper::FillRow(uint32_t* row, int32_t x0, int32_t x1, int32_t y) const {
+  if (x1 < x0) return;
+  // Without a canvas image every pixel of the paper is alike.
+  if (!image_) {
+    std::fill(row + x0, row + x1 + 1, ScaleAlpha(colour_, pa_ + 1));
+    return;
+  }
+  for (int32_t x = x0; x <= x1; ++x) row[x] = PixelAt(x, y);
 }
 
 int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {

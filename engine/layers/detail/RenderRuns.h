@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/cells/PaintCell.h"
+
+// The per-cell work of the tile renderer over a run of one tile row, in vectors where the
+// processor has them. Each has a plain form, which the vector form must match bit for bit.
+
+// A run's surface words (bits 16-23 surface, bits 0-7 metallic) moved toward its cells' by
+// their alpha times the opacity weight `o`, and the cells' colours with their alpha scaled by
+// `o` into `src`; an empty cell leaves its word and gives a transparent source, which every
+// blend leaves be. Answers whether any source pixel shows.
+bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                         uint32_t* src);
+bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                              uint32_t* src);

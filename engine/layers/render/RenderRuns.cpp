@@ -1,0 +1,101 @@
+#include "engine/layers/detail/RenderRuns.h"
+
+#include <algorithm>
+
+#include "engine/layers/detail/OpacityWeight.h"
+#include "engine/layers/detail/RenderPaper.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+#if defined(__SSE2__)
+// The low 32 bits of each lane's product: SSE2 multiplies only two lanes at a time.
+inline __m128i MulLo32(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// p + (q - p) x w / 256 truncated toward zero, for p and q 0..255 and w 0..256. The difference
+// goes in as the low 16 bits of each lane, so one multiply-add gives the exact signed product.
+inline __m128i StepToward(__m128i p, __m128i q, __m128i w) {
+  const __m128i d = _mm_and_si128(_mm_sub_epi32(q, p), _mm_set1_epi32(0xFFFF));
+  const __m128i product = _mm_madd_epi16(d, w);
+  const __m128i bias = _mm_and_si128(_mm_srai_epi32(product, 31), _mm_set1_epi32(255));
+  return _mm_add_epi32(p, _mm_srai_epi32(_mm_add_epi32(product, bias), 8));
+}
+#endif
+
+}  // namespace
+
+bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                              uint32_t* src) {
+  uint32_t shown = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const PaintCell& c = cells[k];
+    const uint32_t a = c.colour >> 24;
+    if (a == 0) {
+      src[k] = 0;
+      continue;
+    }
+    const uint32_t wS = std::min<uint32_t>(((a * 257 + a / 2) * o) >> 16, 256);
+    surface[k] = MoveSurfaceWord(
+        surface[k], static_cast<uint32_t>(c.surface & kPaintSurfaceMask) << 16 | c.metallic, wS);
+    src[k] = ScaleAlpha(c.colour, o);
+    shown |= src[k] >> 24;
+  }
+  return shown != 0;
+}
+
+bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                         uint32_t* src) {
+  int32_t k = 0;
+  bool shown = false;
+#if defined(__SSE2__)
+  // Four cells are two registers: the colours are their even words, and the odd words hold
+  // the amount, then the surface byte at bits 16-23 and the metallic byte at bits 24-31.
+  static_assert(sizeof(PaintCell) == 8);
+  const __m128i weight = _mm_set1_epi32(static_cast<int32_t>(o));
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  __m128i any = _mm_setzero_si128();
+  for (; k + 4 <= n; k += 4) {
+    const __m128 lo =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k)));
+    const __m128 hi =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k + 2)));
+    const __m128i colour = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i rest = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i a = _mm_srli_epi32(colour, 24);
+    const __m128i empty = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+    const __m128i a257 =
+        _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a, 8), a), _mm_srli_epi32(a, 1));
+    __m128i w = _mm_srli_epi32(MulLo32(a257, weight), 16);
+    const __m128i full = _mm_set1_epi32(256);
+    w = Select(_mm_cmpgt_epi32(w, full), full, w);
+    auto* at = reinterpret_cast<__m128i*>(surface + k);
+    const __m128i word = _mm_loadu_si128(at);
+    const __m128i s =
+        StepToward(_mm_and_si128(_mm_srli_epi32(word, 16), byte),
+                   _mm_and_si128(_mm_srli_epi32(rest, 16), _mm_set1_epi32(kPaintSurfaceMask)), w);
+    const __m128i m = StepToward(_mm_and_si128(word, byte), _mm_srli_epi32(rest, 24), w);
+    _mm_storeu_si128(at, Select(empty, word, _mm_or_si128(_mm_slli_epi32(s, 16), m)));
+    const __m128i alpha = _mm_andnot_si128(rgb, MulLo32(_mm_srli_epi32(colour, 8), weight));
+    const __m128i scaled = _mm_andnot_si128(empty, _mm_or_si128(_mm_and_si128(colour, rgb), alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(src + k), scaled);
+    any = _mm_or_si128(any, scaled);
+  }
+  shown =
+      _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 24), _mm_setzero_si128())) != 0xFFFF;
+#endif
+  const bool rest = SurfaceAndSourceRunPlain(cells + k, n - k, o, surface + k, src + k);
+  return shown || rest;
+}

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/layers/detail/RenderRuns.h"
+
+namespace {
+
+// Random cells with many empty ones and every byte of the words in play.
+std::vector<PaintCell> RandomCells(std::mt19937& rng, int32_t n) {
+  std::vector<PaintCell> cells(static_cast<size_t>(n));
+  for (PaintCell& c : cells) {
+    c.colour = static_cast<uint32_t>(rng());
+    if (rng() % 3 == 0) c.colour &= 0x00FFFFFFu;
+    if (rng() % 5 == 0) c.colour |= 0xFF000000u;
+    c.amount = static_cast<uint16_t>(rng());
+    c.surface = static_cast<uint8_t>(rng());
+    c.metallic = static_cast<uint8_t>(rng());
+  }
+  return cells;
+}
+
+TEST(RenderRuns, SurfaceAndSourceRunMatchesThePlainFormAtEveryWidthAndWeight) {
+  // Widths around the vector's four lanes and a whole tile row; weights from none through
+  // full opacity to the 65536 at which the alpha product wraps; runs starting off alignment.
+  const int32_t widths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 127, 128};
+  const uint32_t weights[] = {0, 1, 77, 128, 255, 256, 257, 300, 4095, 65535, 65536};
+  std::mt19937 rng(42);
+  for (const int32_t n : widths)
+    for (const uint32_t o : weights)
+      for (const int32_t offset : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message()
+                     << "width " << n << " weight " << o << " offset " << offset);
+        const std::vector<PaintCell> cells = RandomCells(rng, n + offset);
+        std::vector<uint32_t> words(static_cast<size_t>(n + offset));
+        for (uint32_t& w : words) w = static_cast<uint32_t>(rng());
+        std::vector<uint32_t> wordsPlain = words, src(words.size(), 0xDEADBEEFu), srcPlain = src;
+        const bool shown = SurfaceAndSourceRun(cells.data() + offset, n, o, words.data() + offset,
+                                               src.data() + offset);
+        const bool shownPlain = SurfaceAndSourceRunPlain(
+            cells.data() + offset, n, o, wordsPlain.data() + offset, srcPlain.data() + offset);
+        EXPECT_EQ(shown, shownPlain);
+        for (size_t i = 0; i < words.size(); ++i) {
+          ASSERT_EQ(words[i], wordsPlain[i]) << "surface word " << i;
+          ASSERT_EQ(src[i], srcPlain[i]) << "source pixel " << i;
+        }
+      }
+}
+
+TEST(RenderRuns, EmptyCellsLeaveTheWordsAndShowNothing) {
+  std::vector<PaintCell> cells(9, PaintCell{0x00FFFFFFu, 500, 200, 100});
+  std::vector<uint32_t> words(9, 0x00800040u), src(9, 1u);
+  EXPECT_FALSE(SurfaceAndSourceRun(cells.data(), 9, 256, words.data(), src.data()));
+  for (size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(words[i], 0x00800040u);
+    EXPECT_EQ(src[i], 0u);
+  }
+  // One visible cell in the scalar tail shows, and moves only its own word, fully at weight
+  // 256: surface 201 reads as 200, the wet bit left out.
+  cells[8] = {0xFF102030u, 500, 201, 100};
+  EXPECT_TRUE(SurfaceAndSourceRun(cells.data(), 9, 256, words.data(), src.data()));
+  EXPECT_EQ(words[7], 0x00800040u);
+  EXPECT_EQ(words[8], 0x00C80064u);
+  EXPECT_EQ(src[8], 0xFF102030u);
+}
+
+}  // namespace
