@@ -14,3 +14,17 @@ bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t
                          uint32_t* src);
 bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
                               uint32_t* src);
+
+// The source half of SurfaceAndSourceRun alone, for renders that need no surface words.
+bool SourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src);
+bool SourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src);
+
+// Asks for the same columns two rows further down the tile, while this row is worked on: a
+// row of layers reads tens of separate streams, more than the processor follows by itself.
+inline void PrefetchCellsBelow(const PaintCell* cells, int32_t n, int32_t y) {
+  constexpr int32_t kAhead = 2;
+  if ((y & kPaintTileMask) + kAhead >= kPaintTileSide) return;
+  const auto* from = reinterpret_cast<const char*>(cells + kAhead * kPaintTileSide);
+  const int32_t bytes = n * static_cast<int32_t>(sizeof(PaintCell));
+  for (int32_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+}

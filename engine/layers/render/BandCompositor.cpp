@@ -68,6 +68,8 @@ struct Band {
   int32_t paperFlag = 0, layerLimit = -1;
   bool single = false;
   bool lighting = false;
+  // The surface words are read by the lighting and the sample of an unlit render only.
+  bool surfaceWords = false;
   int32_t firstLayer = 0, lastLayer = -1;
   int32_t current = 0;
   int32_t hx0 = 0, hx1 = -1;  // height columns
@@ -224,7 +226,10 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     }
     // A run without a tile holds no paint.
     if (!cells) return;
-    if (!SurfaceAndSourceRun(cells, n, o, b.surface + x, src)) return;
+    PrefetchCellsBelow(cells, n, y);
+    const bool shown = b.surfaceWords ? SurfaceAndSourceRun(cells, n, o, b.surface + x, src)
+                                      : SourceRun(cells, n, o, src);
+    if (!shown) return;
     if (copy) {
       for (int32_t k = 0; k < n; ++k)
         if ((src[k] >> 24) != 0) target[x + k] = src[k];
@@ -310,6 +315,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   b.paperFlag = paperFlag;
   b.layerLimit = layerLimit;
   b.lighting = lighting_ != 0;
+  b.surfaceWords = b.lighting || sampleOut;
   b.gamma = &GetGammaTables();
 
   // Set-up: the scratch rows, grown to the canvas width.
@@ -436,7 +442,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
     if (colours && !drawPaper) {
       std::fill(row + cx0, row + cx1 + 1, 0u);
-      std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
+      if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
     }
     // 2. The height rings.
     const bool nextHeights = b.lighting && y < b.height - 1;
@@ -451,7 +457,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // 4. Paper.
     if (colours && drawPaper) {
       paper.FillRow(row, cx0, cx1, y);
-      std::fill(b.surface + cx0, b.surface + cx1 + 1, paper.BareSurface());
+      if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, paper.BareSurface());
     }
     // 5. Grain.
     if (drawGrain && nextHeights) {

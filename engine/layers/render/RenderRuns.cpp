@@ -36,6 +36,16 @@ inline __m128i StepToward(__m128i p, __m128i q, __m128i w) {
 
 }  // namespace
 
+bool SourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src) {
+  uint32_t shown = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t colour = cells[k].colour;
+    src[k] = (colour >> 24) != 0 ? ScaleAlpha(colour, o) : 0;
+    shown |= src[k] >> 24;
+  }
+  return shown != 0;
+}
+
 bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
                               uint32_t* src) {
   uint32_t shown = 0;
@@ -55,8 +65,10 @@ bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uin
   return shown != 0;
 }
 
-bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
-                         uint32_t* src) {
+namespace {
+
+// The vector form of both runs; `surface` null leaves the words out.
+bool Run(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface, uint32_t* src) {
   int32_t k = 0;
   bool shown = false;
 #if defined(__SSE2__)
@@ -73,21 +85,23 @@ bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t
     const __m128 hi =
         _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k + 2)));
     const __m128i colour = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i rest = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i a = _mm_srli_epi32(colour, 24);
-    const __m128i empty = _mm_cmpeq_epi32(a, _mm_setzero_si128());
-    const __m128i a257 =
-        _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a, 8), a), _mm_srli_epi32(a, 1));
-    __m128i w = _mm_srli_epi32(MulLo32(a257, weight), 16);
-    const __m128i full = _mm_set1_epi32(256);
-    w = Select(_mm_cmpgt_epi32(w, full), full, w);
-    auto* at = reinterpret_cast<__m128i*>(surface + k);
-    const __m128i word = _mm_loadu_si128(at);
-    const __m128i s =
-        StepToward(_mm_and_si128(_mm_srli_epi32(word, 16), byte),
-                   _mm_and_si128(_mm_srli_epi32(rest, 16), _mm_set1_epi32(kPaintSurfaceMask)), w);
-    const __m128i m = StepToward(_mm_and_si128(word, byte), _mm_srli_epi32(rest, 24), w);
-    _mm_storeu_si128(at, Select(empty, word, _mm_or_si128(_mm_slli_epi32(s, 16), m)));
+    const __m128i empty = _mm_cmpeq_epi32(_mm_srli_epi32(colour, 24), _mm_setzero_si128());
+    if (surface) {
+      const __m128i rest = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m128i a = _mm_srli_epi32(colour, 24);
+      const __m128i a257 =
+          _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a, 8), a), _mm_srli_epi32(a, 1));
+      __m128i w = _mm_srli_epi32(MulLo32(a257, weight), 16);
+      const __m128i full = _mm_set1_epi32(256);
+      w = Select(_mm_cmpgt_epi32(w, full), full, w);
+      auto* at = reinterpret_cast<__m128i*>(surface + k);
+      const __m128i word = _mm_loadu_si128(at);
+      const __m128i sv =
+          StepToward(_mm_and_si128(_mm_srli_epi32(word, 16), byte),
+                     _mm_and_si128(_mm_srli_epi32(rest, 16), _mm_set1_epi32(kPaintSurfaceMask)), w);
+      const __m128i m = StepToward(_mm_and_si128(word, byte), _mm_srli_epi32(rest, 24), w);
+      _mm_storeu_si128(at, Select(empty, word, _mm_or_si128(_mm_slli_epi32(sv, 16), m)));
+    }
     const __m128i alpha = _mm_andnot_si128(rgb, MulLo32(_mm_srli_epi32(colour, 8), weight));
     const __m128i scaled = _mm_andnot_si128(empty, _mm_or_si128(_mm_and_si128(colour, rgb), alpha));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(src + k), scaled);
@@ -96,6 +110,18 @@ bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t
   shown =
       _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 24), _mm_setzero_si128())) != 0xFFFF;
 #endif
-  const bool rest = SurfaceAndSourceRunPlain(cells + k, n - k, o, surface + k, src + k);
+  const bool rest = surface ? SurfaceAndSourceRunPlain(cells + k, n - k, o, surface + k, src + k)
+                            : SourceRunPlain(cells + k, n - k, o, src + k);
   return shown || rest;
+}
+
+}  // namespace
+
+bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                         uint32_t* src) {
+  return Run(cells, n, o, surface, src);
+}
+
+bool SourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src) {
+  return Run(cells, n, o, nullptr, src);
 }

@@ -21,7 +21,7 @@ std::vector<PaintCell> RandomCells(std::mt19937& rng, int32_t n) {
   return cells;
 }
 
-TEST(RenderRuns, SurfaceAndSourceRunMatchesThePlainFormAtEveryWidthAndWeight) {
+TEST(RenderRuns, VectorRunsMatchThePlainFormAtEveryWidthAndWeight) {
   // Widths around the vector's four lanes and a whole tile row; weights from none through
   // full opacity to the 65536 at which the alpha product wraps; runs starting off alignment.
   const int32_t widths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 127, 128};
@@ -45,6 +45,10 @@ TEST(RenderRuns, SurfaceAndSourceRunMatchesThePlainFormAtEveryWidthAndWeight) {
           ASSERT_EQ(words[i], wordsPlain[i]) << "surface word " << i;
           ASSERT_EQ(src[i], srcPlain[i]) << "source pixel " << i;
         }
+        // The source alone gives the same pixels.
+        std::vector<uint32_t> alone(src.size(), 0xDEADBEEFu);
+        EXPECT_EQ(SourceRun(cells.data() + offset, n, o, alone.data() + offset), shownPlain);
+        EXPECT_EQ(alone, srcPlain);
       }
 }
 
