@@ -30,6 +30,8 @@ class RenderPaper {
   bool HasGrain() const { return grain_ && grain_->IsLocked() && grainDepth_ != 0; }
   // The grain height at (x, y): the tiled grain times the depth (inverted when negative).
   int32_t GrainAt(int32_t x, int32_t y) const;
+  // GrainAt for columns x0 .. x1 of row y into out[x0 .. x1].
+  void GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y) const;
 
  private:
   uint32_t CanvasImagePixel(int32_t x, int32_t y) const;

@@ -19,6 +19,11 @@ bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uin
 bool SourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src);
 bool SourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src);
 
+// A run's paint heights combined into `heights` by the layer's bump blend (see CombineHeight):
+// each cell's amount times its alpha scaled by `o`; empty cells add nothing.
+void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights);
+void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights);
+
 // Asks for the same columns two rows further down the tile, while this row is worked on: a
 // row of layers reads tens of separate streams, more than the processor follows by itself.
 inline void PrefetchCellsBelow(const PaintCell* cells, int32_t n, int32_t y) {

@@ -166,6 +166,11 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     const PaintCell* cloneRow = b.clone ? b.clone->Row(r) : nullptr;
     ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
       const uint16_t* cover = transit ? CoverageRun(map, x, r) : nullptr;
+      if (!cover && !masked) {
+        // Nothing moves the cells: a run without a tile holds no paint.
+        if (cells) HeightRun(cells, n, o, bump, h + x);
+        return;
+      }
       for (int32_t k = 0; k < n; ++k) {
         const int32_t at = x + k;
         PaintCell c = cells ? cells[k] : PaintCell{};
@@ -461,12 +466,13 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     }
     // 5. Grain.
     if (drawGrain && nextHeights) {
+      // The row was cleared above, so each height moves from 0 toward the grain's.
       int32_t* g = b.GrainRow(y + 1);
+      paper.GrainRow(g, b.hx0, b.hx1, y + 1);
       for (int32_t x = b.hx0; x <= b.hx1; ++x) {
-        const int32_t v = paper.GrainAt(x, y + 1);
-        const int64_t d = static_cast<int64_t>(v) - g[x];
-        g[x] += static_cast<int32_t>(d >= 0 ? (d * grainWeight + 127) / 256
-                                            : -((-d * grainWeight + 127) / 256));
+        const int64_t d = g[x];
+        g[x] = static_cast<int32_t>(d >= 0 ? (d * grainWeight + 127) / 256
+                                           : -((-d * grainWeight + 127) / 256));
       }
     }
     // 6. Layers.

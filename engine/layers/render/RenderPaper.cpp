@@ -12,6 +12,9 @@
 
 namespace {
 
+// The widest grain whose row is worked out column by column before it is laid.
+constexpr int32_t kGrainRowTable = 1024;
+
 uint32_t RoundedByte(float value, uint32_t scale) {
   const double v = std::round(static_cast<double>(value) * scale);
   if (!(v > 0.0)) return 0;
@@ -141,4 +144,48 @@ int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {
   int32_t value = static_cast<int32_t>(LerpChannel(upper, lower, fy));
   if (grainDepth_ < 0) value -= 255;
   return value * grainDepth_;
+}
+
+void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y) const {
+  if (x1 < x0) return;
+  const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
+  const int64_t v = Wrap16((y + grainOriginY_) * grainStep_, h);
+  const int32_t iy = static_cast<int32_t>(v >> 16), ny = iy + 1 == h ? 0 : iy + 1;
+  const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
+  const uint8_t* top = grain_->Row(iy);
+  const uint8_t* bottom = grain_->Row(ny);
+  const auto at = [&](int32_t ix, uint32_t fx) {
+    const int32_t nx = ix + 1 == w ? 0 : ix + 1;
+    const uint32_t upper = LerpChannel(top[ix], top[nx], fx);
+    const uint32_t lower = LerpChannel(bottom[ix], bottom[nx], fx);
+    int32_t value = static_cast<int32_t>(LerpChannel(upper, lower, fy));
+    if (grainDepth_ < 0) value -= 255;
+    return value * grainDepth_;
+  };
+  // The position steps along the row and wraps by one subtraction, where GrainAt divides.
+  const int64_t span = static_cast<int64_t>(w) << 16;
+  const int64_t step = grainStep_ % span;
+  int64_t u = Wrap16((x0 + grainOriginX_) * grainStep_, w);
+  const auto fraction = [](int64_t position) {
+    return static_cast<uint32_t>(position >> 8) & 255u;
+  };
+  if ((step & 0xFFFF) == 0 && w <= x1 - x0 + 1 && w <= kGrainRowTable) {
+    // Whole grain pixels a step keep the fraction of the first: the row repeats the grain's
+    // columns, each worked out once.
+    int32_t table[kGrainRowTable];
+    for (int32_t ix = 0; ix < w; ++ix) table[ix] = at(ix, fraction(u));
+    const auto stride = static_cast<int32_t>(step >> 16);
+    auto ix = static_cast<int32_t>(u >> 16);
+    for (int32_t x = x0; x <= x1; ++x) {
+      out[x] = table[ix];
+      ix += stride;
+      if (ix >= w) ix -= w;
+    }
+    return;
+  }
+  for (int32_t x = x0; x <= x1; ++x) {
+    out[x] = at(static_cast<int32_t>(u >> 16), fraction(u));
+    u += step;
+    if (u >= span) u -= span;
+  }
 }

@@ -1,7 +1,10 @@
 #include "engine/layers/detail/RenderRuns.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "engine/cells/PaintBlendModes.h"
+#include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/detail/RenderPaper.h"
 
@@ -124,4 +127,50 @@ bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t
 
 bool SourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src) {
   return Run(cells, n, o, nullptr, src);
+}
+
+void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump,
+                    int32_t* heights) {
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t a = cells[k].colour >> 24;
+    if (a == 0) continue;
+    const uint32_t w = (a * o) >> 8;
+    heights[k] = CombineHeight(heights[k], int64_t{cells[k].amount} * w, w, bump);
+  }
+}
+
+void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  // Up to full opacity an amount times its weight stays under 2^24, so the larger and the
+  // held sum are taken in 32 bits; the lerp and heavier weights go the plain way.
+  if (bump != kLayerBumpLerp && o <= 256) {
+    const __m128i weight = _mm_set1_epi32(static_cast<int32_t>(o));
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i top = _mm_set1_epi32(INT32_MAX);
+    for (; k + 4 <= n; k += 4) {
+      const __m128 lo =
+          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k)));
+      const __m128 hi =
+          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k + 2)));
+      const __m128i colour = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128i rest = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m128i a = _mm_srli_epi32(colour, 24);
+      const __m128i empty = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+      const __m128i w = _mm_srli_epi32(_mm_madd_epi16(a, weight), 8);
+      const __m128i value = MulLo32(_mm_and_si128(rest, low16), w);
+      auto* at = reinterpret_cast<__m128i*>(heights + k);
+      const __m128i h = _mm_loadu_si128(at);
+      __m128i out;
+      if (bump == kLayerBumpAdd) {
+        const __m128i sum = _mm_add_epi32(h, value);
+        out = Select(_mm_cmpgt_epi32(h, sum), top, sum);
+      } else {
+        out = Select(_mm_cmpgt_epi32(value, h), value, h);
+      }
+      _mm_storeu_si128(at, Select(empty, h, out));
+    }
+  }
+#endif
+  HeightRunPlain(cells + k, n - k, o, bump, heights + k);
 }

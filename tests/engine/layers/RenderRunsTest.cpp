@@ -52,6 +52,31 @@ TEST(RenderRuns, VectorRunsMatchThePlainFormAtEveryWidthAndWeight) {
       }
 }
 
+TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
+  // The larger, the lerp and the held sum, an unknown blend read as the larger; weights at and
+  // past full opacity; heights near the top, where the sum is held, and below zero.
+  const int32_t widths[] = {0, 1, 3, 4, 5, 8, 13, 128};
+  const uint32_t weights[] = {0, 1, 200, 256, 257, 65536};
+  std::mt19937 rng(7);
+  for (const uint32_t bump : {0u, 1u, 2u, 5u})
+    for (const int32_t n : widths)
+      for (const uint32_t o : weights) {
+        SCOPED_TRACE(testing::Message() << "bump " << bump << " width " << n << " weight " << o);
+        const std::vector<PaintCell> cells = RandomCells(rng, n);
+        std::vector<int32_t> heights(static_cast<size_t>(n));
+        for (int32_t& h : heights) {
+          const uint32_t pick = static_cast<uint32_t>(rng()) % 4;
+          h = pick == 0   ? INT32_MAX - static_cast<int32_t>(rng() % 100000)
+              : pick == 1 ? -static_cast<int32_t>(rng() % 100000)
+                          : static_cast<int32_t>(rng() % 20000000);
+        }
+        std::vector<int32_t> plain = heights;
+        HeightRun(cells.data(), n, o, bump, heights.data());
+        HeightRunPlain(cells.data(), n, o, bump, plain.data());
+        EXPECT_EQ(heights, plain);
+      }
+}
+
 TEST(RenderRuns, EmptyCellsLeaveTheWordsAndShowNothing) {
   std::vector<PaintCell> cells(9, PaintCell{0x00FFFFFFu, 500, 200, 100});
   std::vector<uint32_t> words(9, 0x00800040u), src(9, 1u);
