@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "engine/cells/PaintCell.h"
@@ -32,4 +33,14 @@ inline void PrefetchCellsBelow(const PaintCell* cells, int32_t n, int32_t y) {
   const auto* from = reinterpret_cast<const char*>(cells + kAhead * kPaintTileSide);
   const int32_t bytes = n * static_cast<int32_t>(sizeof(PaintCell));
   for (int32_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+}
+
+// std::llround of a float, without the library call on the lighting's path: halves away from
+// zero. The remainder after truncation is exact, so the halves are decided as the library
+// does; values out of the 64-bit range go to the library.
+inline int64_t RoundToInteger(float v) {
+  if (!(std::fabs(v) < 4.0e18f)) return std::llround(v);
+  const auto whole = static_cast<int64_t>(v);
+  const float rest = v - static_cast<float>(whole);
+  return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
 }

@@ -270,29 +270,40 @@ void LightRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
       b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight() ? b.glow->Row(y / 2) : nullptr;
   const CKV3Renderer& renderer = *b.renderer;
   // Neighbours alike shade alike: the last result is reused unless the paint can sparkle,
-  // which also writes the glow image.
+  // which also writes the glow image. The normals are worked out a stretch at a time.
+  constexpr int32_t kStretch = 64;
+  int64_t gxs[kStretch], gys[kStretch];
+  FVector3 normals[kStretch];
   int64_t lastGx = 0, lastGy = 0;
   uint32_t lastColour = 0, lastWord = 0xFFFFFFFFu, lastLit = 0;
-  for (int32_t x = cx0; x <= cx1; ++x) {
-    const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
-    const int64_t gx = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
-                       (static_cast<int64_t>(x) - b.width / 2) * b.kx;
-    const int64_t gy = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
-    const uint32_t word = b.surface[x];
-    const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
-    if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord) {
-      row[x] = lastLit;
-      continue;
+  for (int32_t from = cx0; from <= cx1; from += kStretch) {
+    const int32_t n = std::min(kStretch, cx1 - from + 1);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = from + i;
+      const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
+      gxs[i] = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
+               (static_cast<int64_t>(x) - b.width / 2) * b.kx;
+      gys[i] = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
     }
-    lastGx = gx;
-    lastGy = gy;
-    lastColour = row[x];
-    lastWord = word;
-    const FVector3 normal = ComputeBumpNormal(static_cast<double>(gx), static_cast<double>(gy));
-    uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
-    row[x] = ShadeColourWithLightMap(renderer, normal, row[x], b.lightMap, (word >> 16) & 255u,
-                                     (word & 255u) + 1, glowPixel);
-    lastLit = row[x];
+    ComputeBumpNormals(gxs, gys, n, normals);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = from + i;
+      const int64_t gx = gxs[i], gy = gys[i];
+      const uint32_t word = b.surface[x];
+      const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
+      if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord) {
+        row[x] = lastLit;
+        continue;
+      }
+      lastGx = gx;
+      lastGy = gy;
+      lastColour = row[x];
+      lastWord = word;
+      uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
+      row[x] = ShadeColourWithLightMap(renderer, normals[i], row[x], b.lightMap,
+                                       (word >> 16) & 255u, (word & 255u) + 1, glowPixel);
+      lastLit = row[x];
+    }
   }
 }
 

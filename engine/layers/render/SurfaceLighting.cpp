@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "engine/layers/detail/ChannelSpill.h"
+#include "engine/layers/detail/RenderRuns.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/ops/BlendModes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -126,7 +131,7 @@ LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Chann
       // d to the power E, by a rational approximation: one division, no pow.
       const float e = light.exponent;
       d = d > 0.0f ? d / (e - e * d + d) * light.strength : 0.0f;
-      const int64_t k = std::llround(static_cast<float>(s + 1) * d);
+      const int64_t k = RoundToInteger(static_cast<float>(s + 1) * d);
       if (k > 0) {
         terms.spec += k;
         if (sparkle) {
@@ -139,7 +144,7 @@ LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Chann
     float facing = l.x * n.x - l.y * n.y - l.z * n.z;
     facing = facing > 0.0f ? std::min(facing, 1.0f) : 0.0f;
     terms.diffuse +=
-        std::llround(facing * static_cast<float>(light.DiffuseStrength()) * diffuseScale);
+        RoundToInteger(facing * static_cast<float>(light.DiffuseStrength()) * diffuseScale);
   }
   return terms;
 }
@@ -156,6 +161,32 @@ FVector3 ComputeBumpNormal(double gx, double gy) {
   const double k = 1.0 / std::sqrt(gy * gy + gx * gx + 12696782400.0);
   return {static_cast<float>(gx * k), static_cast<float>(gy * k),
           static_cast<float>(-112680.0 * k)};
+}
+
+void ComputeBumpNormals(const int64_t* gx, const int64_t* gy, int32_t n, FVector3* out) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // The same operations in the same order as ComputeBumpNormal, so every lane rounds alike.
+  const __m128d tilt = _mm_set1_pd(12696782400.0);
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d depth = _mm_set1_pd(-112680.0);
+  for (; i + 2 <= n; i += 2) {
+    const __m128d x = _mm_set_pd(static_cast<double>(gx[i + 1]), static_cast<double>(gx[i]));
+    const __m128d y = _mm_set_pd(static_cast<double>(gy[i + 1]), static_cast<double>(gy[i]));
+    const __m128d k = _mm_div_pd(
+        one, _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(y, y), _mm_mul_pd(x, x)), tilt)));
+    alignas(16) float nx[4], ny[4], nz[4];
+    _mm_store_ps(nx, _mm_cvtpd_ps(_mm_mul_pd(x, k)));
+    _mm_store_ps(ny, _mm_cvtpd_ps(_mm_mul_pd(y, k)));
+    _mm_store_ps(nz, _mm_cvtpd_ps(_mm_mul_pd(depth, k)));
+    for (int32_t j = 0; j < 2; ++j) {
+      const bool flat = gx[i + j] == 0 && gy[i + j] == 0;
+      out[i + j] = flat ? FVector3{0.0f, 0.0f, -1.0f} : FVector3{nx[j], ny[j], nz[j]};
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    out[i] = ComputeBumpNormal(static_cast<double>(gx[i]), static_cast<double>(gy[i]));
 }
 
 uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,

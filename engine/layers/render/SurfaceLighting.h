@@ -12,6 +12,8 @@ inline constexpr uint32_t kLightMapImageId = 10;
 // The normal of a height field from its two height differences (curvature included); both 0
 // give the flat (0, 0, -1).
 FVector3 ComputeBumpNormal(double gx, double gy);
+// ComputeBumpNormal of n pairs of height differences, two at a time where the processor can.
+void ComputeBumpNormals(const int64_t* gx, const int64_t* gy, int32_t n, FVector3* out);
 
 // The lit colour of one pixel: metallic paint reflects the light map, and each of the
 // renderer's lights adds its diffuse and specular terms. `surface` is the shine 0..255,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -75,6 +76,22 @@ TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
         HeightRunPlain(cells.data(), n, o, bump, plain.data());
         EXPECT_EQ(heights, plain);
       }
+}
+
+TEST(RenderRuns, RoundToIntegerRoundsAsTheLibrary) {
+  // Halves either side of zero, the float just under a half, the range where floats are
+  // halves and whole numbers apart, and values past the 64-bit range.
+  const float values[] = {0.0f,        -0.0f,       0.5f,         -0.5f,      1.5f,
+                          -2.5f,       0.49999997f, -0.49999997f, 2.4999998f, 8388607.5f,
+                          -4194303.5f, 16777217.0f, 3.0e18f,      -3.9e18f,   1.0e19f,
+                          -1.0e30f,    255.49998f,  65535.5f,     1.0e-30f,   -7.25f};
+  for (const float v : values) EXPECT_EQ(RoundToInteger(v), std::llround(v)) << v;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> spread(-70000.0f, 70000.0f);
+  for (int i = 0; i < 100000; ++i) {
+    const float v = spread(rng);
+    ASSERT_EQ(RoundToInteger(v), std::llround(v)) << v;
+  }
 }
 
 TEST(RenderRuns, EmptyCellsLeaveTheWordsAndShowNothing) {
