@@ -4,6 +4,10 @@
 
 #include "engine/cells/PaintCell.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The per-cell work of the tile renderer over a run of one tile row, in vectors where the
 // processor has them. Each has a plain form, which the vector form must match bit for bit.
 
@@ -43,4 +47,15 @@ inline int64_t RoundToInteger(float v) {
   const auto whole = static_cast<int64_t>(v);
   const float rest = v - static_cast<float>(whole);
   return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
+}
+
+// Whether the four pixels from `pixels` all have alpha 255.
+inline bool AllOpaque4(const uint32_t* pixels) {
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, top), top)) == 0xFFFF;
+#else
+  return (pixels[0] & pixels[1] & pixels[2] & pixels[3]) >> 24 == 255;
+#endif
 }

@@ -270,39 +270,56 @@ void LightRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
       b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight() ? b.glow->Row(y / 2) : nullptr;
   const CKV3Renderer& renderer = *b.renderer;
   // Neighbours alike shade alike: the last result is reused unless the paint can sparkle,
-  // which also writes the glow image. The normals are worked out a stretch at a time.
+  // which also writes the glow image. A stretch of the row first finds the pixels that need
+  // lighting, then lights them together, then lays the row.
   constexpr int32_t kStretch = 64;
-  int64_t gxs[kStretch], gys[kStretch];
+  int64_t gxs[kStretch], gys[kStretch], diffuse[kStretch], spec[kStretch];
   FVector3 normals[kStretch];
+  uint32_t words[kStretch];
+  int32_t lit[kStretch];
   int64_t lastGx = 0, lastGy = 0;
   uint32_t lastColour = 0, lastWord = 0xFFFFFFFFu, lastLit = 0;
   for (int32_t from = cx0; from <= cx1; from += kStretch) {
     const int32_t n = std::min(kStretch, cx1 - from + 1);
+    int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t x = from + i;
       const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
-      gxs[i] = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
-               (static_cast<int64_t>(x) - b.width / 2) * b.kx;
-      gys[i] = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
-    }
-    ComputeBumpNormals(gxs, gys, n, normals);
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t x = from + i;
-      const int64_t gx = gxs[i], gy = gys[i];
+      const int64_t gx = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
+                         (static_cast<int64_t>(x) - b.width / 2) * b.kx;
+      const int64_t gy = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
       const uint32_t word = b.surface[x];
       const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
-      if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord) {
-        row[x] = lastLit;
+      if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord)
         continue;
-      }
       lastGx = gx;
       lastGy = gy;
       lastColour = row[x];
       lastWord = word;
+      gxs[count] = gx;
+      gys[count] = gy;
+      words[count] = word;
+      lit[count++] = i;
+    }
+    ComputeBumpNormals(gxs, gys, count, normals);
+    LightSums(renderer, normals, words, count, diffuse, spec);
+    for (int32_t i = 0, next = 0; i < n; ++i) {
+      const int32_t x = from + i;
+      if (next == count || lit[next] != i) {
+        row[x] = lastLit;
+        continue;
+      }
+      const uint32_t word = words[next];
+      const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
       uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
-      row[x] = ShadeColourWithLightMap(renderer, normals[i], row[x], b.lightMap,
-                                       (word >> 16) & 255u, (word & 255u) + 1, glowPixel);
+      // Sparkles land in the glow image light by light, so they take the one-pixel way.
+      row[x] = sparkles && glowPixel
+                   ? ShadeColourWithLightMap(renderer, normals[next], row[x], b.lightMap,
+                                             (word >> 16) & 255u, (word & 255u) + 1, glowPixel)
+                   : ShadeColourWithSums(normals[next], row[x], b.lightMap, word, diffuse[next],
+                                         spec[next]);
       lastLit = row[x];
+      ++next;
     }
   }
 }
@@ -516,6 +533,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // 7. Checkerboard.
     if (layerLimit == -1) {
       for (int32_t x = cx0; x <= cx1; ++x) {
+        // Paper is mostly opaque: four pixels at a time pass by.
+        while (x + 4 <= cx1 + 1 && AllOpaque4(row + x)) x += 4;
+        if (x > cx1) break;
         if ((row[x] >> 24) == 255) continue;
         const uint32_t square = CheckerSquare(x, y, b.width, b.height);
         row[x] = (row[x] >> 24) == 0 ? square : ColourOver(square, row[x]) | 0xFF000000u;
