@@ -481,7 +481,8 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     const bool nextHeights = b.lighting && y < b.height - 1;
     if (nextHeights && b.hx0 <= b.hx1) {
       std::fill(b.HeightRow(y + 1) + b.hx0, b.HeightRow(y + 1) + b.hx1 + 1, 0);
-      std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
+      // The grain, when drawn, writes the whole of its row below.
+      if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
     }
     // 3. The clone source's next row.
     if (b.clone && y < b.height - 1) {
@@ -494,14 +495,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     }
     // 5. Grain.
     if (drawGrain && nextHeights) {
-      // The row was cleared above, so each height moves from 0 toward the grain's.
-      int32_t* g = b.GrainRow(y + 1);
-      paper.GrainRow(g, b.hx0, b.hx1, y + 1);
-      for (int32_t x = b.hx0; x <= b.hx1; ++x) {
-        const int64_t d = g[x];
-        g[x] = static_cast<int32_t>(d >= 0 ? (d * grainWeight + 127) / 256
-                                           : -((-d * grainWeight + 127) / 256));
-      }
+      paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
     }
     // 6. Layers.
     uint32_t* target = row;

@@ -146,7 +146,7 @@ int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {
   return value * grainDepth_;
 }
 
-void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y) const {
+void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const {
   if (x1 < x0) return;
   const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
   const int64_t v = Wrap16((y + grainOriginY_) * grainStep_, h);
@@ -160,7 +160,7 @@ void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y) cons
     const uint32_t lower = LerpChannel(bottom[ix], bottom[nx], fx);
     int32_t value = static_cast<int32_t>(LerpChannel(upper, lower, fy));
     if (grainDepth_ < 0) value -= 255;
-    return value * grainDepth_;
+    return WeightedGrain(value * grainDepth_, weight);
   };
   // The position steps along the row and wraps by one subtraction, where GrainAt divides.
   const int64_t span = static_cast<int64_t>(w) << 16;
@@ -176,6 +176,14 @@ void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y) cons
     for (int32_t ix = 0; ix < w; ++ix) table[ix] = at(ix, fraction(u));
     const auto stride = static_cast<int32_t>(step >> 16);
     auto ix = static_cast<int32_t>(u >> 16);
+    if (stride == 1) {
+      for (int32_t x = x0; x <= x1; ix = 0) {
+        const int32_t n = std::min(w - ix, x1 - x + 1);
+        std::copy(table + ix, table + ix + n, out + x);
+        x += n;
+      }
+      return;
+    }
     for (int32_t x = x0; x <= x1; ++x) {
       out[x] = table[ix];
       ix += stride;

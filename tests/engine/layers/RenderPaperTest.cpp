@@ -39,11 +39,15 @@ TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
     ASSERT_TRUE(render.HasGrain());
     for (const IPoint& span : spans)
       for (const int32_t y : {0, 1, 13, 39}) {
-        std::vector<int32_t> row(100, -7);
-        render.GrainRow(row.data(), span.x, span.y, y);
-        for (int32_t x = 0; x < 100; ++x) {
-          const int32_t expected = x >= span.x && x <= span.y ? render.GrainAt(x, y) : -7;
-          ASSERT_EQ(row[static_cast<size_t>(x)], expected) << "x " << x << " y " << y;
+        for (const uint32_t weight : {0u, 100u, 255u}) {
+          std::vector<int32_t> row(100, -7);
+          render.GrainRow(row.data(), span.x, span.y, y, weight);
+          for (int32_t x = 0; x < 100; ++x) {
+            const int32_t expected =
+                x >= span.x && x <= span.y ? WeightedGrain(render.GrainAt(x, y), weight) : -7;
+            ASSERT_EQ(row[static_cast<size_t>(x)], expected)
+                << "x " << x << " y " << y << " weight " << weight;
+          }
         }
       }
   }
