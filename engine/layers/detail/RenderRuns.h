@@ -49,13 +49,17 @@ inline int64_t RoundToInteger(float v) {
   return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
 }
 
-// Whether the four pixels from `pixels` all have alpha 255.
-inline bool AllOpaque4(const uint32_t* pixels) {
+// Whether the `n` pixels from `pixels` (a multiple of 4) all have alpha 255.
+inline bool AllOpaque(const uint32_t* pixels, int32_t n) {
 #if defined(__SSE2__)
+  __m128i all = _mm_set1_epi32(-1);
+  for (int32_t i = 0; i < n; i += 4)
+    all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)));
   const __m128i top = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, top), top)) == 0xFFFF;
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, top), top)) == 0xFFFF;
 #else
-  return (pixels[0] & pixels[1] & pixels[2] & pixels[3]) >> 24 == 255;
+  uint32_t all = ~0u;
+  for (int32_t i = 0; i < n; ++i) all &= pixels[i];
+  return all >> 24 == 255;
 #endif
 }

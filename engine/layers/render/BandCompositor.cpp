@@ -527,8 +527,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // 7. Checkerboard.
     if (layerLimit == -1) {
       for (int32_t x = cx0; x <= cx1; ++x) {
-        // Paper is mostly opaque: four pixels at a time pass by.
-        while (x + 4 <= cx1 + 1 && AllOpaque4(row + x)) x += 4;
+        // Paper is mostly opaque: sixteen pixels, then four, at a time pass by.
+        while (x + 16 <= cx1 + 1 && AllOpaque(row + x, 16)) x += 16;
+        while (x + 4 <= cx1 + 1 && AllOpaque(row + x, 4)) x += 4;
         if (x > cx1) break;
         if ((row[x] >> 24) == 255) continue;
         const uint32_t square = CheckerSquare(x, y, b.width, b.height);
