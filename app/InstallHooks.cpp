@@ -2,6 +2,7 @@
 
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
@@ -96,6 +97,10 @@ void InstallHooks() {
   // takes no colour, until symmetry, scripts and the canvas colour sampling install theirs.
   SetCanvasPenHost(DefaultCanvasPenHost());
   SetCanvasColourSampler(DefaultCanvasColourSampler());
+  // The selection commands change nothing and no zoom step is recorded until the selection
+  // code and the script manager install theirs.
+  SetCanvasSelectionHost(DefaultCanvasSelectionHost());
+  SetCanvasScriptRecorder(DefaultCanvasScriptRecorder());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
   // copy, nothing recorded) until those install their own; no stencil snaps a sample and no
