@@ -20,8 +20,10 @@
 namespace {
 
 constexpr int32_t kUnmeasured = 999999999;
-// Below this many cells under the head the grain probe runs on the calling thread.
-constexpr int64_t kPooledProbeCells = 4096;
+// Below this many cells the bands of a grain probe or of a quad run one after another on the
+// calling thread: waking the pool's threads and waiting for the last of them costs more than
+// the work. The bands are the same either way, so where they run never shows in a cell.
+constexpr int64_t kPooledCells = 4096;
 constexpr float kPi = 3.14159265358979f;
 
 IRect MapSize(const StrokeTarget* target) {
@@ -167,7 +169,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
     // handing it to the pool costs more than the probe.
     const int64_t cells = int64_t{rows} * (head.right - head.left);
     if (WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 && count > 1 &&
-        cells >= kPooledProbeCells) {
+        cells >= kPooledCells) {
       if (probeJobs_.Reserve(count) != 0) return kStatusNoMemory;
       probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
       for (int32_t k = 0; k < count; ++k) {
@@ -285,16 +287,21 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
         {target, foldMode, fold, first, first + per < quad.y1 ? first + per : quad.y1});
   }
   changedFirst_ = changedLast_ = -1;
-  WorkerJob jobs;
-  jobs.Init();
-  for (int32_t k = 0; k < count; ++k) {
-    if (jobs.Queue(&RunSegmentJob, this, static_cast<uint64_t>(k)) != 0)
-      (void)RunSegmentJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-    else
-      ++queuedRowBands_;
+  const int64_t cells =
+      int64_t{rows} * (RoundToInt32(quad.Right()) - RoundToInt32(quad.Left()) + 1);
+  queuedRowBands_ = count;
+  if (cells < kPooledCells) {
+    for (int32_t k = 0; k < count; ++k) (void)RunSegmentJob(this, static_cast<uint64_t>(k));
+  } else {
+    WorkerJob jobs;
+    jobs.Init();
+    for (int32_t k = 0; k < count; ++k) {
+      if (jobs.Queue(&RunSegmentJob, this, static_cast<uint64_t>(k)) != 0)
+        (void)RunSegmentJob(this, static_cast<uint64_t>(k));  // a refused band runs here
+    }
+    jobs.Wait();
+    jobs.Destroy();
   }
-  jobs.Wait();
-  jobs.Destroy();
   WidenChangedRows(changedFirst_, changedLast_);
   return kStatusOk;
 }

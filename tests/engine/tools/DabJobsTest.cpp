@@ -224,6 +224,48 @@ TEST(DabJobs, BytesDoNotDependOnTheWorkers) {
   }
 }
 
+// Quads on both sides of the size below which the bands run on the calling thread, with heads
+// probed there and on the pool: the cells and the band plan never depend on where bands ran.
+TEST(DabJobs, SmallQuadsRunTheirBandsHereWithTheSameCells) {
+  struct Size {
+    float across, along, head;
+    int32_t bands[2];  // planned with 2 and with 8 workers
+  };
+  const Size sizes[] = {
+      {10.0f, 4.0f, 10.0f, {0, 0}},  // 11 rows: one piece
+      {40.0f, 10.0f, 40.0f, {4, 7}},
+      {60.0f, 60.0f, 70.0f, {4, 7}},
+      {150.0f, 40.0f, 150.0f, {4, 7}},
+  };
+  for (const Size& size : sizes) {
+    uint64_t reference = 0;
+    for (const int32_t workers : {1, 2, 8}) {
+      ThreadingScope scope(workers > 1, workers);
+      ToolBench bench(200, 200);
+      bench.SetGrain(48, 7, 300);
+      CBenchTool tool;
+      tool.minSize = tool.maxSize = size.head;
+      tool.mode = CBenchTool::DabMode::kPaint;
+      bench.Attach(tool);
+      const float top = 20.0f, bottom = top + size.across;
+      for (int32_t step = 0; step < 3; ++step) {
+        const float x0 = 10.0f + size.along * static_cast<float>(step);
+        const float x1 = x0 + size.along;
+        ASSERT_EQ(bench.LayQuad(tool, {x0, top}, {x0, bottom}, {x1, top}, {x1, bottom}), kStatusOk);
+      }
+      if (workers > 1) {
+        EXPECT_EQ(tool.GetQueuedRowBands(), size.bands[workers == 2 ? 0 : 1])
+            << size.across << " x " << size.along;
+      }
+      const uint64_t hash = bench.Hash();
+      if (reference == 0) reference = hash;
+      EXPECT_EQ(hash, reference) << size.across << " x " << size.along << ", " << workers
+                                 << " workers";
+      EXPECT_NE(tool.CurrentState().grainRange[1], 0) << "the grain was measured";
+    }
+  }
+}
+
 // Pins the bytes of a stroke on every build: a changed hash means changed pixels.
 TEST(DabJobs, StrokeBytesArePinned) {
   ThreadingScope scope(true, 3);
@@ -510,11 +552,12 @@ TEST(DabJobs, RefusedBandsRunOnTheCallingThread) {
     // Every tile the quad touches exists, and the job records have grown, before the failure.
     const PaintCell dot{0x01000000u, 0, 0, 0};
     for (const int32_t x : {0, 130}) bench.PutCell(x, 0, dot);
-    ASSERT_EQ(bench.LayQuad(tool, {20, 20}, {60, 20}, {22, 60}, {62, 60}), kStatusOk);
+    // Quads large enough to be handed to the pool.
+    ASSERT_EQ(bench.LayQuad(tool, {20, 20}, {120, 20}, {22, 60}, {122, 60}), kStatusOk);
     // The first allocation is the first band's job record; sticky refuses every band.
     std::optional<ScopedAllocFailure> failure;
     if (refuse != 0) failure.emplace(1, refuse == 2);
-    ASSERT_EQ(bench.LayQuad(tool, {22, 60}, {62, 60}, {30, 110}, {70, 100}), kStatusOk);
+    ASSERT_EQ(bench.LayQuad(tool, {22, 60}, {122, 60}, {30, 110}, {130, 100}), kStatusOk);
     if (failure) {
       EXPECT_GE(failure->Attempts(), 1u);
     }
