@@ -1,8 +1,10 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/detail/LoadWindowMemo.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
@@ -110,7 +112,34 @@ struct LoadSums {
 
 uint32_t Byte(double v) { return static_cast<uint32_t>(RoundToInt32(v)) & 255u; }
 
+uint32_t Bits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// The last averaged window of the open scope's tool on this thread.
+struct WindowMemo {
+  const CToolBase* tool = nullptr;
+  bool valid = false;
+  uint32_t x = 0, w = 0;  // the call's place and width, bit for bit
+  float profile = 0.0f;
+  LoadSums now, before;
+};
+
+thread_local WindowMemo tMemo;
+
 }  // namespace
+
+LoadWindowScope::LoadWindowScope(const CToolBase* tool) : outer_(tMemo.tool) {
+  tMemo.tool = tool;
+  tMemo.valid = false;
+}
+
+LoadWindowScope::~LoadWindowScope() {
+  tMemo.tool = outer_;
+  tMemo.valid = false;
+}
 
 uint8_t CToolBase::SampleHeadProfile(float* first, float* second, float x, float w) {
   const HeadPlace place = PlaceOnHead(x, w);
@@ -169,15 +198,25 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     out->metallic = static_cast<uint8_t>(metal);
     return;
   }
-  LoadSums now, before;
+  LoadSums c, p;
   float profile = 0.0f;
-  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
-    profile += share * headProfile_[j][0];
-    now.Add(load[j], share);
-    before.Add(previous[j], share);
-  });
+  const bool memo = tMemo.tool == this;
+  if (memo && tMemo.valid && tMemo.x == Bits(x) && tMemo.w == Bits(w)) {
+    profile = tMemo.profile;
+    c = tMemo.now;
+    p = tMemo.before;
+  } else {
+    LoadSums now, before;
+    ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+      profile += share * headProfile_[j][0];
+      now.Add(load[j], share);
+      before.Add(previous[j], share);
+    });
+    c = now.Mean();
+    p = before.Mean();
+    if (memo) tMemo = {this, true, Bits(x), Bits(w), profile, c, p};
+  }
   *value += profile / place.step;
-  const LoadSums c = now.Mean(), p = before.Mean();
   const double n = 1.0 - static_cast<double>(mix);
   LoadSums r;
   if (c.alpha == 0) {

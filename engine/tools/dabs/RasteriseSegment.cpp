@@ -9,6 +9,7 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/LoadWindowMemo.h"
 #include "engine/tools/detail/SweptQuad.h"
 #include "framework/core/Geometry.h"
 #include "framework/image/CImNav.h"
@@ -132,6 +133,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const IRect rows{bounds.left, rowFrom, bounds.right, rowTo};
   CPaintCellNav cells(map, &rows);
   const IRect origin = cells.GetRect();
+  const LoadWindowScope loadWindows(this);
 
   for (int32_t y = rowFrom; y < rowTo; ++y) {
     if (y < q.y0 || y >= q.y1) continue;
