@@ -81,14 +81,14 @@ void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float d
     const int32_t right = static_cast<int32_t>(
         std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(hx + reach))} + 2));
     if (left >= right) continue;
-    const int64_t v = grain.PhaseV(y);
+    const GrainSampler::Rows texels = grain.RowsAt(grain.PhaseV(y));
     int64_t u = grain.PhaseU(left);
     for (int32_t x = left; x < right; ++x, u = grain.NextU(u)) {
       const double d = (x - hx) * (x - hx) * k2 + dy2;
       // Rounded half up, as d is never negative.
       if (!(d < kGaussianFalloffSize - 0.5)) continue;
       const int32_t q = static_cast<int32_t>(d + 0.5);
-      const int64_t g = grain.Value(u, v);
+      const int64_t g = grain.Value(texels, u);
       if (highest == 0) {
         highest = lowest = g;
         continue;

@@ -208,7 +208,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     const float dAcross = span != 0.0f ? (end.across - start.across) / span : 0.0f;
     const uint16_t* maskRow = mask && y < mask->GetHeight() ? mask->Row(y) : nullptr;
     const int32_t maskW = mask ? mask->GetWidth() : 0;
-    const int64_t v = useGrain ? grain.PhaseV(y) : 0;
+    const GrainSampler::Rows texels =
+        useGrain ? grain.RowsAt(grain.PhaseV(y)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t u = useGrain ? grain.PhaseU(x0) : 0;
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
     PaintCell* run = nullptr;
@@ -240,7 +241,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       if (right.on && x >= right.limit)
         coverage =
             std::min(coverage, RampCoverage(right.anchor - static_cast<float>(x), right.factor));
-      const int32_t g = useGrain ? grain.Value(u, v) : 0;
+      const int32_t g = useGrain ? grain.Value(texels, u) : 0;
       const PaintCell before = *cell;
       Dab(cell, g, alongAcross, width, coverage);
       if (keepAlpha) KeepAlpha(cell, before, paper);
