@@ -54,13 +54,23 @@ class GrainSampler {
     const int32_t col = static_cast<int32_t>(u >> 16);
     const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
     const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
-    const uint32_t g = LerpChannel(LerpChannel(rows.top[col], rows.top[col1], fu),
-                                   LerpChannel(rows.bottom[col], rows.bottom[col1], fu), rows.fv);
+    const uint32_t g = Lerp(Lerp(rows.top[col], rows.top[col1], fu),
+                            Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv);
     int64_t value = static_cast<int64_t>(g) - (strength_ < 0 ? 255 : 0);
     value *= strength_;
     if (shift_ != 0) value >>= 8;
     return value > INT32_MAX ? INT32_MAX
                              : (value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+  }
+
+  // LerpChannel of two bytes without its branch: the grain rises and falls at random from one
+  // texel to the next, so the branch is mispredicted half the time.
+  static uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+    const int32_t d = static_cast<int32_t>(b) - static_cast<int32_t>(a);
+    const int32_t sign = d >> 31;  // 0 or -1
+    const uint32_t step = ((static_cast<uint32_t>((d ^ sign) - sign) * f) + 127u) >> 8;
+    return static_cast<uint32_t>(static_cast<int32_t>(a) +
+                                 ((static_cast<int32_t>(step) ^ sign) - sign));
   }
 
  private:

@@ -662,4 +662,14 @@ TEST(GrainSampler, PositionsStayWholeOnWideCanvases) {
   EXPECT_EQ(grain.NextU(grain.PhaseU(31999)), grain.PhaseU(32000)) << "stepping wraps alike";
 }
 
+// Every pair of bytes at every fraction: the grain's own blend is the image blend to the bit.
+TEST(GrainSampler, BlendIsTheChannelBlendEverywhere) {
+  int64_t differing = 0;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t b = 0; b < 256; ++b)
+      for (uint32_t f = 0; f <= 256; ++f)
+        differing += GrainSampler::Lerp(a, b, f) != LerpChannel(a, b, f);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
