@@ -20,10 +20,12 @@
 namespace {
 
 constexpr int32_t kUnmeasured = 999999999;
-// Below this many cells the bands of a grain probe or of a quad run one after another on the
+// Below these many cells the bands of a quad or of a grain probe run one after another on the
 // calling thread: waking the pool's threads and waiting for the last of them costs more than
-// the work. The bands are the same either way, so where they run never shows in a cell.
-constexpr int64_t kPooledCells = 4096;
+// the work, the more so on a busy machine. A probed cell costs a few times less than a painted
+// one. The bands are the same either way, so where they run never shows in a cell.
+constexpr int64_t kPooledQuadCells = 4096;
+constexpr int64_t kPooledProbeCells = 16384;
 constexpr float kPi = 3.14159265358979f;
 
 IRect MapSize(const StrokeTarget* target) {
@@ -169,7 +171,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
     // handing it to the pool costs more than the probe.
     const int64_t cells = int64_t{rows} * (head.right - head.left);
     if (WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 && count > 1 &&
-        cells >= kPooledCells) {
+        cells >= kPooledProbeCells) {
       if (probeJobs_.Reserve(count) != 0) return kStatusNoMemory;
       probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
       for (int32_t k = 0; k < count; ++k) {
@@ -290,7 +292,7 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
   const int64_t cells =
       int64_t{rows} * (RoundToInt32(quad.Right()) - RoundToInt32(quad.Left()) + 1);
   queuedRowBands_ = count;
-  if (cells < kPooledCells) {
+  if (cells < kPooledQuadCells) {
     for (int32_t k = 0; k < count; ++k) (void)RunSegmentJob(this, static_cast<uint64_t>(k));
   } else {
     WorkerJob jobs;

@@ -350,21 +350,21 @@ void ReferenceGrainRange(ToolBench& bench, const IRect& head, FPoint centre, flo
 TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
   int32_t reference[2] = {0, 0};
   {
-    ToolBench bench(128, 128);
+    ToolBench bench(256, 256);
     bench.SetGrain(64, 9, 384);
-    // The head of radius 40 around (55, 50): its square's corners, widened by 1. Large enough
-    // for the pool to take the bands.
-    ReferenceGrainRange(bench, {14, 9, 96, 91}, {55, 50}, 80.0f, 384, reference);
+    // The head of radius 70 around (100, 100): its square's corners, widened by 1. Large
+    // enough for the pool to take the bands. The grain lies as on a 128-wide canvas.
+    ReferenceGrainRange(bench, {29, 29, 171, 171}, {100, 100}, 140.0f, 384, reference);
   }
   ASSERT_GT(reference[1], 0);
   for (const int32_t workers : {1, 2, 3, 8}) {
     ThreadingScope scope(workers > 1, workers);
-    ToolBench bench(128, 128);
+    ToolBench bench(256, 256);
     bench.SetGrain(64, 9, 384);
     CBenchTool tool;
-    tool.minSize = tool.maxSize = 80.0f;
+    tool.minSize = tool.maxSize = 140.0f;
     bench.Attach(tool);
-    ASSERT_EQ(bench.LayQuad(tool, {40, 40}, {70, 40}, {40, 50}, {70, 50}), kStatusOk);
+    ASSERT_EQ(bench.LayQuad(tool, {85, 90}, {115, 90}, {85, 100}, {115, 100}), kStatusOk);
     EXPECT_EQ(tool.CurrentState().grainRange[0], reference[0]) << workers << " workers";
     EXPECT_EQ(tool.CurrentState().grainRange[1], reference[1]) << workers << " workers";
     EXPECT_EQ(tool.PreviousState().grainRange[1], reference[1])
@@ -582,7 +582,7 @@ TEST(DabJobs, JobRecordsThatCannotGrowPaintNothing) {
   EXPECT_EQ(bench.Hash(), before);
   bench.SetGrain(32, 3, 200);
   CBenchTool probing;
-  probing.minSize = probing.maxSize = 100.0f;  // a head the pool probes
+  probing.minSize = probing.maxSize = 200.0f;  // a head the pool probes
   bench.Attach(probing);
   {
     ScopedAllocFailure failure(1, true);
