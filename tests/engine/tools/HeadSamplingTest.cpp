@@ -121,9 +121,9 @@ TEST(HeadSampling, LoadWithoutPaintSamplesTransparent) {
   }
 }
 
-// Inside a scope a window is summed once per place and width: every call still returns what a
-// call outside any scope returns, when the place, the width or the mix move on alone or
-// together, and the value is added to what the caller holds.
+// Inside a scope a place is read once per width, averaged or interpolated: every call still
+// returns what a call outside any scope returns, when the place, the width or the mix move on
+// alone or together, and the averaged value is added to what the caller holds.
 TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
   CBenchTool tool;
   for (int32_t k = 0; k < 120; ++k) {
@@ -140,14 +140,16 @@ TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
     float x, w, mix;
   };
   const Call calls[] = {
-      {0.30f, 16.0f, 0.0f}, {0.30f, 16.0f, 0.25f},
-      {0.30f, 16.0f, 1.0f}, {0.31f, 16.0f, 1.0f},
-      {0.31f, 40.0f, 1.0f}, {0.31f, 40.0f, 0.5f},
-      {0.31f, 16.0f, 0.5f}, {0.0f, 64.0f, 0.3f},
-      {0.0f, 64.0f, 0.7f},  {1.0f, 64.0f, 0.7f},
-      {0.5f, 200.0f, 0.7f}, {0.5f, 200.0f, 0.2f},
-      {0.5f, 64.0f, 0.2f},  {0.5f, std::numeric_limits<float>::quiet_NaN(), 0.2f},
-      {0.5f, 64.0f, 0.9f},
+      {0.30f, 16.0f, 0.0f},  {0.30f, 16.0f, 0.25f},
+      {0.30f, 16.0f, 1.0f},  {0.31f, 16.0f, 1.0f},
+      {0.31f, 40.0f, 1.0f},  {0.31f, 40.0f, 0.5f},
+      {0.31f, 16.0f, 0.5f},  {0.0f, 64.0f, 0.3f},
+      {0.0f, 64.0f, 0.7f},   {1.0f, 64.0f, 0.7f},
+      {0.5f, 200.0f, 0.7f},  {0.5f, 200.0f, 0.2f},
+      {0.5f, 64.0f, 0.2f},   {0.5f, std::numeric_limits<float>::quiet_NaN(), 0.2f},
+      {0.5f, 64.0f, 0.9f},   {0.25f, 300.0f, 0.1f},
+      {0.25f, 300.0f, 0.9f}, {0.5f, 300.0f, 0.9f},
+      {0.5f, 300.0f, 0.0f},  {0.5f, 64.0f, 0.0f},
   };
   auto sample = [&](const Call& c, float* value) {
     PaintCell out{0, 0, kPaintCellWet, 0};
