@@ -5,6 +5,7 @@
 
 class CCanvas;
 class CImage;
+class CRegion;
 
 // The layer value in RenderTiles' layer limit that renders the whole painting.
 inline constexpr int32_t kRenderAllLayers = -1;
@@ -26,6 +27,20 @@ class CanvasRenderer {
   // transform is held the display image holds the transformed view itself, addressed in
   // view-widget coordinates.
   virtual int32_t GetLiveLayerIndex() const = 0;
+  // The live view's cached background goes after a view change; a renderer without a live
+  // view keeps nothing.
+  virtual void DropLiveBackground() {}
+  // The region of the view (view-widget coordinates) rendered with the live transform into the
+  // view image, layers up to `lastLayer`. A renderer without a live view draws nothing.
+  virtual gCStatus RenderLiveRegion(CImage* viewImage, CCanvas* canvas, const CRegion& region,
+                                    int32_t currentLayer, int32_t lastLayer) {
+    (void)viewImage;
+    (void)canvas;
+    (void)region;
+    (void)currentLayer;
+    (void)lastLayer;
+    return kStatusOk;
+  }
 };
 
 // Main thread only.
