@@ -50,6 +50,19 @@ inline int64_t FalloffWeight(const float* falloff, int32_t q) {
   return RoundToInt32(static_cast<double>(falloff[q]) * 256.0);
 }
 
+// Hands bands 0 .. count - 1 to the pool and waits for all of them; a band the pool refuses
+// runs here.
+void RunBandsOnPool(WorkerJob::ObjectFunction band, void* tool, int32_t count) {
+  WorkerJob jobs;
+  jobs.Init();
+  for (int32_t k = 0; k < count; ++k) {
+    if (jobs.Queue(band, tool, static_cast<uint64_t>(k)) != 0)
+      (void)band(tool, static_cast<uint64_t>(k));
+  }
+  jobs.Wait();
+  jobs.Destroy();
+}
+
 // A square root is exact on every build, where the library's hypot may not be.
 float Distance(const FPoint& a, const FPoint& b) {
   const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
@@ -180,14 +193,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
         (void)probeJobs_.Add(
             {target, head, 2.0f * r, firstRow, rows - firstRow < per ? rows - firstRow : per, 1});
       }
-      WorkerJob jobs;
-      jobs.Init();
-      for (int32_t k = 0; k < count; ++k) {
-        if (jobs.Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != 0)
-          (void)RunGrainProbeJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-      }
-      jobs.Wait();
-      jobs.Destroy();
+      RunBandsOnPool(&RunGrainProbeJob, this, count);
     } else {
       for (int32_t k = 0; k < count; ++k) {
         const int32_t firstRow = k * per;
@@ -295,14 +301,7 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
   if (cells < kPooledQuadCells) {
     for (int32_t k = 0; k < count; ++k) (void)RunSegmentJob(this, static_cast<uint64_t>(k));
   } else {
-    WorkerJob jobs;
-    jobs.Init();
-    for (int32_t k = 0; k < count; ++k) {
-      if (jobs.Queue(&RunSegmentJob, this, static_cast<uint64_t>(k)) != 0)
-        (void)RunSegmentJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-    }
-    jobs.Wait();
-    jobs.Destroy();
+    RunBandsOnPool(&RunSegmentJob, this, count);
   }
   WidenChangedRows(changedFirst_, changedLast_);
   return kStatusOk;
