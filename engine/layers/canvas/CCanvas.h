@@ -155,6 +155,7 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   virtual uint32_t GetColourAt(IPoint point);
   // Layer-list changes wait while a stroke holds the current layer's cells.
   uint32_t IsStrokeActive() const override { return strokeActive_; }
+  const CImage8* GetFallbackPaper() const override { return &paper_; }
 
   // ---- Conversions ----
   // Root coordinates of the widget tree to canvas units, in place.

@@ -22,6 +22,18 @@ struct CellResizeRequest;
 struct LayerReadContext;
 struct PaperSettings;
 
+// The planes a content layer renders into for the export paths: the colour over the paper, and
+// the paint height, surface and metallic as 8-bit planes of the layer's size. The caller owns
+// the images; they are resized here.
+struct LayerPlanesRequest {
+  uint32_t index = 0;
+  CImage* colour = nullptr;
+  CImage8* height = nullptr;
+  CImage8* surface = nullptr;
+  CImage8* metallic = nullptr;
+  uint32_t paperFlag = 0;  // non-zero: the paper grain adds to the heights
+};
+
 // Set by the painting document while it reads, writes or imports a painting: inserting layers
 // then skips the group pass, which the reader runs once at the end.
 extern uint32_t DocumentBusyFlag;
@@ -34,7 +46,13 @@ inline constexpr uint32_t kStringCopyWord = 3000000294u;
 // The built-in paper grain of a new painting, an 8-bit image of the resource file.
 inline constexpr uint32_t kBuiltInGrainImageId = 80;
 
+// Progress titles of the merges.
+inline constexpr uint32_t kStringMergeDown = 3000000200u;
+inline constexpr uint32_t kStringFlatten = 3000000201u;
+inline constexpr uint32_t kStringMergeGroup = 3000000306u;
+
 // Messages the manager posts.
+inline constexpr uint32_t kMsgLayersConverted = 0xFF001030;
 inline constexpr uint32_t kMsgPaintingModified = 0xFF00000D;
 inline constexpr uint32_t kMsgLayerRemoved = 0xFF001011;
 inline constexpr uint32_t kMsgSelectLayer = 0xFF001004;
@@ -124,6 +142,22 @@ class CLayerManager : public gCCmdTarget {
   // downward; -1 when there is none.
   int32_t FindGroupEnd(int32_t beginIndex) const;
 
+  // Merging, copying and converting. While a stroke holds the layers each answers
+  // kStatusInvalidObject and changes nothing; a failing undo record or a failing composite
+  // leaves the list as it was.
+  gCStatus MergeLayers(LayerPairRecord* pair, uint32_t recordUndo);
+  gCStatus DuplicateLayer(LayerPairRecord* pair, uint32_t recordUndo);
+  gCStatus FlattenLayers(uint32_t recordUndo);
+  gCStatus MergeGroup(int32_t beginIndex, uint32_t recordUndo);
+  // Text and sticker layers become paint layers in place; others are left (kStatusOk).
+  gCStatus ConvertToPaintLayer(int32_t index);
+  // A group begin marker converts its group and everything above it; any other index the
+  // whole list.
+  gCStatus ConvertRangeToPaint(int32_t index);
+  // kStatusBadParameter for a layer without content; an image that cannot be sized or locked
+  // gives its status (kStatusNoMemory for a lock).
+  gCStatus RenderLayerPlanes(LayerPlanesRequest* request);
+
   // Canvas-wide operations.
   gCStatus SetUpNewPainting(CProjectInfo* painting);
   gCStatus ResizeLayers(const CellResizeRequest* request, const IPoint* oldSize);
@@ -183,6 +217,9 @@ class CLayerManager : public gCCmdTarget {
   // Two-phase reshape of every layer: all new cells first, then the hand-over.
   gCStatus ReshapeLayers(int32_t kind, const CellResizeRequest* request, uint32_t direction);
   void ReadPaperImage(gCStream* stream, int64_t size);
+  gCStatus DuplicateGroup(LayerPairRecord* pair, uint32_t recordUndo);
+  // The copy of one layer for a duplicate, named as `copyMode` says; null when it cannot be made.
+  CLayerBase* CopyOfLayer(CLayerBase* source, uint32_t copyMode, bool keepName);
 
   gCArray<CLayerBase*> layers_;
   CLayer* scratch_ = nullptr;

@@ -4,6 +4,7 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
+class CImage8;
 class CLayer;
 
 // What a layer manager sees of the canvas that owns it: its size and kind, and the undo
@@ -23,4 +24,6 @@ class LayerCanvasView {
   virtual gCStatus UndoFlushRecord() = 0;
   // Non-zero while a stroke holds the current layer's cells.
   virtual uint32_t IsStrokeActive() const { return 0; }
+  // The grain used where a layer has none of its own; null without one.
+  virtual const CImage8* GetFallbackPaper() const { return nullptr; }
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "engine/layers/project/PaperSettings.h"
 
 namespace {
 
