@@ -20,6 +20,7 @@ class CLayerBase;
 class CProjectInfo;
 class CWidget;
 class CanvasTool;
+struct CanvasResizeRequest;
 struct PaperSettings;
 
 // Canvas kinds.
@@ -37,6 +38,12 @@ inline constexpr uint32_t kMsgSetZoom = 0xFF001067;
 inline constexpr uint32_t kMsgSetRotation = 0xFF001068;
 inline constexpr uint32_t kMsgSetViewTopLeft = 0xFF003023;
 inline constexpr uint32_t kMsgSelectionChanged = 0xFF00111F;
+inline constexpr uint32_t kMsgViewChange = 0xFF00109A;        // to the engine; a: 0 begins, 1 ends
+inline constexpr uint32_t kMsgPaintingResizing = 0xFF0010A0;  // to the UI; b: CanvasResizeRequest*
+inline constexpr uint32_t kMsgPaintingTurning = 0xFF001120;   // to the engine
+inline constexpr uint32_t kMsgPaintingQuarterTurn =
+    0xFF001185;                                               // to the UI; b: 1 counter-clockwise
+inline constexpr uint32_t kMsgPaintingHalfTurn = 0xFF001186;  // to the UI
 inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
 inline constexpr uint32_t kMsgSetTracingImage = 0xFF000027;
 inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
@@ -137,6 +144,17 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // A new painting of the record's size: 6 for a side below 1 or above 32000 and 24 when an
   // image cannot be made, both with the canvas as it was.
   virtual gCStatus SetUp(CProjectInfo* painting);
+
+  // ---- Painting geometry ----
+  // New images and row arrays of the size; the layers stay. 6 for a side below 1 or above
+  // 32000, 24 when an image cannot be made and 5 for the row arrays, each with the canvas as
+  // it was.
+  gCStatus SetSize(int32_t width, int32_t height);
+  // Each changes the canvas and every layer, or on failure nothing: the undo record it wrote is
+  // dropped again and the status returned.
+  gCStatus ResizePainting(CanvasResizeRequest* request, uint32_t recordUndo);
+  gCStatus RotatePainting90(uint32_t clockwise, uint32_t recordUndo);
+  gCStatus RotatePainting180(uint32_t recordUndo);
 
   // ---- Pen input: the view's pointer callbacks, the canvas as context ----
   static gCStatus OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
@@ -254,6 +272,17 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   gCStatus RunSamplerDrag(IPoint press);
   // Where a colour can be picked: 0 <= x < width - 1, 0 <= y < height - 1.
   bool InPickArea(const FPoint& point) const;
+  struct SizeParts;
+  // The images and row arrays of a new size, made without touching the canvas.
+  gCStatus PrepareSize(int32_t width, int32_t height, SizeParts* parts);
+  // Swaps the prepared size in; the old one goes into `parts`, to be swapped back or dropped.
+  void SwapSize(SizeParts* parts);
+  // What a committed new size clears: the selection and the stencil mask, the dirty rows.
+  void FinishSize();
+  // Both turns; `kind` 1 quarter, 2 half.
+  gCStatus TurnPainting(uint32_t kind, uint32_t clockwise, uint32_t recordUndo);
+  // Ends a layer or selection transform before the painting's geometry changes.
+  void EndTransformForGeometry();
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;
