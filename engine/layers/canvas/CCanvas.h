@@ -174,8 +174,15 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // Layer-list changes wait while a stroke holds the current layer's cells.
   uint32_t IsStrokeActive() const override { return strokeActive_; }
   const CImage8* GetFallbackPaper() const override { return &paper_; }
+  CImage* GetCompositeImage() const override { return display_; }
+  CImage16* GetActiveSelectionMask() const override;
+  uint32_t IsPaintingBarred() const override { return paintingBarred_; }
+  gCStatus RenderIntoComposite(int32_t layerLimit, bool* rendered) override;
 
   // ---- Conversions ----
+  // A rectangle of canvas pixels to the view widget's rectangle that shows it (flips, view
+  // position, and the bounding box when the view is turned); empty outside the view.
+  IRect CanvasRectToView(const IRect& rect) const;
   // Root coordinates of the widget tree to canvas units, in place.
   void ViewToCanvas(FPoint* point) const;
   void ViewToCanvasPoint(FPoint* point) const;

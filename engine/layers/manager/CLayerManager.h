@@ -13,6 +13,11 @@
 
 class CImage;
 class CImage8;
+class CImageBase;
+struct ChannelRequest;
+struct FilterLayerDescription;
+struct FilterLayerRequest;
+struct LayerChannelRequest;
 class CLayer;
 class CLayerBase;
 class CProjectInfo;
@@ -158,6 +163,18 @@ class CLayerManager : public gCCmdTarget {
   // gives its status (kStatusNoMemory for a lock).
   gCStatus RenderLayerPlanes(LayerPlanesRequest* request);
 
+  // A filter plug-in's run on one paint layer. Opening refuses a hidden or locked layer and
+  // barred painting with the UI's notices; ending with a width or height below 1 cancels.
+  gCStatus OpenFilterRun(FilterLayerRequest* request);
+  gCStatus FinishFilterRun(FilterLayerRequest* request);
+  gCStatus BeginFilterRun(int32_t index, int32_t background, int32_t packed, int32_t keep);
+  gCStatus TransferFilterChannels(LayerChannelRequest* request, uint32_t write);
+  // Which image side `source` names: 0 the selection mask, 1 the composite, 2 the run's images.
+  gCStatus TransferImageChannels(ChannelRequest* request, int32_t source, uint32_t write);
+  gCStatus EndFilterRun(int32_t index, int32_t background, int32_t selectionOnly, int32_t planar);
+  gCStatus DescribeLayer(FilterLayerDescription* record) const;
+  int32_t GetFilteredLayer() const { return filteredLayer_; }
+
   // Canvas-wide operations.
   gCStatus SetUpNewPainting(CProjectInfo* painting);
   gCStatus ResizeLayers(const CellResizeRequest* request, const IPoint* oldSize);
@@ -238,7 +255,12 @@ class CLayerManager : public gCCmdTarget {
   gCString secondString_;
   FPoint paperOffset_;
   uint32_t offsetRead_ = 0;
-  CImage* filterImages_[3] = {nullptr, nullptr, nullptr};
+  void DropFilterImages();
+  // A filter run's images: the layer as it was, the block the result collects in and the
+  // buffer image over that block.
+  CImage* filterColour_ = nullptr;
+  uint8_t* filterBlock_ = nullptr;
+  CImageBase* filterBuffer_ = nullptr;
   int32_t filteredLayer_ = -1;
   LayerCanvasView* canvas_ = nullptr;
   CResourcePool pool_;

@@ -291,3 +291,26 @@ TEST(PaintingGeometry, AStrokeHoldsTheGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaintingGeometry, CanvasRectanglesOnTheView) {
+  CWidget viewport;
+  RecordingViewWidget view;
+  (void)viewport.SetSize(400, 300, 0);
+  (void)view.SetSize(400, 300, 0);
+  ASSERT_EQ(viewport.AddChild(&view, 0), kStatusOk);
+  auto canvas = MakeAttachedCanvas(100, 80, &view);
+  canvas->SetViewRect(IRect{50, 40, 150, 120});
+  EXPECT_EQ(canvas->CanvasRectToView(IRect{0, 0, 10, 10}), (IRect{50, 40, 60, 50}));
+  canvas->SetFlipHorizontal(1);
+  EXPECT_EQ(canvas->CanvasRectToView(IRect{0, 0, 10, 10}), (IRect{140, 40, 150, 50}));
+  canvas->SetFlipHorizontal(0);
+  canvas->SetViewRect(IRect{50, 40, 250, 200});
+  canvas->SetZoom(2.0f);
+  const IRect zoomed = canvas->CanvasRectToView(IRect{1, 1, 3, 3});
+  EXPECT_EQ(zoomed.right - zoomed.left, 4);
+  EXPECT_EQ(canvas->CanvasRectToView(IRect{500, 500, 510, 510}), IRect{}) << "off the canvas";
+}
+
+}  // namespace
