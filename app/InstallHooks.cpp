@@ -8,8 +8,11 @@
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
+#include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
+#include "engine/tools/base/ToolUiHooks.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
@@ -95,7 +98,12 @@ void InstallHooks() {
   SetCanvasColourSampler(DefaultCanvasColourSampler());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
-  // copy, nothing recorded) until those install their own.
+  // copy, nothing recorded) until those install their own; no stencil snaps a sample and no
+  // brush cursor is drawn until content/ and ui/ install theirs.
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
+  SetToolContentHooks(DefaultToolContentHooks());
+  SetToolUiHooks(DefaultToolUiHooks());
+  // The painting brushes the engine makes its tools from.
+  RegisterBrushTools();
 }

@@ -1,8 +1,9 @@
 // Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
-// beside libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed
-// tiled surface, its OpenMP threads held to the same count. The figures bound what every tool
-// built on the dab jobs can reach.
+// the oil brush's wet, mixing dabs and the paint tube's dabs on the same path; beside
+// libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed tiled
+// surface, its OpenMP threads held to the same count. The figures bound what every tool built on
+// the dab jobs can reach.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -12,16 +13,26 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/hosts/CanvasRenderer.h"
+#include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaintTube.h"
+#include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -89,6 +100,45 @@ class BenchCanvas final : public ToolCanvas {
   CanvasDirtyRows rows_;
 };
 
+// A stroke target over a layer's cells and a 256 x 256 value-noise grain; Ready() is false when
+// the grain has no pixels.
+class BenchTarget {
+ public:
+  BenchTarget(CLayer* layer, int32_t paperStrength) : cells_(&layer->Cells(), nullptr) {
+    (void)grain_.Resize(256, 256);  // checked through the navigator by Ready()
+    nav_ = std::make_unique<CImNav8>(&grain_);
+    const uint32_t seed[1] = {3};
+    for (int32_t y = 0; y < nav_->GetHeight(); ++y)
+      for (int32_t x = 0; x < nav_->GetWidth(); ++x)
+        nav_->Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
+    target.layer = layer;
+    target.cells = &cells_;
+    target.paper = nav_.get();
+    target.paperStrength = paperStrength;
+  }
+  bool Ready() const { return nav_->IsLocked(); }
+  StrokeTarget target;
+
+ private:
+  CImage8 grain_;
+  std::unique_ptr<CImNav8> nav_;
+  CPaintCellNav cells_;
+};
+
+// One quad from the last edge to an edge across the travel at the new point, at full pressure.
+void PlaceQuad(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
+  StrokeState& now = tool.CurrentState();
+  StrokeState& before = tool.PreviousState();
+  now.corners[0] = point.x, now.corners[1] = point.y - radius;
+  now.corners[2] = point.x, now.corners[3] = point.y + radius;
+  if (fresh)
+    for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
+  now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
+  now.direction[0] = before.direction[0] = 1.0f;
+  now.direction[1] = before.direction[1] = 0.0f;
+  now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+}
+
 class BenchDabTool final : public CToolBase {
  public:
   BenchDabTool(float radius, bool opaque) : diameter_(2.0f * radius), opaque_(opaque) {}
@@ -101,18 +151,8 @@ class BenchDabTool final : public CToolBase {
     cell->colour = 0xFF3060C0u;
     cell->amount = static_cast<uint16_t>(coverage + (grain & 255));
   }
-  // One quad from the last edge to an edge across the travel at the new point.
   void Step(const FPoint& point, float radius, bool fresh) {
-    StrokeState& now = CurrentState();
-    StrokeState& before = PreviousState();
-    now.corners[0] = point.x, now.corners[1] = point.y - radius;
-    now.corners[2] = point.x, now.corners[3] = point.y + radius;
-    if (fresh)
-      for (int32_t i = 0; i < 4; ++i) before.corners[i] = now.corners[i];
-    now.head.pen.x = point.x, now.head.pen.y = point.y, now.head.pen.pressure = 1.0f;
-    now.direction[0] = before.direction[0] = 1.0f;
-    now.direction[1] = before.direction[1] = 0.0f;
-    now.normal[0] = 0.0f, now.normal[1] = 1.0f;
+    PlaceQuad(*this, point, radius, fresh);
   }
 
  private:
@@ -128,23 +168,12 @@ void BM_DabJobs(benchmark::State& state) {
     state.SkipWithError("no layer");
     return;
   }
-  CImage8 grain;
-  (void)grain.Resize(256, 256);  // checked through the navigator below
-  CImNav8 grainNav(&grain);
-  const uint32_t seed[1] = {3};
-  for (int32_t y = 0; y < grainNav.GetHeight(); ++y)
-    for (int32_t x = 0; x < grainNav.GetWidth(); ++x)
-      grainNav.Row(y)[x] = static_cast<uint8_t>(ValueNoise2D(seed, x << 13, y << 13) >> 8);
-  if (!grainNav.IsLocked()) {
+  BenchTarget bench(&layer, state.range(2) != 0 ? 256 : 0);
+  if (!bench.Ready()) {
     state.SkipWithError("no grain");
     return;
   }
-  CPaintCellNav cells(&layer.Cells(), nullptr);
-  StrokeTarget target;
-  target.layer = &layer;
-  target.cells = &cells;
-  target.paper = &grainNav;
-  target.paperStrength = state.range(2) != 0 ? 256 : 0;
+  StrokeTarget& target = bench.target;
   BenchCanvas canvas;
   BenchDabTool tool(radius, state.range(1) != 0);
   tool.SetCanvas(&canvas);
@@ -163,6 +192,167 @@ void BM_DabJobs(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
+
+// A brush laying middle quads along the dab path, a head of radius r at full pressure.
+template <typename Brush>
+class BenchBrush final : public Brush {
+ public:
+  explicit BenchBrush(float size) {
+    (void)this->Initialise();  // the brushes' modifier lists cannot fail to install
+    this->SetScaledSize(size, 1.0f);
+    this->SetUpHead();
+    this->strokeLength_ = 1000.0f;  // past a tapered start
+  }
+  void Step(const FPoint& point, float radius, bool fresh) {
+    this->PreviousState().head = this->CurrentState().head;
+    PlaceQuad(*this, point, radius, fresh);
+    this->segmentPhase_ = kPhaseMiddle;
+    this->segmentCount_ = 1;
+  }
+};
+
+// Lays `Brush` along the dab path at radius range(0) with range(1) workers (0: every processor),
+// over wet paint when `wet`, on an empty layer otherwise. `size` gives the size setting whose
+// full-pressure head is 2 r across.
+template <typename Brush>
+void RunBrushDabs(benchmark::State& state, bool wet, float (*size)(float radius)) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  CPaintCellMap& map = layer.Cells();
+  for (int32_t index = 0; wet && index < map.GetTileCount(); ++index) {
+    CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
+    if (!tile) {
+      state.SkipWithError("no tiles");
+      return;
+    }
+    for (int32_t k = 0; k < kPaintTileCells; ++k) {
+      // Wet paint in bands of two colours, a few hundred units thick.
+      const uint32_t colour = ((index + k / 512) & 1) != 0 ? 0xFFC03020u : 0xFFE0D040u;
+      tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
+    }
+  }
+  BenchTarget bench(&layer, 256);
+  if (!bench.Ready()) {
+    state.SkipWithError("no grain");
+    return;
+  }
+  StrokeTarget& target = bench.target;
+  BenchCanvas canvas;
+  BenchBrush<Brush> tool(size(radius));
+  tool.SetCanvas(&canvas);
+  tool.ApplyModifiers();
+  tool.ResetPaintLoad();
+  WorkerJob::SetWorkerCount(Workers(state.range(1)));
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    const FPoint p = path.Next();
+    tool.Step(p, radius, path.TakeFresh());
+    tool.ApplyDab(&target);
+    benchmark::DoNotOptimize(tool.LayDabs(&target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * radius * path.Spacing(),
+                         benchmark::Counter::kIsRate);
+}
+
+// args: radius, workers. A stroke of the oil brush (loading 0.5) over a layer of wet paint, so
+// every quad picks paint up across the head and mixes it into the cells: per dab the pickup of
+// the 120 places, the load's smoothing and the covered cells' dabs.
+void BM_OilDabs(benchmark::State& state) {
+  // Full pressure: 1.6 + 118.4 x 0.8 x size = 2 r.
+  RunBrushDabs<COilPaintNew>(state, true, [](float r) { return (2.0f * r - 1.6f) / 94.72f; });
+}
+BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers. The paint tube's ribbon on an empty layer, beside the peer's dry dabs.
+void BM_TubeDabs(benchmark::State& state) {
+  // Full pressure: 4 + 71 x size = 2 r.
+  RunBrushDabs<CTubeNew>(state, false, [](float r) { return (2.0f * r - 4.0f) / 71.0f; });
+}
+BENCHMARK(BM_TubeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
+// 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through
+// PenMove, whose refresh has the tile renderer render the dirty rows. A 30 ms slice of pen time
+// holds 6 samples: the worst and the median slice are reported (aim: within a 60 Hz frame).
+void BM_OilLongStroke(benchmark::State& state) {
+  constexpr int32_t kCanvasSide = 4096;
+  CNoUndoJournal journal;
+  SetUndoJournal(&journal);
+  CCanvas canvas;
+  CProjectInfo painting;
+  painting.width = painting.height = kCanvasSide;
+  if (canvas.Init() != kStatusOk || canvas.SetUp(&painting) != kStatusOk) {
+    SetUndoJournal(nullptr);
+    state.SkipWithError("no canvas");
+    return;
+  }
+  CKV3Renderer renderer;
+  (void)renderer.InstallDefaultLights();  // unlit without memory, which still renders
+  SetCanvasRenderer(&renderer);
+  auto* layer = dynamic_cast<CLayer*>(canvas.GetLayerManager().GetLayer(0));
+  if (!layer) {
+    SetCanvasRenderer(nullptr);
+    SetUndoJournal(nullptr);
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(layer, 256);
+  if (!bench.Ready()) {
+    SetCanvasRenderer(nullptr);
+    SetUndoJournal(nullptr);
+    state.SkipWithError("no grain");
+    return;
+  }
+  StrokeTarget& target = bench.target;
+  COilPaintNew tool;
+  (void)tool.Initialise();  // three modifier lists: cannot fail
+  tool.SetScaledSize((128.0f - 1.6f) / 94.72f, 1.0f);
+  WorkerJob::SetWorkerCount(Workers(state.range(0)));
+
+  constexpr int32_t kSamples = 501;  // 5000 units, 10 apart
+  constexpr int32_t kPerSlice = 6;
+  std::vector<double> slices;
+  for (auto _ : state) {
+    std::vector<double> moves;
+    moves.reserve(kSamples);
+    PenState pen = kDefaultPenSample;
+    pen.x = pen.y = 300.0f;
+    pen.pressure = 0.7f;
+    pen.state = 1;
+    benchmark::DoNotOptimize(tool.PenDown(&canvas, &target, &pen));
+    for (int32_t k = 1; k < kSamples; ++k) {
+      pen.x = pen.y = 300.0f + 7.0710678f * static_cast<float>(k);
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(tool.PenMove(&canvas, &target, &pen, 1));
+      moves.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    benchmark::DoNotOptimize(tool.PenUp(&canvas, &target, &pen));
+    for (size_t k = 0; k + kPerSlice <= moves.size(); k += kPerSlice) {
+      double sum = 0.0;
+      for (size_t j = 0; j < kPerSlice; ++j) sum += moves[k + j];
+      slices.push_back(sum);
+    }
+  }
+  WorkerJob::SetWorkerCount(1);
+  SetCanvasRenderer(nullptr);
+  SetUndoJournal(nullptr);
+  std::sort(slices.begin(), slices.end());
+  if (!slices.empty()) {
+    state.counters["worst_slice_ms"] = slices.back();
+    state.counters["median_slice_ms"] = slices[slices.size() / 2];
+  }
+}
+BENCHMARK(BM_OilLongStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A tool that only steps: its spacing is a quarter of its 8-unit head, its segment steps lay
 // nothing, so the figures are the walk's own.

@@ -10,6 +10,7 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCMemFile.h"
 
 // Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
@@ -74,6 +75,7 @@ std::vector<uint8_t> MakeSeed(uint32_t id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  RegisterBrushTools();
   RegisterMissing(std::make_integer_sequence<uint32_t, kLastToolId - kFirstToolId + 1>());
   WriteFuzzSeed("tool_settings_oil", MakeSeed(kToolOilPaint));
   WriteFuzzSeed("tool_settings_fill", MakeSeed(kToolFill));

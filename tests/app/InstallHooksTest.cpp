@@ -10,8 +10,12 @@
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
+#include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolFactory.h"
+#include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolScriptSink.h"
+#include "engine/tools/base/ToolUiHooks.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/MonitorQueries.h"
 #include "framework/core/gCCmdTarget.h"
@@ -94,6 +98,22 @@ class PlantedScriptSink final : public ToolScriptSink {
   gCStatus RecordToolSettingEffect(CToolBase*, uint32_t, uint32_t, float) override {
     return kStatusOk;
   }
+};
+
+class PlantedContentHooks final : public ToolContentHooks {
+ public:
+  void SnapToRuler(CCanvas*, PenState*, uint32_t) override {}
+  gCStatus SnapToStencilEdge(CCanvas*, const PenState&, uint32_t, gCArray<FPoint>*) override {
+    return kStatusOk;
+  }
+  gCStatus EraseStickersAt(CLayerBase*, const FPoint&, float, float, IRect*) override {
+    return kStatusOk;
+  }
+};
+
+class PlantedUiHooks final : public ToolUiHooks {
+ public:
+  void UpdateCursor(CToolBase*, const PenState&, uint32_t) override {}
 };
 
 class PlantedJournal : public CNoUndoJournal {};
@@ -209,6 +229,10 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   PlantedScriptSink scriptSink;
   SetToolEngineHost(&toolHost);
   SetToolScriptSink(&scriptSink);
+  PlantedContentHooks contentHooks;
+  PlantedUiHooks uiHooks;
+  SetToolContentHooks(&contentHooks);
+  SetToolUiHooks(&uiHooks);
   PlantedLayerEngine layerEngine;
   SetLayerEngineHost(&layerEngine);
   PlantedJournal journal;
@@ -286,6 +310,11 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // engine/tools
   EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
+  EXPECT_EQ(GetToolContentHooks(), DefaultToolContentHooks());
+  EXPECT_EQ(GetToolUiHooks(), DefaultToolUiHooks());
+  // The brushes the engine makes its tools from.
+  EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
+  EXPECT_TRUE(IsToolRegistered(kToolTube));
   // engine/layers
   EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
   EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());

@@ -6,6 +6,7 @@
 #include "engine/cells/PenStateMath.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CanvasStrokeInput.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/detail/MousePressure.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -265,6 +266,20 @@ bool OverView(CWidget* view, IPoint root) {
 
 }  // namespace
 
+bool CanvasPenIsDown() { return PenIsDown(); }
+
+void ReadCanvasStrokeSample(CCanvas* canvas, CanvasTool* tool, PenState* pen) {
+  ReadPointer(canvas, tool, SampleStage::kDuring, true, pen);
+  (void)canvas->ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(pen));  // a notice
+  ToCanvas(canvas, pen);
+  canvas->SetLastPressure(pen->pressure);
+}
+
+void ReadCanvasPointer(CCanvas* canvas, PenState* pen) {
+  ReadPointer(canvas, nullptr, SampleStage::kDuring, false, pen);
+  ToCanvas(canvas, pen);
+}
+
 uint32_t CanvasPressAndHoldSuppression() {
   return gPressAndHoldSuppression > 0 ? static_cast<uint32_t>(gPressAndHoldSuppression) : 0;
 }
@@ -417,10 +432,7 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
 
   PressAndHoldSuppressor suppressed;
   while (PenIsDown()) {
-    ReadPointer(this, tool, SampleStage::kDuring, true, &pen);
-    (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
-    ToCanvas(this, &pen);
-    lastPressure_ = pen.pressure;
+    ReadCanvasStrokeSample(this, tool, &pen);
     if (host->SymmetryOn()) host->RoutePenMove(this, target, &pen);
     status = tool->PenMove(this, target, &pen, 1);
     if (status != 0) {

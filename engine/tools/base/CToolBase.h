@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/layers/hosts/CanvasTool.h"
 #include "engine/tools/base/CToolProperty.h"
 #include "engine/tools/base/StrokeSample.h"
+#include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/stroke/SegmentPhase.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/PointRect.h"
@@ -13,8 +15,8 @@
 #include "framework/shell/CTimer.h"
 
 class CPaintCellMap;
-class ToolCanvas;
 class gCStream;
+struct CStrokeRecord;
 struct PaintCell;
 struct StrokeTarget;
 
@@ -46,8 +48,8 @@ inline float ClampSetting(float value, float low, float high) {
 // Base of every painting and view tool: its identity and common settings, the state of the
 // stroke under way, the stroke counter and random generator, the modifier lists and the lock
 // its dab kernels share. The engine makes one of each tool (MakeTool); symmetry makes clones
-// of the current tool from its settings record.
-class CToolBase : public gCCmdTarget {
+// of the current tool from its settings record. The canvas drives it through CanvasTool.
+class CToolBase : public CanvasTool {
  public:
   CToolBase();
   ~CToolBase() override;
@@ -65,22 +67,22 @@ class CToolBase : public gCCmdTarget {
   virtual void ResetStrokeCount() { strokeCount_ = 0; }
   // Called by the factory right after construction.
   virtual gCStatus Initialise();
-  virtual void InvalidateHead();
+  void InvalidateHead() override;
   // The engine switches to another tool; non-zero refuses the switch.
   virtual gCStatus Deactivate() { return 0; }
-  virtual gCStatus InstallModifiers() { return 0; }
+  gCStatus InstallModifiers() override { return 0; }
   virtual void ApplyModifiers() {}
   // The head angle in turns as this copy paints it: mirrored on odd clones unless radial.
   virtual float GetMirroredValue();
 
-  uint32_t GetToolId() const { return toolId_; }
+  uint32_t GetToolId() const override { return toolId_; }
   uint32_t GetCloneIndex() const { return cloneIndex_; }
   void SetCloneIndex(uint32_t index) { cloneIndex_ = index; }
 
   // 0.01 to 10; a value that is not a number changes nothing.
   virtual void SetSize(float size);
   virtual void SetScaledSize(float size, float scale);
-  virtual float GetScaledSize() { return size_; }
+  float GetScaledSize() override { return size_; }
   virtual float GetSizeForSample(const StrokeSample& sample);
   virtual float GetNominalSize(const StrokeSample& sample) { return GetSizeForSample(sample); }
   virtual float GetSampleSize(const StrokeSample& sample) { return GetSizeForSample(sample); }
@@ -90,7 +92,8 @@ class CToolBase : public gCCmdTarget {
   virtual float GetDabSpacing(float size) = 0;
   virtual void SetUpHead() = 0;
 
-  virtual float GetWeight() { return weight_; }
+  // Also the bias of the simulated mouse pressure.
+  float GetWeight() override { return weight_; }
   // Held to 0..1 as the panels send it; a value that is not a number changes nothing.
   virtual void SetWeight(float weight);
   virtual uint32_t SupportsAutoClean() { return 0; }
@@ -178,6 +181,51 @@ class CToolBase : public gCCmdTarget {
   // 1), the head's width there and the edge coverage (0 to 256).
   virtual void Dab(PaintCell*, int32_t, const float*, float, int32_t) {}
 
+  // ---- Pen events ----
+  // The canvas calls these while the pen hovers and paints; the symmetry router calls them on
+  // the clones (live 0). Samples are in canvas units; a sample with a field that is not a
+  // finite number is dropped (PenDown refuses it with kStatusBadParameter).
+  gCStatus Hover(CCanvas* canvas, PenState* pen) override;
+  // A locked layer is refused through the interface (its answer returned) with the tool as it
+  // was.
+  gCStatus PenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen) override;
+  // Takes the sample and steps the stroke in slices of about 30 ms (60 ms with a backlog);
+  // Escape or the stall guard ends a slice early and the next move steps the rest.
+  gCStatus PenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen, uint32_t live) override;
+  // EndStroke then FinishStroke, the finish also after a failed end (its coverage must not
+  // wait for the next stroke's colour); the end's failure is returned first.
+  gCStatus PenUp(CCanvas* canvas, StrokeTarget* target, PenState* pen) override;
+  // Steps what is pending and lays the last segments; 0 or the failed step's or refresh's
+  // status.
+  virtual gCStatus EndStroke(CCanvas* canvas, StrokeTarget* target, PenState* pen);
+  // Counts the stroke, reseeds the generator and lays the stroke's coverage into the cells
+  // once (never from a clone). The merge's failure is returned; the coverage then stays.
+  virtual gCStatus FinishStroke(CCanvas* canvas, StrokeTarget* target);
+  // Script playback: one recorded move sample, stepped without reading the pen (kStatusCancelled
+  // when Escape or the stall guard stopped it), one sample queued without stepping, and the
+  // end and finish of a replayed stroke in one call.
+  virtual gCStatus ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
+                              uint32_t testMove);
+  virtual gCStatus ReplayQueueSample(CCanvas* canvas, StrokeTarget* target, PenState* pen);
+  virtual gCStatus ReplayEnd(CCanvas* canvas, StrokeTarget* target, PenState* pen);
+
+  // What a preview stroke saves, resets and puts back (see ToolStrokeState).
+  void SaveStrokeState(ToolStrokeState* state) override;
+  void RestoreStrokeState(const ToolStrokeState& state) override;
+  void ResetStrokeState() override;
+
+  // A stroke record as before any stroke; the snapshot of this tool's stroke start.
+  static void ResetStrokeRecord(CStrokeRecord* record);
+  void FillStrokeRecord(CStrokeRecord* record, const StrokeSample& down) const;
+  static void CopyStrokeState(StrokeState* to, const StrokeState& from) { *to = from; }
+  static StrokeState CopyConstructStrokeState(const StrokeState& from) { return from; }
+
+  const StrokeSample& GetNewestSample() const { return newestSample_; }
+  const StrokeSample& GetPreviousSample() const { return previousSample_; }
+  uint32_t GetPenMoveCount() const { return penMoveCount_; }
+  uint32_t GetStrokeActive() const { return strokeActive_; }
+  float GetPeakPressure() const { return peakPressure_; }
+
   // ---- Stroke stepping ----
   // The first sample of a stroke: the pending samples and the step window hold only it.
   // The step timer runs on from the previous stroke.
@@ -229,8 +277,10 @@ class CToolBase : public gCCmdTarget {
   // Properties: the list (appended to an array that owns the records), one value by id.
   virtual gCStatus GetPropertyList(gCArray<CToolProperty*>* list);
   virtual gCStatus SetProperty(uint32_t id, float value);
-  virtual float GetProperty(uint32_t id);
-  virtual uint32_t HasProperty(uint32_t id);
+  float GetProperty(uint32_t id) override;
+  uint32_t HasProperty(uint32_t id) override;
+  // Only the text tool has text settings.
+  void SetTextProperty(uint32_t, uint64_t) override {}
 
   // Modifier lists 0 to 3; another index is refused with kStatusBadParameter (lookups answer
   // kNoModifier).
@@ -330,8 +380,48 @@ class CToolBase : public gCCmdTarget {
 
   // Moves the step window on by `sample` and turns the head to it.
   void PushStep(const StrokeSample& sample, bool fine);
+  // ---- Pen event helpers ----
+  // The canvas of the event under way becomes the one the dabs paint on.
+  void BindCanvas(CCanvas* canvas);
+  // Hover of the tools that keep a queue of hover samples (airbrush, clone brush).
+  void HoverQueue(const PenState& pen, float zoom);
+  // Peak pressure; before the first segment every held sample rises to it.
+  void RaiseToPeak(PenState* pen);
+  // Appends an accepted sample with its corner test, records it (`record`) and makes it the
+  // newest.
+  void TakeSample(const PenState& pen, int32_t pendingBefore, bool record);
+  // The move test of a live or made sample: considered (time or distance), then taken.
+  void AcceptSample(PenState pen, uint32_t live, float minimumMove);
+  // A stencil-edge walk of the sample: every point but the last is fed to `feed` (PenMove or
+  // ReplayMove, with `flag`); the last replaces the sample. 0 or the walk's or a point's
+  // failure.
+  using PointFeed = gCStatus (CToolBase::*)(CCanvas*, StrokeTarget*, PenState*, uint32_t);
+  gCStatus WalkStencilEdge(CCanvas* canvas, StrokeTarget* target, PenState* pen, PointFeed feed,
+                           uint32_t flag);
+  // One sample read from the pen inside a slice, prepared as the canvas prepares its own.
+  void PollPen(CCanvas* canvas, float minimumMove);
+  // The long slice lets the application tick with the head shown at the pointer.
+  void TickWithPointer(CCanvas* canvas);
+  // Directions and normals for the last steps of a stroke, then the head on `next`.
+  void TurnForEnd(const StrokeSample& next);
+  // Steps what is pending at the end of a stroke (replay: from the first segment, no fade,
+  // no abort, refreshing every 250 ms); `fade` carries the oil brush's fading factor.
+  gCStatus StepRemaining(StrokeTarget* target, bool replay, float* fade);
+  // The tail and end steps; `tail` says whether the tail step runs.
+  gCStatus StepLast(StrokeTarget* target, bool tail, float* fade);
+  // Refreshes a non-empty rectangle on the canvas and resets its dirty rows.
+  gCStatus Refresh(IRect* rect);
+  // The oil brush fades its head over the last steps unless its full-end switch is on.
+  bool FadesAtEnd();
+  // Escape held or the stall guard run out.
+  static bool AbortRequested();
+  // The clone brush's coverage comes from its source; every other tool's in the colour.
+  gCStatus CommitCoverage(StrokeTarget* target);
+
   // ApplyDab then LayDabs, the rectangle joined into `dirty` (seeded when `first`).
   gCStatus PaintQuad(StrokeTarget* target, IRect* dirty, bool first);
+
+  CanvasToolView eventView_;
 
   // Merged by the row bands of one quad under the tool lock.
   int32_t changedFirst_ = -1;

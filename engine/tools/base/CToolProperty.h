@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
+#include "framework/core/gCStatus.h"
 
 // How the settings panel shows a property and what its value means.
 enum ToolPropertyType : uint32_t {
@@ -69,3 +71,8 @@ struct ToolModifierValue {
   uint32_t propertyId = 0;
   float amount = 0.0f;
 };
+
+// Appends a copy of each row to a tool's property list, which owns them; kStatusNoMemory when a
+// record or the list cannot grow (the rows appended so far stay with the list).
+gCStatus AppendToolProperties(gCArray<CToolProperty*>* list, const CToolProperty* rows,
+                              int32_t count);

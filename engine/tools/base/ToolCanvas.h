@@ -28,13 +28,19 @@ class ToolCanvas {
 // The painting's canvas as the tools see it.
 class CanvasToolView final : public ToolCanvas {
  public:
-  explicit CanvasToolView(CCanvas* canvas) : canvas_(canvas) {}
+  explicit CanvasToolView(CCanvas* canvas = nullptr) : canvas_(canvas) {}
+  // A pen event's canvas; never null while one runs.
+  void Bind(CCanvas* canvas) { canvas_ = canvas; }
+  CCanvas* Canvas() const { return canvas_; }
   int32_t GetWidth() const override { return canvas_->GetWidth(); }
   int32_t GetHeight() const override { return canvas_->GetHeight(); }
   float GetRotation() const override { return canvas_->GetRotation(); }
   CanvasDirtyRows* GetDirtyRows() override { return &canvas_->GetDirtyRows(); }
   uint32_t GetPaperColour() const override { return canvas_->GetLayerManager().GetPaperColour(); }
   gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) override;
+  // Renders the dirty rows and invalidates the inclusive cell rectangle on the view; the
+  // renderer's failure is returned with nothing invalidated.
+  gCStatus RefreshRect(const IRect& rect, uint32_t update);
 
  private:
   CCanvas* canvas_;

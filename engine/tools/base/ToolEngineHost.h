@@ -26,6 +26,9 @@ class ToolEngineHost {
   virtual float MapAngle(uint32_t cloneIndex, float angle) = 0;
   // Scale of size-like settings while a painting loads at another scale; 1 otherwise.
   virtual float PaintingLoadScale() = 0;
+  // Non-zero when pen samples are smoothed like mouse samples (each averaged with the one
+  // before). Off unless the engine says otherwise.
+  virtual uint32_t SmoothsPenInput() { return 0; }
 };
 
 inline constexpr int32_t kSymmetryOff = -1;

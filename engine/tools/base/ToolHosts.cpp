@@ -1,5 +1,7 @@
+#include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
+#include "engine/tools/base/ToolUiHooks.h"
 
 namespace {
 
@@ -24,10 +26,33 @@ class CNoScriptSink final : public ToolScriptSink {
   gCStatus RecordToolSettingEffect(CToolBase*, uint32_t, uint32_t, float) override { return 0; }
 };
 
+class CNoContentHooks final : public ToolContentHooks {
+ public:
+  void SnapToRuler(CCanvas*, PenState*, uint32_t) override {}
+  gCStatus SnapToStencilEdge(CCanvas*, const PenState& sample, uint32_t,
+                             gCArray<FPoint>* points) override {
+    if (!points) return kStatusBadParameter;
+    (void)points->RemoveAll();  // always kStatusOk
+    return points->Add(FPoint{sample.x, sample.y});
+  }
+  gCStatus EraseStickersAt(CLayerBase*, const FPoint&, float, float, IRect*) override {
+    return kStatusOk;
+  }
+};
+
+class CNoUiHooks final : public ToolUiHooks {
+ public:
+  void UpdateCursor(CToolBase*, const PenState&, uint32_t) override {}
+};
+
 CNoEngineHost gNoEngine;
 CNoScriptSink gNoScript;
 ToolEngineHost* gEngineHost = &gNoEngine;
 ToolScriptSink* gScriptSink = &gNoScript;
+CNoContentHooks gNoContent;
+CNoUiHooks gNoUi;
+ToolContentHooks* gContentHooks = &gNoContent;
+ToolUiHooks* gUiHooks = &gNoUi;
 
 }  // namespace
 
@@ -38,3 +63,11 @@ ToolEngineHost* GetToolEngineHost() { return gEngineHost; }
 ToolScriptSink* DefaultToolScriptSink() { return &gNoScript; }
 void SetToolScriptSink(ToolScriptSink* sink) { gScriptSink = sink ? sink : &gNoScript; }
 ToolScriptSink* GetToolScriptSink() { return gScriptSink; }
+
+ToolContentHooks* DefaultToolContentHooks() { return &gNoContent; }
+void SetToolContentHooks(ToolContentHooks* hooks) { gContentHooks = hooks ? hooks : &gNoContent; }
+ToolContentHooks* GetToolContentHooks() { return gContentHooks; }
+
+ToolUiHooks* DefaultToolUiHooks() { return &gNoUi; }
+void SetToolUiHooks(ToolUiHooks* hooks) { gUiHooks = hooks ? hooks : &gNoUi; }
+ToolUiHooks* GetToolUiHooks() { return gUiHooks; }

@@ -22,6 +22,19 @@ void DeleteProperties(gCArray<CToolProperty*>* list) {
 
 }  // namespace
 
+gCStatus AppendToolProperties(gCArray<CToolProperty*>* list, const CToolProperty* rows,
+                              int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    CToolProperty* property = new CToolProperty(rows[k]);
+    if (!property) return kStatusNoMemory;
+    if (list->Add(property) != 0) {
+      delete property;
+      return kStatusNoMemory;
+    }
+  }
+  return 0;
+}
+
 gCStatus CToolBase::GetPropertyList(gCArray<CToolProperty*>*) { return 0; }
 
 gCStatus CToolBase::SetProperty(uint32_t, float) { return 0; }

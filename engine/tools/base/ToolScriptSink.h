@@ -2,8 +2,10 @@
 #include <cstdint>
 
 #include "framework/core/gCStatus.h"
+#include "framework/shell/PenState.h"
 
 class CToolBase;
+struct CStrokeRecord;
 
 // Where tools write what a script being recorded must replay, and how they learn that a script
 // is playing back. The script manager sits above the tools and installs its sink when it is
@@ -20,6 +22,15 @@ class ToolScriptSink {
   // A modifier amount changed by the user ("ToolSettingEffect").
   virtual gCStatus RecordToolSettingEffect(CToolBase* tool, uint32_t list, uint32_t propertyId,
                                            float amount) = 0;
+
+  // The strokes of a recording; a sink that records no strokes writes nothing. At pen down:
+  // the opening of the stroke event.
+  virtual gCStatus RecordStroke(const CStrokeRecord&) { return 0; }
+  // Each sample taken during the stroke.
+  virtual gCStatus RecordStrokeSample(CToolBase*, const PenState&) { return 0; }
+  // The pen lifted: the last pen position becomes unset and, while the stroke is still open,
+  // `last` is written as its last point and the stroke event closed.
+  virtual gCStatus EndRecordedStroke(CToolBase*, const PenState&) { return 0; }
 };
 
 ToolScriptSink* DefaultToolScriptSink();

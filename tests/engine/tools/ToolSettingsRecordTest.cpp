@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ToolTestSupport.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCMemFile.h"
 #include "support/ScopedAllocFailure.h"
 
@@ -354,6 +355,7 @@ TEST(ToolSettingsRecord, HandMadeRecordPinsTheFrame) {
 
 TEST(ToolSettingsRecord, RoundTripOverEveryRegisteredTool) {
   ToolFakes fakes;
+  RegisterBrushTools();  // over the fakes' stand-ins
   int tools = 0;
   for (uint32_t id = kFirstToolId; id <= kLastToolId; ++id) {
     if (!IsToolRegistered(id)) continue;

@@ -48,15 +48,7 @@ class CTestTool final : public CToolBase {
                                   {kPropRough, kPropertyFlag},
                                   {kPropWeight, kPropertySlider},
                                   {kPropSize, kPropertySize}};
-    for (const CToolProperty& row : rows) {
-      CToolProperty* property = new CToolProperty(row);
-      if (!property) return kStatusNoMemory;
-      if (list->Add(property) != 0) {
-        delete property;
-        return kStatusNoMemory;
-      }
-    }
-    return 0;
+    return AppendToolProperties(list, rows, 4);
   }
   gCStatus SetProperty(uint32_t id, float value) override {
     ++propertySets;

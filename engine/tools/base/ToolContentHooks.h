@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCStatus.h"
+#include "framework/shell/PenState.h"
+
+class CCanvas;
+class CLayerBase;
+
+// What the tools ask of the stencils, rulers and stickers, which sit above them: moving pen
+// samples onto rulers and stencil edges, and erasing placed stickers. content/ installs its
+// hooks when it is made; until then the default answers as a painting without rulers, stencils
+// or stickers: no sample moves, a stencil walk is the sample's own point, nothing is erased.
+class ToolContentHooks {
+ public:
+  virtual ~ToolContentHooks() = default;
+
+  // Non-zero while pen samples on the canvas snap to its rulers and stencil edges. Without
+  // stencils nothing snaps.
+  virtual uint32_t StencilSnappingOn(CCanvas*) { return 0; }
+
+  // Moves the sample onto the nearest ruler or stencil edge of the canvas, as the copy of
+  // `cloneIndex` sees them.
+  virtual void SnapToRuler(CCanvas* canvas, PenState* sample, uint32_t cloneIndex) = 0;
+  // Replaces `points` by the walk along the stencil edge from the newest sample to `sample`,
+  // ending at the point the sample goes on from; 0 or a status.
+  virtual gCStatus SnapToStencilEdge(CCanvas* canvas, const PenState& sample, uint32_t cloneIndex,
+                                     gCArray<FPoint>* points) = 0;
+  // Removes the placed stickers of a sticker layer under a pen at `position` with radius `r`
+  // and pressure `pm` (0 to 1); `rect` gains what was redrawn. 0, or the refusal's answer.
+  virtual gCStatus EraseStickersAt(CLayerBase* layer, const FPoint& position, float r, float pm,
+                                   IRect* rect) = 0;
+};
+
+ToolContentHooks* DefaultToolContentHooks();
+// Main thread only. Null puts the default back.
+void SetToolContentHooks(ToolContentHooks* hooks);
+// Never null.
+ToolContentHooks* GetToolContentHooks();

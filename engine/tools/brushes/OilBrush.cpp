@@ -1,0 +1,562 @@
+#include "engine/tools/brushes/OilBrush.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/base/ToolMath.h"
+#include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/CColourValue.h"
+#include "framework/core/FractalNoise.h"
+#include "framework/core/gCStream.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+
+constexpr ToolModifier kOilPressure[] = {{kPropSize, 1.0f}};
+constexpr ToolModifier kOilWheel[] = {
+    {kPropSize, 0.0f}, {kPropHeadAspect, 0.0f}, {kPropHeadAngle, 0.0f}, {kPropThinning, 1.0f}};
+constexpr ToolModifier kOilTwist[] = {{kPropHeadAngle, 1.0f}};
+
+// A head angle eased towards the previous one by a tenth, through the nearer side of the turn.
+float EaseTurn(float previous, float a) {
+  if (std::fabs(a - previous) > 0.5f) a = a >= previous ? a - 1.0f : a + 1.0f;
+  return paint::Wrap01(previous / 10.0f * 9.0f + a / 10.0f);
+}
+
+int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
+
+}  // namespace
+
+COilPaintNew::COilPaintNew() { toolId_ = kToolOilPaint; }
+
+CToolBase* COilPaintNew::Make() { return new COilPaintNew(); }
+
+gCStatus COilPaintNew::ResetToDefaults() {
+  loading_ = 0.5f;
+  thinning_ = 0.25f;
+  dryPaint_ = 0;
+  blunt_ = 0;
+  headAspect_ = 1.0f;
+  streakMix_ = 0.5f;
+  previousAngle_ = 0.0f;
+  builtThinning_ = -2.0f;
+  sizeAngle_ = 0.0f;
+  directionFactor_ = 0.0f;
+  directionSegment_ = 0;
+  autoClean_ = 1;
+  headAngle_ = 0.0f;
+  return CToolBase::ResetToDefaults();
+}
+
+gCStatus COilPaintNew::InstallModifiers() {
+  gCStatus status = SetModifierList(kModifiersPressure, kOilPressure, 1);
+  if (status == 0) status = SetModifierList(kModifiersWheel, kOilWheel, 4);
+  if (status == 0) status = SetModifierList(kModifiersTwist, kOilTwist, 1);
+  return status;
+}
+
+float COilPaintNew::TwistTurn(float twist) const {
+  if (GetModifierAmount(kModifiersTwist, kPropHeadAngle) == kNoModifier) return 0.0f;
+  return paint::Factor(*this, kModifiersTwist, kPropHeadAngle, twist);
+}
+
+void COilPaintNew::ApplyModifiers() {
+  sampleAspect_ = headAspect_;
+  sampleThinning_ = thinning_;
+  float a = paint::Wrap01(GetMirroredValue() - TwistTurn(currentState_.head.pen.twist));
+  if (segmentCount_ > 0) a = EaseTurn(previousAngle_, a);
+  sampleAngle_ = a;
+  if (builtThinning_ != thinning_) SetUpHead();
+  previousAngle_ = a;
+  builtThinning_ = sampleThinning_;
+}
+
+float COilPaintNew::GetSampleSize(const StrokeSample& sample) {
+  const float low = GetMinSize();
+  return low + (GetMaxSize() - low) *
+                   paint::Factor(*this, kModifiersPressure, kPropSize, sample.pen.pressure) * 0.8f *
+                   size_;
+}
+
+float COilPaintNew::GetNominalSize(const StrokeSample&) {
+  const float low = GetMinSize();
+  return low + (GetMaxSize() - low) * 0.8f * size_;
+}
+
+float COilPaintNew::GetSizeForSample(const StrokeSample& sample) {
+  float size = GetSampleSize(sample);
+  if (strokeLength_ < 50.0f && loading_ > 0.0f && blunt_ == 0) {
+    // Past a size of 55 (a large record at a high load scale) the log's argument turns
+    // negative at the stroke's start; floored, the taper starts at its least size instead.
+    float arg = 1.1f - size_ / 50.0f + strokeLength_ / 2.5f;
+    if (!(arg >= 1e-6f)) arg = 1e-6f;
+    const float tapered = size * ToolLog(arg) / ToolLog(20.0f);
+    size = tapered < 1.5f ? 1.5f : tapered;
+  }
+  sampleAspect_ = headAspect_;
+  if (headAspect_ < 1.0f) {
+    float a = paint::Wrap01(sample.pen.azimuth + GetMirroredValue() -
+                            TwistTurn(currentState_.head.pen.twist));
+    if (segmentCount_ > 0) a = EaseTurn(sizeAngle_, a);
+    sizeAngle_ = a;
+    const float theta = ToolAtan2(currentState_.direction[0], currentState_.direction[1]);
+    float c = ToolCos((theta + a * kTwoPi) * 2.0f) * 0.5f + 0.5f;
+    if (segmentCount_ > 0) {
+      const int32_t segments = static_cast<int32_t>(segmentCount_);
+      c = segments == directionSegment_ ? directionFactor_ : directionFactor_ * 0.9f + c * 0.1f;
+      directionFactor_ = c;
+      directionSegment_ = segments;
+    }
+    size = size + ((sampleAspect_ * 0.9f + 0.1f) * size - size) * c;
+  }
+  return size;
+}
+
+float COilPaintNew::HeadAngleOf(const StrokeSample& sample) {
+  float a = 1.0f - GetMirroredValue();
+  if (GetModifierAmount(kModifiersTwist, kPropHeadAngle) != kNoModifier)
+    a += paint::Factor(*this, kModifiersTwist, kPropHeadAngle, sample.pen.twist);
+  return paint::Wrap01(a + 0.25f - sample.pen.azimuth) * kTwoPi;
+}
+
+void COilPaintNew::SetUpHead() {
+  const float k = (sampleThinning_ - 0.5f) * 2.0f;
+  // The release profile: little in the middle, all at the edges.
+  for (int32_t i = 0; i < kPaintLoadEntries; ++i) {
+    const float t = static_cast<float>(i - 60) / 60.0f * 0.95f;
+    const float w = 0.9025f - t * t;
+    float f2 = 1.0f - 0.95f * w / (1.0f - (1.0f - w) * 0.9690722f);
+    if (k > 0.0f) f2 += (0.6f - f2) * k * 0.9f;
+    headProfile_[i][1] = f2;
+  }
+  // The deposit profile: ramps F places wide at both edges.
+  const float f = 120.0f / ((size_ < 1.0f ? size_ : 1.0f) * 8.0f + 2.0f);
+  for (int32_t i = 0; i < kPaintLoadEntries; ++i) {
+    float v = static_cast<float>(i < 60 ? i : 119 - i) / f;
+    if (v > 1.0f) v = 1.0f;
+    float f1 = v / (1.0f - (1.0f - v) * 0.9473684f);
+    if (k > 0.0f) f1 += (0.8f - f1) * k * 0.9f;
+    headProfile_[i][0] = f1;
+  }
+  streakFrequency_ = size_ * 7100.0f + 28400.0f;
+}
+
+void COilPaintNew::ResetPaintLoad() {
+  CColourValue value;
+  uint32_t c = PackColour(*GetPaintColour(&value));
+  if (sampleThinning_ > 0.5f) {
+    c = paint::ScaleAlpha(c, static_cast<uint32_t>(paint::Round(
+                                 (1.0f - (2.0f * sampleThinning_ - 1.0f) * 0.95f) * 255.0f)));
+  }
+  const uint32_t metal = static_cast<uint32_t>(paint::Round(GetColourValue() * 255.0f));
+  const uint16_t amount = paint::SaturateU16(paint::Round(loading_ * loading_ * 55000.0f));
+  for (PaintLoadEntry& e : currentState_.load) {
+    if (loading_ == 0.0f) {
+      if (autoClean_ != 0 || headDirty_ != 0) e.colour = 0;
+    } else {
+      e.colour = headDirty_ != 0 ? c : MixColoursWeighted(e.colour, c, 50.0f / 255.0f);
+      if (autoClean_ == 0 && Alpha(e.colour) < Alpha(c))
+        e.colour = Alpha(e.colour) == 0 ? c : paint::WithAlpha(e.colour, c >> 24);
+    }
+    e.reserve = amount;
+    e.amount = 0;
+    e.value = 250;
+    e.metallic = metal;
+  }
+}
+
+void COilPaintNew::PickUpPaint(StrokeTarget* target) {
+  streakFrequency_ = (size_ + 1.0f) * 10650.0f + currentState_.head.pen.pressure * 21300.0f;
+  CToolBase::PickUpPaint(target);
+}
+
+void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {
+  const float t = sampleThinning_;
+  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
+  const float p = currentState_.head.pen.pressure;
+  const float f1 = headProfile_[i][0], f2 = headProfile_[i][1];
+
+  const int32_t streak = paint::Round((1.0f - streakMix_) * 512.0f);
+  const float r =
+      static_cast<float>(ValueNoise2D(
+          &random_.a,
+          paint::NoiseCoord(static_cast<double>(travelDistance_) * static_cast<double>(streak)),
+          paint::NoiseCoord(static_cast<double>(i) * static_cast<double>(streakFrequency_)))) /
+      65535.0f;
+  float q = (1.0f - r) * t * 0.8f + r;
+  const float m = static_cast<float>(e->metallic) / 255.0f * 0.5f;
+  q = q * (1.0f - m) + m;
+  const int64_t reserve = int64_t{e->reserve} * 20;
+  const float cap = (1.3f - tc) * p * 2000.0f;
+  const float release = q * p + 0.5f;
+  // The paint the place releases from `from` units, held to the cap.
+  auto deposit = [&](int64_t from) {
+    const float held = std::fmin(static_cast<float>(from) * f2, cap);
+    return static_cast<int64_t>(paint::Round(std::fmin(release * held * q, cap)));
+  };
+
+  int64_t d = 0, rem = 0, wet = 0;
+  int32_t aA = 0, aB = 0;
+  float w = 0.0f;
+  if (!cell) {
+    d = deposit(reserve);
+    rem = reserve - d > 0 ? reserve - d : 0;
+  } else {
+    const int64_t k = dryPaint_ == 0 && (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
+    wet = int64_t{cell->amount} * k / 3;
+    w = q * 0.8f + 0.2f;
+    aA = paint::Round(static_cast<float>(Alpha(cell->colour)) * f2 * w);
+    aB = paint::Round(static_cast<float>(Alpha(cell->colour)) * f1 * w);
+    const int64_t lift = t > 0.5f ? paint::Round((2.0f * t - 1.0f) * r * p * 500.0f) : 0;
+    if (wet < reserve) {
+      d = deposit(reserve - wet);
+      rem = reserve - lift - d;
+      if (rem < 1) rem = 0;
+    } else {
+      d = deposit(wet + reserve);
+      int64_t left = wet - lift - d;
+      if (left < 1) left = 0;
+      rem = left + reserve;
+    }
+  }
+  if (streakMix_ > 0.5f) {
+    const float s = (streakMix_ - 0.5f) * 2.0f;
+    const float df = static_cast<float>(d);
+    d = paint::Round(s / (1.0f - (1.0f - s) * 0.92473114f) * (df * r * r * r * r - df) + df);
+  }
+  e->amount = paint::SaturateU16(d);
+  // A thick wet cell lifts millions of units: a wrap would leave a full brush nearly empty.
+  if (loading_ != 1.0f) e->reserve = paint::SaturateU16(rem / 20);
+  if (!cell) return;
+
+  const uint32_t e0 = e->colour;
+  const uint32_t cellValue = cell->surface & 0xFEu;
+  const bool dryPickup = loading_ == 0.0f && wet == 0;
+  uint32_t taken = cell->colour;  // C'
+  uint32_t n = e0;
+  int32_t j = -1;
+  if (dryPickup && aA > 0) {
+    j = paint::Round(static_cast<float>(aA) * t);
+    taken = paint::ScaleAlpha(cell->colour, static_cast<uint32_t>(255 - j));
+  } else if (wet > 0 && aA > 0) {
+    const int64_t a = aA;
+    j = static_cast<int32_t>(wet > reserve ? a - (a * reserve / wet) / 2
+                                           : a - (a * wet / (wet + reserve)) / 2);
+    if (j > 254) j = 255;
+    taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(j));
+  }
+  if (j >= 0) {
+    n = MixPaintColours(e0, taken);
+    if (Alpha(e0) == 0) {
+      e->metallic = cell->metallic;
+      e->value = cellValue;
+    } else {
+      e->metallic =
+          static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, j));
+      e->value = static_cast<uint32_t>(
+          paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), j));
+    }
+  }
+
+  const int32_t na = Alpha(n);
+  if (d < 1 || na == 0) {
+    if (Alpha(e0) > aA) {
+      const int32_t a =
+          paint::Round(static_cast<float>(Alpha(e0)) * 0.93f + static_cast<float>(aA) * 0.07f);
+      e->colour = paint::WithAlpha(n, static_cast<uint32_t>(a));
+    } else if (na > aB) {
+      e->colour = n;
+    } else {
+      const uint32_t rgb = na == 0 ? cell->colour : n;
+      e->colour = paint::WithAlpha(
+          rgb, static_cast<uint32_t>(na + paint::Round(static_cast<float>(aB - na) * t)));
+    }
+    return;
+  }
+  if (dryPickup && rem == 0) {
+    const int32_t a = paint::Round(static_cast<float>(Alpha(cell->colour)) * f1 * w);
+    e->colour = paint::WithAlpha(n, static_cast<uint32_t>(a < 0 ? 0 : a));
+    return;
+  }
+  if (t > 0.5f && na <= aB) {
+    n = MixColoursWeighted(n, taken, (2.0f * t - 1.0f) * static_cast<float>(aB) / 5.0f / 255.0f);
+    if (loading_ > 0.0f) {
+      CColourValue value;
+      const uint32_t own = paint::ScaleAlpha(
+          PackColour(*GetPaintColour(&value)),
+          static_cast<uint32_t>(paint::Round((1.0f - (2.0f * t - 1.0f) * 0.9f) * 255.0f)));
+      n = MixColoursWeighted(n, own, 40.0f / 255.0f);
+    }
+  }
+  e->colour = n;
+}
+
+float COilPaintNew::ShapeStrength(float s, float u, float v, float width, PaintCell* paint) const {
+  const SegmentPhase phase = segmentPhase_;
+  if (phase == kPhaseMiddle) return s;
+  const float tc = sampleThinning_ * 2.0f < 1.0f ? sampleThinning_ * 2.0f : 1.0f;
+  const double travel = static_cast<double>(travelDistance_);
+  float level = 0.0f, lo = 0.5f, hi = 0.73f;
+  if (phase == kPhaseTap) {
+    const float l2 = loading_ * loading_;
+    const float fu = streakFrequency_ * u * width, fv = streakFrequency_ * v * width;
+    const float noiseA =
+        static_cast<float>(ValueNoise2D(
+            &random_.a, paint::NoiseCoord(travel + paint::Round(u * (width * 0.8f + 40.0f))),
+            paint::NoiseCoord(static_cast<double>((2.0f - tc * 1.5f * l2) * fv)))) /
+        65535.0f;
+    lo = (1.0f - l2) * 0.3f + 0.1f;
+    hi = lo + 0.23f;
+    float vb = v;
+    if (blunt_ != 0) {
+      if (v < 0.5f) {
+        vb = v / (1.0f - (1.0f - 2.0f * v) * 0.75f);
+      } else {
+        const float c = 0.75f * (2.0f * v - 1.0f);
+        vb = (c - v) / (c - 1.0f);
+      }
+    }
+    const float g = paint::Bump(3.5f, u - 0.5f) * paint::Bump(3.5f, vb - 0.5f);
+    level = std::fmin(tc * 0.5f + noiseA, 1.0f) * lo + g - 0.2f;
+    // Seeded with the tool's random state like every other noise of the stroke, so that a
+    // replayed tap draws the same ridges and two strokes do not.
+    int64_t noiseB = FractalNoise(&random_.a, paint::NoiseCoord(static_cast<double>(fu) * 1.5),
+                                  paint::NoiseCoord(static_cast<double>(fv) * 4.0));
+    const int64_t noiseC =
+        FractalNoise(&random_.a, paint::NoiseCoord(static_cast<double>(fu) * 5.0),
+                     paint::NoiseCoord(static_cast<double>(fv) * 10.0));
+    auto ridgeOf = [](int64_t b) {
+      const int64_t off = b - 32768;
+      return (32768 - (off < 0 ? -off : off)) >> 1;
+    };
+    int64_t ridge = 0;
+    if (streakMix_ > 0.5f) {
+      const int64_t gap = noiseC - noiseB;
+      const int64_t weight = paint::Round((streakMix_ - 0.5f) * 2.0f * 65535.0f);
+      const int64_t step = ((gap < 0 ? -gap : gap) * weight + 32767) >> 16;
+      noiseB += gap < 0 ? -step : step;
+      ridge = ridgeOf(noiseB);
+      if (level > lo)
+        level += static_cast<float>(ridge) / 8192.0f * (streakMix_ - 0.5f) * (lo - level);
+    } else {
+      ridge = ridgeOf(noiseB);
+    }
+    int64_t r2 = ((ridge * ridge) >> 15) - 512;
+    if (r2 < 0) r2 = 0;
+    const float amount = (1.0f - tc * 0.8f) * static_cast<float>(r2) * l2 + 60.0f -
+                         static_cast<float>(noiseC) / 256.0f;
+    if (amount < 0.0f) s = std::fmax(s + amount / 100.0f, 0.0f);
+    const int32_t rounded = paint::Round(amount);
+    paint->amount = paint::SaturateU16(rounded < 0 ? 0 : rounded);
+  } else {
+    const float n =
+        static_cast<float>(ValueNoise2D(
+            &random_.a, paint::NoiseCoord(travel + paint::Round(u * 40.0f)),
+            paint::NoiseCoord(static_cast<double>(streakFrequency_) * v * width * 3.0))) /
+        65535.0f;
+    const float along = (phase == kPhaseStart || phase == kPhaseCornerOpen) ? 1.0f - u : u;
+    level = n * 0.5f * 0.95f + paint::Bump(3.5f, along);
+  }
+  if (level <= lo) return 0.0f;
+  if (level < hi) return s * (level - lo) / (hi - lo);
+  return s;
+}
+
+void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
+                       int32_t coverage) {
+  const float u = alongAcross[0], v = alongAcross[1];
+  float across = alternate_ != 0 ? 1.0f - v : v;
+  if (segmentPhase_ == kPhaseTap) {
+    const int32_t jitter = ValueNoise2D(
+        &random_.a,
+        paint::NoiseCoord(static_cast<double>(travelDistance_) + paint::Round(u * 500000.0f)),
+        paint::NoiseCoord(static_cast<double>(v) * 1000000.0));
+    across = paint::Clamp01(across + static_cast<float>(jitter - 32768) / 524287.0f);
+  }
+  PaintCell paint{};
+  float s = 0.0f;
+  SamplePaintLoad(&paint, &s, u, across, width);
+  const float t = sampleThinning_;
+  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
+  s = ShapeStrength(s, u, v, width, &paint);
+
+  int32_t a =
+      paint::Round(static_cast<float>(Alpha(paint.colour)) * static_cast<float>(coverage) * s) >> 8;
+  const int32_t k = dryPaint_ == 0 && (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
+
+  const int32_t su = paint::Round((3.0f - 2.0f * u) * u * u * 256.0f);
+  const int32_t* now = currentState_.grainRange;
+  const int32_t* before = previousState_.grainRange;
+  const int32_t glo = paint::Lerp8(before[0], now[0], su);
+  const int32_t ghi = paint::Lerp8(before[1], now[1], su);
+  int32_t g = grain < glo ? glo : (grain > ghi ? ghi : grain);
+  if (glo > ghi) g = glo;
+  // Dry paint already on the cell raises the surface.
+  g += ((256 - k) * cell->amount) >> 9;
+
+  const int32_t amountA = paint::Round((1.0f - tc * 0.8f) * static_cast<float>(paint.amount));
+  int64_t target = int64_t{amountA} * a / 1900 - g + glo;
+  target = target < 0 ? 0 : (target > 65535 ? 65535 : target);
+  const int64_t old = cell->amount;
+  // On wet paint the thickness moves towards the target; on dry paint it is added, and a sum
+  // past the u16 range is held at its top rather than wrapped to a thin film.
+  cell->amount = paint::SaturateU16(old + (((target - ((old * k) >> 8)) * (a + 1)) >> 8));
+
+  if (dryPaint_ != 0) {
+    cell->surface = static_cast<uint8_t>(cell->surface & ~kPaintCellWet);
+  } else if (amountA > 10) {
+    cell->surface = static_cast<uint8_t>(cell->surface | kPaintCellWet);
+  }
+
+  float f = 0.0f;
+  if (amountA <= 32) {
+    // Thin paint catches on the grain's peaks.
+    f = static_cast<float>(amountA) / 32.0f;
+    const float b = static_cast<float>(256 - a) * f + static_cast<float>(a);
+    const int32_t top = (ghi > g ? ghi : g) - glo;
+    const float rise = static_cast<float>(g - glo) / static_cast<float>(top > 1 ? top : 1);
+    a = paint::Round((rise * b * (1.0f - f) + b * f) * static_cast<float>(a)) >> 8;
+  }
+  if (cell->amount == 0 && t > 0.5f && dryPaint_ == 0) {
+    int32_t stain;
+    if (amountA <= 32) {
+      stain = paint::Round(static_cast<float>(coverage) * s * (t - 0.5f) * f);
+    } else {
+      if (Alpha(cell->colour) == 0) cell->colour = paint.colour & 0xFFFFFFu;
+      stain = paint::Round(static_cast<float>(coverage) * s * (t - 0.5f));
+    }
+    const int32_t alpha = paint::Lerp8(Alpha(cell->colour), Alpha(paint.colour), stain);
+    cell->colour = paint::WithAlpha(cell->colour, static_cast<uint32_t>(alpha < 0 ? 0 : alpha));
+  }
+  if (a > 0) {
+    MixColourIntoPaintCell(cell, paint::WithAlpha(paint.colour, static_cast<uint32_t>(a)),
+                           paint.surface & 0xFEu, paint.metallic);
+  }
+}
+
+gCStatus COilPaintNew::GetPropertyList(gCArray<CToolProperty*>* list) {
+  const CToolProperty rows[] = {
+      {kPropWeight, kPropertySlider},    {kPropThinning, kPropertySlider},
+      {kPropLoading, kPropertySlider},   {kPropDryPaint, kPropertyFlag},
+      {kPropAutoClean, kPropertyFlag},   {kPropHeadAspect, kPropertySlider},
+      {kPropHeadAngle, kPropertySlider}, {kPropStreakMix, kPropertySlider},
+      {kPropBlunt, kPropertyFlag},       {kPropSize, kPropertySize}};
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
+}
+
+gCStatus COilPaintNew::SetProperty(uint32_t id, float value) {
+  switch (id) {
+    case kPropWeight:
+      SetWeight(value);
+      break;
+    case kPropThinning:
+      thinning_ = value;
+      break;
+    case kPropLoading:
+      loading_ = value;
+      break;
+    case kPropAutoClean:
+      SetAutoClean(value != 0.0f ? 1u : 0u);
+      break;
+    case kPropDryPaint:
+      dryPaint_ = value != 0.0f ? 1u : 0u;
+      break;
+    case kPropHeadAspect:
+      headAspect_ = value;
+      break;
+    case kPropHeadAngle:
+      headAngle_ = value;
+      break;
+    case kPropStreakMix:
+      streakMix_ = value;
+      break;
+    case kPropBlunt:
+      blunt_ = value != 0.0f ? 1u : 0u;
+      break;
+    case kPropSize:
+      SetSize(value);
+      return 0;
+    default:
+      break;
+  }
+  SetUpHead();
+  return 0;
+}
+
+float COilPaintNew::GetProperty(uint32_t id) {
+  switch (id) {
+    case kPropWeight:
+      return GetWeight();
+    case kPropThinning:
+      return thinning_;
+    case kPropLoading:
+      return loading_;
+    case kPropAutoClean:
+      return autoClean_ != 0 ? 1.0f : 0.0f;
+    case kPropDryPaint:
+      return dryPaint_ != 0 ? 1.0f : 0.0f;
+    case kPropHeadAspect:
+      return headAspect_;
+    case kPropHeadAngle:
+      return headAngle_;
+    case kPropStreakMix:
+      return streakMix_;
+    case kPropBlunt:
+      return blunt_ != 0 ? 1.0f : 0.0f;
+    case kPropSize:
+      return size_;
+    default:
+      return 0.0f;
+  }
+}
+
+gCStatus COilPaintNew::WriteOwnSettings(gCStream* stream) {
+  gCStatus status = stream->WriteFloat(thinning_);
+  if (status == 0) status = stream->WriteFloat(loading_);
+  if (status == 0) status = stream->WriteUInt32(blunt_);
+  if (status == 0) status = stream->WriteUInt32(dryPaint_);
+  if (status == 0) status = stream->WriteFloat(headAspect_);
+  if (status == 0) status = stream->WriteFloat(headAngle_);
+  if (status == 0) status = stream->WriteFloat(streakMix_);
+  return status;
+}
+
+gCStatus COilPaintNew::ReadOwnSettings(gCStream* stream, uint32_t length) {
+  // Each field only while the block still holds it: a short block from an older file keeps
+  // the current values and never reads into the next record.
+  uint32_t read = 0;
+  auto real = [&](float* field) -> gCStatus {
+    if (read + 4 > length) return kStatusOk;
+    float value = 0.0f;
+    const gCStatus status = stream->ReadFloat(&value);
+    if (status != 0) return status;
+    read += 4;
+    *field = ClampSetting(value, 0.0f, 1.0f);
+    return kStatusOk;
+  };
+  auto flag = [&](uint32_t* field) -> gCStatus {
+    if (read + 4 > length) return kStatusOk;
+    uint32_t value = 0;
+    const gCStatus status = stream->ReadUInt32(&value);
+    if (status != 0) return status;
+    read += 4;
+    *field = value != 0 ? 1u : 0u;
+    return kStatusOk;
+  };
+  gCStatus status = real(&thinning_);
+  if (status == 0) status = real(&loading_);
+  if (status == 0) status = flag(&blunt_);
+  if (status == 0) status = flag(&dryPaint_);
+  if (status == 0) status = real(&headAspect_);
+  if (status == 0) status = real(&headAngle_);
+  if (status == 0) status = real(&streakMix_);
+  if (status != 0) return status;
+  SetUpHead();
+  return 0;
+}

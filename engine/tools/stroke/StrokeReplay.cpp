@@ -1,0 +1,125 @@
+#include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolContentHooks.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/detail/PenEventMath.h"
+
+namespace {
+constexpr int32_t kMaxPending = 40;
+
+bool LayerRefusesReplay(const StrokeTarget* target) {
+  return target && target->layer &&
+         (target->layer->GetPaintLocked() != 0 || target->layer->GetLockAll() != 0);
+}
+}  // namespace
+
+using namespace penevents;
+
+gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
+                               uint32_t testMove) {
+  if (!canvas || !pen) return kStatusBadParameter;
+  if (LayerRefusesReplay(target)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+  // Dropped: a script may carry a sample that is not a number.
+  if (!IsFinitePen(*pen)) return kStatusOk;
+  BindCanvas(canvas);
+  const uint32_t wasActive = strokeActive_;
+  strokeActive_ = 1;
+  RaiseToPeak(pen);
+  if (GetToolContentHooks()->StencilSnappingOn(canvas) != 0 && stencilWalk_ == 0) {
+    const gCStatus walked = WalkStencilEdge(canvas, target, pen, &CToolBase::ReplayMove, testMove);
+    if (walked != kStatusOk) {
+      strokeActive_ = wasActive;
+      return walked;
+    }
+  }
+  const int32_t pending = pendingSamples_.Count();
+  if (stencilWalk_ == 0 && testMove != 0) {
+    const bool still = PaintsWhenStill() != 0 && SuppressStillSteps() == 0;
+    if ((Dist2(*pen, newestSample_.pen) > 1.0f || still) && pending < kMaxPending)
+      TakeSample(*pen, pending, false);
+  } else {
+    TakeSample(*pen, pending, false);
+  }
+
+  const float zoom = canvas->GetZoom();
+  CTimer slice;
+  slice.Start();
+  bool longSlice = false, abort = false;
+  DirtyGather dirty;
+  while (!abort && StepStroke(zoom) != 0) {
+    if (pendingSamples_.Count() > 5) longSlice = true;
+    IRect rect = kNoRect;
+    const gCStatus status = StepHead(target, &rect);
+    if (status != kStatusOk && status != kStatusHandled) {
+      strokeActive_ = wasActive;
+      return status;
+    }
+    if (toolId_ == kToolSampler) {
+      const StrokeSample& head = currentState_.head;
+      canvas->PickColour(FPoint{head.pen.x, head.pen.y});
+    }
+    dirty.Add(rect);
+    if (slice.ElapsedMilliseconds() > (longSlice ? 60u : 30u)) break;
+    if (AbortRequested()) abort = true;
+  }
+  if (dirty.any) {
+    const gCStatus refreshed = Refresh(&dirty.rect);
+    if (refreshed != kStatusOk) {
+      strokeActive_ = wasActive;
+      return refreshed;
+    }
+  }
+  ++penMoveCount_;
+  strokeActive_ = wasActive;
+  return abort ? kStatusCancelled : kStatusOk;
+}
+
+gCStatus CToolBase::ReplayQueueSample(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
+  if (!canvas || !pen) return kStatusBadParameter;
+  if (LayerRefusesReplay(target)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+  if (!IsFinitePen(*pen)) return kStatusOk;
+  BindCanvas(canvas);
+  const uint32_t wasActive = strokeActive_;
+  strokeActive_ = 1;
+  if (pen->pressure > peakPressure_) peakPressure_ = pen->pressure;
+  const int32_t pending = pendingSamples_.Count();
+  if (pending == 1) {
+    for (StrokeSample& w : stepWindow_) w.pen.pressure = peakPressure_;
+    newestSample_.pen.pressure = peakPressure_;
+    pen->pressure = peakPressure_;
+    pendingSamples_[0].pen.pressure = peakPressure_;
+  }
+  TakeSample(*pen, pending, false);
+  ++penMoveCount_;
+  strokeActive_ = wasActive;
+  return kStatusOk;
+}
+
+gCStatus CToolBase::ReplayEnd(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
+  if (!canvas) return kStatusBadParameter;
+  BindCanvas(canvas);
+  strokeActive_ = 1;
+  PenState last = pen && IsFinitePen(*pen) ? *pen : newestSample_.pen;
+  if (last.pressure > peakPressure_) peakPressure_ = last.pressure;
+  StrokeSample end;
+  end.pen = last;
+  // Without memory the stepping ends on what is pending.
+  if (pendingSamples_.Add(end) == kStatusOk) (void)pendingSamples_.Add(end);
+  float fade = 1.0f;
+  gCStatus status = StepRemaining(target, true, &fade);
+  if (status == kStatusOk) {
+    fade = 0.95f;
+    const bool tail = penMoveCount_ > 3 && segmentCount_ > 1 && SuppressStillSteps() == 0;
+    status = StepLast(target, tail, &fade);
+  }
+  (void)pendingSamples_.RemoveAll();  // always kStatusOk
+  // Finished even after a failed step, as at pen up, so no coverage waits for the next stroke.
+  CountFinishedStroke();
+  strokeLength_ = 0.0f;
+  const gCStatus committed = cloneIndex_ == 0 ? CommitCoverage(target) : kStatusOk;
+  strokeActive_ = 0;
+  BindCanvas(nullptr);
+  return status != kStatusOk ? status : committed;
+}

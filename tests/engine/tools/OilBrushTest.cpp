@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ToolStrokeScripts.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/FractalNoise.h"
+#include "framework/core/gCMemFile.h"
+
+namespace {
+
+using toolbench::ToolBench;
+using tooltest::ToolFakes;
+
+// The oil brush with the stroke fields the pen events will drive opened to the tests.
+class COilProbe final : public COilPaintNew {
+ public:
+  COilProbe() { (void)Initialise(); }  // installs three lists: cannot fail
+  using COilPaintNew::ShapeStrength;
+  void SetStrokeLength(float length) { strokeLength_ = length; }
+  void SetSegments(uint32_t count) { segmentCount_ = count; }
+  void SetPhase(SegmentPhase phase) { segmentPhase_ = phase; }
+  void SetHeadDirty(uint32_t dirty) { headDirty_ = dirty; }
+  void SetPressure(float p) { currentState_.head.pen.pressure = p; }
+  void SetDirection(float x, float y) {
+    currentState_.direction[0] = x;
+    currentState_.direction[1] = y;
+  }
+};
+
+uint32_t Packed(const CColourValue& c) { return PackColour(c); }
+
+CColourValue Blue() {
+  CColourValue c;
+  c.red = 0.1f;
+  c.green = 0.2f;
+  c.blue = 0.9f;
+  return c;
+}
+
+// ---- Strokes ----
+
+void SmallBrush(CToolBase& tool, ToolBench&) { tool.SetSize(0.25f); }
+
+void ThinFlatBrush(CToolBase& tool, ToolBench&) {
+  tool.SetSize(0.3f);
+  (void)tool.SetProperty(kPropThinning, 0.8f);
+  (void)tool.SetProperty(kPropHeadAspect, 0.4f);
+  (void)tool.SetProperty(kPropStreakMix, 0.8f);
+  (void)tool.SetProperty(kPropLoading, 0.8f);
+}
+
+void BluntDryBrush(CToolBase& tool, ToolBench&) {
+  tool.SetSize(0.2f);
+  (void)tool.SetProperty(kPropBlunt, 1.0f);
+  (void)tool.SetProperty(kPropDryPaint, 1.0f);
+  (void)tool.SetProperty(kPropStreakMix, 0.2f);
+}
+
+TEST(OilBrush, ScriptedStrokesKeepTheirCells) {
+  const uint64_t small[] = {0x8B0079D121334A64ull, 0xE8C99404A139670Cull, 0xD2B8F63959409B81ull};
+  strokescripts::ExpectGoldenStrokes("oil", kToolOilPaint, COilPaintNew::Make, SmallBrush, small);
+  const uint64_t thin[] = {0x5228CC6BDC184C5Dull, 0x5224C2D68544B8C2ull, 0xAFADC419627FF579ull};
+  strokescripts::ExpectGoldenStrokes("oil-thin-flat", kToolOilPaint, COilPaintNew::Make,
+                                     ThinFlatBrush, thin);
+  const uint64_t blunt[] = {0xC8F184F16C9927EDull, 0x662A8DD63DE47F80ull, 0x85866C7B4F5BEB90ull};
+  strokescripts::ExpectGoldenStrokes("oil-blunt-dry", kToolOilPaint, COilPaintNew::Make,
+                                     BluntDryBrush, blunt);
+}
+
+TEST(OilBrush, OnlyWetPaintCarriesTheWetMark) {
+  for (const bool dry : {false, true}) {
+    ToolBench bench(strokescripts::kScriptSide, strokescripts::kScriptSide);
+    const strokescripts::ScriptHashes run = strokescripts::RunScripts(
+        kToolOilPaint, COilPaintNew::Make,
+        [dry](CToolBase& tool, ToolBench&) {
+          tool.SetSize(0.25f);
+          (void)tool.SetProperty(kPropDryPaint, dry ? 1.0f : 0.0f);
+        },
+        &bench);
+    ASSERT_EQ(run.status, kStatusOk);
+    int32_t wet = 0, painted = 0;
+    for (int32_t y = 0; y < strokescripts::kScriptSide; ++y) {
+      for (int32_t x = 0; x < strokescripts::kScriptSide; ++x) {
+        const PaintCell c = bench.CellAt(x, y);
+        wet += (c.surface & kPaintCellWet) != 0;
+        painted += c.amount != 0;
+      }
+    }
+    EXPECT_GT(painted, 1000) << dry;
+    if (dry) {
+      EXPECT_EQ(wet, 0);
+    } else {
+      EXPECT_GT(wet, painted / 2);
+    }
+  }
+}
+
+// ---- Head and load ----
+
+TEST(OilBrush, HeadRowsFollowSizeAndThinning) {
+  ToolFakes fakes;
+  COilProbe tool;
+  tool.SetSize(0.5f);
+  EXPECT_NEAR(tool.HeadProfileAt(60, 1), 0.0532f, 1e-3f);  // little released in the middle
+  EXPECT_NEAR(tool.HeadProfileAt(0, 1), 1.0f, 1e-6f);
+  EXPECT_NEAR(tool.HeadProfileAt(0, 0), 0.0f, 1e-6f);  // no deposit at the edge
+  EXPECT_NEAR(tool.HeadProfileAt(59, 0), 1.0f, 1e-6f);
+  // F = 120 / (0.5 x 8 + 2) = 20 places of ramp.
+  EXPECT_LT(tool.HeadProfileAt(10, 0), 1.0f);
+  EXPECT_NEAR(tool.HeadProfileAt(20, 0), 1.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(tool.GetStreakFrequency(), 0.5f * 7100.0f + 28400.0f);
+
+  // Thinning above one half evens both rows, once a sample has taken it.
+  (void)tool.SetProperty(kPropThinning, 1.0f);
+  tool.ApplyModifiers();
+  EXPECT_NEAR(tool.HeadProfileAt(60, 1), 0.0532f + (0.6f - 0.0532f) * 0.9f, 1e-3f);
+  EXPECT_NEAR(tool.HeadProfileAt(0, 0), 0.72f, 1e-5f);
+}
+
+TEST(OilBrush, PenDownLoadsTheBrush) {
+  ToolFakes fakes;
+  fakes.engine.colour = Blue();
+  fakes.engine.metallic = 0.2f;
+  const uint32_t blue = Packed(Blue());
+  const uint32_t red40 = 0x40E01010u;
+  const struct {
+    float loading, thinning;
+    uint32_t autoClean, dirty, before, after;
+    uint16_t reserve;
+  } cases[] = {
+      {0.5f, 0.25f, 1, 1, red40, blue, 13750},
+      {1.0f, 0.25f, 1, 1, red40, blue, 55000},
+      // Thinning 1 scales the alpha by 13: 14 / 256 of it.
+      {0.5f, 1.0f, 1, 1, red40, paint::ScaleAlpha(blue, 13), 13750},
+      {0.0f, 0.25f, 1, 0, red40, 0u, 0},     // auto-clean empties the brush
+      {0.0f, 0.25f, 0, 0, red40, red40, 0},  // without it the carried colour stays
+      {0.0f, 0.25f, 0, 1, red40, 0u, 0},     // a dirty head is emptied anyway
+      {0.5f, 0.25f, 1, 0, red40, MixColoursWeighted(red40, blue, 50.0f / 255.0f), 13750},
+      // Without auto-clean the carried colour is raised to the current colour's alpha.
+      {0.5f, 0.25f, 0, 0, red40,
+       paint::WithAlpha(MixColoursWeighted(red40, blue, 50.0f / 255.0f), 255), 13750},
+  };
+  for (const auto& c : cases) {
+    COilProbe tool;
+    (void)tool.SetProperty(kPropLoading, c.loading);
+    (void)tool.SetProperty(kPropThinning, c.thinning);
+    tool.SetAutoClean(c.autoClean);
+    tool.ApplyModifiers();
+    for (PaintLoadEntry& e : tool.CurrentState().load) e.colour = c.before;
+    tool.SetHeadDirty(c.dirty);
+    tool.ResetPaintLoad();
+    for (const PaintLoadEntry& e : tool.CurrentState().load) {
+      ASSERT_EQ(e.colour, c.after) << c.loading << " " << c.autoClean << " " << c.dirty;
+      ASSERT_EQ(e.reserve, c.reserve);
+      ASSERT_EQ(e.amount, 0u);
+      ASSERT_EQ(e.value, 250u);
+      ASSERT_EQ(e.metallic, 51u);
+    }
+  }
+}
+
+// ---- Pickup ----
+
+struct PickupCase {
+  const char* what;
+  float loading;
+  uint32_t dryPaint;
+  bool withCell;
+  PaintCell cell;
+};
+
+// One exchange near the edge of a freshly loaded head (where most is released), pressed at 0.8.
+PaintLoadEntry ExchangeOnce(const PickupCase& c, PaintLoadEntry* before) {
+  COilProbe tool;
+  (void)tool.SetProperty(kPropLoading, c.loading);
+  (void)tool.SetProperty(kPropDryPaint, static_cast<float>(c.dryPaint));
+  tool.SetPressure(0.8f);
+  tool.ApplyModifiers();
+  tool.SetHeadDirty(1);
+  tool.ResetPaintLoad();
+  PaintLoadEntry e = tool.CurrentState().load[10];
+  *before = e;
+  PaintCell cell = c.cell;
+  tool.ExchangePaint(c.withCell ? &cell : nullptr, &e, 10);
+  return e;
+}
+
+TEST(OilBrush, PickupTable) {
+  ToolFakes fakes;
+  fakes.engine.colour = Blue();
+  const PaintCell wetRed{0xFFE01010u, 2000, 200 | kPaintCellWet, 0};
+  const PaintCell dryRed{0xFFE01010u, 2000, 200, 0};
+  const PaintCell thickWet{0xFFE01010u, 65535, 200 | kPaintCellWet, 0};
+  auto red = [](uint32_t colour) { return (colour >> 16) & 255u; };
+
+  PaintLoadEntry before;
+  // Wet paint tints the load.
+  PaintLoadEntry e = ExchangeOnce({"wet", 0.5f, 0, true, wetRed}, &before);
+  EXPECT_GT(red(e.colour), red(before.colour) + 4);
+  EXPECT_GT(e.amount, 0u);
+  // Dry paint, and wet paint under a dry-paint brush, are not lifted as wet.
+  e = ExchangeOnce({"dry", 0.5f, 0, true, dryRed}, &before);
+  EXPECT_EQ(e.colour, before.colour);
+  e = ExchangeOnce({"wet under dryPaint", 0.5f, 1, true, wetRed}, &before);
+  EXPECT_EQ(e.colour, before.colour);
+  // The reserve releases into the deposit on and off the canvas.
+  for (const bool withCell : {false, true}) {
+    e = ExchangeOnce({"release", 0.5f, 0, withCell, dryRed}, &before);
+    EXPECT_GT(e.amount, 0u) << withCell;
+    EXPECT_LT(e.reserve, before.reserve) << withCell;
+  }
+  // A full load never falls.
+  for (const bool withCell : {false, true}) {
+    e = ExchangeOnce({"full", 1.0f, 0, withCell, wetRed}, &before);
+    EXPECT_EQ(e.reserve, before.reserve) << withCell;
+    EXPECT_GT(e.amount, 0u);
+  }
+  // One thick wet cell lifts 5.6 million units: the reserve is full, not wrapped to a film.
+  e = ExchangeOnce({"thick", 0.5f, 0, true, thickWet}, &before);
+  EXPECT_EQ(e.reserve, 65535u);
+}
+
+// ---- Dab ----
+
+// Wet paint under the head is pulled to the new thickness; dry paint is built upon, its
+// thickness raising the surface by half.
+TEST(OilBrush, WetPaintIsPulledAndDryPaintBuiltUpon) {
+  ToolFakes fakes;
+  // Full strength at the head's middle (a head wide enough to be sampled at a point), the load
+  // 2600 thick: A = 0.6 x 2600 = 1560 with the default thinning, t = 1560 x 255 / 1900 = 209.
+  const struct {
+    uint32_t dryPaint;
+    uint8_t surface;
+    uint16_t amount, after;
+    bool wetAfter;
+  } cases[] = {
+      {0, kPaintCellWet, 100, 209, true},   // pulled to t
+      {0, kPaintCellWet, 900, 209, true},   // thinned to t as well
+      {0, 0, 100, 259, true},               // 100 + (209 - 50)
+      {0, 0, 900, 900, true},               // its surface stands above t: nothing added
+      {1, kPaintCellWet, 100, 259, false},  // dryPaint treats the wet cell as dry
+  };
+  for (const auto& c : cases) {
+    COilProbe tool;
+    (void)tool.SetProperty(kPropDryPaint, static_cast<float>(c.dryPaint));
+    tool.ApplyModifiers();
+    for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
+      for (PaintLoadEntry& e : state->load) e = {0xFF2040C0u, 2600, 0, 250, 0};
+      state->grainRange[0] = state->grainRange[1] = 0;
+    }
+    tool.SetPhase(kPhaseMiddle);
+    PaintCell cell{0xFF808080u, c.amount, static_cast<uint8_t>(200 | c.surface), 0};
+    const float at[2] = {0.5f, 0.5f};
+    tool.Dab(&cell, 0, at, 200.0f, 256);
+    EXPECT_EQ(cell.amount, c.after) << c.dryPaint << " " << int{c.surface} << " " << c.amount;
+    EXPECT_EQ((cell.surface & kPaintCellWet) != 0, c.wetAfter);
+    EXPECT_NE(cell.colour, 0xFF808080u);
+  }
+}
+
+// The tap's ridge terms are drawn from the tool's own random state.
+TEST(OilBrush, TapRidgesFollowTheRandomState) {
+  ToolFakes fakes;
+  COilProbe tool;
+  (void)tool.SetProperty(kPropStreakMix, 0.5f);
+  (void)tool.SetProperty(kPropLoading, 0.7f);
+  tool.ApplyModifiers();
+  tool.SetPhase(kPhaseTap);
+  const float u = 0.4f, v = 0.55f, width = 30.0f;
+  uint16_t amounts[2] = {};
+  for (const int32_t seed : {3, 4}) {
+    tool.Random().Seed(seed);
+    PaintCell paint{};
+    (void)tool.ShapeStrength(1.0f, u, v, width, &paint);
+    // The thickness worked from the formula with the same state.
+    const uint32_t state[1] = {static_cast<uint32_t>(seed)};
+    const float fu = tool.GetStreakFrequency() * u * width;
+    const float fv = tool.GetStreakFrequency() * v * width;
+    const int64_t b = FractalNoise(state, paint::Round(fu * 1.5f), paint::Round(fv * 4.0f));
+    const int64_t c = FractalNoise(state, paint::Round(fu * 5.0f), paint::Round(fv * 10.0f));
+    const int64_t ridge = (32768 - std::llabs(b - 32768)) >> 1;
+    const int64_t r2 = std::max<int64_t>(((ridge * ridge) >> 15) - 512, 0);
+    const float l2 = 0.49f, tc = 0.5f;
+    const float amount =
+        (1.0f - tc * 0.8f) * static_cast<float>(r2) * l2 + 60.0f - static_cast<float>(c) / 256.0f;
+    EXPECT_EQ(paint.amount, std::max(paint::Round(amount), 0)) << seed;
+    amounts[seed - 3] = paint.amount;
+  }
+  EXPECT_NE(amounts[0], amounts[1]);
+}
+
+// ---- Sizes and angles ----
+
+TEST(OilBrush, TaperedStartNeverFallsBelowItsFloor) {
+  ToolFakes fakes;
+  COilProbe tool;
+  StrokeSample s;
+  s.pen.pressure = 1.0f;
+  // A record's size 50 at a load scale of 2, and the largest size a load scale reaches (10 x
+  // 10): past 55 the log's argument is negative at the stroke's start without the floor.
+  for (const float scale : {2.0f, 10.0f}) {
+    tool.SetScaledSize(50.0f, scale);
+    for (const float length : {0.0f, 1.0f, 2.0f, 2.25f, 10.0f, 49.0f}) {
+      tool.SetStrokeLength(length);
+      const float size = tool.GetSizeForSample(s);
+      EXPECT_TRUE(std::isfinite(size)) << scale << " " << length;
+      EXPECT_GE(size, 1.5f) << scale << " " << length;
+    }
+  }
+  tool.SetStrokeLength(0.0f);
+  EXPECT_EQ(tool.GetSizeForSample(s), 1.5f);
+
+  // An ordinary brush grows through the first 50 units; blunt, empty and tapped ones do not.
+  tool.SetSize(0.3f);
+  const float full = tool.GetSampleSize(s);
+  tool.SetStrokeLength(5.0f);
+  EXPECT_LT(tool.GetSizeForSample(s), full);
+  tool.SetStrokeLength(10000.0f);
+  EXPECT_EQ(tool.GetSizeForSample(s), full);
+  tool.SetStrokeLength(5.0f);
+  (void)tool.SetProperty(kPropBlunt, 1.0f);
+  EXPECT_EQ(tool.GetSizeForSample(s), full);
+  (void)tool.SetProperty(kPropBlunt, 0.0f);
+  (void)tool.SetProperty(kPropLoading, 0.0f);
+  EXPECT_EQ(tool.GetSizeForSample(s), full);
+}
+
+TEST(OilBrush, FlatHeadNarrowsEdgeOnAndPanelQueriesChangeNothing) {
+  ToolFakes fakes;
+  COilProbe tool;
+  tool.SetSize(0.3f);
+  (void)tool.SetProperty(kPropHeadAspect, 0.5f);
+  tool.SetStrokeLength(100.0f);
+  StrokeSample s;
+  s.pen.pressure = 1.0f;
+  const float full = tool.GetSampleSize(s);
+  const struct {
+    float dx, dy, share;
+  } cases[] = {{0.0f, 1.0f, 0.55f}, {1.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.55f}};
+  for (const auto& c : cases) {
+    tool.SetDirection(c.dx, c.dy);
+    EXPECT_NEAR(tool.GetSizeForSample(s), full * c.share, 1e-3f) << c.dx << " " << c.dy;
+  }
+  // Mid-stroke the factor is eased; the cursor's and the panel's sizes leave it alone.
+  tool.SetSegments(3);
+  tool.SetDirection(1.0f, 0.0f);
+  (void)tool.GetSizeForSample(s);
+  const float eased = tool.GetDirectionFactor();
+  for (int32_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(tool.GetSampleSize(s), full);
+    (void)tool.GetNominalSize(s);
+    (void)tool.GetTapSize(s);
+  }
+  EXPECT_EQ(tool.GetDirectionFactor(), eased);
+  // Asked again within the same segment the factor holds.
+  EXPECT_EQ(tool.GetSizeForSample(s), tool.GetSizeForSample(s));
+}
+
+TEST(OilBrush, HeadAngleEasesThroughTheNearerSideOfTheTurn) {
+  ToolFakes fakes;
+  COilProbe tool;
+  (void)tool.SetProperty(kPropHeadAngle, 0.95f);
+  tool.ApplyModifiers();
+  EXPECT_NEAR(tool.GetSampleAngle(), 0.95f, 1e-6f);
+  tool.SetSegments(1);
+  (void)tool.SetProperty(kPropHeadAngle, 0.05f);
+  tool.ApplyModifiers();
+  EXPECT_NEAR(tool.GetSampleAngle(), 0.96f, 1e-5f);  // 0.95 x 0.9 + 1.05 x 0.1, wrapped
+  // The dab angle: wrap01(1 - angle + 0.25 - azimuth) turns.
+  StrokeSample s;
+  s.pen.azimuth = 0.1f;
+  EXPECT_NEAR(tool.GetDabAngle(s), paint::Wrap01(1.0f - 0.05f + 0.25f - 0.1f) * 6.2831853f, 1e-4f);
+}
+
+// ---- Properties and settings ----
+
+TEST(OilBrush, PropertiesAndDefaults) {
+  ToolFakes fakes;
+  COilProbe tool;
+  gCArray<CToolProperty*> list;
+  ASSERT_EQ(tool.GetPropertyList(&list), kStatusOk);
+  const uint32_t ids[] = {kPropWeight,    kPropThinning,   kPropLoading,   kPropDryPaint,
+                          kPropAutoClean, kPropHeadAspect, kPropHeadAngle, kPropStreakMix,
+                          kPropBlunt,     kPropSize};
+  ASSERT_EQ(list.Count(), 10);
+  for (int32_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(list[k]->propertyId, ids[k]);
+    delete list[k];
+  }
+  EXPECT_EQ(tool.GetProperty(kPropLoading), 0.5f);
+  EXPECT_EQ(tool.GetProperty(kPropThinning), 0.25f);
+  EXPECT_EQ(tool.GetProperty(kPropAutoClean), 1.0f);
+  EXPECT_EQ(tool.GetModifierAmount(kModifiersWheel, kPropThinning), 1.0f);
+  EXPECT_EQ(tool.GetModifierAmount(kModifiersTwist, kPropHeadAngle), 1.0f);
+  EXPECT_EQ(tool.GetModifierAmount(kModifiersPressure, kPropSize), 1.0f);
+  EXPECT_EQ(tool.GetMinSize(), 1.6f);
+  EXPECT_EQ(tool.GetMaxSize(), 120.0f);
+  EXPECT_FLOAT_EQ(tool.GetDabSpacing(20.0f), 2.6f);
+
+  // Values are stored as given; a reset brings the defaults back but leaves the size.
+  (void)tool.SetProperty(kPropThinning, 1.5f);
+  (void)tool.SetProperty(kPropBlunt, 0.5f);
+  tool.SetSize(0.7f);
+  (void)tool.SetProperty(kPropHeadAspect, 0.25f);
+  EXPECT_EQ(tool.GetProperty(kPropThinning), 1.5f);
+  EXPECT_EQ(tool.GetProperty(kPropBlunt), 1.0f);
+  EXPECT_FLOAT_EQ(tool.GetEndSegmentFactor(), 0.8f);
+  EXPECT_EQ(tool.KeepsStrokeEndWidth(), 1u);
+  ASSERT_EQ(tool.ResetToDefaults(), kStatusOk);
+  EXPECT_EQ(tool.GetProperty(kPropThinning), 0.25f);
+  EXPECT_EQ(tool.GetProperty(kPropBlunt), 0.0f);
+  EXPECT_EQ(tool.GetProperty(kPropHeadAspect), 1.0f);
+  EXPECT_EQ(tool.GetScaledSize(), 0.7f);
+}
+
+TEST(OilBrush, OwnBlockReadsOnlyWhatItHolds) {
+  ToolFakes fakes;
+  COilProbe source;
+  (void)source.SetProperty(kPropThinning, 0.75f);
+  (void)source.SetProperty(kPropLoading, 0.125f);
+  (void)source.SetProperty(kPropBlunt, 1.0f);
+  (void)source.SetProperty(kPropStreakMix, 0.625f);
+  gCMemFile block;
+  ASSERT_EQ(source.WriteOwnSettings(&block), kStatusOk);
+  ASSERT_EQ(block.GetSize(), 28u);
+  // A trailing word stands for the next record: no length may reach it.
+  ASSERT_EQ(block.WriteUInt32(0xFFFFFFFFu), kStatusOk);
+  for (const uint32_t length : {4u, 8u, 12u, 28u}) {
+    COilProbe tool;
+    ASSERT_EQ(block.Seek(0), kStatusOk);
+    ASSERT_EQ(tool.ReadOwnSettings(&block, length), kStatusOk) << length;
+    EXPECT_EQ(block.Tell(), static_cast<int64_t>(length));
+    EXPECT_EQ(tool.GetProperty(kPropThinning), 0.75f);
+    EXPECT_EQ(tool.GetProperty(kPropLoading), length >= 8 ? 0.125f : 0.5f);
+    EXPECT_EQ(tool.GetProperty(kPropBlunt), length >= 12 ? 1.0f : 0.0f);
+    EXPECT_EQ(tool.GetProperty(kPropStreakMix), length >= 28 ? 0.625f : 0.5f);
+  }
+  // Out-of-range and NaN values are held to 0..1.
+  gCMemFile odd;
+  ASSERT_EQ(odd.WriteFloat(std::nanf("")), kStatusOk);
+  ASSERT_EQ(odd.WriteFloat(7.0f), kStatusOk);
+  ASSERT_EQ(odd.Seek(0), kStatusOk);
+  COilProbe tool;
+  ASSERT_EQ(tool.ReadOwnSettings(&odd, 8), kStatusOk);
+  EXPECT_EQ(tool.GetProperty(kPropThinning), 0.0f);
+  EXPECT_EQ(tool.GetProperty(kPropLoading), 1.0f);
+  // A block longer than the stream fails with the stream's status.
+  ASSERT_EQ(odd.Seek(0), kStatusOk);
+  EXPECT_NE(tool.ReadOwnSettings(&odd, 28), kStatusOk);
+}
+
+}  // namespace
