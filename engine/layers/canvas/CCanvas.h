@@ -263,6 +263,14 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   void RepaintView() override;
   void UpdateView() override;
 
+ protected:
+  // A canvas that draws into its view its own way takes the view without the pen callbacks
+  // and the view updater's drawing.
+  void AdoptView(CWidget* view) {
+    view_ = view;
+    viewWatch_.emplace(view);
+  }
+
  private:
   // The canvas's own answer to the re-render message: everything rendered again, the shadow
   // and the view area repainted.
