@@ -176,12 +176,9 @@ gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_
           keep ? row[x] : 0u;
     }
   }
-  if (background > 1) {
-    const auto engineColour = static_cast<uint32_t>(ForwardToEngine(kMsgFilterColour, 0, 0));
-    (void)engineColour;  // asked as the run opens; mode 11 composites over it at the end
+  if (background > 1)
     filterpixels::PrepareBackground(buffer, w, h, background,
                                     filterpixels::SwapRedBlue(paperColour_));
-  }
   if (packed) {
     filterpixels::PackTo24(filterBlock_, w, h);
     delete filterBuffer_;
@@ -271,6 +268,7 @@ gCStatus CLayerManager::EndFilterRun(int32_t index, int32_t background, int32_t 
   Step(progress);
   const auto engineColour = static_cast<uint32_t>(ForwardToEngine(kMsgFilterColour, 0, 0));
   {
+    // Holds paged cells in while their alphas are read.
     CPaintCellNav cells(&layer->Cells(), nullptr);
     filterpixels::FinishBackground(result, w, h, background, layer->Cells(), paperColour_,
                                    engineColour);
