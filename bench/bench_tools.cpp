@@ -1,9 +1,9 @@
 // Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
-// the oil brush's wet, mixing dabs and the paint tube's dabs on the same path; beside
-// libmypaint's dry and smudging dabs of the same radius, spacing and path on its fixed tiled
-// surface, its OpenMP threads held to the same count. The figures bound what every tool built on
-// the dab jobs can reach.
+// the oil brush's wet, mixing dabs, the paint tube's, the crayon's and the eraser's dabs on the
+// same path; beside libmypaint's dry and smudging dabs of the same radius, spacing and path on
+// its fixed tiled surface, its OpenMP threads held to the same count. The figures bound what
+// every tool built on the dab jobs can reach.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -30,6 +30,8 @@
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintTube.h"
 #include "framework/core/CColourValue.h"
@@ -193,6 +195,13 @@ void BM_DabJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
 
+// The head steps on to the new point. Through the base alone: one body for every brush, which
+// the compiler would otherwise fold across brushes of different sizes and then warn about.
+void MoveHead(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
+  tool.PreviousState().head = tool.CurrentState().head;
+  PlaceQuad(tool, point, radius, fresh);
+}
+
 // A brush laying middle quads along the dab path, a head of radius r at full pressure.
 template <typename Brush>
 class BenchBrush final : public Brush {
@@ -204,8 +213,7 @@ class BenchBrush final : public Brush {
     this->strokeLength_ = 1000.0f;  // past a tapered start
   }
   void Step(const FPoint& point, float radius, bool fresh) {
-    this->PreviousState().head = this->CurrentState().head;
-    PlaceQuad(*this, point, radius, fresh);
+    MoveHead(*this, point, radius, fresh);
     this->segmentPhase_ = kPhaseMiddle;
     this->segmentCount_ = 1;
   }
@@ -277,6 +285,21 @@ void BM_TubeDabs(benchmark::State& state) {
   RunBrushDabs<CTubeNew>(state, false, [](float r) { return (2.0f * r - 4.0f) / 71.0f; });
 }
 BENCHMARK(BM_TubeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers. The crayon over wet paint (it picks a little up and scrapes it down),
+// beside the peer's dry dabs.
+void BM_CrayonDabs(benchmark::State& state) {
+  // Full pressure: 2.5 + 72.5 x size = 2 r.
+  RunBrushDabs<CCrayonNew>(state, true, [](float r) { return (2.0f * r - 2.5f) / 72.5f; });
+}
+BENCHMARK(BM_CrayonDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers. The eraser taking wet paint down, beside the peer's dry dabs.
+void BM_EraserDabs(benchmark::State& state) {
+  // Full pressure: 1 + 99 x (size + 0.01) = 2 r.
+  RunBrushDabs<CEraserNew>(state, true, [](float r) { return (2.0f * r - 1.0f) / 99.0f - 0.01f; });
+}
+BENCHMARK(BM_EraserDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through

@@ -79,6 +79,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterMissing(std::make_integer_sequence<uint32_t, kLastToolId - kFirstToolId + 1>());
   WriteFuzzSeed("tool_settings_oil", MakeSeed(kToolOilPaint));
   WriteFuzzSeed("tool_settings_fill", MakeSeed(kToolFill));
+  WriteFuzzSeed("tool_settings_crayon", MakeSeed(kToolCrayon));
+  WriteFuzzSeed("tool_settings_pen", MakeSeed(kToolPen));
+  WriteFuzzSeed("tool_settings_roller", MakeSeed(kToolPaintRoller));
+  WriteFuzzSeed("tool_settings_eraser", MakeSeed(kToolEraser));
   return 0;
 }
 

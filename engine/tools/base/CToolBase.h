@@ -180,6 +180,12 @@ class CToolBase : public CanvasTool {
   // The tool's paint, per covered cell: grain value, where the cell lies (along, across; 0 to
   // 1), the head's width there and the edge coverage (0 to 256).
   virtual void Dab(PaintCell*, int32_t, const float*, float, int32_t) {}
+  // What the rasteriser calls, with the cell's place on the layer: a tool whose paint draws
+  // random numbers keys them to the place, so no split into row bands changes a cell.
+  virtual void DabAt(PaintCell* cell, int32_t /*x*/, int32_t /*y*/, int32_t grain,
+                     const float* alongAcross, float width, int32_t coverage) {
+    Dab(cell, grain, alongAcross, width, coverage);
+  }
 
   // ---- Pen events ----
   // The canvas calls these while the pen hovers and paints; the symmetry router calls them on

@@ -2,11 +2,19 @@
 
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/Eraser.h"
+#include "engine/tools/brushes/FeltPen.h"
 #include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaintRoller.h"
 #include "engine/tools/brushes/PaintTube.h"
 
 void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
   (void)RegisterTool(kToolOilPaint, COilPaintNew::Make);
+  (void)RegisterTool(kToolCrayon, CCrayonNew::Make);
+  (void)RegisterTool(kToolPen, CPenNew::Make);
+  (void)RegisterTool(kToolEraser, CEraserNew::Make);
   (void)RegisterTool(kToolTube, CTubeNew::Make);
+  (void)RegisterTool(kToolPaintRoller, CPaintRoller::Make);
 }

@@ -240,7 +240,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
             std::min(coverage, RampCoverage(right.anchor - static_cast<float>(x), right.factor));
       const int32_t g = useGrain ? grain.Value(u, v) : 0;
       const PaintCell before = *cell;
-      Dab(cell, g, alongAcross, width, coverage);
+      DabAt(cell, x, y, g, alongAcross, width, coverage);
       if (keepAlpha) KeepAlpha(cell, before, paper);
       if (PaintCellBits(*cell) != PaintCellBits(before)) {
         xlo = std::min(xlo, x);

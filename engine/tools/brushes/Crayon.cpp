@@ -1,0 +1,234 @@
+#include "engine/tools/brushes/Crayon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "engine/cells/PaintCellArithmetic.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/detail/BrushShared.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/CColourValue.h"
+#include "framework/core/gCStream.h"
+
+namespace {
+
+constexpr ToolModifier kCrayonPressure[] = {{kPropSize, 0.0f}};
+constexpr ToolModifier kCrayonWheel[] = {{kPropSize, 1.0f}, {CCrayonNew::kPropGrainContrast, 0.0f}};
+
+}  // namespace
+
+uint32_t ChalkDraw(uint32_t quadSeed, int32_t x, int32_t y) {
+  // The place is spread over both words first: neighbouring cells must not draw neighbouring
+  // numbers.
+  const uint32_t px = static_cast<uint32_t>(x) * 0x9E3779B1u;
+  const uint32_t py = static_cast<uint32_t>(y) * 0x85EBCA77u;
+  ToolRandom random;
+  random.a = quadSeed ^ px ^ (py >> 15);
+  random.b = (quadSeed >> 16 | quadSeed << 16) ^ py ^ (px >> 13);
+  return random.Next() & 0xFFFFu;
+}
+
+CCrayonNew::CCrayonNew() { toolId_ = kToolCrayon; }
+
+CToolBase* CCrayonNew::Make() { return new CCrayonNew(); }
+
+gCStatus CCrayonNew::ResetToDefaults() {
+  grainContrast_ = 0.5f;
+  chalk_ = 0;
+  headSize_ = -1.0f;
+  return CToolBase::ResetToDefaults();
+}
+
+gCStatus CCrayonNew::InstallModifiers() {
+  gCStatus status = SetModifierList(kModifiersPressure, kCrayonPressure, 1);
+  if (status == kStatusOk) status = SetModifierList(kModifiersWheel, kCrayonWheel, 2);
+  return status;
+}
+
+void CCrayonNew::ApplyModifiers() {
+  const float pm = ClampSetting(
+      (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f, 0.0f, 1.0f);
+  sampleContrast_ =
+      grainContrast_ * paint::Factor(*this, kModifiersPressure, kPropGrainContrast, pm);
+  const float s = size_ * paint::Factor(*this, kModifiersPressure, kPropSize, pm);
+  if (s != headSize_) {
+    headSize_ = s;
+    BuildHead(s);
+  }
+}
+
+void CCrayonNew::BuildHead(float size) {
+  const float k = 1.0f / (std::fmin(size, 1.0f) * 0.12f + 0.84f) - 2.0f;
+  for (int32_t i = 0; i < kPaintLoadEntries; ++i) {
+    const float t = static_cast<float>(i - 60) / 60.0f * 0.95f;
+    const float w = 0.9025f - t * t;
+    headProfile_[i][0] = w;
+    headProfile_[i][1] = 1.0f - 0.95f * w / (k * (1.0f - w) + 1.0f);
+  }
+}
+
+float CCrayonNew::GetSizeForSample(const StrokeSample& sample) {
+  const float p = sample.pen.pressure;
+  const float s = size_ * paint::Factor(*this, kModifiersPressure, kPropSize, p);
+  const float low = GetMinSize(), high = GetMaxSize();
+  const float curve = (1.0f - std::sqrt(std::fmax(1.0f - p * p, 0.0f))) * 10.0f + 40.0f;
+  return low + (high - low) * curve * s / 50.0f;
+}
+
+void CCrayonNew::ResetPaintLoad() {
+  CColourValue value;
+  const uint32_t colour = PackColour(*GetPaintColour(&value));
+  const uint32_t metal = static_cast<uint32_t>(paint::Round(GetColourValue() * 255.0f));
+  const uint32_t surface = ((metal * 25u) >> 8) + 230u;
+  for (PaintLoadEntry& e : currentState_.load) {
+    e.colour = MixPaintColours(colour, paint::ScaleAlpha(e.colour, 180));
+    e.metallic = static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(e.metallic),
+                                                    static_cast<int32_t>(metal), 180)) &
+                 0xFFu;
+    e.amount = 0;
+    e.reserve = 0;
+    e.value = static_cast<uint32_t>(
+                  paint::Lerp8(static_cast<int32_t>(e.value), static_cast<int32_t>(surface), 180)) &
+              0xFFu;
+  }
+}
+
+void CCrayonNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) {
+  if (!cell || !entry || index < 0 || index >= kPaintLoadEntries) return;
+  const float p = currentState_.head.pen.pressure;
+  const float share = segmentPhase_ == kPhaseStart ? 200.0f : 128.0f;
+  const uint32_t f = static_cast<uint32_t>(std::max(paint::Round(share * p), 0));
+  const uint32_t under = paint::ScaleAlpha(cell->colour, f);
+  // Plain products: the f32 power of the C library is not the same bits on every build.
+  int32_t j = paint::Round(p * p * p * p * p * 255.0f * headProfile_[index][0]);
+  j = j < 3 ? 3 : (j > 255 ? 255 : j);
+  CColourValue value;
+  const uint32_t fresh =
+      paint::ScaleAlpha(PackColour(*GetPaintColour(&value)), static_cast<uint32_t>(j));
+  entry->colour = MixPaintColours(MixPaintColours(entry->colour, under), fresh);
+  const uint32_t metal = static_cast<uint32_t>(paint::Round(GetColourValue() * 255.0f));
+  entry->metallic = static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(entry->metallic),
+                                                       static_cast<int32_t>(metal), j + 1)) &
+                    0xFFu;
+  entry->value =
+      static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(entry->value), 230, j + 1)) & 0xFFu;
+}
+
+gCStatus CCrayonNew::LayDabs(StrokeTarget* target, IRect* dirty) {
+  // One draw of the generator per quad, whatever the bands: the cells key theirs to it.
+  if (chalk_ != 0) quadSeed_ = random_.Next();
+  return CToolBase::LayDabs(target, dirty);
+}
+
+void CCrayonNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
+                     int32_t coverage) {
+  DabAt(cell, 0, 0, grain, alongAcross, width, coverage);
+}
+
+void CCrayonNew::DabAt(PaintCell* cell, int32_t x, int32_t y, int32_t grain,
+                       const float* alongAcross, float width, int32_t coverage) {
+  const float u = alongAcross[0], v = alongAcross[1];
+  PaintCell held{};
+  float s = 0.0f;
+  SamplePaintLoad(&held, &s, u, alternate_ != 0 ? 1.0f - v : v, width);
+
+  s = brush::ShapeDryStrength(segmentPhase_, u, v, s);
+
+  const int32_t a =
+      paint::Round(static_cast<float>(held.colour >> 24) * static_cast<float>(coverage) * s) >> 8;
+  const int32_t su = paint::Round(u * 256.0f);
+  const brush::GrainWindow window = brush::GrainAt(*this, su, grain);
+  const int32_t glo = window.lo, ghi = window.hi, g = window.g;
+  const float pPrev = previousState_.head.pen.pressure;
+  const float pl = pPrev + (currentState_.head.pen.pressure - pPrev) * u;
+  const float pp = pl * pl;
+  const float th = ghi == glo ? -0.05f
+                              : pp / 3.0f + 0.4f -
+                                    static_cast<float>(g - glo + 3) / static_cast<float>(ghi - glo);
+  const float sc = std::fmin(pp * 0.8f * s, 1.0f);
+  const float f = (1.0f - sampleContrast_) * 0.2f + pp * 0.2f;
+  const float depth = std::fmax(f - (th - sc), 0.0f);
+  // No pressure at the top contrast leaves f at 0: nothing is laid rather than 0 / 0.
+  const int32_t alpha = f > 0.0f ? paint::Round(std::fmin(static_cast<float>(a) * pp * depth / f,
+                                                          sampleContrast_ * 25.0f + 230.0f))
+                                 : 0;
+  if (alpha > 0) {
+    const uint32_t colour = (held.colour & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24;
+    if (chalk_ == 0) {
+      MixColourIntoPaintCell(cell, colour, held.surface & kPaintSurfaceMask, held.metallic);
+    } else {
+      const uint32_t r = ChalkDraw(quadSeed_, x, y);
+      CompositeColourOntoPaintCell(cell, colour, (r * static_cast<uint32_t>(alpha)) >> 16,
+                                   (uint32_t{held.metallic} * r) >> 16);
+    }
+    cell->surface = static_cast<uint8_t>(cell->surface & kPaintSurfaceMask);
+  }
+  const int32_t scraped = paint::Round(static_cast<float>(cell->amount) * sc);
+  cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(scraped, cell->amount));
+}
+
+gCStatus CCrayonNew::GetPropertyList(gCArray<CToolProperty*>* list) {
+  const CToolProperty rows[] = {{kPropChalk, kPropertyImageChoice, 2, kChalkImages, 0},
+                                {kPropWeight, kPropertySlider},
+                                {kPropGrainContrast, kPropertySlider},
+                                {kPropSize, kPropertySize}};
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
+}
+
+gCStatus CCrayonNew::SetProperty(uint32_t id, float value) {
+  switch (id) {
+    case kPropChalk:
+      chalk_ = value != 0.0f ? 1u : 0u;
+      break;
+    case kPropWeight:
+      SetWeight(value);
+      break;
+    case kPropGrainContrast:
+      grainContrast_ = value;
+      break;
+    case kPropSize:
+      SetSize(value);
+      break;
+    default:
+      break;
+  }
+  return kStatusOk;
+}
+
+float CCrayonNew::GetProperty(uint32_t id) {
+  switch (id) {
+    case kPropChalk:
+      return chalk_ != 0 ? 1.0f : 0.0f;
+    case kPropWeight:
+      return GetWeight();
+    case kPropGrainContrast:
+      return grainContrast_;
+    case kPropSize:
+      return size_;
+    default:
+      return 0.0f;
+  }
+}
+
+gCStatus CCrayonNew::WriteOwnSettings(gCStream* stream) {
+  gCStatus status = stream->WriteFloat(grainContrast_);
+  if (status == kStatusOk) status = stream->WriteUInt32(chalk_);
+  return status;
+}
+
+gCStatus CCrayonNew::ReadOwnSettings(gCStream* stream, uint32_t length) {
+  float contrast = 0.0f;
+  gCStatus status = stream->ReadFloat(&contrast);
+  if (status != kStatusOk) return status;
+  grainContrast_ = ClampSetting(contrast, 0.0f, 1.0f);
+  if (length > 4) {
+    uint32_t chalk = 0;
+    status = stream->ReadUInt32(&chalk);
+    if (status != kStatusOk) return status;
+    chalk_ = chalk != 0 ? 1u : 0u;
+  }
+  return kStatusOk;
+}

@@ -1,0 +1,195 @@
+#include "engine/tools/brushes/Eraser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/ToolContentHooks.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/base/ToolMath.h"
+#include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/gCStream.h"
+
+namespace {
+
+// By default the strength follows the pressure; size and softness do not.
+constexpr ToolModifier kEraserPressure[] = {
+    {kPropWeight, 1.0f}, {kPropSize, 0.0f}, {CEraserNew::kPropSoftness, 0.0f}};
+
+bool OnStickers(const StrokeTarget* target) {
+  return target && target->layer && target->layer->GetType() == kLayerSticker;
+}
+
+}  // namespace
+
+CEraserNew::CEraserNew() { toolId_ = kToolEraser; }
+
+CToolBase* CEraserNew::Make() { return new CEraserNew(); }
+
+gCStatus CEraserNew::ResetToDefaults() {
+  softness_ = 0.5f;
+  return CToolBase::ResetToDefaults();
+}
+
+gCStatus CEraserNew::InstallModifiers() {
+  return SetModifierList(kModifiersPressure, kEraserPressure, 3);
+}
+
+void CEraserNew::ApplyModifiers() {
+  const float pm = ClampSetting(
+      (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f, 0.0f, 1.0f);
+  const float softness = softness_ * paint::Factor(*this, kModifiersPressure, kPropSoftness, pm);
+  sampleStrength_ = GetWeight() * paint::Factor(*this, kModifiersPressure, kPropWeight, pm);
+  if (softness == sampleSoftness_) return;
+  sampleSoftness_ = softness;
+  const float k = 1.0f / (1.0f - softness * 0.5f) - 2.0f;
+  for (int32_t i = 0; i < kPaintLoadEntries; ++i) {
+    const float x = static_cast<float>(i - 60) / 60.0f * 3.5f;
+    const float g = ToolExp(-0.5f * x * x);
+    headProfile_[i][0] = g / (k * (1.0f - g) + 1.0f);
+    headProfile_[i][1] = 0.0f;
+  }
+}
+
+float CEraserNew::GetSizeForSample(const StrokeSample& sample) {
+  const float low = GetMinSize();
+  return low + (GetMaxSize() - low) * (size_ * paint::Factor(*this, kModifiersPressure, kPropSize,
+                                                             sample.pen.pressure) +
+                                       0.01f);
+}
+
+gCStatus CEraserNew::StepSegmentStart(StrokeTarget* target, IRect* dirty) {
+  if (!OnStickers(target)) return CToolBase::StepSegmentStart(target, dirty);
+  if (dirty) *dirty = IRect{0, 0, 0, 0};
+  headCentre_ = FPoint{currentState_.head.pen.x, currentState_.head.pen.y};
+  previousHeadCentre_ = headCentre_;
+  return kStatusOk;
+}
+
+gCStatus CEraserNew::StepSegment(StrokeTarget* target, IRect* dirty) {
+  if (!OnStickers(target)) return CToolBase::StepSegment(target, dirty);
+  return EraseStickers(target, dirty);
+}
+
+gCStatus CEraserNew::StepSegmentEnd(StrokeTarget* target, IRect* dirty) {
+  if (!OnStickers(target)) return CToolBase::StepSegmentEnd(target, dirty);
+  return EraseStickers(target, dirty);
+}
+
+gCStatus CEraserNew::EraseStickers(StrokeTarget* target, IRect* dirty) {
+  const StrokeSample& head = currentState_.head;
+  headCentre_ = FPoint{head.pen.x, head.pen.y};
+  const float dx = headCentre_.x - previousHeadCentre_.x,
+              dy = headCentre_.y - previousHeadCentre_.y;
+  centreStep_ = static_cast<float>(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+  if (head.corner != 0) alternate_ ^= 1u;
+  segmentPhase_ = kPhaseMiddle;
+  const float pm =
+      ClampSetting((head.pen.pressure + previousState_.head.pen.pressure) * 0.5f, 0.0f, 1.0f);
+  StrokeSample pressed = head;
+  pressed.pen.pressure = pm;
+  const float r = GetSizeForSample(pressed) / 2.0f;
+  IRect redrawn{0, 0, 0, 0};
+  // A locked, hidden or other layer refuses; the stroke goes on regardless.
+  (void)GetToolContentHooks()->EraseStickersAt(target->layer, headCentre_, r, pm,
+                                               dirty ? dirty : &redrawn);
+  strokeLength_ += centreStep_;
+  previousHeadCentre_ = headCentre_;
+  return kStatusHandled;
+}
+
+void CEraserNew::Dab(PaintCell* cell, int32_t, const float* alongAcross, float width,
+                     int32_t coverage) {
+  const float u = alongAcross[0], v = alongAcross[1];
+  float b = 0.0f, unused = 0.0f;
+  (void)SampleHeadProfile(&b, &unused, alternate_ != 0 ? 1.0f - v : v, width);
+  if (segmentPhase_ == kPhaseTap) {
+    // A round dab, its outermost two units fading.
+    const float x = (v - 0.5f) * 2.0f, y = (u - 0.5f) * 2.0f;
+    const float d2 = x * x + y * y;
+    if (d2 > 1.0f) {
+      b = 0.0f;
+    } else {
+      const float r = std::sqrt(d2);
+      b = 0.0f;
+      unused = 0.0f;
+      (void)SampleHeadProfile(&b, &unused, 0.5f - r * 0.5f, width);
+      if (1.0f - r < 2.0f / width) b = b * (1.0f - r) * width * 0.5f;
+    }
+  } else if (segmentPhase_ != kPhaseMiddle) {
+    const bool opening = segmentPhase_ == kPhaseStart || segmentPhase_ == kPhaseCornerOpen;
+    const float g = paint::Bump(3.5f, v - 0.5f) * paint::Bump(3.5f, opening ? 1.0f - u : u);
+    if (g <= 0.0f)
+      b = 0.0f;
+    else if (g < 0.3f)
+      b = b * g / 0.3f;
+  }
+  const float pPrev = previousState_.head.pen.pressure;
+  const float pressure = pPrev + (currentState_.head.pen.pressure - pPrev) * u;
+  int32_t q = paint::Round(pressure * sampleStrength_ * b * static_cast<float>(coverage) / 240.0f *
+                           static_cast<float>(cell->amount + 280));
+  if (q <= 0) return;
+  const int32_t had = cell->amount;
+  const int32_t taken = std::min(q, had);
+  cell->amount = static_cast<uint16_t>(had - taken);
+  if (cell->amount != 0) return;
+  // Once the thickness is gone the rest of the erase comes off the paint itself.
+  const uint32_t rest = static_cast<uint32_t>(q - had);
+  const uint32_t alpha = cell->colour >> 24;
+  cell->colour = (cell->colour & 0xFFFFFFu) | (alpha - std::min(rest, alpha)) << 24;
+  const uint32_t surface = cell->surface & kPaintSurfaceMask;
+  cell->surface =
+      static_cast<uint8_t>((cell->surface - std::min(surface, 2u * rest)) & kPaintSurfaceMask);
+  cell->metallic = static_cast<uint8_t>(cell->metallic - std::min<uint32_t>(rest, cell->metallic));
+}
+
+gCStatus CEraserNew::GetPropertyList(gCArray<CToolProperty*>* list) {
+  const CToolProperty rows[] = {
+      {kPropWeight, kPropertySlider}, {kPropSoftness, kPropertySlider}, {kPropSize, kPropertySize}};
+  return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
+}
+
+gCStatus CEraserNew::SetProperty(uint32_t id, float value) {
+  switch (id) {
+    case kPropWeight:
+      SetWeight(value);
+      break;
+    case kPropSoftness:
+      softness_ = value;
+      SetUpHead();
+      break;
+    case kPropSize:
+      SetSize(value);
+      break;
+    default:
+      break;
+  }
+  return kStatusOk;
+}
+
+float CEraserNew::GetProperty(uint32_t id) {
+  switch (id) {
+    case kPropWeight:
+      return GetWeight();
+    case kPropSoftness:
+      return softness_;
+    case kPropSize:
+      return size_;
+    default:
+      return 0.0f;
+  }
+}
+
+gCStatus CEraserNew::WriteOwnSettings(gCStream* stream) { return stream->WriteFloat(softness_); }
+
+gCStatus CEraserNew::ReadOwnSettings(gCStream* stream, uint32_t) {
+  float softness = 0.0f;
+  const gCStatus status = stream->ReadFloat(&softness);
+  if (status != kStatusOk) return status;
+  softness_ = ClampSetting(softness, 0.0f, 1.0f);
+  SetUpHead();
+  return kStatusOk;
+}
