@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/manager/LayerCanvasView.h"
 #include "engine/layers/paint/CLayer.h"
+#include "framework/core/CMemBlockT.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 
@@ -147,14 +147,15 @@ gCStatus CLayerManager::RenderLayerPlanes(LayerPlanesRequest* request) {
     if (paper) return amount * 255 + grain.At(x, y);
     return cell ? amount * static_cast<int64_t>(cell->colour >> 24) : 0;
   };
-  std::vector<const PaintCell*> row(static_cast<size_t>(w));
+  CMemBlockT<const PaintCell*> rowBlock;
+  if (rowBlock.SetSize(static_cast<uint64_t>(w), 1) == 0) return kStatusNoMemory;
+  const PaintCell** row = rowBlock.GetData();
   const auto readRow = [&](int32_t y) {
     for (int32_t x = 0; x < w;) {
       int32_t run = 0;
       const PaintCell* span = cells.Span(x, y, &run, false);
       if (run <= 0) run = w - x;
-      for (int32_t i = 0; i < run && x + i < w; ++i)
-        row[static_cast<size_t>(x + i)] = span ? span + i : nullptr;
+      for (int32_t i = 0; i < run && x + i < w; ++i) row[x + i] = span ? span + i : nullptr;
       x += run;
     }
   };
@@ -164,7 +165,7 @@ gCStatus CLayerManager::RenderLayerPlanes(LayerPlanesRequest* request) {
   for (int32_t y = 0; y < h; ++y) {
     readRow(y);
     for (int32_t x = 0; x < w; ++x) {
-      const int64_t v = heightAt(row[static_cast<size_t>(x)], x, y);
+      const int64_t v = heightAt(row[x], x, y);
       smallest = std::min(smallest, v);
       largest = std::max(largest, v);
     }
@@ -177,7 +178,7 @@ gCStatus CLayerManager::RenderLayerPlanes(LayerPlanesRequest* request) {
     uint8_t* sOut = surfaces.Row(y);
     uint8_t* mOut = metallics.Row(y);
     for (int32_t x = 0; x < w; ++x) {
-      const PaintCell* cell = row[static_cast<size_t>(x)];
+      const PaintCell* cell = row[x];
       const int64_t v = heightAt(cell, x, y);
       hOut[x] = range > 0
                     ? static_cast<uint8_t>(std::min<int64_t>((v - smallest) * 255 / range, 255))

@@ -298,17 +298,19 @@ void UnpackFrom24(uint8_t* block, int32_t width, int32_t height) {
 }
 
 gCStatus InterleavePlanes(uint8_t* block, int32_t width, int32_t height, bool packed) {
-  const size_t plane = static_cast<size_t>(width) * static_cast<size_t>(height);
-  const size_t planes = packed ? 3u : 4u;
-  auto* copy = static_cast<uint8_t*>(gCAlloc(plane * planes > 0 ? plane * planes : 1));
+  const uint64_t plane = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  const uint64_t planes = packed ? 3u : 4u;
+  auto* copy = static_cast<uint8_t*>(gCAlloc(plane * planes));
   if (!copy) return kStatusNoMemory;
-  std::memcpy(copy, block, plane * planes);
+  // The block holds at least this much: it was made for 4 bytes a pixel.
+  std::memcpy(copy, block, static_cast<size_t>(plane * planes));
   const int64_t stride = packed ? Stride24(width) : static_cast<int64_t>(width) * 4;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      const uint64_t i =
+          static_cast<uint64_t>(y) * static_cast<uint64_t>(width) + static_cast<uint64_t>(x);
       uint8_t* to = block + y * stride + x * static_cast<int64_t>(planes);
-      for (size_t p = 0; p < planes; ++p) to[p] = copy[p * plane + i];
+      for (uint64_t p = 0; p < planes; ++p) to[p] = copy[p * plane + i];
     }
   }
   gCFree(copy);

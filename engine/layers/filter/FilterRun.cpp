@@ -136,7 +136,7 @@ gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_
     current_ = savedCurrent;
     return kStatusNoMemory;
   }
-  std::memset(filterBlock_, 0, bytes);
+  std::memset(filterBlock_, 0, static_cast<size_t>(bytes));  // allocated: fits a size_t
 
   // Thick, shaped or metallic paint is shown as the renderer draws it; flat paint by its colour.
   CImNav colour(filterColour_);

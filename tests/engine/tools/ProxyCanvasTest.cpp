@@ -15,6 +15,7 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "engine/tools/proxy/CProxyCanvas.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
@@ -319,6 +320,7 @@ TEST_F(ProxyFixture, TheSwatchStrokeAndItsCopy) {
   EXPECT_EQ(proxy_.PaintPreviewAlt(&start, &colour), kStatusNoMemory);
   EXPECT_EQ(targets_.colours.back(), (std::vector<float>{0.25f, 0.5f, 0.75f}));
   SwatchCrayon::fail = kStatusOk;
+  RegisterBrushTools();  // the other tests of the program paint with the real crayon
 }
 
 // A view that notes the rectangles it is asked to repaint.
