@@ -7,6 +7,7 @@
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "engine/layers/detail/ImageOfSize.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
@@ -22,17 +23,6 @@ constexpr uint32_t kQuarterTurn = 1;
 constexpr uint32_t kHalfTurn = 2;
 
 uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-
-template <class Image>
-Image* MakeSizedImage(int32_t width, int32_t height) {
-  auto* image = new Image();
-  if (!image) return nullptr;
-  if (image->Create(width, height) != 0 || image->GetPixels() == nullptr) {
-    delete image;
-    return nullptr;
-  }
-  return image;
-}
 
 // Holds the view's backdrop still while the painting changes: nothing half-done is presented.
 class BackdropHold {
@@ -131,10 +121,10 @@ gCStatus CCanvas::PrepareSize(int32_t width, int32_t height, SizeParts* parts) {
     return kStatusBadParameter;
   parts->width = width;
   parts->height = height;
-  parts->display = MakeSizedImage<CImage>(width, height);
-  if (parts->display) parts->halfA = MakeSizedImage<CImage>(width / 2 + 2, height / 2 + 2);
-  if (parts->halfA) parts->halfB = MakeSizedImage<CImage>(width / 2 + 2, height / 2 + 2);
-  if (parts->halfB) parts->selection = MakeSizedImage<CImage16>(width, height);
+  parts->display = MakeImageOfSize<CImage>(width, height);
+  if (parts->display) parts->halfA = MakeImageOfSize<CImage>(width / 2 + 2, height / 2 + 2);
+  if (parts->halfA) parts->halfB = MakeImageOfSize<CImage>(width / 2 + 2, height / 2 + 2);
+  if (parts->halfB) parts->selection = MakeImageOfSize<CImage16>(width, height);
   if (!parts->selection) return kStatusCreateFailed;
   // The row arrays grow now and shrink only once the size is taken, so that whichever size the
   // canvas ends with, they hold a row for each of its rows.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/cells/ChannelPixels.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/filter/FilterRequests.h"
@@ -18,61 +19,21 @@
 namespace filterpixels {
 namespace {
 
+using channelpixels::GetSample;
+using channelpixels::PixelAddress;
+using channelpixels::PutSample;
+using channelpixels::StoreColour;
+
 constexpr uint32_t kRampMost = 254;
 
 uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 255u; }
 
 int64_t Stride24(int32_t width) { return (static_cast<int64_t>(width) * 3 + 3) & ~int64_t{3}; }
 
-uint32_t Grey(uint32_t c) { return (Channel(c, 16) + Channel(c, 8) + Channel(c, 0)) / 3u; }
-
-// Where plane p (0 red, 1 green, 2 blue, 3 alpha) lies in a 0xAARRGGBB colour.
-int PlaneShift(int32_t plane) { return plane == 3 ? 24 : 16 - 8 * plane; }
-
 // The selection mask's weight: its two bytes each leave a share of 255.
 uint32_t MaskWeight(uint16_t v) {
   const uint32_t p = v >> 8, q = v & 255u;
   return (255u - p) * (255u - q) / 255u;
-}
-
-void PutSample(uint8_t* at, uint32_t sampleBytes, uint32_t byte) {
-  if (sampleBytes == 1) {
-    *at = static_cast<uint8_t>(byte);
-    return;
-  }
-  const uint32_t v = ChannelSampleFromByte(byte);
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint32_t GetSample(const uint8_t* at, uint32_t sampleBytes) {
-  if (sampleBytes == 1) return *at;
-  return ChannelByteFromSample(uint32_t{at[0]} | uint32_t{at[1]} << 8);
-}
-
-uint8_t* BufferPixel(const CPSFilterImageBuffer& b, int32_t x, int32_t y) {
-  return static_cast<uint8_t*>(b.data) +
-         static_cast<uint64_t>(b.samples) * b.sampleBytes * static_cast<uint32_t>(x) +
-         static_cast<uint64_t>(static_cast<uint32_t>(y)) * b.rowBytes;
-}
-
-// A 0xAARRGGBB colour into one buffer pixel.
-void StoreColour(const ChannelRequest& r, uint8_t* pixel, uint32_t colour) {
-  const CPSFilterImageBuffer& b = *r.buffer;
-  const uint32_t bytes = b.sampleBytes;
-  if (b.mode <= kChannelModeGrey16) {
-    if (b.samples == 2) {
-      PutSample(pixel, bytes, Grey(colour));
-      PutSample(pixel + bytes, bytes, colour >> 24);
-    } else {
-      PutSample(pixel, bytes, r.firstPlane == 0 ? Grey(colour) : colour >> 24);
-    }
-    return;
-  }
-  const bool clear = (colour >> 24) == 0;
-  for (int32_t p = r.firstPlane; p <= r.lastPlane; ++p)
-    PutSample(pixel + static_cast<uint32_t>(p - r.firstPlane) * bytes, bytes,
-              clear ? 0u : Channel(colour, PlaneShift(p)));
 }
 
 // One buffer pixel into a run-order pixel's bytes (R, G, B and, unless packed, A).
@@ -454,7 +415,7 @@ gCStatus TransferImage(const ChannelRequest& request, const ImageSide& side, uin
     for (int32_t by = area.top; by < area.bottom; ++by) {
       for (int32_t bx = area.left; bx < area.right; ++bx) {
         const int32_t x = bx + rect.left, y = by + rect.top;
-        uint8_t* at = BufferPixel(buffer, bx, by);
+        uint8_t* at = PixelAddress(buffer, bx, by);
         if (side.mask) {
           StoreMask(request, at, source.Mask(x, y));
         } else if (!write) {
@@ -483,7 +444,7 @@ gCStatus TransferImage(const ChannelRequest& request, const ImageSide& side, uin
     const double fy = rect.top + (by + 0.5) / sy - 0.5;
     for (int32_t bx = area.left; bx < area.right; ++bx) {
       const double fx = rect.left + (bx + 0.5) / sx - 0.5;
-      uint8_t* at = BufferPixel(buffer, bx, by);
+      uint8_t* at = PixelAddress(buffer, bx, by);
       if (side.mask) {
         StoreMask(request, at, SampleMask(source, fx, fy));
       } else {

@@ -6,13 +6,9 @@
 #include <string>
 
 #include "ManagerTestSupport.h"
+#include "NamedLayers.h"
 #include "RenderTestSupport.h"
 #include "engine/cells/PaintBlendModes.h"
-#include "framework/core/ImageCodecs.h"
-#include "framework/core/gCMemFile.h"
-#include "framework/shell/CApp.h"
-#include "framework/shell/ResourceWriter.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "support/ScopedAllocFailure.h"
 
 namespace {
@@ -255,27 +251,12 @@ TEST(MergeOps, MergingAGroup) {
   EXPECT_LT(nth, 400u);
 }
 
-// The string table names copies with "W".
-class DuplicateNames : public testing::Test {
+// The string table names copies with "W"; the layers are a painting's.
+class DuplicateNames : public NamedLayers {
  protected:
-  void SetUp() override {
-    plat::SetActiveBackend(&backend_);
-    app_ = std::make_unique<CApp>();
-    gCMemFile strings;
-    ASSERT_EQ(WriteStringRecord(&strings, kStringCopyWord, gCString(), gCString(u"W")), 0u);
-    ASSERT_EQ(app_->GetStringTable().Load(&strings, 1), 0u);
-  }
-  void TearDown() override {
-    app_.reset();
-    plat::SetActiveBackend(nullptr);
-    ASSERT_EQ(EnumerateImageCodecs(), kStatusOk);
-  }
   static std::u16string NameAt(CLayerManager& m, int32_t i) {
     return std::u16string(m.GetLayer(i)->GetName().Text());
   }
-
-  plat::HeadlessBackend backend_;
-  std::unique_ptr<CApp> app_;
 };
 
 TEST_F(DuplicateNames, ALayerCopyGoesAboveWithTheCopyWordAndBecomesCurrent) {
