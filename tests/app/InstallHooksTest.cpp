@@ -5,6 +5,7 @@
 #include "app/InstallHooks.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
@@ -182,6 +183,21 @@ class PlantedPenHost final : public CanvasPenHost {
   void TakePenSample(const PenState&, uint32_t, uint32_t) override {}
 };
 
+class PlantedSelection final : public CanvasSelectionHost {
+ public:
+  void SelectAll(CCanvas*) override {}
+  void Deselect(CCanvas*) override {}
+  void InvertSelection(CCanvas*) override {}
+  void SelectFromLayer(CCanvas*, CLayerBase*) override {}
+  void DrawOutline(CCanvas*) override {}
+};
+
+class PlantedRecorder final : public CanvasScriptRecorder {
+ public:
+  bool IsRecording() override { return true; }
+  void RecordCanvasXForm(CCanvas*) override {}
+};
+
 class PlantedSampler final : public CanvasColourSampler {
  public:
   void Sample(CCanvas*, const FPoint&, uint32_t, uint32_t, PaintCell*) override {}
@@ -253,6 +269,10 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   PlantedSampler sampler;
   SetCanvasPenHost(&penHost);
   SetCanvasColourSampler(&sampler);
+  PlantedSelection selection;
+  PlantedRecorder recorder;
+  SetCanvasSelectionHost(&selection);
+  SetCanvasScriptRecorder(&recorder);
   WidgetKind plantedEdit;
   plantedEdit.tag = kTxEdWidgetTypeTag;
   plantedEdit.create = PlantedWidget;
@@ -328,6 +348,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetLayerContentHost(), DefaultLayerContentHost());
   EXPECT_EQ(GetCanvasPenHost(), DefaultCanvasPenHost());
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
+  EXPECT_EQ(GetCanvasSelectionHost(), DefaultCanvasSelectionHost());
+  EXPECT_EQ(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

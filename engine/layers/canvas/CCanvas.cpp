@@ -265,18 +265,6 @@ gCStatus CCanvas::RenderEverything() {
   return kStatusOk;
 }
 
-int64_t CCanvas::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  if (id == kMsgRenderAgain) {
-    const gCStatus status = RenderEverything();
-    if (status != 0) return status;
-  }
-  int64_t answer = GetCanvasTracingHost()->OfferMessage(id, a, b, flag);
-  if (answer == 0) answer = layers_.HandleMessage(id, a, b, flag);
-  if (answer == 0) answer = updater_.HandleMessage(id, a, b, flag);
-  if (answer == 0) answer = grid_.HandleMessage(id, a, b, flag);
-  return answer;
-}
-
 void CCanvas::RepaintView() { updater_.InvalidateAll(1); }
 
 void CCanvas::UpdateView() {

@@ -8,6 +8,7 @@
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/manager/LayerCanvasView.h"
 #include "framework/core/CMemBlockT.h"
+#include "framework/core/FileTypes.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCStatus.h"
@@ -21,6 +22,8 @@ class CProjectInfo;
 class CWidget;
 class CanvasTool;
 struct CanvasResizeRequest;
+struct GestureRecord;
+class gCFRef;
 struct PaperSettings;
 
 // Canvas kinds.
@@ -38,9 +41,7 @@ inline constexpr uint32_t kMsgSetZoom = 0xFF001067;
 inline constexpr uint32_t kMsgSetRotation = 0xFF001068;
 inline constexpr uint32_t kMsgSetViewTopLeft = 0xFF003023;
 inline constexpr uint32_t kMsgSelectionChanged = 0xFF00111F;
-inline constexpr uint32_t kMsgViewChange = 0xFF00109A;        // to the engine; a: 0 begins, 1 ends
 inline constexpr uint32_t kMsgPaintingResizing = 0xFF0010A0;  // to the UI; b: CanvasResizeRequest*
-inline constexpr uint32_t kMsgPaintingTurning = 0xFF001120;   // to the engine
 inline constexpr uint32_t kMsgPaintingQuarterTurn =
     0xFF001185;                                               // to the UI; b: 1 counter-clockwise
 inline constexpr uint32_t kMsgPaintingHalfTurn = 0xFF001186;  // to the UI
@@ -72,6 +73,83 @@ struct ToolPropertyRecord {
   uint32_t id = 0;
   float value = 0.0f;
 };
+
+// ---- Refresh, rendering and the canvas's messages (job: canvas refresh and messages) ----
+inline constexpr uint32_t kMsgNewPainting = 0xFF000002;    // b: CProjectInfo*
+inline constexpr uint32_t kMsgFetchPainting = 0xFF000005;  // to the engine; b: CProjectInfo*
+inline constexpr uint32_t kMsgTabletPen = 0xFF000017;
+inline constexpr uint32_t kMsgZoomOut = 0xFF000021;
+inline constexpr uint32_t kMsgZoomIn = 0xFF000022;
+inline constexpr uint32_t kMsgForgetTool = 0xFF000035;
+inline constexpr uint32_t kMsgLayerDirty = 0xFF00100C;     // a: the layer; b: IRect*
+inline constexpr uint32_t kMsgPaintingImage = 0xFF001018;  // b: PaintingImageRecord*
+inline constexpr uint32_t kMsgWholePaintingOp = 0xFF001019;
+inline constexpr uint32_t kMsgPlaceImageAsLayer = 0xFF00101A;
+inline constexpr uint32_t kMsgCopyDisplayImage = 0xFF001055;  // b: CImage*
+inline constexpr uint32_t kMsgPanView = 0xFF001069;           // b: IPoint*
+inline constexpr uint32_t kMsgViewToCanvas = 0xFF00106A;      // b: FPoint*
+inline constexpr uint32_t kMsgCanvasToView = 0xFF00106B;      // b: FPoint*
+inline constexpr uint32_t kMsgFlipHorizontal = 0xFF00106C;    // b: u32*
+inline constexpr uint32_t kMsgFlipVertical = 0xFF00106D;      // b: u32*
+inline constexpr uint32_t kMsgHalfTurn = 0xFF00106E;
+inline constexpr uint32_t kMsgFitView = 0xFF00106F;
+inline constexpr uint32_t kMsgColourAt = 0xFF00107B;  // b: u32*, in: the point, out: the colour
+inline constexpr uint32_t kMsgResizePainting = 0xFF00107C;  // b: CanvasResizeMessage*
+inline constexpr uint32_t kMsgViewChange = 0xFF00109A;      // a: 0 begins, 1 ends
+inline constexpr uint32_t kMsgSelectAll = 0xFF001117;
+inline constexpr uint32_t kMsgDeselect = 0xFF001118;
+inline constexpr uint32_t kMsgInvertSelection = 0xFF001119;
+inline constexpr uint32_t kMsgSelectFromLayer = 0xFF00111A;
+inline constexpr uint32_t kMsgSelectionTintColour = 0xFF00111B;   // b: u32*
+inline constexpr uint32_t kMsgSelectionTintOpacity = 0xFF00111C;  // b: f32*
+inline constexpr uint32_t kMsgCropToSelection = 0xFF00111D;
+inline constexpr uint32_t kMsgSelectionOn = 0xFF00111E;  // b: u32*
+inline constexpr uint32_t kMsgViewAboutToChange = 0xFF001120;
+inline constexpr uint32_t kMsgDeskColour = 0xFF001125;      // b: u32*
+inline constexpr uint32_t kMsgGetCanvas = 0xFF001135;       // b: CCanvas**
+inline constexpr uint32_t kMsgPaneOpened = 0xFF001142;      // b: 1
+inline constexpr uint32_t kMsgWheelScrolling = 0xFF00115A;  // b: u32*
+inline constexpr uint32_t kMsgGridViewChanged = 0xFF0011B8;
+// The text shown when a new painting cannot be made.
+inline constexpr uint32_t kStringNewPaintingFailed = 0xB2D05EF7;
+// The progress text of an export.
+inline constexpr uint32_t kStringExportingImage = 3000000204u;
+
+// The record of the painting-image message: the image made lands in the second field.
+struct PaintingImageRecord {
+  void* reserved = nullptr;
+  CImage* image = nullptr;
+};
+
+// What the canvas asks the engine to resize the painting to, for a crop: the new size, the
+// offset of the old painting in the new one and the resolution.
+struct CanvasResizeMessage {
+  int32_t width = 0;
+  int32_t height = 0;
+  IPoint offset;
+  float resolution = 72.0f;
+};
+
+// RenderLayerToImage's parameters: the layer, the image it is rendered into, and whether the
+// paper comes in at full opacity.
+struct LayerRenderParams {
+  int32_t layerIndex = 0;
+  CImage* image = nullptr;
+  int32_t paperFlag = 0;
+};
+
+// The zoom ladder of the zoom steps.
+inline constexpr float kZoomLadder[] = {0.05f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f, 2.0f,
+                                        3.0f,  4.0f, 5.0f,  6.0f, 7.0f,  8.0f};
+
+// Process-wide values of the canvas messages, read by the selection renderer and the wheel.
+struct CanvasMessageValues {
+  uint32_t selectionTintColour = 0xFFFF0000u;
+  float selectionTintOpacity = 0.5f;
+  uint32_t wheelScrolling = 1;
+};
+CanvasMessageValues& GetCanvasMessageValues();
+// ---- end of the refresh and messages block ----
 
 // The zoom a view can take; values outside are brought to the nearer end.
 inline constexpr float kMinimumZoom = 0.05f;
@@ -179,6 +257,41 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   uint32_t IsPaintingBarred() const override { return paintingBarred_; }
   gCStatus RenderIntoComposite(int32_t layerLimit, bool* rendered) override;
 
+  // ---- View navigation (job: canvas view navigation): the view's right, middle, wheel and
+  // gesture callbacks ----
+  static gCStatus OnViewRightDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                  IPoint point);
+  static gCStatus OnViewMiddleDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                   IPoint point);
+  static gCStatus OnViewWheel(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
+                              IPoint wheel);
+  // extra: the gesture's scale, turn and translation; phase 0 begins, 1 moves, 2 ends. A plain
+  // hover (no record) is not a gesture.
+  static gCStatus OnViewGesture(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
+                                const GestureRecord* extra, uint32_t phase);
+  // ---- end of the view navigation block ----
+
+  // ---- Refresh and rendering (job: canvas refresh and messages) ----
+  // Renders the dirty rows, then invalidates `rect` (inclusive; made exclusive in place) in the
+  // view and notes it on the current paint layer.
+  virtual gCStatus RefreshRect(IRect* rect, int32_t update);
+  // layerIndex < 0 the painting (-1 over the checkerboard, -2 without); else that layer alone;
+  // an index past the list is refused with 6.
+  virtual gCStatus RenderAll(int32_t layerIndex, int32_t paperFlag, int32_t includeBelow);
+  gCStatus RefreshLayerTiles(CLayer* layer);
+  // After a view change: the live transform view again, or the shadow's rectangle.
+  void RefreshLiveView(int32_t update);
+  // One step along the zoom ladder, in (non-zero) or out.
+  gCStatus ZoomStep(uint32_t in);
+  // `rect` is clipped to the canvas in place; the dirty state is left as that rectangle.
+  gCStatus RenderLayerToImage(LayerRenderParams* params, IRect* rect);
+  gCStatus ExportImage(const gCFRef& path, FileTypeId fileType);
+  IRect* GetViewRect(IRect* out) const;
+  FPoint GetPaperOffset() const;
+  // The dirty state made exactly `rect` (clipped to the canvas); nothing when it is empty.
+  void MarkDirtyRect(const IRect& rect);
+  // ---- end of the refresh block ----
+
   // ---- Conversions ----
   // A rectangle of canvas pixels to the view widget's rectangle that shows it (flips, view
   // position, and the bounding box when the view is turned); empty outside the view.
@@ -275,6 +388,25 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // The canvas's own answer to the re-render message: everything rendered again, the shadow
   // and the view area repainted.
   gCStatus RenderEverything();
+  // ---- The canvas's own messages (job: canvas refresh and messages) ----
+  // The canvas's own answer: 0 to pass the message on, anything else ends the chain with it.
+  int64_t HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag, bool* stop);
+  gCStatus NewPainting(CProjectInfo* painting);
+  gCStatus WidenDirtySpans(CLayerBase* sender, IRect* rect);
+  gCStatus MakePaintingImage(PaintingImageRecord* record);
+  gCStatus CropToSelection();
+  // The selected mask pixels' bounding box; empty without any.
+  IRect SelectedBounds() const;
+  // A zoom or rotation set by message, with the notices and repaints around it.
+  void SetViewValueMessage(void (CCanvas::*apply)(float), float value);
+  void SetFlipMessage(uint32_t horizontal, uint32_t flip);
+  void HalfTurn();
+  void FitView();
+  void MoveViewTopLeft(IPoint topLeft);
+  void ShowSelectionOutline(uint32_t viewChangeEnds);
+  // The shadow and the canvas's view area repainted, and the root updated.
+  void RepaintCanvasArea();
+  // ---- end of the messages block ----
   // The view centred in the main window's view child, when there is one.
   IRect CentredViewRect(int32_t width, int32_t height) const;
   gCStatus LoadTracingImage(CProjectInfo* painting);
@@ -298,6 +430,25 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   gCStatus TurnPainting(uint32_t kind, uint32_t clockwise, uint32_t recordUndo);
   // Ends a layer or selection transform before the painting's geometry changes.
   void EndTransformForGeometry();
+  // The press's text-layer click: 0 to go on, else what ends the press.
+  gCStatus RunTextClick(CanvasTool* tool, CLayerBase* layer, CWidget*& handledBy, IPoint press);
+
+  // ---- View navigation (job: canvas view navigation) ----
+  void RegisterNavigationCallbacks(CWidget* view);
+  // The right-button drag (also the left button with Space held), or the context menu.
+  gCStatus RightButtonDrag(CWidget* widget, CWidget*& handledBy);
+  // The move, rotate and zoom tools dragged with the pen down.
+  gCStatus RunViewToolDrag(uint32_t toolId);
+  // What a gesture keeps between its events.
+  struct GestureState {
+    uint32_t active = 0;
+    float startZoom = 1.0f;
+    float startRotation = 0.0f;
+    FPoint translation;
+    uint32_t overlayShown = 0;
+    uint32_t guidesShown = 0;
+  };
+  GestureState gesture_;
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;

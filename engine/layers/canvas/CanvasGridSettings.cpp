@@ -25,6 +25,9 @@ int64_t CanvasGridSettings::HandleMessage(uint32_t id, uint64_t, uint64_t value,
     snap = 0;
     return 0;
   }
+  // Every message of the canvas's chain comes here, many with a small number rather than a
+  // pointer: only the grid's own read their parameter.
+  if (id < kMsgGridVisible || id > kMsgGridDivisions) return 0;
   auto* word = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(value));
   if (!word) return 0;
   int32_t signedWord = 0;

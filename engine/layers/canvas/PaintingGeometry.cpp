@@ -265,7 +265,7 @@ gCStatus CCanvas::TurnPainting(uint32_t kind, uint32_t clockwise, uint32_t recor
   }
   EndTransformForGeometry();
   (void)ForwardToEngine(kMsgViewChange, AsParam(this), 0);  // notices; no answer expected
-  (void)ForwardToEngine(kMsgPaintingTurning, 0, 0);
+  (void)ForwardToEngine(kMsgViewAboutToChange, 0, 0);
   if (kind == kQuarterTurn) {
     (void)ForwardToUI(kMsgPaintingQuarterTurn, AsParam(this), clockwise ? 0 : 1);
   } else {

@@ -5,6 +5,7 @@
 
 class CCanvas;
 class CImage;
+class CRegion;
 
 // The layer value in RenderTiles' layer limit that renders the whole painting.
 inline constexpr int32_t kRenderAllLayers = -1;
@@ -29,6 +30,20 @@ class CanvasRenderer {
   // Canvas lighting; a renderer without it answers 0 and ignores the switch.
   virtual uint32_t GetLighting() const { return 0; }
   virtual void SetLighting(uint32_t on) { (void)on; }
+  // The live view's cached background goes after a view change; a renderer without a live
+  // view keeps nothing.
+  virtual void DropLiveBackground() {}
+  // The region of the view (view-widget coordinates) rendered with the live transform into the
+  // view image, layers up to `lastLayer`. A renderer without a live view draws nothing.
+  virtual gCStatus RenderLiveRegion(CImage* viewImage, CCanvas* canvas, const CRegion& region,
+                                    int32_t currentLayer, int32_t lastLayer) {
+    (void)viewImage;
+    (void)canvas;
+    (void)region;
+    (void)currentLayer;
+    (void)lastLayer;
+    return kStatusOk;
+  }
 };
 
 // Main thread only.

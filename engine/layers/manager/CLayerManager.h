@@ -207,6 +207,8 @@ class CLayerManager : public gCCmdTarget {
   float GetPaperReflect() const { return paperReflect_; }
   float GetPaperScale() const { return paperScale_; }
   float GetPaperOpacity() const { return paperOpacity_; }
+  // An export lends the paper full opacity for the file and gives the old value back.
+  void SetPaperOpacity(float opacity) { paperOpacity_ = opacity; }
   uint32_t GetPaperFlag() const { return paperFlag_; }
   const gCString& GetPaperName() const { return paperName_; }
   const CImage8* GetPaperImage() const { return paperImage_; }

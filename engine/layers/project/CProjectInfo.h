@@ -16,6 +16,9 @@ class CProjectInfo {
                PaperSettings* paper);
   virtual ~CProjectInfo() = default;
 
+  // The full text of the painting's file path; empty without a file.
+  void GetPathText(gCString* out) const;
+
   uint32_t width = 800;
   uint32_t height = 600;
   gCString name;

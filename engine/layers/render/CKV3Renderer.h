@@ -94,6 +94,13 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   gCStatus RenderTiles(CImage* image, CCanvas* canvas, uint32_t wholeImage, int32_t paperFlag,
                        int32_t layerLimit, uint32_t* sampleOut, int32_t includeBelow) override;
   int32_t GetLiveLayerIndex() const override { return live_.GetLayerIndex(); }
+  void DropLiveBackground() override { live_.DropBackground(); }
+  // With the live transform's whole-layer flag.
+  gCStatus RenderLiveRegion(CImage* viewImage, CCanvas* canvas, const CRegion& region,
+                            int32_t currentLayer, int32_t lastLayer) override {
+    return live_.RenderRegionToImage(viewImage, canvas, region, currentLayer, live_.wholeLayer,
+                                     lastLayer);
+  }
 
   // One band of rows [firstRow, lastRow] into the locked display image; see RenderTiles.
   gCStatus RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav* display, int32_t firstRow,

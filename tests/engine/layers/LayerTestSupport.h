@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/PaperSettings.h"
@@ -89,6 +90,30 @@ class FakeLayerEngine : public LayerEngineHost {
   IPoint canvas{400, 300};
   CImage16* selection = nullptr;
   std::vector<CLayerBase*> ended;
+};
+
+// A tool known only by its id: every slot succeeds and does nothing.
+class IdTool : public CanvasTool {
+ public:
+  explicit IdTool(uint32_t id) : id_(id) {}
+  gCStatus PenDown(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
+  gCStatus PenMove(CCanvas*, StrokeTarget*, PenState*, uint32_t) override { return kStatusOk; }
+  gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
+  gCStatus Hover(CCanvas*, PenState*) override { return kStatusOk; }
+  uint32_t GetToolId() const override { return id_; }
+  float GetWeight() override { return 0.5f; }
+  float GetScaledSize() override { return 1.0f; }
+  float GetProperty(uint32_t) override { return 0.0f; }
+  uint32_t HasProperty(uint32_t) override { return 0; }
+  void SetTextProperty(uint32_t, uint64_t) override {}
+  void InvalidateHead() override {}
+  gCStatus InstallModifiers() override { return kStatusOk; }
+  void SaveStrokeState(ToolStrokeState*) override {}
+  void RestoreStrokeState(const ToolStrokeState&) override {}
+  void ResetStrokeState() override {}
+
+ private:
+  uint32_t id_;
 };
 
 class ScopedLayerEngine {

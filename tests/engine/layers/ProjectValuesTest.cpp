@@ -14,29 +14,6 @@
 
 namespace {
 
-class IdTool : public CanvasTool {
- public:
-  explicit IdTool(uint32_t id) : id_(id) {}
-  gCStatus PenDown(CCanvas*, StrokeTarget*, PenState*) override { return 0; }
-  gCStatus PenMove(CCanvas*, StrokeTarget*, PenState*, uint32_t) override { return 0; }
-  gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override { return 0; }
-  gCStatus Hover(CCanvas*, PenState*) override { return 0; }
-  uint32_t GetToolId() const override { return id_; }
-  float GetWeight() override { return 0.5f; }
-  float GetScaledSize() override { return 1.0f; }
-  float GetProperty(uint32_t) override { return 0.0f; }
-  uint32_t HasProperty(uint32_t) override { return 0; }
-  void SetTextProperty(uint32_t, uint64_t) override {}
-  void InvalidateHead() override {}
-  gCStatus InstallModifiers() override { return 0; }
-  void SaveStrokeState(ToolStrokeState*) override {}
-  void RestoreStrokeState(const ToolStrokeState&) override {}
-  void ResetStrokeState() override {}
-
- private:
-  uint32_t id_;
-};
-
 TEST(ProjectInfo, DefaultIs800By600At72WithEmptyTexts) {
   const CProjectInfo info;
   EXPECT_EQ(info.width, 800u);

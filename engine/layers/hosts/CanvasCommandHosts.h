@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+class CCanvas;
+class CLayerBase;
+
+// The selection commands the canvas's messages carry out: selecting, clearing and inverting
+// the selection mask and drawing its outline again. The selection code above the layers
+// installs it; until then a canvas has no selection code: the commands change nothing and no
+// outline is drawn.
+class CanvasSelectionHost {
+ public:
+  virtual ~CanvasSelectionHost() = default;
+  virtual void SelectAll(CCanvas* canvas) = 0;
+  virtual void Deselect(CCanvas* canvas) = 0;
+  virtual void InvertSelection(CCanvas* canvas) = 0;
+  // A selection from the paint of a paint, text or sticker layer.
+  virtual void SelectFromLayer(CCanvas* canvas, CLayerBase* layer) = 0;
+  virtual void DrawOutline(CCanvas* canvas) = 0;
+};
+
+// The script recorder, which writes the canvas's view transform into a recording after each
+// zoom step. Installed by the script manager; until then nothing is ever recorded.
+class CanvasScriptRecorder {
+ public:
+  virtual ~CanvasScriptRecorder() = default;
+  virtual bool IsRecording() = 0;
+  virtual void RecordCanvasXForm(CCanvas* canvas) = 0;
+  // A text layer a click of the text tool made (job: canvas pen input).
+  virtual void RecordTextLayerAutoAdded() {}
+};
+
+// Main thread only. Null puts the default back; the getters never answer null.
+CanvasSelectionHost* DefaultCanvasSelectionHost();
+void SetCanvasSelectionHost(CanvasSelectionHost* host);
+CanvasSelectionHost* GetCanvasSelectionHost();
+
+CanvasScriptRecorder* DefaultCanvasScriptRecorder();
+void SetCanvasScriptRecorder(CanvasScriptRecorder* recorder);
+CanvasScriptRecorder* GetCanvasScriptRecorder();
