@@ -83,6 +83,13 @@ int64_t Fixed16(float v) {
   return static_cast<int64_t>(v < 0.0f ? v * 65536.0f - 0.5f : v * 65536.0f + 0.5f);
 }
 
+// The wet mask at a head position: the nearest cell when the head is the dab box one to one,
+// bilinear on a scaled head.
+int64_t MaskValue(const CImNav16& mask, bool scaled, float hx, float hy, int32_t hxn, int32_t hyn) {
+  if (!scaled) return mask.Row(hyn)[hxn];
+  return mask.SampleBilinear(static_cast<int32_t>(Fixed16(hx)), static_cast<int32_t>(Fixed16(hy)));
+}
+
 }  // namespace
 
 float CWaterColour::HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin) {
@@ -195,10 +202,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       const int32_t hxn = NearestHead(hx, side);
       int64_t u = 65536;
       if (flatMode_ == 0) {
-        const int64_t m = scaled ? mask.SampleBilinear(static_cast<int32_t>(Fixed16(hx)),
-                                                       static_cast<int32_t>(Fixed16(hy)))
-                                 : mask.Row(hyn)[hxn];
-        u = (m * u0) >> 16;
+        u = (MaskValue(mask, scaled, hx, hy, hxn, hyn) * u0) >> 16;
         if (u == 0) continue;
       }
       PaintCell& h = HeadCell(box.head.left + hxn, box.head.top + hyn);
@@ -297,10 +301,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
       const int32_t hxn = NearestHead(hx, side);
       float level = 1.0f;
       if (!flat) {
-        const int64_t m = scaled ? mask.SampleBilinear(static_cast<int32_t>(Fixed16(hx)),
-                                                       static_cast<int32_t>(Fixed16(hy)))
-                                 : mask.Row(hyn)[hxn];
-        const int64_t u = (m * u0) >> 16;
+        const int64_t u = (MaskValue(mask, scaled, hx, hy, hxn, hyn) * u0) >> 16;
         if (u == 0 || u <= g) continue;
         level = static_cast<float>(u - g) / 65535.0f;
         if (!(level > 0.5f)) continue;
