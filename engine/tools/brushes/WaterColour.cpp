@@ -162,7 +162,10 @@ gCStatus CWaterColour::StepSegment(StrokeTarget* target, IRect* dirty) {
 
 gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float size,
                                 const DabBox& box) {
-  const bool jobs = WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2;
+  // A small dab costs less than handing its bands to the pool; the bands give the same cells.
+  pooled_ = WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 &&
+            int64_t{rect.right - rect.left} * (rect.bottom - rect.top) >= pooledDabCells_;
+  const bool jobs = pooled_;
   if (washBuffer_ == 0) {
     const gCStatus blurred = BlurHead(box.head);
     if (blurred != kStatusOk) return blurred;

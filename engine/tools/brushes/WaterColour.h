@@ -96,6 +96,11 @@ class CWaterColour : public CToolBase {
   // How many pickup bands the last dab queued (0 inline).
   int32_t GetQueuedPickupBands() const { return queuedPickupBands_; }
 
+ protected:
+  // Dabs of fewer cells run on this thread: handing their bands to the pool costs more than
+  // it saves, and the bands give the same cells either way.
+  int64_t pooledDabCells_ = 100 * 100;
+
  private:
   // The dab's box side N, its head side n and the head rectangle.
   struct DabBox {
@@ -142,4 +147,5 @@ class CWaterColour : public CToolBase {
   float workLoad_ = 1.0f;
   float workPickup_ = 0.5f;
   int32_t queuedPickupBands_ = 0;
+  bool pooled_ = false;  // this dab's kernels run in bands on the pool
 };

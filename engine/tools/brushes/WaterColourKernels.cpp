@@ -143,7 +143,7 @@ gCStatus CWaterColour::RunHeadBlurPass(const IRect& head, int32_t lines, int32_t
 
 gCStatus CWaterColour::BlurHead(const IRect& head) {
   const int32_t lines = head.bottom - head.top, columns = head.right - head.left;
-  if (WorkerJob::BandCount() < 2) {
+  if (!pooled_) {
     const gCStatus status = BlurHeadRows(head, 0, lines);
     return status != kStatusOk ? status : BlurHeadColumns(head, 0, columns);
   }
@@ -272,11 +272,12 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
     const int32_t maskW = selection ? selection->GetWidth() : 0;
     const int64_t v = useGrain ? grain.PhaseV(cy) : 0;
+    int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
     int32_t runStart = 0, runEnd = 0;
     int32_t lo = 0x7FFFFFFF, hi = -1;
-    for (int32_t cx = band.left; cx < band.right; ++cx) {
+    for (int32_t cx = band.left; cx < band.right; ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
       const float dx = static_cast<float>(cx) - x;
       const float d2 = dx * dx + dy * dy;
       if (!(d2 < r2)) continue;
@@ -296,7 +297,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
       }
       int64_t g = 0;
-      if (useGrain) g = std::clamp<int64_t>(grain.Value(grain.PhaseU(cx), v) - int64_t{g0}, 0, gR);
+      if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
       const float hx = HeadPos(cx, box.ix, box, box.head.left);
       const int32_t hxn = NearestHead(hx, side);
       float level = 1.0f;
@@ -392,7 +393,7 @@ gCStatus CWaterColour::RunBands(StrokeTarget* target, const IRect& rect, float s
   const int32_t rows = rect.bottom - rect.top;
   const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
   if (pickup) queuedPickupBands_ = 0;
-  if (bands < 2)
+  if (!pooled_ || bands < 2)
     return pickup ? PickUpBand(target, rect, size, 0, rows)
                   : DepositBand(target, rect, size, 0, rows);
   const int32_t per = std::max(rows / (bands - 1) + 1, 8);

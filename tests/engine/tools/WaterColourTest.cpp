@@ -23,6 +23,8 @@ using tooltest::ToolFakes;
 class CWaterProbe final : public CWaterColour {
  public:
   CWaterProbe() { (void)Initialise(); }  // two short lists: cannot fail
+  // Every dab in bands when threading is on, however small.
+  void PoolEveryDab() { pooledDabCells_ = 0; }
   // Size = 3 + 117 x size setting, whatever the pressure.
   void FixSize(float setting) {
     (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
@@ -109,6 +111,7 @@ TEST(WaterColour, BandsDoNotChangeTheWash) {
       PaintBlue(bench);
       CWaterProbe tool;
       tool.FixSize(setting);
+      tool.PoolEveryDab();
       for (int32_t k = 0; k < 12; ++k) {
         tool.Place(60.0f + 11.3f * static_cast<float>(k), 128.0f, static_cast<uint32_t>(k));
         ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
@@ -491,6 +494,7 @@ TEST(WaterColour, RefusedUndoSaveLaysNothing) {
     PaintBlue(bench);
     bench.Journal().status = kStatusNoMemory;
     CWaterProbe tool;
+    tool.PoolEveryDab();  // the save then runs as a job
     tool.FixSize(0.2f);
     tool.Place(32.0f, 32.0f, 0);
     tool.Refill(bench);
