@@ -267,7 +267,15 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
   const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
                        static_cast<float>(box.small) / static_cast<float>(box.big);
-  return BlurPixels16(mask, radius) != 0 ? kStatusOk : kStatusNoMemory;
+  if (pooled_) return BlurPixels16(mask, radius) != 0 ? kStatusOk : kStatusNoMemory;
+  // A small dab's mask is blurred here in one band: the pool would cost more than the blur.
+  BlurPasses passes;
+  if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
+  BlurBandRecord rows{mask, 0, mask->GetHeight(), passes.p, 1};
+  BlurBandRecord columns{mask, 0, mask->GetWidth(), passes.p, 0};
+  (void)BlurBandJob16(&rows, 0);  // band jobs always answer 0
+  (void)BlurBandJob16(&columns, 0);
+  return kStatusOk;
 }
 
 // Sides 0 upper, 1 lower (row lines), 2 left, 3 right (column lines). Written once for rows
