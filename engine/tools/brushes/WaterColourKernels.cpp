@@ -296,14 +296,16 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
       }
-      int64_t g = 0;
-      if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
       const float hx = HeadPos(cx, box.ix, box, box.head.left);
       const int32_t hxn = NearestHead(hx, side);
       float level = 1.0f;
       if (!flat) {
         const int64_t u = (MaskValue(mask, scaled, hx, hy, hxn, hyn) * u0) >> 16;
-        if (u == 0 || u <= g) continue;
+        // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
+        if (u < 32768) continue;
+        int64_t g = 0;
+        if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
+        if (u <= g) continue;
         level = static_cast<float>(u - g) / 65535.0f;
         if (!(level > 0.5f)) continue;
       }
