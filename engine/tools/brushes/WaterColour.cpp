@@ -25,8 +25,6 @@ constexpr ToolModifier kWaterWheel[] = {
     {kPropSize, 0.0f}, {kPropThinning, 1.0f}, {kPropLoading, 0.0f}, {kPropPickupResist, 0.0f}};
 constexpr uint32_t kWashBlendMode = 27;
 constexpr int32_t kUnmeasuredGrain = 999999999;
-// Below this many cells the grain probe runs here: handing it to the pool costs more.
-constexpr int64_t kPooledProbeCells = 4096;
 
 // Scales a value by the pressure modifier of `id`, as the modifier lists define it.
 float Modified(const CToolBase& tool, uint32_t id, float value, float pressure) {
@@ -380,9 +378,7 @@ void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float s
   int32_t count = 0;
   while (count < most && count * per < rows) ++count;
   auto rowsOf = [&](int32_t k) { return std::min(per, rows - k * per); };
-  const int64_t cells = int64_t{rows} * (rect.right - rect.left);
-  if (WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 && count > 1 &&
-      cells >= kPooledProbeCells && probeJobs_.Reserve(count) == kStatusOk) {
+  if (pooled_ && count > 1 && probeJobs_.Reserve(count) == kStatusOk) {
     probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
     for (int32_t k = 0; k < count; ++k)
       (void)probeJobs_.Add({target, rect, size, k * per, rowsOf(k), 0});  // within the room
