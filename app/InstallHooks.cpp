@@ -10,6 +10,7 @@
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
+#include "engine/tools/base/BlendModeProperty.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
@@ -116,6 +117,8 @@ void InstallHooks() {
   SetToolScriptSink(DefaultToolScriptSink());
   SetToolContentHooks(DefaultToolContentHooks());
   SetToolUiHooks(DefaultToolUiHooks());
+  // The blend-mode names come from the application's own resources.
+  SetBlendModeTexts(nullptr);
   // The painting brushes the engine makes its tools from.
   RegisterBrushTools();
 }

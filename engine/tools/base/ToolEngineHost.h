@@ -29,6 +29,16 @@ class ToolEngineHost {
   // Non-zero when pen samples are smoothed like mouse samples (each averaged with the one
   // before). Off unless the engine says otherwise.
   virtual uint32_t SmoothsPenInput() { return 0; }
+
+  // Whether the layer held a stroke in transit when the first clone finished it. The tool and
+  // its symmetry clones finish one after another on one layer, and only the first of them may
+  // read the layer before the tiles are freed; the others take its answer from here. Kept by
+  // the engine, so two engines (or tests) never share it.
+  virtual uint32_t GetCopiesTransitValid() { return copiesTransitValid_; }
+  virtual void SetCopiesTransitValid(uint32_t valid) { copiesTransitValid_ = valid; }
+
+ private:
+  uint32_t copiesTransitValid_ = 0;
 };
 
 inline constexpr int32_t kSymmetryOff = -1;
