@@ -10,7 +10,6 @@ class CImNav16;
 
 inline constexpr uint32_t kPropPickupResist = 3000000070u;  // 1 - pickup strength
 inline constexpr uint32_t kPropFlatWash = 3000000089u;
-inline constexpr uint32_t kMsgPropertyListChanged = 0xFF001075u;
 
 // The brush's own paint and a dab's reach live in fixed 80 x 80 grids; larger dabs are worked
 // on a scaled copy so the per-dab head work never grows with the size.
