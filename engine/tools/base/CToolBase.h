@@ -312,6 +312,9 @@ class CToolBase : public CanvasTool {
   uint32_t GetEngineChangePending() const { return engineChangePending_; }
 
  protected:
+  // Keeps, in the before-paint map, every layer tile under the rectangle that holds a partly
+  // masked pixel, before any band paints.
+  gCStatus StoreMaskedTiles(StrokeTarget* target, const IRect& rect);
   // Empties the four modifier lists and installs the tool's own.
   gCStatus RestoreDefaultModifiers();
   // True on a symmetry clone while two or more copies paint: such a copy tells nobody.
@@ -380,9 +383,6 @@ class CToolBase : public CanvasTool {
   void RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged, int32_t* lastChanged);
   // The dirty spans of the changed rows and their neighbours widened to each other's.
   void WidenChangedRows(int32_t firstChanged, int32_t lastChanged);
-  // Keeps, in the before-paint map, every layer tile under the rectangle that holds a partly
-  // masked pixel, before any band paints.
-  gCStatus StoreMaskedTiles(StrokeTarget* target, const IRect& rect);
 
   // Moves the step window on by `sample` and turns the head to it.
   void PushStep(const StrokeSample& sample, bool fine);

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ToolBench.h"
+#include "engine/tools/brushes/Smudge.h"
+
+namespace {
+
+using toolbench::ThreadingScope;
+using toolbench::ToolBench;
+
+// The smudge with its working values and the stroke's segment steps opened to the tests.
+class CSmearProbe final : public CSmudgeNew {
+ public:
+  CSmearProbe() {
+    (void)Initialise();  // no lists to install: cannot fail
+    mode_ = kSmudgeSmear;
+    strength_ = previousStrength_ = 1.0f;
+  }
+  void SetCarry(float carry) { workingSmearCarry_ = carry; }
+  // A head of `size` cells across.
+  void SetHeadSize(float size) { size_ = (size - GetMinSize()) / (GetMaxSize() - GetMinSize()); }
+  void MoveHead(float x, float y) {
+    currentState_.head.pen.x = x;
+    currentState_.head.pen.y = y;
+    currentState_.head.pen.pressure = 1.0f;
+  }
+  gCStatus Begin(float x, float y) {
+    MoveHead(x, y);
+    segmentCount_ = 0;
+    const gCStatus status = StepSegmentStart(nullptr, nullptr);
+    segmentCount_ = 1;
+    return status;
+  }
+  gCStatus Step(StrokeTarget* target, float x, float y) {
+    MoveHead(x, y);
+    IRect dirty{};
+    const gCStatus status = StepSegment(target, &dirty);
+    ++segmentCount_;
+    return status;
+  }
+};
+
+constexpr PaintCell kRed{0xFFC02020u, 1000, 0x11, 0};
+constexpr PaintCell kBlue{0xFF2020C0u, 1000, 0x11, 0};
+
+// Cells [x0, x1) of every row painted with `cell`.
+void PaintColumns(ToolBench& bench, int32_t x0, int32_t x1, const PaintCell& cell) {
+  for (int32_t y = 0; y < bench.Canvas().GetHeight(); ++y)
+    for (int32_t x = x0; x < x1; ++x) bench.PutCell(x, y, cell);
+}
+
+// Centre of the paint's thickness along row y.
+double AmountCentroid(ToolBench& bench, int32_t y) {
+  double sum = 0.0, moment = 0.0;
+  for (int32_t x = 0; x < bench.Canvas().GetWidth(); ++x) {
+    const double a = bench.CellAt(x, y).amount;
+    sum += a;
+    moment += a * x;
+  }
+  return sum > 0.0 ? moment / sum : 0.0;
+}
+
+gCStatus SmearRight(CSmearProbe& tool, ToolBench& bench, float from, float to, float y) {
+  gCStatus status = tool.Begin(from, y);
+  for (float x = from + 1.0f; status == kStatusOk && x <= to; x += 1.0f) {
+    status = tool.Step(&bench.Target(), x, y);
+    if (status == 2) status = kStatusOk;
+  }
+  return status;
+}
+
+TEST(SmudgeSmear, CarryZeroPullsPaintAlongTheStroke) {
+  ToolBench bench(64, 64);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(12.0f);
+  tool.SetCarry(0.0f);
+  PaintColumns(bench, 16, 24, kRed);
+  const double before = AmountCentroid(bench, 32);
+  ASSERT_EQ(SmearRight(tool, bench, 18.0f, 34.0f, 32.0f), kStatusOk);
+  const double after = AmountCentroid(bench, 32);
+  // Sixteen units of travel drag the paint forward, but never further than the head went.
+  EXPECT_GT(after - before, 2.0);
+  EXPECT_LT(after - before, 16.0);
+  // Rows the head never reached keep their paint.
+  EXPECT_EQ(bench.CellAt(20, 5), kRed);
+}
+
+TEST(SmudgeSmear, CarryOneDragsTheFirstPaintToTheEnd) {
+  ToolBench bench(96, 32);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(10.0f);
+  tool.SetCarry(1.0f);
+  PaintColumns(bench, 0, 20, kRed);
+  PaintColumns(bench, 20, 96, kBlue);
+  ASSERT_EQ(SmearRight(tool, bench, 10.0f, 70.0f, 16.0f), kStatusOk);
+  const uint32_t end = bench.CellAt(70, 16).colour;
+  EXPECT_GT((end >> 16) & 255u, end & 255u) << std::hex << end;  // red reached the far end
+}
+
+// One unit of travel across an edge: the head's centre receives the paint one unit behind it,
+// weighted by a strength that falls as the head grows.
+TEST(SmudgeSmear, DoublingTheSizeHalvesTheMovedPaint) {
+  uint16_t moved[2] = {};
+  const float sizes[2] = {50.0f, 100.0f};
+  for (int32_t k = 0; k < 2; ++k) {
+    ToolBench bench(256, 64);
+    CSmearProbe tool;
+    tool.SetCanvas(&bench.View());
+    tool.SetHeadSize(sizes[k]);
+    tool.SetCarry(0.0f);
+    PaintColumns(bench, 0, 128, PaintCell{0xFFC02020u, 4000, 0x11, 0});
+    ASSERT_EQ(tool.Begin(127.0f, 32.0f), kStatusOk);
+    ASSERT_EQ(tool.Step(&bench.Target(), 128.0f, 32.0f), 2);
+    moved[k] = bench.CellAt(128, 32).amount;
+  }
+  ASSERT_GT(moved[1], 0);
+  EXPECT_NEAR(static_cast<double>(moved[0]) / moved[1], 2.0, 0.15);
+}
+
+TEST(SmudgeSmear, MaskedCellsNeitherFeedNorReceive) {
+  ToolBench bench(64, 64);
+  bench.EnableMask();
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(12.0f);
+  tool.SetCarry(0.0f);
+  PaintColumns(bench, 16, 24, kRed);
+  for (int32_t x = 0; x < 64; ++x) bench.SetMask(x, 32, 0xFF00);  // one row fully blocked
+  bench.SetMask(30, 33, 0x8000);  // partly protected: painted, its tile kept first
+  ASSERT_EQ(SmearRight(tool, bench, 18.0f, 34.0f, 32.0f), kStatusOk);
+  for (int32_t x = 24; x < 40; ++x) EXPECT_TRUE(IsEmptyPaintCell(bench.CellAt(x, 32))) << x;
+  EXPECT_FALSE(IsEmptyPaintCell(bench.CellAt(30, 33)));
+  EXPECT_TRUE(bench.BeforePaint().HasTile(bench.Cells().TileIndexOf(30, 33)));
+}
+
+TEST(SmudgeSmear, LockedTransparencyFillsFromThePaper) {
+  ToolBench bench(64, 64);
+  bench.SetPaperColour(0xFFFFFFFFu);
+  bench.Layer().SetLocked(1);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(12.0f);
+  tool.SetCarry(0.0f);
+  PaintColumns(bench, 30, 64, kRed);
+  ASSERT_EQ(SmearRight(tool, bench, 22.0f, 36.0f, 32.0f), kStatusOk);
+  const PaintCell cell = bench.CellAt(33, 32);
+  EXPECT_EQ(cell.colour >> 24, 255u);                               // alpha kept
+  EXPECT_GT((cell.colour >> 8) & 255u, (kRed.colour >> 8) & 255u);  // whitened by the paper
+  EXPECT_TRUE(IsEmptyPaintCell(bench.CellAt(20, 32)));  // nothing appears where none was
+}
+
+TEST(SmudgeSmear, ZeroLengthSegmentMovesNothing) {
+  ToolBench bench(64, 64);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(12.0f);
+  tool.SetCarry(0.0f);
+  PaintColumns(bench, 16, 24, kRed);
+  const uint64_t before = bench.Hash();
+  ASSERT_EQ(tool.Begin(20.0f, 32.0f), kStatusOk);
+  EXPECT_EQ(tool.Step(&bench.Target(), 20.0f, 32.0f), 2);
+  EXPECT_EQ(tool.Step(&bench.Target(), 20.0f, 32.0f), 2);
+  EXPECT_EQ(bench.Hash(), before);
+  EXPECT_GE(tool.CarriedWidth(), 14);  // the carried tile is still prepared
+  EXPECT_TRUE(IsSmudgeFresh(tool.CarriedCell(0, 0)));
+}
+
+TEST(SmudgeSmear, SweepOutsideTheCanvasMovesNothing) {
+  ToolBench bench(64, 64);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(12.0f);
+  PaintColumns(bench, 0, 64, kRed);
+  const uint64_t before = bench.Hash();
+  ASSERT_EQ(tool.Begin(-100.0f, -100.0f), kStatusOk);
+  EXPECT_EQ(tool.Step(&bench.Target(), -90.0f, -100.0f), 2);
+  EXPECT_EQ(bench.Hash(), before);
+}
+
+TEST(SmudgeSmear, WorkerCountsPaintAlike) {
+  uint64_t hashes[3] = {};
+  const struct {
+    bool on;
+    int32_t workers;
+  } runs[3] = {{false, 1}, {true, 2}, {true, 8}};
+  for (int32_t k = 0; k < 3; ++k) {
+    ThreadingScope threads(runs[k].on, runs[k].workers);
+    ToolBench bench(128, 128);
+    CSmearProbe tool;
+    tool.SetCanvas(&bench.View());
+    tool.SetHeadSize(40.0f);
+    tool.SetCarry(0.3f);
+    PaintColumns(bench, 30, 60, kRed);
+    PaintColumns(bench, 60, 80, kBlue);
+    ASSERT_EQ(tool.Begin(30.0f, 60.0f), kStatusOk);
+    for (int32_t i = 1; i <= 12; ++i)
+      ASSERT_EQ(tool.Step(&bench.Target(), 30.0f + 4.0f * static_cast<float>(i),
+                          60.0f + 1.5f * static_cast<float>(i)),
+                2);
+    hashes[k] = bench.Hash();
+  }
+  EXPECT_EQ(hashes[1], hashes[0]);
+  EXPECT_EQ(hashes[2], hashes[0]);
+}
+
+}  // namespace
