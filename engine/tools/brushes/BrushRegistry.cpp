@@ -8,6 +8,7 @@
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintRoller.h"
 #include "engine/tools/brushes/PaintTube.h"
+#include "engine/tools/brushes/PaletteKnife.h"
 
 void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
@@ -17,4 +18,5 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolEraser, CEraserNew::Make);
   (void)RegisterTool(kToolTube, CTubeNew::Make);
   (void)RegisterTool(kToolPaintRoller, CPaintRoller::Make);
+  (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
 }
