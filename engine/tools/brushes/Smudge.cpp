@@ -7,8 +7,10 @@
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/SmudgeScratch.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "engine/tools/detail/PaperUnder.h"
 #include "framework/image/CImNav.h"
@@ -57,6 +59,9 @@ gCStatus CSmudgeNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     case kSmudgeSmear:
       status = SmearSegment(target, dirty);
       break;
+    case kSmudgeBlur:
+      status = BlurSegment(target, dirty);
+      break;
     default:  // the knife's own modes paint through the dab pipeline
       *dirty = {0, 0, 0, 0};
       break;
@@ -85,6 +90,10 @@ float CSmudgeNew::GetProperty(uint32_t id) {
 }
 
 gCStatus CSmudgeNew::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
+  // The copies share the scratch: only the tool itself lets it go.
+  if (cloneIndex_ == 0 || GetToolEngineHost()->SymmetryCopyCount() <= 1) {
+    if (SmudgeScratchImages* scratch = Scratch()) scratch->Shrink();
+  }
   // A failed shrink keeps the larger block, which the next stroke reuses.
   if (carried_.SetSize(1, 1) != 0) carriedWidth_ = carriedHeight_ = 1;
   return CToolBase::FinishStroke(canvas, target);

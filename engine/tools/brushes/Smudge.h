@@ -8,7 +8,11 @@
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCArray.h"
 
+class CImNav;
 class CImNav16;
+class CImage;
+class CImage16;
+struct SmudgeScratchImages;
 
 enum SmudgeMode : uint32_t {
   kSmudgeBlade = 0,
@@ -31,6 +35,32 @@ struct SmearBandJob {
   IRect box;        // canvas cells of the sub-step
   IRect tile;       // the same cells in the carried tile
   FPoint position;  // the sub-step's head centre
+  float radius = 0.0f;
+  int32_t firstRow = 0;
+  int32_t endRow = 0;
+};
+
+// What the blur's split bands found under the head, merged under the tool lock.
+struct BlurPlaneFlags {
+  uint32_t anyTranslucent = 0;
+  uint32_t anyPaint = 0;
+  uint32_t amountVaries = 0;
+  uint32_t surfaceVaries = 0;
+  uint32_t metallicVaries = 0;
+  uint32_t firstAmount = 0xFFFFFFFFu;  // 0xFFFFFFFF: none seen yet
+  uint32_t firstSurface = 0xFFFFFFFFu;
+  uint32_t firstMetallic = 0xFFFFFFFFu;
+};
+
+// One band of rows of a blur pass.
+struct BlurBandJob {
+  StrokeTarget* target = nullptr;
+  IRect box;    // canvas cells under the head
+  IRect plane;  // the same cells in the planes, from the origin
+  BlurPlaneFlags* flags = nullptr;
+  CImNav* planes[3] = {};
+  CImNav16* metallic = nullptr;
+  FPoint position;
   float radius = 0.0f;
   int32_t firstRow = 0;
   int32_t endRow = 0;
@@ -82,6 +112,16 @@ class CSmudgeNew : public CToolBase {
   static uint32_t SmearPickUpJob(void* tool, uint64_t job);
   static uint32_t SmearDepositJob(void* tool, uint64_t job);
 
+  // The blur of the paint under the head; 0, or the first failure (5 when a blur fails).
+  gCStatus BlurSegment(StrokeTarget* target, IRect* dirty);
+  void BlurSplitBand(const BlurBandJob& job);
+  void BlurMergeBand(const BlurBandJob& job);
+  static uint32_t BlurSplitJob(void* tool, uint64_t job);
+  static uint32_t BlurMergeJob(void* tool, uint64_t job);
+  // The blur planes and blob stamp this tool shares with its symmetry copies; null without
+  // memory.
+  SmudgeScratchImages* Scratch();
+
  protected:
   // Runs `job` over the rows [0, height) of a pass: inline when threading is off, workers are
   // few or the rows fewer than 12, else in bands of at least `minRows` rows queued on the pool.
@@ -114,6 +154,7 @@ class CSmudgeNew : public CToolBase {
   float blobSoftness_ = 0.5f;
   float blobTravel_ = 0.5f;
   gCArray<SmearBandJob> smearJobs_;
+  gCArray<BlurBandJob> blurJobs_;
   float workingEdgeSoftness_ = 1.0f;
   float workingBlobSize_ = 0.5f;
   float workingBlobShape_ = 0.0f;

@@ -3,64 +3,13 @@
 
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/cells/PaintCellMap.h"
-#include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/brushes/Smudge.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "engine/tools/detail/SmudgeCells.h"
 #include "framework/image/CImNav.h"
-
-namespace {
-
-// Reads and writes a band's layer cells a tile run at a time, so a row does not look its tile
-// up again for every cell.
-class CellRun {
- public:
-  explicit CellRun(CPaintCellMap* map) : nav_(map, nullptr), origin_(nav_.GetRect()) {}
-  ~CellRun() { nav_.ReleaseTiles(); }
-  CellRun(const CellRun&) = delete;
-  CellRun& operator=(const CellRun&) = delete;
-
-  // The cell at (x, y), null where no tile exists and `create` is off or creation failed.
-  PaintCell* At(int32_t x, int32_t y, bool create) {
-    if (y != row_ || x < start_ || x >= end_ || (create && !run_)) {
-      int32_t n = 0;
-      run_ = nav_.Span(x - origin_.left, y - origin_.top, &n, create);
-      row_ = y;
-      start_ = x;
-      end_ = n > 0 ? x + n : x + 1;
-    }
-    return run_ ? run_ + (x - start_) : nullptr;
-  }
-
- private:
-  CPaintCellNav nav_;
-  IRect origin_;
-  PaintCell* run_ = nullptr;
-  int32_t row_ = -1;
-  int32_t start_ = 0;
-  int32_t end_ = 0;
-};
-
-// The mask's channels at a canvas cell; 0 (free) outside the mask.
-uint32_t MaskAt(const CImNav16* mask, int32_t x, int32_t y) {
-  if (!mask || x < 0 || y < 0 || x >= mask->GetWidth() || y >= mask->GetHeight()) return 0;
-  return mask->Row(y)[x];
-}
-
-bool MaskBlocks(uint32_t pixel) { return (pixel >> 8) == 255u || (pixel & 255u) == 255u; }
-
-uint32_t MaskAllowed(uint32_t pixel) {
-  return (255u - (pixel >> 8)) * (255u - (pixel & 255u)) / 255u;
-}
-
-const CImNav16* ProtectionMask(const StrokeTarget& target) {
-  return target.scratchCells && target.selection && target.selection->IsLocked() ? target.selection
-                                                                                 : nullptr;
-}
-
-}  // namespace
 
 gCStatus CSmudgeNew::SmearSegment(StrokeTarget* target, IRect* dirty) {
   *dirty = {0, 0, 0, 0};
@@ -144,9 +93,9 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
                  (segmentTo_.y - segmentFrom_.y) / segmentLength_};
   CPaintCellMap* map = job.target->cells->GetMap();
   const IRect bounds = map->GetBounds();
-  const CImNav16* mask = ProtectionMask(*job.target);
+  const CImNav16* mask = smudge::ProtectionMask(*job.target);
   const float carry = workingSmearCarry_;
-  CellRun cells(map);
+  smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
     const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
@@ -159,7 +108,8 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
     for (int32_t x = 0; x < columns; ++x) {
       const int32_t sx = sx0 + x;
       if (sx < 0 || sx >= bounds.right) continue;
-      if (mask && MaskBlocks(MaskAt(mask, job.box.left + x, job.box.top + y))) continue;
+      if (mask && smudge::MaskBlocks(smudge::MaskAt(mask, job.box.left + x, job.box.top + y)))
+        continue;
       const PaintCell* source = cells.At(sx, sy, false);
       const PaintCell s = source ? *source : PaintCell{};
       PaintCell& t = carried[x];
@@ -176,14 +126,14 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
                  (segmentTo_.y - segmentFrom_.y) / segmentLength_};
   CPaintCellMap* map = job.target->cells->GetMap();
   const IRect bounds = map->GetBounds();
-  const CImNav16* mask = ProtectionMask(*job.target);
+  const CImNav16* mask = smudge::ProtectionMask(*job.target);
   const bool locked = job.target->layer && job.target->layer->GetLocked() != 0;
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
   const float* falloff = GaussianFalloffTable();
   const float k = smudgeSize_ > 0.0f ? (previousStrength_ + strength_) / 2.0f * 80.0f /
                                            smudgeSize_ * 150.0f / 255.0f
                                      : 0.0f;
-  CellRun cells(map);
+  smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   int32_t firstRow = -1, lastRow = -1;
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
@@ -202,7 +152,7 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
       const float dx = (static_cast<float>(cx) - job.position.x) / job.radius;
       const float q = dx * dx + dy * dy;
       if (!(q < 1.0f)) continue;
-      if (mask && MaskAllowed(MaskAt(mask, cx, cy)) == 0) continue;
+      if (mask && smudge::MaskAllowed(smudge::MaskAt(mask, cx, cy)) == 0) continue;
       float w = falloff[paint::Round(q * 9999.0f)] * k;
       if (w > 1.0f) w = 1.0f;
       if (!(w > 0.0f) || IsSmudgeFresh(carried[x])) continue;

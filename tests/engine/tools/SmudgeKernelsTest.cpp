@@ -19,6 +19,12 @@ class CSmearProbe final : public CSmudgeNew {
     strength_ = previousStrength_ = 1.0f;
   }
   void SetCarry(float carry) { workingSmearCarry_ = carry; }
+  void SetMode(SmudgeMode mode) { mode_ = mode; }
+  void SetBlurAmount(float amount) { workingBlurAmount_ = amount; }
+  void SetStrengths(float now, float before) {
+    strength_ = now;
+    previousStrength_ = before;
+  }
   // A head of `size` cells across.
   void SetHeadSize(float size) { size_ = (size - GetMinSize()) / (GetMaxSize() - GetMinSize()); }
   void MoveHead(float x, float y) {
@@ -201,6 +207,88 @@ TEST(SmudgeSmear, WorkerCountsPaintAlike) {
       ASSERT_EQ(tool.Step(&bench.Target(), 30.0f + 4.0f * static_cast<float>(i),
                           60.0f + 1.5f * static_cast<float>(i)),
                 2);
+    hashes[k] = bench.Hash();
+  }
+  EXPECT_EQ(hashes[1], hashes[0]);
+  EXPECT_EQ(hashes[2], hashes[0]);
+}
+
+// A blur at the head's place: the first step only records it, the second blurs.
+gCStatus BlurAt(CSmearProbe& tool, ToolBench& bench, float x, float y) {
+  tool.SetMode(kSmudgeBlur);
+  gCStatus status = tool.Begin(x, y);
+  if (status == kStatusOk) status = tool.Step(&bench.Target(), x, y);
+  return status == 2 ? kStatusOk : status;
+}
+
+TEST(SmudgeBlur, UniformOpaquePaintKeepsItsBytes) {
+  ToolBench bench(64, 64);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(30.0f);
+  tool.SetBlurAmount(1.0f);
+  PaintColumns(bench, 0, 64, PaintCell{0xFFC08040u, 2000, 0x31, 7});
+  const uint64_t before = bench.Hash();
+  ASSERT_EQ(BlurAt(tool, bench, 32.0f, 32.0f), kStatusOk);
+  EXPECT_EQ(bench.Hash(), before);
+  for (int32_t x : {20, 25, 30, 32, 40}) {
+    const PaintCell c = bench.CellAt(x, 32);
+    EXPECT_EQ(c, (PaintCell{0xFFC08040u, 2000, 0x31, 7})) << x;
+  }
+}
+
+TEST(SmudgeBlur, EmptyRegionWritesNothing) {
+  ToolBench bench(64, 64);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(30.0f);
+  const uint64_t before = bench.Hash();
+  ASSERT_EQ(BlurAt(tool, bench, 32.0f, 32.0f), kStatusOk);
+  EXPECT_EQ(bench.Hash(), before);
+  EXPECT_FALSE(bench.Cells().HasTile(0));  // not even an empty tile was made
+}
+
+TEST(SmudgeBlur, AnEdgeSpreadsAlphaAndAmountOutward) {
+  ToolBench bench(64, 64);
+  CSmearProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.SetHeadSize(30.0f);
+  tool.SetBlurAmount(1.0f);
+  PaintColumns(bench, 0, 32, PaintCell{0xFFC08040u, 2000, 0x31, 7});
+  ASSERT_EQ(BlurAt(tool, bench, 32.0f, 32.0f), kStatusOk);
+  const PaintCell out = bench.CellAt(33, 32), in = bench.CellAt(30, 32);
+  EXPECT_GT(out.colour >> 24, 0u);
+  EXPECT_GT(out.amount, 0u);
+  EXPECT_LT(in.colour >> 24, 255u);                    // and thins the paint inside the edge
+  EXPECT_TRUE(IsEmptyPaintCell(bench.CellAt(33, 5)));  // outside the head nothing moves
+  // At pressure 0 the smallest radius still blurs a little.
+  ToolBench again(64, 64);
+  CSmearProbe soft;
+  soft.SetCanvas(&again.View());
+  soft.SetHeadSize(30.0f);
+  soft.SetStrengths(0.0f, 0.0f);
+  PaintColumns(again, 0, 32, PaintCell{0xFFC08040u, 2000, 0x31, 7});
+  const uint64_t before = again.Hash();
+  ASSERT_EQ(BlurAt(soft, again, 32.0f, 32.0f), kStatusOk);
+  EXPECT_NE(again.Hash(), before);
+}
+
+TEST(SmudgeBlur, WorkerCountsPaintAlike) {
+  uint64_t hashes[3] = {};
+  const struct {
+    bool on;
+    int32_t workers;
+  } runs[3] = {{false, 1}, {true, 2}, {true, 8}};
+  for (int32_t k = 0; k < 3; ++k) {
+    ThreadingScope threads(runs[k].on, runs[k].workers);
+    ToolBench bench(128, 128);
+    CSmearProbe tool;
+    tool.SetCanvas(&bench.View());
+    tool.SetHeadSize(60.0f);
+    tool.SetBlurAmount(0.6f);
+    PaintColumns(bench, 30, 60, kRed);
+    PaintColumns(bench, 60, 70, PaintCell{0x802020C0u, 300, 0x45, 90});
+    ASSERT_EQ(BlurAt(tool, bench, 60.0f, 64.0f), kStatusOk);
     hashes[k] = bench.Hash();
   }
   EXPECT_EQ(hashes[1], hashes[0]);
