@@ -62,6 +62,9 @@ gCStatus CSmudgeNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     case kSmudgeBlur:
       status = BlurSegment(target, dirty);
       break;
+    case kSmudgeScatter:
+      status = ScatterSegment(target, dirty);
+      break;
     default:  // the knife's own modes paint through the dab pipeline
       *dirty = {0, 0, 0, 0};
       break;
@@ -96,6 +99,7 @@ gCStatus CSmudgeNew::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
   }
   // A failed shrink keeps the larger block, which the next stroke reuses.
   if (carried_.SetSize(1, 1) != 0) carriedWidth_ = carriedHeight_ = 1;
+  FreeBlobTiles();
   return CToolBase::FinishStroke(canvas, target);
 }
 

@@ -66,6 +66,22 @@ struct BlurBandJob {
   int32_t endRow = 0;
 };
 
+// One band of rows of a scatter blob's pickup or deposit.
+struct ScatterBandJob {
+  StrokeTarget* target = nullptr;
+  IRect source;       // canvas cells the blob is lifted from
+  IRect destination;  // where it lands, cell for cell
+  FPoint sourceCentre;
+  FPoint landing;
+  float sine = 0.0f;  // of the angle the blob turns by as it lands
+  float cosine = 1.0f;
+  PaintCell* blob = nullptr;  // side x side cells
+  int32_t side = 0;
+  const CImNav16* stamp = nullptr;
+  int32_t firstRow = 0;
+  int32_t endRow = 0;
+};
+
 // The tool that moves wet paint already on the layer instead of laying new paint. Its kernels
 // replace the dab pipeline in the middle of a stroke; the palette knife is the only tool made
 // from it and computes the working values the kernels read.
@@ -118,6 +134,25 @@ class CSmudgeNew : public CToolBase {
   void BlurMergeBand(const BlurBandJob& job);
   static uint32_t BlurSplitJob(void* tool, uint64_t job);
   static uint32_t BlurMergeJob(void* tool, uint64_t job);
+  // The scatter of blobs inside the head; 2 when it ran, else the failure.
+  gCStatus ScatterSegment(StrokeTarget* target, IRect* dirty);
+  gCStatus ScatterBlobs(StrokeTarget* target, int32_t count);
+  gCStatus ScatterBlobsDirect(StrokeTarget* target, const IRect& rect);
+  void ScatterPickUpBand(const ScatterBandJob& job);
+  void ScatterDepositBand(const ScatterBandJob& job);
+  static uint32_t ScatterPickUpJob(void* tool, uint64_t job);
+  static uint32_t ScatterDepositJob(void* tool, uint64_t job);
+  // The 50 x 50 blob stamp for the working blob shape and softness, rebuilt only when they
+  // change; 5 without memory.
+  gCStatus BuildBlobStamp();
+  void FreeBlobTiles();
+  // Where a blob lifted at s lands on its way to `aim`, by the working blob travel.
+  FPoint BlobLanding(const FPoint& s, const FPoint& aim) const;
+  // One blob of the direct scatter, lifted at s into job's destination box in place.
+  void MoveBlobDirect(StrokeTarget* target, const ScatterBandJob& job, const FPoint& s);
+  // The weight a blob lands with at a destination cell: the stamp turned by the landing angle,
+  // the strength and the head's soft edge; 0 where nothing lands.
+  float ScatterWeight(const ScatterBandJob& job, int32_t x, int32_t y) const;
   // The blur planes and blob stamp this tool shares with its symmetry copies; null without
   // memory.
   SmudgeScratchImages* Scratch();
@@ -155,6 +190,13 @@ class CSmudgeNew : public CToolBase {
   float blobTravel_ = 0.5f;
   gCArray<SmearBandJob> smearJobs_;
   gCArray<BlurBandJob> blurJobs_;
+  gCArray<ScatterBandJob> scatterJobs_;
+  CMemBlockT<PaintCell> blobCells_;  // one side x side tile per blob of the segment
+  // The scatter's head, radius, blob radius and mixing strength of the segment under way.
+  FPoint scatterHead_;
+  float scatterRadius_ = 0.0f;
+  float blobRadius_ = 0.0f;
+  float scatterStrength_ = 0.0f;
   float workingEdgeSoftness_ = 1.0f;
   float workingBlobSize_ = 0.5f;
   float workingBlobShape_ = 0.0f;

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "ToolBench.h"
+#include "engine/cells/PaintMixing.h"
 #include "engine/tools/brushes/Smudge.h"
+#include "engine/tools/brushes/SmudgeScratch.h"
+#include "framework/image/CImNav.h"
 
 namespace {
 
@@ -21,6 +24,20 @@ class CSmearProbe final : public CSmudgeNew {
   void SetCarry(float carry) { workingSmearCarry_ = carry; }
   void SetMode(SmudgeMode mode) { mode_ = mode; }
   void SetBlurAmount(float amount) { workingBlurAmount_ = amount; }
+  void SetBlob(float size, float shape, float softness, float travel, float edge) {
+    workingBlobSize_ = size;
+    workingBlobShape_ = shape;
+    workingBlobSoftness_ = softness;
+    workingBlobTravel_ = travel;
+    workingEdgeSoftness_ = edge;
+  }
+  void SetScatterHead(const FPoint& head, float radius, float blob) {
+    scatterHead_ = head;
+    scatterRadius_ = radius;
+    blobRadius_ = blob;
+    scatterStrength_ = 1.0f;
+  }
+  void Reseed(int32_t count) { random_.Seed(count); }
   void SetStrengths(float now, float before) {
     strength_ = now;
     previousStrength_ = before;
@@ -293,6 +310,136 @@ TEST(SmudgeBlur, WorkerCountsPaintAlike) {
   }
   EXPECT_EQ(hashes[1], hashes[0]);
   EXPECT_EQ(hashes[2], hashes[0]);
+}
+
+// Non-zero pixels of the stamp built for a shape with a hard edge.
+int32_t StampPixels(CSmearProbe& tool, float shape) {
+  tool.SetBlob(0.5f, shape, 0.0f, 0.5f, 1.0f);
+  EXPECT_EQ(tool.BuildBlobStamp(), kStatusOk);
+  CImNav16 stamp(&tool.Scratch()->stamp);
+  int32_t n = 0;
+  for (int32_t y = 0; y < stamp.GetHeight(); ++y)
+    for (int32_t x = 0; x < stamp.GetWidth(); ++x) {
+      const uint16_t v = stamp.Row(y)[x];
+      if (v != 0) ++n;
+      if (v != 0 && v != 65535) ADD_FAILURE() << "a hard edge has soft pixels at " << x << "," << y;
+    }
+  return n;
+}
+
+TEST(SmudgeScatter, StampShapesRunFromDiscToTriangleToLobes) {
+  tooltest::ToolFakes fakes;
+  CSmearProbe tool;
+  const int32_t disc = StampPixels(tool, 0.0f);
+  const int32_t triangle = StampPixels(tool, 0.5f);
+  const int32_t lobes = StampPixels(tool, 1.0f);
+  // The grid's points inside the unit circle, and the triangle inscribed in it (3 sqrt 3 / 4
+  // of the radius squared against pi).
+  int32_t inside = 0;
+  for (int32_t j = 0; j < 50; ++j)
+    for (int32_t i = 0; i < 50; ++i) {
+      const double u = i / 49.0 * 2 - 1, v = j / 49.0 * 2 - 1;
+      if (u * u + v * v < 1.0) ++inside;
+    }
+  EXPECT_EQ(disc, inside);
+  EXPECT_NEAR(static_cast<double>(triangle) / disc, 0.4135, 0.03);
+  EXPECT_GT(lobes, 0);
+  EXPECT_NE(lobes, triangle);
+  EXPECT_LT(lobes, disc);
+  // Soft blobs fade towards their edge.
+  tool.SetBlob(0.5f, 0.0f, 1.0f, 0.5f, 1.0f);
+  ASSERT_EQ(tool.BuildBlobStamp(), kStatusOk);
+  CImNav16 soft(&tool.Scratch()->stamp);
+  EXPECT_GT(soft.Row(25)[25], soft.Row(25)[5]);
+  EXPECT_GT(soft.Row(25)[5], 0);
+}
+
+TEST(SmudgeScatter, TravelZeroLandsAFifthOfTheWay) {
+  CSmearProbe tool;
+  const struct {
+    float travel;
+    FPoint expected;
+  } rows[] = {{0.0f, {12.0f, 20.0f}}, {1.0f, {60.0f, 20.0f}}, {0.5f, {36.0f, 20.0f}}};
+  for (const auto& r : rows) {
+    tool.SetBlob(0.5f, 0.0f, 0.5f, r.travel, 1.0f);
+    const FPoint at = tool.BlobLanding({0.0f, 20.0f}, {60.0f, 20.0f});
+    EXPECT_FLOAT_EQ(at.x, r.expected.x) << r.travel;
+    EXPECT_FLOAT_EQ(at.y, r.expected.y) << r.travel;
+  }
+}
+
+// A blob moved three cells right within its own rows reads every source cell before the walk
+// overwrites it: the result equals mixing from an untouched copy.
+TEST(SmudgeScatter, SidewaysBlobMatchesAnOutOfPlaceCopy) {
+  tooltest::ToolFakes fakes;
+  for (const float dx : {3.0f, -3.0f}) {
+    ToolBench bench(64, 64);
+    ToolBench reference(64, 64);
+    CSmearProbe tool;
+    tool.SetCanvas(&bench.View());
+    tool.SetBlob(0.5f, 0.0f, 0.0f, 1.0f, 1.0f);
+    ASSERT_EQ(tool.BuildBlobStamp(), kStatusOk);
+    for (int32_t y = 0; y < 64; ++y)
+      for (int32_t x = 0; x < 64; ++x) {
+        const PaintCell c{
+            0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 4),
+            static_cast<uint16_t>(100 + x * 30), 0x11, 0};
+        bench.PutCell(x, y, c);
+        reference.PutCell(x, y, c);
+      }
+    const FPoint s{32.0f, 32.0f}, d{32.0f + dx, 32.0f};
+    tool.SetScatterHead(s, 20.0f, 6.0f);
+    ScatterBandJob job;
+    job.source = {32 - 7, 32 - 7, 32 + 7, 32 + 7};
+    job.destination = {job.source.left + static_cast<int32_t>(dx), job.source.top,
+                       job.source.right + static_cast<int32_t>(dx), job.source.bottom};
+    job.landing = d;
+    CImNav16 stamp(&tool.Scratch()->stamp);
+    job.stamp = &stamp;
+    tool.MoveBlobDirect(&bench.Target(), job, s);
+    int32_t moved = 0;
+    for (int32_t y = job.destination.top; y < job.destination.bottom; ++y)
+      for (int32_t x = job.destination.left; x < job.destination.right; ++x) {
+        PaintCell expect = reference.CellAt(x, y);
+        const float w = tool.ScatterWeight(job, x, y);
+        if (w > 0.0f) {
+          MixPaintCells(&expect, reference.CellAt(x - static_cast<int32_t>(dx), y), w);
+          ++moved;
+        }
+        EXPECT_EQ(bench.CellAt(x, y), expect) << dx << " " << x << "," << y;
+      }
+    EXPECT_GT(moved, 50);
+  }
+}
+
+TEST(SmudgeScatter, SeededScatterIsTheSameOnEveryWorkerCount) {
+  tooltest::ToolFakes fakes;
+  for (const float blobSize : {0.1f, 0.5f}) {  // the direct and the banded path
+    uint64_t hashes[3] = {};
+    const struct {
+      bool on;
+      int32_t workers;
+    } runs[3] = {{false, 1}, {true, 2}, {true, 8}};
+    for (int32_t k = 0; k < 3; ++k) {
+      ThreadingScope threads(runs[k].on, runs[k].workers);
+      ToolBench bench(192, 192);
+      CSmearProbe tool;
+      tool.SetCanvas(&bench.View());
+      tool.SetMode(kSmudgeScatter);
+      tool.SetHeadSize(150.0f);
+      tool.SetBlob(blobSize, 0.3f, 0.5f, 0.7f, 0.8f);
+      tool.Reseed(17);
+      for (int32_t x = 0; x < 192; x += 16) PaintColumns(bench, x, x + 8, kRed);
+      const uint64_t before = bench.Hash();
+      ASSERT_EQ(tool.Begin(96.0f, 96.0f), kStatusOk);
+      ASSERT_EQ(tool.Step(&bench.Target(), 96.0f, 96.0f), 2);
+      ASSERT_EQ(tool.Step(&bench.Target(), 97.0f, 96.0f), 2);
+      hashes[k] = bench.Hash();
+      EXPECT_NE(hashes[k], before) << blobSize;  // blobs did move
+    }
+    EXPECT_EQ(hashes[1], hashes[0]) << blobSize;
+    EXPECT_EQ(hashes[2], hashes[0]) << blobSize;
+  }
 }
 
 }  // namespace
