@@ -319,6 +319,32 @@ void LoadedEdge(CToolBase& tool, ToolBench& bench) {
   (void)tool.SetProperty(kPropKnifeMode, 1.0f);
 }
 
+// Stripes of wet paint for the smudge modes to move. A tap moves none: the third hash repeats
+// the second.
+void StripedKnife(CToolBase& tool, ToolBench& bench, float mode) {
+  for (int32_t y = 0; y < strokescripts::kScriptSide; ++y)
+    for (int32_t x = 0; x < strokescripts::kScriptSide; x += 12)
+      for (int32_t k = 0; k < 5; ++k)
+        bench.PutCell(x + k, y, PaintCell{0xFFB03020u + static_cast<uint32_t>(x), 1500, 0x21, 40});
+  tool.SetSize(0.15f);
+  (void)tool.SetProperty(kPropKnifeMode, mode);
+}
+
+TEST(PaletteKnife, SmudgeModesKeepTheirCells) {
+  const uint64_t smear[] = {0x06C01382B9E45E30ull, 0xDEBC4816E6B8A6C1ull, 0xDEBC4816E6B8A6C1ull};
+  strokescripts::ExpectGoldenStrokes(
+      "knife-smear", kToolPaletteKnife, CPaletteKnifeNew::Make,
+      [](CToolBase& tool, ToolBench& bench) { StripedKnife(tool, bench, 2.0f); }, smear);
+  const uint64_t blur[] = {0x7D40FEC82CBA921Aull, 0xD309C3683F2C205Full, 0xD309C3683F2C205Full};
+  strokescripts::ExpectGoldenStrokes(
+      "knife-blur", kToolPaletteKnife, CPaletteKnifeNew::Make,
+      [](CToolBase& tool, ToolBench& bench) { StripedKnife(tool, bench, 3.0f); }, blur);
+  const uint64_t scatter[] = {0x0C671F9A9985FDAAull, 0x067FB71F46656735ull, 0x067FB71F46656735ull};
+  strokescripts::ExpectGoldenStrokes(
+      "knife-scatter", kToolPaletteKnife, CPaletteKnifeNew::Make,
+      [](CToolBase& tool, ToolBench& bench) { StripedKnife(tool, bench, 4.0f); }, scatter);
+}
+
 TEST(PaletteKnife, ScriptedStrokesKeepTheirCells) {
   const uint64_t blade[] = {0xB36BFAAF274A6F04ull, 0xC18BF0A0D837E3A9ull, 0x31CF8ED9067A268Full};
   strokescripts::ExpectGoldenStrokes("knife-blade", kToolPaletteKnife, CPaletteKnifeNew::Make,
