@@ -34,6 +34,7 @@
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintTube.h"
+#include "engine/tools/brushes/PaletteKnife.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
@@ -202,6 +203,21 @@ void MoveHead(CToolBase& tool, const FPoint& point, float radius, bool fresh) {
   PlaceQuad(tool, point, radius, fresh);
 }
 
+// Wet paint in bands of two colours, a few hundred units thick, over the whole layer; false
+// when a tile cannot be made.
+bool PaintWetBands(CLayer* layer) {
+  CPaintCellMap& map = layer->Cells();
+  for (int32_t index = 0; index < map.GetTileCount(); ++index) {
+    CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
+    if (!tile) return false;
+    for (int32_t k = 0; k < kPaintTileCells; ++k) {
+      const uint32_t colour = ((index + k / 512) & 1) != 0 ? 0xFFC03020u : 0xFFE0D040u;
+      tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
+    }
+  }
+  return true;
+}
+
 // A brush laying middle quads along the dab path, a head of radius r at full pressure.
 template <typename Brush>
 class BenchBrush final : public Brush {
@@ -230,18 +246,9 @@ void RunBrushDabs(benchmark::State& state, bool wet, float (*size)(float radius)
     state.SkipWithError("no layer");
     return;
   }
-  CPaintCellMap& map = layer.Cells();
-  for (int32_t index = 0; wet && index < map.GetTileCount(); ++index) {
-    CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
-    if (!tile) {
-      state.SkipWithError("no tiles");
-      return;
-    }
-    for (int32_t k = 0; k < kPaintTileCells; ++k) {
-      // Wet paint in bands of two colours, a few hundred units thick.
-      const uint32_t colour = ((index + k / 512) & 1) != 0 ? 0xFFC03020u : 0xFFE0D040u;
-      tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
-    }
+  if (wet && !PaintWetBands(&layer)) {
+    state.SkipWithError("no tiles");
+    return;
   }
   BenchTarget bench(&layer, 256);
   if (!bench.Ready()) {
@@ -300,6 +307,76 @@ void BM_EraserDabs(benchmark::State& state) {
   RunBrushDabs<CEraserNew>(state, true, [](float r) { return (2.0f * r - 1.0f) / 99.0f - 0.01f; });
 }
 BENCHMARK(BM_EraserDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// ---- Palette knife and smudge kernels ----
+
+// args: radius, workers. The knife's blade (mode 0) over wet paint: per dab the pickup of the
+// 120 places into the load and the covered cells' scrape and lay, beside the peer's smudging
+// dabs.
+void BM_KnifeBladeDabs(benchmark::State& state) {
+  // Full pressure: 4 + 116 x size = 2 r.
+  RunBrushDabs<CPaletteKnifeNew>(state, true, [](float r) { return (2.0f * r - 4.0f) / 116.0f; });
+}
+BENCHMARK(BM_KnifeBladeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// The knife in a smudge mode, its head stepped along rows of the layer by `step` units.
+class BenchKnife final : public CPaletteKnifeNew {
+ public:
+  BenchKnife(uint32_t mode, float radius) {
+    (void)Initialise();  // the knife's lists cannot fail to install
+    (void)SetProperty(kPropKnifeMode, static_cast<float>(mode));
+    SetSize((2.0f * radius - 3.0f) / 147.0f);  // the smudge size 3 + 147 x size is 2 r
+  }
+  gCStatus Move(StrokeTarget* target, const FPoint& point, bool fresh) {
+    PlaceQuad(*this, point, 1.0f, fresh);
+    IRect dirty;
+    if (fresh) {
+      segmentCount_ = 0;
+      ApplyModifiers();
+      (void)StepSegmentStart(target, &dirty);  // only records the place
+      segmentCount_ = 1;
+      return kStatusOk;
+    }
+    ApplyModifiers();
+    return StepSegment(target, &dirty);
+  }
+};
+
+// args: mode, radius, workers. One smudge segment per iteration over wet paint: a smear of one
+// unit (one sub-step), or a blur or scatter at the next dab of the mode's spacing.
+void BM_KnifeSmudgeDabs(benchmark::State& state) {
+  const uint32_t mode = static_cast<uint32_t>(state.range(0));
+  const float radius = static_cast<float>(state.range(1));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk || !PaintWetBands(&layer)) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  BenchCanvas canvas;
+  BenchKnife knife(mode, radius);
+  knife.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(Workers(state.range(2)));
+  const float step = mode == kSmudgeSmear ? 1.0f : knife.GetDabSpacing(2.0f * radius);
+  FPoint p{radius + 2.0f, radius + 2.0f};
+  bool fresh = true;
+  for (auto _ : state) {
+    p.x += step;
+    if (p.x > kSide - radius - 2.0f) {
+      p.x = radius + 2.0f;
+      p.y = p.y + 2.0f * radius + 2.0f > kSide - radius - 2.0f ? radius + 2.0f
+                                                               : p.y + 2.0f * radius + 2.0f;
+      fresh = true;
+    }
+    benchmark::DoNotOptimize(knife.Move(&bench.target, p, fresh));
+    fresh = false;
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KnifeSmudgeDabs)
+    ->ArgsProduct({{kSmudgeSmear, kSmudgeBlur, kSmudgeScatter}, {8, 32, 128}, {1, 0}})
+    ->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through
