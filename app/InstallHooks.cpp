@@ -3,12 +3,14 @@
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
+#include "engine/tools/base/BlendModeProperty.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
@@ -97,6 +99,12 @@ void InstallHooks() {
   // takes no colour, until symmetry, scripts and the canvas colour sampling install theirs.
   SetCanvasPenHost(DefaultCanvasPenHost());
   SetCanvasColourSampler(DefaultCanvasColourSampler());
+  // Presses and drags on the canvas find no text or sticker layer, selection tool, menu or
+  // recorder, and the view tools work on the view alone, until content/, the interface, scripts
+  // and the layer commands install theirs.
+  SetCanvasContentHost(DefaultCanvasContentHost());
+  SetCanvasInterfaceHost(DefaultCanvasInterfaceHost());
+  SetCanvasLayerTransformHost(DefaultCanvasLayerTransformHost());
   // The selection commands change nothing and no zoom step is recorded until the selection
   // code and the script manager install theirs.
   SetCanvasSelectionHost(DefaultCanvasSelectionHost());
@@ -109,6 +117,8 @@ void InstallHooks() {
   SetToolScriptSink(DefaultToolScriptSink());
   SetToolContentHooks(DefaultToolContentHooks());
   SetToolUiHooks(DefaultToolUiHooks());
+  // The blend-mode names come from the application's own resources.
+  SetBlendModeTexts(nullptr);
   // The painting brushes the engine makes its tools from.
   RegisterBrushTools();
 }

@@ -32,9 +32,11 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
+#include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintTube.h"
 #include "engine/tools/brushes/PaletteKnife.h"
+#include "engine/tools/brushes/Pencil.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
@@ -224,7 +226,8 @@ class BenchBrush final : public Brush {
  public:
   explicit BenchBrush(float size) {
     (void)this->Initialise();  // the brushes' modifier lists cannot fail to install
-    this->SetScaledSize(size, 1.0f);
+    // Sizes past the slider's 10 come from a settings record, as a scaled size.
+    this->SetScaledSize(std::min(size, 10.0f), std::max(size / 10.0f, 1.0f));
     this->SetUpHead();
     this->strokeLength_ = 1000.0f;  // past a tapered start
   }
@@ -502,6 +505,49 @@ void BM_StepStroke(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StepStroke)->Args({0, 1})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
+
+// args: radius, workers. One dab is one quad of graphite between two path points r / 2 apart,
+// as the peer's dry dabs; the radius is the pencil's, half of 3 x (2 + 6 size + 0.3) at full
+// pressure, r = 128 taking a record's size past the slider's.
+void BM_PencilDabs(benchmark::State& state) {
+  RunBrushDabs<CPencilNew>(state, false, [](float r) { return (2.0f * r / 3.0f - 2.3f) / 6.0f; });
+}
+BENCHMARK(BM_PencilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, workers (0: every processor), rectangular nib (0/1). Ink nibs of half width r
+// (width ratio 0.5, head angle 0.3) stamped into the stroke coverage r / 2 apart.
+void BM_InkNibStamps(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  CInkPen pen;
+  if (!bench.Ready() || pen.Initialise() != kStatusOk) {
+    state.SkipWithError("no stand");
+    return;
+  }
+  (void)pen.SetProperty(3000000072u, 0.5f);  // width ratio; setting a field cannot fail
+  (void)pen.SetProperty(3000000073u, 0.3f);  // head angle
+  (void)pen.SetProperty(3000000074u, static_cast<float>(state.range(2)));
+  pen.SetSize((2.0f * radius - 0.5f) / 149.5f);
+  BenchCanvas canvas;
+  pen.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(Workers(state.range(1)));
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    pen.PreviousState().head = pen.CurrentState().head;
+    PlaceQuad(pen, path.Next(), radius, path.TakeFresh());
+    pen.ApplyModifiers();
+    benchmark::DoNotOptimize(pen.StampNib(&bench.target, &dirty, 0, 0));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InkNibStamps)->ArgsProduct({{8, 32, 128}, {1, 0}, {0, 1}})->UseRealTime();
 
 #ifdef KOLVANE_MYPAINT_PEER
 // args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).

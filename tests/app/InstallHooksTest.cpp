@@ -335,7 +335,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // The brushes the engine makes its tools from.
   EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
   EXPECT_TRUE(IsToolRegistered(kToolTube));
-  for (const uint32_t id : {kToolCrayon, kToolPen, kToolEraser, kToolPaintRoller})
+  for (const uint32_t id :
+       {kToolPencil, kToolCrayon, kToolPen, kToolEraser, kToolPaintRoller, kToolInkPen})
     EXPECT_TRUE(IsToolRegistered(id)) << id;
   // engine/layers
   EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());

@@ -21,6 +21,7 @@ class CLayerBase;
 class CProjectInfo;
 class CWidget;
 class CanvasTool;
+struct GestureRecord;
 class gCFRef;
 struct PaperSettings;
 
@@ -235,6 +236,20 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // Layer-list changes wait while a stroke holds the current layer's cells.
   uint32_t IsStrokeActive() const override { return strokeActive_; }
 
+  // ---- View navigation (job: canvas view navigation): the view's right, middle, wheel and
+  // gesture callbacks ----
+  static gCStatus OnViewRightDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                  IPoint point);
+  static gCStatus OnViewMiddleDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                   IPoint point);
+  static gCStatus OnViewWheel(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
+                              IPoint wheel);
+  // extra: the gesture's scale, turn and translation; phase 0 begins, 1 moves, 2 ends. A plain
+  // hover (no record) is not a gesture.
+  static gCStatus OnViewGesture(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
+                                const GestureRecord* extra, uint32_t phase);
+  // ---- end of the view navigation block ----
+
   // ---- Refresh and rendering (job: canvas refresh and messages) ----
   // Renders the dirty rows, then invalidates `rect` (inclusive; made exclusive in place) in the
   // view and notes it on the current paint layer.
@@ -372,6 +387,25 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   gCStatus RunSamplerDrag(IPoint press);
   // Where a colour can be picked: 0 <= x < width - 1, 0 <= y < height - 1.
   bool InPickArea(const FPoint& point) const;
+  // The press's text-layer click: 0 to go on, else what ends the press.
+  gCStatus RunTextClick(CanvasTool* tool, CLayerBase* layer, CWidget*& handledBy, IPoint press);
+
+  // ---- View navigation (job: canvas view navigation) ----
+  void RegisterNavigationCallbacks(CWidget* view);
+  // The right-button drag (also the left button with Space held), or the context menu.
+  gCStatus RightButtonDrag(CWidget* widget, CWidget*& handledBy);
+  // The move, rotate and zoom tools dragged with the pen down.
+  gCStatus RunViewToolDrag(uint32_t toolId);
+  // What a gesture keeps between its events.
+  struct GestureState {
+    uint32_t active = 0;
+    float startZoom = 1.0f;
+    float startRotation = 0.0f;
+    FPoint translation;
+    uint32_t overlayShown = 0;
+    uint32_t guidesShown = 0;
+  };
+  GestureState gesture_;
 
   uint32_t kind_ = kCanvasDocument;
   CWidget* view_ = nullptr;

@@ -5,11 +5,14 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PenStateMath.h"
 #include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasStrokeInput.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/detail/CanvasPointer.h"
 #include "engine/layers/detail/MousePressure.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -92,45 +95,24 @@ class EraserStandIn {
   bool active_;
 };
 
+// The selection painted with the stylus turned over edits in its own state until the press ends.
+class SelectionEditScope {
+ public:
+  explicit SelectionEditScope(CanvasTool* tool) : tool_(tool) {
+    if (tool_ != nullptr) GetCanvasContentHost()->BeginSelectionEdit(tool_);
+  }
+  ~SelectionEditScope() {
+    if (tool_ != nullptr) GetCanvasContentHost()->FinishSelectionEdit(tool_);
+  }
+  SelectionEditScope(const SelectionEditScope&) = delete;
+  SelectionEditScope& operator=(const SelectionEditScope&) = delete;
+
+ private:
+  CanvasTool* tool_;
+};
+
 bool PaintLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
-}
-
-enum class SampleStage { kFirst, kDuring, kLast };
-
-// One pointer sample in root coordinates of the widget tree. A mouse has no pressure: strokes
-// take the simulated one; the last sample of a mouse stroke keeps the previous pressure.
-void ReadPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke, PenState* pen) {
-  *pen = PenState{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, 1.0f};
-  CAppBase* app = GetApp();
-  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
-  const bool penSample = tablet != nullptr && tablet->PollPointerInput(*pen) == 0;
-  pen->azimuth -= canvas->GetRotation();
-  if (penSample) {
-    if (stage == SampleStage::kLast && tool != nullptr && tool->GetToolId() == kToolPencil)
-      pen->pressure = canvas->GetLastPressure();
-    return;
-  }
-  int x = 0, y = 0;
-  plat::Backend* backend = plat::ActiveBackend();
-  if (backend == nullptr || !backend->GetPointerPosition(x, y)) x = y = 0;
-  IPoint origin;
-  if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
-  pen->x = static_cast<float>(x - origin.x);
-  pen->y = static_cast<float>(y - origin.y);
-  pen->state = 0;
-  if (!stroke || tool == nullptr) return;
-  if (stage == SampleStage::kLast)
-    pen->pressure = canvas->GetLastPressure();
-  else
-    pen->pressure = SimulatedMousePressure(tool->GetToolId(), stage == SampleStage::kFirst);
-}
-
-bool PenIsDown() {
-  CAppBase* app = GetApp();
-  if (app == nullptr) return false;
-  if (CTabletManager* tablet = app->GetTabletManager()) return tablet->IsPenDown() != 0;
-  return app->IsPrimaryButtonDown() != 0;
 }
 
 // Root coordinates to canvas units, on the drawing grid when it snaps.
@@ -187,22 +169,12 @@ gCStatus BuildStrokeTarget(CCanvas* canvas, CLayer* layer, StrokeLocks* locks) {
   return kStatusOk;
 }
 
-uint32_t UndoTypeFor(uint32_t toolId, const CLayerBase* layer) {
+uint32_t UndoTypeFor(CanvasTool* tool, const CLayerBase* layer) {
+  const uint32_t toolId = tool->GetToolId();
   if (toolId == kToolSelection) return 25;
+  if (PlacesStickers(tool)) return 27;
   if (toolId == kToolEraser && layer->GetType() == kLayerSticker) return 28;
   return 0;
-}
-
-// from + (to - from) x i / n, with the pen sample arithmetic: the made sample's azimuth and twist
-// are those of `from`.
-PenState LineSample(const PenState& from, const PenState& to, float i, float n) {
-  PenState step;
-  PenStateSubtract(step, to, from);
-  PenStateScale(step, step, i);
-  PenStateDivide(step, step, n);
-  PenState out;
-  PenStateAdd(out, from, step);
-  return out;
 }
 
 // The end moved onto the nearest 15-degree ray about the start, at the same distance.
@@ -220,14 +192,6 @@ void SnapToRay(const PenState& start, PenState* end) {
 bool EscapeHeld() {
   CAppBase* app = GetApp();
   return app != nullptr && app->IsKeyDown(plat::vk::Escape) != 0;
-}
-
-void KeepAppAlive(CAppBase* app, CTabletManager* tablet) {
-  if (app != nullptr) {
-    app->FlushMouseMessages();
-    (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the stroke goes on
-  }
-  if (tablet != nullptr) tablet->Update();
 }
 
 // The sampler tool's switches: the current layer alone, and the colour as lit (off while the
@@ -266,18 +230,68 @@ bool OverView(CWidget* view, IPoint root) {
 
 }  // namespace
 
-bool CanvasPenIsDown() { return PenIsDown(); }
+void ReadRootPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool stroke,
+                     PenState* pen) {
+  *pen = PenState{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, 1.0f};
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  const bool penSample = tablet != nullptr && tablet->PollPointerInput(*pen) == 0;
+  pen->azimuth -= canvas->GetRotation();
+  if (penSample) {
+    if (stage == SampleStage::kLast && tool != nullptr && tool->GetToolId() == kToolPencil)
+      pen->pressure = canvas->GetLastPressure();
+    return;
+  }
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (backend == nullptr || !backend->GetPointerPosition(x, y)) x = y = 0;
+  IPoint origin;
+  if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
+  pen->x = static_cast<float>(x - origin.x);
+  pen->y = static_cast<float>(y - origin.y);
+  pen->state = 0;
+  if (!stroke || tool == nullptr) return;
+  if (stage == SampleStage::kLast)
+    pen->pressure = canvas->GetLastPressure();
+  else
+    pen->pressure = SimulatedMousePressure(tool->GetToolId(), stage == SampleStage::kFirst);
+}
+
+bool CanvasPenIsDown() {
+  CAppBase* app = GetApp();
+  if (app == nullptr) return false;
+  if (CTabletManager* tablet = app->GetTabletManager()) return tablet->IsPenDown() != 0;
+  return app->IsPrimaryButtonDown() != 0;
+}
+
+void KeepAppAliveBetweenSamples() {
+  CAppBase* app = GetApp();
+  if (app == nullptr) return;
+  app->FlushMouseMessages();
+  (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the loop goes on
+  if (CTabletManager* tablet = app->GetTabletManager()) tablet->Update();
+}
 
 void ReadCanvasStrokeSample(CCanvas* canvas, CanvasTool* tool, PenState* pen) {
-  ReadPointer(canvas, tool, SampleStage::kDuring, true, pen);
+  ReadRootPointer(canvas, tool, SampleStage::kDuring, true, pen);
   (void)canvas->ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(pen));  // a notice
   ToCanvas(canvas, pen);
   canvas->SetLastPressure(pen->pressure);
 }
 
 void ReadCanvasPointer(CCanvas* canvas, PenState* pen) {
-  ReadPointer(canvas, nullptr, SampleStage::kDuring, false, pen);
+  ReadRootPointer(canvas, nullptr, SampleStage::kDuring, false, pen);
   ToCanvas(canvas, pen);
+}
+
+PenState StraightLineSample(const PenState& from, const PenState& to, float i, float n) {
+  PenState step;
+  PenStateSubtract(step, to, from);
+  PenStateScale(step, step, i);
+  PenStateDivide(step, step, n);
+  PenState out;
+  PenStateAdd(out, from, step);
+  return out;
 }
 
 uint32_t CanvasPressAndHoldSuppression() {
@@ -289,6 +303,7 @@ void CCanvas::RegisterPenCallbacks(CWidget* view) {
   view->SetLeftUpCallback(&CCanvas::OnViewLeftUp, this);
   view->SetMouseMoveCallback(&CCanvas::OnViewMouseMove, this);
   view->SetHeartbeatCallback(&CCanvas::OnViewHeartbeat, this);
+  RegisterNavigationCallbacks(view);
 }
 
 gCStatus CCanvas::OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy,
@@ -306,12 +321,17 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
   if (gPenBusy != 0) return kStatusOk;
   BusyScope busy;
   lastPressure_ = 0.75f;
+  // While the backdrop's toggled mode is on, a press only ends it.
+  if (SwitchOffBackdropToggledMode()) {
+    handledBy = widget;
+    return kStatusOk;
+  }
 
   CanvasPenHost* host = GetCanvasPenHost();
   const uint32_t script = host->GetScriptState();
   if (script == 7 || script == 8) {
     PenState pen;
-    ReadPointer(this, nullptr, SampleStage::kFirst, false, &pen);
+    ReadRootPointer(this, nullptr, SampleStage::kFirst, false, &pen);
     FPoint p{pen.x, pen.y};
     ViewToCanvas(&p);
     pen.x = p.x;
@@ -326,6 +346,12 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
   if (script == 3) return kStatusOk;
 
   CanvasTool* tool = currentTool_;
+  const uint32_t toolId = tool != nullptr ? tool->GetToolId() : 0;
+  CanvasContentHost* content = GetCanvasContentHost();
+  if (content->IsSelectionOutlineAnimated() && toolId != kToolSelection) {
+    host->UpdateSelectionOutline();
+    (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice
+  }
   IPoint press = point;
   widget->LocalToRoot(press);
   const gCStatus begun = BeginStroke(tool, handledBy, press);
@@ -334,24 +360,40 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
 
   PointerHold hold(this);
   handledBy = widget;
-  const uint32_t toolId = tool != nullptr ? tool->GetToolId() : 0;
+  CAppBase* app = GetApp();
+  if (app != nullptr && app->IsKeyDown(plat::vk::Space) != 0)
+    return RightButtonDrag(widget, handledBy);
   // Alt picks colour with any tool but the two that use Alt themselves.
-  if (CAppBase* app = GetApp();
-      app != nullptr && app->IsAltDown() != 0 &&
+  if (app != nullptr && app->IsAltDown() != 0 &&
       (tool == nullptr || (toolId != kToolSelection && toolId != kToolCloner))) {
-    // With Control the engine's colour record goes to a command of the command table, which
-    // is not part of the canvas yet.
     if (app->IsControlDown() == 0) return RunSamplerDrag(press);
-    return kStatusOk;
+    CColourValue colour;
+    (void)ForwardToEngineNoFlag(kMsgGetColourRecord, 0, reinterpret_cast<uint64_t>(&colour));
+    return GetCanvasInterfaceHost()->RunCommand(kCommandColourFromCanvas, &colour);
   }
   if (tool == nullptr) return kStatusOk;
   if (toolId == kToolSampler) return RunSamplerDrag(press);
-  // The view tools have drags of their own; they paint nothing.
-  if (toolId == kToolSampler || toolId == kToolMove || toolId == kToolRotate || toolId == kToolZoom)
-    return kStatusOk;
+  if (toolId == kToolMove || toolId == kToolRotate || toolId == kToolZoom) {
+    CLayerBase* layer = GetCurrentLayer();
+    if (toolId == kToolMove && layer != nullptr &&
+        (PaintLocked(layer) || layer->GetPositionLocked() != 0))
+      return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
+    if (layer != nullptr && layer->GetType() == kLayerSticker &&
+        GetCanvasLayerTransformHost()->GetMoveTarget() == kMoveTargetView) {
+      FPoint at{static_cast<float>(press.x), static_cast<float>(press.y)};
+      ViewToCanvasPoint(&at);
+      const gCStatus taken = content->StickerPress(this, layer, widget, handledBy, at);
+      if (taken == kStatusHandled) return kStatusOk;
+      if (taken != 0) return taken;
+    }
+    return RunViewToolDrag(toolId);
+  }
+  const bool turnedOver = PenValues().eraserEnd != 0;
+  if (toolId == kToolSelection && tool->GetMode() != kSelectionPaintMode)
+    return content->RunSelectionDrag(this, tool, widget, handledBy, press);
+  SelectionEditScope selectionEdit(toolId == kToolSelection && turnedOver ? tool : nullptr);
 
-  const bool inverted =
-      toolId != kToolSelection && PenValues().eraserEnd != 0 && eraserTool_ != nullptr;
+  const bool inverted = toolId != kToolSelection && turnedOver && eraserTool_ != nullptr;
   CanvasTool* painter = inverted ? eraserTool_ : tool;
   EraserStandIn standIn(inverted);
   if (toolId != kToolSelection) SetCurveBias(painter->GetWeight());
@@ -366,7 +408,8 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
     (void)ForwardToUI(kMsgPaintRefusedForLayer, 0, 0);  // a notice; the press ends either way
     return kStatusOk;
   }
-  if (type != kLayerPaint && !(type == kLayerSticker && painterId == kToolEraser)) {
+  const bool paintsStickers = painterId == kToolEraser || PlacesStickers(painter);
+  if (type != kLayerPaint && !(type == kLayerSticker && paintsStickers)) {
     const int64_t answer = ForwardToEngine(kMsgConvertCurrentLayer, kLayerPaint, 0);
     if (answer != 0) return static_cast<uint32_t>(answer);
     layer = GetCurrentLayer();
@@ -382,10 +425,11 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
       display_->GetHeight() != height_ || paint->GetWidth() != width_ ||
       paint->GetHeight() != height_)
     return kStatusOk;
-  if (CAppBase* app = GetApp(); app != nullptr && app->IsControlDown() != 0)
+  const bool lineFill =
+      painterId == kToolFill && (painter->GetMode() == 1 || painter->GetMode() == 2);
+  if ((app != nullptr && app->IsControlDown() != 0) || lineFill)
     return RunStraightLine(painter, paint);
-  if (CAppBase* app = GetApp(); app != nullptr && app->IsShiftDown() != 0)
-    return RunSizeDrag(tool, press);
+  if (app != nullptr && app->IsShiftDown() != 0) return RunSizeDrag(tool, press);
   return RunStroke(painter, paint, press);
 }
 
@@ -407,16 +451,16 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
   if (tablet != nullptr) tablet->SetStrokeActive(1);
 
   PenState pen;
-  ReadPointer(this, tool, SampleStage::kFirst, true, &pen);
+  ReadRootPointer(this, tool, SampleStage::kFirst, true, &pen);
   ToCanvas(this, &pen);
   lastPressure_ = pen.pressure;
+  if (tool->GetToolId() == kToolPencil) tool->SetMode(0);
   const int64_t refused = ForwardToUI(kMsgStrokeBegins, 0, reinterpret_cast<uint64_t>(&pen));
   if (refused != 0) {
     strokeActive_ = 0;
     return static_cast<uint32_t>(refused);
   }
-  const uint32_t toolId = tool->GetToolId();
-  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(toolId, layer));
+  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool, layer));
   if (opened != 0) {
     strokeActive_ = 0;
     return opened;
@@ -431,7 +475,7 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
   }
 
   PressAndHoldSuppressor suppressed;
-  while (PenIsDown()) {
+  while (CanvasPenIsDown()) {
     ReadCanvasStrokeSample(this, tool, &pen);
     if (host->SymmetryOn()) host->RoutePenMove(this, target, &pen);
     status = tool->PenMove(this, target, &pen, 1);
@@ -443,10 +487,10 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
       strokeActive_ = 0;
       return status;
     }
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
 
-  ReadPointer(this, tool, SampleStage::kLast, true, &pen);
+  ReadRootPointer(this, tool, SampleStage::kLast, true, &pen);
   ToCanvas(this, &pen);
   lastPressure_ = pen.pressure;
   status = host->RoutePenUp(tool, this, target, &pen);
@@ -474,10 +518,10 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   if (tablet != nullptr) tablet->SetStrokeActive(1);
 
   PenState start;
-  ReadPointer(this, tool, SampleStage::kFirst, true, &start);
+  ReadRootPointer(this, tool, SampleStage::kFirst, true, &start);
   ToCanvas(this, &start);
   lastPressure_ = start.pressure;
-  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool->GetToolId(), layer));
+  const gCStatus opened = UndoBeginTileRecord(UndoTypeFor(tool, layer));
   if (opened != 0) {
     strokeActive_ = 0;
     return opened;
@@ -486,16 +530,16 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   CanvasPenHost* host = GetCanvasPenHost();
   // Until the release the line only follows the pointer.
   PenState end = start;
-  while (PenIsDown()) {
+  while (CanvasPenIsDown()) {
     PenState pen;
-    ReadPointer(this, tool, SampleStage::kDuring, true, &pen);
+    ReadRootPointer(this, tool, SampleStage::kDuring, true, &pen);
     (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
     ToCanvas(this, &pen);
     if (app != nullptr && app->IsShiftDown() != 0) SnapToRay(start, &pen);
     lastPressure_ = pen.pressure;
     end = pen;
     host->ShowStraightLine(FPoint{start.x, start.y}, FPoint{end.x, end.y}, 0);
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
   host->ShowStraightLine(FPoint{start.x, start.y}, FPoint{end.x, end.y}, 1);
 
@@ -504,7 +548,7 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   // Nineteen even steps toward the end, then steps of about 5 units over the last stretch.
   PenState last = start;
   for (int32_t i = 1; status == 0 && i <= 19 && !EscapeHeld(); ++i) {
-    last = LineSample(start, end, static_cast<float>(i), 20.0f);
+    last = StraightLineSample(start, end, static_cast<float>(i), 20.0f);
     if (host->SymmetryOn()) host->RoutePenMove(this, target, &last);
     status = tool->PenMove(this, target, &last, 0);
   }
@@ -513,7 +557,7 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   const int32_t n = static_cast<int32_t>(std::sqrt(ex * ex + ey * ey)) / 5 + 2;
   const PenState from = last;
   for (int32_t i = 1; status == 0 && i < n && !EscapeHeld(); ++i) {
-    PenState pen = LineSample(from, end, static_cast<float>(i), static_cast<float>(n));
+    PenState pen = StraightLineSample(from, end, static_cast<float>(i), static_cast<float>(n));
     if (host->SymmetryOn()) host->RoutePenMove(this, target, &pen);
     status = tool->PenMove(this, target, &pen, 0);
   }
@@ -535,12 +579,11 @@ gCStatus CCanvas::RunSizeDrag(CanvasTool* tool, IPoint press) {
   (void)ForwardToEngineNoFlag(kMsgGetToolProperty, 0, reinterpret_cast<uint64_t>(&size));
   const float start = std::isfinite(size.value) ? size.value : 0.0f;
   CAppBase* app = GetApp();
-  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
   bool dragging = false;
   int32_t lastX = press.x;
   while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
     PenState pen;
-    ReadPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    ReadRootPointer(this, nullptr, SampleStage::kDuring, false, &pen);
     const int32_t x = RoundHalfAway(pen.x);
     if (!dragging && std::abs(x - press.x) > 2) dragging = true;
     if (dragging && x != lastX) {
@@ -551,7 +594,7 @@ gCStatus CCanvas::RunSizeDrag(CanvasTool* tool, IPoint press) {
       (void)ForwardToEngine(kMsgStrokeFinished, 0, 0);  // a notice: the size changed
     }
     lastX = x;
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
   if (eraserStandsIn) (void)ForwardToEngine(kMsgSelectTool, toolId, 0);  // best effort
   return kStatusOk;
@@ -602,12 +645,11 @@ gCStatus CCanvas::RunSamplerDrag(IPoint press) {
   if (!InPickArea(at)) return kStatusOk;
   (void)ForwardToUI(kMsgStrokeBegins, 0, 0);  // a notice
   CAppBase* app = GetApp();
-  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
   PickColour(at);
   IPoint last = press;
   while (app != nullptr && app->IsPrimaryButtonDown() != 0) {
     PenState pen;
-    ReadPointer(this, nullptr, SampleStage::kDuring, false, &pen);
+    ReadRootPointer(this, nullptr, SampleStage::kDuring, false, &pen);
     const IPoint root{RoundHalfAway(pen.x), RoundHalfAway(pen.y)};
     if (root.x != last.x || root.y != last.y) {
       last = root;
@@ -622,42 +664,9 @@ gCStatus CCanvas::RunSamplerDrag(IPoint press) {
       }
       (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
     }
-    KeepAppAlive(app, tablet);
+    KeepAppAliveBetweenSamples();
   }
   (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
-  return kStatusOk;
-}
-
-gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint press) {
-  (void)handledBy;
-  (void)press;
-  CLayerBase* layer = GetCurrentLayer();
-  if (tool == nullptr || layer == nullptr) return kStatusHandled;
-  const uint32_t toolId = tool->GetToolId();
-  const bool keepsFresh = toolId == kToolMove || toolId == kToolSelection ||
-                          toolId == kToolSampler || toolId == kToolEraser;
-  if (layer->GetFresh() != 0) {
-    if (PaintLocked(layer)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
-    if (!keepsFresh) {
-      const int32_t index = layers_.IndexOf(layer);
-      const int32_t newType = toolId == kToolTextTool ? kLayerText : kLayerPaint;
-      UndoJournal* journal = GetUndoJournal();
-      const gCStatus begun = journal->BeginRecord(kUndoFirstStrokeLayer, index, newType);
-      if (begun != 0) return begun;
-      const gCStatus ended = journal->EndRecord();
-      if (ended != 0) return ended;
-      if (toolId == kToolTextTool) {
-        const gCStatus replaced = layers_.ReplaceLayerType(index, kLayerText);
-        if (replaced != 0) return replaced;
-        (void)ForwardToUI(kMsgRenderAgain, 0, 0);  // a notice to the interface
-        layer = GetCurrentLayer();
-        if (layer == nullptr) return kStatusHandled;
-      }
-      layer->SetFresh(0);
-    }
-  }
-  if (toolId == kToolMove && (PaintLocked(layer) || layer->GetPositionLocked() != 0))
-    return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
   return kStatusOk;
 }
 
@@ -668,7 +677,7 @@ gCStatus CCanvas::OnViewLeftUp(void* context, CWidget* widget, CWidget*& handled
   CanvasPenHost* host = GetCanvasPenHost();
   if (late && host->GetScriptState() == 8) {
     PenState pen;
-    ReadPointer(canvas, nullptr, SampleStage::kLast, false, &pen);
+    ReadRootPointer(canvas, nullptr, SampleStage::kLast, false, &pen);
     FPoint p{pen.x, pen.y};
     canvas->ViewToCanvas(&p);
     pen.x = p.x;
@@ -679,16 +688,20 @@ gCStatus CCanvas::OnViewLeftUp(void* context, CWidget* widget, CWidget*& handled
   return kStatusOk;
 }
 
-gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint) {
+gCStatus CCanvas::OnViewMouseMove(void* context, CWidget*, CWidget*&, IPoint point) {
   auto* canvas = static_cast<CCanvas*>(context);
   CanvasPenHost* host = GetCanvasPenHost();
   const uint32_t script = host->GetScriptState();
   CanvasTool* tool = canvas->currentTool_;
   if (script == 3 || canvas->strokeActive_ != 0 || tool == nullptr) return kStatusOk;
+  if (tool->GetToolId() == kToolSelection) {
+    const gCStatus own = GetCanvasContentHost()->SelectionHover(canvas, tool, point);
+    if (own == kStatusHandled) return kStatusOk;
+  }
   PenState pen;
-  ReadPointer(canvas, tool, SampleStage::kDuring, false, &pen);
+  ReadRootPointer(canvas, tool, SampleStage::kDuring, false, &pen);
   ToCanvas(canvas, &pen);
-  if (script == 8 && PenIsDown()) {
+  if (script == 8 && CanvasPenIsDown()) {
     host->TakePenSample(pen, PenValues().eraserEnd, 1);
     return kStatusOk;
   }

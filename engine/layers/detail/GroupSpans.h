@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/detail/OpacityWeight.h"
 
@@ -51,18 +52,26 @@ inline void LeaveGroupSpan(CLayerBase* group, int32_t index, int32_t band, uint3
   const uint32_t o = OpacityWeight(group->GetOpacity(), multiplier);
   PaintBlendPass pass;
   pass.gamma = gamma;
-  const PaintBlendFunction blend = GetPaintBlendFunction(group->GetBlendMode(), 2, &pass);
-  const bool dissolve = group->GetBlendMode() == kLayerBlendDissolve;
+  const uint32_t mode = group->GetBlendMode();
+  (void)GetPaintBlendFunction(mode, 2, &pass);  // sets the pass's composite operation
   const uint32_t seed = static_cast<uint32_t>(group->GetWidth()) * static_cast<uint32_t>(row) +
                         static_cast<uint32_t>(index) * 0x9E3779B9u;
-  for (int32_t x = x0; x <= x1; ++x) {
-    const uint32_t s = ScaleAlpha(own[x], o);
-    if (copy) {
-      target[x] = s;
-      continue;
+  if (copy) {
+    for (int32_t x = x0; x <= x1; ++x) target[x] = ScaleAlpha(own[x], o);
+    return;
+  }
+  // Through the blend spans a stretch at a time; a transparent source leaves its pixel be.
+  constexpr int32_t kStretch = 256;
+  uint32_t src[kStretch];
+  for (int32_t from = x0; from <= x1; from += kStretch) {
+    const int32_t n = std::min(kStretch, x1 - from + 1);
+    uint32_t shown = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      src[i] = ScaleAlpha(own[from + i], o);
+      shown |= src[i];
     }
-    if ((s >> 24) == 0) continue;
-    if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(x + column0);
-    blend(&target[x], &target[x], &s, &pass);
+    if ((shown >> 24) == 0) continue;
+    pass.dissolveSeed = seed + static_cast<uint32_t>(from + column0);
+    PaintBlendSpan(mode, target + from, src, n, pass);
   }
 }

@@ -25,9 +25,14 @@ class RenderPaper {
   uint32_t BareSurface() const { return bareSurface_; }
   // The paper colour, or the canvas image over it, with the paper's alpha.
   uint32_t PixelAt(int32_t x, int32_t y) const;
+  // PixelAt for columns x0 .. x1 of row y into row[x0 .. x1].
+  void FillRow(uint32_t* row, int32_t x0, int32_t x1, int32_t y) const;
   bool HasGrain() const { return grain_ && grain_->IsLocked() && grainDepth_ != 0; }
   // The grain height at (x, y): the tiled grain times the depth (inverted when negative).
   int32_t GrainAt(int32_t x, int32_t y) const;
+  // The grain heights as the paper lays them, WeightedGrain(GrainAt(x, y), weight), for
+  // columns x0 .. x1 of row y into out[x0 .. x1].
+  void GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const;
 
  private:
   uint32_t CanvasImagePixel(int32_t x, int32_t y) const;
@@ -47,6 +52,12 @@ class RenderPaper {
   int64_t grainOriginY_ = 0;
   int32_t grainDepth_ = 0;
 };
+
+// A grain height moved from 0 toward v by weight / 256 (0..255), rounded half away from zero.
+inline int32_t WeightedGrain(int32_t v, uint32_t weight) {
+  const int64_t d = v;
+  return static_cast<int32_t>(d >= 0 ? (d * weight + 127) / 256 : -((-d * weight + 127) / 256));
+}
 
 // The transparency checkerboard's square at canvas pixel (x, y): squares of 8 counted from the
 // canvas centre.

@@ -26,6 +26,8 @@ class CanvasScriptRecorder {
   virtual ~CanvasScriptRecorder() = default;
   virtual bool IsRecording() = 0;
   virtual void RecordCanvasXForm(CCanvas* canvas) = 0;
+  // A text layer a click of the text tool made (job: canvas pen input).
+  virtual void RecordTextLayerAutoAdded() {}
 };
 
 // Main thread only. Null puts the default back; the getters never answer null.

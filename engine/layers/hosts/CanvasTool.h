@@ -39,6 +39,12 @@ class CanvasTool : public gCCmdTarget {
   virtual gCStatus Hover(CCanvas* canvas, PenState* pen) = 0;
 
   virtual uint32_t GetToolId() const = 0;
+  // The mode value the canvas reads of a few tools: the selection tool's drawing mode, the
+  // sticker gun's (0 places stickers), the fill tool's line modes, the move tool's transform
+  // mode; the pencil's is set to 0 before each stroke. Tools without modes answer 0 and ignore
+  // a set.
+  virtual uint32_t GetMode() { return 0; }
+  virtual void SetMode(uint32_t) {}
   // The bias of the simulated mouse pressure (0.5 after a reset).
   virtual float GetWeight() = 0;
   virtual float GetScaledSize() = 0;

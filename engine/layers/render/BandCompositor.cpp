@@ -9,12 +9,14 @@
 #include "engine/cells/CloneSource.h"
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/CloneRows.h"
 #include "engine/layers/detail/GroupSpans.h"
 #include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/detail/RenderPaper.h"
+#include "engine/layers/detail/RenderRuns.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/paint/CLayer.h"
@@ -66,6 +68,8 @@ struct Band {
   int32_t paperFlag = 0, layerLimit = -1;
   bool single = false;
   bool lighting = false;
+  // The surface words are read by the lighting and the sample of an unlit render only.
+  bool surfaceWords = false;
   int32_t firstLayer = 0, lastLayer = -1;
   int32_t current = 0;
   int32_t hx0 = 0, hx1 = -1;  // height columns
@@ -162,6 +166,11 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     const PaintCell* cloneRow = b.clone ? b.clone->Row(r) : nullptr;
     ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
       const uint16_t* cover = transit ? CoverageRun(map, x, r) : nullptr;
+      if (!cover && !masked) {
+        // Nothing moves the cells: a run without a tile holds no paint.
+        if (cells) HeightRun(cells, n, o, bump, h + x);
+        return;
+      }
       for (int32_t k = 0; k < n; ++k) {
         const int32_t at = x + k;
         PaintCell c = cells ? cells[k] : PaintCell{};
@@ -193,41 +202,46 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   if (!colours) return;
   PaintBlendPass pass;
   pass.gamma = b.gamma;
-  const PaintBlendFunction blend = GetPaintBlendFunction(layer->GetBlendMode(), 2, &pass);
-  const bool dissolve = layer->GetBlendMode() == kLayerBlendDissolve;
+  const uint32_t mode = layer->GetBlendMode();
+  (void)GetPaintBlendFunction(mode, 2, &pass);  // sets the pass's composite operation
   PaintBlendPass stroke;
   stroke.gamma = b.gamma;
   stroke.compositeOp = CompositeOver;
   const uint32_t seed = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(y) +
                         static_cast<uint32_t>(index) * 0x9E3779B9u;
   const PaintCell* cloneRow = b.clone ? b.clone->Row(y) : nullptr;
+  PaintCell moved[kPaintTileSide];
+  uint32_t src[kPaintTileSide];
   ForEachCellRun(map, y, cx0, cx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
     const uint16_t* cover = transit ? CoverageRun(map, x, y) : nullptr;
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t at = x + k;
-      PaintCell c = cells ? cells[k] : PaintCell{};
-      if (cover && cover[k] != 0)
-        CoverageOverlay(b, map, stroke, keepAlpha, c, cover[k],
-                        cloneRow ? &cloneRow[at - b.hx0] : nullptr);
-      if (masked) {
-        const uint32_t m = MaskAt(b, at, y);
-        if (m > 0 && m < 255) SelectionMix(c, ScratchCell(b, at, y), m);
+    if (cover || masked) {
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t at = x + k;
+        PaintCell c = cells ? cells[k] : PaintCell{};
+        if (cover && cover[k] != 0)
+          CoverageOverlay(b, map, stroke, keepAlpha, c, cover[k],
+                          cloneRow ? &cloneRow[at - b.hx0] : nullptr);
+        if (masked) {
+          const uint32_t m = MaskAt(b, at, y);
+          if (m > 0 && m < 255) SelectionMix(c, ScratchCell(b, at, y), m);
+        }
+        moved[k] = c;
       }
-      const uint32_t a = c.colour >> 24;
-      if (a == 0) continue;
-      const uint32_t wS = std::min<uint32_t>(((a * 257 + a / 2) * o) >> 16, 256);
-      b.surface[at] = MoveSurfaceWord(
-          b.surface[at], static_cast<uint32_t>(c.surface & kPaintSurfaceMask) << 16 | c.metallic,
-          wS);
-      const uint32_t src = ScaleAlpha(c.colour, o);
-      if ((src >> 24) == 0) continue;
-      if (copy) {
-        target[at] = src;
-        continue;
-      }
-      if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(at);
-      blend(&target[at], &target[at], &src, &pass);
+      cells = moved;
     }
+    // A run without a tile holds no paint.
+    if (!cells) return;
+    PrefetchCellsBelow(cells, n, y);
+    const bool shown = b.surfaceWords ? SurfaceAndSourceRun(cells, n, o, b.surface + x, src)
+                                      : SourceRun(cells, n, o, src);
+    if (!shown) return;
+    if (copy) {
+      for (int32_t k = 0; k < n; ++k)
+        if ((src[k] >> 24) != 0) target[x + k] = src[k];
+      return;
+    }
+    pass.dissolveSeed = seed + static_cast<uint32_t>(x);
+    PaintBlendSpan(mode, target + x, src, n, pass);
   });
 }
 
@@ -256,29 +270,57 @@ void LightRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
       b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight() ? b.glow->Row(y / 2) : nullptr;
   const CKV3Renderer& renderer = *b.renderer;
   // Neighbours alike shade alike: the last result is reused unless the paint can sparkle,
-  // which also writes the glow image.
+  // which also writes the glow image. A stretch of the row first finds the pixels that need
+  // lighting, then lights them together, then lays the row.
+  constexpr int32_t kStretch = 64;
+  int64_t gxs[kStretch], gys[kStretch], diffuse[kStretch], spec[kStretch];
+  FVector3 normals[kStretch];
+  uint32_t words[kStretch];
+  int32_t lit[kStretch];
   int64_t lastGx = 0, lastGy = 0;
   uint32_t lastColour = 0, lastWord = 0xFFFFFFFFu, lastLit = 0;
-  for (int32_t x = cx0; x <= cx1; ++x) {
-    const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
-    const int64_t gx = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
-                       (static_cast<int64_t>(x) - b.width / 2) * b.kx;
-    const int64_t gy = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
-    const uint32_t word = b.surface[x];
-    const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
-    if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord) {
-      row[x] = lastLit;
-      continue;
+  for (int32_t from = cx0; from <= cx1; from += kStretch) {
+    const int32_t n = std::min(kStretch, cx1 - from + 1);
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = from + i;
+      const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
+      const int64_t gx = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
+                         (static_cast<int64_t>(x) - b.width / 2) * b.kx;
+      const int64_t gy = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
+      const uint32_t word = b.surface[x];
+      const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
+      if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord)
+        continue;
+      lastGx = gx;
+      lastGy = gy;
+      lastColour = row[x];
+      lastWord = word;
+      gxs[count] = gx;
+      gys[count] = gy;
+      words[count] = word;
+      lit[count++] = i;
     }
-    lastGx = gx;
-    lastGy = gy;
-    lastColour = row[x];
-    lastWord = word;
-    const FVector3 normal = ComputeBumpNormal(static_cast<double>(gx), static_cast<double>(gy));
-    uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
-    row[x] = ShadeColourWithLightMap(renderer, normal, row[x], b.lightMap, (word >> 16) & 255u,
-                                     (word & 255u) + 1, glowPixel);
-    lastLit = row[x];
+    ComputeBumpNormals(gxs, gys, count, normals);
+    LightSums(renderer, normals, words, count, diffuse, spec);
+    for (int32_t i = 0, next = 0; i < n; ++i) {
+      const int32_t x = from + i;
+      if (next == count || lit[next] != i) {
+        row[x] = lastLit;
+        continue;
+      }
+      const uint32_t word = words[next];
+      const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
+      uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
+      // Sparkles land in the glow image light by light, so they take the one-pixel way.
+      row[x] = sparkles && glowPixel
+                   ? ShadeColourWithLightMap(renderer, normals[next], row[x], b.lightMap,
+                                             (word >> 16) & 255u, (word & 255u) + 1, glowPixel)
+                   : ShadeColourWithSums(normals[next], row[x], b.lightMap, word, diffuse[next],
+                                         spec[next]);
+      lastLit = row[x];
+      ++next;
+    }
   }
 }
 
@@ -306,6 +348,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   b.paperFlag = paperFlag;
   b.layerLimit = layerLimit;
   b.lighting = lighting_ != 0;
+  b.surfaceWords = b.lighting || sampleOut;
   b.gamma = &GetGammaTables();
 
   // Set-up: the scratch rows, grown to the canvas width.
@@ -430,15 +473,16 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     }
     const bool colours = y >= firstRow && cx0 <= cx1;
     uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
-    if (colours) {
+    if (colours && !drawPaper) {
       std::fill(row + cx0, row + cx1 + 1, 0u);
-      std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
+      if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
     }
     // 2. The height rings.
     const bool nextHeights = b.lighting && y < b.height - 1;
     if (nextHeights && b.hx0 <= b.hx1) {
       std::fill(b.HeightRow(y + 1) + b.hx0, b.HeightRow(y + 1) + b.hx1 + 1, 0);
-      std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
+      // The grain, when drawn, writes the whole of its row below.
+      if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
     }
     // 3. The clone source's next row.
     if (b.clone && y < b.height - 1) {
@@ -446,20 +490,12 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     }
     // 4. Paper.
     if (colours && drawPaper) {
-      for (int32_t x = cx0; x <= cx1; ++x) {
-        row[x] = paper.PixelAt(x, y);
-        b.surface[x] = paper.BareSurface();
-      }
+      paper.FillRow(row, cx0, cx1, y);
+      if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, paper.BareSurface());
     }
     // 5. Grain.
     if (drawGrain && nextHeights) {
-      int32_t* g = b.GrainRow(y + 1);
-      for (int32_t x = b.hx0; x <= b.hx1; ++x) {
-        const int32_t v = paper.GrainAt(x, y + 1);
-        const int64_t d = static_cast<int64_t>(v) - g[x];
-        g[x] += static_cast<int32_t>(d >= 0 ? (d * grainWeight + 127) / 256
-                                            : -((-d * grainWeight + 127) / 256));
-      }
+      paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
     }
     // 6. Layers.
     uint32_t* target = row;
@@ -491,6 +527,10 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // 7. Checkerboard.
     if (layerLimit == -1) {
       for (int32_t x = cx0; x <= cx1; ++x) {
+        // Paper is mostly opaque: sixteen pixels, then four, at a time pass by.
+        while (x + 16 <= cx1 + 1 && AllOpaque(row + x, 16)) x += 16;
+        while (x + 4 <= cx1 + 1 && AllOpaque(row + x, 4)) x += 4;
+        if (x > cx1) break;
         if ((row[x] >> 24) == 255) continue;
         const uint32_t square = CheckerSquare(x, y, b.width, b.height);
         row[x] = (row[x] >> 24) == 0 ? square : ColourOver(square, row[x]) | 0xFF000000u;

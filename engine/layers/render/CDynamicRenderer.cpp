@@ -10,6 +10,7 @@
 
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
 #include "engine/cells/TransformCells.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/OpacityWeight.h"
@@ -254,6 +255,132 @@ void CDynamicRenderer::RenderRect(CImage* image, CCanvas* canvas, const IRect& r
     }
   }
 
+  // The colour a transformed layer shows at canvas cell (cx, cy), before its opacity.
+  const auto liveColour = [&](CLayerBase* layer, const LayerPlan& plan, int32_t cx,
+                              int32_t cy) -> uint32_t {
+    int64_t qx, qy;
+    if (distortion_) {
+      // As the committed transform reads a cell: from the mean of its four corners mapped
+      // into the layer, and nothing where a corner falls outside the quad or the layer.
+      double sx = 0.0, sy = 0.0;
+      bool inside = true;
+      for (int corner = 0; corner < 4 && inside; ++corner) {
+        const FPoint q = distortion_->MapToSquare(
+            {static_cast<float>(cx + (corner & 1)), static_cast<float>(cy + (corner >> 1))});
+        const double x = double{q.x} - plan.shift.x, y = double{q.y} - plan.shift.y;
+        inside = q.x <= 1000000.0f && x >= 0.0 && y >= 0.0 && x < layer->GetWidth() &&
+                 y < layer->GetHeight();
+        sx += x;
+        sy += y;
+      }
+      if (!inside) {
+        // Far beyond the layer's corner: samples nothing.
+        qx = int64_t{layer->GetWidth() + 100} << 16;
+        qy = int64_t{layer->GetHeight() + 100} << 16;
+      } else {
+        qx = Fixed16(sx / 4.0 - 0.5);
+        qy = Fixed16(sy / 4.0 - 0.5);
+      }
+    } else {
+      const int64_t dx = singleLayer ? cx - plan.shift.x : cx;
+      const int64_t dy = singleLayer ? cy - plan.shift.y : cy;
+      qx = plan.steps.startX + dx * plan.steps.colX + dy * plan.steps.rowX;
+      qy = plan.steps.startY + dx * plan.steps.colY + dy * plan.steps.rowY;
+    }
+    CPaintCellMap& map = static_cast<CLayer*>(layer)->Cells();
+    uint32_t colour = 0;
+    const bool inReach = qx > -(int64_t{1} << 17) && qy > -(int64_t{1} << 17) &&
+                         qx < (int64_t{layer->GetWidth() + 1} << 16) &&
+                         qy < (int64_t{layer->GetHeight() + 1} << 16);
+    if (partial && mask && mask->IsLocked()) {
+      // The part outside the selection stays; the selected part moves.
+      const uint32_t h =
+          cx < mask->GetWidth() && cy < mask->GetHeight() ? mask->Row(cy)[cx] >> 8 : 0u;
+      const PaintCell* own =
+          cx < layer->GetWidth() && cy < layer->GetHeight() ? map.PeekCell(cx, cy) : nullptr;
+      uint32_t base = own && h != 0 ? ScaleAlpha(own->colour, h + 1) : 0u;
+      const int64_t nx = (qx + 0x8000) >> 16, ny = (qy + 0x8000) >> 16;
+      uint32_t vq = 0;
+      if (nx >= 0 && ny >= 0 && nx < mask->GetWidth() && ny < mask->GetHeight())
+        vq = 255u - (mask->Row(static_cast<int32_t>(ny))[nx] >> 8);
+      if (nx >= 0 && ny >= 0 && nx < layer->GetWidth() && ny < layer->GetHeight()) {
+        if (const PaintCell* moved =
+                map.PeekCell(static_cast<int32_t>(nx), static_cast<int32_t>(ny)))
+          base = ColourOver(base, ScaleAlpha(moved->colour, vq + 1));
+      }
+      colour = base;
+    } else if (inReach) {
+      colour = map.SampleColour(static_cast<int32_t>(qx), static_cast<int32_t>(qy));
+    }
+    return colour;
+  };
+  // The first pixel of a canvas cell: the checkerboard under the paper, or the background.
+  const auto firstPixel = [&](int32_t cx, int32_t cy, int32_t py, int32_t px) -> uint32_t {
+    if (firstLayer < 0)
+      return ColourOver(CheckerSquare(cx, cy, W, H), paper.PixelAt(cx, cy)) | 0xFF000000u;
+    return background ? background->Row(py)[px] : 0u;
+  };
+
+  // Without groups or dissolving layers a layer is laid a row at a time through the blend
+  // spans: no pixel depends on another, only on the layers under it.
+  bool byRows = true;
+  for (int32_t i = std::max(firstLayer, 0); i <= lastLayer; ++i) {
+    const CLayerBase* layer = list[i];
+    if (!layer || !layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f)) continue;
+    if (!IsPaintTypeLayer(layer->GetType()) || layer->GetBlendMode() == kLayerBlendDissolve)
+      byRows = false;
+  }
+  if (byRows) {
+    const auto n = static_cast<size_t>(nav.GetWidth());
+    std::vector<uint32_t> pixels(n), src(n);
+    std::vector<IPoint> cells(n);
+    std::vector<uint8_t> inside(n);
+    for (int32_t py = 0; py < nav.GetHeight(); ++py) {
+      uint32_t* out = nav.Row(py);
+      int64_t cx16 = v.x0 + py * v.rowX, cy16 = v.y0 + py * v.rowY;
+      for (size_t px = 0; px < n; ++px, cx16 += v.colX, cy16 += v.colY) {
+        const int64_t cxl = cx16 >> 16, cyl = cy16 >> 16;
+        inside[px] = !(cxl < 0 || cyl < 0 || cxl >= W || cyl >= H);
+        if (!inside[px]) {
+          if (background) out[px] = background->Row(py)[px];
+          pixels[px] = 0;
+          continue;
+        }
+        cells[px] = {static_cast<int32_t>(cxl), static_cast<int32_t>(cyl)};
+        pixels[px] = firstPixel(cells[px].x, cells[px].y, py, static_cast<int32_t>(px));
+      }
+      for (int32_t i = std::max(firstLayer, 0); i <= lastLayer; ++i) {
+        CLayerBase* layer = list[i];
+        if (!layer || !layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f)) continue;
+        const LayerPlan& plan = plans[static_cast<size_t>(i)];
+        auto* paint = static_cast<CLayer*>(layer);
+        const uint32_t o = OpacityWeight(layer->GetOpacity(), 1.0f);
+        if (!plan.live) {
+          // As CompositeCellOntoPixel lays it.
+          if (o == 0 || !layer->GetVisible()) continue;
+          const int32_t lw = layer->GetWidth(), lh = layer->GetHeight();
+          for (size_t px = 0; px < n; ++px) {
+            const IPoint c = cells[px];
+            const PaintCell* cell =
+                inside[px] && c.x < lw && c.y < lh ? paint->Cells().PeekCell(c.x, c.y) : nullptr;
+            src[px] = ScaleAlpha(cell ? cell->colour : 0u, o);
+            if (!inside[px]) src[px] = 0;
+          }
+        } else {
+          for (size_t px = 0; px < n; ++px)
+            src[px] =
+                inside[px] ? ScaleAlpha(liveColour(layer, plan, cells[px].x, cells[px].y), o) : 0u;
+        }
+        // A transparent source leaves its pixel be, as the pixel path skips it.
+        PaintBlendSpan(layer->GetBlendMode(), pixels.data(), src.data(), static_cast<int32_t>(n),
+                       plan.pass);
+      }
+      for (size_t px = 0; px < n; ++px)
+        if (inside[px]) out[px] = pixels[px];
+    }
+    return;
+  }
+
   for (int32_t py = 0; py < nav.GetHeight(); ++py) {
     uint32_t* out = nav.Row(py);
     int64_t cx16 = v.x0 + py * v.rowX, cy16 = v.y0 + py * v.rowY;
@@ -264,13 +391,7 @@ void CDynamicRenderer::RenderRect(CImage* image, CCanvas* canvas, const IRect& r
         continue;
       }
       const auto cx = static_cast<int32_t>(cxl), cy = static_cast<int32_t>(cyl);
-      uint32_t pixel;
-      if (firstLayer < 0) {
-        const uint32_t square = CheckerSquare(cx, cy, W, H);
-        pixel = ColourOver(square, paper.PixelAt(cx, cy)) | 0xFF000000u;
-      } else {
-        pixel = background ? background->Row(py)[px] : 0u;
-      }
+      uint32_t pixel = firstPixel(cx, cy, py, px);
       uint32_t* target = &pixel;
       float multiplier = 1.0f;
       for (int32_t i = std::max(firstLayer, 0); i <= lastLayer; ++i) {
@@ -292,60 +413,7 @@ void CDynamicRenderer::RenderRect(CImage* image, CCanvas* canvas, const IRect& r
           paint->CompositeCellOntoPixel(cx, cy, target, multiplier, plan.blend, &plan.pass);
           continue;
         }
-        int64_t qx, qy;
-        if (distortion_) {
-          // As the committed transform reads a cell: from the mean of its four corners mapped
-          // into the layer, and nothing where a corner falls outside the quad or the layer.
-          double sx = 0.0, sy = 0.0;
-          bool inside = true;
-          for (int corner = 0; corner < 4 && inside; ++corner) {
-            const FPoint q = distortion_->MapToSquare(
-                {static_cast<float>(cx + (corner & 1)), static_cast<float>(cy + (corner >> 1))});
-            const double x = double{q.x} - plan.shift.x, y = double{q.y} - plan.shift.y;
-            inside = q.x <= 1000000.0f && x >= 0.0 && y >= 0.0 && x < layer->GetWidth() &&
-                     y < layer->GetHeight();
-            sx += x;
-            sy += y;
-          }
-          if (!inside) {
-            // Far beyond the layer's corner: samples nothing.
-            qx = int64_t{layer->GetWidth() + 100} << 16;
-            qy = int64_t{layer->GetHeight() + 100} << 16;
-          } else {
-            qx = Fixed16(sx / 4.0 - 0.5);
-            qy = Fixed16(sy / 4.0 - 0.5);
-          }
-        } else {
-          const int64_t dx = singleLayer ? cx - plan.shift.x : cx;
-          const int64_t dy = singleLayer ? cy - plan.shift.y : cy;
-          qx = plan.steps.startX + dx * plan.steps.colX + dy * plan.steps.rowX;
-          qy = plan.steps.startY + dx * plan.steps.colY + dy * plan.steps.rowY;
-        }
-        CPaintCellMap& map = paint->Cells();
-        uint32_t colour = 0;
-        const bool inReach = qx > -(int64_t{1} << 17) && qy > -(int64_t{1} << 17) &&
-                             qx < (int64_t{layer->GetWidth() + 1} << 16) &&
-                             qy < (int64_t{layer->GetHeight() + 1} << 16);
-        if (partial && mask && mask->IsLocked()) {
-          // The part outside the selection stays; the selected part moves.
-          const uint32_t h =
-              cx < mask->GetWidth() && cy < mask->GetHeight() ? mask->Row(cy)[cx] >> 8 : 0u;
-          const PaintCell* own =
-              cx < layer->GetWidth() && cy < layer->GetHeight() ? map.PeekCell(cx, cy) : nullptr;
-          uint32_t base = own && h != 0 ? ScaleAlpha(own->colour, h + 1) : 0u;
-          const int64_t nx = (qx + 0x8000) >> 16, ny = (qy + 0x8000) >> 16;
-          uint32_t vq = 0;
-          if (nx >= 0 && ny >= 0 && nx < mask->GetWidth() && ny < mask->GetHeight())
-            vq = 255u - (mask->Row(static_cast<int32_t>(ny))[nx] >> 8);
-          if (nx >= 0 && ny >= 0 && nx < layer->GetWidth() && ny < layer->GetHeight()) {
-            if (const PaintCell* moved =
-                    map.PeekCell(static_cast<int32_t>(nx), static_cast<int32_t>(ny)))
-              base = ColourOver(base, ScaleAlpha(moved->colour, vq + 1));
-          }
-          colour = base;
-        } else if (inReach) {
-          colour = map.SampleColour(static_cast<int32_t>(qx), static_cast<int32_t>(qy));
-        }
+        const uint32_t colour = liveColour(layer, plan, cx, cy);
         const uint32_t o = OpacityWeight(layer->GetOpacity(), multiplier);
         const uint32_t src = ScaleAlpha(colour, o);
         if ((src >> 24) != 0) plan.blend(target, target, &src, &plan.pass);

@@ -1,5 +1,6 @@
 #include "engine/layers/detail/RenderPaper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
@@ -10,6 +11,9 @@
 #include "framework/image/ops/BlendModes.h"
 
 namespace {
+
+// The widest grain whose row is worked out column by column before it is laid.
+constexpr int32_t kGrainRowTable = 1024;
 
 uint32_t RoundedByte(float value, uint32_t scale) {
   const double v = std::round(static_cast<double>(value) * scale);
@@ -115,6 +119,16 @@ uint32_t RenderPaper::PixelAt(int32_t x, int32_t y) const {
   return ScaleAlpha(colour, pa_ + 1);
 }
 
+void RenderPaper::FillRow(uint32_t* row, int32_t x0, int32_t x1, int32_t y) const {
+  if (x1 < x0) return;
+  // Without a canvas image every pixel of the paper is alike.
+  if (!image_) {
+    std::fill(row + x0, row + x1 + 1, ScaleAlpha(colour_, pa_ + 1));
+    return;
+  }
+  for (int32_t x = x0; x <= x1; ++x) row[x] = PixelAt(x, y);
+}
+
 int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {
   const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
   const int64_t u = Wrap16((x + grainOriginX_) * grainStep_, w);
@@ -130,4 +144,56 @@ int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {
   int32_t value = static_cast<int32_t>(LerpChannel(upper, lower, fy));
   if (grainDepth_ < 0) value -= 255;
   return value * grainDepth_;
+}
+
+void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const {
+  if (x1 < x0) return;
+  const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
+  const int64_t v = Wrap16((y + grainOriginY_) * grainStep_, h);
+  const int32_t iy = static_cast<int32_t>(v >> 16), ny = iy + 1 == h ? 0 : iy + 1;
+  const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
+  const uint8_t* top = grain_->Row(iy);
+  const uint8_t* bottom = grain_->Row(ny);
+  const auto at = [&](int32_t ix, uint32_t fx) {
+    const int32_t nx = ix + 1 == w ? 0 : ix + 1;
+    const uint32_t upper = LerpChannel(top[ix], top[nx], fx);
+    const uint32_t lower = LerpChannel(bottom[ix], bottom[nx], fx);
+    int32_t value = static_cast<int32_t>(LerpChannel(upper, lower, fy));
+    if (grainDepth_ < 0) value -= 255;
+    return WeightedGrain(value * grainDepth_, weight);
+  };
+  // The position steps along the row and wraps by one subtraction, where GrainAt divides.
+  const int64_t span = static_cast<int64_t>(w) << 16;
+  const int64_t step = grainStep_ % span;
+  int64_t u = Wrap16((x0 + grainOriginX_) * grainStep_, w);
+  const auto fraction = [](int64_t position) {
+    return static_cast<uint32_t>(position >> 8) & 255u;
+  };
+  if ((step & 0xFFFF) == 0 && w <= x1 - x0 + 1 && w <= kGrainRowTable) {
+    // Whole grain pixels a step keep the fraction of the first: the row repeats the grain's
+    // columns, each worked out once.
+    int32_t table[kGrainRowTable];
+    for (int32_t ix = 0; ix < w; ++ix) table[ix] = at(ix, fraction(u));
+    const auto stride = static_cast<int32_t>(step >> 16);
+    auto ix = static_cast<int32_t>(u >> 16);
+    if (stride == 1) {
+      for (int32_t x = x0; x <= x1; ix = 0) {
+        const int32_t n = std::min(w - ix, x1 - x + 1);
+        std::copy(table + ix, table + ix + n, out + x);
+        x += n;
+      }
+      return;
+    }
+    for (int32_t x = x0; x <= x1; ++x) {
+      out[x] = table[ix];
+      ix += stride;
+      if (ix >= w) ix -= w;
+    }
+    return;
+  }
+  for (int32_t x = x0; x <= x1; ++x) {
+    out[x] = at(static_cast<int32_t>(u >> 16), fraction(u));
+    u += step;
+    if (u >= span) u -= span;
+  }
 }

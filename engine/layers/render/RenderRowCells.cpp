@@ -6,6 +6,7 @@
 
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/GroupSpans.h"
@@ -25,22 +26,25 @@ struct CellRow {
   uint32_t* surface = nullptr;
 };
 
-// A paint-type layer's cells laid onto the rows.
+// A paint-type layer's cells laid onto the rows: heights and surface words cell by cell, the
+// colours through the blend spans a run at a time.
 void LayCells(CLayer* layer, int32_t index, uint32_t o, uint32_t* target, const CellRow& r,
               const GammaTables* gamma) {
   PaintBlendPass pass;
   pass.gamma = gamma;
-  const PaintBlendFunction blend = GetPaintBlendFunction(layer->GetBlendMode(), 2, &pass);
-  const bool dissolve = layer->GetBlendMode() == kLayerBlendDissolve;
+  const uint32_t mode = layer->GetBlendMode();
+  (void)GetPaintBlendFunction(mode, 2, &pass);  // sets the pass's composite operation
   const uint32_t bump = layer->GetBumpBlend();
   const uint32_t seed = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(r.row) +
                         static_cast<uint32_t>(index) * 0x9E3779B9u;
+  uint32_t src[kPaintTileSide];
   ForEachCellRun(layer->Cells(), r.row, r.first, r.first + r.count - 1,
                  [&](int32_t x, const PaintCell* cells, int32_t n) {
                    if (!cells) return;
+                   const int32_t first = x - r.first;
                    for (int32_t k = 0; k < n; ++k) {
                      const PaintCell& c = cells[k];
-                     const int32_t i = x + k - r.first;
+                     const int32_t i = first + k;
                      const uint32_t alpha = c.colour >> 24;
                      const uint32_t w = (alpha * o) >> 8;
                      r.height[i] = CombineHeight(r.height[i], int64_t{c.amount} * w, w, bump);
@@ -53,11 +57,17 @@ void LayCells(CLayer* layer, int32_t index, uint32_t o, uint32_t* target, const 
                          LerpChannel(surface & kPaintSurfaceMask, c.surface & kPaintSurfaceMask, a);
                      r.surface[i] = ((moved & kPaintSurfaceMask) | wet) << 16 |
                                     LerpChannel(word & 255u, c.metallic, a);
-                     const uint32_t src = ScaleAlpha(c.colour, o);
-                     if ((src >> 24) == 0) continue;
-                     if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(x + k);
-                     blend(&target[i], &target[i], &src, &pass);
                    }
+                   // Every cell's scaled colour goes to the span: one whose alpha scales to 0
+                   // is left be by every blend, as skipping it would.
+                   uint32_t shown = 0;
+                   for (int32_t k = 0; k < n; ++k) {
+                     src[k] = ScaleAlpha(cells[k].colour, o);
+                     shown |= src[k];
+                   }
+                   if ((shown >> 24) == 0) return;
+                   pass.dissolveSeed = seed + static_cast<uint32_t>(x);
+                   PaintBlendSpan(mode, target + first, src, n, pass);
                  });
 }
 

@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "engine/layers/detail/ChannelSpill.h"
+#include "engine/layers/detail/RenderRuns.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/ops/BlendModes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -100,6 +105,38 @@ void Sparkle(uint32_t* glow, int64_t t, int64_t r, int64_t g, int64_t b) {
           LerpChannel(old & 255u, static_cast<uint32_t>(sb), w);
 }
 
+// One light's specular term on shine s (0..255): its half vector against the normal to the
+// power of its exponent, by a rational approximation (one division, no pow).
+int64_t SpecularOf(const CKV3Renderer::Light& light, const FVector3& n, int64_t s) {
+  const FVector3& h = light.halfVector;
+  // Held to 1, so a normal a little past unit length cannot zero the denominator.
+  float d = std::min(h.x * n.x - h.y * n.y - h.z * n.z, 1.0f);
+  const float e = light.exponent;
+  d = d > 0.0f ? d / (e - e * d + d) * light.strength : 0.0f;
+  return RoundToInteger(static_cast<float>(s + 1) * d);
+}
+
+int64_t DiffuseOf(const CKV3Renderer::Light& light, const FVector3& n, float diffuseScale) {
+  const FVector3& l = light.direction;
+  float facing = l.x * n.x - l.y * n.y - l.z * n.z;
+  facing = facing > 0.0f ? std::min(facing, 1.0f) : 0.0f;
+  return RoundToInteger(facing * static_cast<float>(light.DiffuseStrength()) * diffuseScale);
+}
+
+// The light map's reflection of metallic paint (m1 1..256).
+Channels MetalOf(const FVector3& n, const Channels& c, const CImNav8* lightMap, int64_t m1) {
+  Channels metal;
+  if (m1 > 1) {
+    const int32_t value = LightMapValue(lightMap, n);
+    if (value >= 0) {
+      metal.r = MetalChannel(c.r, value, m1);
+      metal.g = MetalChannel(c.g, value, m1);
+      metal.b = MetalChannel(c.b, value, m1);
+    }
+  }
+  return metal;
+}
+
 // The light map's reflection and every light's diffuse and specular terms, sparkling into the
 // glow pixel on the way when the paint is fully shiny and fully metallic.
 LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Channels& c,
@@ -108,25 +145,12 @@ LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Chann
   const int64_t s = std::min<uint32_t>(surfaceIn, 255);
   const int64_t m1 = std::clamp<uint32_t>(metallic1In, 1, 256);
   LitTerms terms;
-  if (m1 > 1) {
-    const int32_t value = LightMapValue(lightMap, n);
-    if (value >= 0) {
-      terms.metal.r = MetalChannel(c.r, value, m1);
-      terms.metal.g = MetalChannel(c.g, value, m1);
-      terms.metal.b = MetalChannel(c.b, value, m1);
-    }
-  }
+  terms.metal = MetalOf(n, c, lightMap, m1);
   const bool sparkle = s >= 254 && m1 == 256 && glowPixel;
   const float diffuseScale = static_cast<float>(256 - m1);
   for (const CKV3Renderer::Light& light : renderer.GetLights()) {
     if (s != 0 && light.strengthInt != 0) {
-      const FVector3& h = light.halfVector;
-      // Held to 1, so a normal a little past unit length cannot zero the denominator.
-      float d = std::min(h.x * n.x - h.y * n.y - h.z * n.z, 1.0f);
-      // d to the power E, by a rational approximation: one division, no pow.
-      const float e = light.exponent;
-      d = d > 0.0f ? d / (e - e * d + d) * light.strength : 0.0f;
-      const int64_t k = std::llround(static_cast<float>(s + 1) * d);
+      const int64_t k = SpecularOf(light, n, s);
       if (k > 0) {
         terms.spec += k;
         if (sparkle) {
@@ -135,11 +159,7 @@ LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Chann
         }
       }
     }
-    const FVector3& l = light.direction;
-    float facing = l.x * n.x - l.y * n.y - l.z * n.z;
-    facing = facing > 0.0f ? std::min(facing, 1.0f) : 0.0f;
-    terms.diffuse +=
-        std::llround(facing * static_cast<float>(light.DiffuseStrength()) * diffuseScale);
+    terms.diffuse += DiffuseOf(light, n, diffuseScale);
   }
   return terms;
 }
@@ -158,17 +178,157 @@ FVector3 ComputeBumpNormal(double gx, double gy) {
           static_cast<float>(-112680.0 * k)};
 }
 
-uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
-                                 uint32_t colour, const CImNav8* lightMap, uint32_t surface,
-                                 uint32_t metallic1, uint32_t* glowPixel) {
-  if ((colour >> 24) == 0) return 0;
-  const Channels c = ChannelsOf(colour);
-  const LitTerms t = LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel);
+void ComputeBumpNormals(const int64_t* gx, const int64_t* gy, int32_t n, FVector3* out) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // The same operations in the same order as ComputeBumpNormal, so every lane rounds alike.
+  const __m128d tilt = _mm_set1_pd(12696782400.0);
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d depth = _mm_set1_pd(-112680.0);
+  for (; i + 2 <= n; i += 2) {
+    const __m128d x = _mm_set_pd(static_cast<double>(gx[i + 1]), static_cast<double>(gx[i]));
+    const __m128d y = _mm_set_pd(static_cast<double>(gy[i + 1]), static_cast<double>(gy[i]));
+    const __m128d k = _mm_div_pd(
+        one, _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(y, y), _mm_mul_pd(x, x)), tilt)));
+    alignas(16) float nx[4], ny[4], nz[4];
+    _mm_store_ps(nx, _mm_cvtpd_ps(_mm_mul_pd(x, k)));
+    _mm_store_ps(ny, _mm_cvtpd_ps(_mm_mul_pd(y, k)));
+    _mm_store_ps(nz, _mm_cvtpd_ps(_mm_mul_pd(depth, k)));
+    for (int32_t j = 0; j < 2; ++j) {
+      const bool flat = gx[i + j] == 0 && gy[i + j] == 0;
+      out[i + j] = flat ? FVector3{0.0f, 0.0f, -1.0f} : FVector3{nx[j], ny[j], nz[j]};
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    out[i] = ComputeBumpNormal(static_cast<double>(gx[i]), static_cast<double>(gy[i]));
+}
+
+namespace {
+
+uint32_t LitColour(uint32_t colour, const Channels& c, const LitTerms& t) {
   int64_t r = t.diffuse * c.r + t.metal.r + (c.r + 768) * t.spec;
   int64_t g = t.diffuse * c.g + t.metal.g + (c.g + 768) * t.spec;
   int64_t b = t.diffuse * c.b + t.metal.b + (c.b + 768) * t.spec;
   SpillChannels(r, g, b, kFullChannel);
   return Pack(colour >> 24, r >> 16, g >> 16, b >> 16);
+}
+
+#if defined(__SSE2__)
+// RoundToInteger of four floats; false when one is too large for the 32-bit lanes (or not a
+// number), which the caller then leaves to the plain form.
+inline bool RoundLanes(__m128 v, __m128i* out) {
+  const __m128 size = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  if (_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(16777216.0f))) != 15) return false;
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128 rest = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+  const __m128i up = _mm_castps_si128(_mm_cmpge_ps(rest, _mm_set1_ps(0.5f)));
+  const __m128i down = _mm_castps_si128(_mm_cmple_ps(rest, _mm_set1_ps(-0.5f)));
+  *out = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+  return true;
+}
+
+// Four pixels' sums, the operations in the order of SpecularOf and DiffuseOf; std::min(a, b)
+// is (b < a ? b : a), which _mm_min_ps(b, a) gives for every input, not-a-number included.
+bool LightSums4(const CKV3Renderer& renderer, const FVector3* n, const uint32_t* words,
+                int64_t* diffuse, int64_t* spec) {
+  const __m128 nx = _mm_setr_ps(n[0].x, n[1].x, n[2].x, n[3].x);
+  const __m128 ny = _mm_setr_ps(n[0].y, n[1].y, n[2].y, n[3].y);
+  const __m128 nz = _mm_setr_ps(n[0].z, n[1].z, n[2].z, n[3].z);
+  const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128i s = _mm_and_si128(_mm_srli_epi32(word, 16), byte);
+  const __m128i m1 = _mm_add_epi32(_mm_and_si128(word, byte), _mm_set1_epi32(1));
+  const __m128i shiny = _mm_xor_si128(_mm_cmpeq_epi32(s, _mm_setzero_si128()), _mm_set1_epi32(-1));
+  const __m128 s1 = _mm_cvtepi32_ps(_mm_add_epi32(s, _mm_set1_epi32(1)));
+  const __m128 diffuseScale = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(256), m1));
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  __m128i specSum = _mm_setzero_si128(), diffuseSum = _mm_setzero_si128();
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (light.strengthInt != 0) {
+      const FVector3& h = light.halfVector;
+      const __m128 dot =
+          _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(h.x), nx), _mm_mul_ps(_mm_set1_ps(h.y), ny)),
+                     _mm_mul_ps(_mm_set1_ps(h.z), nz));
+      const __m128 d = _mm_min_ps(one, dot);
+      const __m128 e = _mm_set1_ps(light.exponent);
+      const __m128 q = _mm_mul_ps(_mm_div_ps(d, _mm_add_ps(_mm_sub_ps(e, _mm_mul_ps(e, d)), d)),
+                                  _mm_set1_ps(light.strength));
+      const __m128 lit = _mm_and_ps(_mm_cmpgt_ps(d, zero), q);
+      __m128i k;
+      if (!RoundLanes(_mm_mul_ps(s1, lit), &k)) return false;
+      const __m128i counted = _mm_and_si128(shiny, _mm_cmpgt_epi32(k, _mm_setzero_si128()));
+      specSum = _mm_add_epi32(specSum, _mm_and_si128(counted, k));
+    }
+    const FVector3& l = light.direction;
+    const __m128 dot =
+        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(l.x), nx), _mm_mul_ps(_mm_set1_ps(l.y), ny)),
+                   _mm_mul_ps(_mm_set1_ps(l.z), nz));
+    const __m128 facing = _mm_and_ps(_mm_cmpgt_ps(dot, zero), _mm_min_ps(one, dot));
+    __m128i term;
+    if (!RoundLanes(
+            _mm_mul_ps(_mm_mul_ps(facing, _mm_set1_ps(static_cast<float>(light.DiffuseStrength()))),
+                       diffuseScale),
+            &term))
+      return false;
+    diffuseSum = _mm_add_epi32(diffuseSum, term);
+  }
+  alignas(16) int32_t d4[4], s4[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(d4), diffuseSum);
+  _mm_store_si128(reinterpret_cast<__m128i*>(s4), specSum);
+  for (int j = 0; j < 4; ++j) {
+    diffuse[j] = d4[j];
+    spec[j] = s4[j];
+  }
+  return true;
+}
+#endif
+
+// Held under 2^24 a term, this many lights cannot carry a 32-bit lane over.
+constexpr int32_t kMostVectorLights = 64;
+
+}  // namespace
+
+uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
+                                 uint32_t colour, const CImNav8* lightMap, uint32_t surface,
+                                 uint32_t metallic1, uint32_t* glowPixel) {
+  if ((colour >> 24) == 0) return 0;
+  const Channels c = ChannelsOf(colour);
+  return LitColour(colour, c,
+                   LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel));
+}
+
+void LightSums(const CKV3Renderer& renderer, const FVector3* normals, const uint32_t* words,
+               int32_t n, int64_t* diffuse, int64_t* spec) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  if (renderer.GetLights().Count() <= kMostVectorLights)
+    for (; i + 4 <= n; i += 4)
+      if (!LightSums4(renderer, normals + i, words + i, diffuse + i, spec + i)) break;
+#endif
+  for (; i < n; ++i) {
+    const int64_t s = (words[i] >> 16) & 255u;
+    const float diffuseScale = static_cast<float>(255 - (words[i] & 255u));
+    diffuse[i] = spec[i] = 0;
+    for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+      if (s != 0 && light.strengthInt != 0) {
+        const int64_t k = SpecularOf(light, normals[i], s);
+        if (k > 0) spec[i] += k;
+      }
+      diffuse[i] += DiffuseOf(light, normals[i], diffuseScale);
+    }
+  }
+}
+
+uint32_t ShadeColourWithSums(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,
+                             uint32_t word, int64_t diffuse, int64_t spec) {
+  if ((colour >> 24) == 0) return 0;
+  const Channels c = ChannelsOf(colour);
+  LitTerms t;
+  t.metal = MetalOf(normal, c, lightMap, (word & 255u) + 1);
+  t.diffuse = diffuse;
+  t.spec = spec;
+  return LitColour(colour, c, t);
 }
 
 uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,

@@ -12,6 +12,8 @@ inline constexpr uint32_t kLightMapImageId = 10;
 // The normal of a height field from its two height differences (curvature included); both 0
 // give the flat (0, 0, -1).
 FVector3 ComputeBumpNormal(double gx, double gy);
+// ComputeBumpNormal of n pairs of height differences, two at a time where the processor can.
+void ComputeBumpNormals(const int64_t* gx, const int64_t* gy, int32_t n, FVector3* out);
 
 // The lit colour of one pixel: metallic paint reflects the light map, and each of the
 // renderer's lights adds its diffuse and specular terms. `surface` is the shine 0..255,
@@ -21,6 +23,15 @@ FVector3 ComputeBumpNormal(double gx, double gy);
 uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
                                  uint32_t colour, const CImNav8* lightMap, uint32_t surface,
                                  uint32_t metallic1, uint32_t* glowPixel);
+
+// ShadeColourWithLightMap in two steps, for a stretch of pixels without sparkles: every
+// light's diffuse and specular sums of n pixels whose surface words hold the shine at bits
+// 16-23 and the metallic byte at bits 0-7 (the sums take four pixels at a time where the
+// processor can), then one pixel's colour lit with its sums.
+void LightSums(const CKV3Renderer& renderer, const FVector3* normals, const uint32_t* words,
+               int32_t n, int64_t* diffuse, int64_t* spec);
+uint32_t ShadeColourWithSums(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,
+                             uint32_t word, int64_t diffuse, int64_t spec);
 
 // The same for stickers: the specular light becomes a whitish highlight laid over the lit
 // colour, so that it also shows where the sticker is transparent.

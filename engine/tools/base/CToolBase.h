@@ -14,6 +14,7 @@
 #include "framework/core/gCStatus.h"
 #include "framework/shell/CTimer.h"
 
+class CCanvas;
 class CPaintCellMap;
 class gCStream;
 struct CStrokeRecord;
@@ -319,6 +320,9 @@ class CToolBase : public CanvasTool {
   gCStatus RestoreDefaultModifiers();
   // True on a symmetry clone while two or more copies paint: such a copy tells nobody.
   bool IsSilentClone() const;
+  // The stepping state of a fresh stroke, for tools that paint their stroke again at pen up:
+  // nothing stepped or travelled, no grain measured, the head centre at the head.
+  void RestartStepsForReplay();
   // Tells the UI that the user changed this tool's settings, unless a silent clone.
   void NotifyUserChanged();
   // The property set of the messages: refuses values that are not numbers and holds sliders

@@ -10,6 +10,20 @@ gCStatus CanvasToolView::UndoSaveTilesInRect(CLayerBase* layer, const IRect& rec
   return paint ? canvas_->UndoSaveTilesInRect(paint, rect) : kStatusOk;
 }
 
+void ToolCanvas::ResetDirtyRows() {
+  CanvasDirtyRows* rows = GetDirtyRows();
+  int32_t* starts = DirtyRowStarts(rows, GetHeight());
+  if (!starts) return;
+  int32_t* ends = rows->rowMaximum.GetData();
+  const int32_t last = rows->lastRow < GetHeight() - 1 ? rows->lastRow : GetHeight() - 1;
+  for (int32_t row = rows->firstRow < 0 ? 0 : rows->firstRow; row <= last; ++row) {
+    starts[row] = 0x7FFFFFFF;
+    ends[row] = -1;
+  }
+  rows->firstRow = rows->firstColumn = 0x7FFFFFFF;
+  rows->lastRow = rows->lastColumn = -1;
+}
+
 gCStatus CanvasToolView::RefreshRect(const IRect& rect, uint32_t update) {
   // Only the dirty rows are rendered: the dabs widened them as they painted.
   CanvasRenderer* renderer = GetCanvasRenderer();

@@ -23,6 +23,11 @@ class ToolCanvas {
   virtual uint32_t GetPaperColour() const = 0;
   // Keeps the layer's tiles under the rectangle for undo before a tool paints them.
   virtual gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) = 0;
+  // Shows a rectangle at once, for work that paints for long before control goes back to the
+  // view (a replayed stroke); `flag` 1 renders it too. A canvas that shows nothing answers 0.
+  virtual gCStatus RefreshRect(const IRect&, uint32_t) { return kStatusOk; }
+  // Empties the dirty spans inside the dirty row range and both ranges, once shown.
+  virtual void ResetDirtyRows();
 };
 
 // The painting's canvas as the tools see it.
@@ -40,7 +45,8 @@ class CanvasToolView final : public ToolCanvas {
   gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) override;
   // Renders the dirty rows and invalidates the inclusive cell rectangle on the view; the
   // renderer's failure is returned with nothing invalidated.
-  gCStatus RefreshRect(const IRect& rect, uint32_t update);
+  gCStatus RefreshRect(const IRect& rect, uint32_t update) override;
+  void ResetDirtyRows() override { canvas_->ResetDirtyRows(); }
 
  private:
   CCanvas* canvas_;

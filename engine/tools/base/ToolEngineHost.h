@@ -48,7 +48,15 @@ class ToolEngineHost {
     return slot.get();
   }
 
+  // Whether the layer held a stroke in transit when the first clone finished it. The tool and
+  // its symmetry clones finish one after another on one layer, and only the first of them may
+  // read the layer before the tiles are freed; the others take its answer from here. Kept by
+  // the engine, so two engines (or tests) never share it.
+  virtual uint32_t GetCopiesTransitValid() { return copiesTransitValid_; }
+  virtual void SetCopiesTransitValid(uint32_t valid) { copiesTransitValid_ = valid; }
+
  private:
+  uint32_t copiesTransitValid_ = 0;
   std::unique_ptr<ToolSharedScratch> scratch_[kLastToolId - kFirstToolId + 1];
 };
 

@@ -12,6 +12,8 @@ inline constexpr uint32_t kMsgToolSettingsChanged = 0xFF001056u;  // the setting
 inline constexpr uint32_t kMsgPropertyList = 0xFF001071u;
 inline constexpr uint32_t kMsgPropertyNotify = 0xFF001072u;  // set: tells the UI, then sets
 inline constexpr uint32_t kMsgProperty = 0xFF001073u;
+// To the UI: the tool's property list changed (data: the property that changed it).
+inline constexpr uint32_t kMsgPropertyListChanged = 0xFF001075u;
 inline constexpr uint32_t kMsgPropertyScript = 3000000074u;  // scripts' alias of 0xFF001073
 inline constexpr uint32_t kMsgResetTool = 0xFF001074u;
 inline constexpr uint32_t kMsgUserChangedSettings = 0xFF001112u;  // presets mark theirs changed

@@ -5,18 +5,22 @@
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FeltPen.h"
+#include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintRoller.h"
 #include "engine/tools/brushes/PaintTube.h"
 #include "engine/tools/brushes/PaletteKnife.h"
+#include "engine/tools/brushes/Pencil.h"
 
 void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
   (void)RegisterTool(kToolOilPaint, COilPaintNew::Make);
+  (void)RegisterTool(kToolPencil, CPencilNew::Make);
   (void)RegisterTool(kToolCrayon, CCrayonNew::Make);
   (void)RegisterTool(kToolPen, CPenNew::Make);
   (void)RegisterTool(kToolEraser, CEraserNew::Make);
   (void)RegisterTool(kToolTube, CTubeNew::Make);
   (void)RegisterTool(kToolPaintRoller, CPaintRoller::Make);
+  (void)RegisterTool(kToolInkPen, CInkPen::Make);
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
 }

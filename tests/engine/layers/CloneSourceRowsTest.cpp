@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LayerTestSupport.h"
 #include "RenderTestSupport.h"
 #include "engine/cells/CloneSource.h"
 #include "engine/layers/hosts/CanvasCloneSource.h"
@@ -10,24 +11,9 @@
 namespace {
 
 // A clone brush as far as the canvas and the renderer see it.
-class FakeCloneBrush final : public CanvasTool, public CanvasCloneSource {
+class FakeCloneBrush final : public IdTool, public CanvasCloneSource {
  public:
-  gCStatus PenDown(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus PenMove(CCanvas*, StrokeTarget*, PenState*, uint32_t) override { return kStatusOk; }
-  gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus Hover(CCanvas*, PenState*) override { return kStatusOk; }
-  uint32_t GetToolId() const override { return kCloneBrushToolId; }
-  float GetWeight() override { return 0.5f; }
-  float GetScaledSize() override { return 10.0f; }
-  float GetProperty(uint32_t) override { return 0.0f; }
-  uint32_t HasProperty(uint32_t) override { return 0; }
-  void SetTextProperty(uint32_t, uint64_t) override {}
-  void InvalidateHead() override {}
-  gCStatus InstallModifiers() override { return kStatusOk; }
-  void SaveStrokeState(ToolStrokeState*) override {}
-  void RestoreStrokeState(const ToolStrokeState&) override {}
-  void ResetStrokeState() override {}
-
+  FakeCloneBrush() : IdTool(kCloneBrushToolId) {}
   CCanvas* GetCloneCanvas() override { return canvas; }
   CImage* GetCloneImage() override { return image; }
   uint32_t GetCurrentLayerOnly() override { return currentOnly; }

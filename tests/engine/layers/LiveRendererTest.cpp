@@ -155,6 +155,37 @@ TEST(LiveRenderer, BandsAndPartialRegionsGiveTheSamePixels) {
   EXPECT_GT(shown, 0) << "the live layers do show in those rows";
 }
 
+TEST(LiveRenderer, RowsLaidTogetherEqualPixelsLaidOneByOne) {
+  // Layers without groups are laid a row at a time; an empty group on top, which changes no
+  // pixel, sends every pixel through the layers one by one.
+  LiveScene s;
+  s.Layer(2)->SetBlendMode(kLayerBlendMultiply);
+  s.Layer(2)->SetOpacity(0.7f);
+  s.Layer(1)->SetOpacity(0.9f);
+  CDynamicRenderer& live = s.renderer.GetLiveRenderer();
+  live.angle = 0.05f;
+  live.scaleX = 1.3f;
+  live.offsetX = 3.5f;
+  for (const int32_t layerIndex : {1, 2}) {
+    SCOPED_TRACE(layerIndex);
+    live.DropBackground();
+    const std::vector<uint32_t> rows = s.Live(layerIndex);
+    CLayerManager& m = s.Canvas().GetLayerManager();
+    ASSERT_EQ(m.InsertLayer(3, kLayerGroupEnd), kStatusOk);
+    ASSERT_EQ(m.InsertLayer(4, kLayerGroupOpen), kStatusOk);
+    m.UpdateGroups();
+    live.DropBackground();
+    CImage view(96, 80);
+    CRegion region;
+    ASSERT_EQ(region.AddRect({0, 0, 96, 80}), kStatusOk);
+    ASSERT_EQ(live.RenderRegionToImage(&view, &s.Canvas(), region, layerIndex, 1, 4), kStatusOk);
+    EXPECT_EQ(PixelsOf(view), rows);
+    ASSERT_EQ(m.RemoveLayer(4), kStatusOk);
+    ASSERT_EQ(m.RemoveLayer(3), kStatusOk);
+    m.UpdateGroups();
+  }
+}
+
 TEST(LiveRenderer, PreviewEqualsTheCommittedTransform) {
   struct Case {
     const char* name;

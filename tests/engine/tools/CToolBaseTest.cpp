@@ -43,6 +43,8 @@ TEST(ToolBase, FactoryMakesInitialisedToolsOfRegisteredIdsOnly) {
   EXPECT_EQ(tool->GetHeadDirty(), 1u);
   EXPECT_EQ(static_cast<CTestFill*>(made)->headBuilds, 1);
 
+  // Other tests register the brushes: an id whose maker is taken back makes nothing again.
+  ASSERT_EQ(RegisterTool(kToolPencil, nullptr), 0);
   for (uint32_t id : {4899u, 4903u, 4907u, 4924u, static_cast<uint32_t>(kToolPencil)}) {
     CToolBase* none = reinterpret_cast<CToolBase*>(1);
     EXPECT_EQ(MakeTool(id, &none), kStatusBadParameter) << id;

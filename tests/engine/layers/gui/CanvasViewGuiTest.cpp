@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasGuiWindow.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ImageCodecs.h"
@@ -38,64 +39,20 @@ uint32_t TestPixel(int32_t x, int32_t y) {
   return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
-// The GTK backend active with the toolkit's backdrops, undone at the end.
-class CanvasGtkSession {
- public:
-  CanvasGtkSession() {
-    backend_ = plat::CreateBackend(plat::BackendKind::Gtk, &error);
-    if (!backend_) return;
-    plat::SetActiveBackend(backend_.get());
-    InstallWidgetBackdrops();
-  }
-  ~CanvasGtkSession() {
-    if (!backend_) return;
-    SetBackdropFactory(nullptr);
-    SetWidgetBackdropFn(nullptr);
-    SetKeyTakenFn(nullptr);
-    plat::SetActiveBackend(nullptr);
-  }
-  CanvasGtkSession(const CanvasGtkSession&) = delete;
-  CanvasGtkSession& operator=(const CanvasGtkSession&) = delete;
-  bool Ready() const { return backend_ != nullptr; }
-  std::string error;
-
- private:
-  std::unique_ptr<plat::Backend> backend_;
-};
-
 class CanvasApp : public CApp {
  public:
   gCStatus ProcessCommandLine(gCString) override {
-    auto* root = new CBackdrop();
-    root->SetBackgroundColour(kDesk);
-    const gCString title(u"Kolvane canvas view test");
-    gCStatus status = CreateMainWindow(root, -1, kWidth, kHeight, &title, 0);
-    if (status != 0) {
-      delete root;
-      return status;
-    }
-    auto* view = new CWidget();
-    view->SetId(kCanvasViewWidgetId);
-    (void)view->SetSize(kWidth, kHeight, 0);
-    status = root->AddChild(view, 0);
-    if (status != 0) {
-      delete view;
-      return status;
-    }
-    status = canvas.Init();
-    CProjectInfo painting;
-    painting.width = kCanvasW;
-    painting.height = kCanvasH;
-    if (status == 0) status = canvas.SetUp(&painting);
-    if (status == 0) status = canvas.AttachView(nullptr);
+    const gCStatus status =
+        OpenCanvasWindow(*this, canvas, gCString(u"Kolvane canvas view test"),
+                         IPoint{kWidth, kHeight}, kDesk, IPoint{kCanvasW, kCanvasH});
     if (status != 0) return status;
     CImNav display(canvas.GetDisplayImage());
     for (int32_t y = 0; y < kCanvasH; ++y)
       for (int32_t x = 0; x < kCanvasW; ++x) display.Row(y)[x] = TestPixel(x, y);
     display.Release();
     canvas.SetZoom(2.0f);
-    root->SetReady();
-    root->Invalidate(1);
+    GetMainRootBackdrop()->SetReady();
+    GetMainRootBackdrop()->Invalidate(1);
     EnableIdleWork();
     return 0;
   }

@@ -1,0 +1,65 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "engine/cells/PaintCell.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The per-cell work of the tile renderer over a run of one tile row, in vectors where the
+// processor has them. Each has a plain form, which the vector form must match bit for bit.
+
+// A run's surface words (bits 16-23 surface, bits 0-7 metallic) moved toward its cells' by
+// their alpha times the opacity weight `o`, and the cells' colours with their alpha scaled by
+// `o` into `src`; an empty cell leaves its word and gives a transparent source, which every
+// blend leaves be. Answers whether any source pixel shows.
+bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                         uint32_t* src);
+bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                              uint32_t* src);
+
+// The source half of SurfaceAndSourceRun alone, for renders that need no surface words.
+bool SourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src);
+bool SourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src);
+
+// A run's paint heights combined into `heights` by the layer's bump blend (see CombineHeight):
+// each cell's amount times its alpha scaled by `o`; empty cells add nothing.
+void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights);
+void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights);
+
+// Asks for the same columns two rows further down the tile, while this row is worked on: a
+// row of layers reads tens of separate streams, more than the processor follows by itself.
+inline void PrefetchCellsBelow(const PaintCell* cells, int32_t n, int32_t y) {
+  constexpr int32_t kAhead = 2;
+  if ((y & kPaintTileMask) + kAhead >= kPaintTileSide) return;
+  const auto* from = reinterpret_cast<const char*>(cells + kAhead * kPaintTileSide);
+  const int32_t bytes = n * static_cast<int32_t>(sizeof(PaintCell));
+  for (int32_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+}
+
+// std::llround of a float, without the library call on the lighting's path: halves away from
+// zero. The remainder after truncation is exact, so the halves are decided as the library
+// does; values out of the 64-bit range go to the library.
+inline int64_t RoundToInteger(float v) {
+  if (!(std::fabs(v) < 4.0e18f)) return std::llround(v);
+  const auto whole = static_cast<int64_t>(v);
+  const float rest = v - static_cast<float>(whole);
+  return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
+}
+
+// Whether the `n` pixels from `pixels` (a multiple of 4) all have alpha 255.
+inline bool AllOpaque(const uint32_t* pixels, int32_t n) {
+#if defined(__SSE2__)
+  __m128i all = _mm_set1_epi32(-1);
+  for (int32_t i = 0; i < n; i += 4)
+    all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)));
+  const __m128i top = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, top), top)) == 0xFFFF;
+#else
+  uint32_t all = ~0u;
+  for (int32_t i = 0; i < n; ++i) all &= pixels[i];
+  return all >> 24 == 255;
+#endif
+}

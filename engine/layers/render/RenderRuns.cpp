@@ -1,0 +1,252 @@
+#include "engine/layers/detail/RenderRuns.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/cells/PaintBlendModes.h"
+#include "engine/layers/detail/CellRuns.h"
+#include "engine/layers/detail/OpacityWeight.h"
+#include "engine/layers/detail/RenderPaper.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+#if defined(__SSE2__)
+// The low 32 bits of each lane's product: SSE2 multiplies only two lanes at a time.
+inline __m128i MulLo32(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// Four cells are two registers: the colours are their even words, and the odd words hold
+// the amount, then the surface byte at bits 16-23 and the metallic byte at bits 24-31.
+inline void LoadCells4(const PaintCell* cells, __m128i* colour, __m128i* rest) {
+  static_assert(sizeof(PaintCell) == 8);
+  const __m128 lo = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)));
+  const __m128 hi = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2)));
+  *colour = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+  *rest = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// p + (q - p) x w / 256 truncated toward zero, for p and q 0..255 and w 0..256. The difference
+// goes in as the low 16 bits of each lane, so one multiply-add gives the exact signed product.
+inline __m128i StepToward(__m128i p, __m128i q, __m128i w) {
+  const __m128i d = _mm_and_si128(_mm_sub_epi32(q, p), _mm_set1_epi32(0xFFFF));
+  const __m128i product = _mm_madd_epi16(d, w);
+  const __m128i bias = _mm_and_si128(_mm_srai_epi32(product, 31), _mm_set1_epi32(255));
+  return _mm_add_epi32(p, _mm_srai_epi32(_mm_add_epi32(product, bias), 8));
+}
+#endif
+
+}  // namespace
+
+bool SourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src) {
+  uint32_t shown = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t colour = cells[k].colour;
+    src[k] = (colour >> 24) != 0 ? ScaleAlpha(colour, o) : 0;
+    shown |= src[k] >> 24;
+  }
+  return shown != 0;
+}
+
+bool SurfaceAndSourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                              uint32_t* src) {
+  uint32_t shown = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const PaintCell& c = cells[k];
+    const uint32_t a = c.colour >> 24;
+    if (a == 0) {
+      src[k] = 0;
+      continue;
+    }
+    const uint32_t wS = std::min<uint32_t>(((a * 257 + a / 2) * o) >> 16, 256);
+    surface[k] = MoveSurfaceWord(
+        surface[k], static_cast<uint32_t>(c.surface & kPaintSurfaceMask) << 16 | c.metallic, wS);
+    src[k] = ScaleAlpha(c.colour, o);
+    shown |= src[k] >> 24;
+  }
+  return shown != 0;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// StepToward in eight lanes, which multiply in 32 bits directly.
+__attribute__((target("avx2"), always_inline)) inline __m256i StepToward8(__m256i p, __m256i q,
+                                                                          __m256i w) {
+  const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(q, p), w);
+  const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(product, 31), _mm256_set1_epi32(255));
+  return _mm256_add_epi32(p, _mm256_srai_epi32(_mm256_add_epi32(product, bias), 8));
+}
+
+// Eight cells at a time where the processor has AVX2 (the 64-bit build only, as the blend
+// spans): the steps of the four-cell form below, in lanes twice as wide. Answers how many
+// cells it took; `any` collects their sources.
+__attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t n, uint32_t o,
+                                                uint32_t* surface, uint32_t* src, uint32_t* any) {
+  const __m256i weight = _mm256_set1_epi32(static_cast<int32_t>(o));
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i shown = zero;
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256 lo =
+        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k)));
+    const __m256 hi =
+        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k + 4)));
+    // The shuffle works within halves; the permute puts the cells back in order.
+    const __m256i colour = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero);
+    if (surface) {
+      const __m256i rest = _mm256_permute4x64_epi64(
+          _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      const __m256i a = _mm256_srli_epi32(colour, 24);
+      const __m256i a257 =
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a, 8), a), _mm256_srli_epi32(a, 1));
+      const __m256i w = _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(a257, weight), 16),
+                                         _mm256_set1_epi32(256));
+      auto* at = reinterpret_cast<__m256i*>(surface + k);
+      const __m256i word = _mm256_loadu_si256(at);
+      const __m256i sv = StepToward8(
+          _mm256_and_si256(_mm256_srli_epi32(word, 16), byte),
+          _mm256_and_si256(_mm256_srli_epi32(rest, 16), _mm256_set1_epi32(kPaintSurfaceMask)), w);
+      const __m256i m = StepToward8(_mm256_and_si256(word, byte), _mm256_srli_epi32(rest, 24), w);
+      _mm256_storeu_si256(
+          at, _mm256_blendv_epi8(_mm256_or_si256(_mm256_slli_epi32(sv, 16), m), word, empty));
+    }
+    const __m256i alpha =
+        _mm256_andnot_si256(rgb, _mm256_mullo_epi32(_mm256_srli_epi32(colour, 8), weight));
+    const __m256i scaled =
+        _mm256_andnot_si256(empty, _mm256_or_si256(_mm256_and_si256(colour, rgb), alpha));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(src + k), scaled);
+    shown = _mm256_or_si256(shown, scaled);
+  }
+  alignas(32) uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), shown);
+  for (const uint32_t lane : lanes) *any |= lane;
+  return k;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// The vector form of both runs; `surface` null leaves the words out.
+bool Run(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface, uint32_t* src) {
+  int32_t k = 0;
+  bool shown = false;
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    uint32_t any = 0;
+    k = RunAvx2(cells, n, o, surface, src, &any);
+    shown = (any >> 24) != 0;
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i weight = _mm_set1_epi32(static_cast<int32_t>(o));
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  __m128i any = _mm_setzero_si128();
+  for (; k + 4 <= n; k += 4) {
+    __m128i colour, rest;
+    LoadCells4(cells + k, &colour, &rest);
+    const __m128i empty = _mm_cmpeq_epi32(_mm_srli_epi32(colour, 24), _mm_setzero_si128());
+    if (surface) {
+      const __m128i a = _mm_srli_epi32(colour, 24);
+      const __m128i a257 =
+          _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a, 8), a), _mm_srli_epi32(a, 1));
+      __m128i w = _mm_srli_epi32(MulLo32(a257, weight), 16);
+      const __m128i full = _mm_set1_epi32(256);
+      w = Select(_mm_cmpgt_epi32(w, full), full, w);
+      auto* at = reinterpret_cast<__m128i*>(surface + k);
+      const __m128i word = _mm_loadu_si128(at);
+      const __m128i sv =
+          StepToward(_mm_and_si128(_mm_srli_epi32(word, 16), byte),
+                     _mm_and_si128(_mm_srli_epi32(rest, 16), _mm_set1_epi32(kPaintSurfaceMask)), w);
+      const __m128i m = StepToward(_mm_and_si128(word, byte), _mm_srli_epi32(rest, 24), w);
+      _mm_storeu_si128(at, Select(empty, word, _mm_or_si128(_mm_slli_epi32(sv, 16), m)));
+    }
+    const __m128i alpha = _mm_andnot_si128(rgb, MulLo32(_mm_srli_epi32(colour, 8), weight));
+    const __m128i scaled = _mm_andnot_si128(empty, _mm_or_si128(_mm_and_si128(colour, rgb), alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(src + k), scaled);
+    any = _mm_or_si128(any, scaled);
+  }
+  shown = shown || _mm_movemask_epi8(
+                       _mm_cmpeq_epi32(_mm_srli_epi32(any, 24), _mm_setzero_si128())) != 0xFFFF;
+#endif
+  const bool rest = surface ? SurfaceAndSourceRunPlain(cells + k, n - k, o, surface + k, src + k)
+                            : SourceRunPlain(cells + k, n - k, o, src + k);
+  return shown || rest;
+}
+
+}  // namespace
+
+bool SurfaceAndSourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface,
+                         uint32_t* src) {
+  return Run(cells, n, o, surface, src);
+}
+
+bool SourceRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src) {
+  return Run(cells, n, o, nullptr, src);
+}
+
+void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump,
+                    int32_t* heights) {
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t a = cells[k].colour >> 24;
+    if (a == 0) continue;
+    const uint32_t w = (a * o) >> 8;
+    heights[k] = CombineHeight(heights[k], int64_t{cells[k].amount} * w, w, bump);
+  }
+}
+
+void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  // Up to full opacity an amount times its weight stays under 2^24, so the larger and the
+  // held sum are taken in 32 bits; the lerp and heavier weights go the plain way.
+  if (bump != kLayerBumpLerp && o <= 256) {
+    const __m128i weight = _mm_set1_epi32(static_cast<int32_t>(o));
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i top = _mm_set1_epi32(INT32_MAX);
+    for (; k + 4 <= n; k += 4) {
+      __m128i colour, rest;
+      LoadCells4(cells + k, &colour, &rest);
+      const __m128i a = _mm_srli_epi32(colour, 24);
+      const __m128i empty = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+      const __m128i w = _mm_srli_epi32(_mm_madd_epi16(a, weight), 8);
+      const __m128i value = MulLo32(_mm_and_si128(rest, low16), w);
+      auto* at = reinterpret_cast<__m128i*>(heights + k);
+      const __m128i h = _mm_loadu_si128(at);
+      __m128i out;
+      if (bump == kLayerBumpAdd) {
+        const __m128i sum = _mm_add_epi32(h, value);
+        out = Select(_mm_cmpgt_epi32(h, sum), top, sum);
+      } else {
+        out = Select(_mm_cmpgt_epi32(value, h), value, h);
+      }
+      _mm_storeu_si128(at, Select(empty, h, out));
+    }
+  }
+#endif
+  HeightRunPlain(cells + k, n - k, o, bump, heights + k);
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "engine/layers/detail/RenderPaper.h"
+#include "engine/layers/project/PaperSettings.h"
+
+namespace {
+
+TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
+  // Scale sliders giving whole steps (factors 0.5 and 1) and fractional ones; a grain deeper
+  // than the row is long, and an inverted depth; spans shorter than the grain and wrapping it.
+  struct Case {
+    float scale;
+    float depth;
+    int32_t grainWidth;
+  };
+  const Case cases[] = {{0.0f, 0.5f, 16},   {0.5f, 0.5f, 16}, {0.3f, 0.5f, 16},
+                        {0.77f, -0.6f, 16}, {1.0f, 0.9f, 7},  {0.5f, -0.5f, 40}};
+  const IPoint spans[] = {{0, 99}, {3, 3}, {5, 17}, {31, 64}, {97, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "scale " << c.scale << " depth " << c.depth << " grain " << c.grainWidth);
+    TestPainting p(100, 40);
+    CImage8 grain;
+    ASSERT_EQ(grain.Resize(c.grainWidth, 11), kStatusOk);
+    CImNav8 g(&grain);
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < c.grainWidth; ++x)
+        g.Row(y)[x] = static_cast<uint8_t>((x * 53 + y * 91) % 256);
+    PaperSettings paper;
+    ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+    paper.grainImage = &grain;
+    paper.scale = c.scale;
+    paper.depth = c.depth;
+    ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+    const RenderPaper render(p.Layers(), 100, 40, false);
+    ASSERT_TRUE(render.HasGrain());
+    for (const IPoint& span : spans)
+      for (const int32_t y : {0, 1, 13, 39}) {
+        for (const uint32_t weight : {0u, 100u, 255u}) {
+          std::vector<int32_t> row(100, -7);
+          render.GrainRow(row.data(), span.x, span.y, y, weight);
+          for (int32_t x = 0; x < 100; ++x) {
+            const int32_t expected =
+                x >= span.x && x <= span.y ? WeightedGrain(render.GrainAt(x, y), weight) : -7;
+            ASSERT_EQ(row[static_cast<size_t>(x)], expected)
+                << "x " << x << " y " << y << " weight " << weight;
+          }
+        }
+      }
+  }
+}
+
+}  // namespace

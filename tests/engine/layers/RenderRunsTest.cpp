@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/layers/detail/RenderRuns.h"
+
+namespace {
+
+// Random cells with many empty ones and every byte of the words in play.
+std::vector<PaintCell> RandomCells(std::mt19937& rng, int32_t n) {
+  std::vector<PaintCell> cells(static_cast<size_t>(n));
+  for (PaintCell& c : cells) {
+    c.colour = static_cast<uint32_t>(rng());
+    if (rng() % 3 == 0) c.colour &= 0x00FFFFFFu;
+    if (rng() % 5 == 0) c.colour |= 0xFF000000u;
+    c.amount = static_cast<uint16_t>(rng());
+    c.surface = static_cast<uint8_t>(rng());
+    c.metallic = static_cast<uint8_t>(rng());
+  }
+  return cells;
+}
+
+TEST(RenderRuns, VectorRunsMatchThePlainFormAtEveryWidthAndWeight) {
+  // Widths around the vector's four lanes and a whole tile row; weights from none through
+  // full opacity to the 65536 at which the alpha product wraps; runs starting off alignment.
+  const int32_t widths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 127, 128};
+  const uint32_t weights[] = {0, 1, 77, 128, 255, 256, 257, 300, 4095, 65535, 65536};
+  std::mt19937 rng(42);
+  for (const int32_t n : widths)
+    for (const uint32_t o : weights)
+      for (const int32_t offset : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message()
+                     << "width " << n << " weight " << o << " offset " << offset);
+        const std::vector<PaintCell> cells = RandomCells(rng, n + offset);
+        std::vector<uint32_t> words(static_cast<size_t>(n + offset));
+        for (uint32_t& w : words) w = static_cast<uint32_t>(rng());
+        std::vector<uint32_t> wordsPlain = words, src(words.size(), 0xDEADBEEFu), srcPlain = src;
+        const bool shown = SurfaceAndSourceRun(cells.data() + offset, n, o, words.data() + offset,
+                                               src.data() + offset);
+        const bool shownPlain = SurfaceAndSourceRunPlain(
+            cells.data() + offset, n, o, wordsPlain.data() + offset, srcPlain.data() + offset);
+        EXPECT_EQ(shown, shownPlain);
+        for (size_t i = 0; i < words.size(); ++i) {
+          ASSERT_EQ(words[i], wordsPlain[i]) << "surface word " << i;
+          ASSERT_EQ(src[i], srcPlain[i]) << "source pixel " << i;
+        }
+        // The source alone gives the same pixels.
+        std::vector<uint32_t> alone(src.size(), 0xDEADBEEFu);
+        EXPECT_EQ(SourceRun(cells.data() + offset, n, o, alone.data() + offset), shownPlain);
+        EXPECT_EQ(alone, srcPlain);
+      }
+}
+
+TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
+  // The larger, the lerp and the held sum, an unknown blend read as the larger; weights at and
+  // past full opacity; heights near the top, where the sum is held, and below zero.
+  const int32_t widths[] = {0, 1, 3, 4, 5, 8, 13, 128};
+  const uint32_t weights[] = {0, 1, 200, 256, 257, 65536};
+  std::mt19937 rng(7);
+  for (const uint32_t bump : {0u, 1u, 2u, 5u})
+    for (const int32_t n : widths)
+      for (const uint32_t o : weights) {
+        SCOPED_TRACE(testing::Message() << "bump " << bump << " width " << n << " weight " << o);
+        const std::vector<PaintCell> cells = RandomCells(rng, n);
+        std::vector<int32_t> heights(static_cast<size_t>(n));
+        for (int32_t& h : heights) {
+          const uint32_t pick = static_cast<uint32_t>(rng()) % 4;
+          h = pick == 0   ? INT32_MAX - static_cast<int32_t>(rng() % 100000)
+              : pick == 1 ? -static_cast<int32_t>(rng() % 100000)
+                          : static_cast<int32_t>(rng() % 20000000);
+        }
+        std::vector<int32_t> plain = heights;
+        HeightRun(cells.data(), n, o, bump, heights.data());
+        HeightRunPlain(cells.data(), n, o, bump, plain.data());
+        EXPECT_EQ(heights, plain);
+      }
+}
+
+TEST(RenderRuns, RoundToIntegerRoundsAsTheLibrary) {
+  // Halves either side of zero, the float just under a half, the range where floats are
+  // halves and whole numbers apart, and values past the 64-bit range.
+  const float values[] = {0.0f,        -0.0f,       0.5f,         -0.5f,      1.5f,
+                          -2.5f,       0.49999997f, -0.49999997f, 2.4999998f, 8388607.5f,
+                          -4194303.5f, 16777217.0f, 3.0e18f,      -3.9e18f,   1.0e19f,
+                          -1.0e30f,    255.49998f,  65535.5f,     1.0e-30f,   -7.25f};
+  for (const float v : values) EXPECT_EQ(RoundToInteger(v), std::llround(v)) << v;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> spread(-70000.0f, 70000.0f);
+  for (int i = 0; i < 100000; ++i) {
+    const float v = spread(rng);
+    ASSERT_EQ(RoundToInteger(v), std::llround(v)) << v;
+  }
+}
+
+TEST(RenderRuns, EmptyCellsLeaveTheWordsAndShowNothing) {
+  std::vector<PaintCell> cells(9, PaintCell{0x00FFFFFFu, 500, 200, 100});
+  std::vector<uint32_t> words(9, 0x00800040u), src(9, 1u);
+  EXPECT_FALSE(SurfaceAndSourceRun(cells.data(), 9, 256, words.data(), src.data()));
+  for (size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(words[i], 0x00800040u);
+    EXPECT_EQ(src[i], 0u);
+  }
+  // One visible cell in the scalar tail shows, and moves only its own word, fully at weight
+  // 256: surface 201 reads as 200, the wet bit left out.
+  cells[8] = {0xFF102030u, 500, 201, 100};
+  EXPECT_TRUE(SurfaceAndSourceRun(cells.data(), 9, 256, words.data(), src.data()));
+  EXPECT_EQ(words[7], 0x00800040u);
+  EXPECT_EQ(words[8], 0x00C80064u);
+  EXPECT_EQ(src[8], 0xFF102030u);
+}
+
+}  // namespace
