@@ -29,7 +29,6 @@ constexpr ToolModifier kKnifeTwist[] = {{kPropHeadAngle, 1.0f}};
 // The symmetry manager's settings changed: the blade edge's one-sided profile may flip.
 constexpr uint32_t kMsgSymmetryFirst = 0xFF00116Au;
 constexpr uint32_t kMsgSymmetryLast = 0xFF00116Cu;
-constexpr uint32_t kMsgPropertyListChanged = 0xFF001075u;
 
 int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 

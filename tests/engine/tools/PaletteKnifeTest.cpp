@@ -37,7 +37,7 @@ class CKnifeProbe final : public CPaletteKnifeNew {
   }
 };
 
-std::vector<uint32_t> PropertyIds(CToolBase& tool) {
+std::vector<uint32_t> KnifePropertyIds(CToolBase& tool) {
   gCArray<CToolProperty*> list;
   EXPECT_EQ(tool.GetPropertyList(&list), kStatusOk);
   std::vector<uint32_t> ids;
@@ -74,7 +74,7 @@ TEST(PaletteKnife, PropertiesFollowTheMode) {
   for (const auto& c : cases) {
     ASSERT_EQ(knife.SetProperty(kPropKnifeMode, c.mode), kStatusOk);
     ASSERT_EQ(knife.SetProperty(kPropFixedHeadAngle, static_cast<float>(c.fixedAngle)), kStatusOk);
-    EXPECT_EQ(PropertyIds(knife), c.ids) << c.mode;
+    EXPECT_EQ(KnifePropertyIds(knife), c.ids) << c.mode;
   }
   // Modifier lists: pressure drives the strength; the wheel the smear carry, blob shape, blur.
   EXPECT_EQ(knife.ModifierList(kModifiersPressure).Count(), 6);
@@ -117,13 +117,13 @@ TEST(PaletteKnife, ModeDrivesTheOperations) {
   }
 }
 
-void PutWord(std::vector<uint8_t>& b, uint32_t v) {
+void KnifeWord(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void PutReal(std::vector<uint8_t>& b, float v) {
+void KnifeReal(std::vector<uint8_t>& b, float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
-  PutWord(b, bits);
+  KnifeWord(b, bits);
 }
 
 TEST(PaletteKnife, OwnBlockRoundTripsAndClampsOnRead) {
@@ -159,9 +159,9 @@ TEST(PaletteKnife, OwnBlockRoundTripsAndClampsOnRead) {
   for (const auto& r : rows) {
     CKnifeProbe reader;
     std::vector<uint8_t> block;
-    PutWord(block, static_cast<uint32_t>(r.mode));
-    PutReal(block, r.blur);
-    PutReal(block, 0.6f);
+    KnifeWord(block, static_cast<uint32_t>(r.mode));
+    KnifeReal(block, r.blur);
+    KnifeReal(block, 0.6f);
     gCMemFile in;
     ASSERT_EQ(in.WriteBytes(block.data(), block.size()), kStatusOk);
     ASSERT_EQ(in.Seek(0), kStatusOk);
@@ -172,8 +172,8 @@ TEST(PaletteKnife, OwnBlockRoundTripsAndClampsOnRead) {
   }
   // A block cut inside a group is an error, the fields read so far kept.
   std::vector<uint8_t> cut;
-  PutWord(cut, 2);
-  PutReal(cut, 0.3f);
+  KnifeWord(cut, 2);
+  KnifeReal(cut, 0.3f);
   gCMemFile in;
   ASSERT_EQ(in.WriteBytes(cut.data(), cut.size()), kStatusOk);
   ASSERT_EQ(in.Seek(0), kStatusOk);
