@@ -158,6 +158,13 @@ class CSmudgeNew : public CToolBase {
   SmudgeScratchImages* Scratch();
 
  protected:
+  // The worker's entry into band `job` of a pass whose records lie in `Jobs`.
+  template <auto Jobs, auto Band>
+  static uint32_t BandThunk(void* tool, uint64_t job) {
+    auto* self = static_cast<CSmudgeNew*>(tool);
+    (self->*Band)((self->*Jobs)[static_cast<int32_t>(job)]);
+    return 0;
+  }
   // Runs `job` over the rows [0, height) of a pass: inline when threading is off, workers are
   // few or the rows fewer than 12, else in bands of at least `minRows` rows queued on the pool.
   // kStatusNoMemory when the job records cannot grow.

@@ -95,15 +95,11 @@ gCStatus CSmudgeNew::BlurSegment(StrokeTarget* target, IRect* dirty) {
 }
 
 uint32_t CSmudgeNew::BlurSplitJob(void* tool, uint64_t job) {
-  auto* self = static_cast<CSmudgeNew*>(tool);
-  self->BlurSplitBand(self->blurJobs_[static_cast<int32_t>(job)]);
-  return 0;
+  return BandThunk<&CSmudgeNew::blurJobs_, &CSmudgeNew::BlurSplitBand>(tool, job);
 }
 
 uint32_t CSmudgeNew::BlurMergeJob(void* tool, uint64_t job) {
-  auto* self = static_cast<CSmudgeNew*>(tool);
-  self->BlurMergeBand(self->blurJobs_[static_cast<int32_t>(job)]);
-  return 0;
+  return BandThunk<&CSmudgeNew::blurJobs_, &CSmudgeNew::BlurMergeBand>(tool, job);
 }
 
 void CSmudgeNew::BlurSplitBand(const BlurBandJob& job) {

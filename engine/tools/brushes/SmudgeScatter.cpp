@@ -186,15 +186,11 @@ gCStatus CSmudgeNew::ScatterBlobs(StrokeTarget* target, int32_t count) {
 }
 
 uint32_t CSmudgeNew::ScatterPickUpJob(void* tool, uint64_t job) {
-  auto* self = static_cast<CSmudgeNew*>(tool);
-  self->ScatterPickUpBand(self->scatterJobs_[static_cast<int32_t>(job)]);
-  return 0;
+  return BandThunk<&CSmudgeNew::scatterJobs_, &CSmudgeNew::ScatterPickUpBand>(tool, job);
 }
 
 uint32_t CSmudgeNew::ScatterDepositJob(void* tool, uint64_t job) {
-  auto* self = static_cast<CSmudgeNew*>(tool);
-  self->ScatterDepositBand(self->scatterJobs_[static_cast<int32_t>(job)]);
-  return 0;
+  return BandThunk<&CSmudgeNew::scatterJobs_, &CSmudgeNew::ScatterDepositBand>(tool, job);
 }
 
 void CSmudgeNew::ScatterPickUpBand(const ScatterBandJob& job) {

@@ -77,15 +77,11 @@ gCStatus CSmudgeNew::SmearSegment(StrokeTarget* target, IRect* dirty) {
 }
 
 uint32_t CSmudgeNew::SmearPickUpJob(void* tool, uint64_t job) {
-  auto* self = static_cast<CSmudgeNew*>(tool);
-  self->SmearPickUpBand(self->smearJobs_[static_cast<int32_t>(job)]);
-  return 0;
+  return BandThunk<&CSmudgeNew::smearJobs_, &CSmudgeNew::SmearPickUpBand>(tool, job);
 }
 
 uint32_t CSmudgeNew::SmearDepositJob(void* tool, uint64_t job) {
-  auto* self = static_cast<CSmudgeNew*>(tool);
-  self->SmearDepositBand(self->smearJobs_[static_cast<int32_t>(job)]);
-  return 0;
+  return BandThunk<&CSmudgeNew::smearJobs_, &CSmudgeNew::SmearDepositBand>(tool, job);
 }
 
 void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {

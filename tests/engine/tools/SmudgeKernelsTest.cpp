@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "ToolBench.h"
 #include "engine/cells/PaintMixing.h"
@@ -204,30 +205,44 @@ TEST(SmudgeSmear, SweepOutsideTheCanvasMovesNothing) {
   EXPECT_EQ(bench.Hash(), before);
 }
 
-TEST(SmudgeSmear, WorkerCountsPaintAlike) {
-  uint64_t hashes[3] = {};
+// The layer's hash after `paint` with threading off, with 2 and with 8 workers: all equal, and
+// different from `untouched` (the kernel did move paint).
+void ExpectSameOnEveryWorkerCount(const std::function<uint64_t()>& paint, uint64_t untouched) {
   const struct {
     bool on;
     int32_t workers;
   } runs[3] = {{false, 1}, {true, 2}, {true, 8}};
+  uint64_t first = 0;
   for (int32_t k = 0; k < 3; ++k) {
     ThreadingScope threads(runs[k].on, runs[k].workers);
-    ToolBench bench(128, 128);
-    CSmearProbe tool;
-    tool.SetCanvas(&bench.View());
-    tool.SetHeadSize(40.0f);
-    tool.SetCarry(0.3f);
-    PaintColumns(bench, 30, 60, kRed);
-    PaintColumns(bench, 60, 80, kBlue);
-    ASSERT_EQ(tool.Begin(30.0f, 60.0f), kStatusOk);
-    for (int32_t i = 1; i <= 12; ++i)
-      ASSERT_EQ(tool.Step(&bench.Target(), 30.0f + 4.0f * static_cast<float>(i),
-                          60.0f + 1.5f * static_cast<float>(i)),
-                2);
-    hashes[k] = bench.Hash();
+    const uint64_t hash = paint();
+    EXPECT_NE(hash, untouched) << k;
+    if (k == 0) first = hash;
+    EXPECT_EQ(hash, first) << runs[k].workers;
   }
-  EXPECT_EQ(hashes[1], hashes[0]);
-  EXPECT_EQ(hashes[2], hashes[0]);
+}
+
+TEST(SmudgeSmear, WorkerCountsPaintAlike) {
+  ToolBench plain(128, 128);
+  PaintColumns(plain, 30, 60, kRed);
+  PaintColumns(plain, 60, 80, kBlue);
+  ExpectSameOnEveryWorkerCount(
+      [] {
+        ToolBench bench(128, 128);
+        CSmearProbe tool;
+        tool.SetCanvas(&bench.View());
+        tool.SetHeadSize(40.0f);
+        tool.SetCarry(0.3f);
+        PaintColumns(bench, 30, 60, kRed);
+        PaintColumns(bench, 60, 80, kBlue);
+        EXPECT_EQ(tool.Begin(30.0f, 60.0f), kStatusOk);
+        for (int32_t i = 1; i <= 12; ++i)
+          EXPECT_EQ(tool.Step(&bench.Target(), 30.0f + 4.0f * static_cast<float>(i),
+                              60.0f + 1.5f * static_cast<float>(i)),
+                    2);
+        return bench.Hash();
+      },
+      plain.Hash());
 }
 
 // A blur at the head's place: the first step only records it, the second blurs.
@@ -291,25 +306,22 @@ TEST(SmudgeBlur, AnEdgeSpreadsAlphaAndAmountOutward) {
 }
 
 TEST(SmudgeBlur, WorkerCountsPaintAlike) {
-  uint64_t hashes[3] = {};
-  const struct {
-    bool on;
-    int32_t workers;
-  } runs[3] = {{false, 1}, {true, 2}, {true, 8}};
-  for (int32_t k = 0; k < 3; ++k) {
-    ThreadingScope threads(runs[k].on, runs[k].workers);
-    ToolBench bench(128, 128);
-    CSmearProbe tool;
-    tool.SetCanvas(&bench.View());
-    tool.SetHeadSize(60.0f);
-    tool.SetBlurAmount(0.6f);
-    PaintColumns(bench, 30, 60, kRed);
-    PaintColumns(bench, 60, 70, PaintCell{0x802020C0u, 300, 0x45, 90});
-    ASSERT_EQ(BlurAt(tool, bench, 60.0f, 64.0f), kStatusOk);
-    hashes[k] = bench.Hash();
-  }
-  EXPECT_EQ(hashes[1], hashes[0]);
-  EXPECT_EQ(hashes[2], hashes[0]);
+  ToolBench plain(128, 128);
+  PaintColumns(plain, 30, 60, kRed);
+  PaintColumns(plain, 60, 70, PaintCell{0x802020C0u, 300, 0x45, 90});
+  ExpectSameOnEveryWorkerCount(
+      [] {
+        ToolBench bench(128, 128);
+        CSmearProbe tool;
+        tool.SetCanvas(&bench.View());
+        tool.SetHeadSize(60.0f);
+        tool.SetBlurAmount(0.6f);
+        PaintColumns(bench, 30, 60, kRed);
+        PaintColumns(bench, 60, 70, PaintCell{0x802020C0u, 300, 0x45, 90});
+        EXPECT_EQ(BlurAt(tool, bench, 60.0f, 64.0f), kStatusOk);
+        return bench.Hash();
+      },
+      plain.Hash());
 }
 
 // Non-zero pixels of the stamp built for a shape with a hard edge.
@@ -415,30 +427,25 @@ TEST(SmudgeScatter, SidewaysBlobMatchesAnOutOfPlaceCopy) {
 TEST(SmudgeScatter, SeededScatterIsTheSameOnEveryWorkerCount) {
   tooltest::ToolFakes fakes;
   for (const float blobSize : {0.1f, 0.5f}) {  // the direct and the banded path
-    uint64_t hashes[3] = {};
-    const struct {
-      bool on;
-      int32_t workers;
-    } runs[3] = {{false, 1}, {true, 2}, {true, 8}};
-    for (int32_t k = 0; k < 3; ++k) {
-      ThreadingScope threads(runs[k].on, runs[k].workers);
-      ToolBench bench(192, 192);
-      CSmearProbe tool;
-      tool.SetCanvas(&bench.View());
-      tool.SetMode(kSmudgeScatter);
-      tool.SetHeadSize(150.0f);
-      tool.SetBlob(blobSize, 0.3f, 0.5f, 0.7f, 0.8f);
-      tool.Reseed(17);
-      for (int32_t x = 0; x < 192; x += 16) PaintColumns(bench, x, x + 8, kRed);
-      const uint64_t before = bench.Hash();
-      ASSERT_EQ(tool.Begin(96.0f, 96.0f), kStatusOk);
-      ASSERT_EQ(tool.Step(&bench.Target(), 96.0f, 96.0f), 2);
-      ASSERT_EQ(tool.Step(&bench.Target(), 97.0f, 96.0f), 2);
-      hashes[k] = bench.Hash();
-      EXPECT_NE(hashes[k], before) << blobSize;  // blobs did move
-    }
-    EXPECT_EQ(hashes[1], hashes[0]) << blobSize;
-    EXPECT_EQ(hashes[2], hashes[0]) << blobSize;
+    SCOPED_TRACE(blobSize);
+    ToolBench plain(192, 192);
+    for (int32_t x = 0; x < 192; x += 16) PaintColumns(plain, x, x + 8, kRed);
+    ExpectSameOnEveryWorkerCount(
+        [blobSize] {
+          ToolBench bench(192, 192);
+          CSmearProbe tool;
+          tool.SetCanvas(&bench.View());
+          tool.SetMode(kSmudgeScatter);
+          tool.SetHeadSize(150.0f);
+          tool.SetBlob(blobSize, 0.3f, 0.5f, 0.7f, 0.8f);
+          tool.Reseed(17);
+          for (int32_t x = 0; x < 192; x += 16) PaintColumns(bench, x, x + 8, kRed);
+          EXPECT_EQ(tool.Begin(96.0f, 96.0f), kStatusOk);
+          EXPECT_EQ(tool.Step(&bench.Target(), 96.0f, 96.0f), 2);
+          EXPECT_EQ(tool.Step(&bench.Target(), 97.0f, 96.0f), 2);
+          return bench.Hash();
+        },
+        plain.Hash());
   }
 }
 
