@@ -176,6 +176,41 @@ class CSmudgeNew : public CToolBase {
   // Widens the canvas's dirty spans by row y's written columns [lo, hi].
   void MarkDirtyRow(int32_t y, int32_t lo, int32_t hi);
   void MarkDirtyRows(int32_t first, int32_t last);
+  // The columns a band wrote in its current row and the rows it wrote, handed to the dirty
+  // spans row by row and at the band's end.
+  class WrittenSpans {
+   public:
+    explicit WrittenSpans(CSmudgeNew* tool) : tool_(tool) {}
+    ~WrittenSpans() { tool_->MarkDirtyRows(first_, last_); }
+    WrittenSpans(const WrittenSpans&) = delete;
+    WrittenSpans& operator=(const WrittenSpans&) = delete;
+    void Column(int32_t x) {
+      lo_ = std::min(lo_, x);
+      hi_ = std::max(hi_, x);
+    }
+    void EndRow(int32_t y) {
+      if (hi_ < 0) return;
+      tool_->MarkDirtyRow(y, lo_, hi_);
+      if (first_ < 0) first_ = y;
+      last_ = y;
+      lo_ = 0x7FFFFFFF;
+      hi_ = -1;
+    }
+
+   private:
+    CSmudgeNew* tool_;
+    int32_t lo_ = 0x7FFFFFFF, hi_ = -1, first_ = -1, last_ = -1;
+  };
+  // `src` mixed into the cell by `mix` with weight w, held to the old alpha on a locked layer;
+  // true when the cell changed.
+  bool MixInto(PaintCell* cell, const PaintCell& src, float w,
+               void (*mix)(PaintCell*, const PaintCell&, float), bool locked,
+               uint32_t paper) const {
+    const PaintCell before = *cell;
+    mix(cell, src, w);
+    LockTransparency(cell, before, locked, paper);
+    return PaintCellBits(*cell) != PaintCellBits(before);
+  }
   // The paint mixed into a cell that had `before`, held to the old alpha on a locked layer.
   void LockTransparency(PaintCell* cell, const PaintCell& before, bool locked,
                         uint32_t paper) const;

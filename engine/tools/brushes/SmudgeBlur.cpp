@@ -164,7 +164,7 @@ void CSmudgeNew::BlurMergeBand(const BlurBandJob& job) {
   const float* falloff = GaussianFalloffTable();
   smudge::CellRun cells(job.target->cells->GetMap());
   const int32_t columns = job.box.right - job.box.left;
-  int32_t firstRow = -1, lastRow = -1;
+  WrittenSpans spans(this);
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
     const int32_t cy = job.box.top + y;
     const uint32_t* rowA = job.planes[0]->Row(y);
@@ -172,7 +172,6 @@ void CSmudgeNew::BlurMergeBand(const BlurBandJob& job) {
     const uint32_t* rowC = job.planes[2]->Row(y);
     const uint16_t* rowD = job.metallic->Row(y);
     const float dy = (static_cast<float>(cy) - job.position.y) / job.radius;
-    int32_t lo = 0x7FFFFFFF, hi = -1;
     for (int32_t x = 0; x < columns; ++x) {
       const int32_t cx = job.box.left + x;
       PaintCell* cell = cells.At(cx, cy, true);
@@ -183,11 +182,10 @@ void CSmudgeNew::BlurMergeBand(const BlurBandJob& job) {
       if (mask && smudge::MaskAllowed(smudge::MaskAt(mask, cx, cy)) == 0) continue;
       const float w = falloff[paint::Round(q * 9999.0f)];
       if (w == 0.0f) continue;
-      const PaintCell before = *cell;
       const uint32_t a16 = rowA[x] >> 16;
+      PaintCell p{};  // where the blurred alpha is 0 the blur thins the paint away
       if (a16 == 0) {
         if ((cell->colour >> 24) == 0) continue;
-        MixPaintCellsWithAlpha(cell, PaintCell{}, w);  // the blur thins the paint away
       } else {
         uint32_t red = (rowA[x] & 0xFFFFu), green = rowB[x] >> 16, blue = rowB[x] & 0xFFFFu;
         uint32_t colour = 0;
@@ -197,28 +195,18 @@ void CSmudgeNew::BlurMergeBand(const BlurBandJob& job) {
           auto un = [a16](uint32_t v) { return std::min<uint32_t>(255u, (v << 8) / a16); };
           colour = (a16 >> 8) << 24 | un(red) << 16 | un(green) << 8 | un(blue);
         }
-        PaintCell p;
         p.colour = colour;
         p.amount =
             static_cast<uint16_t>(flags.amountVaries != 0 ? rowC[x] >> 16 : flags.firstAmount);
         // The planes hold the surface value only; blurring wet paint does not dry it.
         p.surface = static_cast<uint8_t>(
             (flags.surfaceVaries != 0 ? (rowC[x] >> 8) & 0xFEu : flags.firstSurface) |
-            (before.surface & kPaintCellWet));
+            (cell->surface & kPaintCellWet));
         p.metallic =
             static_cast<uint8_t>(flags.metallicVaries != 0 ? rowD[x] >> 8 : flags.firstMetallic);
-        MixPaintCellsWithAlpha(cell, p, w);
       }
-      LockTransparency(cell, before, locked, paper);
-      if (PaintCellBits(*cell) != PaintCellBits(before)) {
-        lo = std::min(lo, cx);
-        hi = cx;
-      }
+      if (MixInto(cell, p, w, &MixPaintCellsWithAlpha, locked, paper)) spans.Column(cx);
     }
-    if (hi < 0) continue;
-    MarkDirtyRow(cy, lo, hi);
-    if (firstRow < 0) firstRow = cy;
-    lastRow = cy;
+    spans.EndRow(cy);
   }
-  MarkDirtyRows(firstRow, lastRow);
 }

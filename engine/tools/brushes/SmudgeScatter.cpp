@@ -220,11 +220,10 @@ void CSmudgeNew::ScatterDepositBand(const ScatterBandJob& job) {
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
   smudge::CellRun cells(job.target->cells->GetMap());
   const int32_t columns = std::min(job.destination.right - job.destination.left, job.side);
-  int32_t firstRow = -1, lastRow = -1;
+  WrittenSpans spans(this);
   for (int32_t y = job.firstRow; y < job.endRow && y < job.side; ++y) {
     const int32_t cy = job.destination.top + y;
     const PaintCell* blob = job.blob + static_cast<size_t>(y) * static_cast<size_t>(job.side);
-    int32_t lo = 0x7FFFFFFF, hi = -1;
     for (int32_t x = 0; x < columns; ++x) {
       const int32_t cx = job.destination.left + x;
       const float w = ScatterWeight(job, cx, cy);
@@ -232,20 +231,10 @@ void CSmudgeNew::ScatterDepositBand(const ScatterBandJob& job) {
       if (mask && smudge::MaskAllowed(smudge::MaskAt(mask, cx, cy)) == 0) continue;
       PaintCell* cell = cells.At(cx, cy, true);
       if (!cell) continue;  // a tile that could not be made stays as it was
-      const PaintCell before = *cell;
-      MixPaintCells(cell, blob[x], w);
-      LockTransparency(cell, before, locked, paper);
-      if (PaintCellBits(*cell) != PaintCellBits(before)) {
-        lo = std::min(lo, cx);
-        hi = cx;
-      }
+      if (MixInto(cell, blob[x], w, &MixPaintCells, locked, paper)) spans.Column(cx);
     }
-    if (hi < 0) continue;
-    MarkDirtyRow(cy, lo, hi);
-    if (firstRow < 0) firstRow = cy;
-    lastRow = cy;
+    spans.EndRow(cy);
   }
-  MarkDirtyRows(firstRow, lastRow);
 }
 
 float CSmudgeNew::ScatterWeight(const ScatterBandJob& job, int32_t x, int32_t y) const {
@@ -306,6 +295,7 @@ void CSmudgeNew::MoveBlobDirect(StrokeTarget* target, const ScatterBandJob& job,
   const bool locked = target->layer && target->layer->GetLocked() != 0;
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
   smudge::CellRun cells(target->cells->GetMap());
+  WrittenSpans spans(this);
   const FPoint d = job.landing;
   const int32_t w = job.source.right - job.source.left;
   const int32_t h = job.source.bottom - job.source.top;
@@ -316,7 +306,6 @@ void CSmudgeNew::MoveBlobDirect(StrokeTarget* target, const ScatterBandJob& job,
   for (int32_t n = 0; n < h; ++n) {
     const int32_t y = upward ? h - 1 - n : n;
     const int32_t cy = job.destination.top + y, sy = job.source.top + y;
-    int32_t lo = 0x7FFFFFFF, hi = -1;
     for (int32_t m = 0; m < w; ++m) {
       const int32_t x = leftward ? w - 1 - m : m;
       const int32_t cx = job.destination.left + x, sx = job.source.left + x;
@@ -329,17 +318,8 @@ void CSmudgeNew::MoveBlobDirect(StrokeTarget* target, const ScatterBandJob& job,
       const PaintCell source = from ? *from : PaintCell{};
       PaintCell* cell = cells.At(cx, cy, true);
       if (!cell) continue;
-      const PaintCell before = *cell;
-      MixPaintCells(cell, source, weight);
-      LockTransparency(cell, before, locked, paper);
-      if (PaintCellBits(*cell) != PaintCellBits(before)) {
-        lo = std::min(lo, cx);
-        hi = std::max(hi, cx);
-      }
+      if (MixInto(cell, source, weight, &MixPaintCells, locked, paper)) spans.Column(cx);
     }
-    if (hi >= 0) {
-      MarkDirtyRow(cy, lo, hi);
-      MarkDirtyRows(cy, cy);
-    }
+    spans.EndRow(cy);
   }
 }

@@ -131,7 +131,7 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
                                      : 0.0f;
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
-  int32_t firstRow = -1, lastRow = -1;
+  WrittenSpans spans(this);
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
     const int32_t cy = job.box.top + y;
     const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
@@ -142,7 +142,6 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
         static_cast<size_t>(job.tile.top + y) * static_cast<size_t>(carriedWidth_) +
         static_cast<size_t>(job.tile.left);
     const float dy = (static_cast<float>(cy) - job.position.y) / job.radius;
-    int32_t lo = 0x7FFFFFFF, hi = -1;
     for (int32_t x = 0; x < columns; ++x) {
       const int32_t cx = job.box.left + x;
       const float dx = (static_cast<float>(cx) - job.position.x) / job.radius;
@@ -154,18 +153,8 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
       if (!(w > 0.0f) || IsSmudgeFresh(carried[x])) continue;
       PaintCell* cell = cells.At(cx, cy, true);
       if (!cell) continue;  // a tile that could not be made stays as it was
-      const PaintCell before = *cell;
-      MixPaintCellsWithAlpha(cell, carried[x], w);
-      LockTransparency(cell, before, locked, paper);
-      if (PaintCellBits(*cell) != PaintCellBits(before)) {
-        lo = std::min(lo, cx);
-        hi = cx;
-      }
+      if (MixInto(cell, carried[x], w, &MixPaintCellsWithAlpha, locked, paper)) spans.Column(cx);
     }
-    if (hi < 0) continue;
-    MarkDirtyRow(cy, lo, hi);
-    if (firstRow < 0) firstRow = cy;
-    lastRow = cy;
+    spans.EndRow(cy);
   }
-  MarkDirtyRows(firstRow, lastRow);
 }
