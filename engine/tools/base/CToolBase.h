@@ -276,7 +276,8 @@ class CToolBase : public CanvasTool {
   float GetStrokeLength() const { return strokeLength_; }
   float GetCentreStep() const { return centreStep_; }
   FPoint GetHeadCentre() const { return headCentre_; }
-  // How many bands the last RunDabJobs queued (0 when it ran inline).
+  // How many row bands the last RunDabJobs split its quad into (0 when it ran as one piece),
+  // whether the pool or the calling thread ran them.
   int32_t GetQueuedRowBands() const { return queuedRowBands_; }
   // Widens the canvas's dirty spans by an inclusive cell rectangle, held to the canvas.
   virtual void AddDirtyRect(const IRect& rect);

@@ -9,6 +9,7 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/LoadWindowMemo.h"
 #include "engine/tools/detail/PaperUnder.h"
 #include "engine/tools/detail/SweptQuad.h"
 #include "framework/core/Geometry.h"
@@ -104,6 +105,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const IRect rows{bounds.left, rowFrom, bounds.right, rowTo};
   CPaintCellNav cells(map, &rows);
   const IRect origin = cells.GetRect();
+  const LoadWindowScope loadWindows(this);
 
   for (int32_t y = rowFrom; y < rowTo; ++y) {
     if (y < q.y0 || y >= q.y1) continue;
@@ -178,7 +180,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     const float dAcross = span != 0.0f ? (end.across - start.across) / span : 0.0f;
     const uint16_t* maskRow = mask && y < mask->GetHeight() ? mask->Row(y) : nullptr;
     const int32_t maskW = mask ? mask->GetWidth() : 0;
-    const int64_t v = useGrain ? grain.PhaseV(y) : 0;
+    const GrainSampler::Rows texels =
+        useGrain ? grain.RowsAt(grain.PhaseV(y)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t u = useGrain ? grain.PhaseU(x0) : 0;
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
     PaintCell* run = nullptr;
@@ -210,7 +213,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       if (right.on && x >= right.limit)
         coverage =
             std::min(coverage, RampCoverage(right.anchor - static_cast<float>(x), right.factor));
-      const int32_t g = useGrain ? grain.Value(u, v) : 0;
+      const int32_t g = useGrain ? grain.Value(texels, u) : 0;
       const PaintCell before = *cell;
       DabAt(cell, x, y, g, alongAcross, width, coverage);
       if (keepAlpha) KeepAlpha(cell, before, paper);
