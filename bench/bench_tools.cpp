@@ -36,6 +36,7 @@
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintTube.h"
+#include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "framework/core/CColourValue.h"
@@ -356,6 +357,76 @@ void BM_WaterColourDabs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WaterColourDabs)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
+
+// ---- Palette knife and smudge kernels ----
+
+// args: radius, workers. The knife's blade (mode 0) over wet paint: per dab the pickup of the
+// 120 places into the load and the covered cells' scrape and lay, beside the peer's smudging
+// dabs.
+void BM_KnifeBladeDabs(benchmark::State& state) {
+  // Full pressure: 4 + 116 x size = 2 r.
+  RunBrushDabs<CPaletteKnifeNew>(state, true, [](float r) { return (2.0f * r - 4.0f) / 116.0f; });
+}
+BENCHMARK(BM_KnifeBladeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// The knife in a smudge mode, its head stepped along rows of the layer by `step` units.
+class BenchKnife final : public CPaletteKnifeNew {
+ public:
+  BenchKnife(uint32_t mode, float radius) {
+    (void)Initialise();  // the knife's lists cannot fail to install
+    (void)SetProperty(kPropKnifeMode, static_cast<float>(mode));
+    SetSize((2.0f * radius - 3.0f) / 147.0f);  // the smudge size 3 + 147 x size is 2 r
+  }
+  gCStatus Move(StrokeTarget* target, const FPoint& point, bool fresh) {
+    PlaceQuad(*this, point, 1.0f, fresh);
+    IRect dirty;
+    if (fresh) {
+      segmentCount_ = 0;
+      ApplyModifiers();
+      (void)StepSegmentStart(target, &dirty);  // only records the place
+      segmentCount_ = 1;
+      return kStatusOk;
+    }
+    ApplyModifiers();
+    return StepSegment(target, &dirty);
+  }
+};
+
+// args: mode, radius, workers. One smudge segment per iteration over wet paint: a smear of one
+// unit (one sub-step), or a blur or scatter at the next dab of the mode's spacing.
+void BM_KnifeSmudgeDabs(benchmark::State& state) {
+  const uint32_t mode = static_cast<uint32_t>(state.range(0));
+  const float radius = static_cast<float>(state.range(1));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk || !PaintWetBands(layer.Cells())) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  BenchCanvas canvas;
+  BenchKnife knife(mode, radius);
+  knife.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(Workers(state.range(2)));
+  const float step = mode == kSmudgeSmear ? 1.0f : knife.GetDabSpacing(2.0f * radius);
+  FPoint p{radius + 2.0f, radius + 2.0f};
+  bool fresh = true;
+  for (auto _ : state) {
+    p.x += step;
+    if (p.x > kSide - radius - 2.0f) {
+      p.x = radius + 2.0f;
+      p.y = p.y + 2.0f * radius + 2.0f > kSide - radius - 2.0f ? radius + 2.0f
+                                                               : p.y + 2.0f * radius + 2.0f;
+      fresh = true;
+    }
+    benchmark::DoNotOptimize(knife.Move(&bench.target, p, fresh));
+    fresh = false;
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KnifeSmudgeDabs)
+    ->ArgsProduct({{kSmudgeSmear, kSmudgeBlur, kSmudgeScatter}, {8, 32, 128}, {1, 0}})
+    ->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through

@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteFuzzSeed("tool_settings_roller", MakeSeed(kToolPaintRoller));
   WriteFuzzSeed("tool_settings_eraser", MakeSeed(kToolEraser));
   WriteFuzzSeed("tool_settings_watercolour", MakeSeed(kToolWaterColour));
+  WriteFuzzSeed("tool_settings_knife", MakeSeed(kToolPaletteKnife));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintRoller.h"
 #include "engine/tools/brushes/PaintTube.h"
+#include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/brushes/WaterColour.h"
 
@@ -23,4 +24,5 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolPaintRoller, CPaintRoller::Make);
   (void)RegisterTool(kToolWaterColour, CWaterColour::Make);
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
+  (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
 }

@@ -47,15 +47,10 @@ int32_t RampCoverage(float distance, float factor) {
 // A locked layer keeps every cell's alpha: the change of amount is scaled by the old alpha,
 // and paint that thinned the cell shows the paper through it instead.
 void KeepAlpha(PaintCell* cell, const PaintCell& before, uint32_t paper) {
-  const uint32_t a0 = before.colour >> 24, a1 = cell->colour >> 24;
+  const uint32_t a0 = before.colour >> 24;
   const uint32_t f = (a0 * 0x810101u) >> 23;
   cell->amount = static_cast<uint16_t>(LerpChannel(before.amount, cell->amount, f));
-  if (a1 >= a0) {
-    cell->colour = (cell->colour & 0xFFFFFFu) | a0 << 24;
-    return;
-  }
-  const uint32_t t = (a0 - a1) * 255u / (255u - a1);
-  cell->colour = paint::PaperUnder(cell->colour, a1, t, paper) | a0 << 24;
+  cell->colour = paint::KeepCellAlpha(cell->colour, a0, paper);
 }
 
 }  // namespace

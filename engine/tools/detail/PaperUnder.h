@@ -1,12 +1,13 @@
 #pragma once
+// What shows through paint that thinned on a layer whose transparency is locked: the mixed
+// colour laid over the canvas's paper so the cell's alpha can stay as it was.
 #include <cstdint>
 
 #include "framework/image/CImNav.h"
 
 namespace paint {
 
-// The paper colour with alpha t under a colour n of alpha a1, by the over operator: what a
-// layer that keeps its alpha shows where paint thinned a cell.
+// n's colour (alpha a1) over the paper carrying alpha t, as red, green and blue.
 inline uint32_t PaperUnder(uint32_t n, uint32_t a1, uint32_t t, uint32_t paper) {
   const uint32_t p = paper & 0xFFFFFFu, rgb = n & 0xFFFFFFu;
   if (a1 == 0 || p == rgb) return p;
@@ -26,6 +27,14 @@ inline uint32_t PaperUnder(uint32_t n, uint32_t a1, uint32_t t, uint32_t paper) 
     out |= static_cast<uint32_t>(c > 255 ? 255 : c) << s;
   }
   return out;
+}
+
+// The mixed colour `mixed` on a cell that had alpha a0, with that alpha kept.
+inline uint32_t KeepCellAlpha(uint32_t mixed, uint32_t a0, uint32_t paper) {
+  const uint32_t a1 = mixed >> 24;
+  if (a1 >= a0) return (mixed & 0xFFFFFFu) | a0 << 24;
+  const uint32_t t = (a0 - a1) * 255u / (255u - a1);
+  return PaperUnder(mixed, a1, t, paper) | a0 << 24;
 }
 
 }  // namespace paint
