@@ -1,9 +1,9 @@
 // Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
-// the oil brush's wet, mixing dabs, the paint tube's, the crayon's and the eraser's dabs on the
-// same path; beside libmypaint's dry and smudging dabs of the same radius, spacing and path on
-// its fixed tiled surface, its OpenMP threads held to the same count. The figures bound what
-// every tool built on the dab jobs can reach.
+// the oil brush's wet, mixing dabs, the paint tube's, the crayon's, the eraser's and the
+// watercolour's dabs on the same path; beside libmypaint's dry and smudging dabs of the same
+// radius, spacing and path on its fixed tiled surface, its OpenMP threads held to the same count.
+// The figures bound what every tool built on the dab jobs can reach.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -30,12 +30,15 @@
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintTube.h"
+#include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/brushes/WaterColour.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
@@ -222,6 +225,19 @@ class BenchBrush final : public Brush {
   }
 };
 
+// Wet paint in bands of two colours, a few hundred units thick, over the whole layer.
+bool PaintWetBands(CPaintCellMap& map) {
+  for (int32_t index = 0; index < map.GetTileCount(); ++index) {
+    CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
+    if (!tile) return false;
+    for (int32_t k = 0; k < kPaintTileCells; ++k) {
+      const uint32_t colour = ((index + k / 512) & 1) != 0 ? 0xFFC03020u : 0xFFE0D040u;
+      tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
+    }
+  }
+  return true;
+}
+
 // Lays `Brush` along the dab path at radius range(0) with range(1) workers (0: every processor),
 // over wet paint when `wet`, on an empty layer otherwise. `size` gives the size setting whose
 // full-pressure head is 2 r across.
@@ -233,18 +249,9 @@ void RunBrushDabs(benchmark::State& state, bool wet, float (*size)(float radius)
     state.SkipWithError("no layer");
     return;
   }
-  CPaintCellMap& map = layer.Cells();
-  for (int32_t index = 0; wet && index < map.GetTileCount(); ++index) {
-    CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 0);
-    if (!tile) {
-      state.SkipWithError("no tiles");
-      return;
-    }
-    for (int32_t k = 0; k < kPaintTileCells; ++k) {
-      // Wet paint in bands of two colours, a few hundred units thick.
-      const uint32_t colour = ((index + k / 512) & 1) != 0 ? 0xFFC03020u : 0xFFE0D040u;
-      tile->cells[k] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
-    }
+  if (wet && !PaintWetBands(layer.Cells())) {
+    state.SkipWithError("no tiles");
+    return;
   }
   BenchTarget bench(&layer, 256);
   if (!bench.Ready()) {
@@ -303,6 +310,123 @@ void BM_EraserDabs(benchmark::State& state) {
   RunBrushDabs<CEraserNew>(state, true, [](float r) { return (2.0f * r - 1.0f) / 99.0f - 0.01f; });
 }
 BENCHMARK(BM_EraserDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// The watercolour stepped one dab at a time at the path's points, its size fixed at 2 r.
+class BenchWater final : public CWaterColour {
+ public:
+  explicit BenchWater(float radius) {
+    (void)Initialise();                                            // two short lists: cannot fail
+    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
+    SetSize((2.0f * radius - 3.0f) / 117.0f);
+  }
+  gCStatus Step(StrokeTarget* target, const FPoint& point) {
+    currentState_.head.pen.x = point.x;
+    currentState_.head.pen.y = point.y;
+    previousState_.head = currentState_.head;
+    segmentCount_ = 1;
+    IRect dirty;
+    return StepSegment(target, &dirty);
+  }
+};
+
+// args: radius, wet, workers. Watercolour dabs of size 2 r over dry paper, or over wet paint
+// where every dab floods its mask out to the circle and picks paint up; beside the peer's
+// smudging dabs.
+void BM_WaterColourDabs(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk ||
+      (state.range(1) != 0 && !PaintWetBands(layer.Cells()))) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  if (!bench.Ready()) {
+    state.SkipWithError("no grain");
+    return;
+  }
+  BenchCanvas canvas;
+  BenchWater tool(radius);
+  tool.SetCanvas(&canvas);
+  tool.ApplyModifiers();
+  tool.ResetPaintLoad();
+  WorkerJob::SetWorkerCount(Workers(state.range(2)));
+  DabPath path(radius);
+  for (auto _ : state) benchmark::DoNotOptimize(tool.Step(&bench.target, path.Next()));
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WaterColourDabs)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
+
+// ---- Palette knife and smudge kernels ----
+
+// args: radius, workers. The knife's blade (mode 0) over wet paint: per dab the pickup of the
+// 120 places into the load and the covered cells' scrape and lay, beside the peer's smudging
+// dabs.
+void BM_KnifeBladeDabs(benchmark::State& state) {
+  // Full pressure: 4 + 116 x size = 2 r.
+  RunBrushDabs<CPaletteKnifeNew>(state, true, [](float r) { return (2.0f * r - 4.0f) / 116.0f; });
+}
+BENCHMARK(BM_KnifeBladeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// The knife in a smudge mode, its head stepped along rows of the layer by `step` units.
+class BenchKnife final : public CPaletteKnifeNew {
+ public:
+  BenchKnife(uint32_t mode, float radius) {
+    (void)Initialise();  // the knife's lists cannot fail to install
+    (void)SetProperty(kPropKnifeMode, static_cast<float>(mode));
+    SetSize((2.0f * radius - 3.0f) / 147.0f);  // the smudge size 3 + 147 x size is 2 r
+  }
+  gCStatus Move(StrokeTarget* target, const FPoint& point, bool fresh) {
+    PlaceQuad(*this, point, 1.0f, fresh);
+    IRect dirty;
+    if (fresh) {
+      segmentCount_ = 0;
+      ApplyModifiers();
+      (void)StepSegmentStart(target, &dirty);  // only records the place
+      segmentCount_ = 1;
+      return kStatusOk;
+    }
+    ApplyModifiers();
+    return StepSegment(target, &dirty);
+  }
+};
+
+// args: mode, radius, workers. One smudge segment per iteration over wet paint: a smear of one
+// unit (one sub-step), or a blur or scatter at the next dab of the mode's spacing.
+void BM_KnifeSmudgeDabs(benchmark::State& state) {
+  const uint32_t mode = static_cast<uint32_t>(state.range(0));
+  const float radius = static_cast<float>(state.range(1));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk || !PaintWetBands(layer.Cells())) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  BenchCanvas canvas;
+  BenchKnife knife(mode, radius);
+  knife.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(Workers(state.range(2)));
+  const float step = mode == kSmudgeSmear ? 1.0f : knife.GetDabSpacing(2.0f * radius);
+  FPoint p{radius + 2.0f, radius + 2.0f};
+  bool fresh = true;
+  for (auto _ : state) {
+    p.x += step;
+    if (p.x > kSide - radius - 2.0f) {
+      p.x = radius + 2.0f;
+      p.y = p.y + 2.0f * radius + 2.0f > kSide - radius - 2.0f ? radius + 2.0f
+                                                               : p.y + 2.0f * radius + 2.0f;
+      fresh = true;
+    }
+    benchmark::DoNotOptimize(knife.Move(&bench.target, p, fresh));
+    fresh = false;
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KnifeSmudgeDabs)
+    ->ArgsProduct({{kSmudgeSmear, kSmudgeBlur, kSmudgeScatter}, {8, 32, 128}, {1, 0}})
+    ->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through

@@ -83,6 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteFuzzSeed("tool_settings_pen", MakeSeed(kToolPen));
   WriteFuzzSeed("tool_settings_roller", MakeSeed(kToolPaintRoller));
   WriteFuzzSeed("tool_settings_eraser", MakeSeed(kToolEraser));
+  WriteFuzzSeed("tool_settings_watercolour", MakeSeed(kToolWaterColour));
+  WriteFuzzSeed("tool_settings_knife", MakeSeed(kToolPaletteKnife));
   return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/ScaledCellCopies.h"
-#include "engine/cells/detail/ChannelPixels.h"
+#include "engine/cells/ChannelPixels.h"
 
 using namespace channelpixels;
 

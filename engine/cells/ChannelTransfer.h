@@ -15,6 +15,16 @@ struct CPSFilterImageBuffer {
   uint32_t rowBytes = 0;
   uint32_t mode = 0;  // kChannelMode...
   IRect area;         // written by the transfer: the part of the buffer that was transferred
+
+  IRect GetBounds() const { return IRect{0, 0, width, height}; }
+  // The first byte of a row of the transferred area; null without data or for a row that
+  // lies outside the buffer.
+  uint8_t* GetRowAddress(int32_t row) const {
+    const int64_t y = static_cast<int64_t>(area.top) + row;
+    if (!data || y < 0 || y >= height || area.left < 0 || area.left >= width) return nullptr;
+    return static_cast<uint8_t*>(data) + static_cast<uint64_t>(area.left) * samples * sampleBytes +
+           static_cast<uint64_t>(y) * rowBytes;
+  }
 };
 
 inline constexpr uint32_t kChannelModeGrey8 = 0;

@@ -7,7 +7,7 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/detail/CellRows.h"
 #include "engine/cells/detail/CellSums.h"
-#include "engine/cells/detail/ChannelPixels.h"
+#include "engine/cells/ChannelPixels.h"
 #include "engine/cells/detail/PaintBlendKernels.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/Interpolation.h"

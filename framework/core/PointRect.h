@@ -92,6 +92,9 @@ inline IPoint RectBottomLeft(const IRect& r) { return {r.left, r.bottom}; }
 inline IRect RectOffset(const IRect& r, const IPoint& p) {
   return {WrapAdd(r.left, p.x), WrapAdd(r.top, p.y), WrapAdd(r.right, p.x), WrapAdd(r.bottom, p.y)};
 }
+inline FRect FRectOffset(const FRect& r, const FPoint& p) {
+  return FRect{r.left + p.x, r.top + p.y, r.right + p.x, r.bottom + p.y};
+}
 inline IRect RectOffsetBack(const IRect& r, const IPoint& p) {
   return {WrapSub(r.left, p.x), WrapSub(r.top, p.y), WrapSub(r.right, p.x), WrapSub(r.bottom, p.y)};
 }

@@ -86,6 +86,18 @@ class CImageBase : public gCResourceObject {
     height_ = height;
   }
   void SetBytesPerPixel() { bytesPerPixel_ = bitsPerPixel_ / 8; }
+  // Pixels owned elsewhere, shown as this image's own; the image never frees them, so the
+  // owner of such an image forgets them before the image goes.
+  void ViewPixels(uint8_t* pixels, int32_t width, int32_t height) {
+    pixels_ = pixels;
+    SetSize(width, height);
+    SetBytesPerPixel();
+    allocated_ = pixels ? 1 : 0;
+  }
+  void ForgetPixels() {
+    pixels_ = nullptr;
+    allocated_ = 0;
+  }
 
  private:
   gCStatus CreateBlock(int32_t width, int32_t height);

@@ -13,13 +13,24 @@ inline int32_t SaturateToInt32(double whole) {
   return static_cast<int32_t>(whole);
 }
 
-// Rounded half away from zero.
+// Rounded half away from zero: floor(v + 0.5) above 0, ceil(v - 0.5) below. Inside the range
+// a truncating cast gives the same whole number without the library's floor and ceil, which
+// are calls on processors without rounding instructions and weighed on every painted cell.
 inline int32_t RoundToInt32(double v) {
-  return SaturateToInt32(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+  if (v >= 0) {
+    const double t = v + 0.5;
+    return t < 2147483647.0 ? static_cast<int32_t>(t) : INT32_MAX;
+  }
+  const double t = v - 0.5;
+  if (t > -2147483648.0) return static_cast<int32_t>(t);
+  return t == t ? INT32_MIN : 0;
 }
 
 // Truncated towards zero.
-inline int32_t TruncToInt32(double v) { return SaturateToInt32(std::trunc(v)); }
+inline int32_t TruncToInt32(double v) {
+  if (v > -2147483648.0 && v < 2147483647.0) return static_cast<int32_t>(v);
+  return SaturateToInt32(v);
+}
 
 // Truncated, then one less for a negative value (so a negative whole number steps down too).
 inline int32_t FloorStarToInt32(double v) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/layers/canvas/BackdropViewValues.h"
+#include "engine/layers/detail/ImageOfSize.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -32,22 +33,11 @@ struct CanvasImages {
   }
 };
 
-template <class Image>
-Image* MakeImage(int32_t width, int32_t height) {
-  auto* image = new Image();
-  if (!image) return nullptr;
-  if (image->Create(width, height) != 0 || image->GetPixels() == nullptr) {
-    delete image;
-    return nullptr;
-  }
-  return image;
-}
-
 bool MakeCanvasImages(int32_t w, int32_t h, CanvasImages* out) {
-  out->display = MakeImage<CImage>(w, h);
-  out->selection = MakeImage<CImage16>(w, h);
-  out->halfA = MakeImage<CImage>(w / 2 + 2, h / 2 + 2);
-  out->halfB = MakeImage<CImage>(w / 2 + 2, h / 2 + 2);
+  out->display = MakeImageOfSize<CImage>(w, h);
+  out->selection = MakeImageOfSize<CImage16>(w, h);
+  out->halfA = MakeImageOfSize<CImage>(w / 2 + 2, h / 2 + 2);
+  out->halfB = MakeImageOfSize<CImage>(w / 2 + 2, h / 2 + 2);
   if (out->display && out->selection && out->halfA && out->halfB) return true;
   out->Delete();
   return false;

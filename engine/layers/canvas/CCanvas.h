@@ -21,6 +21,7 @@ class CLayerBase;
 class CProjectInfo;
 class CWidget;
 class CanvasTool;
+struct CanvasResizeRequest;
 struct GestureRecord;
 class gCFRef;
 struct PaperSettings;
@@ -40,6 +41,10 @@ inline constexpr uint32_t kMsgSetZoom = 0xFF001067;
 inline constexpr uint32_t kMsgSetRotation = 0xFF001068;
 inline constexpr uint32_t kMsgSetViewTopLeft = 0xFF003023;
 inline constexpr uint32_t kMsgSelectionChanged = 0xFF00111F;
+inline constexpr uint32_t kMsgPaintingResizing = 0xFF0010A0;  // to the UI; b: CanvasResizeRequest*
+inline constexpr uint32_t kMsgPaintingQuarterTurn =
+    0xFF001185;                                               // to the UI; b: 1 counter-clockwise
+inline constexpr uint32_t kMsgPaintingHalfTurn = 0xFF001186;  // to the UI
 inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
 inline constexpr uint32_t kMsgSetTracingImage = 0xFF000027;
 inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
@@ -218,6 +223,17 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // image cannot be made, both with the canvas as it was.
   virtual gCStatus SetUp(CProjectInfo* painting);
 
+  // ---- Painting geometry ----
+  // New images and row arrays of the size; the layers stay. 6 for a side below 1 or above
+  // 32000, 24 when an image cannot be made and 5 for the row arrays, each with the canvas as
+  // it was.
+  gCStatus SetSize(int32_t width, int32_t height);
+  // Each changes the canvas and every layer, or on failure nothing: the undo record it wrote is
+  // dropped again and the status returned.
+  gCStatus ResizePainting(CanvasResizeRequest* request, uint32_t recordUndo);
+  gCStatus RotatePainting90(uint32_t clockwise, uint32_t recordUndo);
+  gCStatus RotatePainting180(uint32_t recordUndo);
+
   // ---- Pen input: the view's pointer callbacks, the canvas as context ----
   static gCStatus OnViewLeftDown(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
   static gCStatus OnViewLeftUp(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
@@ -235,6 +251,11 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   virtual uint32_t GetColourAt(IPoint point);
   // Layer-list changes wait while a stroke holds the current layer's cells.
   uint32_t IsStrokeActive() const override { return strokeActive_; }
+  const CImage8* GetFallbackPaper() const override { return &paper_; }
+  CImage* GetCompositeImage() const override { return display_; }
+  CImage16* GetActiveSelectionMask() const override;
+  uint32_t IsPaintingBarred() const override { return paintingBarred_; }
+  gCStatus RenderIntoComposite(int32_t layerLimit, bool* rendered) override;
 
   // ---- View navigation (job: canvas view navigation): the view's right, middle, wheel and
   // gesture callbacks ----
@@ -272,6 +293,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // ---- end of the refresh block ----
 
   // ---- Conversions ----
+  // A rectangle of canvas pixels to the view widget's rectangle that shows it (flips, view
+  // position, and the bounding box when the view is turned); empty outside the view.
+  IRect CanvasRectToView(const IRect& rect) const;
   // Root coordinates of the widget tree to canvas units, in place.
   void ViewToCanvas(FPoint* point) const;
   void ViewToCanvasPoint(FPoint* point) const;
@@ -352,6 +376,14 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   void RepaintView() override;
   void UpdateView() override;
 
+ protected:
+  // A canvas that draws into its view its own way takes the view without the pen callbacks
+  // and the view updater's drawing.
+  void AdoptView(CWidget* view) {
+    view_ = view;
+    viewWatch_.emplace(view);
+  }
+
  private:
   // The canvas's own answer to the re-render message: everything rendered again, the shadow
   // and the view area repainted.
@@ -387,6 +419,17 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   gCStatus RunSamplerDrag(IPoint press);
   // Where a colour can be picked: 0 <= x < width - 1, 0 <= y < height - 1.
   bool InPickArea(const FPoint& point) const;
+  struct SizeParts;
+  // The images and row arrays of a new size, made without touching the canvas.
+  gCStatus PrepareSize(int32_t width, int32_t height, SizeParts* parts);
+  // Swaps the prepared size in; the old one goes into `parts`, to be swapped back or dropped.
+  void SwapSize(SizeParts* parts);
+  // What a committed new size clears: the selection and the stencil mask, the dirty rows.
+  void FinishSize();
+  // Both turns; `kind` 1 quarter, 2 half.
+  gCStatus TurnPainting(uint32_t kind, uint32_t clockwise, uint32_t recordUndo);
+  // Ends a layer or selection transform before the painting's geometry changes.
+  void EndTransformForGeometry();
   // The press's text-layer click: 0 to go on, else what ends the press.
   gCStatus RunTextClick(CanvasTool* tool, CLayerBase* layer, CWidget*& handledBy, IPoint press);
 

@@ -27,6 +27,9 @@ class CanvasRenderer {
   // transform is held the display image holds the transformed view itself, addressed in
   // view-widget coordinates.
   virtual int32_t GetLiveLayerIndex() const = 0;
+  // Canvas lighting; a renderer without it answers 0 and ignores the switch.
+  virtual uint32_t GetLighting() const { return 0; }
+  virtual void SetLighting(uint32_t on) { (void)on; }
   // The live view's cached background goes after a view change; a renderer without a live
   // view keeps nothing.
   virtual void DropLiveBackground() {}

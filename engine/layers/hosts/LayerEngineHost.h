@@ -28,6 +28,10 @@ class LayerEngineHost {
   virtual float GetApplicationSetting() = 0;
   // Fractions 0..1 of the canvas.
   virtual FPoint GetSymmetryCentre() = 0;
+  // Moves the symmetry centre (fractions); the default has no symmetry to move.
+  virtual void SetSymmetryCentre(FPoint centre) { (void)centre; }
+  // The tool the user chose; null without an engine.
+  virtual CanvasTool* GetCurrentTool() { return nullptr; }
   // The engine's tools in list order; *count 0 and null without any.
   virtual void GetToolList(CanvasTool* const** tools, int32_t* count) = 0;
   // The document canvas's size; false when there is no canvas.

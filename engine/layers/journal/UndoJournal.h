@@ -54,6 +54,8 @@ class UndoJournal {
   virtual gCStatus EndRecord() = 0;
   // A record's first data: the 16-byte pair record, field by field.
   virtual gCStatus WritePairRecord(const LayerPairRecord& pair) = 0;
+  // One u32 into the open record (a count that precedes layers' data).
+  virtual gCStatus WriteValue(uint32_t value) = 0;
   // The value 31, then the layer's own serialisation, into the open record.
   virtual gCStatus WriteLayerData(CLayerBase* layer) = 0;
 
@@ -101,6 +103,7 @@ class CNoUndoJournal : public UndoJournal {
   gCStatus BeginRecord(uint32_t, int32_t, int32_t) override { return kStatusOk; }
   gCStatus EndRecord() override { return kStatusOk; }
   gCStatus WritePairRecord(const LayerPairRecord&) override { return kStatusOk; }
+  gCStatus WriteValue(uint32_t) override { return kStatusOk; }
   gCStatus WriteLayerData(CLayerBase*) override { return kStatusOk; }
   gCStatus BeginTileRecord(uint32_t, int32_t, int32_t) override { return kStatusOk; }
   gCStatus SaveTilesInRect(CLayer*, const IRect&) override { return kStatusOk; }

@@ -60,10 +60,7 @@ CLayerManager::~CLayerManager() {
   for (CLayerBase* layer : layers_) DestroyLayer(layer);
   (void)layers_.RemoveAll();  // always kStatusOk
   delete scratch_;
-  for (CImage*& image : filterImages_) {
-    if (image && !image->GetPooled()) delete image;
-    image = nullptr;
-  }
+  DropFilterImages();
   DropPaperImage();
   DropCanvasImage(&canvasImage_);
   delete reducedCanvasImage_;

@@ -13,6 +13,11 @@
 
 class CImage;
 class CImage8;
+class CImageBase;
+struct ChannelRequest;
+struct FilterLayerDescription;
+struct FilterLayerRequest;
+struct LayerChannelRequest;
 class CLayer;
 class CLayerBase;
 class CProjectInfo;
@@ -21,6 +26,18 @@ class gCStream;
 struct CellResizeRequest;
 struct LayerReadContext;
 struct PaperSettings;
+
+// The planes a content layer renders into for the export paths: the colour over the paper, and
+// the paint height, surface and metallic as 8-bit planes of the layer's size. The caller owns
+// the images; they are resized here.
+struct LayerPlanesRequest {
+  uint32_t index = 0;
+  CImage* colour = nullptr;
+  CImage8* height = nullptr;
+  CImage8* surface = nullptr;
+  CImage8* metallic = nullptr;
+  uint32_t paperFlag = 0;  // non-zero: the paper grain adds to the heights
+};
 
 // Set by the painting document while it reads, writes or imports a painting: inserting layers
 // then skips the group pass, which the reader runs once at the end.
@@ -34,7 +51,13 @@ inline constexpr uint32_t kStringCopyWord = 3000000294u;
 // The built-in paper grain of a new painting, an 8-bit image of the resource file.
 inline constexpr uint32_t kBuiltInGrainImageId = 80;
 
+// Progress titles of the merges.
+inline constexpr uint32_t kStringMergeDown = 3000000200u;
+inline constexpr uint32_t kStringFlatten = 3000000201u;
+inline constexpr uint32_t kStringMergeGroup = 3000000306u;
+
 // Messages the manager posts.
+inline constexpr uint32_t kMsgLayersConverted = 0xFF001030;
 inline constexpr uint32_t kMsgPaintingModified = 0xFF00000D;
 inline constexpr uint32_t kMsgLayerRemoved = 0xFF001011;
 inline constexpr uint32_t kMsgSelectLayer = 0xFF001004;
@@ -124,6 +147,34 @@ class CLayerManager : public gCCmdTarget {
   // downward; -1 when there is none.
   int32_t FindGroupEnd(int32_t beginIndex) const;
 
+  // Merging, copying and converting. While a stroke holds the layers each answers
+  // kStatusInvalidObject and changes nothing; a failing undo record or a failing composite
+  // leaves the list as it was.
+  gCStatus MergeLayers(LayerPairRecord* pair, uint32_t recordUndo);
+  gCStatus DuplicateLayer(LayerPairRecord* pair, uint32_t recordUndo);
+  gCStatus FlattenLayers(uint32_t recordUndo);
+  gCStatus MergeGroup(int32_t beginIndex, uint32_t recordUndo);
+  // Text and sticker layers become paint layers in place; others are left (kStatusOk).
+  gCStatus ConvertToPaintLayer(int32_t index);
+  // A group begin marker converts its group and everything above it; any other index the
+  // whole list.
+  gCStatus ConvertRangeToPaint(int32_t index);
+  // kStatusBadParameter for a layer without content; an image that cannot be sized or locked
+  // gives its status (kStatusNoMemory for a lock).
+  gCStatus RenderLayerPlanes(LayerPlanesRequest* request);
+
+  // A filter plug-in's run on one paint layer. Opening refuses a hidden or locked layer and
+  // barred painting with the UI's notices; ending with a width or height below 1 cancels.
+  gCStatus OpenFilterRun(FilterLayerRequest* request);
+  gCStatus FinishFilterRun(FilterLayerRequest* request);
+  gCStatus BeginFilterRun(int32_t index, int32_t background, int32_t packed, int32_t keep);
+  gCStatus TransferFilterChannels(LayerChannelRequest* request, uint32_t write);
+  // Which image side `source` names: 0 the selection mask, 1 the composite, 2 the run's images.
+  gCStatus TransferImageChannels(ChannelRequest* request, int32_t source, uint32_t write);
+  gCStatus EndFilterRun(int32_t index, int32_t background, int32_t selectionOnly, int32_t planar);
+  gCStatus DescribeLayer(FilterLayerDescription* record) const;
+  int32_t GetFilteredLayer() const { return filteredLayer_; }
+
   // Canvas-wide operations.
   gCStatus SetUpNewPainting(CProjectInfo* painting);
   gCStatus ResizeLayers(const CellResizeRequest* request, const IPoint* oldSize);
@@ -185,6 +236,9 @@ class CLayerManager : public gCCmdTarget {
   // Two-phase reshape of every layer: all new cells first, then the hand-over.
   gCStatus ReshapeLayers(int32_t kind, const CellResizeRequest* request, uint32_t direction);
   void ReadPaperImage(gCStream* stream, int64_t size);
+  gCStatus DuplicateGroup(LayerPairRecord* pair, uint32_t recordUndo);
+  // The copy of one layer for a duplicate, named as `copyMode` says; null when it cannot be made.
+  CLayerBase* CopyOfLayer(CLayerBase* source, uint32_t copyMode, bool keepName);
 
   gCArray<CLayerBase*> layers_;
   CLayer* scratch_ = nullptr;
@@ -203,7 +257,12 @@ class CLayerManager : public gCCmdTarget {
   gCString secondString_;
   FPoint paperOffset_;
   uint32_t offsetRead_ = 0;
-  CImage* filterImages_[3] = {nullptr, nullptr, nullptr};
+  void DropFilterImages();
+  // A filter run's images: the layer as it was, the block the result collects in and the
+  // buffer image over that block.
+  CImage* filterColour_ = nullptr;
+  uint8_t* filterBlock_ = nullptr;
+  CImageBase* filterBuffer_ = nullptr;
   int32_t filteredLayer_ = -1;
   LayerCanvasView* canvas_ = nullptr;
   CResourcePool pool_;

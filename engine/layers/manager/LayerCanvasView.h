@@ -4,6 +4,9 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
+class CImage;
+class CImage8;
+class CImage16;
 class CLayer;
 
 // What a layer manager sees of the canvas that owns it: its size and kind, and the undo
@@ -23,4 +26,18 @@ class LayerCanvasView {
   virtual gCStatus UndoFlushRecord() = 0;
   // Non-zero while a stroke holds the current layer's cells.
   virtual uint32_t IsStrokeActive() const { return 0; }
+  // The grain used where a layer has none of its own; null without one.
+  virtual const CImage8* GetFallbackPaper() const { return nullptr; }
+  // The composited display image; null before the canvas has a size.
+  virtual CImage* GetCompositeImage() const { return nullptr; }
+  // The selection mask while a selection or a stencil mask is active; null otherwise.
+  virtual CImage16* GetActiveSelectionMask() const { return nullptr; }
+  virtual uint32_t IsPaintingBarred() const { return 0; }
+  // Renders every layer (kRenderAllLayers) or one layer alone into the display image;
+  // *rendered false, kStatusOk, when there is no renderer or no display image.
+  virtual gCStatus RenderIntoComposite(int32_t layerLimit, bool* rendered) {
+    (void)layerLimit;
+    *rendered = false;
+    return kStatusOk;
+  }
 };

@@ -422,3 +422,19 @@ void CDynamicRenderer::RenderRect(CImage* image, CCanvas* canvas, const IRect& r
     }
   }
 }
+
+void CDynamicRenderer::ResetLiveTransform() {
+  angle = 0.0f;
+  scaleX = 1.0f;
+  scaleY = 1.0f;
+  offsetX = 0.0f;
+  offsetY = 0.0f;
+  flipX = 0;
+  flipY = 0;
+  distortionKind = 0;
+  layerIndex = -2;  // no live transform
+  wholeLayer = 0;
+  delete distortion_;
+  distortion_ = nullptr;
+  DropBackground();
+}

@@ -38,6 +38,8 @@ class CDynamicRenderer : public gCCmdTarget {
 
   // The tile renderer drops the background whenever the painting is rendered again.
   void DropBackground();
+  // No live transform: identity values, layer index -2, no distortion, no background.
+  void ResetLiveTransform();
   const CImage* GetBackground() const { return background_; }
   // The first layer the background does not hold; -1 without a background.
   int32_t GetBackgroundFirstLayer() const { return background_ ? backgroundFirst_ : -1; }

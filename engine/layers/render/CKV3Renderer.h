@@ -148,8 +148,8 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
 
   uint32_t GetRenderHold() const { return renderHold_; }
   void SetRenderHold(uint32_t hold) { renderHold_ = hold; }
-  uint32_t GetLighting() const { return lighting_; }
-  void SetLighting(uint32_t on) { lighting_ = on; }
+  uint32_t GetLighting() const override { return lighting_; }
+  void SetLighting(uint32_t on) override { lighting_ = on; }
   // The environment map of metallic reflection; null without one. A map set here is not owned.
   CImage8* GetLightMap() const { return lightMap_; }
   void SetLightMap(CImage8* map);

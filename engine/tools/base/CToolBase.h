@@ -279,7 +279,8 @@ class CToolBase : public CanvasTool {
   float GetStrokeLength() const { return strokeLength_; }
   float GetCentreStep() const { return centreStep_; }
   FPoint GetHeadCentre() const { return headCentre_; }
-  // How many bands the last RunDabJobs queued (0 when it ran inline).
+  // How many row bands the last RunDabJobs split its quad into (0 when it ran as one piece),
+  // whether the pool or the calling thread ran them.
   int32_t GetQueuedRowBands() const { return queuedRowBands_; }
   // Widens the canvas's dirty spans by an inclusive cell rectangle, held to the canvas.
   virtual void AddDirtyRect(const IRect& rect);
@@ -316,6 +317,9 @@ class CToolBase : public CanvasTool {
   uint32_t GetEngineChangePending() const { return engineChangePending_; }
 
  protected:
+  // Keeps, in the before-paint map, every layer tile under the rectangle that holds a partly
+  // masked pixel, before any band paints.
+  gCStatus StoreMaskedTiles(StrokeTarget* target, const IRect& rect);
   // Empties the four modifier lists and installs the tool's own.
   gCStatus RestoreDefaultModifiers();
   // True on a symmetry clone while two or more copies paint: such a copy tells nobody.
@@ -387,9 +391,6 @@ class CToolBase : public CanvasTool {
   void RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged, int32_t* lastChanged);
   // The dirty spans of the changed rows and their neighbours widened to each other's.
   void WidenChangedRows(int32_t firstChanged, int32_t lastChanged);
-  // Keeps, in the before-paint map, every layer tile under the rectangle that holds a partly
-  // masked pixel, before any band paints.
-  gCStatus StoreMaskedTiles(StrokeTarget* target, const IRect& rect);
 
   // Moves the step window on by `sample` and turns the head to it.
   void PushStep(const StrokeSample& sample, bool fine);

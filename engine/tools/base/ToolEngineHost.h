@@ -1,7 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
+#include "engine/tools/base/ToolIds.h"
 #include "framework/core/CColourValue.h"
+
+// Scratch that a tool and its symmetry clones share (the smudge's blur planes and blob stamp):
+// the copies paint one after another on the main thread, so one set serves them all.
+class ToolSharedScratch {
+ public:
+  virtual ~ToolSharedScratch() = default;
+};
 
 // What a tool asks of the engine that owns it: the current colour, the symmetry copies and the
 // scale of a painting being loaded. The engine and its symmetry manager sit above the tools, so
@@ -30,6 +39,15 @@ class ToolEngineHost {
   // before). Off unless the engine says otherwise.
   virtual uint32_t SmoothsPenInput() { return 0; }
 
+  // The scratch of `toolId` and its clones, made by `make` on first use and kept while the
+  // host lives; null for an id outside the tool range or when `make` answers null.
+  ToolSharedScratch* SharedScratch(uint32_t toolId, ToolSharedScratch* (*make)()) {
+    if (toolId < kFirstToolId || toolId > kLastToolId) return nullptr;
+    std::unique_ptr<ToolSharedScratch>& slot = scratch_[toolId - kFirstToolId];
+    if (!slot) slot.reset(make());
+    return slot.get();
+  }
+
   // Whether the layer held a stroke in transit when the first clone finished it. The tool and
   // its symmetry clones finish one after another on one layer, and only the first of them may
   // read the layer before the tiles are freed; the others take its answer from here. Kept by
@@ -39,6 +57,7 @@ class ToolEngineHost {
 
  private:
   uint32_t copiesTransitValid_ = 0;
+  std::unique_ptr<ToolSharedScratch> scratch_[kLastToolId - kFirstToolId + 1];
 };
 
 inline constexpr int32_t kSymmetryOff = -1;

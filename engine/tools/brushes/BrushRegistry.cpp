@@ -9,7 +9,9 @@
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintRoller.h"
 #include "engine/tools/brushes/PaintTube.h"
+#include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/brushes/WaterColour.h"
 
 void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
@@ -20,5 +22,7 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolEraser, CEraserNew::Make);
   (void)RegisterTool(kToolTube, CTubeNew::Make);
   (void)RegisterTool(kToolPaintRoller, CPaintRoller::Make);
+  (void)RegisterTool(kToolWaterColour, CWaterColour::Make);
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
+  (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
 }

@@ -9,6 +9,7 @@
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
@@ -157,13 +158,7 @@ void COilPaintNew::ResetPaintLoad() {
   const uint32_t metal = static_cast<uint32_t>(paint::Round(GetColourValue() * 255.0f));
   const uint16_t amount = paint::SaturateU16(paint::Round(loading_ * loading_ * 55000.0f));
   for (PaintLoadEntry& e : currentState_.load) {
-    if (loading_ == 0.0f) {
-      if (autoClean_ != 0 || headDirty_ != 0) e.colour = 0;
-    } else {
-      e.colour = headDirty_ != 0 ? c : MixColoursWeighted(e.colour, c, 50.0f / 255.0f);
-      if (autoClean_ == 0 && Alpha(e.colour) < Alpha(c))
-        e.colour = Alpha(e.colour) == 0 ? c : paint::WithAlpha(e.colour, c >> 24);
-    }
+    brush::RefillLoadColour(&e, c, loading_ != 0.0f, autoClean_, headDirty_);
     e.reserve = amount;
     e.amount = 0;
     e.value = 250;
@@ -373,11 +368,7 @@ void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   const float u = alongAcross[0], v = alongAcross[1];
   float across = alternate_ != 0 ? 1.0f - v : v;
   if (segmentPhase_ == kPhaseTap) {
-    const int32_t jitter = ValueNoise2D(
-        &random_.a,
-        paint::NoiseCoord(static_cast<double>(travelDistance_) + paint::Round(u * 500000.0f)),
-        paint::NoiseCoord(static_cast<double>(v) * 1000000.0));
-    across = paint::Clamp01(across + static_cast<float>(jitter - 32768) / 524287.0f);
+    across = brush::TapAcross(&random_.a, travelDistance_, u, v, across);
   }
   PaintCell paint{};
   float s = 0.0f;

@@ -20,8 +20,12 @@
 namespace {
 
 constexpr int32_t kUnmeasured = 999999999;
-// Below this many cells under the head the grain probe runs on the calling thread.
-constexpr int64_t kPooledProbeCells = 4096;
+// Below these many cells the bands of a quad or of a grain probe run one after another on the
+// calling thread: waking the pool's threads and waiting for the last of them costs more than
+// the work, the more so on a busy machine. A probed cell costs a few times less than a painted
+// one. The bands are the same either way, so where they run never shows in a cell.
+constexpr int64_t kPooledQuadCells = 4096;
+constexpr int64_t kPooledProbeCells = 16384;
 constexpr float kPi = 3.14159265358979f;
 
 IRect MapSize(const StrokeTarget* target) {
@@ -44,6 +48,19 @@ inline uint32_t MaskWeight(uint16_t pixel) {
 // The fall-off at squared distance q as an 8.8 weight.
 inline int64_t FalloffWeight(const float* falloff, int32_t q) {
   return RoundToInt32(static_cast<double>(falloff[q]) * 256.0);
+}
+
+// Hands bands 0 .. count - 1 to the pool and waits for all of them; a band the pool refuses
+// runs here.
+void RunBandsOnPool(WorkerJob::ObjectFunction band, void* tool, int32_t count) {
+  WorkerJob jobs;
+  jobs.Init();
+  for (int32_t k = 0; k < count; ++k) {
+    if (jobs.Queue(band, tool, static_cast<uint64_t>(k)) != 0)
+      (void)band(tool, static_cast<uint64_t>(k));
+  }
+  jobs.Wait();
+  jobs.Destroy();
 }
 
 // A square root is exact on every build, where the library's hypot may not be.
@@ -79,14 +96,14 @@ void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float d
     const int32_t right = static_cast<int32_t>(
         std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(hx + reach))} + 2));
     if (left >= right) continue;
-    const int64_t v = grain.PhaseV(y);
+    const GrainSampler::Rows texels = grain.RowsAt(grain.PhaseV(y));
     int64_t u = grain.PhaseU(left);
     for (int32_t x = left; x < right; ++x, u = grain.NextU(u)) {
       const double d = (x - hx) * (x - hx) * k2 + dy2;
       // Rounded half up, as d is never negative.
       if (!(d < kGaussianFalloffSize - 0.5)) continue;
       const int32_t q = static_cast<int32_t>(d + 0.5);
-      const int64_t g = grain.Value(u, v);
+      const int64_t g = grain.Value(texels, u);
       if (highest == 0) {
         highest = lowest = g;
         continue;
@@ -176,14 +193,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
         (void)probeJobs_.Add(
             {target, head, 2.0f * r, firstRow, rows - firstRow < per ? rows - firstRow : per, 1});
       }
-      WorkerJob jobs;
-      jobs.Init();
-      for (int32_t k = 0; k < count; ++k) {
-        if (jobs.Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != 0)
-          (void)RunGrainProbeJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-      }
-      jobs.Wait();
-      jobs.Destroy();
+      RunBandsOnPool(&RunGrainProbeJob, this, count);
     } else {
       for (int32_t k = 0; k < count; ++k) {
         const int32_t firstRow = k * per;
@@ -285,16 +295,14 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
         {target, foldMode, fold, first, first + per < quad.y1 ? first + per : quad.y1});
   }
   changedFirst_ = changedLast_ = -1;
-  WorkerJob jobs;
-  jobs.Init();
-  for (int32_t k = 0; k < count; ++k) {
-    if (jobs.Queue(&RunSegmentJob, this, static_cast<uint64_t>(k)) != 0)
-      (void)RunSegmentJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-    else
-      ++queuedRowBands_;
+  const int64_t cells =
+      int64_t{rows} * (RoundToInt32(quad.Right()) - RoundToInt32(quad.Left()) + 1);
+  queuedRowBands_ = count;
+  if (cells < kPooledQuadCells) {
+    for (int32_t k = 0; k < count; ++k) (void)RunSegmentJob(this, static_cast<uint64_t>(k));
+  } else {
+    RunBandsOnPool(&RunSegmentJob, this, count);
   }
-  jobs.Wait();
-  jobs.Destroy();
   WidenChangedRows(changedFirst_, changedLast_);
   return kStatusOk;
 }

@@ -36,22 +36,41 @@ class GrainSampler {
     u += stepU_;
     return u >= periodU_ ? u - periodU_ : u;
   }
-  // The grain at a phase, scaled by the strength (inverted when it is negative).
-  int32_t Value(int64_t u, int64_t v) const {
-    const int32_t col = static_cast<int32_t>(u >> 16), row = static_cast<int32_t>(v >> 16);
-    const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
+  // The two texel rows a phase down the grain falls between, and the fraction between them:
+  // the same for every cell of a canvas row.
+  struct Rows {
+    const uint8_t* top;
+    const uint8_t* bottom;
+    uint32_t fv;
+  };
+  Rows RowsAt(int64_t v) const {
+    const int32_t row = static_cast<int32_t>(v >> 16);
     const int32_t row1 = row + 1 == height_ ? 0 : row + 1;
+    return {paper_->Row(row), paper_->Row(row1), static_cast<uint32_t>(v >> 8) & 255u};
+  }
+  // The grain at a phase, scaled by the strength (inverted when it is negative).
+  int32_t Value(int64_t u, int64_t v) const { return Value(RowsAt(v), u); }
+  int32_t Value(const Rows& rows, int64_t u) const {
+    const int32_t col = static_cast<int32_t>(u >> 16);
+    const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
     const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
-    const uint32_t fv = static_cast<uint32_t>(v >> 8) & 255u;
-    const uint8_t* top = paper_->Row(row);
-    const uint8_t* bottom = paper_->Row(row1);
-    const uint32_t g = LerpChannel(LerpChannel(top[col], top[col1], fu),
-                                   LerpChannel(bottom[col], bottom[col1], fu), fv);
+    const uint32_t g = Lerp(Lerp(rows.top[col], rows.top[col1], fu),
+                            Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv);
     int64_t value = static_cast<int64_t>(g) - (strength_ < 0 ? 255 : 0);
     value *= strength_;
     if (shift_ != 0) value >>= 8;
     return value > INT32_MAX ? INT32_MAX
                              : (value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+  }
+
+  // LerpChannel of two bytes without its branch: the grain rises and falls at random from one
+  // texel to the next, so the branch is mispredicted half the time.
+  static uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+    const int32_t d = static_cast<int32_t>(b) - static_cast<int32_t>(a);
+    const int32_t sign = d >> 31;  // 0 or -1
+    const uint32_t step = ((static_cast<uint32_t>((d ^ sign) - sign) * f) + 127u) >> 8;
+    return static_cast<uint32_t>(static_cast<int32_t>(a) +
+                                 ((static_cast<int32_t>(step) ^ sign) - sign));
   }
 
  private:

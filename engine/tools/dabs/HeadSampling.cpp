@@ -1,8 +1,10 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/detail/LoadWindowMemo.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
@@ -110,7 +112,50 @@ struct LoadSums {
 
 uint32_t Byte(double v) { return static_cast<uint32_t>(RoundToInt32(v)) & 255u; }
 
+uint32_t Bits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// The last window averaged at a place and width.
+struct WindowMemo {
+  bool valid = false;
+  uint32_t x = 0, w = 0;  // bit for bit
+  float profile = 0.0f;
+  LoadSums now, before;
+};
+
+// The last place read by interpolation: its pick, profile value and the blends across of the
+// previous and current amount, value and metallic.
+struct PointMemo {
+  bool valid = false;
+  uint32_t x = 0;
+  PointPick pick{0, 0};
+  float value = 0.0f;
+  uint32_t across[6] = {};
+};
+
+// What the open scope's tool last sampled on this thread.
+struct SampleMemo {
+  const CToolBase* tool = nullptr;
+  WindowMemo window;
+  PointMemo point;
+};
+
+thread_local SampleMemo tMemo;
+
 }  // namespace
+
+LoadWindowScope::LoadWindowScope(const CToolBase* tool) : outer_(tMemo.tool) {
+  tMemo.tool = tool;
+  tMemo.window.valid = tMemo.point.valid = false;
+}
+
+LoadWindowScope::~LoadWindowScope() {
+  tMemo.tool = outer_;
+  tMemo.window.valid = tMemo.point.valid = false;
+}
 
 uint8_t CToolBase::SampleHeadProfile(float* first, float* second, float x, float w) {
   const HeadPlace place = PlaceOnHead(x, w);
@@ -146,38 +191,59 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
   const PaintLoadEntry* previous = previousState_.load;
   const HeadPlace place = PlaceOnHead(x, w);
   const uint8_t wet = out->surface & kPaintCellWet;
+  const bool memo = tMemo.tool == this;
   if (place.step <= 1.0f) {
-    const PointPick p = PickPoint(place.pos);
-    const int32_t k = p.k;
+    // What depends on the place alone: the entries, the fraction and the blends across.
+    PointMemo local;
+    PointMemo& at = memo ? tMemo.point : local;
+    if (!memo || !at.valid || at.x != Bits(x)) {
+      const PointPick p = PickPoint(place.pos);
+      const int32_t k = p.k;
+      at = {true,
+            Bits(x),
+            p,
+            Interpolate(headProfile_[k][0], headProfile_[k + 1][0], p.f),
+            {LerpChannel(previous[k].amount, previous[k + 1].amount, p.f),
+             LerpChannel(load[k].amount, load[k + 1].amount, p.f),
+             LerpChannel(previous[k].value, previous[k + 1].value, p.f),
+             LerpChannel(load[k].value, load[k + 1].value, p.f),
+             LerpChannel(previous[k].metallic, previous[k + 1].metallic, p.f),
+             LerpChannel(load[k].metallic, load[k + 1].metallic, p.f)}};
+    }
+    const int32_t k = at.pick.k;
     int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
     const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
-    *value = Interpolate(headProfile_[k][0], headProfile_[k + 1][0], p.f);
-    auto twoStage = [&](uint32_t p0, uint32_t p1, uint32_t c0, uint32_t c1) {
-      return LerpChannel(LerpChannel(p0, p1, p.f), LerpChannel(c0, c1, p.f), down);
-    };
+    *value = at.value;
     out->colour = BilerpColour(previous[k].colour, previous[k + 1].colour, load[k].colour,
-                               load[k + 1].colour, p.f, down);
+                               load[k + 1].colour, at.pick.f, down);
     out->amount = (out->colour >> 24) != 0
-                      ? static_cast<uint16_t>(twoStage(previous[k].amount, previous[k + 1].amount,
-                                                       load[k].amount, load[k + 1].amount))
+                      ? static_cast<uint16_t>(LerpChannel(at.across[0], at.across[1], down))
                       : uint16_t{0};
-    const uint32_t v =
-        twoStage(previous[k].value, previous[k + 1].value, load[k].value, load[k + 1].value);
-    const uint32_t metal = twoStage(previous[k].metallic, previous[k + 1].metallic,
-                                    load[k].metallic, load[k + 1].metallic);
+    const uint32_t v = LerpChannel(at.across[2], at.across[3], down);
+    const uint32_t metal = LerpChannel(at.across[4], at.across[5], down);
     out->surface = static_cast<uint8_t>(wet | (v & kPaintSurfaceMask));
     out->metallic = static_cast<uint8_t>(metal);
     return;
   }
-  LoadSums now, before;
+  LoadSums c, p;
   float profile = 0.0f;
-  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
-    profile += share * headProfile_[j][0];
-    now.Add(load[j], share);
-    before.Add(previous[j], share);
-  });
+  WindowMemo& at = tMemo.window;
+  if (memo && at.valid && at.x == Bits(x) && at.w == Bits(w)) {
+    profile = at.profile;
+    c = at.now;
+    p = at.before;
+  } else {
+    LoadSums now, before;
+    ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+      profile += share * headProfile_[j][0];
+      now.Add(load[j], share);
+      before.Add(previous[j], share);
+    });
+    c = now.Mean();
+    p = before.Mean();
+    if (memo) at = {true, Bits(x), Bits(w), profile, c, p};
+  }
   *value += profile / place.step;
-  const LoadSums c = now.Mean(), p = before.Mean();
   const double n = 1.0 - static_cast<double>(mix);
   LoadSums r;
   if (c.alpha == 0) {

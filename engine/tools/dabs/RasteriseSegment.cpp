@@ -9,6 +9,8 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/LoadWindowMemo.h"
+#include "engine/tools/detail/PaperUnder.h"
 #include "engine/tools/detail/SweptQuad.h"
 #include "framework/core/Geometry.h"
 #include "framework/image/CImNav.h"
@@ -42,40 +44,13 @@ int32_t RampCoverage(float distance, float factor) {
   return c < 0 ? 0 : (c > 256 ? 256 : c);
 }
 
-// The paper colour with alpha t under a colour n of alpha a1, by the over operator.
-uint32_t PaperUnder(uint32_t n, uint32_t a1, uint32_t t, uint32_t paper) {
-  const uint32_t p = paper & 0xFFFFFFu, rgb = n & 0xFFFFFFu;
-  if (a1 == 0 || p == rgb) return p;
-  if (t == 0) return rgb;
-  uint32_t out = 0;
-  if (t == 255) {
-    const uint32_t w = (a1 * 0x40807Fu) >> 22;
-    for (uint32_t s = 0; s <= 16; s += 8)
-      out |= LerpChannel((p >> s) & 255u, (rgb >> s) & 255u, w) << s;
-    return out;
-  }
-  const uint64_t a = a1 * 257u, tt = t * 257u;
-  const uint64_t combined = 65535u - (((65535u - a) * (65535u - tt)) >> 16);
-  const uint64_t paperShare = (tt * (65535u - a)) >> 16;
-  for (uint32_t s = 0; s <= 16; s += 8) {
-    const uint64_t c = (((p >> s) & 255u) * paperShare + ((rgb >> s) & 255u) * a) / combined;
-    out |= static_cast<uint32_t>(c > 255 ? 255 : c) << s;
-  }
-  return out;
-}
-
 // A locked layer keeps every cell's alpha: the change of amount is scaled by the old alpha,
 // and paint that thinned the cell shows the paper through it instead.
 void KeepAlpha(PaintCell* cell, const PaintCell& before, uint32_t paper) {
-  const uint32_t a0 = before.colour >> 24, a1 = cell->colour >> 24;
+  const uint32_t a0 = before.colour >> 24;
   const uint32_t f = (a0 * 0x810101u) >> 23;
   cell->amount = static_cast<uint16_t>(LerpChannel(before.amount, cell->amount, f));
-  if (a1 >= a0) {
-    cell->colour = (cell->colour & 0xFFFFFFu) | a0 << 24;
-    return;
-  }
-  const uint32_t t = (a0 - a1) * 255u / (255u - a1);
-  cell->colour = PaperUnder(cell->colour, a1, t, paper) | a0 << 24;
+  cell->colour = paint::KeepCellAlpha(cell->colour, a0, paper);
 }
 
 }  // namespace
@@ -132,6 +107,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const IRect rows{bounds.left, rowFrom, bounds.right, rowTo};
   CPaintCellNav cells(map, &rows);
   const IRect origin = cells.GetRect();
+  const LoadWindowScope loadWindows(this);
 
   for (int32_t y = rowFrom; y < rowTo; ++y) {
     if (y < q.y0 || y >= q.y1) continue;
@@ -206,7 +182,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     const float dAcross = span != 0.0f ? (end.across - start.across) / span : 0.0f;
     const uint16_t* maskRow = mask && y < mask->GetHeight() ? mask->Row(y) : nullptr;
     const int32_t maskW = mask ? mask->GetWidth() : 0;
-    const int64_t v = useGrain ? grain.PhaseV(y) : 0;
+    const GrainSampler::Rows texels =
+        useGrain ? grain.RowsAt(grain.PhaseV(y)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t u = useGrain ? grain.PhaseU(x0) : 0;
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
     PaintCell* run = nullptr;
@@ -238,7 +215,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       if (right.on && x >= right.limit)
         coverage =
             std::min(coverage, RampCoverage(right.anchor - static_cast<float>(x), right.factor));
-      const int32_t g = useGrain ? grain.Value(u, v) : 0;
+      const int32_t g = useGrain ? grain.Value(texels, u) : 0;
       const PaintCell before = *cell;
       DabAt(cell, x, y, g, alongAcross, width, coverage);
       if (keepAlpha) KeepAlpha(cell, before, paper);

@@ -3,8 +3,10 @@
 // stroke and the grain window a dab clamps to.
 #include <cstdint>
 
+#include "engine/cells/PaintMixing.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/FractalNoise.h"
 
 namespace brush {
 
@@ -50,6 +52,28 @@ inline GrainWindow GrainAt(CToolBase& tool, int32_t su, int32_t grain) {
   w.hi = paint::Lerp8(before[1], now[1], su);
   w.g = grain < w.lo ? w.lo : (grain > w.hi ? w.hi : grain);
   return w;
+}
+
+// A loaded brush's entry at pen down: emptied when the brush takes up nothing and is cleaned
+// (or was dirtied), else refilled with the colour c, topped up to c's alpha unless cleaned.
+inline void RefillLoadColour(PaintLoadEntry* e, uint32_t c, bool takesPaint, uint32_t autoClean,
+                             uint32_t headDirty) {
+  if (!takesPaint) {
+    if (autoClean != 0 || headDirty != 0) e->colour = 0;
+    return;
+  }
+  e->colour = headDirty != 0 ? c : MixColoursWeighted(e->colour, c, 50.0f / 255.0f);
+  if (autoClean == 0 && paint::AlphaOf(e->colour) < paint::AlphaOf(c))
+    e->colour = paint::AlphaOf(e->colour) == 0 ? c : paint::WithAlpha(e->colour, c >> 24);
+}
+
+// The across position of a tap's dab, jittered by the tool's noise so a tap does not print the
+// head's outline exactly.
+inline float TapAcross(const uint32_t* random, uint32_t travel, float u, float v, float across) {
+  const int32_t jitter = ValueNoise2D(
+      random, paint::NoiseCoord(static_cast<double>(travel) + paint::Round(u * 500000.0f)),
+      paint::NoiseCoord(static_cast<double>(v) * 1000000.0));
+  return paint::Clamp01(across + static_cast<float>(jitter - 32768) / 524287.0f);
 }
 
 }  // namespace brush

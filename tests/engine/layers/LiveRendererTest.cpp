@@ -7,6 +7,7 @@
 #include "CanvasTestSupport.h"
 #include "RenderTestSupport.h"
 #include "engine/cells/TransformCells.h"
+#include "engine/layers/project/PaperSettings.h"
 #include "framework/widgets/CRegion.h"
 
 namespace {

@@ -224,6 +224,48 @@ TEST(DabJobs, BytesDoNotDependOnTheWorkers) {
   }
 }
 
+// Quads on both sides of the size below which the bands run on the calling thread, with heads
+// probed there and on the pool: the cells and the band plan never depend on where bands ran.
+TEST(DabJobs, SmallQuadsRunTheirBandsHereWithTheSameCells) {
+  struct Size {
+    float across, along, head;
+    int32_t bands[2];  // planned with 2 and with 8 workers
+  };
+  const Size sizes[] = {
+      {10.0f, 4.0f, 10.0f, {0, 0}},  // 11 rows: one piece
+      {40.0f, 10.0f, 40.0f, {4, 7}},
+      {60.0f, 60.0f, 70.0f, {4, 7}},
+      {150.0f, 40.0f, 150.0f, {4, 7}},
+  };
+  for (const Size& size : sizes) {
+    uint64_t reference = 0;
+    for (const int32_t workers : {1, 2, 8}) {
+      ThreadingScope scope(workers > 1, workers);
+      ToolBench bench(200, 200);
+      bench.SetGrain(48, 7, 300);
+      CBenchTool tool;
+      tool.minSize = tool.maxSize = size.head;
+      tool.mode = CBenchTool::DabMode::kPaint;
+      bench.Attach(tool);
+      const float top = 20.0f, bottom = top + size.across;
+      for (int32_t step = 0; step < 3; ++step) {
+        const float x0 = 10.0f + size.along * static_cast<float>(step);
+        const float x1 = x0 + size.along;
+        ASSERT_EQ(bench.LayQuad(tool, {x0, top}, {x0, bottom}, {x1, top}, {x1, bottom}), kStatusOk);
+      }
+      if (workers > 1) {
+        EXPECT_EQ(tool.GetQueuedRowBands(), size.bands[workers == 2 ? 0 : 1])
+            << size.across << " x " << size.along;
+      }
+      const uint64_t hash = bench.Hash();
+      if (reference == 0) reference = hash;
+      EXPECT_EQ(hash, reference) << size.across << " x " << size.along << ", " << workers
+                                 << " workers";
+      EXPECT_NE(tool.CurrentState().grainRange[1], 0) << "the grain was measured";
+    }
+  }
+}
+
 // Pins the bytes of a stroke on every build: a changed hash means changed pixels.
 TEST(DabJobs, StrokeBytesArePinned) {
   ThreadingScope scope(true, 3);
@@ -308,21 +350,21 @@ void ReferenceGrainRange(ToolBench& bench, const IRect& head, FPoint centre, flo
 TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
   int32_t reference[2] = {0, 0};
   {
-    ToolBench bench(128, 128);
+    ToolBench bench(256, 256);
     bench.SetGrain(64, 9, 384);
-    // The head of radius 40 around (55, 50): its square's corners, widened by 1. Large enough
-    // for the pool to take the bands.
-    ReferenceGrainRange(bench, {14, 9, 96, 91}, {55, 50}, 80.0f, 384, reference);
+    // The head of radius 70 around (100, 100): its square's corners, widened by 1. Large
+    // enough for the pool to take the bands. The grain lies as on a 128-wide canvas.
+    ReferenceGrainRange(bench, {29, 29, 171, 171}, {100, 100}, 140.0f, 384, reference);
   }
   ASSERT_GT(reference[1], 0);
   for (const int32_t workers : {1, 2, 3, 8}) {
     ThreadingScope scope(workers > 1, workers);
-    ToolBench bench(128, 128);
+    ToolBench bench(256, 256);
     bench.SetGrain(64, 9, 384);
     CBenchTool tool;
-    tool.minSize = tool.maxSize = 80.0f;
+    tool.minSize = tool.maxSize = 140.0f;
     bench.Attach(tool);
-    ASSERT_EQ(bench.LayQuad(tool, {40, 40}, {70, 40}, {40, 50}, {70, 50}), kStatusOk);
+    ASSERT_EQ(bench.LayQuad(tool, {85, 90}, {115, 90}, {85, 100}, {115, 100}), kStatusOk);
     EXPECT_EQ(tool.CurrentState().grainRange[0], reference[0]) << workers << " workers";
     EXPECT_EQ(tool.CurrentState().grainRange[1], reference[1]) << workers << " workers";
     EXPECT_EQ(tool.PreviousState().grainRange[1], reference[1])
@@ -510,11 +552,12 @@ TEST(DabJobs, RefusedBandsRunOnTheCallingThread) {
     // Every tile the quad touches exists, and the job records have grown, before the failure.
     const PaintCell dot{0x01000000u, 0, 0, 0};
     for (const int32_t x : {0, 130}) bench.PutCell(x, 0, dot);
-    ASSERT_EQ(bench.LayQuad(tool, {20, 20}, {60, 20}, {22, 60}, {62, 60}), kStatusOk);
+    // Quads large enough to be handed to the pool.
+    ASSERT_EQ(bench.LayQuad(tool, {20, 20}, {120, 20}, {22, 60}, {122, 60}), kStatusOk);
     // The first allocation is the first band's job record; sticky refuses every band.
     std::optional<ScopedAllocFailure> failure;
     if (refuse != 0) failure.emplace(1, refuse == 2);
-    ASSERT_EQ(bench.LayQuad(tool, {22, 60}, {62, 60}, {30, 110}, {70, 100}), kStatusOk);
+    ASSERT_EQ(bench.LayQuad(tool, {22, 60}, {122, 60}, {30, 110}, {130, 100}), kStatusOk);
     if (failure) {
       EXPECT_GE(failure->Attempts(), 1u);
     }
@@ -539,7 +582,7 @@ TEST(DabJobs, JobRecordsThatCannotGrowPaintNothing) {
   EXPECT_EQ(bench.Hash(), before);
   bench.SetGrain(32, 3, 200);
   CBenchTool probing;
-  probing.minSize = probing.maxSize = 100.0f;  // a head the pool probes
+  probing.minSize = probing.maxSize = 200.0f;  // a head the pool probes
   bench.Attach(probing);
   {
     ScopedAllocFailure failure(1, true);
@@ -617,6 +660,16 @@ TEST(GrainSampler, PositionsStayWholeOnWideCanvases) {
     EXPECT_EQ(grain.Value(u, v), TexelAt(bench, c.column, row)) << c.x;
   }
   EXPECT_EQ(grain.NextU(grain.PhaseU(31999)), grain.PhaseU(32000)) << "stepping wraps alike";
+}
+
+// Every pair of bytes at every fraction: the grain's own blend is the image blend to the bit.
+TEST(GrainSampler, BlendIsTheChannelBlendEverywhere) {
+  int64_t differing = 0;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t b = 0; b < 256; ++b)
+      for (uint32_t f = 0; f <= 256; ++f)
+        differing += GrainSampler::Lerp(a, b, f) != LerpChannel(a, b, f);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

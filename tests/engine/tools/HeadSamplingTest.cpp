@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "ToolBench.h"
 #include "engine/cells/PaintCell.h"
+#include "engine/tools/detail/LoadWindowMemo.h"
 
 namespace {
 
@@ -115,6 +118,58 @@ TEST(HeadSampling, LoadWithoutPaintSamplesTransparent) {
     tool.SamplePaintLoad(&out, &value, 1.0f, 0.3f, w);
     EXPECT_EQ(out.colour >> 24, 0u) << "width " << w;
     EXPECT_EQ(out.amount, 0u) << "width " << w << ": no paint, no amount";
+  }
+}
+
+// Inside a scope a place is read once per width, averaged or interpolated: every call still
+// returns what a call outside any scope returns, when the place, the width or the mix move on
+// alone or together, and the averaged value is added to what the caller holds.
+TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
+  CBenchTool tool;
+  for (int32_t k = 0; k < 120; ++k) {
+    tool.HeadProfile()[k][0] = 0.01f * static_cast<float>((k * 37) % 101);
+    const uint32_t alpha = k % 7 == 3 ? 0u : 40u + static_cast<uint32_t>(k * 13 % 215);
+    tool.PaintLoad()[k] = {alpha << 24 | static_cast<uint32_t>(k * 2654435761u & 0xFFFFFFu),
+                           static_cast<uint16_t>(100 + k * 31), 0, static_cast<uint8_t>(k * 5),
+                           static_cast<uint8_t>(k * 3)};
+    tool.PreviousPaintLoad()[k] = {(255u - alpha) << 24 | static_cast<uint32_t>(k * 40503u),
+                                   static_cast<uint16_t>(900 - k * 7), 0,
+                                   static_cast<uint8_t>(250 - k), static_cast<uint8_t>(k)};
+  }
+  struct Call {
+    float x, w, mix;
+  };
+  const Call calls[] = {
+      {0.30f, 16.0f, 0.0f},  {0.30f, 16.0f, 0.25f},
+      {0.30f, 16.0f, 1.0f},  {0.31f, 16.0f, 1.0f},
+      {0.31f, 40.0f, 1.0f},  {0.31f, 40.0f, 0.5f},
+      {0.31f, 16.0f, 0.5f},  {0.0f, 64.0f, 0.3f},
+      {0.0f, 64.0f, 0.7f},   {1.0f, 64.0f, 0.7f},
+      {0.5f, 200.0f, 0.7f},  {0.5f, 200.0f, 0.2f},
+      {0.5f, 64.0f, 0.2f},   {0.5f, std::numeric_limits<float>::quiet_NaN(), 0.2f},
+      {0.5f, 64.0f, 0.9f},   {0.25f, 300.0f, 0.1f},
+      {0.25f, 300.0f, 0.9f}, {0.5f, 300.0f, 0.9f},
+      {0.5f, 300.0f, 0.0f},  {0.5f, 64.0f, 0.0f},
+  };
+  auto sample = [&](const Call& c, float* value) {
+    PaintCell out{0, 0, kPaintCellWet, 0};
+    *value = 0.5f;
+    tool.SamplePaintLoad(&out, value, c.mix, c.x, c.w);
+    return out;
+  };
+  std::vector<PaintCell> fresh;
+  std::vector<float> freshValues;
+  for (const Call& c : calls) {
+    float value = 0.0f;
+    fresh.push_back(sample(c, &value));
+    freshValues.push_back(value);
+  }
+  const LoadWindowScope scope(&tool);
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    float value = 0.0f;
+    const PaintCell out = sample(calls[i], &value);
+    EXPECT_EQ(PaintCellBits(out), PaintCellBits(fresh[i])) << "call " << i;
+    EXPECT_EQ(std::memcmp(&value, &freshValues[i], sizeof value), 0) << "call " << i;
   }
 }
 

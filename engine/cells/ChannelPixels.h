@@ -5,6 +5,8 @@
 #include "engine/cells/ChannelTransfer.h"
 #include "engine/cells/PaintCell.h"
 
+// The sample walk of a filter buffer, shared by the cells' transfers and the filter run's
+// image side.
 namespace channelpixels {
 
 inline uint8_t* PixelAddress(const CPSFilterImageBuffer& b, int32_t x, int32_t y) {

@@ -1,0 +1,538 @@
+#include "engine/tools/brushes/PaletteKnife.h"
+
+#include <cmath>
+
+#include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/detail/BrushShared.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/CColourValue.h"
+#include "framework/core/FractalNoise.h"
+#include "framework/core/gCStream.h"
+
+namespace {
+
+constexpr ToolModifier kKnifePressure[] = {{kPropWeight, 1.0f},     {kPropSize, 0.0f},
+                                           {kPropSmearCarry, 0.0f}, {kPropEdgeSoftness, 0.0f},
+                                           {kPropBlobTravel, 0.0f}, {kPropBlurAmount, 0.0f}};
+constexpr ToolModifier kKnifeWheel[] = {{kPropWeight, 0.0f},       {kPropSize, 0.0f},
+                                        {kPropHeadAngle, 0.0f},    {kPropSmearCarry, 1.0f},
+                                        {kPropEdgeSoftness, 0.0f}, {kPropBlobTravel, 0.0f},
+                                        {kPropBlobSize, 0.0f},     {kPropBlobShape, 1.0f},
+                                        {kPropBlobSoftness, 0.0f}, {kPropBlurAmount, 1.0f}};
+constexpr ToolModifier kKnifeTwist[] = {{kPropHeadAngle, 1.0f}};
+
+// The symmetry manager's settings changed: the blade edge's one-sided profile may flip.
+constexpr uint32_t kMsgSymmetryFirst = 0xFF00116Au;
+constexpr uint32_t kMsgSymmetryLast = 0xFF00116Cu;
+
+int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
+
+// A mirrored symmetry copy reverses the head's sides; radial copies are only turned.
+bool MirroredCopy(uint32_t cloneIndex) {
+  return cloneIndex % 2 == 1 && GetToolEngineHost()->SymmetryType() != kSymmetryRadial;
+}
+
+float ReadClamped(float value) { return ClampSetting(value, 0.0f, 1.0f); }
+
+}  // namespace
+
+CPaletteKnifeNew::CPaletteKnifeNew() {
+  toolId_ = kToolPaletteKnife;
+  weight_ = 0.5f;
+  autoClean_ = 1;
+}
+
+CToolBase* CPaletteKnifeNew::Make() { return new CPaletteKnifeNew(); }
+
+gCStatus CPaletteKnifeNew::ResetToDefaults() {
+  mode_ = kSmudgeBlade;
+  autoClean_ = 1;
+  fixedHeadAngle_ = 0;
+  headAngle_ = 0.0f;
+  edgeSoftness_ = 1.0f;
+  blobSize_ = 0.5f;
+  blobShape_ = 0.0f;
+  blobSoftness_ = 0.5f;
+  blobTravel_ = 0.5f;
+  return CSmudgeNew::ResetToDefaults();
+}
+
+gCStatus CPaletteKnifeNew::InstallModifiers() {
+  gCStatus status = SetModifierList(kModifiersPressure, kKnifePressure, 6);
+  if (status == 0) status = SetModifierList(kModifiersWheel, kKnifeWheel, 10);
+  if (status == 0) status = SetModifierList(kModifiersTwist, kKnifeTwist, 1);
+  return status;
+}
+
+float CPaletteKnifeNew::Modulate(uint32_t list, uint32_t id, float v, float x) const {
+  return v * paint::Factor(*this, list, id, x);
+}
+
+void CPaletteKnifeNew::ApplyModifiers() {
+  sizeCopy_ = size_;
+  const float p =
+      paint::Clamp01((currentState_.head.pen.pressure + previousState_.head.pen.pressure) / 2.0f);
+  previousStrength_ = strength_;
+  strength_ = 1.0f;
+  if (rebuildPending_ != 0) {
+    SetUpHead();
+    rebuildPending_ = 0;
+  }
+  strength_ = Modulate(kModifiersPressure, kPropWeight, 1.0f, p);
+  switch (mode_) {
+    case kSmudgeScatter:
+      workingEdgeSoftness_ = Modulate(kModifiersPressure, kPropEdgeSoftness, edgeSoftness_, p);
+      workingBlobSize_ = blobSize_;
+      workingBlobShape_ = blobShape_;
+      workingBlobSoftness_ = blobSoftness_;
+      workingBlobTravel_ = Modulate(kModifiersPressure, kPropBlobTravel, blobTravel_, p);
+      break;
+    case kSmudgeBlur:
+      workingBlurAmount_ = Modulate(kModifiersPressure, kPropBlurAmount, blurAmount_, p);
+      break;
+    case kSmudgeSmear:
+      workingSmearCarry_ = Modulate(kModifiersPressure, kPropSmearCarry, smearCarry_, p);
+      break;
+    case kSmudgeBlade:
+      if (sizeCopy_ != builtSize_ || builtMode_ != kSmudgeBlade) {
+        builtMode_ = kSmudgeBlade;
+        builtSize_ = sizeCopy_;
+        BuildDomeRelease(60.0f);
+      }
+      break;
+    default:
+      break;
+  }
+  if (segmentCount_ == 0) previousStrength_ = strength_;
+}
+
+float CPaletteKnifeNew::GetMirroredValue() {
+  float v = headAngle_;
+  if (Blade()) {
+    const float m = GetModifierAmount(kModifiersTwist, kPropHeadAngle);
+    const float twist = currentState_.head.pen.twist;
+    if (m > kNoModifier) v += m > 0.0f ? m * twist : 1.0f + m * twist;
+    v = paint::Wrap01(v);
+    if (segmentCount_ > 0) {
+      if (std::fabs(v - smoothedAngle_) > 0.5f) v += smoothedAngle_ > v ? 1.0f : -1.0f;
+      v = paint::Wrap01(smoothedAngle_ / 5.0f * 4.0f + v / 5.0f);
+    }
+    smoothedAngle_ = v;
+  }
+  return MirroredCopy(cloneIndex_) ? 1.0f - v : v;
+}
+
+float CPaletteKnifeNew::GetSizeForSample(const StrokeSample& sample) {
+  if (!Blade()) return CSmudgeNew::GetSizeForSample(sample);
+  return 4.0f + 116.0f * Modulate(kModifiersPressure, kPropSize, size_, sample.pen.pressure);
+}
+
+void CPaletteKnifeNew::BuildDomeRelease(float centre) {
+  const float c = (sizeCopy_ < 1.0f ? sizeCopy_ : 1.0f) * 0.12f + 0.85f;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    const float x = (static_cast<float>(k) - centre) / centre * 0.94f;
+    const float q = 0.9025f - x * x;
+    headProfile_[k][1] = 1.0f - 0.95f * q / ((1.0f / c - 2.0f) * (1.0f - q) + 1.0f);
+  }
+}
+
+void CPaletteKnifeNew::SetUpHead() {
+  if (mode_ == kSmudgeBladeEdge) {
+    const bool mirrored = MirroredCopy(cloneIndex_);
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      const float t = 0.008333334f * static_cast<float>(k);
+      const float g = 0.95f * t * t, h = g * g;
+      const int32_t j = mirrored ? kPaintLoadEntries - 1 - k : k;
+      headProfile_[j][1] = 0.95f - g;
+      headProfile_[j][0] = 0.95f * h / (1.0f - (1.0f - h) * 0.8888888f);
+    }
+    return;
+  }
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    const float x = (static_cast<float>(k) - 59.5f) / 59.5f * 0.94f;
+    const float q = 0.9025f - x * x;
+    headProfile_[k][0] = q / (1.0f - (1.0f - q) * 0.9361702f);
+  }
+  BuildDomeRelease(59.5f);
+}
+
+void CPaletteKnifeNew::ResetPaintLoad() {
+  CColourValue value;
+  const uint32_t c = PackColour(*GetPaintColour(&value));
+  const uint32_t metal = static_cast<uint32_t>(paint::Round(GetColourValue() * 255.0f));
+  const uint16_t amount = paint::SaturateU16(paint::Round(paintAmount_ * paintAmount_ * 10000.0f));
+  for (PaintLoadEntry& e : currentState_.load) {
+    brush::RefillLoadColour(&e, c, paintAmount_ > 0.0f, autoClean_, headDirty_);
+    e.reserve = amount;
+    e.amount = 0;
+    e.value = 250;
+    e.metallic = metal;
+  }
+}
+
+void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {
+  const float k = strength_;
+  const float cap = k * 2000.0f * 0.79999995f;
+  const int64_t reserve = int64_t{e->reserve} * 20;
+  const float em = static_cast<float>(e->metallic) / 255.0f * 0.5f;
+  const float f = 0.7f - 0.7f * em + em;
+  const float s = headProfile_[i][1];
+  // What the place releases from `from` units, held to the cap.
+  auto release = [&](int64_t from) {
+    const float held = std::fmin(static_cast<float>(from) * s, cap);
+    return static_cast<int64_t>(paint::Round(std::fmin((f * k + 0.5f) * held * f, cap)));
+  };
+  // The reservoir is counted in units of 20; a thick wet cell would overflow its u16.
+  auto store = [&](int64_t rest, int64_t d) {
+    e->reserve = paint::SaturateU16(rest / 20);
+    e->amount = paint::SaturateU16(d);
+  };
+  if (!cell) {
+    const int64_t d = release(reserve);
+    const int64_t rest = reserve - d > 0 ? reserve - d : 0;
+    store(rest, d);
+    if (rest >= 1 && Alpha(e->colour) != 0) e->colour = paint::WithAlpha(e->colour, 255);
+    return;
+  }
+  int32_t wet = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
+  int64_t w = int64_t{cell->amount} * wet / 3;
+  const int32_t cellAlpha = Alpha(cell->colour);
+  int32_t aC = paint::Round(static_cast<float>(cellAlpha) * s * 0.7f);
+  bool dry = false;
+  if (w == 0) {
+    if (cellAlpha > 251) {
+      w = paint::Round(static_cast<float>(cellAlpha) * headProfile_[i][0] * k * 0.125f);
+      dry = true;
+    }
+    if (w == 0) wet = 256;
+  }
+  int64_t d = 0, rest = 0;
+  if (w < reserve) {
+    d = release(reserve - w);
+    rest = dry ? 0 : (reserve - d > 0 ? reserve - d : 0);
+  } else {
+    d = release(w + reserve);
+    rest = dry ? 0 : (w - d > 0 ? w - d : 0) + reserve;
+  }
+  store(rest, d);
+  if (e->reserve == 0 && e->amount == 0)
+    aC = paint::Round(static_cast<float>(cellAlpha) * 0.5f * k);
+
+  const uint32_t e0 = e->colour;
+  uint32_t n = e0;
+  if (aC != 0) {
+    int64_t j = 0;
+    if (w == 0)
+      j = aC / 2;
+    else if (reserve < w)
+      j = aC - (aC * reserve / w) / 2;
+    else
+      j = aC - (aC * w / (w + reserve)) / 2;
+    const uint32_t taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(j < 0 ? 0 : j));
+    n = MixPaintColours(e0, taken);
+    const uint32_t cellValue = cell->surface & kPaintSurfaceMask;
+    if (Alpha(e0) == 0) {
+      e->metallic = cell->metallic;
+      e->value = cellValue;
+      n = taken;
+    } else {
+      const int32_t weight = static_cast<int32_t>((static_cast<uint64_t>(j) * 0x810101u) >> 23);
+      e->metallic = static_cast<uint32_t>(
+          paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, weight));
+      e->value = static_cast<uint32_t>(
+          paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), weight));
+    }
+  }
+  if (d < 1 || Alpha(n) == 0) {
+    if (aC < Alpha(e0)) {
+      const double blend = static_cast<double>(Alpha(e0)) * 0.9 + static_cast<double>(aC) * 0.1;
+      const int64_t a = std::llround(blend) < 255 ? std::llround(blend) : 255;
+      n = paint::WithAlpha(n, static_cast<uint32_t>((a * wet) >> 8));
+    }
+  } else {
+    n = paint::WithAlpha(n, 255);
+  }
+  e->colour = n;
+}
+
+void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
+                           int32_t coverage) {
+  const float u = alongAcross[0], v = alongAcross[1];
+  float across = alternate_ != 0 ? 1.0f - v : v;
+  if (segmentPhase_ == kPhaseTap)
+    across = brush::TapAcross(&random_.a, travelDistance_, u, v, across);
+  PaintCell paint{};
+  float s = 0.0f;
+  SamplePaintLoad(&paint, &s, u, across, width);
+
+  if (segmentPhase_ != kPhaseMiddle) {
+    const double travel = static_cast<double>(travelDistance_);
+    const float fv = v * 20000.0f * width;
+    float level = 0.0f, lo = 0.5f, hi = 0.73f;
+    if (segmentPhase_ == kPhaseTap) {
+      const float n =
+          static_cast<float>(ValueNoise2D(
+              &random_.a, paint::NoiseCoord(travel + paint::Round(u * (width * 0.8f + 40.0f))),
+              paint::NoiseCoord(static_cast<double>(fv)))) /
+          65535.0f;
+      lo = (1.0f - paintAmount_) * 0.3f + 0.1f;
+      hi = lo + 0.23f;
+      level = n * lo + paint::Bump(3.5f, u - 0.5f) - 0.2f;
+    } else {
+      const float n = static_cast<float>(ValueNoise2D(
+                          &random_.a, paint::NoiseCoord(travel + paint::Round(u * 40.0f)),
+                          paint::NoiseCoord(static_cast<double>(fv)))) /
+                      65535.0f;
+      const bool opening = segmentPhase_ == kPhaseStart || segmentPhase_ == kPhaseCornerOpen;
+      level = n * 0.5f * 0.95f + paint::Bump(3.5f, opening ? 1.0f - u : u);
+    }
+    if (level <= lo)
+      s = 0.0f;
+    else if (level < hi)
+      s = s * (level - lo) / (hi - lo);
+  }
+
+  int32_t a =
+      paint::Round(static_cast<float>(Alpha(paint.colour)) * static_cast<float>(coverage) * s) >> 8;
+  const int32_t wet = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
+  const int32_t su = paint::Round((3.0f - 2.0f * u) * u * u * 256.0f);
+  brush::GrainWindow gw = brush::GrainAt(*this, su, grain);
+  const int32_t g = gw.g + (((256 - wet) * cell->amount) >> 9);
+
+  const int32_t amountA = paint::Round(static_cast<float>(paint.amount) * 0.99f);
+  int64_t t = int64_t{amountA} * a / 1900 - g + gw.lo;
+  t = t < 0 ? 0 : (t > 65535 ? 65535 : t);
+
+  float st = previousStrength_ + (strength_ - previousStrength_) * u;
+  if (st > 1.0f) st = 1.0f;
+  int64_t scraped = 0;
+  if (wet != 0) {
+    const double x = static_cast<double>(st) * st * s * a * coverage * wet / 16777216.0 *
+                     (static_cast<double>(cell->amount) + 280.0);
+    scraped = std::llround(x);
+    const int64_t most = cell->amount > 5 ? cell->amount - 5 : 0;
+    if (scraped > most) scraped = most;
+    if (scraped < 0) scraped = 0;
+  }
+  int64_t amount = cell->amount - scraped;
+  const int64_t lay = t - ((amount * wet) >> 8);
+  // Paint laid on the thickest cells is held at the top rather than wrapped to a thin film.
+  amount = paint::SaturateU16(amount + (((lay > 0 ? lay : 0) * a) >> 8));
+  cell->amount = static_cast<uint16_t>(amount);
+
+  if (amountA > 32) {
+    cell->surface = static_cast<uint8_t>(cell->surface | kPaintCellWet);
+  } else {
+    const float f = static_cast<float>(amountA) / 32.0f;
+    const float b = static_cast<float>(256 - a) * f + static_cast<float>(a);
+    const int32_t top = gw.hi > g ? gw.hi : g;
+    const float span = static_cast<float>(top - gw.lo > 1 ? top - gw.lo : 1);
+    a = paint::Round((static_cast<float>(g - gw.lo) / span * b * (1.0f - f) + b * f) *
+                     static_cast<float>(a)) >>
+        8;
+    if (amount == 0 && amountA == 0 && Alpha(cell->colour) != 0) {
+      // An empty knife scrapes colour away.
+      const int32_t weight = paint::Round(static_cast<float>(coverage) * s / 20.0f * st);
+      cell->colour = paint::WithAlpha(
+          cell->colour,
+          static_cast<uint32_t>(paint::Lerp8(Alpha(cell->colour), Alpha(paint.colour), weight)));
+    }
+  }
+  if (a != 0)
+    MixColourIntoPaintCell(cell, paint::WithAlpha(paint.colour, static_cast<uint32_t>(a)),
+                           paint.surface & kPaintSurfaceMask, paint.metallic);
+}
+
+gCStatus CPaletteKnifeNew::StepSegmentStart(StrokeTarget* target, IRect* dirty) {
+  return Blade() ? CToolBase::StepSegmentStart(target, dirty)
+                 : CSmudgeNew::StepSegmentStart(target, dirty);
+}
+
+gCStatus CPaletteKnifeNew::StepSegment(StrokeTarget* target, IRect* dirty) {
+  return Blade() ? CToolBase::StepSegment(target, dirty) : CSmudgeNew::StepSegment(target, dirty);
+}
+
+gCStatus CPaletteKnifeNew::StepSegmentEnd(StrokeTarget* target, IRect* dirty) {
+  return Blade() ? CToolBase::StepSegmentEnd(target, dirty)
+                 : CSmudgeNew::StepSegment(target, dirty);
+}
+
+int64_t CPaletteKnifeNew::HandleToolMessage(uint32_t id, uint64_t, uint64_t, int32_t isSet) {
+  if (id >= kMsgSymmetryFirst && id <= kMsgSymmetryLast && isSet != 0 && mode_ == kSmudgeBladeEdge)
+    rebuildPending_ = 1;
+  return 0;
+}
+
+gCStatus CPaletteKnifeNew::GetPropertyList(gCArray<CToolProperty*>* list) {
+  CToolProperty rows[16];
+  int32_t n = 0;
+  rows[n++] = {kPropKnifeMode, kPropertyImageChoice, 5, 50130, 50135};
+  rows[n++] = {kPropWeight, kPropertySlider};
+  if (Blade()) {
+    rows[n++] = {kPropLoading, kPropertySlider};
+    rows[n++] = {kPropAutoClean, kPropertyFlag};
+    rows[n++] = {kPropFixedHeadAngle, kPropertyFlag};
+    if (fixedHeadAngle_ != 0) rows[n++] = {kPropHeadAngle, kPropertySlider};
+  } else if (mode_ == kSmudgeSmear) {
+    rows[n++] = {kPropSmearCarry, kPropertySlider};
+  } else if (mode_ == kSmudgeBlur) {
+    rows[n++] = {kPropBlurAmount, kPropertySlider};
+  } else {
+    for (uint32_t id :
+         {kPropEdgeSoftness, kPropBlobSize, kPropBlobShape, kPropBlobSoftness, kPropBlobTravel})
+      rows[n++] = {id, kPropertySlider};
+  }
+  rows[n++] = {kPropSize, kPropertySize};
+  return AppendToolProperties(list, rows, n);
+}
+
+gCStatus CPaletteKnifeNew::SetProperty(uint32_t id, float value) {
+  switch (id) {
+    case kPropKnifeMode: {
+      const int32_t m = paint::Round(value);
+      mode_ = static_cast<uint32_t>(m < 0 ? 0 : (m > 4 ? 4 : m));
+      if (!IsSilentClone()) {
+        // The panels only listen; their answers change nothing here.
+        (void)ForwardToUI(kMsgPropertyListChanged, reinterpret_cast<uintptr_t>(this),
+                          kPropKnifeMode);
+        uint32_t flag = autoClean_ != 0 || mode_ >= kSmudgeSmear ? 1u : 0u;
+        (void)ForwardToUI(kMsgAutoCleanChanged, reinterpret_cast<uintptr_t>(this),
+                          reinterpret_cast<uintptr_t>(&flag));
+      }
+      break;
+    }
+    case kPropFixedHeadAngle:
+      fixedHeadAngle_ = value != 0.0f ? 1u : 0u;
+      if (!IsSilentClone())
+        (void)ForwardToUI(kMsgPropertyListChanged, reinterpret_cast<uintptr_t>(this),
+                          kPropFixedHeadAngle);  // the panel only listens
+      break;
+    case kPropWeight:
+      SetWeight(value);
+      break;
+    case kPropLoading:
+      paintAmount_ = value;
+      break;
+    case kPropBlurAmount:
+      blurAmount_ = value;
+      break;
+    case kPropAutoClean:
+      SetAutoClean(value != 0.0f ? 1u : 0u);
+      break;
+    case kPropHeadAngle:
+      headAngle_ = value;
+      break;
+    case kPropEdgeSoftness:
+      edgeSoftness_ = value;
+      break;
+    case kPropBlobSize:
+      blobSize_ = value;
+      break;
+    case kPropBlobShape:
+      blobShape_ = value;
+      break;
+    case kPropBlobSoftness:
+      blobSoftness_ = value;
+      break;
+    case kPropBlobTravel:
+      blobTravel_ = value;
+      break;
+    case kPropSmearCarry:
+      smearCarry_ = value;
+      break;
+    case kPropSize:
+      SetSize(value);
+      return kStatusOk;
+    default:
+      break;
+  }
+  SetUpHead();
+  return kStatusOk;
+}
+
+float CPaletteKnifeNew::GetProperty(uint32_t id) {
+  switch (id) {
+    case kPropKnifeMode:
+      return static_cast<float>(mode_);
+    case kPropWeight:
+      return GetWeight();
+    case kPropLoading:
+      return paintAmount_;
+    case kPropBlurAmount:
+      return blurAmount_;
+    case kPropAutoClean:
+      return autoClean_ != 0 ? 1.0f : 0.0f;
+    case kPropFixedHeadAngle:
+      return fixedHeadAngle_ != 0 ? 1.0f : 0.0f;
+    case kPropHeadAngle:
+      return headAngle_;
+    case kPropEdgeSoftness:
+      return edgeSoftness_;
+    case kPropBlobSize:
+      return blobSize_;
+    case kPropBlobShape:
+      return blobShape_;
+    case kPropBlobSoftness:
+      return blobSoftness_;
+    case kPropBlobTravel:
+      return blobTravel_;
+    case kPropSmearCarry:
+      return smearCarry_;
+    case kPropSize:
+      return size_;
+    default:
+      return 0.0f;
+  }
+}
+
+gCStatus CPaletteKnifeNew::WriteOwnSettings(gCStream* stream) {
+  gCStatus status = stream->WriteInt32(static_cast<int32_t>(mode_));
+  for (float v : {blurAmount_, smearCarry_, edgeSoftness_, blobSize_, blobShape_, blobSoftness_,
+                  blobTravel_, paintAmount_})
+    if (status == 0) status = stream->WriteFloat(v);
+  if (status == 0) status = stream->WriteUInt32(autoClean_ != 0 ? 1u : 0u);
+  if (status == 0) status = stream->WriteUInt32(fixedHeadAngle_ != 0 ? 1u : 0u);
+  if (status == 0) status = stream->WriteFloat(headAngle_);
+  return status;
+}
+
+gCStatus CPaletteKnifeNew::ReadOwnSettings(gCStream* stream, uint32_t length) {
+  int32_t mode = 0;
+  gCStatus status = stream->ReadInt32(&mode);
+  if (status != 0) return status;
+  mode_ = static_cast<uint32_t>(mode < 0 ? 1 : (mode > 4 ? 4 : mode));
+  uint32_t read = 4;
+  auto readFloat = [&](float* field) {
+    float v = 0.0f;
+    const gCStatus s = stream->ReadFloat(&v);
+    if (s == 0) *field = ReadClamped(v);
+    read += 4;
+    return s;
+  };
+  auto readFlag = [&](uint32_t* field) {
+    uint32_t v = 0;
+    const gCStatus s = stream->ReadUInt32(&v);
+    if (s == 0) *field = v != 0 ? 1u : 0u;
+    read += 4;
+    return s;
+  };
+  if (read < length && (status = readFloat(&blurAmount_)) != 0) return status;
+  if (read < length && (status = readFloat(&smearCarry_)) != 0) return status;
+  if (read < length) {
+    for (float* field : {&edgeSoftness_, &blobSize_, &blobShape_, &blobSoftness_, &blobTravel_})
+      if ((status = readFloat(field)) != 0) return status;
+  }
+  if (read < length) {
+    if ((status = readFloat(&paintAmount_)) != 0) return status;
+    if ((status = readFlag(&autoClean_)) != 0) return status;
+    if ((status = readFlag(&fixedHeadAngle_)) != 0) return status;
+    if ((status = readFloat(&headAngle_)) != 0) return status;
+  }
+  SetUpHead();
+  return kStatusOk;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/tools/brushes/Smudge.h"
+
+// Property ids of the knife's panel rows.
+inline constexpr uint32_t kPropKnifeMode = 3000000096u;
+inline constexpr uint32_t kPropBlurAmount = 3000000055u;
+inline constexpr uint32_t kPropFixedHeadAngle = 3000000637u;
+inline constexpr uint32_t kPropEdgeSoftness = 3000000090u;
+inline constexpr uint32_t kPropBlobSize = 3000000091u;
+inline constexpr uint32_t kPropBlobShape = 3000000092u;
+inline constexpr uint32_t kPropBlobSoftness = 3000000093u;
+inline constexpr uint32_t kPropBlobTravel = 3000000094u;
+inline constexpr uint32_t kPropSmearCarry = 3000000097u;
+
+// The palette knife. In its blade modes (0, 1) it is a loaded-head brush of the dab pipeline
+// that scrapes wet paint off, carries some of it and lays it where its face presses; in modes
+// 2 to 4 it smears, blurs or scatters the paint through the smudge kernels.
+class CPaletteKnifeNew : public CSmudgeNew {
+ public:
+  CPaletteKnifeNew();
+  static CToolBase* Make();
+
+  gCStatus ResetToDefaults() override;
+  gCStatus InstallModifiers() override;
+  void ApplyModifiers() override;
+  // Stateful in the blade modes: each call moves the smoothed angle a fifth of the way.
+  float GetMirroredValue() override;
+  float GetSizeForSample(const StrokeSample& sample) override;
+  void ResetPaintLoad() override;
+  uint32_t SupportsAutoClean() override { return Blade() ? 1u : 0u; }
+  float GetTapLengthFactor() override { return Blade() ? 0.05f : 1.0f; }
+  int64_t HandleToolMessage(uint32_t id, uint64_t sender, uint64_t data, int32_t isSet) override;
+  gCStatus WriteOwnSettings(gCStream* stream) override;
+  gCStatus ReadOwnSettings(gCStream* stream, uint32_t length) override;
+  void SetUpHead() override;
+  float GetMinSize() override { return Blade() ? 4.0f : 3.0f; }
+  float GetMaxSize() override { return Blade() ? 120.0f : 150.0f; }
+  float GetDabSpacing(float size) override {
+    return Blade() ? size / 50.0f + 2.0f : CSmudgeNew::GetDabSpacing(size);
+  }
+  uint32_t PaintsWhenStill() override { return Blade() ? 0u : 1u; }
+  uint32_t SuppressStillSteps() override { return mode_ == kSmudgeSmear ? 1u : 0u; }
+  float GetSegmentFactor() override { return Blade() ? 0.1f : 1.0f; }
+  float GetEndSegmentFactor() override { return Blade() ? 0.1f : 1.0f; }
+  float GetStartSegmentFactor() override { return Blade() ? 0.1f : 1.0f; }
+  float GetDabAngle(const StrokeSample&) override { return GetHeadAngle(); }
+  uint32_t UsesPickup() override { return Blade() ? 1u : 0u; }
+  void ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) override;
+  gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty) override;
+  gCStatus StepSegment(StrokeTarget* target, IRect* dirty) override;
+  gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;
+  void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
+           int32_t coverage) override;
+  float GetDirectionInertia() override { return Blade() ? 5.0f : 3.0f; }
+  gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
+  gCStatus SetProperty(uint32_t id, float value) override;
+  float GetProperty(uint32_t id) override;
+
+  float GetPaintAmount() const { return paintAmount_; }
+  float GetSmoothedAngle() const { return smoothedAngle_; }
+  uint32_t GetRebuildPending() const { return rebuildPending_; }
+  float HeadProfileAt(int32_t place, int32_t row) const { return headProfile_[place][row]; }
+
+ protected:
+  bool Blade() const { return mode_ <= kSmudgeBladeEdge; }
+  // Modifier list `list` applied to v with input x; v unchanged where the list has no entry.
+  float Modulate(uint32_t list, uint32_t id, float v, float x) const;
+  // The dome's release values across the head, centred on `centre`.
+  void BuildDomeRelease(float centre);
+
+  float paintAmount_ = 0.0f;
+  float builtSize_ = -1.0f;
+  uint32_t builtMode_ = 0;
+  float smoothedAngle_ = 0.0f;
+  uint32_t rebuildPending_ = 0;
+};

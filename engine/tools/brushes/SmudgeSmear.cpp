@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/cells/GaussianFalloffTable.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/brushes/Smudge.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "engine/tools/detail/SmudgeCells.h"
+#include "framework/image/CImNav.h"
+
+gCStatus CSmudgeNew::SmearSegment(StrokeTarget* target, IRect* dirty) {
+  *dirty = {0, 0, 0, 0};
+  if (!target || !target->cells || !target->cells->GetMap() || !canvas_) return kStatusOk;
+  const float r = GetSizeForSample(currentState_.head) / 2.0f;
+  const FPoint d{segmentTo_.x - segmentFrom_.x, segmentTo_.y - segmentFrom_.y};
+  const float length = segmentLength_;
+
+  IRect rect = BoxAround(segmentFrom_, r);
+  const IRect to = BoxAround(segmentTo_, r);
+  rect = {std::min(rect.left, to.left), std::min(rect.top, to.top), std::max(rect.right, to.right),
+          std::max(rect.bottom, to.bottom)};
+  const IRect bounds = target->cells->GetMap()->GetBounds();
+  const int32_t width = std::min(canvas_->GetWidth(), bounds.right);
+  const int32_t height = std::min(canvas_->GetHeight(), bounds.bottom);
+  gCStatus status = canvas_->UndoSaveTilesInRect(target->layer, rect);
+  if (status != kStatusOk) return status;
+  status =
+      PrepareProtection(target, {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
+  if (status != kStatusOk) return status;
+  *dirty = {std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, width),
+            std::min(rect.bottom, height)};
+
+  int32_t n = paint::Round(length);
+  if (n < 1) n = 1;
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const float share = static_cast<float>(i) / static_cast<float>(n);
+    const FPoint p{segmentTo_.x - d.x * share, segmentTo_.y - d.y * share};
+    const IRect origin = BoxAround(p, r);
+    IRect box{origin.left - 1, origin.top - 1, origin.right + 1, origin.bottom + 1};
+    const int32_t w = box.right - box.left, h = box.bottom - box.top;
+    if (carriedWidth_ < w || carriedHeight_ < h) {
+      if (carried_.SetSize(static_cast<uint64_t>(w) * static_cast<uint64_t>(h), 0) == 0)
+        return kStatusNoMemory;
+      carriedWidth_ = w;
+      carriedHeight_ = h;
+      std::fill_n(carried_.GetData(), static_cast<size_t>(w) * static_cast<size_t>(h),
+                  kSmudgeFreshCell);
+      fresh_ = 0;
+    } else if (fresh_ != 0) {
+      for (int32_t y = 0; y < h; ++y)
+        std::fill_n(
+            carried_.GetData() + static_cast<size_t>(y) * static_cast<size_t>(carriedWidth_),
+            static_cast<size_t>(w), kSmudgeFreshCell);
+      fresh_ = 0;
+    }
+    box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, width),
+           std::min(box.bottom, height)};
+    if (box.left >= box.right || box.top >= box.bottom) continue;
+    // A segment without length has no direction to drag along: it moves nothing.
+    if (!(length > 0.0f)) continue;
+    SmearBandJob model;
+    model.target = target;
+    model.box = box;
+    model.tile = {box.left + 1 - origin.left, box.top + 1 - origin.top, box.right + 1 - origin.left,
+                  box.bottom + 1 - origin.top};
+    model.position = p;
+    model.radius = r;
+    status = RunBands(&smearJobs_, model, box.bottom - box.top, 4, &SmearPickUpJob);
+    if (status == kStatusOk)
+      status = RunBands(&smearJobs_, model, box.bottom - box.top, 4, &SmearDepositJob);
+    if (status != kStatusOk) return status;
+  }
+  return kStatusOk;
+}
+
+uint32_t CSmudgeNew::SmearPickUpJob(void* tool, uint64_t job) {
+  return BandThunk<&CSmudgeNew::smearJobs_, &CSmudgeNew::SmearPickUpBand>(tool, job);
+}
+
+uint32_t CSmudgeNew::SmearDepositJob(void* tool, uint64_t job) {
+  return BandThunk<&CSmudgeNew::smearJobs_, &CSmudgeNew::SmearDepositBand>(tool, job);
+}
+
+void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
+  const FPoint u{(segmentTo_.x - segmentFrom_.x) / segmentLength_,
+                 (segmentTo_.y - segmentFrom_.y) / segmentLength_};
+  CPaintCellMap* map = job.target->cells->GetMap();
+  const IRect bounds = map->GetBounds();
+  const CImNav16* mask = smudge::ProtectionMask(*job.target);
+  const float carry = workingSmearCarry_;
+  smudge::CellRun cells(map);
+  const int32_t columns = job.box.right - job.box.left;
+  for (int32_t y = job.firstRow; y < job.endRow; ++y) {
+    const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
+    const int32_t sy = paint::Round(static_cast<float>(job.box.top + y) - u.y);
+    if (sy < 0 || sy >= bounds.bottom || sx0 >= bounds.right) continue;
+    PaintCell* carried =
+        carried_.GetData() +
+        static_cast<size_t>(job.tile.top + y) * static_cast<size_t>(carriedWidth_) +
+        static_cast<size_t>(job.tile.left);
+    for (int32_t x = 0; x < columns; ++x) {
+      const int32_t sx = sx0 + x;
+      if (sx < 0 || sx >= bounds.right) continue;
+      if (mask && smudge::MaskBlocks(smudge::MaskAt(mask, job.box.left + x, job.box.top + y)))
+        continue;
+      const PaintCell* source = cells.At(sx, sy, false);
+      const PaintCell s = source ? *source : PaintCell{};
+      PaintCell& t = carried[x];
+      if (IsSmudgeFresh(t))
+        t = s;
+      else if (carry != 1.0f)
+        MixPaintCellsWithAlpha(&t, s, 1.0f - carry);
+    }
+  }
+}
+
+void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
+  const FPoint u{(segmentTo_.x - segmentFrom_.x) / segmentLength_,
+                 (segmentTo_.y - segmentFrom_.y) / segmentLength_};
+  CPaintCellMap* map = job.target->cells->GetMap();
+  const IRect bounds = map->GetBounds();
+  const CImNav16* mask = smudge::ProtectionMask(*job.target);
+  const bool locked = job.target->layer && job.target->layer->GetLocked() != 0;
+  const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
+  const float* falloff = GaussianFalloffTable();
+  const float k = smudgeSize_ > 0.0f ? (previousStrength_ + strength_) / 2.0f * 80.0f /
+                                           smudgeSize_ * 150.0f / 255.0f
+                                     : 0.0f;
+  smudge::CellRun cells(map);
+  const int32_t columns = job.box.right - job.box.left;
+  WrittenSpans spans(this);
+  for (int32_t y = job.firstRow; y < job.endRow; ++y) {
+    const int32_t cy = job.box.top + y;
+    const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
+    const int32_t sy = paint::Round(static_cast<float>(cy) - u.y);
+    if (sy < 0 || sy >= bounds.bottom || sx0 >= bounds.right) continue;
+    const PaintCell* carried =
+        carried_.GetData() +
+        static_cast<size_t>(job.tile.top + y) * static_cast<size_t>(carriedWidth_) +
+        static_cast<size_t>(job.tile.left);
+    const float dy = (static_cast<float>(cy) - job.position.y) / job.radius;
+    for (int32_t x = 0; x < columns; ++x) {
+      const int32_t cx = job.box.left + x;
+      const float dx = (static_cast<float>(cx) - job.position.x) / job.radius;
+      const float q = dx * dx + dy * dy;
+      if (!(q < 1.0f)) continue;
+      if (mask && smudge::MaskAllowed(smudge::MaskAt(mask, cx, cy)) == 0) continue;
+      float w = falloff[paint::Round(q * 9999.0f)] * k;
+      if (w > 1.0f) w = 1.0f;
+      if (!(w > 0.0f) || IsSmudgeFresh(carried[x])) continue;
+      PaintCell* cell = cells.At(cx, cy, true);
+      if (!cell) continue;  // a tile that could not be made stays as it was
+      if (MixInto(cell, carried[x], w, &MixPaintCellsWithAlpha, locked, paper)) spans.Column(cx);
+    }
+    spans.EndRow(cy);
+  }
+}

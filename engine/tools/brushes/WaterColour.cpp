@@ -1,0 +1,499 @@
+#include "engine/tools/brushes/WaterColour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/CColourValue.h"
+#include "framework/core/WorkerJob.h"
+#include "framework/core/gCStream.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/ops/Blur.h"
+
+namespace {
+
+constexpr ToolModifier kWaterPressure[] = {
+    {kPropSize, 1.0f}, {kPropThinning, 0.0f}, {kPropPickupResist, 0.0f}};
+constexpr ToolModifier kWaterWheel[] = {
+    {kPropSize, 0.0f}, {kPropThinning, 1.0f}, {kPropLoading, 0.0f}, {kPropPickupResist, 0.0f}};
+constexpr uint32_t kWashBlendMode = 27;
+constexpr int32_t kUnmeasuredGrain = 999999999;
+
+// Scales a value by the pressure modifier of `id`, as the modifier lists define it.
+float Modified(const CToolBase& tool, uint32_t id, float value, float pressure) {
+  return value * paint::Factor(tool, kModifiersPressure, id, pressure);
+}
+
+}  // namespace
+
+CWaterColour::CWaterColour() : wetMask_(kWaterHeadSide, kWaterHeadSide) {
+  toolId_ = kToolWaterColour;
+  strokeBlendMode_ = kWashBlendMode;
+  autoClean_ = 1;
+}
+
+CWaterColour::~CWaterColour() = default;
+
+CToolBase* CWaterColour::Make() { return new CWaterColour(); }
+
+gCStatus CWaterColour::ResetToDefaults() {
+  autoClean_ = 1;
+  paintLoad_ = 1.0f;
+  dilution_ = 0.5f;
+  pickupStrength_ = 0.5f;
+  flatMode_ = 0;
+  washBuffer_ = 0;
+  return CToolBase::ResetToDefaults();
+}
+
+gCStatus CWaterColour::InstallModifiers() {
+  gCStatus status = SetModifierList(kModifiersPressure, kWaterPressure,
+                                    static_cast<int32_t>(std::size(kWaterPressure)));
+  if (status == kStatusOk)
+    status =
+        SetModifierList(kModifiersWheel, kWaterWheel, static_cast<int32_t>(std::size(kWaterWheel)));
+  return status;
+}
+
+void CWaterColour::ApplyModifiers() {
+  const float p = ClampSetting(
+      (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f, 0.0f, 1.0f);
+  workDilution_ = Modified(*this, kPropThinning, dilution_, p);
+  workLoad_ = Modified(*this, kPropLoading, paintLoad_, p);
+  workPickup_ = 1.0f - Modified(*this, kPropPickupResist, 1.0f - pickupStrength_, p);
+}
+
+float CWaterColour::GetSizeForSample(const StrokeSample& sample) {
+  const float s = Modified(*this, kPropSize, size_, sample.pen.pressure);
+  return 3.0f + (120.0f - 3.0f) * s;
+}
+
+void CWaterColour::ResetPaintLoad() {
+  if (headDirty_ == 0 && GetAutoClean() == 0) return;
+  CColourValue value;
+  const uint32_t colour = PackColour(*GetPaintColour(&value));
+  const auto metal = static_cast<uint8_t>(
+      ClampSetting(static_cast<float>(paint::Round(GetColourValue() * 255.0f)), 0.0f, 255.0f));
+  const float b = workDilution_;
+  const float f = b < 0.5f ? 0.6f + 0.4f * (1.0f - 2.0f * b) : 0.6f * (2.0f - 2.0f * b);
+  const int32_t k = std::clamp(paint::Round(255.0f * f), 0, 255);
+  const PaintCell cell{paint::ScaleAlpha(colour, static_cast<uint32_t>(k)), 0, 0, metal};
+  std::fill(std::begin(head_), std::end(head_), cell);
+}
+
+gCStatus CWaterColour::StepSegmentStart(StrokeTarget* target, IRect* dirty) {
+  return StepSegment(target, dirty);
+}
+
+gCStatus CWaterColour::StepSegmentEnd(StrokeTarget* target, IRect* dirty) {
+  return StepSegment(target, dirty);
+}
+
+CWaterColour::DabBox CWaterColour::BoxFor(float x, float y, float size) {
+  DabBox box;
+  box.ix = paint::Round(x);
+  box.iy = paint::Round(y);
+  box.big = std::max(paint::Round(size) + 2, 10);
+  box.small = std::min(box.big, kWaterHeadMaxBox);
+  const int32_t side = box.small + 2, left = kWaterHeadCentre - (side >> 1);
+  box.head = {left, left, left + side, left + side};
+  return box;
+}
+
+int32_t CWaterColour::RemainingPaint() const {
+  if (flatMode_ != 0) return 65536;
+  const float a = workLoad_;
+  const float d = 1.0f - a / (1.0f - 0.75f * (1.0f - a));
+  const float used = d * static_cast<float>(segmentCount_) * 1000.0f;
+  const int32_t spent = used >= 65536.0f ? 65536 : std::clamp(paint::Round(used), 0, 65536);
+  return 65536 - spent;
+}
+
+gCStatus CWaterColour::StepSegment(StrokeTarget* target, IRect* dirty) {
+  const StrokeSample& sample = currentState_.head;
+  const float x = sample.pen.x, y = sample.pen.y;
+  headCentre_ = {x, y};
+  if (segmentCount_ == 0) previousHeadCentre_ = headCentre_;
+  const double sx = static_cast<double>(x) - previousHeadCentre_.x;
+  const double sy = static_cast<double>(y) - previousHeadCentre_.y;
+  centreStep_ = static_cast<float>(std::sqrt(sx * sx + sy * sy));
+  if (sample.corner != 0) alternate_ ^= 1u;
+  segmentPhase_ = kPhaseMiddle;
+
+  StrokeSample held = sample;
+  held.pen.pressure =
+      ClampSetting((sample.pen.pressure + previousState_.head.pen.pressure) * 0.5f, 0.0f, 1.0f);
+  float size = GetSizeForSample(held);
+  // A modifier past its range must not give a negative or endless dab.
+  size = ClampSetting(size, 0.0f, 4.0f * GetMaxSize());
+  const DabBox box = BoxFor(x, y, size);
+
+  CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
+  if (!map) return kStatusNoMemory;
+  const IRect bounds = map->GetBounds();
+  const int32_t width = canvas_ ? std::min(canvas_->GetWidth(), bounds.right) : bounds.right;
+  const int32_t height = canvas_ ? std::min(canvas_->GetHeight(), bounds.bottom) : bounds.bottom;
+  IRect rect{box.ix - (box.big >> 1), box.iy - (box.big >> 1), 0, 0};
+  rect.right = rect.left + box.big;
+  rect.bottom = rect.top + box.big;
+  rect.left = std::max(rect.left, 0);
+  rect.top = std::max(rect.top, 0);
+  rect.right = std::min(rect.right, width);
+  rect.bottom = std::min(rect.bottom, height);
+  if (dirty) *dirty = rect;
+
+  if (rect.right > rect.left && rect.bottom > rect.top) {
+    const gCStatus status = PaintDab(target, rect, size, box);
+    if (status != kStatusOk) return status;
+  }
+  strokeLength_ += centreStep_;
+  previousHeadCentre_ = headCentre_;
+  return kStatusHandled;
+}
+
+gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float size,
+                                const DabBox& box) {
+  // A small dab costs less than handing its bands to the pool; the bands give the same cells.
+  pooled_ = WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 &&
+            int64_t{rect.right - rect.left} * (rect.bottom - rect.top) >= pooledDabCells_;
+  const bool jobs = pooled_;
+  if (washBuffer_ == 0) {
+    const gCStatus blurred = BlurHead(box.head);
+    if (blurred != kStatusOk) return blurred;
+  }
+  CImNav16 mask(&wetMask_, &box.head);
+  if (!mask.IsLocked()) return kStatusNoMemory;
+  if (flatMode_ == 0) {
+    const gCStatus built = BuildMask(target, &mask, box, rect, size);
+    if (built != kStatusOk) return built;
+  }
+  // Before any band paints: a band that met a partly masked cell first would copy a tile other
+  // bands are writing.
+  if (target->scratchCells && target->selection) {
+    const gCStatus stored = StoreMaskedTiles(target, rect);
+    if (stored != kStatusOk) return stored;
+  }
+
+  undoRecord_ = {target, rect, kStatusOk};
+  normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
+  WorkerJob group;
+  bool pending = false;
+  if (jobs) {
+    group.Init();
+    pending = true;
+    if (normaliseTarget_ && group.Queue(&NormaliseMaskJob, this, 0) != kStatusOk)
+      (void)NormaliseMaskJob(this, 0);  // a refused job runs here
+    if (group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
+  } else {
+    (void)NormaliseMaskJob(this, 0);  // its status lands in the record
+    (void)UndoSaveJob(this, 0);
+  }
+  auto settle = [&]() {
+    if (!pending) return;
+    group.Wait();
+    group.Destroy();
+    pending = false;
+  };
+
+  int32_t* range = currentState_.grainRange;
+  int32_t* previous = previousState_.grainRange;
+  const bool first = previous[1] == -1;
+  previous[0] = range[0];
+  previous[1] = range[1];
+  range[0] = kUnmeasuredGrain;
+  range[1] = 0;
+  if (WorkerJob::WorkerCount() < 3) settle();
+  if (target->paperStrength != 0) MeasureGrain(target, rect, size);
+  if (range[0] == kUnmeasuredGrain) range[0] = range[1] = 0;
+  if (first) {
+    previous[0] = range[0];
+    previous[1] = range[1];
+  }
+  settle();
+  // Paint that could not be undone is not laid.
+  if (undoRecord_.status != kStatusOk) return undoRecord_.status;
+
+  if (washBuffer_ == 0) {
+    const gCStatus picked = RunBands(target, rect, size, box, true);
+    if (picked != kStatusOk) return picked;
+  }
+  return RunBands(target, rect, size, box, false);
+}
+
+bool CWaterColour::CellIsWet(StrokeTarget* target, int32_t cx, int32_t cy) const {
+  CPaintCellMap* map = target->cells->GetMap();
+  if (washBuffer_ != 0) {
+    const CTransitTile* tile = map->GetTransitTile(map->TileIndexOf(cx, cy), 1);
+    return tile &&
+           tile->coverage[((cy & kPaintTileMask) << kPaintTileShift) + (cx & kPaintTileMask)] != 0;
+  }
+  const PaintCell* cell = map->PeekCell(cx, cy);
+  return cell && (cell->surface & kPaintCellWet) != 0;
+}
+
+gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box,
+                                 const IRect& rect, float size) {
+  const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
+  const float ox = x - static_cast<float>(box.ix), oy = y - static_cast<float>(box.iy);
+  const float r = std::min(size / 4.0f, 20.0f);
+  for (int32_t hy = box.head.top; hy < box.head.bottom; ++hy) {
+    uint16_t* row = mask->Row(hy - box.head.top);
+    const float dy = static_cast<float>(hy - kWaterHeadCentre) - oy;
+    for (int32_t hx = box.head.left; hx < box.head.right; ++hx) {
+      const float dx = static_cast<float>(hx - kWaterHeadCentre) - ox;
+      row[hx - box.head.left] = dx * dx + dy * dy < r * r ? uint16_t{65535} : uint16_t{0};
+    }
+  }
+
+  // Outward from the disc's inscribed square, one square ring at a time, into wet cells only.
+  const int32_t h = box.big >> 1;
+  uint32_t flags[4] = {1, 1, 1, 1};
+  const auto start = static_cast<int32_t>(size / (4.0f * std::sqrt(2.0f))) - 1;
+  for (int32_t i = start; i <= h - 1; ++i) {
+    for (int32_t side = 0; side < 4; ++side)
+      SpreadMaskLine(target, mask, box, rect, size, i, side, &flags[side]);
+    if ((flags[0] | flags[1] | flags[2] | flags[3]) == 0) break;
+  }
+
+  const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
+  const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
+                       static_cast<float>(box.small) / static_cast<float>(box.big);
+  if (pooled_) return BlurPixels16(mask, radius) != 0 ? kStatusOk : kStatusNoMemory;
+  // A small dab's mask is blurred here in one band: the pool would cost more than the blur.
+  BlurPasses passes;
+  if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
+  BlurBandRecord rows{mask, 0, mask->GetHeight(), passes.p, 1};
+  BlurBandRecord columns{mask, 0, mask->GetWidth(), passes.p, 0};
+  (void)BlurBandJob16(&rows, 0);  // band jobs always answer 0
+  (void)BlurBandJob16(&columns, 0);
+  return kStatusOk;
+}
+
+// Sides 0 upper, 1 lower (row lines), 2 left, 3 right (column lines). Written once for rows
+// with (a, b) = (column, row) and read transposed for columns.
+void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box,
+                                  const IRect& rect, float size, int32_t i, int32_t side,
+                                  uint32_t* flag) {
+  if (*flag == 0) return;
+  const bool rows = side < 2;
+  const int32_t h = box.big >> 1;
+  const int32_t line = (side & 1) == 0 ? h - i : h + i;
+  const int32_t inward = (side & 1) == 0 ? 1 : -1;
+  auto headOf = [&](int32_t b) { return kWaterHeadCentre + (b - h) * box.small / box.big; };
+  // Along the line: a; across it: b. For rows a is x.
+  const int32_t aLow = rows ? box.head.left : box.head.top;
+  const int32_t aHigh = rows ? box.head.right : box.head.bottom;
+  const int32_t bLow = rows ? box.head.top : box.head.left;
+  const int32_t bHigh = rows ? box.head.bottom : box.head.right;
+  const int32_t cLow = rows ? rect.left : rect.top, cHigh = rows ? rect.right : rect.bottom;
+  const int32_t lineHead = headOf(line), innerHead = lineHead + inward;
+  const int32_t lineCanvas = (rows ? box.iy : box.ix) - h + line;
+  const int32_t lineLow = rows ? rect.top : rect.left, lineHigh = rows ? rect.bottom : rect.right;
+  if (lineHead < bLow || lineHead >= bHigh || innerHead < bLow || innerHead >= bHigh ||
+      lineCanvas < lineLow || lineCanvas >= lineHigh)
+    return;
+  const int32_t originA = rows ? box.ix : box.iy;
+  auto maskAt = [&](int32_t a, int32_t b) -> uint16_t& {
+    return rows ? mask->Row(b - box.head.top)[a - box.head.left]
+                : mask->Row(a - box.head.top)[b - box.head.left];
+  };
+  const float offA = rows ? currentState_.head.pen.x - static_cast<float>(box.ix)
+                          : currentState_.head.pen.y - static_cast<float>(box.iy);
+  const float offB = rows ? currentState_.head.pen.y - static_cast<float>(box.iy)
+                          : currentState_.head.pen.x - static_cast<float>(box.ix);
+  const float db = offB + static_cast<float>(line - h);
+  const float reach = (size / 2.0f) * (size / 2.0f);
+  const int32_t from = std::min(h, h - i), to = std::max(h, h + i);
+  int32_t walked = 0;
+  bool allDry = true, anyReached = false;
+  for (int32_t k = from; k <= to; ++k) {
+    const int32_t a = headOf(k), c = originA - h + k;
+    if (c >= cHigh || a >= aHigh) break;
+    if (c < cLow || a < aLow) continue;
+    ++walked;
+    const float da = offA + static_cast<float>(k - h);
+    const bool inside = da * da + db * db < reach;
+    const bool set = maskAt(a, lineHead) != 0;
+    const bool wet = rows ? CellIsWet(target, c, lineCanvas) : CellIsWet(target, lineCanvas, c);
+    if (inside && !set && wet) {
+      int32_t neighbours = 0;
+      for (int32_t n = a - 1; n <= a + 1; ++n)
+        if (n >= aLow && n < aHigh && maskAt(n, innerHead) != 0) ++neighbours;
+      if (neighbours >= 2) maskAt(a, lineHead) = 65535;
+    }
+    if (!(inside && !set && !wet)) allDry = false;
+    if (inside && (set || wet)) anyReached = true;
+  }
+  if (rows) {
+    const bool rightOfRect = originA - h + from >= cHigh;
+    if (allDry && !(walked == 0 && rightOfRect)) *flag = 0;
+  } else if (!anyReached) {
+    *flag = 0;
+  }
+}
+
+void CWaterColour::NormaliseMask(CImNav16* mask) {
+  if (!mask || !mask->IsLocked()) return;
+  uint32_t peak = 0;
+  for (int32_t y = 0; y < mask->GetHeight(); ++y) {
+    const uint16_t* row = mask->Row(y);
+    for (int32_t x = 0; x < mask->GetWidth(); ++x) peak = std::max<uint32_t>(peak, row[x]);
+  }
+  if (peak == 0 || peak >= 65535u) return;
+  // v x 65535 passes the i32 range: unsigned.
+  for (int32_t y = 0; y < mask->GetHeight(); ++y) {
+    uint16_t* row = mask->Row(y);
+    for (int32_t x = 0; x < mask->GetWidth(); ++x)
+      row[x] = static_cast<uint16_t>(uint32_t{row[x]} * 65535u / peak);
+  }
+}
+
+uint32_t CWaterColour::NormaliseMaskJob(void* tool, uint64_t) {
+  NormaliseMask(static_cast<CWaterColour*>(tool)->normaliseTarget_);
+  return 0;
+}
+
+uint32_t CWaterColour::UndoSaveJob(void* tool, uint64_t) {
+  auto* self = static_cast<CWaterColour*>(tool);
+  UndoSaveRecord& record = self->undoRecord_;
+  if (self->canvas_)
+    record.status = self->canvas_->UndoSaveTilesInRect(
+        record.target ? record.target->layer : nullptr, record.rect);
+  return 0;
+}
+
+void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float size) {
+  if (!target->paper) return;
+  // Fixed bands whatever the worker count: the soft extremes depend on where a band starts.
+  const int32_t rows = rect.bottom - rect.top;
+  const auto most = static_cast<int32_t>(WorkerJob::kMaxBands);
+  const int32_t per = std::max(rows / (most - 1) + 1, 4);
+  int32_t count = 0;
+  while (count < most && count * per < rows) ++count;
+  auto rowsOf = [&](int32_t k) { return std::min(per, rows - k * per); };
+  if (pooled_ && count > 1 && probeJobs_.Reserve(count) == kStatusOk) {
+    probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
+    for (int32_t k = 0; k < count; ++k)
+      (void)probeJobs_.Add({target, rect, size, k * per, rowsOf(k), 0});  // within the room
+    WorkerJob jobs;
+    jobs.Init();
+    for (int32_t k = 0; k < count; ++k)
+      if (jobs.Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != kStatusOk)
+        (void)RunGrainProbeJob(this, static_cast<uint64_t>(k));  // a refused band runs here
+    jobs.Wait();
+    jobs.Destroy();
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) ProbeGrainRange(target, rect, size, k * per, rowsOf(k), 0);
+}
+
+gCStatus CWaterColour::GetPropertyList(gCArray<CToolProperty*>* list) {
+  CToolProperty rows[8];
+  int32_t count = 0;
+  rows[count++] = {kPropWeight, kPropertySlider};
+  rows[count++] = {kPropThinning, kPropertySlider};
+  rows[count++] = {kPropLoading, kPropertySlider};
+  // A wash laid as coverage picks nothing up.
+  if (washBuffer_ == 0) rows[count++] = {kPropPickupResist, kPropertySlider};
+  rows[count++] = {kPropFlatWash, kPropertyFlag};
+  rows[count++] = {kPropDryPaint, kPropertyFlag};
+  rows[count++] = {kPropAutoClean, kPropertyFlag};
+  rows[count++] = {kPropSize, kPropertySize};
+  return AppendToolProperties(list, rows, count);
+}
+
+gCStatus CWaterColour::SetProperty(uint32_t id, float value) {
+  switch (id) {
+    case kPropWeight:
+      SetWeight(value);
+      break;
+    case kPropThinning:
+      dilution_ = value;
+      break;
+    case kPropLoading:
+      paintLoad_ = value;
+      break;
+    case kPropPickupResist:
+      pickupStrength_ = 1.0f - value;
+      break;
+    case kPropFlatWash:
+      flatMode_ = value != 0.0f ? 1u : 0u;
+      break;
+    case kPropDryPaint:
+      washBuffer_ = value != 0.0f ? 1u : 0u;
+      // The panel rebuilds its rows: the list changes with this mode. Its answer changes nothing.
+      (void)ForwardToUI(kMsgPropertyListChanged, reinterpret_cast<uintptr_t>(this), id);
+      break;
+    case kPropAutoClean:
+      SetAutoClean(value != 0.0f ? 1u : 0u);
+      break;
+    case kPropSize:
+      SetSize(value);
+      return kStatusOk;
+    default:
+      break;
+  }
+  SetUpHead();
+  return kStatusOk;
+}
+
+float CWaterColour::GetProperty(uint32_t id) {
+  switch (id) {
+    case kPropWeight:
+      return GetWeight();
+    case kPropThinning:
+      return dilution_;
+    case kPropLoading:
+      return paintLoad_;
+    case kPropPickupResist:
+      return 1.0f - pickupStrength_;
+    case kPropFlatWash:
+      return flatMode_ != 0 ? 1.0f : 0.0f;
+    case kPropDryPaint:
+      return washBuffer_ != 0 ? 1.0f : 0.0f;
+    case kPropAutoClean:
+      return autoClean_ != 0 ? 1.0f : 0.0f;
+    case kPropSize:
+      return GetScaledSize();
+    default:
+      return 0.0f;
+  }
+}
+
+gCStatus CWaterColour::WriteOwnSettings(gCStream* stream) {
+  gCStatus status = stream->WriteFloat(dilution_);
+  if (status == kStatusOk) status = stream->WriteFloat(paintLoad_);
+  if (status == kStatusOk) status = stream->WriteUInt32(washBuffer_);
+  if (status == kStatusOk) status = stream->WriteUInt32(flatMode_);
+  if (status == kStatusOk) status = stream->WriteFloat(pickupStrength_);
+  return status;
+}
+
+gCStatus CWaterColour::ReadOwnSettings(gCStream* stream, uint32_t length) {
+  float value = 0.0f;
+  uint32_t flag = 0;
+  gCStatus status = stream->ReadFloat(&value);
+  if (status != kStatusOk) return status;
+  dilution_ = ClampSetting(value, 0.0f, 1.0f);
+  if ((status = stream->ReadFloat(&value)) != kStatusOk) return status;
+  paintLoad_ = ClampSetting(value, 0.0f, 1.0f);
+  if ((status = stream->ReadUInt32(&flag)) != kStatusOk) return status;
+  washBuffer_ = flag != 0 ? 1u : 0u;
+  if ((status = stream->ReadUInt32(&flag)) != kStatusOk) return status;
+  flatMode_ = flag != 0 ? 1u : 0u;
+  // Older blocks end before the pickup strength; the next record's bytes are not it.
+  if (length > 16) {
+    if ((status = stream->ReadFloat(&value)) != kStatusOk) return status;
+    pickupStrength_ = ClampSetting(value, 0.0f, 1.0f);
+  }
+  strokeOpacity_ = 1.0f;
+  SetUpHead();
+  return kStatusOk;
+}

@@ -1,0 +1,150 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/cells/PaintCell.h"
+#include "engine/tools/base/CToolBase.h"
+#include "framework/core/gCArray.h"
+#include "framework/image/CImage.h"
+
+class CImNav16;
+
+inline constexpr uint32_t kPropPickupResist = 3000000070u;  // 1 - pickup strength
+inline constexpr uint32_t kPropFlatWash = 3000000089u;
+
+// The brush's own paint and a dab's reach live in fixed 80 x 80 grids; larger dabs are worked
+// on a scaled copy so the per-dab head work never grows with the size.
+inline constexpr int32_t kWaterHeadSide = 80;
+inline constexpr int32_t kWaterHeadCentre = 40;
+inline constexpr int32_t kWaterHeadMaxBox = 78;
+
+// Inputs of one pickup or deposit band; they must outlive the jobs, so they live in the tool.
+struct WaterBandRecord {
+  StrokeTarget* target = nullptr;
+  IRect rect;
+  float size = 0.0f;
+  int32_t firstRow = 0;  // from rect.top
+  int32_t rowCount = 0;
+  int32_t zero = 0;
+};
+
+struct HeadBlurRecord {
+  IRect head;
+  int32_t firstLine = 0;
+  int32_t lineCount = 0;
+  int32_t rows = 1;  // 1 rows, 0 columns
+};
+
+struct UndoSaveRecord {
+  StrokeTarget* target = nullptr;
+  IRect rect;
+  gCStatus status = kStatusOk;
+};
+
+// Translucent washes: the brush carries an 80 x 80 head of paint cells that picks up wet paint
+// and is smoothed before every dab; each dab floods a wet mask along paint still wet under it
+// and deposits head paint where the mask, lowered by exhaustion and grain, passes one half,
+// with a darkened rim just inside that edge. Flat mode stamps soft discs; wash-buffer mode lays
+// coverage into the transit tiles that the stroke finish merges in the current colour.
+class CWaterColour : public CToolBase {
+ public:
+  CWaterColour();
+  ~CWaterColour() override;
+  static CToolBase* Make();
+
+  gCStatus ResetToDefaults() override;
+  gCStatus InstallModifiers() override;
+  void ApplyModifiers() override;
+  float GetSizeForSample(const StrokeSample& sample) override;
+  void ResetPaintLoad() override;
+  uint32_t SupportsAutoClean() override { return 1; }
+  gCStatus WriteOwnSettings(gCStream* stream) override;
+  gCStatus ReadOwnSettings(gCStream* stream, uint32_t length) override;
+  void SetUpHead() override {}
+  float GetMinSize() override { return 3.0f; }
+  float GetMaxSize() override { return 120.0f; }
+  float GetDabSpacing(float size) override { return size / 20.0f + 0.1f; }
+  gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty) override;
+  gCStatus StepSegment(StrokeTarget* target, IRect* dirty) override;
+  gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;
+  void Dab(PaintCell*, int32_t, const float*, float, int32_t) override {}
+  gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
+  gCStatus SetProperty(uint32_t id, float value) override;
+  float GetProperty(uint32_t id) override;
+
+  // ---- Kernels; 0, or kStatusNoMemory when the wet mask cannot be locked ----
+  gCStatus BlurHead(const IRect& head);
+  gCStatus BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount);
+  gCStatus BlurHeadColumns(const IRect& head, int32_t firstLine, int32_t lineCount);
+  gCStatus PickUpBand(StrokeTarget* target, const IRect& rect, float size, int32_t firstRow,
+                      int32_t rowCount);
+  gCStatus DepositBand(StrokeTarget* target, const IRect& rect, float size, int32_t firstRow,
+                       int32_t rowCount);
+  // Stretches the mask over the head rectangle to a peak of 65535.
+  static void NormaliseMask(CImNav16* mask);
+
+  PaintCell& HeadCell(int32_t x, int32_t y) { return head_[y * kWaterHeadSide + x]; }
+  CImage16& WetMask() { return wetMask_; }
+  float GetDilution() const { return dilution_; }
+  float GetPaintLoad() const { return paintLoad_; }
+  float GetPickupStrength() const { return pickupStrength_; }
+  float GetWorkingDilution() const { return workDilution_; }
+  float GetWorkingLoad() const { return workLoad_; }
+  float GetWorkingPickup() const { return workPickup_; }
+  uint32_t GetFlatMode() const { return flatMode_; }
+  uint32_t GetWashBuffer() const { return washBuffer_; }
+  // How many pickup bands the last dab queued (0 inline).
+  int32_t GetQueuedPickupBands() const { return queuedPickupBands_; }
+
+ protected:
+  // Dabs of fewer cells run on this thread: handing their bands to the pool costs more than
+  // it saves, and the bands give the same cells either way.
+  int64_t pooledDabCells_ = 100 * 100;
+
+ private:
+  // The dab's box side N, its head side n and the head rectangle.
+  struct DabBox {
+    int32_t ix, iy, big, small;
+    IRect head;
+  };
+  static DabBox BoxFor(float x, float y, float size);
+  // Where canvas cell c lies in the head rectangle (from `origin`), and the nearest head cell.
+  static float HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin);
+  static int32_t NearestHead(float pos, int32_t side);
+  // Steps 6 to 11 of a dab whose clamped rectangle has area.
+  gCStatus PaintDab(StrokeTarget* target, const IRect& rect, float size, const DabBox& box);
+  // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises.
+  gCStatus BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
+                     float size);
+  void SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
+                      float size, int32_t i, int32_t side, uint32_t* flag);
+  bool CellIsWet(StrokeTarget* target, int32_t cx, int32_t cy) const;
+  // The remaining paint 0 to 65536 after the strokes's steps so far.
+  int32_t RemainingPaint() const;
+  void MeasureGrain(StrokeTarget* target, const IRect& rect, float size);
+  gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
+                    bool pickup);
+  gCStatus RunHeadBlurPass(const IRect& head, int32_t lines, int32_t rows);
+
+  static uint32_t BlurHeadJob(void* tool, uint64_t index);
+  static uint32_t PickUpJob(void* tool, uint64_t index);
+  static uint32_t DepositJob(void* tool, uint64_t index);
+  static uint32_t NormaliseMaskJob(void* tool, uint64_t unused);
+  static uint32_t UndoSaveJob(void* tool, uint64_t unused);
+
+  float paintLoad_ = 1.0f;
+  float dilution_ = 0.5f;
+  float pickupStrength_ = 0.5f;
+  uint32_t flatMode_ = 0;
+  uint32_t washBuffer_ = 0;
+  PaintCell head_[kWaterHeadSide * kWaterHeadSide] = {};
+  CImage16 wetMask_;
+  gCArray<WaterBandRecord> bandRecords_;
+  gCArray<HeadBlurRecord> blurRecords_;
+  UndoSaveRecord undoRecord_;
+  CImNav16* normaliseTarget_ = nullptr;
+  float workDilution_ = 0.5f;
+  float workLoad_ = 1.0f;
+  float workPickup_ = 0.5f;
+  int32_t queuedPickupBands_ = 0;
+  bool pooled_ = false;  // this dab's kernels run in bands on the pool
+};

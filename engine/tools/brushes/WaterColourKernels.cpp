@@ -1,0 +1,430 @@
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "engine/tools/detail/PaperUnder.h"
+#include "framework/core/CColourValue.h"
+#include "framework/core/Interpolation.h"
+#include "framework/core/WorkerJob.h"
+#include "framework/image/CImNav.h"
+
+namespace {
+
+constexpr uint32_t kLanes = 0x00FF00FFu;
+
+// (a + b) >> 1 on every byte of two colours, two channels to a word.
+inline uint32_t HalfColour(uint32_t a, uint32_t b) {
+  const uint32_t rb = (((a & kLanes) + (b & kLanes)) >> 1) & kLanes;
+  const uint32_t ga = ((((a >> 8) & kLanes) + ((b >> 8) & kLanes)) >> 1) & kLanes;
+  return rb | ga << 8;
+}
+
+// (l + 2c + r + 2) >> 2 on every byte.
+inline uint32_t QuarterColour(uint32_t l, uint32_t c, uint32_t r) {
+  const uint32_t rb =
+      (((l & kLanes) + 2 * (c & kLanes) + (r & kLanes) + 0x00020002u) >> 2) & kLanes;
+  const uint32_t ga =
+      ((((l >> 8) & kLanes) + 2 * ((c >> 8) & kLanes) + ((r >> 8) & kLanes) + 0x00020002u) >> 2) &
+      kLanes;
+  return rb | ga << 8;
+}
+
+// One line of head cells, each new value from its neighbours as they were before the pass.
+// The row pass rounds the metallic byte with +1, the column pass with +2 and clears the
+// picked-up marks.
+void BlurHeadLine(PaintCell* first, ptrdiff_t step, int32_t count, bool rows) {
+  if (count < 3) return;
+  const uint32_t metalRound = rows ? 1u : 2u;
+  PaintCell before = first[0];
+  PaintCell* cell = first;
+  PaintCell* next = first + step;
+  cell->colour = HalfColour(before.colour, next->colour);
+  cell->metallic = static_cast<uint8_t>((before.metallic + next->metallic) >> 1);
+  if (!rows) cell->surface = 0;
+  for (int32_t i = 1; i < count; ++i) {
+    cell = first + i * step;
+    const PaintCell centre = *cell;
+    if (i == count - 1) {
+      cell->colour = HalfColour(centre.colour, before.colour);
+      cell->metallic = static_cast<uint8_t>((centre.metallic + before.metallic) >> 1);
+    } else {
+      const PaintCell& right = first[(i + 1) * step];
+      cell->colour = QuarterColour(before.colour, centre.colour, right.colour);
+      cell->metallic = static_cast<uint8_t>(
+          (before.metallic + 2u * centre.metallic + right.metallic + metalRound) >> 2);
+    }
+    if (!rows) cell->surface = 0;
+    before = centre;
+  }
+}
+
+// The head colour at a 16.16 position of the head rectangle; outside it counts as no paint.
+uint32_t HeadColourBilinear(const PaintCell* head, const IRect& rect, int64_t x, int64_t y) {
+  const auto ix = static_cast<int32_t>(x >> 16), iy = static_cast<int32_t>(y >> 16);
+  const auto fx = static_cast<uint32_t>(x >> 8) & 255u, fy = static_cast<uint32_t>(y >> 8) & 255u;
+  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+  auto at = [&](int32_t cx, int32_t cy) -> uint32_t {
+    if (cx < 0 || cy < 0 || cx >= w || cy >= h) return 0;
+    return head[(rect.top + cy) * kWaterHeadSide + rect.left + cx].colour;
+  };
+  return BilerpColour(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+}
+
+int64_t Fixed16(float v) {
+  return static_cast<int64_t>(v < 0.0f ? v * 65536.0f - 0.5f : v * 65536.0f + 0.5f);
+}
+
+// The wet mask at a head position: the nearest cell when the head is the dab box one to one,
+// bilinear on a scaled head.
+int64_t MaskValue(const CImNav16& mask, bool scaled, float hx, float hy, int32_t hxn, int32_t hyn) {
+  if (!scaled) return mask.Row(hyn)[hxn];
+  return mask.SampleBilinear(static_cast<int32_t>(Fixed16(hx)), static_cast<int32_t>(Fixed16(hy)));
+}
+
+}  // namespace
+
+float CWaterColour::HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin) {
+  return static_cast<float>(c - centre) * static_cast<float>(box.small) /
+             static_cast<float>(box.big) +
+         static_cast<float>(kWaterHeadCentre - origin);
+}
+
+int32_t CWaterColour::NearestHead(float pos, int32_t side) {
+  return std::clamp(paint::Round(pos), 0, side - 1);
+}
+
+gCStatus CWaterColour::BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount) {
+  const int32_t width = head.right - head.left;
+  for (int32_t y = head.top + firstLine; y < head.top + firstLine + lineCount; ++y)
+    BlurHeadLine(&HeadCell(head.left, y), 1, width, true);
+  return kStatusOk;
+}
+
+gCStatus CWaterColour::BlurHeadColumns(const IRect& head, int32_t firstLine, int32_t lineCount) {
+  const int32_t height = head.bottom - head.top;
+  for (int32_t x = head.left + firstLine; x < head.left + firstLine + lineCount; ++x)
+    BlurHeadLine(&HeadCell(x, head.top), kWaterHeadSide, height, false);
+  return kStatusOk;
+}
+
+uint32_t CWaterColour::BlurHeadJob(void* tool, uint64_t index) {
+  auto* self = static_cast<CWaterColour*>(tool);
+  const HeadBlurRecord& r = self->blurRecords_[static_cast<int32_t>(index)];
+  (void)(r.rows != 0 ? self->BlurHeadRows(r.head, r.firstLine, r.lineCount)
+                     : self->BlurHeadColumns(r.head, r.firstLine, r.lineCount));
+  return 0;
+}
+
+gCStatus CWaterColour::RunHeadBlurPass(const IRect& head, int32_t lines, int32_t rows) {
+  const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
+  const int32_t per = std::max(lines / (bands - 1) + 1, 4);
+  if (blurRecords_.Reserve(bands) != kStatusOk) return kStatusNoMemory;
+  blurRecords_.RemoveAt(0, blurRecords_.Count());  // keeps the room
+  for (int32_t first = 0; first < lines && blurRecords_.Count() < bands; first += per)
+    (void)blurRecords_.Add({head, first, std::min(per, lines - first), rows});  // within room
+  WorkerJob jobs;
+  jobs.Init();
+  for (int32_t k = 0; k < blurRecords_.Count(); ++k)
+    if (jobs.Queue(&BlurHeadJob, this, static_cast<uint64_t>(k)) != kStatusOk)
+      (void)BlurHeadJob(this, static_cast<uint64_t>(k));  // a refused band runs here
+  jobs.Wait();
+  jobs.Destroy();
+  return kStatusOk;
+}
+
+gCStatus CWaterColour::BlurHead(const IRect& head) {
+  const int32_t lines = head.bottom - head.top, columns = head.right - head.left;
+  if (!pooled_) {
+    const gCStatus status = BlurHeadRows(head, 0, lines);
+    return status != kStatusOk ? status : BlurHeadColumns(head, 0, columns);
+  }
+  const gCStatus status = RunHeadBlurPass(head, lines, 1);
+  return status != kStatusOk ? status : RunHeadBlurPass(head, columns, 0);
+}
+
+gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float size,
+                                  int32_t firstRow, int32_t rowCount) {
+  CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
+  if (!map) return kStatusOk;
+  const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
+  const DabBox box = BoxFor(x, y, size);
+  CImNav16 mask(&wetMask_, &box.head);
+  if (!mask.IsLocked()) return kStatusNoMemory;
+  CColourValue value;
+  const uint32_t bc = PackColour(*GetPaintColour(&value)) | 0xFF000000u;
+  const int32_t metal = std::clamp(paint::Round(GetColourValue() * 255.0f), 0, 255);
+  const float c = workPickup_;
+  float tw = (1.0f - c) * 10.0f / 255.0f;
+  float ar = (c * c * 160.0f + 20.0f) / 65535.0f;
+  if (flatMode_ != 0) {
+    // A flat brush starts picking up only as it empties.
+    const float empty =
+        std::min(1.0f, (1.0f - workLoad_) * static_cast<float>(segmentCount_) / 10.0f);
+    tw *= empty;
+    ar *= empty;
+  }
+  const int64_t u0 = RemainingPaint();
+  const float radius = size / 2.0f, r2 = radius * radius;
+  const int32_t side = box.head.right - box.head.left;
+  const bool scaled = box.big > box.small;
+
+  const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
+  CPaintCellNav cells(map, &band);
+  const IRect origin = cells.GetRect();
+  for (int32_t cy = band.top; cy < band.bottom; ++cy) {
+    const float dy = static_cast<float>(cy) - y;
+    const float hy = HeadPos(cy, box.iy, box, box.head.top);
+    const int32_t hyn = NearestHead(hy, side);
+    PaintCell* run = nullptr;
+    int32_t runStart = 0, runEnd = 0;
+    for (int32_t cx = band.left; cx < band.right; ++cx) {
+      const float dx = static_cast<float>(cx) - x;
+      if (!(dx * dx + dy * dy < r2)) continue;
+      if (cx >= runEnd) {
+        int32_t n = 0;
+        run = cells.Span(cx - origin.left, cy - origin.top, &n, false);
+        if (n <= 0) break;
+        runStart = cx;
+        runEnd = cx + n;
+      }
+      if (!run) continue;
+      PaintCell& p = run[cx - runStart];
+      const float hx = HeadPos(cx, box.ix, box, box.head.left);
+      const int32_t hxn = NearestHead(hx, side);
+      int64_t u = 65536;
+      if (flatMode_ == 0) {
+        u = (MaskValue(mask, scaled, hx, hy, hxn, hyn) * u0) >> 16;
+        if (u == 0) continue;
+      }
+      PaintCell& h = HeadCell(box.head.left + hxn, box.head.top + hyn);
+      const uint32_t a = p.colour >> 24;
+      if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) continue;
+      const uint32_t over = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
+      const uint32_t mixed = MixCompositeTowards(h.colour | 0xFF000000u, over, bc, tw);
+      const int32_t f = paint::Round(static_cast<float>(u) * ar);
+      const uint32_t ha = h.colour >> 24;
+      const auto moved =
+          static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), f));
+      h.colour = (mixed & 0xFFFFFFu) | std::min(moved, 255u) << 24;
+      const auto m7 = static_cast<int32_t>((h.metallic * ha + p.metallic * a) / (ha + a));
+      h.metallic = static_cast<uint8_t>(m7 + ((metal - m7) >> 5));
+      h.surface = 1;
+    }
+  }
+  cells.ReleaseTiles();
+  return kStatusOk;
+}
+
+gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, float size,
+                                   int32_t firstRow, int32_t rowCount) {
+  CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
+  if (!map) return kStatusOk;
+  const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
+  const DabBox box = BoxFor(x, y, size);
+  CImNav16 mask(&wetMask_, &box.head);
+  if (!mask.IsLocked()) return kStatusNoMemory;
+
+  const int32_t g0 = currentState_.grainRange[0];
+  const int32_t gR = currentState_.grainRange[1] - g0;
+  const IRect bounds = map->GetBounds();
+  const int32_t canvasW = canvas_ ? canvas_->GetWidth() : bounds.right;
+  const int32_t canvasH = canvas_ ? canvas_->GetHeight() : bounds.bottom;
+  GrainSampler grain;
+  const bool useGrain = gR != 0 && grain.Init(*target, canvasW, canvasH, 0);
+  const CImNav16* selection =
+      target->scratchCells && target->selection && target->selection->IsLocked() ? target->selection
+                                                                                 : nullptr;
+  const bool keepAlpha = target->layer && target->layer->GetLocked() != 0;
+  const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
+
+  const float b = workDilution_;
+  const float we = b < 0.5f ? 0.35f + 0.15f * (1.0f - 2.0f * b) : 0.35f;
+  const float de = b < 0.5f ? 0.5f : 0.5f * (2.0f - 2.0f * b);
+  const float floorLevel = b < 0.5f ? 0.6f + 0.4f * (1.0f - 2.0f * b) : 0.6f * (2.0f - 2.0f * b);
+  const int64_t u0 = RemainingPaint();
+  const float radius = size / 2.0f, r2 = radius * radius, inner2 = r2 / 4.0f;
+  const int32_t side = box.head.right - box.head.left;
+  const bool scaled = box.big > box.small;
+  const bool wash = washBuffer_ != 0, flat = flatMode_ != 0;
+
+  CanvasDirtyRows* dirty = canvas_ ? canvas_->GetDirtyRows() : nullptr;
+  int32_t* rowStarts = canvas_ ? DirtyRowStarts(dirty, canvasH) : nullptr;
+  int32_t* rowEnds = rowStarts ? dirty->rowMaximum.GetData() : nullptr;
+  int32_t firstChanged = -1, lastChanged = -1;
+
+  const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
+  CPaintCellNav cells(map, &band);
+  const IRect origin = cells.GetRect();
+  for (int32_t cy = band.top; cy < band.bottom; ++cy) {
+    const float dy = static_cast<float>(cy) - y;
+    const float hy = HeadPos(cy, box.iy, box, box.head.top);
+    const int32_t hyn = NearestHead(hy, side);
+    const uint16_t* maskRow =
+        selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
+    const int32_t maskW = selection ? selection->GetWidth() : 0;
+    const int64_t v = useGrain ? grain.PhaseV(cy) : 0;
+    int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
+    PaintCell* run = nullptr;
+    uint16_t* transit = nullptr;
+    int32_t runStart = 0, runEnd = 0;
+    int32_t lo = 0x7FFFFFFF, hi = -1;
+    for (int32_t cx = band.left; cx < band.right; ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
+      const float dx = static_cast<float>(cx) - x;
+      const float d2 = dx * dx + dy * dy;
+      if (!(d2 < r2)) continue;
+      if (cx >= runEnd) {
+        int32_t n = 0;
+        if (wash)
+          transit = cells.TransitSpan(cx - origin.left, cy - origin.top, &n, true);
+        else
+          run = cells.Span(cx - origin.left, cy - origin.top, &n, true);
+        if (n <= 0) break;
+        runStart = cx;
+        runEnd = cx + n;
+      }
+      if (wash ? !transit : !run) continue;  // a tile that could not be made stays unpainted
+      if (maskRow && cx < maskW) {
+        const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
+        if ((m >> 8) * (m & 255u) / 255u == 0) continue;
+      }
+      const float hx = HeadPos(cx, box.ix, box, box.head.left);
+      const int32_t hxn = NearestHead(hx, side);
+      float level = 1.0f;
+      if (!flat) {
+        const int64_t u = (MaskValue(mask, scaled, hx, hy, hxn, hyn) * u0) >> 16;
+        // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
+        if (u < 32768) continue;
+        int64_t g = 0;
+        if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
+        if (u <= g) continue;
+        level = static_cast<float>(u - g) / 65535.0f;
+        if (!(level > 0.5f)) continue;
+      }
+      const float falloff =
+          d2 <= inner2 ? 1.0f
+                       : 1.0f - std::min(1.0f, 2.0f * (std::sqrt(d2) - radius / 2.0f) / radius);
+      const float eh = (0.5f - 0.38f * falloff) * 0.5f;
+      const float t1 = 0.5f + eh, t2 = t1 + (1.0f - t1) * we;
+      float cover = 1.0f, edge = 0.0f;
+      if (level < t1) {
+        cover = (level - 0.5f) / eh;
+        edge = cover * de;
+      } else if (level < t2) {
+        edge = de * (1.0f - (level - t1) / ((1.0f - t1) * we));
+      }
+      const float w = cover * falloff, g2 = falloff * falloff;
+
+      if (wash) {
+        uint16_t& value = transit[cx - runStart];
+        const float target16 =
+            65535.0f *
+            std::max(floorLevel, std::min(1.0f, g2 * g2 * edge + cover * floorLevel * g2));
+        const int32_t t = paint::Round(target16);
+        const int32_t toward = paint::Lerp8(t, value, paint::Round((1.0f - w) * 256.0f));
+        value = static_cast<uint16_t>(
+            std::clamp(paint::Lerp8(value, toward, paint::Round(w * 256.0f)), 0, 65535));
+      } else {
+        PaintCell& p = run[cx - runStart];
+        const uint8_t h7 = HeadCell(box.head.left + hxn, box.head.top + hyn).metallic;
+        const uint32_t hc = scaled ? HeadColourBilinear(head_, box.head, Fixed16(hx), Fixed16(hy))
+                                   : HeadCell(box.head.left + hxn, box.head.top + hyn).colour;
+        const float ha = static_cast<float>(hc >> 24);
+        const int32_t alpha = std::clamp(paint::Round(ha * cover * g2 + 255.0f * edge * g2 * g2),
+                                         static_cast<int32_t>(ha), 255);
+        const PaintCell deposit{(hc & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24, 0, h7, h7};
+        if (p == deposit) continue;
+        const uint32_t before = p.colour >> 24;
+        if (w * w != 0.0f) MixPaintCellsWithAlpha(&p, deposit, w * w);
+        p.surface |= kPaintCellWet;
+        if (keepAlpha) {
+          const uint32_t after = p.colour >> 24;
+          if (after < before)
+            p.colour =
+                paint::PaperUnder(p.colour, after, (before - after) * 255u / (255u - after), paper);
+          p.colour = (p.colour & 0xFFFFFFu) | before << 24;
+        }
+      }
+      lo = std::min(lo, cx);
+      hi = cx;
+    }
+    if (hi < 0) continue;
+    if (firstChanged < 0) firstChanged = cy;
+    lastChanged = cy;
+    if (rowStarts && cy < canvasH && (lo < rowStarts[cy] || hi > rowEnds[cy])) {
+      std::lock_guard<std::mutex> lock(toolLock_);
+      rowStarts[cy] = std::min(rowStarts[cy], lo);
+      rowEnds[cy] = std::max(rowEnds[cy], hi);
+      dirty->firstColumn = std::min(dirty->firstColumn, lo);
+      dirty->lastColumn = std::max(dirty->lastColumn, std::min(hi, canvasW - 1));
+    }
+  }
+  cells.ReleaseTiles();
+  if (dirty && firstChanged >= 0) {
+    std::lock_guard<std::mutex> lock(toolLock_);
+    dirty->firstRow = std::min(dirty->firstRow, firstChanged);
+    dirty->lastRow = std::max(dirty->lastRow, lastChanged);
+  }
+  return kStatusOk;
+}
+
+uint32_t CWaterColour::PickUpJob(void* tool, uint64_t index) {
+  auto* self = static_cast<CWaterColour*>(tool);
+  const WaterBandRecord& r = self->bandRecords_[static_cast<int32_t>(index)];
+  (void)self->PickUpBand(r.target, r.rect, r.size, r.firstRow, r.rowCount);
+  return 0;
+}
+
+uint32_t CWaterColour::DepositJob(void* tool, uint64_t index) {
+  auto* self = static_cast<CWaterColour*>(tool);
+  const WaterBandRecord& r = self->bandRecords_[static_cast<int32_t>(index)];
+  (void)self->DepositBand(r.target, r.rect, r.size, r.firstRow, r.rowCount);
+  return 0;
+}
+
+gCStatus CWaterColour::RunBands(StrokeTarget* target, const IRect& rect, float size,
+                                const DabBox& box, bool pickup) {
+  const int32_t rows = rect.bottom - rect.top;
+  const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
+  if (pickup) queuedPickupBands_ = 0;
+  if (!pooled_ || bands < 2)
+    return pickup ? PickUpBand(target, rect, size, 0, rows)
+                  : DepositBand(target, rect, size, 0, rows);
+  const int32_t per = std::max(rows / (bands - 1) + 1, 8);
+  if (bandRecords_.Reserve(bands) != kStatusOk) return kStatusNoMemory;
+  bandRecords_.RemoveAt(0, bandRecords_.Count());  // keeps the room
+  // A scaled head maps neighbouring canvas rows to one head row: the pickup's bands end only
+  // where the head row changes, so each head cell is picked into by one band, in row order.
+  const int32_t side = box.head.bottom - box.head.top;
+  auto headRow = [&](int32_t row) {
+    return NearestHead(HeadPos(rect.top + row, box.iy, box, box.head.top), side);
+  };
+  for (int32_t first = 0; first < rows;) {
+    int32_t end = std::min(first + per, rows);
+    if (pickup && box.big > box.small)
+      while (end < rows && headRow(end) == headRow(end - 1)) ++end;
+    if (bandRecords_.Count() == bands - 1) end = rows;  // the last band takes what is left
+    (void)bandRecords_.Add({target, rect, size, first, end - first, 0});  // within the room
+    first = end;
+  }
+  WorkerJob jobs;
+  jobs.Init();
+  const WorkerJob::ObjectFunction job = pickup ? &PickUpJob : &DepositJob;
+  for (int32_t k = 0; k < bandRecords_.Count(); ++k) {
+    if (jobs.Queue(job, this, static_cast<uint64_t>(k)) != kStatusOk)
+      (void)job(this, static_cast<uint64_t>(k));  // a refused band runs here
+    else if (pickup)
+      ++queuedPickupBands_;
+  }
+  jobs.Wait();
+  jobs.Destroy();
+  return kStatusOk;
+}
