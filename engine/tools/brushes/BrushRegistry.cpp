@@ -12,6 +12,7 @@
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/utility/TextTool.h"
 #include "engine/tools/utility/ViewTools.h"
 
 void RegisterBrushTools() {
@@ -29,4 +30,5 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolMove, CMoveTool::Make);
   (void)RegisterTool(kToolRotate, CRotateTool::Make);
   (void)RegisterTool(kToolZoom, CZoomTool::Make);
+  (void)RegisterTool(kToolText, CTextTool::Make);
 }
