@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -380,6 +381,7 @@ TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
   const MergeLookCase cases[] = {
       // Normal layers in an isolated group at half opacity.
       {"peppop", {N, N, N, N, N, N}, {1, 1, 1, 1, 0.5f, 1}, 4},
+      {"ppepopp", {N, N, N, N, N, N, N}, {1, 0.5f, 1, 0.75f, 0.5f, 1, 0.5f}, 4},
       // A mode inside an isolated group blends with the group's own paint.
       {"peppop", {N, N, N, M, N, S}, {1, 1, 1, 0.75f, 0.5f, 1}, 4},
       // The group's own mode over what lies below it.
@@ -400,9 +402,15 @@ TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
         TestPainting p(24, 24, c.types);
         std::mt19937 paint(seed);
         MergePaintRandomly(p, paint);
-        // The modes blend with paint, not with the paper, which a merge leaves out.
-        p.Fill(0, {0, 0, 24, 24}, Cell(0xFF000000u | (paint() & 0xFFFFFFu)));
-        p.Fill(0, {0, 0, 9, 24}, Cell(0xFF000000u | (paint() & 0xFFFFFFu)));
+        // The modes blend with paint, not with the paper, which a merge leaves out; normal
+        // layers keep the bottom partly clear, where the paper shows through.
+        const bool modes = std::any_of(c.modes.begin(), c.modes.end(), [](uint32_t mode) {
+          return mode != kLayerBlendNormal && mode != kLayerBlendPassThrough;
+        });
+        if (modes) {
+          p.Fill(0, {0, 0, 24, 24}, Cell(0xFF000000u | (paint() & 0xFFFFFFu)));
+          p.Fill(0, {0, 0, 9, 24}, Cell(0xFF000000u | (paint() & 0xFFFFFFu)));
+        }
         for (int32_t i = 0; i < p.Layers().GetLayerCount(); ++i) {
           p.Layer(i)->SetBlendMode(c.modes[static_cast<size_t>(i)]);
           p.Layer(i)->SetOpacity(c.opacities[static_cast<size_t>(i)]);
@@ -418,7 +426,10 @@ TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
           LayerPairRecord pair{top, 0, top - 1, 0};
           ASSERT_EQ(p.Layers().MergeLayers(&pair, 0), kStatusOk);
         }
-        MergeExpectWithin(before, MergeRenderUnlit(p), 1,
+        // Over a partly clear bottom each layer of a flatten rounds once more than the
+        // renderer's single pass over the paper does.
+        const int tolerance = !modes && kind == MergeKind::kFlatten ? 2 : 1;
+        MergeExpectWithin(before, MergeRenderUnlit(p), tolerance,
                           std::string(c.types) + " case " + std::to_string(k) + " round " +
                               std::to_string(round) + MergeKindName(kind));
       }
