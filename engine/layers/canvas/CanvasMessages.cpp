@@ -126,6 +126,9 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
     case kMsgPaintingImage:
       if (!b) return 0;
       return failed(MakePaintingImage(Param<PaintingImageRecord>(b)));
+    case kMsgWholePaintingOp:
+      if (!b) return 0;
+      return failed(layers_.RenderLayerPlanes(Param<LayerPlanesRequest>(b)));
     case kMsgCopyDisplayImage: {
       auto* image = Param<CImage>(b);
       if (!image || !display_ || !image->GetPixels()) return 0;
@@ -275,7 +278,7 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
       }
       return 0;
     default:
-      // 0xFF001019 and 0xFF00101A are answered by the layer commands when they come.
+      // 0xFF00101A is answered by the layer commands when they come.
       return 0;
   }
 }

@@ -16,7 +16,6 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "engine/tools/detail/StrokeReplay.h"
-#include "engine/tools/detail/SweptQuad.h"
 #include "engine/tools/detail/TransitStamp.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/RealToInt.h"
@@ -31,8 +30,6 @@ constexpr uint32_t kPropSmoothing = 3000000075u;
 constexpr uint32_t kPropSmoothLine = 3000000095u;
 // Below this the smoothing does nothing, so the live stamps are final.
 constexpr float kNoSmoothing = 0.006f;
-// Quads of fewer cells are painted on the calling thread.
-constexpr double kPooledQuadCells = 4096.0;
 
 constexpr ToolModifier kPressureList[] = {{kPropSize, 0.0f}};
 constexpr ToolModifier kWheelList[] = {{kPropSize, 0.0f}, {kPropSoftness, 1.0f}};
@@ -211,22 +208,6 @@ bool CPencilNew::InSideMode() {
       static_cast<double>(currentState_.head.pen.tilt) < 0.95)
     sideLatched_ = 1;
   return sideLatched_ != 0;
-}
-
-gCStatus CPencilNew::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fold) {
-  // A masked target keeps its tiles before any band paints: the base does that.
-  CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
-  if (map && target->paper && !(target->scratchCells && target->selection)) {
-    const SweptQuad quad(previousState_.corners, currentState_.corners, map->GetBounds().bottom);
-    const double cells = static_cast<double>(quad.y1 - quad.y0) *
-                         (static_cast<double>(quad.Right()) - quad.Left() + 1.0);
-    if (cells < kPooledQuadCells) {
-      queuedRowBands_ = 0;
-      if (quad.y1 <= quad.y0) return kStatusOk;
-      return RasteriseSegment(target, foldMode, fold, quad.y0, quad.y1);
-    }
-  }
-  return CToolBase::RunDabJobs(target, foldMode, fold);
 }
 
 void CPencilNew::BeforeDab(StrokeTarget*) {

@@ -33,9 +33,6 @@ class CPencilNew : public CToolBase {
   gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegment(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;
-  // Small quads run on the calling thread: below a few thousand cells the pool costs more than
-  // the bands save. The cells are the same either way.
-  gCStatus RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fold) override;
   void BeforeDab(StrokeTarget* target) override;
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;

@@ -17,6 +17,7 @@
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/image/CImNav.h"
@@ -256,6 +257,21 @@ TEST_F(CanvasMessagesTest, ALayerDirtyRectangleWidensTheSpansAndRendersThem) {
   probe_.seen.clear();
   EXPECT_EQ(Send(kMsgLayerDirty, &rect, 1, reinterpret_cast<uint64_t>(layer)), 5);
   EXPECT_TRUE(probe_.seen.empty());
+}
+
+TEST_F(CanvasMessagesTest, LayerPlanesGoToTheManagerAndAFailureEndsTheChain) {
+  CImage colour;
+  CImage8 heights, surface, metallic;
+  LayerPlanesRequest request{0, &colour, &heights, &surface, &metallic, 0};
+  EXPECT_EQ(Send(kMsgWholePaintingOp, &request), 0);
+  EXPECT_EQ(colour.GetWidth(), 64);
+  EXPECT_EQ(heights.GetHeight(), 48);
+  EXPECT_TRUE(ProbeSaw(kMsgWholePaintingOp)) << "a success goes on down the chain";
+
+  probe_.seen.clear();
+  LayerPlanesRequest noHeights{0, &colour, nullptr, &surface, &metallic, 0};
+  EXPECT_EQ(Send(kMsgWholePaintingOp, &noHeights), kStatusBadParameter);
+  EXPECT_FALSE(ProbeSaw(kMsgWholePaintingOp)) << "a failure is the answer";
 }
 
 TEST_F(CanvasMessagesTest, ANewPaintingThatCannotBeMadeIsRetriedSmallerOnce) {
