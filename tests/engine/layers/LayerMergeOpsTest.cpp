@@ -210,39 +210,32 @@ TEST(MergeOps, MergingAGroup) {
     EXPECT_TRUE(m.GetLayer(3)->IsEmpty());
     EXPECT_EQ(m.GetLayer(3)->GetWidth(), 8);
   }
-  {
-    // The lowest paint layer takes the group and the marker's visibility and opacity.
+  for (const uint32_t mode : {kLayerBlendNormal, kLayerBlendPassThrough}) {
     TestPainting p(8, 8, "peppop");
     CLayerManager& m = p.Layers();
     p.Fill(2, {0, 0, 8, 8}, Cell(0xFF00FF00u));
     p.Fill(3, {0, 0, 4, 4}, Cell(0xFFFF0000u));
-    m.GetLayer(4)->SetBlendMode(kLayerBlendNormal);
+    m.GetLayer(4)->SetBlendMode(mode);
     m.GetLayer(4)->SetOpacity(0.25f);
     m.GetLayer(4)->SetBumpBlend(2);
     CLayerBase* lowest = m.GetLayer(2);
     ASSERT_EQ(m.MergeGroup(4, 0), kStatusOk);
     EXPECT_EQ(TypesOf(m), "ppp");
     EXPECT_EQ(m.GetLayer(1), lowest);
-    EXPECT_FLOAT_EQ(lowest->GetOpacity(), 0.25f);
     EXPECT_EQ(lowest->GetBumpBlend(), 2u);
     EXPECT_EQ(m.GetCurrentIndex(), 1);
-    EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour, 0xFFFF0000u);
-  }
-  {
-    // A pass-through group's opacity scales each member: the merge applies it, and the
-    // merged layer is fully opaque (a quarter of 255 is 63; 63 over 63 is 110).
-    TestPainting p(8, 8, "peppop");
-    CLayerManager& m = p.Layers();
-    p.Fill(2, {0, 0, 8, 8}, Cell(0xFF00FF00u));
-    p.Fill(3, {0, 0, 4, 4}, Cell(0xFFFF0000u));
-    m.GetLayer(4)->SetBlendMode(kLayerBlendPassThrough);
-    m.GetLayer(4)->SetOpacity(0.25f);
-    ASSERT_EQ(m.MergeGroup(4, 0), kStatusOk);
-    EXPECT_EQ(TypesOf(m), "ppp");
-    EXPECT_FLOAT_EQ(m.GetLayer(1)->GetOpacity(), 1.0f);
-    EXPECT_EQ(m.GetLayer(1)->GetBlendMode(), kLayerBlendNormal);
-    EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour >> 24, 110u);
-    EXPECT_EQ(p.Paint(1)->Cells().PeekCell(6, 6)->colour >> 24, 63u);
+    EXPECT_EQ(lowest->GetBlendMode(), kLayerBlendNormal);
+    if (mode == kLayerBlendNormal) {
+      // The lowest paint layer takes the group and the marker's visibility and opacity.
+      EXPECT_FLOAT_EQ(lowest->GetOpacity(), 0.25f);
+      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour, 0xFFFF0000u);
+    } else {
+      // A pass-through group's opacity scales each member: the merge applies it, and the
+      // merged layer is fully opaque (a quarter of 255 is 63; 63 over 63 is 110).
+      EXPECT_FLOAT_EQ(lowest->GetOpacity(), 1.0f);
+      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour >> 24, 110u);
+      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(6, 6)->colour >> 24, 63u);
+    }
   }
   // Memory running out at any allocation leaves the group and its marker as they were.
   uint64_t nth = 1;
