@@ -201,23 +201,24 @@ gCStatus CLayer::Composite(const gCArray<CLayerBase*>& list, int32_t first, int3
   CLayerBase* top = list[hi];
   if (!top) return kStatusFailure;
 
-  // The backdrop starts at the bottom, or inside the innermost enclosing pass-through group,
-  // whose members blend with what the group holds. Each enclosing marker lies above the last.
-  int32_t passThrough = -1;
+  // The backdrop starts at the bottom, or inside the innermost enclosing isolated group, whose
+  // members blend with the group's own paint alone; a pass-through group's members blend with
+  // what lies below it. Each enclosing marker lies above the last.
+  int32_t isolatedGroup = -1;
   for (int32_t g = top->groupBeginIndex, inner = hi; g != -1;) {
     CLayerBase* marker = g > inner ? list.GetAtChecked(g) : nullptr;
     if (!marker || !IsGroupBeginMarker(marker->GetType())) return kStatusFailure;
-    if (marker->GetBlendMode() == kLayerBlendPassThrough) {
-      passThrough = g;
+    if (marker->GetBlendMode() != kLayerBlendPassThrough) {
+      isolatedGroup = g;
       break;
     }
     inner = g;
     g = marker->groupBeginIndex;
   }
   int32_t base = 0;
-  for (int32_t i = 0; passThrough != -1 && i <= lo; ++i) {
+  for (int32_t i = 0; isolatedGroup != -1 && i <= lo; ++i) {
     const CLayerBase* layer = list[i];
-    if (layer && layer->GetType() == kLayerGroupEnd && layer->groupBeginIndex == passThrough) {
+    if (layer && layer->GetType() == kLayerGroupEnd && layer->groupBeginIndex == isolatedGroup) {
       base = i;
       break;
     }
@@ -275,6 +276,9 @@ gCStatus CLayer::Composite(const gCArray<CLayerBase*>& list, int32_t first, int3
       CLayerBase* layer = list[idx];
       if (!layer) continue;
       const int32_t type = layer->GetType();
+      // The merged layer stays inside the groups around the run, whose opacity the renderer
+      // puts on it again.
+      if (idx == lo) row.multiplier = 1.0f;
       if (idx < lo) {
         if (IsPaintTypeLayer(type))
           CompositeLayerRow(layer, idx, y, width, row.below, row.multiplier, row.gamma);

@@ -348,12 +348,14 @@ TEST(MergeOps, LayerPlanesNormaliseFullAmountsWithoutOverflow) {
 namespace {
 
 // One painting of the table: its list, bottom first, each layer's blend mode and opacity (a
-// group's on its begin marker), and the group that is merged.
+// group's on its begin marker), the group that is merged, and whether merging down can keep
+// the look (no one layer inside a half-clear pass-through group looks like two that overlap).
 struct MergeLookCase {
   const char* types;
   std::vector<uint32_t> modes;
   std::vector<float> opacities;
   int32_t group;
+  bool down = true;
 };
 
 enum class MergeKind { kFlatten, kGroup, kDown };
@@ -380,7 +382,8 @@ TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
       // The group's own mode over what lies below it.
       {"peppop", {N, N, N, N, M, N}, {1, 1, 1, 1, 0.5f, 1}, 4},
       // Pass-through at half opacity: the members blend with the layers below the group.
-      {"peppop", {N, N, S, N, P, N}, {1, 1, 1, 1, 0.5f, 1}, 4},
+      {"peppop", {N, N, S, N, P, N}, {1, 1, 1, 1, 0.5f, 1}, 4, false},
+      {"peppop", {N, N, S, M, P, N}, {1, 1, 1, 0.75f, 1, 1}, 4},
       {"ppepppop", {N, M, N, N, V, X, N, L}, {1, 0.75f, 1, 1, 0.5f, 1, 0.5f, 1}, 6},
       // An isolated group around a pass-through group, and the other way round.
       {"pepepopop", {N, N, M, N, D, P, N, S, H}, {1, 1, 1, 1, 1, 0.5f, 1, 0.5f, 1}, 7},
@@ -415,9 +418,14 @@ TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
         } else if (kind == MergeKind::kGroup) {
           ASSERT_EQ(p.Layers().MergeGroup(c.group, 0), kStatusOk);
         } else {
-          const auto top = static_cast<uint32_t>(p.Layers().GetLayerCount() - 1);
-          LayerPairRecord pair{top, 0, top - 1, 0};
+          // The highest paint layer that has a paint layer directly below it.
+          const std::string types = c.types;
+          size_t top = types.size() - 1;
+          while (top > 0 && types.compare(top - 1, 2, "pp") != 0) --top;
+          if (top == 0 || !c.down) continue;
+          LayerPairRecord pair{static_cast<uint32_t>(top), 0, static_cast<uint32_t>(top - 1), 0};
           ASSERT_EQ(p.Layers().MergeLayers(&pair, 0), kStatusOk);
+          EXPECT_EQ(p.Layers().GetLayerCount(), static_cast<int32_t>(types.size()) - 1);
         }
         // Over a partly clear bottom each layer of a flatten rounds once more than the
         // renderer's single pass over the paper does.
