@@ -12,6 +12,8 @@
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/utility/TextTool.h"
+#include "engine/tools/utility/ViewTools.h"
 
 void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
@@ -25,4 +27,8 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolWaterColour, CWaterColour::Make);
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
+  (void)RegisterTool(kToolMove, CMoveTool::Make);
+  (void)RegisterTool(kToolRotate, CRotateTool::Make);
+  (void)RegisterTool(kToolZoom, CZoomTool::Make);
+  (void)RegisterTool(kToolText, CTextTool::Make);
 }
