@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/cells/PaintBlendModes.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/CLayerManager.h"
@@ -364,9 +365,13 @@ gCStatus CLayerManager::MergeGroup(int32_t beginIndex, uint32_t recordUndo) {
     const float opacity = marker->GetOpacity();
     const uint32_t visible = marker->GetVisible();
     const uint32_t bump = marker->GetBumpBlend();
+    // A pass-through group's opacity scales each member, which one layer's opacity cannot do
+    // once they overlap: the merge applies it and the merged layer is fully opaque.
+    const bool passThrough = marker->GetBlendMode() == kLayerBlendPassThrough;
+    const float targetOpacity = passThrough ? 1.0f : opacity;
     marker->SetVisible(1);
     (void)marker->PageIn();  // a marker holds no cells
-    marker->SetOpacity(1.0f);
+    if (!passThrough) marker->SetOpacity(1.0f);
     CLayer* target = nullptr;
     CLayer* made = nullptr;
     if (paintAt >= 0) {
@@ -401,7 +406,7 @@ gCStatus CLayerManager::MergeGroup(int32_t beginIndex, uint32_t recordUndo) {
       }
       target->SetBumpBlend(bump);
       target->SetVisible(visible);
-      target->SetOpacity(opacity);
+      target->SetOpacity(targetOpacity);
       // Paging follows the visible flag; a failed page-out only keeps the cells resident.
       (void)(visible ? target->PageIn() : target->PageOut());
       current_ = IndexOf(target);

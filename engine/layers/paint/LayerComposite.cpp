@@ -54,12 +54,17 @@ inline void LayOnRunRow(PaintBlendFunction blend, const PaintBlendPass& pass, ui
 // The working rows of one row of the target and where the layers composite into.
 struct MergeRow {
   int32_t y = 0;
-  int32_t width = 0;          // the target's
-  uint32_t* below = nullptr;  // what the layers below the run composite into
-  uint32_t* run = nullptr;    // what the run accumulates into
+  int32_t width = 0;                // the target's
+  uint32_t* below = nullptr;        // what the layers below the run composite into
+  uint32_t* run = nullptr;          // what the run accumulates into
+  const uint32_t* empty = nullptr;  // all clear
+  int32_t isolated = 0;             // isolated groups of the run the row is inside
   PaintCell* cells = nullptr;
   float multiplier = 1.0f;
   const GammaTables* gamma = nullptr;
+
+  // The members of an isolated group blend with the group's own paint alone.
+  const uint32_t* Below() const { return isolated > 0 ? empty : below; }
 };
 
 // A paint-type layer of the run: its colours into the run row, its amounts, surface, wet flag
@@ -89,7 +94,7 @@ void MergePaintLayerRow(CLayer* layer, uint32_t seed, MergeRow& row) {
       const uint32_t source = ScaleAlpha(c.colour, o);
       if ((source >> 24) != 0) {
         if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(at);
-        LayOnRunRow(blend, pass, row.below[at], row.run[at], source);
+        LayOnRunRow(blend, pass, row.Below()[at], row.run[at], source);
       }
       PaintCell& d = row.cells[at];
       const uint32_t a = std::min<uint32_t>(((c.colour >> 24) * o) >> 8, 255);
@@ -129,6 +134,7 @@ void EnterRunGroup(CLayerBase* end, const gCArray<CLayerBase*>& list, MergeRow& 
   if (!own || group->GetBandRowLength(0) < row.width) return;
   std::fill(own, own + row.width, 0u);
   row.run = own;
+  ++row.isolated;
 }
 
 // Leaving a group of the run (its begin marker): its row, with the group's opacity and mode,
@@ -143,11 +149,14 @@ void LeaveRunGroup(CLayerBase* group, int32_t index, MergeRow& row) {
   // Only a group entered within the run has its row in use.
   if (!own || !saved || row.run != own) return;
   row.run = saved;
+  --row.isolated;
   const uint32_t o = OpacityWeight(group->GetOpacity(), row.multiplier);
   if (o == 0 || !group->GetVisible()) return;
   PaintBlendPass pass;
   pass.gamma = row.gamma;
-  const PaintBlendFunction blend = GetPaintBlendFunction(group->GetBlendMode(), 2, &pass);
+  // Replace, as for a layer: an over here would lay the backdrop into the result, and the run
+  // row (and the layers below) would count twice where they are partly transparent.
+  const PaintBlendFunction blend = GetPaintBlendFunction(group->GetBlendMode(), 0, &pass);
   const bool dissolve = group->GetBlendMode() == kLayerBlendDissolve;
   const uint32_t seed = static_cast<uint32_t>(group->GetWidth()) * static_cast<uint32_t>(row.y) +
                         static_cast<uint32_t>(index) * kDissolveStep;
@@ -155,7 +164,7 @@ void LeaveRunGroup(CLayerBase* group, int32_t index, MergeRow& row) {
     const uint32_t source = ScaleAlpha(own[x], o);
     if ((source >> 24) == 0) continue;
     if (dissolve) pass.dissolveSeed = seed + static_cast<uint32_t>(x);
-    LayOnRunRow(blend, pass, row.below[x], row.run[x], source);
+    LayOnRunRow(blend, pass, row.Below()[x], row.run[x], source);
   }
 }
 
@@ -192,30 +201,32 @@ gCStatus CLayer::Composite(const gCArray<CLayerBase*>& list, int32_t first, int3
   CLayerBase* top = list[hi];
   if (!top) return kStatusFailure;
 
-  // The backdrop starts at the bottom, or inside the innermost enclosing pass-through group,
-  // whose members blend with what the group holds. Each enclosing marker lies above the last.
-  int32_t passThrough = -1;
+  // The backdrop starts at the bottom, or inside the innermost enclosing isolated group, whose
+  // members blend with the group's own paint alone; a pass-through group's members blend with
+  // what lies below it. Each enclosing marker lies above the last.
+  int32_t isolatedGroup = -1;
   for (int32_t g = top->groupBeginIndex, inner = hi; g != -1;) {
     CLayerBase* marker = g > inner ? list.GetAtChecked(g) : nullptr;
     if (!marker || !IsGroupBeginMarker(marker->GetType())) return kStatusFailure;
-    if (marker->GetBlendMode() == kLayerBlendPassThrough) {
-      passThrough = g;
+    if (marker->GetBlendMode() != kLayerBlendPassThrough) {
+      isolatedGroup = g;
       break;
     }
     inner = g;
     g = marker->groupBeginIndex;
   }
   int32_t base = 0;
-  for (int32_t i = 0; passThrough != -1 && i <= lo; ++i) {
+  for (int32_t i = 0; isolatedGroup != -1 && i <= lo; ++i) {
     const CLayerBase* layer = list[i];
-    if (layer && layer->GetType() == kLayerGroupEnd && layer->groupBeginIndex == passThrough) {
+    if (layer && layer->GetType() == kLayerGroupEnd && layer->groupBeginIndex == isolatedGroup) {
       base = i;
       break;
     }
   }
 
-  // Two paint layers of one mode, or exactly one group, keep their mode; then what lies below
-  // must not enter.
+  // Two paint layers of one mode, or exactly one isolated group, keep their mode; then what
+  // lies below must not enter. A pass-through group's members blend with what lies below it,
+  // so that enters and the target, in normal mode, holds what they made of it.
   CLayerBase* bottom = list[lo];
   uint32_t mode = kLayerBlendNormal;
   if (bottom && hi == lo + 1 && bottom->GetType() == kLayerPaint &&
@@ -223,17 +234,17 @@ gCStatus CLayer::Composite(const gCArray<CLayerBase*>& list, int32_t first, int3
     mode = top->GetBlendMode();
     base = lo;
   } else if (bottom && IsGroupBeginMarker(top->GetType()) && bottom->GetType() == kLayerGroupEnd &&
-             bottom->groupBeginIndex == hi) {
-    mode = top->GetBlendMode() == kLayerBlendPassThrough ? kLayerBlendNormal : top->GetBlendMode();
+             bottom->groupBeginIndex == hi && top->GetBlendMode() != kLayerBlendPassThrough) {
+    mode = top->GetBlendMode();
     base = lo;
   }
 
   const int32_t width = GetWidth(), height = GetHeight();
   const uint64_t slots = width > 0 ? static_cast<uint64_t>(width) : 0;
-  CMemBlockT<uint32_t> belowRow, runRow;
+  CMemBlockT<uint32_t> belowRow, runRow, emptyRow;
   CMemBlockT<PaintCell> cellRow;
-  if (slots > 0 &&
-      (!belowRow.SetSize(slots, 1) || !runRow.SetSize(slots, 1) || !cellRow.SetSize(slots, 1)))
+  if (slots > 0 && (!belowRow.SetSize(slots, 1) || !runRow.SetSize(slots, 1) ||
+                    !emptyRow.SetSize(slots, 1) || !cellRow.SetSize(slots, 1)))
     return kStatusNoMemory;
   gCStatus status = cells_.PageIn();
   if (status != kStatusOk) return status;
@@ -248,6 +259,7 @@ gCStatus CLayer::Composite(const gCArray<CLayerBase*>& list, int32_t first, int3
   MergeRow row;
   row.width = width;
   row.gamma = &GetGammaTables();
+  row.empty = emptyRow.GetData();
   for (int32_t y = 0; y < height; ++y) {
     // Reporting only: a merge stopped halfway would leave the target half made.
     if (progress) (void)progress->SetStep(1);
@@ -259,10 +271,14 @@ gCStatus CLayer::Composite(const gCArray<CLayerBase*>& list, int32_t first, int3
     row.run = runRow.GetData();
     row.cells = cellRow.GetData();
     row.multiplier = 1.0f;
+    row.isolated = 0;
     for (int32_t idx = base; idx <= hi; ++idx) {
       CLayerBase* layer = list[idx];
       if (!layer) continue;
       const int32_t type = layer->GetType();
+      // The merged layer stays inside the groups around the run, whose opacity the renderer
+      // puts on it again.
+      if (idx == lo) row.multiplier = 1.0f;
       if (idx < lo) {
         if (IsPaintTypeLayer(type))
           CompositeLayerRow(layer, idx, y, width, row.below, row.multiplier, row.gamma);

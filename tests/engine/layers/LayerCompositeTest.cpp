@@ -173,10 +173,9 @@ TEST(MergeCompositing, ExactlyOneGroupKeepsItsModeButPassThroughGivesNormal) {
 }
 
 TEST(MergeCompositing, TheGroupAroundTheRunDecidesItsBackdropAndOpacity) {
-  // Inside a group the run blends with the group's members below it, never with the layers
-  // under the group. A pass-through group's opacity scales its members, the run's and the
-  // backdrop's alike (the multiply meets a half-clear grey and darkens half as much); an
-  // isolated group's is applied when the group is composited, not here.
+  // Inside an isolated group the run blends with the group's members below it, never with the
+  // layers under the group; inside a pass-through group with those too. The merged layer
+  // stays in the group, whose opacity is put on it when the group is drawn, not here.
   for (const uint32_t groupMode : {kLayerBlendPassThrough, kLayerBlendNormal}) {
     std::vector<PaintCell> first;
     for (const uint32_t under : {0xFFFF0000u, 0xFF0000FFu}) {
@@ -193,13 +192,23 @@ TEST(MergeCompositing, TheGroupAroundTheRunDecidesItsBackdropAndOpacity) {
       ASSERT_EQ(t.layer.Composite(m.list, 3, 4, nullptr), kStatusOk);
       EXPECT_EQ(t.layer.GetBlendMode(), kLayerBlendNormal);
       const PaintCell cell = t.At(0, 0);
-      EXPECT_TRUE(
-          ColourNear(cell.colour, groupMode == kLayerBlendPassThrough ? 0x7F606060u : 0xFF404040u))
-          << std::hex << cell.colour;
+      if (groupMode == kLayerBlendNormal) {
+        EXPECT_TRUE(ColourNear(cell.colour, 0xFF404040u)) << std::hex << cell.colour;
+      } else {
+        // The multiply darkened grey at half over the colour under the group.
+        EXPECT_EQ(cell.colour >> 24, 0xFFu) << std::hex << cell.colour;
+        const uint32_t strong =
+            under == 0xFFFF0000u ? (cell.colour >> 16) & 255u : cell.colour & 255u;
+        const uint32_t green = (cell.colour >> 8) & 255u;
+        EXPECT_GT(strong, green + 16u) << std::hex << cell.colour;
+        EXPECT_LT(strong, 0xC0u) << std::hex << cell.colour;
+      }
       if (first.empty())
         first = t.All();
-      else
+      else if (groupMode == kLayerBlendNormal)
         EXPECT_EQ(t.All(), first);
+      else
+        EXPECT_NE(t.All(), first);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -209,22 +210,32 @@ TEST(MergeOps, MergingAGroup) {
     EXPECT_TRUE(m.GetLayer(3)->IsEmpty());
     EXPECT_EQ(m.GetLayer(3)->GetWidth(), 8);
   }
-  {
-    // The lowest paint layer takes the group and the marker's visibility and opacity.
+  for (const uint32_t mode : {kLayerBlendNormal, kLayerBlendPassThrough}) {
     TestPainting p(8, 8, "peppop");
     CLayerManager& m = p.Layers();
     p.Fill(2, {0, 0, 8, 8}, Cell(0xFF00FF00u));
     p.Fill(3, {0, 0, 4, 4}, Cell(0xFFFF0000u));
+    m.GetLayer(4)->SetBlendMode(mode);
     m.GetLayer(4)->SetOpacity(0.25f);
     m.GetLayer(4)->SetBumpBlend(2);
     CLayerBase* lowest = m.GetLayer(2);
     ASSERT_EQ(m.MergeGroup(4, 0), kStatusOk);
     EXPECT_EQ(TypesOf(m), "ppp");
     EXPECT_EQ(m.GetLayer(1), lowest);
-    EXPECT_FLOAT_EQ(lowest->GetOpacity(), 0.25f);
     EXPECT_EQ(lowest->GetBumpBlend(), 2u);
     EXPECT_EQ(m.GetCurrentIndex(), 1);
-    EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour, 0xFFFF0000u);
+    EXPECT_EQ(lowest->GetBlendMode(), kLayerBlendNormal);
+    if (mode == kLayerBlendNormal) {
+      // The lowest paint layer takes the group and the marker's visibility and opacity.
+      EXPECT_FLOAT_EQ(lowest->GetOpacity(), 0.25f);
+      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour, 0xFFFF0000u);
+    } else {
+      // A pass-through group's opacity scales each member: the merge applies it, and the
+      // merged layer is fully opaque (a quarter of 255 is 63; 63 over 63 is 110).
+      EXPECT_FLOAT_EQ(lowest->GetOpacity(), 1.0f);
+      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour >> 24, 110u);
+      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(6, 6)->colour >> 24, 63u);
+    }
   }
   // Memory running out at any allocation leaves the group and its marker as they were.
   uint64_t nth = 1;
@@ -333,3 +344,96 @@ TEST(MergeOps, LayerPlanesNormaliseFullAmountsWithoutOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// One painting of the table: its list, bottom first, each layer's blend mode and opacity (a
+// group's on its begin marker), the group that is merged, and whether merging down can keep
+// the look (no one layer inside a half-clear pass-through group looks like two that overlap).
+struct MergeLookCase {
+  const char* types;
+  std::vector<uint32_t> modes;
+  std::vector<float> opacities;
+  int32_t group;
+  bool down = true;
+};
+
+enum class MergeKind { kFlatten, kGroup, kDown };
+
+const char* MergeKindName(MergeKind kind) {
+  return kind == MergeKind::kFlatten ? " flatten" : kind == MergeKind::kGroup ? " group" : " down";
+}
+
+}  // namespace
+
+// Isolated groups at half opacity, pass-through groups and blend modes over an opaque bottom
+// layer: flattening, merging a group and merging down leave the look as it was.
+TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
+  constexpr uint32_t N = kLayerBlendNormal, M = kLayerBlendMultiply, S = kLayerBlendScreen,
+                     V = kLayerBlendOverlay, D = kLayerBlendDarken, L = kLayerBlendLighten,
+                     X = kLayerBlendDifference, H = kLayerBlendHardLight,
+                     P = kLayerBlendPassThrough;
+  const MergeLookCase cases[] = {
+      // Normal layers in an isolated group at half opacity.
+      {"peppop", {N, N, N, N, N, N}, {1, 1, 1, 1, 0.5f, 1}, 4},
+      {"ppepopp", {N, N, N, N, N, N, N}, {1, 0.5f, 1, 0.75f, 0.5f, 1, 0.5f}, 4},
+      // A mode inside an isolated group blends with the group's own paint.
+      {"peppop", {N, N, N, M, N, S}, {1, 1, 1, 0.75f, 0.5f, 1}, 4},
+      // The group's own mode over what lies below it.
+      {"peppop", {N, N, N, N, M, N}, {1, 1, 1, 1, 0.5f, 1}, 4},
+      // Pass-through at half opacity: the members blend with the layers below the group.
+      {"peppop", {N, N, S, N, P, N}, {1, 1, 1, 1, 0.5f, 1}, 4, false},
+      {"peppop", {N, N, S, M, P, N}, {1, 1, 1, 0.75f, 1, 1}, 4},
+      {"ppepppop", {N, M, N, N, V, X, N, L}, {1, 0.75f, 1, 1, 0.5f, 1, 0.5f, 1}, 6},
+      // An isolated group around a pass-through group, and the other way round.
+      {"pepepopop", {N, N, M, N, D, P, N, S, H}, {1, 1, 1, 1, 1, 0.5f, 1, 0.5f, 1}, 7},
+      {"pepepopop", {N, N, S, N, X, M, N, P, N}, {1, 1, 1, 1, 1, 0.5f, 0.5f, 0.75f, 1}, 7},
+  };
+  std::mt19937 rng(42);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const MergeLookCase& c = cases[k];
+    for (int round = 0; round < 6; ++round) {
+      const uint32_t seed = rng();
+      for (const MergeKind kind : {MergeKind::kFlatten, MergeKind::kGroup, MergeKind::kDown}) {
+        TestPainting p(24, 24, c.types);
+        std::mt19937 paint(seed);
+        MergePaintRandomly(p, paint);
+        // The modes blend with paint, not with the paper, which a merge leaves out; normal
+        // layers keep the bottom partly clear, where the paper shows through.
+        const bool modes = std::any_of(c.modes.begin(), c.modes.end(), [](uint32_t mode) {
+          return mode != kLayerBlendNormal && mode != kLayerBlendPassThrough;
+        });
+        if (modes) {
+          p.Fill(0, {0, 0, 24, 24}, Cell(0xFF000000u | (paint() & 0xFFFFFFu)));
+          p.Fill(0, {0, 0, 9, 24}, Cell(0xFF000000u | (paint() & 0xFFFFFFu)));
+        }
+        for (int32_t i = 0; i < p.Layers().GetLayerCount(); ++i) {
+          p.Layer(i)->SetBlendMode(c.modes[static_cast<size_t>(i)]);
+          p.Layer(i)->SetOpacity(c.opacities[static_cast<size_t>(i)]);
+        }
+        p.Layers().UpdateGroups();
+        const std::vector<uint32_t> before = MergeRenderUnlit(p);
+        if (kind == MergeKind::kFlatten) {
+          ASSERT_EQ(p.Layers().FlattenLayers(0), kStatusOk);
+        } else if (kind == MergeKind::kGroup) {
+          ASSERT_EQ(p.Layers().MergeGroup(c.group, 0), kStatusOk);
+        } else {
+          // The highest paint layer that has a paint layer directly below it.
+          const std::string types = c.types;
+          size_t top = types.size() - 1;
+          while (top > 0 && types.compare(top - 1, 2, "pp") != 0) --top;
+          if (top == 0 || !c.down) continue;
+          LayerPairRecord pair{static_cast<uint32_t>(top), 0, static_cast<uint32_t>(top - 1), 0};
+          ASSERT_EQ(p.Layers().MergeLayers(&pair, 0), kStatusOk);
+          EXPECT_EQ(p.Layers().GetLayerCount(), static_cast<int32_t>(types.size()) - 1);
+        }
+        // Over a partly clear bottom each layer of a flatten rounds once more than the
+        // renderer's single pass over the paper does.
+        const int tolerance = !modes && kind == MergeKind::kFlatten ? 2 : 1;
+        MergeExpectWithin(before, MergeRenderUnlit(p), tolerance,
+                          std::string(c.types) + " case " + std::to_string(k) + " round " +
+                              std::to_string(round) + MergeKindName(kind));
+      }
+    }
+  }
+}
