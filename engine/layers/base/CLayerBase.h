@@ -32,11 +32,12 @@ enum LayerType : int32_t {
 inline bool IsPaintTypeLayer(int32_t type) { return type == 0 || type == 4 || type == 5; }
 inline bool IsGroupBeginMarker(int32_t type) { return type == 1 || type == 2; }
 
-// One render band's scratch: a pixel row at least the layer's width, and the row a group's
-// begin marker composited into before the group was entered.
+// One render band's scratch: a pixel row at least the layer's width, and the row and opacity
+// multiplier a group's begin marker restores, as they were when the band entered the group.
 struct LayerBandEntry {
   CMemBlockT<uint32_t> row;
   uint32_t* saved = nullptr;
+  float multiplier = 1.0f;
 };
 
 // The base of every layer and, on its own, a group marker in the layer list: the properties
@@ -106,6 +107,9 @@ class CLayerBase : public gCCmdTarget {
   void EnsureBandBuffers(int32_t band);
   void SetBandBuffer(uint32_t* saved, int32_t band);
   uint32_t* GetBandBuffer(int32_t band);
+  // The opacity multiplier a group's begin marker restores. Per band: bands run at once.
+  void SetBandMultiplier(float multiplier, int32_t band) { Band(band).multiplier = multiplier; }
+  float GetBandMultiplier(int32_t band) { return Band(band).multiplier; }
   // The row and how many pixels it holds (0 and null when it could not be made).
   uint32_t* GetBandRow(int32_t band);
   int64_t GetBandRowLength(int32_t band);
@@ -146,9 +150,6 @@ class CLayerBase : public gCCmdTarget {
   uint32_t GetFresh() const { return fresh_; }
   void SetFresh(uint32_t v) { fresh_ = v; }
   uint32_t GetUniqueId() const { return uniqueId_; }
-  float GetSavedMultiplier() const { return savedMultiplier_; }
-  // What a pass-through group's begin marker restores when a pass leaves the group.
-  void SetSavedMultiplier(float multiplier) { savedMultiplier_ = multiplier; }
 
   // Written by the layer manager's group pass.
   int32_t groupDepth = 0;
@@ -177,7 +178,6 @@ class CLayerBase : public gCCmdTarget {
   uint32_t fresh_ = 0;
   uint32_t height_ = 0;
   uint32_t width_ = 0;
-  float savedMultiplier_ = 1.0f;
 
  protected:
   // Opacity, visibility, blend modes and the lock flags: what a copy of a layer takes.
@@ -185,9 +185,10 @@ class CLayerBase : public gCCmdTarget {
 
  private:
   LayerBandEntry& Band(int32_t band);
-  // A pass-through group's step: the multiplier saved and scaled at its end marker, restored
-  // at its begin marker. False for an isolated group.
-  static bool PassThroughStep(const CLayerBase* marker, CLayerBase* group, float& multiplier);
+  // A pass-through group's step: the band's multiplier saved and scaled at its end marker,
+  // restored at its begin marker. False for an isolated group.
+  static bool PassThroughStep(const CLayerBase* marker, CLayerBase* group, int32_t band,
+                              float& multiplier);
 
   LayerBandEntry bands_[kLayerBandCount];
   std::mutex bandLock_;

@@ -21,13 +21,14 @@ CLayerBase* GroupOf(CLayerBase* marker, CLayerBase* const* list, int32_t listCou
 
 }  // namespace
 
-bool CLayerBase::PassThroughStep(const CLayerBase* marker, CLayerBase* group, float& multiplier) {
+bool CLayerBase::PassThroughStep(const CLayerBase* marker, CLayerBase* group, int32_t band,
+                                 float& multiplier) {
   if (group->blendMode_ != kLayerBlendPassThrough) return false;
   if (marker->GetType() == kLayerGroupEnd) {
-    group->savedMultiplier_ = multiplier;
+    group->SetBandMultiplier(multiplier, band);
     multiplier *= group->opacity_;
   } else {
-    multiplier = group->savedMultiplier_;
+    multiplier = group->GetBandMultiplier(band);
   }
   return true;
 }
@@ -36,14 +37,16 @@ void CLayerBase::CompositeGroupRow(CLayerBase* marker, CLayerBase* const* list, 
                                    int32_t index, int32_t count, int32_t row, uint32_t*& target,
                                    float& multiplier, const GammaTables* gamma) {
   CLayerBase* group = GroupOf(marker, list, listCount);
-  if (!group || count <= 0 || PassThroughStep(marker, group, multiplier)) return;
+  if (!group || count <= 0 || PassThroughStep(marker, group, 0, multiplier)) return;
   if (marker->GetType() == kLayerGroupEnd) {
     uint32_t* own = group->GetBandRow(0);
     const int64_t length = group->GetBandRowLength(0);
     group->SetBandBuffer(target, 0);
+    group->SetBandMultiplier(multiplier, 0);
     // Without a row of its own the group's members go straight into the target.
     if (!own || length < count) return;
     target = own;
+    multiplier = 1.0f;
     for (int32_t i = 0; i < count; ++i) own[i] = 0;
     return;
   }
@@ -51,6 +54,7 @@ void CLayerBase::CompositeGroupRow(CLayerBase* marker, CLayerBase* const* list, 
   uint32_t* saved = group->GetBandBuffer(0);
   if (!saved || target != own) return;
   target = saved;
+  multiplier = group->GetBandMultiplier(0);
   const uint32_t o = OpacityWeight(group->GetOpacity(), multiplier);
   if (o == 0 || !group->visible_ || group->GetBandRowLength(0) < count) return;
   PaintBlendPass pass;
@@ -72,12 +76,14 @@ void CLayerBase::CompositeGroupPixel(CLayerBase* marker, int32_t band, CLayerBas
                                      int32_t listCount, uint32_t*& target, float& multiplier,
                                      PaintBlendFunction function, PaintBlendPass* pass) {
   CLayerBase* group = GroupOf(marker, list, listCount);
-  if (!group || PassThroughStep(marker, group, multiplier)) return;
+  if (!group || PassThroughStep(marker, group, band, multiplier)) return;
   if (marker->GetType() == kLayerGroupEnd) {
     uint32_t* own = group->GetBandRow(band);
     group->SetBandBuffer(target, band);
+    group->SetBandMultiplier(multiplier, band);
     if (!own || group->GetBandRowLength(band) < 1) return;
     target = own;
+    multiplier = 1.0f;
     own[0] = 0;
     return;
   }
@@ -85,6 +91,7 @@ void CLayerBase::CompositeGroupPixel(CLayerBase* marker, int32_t band, CLayerBas
   uint32_t* saved = group->GetBandBuffer(band);
   if (!saved || target != own) return;
   target = saved;
+  multiplier = group->GetBandMultiplier(band);
   const uint32_t o = OpacityWeight(group->GetOpacity(), multiplier);
   if (o == 0 || !group->visible_ || !function) return;
   const uint32_t s = ScaleAlpha(own[0], o);

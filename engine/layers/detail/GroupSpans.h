@@ -18,11 +18,12 @@ inline CLayerBase* GroupOfEndMarker(const CLayerBase* end, CLayerBase* const* li
 }
 
 // Entering a group at its end marker. A pass-through group scales its members' opacity; any
-// other collects them in its own row, cleared over the span, when that row reaches past x1.
+// other collects them in its own row, cleared over the span, when that row reaches past x1,
+// at their own opacity: the groups around it weigh the row once, when it is laid down.
 inline void EnterGroupSpan(CLayerBase* group, int32_t band, uint32_t*& target, int32_t x0,
                            int32_t x1, float& multiplier) {
+  group->SetBandMultiplier(multiplier, band);
   if (group->GetBlendMode() == kLayerBlendPassThrough) {
-    group->SetSavedMultiplier(multiplier);
     multiplier *= group->GetOpacity();
     return;
   }
@@ -32,6 +33,7 @@ inline void EnterGroupSpan(CLayerBase* group, int32_t band, uint32_t*& target, i
   if (!own || group->GetBandRowLength(band) <= x1) return;
   if (x0 <= x1) std::fill(own + x0, own + x1 + 1, 0u);
   target = own;
+  multiplier = 1.0f;
 }
 
 // Leaving a group at its begin marker: its row goes onto the row it was entered from, alpha
@@ -42,13 +44,14 @@ inline void LeaveGroupSpan(CLayerBase* group, int32_t index, int32_t band, uint3
                            int32_t x0, int32_t x1, int32_t row, int32_t column0, float& multiplier,
                            const GammaTables* gamma, bool copy) {
   if (group->GetBlendMode() == kLayerBlendPassThrough) {
-    multiplier = group->GetSavedMultiplier();
+    multiplier = group->GetBandMultiplier(band);
     return;
   }
   uint32_t* own = group->GetBandRow(band);
   uint32_t* saved = group->GetBandBuffer(band);
   if (!own || !saved || target != own) return;
   target = saved;
+  multiplier = group->GetBandMultiplier(band);
   const uint32_t o = OpacityWeight(group->GetOpacity(), multiplier);
   PaintBlendPass pass;
   pass.gamma = gamma;

@@ -123,8 +123,8 @@ CLayerBase* GroupOfEnd(const CLayerBase* end, const gCArray<CLayerBase*>& list) 
 void EnterRunGroup(CLayerBase* end, const gCArray<CLayerBase*>& list, MergeRow& row) {
   CLayerBase* group = GroupOfEnd(end, list);
   if (!group) return;
+  group->SetBandMultiplier(row.multiplier, 0);
   if (group->GetBlendMode() == kLayerBlendPassThrough) {
-    group->SetSavedMultiplier(row.multiplier);
     row.multiplier = group->GetVisible() ? row.multiplier * group->GetOpacity() : 0.0f;
     return;
   }
@@ -134,6 +134,8 @@ void EnterRunGroup(CLayerBase* end, const gCArray<CLayerBase*>& list, MergeRow& 
   if (!own || group->GetBandRowLength(0) < row.width) return;
   std::fill(own, own + row.width, 0u);
   row.run = own;
+  // The members at their own opacity: the groups around weigh the row once, when it is laid.
+  row.multiplier = 1.0f;
   ++row.isolated;
 }
 
@@ -141,7 +143,7 @@ void EnterRunGroup(CLayerBase* end, const gCArray<CLayerBase*>& list, MergeRow& 
 // onto the row it was entered from.
 void LeaveRunGroup(CLayerBase* group, int32_t index, MergeRow& row) {
   if (group->GetBlendMode() == kLayerBlendPassThrough) {
-    row.multiplier = group->GetSavedMultiplier();
+    row.multiplier = group->GetBandMultiplier(0);
     return;
   }
   uint32_t* own = group->GetBandRow(0);
@@ -149,6 +151,7 @@ void LeaveRunGroup(CLayerBase* group, int32_t index, MergeRow& row) {
   // Only a group entered within the run has its row in use.
   if (!own || !saved || row.run != own) return;
   row.run = saved;
+  row.multiplier = group->GetBandMultiplier(0);
   --row.isolated;
   const uint32_t o = OpacityWeight(group->GetOpacity(), row.multiplier);
   if (o == 0 || !group->GetVisible()) return;

@@ -388,6 +388,10 @@ TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
       // An isolated group around a pass-through group, and the other way round.
       {"pepepopop", {N, N, M, N, D, P, N, S, H}, {1, 1, 1, 1, 1, 0.5f, 1, 0.5f, 1}, 7},
       {"pepepopop", {N, N, S, N, X, M, N, P, N}, {1, 1, 1, 1, 1, 0.5f, 0.5f, 0.75f, 1}, 7},
+      // Normal layers in an isolated group inside a pass-through group at half opacity.
+      {"pepepopop", {N, N, N, N, N, N, N, P, N}, {1, 1, 1, 1, 0.75f, 0.5f, 1, 0.5f, 1}, 5},
+      {"pepepopop", {N, N, N, N, N, N, N, P, N}, {1, 1, 1, 1, 1, 0.75f, 1, 0.5f, 1}, 5},
+      {"pepepopop", {N, N, N, N, N, N, N, P, N}, {1, 1, 1, 1, 0.75f, 1, 1, 0.5f, 1}, 7},
   };
   std::mt19937 rng(42);
   for (size_t k = 0; k < std::size(cases); ++k) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "LayerTestSupport.h"
 #include "RenderTestSupport.h"
+#include "engine/cells/GammaTables.h"
+#include "engine/cells/PaintBlendModes.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "framework/core/CColourValue.h"
 #include "support/ScopedAllocFailure.h"
@@ -172,6 +175,58 @@ TEST(TileRenderer, BandedEqualsOneBandBitForBit) {
       renderer.SetLighting(lighting);
       EXPECT_EQ(Render(renderer, p, 1), reference) << lighting << " " << c.workers;
       EXPECT_EQ(Render(renderer, p, 0), referenceDirty) << lighting << " " << c.workers;
+    }
+  }
+}
+
+// An isolated group inside a pass-through group: the members are laid down inside the group
+// at their own opacity, and the pass-through group's opacity reaches them once, through the
+// isolated group, whatever the bands.
+TEST(TileRenderer, AnIsolatedGroupInsideAPassThroughGroupTakesItsOpacityOnce) {
+  struct Case {
+    float outer, inner, layer;
+  };
+  const Case cases[] = {
+      {0.5f, 1, 1}, {0.5f, 0.5f, 1}, {1, 0.5f, 1}, {0.5f, 1, 0.5f}, {0.25f, 1, 1}};
+  constexpr uint32_t kColour = 0xFF183060u;
+  for (const Case& c : cases) {
+    for (const int32_t workers : {1, 3}) {
+      ScopedWorkers scope(1, workers);
+      CKV3Renderer renderer;
+      renderer.SetLighting(0);
+      // Bottom up: the base layer, the two end markers, the layer, the two begin markers.
+      TestPainting p(9, 48, "peepoo");
+      ASSERT_EQ(p.Layer(2)->groupBeginIndex, 4);
+      ASSERT_EQ(p.Layer(1)->groupBeginIndex, 5);
+      p.Layer(5)->SetBlendMode(kLayerBlendPassThrough);
+      p.Layer(5)->SetOpacity(c.outer);
+      p.Layer(4)->SetBlendMode(kLayerBlendNormal);
+      p.Layer(4)->SetOpacity(c.inner);
+      p.Layer(3)->SetOpacity(c.layer);
+      p.Fill(3, {0, 0, 9, 48}, Cell(kColour));
+      p.Layer(3)->SetVisible(0);
+      p.Layers().UpdateGroups();
+      const std::vector<uint32_t> paper = Render(renderer, p, 1);
+      p.Layer(3)->SetVisible(1);
+      p.Layers().UpdateGroups();
+      const std::vector<uint32_t> shown = Render(renderer, p, 1);
+      // The layer's colour over the paper once, at the three opacities' product, in linear
+      // light as every normal layer is laid.
+      const float a = c.outer * c.inner * c.layer;
+      const uint32_t alpha = (255u * static_cast<uint32_t>(std::lround(a * 256.0f))) >> 8;
+      const uint32_t source = (kColour & 0xFFFFFFu) | alpha << 24;
+      PaintBlendPass pass;
+      pass.gamma = &GetGammaTables();
+      for (size_t i = 0; i < shown.size(); i += 13) {
+        uint32_t expect = 0;
+        CompositeOver(&expect, &paper[i], &source, &pass);
+        for (int s = 0; s < 32; s += 8) {
+          const int got = static_cast<int>((shown[i] >> s) & 255u);
+          const int want = static_cast<int>((expect >> s) & 255u);
+          ASSERT_NEAR(got, want, 1) << c.outer << " " << c.inner << " " << c.layer << " x"
+                                    << workers << " pixel " << i << " shift " << s;
+        }
+      }
     }
   }
 }
