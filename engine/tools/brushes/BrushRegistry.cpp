@@ -11,6 +11,7 @@
 #include "engine/tools/brushes/PaintTube.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/brushes/SampleTool.h"
 #include "engine/tools/brushes/WaterColour.h"
 
 void RegisterBrushTools() {
@@ -25,4 +26,5 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolWaterColour, CWaterColour::Make);
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
+  (void)RegisterTool(kToolSampler, CSampleTool::Make);
 }
