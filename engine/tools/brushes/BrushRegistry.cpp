@@ -5,6 +5,7 @@
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FeltPen.h"
+#include "engine/tools/brushes/FillTool.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintRoller.h"
@@ -27,4 +28,5 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
   (void)RegisterTool(kToolSampler, CSampleTool::Make);
+  (void)RegisterTool(kToolFill, CFillTool::Make);
 }

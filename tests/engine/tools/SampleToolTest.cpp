@@ -7,6 +7,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/SampleTool.h"
 #include "framework/core/gCMemFile.h"
 
