@@ -75,6 +75,10 @@ class ToolEngineHost {
   // became current.
   virtual gCStatus ReadFillGradient(gCStream*, uint64_t) { return kStatusFailure; }
   virtual gCStatus ReadFillTexture(gCStream*, uint64_t) { return kStatusFailure; }
+  // The current gradient's colour at a position (0 at its start, 1 at its end), read from its
+  // end when reversed, as four channels of 0 to 1 (red, green, blue, alpha). False without a
+  // gradient: a gradient fill then paints nothing.
+  virtual bool GetFillGradientColour(float, uint32_t, float*) { return false; }
 
  private:
   uint32_t copiesTransitValid_ = 0;

@@ -307,8 +307,7 @@ gCStatus CFillTool::StepSegment(StrokeTarget* target, IRect* dirty) {
   centreStep_ = static_cast<float>(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
   if (head.corner != 0) alternate_ ^= 1u;
   segmentPhase_ = kPhaseMiddle;
-  // Gradient and texture fills are painted by the engine's managers, which this build lacks.
-  if (mode_ != kModeColour) return kStatusOk;
+  if (mode_ != kModeColour) return FillRegion(target, dirty);
   return FillColour(target, dirty);
 }
 

@@ -8,6 +8,13 @@
 // tiles and the stroke finish merges it with the current colour, blend mode and opacity. It
 // lays nothing while the pen moves. Gradient and texture settings are kept and stored here;
 // the gradient and the texture belong to the engine.
+// One band of rows of a gradient fill, from S to E.
+struct FillBandJob {
+  StrokeTarget* target = nullptr;
+  FPoint start, end;
+  IRect rows;
+};
+
 class CFillTool : public CToolBase {
  public:
   static constexpr uint32_t kPropMode = 150150u;
@@ -54,11 +61,16 @@ class CFillTool : public CToolBase {
   uint32_t TextureInUse() const { return textureInUse_; }
   const PenState& GetStartSample() const { return start_; }
   const PenState& GetEndSample() const { return end_; }
+  int32_t GetQueuedFillBands() const { return bands_.Count(); }
 
  private:
   // One record after the fixed fields; its result is not looked at.
   void ReadSubRecord(gCStream* stream, uint32_t tag, uint64_t size);
   gCStatus FillColour(StrokeTarget* target, IRect* dirty);
+  // Gradient fill over the selection's bounds (or the canvas), in row bands.
+  gCStatus FillRegion(StrokeTarget* target, IRect* dirty);
+  void FillBand(const FillBandJob& job);
+  static uint32_t RunFillBand(void* tool, uint64_t index);
 
   uint32_t mode_ = 0;
   float tolerance_ = 0.1f;
@@ -75,8 +87,13 @@ class CFillTool : public CToolBase {
   int32_t topRow_ = 0;
   int32_t bottomRow_ = 0;
   uint32_t seedColour_ = 0;
+  gCArray<FillBandJob> bands_;
+
+ protected:
   PenState start_;
   PenState end_;
+
+ private:
   // The canvas of the stroke under way, whose layers the all-layers match composites.
   CCanvas* canvasForFill_ = nullptr;
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "ToolBench.h"
 #include "ToolTestSupport.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -41,6 +43,16 @@ class CFillHost final : public ToolEngineHost {
   int32_t SymmetryType() override { return kSymmetryOff; }
   float MapAngle(uint32_t, float angle) override { return angle; }
   float PaintingLoadScale() override { return 1.0f; }
+  // A linear ramp: the position as red, blue 1 - position, the alpha as set.
+  bool GetFillGradientColour(float position, uint32_t reversed, float* rgba) override {
+    if (!gradient) return false;
+    const float p = std::clamp(reversed ? 1.0f - position : position, 0.0f, 1.0f);
+    rgba[0] = p;
+    rgba[1] = 0.0f;
+    rgba[2] = 1.0f - p;
+    rgba[3] = gradientAlpha;
+    return true;
+  }
   void ResetFillGradient() override { ++resets; }
   gCStatus WriteFillGradient(gCStream* s) override {
     return Record(s, CFillTool::kRecordGradient, 0x6A);
@@ -66,6 +78,8 @@ class CFillHost final : public ToolEngineHost {
     return s->ReadUInt32(out);
   }
   int32_t copies = 1;
+  bool gradient = true;
+  float gradientAlpha = 1.0f;
   int resets = 0;
   uint32_t gradientRead = 0, textureRead = 0;
 };
@@ -233,6 +247,12 @@ TEST(FillTool, PropertyListFollowsTheMode) {
 // The fill as the stroke's last step runs it, on a small layer.
 class CSteppedFill final : public CFillTool {
  public:
+  void Line(FPoint from, FPoint to) {
+    start_.x = from.x;
+    start_.y = from.y;
+    end_.x = to.x;
+    end_.y = to.y;
+  }
   void At(float x, float y) {
     currentState_.head.pen.x = x;
     currentState_.head.pen.y = y;
@@ -287,6 +307,149 @@ TEST(FillTool, ColourFillStepTable) {
       EXPECT_EQ(canvas.spans.lastRow, 2);
     }
   }
+}
+
+// A gradient fill of a w x h layer; the red byte of each cell, row by row.
+struct GradientRun {
+  uint32_t shape = 0;
+  bool reversed = false;
+  FPoint from, to;
+  float alpha = 1.0f;
+  bool gradient = true;
+  int32_t w = 9, h = 9;
+  uint8_t surface = kPaintCellWet;
+};
+
+std::vector<uint32_t> RunGradient(const GradientRun& run, gCStatus* status = nullptr,
+                                  int32_t* bands = nullptr) {
+  FillHostScope scope;
+  scope.host.gradient = run.gradient;
+  scope.host.gradientAlpha = run.alpha;
+  CSteppedFill tool;
+  EXPECT_EQ(tool.Initialise(), 0);
+  EXPECT_EQ(tool.SetProperty(CFillTool::kPropMode, 1.0f), 0);
+  EXPECT_EQ(tool.SetProperty(CFillTool::kPropGradientShape, static_cast<float>(run.shape)), 0);
+  EXPECT_EQ(tool.SetProperty(CFillTool::kPropGradientReversed, run.reversed ? 1.0f : 0.0f), 0);
+  CPlainCanvas canvas(run.w, run.h);
+  tool.SetCanvas(&canvas);
+  CPaintCellMap map(run.w, run.h);
+  for (int32_t y = 0; y < run.h; ++y)
+    for (int32_t x = 0; x < run.w; ++x) {
+      CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 0);
+      PaintCell& cell =
+          tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)];
+      cell = PaintCell{0xFF00FF00u, 100, run.surface, 0};
+    }
+  CPaintCellNav cells(&map, nullptr);
+  StrokeTarget target;
+  target.cells = &cells;
+  tool.Line(run.from, run.to);
+  IRect dirty{};
+  const gCStatus result = tool.StepSegment(&target, &dirty);
+  if (status) *status = result;
+  if (bands) *bands = tool.GetQueuedFillBands();
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < run.h; ++y)
+    for (int32_t x = 0; x < run.w; ++x) {
+      const PaintCell* cell = map.PeekCell(x, y);
+      out.push_back(cell->colour);
+      out.push_back(cell->surface & kPaintCellWet);
+    }
+  return out;
+}
+
+uint32_t RedAt(const std::vector<uint32_t>& cells, int32_t w, int32_t x, int32_t y) {
+  return (cells[static_cast<size_t>(2 * (y * w + x))] >> 16) & 255u;
+}
+
+TEST(FillTool, GradientShapesTable) {
+  // A drag from (1, 4) to (7, 4): red at S, at E and at the midpoint (4, 4).
+  struct Case {
+    const char* name;
+    uint32_t shape;
+    bool reversed;
+    uint32_t atStart, atEnd, atMiddle;
+  } const cases[] = {
+      {"linear", 0, false, 0, 255, 128},         {"linear reversed", 0, true, 255, 0, 128},
+      {"radial", 1, false, 0, 255, 128},         {"angle: S at half a turn", 2, false, 128, 0, 0},
+      {"reflected", 3, false, 0, 255, 128},      {"diamond", 4, false, 0, 255, 128},
+      {"radial reversed", 1, true, 255, 0, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GradientRun run;
+    run.shape = c.shape;
+    run.reversed = c.reversed;
+    run.from = {1.0f, 4.0f};
+    run.to = {7.0f, 4.0f};
+    gCStatus status = 0;
+    const std::vector<uint32_t> cells = RunGradient(run, &status);
+    EXPECT_EQ(status, kStatusHandled);
+    EXPECT_EQ(RedAt(cells, 9, 1, 4), c.atStart);
+    EXPECT_EQ(RedAt(cells, 9, 7, 4), c.atEnd);
+    EXPECT_EQ(RedAt(cells, 9, 4, 4), c.atMiddle);
+  }
+  // Behind S the linear ramp holds its first colour; the reflected one mirrors.
+  GradientRun back;
+  back.from = {4.0f, 4.0f};
+  back.to = {8.0f, 4.0f};
+  EXPECT_EQ(RedAt(RunGradient(back), 9, 0, 4), 0u);
+  back.shape = 3;
+  EXPECT_EQ(RedAt(RunGradient(back), 9, 0, 4), 255u);
+}
+
+TEST(FillTool, GradientClickWetFlagAndNoGradient) {
+  // A click lays the linear ramp from the top of the canvas (row 0) to its bottom (row 8 of 9).
+  GradientRun click;
+  click.from = {3.0f, 3.0f};
+  click.to = {3.4f, 3.0f};
+  std::vector<uint32_t> cells = RunGradient(click);
+  EXPECT_EQ(RedAt(cells, 9, 0, 0), 0u);
+  EXPECT_EQ(RedAt(cells, 9, 8, 8), 227u);  // 8 / 9 of the way
+  // A radial click has radius (9 + 9) / 2 = 9 around the click.
+  click.shape = 1;
+  cells = RunGradient(click);
+  EXPECT_EQ(RedAt(cells, 9, 3, 3), 0u);
+  EXPECT_EQ(RedAt(cells, 9, 3, 6), 85u);
+  // Alpha above 128 dries the cells; 128 and below keeps them wet.
+  struct WetCase {
+    float alpha;
+    uint32_t wet;
+  } const wets[] = {{1.0f, 0}, {0.51f, 0}, {0.5f, 1}, {0.2f, 1}};
+  for (const WetCase& w : wets) {
+    GradientRun run;
+    run.from = {0.0f, 0.0f};
+    run.to = {8.0f, 8.0f};
+    run.alpha = w.alpha;
+    cells = RunGradient(run);
+    EXPECT_EQ(cells[1], w.wet) << w.alpha;
+  }
+  // Without a gradient nothing changes.
+  GradientRun none;
+  none.from = {0.0f, 0.0f};
+  none.to = {8.0f, 0.0f};
+  none.gradient = false;
+  cells = RunGradient(none);
+  for (size_t i = 0; i < cells.size(); i += 2) EXPECT_EQ(cells[i], 0xFF00FF00u);
+}
+
+TEST(FillTool, GradientBandsEqualInline) {
+  GradientRun run;
+  run.shape = 2;
+  run.w = 70;
+  run.h = 90;
+  run.from = {10.0f, 20.0f};
+  run.to = {50.0f, 70.0f};
+  run.alpha = 0.7f;
+  std::vector<uint32_t> inlineCells;
+  {
+    ThreadingScope threads(false, 1);
+    inlineCells = RunGradient(run);
+  }
+  ThreadingScope threads(true, 4);
+  int32_t bands = 0;
+  EXPECT_EQ(RunGradient(run, nullptr, &bands), inlineCells);
+  EXPECT_EQ(bands, 6);  // bands of max(90 / 7 + 1, 16) rows
 }
 
 }  // namespace
