@@ -6,6 +6,8 @@
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCStatus.h"
 
+class CRichTextFontList;
+class CTextList;
 class gCStream;
 
 // Scratch that a tool and its symmetry clones share (the smudge's blur planes and blob stamp):
@@ -79,6 +81,19 @@ class ToolEngineHost {
   // end when reversed, as four channels of 0 to 1 (red, green, blue, alpha). False without a
   // gradient: a gradient fill then paints nothing.
   virtual bool GetFillGradientColour(float, uint32_t, float*) { return false; }
+
+  // ---- The text tool's font choices ----
+  // The engine's list of installed font families; null before the engine exists, and the text
+  // tool then has no font to offer.
+  virtual CRichTextFontList* GetFontList() { return nullptr; }
+  // Refills that list from the installed families; kStatusInvalidObject without a list.
+  virtual gCStatus RefillFontList();
+  // The shared resource lists of the application's pools (null when a list cannot be had).
+  virtual CTextList* GetTextList(uint32_t id);
+  virtual void LoadImageList(uint32_t id);
+  // The engine's current tool; 0 while no engine says, and the text tool then takes the style
+  // messages the layer manager hands it.
+  virtual uint32_t GetCurrentToolId() { return 0; }
 
  private:
   uint32_t copiesTransitValid_ = 0;
