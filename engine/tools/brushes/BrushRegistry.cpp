@@ -2,6 +2,7 @@
 
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/AirBrush.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FeltPen.h"
@@ -25,4 +26,5 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolWaterColour, CWaterColour::Make);
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
+  (void)RegisterTool(kToolAirBrush, CAirBrushNew::Make);
 }
