@@ -10,6 +10,7 @@
 #include "engine/tools/brushes/AirBrush.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCMemFile.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 
@@ -182,6 +183,46 @@ TEST(AirBrushTables, EachEngineHasItsOwnTablesSharedByItsAirbrushes) {
   SprayTables* second = GetSprayTables();
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->builtBy, 0u) << "a new engine starts unbuilt";
+}
+
+TEST(AirBrushTables, TablesAnotherToolBuiltAreRebuiltAndFaintSpatterCountsAsNone) {
+  ToolBench bench(64, 64);
+  std::unique_ptr<SprayProbe> probe = NewProbe();
+  probe->SetSize(0.1f);
+  (void)probe->SetProperty(kPropSpraySpatter, 0.002f);
+  probe->PlaceHead(32.0f, 32.0f, 1.0f, 1.0f, 0.0f);
+  EXPECT_EQ(probe->GetWorkingSpatter(), 0.0f) << "below 1/255";
+  ASSERT_EQ(SprayOnce(*probe, bench), 2);
+  SprayTables* tables = GetSprayTables();
+  const float centre = tables->profile[0];
+  // As the clone brush leaves them: same hardness and spatter, its own profile.
+  std::fill(std::begin(tables->profile), std::end(tables->profile), 0.0f);
+  tables->builtBy = kToolCloneBrush;
+  ASSERT_EQ(SprayOnce(*probe, bench), 2);
+  EXPECT_EQ(tables->profile[0], centre);
+  EXPECT_EQ(tables->builtBy, kToolAirBrush);
+}
+
+TEST(AirBrushFailures, BandsThatCannotBeMadeEndTheStepBeforeAnyPaint) {
+  ToolBench bench(128, 128);
+  std::unique_ptr<SprayProbe> probe = NewProbe();
+  probe->SetSize(0.2f);
+  probe->PlaceHead(64.0f, 64.0f, 1.0f, 1.0f, 0.0f);
+  IRect dirty{};
+  ASSERT_EQ(probe->StepSegment(&bench.Target(), &dirty), 2);  // builds the tables
+  const uint64_t before = bench.Hash();
+  toolbench::ThreadingScope threads(true, 8);
+  std::unique_ptr<SprayProbe> fresh = NewProbe();
+  fresh->SetSize(0.2f);
+  fresh->PlaceHead(64.0f, 64.0f, 1.0f, 1.0f, 0.0f);
+  gCStatus status;
+  {
+    ScopedAllocFailure failure(1, true);
+    status = fresh->StepSegment(&bench.Target(), &dirty);
+  }
+  EXPECT_EQ(status, kStatusNoMemory);
+  EXPECT_EQ(bench.Hash(), before);
+  EXPECT_EQ(fresh->GetStrokeLength(), 0.0f) << "the step did not advance";
 }
 
 TEST(AirBrushSize, SmallSpraysKeepTheirRadiusAndLoseAmount) {
