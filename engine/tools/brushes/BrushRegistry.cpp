@@ -3,6 +3,7 @@
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/brushes/AirBrush.h"
+#include "engine/tools/brushes/CloneBrush.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FeltPen.h"
@@ -27,4 +28,5 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
   (void)RegisterTool(kToolAirBrush, CAirBrushNew::Make);
+  (void)RegisterTool(kToolCloneBrush, CCloneBrush::Make);
 }
