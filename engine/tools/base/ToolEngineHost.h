@@ -4,6 +4,10 @@
 
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/CColourValue.h"
+#include "framework/core/gCStatus.h"
+
+class CRichTextFontList;
+class CTextList;
 
 // Scratch that a tool and its symmetry clones share (the smudge's blur planes and blob stamp):
 // the copies paint one after another on the main thread, so one set serves them all.
@@ -54,6 +58,19 @@ class ToolEngineHost {
   // the engine, so two engines (or tests) never share it.
   virtual uint32_t GetCopiesTransitValid() { return copiesTransitValid_; }
   virtual void SetCopiesTransitValid(uint32_t valid) { copiesTransitValid_ = valid; }
+
+  // ---- The text tool's font choices ----
+  // The engine's list of installed font families; null before the engine exists, and the text
+  // tool then has no font to offer.
+  virtual CRichTextFontList* GetFontList() { return nullptr; }
+  // Refills that list from the installed families; kStatusInvalidObject without a list.
+  virtual gCStatus RefillFontList();
+  // The shared resource lists of the application's pools (null when a list cannot be had).
+  virtual CTextList* GetTextList(uint32_t id);
+  virtual void LoadImageList(uint32_t id);
+  // The engine's current tool; 0 while no engine says, and the text tool then takes the style
+  // messages the layer manager hands it.
+  virtual uint32_t GetCurrentToolId() { return 0; }
 
  private:
   uint32_t copiesTransitValid_ = 0;

@@ -2,6 +2,23 @@
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "engine/tools/base/ToolUiHooks.h"
+#include "framework/fonts/CRichTextFontList.h"
+#include "framework/image/gCImageList.h"
+#include "framework/shell/CTextList.h"
+
+gCStatus ToolEngineHost::RefillFontList() {
+  CRichTextFontList* list = GetFontList();
+  return list ? list->EnumerateSystemFonts() : kStatusInvalidObject;
+}
+
+CTextList* ToolEngineHost::GetTextList(uint32_t id) {
+  return CTextList::Get(id, nullptr, nullptr, nullptr);
+}
+
+void ToolEngineHost::LoadImageList(uint32_t id) {
+  // The pool keeps the list; a list that cannot be loaded leaves the choices without icons.
+  (void)gCImageList::GetFromRes(id, nullptr, nullptr);
+}
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/utility/TextTool.h"
+#include "engine/tools/utility/ViewTools.h"
 
 void RegisterBrushTools() {
   // Ids of the tool range that make a tool: registration cannot fail.
@@ -29,4 +31,8 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
   (void)RegisterTool(kToolAirBrush, CAirBrushNew::Make);
   (void)RegisterTool(kToolCloneBrush, CCloneBrush::Make);
+  (void)RegisterTool(kToolMove, CMoveTool::Make);
+  (void)RegisterTool(kToolRotate, CRotateTool::Make);
+  (void)RegisterTool(kToolZoom, CZoomTool::Make);
+  (void)RegisterTool(kToolText, CTextTool::Make);
 }
