@@ -8,6 +8,8 @@
 
 #include "StampToolTestSupport.h"
 #include "ToolBench.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/paint/CLayer.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "engine/tools/brushes/CloneBrush.h"
 #include "framework/core/gCMemFile.h"
@@ -81,6 +83,44 @@ TEST(CloneBrushSource, FirstStrokePicksTheSourceAndPenDownAnchorsTheOffset) {
     ASSERT_EQ(brush->SetProperty(kPropCloneAligned, aligned ? 1.0f : 0.0f), kStatusOk);
     EXPECT_FALSE(brush->HasTargetPoint()) << "setting aligned re-anchors at the next stroke";
   }
+}
+
+TEST(CloneBrushMerge, TheFinishCopiesTheSourceByTheOffset) {
+  ToolBench bench(128, 128);
+  auto* source = dynamic_cast<CLayer*>(bench.Canvas().GetCurrentLayer());
+  ASSERT_NE(source, nullptr);
+  // A red band in the painting's current layer around the source point.
+  const PaintCell red{0xFFFF0000u, 300, 0, 0};
+  CPaintCellMap& from = source->Cells();
+  for (int32_t y = 10; y < 50; ++y) {
+    for (int32_t x = 10; x < 60; ++x) {
+      CPaintCellMap::CPaintCellTile* tile = from.GetTile(from.TileIndexOf(x, y), 0);
+      ASSERT_NE(tile, nullptr);
+      tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] = red;
+    }
+  }
+  std::unique_ptr<CCloneBrush> brush = NewCloneBrush();
+  ASSERT_EQ(brush->SetProperty(kPropCloneCells, 1.0f), kStatusOk);
+  ASSERT_EQ(Stroke(*brush, bench, 20.0f, 30.0f).hashes.played, kStatusOk);
+  const CloneStroke copy = Stroke(*brush, bench, 70.0f, 90.0f);
+  ASSERT_EQ(copy.hashes.finished, kStatusOk);
+  ASSERT_GT(copy.covered, 20);
+  const IPoint offset = brush->GetCloneOffset();
+  int32_t copied = 0, elsewhere = 0;
+  for (int32_t y = 0; y < 128; ++y) {
+    for (int32_t x = 0; x < 128; ++x) {
+      const PaintCell cell = bench.CellAt(x, y);
+      if (IsEmptyPaintCell(cell)) continue;
+      const int32_t sx = x - offset.x, sy = y - offset.y;
+      const bool inBand = sx >= 10 && sx < 60 && sy >= 10 && sy < 50;
+      (inBand ? copied : elsewhere) += 1;
+      if (inBand) {
+        EXPECT_EQ(cell.colour & 0x00FFFFFFu, 0x00FF0000u) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(copied, 20) << "the sprayed cells take the source's paint";
+  EXPECT_EQ(elsewhere, 0) << "nothing is laid where the source is empty";
 }
 
 TEST(CloneBrushSource, RemovalClearsOnlyForItsOwnSource) {
