@@ -553,6 +553,60 @@ void BM_StepStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_StepStroke)->Args({0, 1})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
 
+// The same walk driven through the pen events as the canvas drives a tool (made samples, live
+// 0): acceptance, slices, the segment steps' geometry and the end of the stroke, with quads
+// that lay nothing, so the figures are what the pen events add to the walk.
+class BenchPenTool final : public CToolBase {
+ public:
+  float GetMinSize() override { return 8.0f; }
+  float GetMaxSize() override { return 8.0f; }
+  float GetDabSpacing(float size) override { return size / 4.0f; }
+  void SetUpHead() override {}
+  gCStatus LayDabs(StrokeTarget*, IRect* dirty) override {
+    *dirty = IRect{0, 0, -1, -1};
+    ++quads;
+    return kStatusOk;
+  }
+  int64_t quads = 0;
+};
+
+void BM_PenEventStroke(benchmark::State& state) {
+  std::vector<PenState> path(10000);
+  for (size_t k = 0; k < path.size(); ++k) {
+    const float x = 3.0f * static_cast<float>(k);
+    path[k] = kDefaultPenSample;
+    path[k].x = std::fmod(x, 1000.0f);
+    path[k].y = 500.0f + 40.0f * std::sin(x / 60.0f) + 90.0f * std::floor(x / 1000.0f);
+    path[k].pressure = 0.5f;
+    path[k].state = 1;
+  }
+  CCanvas canvas;
+  CProjectInfo painting;
+  painting.width = painting.height = kSide;
+  if (canvas.Init() != kStatusOk || canvas.SetUp(&painting) != kStatusOk) {
+    state.SkipWithError("no canvas");
+    return;
+  }
+  StrokeTarget target;
+  BenchPenTool tool;
+  for (auto _ : state) {
+    PenState pen = path[0];
+    benchmark::DoNotOptimize(tool.PenDown(&canvas, &target, &pen));
+    for (size_t k = 1; k < path.size(); ++k) {
+      pen = path[k];
+      benchmark::DoNotOptimize(tool.PenMove(&canvas, &target, &pen, 0));
+    }
+    pen = path.back();
+    benchmark::DoNotOptimize(tool.PenUp(&canvas, &target, &pen));
+  }
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(tool.quads), benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(path.size()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PenEventStroke)->Unit(benchmark::kMillisecond);
+
 // args: radius, workers. One dab is one quad of graphite between two path points r / 2 apart,
 // as the peer's dry dabs; the radius is the pencil's, half of 3 x (2 + 6 size + 0.3) at full
 // pressure, r = 128 taking a record's size past the slider's.

@@ -532,11 +532,8 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   PenState end = start;
   while (CanvasPenIsDown()) {
     PenState pen;
-    ReadRootPointer(this, tool, SampleStage::kDuring, true, &pen);
-    (void)ForwardToUI(kMsgStrokeSample, 0, reinterpret_cast<uint64_t>(&pen));  // a notice
-    ToCanvas(this, &pen);
+    ReadCanvasStrokeSample(this, tool, &pen);
     if (app != nullptr && app->IsShiftDown() != 0) SnapToRay(start, &pen);
-    lastPressure_ = pen.pressure;
     end = pen;
     host->ShowStraightLine(FPoint{start.x, start.y}, FPoint{end.x, end.y}, 0);
     KeepAppAliveBetweenSamples();

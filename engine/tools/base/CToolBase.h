@@ -216,7 +216,10 @@ class CToolBase : public CanvasTool {
   virtual gCStatus ReplayQueueSample(CCanvas* canvas, StrokeTarget* target, PenState* pen);
   virtual gCStatus ReplayEnd(CCanvas* canvas, StrokeTarget* target, PenState* pen);
 
-  // What a preview stroke saves, resets and puts back (see ToolStrokeState).
+  // What a preview stroke saves, resets and puts back: the newest sample and its corner mark,
+  // the travel distance, the hover smoothing's primed flag, the alternate and stencil-walk
+  // flags as the two modes, where the stepping stands, the stroke length, and the stroke and
+  // segment counts as the counters. A reset is the state before the first stroke.
   void SaveStrokeState(ToolStrokeState* state) override;
   void RestoreStrokeState(const ToolStrokeState& state) override;
   void ResetStrokeState() override;

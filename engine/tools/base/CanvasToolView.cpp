@@ -1,6 +1,3 @@
-#include <cmath>
-
-#include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/ToolCanvas.h"
 
@@ -25,17 +22,12 @@ void ToolCanvas::ResetDirtyRows() {
 }
 
 gCStatus CanvasToolView::RefreshRect(const IRect& rect, uint32_t update) {
-  // Only the dirty rows are rendered: the dabs widened them as they painted.
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  if (renderer && canvas_->GetDisplayImage()) {
-    const gCStatus status = renderer->RenderTiles(canvas_->GetDisplayImage(), canvas_, 0, 0,
-                                                  kRenderAllLayers, nullptr, 0);
-    if (status != kStatusOk) return status;
-  }
-  const float zoom = canvas_->GetZoom();
-  auto scaled = [zoom](int32_t v) { return RoundHalfAway(static_cast<float>(v) * zoom); };
-  const IRect view{scaled(rect.left), scaled(rect.top), scaled(rect.right + 1),
-                   scaled(rect.bottom + 1)};
-  canvas_->GetUpdater().InvalidateCanvasRect(view, update);
-  return kStatusOk;
+  // Held to the canvas first: a head far off it reports saturated coordinates, and a rectangle
+  // wholly off it has nothing to show.
+  const int32_t width = canvas_->GetWidth(), height = canvas_->GetHeight();
+  IRect held{rect.left < 0 ? 0 : rect.left, rect.top < 0 ? 0 : rect.top,
+             rect.right >= width ? width - 1 : rect.right,
+             rect.bottom >= height ? height - 1 : rect.bottom};
+  if (held.left > held.right || held.top > held.bottom) return kStatusOk;
+  return canvas_->RefreshRect(&held, static_cast<int32_t>(update));
 }

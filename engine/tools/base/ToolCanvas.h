@@ -43,8 +43,8 @@ class CanvasToolView final : public ToolCanvas {
   CanvasDirtyRows* GetDirtyRows() override { return &canvas_->GetDirtyRows(); }
   uint32_t GetPaperColour() const override { return canvas_->GetLayerManager().GetPaperColour(); }
   gCStatus UndoSaveTilesInRect(CLayerBase* layer, const IRect& rect) override;
-  // Renders the dirty rows and invalidates the inclusive cell rectangle on the view; the
-  // renderer's failure is returned with nothing invalidated.
+  // The canvas's refresh of an inclusive cell rectangle, held to the canvas first (nothing
+  // for one wholly off it); the renderer's failure is returned.
   gCStatus RefreshRect(const IRect& rect, uint32_t update) override;
   void ResetDirtyRows() override { canvas_->ResetDirtyRows(); }
 

@@ -220,9 +220,10 @@ gCStatus CToolBase::PenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen
   previousHeadCentre_ = FPoint{-2e9f, 0.0f};
   sampleTimer_.Start();
   if (GetToolContentHooks()->StencilSnappingOn(canvas) != 0 && canvas->GetViewWidget()) {
-    GetToolContentHooks()->SnapToRuler(canvas, pen, cloneIndex_);
+    PenState snapped = *pen;
+    GetToolContentHooks()->SnapToRuler(canvas, &snapped, cloneIndex_);
     // A snapped point that is not a number keeps the pen's own.
-    if (IsFinitePen(*pen)) down.pen = *pen;
+    if (IsFinitePen(snapped)) *pen = down.pen = snapped;
   }
   StartStepping(down);
   newestSample_ = previousSample_ = down;

@@ -128,6 +128,7 @@ class CFakeEngineHost final : public ToolEngineHost {
   int32_t SymmetryType() override { return type; }
   float MapAngle(uint32_t, float angle) override { return angle; }
   float PaintingLoadScale() override { return loadScale; }
+  uint32_t SmoothsPenInput() override { return smooths; }
 
   CColourValue colour;
   float metallic = 0.0f;
@@ -135,6 +136,7 @@ class CFakeEngineHost final : public ToolEngineHost {
   int32_t turn = 0;
   int32_t type = kSymmetryOff;
   float loadScale = 1.0f;
+  uint32_t smooths = 0;
 };
 
 struct RecordedEffect {
