@@ -2,6 +2,8 @@
 
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/AirBrush.h"
+#include "engine/tools/brushes/CloneBrush.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FeltPen.h"
@@ -31,6 +33,8 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
   (void)RegisterTool(kToolSampler, CSampleTool::Make);
   (void)RegisterTool(kToolFill, CFillTool::Make);
+  (void)RegisterTool(kToolAirBrush, CAirBrushNew::Make);
+  (void)RegisterTool(kToolCloneBrush, CCloneBrush::Make);
   (void)RegisterTool(kToolMove, CMoveTool::Make);
   (void)RegisterTool(kToolRotate, CRotateTool::Make);
   (void)RegisterTool(kToolZoom, CZoomTool::Make);
