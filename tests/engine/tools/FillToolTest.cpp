@@ -443,10 +443,10 @@ TEST(FillTool, GradientBandsEqualInline) {
   run.alpha = 0.7f;
   std::vector<uint32_t> inlineCells;
   {
-    ThreadingScope threads(false, 1);
+    toolbench::ThreadingScope threads(false, 1);
     inlineCells = RunGradient(run);
   }
-  ThreadingScope threads(true, 4);
+  toolbench::ThreadingScope threads(true, 4);
   int32_t bands = 0;
   EXPECT_EQ(RunGradient(run, nullptr, &bands), inlineCells);
   EXPECT_EQ(bands, 6);  // bands of max(90 / 7 + 1, 16) rows
