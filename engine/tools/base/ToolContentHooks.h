@@ -32,6 +32,9 @@ class ToolContentHooks {
   // and pressure `pm` (0 to 1); `rect` gains what was redrawn. 0, or the refusal's answer.
   virtual gCStatus EraseStickersAt(CLayerBase* layer, const FPoint& position, float r, float pm,
                                    IRect* rect) = 0;
+  // Bounds of the canvas's selection mask; no area when nothing is selected (the fills then
+  // cover the whole canvas), which is the answer until the selection is installed.
+  virtual IRect SelectionMaskBounds(CCanvas*) { return IRect{}; }
 };
 
 ToolContentHooks* DefaultToolContentHooks();

@@ -8,6 +8,7 @@
 
 class CRichTextFontList;
 class CTextList;
+class gCStream;
 
 // Scratch that a tool and its symmetry clones share (the smudge's blur planes and blob stamp):
 // the copies paint one after another on the main thread, so one set serves them all.
@@ -58,6 +59,28 @@ class ToolEngineHost {
   // the engine, so two engines (or tests) never share it.
   virtual uint32_t GetCopiesTransitValid() { return copiesTransitValid_; }
   virtual void SetCopiesTransitValid(uint32_t valid) { copiesTransitValid_ = valid; }
+
+  // ---- The fill tool's gradient and texture, which the engine's managers own ----
+  // Until the engine installs them there is no gradient and no texture: nothing is written,
+  // a record read is skipped and the value reads 1.
+  // The current gradient becomes a new one, and is announced.
+  virtual void ResetFillGradient() {}
+  virtual float GetFillGradientValue() { return 1.0f; }
+  // 0 to 1; the changed gradient is announced.
+  virtual void SetFillGradientValue(float) {}
+  // The current gradient changed in the tool's view of it (reversed); announce it.
+  virtual void AnnounceFillGradient() {}
+  // Whole records (tag, size, payload) of the current gradient and texture.
+  virtual gCStatus WriteFillGradient(gCStream*) { return kStatusOk; }
+  virtual gCStatus WriteFillTexture(gCStream*) { return kStatusOk; }
+  // Payloads of `size` bytes; kStatusOk when the gradient or the texture (with its pyramid)
+  // became current.
+  virtual gCStatus ReadFillGradient(gCStream*, uint64_t) { return kStatusFailure; }
+  virtual gCStatus ReadFillTexture(gCStream*, uint64_t) { return kStatusFailure; }
+  // The current gradient's colour at a position (0 at its start, 1 at its end), read from its
+  // end when reversed, as four channels of 0 to 1 (red, green, blue, alpha). False without a
+  // gradient: a gradient fill then paints nothing.
+  virtual bool GetFillGradientColour(float, uint32_t, float*) { return false; }
 
   // ---- The text tool's font choices ----
   // The engine's list of installed font families; null before the engine exists, and the text

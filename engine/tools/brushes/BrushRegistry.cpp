@@ -2,15 +2,19 @@
 
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/AirBrush.h"
+#include "engine/tools/brushes/CloneBrush.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FeltPen.h"
+#include "engine/tools/brushes/FillTool.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintRoller.h"
 #include "engine/tools/brushes/PaintTube.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/brushes/SampleTool.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/utility/TextTool.h"
 #include "engine/tools/utility/ViewTools.h"
@@ -27,6 +31,10 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolWaterColour, CWaterColour::Make);
   (void)RegisterTool(kToolInkPen, CInkPen::Make);
   (void)RegisterTool(kToolPaletteKnife, CPaletteKnifeNew::Make);
+  (void)RegisterTool(kToolSampler, CSampleTool::Make);
+  (void)RegisterTool(kToolFill, CFillTool::Make);
+  (void)RegisterTool(kToolAirBrush, CAirBrushNew::Make);
+  (void)RegisterTool(kToolCloneBrush, CCloneBrush::Make);
   (void)RegisterTool(kToolMove, CMoveTool::Make);
   (void)RegisterTool(kToolRotate, CRotateTool::Make);
   (void)RegisterTool(kToolZoom, CZoomTool::Make);
