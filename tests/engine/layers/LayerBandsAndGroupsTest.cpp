@@ -121,6 +121,47 @@ TEST(LayerGroupSteps, AnIsolatedGroupLaysItsRowDownAtItsOpacity) {
   EXPECT_EQ(again[0], 0xFF00FF00u);
 }
 
+// Inside a pass-through group the members of an isolated group start at the multiplier 1, and
+// the outer opacity weighs the group's row once; the row and pixel steps alike.
+TEST(LayerGroupSteps, AnIsolatedGroupInsideAPassThroughGroupTakesItsOpacityOnce) {
+  const GammaTables* gamma = &GetGammaTables();
+  Group outer(kLayerBlendPassThrough, 0.5f, 2), inner(kLayerBlendNormal, 1.0f, 2);
+  PaintBlendPass pass;
+  pass.gamma = gamma;
+  const uint32_t white = 0xFFFFFFFFu, halfRed = 0x7FFF0000u;  // alpha 255 x 128 / 256
+  uint32_t expected;
+  CompositeOver(&expected, &white, &halfRed, &pass);
+
+  std::vector<uint32_t> row(2, white);
+  uint32_t* target = row.data();
+  float m = 1.0f;
+  CLayerBase::CompositeGroupRow(&outer.end, outer.list, 3, 0, 2, 0, target, m, gamma);
+  CLayerBase::CompositeGroupRow(&inner.end, inner.list, 3, 0, 2, 0, target, m, gamma);
+  EXPECT_FLOAT_EQ(m, 1.0f);
+  target[0] = 0xFFFF0000u;
+  CLayerBase::CompositeGroupRow(&inner.begin, inner.list, 3, 2, 2, 0, target, m, gamma);
+  EXPECT_FLOAT_EQ(m, 0.5f);
+  CLayerBase::CompositeGroupRow(&outer.begin, outer.list, 3, 2, 2, 0, target, m, gamma);
+  EXPECT_FLOAT_EQ(m, 1.0f);
+  EXPECT_EQ(target, row.data());
+  EXPECT_EQ(row[0], expected);
+  EXPECT_EQ(row[1], white);
+
+  uint32_t pixel = white;
+  uint32_t* p = &pixel;
+  m = 1.0f;
+  const PaintBlendFunction over = GetPaintBlendFunction(kLayerBlendNormal, 2, &pass);
+  CLayerBase::CompositeGroupPixel(&outer.end, 6, outer.list, 3, p, m, over, &pass);
+  CLayerBase::CompositeGroupPixel(&inner.end, 6, inner.list, 3, p, m, over, &pass);
+  EXPECT_FLOAT_EQ(m, 1.0f);
+  *p = 0xFFFF0000u;
+  CLayerBase::CompositeGroupPixel(&inner.begin, 6, inner.list, 3, p, m, over, &pass);
+  CLayerBase::CompositeGroupPixel(&outer.begin, 6, outer.list, 3, p, m, over, &pass);
+  EXPECT_FLOAT_EQ(m, 1.0f);
+  EXPECT_EQ(p, &pixel);
+  EXPECT_EQ(pixel, expected);
+}
+
 TEST(LayerGroupSteps, MarkersThatNameNoGroupAreIgnored) {
   Group g(kLayerBlendNormal, 1.0f, 2);
   std::vector<uint32_t> row(2, 0xFF123456u);
