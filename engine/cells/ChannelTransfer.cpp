@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/cells/ChannelPixels.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/ScaledCellCopies.h"
-#include "engine/cells/ChannelPixels.h"
 
 using namespace channelpixels;
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/cells/ChannelPixels.h"
 #include "engine/cells/ChannelTransfer.h"
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/detail/CellRows.h"
 #include "engine/cells/detail/CellSums.h"
-#include "engine/cells/ChannelPixels.h"
 #include "engine/cells/detail/PaintBlendKernels.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/Interpolation.h"

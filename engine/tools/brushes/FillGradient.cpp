@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // Fewer rows than this are filled on the calling thread.
 constexpr int32_t kPooledFillRows = 32;
 
