@@ -8,6 +8,7 @@
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/paint/CLayer.h"
 #include "framework/core/ChunkHeader.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 
 namespace {
@@ -88,9 +89,15 @@ gCStatus CDWXUndoManager::RecordLayerState(int32_t index, CLayerManager* layers)
   const int32_t count = layers->GetLayerCount();
   if (index >= count) index = count - 1;
   const int32_t kind = index < 0 ? 0 : KindOf(layers->GetLayer(index));
+  // States are written in memory first, as the exchange writes the current ones: the two must
+  // come out the same length.
+  gCMemFile states;
+  const gCStatus written = WriteLayerStates(&states, index < 0 ? -1 : index, layers);
   gCStatus status = BeginRecord(kUndoLayerSettings, index < 0 ? 0 : index, kind);
   if (status != 0) return status;
-  if (WriteLayerStates(&journal_, index < 0 ? -1 : index, layers) != 0) recordFailed_ = true;
+  if (written != 0 ||
+      journal_.WriteBytes(states.GetData(), static_cast<uint64_t>(states.GetSize())) != 0)
+    recordFailed_ = true;
   return EndRecord();
 }
 
@@ -118,10 +125,7 @@ gCStatus CDWXUndoManager::CaptureLayerState(int32_t index, CLayerManager* layers
 }
 
 gCStatus CDWXUndoManager::WritePendingLayerState() {
-  if (pendingLayer_ == -2) {
-    (void)pendingState_.Clear();
-    return kStatusOk;
-  }
+  if (pendingLayer_ == -2) return kStatusOk;
   const int32_t index = pendingLayer_;
   pendingLayer_ = -2;
   CLayerManager* layers = Layers();

@@ -42,6 +42,7 @@ TEST(UndoPixelRecords, ATileEmptyBeforeTheStrokeLeavesNoCellTileAfterItsUndo) {
 // the rest of its 2048 bytes zero.
 TEST(UndoPixelRecords, EdgeTilesArePackedAtTheirClippedWidthWithAZeroTail) {
   Painting p(17, 17);
+  p.Paint(0)->SetFresh(0);
   p.Fill(0, {0, 0, 17, 17}, Cell(0xFF000001u, 1));
   p.Fill(0, {16, 0, 17, 17}, Cell(0xFF0000AAu, 2, 4, 6));
   ASSERT_EQ(p.Stroke(0, {16, 0, 17, 3}, Cell(0xFFFFFFFFu)), kStatusOk);

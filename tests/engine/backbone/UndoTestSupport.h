@@ -67,6 +67,12 @@ class Painting {
   // and flushed at the end. Answers the flush's status.
   gCStatus Stroke(int32_t layer, const IRect& rect, const PaintCell& cell) {
     (void)Layers().SetCurrentLayer(layer);
+    if (Paint(layer)->GetFresh()) {
+      // As the canvas does for the first stroke on a fresh layer: a chained record first.
+      EXPECT_EQ(journal.BeginRecord(kUndoFirstStrokeLayer, layer, 0), kStatusOk);
+      EXPECT_EQ(journal.EndRecord(), kStatusOk);
+      Paint(layer)->SetFresh(0);
+    }
     EXPECT_EQ(canvas.UndoBeginTileRecord(kUndoTiles), kStatusOk);
     EXPECT_EQ(canvas.UndoSaveTilesInRect(Paint(layer), rect), kStatusOk);
     Fill(layer, rect, cell);
@@ -93,6 +99,7 @@ class Painting {
       out.push_back(layer->GetVisible() | layer->GetBlendMode() << 1);
       if (auto* paint = dynamic_cast<CLayer*>(layer)) {
         CPaintCellMap& cells = paint->Cells();
+        CPaintCellNav resident(&cells, nullptr);
         const IRect b = cells.GetBounds();
         out.push_back(static_cast<uint64_t>(b.right) << 32 | static_cast<uint32_t>(b.bottom));
         for (int32_t y = b.top; y < b.bottom; ++y)
