@@ -60,6 +60,8 @@ bool CDWXUndoManager::StepOnce(uint32_t undo, int32_t depth) {
   if (ReadRecord(&stream, undo) != 0) return false;
   ApplyRecord(stream, undo, depth);
   if (!undo) (void)journal_.Seek(static_cast<uint64_t>(endOffset_));
+  // Exchanged data goes to disk now; a failure shows when the record is read next.
+  (void)journal_.Flush();
   NotifyUndoState();
   if (CWidget* view = canvas_->GetViewWidget()) view->Update();
   return true;
