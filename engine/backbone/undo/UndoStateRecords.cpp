@@ -1,3 +1,4 @@
+#include <cstdio>
 // Records whose contents their owners read and write: layer states, adjustments, stencils,
 // stickers, symmetry, the paper, resize and turns. The exchanging ones write the state they
 // replace back into the record, so the next step finds the other side.
@@ -67,7 +68,10 @@ gCStatus CDWXUndoManager::SwapLayerStates(gCStream* stream) {
     CLayerBase* layer = layers->GetLayer(at);
     const auto p2 = static_cast<int32_t>(header_.p2);
     const bool groups = IsGroupBeginMarker(p2) && layer && IsGroupBeginMarker(layer->GetType());
-    if (layer && (layer->GetFresh() || (layer->GetType() != p2 && !groups))) {
+    // A layer that took another kind meanwhile is replaced by one of the recorded kind. A fresh
+    // layer of that kind stays: replacing it would put a new layer's state into the record in
+    // place of the one the next step must give back.
+    if (layer && layer->GetType() != p2 && !groups) {
       if (layers->InsertLayer(at + 1, p2) == 0) {
         layers->DeleteLayer(at);
         layer = layers->GetLayer(at);

@@ -64,19 +64,22 @@ class Painting {
     nav.Fill(&cell);
   }
   // A stroke as tools make one: the record begun, the tiles staged before the paint goes on,
-  // and flushed at the end. Answers the flush's status.
+  // and flushed at the end. Answers the first failing status; without its first-stroke record
+  // a fresh layer is not painted, as the canvas refuses the stroke then.
   gCStatus Stroke(int32_t layer, const IRect& rect, const PaintCell& cell) {
     (void)Layers().SetCurrentLayer(layer);
     if (Paint(layer)->GetFresh()) {
-      // As the canvas does for the first stroke on a fresh layer: a chained record first.
-      EXPECT_EQ(journal.BeginRecord(kUndoFirstStrokeLayer, layer, 0), kStatusOk);
-      EXPECT_EQ(journal.EndRecord(), kStatusOk);
+      gCStatus status = journal.BeginRecord(kUndoFirstStrokeLayer, layer, 0);
+      if (status == 0) status = journal.EndRecord();
+      if (status != 0) return status;
       Paint(layer)->SetFresh(0);
     }
-    EXPECT_EQ(canvas.UndoBeginTileRecord(kUndoTiles), kStatusOk);
-    EXPECT_EQ(canvas.UndoSaveTilesInRect(Paint(layer), rect), kStatusOk);
+    gCStatus status = canvas.UndoBeginTileRecord(kUndoTiles);
+    const gCStatus saved = canvas.UndoSaveTilesInRect(Paint(layer), rect);
+    if (status == 0) status = saved;
     Fill(layer, rect, cell);
-    return canvas.UndoFlushRecord();
+    const gCStatus flushed = canvas.UndoFlushRecord();
+    return status != 0 ? status : flushed;
   }
 
   // Everything undo must give back: the list with each layer's kind and settings and every cell.
