@@ -113,13 +113,11 @@ gCStatus CDWXUndoManager::ApplyAdjustmentRecord(gCStream* stream, uint32_t undo)
     if (h.type == kUndoAllLayers) {
       // Stored from index 0 up.
       for (int32_t i = 0; i <= first && status == 0; ++i) {
-        status = convert ? ReplaceLayerFromChunk(stream, i, &progress)
-                         : ReadLayerData(layers->GetLayer(i), stream, &progress);
+        status = ReplaceLayerFromChunk(stream, i, &progress);
       }
     } else {
       for (int32_t i = first; i >= last && status == 0; --i) {
-        status = convert ? ReplaceLayerFromChunk(stream, i, &progress)
-                         : ReadLayerData(layers->GetLayer(i), stream, &progress);
+        status = ReplaceLayerFromChunk(stream, i, &progress);
       }
     }
   } else {
@@ -147,7 +145,7 @@ gCStatus CDWXUndoManager::ApplyLayerMessage(gCStream* stream, uint32_t undo) {
   if (undo) {
     status = stream->Seek(static_cast<uint64_t>(stream->Tell() + length));
     if (status == 0)
-      status = ReadLayerData(Layers()->GetLayer(static_cast<int32_t>(header_.p1)), stream, nullptr);
+      status = ReplaceLayerFromChunk(stream, static_cast<int32_t>(header_.p1), nullptr);
     NotifyLayers();
     return status;
   }

@@ -308,6 +308,10 @@ gCStatus CDWXUndoManager::ReplaceLayerFromChunk(gCStream* stream, int32_t index,
     (void)static_cast<CLayer*>(layer)->Clear();  // the chunk brings every cell back
     return ReadLayerData(layer, stream, progress);
   }
+  // Group markers hold no cells and are read in place: deleting a begin marker would take its
+  // whole group with it.
+  if (layer && kind == kLayerGroupClosed && !IsPaintTypeLayer(layer->GetType()))
+    return ReadLayerData(layer, stream, progress);
   const int32_t current = layers->GetCurrentIndex();
   layers->DeleteLayer(index);
   const gCStatus status = InsertChunkLayer(stream, index, kind, progress);
