@@ -86,6 +86,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = ::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-fuzz-undo-XXXXXX";
   if (::mkdtemp(pattern.data())) gScratch = pattern;
+  // Each painting's journal removes its own run folder; the scratch folder goes at exit.
+  std::atexit([] {
+    if (!gScratch.empty()) (void)::rmdir(gScratch.c_str());
+  });
   WriteSeeds();
   return 0;
 }
