@@ -24,8 +24,12 @@ namespace {
 // Fewer rows than this are filled on the calling thread.
 constexpr int32_t kPooledFillRows = 32;
 
-uint32_t Channel(float v) {
-  return static_cast<uint32_t>(std::clamp(RoundHalfAway(v * 255.0f), 0, 255));
+// A value already scaled to 0..255, rounded with halves away from zero and held to a byte (NaN
+// to 0). Inline: the bands take four a cell.
+inline uint32_t ScaledByte(float scaled) {
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled >= 255.0f) return 255;
+  return static_cast<uint32_t>(scaled + 0.5f);
 }
 
 // A position in image pixels as the wrapped sampler takes it (16.16), rounded as the position
@@ -169,6 +173,8 @@ void CFillTool::FillBand(const FillBandJob& job) {
   const int32_t imageHeight = texture ? image->GetHeight() : 0;
   for (int32_t y = job.rows.top; y < job.rows.bottom; ++y) {
     int32_t first = -1, last = -1;
+    int32_t runTileIndex = -1;
+    CPaintCellMap::CPaintCellTile* runTile = nullptr;
     for (int32_t x = job.rows.left; x < job.rows.right; ++x) {
       const double qx = static_cast<double>(s.x) - x, qy = static_cast<double>(s.y) - y;
       uint32_t source = 0;
@@ -180,10 +186,9 @@ void CFillTool::FillBand(const FillBandJob& job) {
         if (flipY_ != 0) ty = (imageHeight - 1) - ty;
         image->SampleBilinearWrapped(&source, WrappedFixed(tx, imageWidth),
                                      WrappedFixed(ty, imageHeight));
-        if (strokeOpacity_ < 1.0f) {
-          const int32_t a = RoundHalfAway(static_cast<float>(source >> 24) * strokeOpacity_);
-          source = (source & 0x00FFFFFFu) | static_cast<uint32_t>(std::clamp(a, 0, 255)) << 24;
-        }
+        if (strokeOpacity_ < 1.0f)
+          source = (source & 0x00FFFFFFu) |
+                   ScaledByte(static_cast<float>(source >> 24) * strokeOpacity_) << 24;
       } else {
         // The cell projected on the drag: 0 at S, 1 at E.
         const double g = (qy * -dy - qx * dx) / l2;
@@ -208,14 +213,19 @@ void CFillTool::FillBand(const FillBandJob& job) {
         float rgba[4] = {};
         if (!host->GetFillGradientColour(static_cast<float>(position), gradientReversed_, rgba))
           return;
-        const int32_t a = RoundHalfAway(rgba[3] * 255.0f * strokeOpacity_);
-        source = static_cast<uint32_t>(std::clamp(a, 0, 255)) << 24 | Channel(rgba[0]) << 16 |
-                 Channel(rgba[1]) << 8 | Channel(rgba[2]);
+        source = ScaledByte(rgba[3] * 255.0f * strokeOpacity_) << 24 |
+                 ScaledByte(rgba[0] * 255.0f) << 16 | ScaledByte(rgba[1] * 255.0f) << 8 |
+                 ScaledByte(rgba[2] * 255.0f);
       }
       const uint32_t alpha = source >> 24;
       if (alpha == 0) continue;
       const int32_t tileIndex = map->TileIndexOf(x, y);
-      CPaintCellMap::CPaintCellTile* tile = map->GetTile(tileIndex, keepAlpha ? 1u : 0u);
+      // One look-up a tile's run of the row: the bands share tiles only through GetTile's lock.
+      if (tileIndex != runTileIndex) {
+        runTileIndex = tileIndex;
+        runTile = map->GetTile(tileIndex, keepAlpha ? 1u : 0u);
+      }
+      CPaintCellMap::CPaintCellTile* tile = runTile;
       if (!tile) continue;
       PaintCell& cell =
           tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)];
