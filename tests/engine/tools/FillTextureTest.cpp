@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "FillTestSupport.h"
 #include "ToolBench.h"
 #include "ToolTestSupport.h"
 #include "engine/cells/PaintCellMap.h"
@@ -53,16 +54,8 @@ uint32_t TexturePixel(CImageBase* image, int32_t x, int32_t y) {
 
 // The engine's texture fill manager as the tool reaches it: a texture with its pyramid, and
 // loading that copies the file into a temporary file and decodes it as the manager does.
-class CTextureHost final : public ToolEngineHost {
+class CTextureHost final : public CFakeEngineHost {
  public:
-  void GetCurrentColour(CColourValue* out) override { *out = CColourValue(); }
-  float GetMetallicValue() override { return 0.0f; }
-  int32_t SymmetryCopyCount() override { return copies; }
-  int32_t SymmetryStillStepTurn() override { return 0; }
-  void SetSymmetryStillStepTurn(int32_t) override {}
-  int32_t SymmetryType() override { return kSymmetryOff; }
-  float MapAngle(uint32_t, float angle) override { return angle; }
-  float PaintingLoadScale() override { return 1.0f; }
   CImageBase* GetFillTexture() override { return texture.get(); }
   const CGaussianPyramid* GetFillTexturePyramid() override { return &pyramid; }
 
@@ -104,7 +97,6 @@ class CTextureHost final : public ToolEngineHost {
     return takeStatus;
   }
 
-  int32_t copies = 1;
   std::unique_ptr<CImageBase> texture;
   CGaussianPyramid pyramid;
   int copiesMade = 0;
@@ -217,16 +209,6 @@ struct TextureScope {
   CTextureUi ui;
 };
 
-class CTextureStepFill final : public CFillTool {
- public:
-  void Drag(FPoint from, FPoint to) {
-    start_.x = from.x;
-    start_.y = from.y;
-    end_.x = to.x;
-    end_.y = to.y;
-  }
-};
-
 struct TextureRun {
   FPoint from{0.0f, 0.0f}, to{0.0f, 5.0f};
   bool flipX = false, flipY = false;
@@ -240,7 +222,7 @@ struct TextureRun {
 // A texture fill of a w x h layer of opaque green cells; the colour of each cell, row by row.
 std::vector<uint32_t> RunTextureFill(TextureScope& scope, const TextureRun& run,
                                      gCStatus* status = nullptr) {
-  CTextureStepFill tool;
+  filltest::CSteppedFill tool;
   EXPECT_EQ(tool.Initialise(), 0);
   EXPECT_EQ(tool.SetProperty(CFillTool::kPropMode, 2.0f), 0);
   EXPECT_EQ(tool.SetProperty(CFillTool::kPropTextureFlipX, run.flipX ? 1.0f : 0.0f), 0);
@@ -250,25 +232,11 @@ std::vector<uint32_t> RunTextureFill(TextureScope& scope, const TextureRun& run,
   EXPECT_EQ(tool.SetProperty(CFillTool::kPropOpacity, run.opacity), 0);
   tool.SetCloneIndex(run.clone);
   scope.host.copies = run.clone != 0 ? 2 : 1;
-  CPlainCanvas canvas(run.w, run.h);
-  tool.SetCanvas(&canvas);
-  CPaintCellMap map(run.w, run.h);
-  for (int32_t y = 0; y < run.h; ++y)
-    for (int32_t x = 0; x < run.w; ++x) {
-      CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 0);
-      tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] =
-          PaintCell{0xFF00FF00u, 100, kPaintCellWet, 0};
-    }
-  CPaintCellNav cells(&map, nullptr);
-  StrokeTarget target;
-  target.cells = &cells;
-  tool.Drag(run.from, run.to);
-  IRect dirty{};
-  const gCStatus result = tool.StepSegment(&target, &dirty);
-  if (status) *status = result;
+  tool.Line(run.from, run.to);
   std::vector<uint32_t> out;
-  for (int32_t y = 0; y < run.h; ++y)
-    for (int32_t x = 0; x < run.w; ++x) out.push_back(map.PeekCell(x, y)->colour);
+  for (const PaintCell& cell : filltest::StepFillOnLayer(
+           tool, run.w, run.h, PaintCell{0xFF00FF00u, 100, kPaintCellWet, 0}, status))
+    out.push_back(cell.colour);
   return out;
 }
 
