@@ -49,6 +49,18 @@ std::unique_ptr<gCMemFile> NewMemFile() {
   return file;
 }
 
+// The next `size` bytes of `in` as a stream of their own, read from its start. The caller has
+// bounded the size by what is left.
+gCStatus ReadBlock(gCStream& in, uint64_t size, std::unique_ptr<gCMemFile>* out) {
+  std::unique_ptr<gCMemFile> block = NewMemFile();
+  if (!block) return kStatusNoMemory;
+  gCStatus status = block->SetLength(size);
+  if (status == 0) status = block->Rewind();
+  if (status == 0 && size > 0) status = in.ReadBytes(block->GetData(), size);
+  if (status == 0) *out = std::move(block);
+  return status;
+}
+
 // Appends `payload` to `out` as one record.
 gCStatus WriteRecord(gCStream& out, uint32_t tag, gCMemFile& payload) {
   const int64_t size = payload.GetSize();
@@ -155,11 +167,8 @@ gCStatus CStylusState::ReadField(gCStream& in, uint32_t tag, uint64_t size) {
       return status;
     }
     case kFieldSettings: {
-      std::unique_ptr<gCMemFile> block = NewMemFile();
-      if (!block) return kStatusNoMemory;
-      status = block->SetLength(size);
-      if (status == 0) status = block->Rewind();
-      if (status == 0 && size > 0) status = in.ReadBytes(block->GetData(), size);
+      std::unique_ptr<gCMemFile> block;
+      status = ReadBlock(in, size, &block);
       if (status == 0) settings_.swap(block);
       return status;
     }
@@ -189,11 +198,8 @@ gCStatus CStylusState::ReadField(gCStream& in, uint32_t tag, uint64_t size) {
       return status;
     }
     case kFieldImage: {
-      std::unique_ptr<gCMemFile> bytes = NewMemFile();
-      if (!bytes) return kStatusNoMemory;
-      status = bytes->SetLength(size);
-      if (status == 0) status = bytes->Rewind();
-      if (status == 0 && size > 0) status = in.ReadBytes(bytes->GetData(), size);
+      std::unique_ptr<gCMemFile> bytes;
+      status = ReadBlock(in, size, &bytes);
       if (status != 0) return status;
       image_.reset();
       std::unique_ptr<CImage> image(new CImage());
@@ -356,11 +362,8 @@ gCStatus CStylusStateManager::ReadStylusStates(gCStream& in, int32_t notify, int
     if (size > BytesLeft(in, end)) return kStatusInvalidFile;
     const uint64_t start = static_cast<uint64_t>(in.Tell());
     if (tag == kStylusStateRecord) {
-      std::unique_ptr<gCMemFile> record = NewMemFile();
-      if (!record) return kStatusNoMemory;
-      status = record->SetLength(size);
-      if (status == 0) status = record->Rewind();
-      if (status == 0 && size > 0) status = in.ReadBytes(record->GetData(), size);
+      std::unique_ptr<gCMemFile> record;
+      status = ReadBlock(in, size, &record);
       if (status != 0) return status;
       CStylusState* state = read.Append();
       if (!state) return kStatusNoMemory;
