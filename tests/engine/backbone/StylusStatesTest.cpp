@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/backbone/core/StylusStates.h"
+#include "framework/core/AllocHooks.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
@@ -626,7 +628,32 @@ TEST_F(StylusStatesTest, SwitchFieldsReadAsOnOnlyForExactlyOne) {
   }
 }
 
-// Each case damages the middle state of three; it alone is dropped.
+// Notes the largest block asked for while it lives.
+class LargestAllocation {
+ public:
+  LargestAllocation() : saved_(gAllocHooks) {
+    largest_ = 0;
+    gAllocHooks.allocate = [](uint64_t size) {
+      largest_ = std::max(largest_, size);
+      return DefaultAlloc(size);
+    };
+    gAllocHooks.reallocate = [](void* p, uint64_t size) {
+      largest_ = std::max(largest_, size);
+      return DefaultRealloc(p, size);
+    };
+  }
+  ~LargestAllocation() { gAllocHooks = saved_; }
+  LargestAllocation(const LargestAllocation&) = delete;
+  LargestAllocation& operator=(const LargestAllocation&) = delete;
+  static uint64_t Largest() { return largest_; }
+
+ private:
+  AllocHooks saved_;
+  static inline uint64_t largest_ = 0;
+};
+
+// Each case damages the middle state of three; it alone is dropped, and no size in the damage
+// is ever asked of the allocator.
 TEST_F(StylusStatesTest, ADamagedStateIsDroppedAndTheOthersKept) {
   const uint64_t huge = 0xFFFFFFFFFFFFFFF0u;
   const auto withTail = [](const Bytes& tail) {
@@ -642,6 +669,12 @@ TEST_F(StylusStatesTest, ADamagedStateIsDroppedAndTheOthersKept) {
        withTail(ByteWriter().U32(4).I64(0x40).U32(1).U32(2).bytes)},
       {"a wrapping settings size",
        withTail(ByteWriter().U32(4).I64(static_cast<int64_t>(huge)).U32(0).bytes)},
+      {"a settings size of 32 GB",
+       withTail(ByteWriter().U32(4).I64(int64_t{1} << 35).U32(0).bytes)},
+      {"a picture size of 32 GB", withTail(ByteWriter().U32(9).I64(int64_t{1} << 35).U32(0).bytes)},
+      // Unbounded, this one would seek back to its own header for ever.
+      {"an unknown field whose size wraps",
+       withTail(ByteWriter().U32(77).I64(static_cast<int64_t>(huge)).U32(0).bytes)},
       {"a key too short for its value", ByteWriter().U32(1).I64(4).U32(0x802).bytes},
       {"stray bytes after the last field", withTail(Bytes{1, 2})},
       {"a header cut short", withTail(Bytes{9, 0, 0, 0, 1, 0})},
@@ -652,7 +685,11 @@ TEST_F(StylusStatesTest, ADamagedStateIsDroppedAndTheOthersKept) {
     const Bytes payload = Container({{kStylusStateRecord, StateRecord(kPen)},
                                      {kStylusStateRecord, c.record},
                                      {kStylusStateRecord, StateRecord(kAirbrush)}});
-    ASSERT_EQ(ReadPayload(states, payload), 0u);
+    {
+      LargestAllocation watch;
+      ASSERT_EQ(ReadPayload(states, payload), 0u);
+      EXPECT_LE(LargestAllocation::Largest(), uint64_t{1} << 20);
+    }
     ASSERT_EQ(states.States().Count(), 2);
     EXPECT_EQ(states.States().At(0)->key, kPen);
     EXPECT_EQ(states.States().At(1)->key, kAirbrush);
