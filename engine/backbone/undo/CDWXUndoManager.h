@@ -97,6 +97,8 @@ class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public Pag
   gCStatus SaveTilesInRectLocked(CLayer* source, const IRect& rect) {
     return SaveTiles(source, rect);
   }
+  gCStatus SaveTilesFrom(const UndoTileSource& source, const IRect& rect,
+                         uint32_t locked) override;
   gCStatus FlushRecord() override;
   gCStatus RewindLastRecord() override;
   uint32_t CanUndo();
@@ -190,7 +192,8 @@ class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public Pag
   bool ValidHeader(const UndoRecordHeader& h, uint64_t* dataLength) const;
 
   // Staging.
-  gCStatus StageTile(int32_t column, int32_t row, CLayer* source);
+  gCStatus StageTile(int32_t column, int32_t row, const UndoTileSource& source);
+  gCStatus StageTiles(const UndoTileSource& source, const IRect& rect);
   gCStatus StageBytes(const void* bytes, uint32_t count);
   gCStatus StageStickerElement(uint32_t type, int32_t layerIndex, int32_t stickerIndex,
                                const void* sticker, const int32_t* otherIndex);

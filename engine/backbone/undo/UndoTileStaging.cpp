@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/backbone/undo/CDWXUndoManager.h"
+#include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
@@ -44,6 +45,23 @@ IRect ClippedTile(int32_t column, int32_t row, const IRect& bounds) {
 }
 
 bool IsEmptyRect(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The rows and columns of `r` (clipped to the canvas) join the canvas's dirty state.
+void WidenDirty(CCanvas* canvas, const IRect& tile) {
+  CanvasDirtyRows& dirty = canvas->GetDirtyRows();
+  const IRect r{std::max(tile.left, 0), std::max(tile.top, 0),
+                std::min(tile.right, canvas->GetWidth()), std::min(tile.bottom, canvas->GetHeight())};
+  const auto rows =
+      static_cast<int32_t>(std::min(dirty.rowMinimum.GetSize(), dirty.rowMaximum.GetSize()));
+  if (r.left >= r.right || r.top >= r.bottom || r.bottom > rows) return;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    dirty.rowMinimum.GetData()[y] = std::min(dirty.rowMinimum.GetData()[y], r.left);
+    dirty.rowMaximum.GetData()[y] = std::max(dirty.rowMaximum.GetData()[y], r.right - 1);
+  }
+  dirty.firstRow = std::min(dirty.firstRow, r.top);
+  dirty.lastRow = std::max(dirty.lastRow, r.bottom - 1);
+  canvas->ExtendDirtyColumnRange(r.left, r.right - 1);
+}
 
 void Unite(IRect* into, const IRect& r) {
   if (IsEmptyRect(r)) return;
@@ -107,24 +125,34 @@ gCStatus CDWXUndoManager::StageBytes(const void* bytes, uint32_t count) {
 }
 
 // Under lock_: one tile into the shared buffer and onto the staging file.
-gCStatus CDWXUndoManager::StageTile(int32_t column, int32_t row, CLayer* source) {
+gCStatus CDWXUndoManager::StageTile(int32_t column, int32_t row, const UndoTileSource& source) {
   uint8_t* buffer = tileBuffer_;
   PutI32(buffer, column);
   PutI32(buffer + 4, row);
   uint32_t used = 0;
   if (header_.type == kUndoTiles) {
-    CPaintCellMap& map = source->Cells();
+    CPaintCellMap& map = source.layer->Cells();
     const IRect r = ClippedTile(column, row, map.GetBounds());
+    CImage16* mask = source.second ? source.mask : nullptr;
+    const bool mixes = mask && mask->GetPixels() && source.second->GetBounds() == map.GetBounds() &&
+                       mask->GetWidth() >= map.GetBounds().right &&
+                       mask->GetHeight() >= map.GetBounds().bottom;
     if (!IsEmptyRect(r)) {
       uint8_t* out = buffer + 8;
       for (int32_t y = r.top; y < r.bottom; ++y) {
         for (int32_t x = r.left; x < r.right; ++x, out += kCellBytes) {
-          const PaintCell* cell = map.PeekCell(x, y);
-          if (cell) {
-            std::memcpy(out, cell, kCellBytes);  // cells are little-endian by layout
-          } else {
-            std::memset(out, 0, kCellBytes);
+          const PaintCell* stored = map.PeekCell(x, y);
+          PaintCell cell = stored ? *stored : PaintCell{};
+          if (mixes) {
+            uint16_t m;
+            std::memcpy(&m, mask->GetPixels() + y * mask->GetStride() + x * 2, 2);
+            if (m != 0) {
+              const uint32_t w = 255 - (255 - (m >> 8u)) * (255 - (m & 255u)) / 255;
+              const PaintCell* other = source.second->PeekCell(x, y);
+              if (w != 0) MixPaintCellsByte(&cell, other ? *other : PaintCell{}, w);
+            }
           }
+          std::memcpy(out, &cell, kCellBytes);  // cells are little-endian by layout
         }
       }
       used = static_cast<uint32_t>((r.right - r.left) * (r.bottom - r.top)) * kCellBytes;
@@ -146,16 +174,31 @@ gCStatus CDWXUndoManager::StageTile(int32_t column, int32_t row, CLayer* source)
 }
 
 gCStatus CDWXUndoManager::SaveTilesInRect(CLayer* source, const IRect& rect) {
-  if (!staging_.IsOpen() || !tileMap_ || !recordOpen_) return kStatusOk;
-  if (header_.type == kUndoTiles && !source) return kStatusBadParameter;
-  // Keeps a paged map resident while its tiles are read.
-  CPaintCellNav hold(source ? &source->Cells() : nullptr, nullptr);
-  return SaveTiles(source, rect);
+  UndoTileSource from;
+  from.layer = source;
+  return SaveTilesFrom(from, rect, 0);
 }
 
 gCStatus CDWXUndoManager::SaveTiles(CLayer* source, const IRect& rect) {
+  UndoTileSource from;
+  from.layer = source;
+  return SaveTilesFrom(from, rect, 1);
+}
+
+gCStatus CDWXUndoManager::SaveTilesFrom(const UndoTileSource& source, const IRect& rect,
+                                        uint32_t locked) {
   if (!staging_.IsOpen() || !tileMap_ || !recordOpen_) return kStatusOk;
-  if (header_.type == kUndoTiles && !source) return kStatusBadParameter;
+  if (header_.type == kUndoTiles && !source.layer) return kStatusBadParameter;
+  if (locked) return StageTiles(source, rect);
+  // Keeps a paged map resident while its tiles are read; workers' strokes hold it already.
+  CPaintCellNav hold(source.layer ? &source.layer->Cells() : nullptr, nullptr);
+  CPaintCellNav holdSecond(source.second, nullptr);
+  return StageTiles(source, rect);
+}
+
+// The tile map's byte is tested before the lock and again under it, so two workers never stage
+// one tile; it is stored with release once the tile is on the staging file.
+gCStatus CDWXUndoManager::StageTiles(const UndoTileSource& source, const IRect& rect) {
   const int32_t c0 = std::max(0, rect.left >> 4);
   const int32_t c1 = std::min(mapColumns_, (rect.right + 15) >> 4);
   const int32_t r0 = std::max(0, rect.top >> 4);
@@ -245,6 +288,7 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
   gCStatus status = kStatusOk;
   IRect changed;
   uint8_t* element = tileBuffer_;
+  canvas_->ResetDirtyRows();
   for (uint32_t i = 0; i < header_.size && status == 0; ++i) {
     const int64_t at = stream->Tell();
     status = stream->ReadBytes(element, kUndoPixelElement);
@@ -275,6 +319,7 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
     }
     touched[static_cast<uint64_t>(map.TileIndexOf(r.left, r.top))] = 1;
     Unite(&changed, r);
+    WidenDirty(canvas_, r);
     gCStatus written = stream->Seek(static_cast<uint64_t>(at + 8));
     if (written == 0) written = stream->WriteBytes(element + 8, kPixelBytes);
     if (written == 0) written = stream->Seek(static_cast<uint64_t>(at + kUndoPixelElement));
@@ -285,8 +330,6 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
     if (touched[t]) (void)map.FreeTileIfEmpty(static_cast<int32_t>(t));
   }
   if (!IsEmptyRect(changed)) {
-    canvas_->ResetDirtyRows();
-    canvas_->MarkDirtyRect(changed);
     IRect refresh{std::max(changed.left - 1, bounds.left), std::max(changed.top - 1, bounds.top),
                   std::min(changed.right + 1, bounds.right) - 1,
                   std::min(changed.bottom + 1, bounds.bottom) - 1};

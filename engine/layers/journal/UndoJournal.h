@@ -8,6 +8,7 @@ class CImage16;
 class CLayer;
 class CLayerBase;
 class CLayerManager;
+class CPaintCellMap;
 class gCFRef;
 class gCProgress;
 class gCStream;
@@ -57,6 +58,15 @@ inline constexpr uint32_t kUndoLastType = 35;
 // The layer-adjustment block the adjustment records carry unread.
 inline constexpr uint32_t kUndoAdjustmentBlockSize = 84;
 
+// What the tile savers read: the layer being changed and, for tools that lay a second source
+// over it under a mask (the clone brush, the smudge), that source's cells: where the mask is set
+// the saved cell is the layer's mixed toward the second source's by the mask's weight.
+struct UndoTileSource {
+  CLayer* layer = nullptr;
+  CPaintCellMap* second = nullptr;
+  CImage16* mask = nullptr;
+};
+
 // What the layer code asks of the undo journal, which lives in the engine above the layers.
 // The journal installs itself when it is made; until then (and in a program without one) the
 // default journal keeps nothing and answers kStatusOk to every call, so layer operations run as
@@ -79,6 +89,9 @@ class UndoJournal {
   virtual gCStatus SaveTilesInRect(CLayer* source, const IRect& rect) = 0;
   // The tiles a tool saves of its own while it paints, into the open record.
   virtual gCStatus SaveTiles(CLayer* source, const IRect& rect) = 0;
+  // The same from a full tile source; `locked` for dab workers.
+  virtual gCStatus SaveTilesFrom(const UndoTileSource& source, const IRect& rect,
+                                 uint32_t locked) = 0;
   virtual gCStatus FlushRecord() = 0;
 
   // Whole-layer and list records; `index` -1 means every layer.
@@ -133,6 +146,9 @@ class CNoUndoJournal : public UndoJournal {
   gCStatus BeginTileRecord(uint32_t, int32_t, int32_t) override { return kStatusOk; }
   gCStatus SaveTilesInRect(CLayer*, const IRect&) override { return kStatusOk; }
   gCStatus SaveTiles(CLayer*, const IRect&) override { return kStatusOk; }
+  gCStatus SaveTilesFrom(const UndoTileSource&, const IRect&, uint32_t) override {
+    return kStatusOk;
+  }
   gCStatus FlushRecord() override { return kStatusOk; }
   gCStatus RecordLayerState(int32_t, CLayerManager*) override { return kStatusOk; }
   gCStatus RecordLayer(int32_t, const uint8_t*, gCProgress*) override { return kStatusOk; }

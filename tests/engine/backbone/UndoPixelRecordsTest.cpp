@@ -5,6 +5,7 @@
 
 #include "UndoTestSupport.h"
 #include "engine/backbone/undo/CDWXUndoManager.h"
+#include "framework/image/CImage.h"
 
 namespace undotest {
 namespace {
@@ -169,6 +170,61 @@ TEST(UndoPixelRecords, WorkersStagingOverlappingRectanglesStageEachTileOnce) {
     EXPECT_EQ(U32At(bytes, at + 8), 0xFF808080u);
   }
   EXPECT_EQ(staged, seen);
+}
+
+// A tool laying a second source over the layer under a mask: where the mask is full the saved
+// cell is the second source's, where it is empty the layer's own.
+TEST(UndoPixelRecords, ASecondSourceIsMixedInWhereTheMaskIsSet) {
+  Painting p(32, 16);
+  p.Paint(0)->SetFresh(0);
+  p.Fill(0, {0, 0, 32, 16}, Cell(0xFF112233u, 5));
+  CPaintCellMap second(32, 16);
+  {
+    CPaintCellNav nav(&second, nullptr);
+    const PaintCell other = Cell(0xFF445566u, 9, 2, 3);
+    nav.Fill(&other);
+  }
+  CImage16 mask(32, 16);
+  ASSERT_NE(mask.GetPixels(), nullptr);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 32; ++x) {
+      const uint16_t v = x < 16 ? 0xFF00 : 0x0000;
+      std::memcpy(mask.GetPixels() + y * mask.GetStride() + x * 2, &v, 2);
+    }
+  ASSERT_EQ(p.canvas.UndoBeginTileRecord(kUndoTiles), kStatusOk);
+  UndoTileSource source;
+  source.layer = p.Paint(0);
+  source.second = &second;
+  source.mask = &mask;
+  ASSERT_EQ(p.journal.SaveTilesFrom(source, {0, 0, 32, 16}, 0), kStatusOk);
+  ASSERT_EQ(p.canvas.UndoFlushRecord(), kStatusOk);
+  const auto bytes = FileBytes(SegmentPath(p.journal, 0));
+  ASSERT_EQ(bytes.size(), 32u + 2u * 2056u);
+  EXPECT_EQ(U32At(bytes, 16 + 8), 0xFF445566u);         // tile 0, under the mask
+  EXPECT_EQ(U32At(bytes, 16 + 2056 + 8), 0xFF112233u);  // tile 1, outside it
+}
+
+// An undo marks dirty exactly the rows and columns of the tiles it swapped.
+TEST(UndoPixelRecords, AnUndoMarksTheSwappedTilesDirty) {
+  Painting p(64, 64);
+  p.Paint(0)->SetFresh(0);
+  ASSERT_EQ(p.canvas.UndoBeginTileRecord(kUndoTiles), kStatusOk);
+  ASSERT_EQ(p.canvas.UndoSaveTilesInRect(p.Paint(0), {2, 2, 6, 6}), kStatusOk);
+  ASSERT_EQ(p.canvas.UndoSaveTilesInRect(p.Paint(0), {50, 40, 52, 44}), kStatusOk);
+  p.Fill(0, {2, 2, 6, 6}, Cell(0xFF0000FFu, 1));
+  p.Fill(0, {50, 40, 52, 44}, Cell(0xFF0000FFu, 1));
+  ASSERT_EQ(p.canvas.UndoFlushRecord(), kStatusOk);
+  p.journal.Step(1);
+  const CanvasDirtyRows& dirty = p.canvas.GetDirtyRows();
+  EXPECT_EQ(dirty.firstRow, 0);
+  EXPECT_EQ(dirty.lastRow, 47);
+  EXPECT_EQ(dirty.firstColumn, 0);
+  EXPECT_EQ(dirty.lastColumn, 63);
+  EXPECT_EQ(dirty.rowMinimum.GetData()[5], 0);
+  EXPECT_EQ(dirty.rowMaximum.GetData()[5], 15);
+  EXPECT_EQ(dirty.rowMinimum.GetData()[40], 48);
+  EXPECT_EQ(dirty.rowMaximum.GetData()[40], 63);
+  EXPECT_GT(dirty.rowMinimum.GetData()[20], dirty.rowMaximum.GetData()[20]);  // untouched
 }
 
 }  // namespace
