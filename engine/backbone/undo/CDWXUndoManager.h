@@ -97,8 +97,7 @@ class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public Pag
   gCStatus SaveTilesInRectLocked(CLayer* source, const IRect& rect) {
     return SaveTiles(source, rect);
   }
-  gCStatus SaveTilesFrom(const UndoTileSource& source, const IRect& rect,
-                         uint32_t locked) override;
+  gCStatus SaveTilesFrom(const UndoTileSource& source, const IRect& rect, uint32_t locked) override;
   gCStatus FlushRecord() override;
   gCStatus RewindLastRecord() override;
   uint32_t CanUndo();
@@ -195,6 +194,12 @@ class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public Pag
   gCStatus StageTile(int32_t column, int32_t row, const UndoTileSource& source);
   gCStatus StageTiles(const UndoTileSource& source, const IRect& rect);
   gCStatus StageBytes(const void* bytes, uint32_t count);
+  // Writes the staged elements still held in memory to the staging file.
+  gCStatus FlushStaging();
+  void ClearStaging() {
+    stagedBytes_ = 0;
+    stageBuffered_ = 0;
+  }
   gCStatus StageStickerElement(uint32_t type, int32_t layerIndex, int32_t stickerIndex,
                                const void* sticker, const int32_t* otherIndex);
   gCStatus WriteStickerElement(uint32_t type, int32_t layerIndex, int32_t stickerIndex,
@@ -243,6 +248,10 @@ class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public Pag
   CUndoFileStream staging_;
   char stagingName_[24] = {};
   std::atomic<uint64_t> stagedBytes_{0};
+  // Staged elements gather here and reach the staging file a megabyte at a time: a stroke over
+  // a whole canvas stages tens of thousands of tiles.
+  std::unique_ptr<uint8_t[]> stageBuffer_;
+  uint64_t stageBuffered_ = 0;
   bool stagingFailed_ = false;
   int32_t segmentIndex_ = -1;
   int64_t endOffset_ = 0;

@@ -152,7 +152,7 @@ void CDWXUndoManager::Close() {
   (void)journal_.Close();  // the segments go next
   for (const FileEntry& entry : segments_) folder_.Unlink(entry.name);
   (void)segments_.RemoveAll();  // always kStatusOk
-  stagedBytes_ = 0;
+  ClearStaging();
   stagingFailed_ = false;
   endOffset_ = 0;
   segmentIndex_ = -1;
@@ -269,7 +269,7 @@ gCStatus CDWXUndoManager::BeginRecord(uint32_t type, int32_t p1, int32_t p2) {
     RecordFailed();
     return status;
   }
-  stagedBytes_ = 0;
+  ClearStaging();
   recordOpen_ = 1;
   recordFailed_ = false;
   return kStatusOk;
@@ -282,7 +282,7 @@ gCStream* CDWXUndoManager::GetRecordStream() {
 gCStatus CDWXUndoManager::EndRecord() {
   if (!recordOpen_) return kStatusInvalidObject;
   recordOpen_ = 0;
-  stagedBytes_ = 0;
+  ClearStaging();
   const int64_t end = journal_.Tell();
   const int64_t length = end - static_cast<int64_t>(kUndoHeaderSize) - endOffset_;
   // A byte-counted record cannot frame 4 GiB of data.
@@ -314,7 +314,7 @@ gCStatus CDWXUndoManager::EndRecord() {
 void CDWXUndoManager::RecordFailed() {
   recordOpen_ = 0;
   recordFailed_ = false;
-  stagedBytes_ = 0;
+  ClearStaging();
   if (segmentIndex_ >= 0) segments_[segmentIndex_].end = endOffset_;
   DropSegmentsAfter(segmentIndex_);
   floor_ = {segmentIndex_ < 0 ? 0 : segmentIndex_, endOffset_};
@@ -400,7 +400,7 @@ gCStatus CDWXUndoManager::RewindLastRecord() {
   }
   endOffset_ = start;
   segments_[segmentIndex_].end = start;
-  stagedBytes_ = 0;
+  ClearStaging();
   const Position floor = Normalised(floor_);
   const Position here = Normalised({segmentIndex_, endOffset_});
   if (here.segment < floor.segment || (here.segment == floor.segment && here.offset < floor.offset))

@@ -330,7 +330,7 @@ gCStatus CDWXUndoManager::ApplyStickerRecord(gCStream* stream, uint32_t undo) {
     }
   }
   (void)stream->Seek(static_cast<uint64_t>(start + static_cast<int64_t>(h.size) * element));
-  stagedBytes_ = 0;
+  ClearStaging();
   peers->RenderStickers(layer, changed);
   return status;
 }
@@ -358,7 +358,7 @@ gCStatus CDWXUndoManager::SwapPaperRecord(gCStream* stream) {
   if (status != 0) return status;
   const int fd = folder_.OpenFile(side->name, true);
   if (fd < 0) {
-    stagedBytes_ = 0;
+    ClearStaging();
     return kStatusOk;
   }
   CUndoFileStream file;

@@ -19,6 +19,8 @@ constexpr uint32_t kCellBytes = 8;
 constexpr uint32_t kPixelBytes = kUndoPixelElement - 8;
 constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
 constexpr uint64_t kCopyPiece = 16384;
+constexpr uint64_t kStageBufferBytes = 512ull * kUndoPixelElement;
+constexpr uint32_t kSwapBatch = 64;
 constexpr uint32_t kMsgLayerPixelsChanged = 0xFF001082;
 
 uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -50,7 +52,8 @@ bool IsEmptyRect(const IRect& r) { return r.left >= r.right || r.top >= r.bottom
 void WidenDirty(CCanvas* canvas, const IRect& tile) {
   CanvasDirtyRows& dirty = canvas->GetDirtyRows();
   const IRect r{std::max(tile.left, 0), std::max(tile.top, 0),
-                std::min(tile.right, canvas->GetWidth()), std::min(tile.bottom, canvas->GetHeight())};
+                std::min(tile.right, canvas->GetWidth()),
+                std::min(tile.bottom, canvas->GetHeight())};
   const auto rows =
       static_cast<int32_t>(std::min(dirty.rowMinimum.GetSize(), dirty.rowMaximum.GetSize()));
   if (r.left >= r.right || r.top >= r.bottom || r.bottom > rows) return;
@@ -107,14 +110,23 @@ gCStatus CDWXUndoManager::BeginTileRecord(uint32_t type, int32_t layerIndex, int
   if (type == kUndoSelectionMask) p1 = canvas_ ? canvas_->GetSelectionOn() : 0;
   header_ = {type, p1, static_cast<uint32_t>(p2), 0};
   lastType_ = static_cast<int32_t>(type);
-  stagedBytes_ = 0;
+  ClearStaging();
   stagingFailed_ = false;
   recordOpen_ = 1;
   return kStatusOk;
 }
 
 gCStatus CDWXUndoManager::StageBytes(const void* bytes, uint32_t count) {
-  const gCStatus status = UndoWriteAt(staging_.Fd(), bytes, count, stagedBytes_);
+  if (!stageBuffer_) stageBuffer_.reset(new (std::nothrow) uint8_t[kStageBufferBytes]);
+  gCStatus status = kStatusOk;
+  if (stageBuffered_ + count > kStageBufferBytes) status = FlushStaging();
+  if (status == 0 && stageBuffer_) {
+    std::memcpy(stageBuffer_.get() + stageBuffered_, bytes, count);
+    stageBuffered_ += count;
+  } else if (status == 0) {
+    // Without the buffer each element goes to the file on its own.
+    status = UndoWriteAt(staging_.Fd(), bytes, count, stagedBytes_);
+  }
   if (status != 0) {
     stagingFailed_ = true;
     return status;
@@ -122,6 +134,15 @@ gCStatus CDWXUndoManager::StageBytes(const void* bytes, uint32_t count) {
   ++header_.size;
   stagedBytes_ += count;
   return kStatusOk;
+}
+
+gCStatus CDWXUndoManager::FlushStaging() {
+  if (stageBuffered_ == 0) return kStatusOk;
+  const uint64_t at = stagedBytes_ - stageBuffered_;
+  const gCStatus status = UndoWriteAt(staging_.Fd(), stageBuffer_.get(), stageBuffered_, at);
+  stageBuffered_ = 0;
+  if (status != 0) stagingFailed_ = true;
+  return status;
 }
 
 // Under lock_: one tile into the shared buffer and onto the staging file.
@@ -227,6 +248,7 @@ gCStatus CDWXUndoManager::FlushRecord() {
   const bool wasOpen = recordOpen_ != 0;
   recordOpen_ = 0;
   if (!staging_.IsOpen() || !wasOpen) return kStatusOk;
+  (void)FlushStaging();  // a failure marks the staging failed, handled below
   const uint64_t staged = stagedBytes_;
   if (stagingFailed_) {
     // Tiles are missing: the stroke cannot be undone, nor anything before it.
@@ -236,7 +258,7 @@ gCStatus CDWXUndoManager::FlushRecord() {
     return kStatusReadWrite;
   }
   if (header_.type == kUndoTiles && header_.size == 0) {
-    stagedBytes_ = 0;
+    ClearStaging();
     ClearTileMap();
     return kStatusOk;
   }
@@ -256,7 +278,7 @@ gCStatus CDWXUndoManager::FlushRecord() {
     if (status == 0) status = WriteHeaderAt(&journal_, header_);
     if (status == 0) status = journal_.Flush();
   }
-  stagedBytes_ = 0;
+  ClearStaging();
   ClearTileMap();
   if (status != 0) {
     RecordFailed();
@@ -285,47 +307,65 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
   const auto tiles = static_cast<uint64_t>(map.GetTileCount());
   std::unique_ptr<uint8_t[]> touched(new (std::nothrow) uint8_t[tiles]());
   if (!touched) return kStatusNoMemory;
+  std::unique_ptr<uint8_t[]> batch(new (std::nothrow) uint8_t[kSwapBatch * kUndoPixelElement]);
+  if (!batch) return kStatusNoMemory;
   gCStatus status = kStatusOk;
   IRect changed;
-  uint8_t* element = tileBuffer_;
   canvas_->ResetDirtyRows();
-  for (uint32_t i = 0; i < header_.size && status == 0; ++i) {
+  // Elements are read, exchanged and written back a batch at a time.
+  for (uint32_t first = 0; first < header_.size && status == 0;) {
+    const uint32_t n = std::min(kSwapBatch, header_.size - first);
     const int64_t at = stream->Tell();
-    status = stream->ReadBytes(element, kUndoPixelElement);
+    status = stream->ReadBytes(batch.get(), static_cast<uint64_t>(n) * kUndoPixelElement);
     if (status != 0) break;
-    const int32_t column = GetI32(element);
-    const int32_t row = GetI32(element + 4);
-    // Damaged positions name no tile of this map: skipped.
-    if (column < 0 || row < 0 || column >= mapColumns_ || row >= mapRows_) continue;
-    const IRect r = ClippedTile(column, row, bounds);
-    if (IsEmptyRect(r)) continue;
-    uint8_t* stored = element + 8;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-      for (int32_t x = r.left; x < r.right; ++x, stored += kCellBytes) {
+    for (uint32_t e = 0; e < n; ++e) {
+      uint8_t* element = batch.get() + static_cast<uint64_t>(e) * kUndoPixelElement;
+      const int32_t column = GetI32(element);
+      const int32_t row = GetI32(element + 4);
+      // Damaged positions name no tile of this map: skipped.
+      if (column < 0 || row < 0 || column >= mapColumns_ || row >= mapRows_) continue;
+      const IRect r = ClippedTile(column, row, bounds);
+      if (IsEmptyRect(r)) continue;
+      const auto cells = static_cast<uint32_t>((r.right - r.left) * (r.bottom - r.top));
+      bool anyPaint = false;
+      for (uint32_t c = 0; c < cells && !anyPaint; ++c) {
         PaintCell cell;
-        std::memcpy(&cell, stored, kCellBytes);
-        const int32_t tileIndex = map.TileIndexOf(x, y);
-        CPaintCellMap::CPaintCellTile* tile = map.GetTile(tileIndex, IsEmptyPaintCell(cell));
-        if (!tile) {
-          std::memset(stored, 0, kCellBytes);  // no tile: the canvas held an empty cell
-          if (!IsEmptyPaintCell(cell)) status = kStatusNoMemory;
+        std::memcpy(&cell, element + 8 + c * kCellBytes, kCellBytes);
+        anyPaint = !IsEmptyPaintCell(cell);
+      }
+      // A 16 x 16 square lies inside one cell tile; it is made only for paint to put there.
+      const int32_t tileIndex = map.TileIndexOf(r.left, r.top);
+      CPaintCellMap::CPaintCellTile* tile = map.GetTile(tileIndex, anyPaint ? 0 : 1);
+      if (!tile) {
+        if (anyPaint) {
+          status = kStatusNoMemory;
           continue;
         }
-        PaintCell& current =
-            tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)];
-        std::memcpy(stored, &current, kCellBytes);
-        current = cell;
+        std::memset(element + 8, 0, cells * kCellBytes);  // the canvas held empty cells
+      } else {
+        uint8_t* stored = element + 8;
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+          PaintCell* current =
+              &tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (r.left & kPaintTileMask)];
+          for (int32_t x = r.left; x < r.right; ++x, ++current, stored += kCellBytes) {
+            PaintCell cell;
+            std::memcpy(&cell, stored, kCellBytes);
+            std::memcpy(stored, current, kCellBytes);
+            *current = cell;
+          }
+        }
       }
+      touched[static_cast<uint64_t>(tileIndex)] = 1;
+      Unite(&changed, r);
+      WidenDirty(canvas_, r);
     }
-    touched[static_cast<uint64_t>(map.TileIndexOf(r.left, r.top))] = 1;
-    Unite(&changed, r);
-    WidenDirty(canvas_, r);
-    gCStatus written = stream->Seek(static_cast<uint64_t>(at + 8));
-    if (written == 0) written = stream->WriteBytes(element + 8, kPixelBytes);
-    if (written == 0) written = stream->Seek(static_cast<uint64_t>(at + kUndoPixelElement));
+    gCStatus written = stream->Seek(static_cast<uint64_t>(at));
+    if (written == 0)
+      written = stream->WriteBytes(batch.get(), static_cast<uint64_t>(n) * kUndoPixelElement);
     if (status == 0) status = written;
+    first += n;
   }
-  stagedBytes_ = 0;
+  ClearStaging();
   for (uint64_t t = 0; t < tiles; ++t) {
     if (touched[t]) (void)map.FreeTileIfEmpty(static_cast<int32_t>(t));
   }
@@ -363,7 +403,7 @@ gCStatus CDWXUndoManager::SwapMaskTiles(gCStream* stream, uint32_t undo) {
     if (status == 0) status = stream->WriteBytes(element + 8, kMaskBytes);
     if (status == 0) status = stream->Seek(static_cast<uint64_t>(at + kUndoMaskElement));
   }
-  stagedBytes_ = 0;
+  ClearStaging();
   const uint32_t flag = (undo ? header_.p1 : header_.p2) ? 1 : 0;
   const uint32_t was = canvas_->GetSelectionOn();
   canvas_->SetSelectionOn(flag);
