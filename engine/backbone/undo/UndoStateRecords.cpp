@@ -9,8 +9,10 @@
 #include "engine/backbone/undo/UndoRecordPeers.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
@@ -21,11 +23,21 @@ namespace {
 constexpr uint32_t kMsgPaperChanged = 0xFF00118C;
 constexpr uint32_t kMsgPaintingChanged = 0xFF000002;
 constexpr uint32_t kMsgResizeRedone = 0xFF0010A9;
+constexpr uint32_t kMsgPaintingInfo = 0xFF000005;
 constexpr uint32_t kProgressSteps = 100;
 // Where the adjustment block keeps its conversion flag.
 constexpr uint32_t kAdjustmentConvertAt = 28;
 
 uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The engine's painting information follows the canvas's size after a resize or a turn.
+void StorePaintingSize(gCCmdTarget* sender, const CCanvas* canvas) {
+  CProjectInfo* info = nullptr;
+  (void)sender->ForwardToEngineNoFlag(kMsgPaintingInfo, AsParam(sender), AsParam(&info));
+  if (!info) return;
+  info->width = static_cast<uint32_t>(canvas->GetWidth());
+  info->height = static_cast<uint32_t>(canvas->GetHeight());
+}
 
 uint32_t ConvertFlag(const uint8_t* block) {
   return static_cast<uint32_t>(block[kAdjustmentConvertAt]) |
@@ -408,6 +420,7 @@ gCStatus CDWXUndoManager::ApplyResize(gCStream* stream, uint32_t undo) {
     request.linear = linear;
     status = canvas_->ResizePainting(&request, 0);
     if (status == 0) status = Reset(canvas_->GetWidth(), canvas_->GetHeight());
+    StorePaintingSize(this, canvas_);
     (void)ForwardToUI(kMsgPaintingChanged, AsParam(canvas_), 0);
     (void)ForwardToUI(kMsgResizeRedone, 0, 0);
     return status;
@@ -417,8 +430,20 @@ gCStatus CDWXUndoManager::ApplyResize(gCStream* stream, uint32_t undo) {
   back.width = oldWidth;
   back.height = oldHeight;
   back.mode = 0;
+  const IPoint size{canvas_->GetWidth(), canvas_->GetHeight()};
+  const FPoint centre = GetLayerEngineHost()->GetSymmetryCentre();
   status = canvas_->ResizePainting(&back, 0);
   if (status != 0) return status;
+  StorePaintingSize(this, canvas_);
+  if (mode == 0 && oldWidth > 0 && oldHeight > 0) {
+    // The centre goes back with the cells: the resize placed the old painting at the offset.
+    const auto fit = [](float v) { return v <= 0.0f ? 0.0f : (v >= 1.0f ? 1.0f : v); };
+    GetLayerEngineHost()->SetSymmetryCentre(
+        {fit((centre.x * static_cast<float>(size.x) - static_cast<float>(offset.x)) /
+             static_cast<float>(oldWidth)),
+         fit((centre.y * static_cast<float>(size.y) - static_cast<float>(offset.y)) /
+             static_cast<float>(oldHeight))});
+  }
   gCProgress progress(kProgressSteps, gCString(), 0);
   const int32_t count = std::min(static_cast<int32_t>(stored), layers->GetLayerCount());
   for (int32_t i = 0; i < count && status == 0; ++i) {
@@ -461,6 +486,7 @@ gCStatus CDWXUndoManager::ApplyTurn(uint32_t undo) {
     status = canvas_->RotatePainting90(undo ? (counter ? 1 : 0) : (counter ? 0 : 1), 0);
   }
   if (status == 0) status = Reset(canvas_->GetWidth(), canvas_->GetHeight());
+  StorePaintingSize(this, canvas_);
   (void)ForwardToUI(kMsgPaintingChanged, AsParam(canvas_), 0);
   return status;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "engine/backbone/undo/CDWXUndoManager.h"
 #include "engine/cells/PaintCellArithmetic.h"
@@ -10,6 +11,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
 #include "framework/image/CImage.h"
+#include "framework/shell/gCProgress.h"
 #include "framework/widgets/CWidget.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
 constexpr uint64_t kCopyPiece = 16384;
 constexpr uint64_t kStageBufferBytes = 512ull * kUndoPixelElement;
 constexpr uint32_t kSwapBatch = 64;
+constexpr uint32_t kProgressTiles = 5000;
 constexpr uint32_t kMsgLayerPixelsChanged = 0xFF001082;
 
 uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -312,8 +315,12 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
   gCStatus status = kStatusOk;
   IRect changed;
   canvas_->ResetDirtyRows();
+  // Only large records show progress, advanced every thousand tiles.
+  std::optional<gCProgress> progress;
+  if (header_.size > kProgressTiles) progress.emplace(header_.size / 500 + 1, gCString(), 0);
   // Elements are read, exchanged and written back a batch at a time.
   for (uint32_t first = 0; first < header_.size && status == 0;) {
+    if (progress && first / 1000 != (first + kSwapBatch) / 1000) (void)progress->SetStep(2);
     const uint32_t n = std::min(kSwapBatch, header_.size - first);
     const int64_t at = stream->Tell();
     status = stream->ReadBytes(batch.get(), static_cast<uint64_t>(n) * kUndoPixelElement);

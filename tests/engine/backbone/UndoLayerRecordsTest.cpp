@@ -7,7 +7,10 @@
 
 #include "UndoTestSupport.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/manager/LayerPairRecord.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/gCCmdTarget.h"
 
 namespace undotest {
 namespace {
@@ -104,6 +107,56 @@ TEST(UndoLayerRecords, EachActionUndoesAndRedoes) {
     p.journal.Step(1);
     EXPECT_EQ(p.State(), before);
   }
+}
+
+// The symmetry centre as the engine keeps it, and the painting information it answers with.
+class CentreAndPainting final : public LayerEngineHost, public gCCmdTarget {
+ public:
+  void GetColour(uint32_t, CColourValue*) override {}
+  float GetMetallicValue() override { return 0.0f; }
+  float GetResolution() override { return 72.0f; }
+  float GetApplicationSetting() override { return 0.0f; }
+  FPoint GetSymmetryCentre() override { return centre; }
+  void SetSymmetryCentre(FPoint c) override { centre = c; }
+  void GetToolList(CanvasTool* const** tools, int32_t* count) override {
+    *tools = nullptr;
+    *count = 0;
+  }
+  bool GetCanvasSize(IPoint*) override { return false; }
+  CImage16* GetCanvasSelection() override { return nullptr; }
+  void EndTransformOf(CLayerBase*) override {}
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    if (id == 0xFF000005 && b) *reinterpret_cast<CProjectInfo**>(static_cast<uintptr_t>(b)) = &info;
+    return 0;
+  }
+  FPoint centre{0.25f, 0.5f};
+  CProjectInfo info;
+};
+
+TEST(UndoLayerRecords, AResizesUndoPutsTheSymmetryCentreAndThePaintingSizeBack) {
+  CentreAndPainting engine;
+  SetLayerEngineHost(&engine);
+  SetEngineCommandTarget(&engine);
+  {
+    Painting p(40, 20, "pp");
+    ASSERT_EQ(Resize(p, 80, 40, 0, {10, 5}), kStatusOk);
+    const FPoint moved = engine.centre;
+    EXPECT_FLOAT_EQ(moved.x, (0.25f * 40 + 10) / 80);
+    p.journal.Step(1);
+    EXPECT_FLOAT_EQ(engine.centre.x, 0.25f);
+    EXPECT_FLOAT_EQ(engine.centre.y, 0.5f);
+    EXPECT_EQ(engine.info.width, 40u);
+    EXPECT_EQ(engine.info.height, 20u);
+    p.journal.Step(0);
+    EXPECT_EQ(engine.info.width, 80u);
+    ASSERT_EQ(p.canvas.RotatePainting90(1, 1), kStatusOk);
+    p.journal.Step(1);
+    p.journal.Step(0);
+    EXPECT_EQ(engine.info.width, 40u);
+    EXPECT_EQ(engine.info.height, 80u);
+  }
+  SetEngineCommandTarget(nullptr);
+  SetLayerEngineHost(nullptr);
 }
 
 TEST(UndoLayerRecords, UndoingTheOnlyLayersAdditionKeepsItAndRedoMakesItCurrent) {
