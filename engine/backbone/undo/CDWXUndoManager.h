@@ -182,12 +182,18 @@ class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public Pag
   void DropSegmentsAfter(int32_t index);
   gCStatus WriteHeaderAt(gCStream* stream, const UndoRecordHeader& header);
   gCStatus ReadHeaderAt(int64_t offset, UndoRecordHeader* header);
+  bool BackToLastRecord();
+  bool LastRecord(UndoRecordHeader* head, int64_t* start);
   void RecordFailed();
   void NotifyUndoState();
   Position Normalised(Position p) const;
   bool AboveFloor() const;
   bool JournalEmpty() const;
   void ClearTileMap();
+  std::atomic<uint8_t>& TileByte(int32_t column, int32_t row) {
+    return tileMap_[static_cast<size_t>(row) * static_cast<size_t>(mapColumns_) +
+                    static_cast<size_t>(column)];
+  }
   bool ValidHeader(const UndoRecordHeader& h, uint64_t* dataLength) const;
 
   // Staging.

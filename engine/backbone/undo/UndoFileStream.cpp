@@ -13,6 +13,12 @@
 namespace {
 
 constexpr uint64_t kBufferSize = 65536;
+// One system call moves at most this much, so counts fit a 32-bit size_t.
+constexpr uint64_t kMostPerCall = 1u << 30;
+
+size_t PerCall(uint64_t count) {
+  return static_cast<size_t>(count < kMostPerCall ? count : kMostPerCall);
+}
 constexpr uint64_t kCopyPiece = 16384;
 constexpr char16_t kLineEnd[] = {u'\r', u'\n'};
 
@@ -27,16 +33,11 @@ bool WriteAllowed() {
   return true;
 }
 
-}  // namespace
-
-void SetUndoWriteFailureAfter(int64_t writes) { gWritesLeft.store(writes); }
-
-gCStatus UndoWriteAt(int fd, const void* bytes, uint64_t count, uint64_t offset) {
-  if (fd < 0) return kStatusInvalidFile;
-  if (!WriteAllowed()) return kStatusReadWrite;
+// Every byte at the offset, through interruptions and short writes.
+gCStatus WriteFully(int fd, const void* bytes, uint64_t count, uint64_t offset) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   while (count > 0) {
-    const ssize_t n = ::pwrite(fd, p, count, static_cast<off_t>(offset));
+    const ssize_t n = ::pwrite(fd, p, PerCall(count), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return kStatusReadWrite;
     p += n;
@@ -46,11 +47,21 @@ gCStatus UndoWriteAt(int fd, const void* bytes, uint64_t count, uint64_t offset)
   return kStatusOk;
 }
 
+}  // namespace
+
+void SetUndoWriteFailureAfter(int64_t writes) { gWritesLeft.store(writes); }
+
+gCStatus UndoWriteAt(int fd, const void* bytes, uint64_t count, uint64_t offset) {
+  if (fd < 0) return kStatusInvalidFile;
+  if (!WriteAllowed()) return kStatusReadWrite;
+  return WriteFully(fd, bytes, count, offset);
+}
+
 gCStatus UndoReadAt(int fd, void* bytes, uint64_t count, uint64_t offset) {
   if (fd < 0) return kStatusInvalidFile;
   auto* p = static_cast<uint8_t*>(bytes);
   while (count > 0) {
-    const ssize_t n = ::pread(fd, p, count, static_cast<off_t>(offset));
+    const ssize_t n = ::pread(fd, p, PerCall(count), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return kStatusReadWrite;
     p += n;
@@ -87,18 +98,7 @@ gCStatus CUndoFileStream::FlushBuffer() {
   const uint64_t count = buffered_;
   buffered_ = 0;
   // Writes were counted as they were buffered.
-  const auto* p = buffer_;
-  uint64_t offset = bufferStart_;
-  uint64_t left = count;
-  while (left > 0) {
-    const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kStatusReadWrite;
-    p += n;
-    left -= static_cast<uint64_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return kStatusOk;
+  return WriteFully(fd_, buffer_, count, bufferStart_);
 }
 
 gCStatus CUndoFileStream::Flush() {
@@ -123,7 +123,8 @@ gCStatus CUndoFileStream::ReadCounted(void* buffer, uint64_t count, uint64_t* go
   if (FlushBuffer() != 0) return kStatusReadWrite;
   auto* p = static_cast<uint8_t*>(buffer);
   while (*got < count) {
-    const ssize_t n = ::pread(fd_, p + *got, count - *got, static_cast<off_t>(position_ + *got));
+    const ssize_t n =
+        ::pread(fd_, p + *got, PerCall(count - *got), static_cast<off_t>(position_ + *got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return kStatusReadWrite;
     if (n == 0) break;
@@ -157,22 +158,12 @@ gCStatus CUndoFileStream::WriteBytes(const void* buffer, uint64_t count) {
   }
   if (count >= kBufferSize) {
     // Straight to the file: a large block gains nothing from the buffer.
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    uint64_t offset = position_;
-    uint64_t left = count;
-    while (left > 0) {
-      const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return kStatusReadWrite;
-      p += n;
-      left -= static_cast<uint64_t>(n);
-      offset += static_cast<uint64_t>(n);
-    }
+    if (WriteFully(fd_, buffer, count, position_) != 0) return kStatusReadWrite;
     position_ += count;
     return kStatusOk;
   }
   if (buffered_ == 0) bufferStart_ = position_;
-  std::memcpy(buffer_ + buffered_, buffer, count);
+  std::memcpy(buffer_ + buffered_, buffer, static_cast<size_t>(count));  // below the buffer's size
   buffered_ += count;
   position_ += count;
   return kStatusOk;

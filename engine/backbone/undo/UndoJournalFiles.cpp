@@ -116,7 +116,9 @@ gCStatus CDWXUndoManager::Reset(int32_t width, int32_t height) {
   mapColumns_ = (width + 15) >> 4;
   mapRows_ = (height + 15) >> 4;
   const auto tiles = static_cast<uint64_t>(mapColumns_) * static_cast<uint64_t>(mapRows_);
-  tileMap_.reset(new (std::nothrow) std::atomic<uint8_t>[tiles > 0 ? tiles : 1]);
+  // At most 2000 x 2000 tiles: a 32000-pixel square.
+  tileMap_.reset(new (std::nothrow)
+                     std::atomic<uint8_t>[tiles > 0 ? static_cast<size_t>(tiles) : 1]);
   if (!tileMap_) {
     mapColumns_ = 0;
     mapRows_ = 0;
@@ -172,8 +174,8 @@ void CDWXUndoManager::Close() {
 }
 
 void CDWXUndoManager::ClearTileMap() {
-  const auto tiles = static_cast<uint64_t>(mapColumns_) * static_cast<uint64_t>(mapRows_);
-  for (uint64_t i = 0; i < tiles; ++i) tileMap_[i].store(0, std::memory_order_relaxed);
+  const size_t tiles = static_cast<size_t>(mapColumns_) * static_cast<size_t>(mapRows_);
+  for (size_t i = 0; i < tiles; ++i) tileMap_[i].store(0, std::memory_order_relaxed);
 }
 
 void CDWXUndoManager::NotifyUndoState() { (void)ForwardToUI(kMsgUndoState, AsParam(this), 0); }
@@ -370,34 +372,45 @@ gCStatus CDWXUndoManager::GetSegmentPath(int32_t index, char* out, uint32_t size
   return n >= 0 && static_cast<uint32_t>(n) < size ? kStatusOk : kStatusBadParameter;
 }
 
-gCStatus CDWXUndoManager::RewindLastRecord() {
-  (void)journal_.Flush();  // a failure shows in the reads below
-  lastType_ = -1;
-  if (JournalEmpty() || segmentIndex_ < 0) return kStatusOk;
+// Moves back over segment starts to the end of the record before the logical end; false when
+// there is none (the journal's start) or its segment cannot be opened (the floor is set there).
+bool CDWXUndoManager::BackToLastRecord() {
   while (endOffset_ - static_cast<int64_t>(kUndoHeaderSize) <
          static_cast<int64_t>(kUndoHeaderSize)) {
     if (segmentIndex_ == 0) {
       endOffset_ = 0;
-      return kStatusOk;
+      return false;
     }
     if (OpenSegment(segmentIndex_ - 1) != 0) {
       floor_ = {segmentIndex_, endOffset_};
-      return kStatusOpenFailed;
+      return false;
     }
     endOffset_ = segments_[segmentIndex_].end;
   }
+  return true;
+}
+
+// The record ending at the logical end: its trailer must fit the segment, name a known type
+// and equal its header. A record that does not ends the walk there (the floor is set).
+bool CDWXUndoManager::LastRecord(UndoRecordHeader* head, int64_t* start) {
   UndoRecordHeader trailer;
-  UndoRecordHeader head;
   uint64_t length = 0;
-  const int64_t at = endOffset_ - kUndoHeaderSize;
-  bool ok = ReadHeaderAt(at, &trailer) == 0 && ValidHeader(trailer, &length) &&
+  bool ok = ReadHeaderAt(endOffset_ - kUndoHeaderSize, &trailer) == 0 &&
+            ValidHeader(trailer, &length) &&
             length + 2 * kUndoHeaderSize <= static_cast<uint64_t>(endOffset_);
-  const int64_t start = ok ? endOffset_ - static_cast<int64_t>(length + 2 * kUndoHeaderSize) : 0;
-  ok = ok && ReadHeaderAt(start, &head) == 0 && head == trailer;
-  if (!ok) {
-    floor_ = {segmentIndex_, endOffset_};
-    return kStatusDamaged;
-  }
+  *start = ok ? endOffset_ - static_cast<int64_t>(length + 2 * kUndoHeaderSize) : 0;
+  ok = ok && ReadHeaderAt(*start, head) == 0 && *head == trailer;
+  if (!ok) floor_ = {segmentIndex_, endOffset_};
+  return ok;
+}
+
+gCStatus CDWXUndoManager::RewindLastRecord() {
+  (void)journal_.Flush();  // a failure shows in the reads below
+  lastType_ = -1;
+  if (JournalEmpty() || segmentIndex_ < 0 || !BackToLastRecord()) return kStatusOk;
+  UndoRecordHeader head;
+  int64_t start = 0;
+  if (!LastRecord(&head, &start)) return kStatusDamaged;
   endOffset_ = start;
   segments_[segmentIndex_].end = start;
   ClearStaging();
@@ -415,33 +428,11 @@ gCStatus CDWXUndoManager::ReadRecord(gCStream** stream, uint32_t undo) {
   (void)journal_.Flush();  // a failure shows in the reads below
   if (segmentIndex_ < 0) return kStatusHandled;
   if (undo) {
-    if (JournalEmpty() || !AboveFloor()) return kStatusHandled;
-    while (endOffset_ - static_cast<int64_t>(kUndoHeaderSize) <
-           static_cast<int64_t>(kUndoHeaderSize)) {
-      if (segmentIndex_ == 0) {
-        endOffset_ = 0;
-        return kStatusHandled;
-      }
-      if (OpenSegment(segmentIndex_ - 1) != 0) {
-        segmentIndex_ = 0;
-        endOffset_ = 0;
-        return kStatusHandled;
-      }
-      endOffset_ = segments_[segmentIndex_].end;
-    }
-    UndoRecordHeader trailer;
+    if (JournalEmpty() || !AboveFloor() || !BackToLastRecord()) return kStatusHandled;
     UndoRecordHeader head;
-    uint64_t length = 0;
-    bool ok = ReadHeaderAt(endOffset_ - kUndoHeaderSize, &trailer) == 0 &&
-              ValidHeader(trailer, &length) &&
-              length + 2 * kUndoHeaderSize <= static_cast<uint64_t>(endOffset_);
-    const int64_t start = ok ? endOffset_ - static_cast<int64_t>(length + 2 * kUndoHeaderSize) : 0;
-    ok = ok && ReadHeaderAt(start, &head) == 0 && head == trailer;
-    if (!ok) {
-      // A damaged record ends the walk here; everything above it stays as it was.
-      floor_ = {segmentIndex_, endOffset_};
-      return kStatusHandled;
-    }
+    int64_t start = 0;
+    // A damaged record ends the walk here; everything above it stays as it was.
+    if (!LastRecord(&head, &start)) return kStatusHandled;
     header_ = head;
     endOffset_ = start;
     if (journal_.Seek(static_cast<uint64_t>(start + kUndoHeaderSize)) != 0) return kStatusHandled;

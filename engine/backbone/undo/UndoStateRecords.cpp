@@ -48,6 +48,16 @@ uint32_t ConvertFlag(const uint8_t* block) {
 
 int64_t DataStart(gCStream* stream) { return stream->Tell(); }
 
+// What an exchange took out of the painting goes over the record's data, so the next step finds
+// it; only when it is exactly as long as what it replaces.
+gCStatus WriteBack(gCStream* stream, int64_t start, gCMemFile* swap, int64_t dataLength) {
+  if (swap->GetSize() != dataLength) return kStatusOk;
+  gCStatus status = stream->Seek(static_cast<uint64_t>(start));
+  if (status == 0)
+    status = stream->WriteBytes(swap->GetData(), static_cast<uint64_t>(swap->GetSize()));
+  return status;
+}
+
 }  // namespace
 
 gCStatus CDWXUndoManager::SwapLayerStates(gCStream* stream) {
@@ -91,11 +101,7 @@ gCStatus CDWXUndoManager::SwapLayerStates(gCStream* stream) {
     }
     status = layer ? exchange(layer) : kStatusReadWrite;
   }
-  if (status == 0 && swap.GetSize() == dataLength) {
-    status = stream->Seek(static_cast<uint64_t>(start));
-    if (status == 0)
-      status = stream->WriteBytes(swap.GetData(), static_cast<uint64_t>(swap.GetSize()));
-  }
+  if (status == 0) status = WriteBack(stream, start, &swap, dataLength);
   layers->UpdateGroups();
   NotifyLayers();
   return status;
@@ -214,11 +220,7 @@ gCStatus CDWXUndoManager::SwapStencilStates(gCStream* stream) {
   } else if (status == 0) {
     status = RestoreStencil(id, stream, &swap);
   }
-  if (status == 0 && swap.GetSize() == dataLength) {
-    status = stream->Seek(static_cast<uint64_t>(start));
-    if (status == 0)
-      status = stream->WriteBytes(swap.GetData(), static_cast<uint64_t>(swap.GetSize()));
-  }
+  if (status == 0) status = WriteBack(stream, start, &swap, dataLength);
   peers->StencilsChanged();
   return status;
 }

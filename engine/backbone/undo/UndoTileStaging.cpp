@@ -230,9 +230,7 @@ gCStatus CDWXUndoManager::StageTiles(const UndoTileSource& source, const IRect& 
   gCStatus result = kStatusOk;
   for (int32_t row = r0; row < r1; ++row) {
     for (int32_t column = c0; column < c1; ++column) {
-      std::atomic<uint8_t>& saved =
-          tileMap_[static_cast<uint64_t>(row) * static_cast<uint64_t>(mapColumns_) +
-                   static_cast<uint64_t>(column)];
+      std::atomic<uint8_t>& saved = TileByte(column, row);
       if (saved.load(std::memory_order_relaxed) != 0) continue;
       std::lock_guard<std::mutex> hold(lock_);
       if (saved.load(std::memory_order_relaxed) != 0) continue;
@@ -307,7 +305,7 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
     return kStatusBadParameter;
   layer->SetFresh(0);
   CPaintCellNav hold(&map, nullptr);
-  const auto tiles = static_cast<uint64_t>(map.GetTileCount());
+  const auto tiles = static_cast<size_t>(map.GetTileCount());
   std::unique_ptr<uint8_t[]> touched(new (std::nothrow) uint8_t[tiles]());
   if (!touched) return kStatusNoMemory;
   std::unique_ptr<uint8_t[]> batch(new (std::nothrow) uint8_t[kSwapBatch * kUndoPixelElement]);
@@ -362,7 +360,7 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
           }
         }
       }
-      touched[static_cast<uint64_t>(tileIndex)] = 1;
+      touched[static_cast<size_t>(tileIndex)] = 1;
       Unite(&changed, r);
       WidenDirty(canvas_, r);
     }
@@ -373,7 +371,7 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
     first += n;
   }
   ClearStaging();
-  for (uint64_t t = 0; t < tiles; ++t) {
+  for (size_t t = 0; t < tiles; ++t) {
     if (touched[t]) (void)map.FreeTileIfEmpty(static_cast<int32_t>(t));
   }
   if (!IsEmptyRect(changed)) {
