@@ -8,6 +8,7 @@
 #include "engine/backbone/undo/CDWXUndoManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/manager/CLayerManager.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/manager/LayerPairRecord.h"
 #include "engine/layers/paint/CLayer.h"
 #include "framework/shell/gCProgress.h"
@@ -54,7 +55,13 @@ bool CDWXUndoManager::StepOnce(uint32_t undo, int32_t depth) {
   if (undo && !CanUndo()) return false;
   CLayerManager* layers = Layers();
   if (layers->GetLayerCount() == 0) return false;
-  (void)layers->ClampCurrentLayer();
+  CLayerBase* current = layers->ClampCurrentLayer();
+  if (current && current->GetType() == kLayerText &&
+      GetLayerContentHost()->IsEditingText(current)) {
+    // The first undo only ends the editing; the journal stays where it is.
+    GetLayerContentHost()->EndTextEditing(current);
+    return false;
+  }
   (void)ForwardToEngine(kMsgBeforeStep, AsParam(this), 0);  // a notice; no answer expected
   gCStream* stream = nullptr;
   if (ReadRecord(&stream, undo) != 0) return false;

@@ -23,7 +23,13 @@ class StickerLayers final : public LayerContentHost {
  public:
   CLayer* CreateContentLayer(int32_t) override { return new CLayer(); }
   void InvalidateEditedLines(CLayerBase*, uint32_t) override {}
-  void EndTextEditing(CLayerBase*) override {}
+  void EndTextEditing(CLayerBase*) override {
+    editing = false;
+    ++ended;
+  }
+  bool IsEditingText(CLayerBase*) override { return editing; }
+  bool editing = false;
+  int ended = 0;
   gCStatus RecordPlacedStickers(CLayerBase*, int32_t) override { return kStatusOk; }
 };
 
@@ -216,6 +222,25 @@ TEST(UndoPeerRecords, StickerRecordsPlaceRemoveChangeAndReorder) {
   p.journal.Step(0);
   EXPECT_EQ(list[2], PlacementOf(a));
   EXPECT_GT(peers.renders, 0);
+}
+
+TEST(UndoPeerRecords, UndoWhileTextIsEditedOnlyEndsTheEditing) {
+  StickerLayers content;
+  ScopedPeers scoped(nullptr, &content);
+  Painting p(30, 30, "pp");
+  p.Paint(0)->SetFresh(0);
+  ASSERT_EQ(p.Stroke(0, {0, 0, 8, 8}, Cell(0xFF00FF00u)), kStatusOk);
+  const auto stroked = p.State();
+  ASSERT_EQ(p.Layers().ReplaceLayerType(1, kLayerText), kStatusOk);
+  p.Layers().SetCurrentIndex(1);
+  content.editing = true;
+  const int64_t end = p.journal.GetEndOffset();
+  p.journal.Step(1);
+  EXPECT_EQ(content.ended, 1);
+  EXPECT_EQ(p.journal.GetEndOffset(), end);
+  p.journal.Step(1);
+  EXPECT_NE(p.State(), stroked);
+  EXPECT_EQ(p.journal.CanUndo(), 0u);
 }
 
 TEST(UndoPeerRecords, StickerElementBytes) {
