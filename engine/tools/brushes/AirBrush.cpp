@@ -301,6 +301,7 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     if (!map) rect = {0, 0, 0, 0};
   }
 
+  gCStatus paged = kStatusOk;
   if (rect.left < rect.right && rect.top < rect.bottom) {
     if (canvas_) {
       // Coverage that undo could not take back is not laid.
@@ -331,10 +332,19 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
       jobs.Wait();
       jobs.Destroy();
     }
-    if (workingSpatter_ > 0.0f) SprayDroplets(target, rect, r, s, c, t, amount);
+    if (workingSpatter_ > 0.0f) {
+      // A partly masked droplet keeps the layer's tile before it lands, which a paged-out
+      // map cannot give: its cells are held in memory meanwhile, and paged out again after.
+      CPaintCellMap* map = target->cells->GetMap();
+      paged = map->HoldResident();
+      if (paged == kStatusOk) SprayDroplets(target, rect, r, s, c, t, amount);
+      map->ReleaseResident();
+    }
   }
   strokeLength_ += centreStep_;
   previousHeadCentre_ = headCentre_;
+  // Droplets that could not land for want of the layer's cells: the page-in's status.
+  if (paged != kStatusOk) return paged;
   return 2;
 }
 
