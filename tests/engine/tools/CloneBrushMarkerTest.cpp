@@ -4,6 +4,7 @@
 
 #include "CloneBrushTestSupport.h"
 #include "PenProbe.h"
+#include "StampToolTestSupport.h"
 #include "ToolBench.h"
 #include "engine/tools/brushes/CloneBrush.h"
 #include "framework/image/CImage.h"
@@ -137,6 +138,45 @@ TEST(CloneBrushMarker, PlacedAtTheMappedSourceAndFadedOut) {
 
   EXPECT_EQ(brush->Deactivate(), kStatusOk);
   EXPECT_EQ(stand.marker->IsVisible(), 0u);
+}
+
+// Over a canvas source the marker shows the source point until a stroke anchored elsewhere is
+// under way; then it shows where the pen reads: the source point plus the head's way from the
+// target point.
+TEST(CloneBrushMarker, OverACanvasSourceFollowsWhereThePenReads) {
+  ToolBench bench(64, 64);
+  toolbench::ManualClockScope clock(5000000);
+  clonetest::CurrentCanvasEngine engine(&bench.Canvas());
+  MarkerStand stand(true);
+  auto* view = new CWidget();
+  ASSERT_EQ(view->SetSize(64, 64, 0), kStatusOk);
+  ASSERT_EQ(stand.container->GetParent()->AddChild(view, 0), kStatusOk);
+  ASSERT_EQ(view->SetPositionPoint({30, 10}, 0), kStatusOk);
+  ASSERT_EQ(bench.Canvas().AttachView(view), kStatusOk);
+  ASSERT_EQ(bench.Canvas().CanvasToView(FPoint{4.0f, 6.0f}), (FPoint{4.0f, 6.0f}));
+
+  std::unique_ptr<CCloneBrush> brush = NewCloneBrush();
+  ASSERT_EQ(brush->SetSourceFromScript(nullptr, 40.0f, 30.0f, 10, 10), kStatusOk);
+  PenState pen = stamptest::StylusSample(12.0f, 12.0f, 0.5f);
+  ASSERT_EQ(brush->PenDown(&bench.Canvas(), &bench.Target(), &pen), kStatusOk);
+  ASSERT_EQ(brush->TargetX(), 10) << "aligned: the offset stays";
+  // The head as the stroke's steps leave it.
+  brush->CurrentState().head.pen.x = 25.0f;
+  brush->CurrentState().head.pen.y = 15.0f;
+
+  ASSERT_EQ(brush->OnTick(), kStatusOk);
+  // No stroke on the canvas, but aligned: where the pen reads, (40, 30) + (15, 5), in the view
+  // at (30, 10), the container at (50, 20), less half the marker.
+  EXPECT_EQ(stand.MarkerAt(), (IPoint{55 + 30 - 50 - 8, 35 + 10 - 20 - 8}));
+  ASSERT_EQ(brush->SetProperty(kPropCloneAligned, 0.0f), kStatusOk);
+  ASSERT_EQ(brush->SetSourceFromScript(nullptr, 40.0f, 30.0f, 10, 10), kStatusOk);
+  ASSERT_EQ(brush->OnTick(), kStatusOk);
+  EXPECT_EQ(stand.MarkerAt(), (IPoint{40 + 30 - 50 - 8, 30 + 10 - 20 - 8}))
+      << "not aligned and no stroke under way: the source point itself";
+  bench.Canvas().SetStrokeActive(1);
+  ASSERT_EQ(brush->OnTick(), kStatusOk);
+  EXPECT_EQ(stand.MarkerAt(), (IPoint{55 + 30 - 50 - 8, 35 + 10 - 20 - 8}));
+  bench.Canvas().SetStrokeActive(0);
 }
 
 // Without a source the marker follows the pointer (in screen pixels, the widget tree's window
