@@ -70,6 +70,14 @@ class MarkerStand {
   std::unique_ptr<penprobe::CProbeApp> app_;
 };
 
+// The stand with a marker over a bench whose canvas the engine names, on the manual clock.
+struct MarkerScene {
+  ToolBench bench{64, 64};
+  toolbench::ManualClockScope clock{5000000};
+  clonetest::CurrentCanvasEngine engine{&bench.Canvas()};
+  MarkerStand stand{true};
+};
+
 TEST(CloneBrushMarker, NoMainWindowOrContainerMeansNoMarker) {
   ToolBench bench(64, 64);
   clonetest::CurrentCanvasEngine engine(&bench.Canvas());
@@ -95,10 +103,8 @@ TEST(CloneBrushMarker, NoMainWindowOrContainerMeansNoMarker) {
 // Over a reference source the marker sits at the pane's mapped source point, shows at full
 // strength after each move and is gone 3.5 seconds later; leaving the tool hides it.
 TEST(CloneBrushMarker, PlacedAtTheMappedSourceAndFadedOut) {
-  ToolBench bench(64, 64);
-  toolbench::ManualClockScope clock(5000000);
-  clonetest::CurrentCanvasEngine engine(&bench.Canvas());
-  MarkerStand stand(true);
+  MarkerScene scene;
+  MarkerStand& stand = scene.stand;
   FakeReferenceHooks hooks;
   CImage image(100, 100);
   CKV2Reference* pane = hooks.Add({0, &image, nullptr, stand.pane, 0.5f, {10.0f, 10.0f}});
@@ -113,11 +119,11 @@ TEST(CloneBrushMarker, PlacedAtTheMappedSourceAndFadedOut) {
   EXPECT_EQ(stand.marker->GetOpacity(), 255u);
   EXPECT_EQ(stand.marker->IsVisible(), 1u);
 
-  clock.Advance(2000000);
+  scene.clock.Advance(2000000);
   ASSERT_EQ(brush->OnTick(), kStatusOk);
   EXPECT_GT(stand.marker->GetOpacity(), 0u) << "still fading";
   EXPECT_EQ(stand.marker->IsVisible(), 1u);
-  clock.Advance(1500000);
+  scene.clock.Advance(1500000);
   ASSERT_EQ(brush->OnTick(), kStatusOk);
   EXPECT_EQ(stand.marker->GetOpacity(), 0u) << "3.5 seconds after the move";
   EXPECT_EQ(stand.marker->IsVisible(), 0u);
@@ -144,10 +150,9 @@ TEST(CloneBrushMarker, PlacedAtTheMappedSourceAndFadedOut) {
 // under way; then it shows where the pen reads: the source point plus the head's way from the
 // target point.
 TEST(CloneBrushMarker, OverACanvasSourceFollowsWhereThePenReads) {
-  ToolBench bench(64, 64);
-  toolbench::ManualClockScope clock(5000000);
-  clonetest::CurrentCanvasEngine engine(&bench.Canvas());
-  MarkerStand stand(true);
+  MarkerScene scene;
+  ToolBench& bench = scene.bench;
+  MarkerStand& stand = scene.stand;
   auto* view = new CWidget();
   ASSERT_EQ(view->SetSize(64, 64, 0), kStatusOk);
   ASSERT_EQ(stand.container->GetParent()->AddChild(view, 0), kStatusOk);
@@ -182,10 +187,8 @@ TEST(CloneBrushMarker, OverACanvasSourceFollowsWhereThePenReads) {
 // Without a source the marker follows the pointer (in screen pixels, the widget tree's window
 // frame), in the container's frame.
 TEST(CloneBrushMarker, FollowsThePointerWhileNoSourceIsSet) {
-  ToolBench bench(64, 64);
-  toolbench::ManualClockScope clock(5000000);
-  clonetest::CurrentCanvasEngine engine(&bench.Canvas());
-  MarkerStand stand(true);
+  MarkerScene scene;
+  MarkerStand& stand = scene.stand;
   IPoint client{0, 0};
   stand.window->ClientToScreen(client);
   stand.backend.InjectPointerMove(client.x + 120, client.y + 90);
@@ -198,10 +201,9 @@ TEST(CloneBrushMarker, FollowsThePointerWhileNoSourceIsSet) {
 // The position the marker was put at is the engine's, not the brush's: a brush made anew at the
 // same place leaves the faded marker alone, while under another engine it shows it afresh.
 TEST(CloneBrushMarker, ThePlacedPositionIsSharedByTheBrushesOfAnEngine) {
-  ToolBench bench(64, 64);
-  toolbench::ManualClockScope clock(5000000);
-  clonetest::CurrentCanvasEngine engine(&bench.Canvas());
-  MarkerStand stand(true);
+  MarkerScene scene;
+  ToolBench& bench = scene.bench;
+  MarkerStand& stand = scene.stand;
   FakeReferenceHooks hooks;
   CImage image(100, 100);
   CKV2Reference* pane = hooks.Add({0, &image, nullptr, stand.pane});
@@ -210,7 +212,7 @@ TEST(CloneBrushMarker, ThePlacedPositionIsSharedByTheBrushesOfAnEngine) {
     ASSERT_EQ(first->SetSource(pane, {40, 30}), kStatusOk);
     ASSERT_EQ(first->OnTick(), kStatusOk);
     EXPECT_EQ(stand.marker->GetOpacity(), 255u);
-    clock.Advance(4000000);
+    scene.clock.Advance(4000000);
     ASSERT_EQ(first->OnTick(), kStatusOk);
     ASSERT_EQ(stand.marker->GetOpacity(), 0u);
   }

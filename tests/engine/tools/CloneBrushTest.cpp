@@ -247,8 +247,9 @@ TEST(CloneBrushMerge, ADownwardOffsetWithinOneLayerReadsRowsBeforeTheyAreOverwri
   ASSERT_EQ(brush->SetProperty(kPropCloneCells, 1.0f), kStatusOk);
   ASSERT_EQ(brush->SetProperty(kPropSprayHardness, 1.0f), kStatusOk);
   ASSERT_EQ(brush->SetSourceFromScript(nullptr, 40.0f, 60.0f - kDown, 40, 60), kStatusOk);
-  ASSERT_EQ(clonetest::PlayOn(*brush, &bench.Canvas(), &target, Dash(40.0f, 60.0f, 1.0f)),
-            kStatusOk);
+  ASSERT_EQ(
+      stamptest::PlayToStrokeEnd(*brush, &bench.Canvas(), &target, Dash(40.0f, 60.0f, 1.0f), 5),
+      kStatusOk);
   ASSERT_EQ(brush->GetCloneOffset().y, kDown);
 
   // Coverage that weighs in fully (255 of 255) once the stroke's opacity of 1 is applied.
@@ -295,7 +296,7 @@ TEST(CloneBrushPreview, APreviewCanvasSpraysWithoutASource) {
   target.cells = &nav;
 
   std::unique_ptr<CCloneBrush> brush = NewCloneBrush();
-  ASSERT_EQ(clonetest::PlayOn(*brush, &proxy, &target, Dash(30.0f, 40.0f)), kStatusOk);
+  ASSERT_EQ(stamptest::PlayToStrokeEnd(*brush, &proxy, &target, Dash(30.0f, 40.0f), 5), kStatusOk);
   EXPECT_GT(stamptest::CoveredPixels(layer->Cells()), 100) << "sprayed without a source";
   EXPECT_FALSE(brush->HasSourcePoint()) << "a preview's stroke picks no source";
   EXPECT_EQ(brush->GetSourceKind(), -1);

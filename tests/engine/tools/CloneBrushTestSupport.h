@@ -35,26 +35,6 @@ inline std::vector<PenState> Dash(float x, float y, float pressure = 0.8f) {
   return stamptest::StylusLine(x, y, 3.0f, 0.0f, 6, pressure);
 }
 
-// The pen events of a stroke on a canvas and target of the test's own, up to its end steps,
-// 4 ms apart on the manual clock; the first failure.
-inline gCStatus PlayOn(CToolBase& tool, CCanvas* canvas, StrokeTarget* target,
-                       const std::vector<PenState>& path, int32_t strokeCount = 5) {
-  toolbench::ManualClockScope clock(1000000);
-  (void)tool.SetStrokeCount(strokeCount);  // the base's setter cannot fail
-  tool.Random().Seed(strokeCount);
-  PenState pen = path.front();
-  gCStatus status = tool.PenDown(canvas, target, &pen);
-  for (size_t k = 1; k < path.size() && status == kStatusOk; ++k) {
-    clock.Advance(4000);
-    pen = path[k];
-    status = tool.PenMove(canvas, target, &pen, 0);
-  }
-  if (status != kStatusOk) return status;
-  clock.Advance(4000);
-  pen = path.back();
-  return tool.EndStroke(canvas, target, &pen);
-}
-
 // The engine's answer to "which canvas is current", for as long as it lives.
 class CurrentCanvasEngine final : public gCCmdTarget {
  public:
