@@ -37,6 +37,24 @@ float ModulateSpray(float v, float m, float x) {
 // A pen lying flat would make the spray's reach and ellipse unbounded.
 constexpr float kSprayTiltFloor = 0.01f;
 
+// The hardness curve's two constants for a working hardness.
+struct MistHardness {
+  explicit MistHardness(float hardness)
+      : lift(1.0f / (hardness * 0.99f * 0.5f + 0.5f) - 2.0f),
+        gain(1.0f / (0.5f - hardness * 0.99f * 0.5f) - 2.0f),
+        full(hardness == 1.0f) {}
+  // A lift toward the centre, then a gain that steepens the edge; all or nothing when full.
+  float Apply(float q) const {
+    q = q / (lift * (1.0f - q) + 1.0f);
+    const float g = (1.0f - 2.0f * q) * gain;
+    q = q < 0.5f ? q / (g + 1.0f) : (g - q) / (g - 1.0f);
+    if (full) q = q >= 0.5f ? 1.0f : 0.0f;
+    return q;
+  }
+  float lift, gain;
+  bool full;
+};
+
 }  // namespace
 
 SprayTables* GetSprayTables() {
@@ -156,6 +174,7 @@ void CAirBrushNew::PrepareSprayTables() {
       }
       tables->floor = lowest;
     }
+    ++tables->generation;
   }
   if (hardChanged) {
     const float c = 0.8f * h * kProfileK;
@@ -170,6 +189,21 @@ void CAirBrushNew::PrepareSprayTables() {
   tables->builtHardness = h;
   tables->builtSpatter = s;
   tables->builtBy = toolId_;
+}
+
+void CAirBrushNew::PrepareHardenedProfile(int64_t pixels) {
+  SprayTables* tables = tables_;
+  if (!tables || !(workingHardness_ > 0.0f) || !(workingSpatter_ < 1.0f) ||
+      tables->HardenedFor(workingHardness_))
+    return;
+  hardenPending_ += pixels;
+  if (hardenPending_ < kSprayProfileSize) return;
+  hardenPending_ = 0;
+  const MistHardness curve(workingHardness_);
+  for (int32_t d = 0; d < kSprayProfileSize; ++d)
+    tables->hardened[d] = curve.Apply(tables->profile[d] - tables->floor);
+  tables->hardenedGeneration = tables->generation;
+  tables->hardenedFor = workingHardness_;
 }
 
 gCStatus CAirBrushNew::BuildSprayStamps(SprayTables* tables) {
@@ -310,6 +344,8 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     }
     if (dirty) *dirty = rect;
     const int32_t rows = rect.bottom - rect.top;
+    // Only read by the bands.
+    PrepareHardenedProfile(int64_t{rows} * (rect.right - rect.left));
     SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
     if (WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12) {
       SprayMist(job);
@@ -365,8 +401,10 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
   const bool clone = toolId_ == kToolCloneBrush;
   const bool widenAll =
       clone && (workingHardness_ > 0.9f || (size_ < 0.2f && workingHardness_ > 0.5f));
-  const float hb = workingHardness_ * 0.99f * 0.5f;
-  const float hardLift = 1.0f / (hb + 0.5f) - 2.0f, hardGain = 1.0f / (0.5f - hb) - 2.0f;
+  const MistHardness curve(workingHardness_);
+  const float* hardened = workingHardness_ > 0.0f && tables_->HardenedFor(workingHardness_)
+                              ? tables_->hardened
+                              : nullptr;
   const float hx = currentState_.head.pen.x, hy = currentState_.head.pen.y;
   int32_t firstChanged = -1, lastChanged = -1;
   for (int32_t row = job.firstRow; row < job.endRow; ++row) {
@@ -390,14 +428,14 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
       const float w = u / (2.0f * kProfileK);
       const float wl = std::clamp((0.5f - w) * t * t + w, 0.0f, 1.0f);
       float q = profile[d] - floor;
+      // A lean that biases nothing (w' exactly 0.5: nearly every pixel of an upright spray)
+      // leaves q as it is, since 1 / 0.5 - 2 is 0 and q / 1 is q; its hardness is then the
+      // profile's own, which the hardened profile holds once it is built.
+      const bool unbiased = wl == 0.5f;
       // Leaning fully, the bias step is q / q: full where the profile rises above its floor.
-      q = wl >= 1.0f ? (q > 0.0f ? 1.0f : 0.0f) : q / ((1.0f / wl - 2.0f) * (1.0f - q) + 1.0f);
-      if (workingHardness_ > 0.0f) {
-        q = q / (hardLift * (1.0f - q) + 1.0f);
-        const float g = (1.0f - 2.0f * q) * hardGain;
-        q = q < 0.5f ? q / (g + 1.0f) : (g - q) / (g - 1.0f);
-        if (workingHardness_ == 1.0f) q = q >= 0.5f ? 1.0f : 0.0f;
-      }
+      if (!unbiased)
+        q = wl >= 1.0f ? (q > 0.0f ? 1.0f : 0.0f) : q / ((1.0f / wl - 2.0f) * (1.0f - q) + 1.0f);
+      if (workingHardness_ > 0.0f) q = unbiased && hardened ? hardened[d] : curve.Apply(q);
       const int64_t a = RoundToInt64(static_cast<double>(q) * job.amount);
       if (a <= 0) continue;
       if ((px >> kPaintTileShift) != tileX) {

@@ -191,6 +191,7 @@ void CCloneBrush::PrepareSprayTables() {
   }
   tables->floor = lowest;
   tables->builtBy = kToolCloneBrush;
+  ++tables->generation;
 }
 
 gCStatus CCloneBrush::SetSource(CKV2Reference* pane, const IPoint& point) {

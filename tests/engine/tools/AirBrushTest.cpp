@@ -65,6 +65,7 @@ TEST(AirBrushStrokes, HashesHoldAcrossWorkerCountsAndBuilds) {
       {"upright", 1.0f, 0.0f, 0.0f, 0xAE517ED05516C6A3ull, 0x98E6ACBC587D1F75ull},
       {"tilted", 0.5f, 0.0f, 0.0f, 0x6785D952FD16CE5Aull, 0x3C1B8AF82E038F83ull},
       {"hard", 1.0f, 1.0f, 0.0f, 0x3114BFFCCC21CE4Bull, 0xD0D51E3B25D8C12Cull},
+      {"half hard", 1.0f, 0.5f, 0.0f, 0xE0B9404B32905E4Eull, 0x8DE2A0000CB7B95Full},
       {"droplets", 0.8f, 0.5f, 1.0f, 0x491A16A13BF7EB34ull, 0x6E38C1A088D06A07ull},
   };
   for (const Case& c : cases) {
