@@ -417,8 +417,11 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
     for (int32_t px = job.rect.left; px < job.rect.right; ++px) {
       const float fx = (hx - static_cast<float>(px)) * k;
       const float u = fx * s + fy * c, v = fx * c - fy * s;
-      const int64_t d = RoundToInt64(static_cast<double>(u) * u * t + static_cast<double>(v) * v);
-      if (d >= kSprayProfileSize) continue;
+      // Rounded half up, d reaches 40000 from 39999.5 on; both are positive, so a truncation
+      // after adding a half rounds them.
+      const double dd = static_cast<double>(u) * u * t + static_cast<double>(v) * v;
+      if (!(dd < kSprayProfileSize - 0.5)) continue;
+      const auto d = static_cast<int32_t>(dd + 0.5);
       if (maskRow && px < mask->GetWidth()) {
         const uint32_t weight = StampMaskWeight(maskRow[px]);
         if (weight == 0) continue;
@@ -436,8 +439,9 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
       if (!unbiased)
         q = wl >= 1.0f ? (q > 0.0f ? 1.0f : 0.0f) : q / ((1.0f / wl - 2.0f) * (1.0f - q) + 1.0f);
       if (workingHardness_ > 0.0f) q = unbiased && hardened ? hardened[d] : curve.Apply(q);
-      const int64_t a = RoundToInt64(static_cast<double>(q) * job.amount);
-      if (a <= 0) continue;
+      const double qa = static_cast<double>(q) * job.amount;
+      if (!(qa >= 0.5)) continue;
+      const auto a = static_cast<int64_t>(qa + 0.5);
       if ((px >> kPaintTileShift) != tileX) {
         tileX = px >> kPaintTileShift;
         transit = TransitRow(map, px & ~kPaintTileMask, py, true);
