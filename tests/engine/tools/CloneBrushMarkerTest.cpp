@@ -100,6 +100,26 @@ TEST(CloneBrushMarker, NoMainWindowOrContainerMeansNoMarker) {
   }
 }
 
+// The marker belongs to the widget tree: once the tree is rebuilt, the brush finds the new one
+// and never touches the old (the sanitizer build would catch it).
+TEST(CloneBrushMarker, ARebuiltTreeGivesTheBrushItsNewMarker) {
+  ToolBench bench(64, 64);
+  clonetest::CurrentCanvasEngine engine(&bench.Canvas());
+  std::unique_ptr<CCloneBrush> brush = NewCloneBrush();
+  {
+    MarkerStand first(true);
+    ASSERT_EQ(brush->OnTick(), kStatusOk);
+    ASSERT_EQ(brush->Marker(), first.marker);
+  }
+  EXPECT_EQ(brush->Deactivate(), kStatusOk) << "no main window: nothing to hide";
+  EXPECT_EQ(brush->Marker(), nullptr) << "forgotten with its tree";
+  MarkerStand second(true);
+  ASSERT_EQ(brush->OnTick(), kStatusOk);
+  EXPECT_EQ(brush->Marker(), second.marker);
+  EXPECT_EQ(brush->Deactivate(), kStatusOk);
+  EXPECT_EQ(second.marker->IsVisible(), 0u);
+}
+
 // Over a reference source the marker sits at the pane's mapped source point, shows at full
 // strength after each move and is gone 3.5 seconds later; leaving the tool hides it.
 TEST(CloneBrushMarker, PlacedAtTheMappedSourceAndFadedOut) {
