@@ -65,9 +65,10 @@ class CCloneBrush final : public CAirBrushNew, public CCloneSource, public Canva
   int64_t SourceY() const { return sourceY_; }
   int64_t TargetX() const { return targetX_; }
   int64_t TargetY() const { return targetY_; }
+  // No source and no target: a new painting starts without them.
+  void ClearSource();
 
  private:
-  void ClearSource();
   // The kind of the canvas the stroke paints on; the painting's when unknown.
   uint32_t StrokeCanvasKind() const;
   CCanvas* StrokeCanvas() const;
