@@ -8,6 +8,7 @@
 #include "BackboneTestSupport.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "engine/layers/render/CKV3Renderer.h"
@@ -378,6 +379,56 @@ TEST_F(DispatchTest, SelectingToolsFallsBackAndHandsOnThePenSample) {
   // A sender that put the id in a, as the canvas's eraser end does, is understood.
   EXPECT_EQ(Send(kSelectTool, 0, 1, 4902), 0);
   EXPECT_EQ(engine->GetCurrentTool(), crayon);
+}
+
+// The selection code's answers, with the outline shown or not.
+class OutlineContentHost final : public CanvasContentHost {
+ public:
+  bool IsSelectionOutlineAnimated() override { return animated; }
+  gCStatus RunSelectionDrag(CCanvas* c, CanvasTool* t, CWidget* v, CWidget*& h, IPoint p) override {
+    return base->RunSelectionDrag(c, t, v, h, p);
+  }
+  gCStatus SelectionHover(CCanvas* c, CanvasTool* t, IPoint p) override {
+    return base->SelectionHover(c, t, p);
+  }
+  void BeginSelectionEdit(CanvasTool* t) override { base->BeginSelectionEdit(t); }
+  void FinishSelectionEdit(CanvasTool* t) override { base->FinishSelectionEdit(t); }
+  gCStatus StickerPress(CCanvas* c, CLayerBase* l, CWidget* v, CWidget*& h, FPoint p) override {
+    return base->StickerPress(c, l, v, h, p);
+  }
+  int32_t StickerAt(CLayerBase* l, FPoint p) override { return base->StickerAt(l, p); }
+  void SelectSticker(CLayerBase* l, int32_t i) override { base->SelectSticker(l, i); }
+  bool TextAreaContains(CLayerBase* l, FPoint p) override { return base->TextAreaContains(l, p); }
+  gCStatus TextClick(CLayerBase* l, CWidget* v, CWidget*& h, FPoint p) override {
+    return base->TextClick(l, v, h, p);
+  }
+  gCStatus PlaceText(CLayerBase* l, FPoint p) override { return base->PlaceText(l, p); }
+  void StartTextEditing(CLayerBase* l) override { base->StartTextEditing(l); }
+
+  CanvasContentHost* base = DefaultCanvasContentHost();
+  bool animated = false;
+};
+
+TEST_F(DispatchTest, LeavingTheSelectionToolRedrawsAShownOutline) {
+  FakeToolMakers fakes{4913, 4922};
+  StartEngine();
+  OutlineContentHost content;
+  SetCanvasContentHost(&content);
+  ASSERT_NE(engine->FindTool(4922, 1), nullptr);
+  for (const bool shown : {false, true}) {
+    content.animated = shown;
+    ASSERT_EQ(Send(kSelectTool, 4922), 0);
+    view.invalidations = 0;
+    log.clear();
+    ASSERT_EQ(Send(kSelectTool, 4913), 0);
+    EXPECT_EQ(Count("ui", kLayersAboutToChange), shown ? 1 : 0) << shown;
+    EXPECT_EQ(view.invalidations, shown ? 1 : 0) << shown;
+  }
+  // From another tool nothing is redrawn.
+  log.clear();
+  ASSERT_EQ(Send(kSelectTool, 4900), 0);
+  EXPECT_EQ(Count("ui", kLayersAboutToChange), 0);
+  SetCanvasContentHost(nullptr);
 }
 
 TEST_F(DispatchTest, WithNeitherToolNorOilBrushNoToolIsCurrent) {

@@ -139,6 +139,16 @@ class RecordingEngineHost final : public EngineHost {
   Log* stickerLog = nullptr;
 };
 
+// A canvas view that counts how often its whole content is invalidated.
+class CountingView final : public CWidget {
+ public:
+  void InvalidateContent(uint32_t update) override {
+    ++invalidations;
+    CWidget::InvalidateContent(update);
+  }
+  int32_t invalidations = 0;
+};
+
 // The headless application with an engine that is the engine command target.
 class BackboneStand : public ::testing::Test {
  protected:
@@ -161,7 +171,7 @@ class BackboneStand : public ::testing::Test {
   RecordingEngineHost host;
   SystemFontSource* fonts = nullptr;
   std::unique_ptr<CDWXBackbone> engine;
-  CWidget view;
+  CountingView view;
 };
 
 }  // namespace backbonetest
