@@ -4,15 +4,11 @@
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/detail/MessageParam.h"
 
 using namespace engine_msg;
 
 namespace {
-
-template <class T>
-T* Param(uint64_t b) {
-  return reinterpret_cast<T*>(static_cast<uintptr_t>(b));
-}
 
 // A value that is no number passes every clamp and every rounding below: such a set is
 // refused and the colour kept.

@@ -5,6 +5,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/detail/MessageParam.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "framework/shell/CAppBase.h"
@@ -46,7 +47,7 @@ CDWXBackbone::Row CDWXBackbone::CommandMessage(uint32_t id, uint64_t a, uint64_t
     }
     case kUpdatePrompt:
       if (b != 0) {
-        auto* value = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(b));
+        auto* value = Param<uint32_t>(b);
         if (set)
           updatePrompt_ = *value;
         else
@@ -74,7 +75,7 @@ CDWXBackbone::Row CDWXBackbone::CommandMessage(uint32_t id, uint64_t a, uint64_t
 CDWXBackbone::Row CDWXBackbone::ResizeOrTurn(uint32_t id, uint64_t b) {
   (void)ForwardToUI(kLayersAboutToChange, 0, 0);       // a notice
   (void)ForwardToUI(kCanvasCommandStarts, Self(), 0);  // a notice
-  auto* request = reinterpret_cast<CanvasResizeRequest*>(static_cast<uintptr_t>(b));
+  auto* request = Param<CanvasResizeRequest>(b);
   const uint32_t direction = b == 0 ? 1 : 0;
   gCStatus status = kStatusOk;
   if (id == kResize)

@@ -2,6 +2,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/detail/MessageParam.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
@@ -57,12 +58,12 @@ int64_t CDWXBackbone::Chain(uint32_t id, uint64_t a, uint64_t b, int32_t flag, i
 
 int64_t CDWXBackbone::LayerQuery(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   if (id == kFindPaperImage) {
-    auto* query = reinterpret_cast<PaperImageQuery*>(static_cast<uintptr_t>(b));
+    auto* query = Param<PaperImageQuery>(b);
     if (query == nullptr) return kStatusBadParameter;
     query->image = GetEngineHost()->FindPaperImage(query->id);
     return 0;
   }
-  auto* paper = reinterpret_cast<PaperSettings*>(static_cast<uintptr_t>(b));
+  auto* paper = Param<PaperSettings>(b);
   if (paper == nullptr) return kStatusBadParameter;
   if (canvas_ == nullptr) return 0;
   // a: the layer's index, or -1 for the canvas's own paper.
@@ -94,14 +95,14 @@ CDWXBackbone::Row CDWXBackbone::PaintingMessage(uint32_t id, uint64_t a, uint64_
       return NewPainting(b);
     case kPaintingInfo:
       if (set) return Row::Answer(0);
-      if (b != 0) *reinterpret_cast<CProjectInfo**>(static_cast<uintptr_t>(b)) = &project_;
+      if (b != 0) *Param<CProjectInfo*>(b) = &project_;
       return Row::PassOn();
     case kModified:
       if (set) project_.modified = 1;
       return Row::Answer(0);
     case kModifiedFlag:
       if (b != 0) {
-        auto* value = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(b));
+        auto* value = Param<uint32_t>(b);
         if (set)
           project_.modified = *value;
         else
@@ -122,7 +123,7 @@ CDWXBackbone::Row CDWXBackbone::PaintingMessage(uint32_t id, uint64_t a, uint64_
 }
 
 CDWXBackbone::Row CDWXBackbone::NewPainting(uint64_t b) {
-  auto* painting = reinterpret_cast<CProjectInfo*>(static_cast<uintptr_t>(b));
+  auto* painting = Param<CProjectInfo>(b);
   if (renderer_ != nullptr) renderer_->SetLighting(1);
   if (painting->width > static_cast<uint32_t>(kMaximumCanvasSide))
     painting->width = kMaximumCanvasSide;

@@ -4,6 +4,7 @@
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/detail/MessageParam.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "framework/core/gCFPath.h"
@@ -11,11 +12,6 @@
 using namespace engine_msg;
 
 namespace {
-
-template <class T>
-T* Param(uint64_t b) {
-  return reinterpret_cast<T*>(static_cast<uintptr_t>(b));
-}
 
 constexpr int32_t kMostRecentFiles = 100;
 constexpr uint32_t kMostBackupGenerations = 26;

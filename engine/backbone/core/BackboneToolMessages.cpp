@@ -3,6 +3,7 @@
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/detail/MessageParam.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/tools/base/CToolBase.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr uint32_t kWeightProperty = 3000000100u;
 // The move, rotate and zoom tools' mode, set as a property.
 constexpr uint32_t kViewToolModeProperty = 150152u;
-
-template <class T>
-T* Param(uint64_t b) {
-  return reinterpret_cast<T*>(static_cast<uintptr_t>(b));
-}
 
 // The sample a tool starts from when no tool was current.
 constexpr PenState kNoToolSample{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, 1.0f};

@@ -488,6 +488,48 @@ TEST_F(DispatchTest, ToolRowsAnswerForTheCurrentTool) {
   EXPECT_EQ(engine->GetCurrentTool(), nullptr);
 }
 
+TEST_F(DispatchTest, ContentChangesCleanAnAutoCleaningToolAndMarkThePaintingModified) {
+  FakeToolMakers fakes{4913};
+  ASSERT_NE(engine->AddTool(4913), nullptr);
+  // Without a tool the questions about it leave their answer alone or say no.
+  uint32_t supports = 7, weight = 7;
+  EXPECT_EQ(Send(kSupportsAutoClean, Ptr(&supports), 0), 0);
+  EXPECT_EQ(supports, 7u);
+  EXPECT_EQ(Send(kToolHasWeight, Ptr(&weight), 0), 0);
+  EXPECT_EQ(weight, 0u);
+  EXPECT_EQ(Send(kSupportsAutoClean, Ptr(&supports), 1), 0);
+  EXPECT_FALSE(UiSaw(kSupportsAutoClean)) << "a set returns at once";
+
+  ASSERT_EQ(Send(kSelectTool, 4913), 0);
+  for (const uint32_t autoClean : {0u, 1u}) {
+    uint32_t value = autoClean;
+    ASSERT_EQ(Send(kAutoClean, Ptr(&value)), 0);
+    engine->GetProjectInfo().modified = 0;
+    log.clear();
+    EXPECT_EQ(Send(kContentChanged, 0), 0);
+    EXPECT_EQ(Count("tool 4913", kColourToTool), autoClean == 1 ? 1 : 0);
+    EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+  }
+  for (const Seen& s : log) {
+    if (s.id == kColourToTool) {
+      EXPECT_EQ(s.b, PackColour(engine->GetColourState().first)) << "the packed first colour";
+    }
+  }
+  // The tracing image's notices mark the painting modified too, but only as sets.
+  for (const uint32_t id : {kTracingSet, kTracingMoved}) {
+    engine->GetProjectInfo().modified = 0;
+    EXPECT_EQ(Send(id, 0, 0), 0);
+    EXPECT_EQ(engine->GetProjectInfo().modified, 0u);
+    EXPECT_EQ(Send(id, 0, 1), 0);
+    EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+  }
+  // A notice for the tool reaches it first, then the chain.
+  log.clear();
+  EXPECT_EQ(Send(kToolNotice, 0), 0);
+  EXPECT_EQ(Count("tool 4913", kToolNotice), 2);
+  EXPECT_EQ(log.front().who, "tool 4913");
+}
+
 TEST_F(DispatchTest, ANewPaintingIsClampedTakenOverAndAnnounced) {
   StartEngine();
   ASSERT_EQ(Send(kSelectTool, 4900), 0);
