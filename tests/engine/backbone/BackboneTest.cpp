@@ -12,6 +12,7 @@
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "framework/core/gCFPath.h"
 #include "platform/Clock.h"
 #include "support/ScopedAllocFailure.h"
 #include "support/ScopedEnvironment.h"
@@ -249,6 +250,33 @@ TEST_F(BackboneTest, TheScratchFolderIsTheCacheFolderUntilOneIsSet) {
   gCFolderRef shortText(gCString(u"/"));
   EXPECT_EQ(Send(kScratchFolder, Ptr(&shortText)), 0);
   EXPECT_FALSE(engine->GetScratchFolder().IsSet());
+}
+
+}  // namespace backbonetest
+
+namespace backbonetest {
+
+TEST(EngineHostDefaults, TemporaryNamesAreFreshNamesInTheTemporaryFolder) {
+  ScopedTempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  ScopedEnvVar tmp("TMPDIR", folder.Path());
+  EngineHost host;
+  gCFRef first, second;
+  ASSERT_EQ(host.MakeTempFileName(&first, gCString(u"undo")), kStatusOk);
+  ASSERT_EQ(host.MakeTempFileName(&second, gCString(u"undo")), kStatusOk);
+  gCString a, b;
+  first.GetPath(&a);
+  second.GetPath(&b);
+  const std::string path(a.ToUtf8().CStr());
+  const std::string prefix = folder.Path() + "/undo_";
+  ASSERT_EQ(path.size(), prefix.size() + 10) << path;
+  EXPECT_EQ(path.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(path.substr(path.size() - 4), ".tmp");
+  for (const char c : path.substr(prefix.size(), 6))
+    EXPECT_NE(std::string("ABCDEFGHJKLMNPQRSTUVWXYZ23456789").find(c), std::string::npos) << c;
+  EXPECT_FALSE(a == b) << "each call a new name";
+  EXPECT_FALSE(first.Exists()) << "only a name: nothing is created";
+  EXPECT_EQ(host.MakeTempFileName(nullptr, gCString(u"x")), kStatusBadParameter);
 }
 
 }  // namespace backbonetest
