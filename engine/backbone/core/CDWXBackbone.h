@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/backbone/core/ColourState.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/CColourValue.h"
@@ -19,15 +20,6 @@ class CToolBase;
 class CanvasTool;
 class LayerEngineHost;
 class gCBasePath;
-
-// The engine's colours as one block of fifteen floats: the first and second colour and the
-// metallic value 0..1. Read and written whole, and kept per stylus.
-struct ColourState {
-  CColourValue first;
-  CColourValue second;
-  float metallic = 0.0f;
-};
-static_assert(sizeof(ColourState) == 15 * sizeof(float), "fifteen floats, read as one block");
 
 // The painting engine: one object for the program's lifetime that owns the canvas, the tile
 // renderer, one instance of every tool, the colours and the engine-side members. The rest of
