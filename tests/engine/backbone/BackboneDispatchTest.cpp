@@ -227,6 +227,10 @@ TEST_F(DispatchTest, ColourSetsAreHeldAndAnnouncedAndNoNumberIsRefused) {
   float badState[15] = {};
   badState[14] = nan;
   EXPECT_EQ(Send(kColourState, Ptr(badState)), kStatusBadParameter);
+  CColourValue badColour{0.1f, 0.2f, 0.3f, 0.4f, nan, 0.5f, 1.0f};
+  EXPECT_EQ(Send(kSecondColour, Ptr(&badColour)), kStatusBadParameter);
+  float badAlpha = nan;
+  EXPECT_EQ(Send(kFirstAlpha, Ptr(&badAlpha)), kStatusBadParameter);
   EXPECT_EQ(std::memcmp(&before, &engine->GetColourState(), sizeof before), 0) << "kept";
   EXPECT_FALSE(UiSaw(kColourAnnounce));
 
@@ -560,6 +564,13 @@ TEST_F(DispatchTest, ANewPaintingIsClampedTakenOverAndAnnounced) {
   EXPECT_EQ(Send(kModified, 0), 0);
   EXPECT_EQ(project.modified, 1u);
 
+  // A resolution that is no number keeps the painting's own.
+  CProjectInfo unknown(64, 48, gCString(u"x"), gCString(), nullptr);
+  unknown.resolution = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(Send(kNewPainting, Ptr(&unknown)), 0);
+  EXPECT_EQ(project.resolution, 6000.0f);
+  EXPECT_EQ(unknown.resolution, 6000.0f);
+
   // Canvas lighting belongs to the renderer.
   uint32_t lighting = 0;
   EXPECT_EQ(Send(kLighting, Ptr(&lighting)), 0);
@@ -698,6 +709,85 @@ TEST_F(DispatchTest, TheUpdateRowsDriveTheUpdateClient) {
   EXPECT_EQ(Send(kUpdateClientStop, 0), 0);
   EXPECT_EQ(client->mode, 5u);
   EXPECT_EQ(Send(kReservedQuery, 0), 10);
+}
+
+}  // namespace backbonetest
+
+namespace backbonetest {
+
+// One handled id sent with a null b: its answer, and whether it went on to the interface.
+struct NullRowCase {
+  uint32_t id;
+  int32_t flag;
+  int64_t answer;
+  bool reachesUi;
+};
+
+TEST_F(DispatchTest, EveryRowToleratesANullParameterAndQueriesStayInTheEngine) {
+  StartEngine();
+  const NullRowCase cases[] = {
+      {kMainSurfaceReady, 1, 0, true},
+      {kPaintingInfo, 1, 0, false},
+      {kModified, 1, 0, false},
+      {kModifiedFlag, 1, 0, false},
+      {kContentChanged, 1, 0, true},
+      {kAutoClean, 1, 0, true},
+      {kColourToTool, 1, 0, true},
+      {kPressureResponse, 1, 0, true},
+      {kToolWeight, 1, 0, true},
+      {kToolProperty, 1, 0, true},
+      {kTracingSet, 1, 0, true},
+      {kTracingMoved, 1, 0, true},
+      {kNoTool, 1, 0, true},
+      {kCurrentToolId, 1, 0, true},
+      {kToolList, 1, 0, false},
+      {kToolNotice, 1, 0, true},
+      {kSupportsAutoClean, 1, 0, false},
+      {kTabletPointer, 1, 0, true},
+      {kMetallic, 1, 0, true},
+      {kResolution, 1, 0, true},
+      {kUnits, 1, 0, true},
+      {kUpdatePolling, 1, 0, true},
+      {kRunUpdateCommands, 1, 0, true},
+      {kUpdatePrompt, 1, 0, true},
+      {kCurrentTool, 1, 0, true},
+      {kToolHasWeight, 1, 0, false},
+      {kFindTool, 1, 0, false},
+      {kFindTool, 0, 0, false},
+      {kMoveToolMode, 1, 0, true},
+      {kCancelUpdateCheck, 1, 0, true},
+      {kScratchFolder, 1, 0, true},
+      {kLighting, 1, 0, true},
+      {kRecentAdd, 1, 0, true},
+      {kRecentRemove, 1, 0, true},
+      {kRecentCount, 1, 0, true},
+      {kRecentEntry, 1, 0, true},
+      {kRecentMaximum, 1, 0, true},
+      {kRecentClear, 1, 0, true},
+      {kColourState, 1, 0, true},
+      {kFirstColour, 1, 0, true},
+      {kFirstRgb, 1, 0, true},
+      {kFirstHls, 1, 0, true},
+      {kFirstAlpha, 1, 0, true},
+      {kFirstPacked, 1, 0, true},
+      {kSecondColour, 1, 0, true},
+      {kSecondRgb, 1, 0, true},
+      {kSecondHls, 1, 0, true},
+      {kSecondAlpha, 1, 0, true},
+      {kSecondPacked, 1, 0, true},
+      {kBackupGenerations, 1, 0, true},
+      {kReservedQuery, 1, 10, false},
+      {kUpdateClientStop, 1, 0, true},
+  };
+  for (const NullRowCase& c : cases) {
+    log.clear();
+    EXPECT_EQ(Send(c.id, 0, c.flag), c.answer) << std::hex << c.id;
+    EXPECT_EQ(UiSaw(c.id), c.reachesUi) << std::hex << c.id;
+    // The same message as a query never leaves the engine.
+    log.clear();
+    (void)Send(c.id, 0, 0);  // the answer is the row's own
+    EXPECT_FALSE(UiSaw(c.id)) << std::hex << c.id;
+  }
 }
 
 }  // namespace backbonetest
