@@ -40,7 +40,8 @@ void CColourValue::SetHLS(float h, float l, float s) {
 
 void CColourValue::SetFromPacked(uint32_t packed) {
   SetRGB(static_cast<float>(packed >> 16 & 0xFFu) / 255.0f,
-         static_cast<float>(packed >> 8 & 0xFFu) / 255.0f, static_cast<float>(packed & 0xFFu) / 255.0f);
+         static_cast<float>(packed >> 8 & 0xFFu) / 255.0f,
+         static_cast<float>(packed & 0xFFu) / 255.0f);
   alpha = static_cast<float>(packed >> 24) / 255.0f;
 }
 
