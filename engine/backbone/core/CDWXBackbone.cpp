@@ -61,6 +61,8 @@ CDWXBackbone::CDWXBackbone()
 }
 
 CDWXBackbone::~CDWXBackbone() {
+  // Nothing may reach an engine half taken apart, not even the canvas going away.
+  if (GetEngineCommandTarget() == this) SetEngineCommandTarget(nullptr);
   // The renderer and sampler go with the canvas; nothing may reach them afterwards.
   if (GetCanvasRenderer() == renderer_) SetCanvasRenderer(nullptr);
   if (sampler_ != nullptr && GetCanvasColourSampler() == sampler_) SetCanvasColourSampler(nullptr);

@@ -79,6 +79,7 @@ TEST_F(BackboneTest, InitialiseMakesTheCanvasRendererAndEveryToolInListOrder) {
   engine.reset();
   EXPECT_EQ(GetCanvasRenderer(), nullptr);
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
+  EXPECT_EQ(GetEngineCommandTarget(), nullptr) << "a deleted engine is no target";
 }
 
 TEST_F(BackboneTest, ToolsNobodyRegisteredAreMissingFromTheList) {
