@@ -56,8 +56,15 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(asker.ForwardToEngineNoFlag(engine_msg::kFirstColour, 0, Ptr(&colour)), 0);
     EXPECT_EQ(PackColour(colour), 0xFFC6FF00u);
 
+    // The pen's wheel and the idle work reach the engine.
+    app.OnPenWheelChanged(0.7f);
+    EXPECT_EQ(engine->GetLivePenValue(), 0.7f);
+    EXPECT_EQ(app.OnIdle(), kStatusOk);
+    EXPECT_EQ(engine->GetLivePenValue(), 0.7f) << "the tick repeats the stored value";
+
     app.ShutDownEngine();
     EXPECT_EQ(app.GetEngine(), nullptr);
+    EXPECT_EQ(app.OnIdle(), kStatusOk) << "no engine, no engine tick";
     EXPECT_EQ(GetEngineCommandTarget(), nullptr);
     EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
     EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
