@@ -11,39 +11,15 @@
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/layers/canvas/CCanvas.h"
-#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCCmdTarget.h"
-#include "framework/core/gCFPath.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/codecs/ImageCodecRegistry.h"
-#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CWidget.h"
-#include "platform/Backend.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/gtk/GtkBackend.h"
-#include "support/TestPaths.h"
 
 namespace appwindowtest {
-
-// The GTK backend for one test.
-class GtkSession {
- public:
-  GtkSession() {
-    backend_ = plat::CreateBackend(plat::BackendKind::Gtk, &error);
-    if (backend_) plat::SetActiveBackend(backend_.get());
-  }
-  ~GtkSession() {
-    if (backend_) plat::SetActiveBackend(nullptr);
-  }
-  GtkSession(const GtkSession&) = delete;
-  GtkSession& operator=(const GtkSession&) = delete;
-  bool Ready() const { return backend_ != nullptr; }
-  std::string error;
-
- private:
-  std::unique_ptr<plat::Backend> backend_;
-};
 
 // The program's application object; once the painting shows, it takes the window's picture
 // and closes the window as the user would.
@@ -88,7 +64,7 @@ class ShotApp final : public CDWXApp {
 };
 
 TEST(AppWindowGui, ANewPaintingShowsInTheMainWindow) {
-  auto session = std::make_unique<GtkSession>();
+  auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   std::vector<uint32_t> shot;
   int w = 0, h = 0;
@@ -120,12 +96,7 @@ TEST(AppWindowGui, ANewPaintingShowsInTheMainWindow) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) out.Row(y)[x] = shot[static_cast<size_t>(y * w + x)];
   out.Release();
-  const std::string path = std::string(testpaths::kShotDir) + "/app-window.png";
-  InstallImageCodecs();
-  ASSERT_EQ(EnumerateImageCodecs(), 0u);
-  gCString name;
-  ASSERT_EQ(name.AssignUtf8(path.c_str()), 0u);
-  EXPECT_EQ(SaveImageToFile(gCFRef(name), &captured, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+  widgetgui::SaveShot(captured, "app-window.png");
 
   // The painting's paper, rendered by the engine's renderer, fills the middle of the canvas:
   // not the desk around it, and not the plain colour the view widget had before.
