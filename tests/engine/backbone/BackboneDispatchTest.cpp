@@ -791,3 +791,62 @@ TEST_F(DispatchTest, EveryRowToleratesANullParameterAndQueriesStayInTheEngine) {
 }
 
 }  // namespace backbonetest
+
+namespace backbonetest {
+
+// A journal whose binding and rebuilding answer what the test says.
+class FailingJournal final : public EngineJournal {
+ public:
+  UndoJournal* Records() override { return &records; }
+  gCStatus AttachCanvas(CCanvas*, int32_t width, int32_t height) override {
+    attached = {width, height};
+    return attachAnswer;
+  }
+  gCStatus Reset(int32_t width, int32_t height) override {
+    reset = {width, height};
+    return resetAnswer;
+  }
+  CNoUndoJournal records;
+  gCStatus attachAnswer = kStatusOk;
+  gCStatus resetAnswer = kStatusOk;
+  IPoint attached{-1, -1};
+  IPoint reset{-1, -1};
+};
+
+TEST_F(DispatchTest, AJournalThatCannotFollowThePaintingStopsTheCommand) {
+  StartEngine();
+  auto owned = std::make_unique<FailingJournal>();
+  FailingJournal* journal = owned.get();
+  engine->SetJournal(std::move(owned));
+  EXPECT_EQ(GetUndoJournal(), &journal->records) << "installed for the layers at once";
+
+  CProjectInfo painting(70, 50, gCString(u"p"), gCString(), nullptr);
+  journal->attachAnswer = kStatusReadWrite;
+  log.clear();
+  EXPECT_EQ(Send(kNewPainting, Ptr(&painting)), kStatusReadWrite);
+  EXPECT_EQ(journal->attached, (IPoint{70, 50})) << "bound at the new size";
+  EXPECT_FALSE(UiSaw(kSaved));
+  EXPECT_FALSE(UiSaw(kNewPainting)) << "the chain is skipped";
+
+  journal->attachAnswer = kStatusOk;
+  ASSERT_EQ(Send(kNewPainting, Ptr(&painting)), 0);
+  journal->resetAnswer = kStatusReadWrite;
+  host.shown.clear();
+  log.clear();
+  EXPECT_EQ(Send(kQuarterTurn, 1), kStatusReadWrite);
+  EXPECT_EQ(journal->reset, (IPoint{50, 70}));
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(host.shown[0].first, kStatusReadWrite);
+  EXPECT_TRUE(UiSaw(kNewPainting)) << "the interface is told the painting's information";
+  EXPECT_TRUE(UiSaw(kViewChange));
+  EXPECT_FALSE(UiSaw(kQuarterTurn));
+  // The half turn keeps the size: nothing to rebuild.
+  journal->reset = {-1, -1};
+  EXPECT_EQ(Send(kHalfTurn, 0), 0);
+  EXPECT_EQ(journal->reset, (IPoint{-1, -1}));
+
+  engine->SetJournal(nullptr);
+  EXPECT_EQ(GetUndoJournal(), engine->GetJournal().Records()) << "the default back in place";
+}
+
+}  // namespace backbonetest
