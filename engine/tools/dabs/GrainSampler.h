@@ -54,8 +54,21 @@ class GrainSampler {
     const int32_t col = static_cast<int32_t>(u >> 16);
     const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
     const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
-    const uint32_t g = Lerp(Lerp(rows.top[col], rows.top[col1], fu),
-                            Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv);
+    return Scale(Lerp(Lerp(rows.top[col], rows.top[col1], fu),
+                      Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv));
+  }
+  // A texel row's values along a canvas row, interpolated across: the first half of Value.
+  uint32_t Across(const uint8_t* row, int64_t u) const {
+    const int32_t col = static_cast<int32_t>(u >> 16);
+    const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
+    return Lerp(row[col], row[col1], static_cast<uint32_t>(u >> 8) & 255u);
+  }
+  // The step of a phase from one cell to the next, and the grain's width in texels.
+  int64_t StepU() const { return stepU_; }
+  int32_t Width() const { return width_; }
+  // An interpolated texel (0 to 255) scaled by the strength; rises with g for a positive
+  // strength and falls for a negative one.
+  int32_t Scale(uint32_t g) const {
     int64_t value = static_cast<int64_t>(g) - (strength_ < 0 ? 255 : 0);
     value *= strength_;
     if (shift_ != 0) value >>= 8;
