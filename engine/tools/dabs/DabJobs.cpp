@@ -82,6 +82,31 @@ void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float d
   if (e.lowest < range[0]) range[0] = static_cast<int32_t>(e.lowest);
 }
 
+void CToolBase::ProbeGrainBands(StrokeTarget* target, const IRect& head, float diameter,
+                                int32_t per, int32_t count, int32_t shift) {
+  if (!target) return;
+  const IRect bounds = MapSize(target);
+  GrainSampler grain;
+  if (!grain.Init(*target, canvas_ ? canvas_->GetWidth() : bounds.right,
+                  canvas_ ? canvas_->GetHeight() : bounds.bottom, shift))
+    return;
+  const GrainDisc disc{currentState_.head.pen.x, currentState_.head.pen.y, diameter};
+  const int32_t rows = head.bottom - head.top;
+  // Each band starts from nothing, as on the pool; only the merge is shared.
+  GrainExtremes all;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t firstRow = k * per;
+    const GrainExtremes e =
+        ProbeGrainRows(grain, head, disc, firstRow, rows - firstRow < per ? rows - firstRow : per);
+    all.highest = std::max(all.highest, e.highest);
+    all.lowest = std::min(all.lowest, e.lowest);
+  }
+  std::lock_guard<std::mutex> lock(toolLock_);
+  int32_t* range = currentState_.grainRange;
+  if (all.highest > range[1]) range[1] = static_cast<int32_t>(all.highest);
+  if (all.lowest < range[0]) range[0] = static_cast<int32_t>(all.lowest);
+}
+
 uint32_t CToolBase::RunGrainProbeJob(void* tool, uint64_t job) {
   CToolBase* self = static_cast<CToolBase*>(tool);
   const GrainProbeJob& j = self->probeJobs_[static_cast<int32_t>(job)];
@@ -156,11 +181,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
       }
       RunBandsOnPool(&RunGrainProbeJob, this, count);
     } else {
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t firstRow = k * per;
-        ProbeGrainRange(target, head, 2.0f * r, firstRow,
-                        rows - firstRow < per ? rows - firstRow : per, 1);
-      }
+      ProbeGrainBands(target, head, 2.0f * r, per, count, 1);
     }
   }
   if (range[0] == kUnmeasured) range[0] = range[1] = 0;

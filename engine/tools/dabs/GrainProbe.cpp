@@ -86,9 +86,15 @@ struct AcrossRow {
   uint16_t* values = nullptr;  // indexed from the head's left
 };
 
-void FillAcross(const GrainSampler& grain, const uint8_t* texels, uint16_t* out, int32_t from,
-                int32_t to) {
-  int64_t u = grain.PhaseU(from);
+// The phase at the head's left edge, from which the phases of a row's columns are stepped.
+struct LeftPhase {
+  int32_t x;
+  int64_t u;
+};
+
+void FillAcross(const GrainSampler& grain, const LeftPhase& left, const uint8_t* texels,
+                uint16_t* out, int32_t from, int32_t to) {
+  int64_t u = grain.PhaseUAfter(left.u, left.x, from - left.x);
   if (grain.StepU() == 0x10000 && (u & 0xFFFF) == 0) {
     // One texel a cell: runs of the texel row, wrapped at its end.
     int32_t col = static_cast<int32_t>(u >> 16);
@@ -109,20 +115,20 @@ void FillAcross(const GrainSampler& grain, const uint8_t* texels, uint16_t* out,
     out[x] = static_cast<uint16_t>(grain.Across(texels, u));
 }
 
-void Cover(const GrainSampler& grain, int32_t base, AcrossRow* row, const uint8_t* texels,
+void Cover(const GrainSampler& grain, const LeftPhase& left, AcrossRow* row, const uint8_t* texels,
            int32_t from, int32_t to) {
-  uint16_t* out = row->values - base;
+  uint16_t* out = row->values - left.x;
   if (row->texels != texels) {
-    FillAcross(grain, texels, out, from, to);
+    FillAcross(grain, left, texels, out, from, to);
     *row = {texels, from, to, row->values};
     return;
   }
   if (from < row->from) {
-    FillAcross(grain, texels, out, from, row->from);
+    FillAcross(grain, left, texels, out, from, row->from);
     row->from = from;
   }
   if (to > row->to) {
-    FillAcross(grain, texels, out, row->to, to);
+    FillAcross(grain, left, texels, out, row->to, to);
     row->to = to;
   }
 }
@@ -214,7 +220,10 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
   auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
   const DiscTerms t(disc);
   GrainExtremes e;
-  for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount; ++y) {
+  const LeftPhase phase{head.left, grain.PhaseU(head.left)};
+  int64_t down = grain.PhaseV(head.top + firstRow);
+  for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount;
+       ++y, down = grain.NextV(down)) {
     const double dy2 = t.RowTerm(y);
     int32_t left = 0, right = 0;
     if (!RowReach(head, t, dy2, &left, &right)) continue;
@@ -223,7 +232,7 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
     while (right > left && !(t.At(right - 1, dy2) < kDiscLimit)) --right;
     if (left >= right) continue;
 
-    const GrainSampler::Rows texels = grain.RowsAt(grain.PhaseV(y));
+    const GrainSampler::Rows texels = grain.RowsAt(down);
     // Keep the row a canvas row shares with the one before; refill the other.
     int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
     int32_t bottom =
@@ -235,8 +244,8 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
       top = bottom == 0 ? 1 : 0;
     }
     if (bottom < 0) bottom = 1 - top;
-    Cover(grain, head.left, &across[top], texels.top, left, right);
-    Cover(grain, head.left, &across[bottom], texels.bottom, left, right);
+    Cover(grain, phase, &across[top], texels.top, left, right);
+    Cover(grain, phase, &across[bottom], texels.bottom, left, right);
     const uint16_t* upper = across[top].values - head.left;
     const uint16_t* lower = across[bottom].values - head.left;
 

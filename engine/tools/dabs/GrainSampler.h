@@ -26,15 +26,26 @@ class GrainSampler {
     originX_ = RoundToInt32((width_ - canvasWidth) / 2.0 - target.paperOffsetX);
     originY_ = RoundToInt32((height_ - canvasHeight) / 2.0 - target.paperOffsetY);
     stepU_ = Wrap(step_, periodU_);
+    stepV_ = Wrap(step_, periodV_);
     return true;
   }
   int32_t Strength() const { return strength_; }
   int64_t PhaseU(int32_t x) const { return Wrap((int64_t{x} + originX_) * step_, periodU_); }
   int64_t PhaseV(int32_t y) const { return Wrap((int64_t{y} + originY_) * step_, periodV_); }
-  // The phase one cell to the right.
+  // The phase one cell to the right, and one row down.
   int64_t NextU(int64_t u) const {
     u += stepU_;
     return u >= periodU_ ? u - periodU_ : u;
+  }
+  int64_t NextV(int64_t v) const {
+    v += stepV_;
+    return v >= periodV_ ? v - periodV_ : v;
+  }
+  // PhaseU(x + cells) from u = PhaseU(x), dividing only when the sum passes the period.
+  int64_t PhaseUAfter(int64_t u, int32_t x, int32_t cells) const {
+    if (cells < 0 || cells > 0xFFFF || periodU_ > (int64_t{1} << 46)) return PhaseU(x + cells);
+    const int64_t w = u + cells * stepU_;
+    return w < periodU_ ? w : w % periodU_;
   }
   // The two texel rows a phase down the grain falls between, and the fraction between them:
   // the same for every cell of a canvas row.
@@ -99,6 +110,7 @@ class GrainSampler {
   int64_t periodV_ = 1;
   int64_t step_ = 0;
   int64_t stepU_ = 0;
+  int64_t stepV_ = 0;
   int32_t strength_ = 0;
   int32_t shift_ = 1;
   int32_t originX_ = 0;
