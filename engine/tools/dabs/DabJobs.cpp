@@ -68,18 +68,9 @@ float Distance(const FPoint& a, const FPoint& b) {
 
 void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter,
                                 int32_t firstRow, int32_t rowCount, int32_t shift) {
-  if (!target) return;
-  const IRect bounds = MapSize(target);
-  GrainSampler grain;
-  if (!grain.Init(*target, canvas_ ? canvas_->GetWidth() : bounds.right,
-                  canvas_ ? canvas_->GetHeight() : bounds.bottom, shift))
-    return;
-  const GrainDisc disc{currentState_.head.pen.x, currentState_.head.pen.y, diameter};
-  const GrainExtremes e = ProbeGrainRows(grain, head, disc, firstRow, rowCount);
-  std::lock_guard<std::mutex> lock(toolLock_);
-  int32_t* range = currentState_.grainRange;
-  if (e.highest > range[1]) range[1] = static_cast<int32_t>(e.highest);
-  if (e.lowest < range[0]) range[0] = static_cast<int32_t>(e.lowest);
+  // One band: the head's rows from firstRow on.
+  const IRect rows{head.left, head.top + firstRow, head.right, head.top + firstRow + rowCount};
+  ProbeGrainBands(target, rows, diameter, rowCount, 1, shift);
 }
 
 void CToolBase::ProbeGrainBands(StrokeTarget* target, const IRect& head, float diameter,
