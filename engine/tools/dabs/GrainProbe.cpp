@@ -290,7 +290,7 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
           continue;
         }
         // Without branches, which the grain would mispredict: a cell past one extreme pulls
-        // only that one (the extremes never cross), and a pull of nothing adds 127 / 256.
+        // only that one (the extremes never cross), and a pull of nothing rounds to nothing.
         const int64_t w = weigh(static_cast<int32_t>(t.At(x + i, dy2) + 0.5));
         e.highest += (std::max<int64_t>(gi - e.highest, 0) * w + 127) >> 8;
         e.lowest -= (std::max<int64_t>(e.lowest - gi, 0) * w + 127) >> 8;
