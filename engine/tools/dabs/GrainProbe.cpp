@@ -285,15 +285,8 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
         continue;
       for (int32_t i = 0; i < lanes; ++i) {
         const int64_t gi = grain.Scale(g[i]);
-        if (e.highest == 0) {
-          e.highest = e.lowest = gi;
-          continue;
-        }
-        // Without branches, which the grain would mispredict: a cell past one extreme pulls
-        // only that one (the extremes never cross), and a pull of nothing rounds to nothing.
-        const int64_t w = weigh(static_cast<int32_t>(t.At(x + i, dy2) + 0.5));
-        e.highest += (std::max<int64_t>(gi - e.highest, 0) * w + 127) >> 8;
-        e.lowest -= (std::max<int64_t>(e.lowest - gi, 0) * w + 127) >> 8;
+        // The distance is worked out only for a cell that may pull.
+        if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, t.At(x + i, dy2), weigh);
       }
     }
   }
