@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/backbone/core/EngineMembers.h"
 #include "engine/backbone/undo/UndoFileStream.h"
 #include "engine/backbone/undo/UndoRunFolder.h"
 #include "engine/cells/PageFileHost.h"
@@ -61,7 +62,10 @@ struct UndoJournalMark {
 // A record that cannot be written whole is rewound, and a history floor is set where it stood:
 // the painting may already hold a change no record describes, so undo never walks below it. The
 // user is told once.
-class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public PageFileHost {
+class CDWXUndoManager final : public gCCmdTarget,
+                              public UndoJournal,
+                              public PageFileHost,
+                              public EngineJournal {
  public:
   CDWXUndoManager();
   ~CDWXUndoManager() override;
@@ -78,7 +82,13 @@ class CDWXUndoManager final : public gCCmdTarget, public UndoJournal, public Pag
 
   // Binds the canvas and drops all history.
   gCStatus AttachCanvas(int32_t width, int32_t height, CCanvas* canvas);
-  gCStatus Reset(int32_t width, int32_t height);
+  gCStatus Reset(int32_t width, int32_t height) override;
+
+  // The engine's journal: these records, bound to each new painting.
+  UndoJournal* Records() override { return this; }
+  gCStatus AttachCanvas(CCanvas* canvas, int32_t width, int32_t height) override {
+    return AttachCanvas(width, height, canvas);
+  }
   void Close();
   CCanvas* GetCanvas() const { return canvas_; }
 
