@@ -179,5 +179,19 @@ TEST(UndoJournalFiles, RewindingDropsTheLastRecordForGood) {
   EXPECT_EQ(p.journal.CanUndo(), 0u);
 }
 
+// The engine holds the manager through its journal interface: the records the layers write and
+// the binding to each new painting.
+TEST(UndoJournalFiles, TheManagerServesAsTheEnginesJournal) {
+  Painting p(30, 30, "pp");
+  p.Paint(1)->SetFresh(0);
+  EngineJournal& engine = p.journal;
+  EXPECT_EQ(engine.Records(), static_cast<UndoJournal*>(&p.journal));
+  ASSERT_EQ(p.Stroke(1, {0, 0, 9, 9}, Cell(0xFF0000FFu)), kStatusOk);
+  EXPECT_EQ(p.journal.CanUndo(), 1u);
+  ASSERT_EQ(engine.AttachCanvas(&p.canvas, 30, 30), kStatusOk);
+  EXPECT_EQ(p.journal.CanUndo(), 0u);
+  EXPECT_EQ(engine.Reset(60, 30), kStatusOk);
+}
+
 }  // namespace
 }  // namespace undotest
