@@ -1,0 +1,153 @@
+// Until the interface's manager exists the application answers the interface sounds itself:
+// its interface target plays what a pane asks for while the switch is on, and leaves every
+// other message unanswered.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/CDWXApp.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/InterfaceSounds.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CSound.h"
+#include "framework/shell/CSoundDevice.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/ResourceWriter.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "support/WavFixture.h"
+
+namespace appsoundtest {
+
+// The sizes of the sounds the device was asked to play.
+class PlayedBuffer final : public plat::StaticAudioBuffer {
+ public:
+  PlayedBuffer(uint32_t bytes, std::vector<uint32_t>* played) : bytes_(bytes), played_(played) {}
+  uint8_t* Data() override { return bytes_.data(); }
+  uint32_t Size() const override { return static_cast<uint32_t>(bytes_.size()); }
+  bool Play() override {
+    played_->push_back(Size());
+    return true;
+  }
+  void Stop() override {}
+  bool IsPlaying() const override { return false; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::vector<uint32_t>* played_;
+};
+
+class PlayingDevice final : public plat::AudioDevice {
+ public:
+  explicit PlayingDevice(std::vector<uint32_t>* played) : played_(played) {}
+  std::unique_ptr<plat::AudioOutput> OpenOutput(const plat::PcmFormat&, plat::AudioBlockDone,
+                                                void*) override {
+    return nullptr;
+  }
+  std::unique_ptr<plat::StaticAudioBuffer> CreateStaticBuffer(const plat::PcmFormat&,
+                                                              uint32_t bytes) override {
+    return std::make_unique<PlayedBuffer>(bytes, played_);
+  }
+
+ private:
+  std::vector<uint32_t>* played_;
+};
+
+// Sound n carries 50 x (n + 1) bytes, so a played size names it; sound 3 is missing.
+constexpr int32_t kMissingSound = 3;
+uint32_t SoundBytes(int32_t n) { return 50u * static_cast<uint32_t>(n + 1); }
+
+class AppInterfaceSoundsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetActiveBackend(&backend);
+    app = std::make_unique<CDWXApp>();
+    InstallHooks();
+    ASSERT_EQ(WriteResourceVersion(&file, 3), 0u);
+    for (int32_t n = 0; n < kInterfaceSoundCount; ++n) {
+      if (n == kMissingSound) continue;
+      shelltest::WavSpec spec;
+      spec.data.assign(SoundBytes(n), static_cast<uint8_t>(n));
+      const std::vector<uint8_t> wav = shelltest::MakeWav(spec);
+      std::vector<uint8_t> payload;
+      for (int shift = 0; shift < 32; shift += 8)
+        payload.push_back(static_cast<uint8_t>(wav.size() >> shift));
+      payload.insert(payload.end(), wav.begin(), wav.end());
+      ASSERT_EQ(
+          WriteResourceBlock(&file, kSoundTypeTag, kFirstInterfaceSound + static_cast<uint32_t>(n),
+                             gCString(u"sound"), payload.data(), payload.size()),
+          0u);
+    }
+    ASSERT_EQ(LoadResourceIndex(&index, &file), 0u);
+    // The application's own resource file and sound device, as its start-up would have them.
+    AppResourceSet set;
+    set.systemFile = &file;
+    set.systemIndex = &index;
+    SetAppResources(&set);
+    SetAppSoundDevice(&device);
+  }
+  void TearDown() override {
+    app->ShutDownEngine();
+    SetAppSoundDevice(nullptr);
+    SetAppResources(nullptr);
+    app.reset();
+    plat::SetActiveBackend(nullptr);
+  }
+  int64_t Ask(uint64_t n) {
+    gCCmdTarget pane;
+    return pane.ForwardToUI(kMsgPlayInterfaceSound, 0, n);
+  }
+
+  plat::HeadlessBackend backend;
+  std::unique_ptr<CDWXApp> app;
+  gCMemFile file;
+  ResourceIndex index;
+  std::vector<uint32_t> played;
+  CSoundDevice device{std::make_unique<PlayingDevice>(&played)};
+};
+
+TEST_F(AppInterfaceSoundsTest, APaneAsksAndTheSoundPlays) {
+  EXPECT_EQ(GetUICommandTarget(), nullptr);
+  ASSERT_EQ(app->StartUp(), kStatusOk);
+  ASSERT_NE(GetUICommandTarget(), nullptr);
+  ASSERT_NE(app->GetInterfaceSounds(), nullptr);
+  EXPECT_EQ(app->GetInterfaceSounds()->Count(), kInterfaceSoundCount);
+  EXPECT_EQ(app->GetInterfaceSounds()->At(kMissingSound), nullptr);
+
+  std::vector<uint32_t> expected;
+  for (int32_t n = 0; n < kInterfaceSoundCount; ++n) {
+    EXPECT_EQ(Ask(static_cast<uint64_t>(n)), 0) << "other interface objects hear it too";
+    if (n != kMissingSound) expected.push_back(SoundBytes(n));
+  }
+  EXPECT_EQ(played, expected);
+}
+
+TEST_F(AppInterfaceSoundsTest, NoSoundOutsideTheRangeWithTheSwitchOffOrForOtherMessages) {
+  ASSERT_EQ(app->StartUp(), kStatusOk);
+  EXPECT_EQ(Ask(7), 0);
+  EXPECT_EQ(Ask(static_cast<uint64_t>(int64_t{-1})), 0);
+  // Another message, even one the engine sends the interface, is not the sounds' to answer.
+  gCCmdTarget pane;
+  EXPECT_EQ(pane.ForwardToUI(0xFF001096u, 0, 2), 0);
+  EXPECT_EQ(pane.ForwardToUINoFlag(0xFF001097u, 0, 2), 0);
+  EXPECT_TRUE(played.empty());
+
+  app->GetAppEngineHost().SetInterfaceSounds(0);
+  for (int32_t n = 0; n < kInterfaceSoundCount; ++n) EXPECT_EQ(Ask(static_cast<uint64_t>(n)), 0);
+  EXPECT_TRUE(played.empty());
+  app->GetAppEngineHost().SetInterfaceSounds(1);
+  EXPECT_EQ(Ask(2), 0);
+  EXPECT_EQ(played, std::vector<uint32_t>{SoundBytes(2)});
+
+  // Shutting the engine down takes the interface target back: nothing plays after it.
+  app->ShutDownEngine();
+  EXPECT_EQ(GetUICommandTarget(), nullptr);
+  EXPECT_EQ(app->GetInterfaceSounds(), nullptr);
+  EXPECT_EQ(Ask(2), 0);
+  EXPECT_EQ(played.size(), 1u);
+}
+
+}  // namespace appsoundtest
