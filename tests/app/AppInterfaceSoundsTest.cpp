@@ -16,45 +16,10 @@
 #include "framework/shell/CSound.h"
 #include "framework/shell/CSoundDevice.h"
 #include "framework/shell/ResourceIndex.h"
-#include "framework/shell/ResourceWriter.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "support/WavFixture.h"
+#include "support/RecordingAudioDevice.h"
 
 namespace appsoundtest {
-
-// The sizes of the sounds the device was asked to play.
-class PlayedBuffer final : public plat::StaticAudioBuffer {
- public:
-  PlayedBuffer(uint32_t bytes, std::vector<uint32_t>* played) : bytes_(bytes), played_(played) {}
-  uint8_t* Data() override { return bytes_.data(); }
-  uint32_t Size() const override { return static_cast<uint32_t>(bytes_.size()); }
-  bool Play() override {
-    played_->push_back(Size());
-    return true;
-  }
-  void Stop() override {}
-  bool IsPlaying() const override { return false; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  std::vector<uint32_t>* played_;
-};
-
-class PlayingDevice final : public plat::AudioDevice {
- public:
-  explicit PlayingDevice(std::vector<uint32_t>* played) : played_(played) {}
-  std::unique_ptr<plat::AudioOutput> OpenOutput(const plat::PcmFormat&, plat::AudioBlockDone,
-                                                void*) override {
-    return nullptr;
-  }
-  std::unique_ptr<plat::StaticAudioBuffer> CreateStaticBuffer(const plat::PcmFormat&,
-                                                              uint32_t bytes) override {
-    return std::make_unique<PlayedBuffer>(bytes, played_);
-  }
-
- private:
-  std::vector<uint32_t>* played_;
-};
 
 // Sound n carries 50 x (n + 1) bytes, so a played size names it; sound 3 is missing.
 constexpr int32_t kMissingSound = 3;
@@ -69,17 +34,9 @@ class AppInterfaceSoundsTest : public ::testing::Test {
     ASSERT_EQ(WriteResourceVersion(&file, 3), 0u);
     for (int32_t n = 0; n < kInterfaceSoundCount; ++n) {
       if (n == kMissingSound) continue;
-      shelltest::WavSpec spec;
-      spec.data.assign(SoundBytes(n), static_cast<uint8_t>(n));
-      const std::vector<uint8_t> wav = shelltest::MakeWav(spec);
-      std::vector<uint8_t> payload;
-      for (int shift = 0; shift < 32; shift += 8)
-        payload.push_back(static_cast<uint8_t>(wav.size() >> shift));
-      payload.insert(payload.end(), wav.begin(), wav.end());
-      ASSERT_EQ(
-          WriteResourceBlock(&file, kSoundTypeTag, kFirstInterfaceSound + static_cast<uint32_t>(n),
-                             gCString(u"sound"), payload.data(), payload.size()),
-          0u);
+      ASSERT_EQ(shelltest::WriteSoundBlock(&file, kFirstInterfaceSound + static_cast<uint32_t>(n),
+                                           SoundBytes(n), static_cast<uint8_t>(n)),
+                0u);
     }
     ASSERT_EQ(LoadResourceIndex(&index, &file), 0u);
     // The application's own resource file and sound device, as its start-up would have them.
@@ -106,7 +63,7 @@ class AppInterfaceSoundsTest : public ::testing::Test {
   gCMemFile file;
   ResourceIndex index;
   std::vector<uint32_t> played;
-  CSoundDevice device{std::make_unique<PlayingDevice>(&played)};
+  CSoundDevice device{std::make_unique<shelltest::RecordingAudioDevice>(&played)};
 };
 
 TEST_F(AppInterfaceSoundsTest, APaneAsksAndTheSoundPlays) {
