@@ -125,13 +125,13 @@ gCStatus CGradientManager::ReadGradientList(gCStream* stream, int64_t size, uint
   const uint64_t end = start + static_cast<uint64_t>(size);
   gCArray<CGradientDef>& list = stored != 0 ? storedList_ : paintingList_;
   uint32_t count = 0;
-  gCStatus status = stream->ReadUInt32(&count);
-  if (status != kStatusOk) return kStatusInvalidFile;
+  gCStatus status =
+      size >= 4 && stream->ReadUInt32(&count) == kStatusOk ? kStatusOk : kStatusInvalidFile;
   // Every gradient takes at least a record header: a count the payload cannot hold is damage.
-  const uint64_t room = (static_cast<uint64_t>(size) - 4) / kChunkHeaderSize;
-  if (count > kMaxListCount || count > room) return kStatusInvalidFile;
-  status = ResizeGradientList(&list, static_cast<int32_t>(count));
-  if (status != kStatusOk) return status;
+  const uint64_t room = size >= 4 ? (static_cast<uint64_t>(size) - 4) / kChunkHeaderSize : 0;
+  if (status == kStatusOk && (count > kMaxListCount || count > room)) status = kStatusInvalidFile;
+  if (status == kStatusOk) status = ResizeGradientList(&list, static_cast<int32_t>(count));
+  if (status != kStatusOk) count = 0;
   for (uint32_t i = 0; i < count && status == kStatusOk; ++i) {
     CGradientDef& gradient = list[static_cast<int32_t>(i)];
     gradient.Clear();
