@@ -1,8 +1,8 @@
 #include "engine/backbone/gradients/CGradientManager.h"
 
+#include "engine/backbone/detail/GradientRecordIO.h"
 #include "engine/backbone/gradients/GradientFile.h"
 #include "engine/backbone/gradients/GradientRecords.h"
-#include "engine/backbone/gradients/detail/GradientIO.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMemFile.h"

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/backbone/detail/GradientRecordIO.h"
 #include "engine/backbone/gradients/GradientRecords.h"
-#include "engine/backbone/gradients/detail/GradientIO.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCFile.h"

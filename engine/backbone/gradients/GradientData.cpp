@@ -1,6 +1,6 @@
+#include "engine/backbone/detail/GradientRecordIO.h"
 #include "engine/backbone/gradients/CGradientDef.h"
 #include "engine/backbone/gradients/GradientRecords.h"
-#include "engine/backbone/gradients/detail/GradientIO.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
 

@@ -1,7 +1,7 @@
 #include "engine/backbone/gradients/GradientFile.h"
 
+#include "engine/backbone/detail/GradientRecordIO.h"
 #include "engine/backbone/gradients/GradientRecords.h"
-#include "engine/backbone/gradients/detail/GradientIO.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"

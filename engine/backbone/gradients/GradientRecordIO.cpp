@@ -1,4 +1,4 @@
-#include "engine/backbone/gradients/detail/GradientIO.h"
+#include "engine/backbone/detail/GradientRecordIO.h"
 
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
