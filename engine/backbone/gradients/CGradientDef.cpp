@@ -27,6 +27,32 @@ int32_t FindSegment(const gCDictionary<Point>& points, float p) {
   return low - 1;
 }
 
+template <typename Point>
+int32_t FindById(const gCDictionary<Point>& points, uint32_t id) {
+  for (int32_t i = 0; i < points.Count(); ++i)
+    if (points.Data()[i].id == id) return i;
+  return -1;
+}
+
+// Out and in again at its new place; an insert that fails leaves the point removed.
+template <typename Point>
+gCStatus MovePoint(gCDictionary<Point>& points, uint32_t id, float position) {
+  const int32_t index = FindById(points, id);
+  if (index < 0) return kStatusHandled;
+  Point moved = points.Data()[index];
+  moved.position = ClampGradientUnit(position);
+  points.RemoveAt(index);
+  return points.AddKey(moved);
+}
+
+template <typename Point>
+gCStatus RemovePoint(gCDictionary<Point>& points, uint32_t id) {
+  const int32_t index = FindById(points, id);
+  if (index < 0) return kStatusHandled;
+  points.RemoveAt(index);
+  return kStatusOk;
+}
+
 float CatmullRom(float p0, float p1, float p2, float p3, float s) {
   const float s2 = s * s;
   const float s3 = s2 * s;
@@ -187,48 +213,22 @@ KVAlphaPoint* CGradientDef::FindAlphaPoint(uint32_t id) {
 }
 
 int32_t CGradientDef::FindColourPointIndex(uint32_t id) const {
-  for (int32_t i = 0; i < colourPoints_.Count(); ++i)
-    if (colourPoints_.Data()[i].id == id) return i;
-  return -1;
+  return FindById(colourPoints_, id);
 }
 
-int32_t CGradientDef::FindAlphaPointIndex(uint32_t id) const {
-  for (int32_t i = 0; i < alphaPoints_.Count(); ++i)
-    if (alphaPoints_.Data()[i].id == id) return i;
-  return -1;
-}
+int32_t CGradientDef::FindAlphaPointIndex(uint32_t id) const { return FindById(alphaPoints_, id); }
 
 gCStatus CGradientDef::SetColourPointPosition(uint32_t id, float position) {
-  const int32_t index = FindColourPointIndex(id);
-  if (index < 0) return kStatusHandled;
-  KVGradientPoint moved = colourPoints_.Data()[index];
-  moved.position = ClampGradientUnit(position);
-  colourPoints_.RemoveAt(index);
-  return colourPoints_.AddKey(moved);
+  return MovePoint(colourPoints_, id, position);
 }
 
 gCStatus CGradientDef::SetAlphaPointPosition(uint32_t id, float position) {
-  const int32_t index = FindAlphaPointIndex(id);
-  if (index < 0) return kStatusHandled;
-  KVAlphaPoint moved = alphaPoints_.Data()[index];
-  moved.position = ClampGradientUnit(position);
-  alphaPoints_.RemoveAt(index);
-  return alphaPoints_.AddKey(moved);
+  return MovePoint(alphaPoints_, id, position);
 }
 
-gCStatus CGradientDef::RemoveColourPoint(uint32_t id) {
-  const int32_t index = FindColourPointIndex(id);
-  if (index < 0) return kStatusHandled;
-  colourPoints_.RemoveAt(index);
-  return kStatusOk;
-}
+gCStatus CGradientDef::RemoveColourPoint(uint32_t id) { return RemovePoint(colourPoints_, id); }
 
-gCStatus CGradientDef::RemoveAlphaPoint(uint32_t id) {
-  const int32_t index = FindAlphaPointIndex(id);
-  if (index < 0) return kStatusHandled;
-  alphaPoints_.RemoveAt(index);
-  return kStatusOk;
-}
+gCStatus CGradientDef::RemoveAlphaPoint(uint32_t id) { return RemovePoint(alphaPoints_, id); }
 
 void CGradientDef::RenumberPointIds() {
   uint32_t next = 0;

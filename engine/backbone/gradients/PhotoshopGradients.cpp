@@ -291,6 +291,30 @@ gCStatus ReadVersion3(gCStream* stream, gCArray<CGradientDef>* into) {
 
 // ---- Version 5: descriptors ----
 
+// A unit value: 'UntF', the unit's code and a double.
+gCStatus ReadUnit(gCStream* stream, uint32_t* unit, float* value) {
+  double v = 0.0;
+  gCStatus status = Expect(stream, Key("UntF"));
+  if (status == kStatusOk) status = stream->ReadUInt32BE(unit);
+  if (status == kStatusOk) status = stream->ReadDoubleBE(&v);
+  if (status == kStatusOk) *value = static_cast<float>(v);
+  return status;
+}
+
+// The doubles of a colour object's components: the slot each fills and what it is divided by.
+struct Component {
+  uint32_t key;
+  int slot;
+  float scale;
+};
+constexpr Component kComponents[] = {
+    {Key("Rd  "), 1, 255.0f}, {Key("Grn "), 2, 255.0f}, {Key("Bl  "), 3, 255.0f},
+    {Key("Strt"), 2, 100.0f}, {Key("Brgh"), 3, 100.0f}, {Key("Cyn "), 1, 100.0f},
+    {Key("Mgnt"), 2, 100.0f}, {Key("Ylw "), 3, 100.0f}, {Key("Blck"), 4, 100.0f},
+    {Key("Lmnc"), 1, 1.0f},   {Key("A   "), 2, 1.0f},   {Key("B   "), 3, 1.0f},
+    {Key("Gry "), 1, 1.0f},
+};
+
 gCStatus ReadLong(gCStream* stream, int32_t* value) {
   const gCStatus status = Expect(stream, Key("long"));
   return status != kStatusOk ? status : stream->ReadInt32BE(value);
@@ -325,64 +349,20 @@ gCStatus ReadStopColour(gCStream* stream, KVGradientPoint* point) {
       if (status != kStatusOk) return status;
       continue;
     }
-    double value = 0.0;
     if (key == Key("H   ")) {
       uint32_t unit = 0;
-      status = Expect(stream, Key("UntF"));
-      if (status == kStatusOk) status = stream->ReadUInt32BE(&unit);
-      if (status == kStatusOk) status = stream->ReadDoubleBE(&value);
-      if (status != kStatusOk) return status;
-      const float v = static_cast<float>(value);
+      float v = 0.0f;
+      if ((status = ReadUnit(stream, &unit, &v)) != kStatusOk) return status;
       slot[1] = unit == Key("#Ang") ? v / 360.0f : (unit == Key("#Prc") ? v / 100.0f : v);
       continue;
     }
-    int index = 0;
-    float scale = 1.0f;
-    switch (key) {
-      case Key("Rd  "):
-        index = 1, scale = 255.0f;
-        break;
-      case Key("Grn "):
-        index = 2, scale = 255.0f;
-        break;
-      case Key("Bl  "):
-        index = 3, scale = 255.0f;
-        break;
-      case Key("Strt"):
-        index = 2, scale = 100.0f;
-        break;
-      case Key("Brgh"):
-        index = 3, scale = 100.0f;
-        break;
-      case Key("Cyn "):
-        index = 1, scale = 100.0f;
-        break;
-      case Key("Mgnt"):
-        index = 2, scale = 100.0f;
-        break;
-      case Key("Ylw "):
-        index = 3, scale = 100.0f;
-        break;
-      case Key("Blck"):
-        index = 4, scale = 100.0f;
-        break;
-      case Key("Lmnc"):
-        index = 1;
-        break;
-      case Key("A   "):
-        index = 2;
-        break;
-      case Key("B   "):
-        index = 3;
-        break;
-      case Key("Gry "):
-        index = 1;
-        break;
-      default:
-        return kStatusInvalidFile;
-    }
+    double value = 0.0;
+    const Component* component = nullptr;
+    for (const Component& known : kComponents)
+      if (known.key == key) component = &known;
+    if (!component) return kStatusInvalidFile;
     if ((status = ReadDouble(stream, &value)) != kStatusOk) return status;
-    slot[index] = static_cast<float>(value) / scale;
+    slot[component->slot] = static_cast<float>(value) / component->scale;
   }
   float r = slot[1], g = slot[2], b = slot[3];
   if (model == Key("CMYC"))
@@ -419,85 +399,86 @@ gCStatus SkipProperty(gCStream* stream) {
   return status != kStatusOk ? status : SkipValue(stream, type, 0);
 }
 
-gCStatus ReadColourStops(Reader& reader, CGradientDef* gradient) {
+// A stop list's count; one above 32000 ends the import with what was read (count 0 here).
+gCStatus ReadStopCount(Reader& reader, uint32_t* count) {
+  gCStatus status = Expect(reader.stream, Key("VlLs"));
+  if (status == kStatusOk) status = reader.stream->ReadUInt32BE(count);
+  if (status == kStatusOk && *count > kMaxListItems) {
+    reader.ended = true;
+    *count = 0;
+  }
+  return status;
+}
+
+// A stop list: each stop an object of `stopClass` whose place properties are read here and whose
+// others `take` reads, answering false for a key it does not know (passed over by its type).
+// While the gradient is filled each stop is inserted; an insert that fails is passed over and
+// the gradient keeps the stops it holds.
+template <typename Point, typename Take, typename Insert>
+gCStatus ReadStops(Reader& reader, uint32_t stopClass, const Point& start, Take&& take,
+                   Insert&& insert) {
   gCStream* stream = reader.stream;
   uint32_t count = 0;
-  gCStatus status = Expect(stream, Key("VlLs"));
-  if (status == kStatusOk) status = stream->ReadUInt32BE(&count);
+  gCStatus status = ReadStopCount(reader, &count);
   if (status != kStatusOk) return status;
-  if (count > kMaxListItems) {
-    reader.ended = true;
-    return kStatusOk;
-  }
   for (uint32_t i = 0; i < count; ++i) {
     gCString name;
     char classText[kPsdIdTextSize];
     uint32_t properties = 0;
-    status = ReadPsdObjectHeader(stream, &name, Key("Clrt"), classText, &properties);
+    status = ReadPsdObjectHeader(stream, &name, stopClass, classText, &properties);
     if (status != kStatusOk) return status;
-    KVGradientPoint point;
-    point.colourSource = kGradientFirstColour;
+    Point point = start;
     for (uint32_t p = 0; p < properties; ++p) {
       uint32_t key = 0;
       if ((status = ReadKey(stream, &key)) != kStatusOk) return status;
-      if (StopPlace(stream, key, &point, &status)) {
-      } else if (key == Key("Clr ")) {
-        status = ReadStopColour(stream, &point);
-      } else if (key == Key("Type")) {
-        uint32_t value = 0;
-        if ((status = ReadEnum(stream, &value)) == kStatusOk)
-          point.colourSource = value == Key("UsrS")   ? kGradientOwnColour
-                               : value == Key("FrgC") ? kGradientFirstColour
-                                                      : kGradientSecondColour;
-      } else {
+      if (!StopPlace(stream, key, &point, &status) && !take(key, &point, &status))
         status = SkipProperty(stream);
-      }
       if (status != kStatusOk) return status;
     }
-    // An insert that fails is passed over: the gradient keeps the stops it holds.
-    if (gradient) (void)InsertColour(gradient, point);
+    insert(point);
   }
   return kStatusOk;
 }
 
+gCStatus ReadColourStops(Reader& reader, CGradientDef* gradient) {
+  KVGradientPoint start;
+  start.colourSource = kGradientFirstColour;
+  gCStream* stream = reader.stream;
+  return ReadStops(
+      reader, Key("Clrt"), start,
+      [stream](uint32_t key, KVGradientPoint* point, gCStatus* status) {
+        if (key == Key("Clr ")) {
+          *status = ReadStopColour(stream, point);
+          return true;
+        }
+        if (key != Key("Type")) return false;
+        uint32_t value = 0;
+        if ((*status = ReadEnum(stream, &value)) == kStatusOk)
+          point->colourSource = value == Key("UsrS")   ? kGradientOwnColour
+                                : value == Key("FrgC") ? kGradientFirstColour
+                                                       : kGradientSecondColour;
+        return true;
+      },
+      [gradient](const KVGradientPoint& point) {
+        if (gradient) (void)InsertColour(gradient, point);
+      });
+}
+
 gCStatus ReadAlphaStops(Reader& reader, CGradientDef* gradient) {
   gCStream* stream = reader.stream;
-  uint32_t count = 0;
-  gCStatus status = Expect(stream, Key("VlLs"));
-  if (status == kStatusOk) status = stream->ReadUInt32BE(&count);
-  if (status != kStatusOk) return status;
-  if (count > kMaxListItems) {
-    reader.ended = true;
-    return kStatusOk;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    gCString name;
-    char classText[kPsdIdTextSize];
-    uint32_t properties = 0;
-    status = ReadPsdObjectHeader(stream, &name, Key("TrnS"), classText, &properties);
-    if (status != kStatusOk) return status;
-    KVAlphaPoint point;
-    for (uint32_t p = 0; p < properties; ++p) {
-      uint32_t key = 0;
-      if ((status = ReadKey(stream, &key)) != kStatusOk) return status;
-      if (StopPlace(stream, key, &point, &status)) {
-      } else if (key == Key("Opct")) {
+  return ReadStops(
+      reader, Key("TrnS"), KVAlphaPoint(),
+      [stream](uint32_t key, KVAlphaPoint* point, gCStatus* status) {
+        if (key != Key("Opct")) return false;
         uint32_t unit = 0;
-        double value = 0.0;
-        status = Expect(stream, Key("UntF"));
-        if (status == kStatusOk) status = stream->ReadUInt32BE(&unit);
-        if (status == kStatusOk) status = stream->ReadDoubleBE(&value);
-        const float v = static_cast<float>(value);
-        if (status == kStatusOk)
-          point.alpha = ClampGradientUnit(unit == Key("#Prc") ? v / 100.0f : v);
-      } else {
-        status = SkipProperty(stream);
-      }
-      if (status != kStatusOk) return status;
-    }
-    if (gradient) (void)InsertAlpha(gradient, point);
-  }
-  return kStatusOk;
+        float v = 0.0f;
+        if ((*status = ReadUnit(stream, &unit, &v)) == kStatusOk)
+          point->alpha = ClampGradientUnit(unit == Key("#Prc") ? v / 100.0f : v);
+        return true;
+      },
+      [gradient](const KVAlphaPoint& point) {
+        if (gradient) (void)InsertAlpha(gradient, point);
+      });
 }
 
 // One 'Grad' object: appended, filled, and removed again when it is not a custom gradient.
