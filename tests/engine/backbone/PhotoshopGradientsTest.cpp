@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,24 @@ TEST(PhotoshopGradients, Version5CustomGradientsStopsAndUnits) {
   EXPECT_EQ(Utf8(read[1].GetName()), "After");
   ASSERT_EQ(read[1].ColourPoints().Count(), 1);
   EXPECT_EQ(read[1].ColourPoints()[0].colourSource, kGradientSecondColour);
+}
+
+TEST(PhotoshopGradients, Version5NotANumberCountsAsZero) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  GrdWriter w = Version5(1);
+  Gradient5(w, u"Nan", "CstS", 1);
+  w.Double("Intr", nan);
+  w.Key("Clrs").Code("VlLs").U32(1);
+  RgbStop(w, 1024, nan, 255, nan, "UsrS");
+  w.Key("Trns").Code("VlLs").U32(1);
+  w.Object("TrnS", 2).Unit("Opct", "#Prc", nan).Long("Lctn", 0);
+  gCArray<CGradientDef> read;
+  ASSERT_EQ(Read(w.bytes, &read), kStatusOk);
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read[0].GetSmoothness(), 0.0f);
+  ASSERT_EQ(read[0].ColourPoints().Count(), 1);
+  ExpectColour(read[0].ColourPoints()[0], 0.0f, 1.0f, 0.0f);
+  EXPECT_EQ(read[0].AlphaPoints()[0].alpha, 0.0f);
 }
 
 TEST(PhotoshopGradients, Version5StructureOutOfPlace) {
