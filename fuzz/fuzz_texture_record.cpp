@@ -21,10 +21,10 @@ void WriteSeeds(QuietGradientEngine& engine) {
   CTextureFillManager manager(engine);
   TextureFillDef def;
   def.name = gCString(u"Seed");
-  def.image = new CImage(6, 4);
+  def.image.reset(new CImage(6, 4));
   if (!def.image) return;
   {
-    CImNav nav(def.image);
+    CImNav nav(def.image.get());
     const uint32_t grey = 0xFF808080u;
     nav.Fill(&grey);
   }

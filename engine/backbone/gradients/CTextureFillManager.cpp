@@ -19,15 +19,17 @@ constexpr uint32_t kTextureName = 0xFF004481u;
 constexpr uint32_t kTextureImage = 0xFF004482u;
 constexpr int kNameTries = 100;
 
-void DeleteImage(TextureFillDef* def) {
-  if (def->image && def->image->GetPooled() == 0) delete def->image;
-  def->image = nullptr;
+// The def's copy of its file, gone with its file.
+void DropCacheFile(TextureFillDef* def) {
+  // A copy that cannot be deleted is only a stray file in the temporary folder.
+  if (def->cacheFile.IsSet()) (void)DeleteFileAt(def->cacheFile);
+  def->cacheFile.Clear();
 }
 
 // The cache file's bytes, whole; false when they cannot all be had.
-bool ReadCacheFile(const TextureCacheFile& cache, gCMemFile* out) {
+bool ReadCacheFile(const gCFRef& cache, gCMemFile* out) {
   gCFile file;
-  if (file.OpenExisting(&cache.Path(), FileAccessMode::kRead) != kStatusOk) return false;
+  if (file.OpenExisting(&cache, FileAccessMode::kRead) != kStatusOk) return false;
   const int64_t length = file.GetLength();
   const bool read = length >= 0 &&
                     out->CopyFrom(&file, 0, static_cast<uint64_t>(length)) == kStatusOk &&
@@ -38,12 +40,7 @@ bool ReadCacheFile(const TextureCacheFile& cache, gCMemFile* out) {
 
 }  // namespace
 
-TextureCacheFile::~TextureCacheFile() {
-  // A file already gone (a cleaner swept the folder) leaves nothing to do.
-  if (path_.IsSet()) (void)DeleteFileAt(path_);
-}
-
-gCStatus TextureCacheFile::Create(GradientEngine& engine) {
+gCStatus CreateTextureCacheFile(GradientEngine& engine, gCFRef* out) {
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     gCFRef candidate;
     const gCStatus status = engine.MakeTempFileName(&candidate, gCString(u"KVTx"));
@@ -57,7 +54,7 @@ gCStatus TextureCacheFile::Create(GradientEngine& engine) {
     const int fd = ::open(name.CStr(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
-      path_ = candidate;
+      *out = candidate;
       return kStatusOk;
     }
     if (errno != EEXIST) return kStatusOpenFailed;
@@ -65,53 +62,46 @@ gCStatus TextureCacheFile::Create(GradientEngine& engine) {
   return kStatusOpenFailed;
 }
 
-TextureFillDef::~TextureFillDef() { CTextureFillManager::Release(this); }
-
 CTextureFillManager::CTextureFillManager(GradientEngine& engine) : engine_(engine) {}
 
-CTextureFillManager::~CTextureFillManager() { Release(&texture_); }
-
-void CTextureFillManager::Release(TextureFillDef* def) {
-  def->cacheFile.reset();
-  def->name.Free();
-  DeleteImage(def);
-}
+CTextureFillManager::~CTextureFillManager() = default;
 
 gCStatus CTextureFillManager::Assign(TextureFillDef* def, TextureFillDef* source) {
   if (def == source) return kStatusOk;
-  // The same image on both sides is the source's to hand over, not the def's to delete.
-  if (def->image == source->image) def->image = nullptr;
-  Release(def);
+  def->Release();
   const gCStatus status = def->name.Assign(source->name);
-  def->image = source->image;
-  source->image = nullptr;
-  def->cacheFile = std::move(source->cacheFile);
+  def->image = std::move(source->image);
+  // The file goes with its reference: the source no longer names it. A path that could not be
+  // copied takes the file with it, rather than leave it behind unnamed.
+  def->cacheFile = source->cacheFile;
+  if (!def->cacheFile.IsSet()) DropCacheFile(source);
+  source->cacheFile.Clear();
   return status;
 }
 
 gCStatus CTextureFillManager::SetTexture(TextureFillDef* def, gCStream* stream) {
-  def->cacheFile.reset();
-  DeleteImage(def);
+  DropCacheFile(def);
+  def->image.reset();
   if (!stream) return kStatusOk;
-  std::unique_ptr<TextureCacheFile> cache(new TextureCacheFile());
-  if (!cache) return kStatusCreateFailed;
-  gCStatus status = cache->Create(engine_);
+  gCFRef cache;
+  gCStatus status = CreateTextureCacheFile(engine_, &cache);
   if (status != kStatusOk) return status;
+  // From here the def owns the file, whatever follows.
+  def->cacheFile = cache;
   const int64_t at = stream->Tell();
   if (at < 0) return kStatusReadWrite;
   {
     gCFile file;
-    status = file.OpenExisting(&cache->Path(), FileAccessMode::kUpdate);
+    status = file.OpenExisting(&def->cacheFile, FileAccessMode::kUpdate);
     if (status == kStatusOk)
       status = file.CopyFrom(stream, static_cast<uint64_t>(at), gradientio::Remaining(stream));
     const gCStatus closed = file.Close();
     if (status == kStatusOk) status = closed;
   }
   if (status != kStatusOk) return status;
-  def->cacheFile = std::move(cache);
   CImage* image = new CImage();
   if (!image) return kStatusCreateFailed;
-  def->image = image;
+  def->image.reset(image);
   status = stream->Seek(static_cast<uint64_t>(at));
   if (status == kStatusOk) status = LoadImageFromStream(stream, image);
   return status;
@@ -160,10 +150,10 @@ gCStatus CTextureFillManager::WriteTextureData(const TextureFillDef& def, gCStre
   if (status != kStatusOk || !def.image) return status;
   gCMemFile bytes;
   // The bytes as loaded when the cache still has them; else the image as PNG.
-  if (!def.cacheFile || !ReadCacheFile(*def.cacheFile, &bytes)) {
+  if (!def.cacheFile.IsSet() || !ReadCacheFile(def.cacheFile, &bytes)) {
     status = bytes.Clear();
     if (status == kStatusOk)
-      status = SaveImageAs(&bytes, def.image, gCString(u"PNG"), DefaultImageSaveParams);
+      status = SaveImageAs(&bytes, def.image.get(), gCString(u"PNG"), DefaultImageSaveParams);
     if (status != kStatusOk) return status;
   }
   return gradientio::WriteWholeRecord(stream, kTextureImage, &bytes);
@@ -180,19 +170,19 @@ gCStatus CTextureFillManager::WriteRecord(const TextureFillDef& def, gCStream* s
 
 gCStatus CTextureFillManager::ReadCurrentTexture(gCStream* stream, int64_t size) {
   gCStatus status = ReadTexture(&texture_, stream, size);
-  if (status == kStatusOk) status = pyramid_.Build(texture_.image);
+  if (status == kStatusOk) status = pyramid_.Build(texture_.image.get());
   return status;
 }
 
-gCStatus CTextureFillManager::TakeTexture(TextureFillDef* def) {
-  const CImage* old = texture_.image;
+gCStatus CTextureFillManager::TakeTexture(TextureFillDef* def, uint64_t sender) {
+  const CImageBase* old = texture_.image.get();
   gCStatus status = Assign(&texture_, def);
-  if (texture_.image != old) {
-    const gCStatus built = pyramid_.Build(texture_.image);
+  if (texture_.image.get() != old) {
+    const gCStatus built = pyramid_.Build(texture_.image.get());
     if (status == kStatusOk) status = built;
   }
   // A notification: the listeners' answers carry nothing back.
-  (void)engine_.ForwardToEngine(kMsgFillTextureChanged, reinterpret_cast<uint64_t>(this),
+  (void)engine_.ForwardToEngine(kMsgFillTextureChanged, sender,
                                 reinterpret_cast<uint64_t>(&texture_));
   if (engine_.IsScriptRecording() != 0) {
     const gCStatus recorded = engine_.RecordCurrentFillTexture(texture_);
@@ -201,7 +191,7 @@ gCStatus CTextureFillManager::TakeTexture(TextureFillDef* def) {
   return status;
 }
 
-int64_t CTextureFillManager::HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) {
+int64_t CTextureFillManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   if (id == kMsgSettingsWriting) {
     gCStream* stream = reinterpret_cast<gCStream*>(b);
     return stream ? WriteRecord(texture_, stream) : kStatusBadParameter;
@@ -212,7 +202,7 @@ int64_t CTextureFillManager::HandleMessage(uint32_t id, uint64_t, uint64_t b, in
       *reinterpret_cast<TextureFillDef**>(b) = &texture_;
       return kStatusOk;
     }
-    return TakeTexture(reinterpret_cast<TextureFillDef*>(b));
+    return TakeTexture(reinterpret_cast<TextureFillDef*>(b), a);
   }
   return 0;
 }

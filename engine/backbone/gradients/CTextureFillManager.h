@@ -3,45 +3,19 @@
 #include <memory>
 
 #include "engine/backbone/gradients/GradientEngine.h"
+#include "engine/tools/base/TextureFillDef.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCString.h"
 #include "framework/image/ops/CGaussianPyramid.h"
 
-class CImage;
+class CToolBase;
 class gCStream;
 
-// A temporary file holding a texture's file bytes as they were loaded, so saving writes them
-// unchanged. The file goes with the object.
-class TextureCacheFile : public gCBaseObject {
- public:
-  TextureCacheFile() = default;
-  ~TextureCacheFile();
-  TextureCacheFile(const TextureCacheFile&) = delete;
-  TextureCacheFile& operator=(const TextureCacheFile&) = delete;
-
-  // A new file in the temporary folder, named by the engine and created exclusively (mode 0600,
-  // never through a link): a name that is taken is replaced by the next. kStatusOpenFailed when
-  // no file can be made.
-  gCStatus Create(GradientEngine& engine);
-  const gCFRef& Path() const { return path_; }
-
- private:
-  gCFRef path_;
-};
-
-// The fill texture as messages pass it: a name, the decoded image (owned unless pooled) and
-// the cache file of its bytes.
-struct TextureFillDef {
-  TextureFillDef() = default;
-  ~TextureFillDef();
-  TextureFillDef(const TextureFillDef&) = delete;
-  TextureFillDef& operator=(const TextureFillDef&) = delete;
-
-  gCString name;
-  CImage* image = nullptr;
-  std::unique_ptr<TextureCacheFile> cacheFile;
-};
+// A new, empty file in the temporary folder for a texture's bytes, named by the engine and
+// created exclusively (mode 0600, never through a link): a name that is taken is replaced by the
+// next. kStatusOpenFailed when no file can be made.
+gCStatus CreateTextureCacheFile(GradientEngine& engine, gCFRef* out);
 
 // The fill tool's current texture, its pyramid for scaled sampling, and its record
 // (0xFF004480) in settings and painting files.
@@ -54,8 +28,8 @@ class CTextureFillManager : public gCCmdTarget {
 
   // 0xFF001106 (b: the settings stream) writes the record. 0xFF001182 without the flag stores
   // the texture's address into the pointer b points to; with the flag takes over the
-  // TextureFillDef b points to (which is left empty). kStatusBadParameter without b; 0 for any
-  // other message.
+  // TextureFillDef b points to (which is left empty) from the sender a. kStatusBadParameter
+  // without b; 0 for any other message.
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
 
   // Replaces the def's image and cache file by the encoded image file that the stream holds
@@ -68,15 +42,15 @@ class CTextureFillManager : public gCCmdTarget {
   gCStatus WriteRecord(const TextureFillDef& def, gCStream* stream);
   // The record's payload after its first tag (0xFF004481), which the caller writes.
   gCStatus WriteTextureData(const TextureFillDef& def, gCStream* stream);
-  static void Release(TextureFillDef* def);
+  static void Release(TextureFillDef* def) { def->Release(); }
   // Releases the def, then takes the source's name, image and cache file.
   static gCStatus Assign(TextureFillDef* def, TextureFillDef* source);
 
   // The current texture from a record payload, its pyramid rebuilt; kStatusOk when both are.
   gCStatus ReadCurrentTexture(gCStream* stream, int64_t size);
   // Takes over `def` as the current texture: the pyramid is rebuilt when the image changed, the
-  // change is announced and, while a script is recorded, recorded.
-  gCStatus TakeTexture(TextureFillDef* def);
+  // change is announced from `sender` and, while a script is recorded, recorded.
+  gCStatus TakeTexture(TextureFillDef* def, uint64_t sender);
 
   TextureFillDef& GetTexture() { return texture_; }
   CGaussianPyramid& GetPyramid() { return pyramid_; }

@@ -87,9 +87,9 @@ TEST_F(TextureFillTest, AJpegTexturesBytesAreSavedUnchanged) {
   TextureFillDef def;
   def.name = gCString(u"Canvas");
   ASSERT_EQ(SetFromBytes(&def, jpeg), kStatusOk);
-  ASSERT_NE(def.image, nullptr);
+  ASSERT_TRUE(def.image);
   EXPECT_EQ(def.image->GetWidth(), 64);
-  ASSERT_TRUE(def.cacheFile);
+  ASSERT_TRUE(def.cacheFile.IsSet());
   ASSERT_EQ(engine.names.size(), 1u);
   EXPECT_NE(engine.names[0].find("/KVTx_"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size(engine.names[0]), jpeg.size());
@@ -109,7 +109,7 @@ TEST_F(TextureFillTest, AJpegTexturesBytesAreSavedUnchanged) {
   ASSERT_EQ(textures.ReadTexture(&back, &out, out.GetLength() - 12), kStatusOk);
   EXPECT_EQ(out.Tell(), out.GetLength());
   EXPECT_EQ(Utf8(back.name), "Canvas");
-  ASSERT_NE(back.image, nullptr);
+  ASSERT_TRUE(back.image);
   EXPECT_EQ(back.image->GetHeight(), 32);
   ASSERT_EQ(engine.names.size(), 2u);
   EXPECT_EQ(Written(back)[1].payload, jpeg);
@@ -117,7 +117,7 @@ TEST_F(TextureFillTest, AJpegTexturesBytesAreSavedUnchanged) {
 
 TEST_F(TextureFillTest, ATextureWithoutAFileIsSavedAsPng) {
   TextureFillDef def;
-  def.image = Picture(8, 8);
+  def.image.reset(Picture(8, 8));
   const std::vector<Record> records = Written(def);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_TRUE(records[0].payload.empty());
@@ -126,7 +126,7 @@ TEST_F(TextureFillTest, ATextureWithoutAFileIsSavedAsPng) {
   EXPECT_EQ(Bytes(png.begin(), png.begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
   CImage loaded;
   ASSERT_EQ(imagefiles::Load(png, loaded), kStatusOk);
-  CImNav a(&loaded), b(def.image);
+  CImNav a(&loaded), b(def.image.get());
   EXPECT_EQ(a.Row(7)[5], b.Row(7)[5]);
 
   // A cache file that can no longer be read falls back to PNG as well.
@@ -149,12 +149,12 @@ TEST_F(TextureFillTest, AnEmptyRecordReadsAsAnEmptyTexture) {
 
   TextureFillDef def;
   def.name = gCString(u"Old");
-  def.image = Picture(2, 2);
+  def.image.reset(Picture(2, 2));
   ASSERT_EQ(out.Seek(12), kStatusOk);
   ASSERT_EQ(textures.ReadTexture(&def, &out, 12), kStatusOk);
   EXPECT_TRUE(def.name.IsEmpty());
-  EXPECT_EQ(def.image, nullptr);
-  EXPECT_FALSE(def.cacheFile);
+  EXPECT_FALSE(def.image);
+  EXPECT_FALSE(def.cacheFile.IsSet());
 }
 
 TEST_F(TextureFillTest, RecordsAreBoundedByTheirPayload) {
@@ -179,7 +179,7 @@ TEST_F(TextureFillTest, RecordsAreBoundedByTheirPayload) {
   Put(in, stream);
   ASSERT_EQ(textures.ReadTexture(&def, &in, static_cast<int64_t>(payload.bytes.size())), kStatusOk);
   EXPECT_EQ(Utf8(def.name), "Weave");
-  EXPECT_EQ(def.image, nullptr);
+  EXPECT_FALSE(def.image);
   EXPECT_EQ(in.Tell(), static_cast<int64_t>(payload.bytes.size()));
 }
 
@@ -187,14 +187,14 @@ TEST_F(TextureFillTest, AnUndecodableFileKeepsItsBytesAndAnEmptyImage) {
   TextureFillDef def;
   const Bytes junk(40, 0x5A);
   EXPECT_NE(SetFromBytes(&def, junk), kStatusOk);
-  ASSERT_NE(def.image, nullptr);
+  ASSERT_TRUE(def.image);
   EXPECT_FALSE(def.image->IsAllocated());
-  ASSERT_TRUE(def.cacheFile);
+  ASSERT_TRUE(def.cacheFile.IsSet());
   EXPECT_EQ(std::filesystem::file_size(engine.names.back()), junk.size());
   // A null stream only clears.
   EXPECT_EQ(textures.SetTexture(&def, nullptr), kStatusOk);
-  EXPECT_EQ(def.image, nullptr);
-  EXPECT_FALSE(def.cacheFile);
+  EXPECT_FALSE(def.image);
+  EXPECT_FALSE(def.cacheFile.IsSet());
   EXPECT_FALSE(Exists(engine.names.back()));
 }
 
@@ -231,7 +231,7 @@ TEST_F(TextureFillTest, TheCacheFileIsMadeExclusivelyAndGoesWithTheTexture) {
     EXPECT_TRUE(Exists(second));
     // Handed to a manager, the file lives as long as its texture there.
     ASSERT_EQ(manager.HandleMessage(kMsgFillTexture, 0, reinterpret_cast<uint64_t>(&def), 1), 0);
-    EXPECT_FALSE(def.cacheFile);
+    EXPECT_FALSE(def.cacheFile.IsSet());
     EXPECT_TRUE(Exists(second));
   }
   EXPECT_FALSE(Exists(engine.names.back()));
@@ -241,12 +241,12 @@ TEST_F(TextureFillTest, TheCacheFileIsMadeExclusivelyAndGoesWithTheTexture) {
 TEST_F(TextureFillTest, TakingATextureRebuildsThePyramidOnlyForANewImage) {
   TextureFillDef def;
   def.name = gCString(u"Burlap");
-  def.image = Picture(64, 64);
-  const CImage* image = def.image;
+  def.image.reset(Picture(64, 64));
+  const CImageBase* image = def.image.get();
   engine.recording = 1;
   ASSERT_EQ(textures.HandleMessage(kMsgFillTexture, 0, reinterpret_cast<uint64_t>(&def), 1), 0);
-  EXPECT_EQ(textures.GetTexture().image, image);
-  EXPECT_EQ(def.image, nullptr);
+  EXPECT_EQ(textures.GetTexture().image.get(), image);
+  EXPECT_FALSE(def.image);
   EXPECT_EQ(Utf8(textures.GetTexture().name), "Burlap");
   EXPECT_GT(textures.GetPyramid().GetLevelCount(), 0);
   ASSERT_EQ(engine.sent.size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(TextureFillTest, TakingATextureRebuildsThePyramidOnlyForANewImage) {
     EXPECT_EQ(textures.HandleMessage(kMsgFillTexture, 0, reinterpret_cast<uint64_t>(current), 1),
               0);
   }
-  EXPECT_EQ(textures.GetTexture().image, image);
+  EXPECT_EQ(textures.GetTexture().image.get(), image);
   EXPECT_EQ(textures.GetPyramid().GetLevelCount(), levels);
   EXPECT_EQ(engine.sent.size(), 2u);
 
@@ -273,7 +273,7 @@ TEST_F(TextureFillTest, TakingATextureRebuildsThePyramidOnlyForANewImage) {
   TextureFillDef none;
   EXPECT_EQ(textures.HandleMessage(kMsgFillTexture, 0, reinterpret_cast<uint64_t>(&none), 1),
             kStatusNotWritten);
-  EXPECT_EQ(textures.GetTexture().image, nullptr);
+  EXPECT_FALSE(textures.GetTexture().image);
   EXPECT_EQ(textures.GetPyramid().GetLevelCount(), 0);
 }
 
@@ -282,7 +282,7 @@ TEST_F(TextureFillTest, MessagesAndTheSettingsRecord) {
   EXPECT_EQ(textures.HandleMessage(kMsgFillTexture, 0, 0, 1), kStatusBadParameter);
   EXPECT_EQ(textures.HandleMessage(kMsgSettingsWriting, 0, 0, 1), kStatusBadParameter);
   EXPECT_EQ(textures.HandleMessage(0xFF001183u, 0, 1, 1), 0);
-  textures.GetTexture().image = Picture(32, 32);
+  textures.GetTexture().image.reset(Picture(32, 32));
   gCMemFile settings;
   ASSERT_EQ(
       textures.HandleMessage(kMsgSettingsWriting, 0, reinterpret_cast<uint64_t>(&settings), 1), 0);
@@ -290,7 +290,7 @@ TEST_F(TextureFillTest, MessagesAndTheSettingsRecord) {
   CTextureFillManager other(engine);
   ASSERT_EQ(settings.Seek(12), kStatusOk);
   ASSERT_EQ(other.ReadCurrentTexture(&settings, settings.GetLength() - 12), kStatusOk);
-  ASSERT_NE(other.GetTexture().image, nullptr);
+  ASSERT_TRUE(other.GetTexture().image);
   EXPECT_EQ(other.GetTexture().image->GetWidth(), 32);
   EXPECT_GT(other.GetPyramid().GetLevelCount(), 0);
 }
