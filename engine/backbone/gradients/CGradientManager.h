@@ -2,17 +2,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/backbone/core/EngineMembers.h"
 #include "engine/backbone/gradients/CGradientDef.h"
 #include "engine/backbone/gradients/GradientEngine.h"
 #include "framework/core/gCArray.h"
-#include "framework/core/gCCmdTarget.h"
 
 class gCStream;
 class gCFPath;
 
 // The engine's keeper of gradients: the current gradient the fill tool paints with, the stored
 // list kept in the settings file, the list a painting file brought, and the gradient library.
-class CGradientManager : public gCCmdTarget {
+// It is the engine's gradients member.
+class CGradientManager : public EngineGradients {
  public:
   using CKVGradientPoint = KVGradientPoint;
   using CKVAlphaPoint = KVAlphaPoint;
@@ -27,6 +28,7 @@ class CGradientManager : public gCCmdTarget {
   // Makes the gradient library over the gradient folders. Without one the manager works on and
   // saves no library state.
   gCStatus InitCollection();
+  gCStatus SetUpLibrary() override { return InitCollection(); }
 
   // 0xFF001106 (b: the settings stream) and 0xFF00117F (b: a slot holding a gradient pointer;
   // set with the flag, the current gradient's address stored into it without). 0 for any other.

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/backbone/core/EngineMembers.h"
 #include "engine/backbone/gradients/GradientEngine.h"
 #include "engine/tools/base/TextureFillDef.h"
-#include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCString.h"
 #include "framework/image/ops/CGaussianPyramid.h"
@@ -18,8 +18,8 @@ class gCStream;
 gCStatus CreateTextureCacheFile(GradientEngine& engine, gCFRef* out);
 
 // The fill tool's current texture, its pyramid for scaled sampling, and its record
-// (0xFF004480) in settings and painting files.
-class CTextureFillManager : public gCCmdTarget {
+// (0xFF004480) in settings and painting files. It is the engine's texture fill member.
+class CTextureFillManager : public EngineTextureFill {
  public:
   explicit CTextureFillManager(GradientEngine& engine);
   ~CTextureFillManager() override;

@@ -208,7 +208,9 @@ TEST_F(GradientManagerTest, TheCurrentGradientAnswersTheFillTool) {
 }
 
 TEST_F(GradientManagerTest, TheLibraryOverTheGradientFolders) {
-  ASSERT_EQ(manager.InitCollection(), kStatusOk);
+  // Set up as the engine sets up its gradients member.
+  EngineGradients& member = manager;
+  ASSERT_EQ(member.SetUpLibrary(), kStatusOk);
   ASSERT_NE(manager.GetLibrary(), nullptr);
   FakeLibrary* library = engine.lastLibrary;
   EXPECT_EQ(engine.askedLocation, kGradientFileLocation);
