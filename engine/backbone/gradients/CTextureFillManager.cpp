@@ -55,7 +55,10 @@ gCStatus CreateTextureCacheFile(GradientEngine& engine, gCFRef* out) {
     if (fd >= 0) {
       ::close(fd);
       *out = candidate;
-      return kStatusOk;
+      if (out->IsSet()) return kStatusOk;
+      // A path that could not be kept would leave the file behind unnamed.
+      (void)::unlink(name.CStr());
+      return kStatusNoMemory;
     }
     if (errno != EEXIST) return kStatusOpenFailed;
   }
@@ -170,7 +173,10 @@ gCStatus CTextureFillManager::WriteRecord(const TextureFillDef& def, gCStream* s
 
 gCStatus CTextureFillManager::ReadCurrentTexture(gCStream* stream, int64_t size) {
   gCStatus status = ReadTexture(&texture_, stream, size);
-  if (status == kStatusOk) status = pyramid_.Build(texture_.image.get());
+  if (status == kStatusOk)
+    status = pyramid_.Build(texture_.image.get());
+  else
+    pyramid_.Clear();  // the levels of a texture no longer held must not be sampled
   return status;
 }
 

@@ -47,6 +47,7 @@ class CTextureFillManager : public EngineTextureFill {
   static gCStatus Assign(TextureFillDef* def, TextureFillDef* source);
 
   // The current texture from a record payload, its pyramid rebuilt; kStatusOk when both are.
+  // A record that fails leaves no pyramid.
   gCStatus ReadCurrentTexture(gCStream* stream, int64_t size);
   // Takes over `def` as the current texture: the pyramid is rebuilt when the image changed, the
   // change is announced from `sender` and, while a script is recorded, recorded.

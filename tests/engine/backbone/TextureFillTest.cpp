@@ -293,6 +293,13 @@ TEST_F(TextureFillTest, MessagesAndTheSettingsRecord) {
   ASSERT_TRUE(other.GetTexture().image);
   EXPECT_EQ(other.GetTexture().image->GetWidth(), 32);
   EXPECT_GT(other.GetPyramid().GetLevelCount(), 0);
+  // A record whose file does not decode leaves no levels of the texture it replaced.
+  ByteWriter junk;
+  junk.U32(kImageRecord).I64(16).Append(Bytes(16, 0x33));
+  gCMemFile bad;
+  Put(bad, junk.bytes);
+  EXPECT_NE(other.ReadCurrentTexture(&bad, static_cast<int64_t>(junk.bytes.size())), kStatusOk);
+  EXPECT_EQ(other.GetPyramid().GetLevelCount(), 0);
 }
 
 }  // namespace gradienttest
