@@ -5,6 +5,7 @@
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/detail/BackboneHosts.h"
+#include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -58,6 +59,7 @@ CDWXBackbone::CDWXBackbone()
   SetToolEngineHost(toolHost_.get());
   SetLayerEngineHost(layerHost_.get());
   SetUndoJournal(journal_->Records());
+  SetSymmetry(std::make_unique<CPaintSymmetryManager>(this));
 }
 
 CDWXBackbone::~CDWXBackbone() {
