@@ -7,12 +7,6 @@
 namespace symmetrytest {
 namespace {
 
-constexpr uint32_t kMsgActive = 0xFF00116A;
-constexpr uint32_t kMsgType = 0xFF00116B;
-constexpr uint32_t kMsgSegments = 0xFF00116C;
-constexpr uint32_t kMsgRotation = 0xFF00116D;
-constexpr uint32_t kMsgCentre = 0xFF00116E;
-
 class SymmetryCopies : public SymmetryStand {
  protected:
   void Use(uint32_t type, int32_t segments) {

@@ -21,6 +21,15 @@ namespace symmetrytest {
 
 using backbonetest::Ptr;
 
+// The symmetry property messages.
+inline constexpr uint32_t kMsgActive = 0xFF00116A;
+inline constexpr uint32_t kMsgType = 0xFF00116B;
+inline constexpr uint32_t kMsgSegments = 0xFF00116C;
+inline constexpr uint32_t kMsgRotation = 0xFF00116D;
+inline constexpr uint32_t kMsgCentre = 0xFF00116E;
+inline constexpr uint32_t kMsgEdit = 0xFF00116F;
+inline constexpr uint32_t kMsgControlShown = 0xFF001170;
+
 // The application with its buttons, Shift and pointer scripted; each pump runs `onPump`.
 class ScriptedApp final : public CApp {
  public:
