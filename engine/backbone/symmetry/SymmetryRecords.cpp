@@ -87,8 +87,10 @@ gCStatus CPaintSymmetryManager::ReadStateChunk(gCStream* stream, uint32_t tag, i
     if ((status = stream->ReadFloat(&turns)) != kStatusOk) return status;
     // A rotation that is no number is refused: it would reach the integer pixel tests.
     if (!std::isfinite(turns)) return kStatusReadWrite;
-    const float r = std::fmod(turns, 1.0f);
-    rotation_ = r < 0.0f ? r + 1.0f : r;
+    float r = std::fmod(turns, 1.0f);
+    if (r < 0.0f) r += 1.0f;
+    // A tiny negative turn rounds up to a whole one, which is none.
+    rotation_ = r < 1.0f ? r : 0.0f;
     return kStatusOk;
   }
   if (tag == kSymmetryCentreTag) {
