@@ -212,16 +212,23 @@ gCStatus CPaintSymmetryManager::RebuildClones(uint32_t fromCanvasTool) {
 
 // ---- Routers ----
 
-void CPaintSymmetryManager::RouteHover(CCanvas* canvas, PenState* pen) {
-  if (canvas == nullptr || canvas != canvas_ || pen == nullptr) return;
+template <class Step>
+void CPaintSymmetryManager::ForEachCopy(const PenState& pen, Step step) {
   const int32_t n = ComputeCopyCount();
   const FPoint c = CentreInCanvas();
   for (int32_t i = 0; i < clones_.Count(); ++i) {
     if (clones_[i] == nullptr) continue;
     PenState copy;
-    MapSample(*pen, &copy, i, n, AxisAngle(), c);
-    (void)clones_[i]->Hover(canvas, &copy);  // a copy's hover changes nothing to report
+    MapSample(pen, &copy, i, n, AxisAngle(), c);
+    step(clones_[i], &copy);
   }
+}
+
+void CPaintSymmetryManager::RouteHover(CCanvas* canvas, PenState* pen) {
+  if (canvas == nullptr || canvas != canvas_ || pen == nullptr) return;
+  ForEachCopy(*pen, [canvas](CToolBase* clone, PenState* copy) {
+    (void)clone->Hover(canvas, copy);  // a copy's hover changes nothing to report
+  });
 }
 
 void CPaintSymmetryManager::RoutePenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
@@ -229,26 +236,16 @@ void CPaintSymmetryManager::RoutePenDown(CCanvas* canvas, StrokeTarget* target, 
   // Each stroke paints with clones of the tool it is painted with, as the settings stand now.
   (void)RebuildClones(1);  // fewer copies on failure; the stroke itself still paints
   turn_ = 0;
-  const int32_t n = ComputeCopyCount();
-  const FPoint c = CentreInCanvas();
-  for (int32_t i = 0; i < clones_.Count(); ++i) {
-    if (clones_[i] == nullptr) continue;
-    PenState copy;
-    MapSample(*pen, &copy, i, n, AxisAngle(), c);
-    (void)clones_[i]->PenDown(canvas, target, &copy);  // a refused copy leaves the others
-  }
+  ForEachCopy(*pen, [canvas, target](CToolBase* clone, PenState* copy) {
+    (void)clone->PenDown(canvas, target, copy);  // a refused copy leaves the others
+  });
 }
 
 void CPaintSymmetryManager::RoutePenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
   if (canvas == nullptr || canvas != canvas_ || pen == nullptr) return;
-  const int32_t n = ComputeCopyCount();
-  const FPoint c = CentreInCanvas();
-  for (int32_t i = 0; i < clones_.Count(); ++i) {
-    if (clones_[i] == nullptr) continue;
-    PenState copy;
-    MapSample(*pen, &copy, i, n, AxisAngle(), c);
-    (void)clones_[i]->PenMove(canvas, target, &copy, 0);  // as PenDown
-  }
+  ForEachCopy(*pen, [canvas, target](CToolBase* clone, PenState* copy) {
+    (void)clone->PenMove(canvas, target, copy, 0);  // as PenDown
+  });
 }
 
 gCStatus CPaintSymmetryManager::RoutePenUp(CToolBase* tool, CCanvas* canvas, StrokeTarget* target,
@@ -256,18 +253,13 @@ gCStatus CPaintSymmetryManager::RoutePenUp(CToolBase* tool, CCanvas* canvas, Str
   if (tool == nullptr) return kStatusBadParameter;
   if (active_ == 0 || canvas == nullptr || canvas != canvas_ || pen == nullptr)
     return tool->PenUp(canvas, target, pen);
-  const int32_t n = ComputeCopyCount();
-  const FPoint c = CentreInCanvas();
   gCStatus first = kStatusOk;
   auto keep = [&first](gCStatus status) {
     if (first == kStatusOk) first = status;
   };
-  for (int32_t i = 0; i < clones_.Count(); ++i) {
-    if (clones_[i] == nullptr) continue;
-    PenState copy;
-    MapSample(*pen, &copy, i, n, AxisAngle(), c);
-    keep(clones_[i]->EndStroke(canvas, target, &copy));
-  }
+  ForEachCopy(*pen, [&](CToolBase* clone, PenState* copy) {
+    keep(clone->EndStroke(canvas, target, copy));
+  });
   keep(tool->EndStroke(canvas, target, pen));
   // Every copy finishes even after a failure: unfinished coverage would paint into the next
   // stroke.

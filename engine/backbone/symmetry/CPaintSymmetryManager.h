@@ -165,6 +165,9 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   void MapSample(const PenState& source, PenState* target, int32_t cloneSlot, int32_t n, float phi,
                  FPoint centre) const;
   FPoint CentreInCanvas() const;
+  // `step` (clone, its copy of the sample) for each clone in order.
+  template <class Step>
+  void ForEachCopy(const PenState& pen, Step step);
   // The centre in the guide widget's frame.
   FPoint CentreInView() const;
   // The view's rotation in turns; 0 without a canvas.

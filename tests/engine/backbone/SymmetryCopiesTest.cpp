@@ -3,6 +3,7 @@
 
 #include "SymmetryTestSupport.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
+#include "engine/layers/hosts/CanvasViewHosts.h"
 
 namespace symmetrytest {
 namespace {
@@ -232,6 +233,41 @@ TEST_F(SymmetryCopies, ToolMessagesReachTheClonesAndLiveValuesToo) {
   ASSERT_EQ(Send(engine_msg::kNoTool, 0), 0);
   EXPECT_EQ(Sym().GetClones().Count(), 0);
   EXPECT_EQ(Sym().CopyCount(), 1);
+}
+
+// Notes the shown values of the floating control's command.
+class ControlCommands final : public EngineHost {
+ public:
+  gCStatus HandleCommand(uint32_t command, uint64_t a, uint64_t) override {
+    if (command == kCommandSymmetryControlShown)
+      shown.push_back(a != 0 ? *reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(a)) : 99u);
+    return kStatusOk;
+  }
+  std::vector<uint32_t> shown;
+};
+
+TEST_F(SymmetryCopies, TheControlFollowsActiveEditAndTheViewsStepsAside) {
+  ControlCommands commands;
+  SetEngineHost(&commands);
+  EXPECT_EQ(guide->GetClickThreshold(), 256u) << "no presses until editing";
+  SwitchOn();
+  ASSERT_EQ(SetU32(kMsgEdit, 1), 0);
+  EXPECT_EQ(guide->GetClickThreshold(), 0u);
+  CanvasSymmetryGuidesHost* guides = GetCanvasSymmetryGuidesHost();
+  ASSERT_TRUE(guides->AreGuidesShown());
+  guides->ShowGuides(false);  // a view drag begins
+  EXPECT_EQ(guide->GetClickThreshold(), 256u);
+  EXPECT_EQ(Sym().IsActive(), 1u) << "nothing stored changes";
+  guides->ShowGuides(true);
+  EXPECT_EQ(guide->GetClickThreshold(), 0u);
+  ASSERT_EQ(SetU32(kMsgControlShown, 0), 0);
+  ASSERT_EQ(SetU32(kMsgActive, 0), 0);
+  EXPECT_EQ(guide->GetClickThreshold(), 256u);
+  EXPECT_EQ(Sym().GetEdit(), 1u) << "edit keeps its value";
+  ASSERT_EQ(SetU32(kMsgControlShown, 1), 0);
+  Sym().Reset();
+  EXPECT_EQ(commands.shown, (std::vector<uint32_t>{1, 0, 1, 0, 0, 0}));
+  SetEngineHost(&host);
 }
 
 TEST(SymmetryHooks, TheManagerRoutesTheCanvasOnlyWhileItLives) {
