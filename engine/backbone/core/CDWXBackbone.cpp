@@ -7,6 +7,7 @@
 #include "engine/backbone/detail/BackboneGradients.h"
 #include "engine/backbone/detail/BackboneHosts.h"
 #include "engine/backbone/detail/BackboneStylusPrint.h"
+#include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -65,6 +66,7 @@ CDWXBackbone::CDWXBackbone()
   SetToolEngineHost(toolHost_.get());
   SetLayerEngineHost(layerHost_.get());
   SetUndoJournal(journal_->Records());
+  SetSymmetry(std::make_unique<CPaintSymmetryManager>(this));
 }
 
 CDWXBackbone::~CDWXBackbone() {

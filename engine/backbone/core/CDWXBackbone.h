@@ -100,8 +100,8 @@ class CDWXBackbone : public gCCmdTarget {
   float GetLoadScale() const { return loadScale_; }
   void SetLoadScale(float scale) { loadScale_ = scale; }
   // Which symmetry copy lays the next still step.
-  int32_t GetSymmetryTurn() const { return symmetryTurn_; }
-  void SetSymmetryTurn(int32_t turn) { symmetryTurn_ = turn; }
+  int32_t GetSymmetryTurn() const { return symmetry_->GetTurn(); }
+  void SetSymmetryTurn(int32_t turn) { symmetry_->SetTurn(turn); }
 
   EngineTransformOverlay& GetTransformOverlay() { return *overlay_; }
   EngineSymmetry& GetSymmetry() { return *symmetry_; }
@@ -213,7 +213,6 @@ class CDWXBackbone : public gCCmdTarget {
   uint32_t liveStamp_ = 0;
   bool liveStampSet_ = false;
   float loadScale_ = 1.0f;
-  int32_t symmetryTurn_ = 0;
   // What the tools and the layers ask of the engine, installed while the engine lives.
   std::unique_ptr<ToolEngineHost> toolHost_;
   std::unique_ptr<LayerEngineHost> layerHost_;
