@@ -277,8 +277,13 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
         *Param<IPoint>(b) = RectTopLeft(viewRect_);
       }
       return 0;
+    case kMsgPlaceImageAsLayer: {
+      // The image is the receiver's from here on, placed or not.
+      auto* image = Param<CImage>(b);
+      (void)ForwardToEngine(kMsgPaintingModified, reinterpret_cast<uint64_t>(this), 0);
+      return failed(AddImageLayerAndTransform(image));
+    }
     default:
-      // 0xFF00101A is answered by the layer commands when they come.
       return 0;
   }
 }
