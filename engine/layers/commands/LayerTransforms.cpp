@@ -285,8 +285,8 @@ gCStatus CLayerManager::ApplyLayersTransform() {
       TransformRange(index, &first, &last);
       for (int32_t i = last; i >= first && status == 0; --i) {
         CLayerBase* member = layers_.GetAtChecked(i);
-        // The members' own locks were settled when the group's transform began.
-        if (member && IsPaintTypeLayer(member->GetType()))
+        // A locked member stays where it is, as the preview showed it.
+        if (member && IsPaintTypeLayer(member->GetType()) && !PositionOrAllLocked(member))
           status = static_cast<CLayer*>(member)->Transform(transform, size, whole);
       }
     } else if (type == kLayerPaint || type == kLayerSticker) {

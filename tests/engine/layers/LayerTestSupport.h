@@ -82,6 +82,7 @@ class FakeLayerEngine : public LayerEngineHost {
   }
   CImage16* GetCanvasSelection() override { return selection; }
   void EndTransformOf(CLayerBase* layer) override { ended.push_back(layer); }
+  CCanvas* GetDocumentCanvas() override { return documentCanvas; }
 
   CColourValue first;
   CColourValue second;
@@ -90,6 +91,7 @@ class FakeLayerEngine : public LayerEngineHost {
   IPoint canvas{400, 300};
   CImage16* selection = nullptr;
   std::vector<CLayerBase*> ended;
+  CCanvas* documentCanvas = nullptr;
 };
 
 // A tool known only by its id: every slot succeeds and does nothing.
