@@ -37,6 +37,8 @@ constexpr uint32_t kImageProgressSteps = 100;
 // A layer's serialisation is never this short: anything smaller is no layer at all.
 constexpr uint64_t kSmallestLayerBytes = 16;
 constexpr uint32_t kStringRedrawingStickers = 3000000202u;
+// Farther than any painting reaches (its sides are at most 32000).
+constexpr float kFarthestOffset = 1.0e6f;
 
 uint32_t gLayerFormat = 0;
 
@@ -175,9 +177,11 @@ gCStatus CLayerManager::PastePrivateLayer(const uint8_t* bytes, uint64_t size) {
   CCanvas* canvas = GetCanvasObject();
   if (live) {
     live->ResetLiveTransform();
-    // Bytes from the clipboard: an offset that is no finite number places the layer centred.
+    // Bytes from the clipboard: an offset that is no finite number, or one far past any
+    // painting, would overflow the placement's rounding; the layer is centred instead.
     FPoint o = layer->GetContentOffset();
-    if (!std::isfinite(o.x) || !std::isfinite(o.y)) o = {0.0f, 0.0f};
+    if (!(std::fabs(o.x) <= kFarthestOffset) || !(std::fabs(o.y) <= kFarthestOffset))
+      o = {0.0f, 0.0f};
     const double cw = CanvasWidth(), ch = CanvasHeight();
     const double w = layer->GetWidth(), h = layer->GetHeight();
     const int64_t x8 = std::llround(w * 128.0 + (cw / 2.0 + o.x) * 256.0);

@@ -16,8 +16,18 @@
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "framework/image/CImNav.h"
 #include "platform/Clipboard.h"
 #include "platform/headless/MemoryClipboard.h"
+
+// A new image of one colour; the caller owns it.
+inline CImage* SolidImage(int32_t w, int32_t h, uint32_t colour) {
+  auto* image = new CImage(w, h);
+  CImNav nav(image);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) nav.Row(y)[x] = colour;
+  return image;
+}
 
 // One message a target was sent.
 struct SentMessage {
