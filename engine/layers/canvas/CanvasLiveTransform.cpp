@@ -4,6 +4,7 @@
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/layers/detail/LiveView.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/render/CDynamicRenderer.h"
@@ -18,11 +19,6 @@ constexpr float kSmallestLiveScale = 0.05f;
 constexpr float kLargestLiveScale = 20.0f;
 constexpr float kSmallestScriptZoom = 0.1f;
 constexpr float kLargestScriptZoom = 10.0f;
-
-CDynamicRenderer* LiveView() {
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  return renderer ? renderer->GetLiveView() : nullptr;
-}
 
 // The drag turned back by the view's rotation and divided by the zoom: canvas pixels.
 FPoint DragOnCanvas(const FPoint& drag, float rotation, float zoom) {
@@ -42,7 +38,7 @@ gCStatus CCanvas::LiveUpdate(int32_t layerIndex, Change change) {
     if (layer && (layer->GetPositionLocked() || layer->GetLockAll()))
       return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
   }
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   CWidget* view = GetViewWidget();
   if (!live) return kStatusOk;
   CRegion region;
@@ -93,7 +89,7 @@ gCStatus CCanvas::AddImageLayerAndTransform(CImage* image) {
   const gCStatus added = layers_.AddImageLayer(image);
   if (added == kStatusHandled) return kStatusOk;
   if (added != 0) return added;
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   CWidget* view = GetViewWidget();
   if (live) {
     (void)layers_.ClampCurrentLayer();

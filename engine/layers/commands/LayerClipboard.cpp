@@ -11,6 +11,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/detail/LiveView.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/CLayerManager.h"
@@ -42,24 +43,18 @@ constexpr float kFarthestOffset = 1.0e6f;
 
 uint32_t gLayerFormat = 0;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-
 bool IsEmptyBounds(const IRect& r) {
   return (r.left == -1 && r.top == -1 && r.right == -1 && r.bottom == -1) || r.right <= r.left ||
          r.bottom <= r.top;
 }
 
-CDynamicRenderer* LiveView() {
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  return renderer ? renderer->GetLiveView() : nullptr;
-}
-
 // A request of the engine; without one the manager's own canvas answers, as the engine passes
 // on every message it does not answer itself.
 int64_t AskEngine(CLayerManager* manager, uint32_t id, uint64_t b) {
-  if (GetEngineCommandTarget() != nullptr) return manager->ForwardToEngine(id, AsParam(manager), b);
+  if (GetEngineCommandTarget() != nullptr)
+    return manager->ForwardToEngine(id, PointerParam(manager), b);
   CCanvas* canvas = manager->GetCanvasObject();
-  return canvas ? canvas->HandleMessage(id, AsParam(manager), b, 1) : 0;
+  return canvas ? canvas->HandleMessage(id, PointerParam(manager), b, 1) : 0;
 }
 
 // The bytes of a memory stream, or false when memory runs out.
@@ -95,7 +90,7 @@ gCStatus CLayerManager::CopyLayerToClipboard(int32_t index) {
   std::vector<plat::ClipboardItem> items;
   // Each format on its own: one that cannot be made does not keep the others off.
   PaintingImageRecord request;
-  (void)AskEngine(this, kMsgPaintingImage, AsParam(&request));  // the image, or none
+  (void)AskEngine(this, kMsgPaintingImage, PointerParam(&request));  // the image, or none
   CImage* image = request.image;
   if (image) {
     plat::ClipboardItem bitmap{plat::kClipboardBitmap, {}};
@@ -135,7 +130,7 @@ gCStatus CLayerManager::PastePrivateLayer(const uint8_t* bytes, uint64_t size) {
   gCOSMemBlock block(const_cast<unsigned char*>(bytes), size);
   gCMemFile stream(&block);
   const int32_t at = (ClampCurrentLayer() ? current_ : -1) + 1;
-  (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+  (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
   const uint32_t tag = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
                        uint32_t{bytes[3]} << 24;
   CLayer* layer = nullptr;
@@ -173,7 +168,7 @@ gCStatus CLayerManager::PastePrivateLayer(const uint8_t* bytes, uint64_t size) {
   (void)layer->RebuildThumbnail();  // the panel's; the layer stands without it
   UpdateGroups();
   current_ = at;
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   CCanvas* canvas = GetCanvasObject();
   if (live) {
     live->ResetLiveTransform();
@@ -212,8 +207,8 @@ gCStatus CLayerManager::PastePrivateLayer(const uint8_t* bytes, uint64_t size) {
     }
   }
   (void)GetLayerInterfaceCommands()->HandleCommand(kCommandTransformSpecificLayer, current_,
-                                                   canvas);  // the placement is the user's
-  (void)ForwardToUI(kMsgRenderCanvas, AsParam(this), 1);     // a notice
+                                                   canvas);    // the placement is the user's
+  (void)ForwardToUI(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
   return kStatusOk;
 }
 
@@ -241,9 +236,9 @@ gCStatus CLayerManager::PasteLayerFromClipboard() {
         ReleaseOwnedObject(image);  // nobody to place it
         status = kStatusHandled;
       } else {
-        status = static_cast<uint32_t>(AskEngine(this, kMsgPlaceImageAsLayer, AsParam(image)));
+        status = static_cast<uint32_t>(AskEngine(this, kMsgPlaceImageAsLayer, PointerParam(image)));
       }
-      if (status == 0) (void)ForwardToUI(kMsgRenderCanvas, AsParam(this), 1);  // a notice
+      if (status == 0) (void)ForwardToUI(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
     } else {
       ReleaseOwnedObject(image);
     }
@@ -299,7 +294,7 @@ gCStatus CLayerManager::AddImageLayer(CImage* image) {
   }
   current_ = at;
   UpdateGroups();
-  if (CDynamicRenderer* live = LiveView()) live->ResetLiveTransform();
+  if (CDynamicRenderer* live = InstalledLiveView()) live->ResetLiveTransform();
   status = PlaceImageInLayer(image, scaled ? 0 : 3, 0);
   if (status != 0) return status;
   (void)layer->RebuildThumbnail();  // the panel's; the layer stands without it
@@ -386,7 +381,7 @@ gCStatus CLayerManager::ClearSelectedCells(CLayer* layer, CImage16* mask, int32_
     canvas->ResetDirtyRows();
     if (status != 0) return status;
   }
-  (void)ForwardToEngine(kMsgLayerChangedNotice, AsParam(canvas), static_cast<uint64_t>(index));
+  (void)ForwardToEngine(kMsgLayerChangedNotice, PointerParam(canvas), static_cast<uint64_t>(index));
   return kStatusOk;
 }
 

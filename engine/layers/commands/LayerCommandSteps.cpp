@@ -6,6 +6,7 @@
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/commands/LiveTransformRecord.h"
+#include "engine/layers/detail/LiveView.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/CLayerManager.h"
@@ -21,15 +22,8 @@ namespace {
 
 constexpr uint32_t kTransformProgressSteps = 100;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-
 bool PaintOrAllLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
-}
-
-CDynamicRenderer* LiveView() {
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  return renderer ? renderer->GetLiveView() : nullptr;
 }
 
 }  // namespace
@@ -52,7 +46,7 @@ gCStatus CLayerManager::AccessLayerPaper(PaperSettings* record, int32_t index, i
   }
   if (index == -1) {
     const gCStatus status = AccessPaperSettings(record, set);
-    if (set) (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice
+    if (set) (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
     return status;
   }
   if (!layer) return kStatusOk;
@@ -62,8 +56,8 @@ gCStatus CLayerManager::AccessLayerPaper(PaperSettings* record, int32_t index, i
       if (recorded != 0) return recorded;
     }
   }
-  const int64_t answer =
-      layer->HandleMessage(kMsgPaperSettings, static_cast<uint64_t>(index), AsParam(record), set);
+  const int64_t answer = layer->HandleMessage(kMsgPaperSettings, static_cast<uint64_t>(index),
+                                              PointerParam(record), set);
   if (answer != 0) return static_cast<uint32_t>(answer);
   if (set) (void)ForwardToEngine(kMsgPaintingModified, 0, 0);  // a notice
   return kStatusOk;
@@ -95,21 +89,21 @@ gCStatus CLayerManager::SoloLayer(int32_t index) {
     if (first == 0) first = status;
   }
   UpdateGroups();
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice
+  (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
   return first;
 }
 
 gCStatus CLayerManager::AddLayerOrGroup(uint32_t id, int32_t type) {
   CLayerBase* before = layers_.GetAtChecked(current_);
-  (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
-  (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);               // a notice
+  (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
+  (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);                    // a notice
   gCStatus status = kStatusOk;
   if (type == -1 || type == kLayerPaint || type == kLayerText || type == kLayerSticker) {
     status = AddLayer(1, 1, type, current_ + 1, id == kMsgAddLayerForStroke ? 1 : 0);
     if (status != 0) return status;
     if (type == -1)
       if (CLayerBase* added = ClampCurrentLayer()) added->SetFresh(1);
-    (void)ForwardToUI(kMsgRenderCanvas, AsParam(this), 1);  // a notice
+    (void)ForwardToUI(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
     if (type == -1)
       if (CLayerBase* added = layers_.GetAtChecked(current_)) added->SetFresh(1);
     UpdateGroups();
@@ -118,7 +112,7 @@ gCStatus CLayerManager::AddLayerOrGroup(uint32_t id, int32_t type) {
     status = AddLayer(0, 0, kLayerGroupEnd, at + 1, 0);
     if (status == 0) status = AddLayer(0, 1, type, at + 2, 0);
     if (status != 0) return status;
-    (void)ForwardToUI(kMsgRenderCanvas, AsParam(this), 1);  // a notice
+    (void)ForwardToUI(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
     UpdateGroups();
   } else {
     return kStatusOk;
@@ -151,8 +145,8 @@ gCStatus CLayerManager::PasteCommand() {
   text->SetFresh(0);
   content->SetEditing(text, 1);
   if ((status = content->PasteText(text)) != 0) return status;
-  (void)ForwardToUI(kMsgRenderCanvas, AsParam(this), 1);  // a notice
-  return static_cast<uint32_t>(ForwardToEngine(kMsgTextLayerTool, AsParam(this), kTextToolId));
+  (void)ForwardToUI(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
+  return static_cast<uint32_t>(ForwardToEngine(kMsgTextLayerTool, PointerParam(this), kTextToolId));
 }
 
 gCStatus CLayerManager::RecordTransformUndo(int32_t target, const CellTransform& transform) {
@@ -201,7 +195,7 @@ gCStatus CLayerManager::RecordTransformUndo(int32_t target, const CellTransform&
 }
 
 gCStatus CLayerManager::FinishTransform(uint32_t commit) {
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   if (!live) return kStatusOk;
   const int32_t target = live->layerIndex;
   const bool placing = live->wholeLayer != 0;
@@ -233,7 +227,7 @@ gCStatus CLayerManager::FinishTransform(uint32_t commit) {
       (void)GetUndoJournal()->RewindLastRecord();  // nothing more to take back when it fails
     }
     live->ResetLiveTransform();
-    (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice
+    (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
     if (CWidget* view = canvas ? canvas->GetViewWidget() : nullptr) view->Update();
     return kStatusOk;
   }
@@ -247,7 +241,7 @@ gCStatus CLayerManager::FinishTransform(uint32_t commit) {
       // Without its undo record (or its conversion) the transform is not applied: nothing may
       // change that could not be taken back.
       live->ResetLiveTransform();
-      (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice
+      (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
       return status;
     }
     return ApplyLayersTransform();
@@ -261,7 +255,7 @@ gCStatus CLayerManager::FinishTransform(uint32_t commit) {
       recorder->SetPlacementMarks(start, recorder->GetScriptLength());
     }
     (void)SetCurrentLayer(target);  // always kStatusOk
-    (void)ForwardToUI(kMsgCurrentLayerChanged, AsParam(this), static_cast<uint64_t>(current_));
+    (void)ForwardToUI(kMsgCurrentLayerChanged, PointerParam(this), static_cast<uint64_t>(current_));
     if (content && count > 1) {
       const gCStatus recorded = GetUndoJournal()->RecordLayerSnapshot(target);
       if (status == 0 && recorded != 0) return recorded;

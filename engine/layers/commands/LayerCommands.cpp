@@ -5,6 +5,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/detail/LiveView.h"
 #include "engine/layers/filter/FilterRequests.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -28,8 +29,6 @@ T* Param(uint64_t value) {
   return reinterpret_cast<T*>(static_cast<uintptr_t>(value));
 }
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-
 bool PaintOrAllLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
 }
@@ -50,7 +49,7 @@ gCStatus Refuse() {
 
 gCStatus CLayerManager::CommonRefresh(CLayerBase* layer) {
   if (IsGroupBeginMarker(layer->GetType()) || layer->GetType() == kLayerGroupEnd) {
-    (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice
+    (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
     return kStatusOk;
   }
   CCanvas* canvas = GetCanvasObject();
@@ -109,7 +108,7 @@ int64_t CLayerManager::HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag
       }
       if (PaintOrAllLocked(layer)) return Refuse();
       if ((status = journal->RecordLayerState(index, this)) != 0) return status;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       layer->SetOpacity(SaneOpacity(prop->number));
       UpdateGroups();
       return CommonRefresh(layer);
@@ -118,7 +117,7 @@ int64_t CLayerManager::HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag
         prop->number = layer->GetVisible() ? 1.0f : 0.0f;
         return 0;
       }
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       if (prop->number == -1.0f) return SoloLayer(index);
       if ((status = journal->RecordVisibility(index, this)) != 0) return status;
       layer->SetVisible(prop->number != 0.0f);
@@ -136,7 +135,7 @@ int64_t CLayerManager::HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag
       }
       if (PaintOrAllLocked(layer)) return Refuse();
       if ((status = journal->RecordLayerState(index, this)) != 0) return status;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       const auto stringId = static_cast<uint32_t>(prop->value);
       const int32_t mode = blend ? StringIdToBlendMode(stringId) : StringIdToBumpBlend(stringId);
       const auto stored = static_cast<uint32_t>(mode < 0 ? 0 : mode);
@@ -155,7 +154,7 @@ int64_t CLayerManager::HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag
         return 0;
       }
       if ((status = journal->RecordLayerState(index, this)) != 0) return status;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       if ((status = layer->SetName(*prop->text)) != 0) return status;
       if (GetLayerScriptRecorder()->IsRecording())
         GetLayerScriptRecorder()->RecordLayerName(index, layer->GetName());
@@ -182,7 +181,7 @@ int64_t CLayerManager::HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag
         prop->number = (layer->*get)() ? 1.0f : 0.0f;
         return 0;
       }
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       if ((status = journal->RecordLayerState(index, this)) != 0) return status;
       (layer->*put)(prop->number != 0.0f);
       return 0;
@@ -249,15 +248,16 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       NoteEditedLines(0);
       current_ = std::max(std::min(*value, count - 1), 0);
       NoteEditedLines(0);
-      (void)ForwardToUI(kMsgCurrentLayerChanged, AsParam(this), static_cast<uint64_t>(current_));
+      (void)ForwardToUI(kMsgCurrentLayerChanged, PointerParam(this),
+                        static_cast<uint64_t>(current_));
       return 0;
     }
     case kMsgPaperSettings:
       return AccessLayerPaper(Param<PaperSettings>(a), bIndex, flag);
     case kMsgDryPaint:
     case kMsgWetPaint: {
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
-      (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);               // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
+      (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);                    // a notice
       const bool dry = id == kMsgDryPaint;
       if (count == 0) return 0;
       auto run = [dry](CLayerBase* layer) -> gCStatus {
@@ -300,31 +300,31 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return AddLayerOrGroup(id, bIndex);
     case kMsgDeleteLayer:
       if (count <= 1 || !CanDeleteLayer(bIndex)) return 0;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       return RemoveLayer(std::clamp(bIndex, 0, count - 1));
     case kMsgClearLayer:
       if (count == 0) return 0;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       return ClearLayer(bIndex);
     case kMsgMergeLayers:
     case kMsgMoveLayer:
     case kMsgDuplicateLayer: {
       auto* pair = Param<LayerPairRecord>(b);
       if (!pair || count == 0) return 0;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       if (id == kMsgMergeLayers) return MergeLayers(pair, 1);
       if (id == kMsgDuplicateLayer) return DuplicateLayer(pair, 1);
       const gCStatus status = MoveLayer(pair, 1);
-      (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice
+      (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
       return status;
     }
     case kMsgFlattenLayers:
       if (count == 0) return 0;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       return FlattenLayers(1);
     case kMsgMergeGroup:
       if (count == 0) return 0;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       return MergeGroup(bIndex, 1);
     case kMsgCopyLayer: {
       if (count == 0) return 0;
@@ -394,7 +394,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       if (bIndex < 0 || bIndex >= count) return 0;
       gCStatus status = GetUndoJournal()->RecordRasterise(bIndex);
       if (status != 0) return status;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       return ConvertToPaintLayer(bIndex);
     }
     case kMsgTextEditing: {
@@ -454,10 +454,9 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
     }
     case kMsgConvertAnswer: {
       if (b == 1) {
-        if (CanvasRenderer* renderer = GetCanvasRenderer())
-          if (CDynamicRenderer* live = renderer->GetLiveView()) live->convertFlag = 1;
+        if (CDynamicRenderer* live = InstalledLiveView()) live->convertFlag = 1;
       }
-      if (b <= 2) (void)ForwardToEngine(kMsgFinishTransform, AsParam(this), b == 0 ? 0 : 1);
+      if (b <= 2) (void)ForwardToEngine(kMsgFinishTransform, PointerParam(this), b == 0 ? 0 : 1);
       return 0;
     }
     default:
@@ -491,7 +490,7 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
   switch (id) {
     case kMsgPlaceImageInLayer: {
       if (!set) return 0;
-      (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       return PlaceImageInLayer(Param<CImage>(b), 0, 1);
     }
     case kMsgPoolObject:
@@ -582,7 +581,7 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
         const gCStatus status = GetLayerContentHost()->RestampStickers(layer, &progress);
         if (status != 0) return status;
       }
-      if (any) (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice
+      if (any) (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 1);  // a notice
       return 0;
     }
     case kMsgCanvasColour: {
@@ -616,7 +615,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
       if (!record) return 0;
       if (set && (status = journal->RecordCanvasImage(1)) != 0) return status;
       if ((status = AccessCanvasImage(record, flag, 1)) != 0) return status;
-      if (set) (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice
+      if (set) (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
       return 0;
     }
     case kMsgCanvasImage: {
@@ -634,7 +633,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
       if ((status = AccessCanvasImage(&record, 1, 1)) != 0) return status;
       // A copy that could not be made leaves no canvas image and nothing to render again.
       if (record.image && !canvasImage_.image) return 0;
-      (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
       return 0;
     }
     case kMsgCanvasImageSlider:
@@ -664,14 +663,14 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
         canvasImage_.offsetX = values[0];
         canvasImage_.offsetY = values[1];
       }
-      (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
       return 0;
     }
     case kMsgCanvasImagePlayback: {
       auto* record = Param<CanvasImageRecord>(a);
       if (!set || !record) return 0;
       if ((status = AccessCanvasImage(record, 1, b != 0 ? 1 : 0)) != 0) return status;
-      (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice
+      (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
       return 0;
     }
     default:

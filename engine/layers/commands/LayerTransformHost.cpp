@@ -1,17 +1,9 @@
 #include "engine/layers/commands/LayerTransformHost.h"
 
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/LiveView.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/render/CDynamicRenderer.h"
-
-namespace {
-
-const CDynamicRenderer* LiveView() {
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  return renderer ? renderer->GetLiveView() : nullptr;
-}
-
-}  // namespace
 
 gCStatus CLayerTransformHost::BeginLayerTransformAt(CCanvas* canvas, FPoint point, uint32_t mode) {
   if (!canvas) return kStatusHandled;
@@ -19,18 +11,18 @@ gCStatus CLayerTransformHost::BeginLayerTransformAt(CCanvas* canvas, FPoint poin
 }
 
 bool CLayerTransformHost::IsTransformActive() {
-  const CDynamicRenderer* live = LiveView();
+  const CDynamicRenderer* live = InstalledLiveView();
   return live && live->layerIndex != kNoLiveTransform;
 }
 
 FPoint CLayerTransformHost::GetTransformPivot() {
-  const CDynamicRenderer* live = LiveView();
+  const CDynamicRenderer* live = InstalledLiveView();
   return live ? FPoint{live->offsetX, live->offsetY} : FPoint{};
 }
 
 LiveTransformStart CLayerTransformHost::GetLiveTransform(int32_t) {
   LiveTransformStart start;
-  if (const CDynamicRenderer* live = LiveView()) {
+  if (const CDynamicRenderer* live = InstalledLiveView()) {
     start.angle = live->angle;
     start.scaleX = live->scaleX;
     start.scaleY = live->scaleY;

@@ -7,6 +7,7 @@
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/commands/LiveTransformRecord.h"
+#include "engine/layers/detail/LiveView.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/CLayerManager.h"
@@ -26,15 +27,8 @@ constexpr uint32_t kGroupOverlayFlags = 0x2F;
 constexpr uint32_t kAllLayersOverlayFlags = 0xAF;
 constexpr int32_t kRegionCell = 256;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-
 bool PositionOrAllLocked(const CLayerBase* layer) {
   return layer->GetPositionLocked() != 0 || layer->GetLockAll() != 0;
-}
-
-CDynamicRenderer* LiveView() {
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  return renderer ? renderer->GetLiveView() : nullptr;
 }
 
 // What the overlay's callback keeps between its calls; one such transform runs at a time.
@@ -108,7 +102,7 @@ gCStatus CLayerManager::BeginLayerTransformAt(FPoint point, uint32_t pickLayer) 
     // The manager keeps its own index; the engine and the interface hear of it.
     (void)SetCurrentLayer(i);  // always kStatusOk
     int32_t announced = i;
-    (void)ForwardToEngine(kMsgSelectLayer, 0, AsParam(&announced));  // a notice
+    (void)ForwardToEngine(kMsgSelectLayer, 0, PointerParam(&announced));  // a notice
     return kStatusOk;
   }
   return kStatusHandled;
@@ -134,7 +128,7 @@ void CLayerManager::TransformRange(int32_t index, int32_t* first, int32_t* last)
 }
 
 gCStatus CLayerManager::BeginLayersTransform(int32_t index) {
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   CCanvas* canvas = GetCanvasObject();
   if (!live || !canvas) return kStatusOk;
   const int32_t count = layers_.Count();
@@ -181,7 +175,7 @@ gCStatus CLayerManager::BeginLayersTransform(int32_t index) {
 gCStatus CLayerManager::OnLayersTransform(void* context, int32_t index, XFormParams* record,
                                           int32_t event) {
   auto* self = static_cast<CLayerManager*>(context);
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   CCanvas* canvas = self ? self->GetCanvasObject() : nullptr;
   CWidget* view = canvas ? canvas->GetViewWidget() : nullptr;
   if (!live || !view || !record) return kStatusOk;
@@ -199,14 +193,7 @@ gCStatus CLayerManager::OnLayersTransform(void* context, int32_t index, XFormPar
       gCStatus status = self->CollectTransformRegion(&region, index, live);
       if (status != 0) return status;
       gOverlayState.offset = record->offset;
-      const FPoint offset = OverlayToLiveOffset(*record, {canvas->GetWidth(), canvas->GetHeight()});
-      live->offsetX = offset.x;
-      live->offsetY = offset.y;
-      live->angle = -record->rotation;
-      live->scaleX = record->scaleX;
-      live->scaleY = record->scaleY;
-      live->flipX = record->flipX;
-      live->flipY = record->flipY;
+      TakeOverlayState(live, *record, {canvas->GetWidth(), canvas->GetHeight()});
       live->layerIndex = index;
       if ((status = self->CollectTransformRegion(&region, index, live)) != 0) return status;
       status = live->RenderRegionToImage(canvas->GetDisplayImage(), canvas, region, index,
@@ -215,23 +202,23 @@ gCStatus CLayerManager::OnLayersTransform(void* context, int32_t index, XFormPar
       for (const IRect& r : region) view->InvalidateRect(r, 0);
     }
     if (event == kXFormCancel) {
-      (void)self->ForwardToEngine(kMsgFinishTransform, AsParam(self), 0);  // a request
+      (void)self->ForwardToEngine(kMsgFinishTransform, PointerParam(self), 0);  // a request
       gOverlayState.finished = 1;
       return kStatusOk;
     }
     if (event != kXFormConfirm) return kStatusOk;
   }
   if (self->TransformNeedsConversion(index) == 1) {
-    (void)self->ForwardToUINoFlag(kMsgAskConvert, AsParam(self), 0);  // the answer comes later
+    (void)self->ForwardToUINoFlag(kMsgAskConvert, PointerParam(self), 0);  // the answer comes later
   } else {
-    (void)self->ForwardToEngine(kMsgFinishTransform, AsParam(self), 1);  // a request
+    (void)self->ForwardToEngine(kMsgFinishTransform, PointerParam(self), 1);  // a request
   }
   gOverlayState.finished = 1;
   return kStatusOk;
 }
 
 uint32_t CLayerManager::TransformNeedsConversion(int32_t index) {
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   if (!live || live->scaleX == live->scaleY) return 0;
   const int32_t count = layers_.Count();
   int32_t first = 0, last = count - 1;
@@ -255,7 +242,7 @@ uint32_t CLayerManager::TransformNeedsConversion(int32_t index) {
 }
 
 gCStatus CLayerManager::ApplyLayersTransform() {
-  CDynamicRenderer* live = LiveView();
+  CDynamicRenderer* live = InstalledLiveView();
   if (!live || live->layerIndex == kNoLiveTransform) return kStatusOk;
   const CellTransform transform = LiveTransformOf(*live);
   const uint32_t whole = live->wholeLayer;
@@ -294,8 +281,8 @@ gCStatus CLayerManager::ApplyLayersTransform() {
     }
   }
   if (status != 0) return status;
-  (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);      // a notice
+  (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
+  (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 1);      // a notice
   return kStatusOk;
 }
 
@@ -323,8 +310,8 @@ gCStatus CLayerManager::ApplyTransformRecord(int32_t index, const CellTransform*
     if ((status = journal->RecordLayer(index, kUndoOneLayer)) != 0) return status;
     if ((status = paint->Transform(*parameters, size, 0)) != 0) return status;
   }
-  (void)ForwardToEngine(kMsgPaintingModified, AsParam(this), 0);  // a notice
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);      // a notice
+  (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
+  (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 1);      // a notice
   if (CCanvas* canvas = GetCanvasObject())
     if (CWidget* view = canvas->GetViewWidget()) view->Update();
   return kStatusOk;

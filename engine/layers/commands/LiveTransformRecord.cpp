@@ -103,3 +103,14 @@ FPoint OverlayToLiveOffset(const XFormParams& state, IPoint canvasSize) {
   return {static_cast<float>(c2 * vx - s2 * vy + state.offset.x),
           static_cast<float>(s2 * vx + c2 * vy + state.offset.y)};
 }
+
+void TakeOverlayState(CDynamicRenderer* live, const XFormParams& state, IPoint canvasSize) {
+  const FPoint offset = OverlayToLiveOffset(state, canvasSize);
+  live->offsetX = offset.x;
+  live->offsetY = offset.y;
+  live->angle = -state.rotation;
+  live->scaleX = state.scaleX;
+  live->scaleY = state.scaleY;
+  live->flipX = state.flipX;
+  live->flipY = state.flipY;
+}

@@ -27,3 +27,5 @@ struct XFormParams;
 // canvas centre. The renderer's offset that shows the overlay's state (`canvasSize` the
 // painting's).
 FPoint OverlayToLiveOffset(const XFormParams& state, IPoint canvasSize);
+// The overlay's state as the renderer's live offset, angle, scales and flips.
+void TakeOverlayState(CDynamicRenderer* live, const XFormParams& state, IPoint canvasSize);

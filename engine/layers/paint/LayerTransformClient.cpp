@@ -2,6 +2,7 @@
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/commands/LiveTransformRecord.h"
+#include "engine/layers/detail/LiveView.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/paint/CLayer.h"
@@ -15,11 +16,10 @@ constexpr uint32_t kLayerOverlayFlags = 0x27;
 constexpr uint32_t kCornerFlag = 0x40;
 constexpr uint32_t kPlainFlag = 0x08;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-
 bool CornerDistortionOn(gCCmdTarget* sender) {
   uint32_t on = 0;
-  (void)sender->ForwardToEngineNoFlag(kMsgCornerDistortion, 0, AsParam(&on));  // answered in `on`
+  (void)sender->ForwardToEngineNoFlag(kMsgCornerDistortion, 0,
+                                      PointerParam(&on));  // answered in `on`
   return on != 0;
 }
 
@@ -40,8 +40,7 @@ gCStatus CLayer::BeginTransform() {
   if (!canvas || !canvas->GetViewWidget()) return kStatusOk;
   XFormParams options;
   options.flags = kLayerOverlayFlags | (CornerDistortionOn(this) ? kCornerFlag : kPlainFlag);
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  const CDynamicRenderer* live = renderer ? renderer->GetLiveView() : nullptr;
+  const CDynamicRenderer* live = InstalledLiveView();
   CImage16* mask = canvas->GetSelectionOn() && (!live || live->wholeLayer == 0)
                        ? canvas->GetSelectionMask()
                        : nullptr;
@@ -74,8 +73,7 @@ gCStatus CLayer::BeginTransform() {
 gCStatus CLayer::TransformClient(void* target, int32_t index, XFormParams* state, int32_t phase) {
   auto* layer = static_cast<CLayer*>(target);
   CCanvas* canvas = GetLayerEngineHost()->GetDocumentCanvas();
-  CanvasRenderer* renderer = GetCanvasRenderer();
-  CDynamicRenderer* live = renderer ? renderer->GetLiveView() : nullptr;
+  CDynamicRenderer* live = InstalledLiveView();
   if (!layer || !state || !canvas || !live) return kStatusOk;
   if (phase == kXFormBegin) gClientState = LayerClientState{};
   const bool corner = CornerDistortionOn(layer);
@@ -96,14 +94,7 @@ gCStatus CLayer::TransformClient(void* target, int32_t index, XFormParams* state
       CRegion region;
       gCStatus status = layers.CollectTransformRegion(&region, index, live);
       if (status != 0) return status;
-      const FPoint offset = OverlayToLiveOffset(*state, {canvas->GetWidth(), canvas->GetHeight()});
-      live->offsetX = offset.x;
-      live->offsetY = offset.y;
-      live->angle = -state->rotation;
-      live->scaleX = state->scaleX;
-      live->scaleY = state->scaleY;
-      live->flipX = state->flipX;
-      live->flipY = state->flipY;
+      TakeOverlayState(live, *state, {canvas->GetWidth(), canvas->GetHeight()});
       for (int i = 0; i < 4; ++i) live->corners[i] = state->corners[i];
       live->sourceRect = state->rect;
       live->distortionKind = kind;
@@ -118,14 +109,14 @@ gCStatus CLayer::TransformClient(void* target, int32_t index, XFormParams* state
     }
   }
   if (phase == kXFormCancel) {
-    (void)layer->ForwardToEngine(kMsgFinishTransform, AsParam(layer), 0);  // a request
+    (void)layer->ForwardToEngine(kMsgFinishTransform, PointerParam(layer), 0);  // a request
     gClientState.applied = 1;
   } else if ((phase == kXFormEnd || phase == kXFormConfirm) && !gClientState.applied) {
     const int32_t type = layer->GetType();
     if (corner && (type == kLayerText || type == kLayerSticker)) {
-      (void)layer->ForwardToUINoFlag(kMsgAskConvert, AsParam(layer), 0);  // answered later
+      (void)layer->ForwardToUINoFlag(kMsgAskConvert, PointerParam(layer), 0);  // answered later
     } else {
-      (void)layer->ForwardToEngine(kMsgFinishTransform, AsParam(layer), 1);  // a request
+      (void)layer->ForwardToEngine(kMsgFinishTransform, PointerParam(layer), 1);  // a request
     }
     gClientState.applied = 1;
   }

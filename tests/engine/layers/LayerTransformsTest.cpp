@@ -76,14 +76,6 @@ struct TransformScene {
   CommandScene s;
 };
 
-int32_t Distance(uint32_t a, uint32_t b) {
-  int32_t worst = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    worst = std::max(worst, std::abs(static_cast<int32_t>((a >> shift) & 255u) -
-                                     static_cast<int32_t>((b >> shift) & 255u)));
-  return worst;
-}
-
 TEST(LayerTransforms, PreviewEqualsCommitForALayerAGroupAndAllLayers) {
   struct Case {
     const char* name;
@@ -126,8 +118,8 @@ TEST(LayerTransforms, PreviewEqualsCommitForALayerAGroupAndAllLayers) {
       for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 48; ++x) {
           const size_t at = static_cast<size_t>(y * 48 + x);
-          worst = std::max(worst, Distance(t.ViewPixel(preview, x, y), after[at]));
-          moved = std::max(moved, Distance(before[at], after[at]));
+          worst = std::max(worst, ChannelDistance(t.ViewPixel(preview, x, y), after[at]));
+          moved = std::max(moved, ChannelDistance(before[at], after[at]));
         }
       EXPECT_LE(worst, 1) << c.name << ", target " << target;
       EXPECT_GT(moved, 8) << c.name << ", target " << target;
