@@ -9,6 +9,7 @@ class NoOverlay final : public LayerTransformOverlay {
   }
   bool HideForViewChange() override { return false; }
   void ShowAfterViewChange() override {}
+  bool IsOverlaySender(uint64_t) override { return false; }
 };
 
 class NoRecorder final : public LayerScriptRecorder {

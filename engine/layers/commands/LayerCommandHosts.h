@@ -52,6 +52,8 @@ class LayerTransformOverlay {
   // client) and shown again over the new view.
   virtual bool HideForViewChange() = 0;
   virtual void ShowAfterViewChange() = 0;
+  // Whether a message's sender is the overlay itself.
+  virtual bool IsOverlaySender(uint64_t sender) = 0;
 };
 
 // The script recorder (the script manager installs it). Without one nothing is recorded and

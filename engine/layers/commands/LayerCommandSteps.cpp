@@ -263,3 +263,9 @@ gCStatus CLayerManager::FinishTransform(uint32_t commit) {
   }
   return status;
 }
+
+gCStatus CLayerManager::CommitPendingTransform() {
+  const CDynamicRenderer* live = InstalledLiveView();
+  if (!live || live->layerIndex == kNoLiveTransform) return kStatusOk;
+  return FinishTransform(1);
+}

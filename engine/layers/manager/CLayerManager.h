@@ -193,6 +193,9 @@ class CLayerManager : public gCCmdTarget {
   // returned (the undo record written before lets the user take back what was done).
   gCStatus ApplyLayersTransform();
   gCStatus ApplyTransformRecord(int32_t index, const CellTransform* parameters);
+  // A live transform still shown is committed, undoably, as its confirmation would; nothing
+  // without one.
+  gCStatus CommitPendingTransform();
   // Adds the view area the range's layers cover under the live transform (view-widget
   // coordinates); affine transforms add at most one rectangle per 256 x 256 view cell.
   gCStatus CollectTransformRegion(CRegion* region, int32_t index, const CDynamicRenderer* live);

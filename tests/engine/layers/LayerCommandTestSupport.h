@@ -210,6 +210,9 @@ class NotingOverlay : public LayerTransformOverlay {
     return shown;
   }
   void ShowAfterViewChange() override { ++shows; }
+  bool IsOverlaySender(uint64_t sender) override {
+    return sender == static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this));
+  }
   gCStatus Call(XFormParams state, int32_t phase) { return client(target, index, &state, phase); }
   XFormParams started;
   XFormClient client = nullptr;

@@ -322,6 +322,26 @@ TEST(LayerTransforms, CommitOfOneLayerRecordsItsTilesAndAStickerItsTransform) {
   EXPECT_EQ(t.s.Layer(2)->GetContentBounds(nullptr).left, 10);
 }
 
+TEST(LayerTransforms, ChangingTheToolCommitsATransformLeftOpen) {
+  TransformScene t;
+  CDynamicRenderer& live = t.s.Live();
+  const auto overlay = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&t.s.overlay));
+  live.offsetX = 2.0f;
+  live.layerIndex = 2;
+  // The overlay changing the tool, or a view tool being current, leaves it open.
+  EXPECT_EQ(t.s.Canvas().HandleMessage(kMsgSelectTool, overlay, 4900, 1), 0);
+  EXPECT_EQ(live.layerIndex, 2);
+  IdTool move(4910);
+  t.s.fakeEngine.currentTool = &move;
+  EXPECT_EQ(t.s.Canvas().HandleMessage(kMsgSelectTool, 0, 4900, 1), 0);
+  EXPECT_EQ(live.layerIndex, 2);
+  t.s.fakeEngine.currentTool = nullptr;
+  EXPECT_EQ(t.s.Canvas().HandleMessage(kMsgSelectTool, 0, 4900, 1), 0);
+  EXPECT_EQ(live.layerIndex, kNoLiveTransform);
+  EXPECT_EQ(t.s.Layer(2)->GetContentBounds(nullptr).left, 10) << "committed";
+  EXPECT_TRUE(t.s.journal.Has("tiles 0 2")) << "undoably";
+}
+
 TEST(LayerTransforms, ApplyTransformRecordChecksItsTarget) {
   TransformScene t;
   CellTransform move;
