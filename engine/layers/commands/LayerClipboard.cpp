@@ -159,8 +159,11 @@ gCStatus CLayerManager::PastePrivateLayer(const uint8_t* bytes, uint64_t size) {
     DestroyLayer(layer);
     return why;
   };
+  const int32_t kind = layer->GetType();
   if ((status = layer->ReadRecords(&stream, static_cast<int64_t>(size), &progress)) != 0)
     return drop(status);
+  // The kind was chosen by the first tag; the records read cannot make it another.
+  layer->SetType(kind);
   if (IsEmptyBounds(layer->GetContentBounds(nullptr))) return drop(kStatusHandled);
   const IPoint thumb = CLayer::GetThumbnailSize();
   (void)layer->SetImageSize(thumb.x, thumb.y);  // a stale thumbnail is redrawn on a change
