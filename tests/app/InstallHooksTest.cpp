@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/InstallHooks.h"
+#include "engine/backbone/core/EngineHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
@@ -281,6 +282,9 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   plantedEdit.create = PlantedWidget;
   ASSERT_EQ(RegisterWidgetKind(plantedEdit), 0u);
 
+  EngineHost plantedEngineHost;
+  SetEngineHost(&plantedEngineHost);
+
   InstallHooks();
 
   // platform
@@ -360,6 +364,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetLayerInterfaceCommands(), DefaultLayerInterfaceCommands());
   EXPECT_EQ(GetLayerClipboardFormat(), plat::RegisterClipboardFormat(kLayerClipboardFormatName));
   EXPECT_NE(GetLayerClipboardFormat(), 0u) << "the private layer format is registered";
+  // engine/backbone: the default host until the application object starts the engine.
+  EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);
