@@ -65,7 +65,7 @@ gCStatus CLayerManager::AccessLayerPaper(PaperSettings* record, int32_t index, i
 
 gCStatus CLayerManager::SoloLayer(int32_t index) {
   const int32_t count = layers_.Count();
-  const gCStatus recorded = GetUndoJournal()->RecordVisibility(-1, this);
+  const gCStatus recorded = GetUndoJournal()->CaptureLayerState(-1, this);
   if (recorded != 0) return recorded;
   bool othersShown = false;
   for (int32_t i = 0; i < count; ++i) {
@@ -151,32 +151,23 @@ gCStatus CLayerManager::PasteCommand() {
 
 gCStatus CLayerManager::RecordTransformUndo(int32_t target, const CellTransform& transform) {
   UndoJournal* journal = GetUndoJournal();
-  const int32_t count = layers_.Count();
-  gCStatus status = kStatusOk;
+  uint8_t block[kLiveTransformRecordSize];
+  EncodeLiveTransform(transform, block);
   if (target == -1) {
-    if (count == 0) return kStatusOk;
-    gCProgress progress(static_cast<uint32_t>(count), gCString(), 0);
-    status = journal->BeginRecord(kUndoAllLayers, -1, 0);
-    if (status == 0) status = WriteLiveTransform(journal, transform);
-    if (status == 0) status = journal->WriteValue(static_cast<uint32_t>(count));
-    for (int32_t i = 0; i < count && status == 0; ++i) {
-      status = journal->WriteLayerData(layers_.GetAtChecked(i));
-      (void)progress.SetStep(1);  // a cancel does not stop a record half written
-    }
-    if (status == 0) return journal->EndRecord();
-    (void)journal->RewindLastRecord();  // the half-written record goes
-    return status;
+    if (layers_.Count() == 0) return kStatusOk;
+    gCProgress progress(static_cast<uint32_t>(layers_.Count()), gCString(), 0);
+    return journal->RecordAllLayers(block, &progress);
   }
   CLayerBase* layer = layers_.GetAtChecked(target);
   if (!layer) return kStatusOk;
   const int32_t type = layer->GetType();
-  if (IsGroupBeginMarker(type)) return journal->RecordLayerGroup(target);
+  if (IsGroupBeginMarker(type)) return journal->RecordLayerGroup(target, block);
   if (type == kLayerPaint && canvas_) {
     auto* paint = static_cast<CLayer*>(layer);
     CPaintCellNav hold(&paint->Cells(), nullptr);  // the cells stay in while their tiles go
     const int32_t saved = current_;
     current_ = target;
-    status = canvas_->UndoBeginTileRecord(kUndoTiles);
+    gCStatus status = canvas_->UndoBeginTileRecord(kUndoTiles);
     if (status == 0)
       status = canvas_->UndoSaveTilesInRect(paint, {0, 0, paint->GetWidth(), paint->GetHeight()});
     if (status == 0) status = canvas_->UndoFlushRecord();
@@ -184,12 +175,8 @@ gCStatus CLayerManager::RecordTransformUndo(int32_t target, const CellTransform&
     return status;
   }
   if (type == kLayerSticker) {
-    status = journal->BeginRecord(kUndoOneLayer, target, type);
-    if (status == 0) status = WriteLiveTransform(journal, transform);
-    if (status == 0) status = journal->WriteLayerData(layer);
-    if (status == 0) return journal->EndRecord();
-    (void)journal->RewindLastRecord();  // the half-written record goes
-    return status;
+    gCProgress progress(1, gCString(), 0);
+    return journal->RecordLayer(target, block, &progress);
   }
   return kStatusOk;
 }
@@ -257,7 +244,8 @@ gCStatus CLayerManager::FinishTransform(uint32_t commit) {
     (void)SetCurrentLayer(target);  // always kStatusOk
     (void)ForwardToUI(kMsgCurrentLayerChanged, PointerParam(this), static_cast<uint64_t>(current_));
     if (content && count > 1) {
-      const gCStatus recorded = GetUndoJournal()->RecordLayerSnapshot(target);
+      const gCStatus recorded =
+          GetUndoJournal()->RecordLayerSnapshot(layers_.GetAtChecked(target), target);
       if (status == 0 && recorded != 0) return recorded;
     }
   }

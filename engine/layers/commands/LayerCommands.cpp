@@ -119,7 +119,7 @@ int64_t CLayerManager::HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag
       }
       (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       if (prop->number == -1.0f) return SoloLayer(index);
-      if ((status = journal->RecordVisibility(index, this)) != 0) return status;
+      if ((status = journal->CaptureLayerState(index, this)) != 0) return status;
       layer->SetVisible(prop->number != 0.0f);
       status = layer->GetVisible() ? layer->PageIn() : layer->PageOut();
       if (status != 0) return status;
@@ -392,7 +392,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
     }
     case kMsgRasterise: {
       if (bIndex < 0 || bIndex >= count) return 0;
-      gCStatus status = GetUndoJournal()->RecordRasterise(bIndex);
+      gCStatus status = GetUndoJournal()->RecordConvertToPaint(bIndex);
       if (status != 0) return status;
       (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       return ConvertToPaintLayer(bIndex);
@@ -613,7 +613,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
     case kMsgCanvasImageRecord: {
       auto* record = Param<CanvasImageRecord>(b);
       if (!record) return 0;
-      if (set && (status = journal->RecordCanvasImage(1)) != 0) return status;
+      if (set && (status = journal->RecordPaperChange(1)) != 0) return status;
       if ((status = AccessCanvasImage(record, flag, 1)) != 0) return status;
       if (set) (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice
       return 0;
@@ -625,7 +625,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
         *image = canvasImage_.image;
         return 0;
       }
-      if ((status = journal->RecordCanvasImage(1)) != 0) return status;
+      if ((status = journal->RecordPaperChange(1)) != 0) return status;
       CanvasImageRecord record = canvasImage_;
       record.image = dynamic_cast<CImage*>(*image);
       // The image it holds already: dropping it first would leave nothing to copy.
@@ -653,7 +653,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
       // A value that is no number would reach the renderer's scaling and placing.
       if (!std::isfinite(values[0]) || (id == kMsgCanvasImageOffset && !std::isfinite(values[1])))
         return 0;
-      if ((status = journal->RecordCanvasImage(0)) != 0) return status;
+      if ((status = journal->RecordPaperChange(0)) != 0) return status;
       if (id == kMsgCanvasImageSlider) {
         canvasImage_.scaleSlider = values[0];
         RebuildReducedCanvasImage();

@@ -294,9 +294,11 @@ gCStatus CLayerManager::ApplyTransformRecord(int32_t index, const CellTransform*
   if (recorder->IsRecording()) recorder->RecordLayerXForm(index, *parameters);
   UndoJournal* journal = GetUndoJournal();
   const IPoint size{CanvasWidth(), CanvasHeight()};
+  uint8_t block[kLiveTransformRecordSize];
+  EncodeLiveTransform(*parameters, block);
   gCStatus status = kStatusOk;
   if (index < 0) {
-    if ((status = journal->RecordAllLayers(&progress)) != 0) return status;
+    if ((status = journal->RecordAllLayers(block, &progress)) != 0) return status;
     for (int32_t i = 0; i < count && status == 0; ++i) {
       auto* paint = dynamic_cast<CLayer*>(layers_.GetAtChecked(i));
       if (paint && IsPaintTypeLayer(paint->GetType()) && !PositionOrAllLocked(paint))
@@ -307,7 +309,7 @@ gCStatus CLayerManager::ApplyTransformRecord(int32_t index, const CellTransform*
     auto* paint = dynamic_cast<CLayer*>(layers_.GetAtChecked(index));
     if (!paint || !IsPaintTypeLayer(paint->GetType())) return kStatusBadParameter;
     if (PositionOrAllLocked(paint)) return paint->RefuseLocked();
-    if ((status = journal->RecordLayer(index, kUndoOneLayer)) != 0) return status;
+    if ((status = journal->RecordLayer(index, block, &progress)) != 0) return status;
     if ((status = paint->Transform(*parameters, size, 0)) != 0) return status;
   }
   (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/layers/commands/LayerCommandHosts.h"
-#include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/render/CDynamicRenderer.h"
 
 namespace {
@@ -45,16 +44,6 @@ void EncodeLiveTransform(const CellTransform& transform, uint8_t out[kLiveTransf
   Fields(transform, fields);
   for (int i = 0; i < kFieldCount; ++i)
     for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<uint8_t>(fields[i] >> (8 * b));
-}
-
-gCStatus WriteLiveTransform(UndoJournal* journal, const CellTransform& transform) {
-  uint32_t fields[kFieldCount];
-  Fields(transform, fields);
-  for (uint32_t field : fields) {
-    const gCStatus status = journal->WriteValue(field);
-    if (status != 0) return status;
-  }
-  return kStatusOk;
 }
 
 CellTransform LiveTransformOf(const CDynamicRenderer& live) {

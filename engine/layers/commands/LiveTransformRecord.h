@@ -6,16 +6,13 @@
 #include "framework/core/gCStatus.h"
 
 class CDynamicRenderer;
-class UndoJournal;
 
-// The live transform as the undo journal keeps it (records 8 and 15): angle, scale x, scale y,
+// The live transform as the undo journal keeps it (records 8, 14 and 15): angle, scale x, scale y,
 // offset x, offset y, flip x, flip y, the convert flag, the distortion kind, the four corners
 // and the source rectangle, 21 little-endian 32-bit fields.
 inline constexpr uint32_t kLiveTransformRecordSize = 84;
 
 void EncodeLiveTransform(const CellTransform& transform, uint8_t out[kLiveTransformRecordSize]);
-// The same fields into the journal's open record, one u32 at a time.
-gCStatus WriteLiveTransform(UndoJournal* journal, const CellTransform& transform);
 
 // The renderer's live transform as cell transform parameters; and back, the layer index and
 // whole-layer flag left alone.

@@ -109,21 +109,29 @@ class NotingJournal : public CNoUndoJournal {
   gCStatus RecordLayerState(int32_t index, CLayerManager*) override {
     return Note("state " + std::to_string(index));
   }
-  gCStatus RecordLayer(int32_t index, uint32_t type) override {
-    return Note("layer " + std::to_string(type) + " " + std::to_string(index));
+  gCStatus RecordLayer(int32_t index, const uint8_t* block, gCProgress*) override {
+    blocks.emplace_back(block, block + 84);
+    return Note("layer 8 " + std::to_string(index));
   }
-  gCStatus RecordAllLayers(gCProgress*) override { return Note("all"); }
-  gCStatus RecordLayerGroup(int32_t index) override {
+  gCStatus RecordAllLayers(const uint8_t* block, gCProgress*) override {
+    blocks.emplace_back(block, block + 84);
+    return Note("all");
+  }
+  gCStatus RecordLayerGroup(int32_t index, const uint8_t* block) override {
+    blocks.emplace_back(block, block + 84);
     return Note("group " + std::to_string(index));
   }
-  gCStatus RecordLayerSnapshot(int32_t index) override {
+  gCStatus RecordLayerSnapshot(CLayerBase*, int32_t index) override {
     return Note("snapshot " + std::to_string(index));
   }
-  gCStatus RecordVisibility(int32_t index, CLayerManager*) override {
+  gCStatus CaptureLayerState(int32_t index, CLayerManager*) override {
     return Note("visibility " + std::to_string(index));
   }
-  gCStatus RecordCanvasImage(uint32_t withImage) override {
+  gCStatus RecordPaperChange(uint32_t withImage) override {
     return Note("canvas image " + std::to_string(withImage));
+  }
+  gCStatus RecordConvertToPaint(int32_t index) override {
+    return Note("convert " + std::to_string(index));
   }
   gCStatus RewindLastRecord() override { return Note("rewind"); }
   bool Has(const std::string& op) const {
@@ -133,6 +141,7 @@ class NotingJournal : public CNoUndoJournal {
   }
   std::vector<std::string> calls;
   std::vector<uint32_t> values;
+  std::vector<std::vector<uint8_t>> blocks;  // the 84-byte transform blocks
   std::vector<IRect> savedTiles;
   std::string failOn;
 

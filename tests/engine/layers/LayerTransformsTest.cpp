@@ -245,19 +245,14 @@ TEST(LayerTransforms, AFailingLayerInTheMiddleOfACommitIsReported) {
   EXPECT_EQ(t.s.Send(kMsgFinishTransform, 1), kStatusNoMemory);
   EXPECT_EQ(t.s.Layer(0)->GetContentBounds(nullptr).left, 5) << "the layer below went first";
   EXPECT_EQ(t.s.Layer(3)->GetContentBounds(nullptr).left, 8) << "the ones above stay";
-  // The whole-painting record came first, with the transform's 84 bytes and the layer count.
-  ASSERT_GE(t.s.journal.values.size(), 22u);
-  EXPECT_TRUE(t.s.journal.Has("begin 15 -1"));
+  // The whole-painting record came first, with the transform's 84 bytes.
+  EXPECT_TRUE(t.s.journal.Has("all"));
+  ASSERT_EQ(t.s.journal.blocks.size(), 1u);
   uint8_t expected[kLiveTransformRecordSize];
   CellTransform x;
   x.offsetX = 3.0f;
   EncodeLiveTransform(x, expected);
-  for (size_t i = 0; i < 21; ++i)
-    EXPECT_EQ(t.s.journal.values[i],
-              uint32_t{expected[i * 4]} | uint32_t{expected[i * 4 + 1]} << 8 |
-                  uint32_t{expected[i * 4 + 2]} << 16 | uint32_t{expected[i * 4 + 3]} << 24)
-        << i;
-  EXPECT_EQ(t.s.journal.values[21], 6u);
+  EXPECT_EQ(t.s.journal.blocks[0], std::vector<uint8_t>(expected, expected + 84));
 }
 
 TEST(LayerTransforms, LiveTransformRecordIsWrittenFieldByField) {
@@ -289,13 +284,6 @@ TEST(LayerTransforms, LiveTransformRecordIsWrittenFieldByField) {
                               0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x00, 0x41,  // source
                               0x00, 0x00, 0x80, 0x41, 0x00, 0x00, 0x00, 0x42};
   for (size_t i = 0; i < 84; ++i) EXPECT_EQ(b[i], pinned[i]) << "byte " << i;
-  NotingJournal journal;
-  ASSERT_EQ(WriteLiveTransform(&journal, t), kStatusOk);
-  ASSERT_EQ(journal.values.size(), 21u);
-  EXPECT_EQ(journal.values[0], 0x3E800000u);
-  EXPECT_EQ(journal.values[8], 2u);
-  journal.failOn = "value";
-  EXPECT_EQ(WriteLiveTransform(&journal, t), kStatusNoMemory);
 }
 
 TEST(LayerTransforms, CommitOfOneLayerRecordsItsTilesAndAStickerItsTransform) {
