@@ -9,9 +9,11 @@
 #include "framework/core/gCStatus.h"
 
 class CCanvas;
+class CGradientDef;
 class CLayerBase;
 class CToolBase;
 struct CanvasResizeRequest;
+struct TextureFillDef;
 
 // The engine's members that other parts of the program build: each is held through one of
 // these small interfaces, and the engine starts with the do-nothing default, so it runs (and
@@ -69,6 +71,15 @@ class EngineScriptManager : public gCCmdTarget {
   virtual void RecordPaintingResize(const CanvasResizeRequest& request) { (void)request; }
   virtual void RecordPaintingRotate90(uint32_t direction) { (void)direction; }
   virtual void RecordPaintingRotate180() {}
+  // The "CurrentGradient" and "CurrentFillTexture" commands (the texture as PNG data).
+  virtual gCStatus RecordCurrentGradient(const CGradientDef& gradient) {
+    (void)gradient;
+    return kStatusOk;
+  }
+  virtual gCStatus RecordCurrentFillTexture(const TextureFillDef& texture) {
+    (void)texture;
+    return kStatusOk;
+  }
 };
 
 // The update check, news and downloads, with the network layer under them.
