@@ -2,6 +2,9 @@
 
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/commands/LayerClipboard.h"
+#include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/layers/commands/LayerTransformHost.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
@@ -106,7 +109,16 @@ void InstallHooks() {
   // and the layer commands install theirs.
   SetCanvasContentHost(DefaultCanvasContentHost());
   SetCanvasInterfaceHost(DefaultCanvasInterfaceHost());
-  SetCanvasLayerTransformHost(DefaultCanvasLayerTransformHost());
+  // The layer commands take the view tools' layer work; the view stays their target until the
+  // interface chooses another.
+  SetCanvasLayerTransformHost(&TheLayerTransformHost());
+  // No transform overlay, script recorder or interface commands until the engine, the script
+  // manager and the UI manager install theirs. The private layer format goes on the clipboard
+  // beside the images; a failed registration (0) keeps it off.
+  SetLayerTransformOverlay(DefaultLayerTransformOverlay());
+  SetLayerScriptRecorder(DefaultLayerScriptRecorder());
+  SetLayerInterfaceCommands(DefaultLayerInterfaceCommands());
+  SetLayerClipboardFormat(plat::RegisterClipboardFormat(kLayerClipboardFormatName));
   // The selection commands change nothing and no zoom step is recorded until the selection
   // code and the script manager install theirs.
   SetCanvasSelectionHost(DefaultCanvasSelectionHost());

@@ -1,17 +1,24 @@
 // Reads arbitrary bytes as a layer's records: into a paint layer (painting files, the layer
-// clipboard and undo records use the one reader) and into a group marker. No input may crash,
-// hang, read past the record it lies in or allocate beyond what its bytes can describe.
+// clipboard and undo records use the one reader), into a group marker, and as the clipboard's
+// private layer bytes pasted into a painting. No input may crash, hang, read past the record it
+// lies in or allocate beyond what its bytes can describe.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "FuzzSeeds.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/commands/LayerClipboard.h"
 #include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/render/CKV3Renderer.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
+#include "platform/Clipboard.h"
+#include "platform/headless/MemoryClipboard.h"
 
 // Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
 // program survives, and its seeds are written to memory, which takes every write.
@@ -77,7 +84,26 @@ void WriteSeeds() {
 
 }  // namespace
 
+// A small painting with a renderer, into which the bytes are pasted as a copied layer.
+struct PastePainting {
+  PastePainting() {
+    SetCanvasRenderer(&renderer);
+    plat::SetActiveClipboard(&clipboard);
+    SetLayerClipboardFormat(plat::RegisterClipboardFormat(kLayerClipboardFormatName));
+    (void)canvas.Init();
+    CProjectInfo painting;
+    painting.width = 64;
+    painting.height = 48;
+    (void)canvas.SetUp(&painting);
+  }
+  CKV3Renderer renderer;
+  plat::MemoryClipboard clipboard;
+  CCanvas canvas;
+};
+PastePainting* gPaste = nullptr;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gPaste = new PastePainting();  // lives as long as the process
   InstallImageCodecs();
   (void)EnumerateImageCodecs();
   WriteSeeds();
@@ -109,5 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)stream.Rewind();
   CLayerBase marker;
   (void)marker.ReadRecords(&stream, length, nullptr);
+
+  // The paste: the bytes as the private clipboard format, the pasted layer placed and dropped.
+  CLayerManager& layers = gPaste->canvas.GetLayerManager();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (gPaste->clipboard.Set({plat::ClipboardItem{GetLayerClipboardFormat(), bytes}})) {
+    (void)layers.PasteLayerFromClipboard();
+    while (layers.GetLayerCount() > 1) layers.DeleteLayer(layers.GetLayerCount() - 1);
+  }
   return 0;
 }

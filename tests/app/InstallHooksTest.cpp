@@ -5,6 +5,9 @@
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/cells/PageFileHost.h"
+#include "engine/layers/commands/LayerClipboard.h"
+#include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/layers/commands/LayerTransformHost.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
@@ -355,6 +358,12 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
   EXPECT_EQ(GetCanvasSelectionHost(), DefaultCanvasSelectionHost());
   EXPECT_EQ(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());
+  EXPECT_EQ(GetCanvasLayerTransformHost(), &TheLayerTransformHost());
+  EXPECT_EQ(GetLayerTransformOverlay(), DefaultLayerTransformOverlay());
+  EXPECT_EQ(GetLayerScriptRecorder(), DefaultLayerScriptRecorder());
+  EXPECT_EQ(GetLayerInterfaceCommands(), DefaultLayerInterfaceCommands());
+  EXPECT_EQ(GetLayerClipboardFormat(), plat::RegisterClipboardFormat(kLayerClipboardFormatName));
+  EXPECT_NE(GetLayerClipboardFormat(), 0u) << "the private layer format is registered";
   // engine/backbone: the default host until the application object starts the engine.
   EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
 

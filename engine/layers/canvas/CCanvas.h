@@ -84,13 +84,13 @@ inline constexpr uint32_t kMsgForgetTool = 0xFF000035;
 inline constexpr uint32_t kMsgLayerDirty = 0xFF00100C;     // a: the layer; b: IRect*
 inline constexpr uint32_t kMsgPaintingImage = 0xFF001018;  // b: PaintingImageRecord*
 inline constexpr uint32_t kMsgWholePaintingOp = 0xFF001019;
-inline constexpr uint32_t kMsgPlaceImageAsLayer = 0xFF00101A;
-inline constexpr uint32_t kMsgCopyDisplayImage = 0xFF001055;  // b: CImage*
-inline constexpr uint32_t kMsgPanView = 0xFF001069;           // b: IPoint*
-inline constexpr uint32_t kMsgViewToCanvas = 0xFF00106A;      // b: FPoint*
-inline constexpr uint32_t kMsgCanvasToView = 0xFF00106B;      // b: FPoint*
-inline constexpr uint32_t kMsgFlipHorizontal = 0xFF00106C;    // b: u32*
-inline constexpr uint32_t kMsgFlipVertical = 0xFF00106D;      // b: u32*
+inline constexpr uint32_t kMsgPlaceImageAsLayer = 0xFF00101A;  // b: CImage*, handed over
+inline constexpr uint32_t kMsgCopyDisplayImage = 0xFF001055;   // b: CImage*
+inline constexpr uint32_t kMsgPanView = 0xFF001069;            // b: IPoint*
+inline constexpr uint32_t kMsgViewToCanvas = 0xFF00106A;       // b: FPoint*
+inline constexpr uint32_t kMsgCanvasToView = 0xFF00106B;       // b: FPoint*
+inline constexpr uint32_t kMsgFlipHorizontal = 0xFF00106C;     // b: u32*
+inline constexpr uint32_t kMsgFlipVertical = 0xFF00106D;       // b: u32*
 inline constexpr uint32_t kMsgHalfTurn = 0xFF00106E;
 inline constexpr uint32_t kMsgFitView = 0xFF00106F;
 inline constexpr uint32_t kMsgColourAt = 0xFF00107B;  // b: u32*, in: the point, out: the colour
@@ -285,6 +285,22 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   void ExtendDirtyColumnRange(int32_t first, int32_t last);
   // ---- end of the refresh block ----
 
+  // ---- Live layer transforms (job: layer transform support) ----
+  // Each changes one field of the renderer's live transform and redraws what it moved from and
+  // to; a position-locked layer is refused (0xFF0010CF) and nothing is drawn. The drag is in
+  // view pixels since the press; an index outside the list (-1: every layer) has no lock.
+  gCStatus LiveMoveLayer(int32_t layerIndex, const FPoint* start, const FPoint* drag);
+  gCStatus LiveScaleLayer(int32_t layerIndex, float startScaleX, float startScaleY,
+                          const FPoint* drag);
+  gCStatus LiveRotateLayer(int32_t layerIndex, float angle);
+  // The image becomes a new layer above the current one, shown where it will land, and the
+  // interface's "Transform Layer" command starts on it. 0 when the image gave an empty layer.
+  gCStatus AddImageLayerAndTransform(CImage* image);
+  // A recorded view: zoom (held to 0.1..10), rotation in turns, the view's top-left. Values that
+  // are no finite numbers are left as they were.
+  void SetViewFromScript(float zoom, float rotation, const FPoint* topLeft);
+  CCanvas* AsCanvas() override { return this; }
+
   // ---- Conversions ----
   // A rectangle of canvas pixels to the view widget's rectangle that shows it (flips, view
   // position, and the bounding box when the view is turned); empty outside the view.
@@ -421,6 +437,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   void FinishSize();
   // Both turns; `kind` 1 quarter, 2 half.
   gCStatus TurnPainting(uint32_t kind, uint32_t clockwise, uint32_t recordUndo);
+  // The live update frame around one field change of the live transform.
+  template <typename Change>
+  gCStatus LiveUpdate(int32_t layerIndex, Change change);
   // Ends a layer or selection transform before the painting's geometry changes.
   void EndTransformForGeometry();
   // The press's text-layer click: 0 to go on, else what ends the press.

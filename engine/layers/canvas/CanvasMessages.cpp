@@ -5,6 +5,8 @@
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/layers/detail/MousePressure.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -112,10 +114,18 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
       // The step's own answer goes no further: the message is passed on either way.
       (void)ZoomStep(id == kMsgZoomIn ? 1 : 0);
       return 0;
-    case kMsgSelectTool:
-      // Committing a pending layer transform comes with the layer commands.
+    case kMsgSelectTool: {
+      // Another tool ends a layer transform left open: it is committed, unless the overlay
+      // itself changes the tool or a view tool (which works on the transform) is current.
+      const CanvasTool* engineTool = GetLayerEngineHost()->GetCurrentTool();
+      const uint32_t engineId = engineTool ? engineTool->GetToolId() : 0;
+      const bool viewTool =
+          engineId == kToolMove || engineId == kToolRotate || engineId == kToolZoom;
+      if (!viewTool && !GetLayerTransformOverlay()->IsOverlaySender(a))
+        (void)layers_.CommitPendingTransform();  // the tool changes whatever the commit gave
       currentTool_ = EngineToolById(static_cast<uint32_t>(b));
       return 0;
+    }
     case kMsgForgetTool:
       currentTool_ = nullptr;
       return 0;
@@ -278,8 +288,13 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
         *Param<IPoint>(b) = RectTopLeft(viewRect_);
       }
       return 0;
+    case kMsgPlaceImageAsLayer: {
+      // The image is the receiver's from here on, placed or not.
+      auto* image = Param<CImage>(b);
+      (void)ForwardToEngine(kMsgPaintingModified, reinterpret_cast<uint64_t>(this), 0);
+      return failed(AddImageLayerAndTransform(image));
+    }
     default:
-      // 0xFF00101A is answered by the layer commands when they come.
       return 0;
   }
 }

@@ -4,6 +4,7 @@
 #include "framework/core/gCStatus.h"
 
 class CCanvas;
+class CDynamicRenderer;
 class CImage;
 class CRegion;
 
@@ -44,6 +45,8 @@ class CanvasRenderer {
     (void)lastLayer;
     return kStatusOk;
   }
+  // The live transform itself, which the layer transforms write; null without a live view.
+  virtual CDynamicRenderer* GetLiveView() { return nullptr; }
 };
 
 // Main thread only.

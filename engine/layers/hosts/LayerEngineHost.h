@@ -4,6 +4,7 @@
 #include "framework/core/CColourValue.h"
 #include "framework/core/PointRect.h"
 
+class CCanvas;
 class CImage16;
 class CLayerBase;
 class CanvasTool;
@@ -36,6 +37,8 @@ class LayerEngineHost {
   virtual void GetToolList(CanvasTool* const** tools, int32_t* count) = 0;
   // The document canvas's size; false when there is no canvas.
   virtual bool GetCanvasSize(IPoint* size) = 0;
+  // The document canvas, on whose view a layer's own transform is shown; null without one.
+  virtual CCanvas* GetDocumentCanvas() { return nullptr; }
   // The canvas's selection mask while a selection is active; null otherwise.
   virtual CImage16* GetCanvasSelection() = 0;
   // A layer is going away: when the transform overlay holds it as its target, the overlay

@@ -67,8 +67,6 @@ CLayerManager::~CLayerManager() {
   pool_.RemoveAll();
 }
 
-int64_t CLayerManager::HandleMessage(uint32_t, uint64_t, uint64_t, int32_t) { return 0; }
-
 int32_t CLayerManager::CanvasWidth() const { return canvas_ ? canvas_->GetCanvasWidth() : 0; }
 int32_t CLayerManager::CanvasHeight() const { return canvas_ ? canvas_->GetCanvasHeight() : 0; }
 

@@ -11,8 +11,14 @@
 #include "framework/core/gCString.h"
 #include "framework/shell/CResourcePool.h"
 
+class CCanvas;
+class CDynamicRenderer;
 class CImage;
 class CImage8;
+class CImage16;
+class CRegion;
+struct CellTransform;
+struct XFormParams;
 class CImageBase;
 struct ChannelRequest;
 struct FilterLayerDescription;
@@ -93,7 +99,7 @@ class CLayerManager : public gCCmdTarget {
   CLayerManager(const CLayerManager&) = delete;
   CLayerManager& operator=(const CLayerManager&) = delete;
 
-  // The command table comes with the layer commands; until then nothing is answered.
+  // Every layer command by message; unknown messages answer 0 and change nothing.
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
 
   // The owning canvas links itself; null unlinks.
@@ -175,6 +181,37 @@ class CLayerManager : public gCCmdTarget {
   gCStatus DescribeLayer(FilterLayerDescription* record) const;
   int32_t GetFilteredLayer() const { return filteredLayer_; }
 
+  // Transforms of a layer, a group or every layer, shown live by the renderer's live transform
+  // and applied to the cells when confirmed. 2 from BeginLayerTransformAt: nothing there.
+  gCStatus BeginLayerTransformAt(FPoint point, uint32_t pickLayer);
+  gCStatus BeginLayersTransform(int32_t index);
+  // The overlay's callback for groups and all layers; `manager` is this manager.
+  static gCStatus OnLayersTransform(void* manager, int32_t index, XFormParams* record,
+                                    int32_t event);
+  uint32_t TransformNeedsConversion(int32_t index);
+  // The live transform into the cells. A layer that fails stops the rest; its status is
+  // returned (the undo record written before lets the user take back what was done).
+  gCStatus ApplyLayersTransform();
+  gCStatus ApplyTransformRecord(int32_t index, const CellTransform* parameters);
+  // A live transform still shown is committed, undoably, as its confirmation would; nothing
+  // without one.
+  gCStatus CommitPendingTransform();
+  // Adds the view area the range's layers cover under the live transform (view-widget
+  // coordinates); affine transforms add at most one rectangle per 256 x 256 view cell.
+  gCStatus CollectTransformRegion(CRegion* region, int32_t index, const CDynamicRenderer* live);
+
+  // The layer clipboard.
+  gCStatus CopyLayerToClipboard(int32_t index);
+  uint32_t CanPasteLayer();
+  gCStatus PasteLayerFromClipboard();
+  // The image becomes a new paint layer above the current one; the image is destroyed at the
+  // end unless it is pooled. kStatusHandled when it gave an empty layer.
+  gCStatus AddImageLayer(CImage* image);
+  gCStatus ClearSelectedArea(int32_t index);
+
+  // The canvas behind the manager's view; null without one.
+  CCanvas* GetCanvasObject() const { return canvas_ ? canvas_->AsCanvas() : nullptr; }
+
   // Canvas-wide operations.
   gCStatus SetUpNewPainting(CProjectInfo* painting);
   gCStatus ResizeLayers(const CellResizeRequest* request, const IPoint* oldSize);
@@ -220,6 +257,25 @@ class CLayerManager : public gCCmdTarget {
   CResourcePool& GetResourcePool() { return pool_; }
 
  private:
+  // The message table's procedures.
+  int64_t HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag, bool* handled);
+  int64_t HandleListMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag, bool* handled);
+  int64_t HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag, bool* handled);
+  int64_t HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag,
+                                   bool* handled);
+  gCStatus AccessLayerPaper(PaperSettings* record, int32_t index, int32_t set);
+  gCStatus SoloLayer(int32_t index);
+  gCStatus AddLayerOrGroup(uint32_t id, int32_t type);
+  gCStatus PasteCommand();
+  gCStatus FinishTransform(uint32_t commit);
+  gCStatus CommonRefresh(CLayerBase* layer);
+  gCStatus RecordTransformUndo(int32_t target, const CellTransform& transform);
+  gCStatus PastePrivateLayer(const uint8_t* bytes, uint64_t size);
+  gCStatus ClearSelectedCells(CLayer* layer, CImage16* mask, int32_t index);
+  gCStatus ClearSelectedStickers(CLayerBase* layer, CImage16* mask);
+  // The range of a transform: a group's end marker up to its begin marker, else the list.
+  void TransformRange(int32_t index, int32_t* first, int32_t* last) const;
+
   // The canvas's size; 0 x 0 without a canvas.
   int32_t CanvasWidth() const;
   int32_t CanvasHeight() const;

@@ -4,6 +4,7 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
+class CCanvas;
 class CImage;
 class CImage8;
 class CImage16;
@@ -40,4 +41,7 @@ class LayerCanvasView {
     *rendered = false;
     return kStatusOk;
   }
+  // The document or preview canvas behind this view, for the transforms and the clipboard,
+  // which work on its view widget and display image; null for a view without one.
+  virtual CCanvas* AsCanvas() { return nullptr; }
 };

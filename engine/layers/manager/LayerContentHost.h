@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
 class CLayer;
 class CLayerBase;
+class CRegion;
+class gCProgress;
 
 // Text and sticker layers live above the layers library, with the text and sticker code; the
 // manager makes them and speaks to them through this host, which that code installs at
@@ -27,6 +30,39 @@ class LayerContentHost {
   }
   // Every placed sticker of a sticker layer into the journal's sticker record.
   virtual gCStatus RecordPlacedStickers(CLayerBase* layer, int32_t index) = 0;
+
+  // The layer commands' side of text layers. Without the text code no text layer exists, so
+  // the defaults are never asked about one.
+  virtual bool IsEditing(CLayerBase* /*layer*/) { return false; }
+  virtual void SetEditing(CLayerBase* /*layer*/, uint32_t /*on*/) {}
+  // The selected text of a layer being edited to the clipboard (cut also deletes it), and the
+  // clipboard's text in at the caret.
+  virtual gCStatus CopySelectedText(CLayerBase* /*layer*/) { return kStatusOk; }
+  virtual gCStatus CutSelectedText(CLayerBase* /*layer*/) { return kStatusOk; }
+  virtual gCStatus PasteText(CLayerBase* /*layer*/) { return kStatusOk; }
+  // The paste check of the editor of a text layer being edited.
+  virtual uint32_t EditorCanPaste(CLayerBase* /*layer*/) { return 0; }
+
+  // Sticker layers: their placed stickers, each by index.
+  virtual int32_t PlacedStickerCount(CLayerBase* /*layer*/) { return 0; }
+  virtual IPoint PlacedStickerPosition(CLayerBase* /*layer*/, int32_t /*sticker*/) { return {}; }
+  // Starts the transform overlay on one placed sticker.
+  virtual gCStatus BeginStickerXForm(CLayerBase* /*layer*/, int32_t /*sticker*/) {
+    return kStatusOk;
+  }
+  // Takes a sticker off its layer, recorded for undo, and hands back the rectangle it covered.
+  virtual gCStatus TakeStickerOff(CLayerBase* /*layer*/, int32_t /*sticker*/, IRect* /*covered*/) {
+    return kStatusOk;
+  }
+  // Draws the remaining stickers into the layer's cells for every rectangle of the region.
+  virtual gCStatus RenderStickerRegion(CLayerBase* /*layer*/, const CRegion& /*region*/,
+                                       gCProgress* /*progress*/) {
+    return kStatusOk;
+  }
+  // Draws every placed sticker into the layer's cells again.
+  virtual gCStatus RestampStickers(CLayerBase* /*layer*/, gCProgress* /*progress*/) {
+    return kStatusOk;
+  }
 };
 
 LayerContentHost* DefaultLayerContentHost();

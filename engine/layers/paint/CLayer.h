@@ -12,6 +12,7 @@ class CRegion;
 struct CellTransform;
 struct ChannelRequest;
 struct PaperSettings;
+struct XFormParams;
 
 // A change of the whole painting's geometry that every layer follows.
 struct LayerReshape {
@@ -60,6 +61,10 @@ class CLayer : public CLayerBase {
   gCStatus SetImageSize(int32_t width, int32_t height) override;
   gCStatus CopyFrom(CLayerBase* other) override;
   gCStatus BeginTransformAt(FPoint point) override;
+  // Starts the transform overlay on the layer (or its selected part) on the document canvas.
+  gCStatus BeginTransform() override;
+  // The overlay's callback for a layer's own transform: `target` is the layer.
+  static gCStatus TransformClient(void* target, int32_t index, XFormParams* state, int32_t phase);
   void AdjustPaperForResize(const CellResizeRequest& request, IPoint oldSize) override;
   gCStatus WriteFile(gCStream* stream, uint32_t selfContained, CImage16* mask,
                      gCProgress* progress) override;

@@ -201,6 +201,10 @@ void CDynamicRenderer::RenderRect(CImage* image, CCanvas* canvas, const IRect& r
 
   // The transformed layers: the layer itself, or a group's members from its end marker up.
   int32_t liveFirst = layerIndex, liveLast = layerIndex;
+  if (layerIndex == -1) {  // every layer moves together, about the canvas centre
+    liveFirst = 0;
+    liveLast = count - 1;
+  }
   if (layerIndex >= 0 && layerIndex < count && list[layerIndex]) {
     const int32_t type = list[layerIndex]->GetType();
     if (type == kLayerGroupEnd) liveLast = list[layerIndex]->groupBeginIndex;
@@ -209,7 +213,7 @@ void CDynamicRenderer::RenderRect(CImage* image, CCanvas* canvas, const IRect& r
       liveFirst = layers.FindGroupEnd(layerIndex);
     }
   }
-  const bool singleLayer = liveFirst == liveLast;
+  const bool singleLayer = liveFirst == liveLast && layerIndex != -1;
   CellTransform t;
   t.angle = angle;
   t.scaleX = scaleX;
@@ -431,7 +435,11 @@ void CDynamicRenderer::ResetLiveTransform() {
   offsetY = 0.0f;
   flipX = 0;
   flipY = 0;
+  // A conversion asked for one transform must not carry over to the next.
+  convertFlag = 0;
   distortionKind = 0;
+  for (FPoint& corner : corners) corner = FPoint{};
+  sourceRect = FRect{};
   layerIndex = -2;  // no live transform
   wholeLayer = 0;
   delete distortion_;

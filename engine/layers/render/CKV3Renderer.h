@@ -155,6 +155,7 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   void SetLightMap(CImage8* map);
   int32_t GetBandScratchCount() const { return scratch_.Count(); }
   CDynamicRenderer& GetLiveRenderer() { return live_; }
+  CDynamicRenderer* GetLiveView() override { return &live_; }
   // The live transform's offset, in canvas pixels: the point the transform tools turn and
   // scale about. (0, 0) while no transform is held, as the live transform starts and resets.
   FPoint GetTransformPivot() const { return {live_.offsetX, live_.offsetY}; }

@@ -56,6 +56,9 @@ class CMoveTool final : public CTransToolBase {
  public:
   CMoveTool() : CTransToolBase(kToolMove) {}
   static CToolBase* Make() { return new CMoveTool(); }
+  // The canvas reads the move tool's mode as its pick-layer setting: with the toggle on, a press
+  // takes the topmost layer with paint under it.
+  uint32_t GetMode() override { return GetOptionToggle(); }
 };
 
 class CRotateTool final : public CTransToolBase {

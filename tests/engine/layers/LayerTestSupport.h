@@ -82,6 +82,8 @@ class FakeLayerEngine : public LayerEngineHost {
   }
   CImage16* GetCanvasSelection() override { return selection; }
   void EndTransformOf(CLayerBase* layer) override { ended.push_back(layer); }
+  CCanvas* GetDocumentCanvas() override { return documentCanvas; }
+  CanvasTool* GetCurrentTool() override { return currentTool; }
 
   CColourValue first;
   CColourValue second;
@@ -90,6 +92,8 @@ class FakeLayerEngine : public LayerEngineHost {
   IPoint canvas{400, 300};
   CImage16* selection = nullptr;
   std::vector<CLayerBase*> ended;
+  CCanvas* documentCanvas = nullptr;
+  CanvasTool* currentTool = nullptr;
 };
 
 // A tool known only by its id: every slot succeeds and does nothing.

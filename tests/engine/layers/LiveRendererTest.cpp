@@ -71,14 +71,6 @@ struct LiveScene {
   CKV3Renderer renderer;
 };
 
-int32_t ChannelDistance(uint32_t a, uint32_t b) {
-  int32_t worst = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    worst = std::max(worst, std::abs(static_cast<int32_t>((a >> shift) & 255u) -
-                                     static_cast<int32_t>((b >> shift) & 255u)));
-  return worst;
-}
-
 TEST(LiveRenderer, IdentityTransformShowsTheRenderedPainting) {
   LiveScene s;
   const std::vector<uint32_t> display = s.Rendered();

@@ -1,7 +1,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,15 @@ inline std::vector<uint32_t> PixelsOf(CImage& image) {
   for (int32_t y = 0; y < nav.GetHeight(); ++y)
     out.insert(out.end(), nav.Row(y), nav.Row(y) + nav.GetWidth());
   return out;
+}
+
+// The largest difference of one byte channel between two pixels.
+inline int32_t ChannelDistance(uint32_t a, uint32_t b) {
+  int32_t worst = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    worst = std::max(worst, std::abs(static_cast<int32_t>((a >> shift) & 255u) -
+                                     static_cast<int32_t>((b >> shift) & 255u)));
+  return worst;
 }
 
 // Threading and worker count for a test, put back afterwards.

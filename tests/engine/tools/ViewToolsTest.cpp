@@ -133,6 +133,17 @@ TEST(ViewToolsTest, ToggleTakesAnyNonZeroValue) {
   EXPECT_EQ(tool->GetProperty(3000000052u), 0.0f) << "the view tools list no weight";
 }
 
+TEST(ViewToolsTest, TheMoveToolsModeIsItsToggle) {
+  ToolFakes fakes;
+  std::unique_ptr<CTransToolBase> move = MakeViewTool(kToolMove);
+  EXPECT_EQ(move->GetMode(), 0u);
+  EXPECT_EQ(move->SetProperty(kToggle, 1.0f), kStatusOk);
+  EXPECT_EQ(move->GetMode(), 1u);
+  std::unique_ptr<CTransToolBase> zoom = MakeViewTool(kToolZoom);
+  EXPECT_EQ(zoom->SetProperty(kToggle, 1.0f), kStatusOk);
+  EXPECT_EQ(zoom->GetMode(), 0u) << "only the move tool picks layers";
+}
+
 TEST(ViewToolsTest, SettingsRecordKeepsTheChoiceButNeverTheToggle) {
   ToolFakes fakes;
   std::unique_ptr<CTransToolBase> tool = MakeViewTool(kToolRotate);
