@@ -233,6 +233,47 @@ TEST(GlitterFlakes, TransparencyLockKeepsEveryAlpha) {
   EXPECT_GT(thickened, 20);
 }
 
+TEST(GlitterFlakes, MaskBlocksAndKeepsTheTilesItPartlyCovers) {
+  ToolBench bench(256, 256);
+  bench.EnableMask();
+  for (int32_t y = 0; y < 256; ++y) {
+    for (int32_t x = 0; x < 256; ++x) {
+      if (x < 128)
+        bench.SetMask(x, y, 0xFFFF);  // blocked
+      else if (y < 128)
+        bench.SetMask(x, y, 0x8000);  // partly masked
+    }
+  }
+  std::unique_ptr<GlitterProbe> probe = NewGlitter();
+  probe->SetSize(0.6f);
+  (void)probe->SetProperty(kPropWeight, 1.0f);
+  probe->PlaceHead(128.0f, 128.0f, 1.0f, 1.0f);
+  for (int32_t k = 0; k < 2; ++k) ASSERT_EQ(GlitterStep(*probe, bench), 2);
+  int32_t left = 0, right = 0;
+  for (int32_t y = 0; y < 256; ++y) {
+    for (int32_t x = 0; x < 256; ++x) {
+      const bool painted = !IsEmptyPaintCell(bench.CellAt(x, y));
+      (x < 128 ? left : right) += painted;
+    }
+  }
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(right, 50);
+  CPaintCellMap& before = bench.BeforePaint();
+  EXPECT_TRUE(before.HasTile(bench.Cells().TileIndexOf(200, 50)));
+  EXPECT_FALSE(before.HasTile(bench.Cells().TileIndexOf(200, 200))) << "free cells keep nothing";
+}
+
+TEST(GlitterFlakes, AFlakeUndoCannotKeepIsNotLaid) {
+  ToolBench bench(96, 96);
+  bench.Journal().status = kStatusNoMemory;
+  std::unique_ptr<GlitterProbe> probe = NewGlitter();
+  (void)probe->SetProperty(kPropWeight, 1.0f);
+  probe->PlaceHead(48.0f, 48.0f, 1.0f, 1.0f);
+  EXPECT_EQ(GlitterStep(*probe, bench), kStatusNoMemory);
+  EXPECT_EQ(stamptest::PaintedCells(bench), 0);
+  EXPECT_EQ(probe->GetLastStepCounts().flakes, 1) << "the step stops at the first such flake";
+}
+
 TEST(GlitterFlakes, TiltZeroIsUprightAndANearlyFlatPenIsBounded) {
   auto step = [](float tilt, int64_t* candidates, int64_t* flakes) {
     ToolBench bench(128, 128);
