@@ -33,6 +33,8 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
+#include "engine/tools/brushes/GlitterGun.h"
+#include "engine/tools/brushes/GloopPen.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintTube.h"
@@ -649,6 +651,59 @@ void BM_InkNibStamps(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InkNibStamps)->ArgsProduct({{8, 32, 128}, {1, 0}, {0, 1}})->UseRealTime();
+
+// One spray step of `tool` per path point r / 2 apart, upright at full pressure, as the peer's
+// dry dabs. `size` maps the radius to the tool's size setting.
+template <typename Tool>
+void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t workers) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  Tool tool;
+  if (!bench.Ready() || tool.Initialise() != kStatusOk) {
+    state.SkipWithError("no stand");
+    return;
+  }
+  tool.SetSize(size(radius));
+  BenchCanvas canvas;
+  tool.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(workers);
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    tool.PreviousState().head = tool.CurrentState().head;
+    const FPoint point = path.Next();
+    const bool fresh = path.TakeFresh();
+    // The coverage of a long run would only saturate; a stroke's finish frees it too.
+    if (fresh) layer.Cells().FreeTransitTiles();
+    PlaceQuad(tool, point, radius, fresh);
+    tool.CurrentState().head.pen.tilt = 1.0f;
+    tool.ApplyModifiers();
+    benchmark::DoNotOptimize(tool.StepSegment(&bench.target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// args: radius, workers (0: every processor). Gloop coverage blobs of radius r over the grain.
+void BM_GloopDeposit(benchmark::State& state) {
+  RunSprayTool<CGloopPen>(
+      state, [](float r) { return (2.0f * r - 1.0f) / 149.0f; }, Workers(state.range(1)));
+}
+BENCHMARK(BM_GloopDeposit)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius. Glitter at its default density over a footprint of radius r; the step runs on
+// the calling thread alone.
+void BM_GlitterSteps(benchmark::State& state) {
+  RunSprayTool<CGlitterGun>(
+      state, [](float r) { return (2.0f * r - 5.0f) / 135.0f; }, 1);
+}
+BENCHMARK(BM_GlitterSteps)->Arg(8)->Arg(32)->Arg(128)->UseRealTime();
 
 #ifdef KOLVANE_MYPAINT_PEER
 // args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).

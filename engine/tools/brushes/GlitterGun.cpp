@@ -172,7 +172,9 @@ gCStatus CGlitterGun::StepSegment(StrokeTarget* target, IRect* dirty) {
                 std::min({bottom + margin, frame.height, bounds.bottom})};
 
   gCStatus status = kStatusOk;
-  if (frame.map && frame.work.left < frame.work.right && frame.work.top < frame.work.bottom) {
+  // A modifier list from a file may shrink the spray to nothing: then there is no footprint.
+  if (frame.map && r > 0.0f && frame.work.left < frame.work.right &&
+      frame.work.top < frame.work.bottom) {
     // Holds the map resident while the flakes read and write it.
     CPaintCellNav resident(frame.map, &frame.work);
     frame.mask = StampMask(*target);
