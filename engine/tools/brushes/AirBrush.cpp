@@ -29,11 +29,6 @@ constexpr ToolModifier kSprayWheel[] = {
     {kPropWeight, 0.0f}, {kPropSize, 0.0f}, {kPropSprayHardness, 0.0f}, {kPropSpraySpatter, 1.0f}};
 constexpr ToolModifier kSprayTilt[] = {{kPropSprayTiltLimit, 1.0f}};
 
-float ModulateSpray(float v, float m, float x) {
-  if (m <= kNoModifier) return v;
-  return m > 0.0f ? x * m * v : v * (1.0f + x * m);
-}
-
 }  // namespace
 
 SprayTables* GetSprayTables() {
@@ -109,6 +104,39 @@ float CAirBrushNew::ShapeTilt(float t) {
 }
 
 float CAirBrushNew::GetTilt(const StrokeSample& sample) { return ShapeTilt(sample.pen.tilt); }
+
+float ModulateSpray(float v, float m, float x) {
+  if (m <= kNoModifier) return v;
+  return m > 0.0f ? x * m * v : v * (1.0f + x * m);
+}
+
+bool SprayRunsInline(int32_t rows) {
+  return WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12;
+}
+
+gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
+                       void* tool) {
+  const int32_t rows = job.endRow - job.firstRow;
+  const int32_t n = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
+  if (jobs->Reserve(n) != kStatusOk) return kStatusNoMemory;
+  jobs->RemoveAt(0, jobs->Count());  // keeps the room
+  const int32_t first = job.firstRow;
+  const int32_t per = std::max(rows / (n - 1) + 1, 4);
+  for (int32_t k = 0; k < n && k * per < rows; ++k) {
+    job.firstRow = first + k * per;
+    job.endRow = first + std::min((k + 1) * per, rows);
+    (void)jobs->Add(job);  // within the reserved room
+  }
+  WorkerJob group;
+  group.Init();
+  for (int32_t k = 0; k < jobs->Count(); ++k) {
+    if (group.Queue(band, tool, static_cast<uint64_t>(k)) != kStatusOk)
+      (void)band(tool, static_cast<uint64_t>(k));  // a refused band runs here
+  }
+  group.Wait();
+  group.Destroy();
+  return kStatusOk;
+}
 
 float SprayHeadAngle(FPoint n, float tilt, uint32_t alternate, double rotation) {
   double a = std::atan2(-static_cast<double>(n.x), static_cast<double>(n.y)) / kSprayTwoPi + 0.75;
@@ -323,27 +351,12 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     }
     if (dirty) *dirty = rect;
     const int32_t rows = rect.bottom - rect.top;
-    SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
-    if (WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12) {
+    const SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
+    if (SprayRunsInline(rows)) {
       SprayMist(job);
     } else {
-      const int32_t n = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
-      if (sprayJobs_.Reserve(n) != 0) return kStatusNoMemory;
-      sprayJobs_.RemoveAt(0, sprayJobs_.Count());  // keeps the room
-      const int32_t per = std::max(rows / (n - 1) + 1, 4);
-      for (int32_t k = 0; k < n && k * per < rows; ++k) {
-        job.firstRow = k * per;
-        job.endRow = std::min((k + 1) * per, rows);
-        (void)sprayJobs_.Add(job);  // within the reserved room
-      }
-      WorkerJob jobs;
-      jobs.Init();
-      for (int32_t k = 0; k < sprayJobs_.Count(); ++k) {
-        if (jobs.Queue(&RunSprayJob, this, static_cast<uint64_t>(k)) != 0)
-          (void)RunSprayJob(this, static_cast<uint64_t>(k));
-      }
-      jobs.Wait();
-      jobs.Destroy();
+      const gCStatus banded = RunSprayBands(&sprayJobs_, job, &RunSprayJob, this);
+      if (banded != kStatusOk) return banded;
     }
     if (workingSpatter_ > 0.0f) SprayDroplets(target, rect, r, s, c, t, amount);
   }

@@ -3,6 +3,7 @@
 
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/core/gCArray.h"
 #include "framework/image/CImage.h"
 
@@ -57,6 +58,16 @@ struct SprayJob {
   float amount = 0.0f;
 };
 
+// A setting v under a modifier amount m for an input x (0 to 1): unchanged without an entry,
+// scaled by x m for a positive amount, by 1 + x m otherwise.
+float ModulateSpray(float v, float m, float x);
+// Whether a mist step of `rows` runs on the calling thread rather than in bands.
+bool SprayRunsInline(int32_t rows);
+// The rows of `job` in at most 8 bands of at least 4 rows on the pool, their records kept in
+// `jobs`; `band` runs record k. Waits for all of them. kStatusNoMemory, with nothing laid, when
+// the records cannot be had.
+gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
+                       void* tool);
 // The spray's aim in radians: along the pen's azimuth (turns) while it leans, along the stroke
 // (half a turn on after each corner) while it stands nearly upright.
 double SprayAim(float tilt, float azimuth, const float* direction, uint32_t alternate);

@@ -35,11 +35,6 @@ constexpr int64_t kFlakeHeightLimit = 63535;
 // size set past its range would otherwise make boxes without bound.
 constexpr float kFlakeHalfSideLimit = 160.0f;
 
-float ModulateGlitter(float v, float m, float x) {
-  if (m <= kNoModifier) return v;
-  return m > 0.0f ? x * m * v : v * (1.0f + x * m);
-}
-
 float Clamp01(float v) { return ClampSetting(v, 0.0f, 1.0f); }
 
 // a + (b - a) x w / 256, rounded on the magnitude with the sign put back.
@@ -98,18 +93,18 @@ void CGlitterGun::ApplyModifiers() {
   const float p =
       Clamp01((currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f);
   workingFlakeSize_ =
-      ModulateGlitter(flakeSize_, GetModifierAmount(kModifiersPressure, kPropFlakeSize), p);
-  workingColourVariation_ = ModulateGlitter(
+      ModulateSpray(flakeSize_, GetModifierAmount(kModifiersPressure, kPropFlakeSize), p);
+  workingColourVariation_ = ModulateSpray(
       colourVariation_, GetModifierAmount(kModifiersPressure, kPropColourVariation), p);
   workingDensity_ =
-      ModulateGlitter(GetWeight(), GetModifierAmount(kModifiersPressure, kPropWeight), p);
+      ModulateSpray(GetWeight(), GetModifierAmount(kModifiersPressure, kPropWeight), p);
 }
 
 float CGlitterGun::GetSizeForSample(const StrokeSample& sample) {
   const float p = sample.pen.pressure;
   const float held = Clamp01(p);  // beyond 1 the curve has no root
   const float c = 1.0f - std::sqrt(1.0f - held * held);
-  const float s = ModulateGlitter(size_, GetModifierAmount(kModifiersPressure, kPropSize), p);
+  const float s = ModulateSpray(size_, GetModifierAmount(kModifiersPressure, kPropSize), p);
   const float low = GetMinSize();
   return low + (GetMaxSize() - low) * (c * 20.0f + 30.0f) * s / 50.0f;
 }

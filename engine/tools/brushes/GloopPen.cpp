@@ -23,13 +23,6 @@ constexpr ToolModifier kGloopWheel[] = {{kPropWeight, 0.0f}, {kPropSize, 1.0f}};
 
 constexpr uint32_t kGloopBlendMode = 27;
 constexpr int32_t kUnmeasuredGrain = 999999999;
-// Below this many rows a step deposits on the calling thread.
-constexpr int32_t kGloopBandedRows = 12;
-
-float ModulateGloop(float v, float m, float x) {
-  if (m <= kNoModifier) return v;
-  return m > 0.0f ? x * m * v : v * (1.0f + x * m);
-}
 
 }  // namespace
 
@@ -75,7 +68,7 @@ void CGloopPen::ApplyModifiers() {
 
 float CGloopPen::GetSizeForSample(const StrokeSample& sample) {
   const float f =
-      ModulateGloop(size_, GetModifierAmount(kModifiersPressure, kPropSize), sample.pen.pressure);
+      ModulateSpray(size_, GetModifierAmount(kModifiersPressure, kPropSize), sample.pen.pressure);
   const float low = GetMinSize();
   const float size = low + (GetMaxSize() - low) * f;
   lastSize_ = size;
@@ -162,27 +155,12 @@ gCStatus CGloopPen::StepSegment(StrokeTarget* target, IRect* dirty) {
     }
     if (dirty) *dirty = rect;
     const int32_t rows = rect.bottom - rect.top;
-    SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
-    if (WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < kGloopBandedRows) {
+    const SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
+    if (SprayRunsInline(rows)) {
       DepositRows(job);
     } else {
-      const int32_t n = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
-      if (gloopJobs_.Reserve(n) != kStatusOk) return kStatusNoMemory;
-      gloopJobs_.RemoveAt(0, gloopJobs_.Count());  // keeps the room
-      const int32_t per = std::max(rows / (n - 1) + 1, 4);
-      for (int32_t k = 0; k < n && k * per < rows; ++k) {
-        job.firstRow = k * per;
-        job.endRow = std::min((k + 1) * per, rows);
-        (void)gloopJobs_.Add(job);  // within the reserved room
-      }
-      WorkerJob jobs;
-      jobs.Init();
-      for (int32_t k = 0; k < gloopJobs_.Count(); ++k) {
-        if (jobs.Queue(&RunDepositJob, this, static_cast<uint64_t>(k)) != kStatusOk)
-          (void)RunDepositJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-      }
-      jobs.Wait();
-      jobs.Destroy();
+      const gCStatus banded = RunSprayBands(&gloopJobs_, job, &RunDepositJob, this);
+      if (banded != kStatusOk) return banded;
     }
   }
   strokeLength_ += centreStep_;
