@@ -128,7 +128,8 @@ gCStatus CGloopPen::StepSegment(StrokeTarget* target, IRect* dirty) {
   if (h.corner != 0) alternate_ ^= 1u;
   const double theta = SprayAim(t0, h.pen.azimuth, currentState_.direction, alternate_);
   const float s = static_cast<float>(std::sin(theta)), c = static_cast<float>(std::cos(theta));
-  float amount = workingFlow_ * 20000.0f;
+  // A modifier amount past 1 from a file could turn the flow negative: it never takes coverage.
+  float amount = std::max(workingFlow_, 0.0f) * 20000.0f;
   // Thin blobs get fainter instead of thinner.
   if (lastSize_ < 3.0f) amount = amount * lastSize_ / 3.0f;
   // A pen lying flat would reach without bound behind the head.
@@ -205,8 +206,10 @@ void CGloopPen::DepositRows(const SprayJob& job) {
       if (grained) phase = grain.NextU(phase);
       const float fx = (hx - static_cast<float>(px)) * k;
       const float u = fx * s + fy * c, v = fx * c - fy * s;
-      const int64_t d = RoundToInt64(static_cast<double>(u) * u * t + static_cast<double>(v) * v);
-      if (d >= kGaussianFalloffSize) continue;
+      // Never negative: rounding half away from zero is adding a half and truncating.
+      const double reach = static_cast<double>(u) * u * t + static_cast<double>(v) * v;
+      if (!(reach < kGaussianFalloffSize - 0.5)) continue;
+      const auto d = static_cast<int32_t>(reach + 0.5);
       if (maskRow && px < mask->GetWidth()) {
         const uint32_t weight = StampMaskWeight(maskRow[px]);
         if (weight == 0) continue;
@@ -226,7 +229,7 @@ void CGloopPen::DepositRows(const SprayJob& job) {
         const int64_t gv = grain.Value(texels, grainPhase);
         q = std::clamp(q - static_cast<float>(gv - middle) / 150000.0f, 0.0f, 1.0f);
       }
-      const int64_t a = RoundToInt64(static_cast<double>(q) * job.amount);
+      const auto a = static_cast<int64_t>(static_cast<double>(q) * job.amount + 0.5);
       if (a == 0) continue;
       if ((px >> kPaintTileShift) != tileX) {
         tileX = px >> kPaintTileShift;
