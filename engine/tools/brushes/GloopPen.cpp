@@ -175,6 +175,33 @@ uint32_t CGloopPen::RunDepositJob(void* tool, uint64_t job) {
   return 0;
 }
 
+namespace {
+
+// The columns of the rectangle's row at fy (head units) that may lie inside the deposit's
+// ellipse, with two cells of margin for the rounding of the exact test the kernel still makes:
+// the rectangle's corners outside the ellipse cost as much as the cells inside. False when none.
+bool EllipseColumns(const SprayJob& job, float headX, float fy, int32_t* left, int32_t* right) {
+  // The distance is a quadratic in fx = (head x - x) k: a fx^2 + b fx + c.
+  const double t = job.tilt, s = job.sine, co = job.cosine, y = fy;
+  const double a = t * s * s + co * co;
+  const double b = 2.0 * y * co * s * (t - 1.0);
+  const double c = y * y * (t * co * co + s * s) - (kGaussianFalloffSize - 0.5);
+  const double disc = b * b - 4.0 * a * c;
+  if (!(a > 0.0) || !(disc >= 0.0)) return false;
+  const double root = std::sqrt(disc);
+  const double k = 100.0 / std::max(static_cast<double>(job.radius), 1.0);
+  const double hx = headX;
+  // fx falls as x rises: the larger root gives the left end.
+  const double x0 = hx - (-b + root) / (2.0 * a) / k, x1 = hx - (-b - root) / (2.0 * a) / k;
+  *left = static_cast<int32_t>(std::clamp(std::floor(x0) - 2.0, static_cast<double>(job.rect.left),
+                                          static_cast<double>(job.rect.right)));
+  *right = static_cast<int32_t>(std::clamp(std::ceil(x1) + 3.0, static_cast<double>(job.rect.left),
+                                           static_cast<double>(job.rect.right)));
+  return *left < *right;
+}
+
+}  // namespace
+
 void CGloopPen::DepositRows(const SprayJob& job) {
   CPaintCellMap* map = job.target->cells->GetMap();
   const CImNav16* mask = StampMask(*job.target);
@@ -196,12 +223,14 @@ void CGloopPen::DepositRows(const SprayJob& job) {
     const uint16_t* maskRow = mask && py < mask->GetHeight() ? mask->Row(py) : nullptr;
     const GrainSampler::Rows texels =
         grained ? grain.RowsAt(grain.PhaseV(py)) : GrainSampler::Rows{nullptr, nullptr, 0};
-    int64_t phase = grained ? grain.PhaseU(job.rect.left) : 0;
+    const float fy = (hy - static_cast<float>(py)) * k;
+    int32_t left = 0, right = 0;
+    if (!EllipseColumns(job, hx, fy, &left, &right)) continue;
+    int64_t phase = grained ? grain.PhaseU(left) : 0;
     int32_t xlo = INT32_MAX, xhi = -1;
     uint16_t* transit = nullptr;
     int32_t tileX = -1;
-    const float fy = (hy - static_cast<float>(py)) * k;
-    for (int32_t px = job.rect.left; px < job.rect.right; ++px) {
+    for (int32_t px = left; px < right; ++px) {
       const int64_t grainPhase = phase;
       if (grained) phase = grain.NextU(phase);
       const float fx = (hx - static_cast<float>(px)) * k;
