@@ -253,12 +253,15 @@ bool CGlitterGun::PlaceFlake(const StepFrame& frame, Flake* flake) {
     const int32_t i = highestAt;
     const int64_t mid = (H[i] + H[(i + 2) % 4]) / 2;
     const int64_t da = H[(i + 3) % 4] - mid, db = H[(i + 1) % 4] - mid;
+    // The plate tilts across the other diagonal by at most `most` either way: a corner far
+    // below (paint ending under it, or off the canvas) would otherwise lift its opposite above
+    // the corner the plate rests on.
     const int64_t most = RoundToInt64(1.4 * h) + 1;
     if ((db < 0 ? -db : db) < (da < 0 ? -da : da)) {
-      const int64_t dev = std::min(most, da);
+      const int64_t dev = std::clamp(da, -most, most);
       H[(i + 1) % 4] = mid - dev, H[(i + 3) % 4] = mid + dev;
     } else {
-      const int64_t dev = std::min(most, db);
+      const int64_t dev = std::clamp(db, -most, most);
       H[(i + 3) % 4] = mid - dev, H[(i + 1) % 4] = mid + dev;
     }
   }

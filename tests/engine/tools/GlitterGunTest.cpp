@@ -39,6 +39,7 @@ class GlitterProbe final : public CGlitterGun {
   struct Painted {
     int32_t shape;
     int32_t drawn;  // what the draw after the colour gives, >> 14
+    int64_t heights[4];
   };
   std::vector<Painted> painted;
   int32_t colourCalls = 0;
@@ -52,7 +53,9 @@ class GlitterProbe final : public CGlitterGun {
   }
   void PaintFlake(StepFrame& frame, const Flake& flake, int32_t shape) override {
     ToolRandom next = afterColour_;
-    painted.push_back({shape, static_cast<int32_t>((next.Next() & 0xFFFFu) >> 14)});
+    painted.push_back({shape,
+                       static_cast<int32_t>((next.Next() & 0xFFFFu) >> 14),
+                       {flake.heights[0], flake.heights[1], flake.heights[2], flake.heights[3]}});
     CGlitterGun::PaintFlake(frame, flake, shape);
   }
 
@@ -113,8 +116,8 @@ TEST(GlitterStrokes, HashesHoldAcrossWorkerCountsAndBuilds) {
     uint64_t transit, committed;
   };
   const Case cases[] = {
-      {"plates", 0, 0.0f, 1.0f, 0xA46D3B62069643FDull, 0xA46D3B62069643FDull},
-      {"mixed", 4, 0.6f, 0.5f, 0x6732DF56E6436895ull, 0x6732DF56E6436895ull},
+      {"plates", 0, 0.0f, 1.0f, 0x7C3B5404321478D3ull, 0x7C3B5404321478D3ull},
+      {"mixed", 4, 0.6f, 0.5f, 0x8592891F278B6CBDull, 0x8592891F278B6CBDull},
   };
   for (const Case& c : cases) {
     stamptest::ExpectStrokeHashes(
@@ -192,6 +195,30 @@ TEST(GlitterFlakes, RandomShapeTakesTheTopTwoBitsOfADraw) {
     seen.insert(p.shape);
   }
   EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(GlitterFlakes, PlatesRestOnOnePlaneTiltedByAtMostTheirLimit) {
+  // Thick paint on the left, none on the right: flakes over the edge stand on uneven corners.
+  ToolBench bench(160, 160);
+  for (int32_t y = 0; y < 160; ++y)
+    for (int32_t x = 0; x < 80; ++x) bench.PutCell(x, y, {0xFF808080u, 3000, 0, 0});
+  std::unique_ptr<GlitterProbe> probe = NewGlitter();
+  probe->SetSize(0.6f);
+  (void)probe->SetProperty(kPropWeight, 1.0f);
+  probe->PlaceHead(80.0f, 80.0f, 1.0f, 1.0f);
+  for (int32_t k = 0; k < 3; ++k) ASSERT_EQ(GlitterStep(*probe, bench), 2);
+  const float half = 0.25f * 5.2f + 1.6f;
+  const int64_t most = std::lround(1.4 * half) + 1;
+  int32_t uneven = 0;
+  for (const GlitterProbe::Painted& p : probe->painted) {
+    const int64_t* H = p.heights;
+    EXPECT_LE(std::llabs((H[0] + H[2]) - (H[1] + H[3])), 1) << "one plane";
+    EXPECT_LE(std::min(std::llabs(H[0] - H[2]), std::llabs(H[1] - H[3])), 2 * most);
+    const int64_t top = std::max({H[0], H[1], H[2], H[3]});
+    const int64_t bottom = std::min({H[0], H[1], H[2], H[3]});
+    uneven += top - bottom > 1000;
+  }
+  EXPECT_GT(uneven, 2) << "some flakes lie across the paint's edge";
 }
 
 TEST(GlitterFlakes, PlacesDoNotDependOnShapeOrColourDraws) {
