@@ -12,9 +12,6 @@
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "engine/tools/brushes/GlitterGun.h"
 #include "framework/core/gCMemFile.h"
-#include "framework/image/CImNav.h"
-#include "framework/image/CImage.h"
-#include "support/GoldenImage.h"
 
 namespace {
 
@@ -22,14 +19,8 @@ using toolbench::ToolBench;
 
 // A glitter gun whose head a test may place, and which notes each flake's colour call and the
 // shape it paints with the shape a following 16-bit draw would have chosen.
-class GlitterProbe final : public CGlitterGun {
+class GlitterProbe final : public stamptest::HeadProbe<CGlitterGun> {
  public:
-  void PlaceHead(float x, float y, float pressure, float tilt, float azimuth = 0.0f) {
-    previousState_.head.pen = stamptest::StylusSample(x, y, pressure, tilt, azimuth);
-    currentState_.head.pen = previousState_.head.pen;
-    currentState_.direction[0] = 1.0f, currentState_.direction[1] = 0.0f;
-    ApplyModifiers();
-  }
   uint32_t ColourOfFlakeAt(const IRect& rect) {
     Flake flake;
     flake.rect = rect;
@@ -78,14 +69,6 @@ CToolBase* MakeGlitter() {
   return made;
 }
 
-gCStatus GlitterStep(GlitterProbe& probe, ToolBench& bench, IRect* rect = nullptr) {
-  probe.SetCanvas(&bench.View());
-  IRect dirty{};
-  const gCStatus status = probe.StepSegment(&bench.Target(), &dirty);
-  if (rect) *rect = dirty;
-  return status;
-}
-
 // Steps at one spot with a given shape; the undo rectangles the flakes saved.
 std::vector<IRect> FlakeBoxes(int32_t shape, float variation, uint64_t* hash = nullptr) {
   ToolBench bench(128, 128);
@@ -94,7 +77,7 @@ std::vector<IRect> FlakeBoxes(int32_t shape, float variation, uint64_t* hash = n
   (void)probe->SetProperty(kPropColourVariation, variation);
   (void)probe->SetProperty(kPropWeight, 1.0f);
   probe->PlaceHead(64.0f, 64.0f, 1.0f, 1.0f);
-  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(GlitterStep(*probe, bench), 2);
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(stamptest::StepAtHead(*probe, bench), 2);
   if (hash) *hash = bench.Hash();
   return bench.Journal().saves;
 }
@@ -170,7 +153,7 @@ TEST(GlitterFlakes, ShapeFiveLaysNothingButSavesUndoAndWidensTheDirtyRectangle) 
   (void)probe->SetProperty(kPropFlakeShape, 5.0f);
   probe->PlaceHead(64.0f, 64.0f, 1.0f, 1.0f);
   IRect dirty{};
-  ASSERT_EQ(GlitterStep(*probe, bench, &dirty), 2);
+  ASSERT_EQ(stamptest::StepAtHead(*probe, bench, &dirty), 2);
   EXPECT_GT(probe->GetLastStepCounts().flakes, 0);
   EXPECT_EQ(stamptest::PaintedCells(bench), 0);
   EXPECT_TRUE(probe->painted.empty());
@@ -187,7 +170,7 @@ TEST(GlitterFlakes, RandomShapeTakesTheTopTwoBitsOfADraw) {
   (void)probe->SetProperty(kPropWeight, 1.0f);
   (void)probe->SetProperty(kPropFlakeShape, 4.0f);
   probe->PlaceHead(80.0f, 80.0f, 1.0f, 1.0f);
-  for (int32_t k = 0; k < 4; ++k) ASSERT_EQ(GlitterStep(*probe, bench), 2);
+  for (int32_t k = 0; k < 4; ++k) ASSERT_EQ(stamptest::StepAtHead(*probe, bench), 2);
   ASSERT_GT(probe->painted.size(), 30u);
   std::set<int32_t> seen;
   for (const GlitterProbe::Painted& p : probe->painted) {
@@ -206,7 +189,7 @@ TEST(GlitterFlakes, PlatesRestOnOnePlaneTiltedByAtMostTheirLimit) {
   probe->SetSize(0.6f);
   (void)probe->SetProperty(kPropWeight, 1.0f);
   probe->PlaceHead(80.0f, 80.0f, 1.0f, 1.0f);
-  for (int32_t k = 0; k < 3; ++k) ASSERT_EQ(GlitterStep(*probe, bench), 2);
+  for (int32_t k = 0; k < 3; ++k) ASSERT_EQ(stamptest::StepAtHead(*probe, bench), 2);
   const float half = 0.25f * 5.2f + 1.6f;
   const int64_t most = std::lround(1.4 * half) + 1;
   int32_t uneven = 0;
@@ -241,7 +224,7 @@ TEST(GlitterFlakes, TransparencyLockKeepsEveryAlpha) {
   bench.Layer().SetLocked(1);
   std::unique_ptr<GlitterProbe> probe = NewGlitter();
   probe->PlaceHead(48.0f, 48.0f, 1.0f, 1.0f);
-  ASSERT_EQ(GlitterStep(*probe, bench), 2);
+  ASSERT_EQ(stamptest::StepAtHead(*probe, bench), 2);
   ASSERT_GT(probe->GetLastStepCounts().flakes, 0);
   int32_t recoloured = 0, thickened = 0;
   for (int32_t y = 0; y < 96; ++y) {
@@ -275,7 +258,7 @@ TEST(GlitterFlakes, MaskBlocksAndKeepsTheTilesItPartlyCovers) {
   probe->SetSize(0.6f);
   (void)probe->SetProperty(kPropWeight, 1.0f);
   probe->PlaceHead(128.0f, 128.0f, 1.0f, 1.0f);
-  for (int32_t k = 0; k < 2; ++k) ASSERT_EQ(GlitterStep(*probe, bench), 2);
+  for (int32_t k = 0; k < 2; ++k) ASSERT_EQ(stamptest::StepAtHead(*probe, bench), 2);
   int32_t left = 0, right = 0;
   for (int32_t y = 0; y < 256; ++y) {
     for (int32_t x = 0; x < 256; ++x) {
@@ -296,7 +279,7 @@ TEST(GlitterFlakes, AFlakeUndoCannotKeepIsNotLaid) {
   std::unique_ptr<GlitterProbe> probe = NewGlitter();
   (void)probe->SetProperty(kPropWeight, 1.0f);
   probe->PlaceHead(48.0f, 48.0f, 1.0f, 1.0f);
-  EXPECT_EQ(GlitterStep(*probe, bench), kStatusNoMemory);
+  EXPECT_EQ(stamptest::StepAtHead(*probe, bench), kStatusNoMemory);
   EXPECT_EQ(stamptest::PaintedCells(bench), 0);
   EXPECT_EQ(probe->GetLastStepCounts().flakes, 1) << "the step stops at the first such flake";
 }
@@ -307,7 +290,7 @@ TEST(GlitterFlakes, TiltZeroIsUprightAndANearlyFlatPenIsBounded) {
     std::unique_ptr<GlitterProbe> probe = NewGlitter();
     probe->PlaceHead(64.0f, 64.0f, 1.0f, tilt, 0.3f);
     IRect dirty{};
-    EXPECT_EQ(GlitterStep(*probe, bench, &dirty), 2);
+    EXPECT_EQ(stamptest::StepAtHead(*probe, bench, &dirty), 2);
     EXPECT_GE(dirty.left, 0);
     EXPECT_LE(dirty.right, 128);
     *candidates = probe->GetLastStepCounts().candidates;
@@ -382,7 +365,7 @@ TEST(GlitterFlakes, ACornerStandingTooHighDropsTheFlakeAndItsDraws) {
     const uint64_t before = bench.Hash();
     std::unique_ptr<GlitterProbe> probe = NewGlitter();
     probe->PlaceHead(48.0f, 48.0f, 1.0f, 1.0f);
-    ASSERT_EQ(GlitterStep(*probe, bench), 2);
+    ASSERT_EQ(stamptest::StepAtHead(*probe, bench), 2);
     if (amount == 65535) {
       EXPECT_EQ(probe->GetLastStepCounts().flakes, 0);
       EXPECT_EQ(probe->colourCalls, 0);
@@ -403,7 +386,7 @@ TEST(GlitterFlakes, DomesSinkIntoThickPaintAndRiseFromThin) {
   (void)probe->SetProperty(kPropFlakeShape, 2.0f);
   (void)probe->SetProperty(kPropFlakeSize, 1.0f);
   probe->PlaceHead(48.0f, 48.0f, 1.0f, 1.0f);
-  ASSERT_EQ(GlitterStep(*probe, bench), 2);
+  ASSERT_EQ(stamptest::StepAtHead(*probe, bench), 2);
   int32_t raised = 0, wetCleared = 0;
   for (int32_t y = 0; y < 96; ++y) {
     for (int32_t x = 0; x < 96; ++x) {
@@ -488,15 +471,7 @@ TEST(GlitterGolden, StrokeOfFlakes) {
   const stamptest::StrokeHashes h = stamptest::PlayAndFinish(
       *tool, bench, stamptest::StylusLine(18.0f, 52.0f, 4.5f, -1.2f, 20, 0.9f), 3);
   ASSERT_EQ(h.played, kStatusOk);
-  CImage picture;
-  ASSERT_EQ(picture.Resize(128, 80), kStatusOk);
-  {
-    CImNav nav(&picture);
-    for (int32_t y = 0; y < 80; ++y)
-      for (int32_t x = 0; x < 128; ++x) nav.Row(y)[x] = bench.CellAt(x, y).colour;
-  }
-  EXPECT_TRUE(
-      golden::MatchesGolden(picture, std::string(testpaths::kGoldenDir) + "/glitter_stroke.png"));
+  EXPECT_TRUE(stamptest::CellColoursMatch(bench, "glitter_stroke.png"));
 }
 
 }  // namespace
