@@ -10,6 +10,7 @@ class AudioDevice;
 class Clipboard;
 class Dialogs;
 class PenDevice;
+class PrintSession;
 
 // Everything one kind of backend provides: its windows, and the clipboard, dialogs, pen and
 // sound that go with them. Each kind is one factory, so a new kind is one class, not a branch
@@ -28,6 +29,8 @@ class BackendServices {
   virtual std::unique_ptr<PenDevice> CreatePenDevice(Backend& backend) = 0;
   // A sound output; one that cannot open a device plays into a silent sink.
   virtual std::unique_ptr<AudioDevice> CreateAudioDevice() = 0;
+  // The print dialog and its output; the headless one answers from a script.
+  virtual std::unique_ptr<PrintSession> CreatePrintSession() = 0;
 };
 
 // The kind's services; null for a kind this build does not hold.

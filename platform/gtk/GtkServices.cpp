@@ -7,6 +7,7 @@
 #include "platform/gtk/GtkClipboard.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkPen.h"
+#include "platform/gtk/GtkPrinting.h"
 
 namespace plat {
 
@@ -30,6 +31,11 @@ std::unique_ptr<PenDevice> GtkBackendServices::CreatePenDevice(Backend& backend)
 
 std::unique_ptr<AudioDevice> GtkBackendServices::CreateAudioDevice() {
   return CreateAlsaAudioDevice();
+}
+
+std::unique_ptr<PrintSession> GtkBackendServices::CreatePrintSession() {
+  std::unique_ptr<PrintSession> session = CreateGtkPrintSession();
+  return session ? std::move(session) : CreateHeadlessPrintSession();
 }
 
 GtkBackendServices& TheGtkServices() {

@@ -12,6 +12,7 @@ class GtkBackendServices final : public BackendServices {
   Dialogs* TheDialogs() override;
   std::unique_ptr<PenDevice> CreatePenDevice(Backend& backend) override;
   std::unique_ptr<AudioDevice> CreateAudioDevice() override;
+  std::unique_ptr<PrintSession> CreatePrintSession() override;
 };
 
 GtkBackendServices& TheGtkServices();

@@ -2,6 +2,7 @@
 
 #include "platform/Audio.h"
 #include "platform/PenDevice.h"
+#include "platform/Printing.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/MemoryClipboard.h"
@@ -24,6 +25,10 @@ std::unique_ptr<PenDevice> HeadlessBackendServices::CreatePenDevice(Backend&) { 
 
 std::unique_ptr<AudioDevice> HeadlessBackendServices::CreateAudioDevice() {
   return CreateSilentAudioDevice();
+}
+
+std::unique_ptr<PrintSession> HeadlessBackendServices::CreatePrintSession() {
+  return CreateHeadlessPrintSession();
 }
 
 }  // namespace plat

@@ -12,6 +12,7 @@ class HeadlessBackendServices final : public BackendServices {
   Dialogs* TheDialogs() override;
   std::unique_ptr<PenDevice> CreatePenDevice(Backend& backend) override;
   std::unique_ptr<AudioDevice> CreateAudioDevice() override;
+  std::unique_ptr<PrintSession> CreatePrintSession() override;
 };
 
 }  // namespace plat

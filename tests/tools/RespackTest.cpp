@@ -14,6 +14,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/CSound.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceBlock.h"
 #include "framework/shell/ResourceIndex.h"
@@ -250,6 +251,24 @@ TEST(RespackTest, ImageBlocksHoldTheFilesByteCountBeforeItsBytes) {
   EXPECT_NE(error.find("only image blocks hold an image"), std::string::npos) << error;
 }
 
+TEST(RespackTest, SoundBlocksHoldTheFilesByteCountBeforeItsBytes) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteFileBytes(folder.File("click.wav"), Bytes{'R', 'I', 'F', 'F', 1, 2});
+  Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(ParseManifest("m", "version 3\nblock audi 90000 \"Click\" sound click.wav\n",
+                            folder.Path(), &manifest, &error))
+      << error;
+  ASSERT_EQ(manifest.blocks.size(), 1u);
+  EXPECT_EQ(manifest.blocks[0].payload,
+            (std::vector<unsigned char>{6, 0, 0, 0, 'R', 'I', 'F', 'F', 1, 2}));
+  Manifest refused;
+  EXPECT_FALSE(ParseManifest("m", "version 3\nblock imag 1 \"\" sound click.wav\n", folder.Path(),
+                             &refused, &error));
+  EXPECT_NE(error.find("only audi blocks hold a sound"), std::string::npos) << error;
+}
+
 TEST(RespackTest, FontAndTextBlocksHoldWhatTheirReadersExpect) {
   TempFolder folder;
   ASSERT_TRUE(folder.Ok());
@@ -369,6 +388,19 @@ TEST(RespackTest, TheBuildPackedTheProgramsResources) {
     ASSERT_EQ(encoded.Rewind(), 0u);
     ASSERT_EQ(LoadImageFromStream(&encoded, image), 0u);
   };
+  // The interface sounds: a WAV file each, after its byte count.
+  for (uint32_t id = 90000; id <= 90006; ++id) {
+    CSound sound;
+    ASSERT_EQ(LocateResourceById(&sound, kResourceSound, id, ResourceSource{brf.get(), &index}), 0u)
+        << id;
+    uint32_t count = 0;
+    ASSERT_EQ(brf->ReadUInt32(&count), 0u);
+    char riff[4] = {};
+    ASSERT_EQ(brf->ReadBytes(riff, 4), 0u);
+    EXPECT_EQ(std::string(riff, 4), "RIFF") << id;
+    EXPECT_GT(count, 44u) << id;
+  }
+
   CImage8 grain;
   loadImage(80, &grain);
   EXPECT_EQ(grain.GetWidth(), 256);

@@ -111,8 +111,10 @@ class ManifestParser {
       ok = WriteText(line, &block);
     } else if (source == "image") {
       ok = ReadImageFile(line, &block);
+    } else if (source == "sound") {
+      ok = ReadSoundFile(line, &block);
     } else {
-      return Fail(line, "a block's payload is 'file', 'list', 'font', 'text' or 'image'");
+      return Fail(line, "a block's payload is 'file', 'list', 'font', 'text', 'image' or 'sound'");
     }
     if (ok) manifest_->blocks.push_back(std::move(block));
     return ok;
@@ -169,9 +171,19 @@ class ManifestParser {
   // the program's image loader reads it.
   bool ReadImageFile(const SourceLine& line, ManifestBlock* block) {
     if (block->tag != kResourceImage) return Fail(line, "only image blocks hold an image");
+    return ReadCountedFile(line, block, "image");
+  }
+
+  // A sound block holds the WAV file's byte count before its bytes, as the sound loader reads it.
+  bool ReadSoundFile(const SourceLine& line, ManifestBlock* block) {
+    if (block->tag != kResourceSound) return Fail(line, "only audi blocks hold a sound");
+    return ReadCountedFile(line, block, "sound");
+  }
+
+  bool ReadCountedFile(const SourceLine& line, ManifestBlock* block, const char* what) {
     if (!ReadPayloadFile(line, block)) return false;
     const uint64_t size = block->payload.size();
-    if (size > INT32_MAX) return Fail(line, "the image file is too large");
+    if (size > INT32_MAX) return Fail(line, std::string("the ") + what + " file is too large");
     std::vector<unsigned char> payload;
     for (int shift = 0; shift < 32; shift += 8)
       payload.push_back(static_cast<unsigned char>(size >> shift));

@@ -6,9 +6,13 @@
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCStatus.h"
 
+class CGaussianPyramid;
+class CImageBase;
 class CRichTextFontList;
 class CTextList;
+class CToolBase;
 class gCStream;
+struct TextureFillDef;
 
 // Scratch that a tool and its symmetry clones share (the smudge's blur planes and blob stamp):
 // the copies paint one after another on the main thread, so one set serves them all.
@@ -81,6 +85,22 @@ class ToolEngineHost {
   // end when reversed, as four channels of 0 to 1 (red, green, blue, alpha). False without a
   // gradient: a gradient fill then paints nothing.
   virtual bool GetFillGradientColour(float, uint32_t, float*) { return false; }
+  // The current fill texture (32-bit pixels) and its pyramid; null without one, and a texture
+  // fill then paints nothing. Read by the fill's bands while they run, so the engine must not
+  // change them during a stroke.
+  virtual CImageBase* GetFillTexture() { return nullptr; }
+  virtual const CGaussianPyramid* GetFillTexturePyramid() { return nullptr; }
+  // Replaces the def's image and copy by the encoded image file the stream holds from its
+  // position. kStatusInvalidObject without an engine (no texture is made); a file that cannot
+  // be decoded answers the decoder's status.
+  virtual gCStatus SetFillTexture(TextureFillDef* /*def*/, gCStream* /*file*/) {
+    return kStatusInvalidObject;
+  }
+  // The engine takes the def's texture (its image and copy move out of it) and announces it.
+  // Without an engine nothing is taken.
+  virtual gCStatus TakeFillTexture(CToolBase* /*sender*/, TextureFillDef* /*def*/) {
+    return kStatusOk;
+  }
 
   // ---- The tracing image, which the engine's tracing manager owns ----
   // Its colour (0xAARRGGBB) under a canvas point, which the host takes to the view and rounds;

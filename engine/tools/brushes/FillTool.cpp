@@ -13,6 +13,7 @@
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/base/ToolUiHooks.h"
 #include "engine/tools/brushes/FillFlood.h"
 #include "engine/tools/detail/TransitStamp.h"
 #include "framework/core/gCStream.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kModeColour = 0, kModeGradient = 1, kModeTexture = 2;
 constexpr uint32_t kPropertyTypeOpacity = kPropertySlider;
 // Records after the fixed fields: tag (u32) and size (u64).
 constexpr uint64_t kSubRecordHeader = 12;
@@ -134,6 +134,15 @@ gCStatus CFillTool::SetProperty(uint32_t id, float value) {
     case kPropGradientReversed:
       gradientReversed_ = Flag(value != 0.0f);
       GetToolEngineHost()->AnnounceFillGradient();
+      break;
+    case kPropTextureMenu:
+      // The pane hands the picker's press on as a signed 32-bit integer in a float, which
+      // holds it exactly.
+      if (cloneIndex_ == 0 &&
+          value == static_cast<float>(static_cast<int32_t>(kMsgPickerPressed))) {
+        // A menu that cannot open leaves the settings as they are.
+        (void)GetToolUiHooks()->ShowMenu(kTextureMenuList, this);
+      }
       break;
     case kPropTextureFixedScale:
       fixedScale_ = Flag(value != 0.0f);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "FillTestSupport.h"
 #include "ToolBench.h"
 #include "ToolTestSupport.h"
 #include "engine/cells/PaintCellMap.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace tooltest;
+using filltest::CSteppedFill;
 using FillBytes = std::vector<uint8_t>;
 
 void FillPutU32(FillBytes& b, uint32_t v) {
@@ -244,21 +246,6 @@ TEST(FillTool, PropertyListFollowsTheMode) {
   EXPECT_EQ(tool->GetProperty(CFillTool::kPropTextureScale), 0.21052632f);
 }
 
-// The fill as the stroke's last step runs it, on a small layer.
-class CSteppedFill final : public CFillTool {
- public:
-  void Line(FPoint from, FPoint to) {
-    start_.x = from.x;
-    start_.y = from.y;
-    end_.x = to.x;
-    end_.y = to.y;
-  }
-  void At(float x, float y) {
-    currentState_.head.pen.x = x;
-    currentState_.head.pen.y = y;
-  }
-};
-
 TEST(FillTool, ColourFillStepTable) {
   struct Case {
     const char* name;
@@ -330,31 +317,15 @@ std::vector<uint32_t> RunGradient(const GradientRun& run, gCStatus* status = nul
   EXPECT_EQ(tool.SetProperty(CFillTool::kPropMode, 1.0f), 0);
   EXPECT_EQ(tool.SetProperty(CFillTool::kPropGradientShape, static_cast<float>(run.shape)), 0);
   EXPECT_EQ(tool.SetProperty(CFillTool::kPropGradientReversed, run.reversed ? 1.0f : 0.0f), 0);
-  CPlainCanvas canvas(run.w, run.h);
-  tool.SetCanvas(&canvas);
-  CPaintCellMap map(run.w, run.h);
-  for (int32_t y = 0; y < run.h; ++y)
-    for (int32_t x = 0; x < run.w; ++x) {
-      CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 0);
-      PaintCell& cell =
-          tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)];
-      cell = PaintCell{0xFF00FF00u, 100, run.surface, 0};
-    }
-  CPaintCellNav cells(&map, nullptr);
-  StrokeTarget target;
-  target.cells = &cells;
   tool.Line(run.from, run.to);
-  IRect dirty{};
-  const gCStatus result = tool.StepSegment(&target, &dirty);
-  if (status) *status = result;
+  const std::vector<PaintCell> cells = filltest::StepFillOnLayer(
+      tool, run.w, run.h, PaintCell{0xFF00FF00u, 100, run.surface, 0}, status);
   if (bands) *bands = tool.GetQueuedFillBands();
   std::vector<uint32_t> out;
-  for (int32_t y = 0; y < run.h; ++y)
-    for (int32_t x = 0; x < run.w; ++x) {
-      const PaintCell* cell = map.PeekCell(x, y);
-      out.push_back(cell->colour);
-      out.push_back(cell->surface & kPaintCellWet);
-    }
+  for (const PaintCell& cell : cells) {
+    out.push_back(cell.colour);
+    out.push_back(cell.surface & kPaintCellWet);
+  }
   return out;
 }
 

@@ -118,7 +118,7 @@ inline void RegisterTestTools() {
   (void)RegisterTool(kToolFill, CTestFill::Make);
 }
 
-class CFakeEngineHost final : public ToolEngineHost {
+class CFakeEngineHost : public ToolEngineHost {
  public:
   void GetCurrentColour(CColourValue* out) override { *out = colour; }
   float GetMetallicValue() override { return metallic; }
