@@ -252,7 +252,7 @@ void CGloopPen::DepositRows(const SprayJob& job) {
       else if (lean <= 0.0f)
         q = 0.0f;
       else
-        q = g / ((1.0f / lean - 2.0f) * (1.0f - g) + 1.0f);
+        q = g * lean / ((1.0f - 2.0f * lean) * (1.0f - g) + lean);  // one division
       if (grained) {
         // Peaks take a little less paint, valleys a little more.
         const int64_t gv = grain.Value(texels, grainPhase);
