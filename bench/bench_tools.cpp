@@ -7,8 +7,8 @@
 // Fills: the gradient fill of a 4096 x 4096 layer beside pixman's linear gradient laid over a
 // buffer of the same size (its time ratio a counter of the fill), and the colour flood fill of
 // the same layer.
-// Spray tools: the gloop pen's coverage steps and the glitter's flake steps on the dabs' path,
-// to be read beside the peer's dry dabs of the same radius.
+// Spray tools: the airbrush's mist and droplets, the clone brush's step, the gloop pen's coverage
+// steps and the glitter's flake steps on the dabs' path, beside the peer's dry dabs.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -41,6 +41,8 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/AirBrush.h"
+#include "engine/tools/brushes/CloneBrush.h"
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FillTool.h"
@@ -55,6 +57,7 @@
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
+#include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "platform/WorkerPool.h"
@@ -665,8 +668,99 @@ void BM_InkNibStamps(benchmark::State& state) {
 }
 BENCHMARK(BM_InkNibStamps)->ArgsProduct({{8, 32, 128}, {1, 0}, {0, 1}})->UseRealTime();
 
-// One spray step of `tool` per path point r / 2 apart, upright at full pressure, as the peer's
-// dry dabs. `size` maps the radius to the tool's size setting.
+// ---- Airbrush and clone brush ----
+
+// The spray's head moves on to the point, upright at full pressure, as a step leaves it.
+void PlaceSprayHead(CToolBase& tool, const FPoint& point) {
+  PenState pen = kDefaultPenSample;
+  pen.x = point.x, pen.y = point.y, pen.pressure = 1.0f, pen.tilt = 1.0f, pen.state = 1;
+  tool.PreviousState().head = tool.CurrentState().head;
+  tool.CurrentState().head.pen = pen;
+  tool.CurrentState().direction[0] = 1.0f, tool.CurrentState().direction[1] = 0.0f;
+  tool.ApplyModifiers();
+}
+
+// Answers the current-canvas question, so the clone brush has a canvas to copy from.
+class BenchEngineTarget final : public gCCmdTarget {
+ public:
+  explicit BenchEngineTarget(CCanvas* canvas) : canvas_(canvas) {}
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    if (id == kMsgGetCanvas && b != 0)
+      *reinterpret_cast<CCanvas**>(static_cast<uintptr_t>(b)) = canvas_;
+    return 0;
+  }
+
+ private:
+  CCanvas* canvas_;
+};
+
+// One spray step per dab at the dab path's points, the brush sized to a spray of radius r (size
+// 2 r = 1 + 149 x the size setting), hardness 0.5, on workers (0: every processor).
+template <typename Brush>
+void RunSprayDabs(benchmark::State& state, float spatter, int64_t workersArg,
+                  void (*prepare)(Brush&)) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 0);
+  Brush brush;
+  if (!bench.Ready() || brush.Initialise() != kStatusOk) {
+    state.SkipWithError("no stand");
+    return;
+  }
+  (void)brush.SetProperty(kPropSprayHardness, 0.5f);  // setting a field cannot fail
+  (void)brush.SetProperty(kPropSpraySpatter, spatter);
+  brush.SetSize((2.0f * radius - 1.0f) / 149.0f);
+  if (prepare) prepare(brush);
+  BenchCanvas canvas;
+  brush.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(Workers(workersArg));
+  DabPath path(radius);
+  PlaceSprayHead(brush, path.Next());
+  IRect dirty;
+  for (auto _ : state) {
+    PlaceSprayHead(brush, path.Next());
+    benchmark::DoNotOptimize(brush.StepSegment(&bench.target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 3.14159265 * radius * radius,
+                         benchmark::Counter::kIsRate);
+}
+
+// args: radius, workers. The airbrush's mist (spatter 0), one spray step a dab, beside the
+// peer's dry dabs of hardness 0.5.
+void BM_AirBrushDabs(benchmark::State& state) {
+  RunSprayDabs<CAirBrushNew>(state, 0.0f, state.range(1), nullptr);
+}
+BENCHMARK(BM_AirBrushDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius. Droplets only (spatter 1): at most 900 seeded stamps a step, on the main thread.
+void BM_AirBrushDroplets(benchmark::State& state) {
+  RunSprayDabs<CAirBrushNew>(state, 1.0f, 1, nullptr);
+}
+BENCHMARK(BM_AirBrushDroplets)->Arg(8)->Arg(32)->Arg(128)->UseRealTime();
+
+// args: radius, workers. The clone brush's step with a source set: the marker's look-up (no
+// main window here) and the mist with the clone's widened rows.
+void BM_CloneBrushStep(benchmark::State& state) {
+  CCanvas source;
+  BenchEngineTarget engine(&source);
+  gCCmdTarget* previous = GetEngineCommandTarget();
+  SetEngineCommandTarget(&engine);
+  RunSprayDabs<CCloneBrush>(state, 0.0f, state.range(1), [](CCloneBrush& brush) {
+    (void)brush.SetSourceFromScript(nullptr, 10.0f, 10.0f, 40, 40);  // always 0
+  });
+  SetEngineCommandTarget(previous);
+}
+BENCHMARK(BM_CloneBrushStep)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// One step of a gloop pen or glitter gun per path point r / 2 apart, upright at full pressure,
+// over the grain, as the peer's dry dabs. `size` maps the radius to the tool's size setting.
 template <typename Tool>
 void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t workers) {
   const float radius = static_cast<float>(state.range(0));
@@ -688,14 +782,9 @@ void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t 
   DabPath path(radius);
   IRect dirty;
   for (auto _ : state) {
-    tool.PreviousState().head = tool.CurrentState().head;
-    const FPoint point = path.Next();
-    const bool fresh = path.TakeFresh();
+    PlaceSprayHead(tool, path.Next());
     // The coverage of a long run would only saturate; a stroke's finish frees it too.
-    if (fresh) layer.Cells().FreeTransitTiles();
-    PlaceQuad(tool, point, radius, fresh);
-    tool.CurrentState().head.pen.tilt = 1.0f;
-    tool.ApplyModifiers();
+    if (path.TakeFresh()) layer.Cells().FreeTransitTiles();
     benchmark::DoNotOptimize(tool.StepSegment(&bench.target, &dirty));
   }
   WorkerJob::SetWorkerCount(1);
@@ -717,6 +806,7 @@ void BM_GlitterSteps(benchmark::State& state) {
       state, [](float r) { return (2.0f * r - 5.0f) / 135.0f; }, 1);
 }
 BENCHMARK(BM_GlitterSteps)->Arg(8)->Arg(32)->Arg(128)->UseRealTime();
+
 // ---- Fills ----
 
 constexpr int32_t kFillSide = 4096;
