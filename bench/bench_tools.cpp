@@ -760,16 +760,17 @@ void BM_CloneBrushStep(benchmark::State& state) {
 BENCHMARK(BM_CloneBrushStep)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // One step of a gloop pen or glitter gun per path point r / 2 apart, upright at full pressure,
-// over the grain, as the peer's dry dabs. `size` maps the radius to the tool's size setting.
+// as the peer's dry dabs. `size` maps the radius to the tool's size setting.
 template <typename Tool>
-void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t workers) {
+void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t workers,
+                  int32_t paperStrength) {
   const float radius = static_cast<float>(state.range(0));
   CLayer layer;
   if (layer.SetSize(kSide, kSide) != kStatusOk) {
     state.SkipWithError("no layer");
     return;
   }
-  BenchTarget bench(&layer, 256);
+  BenchTarget bench(&layer, paperStrength);
   Tool tool;
   if (!bench.Ready() || tool.Initialise() != kStatusOk) {
     state.SkipWithError("no stand");
@@ -783,8 +784,6 @@ void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t 
   IRect dirty;
   for (auto _ : state) {
     PlaceSprayHead(tool, path.Next());
-    // The coverage of a long run would only saturate; a stroke's finish frees it too.
-    if (path.TakeFresh()) layer.Cells().FreeTransitTiles();
     benchmark::DoNotOptimize(tool.StepSegment(&bench.target, &dirty));
   }
   WorkerJob::SetWorkerCount(1);
@@ -792,18 +791,20 @@ void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t 
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// args: radius, workers (0: every processor). Gloop coverage blobs of radius r over the grain.
+// args: radius, workers (0: every processor), grain (0/1: probed and biting). Gloop coverage
+// blobs of radius r.
 void BM_GloopDeposit(benchmark::State& state) {
   RunSprayTool<CGloopPen>(
-      state, [](float r) { return (2.0f * r - 1.0f) / 149.0f; }, Workers(state.range(1)));
+      state, [](float r) { return (2.0f * r - 1.0f) / 149.0f; }, Workers(state.range(1)),
+      state.range(2) != 0 ? 256 : 0);
 }
-BENCHMARK(BM_GloopDeposit)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_GloopDeposit)->ArgsProduct({{8, 32, 128}, {1, 0}, {1, 0}})->UseRealTime();
 
 // args: radius. Glitter at its default density over a footprint of radius r; the step runs on
 // the calling thread alone.
 void BM_GlitterSteps(benchmark::State& state) {
   RunSprayTool<CGlitterGun>(
-      state, [](float r) { return (2.0f * r - 5.0f) / 135.0f; }, 1);
+      state, [](float r) { return (2.0f * r - 5.0f) / 135.0f; }, 1, 256);
 }
 BENCHMARK(BM_GlitterSteps)->Arg(8)->Arg(32)->Arg(128)->UseRealTime();
 
