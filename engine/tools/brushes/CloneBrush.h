@@ -93,8 +93,10 @@ class CCloneBrush final : public CAirBrushNew, public CCloneSource, public Canva
   uint32_t SourceIsReference() const { return sourcePane_ != nullptr ? 1u : 0u; }
   CWidget* Marker() const { return marker_; }
 
- private:
+  // No source and no target: a new painting starts without them.
   void ClearSource();
+
+ private:
   bool HasSource() const { return sourceCanvas_ != nullptr || sourcePane_ != nullptr; }
   // The marker's container, and the marker when it is still in it; null when either is gone.
   CWidget* MarkerParent();
