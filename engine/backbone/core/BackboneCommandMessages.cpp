@@ -77,6 +77,8 @@ CDWXBackbone::Row CDWXBackbone::ResizeOrTurn(uint32_t id, uint64_t b) {
   (void)ForwardToUI(kCanvasCommandStarts, Self(), 0);  // a notice
   auto* request = Param<CanvasResizeRequest>(b);
   const uint32_t direction = b == 0 ? 1 : 0;
+  // A canvas that fails before it writes its record has nothing of this command to take back.
+  const UndoJournalMark mark = journal_->GetMark();
   gCStatus status = kStatusOk;
   if (id == kResize)
     status = canvas_->ResizePainting(request, 1);
@@ -84,10 +86,11 @@ CDWXBackbone::Row CDWXBackbone::ResizeOrTurn(uint32_t id, uint64_t b) {
     status = canvas_->RotatePainting90(direction, 1);
   else
     status = canvas_->RotatePainting180(1);
-  // The canvas changes all or nothing: a failure leaves the painting as it was, and the
-  // interface is told the size it still has.
-  auto failed = [this](gCStatus code) {
+  // Whatever the command already changed is taken back, and the interface is told the size the
+  // painting still has.
+  auto failed = [this, &mark](gCStatus code) {
     GetEngineHost()->ShowErrorMessage(code, AppText(kResizeFailedString));
+    journal_->UndoFailedCommand(mark);
     (void)ForwardToUI(kNewPainting, Self(), reinterpret_cast<uint64_t>(&project_));
     (void)ForwardToUI(kViewChange, Self(), 1);
     return Row::Answer(code);

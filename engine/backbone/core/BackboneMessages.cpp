@@ -28,6 +28,7 @@ int64_t CDWXBackbone::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
   if (!InTables(id)) return Chain(id, a, b, flag, 0);
   // The tables by subject.
   Row row = PaintingMessage(id, a, b, flag);
+  if (row.kind == Row::kNotHandled) row = UndoMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = ToolMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = ColourMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = SettingMessage(id, a, b, flag);
@@ -76,6 +77,13 @@ int64_t CDWXBackbone::LayerQuery(uint32_t id, uint64_t a, uint64_t b, int32_t fl
 }
 
 void CDWXBackbone::MarkModified() { (void)HandleMessage(kModified, Self(), 0, 1); }
+
+CDWXBackbone::Row CDWXBackbone::UndoMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
+  // The journal also watches the view change go by (it refuses undo meanwhile) and leaves it to
+  // the chain.
+  const int64_t answer = journal_->HandleEngineMessage(id, a, b, flag);
+  return answer < 0 ? Row::NotHandled() : Row::PassOn(answer);
+}
 
 CDWXBackbone::Row CDWXBackbone::PaintingMessage(uint32_t id, uint64_t a, uint64_t& b,
                                                 int32_t flag) {

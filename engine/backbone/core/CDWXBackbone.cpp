@@ -8,6 +8,7 @@
 #include "engine/backbone/detail/BackboneHosts.h"
 #include "engine/backbone/detail/BackboneStylusPrint.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
+#include "engine/backbone/undo/CDWXUndoManager.h"
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -42,13 +43,22 @@ std::unique_ptr<T> OrDefault(std::unique_ptr<T> member) {
   return member ? std::move(member) : std::make_unique<T>();
 }
 
+// The engine's own journal; paint-cell page files take their names in its run folder while it
+// lives. Without memory for it the engine runs without history rather than not at all.
+std::unique_ptr<EngineJournal> MakeEngineJournal() {
+  auto* undo = new CDWXUndoManager();  // null when memory runs out
+  if (undo == nullptr) return std::make_unique<CNoEngineJournal>();
+  undo->InstallPageFileHost();
+  return std::unique_ptr<EngineJournal>(undo);
+}
+
 }  // namespace
 
 CDWXBackbone::CDWXBackbone()
     : stylusEngine_(MakeBackboneStylusEngine(this)),
       printEngine_(MakeBackbonePrintEngine(this)),
       printer_(*printEngine_),
-      journal_(std::make_unique<CNoEngineJournal>()),
+      journal_(MakeEngineJournal()),
       updateClient_(OrDefault(GetEngineHost()->MakeUpdateClient())),
       overlay_(std::make_unique<EngineTransformOverlay>()),
       symmetry_(std::make_unique<EngineSymmetry>()),
@@ -66,6 +76,7 @@ CDWXBackbone::CDWXBackbone()
   SetToolEngineHost(toolHost_.get());
   SetLayerEngineHost(layerHost_.get());
   SetUndoJournal(journal_->Records());
+  PassScratchFolder();
   SetSymmetry(std::make_unique<CPaintSymmetryManager>(this));
 }
 
@@ -101,6 +112,8 @@ gCStatus CDWXBackbone::Initialise() {
   (void)gradients_->SetUpLibrary();
   if (canvas_ != nullptr) {
     if (GetCanvasRenderer() == renderer_) SetCanvasRenderer(nullptr);
+    // The history belongs to the painting going away; nothing may step it afterwards.
+    (void)journal_->AttachCanvas(nullptr, 0, 0);  // unbound whatever it answers
     delete canvas_;
     canvas_ = nullptr;
     (void)ForwardToEngine(kCanvasChanged, Self(), 0);  // a notice
@@ -235,6 +248,15 @@ void CDWXBackbone::SetScratchFolder(const gCBasePath& path) {
     return;
   }
   (void)scratch_.SetPath(text);  // always kStatusOk
+  PassScratchFolder();
+}
+
+void CDWXBackbone::PassScratchFolder() {
+  gCString text;
+  ResolveScratchFolder().GetPath(&text);
+  // A name the system cannot take leaves the journal its default folder.
+  const gCByteString name = text.ToFileName();
+  journal_->SetScratchFolder(name.Failed() ? "" : name.CStr());
 }
 
 gCFolderRef CDWXBackbone::ResolveScratchFolder() const {
@@ -279,4 +301,5 @@ void CDWXBackbone::SetJournal(std::unique_ptr<EngineJournal> journal) {
   else
     journal_ = std::make_unique<CNoEngineJournal>();
   if (installed) SetUndoJournal(journal_->Records());
+  PassScratchFolder();
 }

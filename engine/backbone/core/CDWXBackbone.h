@@ -163,6 +163,10 @@ class CDWXBackbone : public gCCmdTarget {
   static void ResetCloneSource(CToolBase* tool);
   Row SelectTool(uint64_t a, uint64_t& b);
   Row ResizeOrTurn(uint32_t id, uint64_t b);
+  // The journal's rows (undo, redo, their availability, stencil records).
+  Row UndoMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
+  // The journal's files go where the engine's temporary files go.
+  void PassScratchFolder();
   // Announces a colour set as 0xFF001172 with the sender's a; its non-zero answer.
   int64_t AnnounceColours(uint64_t a);
   // Sends the current tool the packed first colour.

@@ -148,6 +148,14 @@ class EngineFilterPlugins : public gCCmdTarget {
   virtual gCStatus Init() { return kStatusOk; }
 };
 
+// Where the journal's logical end stands; the backbone compares two to tell whether a failed
+// command wrote a record before it failed.
+struct UndoJournalMark {
+  int32_t segment = -1;
+  int64_t offset = 0;
+  bool operator==(const UndoJournalMark&) const = default;
+};
+
 // The undo journal as the engine drives it, beside the records the layers write into it.
 class EngineJournal {
  public:
@@ -158,6 +166,17 @@ class EngineJournal {
   virtual gCStatus AttachCanvas(CCanvas* canvas, int32_t width, int32_t height) = 0;
   // The painting took a new size: the history is rebuilt for it.
   virtual gCStatus Reset(int32_t width, int32_t height) = 0;
+  // The folder the journal's files go in (UTF-8; empty: the default), read when it next makes
+  // its folder.
+  virtual void SetScratchFolder(const char* path) { (void)path; }
+  // The undo rows of the dispatcher: -1 for a message that is not one of them.
+  virtual int64_t HandleEngineMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
+    (void)id, (void)a, (void)b, (void)flag;
+    return -1;
+  }
+  virtual UndoJournalMark GetMark() const { return {}; }
+  // A resize or turn failed: its own step is taken back, never an older one.
+  virtual void UndoFailedCommand(const UndoJournalMark& before) { (void)before; }
 };
 
 // The journal that keeps nothing: layer operations run as with recording off.

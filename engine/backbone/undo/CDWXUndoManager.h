@@ -45,14 +45,6 @@ inline constexpr uint32_t kMsgUndoState = 0xFF001081;
 // Bytes of one element of a record of that type; 1 for the byte-counted types.
 uint32_t UndoElementSize(uint32_t type);
 
-// Where the journal's logical end stands; the backbone compares two to tell whether a failed
-// command wrote a record before it failed.
-struct UndoJournalMark {
-  int32_t segment = -1;
-  int64_t offset = 0;
-  bool operator==(const UndoJournalMark&) const = default;
-};
-
 // The undo journal of one canvas: records in segment files of a private per-run folder, walked
 // back (undo) and forth (redo) from the logical end. Pixel and mask tiles of a stroke are staged
 // in a canvas-sized file first, each 16 x 16 tile at most once per record, then copied into the
@@ -77,7 +69,7 @@ class CDWXUndoManager final : public gCCmdTarget,
 
   // The folder the run's private folder is made in (UTF-8; empty: the default under
   // $XDG_CACHE_HOME). Read when the run folder is next made.
-  void SetScratchFolder(const char* path);
+  void SetScratchFolder(const char* path) override;
   const char* GetRunFolder() const { return folder_.Path(); }
 
   // Binds the canvas and drops all history.
@@ -154,11 +146,11 @@ class CDWXUndoManager final : public gCCmdTarget,
   // The backbone's undo rows: 0xFF000007/8 (undo, redo), 0xFF00107F/80 (availability),
   // 0xFF001084 to 0xFF001087 (stencils). `b` as the message carries it; stencils by id.
   // Answers kStatusOk for a row it handled and did nothing for; -1 for a message not its own.
-  int64_t HandleEngineMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
+  int64_t HandleEngineMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   // A failed painting resize or turn: one undo, only when the journal moved past the mark taken
   // before the command.
-  void UndoFailedCommand(const UndoJournalMark& before);
-  UndoJournalMark GetMark() const { return {segmentIndex_, endOffset_}; }
+  void UndoFailedCommand(const UndoJournalMark& before) override;
+  UndoJournalMark GetMark() const override { return {segmentIndex_, endOffset_}; }
 
   // State, for the backbone and tests.
   const UndoRecordHeader& GetHeader() const { return header_; }

@@ -804,9 +804,19 @@ class FailingJournal final : public EngineJournal {
   }
   gCStatus Reset(int32_t width, int32_t height) override {
     reset = {width, height};
+    mark.offset += 16;  // as if the command's record had gone in first
     return resetAnswer;
   }
+  int64_t HandleEngineMessage(uint32_t id, uint64_t, uint64_t, int32_t) override {
+    rows.push_back(id);
+    return id == kUndo ? 0 : -1;
+  }
+  UndoJournalMark GetMark() const override { return mark; }
+  void UndoFailedCommand(const UndoJournalMark& before) override { failedFrom.push_back(before); }
   CNoUndoJournal records;
+  UndoJournalMark mark{0, 100};
+  std::vector<UndoJournalMark> failedFrom;
+  std::vector<uint32_t> rows;
   gCStatus attachAnswer = kStatusOk;
   gCStatus resetAnswer = kStatusOk;
   IPoint attached{-1, -1};
@@ -840,10 +850,22 @@ TEST_F(DispatchTest, AJournalThatCannotFollowThePaintingStopsTheCommand) {
   EXPECT_TRUE(UiSaw(kNewPainting)) << "the interface is told the painting's information";
   EXPECT_TRUE(UiSaw(kViewChange));
   EXPECT_FALSE(UiSaw(kQuarterTurn));
+  EXPECT_EQ(journal->failedFrom, (std::vector<UndoJournalMark>{{0, 100}}))
+      << "taken back from the mark before the command, once";
   // The half turn keeps the size: nothing to rebuild.
   journal->reset = {-1, -1};
   EXPECT_EQ(Send(kHalfTurn, 0), 0);
   EXPECT_EQ(journal->reset, (IPoint{-1, -1}));
+  EXPECT_EQ(journal->failedFrom.size(), 1u) << "a command that worked takes nothing back";
+
+  // The journal's rows reach it: a row it claims passes on, one it leaves goes to the chain.
+  journal->rows.clear();
+  log.clear();
+  EXPECT_EQ(Send(kUndo, 0), 0);
+  (void)Send(kViewChange, 0);
+  EXPECT_EQ(journal->rows, (std::vector<uint32_t>{kUndo, kViewChange}));
+  EXPECT_TRUE(UiSaw(kUndo)) << "undo passes on";
+  EXPECT_TRUE(UiSaw(kViewChange));
 
   engine->SetJournal(nullptr);
   EXPECT_EQ(GetUndoJournal(), engine->GetJournal().Records()) << "the default back in place";

@@ -1,0 +1,183 @@
+// The engine's own journal: undo and redo by message, its run folder and a failed resize.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BackboneTestSupport.h"
+#include "UndoTestSupport.h"
+#include "engine/cells/PageFileHost.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "framework/core/gCFolderRef.h"
+#include "support/ScopedEnvironment.h"
+
+namespace undowiretest {
+
+using namespace backbonetest;
+using namespace engine_msg;
+
+constexpr uint32_t kCanUndo = 0xFF00107F;
+constexpr uint32_t kCanRedo = 0xFF001080;
+
+size_t FilesIn(const std::string& folder) {
+  size_t n = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// The stand with its cache and scratch folders in a fresh temporary folder, and a painting of
+// 64 x 48 on the engine's canvas.
+class EngineUndoTest : public BackboneStand {
+ protected:
+  void SetUp() override {
+    BackboneStand::SetUp();
+    gCFolderRef scratch;
+    gCString text;
+    ASSERT_EQ(text.AssignUtf8(Scratch().c_str()), kStatusOk);
+    (void)scratch.SetPath(text.Concat(gCString(u"/")));  // always kStatusOk
+    engine->SetScratchFolder(scratch);
+    StartEngine();
+    CProjectInfo painting(64, 48, gCString(u"p"), gCString(), nullptr);
+    ASSERT_EQ(Send(kNewPainting, Ptr(&painting)), 0);
+  }
+
+  std::string Scratch() const { return temp_.Path() + "/scratch"; }
+  CDWXUndoManager* Journal() { return dynamic_cast<CDWXUndoManager*>(&engine->GetJournal()); }
+  CCanvas* Canvas() { return engine->GetCanvas(); }
+  CLayer* Layer() { return dynamic_cast<CLayer*>(Canvas()->GetLayerManager().GetLayer(0)); }
+
+  // A stroke as a tool makes one through the canvas: staged before the paint goes on.
+  void Stroke(const IRect& rect, uint32_t colour) {
+    CLayer* layer = Layer();
+    ASSERT_NE(layer, nullptr);
+    if (layer->GetFresh()) {
+      ASSERT_EQ(GetUndoJournal()->BeginRecord(kUndoFirstStrokeLayer, 0, 0), kStatusOk);
+      ASSERT_EQ(GetUndoJournal()->EndRecord(), kStatusOk);
+      layer->SetFresh(0);
+    }
+    ASSERT_EQ(Canvas()->UndoBeginTileRecord(kUndoTiles), kStatusOk);
+    ASSERT_EQ(Canvas()->UndoSaveTilesInRect(layer, rect), kStatusOk);
+    const PaintCell cell = undotest::Cell(colour, 9);
+    CPaintCellNav nav(&layer->Cells(), &rect);
+    nav.Fill(&cell);
+    ASSERT_EQ(Canvas()->UndoFlushRecord(), kStatusOk);
+  }
+
+  // The canvas size and every cell of the paint layer.
+  std::vector<uint64_t> Cells() {
+    std::vector<uint64_t> out{static_cast<uint64_t>(Canvas()->GetWidth()),
+                              static_cast<uint64_t>(Canvas()->GetHeight())};
+    CPaintCellMap& cells = Layer()->Cells();
+    CPaintCellNav resident(&cells, nullptr);
+    for (int32_t y = 0; y < Canvas()->GetHeight(); ++y)
+      for (int32_t x = 0; x < Canvas()->GetWidth(); ++x) {
+        const PaintCell* cell = cells.PeekCell(x, y);
+        out.push_back(cell ? PaintCellBits(*cell) : 0);
+      }
+    return out;
+  }
+
+  std::pair<int32_t, int32_t> Availability() {
+    int32_t undo = -1;
+    int32_t redo = -1;
+    EXPECT_EQ(Send(kCanUndo, Ptr(&undo), 0), 0);
+    EXPECT_EQ(Send(kCanRedo, Ptr(&redo), 0), 0);
+    return {undo, redo};
+  }
+
+ private:
+  ScopedTempFolder temp_;
+  ScopedEnvVar cache_{"XDG_CACHE_HOME", temp_.Path() + "/cache"};
+};
+
+TEST_F(EngineUndoTest, UndoAndRedoByMessageStepTheEnginesPainting) {
+  ASSERT_NE(Journal(), nullptr) << "the engine keeps a real journal";
+  EXPECT_EQ(GetUndoJournal(), Journal()) << "the layers record into it";
+  EXPECT_EQ(Journal()->GetCanvas(), Canvas()) << "bound to the new painting";
+  EXPECT_EQ(Availability(), std::make_pair(0, 0));
+
+  const std::vector<uint64_t> blank = Cells();
+  Stroke({3, 5, 40, 30}, 0xFF2040A0u);
+  const std::vector<uint64_t> painted = Cells();
+  ASSERT_NE(painted, blank);
+  EXPECT_EQ(Availability(), std::make_pair(1, 0));
+
+  EXPECT_EQ(Send(kUndo, 0), 0);
+  EXPECT_EQ(Cells(), blank);
+  EXPECT_EQ(Availability(), std::make_pair(0, 1));
+  EXPECT_EQ(Send(kRedo, 0), 0);
+  EXPECT_EQ(Cells(), painted);
+  EXPECT_EQ(Availability(), std::make_pair(1, 0));
+
+  // While the view changes, undo is refused; once it is over it runs again.
+  (void)Send(kViewChange, 0, 1, Ptr(Canvas()));
+  EXPECT_EQ(Send(kUndo, 0), 0);
+  EXPECT_EQ(Cells(), painted);
+  (void)Send(kViewChange, 1, 1, Ptr(Canvas()));
+  EXPECT_EQ(Send(kUndo, 0), 0);
+  EXPECT_EQ(Cells(), blank);
+
+  // A new painting starts with no history.
+  CProjectInfo next(32, 32, gCString(u"q"), gCString(), nullptr);
+  ASSERT_EQ(Send(kNewPainting, Ptr(&next)), 0);
+  EXPECT_EQ(Availability(), std::make_pair(0, 0));
+}
+
+TEST_F(EngineUndoTest, TheRunFolderHoldsThePageFilesAndGoesWithTheEngine) {
+  ASSERT_NE(Journal(), nullptr);
+  const std::string run = Journal()->GetRunFolder();
+  ASSERT_FALSE(run.empty());
+  EXPECT_EQ(std::filesystem::path(run).parent_path(), std::filesystem::path(Scratch()));
+  struct stat info {};
+  ASSERT_EQ(::stat(run.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(GetPageFileHost(), static_cast<PageFileHost*>(Journal()));
+
+  // Paging the engine's canvas out puts its file in the run folder.
+  Stroke({0, 0, 20, 20}, 0xFF00FF00u);
+  const size_t before = FilesIn(run);
+  ASSERT_EQ(Layer()->Cells().PageOut(), kStatusOk);
+  EXPECT_FALSE(Layer()->Cells().IsResident());
+  EXPECT_EQ(FilesIn(run), before + 1);
+
+  engine.reset();
+  EXPECT_FALSE(std::filesystem::exists(run));
+  EXPECT_EQ(GetPageFileHost(), nullptr) << "the cells' own default answers again";
+  Remake();  // the stand deletes it once more
+}
+
+TEST_F(EngineUndoTest, AFailedResizeLeavesThePaintingAndItsHistory) {
+  const std::vector<uint64_t> blank = Cells();
+  Stroke({8, 8, 24, 24}, 0xFFA0A000u);
+  const std::vector<uint64_t> painted = Cells();
+  const UndoJournalMark mark = Journal()->GetMark();
+
+  // The canvas writes its record, then refuses the size: the record goes and nothing is undone.
+  CanvasResizeRequest request;
+  request.width = 0;
+  request.height = 30;
+  host.shown.clear();
+  EXPECT_NE(Send(kResize, Ptr(&request)), 0);
+  EXPECT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(Cells(), painted) << "the stroke before it stays";
+  EXPECT_EQ(Journal()->GetMark(), mark);
+  EXPECT_EQ(Availability(), std::make_pair(1, 0));
+  EXPECT_EQ(Send(kUndo, 0), 0);
+  EXPECT_EQ(Cells(), blank) << "the stroke is still the last step";
+
+  // A resize that works is one step of its own.
+  ASSERT_EQ(Send(kRedo, 0), 0);
+  request.width = 40;
+  ASSERT_EQ(Send(kResize, Ptr(&request)), 0);
+  EXPECT_EQ(Canvas()->GetWidth(), 40);
+  EXPECT_EQ(Send(kUndo, 0), 0);
+  EXPECT_EQ(Cells(), painted);
+}
+
+}  // namespace undowiretest
