@@ -7,6 +7,8 @@
 // Fills: the gradient fill of a 4096 x 4096 layer beside pixman's linear gradient laid over a
 // buffer of the same size (its time ratio a counter of the fill), and the colour flood fill of
 // the same layer.
+// Spray tools: the airbrush's mist and droplets, the clone brush's step, the gloop pen's coverage
+// steps and the glitter's flake steps on the dabs' path, beside the peer's dry dabs.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -44,6 +46,8 @@
 #include "engine/tools/brushes/Crayon.h"
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FillTool.h"
+#include "engine/tools/brushes/GlitterGun.h"
+#include "engine/tools/brushes/GloopPen.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintTube.h"
@@ -754,6 +758,55 @@ void BM_CloneBrushStep(benchmark::State& state) {
   SetEngineCommandTarget(previous);
 }
 BENCHMARK(BM_CloneBrushStep)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// One step of a gloop pen or glitter gun per path point r / 2 apart, upright at full pressure,
+// as the peer's dry dabs. `size` maps the radius to the tool's size setting.
+template <typename Tool>
+void RunSprayTool(benchmark::State& state, float (*size)(float radius), int32_t workers,
+                  int32_t paperStrength) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, paperStrength);
+  Tool tool;
+  if (!bench.Ready() || tool.Initialise() != kStatusOk) {
+    state.SkipWithError("no stand");
+    return;
+  }
+  tool.SetSize(size(radius));
+  BenchCanvas canvas;
+  tool.SetCanvas(&canvas);
+  WorkerJob::SetWorkerCount(workers);
+  DabPath path(radius);
+  IRect dirty;
+  for (auto _ : state) {
+    PlaceSprayHead(tool, path.Next());
+    benchmark::DoNotOptimize(tool.StepSegment(&bench.target, &dirty));
+  }
+  WorkerJob::SetWorkerCount(1);
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// args: radius, workers (0: every processor), grain (0/1: probed and biting). Gloop coverage
+// blobs of radius r.
+void BM_GloopDeposit(benchmark::State& state) {
+  RunSprayTool<CGloopPen>(
+      state, [](float r) { return (2.0f * r - 1.0f) / 149.0f; }, Workers(state.range(1)),
+      state.range(2) != 0 ? 256 : 0);
+}
+BENCHMARK(BM_GloopDeposit)->ArgsProduct({{8, 32, 128}, {1, 0}, {1, 0}})->UseRealTime();
+
+// args: radius. Glitter at its default density over a footprint of radius r; the step runs on
+// the calling thread alone.
+void BM_GlitterSteps(benchmark::State& state) {
+  RunSprayTool<CGlitterGun>(
+      state, [](float r) { return (2.0f * r - 5.0f) / 135.0f; }, 1, 256);
+}
+BENCHMARK(BM_GlitterSteps)->Arg(8)->Arg(32)->Arg(128)->UseRealTime();
 
 // ---- Fills ----
 

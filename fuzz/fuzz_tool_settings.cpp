@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteFuzzSeed("tool_settings_eraser", MakeSeed(kToolEraser));
   WriteFuzzSeed("tool_settings_watercolour", MakeSeed(kToolWaterColour));
   WriteFuzzSeed("tool_settings_knife", MakeSeed(kToolPaletteKnife));
+  WriteFuzzSeed("tool_settings_gloop", MakeSeed(kToolGloopPen));
+  WriteFuzzSeed("tool_settings_glitter", MakeSeed(kToolGlitter));
   return 0;
 }
 

@@ -102,6 +102,14 @@ class ToolEngineHost {
     return kStatusOk;
   }
 
+  // ---- The tracing image, which the engine's tracing manager owns ----
+  // Its colour (0xAARRGGBB) under a canvas point, which the host takes to the view and rounds;
+  // false while no tracing image is shown or it gives no colours, the only answer until the
+  // engine installs its host.
+  virtual bool SampleTracingColour(float /*canvasX*/, float /*canvasY*/, uint32_t* /*colour*/) {
+    return false;
+  }
+
   // ---- The text tool's font choices ----
   // The engine's list of installed font families; null before the engine exists, and the text
   // tool then has no font to offer.

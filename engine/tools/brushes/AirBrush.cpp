@@ -29,14 +29,6 @@ constexpr ToolModifier kSprayWheel[] = {
     {kPropWeight, 0.0f}, {kPropSize, 0.0f}, {kPropSprayHardness, 0.0f}, {kPropSpraySpatter, 1.0f}};
 constexpr ToolModifier kSprayTilt[] = {{kPropSprayTiltLimit, 1.0f}};
 
-float ModulateSpray(float v, float m, float x) {
-  if (m <= kNoModifier) return v;
-  return m > 0.0f ? x * m * v : v * (1.0f + x * m);
-}
-
-// A pen lying flat would make the spray's reach and ellipse unbounded.
-constexpr float kSprayTiltFloor = 0.01f;
-
 // The hardness curve's two constants for a working hardness.
 struct MistHardness {
   explicit MistHardness(float hardness)
@@ -131,16 +123,94 @@ float CAirBrushNew::ShapeTilt(float t) {
 
 float CAirBrushNew::GetTilt(const StrokeSample& sample) { return ShapeTilt(sample.pen.tilt); }
 
-float CAirBrushNew::GetHeadAngle() {
-  const FPoint n = GetCrossAxis();
+float ModulateSpray(float v, float m, float x) {
+  if (m <= kNoModifier) return v;
+  return m > 0.0f ? x * m * v : v * (1.0f + x * m);
+}
+
+bool SprayRunsInline(int32_t rows) {
+  return WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12;
+}
+
+gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
+                       void* tool) {
+  const int32_t rows = job.endRow - job.firstRow;
+  const int32_t n = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
+  if (jobs->Reserve(n) != kStatusOk) return kStatusNoMemory;
+  jobs->RemoveAt(0, jobs->Count());  // keeps the room
+  const int32_t first = job.firstRow;
+  const int32_t per = std::max(rows / (n - 1) + 1, 4);
+  for (int32_t k = 0; k < n && k * per < rows; ++k) {
+    job.firstRow = first + k * per;
+    job.endRow = first + std::min((k + 1) * per, rows);
+    (void)jobs->Add(job);  // within the reserved room
+  }
+  WorkerJob group;
+  group.Init();
+  for (int32_t k = 0; k < jobs->Count(); ++k) {
+    if (group.Queue(band, tool, static_cast<uint64_t>(k)) != kStatusOk)
+      (void)band(tool, static_cast<uint64_t>(k));  // a refused band runs here
+  }
+  group.Wait();
+  group.Destroy();
+  return kStatusOk;
+}
+
+float SprayHeadAngle(FPoint n, float tilt, uint32_t alternate, double rotation) {
   double a = std::atan2(-static_cast<double>(n.x), static_cast<double>(n.y)) / kSprayTwoPi + 0.75;
   if (a > 1.0) a -= 1.0;
   // Upright, the spray lies across the head.
-  if (currentState_.head.pen.tilt > 0.95f) a += alternate_ != 0 ? 0.75 : 0.25;
-  const double rotation = canvas_ ? canvas_->GetRotation() : 0.0;
+  if (tilt > 0.95f) a += alternate != 0 ? 0.75 : 0.25;
   double angle = std::fmod((1.5 - a - rotation) * kSprayTwoPi, kSprayTwoPi);
   if (angle < 0.0) angle += kSprayTwoPi;
   return static_cast<float>(angle);
+}
+
+double SprayAim(float tilt, float azimuth, const float* direction, uint32_t alternate) {
+  double a = azimuth;
+  if (static_cast<double>(tilt) > 0.95) {
+    a = std::atan2(static_cast<double>(direction[1]), static_cast<double>(direction[0])) /
+            kSprayTwoPi +
+        (alternate != 0 ? 0.5 : 0.0);
+  }
+  return (1.5 - a) * kSprayTwoPi;
+}
+
+void SprayFootprint(FPoint head, float r, float back, float front, float s, float c,
+                    double bounds[4]) {
+  const float across[2] = {-r, r};
+  const float along[2] = {back, front};
+  double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+  for (float ac : across) {
+    for (float al : along) {
+      const double x = static_cast<double>(head.x) + ac * c + al * s;
+      const double y = static_cast<double>(head.y) + al * c - ac * s;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  bounds[0] = x0, bounds[1] = y0, bounds[2] = x1, bounds[3] = y1;
+}
+
+IRect SprayStepRect(StrokeTarget* target, ToolCanvas* canvas, FPoint head, float r, float t,
+                    float s, float c, int32_t grow) {
+  CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
+  if (!map) return {0, 0, 0, 0};
+  const float reach = (t * t / (1.0f - (1.0f - t * t) * 0.7654321f)) * 0.9f + 0.1f;
+  double box[4];
+  SprayFootprint(head, r, -r / std::sqrt(t), reach * r, s, c, box);
+  IRect rect{RoundToInt32(box[0]) - grow, RoundToInt32(box[1]) - grow, RoundToInt32(box[2]) + grow,
+             RoundToInt32(box[3]) + grow};
+  const IRect bounds = map->GetBounds();
+  const int32_t width = canvas ? canvas->GetWidth() : bounds.right;
+  const int32_t height = canvas ? canvas->GetHeight() : bounds.bottom;
+  rect.left = std::max(rect.left, 0), rect.top = std::max(rect.top, 0);
+  rect.right = std::min(rect.right, width), rect.bottom = std::min(rect.bottom, height);
+  return rect;
+}
+
+float CAirBrushNew::GetHeadAngle() {
+  return SprayHeadAngle(GetCrossAxis(), currentState_.head.pen.tilt, alternate_,
+                        canvas_ ? canvas_->GetRotation() : 0.0);
 }
 
 float CAirBrushNew::Draw() {
@@ -289,14 +359,7 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
   const float r = GetSizeForSample(held) * 0.5f;
   if (h.corner != 0) alternate_ ^= 1u;
 
-  double a = h.pen.azimuth;
-  if (static_cast<double>(t0) > 0.95) {
-    a = std::atan2(static_cast<double>(currentState_.direction[1]),
-                   static_cast<double>(currentState_.direction[0])) /
-            kSprayTwoPi +
-        (alternate_ != 0 ? 0.5 : 0.0);
-  }
-  const double theta = (1.5 - a) * kSprayTwoPi;
+  const double theta = SprayAim(t0, h.pen.azimuth, currentState_.direction, alternate_);
   const float s = static_cast<float>(std::sin(theta)), c = static_cast<float>(std::cos(theta));
 
   const float g = GetModifierAmount(kModifiersPressure, kPropWeight);
@@ -310,30 +373,9 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
   if (lastSize_ < 3.0f) amount = amount * lastSize_ / 3.0f;
   const float t = std::max(ShapeTilt(t0), kSprayTiltFloor);
 
-  IRect rect{0, 0, 0, 0};
-  if (r > 0.0f) {
-    const float reach = (t * t / (1.0f - (1.0f - t * t) * 0.7654321f)) * 0.9f + 0.1f;
-    const float across[2] = {-r, r};
-    const float along[2] = {-r / std::sqrt(t), reach * r};
-    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
-    for (float ac : across) {
-      for (float al : along) {
-        const double x = static_cast<double>(h.pen.x) + ac * c + al * s;
-        const double y = static_cast<double>(h.pen.y) + al * c - ac * s;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-    }
-    const int32_t grow = toolId_ == kToolCloneBrush ? 4 : 0;
-    rect = {RoundToInt32(x0) - grow, RoundToInt32(y0) - grow, RoundToInt32(x1) + grow,
-            RoundToInt32(y1) + grow};
-    CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
-    const IRect bounds = map ? map->GetBounds() : IRect{0, 0, 0, 0};
-    const int32_t width = canvas_ ? canvas_->GetWidth() : bounds.right;
-    const int32_t height = canvas_ ? canvas_->GetHeight() : bounds.bottom;
-    rect.left = std::max(rect.left, 0), rect.top = std::max(rect.top, 0);
-    rect.right = std::min(rect.right, width), rect.bottom = std::min(rect.bottom, height);
-    if (!map) rect = {0, 0, 0, 0};
-  }
+  const IRect rect = r > 0.0f ? SprayStepRect(target, canvas_, {h.pen.x, h.pen.y}, r, t, s, c,
+                                              toolId_ == kToolCloneBrush ? 4 : 0)
+                              : IRect{0, 0, 0, 0};
 
   gCStatus paged = kStatusOk;
   if (rect.left < rect.right && rect.top < rect.bottom) {
@@ -346,27 +388,12 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     const int32_t rows = rect.bottom - rect.top;
     // Only read by the bands.
     PrepareHardenedProfile(int64_t{rows} * (rect.right - rect.left));
-    SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
-    if (WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12) {
+    const SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
+    if (SprayRunsInline(rows)) {
       SprayMist(job);
     } else {
-      const int32_t n = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
-      if (sprayJobs_.Reserve(n) != 0) return kStatusNoMemory;
-      sprayJobs_.RemoveAt(0, sprayJobs_.Count());  // keeps the room
-      const int32_t per = std::max(rows / (n - 1) + 1, 4);
-      for (int32_t k = 0; k < n && k * per < rows; ++k) {
-        job.firstRow = k * per;
-        job.endRow = std::min((k + 1) * per, rows);
-        (void)sprayJobs_.Add(job);  // within the reserved room
-      }
-      WorkerJob jobs;
-      jobs.Init();
-      for (int32_t k = 0; k < sprayJobs_.Count(); ++k) {
-        if (jobs.Queue(&RunSprayJob, this, static_cast<uint64_t>(k)) != 0)
-          (void)RunSprayJob(this, static_cast<uint64_t>(k));
-      }
-      jobs.Wait();
-      jobs.Destroy();
+      const gCStatus banded = RunSprayBands(&sprayJobs_, job, &RunSprayJob, this);
+      if (banded != kStatusOk) return banded;
     }
     if (workingSpatter_ > 0.0f) {
       // A partly masked droplet keeps the layer's tile before it lands, which a paged-out

@@ -3,6 +3,7 @@
 
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/core/gCArray.h"
 #include "framework/image/CImage.h"
 
@@ -17,6 +18,8 @@ inline constexpr int32_t kSprayProfileSize = 40000;
 inline constexpr int32_t kSprayAcceptSize = 200;
 inline constexpr int32_t kSprayDropletCount = 8;
 inline constexpr int32_t kSprayDropletSide = 18;
+// A pen lying flat would make a spray's reach and ellipse unbounded.
+inline constexpr float kSprayTiltFloor = 0.01f;
 
 // The spray's precomputed tables, shared by every airbrush and clone brush of one engine and
 // their symmetry clones. Those step one after another on the main thread, so the tables are
@@ -65,6 +68,32 @@ struct SprayJob {
   float tilt = 1.0f;
   float amount = 0.0f;
 };
+
+// A setting v under a modifier amount m for an input x (0 to 1): unchanged without an entry,
+// scaled by x m for a positive amount, by 1 + x m otherwise.
+float ModulateSpray(float v, float m, float x);
+// Whether a mist step of `rows` runs on the calling thread rather than in bands.
+bool SprayRunsInline(int32_t rows);
+// The rows of `job` in at most 8 bands of at least 4 rows on the pool, their records kept in
+// `jobs`; `band` runs record k. Waits for all of them. kStatusNoMemory, with nothing laid, when
+// the records cannot be had.
+gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
+                       void* tool);
+// The spray's aim in radians: along the pen's azimuth (turns) while it leans, along the stroke
+// (half a turn on after each corner) while it stands nearly upright.
+double SprayAim(float tilt, float azimuth, const float* direction, uint32_t alternate);
+// The head angle of the spray tools, in radians 0 to 2 pi against the view.
+float SprayHeadAngle(FPoint normal, float tilt, uint32_t alternate, double rotation);
+// The bounds (left, top, right, bottom) of a footprint that reaches -r..r across the aim and
+// `back`..`front` along it, around the head.
+void SprayFootprint(FPoint head, float r, float back, float front, float sine, float cosine,
+                    double bounds[4]);
+
+// The cells a mist step covers: the footprint of a spray of radius r and tilt t (reaching
+// r / sqrt(t) behind the head), grown by `grow` and held to the canvas (the layer when there is
+// none); empty without cells.
+IRect SprayStepRect(StrokeTarget* target, ToolCanvas* canvas, FPoint head, float r, float t,
+                    float s, float c, int32_t grow);
 
 // The airbrush: no dabs, it adds coverage to the layer's stroke coverage, which the stroke's
 // finish lays in the current colour. A smooth mist follows the pen's lean; droplets stamped at

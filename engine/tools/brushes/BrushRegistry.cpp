@@ -8,6 +8,8 @@
 #include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/FeltPen.h"
 #include "engine/tools/brushes/FillTool.h"
+#include "engine/tools/brushes/GlitterGun.h"
+#include "engine/tools/brushes/GloopPen.h"
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaintRoller.h"
@@ -35,6 +37,8 @@ void RegisterBrushTools() {
   (void)RegisterTool(kToolFill, CFillTool::Make);
   (void)RegisterTool(kToolAirBrush, CAirBrushNew::Make);
   (void)RegisterTool(kToolCloneBrush, CCloneBrush::Make);
+  (void)RegisterTool(kToolGlitter, CGlitterGun::Make);
+  (void)RegisterTool(kToolGloopPen, CGloopPen::Make);
   (void)RegisterTool(kToolMove, CMoveTool::Make);
   (void)RegisterTool(kToolRotate, CRotateTool::Make);
   (void)RegisterTool(kToolZoom, CZoomTool::Make);

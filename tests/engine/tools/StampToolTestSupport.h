@@ -13,6 +13,9 @@
 #include "ToolBench.h"
 #include "ToolStrokeScripts.h"
 #include "engine/layers/journal/UndoJournal.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "support/GoldenImage.h"
 
 namespace stamptest {
 
@@ -149,6 +152,43 @@ inline int32_t CoveredPixels(CPaintCellMap& map) {
   for (int32_t y = b.top; y < b.bottom; ++y)
     for (int32_t x = b.left; x < b.right; ++x) n += TransitAt(map, x, y) != 0;
   return n;
+}
+
+// A spray tool whose head a test may place as a stroke would: both head samples at one point,
+// travelling along x, the working values refreshed.
+template <typename Tool>
+class HeadProbe : public Tool {
+ public:
+  void PlaceHead(float x, float y, float pressure, float tilt, float azimuth = 0.0f) {
+    this->previousState_.head.pen = StylusSample(x, y, pressure, tilt, azimuth);
+    this->currentState_.head.pen = this->previousState_.head.pen;
+    this->currentState_.direction[0] = 1.0f, this->currentState_.direction[1] = 0.0f;
+    this->ApplyModifiers();
+  }
+};
+
+// One segment step of the tool at its head on the bench; `rect` takes what it painted.
+inline gCStatus StepAtHead(CToolBase& tool, toolbench::ToolBench& bench, IRect* rect = nullptr) {
+  tool.SetCanvas(&bench.View());
+  IRect dirty{};
+  const gCStatus status = tool.StepSegment(&bench.Target(), &dirty);
+  if (rect) *rect = dirty;
+  return status;
+}
+
+// The layer's cell colours as a picture, for a golden image.
+inline ::testing::AssertionResult CellColoursMatch(toolbench::ToolBench& bench,
+                                                   const std::string& golden) {
+  const IRect b = bench.Cells().GetBounds();
+  CImage picture;
+  if (picture.Resize(b.right, b.bottom) != kStatusOk)
+    return ::testing::AssertionFailure() << "no memory for the picture";
+  {
+    CImNav nav(&picture);
+    for (int32_t y = 0; y < b.bottom; ++y)
+      for (int32_t x = 0; x < b.right; ++x) nav.Row(y)[x] = bench.CellAt(x, y).colour;
+  }
+  return golden::MatchesGolden(picture, std::string(testpaths::kGoldenDir) + "/" + golden);
 }
 
 // How many cells of the bench's layer hold paint.

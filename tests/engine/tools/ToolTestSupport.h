@@ -129,6 +129,11 @@ class CFakeEngineHost : public ToolEngineHost {
   float MapAngle(uint32_t, float angle) override { return angle; }
   float PaintingLoadScale() override { return loadScale; }
   uint32_t SmoothsPenInput() override { return smooths; }
+  bool SampleTracingColour(float x, float y, uint32_t* out) override {
+    tracedAt.push_back({x, y});
+    if (tracing) *out = tracingColour;
+    return tracing;
+  }
 
   CColourValue colour;
   float metallic = 0.0f;
@@ -137,6 +142,9 @@ class CFakeEngineHost : public ToolEngineHost {
   int32_t type = kSymmetryOff;
   float loadScale = 1.0f;
   uint32_t smooths = 0;
+  bool tracing = false;  // a tracing image is shown and gives colours
+  uint32_t tracingColour = 0;
+  std::vector<FPoint> tracedAt;
 };
 
 struct RecordedEffect {
