@@ -26,4 +26,5 @@ class CProjectInfo {
   gCString tracingPath;            // emptied by the canvas when the image does not load
   PaperSettings* paper = nullptr;  // not owned; null: the process-wide default paper
   float resolution = 72.0f;        // dots per inch
+  uint32_t units = 0;              // also the answer of the backup count
 };
