@@ -7,6 +7,7 @@
 #include "engine/backbone/core/ColourState.h"
 #include "engine/backbone/document/PaintingDocumentEngine.h"
 #include "engine/backbone/document/ProjectFileFormat.h"
+#include "engine/cells/PaintCellNav.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
@@ -132,6 +133,32 @@ void TakeOlderPaper(CCanvas* canvas, CLayer* layer) {
     (void)layer->ForwardToUI(kMsgLayerLocked, 0, 0);  // the locked layer keeps it
 }
 
+// Files from before the layer structure gave a later layer its own paper as values: it becomes
+// a paint layer of that paper below the layer, so the painting looks as it did.
+gCStatus InsertOlderPaperLayer(CCanvas* canvas, CLayer* layer, int32_t index) {
+  const CLayer::InPaper& in = layer->GetInPaper();
+  CLayerManager& layers = canvas->GetLayerManager();
+  gCStatus status = layers.InsertLayer(index, kLayerPaint);
+  if (status != 0) return status;
+  auto* paper = dynamic_cast<CLayer*>(layers.GetLayer(index));
+  if (!paper) return kStatusNoMemory;
+  paper->SetOpacity(std::fmin(std::fmax(in.opacity, 0.0f), 1.0f));
+  auto byteOf = [](float v) {
+    return static_cast<uint8_t>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f));
+  };
+  const PaintCell cell{in.colour, 0, static_cast<uint8_t>(byteOf(in.shine) & 0xFE),
+                       byteOf(in.reflect)};
+  {
+    const IRect all{0, 0, paper->GetWidth(), paper->GetHeight()};
+    CPaintCellNav nav(&paper->Cells(), &all);
+    nav.Fill(&cell);
+  }
+  paper->SetPaperDepth(in.depth);
+  paper->SetPaperScale(in.scale);
+  (void)paper->SetPaperImage(layer->GetPaperImage());  // a new layer is never locked
+  return kStatusOk;
+}
+
 gCStatus ReadLayerRecord(PaintingDocumentEngine& engine, gCStream* stream, uint32_t tag,
                          int64_t size, CCanvas* canvas, gCProgress* progress) {
   ProjectReadState& state = GetProjectReadState();
@@ -177,8 +204,15 @@ gCStatus ReadLayerRecord(PaintingDocumentEngine& engine, gCStream* stream, uint3
   if (paint) {
     const CLayer::InPaper& in = paint->GetInPaper();
     if (in.opacity > 0.0f && (in.colour >> 24) != 0 && !state.hasLayerStructure &&
-        state.fileVersion < kProjectFileVersion && index == 0)
-      TakeOlderPaper(canvas, paint);
+        state.fileVersion < kProjectFileVersion) {
+      if (index == 0) {
+        TakeOlderPaper(canvas, paint);
+      } else if (InsertOlderPaperLayer(canvas, paint, index) == 0) {
+        ++index;
+        paint = dynamic_cast<CLayer*>(layers.GetLayer(index));
+        if (!paint) return kStatusNoMemory;
+      }
+    }
     (void)paint->Cells().FreeEmptyTiles();  // true only says nothing is painted
     paint->SetFresh(0);
     const gCStatus out = paint->PageOut();

@@ -43,6 +43,10 @@ void SetColourFromPacked(CColourValue* colour, uint32_t packed) {
 }
 
 void SetColourHls(CColourValue* colour, float hue, float lightness, float saturation) {
+  // The same values again leave the colour alone: recomputed red, green and blue could round
+  // to another packed colour, and a painting would drift a little with every save.
+  if (colour->hue == hue && colour->lightness == lightness && colour->saturation == saturation)
+    return;
   colour->hue = Clamp01(hue);
   colour->lightness = Clamp01(lightness);
   colour->saturation = Clamp01(saturation);

@@ -230,5 +230,47 @@ TEST(PaintingFileReader, ForeignHeaderLinesAreRefused) {
   EXPECT_EQ(target.newPaintings, 0);
 }
 
+// An older file's layers carried the paper as values: layer 0's become the canvas paper, a
+// later layer's a paint layer of that paper below it.
+TEST(PaintingFileReader, OlderPaperValuesBecomeCanvasPaperAndPaperLayers) {
+  FakeDocumentEngine source;
+  NameLayers(source, 2, u"Old");
+  Bytes file = Prefix(Save(source, kContentHeader));
+  const uint32_t older = 0x00020000;
+  std::memcpy(&file[file.size() - 4], &older, 4);
+  const Bytes header = Save(source, kContentHeader);
+  Append(file,
+         Bytes(header.begin() + static_cast<std::ptrdiff_t>(Records(header)[0].at), header.end()));
+  for (int32_t i = 0; i < 2; ++i) {
+    gCMemFile layer;
+    ASSERT_EQ(source.canvas.GetLayerManager().GetLayer(i)->WriteFile(&layer, 1, nullptr, nullptr),
+              kStatusOk);
+    Append(file, Bytes(layer.GetData(), layer.GetData() + layer.GetSize()));
+  }
+  FakeDocumentEngine target;
+  ASSERT_EQ(Read(target, file), kStatusOk);
+  CLayerManager& layers = target.canvas.GetLayerManager();
+  ASSERT_EQ(layers.GetLayerCount(), 3);
+  EXPECT_EQ(NameOf(target, 0), u"Old0");
+  EXPECT_EQ(NameOf(target, 2), u"Old1");
+  auto* paper = dynamic_cast<CLayer*>(layers.GetLayer(1));
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(paper->Cells().SampleColour(5, 5) >> 24, 0xFFu);
+  EXPECT_EQ(layers.GetPaperColour() | 0xFF000000u, layers.GetPaperColour());
+}
+
+TEST(PaintingFileReader, ColoursSaveTheSameAfterAnOpen) {
+  for (uint32_t packed : {0xFF650053u, 0xFF010203u, 0xFFFE7F01u, 0xFFC6FF00u}) {
+    FakeDocumentEngine first(120, 90, false);
+    SetColourFromPacked(&first.colours.first, packed);
+    SetColourFromPacked(&first.colours.second, ~packed | 0xFF000000u);
+    const Bytes saved = Save(first, kContentColours);
+    FakeDocumentEngine second(120, 90, false);
+    ASSERT_EQ(Read(second, saved), kStatusOk);
+    EXPECT_EQ(PackColour(second.colours.first), packed);
+    EXPECT_EQ(Save(second, kContentColours), saved) << std::hex << packed;
+  }
+}
+
 }  // namespace
 }  // namespace ptgtest

@@ -267,5 +267,20 @@ TEST(PaintingSave, InterruptedSaveLeavesTheOldFileOrTheNewOne) {
   }
 }
 
+TEST(PaintingSave, ExportWritesTheImageOrNothingOnACancel) {
+  Folder folder;
+  FakeDocumentEngine engine;
+  EXPECT_EQ(AnswerExportMessage(engine, ptgmsg::kExport, 0, 0, 1), 0u);  // the dialog cancels
+  engine.dialogAnswer = kStatusOk;
+  engine.dialogPath = Text(folder / "chosen.png");
+  EXPECT_EQ(AnswerExportMessage(engine, ptgmsg::kExport, 0, 0, 1), 0u);
+  EXPECT_EQ(Contents(folder / "chosen.png").substr(1, 3), "PNG");
+  const gCFRef given(Text(folder / "given.png"));
+  EXPECT_EQ(ExportPainting(engine, &engine.canvas, &given), kStatusOk);
+  EXPECT_EQ(Contents(folder / "given.png").substr(1, 3), "PNG");
+  engine.dialogAnswer = kStatusCreateFailed;
+  EXPECT_EQ(ExportPainting(engine, &engine.canvas, nullptr), kStatusCreateFailed);
+}
+
 }  // namespace saving
 }  // namespace ptgtest
