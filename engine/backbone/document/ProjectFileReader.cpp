@@ -572,6 +572,10 @@ gCStatus ReadProjectIntoCanvas(PaintingDocumentEngine& engine, gCStream* stream,
       (void)progress.SetFraction(static_cast<float>(static_cast<double>(next - start) /
                                                     static_cast<double>(length)));  // shown only
   }
+  // A file without a header record added to the painting that was open: that painting keeps
+  // its size, or the next save would write a header no reader accepts.
+  if (canvas && info->width == 0) info->width = static_cast<uint32_t>(canvas->GetWidth());
+  if (canvas && info->height == 0) info->height = static_cast<uint32_t>(canvas->GetHeight());
   if (state.lostRecords || state.truncated) {
     gCString detail = gCString(u"File = ").Concat(name).Concat(gCString(u"     Layer = "));
     detail =
@@ -588,8 +592,6 @@ gCStatus LoadProjectIntoCanvas(PaintingDocumentEngine& engine, gCStream* stream,
   state.loadScale = scale;
   const gCStatus status = ReadProjectIntoCanvas(engine, stream, length, gCString(), info, canvas);
   if (status == 0 && canvas) {
-    if (info->width == 0) info->width = static_cast<uint32_t>(canvas->GetWidth());
-    if (info->height == 0) info->height = static_cast<uint32_t>(canvas->GetHeight());
     if (state.contentRead) {
       canvas->GetLayerManager().UpdateGroups();
       if (canvas->GetCanvasKind() != kCanvasDocument)

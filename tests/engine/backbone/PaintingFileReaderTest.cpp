@@ -272,5 +272,18 @@ TEST(PaintingFileReader, ColoursSaveTheSameAfterAnOpen) {
   }
 }
 
+TEST(PaintingFileReader, FileWithoutHeaderKeepsThePaintingsSize) {
+  FakeDocumentEngine source;
+  const Bytes file = Save(source, kContentColours | kContentResolution);
+  FakeDocumentEngine target(300, 200);
+  ASSERT_EQ(Read(target, file), kStatusOk);
+  EXPECT_EQ(target.info.width, 300u);
+  EXPECT_EQ(target.info.height, 200u);
+  // Saved again, it opens again.
+  FakeDocumentEngine again;
+  ASSERT_EQ(Read(again, Save(target, kProjectContentAll)), kStatusOk);
+  EXPECT_EQ(again.canvas.GetWidth(), 300);
+}
+
 }  // namespace
 }  // namespace ptgtest
