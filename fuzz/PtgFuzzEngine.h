@@ -34,7 +34,7 @@ class FuzzEngine final : public PaintingDocumentEngine {
   FuzzEngine() {
     (void)canvas.Init();
     info.width = 64;
-    info.height = 48;
+    info.height = 64;
     (void)canvas.SetUp(&info);
     for (uint32_t id : {4900u, 4901u, 4902u}) {
       CToolBase* tool = nullptr;

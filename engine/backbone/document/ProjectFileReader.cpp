@@ -562,7 +562,10 @@ gCStatus ReadProjectIntoCanvas(PaintingDocumentEngine& engine, gCStream* stream,
                                                         info, canvas, &progress);
     if (status != 0) {
       if (header.tag == ptgtag::kHeader && state.headerFailed) return status;
-      if (header.tag == ptgtag::kHeader && status == kStatusInvalidFile) return kStatusOk;
+      if (header.tag == ptgtag::kHeader && status == kStatusInvalidFile) {
+        // A header without a usable size ends the file quietly.
+        break;
+      }
       if (state.lostRecords++ == 0) lostAtLayer = state.readLayerIndex;
     }
     const uint64_t next =
