@@ -2,6 +2,7 @@
 // A headless engine for the painting-file targets: a real canvas with its sides held to 256,
 // the brush tools, and no owners above the engine (their records are skipped).
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 
 // Statuses are dropped on purpose, marked (void): a fuzz target checks only that the program
@@ -79,10 +81,11 @@ inline std::vector<uint8_t> SaveToMemory(FuzzEngine& engine, uint32_t content) {
   return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize());
 }
 
-inline void SetUpFuzzing() {
-  InstallImageCodecs();
-  (void)EnumerateImageCodecs();
-  RegisterBrushTools();
+// The input as a block a memory stream reads in place; false when it cannot be had.
+inline bool CopyInput(const uint8_t* data, size_t size, CMemBlock* block) {
+  if (size > 0 && block->SetSize(size, 0) == 0) return false;
+  for (size_t i = 0; i < size; ++i) block->GetData()[i] = data[i];
+  return true;
 }
 
 // Seeds from our own writer: a complete save, the scrap canvas's content, each content bit
@@ -97,11 +100,28 @@ inline void WritePaintingSeeds() {
     if (CPaintCellMap::CPaintCellTile* tile = layer->Cells().GetTile(0, 0))
       for (int32_t i = 0; i < 64; ++i) tile->cells[i * 5] = {0xFF446688u, 200, 6, 3};
   }
+  CImage8 grain(8, 8);
+  uint8_t* first = nullptr;
+  if (grain.LockAll(&first) == 0 && first)
+    for (int32_t i = 0; i < 64; ++i) first[i] = static_cast<uint8_t>(i * 4);
+  if (auto* layer = dynamic_cast<CLayer*>(layers.GetLayer(0))) (void)layer->SetPaperImage(&grain);
   engine.info.name = gCString(u"Seed");
   WriteFuzzSeed("ptg-complete", SaveToMemory(engine, kProjectContentAll));
   WriteFuzzSeed("ptg-scrap", SaveToMemory(engine, kProjectContentScrap));
   for (uint32_t bit = 1; bit <= 0x2000; bit <<= 1)
     WriteFuzzSeed("ptg-bit-" + std::to_string(bit), SaveToMemory(engine, bit | kContentHeader));
+  // The second layer's surface record made to run out of its layer.
+  std::vector<uint8_t> damaged = SaveToMemory(engine, kProjectContentScrap);
+  int32_t layersSeen = 0;
+  for (size_t at = 0; at + 24 <= damaged.size(); ++at) {
+    uint32_t tag = 0;
+    std::memcpy(&tag, &damaged[at], 4);
+    if (tag != kPaintLayerRecordTag || ++layersSeen != 2) continue;
+    const int64_t huge = 0x7FFFFFFF;
+    std::memcpy(&damaged[at + 16], &huge, 8);
+    break;
+  }
+  WriteFuzzSeed("ptg-damaged-layer", damaged);
   engine.info.name = gCString();
   WriteFuzzSeed("ptg-empty-name", SaveToMemory(engine, kProjectContentScrap));
   std::vector<uint8_t> trailing = SaveToMemory(engine, kContentHeader | kContentLayers);
@@ -116,6 +136,15 @@ inline void WritePaintingSeeds() {
   (void)WriteChunkUInt32(&older, ptgtag::kOldPaperColour, 0xFF808080u);
   WriteFuzzSeed("ptg-older",
                 std::vector<uint8_t>(older.GetData(), older.GetData() + older.GetSize()));
+}
+
+// Both targets start alike: codecs, tools and the seeds.
+inline int InitialisePaintingFuzzing() {
+  InstallImageCodecs();
+  (void)EnumerateImageCodecs();
+  RegisterBrushTools();
+  WritePaintingSeeds();
+  return 0;
 }
 
 }  // namespace ptgfuzz

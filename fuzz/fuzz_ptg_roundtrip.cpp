@@ -17,16 +17,11 @@ bool ReadWhole(ptgfuzz::FuzzEngine& engine, gCStream* stream, int64_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ptgfuzz::SetUpFuzzing();
-  ptgfuzz::WritePaintingSeeds();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return ptgfuzz::InitialisePaintingFuzzing(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMemBlock block;
-  if (size > 0 && block.SetSize(size, 0) == 0) return 0;
-  for (size_t i = 0; i < size; ++i) block.GetData()[i] = data[i];
+  if (!ptgfuzz::CopyInput(data, size, &block)) return 0;
   gCMemFile stream(&block);
   ptgfuzz::FuzzEngine first;
   if (!ReadWhole(first, &stream, static_cast<int64_t>(size))) return 0;
