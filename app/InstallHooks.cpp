@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "engine/backbone/core/EngineHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
@@ -44,7 +45,8 @@ void InstallHooks() {
   SetMonitorHost(&TheAppMonitorHost());
   // Message boxes on the screen: GTK's message dialog, or the headless dialogs' script.
   SetMessageBoxHost(&TheAppMessageBoxHost());
-  // The command targets belong to the interface and the engine, not built yet.
+  // The UI command target belongs to the interface, not built yet; the application object
+  // makes the engine the engine command target when it starts it.
   SetUICommandTarget(nullptr);
   SetEngineCommandTarget(nullptr);
 
@@ -121,4 +123,9 @@ void InstallHooks() {
   SetBlendModeTexts(nullptr);
   // The painting brushes the engine makes its tools from.
   RegisterBrushTools();
+
+  // engine/backbone: the engine asks the application through the default host until the
+  // application object starts the engine with its own (CDWXApp::StartUp), which also
+  // installs the engine's tool, layer and journal hosts, renderer and colour sampler.
+  SetEngineHost(nullptr);
 }

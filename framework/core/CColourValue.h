@@ -11,6 +11,16 @@ struct CColourValue {
   float lightness = 0.0f;
   float saturation = 0.0f;
   float alpha = 1.0f;
+
+  // Each held to 0..1 (a value that is not a number counts as 0), then hue, lightness and
+  // saturation follow. A grey sets only the lightness, and its saturation becomes 0 when it
+  // lies strictly between black and white: the hue of a grey is kept, so a colour picker
+  // dragged through grey comes back out on the hue it went in with.
+  void SetRGB(float r, float g, float b);
+  // Each held to 0..1 as SetRGB does; red, green and blue follow.
+  void SetHLS(float h, float l, float s);
+  // 0xAARRGGBB: the colour through SetRGB and alpha as byte / 255.
+  void SetFromPacked(uint32_t packed);
 };
 
 // Red, green, blue and alpha as 0xAARRGGBB, each channel x 255 rounded half away from zero.

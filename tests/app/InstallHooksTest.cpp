@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/InstallHooks.h"
+#include "engine/backbone/core/EngineHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
@@ -278,6 +279,9 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   plantedEdit.create = PlantedWidget;
   ASSERT_EQ(RegisterWidgetKind(plantedEdit), 0u);
 
+  EngineHost plantedEngineHost;
+  SetEngineHost(&plantedEngineHost);
+
   InstallHooks();
 
   // platform
@@ -351,6 +355,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
   EXPECT_EQ(GetCanvasSelectionHost(), DefaultCanvasSelectionHost());
   EXPECT_EQ(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());
+  // engine/backbone: the default host until the application object starts the engine.
+  EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

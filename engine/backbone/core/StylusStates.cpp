@@ -286,16 +286,16 @@ gCStatus CStylusStateManager::SwitchStylusState(uint64_t key) {
   if (CStylusState* incoming = states_.FindFirst(key)) {
     if (incoming->remember != 0 && incoming->toolId > 0) {
       // Selection answers through the chain; whether it took is read back from the tool.
-      (void)engine_.SendToEngine(kMsgSelectTool, sender, incoming->toolId);
+      (void)engine_.SendToEngine(engine_msg::kSelectTool, sender, incoming->toolId);
       if (engine_.CurrentToolId() == incoming->toolId) {
         gCMemFile& settings = incoming->Settings();
         // A record that does not read leaves the tool at its defaults, which is what an empty
         // one means too.
         if (settings.Rewind() == 0) (void)engine_.ReadToolSettings(settings);
-        (void)engine_.SendToEngine(kMsgToolSettingsRestored, sender, 0);  // a notification
+        (void)engine_.SendToEngine(engine_msg::kToolSettingsRestored, sender, 0);  // a notification
       }
       ColourState colours = incoming->colours;
-      (void)engine_.SendToEngine(kMsgColourState, sender,
+      (void)engine_.SendToEngine(engine_msg::kColourState, sender,
                                  reinterpret_cast<uint64_t>(&colours));  // a notification
     }
   } else {

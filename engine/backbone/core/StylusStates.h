@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/backbone/core/ColourState.h"
+#include "engine/backbone/core/EngineMessages.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
 #include "framework/core/gCMemFile.h"
@@ -27,10 +28,8 @@ inline constexpr uint32_t kMsgStylusChanged = 0xFF001198u;
 inline constexpr uint32_t kMsgCurrentStylus = 0xFF001199u;
 inline constexpr uint32_t kMsgStylusStatesRead = 0xFF00119Au;
 inline constexpr uint32_t kMsgStylusStatesSwitch = 0xFF00119Bu;
-// What a switch sends the engine while it restores a stylus's tool and colours.
-inline constexpr uint32_t kMsgSelectTool = 0xFF000034u;
-inline constexpr uint32_t kMsgToolSettingsRestored = 0xFF001102u;
-inline constexpr uint32_t kMsgColourState = 0xFF001173u;
+// What a switch sends the engine while it restores a stylus's tool and colours:
+// engine_msg::kSelectTool, kToolSettingsRestored and kColourState (core/EngineMessages.h).
 
 // Display names of a stylus by the kind of pen; the key's low bits masked with 0xF06.
 inline constexpr uint32_t kStylusNamePen = 3000000746u;       // 0x802

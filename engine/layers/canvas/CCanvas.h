@@ -76,7 +76,7 @@ struct ToolPropertyRecord {
 
 // ---- Refresh, rendering and the canvas's messages (job: canvas refresh and messages) ----
 inline constexpr uint32_t kMsgNewPainting = 0xFF000002;    // b: CProjectInfo*
-inline constexpr uint32_t kMsgFetchPainting = 0xFF000005;  // to the engine; b: CProjectInfo*
+inline constexpr uint32_t kMsgFetchPainting = 0xFF000005;  // to the engine; b: CProjectInfo**
 inline constexpr uint32_t kMsgTabletPen = 0xFF000017;
 inline constexpr uint32_t kMsgZoomOut = 0xFF000021;
 inline constexpr uint32_t kMsgZoomIn = 0xFF000022;
@@ -94,7 +94,7 @@ inline constexpr uint32_t kMsgFlipVertical = 0xFF00106D;      // b: u32*
 inline constexpr uint32_t kMsgHalfTurn = 0xFF00106E;
 inline constexpr uint32_t kMsgFitView = 0xFF00106F;
 inline constexpr uint32_t kMsgColourAt = 0xFF00107B;  // b: u32*, in: the point, out: the colour
-inline constexpr uint32_t kMsgResizePainting = 0xFF00107C;  // b: CanvasResizeMessage*
+inline constexpr uint32_t kMsgResizePainting = 0xFF00107C;  // b: CanvasResizeRequest*
 inline constexpr uint32_t kMsgViewChange = 0xFF00109A;      // a: 0 begins, 1 ends
 inline constexpr uint32_t kMsgSelectAll = 0xFF001117;
 inline constexpr uint32_t kMsgDeselect = 0xFF001118;
@@ -119,15 +119,6 @@ inline constexpr uint32_t kStringExportingImage = 3000000204u;
 struct PaintingImageRecord {
   void* reserved = nullptr;
   CImage* image = nullptr;
-};
-
-// What the canvas asks the engine to resize the painting to, for a crop: the new size, the
-// offset of the old painting in the new one and the resolution.
-struct CanvasResizeMessage {
-  int32_t width = 0;
-  int32_t height = 0;
-  IPoint offset;
-  float resolution = 72.0f;
 };
 
 // RenderLayerToImage's parameters: the layer, the image it is rendered into, and whether the

@@ -4,6 +4,7 @@
 
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -405,15 +406,18 @@ gCStatus CCanvas::CropToSelection() {
   if (box.right - box.left < kMinimumCropSide || box.bottom - box.top < kMinimumCropSide)
     return kStatusOk;
   const auto self = reinterpret_cast<uint64_t>(this);
-  CProjectInfo painting;
+  // The engine answers with the address of its own record of the painting.
+  CProjectInfo* painting = nullptr;
   const int64_t fetched =
       ForwardToEngineNoFlag(kMsgFetchPainting, self, reinterpret_cast<uint64_t>(&painting));
   if (fetched != 0 && fetched != kStatusHandled) return static_cast<uint32_t>(fetched);
-  CanvasResizeMessage resize;
+  if (painting == nullptr) return kStatusBadParameter;
+  CanvasResizeRequest resize;
   resize.width = box.right - box.left;
   resize.height = box.bottom - box.top;
   resize.offset = IPoint{-box.left, -box.top};
-  resize.resolution = painting.resolution;
+  resize.resolution = painting->resolution;
+  resize.unit = painting->units;
   const int64_t resized =
       ForwardToEngine(kMsgResizePainting, self, reinterpret_cast<uint64_t>(&resize));
   if (resized != 0 && resized != kStatusHandled) return static_cast<uint32_t>(resized);

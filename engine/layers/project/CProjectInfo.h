@@ -26,5 +26,6 @@ class CProjectInfo {
   gCString tracingPath;            // emptied by the canvas when the image does not load
   PaperSettings* paper = nullptr;  // not owned; null: the process-wide default paper
   float resolution = 72.0f;        // dots per inch
-  uint32_t units = 0;              // also the answer of the backup count
+  uint32_t units = 0;              // LengthUnit the painting's size is shown in
+  uint32_t modified = 0;           // non-zero while the painting has unsaved changes
 };

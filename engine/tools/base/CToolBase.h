@@ -176,6 +176,9 @@ class CToolBase : public CanvasTool {
   // grain range.
   void ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter, int32_t firstRow,
                        int32_t rowCount, int32_t shift);
+  // Bands of `per` rows, `count` of them, probed one after another on this thread.
+  void ProbeGrainBands(StrokeTarget* target, const IRect& head, float diameter, int32_t per,
+                       int32_t count, int32_t shift);
   static uint32_t RunGrainProbeJob(void* tool, uint64_t job);
   static uint32_t RunSegmentJob(void* tool, uint64_t job);
   // The tool's paint, per covered cell: grain value, where the cell lies (along, across; 0 to

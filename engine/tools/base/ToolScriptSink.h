@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 #include "framework/shell/PenState.h"
 
+class CCanvas;
+class CKV2Reference;
 class CToolBase;
 struct CStrokeRecord;
 
@@ -31,6 +34,13 @@ class ToolScriptSink {
   // The pen lifted: the last pen position becomes unset and, while the stroke is still open,
   // `last` is written as its last point and the stroke event closed.
   virtual gCStatus EndRecordedStroke(CToolBase*, const PenState&) { return 0; }
+  // The clone brush's new source ("CloneSourceChange"): its source and target points (-1000000
+  // in both: unset) and the source, a canvas or a reference pane (the other null). A sink that
+  // records no source changes writes nothing.
+  virtual gCStatus RecordCloneSourceChange(CToolBase*, const IPoint&, const IPoint&, CCanvas*,
+                                           CKV2Reference*) {
+    return 0;
+  }
 };
 
 ToolScriptSink* DefaultToolScriptSink();

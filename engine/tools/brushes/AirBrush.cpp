@@ -37,6 +37,24 @@ float ModulateSpray(float v, float m, float x) {
 // A pen lying flat would make the spray's reach and ellipse unbounded.
 constexpr float kSprayTiltFloor = 0.01f;
 
+// The hardness curve's two constants for a working hardness.
+struct MistHardness {
+  explicit MistHardness(float hardness)
+      : lift(1.0f / (hardness * 0.99f * 0.5f + 0.5f) - 2.0f),
+        gain(1.0f / (0.5f - hardness * 0.99f * 0.5f) - 2.0f),
+        full(hardness == 1.0f) {}
+  // A lift toward the centre, then a gain that steepens the edge; all or nothing when full.
+  float Apply(float q) const {
+    q = q / (lift * (1.0f - q) + 1.0f);
+    const float g = (1.0f - 2.0f * q) * gain;
+    q = q < 0.5f ? q / (g + 1.0f) : (g - q) / (g - 1.0f);
+    if (full) q = q >= 0.5f ? 1.0f : 0.0f;
+    return q;
+  }
+  float lift, gain;
+  bool full;
+};
+
 }  // namespace
 
 SprayTables* GetSprayTables() {
@@ -156,6 +174,7 @@ void CAirBrushNew::PrepareSprayTables() {
       }
       tables->floor = lowest;
     }
+    ++tables->generation;
   }
   if (hardChanged) {
     const float c = 0.8f * h * kProfileK;
@@ -170,6 +189,21 @@ void CAirBrushNew::PrepareSprayTables() {
   tables->builtHardness = h;
   tables->builtSpatter = s;
   tables->builtBy = toolId_;
+}
+
+void CAirBrushNew::PrepareHardenedProfile(int64_t pixels) {
+  SprayTables* tables = tables_;
+  if (!tables || !(workingHardness_ > 0.0f) || !(workingSpatter_ < 1.0f) ||
+      tables->HardenedFor(workingHardness_))
+    return;
+  hardenPending_ += pixels;
+  if (hardenPending_ < kSprayProfileSize) return;
+  hardenPending_ = 0;
+  const MistHardness curve(workingHardness_);
+  for (int32_t d = 0; d < kSprayProfileSize; ++d)
+    tables->hardened[d] = curve.Apply(tables->profile[d] - tables->floor);
+  tables->hardenedGeneration = tables->generation;
+  tables->hardenedFor = workingHardness_;
 }
 
 gCStatus CAirBrushNew::BuildSprayStamps(SprayTables* tables) {
@@ -301,6 +335,7 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     if (!map) rect = {0, 0, 0, 0};
   }
 
+  gCStatus paged = kStatusOk;
   if (rect.left < rect.right && rect.top < rect.bottom) {
     if (canvas_) {
       // Coverage that undo could not take back is not laid.
@@ -309,6 +344,8 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     }
     if (dirty) *dirty = rect;
     const int32_t rows = rect.bottom - rect.top;
+    // Only read by the bands.
+    PrepareHardenedProfile(int64_t{rows} * (rect.right - rect.left));
     SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
     if (WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12) {
       SprayMist(job);
@@ -331,10 +368,19 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
       jobs.Wait();
       jobs.Destroy();
     }
-    if (workingSpatter_ > 0.0f) SprayDroplets(target, rect, r, s, c, t, amount);
+    if (workingSpatter_ > 0.0f) {
+      // A partly masked droplet keeps the layer's tile before it lands, which a paged-out
+      // map cannot give: its cells are held in memory meanwhile, and paged out again after.
+      CPaintCellMap* map = target->cells->GetMap();
+      paged = map->HoldResident();
+      if (paged == kStatusOk) SprayDroplets(target, rect, r, s, c, t, amount);
+      map->ReleaseResident();
+    }
   }
   strokeLength_ += centreStep_;
   previousHeadCentre_ = headCentre_;
+  // Droplets that could not land for want of the layer's cells: the page-in's status.
+  if (paged != kStatusOk) return paged;
   return 2;
 }
 
@@ -355,8 +401,10 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
   const bool clone = toolId_ == kToolCloneBrush;
   const bool widenAll =
       clone && (workingHardness_ > 0.9f || (size_ < 0.2f && workingHardness_ > 0.5f));
-  const float hb = workingHardness_ * 0.99f * 0.5f;
-  const float hardLift = 1.0f / (hb + 0.5f) - 2.0f, hardGain = 1.0f / (0.5f - hb) - 2.0f;
+  const MistHardness curve(workingHardness_);
+  const float* hardened = workingHardness_ > 0.0f && tables_->HardenedFor(workingHardness_)
+                              ? tables_->hardened
+                              : nullptr;
   const float hx = currentState_.head.pen.x, hy = currentState_.head.pen.y;
   int32_t firstChanged = -1, lastChanged = -1;
   for (int32_t row = job.firstRow; row < job.endRow; ++row) {
@@ -369,8 +417,11 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
     for (int32_t px = job.rect.left; px < job.rect.right; ++px) {
       const float fx = (hx - static_cast<float>(px)) * k;
       const float u = fx * s + fy * c, v = fx * c - fy * s;
-      const int64_t d = RoundToInt64(static_cast<double>(u) * u * t + static_cast<double>(v) * v);
-      if (d >= kSprayProfileSize) continue;
+      // Rounded half up, d reaches 40000 from 39999.5 on; both are positive, so a truncation
+      // after adding a half rounds them.
+      const double dd = static_cast<double>(u) * u * t + static_cast<double>(v) * v;
+      if (!(dd < kSprayProfileSize - 0.5)) continue;
+      const auto d = static_cast<int32_t>(dd + 0.5);
       if (maskRow && px < mask->GetWidth()) {
         const uint32_t weight = StampMaskWeight(maskRow[px]);
         if (weight == 0) continue;
@@ -380,16 +431,17 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
       const float w = u / (2.0f * kProfileK);
       const float wl = std::clamp((0.5f - w) * t * t + w, 0.0f, 1.0f);
       float q = profile[d] - floor;
+      // A lean that biases nothing (w' exactly 0.5: nearly every pixel of an upright spray)
+      // leaves q as it is, since 1 / 0.5 - 2 is 0 and q / 1 is q; its hardness is then the
+      // profile's own, which the hardened profile holds once it is built.
+      const bool unbiased = wl == 0.5f;
       // Leaning fully, the bias step is q / q: full where the profile rises above its floor.
-      q = wl >= 1.0f ? (q > 0.0f ? 1.0f : 0.0f) : q / ((1.0f / wl - 2.0f) * (1.0f - q) + 1.0f);
-      if (workingHardness_ > 0.0f) {
-        q = q / (hardLift * (1.0f - q) + 1.0f);
-        const float g = (1.0f - 2.0f * q) * hardGain;
-        q = q < 0.5f ? q / (g + 1.0f) : (g - q) / (g - 1.0f);
-        if (workingHardness_ == 1.0f) q = q >= 0.5f ? 1.0f : 0.0f;
-      }
-      const int64_t a = RoundToInt64(static_cast<double>(q) * job.amount);
-      if (a <= 0) continue;
+      if (!unbiased)
+        q = wl >= 1.0f ? (q > 0.0f ? 1.0f : 0.0f) : q / ((1.0f / wl - 2.0f) * (1.0f - q) + 1.0f);
+      if (workingHardness_ > 0.0f) q = unbiased && hardened ? hardened[d] : curve.Apply(q);
+      const double qa = static_cast<double>(q) * job.amount;
+      if (!(qa >= 0.5)) continue;
+      const auto a = static_cast<int64_t>(qa + 0.5);
       if ((px >> kPaintTileShift) != tileX) {
         tileX = px >> kPaintTileShift;
         transit = TransitRow(map, px & ~kPaintTileMask, py, true);

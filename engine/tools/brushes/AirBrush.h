@@ -29,12 +29,23 @@ struct SprayTables final : ToolSharedScratch {
   float builtHardness = -1000.0f;
   float builtSpatter = -1000.0f;
   uint32_t builtBy = 0;
+  // Moves on whenever the profile or its floor change, so what was derived from them is redone.
+  uint32_t generation = 1;
+  // The profile above its floor through the hardness curve of `hardenedFor`, for the pixels the
+  // lean leaves unbiased; current while `hardenedGeneration` is the generation.
+  float hardened[kSprayProfileSize] = {};
+  uint32_t hardenedGeneration = 0;
+  float hardenedFor = -1.0f;
 
   // As before the first build: the next step rebuilds everything.
   void Reset() {
     builtHardness = builtSpatter = -1000.0f;
     builtBy = 0;
     floor = 0.0f;
+    ++generation;
+  }
+  bool HardenedFor(float hardness) const {
+    return hardenedGeneration == generation && hardenedFor == hardness;
   }
   static ToolSharedScratch* Make() { return new (std::nothrow) SprayTables(); }
 };
@@ -105,6 +116,9 @@ class CAirBrushNew : public CToolBase {
   // Droplets over the segment rectangle, on the main thread.
   void SprayDroplets(StrokeTarget* target, const IRect& rect, float r, float s, float c, float t,
                      float amount);
+  // The hardened profile for the working hardness, once `pixels` more have gone through the
+  // curve one by one since it went stale: enough to pay for building it.
+  void PrepareHardenedProfile(int64_t pixels);
   // A draw in [0, 1).
   float Draw();
   // The tilt rule on a raw first orientation value.
@@ -120,4 +134,5 @@ class CAirBrushNew : public CToolBase {
   float workingHardness_ = 0.0f;
   float workingSpatter_ = 0.0f;
   SprayTables* tables_ = nullptr;
+  int64_t hardenPending_ = 0;
 };

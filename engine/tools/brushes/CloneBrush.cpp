@@ -8,8 +8,10 @@
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/BlendModeProperty.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/RealToInt.h"
 #include "framework/shell/CAppBase.h"
@@ -31,7 +33,10 @@ int32_t HoldPoint(int64_t v) {
 
 }  // namespace
 
-CCloneBrush::CCloneBrush() { toolId_ = kToolCloneBrush; }
+CCloneBrush::CCloneBrush() {
+  toolId_ = kToolCloneBrush;
+  markerFade_.emplace(0.0f, 1.0f, 40.0f, 0.1f, 1u);
+}
 
 CCloneBrush::~CCloneBrush() = default;
 
@@ -39,6 +44,7 @@ CToolBase* CCloneBrush::Make() { return new CCloneBrush(); }
 
 void CCloneBrush::ClearSource() {
   sourceCanvas_ = nullptr;
+  sourcePane_ = nullptr;
   sourceX_ = sourceY_ = targetX_ = targetY_ = kCloneUnset;
 }
 
@@ -63,9 +69,43 @@ void CCloneBrush::ApplyModifiers() {
 
 int64_t CCloneBrush::HandleToolMessage(uint32_t id, uint64_t sender, uint64_t data, int32_t isSet) {
   if (id != kMsgCloneSourceGone) return CAirBrushNew::HandleToolMessage(id, sender, data, isSet);
-  if (isSet != 0 && sourceCanvas_ && sender == reinterpret_cast<uintptr_t>(sourceCanvas_))
-    ClearSource();
+  if (isSet == 0 || !HasSource()) return 0;
+  const void* named = reinterpret_cast<const void*>(static_cast<uintptr_t>(sender));
+  ToolContentHooks* hooks = GetToolContentHooks();
+  bool gone;
+  if (!named) {
+    gone = sourcePane_ != nullptr;
+  } else {
+    const void* source = sourcePane_ ? static_cast<const void*>(sourcePane_)
+                                     : static_cast<const void*>(sourceCanvas_);
+    // A scrap pane going away takes its scrap canvas with it.
+    gone = named == source ||
+           (sourceCanvas_ && hooks->ReferenceKind(named) == 1 &&
+            hooks->ReferenceCanvas(static_cast<CKV2Reference*>(const_cast<void*>(named))) ==
+                sourceCanvas_);
+  }
+  if (gone) ClearSource();
   return 0;
+}
+
+int32_t CCloneBrush::GetSourceKind() const {
+  if (sourceCanvas_) return 1;
+  if (!sourcePane_) return -1;
+  ToolContentHooks* hooks = GetToolContentHooks();
+  const int32_t kind = hooks->ReferenceKind(sourcePane_);
+  if (kind == 0) return hooks->ReferenceImage(sourcePane_) ? 0 : -1;
+  if (kind == 1 || kind == 2) return hooks->ReferenceCanvas(sourcePane_) ? kind : -1;
+  return -1;  // a pane of a kind that holds nothing to copy
+}
+
+CCanvas* CCloneBrush::GetCloneCanvas() {
+  if (sourceCanvas_) return sourceCanvas_;
+  const int32_t kind = GetSourceKind();
+  return kind == 1 || kind == 2 ? GetToolContentHooks()->ReferenceCanvas(sourcePane_) : nullptr;
+}
+
+CImage* CCloneBrush::GetCloneImage() {
+  return GetSourceKind() == 0 ? GetToolContentHooks()->ReferenceImage(sourcePane_) : nullptr;
 }
 
 CCanvas* CCloneBrush::StrokeCanvas() const {
@@ -85,11 +125,13 @@ bool CCloneBrush::AltHeld() {
 
 gCStatus CCloneBrush::PenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
   const uint32_t kind = canvas ? canvas->GetCanvasKind() : kCanvasPreview;
-  if ((kind == kCanvasDocument || kind == kCanvasScrap) && HasSourcePoint() && sourceCanvas_ &&
+  if ((kind == kCanvasDocument || kind == kCanvasScrap) && HasSourcePoint() && HasSource() &&
       (!HasTargetPoint() || aligned_ == 0) && pen && std::isfinite(pen->x) &&
       std::isfinite(pen->y)) {
     targetX_ = RoundToInt64(pen->x);
     targetY_ = RoundToInt64(pen->y);
+    const gCStatus recorded = RecordSourceChange();
+    if (recorded != kStatusOk) return recorded;
   }
   return CAirBrushNew::PenDown(canvas, target, pen);
 }
@@ -105,10 +147,12 @@ gCStatus CCloneBrush::StepSegment(StrokeTarget* target, IRect* dirty) {
   const uint32_t kind = StrokeCanvasKind();
   if (kind != kCanvasPreview) {
     const bool own = kind == kCanvasDocument || kind == kCanvasScrap;
-    if ((own && !HasSourcePoint()) || !sourceCanvas_ || AltHeld()) {
+    if ((own && !HasSourcePoint()) || !HasSource() || AltHeld()) {
       if (dirty) *dirty = {0, 0, 0, 0};
       return kStatusOk;
     }
+    // The marker is only shown; it never stops the paint.
+    (void)OnTick();
   }
   return CAirBrushNew::StepSegment(target, dirty);
 }
@@ -122,7 +166,12 @@ gCStatus CCloneBrush::StepSegmentEnd(StrokeTarget* target, IRect* dirty) {
     sourceX_ = RoundToInt64(head.x);
     sourceY_ = RoundToInt64(head.y);
     targetX_ = targetY_ = kCloneUnset;
-    sourceCanvas_ = StrokeCanvas();
+    CCanvas* canvas = StrokeCanvas();
+    // A scrap canvas is copied through the pane that owns it; one that no pane owns is still a
+    // canvas to copy from.
+    sourcePane_ =
+        kind == kCanvasScrap && canvas ? GetToolContentHooks()->ScrapCanvasPane(canvas) : nullptr;
+    sourceCanvas_ = sourcePane_ ? nullptr : canvas;
     return kStatusOk;
   }
   return StepSegment(target, dirty);
@@ -142,24 +191,43 @@ void CCloneBrush::PrepareSprayTables() {
   }
   tables->floor = lowest;
   tables->builtBy = kToolCloneBrush;
+  ++tables->generation;
 }
 
-gCStatus CCloneBrush::SetSourceFromScript(float sourceX, float sourceY, int32_t targetX,
-                                          int32_t targetY) {
+gCStatus CCloneBrush::SetSource(CKV2Reference* pane, const IPoint& point) {
+  if (!pane) return kStatusBadParameter;
+  sourceCanvas_ = nullptr;
+  sourcePane_ = pane;
+  sourceX_ = point.x;
+  sourceY_ = point.y;
+  targetX_ = targetY_ = kCloneUnset;
+  return RecordSourceChange();
+}
+
+gCStatus CCloneBrush::SetSourceFromScript(CKV2Reference* pane, float sourceX, float sourceY,
+                                          int32_t targetX, int32_t targetY) {
   CCanvas* canvas = nullptr;
   // The engine writes its current canvas, or leaves null without one.
-  (void)ForwardToEngine(kMsgGetCanvas, 0, reinterpret_cast<uintptr_t>(&canvas));
+  if (!pane) (void)ForwardToEngine(kMsgGetCanvas, 0, reinterpret_cast<uintptr_t>(&canvas));
   // A point that is not a finite number cannot be rounded into a place to copy from.
-  if (!canvas || !std::isfinite(sourceX) || !std::isfinite(sourceY)) {
+  if ((!pane && !canvas) || !std::isfinite(sourceX) || !std::isfinite(sourceY)) {
     ClearSource();
     return kStatusOk;
   }
-  sourceCanvas_ = canvas;
+  sourcePane_ = pane;
+  sourceCanvas_ = pane ? nullptr : canvas;
   sourceX_ = RoundToInt64(sourceX);
   sourceY_ = RoundToInt64(sourceY);
   targetX_ = targetX;
   targetY_ = targetY;
   return kStatusOk;
+}
+
+gCStatus CCloneBrush::RecordSourceChange() {
+  ToolScriptSink* sink = GetToolScriptSink();
+  if (cloneIndex_ != 0 || sink->IsRecording() == 0) return kStatusOk;
+  return sink->RecordCloneSourceChange(this, GetSourcePoint(), GetDestinationPoint(), sourceCanvas_,
+                                       sourcePane_);
 }
 
 IPoint CCloneBrush::GetDestinationPoint() { return {HoldPoint(targetX_), HoldPoint(targetY_)}; }

@@ -391,7 +391,7 @@ void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float s
     jobs.Destroy();
     return;
   }
-  for (int32_t k = 0; k < count; ++k) ProbeGrainRange(target, rect, size, k * per, rowsOf(k), 0);
+  ProbeGrainBands(target, rect, size, per, count, 0);
 }
 
 gCStatus CWaterColour::GetPropertyList(gCArray<CToolProperty*>* list) {

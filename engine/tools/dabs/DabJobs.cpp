@@ -2,7 +2,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/cells/GaussianFalloffTable.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/StrokeTarget.h"
@@ -11,6 +10,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/GrainProbe.h"
 #include "engine/tools/detail/SweptQuad.h"
 #include "framework/core/Geometry.h"
 #include "framework/core/WorkerJob.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kUnmeasured = 999999999;
+constexpr int32_t kUnmeasured = kGrainUnmeasured;
 // Below these many cells the bands of a quad or of a grain probe run one after another on the
 // calling thread: waking the pool's threads and waiting for the last of them costs more than
 // the work, the more so on a busy machine. A probed cell costs a few times less than a painted
@@ -45,11 +45,6 @@ inline uint32_t MaskWeight(uint16_t pixel) {
   return (m >> 8) * (m & 255u) / 255u;
 }
 
-// The fall-off at squared distance q as an 8.8 weight.
-inline int64_t FalloffWeight(const float* falloff, int32_t q) {
-  return RoundToInt32(static_cast<double>(falloff[q]) * 256.0);
-}
-
 // Hands bands 0 .. count - 1 to the pool and waits for all of them; a band the pool refuses
 // runs here.
 void RunBandsOnPool(WorkerJob::ObjectFunction band, void* tool, int32_t count) {
@@ -73,52 +68,34 @@ float Distance(const FPoint& a, const FPoint& b) {
 
 void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter,
                                 int32_t firstRow, int32_t rowCount, int32_t shift) {
+  // One band: the head's rows from firstRow on.
+  const IRect rows{head.left, head.top + firstRow, head.right, head.top + firstRow + rowCount};
+  ProbeGrainBands(target, rows, diameter, rowCount, 1, shift);
+}
+
+void CToolBase::ProbeGrainBands(StrokeTarget* target, const IRect& head, float diameter,
+                                int32_t per, int32_t count, int32_t shift) {
   if (!target) return;
   const IRect bounds = MapSize(target);
   GrainSampler grain;
   if (!grain.Init(*target, canvas_ ? canvas_->GetWidth() : bounds.right,
                   canvas_ ? canvas_->GetHeight() : bounds.bottom, shift))
     return;
-  const float* falloff = GaussianFalloffTable();
-  const double radius = std::fmax(1.0, static_cast<double>(diameter) / 2.0);
-  const double k2 = (100.0 / radius) * (100.0 / radius);
-  const double hx = currentState_.head.pen.x, hy = currentState_.head.pen.y;
-  int64_t highest = 0, lowest = kUnmeasured;
-  for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount; ++y) {
-    const double dy2 = (y - hy) * (y - hy) * k2;
-    // Only the cells of the row inside the head's disc count; a cell of margin on each side
-    // keeps the exact test below the judge.
-    const double reach2 = (kGaussianFalloffSize - 0.5 - dy2) / k2;
-    if (!(reach2 >= 0.0)) continue;
-    const double reach = std::sqrt(reach2);
-    const int32_t left = static_cast<int32_t>(
-        std::max<int64_t>(head.left, int64_t{SaturateToInt32(std::floor(hx - reach))} - 1));
-    const int32_t right = static_cast<int32_t>(
-        std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(hx + reach))} + 2));
-    if (left >= right) continue;
-    const GrainSampler::Rows texels = grain.RowsAt(grain.PhaseV(y));
-    int64_t u = grain.PhaseU(left);
-    for (int32_t x = left; x < right; ++x, u = grain.NextU(u)) {
-      const double d = (x - hx) * (x - hx) * k2 + dy2;
-      // Rounded half up, as d is never negative.
-      if (!(d < kGaussianFalloffSize - 0.5)) continue;
-      const int32_t q = static_cast<int32_t>(d + 0.5);
-      const int64_t g = grain.Value(texels, u);
-      if (highest == 0) {
-        highest = lowest = g;
-        continue;
-      }
-      // Cells near the centre pull the extremes almost fully, those near the rim hardly.
-      if (g > highest)
-        highest += ((g - highest) * FalloffWeight(falloff, q) + 127) / 256;
-      else if (g < lowest)
-        lowest -= ((lowest - g) * FalloffWeight(falloff, q) + 127) / 256;
-    }
+  const GrainDisc disc{currentState_.head.pen.x, currentState_.head.pen.y, diameter};
+  const int32_t rows = head.bottom - head.top;
+  // Each band starts from nothing, as on the pool; only the merge is shared.
+  GrainExtremes all;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t firstRow = k * per;
+    const GrainExtremes e =
+        ProbeGrainRows(grain, head, disc, firstRow, rows - firstRow < per ? rows - firstRow : per);
+    all.highest = std::max(all.highest, e.highest);
+    all.lowest = std::min(all.lowest, e.lowest);
   }
   std::lock_guard<std::mutex> lock(toolLock_);
   int32_t* range = currentState_.grainRange;
-  if (highest > range[1]) range[1] = static_cast<int32_t>(highest);
-  if (lowest < range[0]) range[0] = static_cast<int32_t>(lowest);
+  if (all.highest > range[1]) range[1] = static_cast<int32_t>(all.highest);
+  if (all.lowest < range[0]) range[0] = static_cast<int32_t>(all.lowest);
 }
 
 uint32_t CToolBase::RunGrainProbeJob(void* tool, uint64_t job) {
@@ -195,11 +172,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
       }
       RunBandsOnPool(&RunGrainProbeJob, this, count);
     } else {
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t firstRow = k * per;
-        ProbeGrainRange(target, head, 2.0f * r, firstRow,
-                        rows - firstRow < per ? rows - firstRow : per, 1);
-      }
+      ProbeGrainBands(target, head, 2.0f * r, per, count, 1);
     }
   }
   if (range[0] == kUnmeasured) range[0] = range[1] = 0;

@@ -26,15 +26,26 @@ class GrainSampler {
     originX_ = RoundToInt32((width_ - canvasWidth) / 2.0 - target.paperOffsetX);
     originY_ = RoundToInt32((height_ - canvasHeight) / 2.0 - target.paperOffsetY);
     stepU_ = Wrap(step_, periodU_);
+    stepV_ = Wrap(step_, periodV_);
     return true;
   }
   int32_t Strength() const { return strength_; }
   int64_t PhaseU(int32_t x) const { return Wrap((int64_t{x} + originX_) * step_, periodU_); }
   int64_t PhaseV(int32_t y) const { return Wrap((int64_t{y} + originY_) * step_, periodV_); }
-  // The phase one cell to the right.
+  // The phase one cell to the right, and one row down.
   int64_t NextU(int64_t u) const {
     u += stepU_;
     return u >= periodU_ ? u - periodU_ : u;
+  }
+  int64_t NextV(int64_t v) const {
+    v += stepV_;
+    return v >= periodV_ ? v - periodV_ : v;
+  }
+  // PhaseU(x + cells) from u = PhaseU(x), dividing only when the sum passes the period.
+  int64_t PhaseUAfter(int64_t u, int32_t x, int32_t cells) const {
+    if (cells < 0 || cells > 0xFFFF || periodU_ > (int64_t{1} << 46)) return PhaseU(x + cells);
+    const int64_t w = u + cells * stepU_;
+    return w < periodU_ ? w : w % periodU_;
   }
   // The two texel rows a phase down the grain falls between, and the fraction between them:
   // the same for every cell of a canvas row.
@@ -54,8 +65,21 @@ class GrainSampler {
     const int32_t col = static_cast<int32_t>(u >> 16);
     const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
     const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
-    const uint32_t g = Lerp(Lerp(rows.top[col], rows.top[col1], fu),
-                            Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv);
+    return Scale(Lerp(Lerp(rows.top[col], rows.top[col1], fu),
+                      Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv));
+  }
+  // A texel row's values along a canvas row, interpolated across: the first half of Value.
+  uint32_t Across(const uint8_t* row, int64_t u) const {
+    const int32_t col = static_cast<int32_t>(u >> 16);
+    const int32_t col1 = col + 1 == width_ ? 0 : col + 1;
+    return Lerp(row[col], row[col1], static_cast<uint32_t>(u >> 8) & 255u);
+  }
+  // The step of a phase from one cell to the next, and the grain's width in texels.
+  int64_t StepU() const { return stepU_; }
+  int32_t Width() const { return width_; }
+  // An interpolated texel (0 to 255) scaled by the strength; rises with g for a positive
+  // strength and falls for a negative one.
+  int32_t Scale(uint32_t g) const {
     int64_t value = static_cast<int64_t>(g) - (strength_ < 0 ? 255 : 0);
     value *= strength_;
     if (shift_ != 0) value >>= 8;
@@ -86,6 +110,7 @@ class GrainSampler {
   int64_t periodV_ = 1;
   int64_t step_ = 0;
   int64_t stepU_ = 0;
+  int64_t stepV_ = 0;
   int32_t strength_ = 0;
   int32_t shift_ = 1;
   int32_t originX_ = 0;

@@ -199,6 +199,14 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
         if (n <= 0) break;
         runStart = x;
         runEnd = x + n;
+        // The quad's next row mostly lies under this run within the same tile: fetching it
+        // now hides the wait for memory behind this row's dabs.
+        if (run && ((y + 1) & kPaintTileMask) != 0) {
+          const PaintCell* below = run + kPaintTileSide;
+          const int32_t count = std::min(n, x1 - x);
+          for (int32_t k = 0; k < count; k += 8) __builtin_prefetch(below + k, 1);
+          __builtin_prefetch(below + count - 1, 1);
+        }
       }
       if (!run) continue;  // a tile that could not be made stays unpainted
       PaintCell* cell = run + (x - runStart);

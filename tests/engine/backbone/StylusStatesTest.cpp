@@ -73,9 +73,9 @@ class FakeEngine final : public StylusStateEngine {
   uint64_t Sender() override { return kEngine; }
   uint32_t SendToEngine(uint32_t id, uint64_t a, uint64_t b) override {
     toEngine.push_back({id, a, b});
-    if (id == kMsgSelectTool)
+    if (id == engine_msg::kSelectTool)
       tool = tools.count(static_cast<uint32_t>(b)) ? static_cast<uint32_t>(b) : 4900;
-    if (id == kMsgColourState) colours = *reinterpret_cast<const ColourState*>(b);
+    if (id == engine_msg::kColourState) colours = *reinterpret_cast<const ColourState*>(b);
     return 0;
   }
   uint32_t SendToUI(uint32_t id, uint64_t a, uint64_t b) override {
@@ -218,9 +218,9 @@ TEST_F(StylusStatesTest, RestoringSelectsThenReadsSettingsThenSetsColours) {
   pen->colours = Colours(0.125f, 0.25f);
   ASSERT_EQ(states.SwitchStylusState(kPen), 0u);
   ASSERT_EQ(engine.toEngine.size(), 3u);
-  EXPECT_EQ(engine.toEngine[0], (Sent{kMsgSelectTool, kEngine, 4904}));
-  EXPECT_EQ(engine.toEngine[1], (Sent{kMsgToolSettingsRestored, kEngine, 0}));
-  EXPECT_EQ(engine.toEngine[2].id, kMsgColourState);
+  EXPECT_EQ(engine.toEngine[0], (Sent{engine_msg::kSelectTool, kEngine, 4904}));
+  EXPECT_EQ(engine.toEngine[1], (Sent{engine_msg::kToolSettingsRestored, kEngine, 0}));
+  EXPECT_EQ(engine.toEngine[2].id, engine_msg::kColourState);
   EXPECT_EQ(engine.colours.metallic, 0.25f);
 
   // A tool the engine does not have is not given the stored settings; colours still come.
@@ -235,7 +235,7 @@ TEST_F(StylusStatesTest, RestoringSelectsThenReadsSettingsThenSetsColours) {
   EXPECT_EQ(fallback.tool, 4900u);
   EXPECT_TRUE(fallback.restored.empty());
   ASSERT_EQ(fallback.toEngine.size(), 2u);
-  EXPECT_EQ(fallback.toEngine[1].id, kMsgColourState);
+  EXPECT_EQ(fallback.toEngine[1].id, engine_msg::kColourState);
 }
 
 TEST_F(StylusStatesTest, AFailingSettingsWriteChangesNothing) {

@@ -12,6 +12,7 @@
 #include "LayerTestSupport.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
@@ -63,11 +64,13 @@ class CanvasMessageEngine final : public gCCmdTarget {
       return retryAnswer;
     }
     if (id == kMsgFetchPainting) {
-      reinterpret_cast<CProjectInfo*>(static_cast<uintptr_t>(b))->resolution = 150.0f;
+      painting.resolution = 150.0f;
+      painting.units = 2;
+      *reinterpret_cast<CProjectInfo**>(static_cast<uintptr_t>(b)) = &painting;
       return 0;
     }
     if (id == kMsgResizePainting) {
-      resize = *reinterpret_cast<CanvasResizeMessage*>(static_cast<uintptr_t>(b));
+      resize = *reinterpret_cast<CanvasResizeRequest*>(static_cast<uintptr_t>(b));
       return 0;
     }
     if (id == kMsgLayerChanged) changedLayer = static_cast<int64_t>(a);
@@ -97,7 +100,8 @@ class CanvasMessageEngine final : public gCCmdTarget {
   int32_t frameCount = 0;
   IPoint retrySize;
   int64_t retryAnswer = 0;
-  CanvasResizeMessage resize;
+  CProjectInfo painting;
+  CanvasResizeRequest resize;
   int64_t changedLayer = -9;
   IPoint topLeft{-99, -99};
 };
@@ -322,6 +326,8 @@ TEST_F(CanvasMessagesTest, ACropNeedsASelectionOfFiveByFive) {
   EXPECT_EQ(engine_.resize.height, 6);
   EXPECT_EQ(engine_.resize.offset, (IPoint{-10, -5}));
   EXPECT_EQ(engine_.resize.resolution, 150.0f);
+  EXPECT_EQ(engine_.resize.unit, 2u);
+  EXPECT_EQ(engine_.resize.mode, 0u) << "the cells are kept, not scaled";
 }
 
 TEST_F(CanvasMessagesTest, TheCanvasQueryAndAClosedPaneStopTheChain) {

@@ -65,6 +65,7 @@ TEST(AirBrushStrokes, HashesHoldAcrossWorkerCountsAndBuilds) {
       {"upright", 1.0f, 0.0f, 0.0f, 0xAE517ED05516C6A3ull, 0x98E6ACBC587D1F75ull},
       {"tilted", 0.5f, 0.0f, 0.0f, 0x6785D952FD16CE5Aull, 0x3C1B8AF82E038F83ull},
       {"hard", 1.0f, 1.0f, 0.0f, 0x3114BFFCCC21CE4Bull, 0xD0D51E3B25D8C12Cull},
+      {"half hard", 1.0f, 0.5f, 0.0f, 0xE0B9404B32905E4Eull, 0x8DE2A0000CB7B95Full},
       {"droplets", 0.8f, 0.5f, 1.0f, 0x491A16A13BF7EB34ull, 0x6E38C1A088D06A07ull},
   };
   for (const Case& c : cases) {
@@ -132,6 +133,35 @@ TEST(AirBrushDroplets, FullSpatterLaysOnlySeededDroplets) {
   EXPECT_GT(a, 100);
   EXPECT_LT(a, 45 * 45) << "droplets, not a filled disc";
   EXPECT_EQ(a, b);
+}
+
+// Droplets on a layer whose cells are paged out: the cells are paged in while the droplets
+// land, so a partly masked droplet first keeps the tile as it was, and paged out again after.
+TEST(AirBrushDroplets, APagedLayerIsPagedInWhileDropletsLand) {
+  ToolBench bench(128, 128);
+  bench.EnableMask();
+  for (int32_t y = 0; y < 128; ++y)
+    for (int32_t x = 0; x < 128; ++x) bench.SetMask(x, y, 0x4040);  // every pixel partly masked
+  const PaintCell earlier{0xFF102030u, 100, 0, 0};
+  bench.PutCell(5, 5, earlier);
+  CPaintCellMap& cells = bench.Cells();
+  // The stand's navigator lets go, as for a layer that nothing holds in memory.
+  cells.ReleaseResident();
+  ASSERT_EQ(cells.PageOut(), kStatusOk);
+
+  std::unique_ptr<SprayProbe> probe = NewProbe();
+  probe->SetSize(0.3f);
+  (void)probe->SetProperty(kPropSpraySpatter, 1.0f);
+  probe->Random().Seed(3);
+  probe->PlaceHead(64.0f, 64.0f, 1.0f, 1.0f, 0.0f);
+  EXPECT_EQ(SprayOnce(*probe, bench), 2);
+  EXPECT_FALSE(cells.IsResident()) << "paged out again after the droplets";
+  EXPECT_GT(stamptest::CoveredPixels(cells), 50);
+  ASSERT_TRUE(bench.BeforePaint().HasTile(0)) << "the tile was kept before droplets landed";
+  EXPECT_EQ(bench.BeforePaint().PeekCell(5, 5)->colour, earlier.colour);
+
+  ASSERT_EQ(cells.HoldResident(), kStatusOk);  // the navigator's hold back
+  EXPECT_EQ(bench.CellAt(5, 5).colour, earlier.colour) << "the paint came back whole";
 }
 
 TEST(AirBrushMist, TiltedSprayReachesFurtherOnOneSide) {

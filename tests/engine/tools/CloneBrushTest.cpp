@@ -6,30 +6,22 @@
 #include <memory>
 #include <vector>
 
+#include "CloneBrushTestSupport.h"
 #include "StampToolTestSupport.h"
 #include "ToolBench.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "engine/tools/brushes/CloneBrush.h"
+#include "engine/tools/proxy/CProxyCanvas.h"
 #include "framework/core/gCMemFile.h"
 
 namespace {
 
+using clonetest::Dash;
+using clonetest::NewCloneBrush;
 using toolbench::ToolBench;
-
-std::unique_ptr<CCloneBrush> NewCloneBrush() {
-  CToolBase* made = nullptr;
-  RegisterBrushTools();
-  EXPECT_EQ(MakeTool(kToolCloneBrush, &made), kStatusOk);
-  auto brush = std::unique_ptr<CCloneBrush>(static_cast<CCloneBrush*>(made));
-  brush->SetSize(0.1f);
-  return brush;
-}
-
-std::vector<PenState> Dash(float x, float y) {
-  return stamptest::StylusLine(x, y, 3.0f, 0.0f, 6, 0.8f);
-}
 
 struct CloneStroke {
   stamptest::StrokeHashes hashes;
@@ -151,7 +143,7 @@ TEST(CloneBrushSource, PlaybackWithoutACanvasOrWithANonFinitePointClears) {
     ASSERT_EQ(Stroke(*brush, bench, 10.0f, 10.0f).hashes.played, kStatusOk);
     ASSERT_TRUE(brush->HasSourcePoint());
     // The fakes' engine names no current canvas.
-    EXPECT_EQ(brush->SetSourceFromScript(x, 3.0f, 7, 9), kStatusOk);
+    EXPECT_EQ(brush->SetSourceFromScript(nullptr, x, 3.0f, 7, 9), kStatusOk);
     EXPECT_FALSE(brush->HasSourcePoint()) << x;
     EXPECT_FALSE(brush->HasTargetPoint());
     EXPECT_EQ(brush->GetCloneCanvas(), nullptr);
@@ -223,6 +215,99 @@ TEST(CloneBrushTables, TheCloneTakesThePlainGaussian) {
   EXPECT_FLOAT_EQ(tables->profile[0], 1.0f);
   EXPECT_NEAR(tables->profile[39999], std::exp(-3.5 * 3.5 / 2.0), 1e-6);
   EXPECT_FLOAT_EQ(tables->floor, tables->profile[39999]);
+}
+
+// The painting's own current layer is source and target at once. With the source above, each
+// row is read before the rows above it are overwritten: every fully covered cell takes the
+// paint that lay kDown rows above it before the stroke.
+TEST(CloneBrushMerge, ADownwardOffsetWithinOneLayerReadsRowsBeforeTheyAreOverwritten) {
+  constexpr int32_t kDown = 5;
+  ToolBench bench(128, 128);
+  auto* layer = dynamic_cast<CLayer*>(bench.Canvas().GetCurrentLayer());
+  ASSERT_NE(layer, nullptr);
+  CPaintCellMap& map = layer->Cells();
+  auto original = [](int32_t x, int32_t y) {
+    return PaintCell{0xFF000040u | static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x) << 8,
+                     200, 0, 0};
+  };
+  for (int32_t y = 0; y < 128; ++y) {
+    for (int32_t x = 0; x < 128; ++x) {
+      CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 0);
+      ASSERT_NE(tile, nullptr);
+      tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] =
+          original(x, y);
+    }
+  }
+  CPaintCellNav nav(&map, nullptr);
+  StrokeTarget target = bench.Target();
+  target.layer = layer;
+  target.cells = &nav;
+  clonetest::CurrentCanvasEngine engine(&bench.Canvas());
+  std::unique_ptr<CCloneBrush> brush = NewCloneBrush();
+  ASSERT_EQ(brush->SetProperty(kPropCloneCells, 1.0f), kStatusOk);
+  ASSERT_EQ(brush->SetProperty(kPropSprayHardness, 1.0f), kStatusOk);
+  ASSERT_EQ(brush->SetSourceFromScript(nullptr, 40.0f, 60.0f - kDown, 40, 60), kStatusOk);
+  ASSERT_EQ(
+      stamptest::PlayToStrokeEnd(*brush, &bench.Canvas(), &target, Dash(40.0f, 60.0f, 1.0f), 5),
+      kStatusOk);
+  ASSERT_EQ(brush->GetCloneOffset().y, kDown);
+
+  // Coverage that weighs in fully (255 of 255) once the stroke's opacity of 1 is applied.
+  std::vector<bool> full(128 * 128, false);
+  int32_t fullCount = 0;
+  for (int32_t y = 0; y < 128; ++y)
+    for (int32_t x = 0; x < 128; ++x)
+      if (stamptest::TransitAt(map, x, y) >= 65408u) full[y * 128 + x] = true, ++fullCount;
+  ASSERT_GT(fullCount, 100);
+  ASSERT_EQ(brush->FinishStroke(&bench.Canvas(), &target), kStatusOk);
+  EXPECT_FALSE(map.HasTransitTiles());
+
+  int32_t chained = 0;
+  for (int32_t y = kDown; y < 128; ++y) {
+    for (int32_t x = 0; x < 128; ++x) {
+      const PaintCell* cell = map.PeekCell(x, y);
+      ASSERT_NE(cell, nullptr);
+      if (!full[y * 128 + x]) continue;
+      // A source cell the stroke also covered: read late, it would hold the row above it.
+      chained += full[(y - kDown) * 128 + x];
+      EXPECT_EQ(cell->colour, original(x, y - kDown).colour) << x << "," << y;
+    }
+  }
+  EXPECT_GT(chained, 50) << "the stroke must overwrite rows it also reads";
+  EXPECT_EQ(map.PeekCell(100, 100)->colour, original(100, 100).colour) << "outside: untouched";
+}
+
+// A preview canvas sprays the airbrush's mist whatever the source; its end picks no source, and
+// the finish, having nothing to read, lays nothing.
+TEST(CloneBrushPreview, APreviewCanvasSpraysWithoutASource) {
+  ToolBench bench(64, 64);  // the fakes and the journal
+  CProxyCanvas proxy;
+  ASSERT_EQ(proxy.Init(), kStatusOk);
+  CProjectInfo painting;
+  painting.width = 120;
+  painting.height = 82;
+  ASSERT_EQ(proxy.SetUp(&painting), kStatusOk);
+  ASSERT_EQ(proxy.GetCanvasKind(), kCanvasPreview);
+  auto* layer = dynamic_cast<CLayer*>(proxy.GetLayer(0));
+  ASSERT_NE(layer, nullptr);
+  CPaintCellNav nav(&layer->Cells(), nullptr);
+  StrokeTarget target = bench.Target();
+  target.layer = layer;
+  target.cells = &nav;
+
+  std::unique_ptr<CCloneBrush> brush = NewCloneBrush();
+  ASSERT_EQ(stamptest::PlayToStrokeEnd(*brush, &proxy, &target, Dash(30.0f, 40.0f), 5), kStatusOk);
+  EXPECT_GT(stamptest::CoveredPixels(layer->Cells()), 100) << "sprayed without a source";
+  EXPECT_FALSE(brush->HasSourcePoint()) << "a preview's stroke picks no source";
+  EXPECT_EQ(brush->GetSourceKind(), -1);
+  ASSERT_EQ(brush->FinishStroke(&proxy, &target), kStatusOk);
+  EXPECT_FALSE(layer->Cells().HasTransitTiles());
+  int32_t painted = 0;
+  for (int32_t y = 0; y < 82; ++y)
+    for (int32_t x = 0; x < 120; ++x)
+      if (const PaintCell* cell = layer->Cells().PeekCell(x, y))
+        painted += !IsEmptyPaintCell(*cell);
+  EXPECT_EQ(painted, 0);
 }
 
 }  // namespace

@@ -27,23 +27,29 @@ struct StrokeHashes {
 // The pen events of a stroke up to its end steps, as pen up runs them before it finishes the
 // stroke: pen down, a move per further sample (4 ms apart on the manual clock), then the end.
 // The first failure.
-inline gCStatus PlayToStrokeEnd(CToolBase& tool, toolbench::ToolBench& bench,
+inline gCStatus PlayToStrokeEnd(CToolBase& tool, CCanvas* canvas, StrokeTarget* target,
                                 const std::vector<PenState>& path, int32_t strokeCount) {
   if (path.empty()) return kStatusBadParameter;
   toolbench::ManualClockScope clock(1000000);
   (void)tool.SetStrokeCount(strokeCount);  // the base's setter cannot fail
   tool.Random().Seed(strokeCount);
   PenState pen = path.front();
-  gCStatus status = tool.PenDown(&bench.Canvas(), &bench.Target(), &pen);
+  gCStatus status = tool.PenDown(canvas, target, &pen);
   for (size_t k = 1; k < path.size() && status == kStatusOk; ++k) {
     clock.Advance(4000);
     pen = path[k];
-    status = tool.PenMove(&bench.Canvas(), &bench.Target(), &pen, 0);
+    status = tool.PenMove(canvas, target, &pen, 0);
   }
   if (status != kStatusOk) return status;
   clock.Advance(4000);
   pen = path.back();
-  return tool.EndStroke(&bench.Canvas(), &bench.Target(), &pen);
+  return tool.EndStroke(canvas, target, &pen);
+}
+
+// The same on the stand's canvas and target.
+inline gCStatus PlayToStrokeEnd(CToolBase& tool, toolbench::ToolBench& bench,
+                                const std::vector<PenState>& path, int32_t strokeCount) {
+  return PlayToStrokeEnd(tool, &bench.Canvas(), &bench.Target(), path, strokeCount);
 }
 
 // A stroke played to its end, its hash taken, then finished as pen up finishes it.

@@ -27,3 +27,73 @@ TEST(PackColour, ChannelsRoundHalfAwayFromZeroAndHoldToTheirRange) {
 }
 
 }  // namespace
+
+namespace colourvaluetest {
+
+struct SetCase {
+  const char* name;
+  CColourValue before;
+  float in[3];
+  CColourValue after;
+};
+
+void ExpectColour(const CColourValue& got, const CColourValue& want, const char* name) {
+  EXPECT_NEAR(got.red, want.red, 1e-5f) << name;
+  EXPECT_NEAR(got.green, want.green, 1e-5f) << name;
+  EXPECT_NEAR(got.blue, want.blue, 1e-5f) << name;
+  EXPECT_NEAR(got.hue, want.hue, 1e-5f) << name;
+  EXPECT_NEAR(got.lightness, want.lightness, 1e-5f) << name;
+  EXPECT_NEAR(got.saturation, want.saturation, 1e-5f) << name;
+  EXPECT_EQ(got.alpha, want.alpha) << name;
+}
+
+TEST(ColourValueSetters, SetRGBHoldsChannelsAndKeepsTheHueOfGreys) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const CColourValue tinted{0.2f, 0.4f, 0.6f, 0.25f, 0.4f, 0.5f, 0.5f};
+  const SetCase cases[] = {
+      {"pure red", {}, {1, 0, 0}, {1, 0, 0, 0, 0.5f, 1, 1}},
+      {"green-blue", {}, {0, 0.5f, 1}, {0, 0.5f, 1, 7.0f / 12.0f, 0.5f, 1, 1}},
+      {"held to 0..1", {}, {2, -1, 0}, {1, 0, 0, 0, 0.5f, 1, 1}},
+      {"not a number counts as 0", {}, {nan, 1, 0}, {0, 1, 0, 1.0f / 3.0f, 0.5f, 1, 1}},
+      {"mid grey: hue kept, saturation 0",
+       tinted,
+       {0.3f, 0.3f, 0.3f},
+       {0.3f, 0.3f, 0.3f, 0.25f, 0.3f, 0.0f, 0.5f}},
+      {"white: hue and saturation kept", tinted, {1, 1, 1}, {1, 1, 1, 0.25f, 1, 0.5f, 0.5f}},
+      {"black: hue and saturation kept", tinted, {0, 0, 0}, {0, 0, 0, 0.25f, 0, 0.5f, 0.5f}},
+  };
+  for (const SetCase& c : cases) {
+    CColourValue colour = c.before;
+    colour.SetRGB(c.in[0], c.in[1], c.in[2]);
+    ExpectColour(colour, c.after, c.name);
+  }
+}
+
+TEST(ColourValueSetters, SetHLSHoldsItsValuesAndDerivesTheChannels) {
+  const SetCase cases[] = {
+      {"red", {}, {0, 0.5f, 1}, {1, 0, 0, 0, 0.5f, 1, 1}},
+      {"held", {}, {1.5f, 0.5f, -3}, {0.5f, 0.5f, 0.5f, 1, 0.5f, 0, 1}},
+      {"light blue", {}, {2.0f / 3.0f, 0.75f, 1}, {0.5f, 0.5f, 1, 2.0f / 3.0f, 0.75f, 1, 1}},
+  };
+  for (const SetCase& c : cases) {
+    CColourValue colour = c.before;
+    colour.SetHLS(c.in[0], c.in[1], c.in[2]);
+    ExpectColour(colour, c.after, c.name);
+  }
+}
+
+TEST(ColourValueSetters, SetFromPackedRoundTripsThroughPackColour) {
+  for (const uint32_t packed : {0xFFC6FF00u, 0x80102030u, 0x00FFFFFFu, 0xFF000000u}) {
+    CColourValue colour;
+    colour.SetFromPacked(packed);
+    EXPECT_EQ(PackColour(colour), packed) << std::hex << packed;
+  }
+  CColourValue start;
+  start.SetFromPacked(0xFFC6FF00u);
+  // 198, 255, 0: a yellow-green at full saturation.
+  EXPECT_NEAR(start.hue, (1.0f - 198.0f / 255.0f) / 6.0f + 1.0f / 6.0f, 1e-5f);
+  EXPECT_NEAR(start.lightness, 0.5f, 1e-5f);
+  EXPECT_NEAR(start.saturation, 1.0f, 1e-5f);
+}
+
+}  // namespace colourvaluetest

@@ -1,0 +1,115 @@
+#include "app/CDWXApp.h"
+
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/ErrorReporter.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/gCStringTable.h"
+#include "framework/widgets/CBackdrop.h"
+
+namespace {
+
+// The interface text that names the program in its main window's title.
+constexpr uint32_t kWindowTitleString = 3000000000u;
+// The failure texts of commands are this plus the code.
+constexpr uint32_t kFailureStrings = 1010000u;
+constexpr uint32_t kFailureStringCount = 32;
+
+}  // namespace
+
+void AppEngineHost::ShowErrorMessage(gCStatus code, const gCString& text) {
+  CAppBase* app = GetApp();
+  if (app == nullptr) {
+    EngineHost::ShowErrorMessage(code, text);
+    return;
+  }
+  (void)app->ShowErrorMessage(code, text);  // the box's answer is only its OK
+}
+
+CDWXApp::CDWXApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
+
+CDWXApp::~CDWXApp() { ShutDownEngine(); }
+
+gCStatus CDWXApp::ShowErrorMessage(gCStatus code, gCString text) {
+  gCString failure;
+  const uint32_t shown = code < kFailureStringCount ? static_cast<uint32_t>(code) : 1u;
+  GetString(failure, kFailureStrings + shown, 0);
+  if (failure == kMissingStringText || failure.IsEmpty()) {
+    ReportError(code, text);
+    return kStatusOk;
+  }
+  if (!text.IsEmpty()) failure = failure.Concat(gCString(u"\n")).Concat(text);
+  const std::u16string_view body(failure.Text(), static_cast<size_t>(failure.GetLength()));
+  (void)GetMessageBoxHost().ShowMessage(u"Error.", body, gCMessageBoxKind::kOk);  // OK only
+  return kStatusOk;
+}
+
+gCStatus CDWXApp::ProcessCommandLine(gCString) {
+  // A resource file without the tree has been reported; the window still opens, on a plain
+  // backdrop.
+  CBackdrop* root = CBackdrop::CreateByName(gCString(u"main backdrop"), nullptr, nullptr);
+  if (root == nullptr) root = new CBackdrop();
+  if (root == nullptr) return kStatusNoMemory;
+  gCString title;
+  GetString(title, kWindowTitleString, 0);
+  // A missing string file leaves the table's missing-entry text, which starts with "%%".
+  if (title.IsEmpty() || title.Left(2) == u"%%") title = gCString(u"Kolvane");
+  const gCStatus status = CreateMainWindow(root, -1, 960, 640, &title, 0);
+  if (status != 0) {
+    delete root;
+    return status;
+  }
+  root->SetReady();
+  // The engine's failures have been shown; the program runs on without a painting.
+  if (StartUp() == kStatusOk) (void)OpenNewPainting();
+  root->InvalidateRect({0, 0, root->GetWidth(), root->GetHeight()}, 1);
+  EnableIdleWork();
+  return 0;
+}
+
+gCStatus CDWXApp::StartUp() {
+  SetEngineHost(&host_);
+  engine_ = std::make_unique<CDWXBackbone>();
+  if (!engine_) return kStatusNoMemory;
+  SetEngineCommandTarget(engine_.get());
+  // The interface's manager, the UI command target, comes with the panes.
+  return engine_->Initialise();
+}
+
+gCStatus CDWXApp::OpenNewPainting() {
+  if (!engine_ || engine_->GetCanvas() == nullptr) return kStatusInvalidObject;
+  // The main surface is set up: the engine makes what waits for it.
+  (void)engine_->ForwardToEngine(engine_msg::kMainSurfaceReady, 0, 0);  // a notice
+  const gCStatus attached = engine_->GetCanvas()->AttachView(nullptr);
+  if (attached != kStatusOk) return attached;
+  CProjectInfo painting;
+  return static_cast<uint32_t>(
+      engine_->ForwardToEngine(engine_msg::kNewPainting, 0, reinterpret_cast<uint64_t>(&painting)));
+}
+
+void CDWXApp::ShutDownEngine() {
+  if (!engine_) return;
+  if (GetEngineCommandTarget() == engine_.get()) SetEngineCommandTarget(nullptr);
+  engine_.reset();
+  if (GetEngineHost() == &host_) SetEngineHost(nullptr);
+}
+
+gCStatus CDWXApp::ExitInstance() {
+  ShutDownEngine();
+  return CApp::ExitInstance();
+}
+
+gCStatus CDWXApp::OnIdle() { return engine_ ? engine_->Tick() : kStatusOk; }
+
+void CDWXApp::OnPenWheelChanged(float value) {
+  if (engine_) (void)engine_->SetLivePenValue(value);  // always kStatusOk
+}
+
+void CDWXApp::FlushMouseMessages() {
+  CApp::FlushMouseMessages();
+  if (engine_) (void)engine_->SetLivePenValue(engine_->GetLivePenValue());  // always kStatusOk
+}

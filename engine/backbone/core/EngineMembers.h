@@ -1,0 +1,134 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/layers/journal/UndoJournal.h"
+#include "engine/tools/base/ToolEngineHost.h"
+#include "framework/core/PointRect.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFPath.h"
+#include "framework/core/gCStatus.h"
+
+class CCanvas;
+class CLayerBase;
+class CToolBase;
+struct CanvasResizeRequest;
+
+// The engine's members that other parts of the program build: each is held through one of
+// these small interfaces, and the engine starts with the do-nothing default, so it runs (and
+// is tested) before the real one exists and the real one drops in without touching the
+// dispatcher. Every member of the message chain answers 0 to what it does not claim.
+
+// Symmetry painting: the copies of the current tool.
+class EngineSymmetry : public gCCmdTarget {
+ public:
+  // The live pen value reaches the clones too.
+  virtual void ApplyLiveValue(float value) { (void)value; }
+  // The tool and its clones; 1 without symmetry.
+  virtual int32_t CopyCount() { return 1; }
+  virtual int32_t Type() { return kSymmetryOff; }
+  virtual float MapAngle(uint32_t cloneIndex, float angle) {
+    (void)cloneIndex;
+    return angle;
+  }
+  // Fractions 0..1 of the canvas.
+  virtual FPoint GetCentre() { return centre_; }
+  virtual void SetCentre(FPoint centre) { centre_ = centre; }
+
+ private:
+  FPoint centre_{0.5f, 0.5f};
+};
+
+// The on-canvas transform overlay. Without one nothing is transformed, but its whole-cell
+// placement switch still answers, since the cell transforms ask for it on every move.
+class EngineTransformOverlay : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+  // A layer is going away: a transform holding it ends first.
+  virtual void EndTransformOf(CLayerBase* layer) { (void)layer; }
+  uint32_t GetSnapOffset() const { return snapOffset_; }
+
+ private:
+  uint32_t snapOffset_ = 1;
+};
+
+// The current painting gradient and the gradient files.
+class EngineGradients : public gCCmdTarget {
+ public:
+  virtual gCStatus SetUpLibrary() { return kStatusOk; }
+};
+
+// The fill tool's texture.
+class EngineTextureFill : public gCCmdTarget {};
+
+// Script recording and playback. State 1 records changes and commands.
+class EngineScriptManager : public gCCmdTarget {
+ public:
+  virtual uint32_t GetState() { return 0; }
+  // Playback; non-zero skips the rest of the engine's tick.
+  virtual gCStatus Tick() { return kStatusOk; }
+  virtual void RecordPaintingResize(const CanvasResizeRequest& request) { (void)request; }
+  virtual void RecordPaintingRotate90(uint32_t direction) { (void)direction; }
+  virtual void RecordPaintingRotate180() {}
+};
+
+// The update check, news and downloads, with the network layer under them.
+class EngineUpdateClient {
+ public:
+  virtual ~EngineUpdateClient() = default;
+  // 1 while an update check runs, 5 once cancelled.
+  virtual uint32_t GetMode() { return 0; }
+  virtual void Poll() {}
+  // Marks the current session cancelled (when there is one) and sets mode 5.
+  virtual void Stop() {}
+  // Closes the current session's socket.
+  virtual gCStatus CloseSession() { return kStatusOk; }
+  // Starts the downloaded and verified updater; nothing was downloaded without a client.
+  virtual gCStatus RunUpdateCommands(uint32_t quit) {
+    (void)quit;
+    return kStatusOk;
+  }
+  virtual gCStatus StartNetwork() { return kStatusOk; }
+};
+
+// The sticker sheets of the painting.
+class EngineStickers : public gCCmdTarget {
+ public:
+  // The sheets the sticker gun offers, asked again of the interface.
+  virtual void RefreshSheetList(CToolBase* stickerGun) { (void)stickerGun; }
+};
+
+// The filter plug-in registry.
+class EngineFilterPlugins : public gCCmdTarget {
+ public:
+  // Sets up the plug-in folders and scans them.
+  virtual gCStatus Init() { return kStatusOk; }
+};
+
+// The undo journal as the engine drives it, beside the records the layers write into it.
+class EngineJournal {
+ public:
+  virtual ~EngineJournal() = default;
+  // What the layers, canvas and tools record into; installed with the engine.
+  virtual UndoJournal* Records() = 0;
+  // A new painting of this size on this canvas; the history starts empty.
+  virtual gCStatus AttachCanvas(CCanvas* canvas, int32_t width, int32_t height) = 0;
+  // The painting took a new size: the history is rebuilt for it.
+  virtual gCStatus Reset(int32_t width, int32_t height) = 0;
+};
+
+// The journal that keeps nothing: layer operations run as with recording off.
+class CNoEngineJournal final : public EngineJournal {
+ public:
+  UndoJournal* Records() override { return &records_; }
+  gCStatus AttachCanvas(CCanvas*, int32_t, int32_t) override { return kStatusOk; }
+  gCStatus Reset(int32_t, int32_t) override { return kStatusOk; }
+
+ private:
+  CNoUndoJournal records_;
+};
+
+// The auto painter: a file reference and nothing else; it claims no message.
+class CPaintMatic2000 : public gCCmdTarget {
+ public:
+  gCFRef file;
+};

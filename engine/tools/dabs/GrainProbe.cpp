@@ -1,0 +1,294 @@
+#include "engine/tools/detail/GrainProbe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/cells/GaussianFalloffTable.h"
+#include "framework/core/AllocHooks.h"
+#include "framework/image/RealToInt.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr double kDiscLimit = kGaussianFalloffSize - 0.5;
+
+// The disc's terms: squared distances are scaled so the rim falls at the table's end.
+struct DiscTerms {
+  double hx, hy, k2;
+  explicit DiscTerms(const GrainDisc& disc) : hx(disc.x), hy(disc.y) {
+    const double radius = std::fmax(1.0, static_cast<double>(disc.diameter) / 2.0);
+    k2 = (100.0 / radius) * (100.0 / radius);
+  }
+  double RowTerm(int32_t y) const { return (y - hy) * (y - hy) * k2; }
+  double At(int32_t x, double dy2) const { return (x - hx) * (x - hx) * k2 + dy2; }
+};
+
+// The cells of row y worth testing against the disc: those inside its reach, a cell of margin
+// on each side keeping the exact test below the judge. False when the row misses the disc.
+bool RowReach(const IRect& head, const DiscTerms& t, double dy2, int32_t* left, int32_t* right) {
+  const double reach2 = (kDiscLimit - dy2) / t.k2;
+  if (!(reach2 >= 0.0)) return false;
+  const double reach = std::sqrt(reach2);
+  *left = static_cast<int32_t>(
+      std::max<int64_t>(head.left, int64_t{SaturateToInt32(std::floor(t.hx - reach))} - 1));
+  *right = static_cast<int32_t>(
+      std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(t.hx + reach))} + 2));
+  return *left < *right;
+}
+
+// The fall-off at squared distance q as an 8.8 weight, rounded once for every probe.
+struct FalloffWeights {
+  int16_t values[kGaussianFalloffSize];
+  FalloffWeights() {
+    const float* falloff = GaussianFalloffTable();
+    for (int32_t q = 0; q < kGaussianFalloffSize; ++q)
+      values[q] = static_cast<int16_t>(RoundToInt32(static_cast<double>(falloff[q]) * 256.0));
+  }
+};
+
+const int16_t* Weights() {
+  // Made once, under the language's own lock.
+  static const FalloffWeights table;
+  return table.values;
+}
+
+// One cell of the walk, at scaled squared distance d inside the disc; `weigh` gives the
+// fall-off's 8.8 weight at a rounded distance.
+template <typename Weigh>
+inline void Pull(GrainExtremes* e, int64_t g, double d, Weigh weigh) {
+  if (e->highest == 0) {
+    e->highest = e->lowest = g;
+    return;
+  }
+  // Cells near the centre pull the extremes almost fully, those near the rim hardly. Rounded
+  // half up, as d is never negative.
+  if (g > e->highest)
+    e->highest += ((g - e->highest) * weigh(static_cast<int32_t>(d + 0.5)) + 127) / 256;
+  else if (g < e->lowest)
+    e->lowest -= ((e->lowest - g) * weigh(static_cast<int32_t>(d + 0.5)) + 127) / 256;
+}
+
+// Whether grain between least and most could move an extreme with a pull of at most `weight`:
+// a pull rounds to nothing below 129 / 256 of a step.
+inline bool Moves(const GrainExtremes& e, int64_t most, int64_t least, int64_t weight) {
+  return (most - e.highest) * weight >= 129 || (e.lowest - least) * weight >= 129;
+}
+
+// A texel row interpolated across over the columns [from, to) the walk has needed, kept while
+// the walk's canvas rows fall on it.
+struct AcrossRow {
+  const uint8_t* texels = nullptr;
+  int32_t from = 0, to = 0;
+  uint16_t* values = nullptr;  // indexed from the head's left
+};
+
+// The phase at the head's left edge, from which the phases of a row's columns are stepped.
+struct LeftPhase {
+  int32_t x;
+  int64_t u;
+};
+
+void FillAcross(const GrainSampler& grain, const LeftPhase& left, const uint8_t* texels,
+                uint16_t* out, int32_t from, int32_t to) {
+  int64_t u = grain.PhaseUAfter(left.u, left.x, from - left.x);
+  if (grain.StepU() == 0x10000 && (u & 0xFFFF) == 0) {
+    // One texel a cell: runs of the texel row, wrapped at its end.
+    int32_t col = static_cast<int32_t>(u >> 16);
+    for (int32_t x = from; x < to; col = 0) {
+      const int32_t n = std::min(to - x, grain.Width() - col);
+      for (int32_t i = 0; i < n; ++i) out[x + i] = texels[col + i];
+      x += n;
+    }
+    return;
+  }
+  if ((grain.StepU() & 0xFFFF) == 0 && (u & 0xFFFF) == 0) {
+    // Whole texel steps: every cell sits on a texel.
+    for (int32_t x = from; x < to; ++x, u = grain.NextU(u))
+      out[x] = texels[static_cast<int32_t>(u >> 16)];
+    return;
+  }
+  for (int32_t x = from; x < to; ++x, u = grain.NextU(u))
+    out[x] = static_cast<uint16_t>(grain.Across(texels, u));
+}
+
+void Cover(const GrainSampler& grain, const LeftPhase& left, AcrossRow* row, const uint8_t* texels,
+           int32_t from, int32_t to) {
+  uint16_t* out = row->values - left.x;
+  if (row->texels != texels) {
+    FillAcross(grain, left, texels, out, from, to);
+    *row = {texels, from, to, row->values};
+    return;
+  }
+  if (from < row->from) {
+    FillAcross(grain, left, texels, out, from, row->from);
+    row->from = from;
+  }
+  if (to > row->to) {
+    FillAcross(grain, left, texels, out, row->to, to);
+    row->to = to;
+  }
+}
+
+// Room for two texel rows across the head, kept by each thread for its next probe.
+struct ProbeScratch {
+  uint16_t* data = nullptr;
+  int64_t capacity = 0;
+  ProbeScratch() = default;
+  ProbeScratch(const ProbeScratch&) = delete;
+  ProbeScratch& operator=(const ProbeScratch&) = delete;
+  ~ProbeScratch() { gCFree(data); }
+  uint16_t* Take(int64_t count) {
+    if (count > capacity) {
+      auto* grown = static_cast<uint16_t*>(gCAlloc(static_cast<uint64_t>(count) * 2u));
+      if (!grown) return nullptr;
+      // Zeroed: a run's last lanes read past the columns filled.
+      std::memset(grown, 0, static_cast<size_t>(count) * 2u);
+      gCFree(data);
+      data = grown;
+      capacity = count;
+    }
+    return data;
+  }
+};
+
+thread_local ProbeScratch tProbeScratch;
+
+// Eight lanes of the interpolation down the grain, as GrainSampler::Lerp does it.
+#if defined(__SSE2__)
+inline __m128i LerpLanes(__m128i a, __m128i b, __m128i f) {
+  const __m128i d = _mm_sub_epi16(b, a);
+  const __m128i sign = _mm_srai_epi16(d, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+  // size x f is at most 255 x 255: the low 16 bits hold it whole.
+  const __m128i step =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
+  return _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(step, sign), sign));
+}
+
+// The largest or smallest of eight lanes, by halving.
+template <typename Pick>
+inline uint32_t ReduceLanes(__m128i v, Pick pick) {
+  v = pick(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = pick(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  v = pick(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFu;
+}
+#endif
+
+}  // namespace
+
+GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+                              int32_t firstRow, int32_t rowCount) {
+  const float* falloff = GaussianFalloffTable();
+  auto weigh = [falloff](int32_t q) {
+    return int64_t{RoundToInt32(static_cast<double>(falloff[q]) * 256.0)};
+  };
+  const DiscTerms t(disc);
+  GrainExtremes e;
+  for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount; ++y) {
+    const double dy2 = t.RowTerm(y);
+    int32_t left = 0, right = 0;
+    if (!RowReach(head, t, dy2, &left, &right)) continue;
+    const GrainSampler::Rows texels = grain.RowsAt(grain.PhaseV(y));
+    int64_t u = grain.PhaseU(left);
+    for (int32_t x = left; x < right; ++x, u = grain.NextU(u)) {
+      const double d = t.At(x, dy2);
+      if (!(d < kDiscLimit)) continue;
+      Pull(&e, grain.Value(texels, u), d, weigh);
+    }
+  }
+  return e;
+}
+
+GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+                             int32_t firstRow, int32_t rowCount) {
+  const int64_t width = int64_t{head.right} - head.left;
+  if (width <= 0 || rowCount <= 0) return {};
+  // Eight lanes of slack after each row: the last run of a row reads whole lanes.
+  const int64_t stride = width + 8;
+  uint16_t* scratch = tProbeScratch.Take(2 * stride);
+  if (!scratch) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
+  AcrossRow across[2];
+  across[0].values = scratch;
+  across[1].values = scratch + stride;
+
+  const int16_t* weights = Weights();
+  auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
+  const DiscTerms t(disc);
+  GrainExtremes e;
+  const LeftPhase phase{head.left, grain.PhaseU(head.left)};
+  int64_t down = grain.PhaseV(head.top + firstRow);
+  for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount;
+       ++y, down = grain.NextV(down)) {
+    const double dy2 = t.RowTerm(y);
+    int32_t left = 0, right = 0;
+    if (!RowReach(head, t, dy2, &left, &right)) continue;
+    // The cells inside the disc form one run: the distance grows with |x - hx| on either side.
+    while (left < right && !(t.At(left, dy2) < kDiscLimit)) ++left;
+    while (right > left && !(t.At(right - 1, dy2) < kDiscLimit)) --right;
+    if (left >= right) continue;
+
+    const GrainSampler::Rows texels = grain.RowsAt(down);
+    // Keep the row a canvas row shares with the one before; refill the other.
+    int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
+    int32_t bottom =
+        across[0].texels == texels.bottom ? 0 : (across[1].texels == texels.bottom ? 1 : -1);
+    if (texels.top == texels.bottom) {
+      if (top < 0) top = 0;
+      bottom = top;
+    } else if (top < 0) {
+      top = bottom == 0 ? 1 : 0;
+    }
+    if (bottom < 0) bottom = 1 - top;
+    Cover(grain, phase, &across[top], texels.top, left, right);
+    Cover(grain, phase, &across[bottom], texels.bottom, left, right);
+    const uint16_t* upper = across[top].values - head.left;
+    const uint16_t* lower = across[bottom].values - head.left;
+
+    const int32_t nearest = SaturateToInt32(std::floor(t.hx));
+    for (int32_t x = left; x < right; x += 8) {
+      const int32_t lanes = right - x < 8 ? right - x : 8;
+      uint16_t g[8];
+      uint32_t high = 0, low = 255;
+#if defined(__SSE2__)
+      const __m128i v = LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x)),
+                                  _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
+      if (lanes == 8) {
+        high = ReduceLanes(v, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
+        low = ReduceLanes(v, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); });
+      } else {
+        for (int32_t i = 0; i < lanes; ++i) high = std::max<uint32_t>(high, g[i]);
+        for (int32_t i = 0; i < lanes; ++i) low = std::min<uint32_t>(low, g[i]);
+      }
+#else
+      for (int32_t i = 0; i < lanes; ++i) {
+        g[i] = static_cast<uint16_t>(GrainSampler::Lerp(upper[x + i], lower[x + i], texels.fv));
+        high = std::max<uint32_t>(high, g[i]);
+        low = std::min<uint32_t>(low, g[i]);
+      }
+#endif
+      // No cell of the run pulls harder than the one nearest the centre.
+      const int32_t last = x + lanes - 1;
+      const int32_t near0 = std::clamp(nearest, x, last);
+      const int32_t near1 = std::min(near0 + 1, last);
+      const int64_t strongest =
+          weigh(static_cast<int32_t>(std::fmin(t.At(near0, dy2), t.At(near1, dy2)) + 0.5));
+      const bool rising = grain.Strength() >= 0;
+      if (e.highest != 0 &&
+          !Moves(e, grain.Scale(rising ? high : low), grain.Scale(rising ? low : high), strongest))
+        continue;
+      for (int32_t i = 0; i < lanes; ++i) {
+        const int64_t gi = grain.Scale(g[i]);
+        // The distance is worked out only for a cell that may pull.
+        if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, t.At(x + i, dy2), weigh);
+      }
+    }
+  }
+  return e;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The soft extremes of the grain under a head: rows of the head's box are walked top to
+// bottom, the cells of each row inside the head's disc left to right, and every cell that lies
+// beyond an extreme pulls it toward itself by the fall-off at its distance from the centre.
+// The walk's order shows in the result, so a band of rows always starts from nothing.
+#include <cstdint>
+
+#include "engine/tools/dabs/GrainSampler.h"
+#include "framework/core/PointRect.h"
+
+inline constexpr int32_t kGrainUnmeasured = 999999999;
+
+struct GrainExtremes {
+  int64_t highest = 0;
+  int64_t lowest = kGrainUnmeasured;
+};
+
+// The head's disc: its centre and diameter in canvas units.
+struct GrainDisc {
+  double x = 0.0;
+  double y = 0.0;
+  float diameter = 0.0f;
+};
+
+// Rows [firstRow, firstRow + rowCount) of `head`, counted from its top. Runs of cells that lie
+// within both extremes change nothing and are passed over eight at a time; the texel rows
+// interpolated across are kept while the walk stays on them. Falls back to ProbeGrainCells
+// when its scratch rows cannot be had.
+GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+                             int32_t firstRow, int32_t rowCount);
+// The same walk cell by cell, every cell sampled in full: the reference for ProbeGrainRows.
+GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+                              int32_t firstRow, int32_t rowCount);

@@ -1,0 +1,99 @@
+// The application object starts the engine over the hooks InstallHooks put in place: the engine
+// becomes the engine command target and installs its own hosts, and deleting it puts the
+// defaults back.
+#include <gtest/gtest.h>
+
+#include "app/CDWXApp.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/cells/TransformCells.h"
+#include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasRenderer.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
+#include "engine/layers/journal/UndoJournal.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/tools/base/ToolEngineHost.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCMessageBox.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace appstarttest {
+
+template <class T>
+uint64_t Ptr(T* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  {
+    CDWXApp app;
+    InstallHooks();
+    EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
+    EXPECT_EQ(GetEngineCommandTarget(), nullptr);
+
+    ASSERT_EQ(app.StartUp(), kStatusOk);
+    CDWXBackbone* engine = app.GetEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(GetEngineCommandTarget(), engine);
+    EXPECT_NE(GetEngineHost(), DefaultEngineHost());
+    EXPECT_NE(GetToolEngineHost(), DefaultToolEngineHost());
+    EXPECT_NE(GetLayerEngineHost(), DefaultLayerEngineHost());
+    EXPECT_EQ(GetUndoJournal(), engine->GetJournal().Records());
+    EXPECT_EQ(GetCanvasRenderer(), static_cast<CanvasRenderer*>(engine->GetRenderer()));
+    EXPECT_NE(GetCanvasColourSampler(), DefaultCanvasColourSampler());
+    EXPECT_GT(engine->GetToolList().Count(), 0);
+
+    // What the lower folders ask by message, the engine answers.
+    gCCmdTarget asker;
+    uint32_t snap = 0;
+    EXPECT_EQ(asker.ForwardToEngineNoFlag(kSnapMovesToCellsProperty, 0, Ptr(&snap)), 0);
+    EXPECT_EQ(snap, 1u) << "moves snap to whole cells by default";
+    CColourValue colour;
+    EXPECT_EQ(asker.ForwardToEngineNoFlag(engine_msg::kFirstColour, 0, Ptr(&colour)), 0);
+    EXPECT_EQ(PackColour(colour), 0xFFC6FF00u);
+
+    // The pen's wheel and the idle work reach the engine.
+    app.OnPenWheelChanged(0.7f);
+    EXPECT_EQ(engine->GetLivePenValue(), 0.7f);
+    EXPECT_EQ(app.OnIdle(), kStatusOk);
+    EXPECT_EQ(engine->GetLivePenValue(), 0.7f) << "the tick repeats the stored value";
+
+    app.ShutDownEngine();
+    EXPECT_EQ(app.GetEngine(), nullptr);
+    EXPECT_EQ(app.OnIdle(), kStatusOk) << "no engine, no engine tick";
+    EXPECT_EQ(GetEngineCommandTarget(), nullptr);
+    EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
+    EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
+    EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
+    EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
+    EXPECT_EQ(GetCanvasRenderer(), nullptr);
+    EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
+  }
+  plat::SetActiveBackend(nullptr);
+}
+
+TEST(AppStartUp, EngineFailuresAreShownWithTheFailureTextOfTheirCode) {
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  {
+    CDWXApp app;
+    InstallHooks();
+    gCHeadlessMessageBoxes boxes;
+    SetMessageBoxHost(&boxes);
+    AppEngineHost host;
+    host.ShowErrorMessage(kStatusBadParameter,
+                          gCString(u"Failed to select the standard renderer."));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const std::u16string& text = boxes.Shown()[0].text;
+    EXPECT_NE(text.find(u"Failed to select the standard renderer."), std::u16string::npos);
+    EXPECT_NE(text.find(u"Bad parameter"), std::u16string::npos) << "the code's own text first";
+    SetMessageBoxHost(nullptr);
+  }
+  plat::SetActiveBackend(nullptr);
+}
+
+}  // namespace appstarttest

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/detail/GrainProbe.h"
+#include "framework/core/FractalNoise.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "support/ScopedAllocFailure.h"
+
+namespace {
+
+enum class Texels { kNoise, kRandom, kFlat0, kFlat255 };
+
+// A grain image of w x h texels and a stroke target reading it.
+class ProbeGrain {
+ public:
+  ProbeGrain(int32_t w, int32_t h, Texels kind) {
+    (void)image_.Resize(w, h);  // checked through the navigator by the tests
+    nav_ = std::make_unique<CImNav8>(&image_);
+    const uint32_t seed[1] = {11};
+    uint32_t r = 0x2545F491u;
+    for (int32_t y = 0; y < nav_->GetHeight(); ++y) {
+      for (int32_t x = 0; x < nav_->GetWidth(); ++x) {
+        r = r * 1664525u + 1013904223u;
+        uint8_t v = 0;
+        switch (kind) {
+          case Texels::kNoise:
+            v = static_cast<uint8_t>(ValueNoise2D(seed, x << 12, y << 12) >> 8);
+            break;
+          case Texels::kRandom:
+            v = static_cast<uint8_t>(r >> 24);
+            break;
+          case Texels::kFlat0:
+            v = 0;
+            break;
+          case Texels::kFlat255:
+            v = 255;
+            break;
+        }
+        nav_->Row(y)[x] = v;
+      }
+    }
+    target.paper = nav_.get();
+  }
+  bool Ready() const { return nav_->IsLocked(); }
+  StrokeTarget target;
+
+ private:
+  CImage8 image_;
+  std::unique_ptr<CImNav8> nav_;
+};
+
+struct ProbeCase {
+  const char* name;
+  int32_t grainW, grainH;
+  Texels texels;
+  int32_t strength, inverseScale, shift;
+  float x, y, diameter;
+};
+
+// Square heads around the centre as the dab jobs cut them, over a 300 x 200 canvas.
+IRect HeadAround(const ProbeCase& c) {
+  const float r = c.diameter / 2.0f;
+  return {static_cast<int32_t>(c.x - r - 1.0f), static_cast<int32_t>(c.y - r - 1.0f),
+          static_cast<int32_t>(c.x + r + 2.0f), static_cast<int32_t>(c.y + r + 2.0f)};
+}
+
+// The run-skipping walk keeps the cell-by-cell walk's soft extremes exactly, over every band
+// split the dab jobs use: grains of every texel pattern, strengths of both signs (a huge one
+// saturating), whole, fractional and coarse texel steps, heads from a cell to a wide disc,
+// centred off the cell grid and cut by the canvas edge.
+TEST(GrainProbe, SkippingWalkMatchesCellByCellWalk) {
+  const ProbeCase cases[] = {
+      {"noise r32", 256, 256, Texels::kNoise, 256, 65536, 1, 100.3f, 90.7f, 64.0f},
+      {"noise r128", 256, 256, Texels::kNoise, 256, 65536, 1, 150.0f, 100.0f, 256.0f},
+      {"random r8", 64, 64, Texels::kRandom, 256, 65536, 1, 40.5f, 40.5f, 16.0f},
+      {"random r1", 64, 64, Texels::kRandom, 512, 65536, 1, 7.0f, 9.0f, 2.0f},
+      {"fine steps", 64, 48, Texels::kNoise, 300, 40000, 1, 120.2f, 80.9f, 90.0f},
+      {"coarse steps", 37, 53, Texels::kRandom, 256, 65536 * 3, 1, 60.0f, 60.0f, 70.0f},
+      {"fractional coarse", 64, 64, Texels::kRandom, 256, 100000, 1, 61.7f, 33.1f, 50.0f},
+      {"negative", 256, 256, Texels::kNoise, -256, 65536, 1, 99.0f, 99.0f, 80.0f},
+      {"negative odd", 31, 17, Texels::kRandom, -37, 51234, 1, 99.9f, 70.2f, 41.0f},
+      {"unshifted", 128, 128, Texels::kNoise, 419, 65536, 0, 120.0f, 95.0f, 120.0f},
+      {"saturating", 64, 64, Texels::kRandom, 1 << 30, 65536, 0, 50.0f, 50.0f, 40.0f},
+      {"one texel row", 97, 1, Texels::kRandom, 256, 65536, 1, 70.0f, 40.0f, 60.0f},
+      {"one texel", 1, 1, Texels::kRandom, 256, 65536, 1, 30.0f, 30.0f, 20.0f},
+      {"all zero", 64, 64, Texels::kFlat0, 256, 65536, 1, 50.0f, 50.0f, 40.0f},
+      {"all full", 64, 64, Texels::kFlat255, 256, 65536, 1, 50.0f, 50.0f, 40.0f},
+      {"edge cut", 256, 256, Texels::kNoise, 256, 65536, 1, 3.0f, 196.0f, 100.0f},
+      {"below a cell", 64, 64, Texels::kRandom, 256, 65536, 1, 20.25f, 20.75f, 0.5f},
+  };
+  for (const ProbeCase& c : cases) {
+    ProbeGrain grain(c.grainW, c.grainH, c.texels);
+    ASSERT_TRUE(grain.Ready()) << c.name;
+    grain.target.paperStrength = c.strength;
+    grain.target.inversePaperScale = c.inverseScale;
+    grain.target.paperOffsetX = 3;
+    grain.target.paperOffsetY = -5;
+    GrainSampler sampler;
+    ASSERT_TRUE(sampler.Init(grain.target, 300, 200, c.shift)) << c.name;
+    IRect head = HeadAround(c);
+    if (head.left < 0) head.left = 0;
+    if (head.top < 0) head.top = 0;
+    if (head.right > 300) head.right = 300;
+    if (head.bottom > 200) head.bottom = 200;
+    const GrainDisc disc{c.x, c.y, c.diameter};
+    const int32_t rows = head.bottom - head.top;
+    for (const int32_t bands : {1, 3, 8}) {
+      const int32_t per = rows / bands + 1;
+      bool measured = false;
+      for (int32_t first = 0; first < rows; first += per) {
+        const int32_t count = rows - first < per ? rows - first : per;
+        const GrainExtremes want = ProbeGrainCells(sampler, head, disc, first, count);
+        const GrainExtremes got = ProbeGrainRows(sampler, head, disc, first, count);
+        EXPECT_EQ(got.highest, want.highest) << c.name << " band at " << first << " of " << bands;
+        EXPECT_EQ(got.lowest, want.lowest) << c.name << " band at " << first << " of " << bands;
+        measured = measured || want.lowest != kGrainUnmeasured;
+      }
+      EXPECT_TRUE(measured) << c.name << ": the disc covers some cell";
+    }
+  }
+}
+
+// Without room for its texel rows the walk falls back to the cell-by-cell one: the same
+// extremes, nothing lost.
+TEST(GrainProbe, WalkWithoutScratchRoomFallsBack) {
+  ProbeGrain grain(64, 64, Texels::kNoise);
+  ASSERT_TRUE(grain.Ready());
+  grain.target.paperStrength = 256;
+  GrainSampler sampler;
+  ASSERT_TRUE(sampler.Init(grain.target, 300, 200, 1));
+  // Wider than any head probed before on this thread, so the scratch must grow.
+  const IRect head{0, 0, 300, 200};
+  const GrainDisc disc{150.5f, 100.5f, 2000.0f};
+  const GrainExtremes want = ProbeGrainCells(sampler, head, disc, 0, 200);
+  ASSERT_NE(want.lowest, kGrainUnmeasured);
+  GrainExtremes got;
+  {
+    ScopedAllocFailure fail(1, true);
+    got = ProbeGrainRows(sampler, head, disc, 0, 200);
+    EXPECT_GE(fail.Attempts(), 1u);
+  }
+  EXPECT_EQ(got.highest, want.highest);
+  EXPECT_EQ(got.lowest, want.lowest);
+}
+
+}  // namespace
