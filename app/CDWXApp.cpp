@@ -2,6 +2,7 @@
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ErrorReporter.h"
@@ -73,10 +74,18 @@ gCStatus CDWXApp::ProcessCommandLine(gCString) {
 
 gCStatus CDWXApp::StartUp() {
   SetEngineHost(&host_);
+  // The interface's manager takes the sounds and the interface target over when it comes;
+  // until then the application answers the sounds itself. Without memory for them the
+  // program runs silent.
+  if (!sounds_) {
+    sounds_.reset(new CDWXSound([] { return ::GetEngineHost()->InterfaceSoundsOn() != 0; }));
+    if (sounds_) (void)sounds_->LoadSounds();  // a sound not loaded stays silent
+  }
+  uiTarget_.SetSounds(sounds_.get());
   engine_ = std::make_unique<CDWXBackbone>();
   if (!engine_) return kStatusNoMemory;
   SetEngineCommandTarget(engine_.get());
-  // The interface's manager, the UI command target, comes with the panes.
+  SetUICommandTarget(&uiTarget_);
   return engine_->Initialise();
 }
 
@@ -92,6 +101,9 @@ gCStatus CDWXApp::OpenNewPainting() {
 }
 
 void CDWXApp::ShutDownEngine() {
+  if (GetUICommandTarget() == &uiTarget_) SetUICommandTarget(nullptr);
+  uiTarget_.SetSounds(nullptr);
+  sounds_.reset();
   if (!engine_) return;
   if (GetEngineCommandTarget() == engine_.get()) SetEngineCommandTarget(nullptr);
   engine_.reset();
@@ -107,6 +119,12 @@ gCStatus CDWXApp::OnIdle() { return engine_ ? engine_->Tick() : kStatusOk; }
 
 void CDWXApp::OnPenWheelChanged(float value) {
   if (engine_) (void)engine_->SetLivePenValue(value);  // always kStatusOk
+}
+
+void CDWXApp::OnStylusChanged(uint64_t identity) {
+  if (!engine_ || engine_->GetStylusStates().IsOn() == 0) return;
+  // A failed switch leaves the stylus in use as it was: painting goes on with the tool in hand.
+  (void)engine_->SwitchStylusState(identity);
 }
 
 void CDWXApp::FlushMouseMessages() {

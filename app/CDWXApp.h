@@ -2,17 +2,24 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/AppUiTarget.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "framework/shell/CApp.h"
 
 class CDWXBackbone;
+class CDWXSound;
 
 // What the engine asks of the application: messages shown over the main window through the
-// string table's failure texts; the rest answers as the engine's default host until the
-// interface's managers exist.
+// string table's failure texts, and the interface-sounds switch (on, as a new user has it);
+// the rest answers as the engine's default host until the interface's managers exist.
 class AppEngineHost final : public EngineHost {
  public:
   void ShowErrorMessage(gCStatus code, const gCString& text) override;
+  uint32_t InterfaceSoundsOn() override { return interfaceSounds_; }
+  void SetInterfaceSounds(uint32_t on) { interfaceSounds_ = on; }
+
+ private:
+  uint32_t interfaceSounds_ = 1;
 };
 
 // The program's application object: opens the main window on the backdrop the resource file
@@ -27,20 +34,29 @@ class CDWXApp : public CApp {
   gCStatus ExitInstance() override;
   gCStatus OnIdle() override;
   void OnPenWheelChanged(float value) override;
+  // A new stylus near the tablet: the engine swaps in its tools while the stylus states are on.
+  void OnStylusChanged(uint64_t identity) override;
   void FlushMouseMessages() override;
   // The failure text of the code (string 1010000 + code), then `text`, over the main window.
   gCStatus ShowErrorMessage(gCStatus code, gCString text) override;
 
-  // Makes the engine, makes it the engine command target, then initialises it; start-up goes
-  // on whatever that answers (a failure with a text has been shown).
+  // Loads the interface sounds and sets the interface command target, makes the engine, makes
+  // it the engine command target, then initialises it; start-up goes on whatever that answers
+  // (a failure with a text has been shown).
   gCStatus StartUp();
   // Gives the engine the main window's canvas view and a new painting of the default size.
   gCStatus OpenNewPainting();
-  // Deletes the engine after it stops being the engine command target.
+  // Deletes the engine after it stops being the engine command target, and takes the interface
+  // command target and its sounds back.
   void ShutDownEngine();
   CDWXBackbone* GetEngine() const { return engine_.get(); }
+  AppEngineHost& GetAppEngineHost() { return host_; }
+  // Null before start-up or when there was no memory for them.
+  CDWXSound* GetInterfaceSounds() const { return sounds_.get(); }
 
  private:
   std::unique_ptr<CDWXBackbone> engine_;
   AppEngineHost host_;
+  std::unique_ptr<CDWXSound> sounds_;
+  AppUiTarget uiTarget_;
 };

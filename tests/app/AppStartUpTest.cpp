@@ -46,6 +46,9 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(GetCanvasRenderer(), static_cast<CanvasRenderer*>(engine->GetRenderer()));
     EXPECT_NE(GetCanvasColourSampler(), DefaultCanvasColourSampler());
     EXPECT_GT(engine->GetToolList().Count(), 0);
+    // The application answers the interface target until the interface's manager exists.
+    EXPECT_NE(GetUICommandTarget(), nullptr);
+    EXPECT_NE(app.GetInterfaceSounds(), nullptr);
 
     // What the lower folders ask by message, the engine answers.
     gCCmdTarget asker;
@@ -62,10 +65,21 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(app.OnIdle(), kStatusOk);
     EXPECT_EQ(engine->GetLivePenValue(), 0.7f) << "the tick repeats the stored value";
 
+    // A pen the tablet reports becomes the engine's stylus in use while the states are on.
+    constexpr uint64_t kPen = (uint64_t{5} << 32) | 0x802u;
+    constexpr uint64_t kEraserEnd = (uint64_t{5} << 32) | 0x804u;
+    app.OnStylusChanged(kPen);
+    EXPECT_EQ(engine->GetStylusStates().CurrentStylus(), kPen);
+    engine->GetStylusStates().SetSwitch(0);
+    app.OnStylusChanged(kEraserEnd);
+    EXPECT_EQ(engine->GetStylusStates().CurrentStylus(), 0u);
+    EXPECT_EQ(engine->GetStylusStates().States().Count(), 1) << "no state made while off";
+
     app.ShutDownEngine();
     EXPECT_EQ(app.GetEngine(), nullptr);
     EXPECT_EQ(app.OnIdle(), kStatusOk) << "no engine, no engine tick";
     EXPECT_EQ(GetEngineCommandTarget(), nullptr);
+    EXPECT_EQ(GetUICommandTarget(), nullptr);
     EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
     EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
     EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());

@@ -26,12 +26,13 @@ int64_t CDWXBackbone::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
   // What the layers ask of the engine by message, outside the tables' ranges.
   if (id == kPaperSettings || id == kFindPaperImage) return LayerQuery(id, a, b, flag);
   if (!InTables(id)) return Chain(id, a, b, flag, 0);
-  // The tables by subject; the per-stylus states and printing add theirs beside these.
+  // The tables by subject.
   Row row = PaintingMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = ToolMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = ColourMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = SettingMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = CommandMessage(id, a, b, flag);
+  if (row.kind == Row::kNotHandled) row = StylusPrintMessage(id, a, b, flag);
   if (row.kind == Row::kAnswer) return row.value;
   return Chain(id, a, b, flag, row.value);
 }
@@ -82,6 +83,8 @@ CDWXBackbone::Row CDWXBackbone::PaintingMessage(uint32_t id, uint64_t a, uint64_
   const bool set = flag != 0;
   switch (id) {
     case kMainSurfaceReady: {
+      const gCStatus printer = printer_.Initialise();
+      if (printer != kStatusOk) return Row::Answer(printer);
       if (!plugins_) {
         plugins_ = GetEngineHost()->MakeFilterPluginManager();
         if (!plugins_) plugins_.reset(new EngineFilterPlugins());

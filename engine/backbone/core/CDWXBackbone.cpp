@@ -5,6 +5,7 @@
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/detail/BackboneHosts.h"
+#include "engine/backbone/detail/BackboneStylusPrint.h"
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -42,13 +43,17 @@ std::unique_ptr<T> OrDefault(std::unique_ptr<T> member) {
 }  // namespace
 
 CDWXBackbone::CDWXBackbone()
-    : journal_(std::make_unique<CNoEngineJournal>()),
+    : stylusEngine_(MakeBackboneStylusEngine(this)),
+      printEngine_(MakeBackbonePrintEngine(this)),
+      printer_(*printEngine_),
+      journal_(std::make_unique<CNoEngineJournal>()),
       updateClient_(OrDefault(GetEngineHost()->MakeUpdateClient())),
       overlay_(std::make_unique<EngineTransformOverlay>()),
       symmetry_(std::make_unique<EngineSymmetry>()),
       script_(OrDefault(GetEngineHost()->MakeScriptManager())),
       gradients_(std::make_unique<EngineGradients>()),
       textureFill_(std::make_unique<EngineTextureFill>()),
+      stylus_(*stylusEngine_),
       toolHost_(MakeBackboneToolHost(this)),
       layerHost_(MakeBackboneLayerHost(this)) {
   colours_.first.SetFromPacked(kStartColour);

@@ -4,6 +4,8 @@
 
 #include "engine/backbone/core/ColourState.h"
 #include "engine/backbone/core/EngineMembers.h"
+#include "engine/backbone/core/PrintManager.h"
+#include "engine/backbone/core/StylusStates.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCArray.h"
@@ -20,6 +22,7 @@ class CToolBase;
 class CanvasTool;
 class LayerEngineHost;
 class gCBasePath;
+class gCStream;
 
 // The painting engine: one object for the program's lifetime that owns the canvas, the tile
 // renderer, one instance of every tool, the colours and the engine-side members. The rest of
@@ -60,6 +63,20 @@ class CDWXBackbone : public gCCmdTarget {
   // folder ($XDG_CACHE_HOME/kolvane/, else ~/.cache/kolvane/). Never the system's temporary
   // folder, which may live in memory while these files exist to give memory back.
   gCFolderRef ResolveScratchFolder() const;
+
+  // ---- Per-stylus tools ----
+  // The stylus the tablet reports: the outgoing one's tool and colours are stored, the
+  // incoming one's restored (key 0: none in use). The application calls it while the stylus
+  // states are on.
+  gCStatus SwitchStylusState(uint64_t key) { return stylus_.SwitchStylusState(key); }
+  // Record 0xFF004501 of the settings file and the stylus panel's file.
+  gCStatus WriteStylusStates(gCStream& out) { return stylus_.WriteStylusStates(out); }
+  // From the position inside a 0xFF004501 payload; `notify` tells the interface afterwards.
+  gCStatus ReadStylusStates(gCStream& in, int32_t notify, int64_t end = -1) {
+    return stylus_.ReadStylusStates(in, notify, end);
+  }
+  CStylusStateManager& GetStylusStates() { return stylus_; }
+  CDWXPrintManager& GetPrintManager() { return printer_; }
 
   // ---- Members ----
   CCanvas* GetCanvas() const { return canvas_; }
@@ -132,6 +149,8 @@ class CDWXBackbone : public gCCmdTarget {
   Row ColourMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   Row SettingMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   Row CommandMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
+  // The stylus states' rows and the print command.
+  Row StylusPrintMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   // The members in their fixed order, then (flag non-zero) the interface and the script
   // recorder; the first non-zero answer, else `own`.
   int64_t Chain(uint32_t id, uint64_t a, uint64_t b, int32_t flag, int64_t own);
@@ -162,6 +181,11 @@ class CDWXBackbone : public gCCmdTarget {
   CToolBase* currentTool_ = nullptr;
   gCArray<CToolBase*> tools_;
   gCArray<CanvasTool*> canvasTools_;
+  // What the stylus states and printing ask of the engine; made before the managers that
+  // keep a reference to them.
+  std::unique_ptr<StylusStateEngine> stylusEngine_;
+  std::unique_ptr<PrintEngine> printEngine_;
+  CDWXPrintManager printer_;
   std::unique_ptr<EngineJournal> journal_;
   CRichTextFontList fontList_;
   std::unique_ptr<EngineUpdateClient> updateClient_;
@@ -176,6 +200,7 @@ class CDWXBackbone : public gCCmdTarget {
   std::unique_ptr<EngineGradients> gradients_;
   std::unique_ptr<EngineTextureFill> textureFill_;
   gCFolderRef scratch_;
+  CStylusStateManager stylus_;
   float livePenValue_ = -1000.0f;
   uint32_t backupGenerations_ = 0;
   uint32_t updatePrompt_ = 1;

@@ -281,6 +281,8 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   FPoint GetPaperOffset() const;
   // The dirty state made exactly `rect` (clipped to the canvas); nothing when it is empty.
   void MarkDirtyRect(const IRect& rect);
+  // Widens the display image's dirty columns to take in `first` to `last` (clipped to the canvas).
+  void ExtendDirtyColumnRange(int32_t first, int32_t last);
   // ---- end of the refresh block ----
 
   // ---- Conversions ----

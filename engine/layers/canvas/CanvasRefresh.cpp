@@ -113,6 +113,14 @@ void CCanvas::MarkDirtyRect(const IRect& rect) {
   dirty_.lastColumn = r.right - 1;
 }
 
+void CCanvas::ExtendDirtyColumnRange(int32_t first, int32_t last) {
+  first = std::max(first, 0);
+  last = std::min(last, width_ - 1);
+  if (first > last) return;
+  dirty_.firstColumn = std::min(dirty_.firstColumn, first);
+  dirty_.lastColumn = std::max(dirty_.lastColumn, last);
+}
+
 gCStatus CCanvas::RefreshRect(IRect* rect, int32_t update) {
   if (!rect) return kStatusBadParameter;
   CanvasRenderer* renderer = GetCanvasRenderer();

@@ -20,6 +20,11 @@ class LayerContentHost {
   virtual void InvalidateEditedLines(CLayerBase* layer, uint32_t update) = 0;
   // The text layer became current: its selection collapses to the caret and editing stops.
   virtual void EndTextEditing(CLayerBase* layer) = 0;
+  // Whether the text layer's text is being edited (undo then only ends the editing).
+  virtual bool IsEditingText(CLayerBase* layer) {
+    (void)layer;
+    return false;
+  }
   // Every placed sticker of a sticker layer into the journal's sticker record.
   virtual gCStatus RecordPlacedStickers(CLayerBase* layer, int32_t index) = 0;
 };

@@ -96,7 +96,8 @@ gCStatus CLayerManager::AddLayer(uint32_t select, uint32_t recordUndo, int32_t t
   if (recordUndo && layers_.Count() >= 2) {
     UndoJournal* journal = GetUndoJournal();
     // A failed note costs the undo step, not the layer.
-    (void)(undoVariant ? journal->NoteLayerAddedAlt(at, type) : journal->NoteLayerAdded(at, type));
+    (void)(undoVariant ? journal->RecordLayerAddedChained(at, type)
+                       : journal->RecordLayerAdded(at, type));
   }
   if (select) {
     NoteEditedLines(1);

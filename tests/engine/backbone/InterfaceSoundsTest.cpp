@@ -9,7 +9,7 @@
 #include "framework/shell/CSoundDevice.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
-#include "support/WavFixture.h"
+#include "support/RecordingAudioDevice.h"
 
 namespace soundtest {
 
@@ -18,61 +18,19 @@ struct PlayLog {
   std::vector<uint32_t> played;
 };
 
-class RecordedBuffer final : public plat::StaticAudioBuffer {
- public:
-  RecordedBuffer(uint32_t bytes, PlayLog* log) : bytes_(bytes), log_(log) {}
-  uint8_t* Data() override { return bytes_.data(); }
-  uint32_t Size() const override { return static_cast<uint32_t>(bytes_.size()); }
-  bool Play() override {
-    log_->played.push_back(Size());
-    return true;
-  }
-  void Stop() override {}
-  bool IsPlaying() const override { return false; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  PlayLog* log_;
-};
-
-class RecordingSink final : public plat::AudioDevice {
- public:
-  explicit RecordingSink(PlayLog* log) : log_(log) {}
-  std::unique_ptr<plat::AudioOutput> OpenOutput(const plat::PcmFormat&, plat::AudioBlockDone,
-                                                void*) override {
-    return nullptr;
-  }
-  std::unique_ptr<plat::StaticAudioBuffer> CreateStaticBuffer(const plat::PcmFormat&,
-                                                              uint32_t bytes) override {
-    return std::make_unique<RecordedBuffer>(bytes, log_);
-  }
-
- private:
-  PlayLog* log_;
-};
-
 // Sound n holds 100 x (n + 1) bytes of data, so a played size names the sound.
 uint32_t DataSize(int32_t n) { return 100u * static_cast<uint32_t>(n + 1); }
 
 class InterfaceSoundsTest : public ::testing::Test {
  protected:
-  InterfaceSoundsTest() : device_(std::make_unique<RecordingSink>(&log)) {
+  InterfaceSoundsTest() : device_(std::make_unique<shelltest::RecordingAudioDevice>(&log.played)) {
     SetAppSoundDevice(&device_);
     EXPECT_EQ(WriteResourceVersion(&file, 3), 0u);
     for (int32_t n = 0; n < kInterfaceSoundCount; ++n) {
       if (n == kMissing) continue;
-      shelltest::WavSpec spec;
-      spec.data.assign(DataSize(n), static_cast<uint8_t>(n));
-      const std::vector<uint8_t> wav = shelltest::MakeWav(spec);
-      std::vector<uint8_t> payload;
-      for (int shift = 0; shift < 32; shift += 8) {
-        payload.push_back(static_cast<uint8_t>(wav.size() >> shift));
-      }
-      payload.insert(payload.end(), wav.begin(), wav.end());
-      EXPECT_EQ(
-          WriteResourceBlock(&file, kSoundTypeTag, kFirstInterfaceSound + static_cast<uint32_t>(n),
-                             gCString(u"sound"), payload.data(), payload.size()),
-          0u);
+      EXPECT_EQ(shelltest::WriteSoundBlock(&file, kFirstInterfaceSound + static_cast<uint32_t>(n),
+                                           DataSize(n), static_cast<uint8_t>(n)),
+                0u);
     }
     EXPECT_EQ(LoadResourceIndex(&index, &file), 0u);
   }

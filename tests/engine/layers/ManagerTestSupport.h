@@ -40,10 +40,10 @@ class RecordingJournal : public CNoUndoJournal {
   gCStatus RecordGroupDelete(int32_t begin, int32_t end, CLayerManager*) override {
     return Note("groupDelete", begin, 0, end);
   }
-  gCStatus NoteLayerAdded(int32_t index, int32_t type) override {
+  gCStatus RecordLayerAdded(int32_t index, int32_t type) override {
     return Note("added", index, type);
   }
-  gCStatus NoteLayerAddedAlt(int32_t index, int32_t type) override {
+  gCStatus RecordLayerAddedChained(int32_t index, int32_t type) override {
     return Note("addedAlt", index, type);
   }
   gCStatus RewindLastRecord() override { return Note("rewind"); }
