@@ -222,6 +222,6 @@ gCStatus SaveImageToFile(const gCFRef& file, CImageBase* image, const gCString& 
   gCString path;
   file.GetFullPath(&path);
   // A failed encoding or a full disk must not leave the previous file half overwritten.
-  return SaveFileAtomically(
-      path, [&](gCStream& out) { return SaveImageAs(&out, image, type, params); });
+  return SaveFileAtomically(path,
+                            [&](gCStream& out) { return SaveImageAs(&out, image, type, params); });
 }
