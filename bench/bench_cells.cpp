@@ -88,14 +88,24 @@ void BM_PageIn(benchmark::State& state) {
 
 // The peers: the same bytes written to a new file in the page folder and read back into new
 // memory, one system call each.
+bool WritePeerFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const bool whole =
+      fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) ::close(fd);
+  return whole;
+}
+
 void BM_WriteFilePeer(benchmark::State& state) {
   std::vector<uint8_t> bytes(kLayerBytes, 0x5A);
   const std::string path = PageFolder() + "/bench-peer.tmp";
+  // The steady state, as paging out is measured: a first write of this size waits for the
+  // system to find the memory for its cache, which here took over a second once, and a run of
+  // one slow iteration then stood for the peer.
+  if (!WritePeerFile(path, bytes)) state.SkipWithError("write failed");
+  ::unlink(path.c_str());
   for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      state.SkipWithError("write failed");
-    ::close(fd);
+    if (!WritePeerFile(path, bytes)) state.SkipWithError("write failed");
     state.PauseTiming();
     ::unlink(path.c_str());
     state.ResumeTiming();

@@ -2,14 +2,15 @@
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/detail/BackboneGradients.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/tools/base/CToolBase.h"
 
 namespace {
 
-class BackboneToolHost final : public ToolEngineHost {
+class BackboneToolHost final : public BackboneFillSlots {
  public:
-  explicit BackboneToolHost(CDWXBackbone* engine) : engine_(engine) {}
+  explicit BackboneToolHost(CDWXBackbone* engine) : BackboneFillSlots(engine), engine_(engine) {}
 
   void GetCurrentColour(CColourValue* colour) override {
     if (colour) *colour = engine_->GetColourState().first;

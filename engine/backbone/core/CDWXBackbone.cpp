@@ -4,8 +4,10 @@
 
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/detail/BackboneGradients.h"
 #include "engine/backbone/detail/BackboneHosts.h"
 #include "engine/backbone/detail/BackboneStylusPrint.h"
+#include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -51,8 +53,9 @@ CDWXBackbone::CDWXBackbone()
       overlay_(std::make_unique<EngineTransformOverlay>()),
       symmetry_(std::make_unique<EngineSymmetry>()),
       script_(OrDefault(GetEngineHost()->MakeScriptManager())),
-      gradients_(std::make_unique<EngineGradients>()),
-      textureFill_(std::make_unique<EngineTextureFill>()),
+      gradientEngine_(MakeBackboneGradientEngine(this)),
+      gradients_(MakeBackboneGradients(*gradientEngine_)),
+      textureFill_(MakeBackboneTextureFill(*gradientEngine_)),
       stylus_(*stylusEngine_),
       toolHost_(MakeBackboneToolHost(this)),
       layerHost_(MakeBackboneLayerHost(this)) {
@@ -63,6 +66,7 @@ CDWXBackbone::CDWXBackbone()
   SetToolEngineHost(toolHost_.get());
   SetLayerEngineHost(layerHost_.get());
   SetUndoJournal(journal_->Records());
+  SetSymmetry(std::make_unique<CPaintSymmetryManager>(this));
 }
 
 CDWXBackbone::~CDWXBackbone() {
@@ -257,10 +261,10 @@ void CDWXBackbone::SetSymmetry(std::unique_ptr<EngineSymmetry> symmetry) {
   symmetry_ = OrDefault(std::move(symmetry));
 }
 void CDWXBackbone::SetGradients(std::unique_ptr<EngineGradients> gradients) {
-  gradients_ = OrDefault(std::move(gradients));
+  gradients_ = gradients ? std::move(gradients) : MakeBackboneGradients(*gradientEngine_);
 }
 void CDWXBackbone::SetTextureFill(std::unique_ptr<EngineTextureFill> textureFill) {
-  textureFill_ = OrDefault(std::move(textureFill));
+  textureFill_ = textureFill ? std::move(textureFill) : MakeBackboneTextureFill(*gradientEngine_);
 }
 void CDWXBackbone::SetScriptManager(std::unique_ptr<EngineScriptManager> script) {
   script_ = OrDefault(std::move(script));

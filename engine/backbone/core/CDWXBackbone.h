@@ -20,6 +20,7 @@ class CKV3ColourSampler;
 class CKV3Renderer;
 class CToolBase;
 class CanvasTool;
+class GradientEngine;
 class LayerEngineHost;
 class gCBasePath;
 class gCStream;
@@ -99,8 +100,8 @@ class CDWXBackbone : public gCCmdTarget {
   float GetLoadScale() const { return loadScale_; }
   void SetLoadScale(float scale) { loadScale_ = scale; }
   // Which symmetry copy lays the next still step.
-  int32_t GetSymmetryTurn() const { return symmetryTurn_; }
-  void SetSymmetryTurn(int32_t turn) { symmetryTurn_ = turn; }
+  int32_t GetSymmetryTurn() const { return symmetry_->GetTurn(); }
+  void SetSymmetryTurn(int32_t turn) { symmetry_->SetTurn(turn); }
 
   EngineTransformOverlay& GetTransformOverlay() { return *overlay_; }
   EngineSymmetry& GetSymmetry() { return *symmetry_; }
@@ -113,7 +114,8 @@ class CDWXBackbone : public gCCmdTarget {
   EngineFilterPlugins* GetFilterPlugins() const { return plugins_.get(); }
 
   // The members other parts of the program build replace the defaults here; null puts the
-  // default back. The journal's records are installed for the layers at once.
+  // default back (for the gradients and the texture fill, the engine's own new managers). The
+  // journal's records are installed for the layers at once.
   void SetTransformOverlay(std::unique_ptr<EngineTransformOverlay> overlay);
   void SetSymmetry(std::unique_ptr<EngineSymmetry> symmetry);
   void SetGradients(std::unique_ptr<EngineGradients> gradients);
@@ -197,6 +199,8 @@ class CDWXBackbone : public gCCmdTarget {
   uint32_t updatePolling_ = 0;
   CPaintMatic2000* autoPainter_ = nullptr;
   std::unique_ptr<EngineScriptManager> script_;
+  // What the gradient and texture managers ask of the engine; outlives both.
+  std::unique_ptr<GradientEngine> gradientEngine_;
   std::unique_ptr<EngineGradients> gradients_;
   std::unique_ptr<EngineTextureFill> textureFill_;
   gCFolderRef scratch_;
@@ -209,7 +213,6 @@ class CDWXBackbone : public gCCmdTarget {
   uint32_t liveStamp_ = 0;
   bool liveStampSet_ = false;
   float loadScale_ = 1.0f;
-  int32_t symmetryTurn_ = 0;
   // What the tools and the layers ask of the engine, installed while the engine lives.
   std::unique_ptr<ToolEngineHost> toolHost_;
   std::unique_ptr<LayerEngineHost> layerHost_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/backbone/core/EngineMembers.h"
+#include "engine/backbone/gradients/GradientEngine.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFolderRef.h"
@@ -74,6 +75,8 @@ gCStatus EngineHost::ShowFileDialog(uint32_t, uint32_t, gCFRef*, const gCString&
 gCStatus EngineHost::ReadSwatches(gCStream*) { return kStatusOk; }
 gCStatus EngineHost::WriteToolboxObjects(gCStream*) { return kStatusOk; }
 gCStatus EngineHost::ReadToolboxObjects(gCStream*) { return kStatusOk; }
+
+std::unique_ptr<GradientLibrary> EngineHost::MakeGradientLibrary() { return nullptr; }
 
 std::unique_ptr<EngineScriptManager> EngineHost::MakeScriptManager() { return nullptr; }
 std::unique_ptr<EngineUpdateClient> EngineHost::MakeUpdateClient() { return nullptr; }

@@ -11,6 +11,7 @@ class EngineFilterPlugins;
 class EngineScriptManager;
 class EngineStickers;
 class EngineUpdateClient;
+class GradientLibrary;
 class gCFRef;
 class gCFolderRef;
 class gCStream;
@@ -87,6 +88,10 @@ class EngineHost {
   }
   virtual void ClosePopupPanel() {}
   virtual uint32_t InterfaceSoundsOn() { return 0; }
+
+  // A new, unbound resource collection of the interface for the gradient library; null
+  // without an interface, and the engine then keeps no library.
+  virtual std::unique_ptr<GradientLibrary> MakeGradientLibrary();
 
   // The paper image stored under an id in the interface's shared resources; null without one.
   virtual CImage8* FindPaperImage(uint64_t id) {

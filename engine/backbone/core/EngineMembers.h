@@ -9,9 +9,13 @@
 #include "framework/core/gCStatus.h"
 
 class CCanvas;
+class CGradientDef;
 class CLayerBase;
 class CToolBase;
+class gCStream;
+class gCString;
 struct CanvasResizeRequest;
+struct TextureFillDef;
 
 // The engine's members that other parts of the program build: each is held through one of
 // these small interfaces, and the engine starts with the do-nothing default, so it runs (and
@@ -33,9 +37,25 @@ class EngineSymmetry : public gCCmdTarget {
   // Fractions 0..1 of the canvas.
   virtual FPoint GetCentre() { return centre_; }
   virtual void SetCentre(FPoint centre) { centre_ = centre; }
+  // Which copy lays the next still step.
+  virtual int32_t GetTurn() { return turn_; }
+  virtual void SetTurn(int32_t turn) { turn_ = turn; }
+  // The symmetry records of painting files (nested 0, the container) and undo records (nested
+  // 1, the values alone); without symmetry nothing is written and a container is skipped.
+  virtual gCStatus WriteState(gCStream* stream, uint32_t nested) {
+    (void)stream;
+    (void)nested;
+    return kStatusOk;
+  }
+  virtual gCStatus ReadState(gCStream* stream, int64_t size) {
+    (void)stream;
+    (void)size;
+    return kStatusOk;
+  }
 
  private:
   FPoint centre_{0.5f, 0.5f};
+  int32_t turn_ = 0;
 };
 
 // The on-canvas transform overlay. Without one nothing is transformed, but its whole-cell
@@ -69,6 +89,30 @@ class EngineScriptManager : public gCCmdTarget {
   virtual void RecordPaintingResize(const CanvasResizeRequest& request) { (void)request; }
   virtual void RecordPaintingRotate90(uint32_t direction) { (void)direction; }
   virtual void RecordPaintingRotate180() {}
+  // The "CurrentGradient" and "CurrentFillTexture" commands (the texture as PNG data).
+  virtual gCStatus RecordCurrentGradient(const CGradientDef& gradient) {
+    (void)gradient;
+    return kStatusOk;
+  }
+  virtual gCStatus RecordCurrentFillTexture(const TextureFillDef& texture) {
+    (void)texture;
+    return kStatusOk;
+  }
+
+  // ---- Command lines of the engine's members while recording ----
+  // What a command line begins with (the event and its wait).
+  virtual gCString CommandEventPrefix();
+  // Closes a stroke block still open before a command line.
+  virtual void WriteCloseStrokeBlock() {}
+  // Where whole lines go; null writes nothing.
+  virtual gCStream* GetOutputStream() { return nullptr; }
+  // Readers of a played-back line's fields, from `index` of `text`: an unsigned integer, a flag
+  // and a real expression, and "(x, y)" from the first "(" after the index. Without a script
+  // reader nothing can be read: kStatusReadWrite.
+  virtual gCStatus ReadUIntField(const gCString& text, int64_t index, uint32_t* value);
+  virtual gCStatus ReadFlagField(const gCString& text, int64_t index, uint32_t* value);
+  virtual gCStatus ReadRealField(const gCString& text, int64_t index, float* value);
+  virtual gCStatus ReadRealPoint2D(const gCString& text, int64_t index, float* x, float* y);
 };
 
 // The update check, news and downloads, with the network layer under them.
