@@ -121,6 +121,8 @@ gCStatus SaveFileAtomically(const gCString& target, AtomicSaveWriter write, void
     if (mode >= 0 && ::chmod(temp.c_str(), static_cast<mode_t>(mode)) != 0)
       status = kStatusReadWrite;
   }
+  if (status == 0 && options.beforePublish)
+    options.beforePublish(destination.c_str(), options.beforePublishContext);
   if (status == 0) {
     if (options.replaceExisting)
       status = ::rename(temp.c_str(), destination.c_str()) == 0 ? kStatusOk : kStatusReadWrite;

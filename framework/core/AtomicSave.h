@@ -16,6 +16,11 @@ struct AtomicSaveOptions {
   // Permission bits for the new file; -1 keeps those of the file being replaced, or gives a new
   // file the usual ones.
   int32_t mode = -1;
+  // Called once the new bytes are on the disk and before they replace the target, with the
+  // target's resolved name: the last moment the old file is still in place (backups are taken
+  // then). What it does cannot stop the save.
+  void (*beforePublish)(const char* destination, void* context) = nullptr;
+  void* beforePublishContext = nullptr;
 };
 
 // Writes the target through `write`, which receives the open temporary file. kStatusOk; the

@@ -90,12 +90,14 @@ gCStatus CLayerBase::WriteProperties(gCStream* stream, uint32_t fixedSize) {
 
 gCStatus CLayerBase::ReadRecords(gCStream* stream, int64_t length, gCProgress* progress,
                                  const LayerReadContext* context) {
-  blendMode_ = 0;
-  contentOffset_ = {};
-  paperOffsetRead_ = 0;
   if (!stream) return kStatusBadParameter;
   const LayerReadContext defaults;
   if (!context) context = &defaults;
+  if (!context->continuing) {
+    blendMode_ = 0;
+    contentOffset_ = {};
+    paperOffsetRead_ = 0;
+  }
   const int64_t total = stream->GetLength();
   uint64_t pos = 0;
   gCStatus status = stream->GetPosition(&pos);

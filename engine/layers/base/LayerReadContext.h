@@ -10,6 +10,9 @@ struct LayerReadContext {
   uint32_t fileVersion = 0;
   int32_t layerIndex = -1;
   float loadScale = 1.0f;
+  // A later part of a layer already read (its property container): what the first part set
+  // stays.
+  bool continuing = false;
 };
 
 // Painting files of this version or later carry the canvas paper apart from layer 0.

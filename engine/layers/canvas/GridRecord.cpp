@@ -99,7 +99,12 @@ gCStatus ReadGridSettingsField(CanvasGridSettings* grid, gCStream* stream, uint3
     case kTagDivisions:
       st = stream->ReadInt32(&pair[0]);
       if (st == kStatusOk) st = stream->ReadInt32(&pair[1]);
-      if (st == kStatusOk) grid->divisions = {ClampGridCount(pair[0]), ClampGridCount(pair[1])};
+      // (1, 1) is the unset pair a new grid starts with: it stays unset, so that a painting
+      // saved and opened again keeps its grid as it was.
+      if (st == kStatusOk && pair[0] == 1 && pair[1] == 1)
+        grid->divisions = {1, 1};
+      else if (st == kStatusOk)
+        grid->divisions = {ClampGridCount(pair[0]), ClampGridCount(pair[1])};
       return st;
     case kTagSizes:
       st = stream->ReadFloat(&floats[0]);

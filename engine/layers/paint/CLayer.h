@@ -148,6 +148,8 @@ class CLayer : public CLayerBase {
     float depth = 0.0f;
     float scale = 0.0f;
     uint32_t colour = 0;
+    // The record carried the canvas paper (the first layer of a complete save).
+    uint32_t selfContained = 0;
   };
   const InPaper& GetInPaper() const { return inPaper_; }
 

@@ -41,9 +41,11 @@ gCStatus CLayer::ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
       return kStatusOk;
     }
     case kLayerPaperImageTag:
-      // Painting files since the canvas paper moved out of layer 0 carry it elsewhere.
+      // Painting files since the canvas paper moved out of layer 0 carry it elsewhere; here it
+      // is the canvas's grain, and the layer's own comes as its own record. A record that does
+      // not carry the canvas paper holds the layer's own paper, for layer 0 too.
       if (scope.context && scope.context->fileVersion >= kPaintingVersionOwnPaper &&
-          scope.context->layerIndex == 0)
+          scope.context->layerIndex == 0 && inPaper_.selfContained)
         return kStatusOk;
       return ReadPaperImage(stream, size);
     case kLayerOwnPaperImageTag:
@@ -92,6 +94,7 @@ gCStatus CLayer::ReadSurface(gCStream* stream, int64_t size, const LayerReadScop
       (status = stream->ReadInt32(&visible)) != 0 ||
       (status = stream->ReadInt32(&selfContained)) != 0)
     return status;
+  inPaper_.selfContained = selfContained != 0 ? 1u : 0u;
   // Held as the property record holds it: round(opacity x 256) must see a number.
   opacity_ = std::isnan(opacity) ? 1.0f : opacity < 0.0f ? 0.0f : opacity > 1.0f ? 1.0f : opacity;
   visible_ = visible != 0 ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/core/AtomicSave.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
@@ -218,10 +219,9 @@ gCStatus SaveImageAsType(gCStream* stream, CImageBase* image, FileTypeId type,
 gCStatus SaveImageToFile(const gCFRef& file, CImageBase* image, const gCString& type,
                          const ImageSaveParams& params) {
   if (!file.IsSet()) return kStatusBadParameter;
-  gCFile stream;
-  const gCStatus opened = stream.Open(&file, FileAccessMode::kWrite);
-  if (opened != 0) return opened;
-  const gCStatus saved = SaveImageAs(&stream, image, type, params);
-  const gCStatus closed = stream.Close();
-  return saved != 0 ? saved : closed;
+  gCString path;
+  file.GetFullPath(&path);
+  // A failed encoding or a full disk must not leave the previous file half overwritten.
+  return SaveFileAtomically(path,
+                            [&](gCStream& out) { return SaveImageAs(&out, image, type, params); });
 }

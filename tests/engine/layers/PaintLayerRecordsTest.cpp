@@ -321,22 +321,42 @@ TEST(PaintLayerRecords, ShortAndDamagedSurfaceRecords) {
   EXPECT_NEAR(scaled.GetPaperOffset().y, 2.8f, 1e-6f);
 }
 
-TEST(PaintLayerRecords, TheCanvasPaperOfLayerZeroIsSkippedInNewPaintingFiles) {
+TEST(PaintLayerRecords, LayerZeroSkipsOnlyTheCanvasPaperOfNewPaintingFiles) {
   CLayer layer;
   MakeRichLayer(&layer);
-  const std::vector<uint8_t> bytes = WriteFileBytes(layer, false);
+  // A record that does not carry the canvas paper holds the layer's own paper as 0xFF003088.
+  const std::vector<uint8_t> own = WriteFileBytes(layer, false);
+  // One that carries it holds the canvas's grain there: made here by retagging the layer's own.
+  LayerStream stream(false);
+  ASSERT_EQ(layer.WriteFile(stream.Get(), 1, nullptr, nullptr), kStatusOk);
+  std::vector<uint8_t> carried = stream.Bytes();
+  bool retagged = false;
+  for (size_t i = 0; i + 4 <= carried.size(); ++i) {
+    uint32_t tag = 0;
+    std::memcpy(&tag, &carried[i], 4);
+    if (tag != kLayerOwnPaperImageTag) continue;
+    const uint32_t grain = kLayerPaperImageTag;
+    std::memcpy(&carried[i], &grain, 4);
+    retagged = true;
+    break;
+  }
+  ASSERT_TRUE(retagged);
   const struct {
+    const std::vector<uint8_t>* bytes;
     uint32_t version;
     int32_t index;
     bool paper;
-  } cases[] = {{0x30000, 0, false}, {0x30000, 1, true}, {0x20000, 0, true}};
+  } cases[] = {{&own, 0x30000, 0, true},     {&own, 0x30000, 1, true},
+               {&own, 0x20000, 0, true},     {&carried, 0x30000, 0, false},
+               {&carried, 0x30000, 1, true}, {&carried, 0x20000, 0, true}};
   for (const auto& c : cases) {
     LayerReadContext context;
     context.fileVersion = c.version;
     context.layerIndex = c.index;
     CLayer back;
-    ASSERT_EQ(ReadBack(bytes, &back, &context), kStatusOk);
-    EXPECT_EQ(back.GetPaperImage() != nullptr, c.paper) << c.version << " " << c.index;
+    ASSERT_EQ(ReadBack(*c.bytes, &back, &context), kStatusOk);
+    EXPECT_EQ(back.GetPaperImage() != nullptr, c.paper)
+        << (c.bytes == &own) << " " << c.version << " " << c.index;
   }
 }
 

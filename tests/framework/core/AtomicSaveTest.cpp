@@ -149,4 +149,33 @@ TEST_F(AtomicSave, PublishWithoutReplacing) {
             kStatusReadWrite);
 }
 
+// The hook sees the old file still in place and the new bytes already whole; a failed write
+// never reaches it.
+TEST_F(AtomicSave, BeforePublishRunsBetweenTheWriteAndTheRename) {
+  struct Seen {
+    int calls = 0;
+    std::string atTarget;
+    std::string destination;
+  } seen;
+  AtomicSaveOptions options;
+  options.beforePublish = [](const char* destination, void* context) {
+    auto* s = static_cast<Seen*>(context);
+    ++s->calls;
+    s->destination = destination;
+    s->atTarget = ReadText(destination);
+  };
+  options.beforePublishContext = &seen;
+  EXPECT_EQ(SaveFileAtomically(
+                Text(target), [](gCStream&) { return kStatusCancelled; }, options),
+            kStatusCancelled);
+  EXPECT_EQ(seen.calls, 0);
+  EXPECT_EQ(SaveFileAtomically(
+                Text(target), [](gCStream& out) { return WriteText(out, "new"); }, options),
+            kStatusOk);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.atTarget, "the previous painting");
+  EXPECT_EQ(seen.destination, target);
+  EXPECT_EQ(ReadText(target), "new");
+}
+
 }  // namespace

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "PaintingFileFakes.h"
+#include "engine/backbone/document/BackupGenerations.h"
+#include "engine/backbone/document/DocumentMessages.h"
+#include "engine/backbone/document/PaintingSave.h"
+
+namespace ptgtest {
+namespace saving {
+
+class Folder {
+ public:
+  Folder() {
+    char name[] = "/tmp/kv-ptg-XXXXXX";
+    path_ = ::mkdtemp(name);
+  }
+  ~Folder() {
+    const std::string command = "rm -rf '" + path_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+gCString Text(const std::string& utf8) {
+  gCString text;
+  EXPECT_EQ(text.AssignUtf8(utf8.c_str()), kStatusOk);
+  return text;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+CProjectInfo Request(const std::string& path, const char16_t* name = u"") {
+  CProjectInfo request;
+  request.file = gCFRef(Text(path));
+  request.name = gCString(name);
+  return request;
+}
+
+std::string PathOf(const CProjectInfo& info) {
+  gCString text;
+  info.GetPathText(&text);
+  const gCByteString bytes = text.ToUtf8();
+  return bytes.CStr();
+}
+
+TEST(PaintingSave, SaveWritesTheFileThenTakesItsNameAndPath) {
+  Folder folder;
+  FakeDocumentEngine engine;
+  engine.info.name = gCString(u"Before");
+  CProjectInfo request = Request(folder / "a.ptg");
+  EXPECT_EQ(AnswerSaveMessage(engine, ptgmsg::kSave, 0, reinterpret_cast<uintptr_t>(&request), 1),
+            0u);
+  EXPECT_EQ(Contents(folder / "a.ptg").substr(0, 29), "Qelmar Studios Project file. ");
+  EXPECT_TRUE(engine.info.name == gCString(u"Untitled"));
+  EXPECT_EQ(PathOf(engine.info), folder / "a.ptg");
+  ASSERT_EQ(engine.recent.size(), 1u);
+  EXPECT_EQ(engine.modified, 0u);
+  ASSERT_FALSE(engine.ui.empty());
+  EXPECT_EQ(engine.ui.back().id, ptgmsg::kSaved);
+}
+
+TEST(PaintingSave, FailedOrCancelledSaveChangesNothing) {
+  Folder folder;
+  FakeDocumentEngine engine;
+  engine.info.name = gCString(u"Before");
+  engine.info.file = gCFRef(Text(folder / "old.ptg"));
+  CProjectInfo missing = Request(folder / "no/such/a.ptg", u"New");
+  EXPECT_NE(AnswerSaveMessage(engine, ptgmsg::kSave, 0, reinterpret_cast<uintptr_t>(&missing), 1),
+            0u);
+  CProjectInfo dialog;  // no path: the dialog is cancelled
+  EXPECT_EQ(SavePainting(engine, &dialog), kStatusHandled);
+  EXPECT_TRUE(engine.info.name == gCString(u"Before"));
+  EXPECT_EQ(PathOf(engine.info), folder / "old.ptg");
+  EXPECT_TRUE(engine.recent.empty());
+  EXPECT_EQ(engine.modified, 1u);
+}
+
+TEST(PaintingSave, LayeredImageTypeKeepsNameAndModifiedFlag) {
+  Folder folder;
+  FakeDocumentEngine engine;
+  engine.info.name = gCString(u"Before");
+  CProjectInfo request = Request(folder / "b.psd", u"New");
+  EXPECT_EQ(SavePainting(engine, &request), kStatusHandled);
+  EXPECT_EQ(AnswerSaveMessage(engine, ptgmsg::kSave, 0, reinterpret_cast<uintptr_t>(&request), 1),
+            0u);
+  EXPECT_EQ(Contents(folder / "b.psd"), "8BPS");
+  EXPECT_TRUE(engine.info.name == gCString(u"Before"));
+  EXPECT_EQ(engine.modified, 1u);
+}
+
+TEST(PaintingSave, ScriptIsAppendedAfterTheRecordsWhileRecording) {
+  Folder folder;
+  for (uint32_t state : {0u, 1u}) {
+    FakeDocumentEngine engine;
+    engine.scriptState = state;
+    CProjectInfo request = Request(folder / "s.ptg");
+    ASSERT_EQ(SavePainting(engine, &request), kStatusOk);
+    const std::string bytes = Contents(folder / "s.ptg");
+    const std::vector<uint32_t> tags = Tags(Bytes(bytes.begin(), bytes.end()));
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags.back() == ptgtag::kScript, state == 1);
+  }
+}
+
+struct BackupCase {
+  const char* what;
+  std::string target;
+  uint32_t count;
+  std::vector<std::pair<std::string, std::string>> before;
+  std::vector<std::pair<std::string, std::string>> after;  // "<new>" the fresh save
+};
+
+TEST(PaintingSave, BackupGenerations) {
+  const std::vector<BackupCase> cases = {
+      {"count 0",
+       "p.ptg",
+       0,
+       {{"p.ptg", "old"}},
+       {{"p.ptg", "<new>"}, {"p_GenA.ptg", "<missing>"}}},
+      {"count 1",
+       "p.ptg",
+       1,
+       {{"p.ptg", "old"}, {"p_GenA.ptg", "older"}},
+       {{"p.ptg", "<new>"}, {"p_GenA.ptg", "old"}, {"p_GenB.ptg", "<missing>"}}},
+      {"count 3 with only A",
+       "p.ptg",
+       3,
+       {{"p.ptg", "old"}, {"p_GenA.ptg", "a"}},
+       {{"p.ptg", "<new>"},
+        {"p_GenA.ptg", "old"},
+        {"p_GenB.ptg", "a"},
+        {"p_GenC.ptg", "<missing>"}}},
+      {"layered image target",
+       "q.psd",
+       1,
+       {{"q.psd", "PSDOLD"}},
+       {{"q.psd", "8BPS"}, {"q_GenA.ptg", "PSDOLD"}, {"q_GenA.psd", "<missing>"}}},
+      {"40 keeps 26",
+       "p.ptg",
+       40,
+       {{"p.ptg", "old"}, {"p_GenZ.ptg", "z"}},
+       {{"p.ptg", "<new>"}, {"p_GenA.ptg", "old"}, {"p_GenZ.ptg", "<missing>"}}},
+  };
+  for (const BackupCase& c : cases) {
+    Folder folder;
+    for (const auto& [name, bytes] : c.before) Put(folder / name, bytes);
+    FakeDocumentEngine engine;
+    engine.generations = c.count;
+    CProjectInfo request = Request(folder / c.target);
+    EXPECT_EQ(
+        AnswerBackupMessage(engine, ptgmsg::kBackups, 0, reinterpret_cast<uintptr_t>(&request), 1),
+        0u);
+    EXPECT_EQ(AnswerSaveMessage(engine, ptgmsg::kSave, 0, reinterpret_cast<uintptr_t>(&request), 1),
+              0u);
+    for (const auto& [name, bytes] : c.after) {
+      const std::string got = Contents(folder / name);
+      if (bytes == "<new>")
+        EXPECT_EQ(got.substr(0, 29), "Qelmar Studios Project file. ") << c.what << " " << name;
+      else
+        EXPECT_EQ(got, bytes) << c.what << " " << name;
+    }
+    EXPECT_TRUE(engine.reports.empty()) << c.what;
+  }
+}
+
+TEST(PaintingSave, BackupsAreCountedFromABackupsNameToo) {
+  Folder folder;
+  for (const char* name : {"x_GenA.ptg", "x_GenB.ptg", "x_GenC.ptg", "x_GenE.ptg"})
+    Put(folder / name, "b");
+  FakeDocumentEngine engine;
+  for (const char* from : {"x.ptg", "x_GenB.ptg", "x_gEnb.ptg", "x.psd"}) {
+    CProjectInfo request = Request(folder / from);
+    EXPECT_EQ(AnswerCountBackupsMessage(engine, ptgmsg::kCountBackups, 0,
+                                        reinterpret_cast<uintptr_t>(&request), 0),
+              0u);
+    EXPECT_EQ(request.units, 3u) << from;
+  }
+  CProjectInfo none = Request(folder / "y.ptg");
+  EXPECT_EQ(CountGeneratedFiles(engine, &none), kStatusOk);
+  EXPECT_EQ(none.units, 0u);
+}
+
+// A child saves over the target with its file size limited to `limit` bytes: past it a write
+// fails (`kill` false) or the child is killed outright (`kill` true). What the child saw of its
+// painting comes back as its exit code.
+int SaveInChild(const std::string& target, rlim_t limit, bool kill) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction action = {};
+    action.sa_handler = kill ? +[](int) { ::raise(SIGKILL); } : SIG_IGN;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    FakeDocumentEngine engine;
+    engine.info.name = gCString(u"Kept");
+    engine.generations = 1;
+    CProjectInfo request = Request(target, u"Saved");
+    (void)AnswerBackupMessage(engine, ptgmsg::kBackups, 0, reinterpret_cast<uintptr_t>(&request),
+                              1);  // always 0
+    const uint32_t status =
+        AnswerSaveMessage(engine, ptgmsg::kSave, 0, reinterpret_cast<uintptr_t>(&request), 1);
+    if (status == 0) ::_exit(0);
+    const bool unchanged = engine.info.name == gCString(u"Kept") && PathOf(engine.info).empty() &&
+                           engine.recent.empty() && engine.modified == 1;
+    ::_exit(unchanged ? 10 : 11);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  if (WIFSIGNALED(wstatus)) return 100 + WTERMSIG(wstatus);
+  return WEXITSTATUS(wstatus);
+}
+
+TEST(PaintingSave, InterruptedSaveLeavesTheOldFileOrTheNewOne) {
+  Folder folder;
+  // The bytes a whole save writes.
+  FakeDocumentEngine reference;
+  reference.info.name = gCString(u"Kept");
+  CProjectInfo whole = Request(folder / "whole.ptg", u"Saved");
+  ASSERT_EQ(SavePainting(reference, &whole), kStatusOk);
+  const std::string fresh = Contents(folder / "whole.ptg");
+  ASSERT_GT(fresh.size(), 1000u);
+  const std::string old = "an older painting";
+  for (bool kill : {false, true}) {
+    for (rlim_t limit = 0; limit <= fresh.size() + 64; limit += fresh.size() / 23 + 1) {
+      const std::string target = folder / "t.ptg";
+      Put(target, old);
+      Put(folder / "t_GenA.ptg", "backup A");
+      const int code = SaveInChild(target, limit, kill);
+      const std::string now = Contents(target);
+      const std::string backup = Contents(folder / "t_GenA.ptg");
+      if (now == old) {
+        EXPECT_EQ(backup, "backup A") << limit;
+        EXPECT_TRUE(code == 10 || code == 100 + SIGKILL) << "limit " << limit << " code " << code;
+      } else {
+        EXPECT_EQ(now, fresh) << "limit " << limit;
+        EXPECT_EQ(backup, old) << limit;
+        EXPECT_EQ(code, 0) << limit;
+      }
+      if (!kill) {
+        EXPECT_EQ(std::system(("ls -a '" + folder / "" + "' | grep -q '\\.tmp$'").c_str()) != 0,
+                  true)
+            << "a temporary file stayed behind at " << limit;
+      }
+      EXPECT_TRUE(code == 0 || code == 10 || code == 100 + SIGKILL) << code;
+    }
+  }
+}
+
+TEST(PaintingSave, ExportWritesTheImageOrNothingOnACancel) {
+  Folder folder;
+  FakeDocumentEngine engine;
+  EXPECT_EQ(AnswerExportMessage(engine, ptgmsg::kExport, 0, 0, 1), 0u);  // the dialog cancels
+  engine.dialogAnswer = kStatusOk;
+  engine.dialogPath = Text(folder / "chosen.png");
+  EXPECT_EQ(AnswerExportMessage(engine, ptgmsg::kExport, 0, 0, 1), 0u);
+  EXPECT_EQ(Contents(folder / "chosen.png").substr(1, 3), "PNG");
+  const gCFRef given(Text(folder / "given.png"));
+  EXPECT_EQ(ExportPainting(engine, &engine.canvas, &given), kStatusOk);
+  EXPECT_EQ(Contents(folder / "given.png").substr(1, 3), "PNG");
+  engine.dialogAnswer = kStatusCreateFailed;
+  EXPECT_EQ(ExportPainting(engine, &engine.canvas, nullptr), kStatusCreateFailed);
+}
+
+}  // namespace saving
+}  // namespace ptgtest
