@@ -50,6 +50,7 @@ class BackboneLayerHost final : public LayerEngineHost {
   FPoint GetSymmetryCentre() override { return engine_->GetSymmetry().GetCentre(); }
   void SetSymmetryCentre(FPoint centre) override { engine_->GetSymmetry().SetCentre(centre); }
   CanvasTool* GetCurrentTool() override { return engine_->GetCurrentTool(); }
+  CCanvas* GetDocumentCanvas() override { return engine_->GetCanvas(); }
   void GetToolList(CanvasTool* const** tools, int32_t* count) override {
     const gCArray<CanvasTool*>& list = engine_->GetCanvasToolList();
     if (count) *count = list.Count();

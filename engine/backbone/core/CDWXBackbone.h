@@ -15,6 +15,7 @@
 #include "framework/core/gCString.h"
 #include "framework/fonts/CRichTextFontList.h"
 
+class BackboneSymmetryUndo;
 class CCanvas;
 class CKV3ColourSampler;
 class CKV3Renderer;
@@ -200,6 +201,8 @@ class CDWXBackbone : public gCCmdTarget {
   std::unique_ptr<EngineFilterPlugins> plugins_;
   std::unique_ptr<EngineTransformOverlay> overlay_;
   std::unique_ptr<EngineSymmetry> symmetry_;
+  // Symmetry changes as steps of the journal, for as long as the engine lives.
+  std::unique_ptr<BackboneSymmetryUndo> symmetryUndo_;
   uint32_t updatePolling_ = 0;
   CPaintMatic2000* autoPainter_ = nullptr;
   std::unique_ptr<EngineScriptManager> script_;

@@ -177,6 +177,8 @@ class EngineJournal {
   virtual UndoJournalMark GetMark() const { return {}; }
   // A resize or turn failed: its own step is taken back, never an older one.
   virtual void UndoFailedCommand(const UndoJournalMark& before) { (void)before; }
+  // A change of the symmetry settings, as one step.
+  virtual gCStatus RecordSymmetryState() { return kStatusOk; }
 };
 
 // The journal that keeps nothing: layer operations run as with recording off.

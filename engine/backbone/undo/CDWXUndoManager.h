@@ -134,7 +134,7 @@ class CDWXUndoManager final : public gCCmdTarget,
   gCStatus RecordStencils(uint32_t id, uint32_t removed);
   gCStatus RecordStencilAdded(uint32_t id);
   gCStatus RecordStencilCreated(uint32_t value, uint32_t id);
-  gCStatus RecordSymmetryState();
+  gCStatus RecordSymmetryState() override;
   gCStatus WritePendingLayerState();
 
   // The engine.

@@ -10,6 +10,7 @@
 #include "engine/cells/PageFileHost.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
 #include "framework/core/gCFolderRef.h"
 #include "support/ScopedEnvironment.h"
 
@@ -178,6 +179,32 @@ TEST_F(EngineUndoTest, AFailedResizeLeavesThePaintingAndItsHistory) {
   EXPECT_EQ(Canvas()->GetWidth(), 40);
   EXPECT_EQ(Send(kUndo, 0), 0);
   EXPECT_EQ(Cells(), painted);
+}
+
+// A change of the symmetry settings is a step of the engine's journal: undo gives the old
+// settings back to the engine's symmetry member and redo the new ones.
+TEST_F(EngineUndoTest, SymmetryChangesAreStepsOfTheEnginesJournal) {
+  constexpr uint32_t kSymmetrySegments = 0xFF00116C;
+  auto segments = [this] {
+    int32_t value = -1;
+    EXPECT_EQ(Send(kSymmetrySegments, Ptr(&value), 0), 0);
+    return value;
+  };
+  const int32_t before = segments();
+  int32_t six = 6;
+  (void)Send(kSymmetrySegments, Ptr(&six));
+  ASSERT_EQ(segments(), 6);
+  EXPECT_EQ(Availability(), std::make_pair(1, 0));
+
+  EXPECT_EQ(Send(kUndo, 0), 0);
+  EXPECT_EQ(segments(), before);
+  EXPECT_EQ(Send(kRedo, 0), 0);
+  EXPECT_EQ(segments(), 6);
+}
+
+// The layers' transforms reach the painting the engine shows.
+TEST_F(EngineUndoTest, TheLayersFindTheEnginesCanvas) {
+  EXPECT_EQ(GetLayerEngineHost()->GetDocumentCanvas(), Canvas());
 }
 
 }  // namespace undowiretest
