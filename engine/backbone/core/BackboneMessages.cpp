@@ -28,6 +28,7 @@ int64_t CDWXBackbone::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
   if (!InTables(id)) return Chain(id, a, b, flag, 0);
   // The tables by subject.
   Row row = PaintingMessage(id, a, b, flag);
+  if (row.kind == Row::kNotHandled) row = DocumentMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = UndoMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = ToolMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = ColourMessage(id, a, b, flag);

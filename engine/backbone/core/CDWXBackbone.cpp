@@ -4,6 +4,7 @@
 
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/detail/BackboneDocument.h"
 #include "engine/backbone/detail/BackboneGradients.h"
 #include "engine/backbone/detail/BackboneHosts.h"
 #include "engine/backbone/detail/BackboneStylusPrint.h"
@@ -69,7 +70,8 @@ CDWXBackbone::CDWXBackbone()
       textureFill_(MakeBackboneTextureFill(*gradientEngine_)),
       stylus_(*stylusEngine_),
       toolHost_(MakeBackboneToolHost(this)),
-      layerHost_(MakeBackboneLayerHost(this)) {
+      layerHost_(MakeBackboneLayerHost(this)),
+      document_(MakeBackboneDocument(this)) {
   colours_.first.SetFromPacked(kStartColour);
   colours_.second.SetRGB(0.0f, 0.0f, 0.0f);
   colours_.second.alpha = 1.0f;

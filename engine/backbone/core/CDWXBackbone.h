@@ -23,6 +23,7 @@ class CToolBase;
 class CanvasTool;
 class GradientEngine;
 class LayerEngineHost;
+class PaintingDocumentEngine;
 class gCBasePath;
 class gCStream;
 
@@ -111,6 +112,9 @@ class CDWXBackbone : public gCCmdTarget {
   EngineScriptManager& GetScriptManager() { return *script_; }
   EngineUpdateClient& GetUpdateClient() { return *updateClient_; }
   EngineJournal& GetJournal() { return *journal_; }
+  // What the painting document's functions are given: the engine's own answers.
+  PaintingDocumentEngine& GetDocument() { return *document_; }
+  void SetUpdatePolling(uint32_t on) { updatePolling_ = on; }
   EngineStickers* GetStickerManager() const { return stickers_.get(); }
   EngineFilterPlugins* GetFilterPlugins() const { return plugins_.get(); }
 
@@ -152,6 +156,8 @@ class CDWXBackbone : public gCCmdTarget {
   Row ColourMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   Row SettingMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   Row CommandMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
+  // The painting document's rows: save, open, export, backups, update check, restart painting.
+  Row DocumentMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   // The stylus states' rows and the print command.
   Row StylusPrintMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   // The members in their fixed order, then (flag non-zero) the interface and the script
@@ -223,4 +229,5 @@ class CDWXBackbone : public gCCmdTarget {
   // What the tools and the layers ask of the engine, installed while the engine lives.
   std::unique_ptr<ToolEngineHost> toolHost_;
   std::unique_ptr<LayerEngineHost> layerHost_;
+  std::unique_ptr<PaintingDocumentEngine> document_;
 };

@@ -98,6 +98,21 @@ class EngineScriptManager : public gCCmdTarget {
     (void)texture;
     return kStatusOk;
   }
+  // The recorded script in painting files: appended after a save (a whole record), read back
+  // from a record's payload. Without a recorder nothing is written and the record is skipped.
+  virtual gCStatus SaveToPainting(gCStream* stream) {
+    (void)stream;
+    return kStatusOk;
+  }
+  virtual gCStatus ReadFromPainting(gCStream* stream, int64_t size) {
+    (void)stream;
+    (void)size;
+    return kStatusOk;
+  }
+  // Stops recording and drops the recorded script, before a painting is opened.
+  virtual void DiscardRecording() {}
+  // Once a painting is open: recording goes on when the painting brought a script.
+  virtual gCStatus ResumeRecording() { return kStatusOk; }
 
   // ---- Command lines of the engine's members while recording ----
   // What a command line begins with (the event and its wait).
@@ -132,6 +147,11 @@ class EngineUpdateClient {
     return kStatusOk;
   }
   virtual gCStatus StartNetwork() { return kStatusOk; }
+  // Fetches the update request ("host|path and query"); without a client nothing is fetched.
+  virtual gCStatus StartUpdateCheck(const gCString& request) {
+    (void)request;
+    return kStatusOk;
+  }
 };
 
 // The sticker sheets of the painting.

@@ -1,0 +1,228 @@
+// The painting file through a real engine: save, open, backups, export, the restart painting
+// and the update check, by message as the interface sends them.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BackboneTestSupport.h"
+#include "EngineDocumentSupport.h"
+#include "engine/backbone/document/BackupGenerations.h"
+#include "engine/backbone/document/RestartPainting.h"
+#include "framework/core/gCMessageBox.h"
+
+namespace wire57test {
+
+using namespace backbonetest;
+using namespace engine_msg;
+
+TEST_F(EngineDocumentTest, SavedPaintingOpensBackWithItsLayersAndCells) {
+  ASSERT_EQ(Canvas()->GetLayerManager().AddLayer(1, 0, kLayerPaint, 1, 0), kStatusOk);
+  Paint(0, {3, 4, 40, 30}, 0xFF2040A0u, 7);
+  Paint(1, {20, 10, 90, 60}, 0x80C01010u, 300);
+  const std::vector<std::vector<uint64_t>> before = AllCells();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(Send(kModified, 0), 0);
+
+  const gCString path = PathIn("study.ptg");
+  CProjectInfo request = Request(path, u"Study");
+  EXPECT_EQ(Send(kSavePainting, Ptr(&request)), 0);
+  ASSERT_TRUE(std::filesystem::exists(Utf8(path)));
+  EXPECT_EQ(Utf8(engine->GetProjectInfo().name), "Study");
+  EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(path));
+  EXPECT_EQ(engine->GetProjectInfo().modified, 0u);
+  EXPECT_TRUE(UiSaw(kSaved));
+  EXPECT_TRUE(UiSaw(kSavePainting)) << "a save that succeeded goes on along the chain";
+  ASSERT_EQ(engine->GetRecentFiles().Count(), 1);
+  EXPECT_EQ(Utf8(engine->GetRecentFiles()[0]), Utf8(path));
+
+  // Another painting in its place, then the file again.
+  CProjectInfo other(50, 50, gCString(u"other"), gCString(), nullptr);
+  ASSERT_EQ(Send(kNewPainting, Ptr(&other)), 0);
+  ASSERT_NE(AllCells(), before);
+  ASSERT_EQ(Send(kModified, 0), 0);
+  log.clear();
+  CProjectInfo open = Request(path, u"Study again");
+  EXPECT_EQ(Send(kOpenPainting, Ptr(&open)), 0);
+  EXPECT_EQ(Canvas()->GetWidth(), 96);
+  EXPECT_EQ(Canvas()->GetHeight(), 64);
+  EXPECT_EQ(AllCells(), before);
+  EXPECT_EQ(Utf8(engine->GetProjectInfo().name), "Study again");
+  EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(path));
+  EXPECT_EQ(engine->GetProjectInfo().modified, 0u) << "a painting read whole counts as saved";
+  EXPECT_TRUE(UiSaw(kOpenPainting));
+  EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
+
+  // Saving what was opened gives the same bytes again.
+  const std::vector<char> first = FileBytes(path);
+  const gCString again = PathIn("again.ptg");
+  CProjectInfo resave = Request(again, u"Study again");
+  ASSERT_EQ(Send(kSavePainting, Ptr(&resave)), 0);
+  CProjectInfo renamed = Request(path, u"Study again");
+  ASSERT_EQ(Send(kSavePainting, Ptr(&renamed)), 0);
+  EXPECT_EQ(FileBytes(again), FileBytes(path));
+  EXPECT_GT(first.size(), 0u);
+}
+
+TEST_F(EngineDocumentTest, SaveAsKeepsTheNotedBackupGenerations) {
+  uint32_t generations = 2;
+  ASSERT_EQ(Send(kBackupGenerations, Ptr(&generations)), 0);
+  const gCString path = PathIn("kept.ptg");
+  std::vector<std::vector<char>> versions;
+  for (uint32_t colour : {0xFF102030u, 0xFF405060u, 0xFF708090u}) {
+    Paint(0, {0, 0, 10, 10}, colour, 1);
+    CProjectInfo request = Request(path, u"Kept");
+    // As the interface does: the backups first, then the save.
+    EXPECT_EQ(Send(kKeepBackups, Ptr(&request)), 0);
+    ASSERT_EQ(Send(kSavePainting, Ptr(&request)), 0);
+    versions.push_back(FileBytes(path));
+  }
+  ASSERT_NE(versions[0], versions[1]);
+  EXPECT_EQ(FileBytes(path), versions[2]);
+  EXPECT_EQ(FileBytes(GenerationPath(path, 1, gCString(u"ptg"))), versions[1]);
+  EXPECT_EQ(FileBytes(GenerationPath(path, 2, gCString(u"ptg"))), versions[0]);
+  EXPECT_FALSE(std::filesystem::exists(Utf8(GenerationPath(path, 3, gCString(u"ptg")))));
+
+  CProjectInfo count = Request(path, u"");
+  EXPECT_EQ(Send(kCountBackups, Ptr(&count)), 0);
+  EXPECT_EQ(count.units, 2u);
+  EXPECT_FALSE(UiSaw(kKeepBackups)) << "the backup rows answer at once";
+  EXPECT_FALSE(UiSaw(kCountBackups));
+}
+
+TEST_F(EngineDocumentTest, AFailedSaveAsChangesNothingAndEndsThere) {
+  const gCString path = PathIn("first.ptg");
+  CProjectInfo first = Request(path, u"First");
+  ASSERT_EQ(Send(kSavePainting, Ptr(&first)), 0);
+  const std::vector<char> saved = FileBytes(path);
+  Paint(0, {5, 5, 20, 20}, 0xFF00FF00u, 2);
+  ASSERT_EQ(Send(kModified, 0), 0);
+  log.clear();
+
+  CProjectInfo nowhere = Request(PathIn("no such folder/second.ptg"), u"Second");
+  EXPECT_NE(Send(kSavePainting, Ptr(&nowhere)), 0);
+  EXPECT_EQ(Utf8(engine->GetProjectInfo().name), "First");
+  EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(path));
+  EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+  EXPECT_EQ(engine->GetRecentFiles().Count(), 1);
+  EXPECT_FALSE(UiSaw(kSaved));
+  EXPECT_FALSE(UiSaw(kSavePainting)) << "a failed save does not travel on";
+  EXPECT_EQ(FileBytes(path), saved);
+}
+
+TEST_F(EngineDocumentTest, RowsPassOnOrAnswerAsTheyShould) {
+  // No file named and the dialog cancelled: nothing saved, the painting stays changed, and the
+  // message still travels on.
+  ASSERT_EQ(Send(kModified, 0), 0);
+  CProjectInfo unnamed;
+  EXPECT_EQ(Send(kSavePainting, Ptr(&unnamed)), 0);
+  EXPECT_EQ(docHost.saveDialogs, 1);
+  EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+  EXPECT_TRUE(UiSaw(kSavePainting));
+  EXPECT_FALSE(UiSaw(kSaved));
+
+  // An open that fails answers its status unless a member claims the message.
+  log.clear();
+  CProjectInfo missing = Request(PathIn("missing.ptg"), u"Missing");
+  const int64_t failed = Send(kOpenPainting, Ptr(&missing));
+  EXPECT_NE(failed, 0);
+  EXPECT_TRUE(UiSaw(kOpenPainting));
+  EXPECT_EQ(engine->GetProjectInfo().modified, 1u) << "a failed open keeps the edits unsaved";
+  ui.answer = 77;
+  EXPECT_EQ(Send(kOpenPainting, Ptr(&missing)), 77);
+  ui.answer = 0;
+
+  // The update check: a refused start ends there; a started one turns polling on and travels
+  // on; a second while one runs is ignored.
+  auto* client = new WatchingUpdateClient();
+  engine->SetUpdateClient(std::unique_ptr<EngineUpdateClient>(client));
+  docHost.language = gCString(u"English");
+  client->answer = kStatusOpenFailed;
+  log.clear();
+  EXPECT_EQ(Send(kUpdateCheck, 0), kStatusOpenFailed);
+  EXPECT_FALSE(UiSaw(kUpdateCheck));
+  client->answer = kStatusOk;
+  EXPECT_EQ(Send(kUpdateCheck, 0), 0);
+  EXPECT_TRUE(UiSaw(kUpdateCheck));
+  EXPECT_EQ(engine->GetUpdatePolling(), 1u);
+  ASSERT_EQ(client->requests.size(), 2u);
+  EXPECT_NE(client->requests[1].find("lang=English&version="), std::string::npos);
+  EXPECT_NE(client->requests[1].find("&platform=WIN32"), std::string::npos);
+  client->mode = 1;
+  EXPECT_EQ(Send(kUpdateCheck, 0), 0);
+  EXPECT_EQ(client->requests.size(), 2u);
+
+  // Export writes the flattened painting and travels on.
+  log.clear();
+  Paint(0, {0, 0, 96, 64}, 0xFF3366CCu, 40);
+  gCFPath exported(PathIn("flat.png"));
+  EXPECT_EQ(Send(kExportPainting, Ptr(&exported)), 0);
+  EXPECT_TRUE(UiSaw(kExportPainting));
+  const std::vector<char> png = FileBytes(PathIn("flat.png"));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+}
+
+TEST_F(EngineDocumentTest, DamagedFilesLeaveAClearStatus) {
+  Paint(0, {3, 4, 60, 50}, 0xFF2040A0u, 7);
+  const gCString path = PathIn("whole.ptg");
+  CProjectInfo save = Request(path, u"Whole");
+  ASSERT_EQ(Send(kSavePainting, Ptr(&save)), 0);
+  const std::vector<char> whole = FileBytes(path);
+  const std::vector<std::vector<uint64_t>> painted = AllCells();
+
+  // Not a painting at all: refused, and the open painting is as it was.
+  const gCString junk = PathIn("junk.ptg");
+  WriteFile(junk, std::vector<char>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'i', 'n', 't'});
+  CProjectInfo openJunk = Request(junk, u"Junk");
+  EXPECT_EQ(Send(kOpenPainting, Ptr(&openJunk)), kStatusInvalidFile);
+  EXPECT_EQ(Utf8(engine->GetProjectInfo().name), "Whole");
+  EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(path));
+  EXPECT_EQ(AllCells(), painted);
+
+  // Cut inside its records: what could be read is opened, the loss reported once, and the
+  // painting keeps no path, so the next save cannot overwrite the file with the remains.
+  const gCString cut = PathIn("cut.ptg");
+  WriteFile(cut, std::vector<char>(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+  HeadlessMessageBoxes().Clear();
+  CProjectInfo openCut = Request(cut, u"Cut");
+  EXPECT_EQ(Send(kOpenPainting, Ptr(&openCut)), 0);
+  EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+  EXPECT_EQ(Utf8(engine->GetProjectInfo().name), "Cut");
+  EXPECT_TRUE(PathOf(engine->GetProjectInfo()).IsEmpty());
+  EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+  EXPECT_EQ(FileBytes(cut).size(), whole.size() * 2 / 3) << "the damaged file is left alone";
+}
+
+TEST_F(EngineDocumentTest, RestartPaintingIsFoundOfferedAndPutAside) {
+  uint32_t exists = 7;
+  EXPECT_EQ(Send(kRestartPaintingExists, Ptr(&exists), 0), 0);
+  EXPECT_EQ(exists, 0u) << "no data folder: nothing to offer";
+  EXPECT_EQ(Send(kRestartPaintingAnswer, 1), 0);
+
+  docHost.dataFolder = PathIn("");
+  EXPECT_EQ(Send(kRestartPaintingExists, Ptr(&exists), 0), 0);
+  EXPECT_EQ(exists, 0u);
+  EXPECT_EQ(Send(kRestartPaintingAnswer, 1), kStatusInvalidFile);
+
+  // The painting as the end of a session leaves it, then a new painting, then the answer yes.
+  Paint(0, {10, 10, 30, 30}, 0xFFAA5500u, 12);
+  const std::vector<std::vector<uint64_t>> painted = AllCells();
+  const gCString restart = PathIn("KVRestart.ptg");
+  CProjectInfo save = Request(restart, u"KVRestart.ptg");
+  ASSERT_EQ(Send(kSavePainting, Ptr(&save)), 0);
+  CProjectInfo fresh(96, 64, gCString(u"fresh"), gCString(), nullptr);
+  ASSERT_EQ(Send(kNewPainting, Ptr(&fresh)), 0);
+  EXPECT_EQ(Send(kRestartPaintingExists, Ptr(&exists), 0), 0);
+  EXPECT_EQ(exists, 1u);
+  EXPECT_EQ(Send(kRestartPaintingAnswer, 1), 0);
+  EXPECT_EQ(AllCells(), painted);
+  EXPECT_TRUE(PathOf(engine->GetProjectInfo()).IsEmpty()) << "the next save asks for a file";
+  EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+  EXPECT_FALSE(std::filesystem::exists(Utf8(restart)));
+  EXPECT_TRUE(std::filesystem::exists(Utf8(PathIn("KVRestart_Old.ptg"))));
+  EXPECT_EQ(Send(kRestartPaintingExists, Ptr(&exists), 0), 0);
+  EXPECT_EQ(exists, 0u);
+}
+
+}  // namespace wire57test
