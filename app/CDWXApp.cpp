@@ -6,11 +6,15 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/SpecialFolders.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
+#include "platform/Backend.h"
+#include "platform/SessionEnd.h"
 
 namespace {
 
@@ -19,6 +23,19 @@ constexpr uint32_t kWindowTitleString = 3000000000u;
 // The failure texts of commands are this plus the code.
 constexpr uint32_t kFailureStrings = 1010000u;
 constexpr uint32_t kFailureStringCount = 32;
+// The restart painting and the argument of a start that opens it.
+constexpr char16_t kRestartFile[] = u"KVRestart.ptg";
+constexpr char16_t kRestartArgument[] = u"\"-rm\"";
+// Bit 0 of the end-of-session flag: the end is certain, whatever the painting's state.
+constexpr uint32_t kSessionEndCertain = 1;
+
+gCString RestartPaintingPath() {
+  gCFolderRef folder;
+  if (GetEngineHost()->GetUserDataFolder(&folder) != kStatusOk) return gCString();
+  gCString path;
+  folder.GetPath(&path);
+  return path.Concat(gCString(kRestartFile));
+}
 
 }  // namespace
 
@@ -31,9 +48,25 @@ void AppEngineHost::ShowErrorMessage(gCStatus code, const gCString& text) {
   (void)app->ShowErrorMessage(code, text);  // the box's answer is only its OK
 }
 
+gCStatus AppEngineHost::GetUserDataFolder(gCFolderRef* out) {
+  if (out == nullptr) return kStatusBadParameter;
+  gCFolderRef base;
+  if (GetAppDataFolder(&base) != kStatusOk) return kStatusCreateFailed;
+  gCString text;
+  base.GetPath(&text);
+  gCFolderRef folder;
+  if (folder.SetPath(text.Concat(gCString(u"Kolvane/"))) != kStatusOk) return kStatusCreateFailed;
+  if (!folder.Exists() && folder.Create() != kStatusOk) return kStatusCreateFailed;
+  *out = folder;
+  return kStatusOk;
+}
+
 CDWXApp::CDWXApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
 
-CDWXApp::~CDWXApp() { ShutDownEngine(); }
+CDWXApp::~CDWXApp() {
+  plat::StopSessionEndWatch();
+  ShutDownEngine();
+}
 
 gCStatus CDWXApp::ShowErrorMessage(gCStatus code, gCString text) {
   gCString failure;
@@ -49,7 +82,7 @@ gCStatus CDWXApp::ShowErrorMessage(gCStatus code, gCString text) {
   return kStatusOk;
 }
 
-gCStatus CDWXApp::ProcessCommandLine(gCString) {
+gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {
   // A resource file without the tree has been reported; the window still opens, on a plain
   // backdrop.
   CBackdrop* root = CBackdrop::CreateByName(gCString(u"main backdrop"), nullptr, nullptr);
@@ -66,7 +99,13 @@ gCStatus CDWXApp::ProcessCommandLine(gCString) {
   }
   root->SetReady();
   // The engine's failures have been shown; the program runs on without a painting.
-  if (StartUp() == kStatusOk) (void)OpenNewPainting();
+  if (StartUp() == kStatusOk && OpenNewPainting() == kStatusOk && commandLine == kRestartArgument) {
+    const gCStatus opened = OpenRestartPainting();
+    if (opened != kStatusOk) (void)ShowErrorMessage(opened, RestartPaintingPath());  // OK only
+  }
+  // Without the watch a logout still ends the program, only without its restart painting.
+  if (plat::ActiveBackend() != nullptr)
+    (void)plat::StartSessionEndWatch(plat::ActiveBackend()->Queue());
   root->InvalidateRect({0, 0, root->GetWidth(), root->GetHeight()}, 1);
   EnableIdleWork();
   return 0;
@@ -110,7 +149,43 @@ void CDWXApp::ShutDownEngine() {
   if (GetEngineHost() == &host_) SetEngineHost(nullptr);
 }
 
+gCStatus CDWXApp::OnEndSession(uint32_t flag) {
+  if (sessionEnded_) return kStatusOk;
+  sessionEnded_ = true;
+  ReleaseTabletManager();
+  const gCStatus saved = SaveRestartPainting((flag & kSessionEndCertain) != 0);
+  Quit();
+  return saved;
+}
+
+gCStatus CDWXApp::SaveRestartPainting(bool always) {
+  if (!engine_ || engine_->GetCanvas() == nullptr) return kStatusOk;
+  uint32_t modified = 0;
+  (void)engine_->HandleMessage(engine_msg::kModifiedFlag, 0, reinterpret_cast<uint64_t>(&modified),
+                               0);  // a property read: always answered
+  if (modified == 0 && !always) return kStatusOk;
+  const gCString path = RestartPaintingPath();
+  if (path.IsEmpty()) return kStatusCreateFailed;
+  CProjectInfo request;
+  request.file = gCFRef(path);
+  request.name = gCString(kRestartFile);
+  return static_cast<uint32_t>(engine_->HandleMessage(engine_msg::kSavePainting, 0,
+                                                      reinterpret_cast<uint64_t>(&request), 1));
+}
+
+gCStatus CDWXApp::OpenRestartPainting() {
+  if (!engine_) return kStatusInvalidObject;
+  const gCString path = RestartPaintingPath();
+  if (path.IsEmpty()) return kStatusCreateFailed;
+  CProjectInfo request;
+  request.file = gCFRef(path);
+  request.name = gCString(kRestartFile);
+  return static_cast<uint32_t>(
+      engine_->ForwardToEngine(engine_msg::kOpenPainting, 0, reinterpret_cast<uint64_t>(&request)));
+}
+
 gCStatus CDWXApp::ExitInstance() {
+  plat::StopSessionEndWatch();
   ShutDownEngine();
   return CApp::ExitInstance();
 }

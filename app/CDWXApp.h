@@ -16,6 +16,8 @@ class AppEngineHost final : public EngineHost {
  public:
   void ShowErrorMessage(gCStatus code, const gCString& text) override;
   uint32_t InterfaceSoundsOn() override { return interfaceSounds_; }
+  // $XDG_DATA_HOME/Kolvane/ (else ~/.local/share/Kolvane/), made when missing.
+  gCStatus GetUserDataFolder(gCFolderRef* out) override;
   void SetInterfaceSounds(uint32_t on) { interfaceSounds_ = on; }
 
  private:
@@ -39,6 +41,10 @@ class CDWXApp : public CApp {
   void FlushMouseMessages() override;
   // The failure text of the code (string 1010000 + code), then `text`, over the main window.
   gCStatus ShowErrorMessage(gCStatus code, gCString text) override;
+  // The session ends (the system's signal, or the crash filter with 0): the pen input closes,
+  // a changed painting (any painting when bit 0 says the end is certain) is saved as the
+  // restart painting, and the program quits. Only the first end counts.
+  gCStatus OnEndSession(uint32_t flag) override;
 
   // Loads the interface sounds and sets the interface command target, makes the engine, makes
   // it the engine command target, then initialises it; start-up goes on whatever that answers
@@ -46,6 +52,11 @@ class CDWXApp : public CApp {
   gCStatus StartUp();
   // Gives the engine the main window's canvas view and a new painting of the default size.
   gCStatus OpenNewPainting();
+  // The painting saved (when changed, or `always`) into "KVRestart.ptg" of the per-user data
+  // folder through the engine's save message; opened again by a start whose single argument is
+  // "-rm".
+  gCStatus SaveRestartPainting(bool always);
+  gCStatus OpenRestartPainting();
   // Deletes the engine after it stops being the engine command target, and takes the interface
   // command target and its sounds back.
   void ShutDownEngine();
@@ -59,4 +70,5 @@ class CDWXApp : public CApp {
   AppEngineHost host_;
   std::unique_ptr<CDWXSound> sounds_;
   AppUiTarget uiTarget_;
+  bool sessionEnded_ = false;
 };

@@ -125,6 +125,10 @@ gCStatus CAppWin::OnTickMessage() {
 }
 
 gCStatus CAppWin::AfterDispatch(const plat::Message& message) {
+  // The system's end of the session comes for the thread (signals know no window) and is
+  // handled as the main window's own end message is.
+  if (message.window == 0 && message.id == plat::msg::EndSession)
+    (void)OnEndSession(static_cast<uint32_t>(message.l));  // the application quits by itself
   if (message.id == plat::msg::HostLookupDone && gResolver != nullptr) {
     const gCStatus r = gResolver(message);
     if (r != 0) return r;

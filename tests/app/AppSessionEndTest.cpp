@@ -1,0 +1,186 @@
+// The end of the session: the program, running headless in a child process, gets the signal a
+// logout sends and leaves its painting as the restart painting, which then opens.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/CDWXApp.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/gCFPath.h"
+#include "framework/widgets/CWidget.h"
+#include "platform/SessionEnd.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "support/ScopedEnvironment.h"
+
+namespace wire57test {
+
+constexpr uint32_t kMarkColour = 0xFF3A6E1Cu;
+constexpr IRect kMarkRect{40, 30, 90, 70};
+
+// Without the resource file's main window the canvas has no view to show a painting in: a
+// plain widget stands in, as the main window's view would.
+gCStatus NewPainting(CDWXApp& app, CWidget& view) {
+  CDWXBackbone* engine = app.GetEngine();
+  if (engine == nullptr || engine->GetCanvas() == nullptr) return kStatusInvalidObject;
+  (void)view.SetSize(400, 300, 0);  // a plain widget takes any size
+  const gCStatus attached = engine->GetCanvas()->AttachView(&view);
+  if (attached != kStatusOk) return attached;
+  CProjectInfo painting;  // the program's default size
+  return static_cast<uint32_t>(
+      engine->HandleMessage(engine_msg::kNewPainting, 0, reinterpret_cast<uint64_t>(&painting), 1));
+}
+
+// The program as it starts, then a stroke's worth of paint (and, when asked, the painting
+// marked changed); then it tells the parent it is ready and runs until its session ends.
+class SessionApp final : public CDWXApp {
+ public:
+  SessionApp(int ready, bool modify) : ready_(ready), modify_(modify) {}
+
+  gCStatus ProcessCommandLine(gCString commandLine) override {
+    const gCStatus started = CDWXApp::ProcessCommandLine(commandLine);
+    CDWXBackbone* engine = GetEngine();
+    CCanvas* canvas = engine != nullptr ? engine->GetCanvas() : nullptr;
+    if (canvas != nullptr && canvas->GetLayer(0) == nullptr && NewPainting(*this, view_) != 0)
+      return kStatusFailure;
+    auto* layer = canvas != nullptr ? dynamic_cast<CLayer*>(canvas->GetLayer(0)) : nullptr;
+    if (started != kStatusOk || layer == nullptr || !plat::SessionEndWatched()) return started;
+    const PaintCell cell{kMarkColour, 120, 0x40, 0};
+    CPaintCellNav nav(&layer->Cells(), &kMarkRect);
+    nav.Fill(&cell);
+    if (modify_) (void)engine->HandleMessage(engine_msg::kModified, 0, 0, 1);  // always 0
+    const char byte = 'r';
+    return ::write(ready_, &byte, 1) == 1 ? kStatusOk : kStatusFailure;
+  }
+
+ private:
+  int ready_;
+  bool modify_;
+  CWidget view_;
+};
+
+// Runs the program in a child with its data and runtime folders in `folder`; the child's exit
+// status, or -1 when it never got ready or did not end.
+int RunAndEndSession(const std::string& folder, int signal, bool modify) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::close(ready[0]);
+    ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    int code = 0;
+    {
+      plat::HeadlessBackend backend;
+      plat::SetActiveBackend(&backend);
+      SessionApp app(ready[1], modify);
+      InstallHooks();
+      code = static_cast<int>(app.Run(gCString(), 1));
+      plat::SetActiveBackend(nullptr);
+    }
+    ::_exit(code);
+  }
+  ::close(ready[1]);
+  pollfd wait{ready[0], POLLIN, 0};
+  char byte = 0;
+  const bool started = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (started) ::kill(pid, signal);
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::usleep(100000);
+  }
+  ::kill(pid, SIGKILL);
+  (void)::waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
+  struct Case {
+    int signal;
+    bool modify;  // SIGHUP's end is as certain: even an unchanged painting is kept
+  };
+  for (const Case c : {Case{SIGTERM, true}, Case{SIGHUP, false}}) {
+    SCOPED_TRACE(c.signal);
+    ScopedTempFolder folder;
+    ASSERT_EQ(RunAndEndSession(folder.Path(), c.signal, c.modify), 0);
+    const std::string restart = folder.Path() + "/data/Kolvane/KVRestart.ptg";
+    ASSERT_TRUE(std::filesystem::exists(restart));
+
+    // The file opens as a painting with the paint it had.
+    plat::HeadlessBackend backend;
+    plat::SetActiveBackend(&backend);
+    {
+      CDWXApp app;
+      InstallHooks();
+      ASSERT_EQ(app.StartUp(), kStatusOk);
+      CDWXBackbone* engine = app.GetEngine();
+      CWidget view;
+      ASSERT_EQ(NewPainting(app, view), kStatusOk);
+      gCString path;
+      ASSERT_EQ(path.AssignUtf8(restart.c_str()), kStatusOk);
+      CProjectInfo request;
+      request.file = gCFRef(path);
+      request.name = gCString(u"KVRestart.ptg");
+      EXPECT_EQ(engine->HandleMessage(engine_msg::kOpenPainting, 0,
+                                      reinterpret_cast<uint64_t>(&request), 1),
+                0);
+      CCanvas* canvas = engine->GetCanvas();
+      EXPECT_EQ(canvas->GetWidth(), 800);
+      EXPECT_EQ(canvas->GetHeight(), 600);
+      auto* layer = dynamic_cast<CLayer*>(canvas->GetLayer(0));
+      ASSERT_NE(layer, nullptr);
+      {
+        // Paged-out tiles come in while it lives; it must go before the engine.
+        CPaintCellNav resident(&layer->Cells(), nullptr);
+        const PaintCell* inside = layer->Cells().PeekCell(50, 40);
+        ASSERT_NE(inside, nullptr);
+        EXPECT_EQ(inside->colour, kMarkColour);
+        EXPECT_EQ(inside->amount, 120);
+        const PaintCell* outside = layer->Cells().PeekCell(10, 10);
+        EXPECT_TRUE(outside == nullptr || outside->colour != kMarkColour);
+      }
+      app.ShutDownEngine();
+    }
+    plat::SetActiveBackend(nullptr);
+  }
+}
+
+// Unchanged painting, an end that is not certain (the crash filter's): nothing to keep.
+TEST(AppSessionEnd, AnUnchangedPaintingIsNotKeptUnlessTheEndIsCertain) {
+  ScopedTempFolder folder;
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path()};
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  {
+    CDWXApp app;
+    InstallHooks();
+    ASSERT_EQ(app.StartUp(), kStatusOk);
+    CWidget view;
+    ASSERT_EQ(NewPainting(app, view), kStatusOk);
+    EXPECT_EQ(app.OnEndSession(0), kStatusOk);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Kolvane/KVRestart.ptg"));
+    EXPECT_EQ(app.OnEndSession(1), kStatusOk) << "only the first end counts";
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Kolvane/KVRestart.ptg"));
+    app.ShutDownEngine();
+  }
+  plat::SetActiveBackend(nullptr);
+}
+
+}  // namespace wire57test
