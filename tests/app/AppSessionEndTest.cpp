@@ -19,7 +19,6 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
-#include "framework/core/gCFPath.h"
 #include "framework/widgets/CWidget.h"
 #include "platform/SessionEnd.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -123,7 +122,8 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
     const std::string restart = folder.Path() + "/data/Kolvane/KVRestart.ptg";
     ASSERT_TRUE(std::filesystem::exists(restart));
 
-    // The file opens as a painting with the paint it had.
+    // The file opens, as a start with "-rm" opens it, with the paint it had.
+    ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
     plat::HeadlessBackend backend;
     plat::SetActiveBackend(&backend);
     {
@@ -133,14 +133,8 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
       CDWXBackbone* engine = app.GetEngine();
       CWidget view;
       ASSERT_EQ(NewPainting(app, view), kStatusOk);
-      gCString path;
-      ASSERT_EQ(path.AssignUtf8(restart.c_str()), kStatusOk);
-      CProjectInfo request;
-      request.file = gCFRef(path);
-      request.name = gCString(u"KVRestart.ptg");
-      EXPECT_EQ(engine->HandleMessage(engine_msg::kOpenPainting, 0,
-                                      reinterpret_cast<uint64_t>(&request), 1),
-                0);
+      EXPECT_EQ(app.OpenRestartPainting(), kStatusOk);
+      EXPECT_EQ(engine->GetProjectInfo().modified, 0u);
       CCanvas* canvas = engine->GetCanvas();
       EXPECT_EQ(canvas->GetWidth(), 800);
       EXPECT_EQ(canvas->GetHeight(), 600);
