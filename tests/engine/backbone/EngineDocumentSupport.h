@@ -104,6 +104,11 @@ class EngineDocumentTest : public backbonetest::BackboneStand {
     ASSERT_EQ(Send(engine_msg::kNewPainting, backbonetest::Ptr(&painting)), 0);
     log.clear();
   }
+  void TearDown() override {
+    BackboneStand::TearDown();
+    ClearImageCodecTables();
+    SetImageCodecProvider(nullptr);
+  }
 
   // A name in the test's own folder.
   gCString PathIn(const char* name) const {
