@@ -111,6 +111,10 @@ int RunAndEndSession(const std::string& folder, int signal, bool modify) {
 }
 
 TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
+  // The 32-bit tree's emulator cannot join a thread once a signal handler ran on the main one.
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  if (emulated != nullptr && std::string(emulated) == "1")
+    GTEST_SKIP() << "signal delivery is tested on the real kernel only";
   struct Case {
     int signal;
     bool modify;  // SIGHUP's end is as certain: even an unchanged painting is kept

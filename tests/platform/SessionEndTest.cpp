@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "platform/SessionEnd.h"
 
@@ -16,7 +18,15 @@ bool HandlerIs(int signal, void (*handler)(int)) {
   return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == handler;
 }
 
+// The 32-bit tree's emulator loses the main thread's own identity once a handler has run on it:
+// joining any thread afterwards fails, so signals are tested on the real kernel only.
+bool Emulated() {
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  return emulated != nullptr && std::string(emulated) == "1";
+}
+
 TEST(SessionEnd, EndSignalsArePostedForTheThreadUntilTheWatchEnds) {
+  if (Emulated()) GTEST_SKIP() << "the emulator cannot join a thread after a signal handler ran";
   struct sigaction own = {};
   own.sa_handler = &OwnHandler;
   sigemptyset(&own.sa_mask);
