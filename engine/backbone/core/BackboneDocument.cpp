@@ -26,7 +26,7 @@ namespace {
 // The file dialogs' modes.
 constexpr uint32_t kSaveDialog = 0;
 constexpr uint32_t kOpenDialog = 1;
-// Where painting files are opened and saved: the dialogs' own last folder.
+// Where painting files are opened: the dialog's own last folder (saves name theirs).
 constexpr uint32_t kPaintingLocation = 0;
 
 }  // namespace
@@ -75,20 +75,6 @@ uint32_t BackboneDocument::SetRendererSuspended(uint32_t suspended) {
   return previous;
 }
 
-bool BackboneDocument::HasOwner(PaintingOwner owner) {
-  switch (owner) {
-    case PaintingOwner::kSymmetry:
-    case PaintingOwner::kSwatches:
-    case PaintingOwner::kGradientList:
-    case PaintingOwner::kCurrentGradient:
-    case PaintingOwner::kFillTexture:
-    case PaintingOwner::kScript:
-      return true;
-    default:
-      return false;
-  }
-}
-
 gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t, gCStream* stream) {
   switch (owner) {
     case PaintingOwner::kSymmetry:
@@ -120,7 +106,8 @@ gCStatus BackboneDocument::ReadOwned(PaintingOwner owner, uint32_t, gCStream* pa
       if (owner == PaintingOwner::kGradientList)
         return gradients->ReadGradientList(payload, size, 0);
       const gCStatus status = gradients->ReadCurrentGradient(payload, size);
-      if (status == kStatusOk) gradients->AnnounceCurrentGradient(0);
+      // Told either way: a damaged record may have changed part of it.
+      gradients->AnnounceCurrentGradient(0);
       return status;
     }
     case PaintingOwner::kFillTexture: {
@@ -191,7 +178,7 @@ gCStatus BackboneDocument::AskPath(uint32_t location, uint32_t mode, gCString* p
 }
 
 gCStatus BackboneDocument::AskSavePath(uint32_t location, gCString* path) {
-  return AskPath(location != 0 ? location : kPaintingLocation, kSaveDialog, path);
+  return AskPath(location, kSaveDialog, path);
 }
 
 gCStatus BackboneDocument::AskOpenPath(gCString* path) {

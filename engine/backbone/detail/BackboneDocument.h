@@ -31,7 +31,6 @@ class BackboneDocument final : public PaintingDocumentEngine {
   uint32_t GetRendererClip() override { return rendererClip_; }
   void SetRendererClip(uint32_t clip) override { rendererClip_ = clip; }
 
-  bool HasOwner(PaintingOwner owner) override;
   gCStatus WriteOwned(PaintingOwner owner, uint32_t index, gCStream* stream) override;
   gCStatus ReadOwned(PaintingOwner owner, uint32_t tag, gCStream* payload, int64_t size) override;
 
