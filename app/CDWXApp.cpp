@@ -37,6 +37,15 @@ gCString RestartPaintingPath() {
   return path.Concat(gCString(kRestartFile));
 }
 
+// The request naming the restart painting, file and name; false without a data folder.
+bool RestartRequest(CProjectInfo* request) {
+  const gCString path = RestartPaintingPath();
+  if (path.IsEmpty()) return false;
+  request->file = gCFRef(path);
+  request->name = gCString(kRestartFile);
+  return true;
+}
+
 }  // namespace
 
 void AppEngineHost::ShowErrorMessage(gCStatus code, const gCString& text) {
@@ -164,22 +173,16 @@ gCStatus CDWXApp::SaveRestartPainting(bool always) {
   (void)engine_->HandleMessage(engine_msg::kModifiedFlag, 0, reinterpret_cast<uint64_t>(&modified),
                                0);  // a property read: always answered
   if (modified == 0 && !always) return kStatusOk;
-  const gCString path = RestartPaintingPath();
-  if (path.IsEmpty()) return kStatusCreateFailed;
   CProjectInfo request;
-  request.file = gCFRef(path);
-  request.name = gCString(kRestartFile);
+  if (!RestartRequest(&request)) return kStatusCreateFailed;
   return static_cast<uint32_t>(engine_->HandleMessage(engine_msg::kSavePainting, 0,
                                                       reinterpret_cast<uint64_t>(&request), 1));
 }
 
 gCStatus CDWXApp::OpenRestartPainting() {
   if (!engine_) return kStatusInvalidObject;
-  const gCString path = RestartPaintingPath();
-  if (path.IsEmpty()) return kStatusCreateFailed;
   CProjectInfo request;
-  request.file = gCFRef(path);
-  request.name = gCString(kRestartFile);
+  if (!RestartRequest(&request)) return kStatusCreateFailed;
   return static_cast<uint32_t>(
       engine_->ForwardToEngine(engine_msg::kOpenPainting, 0, reinterpret_cast<uint64_t>(&request)));
 }
