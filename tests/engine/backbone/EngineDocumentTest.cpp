@@ -163,6 +163,27 @@ TEST_F(EngineDocumentTest, RowsPassOnOrAnswerAsTheyShould) {
   EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
 }
 
+TEST_F(EngineDocumentTest, DialogsNameTheFileWhenTheRequestDoesNot) {
+  Paint(0, {8, 8, 24, 24}, 0xFF884422u, 5);
+  const std::vector<std::vector<uint64_t>> painted = AllCells();
+  const gCString chosen = PathIn("chosen.ptg");
+  docHost.dialogPath = chosen;
+  CProjectInfo save;
+  save.name = gCString(u"Chosen");
+  EXPECT_EQ(Send(kSavePainting, Ptr(&save)), 0);
+  EXPECT_EQ(docHost.saveDialogs, 1);
+  ASSERT_TRUE(std::filesystem::exists(Utf8(chosen)));
+  EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(chosen));
+
+  CProjectInfo fresh(96, 64, gCString(u"fresh"), gCString(), nullptr);
+  ASSERT_EQ(Send(kNewPainting, Ptr(&fresh)), 0);
+  CProjectInfo open;
+  open.name = gCString(u"Chosen");
+  EXPECT_EQ(Send(kOpenPainting, Ptr(&open)), 0);
+  EXPECT_EQ(AllCells(), painted);
+  EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(chosen));
+}
+
 TEST_F(EngineDocumentTest, DamagedFilesLeaveAClearStatus) {
   Paint(0, {3, 4, 60, 50}, 0xFF2040A0u, 7);
   const gCString path = PathIn("whole.ptg");
