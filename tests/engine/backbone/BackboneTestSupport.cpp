@@ -1,5 +1,7 @@
 #include "BackboneTestSupport.h"
 
+#include "engine/backbone/gradients/CGradientManager.h"
+#include "engine/backbone/gradients/CTextureFillManager.h"
 #include "framework/core/gCArray.h"
 
 namespace backbonetest {
@@ -120,6 +122,18 @@ int32_t BackboneStand::Count(const std::string& who, uint32_t id) const {
   for (const Seen& s : log)
     if (s.who == who && s.id == id) ++n;
   return n;
+}
+
+CGradientManager& BackboneStand::Gradients() {
+  auto* manager = dynamic_cast<CGradientManager*>(&engine->GetGradients());
+  EXPECT_NE(manager, nullptr);
+  return *manager;
+}
+
+CTextureFillManager& BackboneStand::Texture() {
+  auto* manager = dynamic_cast<CTextureFillManager*>(&engine->GetTextureFill());
+  EXPECT_NE(manager, nullptr);
+  return *manager;
 }
 
 }  // namespace backbonetest

@@ -24,6 +24,9 @@
 #include "framework/widgets/CWidget.h"
 #include "platform/headless/HeadlessBackend.h"
 
+class CGradientManager;
+class CTextureFillManager;
+
 namespace backbonetest {
 
 template <class T>
@@ -163,6 +166,9 @@ class BackboneStand : public ::testing::Test {
   // Initialise, with a view widget for the canvas, as the main window would give it.
   void StartEngine();
   int32_t Count(const std::string& who, uint32_t id) const;
+  // The engine's own gradient and texture fill managers (a failure where fakes stand in).
+  CGradientManager& Gradients();
+  CTextureFillManager& Texture();
 
   plat::HeadlessBackend backend;
   std::unique_ptr<CApp> app;

@@ -25,17 +25,6 @@ using gradienttest::ColourAt;
 
 class EngineGradientRecordsTest : public EngineDocumentTest {
  protected:
-  CGradientManager& Gradients() {
-    auto* manager = dynamic_cast<CGradientManager*>(&engine->GetGradients());
-    EXPECT_NE(manager, nullptr);
-    return *manager;
-  }
-  CTextureFillManager& Texture() {
-    auto* manager = dynamic_cast<CTextureFillManager*>(&engine->GetTextureFill());
-    EXPECT_NE(manager, nullptr);
-    return *manager;
-  }
-
   static CGradientDef Sunset(const char16_t* name) {
     CGradientDef gradient;
     EXPECT_EQ(gradient.SetName(gCString(name)), kStatusOk);

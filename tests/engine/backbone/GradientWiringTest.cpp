@@ -110,16 +110,6 @@ class GradientWiring : public BackboneStand {
     SetImageCodecProvider(nullptr);
   }
 
-  CGradientManager& Gradients() {
-    auto* manager = dynamic_cast<CGradientManager*>(&engine->GetGradients());
-    EXPECT_NE(manager, nullptr);
-    return *manager;
-  }
-  CTextureFillManager& Texture() {
-    auto* manager = dynamic_cast<CTextureFillManager*>(&engine->GetTextureFill());
-    EXPECT_NE(manager, nullptr);
-    return *manager;
-  }
   // The interface's notes of one message.
   std::vector<Seen> UiNotes(uint32_t id) const {
     std::vector<Seen> notes;
