@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/backbone/detail/OverlayModal.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/Geometry.h"
@@ -47,24 +48,6 @@ IPoint WholeUnits(FPoint p) {
     return static_cast<int32_t>(std::round(held));
   };
   return {one(p.x), one(p.y)};
-}
-
-bool OnModalStack(const CWidget* widget) {
-  const gCArray<gCCmdTarget*>& stack = ModalWidgets();
-  for (int32_t i = 0; i < stack.Count(); ++i)
-    if (stack[i] == widget) return true;
-  return false;
-}
-
-// The drag's own entry, wherever it has come to lie.
-void RemoveFromModalStack(const CWidget* widget) {
-  gCArray<gCCmdTarget*>& stack = ModalWidgets();
-  for (int32_t i = stack.Count() - 1; i >= 0; --i) {
-    if (stack[i] == widget) {
-      stack.RemoveAt(i);
-      return;
-    }
-  }
 }
 
 // round(opacity x 255) + 1: 129 at the resting half, 256 while dragged.
