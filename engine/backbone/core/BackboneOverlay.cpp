@@ -1,6 +1,7 @@
+#include "engine/backbone/detail/BackboneOverlay.h"
+
 #include <list>
 
-#include "engine/backbone/detail/BackboneOverlay.h"
 #include "engine/backbone/overlay/CXFormOverlayManager.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
@@ -95,8 +96,7 @@ class BackboneOverlay final : public CXFormOverlayManager,
     int32_t index;
   };
 
-  static gCStatus LayerClient(void* target, uint64_t context, CXFormParams* record,
-                              int32_t phase) {
+  static gCStatus LayerClient(void* target, uint64_t context, CXFormParams* record, int32_t phase) {
     auto* binding = reinterpret_cast<Binding*>(static_cast<uintptr_t>(context));
     if (binding == nullptr || record == nullptr) return kStatusOk;
     XFormParams state = ToLayers(*record);

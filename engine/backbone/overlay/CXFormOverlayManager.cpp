@@ -33,9 +33,8 @@ constexpr uint32_t kMsgApplyByScript = 0xFF001167;
 constexpr uint32_t kMsgShortcutCommand = 0xFF001141;  // b: the command id
 
 // Messages that end a transform under way: applied with a non-zero b, cancelled with 0.
-constexpr uint32_t kEndingMessages[] = {0xFF001001, 0xFF001005, 0xFF00100F,
-                                        0xFF001022, 0xFF001028, 0xFF00102A,
-                                        0xFF00102B, 0xFF00102C, 0xFF001138};
+constexpr uint32_t kEndingMessages[] = {0xFF001001, 0xFF001005, 0xFF00100F, 0xFF001022, 0xFF001028,
+                                        0xFF00102A, 0xFF00102B, 0xFF00102C, 0xFF001138};
 
 // The view commands a shortcut may run while the overlay holds the keys: the canvas zoom,
 // resets and lighting, the canvas mover and the symmetry control.
@@ -61,9 +60,9 @@ float RoundAwayF(float v) { return std::isfinite(v) ? std::round(v) : v; }
 float HeldScale(float s) { return std::fmin(std::fmax(s, 0.01f), 50.0f); }
 
 bool FiniteRecord(const CXFormParams& r) {
-  const float values[] = {r.bounds.left,  r.bounds.top,   r.bounds.right, r.bounds.bottom,
+  const float values[] = {r.bounds.left,   r.bounds.top,    r.bounds.right, r.bounds.bottom,
                           r.pivotOffset.x, r.pivotOffset.y, r.scaleX,       r.scaleY,
-                          r.rotation,     r.offset.x,     r.offset.y};
+                          r.rotation,      r.offset.x,      r.offset.y};
   for (float v : values)
     if (!std::isfinite(v)) return false;
   if ((r.flags & kXFormFreeCorners) != 0)
@@ -201,14 +200,16 @@ gCStatus CXFormOverlayManager::BeginTransform(const CXFormParams& record, Callba
   if (!FiniteRecord(record)) return kStatusBadParameter;
   // Seeded with the outline's own colour: an interface that does not answer keeps its tint.
   uint32_t accent = colour_ & 0xFFFFFFu;
-  (void)ForwardToUINoFlag(kMsgAccentColour, Self(), reinterpret_cast<uintptr_t>(&accent));  // answered in place
+  (void)ForwardToUINoFlag(kMsgAccentColour, Self(),
+                          reinterpret_cast<uintptr_t>(&accent));  // answered in place
   TakeAccentColour(accent);
   if (target_ != nullptr) EndTransform(target_, 0);
   context_ = context;
   target_ = target;
   callback_ = callback;
   uint32_t tool = 0;
-  (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, Self(), reinterpret_cast<uintptr_t>(&tool));
+  (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, Self(),
+                              reinterpret_cast<uintptr_t>(&tool));
   previousTool_ = tool;
   if (tool != static_cast<uint32_t>(kToolMove))
     (void)ForwardToEngine(engine_msg::kSelectTool, Self(), kToolMove);  // the answer is the tool's
@@ -368,7 +369,11 @@ int64_t CXFormOverlayManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b,
   const bool active = IsActive();
   const bool mayEnd = flag != 0 && active && inCallback_ == 0;
   if (id == engine_msg::kSelectTool) {
-    if (active && b != static_cast<uint64_t>(kToolMove) && a != Self()) Apply();
+    if (active && b != static_cast<uint64_t>(kToolMove) && a != Self()) {
+      // The tool the user chose stays current: the end brings back no other.
+      previousTool_ = 0;
+      Apply();
+    }
   } else if (OneOf(id, kEndingMessages)) {
     if (mayEnd) {
       if (b != 0)

@@ -69,8 +69,8 @@ IRect TurnedBox(FPoint centre, const CImage* image, float radians) {
   const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
   const float c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
   const float ex = (w * c + h * s) * 0.5f + 1.0f, ey = (w * s + h * c) * 0.5f + 1.0f;
-  return {RoundHalfAway(centre.x - ex), RoundHalfAway(centre.y - ey),
-          RoundHalfAway(centre.x + ex), RoundHalfAway(centre.y + ey)};
+  return {RoundHalfAway(centre.x - ex), RoundHalfAway(centre.y - ey), RoundHalfAway(centre.x + ex),
+          RoundHalfAway(centre.y + ey)};
 }
 
 FPoint Midpoint(const FPoint& a, const FPoint& b) {
@@ -100,8 +100,8 @@ gCStatus CXFormOverlayManager::DrawOverlay(void* context, CWidget*, const IRect&
     // A handle that cannot be drawn leaves the outline as it is.
     if (self->cornerImage_ != nullptr)
       for (int k = 0; k < 4; ++k)
-        (void)DrawImageRotated(image, self->cornerImage_, HandleAngle(theta, kCornerTurn[k]),
-                               c[k], clip, true);
+        (void)DrawImageRotated(image, self->cornerImage_, HandleAngle(theta, kCornerTurn[k]), c[k],
+                               clip, true);
     if (self->edgeImage_ != nullptr && (self->record_.flags & kXFormEdges) != 0)
       for (int k = 0; k < 4; ++k)
         (void)DrawImageRotated(image, self->edgeImage_, HandleAngle(theta, kEdgeTurn[k]),
@@ -207,8 +207,7 @@ void CXFormOverlayManager::ShowMenu(IPoint) {
       mark(request.disabled, item);
     }
   };
-  if ((flags & kXFormMove) != 0)
-    reset(kItemResetPosition, SamePoint(record_.offset, start.offset));
+  if ((flags & kXFormMove) != 0) reset(kItemResetPosition, SamePoint(record_.offset, start.offset));
   if ((flags & kXFormScale) != 0)
     reset(kItemResetScale, record_.scaleX == start.scaleX && record_.scaleY == start.scaleY);
   if ((flags & kXFormRotate) != 0) reset(kItemResetRotation, record_.rotation == start.rotation);

@@ -154,8 +154,8 @@ uint32_t CXFormOverlayManager::GetCursorAt(FPoint point) {
   return kSizeCursors[(part + q) % 8];
 }
 
-gCStatus CXFormOverlayManager::OnLeftButtonDown(void* context, CWidget* widget,
-                                                CWidget*& handledBy, IPoint point) {
+gCStatus CXFormOverlayManager::OnLeftButtonDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                                IPoint point) {
   auto* self = static_cast<CXFormOverlayManager*>(context);
   if (self == nullptr || widget == nullptr) return kStatusOk;
   if (self->highlight_.GetEditing() != 0) {
@@ -166,7 +166,8 @@ gCStatus CXFormOverlayManager::OnLeftButtonDown(void* context, CWidget* widget,
   CAppBase* app = GetApp();
   IPoint press = point;
   widget->LocalToRoot(press);
-  const int32_t part = self->HitTestPart({static_cast<float>(point.x), static_cast<float>(point.y)});
+  const int32_t part =
+      self->HitTestPart({static_cast<float>(point.x), static_cast<float>(point.y)});
   void* target = self->target_;
   (void)self->DragPart(widget, handledBy, press, 0);  // every grab answers 0
   if (part == kXFormPartNone || app == nullptr) return kStatusOk;
@@ -185,8 +186,8 @@ gCStatus CXFormOverlayManager::OnLeftButtonDown(void* context, CWidget* widget,
 gCStatus CXFormOverlayManager::DragPart(CWidget* widget, CWidget*& handledBy, IPoint point,
                                         int32_t phase) {
   if (widget == nullptr || canvas_ == nullptr) return kStatusOk;
-  const FPoint p = canvas_->ViewToCanvas(FPoint{static_cast<float>(point.x),
-                                                static_cast<float>(point.y)});
+  const FPoint p =
+      canvas_->ViewToCanvas(FPoint{static_cast<float>(point.x), static_cast<float>(point.y)});
   if (phase == 0) {
     IPoint local = point;
     widget->RootToLocal(local);
@@ -198,8 +199,7 @@ gCStatus CXFormOverlayManager::DragPart(CWidget* widget, CWidget*& handledBy, IP
       bool take = true;
       if (CanvasTool* tool = canvas_->GetCurrentTool()) {
         if (tool->GetToolId() == static_cast<uint32_t>(kToolMove))
-          take = tool->GetMode() == 0 &&
-                 static_cast<void*>(canvas_->GetCurrentLayer()) == released;
+          take = tool->GetMode() == 0 && static_cast<void*>(canvas_->GetCurrentLayer()) == released;
       }
       if (take) handledBy = widget;
       return kStatusOk;
@@ -297,7 +297,7 @@ void CXFormOverlayManager::DragFreeCorners(FPoint p, bool shift) {
       // A symmetric perspective pull: the opposite corner follows, the neighbours mirror it.
       for (int k = 0; k < 4; ++k)
         next[k] = (k == i || k == (i + 2) % 4) ? FPointAdd(grab.corners[k], m)
-                                                : FPointSubtract(grab.corners[k], m);
+                                               : FPointSubtract(grab.corners[k], m);
     }
     if (!Convex(next)) return;
     for (int k = 0; k < 4; ++k) record_.corners[k] = next[k];
@@ -312,8 +312,8 @@ void CXFormOverlayManager::DragFreeCorners(FPoint p, bool shift) {
     if (shift) turns = std::round(turns * 24.0f) / 24.0f;
     const float delta = turns - grab.rotation;
     for (int k = 0; k < 4; ++k)
-      record_.corners[k] = FPointAdd(
-          drag_.pivot, RotateTurns(FPointSubtract(grab.corners[k], drag_.pivot), delta));
+      record_.corners[k] =
+          FPointAdd(drag_.pivot, RotateTurns(FPointSubtract(grab.corners[k], drag_.pivot), delta));
     record_.rotation = turns;
   } else {
     return;
@@ -398,8 +398,8 @@ gCStatus CXFormOverlayManager::OnWheel(void* context, CWidget* widget, CWidget*&
   const FPoint pivot = FPointAdd(record.pivotOffset, record.offset);
   record.pivotOffset = {record.pivotOffset.x * (sx / record.scaleX),
                         record.pivotOffset.y * (sy / record.scaleY)};
-  record.offset = FPointSubtract(record.offset,
-                                 FPointSubtract(FPointAdd(record.pivotOffset, record.offset), pivot));
+  record.offset = FPointSubtract(
+      record.offset, FPointSubtract(FPointAdd(record.pivotOffset, record.offset), pivot));
   record.scaleX = sx;
   record.scaleY = sy;
   self->UpdateClient();
