@@ -98,6 +98,8 @@ class CXFormOverlayManager : public EngineTransformOverlay {
   static gCStatus DrawOverlay(void* context, CWidget* widget, const IRect& clip, CImage* image,
                               uint32_t opacity, BlendContext& blend);
   void DrawEdge(CImage* image, const IRect& clip, FPoint from, FPoint to);
+  // The two dash colours of an edge in `colour` at an overlay alpha of `strength`.
+  static void EdgeColours(uint32_t colour, uint32_t strength, uint32_t* lighter, uint32_t* darker);
 
   // ---- State ----
   // Shown, with a target and a callback.

@@ -81,12 +81,17 @@ bool SamePoint(const FPoint& a, const FPoint& b) { return a.x == b.x && a.y == b
 
 }  // namespace
 
+void CXFormOverlayManager::EdgeColours(uint32_t colour, uint32_t strength, uint32_t* lighter,
+                                       uint32_t* darker) {
+  *lighter = ScaleAlpha(Lighter(colour), strength + 1);
+  *darker = ScaleAlpha(Darker(colour), strength + 1);
+}
+
 void CXFormOverlayManager::DrawEdge(CImage* image, const IRect& clip, FPoint from, FPoint to) {
-  const uint32_t strength = live_ != 0 ? alpha_ / 3 : alpha_;
-  const uint32_t k = strength + 1;
+  uint32_t lighter = 0, darker = 0;
+  EdgeColours(colour_, live_ != 0 ? alpha_ / 3 : alpha_, &lighter, &darker);
   // A segment that misses the clip answers 2: nothing to draw there.
-  (void)DrawDashedLine(ScaleAlpha(Lighter(colour_), k), ScaleAlpha(Darker(colour_), k), from, to,
-                       clip, image);
+  (void)DrawDashedLine(lighter, darker, from, to, clip, image);
 }
 
 gCStatus CXFormOverlayManager::DrawOverlay(void* context, CWidget*, const IRect& clip,

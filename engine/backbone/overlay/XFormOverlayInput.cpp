@@ -195,13 +195,15 @@ gCStatus CXFormOverlayManager::DragPart(CWidget* widget, CWidget*& handledBy, IP
     drag_.part = HitTestPart({static_cast<float>(local.x), static_cast<float>(local.y)});
     if (drag_.part == kXFormPartNone) {
       void* released = target_;
+      // The tool of the press, before the end brings the previous one back.
+      CanvasTool* tool = canvas_->GetCurrentTool();
+      const bool moveTool =
+          tool != nullptr && tool->GetToolId() == static_cast<uint32_t>(kToolMove);
+      const bool idle = moveTool && tool->GetMode() == 0;
       Apply();
-      bool take = true;
-      if (CanvasTool* tool = canvas_->GetCurrentTool()) {
-        if (tool->GetToolId() == static_cast<uint32_t>(kToolMove))
-          take = tool->GetMode() == 0 && static_cast<void*>(canvas_->GetCurrentLayer()) == released;
-      }
-      if (take) handledBy = widget;
+      // The move tool gets the press, unless it would only pick up the object just let go.
+      if (!moveTool || (idle && static_cast<void*>(canvas_->GetCurrentLayer()) == released))
+        handledBy = widget;
       return kStatusOk;
     }
     handledBy = widget;
