@@ -5,7 +5,7 @@
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/detail/MessageParam.h"
-#include "engine/backbone/detail/OverlayModal.h"
+#include "engine/backbone/detail/OverlayWidgets.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
 #include "engine/tools/base/ToolIds.h"
@@ -149,18 +149,7 @@ void CXFormOverlayManager::TakeAccentColour(uint32_t accent) {
 }
 
 FPoint CXFormOverlayManager::CanvasToWidget(FPoint point) const {
-  if (canvas_ == nullptr) return point;
-  canvas_->CanvasToView(&point);
-  CWidget* view = canvas_->GetViewWidget();
-  CWidget* widget = GetWidget();
-  if (view != nullptr && widget != nullptr && view != widget) {
-    IPoint origin{0, 0};
-    view->LocalToRoot(origin);
-    widget->RootToLocal(origin);
-    point.x += static_cast<float>(origin.x);
-    point.y += static_cast<float>(origin.y);
-  }
-  return point;
+  return CanvasToOverWidget(canvas_, GetWidget(), point);
 }
 
 FPoint CXFormOverlayManager::WidgetToCanvas(FPoint point) const {

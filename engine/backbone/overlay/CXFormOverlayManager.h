@@ -146,6 +146,9 @@ class CXFormOverlayManager : public EngineTransformOverlay {
   FPoint CanvasToWidget(FPoint point) const;
   FPoint WidgetToCanvas(FPoint point) const;
   bool Ready() const { return canvas_ != nullptr && GetWidget() != nullptr; }
+  // While the highlight's editor runs it has the pointer: wheel, gesture and right-button
+  // events are taken and dropped.
+  bool HighlightTakes(CWidget* widget, CWidget*& handledBy) const;
   void HeldMove();
   // Whether a modal loop of this transform may go on.
   bool LoopGoesOn(void* target) const;

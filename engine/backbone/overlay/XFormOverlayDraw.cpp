@@ -148,10 +148,7 @@ gCStatus CXFormOverlayManager::OnRightButtonDown(void* context, CWidget* widget,
                                                  CWidget*& handledBy, IPoint point) {
   auto* self = static_cast<CXFormOverlayManager*>(context);
   if (self == nullptr) return kStatusOk;
-  if (self->highlight_.GetEditing() != 0) {
-    handledBy = widget;
-    return kStatusOk;
-  }
+  if (self->HighlightTakes(widget, handledBy)) return kStatusOk;
   if (!self->IsActive() || !self->Ready()) return kStatusOk;
   handledBy = widget;
   if (self->HitTestPart({static_cast<float>(point.x), static_cast<float>(point.y)}) ==

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/backbone/detail/OverlayModal.h"
+#include "engine/backbone/detail/OverlayWidgets.h"
 #include "engine/backbone/overlay/CXFormOverlayManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasTool.h"
@@ -80,6 +80,12 @@ bool Convex(const FPoint c[4]) {
 FPoint Centre(const FRect& b) { return {(b.left + b.right) * 0.5f, (b.top + b.bottom) * 0.5f}; }
 
 }  // namespace
+
+bool CXFormOverlayManager::HighlightTakes(CWidget* widget, CWidget*& handledBy) const {
+  if (highlight_.GetEditing() == 0) return false;
+  handledBy = widget;
+  return true;
+}
 
 float CXFormOverlayManager::HandleTurns() const {
   return record_.rotation + (canvas_ != nullptr ? canvas_->GetRotation() : 0.0f);
@@ -374,10 +380,7 @@ gCStatus CXFormOverlayManager::OnWheel(void* context, CWidget* widget, CWidget*&
                                        IPoint point, IPoint wheel) {
   auto* self = static_cast<CXFormOverlayManager*>(context);
   if (self == nullptr) return kStatusOk;
-  if (self->highlight_.GetEditing() != 0) {
-    handledBy = widget;
-    return kStatusOk;
-  }
+  if (self->HighlightTakes(widget, handledBy)) return kStatusOk;
   if (!self->IsActive() || !self->Ready()) return kStatusOk;
   if (self->HitTestPart({static_cast<float>(point.x), static_cast<float>(point.y)}) ==
       kXFormPartNone)
@@ -412,10 +415,7 @@ gCStatus CXFormOverlayManager::OnGesture(void* context, CWidget* widget, CWidget
                                          IPoint, const GestureRecord* gesture, uint32_t phase) {
   auto* self = static_cast<CXFormOverlayManager*>(context);
   if (self == nullptr || gesture == nullptr) return kStatusOk;
-  if (self->highlight_.GetEditing() != 0) {
-    handledBy = widget;
-    return kStatusOk;
-  }
+  if (self->HighlightTakes(widget, handledBy)) return kStatusOk;
   if (!self->IsActive() || !self->Ready()) return kStatusOk;
   handledBy = widget;
   CCanvas* canvas = self->canvas_;

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/backbone/detail/OverlayModal.h"
+#include "engine/backbone/detail/OverlayWidgets.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/Geometry.h"
@@ -63,20 +63,7 @@ bool CPaintSymmetryManager::GuidesShowing() const {
 }
 
 FPoint CPaintSymmetryManager::CentreInView() const {
-  FPoint c = CentreInCanvas();
-  if (canvas_ == nullptr) return c;
-  canvas_->CanvasToView(&c);
-  // From the view widget's frame into the guide widget's, which lies over it.
-  CWidget* view = canvas_->GetViewWidget();
-  CWidget* guide = GetGuideWidget();
-  if (view != nullptr && guide != nullptr && view != guide) {
-    IPoint origin{0, 0};
-    view->LocalToWindow(origin);
-    guide->WindowToLocal(origin);
-    c.x += static_cast<float>(origin.x);
-    c.y += static_cast<float>(origin.y);
-  }
-  return c;
+  return CanvasToOverWidget(canvas_, GetGuideWidget(), CentreInCanvas());
 }
 
 uint32_t CPaintSymmetryManager::GuideLineColour() const {

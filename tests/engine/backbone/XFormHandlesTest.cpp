@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "XFormHandleImage.h"
 #include "XFormTestSupport.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "framework/image/CImNav.h"
@@ -21,18 +22,6 @@ constexpr uint32_t kRight = 0xFFFFFF01u;
 constexpr uint32_t kLeft = 0xFFFFFF00u;
 constexpr uint32_t kUp = 0xFFFFFF02u;
 constexpr uint32_t kDown = 0xFFFFFF03u;
-
-// A square handle image: light inside, dark rim.
-CImage* HandleImage(int32_t side) {
-  auto* image = new CImage(side, side);
-  CImNav nav(image);
-  for (int32_t y = 0; y < side; ++y)
-    for (int32_t x = 0; x < side; ++x)
-      nav.Row(y)[x] =
-          (x == 0 || y == 0 || x == side - 1 || y == side - 1) ? 0xFF203040u : 0xFFF0F0F0u;
-  nav.Release();
-  return image;
-}
 
 class XFormHandles : public XFormStand {
  protected:

@@ -2,7 +2,7 @@
 // button down: each follows the pointer and ends with the release, the transform's end, the
 // widget leaving the modal stack or the program quitting.
 #include "XFormTestSupport.h"
-#include "engine/backbone/detail/OverlayModal.h"
+#include "engine/backbone/detail/OverlayWidgets.h"
 
 namespace xform60test {
 namespace {

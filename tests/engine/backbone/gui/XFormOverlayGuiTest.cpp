@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backbone/XFormHandleImage.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/overlay/CXFormOverlayManager.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -37,17 +38,6 @@ constexpr uint32_t kPaper = 0xFFF4F0E6u;
 constexpr IRect kObject{70, 50, 170, 110};
 constexpr uint32_t kObjectColour = 0xFFE07020u;
 
-CImage* HandleImage(int32_t side) {
-  auto* image = new CImage(side, side);
-  CImNav nav(image);
-  for (int32_t y = 0; y < side; ++y)
-    for (int32_t x = 0; x < side; ++x)
-      nav.Row(y)[x] =
-          (x == 0 || y == 0 || x == side - 1 || y == side - 1) ? 0xFF203040u : 0xFFF8F8F8u;
-  nav.Release();
-  return image;
-}
-
 gCStatus Quiet(void*, uint64_t, CXFormParams*, int32_t) { return kStatusOk; }
 
 class OverlayApp : public CApp {
@@ -75,7 +65,7 @@ class OverlayApp : public CApp {
     (void)overlay.HandleMessage(engine_msg::kCanvasChanged, 0, reinterpret_cast<uintptr_t>(&canvas),
                                 1);  // takes the canvas
     overlay.AttachBackdrop(overlayWidget);
-    overlay.SetHandleImages(HandleImage(9), HandleImage(7));
+    overlay.SetHandleImages(xform60test::HandleImage(9), xform60test::HandleImage(7));
     CXFormParams record;
     record.flags = 15;
     record.bounds = {static_cast<float>(kObject.left), static_cast<float>(kObject.top),
@@ -146,8 +136,8 @@ TEST(XFormOverlayGui, TheOutlineAndItsHandlesShowAroundTheObject) {
   EXPECT_FLOAT_EQ(bottomRight.x, static_cast<float>(v.left + kObject.right));
   const int32_t cx = static_cast<int32_t>(std::lround(topLeft.x));
   const int32_t cy = static_cast<int32_t>(std::lround(topLeft.y));
-  EXPECT_EQ(at(cx, cy), 0xFFF8F8F8u) << "the corner handle's face";
-  EXPECT_EQ(at(cx - 4, cy - 4), 0xFF203040u) << "its rim";
+  EXPECT_EQ(at(cx, cy), xform60test::kHandleFace) << "the corner handle's face";
+  EXPECT_EQ(at(cx - 4, cy - 4), xform60test::kHandleRim) << "its rim";
   // Along the top edge between the handles, dashes over the paper.
   int32_t changed = 0;
   for (int32_t x = cx + 8; x < cx + 40; ++x)
