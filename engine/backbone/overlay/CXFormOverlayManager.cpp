@@ -99,7 +99,8 @@ CWidget* CXFormOverlayManager::GetWidget() const {
 
 void CXFormOverlayManager::ReleaseImages() {
   if (cornerImage_ != nullptr && cornerImage_->GetPooled() == 0) delete cornerImage_;
-  if (edgeImage_ != nullptr && edgeImage_->GetPooled() == 0) delete edgeImage_;
+  if (edgeImage_ != nullptr && edgeImage_ != cornerImage_ && edgeImage_->GetPooled() == 0)
+    delete edgeImage_;
   cornerImage_ = nullptr;
   edgeImage_ = nullptr;
 }
@@ -121,13 +122,13 @@ void CXFormOverlayManager::AttachBackdrop(CWidget* widget) {
 
 void CXFormOverlayManager::SetHandleImages(CImage* cornerImage, CImage* edgeImage) {
   UpdateOutline(0);
-  if (cornerImage_ != cornerImage && edgeImage_ != cornerImage) {
-    if (cornerImage_ != nullptr && cornerImage_->GetPooled() == 0 && cornerImage_ != edgeImage)
-      delete cornerImage_;
-  }
-  if (edgeImage_ != edgeImage && edgeImage_ != cornerImage && edgeImage_ != cornerImage_) {
-    if (edgeImage_ != nullptr && edgeImage_->GetPooled() == 0) delete edgeImage_;
-  }
+  // An old image given again stays; one image in both places is deleted once.
+  auto release = [&](CImage* old) {
+    if (old != nullptr && old != cornerImage && old != edgeImage && old->GetPooled() == 0)
+      delete old;
+  };
+  release(cornerImage_);
+  if (edgeImage_ != cornerImage_) release(edgeImage_);
   cornerImage_ = cornerImage;
   edgeImage_ = edgeImage;
   UpdateOutline(1);

@@ -5,6 +5,7 @@
 #include "XFormTestSupport.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "framework/image/CImage.h"
 #include "platform/Clock.h"
 
 namespace xform60test {
@@ -246,6 +247,41 @@ TEST_F(XFormProtocol, WithoutAWidgetTheObjectIsStillLetGo) {
   EXPECT_EQ(bare.HandleMessage(0xFF001167, 0, 0, 1), 0);
   EXPECT_EQ(second.Phases(), (Phases{0, 11, 1}));
   EXPECT_EQ(bare.GetTarget(), nullptr);
+}
+
+TEST_F(XFormProtocol, ALayerGoingAwayIsLetGoWithoutACall) {
+  CLayerBase* layer = Canvas().GetCurrentLayer();
+  ASSERT_NE(layer, nullptr);
+  int called = 0;
+  static int* counter = nullptr;
+  counter = &called;
+  auto note = [](void*, uint64_t, CXFormParams*, int32_t) -> gCStatus {
+    ++*counter;
+    return kStatusOk;
+  };
+  ASSERT_EQ(Xf().BeginTransform(Rect(), note, layer, 0), kStatusOk);
+  ASSERT_EQ(called, 1);
+  Xf().EndTransformOf(nullptr);
+  EXPECT_TRUE(Xf().IsActive()) << "another layer leaves it alone";
+  Xf().EndTransformOf(layer);
+  EXPECT_EQ(called, 1) << "nothing calls into the layer being freed";
+  EXPECT_FALSE(Xf().IsActive());
+  EXPECT_EQ(Xf().GetTarget(), nullptr);
+  EXPECT_EQ(CurrentToolId(), 4900u);
+}
+
+TEST_F(XFormProtocol, HandleImagesAreTheOverlaysUnlessPooled) {
+  CImage* pooled = new CImage(4, 4);
+  pooled->SetPooled(1);
+  // Both places one image, then replaced: deleted once (the sanitizer would see a second).
+  CImage* both = new CImage(5, 5);
+  Xf().SetHandleImages(both, both);
+  Xf().SetHandleImages(pooled, new CImage(3, 3));
+  EXPECT_EQ(Xf().GetCornerImage(), pooled);
+  Xf().SetHandleImages(pooled, nullptr);
+  engine.reset();  // the pooled image stays its pool's
+  EXPECT_EQ(pooled->GetWidth(), 4);
+  delete pooled;
 }
 
 TEST_F(XFormProtocol, ShortcutsRunOnlyTheViewCommands) {
