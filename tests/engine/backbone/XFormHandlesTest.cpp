@@ -376,6 +376,34 @@ TEST_F(XFormHandles, ARightPressOffTheObjectEndsTheTransform) {
   EXPECT_TRUE(menuHost.menus.empty());
 }
 
+TEST_F(XFormHandles, AMoveRepaintsTheOldOutlineAndTheNewButNotTheInside) {
+  Xf().SetHandleImages(HandleImage(15), nullptr);
+  Owner owner(&calls, "a");
+  Begin(owner, Rect());
+  backdrop->SuspendUpdate(1);
+  backdrop->ClearInvalidRegion();
+  scripted->shift = true;
+  Key(kRight);
+  scripted->shift = false;
+  auto invalid = [&](int32_t x, int32_t y) {
+    for (const IRect& r : backdrop->InvalidRegion())
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+  };
+  struct Case {
+    int32_t x, y;
+    bool repainted;
+  };
+  const Case cases[] = {
+      {50, 50, true},   {60, 50, true},    // the left edge before and after
+      {100, 25, true},  {100, 75, true},   // top and bottom
+      {42, 17, true},   {68, 33, true},    // the old and the new corner handle, 15 wide
+      {100, 50, false}, {200, 50, false},  // inside, and clear of the outline
+  };
+  for (const Case& c : cases) EXPECT_EQ(invalid(c.x, c.y), c.repainted) << c.x << ", " << c.y;
+  backdrop->SuspendUpdate(0);
+}
+
 TEST_F(XFormHandles, EdgesAreDrawnInALighterAndADarkerDash) {
   struct Case {
     uint32_t strength;

@@ -48,6 +48,7 @@ void XFormStand::SetUp() {
   (void)viewWidget->SetSize(400, 300, 0);
   overlay = new CCoWidget();
   (void)overlay->SetSize(400, 300, 0);
+  overlay->SetVisible(1, 0);
   ASSERT_EQ(backdrop->AddChild(viewWidget, 0), kStatusOk);
   ASSERT_EQ(backdrop->AddChild(overlay, 0), kStatusOk);
   ASSERT_EQ(Canvas().AttachView(viewWidget), kStatusOk);
