@@ -302,7 +302,7 @@ void CXFormOverlayManager::SetShown(uint32_t shown, uint32_t update) {
 }
 
 void CXFormOverlayManager::UpdateClient(bool gridSnap) {
-  if ((GetSnapOffset() & 1u) != 0) {
+  if (GetSnapOffset() == 1) {
     record_.offset.x = RoundAwayF(record_.offset.x);
     record_.offset.y = RoundAwayF(record_.offset.y);
   }

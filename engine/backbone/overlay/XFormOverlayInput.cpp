@@ -176,10 +176,10 @@ gCStatus CXFormOverlayManager::OnLeftButtonDown(void* context, CWidget* widget, 
       self->HitTestPart({static_cast<float>(point.x), static_cast<float>(point.y)});
   void* target = self->target_;
   (void)self->DragPart(widget, handledBy, press, 0);  // every grab answers 0
-  if (part == kXFormPartNone || app == nullptr) return kStatusOk;
+  if (part == kXFormPartNone) return kStatusOk;
   // No release may come once the program quits, the transform ends or the widget leaves the
   // stack: each ends the loop.
-  while (app->IsPrimaryDown() != 0 && self->LoopGoesOn(target)) {
+  while (app != nullptr && app->IsPrimaryDown() != 0 && self->LoopGoesOn(target)) {
     IPoint p;
     app->GetPointerPosition(p);
     if (CWidget* backdrop = widget->GetBackdrop()) backdrop->WindowToLocal(p);
