@@ -95,6 +95,19 @@ TEST_F(XFormHandles, ACornerBoxReachesTenPixelsWithoutAnImage) {
   EXPECT_EQ(Part(100, 16), 1);
 }
 
+TEST_F(XFormHandles, FreeCornersTellInsideFromNearWhicheverWayTheViewTurnsThem) {
+  Owner owner(&calls, "a");
+  Begin(owner, Rect(7 | 64));
+  for (const uint32_t flip : {0u, 1u}) {
+    Canvas().SetFlipHorizontal(flip);
+    Xf().UpdateOutline(0);
+    EXPECT_EQ(Part(100, 50), kXFormPartInside) << flip;
+    EXPECT_EQ(Part(100, 10), kXFormPartNear) << flip;
+    EXPECT_EQ(Part(100, 0), kXFormPartNone) << flip;
+  }
+  Canvas().SetFlipHorizontal(0);
+}
+
 TEST_F(XFormHandles, DraggingAHandleScalesAboutThePivot) {
   struct Case {
     uint32_t flags;
