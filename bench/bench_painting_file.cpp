@@ -256,6 +256,7 @@ struct Fixture {
     CLayerManager& layers = engine.canvas.GetLayerManager();
     while (layers.GetLayerCount() < kLayers)
       if (layers.AddLayer(0, 0, kLayerPaint, layers.GetLayerCount(), 0) != 0) std::abort();
+    // Every processor works for the program, as the application sets it up.
     WorkerJob::SetWorkerCount(static_cast<int32_t>(plat::WorkerPool::ProcessorCount()));
     for (int32_t i = 0; i < kLayers; ++i) {
       auto* layer = dynamic_cast<CLayer*>(layers.GetLayer(i));
@@ -263,7 +264,6 @@ struct Fixture {
       PaintLayer(layer, i);
       rgba.push_back(LayerColours(layer));
     }
-    WorkerJob::SetWorkerCount(1);
     // The display image the previews are made of: the layers over white paper.
     uint8_t* first = nullptr;
     if (engine.canvas.GetDisplayImage()->LockAll(&first) != 0 || !first) std::abort();
