@@ -1,7 +1,9 @@
-// Saving and opening a 4096 x 4096 painting of four paint layers (strokes over a grain), the
-// save complete with its previews and the fsync of the atomic write. The peer in the same run:
-// libpng at level 3, the program's PNG setting, encoding and decoding the four layers' colours
-// as 4096 x 4096 RGBA images. Counters give the painting file's bytes against the PNGs'.
+// Saving and opening a 4096 x 4096 painting of four paint layers, painted with the oil brush and
+// the crayon over a grain, as the document does both: the save with its layers paged out and in,
+// its previews and the fsync of the atomic write; the open with the shown layers resident at
+// its end. The peer in the same run: libpng at level 3, the program's PNG setting, encoding and
+// decoding the four layers' colours, taken from the cells, as 4096 x 4096 RGBA images. Counters
+// give the painting file's bytes, and each plane's, against the PNGs'.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
