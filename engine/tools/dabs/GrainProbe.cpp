@@ -56,6 +56,14 @@ const int16_t* Weights() {
   return table.values;
 }
 
+int64_t StrongestWeight() {
+  static const int64_t strongest = [] {
+    const int16_t* weights = Weights();
+    return int64_t{*std::max_element(weights, weights + kGaussianFalloffSize)};
+  }();
+  return strongest;
+}
+
 // One cell of the walk, at scaled squared distance d inside the disc; `weigh` gives the
 // fall-off's 8.8 weight at a rounded distance.
 template <typename Weigh>
@@ -157,18 +165,7 @@ struct ProbeScratch {
 
 thread_local ProbeScratch tProbeScratch;
 
-// Eight lanes of the interpolation down the grain, as GrainSampler::Lerp does it.
 #if defined(__SSE2__)
-inline __m128i LerpLanes(__m128i a, __m128i b, __m128i f) {
-  const __m128i d = _mm_sub_epi16(b, a);
-  const __m128i sign = _mm_srai_epi16(d, 15);
-  const __m128i size = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
-  // size x f is at most 255 x 255: the low 16 bits hold it whole.
-  const __m128i step =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
-  return _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(step, sign), sign));
-}
-
 // The largest or smallest of eight lanes, by halving.
 template <typename Pick>
 inline uint32_t ReduceLanes(__m128i v, Pick pick) {
@@ -218,6 +215,7 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
 
   const int16_t* weights = Weights();
   auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
+  const int64_t strongestAnywhere = StrongestWeight();
   const DiscTerms t(disc);
   GrainExtremes e;
   const LeftPhase phase{head.left, grain.PhaseU(head.left)};
@@ -255,7 +253,8 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
       uint16_t g[8];
       uint32_t high = 0, low = 255;
 #if defined(__SSE2__)
-      const __m128i v = LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x)),
+      const __m128i v =
+          GrainSampler::LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x)),
                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x)),
                                   _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
@@ -273,16 +272,19 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
         low = std::min<uint32_t>(low, g[i]);
       }
 #endif
+      const bool rising = grain.Strength() >= 0;
+      const int64_t most = grain.Scale(rising ? high : low);
+      const int64_t least = grain.Scale(rising ? low : high);
+      // A run that no weight could move is passed before its distances are worked out: a
+      // move grows with the weight, so none at the table's strongest means none at all.
+      if (e.highest != 0 && !Moves(e, most, least, strongestAnywhere)) continue;
       // No cell of the run pulls harder than the one nearest the centre.
       const int32_t last = x + lanes - 1;
       const int32_t near0 = std::clamp(nearest, x, last);
       const int32_t near1 = std::min(near0 + 1, last);
       const int64_t strongest =
           weigh(static_cast<int32_t>(std::fmin(t.At(near0, dy2), t.At(near1, dy2)) + 0.5));
-      const bool rising = grain.Strength() >= 0;
-      if (e.highest != 0 &&
-          !Moves(e, grain.Scale(rising ? high : low), grain.Scale(rising ? low : high), strongest))
-        continue;
+      if (e.highest != 0 && !Moves(e, most, least, strongest)) continue;
       for (int32_t i = 0; i < lanes; ++i) {
         const int64_t gi = grain.Scale(g[i]);
         // The distance is worked out only for a cell that may pull.

@@ -5,6 +5,10 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The paper grain as the dab kernels read it: texel positions in 16.16 fixed point, wrapped
 // at the grain's edges, centred on the canvas and moved by the paper offset so the painted
 // grain lines up with the grain the renderer shows. Positions are 64-bit and reduced by the
@@ -68,6 +72,37 @@ class GrainSampler {
     return Scale(Lerp(Lerp(rows.top[col], rows.top[col1], fu),
                       Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv));
   }
+  // Value at `count` cells of a canvas row from phase u on, into `out`; the phase after them.
+  int64_t FillRow(const Rows& rows, int64_t u, int32_t count, int32_t* out) const {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if (stepU_ == 0x10000 && (u & 0xFFFF) == 0) {
+      // A texel a cell, each cell on its texel: the blend across leaves the texel as it is,
+      // and eight cells read eight texels in a row wherever the row does not wrap.
+      const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(rows.fv));
+      const __m128i zero = _mm_setzero_si128();
+      int32_t col = static_cast<int32_t>(u >> 16);
+      alignas(16) uint16_t g[8];
+      for (; k < count; col = col + 1 == width_ ? 0 : col + 1) {
+        if (count - k >= 8 && col + 8 <= width_) {
+          const __m128i top = _mm_unpacklo_epi8(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows.top + col)), zero);
+          const __m128i bottom = _mm_unpacklo_epi8(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows.bottom + col)), zero);
+          _mm_store_si128(reinterpret_cast<__m128i*>(g), LerpLanes(top, bottom, fv));
+          for (int32_t i = 0; i < 8; ++i) out[k + i] = Scale(g[i]);
+          k += 8;
+          col += 7;  // the loop's step takes the eighth
+          continue;
+        }
+        out[k++] = Scale(Lerp(rows.top[col], rows.bottom[col], rows.fv));
+      }
+      return int64_t{col} << 16;
+    }
+#endif
+    for (; k < count; ++k, u = NextU(u)) out[k] = Value(rows, u);
+    return u;
+  }
   // A texel row's values along a canvas row, interpolated across: the first half of Value.
   uint32_t Across(const uint8_t* row, int64_t u) const {
     const int32_t col = static_cast<int32_t>(u >> 16);
@@ -96,6 +131,18 @@ class GrainSampler {
     return static_cast<uint32_t>(static_cast<int32_t>(a) +
                                  ((static_cast<int32_t>(step) ^ sign) - sign));
   }
+#if defined(__SSE2__)
+  // Lerp in eight 16-bit lanes of bytes.
+  static __m128i LerpLanes(__m128i a, __m128i b, __m128i f) {
+    const __m128i d = _mm_sub_epi16(b, a);
+    const __m128i sign = _mm_srai_epi16(d, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+    // size x f is at most 255 x 255: the low 16 bits hold it whole, and the rounding too.
+    const __m128i step =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
+    return _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(step, sign), sign));
+  }
+#endif
 
  private:
   static int64_t Wrap(int64_t p, int64_t period) {
