@@ -141,20 +141,22 @@ void Cover(const GrainSampler& grain, const LeftPhase& left, AcrossRow* row, con
   }
 }
 
-// Room for two texel rows across the head, kept by each thread for its next probe.
+// Room kept by each thread for its next probe: two texel rows across the head, and the
+// column terms of the distances.
+template <typename T>
 struct ProbeScratch {
-  uint16_t* data = nullptr;
+  T* data = nullptr;
   int64_t capacity = 0;
   ProbeScratch() = default;
   ProbeScratch(const ProbeScratch&) = delete;
   ProbeScratch& operator=(const ProbeScratch&) = delete;
   ~ProbeScratch() { gCFree(data); }
-  uint16_t* Take(int64_t count) {
+  T* Take(int64_t count) {
     if (count > capacity) {
-      auto* grown = static_cast<uint16_t*>(gCAlloc(static_cast<uint64_t>(count) * 2u));
+      auto* grown = static_cast<T*>(gCAlloc(static_cast<uint64_t>(count) * sizeof(T)));
       if (!grown) return nullptr;
       // Zeroed: a run's last lanes read past the columns filled.
-      std::memset(grown, 0, static_cast<size_t>(count) * 2u);
+      std::memset(static_cast<void*>(grown), 0, static_cast<size_t>(count) * sizeof(T));
       gCFree(data);
       data = grown;
       capacity = count;
@@ -163,7 +165,8 @@ struct ProbeScratch {
   }
 };
 
-thread_local ProbeScratch tProbeScratch;
+thread_local ProbeScratch<uint16_t> tProbeScratch;
+thread_local ProbeScratch<double> tColumnScratch;
 
 #if defined(__SSE2__)
 // The largest or smallest of eight lanes, by halving.
@@ -208,7 +211,8 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
   // Eight lanes of slack after each row: the last run of a row reads whole lanes.
   const int64_t stride = width + 8;
   uint16_t* scratch = tProbeScratch.Take(2 * stride);
-  if (!scratch) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
+  double* columnTerms = tColumnScratch.Take(width);
+  if (!scratch || !columnTerms) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
   AcrossRow across[2];
   across[0].values = scratch;
   across[1].values = scratch + stride;
@@ -217,6 +221,12 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
   auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
   const int64_t strongestAnywhere = StrongestWeight();
   const DiscTerms t(disc);
+  // A cell's distance is its column's term plus its row's, summed as DiscTerms::At sums them:
+  // the column terms are the same on every row.
+  for (int32_t x = head.left; x < head.right; ++x)
+    columnTerms[x - head.left] = (x - t.hx) * (x - t.hx) * t.k2;
+  const double* column = columnTerms - head.left;
+  auto at = [column](int32_t x, double dy2) { return column[x] + dy2; };
   GrainExtremes e;
   const LeftPhase phase{head.left, grain.PhaseU(head.left)};
   int64_t down = grain.PhaseV(head.top + firstRow);
@@ -226,8 +236,8 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
     int32_t left = 0, right = 0;
     if (!RowReach(head, t, dy2, &left, &right)) continue;
     // The cells inside the disc form one run: the distance grows with |x - hx| on either side.
-    while (left < right && !(t.At(left, dy2) < kDiscLimit)) ++left;
-    while (right > left && !(t.At(right - 1, dy2) < kDiscLimit)) --right;
+    while (left < right && !(at(left, dy2) < kDiscLimit)) ++left;
+    while (right > left && !(at(right - 1, dy2) < kDiscLimit)) --right;
     if (left >= right) continue;
 
     const GrainSampler::Rows texels = grain.RowsAt(down);
@@ -283,12 +293,12 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
       const int32_t near0 = std::clamp(nearest, x, last);
       const int32_t near1 = std::min(near0 + 1, last);
       const int64_t strongest =
-          weigh(static_cast<int32_t>(std::fmin(t.At(near0, dy2), t.At(near1, dy2)) + 0.5));
+          weigh(static_cast<int32_t>(std::min(at(near0, dy2), at(near1, dy2)) + 0.5));
       if (e.highest != 0 && !Moves(e, most, least, strongest)) continue;
       for (int32_t i = 0; i < lanes; ++i) {
         const int64_t gi = grain.Scale(g[i]);
         // The distance is worked out only for a cell that may pull.
-        if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, t.At(x + i, dy2), weigh);
+        if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, at(x + i, dy2), weigh);
       }
     }
   }
