@@ -53,12 +53,16 @@ struct Grain {
   int32_t side, strength, inverseScale;
 };
 
-// None, whole texels (the eight-cell reads, a side that wraps mid-run), fractional and coarse
-// steps, and an inverted grain.
+// None, whole texels (the eight-cell reads, a side that wraps mid-run, an inverted grain and a
+// strength past 16 bits), fractional and coarse steps.
 const Grain kGrains[] = {
-    {"no grain", 64, 0, 65536},        {"whole texels", 64, 300, 65536},
-    {"odd side", 37, 256, 65536},      {"fractional steps", 48, -300, 90000},
+    {"no grain", 64, 0, 65536},
+    {"whole texels", 64, 300, 65536},
+    {"odd side", 37, 256, 65536},
+    {"fractional steps", 48, -300, 90000},
     {"coarse steps", 29, 400, 196608},
+    {"inverted whole texels", 40, -256, 65536},
+    {"strong whole texels", 64, 70000, 65536},
 };
 
 // What a pass of quads left: the cells, the dirty rows, and what each dab was handed.
