@@ -301,12 +301,31 @@ struct CPencilNew::DabTerms {
     return lastSine;
   }
 
+  // The lead's weight depends on the sine and the place across alone; the place across repeats
+  // along every row of a straight quad.
+  uint64_t lastLeadKey = 0;
+  float lastLead = 0.0f;
+  bool leadKnown = false;
+
   float Lead(float u, float v) {
     float s = 1.0f;
     if (penDown) {
       const float a = travelFrom + (travelTo - travelFrom) * u;
       s = Sine(azimuth - a);
     }
+    uint32_t sBits, vBits;
+    std::memcpy(&sBits, &s, sizeof sBits);
+    std::memcpy(&vBits, &v, sizeof vBits);
+    const uint64_t key = uint64_t{sBits} << 32 | vBits;
+    if (!leadKnown || key != lastLeadKey) {
+      lastLead = LeadAt(s, v);
+      lastLeadKey = key;
+      leadKnown = true;
+    }
+    return lastLead;
+  }
+
+  float LeadAt(float s, float v) const {
     const bool mirrored = (penDown && s <= 0.0f) || alternate;
     const float w = mirrored ? 1.0f - v : v;
     const float as = std::fabs(s);
