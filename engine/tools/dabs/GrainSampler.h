@@ -45,11 +45,22 @@ class GrainSampler {
     v += stepV_;
     return v >= periodV_ ? v - periodV_ : v;
   }
-  // PhaseU(x + cells) from u = PhaseU(x), dividing only when the sum passes the period.
+  // PhaseU(x + cells) from u = PhaseU(x), dividing only when the sum passes the period twice.
   int64_t PhaseUAfter(int64_t u, int32_t x, int32_t cells) const {
     if (cells < 0 || cells > 0xFFFF || periodU_ > (int64_t{1} << 46)) return PhaseU(x + cells);
     const int64_t w = u + cells * stepU_;
-    return w < periodU_ ? w : w % periodU_;
+    if (w < periodU_) return w;
+    return w - periodU_ < periodU_ ? w - periodU_ : w % periodU_;
+  }
+  // PhaseU(to) from u = PhaseU(from) for a nearby column, by steps rather than a division: the
+  // rows of a quad start a few cells apart.
+  int64_t PhaseUNear(int64_t u, int32_t from, int32_t to) const {
+    const int64_t cells = int64_t{to} - from;
+    if (cells < -16 || cells > 16) return PhaseU(to);
+    int64_t w = u + cells * stepU_;
+    while (w < 0) w += periodU_;
+    while (w >= periodU_) w -= periodU_;
+    return w;
   }
   // The two texel rows a phase down the grain falls between, and the fraction between them:
   // the same for every cell of a canvas row.

@@ -187,6 +187,9 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const IRect origin = cells.GetRect();
   const LoadWindowScope loadWindows(this);
   const FPoint edgeTurn{q.e.x - q.ep.x, q.e.y - q.ep.y};
+  constexpr int32_t kNoColumn = INT32_MIN;
+  int64_t rowV = 0, rowU = 0;
+  int32_t rowVAt = kNoColumn, rowUAt = kNoColumn;
   RunScratch runScratch;
 
   for (int32_t y = rowFrom; y < rowTo; ++y) {
@@ -262,9 +265,18 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     const float dAcross = span != 0.0f ? (end.across - start.across) / span : 0.0f;
     const uint16_t* maskRow = mask && y < mask->GetHeight() ? mask->Row(y) : nullptr;
     const int32_t maskW = mask ? mask->GetWidth() : 0;
-    const GrainSampler::Rows texels =
-        useGrain ? grain.RowsAt(grain.PhaseV(y)) : GrainSampler::Rows{nullptr, nullptr, 0};
-    int64_t u = useGrain ? grain.PhaseU(x0) : 0;
+    GrainSampler::Rows texels{nullptr, nullptr, 0};
+    int64_t u = 0;
+    if (useGrain) {
+      // Stepped from the last painted row's phases: the division of a fresh phase costs more
+      // than a short row's cells.
+      rowV = rowVAt == y - 1 ? grain.NextV(rowV) : grain.PhaseV(y);
+      rowVAt = y;
+      rowU = rowUAt != kNoColumn ? grain.PhaseUNear(rowU, rowUAt, x0) : grain.PhaseU(x0);
+      rowUAt = x0;
+      texels = grain.RowsAt(rowV);
+      u = rowU;
+    }
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
     const RowLine line{start.x, start.along, start.across, dAlong, dAcross, q.ep, edgeTurn};
     PaintCell* run = nullptr;
