@@ -360,7 +360,8 @@ struct CPencilNew::DabTerms {
     float w = Lead(u, v);
     if (phase != kPhaseMiddle) {
       const float c = v - 0.5f;
-      float g, a = 0.0f, bb = 0.3f;
+      // The fade of a stroke's ends: nothing below `low`, full from `high` on.
+      float g, low = 0.0f, high = 0.3f;
       if (phase == kPhaseStart) {
         g = Gauss(3.5f * c) * Gauss(3.5f * Clamp01(1.35f - 1.5f * u));
       } else if (phase == kPhaseEnd) {
@@ -370,14 +371,14 @@ struct CPencilNew::DabTerms {
       } else if (phase == kPhaseTap) {
         w = Lead(u, 0.4f - std::sqrt(c * c + (u - 0.5f) * (u - 0.5f)));
         g = Gauss(3.5f * (u - 0.5f)) * Gauss(3.5f * c);
-        a = 0.3f, bb = 0.63f;
+        low = 0.3f, high = 0.63f;
       } else {
         g = Gauss(3.5f * c) * Gauss(3.5f * u);
       }
-      if (g <= a)
+      if (g <= low)
         w = 0.0f;
-      else if (g < bb)
-        w = w * (g - a) / (bb - a);
+      else if (g < high)
+        w = w * (g - low) / (high - low);
     }
     // Outside the lead nothing is laid and nothing scraped.
     if (!(w > 0.0f)) return;

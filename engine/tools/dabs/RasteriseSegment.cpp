@@ -187,9 +187,9 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const IRect origin = cells.GetRect();
   const LoadWindowScope loadWindows(this);
   const FPoint edgeTurn{q.e.x - q.ep.x, q.e.y - q.ep.y};
-  constexpr int32_t kNoColumn = INT32_MIN;
+  constexpr int32_t kNotYet = INT32_MIN;  // no row painted yet
   int64_t rowV = 0, rowU = 0;
-  int32_t rowVAt = kNoColumn, rowUAt = kNoColumn;
+  int32_t rowVAt = kNotYet, rowUAt = kNotYet;
   RunScratch runScratch;
 
   for (int32_t y = rowFrom; y < rowTo; ++y) {
@@ -272,7 +272,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       // than a short row's cells.
       rowV = rowVAt == y - 1 ? grain.NextV(rowV) : grain.PhaseV(y);
       rowVAt = y;
-      rowU = rowUAt != kNoColumn ? grain.PhaseUNear(rowU, rowUAt, x0) : grain.PhaseU(x0);
+      rowU = rowUAt != kNotYet ? grain.PhaseUNear(rowU, rowUAt, x0) : grain.PhaseU(x0);
       rowUAt = x0;
       texels = grain.RowsAt(rowV);
       u = rowU;
