@@ -1,6 +1,5 @@
 #include "engine/backbone/tracing/CTracingManager.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -9,10 +8,8 @@
 #include "engine/backbone/detail/TracingMapping.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
-#include "framework/core/Interpolation.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
-#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/gCProgress.h"
@@ -28,16 +25,6 @@ constexpr uint32_t kLastPlaybackState = 8;
 
 uint64_t Ptr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// "%g" without the locale, as the recorder's other command lines write reals.
-gCString Real(float value) {
-  char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value),
-                                    std::chars_format::general, 6);
-  gCString out;
-  (void)out.AssignAnsiN(buffer, result.ptr - buffer);  // an exhausted text leaves it empty
-  return out;
-}
-
 }  // namespace
 
 CTracingManager::CTracingManager(CDWXBackbone* engine) : engine_(engine) {}
@@ -47,7 +34,7 @@ CTracingManager::~CTracingManager() {
   image_ = nullptr;
 }
 
-CCanvas* CTracingManager::Canvas() const { return engine_ ? engine_->GetCanvas() : nullptr; }
+CCanvas* CTracingManager::Canvas() const { return engine_ ? engine_->GetCanvas() : canvas_; }
 
 void CTracingManager::Refresh() const {
   if (CCanvas* canvas = Canvas()) canvas->GetUpdater().InvalidateAll(1);
@@ -225,31 +212,18 @@ uint32_t CTracingManager::SampleAtCanvas(const FPoint& p) const {
   CCanvas* canvas = Canvas();
   if (!image_ || definition_.autoTrace == 0 || !canvas) return 0;
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
-  CImNav nav(image_);
-  if (!nav.IsLocked()) return 0;
-  const int32_t w = nav.GetWidth(), h = nav.GetHeight();
-  if (w <= 0 || h <= 0) return 0;
-  const TracingMapping m =
-      MapTracingToCanvas(definition_, canvas->GetWidth(), canvas->GetHeight(), w, h);
-  int64_t px = std::llround(static_cast<double>(m.x.step) * p.x) + m.x.start;
-  int64_t py = std::llround(static_cast<double>(m.y.step) * p.y) + m.y.start;
-  const auto fx = static_cast<uint32_t>((px >> 8) & 255),
-             fy = static_cast<uint32_t>((py >> 8) & 255);
-  if (m.wrap) {
-    // A tiled image has no last column: its neighbour is the next tile's first.
-    px = TracingWrap(px, TracingSpan(w));
-    py = TracingWrap(py, TracingSpan(h));
-    const auto ix = static_cast<int32_t>(px >> 16), iy = static_cast<int32_t>(py >> 16);
-    const int32_t ix1 = ix + 1 == w ? 0 : ix + 1, iy1 = iy + 1 == h ? 0 : iy + 1;
-    const uint32_t* r0 = nav.Row(iy);
-    const uint32_t* r1 = nav.Row(iy1);
-    return BilerpColour(r0[ix], r0[ix1], r1[ix], r1[ix1], fx, fy);
-  }
-  if (px < 0 || py < 0 || (px >> 16) >= w - 1 || (py >> 16) >= h - 1) return 0;
-  const auto ix = static_cast<int32_t>(px >> 16), iy = static_cast<int32_t>(py >> 16);
-  const uint32_t* r0 = nav.Row(iy);
-  const uint32_t* r1 = nav.Row(iy + 1);
-  return BilerpColour(r0[ix], r0[ix + 1], r1[ix], r1[ix + 1], fx, fy);
+  const TracingPixels image(image_);
+  if (image.Empty()) return 0;
+  const TracingMapping m = MapTracingToCanvas(definition_, canvas->GetWidth(), canvas->GetHeight(),
+                                              image.width, image.height);
+  const int64_t px = std::llround(static_cast<double>(m.x.step) * p.x) + m.x.start;
+  const int64_t py = std::llround(static_cast<double>(m.y.step) * p.y) + m.y.start;
+  // A tiled image has no last column: its neighbour is the next tile's first.
+  if (m.wrap)
+    return image.SampleWrapped(TracingWrap(px, TracingSpan(image.width)),
+                               TracingWrap(py, TracingSpan(image.height)));
+  if (px < 0 || py < 0 || (px >> 16) >= image.width - 1 || (py >> 16) >= image.height - 1) return 0;
+  return image.Sample(px, py);
 }
 
 gCStatus CTracingManager::SampleColour(uint32_t* colour, const IPoint& viewPoint) const {
@@ -379,8 +353,8 @@ void CTracingManager::RecordTransform(const XFormParams& state) const {
   EngineScriptManager& script = engine_->GetScriptManager();
   if (script.GetState() != kScriptRecording) return;
   gCString line = script.CommandEventPrefix().Concat(gCString(u"\tCommandID: TracingXForm"));
-  line = line.Concat(gCString(u"\tScale: (")).Concat(Real(state.scaleX));
-  line = line.Concat(gCString(u", ")).Concat(Real(state.scaleY));
+  line = line.Concat(gCString(u"\tScale: (")).Concat(gCString::FromReal(state.scaleX));
+  line = line.Concat(gCString(u", ")).Concat(gCString::FromReal(state.scaleY));
   line = line.Concat(gCString(u")\tOff: (")).Concat(gCString::FromInt(definition_.offset.x));
   line = line.Concat(gCString(u", ")).Concat(gCString::FromInt(definition_.offset.y));
   line = line.Concat(gCString(u")"));

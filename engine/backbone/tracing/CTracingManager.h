@@ -96,6 +96,9 @@ class CTracingManager : public gCCmdTarget {
   gCStatus StartTransform();
   static gCStatus OnTransform(void* target, int32_t index, XFormParams* state, int32_t phase);
 
+  // The canvas of a manager without an engine (the engine's own follows its canvas).
+  void SetCanvas(CCanvas* canvas) { canvas_ = canvas; }
+
   const CTracingImageDef& GetDefinition() const { return definition_; }
   CTracingImageDef& Definition() { return definition_; }
   CImage* GetImage() const { return image_; }
@@ -116,6 +119,7 @@ class CTracingManager : public gCCmdTarget {
   void RecordTransform(const XFormParams& state) const;
 
   CDWXBackbone* engine_;
+  CCanvas* canvas_ = nullptr;
   CImage* image_ = nullptr;
   CTracingImageDef definition_;
 };
