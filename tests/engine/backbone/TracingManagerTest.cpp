@@ -11,6 +11,7 @@
 
 #include "TracingTestSupport.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCFPath.h"
@@ -236,6 +237,33 @@ TEST_F(TracingManagerTest, LoadingByDefinitionChecksTheFileFirst) {
   EXPECT_EQ(Tracing().GetDefinition().scaleMode, 4);
   EXPECT_EQ(Tracing().GetDefinition().opacity, 0.6f);
   SetEngineHost(&host);
+}
+
+TEST_F(TracingManagerTest, ANewPaintingBringsItsTracingImageOrClearsIt) {
+  StartEngine();
+  const std::string png = TempPath("new.png");
+  {
+    gCMemFile bytes;
+    PngOf(12, 9, &bytes);
+    FILE* f = std::fopen(png.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.GetData(), 1, static_cast<size_t>(bytes.GetSize()), f),
+              static_cast<size_t>(bytes.GetSize()));
+    std::fclose(f);
+  }
+  // The canvas hands the loaded image over; it once sent it as the stream of the load message.
+  CProjectInfo traced(64, 48, gCString(u"t"), Utf8(png), nullptr);
+  ASSERT_EQ(Send(engine_msg::kNewPainting, Ptr(&traced)), 0);
+  ASSERT_NE(Tracing().GetImage(), nullptr);
+  EXPECT_EQ(Tracing().GetImage()->GetWidth(), 12);
+  EXPECT_EQ(Tracing().GetDefinition().visible, 1);
+  // A path that loads nothing is forgotten; no path clears the image.
+  CProjectInfo missing(64, 48, gCString(u"t"), Utf8(TempPath("gone.png")), nullptr);
+  ASSERT_EQ(Send(engine_msg::kNewPainting, Ptr(&missing)), 0);
+  EXPECT_TRUE(missing.tracingPath.IsEmpty());
+  CProjectInfo plain(64, 48, gCString(u"t"), gCString(), nullptr);
+  ASSERT_EQ(Send(engine_msg::kNewPainting, Ptr(&plain)), 0);
+  EXPECT_EQ(Tracing().GetImage(), nullptr);
 }
 
 TEST_F(TracingManagerTest, SamplingAnswersInsideTheImageOnlyAndPickingKeepsTheColourElsewhere) {
