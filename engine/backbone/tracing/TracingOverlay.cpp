@@ -68,6 +68,17 @@ struct FastWrap {
   // Minus the all-ones of p > q: one more where the change runs downwards.
   return _mm_srli_epi16(_mm_sub_epi16(sum, _mm_cmpgt_epi16(p, q)), 8);
 }
+
+// Blended opaque samples (lanes c) laid over white at the opaque weight, then the view's lanes
+// moved towards them by the strength.
+[[gnu::always_inline]] inline __m128i OverOpaqueLanes(__m128i c, __m128i view, uint32_t strength) {
+  const __m128i k255 = _mm_set1_epi16(255);
+  const __m128i inverse =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, c), Lanes(kOpaqueWeight)),
+                                   _mm_set1_epi16(127)),
+                     8);
+  return MixLanes(view, _mm_sub_epi16(k255, inverse), Lanes(strength));
+}
 #endif
 
 // How a sample is laid over the view: its alpha at 121/256 over white, then mixed into the
@@ -103,16 +114,8 @@ struct Compose {
         _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(p11), static_cast<int>(p10)), zero);
     const __m128i across = MixLanes(left, right, Lanes(fx));
     const __m128i c = MixLanes(across, _mm_srli_si128(across, 8), Lanes(fy));
-    // Over white at the opaque weight, then towards it from the view.
-    const __m128i k255 = _mm_set1_epi16(255);
-    const __m128i inverse = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, c),
-                                      _mm_set1_epi16(static_cast<int16_t>(kOpaqueWeight))),
-                      _mm_set1_epi16(127)),
-        8);
-    const __m128i overlay = _mm_sub_epi16(k255, inverse);
     const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(view)), zero);
-    const __m128i mixed = MixLanes(v, overlay, Lanes(strength));
+    const __m128i mixed = OverOpaqueLanes(c, v, strength);
     const auto out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
     return (out & 0x00FFFFFFu) | (view & 0xFF000000u);
 #else
@@ -140,14 +143,8 @@ struct Compose {
       const __m128i bottom = MixLanes(pair(a.p01, b.p01), pair(a.p11, b.p11), fx);
       const auto ya = static_cast<int16_t>(a.fy), yb = static_cast<int16_t>(b.fy);
       const __m128i c = MixLanes(top, bottom, _mm_set_epi16(yb, yb, yb, yb, ya, ya, ya, ya));
-      const __m128i k255 = _mm_set1_epi16(255);
-      const __m128i inverse = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, c), Lanes(kOpaqueWeight)),
-                        _mm_set1_epi16(127)),
-          8);
       const __m128i views = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
-      const __m128i mixed =
-          MixLanes(_mm_unpacklo_epi8(views, zero), _mm_sub_epi16(k255, inverse), Lanes(strength));
+      const __m128i mixed = OverOpaqueLanes(c, _mm_unpacklo_epi8(views, zero), strength);
       // The views' own alpha bytes.
       const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
       const __m128i result = _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(mixed, zero)),
