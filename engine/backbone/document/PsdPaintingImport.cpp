@@ -392,6 +392,26 @@ gCStatus ReadHeader(gCStream* stream, PsdHeader* header) {
   return kStatusOk;
 }
 
+// The parser makes as many records as the count claims and stops at the first record it
+// cannot read; the records after it were never filled. Dropping them keeps a short file from
+// making thousands of layers. A record as read that looks the same (no channels, bounds, name
+// or type data) would only have given an empty layer.
+int32_t DropUnreadRecords(gCArray<gCPsdIO::CLayerRecord*>& records) {
+  const gCPsdIO::CLayerRecord blank;
+  auto unread = [&blank](const gCPsdIO::CLayerRecord* r) {
+    return r->channels.Count() == 0 && r->bounds == blank.bounds && r->name.IsEmpty() &&
+           !r->textData && r->sectionType == 0 && r->blendKey == blank.blendKey &&
+           r->opacity == blank.opacity && r->flags == blank.flags;
+  };
+  int32_t count = records.Count();
+  while (count > 0 && unread(records[count - 1])) {
+    delete records[count - 1];
+    records.RemoveAt(count - 1, 1);
+    --count;
+  }
+  return count;
+}
+
 // The layer-and-mask section: true in `*read` when its layers filled the painting. A section
 // longer than the file is read as far as it goes.
 gCStatus ReadLayerSection(PaintingDocumentEngine& engine, gCStream* stream, CCanvas* canvas,
@@ -409,7 +429,7 @@ gCStatus ReadLayerSection(PaintingDocumentEngine& engine, gCStream* stream, CCan
       gCArray<gCPsdIO::CLayerRecord*> records;
       // A parse that fails leaves the painting to the merged image.
       if (ReadPsdLayerInfo(stream, &records, header.mode, mergedAlpha) == 0 &&
-          records.Count() > 0) {
+          DropUnreadRecords(records) > 0) {
         status =
             ReadPsdLayers(engine, stream, canvas, header.depth / 8u, records, infoEnd, progress);
         *read = true;

@@ -137,7 +137,7 @@ TEST_F(PsdExport, PaperLayerOnlyWhileItShowsUnderAFirstLayerThatIsNoGroup) {
 // channel took, packed or raw, and together they must end at the layer information's end.
 TEST_F(PsdExport, ChannelLengthsAreTheBytesWritten) {
   PsdEngine engine(64, 50);
-  Build(engine, "p");
+  Build(engine, "pe");
   // Noise packs worse than raw; the flat layer packs well.
   CLayer* noisy = engine.Paint(1);
   for (int32_t y = 0; y < 50; ++y)
@@ -169,6 +169,10 @@ TEST_F(PsdExport, ChannelLengthsAreTheBytesWritten) {
   EXPECT_EQ(at, parsed.infoEnd);
   EXPECT_GT(packed, 0);
   EXPECT_GT(raw, 0);
+  // A group marker has no pixels: every plane is one packed run of 0 a row, whatever the
+  // layer rendered before it left in the display image.
+  for (const PsdChannelInfo& channel : parsed.records.back()->channels)
+    EXPECT_EQ(channel.length, 2u + 50 * 2 + 50 * 2);
 }
 
 TEST_F(PsdExport, MergedImageIsTheRenderedPaintingWithoutAlpha) {

@@ -241,6 +241,27 @@ TEST_F(PsdImport, BoundsWiderThan32BitsOpenWithoutTheirPixels) {
   EXPECT_EQ(CellAt(engine.Paint(1), 59, 49).colour, 0xFF010101u);
 }
 
+TEST_F(PsdImport, CountBeyondTheRecordsMakesNoLayersForThem) {
+  // The count claims 5000 records; one is there, and the next stops the parser at its
+  // signature.
+  psdtest::Layer one;
+  one.channels.clear();
+  one.name = "One";
+  ByteVector records = LayerRecords(5000, {one});
+  Bytes stop;
+  stop.I32(0).I32(0).I32(0).I32(0).U16(0).Key("XXXX");
+  records.insert(records.end(), stop.data.begin(), stop.data.end());
+  File f;
+  f.width = 60;
+  f.height = 50;
+  f.layerSection = LayerSection(records);
+  f.planes = {Filled(3000, 0), Filled(3000, 0), Filled(3000, 0)};
+  PsdEngine engine;
+  ASSERT_EQ(Import(engine, Build(f)), kStatusOk);
+  ASSERT_EQ(engine.Layers().GetLayerCount(), 1);
+  EXPECT_TRUE(engine.Layer(0)->GetName() == gCString(u"One"));
+}
+
 TEST_F(PsdImport, ResourcesGiveTheResolutionAndMustBeSigned) {
   Bytes resolution;
   resolution.U32(144u << 16).U16(1).U16(5).U32(144u << 16).U16(1).U16(5);
