@@ -1,13 +1,8 @@
 #include "engine/backbone/document/PsdBlendKeys.h"
 
-namespace {
+#include "framework/image/psd/PsdFields.h"
 
-constexpr uint32_t Key(const char (&text)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
-}
+namespace {
 
 struct KeyMode {
   uint32_t key;
@@ -16,15 +11,16 @@ struct KeyMode {
 
 // Each key opens as its mode; saving takes the first row of a mode.
 constexpr KeyMode kKeys[] = {
-    {Key("dark"), 1},  {Key("lite"), 2},  {Key("hue "), 3},  {Key("sat "), 4},  {Key("colr"), 5},
-    {Key("lum "), 6},  {Key("diss"), 9},  {Key("over"), 10}, {Key("hLit"), 11}, {Key("sLit"), 12},
-    {Key("diff"), 13}, {Key("smud"), 14}, {Key("div "), 15}, {Key("idiv"), 16}, {Key("lddg"), 18},
-    {Key("vLit"), 19}, {Key("lLit"), 20}, {Key("pLit"), 21}, {Key("hMix"), 22}, {Key("scrn"), 23},
-    {Key("lbrn"), 24}, {Key("mul "), 25}, {Key("pass"), 26},
+    {PsdKey("dark"), 1},  {PsdKey("lite"), 2},  {PsdKey("hue "), 3},  {PsdKey("sat "), 4},
+    {PsdKey("colr"), 5},  {PsdKey("lum "), 6},  {PsdKey("diss"), 9},  {PsdKey("over"), 10},
+    {PsdKey("hLit"), 11}, {PsdKey("sLit"), 12}, {PsdKey("diff"), 13}, {PsdKey("smud"), 14},
+    {PsdKey("div "), 15}, {PsdKey("idiv"), 16}, {PsdKey("lddg"), 18}, {PsdKey("vLit"), 19},
+    {PsdKey("lLit"), 20}, {PsdKey("pLit"), 21}, {PsdKey("hMix"), 22}, {PsdKey("scrn"), 23},
+    {PsdKey("lbrn"), 24}, {PsdKey("mul "), 25}, {PsdKey("pass"), 26},
 };
 
 // The modes without a key of their own.
-constexpr KeyMode kSharedKeys[] = {{Key("mul "), 7}, {Key("scrn"), 8}, {Key("lbrn"), 17}};
+constexpr KeyMode kSharedKeys[] = {{PsdKey("mul "), 7}, {PsdKey("scrn"), 8}, {PsdKey("lbrn"), 17}};
 
 }  // namespace
 
@@ -39,5 +35,5 @@ uint32_t BlendModeToPsdKey(uint32_t mode) {
     if (row.mode == mode) return row.key;
   for (const KeyMode& row : kSharedKeys)
     if (row.mode == mode) return row.key;
-  return Key("norm");
+  return PsdKey("norm");
 }

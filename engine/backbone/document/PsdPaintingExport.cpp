@@ -14,50 +14,25 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImNav.h"
+#include "framework/image/psd/PsdFields.h"
 #include "framework/image/psd/PsdLayers.h"
 #include "framework/image/psd/PsdTextLayer.h"
 #include "framework/shell/gCProgress.h"
 
 namespace {
 
-constexpr uint32_t kFileSignature = 0x38425053u;   // "8BPS"
-constexpr uint32_t kBlockSignature = 0x3842494Du;  // "8BIM"
-constexpr uint32_t kKeyNormal = 0x6E6F726Du;       // "norm"
-constexpr uint32_t kKeyUnicodeName = 0x6C756E69u;  // "luni"
-constexpr uint32_t kKeySection = 0x6C736374u;      // "lsct"
-constexpr uint32_t kKeyFillOpacity = 0x694F7061u;  // "iOpa"
+constexpr uint32_t kKeyNormal = PsdKey("norm");
+constexpr uint32_t kKeyUnicodeName = PsdKey("luni");
+constexpr uint32_t kKeySection = PsdKey("lsct");
+constexpr uint32_t kKeyFillOpacity = PsdKey("iOpa");
 constexpr int16_t kChannelIds[4] = {-1, 0, 1, 2};
 constexpr int32_t kMostLayers = 32767;  // the file counts its layers in a signed 16-bit field
 constexpr float kDefaultResolution = 75.0f;
 constexpr double kTwoPi = 6.283185307179586;
 
-gCStatus W8(gCStream* stream, uint32_t value) {
-  const auto byte = static_cast<uint8_t>(value);
-  return stream->WriteBytes(&byte, 1);
-}
-
-gCStatus W16(gCStream* stream, uint32_t value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  return stream->WriteBytes(bytes, 2);
-}
-
-gCStatus W32(gCStream* stream, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  return stream->WriteBytes(bytes, 4);
-}
-
 uint64_t PositionOf(gCStream* stream) {
   const int64_t at = stream->Tell();
   return at < 0 ? 0 : static_cast<uint64_t>(at);
-}
-
-// Writes a length field behind the data already written, then returns to the end.
-gCStatus Patch(gCStream* stream, uint64_t position, uint32_t value) {
-  gCStatus status = stream->Seek(position);
-  if (status == 0) status = W32(stream, value);
-  const gCStatus back = stream->SeekToEnd();
-  return status != 0 ? status : back;
 }
 
 uint8_t OpacityByte(float opacity) {
@@ -72,16 +47,16 @@ gCStatus WriteNames(gCStream* stream, const gCString& name) {
   const gCByteString ansi = name.ToAnsi();
   if (ansi.Failed()) return kStatusNoMemory;
   const auto length = static_cast<uint32_t>(std::min<uint64_t>(ansi.Size(), 255));
-  gCStatus status = W8(stream, length);
+  gCStatus status = PsdWriteU8(stream, static_cast<uint8_t>(length));
   if (status == 0) status = stream->WriteBytes(ansi.CStr(), length);
   for (uint32_t pad = (4 - (length + 1) % 4) % 4; status == 0 && pad > 0; --pad)
-    status = W8(stream, 0);
+    status = PsdWriteU8(stream, 0);
   const auto units = static_cast<uint32_t>(name.GetLength());
-  if (status == 0) status = W32(stream, kBlockSignature);
-  if (status == 0) status = W32(stream, kKeyUnicodeName);
-  if (status == 0) status = W32(stream, 4 + 2 * units);
-  if (status == 0) status = W32(stream, units);
-  for (uint32_t i = 0; status == 0 && i < units; ++i) status = W16(stream, name.Text()[i]);
+  if (status == 0) status = PsdWriteU32(stream, kPsdBlockSignature);
+  if (status == 0) status = PsdWriteU32(stream, kKeyUnicodeName);
+  if (status == 0) status = PsdWriteU32(stream, 4 + 2 * units);
+  if (status == 0) status = PsdWriteU32(stream, units);
+  for (uint32_t i = 0; status == 0 && i < units; ++i) status = PsdWriteU16(stream, name.Text()[i]);
   return status;
 }
 
@@ -109,25 +84,22 @@ gCStatus WriteExtraData(PaintingDocumentEngine& engine, gCStream* stream, CLayer
                         gCPsdIO::CLayerRecord* record) {
   gCMemFile extra;
   if (!extra.GetData()) return kStatusNoMemory;
-  gCStatus status = W32(&extra, 0);          // mask data
-  if (status == 0) status = W32(&extra, 0);  // blending ranges
+  gCStatus status = PsdWriteU32(&extra, 0);          // mask data
+  if (status == 0) status = PsdWriteU32(&extra, 0);  // blending ranges
   if (status == 0) status = WriteNames(&extra, layer ? layer->GetName() : gCString(u"Paper"));
   if (status == 0) status = WriteTextBlock(engine, &extra, layer, record);
   const int32_t type = layer ? layer->GetType() : kLayerPaint;
   if (status == 0 && (IsGroupBeginMarker(type) || type == kLayerGroupEnd)) {
-    const uint32_t values[] = {kBlockSignature,
-                               kKeySection,
-                               12,
-                               static_cast<uint32_t>(type),
-                               kBlockSignature,
-                               BlendModeToPsdKey(layer->GetBlendMode())};
+    const uint32_t values[] = {
+        kPsdBlockSignature,          kKeySection,        12,
+        static_cast<uint32_t>(type), kPsdBlockSignature, BlendModeToPsdKey(layer->GetBlendMode())};
     for (const uint32_t value : values)
-      if (status == 0) status = W32(&extra, value);
+      if (status == 0) status = PsdWriteU32(&extra, value);
   }
-  const uint32_t fill[] = {kBlockSignature, kKeyFillOpacity, 4, 0xFF000000u};
+  const uint32_t fill[] = {kPsdBlockSignature, kKeyFillOpacity, 4, 0xFF000000u};
   for (const uint32_t value : fill)
-    if (status == 0) status = W32(&extra, value);
-  if (status == 0) status = W32(stream, static_cast<uint32_t>(extra.GetSize()));
+    if (status == 0) status = PsdWriteU32(&extra, value);
+  if (status == 0) status = PsdWriteU32(stream, static_cast<uint32_t>(extra.GetSize()));
   if (status == 0)
     status = stream->WriteBytes(extra.GetData(), static_cast<uint64_t>(extra.GetSize()));
   return status;
@@ -197,17 +169,17 @@ PsdResolutionInfo ResolutionOf(PaintingDocumentEngine& engine) {
 gCStatus WriteHeader(gCStream* stream, const CCanvas* canvas, gCMemFile& resources) {
   // Signature; version 1 and six zero bytes; 3 channels; height; width; depth 8; red, green,
   // blue; no colour mode data; the resources.
-  gCStatus status = W32(stream, kFileSignature);
-  if (status == 0) status = W16(stream, 1);
-  if (status == 0) status = W32(stream, 0);
-  if (status == 0) status = W16(stream, 0);
-  if (status == 0) status = W16(stream, 3);
-  if (status == 0) status = W32(stream, static_cast<uint32_t>(canvas->GetHeight()));
-  if (status == 0) status = W32(stream, static_cast<uint32_t>(canvas->GetWidth()));
-  if (status == 0) status = W16(stream, 8);
-  if (status == 0) status = W16(stream, 3);
-  if (status == 0) status = W32(stream, 0);
-  if (status == 0) status = W32(stream, static_cast<uint32_t>(resources.GetSize()));
+  gCStatus status = PsdWriteU32(stream, kPsdFileSignature);
+  if (status == 0) status = PsdWriteU16(stream, 1);
+  if (status == 0) status = PsdWriteU32(stream, 0);
+  if (status == 0) status = PsdWriteU16(stream, 0);
+  if (status == 0) status = PsdWriteU16(stream, 3);
+  if (status == 0) status = PsdWriteU32(stream, static_cast<uint32_t>(canvas->GetHeight()));
+  if (status == 0) status = PsdWriteU32(stream, static_cast<uint32_t>(canvas->GetWidth()));
+  if (status == 0) status = PsdWriteU16(stream, 8);
+  if (status == 0) status = PsdWriteU16(stream, 3);
+  if (status == 0) status = PsdWriteU32(stream, 0);
+  if (status == 0) status = PsdWriteU32(stream, static_cast<uint32_t>(resources.GetSize()));
   if (status == 0)
     status = stream->WriteBytes(resources.GetData(), static_cast<uint64_t>(resources.GetSize()));
   return status;
@@ -252,24 +224,24 @@ gCStatus WritePaintingPsdLayerRecord(PaintingDocumentEngine& engine, gCStream* s
   }
   gCStatus status = kStatusOk;
   for (const int32_t side : {0, 0, canvas->GetHeight(), canvas->GetWidth()})
-    if (status == 0) status = W32(stream, static_cast<uint32_t>(side));
-  if (status == 0) status = W16(stream, 4);
+    if (status == 0) status = PsdWriteU32(stream, static_cast<uint32_t>(side));
+  if (status == 0) status = PsdWriteU16(stream, 4);
   for (const int16_t id : kChannelIds) {
     PsdChannelInfo info;
     info.id = id;
-    if (status == 0) status = W16(stream, static_cast<uint16_t>(id));
+    if (status == 0) status = PsdWriteU16(stream, static_cast<uint16_t>(id));
     info.position = PositionOf(stream);
-    if (status == 0) status = W32(stream, 0);  // filled in with the channel
+    if (status == 0) status = PsdWriteU32(stream, 0);  // filled in with the channel
     if (status == 0) status = record->channels.Add(info);
   }
   const float opacity = layer ? layer->GetOpacity() : canvas->GetLayerManager().GetPaperOpacity();
-  if (status == 0) status = W32(stream, kBlockSignature);
+  if (status == 0) status = PsdWriteU32(stream, kPsdBlockSignature);
   if (status == 0)
-    status = W32(stream, layer ? BlendModeToPsdKey(layer->GetBlendMode()) : kKeyNormal);
-  if (status == 0) status = W8(stream, OpacityByte(opacity));
-  if (status == 0) status = W8(stream, 0);  // clipping
-  if (status == 0) status = W8(stream, layer && !layer->GetVisible() ? 10 : 8);
-  if (status == 0) status = W8(stream, 0);  // filler
+    status = PsdWriteU32(stream, layer ? BlendModeToPsdKey(layer->GetBlendMode()) : kKeyNormal);
+  if (status == 0) status = PsdWriteU8(stream, OpacityByte(opacity));
+  if (status == 0) status = PsdWriteU8(stream, 0);  // clipping
+  if (status == 0) status = PsdWriteU8(stream, layer && !layer->GetVisible() ? 10 : 8);
+  if (status == 0) status = PsdWriteU8(stream, 0);  // filler
   if (status == 0) status = WriteExtraData(engine, stream, layer, record);
   return status;
 }
@@ -287,14 +259,14 @@ gCStatus WritePaintingPsdLayerChannels(gCStream* stream, int32_t index, CCanvas*
   for (uint32_t channel = 0; channel < 4; ++channel) {
     const uint32_t compress = PsdChannelPackedSize(&nav, channel) < raw ? 1 : 0;
     const uint64_t start = PositionOf(stream);
-    if ((status = W16(stream, compress)) != 0 ||
+    if ((status = PsdWriteU16(stream, static_cast<uint16_t>(compress))) != 0 ||
         (status = WritePsdChannel(stream, &nav, channel, compress)) != 0)
       return status;
     // The bytes written, not the estimate: a length that misses them moves every later offset.
     const auto length = static_cast<uint32_t>(PositionOf(stream) - start);
     PsdChannelInfo& info = record->channels[static_cast<int32_t>(channel)];
     info.length = length;
-    if ((status = Patch(stream, info.position, length)) != 0) return status;
+    if ((status = PsdPatchU32(stream, info.position, length)) != 0) return status;
   }
   return kStatusOk;
 }
@@ -344,9 +316,10 @@ gCStatus SavePaintingAsPsd(PaintingDocumentEngine& engine, gCStream* stream, CCa
   if ((status = WriteHeader(stream, canvas, resources)) != 0) return status;
 
   const uint64_t sectionAt = PositionOf(stream);
-  if ((status = W32(stream, 0)) != 0) return status;
+  if ((status = PsdWriteU32(stream, 0)) != 0) return status;
   const uint64_t infoAt = PositionOf(stream);
-  if ((status = W32(stream, 0)) != 0 || (status = W16(stream, static_cast<uint32_t>(total))) != 0)
+  if ((status = PsdWriteU32(stream, 0)) != 0 ||
+      (status = PsdWriteU16(stream, static_cast<uint16_t>(total))) != 0)
     return status;
   const uint64_t recordsAt = PositionOf(stream);
   if ((status = stream->WriteBytes(records.GetData(), static_cast<uint64_t>(records.GetSize()))) !=
@@ -362,16 +335,16 @@ gCStatus SavePaintingAsPsd(PaintingDocumentEngine& engine, gCStream* stream, CCa
     Advance(progress, i + 1, list.records.Count() + 1);
   }
   uint64_t end = PositionOf(stream);
-  if ((status = Patch(stream, infoAt, static_cast<uint32_t>(end - infoAt - 4))) != 0 ||
-      (status = W32(stream, 0)) != 0)  // global layer mask
+  if ((status = PsdPatchU32(stream, infoAt, static_cast<uint32_t>(end - infoAt - 4))) != 0 ||
+      (status = PsdWriteU32(stream, 0)) != 0)  // global layer mask
     return status;
   end = PositionOf(stream);
-  if ((status = Patch(stream, sectionAt, static_cast<uint32_t>(end - sectionAt - 4))) != 0)
+  if ((status = PsdPatchU32(stream, sectionAt, static_cast<uint32_t>(end - sectionAt - 4))) != 0)
     return status;
 
   // The merged image: the painting without the checkerboard, its colours raw, no alpha.
   if ((status = canvas->RenderAll(-2, 0, 1)) != 0) return status;
-  if ((status = W16(stream, 0)) != 0) return status;
+  if ((status = PsdWriteU16(stream, 0)) != 0) return status;
   CImNav merged(canvas->GetDisplayImage());
   if (!merged.IsLocked()) return kStatusNoMemory;
   for (uint32_t channel = 1; channel < 4; ++channel)

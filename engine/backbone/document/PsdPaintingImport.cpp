@@ -13,14 +13,13 @@
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCStream.h"
+#include "framework/image/psd/PsdFields.h"
 #include "framework/image/psd/PsdLayers.h"
 #include "framework/image/psd/PsdTextLayer.h"
 #include "framework/shell/gCProgress.h"
 
 namespace {
 
-constexpr uint32_t kFileSignature = 0x38425053u;   // "8BPS"
-constexpr uint32_t kBlockSignature = 0x3842494Du;  // "8BIM"
 constexpr uint16_t kModeGrey = 1;
 constexpr uint16_t kModeRgb = 3;
 constexpr uint16_t kResourceResolution = 1005;
@@ -335,7 +334,7 @@ gCStatus ReadResources(PaintingDocumentEngine& engine, gCStream* stream) {
     uint16_t id = 0;
     uint8_t nameLength = 0;
     if ((status = stream->ReadUInt32BE(&signature)) != 0) return status;
-    if (signature != kBlockSignature) return kStatusInvalidFile;
+    if (signature != kPsdBlockSignature) return kStatusInvalidFile;
     if ((status = stream->ReadUInt16BE(&id)) != 0 || (status = stream->ReadUInt8(&nameLength)) != 0)
       return status;
     // The name with its length byte takes an even number of bytes.
@@ -358,30 +357,9 @@ gCStatus ReadResources(PaintingDocumentEngine& engine, gCStream* stream) {
   return kStatusOk;
 }
 
-struct PsdHeader {
-  uint16_t channels = 0;
-  uint32_t height = 0;
-  uint32_t width = 0;
-  uint16_t depth = 0;
-  uint16_t mode = 0;
-};
-
-gCStatus ReadHeader(gCStream* stream, PsdHeader* header) {
-  uint32_t signature = 0;
-  uint16_t version = 0;
-  uint8_t reserved[6];
-  gCStatus status = stream->ReadUInt32BE(&signature);
+gCStatus ReadHeader(gCStream* stream, PsdFileHeader* header) {
+  const gCStatus status = ReadPsdFileHeader(stream, header);
   if (status != 0) return status;
-  if (signature != kFileSignature) return kStatusInvalidFile;
-  if ((status = stream->ReadUInt16BE(&version)) != 0) return status;
-  if (version != 1) return kStatusInvalidFile;
-  if ((status = stream->ReadBytes(reserved, sizeof(reserved))) != 0 ||
-      (status = stream->ReadUInt16BE(&header->channels)) != 0 ||
-      (status = stream->ReadUInt32BE(&header->height)) != 0 ||
-      (status = stream->ReadUInt32BE(&header->width)) != 0 ||
-      (status = stream->ReadUInt16BE(&header->depth)) != 0 ||
-      (status = stream->ReadUInt16BE(&header->mode)) != 0)
-    return status;
   if (header->mode != kModeGrey && header->mode != kModeRgb) return kStatusNotWritten;
   if (header->depth != 8 && header->depth != 16) return kStatusNotWritten;
   for (const uint32_t side : {header->width, header->height}) {
@@ -415,7 +393,7 @@ int32_t DropUnreadRecords(gCArray<gCPsdIO::CLayerRecord*>& records) {
 // The layer-and-mask section: true in `*read` when its layers filled the painting. A section
 // longer than the file is read as far as it goes.
 gCStatus ReadLayerSection(PaintingDocumentEngine& engine, gCStream* stream, CCanvas* canvas,
-                          const PsdHeader& header, uint32_t* mergedAlpha, bool* read,
+                          const PsdFileHeader& header, uint32_t* mergedAlpha, bool* read,
                           gCProgress* progress) {
   uint32_t length = 0;
   gCStatus status = stream->ReadUInt32BE(&length);
@@ -460,7 +438,7 @@ gCStatus ImportPsdAsPainting(PaintingDocumentEngine& engine, gCStream* stream, C
   if (started) *started = false;
   if (!stream || !canvas || !info) return kStatusBadParameter;
   gCProgress progress(100, engine.GetText(kStringOpening), 0);
-  PsdHeader header;
+  PsdFileHeader header;
   gCStatus status = ReadHeader(stream, &header);
   if (status != 0) return status;
 

@@ -273,7 +273,7 @@ TEST_F(PsdExport, FailureInsideTheChannelsLeavesTheScreenAsItWas) {
   const uint64_t second = parsed.channelsAt + parsed.records[0]->channels[0].length * 4 +
                           parsed.records[1]->channels[0].length * 2;
   for (const uint64_t limit : {second, static_cast<uint64_t>(whole.size() - 100)}) {
-    FullDisk out(limit);
+    testsupport::LimitedStream out(limit, kStatusReadWrite);
     EXPECT_EQ(SavePaintingAsPsd(engine, &out, &engine.canvas), kStatusReadWrite) << limit;
     EXPECT_TRUE(Pixels(engine.canvas.GetDisplayImage()) == screen) << limit;
     EXPECT_EQ(engine.Layer(0)->GetOpacity(), 1.0f);

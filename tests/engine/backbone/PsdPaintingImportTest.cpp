@@ -60,6 +60,18 @@ ByteVector SectionBlock(uint32_t type, const char* blend = "norm") {
   return psdtest::Block("lsct", b.data);
 }
 
+// A type layer's block as our writer makes it.
+ByteVector TypeBlock(const char16_t* text, float x, float y) {
+  gCPsdIO::CLayerRecord record;
+  record.textData = new PsdTextLayerData;
+  MakeText(record.textData->text, text);
+  record.textData->x = x;
+  record.textData->y = y;
+  gCMemFile block;
+  EXPECT_EQ(WritePsdTextLayerBlock(&block, &record), kStatusOk);
+  return psdtest::Contents(block);
+}
+
 using PsdImport = PsdPaintingTest;
 
 TEST_F(PsdImport, HeaderFaultsAreRefusedBeforeAnythingChanges) {
@@ -68,24 +80,21 @@ TEST_F(PsdImport, HeaderFaultsAreRefusedBeforeAnythingChanges) {
     File file;
     gCStatus expected;
   };
-  std::vector<Case> cases;
-  cases.push_back({"49 x 100", FlatGrey(49, 100), kStatusBadParameter});
-  cases.push_back({"30001 x 100", FlatGrey(30001, 100), kStatusInvalidFile});
-  File channels = FlatGrey(60, 60);
-  channels.channels = 25;
-  cases.push_back({"25 channels", channels, kStatusInvalidFile});
-  File cmyk = FlatGrey(60, 60);
-  cmyk.mode = 4;
-  cases.push_back({"mode 4", cmyk, kStatusNotWritten});
-  File deep = FlatGrey(60, 60);
-  deep.depth = 32;
-  cases.push_back({"depth 32", deep, kStatusNotWritten});
-  File version = FlatGrey(60, 60);
-  version.version = 2;
-  cases.push_back({"version 2", version, kStatusInvalidFile});
-  File signature = FlatGrey(60, 60);
-  signature.signature = "8BPX";
-  cases.push_back({"signature", signature, kStatusInvalidFile});
+  // A good 60 x 60 file with one field changed.
+  auto with = [](auto change) {
+    File f = FlatGrey(60, 60);
+    change(f);
+    return f;
+  };
+  const Case cases[] = {
+      {"49 x 100", FlatGrey(49, 100), kStatusBadParameter},
+      {"30001 x 100", FlatGrey(30001, 100), kStatusInvalidFile},
+      {"25 channels", with([](File& f) { f.channels = 25; }), kStatusInvalidFile},
+      {"mode 4", with([](File& f) { f.mode = 4; }), kStatusNotWritten},
+      {"depth 32", with([](File& f) { f.depth = 32; }), kStatusNotWritten},
+      {"version 2", with([](File& f) { f.version = 2; }), kStatusInvalidFile},
+      {"signature", with([](File& f) { f.signature = "8BPX"; }), kStatusInvalidFile},
+  };
   for (const Case& c : cases) {
     PsdEngine engine;
     bool started = true;
@@ -287,18 +296,10 @@ TEST_F(PsdImport, ResourcesGiveTheResolutionAndMustBeSigned) {
 }
 
 TEST_F(PsdImport, TypeLayerBecomesATextLayerWithItsData) {
-  // The type block as our writer makes it.
-  gCPsdIO::CLayerRecord record;
-  record.textData = new PsdTextLayerData;
-  MakeText(record.textData->text, u"Hello");
-  record.textData->x = 12.5f;
-  record.textData->y = 30.0f;
-  gCMemFile block;
-  ASSERT_EQ(WritePsdTextLayerBlock(&block, &record), kStatusOk);
   psdtest::Layer layer;
   layer.right = 60;
   layer.bottom = 50;
-  layer.blocks = psdtest::Contents(block);
+  layer.blocks = TypeBlock(u"Hello", 12.5f, 30.0f);
   const ByteVector data = Opaque(layer, 9, 9, 9);
   PsdEngine engine;
   ASSERT_EQ(Import(engine, Build(Layered(60, 50, {layer}, {data}))), kStatusOk);
@@ -314,15 +315,10 @@ TEST_F(PsdImport, TypeLayerBecomesATextLayerWithItsData) {
 
 TEST_F(PsdImport, TypeLayerWithoutTextCodeOpensAsItsPixels) {
   SetLayerContentHost(nullptr);
-  gCPsdIO::CLayerRecord record;
-  record.textData = new PsdTextLayerData;
-  MakeText(record.textData->text, u"Hi");
-  gCMemFile block;
-  ASSERT_EQ(WritePsdTextLayerBlock(&block, &record), kStatusOk);
   psdtest::Layer layer;
   layer.right = 60;
   layer.bottom = 50;
-  layer.blocks = psdtest::Contents(block);
+  layer.blocks = TypeBlock(u"Hi", 0.0f, 0.0f);
   const ByteVector data = Opaque(layer, 9, 9, 9);
   PsdEngine engine;
   ASSERT_EQ(Import(engine, Build(Layered(60, 50, {layer}, {data}))), kStatusOk);
