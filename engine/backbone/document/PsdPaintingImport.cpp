@@ -424,7 +424,7 @@ gCStatus ReadLayerSection(PaintingDocumentEngine& engine, gCStream* stream, CCan
 PaperSettings* PaperForPsdImport(PaperSettings* requested) {
   static PaperSettings own;
   PaperSettings* paper = requested;
-  if (!paper) {
+  if (!paper || paper == DefaultPaperSettings()) {
     own = *DefaultPaperSettings();
     paper = &own;
   }

@@ -37,6 +37,7 @@ gCStatus ReadPsdMergedImage(gCStream* stream, CCanvas* canvas, uint32_t colourCh
                             uint32_t hasMergedAlpha);
 
 // The paper a painting opened from a layered image file starts with: no paper showing and no
-// grain depth. The request's own record is changed; without one the painting gets a copy of
-// the default paper, which stays as it is for every other new painting.
+// grain depth. The request's own record is changed; without one (or with the shared default)
+// the painting gets a copy of the default paper, which stays as it is for every other new
+// painting.
 PaperSettings* PaperForPsdImport(PaperSettings* requested);

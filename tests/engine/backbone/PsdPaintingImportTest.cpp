@@ -383,6 +383,7 @@ TEST_F(PsdOpen, OpenedFileLeavesNoPathAndTheDefaultPaperAlone) {
   CProjectInfo request = Request(Build(Layered(60, 50, {layer}, {data})));
   PsdEngine engine;
   engine.info.file = gCFRef(gCString(u"/somewhere/old.ptg"));
+  engine.info.paper = DefaultPaperSettings();
   const uint32_t defaultOpacity = DefaultPaperSettings()->opacity;
   EXPECT_EQ(AnswerOpenMessage(engine, ptgmsg::kOpen, 0, reinterpret_cast<uintptr_t>(&request), 1),
             0u);
@@ -393,7 +394,9 @@ TEST_F(PsdOpen, OpenedFileLeavesNoPathAndTheDefaultPaperAlone) {
   EXPECT_EQ(engine.modified, 0u);
   EXPECT_TRUE(engine.reports.empty());
   EXPECT_EQ(engine.Layers().GetPaperOpacity(), 0.0f);
+  EXPECT_EQ(engine.Layers().GetPaperDepth(), 0.0f);
   EXPECT_EQ(DefaultPaperSettings()->opacity, defaultOpacity);
+  EXPECT_NE(DefaultPaperSettings()->depth, 0.0f);
 }
 
 TEST_F(PsdOpen, FailureAfterTheNewPaintingIsReportedOnceWithoutAPath) {
