@@ -65,8 +65,11 @@ gCStatus WriteTextBlock(PaintingDocumentEngine& engine, gCStream* stream, CLayer
                         gCPsdIO::CLayerRecord* record) {
   if (!layer || layer->GetType() != kLayerText) return kStatusOk;
   TextLayerFrame frame;
-  if (engine.GetTextLayerFrame(layer, &frame) != 0 || frame.text.GetTextLength() == 0)
+  const gCStatus framed = engine.GetTextLayerFrame(layer, &frame);
+  // Handled: the text code has no text there; any other failure would lose the text.
+  if (framed == kStatusHandled || (framed == 0 && frame.text.GetTextLength() == 0))
     return kStatusOk;
+  if (framed != 0) return framed;
   auto* data = new PsdTextLayerData;
   if (!data) return kStatusNoMemory;
   delete record->textData;
@@ -86,7 +89,10 @@ gCStatus WriteExtraData(PaintingDocumentEngine& engine, gCStream* stream, CLayer
   if (!extra.GetData()) return kStatusNoMemory;
   gCStatus status = PsdWriteU32(&extra, 0);          // mask data
   if (status == 0) status = PsdWriteU32(&extra, 0);  // blending ranges
-  if (status == 0) status = WriteNames(&extra, layer ? layer->GetName() : gCString(u"Paper"));
+  // Made with a status: a text that silently came out empty would lose the name.
+  gCString paper;
+  if (status == 0 && !layer) status = paper.Assign(u"Paper");
+  if (status == 0) status = WriteNames(&extra, layer ? layer->GetName() : paper);
   if (status == 0) status = WriteTextBlock(engine, &extra, layer, record);
   const int32_t type = layer ? layer->GetType() : kLayerPaint;
   if (status == 0 && (IsGroupBeginMarker(type) || type == kLayerGroupEnd)) {
@@ -132,10 +138,18 @@ gCStatus RenderLayerAlone(CCanvas* canvas, int32_t index) {
     nav.Fill(&clear);
     return kStatusOk;
   }
-  // The bottom layer would be laid on the paper, which has its own layer in the file.
+  // The bottom layer would be laid on the paper, which has its own layer in the file; and it
+  // is drawn among the layers, where a hidden one (or one in a hidden group) would be passed
+  // by: its shown state is lent for the render.
   const float paper = layers.GetPaperOpacity();
+  const uint32_t shown = layer->effectiveVisible;
+  const float weight = layer->effectiveOpacity;
   if (index == 0) layers.SetPaperOpacity(0.0f);
+  layer->effectiveVisible = 1;
+  layer->effectiveOpacity = 1.0f;
   const gCStatus status = canvas->RenderAll(index, 0, 0);
+  layer->effectiveVisible = shown;
+  layer->effectiveOpacity = weight;
   if (index == 0) layers.SetPaperOpacity(paper);
   return status;
 }

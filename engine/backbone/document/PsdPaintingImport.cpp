@@ -8,6 +8,7 @@
 #include "engine/backbone/document/ProjectFileFormat.h"
 #include "engine/backbone/document/PsdBlendKeys.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
@@ -294,15 +295,14 @@ gCStatus LayerForRecord(PaintingDocumentEngine& engine, CLayerManager& layers, i
   if (index < layers.GetLayerCount()) return kStatusOk;
   const int32_t at = layers.GetLayerCount();
   if (section != 0) return layers.AddLayer(0, 0, static_cast<int32_t>(section), at, 0);
-  if (record.textData && layers.AddLayer(0, 0, kLayerText, at, 0) == 0) {
-    CLayerBase* text = layers.GetLayer(at);
-    return engine.SetTextLayerFromPsd(text, *record.textData);
-  }
-  return layers.AddLayer(0, 0, kLayerPaint, at, 0);
+  if (!record.textData || GetLayerContentHost() == DefaultLayerContentHost())
+    return layers.AddLayer(0, 0, kLayerPaint, at, 0);
+  const gCStatus status = layers.AddLayer(0, 0, kLayerText, at, 0);
+  return status != 0 ? status : engine.SetTextLayerFromPsd(layers.GetLayer(at), *record.textData);
 }
 
-void ApplyRecordProperties(CLayerBase* layer, const gCPsdIO::CLayerRecord& record,
-                           uint32_t section) {
+gCStatus ApplyRecordProperties(CLayerBase* layer, const gCPsdIO::CLayerRecord& record,
+                               uint32_t section) {
   if ((record.flags & 2) != 0 && section != kPsdSectionGroupEnd) {
     layer->SetVisible(0);
     (void)layer->PageOut();  // paged in again when it is next drawn
@@ -312,8 +312,14 @@ void ApplyRecordProperties(CLayerBase* layer, const gCPsdIO::CLayerRecord& recor
   } else {
     layer->SetOpacity(static_cast<float>(record.opacity) / 255.0f);
   }
-  (void)layer->SetName(record.name.TrimSetCopy(gCString(u" \t\r\n")));  // an old name stays
   layer->SetBlendMode(PsdKeyToBlendMode(record.blendKey));
+  // Texts made with a status: one that silently came out empty would lose the name.
+  gCString name, blanks;
+  gCStatus status = name.Assign(record.name);
+  if (status == 0) status = blanks.Assign(u" \t\r\n");
+  if (status != 0) return status;
+  name.TrimSet(blanks);
+  return layer->SetName(name);
 }
 
 void ReportPosition(gCProgress* progress, gCStream* stream) {
@@ -405,12 +411,15 @@ gCStatus ReadLayerSection(PaintingDocumentEngine& engine, gCStream* stream, CCan
     const uint64_t infoEnd = std::min(PositionOf(stream) + infoLength, sectionEnd);
     if (infoLength != 0) {
       gCArray<gCPsdIO::CLayerRecord*> records;
-      // A parse that fails leaves the painting to the merged image.
-      if (ReadPsdLayerInfo(stream, &records, header.mode, mergedAlpha) == 0 &&
-          DropUnreadRecords(records) > 0) {
+      // Damaged records leave the painting to the merged image; memory running out is no
+      // reason to open the file flattened.
+      status = ReadPsdLayerInfo(stream, &records, header.mode, mergedAlpha);
+      if (status == 0 && DropUnreadRecords(records) > 0) {
         status =
             ReadPsdLayers(engine, stream, canvas, header.depth / 8u, records, infoEnd, progress);
         *read = true;
+      } else if (status != kStatusNoMemory) {
+        status = kStatusOk;
       }
       for (gCPsdIO::CLayerRecord* record : records) delete record;
       if (status != 0) return status;
@@ -493,7 +502,8 @@ gCStatus ReadPsdLayers(PaintingDocumentEngine& engine, gCStream* stream, CCanvas
       if (at > dataEnd) status = kStatusReadWrite;
       at = std::min(at, dataEnd);
     }
-    ApplyRecordProperties(layer, record, section);
+    const gCStatus named = ApplyRecordProperties(layer, record, section);
+    if (status == 0) status = named;
     if (status != 0) return status;
     if ((status = stream->Seek(at)) != 0) return status;
     ReportPosition(progress, stream);

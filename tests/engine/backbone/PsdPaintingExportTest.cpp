@@ -106,6 +106,28 @@ TEST_F(PsdExport, LayersGoOutWithTheirPropertiesAndComeBack) {
   EXPECT_EQ(CellAt(reopened.Paint(3), 5, 5).colour >> 24, 0u);
 }
 
+TEST_F(PsdExport, HiddenLayersGoWithTheirPixelsAtTheBottomToo) {
+  // Paint with thickness takes the renderer's way; flat paint is copied.
+  for (const uint16_t amount : {0, 300}) {
+    PsdEngine engine(64, 50);
+    Build(engine, "p");
+    for (int32_t i = 0; i < 2; ++i) {
+      const PaintCell cell{0xFF4080C0u, amount, 0, 0};
+      CPaintCellNav nav(&engine.Paint(i)->Cells(), nullptr);
+      nav.Fill(&cell);
+      engine.Layer(i)->SetVisible(0);
+    }
+    engine.Layers().UpdateGroups();
+    PsdEngine reopened;
+    ASSERT_EQ(Import(reopened, Export(engine)), kStatusOk);
+    ASSERT_EQ(reopened.Layers().GetLayerCount(), 3) << amount;
+    for (int32_t i = 1; i < 3; ++i) {
+      EXPECT_EQ(reopened.Layer(i)->GetVisible(), 0u) << amount << " " << i;
+      EXPECT_EQ(CellAt(reopened.Paint(i), 30, 30).colour, 0xFF4080C0u) << amount << " " << i;
+    }
+  }
+}
+
 TEST_F(PsdExport, PaperLayerOnlyWhileItShowsUnderAFirstLayerThatIsNoGroup) {
   struct Case {
     const char* what;
@@ -281,24 +303,34 @@ TEST_F(PsdExport, FailureInsideTheChannelsLeavesTheScreenAsItWas) {
   }
 }
 
-TEST_F(PsdExport, OutOfMemoryIsReportedNotThrown) {
+TEST_F(PsdExport, MemoryRunningOutAnywhereEndsTheSaveWithFive) {
   PsdEngine engine(64, 50);
-  Build(engine, "p");
+  Build(engine, "pt");
+  auto frame = std::make_unique<TextLayerFrame>();
+  MakeText(frame->text, u"Words");
+  engine.frames[engine.Layer(2)] = std::move(frame);
+  ASSERT_EQ(engine.canvas.RenderAll(kRenderAllLayers, 0, 1), kStatusOk);
+  const std::vector<uint32_t> screen = Pixels(engine.canvas.GetDisplayImage());
   const ByteVector whole = Export(engine);
-  for (uint64_t nth : {1u, 3u, 10u, 40u}) {
+  // Each allocation the save makes fails once in turn, until a save needs none of them.
+  uint64_t nth = 1;
+  for (; nth < 2000; ++nth) {
     gCMemFile out;
     gCStatus status = kStatusOk;
     {
       ScopedAllocFailure failure(nth);
       status = SavePaintingAsPsd(engine, &out, &engine.canvas);
     }
-    // Either the allocation was not needed, or the save stops with a status.
     if (status == kStatusOk) {
       EXPECT_TRUE(psdtest::Contents(out) == whole) << nth;
-    } else {
-      EXPECT_NE(status, kStatusOk) << nth;
+      break;
     }
+    EXPECT_EQ(status, kStatusNoMemory) << nth;
+    EXPECT_TRUE(Pixels(engine.canvas.GetDisplayImage()) == screen) << nth;
+    EXPECT_EQ(engine.Layer(0)->GetOpacity(), 1.0f) << nth;
   }
+  EXPECT_LT(nth, 2000u);
+  EXPECT_GT(nth, 5u);
 }
 
 TEST_F(PsdExport, PaintingsTheFileCannotHoldAreRefusedBeforeWriting) {

@@ -11,6 +11,7 @@
 #include "engine/backbone/document/DocumentMessages.h"
 #include "engine/backbone/document/ProjectFileReader.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace psd58test {
 namespace importing {
@@ -345,6 +346,51 @@ TEST_F(PsdImport, FileCutInsideTheChannelsKeepsWhatWasRead) {
   EXPECT_TRUE(started);
   ASSERT_EQ(engine.Layers().GetLayerCount(), 2);
   EXPECT_EQ(CellAt(engine.Paint(0), 59, 49).colour, 0xFF030303u);
+}
+
+TEST_F(PsdImport, MemoryRunningOutAnywhereEndsTheImportWithFive) {
+  std::vector<psdtest::Layer> layers(3);
+  std::vector<ByteVector> data;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    layers[i].right = 60;
+    layers[i].bottom = 50;
+    layers[i].name = "Layer " + std::to_string(i);
+    data.push_back(Opaque(layers[i], 5, 6, static_cast<uint8_t>(i), i == 1 ? 1 : 0));
+  }
+  layers[2].blocks = TypeBlock(u"Type", 1.0f, 2.0f);
+  const ByteVector bytes = Build(Layered(60, 50, layers, data));
+  // Each allocation the import makes fails once in turn, until an import needs none of them.
+  uint64_t nth = 1;
+  for (; nth < 5000; ++nth) {
+    PsdEngine engine;
+    gCMemFile file;
+    psdtest::Load(file, bytes);
+    gCStatus status = kStatusOk;
+    uint64_t attempts = 0;
+    bool started = false;
+    {
+      ScopedAllocFailure failure(nth);
+      status = ImportPsdAsPainting(engine, &file, &engine.canvas, &engine.info, &started);
+      attempts = failure.Attempts();
+    }
+    if (status != kStatusOk) {
+      // The canvas answers 24 for a new painting it could not make.
+      if (status != kStatusCreateFailed || started) {
+        EXPECT_EQ(status, kStatusNoMemory) << nth;
+      }
+      continue;
+    }
+    // Whatever ran out before, an import that succeeds is the whole file.
+    ASSERT_EQ(engine.Layers().GetLayerCount(), 3) << nth;
+    for (int32_t i = 0; i < 3; ++i) {
+      EXPECT_TRUE(engine.Layer(i)->GetName() == Text("Layer " + std::to_string(i))) << nth;
+      EXPECT_EQ(CellAt(engine.Paint(i), 7, 7).colour, 0xFF050600u + static_cast<uint32_t>(i))
+          << nth;
+    }
+    EXPECT_EQ(engine.Layer(2)->GetType(), kLayerText) << nth;
+    if (attempts < nth) break;  // no allocation failed
+  }
+  EXPECT_LT(nth, 5000u);
 }
 
 // Opening through the painting document: files on the disk.
