@@ -305,7 +305,7 @@ gCStatus ApplyRecordProperties(CLayerBase* layer, const gCPsdIO::CLayerRecord& r
                                uint32_t section) {
   if ((record.flags & 2) != 0 && section != kPsdSectionGroupEnd) {
     layer->SetVisible(0);
-    (void)layer->PageOut();  // paged in again when it is next drawn
+    (void)layer->PageOut();  // a layer left in memory is only larger
     layer->SetOpacity(1.0f);
   } else if (section == kPsdSectionGroupEnd) {
     layer->SetOpacity(1.0f);
