@@ -7,7 +7,7 @@
 
 #include "engine/backbone/document/PaintingDocumentEngine.h"
 #include "engine/backbone/document/ProjectFileFormat.h"
-#include "engine/backbone/document/PsdBlendKeys.h"
+#include "engine/cells/PaintBlendModes.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/paint/CLayer.h"
@@ -96,9 +96,12 @@ gCStatus WriteExtraData(PaintingDocumentEngine& engine, gCStream* stream, CLayer
   if (status == 0) status = WriteTextBlock(engine, &extra, layer, record);
   const int32_t type = layer ? layer->GetType() : kLayerPaint;
   if (status == 0 && (IsGroupBeginMarker(type) || type == kLayerGroupEnd)) {
-    const uint32_t values[] = {
-        kPsdBlockSignature,          kKeySection,        12,
-        static_cast<uint32_t>(type), kPsdBlockSignature, BlendModeToPsdKey(layer->GetBlendMode())};
+    const uint32_t values[] = {kPsdBlockSignature,
+                               kKeySection,
+                               12,
+                               static_cast<uint32_t>(type),
+                               kPsdBlockSignature,
+                               PsdKeyFromLayerBlendMode(layer->GetBlendMode())};
     for (const uint32_t value : values)
       if (status == 0) status = PsdWriteU32(&extra, value);
   }
@@ -251,7 +254,8 @@ gCStatus WritePaintingPsdLayerRecord(PaintingDocumentEngine& engine, gCStream* s
   const float opacity = layer ? layer->GetOpacity() : canvas->GetLayerManager().GetPaperOpacity();
   if (status == 0) status = PsdWriteU32(stream, kPsdBlockSignature);
   if (status == 0)
-    status = PsdWriteU32(stream, layer ? BlendModeToPsdKey(layer->GetBlendMode()) : kKeyNormal);
+    status =
+        PsdWriteU32(stream, layer ? PsdKeyFromLayerBlendMode(layer->GetBlendMode()) : kKeyNormal);
   if (status == 0) status = PsdWriteU8(stream, OpacityByte(opacity));
   if (status == 0) status = PsdWriteU8(stream, 0);  // clipping
   if (status == 0) status = PsdWriteU8(stream, layer && !layer->GetVisible() ? 10 : 8);

@@ -6,7 +6,7 @@
 
 #include "engine/backbone/document/PaintingDocumentEngine.h"
 #include "engine/backbone/document/ProjectFileFormat.h"
-#include "engine/backbone/document/PsdBlendKeys.h"
+#include "engine/cells/PaintBlendModes.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/paint/CLayer.h"
@@ -312,7 +312,7 @@ gCStatus ApplyRecordProperties(CLayerBase* layer, const gCPsdIO::CLayerRecord& r
   } else {
     layer->SetOpacity(static_cast<float>(record.opacity) / 255.0f);
   }
-  layer->SetBlendMode(PsdKeyToBlendMode(record.blendKey));
+  layer->SetBlendMode(LayerBlendModeFromPsdKey(record.blendKey));
   // Texts made with a status: one that silently came out empty would lose the name.
   gCString name, blanks;
   gCStatus status = name.Assign(record.name);
