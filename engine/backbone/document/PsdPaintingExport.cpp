@@ -304,6 +304,8 @@ gCStatus SavePaintingAsPsd(PaintingDocumentEngine& engine, gCStream* stream, CCa
   gCProgress progress(100, gCString(), 0);
   CImNav locked(canvas->GetDisplayImage());
   if (!locked.IsLocked()) return kStatusNoMemory;
+  // Every channel is a plane of the display image, written under records of the canvas's size.
+  if (locked.GetWidth() != width || locked.GetHeight() != height) return kStatusInvalidObject;
   ScreenAgain screen{canvas};
   RecordList list;
 

@@ -31,8 +31,9 @@ FPoint PsdTextAnchor(const TextLayerFrame& frame, IPoint layerSize);
 // section dividers, text layers with their type data, the paper as a bottom layer "Paper" while
 // it shows, and the rendered painting as the merged image. Sides above 30000, more than 32767
 // layers or a layer section past 4 GiB are refused with kStatusNotWritten before anything is
-// written; kStatusNoMemory when the display image cannot be locked. The display image is the
-// rendered painting again on every return.
+// written; kStatusNoMemory when the display image cannot be locked, kStatusInvalidObject when
+// it is not the canvas's size. The display image is the rendered painting again on every
+// return.
 gCStatus SavePaintingAsPsd(PaintingDocumentEngine& engine, gCStream* stream, CCanvas* canvas);
 
 // Layer `index`'s record (-1: the paper's), appended to `records` as the object that keeps its
