@@ -483,6 +483,14 @@ gCStatus ReadPsdLayers(PaintingDocumentEngine& engine, gCStream* stream, CCanvas
   if (!stream || !canvas) return kStatusBadParameter;
   CLayerManager& layers = canvas->GetLayerManager();
   if (layers.GetLayerCount() == 1 && records.Count() > 0) layers.DeleteLayer(0);
+  // A read that fails before its first layer stands still leaves a layer to paint on.
+  struct KeepOneLayer {
+    CLayerManager& layers;
+    ~KeepOneLayer() {
+      if (layers.GetLayerCount() == 0)
+        (void)layers.AddLayer(0, 0, kLayerPaint, 0, 0);  // the failure is already on its way
+    }
+  } keep{layers};
   uint64_t at = PositionOf(stream);
   for (int32_t i = 0; i < records.Count(); ++i) {
     const gCPsdIO::CLayerRecord& record = *records[i];

@@ -378,6 +378,7 @@ TEST_F(PsdImport, MemoryRunningOutAnywhereEndsTheImportWithFive) {
       if (status != kStatusCreateFailed || started) {
         EXPECT_EQ(status, kStatusNoMemory) << nth;
       }
+      EXPECT_GE(engine.Layers().GetLayerCount(), 1) << nth;
       continue;
     }
     // Whatever ran out before, an import that succeeds is the whole file.
