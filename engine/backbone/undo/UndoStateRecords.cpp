@@ -479,7 +479,15 @@ gCStatus CDWXUndoManager::ApplyResize(gCStream* stream, uint32_t undo) {
   if (status == 0) status = stream->ReadFloat(&zoom);
   if (status == 0) status = stream->ReadFPoint(&paper);
   if (status == 0) status = stream->ReadFloat(&paperScale);
-  if (status == 0) layers->SetPaperOffset(paper);
+  if (status == 0) {
+    // The view as it was before the resize: its zoom first, which sizes the canvas rectangle,
+    // then its place; the interface's navigator follows the notice.
+    canvas_->SetZoom(zoom);
+    canvas_->SetViewPosition(view);
+    float told = canvas_->GetZoom();
+    (void)ForwardToUI(kMsgSetZoom, AsParam(canvas_), AsParam(&told));  // a notice
+    layers->SetPaperOffset(paper);
+  }
   const gCStatus reset = Reset(canvas_->GetWidth(), canvas_->GetHeight());
   (void)ForwardToUI(kMsgPaintingChanged, AsParam(canvas_), 0);
   NotifyLayers();

@@ -1,5 +1,5 @@
 // What undo does around the records beyond the painting itself: the main window held still
-// while every stencil is exchanged.
+// while every stencil is exchanged, and the view given back with a resize.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +9,7 @@
 
 #include "UndoTestSupport.h"
 #include "engine/backbone/undo/UndoRecordPeers.h"
+#include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
@@ -168,6 +169,57 @@ TEST(UndoViewAndWindow, RecordsOfEveryStencilHoldTheMainWindowStill) {
       EXPECT_EQ(root->IsUpdateSuspended(), 0u) << undo;
     }
   }
+}
+
+// A painting whose canvas has a view in a viewport, as in the main window.
+class ViewedPainting {
+ public:
+  ViewedPainting(int32_t width, int32_t height) : painting(width, height, "pp") {
+    viewport_.SetVisible(1, 0);
+    (void)viewport_.SetSize(300, 200, 0);
+    (void)view_.SetSize(300, 200, 0);
+    EXPECT_EQ(viewport_.AddChild(&view_, 0), kStatusOk);
+    EXPECT_EQ(painting.canvas.AttachView(&view_), kStatusOk);
+  }
+  ~ViewedPainting() { (void)viewport_.RemoveChild(&view_, 0); }
+  ViewedPainting(const ViewedPainting&) = delete;
+  ViewedPainting& operator=(const ViewedPainting&) = delete;
+
+ private:
+  CWidget viewport_;
+  CWidget view_;
+
+ public:
+  undotest::Painting painting;
+};
+
+// Undoing a resize gives back the view the painting had before it, whatever the view did since.
+TEST(UndoViewAndWindow, UndoingAResizeGivesTheViewBack) {
+  ViewedPainting viewed(120, 80);
+  CCanvas& canvas = viewed.painting.canvas;
+  canvas.SetZoom(1.5f);
+  canvas.SetViewPosition({20.0f, 30.0f});
+  const IRect before = canvas.GetViewRect();
+  ASSERT_EQ(before, (IRect{20, 30, 200, 150}));
+  CanvasResizeRequest request;
+  request.width = 200;
+  request.height = 100;
+  ASSERT_EQ(canvas.ResizePainting(&request, 1), kStatusOk);
+  canvas.SetZoom(0.5f);
+  canvas.SetViewPosition({5.0f, 7.0f});
+  ASSERT_NE(canvas.GetViewRect(), before);
+  viewed.painting.journal.Step(1);
+  EXPECT_EQ(canvas.GetWidth(), 120);
+  EXPECT_EQ(canvas.GetHeight(), 80);
+  EXPECT_FLOAT_EQ(canvas.GetZoom(), 1.5f);
+  EXPECT_EQ(canvas.GetViewRect(), before);
+  // The redo resizes again; a second undo still finds the view as before the resize.
+  viewed.painting.journal.Step(0);
+  EXPECT_EQ(canvas.GetWidth(), 200);
+  canvas.SetZoom(3.0f);
+  viewed.painting.journal.Step(1);
+  EXPECT_FLOAT_EQ(canvas.GetZoom(), 1.5f);
+  EXPECT_EQ(canvas.GetViewRect(), before);
 }
 
 }  // namespace
