@@ -6,6 +6,7 @@
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/detail/BackboneGradients.h"
 #include "engine/backbone/detail/BackboneHosts.h"
+#include "engine/backbone/detail/BackboneOverlay.h"
 #include "engine/backbone/detail/BackboneStylusPrint.h"
 #include "engine/backbone/detail/BackboneSymmetryUndo.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
@@ -61,7 +62,7 @@ CDWXBackbone::CDWXBackbone()
       printer_(*printEngine_),
       journal_(MakeEngineJournal()),
       updateClient_(OrDefault(GetEngineHost()->MakeUpdateClient())),
-      overlay_(std::make_unique<EngineTransformOverlay>()),
+      overlay_(MakeBackboneOverlay()),
       symmetry_(std::make_unique<EngineSymmetry>()),
       script_(OrDefault(GetEngineHost()->MakeScriptManager())),
       gradientEngine_(MakeBackboneGradientEngine(this)),

@@ -3,10 +3,13 @@
 #include <memory>
 
 #include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
 class CImage8;
+class CTextList;
+class gCCmdTarget;
 class EngineFilterPlugins;
 class EngineScriptManager;
 class EngineStickers;
@@ -15,6 +18,18 @@ class GradientLibrary;
 class gCFRef;
 class gCFolderRef;
 class gCStream;
+
+// A pop-up menu of a text list's entries (texts with their string ids as values) at a point
+// of the screen. The choice reaches `owner` later as 0xFF001126 with the menu id as a and the
+// chosen entry's value as b.
+struct EngineMenuRequest {
+  CTextList* list = nullptr;
+  uint32_t menuId = 0;
+  gCArray<uint32_t> checked;
+  gCArray<uint32_t> disabled;
+  IPoint at{-1, -1};
+  gCCmdTarget* owner = nullptr;
+};
 
 // What the engine asks of the application and its interface, which sit above it: messages to
 // the user, the language, temporary names, the interface's presets, file locations, swatches,
@@ -73,6 +88,11 @@ class EngineHost {
     (void)description;
     (void)at;
     return 0;
+  }
+  // Shows the menu through the interface's menu manager; without one nothing is shown.
+  virtual gCStatus ShowListMenu(const EngineMenuRequest& request) {
+    (void)request;
+    return kStatusOk;
   }
   // Runs an interface command; its failure is shown to the user and answered 0.
   virtual gCStatus HandleCommand(uint32_t command, uint64_t a, uint64_t b) {

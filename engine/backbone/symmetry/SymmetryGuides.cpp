@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/backbone/detail/OverlayWidgets.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/Geometry.h"
@@ -49,24 +50,6 @@ IPoint WholeUnits(FPoint p) {
   return {one(p.x), one(p.y)};
 }
 
-bool OnModalStack(const CWidget* widget) {
-  const gCArray<gCCmdTarget*>& stack = ModalWidgets();
-  for (int32_t i = 0; i < stack.Count(); ++i)
-    if (stack[i] == widget) return true;
-  return false;
-}
-
-// The drag's own entry, wherever it has come to lie.
-void RemoveFromModalStack(const CWidget* widget) {
-  gCArray<gCCmdTarget*>& stack = ModalWidgets();
-  for (int32_t i = stack.Count() - 1; i >= 0; --i) {
-    if (stack[i] == widget) {
-      stack.RemoveAt(i);
-      return;
-    }
-  }
-}
-
 // round(opacity x 255) + 1: 129 at the resting half, 256 while dragged.
 uint32_t OpacityFactor(float opacity) {
   const float held = std::isfinite(opacity) ? std::fmin(std::fmax(opacity, 0.0f), 1.0f) : 0.5f;
@@ -80,20 +63,7 @@ bool CPaintSymmetryManager::GuidesShowing() const {
 }
 
 FPoint CPaintSymmetryManager::CentreInView() const {
-  FPoint c = CentreInCanvas();
-  if (canvas_ == nullptr) return c;
-  canvas_->CanvasToView(&c);
-  // From the view widget's frame into the guide widget's, which lies over it.
-  CWidget* view = canvas_->GetViewWidget();
-  CWidget* guide = GetGuideWidget();
-  if (view != nullptr && guide != nullptr && view != guide) {
-    IPoint origin{0, 0};
-    view->LocalToWindow(origin);
-    guide->WindowToLocal(origin);
-    c.x += static_cast<float>(origin.x);
-    c.y += static_cast<float>(origin.y);
-  }
-  return c;
+  return CanvasToOverWidget(canvas_, GetGuideWidget(), CentreInCanvas());
 }
 
 uint32_t CPaintSymmetryManager::GuideLineColour() const {

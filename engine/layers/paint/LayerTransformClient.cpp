@@ -64,7 +64,9 @@ gCStatus CLayer::BeginTransform() {
   const FPoint shift{static_cast<float>(cw - GetWidth()) / 2.0f,
                      static_cast<float>(ch - GetHeight()) / 2.0f};
   options.rect = FRectOffset(rect, shift);
-  options.position = {static_cast<float>(cw) / 2.0f, static_cast<float>(ch) / 2.0f};
+  // The field is the pivot's offset from the rectangle's centre: a layer turns and scales about
+  // its own middle, not about a point half a canvas away.
+  options.position = {0.0f, 0.0f};
   (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice
   const int32_t index = canvas->IndexOfLayer(this);
   return GetLayerTransformOverlay()->HandleInput(options, &CLayer::TransformClient, this, index);

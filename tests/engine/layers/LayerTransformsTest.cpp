@@ -181,6 +181,16 @@ TEST(LayerTransforms, GroupTransformStartsOnTheUnlockedMembersBoundsAndTurnsAbou
   EXPECT_EQ(t.s.overlay.starts, 2);
 }
 
+TEST(LayerTransforms, ALayersTransformStartsWithItsPivotAtTheCentreOfItsBounds) {
+  TransformScene t;
+  ASSERT_EQ(t.s.Send(kMsgTransformLayer, 2), 0);
+  ASSERT_EQ(t.s.overlay.starts, 1);
+  EXPECT_EQ(t.s.overlay.started.scaleX, 1.0f);
+  EXPECT_EQ(t.s.overlay.started.scaleY, 1.0f);
+  EXPECT_EQ(t.s.overlay.started.position.x, 0.0f);
+  EXPECT_EQ(t.s.overlay.started.position.y, 0.0f);
+}
+
 TEST(LayerTransforms, AnUpdateEqualToTheLastRedrawsNothing) {
   TransformScene t;
   ASSERT_EQ(t.s.Send(kMsgTransformLayer, 4), 0);

@@ -1,0 +1,130 @@
+// The overlay's modal loops, the drag of a press and the held move of a transform begun with the
+// button down: each follows the pointer and ends with the release, the transform's end, the
+// widget leaving the modal stack or the program quitting.
+#include "XFormTestSupport.h"
+#include "engine/backbone/detail/OverlayWidgets.h"
+
+namespace xform60test {
+namespace {
+
+using Phases = std::vector<int32_t>;
+
+// What ends a loop while the button stays down.
+enum class Ending { kRelease, kTransformEnds, kLeavesStack, kQuit };
+
+class XFormLoops : public XFormStand {
+ protected:
+  // Runs `start` with the primary button down; the pointer moves 10 units right at the first
+  // pump and the ending happens at the third. A loop still spinning after 200 pumps is cut.
+  void HoldThrough(Ending ending, const std::function<void()>& start) {
+    scripted->pointer = {100, 50};
+    scripted->primary = true;
+    scripted->pumps = 0;
+    spun = false;
+    scripted->onPump = [this, ending] {
+      const int n = scripted->pumps;
+      if (n == 1) scripted->pointer = {110, 50};
+      if (n == 3) {
+        switch (ending) {
+          case Ending::kRelease:
+            scripted->primary = false;
+            break;
+          case Ending::kTransformEnds:
+            Xf().Apply();
+            break;
+          case Ending::kLeavesStack:
+            RemoveFromModalStack(overlay);
+            break;
+          case Ending::kQuit:
+            scripted->Quit();
+            break;
+        }
+      }
+      if (n > 200) {
+        spun = true;
+        scripted->primary = false;
+      }
+    };
+    start();
+    scripted->onPump = nullptr;
+    scripted->primary = false;
+  }
+  bool spun = false;
+};
+
+TEST_F(XFormLoops, TheDragOfAPressEndsHoweverTheButtonStays) {
+  // Quitting cannot be taken back: it comes last.
+  for (const Ending ending :
+       {Ending::kRelease, Ending::kTransformEnds, Ending::kLeavesStack, Ending::kQuit}) {
+    calls.clear();
+    Owner owner(&calls, "a");
+    Begin(owner, Rect());
+    HoldThrough(ending, [this] {
+      CWidget* handled = nullptr;
+      EXPECT_EQ(CXFormOverlayManager::OnLeftButtonDown(xf, overlay, handled, IPoint{100, 50}),
+                kStatusOk);
+      EXPECT_EQ(handled, overlay);
+    });
+    const int how = static_cast<int>(ending);
+    EXPECT_FALSE(spun) << how;
+    EXPECT_LE(scripted->pumps, 4) << how;
+    EXPECT_EQ(Xf().GetRecord().offset.x, 10.0f) << "the move before the ending " << how;
+    EXPECT_FALSE(OnModalStack(overlay)) << "the capture is given back " << how;
+    const Phases phases = owner.Phases();
+    ASSERT_GE(phases.size(), 3u);
+    EXPECT_EQ(phases[1], 2);
+    if (ending == Ending::kTransformEnds) {
+      EXPECT_EQ(phases.back(), 1) << "nothing reaches an owner let go";
+    } else {
+      EXPECT_EQ(phases.back(), 4);
+      Xf().Apply();
+    }
+  }
+}
+
+TEST_F(XFormLoops, TheHeldMoveFollowsThePointerUntilItEnds) {
+  for (const Ending ending :
+       {Ending::kRelease, Ending::kTransformEnds, Ending::kLeavesStack, Ending::kQuit}) {
+    calls.clear();
+    Owner owner(&calls, "a");
+    HoldThrough(ending, [&] {
+      EXPECT_EQ(Xf().BeginTransform(Rect(), &Owner::Callback, &owner, 0), kStatusOk);
+    });
+    const int how = static_cast<int>(ending);
+    EXPECT_FALSE(spun) << how;
+    EXPECT_LE(scripted->pumps, 4) << how;
+    EXPECT_EQ(Xf().GetRecord().offset.x, 10.0f) << how;
+    EXPECT_FALSE(OnModalStack(overlay)) << how;
+    const Phases phases = owner.Phases();
+    ASSERT_GE(phases.size(), 3u);
+    EXPECT_EQ(phases[0], 0);
+    EXPECT_EQ(phases[1], 2) << "moving began at 10 units";
+    EXPECT_EQ(phases.back(), ending == Ending::kTransformEnds ? 1 : 4) << how;
+    Xf().Apply();
+  }
+}
+
+TEST_F(XFormLoops, AHeldPressThatBarelyMovesNeverBeginsMoving) {
+  Owner owner(&calls, "a");
+  scripted->pointer = {100, 50};
+  scripted->primary = true;
+  scripted->onPump = [this] {
+    if (scripted->pumps == 1) scripted->pointer = {104, 50};
+    if (scripted->pumps == 3) scripted->primary = false;
+  };
+  Begin(owner, Rect());
+  scripted->onPump = nullptr;
+  EXPECT_EQ(owner.Phases(), (Phases{0}));
+  EXPECT_EQ(Xf().GetRecord().offset.x, 0.0f);
+  // An object that may not move takes no held move at all.
+  Xf().Apply();
+  calls.clear();
+  scripted->primary = true;
+  scripted->pumps = 0;
+  Begin(owner, Rect(6));
+  scripted->primary = false;
+  EXPECT_EQ(scripted->pumps, 0);
+}
+
+}  // namespace
+}  // namespace xform60test
