@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "UndoFakePeers.h"
 #include "UndoTestSupport.h"
-#include "engine/backbone/undo/UndoRecordPeers.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CWinWindow.h"
@@ -50,78 +50,6 @@ class MainWindowStand {
   CWinWindow* window_ = nullptr;
 };
 
-// Stencils in a map; every stencil operation notes whether the main window was held.
-class StencilPeers final : public UndoRecordPeers {
- public:
-  StencilPeers() { SetUndoRecordPeers(this); }
-  ~StencilPeers() override { SetUndoRecordPeers(nullptr); }
-  StencilPeers(const StencilPeers&) = delete;
-  StencilPeers& operator=(const StencilPeers&) = delete;
-
-  gCStatus GetStickerPlacement(CLayerBase*, int32_t, uint8_t*) override {
-    return kStatusBadParameter;
-  }
-  gCStatus SetStickerPlacement(CLayerBase*, int32_t, const uint8_t*, IRect*) override {
-    return kStatusBadParameter;
-  }
-  gCStatus InsertSticker(CLayerBase*, int32_t, const uint8_t*, IRect*) override {
-    return kStatusBadParameter;
-  }
-  gCStatus RemoveSticker(CLayerBase*, int32_t, IRect*) override { return kStatusBadParameter; }
-  gCStatus MoveSticker(CLayerBase*, int32_t, int32_t, IRect*) override {
-    return kStatusBadParameter;
-  }
-  void RenderStickers(CLayerBase*, const IRect&) override {}
-
-  int32_t GetStencilCount() override { return static_cast<int32_t>(stencils.size()); }
-  uint32_t GetStencilId(int32_t index) override {
-    auto it = stencils.begin();
-    std::advance(it, index);
-    return it->first;
-  }
-  gCStatus WriteStencil(uint32_t id, gCStream* stream, uint32_t) override {
-    auto it = stencils.find(id);
-    if (it == stencils.end()) return kStatusBadParameter;
-    gCStatus s = stream->WriteInt64(static_cast<int64_t>(it->second.size()));
-    if (s == 0) s = stream->WriteBytes(it->second.data(), it->second.size());
-    return s;
-  }
-  gCStatus ReadStencil(uint32_t id, gCStream* stream, int64_t size) override {
-    Note();
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    const gCStatus s = stream->ReadBytes(bytes.data(), bytes.size());
-    if (s == 0) stencils[id] = bytes;
-    return s;
-  }
-  gCStatus CreateStencil(gCStream* stream, int64_t size, uint32_t id) override {
-    return ReadStencil(id, stream, size);
-  }
-  gCStatus CreateStencilFromValue(uint32_t, uint32_t) override { return kStatusBadParameter; }
-  gCStatus RemoveStencil(uint32_t id) override {
-    Note();
-    return stencils.erase(id) ? kStatusOk : kStatusBadParameter;
-  }
-  void StencilsChanged() override {}
-  gCStatus WriteSymmetryState(gCStream*) override { return kStatusBadParameter; }
-  gCStatus ReadSymmetryState(gCStream*, int64_t) override { return kStatusBadParameter; }
-  gCStatus ApplyAdjustment(CLayerBase*, const uint8_t*, IPoint, uint32_t) override {
-    return kStatusBadParameter;
-  }
-  bool IsReplayableMessage(uint32_t) override { return false; }
-  gCStatus ReplayMessage(uint32_t, const uint8_t*, uint32_t) override {
-    return kStatusBadParameter;
-  }
-
-  std::map<uint32_t, std::vector<uint8_t>> stencils;
-  std::vector<bool> held;
-
- private:
-  void Note() {
-    CBackdrop* root = GetMainRootBackdrop();
-    held.push_back(root && root->IsUpdateSuspended());
-  }
-};
-
 // Records about every stencil are exchanged with the main window held still, and it is let go
 // after; records about one stencil leave it alone.
 TEST(UndoViewAndWindow, RecordsOfEveryStencilHoldTheMainWindowStill) {
@@ -143,7 +71,13 @@ TEST(UndoViewAndWindow, RecordsOfEveryStencilHoldTheMainWindowStill) {
   ASSERT_NE(root, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StencilPeers peers;
+    undotest::FakePeers peers;
+    std::vector<bool> held;
+    peers.onStencil = [&held] {
+      CBackdrop* main = GetMainRootBackdrop();
+      held.push_back(main && main->IsUpdateSuspended());
+    };
+    undotest::ScopedPeers scoped(&peers, nullptr);
     undotest::Painting p(20, 20);
     peers.stencils = {{7, {1, 2, 3}}, {9, {4, 5}}};
     const auto original = peers.stencils;
@@ -161,11 +95,11 @@ TEST(UndoViewAndWindow, RecordsOfEveryStencilHoldTheMainWindowStill) {
     }
     const auto after = peers.stencils;
     for (const uint32_t undo : {1u, 0u}) {
-      peers.held.clear();
+      held.clear();
       p.journal.Step(undo);
       EXPECT_EQ(peers.stencils, undo ? original : after) << undo;
-      ASSERT_FALSE(peers.held.empty()) << undo;
-      for (const bool held : peers.held) EXPECT_EQ(held, c.all) << undo;
+      ASSERT_FALSE(held.empty()) << undo;
+      for (const bool each : held) EXPECT_EQ(each, c.all) << undo;
       EXPECT_EQ(root->IsUpdateSuspended(), 0u) << undo;
     }
   }
