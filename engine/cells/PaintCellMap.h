@@ -282,6 +282,14 @@ class CPaintCellMap : public gCBaseObject {
   gCStatus Reshape(Build&& build);
   struct PreparedPlane;
   void DropPreparedPlane();
+  // All five planes of a fresh map at once, a band of tile rows a job. False, with nothing of
+  // the map changed but its size, where the plane-by-plane reader must decide: damage, planes
+  // too large to hold, cells already there.
+  struct PlaneBands;
+  bool ReadPlanesInBands(gCStream* stream, const PlaneRecord* records, uint32_t width,
+                         uint32_t height, const uint32_t* compressed, gCStatus* status);
+  static uint32_t RunPlaneBandLane(void* bands, uint64_t lane);
+  void DecodePlaneBand(const PlaneBands& bands, int32_t band, uint32_t lane);
 
   TileSlot* tiles_ = nullptr;
   TransitSlot* transitTiles_ = nullptr;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
@@ -297,8 +298,14 @@ void CLayer::NoteChangedRect(const IRect& rect) {
   if (rect.bottom > changedRect_.bottom) changedRect_.bottom = rect.bottom;
 }
 
-gCStatus CLayer::PageOut() { return cells_.PageOut(); }
-gCStatus CLayer::PageIn() { return cells_.PageIn(); }
+gCStatus CLayer::PageOut() {
+  if (std::exchange(readFromPainting_, false) && visible_) return kStatusOk;
+  return cells_.PageOut();
+}
+gCStatus CLayer::PageIn() {
+  readFromPainting_ = false;
+  return cells_.PageIn();
+}
 bool CLayer::IsResident() { return cells_.IsResident(); }
 
 gCStatus CLayer::GetTileBounds(CRegion* region) {

@@ -70,6 +70,9 @@ class CLayer : public CLayerBase {
                      gCProgress* progress) override;
   gCStatus Write(gCStream* stream) override;
   gCStatus WriteRasterCopy(gCStream* stream, uint32_t selfContained, gCProgress* progress) override;
+  // A shown layer whose cells a painting file has just filled keeps them through the one
+  // page-out that ends its reading: the open pages every shown layer in again at its end, so
+  // its cells would only go to disk and come back. Any other paging clears that.
   gCStatus PageOut() override;
   gCStatus PageIn() override;
   bool IsResident() override;
@@ -191,4 +194,5 @@ class CLayer : public CLayerBase {
   CImage thumbnail_;
   IRect changedRect_;
   InPaper inPaper_;
+  bool readFromPainting_ = false;
 };

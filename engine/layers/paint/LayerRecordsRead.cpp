@@ -186,6 +186,8 @@ gCStatus CLayer::ReadPlanes(gCStream* stream, int64_t& size, const LayerReadScop
   width_ = static_cast<uint32_t>(GetWidth());
   height_ = static_cast<uint32_t>(GetHeight());
   MarkWholeChanged();
+  // Only the painting reader gives a layer index; clipboard and undo reads give none.
+  readFromPainting_ = scope.context && scope.context->layerIndex >= 0;
   return RefreshThumbnail(LayerSizeOf(*this));
 }
 

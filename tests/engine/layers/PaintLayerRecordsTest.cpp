@@ -472,3 +472,48 @@ TEST(PaintLayerRecords, APageFileThatCannotBeReadFailsTheSave) {
 }
 
 }  // namespace
+
+namespace perf57test {
+
+// A shown layer that a painting file has just filled keeps its cells through the one page-out
+// that ends the read; a hidden one, and one read by undo or the clipboard (no layer index),
+// pages out at once; any paging in between ends the exception.
+TEST(PaintLayerPaging, APaintingReadKeepsAShownLayerThroughOnePageOut) {
+  const struct {
+    const char* name;
+    uint32_t visible;
+    int32_t layerIndex;
+    bool pageInFirst;
+    bool residentAfterOne;
+  } cases[] = {
+      {"shown, painting", 1, 2, false, true},
+      {"hidden, painting", 0, 2, false, false},
+      {"shown, undo or clipboard", 1, -1, false, false},
+      {"shown, paged in first", 1, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLayer source;
+    MakeRichLayer(&source);
+    source.SetVisible(c.visible);
+    const std::vector<uint8_t> bytes = WriteFileBytes(source, true);
+    CLayer back;
+    LayerReadContext context;
+    context.layerIndex = c.layerIndex;
+    ASSERT_EQ(ReadBack(bytes, &back, &context), kStatusOk);
+    EXPECT_TRUE(back.IsResident());
+    if (c.pageInFirst) {
+      ASSERT_EQ(back.PageIn(), kStatusOk);
+    }
+    ASSERT_EQ(back.PageOut(), kStatusOk);
+    EXPECT_EQ(back.IsResident(), c.residentAfterOne);
+    ASSERT_EQ(back.PageOut(), kStatusOk);
+    EXPECT_FALSE(back.IsResident());
+    ASSERT_EQ(back.PageIn(), kStatusOk);
+    const PaintCell* cell = back.Cells().PeekCell(20, 20);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(*cell, (PaintCell{0xFF336699u, 400, 0x41, 12}));
+  }
+}
+
+}  // namespace perf57test
