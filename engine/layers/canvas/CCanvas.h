@@ -319,6 +319,11 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   void SetZoom(float zoom);
   // Kept in [0, 1); non-finite turns are ignored.
   void SetRotation(float turns);
+  // The pan: the canvas rectangle's top-left in the view widget.
+  FPoint GetViewPosition() const;
+  // Moves the canvas rectangle, its size kept, to the position rounded to whole pixels, then
+  // keeps the canvas in view. Non-finite positions are ignored.
+  void SetViewPosition(FPoint position);
   void KeepCanvasInView();
 
   // ---- Layers ----
