@@ -184,6 +184,36 @@ TEST_F(EngineDocumentTest, DialogsNameTheFileWhenTheRequestDoesNot) {
   EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(chosen));
 }
 
+// A layered image file is no painting file: saved, the painting keeps its name, path and
+// changed state; opened, it has no file to save back to.
+TEST_F(EngineDocumentTest, LayeredImageFilesNeitherNameNorClearThePainting) {
+  const gCString path = PathIn("named.ptg");
+  CProjectInfo named = Request(path, u"Named");
+  ASSERT_EQ(Send(kSavePainting, Ptr(&named)), 0);
+  Paint(0, {4, 4, 50, 40}, 0xFF2266AAu, 9);
+  ASSERT_EQ(Send(kModified, 0), 0);
+  log.clear();
+
+  const gCString psd = PathIn("layers.psd");
+  CProjectInfo asPsd = Request(psd, u"Layers");
+  EXPECT_EQ(Send(kSavePainting, Ptr(&asPsd)), 0);
+  const std::vector<char> bytes = FileBytes(psd);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "8BPS");
+  EXPECT_TRUE(UiSaw(kSavePainting)) << "passes on";
+  EXPECT_FALSE(UiSaw(kSaved));
+  EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+  EXPECT_EQ(Utf8(engine->GetProjectInfo().name), "Named");
+  EXPECT_EQ(Utf8(PathOf(engine->GetProjectInfo())), Utf8(path));
+
+  CProjectInfo open = Request(psd, u"Layers");
+  EXPECT_EQ(Send(kOpenPainting, Ptr(&open)), 0);
+  EXPECT_EQ(Utf8(engine->GetProjectInfo().name), "Layers");
+  EXPECT_TRUE(PathOf(engine->GetProjectInfo()).IsEmpty()) << "a later save asks for a file";
+  EXPECT_EQ(Canvas()->GetWidth(), 96);
+  EXPECT_EQ(Canvas()->GetHeight(), 64);
+}
+
 TEST_F(EngineDocumentTest, DamagedFilesLeaveAClearStatus) {
   Paint(0, {3, 4, 60, 50}, 0xFF2040A0u, 7);
   const gCString path = PathIn("whole.ptg");
