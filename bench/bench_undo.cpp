@@ -1,6 +1,8 @@
 // The undo journal on a stroke over a whole 4096 x 4096 layer: 65536 tiles (135 MB) staged by 8
 // workers, flushed into the journal and undone, beside memcpy of the same bytes and a plain
-// sequential write, copy and read-plus-write of them in the journal's own folder.
+// sequential write, copy and read-plus-write of them in the journal's own folder. Staging is
+// timed for the first stroke on a fresh staging file, whose pages come into memory as the tiles
+// land, and for the strokes after it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -70,9 +72,22 @@ std::string PeerPath(const char* name) {
   return std::string(Shared().journal.GetRunFolder()) + "/" + name;
 }
 
+// range(0): 1 for the first stroke on a fresh staging file.
 void BM_UndoStage(benchmark::State& state) {
   Fixture& f = Shared();
+  const bool first = state.range(0) != 0;
+  (void)f.journal.AttachCanvas(kSide, kSide, &f.canvas);
+  if (!first) {
+    f.Stage();
+    (void)f.journal.FlushRecord();
+    (void)f.journal.RewindLastRecord();
+  }
   for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      (void)f.journal.AttachCanvas(kSide, kSide, &f.canvas);  // a new staging file
+      state.ResumeTiming();
+    }
     f.Stage();
     state.PauseTiming();
     (void)f.journal.FlushRecord();
@@ -81,7 +96,13 @@ void BM_UndoStage(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecordBytes));
 }
-BENCHMARK(BM_UndoStage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UndoStage)
+    ->ArgName("first")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_UndoFlush(benchmark::State& state) {
   Fixture& f = Shared();

@@ -3,6 +3,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/detail/BackboneGradients.h"
+#include "engine/backbone/tracing/CTracingManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/tools/base/CToolBase.h"
 
@@ -29,6 +30,9 @@ class BackboneToolHost final : public BackboneFillSlots {
   uint32_t GetCurrentToolId() override {
     CToolBase* tool = engine_->GetCurrentTool();
     return tool ? tool->GetToolId() : 0;
+  }
+  bool SampleTracingColour(float x, float y, uint32_t* colour) override {
+    return engine_->GetTracing().SampleForTool(x, y, colour);
   }
 
  private:

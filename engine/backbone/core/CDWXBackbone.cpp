@@ -9,6 +9,7 @@
 #include "engine/backbone/detail/BackboneOverlay.h"
 #include "engine/backbone/detail/BackboneStylusPrint.h"
 #include "engine/backbone/detail/BackboneSymmetryUndo.h"
+#include "engine/backbone/detail/BackboneTracing.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/undo/CDWXUndoManager.h"
 #include "engine/cells/GaussianFalloffTable.h"
@@ -81,10 +82,12 @@ CDWXBackbone::CDWXBackbone()
   PassScratchFolder();
   SetSymmetry(std::make_unique<CPaintSymmetryManager>(this));
   symmetryUndo_ = std::make_unique<BackboneSymmetryUndo>(this);
+  tracing_ = std::make_unique<BackboneTracing>(this);
 }
 
 CDWXBackbone::~CDWXBackbone() {
   symmetryUndo_.reset();
+  tracing_.reset();
   // Nothing may reach an engine half taken apart, not even the canvas going away.
   if (GetEngineCommandTarget() == this) SetEngineCommandTarget(nullptr);
   // The renderer and sampler go with the canvas; nothing may reach them afterwards.

@@ -16,10 +16,12 @@
 #include "framework/fonts/CRichTextFontList.h"
 
 class BackboneSymmetryUndo;
+class BackboneTracing;
 class CCanvas;
 class CKV3ColourSampler;
 class CKV3Renderer;
 class CToolBase;
+class CTracingManager;
 class CanvasTool;
 class GradientEngine;
 class LayerEngineHost;
@@ -105,6 +107,7 @@ class CDWXBackbone : public gCCmdTarget {
   void SetSymmetryTurn(int32_t turn) { symmetry_->SetTurn(turn); }
 
   EngineTransformOverlay& GetTransformOverlay() { return *overlay_; }
+  CTracingManager& GetTracing();
   EngineSymmetry& GetSymmetry() { return *symmetry_; }
   EngineGradients& GetGradients() { return *gradients_; }
   EngineTextureFill& GetTextureFill() { return *textureFill_; }
@@ -203,6 +206,8 @@ class CDWXBackbone : public gCCmdTarget {
   std::unique_ptr<EngineSymmetry> symmetry_;
   // Symmetry changes as steps of the journal, for as long as the engine lives.
   std::unique_ptr<BackboneSymmetryUndo> symmetryUndo_;
+  // The tracing image, the canvas's tracing hook while the engine lives.
+  std::unique_ptr<BackboneTracing> tracing_;
   uint32_t updatePolling_ = 0;
   CPaintMatic2000* autoPainter_ = nullptr;
   std::unique_ptr<EngineScriptManager> script_;

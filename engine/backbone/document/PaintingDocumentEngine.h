@@ -7,10 +7,13 @@
 
 class CCanvas;
 class CImage;
+class CLayerBase;
 class CProjectInfo;
 class CToolBase;
 class gCStream;
 struct ColourState;
+struct PsdTextLayerData;
+struct TextLayerFrame;
 
 // The owners of painting-file records that live above the painting document (or beside it in
 // the engine): each writes and reads its own records.
@@ -109,11 +112,12 @@ class PaintingDocumentEngine {
   virtual gCStatus AskSavePath(uint32_t /*location*/, gCString*) { return kStatusCreateFailed; }
   virtual gCStatus AskOpenPath(gCString*) { return kStatusCreateFailed; }
 
-  // Layered image files, until they come: refused.
-  virtual gCStatus SavePaintingAsPsd(gCStream*, CCanvas*) { return kStatusNotWritten; }
-  virtual gCStatus ImportPsdAsPainting(gCStream*, CCanvas*, CProjectInfo*) {
-    return kStatusNotWritten;
-  }
+  // Text layers belong to the text code above the engine. A layered image file's type data
+  // handed to a new text layer (without that code the layer keeps the file's pixels alone),
+  // and a text layer's text and frame for such a file: kStatusHandled when there is no text to
+  // write, and the layer goes as its pixels.
+  virtual gCStatus SetTextLayerFromPsd(CLayerBase*, const PsdTextLayerData&) { return kStatusOk; }
+  virtual gCStatus GetTextLayerFrame(CLayerBase*, TextLayerFrame*) { return kStatusHandled; }
 
   // Backup generations kept on a save, 0 to 26.
   virtual uint32_t GetGenerationCount() { return 0; }

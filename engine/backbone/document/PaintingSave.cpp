@@ -5,6 +5,7 @@
 #include "engine/backbone/document/PaintingDocumentEngine.h"
 #include "engine/backbone/document/ProjectFileFormat.h"
 #include "engine/backbone/document/ProjectFileWriter.h"
+#include "engine/backbone/document/PsdPaintingExport.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/AtomicSave.h"
@@ -55,7 +56,7 @@ gCStatus SavePainting(PaintingDocumentEngine& engine, CProjectInfo* request) {
   options.beforePublishContext = &context;
   if (TypeOfPath(path) == kPsdFileType) {
     const gCStatus saved = SaveFileAtomically(
-        path, [&](gCStream& out) { return engine.SavePaintingAsPsd(&out, canvas); }, options);
+        path, [&](gCStream& out) { return SavePaintingAsPsd(engine, &out, canvas); }, options);
     ForgetGenerationRequest();
     return saved != 0 ? saved : kStatusHandled;
   }

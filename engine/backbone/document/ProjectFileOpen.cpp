@@ -7,6 +7,7 @@
 #include "engine/backbone/document/PaintingDocumentEngine.h"
 #include "engine/backbone/document/ProjectFileFormat.h"
 #include "engine/backbone/document/ProjectFileReader.h"
+#include "engine/backbone/document/PsdPaintingImport.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -328,16 +329,23 @@ gCStatus OpenProjectFile(PaintingDocumentEngine& engine, CProjectInfo* request) 
     if (info) {
       info->width = 0;
       info->height = 0;
+      info->paper = PaperForPsdImport(info->paper);
     }
-    status = engine.ImportPsdAsPainting(&file, engine.GetCanvas(), info);
-    if (status != 0) return status;
+    bool started = false;
+    status = ImportPsdAsPainting(engine, &file, engine.GetCanvas(), info, &started);
+    if (status != 0 && !started) return status;
+    // What was read stays open as a changed painting without a file, so that a save cannot
+    // write it over the file it came from; the damage is told once, as for painting files.
+    if (status != 0) state.truncated = 1;
     TakeNameAndPath(engine, *request);
     gCString text = path;
     (void)engine.EngineMessage(ptgmsg::kFileOpened, 0, reinterpret_cast<uintptr_t>(&text),
                                1);  // a notice
     // A later save asks for a name: the painting is no longer that file.
     if (info) info->file = gCFRef();
-    return FinishOpen(engine, path);
+    const gCStatus finished = FinishOpen(engine, path);
+    if (status != 0) engine.ReportError(status, gCString(u"File = ").Concat(request->name));
+    return finished;
   }
   gCProgress progress(100, engine.GetText(kStringOpening), 0);
   gCString banner, creator;

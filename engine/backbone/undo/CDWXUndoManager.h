@@ -7,6 +7,7 @@
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/backbone/undo/UndoFileStream.h"
 #include "engine/backbone/undo/UndoRunFolder.h"
+#include "engine/backbone/undo/UndoStageRing.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "framework/core/gCArray.h"
@@ -199,14 +200,14 @@ class CDWXUndoManager final : public gCCmdTarget,
   bool ValidHeader(const UndoRecordHeader& h, uint64_t* dataLength) const;
 
   // Staging.
-  gCStatus StageTile(int32_t column, int32_t row, const UndoTileSource& source);
+  // One element of the open staged record for tile (column, row) at `out`; its size.
+  uint32_t FillTileElement(int32_t column, int32_t row, const UndoTileSource& source, uint8_t* out);
   gCStatus StageTiles(const UndoTileSource& source, const IRect& rect);
+  // Under lock_.
   gCStatus StageBytes(const void* bytes, uint32_t count);
-  // Writes the staged elements still held in memory to the staging file.
-  gCStatus FlushStaging();
   void ClearStaging() {
     stagedBytes_ = 0;
-    stageBuffered_ = 0;
+    ring_.Reset(staging_.Fd());
   }
   gCStatus StageStickerElement(uint32_t type, int32_t layerIndex, int32_t stickerIndex,
                                const void* sticker, const int32_t* otherIndex);
@@ -257,9 +258,8 @@ class CDWXUndoManager final : public gCCmdTarget,
   char stagingName_[24] = {};
   std::atomic<uint64_t> stagedBytes_{0};
   // Staged elements gather here and reach the staging file a megabyte at a time: a stroke over
-  // a whole canvas stages tens of thousands of tiles.
-  std::unique_ptr<uint8_t[]> stageBuffer_;
-  uint64_t stageBuffered_ = 0;
+  // a whole canvas stages tens of thousands of tiles, copied by the workers side by side.
+  CUndoStageRing ring_;
   bool stagingFailed_ = false;
   int32_t segmentIndex_ = -1;
   int64_t endOffset_ = 0;

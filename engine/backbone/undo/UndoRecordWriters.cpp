@@ -282,7 +282,7 @@ gCStatus CDWXUndoManager::RecordResize(CLayerManager* layers, const CellResizeRe
   if (status == 0) status = s->WriteUInt32(static_cast<uint32_t>(count));
   if (status == 0) status = WriteChunks(layers, 0, count - 1, progress);
   // The view's placement, then the paper's.
-  const FPoint view = canvas_ ? canvas_->ViewToCanvas(FPoint{}) : FPoint{};
+  const FPoint view = canvas_ ? canvas_->GetViewPosition() : FPoint{};
   const FPoint paper = layers->GetPaperOffset();
   if (status == 0) status = s->WriteFPoint(&view);
   if (status == 0) status = s->WriteFloat(canvas_ ? canvas_->GetZoom() : 1.0f);

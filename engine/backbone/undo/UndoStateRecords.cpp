@@ -17,6 +17,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
 #include "framework/shell/gCProgress.h"
+#include "framework/widgets/CBackdrop.h"
 
 namespace {
 
@@ -29,6 +30,23 @@ constexpr uint32_t kProgressSteps = 100;
 constexpr uint32_t kAdjustmentConvertAt = 28;
 
 uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// While every stencil is taken down and put back, the main window presents nothing: one redraw
+// after the step instead of a flicker per stencil.
+class MainWindowHold {
+ public:
+  explicit MainWindowHold(bool hold) : root_(hold ? GetMainRootBackdrop() : nullptr) {
+    if (root_) root_->SuspendUpdate(1);
+  }
+  ~MainWindowHold() {
+    if (root_) root_->SuspendUpdate(0);
+  }
+  MainWindowHold(const MainWindowHold&) = delete;
+  MainWindowHold& operator=(const MainWindowHold&) = delete;
+
+ private:
+  CBackdrop* root_;
+};
 
 // The engine's painting information follows the canvas's size after a resize or a turn.
 void StorePaintingSize(gCCmdTarget* sender, const CCanvas* canvas) {
@@ -209,6 +227,7 @@ gCStatus CDWXUndoManager::SwapStencilStates(gCStream* stream) {
   gCMemFile swap;
   status = swap.WriteInt32(stored);
   if (status == 0) status = swap.WriteUInt32(id);
+  const MainWindowHold hold(id == 0xFFFFFFFFu);
   if (id == 0xFFFFFFFFu) {
     const int32_t count = std::min(stored, peers->GetStencilCount());
     for (int32_t i = 0; i < count && status == 0; ++i) {
@@ -246,6 +265,7 @@ gCStatus CDWXUndoManager::ApplyStencilRecord(gCStream* stream, uint32_t undo) {
   const bool create = (type == kUndoStencilsRemoved) == (undo != 0);
   const bool all = id == 0xFFFFFFFFu;
   if (all && create && peers->GetStencilCount() > 0) return kStatusOk;
+  const MainWindowHold hold(all);
   const int32_t count = all && !create ? std::min(stored, peers->GetStencilCount()) : stored;
   for (int32_t i = 0; i < count && status == 0; ++i) {
     uint32_t each = id;
@@ -459,7 +479,15 @@ gCStatus CDWXUndoManager::ApplyResize(gCStream* stream, uint32_t undo) {
   if (status == 0) status = stream->ReadFloat(&zoom);
   if (status == 0) status = stream->ReadFPoint(&paper);
   if (status == 0) status = stream->ReadFloat(&paperScale);
-  if (status == 0) layers->SetPaperOffset(paper);
+  if (status == 0) {
+    // The view as it was before the resize: its zoom first, which sizes the canvas rectangle,
+    // then its place; the interface's navigator follows the notice.
+    canvas_->SetZoom(zoom);
+    canvas_->SetViewPosition(view);
+    float told = canvas_->GetZoom();
+    (void)ForwardToUI(kMsgSetZoom, AsParam(canvas_), AsParam(&told));  // a notice
+    layers->SetPaperOffset(paper);
+  }
   const gCStatus reset = Reset(canvas_->GetWidth(), canvas_->GetHeight());
   (void)ForwardToUI(kMsgPaintingChanged, AsParam(canvas_), 0);
   NotifyLayers();

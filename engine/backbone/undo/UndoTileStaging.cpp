@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "engine/backbone/undo/CDWXUndoManager.h"
 #include "engine/cells/PaintCellArithmetic.h"
@@ -21,7 +22,10 @@ constexpr uint32_t kCellBytes = 8;
 constexpr uint32_t kPixelBytes = kUndoPixelElement - 8;
 constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
 constexpr uint64_t kCopyPiece = 16384;
-constexpr uint64_t kStageBufferBytes = 512ull * kUndoPixelElement;
+// A tile's byte in the tile map: not saved, being staged, saved.
+constexpr uint8_t kTileFree = 0;
+constexpr uint8_t kTileStaging = 2;
+constexpr uint8_t kTileSaved = 1;
 constexpr uint32_t kSwapBatch = 64;
 constexpr uint32_t kProgressTiles = 5000;
 constexpr uint32_t kMsgLayerPixelsChanged = 0xFF001082;
@@ -120,14 +124,15 @@ gCStatus CDWXUndoManager::BeginTileRecord(uint32_t type, int32_t layerIndex, int
 }
 
 gCStatus CDWXUndoManager::StageBytes(const void* bytes, uint32_t count) {
-  if (!stageBuffer_) stageBuffer_.reset(new (std::nothrow) uint8_t[kStageBufferBytes]);
+  CUndoStageRing::Room room;
+  uint32_t sealed;
   gCStatus status = kStatusOk;
-  if (stageBuffered_ + count > kStageBufferBytes) status = FlushStaging();
-  if (status == 0 && stageBuffer_) {
-    std::memcpy(stageBuffer_.get() + stageBuffered_, bytes, count);
-    stageBuffered_ += count;
-  } else if (status == 0) {
-    // Without the buffer each element goes to the file on its own.
+  if (ring_.Take(count, stagedBytes_, &room, &sealed)) {
+    std::memcpy(room.bytes, bytes, count);
+    ring_.Write(sealed);
+    ring_.Give(room);
+  } else {
+    // Without the buffers each element goes to the file on its own.
     status = UndoWriteAt(staging_.Fd(), bytes, count, stagedBytes_);
   }
   if (status != 0) {
@@ -139,20 +144,10 @@ gCStatus CDWXUndoManager::StageBytes(const void* bytes, uint32_t count) {
   return kStatusOk;
 }
 
-gCStatus CDWXUndoManager::FlushStaging() {
-  if (stageBuffered_ == 0) return kStatusOk;
-  const uint64_t at = stagedBytes_ - stageBuffered_;
-  const gCStatus status = UndoWriteAt(staging_.Fd(), stageBuffer_.get(), stageBuffered_, at);
-  stageBuffered_ = 0;
-  if (status != 0) stagingFailed_ = true;
-  return status;
-}
-
-// Under lock_: one tile into the shared buffer and onto the staging file.
-gCStatus CDWXUndoManager::StageTile(int32_t column, int32_t row, const UndoTileSource& source) {
-  uint8_t* buffer = tileBuffer_;
-  PutI32(buffer, column);
-  PutI32(buffer + 4, row);
+uint32_t CDWXUndoManager::FillTileElement(int32_t column, int32_t row, const UndoTileSource& source,
+                                          uint8_t* out) {
+  PutI32(out, column);
+  PutI32(out + 4, row);
   uint32_t used = 0;
   if (header_.type == kUndoTiles) {
     CPaintCellMap& map = source.layer->Cells();
@@ -161,40 +156,54 @@ gCStatus CDWXUndoManager::StageTile(int32_t column, int32_t row, const UndoTileS
     const bool mixes = mask && mask->GetPixels() && source.second->GetBounds() == map.GetBounds() &&
                        mask->GetWidth() >= map.GetBounds().right &&
                        mask->GetHeight() >= map.GetBounds().bottom;
-    if (!IsEmptyRect(r)) {
-      uint8_t* out = buffer + 8;
-      for (int32_t y = r.top; y < r.bottom; ++y) {
-        for (int32_t x = r.left; x < r.right; ++x, out += kCellBytes) {
-          const PaintCell* stored = map.PeekCell(x, y);
-          PaintCell cell = stored ? *stored : PaintCell{};
-          if (mixes) {
-            uint16_t m;
-            std::memcpy(&m, mask->GetPixels() + y * mask->GetStride() + x * 2, 2);
-            if (m != 0) {
-              const uint32_t w = 255 - (255 - (m >> 8u)) * (255 - (m & 255u)) / 255;
-              const PaintCell* other = source.second->PeekCell(x, y);
-              if (w != 0) MixPaintCellsByte(&cell, other ? *other : PaintCell{}, w);
-            }
-          }
-          std::memcpy(out, &cell, kCellBytes);  // cells are little-endian by layout
+    uint8_t* cells = out + 8;
+    if (!IsEmptyRect(r) && !mixes) {
+      // A 16 x 16 square lies inside one cell tile: its rows are copied whole. Cells are
+      // little-endian by layout.
+      const CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(r.left, r.top), 1);
+      const auto rowBytes = static_cast<size_t>(r.right - r.left) * kCellBytes;
+      for (int32_t y = r.top; y < r.bottom; ++y, cells += rowBytes) {
+        if (tile) {
+          std::memcpy(
+              cells,
+              &tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (r.left & kPaintTileMask)],
+              rowBytes);
+        } else {
+          std::memset(cells, 0, rowBytes);
         }
       }
-      used = static_cast<uint32_t>((r.right - r.left) * (r.bottom - r.top)) * kCellBytes;
+    } else if (!IsEmptyRect(r)) {
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        for (int32_t x = r.left; x < r.right; ++x, cells += kCellBytes) {
+          const PaintCell* stored = map.PeekCell(x, y);
+          PaintCell cell = stored ? *stored : PaintCell{};
+          uint16_t m;
+          std::memcpy(&m, mask->GetPixels() + y * mask->GetStride() + x * 2, 2);
+          if (m != 0) {
+            const uint32_t w = 255 - (255 - (m >> 8u)) * (255 - (m & 255u)) / 255;
+            const PaintCell* other = source.second->PeekCell(x, y);
+            if (w != 0) MixPaintCellsByte(&cell, other ? *other : PaintCell{}, w);
+          }
+          std::memcpy(cells, &cell, kCellBytes);
+        }
+      }
     }
+    if (!IsEmptyRect(r))
+      used = static_cast<uint32_t>((r.right - r.left) * (r.bottom - r.top)) * kCellBytes;
     // A clipped edge tile's tail is zeroed, not left as the last tile's bytes.
-    std::memset(buffer + 8 + used, 0, kPixelBytes - used);
-    return StageBytes(buffer, kUndoPixelElement);
+    std::memset(out + 8 + used, 0, kPixelBytes - used);
+    return kUndoPixelElement;
   }
   CImage16* mask = canvas_ ? canvas_->GetSelectionMask() : nullptr;
   if (mask && mask->GetPixels()) {
     const IRect r = ClippedTile(column, row, {0, 0, mask->GetWidth(), mask->GetHeight()});
     if (!IsEmptyRect(r)) {
-      MaskBytes(mask, r, buffer + 8, false);
+      MaskBytes(mask, r, out + 8, false);
       used = static_cast<uint32_t>((r.right - r.left) * (r.bottom - r.top));
     }
   }
-  std::memset(buffer + 8 + used, 0, kMaskBytes - used);
-  return StageBytes(buffer, kUndoMaskElement);
+  std::memset(out + 8 + used, 0, kMaskBytes - used);
+  return kUndoMaskElement;
 }
 
 gCStatus CDWXUndoManager::SaveTilesInRect(CLayer* source, const IRect& rect) {
@@ -221,7 +230,9 @@ gCStatus CDWXUndoManager::SaveTilesFrom(const UndoTileSource& source, const IRec
 }
 
 // The tile map's byte is tested before the lock and again under it, so two workers never stage
-// one tile; it is stored with release once the tile is on the staging file.
+// one tile. Under the lock a tile only takes its room; its cells are copied with no lock held
+// while other workers copy theirs. A worker finding a tile being staged waits for it, since its
+// caller paints there once this returns; the byte is stored with release once the tile is copied.
 gCStatus CDWXUndoManager::StageTiles(const UndoTileSource& source, const IRect& rect) {
   const int32_t c0 = std::max(0, rect.left >> 4);
   const int32_t c1 = std::min(mapColumns_, (rect.right + 15) >> 4);
@@ -231,15 +242,37 @@ gCStatus CDWXUndoManager::StageTiles(const UndoTileSource& source, const IRect& 
   for (int32_t row = r0; row < r1; ++row) {
     for (int32_t column = c0; column < c1; ++column) {
       std::atomic<uint8_t>& saved = TileByte(column, row);
-      if (saved.load(std::memory_order_relaxed) != 0) continue;
-      std::lock_guard<std::mutex> hold(lock_);
-      if (saved.load(std::memory_order_relaxed) != 0) continue;
-      const gCStatus status = StageTile(column, row, source);
-      if (status != 0) {
-        result = status;
-        continue;
+      for (;;) {
+        const uint8_t state = saved.load(std::memory_order_acquire);
+        if (state == kTileSaved) break;
+        if (state == kTileStaging) {
+          std::this_thread::yield();
+          continue;
+        }
+        CUndoStageRing::Room room;
+        uint32_t sealed = CUndoStageRing::kNoWrite;
+        {
+          std::lock_guard<std::mutex> hold(lock_);
+          if (saved.load(std::memory_order_relaxed) != kTileFree) continue;
+          const uint32_t size = UndoElementSize(header_.type);
+          if (!ring_.Take(size, stagedBytes_, &room, &sealed)) {
+            // Without the buffers: copied and written under the lock, a tile at a time.
+            (void)FillTileElement(column, row, source, tileBuffer_);  // the size of the type
+            const gCStatus status = StageBytes(tileBuffer_, size);
+            if (status != 0) result = status;
+            saved.store(status == 0 ? kTileSaved : kTileFree, std::memory_order_release);
+            break;
+          }
+          ++header_.size;
+          stagedBytes_ += size;
+          saved.store(kTileStaging, std::memory_order_relaxed);
+        }
+        ring_.Write(sealed);
+        (void)FillTileElement(column, row, source, room.bytes);  // the size of the type
+        saved.store(kTileSaved, std::memory_order_release);
+        ring_.Give(room);
+        break;
       }
-      saved.store(1, std::memory_order_release);
     }
   }
   return result;
@@ -249,7 +282,8 @@ gCStatus CDWXUndoManager::FlushRecord() {
   const bool wasOpen = recordOpen_ != 0;
   recordOpen_ = 0;
   if (!staging_.IsOpen() || !wasOpen) return kStatusOk;
-  (void)FlushStaging();  // a failure marks the staging failed, handled below
+  // Every staged element on the staging file; a failed write fails the record below.
+  if (ring_.Flush() != 0) stagingFailed_ = true;
   const uint64_t staged = stagedBytes_;
   if (stagingFailed_) {
     // Tiles are missing: the stroke cannot be undone, nor anything before it.

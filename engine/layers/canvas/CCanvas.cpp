@@ -239,6 +239,8 @@ gCStatus CCanvas::LoadTracingImage(CProjectInfo* painting) {
   const auto sender = reinterpret_cast<uint64_t>(this);
   if (painting->tracingPath.IsEmpty())
     return EngineAnswer(ForwardToEngine(kMsgClearTracingImage, sender, 0));
+  // Without a tracing manager nobody would take the image.
+  if (GetCanvasTracingHost() == DefaultCanvasTracingHost()) return kStatusOk;
   auto* image = new CImage();
   if (!image) return kStatusNoMemory;
   if (LoadImageFromFile(gCFRef(painting->tracingPath), image) != 0) {
@@ -246,11 +248,10 @@ gCStatus CCanvas::LoadTracingImage(CProjectInfo* painting) {
     painting->tracingPath = gCString();
     return kStatusOk;
   }
-  // The tracing manager keeps a copy of what it shows.
+  // Handed over: the load message carries a stream, the set message an image it takes.
   gCStatus status =
       EngineAnswer(ForwardToEngine(kMsgSetTracingImage, sender, reinterpret_cast<uint64_t>(image)));
   if (status == 0) status = EngineAnswer(ForwardToEngine(kMsgShowTracingImage, sender, 1));
-  delete image;
   return status;
 }
 

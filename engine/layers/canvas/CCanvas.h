@@ -46,7 +46,7 @@ inline constexpr uint32_t kMsgPaintingQuarterTurn =
     0xFF001185;                                               // to the UI; b: 1 counter-clockwise
 inline constexpr uint32_t kMsgPaintingHalfTurn = 0xFF001186;  // to the UI
 inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
-inline constexpr uint32_t kMsgSetTracingImage = 0xFF000027;
+inline constexpr uint32_t kMsgSetTracingImage = 0xFF000028;  // b: CImage*, handed over
 inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
 // The pen handler's notices and refusals.
 inline constexpr uint32_t kMsgStrokeBegins = 0xFF000010;         // to the UI; b: PenState*
@@ -319,6 +319,11 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   void SetZoom(float zoom);
   // Kept in [0, 1); non-finite turns are ignored.
   void SetRotation(float turns);
+  // The pan: the canvas rectangle's top-left in the view widget.
+  FPoint GetViewPosition() const;
+  // Moves the canvas rectangle, its size kept, to the position rounded to whole pixels, then
+  // keeps the canvas in view. Non-finite positions are ignored.
+  void SetViewPosition(FPoint position);
   void KeepCanvasInView();
 
   // ---- Layers ----

@@ -111,6 +111,20 @@ void CCanvas::SetZoom(float zoom) {
   KeepCanvasInView();
 }
 
+FPoint CCanvas::GetViewPosition() const {
+  return {static_cast<float>(viewRect_.left), static_cast<float>(viewRect_.top)};
+}
+
+void CCanvas::SetViewPosition(FPoint position) {
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
+  // No view is this large; a bounded place keeps the rectangle's edges from wrapping.
+  constexpr float kFarthest = 16777216.0f;
+  const IPoint to{RoundHalfAway(std::fmin(std::fmax(position.x, -kFarthest), kFarthest)),
+                  RoundHalfAway(std::fmin(std::fmax(position.y, -kFarthest), kFarthest))};
+  viewRect_ = RectOffset(viewRect_, PointSubtract(to, RectTopLeft(viewRect_)));
+  KeepCanvasInView();
+}
+
 void CCanvas::SetRotation(float turns) {
   if (!std::isfinite(turns)) return;
   CBackdrop* root = viewDragging_ ? GetMainRootBackdrop() : nullptr;

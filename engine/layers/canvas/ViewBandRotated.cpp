@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/TurnedViewWalk.h"
 #include "engine/layers/detail/ViewBounds.h"
 #include "engine/layers/detail/ViewPixels.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
@@ -84,6 +85,39 @@ uint64_t Falloff(const uint32_t* table, int64_t p) {
 
 }  // namespace
 
+TurnedViewWalk WalkTurnedView(const CCanvas& canvas) {
+  TurnedViewWalk w;
+  float sine = 0.0f, cosine = 1.0f;
+  SinCosTable::Get().Lookup(canvas.GetRotation() * -kTurn, sine, cosine);
+  w.cosine = cosine;
+  w.sine = sine;
+  w.zoom = canvas.GetZoom();
+  const double c = w.cosine, s = w.sine, z = w.zoom;
+  const IRect view = canvas.GetViewRect();
+  w.centreX = (view.left + view.right) / 2.0;
+  w.centreY = (view.top + view.bottom) / 2.0;
+  const double cx = w.centreX, cy = w.centreY;
+  const int32_t canvasW = canvas.GetCanvasWidth(), canvasH = canvas.GetCanvasHeight();
+  w.u0 = Fixed(canvasW / 2.0 - 0.5 + (-cx * c + cy * s) / z);
+  w.v0 = Fixed(canvasH / 2.0 - 0.5 + (-cx * s - cy * c) / z);
+  w.ucol = Fixed(c / z);
+  w.vcol = Fixed(s / z);
+  w.urow = Fixed(-s / z);
+  w.vrow = Fixed(c / z);
+  // Mirrored about the image's middle texel, as the unturned view mirrors pixel i to W - 1 - i.
+  if (canvas.GetFlipHorizontal()) {
+    w.u0 = (static_cast<int64_t>(canvasW) - 1) * 65536 - w.u0;
+    w.ucol = -w.ucol;
+    w.urow = -w.urow;
+  }
+  if (canvas.GetFlipVertical()) {
+    w.v0 = (static_cast<int64_t>(canvasH) - 1) * 65536 - w.v0;
+    w.vcol = -w.vcol;
+    w.vrow = -w.vrow;
+  }
+  return w;
+}
+
 void CCanvasDirtyRectUpdater::RenderBandRotated(const IRect& rect, CImage* viewImage) {
   CImNav nav(viewImage, &rect);
   if (!nav.IsLocked()) return;
@@ -109,27 +143,12 @@ void CCanvasDirtyRectUpdater::RenderBandRotated(const IRect& rect, CImage* viewI
   const bool live = IsLive();
   const int32_t canvasW = canvas_->GetCanvasWidth(), canvasH = canvas_->GetCanvasHeight();
 
-  float sine = 0.0f, cosine = 1.0f;
-  SinCosTable::Get().Lookup(canvas_->GetRotation() * -kTurn, sine, cosine);
-  const double c = cosine, s = sine, z = canvas_->GetZoom();
+  const TurnedViewWalk walk = WalkTurnedView(*canvas_);
+  const double c = walk.cosine, s = walk.sine, z = walk.zoom;
   const IRect view = canvas_->GetViewRect();
-  const double cx = (view.left + view.right) / 2.0, cy = (view.top + view.bottom) / 2.0;
-  // Positions step from the view's origin, so a pixel samples the same position whichever
-  // band or rectangle draws it.
-  int64_t u0 = Fixed(canvasW / 2.0 - 0.5 + (-cx * c + cy * s) / z);
-  int64_t v0 = Fixed(canvasH / 2.0 - 0.5 + (-cx * s - cy * c) / z);
-  int64_t ucol = Fixed(c / z), vcol = Fixed(s / z), urow = Fixed(-s / z), vrow = Fixed(c / z);
-  // Mirrored about the image's middle texel, as the unturned view mirrors pixel i to W - 1 - i.
-  if (canvas_->GetFlipHorizontal()) {
-    u0 = (static_cast<int64_t>(canvasW) - 1) * 65536 - u0;
-    ucol = -ucol;
-    urow = -urow;
-  }
-  if (canvas_->GetFlipVertical()) {
-    v0 = (static_cast<int64_t>(canvasH) - 1) * 65536 - v0;
-    vcol = -vcol;
-    vrow = -vrow;
-  }
+  const double cx = walk.centreX, cy = walk.centreY;
+  const int64_t u0 = walk.u0, v0 = walk.v0;
+  const int64_t ucol = walk.ucol, vcol = walk.vcol, urow = walk.urow, vrow = walk.vrow;
   const int64_t boxSide = Fixed(1.0 / z);
   const bool box = canvas_->GetZoom() <= kBoxZoom;
   const bool plainFraction = canvas_->GetViewDragging() != 0;

@@ -40,6 +40,20 @@ struct SegmentRowsJob {
   int32_t endRow = 0;  // exclusive
 };
 
+// Consecutive covered cells of one row of a quad, all in one tile, with what Dab takes for
+// each: the grain, where the cell lies (along, across: two floats a cell), the head's width
+// there and the edge coverage.
+struct DabRun {
+  PaintCell* cells = nullptr;
+  int32_t x = 0;  // the first cell's column
+  int32_t y = 0;
+  int32_t count = 0;
+  const int32_t* grain = nullptr;
+  const float* alongAcross = nullptr;
+  const float* width = nullptr;
+  const int32_t* coverage = nullptr;
+};
+
 // A setting read from a file or sent by a script, held to its range; NaN takes the low end.
 inline float ClampSetting(float value, float low, float high) {
   if (!(value >= low)) return low;
@@ -190,6 +204,12 @@ class CToolBase : public CanvasTool {
                      const float* alongAcross, float width, int32_t coverage) {
     Dab(cell, grain, alongAcross, width, coverage);
   }
+  // A run of a row's cells, left to right, as DabAt would take them one by one. A brush whose
+  // dab has work shared by every cell of a quad overrides it to do that work once.
+  virtual void DabRow(const DabRun& run);
+  // On: every cell is laid through DabAt one at a time, as under a selection mask. The
+  // reference the run path is held to; off by default.
+  void SetCellByCellDabs(bool on) { cellByCellDabs_ = on; }
 
   // ---- Pen events ----
   // The canvas calls these while the pen hovers and paints; the symmetry router calls them on
@@ -389,6 +409,7 @@ class CToolBase : public CanvasTool {
   int32_t queuedRowBands_ = 0;
 
  private:
+  bool cellByCellDabs_ = false;
   // The cells of a quad's rows; widens the dirty spans of the changed rows and reports the
   // first and last changed row (-1 when none changed).
   void RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged, int32_t* lastChanged);

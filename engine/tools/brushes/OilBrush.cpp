@@ -363,6 +363,13 @@ float COilPaintNew::ShapeStrength(float s, float u, float v, float width, PaintC
   return s;
 }
 
+// Called straight, so the dabs of a run need no dispatch each and can be laid in line.
+void COilPaintNew::DabRow(const DabRun& run) {
+  for (int32_t k = 0; k < run.count; ++k)
+    COilPaintNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
+                      run.coverage[k]);
+}
+
 void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
                        int32_t coverage) {
   const float u = alongAcross[0], v = alongAcross[1];

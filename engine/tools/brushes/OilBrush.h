@@ -39,6 +39,7 @@ class COilPaintNew : public CToolBase {
   void ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) override;
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
+  void DabRow(const DabRun& run) override;
 
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
   gCStatus SetProperty(uint32_t id, float value) override;

@@ -260,6 +260,13 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
   e->colour = n;
 }
 
+// Called straight, so the dabs of a run need no dispatch each and can be laid in line.
+void CPaletteKnifeNew::DabRow(const DabRun& run) {
+  for (int32_t k = 0; k < run.count; ++k)
+    CPaletteKnifeNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
+                          run.coverage[k]);
+}
+
 void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
                            int32_t coverage) {
   const float u = alongAcross[0], v = alongAcross[1];

@@ -53,6 +53,7 @@ class CPaletteKnifeNew : public CSmudgeNew {
   gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
+  void DabRow(const DabRun& run) override;
   float GetDirectionInertia() override { return Blade() ? 5.0f : 3.0f; }
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
   gCStatus SetProperty(uint32_t id, float value) override;

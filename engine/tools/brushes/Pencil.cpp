@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 
@@ -266,109 +267,195 @@ gCStatus CPencilNew::StepSegmentEnd(StrokeTarget* target, IRect* dirty) {
   return RunBaseStep(2, target, dirty);
 }
 
-float CPencilNew::GetLeadProfile(float u, float v) const {
-  const float b = workingSide_;
+// What the lead's cross-section and a graphite dab share over a quad, read once: the dab jobs
+// call the dab for every covered cell.
+struct CPencilNew::DabTerms {
+  float b;  // the working side amount
+  bool penDown;
+  bool alternate;
+  float travelFrom, travelTo, azimuth;
+  // The last angle the lead turned to and its sine: the angle repeats wherever the travel
+  // does not turn, and the sine is the dearest step of a dab.
+  uint32_t lastAngle = 0;
+  float lastSine = 0.0f;
+  bool sineKnown = false;
+
+  int32_t phase;
+  uint32_t smoothLine;
+  float alpha;
+  int32_t range[2], previous[2];
+  float pressureFrom, pressureTo;
+  float softness;
+  float size;
+  uint32_t colour;
+  uint32_t surface, metal;
+
+  float Sine(float a) {
+    uint32_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    if (!sineKnown || bits != lastAngle) {
+      lastSine = ToolSin(a);
+      lastAngle = bits;
+      sineKnown = true;
+    }
+    return lastSine;
+  }
+
+  // The lead's weight depends on the sine and the place across alone; the place across repeats
+  // along every row of a straight quad.
+  uint64_t lastLeadKey = 0;
+  float lastLead = 0.0f;
+  bool leadKnown = false;
+
+  float Lead(float u, float v) {
+    float s = 1.0f;
+    if (penDown) {
+      const float a = travelFrom + (travelTo - travelFrom) * u;
+      s = Sine(azimuth - a);
+    }
+    uint32_t sBits, vBits;
+    std::memcpy(&sBits, &s, sizeof sBits);
+    std::memcpy(&vBits, &v, sizeof vBits);
+    const uint64_t key = uint64_t{sBits} << 32 | vBits;
+    if (!leadKnown || key != lastLeadKey) {
+      lastLead = LeadAt(s, v);
+      lastLeadKey = key;
+      leadKnown = true;
+    }
+    return lastLead;
+  }
+
+  float LeadAt(float s, float v) const {
+    const bool mirrored = (penDown && s <= 0.0f) || alternate;
+    const float w = mirrored ? 1.0f - v : v;
+    const float as = std::fabs(s);
+    float r;
+    if (b > 0.75f) {
+      const float e = (b - 0.75f) * 4.0f;
+      const float f = (1.0f - e) * 0.3f + 0.7f;
+      const float n = 1.0f - as;
+      const float lo = (0.9f - 0.4f * n) * 0.5f;
+      const float mid = 0.5f + lo * as;
+      const float hi = mid + (0.4f * n + 0.1f) * 0.5f;
+      const float peakL = (1.0f - f) * n + f;
+      const float peakR = (1.0f - 0.7f * e) * n + 0.7f * e;
+      if (w <= lo || w >= hi) return 0.0f;
+      if (w <= 0.5f)
+        r = (w - lo) / (0.5f - lo) * peakL;
+      else if (w <= mid)
+        r = (1.0f - (mid - w) / (mid - 0.5f)) * (peakR - peakL) + peakL;
+      else
+        r = (1.0f - (w - mid) / (hi - mid)) * peakR;
+    } else {
+      const float lo = (b / 0.75f * as * 0.4f + 0.5f) * 0.5f;
+      const float hi = lo + 0.5f;
+      if (w <= lo || w >= hi) return 0.0f;
+      r = w <= 0.5f ? (w - lo) / (0.5f - lo) : 1.0f - (w - 0.5f) / (hi - 0.5f);
+    }
+    return r * 0.8f + 0.2f;
+  }
+
+  void Dab(PaintCell* cell, int32_t grain, float u, float v, int32_t coverage) {
+    const float e = static_cast<float>(coverage);
+    float w = Lead(u, v);
+    if (phase != kPhaseMiddle) {
+      const float c = v - 0.5f;
+      // The fade of a stroke's ends: nothing below `low`, full from `high` on.
+      float g, low = 0.0f, high = 0.3f;
+      if (phase == kPhaseStart) {
+        g = Gauss(3.5f * c) * Gauss(3.5f * Clamp01(1.35f - 1.5f * u));
+      } else if (phase == kPhaseEnd) {
+        g = Gauss(3.5f * c) * Gauss(3.5f * std::max(0.0f, 1.5f * u - 0.35f));
+      } else if (phase == kPhaseCornerOpen) {
+        g = Gauss(3.5f * c) * Gauss(3.5f * (1.0f - u));
+      } else if (phase == kPhaseTap) {
+        w = Lead(u, 0.4f - std::sqrt(c * c + (u - 0.5f) * (u - 0.5f)));
+        g = Gauss(3.5f * (u - 0.5f)) * Gauss(3.5f * c);
+        low = 0.3f, high = 0.63f;
+      } else {
+        g = Gauss(3.5f * c) * Gauss(3.5f * u);
+      }
+      if (g <= low)
+        w = 0.0f;
+      else if (g < high)
+        w = w * (g - low) / (high - low);
+    }
+    // Outside the lead nothing is laid and nothing scraped.
+    if (!(w > 0.0f)) return;
+    const int32_t cov = paint::Round(alpha * w * e) >> 8;
+
+    const int32_t k = paint::Round(256.0f * u);
+    const int32_t lo = Lerp8(previous[0], range[0], k), hi = Lerp8(previous[1], range[1], k);
+    const int32_t g = std::max(lo, std::min(grain, hi));
+
+    const float pr = pressureFrom + (pressureTo - pressureFrom) * u;
+    const float p = std::min(1.0f, pr + pr * softness * 0.5f);
+    const float depth = hi == lo ? 0.0f
+                                 : (0.25f * p + 0.75f) - static_cast<float>((g - lo) + 3) /
+                                                             static_cast<float>(hi - lo);
+
+    // Graphite scrapes wet paint off.
+    if (cell->amount != 0) {
+      const int32_t take =
+          paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
+      if (take > 0)
+        cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
+    }
+
+    const float wp = w * p;
+    float out = static_cast<float>(cov) * wp * wp;
+    if (depth > wp) out = out * depth * wp;
+    if (size <= 0.1f) out = out * (size * 8.0f + 0.2f);
+    const float q = 0.2f * p + 0.2f;
+    const float r = (depth - 0.9f * wp) / q;
+    out = out + softness * out * (q - r - 1.0f);
+    const int32_t lay = std::clamp(paint::Round(out), 0, 255);
+    if (lay <= 0) return;
+    CompositeColourOntoPaintCell(cell, colour | static_cast<uint32_t>(lay) << 24, surface, metal);
+    cell->surface = static_cast<uint8_t>(cell->surface & ~kPaintCellWet);
+  }
+};
+
+CPencilNew::DabTerms CPencilNew::TermsForDabs() const {
   const StrokeSample& h = currentState_.head;
-  float s = 1.0f;
-  if (h.pen.state != 0) {
-    const float a = travelFrom_ + (travelTo_ - travelFrom_) * u;
-    s = ToolSin(azimuth_ - a);
-  }
-  const bool mirrored = (h.pen.state != 0 && s <= 0.0f) || alternate_ != 0;
-  const float w = mirrored ? 1.0f - v : v;
-  const float as = std::fabs(s);
-  float r;
-  if (b > 0.75f) {
-    const float e = (b - 0.75f) * 4.0f;
-    const float f = (1.0f - e) * 0.3f + 0.7f;
-    const float n = 1.0f - as;
-    const float lo = (0.9f - 0.4f * n) * 0.5f;
-    const float mid = 0.5f + lo * as;
-    const float hi = mid + (0.4f * n + 0.1f) * 0.5f;
-    const float peakL = (1.0f - f) * n + f;
-    const float peakR = (1.0f - 0.7f * e) * n + 0.7f * e;
-    if (w <= lo || w >= hi) return 0.0f;
-    if (w <= 0.5f)
-      r = (w - lo) / (0.5f - lo) * peakL;
-    else if (w <= mid)
-      r = (1.0f - (mid - w) / (mid - 0.5f)) * (peakR - peakL) + peakL;
-    else
-      r = (1.0f - (w - mid) / (hi - mid)) * peakR;
-  } else {
-    const float lo = (b / 0.75f * as * 0.4f + 0.5f) * 0.5f;
-    const float hi = lo + 0.5f;
-    if (w <= lo || w >= hi) return 0.0f;
-    r = w <= 0.5f ? (w - lo) / (0.5f - lo) : 1.0f - (w - 0.5f) / (hi - 0.5f);
-  }
-  return r * 0.8f + 0.2f;
+  DabTerms t;
+  t.b = workingSide_;
+  t.penDown = h.pen.state != 0;
+  t.alternate = alternate_ != 0;
+  t.travelFrom = travelFrom_;
+  t.travelTo = travelTo_;
+  t.azimuth = azimuth_;
+  t.phase = segmentPhase_;
+  t.smoothLine = smoothLine_;
+  t.alpha = static_cast<float>(dabColour_ >> 24);
+  t.range[0] = currentState_.grainRange[0];
+  t.range[1] = currentState_.grainRange[1];
+  t.previous[0] = previousState_.grainRange[0];
+  t.previous[1] = previousState_.grainRange[1];
+  t.pressureFrom = previousState_.head.pen.pressure;
+  t.pressureTo = h.pen.pressure;
+  t.softness = workingSoftness_;
+  t.size = size_;
+  t.colour = dabColour_ & 0x00FFFFFFu;
+  t.surface = ((dabMetal_ * 105u) >> 8) + 150u;
+  t.metal = dabMetal_;
+  return t;
 }
+
+float CPencilNew::GetLeadProfile(float u, float v) const { return TermsForDabs().Lead(u, v); }
 
 void CPencilNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float,
                      int32_t coverage) {
   if (smoothLine_ != 0) return;
-  const float u = alongAcross[0], v = alongAcross[1];
-  const float e = static_cast<float>(coverage);
-  float w = GetLeadProfile(u, v);
-  const int32_t phase = segmentPhase_;
-  if (phase != kPhaseMiddle) {
-    const float c = v - 0.5f;
-    float g, a = 0.0f, b = 0.3f;
-    if (phase == kPhaseStart) {
-      g = Gauss(3.5f * c) * Gauss(3.5f * Clamp01(1.35f - 1.5f * u));
-    } else if (phase == kPhaseEnd) {
-      g = Gauss(3.5f * c) * Gauss(3.5f * std::max(0.0f, 1.5f * u - 0.35f));
-    } else if (phase == kPhaseCornerOpen) {
-      g = Gauss(3.5f * c) * Gauss(3.5f * (1.0f - u));
-    } else if (phase == kPhaseTap) {
-      w = GetLeadProfile(u, 0.4f - std::sqrt(c * c + (u - 0.5f) * (u - 0.5f)));
-      g = Gauss(3.5f * (u - 0.5f)) * Gauss(3.5f * c);
-      a = 0.3f, b = 0.63f;
-    } else {
-      g = Gauss(3.5f * c) * Gauss(3.5f * u);
-    }
-    if (g <= a)
-      w = 0.0f;
-    else if (g < b)
-      w = w * (g - a) / (b - a);
-  }
-  // Outside the lead nothing is laid and nothing scraped.
-  if (!(w > 0.0f)) return;
-  const float alpha = static_cast<float>(dabColour_ >> 24);
-  const int32_t cov = paint::Round(alpha * w * e) >> 8;
+  TermsForDabs().Dab(cell, grain, alongAcross[0], alongAcross[1], coverage);
+}
 
-  const int32_t* range = currentState_.grainRange;
-  const int32_t* previous = previousState_.grainRange;
-  const int32_t k = paint::Round(256.0f * u);
-  const int32_t lo = Lerp8(previous[0], range[0], k), hi = Lerp8(previous[1], range[1], k);
-  const int32_t g = std::max(lo, std::min(grain, hi));
-
-  const float pHp = previousState_.head.pen.pressure, pH = currentState_.head.pen.pressure;
-  const float pr = pHp + (pH - pHp) * u;
-  const float p = std::min(1.0f, pr + pr * workingSoftness_ * 0.5f);
-  const float depth = hi == lo ? 0.0f
-                               : (0.25f * p + 0.75f) -
-                                     static_cast<float>((g - lo) + 3) / static_cast<float>(hi - lo);
-
-  // Graphite scrapes wet paint off.
-  if (cell->amount != 0) {
-    const int32_t take =
-        paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
-    if (take > 0)
-      cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
-  }
-
-  const float wp = w * p;
-  float out = static_cast<float>(cov) * wp * wp;
-  if (depth > wp) out = out * depth * wp;
-  if (size_ <= 0.1f) out = out * (size_ * 8.0f + 0.2f);
-  const float q = 0.2f * p + 0.2f;
-  const float r = (depth - 0.9f * wp) / q;
-  out = out + workingSoftness_ * out * (q - r - 1.0f);
-  const int32_t lay = std::clamp(paint::Round(out), 0, 255);
-  if (lay <= 0) return;
-  const uint32_t colour = (dabColour_ & 0x00FFFFFFu) | static_cast<uint32_t>(lay) << 24;
-  CompositeColourOntoPaintCell(cell, colour, ((dabMetal_ * 105u) >> 8) + 150u, dabMetal_);
-  cell->surface = static_cast<uint8_t>(cell->surface & ~kPaintCellWet);
+void CPencilNew::DabRow(const DabRun& run) {
+  if (smoothLine_ != 0) return;
+  DabTerms t = TermsForDabs();
+  for (int32_t k = 0; k < run.count; ++k)
+    t.Dab(run.cells + k, run.grain[k], run.alongAcross[2 * k], run.alongAcross[2 * k + 1],
+          run.coverage[k]);
 }
 
 gCStatus CPencilNew::StampSample(StrokeTarget* target, IRect* rect, uint32_t measureOnly,

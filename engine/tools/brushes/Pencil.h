@@ -36,6 +36,7 @@ class CPencilNew : public CToolBase {
   void BeforeDab(StrokeTarget* target) override;
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
+  void DabRow(const DabRun& run) override;
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
   gCStatus SetProperty(uint32_t id, float value) override;
   float GetProperty(uint32_t id) override;
@@ -63,6 +64,8 @@ class CPencilNew : public CToolBase {
   const gCArray<PenState>& RecordedSamples() const { return samples_; }
 
  private:
+  struct DabTerms;
+  DabTerms TermsForDabs() const;
   // Side mode, decided before each base step and latched for the rest of the stroke.
   bool InSideMode();
   // The base step of the phase with the cross axes held still in side mode.

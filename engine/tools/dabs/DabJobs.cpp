@@ -82,16 +82,8 @@ void CToolBase::ProbeGrainBands(StrokeTarget* target, const IRect& head, float d
                   canvas_ ? canvas_->GetHeight() : bounds.bottom, shift))
     return;
   const GrainDisc disc{currentState_.head.pen.x, currentState_.head.pen.y, diameter};
-  const int32_t rows = head.bottom - head.top;
   // Each band starts from nothing, as on the pool; only the merge is shared.
-  GrainExtremes all;
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t firstRow = k * per;
-    const GrainExtremes e =
-        ProbeGrainRows(grain, head, disc, firstRow, rows - firstRow < per ? rows - firstRow : per);
-    all.highest = std::max(all.highest, e.highest);
-    all.lowest = std::min(all.lowest, e.lowest);
-  }
+  const GrainExtremes all = ProbeGrainBandRows(grain, head, disc, per, count);
   std::lock_guard<std::mutex> lock(toolLock_);
   int32_t* range = currentState_.grainRange;
   if (all.highest > range[1]) range[1] = static_cast<int32_t>(all.highest);

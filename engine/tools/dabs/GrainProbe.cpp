@@ -56,6 +56,14 @@ const int16_t* Weights() {
   return table.values;
 }
 
+int64_t StrongestWeight() {
+  static const int64_t strongest = [] {
+    const int16_t* weights = Weights();
+    return int64_t{*std::max_element(weights, weights + kGaussianFalloffSize)};
+  }();
+  return strongest;
+}
+
 // One cell of the walk, at scaled squared distance d inside the disc; `weigh` gives the
 // fall-off's 8.8 weight at a rounded distance.
 template <typename Weigh>
@@ -133,20 +141,22 @@ void Cover(const GrainSampler& grain, const LeftPhase& left, AcrossRow* row, con
   }
 }
 
-// Room for two texel rows across the head, kept by each thread for its next probe.
+// Room kept by each thread for its next probe: two texel rows across the head, and the
+// column terms of the distances.
+template <typename T>
 struct ProbeScratch {
-  uint16_t* data = nullptr;
+  T* data = nullptr;
   int64_t capacity = 0;
   ProbeScratch() = default;
   ProbeScratch(const ProbeScratch&) = delete;
   ProbeScratch& operator=(const ProbeScratch&) = delete;
   ~ProbeScratch() { gCFree(data); }
-  uint16_t* Take(int64_t count) {
+  T* Take(int64_t count) {
     if (count > capacity) {
-      auto* grown = static_cast<uint16_t*>(gCAlloc(static_cast<uint64_t>(count) * 2u));
+      auto* grown = static_cast<T*>(gCAlloc(static_cast<uint64_t>(count) * sizeof(T)));
       if (!grown) return nullptr;
       // Zeroed: a run's last lanes read past the columns filled.
-      std::memset(grown, 0, static_cast<size_t>(count) * 2u);
+      std::memset(static_cast<void*>(grown), 0, static_cast<size_t>(count) * sizeof(T));
       gCFree(data);
       data = grown;
       capacity = count;
@@ -155,20 +165,10 @@ struct ProbeScratch {
   }
 };
 
-thread_local ProbeScratch tProbeScratch;
+thread_local ProbeScratch<uint16_t> tProbeScratch;
+thread_local ProbeScratch<double> tColumnScratch;
 
-// Eight lanes of the interpolation down the grain, as GrainSampler::Lerp does it.
 #if defined(__SSE2__)
-inline __m128i LerpLanes(__m128i a, __m128i b, __m128i f) {
-  const __m128i d = _mm_sub_epi16(b, a);
-  const __m128i sign = _mm_srai_epi16(d, 15);
-  const __m128i size = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
-  // size x f is at most 255 x 255: the low 16 bits hold it whole.
-  const __m128i step =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
-  return _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(step, sign), sign));
-}
-
 // The largest or smallest of eight lanes, by halving.
 template <typename Pick>
 inline uint32_t ReduceLanes(__m128i v, Pick pick) {
@@ -204,91 +204,160 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
   return e;
 }
 
+namespace {
+
+// What every band of one probe shares: the scratch rows (and the texel rows they hold, which
+// stay valid from band to band), the weights, the disc's terms and the column terms, and the
+// phase at the head's left.
+class BandWalker {
+ public:
+  BandWalker(const GrainSampler& grain, const IRect& head, const GrainDisc& disc)
+      : grain_(grain), head_(head), t_(disc) {
+    const int64_t width = int64_t{head.right} - head.left;
+    if (width <= 0) return;
+    // Eight lanes of slack after each row: the last run of a row reads whole lanes.
+    const int64_t stride = width + 8;
+    uint16_t* scratch = tProbeScratch.Take(2 * stride);
+    double* columnTerms = tColumnScratch.Take(width);
+    if (!scratch || !columnTerms) return;
+    across_[0].values = scratch;
+    across_[1].values = scratch + stride;
+    // A cell's distance is its column's term plus its row's, summed as DiscTerms::At sums
+    // them: the column terms are the same on every row.
+    for (int32_t x = head.left; x < head.right; ++x)
+      columnTerms[x - head.left] = (x - t_.hx) * (x - t_.hx) * t_.k2;
+    column_ = columnTerms - head.left;
+    phase_ = {head.left, grain.PhaseU(head.left)};
+    ready_ = true;
+  }
+  // False without room for the scratch rows.
+  bool Ready() const { return ready_; }
+
+  // One band from nothing, its first row at phase `down`; `down` moves on past its rows.
+  GrainExtremes Walk(int32_t firstRow, int32_t rowCount, int64_t* downPhase) {
+    const GrainSampler& grain = grain_;
+    const IRect& head = head_;
+    const DiscTerms& t = t_;
+    AcrossRow* across = across_;
+    const LeftPhase& phase = phase_;
+    const int16_t* weights = Weights();
+    auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
+    const int64_t strongestAnywhere = StrongestWeight();
+    const double* column = column_;
+    auto at = [column](int32_t x, double dy2) { return column[x] + dy2; };
+    GrainExtremes e;
+    int64_t down = *downPhase;
+    for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount;
+         ++y, down = grain.NextV(down)) {
+      const double dy2 = t.RowTerm(y);
+      int32_t left = 0, right = 0;
+      if (!RowReach(head, t, dy2, &left, &right)) continue;
+      // The cells inside the disc form one run: the distance grows with |x - hx| on either side.
+      while (left < right && !(at(left, dy2) < kDiscLimit)) ++left;
+      while (right > left && !(at(right - 1, dy2) < kDiscLimit)) --right;
+      if (left >= right) continue;
+
+      const GrainSampler::Rows texels = grain.RowsAt(down);
+      // Keep the row a canvas row shares with the one before; refill the other.
+      int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
+      int32_t bottom =
+          across[0].texels == texels.bottom ? 0 : (across[1].texels == texels.bottom ? 1 : -1);
+      if (texels.top == texels.bottom) {
+        if (top < 0) top = 0;
+        bottom = top;
+      } else if (top < 0) {
+        top = bottom == 0 ? 1 : 0;
+      }
+      if (bottom < 0) bottom = 1 - top;
+      Cover(grain, phase, &across[top], texels.top, left, right);
+      Cover(grain, phase, &across[bottom], texels.bottom, left, right);
+      const uint16_t* upper = across[top].values - head.left;
+      const uint16_t* lower = across[bottom].values - head.left;
+
+      const int32_t nearest = SaturateToInt32(std::floor(t.hx));
+      for (int32_t x = left; x < right; x += 8) {
+        const int32_t lanes = right - x < 8 ? right - x : 8;
+        uint16_t g[8];
+        uint32_t high = 0, low = 255;
+#if defined(__SSE2__)
+        const __m128i v =
+            GrainSampler::LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x)),
+                                    _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
+        if (lanes == 8) {
+          high = ReduceLanes(v, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
+          low = ReduceLanes(v, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); });
+        } else {
+          for (int32_t i = 0; i < lanes; ++i) high = std::max<uint32_t>(high, g[i]);
+          for (int32_t i = 0; i < lanes; ++i) low = std::min<uint32_t>(low, g[i]);
+        }
+#else
+        for (int32_t i = 0; i < lanes; ++i) {
+          g[i] = static_cast<uint16_t>(GrainSampler::Lerp(upper[x + i], lower[x + i], texels.fv));
+          high = std::max<uint32_t>(high, g[i]);
+          low = std::min<uint32_t>(low, g[i]);
+        }
+#endif
+        const bool rising = grain.Strength() >= 0;
+        const int64_t most = grain.Scale(rising ? high : low);
+        const int64_t least = grain.Scale(rising ? low : high);
+        // A run that no weight could move is passed before its distances are worked out: a
+        // move grows with the weight, so none at the table's strongest means none at all.
+        if (e.highest != 0 && !Moves(e, most, least, strongestAnywhere)) continue;
+        // No cell of the run pulls harder than the one nearest the centre.
+        const int32_t last = x + lanes - 1;
+        const int32_t near0 = std::clamp(nearest, x, last);
+        const int32_t near1 = std::min(near0 + 1, last);
+        const int64_t strongest =
+            weigh(static_cast<int32_t>(std::min(at(near0, dy2), at(near1, dy2)) + 0.5));
+        if (e.highest != 0 && !Moves(e, most, least, strongest)) continue;
+        for (int32_t i = 0; i < lanes; ++i) {
+          const int64_t gi = grain.Scale(g[i]);
+          // The distance is worked out only for a cell that may pull.
+          if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, at(x + i, dy2), weigh);
+        }
+      }
+    }
+    *downPhase = down;
+    return e;
+  }
+
+ private:
+  const GrainSampler& grain_;
+  IRect head_;
+  DiscTerms t_;
+  AcrossRow across_[2];
+  const double* column_ = nullptr;
+  LeftPhase phase_{0, 0};
+  bool ready_ = false;
+};
+
+}  // namespace
+
 GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
                              int32_t firstRow, int32_t rowCount) {
-  const int64_t width = int64_t{head.right} - head.left;
-  if (width <= 0 || rowCount <= 0) return {};
-  // Eight lanes of slack after each row: the last run of a row reads whole lanes.
-  const int64_t stride = width + 8;
-  uint16_t* scratch = tProbeScratch.Take(2 * stride);
-  if (!scratch) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
-  AcrossRow across[2];
-  across[0].values = scratch;
-  across[1].values = scratch + stride;
-
-  const int16_t* weights = Weights();
-  auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
-  const DiscTerms t(disc);
-  GrainExtremes e;
-  const LeftPhase phase{head.left, grain.PhaseU(head.left)};
+  if (head.right <= head.left || rowCount <= 0) return {};
+  BandWalker walker(grain, head, disc);
+  if (!walker.Ready()) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
   int64_t down = grain.PhaseV(head.top + firstRow);
-  for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount;
-       ++y, down = grain.NextV(down)) {
-    const double dy2 = t.RowTerm(y);
-    int32_t left = 0, right = 0;
-    if (!RowReach(head, t, dy2, &left, &right)) continue;
-    // The cells inside the disc form one run: the distance grows with |x - hx| on either side.
-    while (left < right && !(t.At(left, dy2) < kDiscLimit)) ++left;
-    while (right > left && !(t.At(right - 1, dy2) < kDiscLimit)) --right;
-    if (left >= right) continue;
+  return walker.Walk(firstRow, rowCount, &down);
+}
 
-    const GrainSampler::Rows texels = grain.RowsAt(down);
-    // Keep the row a canvas row shares with the one before; refill the other.
-    int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
-    int32_t bottom =
-        across[0].texels == texels.bottom ? 0 : (across[1].texels == texels.bottom ? 1 : -1);
-    if (texels.top == texels.bottom) {
-      if (top < 0) top = 0;
-      bottom = top;
-    } else if (top < 0) {
-      top = bottom == 0 ? 1 : 0;
-    }
-    if (bottom < 0) bottom = 1 - top;
-    Cover(grain, phase, &across[top], texels.top, left, right);
-    Cover(grain, phase, &across[bottom], texels.bottom, left, right);
-    const uint16_t* upper = across[top].values - head.left;
-    const uint16_t* lower = across[bottom].values - head.left;
-
-    const int32_t nearest = SaturateToInt32(std::floor(t.hx));
-    for (int32_t x = left; x < right; x += 8) {
-      const int32_t lanes = right - x < 8 ? right - x : 8;
-      uint16_t g[8];
-      uint32_t high = 0, low = 255;
-#if defined(__SSE2__)
-      const __m128i v = LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x)),
-                                  _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
-      if (lanes == 8) {
-        high = ReduceLanes(v, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
-        low = ReduceLanes(v, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); });
-      } else {
-        for (int32_t i = 0; i < lanes; ++i) high = std::max<uint32_t>(high, g[i]);
-        for (int32_t i = 0; i < lanes; ++i) low = std::min<uint32_t>(low, g[i]);
-      }
-#else
-      for (int32_t i = 0; i < lanes; ++i) {
-        g[i] = static_cast<uint16_t>(GrainSampler::Lerp(upper[x + i], lower[x + i], texels.fv));
-        high = std::max<uint32_t>(high, g[i]);
-        low = std::min<uint32_t>(low, g[i]);
-      }
-#endif
-      // No cell of the run pulls harder than the one nearest the centre.
-      const int32_t last = x + lanes - 1;
-      const int32_t near0 = std::clamp(nearest, x, last);
-      const int32_t near1 = std::min(near0 + 1, last);
-      const int64_t strongest =
-          weigh(static_cast<int32_t>(std::fmin(t.At(near0, dy2), t.At(near1, dy2)) + 0.5));
-      const bool rising = grain.Strength() >= 0;
-      if (e.highest != 0 &&
-          !Moves(e, grain.Scale(rising ? high : low), grain.Scale(rising ? low : high), strongest))
-        continue;
-      for (int32_t i = 0; i < lanes; ++i) {
-        const int64_t gi = grain.Scale(g[i]);
-        // The distance is worked out only for a cell that may pull.
-        if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, t.At(x + i, dy2), weigh);
-      }
-    }
+GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
+                                 const GrainDisc& disc, int32_t per, int32_t count) {
+  GrainExtremes all;
+  const int32_t rows = head.bottom - head.top;
+  if (head.right <= head.left || rows <= 0 || per <= 0) return all;
+  BandWalker walker(grain, head, disc);
+  int64_t down = grain.PhaseV(head.top);
+  for (int32_t k = 0; k < count && k * per < rows; ++k) {
+    const int32_t firstRow = k * per;
+    const int32_t rowCount = rows - firstRow < per ? rows - firstRow : per;
+    const GrainExtremes e = walker.Ready() ? walker.Walk(firstRow, rowCount, &down)
+                                           : ProbeGrainCells(grain, head, disc, firstRow, rowCount);
+    all.highest = std::max(all.highest, e.highest);
+    all.lowest = std::min(all.lowest, e.lowest);
   }
-  return e;
+  return all;
 }

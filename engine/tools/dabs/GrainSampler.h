@@ -5,6 +5,10 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The paper grain as the dab kernels read it: texel positions in 16.16 fixed point, wrapped
 // at the grain's edges, centred on the canvas and moved by the paper offset so the painted
 // grain lines up with the grain the renderer shows. Positions are 64-bit and reduced by the
@@ -41,11 +45,22 @@ class GrainSampler {
     v += stepV_;
     return v >= periodV_ ? v - periodV_ : v;
   }
-  // PhaseU(x + cells) from u = PhaseU(x), dividing only when the sum passes the period.
+  // PhaseU(x + cells) from u = PhaseU(x), dividing only when the sum passes the period twice.
   int64_t PhaseUAfter(int64_t u, int32_t x, int32_t cells) const {
     if (cells < 0 || cells > 0xFFFF || periodU_ > (int64_t{1} << 46)) return PhaseU(x + cells);
     const int64_t w = u + cells * stepU_;
-    return w < periodU_ ? w : w % periodU_;
+    if (w < periodU_) return w;
+    return w - periodU_ < periodU_ ? w - periodU_ : w % periodU_;
+  }
+  // PhaseU(to) from u = PhaseU(from) for a nearby column, by steps rather than a division: the
+  // rows of a quad start a few cells apart.
+  int64_t PhaseUNear(int64_t u, int32_t from, int32_t to) const {
+    const int64_t cells = int64_t{to} - from;
+    if (cells < -16 || cells > 16) return PhaseU(to);
+    int64_t w = u + cells * stepU_;
+    while (w < 0) w += periodU_;
+    while (w >= periodU_) w -= periodU_;
+    return w;
   }
   // The two texel rows a phase down the grain falls between, and the fraction between them:
   // the same for every cell of a canvas row.
@@ -67,6 +82,53 @@ class GrainSampler {
     const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
     return Scale(Lerp(Lerp(rows.top[col], rows.top[col1], fu),
                       Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv));
+  }
+  // Value at `count` cells of a canvas row from phase u on, into `out`; the phase after them.
+  int64_t FillRow(const Rows& rows, int64_t u, int32_t count, int32_t* out) const {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if (stepU_ == 0x10000 && (u & 0xFFFF) == 0) {
+      // A texel a cell, each cell on its texel: the blend across leaves the texel as it is,
+      // and eight cells read eight texels in a row wherever the row does not wrap.
+      const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(rows.fv));
+      const __m128i zero = _mm_setzero_si128();
+      // A strength within 16 bits keeps every product of a texel within 32: no clamp to reach.
+      const bool narrow = strength_ > -32768 && strength_ < 32768;
+      const __m128i strength = _mm_set1_epi16(static_cast<int16_t>(narrow ? strength_ : 0));
+      const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(strength_ < 0 ? 255 : 0));
+      int32_t col = static_cast<int32_t>(u >> 16);
+      alignas(16) uint16_t g[8];
+      for (; k < count; col = col + 1 == width_ ? 0 : col + 1) {
+        if (count - k >= 8 && col + 8 <= width_) {
+          const __m128i top = _mm_unpacklo_epi8(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows.top + col)), zero);
+          const __m128i bottom = _mm_unpacklo_epi8(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows.bottom + col)), zero);
+          const __m128i v = LerpLanes(top, bottom, fv);
+          if (narrow) {
+            // (g - offset) x strength whole in 32 bits, shifted as Scale shifts its 64.
+            const __m128i d = _mm_sub_epi16(v, offset);
+            const __m128i low = _mm_mullo_epi16(d, strength);
+            const __m128i high = _mm_mulhi_epi16(d, strength);
+            __m128i p0 = _mm_unpacklo_epi16(low, high), p1 = _mm_unpackhi_epi16(low, high);
+            if (shift_ != 0) p0 = _mm_srai_epi32(p0, 8), p1 = _mm_srai_epi32(p1, 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), p0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), p1);
+          } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(g), v);
+            for (int32_t i = 0; i < 8; ++i) out[k + i] = Scale(g[i]);
+          }
+          k += 8;
+          col += 7;  // the loop's step takes the eighth
+          continue;
+        }
+        out[k++] = Scale(Lerp(rows.top[col], rows.bottom[col], rows.fv));
+      }
+      return int64_t{col} << 16;
+    }
+#endif
+    for (; k < count; ++k, u = NextU(u)) out[k] = Value(rows, u);
+    return u;
   }
   // A texel row's values along a canvas row, interpolated across: the first half of Value.
   uint32_t Across(const uint8_t* row, int64_t u) const {
@@ -96,6 +158,18 @@ class GrainSampler {
     return static_cast<uint32_t>(static_cast<int32_t>(a) +
                                  ((static_cast<int32_t>(step) ^ sign) - sign));
   }
+#if defined(__SSE2__)
+  // Lerp in eight 16-bit lanes of bytes.
+  static __m128i LerpLanes(__m128i a, __m128i b, __m128i f) {
+    const __m128i d = _mm_sub_epi16(b, a);
+    const __m128i sign = _mm_srai_epi16(d, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+    // size x f is at most 255 x 255: the low 16 bits hold it whole, and the rounding too.
+    const __m128i step =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
+    return _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(step, sign), sign));
+  }
+#endif
 
  private:
   static int64_t Wrap(int64_t p, int64_t period) {

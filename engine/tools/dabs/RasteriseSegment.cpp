@@ -16,6 +16,10 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Where a row meets the quad, and where that point lies along and across it.
@@ -44,6 +48,74 @@ int32_t RampCoverage(float distance, float factor) {
   return c < 0 ? 0 : (c > 256 ? 256 : c);
 }
 
+// A row's line through the quad: where a cell lies along and across it grows by a fixed step a
+// column from the row's start, and the head's width follows the place along.
+struct RowLine {
+  float startX, startAlong, startAcross, dAlong, dAcross;
+  FPoint previousEdge, edgeTurn;  // the previous edge, and the current edge less it
+};
+
+// What a run of a row hands the brush, a tile's width at most.
+struct RunScratch {
+  float alongAcross[2 * kPaintTileSide];
+  float width[kPaintTileSide];
+  int32_t coverage[kPaintTileSide];
+  int32_t grain[kPaintTileSide];
+  PaintCell before[kPaintTileSide];
+};
+
+// The cell-by-cell sums of the places and widths, four cells at a time where SSE2 is there:
+// each lane rounds as the scalar sum does, so the values are the same to the bit.
+void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, float* width) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  const __m128 startX = _mm_set1_ps(l.startX), dAlong = _mm_set1_ps(l.dAlong);
+  const __m128 dAcross = _mm_set1_ps(l.dAcross), startAlong = _mm_set1_ps(l.startAlong);
+  const __m128 startAcross = _mm_set1_ps(l.startAcross);
+  const __m128 epx = _mm_set1_ps(l.previousEdge.x), epy = _mm_set1_ps(l.previousEdge.y);
+  const __m128 tx = _mm_set1_ps(l.edgeTurn.x), ty = _mm_set1_ps(l.edgeTurn.y);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  // max(0, v) then min(1, v) with the constant first: NaN and -0 pass as std::clamp passes them.
+  auto clamp01 = [&](__m128 v) { return _mm_min_ps(one, _mm_max_ps(zero, v)); };
+  for (; k + 4 <= count; k += 4) {
+    const __m128 column =
+        _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x + k), _mm_setr_epi32(0, 1, 2, 3)));
+    const __m128 off = _mm_sub_ps(column, startX);
+    const __m128 along = clamp01(_mm_add_ps(startAlong, _mm_mul_ps(off, dAlong)));
+    const __m128 across = clamp01(_mm_add_ps(startAcross, _mm_mul_ps(off, dAcross)));
+    _mm_storeu_ps(alongAcross + 2 * k, _mm_unpacklo_ps(along, across));
+    _mm_storeu_ps(alongAcross + 2 * k + 4, _mm_unpackhi_ps(along, across));
+    const __m128 wx = _mm_add_ps(epx, _mm_mul_ps(tx, along));
+    const __m128 wy = _mm_add_ps(epy, _mm_mul_ps(ty, along));
+    _mm_storeu_ps(width + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy))));
+  }
+#endif
+  for (; k < count; ++k) {
+    const float off = static_cast<float>(x + k) - l.startX;
+    const float along = std::clamp(l.startAlong + off * l.dAlong, 0.0f, 1.0f);
+    alongAcross[2 * k] = along;
+    alongAcross[2 * k + 1] = std::clamp(l.startAcross + off * l.dAcross, 0.0f, 1.0f);
+    const float wx = l.previousEdge.x + l.edgeTurn.x * along;
+    const float wy = l.previousEdge.y + l.edgeTurn.y * along;
+    width[k] = std::sqrt(wx * wx + wy * wy);
+  }
+}
+
+// Full coverage but on the soft ends of the row.
+void FillCoverage(const Ramp& left, const Ramp& right, int32_t x, int32_t count,
+                  int32_t* coverage) {
+  std::fill_n(coverage, count, 256);
+  if (left.on)
+    for (int32_t k = 0; k < count && x + k < left.limit; ++k)
+      coverage[k] =
+          std::min(coverage[k], RampCoverage(static_cast<float>(x + k) - left.anchor, left.factor));
+  if (right.on)
+    for (int32_t k = static_cast<int32_t>(std::clamp<int64_t>(int64_t{right.limit} - x, 0, count));
+         k < count; ++k)
+      coverage[k] = std::min(coverage[k],
+                             RampCoverage(right.anchor - static_cast<float>(x + k), right.factor));
+}
+
 // A locked layer keeps every cell's alpha: the change of amount is scaled by the old alpha,
 // and paint that thinned the cell shows the paper through it instead.
 void KeepAlpha(PaintCell* cell, const PaintCell& before, uint32_t paper) {
@@ -54,6 +126,12 @@ void KeepAlpha(PaintCell* cell, const PaintCell& before, uint32_t paper) {
 }
 
 }  // namespace
+
+void CToolBase::DabRow(const DabRun& run) {
+  for (int32_t k = 0; k < run.count; ++k)
+    DabAt(run.cells + k, run.x + k, run.y, run.grain[k], run.alongAcross + 2 * k, run.width[k],
+          run.coverage[k]);
+}
 
 gCStatus CToolBase::RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold,
                                      int32_t firstRow, int32_t endRow) {
@@ -108,6 +186,11 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   CPaintCellNav cells(map, &rows);
   const IRect origin = cells.GetRect();
   const LoadWindowScope loadWindows(this);
+  const FPoint edgeTurn{q.e.x - q.ep.x, q.e.y - q.ep.y};
+  constexpr int32_t kNotYet = INT32_MIN;  // no row painted yet
+  int64_t rowV = 0, rowU = 0;
+  int32_t rowVAt = kNotYet, rowUAt = kNotYet;
+  RunScratch runScratch;
 
   for (int32_t y = rowFrom; y < rowTo; ++y) {
     if (y < q.y0 || y >= q.y1) continue;
@@ -182,54 +265,98 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     const float dAcross = span != 0.0f ? (end.across - start.across) / span : 0.0f;
     const uint16_t* maskRow = mask && y < mask->GetHeight() ? mask->Row(y) : nullptr;
     const int32_t maskW = mask ? mask->GetWidth() : 0;
-    const GrainSampler::Rows texels =
-        useGrain ? grain.RowsAt(grain.PhaseV(y)) : GrainSampler::Rows{nullptr, nullptr, 0};
-    int64_t u = useGrain ? grain.PhaseU(x0) : 0;
+    GrainSampler::Rows texels{nullptr, nullptr, 0};
+    int64_t u = 0;
+    if (useGrain) {
+      // Stepped from the last painted row's phases: the division of a fresh phase costs more
+      // than a short row's cells.
+      rowV = rowVAt == y - 1 ? grain.NextV(rowV) : grain.PhaseV(y);
+      rowVAt = y;
+      rowU = rowUAt != kNotYet ? grain.PhaseUNear(rowU, rowUAt, x0) : grain.PhaseU(x0);
+      rowUAt = x0;
+      texels = grain.RowsAt(rowV);
+      u = rowU;
+    }
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
+    const RowLine line{start.x, start.along, start.across, dAlong, dAcross, q.ep, edgeTurn};
     PaintCell* run = nullptr;
     int32_t runStart = 0, runEnd = 0;
-    for (int32_t x = x0; x < x1; ++x, u = useGrain ? grain.NextU(u) : 0) {
-      if (maskRow && x < maskW) {
-        const uint32_t m = static_cast<uint16_t>(~maskRow[x]);
-        if ((m >> 8) * (m & 255u) / 255u == 0) continue;
+    auto fetchRun = [&](int32_t x) {
+      int32_t n = 0;
+      run = cells.Span(x - origin.left, y - origin.top, &n, true);
+      if (n <= 0) return false;
+      runStart = x;
+      runEnd = x + n;
+      // The quad's next row mostly lies under this run within the same tile: fetching it
+      // now hides the wait for memory behind this row's dabs.
+      if (run && ((y + 1) & kPaintTileMask) != 0) {
+        const PaintCell* below = run + kPaintTileSide;
+        const int32_t count = std::min(n, x1 - x);
+        for (int32_t k = 0; k < count; k += 8) __builtin_prefetch(below + k, 1);
+        __builtin_prefetch(below + count - 1, 1);
       }
-      if (x >= runEnd) {
-        int32_t n = 0;
-        run = cells.Span(x - origin.left, y - origin.top, &n, true);
-        if (n <= 0) break;
-        runStart = x;
-        runEnd = x + n;
-        // The quad's next row mostly lies under this run within the same tile: fetching it
-        // now hides the wait for memory behind this row's dabs.
-        if (run && ((y + 1) & kPaintTileMask) != 0) {
-          const PaintCell* below = run + kPaintTileSide;
-          const int32_t count = std::min(n, x1 - x);
-          for (int32_t k = 0; k < count; k += 8) __builtin_prefetch(below + k, 1);
-          __builtin_prefetch(below + count - 1, 1);
+      return true;
+    };
+    if (!maskRow && !cellByCellDabs_) {
+      // Whole runs of a tile at a time: the places, coverage and grain of the run first, then
+      // the brush's dabs, then which cells changed.
+      for (int32_t x = x0; x < x1;) {
+        if (!fetchRun(x)) break;
+        const int32_t count = std::min(runEnd, x1) - x;
+        if (!run) {  // a tile that could not be made stays unpainted
+          for (int32_t k = 0; k < count && useGrain; ++k) u = grain.NextU(u);
+          x += count;
+          continue;
         }
+        RunScratch& s = runScratch;
+        FillPlaces(line, x, count, s.alongAcross, s.width);
+        FillCoverage(left, right, x, count, s.coverage);
+        if (useGrain)
+          u = grain.FillRow(texels, u, count, s.grain);
+        else
+          std::fill_n(s.grain, count, 0);
+        PaintCell* first = run + (x - runStart);
+        std::copy_n(first, count, s.before);
+        DabRow({first, x, y, count, s.grain, s.alongAcross, s.width, s.coverage});
+        for (int32_t k = 0; k < count; ++k) {
+          if (keepAlpha) KeepAlpha(first + k, s.before[k], paper);
+          if (PaintCellBits(first[k]) != PaintCellBits(s.before[k])) {
+            xlo = std::min(xlo, x + k);
+            xhi = x + k;
+          }
+        }
+        x += count;
       }
-      if (!run) continue;  // a tile that could not be made stays unpainted
-      PaintCell* cell = run + (x - runStart);
-      float alongAcross[2] = {
-          std::clamp(start.along + (static_cast<float>(x) - start.x) * dAlong, 0.0f, 1.0f),
-          std::clamp(start.across + (static_cast<float>(x) - start.x) * dAcross, 0.0f, 1.0f)};
-      const float wx = q.ep.x + (q.e.x - q.ep.x) * alongAcross[0];
-      const float wy = q.ep.y + (q.e.y - q.ep.y) * alongAcross[0];
-      const float width = std::sqrt(wx * wx + wy * wy);
-      int32_t coverage = 256;
-      if (left.on && x < left.limit)
-        coverage =
-            std::min(coverage, RampCoverage(static_cast<float>(x) - left.anchor, left.factor));
-      if (right.on && x >= right.limit)
-        coverage =
-            std::min(coverage, RampCoverage(right.anchor - static_cast<float>(x), right.factor));
-      const int32_t g = useGrain ? grain.Value(texels, u) : 0;
-      const PaintCell before = *cell;
-      DabAt(cell, x, y, g, alongAcross, width, coverage);
-      if (keepAlpha) KeepAlpha(cell, before, paper);
-      if (PaintCellBits(*cell) != PaintCellBits(before)) {
-        xlo = std::min(xlo, x);
-        xhi = x;
+    } else {
+      for (int32_t x = x0; x < x1; ++x, u = useGrain ? grain.NextU(u) : 0) {
+        if (maskRow && x < maskW) {
+          const uint32_t m = static_cast<uint16_t>(~maskRow[x]);
+          if ((m >> 8) * (m & 255u) / 255u == 0) continue;
+        }
+        if (x >= runEnd && !fetchRun(x)) break;
+        if (!run) continue;  // a tile that could not be made stays unpainted
+        PaintCell* cell = run + (x - runStart);
+        float alongAcross[2] = {
+            std::clamp(start.along + (static_cast<float>(x) - start.x) * dAlong, 0.0f, 1.0f),
+            std::clamp(start.across + (static_cast<float>(x) - start.x) * dAcross, 0.0f, 1.0f)};
+        const float wx = q.ep.x + (q.e.x - q.ep.x) * alongAcross[0];
+        const float wy = q.ep.y + (q.e.y - q.ep.y) * alongAcross[0];
+        const float width = std::sqrt(wx * wx + wy * wy);
+        int32_t coverage = 256;
+        if (left.on && x < left.limit)
+          coverage =
+              std::min(coverage, RampCoverage(static_cast<float>(x) - left.anchor, left.factor));
+        if (right.on && x >= right.limit)
+          coverage =
+              std::min(coverage, RampCoverage(right.anchor - static_cast<float>(x), right.factor));
+        const int32_t g = useGrain ? grain.Value(texels, u) : 0;
+        const PaintCell before = *cell;
+        DabAt(cell, x, y, g, alongAcross, width, coverage);
+        if (keepAlpha) KeepAlpha(cell, before, paper);
+        if (PaintCellBits(*cell) != PaintCellBits(before)) {
+          xlo = std::min(xlo, x);
+          xhi = x;
+        }
       }
     }
     if (xhi < 0) continue;

@@ -28,6 +28,10 @@ struct GrainDisc {
 // when its scratch rows cannot be had.
 GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
                              int32_t firstRow, int32_t rowCount);
+// Bands of `per` rows from the head's top, `count` of them, each walked from nothing as
+// ProbeGrainRows walks it, and the extremes merged: the highest highest and lowest lowest.
+GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
+                                 const GrainDisc& disc, int32_t per, int32_t count);
 // The same walk cell by cell, every cell sampled in full: the reference for ProbeGrainRows.
 GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
                               int32_t firstRow, int32_t rowCount);

@@ -36,21 +36,12 @@ struct PsdHeader {
 };
 
 gCStatus ReadHeader(gCStream* stream, PsdHeader* header) {
-  uint32_t signature = 0;
-  uint16_t version = 0;
-  uint8_t reserved[6];
-  gCStatus status = stream->ReadUInt32BE(&signature);
+  PsdFileHeader stored;
+  const gCStatus status = ReadPsdFileHeader(stream, &stored);
   if (status) return status;
-  if (signature != kPsdFileSignature) return kStatusInvalidFile;
-  if ((status = stream->ReadUInt16BE(&version)) != 0) return status;
-  if (version != 1) return kStatusInvalidFile;
-  if ((status = stream->ReadBytes(reserved, sizeof(reserved))) != 0 ||
-      (status = stream->ReadUInt16BE(&header->channels)) != 0 ||
-      (status = stream->ReadInt32BE(&header->height)) != 0 ||
-      (status = stream->ReadInt32BE(&header->width)) != 0 ||
-      (status = stream->ReadUInt16BE(&header->depth)) != 0 ||
-      (status = stream->ReadUInt16BE(&header->mode)) != 0)
-    return status;
+  // Sides past 2^31 read as negative, and so as too small.
+  *header = {stored.channels, static_cast<int32_t>(stored.height),
+             static_cast<int32_t>(stored.width), stored.depth, stored.mode};
   if (header->mode != kModeGrey && header->mode != kModeRgb) return kStatusNotWritten;
   if (header->depth != 8 && header->depth != 16) return kStatusNotWritten;
   for (const int32_t side : {header->height, header->width}) {
@@ -287,6 +278,24 @@ gCStatus WriteResourceData(gCStream* data, uint16_t id, CImageBase* image,
 }
 
 }  // namespace
+
+gCStatus ReadPsdFileHeader(gCStream* stream, PsdFileHeader* header) {
+  uint32_t signature = 0;
+  uint16_t version = 0;
+  uint8_t reserved[6];
+  gCStatus status = stream->ReadUInt32BE(&signature);
+  if (status) return status;
+  if (signature != kPsdFileSignature) return kStatusInvalidFile;
+  if ((status = stream->ReadUInt16BE(&version)) != 0) return status;
+  if (version != 1) return kStatusInvalidFile;
+  if ((status = stream->ReadBytes(reserved, sizeof(reserved))) != 0 ||
+      (status = stream->ReadUInt16BE(&header->channels)) != 0 ||
+      (status = stream->ReadUInt32BE(&header->height)) != 0 ||
+      (status = stream->ReadUInt32BE(&header->width)) != 0 ||
+      (status = stream->ReadUInt16BE(&header->depth)) != 0)
+    return status;
+  return stream->ReadUInt16BE(&header->mode);
+}
 
 PsdResolutionInfo MakePsdResolutionInfo(uint32_t horizontalDpi, uint32_t verticalDpi) {
   return {horizontalDpi << 16, 1, 5, verticalDpi << 16, 1, 5};

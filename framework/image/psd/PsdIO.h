@@ -36,6 +36,18 @@ PsdResolutionInfo MakePsdResolutionInfo(uint32_t horizontalDpi, uint32_t vertica
 // read and set it. Main thread only.
 extern PsdResolutionInfo LastPsdResolutionInfo;
 
+// The file header's fields as stored, for the readers that judge them their own way.
+struct PsdFileHeader {
+  uint16_t channels = 0;
+  uint32_t height = 0;
+  uint32_t width = 0;
+  uint16_t depth = 0;
+  uint16_t mode = 0;
+};
+// Reads the header from the stream's position: kStatusInvalidFile for another signature or a
+// version other than 1; the fields are left unchecked.
+gCStatus ReadPsdFileHeader(gCStream* stream, PsdFileHeader* header);
+
 // One channel of a layer record. `position` is where the writer left the length field it
 // patches later (the layered import keeps its own values there).
 struct PsdChannelInfo {

@@ -168,9 +168,6 @@ class FakeDocumentEngine : public PaintingDocumentEngine {
     if (dialogAnswer == 0) *path = dialogPath;
     return dialogAnswer;
   }
-  gCStatus SavePaintingAsPsd(gCStream* out, CCanvas*) override {
-    return out->WriteBytes("8BPS", 4);
-  }
   uint32_t GetGenerationCount() override { return generations; }
   gCString GetUserDataFolder() override { return dataFolder; }
   gCString GetLanguageName() override { return language; }

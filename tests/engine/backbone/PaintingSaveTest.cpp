@@ -104,7 +104,7 @@ TEST(PaintingSave, LayeredImageTypeKeepsNameAndModifiedFlag) {
   EXPECT_EQ(SavePainting(engine, &request), kStatusHandled);
   EXPECT_EQ(AnswerSaveMessage(engine, ptgmsg::kSave, 0, reinterpret_cast<uintptr_t>(&request), 1),
             0u);
-  EXPECT_EQ(Contents(folder / "b.psd"), "8BPS");
+  EXPECT_EQ(Contents(folder / "b.psd").substr(0, 4), "8BPS");
   EXPECT_TRUE(engine.info.name == gCString(u"Before"));
   EXPECT_EQ(engine.modified, 1u);
 }
@@ -128,7 +128,8 @@ struct BackupCase {
   std::string target;
   uint32_t count;
   std::vector<std::pair<std::string, std::string>> before;
-  std::vector<std::pair<std::string, std::string>> after;  // "<new>" the fresh save
+  // "<new>" the fresh painting file, "<psd>" a fresh layered image file
+  std::vector<std::pair<std::string, std::string>> after;
 };
 
 TEST(PaintingSave, BackupGenerations) {
@@ -155,7 +156,7 @@ TEST(PaintingSave, BackupGenerations) {
        "q.psd",
        1,
        {{"q.psd", "PSDOLD"}},
-       {{"q.psd", "8BPS"}, {"q_GenA.ptg", "PSDOLD"}, {"q_GenA.psd", "<missing>"}}},
+       {{"q.psd", "<psd>"}, {"q_GenA.ptg", "PSDOLD"}, {"q_GenA.psd", "<missing>"}}},
       {"40 keeps 26",
        "p.ptg",
        40,
@@ -177,6 +178,8 @@ TEST(PaintingSave, BackupGenerations) {
       const std::string got = Contents(folder / name);
       if (bytes == "<new>")
         EXPECT_EQ(got.substr(0, 29), "Qelmar Studios Project file. ") << c.what << " " << name;
+      else if (bytes == "<psd>")
+        EXPECT_EQ(got.substr(0, 4), "8BPS") << c.what << " " << name;
       else
         EXPECT_EQ(got, bytes) << c.what << " " << name;
     }

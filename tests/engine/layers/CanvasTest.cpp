@@ -333,6 +333,41 @@ TEST(Canvas, KeepInViewHoldsARotatedCanvasOverTheCentreLine) {
   EXPECT_LE(r.bottom, 300);
 }
 
+// The pan moves the canvas rectangle to whole pixels and never resizes it; what is no place is
+// ignored and what lies outside the viewport is brought back into it.
+TEST(Canvas, ViewPositionMovesTheCanvasRectangleOnly) {
+  CanvasInViewport setup(200, 150, 400, 300);
+  CCanvas& canvas = *setup.canvas;
+  canvas.SetViewRect(IRect{60, 40, 260, 190});
+  EXPECT_EQ(canvas.GetViewPosition().x, 60.0f);
+  EXPECT_EQ(canvas.GetViewPosition().y, 40.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    FPoint to;
+    IPoint expected;
+  };
+  const Case cases[] = {
+      {{100.5f, 50.5f}, {101, 51}},  // halves away from zero
+      {{30.49f, 12.0f}, {30, 12}},
+      {{nan, 20.0f}, {30, 12}},  // ignored
+      {{10.0f, inf}, {30, 12}},
+  };
+  for (const Case& c : cases) {
+    canvas.SetViewPosition(c.to);
+    EXPECT_EQ(RectTopLeft(canvas.GetViewRect()), c.expected) << c.to.x << "," << c.to.y;
+    EXPECT_EQ(RectSize(canvas.GetViewRect()), (IPoint{200, 150}));
+  }
+  // Far away: kept in view, whole and unwrapped.
+  for (const float far : {1e30f, -1e30f}) {
+    canvas.SetViewPosition({far, far});
+    const IRect r = canvas.GetViewRect();
+    EXPECT_EQ(RectSize(r), (IPoint{200, 150})) << far;
+    EXPECT_GE(r.left, 0) << far;
+    EXPECT_LE(r.right, 400) << far;
+  }
+}
+
 TEST(Canvas, CurrentLayerIsClampedIntoTheList) {
   CCanvas canvas;
   ASSERT_EQ(canvas.Init(), kStatusOk);

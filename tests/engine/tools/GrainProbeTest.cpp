@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -111,6 +112,7 @@ TEST(GrainProbe, SkippingWalkMatchesCellByCellWalk) {
     for (const int32_t bands : {1, 3, 8}) {
       const int32_t per = rows / bands + 1;
       bool measured = false;
+      GrainExtremes merged;
       for (int32_t first = 0; first < rows; first += per) {
         const int32_t count = rows - first < per ? rows - first : per;
         const GrainExtremes want = ProbeGrainCells(sampler, head, disc, first, count);
@@ -118,7 +120,13 @@ TEST(GrainProbe, SkippingWalkMatchesCellByCellWalk) {
         EXPECT_EQ(got.highest, want.highest) << c.name << " band at " << first << " of " << bands;
         EXPECT_EQ(got.lowest, want.lowest) << c.name << " band at " << first << " of " << bands;
         measured = measured || want.lowest != kGrainUnmeasured;
+        merged.highest = std::max(merged.highest, want.highest);
+        merged.lowest = std::min(merged.lowest, want.lowest);
       }
+      // All the bands walked one after another by one walker, as the dab jobs probe here.
+      const GrainExtremes banded = ProbeGrainBandRows(sampler, head, disc, per, bands);
+      EXPECT_EQ(banded.highest, merged.highest) << c.name << ", " << bands << " bands";
+      EXPECT_EQ(banded.lowest, merged.lowest) << c.name << ", " << bands << " bands";
       EXPECT_TRUE(measured) << c.name << ": the disc covers some cell";
     }
   }
@@ -137,14 +145,17 @@ TEST(GrainProbe, WalkWithoutScratchRoomFallsBack) {
   const GrainDisc disc{150.5f, 100.5f, 2000.0f};
   const GrainExtremes want = ProbeGrainCells(sampler, head, disc, 0, 200);
   ASSERT_NE(want.lowest, kGrainUnmeasured);
-  GrainExtremes got;
+  GrainExtremes got, banded;
   {
     ScopedAllocFailure fail(1, true);
     got = ProbeGrainRows(sampler, head, disc, 0, 200);
-    EXPECT_GE(fail.Attempts(), 1u);
+    banded = ProbeGrainBandRows(sampler, head, disc, 200, 1);
+    EXPECT_GE(fail.Attempts(), 2u);
   }
   EXPECT_EQ(got.highest, want.highest);
   EXPECT_EQ(got.lowest, want.lowest);
+  EXPECT_EQ(banded.highest, want.highest);
+  EXPECT_EQ(banded.lowest, want.lowest);
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+// The dab jobs lay whole runs of a row through a brush's DabRow; the cell-by-cell path (DabAt for
+// one cell at a time, as under a mask) is the reference they are held to, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ToolBench.h"
+#include "ToolStrokeScripts.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/brushes/BrushRegistry.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/PaletteKnife.h"
+#include "engine/tools/brushes/Pencil.h"
+
+namespace perftoolstest {
+
+using toolbench::CBenchTool;
+using toolbench::DabRecord;
+using toolbench::ThreadingScope;
+using toolbench::ToolBench;
+
+struct Quad {
+  const char* what;
+  FPoint p1, p2, e1, e2;
+};
+
+// Quads of every shape the rows take: straight and turned, a wedge, a fold, a sliver, quads
+// wider than a tile and quads cut by each edge of the 300 x 260 layer.
+const Quad kQuads[] = {
+    {"upright", {20, 20}, {20, 80}, {40, 20}, {40, 80}},
+    {"turned", {60, 30}, {90, 60}, {50, 50}, {80, 80}},
+    {"wedge", {150, 20}, {150, 20}, {120, 70}, {190, 70}},
+    {"fold", {40, 120}, {90, 170}, {40, 170}, {90, 120}},
+    {"sliver", {100, 100}, {230, 104}, {100, 101}, {230, 106}},
+    {"across tiles", {100, 110}, {100, 150}, {160, 112}, {170, 160}},
+    {"wide", {5, 200}, {5, 240}, {295, 205}, {290, 250}},
+    {"left edge", {-30, 40}, {-20, 100}, {15, 50}, {25, 110}},
+    {"top edge", {200, -25}, {250, -20}, {205, 20}, {260, 25}},
+    {"right edge", {270, 60}, {280, 120}, {320, 70}, {330, 125}},
+    {"bottom edge", {30, 230}, {90, 240}, {35, 290}, {95, 300}},
+};
+
+struct Grain {
+  const char* what;
+  int32_t side, strength, inverseScale;
+};
+
+// None, whole texels (the eight-cell reads, a side that wraps mid-run, an inverted grain and a
+// strength past 16 bits), fractional and coarse steps.
+const Grain kGrains[] = {
+    {"no grain", 64, 0, 65536},
+    {"whole texels", 64, 300, 65536},
+    {"odd side", 37, 256, 65536},
+    {"fractional steps", 48, -300, 90000},
+    {"coarse steps", 29, 400, 196608},
+    {"inverted whole texels", 40, -256, 65536},
+    {"strong whole texels", 64, 70000, 65536},
+};
+
+// What a pass of quads left: the cells, the dirty rows, and what each dab was handed.
+struct Laid {
+  uint64_t hash = 0;
+  std::vector<int32_t> rowStarts, rowEnds;
+  std::vector<std::tuple<int32_t, int32_t, uint32_t, uint32_t, uint32_t, int32_t, int32_t>> dabs;
+};
+
+uint32_t Bits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool cellByCell) {
+  ToolBench bench(300, 260);
+  bench.SetGrain(grain.side, 5, grain.strength, grain.inverseScale);
+  bench.Target().paperOffsetX = 3;
+  bench.Target().paperOffsetY = -7;
+  for (int32_t x = 0; x < 300; x += 3)
+    bench.PutCell(x, (x * 7) % 260, {0x80405060u, static_cast<uint16_t>(x * 11), 0x81, 9});
+  if (locked) bench.Layer().SetLocked(1);
+  CBenchTool tool;
+  tool.minSize = tool.maxSize = 40.0f;
+  tool.mode = mode;
+  tool.SetCellByCellDabs(cellByCell);
+  bench.Attach(tool);
+  for (const Quad& q : kQuads) EXPECT_EQ(bench.LayQuad(tool, q.p1, q.p2, q.e1, q.e2), kStatusOk);
+  Laid out;
+  out.hash = bench.Hash();
+  const CanvasDirtyRows* rows = bench.View().GetDirtyRows();
+  if (rows->rowMinimum.GetData()) {
+    out.rowStarts.assign(rows->rowMinimum.GetData(), rows->rowMinimum.GetData() + 260);
+    out.rowEnds.assign(rows->rowMaximum.GetData(), rows->rowMaximum.GetData() + 260);
+  }
+  for (const DabRecord& d : tool.dabs)
+    out.dabs.emplace_back(d.y, d.x, Bits(d.along), Bits(d.across), Bits(d.width), d.coverage,
+                          d.grain);
+  // Bands on the pool record in any order; each cell is laid once either way.
+  std::sort(out.dabs.begin(), out.dabs.end());
+  return out;
+}
+
+TEST(RowDabs, RunsHandEveryCellWhatTheCellByCellPathHands) {
+  struct Run {
+    bool threading;
+    int32_t workers;
+  };
+  for (const Grain& grain : kGrains) {
+    for (const bool locked : {false, true}) {
+      for (const CBenchTool::DabMode mode :
+           {CBenchTool::DabMode::kRecord, CBenchTool::DabMode::kPaint}) {
+        // A recording dab writes nothing, so the lock has nothing to keep.
+        if (locked && mode == CBenchTool::DabMode::kRecord) continue;
+        SCOPED_TRACE(std::string(grain.what) + (locked ? ", locked" : "") +
+                     (mode == CBenchTool::DabMode::kRecord ? ", recorded" : ", painted"));
+        Laid want;
+        {
+          ThreadingScope scope(false, 1);
+          want = LayQuads(grain, locked, mode, true);
+        }
+        ASSERT_FALSE(want.dabs.empty() && mode == CBenchTool::DabMode::kRecord);
+        for (const Run run : {Run{false, 1}, Run{true, 2}, Run{true, 8}}) {
+          ThreadingScope scope(run.threading, run.workers);
+          const Laid got = LayQuads(grain, locked, mode, false);
+          EXPECT_EQ(got.hash, want.hash) << run.workers << " workers";
+          EXPECT_EQ(got.rowStarts, want.rowStarts) << run.workers << " workers";
+          EXPECT_EQ(got.rowEnds, want.rowEnds) << run.workers << " workers";
+          EXPECT_TRUE(got.dabs == want.dabs) << run.workers << " workers";
+        }
+      }
+    }
+  }
+}
+
+// A brush stroke with its own DabRow: the three scripted strokes over wet paint and a grain,
+// cell by cell and in runs.
+struct BrushCase {
+  const char* what;
+  uint32_t toolId;
+  ToolMaker make;
+  std::function<void(CToolBase&)> settings;
+};
+
+void WetStripes(ToolBench& bench) {
+  for (int32_t y = 0; y < strokescripts::kScriptSide; ++y) {
+    if ((y / 9) % 3 == 0) continue;
+    for (int32_t x = 0; x < strokescripts::kScriptSide; ++x) {
+      const uint32_t colour = (y / 9) % 3 == 1 ? 0xFFC03020u : 0xC0E0D040u;
+      bench.PutCell(x, y, {colour, static_cast<uint16_t>(200 + (x * 13) % 700), 0x81, 40});
+    }
+  }
+}
+
+TEST(RowDabs, BrushStrokesInRunsEqualTheCellByCellStrokes) {
+  RegisterBrushTools();
+  const BrushCase brushes[] = {
+      {"pencil", kToolPencil, &CPencilNew::Make, [](CToolBase& t) { t.SetSize(0.5f); }},
+      {"pencil side", kToolPencil, &CPencilNew::Make,
+       [](CToolBase& t) {
+         (void)t.SetProperty(3000000057u, 0.9f);  // setting a field cannot fail
+         t.SetSize(0.3f);
+       }},
+      {"oil", kToolOilPaint, &COilPaintNew::Make, [](CToolBase& t) { t.SetSize(0.3f); }},
+      {"oil thin dry", kToolOilPaint, &COilPaintNew::Make,
+       [](CToolBase& t) {
+         (void)t.SetProperty(kPropThinning, 0.9f);  // setting a field cannot fail
+         (void)t.SetProperty(kPropDryPaint, 1.0f);
+         t.SetSize(0.15f);
+       }},
+      {"knife blade", kToolPaletteKnife, &CPaletteKnifeNew::Make,
+       [](CToolBase& t) {
+         (void)t.SetProperty(kPropKnifeMode, 0.0f);  // setting a field cannot fail
+         t.SetSize(0.4f);
+       }},
+      {"knife mode 1", kToolPaletteKnife, &CPaletteKnifeNew::Make,
+       [](CToolBase& t) {
+         (void)t.SetProperty(kPropKnifeMode, 1.0f);  // setting a field cannot fail
+         t.SetSize(0.4f);
+       }},
+      {"crayon", kToolCrayon, &CCrayonNew::Make, [](CToolBase& t) { t.SetSize(0.4f); }},
+  };
+  for (const BrushCase& brush : brushes) {
+    for (const Grain& grain : {kGrains[1], kGrains[3]}) {
+      for (const bool locked : {false, true}) {
+        SCOPED_TRACE(std::string(brush.what) + ", " + grain.what + (locked ? ", locked" : ""));
+        auto setup = [&](bool cellByCell) {
+          return [&, cellByCell](CToolBase& tool, ToolBench& bench) {
+            bench.SetGrain(grain.side, 5, grain.strength, grain.inverseScale);
+            WetStripes(bench);
+            if (locked) bench.Layer().SetLocked(1);
+            brush.settings(tool);
+            tool.SetCellByCellDabs(cellByCell);
+          };
+        };
+        strokescripts::ScriptHashes want;
+        {
+          ThreadingScope scope(false, 1);
+          want = strokescripts::RunScripts(brush.toolId, brush.make, setup(true));
+        }
+        ASSERT_EQ(want.status, kStatusOk);
+        for (const int32_t workers : {1, 2, 8}) {
+          ThreadingScope scope(workers > 1, workers);
+          const strokescripts::ScriptHashes got =
+              strokescripts::RunScripts(brush.toolId, brush.make, setup(false));
+          ASSERT_EQ(got.status, kStatusOk);
+          for (int32_t k = 0; k < strokescripts::kScriptCount; ++k)
+            EXPECT_EQ(got.hash[k], want.hash[k]) << "script " << k << ", " << workers << " workers";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace perftoolstest
