@@ -33,6 +33,15 @@ class TilePoolTest : public ::testing::Test {
     return bytes;
   }
 
+  // Paint in every tile, paged out; the contents before paging.
+  static std::vector<uint8_t> PaintAndPageOut(CPaintCellMap* map, uint32_t seed) {
+    Rng rng(seed);
+    PaintRandomTiles(map, &rng, 1);
+    std::vector<uint8_t> before = Contents(*map);
+    EXPECT_EQ(map->PageOut(), kStatusOk);
+    return before;
+  }
+
   static std::vector<uint64_t> Offsets(const CPaintCellMap& map) {
     std::vector<uint64_t> offsets;
     for (int32_t i = 0; i < map.GetTileCount(); ++i) offsets.push_back(map.GetPageOffset(i));
@@ -46,11 +55,9 @@ class TilePoolTest : public ::testing::Test {
 // Every allocation of a page-in failing in turn, once and from then on: the pool's blocks are
 // among them, and each failure leaves the map paged, whole, and the pool as it was.
 TEST_F(TilePoolTest, FailedTakeLeavesTheMapPagedAndThePoolAsItWas) {
-  Rng rng(28);
   CPaintCellMap map(kSide, kSide);
-  PaintRandomTiles(&map, &rng, 1);
-  const std::vector<uint8_t> before = Contents(map);
-  ASSERT_EQ(map.PageOut(), kStatusOk);
+  const std::vector<uint8_t> before = PaintAndPageOut(&map, 28);
+  ASSERT_FALSE(map.IsResident());
   const std::vector<uint64_t> offsets = Offsets(map);
   const uint32_t blocks = tilepool::BlockCount();
   for (bool sticky : {false, true}) {
@@ -77,11 +84,9 @@ TEST_F(TilePoolTest, FailedTakeLeavesTheMapPagedAndThePoolAsItWas) {
 
 // A read failing part way gives every pool tile back, the ones already read included.
 TEST_F(TilePoolTest, FailedReadGivesTheTilesBack) {
-  Rng rng(29);
   CPaintCellMap map(kSide, kSide);
-  PaintRandomTiles(&map, &rng, 1);
-  const std::vector<uint8_t> before = Contents(map);
-  ASSERT_EQ(map.PageOut(), kStatusOk);
+  const std::vector<uint8_t> before = PaintAndPageOut(&map, 29);
+  ASSERT_FALSE(map.IsResident());
   const uint32_t blocks = tilepool::BlockCount();
   for (uint32_t nth : {1u, 40u, 81u}) {
     pagefile::ScopedFault fault(0, nth);
