@@ -105,7 +105,7 @@ gCStatus CPaintCellMap::PageInLocked() {
     if (!memory || !tilepool::Take(memory, count)) {
       gCFree(memory);
       (void)pagefile::Close(fd);  // read only
-      return kStatusNoMemory;
+      return kStatusCreateFailed;
     }
   }
   // Tiles that lie one after the other in the file come back in one system call.
@@ -123,7 +123,7 @@ gCStatus CPaintCellMap::PageInLocked() {
     // Not cleared: the read fills every byte.
     auto* tile = memory ? new (memory[made++]) CPaintCellTile : new CPaintCellTile;
     if (!tile) {
-      status = kStatusNoMemory;
+      status = kStatusCreateFailed;
       break;
     }
     tiles_[i].store(tile, std::memory_order_release);

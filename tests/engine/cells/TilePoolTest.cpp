@@ -70,8 +70,8 @@ TEST_F(TilePoolTest, FailedTakeLeavesTheMapPagedAndThePoolAsItWas) {
       }
       if (status == kStatusOk) break;
       SCOPED_TRACE(testing::Message() << "nth " << nth << " sticky " << sticky);
-      ASSERT_TRUE(status == kStatusNoMemory || status == kStatusOpenFailed) << status;
-      noMemory += status == kStatusNoMemory ? 1 : 0;
+      ASSERT_TRUE(status == kStatusCreateFailed || status == kStatusOpenFailed) << status;
+      noMemory += status == kStatusCreateFailed ? 1 : 0;
       ASSERT_FALSE(map.IsResident());
       ASSERT_EQ(Offsets(map), offsets);
       ASSERT_EQ(tilepool::BlockCount(), blocks);
