@@ -6,6 +6,7 @@
 
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/detail/PageFileIO.h"
+#include "engine/cells/detail/TilePool.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/CImNav.h"
@@ -56,6 +57,10 @@ bool TileAllFlat(const PaintCell* cells) {
 }
 
 }  // namespace
+
+void CPaintCellMap::CPaintCellTile::operator delete(void* p) noexcept {
+  if (!tilepool::Give(p)) gCFree(p);
+}
 
 CPaintCellMap::CPaintCellMap() {
   stroke_.strokeBlend = BlendNormal;

@@ -46,6 +46,9 @@ class CPaintCellMap : public gCBaseObject {
   // A plain block of cells, row-major: cell (x, y) at index y * 128 + x.
   class CPaintCellTile : public gCBaseObject {
    public:
+    // Tiles come from the allocation hooks or, paged in, from the tile pool; both go back here.
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void*, void*) noexcept {}
     PaintCell cells[kPaintTileCells];
   };
 

@@ -5,12 +5,15 @@
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/detail/PageFileIO.h"
+#include "engine/cells/detail/TilePool.h"
 #include "framework/core/gCFPath.h"
 
 // Page file: the u32 slot count, then each present tile's 131072 bytes in slot order, raw.
 
 namespace {
 constexpr uint32_t kTileRun = 64;
+// Maps paging in at least this many tiles (8 MB) take them from the tile pool.
+constexpr uint32_t kPoolFrom = 64;
 
 // Paging out is there to shrink the process. Once the C library has raised its mapping threshold
 // (at the first free of a mapped block), tiles come from its heap, and freed heap blocks stay
@@ -91,6 +94,20 @@ gCStatus CPaintCellMap::PageInLocked() {
   int fd = -1;
   gCStatus status = pagefile::Open(*pageFile_, false, &fd);
   if (status != kStatusOk) return status;
+  uint32_t count = 0;
+  for (int32_t i = 0; i < tileCount_; ++i) count += pageOffsets_[i] != 0 ? 1u : 0u;
+  // A large map's tiles all at once from the pool's blocks, which the reads fault in a block at
+  // a time instead of a page at a time. A small map's few faults cost little, and a block
+  // mostly empty would still hold a whole large page: its tiles come one by one.
+  void** memory = nullptr;
+  if (count >= kPoolFrom) {
+    memory = static_cast<void**>(gCAlloc(static_cast<uint64_t>(count) * sizeof(void*)));
+    if (!memory || !tilepool::Take(memory, count)) {
+      gCFree(memory);
+      (void)pagefile::Close(fd);  // read only
+      return kStatusCreateFailed;
+    }
+  }
   // Tiles that lie one after the other in the file come back in one system call.
   void* run[kTileRun];
   uint32_t inRun = 0;
@@ -100,10 +117,11 @@ gCStatus CPaintCellMap::PageInLocked() {
       status = pagefile::ReadBlocks(fd, runStart, run, inRun, kPaintTileBytes);
     inRun = 0;
   };
+  uint32_t made = 0;
   for (int32_t i = 0; i < tileCount_ && status == kStatusOk; ++i) {
     if (pageOffsets_[i] == 0) continue;
     // Not cleared: the read fills every byte.
-    auto* tile = new CPaintCellTile;
+    auto* tile = memory ? new (memory[made++]) CPaintCellTile : new CPaintCellTile;
     if (!tile) {
       status = kStatusCreateFailed;
       break;
@@ -120,8 +138,13 @@ gCStatus CPaintCellMap::PageInLocked() {
   if (status != kStatusOk) {
     // Back to paged and whole: the offsets were never touched.
     DeleteTiles();
+    if (memory) {
+      for (uint32_t i = made; i < count; ++i) (void)tilepool::Give(memory[i]);  // pool tiles
+    }
+    gCFree(memory);
     return status;
   }
+  gCFree(memory);
   pagefile::Delete(*pageFile_);
   delete pageFile_;
   pageFile_ = nullptr;
