@@ -101,6 +101,7 @@ namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 std::atomic<CrashHook> gHook{nullptr};
+std::atomic<unsigned> gWatchdog{20};
 std::atomic<bool> gInstalled{false};
 
 void RestoreDefaults() {
@@ -111,13 +112,18 @@ void OnCrashSignal(int sig) {
   // The hook runs once: a second fault inside it takes the default course.
   RestoreDefaults();
   CrashHook hook = gHook.exchange(nullptr);
-  if (hook) hook();
+  if (hook) {
+    std::signal(SIGALRM, SIG_DFL);
+    alarm(gWatchdog.load());
+    hook();
+  }
   std::raise(sig);
 }
 
 }  // namespace
 
-void InstallCrashHook(CrashHook hook) {
+void InstallCrashHook(CrashHook hook, unsigned watchdogSeconds) {
+  gWatchdog.store(watchdogSeconds > 0 ? watchdogSeconds : 1);
   gHook.store(hook);
   if (hook) {
     struct sigaction action = {};

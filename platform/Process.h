@@ -38,9 +38,10 @@ class InstanceLock {
 
 // Called once on the faulting thread when the process crashes (a fault signal or an abort);
 // afterwards the signal takes its default course. Installing replaces the previous hook; null
-// removes it.
+// removes it. A hook that does real work (a last save) may block on a lock the crashed thread
+// held: after watchdogSeconds the process is ended by SIGALRM instead of hanging.
 using CrashHook = void (*)();
-void InstallCrashHook(CrashHook hook);
+void InstallCrashHook(CrashHook hook, unsigned watchdogSeconds = 20);
 CrashHook InstalledCrashHook();
 
 }  // namespace plat

@@ -168,6 +168,22 @@ TEST(CrashHookDeathTest, HookRunsOnceThenTheSignalTakesItsCourse) {
       testing::KilledBySignal(SIGABRT), "crash hook ran");
 }
 
+void HangForever() {
+  for (;;) pause();
+}
+
+TEST(CrashHookDeathTest, AHookThatHangsIsEndedByTheWatchdog) {
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  if (emulated && std::string(emulated) == "1")
+    GTEST_SKIP() << "the emulator does not deliver a signal raised again inside its handler";
+  EXPECT_EXIT(
+      {
+        InstallCrashHook(&HangForever, 1);
+        std::raise(SIGSEGV);
+      },
+      testing::KilledBySignal(SIGALRM), "");
+}
+
 TEST(CrashHook, InstallAndRemove) {
   InstallCrashHook(&WriteMarkAndReturn);
   EXPECT_EQ(InstalledCrashHook(), &WriteMarkAndReturn);
