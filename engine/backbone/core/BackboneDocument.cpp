@@ -9,6 +9,7 @@
 #include "engine/backbone/gradients/CGradientManager.h"
 #include "engine/backbone/gradients/CTextureFillManager.h"
 #include "engine/backbone/gradients/GradientRecords.h"
+#include "engine/backbone/tracing/CTracingManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/CToolBase.h"
@@ -221,6 +222,24 @@ void BackboneDocument::SuspendViewUpdates(uint32_t suspend) {
   if (suspend != 0 && view != nullptr) view->InvalidateContent(1);
   if (CBackdrop* root = GetMainRootBackdrop()) root->SuspendUpdate(suspend);
 }
+
+TracingSettings BackboneDocument::GetTracing() {
+  const CTracingManager& tracing = engine_->GetTracing();
+  const CTracingImageDef& d = tracing.GetDefinition();
+  TracingSettings t;
+  t.visible = d.visible;
+  t.autoTrace = d.autoTrace;
+  t.scaleMode = d.scaleMode;
+  t.opacity = d.opacity;
+  t.scale = d.scale;
+  t.value4 = d.value4;
+  t.offset = d.offset;
+  t.image = tracing.GetImage();
+  t.path = d.path;
+  return t;
+}
+
+void BackboneDocument::DropTracingImage() { engine_->GetTracing().ClearImage(); }
 
 std::unique_ptr<PaintingDocumentEngine> MakeBackboneDocument(CDWXBackbone* engine) {
   return std::make_unique<BackboneDocument>(engine);

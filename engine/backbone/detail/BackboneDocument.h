@@ -8,7 +8,7 @@ class CDWXBackbone;
 
 // What the painting document asks of the engine, answered from the engine's own members and,
 // for what lives above it, through the engine host. Owners that do not exist yet (references,
-// stencils, stickers' records, the toolbox, layered image files, the tracing image) keep the
+// stencils, stickers' records, the toolbox, text layers of layered image files) keep the
 // interface's answers: nothing written, their records skipped.
 class BackboneDocument final : public PaintingDocumentEngine {
  public:
@@ -57,6 +57,8 @@ class BackboneDocument final : public PaintingDocumentEngine {
   gCStatus StartUpdateCheck(const gCString& request) override;
   void SuspendAppState(uint32_t suspend) override;
   void SuspendViewUpdates(uint32_t suspend) override;
+  TracingSettings GetTracing() override;
+  void DropTracingImage() override;
 
  private:
   gCStatus AskPath(uint32_t location, uint32_t mode, gCString* path);

@@ -9,6 +9,7 @@
 #include "EngineDocumentSupport.h"
 #include "engine/backbone/document/BackupGenerations.h"
 #include "engine/backbone/document/RestartPainting.h"
+#include "engine/backbone/tracing/CTracingManager.h"
 #include "framework/core/gCMessageBox.h"
 
 namespace wire57test {
@@ -62,6 +63,50 @@ TEST_F(EngineDocumentTest, SavedPaintingOpensBackWithItsLayersAndCells) {
   ASSERT_EQ(Send(kSavePainting, Ptr(&renamed)), 0);
   EXPECT_EQ(FileBytes(again), FileBytes(path));
   EXPECT_GT(first.size(), 0u);
+}
+
+TEST_F(EngineDocumentTest, TheTracingImageAndItsSettingsTravelWithThePainting) {
+  auto* image = new CImage();
+  ASSERT_EQ(image->Create(6, 4), kStatusOk);
+  uint8_t* pixels = nullptr;
+  ASSERT_EQ(image->LockAll(&pixels), kStatusOk);
+  const int64_t stride = image->GetStride();
+  for (int64_t y = 0; y < 4; ++y)
+    for (int64_t x = 0; x < 24; ++x) pixels[y * stride + x] = static_cast<uint8_t>(x * 10 + y);
+  (void)image->UnlockAll();                               // a plain image: nothing to fail
+  ASSERT_EQ(Send(tracingmsg::kSetImage, Ptr(image)), 0);  // the manager takes it
+  float opacity = 0.75f, scale = 2.0f;
+  int32_t mode = 3;
+  IPoint offset{5, -7};
+  (void)Send(tracingmsg::kOpacity, Ptr(&opacity));
+  (void)Send(tracingmsg::kScale, Ptr(&scale));
+  (void)Send(tracingmsg::kScaleMode, Ptr(&mode));
+  (void)Send(tracingmsg::kOffset, Ptr(&offset));
+  const CTracingImageDef before = engine->GetTracing().GetDefinition();
+  ASSERT_EQ(before.opacity, 0.75f);
+  ASSERT_EQ(before.scaleMode, 3);
+
+  const gCString path = PathIn("traced.ptg");
+  CProjectInfo request = Request(path, u"Traced");
+  ASSERT_EQ(Send(kSavePainting, Ptr(&request)), 0);
+  CProjectInfo other(50, 50, gCString(u"other"), gCString(), nullptr);
+  ASSERT_EQ(Send(kNewPainting, Ptr(&other)), 0);
+  engine->GetTracing().ClearImage();
+  ASSERT_EQ(engine->GetTracing().GetImage(), nullptr);
+  ASSERT_EQ(Send(kModified, 0), 0);
+
+  CProjectInfo open = Request(path, u"Traced");
+  ASSERT_EQ(Send(kOpenPainting, Ptr(&open)), 0);
+  const CTracingImageDef& after = engine->GetTracing().GetDefinition();
+  EXPECT_EQ(after.opacity, before.opacity);
+  EXPECT_EQ(after.scale, before.scale);
+  EXPECT_EQ(after.scaleMode, before.scaleMode);
+  EXPECT_EQ(after.offset.x, 5);
+  EXPECT_EQ(after.offset.y, -7);
+  const CImage* back = engine->GetTracing().GetImage();
+  ASSERT_NE(back, nullptr) << "the image is written with the painting";
+  EXPECT_EQ(back->GetWidth(), 6);
+  EXPECT_EQ(back->GetHeight(), 4);
 }
 
 TEST_F(EngineDocumentTest, SaveAsKeepsTheNotedBackupGenerations) {
