@@ -166,6 +166,11 @@ class CDWXUndoManager final : public gCCmdTarget,
   uint32_t GetHistoryLostNotices() const { return lostNotices_; }
   // Test hook: segments close after this many bytes instead of 20 MiB.
   void SetSegmentLimit(int64_t bytes) { segmentLimit_ = bytes; }
+  // Test hook: staged elements gather in chunks of this many bytes (0: a megabyte; at least
+  // 4096) from the next Reset on; a canvas is spread over as many staging files as it fills
+  // chunks, at most CUndoStageRing::kMostFiles.
+  void SetStageChunkBytes(uint64_t bytes) { ring_.SetChunkBytes(bytes); }
+  uint32_t GetStagingFileCount() const { return ring_.GetFileCount(); }
 
  private:
   struct FileEntry {
@@ -203,12 +208,11 @@ class CDWXUndoManager final : public gCCmdTarget,
   // One element of the open staged record for tile (column, row) at `out`; its size.
   uint32_t FillTileElement(int32_t column, int32_t row, const UndoTileSource& source, uint8_t* out);
   gCStatus StageTiles(const UndoTileSource& source, const IRect& rect);
-  // Under lock_.
+  // Any thread.
   gCStatus StageBytes(const void* bytes, uint32_t count);
-  void ClearStaging() {
-    stagedBytes_ = 0;
-    ring_.Reset(staging_.Fd());
-  }
+  void ClearStaging() { ring_.Reset(); }
+  gCStatus OpenStagingFiles(uint64_t canvasBytes);
+  void CloseStagingFiles(uint32_t first);
   gCStatus StageStickerElement(uint32_t type, int32_t layerIndex, int32_t stickerIndex,
                                const void* sticker, const int32_t* otherIndex);
   gCStatus WriteStickerElement(uint32_t type, int32_t layerIndex, int32_t stickerIndex,
@@ -254,13 +258,15 @@ class CDWXUndoManager final : public gCCmdTarget,
   int32_t mapColumns_ = 0;
   int32_t mapRows_ = 0;
   UndoRecordHeader header_;
+  // The staging file, and for a large canvas more of them: staged chunks are spread over the
+  // files so that workers write them side by side.
   CUndoFileStream staging_;
-  char stagingName_[24] = {};
-  std::atomic<uint64_t> stagedBytes_{0};
-  // Staged elements gather here and reach the staging file a megabyte at a time: a stroke over
-  // a whole canvas stages tens of thousands of tiles, copied by the workers side by side.
+  CUndoFileStream moreStaging_[CUndoStageRing::kMostFiles - 1];
+  char stagingNames_[CUndoStageRing::kMostFiles][24] = {};
+  // Staged elements gather here and reach the staging files a megabyte at a time: a stroke
+  // over a whole canvas stages tens of thousands of tiles, copied by the workers side by side.
   CUndoStageRing ring_;
-  bool stagingFailed_ = false;
+  std::atomic<bool> stagingFailed_{false};
   int32_t segmentIndex_ = -1;
   int64_t endOffset_ = 0;
   uint32_t nameCounter_ = 0;
@@ -275,7 +281,6 @@ class CDWXUndoManager final : public gCCmdTarget,
   int32_t lastType_ = -1;
   uint32_t keptLastLayer_ = 0;
   std::mutex lock_;
-  uint8_t tileBuffer_[kUndoPixelElement] = {};
   Position floor_{0, 0};
   uint32_t lostNotices_ = 0;
   int64_t segmentLimit_ = kUndoSegmentLimit;

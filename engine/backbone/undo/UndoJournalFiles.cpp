@@ -1,6 +1,7 @@
 // Naming, segments, record framing and the journal's position.
 #include <stdio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -126,23 +127,66 @@ gCStatus CDWXUndoManager::Reset(int32_t width, int32_t height) {
   }
   ClearTileMap();
   if (!staging_.IsOpen()) {
-    gCStatus status = NewName(stagingName_);
-    int fd = status == 0 ? folder_.CreateFile(stagingName_) : -1;
+    char* name = stagingNames_[0];
+    gCStatus status = NewName(name);
+    int fd = status == 0 ? folder_.CreateFile(name) : -1;
     if (fd < 0 && scratch_[0] != '\0') {
       // The chosen scratch folder failed: the default one from now on.
       scratch_[0] = '\0';
       folder_.Remove();
-      status = NewName(stagingName_);
-      fd = status == 0 ? folder_.CreateFile(stagingName_) : -1;
+      status = NewName(name);
+      fd = status == 0 ? folder_.CreateFile(name) : -1;
     }
     if (fd < 0) {
-      stagingName_[0] = '\0';
+      name[0] = '\0';
       return status != 0 ? status : kStatusReadWrite;
     }
     staging_.Attach(fd);
   }
-  // Sparse: enough to stage every tile of the canvas once, costing disk only as it is used.
-  return staging_.SetLength(tiles * kUndoPixelElement);
+  return OpenStagingFiles(tiles * kUndoPixelElement);
+}
+
+// One staging file per chunk of the canvas up to the ring's most; a file that cannot be made
+// leaves fewer, which only stages slower. Sparse: enough to stage every tile of the canvas
+// once, costing disk only as it is used.
+gCStatus CDWXUndoManager::OpenStagingFiles(uint64_t canvasBytes) {
+  const uint64_t chunks = ring_.ChunksFor(canvasBytes);
+  const auto wanted =
+      static_cast<uint32_t>(std::clamp<uint64_t>(chunks, 1, CUndoStageRing::kMostFiles));
+  int fds[CUndoStageRing::kMostFiles] = {staging_.Fd()};
+  uint32_t count = 1;
+  for (; count < wanted; ++count) {
+    CUndoFileStream& file = moreStaging_[count - 1];
+    char* name = stagingNames_[count];
+    if (!file.IsOpen()) {
+      const int fd = NewName(name) == 0 ? folder_.CreateFile(name) : -1;
+      if (fd < 0) {
+        name[0] = '\0';
+        break;
+      }
+      file.Attach(fd);
+    }
+    fds[count] = file.Fd();
+  }
+  CloseStagingFiles(count);
+  ring_.SetFiles(fds, count, canvasBytes);
+  const uint64_t each = count == 1 ? canvasBytes : ring_.FileBytesFor(canvasBytes);
+  gCStatus status = staging_.SetLength(each);
+  for (uint32_t i = 1; i < count && status == 0; ++i) status = moreStaging_[i - 1].SetLength(each);
+  return status;
+}
+
+// The staging files from `first` on are closed and deleted.
+void CDWXUndoManager::CloseStagingFiles(uint32_t first) {
+  for (uint32_t i = first; i < CUndoStageRing::kMostFiles; ++i) {
+    if (i == 0) {
+      (void)staging_.Close();  // scratch bytes, deleted next
+    } else {
+      (void)moreStaging_[i - 1].Close();  // scratch bytes, deleted next
+    }
+    if (stagingNames_[i][0] != '\0') folder_.Unlink(stagingNames_[i]);
+    stagingNames_[i][0] = '\0';
+  }
 }
 
 void CDWXUndoManager::Close() {
@@ -155,7 +199,7 @@ void CDWXUndoManager::Close() {
   for (const FileEntry& entry : segments_) folder_.Unlink(entry.name);
   (void)segments_.RemoveAll();  // always kStatusOk
   ClearStaging();
-  stagingFailed_ = false;
+  stagingFailed_.store(false);
   endOffset_ = 0;
   segmentIndex_ = -1;
   pendingLayer_ = -2;
@@ -164,9 +208,8 @@ void CDWXUndoManager::Close() {
   keptLastLayer_ = 0;
   for (const FileEntry& entry : sideFiles_) folder_.Unlink(entry.name);
   (void)sideFiles_.RemoveAll();  // always kStatusOk
-  (void)staging_.Close();
-  if (stagingName_[0] != '\0') folder_.Unlink(stagingName_);
-  stagingName_[0] = '\0';
+  CloseStagingFiles(0);
+  ring_.SetFiles(nullptr, 0, 0);
   floor_ = {0, 0};
   header_ = {};
   // Page files named here may still be in use; the folder goes once nothing else is left.

@@ -345,7 +345,6 @@ gCStatus CDWXUndoManager::StageStickerElement(uint32_t type, int32_t layerIndex,
     for (int i = 0; i < 4; ++i) element[76 + i] = static_cast<uint8_t>(other >> (8 * i));
   }
   (void)type;
-  std::lock_guard<std::mutex> hold(lock_);
   return StageBytes(element, size);
 }
 

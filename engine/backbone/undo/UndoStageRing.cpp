@@ -1,5 +1,7 @@
 #include "engine/backbone/undo/UndoStageRing.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -8,106 +10,241 @@
 
 namespace {
 
-constexpr uint32_t kBuffers = 4;
-// 510 pixel tiles to a write.
-constexpr uint64_t kBufferBytes = 1u << 20;
+// 510 pixel tiles to a chunk, a page-aligned write.
+constexpr uint64_t kChunkBytes = 1u << 20;
+constexpr uint64_t kLeastChunkBytes = 4096;
+// Twice the workers that stage side by side: each holds one chunk while it fills it and
+// writes it, and those handed on wait for the next caller.
+constexpr uint64_t kSlots = 16;
+// Chunk places beyond a canvas's tiles: the chunks open at a flush and sticker records.
+constexpr uint64_t kSpareChunks = kSlots + 64;
+
+enum : uint8_t { kSlotFree, kSlotOpen, kSlotHeld };
 
 }  // namespace
 
-struct CUndoStageRing::Buffer {
-  Buffer() = default;
-  ~Buffer() { gCFree(bytes); }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-
+struct CUndoStageRing::Slot {
   uint8_t* bytes = nullptr;
-  uint64_t at = 0;    // where its first byte belongs in the file
-  uint64_t used = 0;  // bytes of room taken
-  bool open = false;  // taking room; under the caller's lock
-  // One hold while open, one per room not yet given back; the last release writes it.
-  std::atomic<uint32_t> holds{0};
-  // From opening until its bytes are written.
-  std::atomic<bool> busy{false};
+  uint64_t chunk = 0;
+  uint64_t used = 0;
+  std::atomic<uint8_t> state{kSlotFree};
 };
 
-CUndoStageRing::CUndoStageRing() = default;
-CUndoStageRing::~CUndoStageRing() = default;
+CUndoStageRing::CUndoStageRing() : chunkBytes_(kChunkBytes), wantedChunkBytes_(kChunkBytes) {}
+
+CUndoStageRing::~CUndoStageRing() { Free(); }
+
+void CUndoStageRing::SetFiles(const int* fds, uint32_t count, uint64_t canvasBytes) {
+  fileCount_ = fds ? std::min(count, kMostFiles) : 0;
+  for (uint32_t i = 0; i < kMostFiles; ++i) fds_[i] = i < fileCount_ ? fds[i] : -1;
+  // A chunk is written once the next element does not fit: at least half full.
+  wantedChunkPlaces_ = 2 * ChunksFor(canvasBytes) + kSpareChunks;
+}
+
+uint64_t CUndoStageRing::ChunksFor(uint64_t bytes) const {
+  return (bytes + wantedChunkBytes_ - 1) / wantedChunkBytes_;
+}
+
+uint64_t CUndoStageRing::FileBytesFor(uint64_t bytes) const {
+  const uint64_t files = std::max<uint64_t>(fileCount_, 1);
+  return (ChunksFor(bytes) + files - 1) / files * wantedChunkBytes_;
+}
+
+void CUndoStageRing::SetChunkBytes(uint64_t bytes) {
+  wantedChunkBytes_ = bytes > 0 ? std::max(bytes, kLeastChunkBytes) : kChunkBytes;
+}
 
 bool CUndoStageRing::Allocate() {
-  if (buffers_) return true;
-  std::unique_ptr<Buffer[]> buffers(new (std::nothrow) Buffer[kBuffers]);
-  if (!buffers) return false;
-  for (uint32_t i = 0; i < kBuffers; ++i) {
-    buffers[i].bytes = static_cast<uint8_t*>(gCAlloc(kBufferBytes));
-    if (!buffers[i].bytes) return false;
+  if (slots_) return true;
+  std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[kSlots]);
+  if (!slots) return false;
+  memory_ = static_cast<uint8_t*>(gCAlloc(kSlots * chunkBytes_));
+  chunkUsed_ = static_cast<uint64_t*>(gCAlloc(2 * chunkPlaces_ * sizeof(uint64_t)));
+  if (!memory_ || !chunkUsed_) {
+    Free();
+    return false;
   }
-  buffers_ = std::move(buffers);
+  chunkStart_ = chunkUsed_ + chunkPlaces_;
+  for (uint64_t i = 0; i < kSlots; ++i) slots[i].bytes = memory_ + i * chunkBytes_;
+  slots_ = std::move(slots);
   return true;
 }
 
-void CUndoStageRing::Reset(int fd) {
-  fd_ = fd;
+void CUndoStageRing::Free() {
+  slots_.reset();
+  gCFree(memory_);
+  gCFree(chunkUsed_);
+  memory_ = nullptr;
+  chunkUsed_ = nullptr;
+  chunkStart_ = nullptr;
+}
+
+void CUndoStageRing::Reset() {
+  if (wantedChunkBytes_ != chunkBytes_ || wantedChunkPlaces_ != chunkPlaces_) {
+    Free();
+    chunkBytes_ = wantedChunkBytes_;
+    chunkPlaces_ = wantedChunkPlaces_;
+  }
+  nextChunk_.store(0);
+  nextDirect_.store(0);
+  staged_.store(0);
   failed_.store(0);
-  current_ = 0;
-  if (!buffers_) return;
-  for (uint32_t i = 0; i < kBuffers; ++i) {
-    Buffer& b = buffers_[i];
-    b.open = false;
-    b.used = 0;
-    b.holds.store(0);
-    b.busy.store(false);
+  flushedChunks_ = 0;
+  if (slots_) {
+    for (uint64_t i = 0; i < kSlots; ++i) {
+      slots_[i].used = 0;
+      slots_[i].state.store(kSlotFree);
+    }
+  }
+  // Buffers missing before are asked for again by the record's first caller.
+  mode_.store(slots_ ? kBuffered : kUndecided);
+}
+
+// Decided once per record, so that no record is part buffered and part written straight.
+bool CUndoStageRing::Buffered() {
+  uint8_t mode = mode_.load(std::memory_order_acquire);
+  if (mode == kUndecided) {
+    std::lock_guard<std::mutex> hold(modeLock_);
+    mode = mode_.load(std::memory_order_relaxed);
+    if (mode == kUndecided) {
+      mode = Allocate() ? kBuffered : kDirect;
+      mode_.store(mode, std::memory_order_release);
+    }
+  }
+  return mode == kBuffered;
+}
+
+// A chunk handed on first, so that chunks fill whole; else a free buffer starts the next
+// chunk. Waits only while every buffer is held by a caller filling or writing it.
+CUndoStageRing::Slot* CUndoStageRing::Acquire() {
+  for (;;) {
+    for (uint64_t i = 0; i < kSlots; ++i) {
+      uint8_t open = kSlotOpen;
+      if (slots_[i].state.load(std::memory_order_relaxed) == kSlotOpen &&
+          slots_[i].state.compare_exchange_strong(open, kSlotHeld, std::memory_order_acquire))
+        return &slots_[i];
+    }
+    for (uint64_t i = 0; i < kSlots; ++i) {
+      uint8_t free = kSlotFree;
+      if (slots_[i].state.load(std::memory_order_relaxed) == kSlotFree &&
+          slots_[i].state.compare_exchange_strong(free, kSlotHeld, std::memory_order_acquire)) {
+        slots_[i].chunk = nextChunk_.fetch_add(1, std::memory_order_relaxed);
+        slots_[i].used = 0;
+        return &slots_[i];
+      }
+    }
+    std::this_thread::yield();
   }
 }
 
-bool CUndoStageRing::Take(uint32_t count, uint64_t at, Room* room, uint32_t* sealed) {
-  *sealed = kNoWrite;
-  if (count > kBufferBytes || !Allocate()) return false;
-  Buffer* b = &buffers_[current_];
-  if (b->open && b->used + count > kBufferBytes) {
-    b->open = false;
-    // Its rooms all given back already: the caller writes it once out of the lock.
-    if (b->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) *sealed = current_;
-    current_ = (current_ + 1) % kBuffers;
-    b = &buffers_[current_];
+// Writes a held chunk and frees its buffer.
+gCStatus CUndoStageRing::Seal(Slot* slot) {
+  gCStatus status = kStatusOk;
+  if (slot->chunk >= chunkPlaces_) {
+    status = kStatusReadWrite;  // more than the canvas's tiles: the record fails
+  } else {
+    chunkUsed_[slot->chunk] = slot->used;
+    if (slot->used > 0)
+      status = UndoWriteAt(FileOf(slot->chunk), slot->bytes, slot->used, PlaceOf(slot->chunk));
   }
-  if (!b->open) {
-    // Rarely waited for: three more buffers fill while this one is written.
-    while (b->busy.load(std::memory_order_acquire)) std::this_thread::yield();
-    b->open = true;
-    b->at = at;
-    b->used = 0;
-    b->holds.store(1, std::memory_order_relaxed);
-    b->busy.store(true, std::memory_order_relaxed);
-  }
-  room->bytes = b->bytes + b->used;
-  room->buffer = current_;
-  b->used += count;
-  b->holds.fetch_add(1, std::memory_order_relaxed);
-  return true;
+  if (status != 0) failed_.fetch_add(1);
+  slot->state.store(kSlotFree, std::memory_order_release);
+  return status;
 }
 
-void CUndoStageRing::Give(const Room& room) { Release(room.buffer); }
-
-void CUndoStageRing::Release(uint32_t buffer) {
-  if (buffers_[buffer].holds.fetch_sub(1, std::memory_order_acq_rel) == 1) Write(buffer);
+CUndoStageRing::Caller::Caller(CUndoStageRing& ring) : ring_(ring), buffered_(ring.Buffered()) {
+  ring_.active_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CUndoStageRing::Write(uint32_t buffer) {
-  if (buffer == kNoWrite) return;
-  Buffer& b = buffers_[buffer];
-  if (UndoWriteAt(fd_, b.bytes, b.used, b.at) != 0) failed_.fetch_add(1);
-  b.busy.store(false, std::memory_order_release);
+CUndoStageRing::Caller::~Caller() {
+  if (slot_) slot_->state.store(kSlotOpen, std::memory_order_release);
+  ring_.staged_.fetch_add(added_, std::memory_order_relaxed);
+  ring_.active_.fetch_sub(1, std::memory_order_release);
+}
+
+uint8_t* CUndoStageRing::Caller::Room(uint32_t count) {
+  if (!buffered_ || count > ring_.chunkBytes_) return nullptr;
+  if (!slot_) slot_ = ring_.Acquire();
+  // A chunk handed on may be too full for this element as well.
+  while (slot_->used + count > ring_.chunkBytes_) {
+    const gCStatus status = ring_.Seal(slot_);
+    if (status != 0) status_ = status;
+    slot_ = ring_.Acquire();
+  }
+  uint8_t* room = slot_->bytes + slot_->used;
+  slot_->used += count;
+  added_ += count;
+  return room;
+}
+
+void CUndoStageRing::Caller::Unroom(uint32_t count) {
+  if (!slot_) return;
+  slot_->used -= count;
+  added_ -= count;
+}
+
+gCStatus CUndoStageRing::Caller::Put(const void* bytes, uint32_t count) {
+  if (buffered_) {
+    uint8_t* room = Room(count);
+    if (!room) {
+      ring_.failed_.fetch_add(1);
+      status_ = kStatusReadWrite;
+      return status_;
+    }
+    std::memcpy(room, bytes, count);
+    return status_;
+  }
+  gCStatus status = kStatusInvalidFile;
+  if (ring_.fileCount_ > 0) {
+    const uint64_t at = ring_.nextDirect_.fetch_add(count, std::memory_order_relaxed);
+    status = UndoWriteAt(ring_.fds_[0], bytes, count, at);
+  }
+  added_ += count;
+  if (status != 0) {
+    ring_.failed_.fetch_add(1);
+    status_ = status;
+  }
+  return status;
 }
 
 gCStatus CUndoStageRing::Flush() {
-  if (buffers_) {
-    Buffer& b = buffers_[current_];
-    if (b.open) {
-      b.open = false;
-      Release(current_);
+  // Callers still staging are waited for.
+  while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  if (mode_.load(std::memory_order_acquire) == kBuffered) {
+    for (uint64_t i = 0; i < kSlots; ++i) {
+      Slot& slot = slots_[i];
+      if (slot.state.load(std::memory_order_acquire) != kSlotOpen) continue;
+      slot.state.store(kSlotHeld, std::memory_order_relaxed);
+      (void)Seal(&slot);  // counted in failed_
     }
-    for (uint32_t i = 0; i < kBuffers; ++i)
-      while (buffers_[i].busy.load(std::memory_order_acquire)) std::this_thread::yield();
+    flushedChunks_ = std::min(nextChunk_.load(), chunkPlaces_);
+    uint64_t start = 0;
+    for (uint64_t c = 0; c < flushedChunks_; ++c) {
+      chunkStart_[c] = start;
+      start += chunkUsed_[c];
+    }
   }
   return failed_.load() != 0 ? kStatusReadWrite : kStatusOk;
+}
+
+gCStatus CUndoStageRing::Read(void* bytes, uint64_t count, uint64_t at) const {
+  if (fileCount_ == 0) return kStatusInvalidFile;
+  if (mode_.load(std::memory_order_acquire) != kBuffered)
+    return UndoReadAt(fds_[0], bytes, count, at);
+  auto* to = static_cast<uint8_t*>(bytes);
+  uint64_t chunk = static_cast<uint64_t>(
+      std::upper_bound(chunkStart_, chunkStart_ + flushedChunks_, at) - chunkStart_);
+  chunk = chunk > 0 ? chunk - 1 : 0;
+  for (uint64_t left = count; left > 0; ++chunk) {
+    if (chunk >= flushedChunks_) return kStatusReadWrite;
+    const uint64_t inside = at - chunkStart_[chunk];
+    if (inside >= chunkUsed_[chunk]) continue;  // an empty chunk
+    const uint64_t n = std::min(left, chunkUsed_[chunk] - inside);
+    const gCStatus status = UndoReadAt(FileOf(chunk), to, n, PlaceOf(chunk) + inside);
+    if (status != 0) return status;
+    to += n;
+    at += n;
+    left -= n;
+  }
+  return kStatusOk;
 }

@@ -2,50 +2,102 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "framework/core/gCStatus.h"
 
-// Staged elements on their way to the staging file, in a few buffers used in turn. A caller
-// takes room under the journal's lock (a few instructions), fills it with no lock held while
-// others fill theirs, and gives it back; a full buffer is written at its place by whoever gives
-// back its last room, while the next buffer fills. Elements keep the order their room was taken
-// in, so one caller stages the same bytes as with a single buffer.
+// The staged elements of one record, on their way to the staging files. They gather in chunk
+// buffers that a caller holds while it stages: no lock and no shared counter per element, and
+// a caller that is held up stalls nobody. A full chunk is written by the caller that filled it,
+// chunk c into file c % files at (c / files) x chunk bytes, so that workers write side by side:
+// the system lets only one buffered write into a file at a time. A caller done hands its chunk
+// on for the next to go on filling, so a stroke of many small stagings still fills whole
+// chunks; one caller's elements lie in the order it staged them. When the buffers cannot be
+// had, every element of the record is written to its place in the first file on its own.
 class CUndoStageRing {
  public:
-  struct Room {
-    uint8_t* bytes = nullptr;
-    uint32_t buffer = 0;
+  static constexpr uint32_t kMostFiles = 8;
+  struct Slot;
+
+  // One thread's run of elements, from its first to the end of its call; not shared.
+  class Caller {
+   public:
+    explicit Caller(CUndoStageRing& ring);
+    ~Caller();
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    // Room for `count` bytes (at most a chunk) to fill in place; null without the buffers,
+    // the caller then hands its bytes to Put.
+    uint8_t* Room(uint32_t count);
+    // Gives back the room just taken, unfilled.
+    void Unroom(uint32_t count);
+    gCStatus Put(const void* bytes, uint32_t count);
+    // kStatusReadWrite when a write this caller made failed; the record is failed then.
+    gCStatus GetStatus() const { return status_; }
+
+   private:
+    CUndoStageRing& ring_;
+    Slot* slot_ = nullptr;
+    uint64_t added_ = 0;
+    gCStatus status_ = kStatusOk;
+    bool buffered_;
   };
-  static constexpr uint32_t kNoWrite = ~0u;
 
   CUndoStageRing();
   ~CUndoStageRing();
   CUndoStageRing(const CUndoStageRing&) = delete;
   CUndoStageRing& operator=(const CUndoStageRing&) = delete;
 
-  // A new record staged into `fd`, nothing taken. Main thread.
-  void Reset(int fd);
-  // Under the caller's lock: room for `count` bytes that belong at file offset `at`. False when
-  // the buffers cannot be had (the caller then writes for itself). `sealed` receives a buffer
-  // that filled and that the caller writes with Write once it has let go of the lock, or
-  // kNoWrite.
-  bool Take(uint32_t count, uint64_t at, Room* room, uint32_t* sealed);
-  // Any thread, no lock.
-  void Give(const Room& room);
-  void Write(uint32_t buffer);
-  // Main thread, nothing taken: writes what is gathered. kStatusReadWrite when any write of
-  // this record failed.
+  // The files the chunks are spread over (at least one) and the bytes a record may stage
+  // without running out of chunk places (a canvas's every tile). Main thread, between records.
+  void SetFiles(const int* fds, uint32_t count, uint64_t canvasBytes);
+  uint32_t GetFileCount() const { return fileCount_; }
+  // Chunks a stream of `bytes` fills, and the bytes one file needs to hold it.
+  uint64_t ChunksFor(uint64_t bytes) const;
+  uint64_t FileBytesFor(uint64_t bytes) const;
+  // Test hook: chunks of this many bytes (0: the default; at least 4096), from the next
+  // SetFiles on.
+  void SetChunkBytes(uint64_t bytes);
+
+  // A new record, nothing staged. Main thread, no caller alive.
+  void Reset();
+  // Bytes staged by callers that have ended.
+  uint64_t GetStaged() const { return staged_.load(std::memory_order_acquire); }
+  // Main thread, once the callers end (waited for): writes the chunks still open. Then the
+  // staged bytes read back as one stream. kStatusReadWrite when any write of this record
+  // failed.
   gCStatus Flush();
-  uint32_t GetFailedWrites() const { return failed_.load(); }
+  gCStatus Read(void* bytes, uint64_t count, uint64_t at) const;
 
  private:
-  struct Buffer;
-  // Drops one hold; the last one writes the buffer.
-  void Release(uint32_t buffer);
-  bool Allocate();
+  enum : uint8_t { kUndecided, kBuffered, kDirect };
 
-  std::unique_ptr<Buffer[]> buffers_;
-  uint32_t current_ = 0;
-  int fd_ = -1;
+  bool Buffered();
+  bool Allocate();
+  void Free();
+  Slot* Acquire();
+  gCStatus Seal(Slot* slot);
+  int FileOf(uint64_t chunk) const { return fds_[chunk % fileCount_]; }
+  uint64_t PlaceOf(uint64_t chunk) const { return chunk / fileCount_ * chunkBytes_; }
+
+  int fds_[kMostFiles] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  uint32_t fileCount_ = 0;
+  uint64_t chunkBytes_;
+  uint64_t wantedChunkBytes_;
+  uint64_t chunkPlaces_ = 0;
+  uint64_t wantedChunkPlaces_ = 0;
+  std::unique_ptr<Slot[]> slots_;
+  uint8_t* memory_ = nullptr;
+  // Per chunk: its bytes (set when it is written), then its start in the stream (at Flush).
+  uint64_t* chunkUsed_ = nullptr;
+  uint64_t* chunkStart_ = nullptr;
+  uint64_t flushedChunks_ = 0;
+  std::mutex modeLock_;
+  std::atomic<uint8_t> mode_{kUndecided};
+  std::atomic<uint64_t> nextChunk_{0};
+  std::atomic<uint64_t> nextDirect_{0};
+  std::atomic<uint64_t> staged_{0};
+  std::atomic<uint32_t> active_{0};
   std::atomic<uint32_t> failed_{0};
 };

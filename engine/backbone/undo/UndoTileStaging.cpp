@@ -22,8 +22,7 @@ constexpr uint32_t kCellBytes = 8;
 constexpr uint32_t kPixelBytes = kUndoPixelElement - 8;
 constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
 constexpr uint64_t kCopyPiece = 16384;
-// A tile's byte in the tile map: not saved, being staged, saved.
-constexpr uint8_t kTileFree = 0;
+// A tile's byte in the tile map: not saved (0), being staged, saved.
 constexpr uint8_t kTileStaging = 2;
 constexpr uint8_t kTileSaved = 1;
 constexpr uint32_t kSwapBatch = 64;
@@ -111,37 +110,24 @@ void MaskBytes(CImage16* mask, const IRect& r, uint8_t* bytes, bool exchange) {
 gCStatus CDWXUndoManager::BeginTileRecord(uint32_t type, int32_t layerIndex, int32_t p2) {
   if (!staging_.IsOpen()) return kStatusInvalidFile;
   // Elements a caller left unflushed become a record of their own.
-  if (recordOpen_ && header_.size > 0 && UndoElementSize(header_.type) > 1) (void)FlushRecord();
+  if (recordOpen_ && ring_.GetStaged() > 0 && UndoElementSize(header_.type) > 1)
+    (void)FlushRecord();
   (void)WritePendingLayerState();  // a failed capture has set the floor itself
   uint32_t p1 = static_cast<uint32_t>(layerIndex);
   if (type == kUndoSelectionMask) p1 = canvas_ ? canvas_->GetSelectionOn() : 0;
   header_ = {type, p1, static_cast<uint32_t>(p2), 0};
   lastType_ = static_cast<int32_t>(type);
   ClearStaging();
-  stagingFailed_ = false;
+  stagingFailed_.store(false);
   recordOpen_ = 1;
   return kStatusOk;
 }
 
 gCStatus CDWXUndoManager::StageBytes(const void* bytes, uint32_t count) {
-  CUndoStageRing::Room room;
-  uint32_t sealed;
-  gCStatus status = kStatusOk;
-  if (ring_.Take(count, stagedBytes_, &room, &sealed)) {
-    std::memcpy(room.bytes, bytes, count);
-    ring_.Write(sealed);
-    ring_.Give(room);
-  } else {
-    // Without the buffers each element goes to the file on its own.
-    status = UndoWriteAt(staging_.Fd(), bytes, count, stagedBytes_);
-  }
-  if (status != 0) {
-    stagingFailed_ = true;
-    return status;
-  }
-  ++header_.size;
-  stagedBytes_ += count;
-  return kStatusOk;
+  CUndoStageRing::Caller stage(ring_);
+  const gCStatus status = stage.Put(bytes, count);
+  if (status != 0) stagingFailed_.store(true);
+  return status;
 }
 
 uint32_t CDWXUndoManager::FillTileElement(int32_t column, int32_t row, const UndoTileSource& source,
@@ -229,69 +215,69 @@ gCStatus CDWXUndoManager::SaveTilesFrom(const UndoTileSource& source, const IRec
   return StageTiles(source, rect);
 }
 
-// The tile map's byte is tested before the lock and again under it, so two workers never stage
-// one tile. Under the lock a tile only takes its room; its cells are copied with no lock held
-// while other workers copy theirs. A worker finding a tile being staged waits for it, since its
-// caller paints there once this returns; the byte is stored with release once the tile is copied.
+// A tile is claimed by moving its byte from free to being staged, into room this caller holds
+// in a chunk: no lock and no counter shared per tile, and one caller's elements lie in the
+// order it staged them. The room is taken first, so that a caller waiting for a chunk buffer
+// holds no tile another waits for. A worker finding a tile being staged waits for it, since its
+// caller paints there once this returns; the byte is stored with release once the tile is
+// copied.
 gCStatus CDWXUndoManager::StageTiles(const UndoTileSource& source, const IRect& rect) {
   const int32_t c0 = std::max(0, rect.left >> 4);
   const int32_t c1 = std::min(mapColumns_, (rect.right + 15) >> 4);
   const int32_t r0 = std::max(0, rect.top >> 4);
   const int32_t r1 = std::min(mapRows_, (rect.bottom + 15) >> 4);
-  gCStatus result = kStatusOk;
+  const uint32_t size = UndoElementSize(header_.type);
+  CUndoStageRing::Caller stage(ring_);
   for (int32_t row = r0; row < r1; ++row) {
     for (int32_t column = c0; column < c1; ++column) {
       std::atomic<uint8_t>& saved = TileByte(column, row);
-      for (;;) {
-        const uint8_t state = saved.load(std::memory_order_acquire);
-        if (state == kTileSaved) break;
+      uint8_t state = saved.load(std::memory_order_acquire);
+      while (state != kTileSaved) {
         if (state == kTileStaging) {
           std::this_thread::yield();
+          state = saved.load(std::memory_order_acquire);
           continue;
         }
-        CUndoStageRing::Room room;
-        uint32_t sealed = CUndoStageRing::kNoWrite;
-        {
-          std::lock_guard<std::mutex> hold(lock_);
-          if (saved.load(std::memory_order_relaxed) != kTileFree) continue;
-          const uint32_t size = UndoElementSize(header_.type);
-          if (!ring_.Take(size, stagedBytes_, &room, &sealed)) {
-            // Without the buffers: copied and written under the lock, a tile at a time.
-            (void)FillTileElement(column, row, source, tileBuffer_);  // the size of the type
-            const gCStatus status = StageBytes(tileBuffer_, size);
-            if (status != 0) result = status;
-            saved.store(status == 0 ? kTileSaved : kTileFree, std::memory_order_release);
-            break;
-          }
-          ++header_.size;
-          stagedBytes_ += size;
-          saved.store(kTileStaging, std::memory_order_relaxed);
+        uint8_t* room = stage.Room(size);
+        if (!saved.compare_exchange_strong(state, kTileStaging, std::memory_order_acquire)) {
+          if (room) stage.Unroom(size);
+          continue;
         }
-        ring_.Write(sealed);
-        (void)FillTileElement(column, row, source, room.bytes);  // the size of the type
+        if (room) {
+          (void)FillTileElement(column, row, source, room);  // the size of the type
+        } else {
+          // Without the buffers: filled here, then written to its place.
+          uint8_t element[kUndoPixelElement];
+          (void)FillTileElement(column, row, source, element);  // the size of the type
+          (void)stage.Put(element, size);  // a failure is the caller's status, below
+        }
         saved.store(kTileSaved, std::memory_order_release);
-        ring_.Give(room);
         break;
       }
     }
   }
-  return result;
+  const gCStatus status = stage.GetStatus();
+  if (status != 0) stagingFailed_.store(true);
+  return status;
 }
 
 gCStatus CDWXUndoManager::FlushRecord() {
   const bool wasOpen = recordOpen_ != 0;
   recordOpen_ = 0;
   if (!staging_.IsOpen() || !wasOpen) return kStatusOk;
-  // Every staged element on the staging file; a failed write fails the record below.
-  if (ring_.Flush() != 0) stagingFailed_ = true;
-  const uint64_t staged = stagedBytes_;
-  if (stagingFailed_) {
+  // Every staged element on the staging files; a failed write fails the record below.
+  if (ring_.Flush() != 0) stagingFailed_.store(true);
+  const uint64_t staged = ring_.GetStaged();
+  const uint32_t elementSize = UndoElementSize(header_.type);
+  if (stagingFailed_.load() || staged / elementSize > UINT32_MAX) {
     // Tiles are missing: the stroke cannot be undone, nor anything before it.
+    ClearStaging();
     ClearTileMap();
-    stagingFailed_ = false;
+    stagingFailed_.store(false);
     RecordFailed();
     return kStatusReadWrite;
   }
+  header_.size = static_cast<uint32_t>(staged / elementSize);
   if (header_.type == kUndoTiles && header_.size == 0) {
     ClearStaging();
     ClearTileMap();
@@ -306,7 +292,7 @@ gCStatus CDWXUndoManager::FlushRecord() {
     uint8_t piece[kCopyPiece];
     for (uint64_t done = 0; status == 0 && done < staged;) {
       const uint64_t n = std::min<uint64_t>(kCopyPiece, staged - done);
-      status = UndoReadAt(staging_.Fd(), piece, n, done);
+      status = ring_.Read(piece, n, done);
       if (status == 0) status = journal_.WriteBytes(piece, n);
       done += n;
     }
