@@ -159,14 +159,19 @@ void WriteAll(int fd, const uint8_t* bytes, uint64_t count) {
   }
 }
 
+// Over a file of that size already there, as the staging files are rewritten stroke after
+// stroke: truncating it each time would time the file system freeing and finding its blocks
+// again, and the write-back it starts on the close of a truncated file.
 void BM_PeerWrite(benchmark::State& state) {
   auto bytes = Bytes();
   const std::string path = PeerPath("peer-write");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  WriteAll(fd, bytes.get(), kRecordBytes);
   for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::lseek(fd, 0, SEEK_SET);
     WriteAll(fd, bytes.get(), kRecordBytes);
-    ::close(fd);
   }
+  ::close(fd);
   ::unlink(path.c_str());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecordBytes));
 }
