@@ -15,7 +15,7 @@ constexpr uint64_t kChunkBytes = 1u << 20;
 constexpr uint64_t kLeastChunkBytes = 4096;
 // Twice the workers that stage side by side: each holds one chunk while it fills it and
 // writes it, and those handed on wait for the next caller.
-constexpr uint64_t kSlots = 16;
+constexpr size_t kSlots = 16;
 // Chunk places beyond a canvas's tiles: the chunks open at a flush and sticker records.
 constexpr uint64_t kSpareChunks = kSlots + 64;
 
@@ -65,7 +65,8 @@ bool CUndoStageRing::Allocate() {
     return false;
   }
   chunkStart_ = chunkUsed_ + chunkPlaces_;
-  for (uint64_t i = 0; i < kSlots; ++i) slots[i].bytes = memory_ + i * chunkBytes_;
+  for (size_t i = 0; i < kSlots; ++i)
+    slots[i].bytes = memory_ + i * static_cast<size_t>(chunkBytes_);
   slots_ = std::move(slots);
   return true;
 }
@@ -91,7 +92,7 @@ void CUndoStageRing::Reset() {
   failed_.store(0);
   flushedChunks_ = 0;
   if (slots_) {
-    for (uint64_t i = 0; i < kSlots; ++i) {
+    for (size_t i = 0; i < kSlots; ++i) {
       slots_[i].used = 0;
       slots_[i].state.store(kSlotFree);
     }
@@ -118,13 +119,13 @@ bool CUndoStageRing::Buffered() {
 // chunk. Waits only while every buffer is held by a caller filling or writing it.
 CUndoStageRing::Slot* CUndoStageRing::Acquire() {
   for (;;) {
-    for (uint64_t i = 0; i < kSlots; ++i) {
+    for (size_t i = 0; i < kSlots; ++i) {
       uint8_t open = kSlotOpen;
       if (slots_[i].state.load(std::memory_order_relaxed) == kSlotOpen &&
           slots_[i].state.compare_exchange_strong(open, kSlotHeld, std::memory_order_acquire))
         return &slots_[i];
     }
-    for (uint64_t i = 0; i < kSlots; ++i) {
+    for (size_t i = 0; i < kSlots; ++i) {
       uint8_t free = kSlotFree;
       if (slots_[i].state.load(std::memory_order_relaxed) == kSlotFree &&
           slots_[i].state.compare_exchange_strong(free, kSlotHeld, std::memory_order_acquire)) {
@@ -211,7 +212,7 @@ gCStatus CUndoStageRing::Flush() {
   // Callers still staging are waited for.
   while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   if (mode_.load(std::memory_order_acquire) == kBuffered) {
-    for (uint64_t i = 0; i < kSlots; ++i) {
+    for (size_t i = 0; i < kSlots; ++i) {
       Slot& slot = slots_[i];
       if (slot.state.load(std::memory_order_acquire) != kSlotOpen) continue;
       slot.state.store(kSlotHeld, std::memory_order_relaxed);
