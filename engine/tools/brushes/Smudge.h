@@ -4,6 +4,7 @@
 
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/detail/AlphaCellMix.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCArray.h"
@@ -210,6 +211,16 @@ class CSmudgeNew : public CToolBase {
     mix(cell, src, w);
     LockTransparency(cell, before, locked, paper);
     return PaintCellBits(*cell) != PaintCellBits(before);
+  }
+  // MixInto by MixPaintCellsWithAlpha, worked inline; `real` is the real-blending switch.
+  bool MixAlphaInto(PaintCell* cell, const PaintCell& src, float w, bool real, bool locked,
+                    uint32_t paper) const {
+    const PaintCell before = *cell;
+    PaintCell mixed = cellmix::MixedWithAlpha(before, src, cellmix::AlphaMixWeight(w), real);
+    LockTransparency(&mixed, before, locked, paper);
+    if (PaintCellBits(mixed) == PaintCellBits(before)) return false;
+    *cell = mixed;
+    return true;
   }
   // The paint mixed into a cell that had `before`, held to the old alpha on a locked layer.
   void LockTransparency(PaintCell* cell, const PaintCell& before, bool locked,

@@ -7,6 +7,7 @@
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/brushes/Smudge.h"
+#include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "engine/tools/detail/SmudgeCells.h"
 #include "framework/image/CImNav.h"
@@ -91,6 +92,8 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
   const IRect bounds = map->GetBounds();
   const CImNav16* mask = smudge::ProtectionMask(*job.target);
   const float carry = workingSmearCarry_;
+  const cellmix::AlphaMixWeight weight(1.0f - carry);
+  const bool real = GetRealBlending() != 0;
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
@@ -112,7 +115,7 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
       if (IsSmudgeFresh(t))
         t = s;
       else if (carry != 1.0f)
-        MixPaintCellsWithAlpha(&t, s, 1.0f - carry);
+        cellmix::MixWithAlpha(&t, s, weight, real);
     }
   }
 }
@@ -129,6 +132,7 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
   const float k = smudgeSize_ > 0.0f ? (previousStrength_ + strength_) / 2.0f * 80.0f /
                                            smudgeSize_ * 150.0f / 255.0f
                                      : 0.0f;
+  const bool real = GetRealBlending() != 0;
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   WrittenSpans spans(this);
@@ -153,7 +157,7 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
       if (!(w > 0.0f) || IsSmudgeFresh(carried[x])) continue;
       PaintCell* cell = cells.At(cx, cy, true);
       if (!cell) continue;  // a tile that could not be made stays as it was
-      if (MixInto(cell, carried[x], w, &MixPaintCellsWithAlpha, locked, paper)) spans.Column(cx);
+      if (MixAlphaInto(cell, carried[x], w, real, locked, paper)) spans.Column(cx);
     }
     spans.EndRow(cy);
   }
