@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "ToolStrokeScripts.h"
 #include "engine/tools/base/ToolIds.h"
@@ -190,6 +191,27 @@ TEST(WaterColour, NormalisingStretchesToTheFullRange) {
     std::copy(std::begin(c.in), std::end(c.in), nav.Row(0));
     CWaterColour::NormaliseMask(&nav);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(nav.Row(0)[i], c.out[i]) << c.in[0] << " " << i;
+  }
+}
+
+// Every value up to the peak, for peaks small, large and at the powers of two, against the
+// plain division.
+TEST(WaterColour, NormalisingMatchesTheDivisionForEveryValue) {
+  CImage16 image(256, 256);
+  CImNav16 nav(&image);
+  ASSERT_TRUE(nav.IsLocked());
+  std::vector<uint32_t> peaks = {255, 256, 257, 1000, 4095, 4096, 4097, 21845, 32767,
+                                 32768, 32769, 43690, 65000, 65533, 65534};
+  for (uint32_t p = 1; p <= 40; ++p) peaks.push_back(p);
+  for (uint32_t k = 0, p = 41; k < 40; ++k) peaks.push_back(p = (p * 2654435761u) % 65533u + 1u);
+  for (const uint32_t peak : peaks) {
+    for (int32_t i = 0; i < 65536; ++i)
+      nav.Row(i >> 8)[i & 255] = static_cast<uint16_t>(static_cast<uint32_t>(i) % (peak + 1u));
+    CWaterColour::NormaliseMask(&nav);
+    for (int32_t i = 0; i < 65536; ++i) {
+      const uint32_t v = static_cast<uint32_t>(i) % (peak + 1u);
+      ASSERT_EQ(nav.Row(i >> 8)[i & 255], v * 65535u / peak) << "peak " << peak << " value " << v;
+    }
   }
 }
 
