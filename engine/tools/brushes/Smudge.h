@@ -228,6 +228,9 @@ class CSmudgeNew : public CToolBase {
   // The segment's box around the head: a union of the boxes at both ends of the segment.
   static IRect BoxAround(const FPoint& p, float r);
 
+  // Smear sub-steps of fewer cells run on this thread: two hand-overs to the pool per sub-step
+  // cost more than their passes. The bands give the same cells either way.
+  int64_t smearPooledCells_ = 100 * 100;
   uint32_t mode_ = kSmudgeBlade;
   float smudgeSize_ = 0.0f;
   uint32_t fresh_ = 1;

@@ -69,9 +69,16 @@ gCStatus CSmudgeNew::SmearSegment(StrokeTarget* target, IRect* dirty) {
                   box.bottom + 1 - origin.top};
     model.position = p;
     model.radius = r;
-    status = RunBands(&smearJobs_, model, box.bottom - box.top, 4, &SmearPickUpJob);
-    if (status == kStatusOk)
-      status = RunBands(&smearJobs_, model, box.bottom - box.top, 4, &SmearDepositJob);
+    const int32_t rows = box.bottom - box.top;
+    if (int64_t{box.right - box.left} * rows < smearPooledCells_) {
+      model.firstRow = 0;
+      model.endRow = rows;
+      SmearPickUpBand(model);
+      SmearDepositBand(model);
+      continue;
+    }
+    status = RunBands(&smearJobs_, model, rows, 4, &SmearPickUpJob);
+    if (status == kStatusOk) status = RunBands(&smearJobs_, model, rows, 4, &SmearDepositJob);
     if (status != kStatusOk) return status;
   }
   return kStatusOk;
