@@ -137,6 +137,48 @@ TEST(WaterColour, BandsDoNotChangeTheWash) {
   }
 }
 
+// Dabs over dry paper and across a wet stripe, at sizes from the smallest through the last
+// unscaled head to a scaled one, at three dilutions, cut into bands on three workers: the
+// layer's digest per size, pinned from the kernels as first written.
+TEST(WaterColour, KernelTableKeepsItsCells) {
+  const struct {
+    float setting;
+    uint64_t digest;
+  } sizes[] = {{0.0f, 0x265EC4CFEAB1E54Bull},
+               {27.0f / 117.0f, 0x9B93755AB88AB8F9ull},
+               {73.0f / 117.0f, 0x3E5481CB57E57391ull},
+               {1.0f, 0x50830DFC84C3F4B5ull}};
+  ThreadingScope threads(true, 3);
+  for (const auto& size : sizes) {
+    uint64_t digest = 14695981039346656037ull;
+    for (const float dilution : {0.0f, 0.5f, 1.0f})
+      for (const bool wet : {false, true}) {
+        ToolFakes fakes;
+        ToolBench bench(200, 200);
+        bench.SetGrain(64, 11, 250);
+        PaintBlue(bench);
+        if (wet)
+          for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 90; x < 104; ++x)
+              bench.PutCell(x, y,
+                            PaintCell{0xFFC83018u - static_cast<uint32_t>(y), 0, kPaintCellWet,
+                                      static_cast<uint8_t>(x)});
+        CWaterProbe tool;
+        tool.FixSize(size.setting);
+        tool.PoolEveryDab();
+        (void)tool.SetProperty(kPropThinning, dilution);
+        for (int32_t k = 0; k < 7; ++k) {
+          tool.Place(61.3f + 9.7f * static_cast<float>(k), 77.6f + 6.1f * static_cast<float>(k),
+                     static_cast<uint32_t>(k));
+          if (k == 0) tool.Refill(bench);
+          ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+        }
+        digest = (digest ^ bench.Hash()) * 1099511628211ull;
+      }
+    EXPECT_EQ(digest, size.digest) << "size setting " << size.setting;
+  }
+}
+
 // Over a wet stripe the mask follows the stripe out to the dab circle; on dry paper it stays
 // the blurred disc.
 TEST(WaterColour, MaskFloodsAlongWetPaintOnly) {
@@ -200,8 +242,8 @@ TEST(WaterColour, NormalisingMatchesTheDivisionForEveryValue) {
   CImage16 image(256, 256);
   CImNav16 nav(&image);
   ASSERT_TRUE(nav.IsLocked());
-  std::vector<uint32_t> peaks = {255, 256, 257, 1000, 4095, 4096, 4097, 21845, 32767,
-                                 32768, 32769, 43690, 65000, 65533, 65534};
+  std::vector<uint32_t> peaks = {255,   256,   257,   1000,  4095,  4096,  4097, 21845,
+                                 32767, 32768, 32769, 43690, 65000, 65533, 65534};
   for (uint32_t p = 1; p <= 40; ++p) peaks.push_back(p);
   for (uint32_t k = 0, p = 41; k < 40; ++k) peaks.push_back(p = (p * 2654435761u) % 65533u + 1u);
   for (const uint32_t peak : peaks) {
