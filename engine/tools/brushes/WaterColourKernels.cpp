@@ -13,6 +13,7 @@
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "engine/tools/detail/PaperUnder.h"
+#include "engine/tools/detail/RowBilinear16.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/Interpolation.h"
 #include "framework/core/WorkerJob.h"
@@ -207,6 +208,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     const float hy = HeadPos(cy, box.iy, box, box.head.top);
     const int32_t hyn = NearestHead(hy, side);
     const int64_t fy = Fixed16(hy);
+    const RowBilinear16 sampler(mask, static_cast<int32_t>(fy));
     PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
     const uint16_t* maskRow = mask.Row(hyn);
     PaintCell* run = nullptr;
@@ -228,9 +230,8 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) continue;
       int64_t u = 65536;
       if (flatMode_ == 0) {
-        const int64_t m = scaled ? mask.SampleBilinear(static_cast<int32_t>(columns.fx[i]),
-                                                       static_cast<int32_t>(fy))
-                                 : maskRow[columns.hxn[i]];
+        const int64_t m =
+            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : maskRow[columns.hxn[i]];
         u = (m * u0) >> 16;
         if (u == 0) continue;
       }
@@ -299,6 +300,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const float hy = HeadPos(cy, box.iy, box, box.head.top);
     const int32_t hyn = NearestHead(hy, side);
     const int64_t fy = Fixed16(hy);
+    const RowBilinear16 sampler(mask, static_cast<int32_t>(fy));
     const PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
     const uint16_t* wetRow = mask.Row(hyn);
     const uint16_t* maskRow =
@@ -332,9 +334,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
       const int32_t hxn = columns.hxn[i];
       float level = 1.0f;
       if (!flat) {
-        const int64_t m = scaled ? mask.SampleBilinear(static_cast<int32_t>(columns.fx[i]),
-                                                       static_cast<int32_t>(fy))
-                                 : wetRow[hxn];
+        const int64_t m = scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[hxn];
         const int64_t u = (m * u0) >> 16;
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
