@@ -199,7 +199,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
 
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
   const DabColumns columns(band, box, x);
-  if (!columns.Fits()) return kStatusNoMemory;
+  if (!columns.Fits()) return kStatusBadParameter;
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -290,7 +290,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
 
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
   const DabColumns columns(band, box, x);
-  if (!columns.Fits()) return kStatusNoMemory;
+  if (!columns.Fits()) return kStatusBadParameter;
   const bool real = GetRealBlending() != 0;
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();

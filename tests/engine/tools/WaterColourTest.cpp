@@ -442,6 +442,15 @@ TEST(WaterColour, PickupTakesOnlyWetPaintOncePerDab) {
   EXPECT_GT(tool.HeadCell(42, 40).metallic, fresh.metallic);
   // The canvas is read, never written.
   EXPECT_EQ(bench.CellAt(33, 32), WetCell(0xFFD02010u));
+
+  // A band wider than any dab box is refused whole: nothing picked up, nothing laid.
+  const PaintCell before = tool.HeadCell(41, 40);
+  const uint64_t layer = bench.Hash();
+  const IRect wide{0, 16, 600, 48};
+  EXPECT_EQ(tool.PickUpBand(&bench.Target(), wide, 30.0f, 0, 32), kStatusBadParameter);
+  EXPECT_EQ(tool.DepositBand(&bench.Target(), wide, 30.0f, 0, 32), kStatusBadParameter);
+  EXPECT_EQ(tool.HeadCell(41, 40), before);
+  EXPECT_EQ(bench.Hash(), layer);
 }
 
 // A cell that already equals what the deposit would lay is not rewritten and marks nothing
