@@ -101,6 +101,8 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
   const float carry = workingSmearCarry_;
   const cellmix::AlphaMixWeight weight(1.0f - carry);
   const bool real = GetRealBlending() != 0;
+  // Pairs need plain blending, a weight below 1 and no mask to look up cell by cell.
+  [[maybe_unused]] const bool pairs = !real && !mask && carry != 1.0f && weight.w != 1.0f;
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
@@ -117,6 +119,22 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
       if (mask && smudge::MaskBlocks(smudge::MaskAt(mask, job.box.left + x, job.box.top + y)))
         continue;
       const PaintCell* source = cells.At(sx, sy, false);
+#if defined(__SSE2__)
+      // Two loaded, opaque cells over opaque paint, the common case in wet paint, mix at once.
+      if (pairs && x + 1 < columns && sx + 1 < bounds.right && source &&
+          cells.At(sx + 1, sy, false) == source + 1 && !IsSmudgeFresh(carried[x]) &&
+          !IsSmudgeFresh(carried[x + 1]) &&
+          (carried[x].colour & carried[x + 1].colour & source[0].colour & source[1].colour) >> 24 ==
+              255u) {
+        auto* pair = reinterpret_cast<__m128i*>(carried + x);
+        _mm_storeu_si128(pair,
+                         cellmix::MixedOpaquePair(
+                             _mm_loadu_si128(pair),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), weight));
+        ++x;
+        continue;
+      }
+#endif
       const PaintCell s = source ? *source : PaintCell{};
       PaintCell& t = carried[x];
       if (IsSmudgeFresh(t))

@@ -5,6 +5,9 @@
 // it to that over a table of cells and weights); real blending still goes through the library.
 #include <algorithm>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintMixing.h"
@@ -92,5 +95,50 @@ inline void MixWithAlpha(PaintCell* dst, const PaintCell& src, const AlphaMixWei
                          bool realBlending) {
   *dst = MixedWithAlpha(*dst, src, weight, realBlending);
 }
+
+#if defined(__SSE2__)
+// Two neighbouring cells at once, as MixedWithAlpha leaves each: for plain blending, a weight
+// below 1 and all four cells opaque (the caller checks). Colour, surface and metallic bytes in
+// 16-bit lanes, the amounts as 16-bit words with a 24-bit product.
+inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& weight) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto o = static_cast<int16_t>(weight.opaque256), w = static_cast<int16_t>(weight.w256);
+  // Lanes per cell: blue, green, red, alpha, amount low, amount high, surface, metallic.
+  const __m128i lanesW = _mm_setr_epi16(o, o, o, o, 0, 0, w, w);
+  const __m128i lanesRound = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127);
+  const __m128i surfaceBits = _mm_setr_epi16(255, 255, 255, 255, 255, 255, 254, 255);
+  auto bytesToward = [&](__m128i x, __m128i y) {
+    x = _mm_and_si128(x, surfaceBits);
+    y = _mm_and_si128(y, surfaceBits);
+    const __m128i diff = _mm_sub_epi16(y, x);
+    const __m128i down = _mm_srai_epi16(diff, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+    const __m128i step =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, lanesW), lanesRound), 8);
+    return _mm_and_si128(_mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down)),
+                         surfaceBits);
+  };
+  const __m128i lo = bytesToward(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+  const __m128i hi = bytesToward(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+  // The surface keeps its own wet bit: the masked sum left bit 0 clear.
+  const __m128i wet = _mm_and_si128(d, _mm_set_epi32(0x00010000, 0, 0x00010000, 0));
+  __m128i bytes = _mm_or_si128(_mm_packus_epi16(lo, hi), wet);
+
+  // Amounts: words 2 and 6, moved up or down by (size x w + 127) >> 8 without leaving 16 bits.
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(d, flip), _mm_xor_si128(s, flip));
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(s, d), down), down);
+  const __m128i w16 = _mm_set1_epi16(w);
+  const __m128i productLo = _mm_mullo_epi16(size, w16);
+  const __m128i productHi = _mm_mulhi_epu16(size, w16);
+  const __m128i step = _mm_add_epi16(
+      _mm_add_epi16(_mm_slli_epi16(productHi, 8), _mm_srli_epi16(productLo, 8)),
+      _mm_srli_epi16(
+          _mm_add_epi16(_mm_and_si128(productLo, _mm_set1_epi16(255)), _mm_set1_epi16(127)), 8));
+  const __m128i amounts = _mm_add_epi16(d, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  const __m128i amountWords = _mm_set_epi32(0x0000FFFF, 0, 0x0000FFFF, 0);
+  return _mm_or_si128(_mm_andnot_si128(amountWords, bytes), _mm_and_si128(amountWords, amounts));
+}
+#endif
 
 }  // namespace cellmix

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/cells/PaintMixing.h"
@@ -79,5 +80,39 @@ TEST(AlphaCellMix, OneWeightServesManyCells) {
     }
   }
 }
+
+#if defined(__SSE2__)
+// Two opaque cells at a time give each cell's own mix, over amounts and surfaces from one end
+// of their range to the other and weights from none to just below whole.
+TEST(AlphaCellMix, OpaquePairsMatchTheCellByCellMix) {
+  uint32_t seed = 424242u;
+  const uint16_t amounts[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65280, 65534, 65535};
+  for (const float w :
+       {0.0f, 1.0e-6f, 0.001953125f, 0.2f, 0.5f, 0.75f, 0.8f, 0.99609375f, 0.9999f}) {
+    const cellmix::AlphaMixWeight weight(w);
+    for (int32_t k = 0; k < 400; ++k) {
+      PaintCell d[2] = {CellFrom(&seed, 255), CellFrom(&seed, 255)};
+      PaintCell s[2] = {CellFrom(&seed, 255), CellFrom(&seed, 255)};
+      if (k < 121) {  // every pair of extreme amounts, either way round
+        d[0].amount = amounts[k % 11];
+        s[0].amount = amounts[k / 11];
+        d[1].amount = amounts[k / 11];
+        s[1].amount = amounts[k % 11];
+      }
+      if (k % 7 == 0) s[1] = d[1];  // nothing to move
+      __m128i dv, sv;
+      std::memcpy(&dv, d, sizeof dv);
+      std::memcpy(&sv, s, sizeof sv);
+      PaintCell got[2];
+      const __m128i out = cellmix::MixedOpaquePair(dv, sv, weight);
+      std::memcpy(got, &out, sizeof got);
+      for (int32_t i = 0; i < 2; ++i)
+        ASSERT_EQ(PaintCellBits(got[i]),
+                  PaintCellBits(cellmix::MixedWithAlpha(d[i], s[i], weight, false)))
+            << "w " << w << " case " << k << " cell " << i;
+    }
+  }
+}
+#endif
 
 }  // namespace
