@@ -127,10 +127,10 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
           (carried[x].colour & carried[x + 1].colour & source[0].colour & source[1].colour) >> 24 ==
               255u) {
         auto* pair = reinterpret_cast<__m128i*>(carried + x);
-        _mm_storeu_si128(pair,
-                         cellmix::MixedOpaquePair(
-                             _mm_loadu_si128(pair),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), weight));
+        _mm_storeu_si128(
+            pair, cellmix::MixedOpaquePair(
+                      _mm_loadu_si128(pair),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), weight, weight));
         ++x;
         continue;
       }
@@ -158,6 +158,8 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
                                            smudgeSize_ * 150.0f / 255.0f
                                      : 0.0f;
   const bool real = GetRealBlending() != 0;
+  // Pairs need plain blending, no mask and no locked alpha to look after cell by cell.
+  [[maybe_unused]] const bool pairs = !real && !mask && !locked;
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   WrittenSpans spans(this);
@@ -182,6 +184,31 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
       if (!(w > 0.0f) || IsSmudgeFresh(carried[x])) continue;
       PaintCell* cell = cells.At(cx, cy, true);
       if (!cell) continue;  // a tile that could not be made stays as it was
+#if defined(__SSE2__)
+      // The next cell too, when both lay opaque paint on opaque paint below a whole weight.
+      if (pairs && w < 1.0f && x + 1 < columns && !IsSmudgeFresh(carried[x + 1]) &&
+          (cell->colour & carried[x].colour & carried[x + 1].colour) >> 24 == 255u) {
+        const float dx1 = (static_cast<float>(cx + 1) - job.position.x) / job.radius;
+        const float q1 = dx1 * dx1 + dy * dy;
+        float w1 = q1 < 1.0f ? falloff[paint::Round(q1 * 9999.0f)] * k : 0.0f;
+        if (w1 > 1.0f) w1 = 1.0f;
+        PaintCell* next = w1 > 0.0f && w1 < 1.0f ? cells.At(cx + 1, cy, true) : nullptr;
+        if (next == cell + 1 && (next->colour >> 24) == 255u) {
+          auto* pair = reinterpret_cast<__m128i*>(cell);
+          const __m128i before = _mm_loadu_si128(pair);
+          const __m128i mixed = cellmix::MixedOpaquePair(
+              before, _mm_loadu_si128(reinterpret_cast<const __m128i*>(carried + x)),
+              cellmix::AlphaMixWeight(w), cellmix::AlphaMixWeight(w1));
+          _mm_storeu_si128(pair, mixed);
+          // Which of the two 8-byte cells changed: a 32-bit lane mask, two lanes a cell.
+          const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(before, mixed));
+          if ((same & 0x00FF) != 0x00FF) spans.Column(cx);
+          if ((same & 0xFF00) != 0xFF00) spans.Column(cx + 1);
+          ++x;
+          continue;
+        }
+      }
+#endif
       if (MixAlphaInto(cell, carried[x], w, real, locked, paper)) spans.Column(cx);
     }
     spans.EndRow(cy);

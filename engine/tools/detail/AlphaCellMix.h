@@ -97,17 +97,20 @@ inline void MixWithAlpha(PaintCell* dst, const PaintCell& src, const AlphaMixWei
 }
 
 #if defined(__SSE2__)
-// Two neighbouring cells at once, as MixedWithAlpha leaves each: for plain blending, a weight
-// below 1 and all four cells opaque (the caller checks). Colour, surface and metallic bytes in
-// 16-bit lanes, the amounts as 16-bit words with a 24-bit product.
-inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& weight) {
+// Two neighbouring cells at once, each by its own weight, as MixedWithAlpha leaves them: for
+// plain blending, weights below 1 and all four cells opaque (the caller checks). Colour, surface
+// and metallic bytes in 16-bit lanes, the amounts as 16-bit words with a 24-bit product.
+inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first,
+                               const AlphaMixWeight& second) {
   const __m128i zero = _mm_setzero_si128();
-  const auto o = static_cast<int16_t>(weight.opaque256), w = static_cast<int16_t>(weight.w256);
   // Lanes per cell: blue, green, red, alpha, amount low, amount high, surface, metallic.
-  const __m128i lanesW = _mm_setr_epi16(o, o, o, o, 0, 0, w, w);
+  auto lanesOf = [](const AlphaMixWeight& weight) {
+    const auto o = static_cast<int16_t>(weight.opaque256), w = static_cast<int16_t>(weight.w256);
+    return _mm_setr_epi16(o, o, o, o, 0, 0, w, w);
+  };
   const __m128i lanesRound = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127);
   const __m128i surfaceBits = _mm_setr_epi16(255, 255, 255, 255, 255, 255, 254, 255);
-  auto bytesToward = [&](__m128i x, __m128i y) {
+  auto bytesToward = [&](__m128i x, __m128i y, __m128i lanesW) {
     x = _mm_and_si128(x, surfaceBits);
     y = _mm_and_si128(y, surfaceBits);
     const __m128i diff = _mm_sub_epi16(y, x);
@@ -118,8 +121,10 @@ inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& weigh
     return _mm_and_si128(_mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down)),
                          surfaceBits);
   };
-  const __m128i lo = bytesToward(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
-  const __m128i hi = bytesToward(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+  const __m128i lo =
+      bytesToward(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), lanesOf(first));
+  const __m128i hi =
+      bytesToward(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), lanesOf(second));
   // The surface keeps its own wet bit: the masked sum left bit 0 clear.
   const __m128i wet = _mm_and_si128(d, _mm_set_epi32(0x00010000, 0, 0x00010000, 0));
   __m128i bytes = _mm_or_si128(_mm_packus_epi16(lo, hi), wet);
@@ -128,7 +133,8 @@ inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& weigh
   const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
   const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(d, flip), _mm_xor_si128(s, flip));
   const __m128i size = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(s, d), down), down);
-  const __m128i w16 = _mm_set1_epi16(w);
+  const __m128i w16 = _mm_setr_epi16(0, 0, static_cast<int16_t>(first.w256), 0, 0, 0,
+                                     static_cast<int16_t>(second.w256), 0);
   const __m128i productLo = _mm_mullo_epi16(size, w16);
   const __m128i productHi = _mm_mulhi_epu16(size, w16);
   const __m128i step = _mm_add_epi16(

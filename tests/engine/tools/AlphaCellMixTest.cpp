@@ -82,8 +82,9 @@ TEST(AlphaCellMix, OneWeightServesManyCells) {
 }
 
 #if defined(__SSE2__)
-// Two opaque cells at a time give each cell's own mix, over amounts and surfaces from one end
-// of their range to the other and weights from none to just below whole.
+// Two opaque cells at a time, by one weight or each by its own, give each cell's own mix, over
+// amounts and surfaces from one end of their range to the other and weights from none to just
+// below whole.
 TEST(AlphaCellMix, OpaquePairsMatchTheCellByCellMix) {
   uint32_t seed = 424242u;
   const uint16_t amounts[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65280, 65534, 65535};
@@ -104,11 +105,12 @@ TEST(AlphaCellMix, OpaquePairsMatchTheCellByCellMix) {
       std::memcpy(&dv, d, sizeof dv);
       std::memcpy(&sv, s, sizeof sv);
       PaintCell got[2];
-      const __m128i out = cellmix::MixedOpaquePair(dv, sv, weight);
+      const cellmix::AlphaMixWeight other((k & 1) != 0 ? w : 0.37f);
+      const __m128i out = cellmix::MixedOpaquePair(dv, sv, weight, other);
       std::memcpy(got, &out, sizeof got);
       for (int32_t i = 0; i < 2; ++i)
-        ASSERT_EQ(PaintCellBits(got[i]),
-                  PaintCellBits(cellmix::MixedWithAlpha(d[i], s[i], weight, false)))
+        ASSERT_EQ(PaintCellBits(got[i]), PaintCellBits(cellmix::MixedWithAlpha(
+                                             d[i], s[i], i == 0 ? weight : other, false)))
             << "w " << w << " case " << k << " cell " << i;
     }
   }
