@@ -68,6 +68,17 @@ struct Quad {
   return MixLanes(view, _mm_sub_epi16(k255, inverse), strength);
 }
 
+// OverOpaqueLanes with the one-product mix.
+[[gnu::always_inline]] inline __m128i OverOpaqueOneProduct(__m128i c, __m128i view,
+                                                           __m128i strength) {
+  const __m128i k255 = _mm_set1_epi16(255);
+  const __m128i inverse =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, c), Lanes(kOpaqueWeight)),
+                                   _mm_set1_epi16(127)),
+                     8);
+  return MixLanesOneProduct(view, _mm_sub_epi16(k255, inverse), strength);
+}
+
 // Colour lanes packed back to bytes under the views' own alpha bytes.
 [[gnu::always_inline]] inline __m128i KeepViewAlpha(__m128i colours, __m128i views) {
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -166,5 +177,22 @@ struct Compose {
   uint32_t strength;    // 0..256
   uint8_t opaque[256];  // a channel of an opaque sample laid over white
 };
+
+// Views washed towards white over [begin, end).
+inline void WhiteRun(const Compose& compose, uint32_t* out, int32_t begin, int32_t end) {
+  int32_t i = begin;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255);
+  const __m128i strength = Lanes(compose.strength);
+  for (; i + 4 <= end; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const __m128i lo = MixLanesOneProduct(_mm_unpacklo_epi8(v, zero), white, strength);
+    const __m128i hi = MixLanesOneProduct(_mm_unpackhi_epi8(v, zero), white, strength);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     KeepViewAlpha(_mm_packus_epi16(lo, hi), v));
+  }
+#endif
+  for (; i < end; ++i) out[i] = compose.White(out[i]);
+}
 
 }  // namespace tracingdraw

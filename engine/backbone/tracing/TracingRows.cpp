@@ -70,32 +70,7 @@ inline __m128i Load4(const uint32_t* p) {
 }
 inline void Store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// OverOpaqueLanes with the one-product mix.
-[[gnu::always_inline]] inline __m128i OverOpaque(__m128i c, __m128i view, __m128i strength) {
-  const __m128i k255 = _mm_set1_epi16(255);
-  const __m128i inverse =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, c), Lanes(kOpaqueWeight)),
-                                   _mm_set1_epi16(127)),
-                     8);
-  return MixLanesOneProduct(view, _mm_sub_epi16(k255, inverse), strength);
-}
 #endif
-
-// Views washed towards white over [begin, end).
-void WhiteRun(const Compose& compose, uint32_t* out, int32_t begin, int32_t end) {
-  int32_t i = begin;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255);
-  const __m128i strength = Lanes(compose.strength);
-  for (; i + 4 <= end; i += 4) {
-    const __m128i v = Load4(out + i);
-    const __m128i lo = MixLanesOneProduct(_mm_unpacklo_epi8(v, zero), white, strength);
-    const __m128i hi = MixLanesOneProduct(_mm_unpackhi_epi8(v, zero), white, strength);
-    Store4(out + i, KeepViewAlpha(_mm_packus_epi16(lo, hi), v));
-  }
-#endif
-  for (; i < end; ++i) out[i] = compose.White(out[i]);
-}
 
 // One image row blended across at every column of [c.first, c.last) into `blended`; whether
 // every pixel it read is opaque.
@@ -147,12 +122,12 @@ void OverBlendedRows(const Compose& compose, const uint32_t* top, const uint32_t
   const __m128i down = Lanes(fy), strength = Lanes(compose.strength);
   for (; i + 4 <= end; i += 4) {
     const __m128i t = Load4(top + i), b = Load4(bottom + i), v = Load4(out + i);
-    const __m128i lo =
-        OverOpaque(MixLanesOneProduct(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), down),
-                   _mm_unpacklo_epi8(v, zero), strength);
-    const __m128i hi =
-        OverOpaque(MixLanesOneProduct(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), down),
-                   _mm_unpackhi_epi8(v, zero), strength);
+    const __m128i lo = OverOpaqueOneProduct(
+        MixLanesOneProduct(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), down),
+        _mm_unpacklo_epi8(v, zero), strength);
+    const __m128i hi = OverOpaqueOneProduct(
+        MixLanesOneProduct(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), down),
+        _mm_unpackhi_epi8(v, zero), strength);
     Store4(out + i, KeepViewAlpha(_mm_packus_epi16(lo, hi), v));
   }
 #endif

@@ -40,6 +40,7 @@ void Stretch(int64_t a, int64_t d, int64_t limit, int32_t n, int32_t& lo, int32_
 // start can leave 64 bits.
 class AxisWalk {
  public:
+  AxisWalk() = default;
   AxisWalk(const TracingAxis& axis, bool wrap, int32_t side)
       : axis_(axis), wrap_(wrap), span_(TracingSpan(side) * 65536) {}
   // At canvas coordinate u (inside the canvas), going on by du a pixel.
@@ -62,11 +63,39 @@ class AxisWalk {
 
  private:
   TracingAxis axis_;
-  bool wrap_;
-  int64_t span_;
+  bool wrap_ = false;
+  int64_t span_ = 0;
   int64_t scaled_ = 0;
   int64_t delta_ = 0;
 };
+
+// Compose::OverPair with the one-product mixes.
+[[gnu::always_inline]] inline void OverPair(const Compose& compose, uint32_t* out, const Quad& a,
+                                            const Quad& b) {
+#if defined(__SSE2__)
+  if ((a.p00 & a.p10 & a.p01 & a.p11 & b.p00 & b.p10 & b.p01 & b.p11) >= 0xFF000000u) {
+    const __m128i zero = _mm_setzero_si128();
+    auto pair = [&zero](uint32_t first, uint32_t second) {
+      return _mm_unpacklo_epi8(
+          _mm_set_epi32(0, 0, static_cast<int>(second), static_cast<int>(first)), zero);
+    };
+    const auto fa = static_cast<int16_t>(a.fx), fb = static_cast<int16_t>(b.fx);
+    const __m128i fx = _mm_set_epi16(fb, fb, fb, fb, fa, fa, fa, fa);
+    const __m128i top = MixLanesOneProduct(pair(a.p00, b.p00), pair(a.p10, b.p10), fx);
+    const __m128i bottom = MixLanesOneProduct(pair(a.p01, b.p01), pair(a.p11, b.p11), fx);
+    const auto ya = static_cast<int16_t>(a.fy), yb = static_cast<int16_t>(b.fy);
+    const __m128i c =
+        MixLanesOneProduct(top, bottom, _mm_set_epi16(yb, yb, yb, yb, ya, ya, ya, ya));
+    const __m128i views = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
+    const __m128i mixed =
+        OverOpaqueOneProduct(c, _mm_unpacklo_epi8(views, zero), Lanes(compose.strength));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     KeepViewAlpha(_mm_packus_epi16(mixed, zero), views));
+    return;
+  }
+#endif
+  compose.OverPair(out, a, b);
+}
 
 }  // namespace
 
@@ -89,7 +118,7 @@ void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedB
   const int64_t stride = image.stride;
   const int32_t width = rect.right - rect.left;
   const int64_t w = image.width, h = image.height;
-  AxisWalk ax(m.x, m.wrap, image.width), ay(m.y, m.wrap, image.height);
+  const AxisWalk ax(m.x, m.wrap, image.width), ay(m.y, m.wrap, image.height);
   // Positions to the quad of a pixel, or false on the border around a plain image.
   auto quad = [&](int64_t px, int64_t py, Quad& q) {
     const int64_t ix = px >> 16, iy = py >> 16;
@@ -109,41 +138,83 @@ void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedB
     q = Quad{r0[ix], r0[ix1], r1[ix], r1[ix1], Fraction(px), Fraction(py)};
     return true;
   };
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    uint32_t* out = target.Row(y - rect.top);
-    const int64_t u = u0 + y * walk.urow + rect.left * walk.ucol;
-    const int64_t v = v0 + y * walk.vrow + rect.left * walk.vcol;
-    int32_t lo = 0, hi = width;
-    Stretch(u, walk.ucol, limitX, width, lo, hi);
-    Stretch(v, walk.vcol, limitY, width, lo, hi);
-    if (lo >= hi) continue;
-    // Two pixels inside the canvas keep a column's step below the canvas side, so its
-    // products stay inside 64 bits.
-    const bool many = hi - lo > 1;
-    ax.Start(u + lo * walk.ucol, many ? walk.ucol : 0);
-    ay.Start(v + lo * walk.vcol, many ? walk.vcol : 0);
-    for (int32_t i = lo; i < hi;) {
-      const int64_t px = ax.Position(), py = ay.Position();
-      Quad a;
-      if (!quad(px, py, a)) {
-        out[i] = compose.Over(out[i], image.Sample(px, py));
-        ax.Next();
-        ay.Next();
-        ++i;
-        continue;
+  // Farther from a plain image than its one-pixel border: the sample there is clear.
+  auto far = [&](int64_t px, int64_t py) {
+    const int64_t ix = px >> 16, iy = py >> 16;
+    return !m.wrap && (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1);
+  };
+  // Rows in blocks, walked a strip of columns at a time, so that the image pixels one row
+  // reads are still at hand when the next row reads their neighbours.
+  constexpr int32_t kBlockRows = 32, kStrip = 128;
+  struct RowWalk {
+    AxisWalk x, y;
+    int32_t next, end;
+  };
+  for (int32_t top = rect.top; top < rect.bottom; top += kBlockRows) {
+    const int32_t rows = std::min(kBlockRows, rect.bottom - top);
+    RowWalk walks[kBlockRows];
+    for (int32_t r = 0; r < rows; ++r) {
+      const int64_t y = top + r;
+      const int64_t u = u0 + y * walk.urow + rect.left * walk.ucol;
+      const int64_t v = v0 + y * walk.vrow + rect.left * walk.vcol;
+      int32_t lo = 0, hi = width;
+      Stretch(u, walk.ucol, limitX, width, lo, hi);
+      Stretch(v, walk.vcol, limitY, width, lo, hi);
+      RowWalk& row = walks[r];
+      row = RowWalk{ax, ay, lo, lo < hi ? hi : lo};
+      if (lo >= hi) continue;
+      // Two pixels inside the canvas keep a column's step below the canvas side, so its
+      // products stay inside 64 bits.
+      const bool many = hi - lo > 1;
+      row.x.Start(u + lo * walk.ucol, many ? walk.ucol : 0);
+      row.y.Start(v + lo * walk.vcol, many ? walk.vcol : 0);
+    }
+    for (int32_t strip = 0; strip < width; strip += kStrip) {
+      for (int32_t r = 0; r < rows; ++r) {
+        RowWalk& row = walks[r];
+        const int32_t end = std::min(row.end, strip + kStrip);
+        uint32_t* out = target.Row(top + r - rect.top);
+        // Walked in locals, kept in registers while the row's pixels are drawn.
+        AxisWalk wx = row.x, wy = row.y;
+        int32_t i = row.next;
+        while (i < end) {
+          const int64_t px = wx.Position(), py = wy.Position();
+          if (far(px, py)) {
+            // Beside the image and its border: a run washed towards white.
+            const int32_t from = i;
+            do {
+              wx.Next();
+              wy.Next();
+              ++i;
+            } while (i < end && far(wx.Position(), wy.Position()));
+            WhiteRun(compose, out, from, i);
+            continue;
+          }
+          Quad a;
+          if (!quad(px, py, a)) {
+            out[i] = compose.Over(out[i], image.Sample(px, py));
+            wx.Next();
+            wy.Next();
+            ++i;
+            continue;
+          }
+          wx.Next();
+          wy.Next();
+          Quad b;
+          if (i + 1 < end && quad(wx.Position(), wy.Position(), b)) {
+            OverPair(compose, out + i, a, b);
+            wx.Next();
+            wy.Next();
+            i += 2;
+            continue;
+          }
+          out[i] = compose.OverQuad(out[i], a);
+          ++i;
+        }
+        row.next = i;
+        row.x = wx;
+        row.y = wy;
       }
-      ax.Next();
-      ay.Next();
-      Quad b;
-      if (i + 1 < hi && quad(ax.Position(), ay.Position(), b)) {
-        compose.OverPair(out + i, a, b);
-        ax.Next();
-        ay.Next();
-        i += 2;
-        continue;
-      }
-      out[i] = compose.OverQuad(out[i], a);
-      ++i;
     }
   }
 }
