@@ -38,16 +38,16 @@ void Stretch(int64_t a, int64_t d, int64_t limit, int32_t n, int32_t& lo, int32_
 // An image axis walked along a row: the 16.16 position of the current pixel, wrapped into the
 // image when tiling. step x u is kept rather than the position, so that no product with the
 // start can leave 64 bits.
+template <bool kWrap>
 class AxisWalk {
  public:
   AxisWalk() = default;
-  AxisWalk(const TracingAxis& axis, bool wrap, int32_t side)
-      : axis_(axis), wrap_(wrap), span_(TracingSpan(side) * 65536) {}
+  AxisWalk(const TracingAxis& axis, int32_t side) : axis_(axis), span_(TracingSpan(side) * 65536) {}
   // At canvas coordinate u (inside the canvas), going on by du a pixel.
   void Start(int64_t u, int64_t du) {
     scaled_ = u * axis_.step;
     delta_ = du * axis_.step;
-    if (wrap_) {
+    if (kWrap) {
       // Position x 65536 modulo the image side x 65536 x 65536: its top bits are the
       // position modulo the side; the start already lies inside the image.
       scaled_ = TracingWrap(scaled_, span_) + axis_.start * 65536;
@@ -55,15 +55,14 @@ class AxisWalk {
       delta_ = TracingWrap(delta_, span_);
     }
   }
-  int64_t Position() const { return wrap_ ? scaled_ >> 16 : (scaled_ >> 16) + axis_.start; }
+  int64_t Position() const { return kWrap ? scaled_ >> 16 : (scaled_ >> 16) + axis_.start; }
   void Next() {
     scaled_ += delta_;
-    if (wrap_ && scaled_ >= span_) scaled_ -= span_;
+    if (kWrap && scaled_ >= span_) scaled_ -= span_;
   }
 
  private:
   TracingAxis axis_;
-  bool wrap_ = false;
   int64_t span_ = 0;
   int64_t scaled_ = 0;
   int64_t delta_ = 0;
@@ -97,18 +96,10 @@ class AxisWalk {
   compose.OverPair(out, a, b);
 }
 
-}  // namespace
-
-void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedBand& band,
-                    const CImNav& target) {
-  // Sides whose wrapped sums could leave 64 bits are left to the per-pixel walk.
-  constexpr int32_t kLargestSide = 1 << 24;
-  if (image.width >= kLargestSide || image.height >= kLargestSide || band.W >= kLargestSide ||
-      band.H >= kLargestSide) {
-    DrawTurnedPerPixel(image, strength, band, target);
-    return;
-  }
-  const Compose compose(strength);
+// The turned band in one of its two forms: a plain image, or tiles.
+template <bool kWrap>
+void WalkTurned(const TracingPixels& image, const Compose& compose, const TurnedBand& band,
+                const CImNav& target) {
   const TracingMapping& m = band.mapping;
   const IRect& rect = band.rect;
   const TurnedViewWalk& walk = band.walk;
@@ -118,14 +109,14 @@ void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedB
   const int64_t stride = image.stride;
   const int32_t width = rect.right - rect.left;
   const int64_t w = image.width, h = image.height;
-  const AxisWalk ax(m.x, m.wrap, image.width), ay(m.y, m.wrap, image.height);
+  const AxisWalk<kWrap> ax(m.x, image.width), ay(m.y, image.height);
   // Positions to the quad of a pixel, or false on the border around a plain image.
   auto quad = [&](int64_t px, int64_t py, Quad& q) {
     const int64_t ix = px >> 16, iy = py >> 16;
     const uint32_t* r0;
     const uint32_t* r1;
     int64_t ix1;
-    if (m.wrap) {
+    if (kWrap) {
       ix1 = ix + 1 == w ? 0 : ix + 1;
       r0 = image.pixels + iy * stride;
       r1 = image.pixels + (iy + 1 == h ? 0 : iy + 1) * stride;
@@ -141,13 +132,13 @@ void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedB
   // Farther from a plain image than its one-pixel border: the sample there is clear.
   auto far = [&](int64_t px, int64_t py) {
     const int64_t ix = px >> 16, iy = py >> 16;
-    return !m.wrap && (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1);
+    return !kWrap && (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1);
   };
   // Rows in blocks, walked a strip of columns at a time, so that the image pixels one row
   // reads are still at hand when the next row reads their neighbours.
   constexpr int32_t kBlockRows = 32, kStrip = 128;
   struct RowWalk {
-    AxisWalk x, y;
+    AxisWalk<kWrap> x, y;
     int32_t next, end;
   };
   for (int32_t top = rect.top; top < rect.bottom; top += kBlockRows) {
@@ -175,7 +166,7 @@ void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedB
         const int32_t end = std::min(row.end, strip + kStrip);
         uint32_t* out = target.Row(top + r - rect.top);
         // Walked in locals, kept in registers while the row's pixels are drawn.
-        AxisWalk wx = row.x, wy = row.y;
+        AxisWalk<kWrap> wx = row.x, wy = row.y;
         int32_t i = row.next;
         while (i < end) {
           const int64_t px = wx.Position(), py = wy.Position();
@@ -217,6 +208,24 @@ void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedB
       }
     }
   }
+}
+
+}  // namespace
+
+void DrawTurnedRows(const TracingPixels& image, uint32_t strength, const TurnedBand& band,
+                    const CImNav& target) {
+  // Sides whose wrapped sums could leave 64 bits are left to the per-pixel walk.
+  constexpr int32_t kLargestSide = 1 << 24;
+  if (image.width >= kLargestSide || image.height >= kLargestSide || band.W >= kLargestSide ||
+      band.H >= kLargestSide) {
+    DrawTurnedPerPixel(image, strength, band, target);
+    return;
+  }
+  const Compose compose(strength);
+  if (band.mapping.wrap)
+    WalkTurned<true>(image, compose, band, target);
+  else
+    WalkTurned<false>(image, compose, band, target);
 }
 
 }  // namespace tracingdraw
