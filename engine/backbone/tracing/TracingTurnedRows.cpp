@@ -68,32 +68,87 @@ class AxisWalk {
   int64_t delta_ = 0;
 };
 
-// Compose::OverPair with the one-product mixes.
-[[gnu::always_inline]] inline void OverPair(const Compose& compose, uint32_t* out, const Quad& a,
-                                            const Quad& b) {
+// Columns of a row strip whose image pixels are found first and blended after.
+constexpr int32_t kStrip = 128;
+
+// What one view pixel of a strip needs: a quad of the image, the wash beside a plain image,
+// or the border sample around it.
+struct Spots {
+  enum Kind : uint8_t { kQuad, kWhite, kBorder };
+  struct At {
+    int64_t p00, p10, p01, p11;  // the quad's pixels, counted from the image's first
+  };
+  At at[kStrip];
+  uint16_t fx[kStrip + 4];  // room for a four-lane load at the end
+  uint16_t fy[kStrip + 4];
+  int64_t px[kStrip];  // border positions
+  int64_t py[kStrip];
+  Kind kind[kStrip];
+};
+
+// The strip's n pixels laid over out[0, n): quads four at a time while they are opaque.
+void DrawSpots(const TracingPixels& image, const Compose& compose, const Spots& spots, int32_t n,
+               uint32_t* out) {
+  const uint32_t* pixels = image.pixels;
+  auto quad = [&](int32_t k) {
+    const Spots::At& a = spots.at[k];
+    return Quad{pixels[a.p00], pixels[a.p10], pixels[a.p01],
+                pixels[a.p11], spots.fx[k],   spots.fy[k]};
+  };
+  for (int32_t k = 0; k < n;) {
+    const Spots::Kind kind = spots.kind[k];
+    int32_t end = k + 1;
+    while (end < n && spots.kind[end] == kind) ++end;
+    if (kind == Spots::kWhite) {
+      WhiteRun(compose, out, k, end);
+      k = end;
+      continue;
+    }
+    if (kind == Spots::kBorder) {
+      for (; k < end; ++k) out[k] = compose.Over(out[k], image.Sample(spots.px[k], spots.py[k]));
+      continue;
+    }
 #if defined(__SSE2__)
-  if ((a.p00 & a.p10 & a.p01 & a.p11 & b.p00 & b.p10 & b.p01 & b.p11) >= 0xFF000000u) {
     const __m128i zero = _mm_setzero_si128();
-    auto pair = [&zero](uint32_t first, uint32_t second) {
-      return _mm_unpacklo_epi8(
-          _mm_set_epi32(0, 0, static_cast<int>(second), static_cast<int>(first)), zero);
-    };
-    const auto fa = static_cast<int16_t>(a.fx), fb = static_cast<int16_t>(b.fx);
-    const __m128i fx = _mm_set_epi16(fb, fb, fb, fb, fa, fa, fa, fa);
-    const __m128i top = MixLanesOneProduct(pair(a.p00, b.p00), pair(a.p10, b.p10), fx);
-    const __m128i bottom = MixLanesOneProduct(pair(a.p01, b.p01), pair(a.p11, b.p11), fx);
-    const auto ya = static_cast<int16_t>(a.fy), yb = static_cast<int16_t>(b.fy);
-    const __m128i c =
-        MixLanesOneProduct(top, bottom, _mm_set_epi16(yb, yb, yb, yb, ya, ya, ya, ya));
-    const __m128i views = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
-    const __m128i mixed =
-        OverOpaqueOneProduct(c, _mm_unpacklo_epi8(views, zero), Lanes(compose.strength));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                     KeepViewAlpha(_mm_packus_epi16(mixed, zero), views));
-    return;
-  }
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i strength = Lanes(compose.strength);
+    for (; k + 4 <= end; k += 4) {
+      const Spots::At* a = spots.at + k;
+      auto four = [&](int64_t Spots::At::*which) {
+        return _mm_set_epi32(
+            static_cast<int>(pixels[a[3].*which]), static_cast<int>(pixels[a[2].*which]),
+            static_cast<int>(pixels[a[1].*which]), static_cast<int>(pixels[a[0].*which]));
+      };
+      const __m128i p00 = four(&Spots::At::p00), p10 = four(&Spots::At::p10);
+      const __m128i p01 = four(&Spots::At::p01), p11 = four(&Spots::At::p11);
+      const __m128i all = _mm_and_si128(_mm_and_si128(p00, p10), _mm_and_si128(p01, p11));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xFFFF) {
+        for (int32_t j = k; j < k + 4; ++j) out[j] = compose.OverQuad(out[j], quad(j));
+        continue;
+      }
+      // Each pixel's fraction in its four lanes.
+      const __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(spots.fx + k));
+      const __m128i fy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(spots.fy + k));
+      const __m128i fx2 = _mm_unpacklo_epi16(fx, fx), fy2 = _mm_unpacklo_epi16(fy, fy);
+      const __m128i fxLo = _mm_unpacklo_epi32(fx2, fx2), fxHi = _mm_unpackhi_epi32(fx2, fx2);
+      const __m128i fyLo = _mm_unpacklo_epi32(fy2, fy2), fyHi = _mm_unpackhi_epi32(fy2, fy2);
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
+      const __m128i cLo = MixLanesOneProduct(
+          MixLanesOneProduct(_mm_unpacklo_epi8(p00, zero), _mm_unpacklo_epi8(p10, zero), fxLo),
+          MixLanesOneProduct(_mm_unpacklo_epi8(p01, zero), _mm_unpacklo_epi8(p11, zero), fxLo),
+          fyLo);
+      const __m128i cHi = MixLanesOneProduct(
+          MixLanesOneProduct(_mm_unpackhi_epi8(p00, zero), _mm_unpackhi_epi8(p10, zero), fxHi),
+          MixLanesOneProduct(_mm_unpackhi_epi8(p01, zero), _mm_unpackhi_epi8(p11, zero), fxHi),
+          fyHi);
+      const __m128i lo = OverOpaqueOneProduct(cLo, _mm_unpacklo_epi8(v, zero), strength);
+      const __m128i hi = OverOpaqueOneProduct(cHi, _mm_unpackhi_epi8(v, zero), strength);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                       KeepViewAlpha(_mm_packus_epi16(lo, hi), v));
+    }
 #endif
-  compose.OverPair(out, a, b);
+    for (; k < end; ++k) out[k] = compose.OverQuad(out[k], quad(k));
+  }
 }
 
 // The turned band in one of its two forms: a plain image, or tiles.
@@ -110,33 +165,9 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
   const int32_t width = rect.right - rect.left;
   const int64_t w = image.width, h = image.height;
   const AxisWalk<kWrap> ax(m.x, image.width), ay(m.y, image.height);
-  // Positions to the quad of a pixel, or false on the border around a plain image.
-  auto quad = [&](int64_t px, int64_t py, Quad& q) {
-    const int64_t ix = px >> 16, iy = py >> 16;
-    const uint32_t* r0;
-    const uint32_t* r1;
-    int64_t ix1;
-    if (kWrap) {
-      ix1 = ix + 1 == w ? 0 : ix + 1;
-      r0 = image.pixels + iy * stride;
-      r1 = image.pixels + (iy + 1 == h ? 0 : iy + 1) * stride;
-    } else {
-      if (ix < 0 || iy < 0 || ix >= w - 1 || iy >= h - 1) return false;
-      ix1 = ix + 1;
-      r0 = image.pixels + iy * stride;
-      r1 = r0 + stride;
-    }
-    q = Quad{r0[ix], r0[ix1], r1[ix], r1[ix1], Fraction(px), Fraction(py)};
-    return true;
-  };
-  // Farther from a plain image than its one-pixel border: the sample there is clear.
-  auto far = [&](int64_t px, int64_t py) {
-    const int64_t ix = px >> 16, iy = py >> 16;
-    return !kWrap && (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1);
-  };
   // Rows in blocks, walked a strip of columns at a time, so that the image pixels one row
   // reads are still at hand when the next row reads their neighbours.
-  constexpr int32_t kBlockRows = 32, kStrip = 128;
+  constexpr int32_t kBlockRows = 32;
   struct RowWalk {
     AxisWalk<kWrap> x, y;
     int32_t next, end;
@@ -160,48 +191,43 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
       row.x.Start(u + lo * walk.ucol, many ? walk.ucol : 0);
       row.y.Start(v + lo * walk.vcol, many ? walk.vcol : 0);
     }
+    Spots spots;
     for (int32_t strip = 0; strip < width; strip += kStrip) {
       for (int32_t r = 0; r < rows; ++r) {
         RowWalk& row = walks[r];
         const int32_t end = std::min(row.end, strip + kStrip);
         uint32_t* out = target.Row(top + r - rect.top);
-        // Walked in locals, kept in registers while the row's pixels are drawn.
+        // Walked in locals, kept in registers while the row's pixels are found.
         AxisWalk<kWrap> wx = row.x, wy = row.y;
-        int32_t i = row.next;
-        while (i < end) {
+        const int32_t from = row.next;
+        for (int32_t i = from; i < end; ++i) {
+          const int32_t k = i - from;
           const int64_t px = wx.Position(), py = wy.Position();
-          if (far(px, py)) {
-            // Beside the image and its border: a run washed towards white.
-            const int32_t from = i;
-            do {
-              wx.Next();
-              wy.Next();
-              ++i;
-            } while (i < end && far(wx.Position(), wy.Position()));
-            WhiteRun(compose, out, from, i);
-            continue;
-          }
-          Quad a;
-          if (!quad(px, py, a)) {
-            out[i] = compose.Over(out[i], image.Sample(px, py));
-            wx.Next();
-            wy.Next();
-            ++i;
-            continue;
+          const int64_t ix = px >> 16, iy = py >> 16;
+          spots.fx[k] = static_cast<uint16_t>(Fraction(px));
+          spots.fy[k] = static_cast<uint16_t>(Fraction(py));
+          if (kWrap) {
+            const int64_t row0 = iy * stride, row1 = (iy + 1 == h ? 0 : iy + 1) * stride;
+            const int64_t ix1 = ix + 1 == w ? 0 : ix + 1;
+            spots.kind[k] = Spots::kQuad;
+            spots.at[k] = {row0 + ix, row0 + ix1, row1 + ix, row1 + ix1};
+          } else if (ix >= 0 && iy >= 0 && ix < w - 1 && iy < h - 1) {
+            const int64_t at = iy * stride + ix;
+            spots.kind[k] = Spots::kQuad;
+            spots.at[k] = {at, at + 1, at + stride, at + stride + 1};
+          } else if (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1) {
+            // Farther from the image than its border: the sample there is clear.
+            spots.kind[k] = Spots::kWhite;
+          } else {
+            spots.kind[k] = Spots::kBorder;
+            spots.px[k] = px;
+            spots.py[k] = py;
           }
           wx.Next();
           wy.Next();
-          Quad b;
-          if (i + 1 < end && quad(wx.Position(), wy.Position(), b)) {
-            OverPair(compose, out + i, a, b);
-            wx.Next();
-            wy.Next();
-            i += 2;
-            continue;
-          }
-          out[i] = compose.OverQuad(out[i], a);
-          ++i;
         }
+        DrawSpots(image, compose, spots, end - from, out + from);
+        const int32_t i = end > from ? end : from;
         row.next = i;
         row.x = wx;
         row.y = wy;
