@@ -8,6 +8,7 @@
 
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
+#include "engine/backbone/detail/TracingWideRows.h"
 #include "framework/image/CImNav.h"
 
 namespace tracingdraw {
@@ -24,7 +25,7 @@ struct Columns {
   int64_t x[kChunk];     // 16.16 position
   int32_t left[kChunk];  // the image columns either side (the right one wrapped when tiling)
   int32_t right[kChunk];
-  uint32_t fx[kChunk];
+  uint16_t fx[kChunk];
   Column kind[kChunk];
   // The columns with both neighbours in the image: one run, as positions step one way.
   int32_t first = 0;
@@ -47,7 +48,7 @@ int64_t FillColumns(Columns& c, int32_t count, int64_t x, int64_t step, bool wra
   for (int32_t i = 0; i < count; ++i) {
     const int64_t ix = x >> 16;
     c.x[i] = x;
-    c.fx[i] = Fraction(x);
+    c.fx[i] = static_cast<uint16_t>(Fraction(x));
     c.left[i] = 0;
     c.right[i] = 0;
     if (wrap || (ix >= 0 && ix < imageWidth - 1)) {
@@ -74,9 +75,10 @@ inline void Store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<_
 
 // One image row blended across at every column of [c.first, c.last) into `blended`; whether
 // every pixel it read is opaque.
-bool BlendAcross(const Columns& c, const uint32_t* row, uint32_t* blended) {
+bool BlendAcross(const Columns& c, const uint32_t* row, uint32_t* blended, bool wide) {
   uint32_t all = 0xFFFFFFFFu;
   int32_t i = c.first;
+  if (wide) i = BlendAcrossWide(c.left, c.right, c.fx, row, blended, i, c.last, &all);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   __m128i allLanes = _mm_set1_epi32(-1);
@@ -115,8 +117,9 @@ bool BlendAcross(const Columns& c, const uint32_t* row, uint32_t* blended) {
 
 // Two blended rows mixed down by fy, laid over and mixed into the views over [begin, end).
 void OverBlendedRows(const Compose& compose, const uint32_t* top, const uint32_t* bottom,
-                     uint32_t fy, uint32_t* out, int32_t begin, int32_t end) {
+                     uint32_t fy, uint32_t* out, int32_t begin, int32_t end, bool wide) {
   int32_t i = begin;
+  if (wide) i = OverBlendedRowsWide(compose.strength, top, bottom, fy, out, i, end);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i down = Lanes(fy), strength = Lanes(compose.strength);
@@ -138,7 +141,7 @@ void OverBlendedRows(const Compose& compose, const uint32_t* top, const uint32_t
 // the same pair for several rows, and the next pair often shares one.
 class BlendedRows {
  public:
-  explicit BlendedRows(const Columns& columns) : columns_(columns) {}
+  BlendedRows(const Columns& columns, bool wide) : columns_(columns), wide_(wide) {}
   // The slots of image rows i0 and i1 (pixels r0, r1), each blended unless it is kept.
   std::pair<int32_t, int32_t> Pair(int64_t i0, const uint32_t* r0, int64_t i1, const uint32_t* r1) {
     int32_t s0 = Find(i0), s1 = Find(i1);
@@ -159,10 +162,11 @@ class BlendedRows {
   int32_t Find(int64_t index) const { return index_[0] == index ? 0 : index_[1] == index ? 1 : -1; }
   void Blend(int32_t slot, int64_t index, const uint32_t* row) {
     index_[slot] = index;
-    opaque_[slot] = BlendAcross(columns_, row, rows_[slot]);
+    opaque_[slot] = BlendAcross(columns_, row, rows_[slot], wide_);
   }
 
   const Columns& columns_;
+  bool wide_;
   int64_t index_[2] = {-1, -1};
   bool opaque_[2] = {false, false};
   uint32_t rows_[2][kChunk];
@@ -174,6 +178,11 @@ void DrawUnturnedRows(const TracingPixels& image, uint32_t strength, const Untur
                       const CImNav& target) {
   const Compose compose(strength);
   const bool wrap = band.wrap;
+  const bool wide = WideLanes();
+  auto white = [&compose, wide](uint32_t* out, int32_t begin, int32_t end) {
+    if (wide) begin = WhiteRunWide(compose.strength, out, begin, end);
+    WhiteRun(compose, out, begin, end);
+  };
   const int64_t spanY = TracingSpan(image.height);
   const int64_t stride = image.stride;
   Columns columns;
@@ -182,14 +191,14 @@ void DrawUnturnedRows(const TracingPixels& image, uint32_t strength, const Untur
     const int32_t count = band.width - from < kChunk ? band.width - from : kChunk;
     x = FillColumns(columns, count, x, band.ax.step, wrap, image.width);
     const Columns& c = columns;
-    BlendedRows blended(c);
+    BlendedRows blended(c, wide);
     int64_t y = band.ay.start;
     for (int32_t row = 0; row < band.rows; ++row, y = Step(y, band.ay.step, wrap, spanY)) {
       uint32_t* out = target.Row(row) + from;
       const int64_t iy = y >> 16;
       if (!wrap && (iy < -1 || iy > image.height - 1)) {
         // A row wholly beside the image: only washed towards white.
-        WhiteRun(compose, out, 0, count);
+        white(out, 0, count);
         continue;
       }
       const bool inside = wrap || (iy >= 0 && iy < image.height - 1);
@@ -202,7 +211,7 @@ void DrawUnturnedRows(const TracingPixels& image, uint32_t strength, const Untur
         int32_t end = i + 1;
         if (c.kind[i] == Column::kWhite) {
           while (end < count && c.kind[end] == Column::kWhite) ++end;
-          WhiteRun(compose, out, i, end);
+          white(out, i, end);
         } else {
           out[i] = compose.Over(out[i], image.Sample(c.x[i], y));
         }
@@ -215,7 +224,8 @@ void DrawUnturnedRows(const TracingPixels& image, uint32_t strength, const Untur
       const uint32_t fy = Fraction(y);
       const auto [top, bottom] = blended.Pair(iy, r0, iy1, r1);
       if (blended.Opaque(top) && blended.Opaque(bottom)) {
-        OverBlendedRows(compose, blended.Row(top), blended.Row(bottom), fy, out, c.first, c.last);
+        OverBlendedRows(compose, blended.Row(top), blended.Row(bottom), fy, out, c.first, c.last,
+                        wide);
       } else {
         // Some alpha below opaque: each pixel as its own quad.
         for (int32_t i = c.first; i < c.last; ++i)

@@ -13,6 +13,7 @@
 #include "TracingTestSupport.h"
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
+#include "engine/backbone/detail/TracingWideRows.h"
 #include "engine/layers/canvas/CCanvasDirtyRectUpdater.h"
 #include "framework/core/WorkerJob.h"
 #include "support/ImageFixtures.h"
@@ -60,6 +61,20 @@ std::vector<uint32_t> DrawUnturned(bool rows, const CImage& image, uint32_t stre
   else
     tracingdraw::DrawUnturnedPerPixel(pixels, strength, band, nav);
   return fixtures::Read32(view.get());
+}
+
+// The row form with the wide loops where the processor has them, and with the 128-bit
+// loops alone, each against the per-pixel walk; empty when all three agree.
+std::string UnturnedMismatch(const CImage& image, uint32_t strength, const UnturnedBand& band) {
+  const std::vector<uint32_t> reference = DrawUnturned(false, image, strength, band);
+  std::string out;
+  for (const bool wide : {true, false}) {
+    tracingdraw::AllowWideLanes(wide);
+    if (DrawUnturned(true, image, strength, band) != reference)
+      out += wide ? "differs with the wide loops; " : "differs with the 128-bit loops; ";
+  }
+  tracingdraw::AllowWideLanes(true);
+  return out;
 }
 
 std::vector<uint32_t> DrawTurned(bool rows, const CImage& image, uint32_t strength,
@@ -134,8 +149,7 @@ TEST(TracingRowsTest, UnturnedRowsEqualThePerPixelWalkInEveryBand) {
         band.width = r.right - r.left;
         band.rows = r.bottom - r.top;
         for (const uint32_t strength : {0u, 97u, 220u}) {
-          ASSERT_EQ(DrawUnturned(true, *image, strength, band),
-                    DrawUnturned(false, *image, strength, band))
+          ASSERT_EQ(UnturnedMismatch(*image, strength, band), "")
               << "band " << r.left << ", " << r.top << " - " << r.right << ", " << r.bottom
               << " strength " << strength;
         }
@@ -169,8 +183,7 @@ TEST(TracingRowsTest, UnturnedRowsEqualThePerPixelWalkForExtremeSteps) {
     SCOPED_TRACE(c.what);
     for (const int32_t width : {1, 2, 5, 255, 256, 257, 600}) {
       UnturnedBand band{c.ax, c.ay, c.wrap, width, 5};
-      ASSERT_EQ(DrawUnturned(true, *image, 150, band), DrawUnturned(false, *image, 150, band))
-          << width;
+      ASSERT_EQ(UnturnedMismatch(*image, 150, band), "") << width;
     }
   }
 }
