@@ -22,4 +22,11 @@ int32_t BlendAcrossWide(const int32_t* left, const int32_t* right, const uint16_
                         const uint32_t* row, uint32_t* blended, int32_t begin, int32_t end,
                         uint32_t* all);
 
+// Turned quads laid over the views while every pixel of a group of eight is opaque: pixel k
+// blends pixels[at[4k]], pixels[at[4k + 1]] (across, by fx[k]) over pixels[at[4k + 2]],
+// pixels[at[4k + 3]] (by fy[k]). Stops at the first group with some alpha below opaque.
+int32_t OverOpaqueQuadsWide(uint32_t strength, const uint32_t* pixels, const int64_t* at,
+                            const uint16_t* fx, const uint16_t* fy, uint32_t* out, int32_t begin,
+                            int32_t end);
+
 }  // namespace tracingdraw

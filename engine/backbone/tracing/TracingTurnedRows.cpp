@@ -7,6 +7,7 @@
 
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
+#include "engine/backbone/detail/TracingWideRows.h"
 #include "framework/image/CImNav.h"
 
 namespace tracingdraw {
@@ -75,32 +76,39 @@ constexpr int32_t kStrip = 128;
 // or the border sample around it.
 struct Spots {
   enum Kind : uint8_t { kQuad, kWhite, kBorder };
-  struct At {
-    int64_t p00, p10, p01, p11;  // the quad's pixels, counted from the image's first
-  };
-  At at[kStrip];
+  // A quad's four pixels counted from the image's first: across the top, then the bottom.
+  int64_t at[4 * kStrip];
   uint16_t fx[kStrip + 4];  // room for a four-lane load at the end
   uint16_t fy[kStrip + 4];
   int64_t px[kStrip];  // border positions
   int64_t py[kStrip];
   Kind kind[kStrip];
+
+  void SetQuad(int32_t k, int64_t p00, int64_t p10, int64_t p01, int64_t p11) {
+    kind[k] = kQuad;
+    int64_t* a = at + 4 * k;
+    a[0] = p00;
+    a[1] = p10;
+    a[2] = p01;
+    a[3] = p11;
+  }
 };
 
-// The strip's n pixels laid over out[0, n): quads four at a time while they are opaque.
+// The strip's n pixels laid over out[0, n): quads four or eight at a time while they are
+// opaque.
 void DrawSpots(const TracingPixels& image, const Compose& compose, const Spots& spots, int32_t n,
-               uint32_t* out) {
+               uint32_t* out, bool wide) {
   const uint32_t* pixels = image.pixels;
   auto quad = [&](int32_t k) {
-    const Spots::At& a = spots.at[k];
-    return Quad{pixels[a.p00], pixels[a.p10], pixels[a.p01],
-                pixels[a.p11], spots.fx[k],   spots.fy[k]};
+    const int64_t* a = spots.at + 4 * k;
+    return Quad{pixels[a[0]], pixels[a[1]], pixels[a[2]], pixels[a[3]], spots.fx[k], spots.fy[k]};
   };
   for (int32_t k = 0; k < n;) {
     const Spots::Kind kind = spots.kind[k];
     int32_t end = k + 1;
     while (end < n && spots.kind[end] == kind) ++end;
     if (kind == Spots::kWhite) {
-      WhiteRun(compose, out, k, end);
+      WhiteRun(compose, out, wide ? WhiteRunWide(compose.strength, out, k, end) : k, end);
       k = end;
       continue;
     }
@@ -112,18 +120,25 @@ void DrawSpots(const TracingPixels& image, const Compose& compose, const Spots& 
     const __m128i zero = _mm_setzero_si128();
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i strength = Lanes(compose.strength);
-    for (; k + 4 <= end; k += 4) {
-      const Spots::At* a = spots.at + k;
-      auto four = [&](int64_t Spots::At::*which) {
+    while (k + 4 <= end) {
+      if (wide && k + 8 <= end) {
+        const int32_t next = OverOpaqueQuadsWide(compose.strength, pixels, spots.at, spots.fx,
+                                                 spots.fy, out, k, end);
+        if (next != k) {
+          k = next;
+          continue;
+        }
+      }
+      const int64_t* a = spots.at + 4 * k;
+      auto four = [&](int corner) {
         return _mm_set_epi32(
-            static_cast<int>(pixels[a[3].*which]), static_cast<int>(pixels[a[2].*which]),
-            static_cast<int>(pixels[a[1].*which]), static_cast<int>(pixels[a[0].*which]));
+            static_cast<int>(pixels[a[12 + corner]]), static_cast<int>(pixels[a[8 + corner]]),
+            static_cast<int>(pixels[a[4 + corner]]), static_cast<int>(pixels[a[corner]]));
       };
-      const __m128i p00 = four(&Spots::At::p00), p10 = four(&Spots::At::p10);
-      const __m128i p01 = four(&Spots::At::p01), p11 = four(&Spots::At::p11);
+      const __m128i p00 = four(0), p10 = four(1), p01 = four(2), p11 = four(3);
       const __m128i all = _mm_and_si128(_mm_and_si128(p00, p10), _mm_and_si128(p01, p11));
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xFFFF) {
-        for (int32_t j = k; j < k + 4; ++j) out[j] = compose.OverQuad(out[j], quad(j));
+        for (const int32_t last = k + 4; k < last; ++k) out[k] = compose.OverQuad(out[k], quad(k));
         continue;
       }
       // Each pixel's fraction in its four lanes.
@@ -145,6 +160,7 @@ void DrawSpots(const TracingPixels& image, const Compose& compose, const Spots& 
       const __m128i hi = OverOpaqueOneProduct(cHi, _mm_unpackhi_epi8(v, zero), strength);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                        KeepViewAlpha(_mm_packus_epi16(lo, hi), v));
+      k += 4;
     }
 #endif
     for (; k < end; ++k) out[k] = compose.OverQuad(out[k], quad(k));
@@ -164,6 +180,7 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
   const int64_t stride = image.stride;
   const int32_t width = rect.right - rect.left;
   const int64_t w = image.width, h = image.height;
+  const bool wide = WideLanes();
   const AxisWalk<kWrap> ax(m.x, image.width), ay(m.y, image.height);
   // Rows in blocks, walked a strip of columns at a time, so that the image pixels one row
   // reads are still at hand when the next row reads their neighbours.
@@ -209,12 +226,10 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
           if (kWrap) {
             const int64_t row0 = iy * stride, row1 = (iy + 1 == h ? 0 : iy + 1) * stride;
             const int64_t ix1 = ix + 1 == w ? 0 : ix + 1;
-            spots.kind[k] = Spots::kQuad;
-            spots.at[k] = {row0 + ix, row0 + ix1, row1 + ix, row1 + ix1};
+            spots.SetQuad(k, row0 + ix, row0 + ix1, row1 + ix, row1 + ix1);
           } else if (ix >= 0 && iy >= 0 && ix < w - 1 && iy < h - 1) {
             const int64_t at = iy * stride + ix;
-            spots.kind[k] = Spots::kQuad;
-            spots.at[k] = {at, at + 1, at + stride, at + stride + 1};
+            spots.SetQuad(k, at, at + 1, at + stride, at + stride + 1);
           } else if (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1) {
             // Farther from the image than its border: the sample there is clear.
             spots.kind[k] = Spots::kWhite;
@@ -226,7 +241,7 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
           wx.Next();
           wy.Next();
         }
-        DrawSpots(image, compose, spots, end - from, out + from);
+        DrawSpots(image, compose, spots, end - from, out + from, wide);
         const int32_t i = end > from ? end : from;
         row.next = i;
         row.x = wx;

@@ -90,6 +90,19 @@ std::vector<uint32_t> DrawTurned(bool rows, const CImage& image, uint32_t streng
   return fixtures::Read32(view.get());
 }
 
+// The same for a turned band.
+std::string TurnedMismatch(const CImage& image, uint32_t strength, const TurnedBand& band) {
+  const std::vector<uint32_t> reference = DrawTurned(false, image, strength, band);
+  std::string out;
+  for (const bool wide : {true, false}) {
+    tracingdraw::AllowWideLanes(wide);
+    if (DrawTurned(true, image, strength, band) != reference)
+      out += wide ? "differs with the wide loops; " : "differs with the 128-bit loops; ";
+  }
+  tracingdraw::AllowWideLanes(true);
+  return out;
+}
+
 struct RowsImageSize {
   int32_t w, h;
   bool soft;
@@ -246,7 +259,7 @@ TEST(TracingRowsTest, TurnedRowsEqualThePerPixelWalk) {
           band.H = canvas.H;
           for (const IRect& r : {IRect{0, 0, VW, VH}, IRect{13, 7, 50, 30}, IRect{0, 20, VW, 21}}) {
             band.rect = r;
-            ASSERT_EQ(DrawTurned(true, *image, 220, band), DrawTurned(false, *image, 220, band))
+            ASSERT_EQ(TurnedMismatch(*image, 220, band), "")
                 << "band " << r.left << ", " << r.top << " - " << r.right << ", " << r.bottom;
           }
         }
