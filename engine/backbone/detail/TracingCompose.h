@@ -57,26 +57,26 @@ struct Quad {
   return _mm_srli_epi16(_mm_sub_epi16(sum, _mm_cmpgt_epi16(p, q)), 8);
 }
 
-// Blended opaque samples (lanes c) laid over white at the opaque weight, then the view's lanes
-// moved towards them by the strength lanes.
-[[gnu::always_inline]] inline __m128i OverOpaqueLanes(__m128i c, __m128i view, __m128i strength) {
+// Blended opaque samples (lanes c) laid over white at the opaque weight.
+[[gnu::always_inline]] inline __m128i OverWhiteLanes(__m128i c) {
   const __m128i k255 = _mm_set1_epi16(255);
   const __m128i inverse =
       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, c), Lanes(kOpaqueWeight)),
                                    _mm_set1_epi16(127)),
                      8);
-  return MixLanes(view, _mm_sub_epi16(k255, inverse), strength);
+  return _mm_sub_epi16(k255, inverse);
+}
+
+// Blended opaque samples laid over white, then the view's lanes moved towards them by the
+// strength lanes.
+[[gnu::always_inline]] inline __m128i OverOpaqueLanes(__m128i c, __m128i view, __m128i strength) {
+  return MixLanes(view, OverWhiteLanes(c), strength);
 }
 
 // OverOpaqueLanes with the one-product mix.
 [[gnu::always_inline]] inline __m128i OverOpaqueOneProduct(__m128i c, __m128i view,
                                                            __m128i strength) {
-  const __m128i k255 = _mm_set1_epi16(255);
-  const __m128i inverse =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, c), Lanes(kOpaqueWeight)),
-                                   _mm_set1_epi16(127)),
-                     8);
-  return MixLanesOneProduct(view, _mm_sub_epi16(k255, inverse), strength);
+  return MixLanesOneProduct(view, OverWhiteLanes(c), strength);
 }
 
 // Colour lanes packed back to bytes under the views' own alpha bytes.

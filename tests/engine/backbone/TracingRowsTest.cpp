@@ -51,56 +51,45 @@ std::unique_ptr<CImage> RowsView(int32_t w, int32_t h) {
   return image;
 }
 
-std::vector<uint32_t> DrawUnturned(bool rows, const CImage& image, uint32_t strength,
-                                   const UnturnedBand& band) {
-  std::unique_ptr<CImage> view = RowsView(band.width, band.rows);
-  const CImNav nav(view.get());
-  const TracingPixels pixels(&image);
-  if (rows)
-    tracingdraw::DrawUnturnedRows(pixels, strength, band, nav);
-  else
-    tracingdraw::DrawUnturnedPerPixel(pixels, strength, band, nav);
+IPoint BandSize(const UnturnedBand& band) { return {band.width, band.rows}; }
+IPoint BandSize(const TurnedBand& band) { return RectSize(band.rect); }
+
+// One form drawn over a fresh view of the band's size.
+template <typename Band>
+std::vector<uint32_t> DrawBandForm(void (*form)(const TracingPixels&, uint32_t, const Band&,
+                                                const CImNav&),
+                                   const CImage& image, uint32_t strength, const Band& band) {
+  const IPoint size = BandSize(band);
+  std::unique_ptr<CImage> view = RowsView(size.x, size.y);
+  form(TracingPixels(&image), strength, band, CImNav(view.get()));
   return fixtures::Read32(view.get());
 }
 
 // The row form with the wide loops where the processor has them, and with the 128-bit
 // loops alone, each against the per-pixel walk; empty when all three agree.
+template <typename Band>
+std::string Mismatch(void (*rows)(const TracingPixels&, uint32_t, const Band&, const CImNav&),
+                     void (*perPixel)(const TracingPixels&, uint32_t, const Band&, const CImNav&),
+                     const CImage& image, uint32_t strength, const Band& band) {
+  const std::vector<uint32_t> reference = DrawBandForm(perPixel, image, strength, band);
+  std::string out;
+  for (const bool wide : {true, false}) {
+    tracingdraw::AllowWideLanes(wide);
+    if (DrawBandForm(rows, image, strength, band) != reference)
+      out += wide ? "differs with the wide loops; " : "differs with the 128-bit loops; ";
+  }
+  tracingdraw::AllowWideLanes(true);
+  return out;
+}
+
 std::string UnturnedMismatch(const CImage& image, uint32_t strength, const UnturnedBand& band) {
-  const std::vector<uint32_t> reference = DrawUnturned(false, image, strength, band);
-  std::string out;
-  for (const bool wide : {true, false}) {
-    tracingdraw::AllowWideLanes(wide);
-    if (DrawUnturned(true, image, strength, band) != reference)
-      out += wide ? "differs with the wide loops; " : "differs with the 128-bit loops; ";
-  }
-  tracingdraw::AllowWideLanes(true);
-  return out;
+  return Mismatch(&tracingdraw::DrawUnturnedRows, &tracingdraw::DrawUnturnedPerPixel, image,
+                  strength, band);
 }
 
-std::vector<uint32_t> DrawTurned(bool rows, const CImage& image, uint32_t strength,
-                                 const TurnedBand& band) {
-  std::unique_ptr<CImage> view =
-      RowsView(band.rect.right - band.rect.left, band.rect.bottom - band.rect.top);
-  const CImNav nav(view.get());
-  const TracingPixels pixels(&image);
-  if (rows)
-    tracingdraw::DrawTurnedRows(pixels, strength, band, nav);
-  else
-    tracingdraw::DrawTurnedPerPixel(pixels, strength, band, nav);
-  return fixtures::Read32(view.get());
-}
-
-// The same for a turned band.
 std::string TurnedMismatch(const CImage& image, uint32_t strength, const TurnedBand& band) {
-  const std::vector<uint32_t> reference = DrawTurned(false, image, strength, band);
-  std::string out;
-  for (const bool wide : {true, false}) {
-    tracingdraw::AllowWideLanes(wide);
-    if (DrawTurned(true, image, strength, band) != reference)
-      out += wide ? "differs with the wide loops; " : "differs with the 128-bit loops; ";
-  }
-  tracingdraw::AllowWideLanes(true);
-  return out;
+  return Mismatch(&tracingdraw::DrawTurnedRows, &tracingdraw::DrawTurnedPerPixel, image, strength,
+                  band);
 }
 
 struct RowsImageSize {
@@ -286,17 +275,6 @@ TEST(TracingRowsTest, TheOneProductMixEqualsTheTwoProductMixForEveryChannelAndWe
 }
 #endif
 
-class RowsWorkerScope {
- public:
-  explicit RowsWorkerScope(int32_t n) {
-    WorkerJob::SetThreading(1);
-    WorkerJob::SetWorkerCount(n);
-  }
-  ~RowsWorkerScope() { WorkerJob::SetWorkerCount(1); }
-  RowsWorkerScope(const RowsWorkerScope&) = delete;
-  RowsWorkerScope& operator=(const RowsWorkerScope&) = delete;
-};
-
 class TracingRowsStandTest : public trace60test::TracingStand {
  protected:
   struct Job {
@@ -314,7 +292,7 @@ class TracingRowsStandTest : public trace60test::TracingStand {
   // The manager's drawing over the bands a repaint on n workers splits the view into, the
   // bands drawn side by side.
   std::vector<uint32_t> Banded(int32_t n, bool turned, int32_t VW, int32_t VH) {
-    RowsWorkerScope workers(n);
+    trace60test::WorkerScope workers(n);
     std::unique_ptr<CImage> drawn = RowsView(VW, VH);
     IRect bands[CCanvasDirtyRectUpdater::kMaxBandJobs];
     int32_t count = CCanvasDirtyRectUpdater::SplitBands(IRect{0, 0, VW, VH}, 1, n, bands);
