@@ -84,13 +84,14 @@ struct Spots {
   int64_t py[kStrip];
   Kind kind[kStrip];
 
+  // Written through the member, not a bare pointer, so that the stores cannot be taken to
+  // touch the walk's own 64-bit state and it stays in registers.
   void SetQuad(int32_t k, int64_t p00, int64_t p10, int64_t p01, int64_t p11) {
     kind[k] = kQuad;
-    int64_t* a = at + 4 * k;
-    a[0] = p00;
-    a[1] = p10;
-    a[2] = p01;
-    a[3] = p11;
+    at[4 * k] = p00;
+    at[4 * k + 1] = p10;
+    at[4 * k + 2] = p01;
+    at[4 * k + 3] = p11;
   }
 };
 
