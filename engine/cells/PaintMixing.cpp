@@ -153,6 +153,9 @@ bool IsGrey(uint32_t c) { return ((c ^ (c >> 8)) & 0xFFFFu) == 0; }
 uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   // Decided on the bytes, before any conversion.
   if (IsGrey(a) || IsGrey(b)) return CompositeOverFixed(a, b);
+  // The pure hues for near hues, on the bytes while the conversion runs beside them.
+  uint32_t qA, qB;
+  const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
   const paintmix::HslPair hsl = paintmix::HslOfColours(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
@@ -168,8 +171,7 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
 
   if (Adjacent(nA, nB)) {
     // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha.
-    uint32_t qA, qB;
-    paintmix::PureHueBytes(hA, hB, &qA, &qB);
+    if (!pureOnBytes) paintmix::PureHueBytes(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
     float lQ, sQ;
