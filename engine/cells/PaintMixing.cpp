@@ -328,8 +328,15 @@ void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
   } else {
     const float aD = kUnitOfByte[alphaD], aS = kUnitOfByte[alphaS];
     // Both alphas are above 0 and w lies in 0..1, so m does too.
-    const float m = aD + (aS - aD) * w;
-    const float k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
+    float m = 1.0f, k;
+    if (alphaD == 255 && alphaS == 255) {
+      // Wet paint on wet paint: m is exactly 1 and a division by 1 changes nothing, so the
+      // division that every other cell waits for is left out.
+      k = (w + 1.0f) - 1.0f;
+    } else {
+      m = aD + (aS - aD) * w;
+      k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
+    }
     uint32_t rgb;
     if (GetRealBlending())
       rgb = MixPaintColours(dst->colour | 0xFF000000u, WithAlpha(src.colour, UnitToByte(k)));
