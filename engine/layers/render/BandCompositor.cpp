@@ -485,11 +485,10 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       }
     }
     if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
-    if (nextHeights) {
-      const int32_t n = b.hx1 - b.hx0 + 1;
-      b.narrow[Ring(y + 1)] = HeightsAreNarrow(b.HeightRow(y + 1) + b.hx0, n) &&
-                              HeightsAreNarrow(b.GrainRow(y + 1) + b.hx0, n);
-    }
+    // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
+    // the paint heights, which sum without bound, need looking at.
+    if (nextHeights)
+      b.narrow[Ring(y + 1)] = HeightsAreNarrow(b.HeightRow(y + 1) + b.hx0, b.hx1 - b.hx0 + 1);
     if (!colours) continue;
     // 7. Checkerboard.
     if (layerLimit == -1) {
