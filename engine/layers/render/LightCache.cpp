@@ -12,11 +12,11 @@ void LightCache::Reset() {
   }
 }
 
-void LightCache::Put(int32_t gx, int32_t gy, uint32_t word, const float normal[3], int64_t diffuse,
-                     int64_t spec) {
-  if (!entries_.GetData()) return;
+LightCache::Entry* LightCache::Put(int32_t gx, int32_t gy, uint32_t word, const float normal[3],
+                                   int64_t diffuse, int64_t spec) {
+  if (!entries_.GetData()) return nullptr;
   constexpr int64_t kTop = std::numeric_limits<int32_t>::max();
-  if (diffuse < -kTop || diffuse > kTop || spec < -kTop || spec > kTop) return;
+  if (diffuse < -kTop || diffuse > kTop || spec < -kTop || spec > kTop) return nullptr;
   Entry& e = entries_.GetData()[Slot(gx, gy, word)];
   e = {gx,
        gy,
@@ -24,5 +24,9 @@ void LightCache::Put(int32_t gx, int32_t gy, uint32_t word, const float normal[3
        stamp_,
        {normal[0], normal[1], normal[2]},
        static_cast<int32_t>(diffuse),
-       static_cast<int32_t>(spec)};
+       static_cast<int32_t>(spec),
+       0,
+       0,
+       0};
+  return &e;
 }

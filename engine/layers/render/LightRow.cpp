@@ -162,8 +162,13 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
                     LightCache* cache) {
   // Index 0 is the previous pixel's, carried from stretch to stretch.
   alignas(16) int32_t gxs[kStretch + 1], gys[kStretch + 1];
+  // Per pixel to light: its sums, or the colour it gives when that is remembered (lit set),
+  // and the cache slot it came from or went to.
   FVector3 normals[kStretch];
   int64_t diffuse[kStretch], spec[kStretch];
+  uint32_t lits[kStretch];
+  bool lit[kStretch];
+  LightCache::Entry* slots[kStretch];
   // The pixels no slope was remembered for, lit together.
   int64_t missGx[kStretch], missGy[kStretch], missDiffuse[kStretch], missSpec[kStretch];
   FVector3 missNormals[kStretch];
@@ -180,11 +185,13 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       fresh |= 1;
 
     int32_t count = 0, misses = 0;
-    for (uint64_t bits = fresh; bits != 0; bits &= bits - 1) {
+    for (uint64_t bits = fresh; bits != 0; bits &= bits - 1, ++count) {
       const int32_t i = __builtin_ctzll(bits);
       const uint32_t word = in.surface[from + i];
-      const LightCache::Entry* known =
+      LightCache::Entry* known =
           cache && !Sparkles(word) ? cache->Find(gxs[i + 1], gys[i + 1], word) : nullptr;
+      slots[count] = known;
+      lit[count] = known && cache->LitOf(*known, row[from + i], &lits[count]);
       if (known) {
         normals[count] = {known->normal[0], known->normal[1], known->normal[2]};
         diffuse[count] = known->diffuse;
@@ -195,7 +202,6 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
         missWords[misses] = word;
         missAt[misses++] = count;
       }
-      ++count;
     }
     ComputeBumpNormals(missGx, missGy, misses, missNormals);
     LightSums(*in.renderer, missNormals, missWords, misses, missDiffuse, missSpec);
@@ -206,8 +212,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       spec[at] = missSpec[k];
       if (cache && !Sparkles(missWords[k])) {
         const float normal[3] = {missNormals[k].x, missNormals[k].y, missNormals[k].z};
-        cache->Put(static_cast<int32_t>(missGx[k]), static_cast<int32_t>(missGy[k]), missWords[k],
-                   normal, missDiffuse[k], missSpec[k]);
+        slots[at] = cache->Put(static_cast<int32_t>(missGx[k]), static_cast<int32_t>(missGy[k]),
+                               missWords[k], normal, missDiffuse[k], missSpec[k]);
       }
     }
 
@@ -221,7 +227,13 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       const int32_t at = __builtin_ctzll(bits);
       std::fill(row + from + i, row + from + at, lastLit);
       const int32_t x = from + at;
-      row[x] = lastLit = Shade(in, x, row[x], in.surface[x], normals[j], diffuse[j], spec[j]);
+      if (lit[j]) {
+        row[x] = lastLit = lits[j];
+      } else {
+        const uint32_t colour = row[x], word = in.surface[x];
+        row[x] = lastLit = Shade(in, x, colour, word, normals[j], diffuse[j], spec[j]);
+        if (slots[j]) cache->RememberLit(slots[j], gxs[at + 1], gys[at + 1], word, colour, lastLit);
+      }
       i = at + 1;
     }
     std::fill(row + from + i, row + from + n, lastLit);
