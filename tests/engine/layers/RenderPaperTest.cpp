@@ -53,4 +53,30 @@ TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
   }
 }
 
+TEST(RenderPaperGrain, GrainRowsMetAgainMatchAtEachWeight) {
+  // Whole grain pixels a step (scale 1): rows of the grain come back every 11 canvas rows and
+  // are taken as weighed before, until the weight changes.
+  TestPainting p(60, 40);
+  CImage8 grain;
+  ASSERT_EQ(grain.Resize(9, 11), kStatusOk);
+  CImNav8 g(&grain);
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 9; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 71) % 256);
+  PaperSettings paper;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.grainImage = &grain;
+  paper.scale = 0.5f;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+  const RenderPaper render(p.Layers(), 60, 40, false);
+  ASSERT_TRUE(render.HasGrain());
+  for (const uint32_t weight : {255u, 255u, 90u, 255u})
+    for (int32_t y = 0; y < 40; ++y) {
+      std::vector<int32_t> row(60, -7);
+      render.GrainRow(row.data(), 2, 57, y, weight);
+      for (int32_t x = 2; x <= 57; ++x)
+        ASSERT_EQ(row[static_cast<size_t>(x)], WeightedGrain(render.GrainAt(x, y), weight))
+            << "x " << x << " y " << y << " weight " << weight;
+    }
+}
+
 }  // namespace
