@@ -6,6 +6,26 @@
 #include "engine/layers/detail/RenderPaper.h"
 #include "engine/layers/project/PaperSettings.h"
 
+namespace light42test {
+
+// A grain of `width` x 11 whose pixels step by `dx` across and `dy` down, laid as the paper's
+// with the scale slider and depth given.
+inline void GiveGrain(TestPainting& p, CImage8& grain, int32_t width, int32_t dx, int32_t dy,
+                      float scale, float depth) {
+  ASSERT_EQ(grain.Resize(width, 11), kStatusOk);
+  CImNav8 g(&grain);
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < width; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * dx + y * dy) % 256);
+  PaperSettings paper;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.grainImage = &grain;
+  paper.scale = scale;
+  paper.depth = depth;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+}
+
+}  // namespace light42test
+
 namespace {
 
 TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
@@ -24,17 +44,8 @@ TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
                  << "scale " << c.scale << " depth " << c.depth << " grain " << c.grainWidth);
     TestPainting p(100, 40);
     CImage8 grain;
-    ASSERT_EQ(grain.Resize(c.grainWidth, 11), kStatusOk);
-    CImNav8 g(&grain);
-    for (int32_t y = 0; y < 11; ++y)
-      for (int32_t x = 0; x < c.grainWidth; ++x)
-        g.Row(y)[x] = static_cast<uint8_t>((x * 53 + y * 91) % 256);
-    PaperSettings paper;
-    ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
-    paper.grainImage = &grain;
-    paper.scale = c.scale;
-    paper.depth = c.depth;
-    ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+    ASSERT_NO_FATAL_FAILURE(
+        light42test::GiveGrain(p, grain, c.grainWidth, 53, 91, c.scale, c.depth));
     const RenderPaper render(p.Layers(), 100, 40, false);
     ASSERT_TRUE(render.HasGrain());
     for (const IPoint& span : spans)
@@ -58,15 +69,7 @@ TEST(RenderPaperGrain, GrainRowsMetAgainMatchAtEachWeight) {
   // are taken as weighed before, until the weight changes.
   TestPainting p(60, 40);
   CImage8 grain;
-  ASSERT_EQ(grain.Resize(9, 11), kStatusOk);
-  CImNav8 g(&grain);
-  for (int32_t y = 0; y < 11; ++y)
-    for (int32_t x = 0; x < 9; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 71) % 256);
-  PaperSettings paper;
-  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
-  paper.grainImage = &grain;
-  paper.scale = 0.5f;
-  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+  ASSERT_NO_FATAL_FAILURE(light42test::GiveGrain(p, grain, 9, 37, 71, 0.5f, 0.5f));
   const RenderPaper render(p.Layers(), 60, 40, false);
   ASSERT_TRUE(render.HasGrain());
   for (const uint32_t weight : {255u, 255u, 90u, 255u})
