@@ -114,14 +114,21 @@ bool SprayRunsInline(int32_t rows) {
   return WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12;
 }
 
+int32_t MistBandCount(int32_t rows, int32_t columns) {
+  if (WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2) return 1;
+  const int64_t most = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
+  const int64_t worth = int64_t{rows} * columns / kMistBandCells;
+  return static_cast<int32_t>(std::max<int64_t>(std::min({most, worth, int64_t{rows} / 4}), 1));
+}
+
 gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
-                       void* tool) {
+                       void* tool, int32_t bands) {
   const int32_t rows = job.endRow - job.firstRow;
-  const int32_t n = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
+  const int32_t n = bands > 0 ? std::min(bands, 8) : std::min(2 * WorkerJob::WorkerCount() + 1, 8);
   if (jobs->Reserve(n) != kStatusOk) return kStatusNoMemory;
   jobs->RemoveAt(0, jobs->Count());  // keeps the room
   const int32_t first = job.firstRow;
-  const int32_t per = std::max(rows / (n - 1) + 1, 4);
+  const int32_t per = bands > 0 ? std::max((rows + n - 1) / n, 4) : std::max(rows / (n - 1) + 1, 4);
   for (int32_t k = 0; k < n && k * per < rows; ++k) {
     job.firstRow = first + k * per;
     job.endRow = first + std::min((k + 1) * per, rows);
@@ -129,10 +136,12 @@ gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectF
   }
   WorkerJob group;
   group.Init();
-  for (int32_t k = 0; k < jobs->Count(); ++k) {
+  for (int32_t k = 1; k < jobs->Count(); ++k) {
     if (group.Queue(band, tool, static_cast<uint64_t>(k)) != kStatusOk)
       (void)band(tool, static_cast<uint64_t>(k));  // a refused band runs here
   }
+  // The caller sprays too rather than waiting idle.
+  (void)band(tool, 0);  // band functions answer nothing worth keeping
   group.Wait();
   group.Destroy();
   return kStatusOk;
@@ -371,10 +380,11 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     // Only read by the bands.
     PrepareHardenedProfile(int64_t{rows} * (rect.right - rect.left));
     const SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
-    if (SprayRunsInline(rows)) {
+    const int32_t bands = MistBandCount(rows, rect.right - rect.left);
+    if (bands <= 1) {
       SprayMist(job);
     } else {
-      const gCStatus banded = RunSprayBands(&sprayJobs_, job, &RunSprayJob, this);
+      const gCStatus banded = RunSprayBands(&sprayJobs_, job, &RunSprayJob, this, bands);
       if (banded != kStatusOk) return banded;
     }
     if (workingSpatter_ > 0.0f) {
@@ -417,6 +427,20 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
   m.amount = job.amount;
   const bool clone = toolId_ == kToolCloneBrush;
   m.widenAll = clone && (workingHardness_ > 0.9f || (size_ < 0.2f && workingHardness_ > 0.5f));
+  // The changed rows reach the canvas a batch at a time: one lock for many rows, so bands do
+  // not queue on it row by row.
+  struct Changed {
+    int32_t y, left, right;
+  };
+  Changed changed[64];
+  int32_t pending = 0;
+  auto flush = [&] {
+    if (pending == 0) return;
+    std::lock_guard<std::mutex> guard(toolLock_);
+    for (int32_t i = 0; i < pending; ++i)
+      AddDirtyRect({changed[i].left, changed[i].y, changed[i].right, changed[i].y});
+    pending = 0;
+  };
   for (int32_t row = job.firstRow; row < job.endRow; ++row) {
     const int32_t py = job.rect.top + row;
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
@@ -429,9 +453,10 @@ void CAirBrushNew::SprayMist(const SprayJob& job) {
       xlo = std::max(xlo - 4, job.rect.left);
       xhi = std::min(xhi + 4, job.rect.right - 1);
     }
-    std::lock_guard<std::mutex> guard(toolLock_);
-    AddDirtyRect({xlo, py, xhi, py});
+    changed[pending++] = {py, xlo, xhi};
+    if (pending == static_cast<int32_t>(std::size(changed))) flush();
   }
+  flush();
 }
 
 void CAirBrushNew::SprayDroplets(StrokeTarget* target, const IRect& rect, float r, float s, float c,

@@ -74,13 +74,21 @@ struct SprayJob {
 // A setting v under a modifier amount m for an input x (0 to 1): unchanged without an entry,
 // scaled by x m for a positive amount, by 1 + x m otherwise.
 float ModulateSpray(float v, float m, float x);
-// Whether a mist step of `rows` runs on the calling thread rather than in bands.
+// Whether a step of `rows` runs on the calling thread rather than in bands.
 bool SprayRunsInline(int32_t rows);
-// The rows of `job` in at most 8 bands of at least 4 rows on the pool, their records kept in
-// `jobs`; `band` runs record k. Waits for all of them. kStatusNoMemory, with nothing laid, when
-// the records cannot be had.
+// Cells of mist a band must hold to pay for handing it to a worker. Measured on a loaded
+// machine: a 256 x 256 mist took 330 us in one band, 186 us in two, 390 us in five; waking and
+// joining a worker there costs about as much as spraying this many cells (some 100 us).
+inline constexpr int64_t kMistBandCells = 32768;
+// How many bands a mist of rows x columns runs in: 1, on the calling thread, when threading is
+// off, fewer than 2 workers exist or no two bands would hold kMistBandCells each.
+int32_t MistBandCount(int32_t rows, int32_t columns);
+// The rows of `job` in at most 8 bands of at least 4 rows (`bands` of them, or for 0 as many
+// as the workers take), their records kept in `jobs`; `band` runs record k, the calling thread
+// the first. Waits for all of them. kStatusNoMemory, with nothing laid, when the records cannot
+// be had.
 gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
-                       void* tool);
+                       void* tool, int32_t bands = 0);
 // The spray's aim in radians: along the pen's azimuth (turns) while it leans, along the stroke
 // (half a turn on after each corner) while it stands nearly upright.
 double SprayAim(float tilt, float azimuth, const float* direction, uint32_t alternate);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "StampToolTestSupport.h"
+#include "ToolBench.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/tools/brushes/AirBrush.h"
 
@@ -142,6 +144,88 @@ TEST(AirBrushMistRows, FastRowsLayWhatTheMeasureLays) {
        300},
   };
   for (const MistCase& c : cases) ExpectFastRowsMatch(c);
+}
+
+// What a stroke leaves before its finish: the layer with its coverage and the canvas's dirty
+// rows.
+struct BandedStroke {
+  gCStatus status = kStatusOk;
+  uint64_t hash = 0;
+  std::vector<int32_t> dirty;  // per row: first and last column, then the bounds
+};
+
+BandedStroke PlayLargeSpray(bool threading, int32_t workers, bool masked, float hardness) {
+  toolbench::ThreadingScope threads(threading, workers);
+  toolbench::ToolBench bench(320, 300);
+  if (masked) {
+    bench.EnableMask();
+    for (int32_t y = 0; y < 300; ++y) {
+      for (int32_t x = (y * 3) % 7; x < 320; x += 7)
+        bench.SetMask(x, y, y % 2 == 0 ? 0x4040 : 0xFFFF);  // partly painted or blocked
+    }
+  }
+  CAirBrushNew brush;
+  BandedStroke out;
+  if (brush.Initialise() != kStatusOk) return out;
+  brush.SetSize(1.9f);  // a mist of some 280 x 280 cells, shared out in bands
+  (void)brush.SetProperty(kPropSprayHardness, hardness);  // setting a field cannot fail
+  const std::vector<PenState> path =
+      stamptest::StylusLine(110.0f, 120.0f, 9.0f, 5.0f, 12, 0.8f, 0.6f, 0.3f);
+  out.status = stamptest::PlayToStrokeEnd(brush, bench, path, 3);
+  out.hash = bench.Hash();
+  CanvasDirtyRows* rows = bench.View().GetDirtyRows();
+  for (int32_t y = 0; rows && y < 300; ++y) {
+    out.dirty.push_back(rows->rowMinimum.GetData()[y]);
+    out.dirty.push_back(rows->rowMaximum.GetData()[y]);
+  }
+  if (rows)
+    out.dirty.insert(out.dirty.end(),
+                     {rows->firstRow, rows->lastRow, rows->firstColumn, rows->lastColumn});
+  return out;
+}
+
+TEST(AirBrushMistBands, LargeMistsComeOutTheSameInAnyNumberOfBands) {
+  for (const bool masked : {false, true}) {
+    for (const float hardness : {0.0f, 0.5f}) {
+      SCOPED_TRACE(testing::Message() << (masked ? "masked" : "free") << ", hardness " << hardness);
+      const BandedStroke alone = PlayLargeSpray(false, 1, masked, hardness);
+      ASSERT_EQ(alone.status, kStatusOk);
+      ASSERT_FALSE(alone.dirty.empty());
+      for (const int32_t workers : {1, 2, 3, 8}) {
+        const BandedStroke banded = PlayLargeSpray(true, workers, masked, hardness);
+        ASSERT_EQ(banded.status, kStatusOk) << workers;
+        EXPECT_EQ(banded.hash, alone.hash) << workers << " workers";
+        EXPECT_EQ(banded.dirty, alone.dirty) << workers << " workers";
+      }
+    }
+  }
+}
+
+TEST(AirBrushMistBands, BandsOnlyWhereEachPaysForItsWorker) {
+  toolbench::ThreadingScope restore(true, 1);
+  struct Case {
+    bool threading;
+    int32_t workers, rows, columns, bands;
+  };
+  const int32_t full = static_cast<int32_t>(kMistBandCells);
+  const Case cases[] = {
+      {true, 8, 16, 16, 1},       // a small dab stays on the calling thread
+      {true, 8, 64, 64, 1},       //
+      {true, 8, 256, 256, 2},     // two bands' worth
+      {true, 8, 2 * full, 1, 2},  // tall and thin: cells decide, not rows
+      {true, 8, 8, full, 2},      // wide and short: bands of at least 4 rows
+      {true, 8, 7, full, 1},      //
+      {true, 8, 1024, 1024, 8},   // never more than 8
+      {true, 2, 1024, 1024, 5},   // nor more than 2 per worker and one
+      {true, 1, 1024, 1024, 1},   // one worker: all here
+      {false, 8, 1024, 1024, 1},  // threading off
+      {true, 8, 0, 1024, 1},      // nothing
+  };
+  for (const Case& c : cases) {
+    toolbench::ThreadingScope threads(c.threading, c.workers);
+    EXPECT_EQ(MistBandCount(c.rows, c.columns), c.bands)
+        << c.workers << " workers, " << c.rows << " x " << c.columns;
+  }
 }
 
 }  // namespace air49test
