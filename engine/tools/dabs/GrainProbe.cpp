@@ -179,6 +179,33 @@ inline uint32_t ReduceLanes(__m128i v, Pick pick) {
 }
 #endif
 
+// The highest and lowest texel of two rows over [from, to).
+void TexelRange(const uint16_t* a, const uint16_t* b, int32_t from, int32_t to, uint32_t* high,
+                uint32_t* low) {
+  int32_t x = from;
+  uint32_t hi = *high, lo = *low;
+#if defined(__SSE2__)
+  if (to - from >= 8) {
+    // Bytes widened to 16 bits: a signed max and min order them as unsigned.
+    __m128i vh = _mm_setzero_si128(), vl = _mm_set1_epi16(255);
+    for (; x + 8 <= to; x += 8) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+      vh = _mm_max_epi16(vh, _mm_max_epi16(p, q));
+      vl = _mm_min_epi16(vl, _mm_min_epi16(p, q));
+    }
+    hi = std::max(hi, ReduceLanes(vh, [](__m128i m, __m128i n) { return _mm_max_epi16(m, n); }));
+    lo = std::min(lo, ReduceLanes(vl, [](__m128i m, __m128i n) { return _mm_min_epi16(m, n); }));
+  }
+#endif
+  for (; x < to; ++x) {
+    hi = std::max<uint32_t>(hi, std::max(a[x], b[x]));
+    lo = std::min<uint32_t>(lo, std::min(a[x], b[x]));
+  }
+  *high = hi;
+  *low = lo;
+}
+
 }  // namespace
 
 GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
@@ -275,6 +302,22 @@ class BandWalker {
       const uint16_t* lower = across[bottom].values - head.left;
 
       const int32_t nearest = SaturateToInt32(std::floor(t.hx));
+      const bool rising = grain.Strength() >= 0;
+      // Once the extremes have settled most rows cannot move them: a blend of two texels lies
+      // between them, so the texels' own range bounds the row's, and the cell nearest the
+      // centre bounds its pull. Such a row is passed in one sweep instead of eight cells at a
+      // time.
+      if (e.highest != 0) {
+        uint32_t high = 0, low = 255;
+        TexelRange(upper, texels.fv != 0 ? lower : upper, left, right, &high, &low);
+        const int32_t near0 = std::clamp(nearest, left, right - 1);
+        const int32_t near1 = std::min(near0 + 1, right - 1);
+        const int64_t strongest =
+            weigh(static_cast<int32_t>(std::min(at(near0, dy2), at(near1, dy2)) + 0.5));
+        if (!Moves(e, grain.Scale(rising ? high : low), grain.Scale(rising ? low : high),
+                   strongest))
+          continue;
+      }
       for (int32_t x = left; x < right; x += 8) {
         const int32_t lanes = right - x < 8 ? right - x : 8;
         uint16_t g[8];
@@ -299,7 +342,6 @@ class BandWalker {
           low = std::min<uint32_t>(low, g[i]);
         }
 #endif
-        const bool rising = grain.Strength() >= 0;
         const int64_t most = grain.Scale(rising ? high : low);
         const int64_t least = grain.Scale(rising ? low : high);
         // A run that no weight could move is passed before its distances are worked out: a
