@@ -219,3 +219,59 @@ TEST(RowDabs, BrushStrokesInRunsEqualTheCellByCellStrokes) {
 }
 
 }  // namespace perftoolstest
+
+namespace tools47test {
+
+using perftoolstest::Grain;
+using perftoolstest::kGrains;
+using perftoolstest::WetStripes;
+using toolbench::ThreadingScope;
+using toolbench::ToolBench;
+
+// The pencil shades a middle quad's run four cells at a time; held to its cell-by-cell dabs at
+// the settings where a lane could round apart from a cell: softness at both ends and far past
+// them (an unheld property), a head thin enough to lighten, the side of the lead, and grains
+// whose windows are flat, inverted, coarse or too strong for the lanes' float steps.
+TEST(RowDabs, PencilRunsEqualItsCellByCellDabsAtExtremes) {
+  RegisterBrushTools();
+  constexpr uint32_t kSoftness = 3000000055u, kSide = 3000000057u;
+  const struct {
+    const char* what;
+    float size, softness, side;
+  } cases[] = {
+      {"hard", 0.5f, 0.0f, 0.0f},           {"soft", 0.5f, 1.0f, 0.0f},
+      {"softness 1e30", 0.4f, 1e30f, 0.0f}, {"softness -5", 0.4f, -5.0f, 0.0f},
+      {"thin", 0.05f, 0.5f, 0.0f},          {"side", 0.6f, 0.7f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    for (const Grain& grain : {kGrains[0], kGrains[4], kGrains[5], kGrains[6]}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + grain.what);
+      auto setup = [&](bool cellByCell) {
+        return [&, cellByCell](CToolBase& tool, ToolBench& bench) {
+          bench.SetGrain(grain.side, 5, grain.strength, grain.inverseScale);
+          WetStripes(bench);
+          tool.SetSize(c.size);
+          (void)tool.SetProperty(kSoftness, c.softness);  // setting a field cannot fail
+          (void)tool.SetProperty(kSide, c.side);
+          tool.SetCellByCellDabs(cellByCell);
+        };
+      };
+      strokescripts::ScriptHashes want;
+      {
+        ThreadingScope scope(false, 1);
+        want = strokescripts::RunScripts(kToolPencil, &CPencilNew::Make, setup(true));
+      }
+      ASSERT_EQ(want.status, kStatusOk);
+      for (const int32_t workers : {1, 2, 3, 8}) {
+        ThreadingScope scope(workers > 1, workers);
+        const strokescripts::ScriptHashes got =
+            strokescripts::RunScripts(kToolPencil, &CPencilNew::Make, setup(false));
+        ASSERT_EQ(got.status, kStatusOk);
+        for (int32_t k = 0; k < strokescripts::kScriptCount; ++k)
+          EXPECT_EQ(got.hash[k], want.hash[k]) << "script " << k << ", " << workers << " workers";
+      }
+    }
+  }
+}
+
+}  // namespace tools47test
