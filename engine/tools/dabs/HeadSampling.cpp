@@ -118,12 +118,19 @@ uint32_t Bits(float v) {
   return bits;
 }
 
-// The last window averaged at a place and width.
+// The last window averaged at a place and width, and its profile's share of a unit.
 struct WindowMemo {
   bool valid = false;
   uint32_t x = 0, w = 0;  // bit for bit
-  float profile = 0.0f;
+  float share = 0.0f;
   LoadSums now, before;
+};
+
+// The last width's entries a unit: the division costs more than the rest of a cell's sample.
+struct StepMemo {
+  bool valid = false;
+  uint32_t w = 0;  // bit for bit
+  float step = 0.0f;
 };
 
 // The last place read by interpolation: its pick, profile value and the blends across of the
@@ -139,6 +146,7 @@ struct PointMemo {
 // What the open scope's tool last sampled on this thread.
 struct SampleMemo {
   const CToolBase* tool = nullptr;
+  StepMemo step;
   WindowMemo window;
   PointMemo point;
 };
@@ -149,12 +157,12 @@ thread_local SampleMemo tMemo;
 
 LoadWindowScope::LoadWindowScope(const CToolBase* tool) : outer_(tMemo.tool) {
   tMemo.tool = tool;
-  tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
 }
 
 LoadWindowScope::~LoadWindowScope() {
   tMemo.tool = outer_;
-  tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
 }
 
 uint8_t CToolBase::SampleHeadProfile(float* first, float* second, float x, float w) {
@@ -189,9 +197,15 @@ float CToolBase::SampleTable(const float* table, float x, float w) {
 void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x, float w) {
   const PaintLoadEntry* load = currentState_.load;
   const PaintLoadEntry* previous = previousState_.load;
-  const HeadPlace place = PlaceOnHead(x, w);
   const uint8_t wet = out->surface & kPaintCellWet;
   const bool memo = tMemo.tool == this;
+  HeadPlace place;
+  if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) {
+    place = {x * 119.0f, tMemo.step.step};
+  } else {
+    place = PlaceOnHead(x, w);
+    if (memo) tMemo.step = {true, Bits(w), place.step};
+  }
   if (place.step <= 1.0f) {
     // What depends on the place alone: the entries, the fraction and the blends across.
     PointMemo local;
@@ -226,14 +240,15 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     return;
   }
   LoadSums c, p;
-  float profile = 0.0f;
+  float profileShare = 0.0f;
   WindowMemo& at = tMemo.window;
   if (memo && at.valid && at.x == Bits(x) && at.w == Bits(w)) {
-    profile = at.profile;
+    profileShare = at.share;
     c = at.now;
     p = at.before;
   } else {
     LoadSums now, before;
+    float profile = 0.0f;
     ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
       profile += share * headProfile_[j][0];
       now.Add(load[j], share);
@@ -241,9 +256,10 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     });
     c = now.Mean();
     p = before.Mean();
-    if (memo) at = {true, Bits(x), Bits(w), profile, c, p};
+    profileShare = profile / place.step;
+    if (memo) at = {true, Bits(x), Bits(w), profileShare, c, p};
   }
-  *value += profile / place.step;
+  *value += profileShare;
   const double n = 1.0 - static_cast<double>(mix);
   LoadSums r;
   if (c.alpha == 0) {
