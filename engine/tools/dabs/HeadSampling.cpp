@@ -141,7 +141,30 @@ struct PointMemo {
   PointPick pick{0, 0};
   float value = 0.0f;
   uint32_t across[6] = {};
+  // Where the four colours share one alpha, BilerpColour blends along first and then across:
+  // the blends along (previous, current) are the place's alone.
+  bool evenAlpha = false;
+  uint32_t along[2] = {};
 };
+
+uint32_t BlendAlong(uint32_t p, uint32_t q, uint32_t f) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= LerpChannel((p >> shift) & 255u, (q >> shift) & 255u, f) << shift;
+  return out;
+}
+
+// BilerpColour of a place's four colours at the mix `down`, from the blends along when the
+// alphas agree.
+uint32_t BlendAcross(const PointMemo& at, const PaintLoadEntry* previous,
+                     const PaintLoadEntry* load, uint32_t down) {
+  const int32_t k = at.pick.k;
+  if (!at.evenAlpha)
+    return BilerpColour(previous[k].colour, previous[k + 1].colour, load[k].colour,
+                        load[k + 1].colour, at.pick.f, down);
+  if ((at.along[0] >> 24) == 0) return 0;
+  return BlendAlong(at.along[0], at.along[1], down);
+}
 
 // What the open scope's tool last sampled on this thread.
 struct SampleMemo {
@@ -223,13 +246,17 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
              LerpChannel(load[k].value, load[k + 1].value, p.f),
              LerpChannel(previous[k].metallic, previous[k + 1].metallic, p.f),
              LerpChannel(load[k].metallic, load[k + 1].metallic, p.f)}};
+      const uint32_t c00 = previous[k].colour, c10 = previous[k + 1].colour;
+      const uint32_t c01 = load[k].colour, c11 = load[k + 1].colour;
+      at.evenAlpha =
+          (c00 >> 24) == (c10 >> 24) && (c00 >> 24) == (c01 >> 24) && (c00 >> 24) == (c11 >> 24);
+      if (at.evenAlpha)
+        at.along[0] = BlendAlong(c00, c10, p.f), at.along[1] = BlendAlong(c01, c11, p.f);
     }
-    const int32_t k = at.pick.k;
     int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
     const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
     *value = at.value;
-    out->colour = BilerpColour(previous[k].colour, previous[k + 1].colour, load[k].colour,
-                               load[k + 1].colour, at.pick.f, down);
+    out->colour = BlendAcross(at, previous, load, down);
     out->amount = (out->colour >> 24) != 0
                       ? static_cast<uint16_t>(LerpChannel(at.across[0], at.across[1], down))
                       : uint16_t{0};
