@@ -165,7 +165,25 @@ struct ProbeScratch {
   }
 };
 
+// Scale of every texel value for the last strength and shift a walk on this thread used: the
+// walk scales cells one by one where they may pull.
+struct ScaledTexels {
+  bool valid = false;
+  int32_t strength = 0, shift = 0;
+  int64_t values[256] = {};
+  const int64_t* For(const GrainSampler& grain) {
+    if (!valid || strength != grain.Strength() || shift != grain.Shift()) {
+      for (uint32_t g = 0; g < 256; ++g) values[g] = grain.Scale(g);
+      valid = true;
+      strength = grain.Strength();
+      shift = grain.Shift();
+    }
+    return values;
+  }
+};
+
 thread_local ProbeScratch<uint16_t> tProbeScratch;
+thread_local ScaledTexels tScaledTexels;
 thread_local ProbeScratch<double> tColumnScratch;
 
 #if defined(__SSE2__)
@@ -270,6 +288,7 @@ class BandWalker {
     const int16_t* weights = Weights();
     auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
     const int64_t strongestAnywhere = StrongestWeight();
+    const int64_t* scaled = tScaledTexels.For(grain);
     const double* column = column_;
     auto at = [column](int32_t x, double dy2) { return column[x] + dy2; };
     GrainExtremes e;
@@ -314,8 +333,7 @@ class BandWalker {
         const int32_t near1 = std::min(near0 + 1, right - 1);
         const int64_t strongest =
             weigh(static_cast<int32_t>(std::min(at(near0, dy2), at(near1, dy2)) + 0.5));
-        if (!Moves(e, grain.Scale(rising ? high : low), grain.Scale(rising ? low : high),
-                   strongest))
+        if (!Moves(e, scaled[rising ? high : low], scaled[rising ? low : high], strongest))
           continue;
       }
       for (int32_t x = left; x < right; x += 8) {
@@ -342,8 +360,8 @@ class BandWalker {
           low = std::min<uint32_t>(low, g[i]);
         }
 #endif
-        const int64_t most = grain.Scale(rising ? high : low);
-        const int64_t least = grain.Scale(rising ? low : high);
+        const int64_t most = scaled[rising ? high : low];
+        const int64_t least = scaled[rising ? low : high];
         // A run that no weight could move is passed before its distances are worked out: a
         // move grows with the weight, so none at the table's strongest means none at all.
         if (e.highest != 0 && !Moves(e, most, least, strongestAnywhere)) continue;
@@ -355,7 +373,7 @@ class BandWalker {
             weigh(static_cast<int32_t>(std::min(at(near0, dy2), at(near1, dy2)) + 0.5));
         if (e.highest != 0 && !Moves(e, most, least, strongest)) continue;
         for (int32_t i = 0; i < lanes; ++i) {
-          const int64_t gi = grain.Scale(g[i]);
+          const int64_t gi = scaled[g[i]];
           // The distance is worked out only for a cell that may pull.
           if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, at(x + i, dy2), weigh);
         }
