@@ -321,10 +321,7 @@ void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcr
   if (wet != 0) {
     const double x = static_cast<double>(st) * st * s * a * coverage * wet / 16777216.0 *
                      (static_cast<double>(cell->amount) + 280.0);
-    scraped = std::llround(x);
-    const int64_t most = cell->amount > 5 ? cell->amount - 5 : 0;
-    if (scraped > most) scraped = most;
-    if (scraped < 0) scraped = 0;
+    scraped = paint::RoundHeld(x, cell->amount > 5 ? cell->amount - 5 : 0);
   }
   int64_t amount = cell->amount - scraped;
   const int64_t lay = t - ((amount * wet) >> 8);
