@@ -33,10 +33,20 @@ bool RowReach(const IRect& head, const DiscTerms& t, double dy2, int32_t* left, 
   const double reach2 = (kDiscLimit - dy2) / t.k2;
   if (!(reach2 >= 0.0)) return false;
   const double reach = std::sqrt(reach2);
-  *left = static_cast<int32_t>(
-      std::max<int64_t>(head.left, int64_t{SaturateToInt32(std::floor(t.hx - reach))} - 1));
-  *right = static_cast<int32_t>(
-      std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(t.hx + reach))} + 2));
+  const double lo = t.hx - reach, hi = t.hx + reach;
+  int64_t first, last;
+  if (lo > -1e9 && hi < 1e9) {
+    // Whole steps of a truncation: the library's floor and ceil cost more than the row's test.
+    first = static_cast<int64_t>(lo);
+    if (static_cast<double>(first) > lo) --first;
+    last = static_cast<int64_t>(hi);
+    if (static_cast<double>(last) < hi) ++last;
+  } else {
+    first = SaturateToInt32(std::floor(lo));
+    last = SaturateToInt32(std::ceil(hi));
+  }
+  *left = static_cast<int32_t>(std::max<int64_t>(head.left, first - 1));
+  *right = static_cast<int32_t>(std::min<int64_t>(head.right, last + 2));
   return *left < *right;
 }
 
@@ -289,6 +299,7 @@ class BandWalker {
     auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
     const int64_t strongestAnywhere = StrongestWeight();
     const int64_t* scaled = tScaledTexels.For(grain);
+    const int32_t nearest = SaturateToInt32(std::floor(t.hx));
     const double* column = column_;
     auto at = [column](int32_t x, double dy2) { return column[x] + dy2; };
     GrainExtremes e;
@@ -320,7 +331,6 @@ class BandWalker {
       const uint16_t* upper = across[top].values - head.left;
       const uint16_t* lower = across[bottom].values - head.left;
 
-      const int32_t nearest = SaturateToInt32(std::floor(t.hx));
       const bool rising = grain.Strength() >= 0;
       // Once the extremes have settled most rows cannot move them: a blend of two texels lies
       // between them, so the texels' own range bounds the row's, and the cell nearest the
