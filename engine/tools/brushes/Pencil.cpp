@@ -278,11 +278,6 @@ struct CPencilNew::DabTerms {
   bool penDown;
   bool alternate;
   float travelFrom, travelTo, azimuth;
-  // The last angle the lead turned to and its sine: the angle repeats wherever the travel
-  // does not turn, and the sine is the dearest step of a dab.
-  uint32_t lastAngle = 0;
-  float lastSine = 0.0f;
-  bool sineKnown = false;
 
   int32_t phase;
   uint32_t smoothLine;
@@ -294,15 +289,20 @@ struct CPencilNew::DabTerms {
   uint32_t colour;
   uint32_t surface, metal;
 
-  float Sine(float a) {
+  // The last angle the lead turned to on this thread and its sine: the angle repeats wherever
+  // the travel does not turn, from run to run and quad to quad, and the sine is the dearest
+  // step of a dab.
+  static float Sine(float a) {
+    struct Memo {
+      bool known = false;
+      uint32_t angle = 0;
+      float sine = 0.0f;
+    };
+    thread_local Memo memo;
     uint32_t bits;
     std::memcpy(&bits, &a, sizeof bits);
-    if (!sineKnown || bits != lastAngle) {
-      lastSine = ToolSin(a);
-      lastAngle = bits;
-      sineKnown = true;
-    }
-    return lastSine;
+    if (!memo.known || bits != memo.angle) memo = {true, bits, ToolSin(a)};
+    return memo.sine;
   }
 
   // The lead's weight depends on the sine and the place across alone; the place across repeats
