@@ -382,7 +382,7 @@ void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   SamplePaintLoad(&paint, &s, u, across, width);
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
-  s = ShapeStrength(s, u, v, width, &paint);
+  if (segmentPhase_ != kPhaseMiddle) s = ShapeStrength(s, u, v, width, &paint);
 
   int32_t a =
       paint::Round(static_cast<float>(Alpha(paint.colour)) * static_cast<float>(coverage) * s) >> 8;
