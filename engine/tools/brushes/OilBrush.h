@@ -58,6 +58,18 @@ class COilPaintNew : public CToolBase {
   // The shaping of a dab's strength in the stroke's start, end, corners and tap.
   float ShapeStrength(float s, float u, float v, float width, PaintCell* paint) const;
 
+ private:
+  // What a dab works out from its sampled paint before it reads the cell: the colour's share,
+  // the grain window at its place along and the paint's thickness.
+  struct DabStart {
+    int32_t a, glo, ghi, amountA;
+  };
+  DabStart StartOf(const PaintCell& paint, float s, float u, int32_t coverage) const;
+  // The rest of a dab, from its start.
+  void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, int32_t coverage,
+              const DabStart& start);
+
+ protected:
   float loading_ = 0.5f;
   float thinning_ = 0.25f;
   float streakFrequency_ = 0.0f;
