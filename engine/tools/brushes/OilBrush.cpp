@@ -10,14 +10,11 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
+#include "engine/tools/detail/DabStarts.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/gCStream.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -368,8 +365,7 @@ float COilPaintNew::ShapeStrength(float s, float u, float v, float width, PaintC
 }
 
 // Called straight, so the dabs of a run need no dispatch each and can be laid in line. A
-// middle quad's run samples its paint cell by cell, then works out the dabs' starts four
-// cells at a time where SSE2 is there, each lane rounding as StartOf rounds.
+// middle quad's run samples its paint cell by cell, then works out the dabs' starts together.
 void COilPaintNew::DabRow(const DabRun& run) {
   if (segmentPhase_ != kPhaseMiddle || run.count > kPaintTileSide) {
     for (int32_t k = 0; k < run.count; ++k)
@@ -379,95 +375,21 @@ void COilPaintNew::DabRow(const DabRun& run) {
   }
   const int32_t n = run.count;
   const float* uv = run.alongAcross;
-  PaintCell paint[kPaintTileSide];
-  float strength[kPaintTileSide];
-  DabStart start[kPaintTileSide];
+  // Cleared whole: the compiler cannot see that the samples fill the run's part.
+  PaintCell paint[kPaintTileSide] = {};
+  float strength[kPaintTileSide] = {};
+  paint::DabStart start[kPaintTileSide];
   for (int32_t k = 0; k < n; ++k) {
     const float v = uv[2 * k + 1];
-    paint[k] = PaintCell{};
-    strength[k] = 0.0f;
     SamplePaintLoad(&paint[k], &strength[k], uv[2 * k], alternate_ != 0 ? 1.0f - v : v,
                     run.width[k]);
   }
-  int32_t k = 0;
-#if defined(__SSE2__)
-  const int32_t* now = currentState_.grainRange;
-  const int32_t* before = previousState_.grainRange;
-  const int64_t d0 = int64_t{now[0]} - before[0], d1 = int64_t{now[1]} - before[1];
-  // Lerp8's |d| su + 127 worked in floats: whole and exact below 2^24.
-  const bool narrow = std::max(d0 < 0 ? -d0 : d0, d1 < 0 ? -d1 : d1) <= 65535;
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
-  const __m128 thinned = _mm_set1_ps(1.0f - tc * 0.8f);
-  const __m128 size0 = _mm_set1_ps(static_cast<float>(d0 < 0 ? -d0 : d0));
-  const __m128 size1 = _mm_set1_ps(static_cast<float>(d1 < 0 ? -d1 : d1));
-  const __m128i sign0 = _mm_set1_epi32(d0 < 0 ? -1 : 0), sign1 = _mm_set1_epi32(d1 < 0 ? -1 : 0);
-  const __m128i base0 = _mm_set1_epi32(before[0]), base1 = _mm_set1_epi32(before[1]);
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-  // Below this a positive product rounds inside the i32 range, where a lane's truncation is
-  // Round's; anything else goes through StartOf.
-  const __m128 limit = _mm_set1_ps(2147483520.0f);
-  for (; narrow && k + 4 <= n; k += 4) {
-    const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(uv + 2 * k), _mm_loadu_ps(uv + 2 * k + 4),
-                                    _MM_SHUFFLE(2, 0, 2, 0));
-    // The colours and the amounts of four sampled cells: the even and odd words of two pairs.
-    const __m128 p01 = _mm_loadu_ps(reinterpret_cast<const float*>(paint + k));
-    const __m128 p23 = _mm_loadu_ps(reinterpret_cast<const float*>(paint + k + 2));
-    const __m128i colours = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i words = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128 alpha = _mm_cvtepi32_ps(_mm_srli_epi32(colours, 24));
-    const __m128 amount = _mm_cvtepi32_ps(_mm_and_si128(words, _mm_set1_epi32(0xFFFF)));
-    const __m128 cover =
-        _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.coverage + k)));
-    const __m128 laid = _mm_mul_ps(_mm_mul_ps(alpha, cover), _mm_loadu_ps(strength + k));
-    const __m128 weight = _mm_mul_ps(
-        _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), u)), u),
-                   u),
-        _mm_set1_ps(256.0f));
-    const __m128 thick = _mm_mul_ps(thinned, amount);
-    const __m128 usual =
-        _mm_and_ps(_mm_and_ps(_mm_and_ps(_mm_cmpge_ps(laid, zero), _mm_cmplt_ps(laid, limit)),
-                              _mm_and_ps(_mm_cmpge_ps(thick, zero), _mm_cmplt_ps(thick, limit))),
-                   _mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, one)));
-    if (_mm_movemask_ps(usual) != 15) {
-      for (int32_t i = k; i < k + 4; ++i)
-        start[i] = StartOf(paint[i], strength[i], uv[2 * i], run.coverage[i]);
-      continue;
-    }
-    const __m128i a = _mm_srai_epi32(_mm_cvttps_epi32(_mm_add_ps(laid, half)), 8);
-    const __m128 su = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(weight, half)));
-    const __m128 bias = _mm_set1_ps(127.0f);
-    const __m128i m0 = _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(size0, su), bias)), 8);
-    const __m128i m1 = _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(size1, su), bias)), 8);
-    const __m128i glo = _mm_add_epi32(base0, _mm_sub_epi32(_mm_xor_si128(m0, sign0), sign0));
-    const __m128i ghi = _mm_add_epi32(base1, _mm_sub_epi32(_mm_xor_si128(m1, sign1), sign1));
-    const __m128i amountA = _mm_cvttps_epi32(_mm_add_ps(thick, half));
-    alignas(16) int32_t lanes[4][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), a);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), glo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), ghi);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[3]), amountA);
-    for (int32_t i = 0; i < 4; ++i)
-      start[k + i] = {lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i]};
-  }
-#endif
-  for (; k < n; ++k) start[k] = StartOf(paint[k], strength[k], uv[2 * k], run.coverage[k]);
-  for (k = 0; k < n; ++k)
+  paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
+                        currentState_.grainRange, 1.0f - tc * 0.8f, start);
+  for (int32_t k = 0; k < n; ++k)
     LayDab(run.cells + k, run.grain[k], paint[k], strength[k], run.coverage[k], start[k]);
-}
-
-COilPaintNew::DabStart COilPaintNew::StartOf(const PaintCell& paint, float s, float u,
-                                             int32_t coverage) const {
-  const float t = sampleThinning_;
-  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
-  DabStart start;
-  start.a =
-      paint::Round(static_cast<float>(Alpha(paint.colour)) * static_cast<float>(coverage) * s) >> 8;
-  const int32_t su = paint::Round((3.0f - 2.0f * u) * u * u * 256.0f);
-  start.glo = paint::Lerp8(previousState_.grainRange[0], currentState_.grainRange[0], su);
-  start.ghi = paint::Lerp8(previousState_.grainRange[1], currentState_.grainRange[1], su);
-  start.amountA = paint::Round((1.0f - tc * 0.8f) * static_cast<float>(paint.amount));
-  return start;
 }
 
 void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
@@ -481,11 +403,15 @@ void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   float s = 0.0f;
   SamplePaintLoad(&paint, &s, u, across, width);
   if (segmentPhase_ != kPhaseMiddle) s = ShapeStrength(s, u, v, width, &paint);
-  LayDab(cell, grain, paint, s, coverage, StartOf(paint, s, u, coverage));
+  const float t = sampleThinning_;
+  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
+  LayDab(cell, grain, paint, s, coverage,
+         paint::DabStartOf(paint, s, u, coverage, previousState_.grainRange,
+                           currentState_.grainRange, 1.0f - tc * 0.8f));
 }
 
 void COilPaintNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s,
-                          int32_t coverage, const DabStart& start) {
+                          int32_t coverage, const paint::DabStart& start) {
   const float t = sampleThinning_;
   int32_t a = start.a;
   const int32_t k = dryPaint_ == 0 && (cell->surface & kPaintCellWet) != 0 ? 256 : 0;

@@ -3,6 +3,10 @@
 
 #include "engine/tools/base/CToolBase.h"
 
+namespace paint {
+struct DabStart;
+}
+
 // The wet-paint bristle brush: a load refilled at every pen down, paint exchanged with the
 // canvas at each place across the head (so it carries wet colour along), thickness built
 // against the paper grain, noise streaks, a tapered start and a flat head whose width follows
@@ -59,15 +63,9 @@ class COilPaintNew : public CToolBase {
   float ShapeStrength(float s, float u, float v, float width, PaintCell* paint) const;
 
  private:
-  // What a dab works out from its sampled paint before it reads the cell: the colour's share,
-  // the grain window at its place along and the paint's thickness.
-  struct DabStart {
-    int32_t a, glo, ghi, amountA;
-  };
-  DabStart StartOf(const PaintCell& paint, float s, float u, int32_t coverage) const;
-  // The rest of a dab, from its start.
+  // The rest of a dab, from what it worked out of its sampled paint.
   void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, int32_t coverage,
-              const DabStart& start);
+              const paint::DabStart& start);
 
  protected:
   float loading_ = 0.5f;

@@ -316,4 +316,20 @@ TEST(RowDabs, OilRunsEqualItsCellByCellDabsAtExtremes) {
   }
 }
 
+// The palette knife's blade shares the oil brush's starts; held to its cell-by-cell dabs with
+// a thin and a thick load and grain windows that are flat, inverted or too wide for the lanes.
+TEST(RowDabs, KnifeBladeRunsEqualItsCellByCellDabs) {
+  RegisterBrushTools();
+  for (const float size : {0.1f, 0.4f, 0.9f}) {
+    SCOPED_TRACE(size);
+    ExpectRunsMatchCellByCell(kToolPaletteKnife, &CPaletteKnifeNew::Make,
+                              [&](CToolBase& tool) {
+                                (void)tool.SetProperty(kPropKnifeMode,
+                                                       0.0f);  // setting a field cannot fail
+                                tool.SetSize(size);
+                              },
+                              {kGrains[0], kGrains[4], kGrains[5], kGrains[6]});
+  }
+}
+
 }  // namespace tools47test
