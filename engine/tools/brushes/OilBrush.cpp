@@ -379,11 +379,7 @@ void COilPaintNew::DabRow(const DabRun& run) {
   PaintCell paint[kPaintTileSide] = {};
   float strength[kPaintTileSide] = {};
   paint::DabStart start[kPaintTileSide];
-  for (int32_t k = 0; k < n; ++k) {
-    const float v = uv[2 * k + 1];
-    SamplePaintLoad(&paint[k], &strength[k], uv[2 * k], alternate_ != 0 ? 1.0f - v : v,
-                    run.width[k]);
-  }
+  SampleRunLoads(run, paint, strength);
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
   paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,

@@ -279,11 +279,7 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   PaintCell paint[kPaintTileSide] = {};
   float strength[kPaintTileSide] = {};
   paint::DabStart start[kPaintTileSide];
-  for (int32_t k = 0; k < n; ++k) {
-    const float v = uv[2 * k + 1];
-    SamplePaintLoad(&paint[k], &strength[k], uv[2 * k], alternate_ != 0 ? 1.0f - v : v,
-                    run.width[k]);
-  }
+  SampleRunLoads(run, paint, strength);
   paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
                         currentState_.grainRange, kBladeThickness, start);
   for (int32_t k = 0; k < n; ++k)

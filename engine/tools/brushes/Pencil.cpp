@@ -398,14 +398,11 @@ struct CPencilNew::DabTerms {
                                  : (0.25f * p + 0.75f) - static_cast<float>((g - lo) + 3) /
                                                              static_cast<float>(hi - lo);
 
-    // Graphite scrapes wet paint off.
-    if (cell->amount != 0) {
-      const int32_t take =
-          paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
-      if (take > 0)
-        cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
-    }
+    Deposit(cell, p, w, e, LayOf(cov, w, p, depth));
+  }
 
+  // The graphite a dab lays, 0 to 255, from its coverage, lead weight, pressure and depth.
+  int32_t LayOf(int32_t cov, float w, float p, float depth) const {
     const float wp = w * p;
     float out = static_cast<float>(cov) * wp * wp;
     if (depth > wp) out = out * depth * wp;
@@ -413,7 +410,17 @@ struct CPencilNew::DabTerms {
     const float q = 0.2f * p + 0.2f;
     const float r = (depth - 0.9f * wp) / q;
     out = out + softness * out * (q - r - 1.0f);
-    const int32_t lay = std::clamp(paint::Round(out), 0, 255);
+    return std::clamp(paint::Round(out), 0, 255);
+  }
+
+  // A dab inside the lead: the graphite scrapes wet paint off, then lays `lay`.
+  void Deposit(PaintCell* cell, float p, float w, float e, int32_t lay) const {
+    if (cell->amount != 0) {
+      const int32_t take =
+          paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
+      if (take > 0)
+        cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
+    }
     if (lay <= 0) return;
     CompositeColourOntoPaintCell(cell, colour | static_cast<uint32_t>(lay) << 24, surface, metal);
     cell->surface = static_cast<uint8_t>(cell->surface & ~kPaintCellWet);
@@ -512,23 +519,9 @@ struct CPencilNew::DabTerms {
     }
 #endif
     for (; k < n; ++k) l.lay[k] = ShadeCell(&l.p[k], l.w[k], run, k);
-    for (k = 0; k < n; ++k) {
-      const float w = l.w[k];
-      if (!(w > 0.0f)) continue;
-      PaintCell* cell = run.cells + k;
-      if (cell->amount != 0) {
-        const float p = l.p[k], e = static_cast<float>(run.coverage[k]);
-        const int32_t take =
-            paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
-        if (take > 0)
-          cell->amount =
-              static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
-      }
-      const int32_t lay = l.lay[k];
-      if (lay <= 0) continue;
-      CompositeColourOntoPaintCell(cell, colour | static_cast<uint32_t>(lay) << 24, surface, metal);
-      cell->surface = static_cast<uint8_t>(cell->surface & ~kPaintCellWet);
-    }
+    for (k = 0; k < n; ++k)
+      if (l.w[k] > 0.0f)
+        Deposit(run.cells + k, l.p[k], l.w[k], static_cast<float>(run.coverage[k]), l.lay[k]);
   }
 
   // One cell of MiddleRow in Dab's own steps: what it lays, and its pressure for the scrape.
@@ -545,14 +538,7 @@ struct CPencilNew::DabTerms {
     const float depth = hi == lo ? 0.0f
                                  : (0.25f * p + 0.75f) - static_cast<float>((g - lo) + 3) /
                                                              static_cast<float>(hi - lo);
-    const float wp = w * p;
-    float out = static_cast<float>(cov) * wp * wp;
-    if (depth > wp) out = out * depth * wp;
-    if (size <= 0.1f) out = out * (size * 8.0f + 0.2f);
-    const float q = 0.2f * p + 0.2f;
-    const float r = (depth - 0.9f * wp) / q;
-    out = out + softness * out * (q - r - 1.0f);
-    return std::clamp(paint::Round(out), 0, 255);
+    return LayOf(cov, w, p, depth);
   }
 };
 

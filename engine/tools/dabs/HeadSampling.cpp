@@ -319,3 +319,13 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
   out->surface = static_cast<uint8_t>(wet | (Byte(r.value) & kPaintSurfaceMask));
   out->metallic = static_cast<uint8_t>(Byte(r.metallic));
 }
+
+void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) {
+  const float* uv = run.alongAcross;
+  for (int32_t k = 0; k < run.count; ++k) {
+    const float v = uv[2 * k + 1];
+    out[k] = PaintCell{};
+    value[k] = 0.0f;
+    SamplePaintLoad(&out[k], &value[k], uv[2 * k], alternate_ != 0 ? 1.0f - v : v, run.width[k]);
+  }
+}
