@@ -9,8 +9,8 @@
 
 #include "PaintingFileFakes.h"
 #include "engine/backbone/document/PaintingSave.h"
-#include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
+#include "support/ScopedWorkerCount.h"
 
 namespace open57btest {
 
@@ -40,23 +40,6 @@ Bytes SaveWithPreviewsAhead(FakeDocumentEngine& engine) {
   return Bytes(data, data + out.GetSize());
 }
 
-class WorkerCount {
- public:
-  explicit WorkerCount(int32_t n) : threading_(WorkerJob::Threading()) {
-    WorkerJob::SetThreading(1);
-    WorkerJob::SetWorkerCount(n);
-  }
-  ~WorkerCount() {
-    WorkerJob::SetWorkerCount(1);
-    WorkerJob::SetThreading(threading_);
-  }
-  WorkerCount(const WorkerCount&) = delete;
-  WorkerCount& operator=(const WorkerCount&) = delete;
-
- private:
-  uint32_t threading_;
-};
-
 // Sizes whose thumbnail is the image itself, scaled down across or down, one pixel; the worker
 // count only moves where the encoding runs.
 TEST(PreviewEncoding, AheadGivesTheBytesOfEncodingInTurn) {
@@ -64,7 +47,7 @@ TEST(PreviewEncoding, AheadGivesTheBytesOfEncodingInTurn) {
     int32_t w, h;
   };
   for (const int32_t workers : {1, 2, 8}) {
-    WorkerCount count(workers);
+    ScopedWorkerCount count(workers);
     for (const Case c : {Case{120, 90}, Case{1, 1}, Case{640, 90}, Case{90, 700}}) {
       SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", " << workers << " workers");
       FakeDocumentEngine engine(c.w, c.h);

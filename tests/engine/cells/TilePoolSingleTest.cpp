@@ -21,19 +21,6 @@ bool AllZero(const void* memory) {
   return true;
 }
 
-// Which slots hold tiles, and every byte of them.
-std::vector<uint8_t> TileBytes(CPaintCellMap& map) {
-  std::vector<uint8_t> bytes;
-  for (int32_t i = 0; i < map.GetTileCount(); ++i) {
-    const CPaintCellMap::CPaintCellTile* tile = map.GetTile(i, 1);
-    bytes.push_back(tile ? 1 : 0);
-    if (!tile) continue;
-    const auto* b = reinterpret_cast<const uint8_t*>(tile->cells);
-    bytes.insert(bytes.end(), b, b + kPaintTileBytes);
-  }
-  return bytes;
-}
-
 // A slot is zero only until it is first handed out; one given back and taken again says so, and
 // gets its bytes cleared by the map.
 TEST(TilePoolSingle, FreshSlotsAreZeroAndReusedOnesSayTheyAreNot) {
@@ -156,14 +143,14 @@ TEST_F(TilePoolPaintingTest, PaintedTilesPageOutAndInUnchanged) {
       Rng rng(static_cast<uint32_t>(c.side));
       PaintRandomTiles(&map, &rng, c.everyNth);
       EXPECT_GT(tilepool::BlockCount(), blocks) << "painting takes its tiles from the pool";
-      const std::vector<uint8_t> before = TileBytes(map);
+      const std::vector<uint8_t> before = TileContents(map);
       ASSERT_EQ(map.PageOut(), kStatusOk);
       EXPECT_EQ(tilepool::BlockCount(), blocks);
       ASSERT_EQ(map.PageIn(), kStatusOk);
-      EXPECT_TRUE(TileBytes(map) == before);
+      EXPECT_TRUE(TileContents(map) == before);
       ASSERT_EQ(map.PageOut(), kStatusOk);
       ASSERT_EQ(map.PageIn(), kStatusOk);
-      EXPECT_TRUE(TileBytes(map) == before);
+      EXPECT_TRUE(TileContents(map) == before);
     }
     EXPECT_EQ(tilepool::BlockCount(), blocks);
   }
@@ -194,10 +181,10 @@ TEST_F(TilePoolPaintingTest, PaintingUnderFailuresKeepsTheMapWhole) {
       }
     }
     EXPECT_EQ(made, static_cast<int32_t>(nth) - 1);
-    const std::vector<uint8_t> before = TileBytes(map);
+    const std::vector<uint8_t> before = TileContents(map);
     ASSERT_EQ(map.PageOut(), kStatusOk);
     ASSERT_EQ(map.PageIn(), kStatusOk);
-    EXPECT_TRUE(TileBytes(map) == before);
+    EXPECT_TRUE(TileContents(map) == before);
     for (int32_t i = 0; i < map.GetTileCount(); ++i)
       if (map.HasTile(i)) {
         EXPECT_EQ(map.GetTile(i, 1)->cells[i].colour, 0xFF000000u | static_cast<uint32_t>(i));

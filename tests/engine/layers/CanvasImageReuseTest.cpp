@@ -6,9 +6,9 @@
 
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
-#include "framework/core/WorkerJob.h"
 #include "framework/image/CImage.h"
 #include "support/ScopedAllocFailure.h"
+#include "support/ScopedWorkerCount.h"
 
 namespace open57btest {
 
@@ -47,23 +47,6 @@ bool AllAre(const CanvasImageSet& set, uint8_t value) {
   }
   return true;
 }
-
-class ScopedWorkerCount {
- public:
-  explicit ScopedWorkerCount(int32_t n) : threading_(WorkerJob::Threading()) {
-    WorkerJob::SetThreading(1);
-    WorkerJob::SetWorkerCount(n);
-  }
-  ~ScopedWorkerCount() {
-    WorkerJob::SetWorkerCount(1);
-    WorkerJob::SetThreading(threading_);
-  }
-  ScopedWorkerCount(const ScopedWorkerCount&) = delete;
-  ScopedWorkerCount& operator=(const ScopedWorkerCount&) = delete;
-
- private:
-  uint32_t threading_;
-};
 
 // Odd sizes whose byte bands end mid-row, one pixel, and worker counts that split the clearing
 // apart differently: every byte of the kept images is 0, none outside them touched (ASan).
