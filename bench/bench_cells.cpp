@@ -9,6 +9,7 @@
 #define KOLVANE_HAVE_PIXMAN 1
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -19,6 +20,7 @@
 #include "engine/cells/PageFileHost.h"
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintBlendSpans.h"
+#include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PaintMixing.h"
@@ -261,6 +263,69 @@ void BM_Lerp8Peer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPairs));
 }
 
+// The brushes' per-cell arithmetic over 1M random cell pairs: half the destinations opaque, as
+// under wet paint, the rest and the sources at every alpha. args: 0 a colour laid on a cell, 1 a
+// cell over a cell, 2 the byte mix, 3 the coverage mix, 4 a brush colour deposited (both mixes
+// with real blending off, the start-up state).
+struct CellPairs {
+  std::vector<PaintCell> dst, src;
+  std::vector<float> weights;
+};
+
+const CellPairs& RandomCellPairs() {
+  static const CellPairs pairs = [] {
+    CellPairs p;
+    std::mt19937 rng(7);
+    for (size_t i = 0; i < kPairs; ++i) {
+      auto cell = [&rng] {
+        const auto bits = static_cast<uint32_t>(rng());
+        return PaintCell{static_cast<uint32_t>(rng()), static_cast<uint16_t>(bits),
+                         static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+      };
+      PaintCell d = cell(), s = cell();
+      if (i % 2 == 0) d.colour |= 0xFF000000u;
+      p.dst.push_back(d);
+      p.src.push_back(s);
+      p.weights.push_back(static_cast<float>(rng() % 1001) / 1000.0f);
+    }
+    return p;
+  }();
+  return pairs;
+}
+
+void BM_CellArithmetic(benchmark::State& state) {
+  const CellPairs& p = RandomCellPairs();
+  std::vector<PaintCell> cells(p.dst);
+  const int64_t op = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(p.dst.begin(), p.dst.end(), cells.begin());
+    state.ResumeTiming();
+    for (size_t i = 0; i < kPairs; ++i) {
+      const PaintCell& s = p.src[i];
+      switch (op) {
+        case 0:
+          CompositeColourOntoPaintCell(&cells[i], s.colour, s.surface, s.metallic);
+          break;
+        case 1:
+          CompositePaintCellOver(&cells[i], s);
+          break;
+        case 2:
+          MixPaintCellsByte(&cells[i], s, s.metallic);
+          break;
+        case 3:
+          MixPaintCellsWithAlpha(&cells[i], s, p.weights[i]);
+          break;
+        default:
+          MixColourIntoPaintCell(&cells[i], s.colour, s.surface & 0xFEu, s.metallic);
+          break;
+      }
+    }
+    benchmark::DoNotOptimize(cells.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPairs));
+}
+
 // Blend spans over a full-HD frame: the source has every alpha, the destination is opaque.
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -334,6 +399,7 @@ BENCHMARK(BM_ReadWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixPaintColours)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lerp8Peer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellArithmetic)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // Normal (over), then separable modes: darken, lighten, multiply, screen, overlay, hard light,
 // soft light, difference, exclusion, colour dodge, colour burn.
 BENCHMARK(BM_PaintBlendSpan)

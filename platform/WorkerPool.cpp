@@ -27,7 +27,8 @@ bool WorkerPool::Submit(Task task, void* context, const void* owner) {
   Entry* e = new (std::nothrow) Entry{task, context, owner, nullptr};
   if (e == nullptr) return false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockBriefly(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
     if (stopping_) {
       delete e;
       return false;
@@ -38,7 +39,9 @@ bool WorkerPool::Submit(Task task, void* context, const void* owner) {
       head_ = e;
     }
     tail_ = e;
+    queuedCount_.fetch_add(1, std::memory_order_relaxed);
   }
+  // Cheap when every thread is awake: only sleeping ones are signalled.
   queued_.notify_one();
   return true;
 }
@@ -46,12 +49,14 @@ bool WorkerPool::Submit(Task task, void* context, const void* owner) {
 bool WorkerPool::RunQueued(const void* owner) {
   Entry* found = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockBriefly(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
     Entry* prev = nullptr;
     for (Entry* e = head_; e != nullptr; prev = e, e = e->next) {
       if (e->owner != owner) continue;
       (prev != nullptr ? prev->next : head_) = e->next;
       if (tail_ == e) tail_ = prev;
+      queuedCount_.fetch_sub(1, std::memory_order_relaxed);
       found = e;
       break;
     }
@@ -65,15 +70,23 @@ bool WorkerPool::RunQueued(const void* owner) {
 
 void WorkerPool::WorkerLoop() {
   for (;;) {
+    // Work often comes in bursts a little apart (the bands of one step after another): look
+    // for it awake a while before sleeping.
+    const bool seen =
+        SpinWhile([this] { return queuedCount_.load(std::memory_order_relaxed) == 0; });
     Entry* e;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      LockBriefly(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_, std::adopt_lock);
+      // Another thread was quicker: look on awake.
+      if (seen && head_ == nullptr && !stopping_) continue;
       queued_.wait(lock, [this] { return head_ != nullptr || stopping_; });
       // Drain before stopping so that nothing queued is lost.
       if (head_ == nullptr) return;
       e = head_;
       head_ = e->next;
       if (head_ == nullptr) tail_ = nullptr;
+      queuedCount_.fetch_sub(1, std::memory_order_relaxed);
     }
     const Entry run = *e;
     delete e;

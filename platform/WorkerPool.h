@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -6,6 +8,39 @@
 #include <vector>
 
 namespace plat {
+
+// How long a thread waits awake for work or for a result before it sleeps. Waking a sleeping
+// thread costs tens of microseconds on a busy machine, more than a short band of work.
+inline constexpr uint32_t kSpinMicros = 50;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Waits awake while `busy()` holds, for at most about `micros`. No system calls: on a
+// virtual machine each costs more than the wait itself. False when the time ran out first.
+template <typename Busy>
+bool SpinWhile(Busy busy, uint32_t micros = kSpinMicros) {
+  const auto start = std::chrono::steady_clock::now();
+  for (uint32_t i = 1;; ++i) {
+    if (!busy()) return true;
+    CpuRelax();
+    if ((i & 63) == 0 &&
+        std::chrono::steady_clock::now() - start > std::chrono::microseconds(micros))
+      return false;
+  }
+}
+
+// Locks a mutex held only for a few instructions at a time: tries awake before sleeping on it.
+inline void LockBriefly(std::mutex& mutex) {
+  for (int i = 0; i < 256; ++i) {
+    if (mutex.try_lock()) return;
+    CpuRelax();
+  }
+  mutex.lock();
+}
 
 // A fixed set of worker threads taking tasks from one queue, standing in for the system thread
 // pool. Each task carries an owner key (opaque to the pool) so that a thread that waits for its
@@ -54,6 +89,8 @@ class WorkerPool {
   std::condition_variable queued_;
   Entry* head_ = nullptr;
   Entry* tail_ = nullptr;
+  // Entries in the queue, changed under the mutex; idle threads watch it without the lock.
+  std::atomic<uint32_t> queuedCount_{0};
   bool stopping_ = false;
   std::vector<std::thread> threads_;
   std::mutex shutdownMutex_;

@@ -4,12 +4,14 @@
 
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/detail/PaintBlendKernels.h"
+#include "engine/cells/detail/SharedDivisor.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
 
+using cellmath::SharedDivisor;
+using cellmath::TowardBranchFree;
 using paintblend::Ch;
 using paintblend::Rgb;
-using paintblend::Toward;
 using paintblend::TowardRounded;
 
 namespace {
@@ -19,21 +21,23 @@ uint8_t WithWet(uint32_t value, const PaintCell& keepFrom) {
   return static_cast<uint8_t>((value & kPaintSurfaceMask) | (keepFrom.surface & kPaintCellWet));
 }
 
-// v + (target - v) * a / 65536, floored.
+// v + (target - v) * a / 65536, floored. Bytes and a 16-bit a: the product fits 32 bits (a
+// 64-bit one costs three multiplications in the 32-bit build), and the arithmetic shift floors.
 uint32_t TowardFloor16(uint32_t v, uint32_t target, uint32_t a) {
   const int32_t delta = static_cast<int32_t>(target) - static_cast<int32_t>(v);
-  return static_cast<uint32_t>(static_cast<int32_t>(v) +
-                               static_cast<int32_t>((static_cast<int64_t>(delta) * a) >> 16));
+  return static_cast<uint32_t>(static_cast<int32_t>(v) + ((delta * static_cast<int32_t>(a)) >> 16));
 }
 
 // Each colour channel moved toward the source's in linear light by a/65536, rounded.
 uint32_t LinearToward(uint32_t d, uint32_t s, uint32_t a, const GammaTables& g) {
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t l = g.ToLinear[Ch(d, shift)], ls = g.ToLinear[Ch(s, shift)];
-    const uint32_t m =
-        ls >= l ? l + (((ls - l) * a + 32767) >> 16) : l - (((l - ls) * a + 32767) >> 16);
-    out |= static_cast<uint32_t>(g.FromLinear[m]) << shift;
+    // Rounded the same either way round, so the direction is a sign, not a branch.
+    const int32_t l = g.ToLinear[Ch(d, shift)], ls = g.ToLinear[Ch(s, shift)];
+    const int32_t diff = ls - l, down = diff >> 31;
+    const auto size = static_cast<uint32_t>((diff ^ down) - down);
+    const auto step = static_cast<int32_t>((size * a + 32767) >> 16);
+    out |= static_cast<uint32_t>(g.FromLinear[l + ((step ^ down) - down)]) << shift;
   }
   return out;
 }
@@ -55,16 +59,19 @@ void CompositeColourOntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t sur
   if (d < 0xFFFFu) {
     const uint32_t wd = ((0xFFFFu - a) * d) >> 16;
     const uint32_t ao = 0xFFFFu - (((0xFFFFu - d) * (0xFFFFu - a)) >> 16);
+    // Five quotients by ao; every numerator is below 4096 x 65535 < 2^31.
+    const SharedDivisor byAo(ao);
     uint32_t out = (ao >> 8) << 24;
     for (int shift = 0; shift < 24; shift += 8) {
-      const uint32_t l =
-          (g.ToLinear[Ch(cell->colour, shift)] * wd + g.ToLinear[Ch(colour, shift)] * a) / ao;
+      const uint32_t l = byAo.Quotient(g.ToLinear[Ch(cell->colour, shift)] * wd +
+                                       g.ToLinear[Ch(colour, shift)] * a);
       out |= static_cast<uint32_t>(g.FromLinear[std::min(l, 4095u)]) << shift;
     }
     cell->colour = out;
     cell->surface =
-        WithWet((SurfaceValue(*cell) * wd + (surface & kPaintSurfaceMask) * a) / ao, *cell);
-    cell->metallic = static_cast<uint8_t>((cell->metallic * wd + (metallic & 255u) * a) / ao);
+        WithWet(byAo.Quotient(SurfaceValue(*cell) * wd + (surface & kPaintSurfaceMask) * a), *cell);
+    cell->metallic =
+        static_cast<uint8_t>(byAo.Quotient(cell->metallic * wd + (metallic & 255u) * a));
     return;
   }
   if (Rgb(cell->colour) != Rgb(colour)) cell->colour = LinearToward(cell->colour, colour, a, g);
@@ -84,10 +91,11 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src) {
   if (d < 0xFFFFu) {
     const uint32_t wd = ((0xFFFFu - a) * d) >> 16;
     const uint32_t ao = 0xFFFFu - (((0xFFFFu - d) * (0xFFFFu - a)) >> 16);
+    const SharedDivisor byAo(ao);
     uint32_t out = (ao >> 8) << 24;
     if (Rgb(dst->colour) != Rgb(src.colour)) {
-      // One division for the three channels.
-      const uint32_t inverse = 0x01010101u / ao;
+      // One factor for the three channels.
+      const uint32_t inverse = byAo.Quotient(0x01010101u);
       for (int shift = 0; shift < 24; shift += 8)
         out |= (((Ch(dst->colour, shift) * wd + Ch(src.colour, shift) * a) * inverse) >> 24)
                << shift;
@@ -95,15 +103,16 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src) {
       out |= Rgb(dst->colour);
     }
     dst->colour = out;
-    dst->surface = WithWet((SurfaceValue(src) * a + SurfaceValue(*dst) * wd) / ao, *dst);
-    dst->metallic = static_cast<uint8_t>((src.metallic * a + dst->metallic * wd) / ao);
+    dst->surface = WithWet(byAo.Quotient(SurfaceValue(src) * a + SurfaceValue(*dst) * wd), *dst);
+    dst->metallic = static_cast<uint8_t>(byAo.Quotient(src.metallic * a + dst->metallic * wd));
     return;
   }
   if (Rgb(dst->colour) != Rgb(src.colour)) {
     const uint32_t k = ((src.colour >> 24) * 0x40807Fu) >> 22;
-    dst->colour = 0xFF000000u | TowardRounded(Ch(dst->colour, 16), Ch(src.colour, 16), k) << 16 |
-                  TowardRounded(Ch(dst->colour, 8), Ch(src.colour, 8), k) << 8 |
-                  TowardRounded(Ch(dst->colour, 0), Ch(src.colour, 0), k);
+    dst->colour = 0xFF000000u |
+                  TowardBranchFree(Ch(dst->colour, 16), Ch(src.colour, 16), k, 127) << 16 |
+                  TowardBranchFree(Ch(dst->colour, 8), Ch(src.colour, 8), k, 127) << 8 |
+                  TowardBranchFree(Ch(dst->colour, 0), Ch(src.colour, 0), k, 127);
   }
   dst->surface = WithWet(TowardFloor16(SurfaceValue(*dst), SurfaceValue(src), a), *dst);
   dst->metallic = static_cast<uint8_t>(TowardFloor16(dst->metallic, src.metallic, a));
@@ -122,7 +131,7 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
     if (Rgb(dst->colour) != Rgb(src.colour)) {
       uint32_t out = 0;
       for (int shift = 0; shift < 32; shift += 8)
-        out |= Toward(Ch(dst->colour, shift), Ch(src.colour, shift), k) << shift;
+        out |= TowardBranchFree(Ch(dst->colour, shift), Ch(src.colour, shift), k, 0) << shift;
       dst->colour = out;
     } else {
       dst->colour = Rgb(dst->colour) | TowardRounded(da, sa, k) << 24;
@@ -130,9 +139,9 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
   } else if (da != 0) {
     dst->colour = Rgb(dst->colour) | ((da * (256u - k)) >> 8) << 24;
   }
-  dst->amount = static_cast<uint16_t>(TowardRounded(dst->amount, src.amount, k));
-  dst->surface = WithWet(TowardRounded(SurfaceValue(*dst), SurfaceValue(src), k), *dst);
-  dst->metallic = static_cast<uint8_t>(TowardRounded(dst->metallic, src.metallic, k));
+  dst->amount = static_cast<uint16_t>(TowardBranchFree(dst->amount, src.amount, k, 127));
+  dst->surface = WithWet(TowardBranchFree(SurfaceValue(*dst), SurfaceValue(src), k, 127), *dst);
+  dst->metallic = static_cast<uint8_t>(TowardBranchFree(dst->metallic, src.metallic, k, 127));
 }
 
 void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell& c10,

@@ -6,10 +6,13 @@
 
 #include "engine/cells/detail/PaintBlendKernels.h"
 #include "engine/cells/detail/PaintMixHsl.h"
+#include "engine/cells/detail/SharedDivisor.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/ColourSpace.h"
 #include "framework/core/gCStream.h"
 
+using cellmath::SharedDivisor;
+using cellmath::TowardBranchFree;
 using paintblend::Ch;
 using paintblend::Rgb;
 using paintblend::Toward;
@@ -39,6 +42,7 @@ constexpr PaintMixPalette BuildPalette(const uint32_t* reference) {
 constinit PaintMixPalette gPalette = BuildPalette(kDefaultReferenceColours);
 std::atomic<uint32_t> gRealBlending{0};
 
+using paintmix::kUnitOfByte;
 using paintmix::Saturate;
 using paintmix::UnitToByte;
 uint32_t ByteOf(float v) { return Saturate(v, 255); }
@@ -112,7 +116,7 @@ ColourVec YCbCrOf(uint32_t c) { return RgbToYCbCr(ColourVecBytes(c)); }
 
 // Plain alpha-weighted average in YCbCr of b (alpha(b)/255) over a.
 uint32_t YCbCrOver(uint32_t a, uint32_t b) {
-  const float aa = static_cast<float>(a >> 24) / 255.0f, ab = static_cast<float>(b >> 24) / 255.0f;
+  const float aa = kUnitOfByte[a >> 24], ab = kUnitOfByte[b >> 24];
   const float o = 1.0f - (1.0f - aa) * (1.0f - ab);
   const ColourVec y = ColourVecDivide(
       ColourVecAdd(ColourVecScale(YCbCrOf(a), aa * (1.0f - ab)), ColourVecScale(YCbCrOf(b), ab)),
@@ -149,6 +153,9 @@ bool IsGrey(uint32_t c) { return ((c ^ (c >> 8)) & 0xFFFFu) == 0; }
 uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   // Decided on the bytes, before any conversion.
   if (IsGrey(a) || IsGrey(b)) return CompositeOverFixed(a, b);
+  // The pure hues for near hues, on the bytes while the conversion runs beside them.
+  uint32_t qA, qB;
+  const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
   const paintmix::HslPair hsl = paintmix::HslOfColours(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
@@ -164,8 +171,7 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
 
   if (Adjacent(nA, nB)) {
     // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha.
-    uint32_t qA, qB;
-    paintmix::PureHueBytes(hA, hB, &qA, &qB);
+    if (!pureOnBytes) paintmix::PureHueBytes(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
     float lQ, sQ;
@@ -214,10 +220,10 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
 // Surface bits moved toward `surface` and metallic toward `metallic` by w/256, rounded.
 void TowardBytes(PaintCell* cell, uint32_t surface, uint32_t metallic, uint32_t w) {
   cell->surface = static_cast<uint8_t>(
-      (TowardRounded(cell->surface & kPaintSurfaceMask, surface & kPaintSurfaceMask, w) &
+      (TowardBranchFree(cell->surface & kPaintSurfaceMask, surface & kPaintSurfaceMask, w, 127) &
        kPaintSurfaceMask) |
       (cell->surface & kPaintCellWet));
-  cell->metallic = static_cast<uint8_t>(TowardRounded(cell->metallic, metallic & 255u, w));
+  cell->metallic = static_cast<uint8_t>(TowardBranchFree(cell->metallic, metallic & 255u, w, 127));
 }
 
 }  // namespace
@@ -280,10 +286,13 @@ void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, 
   const uint32_t aB = alphaB * 257u, aA = alphaA * 257u;
   const uint32_t wA = ((0xFFFFu - aB) * aA) >> 16;
   const uint32_t out = AlphaUnion(aA, aB);
+  // Both numerators are below 256 x 65536.
   auto weightedBytes = [&] {
-    const uint32_t q = ((cell->surface & 0xFEu) * wA + aB * (surface & 255u)) / out;
+    const SharedDivisor byOut(out);
+    const uint32_t q = byOut.Quotient((cell->surface & 0xFEu) * wA + aB * (surface & 255u));
     cell->surface = static_cast<uint8_t>((q & 0xFEu) | (cell->surface & kPaintCellWet));
-    cell->metallic = static_cast<uint8_t>((cell->metallic * wA + aB * (metallic & 255u)) / out);
+    cell->metallic =
+        static_cast<uint8_t>(byOut.Quotient(cell->metallic * wA + aB * (metallic & 255u)));
   };
   auto alphaWeightBytes = [&] { TowardBytes(cell, surface, metallic, (alphaB * 0x40807Fu) >> 22); };
   if (Rgb(cell->colour) == Rgb(colour)) {
@@ -295,7 +304,7 @@ void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, 
   if (GetRealBlending()) {
     cell->colour = MixPaintColours(cell->colour, colour);
   } else if (opaque) {
-    cell->colour = YCbCrLerpOpaque(cell->colour, colour, static_cast<float>(alphaB) / 255.0f);
+    cell->colour = YCbCrLerpOpaque(cell->colour, colour, kUnitOfByte[alphaB]);
   } else {
     cell->colour = YCbCrOver(cell->colour, colour);
   }
@@ -317,10 +326,17 @@ void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
   } else if (alphaS == 0) {
     dst->colour = WithAlpha(dst->colour, ByteOf(static_cast<float>(alphaD) * (1.0f - w)));
   } else {
-    const float aD = static_cast<float>(alphaD) / 255.0f, aS = static_cast<float>(alphaS) / 255.0f;
+    const float aD = kUnitOfByte[alphaD], aS = kUnitOfByte[alphaS];
     // Both alphas are above 0 and w lies in 0..1, so m does too.
-    const float m = aD + (aS - aD) * w;
-    const float k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
+    float m = 1.0f, k;
+    if (alphaD == 255 && alphaS == 255) {
+      // Wet paint on wet paint: m is exactly 1 and a division by 1 changes nothing, so the
+      // division that every other cell waits for is left out.
+      k = (w + 1.0f) - 1.0f;
+    } else {
+      m = aD + (aS - aD) * w;
+      k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
+    }
     uint32_t rgb;
     if (GetRealBlending())
       rgb = MixPaintColours(dst->colour | 0xFF000000u, WithAlpha(src.colour, UnitToByte(k)));
@@ -329,7 +345,7 @@ void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
     dst->colour = WithAlpha(rgb, UnitToByte(m));
   }
   const uint32_t w256 = Saturate(w * 256.0f, 256);
-  dst->amount = static_cast<uint16_t>(TowardRounded(dst->amount, src.amount, w256));
+  dst->amount = static_cast<uint16_t>(TowardBranchFree(dst->amount, src.amount, w256, 127));
   TowardBytes(dst, src.surface, src.metallic, w256);
 }
 
@@ -341,7 +357,7 @@ void MixPaintCells(PaintCell* dst, const PaintCell& src, float w) {
   }
   const uint32_t w256 = Saturate(w * 256.0f, 256);
   const uint32_t d = dst->amount, s = src.amount;
-  dst->amount = static_cast<uint16_t>(TowardRounded(d, s, w256));
+  dst->amount = static_cast<uint16_t>(TowardBranchFree(d, s, w256, 127));
   TowardBytes(dst, src.surface, src.metallic, w256);
   const bool thinMeetsThick = d != s && ((d < 32 && s > 32) || (s < 32 && d > 32));
   if (!thinMeetsThick) {
@@ -369,7 +385,7 @@ uint32_t MixCompositeTowards(uint32_t background, uint32_t paint, uint32_t targe
   else if (real)
     c = MixPaintColours(background, paint);
   else
-    c = YCbCrLerpOpaque(background, paint, static_cast<float>(alphaP) / 255.0f);
+    c = YCbCrLerpOpaque(background, paint, kUnitOfByte[alphaP]);
   if (real) return MixColoursWeighted(c, target, w);
   return RgbToward(c, target, Saturate(w * 256.0f, 256));
 }

@@ -16,9 +16,8 @@ void RunPooled(void* record) { WorkerJob::RunJob(static_cast<WorkerJob::JobRecor
 
 void WorkerJob::Init(plat::WorkerPool* pool) {
   pool_ = pool != nullptr ? pool : &plat::WorkerPool::Shared();
-  waiters_.store(0);
   completion_.emplace(0);
-  pending_ = 1;
+  pending_.store(1, std::memory_order_relaxed);
 }
 
 gCStatus WorkerJob::Submit(const JobRecord& job) {
@@ -33,10 +32,7 @@ gCStatus WorkerJob::Submit(const JobRecord& job) {
   void* memory = gCAlloc(sizeof(JobRecord));
   if (memory == nullptr) return 5;
   JobRecord* record = new (memory) JobRecord(job);
-  {
-    std::lock_guard<std::mutex> lock(pendingLock_);
-    ++pending_;
-  }
+  pending_.fetch_add(1, std::memory_order_relaxed);
   // A refused job runs here: Wait must never wait for a job that was never queued.
   if (!pool_->Submit(&RunPooled, record, this)) RunJob(record);
   return 0;
@@ -65,17 +61,10 @@ uint32_t WorkerJob::RunJob(JobRecord* record) {
 }
 
 void WorkerJob::JobDone() {
-  std::lock_guard<std::mutex> lock(pendingLock_);
-  const uint32_t was = pending_--;
-  if (was == 1) {
-    // Only reached once the owner has dropped its own count, that is, while it waits.
-    std::lock_guard<std::mutex> waiterLock(waiterLock_);
-    const int32_t sleeping = waiters_.load();
-    if (sleeping > 0) {
-      completion_->release(sleeping);
-      waiters_.store(0);
-    }
-  }
+  if (pending_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // Only reached once the owner has dropped its own count, that is, while it waits.
+  std::lock_guard<std::mutex> lock(doneLock_);
+  completion_->release();
 }
 
 void WorkerJob::Wait() {
@@ -83,25 +72,17 @@ void WorkerJob::Wait() {
     while (pool_->RunQueued(this)) {
     }
   }
-  {
-    std::unique_lock<std::mutex> lock(pendingLock_);
-    const uint32_t was = pending_;
-    if (was <= 1) {
-      pending_ = 0;
-      return;
-    }
-    pending_ = was - 1;
-    // Counted before the lock is released, so the job that finishes last always finds the
-    // owner counted and releases the semaphore.
-    waiters_.fetch_add(1);
+  // At most the owner's own count left: every job has finished with the group.
+  if (pending_.load(std::memory_order_acquire) <= 1) {
+    pending_.store(0, std::memory_order_relaxed);
+    return;
   }
+  if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) return;
+  plat::SpinWhile([this] { return pending_.load(std::memory_order_acquire) != 0; });
+  // The last job releases once whether or not the owner slept; its lock is held until it has
+  // left the semaphore.
   completion_->acquire();
-  std::lock_guard<std::mutex> lock(pendingLock_);
-  {
-    std::lock_guard<std::mutex> waiterLock(waiterLock_);
-    if (waiters_.load() > 0) waiters_.fetch_sub(1);
-  }
-  pending_ = 0;
+  std::lock_guard<std::mutex> lock(doneLock_);
 }
 
 void WorkerJob::Destroy() { completion_.reset(); }

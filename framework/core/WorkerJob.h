@@ -40,7 +40,9 @@ class WorkerJob {
   gCStatus QueueFunction(Function fn, uint64_t argument);
   // Returns when every queued job has finished. Jobs of this group still waiting in the pool
   // are run on the calling thread rather than waited for, so a job may wait for a group of its
-  // own even when every pool thread is busy.
+  // own even when every pool thread is busy. Jobs running elsewhere are waited for awake a
+  // short while before the owner sleeps: they are often about to finish, and a sleeping
+  // owner is slow to wake on a busy machine.
   void Wait();
   void Destroy();
 
@@ -63,10 +65,12 @@ class WorkerJob {
  private:
   gCStatus Submit(const JobRecord& job);
 
-  uint32_t pending_ = 0;  // queued and unfinished jobs, plus 1 for the owner until it waits
-  std::mutex pendingLock_;
+  // Queued and unfinished jobs, plus 1 for the owner until it waits: the job that takes it to
+  // 0 is the last and the owner is waiting for it.
+  std::atomic<uint32_t> pending_{0};
+  // Released once, by the last job, for an owner that waits.
   std::optional<std::counting_semaphore<10000>> completion_;
-  std::mutex waiterLock_;
-  std::atomic<int32_t> waiters_{0};
+  // Held by the last job while it releases, so the owner destroys nothing it still touches.
+  std::mutex doneLock_;
   plat::WorkerPool* pool_ = nullptr;
 };

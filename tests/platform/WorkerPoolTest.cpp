@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,58 @@ TEST(WorkerPool, ShutdownRunsWhatIsQueuedThenRefuses) {
   EXPECT_FALSE(pool.Submit(&Count, &counter, nullptr));
   pool.Shutdown();  // a second call is harmless
   EXPECT_EQ(counter.runs.load(), 100);
+}
+
+// Idle threads watch the queue awake for a while and then sleep: tasks must be taken in
+// either state, from several submitters at once, and by a task submitting from a pool thread.
+TEST(WorkerPool, TasksAreTakenByAwakeAndSleepingThreadsAlike) {
+  Counter counter;
+  WorkerPool pool(3);
+  auto waitFor = [&counter](int runs) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (counter.runs.load() < runs && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return counter.runs.load();
+  };
+  std::vector<std::thread> submitters;
+  for (int t = 0; t < 4; ++t) {
+    submitters.emplace_back([&] {
+      for (int i = 0; i < 3000; ++i) EXPECT_TRUE(pool.Submit(&Count, &counter, nullptr));
+    });
+  }
+  for (std::thread& t : submitters) t.join();
+  EXPECT_EQ(waitFor(12000), 12000) << "tiny tasks from several threads";
+  // Long past the awake spell: every thread sleeps on the queue now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pool.Submit(&Count, &counter, nullptr));
+  EXPECT_EQ(waitFor(12001), 12001) << "a task for sleeping threads";
+  struct Chain {
+    WorkerPool* pool;
+    Counter* counter;
+  } chain{&pool, &counter};
+  ASSERT_TRUE(pool.Submit(
+      [](void* c) {
+        auto* ch = static_cast<Chain*>(c);
+        EXPECT_TRUE(ch->pool->Submit(&Count, ch->counter, nullptr));
+        Count(ch->counter);
+      },
+      &chain, nullptr));
+  EXPECT_EQ(waitFor(12003), 12003) << "a task queued by a task";
+}
+
+TEST(WorkerPool, SpinWhileEndsWhenTheWaitIsOverOrTheTimeIsUp) {
+  std::atomic<bool> busy{true};
+  std::thread releaser([&busy] {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    busy.store(false);
+  });
+  // Long enough for the other thread, however loaded the machine.
+  EXPECT_TRUE(plat::SpinWhile([&busy] { return busy.load(); }, 20000000));
+  releaser.join();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(plat::SpinWhile([] { return true; }, 1000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(1000));
+  EXPECT_TRUE(plat::SpinWhile([] { return false; }, 0)) << "nothing to wait for";
 }
 
 TEST(WorkerPool, ZeroThreadsStillStartsOne) {

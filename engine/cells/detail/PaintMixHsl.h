@@ -238,6 +238,37 @@ inline void PureHueBytes(float first, float second, uint32_t* firstBytes, uint32
 #endif
 }
 
+// The pure colour of a colour's hue found on its bytes: the largest channel becomes 255, the
+// smallest 0 and the middle one 255 (middle - smallest) / (largest - smallest), rounded half up.
+// The way through the float hue gives the same bytes for every colour but where that quotient
+// ends in exactly one half: there its rounding errors decide, so those colours are marked for the
+// float way (about one colour in forty). Found without the hue, the bytes need not wait for
+// it. Entry [d][m] holds the rounded 255 m / d, plus 256 where that is a tie.
+struct PureHueTable {
+  uint16_t entry[256][256];
+};
+inline constexpr PureHueTable kPureHueTable = [] {
+  PureHueTable table{};
+  for (uint32_t d = 1; d < 256; ++d)
+    for (uint32_t m = 0; m <= d; ++m) {
+      const uint32_t tie = (510 * m) % (2 * d) == d ? 256u : 0u;
+      table.entry[d][m] = static_cast<uint16_t>((510 * m + d) / (2 * d) + tie);
+    }
+  return table;
+}();
+
+// The pure colour as 0x00RRGGBB of a colour that is not a grey; false where the float way must
+// decide.
+inline bool PureHueOfBytes(uint32_t c, uint32_t* bytes) {
+  const uint32_t red = (c >> 16) & 255u, green = (c >> 8) & 255u, blue = c & 255u;
+  const uint32_t top = std::max(red, std::max(green, blue));
+  const uint32_t bottom = std::min(red, std::min(green, blue));
+  const uint16_t* row = kPureHueTable.entry[top - bottom];
+  const uint32_t r = row[red - bottom], g = row[green - bottom], b = row[blue - bottom];
+  *bytes = (r & 255u) << 16 | (g & 255u) << 8 | (b & 255u);
+  return ((r | g | b) & 256u) == 0;
+}
+
 // The hue t of the way from hB to hA, the short way round the wheel.
 inline float HueBetweenScalar(float hA, float hB, float t) {
   if (hB > hA && hB - hA > 0.5f) {

@@ -35,3 +35,17 @@ inline void SpillChannels(int64_t& r, int64_t& g, int64_t& b, int64_t cap) {
     }
   }
 }
+
+// A colour lit with a pixel's terms: per channel C, diffuse x C + the metallic reflection +
+// (C + 768) x spec in 8.16 fixed point, spilled at full and packed with the colour's alpha.
+inline uint32_t LitChannels(uint32_t colour, int64_t diffuse, int64_t spec,
+                            const int64_t metal[3]) {
+  const int64_t cr = (colour >> 16) & 255u, cg = (colour >> 8) & 255u, cb = colour & 255u;
+  int64_t r = diffuse * cr + metal[0] + (cr + 768) * spec;
+  int64_t g = diffuse * cg + metal[1] + (cg + 768) * spec;
+  int64_t b = diffuse * cb + metal[2] + (cb + 768) * spec;
+  constexpr int64_t kFull = 0xFFFFFF;
+  SpillChannels(r, g, b, kFull);
+  return (colour & 0xFF000000u) | static_cast<uint32_t>(r >> 16) << 16 |
+         static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
+}

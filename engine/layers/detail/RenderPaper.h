@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/CMemBlockT.h"
 #include "framework/image/CImNav.h"
 
 class CLayerManager;
@@ -31,11 +32,16 @@ class RenderPaper {
   // The grain height at (x, y): the tiled grain times the depth (inverted when negative).
   int32_t GrainAt(int32_t x, int32_t y) const;
   // The grain heights as the paper lays them, WeightedGrain(GrainAt(x, y), weight), for
-  // columns x0 .. x1 of row y into out[x0 .. x1].
+  // columns x0 .. x1 of row y into out[x0 .. x1]. At whole grain pixels a step it remembers
+  // each grain row it weighs, so one object serves one thread at a time.
   void GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const;
 
  private:
   uint32_t CanvasImagePixel(int32_t x, int32_t y) const;
+  // Grain row iy weighed by `weight` at whole grain pixels a step, where it is kept; *ready
+  // tells whether it was worked out before. Null where the grain is too large to keep or the
+  // room cannot be had.
+  int32_t* WeighedGrainRow(int32_t iy, uint32_t weight, bool* ready) const;
 
   uint32_t colour_ = 0;
   uint32_t pa_ = 255;
@@ -51,6 +57,9 @@ class RenderPaper {
   int64_t grainOriginX_ = 0;
   int64_t grainOriginY_ = 0;
   int32_t grainDepth_ = 0;
+  mutable CMemBlockT<int32_t> weighedRows_;
+  mutable CMemBlockT<uint8_t> weighedReady_;  // per grain row: worked out at weighedWeight_
+  mutable uint32_t weighedWeight_ = 0;
 };
 
 // A grain height moved from 0 toward v by weight / 256 (0..255), rounded half away from zero.

@@ -14,6 +14,7 @@
 #include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/CloneRows.h"
 #include "engine/layers/detail/GroupSpans.h"
+#include "engine/layers/detail/LightRow.h"
 #include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/detail/RenderPaper.h"
 #include "engine/layers/detail/RenderRuns.h"
@@ -87,6 +88,9 @@ struct Band {
   const GammaTables* gamma = nullptr;
   CLayerBase* const* list = nullptr;
   int32_t count = 0;
+
+  // Per ring row: its heights and grain heights are small enough for 32-bit differences.
+  bool narrow[3] = {false, false, false};
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -258,70 +262,27 @@ void LeaveEnclosingGroups(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t
   }
 }
 
-void LightRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
-  const int32_t* h0 = b.HeightRow(y);
-  const int32_t* hu = y > 0 ? b.HeightRow(y - 1) : h0;
-  const int32_t* hd = y < b.height - 1 ? b.HeightRow(y + 1) : h0;
-  const int32_t* g0 = b.GrainRow(y);
-  const int32_t* gu = y > 0 ? b.GrainRow(y - 1) : g0;
-  const int32_t* gd = y < b.height - 1 ? b.GrainRow(y + 1) : g0;
-  const int64_t ty = (static_cast<int64_t>(y) - b.height / 2) * b.ky;
-  uint32_t* glowRow =
-      b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight() ? b.glow->Row(y / 2) : nullptr;
-  const CKV3Renderer& renderer = *b.renderer;
-  // Neighbours alike shade alike: the last result is reused unless the paint can sparkle,
-  // which also writes the glow image. A stretch of the row first finds the pixels that need
-  // lighting, then lights them together, then lays the row.
-  constexpr int32_t kStretch = 64;
-  int64_t gxs[kStretch], gys[kStretch], diffuse[kStretch], spec[kStretch];
-  FVector3 normals[kStretch];
-  uint32_t words[kStretch];
-  int32_t lit[kStretch];
-  int64_t lastGx = 0, lastGy = 0;
-  uint32_t lastColour = 0, lastWord = 0xFFFFFFFFu, lastLit = 0;
-  for (int32_t from = cx0; from <= cx1; from += kStretch) {
-    const int32_t n = std::min(kStretch, cx1 - from + 1);
-    int32_t count = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t x = from + i;
-      const int32_t xl = x > 0 ? x - 1 : x, xr = x < b.width - 1 ? x + 1 : x;
-      const int64_t gx = (int64_t{h0[xl]} + g0[xl]) - (int64_t{h0[xr]} + g0[xr]) -
-                         (static_cast<int64_t>(x) - b.width / 2) * b.kx;
-      const int64_t gy = (int64_t{hu[x]} + gu[x]) - (int64_t{hd[x]} + gd[x]) - ty;
-      const uint32_t word = b.surface[x];
-      const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
-      if (!sparkles && gx == lastGx && gy == lastGy && row[x] == lastColour && word == lastWord)
-        continue;
-      lastGx = gx;
-      lastGy = gy;
-      lastColour = row[x];
-      lastWord = word;
-      gxs[count] = gx;
-      gys[count] = gy;
-      words[count] = word;
-      lit[count++] = i;
-    }
-    ComputeBumpNormals(gxs, gys, count, normals);
-    LightSums(renderer, normals, words, count, diffuse, spec);
-    for (int32_t i = 0, next = 0; i < n; ++i) {
-      const int32_t x = from + i;
-      if (next == count || lit[next] != i) {
-        row[x] = lastLit;
-        continue;
-      }
-      const uint32_t word = words[next];
-      const bool sparkles = ((word >> 16) & 255u) >= 254 && (word & 255u) == 255;
-      uint32_t* glowPixel = glowRow && x / 2 < b.glow->GetWidth() ? glowRow + x / 2 : nullptr;
-      // Sparkles land in the glow image light by light, so they take the one-pixel way.
-      row[x] = sparkles && glowPixel
-                   ? ShadeColourWithLightMap(renderer, normals[next], row[x], b.lightMap,
-                                             (word >> 16) & 255u, (word & 255u) + 1, glowPixel)
-                   : ShadeColourWithSums(normals[next], row[x], b.lightMap, word, diffuse[next],
-                                         spec[next]);
-      lastLit = row[x];
-      ++next;
-    }
+void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
+  LightRowInput in;
+  in.renderer = b.renderer;
+  in.lightMap = b.lightMap;
+  const int32_t above = y > 0 ? y - 1 : y, below = y < b.height - 1 ? y + 1 : y;
+  in.heights[0] = b.HeightRow(above);
+  in.heights[1] = b.HeightRow(y);
+  in.heights[2] = b.HeightRow(below);
+  in.grain[0] = b.GrainRow(above);
+  in.grain[1] = b.GrainRow(y);
+  in.grain[2] = b.GrainRow(below);
+  in.narrow = b.narrow[Ring(above)] && b.narrow[Ring(y)] && b.narrow[Ring(below)];
+  in.surface = b.surface;
+  in.width = b.width;
+  in.kx = b.kx;
+  in.ty = (static_cast<int64_t>(y) - b.height / 2) * b.ky;
+  if (b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight()) {
+    in.glowRow = b.glow->Row(y / 2);
+    in.glowWidth = b.glow->GetWidth();
   }
+  LightRow(in, cx0, cx1, row, &b.scratch->lightCache);
 }
 
 }  // namespace
@@ -389,6 +350,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     if (mask->IsLocked() && mask->GetWidth() >= b.width && mask->GetHeight() >= b.height)
       b.mask = mask.get();
   }
+  if (b.lighting) scratch.lightCache.Reset();
   std::unique_ptr<CImNav8> lightMap;
   if (b.lighting && lightMap_) {
     lightMap = std::make_unique<CImNav8>(lightMap_);
@@ -523,6 +485,10 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       }
     }
     if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
+    // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
+    // the paint heights, which sum without bound, need looking at.
+    if (nextHeights)
+      b.narrow[Ring(y + 1)] = HeightsAreNarrow(b.HeightRow(y + 1) + b.hx0, b.hx1 - b.hx0 + 1);
     if (!colours) continue;
     // 7. Checkerboard.
     if (layerLimit == -1) {
@@ -543,7 +509,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         sampleOut[1] = (b.surface[cx0] & 255u) << 24;
       }
     } else {
-      LightRow(b, y, cx0, cx1, row);
+      LightBandRow(b, y, cx0, cx1, row);
     }
   }
   return kStatusOk;

@@ -4,6 +4,7 @@
 #include "engine/cells/PaintCell.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/render/CDynamicRenderer.h"
+#include "engine/layers/render/LightCache.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCCmdTarget.h"
@@ -57,6 +58,7 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
     CImage surfaceRow;    // width x 1: bits 16-23 surface value, bits 0-7 metallic value
     CImage cloneExtras;   // width x 3: the working rows of a composed clone source
     CMemBlockT<PaintCell> cloneCells;  // two rows of clone source cells, alternating
+    LightCache lightCache;             // slopes lit in the band's current render
 
     // At least width x rows. A grow that failed keeps the asked size without pixels, so an
     // image without pixels is grown again whatever size it claims.

@@ -14,6 +14,8 @@ namespace {
 
 // The widest grain whose row is worked out column by column before it is laid.
 constexpr int32_t kGrainRowTable = 1024;
+// The most grain pixels whose weighed rows are kept (a megabyte).
+constexpr int64_t kKeptGrain = 256 * 1024;
 
 uint32_t RoundedByte(float value, uint32_t scale) {
   const double v = std::round(static_cast<double>(value) * scale);
@@ -146,6 +148,25 @@ int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {
   return value * grainDepth_;
 }
 
+int32_t* RenderPaper::WeighedGrainRow(int32_t iy, uint32_t weight, bool* ready) const {
+  const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
+  if (int64_t{w} * h > kKeptGrain) return nullptr;
+  if (!weighedRows_.GetData() && !weighedRows_.SetSize(static_cast<uint64_t>(w) * h, 0))
+    return nullptr;
+  if (!weighedReady_.GetData()) {
+    if (!weighedReady_.SetSize(static_cast<uint64_t>(h), 1)) return nullptr;
+    weighedWeight_ = weight;
+  }
+  uint8_t* known = weighedReady_.GetData();
+  if (weight != weighedWeight_) {
+    std::fill(known, known + h, uint8_t{0});
+    weighedWeight_ = weight;
+  }
+  *ready = known[iy] != 0;
+  known[iy] = 1;
+  return weighedRows_.GetData() + static_cast<ptrdiff_t>(iy) * w;
+}
+
 void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const {
   if (x1 < x0) return;
   const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
@@ -171,9 +192,13 @@ void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint
   };
   if ((step & 0xFFFF) == 0 && w <= x1 - x0 + 1 && w <= kGrainRowTable) {
     // Whole grain pixels a step keep the fraction of the first: the row repeats the grain's
-    // columns, each worked out once.
-    int32_t table[kGrainRowTable];
-    for (int32_t ix = 0; ix < w; ++ix) table[ix] = at(ix, fraction(u));
+    // columns, each worked out once, and a grain row met again is taken as it was weighed.
+    int32_t local[kGrainRowTable];
+    bool ready = false;
+    int32_t* table = WeighedGrainRow(iy, weight, &ready);
+    if (!table) table = local;
+    if (!ready)
+      for (int32_t ix = 0; ix < w; ++ix) table[ix] = at(ix, fraction(u));
     const auto stride = static_cast<int32_t>(step >> 16);
     auto ix = static_cast<int32_t>(u >> 16);
     if (stride == 1) {

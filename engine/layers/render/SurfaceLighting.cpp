@@ -14,8 +14,6 @@
 
 namespace {
 
-// 255 in the 8.16 fixed point the lit channels are summed in.
-constexpr int64_t kFullChannel = 0xFFFFFF;
 // The light-map value at which metallic paint neither darkens nor brightens.
 constexpr int32_t kLightMapMid = 0x8000;
 
@@ -206,12 +204,9 @@ void ComputeBumpNormals(const int64_t* gx, const int64_t* gy, int32_t n, FVector
 
 namespace {
 
-uint32_t LitColour(uint32_t colour, const Channels& c, const LitTerms& t) {
-  int64_t r = t.diffuse * c.r + t.metal.r + (c.r + 768) * t.spec;
-  int64_t g = t.diffuse * c.g + t.metal.g + (c.g + 768) * t.spec;
-  int64_t b = t.diffuse * c.b + t.metal.b + (c.b + 768) * t.spec;
-  SpillChannels(r, g, b, kFullChannel);
-  return Pack(colour >> 24, r >> 16, g >> 16, b >> 16);
+uint32_t LitColour(uint32_t colour, const LitTerms& t) {
+  const int64_t metal[3] = {t.metal.r, t.metal.g, t.metal.b};
+  return LitChannels(colour, t.diffuse, t.spec, metal);
 }
 
 #if defined(__SSE2__)
@@ -294,7 +289,7 @@ uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& n
                                  uint32_t metallic1, uint32_t* glowPixel) {
   if ((colour >> 24) == 0) return 0;
   const Channels c = ChannelsOf(colour);
-  return LitColour(colour, c,
+  return LitColour(colour,
                    LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel));
 }
 
@@ -320,15 +315,12 @@ void LightSums(const CKV3Renderer& renderer, const FVector3* normals, const uint
   }
 }
 
-uint32_t ShadeColourWithSums(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,
-                             uint32_t word, int64_t diffuse, int64_t spec) {
-  if ((colour >> 24) == 0) return 0;
-  const Channels c = ChannelsOf(colour);
-  LitTerms t;
-  t.metal = MetalOf(normal, c, lightMap, (word & 255u) + 1);
-  t.diffuse = diffuse;
-  t.spec = spec;
-  return LitColour(colour, c, t);
+void MetalReflection(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,
+                     uint32_t metallic1, int64_t out[3]) {
+  const Channels metal = MetalOf(normal, ChannelsOf(colour), lightMap, metallic1);
+  out[0] = metal.r;
+  out[1] = metal.g;
+  out[2] = metal.b;
 }
 
 uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/layers/detail/ChannelSpill.h"
 #include "engine/layers/render/CKV3Renderer.h"
 
 class CImNav8;
@@ -30,8 +31,20 @@ uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& n
 // processor can), then one pixel's colour lit with its sums.
 void LightSums(const CKV3Renderer& renderer, const FVector3* normals, const uint32_t* words,
                int32_t n, int64_t* diffuse, int64_t* spec);
-uint32_t ShadeColourWithSums(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,
-                             uint32_t word, int64_t diffuse, int64_t spec);
+// The light map's reflection of the colour's channels in 8.16 fixed point (metallic1 1..256;
+// all 0 without a map to reflect).
+void MetalReflection(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,
+                     uint32_t metallic1, int64_t out[3]);
+inline uint32_t ShadeColourWithSums(const FVector3& normal, uint32_t colour,
+                                    const CImNav8* lightMap, uint32_t word, int64_t diffuse,
+                                    int64_t spec) {
+  if ((colour >> 24) == 0) return 0;
+  int64_t metal[3] = {0, 0, 0};
+  // Metallic 0 reflects nothing.
+  if ((word & 255u) != 0 && lightMap)
+    MetalReflection(normal, colour, lightMap, (word & 255u) + 1, metal);
+  return LitChannels(colour, diffuse, spec, metal);
+}
 
 // The same for stickers: the specular light becomes a whitish highlight laid over the lit
 // colour, so that it also shows where the sticker is transparent.

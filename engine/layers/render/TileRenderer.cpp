@@ -9,6 +9,10 @@
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
@@ -65,6 +69,21 @@ gCStatus RunJobs(BandJob* jobs, int32_t n, uint32_t (*fn)(void*, uint64_t)) {
   return kStatusOk;
 }
 
+// Whether red, green and blue are 0 in all n pixels.
+bool AllBlack(const uint32_t* pixels, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)));
+  const __m128i rgb = _mm_and_si128(any, _mm_set1_epi32(0x00FFFFFF));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(rgb, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  for (; i < n; ++i)
+    if ((pixels[i] & 0x00FFFFFFu) != 0) return false;
+  return true;
+}
+
 inline uint32_t Rgb3(uint32_t p) { return ((p >> 16) & 255u) + ((p >> 8) & 255u) + (p & 255u); }
 
 inline uint32_t Smoothed(uint32_t l, uint32_t c, uint32_t r) {
@@ -113,6 +132,11 @@ uint32_t CKV3Renderer::SmoothRow(CImNav& target, const CImNav& source, uint32_t 
   for (int32_t y = 0; y < h; ++y) {
     const uint32_t* in = source.Row(y);
     uint32_t* out = target.Row(y);
+    // Where nothing sparkled the glow row is all black: every pixel has dark neighbours.
+    if (darkSkip && AllBlack(in, w)) {
+      std::fill(out, out + w, kOpaqueBlack);
+      continue;
+    }
     uint32_t left = in[0];
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t c = in[x];

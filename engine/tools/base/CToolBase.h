@@ -174,6 +174,9 @@ class CToolBase : public CanvasTool {
   // The previous load (mix 0) blended into the current one (mix 1), and the profile's first
   // value into `value` (added to on the averaging path).
   void SamplePaintLoad(PaintCell* out, float* value, float mix, float x, float w);
+  // SamplePaintLoad of each cell of a run from an empty cell and a value of 0, mixed by the
+  // place along, across at the place across (mirrored on an alternate quad).
+  void SampleRunLoads(const DabRun& run, PaintCell* out, float* value);
   float SampleTable(const float* table, float x, float w);
 
   // ---- Dab jobs ----

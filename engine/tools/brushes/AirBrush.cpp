@@ -29,24 +29,6 @@ constexpr ToolModifier kSprayWheel[] = {
     {kPropWeight, 0.0f}, {kPropSize, 0.0f}, {kPropSprayHardness, 0.0f}, {kPropSpraySpatter, 1.0f}};
 constexpr ToolModifier kSprayTilt[] = {{kPropSprayTiltLimit, 1.0f}};
 
-// The hardness curve's two constants for a working hardness.
-struct MistHardness {
-  explicit MistHardness(float hardness)
-      : lift(1.0f / (hardness * 0.99f * 0.5f + 0.5f) - 2.0f),
-        gain(1.0f / (0.5f - hardness * 0.99f * 0.5f) - 2.0f),
-        full(hardness == 1.0f) {}
-  // A lift toward the centre, then a gain that steepens the edge; all or nothing when full.
-  float Apply(float q) const {
-    q = q / (lift * (1.0f - q) + 1.0f);
-    const float g = (1.0f - 2.0f * q) * gain;
-    q = q < 0.5f ? q / (g + 1.0f) : (g - q) / (g - 1.0f);
-    if (full) q = q >= 0.5f ? 1.0f : 0.0f;
-    return q;
-  }
-  float lift, gain;
-  bool full;
-};
-
 }  // namespace
 
 SprayTables* GetSprayTables() {
@@ -132,14 +114,21 @@ bool SprayRunsInline(int32_t rows) {
   return WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2 || rows < 12;
 }
 
+int32_t MistBandCount(int32_t rows, int32_t columns) {
+  if (WorkerJob::Threading() == 0 || WorkerJob::WorkerCount() < 2) return 1;
+  const int64_t most = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
+  const int64_t worth = int64_t{rows} * columns / kMistBandCells;
+  return static_cast<int32_t>(std::max<int64_t>(std::min({most, worth, int64_t{rows} / 4}), 1));
+}
+
 gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
-                       void* tool) {
+                       void* tool, int32_t bands) {
   const int32_t rows = job.endRow - job.firstRow;
-  const int32_t n = std::min(2 * WorkerJob::WorkerCount() + 1, 8);
+  const int32_t n = bands > 0 ? std::min(bands, 8) : std::min(2 * WorkerJob::WorkerCount() + 1, 8);
   if (jobs->Reserve(n) != kStatusOk) return kStatusNoMemory;
   jobs->RemoveAt(0, jobs->Count());  // keeps the room
   const int32_t first = job.firstRow;
-  const int32_t per = std::max(rows / (n - 1) + 1, 4);
+  const int32_t per = bands > 0 ? std::max((rows + n - 1) / n, 4) : std::max(rows / (n - 1) + 1, 4);
   for (int32_t k = 0; k < n && k * per < rows; ++k) {
     job.firstRow = first + k * per;
     job.endRow = first + std::min((k + 1) * per, rows);
@@ -147,10 +136,12 @@ gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectF
   }
   WorkerJob group;
   group.Init();
-  for (int32_t k = 0; k < jobs->Count(); ++k) {
+  for (int32_t k = 1; k < jobs->Count(); ++k) {
     if (group.Queue(band, tool, static_cast<uint64_t>(k)) != kStatusOk)
       (void)band(tool, static_cast<uint64_t>(k));  // a refused band runs here
   }
+  // The caller sprays too rather than waiting idle.
+  (void)band(tool, 0);  // band functions answer nothing worth keeping
   group.Wait();
   group.Destroy();
   return kStatusOk;
@@ -389,10 +380,11 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
     // Only read by the bands.
     PrepareHardenedProfile(int64_t{rows} * (rect.right - rect.left));
     const SprayJob job{target, rect, 0, rows, r, s, c, t, amount};
-    if (SprayRunsInline(rows)) {
+    const int32_t bands = MistBandCount(rows, rect.right - rect.left);
+    if (bands <= 1) {
       SprayMist(job);
     } else {
-      const gCStatus banded = RunSprayBands(&sprayJobs_, job, &RunSprayJob, this);
+      const gCStatus banded = RunSprayBands(&sprayJobs_, job, &RunSprayJob, this, bands);
       if (banded != kStatusOk) return banded;
     }
     if (workingSpatter_ > 0.0f) {
@@ -419,81 +411,52 @@ uint32_t CAirBrushNew::RunSprayJob(void* tool, uint64_t job) {
 
 void CAirBrushNew::SprayMist(const SprayJob& job) {
   if (!(workingSpatter_ < 1.0f) || !tables_) return;
-  CPaintCellMap* map = job.target->cells->GetMap();
-  const CImNav16* mask = StampMask(*job.target);
-  const float* profile = tables_->profile;
-  const float floor = tables_->floor;
-  const float k = kProfileK / job.radius;
-  const float t = job.tilt, s = job.sine, c = job.cosine;
+  MistRowContext m;
+  m.map = job.target->cells->GetMap();
+  m.mask = StampMask(*job.target);
+  m.target = job.target;
+  m.lock = &toolLock_;
+  m.profile = tables_->profile;
+  m.floor = tables_->floor;
+  m.hardness = workingHardness_;
+  m.hardened = workingHardness_ > 0.0f && tables_->HardenedFor(workingHardness_) ? tables_->hardened
+                                                                                 : nullptr;
+  m.k = kProfileK / job.radius;
+  m.tilt = job.tilt, m.sine = job.sine, m.cosine = job.cosine;
+  m.headX = currentState_.head.pen.x, m.headY = currentState_.head.pen.y;
+  m.amount = job.amount;
   const bool clone = toolId_ == kToolCloneBrush;
-  const bool widenAll =
-      clone && (workingHardness_ > 0.9f || (size_ < 0.2f && workingHardness_ > 0.5f));
-  const MistHardness curve(workingHardness_);
-  const float* hardened = workingHardness_ > 0.0f && tables_->HardenedFor(workingHardness_)
-                              ? tables_->hardened
-                              : nullptr;
-  const float hx = currentState_.head.pen.x, hy = currentState_.head.pen.y;
-  int32_t firstChanged = -1, lastChanged = -1;
+  m.widenAll = clone && (workingHardness_ > 0.9f || (size_ < 0.2f && workingHardness_ > 0.5f));
+  // The changed rows reach the canvas a batch at a time: one lock for many rows, so bands do
+  // not queue on it row by row.
+  struct Changed {
+    int32_t y, left, right;
+  };
+  Changed changed[64];
+  int32_t pending = 0;
+  auto flush = [&] {
+    if (pending == 0) return;
+    std::lock_guard<std::mutex> guard(toolLock_);
+    for (int32_t i = 0; i < pending; ++i)
+      AddDirtyRect({changed[i].left, changed[i].y, changed[i].right, changed[i].y});
+    pending = 0;
+  };
   for (int32_t row = job.firstRow; row < job.endRow; ++row) {
     const int32_t py = job.rect.top + row;
-    const uint16_t* maskRow = mask && py < mask->GetHeight() ? mask->Row(py) : nullptr;
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
-    uint16_t* transit = nullptr;
-    int32_t tileX = -1;
-    const float fy = (hy - static_cast<float>(py)) * k;
-    for (int32_t px = job.rect.left; px < job.rect.right; ++px) {
-      const float fx = (hx - static_cast<float>(px)) * k;
-      const float u = fx * s + fy * c, v = fx * c - fy * s;
-      // Rounded half up, d reaches 40000 from 39999.5 on; both are positive, so a truncation
-      // after adding a half rounds them.
-      const double dd = static_cast<double>(u) * u * t + static_cast<double>(v) * v;
-      if (!(dd < kSprayProfileSize - 0.5)) continue;
-      const auto d = static_cast<int32_t>(dd + 0.5);
-      if (maskRow && px < mask->GetWidth()) {
-        const uint32_t weight = StampMaskWeight(maskRow[px]);
-        if (weight == 0) continue;
-        if (weight != 255) KeepBeforePaintTile(*job.target, map->TileIndexOf(px, py), toolLock_);
-      }
-      if (widenAll) xlo = std::min(xlo, px), xhi = std::max(xhi, px);
-      const float w = u / (2.0f * kProfileK);
-      const float wl = std::clamp((0.5f - w) * t * t + w, 0.0f, 1.0f);
-      float q = profile[d] - floor;
-      // A lean that biases nothing (w' exactly 0.5: nearly every pixel of an upright spray)
-      // leaves q as it is, since 1 / 0.5 - 2 is 0 and q / 1 is q; its hardness is then the
-      // profile's own, which the hardened profile holds once it is built.
-      const bool unbiased = wl == 0.5f;
-      // Leaning fully, the bias step is q / q: full where the profile rises above its floor.
-      if (!unbiased)
-        q = wl >= 1.0f ? (q > 0.0f ? 1.0f : 0.0f) : q / ((1.0f / wl - 2.0f) * (1.0f - q) + 1.0f);
-      if (workingHardness_ > 0.0f) q = unbiased && hardened ? hardened[d] : curve.Apply(q);
-      const double qa = static_cast<double>(q) * job.amount;
-      if (!(qa >= 0.5)) continue;
-      const auto a = static_cast<int64_t>(qa + 0.5);
-      if ((px >> kPaintTileShift) != tileX) {
-        tileX = px >> kPaintTileShift;
-        transit = TransitRow(map, px & ~kPaintTileMask, py, true);
-      }
-      if (!transit) continue;  // a tile that could not be made stays unsprayed
-      uint16_t& value = transit[px & kPaintTileMask];
-      const int64_t old = value;
-      const int64_t next = std::min<int64_t>(old + (((65535 - old) * a) >> 16), 65535);
-      if (next != old) {
-        value = static_cast<uint16_t>(next);
-        xlo = std::min(xlo, px), xhi = std::max(xhi, px);
-      }
-    }
+    if (m.mask && py < m.mask->GetHeight())
+      MistRowReference(m, py, job.rect.left, job.rect.right, &xlo, &xhi);
+    else
+      MistRowFast(m, py, job.rect.left, job.rect.right, &xlo, &xhi);
     if (xhi < 0) continue;
     if (clone) {
       xlo = std::max(xlo - 4, job.rect.left);
       xhi = std::min(xhi + 4, job.rect.right - 1);
     }
-    std::lock_guard<std::mutex> guard(toolLock_);
-    AddDirtyRect({xlo, py, xhi, py});
-    if (firstChanged < 0) firstChanged = py;
-    lastChanged = py;
+    changed[pending++] = {py, xlo, xhi};
+    if (pending == static_cast<int32_t>(std::size(changed))) flush();
   }
-  (void)firstChanged;
-  (void)lastChanged;
+  flush();
 }
 
 void CAirBrushNew::SprayDroplets(StrokeTarget* target, const IRect& rect, float r, float s, float c,

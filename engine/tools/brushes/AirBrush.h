@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCArray.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 
 inline constexpr uint32_t kPropSprayTiltLimit = 3000000057u;
@@ -72,13 +74,21 @@ struct SprayJob {
 // A setting v under a modifier amount m for an input x (0 to 1): unchanged without an entry,
 // scaled by x m for a positive amount, by 1 + x m otherwise.
 float ModulateSpray(float v, float m, float x);
-// Whether a mist step of `rows` runs on the calling thread rather than in bands.
+// Whether a step of `rows` runs on the calling thread rather than in bands.
 bool SprayRunsInline(int32_t rows);
-// The rows of `job` in at most 8 bands of at least 4 rows on the pool, their records kept in
-// `jobs`; `band` runs record k. Waits for all of them. kStatusNoMemory, with nothing laid, when
-// the records cannot be had.
+// Cells of mist a band must hold to pay for handing it to a worker. Measured on a loaded
+// machine: a 256 x 256 mist took 330 us in one band, 186 us in two, 390 us in five; waking and
+// joining a worker there costs about as much as spraying this many cells (some 100 us).
+inline constexpr int64_t kMistBandCells = 32768;
+// How many bands a mist of rows x columns runs in: 1, on the calling thread, when threading is
+// off, fewer than 2 workers exist or no two bands would hold kMistBandCells each.
+int32_t MistBandCount(int32_t rows, int32_t columns);
+// The rows of `job` in at most 8 bands of at least 4 rows (`bands` of them, or for 0 as many
+// as the workers take), their records kept in `jobs`; `band` runs record k, the calling thread
+// the first. Waits for all of them. kStatusNoMemory, with nothing laid, when the records cannot
+// be had.
 gCStatus RunSprayBands(gCArray<SprayJob>* jobs, SprayJob job, WorkerJob::ObjectFunction band,
-                       void* tool);
+                       void* tool, int32_t bands = 0);
 // The spray's aim in radians: along the pen's azimuth (turns) while it leans, along the stroke
 // (half a turn on after each corner) while it stands nearly upright.
 double SprayAim(float tilt, float azimuth, const float* direction, uint32_t alternate);
@@ -88,6 +98,53 @@ float SprayHeadAngle(FPoint normal, float tilt, uint32_t alternate, double rotat
 // `back`..`front` along it, around the head.
 void SprayFootprint(FPoint head, float r, float back, float front, float sine, float cosine,
                     double bounds[4]);
+
+// The mist's hardness curve for a working hardness: a lift toward the centre, then a gain that
+// steepens the edge; all or nothing at full hardness.
+struct MistHardness {
+  explicit MistHardness(float hardness)
+      : lift(1.0f / (hardness * 0.99f * 0.5f + 0.5f) - 2.0f),
+        gain(1.0f / (0.5f - hardness * 0.99f * 0.5f) - 2.0f),
+        full(hardness == 1.0f) {}
+  float Apply(float q) const {
+    q = q / (lift * (1.0f - q) + 1.0f);
+    const float g = (1.0f - 2.0f * q) * gain;
+    q = q < 0.5f ? q / (g + 1.0f) : (g - q) / (g - 1.0f);
+    if (full) q = q >= 0.5f ? 1.0f : 0.0f;
+    return q;
+  }
+  float lift, gain;
+  bool full;
+};
+
+// What every row of one mist step shares.
+struct MistRowContext {
+  CPaintCellMap* map = nullptr;
+  const float* profile = nullptr;
+  float floor = 0.0f;
+  // The profile through the hardness curve, or null while it is stale.
+  const float* hardened = nullptr;
+  float hardness = 0.0f;  // working hardness; 0 or below leaves the profile soft
+  float k = 0.0f;         // profile steps per pixel: sqrt(39999) / r
+  float tilt = 1.0f, sine = 0.0f, cosine = 1.0f;
+  float headX = 0.0f, headY = 0.0f;
+  float amount = 0.0f;
+  // The clone brush's rows widen over every pixel the spray reaches, changed or not.
+  bool widenAll = false;
+  // Partly masked pixels keep their layer tile first; null without a mask.
+  const CImNav16* mask = nullptr;
+  const StrokeTarget* target = nullptr;
+  std::mutex* lock = nullptr;
+};
+
+// One row of mist over columns left..right (exclusive), one pixel at a time: the measure the
+// fast row is held to, and the row a mask limits. Widens [*xlo, *xhi] to the changed columns.
+void MistRowReference(const MistRowContext& m, int32_t y, int32_t left, int32_t right, int32_t* xlo,
+                      int32_t* xhi);
+// The same row four pixels at a time, only over the columns the spray can reach; the same
+// values to the last bit. Unmasked rows only.
+void MistRowFast(const MistRowContext& m, int32_t y, int32_t left, int32_t right, int32_t* xlo,
+                 int32_t* xhi);
 
 // The cells a mist step covers: the footprint of a spray of radius r and tilt t (reaching
 // r / sqrt(t) behind the head), grown by `grow` and held to the canvas (the layer when there is

@@ -10,6 +10,7 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
+#include "engine/tools/detail/DabStarts.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
@@ -363,11 +364,28 @@ float COilPaintNew::ShapeStrength(float s, float u, float v, float width, PaintC
   return s;
 }
 
-// Called straight, so the dabs of a run need no dispatch each and can be laid in line.
+// Called straight, so the dabs of a run need no dispatch each and can be laid in line. A
+// middle quad's run samples its paint cell by cell, then works out the dabs' starts together.
 void COilPaintNew::DabRow(const DabRun& run) {
-  for (int32_t k = 0; k < run.count; ++k)
-    COilPaintNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
-                      run.coverage[k]);
+  if (segmentPhase_ != kPhaseMiddle || run.count > kPaintTileSide) {
+    for (int32_t k = 0; k < run.count; ++k)
+      COilPaintNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
+                        run.coverage[k]);
+    return;
+  }
+  const int32_t n = run.count;
+  const float* uv = run.alongAcross;
+  // Cleared whole: the compiler cannot see that the samples fill the run's part.
+  PaintCell paint[kPaintTileSide] = {};
+  float strength[kPaintTileSide] = {};
+  paint::DabStart start[kPaintTileSide];
+  SampleRunLoads(run, paint, strength);
+  const float t = sampleThinning_;
+  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
+  paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
+                        currentState_.grainRange, 1.0f - tc * 0.8f, start);
+  for (int32_t k = 0; k < n; ++k)
+    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], run.coverage[k], start[k]);
 }
 
 void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
@@ -380,25 +398,26 @@ void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross,
   PaintCell paint{};
   float s = 0.0f;
   SamplePaintLoad(&paint, &s, u, across, width);
+  if (segmentPhase_ != kPhaseMiddle) s = ShapeStrength(s, u, v, width, &paint);
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
-  s = ShapeStrength(s, u, v, width, &paint);
+  LayDab(cell, grain, paint, s, coverage,
+         paint::DabStartOf(paint, s, u, coverage, previousState_.grainRange,
+                           currentState_.grainRange, 1.0f - tc * 0.8f));
+}
 
-  int32_t a =
-      paint::Round(static_cast<float>(Alpha(paint.colour)) * static_cast<float>(coverage) * s) >> 8;
+void COilPaintNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s,
+                          int32_t coverage, const paint::DabStart& start) {
+  const float t = sampleThinning_;
+  int32_t a = start.a;
   const int32_t k = dryPaint_ == 0 && (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
-
-  const int32_t su = paint::Round((3.0f - 2.0f * u) * u * u * 256.0f);
-  const int32_t* now = currentState_.grainRange;
-  const int32_t* before = previousState_.grainRange;
-  const int32_t glo = paint::Lerp8(before[0], now[0], su);
-  const int32_t ghi = paint::Lerp8(before[1], now[1], su);
+  const int32_t glo = start.glo, ghi = start.ghi;
   int32_t g = grain < glo ? glo : (grain > ghi ? ghi : grain);
   if (glo > ghi) g = glo;
   // Dry paint already on the cell raises the surface.
   g += ((256 - k) * cell->amount) >> 9;
 
-  const int32_t amountA = paint::Round((1.0f - tc * 0.8f) * static_cast<float>(paint.amount));
+  const int32_t amountA = start.amountA;
   int64_t target = int64_t{amountA} * a / 1900 - g + glo;
   target = target < 0 ? 0 : (target > 65535 ? 65535 : target);
   const int64_t old = cell->amount;

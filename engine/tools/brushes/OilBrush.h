@@ -3,6 +3,10 @@
 
 #include "engine/tools/base/CToolBase.h"
 
+namespace paint {
+struct DabStart;
+}
+
 // The wet-paint bristle brush: a load refilled at every pen down, paint exchanged with the
 // canvas at each place across the head (so it carries wet colour along), thickness built
 // against the paper grain, noise streaks, a tapered start and a flat head whose width follows
@@ -58,6 +62,12 @@ class COilPaintNew : public CToolBase {
   // The shaping of a dab's strength in the stroke's start, end, corners and tap.
   float ShapeStrength(float s, float u, float v, float width, PaintCell* paint) const;
 
+ private:
+  // The rest of a dab, from what it worked out of its sampled paint.
+  void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, int32_t coverage,
+              const paint::DabStart& start);
+
+ protected:
   float loading_ = 0.5f;
   float thinning_ = 0.25f;
   float streakFrequency_ = 0.0f;

@@ -9,12 +9,16 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
+#include "engine/tools/detail/DabStarts.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/gCStream.h"
 
 namespace {
+
+// The share of its paint's thickness a blade's dab lays.
+constexpr float kBladeThickness = 0.99f;
 
 constexpr ToolModifier kKnifePressure[] = {{kPropWeight, 1.0f},     {kPropSize, 0.0f},
                                            {kPropSmearCarry, 0.0f}, {kPropEdgeSoftness, 0.0f},
@@ -260,11 +264,27 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
   e->colour = n;
 }
 
-// Called straight, so the dabs of a run need no dispatch each and can be laid in line.
+// Called straight, so the dabs of a run need no dispatch each and can be laid in line. A
+// middle quad's run samples its paint cell by cell, then works out the dabs' starts together.
 void CPaletteKnifeNew::DabRow(const DabRun& run) {
-  for (int32_t k = 0; k < run.count; ++k)
-    CPaletteKnifeNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
-                          run.coverage[k]);
+  if (segmentPhase_ != kPhaseMiddle || run.count > kPaintTileSide) {
+    for (int32_t k = 0; k < run.count; ++k)
+      CPaletteKnifeNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
+                            run.coverage[k]);
+    return;
+  }
+  const int32_t n = run.count;
+  const float* uv = run.alongAcross;
+  // Cleared whole: the compiler cannot see that the samples fill the run's part.
+  PaintCell paint[kPaintTileSide] = {};
+  float strength[kPaintTileSide] = {};
+  paint::DabStart start[kPaintTileSide];
+  SampleRunLoads(run, paint, strength);
+  paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
+                        currentState_.grainRange, kBladeThickness, start);
+  for (int32_t k = 0; k < n; ++k)
+    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k],
+           start[k]);
 }
 
 void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
@@ -304,14 +324,21 @@ void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcr
       s = s * (level - lo) / (hi - lo);
   }
 
-  int32_t a =
-      paint::Round(static_cast<float>(Alpha(paint.colour)) * static_cast<float>(coverage) * s) >> 8;
+  LayDab(cell, grain, paint, s, u, coverage,
+         paint::DabStartOf(paint, s, u, coverage, previousState_.grainRange,
+                           currentState_.grainRange, kBladeThickness));
+}
+
+void CPaletteKnifeNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s,
+                              float u, int32_t coverage, const paint::DabStart& start) {
+  int32_t a = start.a;
   const int32_t wet = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
-  const int32_t su = paint::Round((3.0f - 2.0f * u) * u * u * 256.0f);
-  brush::GrainWindow gw = brush::GrainAt(*this, su, grain);
+  const brush::GrainWindow gw{
+      start.glo, start.ghi,
+      grain < start.glo ? start.glo : (grain > start.ghi ? start.ghi : grain)};
   const int32_t g = gw.g + (((256 - wet) * cell->amount) >> 9);
 
-  const int32_t amountA = paint::Round(static_cast<float>(paint.amount) * 0.99f);
+  const int32_t amountA = start.amountA;
   int64_t t = int64_t{amountA} * a / 1900 - g + gw.lo;
   t = t < 0 ? 0 : (t > 65535 ? 65535 : t);
 
@@ -321,10 +348,7 @@ void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcr
   if (wet != 0) {
     const double x = static_cast<double>(st) * st * s * a * coverage * wet / 16777216.0 *
                      (static_cast<double>(cell->amount) + 280.0);
-    scraped = std::llround(x);
-    const int64_t most = cell->amount > 5 ? cell->amount - 5 : 0;
-    if (scraped > most) scraped = most;
-    if (scraped < 0) scraped = 0;
+    scraped = paint::RoundHeld(x, cell->amount > 5 ? cell->amount - 5 : 0);
   }
   int64_t amount = cell->amount - scraped;
   const int64_t lay = t - ((amount * wet) >> 8);

@@ -17,6 +17,10 @@ inline constexpr uint32_t kPropSmearCarry = 3000000097u;
 // The palette knife. In its blade modes (0, 1) it is a loaded-head brush of the dab pipeline
 // that scrapes wet paint off, carries some of it and lays it where its face presses; in modes
 // 2 to 4 it smears, blurs or scatters the paint through the smudge kernels.
+namespace paint {
+struct DabStart;
+}
+
 class CPaletteKnifeNew : public CSmudgeNew {
  public:
   CPaletteKnifeNew();
@@ -70,6 +74,9 @@ class CPaletteKnifeNew : public CSmudgeNew {
   float Modulate(uint32_t list, uint32_t id, float v, float x) const;
   // The dome's release values across the head, centred on `centre`.
   void BuildDomeRelease(float centre);
+  // The rest of a blade's dab, from what it worked out of its sampled paint.
+  void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, float u,
+              int32_t coverage, const paint::DabStart& start);
 
   float paintAmount_ = 0.0f;
   float builtSize_ = -1.0f;

@@ -21,6 +21,10 @@
 #include "framework/core/gCStream.h"
 #include "framework/image/RealToInt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -274,11 +278,6 @@ struct CPencilNew::DabTerms {
   bool penDown;
   bool alternate;
   float travelFrom, travelTo, azimuth;
-  // The last angle the lead turned to and its sine: the angle repeats wherever the travel
-  // does not turn, and the sine is the dearest step of a dab.
-  uint32_t lastAngle = 0;
-  float lastSine = 0.0f;
-  bool sineKnown = false;
 
   int32_t phase;
   uint32_t smoothLine;
@@ -290,15 +289,20 @@ struct CPencilNew::DabTerms {
   uint32_t colour;
   uint32_t surface, metal;
 
-  float Sine(float a) {
+  // The last angle the lead turned to on this thread and its sine: the angle repeats wherever
+  // the travel does not turn, from run to run and quad to quad, and the sine is the dearest
+  // step of a dab.
+  static float Sine(float a) {
+    struct Memo {
+      bool known = false;
+      uint32_t angle = 0;
+      float sine = 0.0f;
+    };
+    thread_local Memo memo;
     uint32_t bits;
     std::memcpy(&bits, &a, sizeof bits);
-    if (!sineKnown || bits != lastAngle) {
-      lastSine = ToolSin(a);
-      lastAngle = bits;
-      sineKnown = true;
-    }
-    return lastSine;
+    if (!memo.known || bits != memo.angle) memo = {true, bits, ToolSin(a)};
+    return memo.sine;
   }
 
   // The lead's weight depends on the sine and the place across alone; the place across repeats
@@ -394,14 +398,11 @@ struct CPencilNew::DabTerms {
                                  : (0.25f * p + 0.75f) - static_cast<float>((g - lo) + 3) /
                                                              static_cast<float>(hi - lo);
 
-    // Graphite scrapes wet paint off.
-    if (cell->amount != 0) {
-      const int32_t take =
-          paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
-      if (take > 0)
-        cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
-    }
+    Deposit(cell, p, w, e, LayOf(cov, w, p, depth));
+  }
 
+  // The graphite a dab lays, 0 to 255, from its coverage, lead weight, pressure and depth.
+  int32_t LayOf(int32_t cov, float w, float p, float depth) const {
     const float wp = w * p;
     float out = static_cast<float>(cov) * wp * wp;
     if (depth > wp) out = out * depth * wp;
@@ -409,10 +410,135 @@ struct CPencilNew::DabTerms {
     const float q = 0.2f * p + 0.2f;
     const float r = (depth - 0.9f * wp) / q;
     out = out + softness * out * (q - r - 1.0f);
-    const int32_t lay = std::clamp(paint::Round(out), 0, 255);
+    return std::clamp(paint::Round(out), 0, 255);
+  }
+
+  // A dab inside the lead: the graphite scrapes wet paint off, then lays `lay`.
+  void Deposit(PaintCell* cell, float p, float w, float e, int32_t lay) const {
+    if (cell->amount != 0) {
+      const int32_t take =
+          paint::Round(p * p * w * e / 240.0f * (static_cast<float>(cell->amount) + 280.0f));
+      if (take > 0)
+        cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(cell->amount, take));
+    }
     if (lay <= 0) return;
     CompositeColourOntoPaintCell(cell, colour | static_cast<uint32_t>(lay) << 24, surface, metal);
     cell->surface = static_cast<uint8_t>(cell->surface & ~kPaintCellWet);
+  }
+
+  // What Dab lays on a middle quad, over a run: the lead cell by cell, then the grain window
+  // and shading of four cells at a time where SSE2 is there (each lane rounding as Dab's steps
+  // round, so the bytes are Dab's), then the scrape and the colour cell by cell.
+  void MiddleRow(const DabRun& run) {
+    struct Lanes {
+      float w[kPaintTileSide];
+      float p[kPaintTileSide];
+      int32_t lay[kPaintTileSide];
+    } l;
+    const int32_t n = run.count;
+    const float* uv = run.alongAcross;
+    for (int32_t k = 0; k < n; ++k) l.w[k] = Lead(uv[2 * k], uv[2 * k + 1]);
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 from = _mm_set1_ps(pressureFrom);
+    const __m128 change = _mm_set1_ps(pressureTo - pressureFrom);
+    const __m128 soft = _mm_set1_ps(softness), vAlpha = _mm_set1_ps(alpha);
+    const bool thin = size <= 0.1f;
+    const __m128 thinning = _mm_set1_ps(size * 8.0f + 0.2f);
+    // Lerp8's step from the previous window to this one, |d| k + 127 worked in floats: whole
+    // and exact while it stays below 2^24.
+    const int64_t d0 = int64_t{range[0]} - previous[0], d1 = int64_t{range[1]} - previous[1];
+    const bool narrow = std::max(d0 < 0 ? -d0 : d0, d1 < 0 ? -d1 : d1) <= 65535;
+    const __m128 size0 = _mm_set1_ps(static_cast<float>(d0 < 0 ? -d0 : d0));
+    const __m128 size1 = _mm_set1_ps(static_cast<float>(d1 < 0 ? -d1 : d1));
+    const __m128i sign0 = _mm_set1_epi32(d0 < 0 ? -1 : 0), sign1 = _mm_set1_epi32(d1 < 0 ? -1 : 0);
+    const __m128i base0 = _mm_set1_epi32(narrow ? previous[0] : 0);
+    const __m128i base1 = _mm_set1_epi32(narrow ? previous[1] : 0);
+    // A lead weight past this could round past the i32 range, where Round saturates and a
+    // lane's truncation does not: such a group goes cell by cell, as does a place along that
+    // is not in 0..1.
+    const __m128 safe = _mm_set1_ps(64.0f);
+    auto pick = [](__m128i mask, __m128i yes, __m128i no) {
+      return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    for (; k + 4 <= n && narrow; k += 4) {
+      const __m128 w = _mm_loadu_ps(l.w + k);
+      const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(uv + 2 * k), _mm_loadu_ps(uv + 2 * k + 4),
+                                      _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 usual = _mm_and_ps(_mm_cmple_ps(w, safe),
+                                      _mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, one)));
+      if (_mm_movemask_ps(usual) != 15) {
+        for (int32_t i = k; i < k + 4; ++i) l.lay[i] = ShadeCell(&l.p[i], l.w[i], run, i);
+        continue;
+      }
+      // The grain window at this place along and the grain held inside it.
+      const __m128 f =
+          _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(256.0f), u), half)));
+      const __m128 bias = _mm_set1_ps(127.0f);
+      const __m128i m0 =
+          _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(size0, f), bias)), 8);
+      const __m128i m1 =
+          _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(size1, f), bias)), 8);
+      const __m128i lo = _mm_add_epi32(base0, _mm_sub_epi32(_mm_xor_si128(m0, sign0), sign0));
+      const __m128i hi = _mm_add_epi32(base1, _mm_sub_epi32(_mm_xor_si128(m1, sign1), sign1));
+      __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.grain + k));
+      g = pick(_mm_cmpgt_epi32(g, hi), hi, g);
+      g = pick(_mm_cmpgt_epi32(lo, g), lo, g);
+      const __m128i spanBits = _mm_sub_epi32(hi, lo);
+      const __m128 rise = _mm_cvtepi32_ps(_mm_add_epi32(_mm_sub_epi32(g, lo), _mm_set1_epi32(3)));
+
+      const __m128 e =
+          _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.coverage + k)));
+      const __m128 cov = _mm_cvtepi32_ps(_mm_srai_epi32(
+          _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(vAlpha, w), e), half)), 8));
+      const __m128 pr = _mm_add_ps(from, _mm_mul_ps(change, u));
+      const __m128 p = _mm_min_ps(_mm_add_ps(pr, _mm_mul_ps(_mm_mul_ps(pr, soft), half)), one);
+      _mm_storeu_ps(l.p + k, p);
+      // A flat window has no depth: its lanes divide by one and are then cleared.
+      const __m128 flat = _mm_castsi128_ps(_mm_cmpeq_epi32(spanBits, _mm_setzero_si128()));
+      const __m128 span =
+          _mm_or_ps(_mm_andnot_ps(flat, _mm_cvtepi32_ps(spanBits)), _mm_and_ps(flat, one));
+      const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.25f), p), _mm_set1_ps(0.75f));
+      const __m128 depth = _mm_andnot_ps(flat, _mm_sub_ps(top, _mm_div_ps(rise, span)));
+      const __m128 wp = _mm_mul_ps(w, p);
+      __m128 out = _mm_mul_ps(_mm_mul_ps(cov, wp), wp);
+      const __m128 over = _mm_cmpgt_ps(depth, wp);
+      const __m128 pressed = _mm_mul_ps(_mm_mul_ps(out, depth), wp);
+      out = _mm_or_ps(_mm_and_ps(over, pressed), _mm_andnot_ps(over, out));
+      if (thin) out = _mm_mul_ps(out, thinning);
+      const __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.2f), p), _mm_set1_ps(0.2f));
+      const __m128 r = _mm_div_ps(_mm_sub_ps(depth, _mm_mul_ps(_mm_set1_ps(0.9f), wp)), q);
+      out = _mm_add_ps(out, _mm_mul_ps(_mm_mul_ps(soft, out), _mm_sub_ps(_mm_sub_ps(q, r), one)));
+      // Held to 0..255 before rounding, as Round then the clamp hold it (NaN to 0).
+      const __m128 held = _mm_min_ps(_mm_max_ps(out, zero), _mm_set1_ps(255.0f));
+      __m128i lay = _mm_cvttps_epi32(_mm_add_ps(held, half));
+      // Outside the lead nothing is laid.
+      lay = _mm_and_si128(lay, _mm_castps_si128(_mm_cmpgt_ps(w, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(l.lay + k), lay);
+    }
+#endif
+    for (; k < n; ++k) l.lay[k] = ShadeCell(&l.p[k], l.w[k], run, k);
+    for (k = 0; k < n; ++k)
+      if (l.w[k] > 0.0f)
+        Deposit(run.cells + k, l.p[k], l.w[k], static_cast<float>(run.coverage[k]), l.lay[k]);
+  }
+
+  // One cell of MiddleRow in Dab's own steps: what it lays, and its pressure for the scrape.
+  int32_t ShadeCell(float* pressure, float w, const DabRun& run, int32_t k) const {
+    const float u = run.alongAcross[2 * k];
+    const float pr = pressureFrom + (pressureTo - pressureFrom) * u;
+    const float p = std::min(1.0f, pr + pr * softness * 0.5f);
+    *pressure = p;
+    if (!(w > 0.0f)) return 0;
+    const int32_t cov = paint::Round(alpha * w * static_cast<float>(run.coverage[k])) >> 8;
+    const int32_t f = paint::Round(256.0f * u);
+    const int32_t lo = Lerp8(previous[0], range[0], f), hi = Lerp8(previous[1], range[1], f);
+    const int32_t g = std::max(lo, std::min(run.grain[k], hi));
+    const float depth = hi == lo ? 0.0f
+                                 : (0.25f * p + 0.75f) - static_cast<float>((g - lo) + 3) /
+                                                             static_cast<float>(hi - lo);
+    return LayOf(cov, w, p, depth);
   }
 };
 
@@ -453,6 +579,10 @@ void CPencilNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
 void CPencilNew::DabRow(const DabRun& run) {
   if (smoothLine_ != 0) return;
   DabTerms t = TermsForDabs();
+  if (t.phase == kPhaseMiddle && run.count <= kPaintTileSide) {
+    t.MiddleRow(run);
+    return;
+  }
   for (int32_t k = 0; k < run.count; ++k)
     t.Dab(run.cells + k, run.grain[k], run.alongAcross[2 * k], run.alongAcross[2 * k + 1],
           run.coverage[k]);

@@ -4,6 +4,7 @@
 
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/detail/AlphaCellMix.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCArray.h"
@@ -211,12 +212,25 @@ class CSmudgeNew : public CToolBase {
     LockTransparency(cell, before, locked, paper);
     return PaintCellBits(*cell) != PaintCellBits(before);
   }
+  // MixInto by MixPaintCellsWithAlpha, worked inline; `real` is the real-blending switch.
+  bool MixAlphaInto(PaintCell* cell, const PaintCell& src, float w, bool real, bool locked,
+                    uint32_t paper) const {
+    const PaintCell before = *cell;
+    PaintCell mixed = cellmix::MixedWithAlpha(before, src, cellmix::AlphaMixWeight(w), real);
+    LockTransparency(&mixed, before, locked, paper);
+    if (PaintCellBits(mixed) == PaintCellBits(before)) return false;
+    *cell = mixed;
+    return true;
+  }
   // The paint mixed into a cell that had `before`, held to the old alpha on a locked layer.
   void LockTransparency(PaintCell* cell, const PaintCell& before, bool locked,
                         uint32_t paper) const;
   // The segment's box around the head: a union of the boxes at both ends of the segment.
   static IRect BoxAround(const FPoint& p, float r);
 
+  // Smear sub-steps of fewer cells run on this thread: two hand-overs to the pool per sub-step
+  // cost more than their passes. The bands give the same cells either way.
+  int64_t smearPooledCells_ = 100 * 100;
   uint32_t mode_ = kSmudgeBlade;
   float smudgeSize_ = 0.0f;
   uint32_t fresh_ = 1;

@@ -162,6 +162,7 @@ void CSmudgeNew::BlurMergeBand(const BlurBandJob& job) {
   const bool locked = job.target->layer && job.target->layer->GetLocked() != 0;
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
   const float* falloff = GaussianFalloffTable();
+  const bool real = GetRealBlending() != 0;
   smudge::CellRun cells(job.target->cells->GetMap());
   const int32_t columns = job.box.right - job.box.left;
   WrittenSpans spans(this);
@@ -205,7 +206,7 @@ void CSmudgeNew::BlurMergeBand(const BlurBandJob& job) {
         p.metallic =
             static_cast<uint8_t>(flags.metallicVaries != 0 ? rowD[x] >> 8 : flags.firstMetallic);
       }
-      if (MixInto(cell, p, w, &MixPaintCellsWithAlpha, locked, paper)) spans.Column(cx);
+      if (MixAlphaInto(cell, p, w, real, locked, paper)) spans.Column(cx);
     }
     spans.EndRow(cy);
   }

@@ -7,6 +7,7 @@
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/brushes/Smudge.h"
+#include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "engine/tools/detail/SmudgeCells.h"
 #include "framework/image/CImNav.h"
@@ -68,9 +69,16 @@ gCStatus CSmudgeNew::SmearSegment(StrokeTarget* target, IRect* dirty) {
                   box.bottom + 1 - origin.top};
     model.position = p;
     model.radius = r;
-    status = RunBands(&smearJobs_, model, box.bottom - box.top, 4, &SmearPickUpJob);
-    if (status == kStatusOk)
-      status = RunBands(&smearJobs_, model, box.bottom - box.top, 4, &SmearDepositJob);
+    const int32_t rows = box.bottom - box.top;
+    if (int64_t{box.right - box.left} * rows < smearPooledCells_) {
+      model.firstRow = 0;
+      model.endRow = rows;
+      SmearPickUpBand(model);
+      SmearDepositBand(model);
+      continue;
+    }
+    status = RunBands(&smearJobs_, model, rows, 4, &SmearPickUpJob);
+    if (status == kStatusOk) status = RunBands(&smearJobs_, model, rows, 4, &SmearDepositJob);
     if (status != kStatusOk) return status;
   }
   return kStatusOk;
@@ -91,6 +99,10 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
   const IRect bounds = map->GetBounds();
   const CImNav16* mask = smudge::ProtectionMask(*job.target);
   const float carry = workingSmearCarry_;
+  const cellmix::AlphaMixWeight weight(1.0f - carry);
+  const bool real = GetRealBlending() != 0;
+  // Pairs need plain blending, a weight below 1 and no mask to look up cell by cell.
+  [[maybe_unused]] const bool pairs = !real && !mask && carry != 1.0f && weight.w != 1.0f;
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
@@ -107,12 +119,28 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
       if (mask && smudge::MaskBlocks(smudge::MaskAt(mask, job.box.left + x, job.box.top + y)))
         continue;
       const PaintCell* source = cells.At(sx, sy, false);
+#if defined(__SSE2__)
+      // Two loaded, opaque cells over opaque paint, the common case in wet paint, mix at once.
+      if (pairs && x + 1 < columns && sx + 1 < bounds.right && source &&
+          cells.At(sx + 1, sy, false) == source + 1 && !IsSmudgeFresh(carried[x]) &&
+          !IsSmudgeFresh(carried[x + 1]) &&
+          (carried[x].colour & carried[x + 1].colour & source[0].colour & source[1].colour) >> 24 ==
+              255u) {
+        auto* pair = reinterpret_cast<__m128i*>(carried + x);
+        _mm_storeu_si128(
+            pair, cellmix::MixedOpaquePair(
+                      _mm_loadu_si128(pair),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), weight, weight));
+        ++x;
+        continue;
+      }
+#endif
       const PaintCell s = source ? *source : PaintCell{};
       PaintCell& t = carried[x];
       if (IsSmudgeFresh(t))
         t = s;
       else if (carry != 1.0f)
-        MixPaintCellsWithAlpha(&t, s, 1.0f - carry);
+        cellmix::MixWithAlpha(&t, s, weight, real);
     }
   }
 }
@@ -129,6 +157,9 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
   const float k = smudgeSize_ > 0.0f ? (previousStrength_ + strength_) / 2.0f * 80.0f /
                                            smudgeSize_ * 150.0f / 255.0f
                                      : 0.0f;
+  const bool real = GetRealBlending() != 0;
+  // Pairs need plain blending, no mask and no locked alpha to look after cell by cell.
+  [[maybe_unused]] const bool pairs = !real && !mask && !locked;
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
   WrittenSpans spans(this);
@@ -153,7 +184,32 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
       if (!(w > 0.0f) || IsSmudgeFresh(carried[x])) continue;
       PaintCell* cell = cells.At(cx, cy, true);
       if (!cell) continue;  // a tile that could not be made stays as it was
-      if (MixInto(cell, carried[x], w, &MixPaintCellsWithAlpha, locked, paper)) spans.Column(cx);
+#if defined(__SSE2__)
+      // The next cell too, when both lay opaque paint on opaque paint below a whole weight.
+      if (pairs && w < 1.0f && x + 1 < columns && !IsSmudgeFresh(carried[x + 1]) &&
+          (cell->colour & carried[x].colour & carried[x + 1].colour) >> 24 == 255u) {
+        const float dx1 = (static_cast<float>(cx + 1) - job.position.x) / job.radius;
+        const float q1 = dx1 * dx1 + dy * dy;
+        float w1 = q1 < 1.0f ? falloff[paint::Round(q1 * 9999.0f)] * k : 0.0f;
+        if (w1 > 1.0f) w1 = 1.0f;
+        PaintCell* next = w1 > 0.0f && w1 < 1.0f ? cells.At(cx + 1, cy, true) : nullptr;
+        if (next == cell + 1 && (next->colour >> 24) == 255u) {
+          auto* pair = reinterpret_cast<__m128i*>(cell);
+          const __m128i before = _mm_loadu_si128(pair);
+          const __m128i mixed = cellmix::MixedOpaquePair(
+              before, _mm_loadu_si128(reinterpret_cast<const __m128i*>(carried + x)),
+              cellmix::AlphaMixWeight(w), cellmix::AlphaMixWeight(w1));
+          _mm_storeu_si128(pair, mixed);
+          // Which of the two 8-byte cells changed: a 32-bit lane mask, two lanes a cell.
+          const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(before, mixed));
+          if ((same & 0x00FF) != 0x00FF) spans.Column(cx);
+          if ((same & 0xFF00) != 0xFF00) spans.Column(cx + 1);
+          ++x;
+          continue;
+        }
+      }
+#endif
+      if (MixAlphaInto(cell, carried[x], w, real, locked, paper)) spans.Column(cx);
     }
     spans.EndRow(cy);
   }

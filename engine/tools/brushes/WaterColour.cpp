@@ -347,11 +347,14 @@ void CWaterColour::NormaliseMask(CImNav16* mask) {
     for (int32_t x = 0; x < mask->GetWidth(); ++x) peak = std::max<uint32_t>(peak, row[x]);
   }
   if (peak == 0 || peak >= 65535u) return;
-  // v x 65535 passes the i32 range: unsigned.
+  // v x 65535 / peak by one multiply: with m = floor(65535 x 2^32 / peak) + 1 the excess over
+  // the true quotient stays below v / 2^32 < 1 / peak, the least a quotient below the next
+  // integer can lack, so the floor is the division's for every 16-bit v.
+  const uint64_t m = (uint64_t{65535} << 32) / peak + 1u;
   for (int32_t y = 0; y < mask->GetHeight(); ++y) {
     uint16_t* row = mask->Row(y);
     for (int32_t x = 0; x < mask->GetWidth(); ++x)
-      row[x] = static_cast<uint16_t>(uint32_t{row[x]} * 65535u / peak);
+      row[x] = static_cast<uint16_t>((uint64_t{row[x]} * m) >> 32);
   }
 }
 

@@ -107,6 +107,7 @@ class CWaterColour : public CToolBase {
     IRect head;
   };
   static DabBox BoxFor(float x, float y, float size);
+  struct DabColumns;
   // Where canvas cell c lies in the head rectangle (from `origin`), and the nearest head cell.
   static float HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin);
   static int32_t NearestHead(float pos, int32_t side);

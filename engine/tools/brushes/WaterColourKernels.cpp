@@ -10,8 +10,10 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/dabs/GrainSampler.h"
+#include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "engine/tools/detail/PaperUnder.h"
+#include "engine/tools/detail/RowBilinear16.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/Interpolation.h"
 #include "framework/core/WorkerJob.h"
@@ -85,12 +87,30 @@ int64_t Fixed16(float v) {
 
 // The wet mask at a head position: the nearest cell when the head is the dab box one to one,
 // bilinear on a scaled head.
-int64_t MaskValue(const CImNav16& mask, bool scaled, float hx, float hy, int32_t hxn, int32_t hyn) {
-  if (!scaled) return mask.Row(hyn)[hxn];
-  return mask.SampleBilinear(static_cast<int32_t>(Fixed16(hx)), static_cast<int32_t>(Fixed16(hy)));
-}
-
 }  // namespace
+
+// The parts of a band's cells that hang on the column alone, worked out once for all its rows.
+struct CWaterColour::DabColumns {
+  // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
+  static constexpr int32_t kMax = 512;
+  DabColumns(const IRect& band, const DabBox& box, float x) : count(band.right - band.left) {
+    if (!Fits()) return;
+    const int32_t side = box.head.right - box.head.left;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t cx = band.left + i;
+      const float dx = static_cast<float>(cx) - x;
+      dx2[i] = dx * dx;
+      const float hx = HeadPos(cx, box.ix, box, box.head.left);
+      hxn[i] = NearestHead(hx, side);
+      fx[i] = Fixed16(hx);
+    }
+  }
+  bool Fits() const { return count <= kMax; }
+  int32_t count;
+  float dx2[kMax];    // squared distance from the pen across
+  int32_t hxn[kMax];  // the nearest head column
+  int64_t fx[kMax];   // the head position, 16.16
+};
 
 float CWaterColour::HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin) {
   return static_cast<float>(c - centre) * static_cast<float>(box.small) /
@@ -178,17 +198,23 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const bool scaled = box.big > box.small;
 
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
+  const DabColumns columns(band, box, x);
+  if (!columns.Fits()) return kStatusBadParameter;
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
-    const float dy = static_cast<float>(cy) - y;
+    const float dy = static_cast<float>(cy) - y, dy2 = dy * dy;
+    if (!(dy2 < r2)) continue;  // no cell of the row is inside the circle
     const float hy = HeadPos(cy, box.iy, box, box.head.top);
     const int32_t hyn = NearestHead(hy, side);
+    const int64_t fy = Fixed16(hy);
+    const RowBilinear16 sampler(mask, static_cast<int32_t>(fy));
+    PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
+    const uint16_t* maskRow = mask.Row(hyn);
     PaintCell* run = nullptr;
     int32_t runStart = 0, runEnd = 0;
-    for (int32_t cx = band.left; cx < band.right; ++cx) {
-      const float dx = static_cast<float>(cx) - x;
-      if (!(dx * dx + dy * dy < r2)) continue;
+    for (int32_t i = 0, cx = band.left; cx < band.right; ++i, ++cx) {
+      if (!(columns.dx2[i] + dy2 < r2)) continue;
       if (cx >= runEnd) {
         int32_t n = 0;
         run = cells.Span(cx - origin.left, cy - origin.top, &n, false);
@@ -198,16 +224,17 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       }
       if (!run) continue;
       PaintCell& p = run[cx - runStart];
-      const float hx = HeadPos(cx, box.ix, box, box.head.left);
-      const int32_t hxn = NearestHead(hx, side);
-      int64_t u = 65536;
-      if (flatMode_ == 0) {
-        u = (MaskValue(mask, scaled, hx, hy, hxn, hyn) * u0) >> 16;
-        if (u == 0) continue;
-      }
-      PaintCell& h = HeadCell(box.head.left + hxn, box.head.top + hyn);
+      PaintCell& h = headRow[columns.hxn[i]];
+      // The cheap refusals first: most cells under a dab are dry, empty or already taken.
       const uint32_t a = p.colour >> 24;
       if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) continue;
+      int64_t u = 65536;
+      if (flatMode_ == 0) {
+        const int64_t m =
+            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : maskRow[columns.hxn[i]];
+        u = (m * u0) >> 16;
+        if (u == 0) continue;
+      }
       const uint32_t over = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
       const uint32_t mixed = MixCompositeTowards(h.colour | 0xFF000000u, over, bc, tw);
       const int32_t f = paint::Round(static_cast<float>(u) * ar);
@@ -262,12 +289,20 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   int32_t firstChanged = -1, lastChanged = -1;
 
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
+  const DabColumns columns(band, box, x);
+  if (!columns.Fits()) return kStatusBadParameter;
+  const bool real = GetRealBlending() != 0;
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
-    const float dy = static_cast<float>(cy) - y;
+    const float dy = static_cast<float>(cy) - y, dy2 = dy * dy;
+    if (!(dy2 < r2)) continue;  // no cell of the row is inside the circle
     const float hy = HeadPos(cy, box.iy, box, box.head.top);
     const int32_t hyn = NearestHead(hy, side);
+    const int64_t fy = Fixed16(hy);
+    const RowBilinear16 sampler(mask, static_cast<int32_t>(fy));
+    const PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
+    const uint16_t* wetRow = mask.Row(hyn);
     const uint16_t* maskRow =
         selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
     const int32_t maskW = selection ? selection->GetWidth() : 0;
@@ -277,9 +312,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     uint16_t* transit = nullptr;
     int32_t runStart = 0, runEnd = 0;
     int32_t lo = 0x7FFFFFFF, hi = -1;
-    for (int32_t cx = band.left; cx < band.right; ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
-      const float dx = static_cast<float>(cx) - x;
-      const float d2 = dx * dx + dy * dy;
+    for (int32_t i = 0, cx = band.left; cx < band.right;
+         ++i, ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
+      const float d2 = columns.dx2[i] + dy2;
       if (!(d2 < r2)) continue;
       if (cx >= runEnd) {
         int32_t n = 0;
@@ -296,11 +331,11 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
       }
-      const float hx = HeadPos(cx, box.ix, box, box.head.left);
-      const int32_t hxn = NearestHead(hx, side);
+      const int32_t hxn = columns.hxn[i];
       float level = 1.0f;
       if (!flat) {
-        const int64_t u = (MaskValue(mask, scaled, hx, hy, hxn, hyn) * u0) >> 16;
+        const int64_t m = scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[hxn];
+        const int64_t u = (m * u0) >> 16;
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
         int64_t g = 0;
@@ -333,17 +368,19 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         value = static_cast<uint16_t>(
             std::clamp(paint::Lerp8(value, toward, paint::Round(w * 256.0f)), 0, 65535));
       } else {
-        PaintCell& p = run[cx - runStart];
-        const uint8_t h7 = HeadCell(box.head.left + hxn, box.head.top + hyn).metallic;
-        const uint32_t hc = scaled ? HeadColourBilinear(head_, box.head, Fixed16(hx), Fixed16(hy))
-                                   : HeadCell(box.head.left + hxn, box.head.top + hyn).colour;
+        PaintCell& cell = run[cx - runStart];
+        const uint8_t h7 = headRow[hxn].metallic;
+        const uint32_t hc =
+            scaled ? HeadColourBilinear(head_, box.head, columns.fx[i], fy) : headRow[hxn].colour;
         const float ha = static_cast<float>(hc >> 24);
         const int32_t alpha = std::clamp(paint::Round(ha * cover * g2 + 255.0f * edge * g2 * g2),
                                          static_cast<int32_t>(ha), 255);
         const PaintCell deposit{(hc & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24, 0, h7, h7};
+        PaintCell p = cell;
         if (p == deposit) continue;
         const uint32_t before = p.colour >> 24;
-        if (w * w != 0.0f) MixPaintCellsWithAlpha(&p, deposit, w * w);
+        if (w * w != 0.0f)
+          p = cellmix::MixedWithAlpha(p, deposit, cellmix::AlphaMixWeight(w * w), real);
         p.surface |= kPaintCellWet;
         if (keepAlpha) {
           const uint32_t after = p.colour >> 24;
@@ -352,6 +389,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
                 paint::PaperUnder(p.colour, after, (before - after) * 255u / (255u - after), paper);
           p.colour = (p.colour & 0xFFFFFFu) | before << 24;
         }
+        cell = p;
       }
       lo = std::min(lo, cx);
       hi = cx;

@@ -33,10 +33,20 @@ bool RowReach(const IRect& head, const DiscTerms& t, double dy2, int32_t* left, 
   const double reach2 = (kDiscLimit - dy2) / t.k2;
   if (!(reach2 >= 0.0)) return false;
   const double reach = std::sqrt(reach2);
-  *left = static_cast<int32_t>(
-      std::max<int64_t>(head.left, int64_t{SaturateToInt32(std::floor(t.hx - reach))} - 1));
-  *right = static_cast<int32_t>(
-      std::min<int64_t>(head.right, int64_t{SaturateToInt32(std::ceil(t.hx + reach))} + 2));
+  const double lo = t.hx - reach, hi = t.hx + reach;
+  int64_t first, last;
+  if (lo > -1e9 && hi < 1e9) {
+    // Whole steps of a truncation: the library's floor and ceil cost more than the row's test.
+    first = static_cast<int64_t>(lo);
+    if (static_cast<double>(first) > lo) --first;
+    last = static_cast<int64_t>(hi);
+    if (static_cast<double>(last) < hi) ++last;
+  } else {
+    first = SaturateToInt32(std::floor(lo));
+    last = SaturateToInt32(std::ceil(hi));
+  }
+  *left = static_cast<int32_t>(std::max<int64_t>(head.left, first - 1));
+  *right = static_cast<int32_t>(std::min<int64_t>(head.right, last + 2));
   return *left < *right;
 }
 
@@ -165,7 +175,25 @@ struct ProbeScratch {
   }
 };
 
+// Scale of every texel value for the last strength and shift a walk on this thread used: the
+// walk scales cells one by one where they may pull.
+struct ScaledTexels {
+  bool valid = false;
+  int32_t strength = 0, shift = 0;
+  int64_t values[256] = {};
+  const int64_t* For(const GrainSampler& grain) {
+    if (!valid || strength != grain.Strength() || shift != grain.Shift()) {
+      for (uint32_t g = 0; g < 256; ++g) values[g] = grain.Scale(g);
+      valid = true;
+      strength = grain.Strength();
+      shift = grain.Shift();
+    }
+    return values;
+  }
+};
+
 thread_local ProbeScratch<uint16_t> tProbeScratch;
+thread_local ScaledTexels tScaledTexels;
 thread_local ProbeScratch<double> tColumnScratch;
 
 #if defined(__SSE2__)
@@ -178,6 +206,33 @@ inline uint32_t ReduceLanes(__m128i v, Pick pick) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFu;
 }
 #endif
+
+// The highest and lowest texel of two rows over [from, to).
+void TexelRange(const uint16_t* a, const uint16_t* b, int32_t from, int32_t to, uint32_t* high,
+                uint32_t* low) {
+  int32_t x = from;
+  uint32_t hi = *high, lo = *low;
+#if defined(__SSE2__)
+  if (to - from >= 8) {
+    // Bytes widened to 16 bits: a signed max and min order them as unsigned.
+    __m128i vh = _mm_setzero_si128(), vl = _mm_set1_epi16(255);
+    for (; x + 8 <= to; x += 8) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+      vh = _mm_max_epi16(vh, _mm_max_epi16(p, q));
+      vl = _mm_min_epi16(vl, _mm_min_epi16(p, q));
+    }
+    hi = std::max(hi, ReduceLanes(vh, [](__m128i m, __m128i n) { return _mm_max_epi16(m, n); }));
+    lo = std::min(lo, ReduceLanes(vl, [](__m128i m, __m128i n) { return _mm_min_epi16(m, n); }));
+  }
+#endif
+  for (; x < to; ++x) {
+    hi = std::max<uint32_t>(hi, std::max(a[x], b[x]));
+    lo = std::min<uint32_t>(lo, std::min(a[x], b[x]));
+  }
+  *high = hi;
+  *low = lo;
+}
 
 }  // namespace
 
@@ -243,6 +298,8 @@ class BandWalker {
     const int16_t* weights = Weights();
     auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
     const int64_t strongestAnywhere = StrongestWeight();
+    const int64_t* scaled = tScaledTexels.For(grain);
+    const int32_t nearest = SaturateToInt32(std::floor(t.hx));
     const double* column = column_;
     auto at = [column](int32_t x, double dy2) { return column[x] + dy2; };
     GrainExtremes e;
@@ -274,7 +331,21 @@ class BandWalker {
       const uint16_t* upper = across[top].values - head.left;
       const uint16_t* lower = across[bottom].values - head.left;
 
-      const int32_t nearest = SaturateToInt32(std::floor(t.hx));
+      const bool rising = grain.Strength() >= 0;
+      // Once the extremes have settled most rows cannot move them: a blend of two texels lies
+      // between them, so the texels' own range bounds the row's, and the cell nearest the
+      // centre bounds its pull. Such a row is passed in one sweep instead of eight cells at a
+      // time.
+      if (e.highest != 0) {
+        uint32_t high = 0, low = 255;
+        TexelRange(upper, texels.fv != 0 ? lower : upper, left, right, &high, &low);
+        const int32_t near0 = std::clamp(nearest, left, right - 1);
+        const int32_t near1 = std::min(near0 + 1, right - 1);
+        const int64_t strongest =
+            weigh(static_cast<int32_t>(std::min(at(near0, dy2), at(near1, dy2)) + 0.5));
+        if (!Moves(e, scaled[rising ? high : low], scaled[rising ? low : high], strongest))
+          continue;
+      }
       for (int32_t x = left; x < right; x += 8) {
         const int32_t lanes = right - x < 8 ? right - x : 8;
         uint16_t g[8];
@@ -299,9 +370,8 @@ class BandWalker {
           low = std::min<uint32_t>(low, g[i]);
         }
 #endif
-        const bool rising = grain.Strength() >= 0;
-        const int64_t most = grain.Scale(rising ? high : low);
-        const int64_t least = grain.Scale(rising ? low : high);
+        const int64_t most = scaled[rising ? high : low];
+        const int64_t least = scaled[rising ? low : high];
         // A run that no weight could move is passed before its distances are worked out: a
         // move grows with the weight, so none at the table's strongest means none at all.
         if (e.highest != 0 && !Moves(e, most, least, strongestAnywhere)) continue;
@@ -313,7 +383,7 @@ class BandWalker {
             weigh(static_cast<int32_t>(std::min(at(near0, dy2), at(near1, dy2)) + 0.5));
         if (e.highest != 0 && !Moves(e, most, least, strongest)) continue;
         for (int32_t i = 0; i < lanes; ++i) {
-          const int64_t gi = grain.Scale(g[i]);
+          const int64_t gi = scaled[g[i]];
           // The distance is worked out only for a cell that may pull.
           if (e.highest == 0 || Moves(e, gi, gi, strongest)) Pull(&e, gi, at(x + i, dy2), weigh);
         }

@@ -34,6 +34,7 @@ class GrainSampler {
     return true;
   }
   int32_t Strength() const { return strength_; }
+  int32_t Shift() const { return shift_; }
   int64_t PhaseU(int32_t x) const { return Wrap((int64_t{x} + originX_) * step_, periodU_); }
   int64_t PhaseV(int32_t y) const { return Wrap((int64_t{y} + originY_) * step_, periodV_); }
   // The phase one cell to the right, and one row down.

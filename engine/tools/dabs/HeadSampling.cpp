@@ -118,12 +118,19 @@ uint32_t Bits(float v) {
   return bits;
 }
 
-// The last window averaged at a place and width.
+// The last window averaged at a place and width, and its profile's share of a unit.
 struct WindowMemo {
   bool valid = false;
   uint32_t x = 0, w = 0;  // bit for bit
-  float profile = 0.0f;
+  float share = 0.0f;
   LoadSums now, before;
+};
+
+// The last width's entries a unit: the division costs more than the rest of a cell's sample.
+struct StepMemo {
+  bool valid = false;
+  uint32_t w = 0;  // bit for bit
+  float step = 0.0f;
 };
 
 // The last place read by interpolation: its pick, profile value and the blends across of the
@@ -134,11 +141,35 @@ struct PointMemo {
   PointPick pick{0, 0};
   float value = 0.0f;
   uint32_t across[6] = {};
+  // Where the four colours share one alpha, BilerpColour blends along first and then across:
+  // the blends along (previous, current) are the place's alone.
+  bool evenAlpha = false;
+  uint32_t along[2] = {};
 };
+
+uint32_t BlendAlong(uint32_t p, uint32_t q, uint32_t f) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= LerpChannel((p >> shift) & 255u, (q >> shift) & 255u, f) << shift;
+  return out;
+}
+
+// BilerpColour of a place's four colours at the mix `down`, from the blends along when the
+// alphas agree.
+uint32_t BlendAcross(const PointMemo& at, const PaintLoadEntry* previous,
+                     const PaintLoadEntry* load, uint32_t down) {
+  const int32_t k = at.pick.k;
+  if (!at.evenAlpha)
+    return BilerpColour(previous[k].colour, previous[k + 1].colour, load[k].colour,
+                        load[k + 1].colour, at.pick.f, down);
+  if ((at.along[0] >> 24) == 0) return 0;
+  return BlendAlong(at.along[0], at.along[1], down);
+}
 
 // What the open scope's tool last sampled on this thread.
 struct SampleMemo {
   const CToolBase* tool = nullptr;
+  StepMemo step;
   WindowMemo window;
   PointMemo point;
 };
@@ -149,12 +180,12 @@ thread_local SampleMemo tMemo;
 
 LoadWindowScope::LoadWindowScope(const CToolBase* tool) : outer_(tMemo.tool) {
   tMemo.tool = tool;
-  tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
 }
 
 LoadWindowScope::~LoadWindowScope() {
   tMemo.tool = outer_;
-  tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
 }
 
 uint8_t CToolBase::SampleHeadProfile(float* first, float* second, float x, float w) {
@@ -189,9 +220,15 @@ float CToolBase::SampleTable(const float* table, float x, float w) {
 void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x, float w) {
   const PaintLoadEntry* load = currentState_.load;
   const PaintLoadEntry* previous = previousState_.load;
-  const HeadPlace place = PlaceOnHead(x, w);
   const uint8_t wet = out->surface & kPaintCellWet;
   const bool memo = tMemo.tool == this;
+  HeadPlace place;
+  if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) {
+    place = {x * 119.0f, tMemo.step.step};
+  } else {
+    place = PlaceOnHead(x, w);
+    if (memo) tMemo.step = {true, Bits(w), place.step};
+  }
   if (place.step <= 1.0f) {
     // What depends on the place alone: the entries, the fraction and the blends across.
     PointMemo local;
@@ -209,13 +246,17 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
              LerpChannel(load[k].value, load[k + 1].value, p.f),
              LerpChannel(previous[k].metallic, previous[k + 1].metallic, p.f),
              LerpChannel(load[k].metallic, load[k + 1].metallic, p.f)}};
+      const uint32_t c00 = previous[k].colour, c10 = previous[k + 1].colour;
+      const uint32_t c01 = load[k].colour, c11 = load[k + 1].colour;
+      at.evenAlpha =
+          (c00 >> 24) == (c10 >> 24) && (c00 >> 24) == (c01 >> 24) && (c00 >> 24) == (c11 >> 24);
+      if (at.evenAlpha)
+        at.along[0] = BlendAlong(c00, c10, p.f), at.along[1] = BlendAlong(c01, c11, p.f);
     }
-    const int32_t k = at.pick.k;
     int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
     const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
     *value = at.value;
-    out->colour = BilerpColour(previous[k].colour, previous[k + 1].colour, load[k].colour,
-                               load[k + 1].colour, at.pick.f, down);
+    out->colour = BlendAcross(at, previous, load, down);
     out->amount = (out->colour >> 24) != 0
                       ? static_cast<uint16_t>(LerpChannel(at.across[0], at.across[1], down))
                       : uint16_t{0};
@@ -226,14 +267,15 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     return;
   }
   LoadSums c, p;
-  float profile = 0.0f;
+  float profileShare = 0.0f;
   WindowMemo& at = tMemo.window;
   if (memo && at.valid && at.x == Bits(x) && at.w == Bits(w)) {
-    profile = at.profile;
+    profileShare = at.share;
     c = at.now;
     p = at.before;
   } else {
     LoadSums now, before;
+    float profile = 0.0f;
     ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
       profile += share * headProfile_[j][0];
       now.Add(load[j], share);
@@ -241,9 +283,10 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     });
     c = now.Mean();
     p = before.Mean();
-    if (memo) at = {true, Bits(x), Bits(w), profile, c, p};
+    profileShare = profile / place.step;
+    if (memo) at = {true, Bits(x), Bits(w), profileShare, c, p};
   }
-  *value += profile / place.step;
+  *value += profileShare;
   const double n = 1.0 - static_cast<double>(mix);
   LoadSums r;
   if (c.alpha == 0) {
@@ -275,4 +318,14 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
                     : uint16_t{0};
   out->surface = static_cast<uint8_t>(wet | (Byte(r.value) & kPaintSurfaceMask));
   out->metallic = static_cast<uint8_t>(Byte(r.metallic));
+}
+
+void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) {
+  const float* uv = run.alongAcross;
+  for (int32_t k = 0; k < run.count; ++k) {
+    const float v = uv[2 * k + 1];
+    out[k] = PaintCell{};
+    value[k] = 0.0f;
+    SamplePaintLoad(&out[k], &value[k], uv[2 * k], alternate_ != 0 ? 1.0f - v : v, run.width[k]);
+  }
 }

@@ -318,12 +318,16 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
         PaintCell* first = run + (x - runStart);
         std::copy_n(first, count, s.before);
         DabRow({first, x, y, count, s.grain, s.alongAcross, s.width, s.coverage});
-        for (int32_t k = 0; k < count; ++k) {
-          if (keepAlpha) KeepAlpha(first + k, s.before[k], paper);
-          if (PaintCellBits(first[k]) != PaintCellBits(s.before[k])) {
-            xlo = std::min(xlo, x + k);
-            xhi = x + k;
-          }
+        if (keepAlpha)
+          for (int32_t k = 0; k < count; ++k) KeepAlpha(first + k, s.before[k], paper);
+        // Only the first and last changed cells of the run matter: met from either end.
+        int32_t lo = 0;
+        while (lo < count && PaintCellBits(first[lo]) == PaintCellBits(s.before[lo])) ++lo;
+        if (lo < count) {
+          int32_t hi = count - 1;
+          while (PaintCellBits(first[hi]) == PaintCellBits(s.before[hi])) --hi;
+          xlo = std::min(xlo, x + lo);
+          xhi = x + hi;
         }
         x += count;
       }

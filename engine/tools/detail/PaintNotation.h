@@ -37,6 +37,16 @@ inline int32_t Lerp8(int32_t a, int32_t b, int32_t w) {
   return static_cast<int32_t>(a + (d < 0 ? -m : m));
 }
 
+// std::llround(x) held to [0, most] (most below 2^31) without the library call, which costs
+// more than the rest of a cell's step. NaN and values past the i64 range, where the library
+// answers its least value, give 0.
+inline int64_t RoundHeld(double x, int64_t most) {
+  if (!(x >= 0.0) || !(x < 9223372036854775808.0)) return 0;
+  if (x >= static_cast<double>(most)) return most;
+  const int64_t whole = static_cast<int64_t>(x);  // below most, so exact
+  return x - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+}
+
 // The fractional part, always in [0, 1).
 inline float Wrap01(float x) {
   float f = std::fmod(x, 1.0f);

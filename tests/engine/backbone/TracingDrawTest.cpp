@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "TracingTestSupport.h"
-#include "framework/core/WorkerJob.h"
 #include "support/GoldenImage.h"
 #include "support/ImageFixtures.h"
 
@@ -16,17 +15,6 @@ namespace trace60test {
 namespace {
 
 using namespace tracingmsg;
-
-class WorkerScope {
- public:
-  explicit WorkerScope(int32_t n) {
-    WorkerJob::SetThreading(1);
-    WorkerJob::SetWorkerCount(n);
-  }
-  ~WorkerScope() { WorkerJob::SetWorkerCount(1); }
-  WorkerScope(const WorkerScope&) = delete;
-  WorkerScope& operator=(const WorkerScope&) = delete;
-};
 
 uint32_t Red(uint32_t p) { return (p >> 16) & 255u; }
 

@@ -11,6 +11,7 @@
 #include "engine/backbone/tracing/CTracingManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -35,6 +36,18 @@ inline CImage* PatternImage(int32_t w, int32_t h) {
     for (int32_t x = 0; x < w; ++x) nav.Row(y)[x] = PatternPixel(x, y, w, h);
   return image;
 }
+
+// Repaints banded for n workers while it lives, back to one after.
+class WorkerScope {
+ public:
+  explicit WorkerScope(int32_t n) {
+    WorkerJob::SetThreading(1);
+    WorkerJob::SetWorkerCount(n);
+  }
+  ~WorkerScope() { WorkerJob::SetWorkerCount(1); }
+  WorkerScope(const WorkerScope&) = delete;
+  WorkerScope& operator=(const WorkerScope&) = delete;
+};
 
 // A script recorder in state `state` whose command lines land in a memory stream.
 class LineScript final : public EngineScriptManager {

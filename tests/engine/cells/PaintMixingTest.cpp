@@ -305,6 +305,28 @@ TEST(PaintMixHsl, EqualsTheGeneralConversionForEveryColour) {
   EXPECT_EQ(mismatches, 0u) << "first at " << std::hex << first;
 }
 
+// The pure hue found on the bytes is the pure hue of the float hue for every colour that is not a
+// grey, except where it says the float way must decide; and it says so only at the ties.
+TEST(PaintMixHsl, PureHueOnTheBytesEqualsTheFloatWay) {
+  uint32_t mismatches = 0, first = 0, handedOver = 0;
+  for (uint32_t c = 0; c < (1u << 24); ++c) {
+    const uint32_t r = Ch(c, 16), g = Ch(c, 8), b = Ch(c, 0);
+    if (r == g && g == b) continue;
+    float h, l, s;
+    paintmix::HslOfColour(c, &h, &l, &s);
+    uint32_t bytes;
+    if (!paintmix::PureHueOfBytes(c, &bytes)) {
+      ++handedOver;
+      continue;
+    }
+    if (bytes != paintmix::RgbBytesOfHslScalar(h, 0.5f, 1.0f) && mismatches++ == 0) first = c;
+  }
+  EXPECT_EQ(mismatches, 0u) << "first at " << std::hex << first;
+  // Only colours whose middle channel lies exactly half way between two bytes: a small share.
+  EXPECT_GT(handedOver, 0u);
+  EXPECT_LT(handedOver, (1u << 24) / 32);
+}
+
 // The mixes give the bits of the plainly written reference: random pairs, then colours on the
 // edges of the conversions (greys, pure hues, sector borders, channels 0, 1, 254, 255) crossed
 // with the telling alphas, in both regimes and under a palette of random reference colours.

@@ -6,6 +6,26 @@
 #include "engine/layers/detail/RenderPaper.h"
 #include "engine/layers/project/PaperSettings.h"
 
+namespace light42test {
+
+// A grain of `width` x 11 whose pixels step by `dx` across and `dy` down, laid as the paper's
+// with the scale slider and depth given.
+inline void GiveGrain(TestPainting& p, CImage8& grain, int32_t width, int32_t dx, int32_t dy,
+                      float scale, float depth) {
+  ASSERT_EQ(grain.Resize(width, 11), kStatusOk);
+  CImNav8 g(&grain);
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < width; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * dx + y * dy) % 256);
+  PaperSettings paper;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.grainImage = &grain;
+  paper.scale = scale;
+  paper.depth = depth;
+  ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+}
+
+}  // namespace light42test
+
 namespace {
 
 TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
@@ -24,17 +44,8 @@ TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
                  << "scale " << c.scale << " depth " << c.depth << " grain " << c.grainWidth);
     TestPainting p(100, 40);
     CImage8 grain;
-    ASSERT_EQ(grain.Resize(c.grainWidth, 11), kStatusOk);
-    CImNav8 g(&grain);
-    for (int32_t y = 0; y < 11; ++y)
-      for (int32_t x = 0; x < c.grainWidth; ++x)
-        g.Row(y)[x] = static_cast<uint8_t>((x * 53 + y * 91) % 256);
-    PaperSettings paper;
-    ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
-    paper.grainImage = &grain;
-    paper.scale = c.scale;
-    paper.depth = c.depth;
-    ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+    ASSERT_NO_FATAL_FAILURE(
+        light42test::GiveGrain(p, grain, c.grainWidth, 53, 91, c.scale, c.depth));
     const RenderPaper render(p.Layers(), 100, 40, false);
     ASSERT_TRUE(render.HasGrain());
     for (const IPoint& span : spans)
@@ -51,6 +62,24 @@ TEST(RenderPaperGrain, RowsMatchThePixelByPixelGrainAtEveryScale) {
         }
       }
   }
+}
+
+TEST(RenderPaperGrain, GrainRowsMetAgainMatchAtEachWeight) {
+  // Whole grain pixels a step (scale 1): rows of the grain come back every 11 canvas rows and
+  // are taken as weighed before, until the weight changes.
+  TestPainting p(60, 40);
+  CImage8 grain;
+  ASSERT_NO_FATAL_FAILURE(light42test::GiveGrain(p, grain, 9, 37, 71, 0.5f, 0.5f));
+  const RenderPaper render(p.Layers(), 60, 40, false);
+  ASSERT_TRUE(render.HasGrain());
+  for (const uint32_t weight : {255u, 255u, 90u, 255u})
+    for (int32_t y = 0; y < 40; ++y) {
+      std::vector<int32_t> row(60, -7);
+      render.GrainRow(row.data(), 2, 57, y, weight);
+      for (int32_t x = 2; x <= 57; ++x)
+        ASSERT_EQ(row[static_cast<size_t>(x)], WeightedGrain(render.GrainAt(x, y), weight))
+            << "x " << x << " y " << y << " weight " << weight;
+    }
 }
 
 }  // namespace

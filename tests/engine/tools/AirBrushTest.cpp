@@ -234,17 +234,18 @@ TEST(AirBrushTables, TablesAnotherToolBuiltAreRebuiltAndFaintSpatterCountsAsNone
 }
 
 TEST(AirBrushFailures, BandsThatCannotBeMadeEndTheStepBeforeAnyPaint) {
-  ToolBench bench(128, 128);
+  // A mist large enough to be shared out in bands.
+  ToolBench bench(300, 300);
   std::unique_ptr<SprayProbe> probe = NewProbe();
-  probe->SetSize(0.2f);
-  probe->PlaceHead(64.0f, 64.0f, 1.0f, 1.0f, 0.0f);
+  probe->SetSize(1.9f);
+  probe->PlaceHead(150.0f, 150.0f, 1.0f, 1.0f, 0.0f);
   IRect dirty{};
   ASSERT_EQ(probe->StepSegment(&bench.Target(), &dirty), 2);  // builds the tables
   const uint64_t before = bench.Hash();
   toolbench::ThreadingScope threads(true, 8);
   std::unique_ptr<SprayProbe> fresh = NewProbe();
-  fresh->SetSize(0.2f);
-  fresh->PlaceHead(64.0f, 64.0f, 1.0f, 1.0f, 0.0f);
+  fresh->SetSize(1.9f);
+  fresh->PlaceHead(150.0f, 150.0f, 1.0f, 1.0f, 0.0f);
   gCStatus status;
   {
     ScopedAllocFailure failure(1, true);

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "ToolBench.h"
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/detail/LoadWindowMemo.h"
+#include "framework/core/Interpolation.h"
 
 namespace {
 
@@ -174,3 +177,57 @@ TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
 }
 
 }  // namespace
+
+namespace tools47test {
+
+// A head wider than the table reads its colour between two entries of the previous and the
+// current load: whether the four alphas agree (the blends along are kept for the place) or
+// not, it is BilerpColour of the four at the place's fraction and the mix, in a scope or not.
+TEST(HeadSampling, PointColoursBlendAsBilerpColour) {
+  const struct {
+    const char* what;
+    uint32_t alpha[4];  // current and previous, alternating by entry
+  } loads[] = {
+      {"opaque", {255, 255, 255, 255}},
+      {"one shared alpha", {90, 90, 90, 90}},
+      {"transparent", {0, 0, 0, 0}},
+      {"current thinner", {255, 255, 120, 120}},
+      {"every entry its own", {10, 200, 0, 255}},
+  };
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.what);
+    CBenchTool tool;
+    for (int32_t k = 0; k < 120; ++k) {
+      const uint32_t rgb = static_cast<uint32_t>(k) * 2654435761u & 0xFFFFFFu;
+      tool.PaintLoad()[k] = {load.alpha[k & 1] << 24 | rgb, 300, 0, 100, 7};
+      tool.PreviousPaintLoad()[k] = {load.alpha[2 + (k & 1)] << 24 | (rgb ^ 0x5A3C96u), 500, 0, 40,
+                                     9};
+    }
+    auto expected = [&](float x, float mix) {
+      int32_t i =
+          static_cast<int32_t>(std::lround((static_cast<double>(x * 119.0f) - 0.5) * 256.0));
+      i = std::clamp(i, 0, 0x76FF);
+      const int32_t k = i / 256;
+      const uint32_t f = static_cast<uint32_t>(i % 256);
+      const uint32_t down = static_cast<uint32_t>(std::lround(static_cast<double>(mix) * 255.0));
+      return BilerpColour(tool.PreviousPaintLoad()[k].colour,
+                          tool.PreviousPaintLoad()[k + 1].colour, tool.PaintLoad()[k].colour,
+                          tool.PaintLoad()[k + 1].colour, f, down);
+    };
+    for (const bool scoped : {false, true}) {
+      std::optional<LoadWindowScope> scope;
+      if (scoped) scope.emplace(&tool);
+      for (const float x : {0.0f, 0.0031f, 0.2f, 0.37f, 0.5f, 0.999f, 1.0f}) {
+        for (const float mix : {0.0f, 0.1f, 0.5f, 0.83f, 1.0f}) {
+          PaintCell out{0, 0, 0, 0};
+          float value = 0.0f;
+          tool.SamplePaintLoad(&out, &value, mix, x, 300.0f);
+          EXPECT_EQ(out.colour, expected(x, mix))
+              << "at " << x << ", mix " << mix << (scoped ? ", in a scope" : "");
+        }
+      }
+    }
+  }
+}
+
+}  // namespace tools47test

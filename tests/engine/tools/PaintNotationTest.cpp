@@ -76,6 +76,44 @@ TEST(PaintNotation, SaturateU16HoldsSumsToTheAmountRange) {
   EXPECT_EQ(paint::SaturateU16(1234), 1234u);
 }
 
+// RoundHeld is llround held to [0, most] as the knife's scrape held it: halves on both sides of
+// a whole number, the ends of the range, and values no i64 holds.
+TEST(PaintNotation, RoundHeldIsTheLibraryRoundingHeldToItsRange) {
+  const double kHuge = 9223372036854775808.0;  // 2^63
+  const struct {
+    double x;
+    int64_t most, want;
+  } cases[] = {
+      {0.0, 100, 0},
+      {-0.0, 100, 0},
+      {0.49999999999999994, 100, 0},  // x + 0.5 rounds to 1 in doubles; llround keeps 0
+      {0.5, 100, 1},
+      {2.5, 100, 3},
+      {3.4999999, 100, 3},
+      {99.5, 100, 100},
+      {99.49, 100, 99},
+      {100.0, 100, 100},
+      {70000.7, 65530, 65530},
+      {1e18, 65530, 65530},
+      {-0.4, 100, 0},
+      {-7.0, 100, 0},
+      {12.0, 0, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 100, 0},
+      {std::numeric_limits<double>::infinity(), 100, 0},
+      {-std::numeric_limits<double>::infinity(), 100, 0},
+      {kHuge, 100, 0},
+      {std::nextafter(kHuge, 0.0), 100, 100},
+  };
+  for (const auto& c : cases) EXPECT_EQ(paint::RoundHeld(c.x, c.most), c.want) << c.x;
+  // Against the library itself over fine steps across halves.
+  for (int32_t k = -400; k <= 40000; ++k) {
+    const double x = k * 0.25 + (k % 3 == 0 ? 1e-9 : 0.0);
+    int64_t want = std::llround(x);
+    want = want > 9000 ? 9000 : (want < 0 ? 0 : want);
+    ASSERT_EQ(paint::RoundHeld(x, 9000), want) << x;
+  }
+}
+
 // A tool with one pressure list and nothing else, to read factors through.
 class CFactorTool final : public CToolBase {
  public:

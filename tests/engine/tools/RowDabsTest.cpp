@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -219,3 +220,116 @@ TEST(RowDabs, BrushStrokesInRunsEqualTheCellByCellStrokes) {
 }
 
 }  // namespace perftoolstest
+
+namespace tools47test {
+
+using perftoolstest::Grain;
+using perftoolstest::kGrains;
+using perftoolstest::WetStripes;
+using toolbench::ThreadingScope;
+using toolbench::ToolBench;
+
+// `settings` of a brush over the scripted strokes, each grain of `grains`: the runs with 1, 2, 3
+// and 8 workers lay what the cell-by-cell dabs lay with threading off.
+void ExpectRunsMatchCellByCell(uint32_t toolId, ToolMaker make,
+                               const std::function<void(CToolBase&)>& settings,
+                               std::initializer_list<Grain> grains) {
+  for (const Grain& grain : grains) {
+    SCOPED_TRACE(grain.what);
+    auto setup = [&](bool cellByCell) {
+      return [&, cellByCell](CToolBase& tool, ToolBench& bench) {
+        bench.SetGrain(grain.side, 5, grain.strength, grain.inverseScale);
+        WetStripes(bench);
+        settings(tool);
+        tool.SetCellByCellDabs(cellByCell);
+      };
+    };
+    strokescripts::ScriptHashes want;
+    {
+      ThreadingScope scope(false, 1);
+      want = strokescripts::RunScripts(toolId, make, setup(true));
+    }
+    ASSERT_EQ(want.status, kStatusOk);
+    for (const int32_t workers : {1, 2, 3, 8}) {
+      ThreadingScope scope(workers > 1, workers);
+      const strokescripts::ScriptHashes got = strokescripts::RunScripts(toolId, make, setup(false));
+      ASSERT_EQ(got.status, kStatusOk);
+      for (int32_t k = 0; k < strokescripts::kScriptCount; ++k)
+        EXPECT_EQ(got.hash[k], want.hash[k]) << "script " << k << ", " << workers << " workers";
+    }
+  }
+}
+
+// The pencil shades a middle quad's run four cells at a time; held to its cell-by-cell dabs at
+// the settings where a lane could round apart from a cell: softness at both ends and far past
+// them (an unheld property), a head thin enough to lighten, the side of the lead, and grains
+// whose windows are flat, inverted, coarse or too strong for the lanes' float steps.
+TEST(RowDabs, PencilRunsEqualItsCellByCellDabsAtExtremes) {
+  RegisterBrushTools();
+  constexpr uint32_t kSoftness = 3000000055u, kSide = 3000000057u;
+  const struct {
+    const char* what;
+    float size, softness, side;
+  } cases[] = {
+      {"hard", 0.5f, 0.0f, 0.0f},           {"soft", 0.5f, 1.0f, 0.0f},
+      {"softness 1e30", 0.4f, 1e30f, 0.0f}, {"softness -5", 0.4f, -5.0f, 0.0f},
+      {"thin", 0.05f, 0.5f, 0.0f},          {"side", 0.6f, 0.7f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectRunsMatchCellByCell(kToolPencil, &CPencilNew::Make,
+                              [&](CToolBase& tool) {
+                                tool.SetSize(c.size);
+                                (void)tool.SetProperty(kSoftness,
+                                                       c.softness);  // setting a field cannot fail
+                                (void)tool.SetProperty(kSide, c.side);
+                              },
+                              {kGrains[0], kGrains[4], kGrains[5], kGrains[6]});
+  }
+}
+
+// The oil brush works out its dabs' starts four cells at a time on a middle quad; held to its
+// cell-by-cell dabs where the lanes' rounding could part from a cell's: thinning far past both
+// ends (a thickness factor above one), thin and dry paint, a full load, and grain windows that
+// are flat, inverted or too wide for the lanes' float steps.
+TEST(RowDabs, OilRunsEqualItsCellByCellDabsAtExtremes) {
+  RegisterBrushTools();
+  const struct {
+    const char* what;
+    float size, thinning, loading, dry;
+  } cases[] = {
+      {"plain", 0.3f, 0.25f, 0.5f, 0.0f},           {"thinning -3", 0.3f, -3.0f, 0.5f, 0.0f},
+      {"thinning 0.9 dry", 0.2f, 0.9f, 0.5f, 1.0f}, {"full load", 0.4f, 0.6f, 1.0f, 0.0f},
+      {"empty load", 0.25f, 0.25f, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectRunsMatchCellByCell(kToolOilPaint, &COilPaintNew::Make,
+                              [&](CToolBase& tool) {
+                                tool.SetSize(c.size);
+                                (void)tool.SetProperty(kPropThinning,
+                                                       c.thinning);  // setting a field cannot fail
+                                (void)tool.SetProperty(kPropLoading, c.loading);
+                                (void)tool.SetProperty(kPropDryPaint, c.dry);
+                              },
+                              {kGrains[0], kGrains[4], kGrains[5], kGrains[6]});
+  }
+}
+
+// The palette knife's blade shares the oil brush's starts; held to its cell-by-cell dabs with
+// a thin and a thick load and grain windows that are flat, inverted or too wide for the lanes.
+TEST(RowDabs, KnifeBladeRunsEqualItsCellByCellDabs) {
+  RegisterBrushTools();
+  for (const float size : {0.1f, 0.4f, 0.9f}) {
+    SCOPED_TRACE(size);
+    ExpectRunsMatchCellByCell(kToolPaletteKnife, &CPaletteKnifeNew::Make,
+                              [&](CToolBase& tool) {
+                                (void)tool.SetProperty(kPropKnifeMode,
+                                                       0.0f);  // setting a field cannot fail
+                                tool.SetSize(size);
+                              },
+                              {kGrains[0], kGrains[4], kGrains[5], kGrains[6]});
+  }
+}
+
+}  // namespace tools47test

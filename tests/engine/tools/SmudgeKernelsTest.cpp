@@ -23,6 +23,8 @@ class CSmearProbe final : public CSmudgeNew {
     strength_ = previousStrength_ = 1.0f;
   }
   void SetCarry(float carry) { workingSmearCarry_ = carry; }
+  // Every smear sub-step in bands when threading is on, however small.
+  void PoolEverySmear() { smearPooledCells_ = 0; }
   void SetMode(SmudgeMode mode) { mode_ = mode; }
   void SetBlurAmount(float amount) { workingBlurAmount_ = amount; }
   void SetBlob(float size, float shape, float softness, float travel, float edge) {
@@ -233,6 +235,7 @@ TEST(SmudgeSmear, WorkerCountsPaintAlike) {
         tool.SetCanvas(&bench.View());
         tool.SetHeadSize(40.0f);
         tool.SetCarry(0.3f);
+        tool.PoolEverySmear();
         PaintColumns(bench, 30, 60, kRed);
         PaintColumns(bench, 60, 80, kBlue);
         EXPECT_EQ(tool.Begin(30.0f, 60.0f), kStatusOk);
@@ -243,6 +246,44 @@ TEST(SmudgeSmear, WorkerCountsPaintAlike) {
         return bench.Hash();
       },
       plain.Hash());
+}
+
+// Heads of 30 and 120 across, sub-steps in bands or on this thread, threading off or 2, 3 and
+// 8 workers: the cut into bands must not show in the layer.
+TEST(SmudgeSmear, BandCutsPaintAlikeAtSmallAndLargeHeads) {
+  for (const float size : {30.0f, 120.0f}) {
+    uint64_t reference = 0;
+    struct Run {
+      bool threading;
+      int32_t workers;
+      bool pooled;
+    };
+    const Run runs[] = {{false, 1, false}, {true, 2, true},  {true, 3, true},
+                        {true, 8, true},   {true, 8, false}, {true, 3, false}};
+    for (const Run& run : runs) {
+      ThreadingScope threads(run.threading, run.workers);
+      ToolBench bench(256, 256);
+      CSmearProbe tool;
+      tool.SetCanvas(&bench.View());
+      tool.SetHeadSize(size);
+      tool.SetCarry(0.25f);
+      if (run.pooled) tool.PoolEverySmear();
+      PaintColumns(bench, 70, 110, kRed);
+      PaintColumns(bench, 110, 140, kBlue);
+      PaintColumns(bench, 140, 143, PaintCell{0x80308040u, 200, 0x05, 90});
+      ASSERT_EQ(tool.Begin(60.0f, 100.0f), kStatusOk);
+      for (int32_t i = 1; i <= 6; ++i)
+        ASSERT_EQ(tool.Step(&bench.Target(), 60.0f + 7.5f * static_cast<float>(i),
+                            100.0f + 2.25f * static_cast<float>(i)),
+                  2);
+      const uint64_t hash = bench.Hash();
+      if (!run.threading)
+        reference = hash;
+      else
+        EXPECT_EQ(hash, reference) << "size " << size << ", workers " << run.workers
+                                   << (run.pooled ? " in bands" : " inline");
+    }
+  }
 }
 
 // A blur at the head's place: the first step only records it, the second blurs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "ToolStrokeScripts.h"
 #include "engine/tools/base/ToolIds.h"
@@ -136,6 +137,48 @@ TEST(WaterColour, BandsDoNotChangeTheWash) {
   }
 }
 
+// Dabs over dry paper and across a wet stripe, at sizes from the smallest through the last
+// unscaled head to a scaled one, at three dilutions, cut into bands on three workers: the
+// layer's digest per size, pinned from the kernels as first written.
+TEST(WaterColour, KernelTableKeepsItsCells) {
+  const struct {
+    float setting;
+    uint64_t digest;
+  } sizes[] = {{0.0f, 0x265EC4CFEAB1E54Bull},
+               {27.0f / 117.0f, 0x9B93755AB88AB8F9ull},
+               {73.0f / 117.0f, 0x3E5481CB57E57391ull},
+               {1.0f, 0x50830DFC84C3F4B5ull}};
+  ThreadingScope threads(true, 3);
+  for (const auto& size : sizes) {
+    uint64_t digest = 14695981039346656037ull;
+    for (const float dilution : {0.0f, 0.5f, 1.0f})
+      for (const bool wet : {false, true}) {
+        ToolFakes fakes;
+        ToolBench bench(200, 200);
+        bench.SetGrain(64, 11, 250);
+        PaintBlue(bench);
+        if (wet)
+          for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 90; x < 104; ++x)
+              bench.PutCell(x, y,
+                            PaintCell{0xFFC83018u - static_cast<uint32_t>(y), 0, kPaintCellWet,
+                                      static_cast<uint8_t>(x)});
+        CWaterProbe tool;
+        tool.FixSize(size.setting);
+        tool.PoolEveryDab();
+        (void)tool.SetProperty(kPropThinning, dilution);
+        for (int32_t k = 0; k < 7; ++k) {
+          tool.Place(61.3f + 9.7f * static_cast<float>(k), 77.6f + 6.1f * static_cast<float>(k),
+                     static_cast<uint32_t>(k));
+          if (k == 0) tool.Refill(bench);
+          ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+        }
+        digest = (digest ^ bench.Hash()) * 1099511628211ull;
+      }
+    EXPECT_EQ(digest, size.digest) << "size setting " << size.setting;
+  }
+}
+
 // Over a wet stripe the mask follows the stripe out to the dab circle; on dry paper it stays
 // the blurred disc.
 TEST(WaterColour, MaskFloodsAlongWetPaintOnly) {
@@ -190,6 +233,27 @@ TEST(WaterColour, NormalisingStretchesToTheFullRange) {
     std::copy(std::begin(c.in), std::end(c.in), nav.Row(0));
     CWaterColour::NormaliseMask(&nav);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(nav.Row(0)[i], c.out[i]) << c.in[0] << " " << i;
+  }
+}
+
+// Every value up to the peak, for peaks small, large and at the powers of two, against the
+// plain division.
+TEST(WaterColour, NormalisingMatchesTheDivisionForEveryValue) {
+  CImage16 image(256, 256);
+  CImNav16 nav(&image);
+  ASSERT_TRUE(nav.IsLocked());
+  std::vector<uint32_t> peaks = {255,   256,   257,   1000,  4095,  4096,  4097, 21845,
+                                 32767, 32768, 32769, 43690, 65000, 65533, 65534};
+  for (uint32_t p = 1; p <= 40; ++p) peaks.push_back(p);
+  for (uint32_t k = 0, p = 41; k < 40; ++k) peaks.push_back(p = (p * 2654435761u) % 65533u + 1u);
+  for (const uint32_t peak : peaks) {
+    for (int32_t i = 0; i < 65536; ++i)
+      nav.Row(i >> 8)[i & 255] = static_cast<uint16_t>(static_cast<uint32_t>(i) % (peak + 1u));
+    CWaterColour::NormaliseMask(&nav);
+    for (int32_t i = 0; i < 65536; ++i) {
+      const uint32_t v = static_cast<uint32_t>(i) % (peak + 1u);
+      ASSERT_EQ(nav.Row(i >> 8)[i & 255], v * 65535u / peak) << "peak " << peak << " value " << v;
+    }
   }
 }
 
@@ -378,6 +442,15 @@ TEST(WaterColour, PickupTakesOnlyWetPaintOncePerDab) {
   EXPECT_GT(tool.HeadCell(42, 40).metallic, fresh.metallic);
   // The canvas is read, never written.
   EXPECT_EQ(bench.CellAt(33, 32), WetCell(0xFFD02010u));
+
+  // A band wider than any dab box is refused whole: nothing picked up, nothing laid.
+  const PaintCell before = tool.HeadCell(41, 40);
+  const uint64_t layer = bench.Hash();
+  const IRect wide{0, 16, 600, 48};
+  EXPECT_EQ(tool.PickUpBand(&bench.Target(), wide, 30.0f, 0, 32), kStatusBadParameter);
+  EXPECT_EQ(tool.DepositBand(&bench.Target(), wide, 30.0f, 0, 32), kStatusBadParameter);
+  EXPECT_EQ(tool.HeadCell(41, 40), before);
+  EXPECT_EQ(bench.Hash(), layer);
 }
 
 // A cell that already equals what the deposit would lay is not rewritten and marks nothing

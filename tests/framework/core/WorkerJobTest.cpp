@@ -226,6 +226,68 @@ TEST_F(WorkerJobTest, ThousandGroupsWithRandomSleepsAllComplete) {
   EXPECT_EQ(incomplete.load(), 0);
 }
 
+// The running job holds its group open, so it may queue a follow-up that the wait covers too.
+TEST_F(WorkerJobTest, AJobMayQueueAnotherIntoItsOwnGroup) {
+  plat::WorkerPool pool(2);
+  struct Shared {
+    WorkerJob group;
+    std::atomic<uint64_t> runs{0};
+  } shared;
+  shared.group.Init(&pool);
+  ASSERT_EQ(shared.group.Queue(
+                [](void* s, uint64_t) -> uint32_t {
+                  auto* sh = static_cast<Shared*>(s);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  EXPECT_EQ(sh->group.Queue(&Increment, &sh->runs, 10), kStatusOk);
+                  sh->runs.fetch_add(1);
+                  return 0;
+                },
+                &shared, 0),
+            kStatusOk);
+  shared.group.Wait();
+  EXPECT_EQ(shared.runs.load(), 11u) << "the follow-up ran before the wait returned";
+  shared.group.Destroy();
+}
+
+// Joins of every kind in quick succession: jobs done before the owner waits, done while it
+// waits awake, and done after it went to sleep; none may be lost or hang.
+TEST_F(WorkerJobTest, ManyTinyGroupsJoinWhateverTheTiming) {
+  plat::WorkerPool pool(3);
+  constexpr int kOwners = 3, kGroups = 1500;
+  std::atomic<int> incomplete{0};
+  std::vector<std::thread> owners;
+  for (int o = 0; o < kOwners; ++o) {
+    owners.emplace_back([&, o] {
+      std::mt19937 rng(99 + o);
+      for (int g = 0; g < kGroups; ++g) {
+        std::atomic<uint64_t> runs{0};
+        WorkerJob group;
+        group.Init(&pool);
+        const uint64_t jobs = 1 + rng() % 3;
+        for (uint64_t j = 0; j < jobs; ++j) EXPECT_EQ(group.Queue(&Increment, &runs, 1), kStatusOk);
+        if (g % 3 == 1) {
+          // Every job finished first: the wait has nothing left but its own count.
+          while (runs.load() < jobs) std::this_thread::yield();
+        } else if (g % 50 == 2) {
+          ASSERT_EQ(group.Queue(
+                        [](void*, uint64_t) -> uint32_t {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          return 0;
+                        },
+                        nullptr, 0),
+                    kStatusOk);  // outlasts the awake wait
+        }
+        group.Wait();
+        group.Wait();  // a second wait on a joined group returns at once
+        group.Destroy();
+        if (runs.load() != jobs) incomplete.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& t : owners) t.join();
+  EXPECT_EQ(incomplete.load(), 0);
+}
+
 TEST_F(WorkerJobTest, SettingsAndBandCounts) {
   EXPECT_EQ(WorkerJob::Threading(), 1u);
   WorkerJob::SetWorkerCount(0);

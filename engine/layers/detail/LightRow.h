@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/layers/render/LightCache.h"
+
+class CImNav8;
+
+// What lighting one display row reads. The rows above and below stand in for themselves
+// where the canvas ends (the caller passes the row itself there).
+struct LightRowInput {
+  const CKV3Renderer* renderer = nullptr;
+  const CImNav8* lightMap = nullptr;
+  const int32_t* heights[3] = {};     // paint heights of rows y - 1, y, y + 1
+  const int32_t* grain[3] = {};       // grain heights of the same rows
+  const uint32_t* surface = nullptr;  // the row's surface words
+  int32_t width = 0;            // the canvas's: its first and last column are their own neighbours
+  int64_t kx = 0;               // the canvas's curvature across
+  int64_t ty = 0;               // the curvature term of the row, (y - height / 2) x ky
+  uint32_t* glowRow = nullptr;  // the glow image's row y / 2; null takes no sparkles
+  int32_t glowWidth = 0;
+  // Every height and grain height of the three rows over the columns read is at most 2^28
+  // in size, so that the height differences are taken in 32 bits (see HeightsAreNarrow).
+  bool narrow = false;
+};
+
+// Whether every one of the n heights is at most 2^28 in size.
+bool HeightsAreNarrow(const int32_t* heights, int32_t n);
+
+// The row columns x0 .. x1 of `row` replaced by their lit colours: the slope of paint and
+// grain heights (curvature included) gives each pixel its normal, lit with the surface word's
+// shine and metallic value; fully shiny, fully metallic paint sparkles into the glow row.
+// LightRowPlain does it pixel by pixel; LightRow gives the same pixels faster, lighting alike
+// neighbours once and taking remembered slopes from `cache` (null: none).
+void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row);
+void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, LightCache* cache);

@@ -1,0 +1,284 @@
+#include "engine/layers/detail/LightRow.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/layers/render/SurfaceLighting.h"
+#include "framework/image/CImNav.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Pixels found, lit and laid together.
+constexpr int32_t kStretch = 64;
+// Heights up to this size leave their differences, curvature added, inside 32 bits.
+constexpr int64_t kNarrow = int64_t{1} << 28;
+
+// Shine 254 or more on metallic 255: paint that sparkles into the glow image, light by light,
+// so it is always lit on its own.
+inline bool Sparkles(uint32_t word) { return ((word >> 16) & 255u) >= 254 && (word & 255u) == 255; }
+
+inline uint32_t* GlowPixel(const LightRowInput& in, int32_t x) {
+  return in.glowRow && x / 2 < in.glowWidth ? in.glowRow + x / 2 : nullptr;
+}
+
+inline void Slope(const LightRowInput& in, int32_t x, int64_t* gx, int64_t* gy) {
+  const int32_t xl = x > 0 ? x - 1 : x, xr = x < in.width - 1 ? x + 1 : x;
+  const int32_t *h = in.heights[1], *g = in.grain[1];
+  *gx = (int64_t{h[xl]} + g[xl]) - (int64_t{h[xr]} + g[xr]) -
+        (static_cast<int64_t>(x) - in.width / 2) * in.kx;
+  *gy = (int64_t{in.heights[0][x]} + in.grain[0][x]) -
+        (int64_t{in.heights[2][x]} + in.grain[2][x]) - in.ty;
+}
+
+// One pixel lit with its normal and sums; sparkling paint takes the one-pixel way, which
+// lights the glow pixel as it goes.
+inline uint32_t Shade(const LightRowInput& in, int32_t x, uint32_t colour, uint32_t word,
+                      const FVector3& normal, int64_t diffuse, int64_t spec) {
+  uint32_t* glow = Sparkles(word) ? GlowPixel(in, x) : nullptr;
+  if (glow)
+    return ShadeColourWithLightMap(*in.renderer, normal, colour, in.lightMap, (word >> 16) & 255u,
+                                   (word & 255u) + 1, glow);
+  return ShadeColourWithSums(normal, colour, in.lightMap, word, diffuse, spec);
+}
+
+// Where some height is too large for 32-bit differences: neighbours alike reuse the last
+// result, and a stretch's other pixels get their normals and sums together.
+void LightRowWide(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
+  int64_t gxs[kStretch], gys[kStretch], diffuse[kStretch], spec[kStretch];
+  FVector3 normals[kStretch];
+  uint32_t words[kStretch];
+  int32_t lit[kStretch];
+  int64_t lastGx = 0, lastGy = 0;
+  uint32_t lastColour = 0, lastWord = 0xFFFFFFFFu, lastLit = 0;
+  for (int32_t from = x0; from <= x1; from += kStretch) {
+    const int32_t n = std::min(kStretch, x1 - from + 1);
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = from + i;
+      int64_t gx, gy;
+      Slope(in, x, &gx, &gy);
+      const uint32_t word = in.surface[x];
+      if (!Sparkles(word) && gx == lastGx && gy == lastGy && row[x] == lastColour &&
+          word == lastWord)
+        continue;
+      lastGx = gx;
+      lastGy = gy;
+      lastColour = row[x];
+      lastWord = word;
+      gxs[count] = gx;
+      gys[count] = gy;
+      words[count] = word;
+      lit[count++] = i;
+    }
+    ComputeBumpNormals(gxs, gys, count, normals);
+    LightSums(*in.renderer, normals, words, count, diffuse, spec);
+    for (int32_t i = 0, next = 0; i < n; ++i) {
+      const int32_t x = from + i;
+      if (next == count || lit[next] != i) {
+        row[x] = lastLit;
+        continue;
+      }
+      row[x] = lastLit =
+          Shade(in, x, row[x], words[next], normals[next], diffuse[next], spec[next]);
+      ++next;
+    }
+  }
+}
+
+// The height differences of columns from .. from + n - 1, in 32 bits: the rows are narrow.
+void NarrowSlopes(const LightRowInput& in, int32_t from, int32_t n, int32_t* gx, int32_t* gy) {
+  const int32_t *h = in.heights[1], *g = in.grain[1];
+  const int32_t *hu = in.heights[0], *gu = in.grain[0], *hd = in.heights[2], *gd = in.grain[2];
+  const auto kx = static_cast<int32_t>(in.kx), ty = static_cast<int32_t>(in.ty);
+  const int32_t half = in.width / 2;
+  const auto one = [&](int32_t i) {
+    const int32_t x = from + i;
+    const int32_t xl = x > 0 ? x - 1 : x, xr = x < in.width - 1 ? x + 1 : x;
+    gx[i] = (h[xl] + g[xl]) - (h[xr] + g[xr]) - (x - half) * kx;
+    gy[i] = (hu[x] + gu[x]) - (hd[x] + gd[x]) - ty;
+  };
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // The first and last columns are their own neighbours: they go the one-pixel way.
+  if (from == 0 && n > 0) one(i++);
+  const __m128i steps = _mm_setr_epi32(0, kx, 2 * kx, 3 * kx);
+  const __m128i rowTerm = _mm_set1_epi32(ty);
+  const auto load = [](const int32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  for (; i + 4 <= n && from + i + 4 <= in.width - 1; i += 4) {
+    const int32_t x = from + i;
+    const __m128i left = _mm_add_epi32(load(h + x - 1), load(g + x - 1));
+    const __m128i right = _mm_add_epi32(load(h + x + 1), load(g + x + 1));
+    const __m128i curve = _mm_add_epi32(_mm_set1_epi32((x - half) * kx), steps);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gx + i),
+                     _mm_sub_epi32(_mm_sub_epi32(left, right), curve));
+    const __m128i up = _mm_add_epi32(load(hu + x), load(gu + x));
+    const __m128i down = _mm_add_epi32(load(hd + x), load(gd + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gy + i),
+                     _mm_sub_epi32(_mm_sub_epi32(up, down), rowTerm));
+  }
+#endif
+  for (; i < n; ++i) one(i);
+}
+
+// Bit i set: pixel from + i is not lit alike its left neighbour. Pixel from is left to the
+// caller; gx and gy hold the previous pixel's differences at index -1.
+uint64_t NewPixels(const LightRowInput& in, int32_t from, int32_t n, const int32_t* gx,
+                   const int32_t* gy, const uint32_t* row) {
+  const uint32_t* words = in.surface;
+  uint64_t fresh = 0;
+  int32_t i = 1;
+#if defined(__SSE2__)
+  const auto load = [](const void* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i sparkleBits = _mm_set1_epi32(0x00FE00FF);
+  for (; i + 4 <= n; i += 4) {
+    const int32_t x = from + i;
+    const __m128i word = load(words + x);
+    __m128i same = _mm_and_si128(_mm_cmpeq_epi32(load(gx + i), load(gx + i - 1)),
+                                 _mm_cmpeq_epi32(load(gy + i), load(gy + i - 1)));
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(load(row + x), load(row + x - 1)));
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(word, load(words + x - 1)));
+    same = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(word, sparkleBits), sparkleBits), same);
+    fresh |= static_cast<uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(same)) & 15) << i;
+  }
+#endif
+  for (; i < n; ++i) {
+    const int32_t x = from + i;
+    const bool same = gx[i] == gx[i - 1] && gy[i] == gy[i - 1] && row[x] == row[x - 1] &&
+                      words[x] == words[x - 1] && !Sparkles(words[x]);
+    if (!same) fresh |= uint64_t{1} << i;
+  }
+  return fresh;
+}
+
+void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
+                    LightCache* cache) {
+  // Index 0 is the previous pixel's, carried from stretch to stretch.
+  alignas(16) int32_t gxs[kStretch + 1], gys[kStretch + 1];
+  // Per pixel to light: its sums, or the colour it gives when that is remembered (lit set),
+  // and the cache slot it came from or went to.
+  FVector3 normals[kStretch];
+  int64_t diffuse[kStretch], spec[kStretch];
+  uint32_t lits[kStretch];
+  bool lit[kStretch];
+  LightCache::Entry* slots[kStretch];
+  // The pixels no slope was remembered for, lit together.
+  int64_t missGx[kStretch], missGy[kStretch], missDiffuse[kStretch], missSpec[kStretch];
+  FVector3 missNormals[kStretch];
+  uint32_t missWords[kStretch];
+  int32_t missAt[kStretch];
+  uint32_t lastColour = 0, lastWord = 0, lastLit = 0;
+  for (int32_t from = x0; from <= x1; from += kStretch) {
+    const int32_t n = std::min(kStretch, x1 - from + 1);
+    NarrowSlopes(in, from, n, gxs + 1, gys + 1);
+    uint64_t fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
+    const uint32_t firstWord = in.surface[from];
+    if (from == x0 || Sparkles(firstWord) || gxs[1] != gxs[0] || gys[1] != gys[0] ||
+        row[from] != lastColour || firstWord != lastWord)
+      fresh |= 1;
+
+    int32_t count = 0, misses = 0;
+    for (uint64_t bits = fresh; bits != 0; bits &= bits - 1, ++count) {
+      const int32_t i = __builtin_ctzll(bits);
+      const uint32_t word = in.surface[from + i];
+      LightCache::Entry* known =
+          cache && !Sparkles(word) ? cache->Find(gxs[i + 1], gys[i + 1], word) : nullptr;
+      slots[count] = known;
+      lit[count] = known && cache->LitOf(*known, row[from + i], &lits[count]);
+      if (known) {
+        normals[count] = {known->normal[0], known->normal[1], known->normal[2]};
+        diffuse[count] = known->diffuse;
+        spec[count] = known->spec;
+      } else {
+        missGx[misses] = gxs[i + 1];
+        missGy[misses] = gys[i + 1];
+        missWords[misses] = word;
+        missAt[misses++] = count;
+      }
+    }
+    ComputeBumpNormals(missGx, missGy, misses, missNormals);
+    LightSums(*in.renderer, missNormals, missWords, misses, missDiffuse, missSpec);
+    for (int32_t k = 0; k < misses; ++k) {
+      const int32_t at = missAt[k];
+      normals[at] = missNormals[k];
+      diffuse[at] = missDiffuse[k];
+      spec[at] = missSpec[k];
+      if (cache && !Sparkles(missWords[k])) {
+        const float normal[3] = {missNormals[k].x, missNormals[k].y, missNormals[k].z};
+        slots[at] = cache->Put(static_cast<int32_t>(missGx[k]), static_cast<int32_t>(missGy[k]),
+                               missWords[k], normal, missDiffuse[k], missSpec[k]);
+      }
+    }
+
+    // The next stretch compares its first pixel with this one's last, as it was unlit.
+    lastColour = row[from + n - 1];
+    lastWord = in.surface[from + n - 1];
+    gxs[0] = gxs[n];
+    gys[0] = gys[n];
+    int32_t i = 0, j = 0;
+    for (uint64_t bits = fresh; bits != 0; bits &= bits - 1, ++j) {
+      const int32_t at = __builtin_ctzll(bits);
+      std::fill(row + from + i, row + from + at, lastLit);
+      const int32_t x = from + at;
+      if (lit[j]) {
+        row[x] = lastLit = lits[j];
+      } else {
+        const uint32_t colour = row[x], word = in.surface[x];
+        row[x] = lastLit = Shade(in, x, colour, word, normals[j], diffuse[j], spec[j]);
+        if (slots[j]) cache->RememberLit(slots[j], gxs[at + 1], gys[at + 1], word, colour, lastLit);
+      }
+      i = at + 1;
+    }
+    std::fill(row + from + i, row + from + n, lastLit);
+  }
+}
+
+}  // namespace
+
+bool HeightsAreNarrow(const int32_t* heights, int32_t n) {
+  // v ^ (v >> 31) is v, or -v - 1 below zero: one or-ed bound for both signs.
+  uint32_t all = 0;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(heights + i));
+    acc = _mm_or_si128(acc, _mm_xor_si128(v, _mm_srai_epi32(v, 31)));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  all = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+  for (; i < n; ++i) all |= static_cast<uint32_t>(heights[i] ^ (heights[i] >> 31));
+  return all < static_cast<uint32_t>(kNarrow);
+}
+
+void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
+  for (int32_t x = x0; x <= x1; ++x) {
+    int64_t gx, gy;
+    Slope(in, x, &gx, &gy);
+    const FVector3 normal = ComputeBumpNormal(static_cast<double>(gx), static_cast<double>(gy));
+    const uint32_t word = in.surface[x];
+    row[x] = ShadeColourWithLightMap(*in.renderer, normal, row[x], in.lightMap, (word >> 16) & 255u,
+                                     (word & 255u) + 1, GlowPixel(in, x));
+  }
+}
+
+void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, LightCache* cache) {
+  if (x1 < x0) return;
+  // The curvature terms, too, must keep the differences inside 32 bits.
+  const int64_t across = std::max(std::llabs(x0 - in.width / 2), std::llabs(x1 - in.width / 2));
+  const bool narrow = in.narrow && std::llabs(in.kx) <= kNarrow &&
+                      across * std::llabs(in.kx) <= kNarrow && std::llabs(in.ty) <= kNarrow;
+  if (narrow)
+    LightRowNarrow(in, x0, x1, row, cache);
+  else
+    LightRowWide(in, x0, x1, row);
+}

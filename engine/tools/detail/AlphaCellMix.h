@@ -1,0 +1,150 @@
+#pragma once
+// MixPaintCellsWithAlpha for kernels that mix thousands of cells a dab: the parts that hang on
+// the weight alone are worked out once, the real-blending switch is read once per band, and the
+// arithmetic is inline. Every answer is the library function's to the bit (its own tests hold
+// it to that over a table of cells and weights); real blending still goes through the library.
+#include <algorithm>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintMixing.h"
+
+namespace cellmix {
+
+// v rounded and held to 0..limit, NaN and negatives to 0.
+inline uint32_t Saturate(float v, uint32_t limit) {
+  if (!(v > 0.0f)) return 0;
+  const float rounded = v + 0.5f;
+  return rounded >= static_cast<float>(limit) ? limit : static_cast<uint32_t>(rounded);
+}
+
+// x moved toward y by w/256, the rounding on x's side, and rounded.
+inline uint32_t Toward(uint32_t x, uint32_t y, uint32_t w) {
+  return x <= y ? x + (((y - x) * w) >> 8) : x - (((x - y) * w) >> 8);
+}
+inline uint32_t TowardRounded(uint32_t x, uint32_t y, uint32_t w) {
+  return x <= y ? x + (((y - x) * w + 127) >> 8) : x - (((x - y) * w + 127) >> 8);
+}
+
+// Red, green and blue of x moved toward y's by w/256; alpha left out.
+inline uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
+  return Toward((x >> 16) & 255u, (y >> 16) & 255u, w) << 16 |
+         Toward((x >> 8) & 255u, (y >> 8) & 255u, w) << 8 | Toward(x & 255u, y & 255u, w);
+}
+
+// One weight's share of the mix.
+struct AlphaMixWeight {
+  explicit AlphaMixWeight(float weight) {
+    w = weight == weight ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+    w256 = Saturate(w * 256.0f, 256);
+    // Two opaque cells: alpha stays 1, and the colour's share rounds through 1 + w.
+    const float k = (w + 1.0f) - 1.0f;
+    opaque256 = Saturate(k * 256.0f, 256);
+  }
+  float w;
+  uint32_t w256;
+  uint32_t opaque256;
+};
+
+// src mixed into d by its coverage, as MixPaintCellsWithAlpha(&d, src, weight.w) leaves d.
+// By value: the caller compares and stores the cell whole, never reading back the fields it
+// just wrote one by one.
+inline PaintCell MixedWithAlpha(PaintCell d, const PaintCell& src, const AlphaMixWeight& weight,
+                                bool realBlending) {
+  const float w = weight.w;
+  if (w == 1.0f) return src;
+  const uint32_t alphaD = d.colour >> 24, alphaS = src.colour >> 24;
+  if ((alphaD & alphaS) == 255u) {
+    if (realBlending) {
+      MixPaintCellsWithAlpha(&d, src, w);
+      return d;
+    }
+    d.colour = 0xFF000000u | RgbToward(d.colour, src.colour, weight.opaque256);
+  } else if (alphaD == 0) {
+    d.colour = alphaS == 0
+                   ? 0u
+                   : (src.colour & 0xFFFFFFu) | Saturate(static_cast<float>(alphaS) * w, 255) << 24;
+  } else if (alphaS == 0) {
+    d.colour = (d.colour & 0xFFFFFFu) | Saturate(static_cast<float>(alphaD) * (1.0f - w), 255)
+                                            << 24;
+  } else {
+    if (realBlending) {
+      MixPaintCellsWithAlpha(&d, src, w);
+      return d;
+    }
+    const float aD = static_cast<float>(alphaD) / 255.0f, aS = static_cast<float>(alphaS) / 255.0f;
+    const float m = aD + (aS - aD) * w;
+    const float k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
+    d.colour = RgbToward(d.colour, src.colour, Saturate(k * 256.0f, 256)) |
+               Saturate(m * 255.0f, 255) << 24;
+  }
+  const uint32_t w256 = weight.w256;
+  d.amount = static_cast<uint16_t>(TowardRounded(d.amount, src.amount, w256));
+  d.surface = static_cast<uint8_t>(
+      (TowardRounded(d.surface & kPaintSurfaceMask, src.surface & kPaintSurfaceMask, w256) &
+       kPaintSurfaceMask) |
+      (d.surface & kPaintCellWet));
+  d.metallic = static_cast<uint8_t>(TowardRounded(d.metallic, src.metallic, w256));
+  return d;
+}
+
+inline void MixWithAlpha(PaintCell* dst, const PaintCell& src, const AlphaMixWeight& weight,
+                         bool realBlending) {
+  *dst = MixedWithAlpha(*dst, src, weight, realBlending);
+}
+
+#if defined(__SSE2__)
+// Two neighbouring cells at once, each by its own weight, as MixedWithAlpha leaves them: for
+// plain blending, weights below 1 and all four cells opaque (the caller checks). Colour, surface
+// and metallic bytes in 16-bit lanes, the amounts as 16-bit words with a 24-bit product.
+inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first,
+                               const AlphaMixWeight& second) {
+  const __m128i zero = _mm_setzero_si128();
+  // Lanes per cell: blue, green, red, alpha, amount low, amount high, surface, metallic.
+  auto lanesOf = [](const AlphaMixWeight& weight) {
+    const auto o = static_cast<int16_t>(weight.opaque256), w = static_cast<int16_t>(weight.w256);
+    return _mm_setr_epi16(o, o, o, o, 0, 0, w, w);
+  };
+  const __m128i lanesRound = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127);
+  const __m128i surfaceBits = _mm_setr_epi16(255, 255, 255, 255, 255, 255, 254, 255);
+  auto bytesToward = [&](__m128i x, __m128i y, __m128i lanesW) {
+    x = _mm_and_si128(x, surfaceBits);
+    y = _mm_and_si128(y, surfaceBits);
+    const __m128i diff = _mm_sub_epi16(y, x);
+    const __m128i down = _mm_srai_epi16(diff, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+    const __m128i step =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, lanesW), lanesRound), 8);
+    return _mm_and_si128(_mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down)),
+                         surfaceBits);
+  };
+  const __m128i lo =
+      bytesToward(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), lanesOf(first));
+  const __m128i hi =
+      bytesToward(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), lanesOf(second));
+  // The surface keeps its own wet bit: the masked sum left bit 0 clear.
+  const __m128i wet = _mm_and_si128(d, _mm_set_epi32(0x00010000, 0, 0x00010000, 0));
+  __m128i bytes = _mm_or_si128(_mm_packus_epi16(lo, hi), wet);
+
+  // Amounts: words 2 and 6, moved up or down by (size x w + 127) >> 8 without leaving 16 bits.
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(d, flip), _mm_xor_si128(s, flip));
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(s, d), down), down);
+  const __m128i w16 = _mm_setr_epi16(0, 0, static_cast<int16_t>(first.w256), 0, 0, 0,
+                                     static_cast<int16_t>(second.w256), 0);
+  const __m128i productLo = _mm_mullo_epi16(size, w16);
+  const __m128i productHi = _mm_mulhi_epu16(size, w16);
+  const __m128i step = _mm_add_epi16(
+      _mm_add_epi16(_mm_slli_epi16(productHi, 8), _mm_srli_epi16(productLo, 8)),
+      _mm_srli_epi16(
+          _mm_add_epi16(_mm_and_si128(productLo, _mm_set1_epi16(255)), _mm_set1_epi16(127)), 8));
+  const __m128i amounts = _mm_add_epi16(d, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  const __m128i amountWords = _mm_set_epi32(0x0000FFFF, 0, 0x0000FFFF, 0);
+  return _mm_or_si128(_mm_andnot_si128(amountWords, bytes), _mm_and_si128(amountWords, amounts));
+}
+#endif
+
+}  // namespace cellmix

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/layers/detail/LightRow.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/layers/render/LightCache.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+
+namespace light42test {
+
+constexpr int32_t kNarrowTop = 1 << 28;
+
+// Three rows of paint heights and of grain heights, the row's colours and surface words, and
+// a glow row, for lighting one row both ways.
+struct LitRows {
+  std::vector<int32_t> heights[3], grain[3];
+  std::vector<uint32_t> colours, words, glow;
+};
+
+enum class Heights { kFlat, kSmall, kNarrowEdge, kWide };
+
+// Heights that change in steps, so neighbours often light alike and runs cross the stretches;
+// grain that repeats; colours and words in runs, some transparent, some sparkling.
+LitRows MakeRows(std::mt19937& rng, int32_t width, Heights kind) {
+  LitRows r;
+  const auto pick = [&](int32_t x) -> int32_t {
+    switch (kind) {
+      case Heights::kFlat:
+        return 5000;
+      case Heights::kSmall:
+        return static_cast<int32_t>((x / 3) % 7) * 900 + static_cast<int32_t>(rng() % 3) * 40;
+      case Heights::kNarrowEdge:
+        return rng() % 2 ? kNarrowTop - 1 : -kNarrowTop;
+      case Heights::kWide:
+        return rng() % 3 ? std::numeric_limits<int32_t>::max() - static_cast<int32_t>(rng() % 9)
+                         : static_cast<int32_t>(rng() % 100000);
+    }
+    return 0;
+  };
+  for (int32_t k = 0; k < 3; ++k)
+    for (int32_t x = 0; x < width; ++x) {
+      r.heights[k].push_back(pick(x));
+      r.grain[k].push_back(kind == Heights::kNarrowEdge
+                               ? (rng() % 2 ? kNarrowTop - 1 : -kNarrowTop)
+                               : static_cast<int32_t>(((x + k) % 5) * 256 * 31));
+    }
+  uint32_t colour = 0xFF806040u, word = 150u << 16;
+  for (int32_t x = 0; x < width; ++x) {
+    if (rng() % 6 == 0) colour = static_cast<uint32_t>(rng()) | (rng() % 4 ? 0xFF000000u : 0u);
+    if (rng() % 7 == 0) {
+      const uint32_t choice = static_cast<uint32_t>(rng()) % 4;
+      word = choice == 0   ? 0u
+             : choice == 1 ? (254u << 16 | 255u)
+             : choice == 2 ? (static_cast<uint32_t>(rng()) & 0x00FF00FFu)
+                           : (150u << 16);
+    }
+    r.colours.push_back(colour);
+    r.words.push_back(word);
+  }
+  r.glow.assign(static_cast<size_t>(width / 2 + 2), 0xFF000000u);
+  return r;
+}
+
+LightRowInput InputOf(const CKV3Renderer& renderer, const CImNav8* map, LitRows& r, int32_t width,
+                      int64_t kx, int64_t ty) {
+  LightRowInput in;
+  in.renderer = &renderer;
+  in.lightMap = map;
+  bool narrow = true;
+  for (int32_t k = 0; k < 3; ++k) {
+    in.heights[k] = r.heights[k].data();
+    in.grain[k] = r.grain[k].data();
+    narrow =
+        narrow && HeightsAreNarrow(in.heights[k], width) && HeightsAreNarrow(in.grain[k], width);
+  }
+  in.narrow = narrow;
+  in.surface = r.words.data();
+  in.width = width;
+  in.kx = kx;
+  in.ty = ty;
+  in.glowRow = r.glow.data();
+  in.glowWidth = static_cast<int32_t>(r.glow.size());
+  return in;
+}
+
+}  // namespace light42test
+
+namespace {
+
+using light42test::Heights;
+using light42test::LitRows;
+
+TEST(LightRow, HeightsAreNarrowUpTo2To28InEitherSign) {
+  constexpr int32_t kTop = light42test::kNarrowTop;
+  struct Case {
+    int32_t value;
+    bool narrow;
+  };
+  const Case cases[] = {{0, true},
+                        {kTop - 1, true},
+                        {-kTop, true},
+                        {kTop, false},
+                        {-kTop - 1, false},
+                        {std::numeric_limits<int32_t>::max(), false},
+                        {std::numeric_limits<int32_t>::min(), false}};
+  // The odd one at every place of a vector and of the tail after it.
+  for (const Case& c : cases)
+    for (int32_t n : {1, 4, 7, 9})
+      for (int32_t at = 0; at < n; ++at) {
+        std::vector<int32_t> heights(static_cast<size_t>(n), 12345);
+        heights[static_cast<size_t>(at)] = c.value;
+        EXPECT_EQ(HeightsAreNarrow(heights.data(), n), c.narrow)
+            << c.value << " at " << at << " of " << n;
+      }
+  EXPECT_TRUE(HeightsAreNarrow(nullptr, 0));
+}
+
+// The fast row against the pixel-by-pixel one: widths and spans that end inside and at the
+// canvas's edges and cross the stretches, heights flat, small, at the narrow bound and past
+// it, curvature on and off, sparkles into the glow row, with and without a light map, and a
+// cache carried from row to row (and reset between lightings) as a render carries it.
+TEST(LightRow, EqualsLightingPixelByPixel) {
+  CImage8 mapImage;
+  ASSERT_EQ(mapImage.Resize(16, 16), kStatusOk);
+  CImNav8 map(&mapImage);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) map.Row(y)[x] = static_cast<uint8_t>((x * 29 + y * 11) % 256);
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  struct Span {
+    int32_t width, x0, x1;
+  };
+  const Span spans[] = {{1, 0, 0},       {2, 0, 1},     {3, 0, 2},     {5, 1, 3},
+                        {9, 0, 8},       {64, 0, 63},   {65, 0, 64},   {66, 1, 64},
+                        {130, 3, 129},   {200, 0, 199}, {200, 63, 64}, {257, 17, 250},
+                        {1000, 400, 999}};
+  const Heights kinds[] = {Heights::kFlat, Heights::kSmall, Heights::kNarrowEdge, Heights::kWide};
+  std::mt19937 rng(42);
+  LightCache cache;
+  int32_t narrowRows = 0, wideRows = 0;
+  for (const bool withMap : {false, true})
+    for (const int64_t kx : {int64_t{0}, int64_t{-3}, int64_t{-2758}}) {
+      cache.Reset();
+      for (const Span& s : spans)
+        for (const Heights kind : kinds) {
+          SCOPED_TRACE("width " + std::to_string(s.width) + " columns " + std::to_string(s.x0) +
+                       ".." + std::to_string(s.x1) + " heights " +
+                       std::to_string(static_cast<int>(kind)) + " kx " + std::to_string(kx) +
+                       (withMap ? " with map" : ""));
+          LitRows rows = light42test::MakeRows(rng, s.width, kind);
+          LitRows plainRows = rows;
+          const int64_t ty = kx * 37;
+          const CImNav8* lightMap = withMap ? &map : nullptr;
+          const LightRowInput fast =
+              light42test::InputOf(renderer, lightMap, rows, s.width, kx, ty);
+          const LightRowInput plain =
+              light42test::InputOf(renderer, lightMap, plainRows, s.width, kx, ty);
+          (fast.narrow ? narrowRows : wideRows)++;
+          LightRow(fast, s.x0, s.x1, rows.colours.data(), &cache);
+          LightRowPlain(plain, s.x0, s.x1, plainRows.colours.data());
+          ASSERT_EQ(rows.colours, plainRows.colours);
+          ASSERT_EQ(rows.glow, plainRows.glow);
+          // Again without the cache, on rows lit afresh.
+          LitRows again = light42test::MakeRows(rng, s.width, kind);
+          LitRows againPlain = again;
+          LightRow(light42test::InputOf(renderer, lightMap, again, s.width, kx, ty), s.x0, s.x1,
+                   again.colours.data(), nullptr);
+          LightRowPlain(light42test::InputOf(renderer, lightMap, againPlain, s.width, kx, ty), s.x0,
+                        s.x1, againPlain.colours.data());
+          ASSERT_EQ(again.colours, againPlain.colours);
+          ASSERT_EQ(again.glow, againPlain.glow);
+        }
+    }
+  // Both ways of taking the differences were taken.
+  EXPECT_GT(narrowRows, 0);
+  EXPECT_GT(wideRows, 0);
+}
+
+TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
+  LightCache cache;
+  const float normal[3] = {0.1f, -0.2f, -0.9f};
+  // Nothing is remembered before the first reset gives it room.
+  cache.Put(1, 2, 3, normal, 10, 20);
+  EXPECT_EQ(cache.Find(1, 2, 3), nullptr);
+  cache.Reset();
+  cache.Put(1, 2, 3, normal, 10, 20);
+  const LightCache::Entry* e = cache.Find(1, 2, 3);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->normal[1], -0.2f);
+  EXPECT_EQ(e->diffuse, 10);
+  EXPECT_EQ(e->spec, 20);
+  EXPECT_EQ(cache.Find(1, 2, 4), nullptr);
+  EXPECT_EQ(cache.Find(2, 1, 3), nullptr);
+  cache.Reset();
+  EXPECT_EQ(cache.Find(1, 2, 3), nullptr);
+  cache.Put(1, 2, 3, normal, int64_t{1} << 40, 20);
+  EXPECT_EQ(cache.Find(1, 2, 3), nullptr);
+}
+
+}  // namespace
