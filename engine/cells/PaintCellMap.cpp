@@ -58,6 +58,14 @@ bool TileAllFlat(const PaintCell* cells) {
 
 }  // namespace
 
+CPaintCellMap::CPaintCellTile* CPaintCellMap::NewEmptyTile() {
+  bool zeroed = false;
+  void* memory = tilepool::TakeOne(&zeroed);
+  if (!memory) return nullptr;
+  if (!zeroed) std::memset(memory, 0, kPaintTileBytes);
+  return new (memory) CPaintCellTile;
+}
+
 void CPaintCellMap::CPaintCellTile::operator delete(void* p) noexcept {
   if (!tilepool::Give(p)) gCFree(p);
 }
@@ -137,8 +145,8 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::GetTile(int32_t index, uint32_t no
   if (pageFile_) return nullptr;
   tile = tiles_[index].load(std::memory_order_acquire);
   if (!tile) {
-    tile = new CPaintCellTile();
-    tiles_[index].store(tile, std::memory_order_release);
+    tile = NewEmptyTile();
+    if (tile) tiles_[index].store(tile, std::memory_order_release);
   }
   return tile;
 }
@@ -147,8 +155,8 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::GetTileUnlocked(int32_t index, uin
   if (index < 0 || index >= tileCount_) return nullptr;
   CPaintCellTile* tile = tiles_[index].load(std::memory_order_acquire);
   if (tile || noCreate || pageFile_) return tile;
-  tile = new CPaintCellTile();
-  tiles_[index].store(tile, std::memory_order_release);
+  tile = NewEmptyTile();
+  if (tile) tiles_[index].store(tile, std::memory_order_release);
   return tile;
 }
 
@@ -182,6 +190,7 @@ uint64_t CPaintCellMap::GetPageOffset(int32_t index) const {
 }
 
 void CPaintCellMap::DeleteTiles() {
+  tilepool::ReleaseBatch batch;
   for (int32_t i = 0; i < tileCount_; ++i) {
     delete tiles_[i].exchange(nullptr, std::memory_order_acq_rel);
   }

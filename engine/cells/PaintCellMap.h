@@ -263,6 +263,8 @@ class CPaintCellMap : public gCBaseObject {
   using TileSlot = std::atomic<CPaintCellTile*>;
   using TransitSlot = std::atomic<CTransitTile*>;
 
+  // A tile of empty cells from the tile pool; null when memory runs out.
+  static CPaintCellTile* NewEmptyTile();
   bool SlotInUse(int32_t index) const;
   void DeleteTiles();
   void DeletePageFile();

@@ -70,12 +70,15 @@ gCStatus CPaintCellMap::PageOutLocked() {
     return status;
   }
   offset = 4;
-  for (int32_t i = 0; i < tileCount_; ++i) {
-    CPaintCellTile* tile = tiles_[i].exchange(nullptr, std::memory_order_acq_rel);
-    if (!tile) continue;
-    delete tile;
-    pageOffsets_[i] = offset;
-    offset += kPaintTileBytes;
+  {
+    tilepool::ReleaseBatch batch;
+    for (int32_t i = 0; i < tileCount_; ++i) {
+      CPaintCellTile* tile = tiles_[i].exchange(nullptr, std::memory_order_acq_rel);
+      if (!tile) continue;
+      delete tile;
+      pageOffsets_[i] = offset;
+      offset += kPaintTileBytes;
+    }
   }
   pageFile_ = ref;
   ReturnFreedMemory();

@@ -8,6 +8,7 @@
 #include "engine/cells/CellPlanes.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/detail/PlaneCoding.h"
+#include "engine/cells/detail/TilePool.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCStream.h"
 
@@ -127,10 +128,14 @@ void CPaintCellMap::DecodePlaneBand(const PlaneBands& b, int32_t band, uint32_t 
         for (uint32_t i = 0; i < kCellPlaneCount && !needed; ++i)
           needed = AnyMakesTile(values[i] + x, n, i);
         if (!needed) continue;
-        // Not cleared: every row from here on is written whole, the rows above are empty.
-        tile = new CPaintCellTile;
-        if (!tile) continue;
-        std::memset(tile->cells, 0, static_cast<size_t>(r) * kPaintTileSide * sizeof(PaintCell));
+        // Every row from here on is written whole; the rows above are empty, and already 0 in
+        // a slot never used, whose first touch is then this worker's.
+        bool zeroed = false;
+        void* memory = tilepool::TakeOne(&zeroed);
+        if (!memory) continue;
+        tile = new (memory) CPaintCellTile;
+        if (!zeroed)
+          std::memset(tile->cells, 0, static_cast<size_t>(r) * kPaintTileSide * sizeof(PaintCell));
         tiles_[firstTile + tx].store(tile, std::memory_order_release);
       }
       // Alone, the colour plane keeps colours only in tiles it made itself, from the row part

@@ -63,12 +63,17 @@ gCStatus SavePainting(PaintingDocumentEngine& engine, CProjectInfo* request) {
   // The header carries the new name; the painting takes it only once the file is written.
   CProjectInfo header = *info;
   header.name = request->name.IsEmpty() ? gCString(u"Untitled") : request->name;
+  // The previews compress while the layers page out; nothing draws into the display image
+  // until the file is written.
+  PreviewEncoding previews;
+  previews.Start(canvas, header);
   (void)canvas->GetLayerManager().SetLayersPaged(1);  // a layer that stays in is written alike
   const uint32_t script = engine.GetScriptState();
   const gCStatus saved = SaveFileAtomically(
       path,
       [&](gCStream& out) {
-        gCStatus status = SaveProjectFile(engine, canvas, &header, &out, kProjectContentAll);
+        gCStatus status =
+            SaveProjectFile(engine, canvas, &header, &out, kProjectContentAll, &previews);
         if (status == 0 && (script == 1 || script == 2))
           status = engine.WriteOwned(PaintingOwner::kScript, 0, &out);
         return status;

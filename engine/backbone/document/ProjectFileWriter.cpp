@@ -82,10 +82,14 @@ gCStatus WriteImageRecord(gCStream* stream, uint32_t tag, CImageBase* image,
   return WriteMemoryRecord(stream, tag, memory);
 }
 
-gCStatus WritePreviews(gCStream* stream, CCanvas* canvas, const CProjectInfo& info) {
-  CImage* display = canvas->GetDisplayImage();
-  if (!display || !display->IsAllocated()) return kStatusOk;
-  const uint32_t dpi = static_cast<uint32_t>(std::lround(std::fmax(info.resolution, 0.0f)));
+uint32_t PreviewDpi(const CProjectInfo& info) {
+  return static_cast<uint32_t>(std::lround(std::fmax(info.resolution, 0.0f)));
+}
+
+// The thumbnail (the display image within kThumbnailSide) and the full-size image, encoded;
+// whether the thumbnail could be made at all.
+bool EncodePreviews(CImage* display, uint32_t dpi, gCMemFile* thumbnailOut,
+                    gCStatus* thumbnailStatus, gCMemFile* fullOut, gCStatus* fullStatus) {
   const ImageSaveParams params{85, dpi, dpi};
   const double w = display->GetWidth();
   const double h = display->GetHeight();
@@ -94,11 +98,33 @@ gCStatus WritePreviews(gCStream* stream, CCanvas* canvas, const CProjectInfo& in
   const auto tw = static_cast<int32_t>(std::lround(w / s));
   const auto th = static_cast<int32_t>(std::lround(h / s));
   CImage thumbnail;
-  if (thumbnail.Create(tw, th) == 0 && CopyImage(&thumbnail, display, true) == 0) {
-    const gCStatus status = WriteImageRecord(stream, ptgtag::kThumbnail, &thumbnail, params, true);
+  const bool made = thumbnail.Create(tw, th) == 0 && CopyImage(&thumbnail, display, true) == 0;
+  if (made) *thumbnailStatus = EncodePng(&thumbnail, params, thumbnailOut);
+  *fullStatus = EncodePng(display, params, fullOut);
+  return made;
+}
+
+// Previews that cannot be encoded are left out: the painting itself matters more.
+gCStatus WritePreviews(gCStream* stream, CCanvas* canvas, const CProjectInfo& info,
+                       PreviewEncoding* ahead) {
+  if (ahead && ahead->Finish()) {
+    gCStatus status = kStatusOk;
+    if (ahead->thumbnailMade && ahead->thumbnailStatus == kStatusOk)
+      status = WriteMemoryRecord(stream, ptgtag::kThumbnail, ahead->thumbnail);
+    if (status == kStatusOk && ahead->fullStatus == kStatusOk)
+      status = WriteMemoryRecord(stream, ptgtag::kFullImage, ahead->full);
+    return status;
+  }
+  CImage* display = canvas->GetDisplayImage();
+  if (!display || !display->IsAllocated()) return kStatusOk;
+  gCMemFile thumbnail, full;
+  gCStatus thumbnailStatus = kStatusOk, fullStatus = kStatusOk;
+  if (EncodePreviews(display, PreviewDpi(info), &thumbnail, &thumbnailStatus, &full, &fullStatus) &&
+      thumbnailStatus == kStatusOk) {
+    const gCStatus status = WriteMemoryRecord(stream, ptgtag::kThumbnail, thumbnail);
     if (status != 0) return status;
   }
-  return WriteImageRecord(stream, ptgtag::kFullImage, display, params, true);
+  return fullStatus == kStatusOk ? WriteMemoryRecord(stream, ptgtag::kFullImage, full) : kStatusOk;
 }
 
 gCStatus WriteToolRecords(gCStream* stream, PaintingDocumentEngine& engine) {
@@ -227,7 +253,8 @@ uint32_t OwnedCount(PaintingDocumentEngine& engine, PaintingOwner owner) {
 }
 
 gCStatus WriteRecords(PaintingDocumentEngine& engine, CCanvas* canvas, CProjectInfo* info,
-                      gCStream* stream, uint32_t content, gCProgress* progress) {
+                      gCStream* stream, uint32_t content, gCProgress* progress,
+                      PreviewEncoding* previews) {
   const bool complete = content == kProjectContentAll;
   const uint32_t references = OwnedCount(engine, PaintingOwner::kReferences);
   const uint32_t stencils = OwnedCount(engine, PaintingOwner::kStencils);
@@ -240,7 +267,7 @@ gCStatus WriteRecords(PaintingDocumentEngine& engine, CCanvas* canvas, CProjectI
       (status = WriteHeaderRecord(stream, *info)) != 0)
     return status;
   if (complete) {
-    if ((status = WritePreviews(stream, canvas, *info)) != 0) return status;
+    if ((status = WritePreviews(stream, canvas, *info, previews)) != 0) return status;
     const uint32_t script = engine.GetScriptState();
     if ((script == 1 || script == 2) &&
         (status = WriteChunkInt32(stream, ptgtag::kScriptMarker, 1)) != 0)
@@ -331,7 +358,7 @@ gCStatus WriteRecords(PaintingDocumentEngine& engine, CCanvas* canvas, CProjectI
 }  // namespace
 
 gCStatus SaveProjectFile(PaintingDocumentEngine& engine, CCanvas* canvas, CProjectInfo* info,
-                         gCStream* stream, uint32_t content) {
+                         gCStream* stream, uint32_t content, PreviewEncoding* previews) {
   if (!canvas || !info || !stream) return kStatusBadParameter;
   DocumentBusyScope busy;
   const int32_t layerCount = canvas->GetLayerManager().GetLayerCount();
@@ -348,5 +375,33 @@ gCStatus SaveProjectFile(PaintingDocumentEngine& engine, CCanvas* canvas, CProje
   if (content & kContentStickers) steps += 1;
   if (content & kContentToolbox) steps += 1;
   gCProgress progress(steps, engine.GetText(kStringSaving), 0);
-  return WriteRecords(engine, canvas, info, stream, content, &progress);
+  return WriteRecords(engine, canvas, info, stream, content, &progress, previews);
+}
+
+void PreviewEncoding::Start(CCanvas* canvas, const CProjectInfo& info) {
+  if (started_ || !canvas) return;
+  CImage* display = canvas->GetDisplayImage();
+  if (!display || !display->IsAllocated()) return;
+  canvas_ = canvas;
+  dpi_ = PreviewDpi(info);
+  started_ = true;
+  job_.Init();
+  if (job_.Queue(&Encode, this, 0) != kStatusOk) (void)Encode(this, 0);
+}
+
+uint32_t PreviewEncoding::Encode(void* self, uint64_t) {
+  auto* p = static_cast<PreviewEncoding*>(self);
+  p->thumbnailMade = EncodePreviews(p->canvas_->GetDisplayImage(), p->dpi_, &p->thumbnail,
+                                    &p->thumbnailStatus, &p->full, &p->fullStatus);
+  return 0;
+}
+
+bool PreviewEncoding::Finish() {
+  if (!started_) return false;
+  if (!finished_) {
+    job_.Wait();
+    job_.Destroy();
+    finished_ = true;
+  }
+  return true;
 }

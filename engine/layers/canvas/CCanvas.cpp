@@ -1,6 +1,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/detail/ImageOfSize.h"
@@ -8,6 +9,7 @@
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
@@ -32,6 +34,38 @@ struct CanvasImages {
     *this = {};
   }
 };
+
+// Clears the images in bands of bytes on the workers: a canvas's images are 128 MB at 4096 x 4096.
+constexpr uint32_t kClearBands = 4;
+
+struct ClearJobs {
+  CImageBase* images[4];
+};
+
+uint32_t ClearBand(void* context, uint64_t job) {
+  CImageBase* image = static_cast<ClearJobs*>(context)->images[job / kClearBands];
+  const auto bytes =
+      static_cast<uint64_t>(image->GetStride()) * static_cast<uint64_t>(image->GetHeight());
+  const uint64_t band = job % kClearBands;
+  const uint64_t from = bytes * band / kClearBands, to = bytes * (band + 1) / kClearBands;
+  std::memset(image->GetPixels() + from, 0, static_cast<size_t>(to - from));
+  return 0;
+}
+
+void ClearCanvasImages(const CanvasImages& images) {
+  ClearJobs context{{images.display, images.selection, images.halfA, images.halfB}};
+  WorkerJob jobs;
+  jobs.Init();
+  for (uint64_t job = 0; job < 4 * kClearBands; ++job)
+    if (jobs.Queue(&ClearBand, &context, job) != kStatusOk) (void)ClearBand(&context, job);
+  jobs.Wait();
+  jobs.Destroy();
+}
+
+template <class Image>
+bool HasSize(const Image* image, int32_t w, int32_t h) {
+  return image && image->GetPixels() && image->GetWidth() == w && image->GetHeight() == h;
+}
 
 bool MakeCanvasImages(int32_t w, int32_t h, CanvasImages* out) {
   out->display = MakeImageOfSize<CImage>(w, h);
@@ -184,8 +218,13 @@ gCStatus CCanvas::SetUp(CProjectInfo* painting) {
   // A transform under way finishes on the old painting, before its layers go.
   GetCanvasTransformOverlayHost()->EndTransform();
   // Everything that can fail comes first, so a failure leaves the old painting whole.
+  // A painting of the same size keeps the images it has, cleared once nothing can fail: their
+  // memory is already the process's, where new images would fault in every page again.
   CanvasImages images;
-  if (!MakeCanvasImages(w, h, &images)) return kStatusCreateFailed;
+  const bool keepImages = w == width_ && h == height_ && HasSize(display_, w, h) &&
+                          HasSize(selection_, w, h) && HasSize(halfA_, w / 2 + 2, h / 2 + 2) &&
+                          HasSize(halfB_, w / 2 + 2, h / 2 + 2);
+  if (!keepImages && !MakeCanvasImages(w, h, &images)) return kStatusCreateFailed;
   const auto oldRows = dirty_.rowMinimum.GetSize();
   if (dirty_.rowMinimum.SetSize(static_cast<uint64_t>(h), 0) == 0 ||
       dirty_.rowMaximum.SetSize(static_cast<uint64_t>(h), 0) == 0) {
@@ -210,14 +249,18 @@ gCStatus CCanvas::SetUp(CProjectInfo* painting) {
   width_ = w;
   height_ = h;
 
-  delete display_;
-  delete selection_;
-  delete halfA_;
-  delete halfB_;
-  display_ = images.display;
-  selection_ = images.selection;
-  halfA_ = images.halfA;
-  halfB_ = images.halfB;
+  if (keepImages) {
+    ClearCanvasImages({display_, selection_, halfA_, halfB_});
+  } else {
+    delete display_;
+    delete selection_;
+    delete halfA_;
+    delete halfB_;
+    display_ = images.display;
+    selection_ = images.selection;
+    halfA_ = images.halfA;
+    halfB_ = images.halfB;
+  }
   stencilMaskOn_ = 0;
   const uint32_t hadSelection = selectionOn_;
   selectionOn_ = 0;

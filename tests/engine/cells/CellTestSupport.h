@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/cells/PaintCellMap.h"
 
@@ -29,6 +30,19 @@ inline void PaintRandomTiles(CPaintCellMap* map, Rng* rng, int32_t everyNth) {
                        static_cast<uint8_t>(b >> 24)};
     }
   }
+}
+
+// Which slots hold tiles, and every byte of them (a paged map shows none).
+inline std::vector<uint8_t> TileContents(CPaintCellMap& map) {
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 0; i < map.GetTileCount(); ++i) {
+    const CPaintCellMap::CPaintCellTile* tile = map.GetTile(i, 1);
+    bytes.push_back(tile ? 1 : 0);
+    if (!tile) continue;
+    const auto* b = reinterpret_cast<const uint8_t*>(tile->cells);
+    bytes.insert(bytes.end(), b, b + kPaintTileBytes);
+  }
+  return bytes;
 }
 
 inline PaintCell Cell(uint32_t colour, uint16_t amount = 0, uint8_t surface = 0,

@@ -21,17 +21,7 @@ class TilePoolTest : public ::testing::Test {
   TilePoolTest() : cache_("XDG_CACHE_HOME", folder_.Path()) {}
 
   // Which slots hold tiles, and every byte of them (a paged map shows none).
-  static std::vector<uint8_t> Contents(CPaintCellMap& map) {
-    std::vector<uint8_t> bytes;
-    for (int32_t i = 0; i < map.GetTileCount(); ++i) {
-      const CPaintCellMap::CPaintCellTile* tile = map.GetTile(i, 1);
-      bytes.push_back(tile ? 1 : 0);
-      if (!tile) continue;
-      const auto* b = reinterpret_cast<const uint8_t*>(tile->cells);
-      bytes.insert(bytes.end(), b, b + kPaintTileBytes);
-    }
-    return bytes;
-  }
+  static std::vector<uint8_t> Contents(CPaintCellMap& map) { return TileContents(map); }
 
   // Paint in every tile, paged out; the contents before paging.
   static std::vector<uint8_t> PaintAndPageOut(CPaintCellMap* map, uint32_t seed) {
