@@ -186,18 +186,8 @@ TEST(UndoStageChunks, AWorkersChunkWriteFailingFailsTheRecordOnce) {
         (void)p.journal.SaveTiles(p.Paint(0), {0, top, kWidth, top + 30});  // failure told below
       });
     for (std::thread& t : workers) t.join();
-    if (!c.fullToTheEnd) SetUndoWriteFailureAfter(-1);
-    p.Fill(0, {0, 0, kWidth, kHeight}, Cell(0xFF00FF00u, 4));
-    EXPECT_NE(p.canvas.UndoFlushRecord(), kStatusOk);
-    SetUndoWriteFailureAfter(-1);
-    EXPECT_EQ(p.journal.GetHistoryLostNotices(), 1u);
-    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
-    EXPECT_EQ(p.journal.CanUndo(), 0u);
-    const auto painted = p.State();
-    ASSERT_EQ(p.Stroke(0, {100, 30, 240, 160}, Cell(0xFFFF0000u, 5)), kStatusOk);
-    EXPECT_EQ(p.journal.CanUndo(), 1u);
-    p.journal.Step(1);
-    EXPECT_EQ(p.State(), painted);
+    undotest::ExpectFailedRecordThenNextStrokeRecords(p, {0, 0, kWidth, kHeight},
+                                                      {100, 30, 240, 160}, c.fullToTheEnd);
   }
 }
 

@@ -127,18 +127,8 @@ TEST(UndoStaging, ABufferWriteFailingFailsTheRecordOnce) {
     SetUndoWriteFailureAfter(c.fail);
     // Whole canvas: two buffers go out while staging, the third at the flush.
     (void)p.canvas.UndoSaveTilesInRect(p.Paint(0), {0, 0, 512, 512});
-    if (!c.fullToTheEnd) SetUndoWriteFailureAfter(-1);
-    p.Fill(0, {0, 0, 512, 512}, Cell(0xFF00FF00u, 4));
-    EXPECT_NE(p.canvas.UndoFlushRecord(), kStatusOk);
-    SetUndoWriteFailureAfter(-1);
-    EXPECT_EQ(p.journal.GetHistoryLostNotices(), 1u);
-    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
-    EXPECT_EQ(p.journal.CanUndo(), 0u);
-    const auto painted = p.State();
-    ASSERT_EQ(p.Stroke(0, {100, 100, 300, 300}, Cell(0xFFFF0000u, 5)), kStatusOk);
-    EXPECT_EQ(p.journal.CanUndo(), 1u);
-    p.journal.Step(1);
-    EXPECT_EQ(p.State(), painted);
+    undotest::ExpectFailedRecordThenNextStrokeRecords(p, {0, 0, 512, 512}, {100, 100, 300, 300},
+                                                      c.fullToTheEnd);
     EXPECT_EQ(p.journal.CanUndo(), 0u);
   }
 }

@@ -123,6 +123,24 @@ class Painting {
   ScopedEnvVar cache_;
 };
 
+// A record whose staging failed: its flush fails, the loss is told once with nothing left to
+// undo, and the next stroke (over `next`) records and undoes exactly.
+inline void ExpectFailedRecordThenNextStrokeRecords(Painting& p, const IRect& fill,
+                                                    const IRect& next, bool failToTheEnd) {
+  if (!failToTheEnd) SetUndoWriteFailureAfter(-1);
+  p.Fill(0, fill, Cell(0xFF00FF00u, 4));
+  EXPECT_NE(p.canvas.UndoFlushRecord(), kStatusOk);
+  SetUndoWriteFailureAfter(-1);
+  EXPECT_EQ(p.journal.GetHistoryLostNotices(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+  EXPECT_EQ(p.journal.CanUndo(), 0u);
+  const auto painted = p.State();
+  ASSERT_EQ(p.Stroke(0, next, Cell(0xFFFF0000u, 5)), kStatusOk);
+  EXPECT_EQ(p.journal.CanUndo(), 1u);
+  p.journal.Step(1);
+  EXPECT_EQ(p.State(), painted);
+}
+
 // The bytes of a whole file.
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
   std::vector<uint8_t> out;
