@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -158,6 +161,80 @@ uint64_t NewPixels(const LightRowInput& in, int32_t from, int32_t n, const int32
   return fresh;
 }
 
+#if defined(__x86_64__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Load8(const void* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Paint plus grain heights of eight columns from x.
+__attribute__((target("avx2"), always_inline)) inline __m256i Sum8(const int32_t* a,
+                                                                   const int32_t* b, int32_t x) {
+  return _mm256_add_epi32(Load8(a + x), Load8(b + x));
+}
+
+// NarrowSlopes and NewPixels in one pass, eight columns at a time where the processor has
+// AVX2 (64-bit build): each lane's left neighbour's differences are worked out beside its own
+// rather than stored and read back, so a stretch needs no column on its own.
+__attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowInput& in,
+                                                                int32_t from, int32_t n,
+                                                                int32_t* gx, int32_t* gy,
+                                                                const uint32_t* row) {
+  const int32_t *h = in.heights[1], *g = in.grain[1];
+  const int32_t *hu = in.heights[0], *gu = in.grain[0], *hd = in.heights[2], *gd = in.grain[2];
+  const uint32_t* words = in.surface;
+  const auto kx = static_cast<int32_t>(in.kx), ty = static_cast<int32_t>(in.ty);
+  const int32_t half = in.width / 2;
+  uint64_t fresh = 0;
+  const auto one = [&](int32_t i) {
+    const int32_t x = from + i;
+    const int32_t xl = x > 0 ? x - 1 : x, xr = x < in.width - 1 ? x + 1 : x;
+    gx[i] = (h[xl] + g[xl]) - (h[xr] + g[xr]) - (x - half) * kx;
+    gy[i] = (hu[x] + gu[x]) - (hd[x] + gd[x]) - ty;
+    if (i == 0) return;
+    const bool same = gx[i] == gx[i - 1] && gy[i] == gy[i - 1] && row[x] == row[x - 1] &&
+                      words[x] == words[x - 1] && !Sparkles(words[x]);
+    if (!same) fresh |= uint64_t{1} << i;
+  };
+  // The first column, and a left neighbour in the first column, are their own neighbours.
+  int32_t i = 0;
+  for (; i < n && from + i < 2; ++i) one(i);
+  const __m256i steps = _mm256_setr_epi32(0, kx, 2 * kx, 3 * kx, 4 * kx, 5 * kx, 6 * kx, 7 * kx);
+  const __m256i rowTerm = _mm256_set1_epi32(ty);
+  const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
+  for (; i + 8 <= n && from + i + 8 <= in.width - 1; i += 8) {
+    const int32_t x = from + i;
+    const __m256i s0 = Sum8(h, g, x - 2), s1 = Sum8(h, g, x - 1);
+    const __m256i s2 = Sum8(h, g, x), s3 = Sum8(h, g, x + 1);
+    const __m256i curve = _mm256_add_epi32(_mm256_set1_epi32((x - half) * kx), steps);
+    const __m256i ownX = _mm256_sub_epi32(_mm256_sub_epi32(s1, s3), curve);
+    const __m256i leftX =
+        _mm256_sub_epi32(_mm256_sub_epi32(s0, s2), _mm256_sub_epi32(curve, _mm256_set1_epi32(kx)));
+    const __m256i ownY =
+        _mm256_sub_epi32(_mm256_sub_epi32(Sum8(hu, gu, x), Sum8(hd, gd, x)), rowTerm);
+    const __m256i leftY =
+        _mm256_sub_epi32(_mm256_sub_epi32(Sum8(hu, gu, x - 1), Sum8(hd, gd, x - 1)), rowTerm);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gx + i), ownX);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gy + i), ownY);
+    const __m256i word = Load8(words + x);
+    __m256i same =
+        _mm256_and_si256(_mm256_cmpeq_epi32(ownX, leftX), _mm256_cmpeq_epi32(ownY, leftY));
+    same = _mm256_and_si256(same, _mm256_cmpeq_epi32(Load8(row + x), Load8(row + x - 1)));
+    same = _mm256_and_si256(same, _mm256_cmpeq_epi32(word, Load8(words + x - 1)));
+    same = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word, sparkleBits), sparkleBits),
+                               same);
+    fresh |= static_cast<uint64_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(same)) & 255) << i;
+  }
+  for (; i < n; ++i) one(i);
+  // Pixel from is the caller's: its left neighbour is lit already.
+  return fresh & ~uint64_t{1};
+}
+#endif
+
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
   // Index 0 is the previous pixel's, carried from stretch to stretch.
@@ -177,8 +254,16 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   uint32_t lastColour = 0, lastWord = 0, lastLit = 0;
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
-    NarrowSlopes(in, from, n, gxs + 1, gys + 1);
-    uint64_t fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
+    uint64_t fresh;
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+      fresh = SlopesAndNewPixelsAvx2(in, from, n, gxs + 1, gys + 1, row);
+    } else
+#endif
+    {
+      NarrowSlopes(in, from, n, gxs + 1, gys + 1);
+      fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
+    }
     const uint32_t firstWord = in.surface[from];
     if (from == x0 || Sparkles(firstWord) || gxs[1] != gxs[0] || gys[1] != gys[0] ||
         row[from] != lastColour || firstWord != lastWord)
@@ -192,6 +277,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
           cache && !Sparkles(word) ? cache->Find(gxs[i + 1], gys[i + 1], word) : nullptr;
       slots[count] = known;
       lit[count] = known && cache->LitOf(*known, row[from + i], &lits[count]);
+      // A colour remembered lit needs no sums.
+      if (lit[count]) continue;
       if (known) {
         normals[count] = {known->normal[0], known->normal[1], known->normal[2]};
         diffuse[count] = known->diffuse;
