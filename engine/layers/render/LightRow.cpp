@@ -329,10 +329,35 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
 
 }  // namespace
 
+#if defined(__x86_64__)
+namespace {
+
+// HeightsAreNarrow's or-ed bound over the first n / 8 x 8 heights, eight at a time.
+__attribute__((target("avx2"))) uint32_t NarrowBoundAvx2(const int32_t* heights, int32_t n) {
+  __m256i acc = _mm256_setzero_si256();
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256i v = Load8(heights + i);
+    acc = _mm256_or_si256(acc, _mm256_xor_si256(v, _mm256_srai_epi32(v, 31)));
+  }
+  const __m128i half = _mm_or_si128(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), half);
+  return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+
+}  // namespace
+#endif
+
 bool HeightsAreNarrow(const int32_t* heights, int32_t n) {
   // v ^ (v >> 31) is v, or -v - 1 below zero: one or-ed bound for both signs.
   uint32_t all = 0;
   int32_t i = 0;
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    all = NarrowBoundAvx2(heights, n);
+    i = n / 8 * 8;
+  }
+#endif
 #if defined(__SSE2__)
   __m128i acc = _mm_setzero_si128();
   for (; i + 4 <= n; i += 4) {
@@ -341,7 +366,7 @@ bool HeightsAreNarrow(const int32_t* heights, int32_t n) {
   }
   alignas(16) uint32_t lanes[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-  all = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  all |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
   for (; i < n; ++i) all |= static_cast<uint32_t>(heights[i] ^ (heights[i] >> 31));
   return all < static_cast<uint32_t>(kNarrow);

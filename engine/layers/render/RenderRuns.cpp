@@ -148,6 +148,43 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// HeightRun's vector steps eight cells at a time; answers how many cells it took.
+__attribute__((target("avx2"))) int32_t HeightRunAvx2(const PaintCell* cells, int32_t n, uint32_t o,
+                                                      uint32_t bump, int32_t* heights) {
+  const __m256i weight = _mm256_set1_epi32(static_cast<int32_t>(o));
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i top = _mm256_set1_epi32(INT32_MAX);
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256 lo =
+        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k)));
+    const __m256 hi =
+        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k + 4)));
+    const __m256i colour = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i rest = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i a = _mm256_srli_epi32(colour, 24);
+    const __m256i empty = _mm256_cmpeq_epi32(a, zero);
+    const __m256i w = _mm256_srli_epi32(_mm256_mullo_epi32(a, weight), 8);
+    const __m256i value = _mm256_mullo_epi32(_mm256_and_si256(rest, low16), w);
+    auto* at = reinterpret_cast<__m256i*>(heights + k);
+    const __m256i h = _mm256_loadu_si256(at);
+    __m256i out;
+    if (bump == kLayerBumpAdd) {
+      const __m256i sum = _mm256_add_epi32(h, value);
+      out = _mm256_blendv_epi8(sum, top, _mm256_cmpgt_epi32(h, sum));
+    } else {
+      out = _mm256_max_epi32(h, value);
+    }
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(out, h, empty));
+  }
+  return k;
+}
 #endif
 
 // The vector form of both runs; `surface` null leaves the words out.
@@ -225,6 +262,9 @@ void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int
   // Up to full opacity an amount times its weight stays under 2^24, so the larger and the
   // held sum are taken in 32 bits; the lerp and heavier weights go the plain way.
   if (bump != kLayerBumpLerp && o <= 256) {
+#if defined(__x86_64__)
+    if (HasAvx2()) k = HeightRunAvx2(cells, n, o, bump, heights);
+#endif
     const __m128i weight = _mm_set1_epi32(static_cast<int32_t>(o));
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
     const __m128i top = _mm_set1_epi32(INT32_MAX);

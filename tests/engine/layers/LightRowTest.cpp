@@ -109,9 +109,9 @@ TEST(LightRow, HeightsAreNarrowUpTo2To28InEitherSign) {
                         {-kTop - 1, false},
                         {std::numeric_limits<int32_t>::max(), false},
                         {std::numeric_limits<int32_t>::min(), false}};
-  // The odd one at every place of a vector and of the tail after it.
+  // The odd one at every place of the wide and narrow vectors and of the tail after them.
   for (const Case& c : cases)
-    for (int32_t n : {1, 4, 7, 9})
+    for (int32_t n : {1, 4, 7, 9, 13, 17})
       for (int32_t at = 0; at < n; ++at) {
         std::vector<int32_t> heights(static_cast<size_t>(n), 12345);
         heights[static_cast<size_t>(at)] = c.value;
