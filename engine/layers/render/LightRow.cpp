@@ -235,6 +235,16 @@ __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowIn
 }
 #endif
 
+// [p, end) set to v, four at a time: the last four may reach past end, up to limit, where the
+// caller writes again later (its pixels' colours are taken before).
+inline void FillAhead(uint32_t* p, uint32_t* end, uint32_t* limit, uint32_t v) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int32_t>(v));
+  for (; p < end && p + 4 <= limit; p += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+#endif
+  for (; p < end; ++p) *p = v;
+}
+
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
   // Index 0 is the previous pixel's, carried from stretch to stretch.
@@ -243,7 +253,7 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   // and the cache slot it came from or went to.
   FVector3 normals[kStretch];
   int64_t diffuse[kStretch], spec[kStretch];
-  uint32_t lits[kStretch];
+  uint32_t lits[kStretch], colours[kStretch];
   bool lit[kStretch];
   LightCache::Entry* slots[kStretch];
   // The pixels no slope was remembered for, lit together.
@@ -276,7 +286,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       LightCache::Entry* known =
           cache && !Sparkles(word) ? cache->Find(gxs[i + 1], gys[i + 1], word) : nullptr;
       slots[count] = known;
-      lit[count] = known && cache->LitOf(*known, row[from + i], &lits[count]);
+      colours[count] = row[from + i];
+      lit[count] = known && cache->LitOf(*known, colours[count], &lits[count]);
       // A colour remembered lit needs no sums.
       if (lit[count]) continue;
       if (known) {
@@ -310,20 +321,21 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
     gxs[0] = gxs[n];
     gys[0] = gys[n];
     int32_t i = 0, j = 0;
+    uint32_t* const end = row + from + n;
     for (uint64_t bits = fresh; bits != 0; bits &= bits - 1, ++j) {
       const int32_t at = __builtin_ctzll(bits);
-      std::fill(row + from + i, row + from + at, lastLit);
+      FillAhead(row + from + i, row + from + at, end, lastLit);
       const int32_t x = from + at;
       if (lit[j]) {
         row[x] = lastLit = lits[j];
       } else {
-        const uint32_t colour = row[x], word = in.surface[x];
+        const uint32_t colour = colours[j], word = in.surface[x];
         row[x] = lastLit = Shade(in, x, colour, word, normals[j], diffuse[j], spec[j]);
         if (slots[j]) cache->RememberLit(slots[j], gxs[at + 1], gys[at + 1], word, colour, lastLit);
       }
       i = at + 1;
     }
-    std::fill(row + from + i, row + from + n, lastLit);
+    FillAhead(row + from + i, end, end, lastLit);
   }
 }
 
