@@ -11,21 +11,26 @@ class CImNav8;
 struct LightRowInput {
   const CKV3Renderer* renderer = nullptr;
   const CImNav8* lightMap = nullptr;
-  const int32_t* heights[3] = {};     // paint heights of rows y - 1, y, y + 1
-  const int32_t* grain[3] = {};       // grain heights of the same rows
+  const int32_t* heights[3] = {};  // paint heights of rows y - 1, y, y + 1
+  // Grain heights of the same rows; null where a row's heights hold its grain already.
+  const int32_t* grain[3] = {};
   const uint32_t* surface = nullptr;  // the row's surface words
   int32_t width = 0;            // the canvas's: its first and last column are their own neighbours
   int64_t kx = 0;               // the canvas's curvature across
   int64_t ty = 0;               // the curvature term of the row, (y - height / 2) x ky
   uint32_t* glowRow = nullptr;  // the glow image's row y / 2; null takes no sparkles
   int32_t glowWidth = 0;
-  // Every height and grain height of the three rows over the columns read is at most 2^28
-  // in size, so that the height differences are taken in 32 bits (see HeightsAreNarrow).
+  // The heights of the three rows over the columns read, grain included, are small enough
+  // for the height differences to be taken in 32 bits: paint and grain heights at most 2^28
+  // in size each (see HeightsAreNarrow).
   bool narrow = false;
 };
 
 // Whether every one of the n heights is at most 2^28 in size.
 bool HeightsAreNarrow(const int32_t* heights, int32_t n);
+// Grain heights added into n paint heights, for a row the lighting then reads without its
+// grain (null grain in LightRowInput). The paint heights must be narrow: grain is under 2^24.
+void AddGrain(int32_t* heights, const int32_t* grain, int32_t n);
 
 // The row columns x0 .. x1 of `row` replaced by their lit colours: the slope of paint and
 // grain heights (curvature included) gives each pixel its normal, lit with the surface word's

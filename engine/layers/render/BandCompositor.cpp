@@ -91,6 +91,8 @@ struct Band {
 
   // Per ring row: its heights and grain heights are small enough for 32-bit differences.
   bool narrow[3] = {false, false, false};
+  // Per ring row: its grain heights are added into its paint heights.
+  bool grainAdded[3] = {false, false, false};
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -270,9 +272,9 @@ void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
   in.heights[0] = b.HeightRow(above);
   in.heights[1] = b.HeightRow(y);
   in.heights[2] = b.HeightRow(below);
-  in.grain[0] = b.GrainRow(above);
-  in.grain[1] = b.GrainRow(y);
-  in.grain[2] = b.GrainRow(below);
+  const int32_t rows[3] = {above, y, below};
+  for (int32_t k = 0; k < 3; ++k)
+    in.grain[k] = b.grainAdded[Ring(rows[k])] ? nullptr : b.GrainRow(rows[k]);
   in.narrow = b.narrow[Ring(above)] && b.narrow[Ring(y)] && b.narrow[Ring(below)];
   in.surface = b.surface;
   in.width = b.width;
@@ -487,8 +489,15 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
     // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
     // the paint heights, which sum without bound, need looking at.
-    if (nextHeights)
-      b.narrow[Ring(y + 1)] = HeightsAreNarrow(b.HeightRow(y + 1) + b.hx0, b.hx1 - b.hx0 + 1);
+    if (nextHeights) {
+      const int32_t r = Ring(y + 1), n = b.hx1 - b.hx0 + 1;
+      b.narrow[r] = HeightsAreNarrow(b.HeightRow(y + 1) + b.hx0, n);
+      // The lighting reads paint and grain only summed: a narrow row takes its grain now, once,
+      // and stays inside 32 bits. Without grain drawn its grain row is all 0.
+      b.grainAdded[r] = b.narrow[r];
+      if (b.narrow[r] && drawGrain)
+        AddGrain(b.HeightRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx0, n);
+    }
     if (!colours) continue;
     // 7. Checkerboard.
     if (layerLimit == -1) {

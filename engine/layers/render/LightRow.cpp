@@ -28,13 +28,22 @@ inline uint32_t* GlowPixel(const LightRowInput& in, int32_t x) {
   return in.glowRow && x / 2 < in.glowWidth ? in.glowRow + x / 2 : nullptr;
 }
 
+// Paint plus grain height of a row's column; a row without grain holds it in its heights.
+inline int64_t Height(const LightRowInput& in, int32_t k, int32_t x) {
+  return int64_t{in.heights[k][x]} + (in.grain[k] ? in.grain[k][x] : 0);
+}
+
+// A row's scalar terms in 32 bits, for the narrow rows.
+template <bool kGrain>
+inline int32_t Height32(const int32_t* h, const int32_t* g, int32_t x) {
+  if constexpr (kGrain) return h[x] + g[x];
+  return h[x];
+}
+
 inline void Slope(const LightRowInput& in, int32_t x, int64_t* gx, int64_t* gy) {
   const int32_t xl = x > 0 ? x - 1 : x, xr = x < in.width - 1 ? x + 1 : x;
-  const int32_t *h = in.heights[1], *g = in.grain[1];
-  *gx = (int64_t{h[xl]} + g[xl]) - (int64_t{h[xr]} + g[xr]) -
-        (static_cast<int64_t>(x) - in.width / 2) * in.kx;
-  *gy = (int64_t{in.heights[0][x]} + in.grain[0][x]) -
-        (int64_t{in.heights[2][x]} + in.grain[2][x]) - in.ty;
+  *gx = Height(in, 1, xl) - Height(in, 1, xr) - (static_cast<int64_t>(x) - in.width / 2) * in.kx;
+  *gy = Height(in, 0, x) - Height(in, 2, x) - in.ty;
 }
 
 // One pixel lit with its normal and sums; sparkling paint takes the one-pixel way, which
@@ -92,7 +101,18 @@ void LightRowWide(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row
   }
 }
 
+#if defined(__SSE2__)
+template <bool kGrain>
+inline __m128i Sum4(const int32_t* h, const int32_t* g, int32_t x) {
+  const __m128i paint = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + x));
+  if constexpr (kGrain)
+    return _mm_add_epi32(paint, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)));
+  return paint;
+}
+#endif
+
 // The height differences of columns from .. from + n - 1, in 32 bits: the rows are narrow.
+template <bool kGrain>
 void NarrowSlopes(const LightRowInput& in, int32_t from, int32_t n, int32_t* gx, int32_t* gy) {
   const int32_t *h = in.heights[1], *g = in.grain[1];
   const int32_t *hu = in.heights[0], *gu = in.grain[0], *hd = in.heights[2], *gd = in.grain[2];
@@ -101,8 +121,8 @@ void NarrowSlopes(const LightRowInput& in, int32_t from, int32_t n, int32_t* gx,
   const auto one = [&](int32_t i) {
     const int32_t x = from + i;
     const int32_t xl = x > 0 ? x - 1 : x, xr = x < in.width - 1 ? x + 1 : x;
-    gx[i] = (h[xl] + g[xl]) - (h[xr] + g[xr]) - (x - half) * kx;
-    gy[i] = (hu[x] + gu[x]) - (hd[x] + gd[x]) - ty;
+    gx[i] = Height32<kGrain>(h, g, xl) - Height32<kGrain>(h, g, xr) - (x - half) * kx;
+    gy[i] = Height32<kGrain>(hu, gu, x) - Height32<kGrain>(hd, gd, x) - ty;
   };
   int32_t i = 0;
 #if defined(__SSE2__)
@@ -110,18 +130,15 @@ void NarrowSlopes(const LightRowInput& in, int32_t from, int32_t n, int32_t* gx,
   if (from == 0 && n > 0) one(i++);
   const __m128i steps = _mm_setr_epi32(0, kx, 2 * kx, 3 * kx);
   const __m128i rowTerm = _mm_set1_epi32(ty);
-  const auto load = [](const int32_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  };
   for (; i + 4 <= n && from + i + 4 <= in.width - 1; i += 4) {
     const int32_t x = from + i;
-    const __m128i left = _mm_add_epi32(load(h + x - 1), load(g + x - 1));
-    const __m128i right = _mm_add_epi32(load(h + x + 1), load(g + x + 1));
+    const __m128i left = Sum4<kGrain>(h, g, x - 1);
+    const __m128i right = Sum4<kGrain>(h, g, x + 1);
     const __m128i curve = _mm_add_epi32(_mm_set1_epi32((x - half) * kx), steps);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(gx + i),
                      _mm_sub_epi32(_mm_sub_epi32(left, right), curve));
-    const __m128i up = _mm_add_epi32(load(hu + x), load(gu + x));
-    const __m128i down = _mm_add_epi32(load(hd + x), load(gd + x));
+    const __m128i up = Sum4<kGrain>(hu, gu, x);
+    const __m128i down = Sum4<kGrain>(hd, gd, x);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(gy + i),
                      _mm_sub_epi32(_mm_sub_epi32(up, down), rowTerm));
   }
@@ -172,14 +189,17 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load8(const void* 
 }
 
 // Paint plus grain heights of eight columns from x.
-__attribute__((target("avx2"), always_inline)) inline __m256i Sum8(const int32_t* a,
-                                                                   const int32_t* b, int32_t x) {
-  return _mm256_add_epi32(Load8(a + x), Load8(b + x));
+template <bool kGrain>
+__attribute__((target("avx2"), always_inline)) inline __m256i Sum8(const int32_t* h,
+                                                                   const int32_t* g, int32_t x) {
+  if constexpr (kGrain) return _mm256_add_epi32(Load8(h + x), Load8(g + x));
+  return Load8(h + x);
 }
 
 // NarrowSlopes and NewPixels in one pass, eight columns at a time where the processor has
 // AVX2 (64-bit build): each lane's left neighbour's differences are worked out beside its own
 // rather than stored and read back, so a stretch needs no column on its own.
+template <bool kGrain>
 __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowInput& in,
                                                                 int32_t from, int32_t n,
                                                                 int32_t* gx, int32_t* gy,
@@ -193,8 +213,8 @@ __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowIn
   const auto one = [&](int32_t i) {
     const int32_t x = from + i;
     const int32_t xl = x > 0 ? x - 1 : x, xr = x < in.width - 1 ? x + 1 : x;
-    gx[i] = (h[xl] + g[xl]) - (h[xr] + g[xr]) - (x - half) * kx;
-    gy[i] = (hu[x] + gu[x]) - (hd[x] + gd[x]) - ty;
+    gx[i] = Height32<kGrain>(h, g, xl) - Height32<kGrain>(h, g, xr) - (x - half) * kx;
+    gy[i] = Height32<kGrain>(hu, gu, x) - Height32<kGrain>(hd, gd, x) - ty;
     if (i == 0) return;
     const bool same = gx[i] == gx[i - 1] && gy[i] == gy[i - 1] && row[x] == row[x - 1] &&
                       words[x] == words[x - 1] && !Sparkles(words[x]);
@@ -208,16 +228,16 @@ __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowIn
   const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
   for (; i + 8 <= n && from + i + 8 <= in.width - 1; i += 8) {
     const int32_t x = from + i;
-    const __m256i s0 = Sum8(h, g, x - 2), s1 = Sum8(h, g, x - 1);
-    const __m256i s2 = Sum8(h, g, x), s3 = Sum8(h, g, x + 1);
+    const __m256i s0 = Sum8<kGrain>(h, g, x - 2), s1 = Sum8<kGrain>(h, g, x - 1);
+    const __m256i s2 = Sum8<kGrain>(h, g, x), s3 = Sum8<kGrain>(h, g, x + 1);
     const __m256i curve = _mm256_add_epi32(_mm256_set1_epi32((x - half) * kx), steps);
     const __m256i ownX = _mm256_sub_epi32(_mm256_sub_epi32(s1, s3), curve);
     const __m256i leftX =
         _mm256_sub_epi32(_mm256_sub_epi32(s0, s2), _mm256_sub_epi32(curve, _mm256_set1_epi32(kx)));
-    const __m256i ownY =
-        _mm256_sub_epi32(_mm256_sub_epi32(Sum8(hu, gu, x), Sum8(hd, gd, x)), rowTerm);
-    const __m256i leftY =
-        _mm256_sub_epi32(_mm256_sub_epi32(Sum8(hu, gu, x - 1), Sum8(hd, gd, x - 1)), rowTerm);
+    const __m256i ownY = _mm256_sub_epi32(
+        _mm256_sub_epi32(Sum8<kGrain>(hu, gu, x), Sum8<kGrain>(hd, gd, x)), rowTerm);
+    const __m256i leftY = _mm256_sub_epi32(
+        _mm256_sub_epi32(Sum8<kGrain>(hu, gu, x - 1), Sum8<kGrain>(hd, gd, x - 1)), rowTerm);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(gx + i), ownX);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(gy + i), ownY);
     const __m256i word = Load8(words + x);
@@ -245,6 +265,7 @@ inline void FillAhead(uint32_t* p, uint32_t* end, uint32_t* limit, uint32_t v) {
   for (; p < end; ++p) *p = v;
 }
 
+template <bool kGrain>
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
   // Index 0 is the previous pixel's, carried from stretch to stretch.
@@ -267,11 +288,11 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
     uint64_t fresh;
 #if defined(__x86_64__)
     if (HasAvx2()) {
-      fresh = SlopesAndNewPixelsAvx2(in, from, n, gxs + 1, gys + 1, row);
+      fresh = SlopesAndNewPixelsAvx2<kGrain>(in, from, n, gxs + 1, gys + 1, row);
     } else
 #endif
     {
-      NarrowSlopes(in, from, n, gxs + 1, gys + 1);
+      NarrowSlopes<kGrain>(in, from, n, gxs + 1, gys + 1);
       fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
     }
     const uint32_t firstWord = in.surface[from];
@@ -384,6 +405,10 @@ bool HeightsAreNarrow(const int32_t* heights, int32_t n) {
   return all < static_cast<uint32_t>(kNarrow);
 }
 
+void AddGrain(int32_t* heights, const int32_t* grain, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) heights[i] += grain[i];
+}
+
 void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
   for (int32_t x = x0; x <= x1; ++x) {
     int64_t gx, gy;
@@ -401,8 +426,12 @@ void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, Li
   const int64_t across = std::max(std::llabs(x0 - in.width / 2), std::llabs(x1 - in.width / 2));
   const bool narrow = in.narrow && std::llabs(in.kx) <= kNarrow &&
                       across * std::llabs(in.kx) <= kNarrow && std::llabs(in.ty) <= kNarrow;
-  if (narrow)
-    LightRowNarrow(in, x0, x1, row, cache);
+  const int32_t grainRows =
+      (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
+  if (narrow && grainRows == 3)
+    LightRowNarrow<true>(in, x0, x1, row, cache);
+  else if (narrow && grainRows == 0)
+    LightRowNarrow<false>(in, x0, x1, row, cache);
   else
     LightRowWide(in, x0, x1, row);
 }

@@ -123,8 +123,9 @@ TEST(LightRow, HeightsAreNarrowUpTo2To28InEitherSign) {
 
 // The fast row against the pixel-by-pixel one: widths and spans that end inside and at the
 // canvas's edges and cross the stretches, heights flat, small, at the narrow bound and past
-// it, curvature on and off, sparkles into the glow row, with and without a light map, and a
-// cache carried from row to row (and reset between lightings) as a render carries it.
+// it, curvature on and off, sparkles into the glow row, with and without a light map, narrow
+// rows with their grain added into their heights, and a cache carried from row to row (and
+// reset between lightings) as a render carries it.
 TEST(LightRow, EqualsLightingPixelByPixel) {
   CImage8 mapImage;
   ASSERT_EQ(mapImage.Resize(16, 16), kStatusOk);
@@ -143,7 +144,7 @@ TEST(LightRow, EqualsLightingPixelByPixel) {
   const Heights kinds[] = {Heights::kFlat, Heights::kSmall, Heights::kNarrowEdge, Heights::kWide};
   std::mt19937 rng(42);
   LightCache cache;
-  int32_t narrowRows = 0, wideRows = 0;
+  int32_t narrowRows = 0, wideRows = 0, grainAddedRows = 0;
   for (const bool withMap : {false, true})
     for (const int64_t kx : {int64_t{0}, int64_t{-3}, int64_t{-2758}}) {
       cache.Reset();
@@ -175,11 +176,31 @@ TEST(LightRow, EqualsLightingPixelByPixel) {
                         s.x1, againPlain.colours.data());
           ASSERT_EQ(again.colours, againPlain.colours);
           ASSERT_EQ(again.glow, againPlain.glow);
+          // Narrow rows holding their grain in their heights, as a render lights them: all
+          // three, or only the row above (which takes the wide way).
+          for (const int32_t added : {3, 1}) {
+            SCOPED_TRACE(std::to_string(added) + " rows with their grain added");
+            LitRows held = light42test::MakeRows(rng, s.width, kind);
+            LitRows heldPlain = held;
+            LightRowInput in = light42test::InputOf(renderer, lightMap, held, s.width, kx, ty);
+            if (!in.narrow) continue;
+            ++grainAddedRows;
+            for (int32_t k = 0; k < added; ++k) {
+              AddGrain(held.heights[k].data(), held.grain[k].data(), s.width);
+              in.grain[k] = nullptr;
+            }
+            LightRow(in, s.x0, s.x1, held.colours.data(), &cache);
+            LightRowPlain(light42test::InputOf(renderer, lightMap, heldPlain, s.width, kx, ty),
+                          s.x0, s.x1, heldPlain.colours.data());
+            ASSERT_EQ(held.colours, heldPlain.colours);
+            ASSERT_EQ(held.glow, heldPlain.glow);
+          }
         }
     }
   // Both ways of taking the differences were taken.
   EXPECT_GT(narrowRows, 0);
   EXPECT_GT(wideRows, 0);
+  EXPECT_GT(grainAddedRows, 0);
 }
 
 TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
