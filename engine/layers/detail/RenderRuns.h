@@ -28,6 +28,10 @@ bool SourceRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* src
 // each cell's amount times its alpha scaled by `o`; empty cells add nothing.
 void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights);
 void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int32_t* heights);
+// HeightRun over heights of 0, whatever `heights` held: the first layer of a row lays its
+// heights without the row being cleared before.
+void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump,
+                       int32_t* heights);
 
 // Asks for the same columns two rows further down the tile, while this row is worked on: a
 // row of layers reads tens of separate streams, more than the processor follows by itself.

@@ -93,10 +93,17 @@ struct Band {
   bool narrow[3] = {false, false, false};
   // Per ring row: its grain heights are added into its paint heights.
   bool grainAdded[3] = {false, false, false};
+  // The next row's heights are not yet cleared: the first layer lays them, or they are
+  // cleared after the layers.
+  bool heightsPending = false;
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
 };
+
+inline void ClearHeights(Band& b, int32_t r) {
+  std::fill(b.HeightRow(r) + b.hx0, b.HeightRow(r) + b.hx1 + 1, 0);
+}
 
 // The mask value of (x, y) where a mask is locked and the layer is the current one.
 inline uint32_t MaskAt(const Band& b, int32_t x, int32_t y) { return MaskValue(b.mask->Row(y)[x]); }
@@ -170,7 +177,24 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     const int32_t r = y + 1;
     int32_t* h = b.HeightRow(r);
     const PaintCell* cloneRow = b.clone ? b.clone->Row(r) : nullptr;
+    // The row's first heights are laid over the zeros it is not cleared to, where the runs
+    // cover all its columns and nothing moves their cells.
+    const IRect bounds = map.GetBounds();
+    const bool first = b.heightsPending;
+    if (first && (transit || masked || r >= bounds.bottom - bounds.top ||
+                  b.hx1 >= bounds.right - bounds.left || b.hx0 < 0))
+      ClearHeights(b, r);
+    b.heightsPending = false;
+    const bool lay = first && !transit && !masked;
     ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
+      if (lay) {
+        // A run without a tile holds no paint.
+        if (cells)
+          HeightRunOverZero(cells, n, o, bump, h + x);
+        else
+          std::fill(h + x, h + x + n, 0);
+        return;
+      }
       const uint16_t* cover = transit ? CoverageRun(map, x, r) : nullptr;
       if (!cover && !masked) {
         // Nothing moves the cells: a run without a tile holds no paint.
@@ -444,7 +468,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // 2. The height rings.
     const bool nextHeights = b.lighting && y < b.height - 1;
     if (nextHeights && b.hx0 <= b.hx1) {
-      std::fill(b.HeightRow(y + 1) + b.hx0, b.HeightRow(y + 1) + b.hx1 + 1, 0);
+      b.heightsPending = true;
       // The grain, when drawn, writes the whole of its row below.
       if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
     }
@@ -487,6 +511,10 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       }
     }
     if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
+    if (b.heightsPending) {
+      ClearHeights(b, y + 1);
+      b.heightsPending = false;
+    }
     // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
     // the paint heights, which sum without bound, need looking at.
     if (nextHeights) {

@@ -150,6 +150,7 @@ bool HasAvx2() {
 }
 
 // HeightRun's vector steps eight cells at a time; answers how many cells it took.
+template <bool kOverZero>
 __attribute__((target("avx2"))) int32_t HeightRunAvx2(const PaintCell* cells, int32_t n, uint32_t o,
                                                       uint32_t bump, int32_t* heights) {
   const __m256i weight = _mm256_set1_epi32(static_cast<int32_t>(o));
@@ -173,6 +174,11 @@ __attribute__((target("avx2"))) int32_t HeightRunAvx2(const PaintCell* cells, in
     const __m256i w = _mm256_srli_epi32(_mm256_mullo_epi32(a, weight), 8);
     const __m256i value = _mm256_mullo_epi32(_mm256_and_si256(rest, low16), w);
     auto* at = reinterpret_cast<__m256i*>(heights + k);
+    if constexpr (kOverZero) {
+      // The larger of 0 and a value, or their sum, is the value.
+      _mm256_storeu_si256(at, _mm256_andnot_si256(empty, value));
+      continue;
+    }
     const __m256i h = _mm256_loadu_si256(at);
     __m256i out;
     if (bump == kLayerBumpAdd) {
@@ -263,7 +269,7 @@ void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int
   // held sum are taken in 32 bits; the lerp and heavier weights go the plain way.
   if (bump != kLayerBumpLerp && o <= 256) {
 #if defined(__x86_64__)
-    if (HasAvx2()) k = HeightRunAvx2(cells, n, o, bump, heights);
+    if (HasAvx2()) k = HeightRunAvx2<false>(cells, n, o, bump, heights);
 #endif
     const __m128i weight = _mm_set1_epi32(static_cast<int32_t>(o));
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
@@ -289,4 +295,15 @@ void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int
   }
 #endif
   HeightRunPlain(cells + k, n - k, o, bump, heights + k);
+}
+
+void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump,
+                       int32_t* heights) {
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (bump != kLayerBumpLerp && o <= 256 && HasAvx2())
+    k = HeightRunAvx2<true>(cells, n, o, bump, heights);
+#endif
+  std::fill(heights + k, heights + n, 0);
+  HeightRun(cells + k, n - k, o, bump, heights + k);
 }

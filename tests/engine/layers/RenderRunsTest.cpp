@@ -55,7 +55,8 @@ TEST(RenderRuns, VectorRunsMatchThePlainFormAtEveryWidthAndWeight) {
 
 TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
   // The larger, the lerp and the held sum, an unknown blend read as the larger; weights at and
-  // past full opacity; heights near the top, where the sum is held, and below zero.
+  // past full opacity; heights near the top, where the sum is held, and below zero; and the
+  // same laid over zeros.
   const int32_t widths[] = {0, 1, 3, 4, 5, 8, 13, 128};
   const uint32_t weights[] = {0, 1, 200, 256, 257, 65536};
   std::mt19937 rng(7);
@@ -72,9 +73,14 @@ TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
                           : static_cast<int32_t>(rng() % 20000000);
         }
         std::vector<int32_t> plain = heights;
+        // Over zeros, whatever the heights held before.
+        std::vector<int32_t> overZero = heights, zeros(static_cast<size_t>(n), 0);
         HeightRun(cells.data(), n, o, bump, heights.data());
         HeightRunPlain(cells.data(), n, o, bump, plain.data());
         EXPECT_EQ(heights, plain);
+        HeightRunOverZero(cells.data(), n, o, bump, overZero.data());
+        HeightRunPlain(cells.data(), n, o, bump, zeros.data());
+        EXPECT_EQ(overZero, zeros);
       }
 }
 
