@@ -4,6 +4,7 @@
 #include <limits>
 
 void LightCache::Reset() {
+  finds_ = found_ = 0;
   if (!entries_.GetData() && !entries_.SetSize(kEntries, 1)) return;
   // Stamp 0 is what cleared slots hold: a wrap clears them again, so none looks current.
   if (++stamp_ == 0) {

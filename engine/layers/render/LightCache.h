@@ -20,15 +20,25 @@ class LightCache {
     uint32_t colour, lit, litStamp;
   };
   static constexpr uint32_t kEntries = 1024;
+  static constexpr uint32_t kTrial = 2048;
 
-  // Forgets everything (the slots are kept). Without room, got here and only grown, nothing
-  // is remembered.
+  // Forgets everything (the slots are kept) and starts counting finds again. Without room,
+  // got here and only grown, nothing is remembered.
   void Reset();
   Entry* Find(int32_t gx, int32_t gy, uint32_t word) {
     if (!entries_.GetData()) return nullptr;
     Entry& e = entries_.GetData()[Slot(gx, gy, word)];
-    return e.stamp == stamp_ && e.gx == gx && e.gy == gy && e.word == word ? &e : nullptr;
+    ++finds_;
+    if (e.stamp == stamp_ && e.gx == gx && e.gy == gy && e.word == word) {
+      ++found_;
+      return &e;
+    }
+    return nullptr;
   }
+  // Whether the render's slopes come back often enough to look them up: once a few thousand
+  // were looked for, at least every second was found. The canvas's curvature gives most
+  // pixels a slope of their own, and then remembering costs more than lighting again.
+  bool Worthwhile() const { return finds_ < kTrial || found_ * 2 >= finds_; }
   // The slot written, or null: without room, or with sums that do not fit it.
   Entry* Put(int32_t gx, int32_t gy, uint32_t word, const float normal[3], int64_t diffuse,
              int64_t spec);
@@ -56,4 +66,5 @@ class LightCache {
   }
   CMemBlockT<Entry> entries_;
   uint32_t stamp_ = 0;
+  uint32_t finds_ = 0, found_ = 0;  // in this render
 };

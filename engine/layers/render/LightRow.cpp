@@ -422,6 +422,7 @@ void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* ro
 
 void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, LightCache* cache) {
   if (x1 < x0) return;
+  if (cache && !cache->Worthwhile()) cache = nullptr;
   // The curvature terms, too, must keep the differences inside 32 bits.
   const int64_t across = std::max(std::llabs(x0 - in.width / 2), std::llabs(x1 - in.width / 2));
   const bool narrow = in.narrow && std::llabs(in.kx) <= kNarrow &&

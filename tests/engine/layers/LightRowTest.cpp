@@ -225,3 +225,31 @@ TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
 }
 
 }  // namespace
+
+// Asked while at least every second slope comes back; past the trial finds, a render that
+// mostly misses stops asking until the next reset.
+TEST(LightRow, CacheIsWorthAskingWhileHalfItsFindsHit) {
+  LightCache cache;
+  cache.Reset();
+  const float normal[3] = {0.0f, 0.0f, -1.0f};
+  cache.Put(0, 0, 0, normal, 1, 1);
+  struct Case {
+    uint32_t hits, misses;
+    bool worthwhile;
+  };
+  const Case cases[] = {{0, LightCache::kTrial - 1, true},
+                        {0, LightCache::kTrial, false},
+                        {LightCache::kTrial / 2, LightCache::kTrial / 2, true},
+                        {LightCache::kTrial / 2 - 1, LightCache::kTrial / 2 + 1, false},
+                        {LightCache::kTrial * 3, LightCache::kTrial, true}};
+  for (const Case& c : cases) {
+    cache.Reset();
+    cache.Put(0, 0, 0, normal, 1, 1);
+    for (uint32_t i = 0; i < c.hits; ++i) ASSERT_NE(cache.Find(0, 0, 0), nullptr);
+    for (uint32_t i = 0; i < c.misses; ++i)
+      ASSERT_EQ(cache.Find(static_cast<int32_t>(i) + 1, 0, 0), nullptr);
+    EXPECT_EQ(cache.Worthwhile(), c.worthwhile) << c.hits << " hits, " << c.misses << " misses";
+  }
+  cache.Reset();
+  EXPECT_TRUE(cache.Worthwhile());
+}
