@@ -61,6 +61,12 @@ struct Painting {
     }
     m.UpdateGroups();
     (void)renderer.InstallDefaultLights();
+    // A smooth environment map, as the program's: with it the lighting bends the canvas
+    // (curvature) and metallic paint reflects it.
+    (void)lightMap.Resize(128, 128);
+    CImNav8 map(&lightMap);
+    for (int32_t y = 0; y < 128; ++y)
+      for (int32_t x = 0; x < 128; ++x) map.Row(y)[x] = static_cast<uint8_t>(60 + x / 2 + y / 3);
   }
   void MarkRegion(const IRect& r) {
     CanvasDirtyRows& d = canvas.GetDirtyRows();
@@ -75,15 +81,17 @@ struct Painting {
   }
   CCanvas canvas;
   CImage8 grain;
+  CImage8 lightMap;
   CKV3Renderer renderer;
 };
 
-// args: size (0 1080p, 1 4096 square), layers, lighting, region (0 whole, 1 256 x 256),
-// workers (0 every processor).
+// args: size (0 1080p, 1 4096 square), layers, lighting (0 off, 1 on, 2 on with the light
+// map as the program lights), region (0 whole, 1 256 x 256), workers (0 every processor).
 void BM_RenderTiles(benchmark::State& state) {
   const int32_t w = SideW(state.range(0)), h = SideH(state.range(0));
   Painting p(w, h, static_cast<int32_t>(state.range(1)));
-  p.renderer.SetLighting(static_cast<uint32_t>(state.range(2)));
+  p.renderer.SetLighting(state.range(2) != 0);
+  if (state.range(2) == 2) p.renderer.SetLightMap(&p.lightMap);
   const bool region = state.range(3) != 0;
   const IRect rect{w / 2 - 128, h / 2 - 128, w / 2 + 128, h / 2 + 128};
   if (region) p.MarkRegion(rect);
@@ -100,6 +108,7 @@ void BM_RenderTiles(benchmark::State& state) {
 BENCHMARK(BM_RenderTiles)
     ->ArgsProduct({{0}, {1, 4, 16}, {0, 1}, {0, 1}, {1, 0}})
     ->ArgsProduct({{1}, {1, 4}, {0, 1}, {0}, {1, 0}})
+    ->ArgsProduct({{0}, {1, 4}, {2}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
