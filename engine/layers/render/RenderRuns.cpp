@@ -92,6 +92,23 @@ __attribute__((target("avx2"), always_inline)) inline __m256i StepToward8(__m256
   return _mm256_add_epi32(p, _mm256_srai_epi32(_mm256_add_epi32(product, bias), 8));
 }
 
+// LoadCells4 for eight cells. The shuffle works within halves; the permute puts the cells back
+// in order.
+__attribute__((target("avx2"), always_inline)) inline void LoadCells8(const PaintCell* cells,
+                                                                      __m256i* colour,
+                                                                      __m256i* rest) {
+  const __m256 lo =
+      _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells)));
+  const __m256 hi =
+      _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + 4)));
+  *colour = _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+      _MM_SHUFFLE(3, 1, 2, 0));
+  *rest = _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
+      _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // Eight cells at a time where the processor has AVX2 (the 64-bit build only, as the blend
 // spans): the steps of the four-cell form below, in lanes twice as wide. Answers how many
 // cells it took; `any` collects their sources.
@@ -104,19 +121,10 @@ __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t 
   __m256i shown = zero;
   int32_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    const __m256 lo =
-        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k)));
-    const __m256 hi =
-        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k + 4)));
-    // The shuffle works within halves; the permute puts the cells back in order.
-    const __m256i colour = _mm256_permute4x64_epi64(
-        _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
-        _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i colour, rest;
+    LoadCells8(cells + k, &colour, &rest);
     const __m256i empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero);
     if (surface) {
-      const __m256i rest = _mm256_permute4x64_epi64(
-          _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
-          _MM_SHUFFLE(3, 1, 2, 0));
       const __m256i a = _mm256_srli_epi32(colour, 24);
       const __m256i a257 =
           _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a, 8), a), _mm256_srli_epi32(a, 1));
@@ -159,16 +167,8 @@ __attribute__((target("avx2"))) int32_t HeightRunAvx2(const PaintCell* cells, in
   const __m256i zero = _mm256_setzero_si256();
   int32_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    const __m256 lo =
-        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k)));
-    const __m256 hi =
-        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k + 4)));
-    const __m256i colour = _mm256_permute4x64_epi64(
-        _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
-        _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i rest = _mm256_permute4x64_epi64(
-        _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
-        _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i colour, rest;
+    LoadCells8(cells + k, &colour, &rest);
     const __m256i a = _mm256_srli_epi32(colour, 24);
     const __m256i empty = _mm256_cmpeq_epi32(a, zero);
     const __m256i w = _mm256_srli_epi32(_mm256_mullo_epi32(a, weight), 8);
