@@ -322,9 +322,22 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
         missAt[misses++] = count;
       }
     }
-    ComputeBumpNormals(missGx, missGy, misses, missNormals);
-    LightSums(*in.renderer, missNormals, missWords, misses, missDiffuse, missSpec);
-    for (int32_t k = 0; k < misses; ++k) {
+    if (misses == count) {
+      // Every pixel to light missed (always so without a cache): its sums go in place.
+      ComputeBumpNormals(missGx, missGy, misses, normals);
+      LightSums(*in.renderer, normals, missWords, misses, diffuse, spec);
+      if (cache)
+        for (int32_t k = 0; k < misses; ++k) {
+          if (Sparkles(missWords[k])) continue;
+          const float normal[3] = {normals[k].x, normals[k].y, normals[k].z};
+          slots[k] = cache->Put(static_cast<int32_t>(missGx[k]), static_cast<int32_t>(missGy[k]),
+                                missWords[k], normal, diffuse[k], spec[k]);
+        }
+    } else {
+      ComputeBumpNormals(missGx, missGy, misses, missNormals);
+      LightSums(*in.renderer, missNormals, missWords, misses, missDiffuse, missSpec);
+    }
+    for (int32_t k = 0; k < misses && misses != count; ++k) {
       const int32_t at = missAt[k];
       normals[at] = missNormals[k];
       diffuse[at] = missDiffuse[k];
