@@ -77,11 +77,29 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
     const PaintCell* cell = map.PeekCell(x, y);
     return cell ? *cell : PaintCell{};
   };
+  // The places first: their divisions then overlap, and the cells under them, which the
+  // stroke has mostly not touched yet, are asked of memory together before the first is read.
+  double xs[kPaintLoadEntries], ys[kPaintLoadEntries];
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    xs[k] = e1.x + ex * k / kPaintLoadEntries;
+    ys[k] = e1.y + ey * k / kPaintLoadEntries;
+  }
+  for (int32_t k = 0, lastX = INT32_MIN, lastY = INT32_MIN; k < kPaintLoadEntries; ++k) {
+    const int32_t x = TruncToInt32(xs[k]), y = TruncToInt32(ys[k]);
+    if (x == lastX && y == lastY) continue;
+    lastX = x, lastY = y;
+    if (x < bounds.left || y < bounds.top || x >= bounds.right || y + 1 >= bounds.bottom) continue;
+    if (const PaintCell* cell = map.PeekCell(x, y)) __builtin_prefetch(cell);
+    if (const PaintCell* cell = map.PeekCell(x, y + 1)) __builtin_prefetch(cell);
+  }
+  // The 2 x 2 block last read: neighbouring places often share one.
+  PaintCell block[4] = {};
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
     const int32_t index = alternate_ != 0 ? kPaintLoadEntries - 1 - k : k;
     PaintLoadEntry* entry = &currentState_.load[index];
-    const double px = e1.x + ex * k / kPaintLoadEntries;
-    const double py = e1.y + ey * k / kPaintLoadEntries;
+    const double px = xs[k];
+    const double py = ys[k];
     const int32_t x = TruncToInt32(px), y = TruncToInt32(py);
     if (px < 0.0 || py < 0.0 || x >= width - 1 || y >= height - 1) {
       ExchangePaint(nullptr, entry, index);
@@ -95,12 +113,28 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
         continue;
       }
     }
-    const PaintCell c00 = read(x, y), c10 = read(x + 1, y);
-    const PaintCell c01 = read(x, y + 1), c11 = read(x + 1, y + 1);
+    if (x != blockX || y != blockY) {
+      blockX = x, blockY = y;
+      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
+                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
+      if (oneTile) {
+        const PaintCell* cell = map.PeekCell(x, y);
+        if (cell) {
+          block[0] = cell[0], block[1] = cell[1];
+          block[2] = cell[kPaintTileSide], block[3] = cell[kPaintTileSide + 1];
+        } else {
+          block[0] = block[1] = block[2] = block[3] = PaintCell{};
+        }
+      } else {
+        block[0] = read(x, y), block[1] = read(x + 1, y);
+        block[2] = read(x, y + 1), block[3] = read(x + 1, y + 1);
+      }
+    }
     const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
     const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
     PaintCell sampled;
-    InterpolatePaintCells(&sampled, c00, c10, c01, c11, fx, fy);
+    InterpolatePaintCells(&sampled, block[0], block[1], block[2], block[3], fx, fy);
     ExchangePaint(&sampled, entry, index);
   }
 }

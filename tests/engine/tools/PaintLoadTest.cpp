@@ -2,6 +2,7 @@
 
 #include "ToolBench.h"
 #include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintCellArithmetic.h"
 
 namespace {
 
@@ -155,3 +156,68 @@ TEST(PaintLoad, ApplyDabSmoothsOnlyForToolsThatPickUp) {
 }
 
 }  // namespace
+
+namespace oil47test {
+
+using toolbench::CBenchTool;
+using toolbench::ToolBench;
+
+// Every place samples the 2 x 2 cells under it as four separate reads would: blocks inside a
+// tile, across a tile's right and bottom edges and its corner, in a tile never made, at the
+// canvas's edge, and short edges whose places share one block at different fractions.
+TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
+  ToolBench bench(300, 280);
+  CBenchTool tool;
+  bench.Attach(tool);
+  tool.pickup = 1;
+  // Tiles made from the last on, so that no tile lies in memory just after the one above it.
+  for (int32_t y = 279; y >= 0; --y) {
+    for (int32_t x = 299; x >= 0; --x) {
+      if (x >= 128 && x < 256 && y >= 128 && y < 256) continue;  // that tile is never made
+      const uint32_t h = static_cast<uint32_t>(x * 73 + y * 151) * 2654435761u;
+      bench.PutCell(x, y,
+                    {h | 0x10000000u, static_cast<uint16_t>(h >> 7), static_cast<uint8_t>(h),
+                     static_cast<uint8_t>(h >> 11)});
+    }
+  }
+  const struct {
+    const char* what;
+    float x0, y0, x1, y1;
+  } edges[] = {
+      {"across a tile corner", 110.3f, 100.7f, 140.9f, 150.2f},
+      {"along a tile's last row", 10.0f, 127.5f, 250.0f, 127.6f},
+      {"along a tile's last column", 127.7f, 5.0f, 127.2f, 270.0f},
+      {"into the missing tile", 100.0f, 120.0f, 200.0f, 170.0f},
+      {"over the canvas's edge", 280.0f, 270.0f, 315.0f, 290.0f},
+      {"short, inside a tile", 20.1f, 20.2f, 22.3f, 21.9f},
+      {"short, across a tile edge", 127.1f, 30.0f, 128.9f, 31.5f},
+  };
+  for (const auto& edge : edges) {
+    SCOPED_TRACE(edge.what);
+    tool.exchanges.clear();
+    tool.PlaceEdges({edge.x0, edge.y0}, {edge.x1, edge.y1}, {edge.x0, edge.y0}, {edge.x1, edge.y1});
+    tool.PickUpPaint(&bench.Target());
+    ASSERT_EQ(tool.exchanges.size(), 120u);
+    const double ex = static_cast<double>(edge.x1) - edge.x0;
+    const double ey = static_cast<double>(edge.y1) - edge.y0;
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      const double px = edge.x0 + ex * k / kPaintLoadEntries;
+      const double py = edge.y0 + ey * k / kPaintLoadEntries;
+      const int32_t x = static_cast<int32_t>(px), y = static_cast<int32_t>(py);
+      const auto& got = tool.exchanges[static_cast<size_t>(k)];
+      if (x >= 299 || y >= 279) {
+        EXPECT_FALSE(got.sampled) << "place " << k;
+        continue;
+      }
+      PaintCell want;
+      InterpolatePaintCells(&want, bench.CellAt(x, y), bench.CellAt(x + 1, y),
+                            bench.CellAt(x, y + 1), bench.CellAt(x + 1, y + 1),
+                            static_cast<uint32_t>(px * 256.0) & 255u,
+                            static_cast<uint32_t>(py * 256.0) & 255u);
+      ASSERT_TRUE(got.sampled) << "place " << k;
+      EXPECT_EQ(PaintCellBits(got.cell), PaintCellBits(want)) << "place " << k;
+    }
+  }
+}
+
+}  // namespace oil47test
