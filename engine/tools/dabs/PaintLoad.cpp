@@ -25,9 +25,16 @@ Channels16 Expand(uint32_t colour) {
 // at half its alpha.
 Channels16 MeanByAlpha(const Channels16& p, const Channels16& q) {
   if (p.a != 0 && q.a != 0) {
+    // Equal alphas, as across a load of opaque paint, weigh alike: the mean needs no division.
+    if (p.a == q.a) return {p.a, (p.r + q.r) >> 1, (p.g + q.g) >> 1, (p.b + q.b) >> 1};
     const uint64_t sum = uint64_t{p.a} + q.a;
+    // The quotient in doubles is the integer one: the sums stay below 2^34 and the divisor
+    // below 2^17, so a quotient that is not whole lies at least 2^-17 from the next whole
+    // number, far more than its rounding error; the divisions then overlap.
+    const double by = static_cast<double>(sum);
     auto mix = [&](uint32_t cp, uint32_t cq) {
-      return static_cast<uint32_t>((uint64_t{cp} * p.a + uint64_t{cq} * q.a) / sum);
+      return static_cast<uint32_t>(static_cast<double>(uint64_t{cp} * p.a + uint64_t{cq} * q.a) /
+                                   by);
     };
     return {static_cast<uint32_t>(sum / 2), mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)};
   }

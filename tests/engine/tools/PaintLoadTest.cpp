@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "ToolBench.h"
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintCellArithmetic.h"
@@ -216,6 +218,50 @@ TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
                             static_cast<uint32_t>(py * 256.0) & 255u);
       ASSERT_TRUE(got.sampled) << "place " << k;
       EXPECT_EQ(PaintCellBits(got.cell), PaintCellBits(want)) << "place " << k;
+    }
+  }
+}
+
+// The smoothing's colours are integer alpha-weighted means (divisions truncating) of 16-bit
+// channels: worked here from the rule over loads of random colours whose alphas repeat, run to
+// the extremes of 1 and 255, and leave gaps.
+TEST(PaintLoad, SmoothedColoursAreTheIntegerMeans) {
+  struct C16 {
+    uint64_t a, r, g, b;
+  };
+  auto expand = [](uint32_t c) {
+    return C16{(c >> 24) * 257ull, ((c >> 16) & 255u) * 257ull, ((c >> 8) & 255u) * 257ull,
+               (c & 255u) * 257ull};
+  };
+  auto mean = [](const C16& p, const C16& q) {
+    if (p.a != 0 && q.a != 0) {
+      const uint64_t sum = p.a + q.a;
+      return C16{sum / 2, (p.r * p.a + q.r * q.a) / sum, (p.g * p.a + q.g * q.a) / sum,
+                 (p.b * p.a + q.b * q.a) / sum};
+    }
+    if (p.a != 0) return C16{p.a / 2, p.r, p.g, p.b};
+    if (q.a != 0) return C16{q.a / 2, q.r, q.g, q.b};
+    return C16{0, 0, 0, 0};
+  };
+  const uint32_t alphas[] = {0, 1, 2, 254, 255, 128, 255, 255, 77};
+  uint32_t h = 12345;
+  for (int32_t round = 0; round < 40; ++round) {
+    CBenchTool tool;
+    PaintLoadEntry before[kPaintLoadEntries];
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      h = h * 1664525u + 1013904223u;
+      const uint32_t alpha = round % 4 == 0 ? 255u : alphas[(h >> 8) % std::size(alphas)];
+      before[k] = {alpha << 24 | (h & 0xFFFFFFu), 9, 0, 0, 0};
+      tool.PaintLoad()[k] = before[k];
+    }
+    tool.UpdatePaintLoad();
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      const C16 l = expand(before[k > 0 ? k - 1 : 0].colour);
+      const C16 r = expand(before[k < kPaintLoadEntries - 1 ? k + 1 : k].colour);
+      const C16 m = mean(mean(l, r), expand(before[k].colour));
+      const uint32_t want =
+          static_cast<uint32_t>((m.a >> 8) << 24 | (m.r >> 8) << 16 | (m.g >> 8) << 8 | (m.b >> 8));
+      EXPECT_EQ(tool.PaintLoad()[k].colour, want) << "round " << round << ", entry " << k;
     }
   }
 }
