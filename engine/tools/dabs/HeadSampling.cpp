@@ -184,8 +184,9 @@ void StoreBlend(const double* r, PaintCell* out) {
   out->metallic = static_cast<uint8_t>(Byte(r[6]));
 }
 
-// SamplePaintLoad's averaging path for an empty cell at a finite mix, from the window's blend.
-void ApplyBlend(const WindowBlend& b, float mix, PaintCell* out, float* value) {
+// SamplePaintLoad's averaging path for an empty cell at a finite mix, from the window's blend:
+// the whole cell is written.
+inline void ApplyBlend(const WindowBlend& b, float mix, PaintCell* out, float* value) {
   *value = 0.0f + b.share;
   const double t = b.byMix ? static_cast<double>(mix) : 1.0 - static_cast<double>(mix);
 #if defined(__SSE2__)
@@ -426,31 +427,32 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
 
 void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) {
   const float* uv = run.alongAcross;
+  auto across = [&](int32_t k) {
+    const float v = uv[2 * k + 1];
+    return alternate_ != 0 ? 1.0f - v : v;
+  };
   // Along a row the place across and the width mostly hold for many cells while the mix runs
   // on: a narrow head's window is averaged once for them and only blended per cell.
   const PaintLoadEntry* load = currentState_.load;
   const PaintLoadEntry* previous = previousState_.load;
-  WindowBlend held{};
-  bool holding = false;
-  uint32_t heldX = 0, heldW = 0;
-  for (int32_t k = 0; k < run.count; ++k) {
-    const float v = uv[2 * k + 1];
-    const float x = alternate_ != 0 ? 1.0f - v : v;
-    const float w = run.width[k], mix = uv[2 * k];
-    out[k] = PaintCell{};
-    value[k] = 0.0f;
-    if (!holding || Bits(x) != heldX || Bits(w) != heldW) {
-      const HeadPlace place = PlaceOnHead(x, w);
-      holding = place.step > 1.0f;
-      if (holding) {
-        held = BlendOf(AverageWindow(place, headProfile_, load, previous));
-        heldX = Bits(x);
-        heldW = Bits(w);
+  for (int32_t k = 0; k < run.count;) {
+    const float x = across(k), w = run.width[k];
+    int32_t end = k + 1;
+    while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
+      ++end;
+    const HeadPlace place = PlaceOnHead(x, w);
+    const bool averaged = place.step > 1.0f;
+    WindowBlend blend{};
+    if (averaged) blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+    for (; k < end; ++k) {
+      const float mix = uv[2 * k];
+      if (averaged && std::isfinite(mix)) {
+        ApplyBlend(blend, mix, &out[k], &value[k]);
+        continue;
       }
-    }
-    if (holding && std::isfinite(mix))
-      ApplyBlend(held, mix, &out[k], &value[k]);
-    else
+      out[k] = PaintCell{};
+      value[k] = 0.0f;
       SamplePaintLoad(&out[k], &value[k], mix, x, w);
+    }
   }
 }
