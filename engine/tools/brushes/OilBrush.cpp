@@ -1,6 +1,7 @@
 #include "engine/tools/brushes/OilBrush.h"
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "engine/cells/PaintCell.h"
@@ -172,19 +173,40 @@ void COilPaintNew::PickUpPaint(StrokeTarget* target) {
   CToolBase::PickUpPaint(target);
 }
 
+float COilPaintNew::StreakNoiseAt(int32_t i) {
+  const int32_t streak = paint::Round((1.0f - streakMix_) * 512.0f);
+  const int32_t column =
+      paint::NoiseCoord(static_cast<double>(travelDistance_) * static_cast<double>(streak));
+  uint32_t frequency;
+  std::memcpy(&frequency, &streakFrequency_, sizeof frequency);
+  StreakNoise& n = streakNoise_;
+  if (!n.valid || n.column != column || n.frequency != frequency || n.a != random_.a ||
+      n.b != random_.b) {
+    n.valid = true;
+    n.column = column;
+    n.frequency = frequency;
+    n.a = random_.a;
+    n.b = random_.b;
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      const int32_t row =
+          paint::NoiseCoord(static_cast<double>(k) * static_cast<double>(streakFrequency_));
+      n.r[k] = static_cast<float>(ValueNoise2D(&random_.a, column, row)) / 65535.0f;
+    }
+  }
+  if (i >= 0 && i < kPaintLoadEntries) return n.r[i];
+  return static_cast<float>(ValueNoise2D(
+             &random_.a, column,
+             paint::NoiseCoord(static_cast<double>(i) * static_cast<double>(streakFrequency_)))) /
+         65535.0f;
+}
+
 void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
   const float p = currentState_.head.pen.pressure;
   const float f1 = headProfile_[i][0], f2 = headProfile_[i][1];
 
-  const int32_t streak = paint::Round((1.0f - streakMix_) * 512.0f);
-  const float r =
-      static_cast<float>(ValueNoise2D(
-          &random_.a,
-          paint::NoiseCoord(static_cast<double>(travelDistance_) * static_cast<double>(streak)),
-          paint::NoiseCoord(static_cast<double>(i) * static_cast<double>(streakFrequency_)))) /
-      65535.0f;
+  const float r = StreakNoiseAt(i);
   float q = (1.0f - r) * t * 0.8f + r;
   const float m = static_cast<float>(e->metallic) / 255.0f * 0.5f;
   q = q * (1.0f - m) + m;
