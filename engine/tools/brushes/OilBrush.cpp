@@ -174,30 +174,25 @@ void COilPaintNew::PickUpPaint(StrokeTarget* target) {
 }
 
 float COilPaintNew::StreakNoiseAt(int32_t i) {
+  uint32_t mix, frequency;
+  std::memcpy(&mix, &streakMix_, sizeof mix);
+  std::memcpy(&frequency, &streakFrequency_, sizeof frequency);
+  StreakNoise& n = streakNoise_;
+  const bool same = n.valid && n.travel == travelDistance_ && n.mix == mix &&
+                    n.frequency == frequency && n.a == random_.a && n.b == random_.b;
+  if (same && i >= 0 && i < kPaintLoadEntries) return n.r[i];
   const int32_t streak = paint::Round((1.0f - streakMix_) * 512.0f);
   const int32_t column =
       paint::NoiseCoord(static_cast<double>(travelDistance_) * static_cast<double>(streak));
-  uint32_t frequency;
-  std::memcpy(&frequency, &streakFrequency_, sizeof frequency);
-  StreakNoise& n = streakNoise_;
-  if (!n.valid || n.column != column || n.frequency != frequency || n.a != random_.a ||
-      n.b != random_.b) {
-    n.valid = true;
-    n.column = column;
-    n.frequency = frequency;
-    n.a = random_.a;
-    n.b = random_.b;
-    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-      const int32_t row =
-          paint::NoiseCoord(static_cast<double>(k) * static_cast<double>(streakFrequency_));
-      n.r[k] = static_cast<float>(ValueNoise2D(&random_.a, column, row)) / 65535.0f;
-    }
-  }
-  if (i >= 0 && i < kPaintLoadEntries) return n.r[i];
-  return static_cast<float>(ValueNoise2D(
-             &random_.a, column,
-             paint::NoiseCoord(static_cast<double>(i) * static_cast<double>(streakFrequency_)))) /
-         65535.0f;
+  auto noise = [&](int32_t k) {
+    const int32_t row =
+        paint::NoiseCoord(static_cast<double>(k) * static_cast<double>(streakFrequency_));
+    return static_cast<float>(ValueNoise2D(&random_.a, column, row)) / 65535.0f;
+  };
+  if (i < 0 || i >= kPaintLoadEntries) return noise(i);
+  n = {true, travelDistance_, mix, frequency, random_.a, random_.b, {}};
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) n.r[k] = noise(k);
+  return n.r[i];
 }
 
 void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {

@@ -87,11 +87,11 @@ class COilPaintNew : public CToolBase {
   int32_t directionSegment_ = 0;
   // The streak noise of every place, worked out together at a pickup's first place: the places
   // share one noise column, and their divisions then overlap instead of lying on each place's
-  // path. Kept for the column, frequency and random state it was worked for.
+  // path. Kept for the travel, streak mix, frequency and random state it was worked for.
   struct StreakNoise {
     bool valid = false;
-    int32_t column = 0;
-    uint32_t frequency = 0;  // bit for bit
+    uint32_t travel = 0;
+    uint32_t mix = 0, frequency = 0;  // bit for bit
     uint32_t a = 0, b = 0;
     float r[kPaintLoadEntries] = {};
   };
