@@ -6,6 +6,7 @@
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/detail/PickupBilinear.h"
 #include "framework/core/CColourValue.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
@@ -141,7 +142,7 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
     const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
     const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
     PaintCell sampled;
-    InterpolatePaintCells(&sampled, block[0], block[1], block[2], block[3], fx, fy);
+    paint::InterpolatePickupCells(&sampled, block[0], block[1], block[2], block[3], fx, fy);
     ExchangePaint(&sampled, entry, index);
   }
 }
