@@ -1,5 +1,6 @@
 #include "engine/tools/brushes/OilBrush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -392,10 +393,13 @@ void COilPaintNew::DabRow(const DabRun& run) {
   }
   const int32_t n = run.count;
   const float* uv = run.alongAcross;
-  // Cleared whole: the compiler cannot see that the samples fill the run's part.
-  PaintCell paint[kPaintTileSide] = {};
-  float strength[kPaintTileSide] = {};
+  // Only the run's part is cleared: a whole tile's width of scratch, cleared for every run of a
+  // few cells, cost more than the cells' samples.
+  PaintCell paint[kPaintTileSide];
+  float strength[kPaintTileSide];
   paint::DabStart start[kPaintTileSide];
+  std::fill_n(paint, n, PaintCell{});
+  std::fill_n(strength, n, 0.0f);
   SampleRunLoads(run, paint, strength);
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
