@@ -3,10 +3,10 @@
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/cells/detail/OneAlphaInterpolation.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
-#include "engine/tools/detail/PickupBilinear.h"
 #include "framework/core/CColourValue.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
@@ -142,7 +142,8 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
     const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
     const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
     PaintCell sampled;
-    paint::InterpolatePickupCells(&sampled, block[0], block[1], block[2], block[3], fx, fy);
+    // Blocks of one alpha, the usual case inside paint, take every byte channel at once.
+    cellinterp::InterpolateOneAlpha(&sampled, block[0], block[1], block[2], block[3], fx, fy);
     ExchangePaint(&sampled, entry, index);
   }
 }

@@ -164,9 +164,10 @@ namespace oil47test {
 using toolbench::CBenchTool;
 using toolbench::ToolBench;
 
-// Every place samples the 2 x 2 cells under it as four separate reads would: blocks inside a
-// tile, across a tile's right and bottom edges and its corner, in a tile never made, at the
-// canvas's edge, and short edges whose places share one block at different fractions.
+// Every place samples the 2 x 2 cells under it as four separate reads would: blocks of one
+// alpha and of mixed alphas, inside a tile, across a tile's right and bottom edges and its corner,
+// in a tile never made, at the canvas's edge, and short edges whose places share one block at
+// different fractions.
 TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
   ToolBench bench(300, 280);
   CBenchTool tool;
@@ -176,7 +177,9 @@ TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
   for (int32_t y = 279; y >= 0; --y) {
     for (int32_t x = 299; x >= 0; --x) {
       if (x >= 128 && x < 256 && y >= 128 && y < 256) continue;  // that tile is never made
-      const uint32_t h = static_cast<uint32_t>(x * 73 + y * 151) * 2654435761u;
+      uint32_t h = static_cast<uint32_t>(x * 73 + y * 151) * 2654435761u;
+      // Opaque paint in most rows, so most blocks share one alpha; the others mix alphas.
+      if (y % 7 != 3) h |= 0xFF000000u;
       bench.PutCell(x, y,
                     {h | 0x10000000u, static_cast<uint16_t>(h >> 7), static_cast<uint8_t>(h),
                      static_cast<uint8_t>(h >> 11)});
