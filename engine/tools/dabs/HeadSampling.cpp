@@ -277,6 +277,46 @@ uint32_t BlendAcross(const PointMemo& at, const PaintLoadEntry* previous,
   return BlendAlong(at.along[0], at.along[1], down);
 }
 
+// What a place read by interpolation depends on alone.
+PointMemo PointAt(float x, const HeadPlace& place, const float (*profile)[2],
+                  const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+  const PointPick p = PickPoint(place.pos);
+  const int32_t k = p.k;
+  PointMemo at = {true,
+                  Bits(x),
+                  p,
+                  Interpolate(profile[k][0], profile[k + 1][0], p.f),
+                  {LerpChannel(previous[k].amount, previous[k + 1].amount, p.f),
+                   LerpChannel(load[k].amount, load[k + 1].amount, p.f),
+                   LerpChannel(previous[k].value, previous[k + 1].value, p.f),
+                   LerpChannel(load[k].value, load[k + 1].value, p.f),
+                   LerpChannel(previous[k].metallic, previous[k + 1].metallic, p.f),
+                   LerpChannel(load[k].metallic, load[k + 1].metallic, p.f)}};
+  const uint32_t c00 = previous[k].colour, c10 = previous[k + 1].colour;
+  const uint32_t c01 = load[k].colour, c11 = load[k + 1].colour;
+  at.evenAlpha =
+      (c00 >> 24) == (c10 >> 24) && (c00 >> 24) == (c01 >> 24) && (c00 >> 24) == (c11 >> 24);
+  if (at.evenAlpha)
+    at.along[0] = BlendAlong(c00, c10, p.f), at.along[1] = BlendAlong(c01, c11, p.f);
+  return at;
+}
+
+// The interpolated cell of a place at the mix, keeping `wet`, the out cell's own wet bit.
+void BlendPoint(const PointMemo& at, const PaintLoadEntry* previous, const PaintLoadEntry* load,
+                float mix, uint8_t wet, PaintCell* out, float* value) {
+  int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
+  const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
+  *value = at.value;
+  out->colour = BlendAcross(at, previous, load, down);
+  out->amount = (out->colour >> 24) != 0
+                    ? static_cast<uint16_t>(LerpChannel(at.across[0], at.across[1], down))
+                    : uint16_t{0};
+  const uint32_t v = LerpChannel(at.across[2], at.across[3], down);
+  const uint32_t metal = LerpChannel(at.across[4], at.across[5], down);
+  out->surface = static_cast<uint8_t>(wet | (v & kPaintSurfaceMask));
+  out->metallic = static_cast<uint8_t>(metal);
+}
+
 // What the open scope's tool last sampled on this thread.
 struct SampleMemo {
   const CToolBase* tool = nullptr;
@@ -344,37 +384,8 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     // What depends on the place alone: the entries, the fraction and the blends across.
     PointMemo local;
     PointMemo& at = memo ? tMemo.point : local;
-    if (!memo || !at.valid || at.x != Bits(x)) {
-      const PointPick p = PickPoint(place.pos);
-      const int32_t k = p.k;
-      at = {true,
-            Bits(x),
-            p,
-            Interpolate(headProfile_[k][0], headProfile_[k + 1][0], p.f),
-            {LerpChannel(previous[k].amount, previous[k + 1].amount, p.f),
-             LerpChannel(load[k].amount, load[k + 1].amount, p.f),
-             LerpChannel(previous[k].value, previous[k + 1].value, p.f),
-             LerpChannel(load[k].value, load[k + 1].value, p.f),
-             LerpChannel(previous[k].metallic, previous[k + 1].metallic, p.f),
-             LerpChannel(load[k].metallic, load[k + 1].metallic, p.f)}};
-      const uint32_t c00 = previous[k].colour, c10 = previous[k + 1].colour;
-      const uint32_t c01 = load[k].colour, c11 = load[k + 1].colour;
-      at.evenAlpha =
-          (c00 >> 24) == (c10 >> 24) && (c00 >> 24) == (c01 >> 24) && (c00 >> 24) == (c11 >> 24);
-      if (at.evenAlpha)
-        at.along[0] = BlendAlong(c00, c10, p.f), at.along[1] = BlendAlong(c01, c11, p.f);
-    }
-    int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
-    const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
-    *value = at.value;
-    out->colour = BlendAcross(at, previous, load, down);
-    out->amount = (out->colour >> 24) != 0
-                      ? static_cast<uint16_t>(LerpChannel(at.across[0], at.across[1], down))
-                      : uint16_t{0};
-    const uint32_t v = LerpChannel(at.across[2], at.across[3], down);
-    const uint32_t metal = LerpChannel(at.across[4], at.across[5], down);
-    out->surface = static_cast<uint8_t>(wet | (v & kPaintSurfaceMask));
-    out->metallic = static_cast<uint8_t>(metal);
+    if (!memo || !at.valid || at.x != Bits(x)) at = PointAt(x, place, headProfile_, load, previous);
+    BlendPoint(at, previous, load, mix, wet, out, value);
     return;
   }
   LoadSums c, p;
@@ -441,12 +452,16 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
     const HeadPlace place = PlaceOnHead(x, w);
-    const bool averaged = place.step > 1.0f;
-    WindowBlend blend{};
-    if (averaged) blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+    if (!(place.step > 1.0f)) {
+      // A wide head's place interpolates: its entries and blends across are found once.
+      const PointMemo at = PointAt(x, place, headProfile_, load, previous);
+      for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
+      continue;
+    }
+    const WindowBlend blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
     for (; k < end; ++k) {
       const float mix = uv[2 * k];
-      if (averaged && std::isfinite(mix)) {
+      if (std::isfinite(mix)) {
         ApplyBlend(blend, mix, &out[k], &value[k]);
         continue;
       }
