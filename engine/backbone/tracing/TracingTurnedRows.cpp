@@ -7,6 +7,7 @@
 
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
+#include "engine/backbone/detail/TracingTurnedWide.h"
 #include "engine/backbone/detail/TracingWideRows.h"
 #include "framework/image/CImNav.h"
 

@@ -13,6 +13,7 @@
 #include "TracingTestSupport.h"
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
+#include "engine/backbone/detail/TracingTurnedWide.h"
 #include "engine/backbone/detail/TracingWideRows.h"
 #include "engine/layers/canvas/CCanvasDirtyRectUpdater.h"
 #include "framework/core/WorkerJob.h"
@@ -65,19 +66,27 @@ std::vector<uint32_t> DrawBandForm(void (*form)(const TracingPixels&, uint32_t, 
   return fixtures::Read32(view.get());
 }
 
-// The row form with the wide loops where the processor has them, and with the 128-bit
-// loops alone, each against the per-pixel walk; empty when all three agree.
+// The row form with the widest loops the processor has, with the 256-bit loops at most, and
+// with the 128-bit loops alone, each against the per-pixel walk; empty when all agree.
 template <typename Band>
 std::string Mismatch(void (*rows)(const TracingPixels&, uint32_t, const Band&, const CImNav&),
                      void (*perPixel)(const TracingPixels&, uint32_t, const Band&, const CImNav&),
                      const CImage& image, uint32_t strength, const Band& band) {
   const std::vector<uint32_t> reference = DrawBandForm(perPixel, image, strength, band);
+  struct Lanes {
+    bool widest, wide;
+    const char* what;
+  };
   std::string out;
-  for (const bool wide : {true, false}) {
-    tracingdraw::AllowWideLanes(wide);
+  for (const Lanes& lanes :
+       {Lanes{true, true, "the widest loops"}, Lanes{false, true, "the 256-bit loops"},
+        Lanes{false, false, "the 128-bit loops"}}) {
+    tracingdraw::AllowWidestLanes(lanes.widest);
+    tracingdraw::AllowWideLanes(lanes.wide);
     if (DrawBandForm(rows, image, strength, band) != reference)
-      out += wide ? "differs with the wide loops; " : "differs with the 128-bit loops; ";
+      out += std::string("differs with ") + lanes.what + "; ";
   }
+  tracingdraw::AllowWidestLanes(true);
   tracingdraw::AllowWideLanes(true);
   return out;
 }

@@ -1,0 +1,400 @@
+// The turned row form's groups of eight in wide registers. Positions step in 32-bit lanes,
+// an image row pair comes as one 64-bit gather, and the blend runs in 16-bit channel lanes:
+// four pixels a 256-bit register, or all eight in one 512-bit register where the processor
+// has AVX-512 with byte and word lanes. Each form is compiled for its own instructions and
+// entered only when the processor reports them.
+#include "engine/backbone/detail/TracingTurnedWide.h"
+
+#include <atomic>
+
+#include "engine/backbone/detail/TracingCompose.h"
+#include "engine/backbone/detail/TracingWideLanes.h"
+
+namespace tracingdraw {
+
+void TurnedLanes::Advance() {
+  for (int32_t k = 0; k < 8; ++k) {
+    xLow[k] += stepXLow;
+    x[k] += stepX + (xLow[k] >> 16);
+    xLow[k] &= 0xFFFF;
+    if (spanX != 0 && x[k] >= spanX) x[k] -= spanX;
+    yLow[k] += stepYLow;
+    y[k] += stepY + (yLow[k] >> 16);
+    yLow[k] &= 0xFFFF;
+    if (spanY != 0 && y[k] >= spanY) y[k] -= spanY;
+  }
+}
+
+namespace {
+
+std::atomic<bool> gWidestAllowed{true};
+
+#if defined(KV_TRACING_WIDE)
+#define KV_WIDEST [[gnu::target("avx2,avx512f,avx512bw")]]
+#define KV_WIDEST_INLINE [[gnu::always_inline, gnu::target("avx2,avx512f,avx512bw")]] inline
+
+using wide::KeepAlpha;
+using wide::Load;
+using wide::Mix;
+using wide::OverOpaque;
+using wide::Store;
+
+// v in every lane, biased so that a signed comparison orders the lanes as unsigned.
+KV_WIDE_INLINE __m256i Biased(int32_t v) {
+  return _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(v) ^ 0x80000000u));
+}
+
+// Unsigned a < b on biased lanes.
+KV_WIDE_INLINE __m256i Below(__m256i biasedA, __m256i biasedB) {
+  return _mm256_cmpgt_epi32(biasedB, biasedA);
+}
+
+KV_WIDE_INLINE bool AllOpaque(__m256i all) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
+}
+
+// The walk of a run of groups and what each group reads, in registers.
+struct GroupWalk {
+  __m256i x, xLow, y, yLow;
+  __m256i stepX, stepXLow, stepY, stepYLow, spanX, spanY;
+  // Both neighbours inside: ix below w - 1; near (inside or on the border): ix + 1 up to w.
+  __m256i innerX, innerY, nearX, nearY;
+  __m256i lastX, lastY, stride, nextRowX, nextRowY;
+  const uint32_t* pixels;
+  bool wrap;
+  bool readAhead;
+  intptr_t viewBelow;
+};
+
+KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLanes& lanes) {
+  GroupWalk g;
+  g.x = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.x));
+  g.xLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.xLow));
+  g.y = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.y));
+  g.yLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.yLow));
+  g.stepX = _mm256_set1_epi32(lanes.stepX);
+  g.stepXLow = _mm256_set1_epi32(lanes.stepXLow);
+  g.stepY = _mm256_set1_epi32(lanes.stepY);
+  g.stepYLow = _mm256_set1_epi32(lanes.stepYLow);
+  g.spanX = _mm256_set1_epi32(lanes.spanX);
+  g.spanY = _mm256_set1_epi32(lanes.spanY);
+  g.innerX = Biased(source.w - 1);
+  g.innerY = Biased(source.h - 1);
+  g.nearX = Biased(source.w + 1);
+  g.nearY = Biased(source.h + 1);
+  g.lastX = _mm256_set1_epi32(source.w - 1);
+  g.lastY = _mm256_set1_epi32(source.h - 1);
+  g.stride = _mm256_set1_epi32(source.stride);
+  g.nextRowX = _mm256_set1_epi32(lanes.nextRowX);
+  g.nextRowY = _mm256_set1_epi32(lanes.nextRowY);
+  g.pixels = source.pixels;
+  g.wrap = lanes.spanX != 0;
+  g.readAhead = lanes.readAhead;
+  g.viewBelow = lanes.viewBelow;
+  return g;
+}
+
+KV_WIDE_INLINE void EndGroups(const GroupWalk& g, TurnedLanes& lanes) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.x), g.x);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.xLow), g.xLow);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.y), g.y);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.yLow), g.yLow);
+}
+
+// One axis eight pixels on; wrapped into [0, span) when tiling.
+KV_WIDE_INLINE void Walk(__m256i& position, __m256i& low, __m256i step, __m256i stepLow,
+                         __m256i span, bool wrap) {
+  low = _mm256_add_epi32(low, stepLow);
+  position = _mm256_add_epi32(position, _mm256_add_epi32(step, _mm256_srli_epi32(low, 16)));
+  low = _mm256_and_si256(low, _mm256_set1_epi32(0xFFFF));
+  if (wrap)
+    position = _mm256_sub_epi32(
+        position,
+        _mm256_and_si256(_mm256_cmpgt_epi32(position, _mm256_sub_epi32(span, _mm256_set1_epi32(1))),
+                         span));
+}
+
+KV_WIDE_INLINE void NextGroup(GroupWalk& g) {
+  Walk(g.x, g.xLow, g.stepX, g.stepXLow, g.spanX, g.wrap);
+  Walk(g.y, g.yLow, g.stepY, g.stepYLow, g.spanY, g.wrap);
+}
+
+// The view row below, fetched while this one is drawn.
+KV_WIDE_INLINE void FetchViewBelow(const GroupWalk& g, const uint32_t* view) {
+  if (g.viewBelow != 0)
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(view) +
+                                               static_cast<uintptr_t>(g.viewBelow * 4)),
+                 _MM_HINT_T0);
+}
+
+enum class Group : uint8_t {
+  kQuads,  // every pixel an opaque quad, fetched
+  kWash,   // every pixel beyond the image's border: only washed towards white
+  kOwn,    // the caller's, a pixel at a time
+};
+
+// A group's image pixels: as neighbour pairs, a 64-bit lane each (top of pixels 0-3, top of
+// 4-7, bottom of 0-3, bottom of 4-7), or, where tiles wrap, as the four corners of all
+// eight (p00, p10, p01, p11).
+struct Fetched {
+  __m256i r[4];
+  bool pairs;
+};
+
+KV_WIDE_INLINE Group FetchGroup(const GroupWalk& g, Fetched& f) {
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i ix = _mm256_srai_epi32(g.x, 16), iy = _mm256_srai_epi32(g.y, 16);
+  if (!g.wrap &&
+      _mm256_movemask_epi8(_mm256_and_si256(Below(_mm256_xor_si256(ix, bias), g.innerX),
+                                            Below(_mm256_xor_si256(iy, bias), g.innerY))) != -1) {
+    const __m256i nearby =
+        _mm256_and_si256(Below(_mm256_xor_si256(_mm256_add_epi32(ix, one), bias), g.nearX),
+                         Below(_mm256_xor_si256(_mm256_add_epi32(iy, one), bias), g.nearY));
+    return _mm256_testz_si256(nearby, nearby) ? Group::kWash : Group::kOwn;
+  }
+  if (!g.wrap || _mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi32(ix, g.lastX),
+                                                    _mm256_cmpeq_epi32(iy, g.lastY)),
+                                    bias)) {
+    // No pixel's neighbours wrap: each row pair comes as one 64-bit load.
+    const auto* base = reinterpret_cast<const long long*>(g.pixels);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, g.stride), ix);
+    const __m128i atA = _mm256_castsi256_si128(at), atB = _mm256_extracti128_si256(at, 1);
+    const __m128i stride = _mm256_castsi256_si128(g.stride);
+    f.r[0] = _mm256_i32gather_epi64(base, atA, 4);
+    f.r[1] = _mm256_i32gather_epi64(base, atB, 4);
+    f.r[2] = _mm256_i32gather_epi64(base, _mm_add_epi32(atA, stride), 4);
+    f.r[3] = _mm256_i32gather_epi64(base, _mm_add_epi32(atB, stride), 4);
+    f.pairs = true;
+    if (!AllOpaque(
+            _mm256_and_si256(_mm256_and_si256(f.r[0], f.r[1]), _mm256_and_si256(f.r[2], f.r[3]))))
+      return Group::kOwn;
+    if (g.readAhead) {
+      // The lower image row that the view rows ahead read and this one has not.
+      const __m256i aheadX = _mm256_srai_epi32(_mm256_add_epi32(g.x, g.nextRowX), 16);
+      const __m256i aheadY = _mm256_srai_epi32(_mm256_add_epi32(g.y, g.nextRowY), 16);
+      alignas(32) int32_t ahead[8];
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(ahead),
+          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(aheadY, one), g.stride), aheadX));
+      // As addresses, not pointers: a lane beside the image reads nothing and must not be a
+      // pointer out of bounds.
+      const auto origin = reinterpret_cast<uintptr_t>(g.pixels);
+      for (const int32_t offset : ahead)
+        _mm_prefetch(reinterpret_cast<const char*>(
+                         origin + static_cast<uintptr_t>(static_cast<intptr_t>(offset) * 4)),
+                     _MM_HINT_T0);
+    }
+    return Group::kQuads;
+  }
+  // A tile's last column or row: its neighbours are the first.
+  const auto* base = reinterpret_cast<const int*>(g.pixels);
+  const __m256i ix1 =
+      _mm256_andnot_si256(_mm256_cmpeq_epi32(ix, g.lastX), _mm256_add_epi32(ix, one));
+  const __m256i iy1 =
+      _mm256_andnot_si256(_mm256_cmpeq_epi32(iy, g.lastY), _mm256_add_epi32(iy, one));
+  const __m256i row0 = _mm256_mullo_epi32(iy, g.stride), row1 = _mm256_mullo_epi32(iy1, g.stride);
+  f.r[0] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix), 4);
+  f.r[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix1), 4);
+  f.r[2] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix), 4);
+  f.r[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix1), 4);
+  f.pairs = false;
+  return AllOpaque(
+             _mm256_and_si256(_mm256_and_si256(f.r[0], f.r[1]), _mm256_and_si256(f.r[2], f.r[3])))
+             ? Group::kQuads
+             : Group::kOwn;
+}
+
+// Eight views washed towards white.
+KV_WIDE_INLINE __m256i Wash(__m256i view, __m256i strength) {
+  const __m256i zero = _mm256_setzero_si256(), white = _mm256_set1_epi16(255);
+  const __m256i lo = Mix(_mm256_unpacklo_epi8(view, zero), white, strength);
+  const __m256i hi = Mix(_mm256_unpackhi_epi8(view, zero), white, strength);
+  return KeepAlpha(_mm256_packus_epi16(lo, hi), view);
+}
+
+// Eight fractions of a position's lanes as 32-bit lanes, each twice in 16 bits.
+KV_WIDE_INLINE __m256i Fractions(__m256i position) {
+  const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 8), _mm256_set1_epi32(255));
+  return _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+}
+
+// Four pixels' neighbour pairs (left, right in each 64-bit lane) as the left pixels' channels
+// and the right pixels' channels, laid 0, 1 | 2, 3.
+KV_WIDE_INLINE void SplitPairs(__m256i pairs, __m256i& left, __m256i& right) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sorted = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
+  left = _mm256_unpacklo_epi8(sorted, zero);
+  right = _mm256_unpackhi_epi8(sorted, zero);
+}
+
+// Pixels 0-3 and 4-7 of eight as channel lanes.
+KV_WIDE_INLINE void Widen8(__m256i p, __m256i& first, __m256i& second) {
+  first = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(p));
+  second = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(p, 1));
+}
+
+// A fetched group blended and laid over its eight views, four pixels a register.
+KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const Fetched& f, __m256i view,
+                                 __m256i strength) {
+  __m256i a00, a10, a01, a11, b00, b10, b01, b11;
+  if (f.pairs) {
+    SplitPairs(f.r[0], a00, a10);
+    SplitPairs(f.r[1], b00, b10);
+    SplitPairs(f.r[2], a01, a11);
+    SplitPairs(f.r[3], b01, b11);
+  } else {
+    Widen8(f.r[0], a00, b00);
+    Widen8(f.r[1], a10, b10);
+    Widen8(f.r[2], a01, b01);
+    Widen8(f.r[3], a11, b11);
+  }
+  // Each pixel's weight in its four channel lanes: 0, 1 | 2, 3 and 4, 5 | 6, 7.
+  const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i fx = Fractions(g.x), fy = Fractions(g.y);
+  const __m256i fxA = _mm256_permutevar8x32_epi32(fx, first);
+  const __m256i fxB = _mm256_permutevar8x32_epi32(fx, second);
+  const __m256i fyA = _mm256_permutevar8x32_epi32(fy, first);
+  const __m256i fyB = _mm256_permutevar8x32_epi32(fy, second);
+  __m256i viewA, viewB;
+  Widen8(view, viewA, viewB);
+  const __m256i a = OverOpaque(Mix(Mix(a00, a10, fxA), Mix(a01, a11, fxA), fyA), viewA, strength);
+  const __m256i b = OverOpaque(Mix(Mix(b00, b10, fxB), Mix(b01, b11, fxB), fyB), viewB, strength);
+  // Packing lays the pixels 0, 1, 4, 5 | 2, 3, 6, 7.
+  return KeepAlpha(_mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), _MM_SHUFFLE(3, 1, 2, 0)),
+                   view);
+}
+
+KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, TurnedLanes& lanes,
+                                 uint32_t* out, int32_t begin, int32_t end) {
+  const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
+  GroupWalk g = StartGroups(source, lanes);
+  int32_t i = begin;
+  for (; i + 8 <= end; i += 8) {
+    FetchViewBelow(g, out + i);
+    const __m256i view = Load(out + i);
+    Fetched f;
+    const Group group = FetchGroup(g, f);
+    if (group == Group::kOwn) break;
+    Store(out + i, group == Group::kWash ? Wash(view, s) : OverGroup(g, f, view, s));
+    NextGroup(g);
+  }
+  EndGroups(g, lanes);
+  return i;
+}
+
+// The 256-bit sums again in 32 lanes.
+KV_WIDEST_INLINE __m512i Mix512(__m512i p, __m512i q, __m512i weight) {
+  const __m512i sum = _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_slli_epi16(p, 8), _mm512_mullo_epi16(_mm512_sub_epi16(q, p), weight)),
+      _mm512_set1_epi16(127));
+  // One more where the change runs downwards.
+  return _mm512_srli_epi16(
+      _mm512_mask_add_epi16(sum, _mm512_cmpgt_epi16_mask(p, q), sum, _mm512_set1_epi16(1)), 8);
+}
+
+KV_WIDEST_INLINE __m512i OverOpaque512(__m512i c, __m512i view, __m512i strength) {
+  const __m512i k255 = _mm512_set1_epi16(255);
+  const __m512i inverse = _mm512_srli_epi16(
+      _mm512_add_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(k255, c),
+                                          _mm512_set1_epi16(static_cast<int16_t>(kOpaqueWeight))),
+                       _mm512_set1_epi16(127)),
+      8);
+  return Mix512(view, _mm512_sub_epi16(k255, inverse), strength);
+}
+
+// Two halves as one register. The zeroing forms throughout: the plain ones start from an
+// undefined register, which the compiler warns of.
+KV_WIDEST_INLINE __m512i Join(__m256i low, __m256i high) {
+  const __m512i zero = _mm512_setzero_si512();
+  return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, zero, low, 0), high, 1);
+}
+
+// Eight pixels' neighbour pairs as the left pixels' channels and the right ones', laid
+// 0, 1 | 2, 3 | 4, 5 | 6, 7.
+KV_WIDEST_INLINE void SplitPairs512(__m256i first, __m256i second, __m512i& left, __m512i& right) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i sorted = _mm512_maskz_shuffle_epi32(
+      0xFFFF, Join(first, second), static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(3, 1, 2, 0)));
+  left = _mm512_unpacklo_epi8(sorted, zero);
+  right = _mm512_unpackhi_epi8(sorted, zero);
+}
+
+KV_WIDEST_INLINE __m256i OverGroup512(const GroupWalk& g, const Fetched& f, __m256i view,
+                                      __m512i strength) {
+  __m512i p00, p10, p01, p11;
+  if (f.pairs) {
+    SplitPairs512(f.r[0], f.r[1], p00, p10);
+    SplitPairs512(f.r[2], f.r[3], p01, p11);
+  } else {
+    p00 = _mm512_cvtepu8_epi16(f.r[0]);
+    p10 = _mm512_cvtepu8_epi16(f.r[1]);
+    p01 = _mm512_cvtepu8_epi16(f.r[2]);
+    p11 = _mm512_cvtepu8_epi16(f.r[3]);
+  }
+  // Each pixel's weight in its four channel lanes.
+  const __m512i spread = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+  const __m512i fx =
+      _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Join(Fractions(g.x), Fractions(g.x)));
+  const __m512i fy =
+      _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Join(Fractions(g.y), Fractions(g.y)));
+  const __m512i c = Mix512(Mix512(p00, p10, fx), Mix512(p01, p11, fx), fy);
+  // Every lane is 0..255, so narrowing keeps it.
+  return KeepAlpha(_mm512_maskz_cvtepi16_epi8(
+                       ~__mmask32{0}, OverOpaque512(c, _mm512_cvtepu8_epi16(view), strength)),
+                   view);
+}
+
+KV_WIDEST int32_t TurnedGroupsAvx512(uint32_t strength, const TurnedSource& source,
+                                     TurnedLanes& lanes, uint32_t* out, int32_t begin,
+                                     int32_t end) {
+  const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
+  const __m512i s512 = _mm512_set1_epi16(static_cast<int16_t>(strength));
+  GroupWalk g = StartGroups(source, lanes);
+  int32_t i = begin;
+  for (; i + 8 <= end; i += 8) {
+    FetchViewBelow(g, out + i);
+    const __m256i view = Load(out + i);
+    Fetched f;
+    const Group group = FetchGroup(g, f);
+    if (group == Group::kOwn) break;
+    Store(out + i, group == Group::kWash ? Wash(view, s) : OverGroup512(g, f, view, s512));
+    NextGroup(g);
+  }
+  EndGroups(g, lanes);
+  return i;
+}
+
+bool HasWidestLanes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }();
+  return has;
+}
+#else
+bool HasWidestLanes() { return false; }
+#endif
+
+}  // namespace
+
+bool WidestLanes() { return gWidestAllowed.load(std::memory_order_relaxed) && HasWidestLanes(); }
+
+void AllowWidestLanes(bool allowed) { gWidestAllowed.store(allowed, std::memory_order_relaxed); }
+
+#if defined(KV_TRACING_WIDE)
+int32_t TurnedGroupsWide(uint32_t strength, const TurnedSource& source, TurnedLanes& lanes,
+                         uint32_t* out, int32_t begin, int32_t end) {
+  if (WidestLanes()) return TurnedGroupsAvx512(strength, source, lanes, out, begin, end);
+  return TurnedGroupsAvx2(strength, source, lanes, out, begin, end);
+}
+#else
+int32_t TurnedGroupsWide(uint32_t, const TurnedSource&, TurnedLanes&, uint32_t*, int32_t begin,
+                         int32_t) {
+  return begin;
+}
+#endif
+
+}  // namespace tracingdraw
