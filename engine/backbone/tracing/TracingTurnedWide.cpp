@@ -129,20 +129,14 @@ KV_WIDE_INLINE void FetchViewBelow(const GroupWalk& g, const uint32_t* view) {
 }
 
 enum class Group : uint8_t {
-  kQuads,  // every pixel an opaque quad, fetched
-  kWash,   // every pixel beyond the image's border: only washed towards white
-  kOwn,    // the caller's, a pixel at a time
+  kPairs,    // every pixel a quad whose row pairs lie side by side in the image
+  kCorners,  // every pixel a quad, some wrapping round a tile's last column or row
+  kWash,     // every pixel beyond the image's border: only washed towards white
+  kOwn,      // the caller's, a pixel at a time
 };
 
-// A group's image pixels: as neighbour pairs, a 64-bit lane each (top of pixels 0-3, top of
-// 4-7, bottom of 0-3, bottom of 4-7), or, where tiles wrap, as the four corners of all
-// eight (p00, p10, p01, p11).
-struct Fetched {
-  __m256i r[4];
-  bool pairs;
-};
-
-KV_WIDE_INLINE Group FetchGroup(const GroupWalk& g, Fetched& f) {
+// What the group needs; for kPairs also each pixel's top left image pixel.
+KV_WIDE_INLINE Group ClassifyGroup(const GroupWalk& g, __m256i& at) {
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   const __m256i ix = _mm256_srai_epi32(g.x, 16), iy = _mm256_srai_epi32(g.y, 16);
@@ -154,56 +148,62 @@ KV_WIDE_INLINE Group FetchGroup(const GroupWalk& g, Fetched& f) {
                          Below(_mm256_xor_si256(_mm256_add_epi32(iy, one), bias), g.nearY));
     return _mm256_testz_si256(nearby, nearby) ? Group::kWash : Group::kOwn;
   }
-  if (!g.wrap || _mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi32(ix, g.lastX),
-                                                    _mm256_cmpeq_epi32(iy, g.lastY)),
-                                    bias)) {
-    // No pixel's neighbours wrap: each row pair comes as one 64-bit load.
-    const auto* base = reinterpret_cast<const long long*>(g.pixels);
-    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, g.stride), ix);
-    const __m128i atA = _mm256_castsi256_si128(at), atB = _mm256_extracti128_si256(at, 1);
-    const __m128i stride = _mm256_castsi256_si128(g.stride);
-    f.r[0] = _mm256_i32gather_epi64(base, atA, 4);
-    f.r[1] = _mm256_i32gather_epi64(base, atB, 4);
-    f.r[2] = _mm256_i32gather_epi64(base, _mm_add_epi32(atA, stride), 4);
-    f.r[3] = _mm256_i32gather_epi64(base, _mm_add_epi32(atB, stride), 4);
-    f.pairs = true;
-    if (!AllOpaque(
-            _mm256_and_si256(_mm256_and_si256(f.r[0], f.r[1]), _mm256_and_si256(f.r[2], f.r[3]))))
-      return Group::kOwn;
-    if (g.readAhead) {
-      // The lower image row that the view rows ahead read and this one has not.
-      const __m256i aheadX = _mm256_srai_epi32(_mm256_add_epi32(g.x, g.nextRowX), 16);
-      const __m256i aheadY = _mm256_srai_epi32(_mm256_add_epi32(g.y, g.nextRowY), 16);
-      alignas(32) int32_t ahead[8];
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(ahead),
-          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(aheadY, one), g.stride), aheadX));
-      // As addresses, not pointers: a lane beside the image reads nothing and must not be a
-      // pointer out of bounds.
-      const auto origin = reinterpret_cast<uintptr_t>(g.pixels);
-      for (const int32_t offset : ahead)
-        _mm_prefetch(reinterpret_cast<const char*>(
-                         origin + static_cast<uintptr_t>(static_cast<intptr_t>(offset) * 4)),
-                     _MM_HINT_T0);
-    }
-    return Group::kQuads;
-  }
-  // A tile's last column or row: its neighbours are the first.
+  if (g.wrap &&
+      !_mm256_testz_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi32(ix, g.lastX), _mm256_cmpeq_epi32(iy, g.lastY)), bias))
+    return Group::kCorners;
+  at = _mm256_add_epi32(_mm256_mullo_epi32(iy, g.stride), ix);
+  return Group::kPairs;
+}
+
+// A kPairs group's row pairs, each one 64-bit load: the tops of pixels 0-3 and 4-7, then
+// their bottoms. Whether all are opaque.
+KV_WIDE_INLINE bool FetchPairs(const GroupWalk& g, __m256i at, __m256i r[4]) {
+  const auto* base = reinterpret_cast<const long long*>(g.pixels);
+  const __m128i atA = _mm256_castsi256_si128(at), atB = _mm256_extracti128_si256(at, 1);
+  const __m128i stride = _mm256_castsi256_si128(g.stride);
+  r[0] = _mm256_i32gather_epi64(base, atA, 4);
+  r[1] = _mm256_i32gather_epi64(base, atB, 4);
+  r[2] = _mm256_i32gather_epi64(base, _mm_add_epi32(atA, stride), 4);
+  r[3] = _mm256_i32gather_epi64(base, _mm_add_epi32(atB, stride), 4);
+  return AllOpaque(_mm256_and_si256(_mm256_and_si256(r[0], r[1]), _mm256_and_si256(r[2], r[3])));
+}
+
+// A kCorners group's four corners of all eight pixels: p00, p10, p01, p11, the neighbours
+// past a tile's last column or row its first. Whether all are opaque.
+KV_WIDE_INLINE bool FetchCorners(const GroupWalk& g, __m256i r[4]) {
+  const __m256i one = _mm256_set1_epi32(1);
   const auto* base = reinterpret_cast<const int*>(g.pixels);
+  const __m256i ix = _mm256_srai_epi32(g.x, 16), iy = _mm256_srai_epi32(g.y, 16);
   const __m256i ix1 =
       _mm256_andnot_si256(_mm256_cmpeq_epi32(ix, g.lastX), _mm256_add_epi32(ix, one));
   const __m256i iy1 =
       _mm256_andnot_si256(_mm256_cmpeq_epi32(iy, g.lastY), _mm256_add_epi32(iy, one));
   const __m256i row0 = _mm256_mullo_epi32(iy, g.stride), row1 = _mm256_mullo_epi32(iy1, g.stride);
-  f.r[0] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix), 4);
-  f.r[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix1), 4);
-  f.r[2] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix), 4);
-  f.r[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix1), 4);
-  f.pairs = false;
-  return AllOpaque(
-             _mm256_and_si256(_mm256_and_si256(f.r[0], f.r[1]), _mm256_and_si256(f.r[2], f.r[3])))
-             ? Group::kQuads
-             : Group::kOwn;
+  r[0] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix), 4);
+  r[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix1), 4);
+  r[2] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix), 4);
+  r[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix1), 4);
+  return AllOpaque(_mm256_and_si256(_mm256_and_si256(r[0], r[1]), _mm256_and_si256(r[2], r[3])));
+}
+
+// The lower image row that the view rows ahead read and this one has not.
+KV_WIDE_INLINE void FetchAhead(const GroupWalk& g) {
+  if (!g.readAhead) return;
+  const __m256i aheadX = _mm256_srai_epi32(_mm256_add_epi32(g.x, g.nextRowX), 16);
+  const __m256i aheadY = _mm256_srai_epi32(_mm256_add_epi32(g.y, g.nextRowY), 16);
+  alignas(32) int32_t ahead[8];
+  _mm256_store_si256(
+      reinterpret_cast<__m256i*>(ahead),
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(aheadY, _mm256_set1_epi32(1)), g.stride),
+                       aheadX));
+  // As addresses, not pointers: a lane beside the image reads nothing and must not be a
+  // pointer out of bounds.
+  const auto origin = reinterpret_cast<uintptr_t>(g.pixels);
+  for (const int32_t offset : ahead)
+    _mm_prefetch(reinterpret_cast<const char*>(
+                     origin + static_cast<uintptr_t>(static_cast<intptr_t>(offset) * 4)),
+                 _MM_HINT_T0);
 }
 
 // Eight views washed towards white.
@@ -235,20 +235,21 @@ KV_WIDE_INLINE void Widen8(__m256i p, __m256i& first, __m256i& second) {
   second = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(p, 1));
 }
 
-// A fetched group blended and laid over its eight views, four pixels a register.
-KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const Fetched& f, __m256i view,
+// A fetched group (pairs or corners) blended and laid over its eight views, four pixels a
+// register.
+KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const __m256i r[4], bool pairs, __m256i view,
                                  __m256i strength) {
   __m256i a00, a10, a01, a11, b00, b10, b01, b11;
-  if (f.pairs) {
-    SplitPairs(f.r[0], a00, a10);
-    SplitPairs(f.r[1], b00, b10);
-    SplitPairs(f.r[2], a01, a11);
-    SplitPairs(f.r[3], b01, b11);
+  if (pairs) {
+    SplitPairs(r[0], a00, a10);
+    SplitPairs(r[1], b00, b10);
+    SplitPairs(r[2], a01, a11);
+    SplitPairs(r[3], b01, b11);
   } else {
-    Widen8(f.r[0], a00, b00);
-    Widen8(f.r[1], a10, b10);
-    Widen8(f.r[2], a01, b01);
-    Widen8(f.r[3], a11, b11);
+    Widen8(r[0], a00, b00);
+    Widen8(r[1], a10, b10);
+    Widen8(r[2], a01, b01);
+    Widen8(r[3], a11, b11);
   }
   // Each pixel's weight in its four channel lanes: 0, 1 | 2, 3 and 4, 5 | 6, 7.
   const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
@@ -275,10 +276,17 @@ KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, 
   for (; i + 8 <= end; i += 8) {
     FetchViewBelow(g, out + i);
     const __m256i view = Load(out + i);
-    Fetched f;
-    const Group group = FetchGroup(g, f);
+    __m256i at, r[4];
+    const Group group = ClassifyGroup(g, at);
     if (group == Group::kOwn) break;
-    Store(out + i, group == Group::kWash ? Wash(view, s) : OverGroup(g, f, view, s));
+    if (group == Group::kWash) {
+      Store(out + i, Wash(view, s));
+    } else {
+      const bool pairs = group == Group::kPairs;
+      if (!(pairs ? FetchPairs(g, at, r) : FetchCorners(g, r))) break;
+      if (pairs) FetchAhead(g);
+      Store(out + i, OverGroup(g, r, pairs, view, s));
+    }
     NextGroup(g);
   }
   EndGroups(g, lanes);
@@ -305,41 +313,40 @@ KV_WIDEST_INLINE __m512i OverOpaque512(__m512i c, __m512i view, __m512i strength
   return Mix512(view, _mm512_sub_epi16(k255, inverse), strength);
 }
 
-// Two halves as one register. The zeroing forms throughout: the plain ones start from an
-// undefined register, which the compiler warns of.
-KV_WIDEST_INLINE __m512i Join(__m256i low, __m256i high) {
-  const __m512i zero = _mm512_setzero_si512();
-  return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, zero, low, 0), high, 1);
-}
-
-// Eight pixels' neighbour pairs as the left pixels' channels and the right ones', laid
-// 0, 1 | 2, 3 | 4, 5 | 6, 7.
-KV_WIDEST_INLINE void SplitPairs512(__m256i first, __m256i second, __m512i& left, __m512i& right) {
+// Eight pixels' neighbour pairs (one a 64-bit lane) as the left pixels' channels and the
+// right ones', laid 0, 1 | 2, 3 | 4, 5 | 6, 7. The zeroing forms throughout: the plain ones
+// start from an undefined register, which the compiler warns of.
+KV_WIDEST_INLINE void SplitPairs512(__m512i pairs, __m512i& left, __m512i& right) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i sorted = _mm512_maskz_shuffle_epi32(
-      0xFFFF, Join(first, second), static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(3, 1, 2, 0)));
+      0xFFFF, pairs, static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(3, 1, 2, 0)));
   left = _mm512_unpacklo_epi8(sorted, zero);
   right = _mm512_unpackhi_epi8(sorted, zero);
 }
 
-KV_WIDEST_INLINE __m256i OverGroup512(const GroupWalk& g, const Fetched& f, __m256i view,
-                                      __m512i strength) {
-  __m512i p00, p10, p01, p11;
-  if (f.pairs) {
-    SplitPairs512(f.r[0], f.r[1], p00, p10);
-    SplitPairs512(f.r[2], f.r[3], p01, p11);
-  } else {
-    p00 = _mm512_cvtepu8_epi16(f.r[0]);
-    p10 = _mm512_cvtepu8_epi16(f.r[1]);
-    p01 = _mm512_cvtepu8_epi16(f.r[2]);
-    p11 = _mm512_cvtepu8_epi16(f.r[3]);
-  }
+// Eight 32-bit lanes in the low half of a register.
+KV_WIDEST_INLINE __m512i Low512(__m256i v) {
+  return _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), v, 0);
+}
+
+// A kPairs group's row pairs, each one 64-bit load, eight a register: tops, then bottoms.
+// Whether all are opaque.
+KV_WIDEST_INLINE bool FetchPairs512(const GroupWalk& g, __m256i at, __m512i& top, __m512i& bottom) {
+  const __m512i zero = _mm512_setzero_si512();
+  top = _mm512_mask_i32gather_epi64(zero, 0xFF, at, g.pixels, 4);
+  bottom = _mm512_mask_i32gather_epi64(zero, 0xFF, _mm256_add_epi32(at, g.stride), g.pixels, 4);
+  const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm512_cmpeq_epi32_mask(_mm512_and_si512(_mm512_and_si512(top, bottom), alpha), alpha) ==
+         0xFFFF;
+}
+
+// The four corners of eight quads blended and laid over their views, in 32 channel lanes.
+KV_WIDEST_INLINE __m256i OverQuads512(const GroupWalk& g, __m512i p00, __m512i p10, __m512i p01,
+                                      __m512i p11, __m256i view, __m512i strength) {
   // Each pixel's weight in its four channel lanes.
   const __m512i spread = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-  const __m512i fx =
-      _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Join(Fractions(g.x), Fractions(g.x)));
-  const __m512i fy =
-      _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Join(Fractions(g.y), Fractions(g.y)));
+  const __m512i fx = _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Low512(Fractions(g.x)));
+  const __m512i fy = _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Low512(Fractions(g.y)));
   const __m512i c = Mix512(Mix512(p00, p10, fx), Mix512(p01, p11, fx), fy);
   // Every lane is 0..255, so narrowing keeps it.
   return KeepAlpha(_mm512_maskz_cvtepi16_epi8(
@@ -357,10 +364,25 @@ KV_WIDEST int32_t TurnedGroupsAvx512(uint32_t strength, const TurnedSource& sour
   for (; i + 8 <= end; i += 8) {
     FetchViewBelow(g, out + i);
     const __m256i view = Load(out + i);
-    Fetched f;
-    const Group group = FetchGroup(g, f);
+    __m256i at;
+    const Group group = ClassifyGroup(g, at);
     if (group == Group::kOwn) break;
-    Store(out + i, group == Group::kWash ? Wash(view, s) : OverGroup512(g, f, view, s512));
+    if (group == Group::kWash) {
+      Store(out + i, Wash(view, s));
+    } else if (group == Group::kPairs) {
+      __m512i top, bottom, p00, p10, p01, p11;
+      if (!FetchPairs512(g, at, top, bottom)) break;
+      FetchAhead(g);
+      SplitPairs512(top, p00, p10);
+      SplitPairs512(bottom, p01, p11);
+      Store(out + i, OverQuads512(g, p00, p10, p01, p11, view, s512));
+    } else {
+      __m256i r[4];
+      if (!FetchCorners(g, r)) break;
+      Store(out + i,
+            OverQuads512(g, _mm512_cvtepu8_epi16(r[0]), _mm512_cvtepu8_epi16(r[1]),
+                         _mm512_cvtepu8_epi16(r[2]), _mm512_cvtepu8_epi16(r[3]), view, s512));
+    }
     NextGroup(g);
   }
   EndGroups(g, lanes);
