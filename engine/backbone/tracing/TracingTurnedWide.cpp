@@ -62,6 +62,7 @@ struct GroupWalk {
   __m256i innerX, innerY, nearX, nearY;
   __m256i lastX, lastY, stride, nextRowX, nextRowY;
   const uint32_t* pixels;
+  int32_t strideInPixels;
   bool wrap;
   bool readAhead;
   intptr_t viewBelow;
@@ -89,6 +90,7 @@ KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLan
   g.nextRowX = _mm256_set1_epi32(lanes.nextRowX);
   g.nextRowY = _mm256_set1_epi32(lanes.nextRowY);
   g.pixels = source.pixels;
+  g.strideInPixels = source.stride;
   g.wrap = lanes.spanX != 0;
   g.readAhead = lanes.readAhead;
   g.viewBelow = lanes.viewBelow;
@@ -156,16 +158,30 @@ KV_WIDE_INLINE Group ClassifyGroup(const GroupWalk& g, __m256i& at) {
   return Group::kPairs;
 }
 
+// Two neighbour pairs, each one 64-bit load.
+KV_WIDE_INLINE __m128i TwoPairs(const uint32_t* a, const uint32_t* b) {
+  return _mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                   reinterpret_cast<const double*>(b)));
+}
+
+// Four neighbour pairs from a row at the given offsets.
+KV_WIDE_INLINE __m256i FourPairs(const uint32_t* row, const int32_t* at) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(row + at[0], row + at[1])),
+                                 TwoPairs(row + at[2], row + at[3]), 1);
+}
+
 // A kPairs group's row pairs, each one 64-bit load: the tops of pixels 0-3 and 4-7, then
-// their bottoms. Whether all are opaque.
+// their bottoms. Loaded one by one: a gather waits longer than loads that start at once.
+// Whether all are opaque.
 KV_WIDE_INLINE bool FetchPairs(const GroupWalk& g, __m256i at, __m256i r[4]) {
-  const auto* base = reinterpret_cast<const long long*>(g.pixels);
-  const __m128i atA = _mm256_castsi256_si128(at), atB = _mm256_extracti128_si256(at, 1);
-  const __m128i stride = _mm256_castsi256_si128(g.stride);
-  r[0] = _mm256_i32gather_epi64(base, atA, 4);
-  r[1] = _mm256_i32gather_epi64(base, atB, 4);
-  r[2] = _mm256_i32gather_epi64(base, _mm_add_epi32(atA, stride), 4);
-  r[3] = _mm256_i32gather_epi64(base, _mm_add_epi32(atB, stride), 4);
+  alignas(32) int32_t offsets[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+  const uint32_t* below = g.pixels + g.strideInPixels;
+  r[0] = FourPairs(g.pixels, offsets);
+  r[1] = FourPairs(g.pixels, offsets + 4);
+  r[2] = FourPairs(below, offsets);
+  r[3] = FourPairs(below, offsets + 4);
   return AllOpaque(_mm256_and_si256(_mm256_and_si256(r[0], r[1]), _mm256_and_si256(r[2], r[3])));
 }
 
@@ -331,10 +347,22 @@ KV_WIDEST_INLINE __m512i Low512(__m256i v) {
 
 // A kPairs group's row pairs, each one 64-bit load, eight a register: tops, then bottoms.
 // Whether all are opaque.
+// Eight neighbour pairs from a row at the given offsets.
+KV_WIDEST_INLINE __m512i EightPairs(const uint32_t* row, const int32_t* at) {
+  const __m256i low =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(row + at[0], row + at[1])),
+                              TwoPairs(row + at[2], row + at[3]), 1);
+  const __m256i high =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(row + at[4], row + at[5])),
+                              TwoPairs(row + at[6], row + at[7]), 1);
+  return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
+}
+
 KV_WIDEST_INLINE bool FetchPairs512(const GroupWalk& g, __m256i at, __m512i& top, __m512i& bottom) {
-  const __m512i zero = _mm512_setzero_si512();
-  top = _mm512_mask_i32gather_epi64(zero, 0xFF, at, g.pixels, 4);
-  bottom = _mm512_mask_i32gather_epi64(zero, 0xFF, _mm256_add_epi32(at, g.stride), g.pixels, 4);
+  alignas(32) int32_t offsets[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+  top = EightPairs(g.pixels, offsets);
+  bottom = EightPairs(g.pixels + g.strideInPixels, offsets);
   const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
   return _mm512_cmpeq_epi32_mask(_mm512_and_si512(_mm512_and_si512(top, bottom), alpha), alpha) ==
          0xFFFF;
