@@ -1,5 +1,5 @@
 // The turned row form's groups of eight in wide registers. Positions step in 32-bit lanes,
-// an image row pair comes as one 64-bit gather, and the blend runs in 16-bit channel lanes:
+// an image row pair comes as one 64-bit load, and the blend runs in 16-bit channel lanes:
 // four pixels a 256-bit register, or all eight in one 512-bit register where the processor
 // has AVX-512 with byte and word lanes. Each form is compiled for its own instructions and
 // entered only when the processor reports them.
@@ -196,10 +196,17 @@ KV_WIDE_INLINE bool FetchCorners(const GroupWalk& g, __m256i r[4]) {
   const __m256i iy1 =
       _mm256_andnot_si256(_mm256_cmpeq_epi32(iy, g.lastY), _mm256_add_epi32(iy, one));
   const __m256i row0 = _mm256_mullo_epi32(iy, g.stride), row1 = _mm256_mullo_epi32(iy1, g.stride);
-  r[0] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix), 4);
-  r[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix1), 4);
-  r[2] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix), 4);
-  r[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, ix1), 4);
+  // Loaded one by one, as the pairs are.
+  alignas(32) int32_t at[4][8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(row0, ix));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(row0, ix1));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(row1, ix));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(row1, ix1));
+  for (int32_t c = 0; c < 4; ++c) {
+    const int32_t* a = at[c];
+    r[c] = _mm256_setr_epi32(base[a[0]], base[a[1]], base[a[2]], base[a[3]], base[a[4]], base[a[5]],
+                             base[a[6]], base[a[7]]);
+  }
   return AllOpaque(_mm256_and_si256(_mm256_and_si256(r[0], r[1]), _mm256_and_si256(r[2], r[3])));
 }
 

@@ -430,7 +430,7 @@ TEST_F(TracingRowsStandTest, TheManagersBandsOnAnyWorkerCountEqualThePerPixelWal
       const int32_t VW = turned ? view.GetWidth() : shown.right - shown.left;
       const int32_t VH = turned ? view.GetHeight() : shown.bottom - shown.top;
       const std::vector<uint32_t> reference = PerPixel(turned, VW, VH);
-      for (const int32_t n : {1, 3, 8}) EXPECT_EQ(Banded(n, turned, VW, VH), reference) << n;
+      for (const int32_t n : {1, 2, 3, 8}) EXPECT_EQ(Banded(n, turned, VW, VH), reference) << n;
     }
   }
 }
