@@ -229,6 +229,14 @@ KV_WIDE_INLINE void FetchAhead(const GroupWalk& g) {
                  _MM_HINT_T0);
 }
 
+// A group's views, with the row below fetched ahead, and what the group needs.
+KV_WIDE_INLINE Group BeginGroup(const GroupWalk& g, const uint32_t* out, __m256i& view,
+                                __m256i& at) {
+  FetchViewBelow(g, out);
+  view = Load(out);
+  return ClassifyGroup(g, at);
+}
+
 // Eight views washed towards white.
 KV_WIDE_INLINE __m256i Wash(__m256i view, __m256i strength) {
   const __m256i zero = _mm256_setzero_si256(), white = _mm256_set1_epi16(255);
@@ -297,10 +305,8 @@ KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, 
   GroupWalk g = StartGroups(source, lanes);
   int32_t i = begin;
   for (; i + 8 <= end; i += 8) {
-    FetchViewBelow(g, out + i);
-    const __m256i view = Load(out + i);
-    __m256i at, r[4];
-    const Group group = ClassifyGroup(g, at);
+    __m256i view, at, r[4];
+    const Group group = BeginGroup(g, out + i, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
       Store(out + i, Wash(view, s));
@@ -397,10 +403,8 @@ KV_WIDEST int32_t TurnedGroupsAvx512(uint32_t strength, const TurnedSource& sour
   GroupWalk g = StartGroups(source, lanes);
   int32_t i = begin;
   for (; i + 8 <= end; i += 8) {
-    FetchViewBelow(g, out + i);
-    const __m256i view = Load(out + i);
-    __m256i at;
-    const Group group = ClassifyGroup(g, at);
+    __m256i view, at;
+    const Group group = BeginGroup(g, out + i, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
       Store(out + i, Wash(view, s));
