@@ -1,7 +1,9 @@
 // The tracing image over a turned band a row at a time. A row of the turned view crosses the
 // canvas in one stretch, found before the row is walked; inside it the image positions step
 // by exact integer increments, wrapped as they go when tiling, instead of a product and a
-// division per pixel. The bytes are those of DrawTurnedPerPixel.
+// division per pixel. Where the processor has wide registers, rows whose positions fit 31 bits
+// step eight pixels at a time in 32-bit lanes (TracingTurnedWide.h) and the rest go a pixel at
+// a time. The bytes are those of DrawTurnedPerPixel.
 #include <algorithm>
 #include <cstdint>
 
