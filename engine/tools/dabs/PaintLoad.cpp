@@ -1,9 +1,9 @@
 #include <cmath>
 
+#include "engine/cells/OneAlphaInterpolation.h"
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
-#include "engine/cells/detail/OneAlphaInterpolation.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
