@@ -128,6 +128,15 @@ class CSmudgeNew : public CToolBase {
   void SmearDepositBand(const SmearBandJob& job);
   static uint32_t SmearPickUpJob(void* tool, uint64_t job);
   static uint32_t SmearDepositJob(void* tool, uint64_t job);
+  // The same passes one cell at a time: what the bands above give, cell for cell.
+  void SmearPickUpCellwise(const SmearBandJob& job);
+  void SmearDepositCellwise(const SmearBandJob& job);
+  // The smear deposit's weight per unit of falloff: it falls as the head grows.
+  float SmearDepositScale() const {
+    return smudgeSize_ > 0.0f
+               ? (previousStrength_ + strength_) / 2.0f * 80.0f / smudgeSize_ * 150.0f / 255.0f
+               : 0.0f;
+  }
 
   // The blur of the paint under the head; 0, or the first failure (5 when a blur fails).
   gCStatus BlurSegment(StrokeTarget* target, IRect* dirty);
@@ -231,6 +240,8 @@ class CSmudgeNew : public CToolBase {
   // Smear sub-steps of fewer cells run on this thread: two hand-overs to the pool per sub-step
   // cost more than their passes. The bands give the same cells either way.
   int64_t smearPooledCells_ = 100 * 100;
+  // The smear's passes one cell at a time, for the tests that hold the fast passes to them.
+  bool smearCellwise_ = false;
   uint32_t mode_ = kSmudgeBlade;
   float smudgeSize_ = 0.0f;
   uint32_t fresh_ = 1;

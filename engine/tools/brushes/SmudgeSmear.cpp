@@ -93,124 +93,213 @@ uint32_t CSmudgeNew::SmearDepositJob(void* tool, uint64_t job) {
 }
 
 void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
+#if defined(__SSE2__)
+  if (smearCellwise_ || smudge::ProtectionMask(*job.target)) {
+    SmearPickUpCellwise(job);
+    return;
+  }
   const FPoint u{(segmentTo_.x - segmentFrom_.x) / segmentLength_,
                  (segmentTo_.y - segmentFrom_.y) / segmentLength_};
   CPaintCellMap* map = job.target->cells->GetMap();
   const IRect bounds = map->GetBounds();
-  const CImNav16* mask = smudge::ProtectionMask(*job.target);
   const float carry = workingSmearCarry_;
   const cellmix::AlphaMixWeight weight(1.0f - carry);
   const bool real = GetRealBlending() != 0;
-  // Pairs need plain blending, a weight below 1 and no mask to look up cell by cell.
-  [[maybe_unused]] const bool pairs = !real && !mask && carry != 1.0f && weight.w != 1.0f;
+  // Four at once needs plain blending and a weight below 1; one weight serves every cell.
+  const bool quads = !real && carry != 1.0f && weight.w != 1.0f;
+  const __m128i lanes = cellmix::OpaqueLanes(weight);
+  auto pick = [&](PaintCell& t, const PaintCell& s) {
+    if (IsSmudgeFresh(t))
+      t = s;
+    else if (carry != 1.0f)
+      cellmix::MixWithAlpha(&t, s, weight, real);
+  };
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
+  const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
+  // The columns whose source lies on the layer.
+  const int32_t first = std::max(0, -sx0);
+  const int32_t end =
+      static_cast<int32_t>(std::min<int64_t>(columns, int64_t{bounds.right} - int64_t{sx0}));
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
-    const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
     const int32_t sy = paint::Round(static_cast<float>(job.box.top + y) - u.y);
     if (sy < 0 || sy >= bounds.bottom || sx0 >= bounds.right) continue;
     PaintCell* carried =
         carried_.GetData() +
         static_cast<size_t>(job.tile.top + y) * static_cast<size_t>(carriedWidth_) +
         static_cast<size_t>(job.tile.left);
-    for (int32_t x = 0; x < columns; ++x) {
-      const int32_t sx = sx0 + x;
-      if (sx < 0 || sx >= bounds.right) continue;
-      if (mask && smudge::MaskBlocks(smudge::MaskAt(mask, job.box.left + x, job.box.top + y)))
-        continue;
-      const PaintCell* source = cells.At(sx, sy, false);
-#if defined(__SSE2__)
-      // Two loaded, opaque cells over opaque paint, the common case in wet paint, mix at once.
-      if (pairs && x + 1 < columns && sx + 1 < bounds.right && source &&
-          cells.At(sx + 1, sy, false) == source + 1 && !IsSmudgeFresh(carried[x]) &&
-          !IsSmudgeFresh(carried[x + 1]) &&
-          (carried[x].colour & carried[x + 1].colour & source[0].colour & source[1].colour) >> 24 ==
-              255u) {
-        auto* pair = reinterpret_cast<__m128i*>(carried + x);
-        _mm_storeu_si128(
-            pair, cellmix::MixedOpaquePair(
-                      _mm_loadu_si128(pair),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), weight, weight));
-        ++x;
+    for (int32_t x = first; x < end;) {
+      int32_t run = 0;
+      const PaintCell* source = cells.At(sx0 + x, sy, false, &run);
+      const int32_t stop = std::min(end, x + run);
+      if (!source) {
+        for (; x < stop; ++x) pick(carried[x], PaintCell{});
         continue;
       }
-#endif
-      const PaintCell s = source ? *source : PaintCell{};
-      PaintCell& t = carried[x];
-      if (IsSmudgeFresh(t))
-        t = s;
-      else if (carry != 1.0f)
-        cellmix::MixWithAlpha(&t, s, weight, real);
+      if (quads) {
+        // Loaded, opaque paint picked up from opaque paint, the common case in wet paint.
+        for (; x + 4 <= stop; x += 4, source += 4) {
+          auto* t = reinterpret_cast<__m128i*>(carried + x);
+          const auto* s = reinterpret_cast<const __m128i*>(source);
+          const __m128i t0 = _mm_loadu_si128(t), t1 = _mm_loadu_si128(t + 1);
+          const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
+          // Opaque carried cells are never the fresh marker, whose alpha is 0.
+          if (cellmix::AllOpaque(_mm_and_si128(t0, t1), _mm_and_si128(s0, s1))) {
+            _mm_storeu_si128(t, cellmix::MixedOpaquePairLanes(t0, s0, lanes, lanes));
+            _mm_storeu_si128(t + 1, cellmix::MixedOpaquePairLanes(t1, s1, lanes, lanes));
+          } else {
+            for (int32_t j = 0; j < 4; ++j) pick(carried[x + j], source[j]);
+          }
+        }
+      }
+      for (; x < stop; ++x, ++source) pick(carried[x], *source);
     }
   }
+#else
+  SmearPickUpCellwise(job);
+#endif
 }
 
+#if defined(__SSE2__)
+namespace {
+
+constexpr int32_t kDepositChunk = 64;
+
+// The deposit weights of up to kDepositChunk columns of one row, four at a time in the steps
+// the cell-by-cell pass takes one at a time, so every value is that pass's to the bit: w is 0
+// where nothing is laid (outside the head, or no weight), else held to (0, 1]; colour and
+// weight shares as AlphaMixWeight works them out.
+struct DepositWeights {
+  alignas(16) float w[kDepositChunk];
+  alignas(16) int32_t w256[kDepositChunk];
+  alignas(16) int32_t opaque256[kDepositChunk];
+
+  void Fill(int32_t firstColumn, int32_t count, float centre, float radius, float dy,
+            const float* falloff, float k) {
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const __m128 px = _mm_set1_ps(centre), r = _mm_set1_ps(radius), dy2 = _mm_set1_ps(dy * dy);
+    const __m128 scale = _mm_set1_ps(k), steps = _mm_set1_ps(9999.0f);
+    const __m128 to256 = _mm_set1_ps(256.0f), whole = _mm_set1_ps(256.0f);
+    const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
+    // Saturate(v, 256): NaN and below 0 to 0, else rounded and held to 256.
+    auto saturate = [&](__m128 v) {
+      const __m128 rounded = _mm_add_ps(v, half);
+      const __m128 full = _mm_cmpge_ps(rounded, whole);
+      __m128i n = _mm_cvttps_epi32(_mm_andnot_ps(full, rounded));
+      n = _mm_or_si128(_mm_andnot_si128(_mm_castps_si128(full), n),
+                       _mm_and_si128(_mm_castps_si128(full), _mm_set1_epi32(256)));
+      return _mm_and_si128(n, _mm_castps_si128(_mm_cmpgt_ps(v, zero)));
+    };
+    for (int32_t i = 0; i < count; i += 4) {
+      const __m128 cx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(firstColumn + i), columns));
+      const __m128 dx = _mm_div_ps(_mm_sub_ps(cx, px), r);
+      const __m128 q = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
+      const __m128 inside = _mm_cmplt_ps(q, one);
+      alignas(16) int32_t index[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                      _mm_and_si128(_mm_castps_si128(inside),
+                                    _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(q, steps), half))));
+      __m128 v = _mm_mul_ps(
+          _mm_setr_ps(falloff[index[0]], falloff[index[1]], falloff[index[2]], falloff[index[3]]),
+          scale);
+      const __m128 over = _mm_cmpgt_ps(v, one);
+      v = _mm_or_ps(_mm_and_ps(over, one), _mm_andnot_ps(over, v));
+      v = _mm_and_ps(v, _mm_and_ps(inside, _mm_cmpgt_ps(v, zero)));
+      _mm_store_ps(w + i, v);
+      _mm_store_si128(reinterpret_cast<__m128i*>(w256 + i), saturate(_mm_mul_ps(v, to256)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(opaque256 + i),
+                      saturate(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(v, one), one), to256)));
+    }
+  }
+};
+
+}  // namespace
+#endif
+
 void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
+#if defined(__SSE2__)
+  const CImNav16* mask = smudge::ProtectionMask(*job.target);
+  const bool locked = job.target->layer && job.target->layer->GetLocked() != 0;
+  const bool real = GetRealBlending() != 0;
+  if (smearCellwise_ || mask || locked || real) {
+    SmearDepositCellwise(job);
+    return;
+  }
   const FPoint u{(segmentTo_.x - segmentFrom_.x) / segmentLength_,
                  (segmentTo_.y - segmentFrom_.y) / segmentLength_};
   CPaintCellMap* map = job.target->cells->GetMap();
   const IRect bounds = map->GetBounds();
-  const CImNav16* mask = smudge::ProtectionMask(*job.target);
-  const bool locked = job.target->layer && job.target->layer->GetLocked() != 0;
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
   const float* falloff = GaussianFalloffTable();
-  const float k = smudgeSize_ > 0.0f ? (previousStrength_ + strength_) / 2.0f * 80.0f /
-                                           smudgeSize_ * 150.0f / 255.0f
-                                     : 0.0f;
-  const bool real = GetRealBlending() != 0;
-  // Pairs need plain blending, no mask and no locked alpha to look after cell by cell.
-  [[maybe_unused]] const bool pairs = !real && !mask && !locked;
+  const float k = SmearDepositScale();
   smudge::CellRun cells(map);
   const int32_t columns = job.box.right - job.box.left;
+  const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
   WrittenSpans spans(this);
+  DepositWeights weights;
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
     const int32_t cy = job.box.top + y;
-    const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
     const int32_t sy = paint::Round(static_cast<float>(cy) - u.y);
     if (sy < 0 || sy >= bounds.bottom || sx0 >= bounds.right) continue;
-    const PaintCell* carried =
+    const PaintCell* carriedRow =
         carried_.GetData() +
         static_cast<size_t>(job.tile.top + y) * static_cast<size_t>(carriedWidth_) +
         static_cast<size_t>(job.tile.left);
     const float dy = (static_cast<float>(cy) - job.position.y) / job.radius;
-    for (int32_t x = 0; x < columns; ++x) {
-      const int32_t cx = job.box.left + x;
-      const float dx = (static_cast<float>(cx) - job.position.x) / job.radius;
-      const float q = dx * dx + dy * dy;
-      if (!(q < 1.0f)) continue;
-      if (mask && smudge::MaskAllowed(smudge::MaskAt(mask, cx, cy)) == 0) continue;
-      float w = falloff[paint::Round(q * 9999.0f)] * k;
-      if (w > 1.0f) w = 1.0f;
-      if (!(w > 0.0f) || IsSmudgeFresh(carried[x])) continue;
-      PaintCell* cell = cells.At(cx, cy, true);
-      if (!cell) continue;  // a tile that could not be made stays as it was
-#if defined(__SSE2__)
-      // The next cell too, when both lay opaque paint on opaque paint below a whole weight.
-      if (pairs && w < 1.0f && x + 1 < columns && !IsSmudgeFresh(carried[x + 1]) &&
-          (cell->colour & carried[x].colour & carried[x + 1].colour) >> 24 == 255u) {
-        const float dx1 = (static_cast<float>(cx + 1) - job.position.x) / job.radius;
-        const float q1 = dx1 * dx1 + dy * dy;
-        float w1 = q1 < 1.0f ? falloff[paint::Round(q1 * 9999.0f)] * k : 0.0f;
-        if (w1 > 1.0f) w1 = 1.0f;
-        PaintCell* next = w1 > 0.0f && w1 < 1.0f ? cells.At(cx + 1, cy, true) : nullptr;
-        if (next == cell + 1 && (next->colour >> 24) == 255u) {
-          auto* pair = reinterpret_cast<__m128i*>(cell);
-          const __m128i before = _mm_loadu_si128(pair);
-          const __m128i mixed = cellmix::MixedOpaquePair(
-              before, _mm_loadu_si128(reinterpret_cast<const __m128i*>(carried + x)),
-              cellmix::AlphaMixWeight(w), cellmix::AlphaMixWeight(w1));
-          _mm_storeu_si128(pair, mixed);
-          // Which of the two 8-byte cells changed: a 32-bit lane mask, two lanes a cell.
-          const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(before, mixed));
-          if ((same & 0x00FF) != 0x00FF) spans.Column(cx);
-          if ((same & 0xFF00) != 0xFF00) spans.Column(cx + 1);
-          ++x;
+    for (int32_t x0 = 0; x0 < columns; x0 += kDepositChunk) {
+      const int32_t n = std::min(kDepositChunk, columns - x0);
+      weights.Fill(job.box.left + x0, n, job.position.x, job.radius, dy, falloff, k);
+      const PaintCell* carried = carriedRow + x0;
+      for (int32_t i = 0; i < n;) {
+        if (!(weights.w[i] > 0.0f) || IsSmudgeFresh(carried[i])) {
+          ++i;
           continue;
         }
+        const int32_t cx = job.box.left + x0 + i;
+        int32_t run = 0;
+        PaintCell* cell = cells.At(cx, cy, true, &run);
+        if (!cell) {  // a tile that could not be made stays as it was
+          ++i;
+          continue;
+        }
+        // Four cells of one tile laying opaque paint on opaque paint below a whole weight.
+        if (i + 4 <= n && run >= 4) {
+          const __m128 w4 = _mm_loadu_ps(weights.w + i);
+          const bool partial =
+              _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w4, _mm_setzero_ps()),
+                                         _mm_cmplt_ps(w4, _mm_set1_ps(1.0f)))) == 0xF;
+          auto* d = reinterpret_cast<__m128i*>(cell);
+          const auto* s = reinterpret_cast<const __m128i*>(carried + i);
+          const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
+          const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
+          if (partial && cellmix::AllOpaque(_mm_and_si128(d0, d1), _mm_and_si128(s0, s1))) {
+            __m128i lanes[4];
+            cellmix::OpaqueLanes4(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.opaque256 + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.w256 + i)), lanes);
+            const __m128i m0 = cellmix::MixedOpaquePairLanes(d0, s0, lanes[0], lanes[1]);
+            const __m128i m1 = cellmix::MixedOpaquePairLanes(d1, s1, lanes[2], lanes[3]);
+            _mm_storeu_si128(d, m0);
+            _mm_storeu_si128(d + 1, m1);
+            // Which of the 8-byte cells changed: two 32-bit lanes a cell.
+            const uint32_t same =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(d0, m0))) |
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(d1, m1))) << 16;
+            if (same != 0xFFFFFFFFu) {
+              for (int32_t j = 0; j < 4; ++j)
+                if (((same >> (8 * j)) & 0xFF) != 0xFF) spans.Column(cx + j);
+            }
+            i += 4;
+            continue;
+          }
+        }
+        if (MixAlphaInto(cell, carried[i], weights.w[i], false, false, paper)) spans.Column(cx);
+        ++i;
       }
-#endif
-      if (MixAlphaInto(cell, carried[x], w, real, locked, paper)) spans.Column(cx);
     }
     spans.EndRow(cy);
   }
+#else
+  SmearDepositCellwise(job);
+#endif
 }

@@ -97,17 +97,32 @@ inline void MixWithAlpha(PaintCell* dst, const PaintCell& src, const AlphaMixWei
 }
 
 #if defined(__SSE2__)
-// Two neighbouring cells at once, each by its own weight, as MixedWithAlpha leaves them: for
-// plain blending, weights below 1 and all four cells opaque (the caller checks). Colour, surface
-// and metallic bytes in 16-bit lanes, the amounts as 16-bit words with a 24-bit product.
-inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first,
-                               const AlphaMixWeight& second) {
+// The 16-bit lanes a cell's bytes are weighed by in MixedOpaquePairLanes: the colour's share in
+// blue, green, red and alpha, none for the amount's bytes, the weight's in surface and metallic.
+inline __m128i OpaqueLanes(const AlphaMixWeight& weight) {
+  const auto o = static_cast<int16_t>(weight.opaque256), w = static_cast<int16_t>(weight.w256);
+  return _mm_setr_epi16(o, o, o, o, 0, 0, w, w);
+}
+
+// The same lanes for four cells at once, from their colour shares and weights (32-bit lanes,
+// each at most 256).
+inline void OpaqueLanes4(__m128i opaque256, __m128i w256, __m128i lanes[4]) {
   const __m128i zero = _mm_setzero_si128();
-  // Lanes per cell: blue, green, red, alpha, amount low, amount high, surface, metallic.
-  auto lanesOf = [](const AlphaMixWeight& weight) {
-    const auto o = static_cast<int16_t>(weight.opaque256), w = static_cast<int16_t>(weight.w256);
-    return _mm_setr_epi16(o, o, o, o, 0, 0, w, w);
-  };
+  const __m128i o16 = _mm_packs_epi32(opaque256, opaque256);
+  const __m128i w16 = _mm_packs_epi32(w256, w256);
+  const __m128i oo = _mm_unpacklo_epi16(o16, o16);
+  const __m128i ww = _mm_unpacklo_epi16(w16, w16);
+  const __m128i o01 = _mm_unpacklo_epi32(oo, oo), o23 = _mm_unpackhi_epi32(oo, oo);
+  const __m128i w01 = _mm_unpacklo_epi32(zero, ww), w23 = _mm_unpackhi_epi32(zero, ww);
+  lanes[0] = _mm_unpacklo_epi64(o01, w01);
+  lanes[1] = _mm_unpackhi_epi64(o01, w01);
+  lanes[2] = _mm_unpacklo_epi64(o23, w23);
+  lanes[3] = _mm_unpackhi_epi64(o23, w23);
+}
+
+// MixedOpaquePair with each cell's weight given as its OpaqueLanes.
+inline __m128i MixedOpaquePairLanes(__m128i d, __m128i s, __m128i first, __m128i second) {
+  const __m128i zero = _mm_setzero_si128();
   const __m128i lanesRound = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127);
   const __m128i surfaceBits = _mm_setr_epi16(255, 255, 255, 255, 255, 255, 254, 255);
   auto bytesToward = [&](__m128i x, __m128i y, __m128i lanesW) {
@@ -121,20 +136,19 @@ inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first
     return _mm_and_si128(_mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down)),
                          surfaceBits);
   };
-  const __m128i lo =
-      bytesToward(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), lanesOf(first));
-  const __m128i hi =
-      bytesToward(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), lanesOf(second));
+  const __m128i lo = bytesToward(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), first);
+  const __m128i hi = bytesToward(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), second);
   // The surface keeps its own wet bit: the masked sum left bit 0 clear.
   const __m128i wet = _mm_and_si128(d, _mm_set_epi32(0x00010000, 0, 0x00010000, 0));
-  __m128i bytes = _mm_or_si128(_mm_packus_epi16(lo, hi), wet);
+  const __m128i bytes = _mm_or_si128(_mm_packus_epi16(lo, hi), wet);
 
   // Amounts: words 2 and 6, moved up or down by (size x w + 127) >> 8 without leaving 16 bits.
+  // The weight lanes' upper halves put each cell's weight in its amount word; the words beside
+  // it are dropped at the end.
   const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
   const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(d, flip), _mm_xor_si128(s, flip));
   const __m128i size = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(s, d), down), down);
-  const __m128i w16 = _mm_setr_epi16(0, 0, static_cast<int16_t>(first.w256), 0, 0, 0,
-                                     static_cast<int16_t>(second.w256), 0);
+  const __m128i w16 = _mm_unpackhi_epi64(first, second);
   const __m128i productLo = _mm_mullo_epi16(size, w16);
   const __m128i productHi = _mm_mulhi_epu16(size, w16);
   const __m128i step = _mm_add_epi16(
@@ -144,6 +158,22 @@ inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first
   const __m128i amounts = _mm_add_epi16(d, _mm_sub_epi16(_mm_xor_si128(step, down), down));
   const __m128i amountWords = _mm_set_epi32(0x0000FFFF, 0, 0x0000FFFF, 0);
   return _mm_or_si128(_mm_andnot_si128(amountWords, bytes), _mm_and_si128(amountWords, amounts));
+}
+
+// Two neighbouring cells at once, each by its own weight, as MixedWithAlpha leaves them: for
+// plain blending, weights below 1 and all four cells opaque (the caller checks). Colour, surface
+// and metallic bytes in 16-bit lanes, the amounts as 16-bit words with a 24-bit product.
+inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first,
+                               const AlphaMixWeight& second) {
+  return MixedOpaquePairLanes(d, s, OpaqueLanes(first), OpaqueLanes(second));
+}
+
+// True when all four cells of the two pairs hold opaque paint.
+inline bool AllOpaque(__m128i a, __m128i b) {
+  const __m128i alpha =
+      _mm_set_epi32(0, static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u));
+  const __m128i both = _mm_and_si128(_mm_and_si128(a, b), alpha);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(both, alpha)) == 0xFFFF;
 }
 #endif
 

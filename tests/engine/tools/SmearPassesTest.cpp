@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ToolBench.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/brushes/Smudge.h"
+
+namespace smear51test {
+
+using toolbench::ThreadingScope;
+using toolbench::ToolBench;
+
+// The smear with its working values, its pooling and its cell-by-cell passes opened to the tests.
+class CSmearPassProbe final : public CSmudgeNew {
+ public:
+  CSmearPassProbe() {
+    (void)Initialise();  // no lists to install: cannot fail
+    mode_ = kSmudgeSmear;
+  }
+  void Set(float size, float carry, float strength, float before, bool cellwise, bool pooled) {
+    size_ = (size - GetMinSize()) / (GetMaxSize() - GetMinSize());
+    workingSmearCarry_ = carry;
+    strength_ = strength;
+    previousStrength_ = before;
+    smearCellwise_ = cellwise;
+    if (pooled) smearPooledCells_ = 0;
+  }
+  gCStatus Move(StrokeTarget* target, float x, float y, bool first) {
+    currentState_.head.pen.x = x;
+    currentState_.head.pen.y = y;
+    currentState_.head.pen.pressure = 1.0f;
+    IRect dirty{};
+    if (first) {
+      segmentCount_ = 0;
+      const gCStatus status = StepSegmentStart(target, &dirty);
+      segmentCount_ = 1;
+      return status;
+    }
+    const gCStatus status = StepSegment(target, &dirty);
+    ++segmentCount_;
+    return status;
+  }
+};
+
+struct RealBlendingOn {
+  RealBlendingOn() : saved(GetRealBlending()) { SetRealBlending(1); }
+  ~RealBlendingOn() { SetRealBlending(saved); }
+  uint32_t saved;
+};
+
+// Wet paint of every kind the passes tell apart: opaque cells of many colours and amounts (the
+// extremes among them), translucent and empty cells with tiles, and the lower right tile left
+// missing.
+void PaintFixture(ToolBench& bench) {
+  uint32_t seed = 51u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const uint16_t amounts[] = {0, 1, 255, 256, 32768, 65534, 65535};
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x) {
+      if (x >= 128 && y >= 128) continue;
+      const uint32_t v = next();
+      uint32_t alpha = 255;
+      if (x >= 96 && x < 112) alpha = (v >> 20) % 3 == 0 ? 0x80 : (v >> 20) % 3 == 1 ? 1 : 254;
+      if (y >= 100 && y < 108) alpha = 0;
+      const uint16_t amount =
+          (v & 15) == 0 ? amounts[(v >> 4) % 7] : static_cast<uint16_t>(200 + (v & 4095));
+      const uint32_t rgb = 0xFFFFFFu & (v * 2654435761u);
+      bench.PutCell(x, y,
+                    {alpha << 24 | (alpha == 0 ? 0u : rgb), alpha == 0 ? uint16_t{0} : amount,
+                     static_cast<uint8_t>(next() & 0xFF), static_cast<uint8_t>(next() & 0xFF)});
+    }
+}
+
+struct Stroke {
+  uint64_t layer = 0;
+  std::vector<PaintCell> carried;
+  int32_t carriedWidth = 0;
+  std::vector<int32_t> dirty;  // first and last row and column, then each row's span
+  std::vector<int32_t> kept;   // the tiles the before-paint map holds
+};
+
+struct Case {
+  const char* name;
+  float size, carry, strength, before;
+  bool locked, masked, real;
+};
+
+// One stroke from off the canvas across tile edges, into the missing tile and out at the far
+// corner, its segments from a fraction of a unit to many units long.
+Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool pooled) {
+  ThreadingScope threads(threading, workers);
+  ToolBench bench(256, 256);
+  PaintFixture(bench);
+  if (c.locked) {
+    bench.SetPaperColour(0xFFF0E0D0u);
+    bench.Layer().SetLocked(1);
+  }
+  if (c.masked) {
+    bench.EnableMask();
+    for (int32_t y = 0; y < 256; ++y)
+      for (int32_t x = 0; x < 256; ++x)
+        if ((x * 7 + y * 3) % 11 == 0) bench.SetMask(x, y, (x & 1) != 0 ? 0xFF00 : 0x0040);
+  }
+  CSmearPassProbe tool;
+  tool.SetCanvas(&bench.View());
+  tool.Set(c.size, c.carry, c.strength, c.before, cellwise, pooled);
+  const FPoint path[] = {{-6.0f, 118.0f},  {20.0f, 121.5f},  {20.4f, 121.7f},
+                         {61.0f, 127.25f}, {126.5f, 126.5f}, {129.0f, 129.5f},
+                         {160.0f, 150.0f}, {210.0f, 200.0f}, {253.0f, 251.0f}};
+  Stroke out;
+  for (size_t i = 0; i < sizeof path / sizeof path[0]; ++i) {
+    const gCStatus status = tool.Move(&bench.Target(), path[i].x, path[i].y, i == 0);
+    EXPECT_EQ(status, i == 0 ? kStatusOk : gCStatus{2u}) << c.name << ", point " << i;
+  }
+  out.layer = bench.Hash();
+  out.carriedWidth = tool.CarriedWidth();
+  for (int32_t y = 0; y < tool.CarriedHeight(); ++y)
+    for (int32_t x = 0; x < tool.CarriedWidth(); ++x) out.carried.push_back(tool.CarriedCell(x, y));
+  CanvasDirtyRows* rows = &bench.Canvas().GetDirtyRows();
+  if (rows) {
+    out.dirty = {rows->firstRow, rows->lastRow, rows->firstColumn, rows->lastColumn};
+    if (const int32_t* starts = DirtyRowStarts(rows, 256))
+      for (int32_t y = 0; y < 256; ++y) {
+        out.dirty.push_back(starts[y]);
+        out.dirty.push_back(rows->rowMaximum.GetData()[y]);
+      }
+  }
+  for (int32_t index = 0; index < bench.BeforePaint().GetTileCount(); ++index)
+    if (bench.BeforePaint().HasTile(index)) out.kept.push_back(index);
+  return out;
+}
+
+bool SameCells(const std::vector<PaintCell>& a, const std::vector<PaintCell>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PaintCell)) == 0);
+}
+
+// The passes that take four cells at a time give what the cell-by-cell passes give: the layer,
+// the carried patch, the dirty spans and the kept tiles, at every weight the pickup and the
+// deposit meet, on plain and locked layers, under a mask, and in bands on 1, 2, 3 and 8
+// workers.
+TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
+  const Case cases[] = {
+      {"carry 0.2", 40.0f, 0.2f, 1.0f, 1.0f, false, false, false},
+      {"carry 0: pickup copies", 40.0f, 0.0f, 1.0f, 0.6f, false, false, false},
+      {"carry 1: no pickup after the first", 40.0f, 1.0f, 1.0f, 1.0f, false, false, false},
+      {"carry 0.5", 26.0f, 0.5f, 0.5f, 0.5f, false, false, false},
+      {"tiny pickup weight", 40.0f, 0.9999999f, 1.0f, 1.0f, false, false, false},
+      {"tiny deposit weight", 40.0f, 0.3f, 1.0e-6f, 2.0e-6f, false, false, false},
+      {"no strength", 40.0f, 0.3f, 0.0f, 0.0f, false, false, false},
+      {"small head: whole weights", 9.0f, 0.2f, 1.0f, 1.0f, false, false, false},
+      {"locked transparency", 30.0f, 0.2f, 1.0f, 1.0f, true, false, false},
+      {"mask", 30.0f, 0.2f, 1.0f, 1.0f, false, true, false},
+      {"real blending", 30.0f, 0.2f, 1.0f, 1.0f, false, false, true},
+      {"large head", 120.0f, 0.25f, 0.9f, 1.0f, false, false, false},
+  };
+  struct Run {
+    bool threading;
+    int32_t workers;
+    bool pooled;
+  };
+  const Run runs[] = {{false, 1, false}, {true, 2, true}, {true, 3, true}, {true, 8, true}};
+  for (const Case& c : cases) {
+    std::unique_ptr<RealBlendingOn> real;
+    if (c.real) real = std::make_unique<RealBlendingOn>();
+    const Stroke reference = Smear(c, true, false, 1, false);
+    ASSERT_FALSE(reference.carried.empty()) << c.name;
+    for (const Run& run : runs) {
+      const Stroke fast = Smear(c, false, run.threading, run.workers, run.pooled);
+      EXPECT_EQ(fast.layer, reference.layer) << c.name << ", workers " << run.workers;
+      EXPECT_TRUE(SameCells(fast.carried, reference.carried))
+          << c.name << ", workers " << run.workers;
+      EXPECT_EQ(fast.dirty, reference.dirty) << c.name << ", workers " << run.workers;
+      EXPECT_EQ(fast.kept, reference.kept) << c.name << ", workers " << run.workers;
+    }
+  }
+}
+
+// The stroke moves paint at all: a fixture or path that left the layer alone would make the
+// comparison above hold for nothing.
+TEST(SmudgeSmearPasses, TheStrokeMovesPaint) {
+  ToolBench bench(256, 256);
+  PaintFixture(bench);
+  const uint64_t untouched = bench.Hash();
+  const Case c{"carry 0.2", 40.0f, 0.2f, 1.0f, 1.0f, false, false, false};
+  EXPECT_NE(Smear(c, false, false, 1, false).layer, untouched);
+  EXPECT_NE(Smear(c, true, false, 1, false).layer, untouched);
+}
+
+}  // namespace smear51test
