@@ -164,6 +164,20 @@ void CSmudgeNew::SmearPickUpBand(const SmearBandJob& job) {
 namespace {
 
 constexpr int32_t kDepositChunk = 64;
+// Boxes up to this wide work out each column's share of the head's distance once per band.
+constexpr int32_t kDepositAcross = 1024;
+
+// ((cx - centre) / radius)^2 of `count` columns from firstColumn on, four at a time (the last
+// group may run past count); the cell-by-cell pass's dx * dx to the bit.
+void AcrossSquares(float* out, int32_t firstColumn, int32_t count, float centre, float radius) {
+  const __m128 px = _mm_set1_ps(centre), r = _mm_set1_ps(radius);
+  const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
+  for (int32_t i = 0; i < count; i += 4) {
+    const __m128 cx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(firstColumn + i), columns));
+    const __m128 dx = _mm_div_ps(_mm_sub_ps(cx, px), r);
+    _mm_storeu_ps(out + i, _mm_mul_ps(dx, dx));
+  }
+}
 
 // The deposit weights of up to kDepositChunk columns of one row, four at a time in the steps
 // the cell-by-cell pass takes one at a time, so every value is that pass's to the bit: w is 0
@@ -174,26 +188,22 @@ struct DepositWeights {
   alignas(16) int32_t w256[kDepositChunk];
   alignas(16) int32_t opaque256[kDepositChunk];
 
-  void Fill(int32_t firstColumn, int32_t count, float centre, float radius, float dy,
-            const float* falloff, float k) {
+  // From the columns' squared distances across and the row's squared distance down.
+  void Fill(const float* across, int32_t count, float down, const float* falloff, float k) {
     const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
-    const __m128 px = _mm_set1_ps(centre), r = _mm_set1_ps(radius), dy2 = _mm_set1_ps(dy * dy);
-    const __m128 scale = _mm_set1_ps(k), steps = _mm_set1_ps(9999.0f);
-    const __m128 to256 = _mm_set1_ps(256.0f), whole = _mm_set1_ps(256.0f);
-    const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128 dy2 = _mm_set1_ps(down), scale = _mm_set1_ps(k), steps = _mm_set1_ps(9999.0f);
+    const __m128 to256 = _mm_set1_ps(256.0f);
     // Saturate(v, 256): NaN and below 0 to 0, else rounded and held to 256.
     auto saturate = [&](__m128 v) {
       const __m128 rounded = _mm_add_ps(v, half);
-      const __m128 full = _mm_cmpge_ps(rounded, whole);
+      const __m128 full = _mm_cmpge_ps(rounded, to256);
       __m128i n = _mm_cvttps_epi32(_mm_andnot_ps(full, rounded));
       n = _mm_or_si128(_mm_andnot_si128(_mm_castps_si128(full), n),
                        _mm_and_si128(_mm_castps_si128(full), _mm_set1_epi32(256)));
       return _mm_and_si128(n, _mm_castps_si128(_mm_cmpgt_ps(v, zero)));
     };
     for (int32_t i = 0; i < count; i += 4) {
-      const __m128 cx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(firstColumn + i), columns));
-      const __m128 dx = _mm_div_ps(_mm_sub_ps(cx, px), r);
-      const __m128 q = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
+      const __m128 q = _mm_add_ps(_mm_loadu_ps(across + i), dy2);
       const __m128 inside = _mm_cmplt_ps(q, one);
       alignas(16) int32_t index[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(index),
@@ -237,6 +247,12 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
   const int32_t sx0 = paint::Round(static_cast<float>(job.box.left) - u.x);
   WrittenSpans spans(this);
   DepositWeights weights;
+  // The columns' distances across hang on the sub-step alone: worked out once for the band.
+  alignas(16) float acrossBand[kDepositAcross + 4];
+  alignas(16) float acrossChunk[kDepositChunk + 4];
+  const bool hoisted = columns <= kDepositAcross;
+  // Three columns past the box too: the last group of four reads them.
+  if (hoisted) AcrossSquares(acrossBand, job.box.left, columns + 3, job.position.x, job.radius);
   for (int32_t y = job.firstRow; y < job.endRow; ++y) {
     const int32_t cy = job.box.top + y;
     const int32_t sy = paint::Round(static_cast<float>(cy) - u.y);
@@ -246,9 +262,21 @@ void CSmudgeNew::SmearDepositBand(const SmearBandJob& job) {
         static_cast<size_t>(job.tile.top + y) * static_cast<size_t>(carriedWidth_) +
         static_cast<size_t>(job.tile.left);
     const float dy = (static_cast<float>(cy) - job.position.y) / job.radius;
-    for (int32_t x0 = 0; x0 < columns; x0 += kDepositChunk) {
-      const int32_t n = std::min(kDepositChunk, columns - x0);
-      weights.Fill(job.box.left + x0, n, job.position.x, job.radius, dy, falloff, k);
+    const float down = dy * dy;
+    // The row's cells inside the head: the distance grows away from the centre both ways.
+    int32_t from = 0, to = columns;
+    if (hoisted) {
+      while (from < to && !(acrossBand[from] + down < 1.0f)) ++from;
+      while (to > from && !(acrossBand[to - 1] + down < 1.0f)) --to;
+    }
+    for (int32_t x0 = from; x0 < to; x0 += kDepositChunk) {
+      const int32_t n = std::min(kDepositChunk, to - x0);
+      const float* across = acrossBand + x0;
+      if (!hoisted) {
+        AcrossSquares(acrossChunk, job.box.left + x0, n, job.position.x, job.radius);
+        across = acrossChunk;
+      }
+      weights.Fill(across, n, down, falloff, k);
       const PaintCell* carried = carriedRow + x0;
       for (int32_t i = 0; i < n;) {
         if (!(weights.w[i] > 0.0f) || IsSmudgeFresh(carried[i])) {
