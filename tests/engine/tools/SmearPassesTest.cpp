@@ -92,7 +92,8 @@ struct Case {
 };
 
 // One stroke from off the canvas across tile edges, into the missing tile and out at the far
-// corner, its segments from a fraction of a unit to many units long.
+// corner, then back left and up (rows then meet their sources from the other side), its
+// segments from a fraction of a unit to many units long.
 Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool pooled) {
   ThreadingScope threads(threading, workers);
   ToolBench bench(256, 256);
@@ -110,9 +111,10 @@ Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool
   CSmearPassProbe tool;
   tool.SetCanvas(&bench.View());
   tool.Set(c.size, c.carry, c.strength, c.before, cellwise, pooled);
-  const FPoint path[] = {{-6.0f, 118.0f},  {20.0f, 121.5f},  {20.4f, 121.7f},
-                         {61.0f, 127.25f}, {126.5f, 126.5f}, {129.0f, 129.5f},
-                         {160.0f, 150.0f}, {210.0f, 200.0f}, {253.0f, 251.0f}};
+  const FPoint path[] = {{-6.0f, 118.0f},   {20.0f, 121.5f},  {20.4f, 121.7f},  {61.0f, 127.25f},
+                         {126.5f, 126.5f},  {129.0f, 129.5f}, {160.0f, 150.0f}, {200.0f, 190.0f},
+                         {250.0f, 251.0f},  {215.0f, 215.0f}, {150.0f, 215.0f}, {150.5f, 150.0f},
+                         {110.0f, 100.25f}, {110.0f, 60.0f}};
   Stroke out;
   for (size_t i = 0; i < sizeof path / sizeof path[0]; ++i) {
     const gCStatus status = tool.Move(&bench.Target(), path[i].x, path[i].y, i == 0);
