@@ -88,7 +88,7 @@ class CSmudgeNew::SmearRows {
         weight_(1.0f - carry_),
         real_(GetRealBlending() != 0),
         quads_(!real_ && carry_ != 1.0f && weight_.w != 1.0f),
-        lanes_(cellmix::OpaqueLanes(weight_)),
+        lanes_(weight_),
         columns_(job.box.right - job.box.left),
         sx0_(paint::Round(static_cast<float>(job.box.left) - u_.x)),
         first_(std::max(0, -sx0_)),
@@ -136,7 +136,7 @@ class CSmudgeNew::SmearRows {
   const bool real_;
   // Four at once needs plain blending and a weight below 1; one weight serves every cell.
   const bool quads_;
-  const __m128i lanes_;
+  const cellmix::QuadLanes lanes_;
   const int32_t columns_;
   const int32_t sx0_;
   // The columns whose source lies on the layer.
@@ -176,8 +176,10 @@ void CSmudgeNew::SmearRows::PickUp(int32_t y) {
         const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
         // Opaque carried cells are never the fresh marker, whose alpha is 0.
         if (cellmix::AllOpaque(_mm_and_si128(t0, t1), _mm_and_si128(s0, s1))) {
-          _mm_storeu_si128(t, cellmix::MixedOpaquePairLanes(t0, s0, lanes_, lanes_));
-          _mm_storeu_si128(t + 1, cellmix::MixedOpaquePairLanes(t1, s1, lanes_, lanes_));
+          __m128i m0, m1;
+          cellmix::MixedOpaqueQuad(t0, t1, s0, s1, lanes_, &m0, &m1);
+          _mm_storeu_si128(t, m0);
+          _mm_storeu_si128(t + 1, m1);
         } else {
           for (int32_t j = 0; j < 4; ++j) Pick(carried[x + j], source[j]);
         }
@@ -237,12 +239,11 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
         const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
         const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
         if (partial && cellmix::AllOpaque(_mm_and_si128(d0, d1), _mm_and_si128(s0, s1))) {
-          __m128i lanes[4];
-          cellmix::OpaqueLanes4(
+          const cellmix::QuadLanes lanes(
               _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_.opaque256 + i)),
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_.w256 + i)), lanes);
-          const __m128i m0 = cellmix::MixedOpaquePairLanes(d0, s0, lanes[0], lanes[1]);
-          const __m128i m1 = cellmix::MixedOpaquePairLanes(d1, s1, lanes[2], lanes[3]);
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_.w256 + i)));
+          __m128i m0, m1;
+          cellmix::MixedOpaqueQuad(d0, d1, s0, s1, lanes, &m0, &m1);
           _mm_storeu_si128(d, m0);
           _mm_storeu_si128(d + 1, m1);
           // Which of the 8-byte cells changed: two 32-bit lanes a cell.

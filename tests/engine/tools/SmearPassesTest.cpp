@@ -7,6 +7,7 @@
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/Smudge.h"
+#include "engine/tools/detail/AlphaCellMix.h"
 
 namespace smear51test {
 
@@ -194,5 +195,52 @@ TEST(SmudgeSmearPasses, TheStrokeMovesPaint) {
   EXPECT_NE(Smear(c, false, false, 1, false).layer, untouched);
   EXPECT_NE(Smear(c, true, false, 1, false).layer, untouched);
 }
+
+#if defined(__SSE2__)
+// Four opaque cells mixed at once, each by its own weight, give each cell's own mix: every pair
+// of byte values meets every weight's share in colour, surface and metallic, both ways round,
+// and the amounts run over their range at each end.
+TEST(SmudgeSmearPasses, OpaqueQuadsMatchTheCellByCellMix) {
+  const float weights[] = {0.0f,  1.0e-6f, 0.001953125f, 0.2f,   0.5f,
+                           0.75f, 0.998f,  0.99609375f,  0.9999f};
+  constexpr int32_t kWeights = 9;
+  for (int32_t first = 0; first < kWeights; ++first) {
+    cellmix::AlphaMixWeight mix[4] = {cellmix::AlphaMixWeight(weights[first]),
+                                      cellmix::AlphaMixWeight(weights[(first + 1) % kWeights]),
+                                      cellmix::AlphaMixWeight(weights[(first + 2) % kWeights]),
+                                      cellmix::AlphaMixWeight(weights[(first + 3) % kWeights])};
+    const cellmix::QuadLanes lanes(
+        _mm_setr_epi32(
+            static_cast<int32_t>(mix[0].opaque256), static_cast<int32_t>(mix[1].opaque256),
+            static_cast<int32_t>(mix[2].opaque256), static_cast<int32_t>(mix[3].opaque256)),
+        _mm_setr_epi32(static_cast<int32_t>(mix[0].w256), static_cast<int32_t>(mix[1].w256),
+                       static_cast<int32_t>(mix[2].w256), static_cast<int32_t>(mix[3].w256)));
+    for (uint32_t x = 0; x < 256; ++x)
+      for (uint32_t y = 0; y < 256; ++y) {
+        PaintCell d[4], s[4];
+        for (uint32_t j = 0; j < 4; ++j) {
+          const uint32_t a = (j & 1) != 0 ? y : x, b = (j & 1) != 0 ? x : y;
+          d[j] = {0xFF000000u | a << 16 | b << 8 | (a ^ 0x5Au),
+                  static_cast<uint16_t>((j & 2) != 0 ? a * 257u : a << 8 | b),
+                  static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
+          s[j] = {0xFF000000u | b << 16 | a << 8 | (b ^ 0xA5u),
+                  static_cast<uint16_t>((j & 2) != 0 ? b * 257u : b << 8 | a),
+                  static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
+        }
+        __m128i dv[2], sv[2], out[2];
+        std::memcpy(dv, d, sizeof dv);
+        std::memcpy(sv, s, sizeof sv);
+        cellmix::MixedOpaqueQuad(dv[0], dv[1], sv[0], sv[1], lanes, &out[0], &out[1]);
+        PaintCell got[4];
+        std::memcpy(got, out, sizeof got);
+        for (int32_t j = 0; j < 4; ++j)
+          ASSERT_EQ(PaintCellBits(got[j]),
+                    PaintCellBits(cellmix::MixedWithAlpha(d[j], s[j], mix[j], false)))
+              << "weight " << weights[(first + j) % kWeights] << ", bytes " << x << " " << y
+              << ", cell " << j;
+      }
+  }
+}
+#endif
 
 }  // namespace smear51test
