@@ -43,15 +43,9 @@ struct DepositWeights {
     const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
     const __m128 dy2 = _mm_set1_ps(down), scale = _mm_set1_ps(k), steps = _mm_set1_ps(9999.0f);
     const __m128 to256 = _mm_set1_ps(256.0f);
-    // Saturate(v, 256): NaN and below 0 to 0, else rounded and held to 256.
-    auto saturate = [&](__m128 v) {
-      const __m128 rounded = _mm_add_ps(v, half);
-      const __m128 full = _mm_cmpge_ps(rounded, to256);
-      __m128i n = _mm_cvttps_epi32(_mm_andnot_ps(full, rounded));
-      n = _mm_or_si128(_mm_andnot_si128(_mm_castps_si128(full), n),
-                       _mm_and_si128(_mm_castps_si128(full), _mm_set1_epi32(256)));
-      return _mm_and_si128(n, _mm_castps_si128(_mm_cmpgt_ps(v, zero)));
-    };
+    // Saturate(v, 256) for v in [0, 256], as the weights are here: v + 0.5 cut to an integer
+    // lands on 256 itself from [255.5, 256].
+    auto share = [&](__m128 v) { return _mm_cvttps_epi32(_mm_add_ps(v, half)); };
     for (int32_t i = 0; i < count; i += 4) {
       const __m128 q = _mm_add_ps(_mm_loadu_ps(across + i), dy2);
       const __m128 inside = _mm_cmplt_ps(q, one);
@@ -66,9 +60,9 @@ struct DepositWeights {
       v = _mm_or_ps(_mm_and_ps(over, one), _mm_andnot_ps(over, v));
       v = _mm_and_ps(v, _mm_and_ps(inside, _mm_cmpgt_ps(v, zero)));
       _mm_store_ps(w + i, v);
-      _mm_store_si128(reinterpret_cast<__m128i*>(w256 + i), saturate(_mm_mul_ps(v, to256)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(w256 + i), share(_mm_mul_ps(v, to256)));
       _mm_store_si128(reinterpret_cast<__m128i*>(opaque256 + i),
-                      saturate(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(v, one), one), to256)));
+                      share(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(v, one), one), to256)));
     }
   }
 };
@@ -217,28 +211,25 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
     weights_.Fill(across, n, down, falloff_, k_);
     const PaintCell* carried = carriedRow + x0;
     for (int32_t i = 0; i < n;) {
-      if (!(weights_.w[i] > 0.0f) || IsSmudgeFresh(carried[i])) {
-        ++i;
-        continue;
-      }
       const int32_t cx = job_.box.left + x0 + i;
+      // Four cells of one tile at a time, laying opaque paint on opaque paint below a whole
+      // weight; the tile is only looked up here, never made.
       int32_t run = 0;
-      PaintCell* cell = puts_.At(cx, cy, true, &run);
-      if (!cell) {  // a tile that could not be made stays as it was
-        ++i;
-        continue;
-      }
-      // Four cells of one tile laying opaque paint on opaque paint below a whole weight.
-      if (i + 4 <= n && run >= 4) {
-        const __m128 w4 = _mm_loadu_ps(weights_.w + i);
-        const bool partial =
-            _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w4, _mm_setzero_ps()),
-                                       _mm_cmplt_ps(w4, _mm_set1_ps(1.0f)))) == 0xF;
-        auto* d = reinterpret_cast<__m128i*>(cell);
-        const auto* s = reinterpret_cast<const __m128i*>(carried + i);
-        const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
-        const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
-        if (partial && cellmix::AllOpaque(_mm_and_si128(d0, d1), _mm_and_si128(s0, s1))) {
+      PaintCell* cell = puts_.At(cx, cy, false, &run);
+      if (cell) {
+        const int32_t stop = i + std::min(run, n - i);
+        int32_t x = cx;
+        for (; i + 4 <= stop; i += 4, cell += 4, x += 4) {
+          const __m128 w4 = _mm_loadu_ps(weights_.w + i);
+          auto* d = reinterpret_cast<__m128i*>(cell);
+          const auto* s = reinterpret_cast<const __m128i*>(carried + i);
+          const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
+          const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
+          // Opaque carried cells are never the fresh marker, whose alpha is 0.
+          if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w4, _mm_setzero_ps()),
+                                         _mm_cmplt_ps(w4, _mm_set1_ps(1.0f)))) != 0xF ||
+              !cellmix::AllOpaque(_mm_and_si128(d0, d1), _mm_and_si128(s0, s1)))
+            break;
           const cellmix::QuadLanes lanes(
               _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_.opaque256 + i)),
               _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_.w256 + i)));
@@ -252,14 +243,19 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
                                     << 16;
           if (same != 0xFFFFFFFFu) {
             for (int32_t j = 0; j < 4; ++j)
-              if (((same >> (8 * j)) & 0xFF) != 0xFF) spans_.Column(cx + j);
+              if (((same >> (8 * j)) & 0xFF) != 0xFF) spans_.Column(x + j);
           }
-          i += 4;
-          continue;
         }
+        if (i >= n) break;
       }
-      if (tool_.MixAlphaInto(cell, carried[i], weights_.w[i], false, false, paper_))
-        spans_.Column(cx);
+      // One cell the careful way: its tile is made only where paint lands.
+      if (weights_.w[i] > 0.0f && !IsSmudgeFresh(carried[i])) {
+        const int32_t at = job_.box.left + x0 + i;
+        PaintCell* one = puts_.At(at, cy, true);
+        // A tile that could not be made stays as it was.
+        if (one && tool_.MixAlphaInto(one, carried[i], weights_.w[i], false, false, paper_))
+          spans_.Column(at);
+      }
       ++i;
     }
   }
