@@ -253,6 +253,8 @@ class CSmudgeNew : public CToolBase {
   class SmearRows;
   // The smear's passes one cell at a time, for the tests that hold the fast passes to them.
   bool smearCellwise_ = false;
+  // Eight cells at a time where the processor allows; off, the four-cell steps alone run.
+  bool smearWide_ = true;
   uint32_t mode_ = kSmudgeBlade;
   float smudgeSize_ = 0.0f;
   uint32_t fresh_ = 1;

@@ -9,6 +9,7 @@
 #include "engine/tools/brushes/Smudge.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "engine/tools/detail/SmearWide.h"
 #include "engine/tools/detail/SmudgeCells.h"
 
 #if defined(__SSE2__)
@@ -93,7 +94,8 @@ class CSmudgeNew::SmearRows {
         spans_(&tool),
         paper_(tool.canvas_ ? tool.canvas_->GetPaperColour() : 0xFFFFFFFFu),
         falloff_(GaussianFalloffTable()),
-        k_(tool.SmearDepositScale()) {}
+        k_(tool.SmearDepositScale()),
+        wide_(tool.smearWide_ && smearwide::Available()) {}
 
   // Sources lie level or above: rows are walked upward so that none is read after paint lands.
   bool SourcesAbove() const { return u_.y >= 0.0f; }
@@ -141,12 +143,14 @@ class CSmudgeNew::SmearRows {
   const uint32_t paper_;
   const float* const falloff_;
   const float k_;
+  // Eight cells at a time where the processor has the lanes.
+  const bool wide_;
   DepositWeights weights_;
   // The columns' distances across hang on the sub-step alone: worked out at the band's first
-  // deposit row, three columns past the box too (the last group of four reads them).
+  // deposit row, seven columns past the box too (the last group of eight reads them).
   bool acrossReady_ = false;
-  alignas(16) float across_[kDepositAcross + 4];
-  alignas(16) float acrossChunk_[kDepositChunk + 4];
+  alignas(16) float across_[kDepositAcross + 12];
+  alignas(16) float acrossChunk_[kDepositChunk + 12];
 };
 
 void CSmudgeNew::SmearRows::PickUp(int32_t y) {
@@ -164,6 +168,13 @@ void CSmudgeNew::SmearRows::PickUp(int32_t y) {
     if (quads_) {
       // Loaded, opaque paint picked up from opaque paint, the common case in wet paint.
       for (; x + 4 <= stop; x += 4, source += 4) {
+        if (wide_) {
+          const int32_t done = smearwide::PickUpOpaque(carried + x, source, stop - x,
+                                                       weight_.opaque256, weight_.w256);
+          x += done;
+          source += done;
+          if (x + 4 > stop) break;
+        }
         auto* t = reinterpret_cast<__m128i*>(carried + x);
         const auto* s = reinterpret_cast<const __m128i*>(source);
         const __m128i t0 = _mm_loadu_si128(t), t1 = _mm_loadu_si128(t + 1);
@@ -188,7 +199,7 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
   if (Skipped(y, &sy)) return;
   const bool hoisted = columns_ <= kDepositAcross;
   if (hoisted && !acrossReady_) {
-    AcrossSquares(across_, job_.box.left, columns_ + 3, job_.position.x, job_.radius);
+    AcrossSquares(across_, job_.box.left, columns_ + 7, job_.position.x, job_.radius);
     acrossReady_ = true;
   }
   const int32_t cy = job_.box.top + y;
@@ -205,10 +216,14 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
     const int32_t n = std::min(kDepositChunk, to - x0);
     const float* across = across_ + x0;
     if (!hoisted) {
-      AcrossSquares(acrossChunk_, job_.box.left + x0, n, job_.position.x, job_.radius);
+      AcrossSquares(acrossChunk_, job_.box.left + x0, n + 7, job_.position.x, job_.radius);
       across = acrossChunk_;
     }
-    weights_.Fill(across, n, down, falloff_, k_);
+    if (wide_)
+      smearwide::FillWeights(weights_.w, weights_.w256, weights_.opaque256, across, n, down,
+                             falloff_, k_);
+    else
+      weights_.Fill(across, n, down, falloff_, k_);
     const PaintCell* carried = carriedRow + x0;
     for (int32_t i = 0; i < n;) {
       const int32_t cx = job_.box.left + x0 + i;
@@ -220,6 +235,20 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
         const int32_t stop = i + std::min(run, n - i);
         int32_t x = cx;
         for (; i + 4 <= stop; i += 4, cell += 4, x += 4) {
+          if (wide_) {
+            int32_t lo = stop, hi = -1;
+            const int32_t done =
+                smearwide::DepositOpaque(cell, carried + i, weights_.w + i, weights_.w256 + i,
+                                         weights_.opaque256 + i, stop - i, &lo, &hi);
+            if (hi >= 0) {
+              spans_.Column(x + lo);
+              spans_.Column(x + hi);
+            }
+            i += done;
+            cell += done;
+            x += done;
+            if (i + 4 > stop) break;
+          }
           const __m128 w4 = _mm_loadu_ps(weights_.w + i);
           auto* d = reinterpret_cast<__m128i*>(cell);
           const auto* s = reinterpret_cast<const __m128i*>(carried + i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/Smudge.h"
 #include "engine/tools/detail/AlphaCellMix.h"
+#include "engine/tools/detail/SmearWide.h"
 
 namespace smear51test {
 
@@ -21,7 +23,9 @@ class CSmearPassProbe final : public CSmudgeNew {
     (void)Initialise();  // no lists to install: cannot fail
     mode_ = kSmudgeSmear;
   }
-  void Set(float size, float carry, float strength, float before, bool cellwise, bool pooled) {
+  void Set(float size, float carry, float strength, float before, bool cellwise, bool pooled,
+           bool wide) {
+    smearWide_ = wide;
     size_ = (size - GetMinSize()) / (GetMaxSize() - GetMinSize());
     workingSmearCarry_ = carry;
     strength_ = strength;
@@ -95,7 +99,8 @@ struct Case {
 // One stroke from off the canvas across tile edges, into the missing tile and out at the far
 // corner, then back left and up (rows then meet their sources from the other side), its
 // segments from a fraction of a unit to many units long.
-Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool pooled) {
+Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool pooled,
+             bool wide = true) {
   ThreadingScope threads(threading, workers);
   ToolBench bench(256, 256);
   PaintFixture(bench);
@@ -111,7 +116,7 @@ Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool
   }
   CSmearPassProbe tool;
   tool.SetCanvas(&bench.View());
-  tool.Set(c.size, c.carry, c.strength, c.before, cellwise, pooled);
+  tool.Set(c.size, c.carry, c.strength, c.before, cellwise, pooled, wide);
   const FPoint path[] = {{-6.0f, 118.0f},   {20.0f, 121.5f},  {20.4f, 121.7f},  {61.0f, 127.25f},
                          {126.5f, 126.5f},  {129.0f, 129.5f}, {160.0f, 150.0f}, {200.0f, 190.0f},
                          {250.0f, 251.0f},  {215.0f, 215.0f}, {150.0f, 215.0f}, {150.5f, 150.0f},
@@ -147,7 +152,7 @@ bool SameCells(const std::vector<PaintCell>& a, const std::vector<PaintCell>& b)
 // The passes that take four cells at a time give what the cell-by-cell passes give: the layer,
 // the carried patch, the dirty spans and the kept tiles, at every weight the pickup and the
 // deposit meet, on plain and locked layers, under a mask, and in bands on 1, 2, 3 and 8
-// workers.
+// workers, four or eight cells at a time.
 TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
   const Case cases[] = {
       {"carry 0.2", 40.0f, 0.2f, 1.0f, 1.0f, false, false, false},
@@ -167,15 +172,20 @@ TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
     bool threading;
     int32_t workers;
     bool pooled;
+    bool wide;  // eight cells at a time where the processor allows
   };
-  const Run runs[] = {{false, 1, false}, {true, 2, true}, {true, 3, true}, {true, 8, true}};
+  const Run runs[] = {{false, 1, false, true},
+                      {false, 1, false, false},
+                      {true, 2, true, true},
+                      {true, 3, true, false},
+                      {true, 8, true, true}};
   for (const Case& c : cases) {
     std::unique_ptr<RealBlendingOn> real;
     if (c.real) real = std::make_unique<RealBlendingOn>();
     const Stroke reference = Smear(c, true, false, 1, false);
     ASSERT_FALSE(reference.carried.empty()) << c.name;
     for (const Run& run : runs) {
-      const Stroke fast = Smear(c, false, run.threading, run.workers, run.pooled);
+      const Stroke fast = Smear(c, false, run.threading, run.workers, run.pooled, run.wide);
       EXPECT_EQ(fast.layer, reference.layer) << c.name << ", workers " << run.workers;
       EXPECT_TRUE(SameCells(fast.carried, reference.carried))
           << c.name << ", workers " << run.workers;
@@ -238,6 +248,71 @@ TEST(SmudgeSmearPasses, OpaqueQuadsMatchTheCellByCellMix) {
                     PaintCellBits(cellmix::MixedWithAlpha(d[j], s[j], mix[j], false)))
               << "weight " << weights[(first + j) % kWeights] << ", bytes " << x << " " << y
               << ", cell " << j;
+      }
+  }
+}
+
+// Eight opaque cells laid or picked up at once, by their own weights or by one, give each
+// cell's own mix: every pair of byte values at each weight's share. Where the processor lacks
+// the lanes the steps take nothing and the four-cell steps serve.
+TEST(SmudgeSmearPasses, OpaqueEightsMatchTheCellByCellMix) {
+  if (!smearwide::Available()) {
+    PaintCell none[8] = {};
+    const float w[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const int32_t shares[8] = {128, 128, 128, 128, 128, 128, 128, 128};
+    int32_t lo = 8, hi = -1;
+    EXPECT_EQ(smearwide::DepositOpaque(none, none, w, shares, shares, 8, &lo, &hi), 0);
+    EXPECT_EQ(smearwide::PickUpOpaque(none, none, 8, 128, 128), 0);
+    return;
+  }
+  const float weights[8] = {1.0e-6f, 0.001953125f, 0.2f, 0.5f, 0.75f, 0.998f, 0.99609375f, 0.9999f};
+  for (int32_t first = 0; first < 8; ++first) {
+    float w[8];
+    int32_t w256[8], opaque256[8];
+    std::vector<cellmix::AlphaMixWeight> mix;
+    for (int32_t j = 0; j < 8; ++j) {
+      w[j] = weights[(first + j) % 8];
+      mix.emplace_back(w[j]);
+      w256[j] = static_cast<int32_t>(mix.back().w256);
+      opaque256[j] = static_cast<int32_t>(mix.back().opaque256);
+    }
+    for (uint32_t x = 0; x < 256; ++x)
+      for (uint32_t y = 0; y < 256; ++y) {
+        PaintCell d[8], s[8];
+        for (uint32_t j = 0; j < 8; ++j) {
+          const uint32_t a = (j & 1) != 0 ? y : x, b = (j & 1) != 0 ? x : y;
+          d[j] = {0xFF000000u | a << 16 | b << 8 | (a ^ 0x5Au),
+                  static_cast<uint16_t>((j & 2) != 0 ? a * 257u : a << 8 | b),
+                  static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
+          s[j] = {0xFF000000u | b << 16 | a << 8 | (b ^ 0xA5u),
+                  static_cast<uint16_t>((j & 2) != 0 ? b * 257u : b << 8 | a),
+                  static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
+        }
+        PaintCell laid[8], carried[8];
+        std::memcpy(laid, d, sizeof laid);
+        std::memcpy(carried, d, sizeof carried);
+        int32_t lo = 8, hi = -1;
+        ASSERT_EQ(smearwide::DepositOpaque(laid, s, w, w256, opaque256, 8, &lo, &hi), 8);
+        ASSERT_EQ(smearwide::PickUpOpaque(carried, s, 8, mix[0].opaque256, mix[0].w256), 8);
+        int32_t changedLo = 8, changedHi = -1;
+        for (int32_t j = 0; j < 8; ++j) {
+          const PaintCell want = cellmix::MixedWithAlpha(d[j], s[j], mix[j], false);
+          ASSERT_EQ(PaintCellBits(laid[j]), PaintCellBits(want))
+              << "weight " << w[j] << ", bytes " << x << " " << y << ", cell " << j;
+          ASSERT_EQ(PaintCellBits(carried[j]),
+                    PaintCellBits(cellmix::MixedWithAlpha(d[j], s[j], mix[0], false)))
+              << "weight " << w[0] << ", bytes " << x << " " << y << ", cell " << j;
+          if (PaintCellBits(want) != PaintCellBits(d[j])) {
+            changedLo = std::min(changedLo, j);
+            changedHi = std::max(changedHi, j);
+          }
+        }
+        if (changedHi >= 0) {
+          ASSERT_EQ(lo, changedLo);
+          ASSERT_EQ(hi, changedHi);
+        } else {
+          ASSERT_EQ(hi, -1);
+        }
       }
   }
 }
