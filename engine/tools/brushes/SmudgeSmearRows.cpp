@@ -211,6 +211,9 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
   if (hoisted) {
     while (from < to && !(across_[from] + down < 1.0f)) ++from;
     while (to > from && !(across_[to - 1] + down < 1.0f)) --to;
+    // Run on to a whole number of eight inside the box: the cells past the head weigh 0, and
+    // opaque cells mixed by 0 stay as they were, so the row's last cells need no steps alone.
+    to = std::min(columns_, from + ((to - from + 7) & ~7));
   }
   for (int32_t x0 = from; x0 < to; x0 += kDepositChunk) {
     const int32_t n = std::min(kDepositChunk, to - x0);
@@ -249,14 +252,13 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
             x += done;
             if (i + 4 > stop) break;
           }
-          const __m128 w4 = _mm_loadu_ps(weights_.w + i);
+          const __m128 w4 = _mm_loadu_ps(weights_.w + i);  // 0 leaves an opaque cell alone
           auto* d = reinterpret_cast<__m128i*>(cell);
           const auto* s = reinterpret_cast<const __m128i*>(carried + i);
           const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
           const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
           // Opaque carried cells are never the fresh marker, whose alpha is 0.
-          if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w4, _mm_setzero_ps()),
-                                         _mm_cmplt_ps(w4, _mm_set1_ps(1.0f)))) != 0xF ||
+          if (_mm_movemask_ps(_mm_cmplt_ps(w4, _mm_set1_ps(1.0f))) != 0xF ||
               !cellmix::AllOpaque(_mm_and_si128(d0, d1), _mm_and_si128(s0, s1)))
             break;
           const cellmix::QuadLanes lanes(

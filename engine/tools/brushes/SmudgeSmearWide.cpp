@@ -135,7 +135,13 @@ KV_WIDE void FillAvx2(float* w, int32_t* w256, int32_t* opaque256, const float* 
     const __m256i index =
         _mm256_and_si256(_mm256_castps_si256(inside),
                          _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(q, steps), half)));
-    __m256 v = _mm256_mul_ps(_mm256_i32gather_ps(falloff, index, 4), scale);
+    // Eight loads beat the gather instruction on the processors at hand.
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    __m256 v = _mm256_mul_ps(
+        _mm256_setr_ps(falloff[at[0]], falloff[at[1]], falloff[at[2]], falloff[at[3]],
+                       falloff[at[4]], falloff[at[5]], falloff[at[6]], falloff[at[7]]),
+        scale);
     const __m256 over = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
     v = _mm256_or_ps(_mm256_and_ps(over, one), _mm256_andnot_ps(over, v));
     v = _mm256_and_ps(v, _mm256_and_ps(inside, _mm256_cmp_ps(v, zero, _CMP_GT_OQ)));
@@ -152,13 +158,10 @@ KV_WIDE void FillAvx2(float* w, int32_t* w256, int32_t* opaque256, const float* 
 KV_WIDE int32_t DepositAvx2(PaintCell* cells, const PaintCell* carried, const float* w,
                             const int32_t* w256, const int32_t* opaque256, int32_t count,
                             int32_t* lo, int32_t* hi) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 one = _mm256_set1_ps(1.0f);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256 w8 = _mm256_loadu_ps(w + i);
-    if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(w8, zero, _CMP_GT_OQ),
-                                         _mm256_cmp_ps(w8, one, _CMP_LT_OQ))) != 0xFF)
-      break;
+    if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(w + i), one, _CMP_LT_OQ)) != 0xFF) break;
     const __m256i d0 = Load(cells + i), d1 = Load(cells + i + 4);
     const __m256i s0 = Load(carried + i), s1 = Load(carried + i + 4);
     if (!AllOpaque(d0, d1, s0, s1)) break;

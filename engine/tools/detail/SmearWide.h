@@ -21,8 +21,8 @@ void FillWeights(float* w, int32_t* w256, int32_t* opaque256, const float* acros
                  float down, const float* falloff, float k);
 
 // Lays eight carried cells at a time into `cells` from the start while their weights lie in
-// (0, 1) and all sixteen hold opaque paint; the number of cells done. The first and last
-// changed offsets widen [*lo, *hi].
+// [0, 1) and all sixteen hold opaque paint (a weight of 0 leaves the cell as it was); the
+// number of cells done. The first and last changed offsets widen [*lo, *hi].
 int32_t DepositOpaque(PaintCell* cells, const PaintCell* carried, const float* w,
                       const int32_t* w256, const int32_t* opaque256, int32_t count, int32_t* lo,
                       int32_t* hi);

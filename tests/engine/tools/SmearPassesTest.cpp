@@ -265,13 +265,14 @@ TEST(SmudgeSmearPasses, OpaqueEightsMatchTheCellByCellMix) {
     EXPECT_EQ(smearwide::PickUpOpaque(none, none, 8, 128, 128), 0);
     return;
   }
-  const float weights[8] = {1.0e-6f, 0.001953125f, 0.2f, 0.5f, 0.75f, 0.998f, 0.99609375f, 0.9999f};
-  for (int32_t first = 0; first < 8; ++first) {
+  const float weights[9] = {0.0f,  1.0e-6f, 0.001953125f, 0.2f,   0.5f,
+                            0.75f, 0.998f,  0.99609375f,  0.9999f};
+  for (int32_t first = 0; first < 9; ++first) {
     float w[8];
     int32_t w256[8], opaque256[8];
     std::vector<cellmix::AlphaMixWeight> mix;
     for (int32_t j = 0; j < 8; ++j) {
-      w[j] = weights[(first + j) % 8];
+      w[j] = weights[(first + j) % 9];
       mix.emplace_back(w[j]);
       w256[j] = static_cast<int32_t>(mix.back().w256);
       opaque256[j] = static_cast<int32_t>(mix.back().opaque256);
