@@ -92,7 +92,6 @@ class CSmudgeNew::SmearRows {
         picks_(job.target->cells->GetMap()),
         puts_(job.target->cells->GetMap()),
         spans_(&tool),
-        paper_(tool.canvas_ ? tool.canvas_->GetPaperColour() : 0xFFFFFFFFu),
         falloff_(GaussianFalloffTable()),
         k_(tool.SmearDepositScale()),
         wide_(tool.smearWide_ && smearwide::Available()) {}
@@ -116,6 +115,16 @@ class CSmudgeNew::SmearRows {
   void Deposit(int32_t y);
 
  private:
+  // MixAlphaInto without locked alpha or real blending, which the rows never have: the mix
+  // stays in registers up to the comparison.
+  static bool LayOne(PaintCell* cell, const PaintCell& src, float w) {
+    const PaintCell before = *cell;
+    const PaintCell mixed = cellmix::MixedWithAlpha(before, src, cellmix::AlphaMixWeight(w), false);
+    if (PaintCellBits(mixed) == PaintCellBits(before)) return false;
+    *cell = mixed;
+    return true;
+  }
+
   void Pick(PaintCell& t, const PaintCell& s) const {
     if (IsSmudgeFresh(t))
       t = s;
@@ -140,7 +149,6 @@ class CSmudgeNew::SmearRows {
   smudge::CellRun picks_;
   smudge::CellRun puts_;
   WrittenSpans spans_;
-  const uint32_t paper_;
   const float* const falloff_;
   const float k_;
   // Eight cells at a time where the processor has the lanes.
@@ -149,6 +157,8 @@ class CSmudgeNew::SmearRows {
   // The columns' distances across hang on the sub-step alone: worked out at the band's first
   // deposit row, seven columns past the box too (the last group of eight reads them).
   bool acrossReady_ = false;
+  // The span inside the head of the last row that had one.
+  int32_t lastFrom_ = 0, lastTo_ = 0;
   alignas(16) float across_[kDepositAcross + 12];
   alignas(16) float acrossChunk_[kDepositChunk + 12];
 };
@@ -206,11 +216,29 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
   const PaintCell* carriedRow = CarriedRow(y);
   const float dy = (static_cast<float>(cy) - job_.position.y) / job_.radius;
   const float down = dy * dy;
-  // The row's cells inside the head: the distance grows away from the centre both ways.
+  // The row's cells inside the head: the distance grows away from the centre both ways, so
+  // the rows' spans nest and each starts from the last one's ends.
   int32_t from = 0, to = columns_;
   if (hoisted) {
-    while (from < to && !(across_[from] + down < 1.0f)) ++from;
-    while (to > from && !(across_[to - 1] + down < 1.0f)) --to;
+    auto inside = [&](int32_t x) { return across_[x] + down < 1.0f; };
+    if (lastTo_ > lastFrom_) {
+      from = lastFrom_;
+      to = lastTo_;
+      while (from > 0 && inside(from - 1)) --from;
+      while (to < columns_ && inside(to)) ++to;
+      while (from < to && !inside(from)) ++from;
+      while (to > from && !inside(to - 1)) --to;
+      if (from >= to) {
+        from = 0;
+        to = columns_;
+      }
+    }
+    while (from < to && !inside(from)) ++from;
+    while (to > from && !inside(to - 1)) --to;
+    if (to > from) {
+      lastFrom_ = from;
+      lastTo_ = to;
+    }
     // Run on to a whole number of eight inside the box: the cells past the head weigh 0, and
     // opaque cells mixed by 0 stay as they were, so the row's last cells need no steps alone.
     to = std::min(columns_, from + ((to - from + 7) & ~7));
@@ -284,8 +312,7 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
         const int32_t at = job_.box.left + x0 + i;
         PaintCell* one = puts_.At(at, cy, true);
         // A tile that could not be made stays as it was.
-        if (one && tool_.MixAlphaInto(one, carried[i], weights_.w[i], false, false, paper_))
-          spans_.Column(at);
+        if (one && LayOne(one, carried[i], weights_.w[i])) spans_.Column(at);
       }
       ++i;
     }
