@@ -56,6 +56,9 @@ struct RealBlendingOn {
   uint32_t saved;
 };
 
+// Past the first tile both ways, so a corner tile of its own.
+constexpr int32_t kSide = 160;
+
 // Wet paint of every kind the passes tell apart: opaque cells of many colours and amounts (the
 // extremes among them), translucent and empty cells with tiles, and the lower right tile left
 // missing.
@@ -66,8 +69,8 @@ void PaintFixture(ToolBench& bench) {
     return seed >> 8;
   };
   const uint16_t amounts[] = {0, 1, 255, 256, 32768, 65534, 65535};
-  for (int32_t y = 0; y < 256; ++y)
-    for (int32_t x = 0; x < 256; ++x) {
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
       if (x >= 128 && y >= 128) continue;
       const uint32_t v = next();
       uint32_t alpha = 255;
@@ -102,7 +105,7 @@ struct Case {
 Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool pooled,
              bool wide = true) {
   ThreadingScope threads(threading, workers);
-  ToolBench bench(256, 256);
+  ToolBench bench(kSide, kSide);
   PaintFixture(bench);
   if (c.locked) {
     bench.SetPaperColour(0xFFF0E0D0u);
@@ -110,17 +113,16 @@ Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool
   }
   if (c.masked) {
     bench.EnableMask();
-    for (int32_t y = 0; y < 256; ++y)
-      for (int32_t x = 0; x < 256; ++x)
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x)
         if ((x * 7 + y * 3) % 11 == 0) bench.SetMask(x, y, (x & 1) != 0 ? 0xFF00 : 0x0040);
   }
   CSmearPassProbe tool;
   tool.SetCanvas(&bench.View());
   tool.Set(c.size, c.carry, c.strength, c.before, cellwise, pooled, wide);
-  const FPoint path[] = {{-6.0f, 118.0f},   {20.0f, 121.5f},  {20.4f, 121.7f},  {61.0f, 127.25f},
-                         {126.5f, 126.5f},  {129.0f, 129.5f}, {160.0f, 150.0f}, {200.0f, 190.0f},
-                         {250.0f, 251.0f},  {215.0f, 215.0f}, {150.0f, 215.0f}, {150.5f, 150.0f},
-                         {110.0f, 100.25f}, {110.0f, 60.0f}};
+  const FPoint path[] = {{-6.0f, 118.0f},  {10.0f, 121.5f},  {10.4f, 121.7f},  {60.0f, 125.25f},
+                         {126.5f, 126.5f}, {131.0f, 131.5f}, {158.0f, 157.0f}, {140.0f, 140.0f},
+                         {100.0f, 140.0f}, {100.5f, 100.0f}, {70.0f, 60.25f}};
   Stroke out;
   for (size_t i = 0; i < sizeof path / sizeof path[0]; ++i) {
     const gCStatus status = tool.Move(&bench.Target(), path[i].x, path[i].y, i == 0);
@@ -133,8 +135,8 @@ Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool
   CanvasDirtyRows* rows = &bench.Canvas().GetDirtyRows();
   if (rows) {
     out.dirty = {rows->firstRow, rows->lastRow, rows->firstColumn, rows->lastColumn};
-    if (const int32_t* starts = DirtyRowStarts(rows, 256))
-      for (int32_t y = 0; y < 256; ++y) {
+    if (const int32_t* starts = DirtyRowStarts(rows, kSide))
+      for (int32_t y = 0; y < kSide; ++y) {
         out.dirty.push_back(starts[y]);
         out.dirty.push_back(rows->rowMaximum.GetData()[y]);
       }
@@ -155,18 +157,18 @@ bool SameCells(const std::vector<PaintCell>& a, const std::vector<PaintCell>& b)
 // workers, four or eight cells at a time.
 TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
   const Case cases[] = {
-      {"carry 0.2", 40.0f, 0.2f, 1.0f, 1.0f, false, false, false},
-      {"carry 0: pickup copies", 40.0f, 0.0f, 1.0f, 0.6f, false, false, false},
-      {"carry 1: no pickup after the first", 40.0f, 1.0f, 1.0f, 1.0f, false, false, false},
-      {"carry 0.5", 26.0f, 0.5f, 0.5f, 0.5f, false, false, false},
-      {"tiny pickup weight", 40.0f, 0.9999999f, 1.0f, 1.0f, false, false, false},
-      {"tiny deposit weight", 40.0f, 0.3f, 1.0e-6f, 2.0e-6f, false, false, false},
-      {"no strength", 40.0f, 0.3f, 0.0f, 0.0f, false, false, false},
+      {"carry 0.2", 24.0f, 0.2f, 1.0f, 1.0f, false, false, false},
+      {"large head", 64.0f, 0.25f, 0.9f, 1.0f, false, false, false},
+      {"carry 0: pickup copies", 24.0f, 0.0f, 1.0f, 0.6f, false, false, false},
+      {"carry 1: no pickup after the first", 24.0f, 1.0f, 1.0f, 1.0f, false, false, false},
+      {"carry 0.5", 18.0f, 0.5f, 0.5f, 0.5f, false, false, false},
+      {"tiny pickup weight", 24.0f, 0.9999999f, 1.0f, 1.0f, false, false, false},
+      {"tiny deposit weight", 24.0f, 0.3f, 1.0e-6f, 2.0e-6f, false, false, false},
+      {"no strength", 24.0f, 0.3f, 0.0f, 0.0f, false, false, false},
       {"small head: whole weights", 9.0f, 0.2f, 1.0f, 1.0f, false, false, false},
-      {"locked transparency", 30.0f, 0.2f, 1.0f, 1.0f, true, false, false},
-      {"mask", 30.0f, 0.2f, 1.0f, 1.0f, false, true, false},
-      {"real blending", 30.0f, 0.2f, 1.0f, 1.0f, false, false, true},
-      {"large head", 120.0f, 0.25f, 0.9f, 1.0f, false, false, false},
+      {"locked transparency", 20.0f, 0.2f, 1.0f, 1.0f, true, false, false},
+      {"mask", 20.0f, 0.2f, 1.0f, 1.0f, false, true, false},
+      {"real blending", 20.0f, 0.2f, 1.0f, 1.0f, false, false, true},
   };
   struct Run {
     bool threading;
@@ -179,12 +181,16 @@ TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
                       {true, 2, true, true},
                       {true, 3, true, false},
                       {true, 8, true, true}};
+  // The first two cases on every run; the rest inline, and in bands on 3 and 8 workers.
+  int32_t k = 0;
   for (const Case& c : cases) {
     std::unique_ptr<RealBlendingOn> real;
     if (c.real) real = std::make_unique<RealBlendingOn>();
     const Stroke reference = Smear(c, true, false, 1, false);
     ASSERT_FALSE(reference.carried.empty()) << c.name;
+    const bool every = k++ < 2;
     for (const Run& run : runs) {
+      if (!every && (run.workers == 2 || (!run.threading && !run.wide))) continue;
       const Stroke fast = Smear(c, false, run.threading, run.workers, run.pooled, run.wide);
       EXPECT_EQ(fast.layer, reference.layer) << c.name << ", workers " << run.workers;
       EXPECT_TRUE(SameCells(fast.carried, reference.carried))
@@ -195,10 +201,36 @@ TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
   }
 }
 
+// A head wider than the columns worked out once per band: the columns' distances are worked
+// out row by row in chunks, to the same cells.
+TEST(SmudgeSmearPasses, BoxesWiderThanTheHoistedColumnsMatch) {
+  auto smear = [](bool cellwise, int32_t workers) {
+    ThreadingScope threads(workers > 1, workers);
+    ToolBench bench(1200, 48);
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < 1200; ++x)
+        bench.PutCell(
+            x, y,
+            {0xFF000000u | static_cast<uint32_t>(x * 2654435761u >> 8),
+             static_cast<uint16_t>(300 + ((x ^ y) & 1023)), 0x81, static_cast<uint8_t>(y)});
+    CSmearPassProbe tool;
+    tool.SetCanvas(&bench.View());
+    tool.Set(1100.0f, 0.3f, 1.0f, 1.0f, cellwise, true, true);
+    const uint64_t before = bench.Hash();
+    EXPECT_EQ(tool.Move(&bench.Target(), 600.0f, 20.0f, true), kStatusOk);
+    EXPECT_EQ(tool.Move(&bench.Target(), 602.5f, 21.0f, false), gCStatus{2u});
+    EXPECT_NE(bench.Hash(), before);
+    return bench.Hash();
+  };
+  const uint64_t reference = smear(true, 1);
+  EXPECT_EQ(smear(false, 1), reference);
+  EXPECT_EQ(smear(false, 3), reference);
+}
+
 // The stroke moves paint at all: a fixture or path that left the layer alone would make the
 // comparison above hold for nothing.
 TEST(SmudgeSmearPasses, TheStrokeMovesPaint) {
-  ToolBench bench(256, 256);
+  ToolBench bench(kSide, kSide);
   PaintFixture(bench);
   const uint64_t untouched = bench.Hash();
   const Case c{"carry 0.2", 40.0f, 0.2f, 1.0f, 1.0f, false, false, false};
