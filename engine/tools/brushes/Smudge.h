@@ -193,15 +193,22 @@ class CSmudgeNew : public CToolBase {
                     void (CSmudgeNew::*prepare)(const Job&) = nullptr);
   // The before-paint map keeps every tile under `rect` that a partial mask pixel touches.
   gCStatus PrepareProtection(StrokeTarget* target, const IRect& rect);
-  // Widens the canvas's dirty spans by row y's written columns [lo, hi].
-  void MarkDirtyRow(int32_t y, int32_t lo, int32_t hi);
+  // A row's written columns [lo, hi].
+  struct RowSpan {
+    int32_t y, lo, hi;
+  };
+  // Widens the canvas's dirty spans by the rows' written columns, under one hold of the lock.
+  void MarkDirtyRowSpans(const RowSpan* spans, int32_t count);
   void MarkDirtyRows(int32_t first, int32_t last);
   // The columns a band wrote in its current row and the rows it wrote, handed to the dirty
-  // spans row by row and at the band's end.
+  // spans a few rows at a time and at the band's end: the bands then meet at the lock seldom.
   class WrittenSpans {
    public:
     explicit WrittenSpans(CSmudgeNew* tool) : tool_(tool) {}
-    ~WrittenSpans() { tool_->MarkDirtyRows(first_, last_); }
+    ~WrittenSpans() {
+      tool_->MarkDirtyRowSpans(rows_, count_);
+      tool_->MarkDirtyRows(first_, last_);
+    }
     WrittenSpans(const WrittenSpans&) = delete;
     WrittenSpans& operator=(const WrittenSpans&) = delete;
     void Column(int32_t x) {
@@ -210,7 +217,11 @@ class CSmudgeNew : public CToolBase {
     }
     void EndRow(int32_t y) {
       if (hi_ < 0) return;
-      tool_->MarkDirtyRow(y, lo_, hi_);
+      if (count_ == kRows) {
+        tool_->MarkDirtyRowSpans(rows_, count_);
+        count_ = 0;
+      }
+      rows_[count_++] = {y, lo_, hi_};
       first_ = first_ < 0 ? y : std::min(first_, y);  // rows may come upward
       last_ = std::max(last_, y);
       lo_ = 0x7FFFFFFF;
@@ -218,8 +229,11 @@ class CSmudgeNew : public CToolBase {
     }
 
    private:
+    static constexpr int32_t kRows = 32;
     CSmudgeNew* tool_;
     int32_t lo_ = 0x7FFFFFFF, hi_ = -1, first_ = -1, last_ = -1;
+    RowSpan rows_[kRows];
+    int32_t count_ = 0;
   };
   // `src` mixed into the cell by `mix` with weight w, held to the old alpha on a locked layer;
   // true when the cell changed.
