@@ -239,6 +239,20 @@ TEST(SmudgeSmearPasses, TheStrokeMovesPaint) {
 }
 
 #if defined(__SSE2__)
+// `count` opaque cells and their sources, the byte values x and y in every byte lane both ways
+// round, the amounts from them across the whole range.
+void BytePairCells(uint32_t x, uint32_t y, uint32_t count, PaintCell* d, PaintCell* s) {
+  for (uint32_t j = 0; j < count; ++j) {
+    const uint32_t a = (j & 1) != 0 ? y : x, b = (j & 1) != 0 ? x : y;
+    d[j] = {0xFF000000u | a << 16 | b << 8 | (a ^ 0x5Au),
+            static_cast<uint16_t>((j & 2) != 0 ? a * 257u : a << 8 | b), static_cast<uint8_t>(a),
+            static_cast<uint8_t>(b)};
+    s[j] = {0xFF000000u | b << 16 | a << 8 | (b ^ 0xA5u),
+            static_cast<uint16_t>((j & 2) != 0 ? b * 257u : b << 8 | a), static_cast<uint8_t>(b),
+            static_cast<uint8_t>(a)};
+  }
+}
+
 // Four opaque cells mixed at once, each by its own weight, give each cell's own mix: every pair
 // of byte values meets every weight's share in colour, surface and metallic, both ways round,
 // and the amounts run over their range at each end.
@@ -260,15 +274,7 @@ TEST(SmudgeSmearPasses, OpaqueQuadsMatchTheCellByCellMix) {
     for (uint32_t x = 0; x < 256; ++x)
       for (uint32_t y = 0; y < 256; ++y) {
         PaintCell d[4], s[4];
-        for (uint32_t j = 0; j < 4; ++j) {
-          const uint32_t a = (j & 1) != 0 ? y : x, b = (j & 1) != 0 ? x : y;
-          d[j] = {0xFF000000u | a << 16 | b << 8 | (a ^ 0x5Au),
-                  static_cast<uint16_t>((j & 2) != 0 ? a * 257u : a << 8 | b),
-                  static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
-          s[j] = {0xFF000000u | b << 16 | a << 8 | (b ^ 0xA5u),
-                  static_cast<uint16_t>((j & 2) != 0 ? b * 257u : b << 8 | a),
-                  static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
-        }
+        BytePairCells(x, y, 4, d, s);
         __m128i dv[2], sv[2], out[2];
         std::memcpy(dv, d, sizeof dv);
         std::memcpy(sv, s, sizeof sv);
@@ -312,15 +318,7 @@ TEST(SmudgeSmearPasses, OpaqueEightsMatchTheCellByCellMix) {
     for (uint32_t x = 0; x < 256; ++x)
       for (uint32_t y = 0; y < 256; ++y) {
         PaintCell d[8], s[8];
-        for (uint32_t j = 0; j < 8; ++j) {
-          const uint32_t a = (j & 1) != 0 ? y : x, b = (j & 1) != 0 ? x : y;
-          d[j] = {0xFF000000u | a << 16 | b << 8 | (a ^ 0x5Au),
-                  static_cast<uint16_t>((j & 2) != 0 ? a * 257u : a << 8 | b),
-                  static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
-          s[j] = {0xFF000000u | b << 16 | a << 8 | (b ^ 0xA5u),
-                  static_cast<uint16_t>((j & 2) != 0 ? b * 257u : b << 8 | a),
-                  static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
-        }
+        BytePairCells(x, y, 8, d, s);
         PaintCell laid[8], carried[8];
         std::memcpy(laid, d, sizeof laid);
         std::memcpy(carried, d, sizeof carried);
