@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -341,10 +344,26 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
 
 void CWaterColour::NormaliseMask(CImNav16* mask) {
   if (!mask || !mask->IsLocked()) return;
+  const int32_t width = mask->GetWidth(), height = mask->GetHeight();
   uint32_t peak = 0;
-  for (int32_t y = 0; y < mask->GetHeight(); ++y) {
-    const uint16_t* row = mask->Row(y);
-    for (int32_t x = 0; x < mask->GetWidth(); ++x) peak = std::max<uint32_t>(peak, row[x]);
+  // From the middle row on: a mask that already peaks at 65535, as most do, is left at once.
+  for (int32_t k = 0; k < height && peak < 65535u; ++k) {
+    const uint16_t* row = mask->Row((height / 2 + k) % height);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Signed lanes after the sign flip: the largest of eight at a time.
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    __m128i most = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    for (; x + 8 <= width; x += 8)
+      most = _mm_max_epi16(
+          most, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), flip));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+    peak = std::max<uint32_t>(peak,
+                              (static_cast<uint32_t>(_mm_cvtsi128_si32(most)) & 0xFFFFu) ^ 0x8000u);
+#endif
+    for (; x < width; ++x) peak = std::max<uint32_t>(peak, row[x]);
   }
   if (peak == 0 || peak >= 65535u) return;
   // v x 65535 / peak by one multiply: with m = floor(65535 x 2^32 / peak) + 1 the excess over

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -40,33 +43,105 @@ inline uint32_t QuarterColour(uint32_t l, uint32_t c, uint32_t r) {
   return rb | ga << 8;
 }
 
-// One line of head cells, each new value from its neighbours as they were before the pass.
-// The row pass rounds the metallic byte with +1, the column pass with +2 and clears the
-// picked-up marks.
-void BlurHeadLine(PaintCell* first, ptrdiff_t step, int32_t count, bool rows) {
-  if (count < 3) return;
-  const uint32_t metalRound = rows ? 1u : 2u;
-  PaintCell before = first[0];
-  PaintCell* cell = first;
-  PaintCell* next = first + step;
-  cell->colour = HalfColour(before.colour, next->colour);
-  cell->metallic = static_cast<uint8_t>((before.metallic + next->metallic) >> 1);
-  if (!rows) cell->surface = 0;
-  for (int32_t i = 1; i < count; ++i) {
-    cell = first + i * step;
-    const PaintCell centre = *cell;
-    if (i == count - 1) {
-      cell->colour = HalfColour(centre.colour, before.colour);
-      cell->metallic = static_cast<uint8_t>((centre.metallic + before.metallic) >> 1);
-    } else {
-      const PaintCell& right = first[(i + 1) * step];
-      cell->colour = QuarterColour(before.colour, centre.colour, right.colour);
-      cell->metallic = static_cast<uint8_t>(
-          (before.metallic + 2u * centre.metallic + right.metallic + metalRound) >> 2);
-    }
-    if (!rows) cell->surface = 0;
-    before = centre;
+// One cell of a blur line from its neighbours as they were before the pass; an end cell has
+// one neighbour, given twice.
+inline void BlurHeadCell(PaintCell* cell, const PaintCell& left, const PaintCell& centre,
+                         const PaintCell& right, bool end, uint32_t metalRound, bool rows) {
+  if (end) {
+    const PaintCell& other = &left == &centre ? right : left;
+    cell->colour = HalfColour(centre.colour, other.colour);
+    cell->metallic = static_cast<uint8_t>((centre.metallic + other.metallic) >> 1);
+  } else {
+    cell->colour = QuarterColour(left.colour, centre.colour, right.colour);
+    cell->metallic = static_cast<uint8_t>(
+        (left.metallic + 2u * centre.metallic + right.metallic + metalRound) >> 2);
   }
+  if (!rows) cell->surface = 0;
+}
+
+#if defined(__SSE2__)
+// Two neighbouring inner cells from their left (l), own (c) and right (r) pairs, all eight bytes
+// of each cell in 16-bit lanes: colour and metallic blurred, amount (and in the row pass the
+// surface) kept, the rest cleared.
+struct PairBlur {
+  __m128i round, keep;
+  explicit PairBlur(bool rows) {
+    const auto m = static_cast<int16_t>(rows ? 1 : 2);
+    round = _mm_setr_epi16(2, 2, 2, 2, 0, 0, 0, m);
+    keep = rows ? _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0) : _mm_set_epi32(0xFFFF, 0, 0xFFFF, 0);
+  }
+  __m128i operator()(__m128i l, __m128i c, __m128i r) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero)),
+                      _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 1), round)),
+        2);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero)),
+                      _mm_add_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 1), round)),
+        2);
+    const __m128i blurred = _mm_andnot_si128(
+        keep,
+        _mm_andnot_si128(_mm_set_epi32(0x00FF0000, 0, 0x00FF0000, 0), _mm_packus_epi16(lo, hi)));
+    return _mm_or_si128(blurred, _mm_and_si128(keep, c));
+  }
+};
+
+inline __m128i LoadPair(const PaintCell* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void StorePair(PaintCell* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+#endif
+
+// One row of head cells, each new value from its neighbours as they were before the pass
+// (`before` holds them). The row pass rounds the metallic byte with +1.
+void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count) {
+  if (count < 3) return;
+  std::copy_n(row, count, before);
+  int32_t i = 1;
+#if defined(__SSE2__)
+  const PairBlur blur(true);
+  for (; i + 1 < count - 1; i += 2)
+    StorePair(row + i,
+              blur(LoadPair(before + i - 1), LoadPair(before + i), LoadPair(before + i + 1)));
+#endif
+  for (; i < count - 1; ++i)
+    BlurHeadCell(row + i, before[i - 1], before[i], before[i + 1], false, 1u, true);
+  BlurHeadCell(row, before[0], before[0], before[1], true, 1u, true);
+  BlurHeadCell(row + count - 1, before[count - 2], before[count - 1], before[count - 1], true, 1u,
+               true);
+}
+
+// Columns [0, width) of `count` rows `stride` cells apart, each new value from the rows as they
+// were before the pass: the row above's old cells are kept in `above`, the row's own in
+// `own`, while the rows below are still untouched. The column pass rounds the metallic byte
+// with +2 and clears the picked-up marks.
+void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t count,
+                       PaintCell* above, PaintCell* own) {
+  if (count < 3) return;
+  std::copy_n(top, width, above);
+  for (int32_t x = 0; x < width; ++x)
+    BlurHeadCell(top + x, above[x], above[x], top[stride + x], true, 2u, false);
+#if defined(__SSE2__)
+  const PairBlur blur(false);
+#endif
+  for (int32_t y = 1; y < count - 1; ++y) {
+    PaintCell* row = top + y * stride;
+    const PaintCell* below = row + stride;
+    std::copy_n(row, width, own);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 1 < width; x += 2)
+      StorePair(row + x, blur(LoadPair(above + x), LoadPair(own + x), LoadPair(below + x)));
+#endif
+    for (; x < width; ++x) BlurHeadCell(row + x, above[x], own[x], below[x], false, 2u, false);
+    std::swap(above, own);
+  }
+  PaintCell* last = top + (count - 1) * stride;
+  for (int32_t x = 0; x < width; ++x)
+    BlurHeadCell(last + x, above[x], last[x], last[x], true, 2u, false);
 }
 
 // The head colour at a 16.16 position of the head rectangle; outside it counts as no paint.
@@ -124,15 +199,16 @@ int32_t CWaterColour::NearestHead(float pos, int32_t side) {
 
 gCStatus CWaterColour::BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount) {
   const int32_t width = head.right - head.left;
+  PaintCell before[kWaterHeadSide];
   for (int32_t y = head.top + firstLine; y < head.top + firstLine + lineCount; ++y)
-    BlurHeadLine(&HeadCell(head.left, y), 1, width, true);
+    BlurHeadRow(&HeadCell(head.left, y), before, width);
   return kStatusOk;
 }
 
 gCStatus CWaterColour::BlurHeadColumns(const IRect& head, int32_t firstLine, int32_t lineCount) {
-  const int32_t height = head.bottom - head.top;
-  for (int32_t x = head.left + firstLine; x < head.left + firstLine + lineCount; ++x)
-    BlurHeadLine(&HeadCell(x, head.top), kWaterHeadSide, height, false);
+  PaintCell above[kWaterHeadSide], own[kWaterHeadSide];
+  BlurHeadColumnsOf(&HeadCell(head.left + firstLine, head.top), kWaterHeadSide, lineCount,
+                    head.bottom - head.top, above, own);
   return kStatusOk;
 }
 
