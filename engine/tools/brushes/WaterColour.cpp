@@ -230,17 +230,6 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   return RunBands(target, rect, size, box, false);
 }
 
-bool CWaterColour::CellIsWet(StrokeTarget* target, int32_t cx, int32_t cy) const {
-  CPaintCellMap* map = target->cells->GetMap();
-  if (washBuffer_ != 0) {
-    const CTransitTile* tile = map->GetTransitTile(map->TileIndexOf(cx, cy), 1);
-    return tile &&
-           tile->coverage[((cy & kPaintTileMask) << kPaintTileShift) + (cx & kPaintTileMask)] != 0;
-  }
-  const PaintCell* cell = map->PeekCell(cx, cy);
-  return cell && (cell->surface & kPaintCellWet) != 0;
-}
-
 gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box,
                                  const IRect& rect, float size) {
   const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
@@ -257,11 +246,14 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
 
   // Outward from the disc's inscribed square, one square ring at a time, into wet cells only.
   const int32_t h = box.big >> 1;
+  int32_t boxToHead[kMaxDabBox];
+  for (int32_t b = 0; b < box.big; ++b)
+    boxToHead[b] = kWaterHeadCentre + (b - h) * box.small / box.big;
   uint32_t flags[4] = {1, 1, 1, 1};
   const auto start = static_cast<int32_t>(size / (4.0f * std::sqrt(2.0f))) - 1;
   for (int32_t i = start; i <= h - 1; ++i) {
     for (int32_t side = 0; side < 4; ++side)
-      SpreadMaskLine(target, mask, box, rect, size, i, side, &flags[side]);
+      SpreadMaskLine(target, mask, box, rect, boxToHead, size, i, side, &flags[side]);
     if ((flags[0] | flags[1] | flags[2] | flags[3]) == 0) break;
   }
 
@@ -279,60 +271,98 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   return kStatusOk;
 }
 
+// Wet flags of `count` canvas cells from (cx, cy) on, along the row or down the column, read a
+// tile at a time.
+void CWaterColour::ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, bool across,
+                               int32_t count, uint8_t* wet) const {
+  CPaintCellMap* map = target->cells->GetMap();
+  for (int32_t k = 0; k < count;) {
+    const int32_t x = across ? cx + k : cx, y = across ? cy : cy + k;
+    const int32_t inTile = kPaintTileSide - ((across ? x : y) & kPaintTileMask);
+    const int32_t n = std::min(count - k, inTile);
+    const int32_t first = ((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask);
+    const int32_t step = across ? 1 : kPaintTileSide;
+    if (washBuffer_ != 0) {
+      const CTransitTile* tile = map->GetTransitTile(map->TileIndexOf(x, y), 1);
+      for (int32_t i = 0; i < n; ++i)
+        wet[k + i] = tile && tile->coverage[first + i * step] != 0 ? 1 : 0;
+    } else {
+      const PaintCell* cell = map->PeekCell(x, y);
+      for (int32_t i = 0; i < n; ++i)
+        wet[k + i] = cell ? static_cast<uint8_t>(cell[i * step].surface & kPaintCellWet) : 0;
+    }
+    k += n;
+  }
+}
+
 // Sides 0 upper, 1 lower (row lines), 2 left, 3 right (column lines). Written once for rows
 // with (a, b) = (column, row) and read transposed for columns.
 void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box,
-                                  const IRect& rect, float size, int32_t i, int32_t side,
-                                  uint32_t* flag) {
+                                  const IRect& rect, const int32_t* boxToHead, float size,
+                                  int32_t i, int32_t side, uint32_t* flag) {
   if (*flag == 0) return;
   const bool rows = side < 2;
   const int32_t h = box.big >> 1;
   const int32_t line = (side & 1) == 0 ? h - i : h + i;
   const int32_t inward = (side & 1) == 0 ? 1 : -1;
-  auto headOf = [&](int32_t b) { return kWaterHeadCentre + (b - h) * box.small / box.big; };
   // Along the line: a; across it: b. For rows a is x.
   const int32_t aLow = rows ? box.head.left : box.head.top;
   const int32_t aHigh = rows ? box.head.right : box.head.bottom;
   const int32_t bLow = rows ? box.head.top : box.head.left;
   const int32_t bHigh = rows ? box.head.bottom : box.head.right;
   const int32_t cLow = rows ? rect.left : rect.top, cHigh = rows ? rect.right : rect.bottom;
-  const int32_t lineHead = headOf(line), innerHead = lineHead + inward;
+  if (line < 0 || line >= box.big) return;  // no head row: outside the mask as well
+  const int32_t lineHead = boxToHead[line], innerHead = lineHead + inward;
   const int32_t lineCanvas = (rows ? box.iy : box.ix) - h + line;
   const int32_t lineLow = rows ? rect.top : rect.left, lineHigh = rows ? rect.bottom : rect.right;
   if (lineHead < bLow || lineHead >= bHigh || innerHead < bLow || innerHead >= bHigh ||
       lineCanvas < lineLow || lineCanvas >= lineHigh)
     return;
   const int32_t originA = rows ? box.ix : box.iy;
-  auto maskAt = [&](int32_t a, int32_t b) -> uint16_t& {
-    return rows ? mask->Row(b - box.head.top)[a - box.head.left]
-                : mask->Row(a - box.head.top)[b - box.head.left];
-  };
+  const int32_t from = std::min(h, h - i), to = std::max(h, h + i);
+  // The walk passes over cells before either start and stops at the first past either end;
+  // both the canvas and the head position grow with k, so it walks one run [kFirst, kEnd).
+  int32_t kFirst = std::max(from, cLow - originA + h), kEnd = std::min(to + 1, cHigh - originA + h);
+  while (kFirst < kEnd && boxToHead[kFirst] < aLow) ++kFirst;
+  int32_t kStop = kFirst;
+  while (kStop < kEnd && boxToHead[kStop] < aHigh) ++kStop;
+  kEnd = std::max(kFirst, kStop);
+
+  // Mask cells by (a, b): rows step along a row, columns down one.
+  const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+  uint16_t* origin = mask->Row(0) - box.head.top * stride - box.head.left;
+  const ptrdiff_t alongStep = rows ? 1 : stride, acrossStep = rows ? stride : 1;
+  uint16_t* lineCells = origin + lineHead * acrossStep;
+  const uint16_t* innerCells = origin + innerHead * acrossStep;
+
   const float offA = rows ? currentState_.head.pen.x - static_cast<float>(box.ix)
                           : currentState_.head.pen.y - static_cast<float>(box.iy);
   const float offB = rows ? currentState_.head.pen.y - static_cast<float>(box.iy)
                           : currentState_.head.pen.x - static_cast<float>(box.ix);
   const float db = offB + static_cast<float>(line - h);
   const float reach = (size / 2.0f) * (size / 2.0f);
-  const int32_t from = std::min(h, h - i), to = std::max(h, h + i);
-  int32_t walked = 0;
+  uint8_t wet[kMaxDabBox];
+  const int32_t walked = kEnd - kFirst;
+  if (walked > 0) {
+    const int32_t c0 = originA - h + kFirst;
+    ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, walked, wet);
+  }
   bool allDry = true, anyReached = false;
-  for (int32_t k = from; k <= to; ++k) {
-    const int32_t a = headOf(k), c = originA - h + k;
-    if (c >= cHigh || a >= aHigh) break;
-    if (c < cLow || a < aLow) continue;
-    ++walked;
+  for (int32_t k = kFirst; k < kEnd; ++k) {
+    const int32_t a = boxToHead[k];
     const float da = offA + static_cast<float>(k - h);
     const bool inside = da * da + db * db < reach;
-    const bool set = maskAt(a, lineHead) != 0;
-    const bool wet = rows ? CellIsWet(target, c, lineCanvas) : CellIsWet(target, lineCanvas, c);
-    if (inside && !set && wet) {
-      int32_t neighbours = 0;
-      for (int32_t n = a - 1; n <= a + 1; ++n)
-        if (n >= aLow && n < aHigh && maskAt(n, innerHead) != 0) ++neighbours;
-      if (neighbours >= 2) maskAt(a, lineHead) = 65535;
+    uint16_t& cell = lineCells[a * alongStep];
+    const bool set = cell != 0;
+    const bool isWet = wet[k - kFirst] != 0;
+    if (inside && !set && isWet) {
+      const int32_t neighbours = (a - 1 >= aLow && innerCells[(a - 1) * alongStep] != 0 ? 1 : 0) +
+                                 (innerCells[a * alongStep] != 0 ? 1 : 0) +
+                                 (a + 1 < aHigh && innerCells[(a + 1) * alongStep] != 0 ? 1 : 0);
+      if (neighbours >= 2) cell = 65535;
     }
-    if (!(inside && !set && !wet)) allDry = false;
-    if (inside && (set || wet)) anyReached = true;
+    if (!(inside && !set && !isWet)) allDry = false;
+    if (inside && (set || isWet)) anyReached = true;
   }
   if (rows) {
     const bool rightOfRect = originA - h + from >= cHigh;

@@ -101,6 +101,8 @@ class CWaterColour : public CToolBase {
   int64_t pooledDabCells_ = 100 * 100;
 
  private:
+  // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
+  static constexpr int32_t kMaxDabBox = 512;
   // The dab's box side N, its head side n and the head rectangle.
   struct DabBox {
     int32_t ix, iy, big, small;
@@ -116,9 +118,12 @@ class CWaterColour : public CToolBase {
   // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises.
   gCStatus BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
                      float size);
+  // `boxToHead` holds the head line of every box line.
   void SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
-                      float size, int32_t i, int32_t side, uint32_t* flag);
-  bool CellIsWet(StrokeTarget* target, int32_t cx, int32_t cy) const;
+                      const int32_t* boxToHead, float size, int32_t i, int32_t side,
+                      uint32_t* flag);
+  void ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, bool across, int32_t count,
+                   uint8_t* wet) const;
   // The remaining paint 0 to 65536 after the strokes's steps so far.
   int32_t RemainingPaint() const;
   void MeasureGrain(StrokeTarget* target, const IRect& rect, float size);
