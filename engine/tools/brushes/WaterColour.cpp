@@ -166,44 +166,59 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   // A small dab costs less than handing its bands to the pool; the bands give the same cells.
   pooled_ = WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 &&
             int64_t{rect.right - rect.left} * (rect.bottom - rect.top) >= pooledDabCells_;
-  const bool jobs = pooled_;
-  if (washBuffer_ == 0) {
-    const gCStatus blurred = BlurHead(box.head);
-    if (blurred != kStatusOk) return blurred;
-  }
-  CImNav16 mask(&wetMask_, &box.head);
-  if (!mask.IsLocked()) return kStatusNoMemory;
-  if (flatMode_ == 0) {
-    const gCStatus built = BuildMask(target, &mask, box, rect, size);
-    if (built != kStatusOk) return built;
-  }
-  // Before any band paints: a band that met a partly masked cell first would copy a tile other
-  // bands are writing.
-  if (target->scratchCells && target->selection) {
-    const gCStatus stored = StoreMaskedTiles(target, rect);
-    if (stored != kStatusOk) return stored;
-  }
-
   undoRecord_ = {target, rect, kStatusOk};
-  normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
   WorkerJob group;
   bool pending = false;
-  if (jobs) {
-    group.Init();
-    pending = true;
-    if (normaliseTarget_ && group.Queue(&NormaliseMaskJob, this, 0) != kStatusOk)
-      (void)NormaliseMaskJob(this, 0);  // a refused job runs here
-    if (group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
-  } else {
-    (void)NormaliseMaskJob(this, 0);  // its status lands in the record
-    (void)UndoSaveJob(this, 0);
-  }
   auto settle = [&]() {
     if (!pending) return;
     group.Wait();
     group.Destroy();
     pending = false;
   };
+  if (pooled_) {
+    // Every wait for the pool costs a wake-up of the painting thread: the head blur (at most
+    // 80 lines) and the undo save go to the pool as one job each, while the mask is built here.
+    group.Init();
+    pending = true;
+    if (washBuffer_ == 0) {
+      if (blurRecords_.Reserve(1) != kStatusOk) {
+        settle();
+        return kStatusNoMemory;
+      }
+      blurRecords_.RemoveAt(0, blurRecords_.Count());  // keeps the room
+      (void)blurRecords_.Add({box.head, 0, box.head.bottom - box.head.top, kBlurBothPasses});
+      if (group.Queue(&BlurHeadJob, this, 0) != kStatusOk)
+        (void)BlurHeadJob(this, 0);  // a refused job runs here
+    }
+    if (group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
+  } else if (washBuffer_ == 0) {
+    const gCStatus blurred = BlurHead(box.head);
+    if (blurred != kStatusOk) return blurred;
+  }
+  CImNav16 mask(&wetMask_, &box.head);
+  if (!mask.IsLocked()) {
+    settle();
+    return kStatusNoMemory;
+  }
+  normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
+  if (flatMode_ == 0) {
+    const gCStatus built = BuildMask(target, &mask, box, rect, size);
+    if (built != kStatusOk) {
+      settle();
+      return built;
+    }
+    (void)NormaliseMaskJob(this, 0);  // jobs answer 0
+  }
+  // Before any band paints: a band that met a partly masked cell first would copy a tile other
+  // bands are writing.
+  if (target->scratchCells && target->selection) {
+    const gCStatus stored = StoreMaskedTiles(target, rect);
+    if (stored != kStatusOk) {
+      settle();
+      return stored;
+    }
+  }
+  if (!pooled_) (void)UndoSaveJob(this, 0);  // its status lands in the record
 
   int32_t* range = currentState_.grainRange;
   int32_t* previous = previousState_.grainRange;
@@ -260,8 +275,8 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
   const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
                        static_cast<float>(box.small) / static_cast<float>(box.big);
-  if (pooled_) return BlurPixels16(mask, radius) != 0 ? kStatusOk : kStatusNoMemory;
-  // A small dab's mask is blurred here in one band: the pool would cost more than the blur.
+  // At most 80 x 80 values: blurred here in one band, where the pool would cost more than the
+  // blur.
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
   BlurBandRecord rows{mask, 0, mask->GetHeight(), passes.p, 1};

@@ -31,8 +31,9 @@ struct HeadBlurRecord {
   IRect head;
   int32_t firstLine = 0;
   int32_t lineCount = 0;
-  int32_t rows = 1;  // 1 rows, 0 columns
+  int32_t rows = 1;  // 1 rows, 0 columns, kBlurBothPasses the whole head
 };
+inline constexpr int32_t kBlurBothPasses = 2;
 
 struct UndoSaveRecord {
   StrokeTarget* target = nullptr;
@@ -129,7 +130,6 @@ class CWaterColour : public CToolBase {
   void MeasureGrain(StrokeTarget* target, const IRect& rect, float size);
   gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
                     bool pickup);
-  gCStatus RunHeadBlurPass(const IRect& head, int32_t lines, int32_t rows);
 
   static uint32_t BlurHeadJob(void* tool, uint64_t index);
   static uint32_t PickUpJob(void* tool, uint64_t index);

@@ -215,36 +215,19 @@ gCStatus CWaterColour::BlurHeadColumns(const IRect& head, int32_t firstLine, int
 uint32_t CWaterColour::BlurHeadJob(void* tool, uint64_t index) {
   auto* self = static_cast<CWaterColour*>(tool);
   const HeadBlurRecord& r = self->blurRecords_[static_cast<int32_t>(index)];
-  (void)(r.rows != 0 ? self->BlurHeadRows(r.head, r.firstLine, r.lineCount)
-                     : self->BlurHeadColumns(r.head, r.firstLine, r.lineCount));
+  if (r.rows == kBlurBothPasses) {
+    (void)self->BlurHeadRows(r.head, 0, r.head.bottom - r.head.top);  // the kernels answer 0
+    (void)self->BlurHeadColumns(r.head, 0, r.head.right - r.head.left);
+  } else {
+    (void)(r.rows != 0 ? self->BlurHeadRows(r.head, r.firstLine, r.lineCount)
+                       : self->BlurHeadColumns(r.head, r.firstLine, r.lineCount));
+  }
   return 0;
 }
 
-gCStatus CWaterColour::RunHeadBlurPass(const IRect& head, int32_t lines, int32_t rows) {
-  const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
-  const int32_t per = std::max(lines / (bands - 1) + 1, 4);
-  if (blurRecords_.Reserve(bands) != kStatusOk) return kStatusNoMemory;
-  blurRecords_.RemoveAt(0, blurRecords_.Count());  // keeps the room
-  for (int32_t first = 0; first < lines && blurRecords_.Count() < bands; first += per)
-    (void)blurRecords_.Add({head, first, std::min(per, lines - first), rows});  // within room
-  WorkerJob jobs;
-  jobs.Init();
-  for (int32_t k = 0; k < blurRecords_.Count(); ++k)
-    if (jobs.Queue(&BlurHeadJob, this, static_cast<uint64_t>(k)) != kStatusOk)
-      (void)BlurHeadJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-  jobs.Wait();
-  jobs.Destroy();
-  return kStatusOk;
-}
-
 gCStatus CWaterColour::BlurHead(const IRect& head) {
-  const int32_t lines = head.bottom - head.top, columns = head.right - head.left;
-  if (!pooled_) {
-    const gCStatus status = BlurHeadRows(head, 0, lines);
-    return status != kStatusOk ? status : BlurHeadColumns(head, 0, columns);
-  }
-  const gCStatus status = RunHeadBlurPass(head, lines, 1);
-  return status != kStatusOk ? status : RunHeadBlurPass(head, columns, 0);
+  const gCStatus status = BlurHeadRows(head, 0, head.bottom - head.top);
+  return status != kStatusOk ? status : BlurHeadColumns(head, 0, head.right - head.left);
 }
 
 gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float size,
