@@ -12,6 +12,7 @@
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/brushes/WaterColourMix.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
@@ -259,6 +260,16 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
   const DabColumns columns(band, box, x);
   if (!columns.Fits()) return kStatusBadParameter;
+  const watermix::Tint tint(bc, tw);
+  const bool real = GetRealBlending() != 0;
+  // A row's picks, gathered first and mixed together: each head cell is marked as it is
+  // taken, so no later cell of the row reads or writes it, and the order of the mixes
+  // changes nothing.
+  PaintCell* picked[DabColumns::kMax];
+  uint32_t under[DabColumns::kMax], over[DabColumns::kMax], mixed[DabColumns::kMax];
+  uint32_t paintAlpha[DabColumns::kMax];
+  uint8_t paintMetal[DabColumns::kMax];
+  int32_t strength[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -271,7 +282,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
     const uint16_t* maskRow = mask.Row(hyn);
     PaintCell* run = nullptr;
-    int32_t runStart = 0, runEnd = 0;
+    int32_t runStart = 0, runEnd = 0, count = 0;
     for (int32_t i = 0, cx = band.left; cx < band.right; ++i, ++cx) {
       if (!(columns.dx2[i] + dy2 < r2)) continue;
       if (cx >= runEnd) {
@@ -282,7 +293,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
         runEnd = cx + n;
       }
       if (!run) continue;
-      PaintCell& p = run[cx - runStart];
+      const PaintCell& p = run[cx - runStart];
       PaintCell& h = headRow[columns.hxn[i]];
       // The cheap refusals first: most cells under a dab are dry, empty or already taken.
       const uint32_t a = p.colour >> 24;
@@ -294,16 +305,24 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
         u = (m * u0) >> 16;
         if (u == 0) continue;
       }
-      const uint32_t over = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
-      const uint32_t mixed = MixCompositeTowards(h.colour | 0xFF000000u, over, bc, tw);
-      const int32_t f = paint::Round(static_cast<float>(u) * ar);
-      const uint32_t ha = h.colour >> 24;
-      const auto moved =
-          static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), f));
-      h.colour = (mixed & 0xFFFFFFu) | std::min(moved, 255u) << 24;
-      const auto m7 = static_cast<int32_t>((h.metallic * ha + p.metallic * a) / (ha + a));
-      h.metallic = static_cast<uint8_t>(m7 + ((metal - m7) >> 5));
       h.surface = 1;
+      picked[count] = &h;
+      under[count] = h.colour | 0xFF000000u;
+      over[count] = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
+      paintAlpha[count] = a;
+      paintMetal[count] = p.metallic;
+      strength[count] = paint::Round(static_cast<float>(u) * ar);
+      ++count;
+    }
+    watermix::MixOverThenTint(under, over, count, tint, real, mixed);
+    for (int32_t k = 0; k < count; ++k) {
+      PaintCell& h = *picked[k];
+      const uint32_t a = paintAlpha[k], ha = h.colour >> 24;
+      const auto moved = static_cast<uint32_t>(
+          paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), strength[k]));
+      h.colour = (mixed[k] & 0xFFFFFFu) | std::min(moved, 255u) << 24;
+      const auto m7 = static_cast<int32_t>((h.metallic * ha + paintMetal[k] * a) / (ha + a));
+      h.metallic = static_cast<uint8_t>(m7 + ((metal - m7) >> 5));
     }
   }
   cells.ReleaseTiles();
