@@ -157,6 +157,19 @@ uint32_t HeadColourBilinear(const PaintCell* head, const IRect& rect, int64_t x,
   return BilerpColour(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
 }
 
+// n / d for n below 2^17 and d from 1 to 510 by one multiply: with m = floor(2^32 / d) + 1 the
+// excess over n / d stays below n / 2^32 < 1 / d, so the floor is the division's.
+struct SmallDivisors {
+  uint64_t m[511] = {};
+  constexpr SmallDivisors() {
+    for (uint64_t d = 1; d < 511; ++d) m[d] = (uint64_t{1} << 32) / d + 1u;
+  }
+};
+constexpr SmallDivisors kSmallDivisors;
+inline uint32_t DivideSmall(uint32_t n, uint32_t d) {
+  return static_cast<uint32_t>((n * kSmallDivisors.m[d]) >> 32);
+}
+
 int64_t Fixed16(float v) {
   return static_cast<int64_t>(v < 0.0f ? v * 65536.0f - 0.5f : v * 65536.0f + 0.5f);
 }
@@ -321,7 +334,8 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       const auto moved = static_cast<uint32_t>(
           paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), strength[k]));
       h.colour = (mixed[k] & 0xFFFFFFu) | std::min(moved, 255u) << 24;
-      const auto m7 = static_cast<int32_t>((h.metallic * ha + paintMetal[k] * a) / (ha + a));
+      const auto m7 =
+          static_cast<int32_t>(DivideSmall(h.metallic * ha + paintMetal[k] * a, ha + a));
       h.metallic = static_cast<uint8_t>(m7 + ((metal - m7) >> 5));
     }
   }
@@ -418,9 +432,10 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         if (u < 32768) continue;
         int64_t g = 0;
         if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
-        if (u <= g) continue;
+        // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
+        // 32768 / 65535 to above it. Decided before the division waits.
+        if (u - g < 32768) continue;
         level = static_cast<float>(u - g) / 65535.0f;
-        if (!(level > 0.5f)) continue;
       }
       const float falloff =
           d2 <= inner2 ? 1.0f
