@@ -154,7 +154,7 @@ uint32_t HeadColourBilinear(const PaintCell* head, const IRect& rect, int64_t x,
     if (cx < 0 || cy < 0 || cx >= w || cy >= h) return 0;
     return head[(rect.top + cy) * kWaterHeadSide + rect.left + cx].colour;
   };
-  return BilerpColour(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+  return watermix::Bilerp(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
 }
 
 // n / d for n below 2^17 and d from 1 to 510 by one multiply: with m = floor(2^32 / d) + 1 the
@@ -384,6 +384,12 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const DabColumns columns(band, box, x);
   if (!columns.Fits()) return kStatusBadParameter;
   const bool real = GetRealBlending() != 0;
+  const watermix::Ramp ramp{radius, inner2, we, de};
+  int32_t liveColumn[DabColumns::kMax];
+  float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
+  watermix::RampCell liveRamp[DabColumns::kMax];
+  PaintCell* liveCell[DabColumns::kMax];
+  uint16_t* liveTransit[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -402,8 +408,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
-    int32_t runStart = 0, runEnd = 0;
-    int32_t lo = 0x7FFFFFFF, hi = -1;
+    int32_t runStart = 0, runEnd = 0, count = 0;
+    // The row's cells that take paint, gathered first so their ramps are worked out together.
     for (int32_t i = 0, cx = band.left; cx < band.right;
          ++i, ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
       const float d2 = columns.dx2[i] + dy2;
@@ -423,36 +429,39 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
       }
-      const int32_t hxn = columns.hxn[i];
       float level = 1.0f;
       if (!flat) {
-        const int64_t m = scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[hxn];
+        const int64_t m =
+            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[columns.hxn[i]];
         const int64_t u = (m * u0) >> 16;
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
         int64_t g = 0;
         if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
         // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
-        // 32768 / 65535 to above it. Decided before the division waits.
+        // 32768 / 65535 to above it.
         if (u - g < 32768) continue;
         level = static_cast<float>(u - g) / 65535.0f;
       }
-      const float falloff =
-          d2 <= inner2 ? 1.0f
-                       : 1.0f - std::min(1.0f, 2.0f * (std::sqrt(d2) - radius / 2.0f) / radius);
-      const float eh = (0.5f - 0.38f * falloff) * 0.5f;
-      const float t1 = 0.5f + eh, t2 = t1 + (1.0f - t1) * we;
-      float cover = 1.0f, edge = 0.0f;
-      if (level < t1) {
-        cover = (level - 0.5f) / eh;
-        edge = cover * de;
-      } else if (level < t2) {
-        edge = de * (1.0f - (level - t1) / ((1.0f - t1) * we));
-      }
-      const float w = cover * falloff, g2 = falloff * falloff;
+      liveColumn[count] = i;
+      liveLevel[count] = level;
+      liveD2[count] = d2;
+      if (wash)
+        liveTransit[count] = &transit[cx - runStart];
+      else
+        liveCell[count] = &run[cx - runStart];
+      ++count;
+    }
+    watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
+    int32_t lo = 0x7FFFFFFF, hi = -1;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t i = liveColumn[k], cx = band.left + i;
+      const float falloff = liveRamp[k].falloff, cover = liveRamp[k].cover;
+      const float edge = liveRamp[k].edge;
+      const float w = cover * falloff, g2 = falloff * falloff;
       if (wash) {
-        uint16_t& value = transit[cx - runStart];
+        uint16_t& value = *liveTransit[k];
         const float target16 =
             65535.0f *
             std::max(floorLevel, std::min(1.0f, g2 * g2 * edge + cover * floorLevel * g2));
@@ -461,7 +470,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         value = static_cast<uint16_t>(
             std::clamp(paint::Lerp8(value, toward, paint::Round(w * 256.0f)), 0, 65535));
       } else {
-        PaintCell& cell = run[cx - runStart];
+        const int32_t hxn = columns.hxn[i];
+        PaintCell& cell = *liveCell[k];
         const uint8_t h7 = headRow[hxn].metallic;
         const uint32_t hc =
             scaled ? HeadColourBilinear(head_, box.head, columns.fx[i], fy) : headRow[hxn].colour;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
+#include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
 
 namespace wc52test {
@@ -231,4 +233,65 @@ TEST(WaterColourKernels, MaskRingsKeepTheirReach) {
       }
     EXPECT_EQ(digest, size.digest) << "size setting " << size.setting;
   }
+}
+
+// The head's bilinear colour against the library's: corners of one alpha and of mixed alphas,
+// transparent corners, channel extremes, every fraction from 0 past 255.
+TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
+  uint64_t seed = 5;
+  const uint32_t alphas[] = {0u, 1u, 2u, 127u, 128u, 254u, 255u};
+  const uint32_t fractions[] = {0u, 1u, 2u, 77u, 127u, 128u, 200u, 254u, 255u, 256u, 1000u};
+  auto check = [](const uint32_t c[4], uint32_t fx, uint32_t fy) {
+    ASSERT_EQ(watermix::Bilerp(c[0], c[1], c[2], c[3], fx, fy),
+              BilerpColour(c[0], c[1], c[2], c[3], fx, fy))
+        << std::hex << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << std::dec << " fx " << fx
+        << " fy " << fy;
+  };
+  for (int32_t n = 0; n < 4000; ++n) {
+    uint32_t c[4];
+    for (uint32_t& corner : c) {
+      corner = wc52test::NextRandom(&seed);
+      const uint32_t pick = wc52test::NextRandom(&seed);
+      if (n % 3 == 0) corner = (corner & 0xFFFFFFu) | alphas[pick % 7] << 24;
+      if (n % 5 == 0) corner = (corner & 0xFFFFFFu) | (c[0] & 0xFF000000u);  // one alpha
+      if (n % 7 == 0) corner = (pick & 1) != 0 ? (corner | 0x00FFFFFFu) : (corner & 0xFF000000u);
+    }
+    for (const uint32_t fx : fractions)
+      for (const uint32_t fy : fractions) check(c, fx, fy);
+    check(c, wc52test::NextRandom(&seed) & 255u, wc52test::NextRandom(&seed) & 255u);
+  }
+}
+
+// The deposit's ramp, four cells at a time, against the cell-by-cell form: levels just over
+// the threshold, at the edge steps and up to 1, distances inside the inner half, at it and out
+// to the rim, for dilutions that give every edge width and darkness, radii small and large.
+TEST(WaterColourKernels, RampLanesMatchTheCellByCellRamp) {
+  uint64_t seed = 8;
+  for (const float radius : {1.5f, 5.0f, 16.0f, 64.0f, 240.0f})
+    for (const float dilution : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f, 1.7f, -0.3f}) {
+      const float b = dilution;
+      const float we = b < 0.5f ? 0.35f + 0.15f * (1.0f - 2.0f * b) : 0.35f;
+      const float de = b < 0.5f ? 0.5f : 0.5f * (2.0f - 2.0f * b);
+      const float r2 = radius * radius;
+      const watermix::Ramp ramp{radius, r2 / 4.0f, we, de};
+      std::vector<float> level, d2;
+      for (int32_t k = 0; k < 4099; ++k) {
+        const uint32_t r = wc52test::NextRandom(&seed);
+        level.push_back(static_cast<float>(32768 + (r % 32768u)) / 65535.0f);
+        d2.push_back(r2 * static_cast<float>(wc52test::NextRandom(&seed) >> 8) / 16777216.0f);
+      }
+      for (const float edge : {0.56f, 0.75f, 0.5000153f, 1.0f}) {
+        level.push_back(edge);
+        d2.push_back(r2 / 4.0f);
+      }
+      std::vector<watermix::RampCell> lanes(level.size());
+      watermix::RampCells(ramp, level.data(), d2.data(), static_cast<int32_t>(level.size()),
+                          lanes.data());
+      for (size_t k = 0; k < level.size(); ++k) {
+        const watermix::RampCell one = watermix::RampAt(ramp, level[k], d2[k]);
+        ASSERT_EQ(std::memcmp(&one, &lanes[k], sizeof(one)), 0)
+            << "radius " << radius << " dilution " << dilution << " level " << level[k] << " d2 "
+            << d2[k];
+      }
+    }
 }
