@@ -261,14 +261,20 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
 
   // Outward from the disc's inscribed square, one square ring at a time, into wet cells only.
   const int32_t h = box.big >> 1;
-  int32_t boxToHead[kMaxDabBox];
-  for (int32_t b = 0; b < box.big; ++b)
-    boxToHead[b] = kWaterHeadCentre + (b - h) * box.small / box.big;
+  BoxLines lines;
+  lines.firstIn = lines.firstPast = box.big;
+  // The head line grows with the box line: where it enters and leaves the head rectangle
+  // (square, so the same across and down) is found once.
+  for (int32_t b = box.big - 1; b >= 0; --b) {
+    lines.head[b] = kWaterHeadCentre + (b - h) * box.small / box.big;
+    if (lines.head[b] >= box.head.left) lines.firstIn = b;
+    if (lines.head[b] >= box.head.right) lines.firstPast = b;
+  }
   uint32_t flags[4] = {1, 1, 1, 1};
   const auto start = static_cast<int32_t>(size / (4.0f * std::sqrt(2.0f))) - 1;
   for (int32_t i = start; i <= h - 1; ++i) {
     for (int32_t side = 0; side < 4; ++side)
-      SpreadMaskLine(target, mask, box, rect, boxToHead, size, i, side, &flags[side]);
+      SpreadMaskLine(target, mask, box, rect, lines, size, i, side, &flags[side]);
     if ((flags[0] | flags[1] | flags[2] | flags[3]) == 0) break;
   }
 
@@ -313,8 +319,8 @@ void CWaterColour::ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, boo
 // Sides 0 upper, 1 lower (row lines), 2 left, 3 right (column lines). Written once for rows
 // with (a, b) = (column, row) and read transposed for columns.
 void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box,
-                                  const IRect& rect, const int32_t* boxToHead, float size,
-                                  int32_t i, int32_t side, uint32_t* flag) {
+                                  const IRect& rect, const BoxLines& lines, float size, int32_t i,
+                                  int32_t side, uint32_t* flag) {
   if (*flag == 0) return;
   const bool rows = side < 2;
   const int32_t h = box.big >> 1;
@@ -327,6 +333,7 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
   const int32_t bHigh = rows ? box.head.bottom : box.head.right;
   const int32_t cLow = rows ? rect.left : rect.top, cHigh = rows ? rect.right : rect.bottom;
   if (line < 0 || line >= box.big) return;  // no head row: outside the mask as well
+  const int32_t* boxToHead = lines.head;
   const int32_t lineHead = boxToHead[line], innerHead = lineHead + inward;
   const int32_t lineCanvas = (rows ? box.iy : box.ix) - h + line;
   const int32_t lineLow = rows ? rect.top : rect.left, lineHigh = rows ? rect.bottom : rect.right;
@@ -337,11 +344,8 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
   const int32_t from = std::min(h, h - i), to = std::max(h, h + i);
   // The walk passes over cells before either start and stops at the first past either end;
   // both the canvas and the head position grow with k, so it walks one run [kFirst, kEnd).
-  int32_t kFirst = std::max(from, cLow - originA + h), kEnd = std::min(to + 1, cHigh - originA + h);
-  while (kFirst < kEnd && boxToHead[kFirst] < aLow) ++kFirst;
-  int32_t kStop = kFirst;
-  while (kStop < kEnd && boxToHead[kStop] < aHigh) ++kStop;
-  kEnd = std::max(kFirst, kStop);
+  const int32_t kFirst = std::max({from, cLow - originA + h, lines.firstIn});
+  const int32_t kEnd = std::max(kFirst, std::min({to + 1, cHigh - originA + h, lines.firstPast}));
 
   // Mask cells by (a, b): rows step along a row, columns down one.
   const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));

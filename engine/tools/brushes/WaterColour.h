@@ -119,10 +119,14 @@ class CWaterColour : public CToolBase {
   // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises.
   gCStatus BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
                      float size);
-  // `boxToHead` holds the head line of every box line.
+  // The head line of every box line, and the first box lines whose head line is inside the
+  // head rectangle and past it.
+  struct BoxLines {
+    int32_t head[kMaxDabBox];
+    int32_t firstIn, firstPast;
+  };
   void SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
-                      const int32_t* boxToHead, float size, int32_t i, int32_t side,
-                      uint32_t* flag);
+                      const BoxLines& lines, float size, int32_t i, int32_t side, uint32_t* flag);
   void ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, bool across, int32_t count,
                    uint8_t* wet) const;
   // The remaining paint 0 to 65536 after the strokes's steps so far.
