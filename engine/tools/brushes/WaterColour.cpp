@@ -175,9 +175,20 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
     group.Destroy();
     pending = false;
   };
+  // The grain range moves on before anything measures it. With three or more processors the
+  // measuring runs beside the mask's building, which never reads it.
+  int32_t* range = currentState_.grainRange;
+  int32_t* previous = previousState_.grainRange;
+  const bool first = previous[1] == -1;
+  previous[0] = range[0];
+  previous[1] = range[1];
+  range[0] = kUnmeasuredGrain;
+  range[1] = 0;
+  const bool measureBeside = WorkerJob::WorkerCount() >= 3;
   if (pooled_) {
     // Every wait for the pool costs a wake-up of the painting thread: the head blur (at most
-    // 80 lines) and the undo save go to the pool as one job each, while the mask is built here.
+    // 80 lines), the undo save and the grain's bands go to the pool as one group, while the
+    // mask is built here.
     group.Init();
     pending = true;
     if (washBuffer_ == 0) {
@@ -191,6 +202,7 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
         (void)BlurHeadJob(this, 0);  // a refused job runs here
     }
     if (group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
+    if (measureBeside && target->paperStrength != 0) MeasureGrain(target, rect, size, &group);
   } else if (washBuffer_ == 0) {
     const gCStatus blurred = BlurHead(box.head);
     if (blurred != kStatusOk) return blurred;
@@ -220,21 +232,16 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   }
   if (!pooled_) (void)UndoSaveJob(this, 0);  // its status lands in the record
 
-  int32_t* range = currentState_.grainRange;
-  int32_t* previous = previousState_.grainRange;
-  const bool first = previous[1] == -1;
-  previous[0] = range[0];
-  previous[1] = range[1];
-  range[0] = kUnmeasuredGrain;
-  range[1] = 0;
-  if (WorkerJob::WorkerCount() < 3) settle();
-  if (target->paperStrength != 0) MeasureGrain(target, rect, size);
+  if (!(pooled_ && measureBeside)) {
+    if (!measureBeside) settle();
+    if (target->paperStrength != 0) MeasureGrain(target, rect, size, nullptr);
+  }
+  settle();
   if (range[0] == kUnmeasuredGrain) range[0] = range[1] = 0;
   if (first) {
     previous[0] = range[0];
     previous[1] = range[1];
   }
-  settle();
   // Paint that could not be undone is not laid.
   if (undoRecord_.status != kStatusOk) return undoRecord_.status;
 
@@ -440,7 +447,8 @@ uint32_t CWaterColour::UndoSaveJob(void* tool, uint64_t) {
   return 0;
 }
 
-void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float size) {
+void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float size,
+                                WorkerJob* group) {
   if (!target->paper) return;
   // Fixed bands whatever the worker count: the soft extremes depend on where a band starts.
   const int32_t rows = rect.bottom - rect.top;
@@ -453,13 +461,18 @@ void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float s
     probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
     for (int32_t k = 0; k < count; ++k)
       (void)probeJobs_.Add({target, rect, size, k * per, rowsOf(k), 0});  // within the room
-    WorkerJob jobs;
-    jobs.Init();
+    WorkerJob own;
+    if (!group) {
+      own.Init();
+      group = &own;
+    }
     for (int32_t k = 0; k < count; ++k)
-      if (jobs.Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != kStatusOk)
+      if (group->Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != kStatusOk)
         (void)RunGrainProbeJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-    jobs.Wait();
-    jobs.Destroy();
+    if (group == &own) {
+      own.Wait();
+      own.Destroy();
+    }
     return;
   }
   ProbeGrainBands(target, rect, size, per, count, 0);

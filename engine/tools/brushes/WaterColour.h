@@ -7,6 +7,7 @@
 #include "framework/image/CImage.h"
 
 class CImNav16;
+class WorkerJob;
 
 inline constexpr uint32_t kPropPickupResist = 3000000070u;  // 1 - pickup strength
 inline constexpr uint32_t kPropFlatWash = 3000000089u;
@@ -131,7 +132,9 @@ class CWaterColour : public CToolBase {
                    uint8_t* wet) const;
   // The remaining paint 0 to 65536 after the strokes's steps so far.
   int32_t RemainingPaint() const;
-  void MeasureGrain(StrokeTarget* target, const IRect& rect, float size);
+  // The grain range of the dab's rectangle; its bands join `group` when given (and are left
+  // for its owner to await), else they are awaited here.
+  void MeasureGrain(StrokeTarget* target, const IRect& rect, float size, WorkerJob* group);
   gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
                     bool pickup);
 
