@@ -404,7 +404,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const uint16_t* maskRow =
         selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
     const int32_t maskW = selection ? selection->GetWidth() : 0;
-    const int64_t v = useGrain ? grain.PhaseV(cy) : 0;
+    // The grain's two texel rows and fraction down are the row's.
+    const GrainSampler::Rows grainRows =
+        useGrain ? grain.RowsAt(grain.PhaseV(cy)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
@@ -437,7 +439,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
         int64_t g = 0;
-        if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
+        if (useGrain) g = std::clamp<int64_t>(grain.Value(grainRows, phase) - int64_t{g0}, 0, gR);
         // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
         // 32768 / 65535 to above it.
         if (u - g < 32768) continue;
