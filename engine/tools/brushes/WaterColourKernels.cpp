@@ -385,6 +385,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   if (!columns.Fits()) return kStatusBadParameter;
   const bool real = GetRealBlending() != 0;
   const watermix::Ramp ramp{radius, inner2, we, de};
+  const bool grainByRow = useGrain && grain.StepU() == 0x10000;
+  int32_t grainRow[DabColumns::kMax];
   int32_t liveColumn[DabColumns::kMax];
   float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
   watermix::RampCell liveRamp[DabColumns::kMax];
@@ -404,10 +406,12 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const uint16_t* maskRow =
         selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
     const int32_t maskW = selection ? selection->GetWidth() : 0;
-    // The grain's two texel rows and fraction down are the row's.
+    // The grain's two texel rows and fraction down are the row's; at a texel a cell the whole
+    // row's grain is read eight cells at a time.
     const GrainSampler::Rows grainRows =
         useGrain ? grain.RowsAt(grain.PhaseV(cy)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
+    if (grainByRow) (void)grain.FillRow(grainRows, phase, band.right - band.left, grainRow);
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
     int32_t runStart = 0, runEnd = 0, count = 0;
@@ -439,7 +443,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
         int64_t g = 0;
-        if (useGrain) g = std::clamp<int64_t>(grain.Value(grainRows, phase) - int64_t{g0}, 0, gR);
+        if (useGrain)
+          g = std::clamp<int64_t>(
+              (grainByRow ? grainRow[i] : grain.Value(grainRows, phase)) - int64_t{g0}, 0, gR);
         // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
         // 32768 / 65535 to above it.
         if (u - g < 32768) continue;
