@@ -182,26 +182,15 @@ inline void RampCells(const Ramp& ramp, const float* level, const float* d2, int
 }
 
 // BilerpColour(c00, c10, c01, c11, fx, fy), the library's bilinear colour: corners of one alpha
-// blend channel by channel in integers; others blend premultiplied in floats, the four
-// channels side by side.
+// go to the library, which blends them in integers; the others blend premultiplied in floats
+// here, the four channels side by side.
 inline uint32_t Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx,
                        uint32_t fy) {
+  const uint32_t a00 = c00 >> 24;
+  if (a00 == c10 >> 24 && a00 == c01 >> 24 && a00 == c11 >> 24)
+    return BilerpColour(c00, c10, c01, c11, fx, fy);
   fx = std::min(fx, 255u);
   fy = std::min(fy, 255u);
-  const uint32_t a00 = c00 >> 24, a10 = c10 >> 24, a01 = c01 >> 24, a11 = c11 >> 24;
-  if (a00 == a10 && a00 == a01 && a00 == a11) {
-    if (a00 == 0) return 0;
-    auto mix = [](uint32_t p, uint32_t q, uint32_t f) {
-      return p <= q ? p + (((q - p) * f + 127) >> 8) : p - (((p - q) * f + 127) >> 8);
-    };
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const uint32_t top = mix((c00 >> shift) & 255u, (c10 >> shift) & 255u, fx);
-      const uint32_t bottom = mix((c01 >> shift) & 255u, (c11 >> shift) & 255u, fx);
-      out |= mix(top, bottom, fy) << shift;
-    }
-    return out;
-  }
   const float x = static_cast<float>(fx) / 255.0f, y = static_cast<float>(fy) / 255.0f;
   const float w00 = (1.0f - x) * (1.0f - y), w10 = x * (1.0f - y);
   const float w01 = (1.0f - x) * y, w11 = x * y;
