@@ -79,6 +79,18 @@ inline __m128i YCbCrLerpOpaque4(__m128i a, __m128i b, __m128 p) {
 }
 #endif
 
+#if defined(__SSE2__)
+// cellmix::Toward on 16-bit lanes: x moved toward y by w / 256, the rounding on x's side. The
+// steps stay within 16 bits: at most 255 x 256.
+inline __m128i TowardLanes(__m128i x, __m128i y, __m128i w) {
+  const __m128i diff = _mm_sub_epi16(y, x);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const __m128i step = _mm_srli_epi16(_mm_mullo_epi16(size, w), 8);
+  return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+}
+#endif
+
 // out[i] = MixCompositeTowards(under[i], over[i], tint's target, tint's weight) for i < count.
 inline void MixOverThenTint(const uint32_t* under, const uint32_t* over, int32_t count,
                             const Tint& tint, bool realBlending, uint32_t* out) {
@@ -93,18 +105,28 @@ inline void MixOverThenTint(const uint32_t* under, const uint32_t* over, int32_t
     return;
   }
 #if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i target = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(tint.target)), zero);
+  // The alpha lanes move by nothing: the result keeps the mixed colour's alpha.
+  const auto tw = static_cast<int16_t>(tint.w256);
+  const __m128i w = _mm_setr_epi16(tw, tw, tw, 0, tw, tw, tw, 0);
   for (; i + 4 <= count; i += 4) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
     // alpha / 255 as the library's table holds it: the same division.
     const __m128 p = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(b, 24)), _mm_set1_ps(255.0f));
-    alignas(16) uint32_t mixed[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(mixed), YCbCrLerpOpaque4(a, b, p));
-    for (int32_t k = 0; k < 4; ++k) {
-      const uint32_t alpha = over[i + k] >> 24;
-      const uint32_t c = alpha == 255 ? over[i + k] : alpha == 0 ? under[i + k] : mixed[k];
-      out[i + k] = (c & 0xFF000000u) | cellmix::RgbToward(c, tint.target, tint.w256);
-    }
+    // An opaque paint is taken whole, a clear one leaves the base.
+    const __m128i alpha = _mm_srli_epi32(b, 24);
+    const __m128i opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
+    const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+    const __m128i mixed = YCbCrLerpOpaque4(a, b, p);
+    const __m128i c = _mm_or_si128(
+        _mm_and_si128(opaque, b),
+        _mm_andnot_si128(opaque,
+                         _mm_or_si128(_mm_and_si128(clear, a), _mm_andnot_si128(clear, mixed))));
+    const __m128i toward = _mm_packus_epi16(TowardLanes(_mm_unpacklo_epi8(c, zero), target, w),
+                                            TowardLanes(_mm_unpackhi_epi8(c, zero), target, w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), toward);
   }
 #endif
   for (; i < count; ++i) out[i] = MixCompositeTowards(under[i], over[i], tint.target, tint.weight);
