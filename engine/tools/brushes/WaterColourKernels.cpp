@@ -65,26 +65,26 @@ inline void BlurHeadCell(PaintCell* cell, const PaintCell& left, const PaintCell
 // of each cell in 16-bit lanes: colour and metallic blurred, amount (and in the row pass the
 // surface) kept, the rest cleared.
 struct PairBlur {
-  __m128i round, keep;
-  explicit PairBlur(bool rows) {
-    const auto m = static_cast<int16_t>(rows ? 1 : 2);
-    round = _mm_setr_epi16(2, 2, 2, 2, 0, 0, 0, m);
+  bool rows;
+  __m128i colour, metal, keep;
+  explicit PairBlur(bool rowPass) : rows(rowPass) {
+    colour = _mm_set_epi32(0, -1, 0, -1);
+    metal =
+        _mm_set_epi32(static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u), 0);
     keep = rows ? _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0) : _mm_set_epi32(0xFFFF, 0, 0xFFFF, 0);
   }
+  // (a + b) >> 1 on every byte.
+  static __m128i FloorAverage(__m128i a, __m128i b) {
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+  }
+  // (l + 2c + r + 2) >> 2 is ((l + r) >> 1 + c + 1) >> 1, and (l + 2c + r + 1) >> 2 is
+  // ((l + r + 1) >> 1 + c) >> 1: the halved sum loses a bit only where the other rounding
+  // cannot reach the next quarter.
   __m128i operator()(__m128i l, __m128i c, __m128i r) const {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero)),
-                      _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 1), round)),
-        2);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero)),
-                      _mm_add_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 1), round)),
-        2);
-    const __m128i blurred = _mm_andnot_si128(
-        keep,
-        _mm_andnot_si128(_mm_set_epi32(0x00FF0000, 0, 0x00FF0000, 0), _mm_packus_epi16(lo, hi)));
-    return _mm_or_si128(blurred, _mm_and_si128(keep, c));
+    const __m128i two = _mm_avg_epu8(FloorAverage(l, r), c);
+    const __m128i m = rows ? FloorAverage(_mm_avg_epu8(l, r), c) : two;
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(colour, two), _mm_and_si128(metal, m)),
+                        _mm_and_si128(keep, c));
   }
 };
 
