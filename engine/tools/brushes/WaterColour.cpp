@@ -179,58 +179,56 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   // measuring runs beside the mask's building, which never reads it.
   int32_t* range = currentState_.grainRange;
   int32_t* previous = previousState_.grainRange;
+  const int32_t kept[4] = {range[0], range[1], previous[0], previous[1]};
   const bool first = previous[1] == -1;
   previous[0] = range[0];
   previous[1] = range[1];
   range[0] = kUnmeasuredGrain;
   range[1] = 0;
+  // A dab abandoned before its grain is measured leaves the ranges as it found them.
+  auto abandon = [&](gCStatus status) {
+    settle();
+    range[0] = kept[0];
+    range[1] = kept[1];
+    previous[0] = kept[2];
+    previous[1] = kept[3];
+    return status;
+  };
   const bool measureBeside = WorkerJob::WorkerCount() >= 3;
   if (pooled_) {
     // Every wait for the pool costs a wake-up of the painting thread: the head blur (at most
-    // 80 lines), the undo save and the grain's bands go to the pool as one group, while the
-    // mask is built here.
+    // 80 lines) and the grain's bands go to the pool as one group while the mask is built
+    // here, and the undo save joins them.
     group.Init();
     pending = true;
     if (washBuffer_ == 0) {
-      if (blurRecords_.Reserve(1) != kStatusOk) {
-        settle();
-        return kStatusNoMemory;
-      }
+      if (blurRecords_.Reserve(1) != kStatusOk) return abandon(kStatusNoMemory);
       blurRecords_.RemoveAt(0, blurRecords_.Count());  // keeps the room
       (void)blurRecords_.Add({box.head, 0, box.head.bottom - box.head.top, kBlurBothPasses});
       if (group.Queue(&BlurHeadJob, this, 0) != kStatusOk)
         (void)BlurHeadJob(this, 0);  // a refused job runs here
     }
-    if (group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
     if (measureBeside && target->paperStrength != 0) MeasureGrain(target, rect, size, &group);
   } else if (washBuffer_ == 0) {
     const gCStatus blurred = BlurHead(box.head);
-    if (blurred != kStatusOk) return blurred;
+    if (blurred != kStatusOk) return abandon(blurred);
   }
   CImNav16 mask(&wetMask_, &box.head);
-  if (!mask.IsLocked()) {
-    settle();
-    return kStatusNoMemory;
-  }
+  if (!mask.IsLocked()) return abandon(kStatusNoMemory);
   normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
   if (flatMode_ == 0) {
     const gCStatus built = BuildMask(target, &mask, box, rect, size);
-    if (built != kStatusOk) {
-      settle();
-      return built;
-    }
+    if (built != kStatusOk) return abandon(built);
     (void)NormaliseMaskJob(this, 0);  // jobs answer 0
   }
   // Before any band paints: a band that met a partly masked cell first would copy a tile other
   // bands are writing.
   if (target->scratchCells && target->selection) {
     const gCStatus stored = StoreMaskedTiles(target, rect);
-    if (stored != kStatusOk) {
-      settle();
-      return stored;
-    }
+    if (stored != kStatusOk) return abandon(stored);
   }
-  if (!pooled_) (void)UndoSaveJob(this, 0);  // its status lands in the record
+  // Saved only for a dab that goes on to paint; its status lands in the record.
+  if (!pending || group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
 
   if (!(pooled_ && measureBeside)) {
     if (!measureBeside) settle();

@@ -3,6 +3,7 @@
 // pinned from the map look-up a cell they were first written with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "engine/tools/brushes/WaterColourMix.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace wc52test {
 
@@ -43,6 +45,9 @@ class KernelProbe final : public CWaterColour {
     SetCanvas(&bench.View());
     ResetPaintLoad();
   }
+  void PoolEveryDab() { pooledDabCells_ = 0; }
+  int32_t* GrainRange() { return currentState_.grainRange; }
+  int32_t* PreviousGrainRange() { return previousState_.grainRange; }
 };
 
 // The head blur as first written: one line at a time, every cell from its neighbours as they
@@ -294,4 +299,38 @@ TEST(WaterColourKernels, RampLanesMatchTheCellByCellRamp) {
             << d2[k];
       }
     }
+}
+
+// A pooled dab whose first allocation fails is abandoned before it paints: the layer, the
+// stroke length and both grain ranges stay as they were, though the ranges move on before the
+// grain is measured beside the mask.
+TEST(WaterColourKernels, AbandonedDabKeepsTheGrainRanges) {
+  for (const int32_t workers : {2, 3, 8}) {
+    tooltest::ToolFakes fakes;
+    toolbench::ThreadingScope threads(true, workers);
+    toolbench::ToolBench bench(96, 96);
+    bench.SetGrain(64, 5, 300);
+    wc52test::KernelProbe tool;
+    tool.PoolEveryDab();
+    tool.FixSize(0.3f);
+    tool.Place(48.0f, 48.0f, 2);
+    tool.Refill(bench);
+    const int32_t current[2] = {5, 9}, previous[2] = {3, 7};
+    std::copy_n(current, 2, tool.GrainRange());
+    std::copy_n(previous, 2, tool.PreviousGrainRange());
+    const uint64_t before = bench.Hash();
+    gCStatus status;
+    {
+      ScopedAllocFailure failure(1, true);
+      status = tool.LayOne(bench);
+    }
+    EXPECT_EQ(status, kStatusNoMemory) << workers;
+    EXPECT_EQ(bench.Hash(), before) << workers;
+    EXPECT_EQ(tool.GetStrokeLength(), 0.0f) << workers;
+    EXPECT_TRUE(std::equal(current, current + 2, tool.GrainRange())) << workers;
+    EXPECT_TRUE(std::equal(previous, previous + 2, tool.PreviousGrainRange())) << workers;
+    // The next dab finds room and paints.
+    EXPECT_EQ(tool.LayOne(bench), kStatusHandled) << workers;
+    EXPECT_NE(bench.Hash(), before) << workers;
+  }
 }
