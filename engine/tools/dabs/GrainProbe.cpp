@@ -261,6 +261,31 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
 
 namespace {
 
+// The run of columns [left, right) whose cells lie inside the disc on a row at row term dy2,
+// from the columns' terms, without a branch per cell; false when the row misses the disc.
+bool InsideRun(const double* column, int32_t width, double dy2, int32_t* left, int32_t* right) {
+  int32_t first = width, last = -1;
+  for (int32_t from = 0; from < width; from += 64) {
+    const int32_t count = std::min(width - from, 64);
+    uint64_t bits = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128d row = _mm_set1_pd(dy2), limit = _mm_set1_pd(kDiscLimit);
+    for (; i + 2 <= count; i += 2) {
+      const __m128d d = _mm_add_pd(_mm_loadu_pd(column + from + i), row);
+      bits |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(d, limit))) << i;
+    }
+#endif
+    for (; i < count; ++i) bits |= static_cast<uint64_t>(column[from + i] + dy2 < kDiscLimit) << i;
+    if (bits == 0) continue;
+    if (first == width) first = from + __builtin_ctzll(bits);
+    last = from + 63 - __builtin_clzll(bits);
+  }
+  *left = first;
+  *right = last + 1;
+  return first <= last;
+}
+
 // What every band of one probe shares: the scratch rows (and the texel rows they hold, which
 // stay valid from band to band), the weights, the disc's terms and the column terms, and the
 // phase at the head's left.
@@ -293,8 +318,6 @@ class BandWalker {
     const GrainSampler& grain = grain_;
     const IRect& head = head_;
     const DiscTerms& t = t_;
-    AcrossRow* across = across_;
-    const LeftPhase& phase = phase_;
     const int16_t* weights = Weights();
     auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
     const int64_t strongestAnywhere = StrongestWeight();
@@ -315,21 +338,9 @@ class BandWalker {
       if (left >= right) continue;
 
       const GrainSampler::Rows texels = grain.RowsAt(down);
-      // Keep the row a canvas row shares with the one before; refill the other.
-      int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
-      int32_t bottom =
-          across[0].texels == texels.bottom ? 0 : (across[1].texels == texels.bottom ? 1 : -1);
-      if (texels.top == texels.bottom) {
-        if (top < 0) top = 0;
-        bottom = top;
-      } else if (top < 0) {
-        top = bottom == 0 ? 1 : 0;
-      }
-      if (bottom < 0) bottom = 1 - top;
-      Cover(grain, phase, &across[top], texels.top, left, right);
-      Cover(grain, phase, &across[bottom], texels.bottom, left, right);
-      const uint16_t* upper = across[top].values - head.left;
-      const uint16_t* lower = across[bottom].values - head.left;
+      const uint16_t* upper = nullptr;
+      const uint16_t* lower = nullptr;
+      AcrossRows(texels, left, right, &upper, &lower);
 
       const bool rising = grain.Strength() >= 0;
       // Once the extremes have settled most rows cannot move them: a blend of two texels lies
@@ -393,7 +404,87 @@ class BandWalker {
     return e;
   }
 
+  // The same band pulled by every cell of the disc without a branch: a pull toward grain
+  // that lies within the extremes rounds to nothing, so such cells need not be told apart.
+  // Small heads take this walk: their bands are a few rows each and seldom settle enough for
+  // Walk's skipping to pay for its mispredicted branches.
+  GrainExtremes WalkEveryCell(int32_t firstRow, int32_t rowCount, int64_t* downPhase) {
+    const GrainSampler& grain = grain_;
+    const IRect& head = head_;
+    const int16_t* weights = Weights();
+    const int64_t* scaled = tScaledTexels.For(grain);
+    const int32_t width = head.right - head.left;
+    const double* column = column_ + head.left;  // from the head's left
+    int64_t highest = 0, lowest = kGrainUnmeasured;
+    int64_t down = *downPhase;
+    for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount;
+         ++y, down = grain.NextV(down)) {
+      const double dy2 = t_.RowTerm(y);
+      int32_t left = 0, right = 0;
+      if (!InsideRun(column, width, dy2, &left, &right)) continue;
+      const uint16_t* upper = nullptr;
+      const uint16_t* lower = nullptr;
+      const GrainSampler::Rows texels = grain.RowsAt(down);
+      AcrossRows(texels, head.left + left, head.left + right, &upper, &lower);
+      upper += head.left;
+      lower += head.left;
+      for (int32_t i = left; i < right; i += 8) {
+        uint16_t g[8];
+#if defined(__SSE2__)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(g),
+            GrainSampler::LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
+                                    _mm_set1_epi16(static_cast<int16_t>(texels.fv))));
+#else
+        for (int32_t k = 0; k < 8; ++k)
+          g[k] = static_cast<uint16_t>(GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv));
+#endif
+        const int32_t lanes = std::min(right - i, 8);
+        int32_t k = 0;
+        // While the highest is 0 each cell sets both extremes.
+        for (; highest == 0 && k < lanes; ++k) highest = lowest = scaled[g[k]];
+        for (; k < lanes; ++k) {
+          // The weight does not wait for the extremes: it is worked out beside the pulls.
+          const int64_t gi = scaled[g[k]];
+          const int64_t w = weights[static_cast<int32_t>(column[i + k] + dy2 + 0.5)];
+          // Grain is never negative and neither are the weights: the pulls round half up, and
+          // one that moves the highest cannot move the lowest.
+          highest += (std::max<int64_t>(gi - highest, 0) * w + 127) >> 8;
+          lowest -= (std::max<int64_t>(lowest - gi, 0) * w + 127) >> 8;
+        }
+      }
+    }
+    *downPhase = down;
+    GrainExtremes e;
+    e.highest = highest;
+    e.lowest = lowest;
+    return e;
+  }
+
  private:
+  // The texel rows above and below the canvas row interpolated across over the columns
+  // [left, right), indexed by column: the row a canvas row shares with the one before is kept,
+  // the other refilled.
+  void AcrossRows(const GrainSampler::Rows& texels, int32_t left, int32_t right,
+                  const uint16_t** upper, const uint16_t** lower) {
+    AcrossRow* across = across_;
+    int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
+    int32_t bottom =
+        across[0].texels == texels.bottom ? 0 : (across[1].texels == texels.bottom ? 1 : -1);
+    if (texels.top == texels.bottom) {
+      if (top < 0) top = 0;
+      bottom = top;
+    } else if (top < 0) {
+      top = bottom == 0 ? 1 : 0;
+    }
+    if (bottom < 0) bottom = 1 - top;
+    Cover(grain_, phase_, &across[top], texels.top, left, right);
+    Cover(grain_, phase_, &across[bottom], texels.bottom, left, right);
+    *upper = across[top].values - head_.left;
+    *lower = across[bottom].values - head_.left;
+  }
+
   const GrainSampler& grain_;
   IRect head_;
   DiscTerms t_;
@@ -405,27 +496,47 @@ class BandWalker {
 
 }  // namespace
 
+namespace {
+
+// Heads at most this wide are walked cell by cell without branches (WalkEveryCell).
+constexpr int32_t kEveryCellWidth = 64;
+
+bool WalksEveryCell(const IRect& head, GrainWalk walk) {
+  if (walk == GrainWalk::kChosen) return head.right - head.left <= kEveryCellWidth;
+  return walk == GrainWalk::kEveryCell;
+}
+
+}  // namespace
+
 GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
-                             int32_t firstRow, int32_t rowCount) {
+                             int32_t firstRow, int32_t rowCount, GrainWalk walk) {
   if (head.right <= head.left || rowCount <= 0) return {};
   BandWalker walker(grain, head, disc);
   if (!walker.Ready()) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
   int64_t down = grain.PhaseV(head.top + firstRow);
-  return walker.Walk(firstRow, rowCount, &down);
+  return WalksEveryCell(head, walk) ? walker.WalkEveryCell(firstRow, rowCount, &down)
+                                    : walker.Walk(firstRow, rowCount, &down);
 }
 
 GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
-                                 const GrainDisc& disc, int32_t per, int32_t count) {
+                                 const GrainDisc& disc, int32_t per, int32_t count,
+                                 GrainWalk walk) {
   GrainExtremes all;
   const int32_t rows = head.bottom - head.top;
   if (head.right <= head.left || rows <= 0 || per <= 0) return all;
   BandWalker walker(grain, head, disc);
+  const bool everyCell = WalksEveryCell(head, walk);
   int64_t down = grain.PhaseV(head.top);
   for (int32_t k = 0; k < count && k * per < rows; ++k) {
     const int32_t firstRow = k * per;
     const int32_t rowCount = rows - firstRow < per ? rows - firstRow : per;
-    const GrainExtremes e = walker.Ready() ? walker.Walk(firstRow, rowCount, &down)
-                                           : ProbeGrainCells(grain, head, disc, firstRow, rowCount);
+    GrainExtremes e;
+    if (!walker.Ready())
+      e = ProbeGrainCells(grain, head, disc, firstRow, rowCount);
+    else if (everyCell)
+      e = walker.WalkEveryCell(firstRow, rowCount, &down);
+    else
+      e = walker.Walk(firstRow, rowCount, &down);
     all.highest = std::max(all.highest, e.highest);
     all.lowest = std::min(all.lowest, e.lowest);
   }
