@@ -252,6 +252,12 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
   int32_t count = 0;
   while (count < bands && count * per < rows) ++count;
   if (segmentJobs_.Reserve(count) != 0) return kStatusNoMemory;
+  const int64_t cells =
+      int64_t{rows} * (RoundToInt32(quad.Right()) - RoundToInt32(quad.Left()) + 1);
+  queuedRowBands_ = count;
+  // A small quad's bands would run here one after another, top to bottom: one walk over all
+  // its rows lays the same cells without each band's set-up.
+  if (cells < kPooledQuadCells) return RasteriseSegment(target, foldMode, fold, quad.y0, quad.y1);
   segmentJobs_.RemoveAt(0, segmentJobs_.Count());  // keeps the room
   for (int32_t k = 0; k < count; ++k) {
     const int32_t first = quad.y0 + k * per;
@@ -260,14 +266,7 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
         {target, foldMode, fold, first, first + per < quad.y1 ? first + per : quad.y1});
   }
   changedFirst_ = changedLast_ = -1;
-  const int64_t cells =
-      int64_t{rows} * (RoundToInt32(quad.Right()) - RoundToInt32(quad.Left()) + 1);
-  queuedRowBands_ = count;
-  if (cells < kPooledQuadCells) {
-    for (int32_t k = 0; k < count; ++k) (void)RunSegmentJob(this, static_cast<uint64_t>(k));
-  } else {
-    RunBandsOnPool(&RunSegmentJob, this, count);
-  }
+  RunBandsOnPool(&RunSegmentJob, this, count);
   WidenChangedRows(changedFirst_, changedLast_);
   return kStatusOk;
 }
