@@ -195,6 +195,10 @@ struct ScaledTexels {
 thread_local ProbeScratch<uint16_t> tProbeScratch;
 thread_local ScaledTexels tScaledTexels;
 thread_local ProbeScratch<double> tColumnScratch;
+thread_local ProbeScratch<int32_t> tCellGrain;
+thread_local ProbeScratch<int32_t> tCellWeight;
+// The most bands one walk steps: the dab jobs split a head into at most 8.
+constexpr int32_t kMaxWalkBands = 8;
 
 #if defined(__SSE2__)
 // The largest or smallest of eight lanes, by halving.
@@ -404,62 +408,123 @@ class BandWalker {
     return e;
   }
 
-  // The same band pulled by every cell of the disc without a branch: a pull toward grain
-  // that lies within the extremes rounds to nothing, so such cells need not be told apart.
-  // Small heads take this walk: their bands are a few rows each and seldom settle enough for
-  // Walk's skipping to pay for its mispredicted branches.
-  GrainExtremes WalkEveryCell(int32_t firstRow, int32_t rowCount, int64_t* downPhase) {
+  // Bands of `per` rows from `firstRow`, `count` of them within `rows`, each from nothing as
+  // Walk walks it, pulled by every cell of the disc without a branch: a pull toward grain
+  // within the extremes rounds to nothing, so such cells need not be told apart. The bands'
+  // cells are laid out first, then the bands' pulls, each a chain waiting on the one before,
+  // are stepped four bands at a time. Small heads take this walk: their bands are a few rows
+  // each and seldom settle enough for Walk's skipping to pay for its mispredicted branches.
+  // Each band's extremes into `out`; the number of bands, or -1 without room for the cells.
+  int32_t WalkEveryCell(int32_t firstRow, int32_t per, int32_t count, int32_t rows,
+                        GrainExtremes* out) {
     const GrainSampler& grain = grain_;
     const IRect& head = head_;
     const int16_t* weights = Weights();
     const int64_t* scaled = tScaledTexels.For(grain);
     const int32_t width = head.right - head.left;
     const double* column = column_ + head.left;  // from the head's left
-    int64_t highest = 0, lowest = kGrainUnmeasured;
-    int64_t down = *downPhase;
-    for (int32_t y = head.top + firstRow; y < head.top + firstRow + rowCount;
-         ++y, down = grain.NextV(down)) {
-      const double dy2 = t_.RowTerm(y);
-      int32_t left = 0, right = 0;
-      if (!InsideRun(column, width, dy2, &left, &right)) continue;
-      const uint16_t* upper = nullptr;
-      const uint16_t* lower = nullptr;
-      const GrainSampler::Rows texels = grain.RowsAt(down);
-      AcrossRows(texels, head.left + left, head.left + right, &upper, &lower);
-      upper += head.left;
-      lower += head.left;
-      for (int32_t i = left; i < right; i += 8) {
-        uint16_t g[8];
+    // Each band's cells in walk order: grain and weight, then a band's worth of nothing that
+    // stands in for a band whose pulls are done.
+    const int64_t cells = int64_t{width} * (rows - firstRow);
+    const int64_t longest = int64_t{width} * per;
+    int32_t* grainOf = tCellGrain.Take(cells + longest);
+    int32_t* weightOf = tCellWeight.Take(cells + longest);
+    if (!grainOf || !weightOf || count > kMaxWalkBands) return -1;
+    std::fill_n(grainOf + cells, longest, 0);
+    std::fill_n(weightOf + cells, longest, 0);
+    int32_t start[kMaxWalkBands + 1];
+    int32_t n = 0, bands = 0;
+    int64_t down = grain.PhaseV(head.top + firstRow);
+    for (; bands < count && firstRow + bands * per < rows; ++bands) {
+      start[bands] = n;
+      const int32_t top = head.top + firstRow + bands * per;
+      const int32_t bottom = head.top + std::min(firstRow + (bands + 1) * per, rows);
+      for (int32_t y = top; y < bottom; ++y, down = grain.NextV(down)) {
+        const double dy2 = t_.RowTerm(y);
+        int32_t left = 0, right = 0;
+        if (!InsideRun(column, width, dy2, &left, &right)) continue;
+        const uint16_t* upper = nullptr;
+        const uint16_t* lower = nullptr;
+        const GrainSampler::Rows texels = grain.RowsAt(down);
+        AcrossRows(texels, head.left + left, head.left + right, &upper, &lower);
+        upper += head.left;
+        lower += head.left;
+        for (int32_t i = left; i < right; i += 8) {
+          uint16_t g[8];
 #if defined(__SSE2__)
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(g),
-            GrainSampler::LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
-                                    _mm_set1_epi16(static_cast<int16_t>(texels.fv))));
+          _mm_storeu_si128(
+              reinterpret_cast<__m128i*>(g),
+              GrainSampler::LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
+                                      _mm_set1_epi16(static_cast<int16_t>(texels.fv))));
 #else
-        for (int32_t k = 0; k < 8; ++k)
-          g[k] = static_cast<uint16_t>(GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv));
+          for (int32_t k = 0; k < 8; ++k)
+            g[k] = static_cast<uint16_t>(GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv));
 #endif
-        const int32_t lanes = std::min(right - i, 8);
-        int32_t k = 0;
-        // While the highest is 0 each cell sets both extremes.
-        for (; highest == 0 && k < lanes; ++k) highest = lowest = scaled[g[k]];
-        for (; k < lanes; ++k) {
-          // The weight does not wait for the extremes: it is worked out beside the pulls.
-          const int64_t gi = scaled[g[k]];
-          const int64_t w = weights[static_cast<int32_t>(column[i + k] + dy2 + 0.5)];
-          // Grain is never negative and neither are the weights: the pulls round half up, and
-          // one that moves the highest cannot move the lowest.
-          highest += (std::max<int64_t>(gi - highest, 0) * w + 127) >> 8;
-          lowest -= (std::max<int64_t>(lowest - gi, 0) * w + 127) >> 8;
+          const int32_t lanes = std::min(right - i, 8);
+          for (int32_t k = 0; k < lanes; ++k, ++n) {
+            // Scale saturates to 32 bits.
+            grainOf[n] = static_cast<int32_t>(scaled[g[k]]);
+            weightOf[n] = weights[static_cast<int32_t>(column[i + k] + dy2 + 0.5)];
+          }
         }
       }
     }
-    *downPhase = down;
-    GrainExtremes e;
-    e.highest = highest;
-    e.lowest = lowest;
-    return e;
+    start[bands] = n;
+
+    // While the highest is 0 each cell sets both extremes; the pulls run from the cell that
+    // leaves it above 0.
+    struct Chain {
+      int32_t next, end;
+      int64_t highest, lowest;
+      int32_t band;
+    };
+    Chain chains[kMaxWalkBands];
+    int32_t pending = 0;
+    for (int32_t b = 0; b < bands; ++b) {
+      int32_t i = start[b];
+      while (i < start[b + 1] && grainOf[i] == 0) ++i;
+      out[b] = {};
+      // Only cells of no grain, or none at all.
+      if (i == start[b + 1] && i > start[b]) out[b].lowest = 0;
+      if (i < start[b + 1]) chains[pending++] = {i + 1, start[b + 1], grainOf[i], grainOf[i], b};
+    }
+    // Four chains at a time; a slot whose chain is done steps through the band of nothing.
+    Chain idle{static_cast<int32_t>(cells), static_cast<int32_t>(cells + longest), 0, 0, -1};
+    Chain* slot[4] = {&idle, &idle, &idle, &idle};
+    int32_t taken = 0;
+    auto step = [&](Chain* c, int32_t i) {
+      const int64_t gi = grainOf[i], w = weightOf[i];
+      // Grain is never negative and neither are the weights: the pulls round half up, and one
+      // that moves the highest cannot move the lowest.
+      c->highest += (std::max<int64_t>(gi - c->highest, 0) * w + 127) >> 8;
+      c->lowest -= (std::max<int64_t>(c->lowest - gi, 0) * w + 127) >> 8;
+    };
+    for (;;) {
+      for (int32_t k = 0; k < 4; ++k) {
+        if (slot[k] != &idle && slot[k]->next < slot[k]->end) continue;
+        if (slot[k] != &idle) {
+          out[slot[k]->band].highest = slot[k]->highest;
+          out[slot[k]->band].lowest = slot[k]->lowest;
+        }
+        slot[k] = taken < pending ? &chains[taken++] : &idle;
+        if (slot[k] == &idle) idle.next = static_cast<int32_t>(cells);
+      }
+      int32_t steps = INT32_MAX;
+      for (Chain* c : slot)
+        if (c != &idle) steps = std::min(steps, c->end - c->next);
+      if (steps == INT32_MAX) break;
+      Chain a = *slot[0], b = *slot[1], c = *slot[2], d = *slot[3];
+      for (int32_t t = 0; t < steps; ++t) {
+        step(&a, a.next + t);
+        step(&b, b.next + t);
+        step(&c, c.next + t);
+        step(&d, d.next + t);
+      }
+      a.next += steps, b.next += steps, c.next += steps, d.next += steps;
+      *slot[0] = a, *slot[1] = b, *slot[2] = c, *slot[3] = d;
+    }
+    return bands;
   }
 
  private:
@@ -513,9 +578,13 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
   if (head.right <= head.left || rowCount <= 0) return {};
   BandWalker walker(grain, head, disc);
   if (!walker.Ready()) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
+  GrainExtremes e;
+  const int32_t bands = WalksEveryCell(head, walk)
+                            ? walker.WalkEveryCell(firstRow, rowCount, 1, firstRow + rowCount, &e)
+                            : -1;
+  if (bands >= 0) return bands > 0 ? e : GrainExtremes{};
   int64_t down = grain.PhaseV(head.top + firstRow);
-  return WalksEveryCell(head, walk) ? walker.WalkEveryCell(firstRow, rowCount, &down)
-                                    : walker.Walk(firstRow, rowCount, &down);
+  return walker.Walk(firstRow, rowCount, &down);
 }
 
 GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
@@ -525,18 +594,21 @@ GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
   const int32_t rows = head.bottom - head.top;
   if (head.right <= head.left || rows <= 0 || per <= 0) return all;
   BandWalker walker(grain, head, disc);
-  const bool everyCell = WalksEveryCell(head, walk);
+  GrainExtremes each[kMaxWalkBands];
+  const int32_t bands = walker.Ready() && WalksEveryCell(head, walk)
+                            ? walker.WalkEveryCell(0, per, count, rows, each)
+                            : -1;
+  for (int32_t k = 0; k < bands; ++k) {
+    all.highest = std::max(all.highest, each[k].highest);
+    all.lowest = std::min(all.lowest, each[k].lowest);
+  }
+  if (bands >= 0) return all;
   int64_t down = grain.PhaseV(head.top);
   for (int32_t k = 0; k < count && k * per < rows; ++k) {
     const int32_t firstRow = k * per;
     const int32_t rowCount = rows - firstRow < per ? rows - firstRow : per;
-    GrainExtremes e;
-    if (!walker.Ready())
-      e = ProbeGrainCells(grain, head, disc, firstRow, rowCount);
-    else if (everyCell)
-      e = walker.WalkEveryCell(firstRow, rowCount, &down);
-    else
-      e = walker.Walk(firstRow, rowCount, &down);
+    const GrainExtremes e = walker.Ready() ? walker.Walk(firstRow, rowCount, &down)
+                                           : ProbeGrainCells(grain, head, disc, firstRow, rowCount);
     all.highest = std::max(all.highest, e.highest);
     all.lowest = std::min(all.lowest, e.lowest);
   }
