@@ -302,7 +302,8 @@ class BandWalker {
     // Eight lanes of slack after each row: the last run of a row reads whole lanes.
     const int64_t stride = width + 8;
     uint16_t* scratch = tProbeScratch.Take(2 * stride);
-    double* columnTerms = tColumnScratch.Take(width);
+    // One more: the every-cell walk reads the columns' terms two at a time.
+    double* columnTerms = tColumnScratch.Take(width + 1);
     if (!scratch || !columnTerms) return;
     across_[0].values = scratch;
     across_[1].values = scratch + stride;
@@ -427,11 +428,18 @@ class BandWalker {
     // stands in for a band whose pulls are done.
     const int64_t cells = int64_t{width} * (rows - firstRow);
     const int64_t longest = int64_t{width} * per;
-    int32_t* grainOf = tCellGrain.Take(cells + longest);
+    // Eight more: the grain of a row's last cells is stored eight at a time.
+    int32_t* grainOf = tCellGrain.Take(cells + longest + 8);
     int32_t* weightOf = tCellWeight.Take(cells + longest);
     if (!grainOf || !weightOf || count > kMaxWalkBands) return -1;
-    std::fill_n(grainOf + cells, longest, 0);
-    std::fill_n(weightOf + cells, longest, 0);
+#if defined(__SSE2__)
+    const bool scaleLanes = grain.ScalesInLanes();
+    const __m128i strength =
+        _mm_set1_epi16(static_cast<int16_t>(scaleLanes ? grain.Strength() : 0));
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(grain.Strength() < 0 ? 255 : 0));
+    const __m128d half = _mm_set1_pd(0.5);
+#endif
+    const bool wholeTexels = grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0;
     int32_t start[kMaxWalkBands + 1];
     int32_t n = 0, bands = 0;
     int64_t down = grain.PhaseV(head.top + firstRow);
@@ -443,34 +451,62 @@ class BandWalker {
         const double dy2 = t_.RowTerm(y);
         int32_t left = 0, right = 0;
         if (!InsideRun(column, width, dy2, &left, &right)) continue;
-        const uint16_t* upper = nullptr;
-        const uint16_t* lower = nullptr;
         const GrainSampler::Rows texels = grain.RowsAt(down);
-        AcrossRows(texels, head.left + left, head.left + right, &upper, &lower);
-        upper += head.left;
-        lower += head.left;
-        for (int32_t i = left; i < right; i += 8) {
-          uint16_t g[8];
+        if (wholeTexels) {
+          // A texel a cell: the grain comes straight from the texel rows.
+          (void)grain.FillRow(texels, grain.PhaseUAfter(phase_.u, head.left, left), right - left,
+                              grainOf + n);
+        } else {
+          const uint16_t* upper = nullptr;
+          const uint16_t* lower = nullptr;
+          AcrossRows(texels, head.left + left, head.left + right, &upper, &lower);
+          upper += head.left;
+          lower += head.left;
+          for (int32_t i = left; i < right; i += 8) {
+            const int32_t lanes = std::min(right - i, 8);
 #if defined(__SSE2__)
-          _mm_storeu_si128(
-              reinterpret_cast<__m128i*>(g),
-              GrainSampler::LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
-                                      _mm_set1_epi16(static_cast<int16_t>(texels.fv))));
-#else
-          for (int32_t k = 0; k < 8; ++k)
-            g[k] = static_cast<uint16_t>(GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv));
-#endif
-          const int32_t lanes = std::min(right - i, 8);
-          for (int32_t k = 0; k < lanes; ++k, ++n) {
+            const __m128i v = GrainSampler::LerpLanes(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
+                _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
+            if (scaleLanes) {
+              grain.ScaleLanes(v, strength, offset, grainOf + n + (i - left));
+              continue;
+            }
+            uint16_t g[8];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
             // Scale saturates to 32 bits.
-            grainOf[n] = static_cast<int32_t>(scaled[g[k]]);
-            weightOf[n] = weights[static_cast<int32_t>(column[i + k] + dy2 + 0.5)];
+            for (int32_t k = 0; k < lanes; ++k)
+              grainOf[n + (i - left) + k] = static_cast<int32_t>(scaled[g[k]]);
+#else
+            for (int32_t k = 0; k < lanes; ++k)
+              grainOf[n + (i - left) + k] = static_cast<int32_t>(
+                  scaled[GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv)]);
+#endif
           }
+        }
+        for (int32_t i = left; i < right; i += 8) {
+          const int32_t lanes = std::min(right - i, 8);
+#if defined(__SSE2__)
+          // Rounded distances two columns at a time: the sum and the half added as one cell's.
+          alignas(16) int32_t q[8];
+          const __m128d row = _mm_set1_pd(dy2);
+          for (int32_t k = 0; k < lanes; k += 2)
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(q + k),
+                _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + i + k), row), half)));
+          for (int32_t k = 0; k < lanes; ++k) weightOf[n + k] = weights[q[k]];
+#else
+          for (int32_t k = 0; k < lanes; ++k)
+            weightOf[n + k] = weights[static_cast<int32_t>(column[i + k] + dy2 + 0.5)];
+#endif
+          n += lanes;
         }
       }
     }
     start[bands] = n;
+    std::fill_n(grainOf + cells, longest, 0);
+    std::fill_n(weightOf + cells, longest, 0);
 
     // While the highest is 0 each cell sets both extremes; the pulls run from the cell that
     // leaves it above 0.
