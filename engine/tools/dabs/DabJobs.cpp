@@ -124,8 +124,8 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
   for (const float sd : {1.0f, -1.0f}) {
     for (const float sn : {-1.0f, 1.0f}) {
       const float x = h.x + (sd * dp[0] + sn * n[0]) * r, y = h.y + (sd * dp[1] + sn * n[1]) * r;
-      minX = std::fmin(minX, x), maxX = std::fmax(maxX, x);
-      minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+      minX = MinOf(minX, x), maxX = MaxOf(maxX, x);
+      minY = MinOf(minY, y), maxY = MaxOf(maxY, y);
     }
   }
   IRect head{RoundToInt32(minX - 1.0), RoundToInt32(minY - 1.0), RoundToInt32(maxX + 1.0),
@@ -185,10 +185,10 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
     previousHeadCentre_ = headCentre_;
   }
 
-  const float left = std::fmin(std::fmin(p1.x, p2.x), std::fmin(e1.x, e2.x));
-  const float right = std::fmax(std::fmax(p1.x, p2.x), std::fmax(e1.x, e2.x));
-  const float top = std::fmin(std::fmin(p1.y, p2.y), std::fmin(e1.y, e2.y));
-  const float bottom = std::fmax(std::fmax(p1.y, p2.y), std::fmax(e1.y, e2.y));
+  const float left = MinOf(MinOf(p1.x, p2.x), MinOf(e1.x, e2.x));
+  const float right = MaxOf(MaxOf(p1.x, p2.x), MaxOf(e1.x, e2.x));
+  const float top = MinOf(MinOf(p1.y, p2.y), MinOf(e1.y, e2.y));
+  const float bottom = MaxOf(MaxOf(p1.y, p2.y), MaxOf(e1.y, e2.y));
   const IRect rect{RoundToInt32(left - 2.0), RoundToInt32(top - 2.0), RoundToInt32(right + 2.0),
                    RoundToInt32(bottom + 2.0)};
   if (dirty) *dirty = rect;
