@@ -4,13 +4,17 @@
 # than it saved once files share units: loading the 130 MB header of the sanitized build in every
 # unit outweighed parsing it.) kolvane_test applies the units to every test program.
 
-set(KOLVANE_LINKER "auto" CACHE STRING "Linker for executables: auto (mold, else lld), mold, lld or default")
+set(KOLVANE_LINKER "auto" CACHE STRING "Linker for executables: auto (lld, else mold), lld, mold or default")
 set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0: one unit each)")
 set(KOLVANE_DEBUG_INFO "auto" CACHE STRING "auto (line tables in the 32-bit, sanitized and fuzz trees), full or lines")
 
+# lld before mold: mold 1.10 (Debian's) can place the read-only-after-relocation segment so that
+# the loader refuses a sanitized test program ("cannot apply additional memory protection after
+# relocation"), depending only on section sizes, so any change could break a test tree. lld took
+# 0.7 s against mold's 0.4 s for the largest sanitized test program.
 if(KOLVANE_LINKER STREQUAL "auto")
   include(CheckLinkerFlag)
-  foreach(ld mold lld)
+  foreach(ld lld mold)
     check_linker_flag(CXX "-fuse-ld=${ld}" KOLVANE_HAVE_LD_${ld})
     if(KOLVANE_HAVE_LD_${ld})
       add_link_options(-fuse-ld=${ld})

@@ -150,13 +150,15 @@ uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
 // black and white, so this is the whole test for colours without a hue.
 bool IsGrey(uint32_t c) { return ((c ^ (c >> 8)) & 0xFFFFu) == 0; }
 
-uint32_t HueAwareMix(uint32_t a, uint32_t b) {
+// The hue-aware mix. Inlined whole into both forms below; kWide in the AVX2 one only.
+template <bool kWide>
+[[gnu::always_inline]] inline uint32_t HueAwareMixOf(uint32_t a, uint32_t b) {
   // Decided on the bytes, before any conversion.
   if (IsGrey(a) || IsGrey(b)) return CompositeOverFixed(a, b);
   // The pure hues for near hues, on the bytes while the conversion runs beside them.
   uint32_t qA, qB;
   const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
-  const paintmix::HslPair hsl = paintmix::HslOfColours(a, b);
+  const paintmix::HslPair hsl = paintmix::HslOfColours<kWide>(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
   const int nA = Sector(hA), nB = Sector(hB);
@@ -171,7 +173,7 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
 
   if (Adjacent(nA, nB)) {
     // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha.
-    if (!pureOnBytes) paintmix::PureHueBytes(hA, hB, &qA, &qB);
+    if (!pureOnBytes) paintmix::PureHueBytes<kWide>(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
     float lQ, sQ;
@@ -182,7 +184,7 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
     const float room = 1.0f - 2.0f * std::fabs(0.5f - L);
     const float s2 = room > 0.0f ? std::min(sQ * C / room, 1.0f) : 1.0f;
     // No saturation gives the grey of L, as a grey result would.
-    return alpha << 24 | paintmix::RgbBytesOfHsl(H, L, s2);
+    return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(H, L, s2);
   }
 
   const int d = BlockEntry(nA, nB);
@@ -198,7 +200,7 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
   const float lf = L + (2.0f * L * lV - L) * C;
   const float sf = sV * S;
-  const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl(hV, lf, sf);
+  const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sf);
   // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).
   const bool first = t <= 0.5f;
   const uint32_t wFirst = Saturate(512.0f * t, 256), wSecond = Saturate(512.0f * (t - 0.5f), 256);
@@ -211,10 +213,48 @@ uint32_t HueAwareMix(uint32_t a, uint32_t b) {
   const uint32_t hi = std::max(Ch(y, 16), std::max(Ch(y, 8), Ch(y, 0)));
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lo + hi) / 512.0f > target) {
-    const paintmix::HslPair hsl2 = paintmix::HslOfColours(y, 0);
-    return alpha << 24 | paintmix::RgbBytesOfHsl(hsl2.h[0], target, hsl2.s[0]);
+    const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(y, 0);
+    return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
   }
   return y;
+}
+
+// Out of line, as the AVX2 form is: the early outs of MixPaintColours save no registers.
+[[gnu::noinline]] uint32_t HueAwareMixBaseline(uint32_t a, uint32_t b) {
+  return HueAwareMixOf<false>(a, b);
+}
+
+// The 64-bit build only, as the other vector paths of this folder. AVX2 brings no fused
+// multiply-add, so every product and sum rounds as in the baseline: the same bytes, with
+// three-operand forms and one-instruction selects where the baseline copies and masks.
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] uint32_t HueAwareMixAvx2(uint32_t a, uint32_t b) {
+  return HueAwareMixOf<true>(a, b);
+}
+#endif
+
+std::atomic<bool> gBaselineMixOnly{false};
+
+#if defined(__x86_64__)
+// Asked once at load (the processor model is filled first, as the check needs), so no call pays
+// for a guard.
+const bool gHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+bool WideMix() {
+#if defined(__x86_64__)
+  return gHasAvx2 && !gBaselineMixOnly.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+// Out of line too: the choice of form stays off the early outs.
+[[gnu::noinline]] uint32_t HueAwareMix(uint32_t a, uint32_t b) {
+#if defined(__x86_64__)
+  if (WideMix()) return HueAwareMixAvx2(a, b);
+#endif
+  return HueAwareMixBaseline(a, b);
 }
 
 // Surface bits moved toward `surface` and metallic toward `metallic` by w/256, rounded.
@@ -229,6 +269,12 @@ void TowardBytes(PaintCell* cell, uint32_t surface, uint32_t metallic, uint32_t 
 }  // namespace
 
 const PaintMixPalette& GetPaintMixPalette() { return gPalette; }
+
+namespace paintmix {
+ScopedBaselineMix::ScopedBaselineMix() { gBaselineMixOnly = true; }
+ScopedBaselineMix::~ScopedBaselineMix() { gBaselineMixOnly = false; }
+bool WideMixInUse() { return WideMix(); }
+}  // namespace paintmix
 
 void InitPaintMixPalette() {
   gPalette = BuildPalette(kDefaultReferenceColours);

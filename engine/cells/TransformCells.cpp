@@ -7,11 +7,11 @@
 #include <xmmintrin.h>
 #endif
 
+#include "engine/cells/OneAlphaInterpolation.h"
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/detail/CellRows.h"
 #include "engine/cells/detail/CellSums.h"
-#include "engine/cells/detail/OneAlphaInterpolation.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CDistortion.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The unturned row forms' inner loops in 256-bit registers, for processors that have them:
-// the same sums, twice the pixels a step. Each draws whole groups of eight from `begin` and
-// answers where it stopped; the 128-bit forms finish the rest.
+// The row forms' inner loops in 256-bit registers, for processors that have them: the same
+// sums, twice the pixels a step. Each draws whole groups of eight from `begin` and answers
+// where it stopped; the 128-bit forms finish the rest. The turned rows' own are in
+// TracingTurnedWide.h.
 #include <cstdint>
 
 namespace tracingdraw {

@@ -1,12 +1,15 @@
 // The tracing image over a turned band a row at a time. A row of the turned view crosses the
 // canvas in one stretch, found before the row is walked; inside it the image positions step
 // by exact integer increments, wrapped as they go when tiling, instead of a product and a
-// division per pixel. The bytes are those of DrawTurnedPerPixel.
+// division per pixel. Where the processor has wide registers, rows whose positions fit 31 bits
+// step eight pixels at a time in 32-bit lanes (TracingTurnedWide.h) and the rest go a pixel at
+// a time. The bytes are those of DrawTurnedPerPixel.
 #include <algorithm>
 #include <cstdint>
 
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
+#include "engine/backbone/detail/TracingTurnedWide.h"
 #include "engine/backbone/detail/TracingWideRows.h"
 #include "framework/image/CImNav.h"
 
@@ -57,6 +60,21 @@ class AxisWalk {
     }
   }
   int64_t Position() const { return kWrap ? scaled_ >> 16 : (scaled_ >> 16) + axis_.start; }
+  // The 16 bits below the position.
+  int32_t Low() const { return static_cast<int32_t>(scaled_ & 0xFFFF); }
+  int64_t Span() const { return span_; }
+  // n steps as one, wrapped when tiling; false when it leaves 64 bits.
+  bool Steps(int64_t n, int64_t& out) const {
+    if (__builtin_mul_overflow(n, delta_, &out)) return false;
+    if (kWrap) out = TracingWrap(out, span_);
+    return true;
+  }
+  // The position n steps on, false when it leaves 64 bits (a plain image).
+  bool PositionAfter(int64_t n, int64_t& position) const {
+    int64_t d = 0, scaled = 0;
+    if (!Steps(n, d) || __builtin_add_overflow(scaled_, d, &scaled)) return false;
+    return !__builtin_add_overflow(scaled >> 16, axis_.start, &position);
+  }
   void Next() {
     scaled_ += delta_;
     if (kWrap && scaled_ >= span_) scaled_ -= span_;
@@ -168,6 +186,46 @@ void DrawSpots(const TracingPixels& image, const Compose& compose, const Spots& 
   }
 }
 
+// Whether the 32-bit lanes can walk the image: every pixel's offset fits 31 bits and, tiling,
+// a position plus a step stays below 2^31.
+bool LanesTake(const TracingPixels& image, bool wrap) {
+  constexpr int64_t kLargestTile = (1 << 14) - 1;
+  if (image.stride * image.height >= (int64_t{1} << 31)) return false;
+  return !wrap || (image.width <= kLargestTile && image.height <= kLargestTile);
+}
+
+// The lanes of a row from the walks at its first pixel; false when the positions along its
+// `pixels` (and a group past them) leave 31 bits.
+template <bool kWrap>
+bool StartLanes(AxisWalk<kWrap> wx, AxisWalk<kWrap> wy, int32_t pixels, TurnedLanes& lanes) {
+  constexpr int64_t kLimit = int64_t{1} << 30;
+  auto fits = [](int64_t v) { return v > -kLimit && v < kLimit; };
+  // A plain image's positions run one way: the first and a group past the last bound them.
+  for (const AxisWalk<kWrap>* walk : {&wx, &wy}) {
+    int64_t last = 0;
+    if (!kWrap &&
+        (!fits(walk->Position()) || !walk->PositionAfter(pixels + 16, last) || !fits(last)))
+      return false;
+  }
+  int64_t dx = 0, dy = 0;
+  if (!wx.Steps(8, dx) || !wy.Steps(8, dy) || !fits(dx >> 16) || !fits(dy >> 16)) return false;
+  lanes.stepX = static_cast<int32_t>(dx >> 16);
+  lanes.stepXLow = static_cast<int32_t>(dx & 0xFFFF);
+  lanes.stepY = static_cast<int32_t>(dy >> 16);
+  lanes.stepYLow = static_cast<int32_t>(dy & 0xFFFF);
+  lanes.spanX = kWrap ? static_cast<int32_t>(wx.Span() >> 16) : 0;
+  lanes.spanY = kWrap ? static_cast<int32_t>(wy.Span() >> 16) : 0;
+  for (int32_t k = 0; k < 8; ++k) {
+    lanes.x[k] = static_cast<int32_t>(wx.Position());
+    lanes.xLow[k] = wx.Low();
+    lanes.y[k] = static_cast<int32_t>(wy.Position());
+    lanes.yLow[k] = wy.Low();
+    wx.Next();
+    wy.Next();
+  }
+  return true;
+}
+
 // The turned band in one of its two forms: a plain image, or tiles.
 template <bool kWrap>
 void WalkTurned(const TracingPixels& image, const Compose& compose, const TurnedBand& band,
@@ -189,6 +247,42 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
   struct RowWalk {
     AxisWalk<kWrap> x, y;
     int32_t next, end;
+    bool inLanes;
+    TurnedLanes lanes;
+  };
+  const bool lanesTake = wide && LanesTake(image, kWrap);
+  // A plain image too large to stay at hand is fetched two view rows ahead: how far the image
+  // moves over two view rows, when it is near enough to matter.
+  constexpr int64_t kLargeImage = int64_t{1} << 17;  // pixels
+  constexpr int64_t kFarthest = int64_t{1} << 24;
+  int64_t aheadX = 0, aheadY = 0;
+  const bool readAhead = !kWrap && image.stride * image.height >= kLargeImage &&
+                         !__builtin_mul_overflow(2 * walk.urow, m.x.step, &aheadX) &&
+                         !__builtin_mul_overflow(2 * walk.vrow, m.y.step, &aheadY) &&
+                         (aheadX >> 16) > -kFarthest && (aheadX >> 16) < kFarthest &&
+                         (aheadY >> 16) > -kFarthest && (aheadY >> 16) < kFarthest;
+  const auto nextRowX = static_cast<int32_t>(readAhead ? aheadX >> 16 : 0);
+  const auto nextRowY = static_cast<int32_t>(readAhead ? aheadY >> 16 : 0);
+  const intptr_t viewBelow = rect.bottom - rect.top > 1 ? target.Row(1) - target.Row(0) : 0;
+  const TurnedSource source{image.pixels, static_cast<int32_t>(stride), image.width, image.height};
+  const uint32_t* pixels = image.pixels;
+  // One pixel at its own pace, as the strips below draw it.
+  auto onePixel = [&](int64_t px, int64_t py, uint32_t& view) {
+    const int64_t ix = px >> 16, iy = py >> 16;
+    const uint32_t fx = Fraction(px), fy = Fraction(py);
+    if (kWrap) {
+      const int64_t row0 = iy * stride, row1 = (iy + 1 == h ? 0 : iy + 1) * stride;
+      const int64_t ix1 = ix + 1 == w ? 0 : ix + 1;
+      view = compose.OverQuad(view, Quad{pixels[row0 + ix], pixels[row0 + ix1], pixels[row1 + ix],
+                                         pixels[row1 + ix1], fx, fy});
+    } else if (ix >= 0 && iy >= 0 && ix < w - 1 && iy < h - 1) {
+      const uint32_t* p = pixels + iy * stride + ix;
+      view = compose.OverQuad(view, Quad{p[0], p[1], p[stride], p[stride + 1], fx, fy});
+    } else if (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1) {
+      view = compose.White(view);
+    } else {
+      view = compose.Over(view, image.Sample(px, py));
+    }
   };
   for (int32_t top = rect.top; top < rect.bottom; top += kBlockRows) {
     const int32_t rows = std::min(kBlockRows, rect.bottom - top);
@@ -201,20 +295,44 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
       Stretch(u, walk.ucol, limitX, width, lo, hi);
       Stretch(v, walk.vcol, limitY, width, lo, hi);
       RowWalk& row = walks[r];
-      row = RowWalk{ax, ay, lo, lo < hi ? hi : lo};
+      row.x = ax;
+      row.y = ay;
+      row.next = lo;
+      row.end = lo < hi ? hi : lo;
+      row.inLanes = false;
       if (lo >= hi) continue;
       // Two pixels inside the canvas keep a column's step below the canvas side, so its
       // products stay inside 64 bits.
       const bool many = hi - lo > 1;
       row.x.Start(u + lo * walk.ucol, many ? walk.ucol : 0);
       row.y.Start(v + lo * walk.vcol, many ? walk.vcol : 0);
+      row.inLanes = lanesTake && StartLanes(row.x, row.y, hi - lo, row.lanes);
+      row.lanes.readAhead = readAhead;
+      row.lanes.nextRowX = nextRowX;
+      row.lanes.nextRowY = nextRowY;
+      row.lanes.viewBelow = viewBelow;
     }
     Spots spots;
     for (int32_t strip = 0; strip < width; strip += kStrip) {
       for (int32_t r = 0; r < rows; ++r) {
         RowWalk& row = walks[r];
-        const int32_t end = std::min(row.end, strip + kStrip);
         uint32_t* out = target.Row(top + r - rect.top);
+        if (row.inLanes) {
+          // A strip's worth from where the row stands, so that its groups of eight run on
+          // unbroken; what the lanes leave goes a pixel at a time.
+          const int32_t end = std::min(row.end, row.next + kStrip);
+          for (int32_t i = row.next; i < end;) {
+            i = TurnedGroupsWide(compose.strength, source, row.lanes, out, i, end);
+            if (i >= end) break;
+            const int32_t n = std::min(8, end - i);
+            for (int32_t k = 0; k < n; ++k) onePixel(row.lanes.x[k], row.lanes.y[k], out[i + k]);
+            row.lanes.Advance();
+            i += n;
+          }
+          row.next = end;
+          continue;
+        }
+        const int32_t end = std::min(row.end, strip + kStrip);
         // Walked in locals, kept in registers while the row's pixels are found.
         AxisWalk<kWrap> wx = row.x, wy = row.y;
         const int32_t from = row.next;

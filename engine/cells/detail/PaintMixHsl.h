@@ -111,38 +111,49 @@ inline uint32_t RgbBytesOfHslScalar(float h, float l, float s) {
 
 #if defined(__SSE2__)
 namespace detail {
-inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
-  return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+// The vector forms below take kWide = true only inside a function compiled for AVX2, where this
+// select is one blend on the mask's sign bits; the masks are all ones or all zeros, so both
+// spellings choose the same lanes.
+template <bool kWide>
+[[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
+  if constexpr (kWide) {
+    return reinterpret_cast<__m128>((reinterpret_cast<__v4si>(mask) < 0)
+                                        ? reinterpret_cast<__v4sf>(yes)
+                                        : reinterpret_cast<__v4sf>(no));
+  } else {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+  }
 }
 }  // namespace detail
 #endif
 
 // The same with the three channels side by side in one vector: lanes blue, green, red and a
 // spare that follows green.
-inline uint32_t RgbBytesOfHsl(float h, float l, float s) {
+template <bool kWide = false>
+[[gnu::always_inline]] inline uint32_t RgbBytesOfHsl(float h, float l, float s) {
 #if defined(__SSE2__)
   using detail::Select;
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 vl = _mm_set_ss(l), vs = _mm_set_ss(s);
   const __m128 below = _mm_mul_ss(vl, _mm_add_ss(one, vs));
   const __m128 above = _mm_sub_ss(_mm_add_ss(vl, vs), _mm_mul_ss(vl, vs));
-  const __m128 qs = Select(_mm_cmple_ss(vl, _mm_set_ss(0.5f)), below, above);
+  const __m128 qs = Select<kWide>(_mm_cmple_ss(vl, _mm_set_ss(0.5f)), below, above);
   const __m128 q = _mm_shuffle_ps(qs, qs, 0);
   const __m128 lv = _mm_set1_ps(l);
   const __m128 p = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lv), q);
   // x - y rounds as x + (-y); the green and spare lanes add zero, which leaves h.
   __m128 t = _mm_add_ps(_mm_set1_ps(h), _mm_setr_ps(-kOneThird, 0.0f, kOneThird, 0.0f));
-  t = Select(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
-             Select(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_add_ps(t, one), t));
+  t = Select<kWide>(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
+                    Select<kWide>(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_add_ps(t, one), t));
   const __m128 d = _mm_sub_ps(q, p);
   const __m128 six = _mm_set1_ps(6.0f);
   const __m128 rising = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(d, six), t));
   const __m128 falling =
       _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(d, _mm_sub_ps(_mm_set1_ps(kTwoThirds), t)), six));
-  __m128 c = Select(_mm_cmplt_ps(t, _mm_set1_ps(kTwoThirds)), falling, p);
-  c = Select(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, c);
-  c = Select(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), rising, c);
-  c = Select(_mm_cmpeq_ps(_mm_set1_ps(s), _mm_setzero_ps()), lv, c);
+  __m128 c = Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(kTwoThirds)), falling, p);
+  c = Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, c);
+  c = Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), rising, c);
+  c = Select<kWide>(_mm_cmpeq_ps(_mm_set1_ps(s), _mm_setzero_ps()), lv, c);
   // UnitToByte: min keeps the rounded value at most 255 and the mask sends NaN and <= 0 to 0.
   const __m128 x = _mm_mul_ps(c, _mm_set1_ps(255.0f));
   const __m128 rounded = _mm_min_ps(_mm_add_ps(x, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
@@ -155,7 +166,8 @@ inline uint32_t RgbBytesOfHsl(float h, float l, float s) {
 #endif
 }
 
-inline HslPair HslOfColours(uint32_t first, uint32_t second) {
+template <bool kWide = false>
+[[gnu::always_inline]] inline HslPair HslOfColours(uint32_t first, uint32_t second) {
 #if defined(__SSE2__)
   using detail::Select;
   auto unit = [](uint32_t c, int shift) { return kUnitOfByte[(c >> shift) & 255u]; };
@@ -171,15 +183,17 @@ inline HslPair HslOfColours(uint32_t first, uint32_t second) {
   const __m128 grey = _mm_cmpeq_ps(delta, zero);
   const __m128 below = _mm_cmplt_ps(l, _mm_set1_ps(0.5f));
   // Grey lanes divide by zero here; the selects at the end drop what they give.
-  const __m128 s =
-      _mm_div_ps(delta, Select(below, sum, _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), mx), mn)));
+  const __m128 s = _mm_div_ps(
+      delta, Select<kWide>(below, sum, _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), mx), mn)));
   const __m128 redTop = _mm_cmpeq_ps(r, mx), greenTop = _mm_cmpeq_ps(g, mx);
-  const __m128 q = _mm_div_ps(
-      Select(redTop, _mm_sub_ps(g, b), Select(greenTop, _mm_sub_ps(b, r), _mm_sub_ps(r, g))),
-      delta);
-  const __m128 offset = Select(greenTop, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f));
-  const __m128 hue = _mm_mul_ps(Select(redTop, q, _mm_add_ps(q, offset)), _mm_set1_ps(kOneSixth));
-  const __m128 h = Select(_mm_cmplt_ps(hue, zero), _mm_add_ps(hue, one), hue);
+  const __m128 q =
+      _mm_div_ps(Select<kWide>(redTop, _mm_sub_ps(g, b),
+                               Select<kWide>(greenTop, _mm_sub_ps(b, r), _mm_sub_ps(r, g))),
+                 delta);
+  const __m128 offset = Select<kWide>(greenTop, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f));
+  const __m128 hue =
+      _mm_mul_ps(Select<kWide>(redTop, q, _mm_add_ps(q, offset)), _mm_set1_ps(kOneSixth));
+  const __m128 h = Select<kWide>(_mm_cmplt_ps(hue, zero), _mm_add_ps(hue, one), hue);
   HslPair out;
   float lanes[4];
   _mm_storeu_ps(lanes, _mm_andnot_ps(grey, h));
@@ -203,7 +217,9 @@ inline void PureHueBytesScalar(float first, float second, uint32_t* firstBytes,
   *secondBytes = RgbBytesOfHslScalar(second, 0.5f, 1.0f);
 }
 
-inline void PureHueBytes(float first, float second, uint32_t* firstBytes, uint32_t* secondBytes) {
+template <bool kWide = false>
+[[gnu::always_inline]] inline void PureHueBytes(float first, float second, uint32_t* firstBytes,
+                                                uint32_t* secondBytes) {
 #if defined(__SSE2__)
   using detail::Select;
   const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
@@ -212,14 +228,14 @@ inline void PureHueBytes(float first, float second, uint32_t* firstBytes, uint32
   const float hues[2] = {first, second};
   for (int k = 0; k < 2; ++k) {
     __m128 t = _mm_add_ps(_mm_set1_ps(hues[k]), thirds);
-    t = Select(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
-               Select(_mm_cmplt_ps(t, zero), _mm_add_ps(t, one), t));
+    t = Select<kWide>(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
+                      Select<kWide>(_mm_cmplt_ps(t, zero), _mm_add_ps(t, one), t));
     const __m128 six = _mm_set1_ps(6.0f);
     const __m128 rising = _mm_mul_ps(six, t);
     const __m128 falling = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(kTwoThirds), t), six);
     __m128 c = _mm_and_ps(_mm_cmplt_ps(t, _mm_set1_ps(kTwoThirds)), falling);
-    c = Select(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), one, c);
-    c = Select(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), rising, c);
+    c = Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), one, c);
+    c = Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), rising, c);
     bytes[k] = _mm_mul_ps(c, _mm_set1_ps(255.0f));
   }
   // UnitToByte of both at once: lanes 0 to 3 the first hue, 4 to 7 the second.
@@ -293,5 +309,17 @@ inline float HueBetween(float hA, float hB, float t) {
   const float h = (to - from) * t + from;
   return h - ((upA || upB) && h >= 1.0f ? 1.0f : 0.0f);
 }
+
+// Test hook: while one lives, the hue-aware mix takes its baseline form even where AVX2 is
+// there, so both forms can be held to the same bytes on one machine.
+class ScopedBaselineMix {
+ public:
+  ScopedBaselineMix();
+  ~ScopedBaselineMix();
+  ScopedBaselineMix(const ScopedBaselineMix&) = delete;
+  ScopedBaselineMix& operator=(const ScopedBaselineMix&) = delete;
+};
+// Whether the hue-aware mix now takes its AVX2 form.
+bool WideMixInUse();
 
 }  // namespace paintmix

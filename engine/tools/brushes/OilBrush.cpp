@@ -1,6 +1,8 @@
 #include "engine/tools/brushes/OilBrush.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "engine/cells/PaintCell.h"
@@ -172,19 +174,35 @@ void COilPaintNew::PickUpPaint(StrokeTarget* target) {
   CToolBase::PickUpPaint(target);
 }
 
+float COilPaintNew::StreakNoiseAt(int32_t i) {
+  uint32_t mix, frequency;
+  std::memcpy(&mix, &streakMix_, sizeof mix);
+  std::memcpy(&frequency, &streakFrequency_, sizeof frequency);
+  StreakNoise& n = streakNoise_;
+  const bool same = n.valid && n.travel == travelDistance_ && n.mix == mix &&
+                    n.frequency == frequency && n.a == random_.a && n.b == random_.b;
+  if (same && i >= 0 && i < kPaintLoadEntries) return n.r[i];
+  const int32_t streak = paint::Round((1.0f - streakMix_) * 512.0f);
+  const int32_t column =
+      paint::NoiseCoord(static_cast<double>(travelDistance_) * static_cast<double>(streak));
+  auto noise = [&](int32_t k) {
+    const int32_t row =
+        paint::NoiseCoord(static_cast<double>(k) * static_cast<double>(streakFrequency_));
+    return static_cast<float>(ValueNoise2D(&random_.a, column, row)) / 65535.0f;
+  };
+  if (i < 0 || i >= kPaintLoadEntries) return noise(i);
+  n = {true, travelDistance_, mix, frequency, random_.a, random_.b, {}};
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) n.r[k] = noise(k);
+  return n.r[i];
+}
+
 void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
   const float p = currentState_.head.pen.pressure;
   const float f1 = headProfile_[i][0], f2 = headProfile_[i][1];
 
-  const int32_t streak = paint::Round((1.0f - streakMix_) * 512.0f);
-  const float r =
-      static_cast<float>(ValueNoise2D(
-          &random_.a,
-          paint::NoiseCoord(static_cast<double>(travelDistance_) * static_cast<double>(streak)),
-          paint::NoiseCoord(static_cast<double>(i) * static_cast<double>(streakFrequency_)))) /
-      65535.0f;
+  const float r = StreakNoiseAt(i);
   float q = (1.0f - r) * t * 0.8f + r;
   const float m = static_cast<float>(e->metallic) / 255.0f * 0.5f;
   q = q * (1.0f - m) + m;
@@ -375,10 +393,13 @@ void COilPaintNew::DabRow(const DabRun& run) {
   }
   const int32_t n = run.count;
   const float* uv = run.alongAcross;
-  // Cleared whole: the compiler cannot see that the samples fill the run's part.
-  PaintCell paint[kPaintTileSide] = {};
-  float strength[kPaintTileSide] = {};
+  // Only the run's part is cleared: a whole tile's width of scratch, cleared for every run of a
+  // few cells, cost more than the cells' samples.
+  PaintCell paint[kPaintTileSide];
+  float strength[kPaintTileSide];
   paint::DabStart start[kPaintTileSide];
+  std::fill_n(paint, n, PaintCell{});
+  std::fill_n(strength, n, 0.0f);
   SampleRunLoads(run, paint, strength);
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;

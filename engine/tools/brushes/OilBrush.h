@@ -63,6 +63,8 @@ class COilPaintNew : public CToolBase {
   float ShapeStrength(float s, float u, float v, float width, PaintCell* paint) const;
 
  private:
+  // The streak noise at place i of the head, 0 to 1.
+  float StreakNoiseAt(int32_t i);
   // The rest of a dab, from what it worked out of its sampled paint.
   void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, int32_t coverage,
               const paint::DabStart& start);
@@ -83,4 +85,15 @@ class COilPaintNew : public CToolBase {
   float sizeAngle_ = 0.0f;
   float directionFactor_ = 0.0f;
   int32_t directionSegment_ = 0;
+  // The streak noise of every place, worked out together at a pickup's first place: the places
+  // share one noise column, and their divisions then overlap instead of lying on each place's
+  // path. Kept for the travel, streak mix, frequency and random state it was worked for.
+  struct StreakNoise {
+    bool valid = false;
+    uint32_t travel = 0;
+    uint32_t mix = 0, frequency = 0;  // bit for bit
+    uint32_t a = 0, b = 0;
+    float r[kPaintLoadEntries] = {};
+  };
+  StreakNoise streakNoise_;
 };

@@ -1,5 +1,6 @@
 #include "engine/tools/brushes/PaletteKnife.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/cells/PaintCell.h"
@@ -188,18 +189,22 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
   const float s = headProfile_[i][1];
   // What the place releases from `from` units, held to the cap.
   auto release = [&](int64_t from) {
-    const float held = std::fmin(static_cast<float>(from) * s, cap);
-    return static_cast<int64_t>(paint::Round(std::fmin((f * k + 0.5f) * held * f, cap)));
+    const float held = paint::MinOrOther(static_cast<float>(from) * s, cap);
+    return static_cast<int64_t>(paint::Round(paint::MinOrOther((f * k + 0.5f) * held * f, cap)));
   };
   // The reservoir is counted in units of 20; a thick wet cell would overflow its u16.
+  // Answers whether the entry is left empty, from the words it stored: read back, the two
+  // halves would have to wait for both stores to land.
   auto store = [&](int64_t rest, int64_t d) {
-    e->reserve = paint::SaturateU16(rest / 20);
-    e->amount = paint::SaturateU16(d);
+    const uint16_t reserveWord = paint::SaturateU16(rest / 20), amountWord = paint::SaturateU16(d);
+    e->reserve = reserveWord;
+    e->amount = amountWord;
+    return reserveWord == 0 && amountWord == 0;
   };
   if (!cell) {
     const int64_t d = release(reserve);
     const int64_t rest = reserve - d > 0 ? reserve - d : 0;
-    store(rest, d);
+    (void)store(rest, d);  // the colour follows the rest, not the words
     if (rest >= 1 && Alpha(e->colour) != 0) e->colour = paint::WithAlpha(e->colour, 255);
     return;
   }
@@ -223,9 +228,7 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
     d = release(w + reserve);
     rest = dry ? 0 : (w - d > 0 ? w - d : 0) + reserve;
   }
-  store(rest, d);
-  if (e->reserve == 0 && e->amount == 0)
-    aC = paint::Round(static_cast<float>(cellAlpha) * 0.5f * k);
+  if (store(rest, d)) aC = paint::Round(static_cast<float>(cellAlpha) * 0.5f * k);
 
   const uint32_t e0 = e->colour;
   uint32_t n = e0;
@@ -275,10 +278,13 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   }
   const int32_t n = run.count;
   const float* uv = run.alongAcross;
-  // Cleared whole: the compiler cannot see that the samples fill the run's part.
-  PaintCell paint[kPaintTileSide] = {};
-  float strength[kPaintTileSide] = {};
+  // Only the run's part is cleared: a whole tile's width of scratch, cleared for every run of a
+  // few cells, cost more than the cells' samples.
+  PaintCell paint[kPaintTileSide];
+  float strength[kPaintTileSide];
   paint::DabStart start[kPaintTileSide];
+  std::fill_n(paint, n, PaintCell{});
+  std::fill_n(strength, n, 0.0f);
   SampleRunLoads(run, paint, strength);
   paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
                         currentState_.grainRange, kBladeThickness, start);

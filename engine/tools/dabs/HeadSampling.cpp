@@ -9,6 +9,10 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kLast = kPaintLoadEntries - 1;
@@ -118,6 +122,113 @@ uint32_t Bits(float v) {
   return bits;
 }
 
+// A window's averages of both loads and its profile's share of a unit.
+struct WindowMeans {
+  float share = 0.0f;
+  LoadSums now, before;
+};
+
+WindowMeans AverageWindow(const HeadPlace& place, const float (*profile)[2],
+                          const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+  LoadSums now, before;
+  float sum = 0.0f;
+  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+    sum += share * profile[j][0];
+    now.Add(load[j], share);
+    before.Add(previous[j], share);
+  });
+  return {sum / place.step, now.Mean(), before.Mean()};
+}
+
+// The blend of a window's two averages by the mix, each field worked as base + slope x t with t
+// the mix or its complement: the steps the cell-by-cell blend takes, so the bits agree. Fields
+// in pairs: (alpha, red), (green, blue), (amount, value), (metallic, unused).
+struct WindowBlend {
+  alignas(16) double base[8];
+  alignas(16) double slope[8];
+  bool byMix;  // t = mix where the previous load is empty here, else 1 - mix
+  float share;
+};
+
+WindowBlend BlendOf(const WindowMeans& m) {
+  WindowBlend b{};
+  b.share = m.share;
+  const LoadSums& c = m.now;
+  const LoadSums& p = m.before;
+  const double cf[7] = {c.alpha, c.red, c.green, c.blue, c.amount, c.value, c.metallic};
+  const double pf[7] = {p.alpha, p.red, p.green, p.blue, p.amount, p.value, p.metallic};
+  // Scaled by t where only one load holds paint: alpha, amount, value and metallic.
+  constexpr bool kScaled[7] = {true, false, false, false, true, true, true};
+  b.byMix = c.alpha != 0 && p.alpha == 0;
+  for (int32_t f = 0; f < 7; ++f) {
+    if (c.alpha == 0 || p.alpha == 0) {
+      const double one = c.alpha == 0 ? pf[f] : cf[f];
+      b.base[f] = kScaled[f] ? 0.0 : one;
+      b.slope[f] = kScaled[f] ? one : 0.0;
+    } else {
+      b.base[f] = cf[f];
+      b.slope[f] = pf[f] - cf[f];
+    }
+  }
+  return b;
+}
+
+// The cell of blended fields, rounded as the cell-by-cell blend rounds them.
+void StoreBlend(const double* r, PaintCell* out) {
+  out->colour = Byte(r[0]) << 24 | Byte(r[1]) << 16 | Byte(r[2]) << 8 | Byte(r[3]);
+  const int32_t amount = RoundToInt32(r[4]);
+  out->amount = (out->colour >> 24) != 0
+                    ? static_cast<uint16_t>(amount < 0 ? 0 : (amount > 65535 ? 65535 : amount))
+                    : uint16_t{0};
+  out->surface = static_cast<uint8_t>(Byte(r[5]) & kPaintSurfaceMask);
+  out->metallic = static_cast<uint8_t>(Byte(r[6]));
+}
+
+// SamplePaintLoad's averaging path for an empty cell at a finite mix, from the window's blend:
+// the whole cell is written.
+inline void ApplyBlend(const WindowBlend& b, float mix, PaintCell* out, float* value) {
+  *value = 0.0f + b.share;
+  const double t = b.byMix ? static_cast<double>(mix) : 1.0 - static_cast<double>(mix);
+#if defined(__SSE2__)
+  const __m128d tt = _mm_set1_pd(t);
+  __m128d r[4];
+  for (int32_t i = 0; i < 4; ++i)
+    r[i] = _mm_add_pd(_mm_load_pd(b.base + 2 * i), _mm_mul_pd(_mm_load_pd(b.slope + 2 * i), tt));
+  // Inside [0, 2^31 - 1.5) a lane's truncation of v + 0.5 is RoundToInt32's; the fields are
+  // means of unsigned values, so only a damaged load leaves the range.
+  const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(2147483647.0);
+  __m128d inside = _mm_set1_pd(-1.0);
+  __m128i whole[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const __m128d up = _mm_add_pd(r[i], half);
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(r[i], zero), _mm_cmplt_pd(up, top)));
+    whole[i] = _mm_cvttpd_epi32(up);
+  }
+  if (_mm_movemask_pd(inside) == 3) {
+    auto lane = [](__m128i v, int32_t second) {
+      return static_cast<uint32_t>(_mm_cvtsi128_si32(second != 0 ? _mm_srli_si128(v, 4) : v));
+    };
+    out->colour = (lane(whole[0], 0) & 255u) << 24 | (lane(whole[0], 1) & 255u) << 16 |
+                  (lane(whole[1], 0) & 255u) << 8 | (lane(whole[1], 1) & 255u);
+    const uint32_t amount = lane(whole[2], 0);
+    out->amount = (out->colour >> 24) != 0
+                      ? static_cast<uint16_t>(amount > 65535u ? 65535u : amount)
+                      : uint16_t{0};
+    out->surface = static_cast<uint8_t>(lane(whole[2], 1) & kPaintSurfaceMask);
+    out->metallic = static_cast<uint8_t>(lane(whole[3], 0));
+    return;
+  }
+  alignas(16) double fields[8];
+  for (int32_t i = 0; i < 4; ++i) _mm_store_pd(fields + 2 * i, r[i]);
+  StoreBlend(fields, out);
+#else
+  double fields[7];
+  for (int32_t f = 0; f < 7; ++f) fields[f] = b.base[f] + b.slope[f] * t;
+  StoreBlend(fields, out);
+#endif
+}
+
 // The last window averaged at a place and width, and its profile's share of a unit.
 struct WindowMemo {
   bool valid = false;
@@ -164,6 +275,46 @@ uint32_t BlendAcross(const PointMemo& at, const PaintLoadEntry* previous,
                         load[k + 1].colour, at.pick.f, down);
   if ((at.along[0] >> 24) == 0) return 0;
   return BlendAlong(at.along[0], at.along[1], down);
+}
+
+// What a place read by interpolation depends on alone.
+PointMemo PointAt(float x, const HeadPlace& place, const float (*profile)[2],
+                  const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+  const PointPick p = PickPoint(place.pos);
+  const int32_t k = p.k;
+  PointMemo at = {true,
+                  Bits(x),
+                  p,
+                  Interpolate(profile[k][0], profile[k + 1][0], p.f),
+                  {LerpChannel(previous[k].amount, previous[k + 1].amount, p.f),
+                   LerpChannel(load[k].amount, load[k + 1].amount, p.f),
+                   LerpChannel(previous[k].value, previous[k + 1].value, p.f),
+                   LerpChannel(load[k].value, load[k + 1].value, p.f),
+                   LerpChannel(previous[k].metallic, previous[k + 1].metallic, p.f),
+                   LerpChannel(load[k].metallic, load[k + 1].metallic, p.f)}};
+  const uint32_t c00 = previous[k].colour, c10 = previous[k + 1].colour;
+  const uint32_t c01 = load[k].colour, c11 = load[k + 1].colour;
+  at.evenAlpha =
+      (c00 >> 24) == (c10 >> 24) && (c00 >> 24) == (c01 >> 24) && (c00 >> 24) == (c11 >> 24);
+  if (at.evenAlpha)
+    at.along[0] = BlendAlong(c00, c10, p.f), at.along[1] = BlendAlong(c01, c11, p.f);
+  return at;
+}
+
+// The interpolated cell of a place at the mix, keeping `wet`, the out cell's own wet bit.
+void BlendPoint(const PointMemo& at, const PaintLoadEntry* previous, const PaintLoadEntry* load,
+                float mix, uint8_t wet, PaintCell* out, float* value) {
+  int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
+  const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
+  *value = at.value;
+  out->colour = BlendAcross(at, previous, load, down);
+  out->amount = (out->colour >> 24) != 0
+                    ? static_cast<uint16_t>(LerpChannel(at.across[0], at.across[1], down))
+                    : uint16_t{0};
+  const uint32_t v = LerpChannel(at.across[2], at.across[3], down);
+  const uint32_t metal = LerpChannel(at.across[4], at.across[5], down);
+  out->surface = static_cast<uint8_t>(wet | (v & kPaintSurfaceMask));
+  out->metallic = static_cast<uint8_t>(metal);
 }
 
 // What the open scope's tool last sampled on this thread.
@@ -233,37 +384,8 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     // What depends on the place alone: the entries, the fraction and the blends across.
     PointMemo local;
     PointMemo& at = memo ? tMemo.point : local;
-    if (!memo || !at.valid || at.x != Bits(x)) {
-      const PointPick p = PickPoint(place.pos);
-      const int32_t k = p.k;
-      at = {true,
-            Bits(x),
-            p,
-            Interpolate(headProfile_[k][0], headProfile_[k + 1][0], p.f),
-            {LerpChannel(previous[k].amount, previous[k + 1].amount, p.f),
-             LerpChannel(load[k].amount, load[k + 1].amount, p.f),
-             LerpChannel(previous[k].value, previous[k + 1].value, p.f),
-             LerpChannel(load[k].value, load[k + 1].value, p.f),
-             LerpChannel(previous[k].metallic, previous[k + 1].metallic, p.f),
-             LerpChannel(load[k].metallic, load[k + 1].metallic, p.f)}};
-      const uint32_t c00 = previous[k].colour, c10 = previous[k + 1].colour;
-      const uint32_t c01 = load[k].colour, c11 = load[k + 1].colour;
-      at.evenAlpha =
-          (c00 >> 24) == (c10 >> 24) && (c00 >> 24) == (c01 >> 24) && (c00 >> 24) == (c11 >> 24);
-      if (at.evenAlpha)
-        at.along[0] = BlendAlong(c00, c10, p.f), at.along[1] = BlendAlong(c01, c11, p.f);
-    }
-    int32_t m = RoundToInt32(static_cast<double>(mix) * 255.0);
-    const uint32_t down = static_cast<uint32_t>(m < 0 ? 0 : (m > 255 ? 255 : m));
-    *value = at.value;
-    out->colour = BlendAcross(at, previous, load, down);
-    out->amount = (out->colour >> 24) != 0
-                      ? static_cast<uint16_t>(LerpChannel(at.across[0], at.across[1], down))
-                      : uint16_t{0};
-    const uint32_t v = LerpChannel(at.across[2], at.across[3], down);
-    const uint32_t metal = LerpChannel(at.across[4], at.across[5], down);
-    out->surface = static_cast<uint8_t>(wet | (v & kPaintSurfaceMask));
-    out->metallic = static_cast<uint8_t>(metal);
+    if (!memo || !at.valid || at.x != Bits(x)) at = PointAt(x, place, headProfile_, load, previous);
+    BlendPoint(at, previous, load, mix, wet, out, value);
     return;
   }
   LoadSums c, p;
@@ -274,16 +396,10 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
     c = at.now;
     p = at.before;
   } else {
-    LoadSums now, before;
-    float profile = 0.0f;
-    ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
-      profile += share * headProfile_[j][0];
-      now.Add(load[j], share);
-      before.Add(previous[j], share);
-    });
-    c = now.Mean();
-    p = before.Mean();
-    profileShare = profile / place.step;
+    const WindowMeans means = AverageWindow(place, headProfile_, load, previous);
+    c = means.now;
+    p = means.before;
+    profileShare = means.share;
     if (memo) at = {true, Bits(x), Bits(w), profileShare, c, p};
   }
   *value += profileShare;
@@ -322,10 +438,36 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
 
 void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) {
   const float* uv = run.alongAcross;
-  for (int32_t k = 0; k < run.count; ++k) {
+  auto across = [&](int32_t k) {
     const float v = uv[2 * k + 1];
-    out[k] = PaintCell{};
-    value[k] = 0.0f;
-    SamplePaintLoad(&out[k], &value[k], uv[2 * k], alternate_ != 0 ? 1.0f - v : v, run.width[k]);
+    return alternate_ != 0 ? 1.0f - v : v;
+  };
+  // Along a row the place across and the width mostly hold for many cells while the mix runs
+  // on: a narrow head's window is averaged once for them and only blended per cell.
+  const PaintLoadEntry* load = currentState_.load;
+  const PaintLoadEntry* previous = previousState_.load;
+  for (int32_t k = 0; k < run.count;) {
+    const float x = across(k), w = run.width[k];
+    int32_t end = k + 1;
+    while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
+      ++end;
+    const HeadPlace place = PlaceOnHead(x, w);
+    if (!(place.step > 1.0f)) {
+      // A wide head's place interpolates: its entries and blends across are found once.
+      const PointMemo at = PointAt(x, place, headProfile_, load, previous);
+      for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
+      continue;
+    }
+    const WindowBlend blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+    for (; k < end; ++k) {
+      const float mix = uv[2 * k];
+      if (std::isfinite(mix)) {
+        ApplyBlend(blend, mix, &out[k], &value[k]);
+        continue;
+      }
+      out[k] = PaintCell{};
+      value[k] = 0.0f;
+      SamplePaintLoad(&out[k], &value[k], mix, x, w);
+    }
   }
 }

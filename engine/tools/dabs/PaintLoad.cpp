@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/cells/OneAlphaInterpolation.h"
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -25,9 +26,16 @@ Channels16 Expand(uint32_t colour) {
 // at half its alpha.
 Channels16 MeanByAlpha(const Channels16& p, const Channels16& q) {
   if (p.a != 0 && q.a != 0) {
+    // Equal alphas, as across a load of opaque paint, weigh alike: the mean needs no division.
+    if (p.a == q.a) return {p.a, (p.r + q.r) >> 1, (p.g + q.g) >> 1, (p.b + q.b) >> 1};
     const uint64_t sum = uint64_t{p.a} + q.a;
+    // The quotient in doubles is the integer one: the sums stay below 2^34 and the divisor
+    // below 2^17, so a quotient that is not whole lies at least 2^-17 from the next whole
+    // number, far more than its rounding error; the divisions then overlap.
+    const double by = static_cast<double>(sum);
     auto mix = [&](uint32_t cp, uint32_t cq) {
-      return static_cast<uint32_t>((uint64_t{cp} * p.a + uint64_t{cq} * q.a) / sum);
+      return static_cast<uint32_t>(static_cast<double>(uint64_t{cp} * p.a + uint64_t{cq} * q.a) /
+                                   by);
     };
     return {static_cast<uint32_t>(sum / 2), mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)};
   }
@@ -77,11 +85,29 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
     const PaintCell* cell = map.PeekCell(x, y);
     return cell ? *cell : PaintCell{};
   };
+  // The places first: their divisions then overlap, and the cells under them, which the
+  // stroke has mostly not touched yet, are asked of memory together before the first is read.
+  double xs[kPaintLoadEntries], ys[kPaintLoadEntries];
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    xs[k] = e1.x + ex * k / kPaintLoadEntries;
+    ys[k] = e1.y + ey * k / kPaintLoadEntries;
+  }
+  for (int32_t k = 0, lastX = INT32_MIN, lastY = INT32_MIN; k < kPaintLoadEntries; ++k) {
+    const int32_t x = TruncToInt32(xs[k]), y = TruncToInt32(ys[k]);
+    if (x == lastX && y == lastY) continue;
+    lastX = x, lastY = y;
+    if (x < bounds.left || y < bounds.top || x >= bounds.right || y + 1 >= bounds.bottom) continue;
+    if (const PaintCell* cell = map.PeekCell(x, y)) __builtin_prefetch(cell);
+    if (const PaintCell* cell = map.PeekCell(x, y + 1)) __builtin_prefetch(cell);
+  }
+  // The 2 x 2 block last read: neighbouring places often share one.
+  PaintCell block[4] = {};
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
     const int32_t index = alternate_ != 0 ? kPaintLoadEntries - 1 - k : k;
     PaintLoadEntry* entry = &currentState_.load[index];
-    const double px = e1.x + ex * k / kPaintLoadEntries;
-    const double py = e1.y + ey * k / kPaintLoadEntries;
+    const double px = xs[k];
+    const double py = ys[k];
     const int32_t x = TruncToInt32(px), y = TruncToInt32(py);
     if (px < 0.0 || py < 0.0 || x >= width - 1 || y >= height - 1) {
       ExchangePaint(nullptr, entry, index);
@@ -95,12 +121,29 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
         continue;
       }
     }
-    const PaintCell c00 = read(x, y), c10 = read(x + 1, y);
-    const PaintCell c01 = read(x, y + 1), c11 = read(x + 1, y + 1);
+    if (x != blockX || y != blockY) {
+      blockX = x, blockY = y;
+      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
+                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
+      if (oneTile) {
+        const PaintCell* cell = map.PeekCell(x, y);
+        if (cell) {
+          block[0] = cell[0], block[1] = cell[1];
+          block[2] = cell[kPaintTileSide], block[3] = cell[kPaintTileSide + 1];
+        } else {
+          block[0] = block[1] = block[2] = block[3] = PaintCell{};
+        }
+      } else {
+        block[0] = read(x, y), block[1] = read(x + 1, y);
+        block[2] = read(x, y + 1), block[3] = read(x + 1, y + 1);
+      }
+    }
     const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
     const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
     PaintCell sampled;
-    InterpolatePaintCells(&sampled, c00, c10, c01, c11, fx, fy);
+    // Blocks of one alpha, the usual case inside paint, take every byte channel at once.
+    cellinterp::InterpolateOneAlpha(&sampled, block[0], block[1], block[2], block[3], fx, fy);
     ExchangePaint(&sampled, entry, index);
   }
 }

@@ -47,6 +47,15 @@ inline int64_t RoundHeld(double x, int64_t most) {
   return x - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
 
+// std::fmin without the library call, which costs more than the step around it: a NaN gives
+// way to the other value. Of two zeros it may answer either, as std::fmin may: for callers that
+// round the result.
+inline float MinOrOther(float a, float b) {
+  if (b != b) return a;
+  if (a != a) return b;
+  return b < a ? b : a;
+}
+
 // The fractional part, always in [0, 1).
 inline float Wrap01(float x) {
   float f = std::fmod(x, 1.0f);

@@ -13,6 +13,7 @@
 #include "TracingTestSupport.h"
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
+#include "engine/backbone/detail/TracingTurnedWide.h"
 #include "engine/backbone/detail/TracingWideRows.h"
 #include "engine/layers/canvas/CCanvasDirtyRectUpdater.h"
 #include "framework/core/WorkerJob.h"
@@ -65,19 +66,27 @@ std::vector<uint32_t> DrawBandForm(void (*form)(const TracingPixels&, uint32_t, 
   return fixtures::Read32(view.get());
 }
 
-// The row form with the wide loops where the processor has them, and with the 128-bit
-// loops alone, each against the per-pixel walk; empty when all three agree.
+// The row form with the widest loops the processor has, with the 256-bit loops at most, and
+// with the 128-bit loops alone, each against the per-pixel walk; empty when all agree.
 template <typename Band>
 std::string Mismatch(void (*rows)(const TracingPixels&, uint32_t, const Band&, const CImNav&),
                      void (*perPixel)(const TracingPixels&, uint32_t, const Band&, const CImNav&),
                      const CImage& image, uint32_t strength, const Band& band) {
   const std::vector<uint32_t> reference = DrawBandForm(perPixel, image, strength, band);
+  struct Lanes {
+    bool widest, wide;
+    const char* what;
+  };
   std::string out;
-  for (const bool wide : {true, false}) {
-    tracingdraw::AllowWideLanes(wide);
+  for (const Lanes& lanes :
+       {Lanes{true, true, "the widest loops"}, Lanes{false, true, "the 256-bit loops"},
+        Lanes{false, false, "the 128-bit loops"}}) {
+    tracingdraw::AllowWidestLanes(lanes.widest);
+    tracingdraw::AllowWideLanes(lanes.wide);
     if (DrawBandForm(rows, image, strength, band) != reference)
-      out += wide ? "differs with the wide loops; " : "differs with the 128-bit loops; ";
+      out += std::string("differs with ") + lanes.what + "; ";
   }
+  tracingdraw::AllowWidestLanes(true);
   tracingdraw::AllowWideLanes(true);
   return out;
 }
@@ -255,6 +264,52 @@ TEST(TracingRowsTest, TurnedRowsEqualThePerPixelWalk) {
   }
 }
 
+// Rows long enough to run on across several strips, the image crossed and left mid-group,
+// tiles wrapping inside a group, and walks whose positions leave 31 bits.
+TEST(TracingRowsTest, LongTurnedRowsEqualThePerPixelWalk) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    float scale;
+    IPoint offset;
+    RowsImageSize image;
+    RowsTurn turn;
+  };
+  const Case cases[] = {
+      {"inside fit, slightly turned", 1, 1.0f, {0, 0}, {700, 500, false}, kRowsTurns[0]},
+      {"inside fit, soft, quarter turn", 1, 1.0f, {0, 0}, {301, 203, true}, kRowsTurns[1]},
+      {"outside fit, flipped", 2, 1.0f, {0, 0}, {97, 211, false}, kRowsTurns[2]},
+      {"plain, half turn", 3, 0.37f, {-40, 17}, {300, 7, false}, kRowsTurns[3]},
+      {"plain, far off", 3, 1.0f, {200000, -150000}, {33, 21, false}, kRowsTurns[0]},
+      {"plain, shrunk far out", 3, 0.1f, {0, 0}, {33, 21, false}, kRowsTurns[4]},
+      {"tiles, wrapping inside groups", 4, 1.9f, {5, -3}, {37, 29, false}, kRowsTurns[0]},
+      {"tiles, soft, flipped", 4, 0.37f, {-11, 13}, {33, 21, true}, kRowsTurns[3]},
+      {"tiles, one pixel", 4, 1.0f, {0, 0}, {1, 1, false}, kRowsTurns[2]},
+      {"tiles, too wide for the lanes", 4, 0.5f, {0, 0}, {20000, 2, false}, kRowsTurns[0]},
+      {"tiles, magnified far", 4, 10.0f, {-100000, 3}, {31, 17, false}, kRowsTurns[1]},
+  };
+  const int32_t W = 611, H = 283, VW = 533, VH = 37;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<CImage> image = RowsImage(c.image.w, c.image.h, c.image.soft);
+    CTracingImageDef def;
+    ASSERT_TRUE(def.SetScaleMode(c.mode));
+    ASSERT_TRUE(def.SetScale(c.scale));
+    def.offset = c.offset;
+    TurnedBand band;
+    band.mapping = MapTracingToCanvas(def, W, H, c.image.w, c.image.h);
+    band.walk = RowsWalk(c.turn, W, H, VW, VH);
+    band.W = W;
+    band.H = H;
+    // The whole view, a band starting at an odd column, and one row.
+    for (const IRect& r : {IRect{0, 0, VW, VH}, IRect{7, 3, 520, 30}, IRect{1, 18, VW, 19}}) {
+      band.rect = r;
+      ASSERT_EQ(TurnedMismatch(*image, 171, band), "")
+          << "band " << r.left << ", " << r.top << " - " << r.right << ", " << r.bottom;
+    }
+  }
+}
+
 #if defined(__SSE2__)
 TEST(TracingRowsTest, TheOneProductMixEqualsTheTwoProductMixForEveryChannelAndWeight) {
   // Eight weights a register, every pair of channels against them.
@@ -375,7 +430,7 @@ TEST_F(TracingRowsStandTest, TheManagersBandsOnAnyWorkerCountEqualThePerPixelWal
       const int32_t VW = turned ? view.GetWidth() : shown.right - shown.left;
       const int32_t VH = turned ? view.GetHeight() : shown.bottom - shown.top;
       const std::vector<uint32_t> reference = PerPixel(turned, VW, VH);
-      for (const int32_t n : {1, 3, 8}) EXPECT_EQ(Banded(n, turned, VW, VH), reference) << n;
+      for (const int32_t n : {1, 2, 3, 8}) EXPECT_EQ(Banded(n, turned, VW, VH), reference) << n;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -361,12 +362,25 @@ TEST_F(PaintMixingTest, MixesEqualThePlainReference) {
     EXPECT_EQ(mismatches, 0u) << "real " << real << std::hex << ": first " << firstA << " over "
                               << firstB;
   };
-  sweep(1, 2000000);
-  sweep(0, 500000);
   uint32_t custom[kReferenceColourCount];
   for (uint32_t& c : custom) c = rng();
-  SetPaintMixPalette(custom);
-  sweep(1, 300000);
+  // Each form the hue-aware mix can take on this machine: the AVX2 one where the processor has
+  // it, then the baseline one, which the hook forces.
+  for (bool baseline : {false, true}) {
+    std::optional<paintmix::ScopedBaselineMix> narrow;
+    if (baseline) {
+      narrow.emplace();
+      EXPECT_FALSE(paintmix::WideMixInUse());
+    } else if (!paintmix::WideMixInUse()) {
+      continue;
+    }
+    InitPaintMixPalette();
+    sweep(1, 2000000);
+    // The plain regime has one form.
+    if (baseline) sweep(0, 500000);
+    SetPaintMixPalette(custom);
+    sweep(1, 300000);
+  }
 }
 
 // The vector and branch-free forms of the conversions against their plain twins: every colour

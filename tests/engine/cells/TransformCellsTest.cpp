@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "CellTestSupport.h"
+#include "engine/cells/OneAlphaInterpolation.h"
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/TransformCells.h"
-#include "engine/cells/detail/OneAlphaInterpolation.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"

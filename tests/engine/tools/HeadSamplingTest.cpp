@@ -231,3 +231,75 @@ TEST(HeadSampling, PointColoursBlendAsBilerpColour) {
 }
 
 }  // namespace tools47test
+
+namespace oil47test {
+
+using toolbench::CBenchTool;
+
+// A run's samples are each cell's own SamplePaintLoad from an empty cell and a value of 0, bit
+// for bit: over loads where either or both are empty and a damaged one, places held for
+// stretches and moved, widths on both sides of the averaging threshold, mixes at the ends, -0
+// and NaN, odd run lengths and the alternate quad.
+TEST(HeadSampling, RunSamplesEqualEachCellsOwnSample) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  enum Fill { kBoth, kNowEmpty, kBeforeEmpty, kPatchy, kDamaged };
+  for (const Fill fill : {kBoth, kNowEmpty, kBeforeEmpty, kPatchy, kDamaged}) {
+    CBenchTool tool;
+    for (int32_t k = 0; k < 120; ++k) {
+      tool.HeadProfile()[k][0] = 0.013f * static_cast<float>((k * 29) % 83);
+      const uint32_t rgb = static_cast<uint32_t>(k) * 2654435761u & 0xFFFFFFu;
+      uint32_t now = 30u + static_cast<uint32_t>(k * 17 % 226), before = 255u - now / 2;
+      if (fill == kNowEmpty) now = 0;
+      if (fill == kBeforeEmpty) before = 0;
+      if (fill == kPatchy && k % 9 < 4) now = 0;
+      if (fill == kPatchy && k % 7 < 3) before = 0;
+      tool.PaintLoad()[k] = {now << 24 | rgb, static_cast<uint16_t>(65535 - k * 301), 0,
+                             static_cast<uint32_t>(k * 2), static_cast<uint32_t>(255 - k)};
+      tool.PreviousPaintLoad()[k] = {before << 24 | (rgb ^ 0x3C965Au),
+                                     static_cast<uint16_t>(k * 97), 0, 250, 17};
+      if (fill == kDamaged && k % 5 == 0) {
+        tool.PaintLoad()[k].metallic = 0xFFFFFFFFu;
+        tool.PreviousPaintLoad()[k].value = 0x7FFFFFF0u;
+      }
+    }
+    for (const uint32_t alternate : {0u, 1u}) {
+      tool.SetAlternate(alternate);
+      for (const float width : {0.0f, 9.0f, 16.0f, 64.0f, 119.9f, 120.0f, 300.0f, kNaN}) {
+        for (const int32_t count : {1, 3, 4, 37, 64}) {
+          SCOPED_TRACE(testing::Message() << "fill " << fill << ", alternate " << alternate
+                                          << ", width " << width << ", " << count << " cells");
+          std::vector<float> alongAcross(2 * static_cast<size_t>(count));
+          std::vector<float> widths(static_cast<size_t>(count), width);
+          const float mixes[] = {0.0f, -0.0f, 1.0f, 0.37f, kNaN, 0.999f, 0.5f};
+          for (int32_t k = 0; k < count; ++k) {
+            alongAcross[2 * static_cast<size_t>(k)] = mixes[k % 7];
+            // Held for six cells, then moved; one stretch past the head's end.
+            alongAcross[2 * static_cast<size_t>(k) + 1] = k / 6 == 3 ? 1.2f : 0.017f * (k / 6);
+          }
+          if (count > 10) widths[7] = width * 0.5f;
+          DabRun run;
+          run.count = count;
+          run.alongAcross = alongAcross.data();
+          run.width = widths.data();
+          std::vector<PaintCell> got(static_cast<size_t>(count));
+          std::vector<float> gotValues(static_cast<size_t>(count));
+          tool.SampleRunLoads(run, got.data(), gotValues.data());
+          for (int32_t k = 0; k < count; ++k) {
+            const float v = alongAcross[2 * static_cast<size_t>(k) + 1];
+            PaintCell want{};
+            float wantValue = 0.0f;
+            tool.SamplePaintLoad(&want, &wantValue, alongAcross[2 * static_cast<size_t>(k)],
+                                 alternate != 0 ? 1.0f - v : v, widths[static_cast<size_t>(k)]);
+            EXPECT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want))
+                << "cell " << k;
+            EXPECT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue),
+                      0)
+                << "cell " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace oil47test

@@ -455,3 +455,56 @@ TEST(OilBrush, OwnBlockReadsOnlyWhatItHolds) {
 }
 
 }  // namespace
+
+namespace oil47test {
+
+// Each place's exchange is the one a fresh brush makes there, whatever places came before and
+// whatever changed since: the travel, the streak mix, the random state, and the pressure, which
+// sets the streak frequency.
+TEST(OilBrush, AnExchangeDoesNotDependOnTheOnesBefore) {
+  ToolFakes fakes;
+  fakes.engine.colour = Blue();
+  const struct {
+    uint32_t travel;
+    float streakMix, pressure;
+    uint32_t seed;
+    int32_t place;
+  } steps[] = {
+      {0, 0.5f, 0.8f, 1, 10},  {0, 0.5f, 0.8f, 1, 11},  {0, 0.5f, 0.8f, 1, 119},
+      {40, 0.5f, 0.8f, 1, 11}, {40, 0.9f, 0.8f, 1, 11}, {40, 0.9f, 0.8f, 7, 11},
+      {40, 0.9f, 0.3f, 7, 11}, {40, 0.9f, 0.3f, 7, 0},  {41, 0.9f, 0.3f, 7, 60},
+      {41, 0.1f, 1.0f, 9, 59}, {41, 0.1f, 1.0f, 9, 59},
+  };
+  auto prepare = [](COilProbe& tool, float streakMix, float pressure, uint32_t travel,
+                    uint32_t seed) {
+    (void)tool.SetProperty(kPropStreakMix, streakMix);  // setting a field cannot fail
+    tool.SetPressure(pressure);
+    tool.PickUpPaint(nullptr);  // takes the streak frequency from the pressure, picks nothing up
+    tool.SetTravelDistance(travel);
+    tool.Random().a = seed;
+    tool.Random().b = seed * 3u;
+  };
+  const PaintCell wet{0xFFE01010u, 2000, 200 | kPaintCellWet, 0};
+  COilProbe carried;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(testing::Message()
+                 << "travel " << s.travel << ", mix " << s.streakMix << ", pressure " << s.pressure
+                 << ", seed " << s.seed << ", place " << s.place);
+    prepare(carried, s.streakMix, s.pressure, s.travel, s.seed);
+    PaintLoadEntry got{0xFF2040A0u, 0, 3000, 250, 0};
+    PaintCell cell = wet;
+    carried.ExchangePaint(&cell, &got, s.place);
+    COilProbe fresh;
+    prepare(fresh, s.streakMix, s.pressure, s.travel, s.seed);
+    PaintLoadEntry want{0xFF2040A0u, 0, 3000, 250, 0};
+    cell = wet;
+    fresh.ExchangePaint(&cell, &want, s.place);
+    EXPECT_EQ(got.colour, want.colour);
+    EXPECT_EQ(got.amount, want.amount);
+    EXPECT_EQ(got.reserve, want.reserve);
+    EXPECT_EQ(got.value, want.value);
+    EXPECT_EQ(got.metallic, want.metallic);
+  }
+}
+
+}  // namespace oil47test

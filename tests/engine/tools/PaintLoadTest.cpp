@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "ToolBench.h"
 #include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintCellArithmetic.h"
 
 namespace {
 
@@ -155,3 +158,115 @@ TEST(PaintLoad, ApplyDabSmoothsOnlyForToolsThatPickUp) {
 }
 
 }  // namespace
+
+namespace oil47test {
+
+using toolbench::CBenchTool;
+using toolbench::ToolBench;
+
+// Every place samples the 2 x 2 cells under it as four separate reads would: blocks of one
+// alpha and of mixed alphas, inside a tile, across a tile's right and bottom edges and its corner,
+// in a tile never made, at the canvas's edge, and short edges whose places share one block at
+// different fractions.
+TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
+  ToolBench bench(300, 280);
+  CBenchTool tool;
+  bench.Attach(tool);
+  tool.pickup = 1;
+  // Tiles made from the last on, so that no tile lies in memory just after the one above it.
+  for (int32_t y = 279; y >= 0; --y) {
+    for (int32_t x = 299; x >= 0; --x) {
+      if (x >= 128 && x < 256 && y >= 128 && y < 256) continue;  // that tile is never made
+      uint32_t h = static_cast<uint32_t>(x * 73 + y * 151) * 2654435761u;
+      // Opaque paint in most rows, so most blocks share one alpha; the others mix alphas.
+      if (y % 7 != 3) h |= 0xFF000000u;
+      bench.PutCell(x, y,
+                    {h | 0x10000000u, static_cast<uint16_t>(h >> 7), static_cast<uint8_t>(h),
+                     static_cast<uint8_t>(h >> 11)});
+    }
+  }
+  const struct {
+    const char* what;
+    float x0, y0, x1, y1;
+  } edges[] = {
+      {"across a tile corner", 110.3f, 100.7f, 140.9f, 150.2f},
+      {"along a tile's last row", 10.0f, 127.5f, 250.0f, 127.6f},
+      {"along a tile's last column", 127.7f, 5.0f, 127.2f, 270.0f},
+      {"into the missing tile", 100.0f, 120.0f, 200.0f, 170.0f},
+      {"over the canvas's edge", 280.0f, 270.0f, 315.0f, 290.0f},
+      {"short, inside a tile", 20.1f, 20.2f, 22.3f, 21.9f},
+      {"short, across a tile edge", 127.1f, 30.0f, 128.9f, 31.5f},
+  };
+  for (const auto& edge : edges) {
+    SCOPED_TRACE(edge.what);
+    tool.exchanges.clear();
+    tool.PlaceEdges({edge.x0, edge.y0}, {edge.x1, edge.y1}, {edge.x0, edge.y0}, {edge.x1, edge.y1});
+    tool.PickUpPaint(&bench.Target());
+    ASSERT_EQ(tool.exchanges.size(), 120u);
+    const double ex = static_cast<double>(edge.x1) - edge.x0;
+    const double ey = static_cast<double>(edge.y1) - edge.y0;
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      const double px = edge.x0 + ex * k / kPaintLoadEntries;
+      const double py = edge.y0 + ey * k / kPaintLoadEntries;
+      const int32_t x = static_cast<int32_t>(px), y = static_cast<int32_t>(py);
+      const auto& got = tool.exchanges[static_cast<size_t>(k)];
+      if (x >= 299 || y >= 279) {
+        EXPECT_FALSE(got.sampled) << "place " << k;
+        continue;
+      }
+      PaintCell want;
+      InterpolatePaintCells(&want, bench.CellAt(x, y), bench.CellAt(x + 1, y),
+                            bench.CellAt(x, y + 1), bench.CellAt(x + 1, y + 1),
+                            static_cast<uint32_t>(px * 256.0) & 255u,
+                            static_cast<uint32_t>(py * 256.0) & 255u);
+      ASSERT_TRUE(got.sampled) << "place " << k;
+      EXPECT_EQ(PaintCellBits(got.cell), PaintCellBits(want)) << "place " << k;
+    }
+  }
+}
+
+// The smoothing's colours are integer alpha-weighted means (divisions truncating) of 16-bit
+// channels: worked here from the rule over loads of random colours whose alphas repeat, run to
+// the extremes of 1 and 255, and leave gaps.
+TEST(PaintLoad, SmoothedColoursAreTheIntegerMeans) {
+  struct C16 {
+    uint64_t a, r, g, b;
+  };
+  auto expand = [](uint32_t c) {
+    return C16{(c >> 24) * 257ull, ((c >> 16) & 255u) * 257ull, ((c >> 8) & 255u) * 257ull,
+               (c & 255u) * 257ull};
+  };
+  auto mean = [](const C16& p, const C16& q) {
+    if (p.a != 0 && q.a != 0) {
+      const uint64_t sum = p.a + q.a;
+      return C16{sum / 2, (p.r * p.a + q.r * q.a) / sum, (p.g * p.a + q.g * q.a) / sum,
+                 (p.b * p.a + q.b * q.a) / sum};
+    }
+    if (p.a != 0) return C16{p.a / 2, p.r, p.g, p.b};
+    if (q.a != 0) return C16{q.a / 2, q.r, q.g, q.b};
+    return C16{0, 0, 0, 0};
+  };
+  const uint32_t alphas[] = {0, 1, 2, 254, 255, 128, 255, 255, 77};
+  uint32_t h = 12345;
+  for (int32_t round = 0; round < 40; ++round) {
+    CBenchTool tool;
+    PaintLoadEntry before[kPaintLoadEntries];
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      h = h * 1664525u + 1013904223u;
+      const uint32_t alpha = round % 4 == 0 ? 255u : alphas[(h >> 8) % std::size(alphas)];
+      before[k] = {alpha << 24 | (h & 0xFFFFFFu), 9, 0, 0, 0};
+      tool.PaintLoad()[k] = before[k];
+    }
+    tool.UpdatePaintLoad();
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      const C16 l = expand(before[k > 0 ? k - 1 : 0].colour);
+      const C16 r = expand(before[k < kPaintLoadEntries - 1 ? k + 1 : k].colour);
+      const C16 m = mean(mean(l, r), expand(before[k].colour));
+      const uint32_t want =
+          static_cast<uint32_t>((m.a >> 8) << 24 | (m.r >> 8) << 16 | (m.g >> 8) << 8 | (m.b >> 8));
+      EXPECT_EQ(tool.PaintLoad()[k].colour, want) << "round " << round << ", entry " << k;
+    }
+  }
+}
+
+}  // namespace oil47test

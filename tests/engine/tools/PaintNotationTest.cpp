@@ -198,3 +198,27 @@ TEST(ToolStrokeScripts, AWrongHashFailsAndWritesThePlanes) {
 }
 
 }  // namespace
+
+namespace oil47test {
+
+// The library's fmin where it is defined: a NaN gives way to the other value, two NaNs stay
+// NaN; of two zeros either may come back, which rounding cannot tell apart.
+TEST(PaintNotation, MinOrOtherIsTheLibraryMinimum) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float values[] = {0.0f, 1.0f, -1.0f, 2.5f, 1e30f, -1e30f, kInf, -kInf, kNaN, 1e-40f};
+  for (const float a : values) {
+    for (const float b : values) {
+      const float want = std::fmin(a, b), got = paint::MinOrOther(a, b);
+      if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << a << ", " << b;
+      } else {
+        EXPECT_EQ(got, want) << a << ", " << b;
+      }
+    }
+  }
+  EXPECT_EQ(paint::Round(paint::MinOrOther(-0.0f, 0.0f)), 0);
+  EXPECT_EQ(paint::Round(paint::MinOrOther(0.0f, -0.0f)), 0);
+}
+
+}  // namespace oil47test
