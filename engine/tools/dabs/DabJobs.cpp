@@ -20,10 +20,10 @@
 namespace {
 
 constexpr int32_t kUnmeasured = kGrainUnmeasured;
-// Below these many cells the bands of a quad or of a grain probe run one after another on the
-// calling thread: waking the pool's threads and waiting for the last of them costs more than
-// the work, the more so on a busy machine. A probed cell costs a few times less than a painted
-// one. The bands are the same either way, so where they run never shows in a cell.
+// Below these many cells a quad is laid in one walk and a grain probe's bands run one after
+// another on the calling thread: waking the pool's threads and waiting for the last of them
+// costs more than the work, the more so on a busy machine. A probed cell costs a few times
+// less than a painted one. Where the rows run never shows in a cell.
 constexpr int64_t kPooledQuadCells = 4096;
 constexpr int64_t kPooledProbeCells = 16384;
 constexpr float kPi = 3.14159265358979f;
