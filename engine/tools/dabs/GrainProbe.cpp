@@ -600,7 +600,7 @@ class BandWalker {
 namespace {
 
 // Heads at most this wide are walked cell by cell without branches (WalkEveryCell).
-constexpr int32_t kEveryCellWidth = 64;
+constexpr int32_t kEveryCellWidth = 80;
 
 bool WalksEveryCell(const IRect& head, GrainWalk walk) {
   if (walk == GrainWalk::kChosen) return head.right - head.left <= kEveryCellWidth;
