@@ -120,18 +120,22 @@ gCStatus CSmudgeNew::PrepareProtection(StrokeTarget* target, const IRect& rect) 
   return StoreMaskedTiles(target, rect);
 }
 
-void CSmudgeNew::MarkDirtyRow(int32_t y, int32_t lo, int32_t hi) {
-  if (!canvas_ || hi < lo) return;
+void CSmudgeNew::MarkDirtyRowSpans(const RowSpan* spans, int32_t count) {
+  if (!canvas_ || count <= 0) return;
   const int32_t height = canvas_->GetHeight();
   CanvasDirtyRows* rows = canvas_->GetDirtyRows();
   int32_t* starts = DirtyRowStarts(rows, height);
-  if (!starts || y < 0 || y >= height) return;
+  if (!starts) return;
   std::lock_guard<std::mutex> lock(toolLock_);
   int32_t* ends = rows->rowMaximum.GetData();
-  starts[y] = std::min(starts[y], lo);
-  ends[y] = std::max(ends[y], hi);
-  rows->firstColumn = std::min(rows->firstColumn, lo);
-  rows->lastColumn = std::max(rows->lastColumn, std::min(hi, canvas_->GetWidth() - 1));
+  for (int32_t k = 0; k < count; ++k) {
+    const RowSpan& span = spans[k];
+    if (span.hi < span.lo || span.y < 0 || span.y >= height) continue;
+    starts[span.y] = std::min(starts[span.y], span.lo);
+    ends[span.y] = std::max(ends[span.y], span.hi);
+    rows->firstColumn = std::min(rows->firstColumn, span.lo);
+    rows->lastColumn = std::max(rows->lastColumn, std::min(span.hi, canvas_->GetWidth() - 1));
+  }
 }
 
 void CSmudgeNew::MarkDirtyRows(int32_t first, int32_t last) {

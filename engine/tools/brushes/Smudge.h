@@ -128,6 +128,23 @@ class CSmudgeNew : public CToolBase {
   void SmearDepositBand(const SmearBandJob& job);
   static uint32_t SmearPickUpJob(void* tool, uint64_t job);
   static uint32_t SmearDepositJob(void* tool, uint64_t job);
+  // Both passes over a band at once, each row picked up and then laid; with
+  // SmearBandBoundary run for every band first, on this thread. Only where SmearRowByRow.
+  void SmearBand(const SmearBandJob& job);
+  void SmearBandBoundary(const SmearBandJob& job);
+  static uint32_t SmearJob(void* tool, uint64_t job);
+  // Whether the rows of a smear may go four cells at a time and both passes at once: plain
+  // blending, no mask, no locked alpha.
+  bool SmearRowByRow(const StrokeTarget& target) const;
+  // The same passes one cell at a time: what the bands above give, cell for cell.
+  void SmearPickUpCellwise(const SmearBandJob& job);
+  void SmearDepositCellwise(const SmearBandJob& job);
+  // The smear deposit's weight per unit of falloff: it falls as the head grows.
+  float SmearDepositScale() const {
+    return smudgeSize_ > 0.0f
+               ? (previousStrength_ + strength_) / 2.0f * 80.0f / smudgeSize_ * 150.0f / 255.0f
+               : 0.0f;
+  }
 
   // The blur of the paint under the head; 0, or the first failure (5 when a blur fails).
   gCStatus BlurSegment(StrokeTarget* target, IRect* dirty);
@@ -169,20 +186,29 @@ class CSmudgeNew : public CToolBase {
   // Runs `job` over the rows [0, height) of a pass: inline when threading is off, workers are
   // few or the rows fewer than 12, else in bands of at least `minRows` rows queued on the pool.
   // kStatusNoMemory when the job records cannot grow.
+  // `prepare`, when given, runs on this thread for every band before any band is queued.
   template <typename Job>
   gCStatus RunBands(gCArray<Job>* jobs, const Job& model, int32_t height, int32_t minRows,
-                    uint32_t (*thunk)(void*, uint64_t));
+                    uint32_t (*thunk)(void*, uint64_t),
+                    void (CSmudgeNew::*prepare)(const Job&) = nullptr);
   // The before-paint map keeps every tile under `rect` that a partial mask pixel touches.
   gCStatus PrepareProtection(StrokeTarget* target, const IRect& rect);
-  // Widens the canvas's dirty spans by row y's written columns [lo, hi].
-  void MarkDirtyRow(int32_t y, int32_t lo, int32_t hi);
+  // A row's written columns [lo, hi].
+  struct RowSpan {
+    int32_t y, lo, hi;
+  };
+  // Widens the canvas's dirty spans by the rows' written columns, under one hold of the lock.
+  void MarkDirtyRowSpans(const RowSpan* spans, int32_t count);
   void MarkDirtyRows(int32_t first, int32_t last);
   // The columns a band wrote in its current row and the rows it wrote, handed to the dirty
-  // spans row by row and at the band's end.
+  // spans a few rows at a time and at the band's end: the bands then meet at the lock seldom.
   class WrittenSpans {
    public:
     explicit WrittenSpans(CSmudgeNew* tool) : tool_(tool) {}
-    ~WrittenSpans() { tool_->MarkDirtyRows(first_, last_); }
+    ~WrittenSpans() {
+      tool_->MarkDirtyRowSpans(rows_, count_);
+      tool_->MarkDirtyRows(first_, last_);
+    }
     WrittenSpans(const WrittenSpans&) = delete;
     WrittenSpans& operator=(const WrittenSpans&) = delete;
     void Column(int32_t x) {
@@ -191,16 +217,23 @@ class CSmudgeNew : public CToolBase {
     }
     void EndRow(int32_t y) {
       if (hi_ < 0) return;
-      tool_->MarkDirtyRow(y, lo_, hi_);
-      if (first_ < 0) first_ = y;
-      last_ = y;
+      if (count_ == kRows) {
+        tool_->MarkDirtyRowSpans(rows_, count_);
+        count_ = 0;
+      }
+      rows_[count_++] = {y, lo_, hi_};
+      first_ = first_ < 0 ? y : std::min(first_, y);  // rows may come upward
+      last_ = std::max(last_, y);
       lo_ = 0x7FFFFFFF;
       hi_ = -1;
     }
 
    private:
+    static constexpr int32_t kRows = 32;
     CSmudgeNew* tool_;
     int32_t lo_ = 0x7FFFFFFF, hi_ = -1, first_ = -1, last_ = -1;
+    RowSpan rows_[kRows];
+    int32_t count_ = 0;
   };
   // `src` mixed into the cell by `mix` with weight w, held to the old alpha on a locked layer;
   // true when the cell changed.
@@ -231,6 +264,11 @@ class CSmudgeNew : public CToolBase {
   // Smear sub-steps of fewer cells run on this thread: two hand-overs to the pool per sub-step
   // cost more than their passes. The bands give the same cells either way.
   int64_t smearPooledCells_ = 100 * 100;
+  class SmearRows;
+  // The smear's passes one cell at a time, for the tests that hold the fast passes to them.
+  bool smearCellwise_ = false;
+  // Eight cells at a time where the processor allows; off, the four-cell steps alone run.
+  bool smearWide_ = true;
   uint32_t mode_ = kSmudgeBlade;
   float smudgeSize_ = 0.0f;
   uint32_t fresh_ = 1;
@@ -271,7 +309,8 @@ class CSmudgeNew : public CToolBase {
 
 template <typename Job>
 gCStatus CSmudgeNew::RunBands(gCArray<Job>* jobs, const Job& model, int32_t height, int32_t minRows,
-                              uint32_t (*thunk)(void*, uint64_t)) {
+                              uint32_t (*thunk)(void*, uint64_t),
+                              void (CSmudgeNew::*prepare)(const Job&)) {
   if (height <= 0) return kStatusOk;
   const int32_t bands = static_cast<int32_t>(WorkerJob::BandCount());
   const bool inline_ =
@@ -290,6 +329,9 @@ gCStatus CSmudgeNew::RunBands(gCArray<Job>* jobs, const Job& model, int32_t heig
     job.firstRow = k * per;
     job.endRow = std::min(height, (k + 1) * per);
     (void)jobs->Add(job);  // within the reserved room: cannot fail
+  }
+  if (prepare) {
+    for (int32_t k = 0; k < count; ++k) (this->*prepare)((*jobs)[k]);
   }
   if (count == 1) {
     (void)thunk(this, 0);  // the band's own answer carries no failure

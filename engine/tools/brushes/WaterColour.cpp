@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -163,60 +166,80 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   // A small dab costs less than handing its bands to the pool; the bands give the same cells.
   pooled_ = WorkerJob::Threading() != 0 && WorkerJob::WorkerCount() >= 2 &&
             int64_t{rect.right - rect.left} * (rect.bottom - rect.top) >= pooledDabCells_;
-  const bool jobs = pooled_;
-  if (washBuffer_ == 0) {
-    const gCStatus blurred = BlurHead(box.head);
-    if (blurred != kStatusOk) return blurred;
-  }
-  CImNav16 mask(&wetMask_, &box.head);
-  if (!mask.IsLocked()) return kStatusNoMemory;
-  if (flatMode_ == 0) {
-    const gCStatus built = BuildMask(target, &mask, box, rect, size);
-    if (built != kStatusOk) return built;
-  }
-  // Before any band paints: a band that met a partly masked cell first would copy a tile other
-  // bands are writing.
-  if (target->scratchCells && target->selection) {
-    const gCStatus stored = StoreMaskedTiles(target, rect);
-    if (stored != kStatusOk) return stored;
-  }
-
   undoRecord_ = {target, rect, kStatusOk};
-  normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
   WorkerJob group;
   bool pending = false;
-  if (jobs) {
-    group.Init();
-    pending = true;
-    if (normaliseTarget_ && group.Queue(&NormaliseMaskJob, this, 0) != kStatusOk)
-      (void)NormaliseMaskJob(this, 0);  // a refused job runs here
-    if (group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
-  } else {
-    (void)NormaliseMaskJob(this, 0);  // its status lands in the record
-    (void)UndoSaveJob(this, 0);
-  }
   auto settle = [&]() {
     if (!pending) return;
     group.Wait();
     group.Destroy();
     pending = false;
   };
-
+  // The grain range moves on before anything measures it. With three or more processors the
+  // measuring runs beside the mask's building, which never reads it.
   int32_t* range = currentState_.grainRange;
   int32_t* previous = previousState_.grainRange;
+  const int32_t kept[4] = {range[0], range[1], previous[0], previous[1]};
   const bool first = previous[1] == -1;
   previous[0] = range[0];
   previous[1] = range[1];
   range[0] = kUnmeasuredGrain;
   range[1] = 0;
-  if (WorkerJob::WorkerCount() < 3) settle();
-  if (target->paperStrength != 0) MeasureGrain(target, rect, size);
+  // A dab abandoned before its grain is measured leaves the ranges as it found them.
+  auto abandon = [&](gCStatus status) {
+    settle();
+    range[0] = kept[0];
+    range[1] = kept[1];
+    previous[0] = kept[2];
+    previous[1] = kept[3];
+    return status;
+  };
+  const bool measureBeside = WorkerJob::WorkerCount() >= 3;
+  if (pooled_) {
+    // Every wait for the pool costs a wake-up of the painting thread: the head blur (at most
+    // 80 lines) and the grain's bands go to the pool as one group while the mask is built
+    // here, and the undo save joins them.
+    group.Init();
+    pending = true;
+    if (washBuffer_ == 0) {
+      if (blurRecords_.Reserve(1) != kStatusOk) return abandon(kStatusNoMemory);
+      blurRecords_.RemoveAt(0, blurRecords_.Count());  // keeps the room
+      (void)blurRecords_.Add({box.head, 0, box.head.bottom - box.head.top, kBlurBothPasses});
+      if (group.Queue(&BlurHeadJob, this, 0) != kStatusOk)
+        (void)BlurHeadJob(this, 0);  // a refused job runs here
+    }
+    if (measureBeside && target->paperStrength != 0) MeasureGrain(target, rect, size, &group);
+  } else if (washBuffer_ == 0) {
+    const gCStatus blurred = BlurHead(box.head);
+    if (blurred != kStatusOk) return abandon(blurred);
+  }
+  CImNav16 mask(&wetMask_, &box.head);
+  if (!mask.IsLocked()) return abandon(kStatusNoMemory);
+  normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
+  if (flatMode_ == 0) {
+    const gCStatus built = BuildMask(target, &mask, box, rect, size);
+    if (built != kStatusOk) return abandon(built);
+    (void)NormaliseMaskJob(this, 0);  // jobs answer 0
+  }
+  // Before any band paints: a band that met a partly masked cell first would copy a tile other
+  // bands are writing.
+  if (target->scratchCells && target->selection) {
+    const gCStatus stored = StoreMaskedTiles(target, rect);
+    if (stored != kStatusOk) return abandon(stored);
+  }
+  // Saved only for a dab that goes on to paint; its status lands in the record.
+  if (!pending || group.Queue(&UndoSaveJob, this, 0) != kStatusOk) (void)UndoSaveJob(this, 0);
+
+  if (!(pooled_ && measureBeside)) {
+    if (!measureBeside) settle();
+    if (target->paperStrength != 0) MeasureGrain(target, rect, size, nullptr);
+  }
+  settle();
   if (range[0] == kUnmeasuredGrain) range[0] = range[1] = 0;
   if (first) {
     previous[0] = range[0];
     previous[1] = range[1];
   }
-  settle();
   // Paint that could not be undone is not laid.
   if (undoRecord_.status != kStatusOk) return undoRecord_.status;
 
@@ -225,17 +248,6 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
     if (picked != kStatusOk) return picked;
   }
   return RunBands(target, rect, size, box, false);
-}
-
-bool CWaterColour::CellIsWet(StrokeTarget* target, int32_t cx, int32_t cy) const {
-  CPaintCellMap* map = target->cells->GetMap();
-  if (washBuffer_ != 0) {
-    const CTransitTile* tile = map->GetTransitTile(map->TileIndexOf(cx, cy), 1);
-    return tile &&
-           tile->coverage[((cy & kPaintTileMask) << kPaintTileShift) + (cx & kPaintTileMask)] != 0;
-  }
-  const PaintCell* cell = map->PeekCell(cx, cy);
-  return cell && (cell->surface & kPaintCellWet) != 0;
 }
 
 gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box,
@@ -254,19 +266,28 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
 
   // Outward from the disc's inscribed square, one square ring at a time, into wet cells only.
   const int32_t h = box.big >> 1;
+  BoxLines lines;
+  lines.firstIn = lines.firstPast = box.big;
+  // The head line grows with the box line: where it enters and leaves the head rectangle
+  // (square, so the same across and down) is found once.
+  for (int32_t b = box.big - 1; b >= 0; --b) {
+    lines.head[b] = kWaterHeadCentre + (b - h) * box.small / box.big;
+    if (lines.head[b] >= box.head.left) lines.firstIn = b;
+    if (lines.head[b] >= box.head.right) lines.firstPast = b;
+  }
   uint32_t flags[4] = {1, 1, 1, 1};
   const auto start = static_cast<int32_t>(size / (4.0f * std::sqrt(2.0f))) - 1;
   for (int32_t i = start; i <= h - 1; ++i) {
     for (int32_t side = 0; side < 4; ++side)
-      SpreadMaskLine(target, mask, box, rect, size, i, side, &flags[side]);
+      SpreadMaskLine(target, mask, box, rect, lines, size, i, side, &flags[side]);
     if ((flags[0] | flags[1] | flags[2] | flags[3]) == 0) break;
   }
 
   const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
   const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
                        static_cast<float>(box.small) / static_cast<float>(box.big);
-  if (pooled_) return BlurPixels16(mask, radius) != 0 ? kStatusOk : kStatusNoMemory;
-  // A small dab's mask is blurred here in one band: the pool would cost more than the blur.
+  // At most 80 x 80 values: blurred here in one band, where the pool would cost more than the
+  // blur.
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
   BlurBandRecord rows{mask, 0, mask->GetHeight(), passes.p, 1};
@@ -276,60 +297,96 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   return kStatusOk;
 }
 
+// Wet flags of `count` canvas cells from (cx, cy) on, along the row or down the column, read a
+// tile at a time.
+void CWaterColour::ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, bool across,
+                               int32_t count, uint8_t* wet) const {
+  CPaintCellMap* map = target->cells->GetMap();
+  for (int32_t k = 0; k < count;) {
+    const int32_t x = across ? cx + k : cx, y = across ? cy : cy + k;
+    const int32_t inTile = kPaintTileSide - ((across ? x : y) & kPaintTileMask);
+    const int32_t n = std::min(count - k, inTile);
+    const int32_t first = ((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask);
+    const int32_t step = across ? 1 : kPaintTileSide;
+    if (washBuffer_ != 0) {
+      const CTransitTile* tile = map->GetTransitTile(map->TileIndexOf(x, y), 1);
+      for (int32_t i = 0; i < n; ++i)
+        wet[k + i] = tile && tile->coverage[first + i * step] != 0 ? 1 : 0;
+    } else {
+      const PaintCell* cell = map->PeekCell(x, y);
+      for (int32_t i = 0; i < n; ++i)
+        wet[k + i] = cell ? static_cast<uint8_t>(cell[i * step].surface & kPaintCellWet) : 0;
+    }
+    k += n;
+  }
+}
+
 // Sides 0 upper, 1 lower (row lines), 2 left, 3 right (column lines). Written once for rows
 // with (a, b) = (column, row) and read transposed for columns.
 void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box,
-                                  const IRect& rect, float size, int32_t i, int32_t side,
-                                  uint32_t* flag) {
+                                  const IRect& rect, const BoxLines& lines, float size, int32_t i,
+                                  int32_t side, uint32_t* flag) {
   if (*flag == 0) return;
   const bool rows = side < 2;
   const int32_t h = box.big >> 1;
   const int32_t line = (side & 1) == 0 ? h - i : h + i;
   const int32_t inward = (side & 1) == 0 ? 1 : -1;
-  auto headOf = [&](int32_t b) { return kWaterHeadCentre + (b - h) * box.small / box.big; };
   // Along the line: a; across it: b. For rows a is x.
   const int32_t aLow = rows ? box.head.left : box.head.top;
   const int32_t aHigh = rows ? box.head.right : box.head.bottom;
   const int32_t bLow = rows ? box.head.top : box.head.left;
   const int32_t bHigh = rows ? box.head.bottom : box.head.right;
   const int32_t cLow = rows ? rect.left : rect.top, cHigh = rows ? rect.right : rect.bottom;
-  const int32_t lineHead = headOf(line), innerHead = lineHead + inward;
+  if (line < 0 || line >= box.big) return;  // no head row: outside the mask as well
+  const int32_t* boxToHead = lines.head;
+  const int32_t lineHead = boxToHead[line], innerHead = lineHead + inward;
   const int32_t lineCanvas = (rows ? box.iy : box.ix) - h + line;
   const int32_t lineLow = rows ? rect.top : rect.left, lineHigh = rows ? rect.bottom : rect.right;
   if (lineHead < bLow || lineHead >= bHigh || innerHead < bLow || innerHead >= bHigh ||
       lineCanvas < lineLow || lineCanvas >= lineHigh)
     return;
   const int32_t originA = rows ? box.ix : box.iy;
-  auto maskAt = [&](int32_t a, int32_t b) -> uint16_t& {
-    return rows ? mask->Row(b - box.head.top)[a - box.head.left]
-                : mask->Row(a - box.head.top)[b - box.head.left];
-  };
+  const int32_t from = std::min(h, h - i), to = std::max(h, h + i);
+  // The walk passes over cells before either start and stops at the first past either end;
+  // both the canvas and the head position grow with k, so it walks one run [kFirst, kEnd).
+  const int32_t kFirst = std::max({from, cLow - originA + h, lines.firstIn});
+  const int32_t kEnd = std::max(kFirst, std::min({to + 1, cHigh - originA + h, lines.firstPast}));
+
+  // Mask cells by (a, b): rows step along a row, columns down one.
+  const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+  uint16_t* origin = mask->Row(0) - box.head.top * stride - box.head.left;
+  const ptrdiff_t alongStep = rows ? 1 : stride, acrossStep = rows ? stride : 1;
+  uint16_t* lineCells = origin + lineHead * acrossStep;
+  const uint16_t* innerCells = origin + innerHead * acrossStep;
+
   const float offA = rows ? currentState_.head.pen.x - static_cast<float>(box.ix)
                           : currentState_.head.pen.y - static_cast<float>(box.iy);
   const float offB = rows ? currentState_.head.pen.y - static_cast<float>(box.iy)
                           : currentState_.head.pen.x - static_cast<float>(box.ix);
   const float db = offB + static_cast<float>(line - h);
   const float reach = (size / 2.0f) * (size / 2.0f);
-  const int32_t from = std::min(h, h - i), to = std::max(h, h + i);
-  int32_t walked = 0;
+  uint8_t wet[kMaxDabBox];
+  const int32_t walked = kEnd - kFirst;
+  if (walked > 0) {
+    const int32_t c0 = originA - h + kFirst;
+    ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, walked, wet);
+  }
   bool allDry = true, anyReached = false;
-  for (int32_t k = from; k <= to; ++k) {
-    const int32_t a = headOf(k), c = originA - h + k;
-    if (c >= cHigh || a >= aHigh) break;
-    if (c < cLow || a < aLow) continue;
-    ++walked;
+  for (int32_t k = kFirst; k < kEnd; ++k) {
+    const int32_t a = boxToHead[k];
     const float da = offA + static_cast<float>(k - h);
     const bool inside = da * da + db * db < reach;
-    const bool set = maskAt(a, lineHead) != 0;
-    const bool wet = rows ? CellIsWet(target, c, lineCanvas) : CellIsWet(target, lineCanvas, c);
-    if (inside && !set && wet) {
-      int32_t neighbours = 0;
-      for (int32_t n = a - 1; n <= a + 1; ++n)
-        if (n >= aLow && n < aHigh && maskAt(n, innerHead) != 0) ++neighbours;
-      if (neighbours >= 2) maskAt(a, lineHead) = 65535;
+    uint16_t& cell = lineCells[a * alongStep];
+    const bool set = cell != 0;
+    const bool isWet = wet[k - kFirst] != 0;
+    if (inside && !set && isWet) {
+      const int32_t neighbours = (a - 1 >= aLow && innerCells[(a - 1) * alongStep] != 0 ? 1 : 0) +
+                                 (innerCells[a * alongStep] != 0 ? 1 : 0) +
+                                 (a + 1 < aHigh && innerCells[(a + 1) * alongStep] != 0 ? 1 : 0);
+      if (neighbours >= 2) cell = 65535;
     }
-    if (!(inside && !set && !wet)) allDry = false;
-    if (inside && (set || wet)) anyReached = true;
+    if (!(inside && !set && !isWet)) allDry = false;
+    if (inside && (set || isWet)) anyReached = true;
   }
   if (rows) {
     const bool rightOfRect = originA - h + from >= cHigh;
@@ -341,10 +398,26 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
 
 void CWaterColour::NormaliseMask(CImNav16* mask) {
   if (!mask || !mask->IsLocked()) return;
+  const int32_t width = mask->GetWidth(), height = mask->GetHeight();
   uint32_t peak = 0;
-  for (int32_t y = 0; y < mask->GetHeight(); ++y) {
-    const uint16_t* row = mask->Row(y);
-    for (int32_t x = 0; x < mask->GetWidth(); ++x) peak = std::max<uint32_t>(peak, row[x]);
+  // From the middle row on: a mask that already peaks at 65535, as most do, is left at once.
+  for (int32_t k = 0; k < height && peak < 65535u; ++k) {
+    const uint16_t* row = mask->Row((height / 2 + k) % height);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Signed lanes after the sign flip: the largest of eight at a time.
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    __m128i most = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    for (; x + 8 <= width; x += 8)
+      most = _mm_max_epi16(
+          most, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), flip));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+    peak = std::max<uint32_t>(peak,
+                              (static_cast<uint32_t>(_mm_cvtsi128_si32(most)) & 0xFFFFu) ^ 0x8000u);
+#endif
+    for (; x < width; ++x) peak = std::max<uint32_t>(peak, row[x]);
   }
   if (peak == 0 || peak >= 65535u) return;
   // v x 65535 / peak by one multiply: with m = floor(65535 x 2^32 / peak) + 1 the excess over
@@ -372,7 +445,8 @@ uint32_t CWaterColour::UndoSaveJob(void* tool, uint64_t) {
   return 0;
 }
 
-void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float size) {
+void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float size,
+                                WorkerJob* group) {
   if (!target->paper) return;
   // Fixed bands whatever the worker count: the soft extremes depend on where a band starts.
   const int32_t rows = rect.bottom - rect.top;
@@ -385,13 +459,18 @@ void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float s
     probeJobs_.RemoveAt(0, probeJobs_.Count());  // keeps the room
     for (int32_t k = 0; k < count; ++k)
       (void)probeJobs_.Add({target, rect, size, k * per, rowsOf(k), 0});  // within the room
-    WorkerJob jobs;
-    jobs.Init();
+    WorkerJob own;
+    if (!group) {
+      own.Init();
+      group = &own;
+    }
     for (int32_t k = 0; k < count; ++k)
-      if (jobs.Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != kStatusOk)
+      if (group->Queue(&RunGrainProbeJob, this, static_cast<uint64_t>(k)) != kStatusOk)
         (void)RunGrainProbeJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-    jobs.Wait();
-    jobs.Destroy();
+    if (group == &own) {
+      own.Wait();
+      own.Destroy();
+    }
     return;
   }
   ProbeGrainBands(target, rect, size, per, count, 0);

@@ -7,6 +7,7 @@
 #include "framework/image/CImage.h"
 
 class CImNav16;
+class WorkerJob;
 
 inline constexpr uint32_t kPropPickupResist = 3000000070u;  // 1 - pickup strength
 inline constexpr uint32_t kPropFlatWash = 3000000089u;
@@ -31,8 +32,9 @@ struct HeadBlurRecord {
   IRect head;
   int32_t firstLine = 0;
   int32_t lineCount = 0;
-  int32_t rows = 1;  // 1 rows, 0 columns
+  int32_t rows = 1;  // 1 rows, 0 columns, kBlurBothPasses the whole head
 };
+inline constexpr int32_t kBlurBothPasses = 2;
 
 struct UndoSaveRecord {
   StrokeTarget* target = nullptr;
@@ -101,6 +103,8 @@ class CWaterColour : public CToolBase {
   int64_t pooledDabCells_ = 100 * 100;
 
  private:
+  // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
+  static constexpr int32_t kMaxDabBox = 512;
   // The dab's box side N, its head side n and the head rectangle.
   struct DabBox {
     int32_t ix, iy, big, small;
@@ -116,15 +120,23 @@ class CWaterColour : public CToolBase {
   // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises.
   gCStatus BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
                      float size);
+  // The head line of every box line, and the first box lines whose head line is inside the
+  // head rectangle and past it.
+  struct BoxLines {
+    int32_t head[kMaxDabBox];
+    int32_t firstIn, firstPast;
+  };
   void SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
-                      float size, int32_t i, int32_t side, uint32_t* flag);
-  bool CellIsWet(StrokeTarget* target, int32_t cx, int32_t cy) const;
+                      const BoxLines& lines, float size, int32_t i, int32_t side, uint32_t* flag);
+  void ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, bool across, int32_t count,
+                   uint8_t* wet) const;
   // The remaining paint 0 to 65536 after the strokes's steps so far.
   int32_t RemainingPaint() const;
-  void MeasureGrain(StrokeTarget* target, const IRect& rect, float size);
+  // The grain range of the dab's rectangle; its bands join `group` when given (and are left
+  // for its owner to await), else they are awaited here.
+  void MeasureGrain(StrokeTarget* target, const IRect& rect, float size, WorkerJob* group);
   gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
                     bool pickup);
-  gCStatus RunHeadBlurPass(const IRect& head, int32_t lines, int32_t rows);
 
   static uint32_t BlurHeadJob(void* tool, uint64_t index);
   static uint32_t PickUpJob(void* tool, uint64_t index);

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -9,6 +12,7 @@
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/brushes/WaterColourMix.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
@@ -40,33 +44,105 @@ inline uint32_t QuarterColour(uint32_t l, uint32_t c, uint32_t r) {
   return rb | ga << 8;
 }
 
-// One line of head cells, each new value from its neighbours as they were before the pass.
-// The row pass rounds the metallic byte with +1, the column pass with +2 and clears the
-// picked-up marks.
-void BlurHeadLine(PaintCell* first, ptrdiff_t step, int32_t count, bool rows) {
-  if (count < 3) return;
-  const uint32_t metalRound = rows ? 1u : 2u;
-  PaintCell before = first[0];
-  PaintCell* cell = first;
-  PaintCell* next = first + step;
-  cell->colour = HalfColour(before.colour, next->colour);
-  cell->metallic = static_cast<uint8_t>((before.metallic + next->metallic) >> 1);
-  if (!rows) cell->surface = 0;
-  for (int32_t i = 1; i < count; ++i) {
-    cell = first + i * step;
-    const PaintCell centre = *cell;
-    if (i == count - 1) {
-      cell->colour = HalfColour(centre.colour, before.colour);
-      cell->metallic = static_cast<uint8_t>((centre.metallic + before.metallic) >> 1);
-    } else {
-      const PaintCell& right = first[(i + 1) * step];
-      cell->colour = QuarterColour(before.colour, centre.colour, right.colour);
-      cell->metallic = static_cast<uint8_t>(
-          (before.metallic + 2u * centre.metallic + right.metallic + metalRound) >> 2);
-    }
-    if (!rows) cell->surface = 0;
-    before = centre;
+// One cell of a blur line from its neighbours as they were before the pass; an end cell has
+// one neighbour, given twice.
+inline void BlurHeadCell(PaintCell* cell, const PaintCell& left, const PaintCell& centre,
+                         const PaintCell& right, bool end, uint32_t metalRound, bool rows) {
+  if (end) {
+    const PaintCell& other = &left == &centre ? right : left;
+    cell->colour = HalfColour(centre.colour, other.colour);
+    cell->metallic = static_cast<uint8_t>((centre.metallic + other.metallic) >> 1);
+  } else {
+    cell->colour = QuarterColour(left.colour, centre.colour, right.colour);
+    cell->metallic = static_cast<uint8_t>(
+        (left.metallic + 2u * centre.metallic + right.metallic + metalRound) >> 2);
   }
+  if (!rows) cell->surface = 0;
+}
+
+#if defined(__SSE2__)
+// Two neighbouring inner cells from their left (l), own (c) and right (r) pairs, all eight bytes
+// of each cell in 16-bit lanes: colour and metallic blurred, amount (and in the row pass the
+// surface) kept, the rest cleared.
+struct PairBlur {
+  bool rows;
+  __m128i colour, metal, keep;
+  explicit PairBlur(bool rowPass) : rows(rowPass) {
+    colour = _mm_set_epi32(0, -1, 0, -1);
+    metal =
+        _mm_set_epi32(static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u), 0);
+    keep = rows ? _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0) : _mm_set_epi32(0xFFFF, 0, 0xFFFF, 0);
+  }
+  // (a + b) >> 1 on every byte.
+  static __m128i FloorAverage(__m128i a, __m128i b) {
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+  }
+  // (l + 2c + r + 2) >> 2 is ((l + r) >> 1 + c + 1) >> 1, and (l + 2c + r + 1) >> 2 is
+  // ((l + r + 1) >> 1 + c) >> 1: the halved sum loses a bit only where the other rounding
+  // cannot reach the next quarter.
+  __m128i operator()(__m128i l, __m128i c, __m128i r) const {
+    const __m128i two = _mm_avg_epu8(FloorAverage(l, r), c);
+    const __m128i m = rows ? FloorAverage(_mm_avg_epu8(l, r), c) : two;
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(colour, two), _mm_and_si128(metal, m)),
+                        _mm_and_si128(keep, c));
+  }
+};
+
+inline __m128i LoadPair(const PaintCell* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void StorePair(PaintCell* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+#endif
+
+// One row of head cells, each new value from its neighbours as they were before the pass
+// (`before` holds them). The row pass rounds the metallic byte with +1.
+void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count) {
+  if (count < 3) return;
+  std::copy_n(row, count, before);
+  int32_t i = 1;
+#if defined(__SSE2__)
+  const PairBlur blur(true);
+  for (; i + 1 < count - 1; i += 2)
+    StorePair(row + i,
+              blur(LoadPair(before + i - 1), LoadPair(before + i), LoadPair(before + i + 1)));
+#endif
+  for (; i < count - 1; ++i)
+    BlurHeadCell(row + i, before[i - 1], before[i], before[i + 1], false, 1u, true);
+  BlurHeadCell(row, before[0], before[0], before[1], true, 1u, true);
+  BlurHeadCell(row + count - 1, before[count - 2], before[count - 1], before[count - 1], true, 1u,
+               true);
+}
+
+// Columns [0, width) of `count` rows `stride` cells apart, each new value from the rows as they
+// were before the pass: the row above's old cells are kept in `above`, the row's own in
+// `own`, while the rows below are still untouched. The column pass rounds the metallic byte
+// with +2 and clears the picked-up marks.
+void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t count,
+                       PaintCell* above, PaintCell* own) {
+  if (count < 3) return;
+  std::copy_n(top, width, above);
+  for (int32_t x = 0; x < width; ++x)
+    BlurHeadCell(top + x, above[x], above[x], top[stride + x], true, 2u, false);
+#if defined(__SSE2__)
+  const PairBlur blur(false);
+#endif
+  for (int32_t y = 1; y < count - 1; ++y) {
+    PaintCell* row = top + y * stride;
+    const PaintCell* below = row + stride;
+    std::copy_n(row, width, own);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 1 < width; x += 2)
+      StorePair(row + x, blur(LoadPair(above + x), LoadPair(own + x), LoadPair(below + x)));
+#endif
+    for (; x < width; ++x) BlurHeadCell(row + x, above[x], own[x], below[x], false, 2u, false);
+    std::swap(above, own);
+  }
+  PaintCell* last = top + (count - 1) * stride;
+  for (int32_t x = 0; x < width; ++x)
+    BlurHeadCell(last + x, above[x], last[x], last[x], true, 2u, false);
 }
 
 // The head colour at a 16.16 position of the head rectangle; outside it counts as no paint.
@@ -78,7 +154,20 @@ uint32_t HeadColourBilinear(const PaintCell* head, const IRect& rect, int64_t x,
     if (cx < 0 || cy < 0 || cx >= w || cy >= h) return 0;
     return head[(rect.top + cy) * kWaterHeadSide + rect.left + cx].colour;
   };
-  return BilerpColour(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+  return watermix::Bilerp(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+}
+
+// n / d for n below 2^17 and d from 1 to 510 by one multiply: with m = floor(2^32 / d) + 1 the
+// excess over n / d stays below n / 2^32 < 1 / d, so the floor is the division's.
+struct SmallDivisors {
+  uint64_t m[511] = {};
+  constexpr SmallDivisors() {
+    for (uint64_t d = 1; d < 511; ++d) m[d] = (uint64_t{1} << 32) / d + 1u;
+  }
+};
+constexpr SmallDivisors kSmallDivisors;
+inline uint32_t DivideSmall(uint32_t n, uint32_t d) {
+  return static_cast<uint32_t>((n * kSmallDivisors.m[d]) >> 32);
 }
 
 int64_t Fixed16(float v) {
@@ -124,51 +213,35 @@ int32_t CWaterColour::NearestHead(float pos, int32_t side) {
 
 gCStatus CWaterColour::BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount) {
   const int32_t width = head.right - head.left;
+  PaintCell before[kWaterHeadSide];
   for (int32_t y = head.top + firstLine; y < head.top + firstLine + lineCount; ++y)
-    BlurHeadLine(&HeadCell(head.left, y), 1, width, true);
+    BlurHeadRow(&HeadCell(head.left, y), before, width);
   return kStatusOk;
 }
 
 gCStatus CWaterColour::BlurHeadColumns(const IRect& head, int32_t firstLine, int32_t lineCount) {
-  const int32_t height = head.bottom - head.top;
-  for (int32_t x = head.left + firstLine; x < head.left + firstLine + lineCount; ++x)
-    BlurHeadLine(&HeadCell(x, head.top), kWaterHeadSide, height, false);
+  PaintCell above[kWaterHeadSide], own[kWaterHeadSide];
+  BlurHeadColumnsOf(&HeadCell(head.left + firstLine, head.top), kWaterHeadSide, lineCount,
+                    head.bottom - head.top, above, own);
   return kStatusOk;
 }
 
 uint32_t CWaterColour::BlurHeadJob(void* tool, uint64_t index) {
   auto* self = static_cast<CWaterColour*>(tool);
   const HeadBlurRecord& r = self->blurRecords_[static_cast<int32_t>(index)];
-  (void)(r.rows != 0 ? self->BlurHeadRows(r.head, r.firstLine, r.lineCount)
-                     : self->BlurHeadColumns(r.head, r.firstLine, r.lineCount));
+  if (r.rows == kBlurBothPasses) {
+    (void)self->BlurHeadRows(r.head, 0, r.head.bottom - r.head.top);  // the kernels answer 0
+    (void)self->BlurHeadColumns(r.head, 0, r.head.right - r.head.left);
+  } else {
+    (void)(r.rows != 0 ? self->BlurHeadRows(r.head, r.firstLine, r.lineCount)
+                       : self->BlurHeadColumns(r.head, r.firstLine, r.lineCount));
+  }
   return 0;
 }
 
-gCStatus CWaterColour::RunHeadBlurPass(const IRect& head, int32_t lines, int32_t rows) {
-  const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
-  const int32_t per = std::max(lines / (bands - 1) + 1, 4);
-  if (blurRecords_.Reserve(bands) != kStatusOk) return kStatusNoMemory;
-  blurRecords_.RemoveAt(0, blurRecords_.Count());  // keeps the room
-  for (int32_t first = 0; first < lines && blurRecords_.Count() < bands; first += per)
-    (void)blurRecords_.Add({head, first, std::min(per, lines - first), rows});  // within room
-  WorkerJob jobs;
-  jobs.Init();
-  for (int32_t k = 0; k < blurRecords_.Count(); ++k)
-    if (jobs.Queue(&BlurHeadJob, this, static_cast<uint64_t>(k)) != kStatusOk)
-      (void)BlurHeadJob(this, static_cast<uint64_t>(k));  // a refused band runs here
-  jobs.Wait();
-  jobs.Destroy();
-  return kStatusOk;
-}
-
 gCStatus CWaterColour::BlurHead(const IRect& head) {
-  const int32_t lines = head.bottom - head.top, columns = head.right - head.left;
-  if (!pooled_) {
-    const gCStatus status = BlurHeadRows(head, 0, lines);
-    return status != kStatusOk ? status : BlurHeadColumns(head, 0, columns);
-  }
-  const gCStatus status = RunHeadBlurPass(head, lines, 1);
-  return status != kStatusOk ? status : RunHeadBlurPass(head, columns, 0);
+  const gCStatus status = BlurHeadRows(head, 0, head.bottom - head.top);
+  return status != kStatusOk ? status : BlurHeadColumns(head, 0, head.right - head.left);
 }
 
 gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float size,
@@ -200,6 +273,16 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
   const DabColumns columns(band, box, x);
   if (!columns.Fits()) return kStatusBadParameter;
+  const watermix::Tint tint(bc, tw);
+  const bool real = GetRealBlending() != 0;
+  // A row's picks, gathered first and mixed together: each head cell is marked as it is
+  // taken, so no later cell of the row reads or writes it, and the order of the mixes
+  // changes nothing.
+  PaintCell* picked[DabColumns::kMax];
+  uint32_t under[DabColumns::kMax], over[DabColumns::kMax], mixed[DabColumns::kMax];
+  uint32_t paintAlpha[DabColumns::kMax];
+  uint8_t paintMetal[DabColumns::kMax];
+  int32_t strength[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -212,7 +295,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
     const uint16_t* maskRow = mask.Row(hyn);
     PaintCell* run = nullptr;
-    int32_t runStart = 0, runEnd = 0;
+    int32_t runStart = 0, runEnd = 0, count = 0;
     for (int32_t i = 0, cx = band.left; cx < band.right; ++i, ++cx) {
       if (!(columns.dx2[i] + dy2 < r2)) continue;
       if (cx >= runEnd) {
@@ -223,7 +306,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
         runEnd = cx + n;
       }
       if (!run) continue;
-      PaintCell& p = run[cx - runStart];
+      const PaintCell& p = run[cx - runStart];
       PaintCell& h = headRow[columns.hxn[i]];
       // The cheap refusals first: most cells under a dab are dry, empty or already taken.
       const uint32_t a = p.colour >> 24;
@@ -235,16 +318,25 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
         u = (m * u0) >> 16;
         if (u == 0) continue;
       }
-      const uint32_t over = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
-      const uint32_t mixed = MixCompositeTowards(h.colour | 0xFF000000u, over, bc, tw);
-      const int32_t f = paint::Round(static_cast<float>(u) * ar);
-      const uint32_t ha = h.colour >> 24;
-      const auto moved =
-          static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), f));
-      h.colour = (mixed & 0xFFFFFFu) | std::min(moved, 255u) << 24;
-      const auto m7 = static_cast<int32_t>((h.metallic * ha + p.metallic * a) / (ha + a));
-      h.metallic = static_cast<uint8_t>(m7 + ((metal - m7) >> 5));
       h.surface = 1;
+      picked[count] = &h;
+      under[count] = h.colour | 0xFF000000u;
+      over[count] = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
+      paintAlpha[count] = a;
+      paintMetal[count] = p.metallic;
+      strength[count] = paint::Round(static_cast<float>(u) * ar);
+      ++count;
+    }
+    watermix::MixOverThenTint(under, over, count, tint, real, mixed);
+    for (int32_t k = 0; k < count; ++k) {
+      PaintCell& h = *picked[k];
+      const uint32_t a = paintAlpha[k], ha = h.colour >> 24;
+      const auto moved = static_cast<uint32_t>(
+          paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), strength[k]));
+      h.colour = (mixed[k] & 0xFFFFFFu) | std::min(moved, 255u) << 24;
+      const auto m7 =
+          static_cast<int32_t>(DivideSmall(h.metallic * ha + paintMetal[k] * a, ha + a));
+      h.metallic = static_cast<uint8_t>(m7 + ((metal - m7) >> 5));
     }
   }
   cells.ReleaseTiles();
@@ -292,6 +384,14 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const DabColumns columns(band, box, x);
   if (!columns.Fits()) return kStatusBadParameter;
   const bool real = GetRealBlending() != 0;
+  const watermix::Ramp ramp{radius, inner2, we, de};
+  const bool grainByRow = useGrain && grain.StepU() == 0x10000;
+  int32_t grainRow[DabColumns::kMax];
+  int32_t liveColumn[DabColumns::kMax];
+  float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
+  watermix::RampCell liveRamp[DabColumns::kMax];
+  PaintCell* liveCell[DabColumns::kMax];
+  uint16_t* liveTransit[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -306,12 +406,16 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const uint16_t* maskRow =
         selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
     const int32_t maskW = selection ? selection->GetWidth() : 0;
-    const int64_t v = useGrain ? grain.PhaseV(cy) : 0;
+    // The grain's two texel rows and fraction down are the row's; at a texel a cell the whole
+    // row's grain is read eight cells at a time.
+    const GrainSampler::Rows grainRows =
+        useGrain ? grain.RowsAt(grain.PhaseV(cy)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
+    if (grainByRow) (void)grain.FillRow(grainRows, phase, band.right - band.left, grainRow);
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
-    int32_t runStart = 0, runEnd = 0;
-    int32_t lo = 0x7FFFFFFF, hi = -1;
+    int32_t runStart = 0, runEnd = 0, count = 0;
+    // The row's cells that take paint, gathered first so their ramps are worked out together.
     for (int32_t i = 0, cx = band.left; cx < band.right;
          ++i, ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
       const float d2 = columns.dx2[i] + dy2;
@@ -331,35 +435,41 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
       }
-      const int32_t hxn = columns.hxn[i];
       float level = 1.0f;
       if (!flat) {
-        const int64_t m = scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[hxn];
+        const int64_t m =
+            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[columns.hxn[i]];
         const int64_t u = (m * u0) >> 16;
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
         int64_t g = 0;
-        if (useGrain) g = std::clamp<int64_t>(grain.Value(phase, v) - int64_t{g0}, 0, gR);
-        if (u <= g) continue;
+        if (useGrain)
+          g = std::clamp<int64_t>(
+              (grainByRow ? grainRow[i] : grain.Value(grainRows, phase)) - int64_t{g0}, 0, gR);
+        // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
+        // 32768 / 65535 to above it.
+        if (u - g < 32768) continue;
         level = static_cast<float>(u - g) / 65535.0f;
-        if (!(level > 0.5f)) continue;
       }
-      const float falloff =
-          d2 <= inner2 ? 1.0f
-                       : 1.0f - std::min(1.0f, 2.0f * (std::sqrt(d2) - radius / 2.0f) / radius);
-      const float eh = (0.5f - 0.38f * falloff) * 0.5f;
-      const float t1 = 0.5f + eh, t2 = t1 + (1.0f - t1) * we;
-      float cover = 1.0f, edge = 0.0f;
-      if (level < t1) {
-        cover = (level - 0.5f) / eh;
-        edge = cover * de;
-      } else if (level < t2) {
-        edge = de * (1.0f - (level - t1) / ((1.0f - t1) * we));
-      }
-      const float w = cover * falloff, g2 = falloff * falloff;
+      liveColumn[count] = i;
+      liveLevel[count] = level;
+      liveD2[count] = d2;
+      if (wash)
+        liveTransit[count] = &transit[cx - runStart];
+      else
+        liveCell[count] = &run[cx - runStart];
+      ++count;
+    }
+    watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
+    int32_t lo = 0x7FFFFFFF, hi = -1;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t i = liveColumn[k], cx = band.left + i;
+      const float falloff = liveRamp[k].falloff, cover = liveRamp[k].cover;
+      const float edge = liveRamp[k].edge;
+      const float w = cover * falloff, g2 = falloff * falloff;
       if (wash) {
-        uint16_t& value = transit[cx - runStart];
+        uint16_t& value = *liveTransit[k];
         const float target16 =
             65535.0f *
             std::max(floorLevel, std::min(1.0f, g2 * g2 * edge + cover * floorLevel * g2));
@@ -368,7 +478,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         value = static_cast<uint16_t>(
             std::clamp(paint::Lerp8(value, toward, paint::Round(w * 256.0f)), 0, 65535));
       } else {
-        PaintCell& cell = run[cx - runStart];
+        const int32_t hxn = columns.hxn[i];
+        PaintCell& cell = *liveCell[k];
         const uint8_t h7 = headRow[hxn].metallic;
         const uint32_t hc =
             scaled ? HeadColourBilinear(head_, box.head, columns.fx[i], fy) : headRow[hxn].colour;

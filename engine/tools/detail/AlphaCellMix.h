@@ -145,6 +145,91 @@ inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first
   const __m128i amountWords = _mm_set_epi32(0x0000FFFF, 0, 0x0000FFFF, 0);
   return _mm_or_si128(_mm_andnot_si128(amountWords, bytes), _mm_and_si128(amountWords, amounts));
 }
+
+// The weights of four cells for MixedOpaqueQuad, laid out for its lanes: each cell's colour
+// share four times (cells 0 and 1, then 2 and 3), its weight twice (surface and metallic) and
+// once as a 32-bit lane (amount).
+struct QuadLanes {
+  // From the four cells' colour shares and weights (32-bit lanes, each at most 256).
+  QuadLanes(__m128i opaque256, __m128i w256) : amount(w256) {
+    const __m128i o16 = _mm_packs_epi32(opaque256, opaque256);
+    const __m128i oo = _mm_unpacklo_epi16(o16, o16);
+    colour01 = _mm_unpacklo_epi32(oo, oo);
+    colour23 = _mm_unpackhi_epi32(oo, oo);
+    const __m128i w16 = _mm_packs_epi32(w256, w256);
+    bytes = _mm_unpacklo_epi16(w16, w16);
+  }
+  // One weight for all four.
+  explicit QuadLanes(const AlphaMixWeight& weight)
+      : QuadLanes(_mm_set1_epi32(static_cast<int32_t>(weight.opaque256)),
+                  _mm_set1_epi32(static_cast<int32_t>(weight.w256))) {}
+  __m128i colour01, colour23, bytes, amount;
+};
+
+// Four neighbouring cells (d0: cells 0 and 1, d1: cells 2 and 3) mixed by their own weights as
+// MixedWithAlpha leaves them: for plain blending, weights below 1 and all eight cells opaque
+// (the caller checks). The colours of the four go through two vectors of 16-bit lanes, their
+// surface and metallic bytes through one, their amounts through 32-bit lanes.
+inline void MixedOpaqueQuad(__m128i d0, __m128i d1, __m128i s0, __m128i s1, const QuadLanes& lanes,
+                            __m128i* m0, __m128i* m1) {
+  const __m128i zero = _mm_setzero_si128();
+  auto dwords = [](__m128i a, __m128i b, int even) {
+    return even ? _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
+                                                  _MM_SHUFFLE(2, 0, 2, 0)))
+                : _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
+                                                  _MM_SHUFFLE(3, 1, 3, 1)));
+  };
+  // x moved toward y by (|y - x| x w + round) >> 8 in 16-bit lanes, |y - x| x w below 65536.
+  auto toward = [](__m128i x, __m128i y, __m128i w, __m128i round) {
+    const __m128i diff = _mm_sub_epi16(y, x);
+    const __m128i down = _mm_srai_epi16(diff, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+    const __m128i step = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, w), round), 8);
+    return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  };
+  // Colours: four cells' bytes, two cells a vector; alpha stays 255 on both sides.
+  const __m128i cd = dwords(d0, d1, 1), cs = dwords(s0, s1, 1);
+  const __m128i colour = _mm_packus_epi16(
+      toward(_mm_unpacklo_epi8(cd, zero), _mm_unpacklo_epi8(cs, zero), lanes.colour01, zero),
+      toward(_mm_unpackhi_epi8(cd, zero), _mm_unpackhi_epi8(cs, zero), lanes.colour23, zero));
+  // The second halves: amounts in the low 64 bits, surface and metallic bytes in the high.
+  auto split = [&](__m128i a, __m128i b) {
+    const __m128i rest = dwords(a, b, 0);
+    return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(rest, _MM_SHUFFLE(3, 1, 2, 0)),
+                                                 _MM_SHUFFLE(3, 1, 2, 0)),
+                             _MM_SHUFFLE(3, 1, 2, 0));
+  };
+  const __m128i rd = split(d0, d1), rs = split(s0, s1);
+  // Surface (without its wet bit) and metallic, rounded; the surface keeps its own wet bit.
+  const __m128i byteLanes = _mm_set1_epi32(0x00FF00FE);
+  const __m128i bd = _mm_unpackhi_epi8(rd, zero), bs = _mm_unpackhi_epi8(rs, zero);
+  const __m128i bytes =
+      _mm_and_si128(toward(_mm_and_si128(bd, byteLanes), _mm_and_si128(bs, byteLanes), lanes.bytes,
+                           _mm_set1_epi16(127)),
+                    byteLanes);
+  const __m128i wet = _mm_and_si128(bd, _mm_set1_epi32(0x00000001));
+  const __m128i surfaceMetallic = _mm_packus_epi16(_mm_or_si128(bytes, wet), zero);
+  // Amounts in 32-bit lanes: moved by (|s - d| x w + 127) >> 8, the product below 2^24.
+  const __m128i ad = _mm_unpacklo_epi16(rd, zero), as = _mm_unpacklo_epi16(rs, zero);
+  const __m128i diff = _mm_sub_epi32(as, ad);
+  const __m128i down = _mm_srai_epi32(diff, 31);
+  const __m128i size = _mm_sub_epi32(_mm_xor_si128(diff, down), down);
+  const __m128i product = _mm_or_si128(_mm_mullo_epi16(size, lanes.amount),
+                                       _mm_slli_epi32(_mm_mulhi_epu16(size, lanes.amount), 16));
+  const __m128i step = _mm_srli_epi32(_mm_add_epi32(product, _mm_set1_epi32(127)), 8);
+  const __m128i amounts = _mm_add_epi32(ad, _mm_sub_epi32(_mm_xor_si128(step, down), down));
+  const __m128i rest = _mm_or_si128(amounts, _mm_unpacklo_epi16(zero, surfaceMetallic));
+  *m0 = _mm_unpacklo_epi32(colour, rest);
+  *m1 = _mm_unpackhi_epi32(colour, rest);
+}
+
+// True when all four cells of the two pairs hold opaque paint.
+inline bool AllOpaque(__m128i a, __m128i b) {
+  const __m128i alpha =
+      _mm_set_epi32(0, static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u));
+  const __m128i both = _mm_and_si128(_mm_and_si128(a, b), alpha);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(both, alpha)) == 0xFFFF;
+}
 #endif
 
 }  // namespace cellmix

@@ -29,6 +29,12 @@ class CellRun {
     }
     return run_ ? run_ + (x - start_) : nullptr;
   }
+  // The same, with the number of cells from x on that lie in its tile (or tile gap) in `count`.
+  PaintCell* At(int32_t x, int32_t y, bool create, int32_t* count) {
+    PaintCell* cell = At(x, y, create);
+    *count = end_ - x;
+    return cell;
+  }
 
  private:
   CPaintCellNav nav_;

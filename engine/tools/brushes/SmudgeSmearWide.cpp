@@ -1,0 +1,219 @@
+// The smear's eight-cell steps in 256-bit lanes. Unpacking, packing and shuffles work inside
+// each 128-bit half, so the low half mixes cells 0, 1, 4, 5 and the high half 2, 3, 6, 7 (each
+// the four-cell step of AlphaCellMix.h), and the last unpack puts them back in order.
+#include <algorithm>
+
+#include "engine/tools/detail/SmearWide.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define KV_SMEAR_WIDE 1
+#endif
+
+namespace smearwide {
+
+#if defined(KV_SMEAR_WIDE)
+namespace {
+
+#define KV_WIDE [[gnu::target("avx2")]]
+#define KV_WIDE_INLINE [[gnu::always_inline, gnu::target("avx2")]] inline
+
+struct Lanes {
+  __m256i colour01, colour23, bytes, amount;
+};
+
+// The shares of cells 0..7 (32-bit lanes, each at most 256) in the halves' order.
+KV_WIDE_INLINE Lanes LanesOf(__m256i opaque256, __m256i w256) {
+  const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m256i o = _mm256_permutevar8x32_epi32(opaque256, order);
+  const __m256i w = _mm256_permutevar8x32_epi32(w256, order);
+  const __m256i o16 = _mm256_packs_epi32(o, o);
+  const __m256i oo = _mm256_unpacklo_epi16(o16, o16);
+  const __m256i w16 = _mm256_packs_epi32(w, w);
+  return {_mm256_unpacklo_epi32(oo, oo), _mm256_unpackhi_epi32(oo, oo),
+          _mm256_unpacklo_epi16(w16, w16), w};
+}
+
+KV_WIDE_INLINE __m256i Toward(__m256i x, __m256i y, __m256i w, __m256i round) {
+  const __m256i diff = _mm256_sub_epi16(y, x);
+  const __m256i down = _mm256_srai_epi16(diff, 15);
+  const __m256i size = _mm256_sub_epi16(_mm256_xor_si256(diff, down), down);
+  const __m256i step = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(size, w), round), 8);
+  return _mm256_add_epi16(x, _mm256_sub_epi16(_mm256_xor_si256(step, down), down));
+}
+
+KV_WIDE_INLINE __m256i EvenDwords(__m256i a, __m256i b) {
+  return _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// The second halves of the cells: amounts in each half's low 64 bits, surface and metallic
+// bytes in its high 64 bits.
+KV_WIDE_INLINE __m256i Split(__m256i a, __m256i b) {
+  const __m256i rest = _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+  return _mm256_shuffle_epi32(
+      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(rest, _MM_SHUFFLE(3, 1, 2, 0)),
+                             _MM_SHUFFLE(3, 1, 2, 0)),
+      _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// MixedOpaqueQuad on cells 0..3 (d0) and 4..7 (d1).
+KV_WIDE_INLINE void MixedOpaque8(__m256i d0, __m256i d1, __m256i s0, __m256i s1, const Lanes& lanes,
+                                 __m256i* m0, __m256i* m1) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i cd = EvenDwords(d0, d1), cs = EvenDwords(s0, s1);
+  const __m256i colour = _mm256_packus_epi16(
+      Toward(_mm256_unpacklo_epi8(cd, zero), _mm256_unpacklo_epi8(cs, zero), lanes.colour01, zero),
+      Toward(_mm256_unpackhi_epi8(cd, zero), _mm256_unpackhi_epi8(cs, zero), lanes.colour23, zero));
+  const __m256i rd = Split(d0, d1), rs = Split(s0, s1);
+  const __m256i byteLanes = _mm256_set1_epi32(0x00FF00FE);
+  const __m256i bd = _mm256_unpackhi_epi8(rd, zero), bs = _mm256_unpackhi_epi8(rs, zero);
+  const __m256i bytes =
+      _mm256_and_si256(Toward(_mm256_and_si256(bd, byteLanes), _mm256_and_si256(bs, byteLanes),
+                              lanes.bytes, _mm256_set1_epi16(127)),
+                       byteLanes);
+  const __m256i wet = _mm256_and_si256(bd, _mm256_set1_epi32(0x00000001));
+  const __m256i surfaceMetallic = _mm256_packus_epi16(_mm256_or_si256(bytes, wet), zero);
+  const __m256i ad = _mm256_unpacklo_epi16(rd, zero), as = _mm256_unpacklo_epi16(rs, zero);
+  const __m256i diff = _mm256_sub_epi32(as, ad);
+  const __m256i down = _mm256_srai_epi32(diff, 31);
+  const __m256i size = _mm256_sub_epi32(_mm256_xor_si256(diff, down), down);
+  const __m256i product =
+      _mm256_or_si256(_mm256_mullo_epi16(size, lanes.amount),
+                      _mm256_slli_epi32(_mm256_mulhi_epu16(size, lanes.amount), 16));
+  const __m256i step = _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(127)), 8);
+  const __m256i amounts =
+      _mm256_add_epi32(ad, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
+  const __m256i rest = _mm256_or_si256(amounts, _mm256_unpacklo_epi16(zero, surfaceMetallic));
+  *m0 = _mm256_unpacklo_epi32(colour, rest);
+  *m1 = _mm256_unpackhi_epi32(colour, rest);
+}
+
+KV_WIDE_INLINE bool AllOpaque(__m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i alpha =
+      _mm256_set_epi32(0, static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u),
+                       0, static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u));
+  const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
+}
+
+KV_WIDE_INLINE __m256i Load(const PaintCell* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+KV_WIDE int32_t PickUpAvx2(PaintCell* carried, const PaintCell* source, int32_t count,
+                           uint32_t opaque256, uint32_t w256) {
+  const Lanes lanes = LanesOf(_mm256_set1_epi32(static_cast<int32_t>(opaque256)),
+                              _mm256_set1_epi32(static_cast<int32_t>(w256)));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i t0 = Load(carried + i), t1 = Load(carried + i + 4);
+    const __m256i s0 = Load(source + i), s1 = Load(source + i + 4);
+    if (!AllOpaque(t0, t1, s0, s1)) break;
+    __m256i m0, m1;
+    MixedOpaque8(t0, t1, s0, s1, lanes, &m0, &m1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(carried + i), m0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(carried + i + 4), m1);
+  }
+  return i;
+}
+
+KV_WIDE void FillAvx2(float* w, int32_t* w256, int32_t* opaque256, const float* across,
+                      int32_t count, float down, const float* falloff, float k) {
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
+  const __m256 dy2 = _mm256_set1_ps(down), scale = _mm256_set1_ps(k);
+  const __m256 steps = _mm256_set1_ps(9999.0f), to256 = _mm256_set1_ps(256.0f);
+  for (int32_t i = 0; i < count; i += 8) {
+    const __m256 q = _mm256_add_ps(_mm256_loadu_ps(across + i), dy2);
+    const __m256 inside = _mm256_cmp_ps(q, one, _CMP_LT_OQ);
+    const __m256i index =
+        _mm256_and_si256(_mm256_castps_si256(inside),
+                         _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(q, steps), half)));
+    // Eight loads beat the gather instruction on the processors at hand.
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    __m256 v = _mm256_mul_ps(
+        _mm256_setr_ps(falloff[at[0]], falloff[at[1]], falloff[at[2]], falloff[at[3]],
+                       falloff[at[4]], falloff[at[5]], falloff[at[6]], falloff[at[7]]),
+        scale);
+    const __m256 over = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
+    v = _mm256_or_ps(_mm256_and_ps(over, one), _mm256_andnot_ps(over, v));
+    v = _mm256_and_ps(v, _mm256_and_ps(inside, _mm256_cmp_ps(v, zero, _CMP_GT_OQ)));
+    _mm256_storeu_ps(w + i, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w256 + i),
+                        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, to256), half)));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(opaque256 + i),
+        _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(v, one), one), to256), half)));
+  }
+}
+
+KV_WIDE int32_t DepositAvx2(PaintCell* cells, const PaintCell* carried, const float* w,
+                            const int32_t* w256, const int32_t* opaque256, int32_t count,
+                            int32_t* lo, int32_t* hi) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(w + i), one, _CMP_LT_OQ)) != 0xFF) break;
+    const __m256i d0 = Load(cells + i), d1 = Load(cells + i + 4);
+    const __m256i s0 = Load(carried + i), s1 = Load(carried + i + 4);
+    if (!AllOpaque(d0, d1, s0, s1)) break;
+    const Lanes lanes = LanesOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(opaque256 + i)),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w256 + i)));
+    __m256i m0, m1;
+    MixedOpaque8(d0, d1, s0, s1, lanes, &m0, &m1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + i), m0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + i + 4), m1);
+    // Eight bits a cell, set where its bytes stayed.
+    const uint64_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(d0, m0))) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(
+                              _mm256_movemask_epi8(_mm256_cmpeq_epi32(d1, m1))))
+                              << 32;
+    if (const uint64_t changed = ~same) {
+      *lo = std::min(*lo, i + __builtin_ctzll(changed) / 8);
+      *hi = std::max(*hi, i + (63 - __builtin_clzll(changed)) / 8);
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+bool Available() {
+  static const bool has = ProcessorHasAvx2();
+  return has;
+}
+
+int32_t PickUpOpaque(PaintCell* carried, const PaintCell* source, int32_t count, uint32_t opaque256,
+                     uint32_t w256) {
+  return PickUpAvx2(carried, source, count, opaque256, w256);
+}
+
+void FillWeights(float* w, int32_t* w256, int32_t* opaque256, const float* across, int32_t count,
+                 float down, const float* falloff, float k) {
+  FillAvx2(w, w256, opaque256, across, count, down, falloff, k);
+}
+
+int32_t DepositOpaque(PaintCell* cells, const PaintCell* carried, const float* w,
+                      const int32_t* w256, const int32_t* opaque256, int32_t count, int32_t* lo,
+                      int32_t* hi) {
+  return DepositAvx2(cells, carried, w, w256, opaque256, count, lo, hi);
+}
+#else
+bool Available() { return false; }
+int32_t PickUpOpaque(PaintCell*, const PaintCell*, int32_t, uint32_t, uint32_t) { return 0; }
+void FillWeights(float*, int32_t*, int32_t*, const float*, int32_t, float, const float*, float) {}
+int32_t DepositOpaque(PaintCell*, const PaintCell*, const float*, const int32_t*, const int32_t*,
+                      int32_t, int32_t*, int32_t*) {
+  return 0;
+}
+#endif
+
+}  // namespace smearwide

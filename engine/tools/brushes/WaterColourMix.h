@@ -1,0 +1,247 @@
+#pragma once
+// The watercolour's per-cell float work for a row's cells at once, four side by side, each lane
+// doing the plain form's float steps in its order (the build never fuses or reorders float
+// operations), so every answer is the plain form's to the bit. The pickup's colour step is
+// MixCompositeTowards(under, over, target, w) (real blending still goes through the library);
+// the deposit's is its edge ramp.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/detail/AlphaCellMix.h"
+#include "framework/core/Interpolation.h"
+
+namespace watermix {
+
+// The parts of a tint that hang on its colour and weight alone.
+struct Tint {
+  Tint(uint32_t colour, float w) : target(colour), weight(w) {
+    whole = weight >= 1.0f;
+    const float held = weight == weight ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+    w256 = cellmix::Saturate(held * 256.0f, 256);
+  }
+  uint32_t target;
+  float weight;
+  bool whole;  // the result is the target, whatever is mixed
+  uint32_t w256;
+};
+
+#if defined(__SSE2__)
+inline __m128 ChannelLanes(__m128i colours, int shift) {
+  return _mm_cvtepi32_ps(
+      _mm_and_si128(_mm_srl_epi32(colours, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(255)));
+}
+
+// A channel held to a byte as the library rounds it: half up, 0 for NaN and below.
+inline __m128i ByteLanes(__m128 v) {
+  const __m128i rounded =
+      _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f)));
+  return _mm_and_si128(rounded, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
+}
+
+// Opaque b's share p of a and b in YCbCr, four colours at a time.
+inline __m128i YCbCrLerpOpaque4(__m128i a, __m128i b, __m128 p) {
+  auto y = [](__m128 r, __m128 g, __m128 bl) {
+    return _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.299f), r), _mm_mul_ps(_mm_set1_ps(0.587f), g)),
+        _mm_mul_ps(_mm_set1_ps(0.114f), bl));
+  };
+  auto cb = [](__m128 r, __m128 g, __m128 bl) {
+    return _mm_sub_ps(
+        _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.5f), bl), _mm_mul_ps(_mm_set1_ps(0.16874f), r)),
+        _mm_mul_ps(_mm_set1_ps(0.33126f), g));
+  };
+  auto cr = [](__m128 r, __m128 g, __m128 bl) {
+    return _mm_sub_ps(
+        _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.5f), r), _mm_mul_ps(_mm_set1_ps(0.41869f), g)),
+        _mm_mul_ps(_mm_set1_ps(0.08131f), bl));
+  };
+  const __m128 ar = ChannelLanes(a, 16), ag = ChannelLanes(a, 8), ab = ChannelLanes(a, 0);
+  const __m128 br = ChannelLanes(b, 16), bg = ChannelLanes(b, 8), bb = ChannelLanes(b, 0);
+  const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), p);
+  auto lerp = [&](__m128 from, __m128 to) {
+    return _mm_add_ps(_mm_mul_ps(from, q), _mm_mul_ps(to, p));
+  };
+  const __m128 ly = lerp(y(ar, ag, ab), y(br, bg, bb));
+  const __m128 lcb = lerp(cb(ar, ag, ab), cb(br, bg, bb));
+  const __m128 lcr = lerp(cr(ar, ag, ab), cr(br, bg, bb));
+  const __m128 red = _mm_add_ps(ly, _mm_mul_ps(_mm_set1_ps(1.402f), lcr));
+  const __m128 green = _mm_sub_ps(_mm_sub_ps(ly, _mm_mul_ps(_mm_set1_ps(0.344133f), lcb)),
+                                  _mm_mul_ps(_mm_set1_ps(0.71414f), lcr));
+  const __m128 blue = _mm_add_ps(ly, _mm_mul_ps(_mm_set1_ps(1.772f), lcb));
+  return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(0xFF000000u)),
+                                   _mm_slli_epi32(ByteLanes(red), 16)),
+                      _mm_or_si128(_mm_slli_epi32(ByteLanes(green), 8), ByteLanes(blue)));
+}
+#endif
+
+#if defined(__SSE2__)
+// cellmix::Toward on 16-bit lanes: x moved toward y by w / 256, the rounding on x's side. The
+// steps stay within 16 bits: at most 255 x 256.
+inline __m128i TowardLanes(__m128i x, __m128i y, __m128i w) {
+  const __m128i diff = _mm_sub_epi16(y, x);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const __m128i step = _mm_srli_epi16(_mm_mullo_epi16(size, w), 8);
+  return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+}
+#endif
+
+// out[i] = MixCompositeTowards(under[i], over[i], tint's target, tint's weight) for i < count.
+inline void MixOverThenTint(const uint32_t* under, const uint32_t* over, int32_t count,
+                            const Tint& tint, bool realBlending, uint32_t* out) {
+  int32_t i = 0;
+  if (tint.whole) {
+    std::fill_n(out, count, tint.target);
+    return;
+  }
+  if (realBlending) {
+    for (; i < count; ++i)
+      out[i] = MixCompositeTowards(under[i], over[i], tint.target, tint.weight);
+    return;
+  }
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i target = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(tint.target)), zero);
+  // The alpha lanes move by nothing: the result keeps the mixed colour's alpha.
+  const auto tw = static_cast<int16_t>(tint.w256);
+  const __m128i w = _mm_setr_epi16(tw, tw, tw, 0, tw, tw, tw, 0);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
+    // alpha / 255 as the library's table holds it: the same division.
+    const __m128 p = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(b, 24)), _mm_set1_ps(255.0f));
+    // An opaque paint is taken whole, a clear one leaves the base.
+    const __m128i alpha = _mm_srli_epi32(b, 24);
+    const __m128i opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
+    const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+    const __m128i mixed = YCbCrLerpOpaque4(a, b, p);
+    const __m128i c = _mm_or_si128(
+        _mm_and_si128(opaque, b),
+        _mm_andnot_si128(opaque,
+                         _mm_or_si128(_mm_and_si128(clear, a), _mm_andnot_si128(clear, mixed))));
+    const __m128i toward = _mm_packus_epi16(TowardLanes(_mm_unpacklo_epi8(c, zero), target, w),
+                                            TowardLanes(_mm_unpackhi_epi8(c, zero), target, w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), toward);
+  }
+#endif
+  for (; i < count; ++i) out[i] = MixCompositeTowards(under[i], over[i], tint.target, tint.weight);
+}
+
+// The deposit's ramp: from a cell's level over the threshold and its squared distance from the
+// dab's centre, the radial falloff, how much of the head it takes (cover) and how dark its rim
+// is (edge).
+struct Ramp {
+  float radius, inner2;  // the dab's radius and the square of its half
+  float we, de;          // edge width and darkness
+};
+
+struct RampCell {
+  float falloff, cover, edge;
+};
+
+inline RampCell RampAt(const Ramp& ramp, float level, float d2) {
+  const float falloff =
+      d2 <= ramp.inner2
+          ? 1.0f
+          : 1.0f - std::min(1.0f, 2.0f * (std::sqrt(d2) - ramp.radius / 2.0f) / ramp.radius);
+  const float eh = (0.5f - 0.38f * falloff) * 0.5f;
+  const float t1 = 0.5f + eh, t2 = t1 + (1.0f - t1) * ramp.we;
+  float cover = 1.0f, edge = 0.0f;
+  if (level < t1) {
+    cover = (level - 0.5f) / eh;
+    edge = cover * ramp.de;
+  } else if (level < t2) {
+    edge = ramp.de * (1.0f - (level - t1) / ((1.0f - t1) * ramp.we));
+  }
+  return {falloff, cover, edge};
+}
+
+// RampAt for `count` cells, four at a time, each lane doing RampAt's float steps in its order
+// with both branches worked out and the taken one kept.
+inline void RampCells(const Ramp& ramp, const float* level, const float* d2, int32_t count,
+                      RampCell* out) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m128 radius = _mm_set1_ps(ramp.radius), inner2 = _mm_set1_ps(ramp.inner2);
+  const __m128 halfRadius = _mm_set1_ps(ramp.radius / 2.0f);
+  const __m128 we = _mm_set1_ps(ramp.we), de = _mm_set1_ps(ramp.de);
+  auto select = [](__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128 dd = _mm_loadu_ps(d2 + i), lv = _mm_loadu_ps(level + i);
+    const __m128 reach =
+        _mm_div_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_sqrt_ps(dd), halfRadius)), radius);
+    // min(1, q) as std::min gives it: q when q < 1, else 1.
+    const __m128 falloff =
+        select(_mm_cmple_ps(dd, inner2), one, _mm_sub_ps(one, _mm_min_ps(reach, one)));
+    const __m128 eh = _mm_mul_ps(_mm_sub_ps(half, _mm_mul_ps(_mm_set1_ps(0.38f), falloff)), half);
+    const __m128 t1 = _mm_add_ps(half, eh);
+    const __m128 rest = _mm_sub_ps(one, t1);
+    const __m128 t2 = _mm_add_ps(t1, _mm_mul_ps(rest, we));
+    const __m128 outer = _mm_cmplt_ps(lv, t1);
+    const __m128 rim = _mm_andnot_ps(outer, _mm_cmplt_ps(lv, t2));
+    const __m128 outerCover = _mm_div_ps(_mm_sub_ps(lv, half), eh);
+    const __m128 rimEdge =
+        _mm_mul_ps(de, _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(lv, t1), _mm_mul_ps(rest, we))));
+    const __m128 cover = select(outer, outerCover, one);
+    const __m128 edge =
+        _mm_or_ps(_mm_and_ps(outer, _mm_mul_ps(outerCover, de)), _mm_and_ps(rim, rimEdge));
+    alignas(16) float f[4], c[4], e[4];
+    _mm_store_ps(f, falloff);
+    _mm_store_ps(c, cover);
+    _mm_store_ps(e, edge);
+    for (int32_t k = 0; k < 4; ++k) out[i + k] = {f[k], c[k], e[k]};
+  }
+#endif
+  for (; i < count; ++i) out[i] = RampAt(ramp, level[i], d2[i]);
+}
+
+// BilerpColour(c00, c10, c01, c11, fx, fy), the library's bilinear colour: corners of one alpha
+// go to the library, which blends them in integers; the others blend premultiplied in floats
+// here, the four channels side by side.
+inline uint32_t Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx,
+                       uint32_t fy) {
+  const uint32_t a00 = c00 >> 24;
+  if (a00 == c10 >> 24 && a00 == c01 >> 24 && a00 == c11 >> 24)
+    return BilerpColour(c00, c10, c01, c11, fx, fy);
+  fx = std::min(fx, 255u);
+  fy = std::min(fy, 255u);
+  const float x = static_cast<float>(fx) / 255.0f, y = static_cast<float>(fy) / 255.0f;
+  const float w00 = (1.0f - x) * (1.0f - y), w10 = x * (1.0f - y);
+  const float w01 = (1.0f - x) * y, w11 = x * y;
+#if defined(__SSE2__)
+  // Lanes blue, green, red premultiplied by the corner's alpha, and the alpha itself.
+  auto lanes = [](uint32_t c) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(c)), zero);
+    const __m128i by = _mm_insert_epi16(_mm_set1_epi16(static_cast<int16_t>(c >> 24)), 1, 3);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_mullo_epi16(bytes, by), zero));
+  };
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), lanes(c00)),
+                                                      _mm_mul_ps(_mm_set1_ps(w10), lanes(c10))),
+                                           _mm_mul_ps(_mm_set1_ps(w01), lanes(c01))),
+                                _mm_mul_ps(_mm_set1_ps(w11), lanes(c11)));
+  const __m128 alpha = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3));
+  if (_mm_cvtss_f32(alpha) < 0.5f) return 0;
+  // Colour lanes over the alpha, the alpha lane as it is; every lane is at least 0, so half
+  // away from zero is half up.
+  const __m128 keepAlpha = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+  const __m128 v =
+      _mm_or_ps(_mm_and_ps(keepAlpha, sum), _mm_andnot_ps(keepAlpha, _mm_div_ps(sum, alpha)));
+  const __m128i rounded =
+      _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f)));
+  const __m128i words = _mm_packs_epi32(rounded, rounded);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+  return BilerpColour(c00, c10, c01, c11, fx, fy);
+#endif
+}
+
+}  // namespace watermix

@@ -1,0 +1,336 @@
+// The watercolour's fast kernels against the plain forms they replaced: the head blur line by
+// line, the pickup's colour mix cell by cell through the library, and the wet mask's rings
+// pinned from the map look-up a cell they were first written with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "ToolStrokeScripts.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/brushes/WaterColourMix.h"
+#include "framework/core/Interpolation.h"
+#include "framework/image/CImNav.h"
+#include "support/ScopedAllocFailure.h"
+
+namespace wc52test {
+
+class KernelProbe final : public CWaterColour {
+ public:
+  KernelProbe() { (void)Initialise(); }  // two short lists: cannot fail
+  void FixSize(float setting) {
+    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
+    SetSize(setting);
+  }
+  void Place(float x, float y, uint32_t steps) {
+    currentState_.head.pen.x = x;
+    currentState_.head.pen.y = y;
+    currentState_.head.pen.pressure = 1.0f;
+    previousState_.head = currentState_.head;
+    segmentCount_ = steps;
+    ApplyModifiers();
+  }
+  gCStatus LayOne(toolbench::ToolBench& bench) {
+    SetCanvas(&bench.View());
+    IRect rect;
+    return StepSegment(&bench.Target(), &rect);
+  }
+  void Refill(toolbench::ToolBench& bench) {
+    SetCanvas(&bench.View());
+    ResetPaintLoad();
+  }
+  void PoolEveryDab() { pooledDabCells_ = 0; }
+  int32_t* GrainRange() { return currentState_.grainRange; }
+  int32_t* PreviousGrainRange() { return previousState_.grainRange; }
+};
+
+// The head blur as first written: one line at a time, every cell from its neighbours as they
+// were before the pass.
+void ReferenceBlurLine(PaintCell* first, ptrdiff_t step, int32_t count, bool rows) {
+  if (count < 3) return;
+  std::vector<PaintCell> before(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) before[static_cast<size_t>(i)] = first[i * step];
+  auto channel = [](uint32_t c, int s) { return (c >> s) & 255u; };
+  for (int32_t i = 0; i < count; ++i) {
+    PaintCell& cell = first[i * step];
+    const PaintCell& c = before[static_cast<size_t>(i)];
+    uint32_t colour = 0;
+    if (i == 0 || i == count - 1) {
+      const PaintCell& o = before[static_cast<size_t>(i == 0 ? 1 : count - 2)];
+      for (int s = 0; s < 32; s += 8)
+        colour |= ((channel(c.colour, s) + channel(o.colour, s)) >> 1) << s;
+      cell.metallic = static_cast<uint8_t>((c.metallic + o.metallic) >> 1);
+    } else {
+      const PaintCell& l = before[static_cast<size_t>(i - 1)];
+      const PaintCell& r = before[static_cast<size_t>(i + 1)];
+      for (int s = 0; s < 32; s += 8)
+        colour |=
+            ((channel(l.colour, s) + 2 * channel(c.colour, s) + channel(r.colour, s) + 2) >> 2)
+            << s;
+      cell.metallic =
+          static_cast<uint8_t>((l.metallic + 2u * c.metallic + r.metallic + (rows ? 1u : 2u)) >> 2);
+    }
+    cell.colour = colour;
+    if (!rows) cell.surface = 0;
+  }
+}
+
+uint32_t NextRandom(uint64_t* state) {
+  *state = *state * 6364136223846793005ull + 1442695040888963407ull;
+  return static_cast<uint32_t>(*state >> 32);
+}
+
+// Random cells, with runs of the extremes every byte can take.
+void FillHead(KernelProbe* tool, uint64_t seed) {
+  for (int32_t y = 0; y < kWaterHeadSide; ++y)
+    for (int32_t x = 0; x < kWaterHeadSide; ++x) {
+      const uint32_t r = NextRandom(&seed), s = NextRandom(&seed);
+      PaintCell cell{r, static_cast<uint16_t>(s), static_cast<uint8_t>(s >> 16),
+                     static_cast<uint8_t>(s >> 24)};
+      if ((x + 3 * y) % 7 == 0) cell = PaintCell{0xFFFFFFFFu, 0xFFFF, 0xFF, 0xFF};
+      if ((2 * x + y) % 11 == 0) cell = PaintCell{};
+      tool->HeadCell(x, y) = cell;
+    }
+}
+
+}  // namespace wc52test
+
+// Head rectangles of every width parity, from the shortest line blurred to the whole head, and
+// bands that start and end inside them: the same head as the line-by-line blur.
+TEST(WaterColourKernels, HeadBlurMatchesTheLineByLineBlur) {
+  const struct {
+    IRect head;
+    int32_t first, count;  // the band of lines
+  } cases[] = {
+      {{10, 10, 13, 13}, 0, 3},  {{10, 10, 14, 15}, 0, 4}, {{10, 10, 15, 14}, 1, 2},
+      {{34, 34, 46, 46}, 0, 12}, {{1, 1, 80, 80}, 0, 79},  {{0, 0, 80, 80}, 0, 80},
+      {{0, 0, 80, 80}, 37, 9},   {{5, 7, 74, 72}, 3, 60},  {{40, 40, 42, 42}, 0, 2},
+  };
+  for (const auto& c : cases)
+    for (const bool rows : {true, false}) {
+      wc52test::KernelProbe tool, reference;
+      wc52test::FillHead(&tool, 17u + static_cast<uint64_t>(c.head.right));
+      wc52test::FillHead(&reference, 17u + static_cast<uint64_t>(c.head.right));
+      if (rows) {
+        ASSERT_EQ(tool.BlurHeadRows(c.head, c.first, c.count), kStatusOk);
+        for (int32_t y = c.head.top + c.first; y < c.head.top + c.first + c.count; ++y)
+          wc52test::ReferenceBlurLine(&reference.HeadCell(c.head.left, y), 1,
+                                      c.head.right - c.head.left, true);
+      } else {
+        ASSERT_EQ(tool.BlurHeadColumns(c.head, c.first, c.count), kStatusOk);
+        for (int32_t x = c.head.left + c.first; x < c.head.left + c.first + c.count; ++x)
+          wc52test::ReferenceBlurLine(&reference.HeadCell(x, c.head.top), kWaterHeadSide,
+                                      c.head.bottom - c.head.top, false);
+      }
+      for (int32_t y = 0; y < kWaterHeadSide; ++y)
+        for (int32_t x = 0; x < kWaterHeadSide; ++x)
+          ASSERT_EQ(tool.HeadCell(x, y), reference.HeadCell(x, y))
+              << "rows " << rows << " head " << c.head.left << "," << c.head.top << " "
+              << c.head.right << "," << c.head.bottom << " at " << x << "," << y;
+    }
+}
+
+// Every pick mixed together gives what the library gives it alone: random colours, every alpha
+// the pickup can make, channel extremes, tint weights inside and outside 0-1 and NaN, odd
+// counts for the tail, plain and real blending.
+TEST(WaterColourKernels, PickupMixMatchesTheLibrary) {
+  std::vector<uint32_t> under, over;
+  uint64_t seed = 99;
+  const uint32_t extremes[] = {0x00000000u, 0xFF000000u, 0xFFFFFFFFu, 0x00FFFFFFu, 0xFFFF0000u,
+                               0xFF00FF00u, 0xFF0000FFu, 0x80808080u, 0xFF010101u, 0xFFFEFEFEu};
+  for (const uint32_t a : extremes)
+    for (const uint32_t b : extremes)
+      for (const uint32_t alpha : {0u, 1u, 2u, 3u, 85u, 169u, 170u, 254u, 255u}) {
+        under.push_back(a | 0xFF000000u);
+        over.push_back((b & 0xFFFFFFu) | alpha << 24);
+      }
+  for (int32_t i = 0; i < 200000; ++i) {
+    under.push_back(wc52test::NextRandom(&seed) | 0xFF000000u);
+    const uint32_t b = wc52test::NextRandom(&seed);
+    over.push_back((b & 0xFFFFFFu) | ((2u * (b >> 24)) / 3u) << 24);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float weights[] = {
+      0.0f, 10.0f / 255.0f / 4.0f, 10.0f / 255.0f, 0.5f, 0.999f, 1.0f, 1.5f, -0.25f, nan};
+  std::vector<uint32_t> mixed(under.size());
+  for (const uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (const float w : weights) {
+      const uint32_t target = 0xFF2659CCu;
+      const watermix::Tint tint(target, w);
+      // Counts 0 to 7 from every start, then the whole table at once.
+      for (int32_t start = 0; start < 8 && real == 0; ++start)
+        for (int32_t count = 0; count < 8; ++count) {
+          watermix::MixOverThenTint(&under[static_cast<size_t>(start)],
+                                    &over[static_cast<size_t>(start)], count, tint, false,
+                                    mixed.data());
+          for (int32_t k = 0; k < count; ++k) {
+            const auto i = static_cast<size_t>(start + k);
+            ASSERT_EQ(mixed[static_cast<size_t>(k)],
+                      MixCompositeTowards(under[i], over[i], target, w))
+                << std::hex << under[i] << " " << over[i] << " w " << w;
+          }
+        }
+      const int32_t total = real != 0 ? 5000 : static_cast<int32_t>(under.size());
+      watermix::MixOverThenTint(under.data(), over.data(), total, tint, real != 0, mixed.data());
+      for (size_t i = 0; i < static_cast<size_t>(total); ++i)
+        ASSERT_EQ(mixed[i], MixCompositeTowards(under[i], over[i], target, w))
+            << std::hex << under[i] << " " << over[i] << std::dec << " w " << w << " real " << real;
+    }
+  }
+  SetRealBlending(0);
+}
+
+// One dab each over a patchwork of wet and dry cells (or transit coverage in wash-buffer
+// mode), at the canvas's middle, edges and corners, at sizes from the smallest to a scaled
+// head: the mask and the layer, folded per size, pinned from the rings as first written
+// (a map look-up a cell).
+TEST(WaterColourKernels, MaskRingsKeepTheirReach) {
+  const struct {
+    float setting;
+    uint64_t digest;
+  } sizes[] = {{0.0f, 0xC8BFA7AE85A82E77ull},
+               {27.0f / 117.0f, 0x8352F7D9137BBE9Aull},
+               {73.0f / 117.0f, 0xFF80CAE898995DE8ull},
+               {1.0f, 0xDACBB7E57AF3259Dull}};
+  const float places[][2] = {{75.3f, 74.6f},  {2.2f, 70.0f}, {148.4f, 3.1f},
+                             {70.0f, 149.0f}, {0.4f, 0.6f},  {149.6f, 120.2f}};
+  toolbench::ThreadingScope threads(false, 1);
+  for (const auto& size : sizes) {
+    uint64_t digest = 14695981039346656037ull;
+    for (const bool wash : {false, true})
+      for (const auto& place : places) {
+        tooltest::ToolFakes fakes;
+        toolbench::ToolBench bench(150, 150);
+        CPaintCellMap& map = bench.Cells();
+        for (int32_t y = 0; y < 150; ++y)
+          for (int32_t x = 0; x < 150; ++x) {
+            const bool wet = (x / 3 + y / 5) % 4 != 0 && (x * 7 + y * 3) % 23 != 0;
+            if (wash) {
+              CTransitTile* tile = map.GetTransitTile(map.TileIndexOf(x, y), 0);
+              ASSERT_NE(tile, nullptr);
+              tile->coverage[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] =
+                  wet ? static_cast<uint16_t>(1000 + x) : uint16_t{0};
+            } else if ((x + y) % 5 != 0) {
+              bench.PutCell(x, y,
+                            PaintCell{0xFF3070A0u + static_cast<uint32_t>(x), 0,
+                                      static_cast<uint8_t>(wet ? kPaintCellWet : 0), 9});
+            }
+          }
+        wc52test::KernelProbe tool;
+        tool.FixSize(size.setting);
+        if (wash) (void)tool.SetProperty(kPropDryPaint, 1.0f);
+        tool.Place(place[0], place[1], 3);
+        tool.Refill(bench);
+        ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+        CImNav16 mask(&tool.WetMask());
+        ASSERT_TRUE(mask.IsLocked());
+        for (int32_t y = 0; y < kWaterHeadSide; ++y)
+          for (int32_t x = 0; x < kWaterHeadSide; ++x)
+            digest = (digest ^ mask.Row(y)[x]) * 1099511628211ull;
+        digest = (digest ^ bench.Hash()) * 1099511628211ull;
+      }
+    EXPECT_EQ(digest, size.digest) << "size setting " << size.setting;
+  }
+}
+
+// The head's bilinear colour against the library's: corners of one alpha and of mixed alphas,
+// transparent corners, channel extremes, every fraction from 0 past 255.
+TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
+  uint64_t seed = 5;
+  const uint32_t alphas[] = {0u, 1u, 2u, 127u, 128u, 254u, 255u};
+  const uint32_t fractions[] = {0u, 1u, 2u, 77u, 127u, 128u, 200u, 254u, 255u, 256u, 1000u};
+  auto check = [](const uint32_t c[4], uint32_t fx, uint32_t fy) {
+    ASSERT_EQ(watermix::Bilerp(c[0], c[1], c[2], c[3], fx, fy),
+              BilerpColour(c[0], c[1], c[2], c[3], fx, fy))
+        << std::hex << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << std::dec << " fx " << fx
+        << " fy " << fy;
+  };
+  for (int32_t n = 0; n < 4000; ++n) {
+    uint32_t c[4];
+    for (uint32_t& corner : c) {
+      corner = wc52test::NextRandom(&seed);
+      const uint32_t pick = wc52test::NextRandom(&seed);
+      if (n % 3 == 0) corner = (corner & 0xFFFFFFu) | alphas[pick % 7] << 24;
+      if (n % 5 == 0) corner = (corner & 0xFFFFFFu) | (c[0] & 0xFF000000u);  // one alpha
+      if (n % 7 == 0) corner = (pick & 1) != 0 ? (corner | 0x00FFFFFFu) : (corner & 0xFF000000u);
+    }
+    for (const uint32_t fx : fractions)
+      for (const uint32_t fy : fractions) check(c, fx, fy);
+    check(c, wc52test::NextRandom(&seed) & 255u, wc52test::NextRandom(&seed) & 255u);
+  }
+}
+
+// The deposit's ramp, four cells at a time, against the cell-by-cell form: levels just over
+// the threshold, at the edge steps and up to 1, distances inside the inner half, at it and out
+// to the rim, for dilutions that give every edge width and darkness, radii small and large.
+TEST(WaterColourKernels, RampLanesMatchTheCellByCellRamp) {
+  uint64_t seed = 8;
+  for (const float radius : {1.5f, 5.0f, 16.0f, 64.0f, 240.0f})
+    for (const float dilution : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f, 1.7f, -0.3f}) {
+      const float b = dilution;
+      const float we = b < 0.5f ? 0.35f + 0.15f * (1.0f - 2.0f * b) : 0.35f;
+      const float de = b < 0.5f ? 0.5f : 0.5f * (2.0f - 2.0f * b);
+      const float r2 = radius * radius;
+      const watermix::Ramp ramp{radius, r2 / 4.0f, we, de};
+      std::vector<float> level, d2;
+      for (int32_t k = 0; k < 4099; ++k) {
+        const uint32_t r = wc52test::NextRandom(&seed);
+        level.push_back(static_cast<float>(32768 + (r % 32768u)) / 65535.0f);
+        d2.push_back(r2 * static_cast<float>(wc52test::NextRandom(&seed) >> 8) / 16777216.0f);
+      }
+      for (const float edge : {0.56f, 0.75f, 0.5000153f, 1.0f}) {
+        level.push_back(edge);
+        d2.push_back(r2 / 4.0f);
+      }
+      std::vector<watermix::RampCell> lanes(level.size());
+      watermix::RampCells(ramp, level.data(), d2.data(), static_cast<int32_t>(level.size()),
+                          lanes.data());
+      for (size_t k = 0; k < level.size(); ++k) {
+        const watermix::RampCell one = watermix::RampAt(ramp, level[k], d2[k]);
+        ASSERT_EQ(std::memcmp(&one, &lanes[k], sizeof(one)), 0)
+            << "radius " << radius << " dilution " << dilution << " level " << level[k] << " d2 "
+            << d2[k];
+      }
+    }
+}
+
+// A pooled dab whose first allocation fails is abandoned before it paints: the layer, the
+// stroke length and both grain ranges stay as they were, though the ranges move on before the
+// grain is measured beside the mask.
+TEST(WaterColourKernels, AbandonedDabKeepsTheGrainRanges) {
+  for (const int32_t workers : {2, 3, 8}) {
+    tooltest::ToolFakes fakes;
+    toolbench::ThreadingScope threads(true, workers);
+    toolbench::ToolBench bench(96, 96);
+    bench.SetGrain(64, 5, 300);
+    wc52test::KernelProbe tool;
+    tool.PoolEveryDab();
+    tool.FixSize(0.3f);
+    tool.Place(48.0f, 48.0f, 2);
+    tool.Refill(bench);
+    const int32_t current[2] = {5, 9}, previous[2] = {3, 7};
+    std::copy_n(current, 2, tool.GrainRange());
+    std::copy_n(previous, 2, tool.PreviousGrainRange());
+    const uint64_t before = bench.Hash();
+    gCStatus status;
+    {
+      ScopedAllocFailure failure(1, true);
+      status = tool.LayOne(bench);
+    }
+    EXPECT_EQ(status, kStatusNoMemory) << workers;
+    EXPECT_EQ(bench.Hash(), before) << workers;
+    EXPECT_EQ(tool.GetStrokeLength(), 0.0f) << workers;
+    EXPECT_TRUE(std::equal(current, current + 2, tool.GrainRange())) << workers;
+    EXPECT_TRUE(std::equal(previous, previous + 2, tool.PreviousGrainRange())) << workers;
+    // The next dab finds room and paints.
+    EXPECT_EQ(tool.LayOne(bench), kStatusHandled) << workers;
+    EXPECT_NE(bench.Hash(), before) << workers;
+  }
+}
