@@ -305,8 +305,8 @@ class CToolBase : public CanvasTool {
   float GetStrokeLength() const { return strokeLength_; }
   float GetCentreStep() const { return centreStep_; }
   FPoint GetHeadCentre() const { return headCentre_; }
-  // How many row bands the last RunDabJobs split its quad into (0 when it ran as one piece),
-  // whether the pool or the calling thread ran them.
+  // How many row bands the last RunDabJobs planned for its quad (0 when too few rows for a
+  // split); a quad too small for the pool runs its planned bands as one walk here.
   int32_t GetQueuedRowBands() const { return queuedRowBands_; }
   // Widens the canvas's dirty spans by an inclusive cell rectangle, held to the canvas.
   virtual void AddDirtyRect(const IRect& rect);

@@ -20,10 +20,10 @@
 namespace {
 
 constexpr int32_t kUnmeasured = kGrainUnmeasured;
-// Below these many cells the bands of a quad or of a grain probe run one after another on the
-// calling thread: waking the pool's threads and waiting for the last of them costs more than
-// the work, the more so on a busy machine. A probed cell costs a few times less than a painted
-// one. The bands are the same either way, so where they run never shows in a cell.
+// Below these many cells a quad is laid in one walk and a grain probe's bands run one after
+// another on the calling thread: waking the pool's threads and waiting for the last of them
+// costs more than the work, the more so on a busy machine. A probed cell costs a few times
+// less than a painted one. Where the rows run never shows in a cell.
 constexpr int64_t kPooledQuadCells = 4096;
 constexpr int64_t kPooledProbeCells = 16384;
 constexpr float kPi = 3.14159265358979f;
@@ -124,8 +124,8 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
   for (const float sd : {1.0f, -1.0f}) {
     for (const float sn : {-1.0f, 1.0f}) {
       const float x = h.x + (sd * dp[0] + sn * n[0]) * r, y = h.y + (sd * dp[1] + sn * n[1]) * r;
-      minX = std::fmin(minX, x), maxX = std::fmax(maxX, x);
-      minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+      minX = MinOf(minX, x), maxX = MaxOf(maxX, x);
+      minY = MinOf(minY, y), maxY = MaxOf(maxY, y);
     }
   }
   IRect head{RoundToInt32(minX - 1.0), RoundToInt32(minY - 1.0), RoundToInt32(maxX + 1.0),
@@ -185,10 +185,10 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
     previousHeadCentre_ = headCentre_;
   }
 
-  const float left = std::fmin(std::fmin(p1.x, p2.x), std::fmin(e1.x, e2.x));
-  const float right = std::fmax(std::fmax(p1.x, p2.x), std::fmax(e1.x, e2.x));
-  const float top = std::fmin(std::fmin(p1.y, p2.y), std::fmin(e1.y, e2.y));
-  const float bottom = std::fmax(std::fmax(p1.y, p2.y), std::fmax(e1.y, e2.y));
+  const float left = MinOf(MinOf(p1.x, p2.x), MinOf(e1.x, e2.x));
+  const float right = MaxOf(MaxOf(p1.x, p2.x), MaxOf(e1.x, e2.x));
+  const float top = MinOf(MinOf(p1.y, p2.y), MinOf(e1.y, e2.y));
+  const float bottom = MaxOf(MaxOf(p1.y, p2.y), MaxOf(e1.y, e2.y));
   const IRect rect{RoundToInt32(left - 2.0), RoundToInt32(top - 2.0), RoundToInt32(right + 2.0),
                    RoundToInt32(bottom + 2.0)};
   if (dirty) *dirty = rect;
@@ -252,6 +252,12 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
   int32_t count = 0;
   while (count < bands && count * per < rows) ++count;
   if (segmentJobs_.Reserve(count) != 0) return kStatusNoMemory;
+  const int64_t cells =
+      int64_t{rows} * (RoundToInt32(quad.Right()) - RoundToInt32(quad.Left()) + 1);
+  queuedRowBands_ = count;
+  // A small quad's bands would run here one after another, top to bottom: one walk over all
+  // its rows lays the same cells without each band's set-up.
+  if (cells < kPooledQuadCells) return RasteriseSegment(target, foldMode, fold, quad.y0, quad.y1);
   segmentJobs_.RemoveAt(0, segmentJobs_.Count());  // keeps the room
   for (int32_t k = 0; k < count; ++k) {
     const int32_t first = quad.y0 + k * per;
@@ -260,14 +266,7 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
         {target, foldMode, fold, first, first + per < quad.y1 ? first + per : quad.y1});
   }
   changedFirst_ = changedLast_ = -1;
-  const int64_t cells =
-      int64_t{rows} * (RoundToInt32(quad.Right()) - RoundToInt32(quad.Left()) + 1);
-  queuedRowBands_ = count;
-  if (cells < kPooledQuadCells) {
-    for (int32_t k = 0; k < count; ++k) (void)RunSegmentJob(this, static_cast<uint64_t>(k));
-  } else {
-    RunBandsOnPool(&RunSegmentJob, this, count);
-  }
+  RunBandsOnPool(&RunSegmentJob, this, count);
   WidenChangedRows(changedFirst_, changedLast_);
   return kStatusOk;
 }

@@ -195,6 +195,10 @@ struct ScaledTexels {
 thread_local ProbeScratch<uint16_t> tProbeScratch;
 thread_local ScaledTexels tScaledTexels;
 thread_local ProbeScratch<double> tColumnScratch;
+thread_local ProbeScratch<int32_t> tCellGrain;
+thread_local ProbeScratch<int32_t> tCellWeight;
+// The most bands one walk steps: the dab jobs split a head into at most 8.
+constexpr int32_t kMaxWalkBands = 8;
 
 #if defined(__SSE2__)
 // The largest or smallest of eight lanes, by halving.
@@ -261,6 +265,31 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
 
 namespace {
 
+// The run of columns [left, right) whose cells lie inside the disc on a row at row term dy2,
+// from the columns' terms, without a branch per cell; false when the row misses the disc.
+bool InsideRun(const double* column, int32_t width, double dy2, int32_t* left, int32_t* right) {
+  int32_t first = width, last = -1;
+  for (int32_t from = 0; from < width; from += 64) {
+    const int32_t count = std::min(width - from, 64);
+    uint64_t bits = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128d row = _mm_set1_pd(dy2), limit = _mm_set1_pd(kDiscLimit);
+    for (; i + 2 <= count; i += 2) {
+      const __m128d d = _mm_add_pd(_mm_loadu_pd(column + from + i), row);
+      bits |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(d, limit))) << i;
+    }
+#endif
+    for (; i < count; ++i) bits |= static_cast<uint64_t>(column[from + i] + dy2 < kDiscLimit) << i;
+    if (bits == 0) continue;
+    if (first == width) first = from + __builtin_ctzll(bits);
+    last = from + 63 - __builtin_clzll(bits);
+  }
+  *left = first;
+  *right = last + 1;
+  return first <= last;
+}
+
 // What every band of one probe shares: the scratch rows (and the texel rows they hold, which
 // stay valid from band to band), the weights, the disc's terms and the column terms, and the
 // phase at the head's left.
@@ -273,7 +302,8 @@ class BandWalker {
     // Eight lanes of slack after each row: the last run of a row reads whole lanes.
     const int64_t stride = width + 8;
     uint16_t* scratch = tProbeScratch.Take(2 * stride);
-    double* columnTerms = tColumnScratch.Take(width);
+    // One more: the every-cell walk reads the columns' terms two at a time.
+    double* columnTerms = tColumnScratch.Take(width + 1);
     if (!scratch || !columnTerms) return;
     across_[0].values = scratch;
     across_[1].values = scratch + stride;
@@ -293,8 +323,6 @@ class BandWalker {
     const GrainSampler& grain = grain_;
     const IRect& head = head_;
     const DiscTerms& t = t_;
-    AcrossRow* across = across_;
-    const LeftPhase& phase = phase_;
     const int16_t* weights = Weights();
     auto weigh = [weights](int32_t q) { return int64_t{weights[q]}; };
     const int64_t strongestAnywhere = StrongestWeight();
@@ -315,21 +343,9 @@ class BandWalker {
       if (left >= right) continue;
 
       const GrainSampler::Rows texels = grain.RowsAt(down);
-      // Keep the row a canvas row shares with the one before; refill the other.
-      int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
-      int32_t bottom =
-          across[0].texels == texels.bottom ? 0 : (across[1].texels == texels.bottom ? 1 : -1);
-      if (texels.top == texels.bottom) {
-        if (top < 0) top = 0;
-        bottom = top;
-      } else if (top < 0) {
-        top = bottom == 0 ? 1 : 0;
-      }
-      if (bottom < 0) bottom = 1 - top;
-      Cover(grain, phase, &across[top], texels.top, left, right);
-      Cover(grain, phase, &across[bottom], texels.bottom, left, right);
-      const uint16_t* upper = across[top].values - head.left;
-      const uint16_t* lower = across[bottom].values - head.left;
+      const uint16_t* upper = nullptr;
+      const uint16_t* lower = nullptr;
+      AcrossRows(texels, left, right, &upper, &lower);
 
       const bool rising = grain.Strength() >= 0;
       // Once the extremes have settled most rows cannot move them: a blend of two texels lies
@@ -393,7 +409,183 @@ class BandWalker {
     return e;
   }
 
+  // Bands of `per` rows from `firstRow`, `count` of them within `rows`, each from nothing as
+  // Walk walks it, pulled by every cell of the disc without a branch: a pull toward grain
+  // within the extremes rounds to nothing, so such cells need not be told apart. The bands'
+  // cells are laid out first, then the bands' pulls, each a chain waiting on the one before,
+  // are stepped four bands at a time. Small heads take this walk: their bands are a few rows
+  // each and seldom settle enough for Walk's skipping to pay for its mispredicted branches.
+  // Each band's extremes into `out`; the number of bands, or -1 without room for the cells.
+  int32_t WalkEveryCell(int32_t firstRow, int32_t per, int32_t count, int32_t rows,
+                        GrainExtremes* out) {
+    const GrainSampler& grain = grain_;
+    const IRect& head = head_;
+    const int16_t* weights = Weights();
+    const int64_t* scaled = tScaledTexels.For(grain);
+    const int32_t width = head.right - head.left;
+    const double* column = column_ + head.left;  // from the head's left
+    // Each band's cells in walk order: grain and weight, then a band's worth of nothing that
+    // stands in for a band whose pulls are done.
+    const int64_t cells = int64_t{width} * (rows - firstRow);
+    const int64_t longest = int64_t{width} * per;
+    // Eight more: the grain of a row's last cells is stored eight at a time.
+    int32_t* grainOf = tCellGrain.Take(cells + longest + 8);
+    int32_t* weightOf = tCellWeight.Take(cells + longest);
+    if (!grainOf || !weightOf || count > kMaxWalkBands) return -1;
+#if defined(__SSE2__)
+    const bool scaleLanes = grain.ScalesInLanes();
+    const __m128i strength =
+        _mm_set1_epi16(static_cast<int16_t>(scaleLanes ? grain.Strength() : 0));
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(grain.Strength() < 0 ? 255 : 0));
+    const __m128d half = _mm_set1_pd(0.5);
+#endif
+    const bool wholeTexels = grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0;
+    int32_t start[kMaxWalkBands + 1];
+    int32_t n = 0, bands = 0;
+    int64_t down = grain.PhaseV(head.top + firstRow);
+    for (; bands < count && firstRow + bands * per < rows; ++bands) {
+      start[bands] = n;
+      const int32_t top = head.top + firstRow + bands * per;
+      const int32_t bottom = head.top + std::min(firstRow + (bands + 1) * per, rows);
+      for (int32_t y = top; y < bottom; ++y, down = grain.NextV(down)) {
+        const double dy2 = t_.RowTerm(y);
+        int32_t left = 0, right = 0;
+        if (!InsideRun(column, width, dy2, &left, &right)) continue;
+        const GrainSampler::Rows texels = grain.RowsAt(down);
+        if (wholeTexels) {
+          // A texel a cell: the grain comes straight from the texel rows.
+          (void)grain.FillRow(texels, grain.PhaseUAfter(phase_.u, head.left, left), right - left,
+                              grainOf + n);
+        } else {
+          const uint16_t* upper = nullptr;
+          const uint16_t* lower = nullptr;
+          AcrossRows(texels, head.left + left, head.left + right, &upper, &lower);
+          upper += head.left;
+          lower += head.left;
+          for (int32_t i = left; i < right; i += 8) {
+            const int32_t lanes = std::min(right - i, 8);
+#if defined(__SSE2__)
+            const __m128i v = GrainSampler::LerpLanes(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
+                _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
+            if (scaleLanes) {
+              grain.ScaleLanes(v, strength, offset, grainOf + n + (i - left));
+              continue;
+            }
+            uint16_t g[8];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
+            // Scale saturates to 32 bits.
+            for (int32_t k = 0; k < lanes; ++k)
+              grainOf[n + (i - left) + k] = static_cast<int32_t>(scaled[g[k]]);
+#else
+            for (int32_t k = 0; k < lanes; ++k)
+              grainOf[n + (i - left) + k] = static_cast<int32_t>(
+                  scaled[GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv)]);
+#endif
+          }
+        }
+        for (int32_t i = left; i < right; i += 8) {
+          const int32_t lanes = std::min(right - i, 8);
+#if defined(__SSE2__)
+          // Rounded distances two columns at a time: the sum and the half added as one cell's.
+          alignas(16) int32_t q[8];
+          const __m128d row = _mm_set1_pd(dy2);
+          for (int32_t k = 0; k < lanes; k += 2)
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(q + k),
+                _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + i + k), row), half)));
+          for (int32_t k = 0; k < lanes; ++k) weightOf[n + k] = weights[q[k]];
+#else
+          for (int32_t k = 0; k < lanes; ++k)
+            weightOf[n + k] = weights[static_cast<int32_t>(column[i + k] + dy2 + 0.5)];
+#endif
+          n += lanes;
+        }
+      }
+    }
+    start[bands] = n;
+    std::fill_n(grainOf + cells, longest, 0);
+    std::fill_n(weightOf + cells, longest, 0);
+
+    // While the highest is 0 each cell sets both extremes; the pulls run from the cell that
+    // leaves it above 0.
+    struct Chain {
+      int32_t next, end;
+      int64_t highest, lowest;
+      int32_t band;
+    };
+    Chain chains[kMaxWalkBands];
+    int32_t pending = 0;
+    for (int32_t b = 0; b < bands; ++b) {
+      int32_t i = start[b];
+      while (i < start[b + 1] && grainOf[i] == 0) ++i;
+      out[b] = {};
+      // Only cells of no grain, or none at all.
+      if (i == start[b + 1] && i > start[b]) out[b].lowest = 0;
+      if (i < start[b + 1]) chains[pending++] = {i + 1, start[b + 1], grainOf[i], grainOf[i], b};
+    }
+    // Four chains at a time; a slot whose chain is done steps through the band of nothing.
+    Chain idle{static_cast<int32_t>(cells), static_cast<int32_t>(cells + longest), 0, 0, -1};
+    Chain* slot[4] = {&idle, &idle, &idle, &idle};
+    int32_t taken = 0;
+    auto step = [&](Chain* c, int32_t i) {
+      const int64_t gi = grainOf[i], w = weightOf[i];
+      // Grain is never negative and neither are the weights: the pulls round half up, and one
+      // that moves the highest cannot move the lowest.
+      c->highest += (std::max<int64_t>(gi - c->highest, 0) * w + 127) >> 8;
+      c->lowest -= (std::max<int64_t>(c->lowest - gi, 0) * w + 127) >> 8;
+    };
+    for (;;) {
+      for (int32_t k = 0; k < 4; ++k) {
+        if (slot[k] != &idle && slot[k]->next < slot[k]->end) continue;
+        if (slot[k] != &idle) {
+          out[slot[k]->band].highest = slot[k]->highest;
+          out[slot[k]->band].lowest = slot[k]->lowest;
+        }
+        slot[k] = taken < pending ? &chains[taken++] : &idle;
+        if (slot[k] == &idle) idle.next = static_cast<int32_t>(cells);
+      }
+      int32_t steps = INT32_MAX;
+      for (Chain* c : slot)
+        if (c != &idle) steps = std::min(steps, c->end - c->next);
+      if (steps == INT32_MAX) break;
+      Chain a = *slot[0], b = *slot[1], c = *slot[2], d = *slot[3];
+      for (int32_t t = 0; t < steps; ++t) {
+        step(&a, a.next + t);
+        step(&b, b.next + t);
+        step(&c, c.next + t);
+        step(&d, d.next + t);
+      }
+      a.next += steps, b.next += steps, c.next += steps, d.next += steps;
+      *slot[0] = a, *slot[1] = b, *slot[2] = c, *slot[3] = d;
+    }
+    return bands;
+  }
+
  private:
+  // The texel rows above and below the canvas row interpolated across over the columns
+  // [left, right), indexed by column: the row a canvas row shares with the one before is kept,
+  // the other refilled.
+  void AcrossRows(const GrainSampler::Rows& texels, int32_t left, int32_t right,
+                  const uint16_t** upper, const uint16_t** lower) {
+    AcrossRow* across = across_;
+    int32_t top = across[0].texels == texels.top ? 0 : (across[1].texels == texels.top ? 1 : -1);
+    int32_t bottom =
+        across[0].texels == texels.bottom ? 0 : (across[1].texels == texels.bottom ? 1 : -1);
+    if (texels.top == texels.bottom) {
+      if (top < 0) top = 0;
+      bottom = top;
+    } else if (top < 0) {
+      top = bottom == 0 ? 1 : 0;
+    }
+    if (bottom < 0) bottom = 1 - top;
+    Cover(grain_, phase_, &across[top], texels.top, left, right);
+    Cover(grain_, phase_, &across[bottom], texels.bottom, left, right);
+    *upper = across[top].values - head_.left;
+    *lower = across[bottom].values - head_.left;
+  }
+
   const GrainSampler& grain_;
   IRect head_;
   DiscTerms t_;
@@ -405,21 +597,48 @@ class BandWalker {
 
 }  // namespace
 
+namespace {
+
+// Heads at most this wide are walked cell by cell without branches (WalkEveryCell).
+constexpr int32_t kEveryCellWidth = 80;
+
+bool WalksEveryCell(const IRect& head, GrainWalk walk) {
+  if (walk == GrainWalk::kChosen) return head.right - head.left <= kEveryCellWidth;
+  return walk == GrainWalk::kEveryCell;
+}
+
+}  // namespace
+
 GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
-                             int32_t firstRow, int32_t rowCount) {
+                             int32_t firstRow, int32_t rowCount, GrainWalk walk) {
   if (head.right <= head.left || rowCount <= 0) return {};
   BandWalker walker(grain, head, disc);
   if (!walker.Ready()) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
+  GrainExtremes e;
+  const int32_t bands = WalksEveryCell(head, walk)
+                            ? walker.WalkEveryCell(firstRow, rowCount, 1, firstRow + rowCount, &e)
+                            : -1;
+  if (bands >= 0) return bands > 0 ? e : GrainExtremes{};
   int64_t down = grain.PhaseV(head.top + firstRow);
   return walker.Walk(firstRow, rowCount, &down);
 }
 
 GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
-                                 const GrainDisc& disc, int32_t per, int32_t count) {
+                                 const GrainDisc& disc, int32_t per, int32_t count,
+                                 GrainWalk walk) {
   GrainExtremes all;
   const int32_t rows = head.bottom - head.top;
   if (head.right <= head.left || rows <= 0 || per <= 0) return all;
   BandWalker walker(grain, head, disc);
+  GrainExtremes each[kMaxWalkBands];
+  const int32_t bands = walker.Ready() && WalksEveryCell(head, walk)
+                            ? walker.WalkEveryCell(0, per, count, rows, each)
+                            : -1;
+  for (int32_t k = 0; k < bands; ++k) {
+    all.highest = std::max(all.highest, each[k].highest);
+    all.lowest = std::min(all.lowest, each[k].lowest);
+  }
+  if (bands >= 0) return all;
   int64_t down = grain.PhaseV(head.top);
   for (int32_t k = 0; k < count && k * per < rows; ++k) {
     const int32_t firstRow = k * per;

@@ -93,34 +93,32 @@ class GrainSampler {
       // and eight cells read eight texels in a row wherever the row does not wrap.
       const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(rows.fv));
       const __m128i zero = _mm_setzero_si128();
-      // A strength within 16 bits keeps every product of a texel within 32: no clamp to reach.
-      const bool narrow = strength_ > -32768 && strength_ < 32768;
+      const bool narrow = ScalesInLanes();
       const __m128i strength = _mm_set1_epi16(static_cast<int16_t>(narrow ? strength_ : 0));
       const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(strength_ < 0 ? 255 : 0));
       int32_t col = static_cast<int32_t>(u >> 16);
       alignas(16) uint16_t g[8];
       for (; k < count; col = col + 1 == width_ ? 0 : col + 1) {
-        if (count - k >= 8 && col + 8 <= width_) {
+        if (col + 8 <= width_) {
           const __m128i top = _mm_unpacklo_epi8(
               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows.top + col)), zero);
           const __m128i bottom = _mm_unpacklo_epi8(
               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows.bottom + col)), zero);
           const __m128i v = LerpLanes(top, bottom, fv);
-          if (narrow) {
-            // (g - offset) x strength whole in 32 bits, shifted as Scale shifts its 64.
-            const __m128i d = _mm_sub_epi16(v, offset);
-            const __m128i low = _mm_mullo_epi16(d, strength);
-            const __m128i high = _mm_mulhi_epi16(d, strength);
-            __m128i p0 = _mm_unpacklo_epi16(low, high), p1 = _mm_unpackhi_epi16(low, high);
-            if (shift_ != 0) p0 = _mm_srai_epi32(p0, 8), p1 = _mm_srai_epi32(p1, 8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), p0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), p1);
+          // A short last group is worked whole and only its cells kept.
+          const int32_t cells = count - k < 8 ? count - k : 8;
+          if (narrow && cells == 8) {
+            ScaleLanes(v, strength, offset, out + k);
+          } else if (narrow) {
+            alignas(16) int32_t lanes[8];
+            ScaleLanes(v, strength, offset, lanes);
+            for (int32_t i = 0; i < cells; ++i) out[k + i] = lanes[i];
           } else {
             _mm_store_si128(reinterpret_cast<__m128i*>(g), v);
-            for (int32_t i = 0; i < 8; ++i) out[k + i] = Scale(g[i]);
+            for (int32_t i = 0; i < cells; ++i) out[k + i] = Scale(g[i]);
           }
-          k += 8;
-          col += 7;  // the loop's step takes the eighth
+          k += cells;
+          col += cells - 1;  // the loop's step takes the last
           continue;
         }
         out[k++] = Scale(Lerp(rows.top[col], rows.bottom[col], rows.fv));
@@ -160,6 +158,21 @@ class GrainSampler {
                                  ((static_cast<int32_t>(step) ^ sign) - sign));
   }
 #if defined(__SSE2__)
+  // A strength within 16 bits keeps every product of a texel within 32: no clamp to reach,
+  // and ScaleLanes scales as Scale does.
+  bool ScalesInLanes() const { return strength_ > -32768 && strength_ < 32768; }
+  // Scale of eight interpolated texels into out[0..7], with the strength and the offset
+  // (255 for a negative strength, else 0) in every 16-bit lane.
+  void ScaleLanes(__m128i v, __m128i strength, __m128i offset, int32_t* out) const {
+    // (g - offset) x strength whole in 32 bits, shifted as Scale shifts its 64.
+    const __m128i d = _mm_sub_epi16(v, offset);
+    const __m128i low = _mm_mullo_epi16(d, strength);
+    const __m128i high = _mm_mulhi_epi16(d, strength);
+    __m128i p0 = _mm_unpacklo_epi16(low, high), p1 = _mm_unpackhi_epi16(low, high);
+    if (shift_ != 0) p0 = _mm_srai_epi32(p0, 8), p1 = _mm_srai_epi32(p1, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), p0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), p1);
+  }
   // Lerp in eight 16-bit lanes of bytes.
   static __m128i LerpLanes(__m128i a, __m128i b, __m128i f) {
     const __m128i d = _mm_sub_epi16(b, a);

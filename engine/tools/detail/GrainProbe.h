@@ -22,16 +22,22 @@ struct GrainDisc {
   float diameter = 0.0f;
 };
 
-// Rows [firstRow, firstRow + rowCount) of `head`, counted from its top. Runs of cells that lie
-// within both extremes change nothing and are passed over eight at a time; the texel rows
-// interpolated across are kept while the walk stays on them. Falls back to ProbeGrainCells
-// when its scratch rows cannot be had.
+// How a band is walked: Walk's run skipping, or every cell of the disc pulled without a branch;
+// kChosen picks by the head's width. Every way gives ProbeGrainCells' extremes.
+enum class GrainWalk { kChosen, kSkipping, kEveryCell };
+
+// Rows [firstRow, firstRow + rowCount) of `head`, counted from its top. Skipping, runs of cells
+// that lie within both extremes change nothing and are passed over eight at a time; every
+// cell, each pulls without a branch. The texel rows interpolated across are kept while the walk
+// stays on them. Falls back to ProbeGrainCells when its scratch rows cannot be had.
 GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
-                             int32_t firstRow, int32_t rowCount);
+                             int32_t firstRow, int32_t rowCount,
+                             GrainWalk walk = GrainWalk::kChosen);
 // Bands of `per` rows from the head's top, `count` of them, each walked from nothing as
 // ProbeGrainRows walks it, and the extremes merged: the highest highest and lowest lowest.
 GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
-                                 const GrainDisc& disc, int32_t per, int32_t count);
+                                 const GrainDisc& disc, int32_t per, int32_t count,
+                                 GrainWalk walk = GrainWalk::kChosen);
 // The same walk cell by cell, every cell sampled in full: the reference for ProbeGrainRows.
 GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
                               int32_t firstRow, int32_t rowCount);

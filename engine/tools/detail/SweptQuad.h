@@ -5,6 +5,11 @@
 #include "framework/core/PointRect.h"
 #include "framework/image/RealToInt.h"
 
+// fmin and fmax as the library has them (a NaN gives way to a number), but inline: the
+// library's calls cost more than the rest of a quad's set-up.
+inline float MinOf(float a, float b) { return a < b || std::isnan(b) ? a : b; }
+inline float MaxOf(float a, float b) { return a > b || std::isnan(b) ? a : b; }
+
 // A quad swept from the previous edge P1-P2 to the current edge E1-E2, with what its rows need.
 struct SweptQuad {
   FPoint p1, p2, e1, e2;
@@ -26,13 +31,13 @@ struct SweptQuad {
     sR = {e2.x - p2.x, e2.y - p2.y};
     topFlag = (sL.y == 0.0f && e2.y > e1.y) || (sR.y == 0.0f && e1.y > e2.y);
     bottomFlag = (sL.y == 0.0f && e1.y > e2.y) || (sR.y == 0.0f && e2.y > e1.y);
-    const float ymin = std::fmin(std::fmin(p1.y, p2.y), std::fmin(e1.y, e2.y));
-    const float ymax = std::fmax(std::fmax(p1.y, p2.y), std::fmax(e1.y, e2.y));
+    const float ymin = MinOf(MinOf(p1.y, p2.y), MinOf(e1.y, e2.y));
+    const float ymax = MaxOf(MaxOf(p1.y, p2.y), MaxOf(e1.y, e2.y));
     const double top = static_cast<double>(ymin) + (topFlag ? 0.0 : 0.5);
     y0 = top > 0.0 ? RoundToInt32(top) : 0;
     y1 = RoundToInt32(static_cast<double>(ymax) + (bottomFlag ? 1.0 : 0.5));
     if (y1 > mapHeight) y1 = mapHeight;
   }
-  float Left() const { return std::fmin(std::fmin(p1.x, p2.x), std::fmin(e1.x, e2.x)); }
-  float Right() const { return std::fmax(std::fmax(p1.x, p2.x), std::fmax(e1.x, e2.x)); }
+  float Left() const { return MinOf(MinOf(p1.x, p2.x), MinOf(e1.x, e2.x)); }
+  float Right() const { return MaxOf(MaxOf(p1.x, p2.x), MaxOf(e1.x, e2.x)); }
 };

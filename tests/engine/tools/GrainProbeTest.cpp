@@ -11,6 +11,14 @@
 #include "framework/image/CImage.h"
 #include "support/ScopedAllocFailure.h"
 
+namespace pencil48test {
+
+// Every way a band can be walked.
+inline constexpr GrainWalk kWalks[] = {GrainWalk::kChosen, GrainWalk::kSkipping,
+                                       GrainWalk::kEveryCell};
+
+}  // namespace pencil48test
+
 namespace {
 
 enum class Texels { kNoise, kRandom, kFlat0, kFlat255 };
@@ -116,18 +124,113 @@ TEST(GrainProbe, SkippingWalkMatchesCellByCellWalk) {
       for (int32_t first = 0; first < rows; first += per) {
         const int32_t count = rows - first < per ? rows - first : per;
         const GrainExtremes want = ProbeGrainCells(sampler, head, disc, first, count);
-        const GrainExtremes got = ProbeGrainRows(sampler, head, disc, first, count);
-        EXPECT_EQ(got.highest, want.highest) << c.name << " band at " << first << " of " << bands;
-        EXPECT_EQ(got.lowest, want.lowest) << c.name << " band at " << first << " of " << bands;
+        for (const GrainWalk walk : pencil48test::kWalks) {
+          const GrainExtremes got = ProbeGrainRows(sampler, head, disc, first, count, walk);
+          EXPECT_EQ(got.highest, want.highest)
+              << c.name << " band at " << first << " of " << bands << ", walk " << int(walk);
+          EXPECT_EQ(got.lowest, want.lowest)
+              << c.name << " band at " << first << " of " << bands << ", walk " << int(walk);
+        }
         measured = measured || want.lowest != kGrainUnmeasured;
         merged.highest = std::max(merged.highest, want.highest);
         merged.lowest = std::min(merged.lowest, want.lowest);
       }
       // All the bands walked one after another by one walker, as the dab jobs probe here.
-      const GrainExtremes banded = ProbeGrainBandRows(sampler, head, disc, per, bands);
-      EXPECT_EQ(banded.highest, merged.highest) << c.name << ", " << bands << " bands";
-      EXPECT_EQ(banded.lowest, merged.lowest) << c.name << ", " << bands << " bands";
+      for (const GrainWalk walk : pencil48test::kWalks) {
+        const GrainExtremes banded = ProbeGrainBandRows(sampler, head, disc, per, bands, walk);
+        EXPECT_EQ(banded.highest, merged.highest)
+            << c.name << ", " << bands << " bands, walk " << int(walk);
+        EXPECT_EQ(banded.lowest, merged.lowest)
+            << c.name << ", " << bands << " bands, walk " << int(walk);
+      }
       EXPECT_TRUE(measured) << c.name << ": the disc covers some cell";
+    }
+  }
+}
+
+// Heads of every size the brushes use, from half a cell to a 128-cell radius, centred on and
+// off the cell grid and cut by the canvas's edges, over whole, fine and coarse texel steps:
+// each walk gives the cell walk's extremes in every band of the dab jobs' split (at least 4
+// rows a band, at most 8 bands) and with the head in one band.
+TEST(GrainProbe, EveryWalkMatchesTheCellWalkAtEveryHeadSize) {
+  struct Step {
+    int32_t inverseScale, strength;
+  };
+  const Step steps[] = {{65536, 256}, {40000, -300}, {65536 * 3 + 7, 700}};
+  const float radii[] = {0.5f,  1.0f,  1.5f,  2.0f,  3.0f,  4.5f,  8.0f,
+                         12.3f, 16.0f, 31.0f, 32.0f, 33.5f, 64.0f, 128.0f};
+  const FPoint centres[] = {{150.0f, 100.0f}, {150.37f, 99.81f}, {2.6f, 197.2f}};
+  ProbeGrain grain(97, 61, Texels::kRandom);
+  ASSERT_TRUE(grain.Ready());
+  for (const Step& step : steps) {
+    grain.target.paperStrength = step.strength;
+    grain.target.inversePaperScale = step.inverseScale;
+    GrainSampler sampler;
+    ASSERT_TRUE(sampler.Init(grain.target, 300, 200, 1));
+    for (const float r : radii) {
+      for (const FPoint& centre : centres) {
+        const ProbeCase c{"", 97,       61,       Texels::kRandom, step.strength, step.inverseScale,
+                          1,  centre.x, centre.y, 2.0f * r};
+        IRect head = HeadAround(c);
+        head.left = std::max(head.left, 0), head.top = std::max(head.top, 0);
+        head.right = std::min(head.right, 300), head.bottom = std::min(head.bottom, 200);
+        const GrainDisc disc{centre.x, centre.y, 2.0f * r};
+        const int32_t rows = head.bottom - head.top;
+        const int32_t split = std::max(rows / 7 + 1, 4);
+        for (const int32_t per : {split, rows}) {
+          GrainExtremes want;
+          for (int32_t first = 0; first < rows; first += per) {
+            const GrainExtremes band =
+                ProbeGrainCells(sampler, head, disc, first, std::min(per, rows - first));
+            want.highest = std::max(want.highest, band.highest);
+            want.lowest = std::min(want.lowest, band.lowest);
+          }
+          ASSERT_NE(want.lowest, kGrainUnmeasured) << "r " << r;
+          for (const GrainWalk walk : pencil48test::kWalks) {
+            const GrainExtremes got = ProbeGrainBandRows(sampler, head, disc, per, 8, walk);
+            EXPECT_EQ(got.highest, want.highest)
+                << "r " << r << " at " << centre.x << "," << centre.y << " step "
+                << step.inverseScale << " per " << per << " walk " << int(walk);
+            EXPECT_EQ(got.lowest, want.lowest)
+                << "r " << r << " at " << centre.x << "," << centre.y << " step "
+                << step.inverseScale << " per " << per << " walk " << int(walk);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A row's grain in lanes, short last groups included, is the grain of its cells one by one:
+// runs of every length from none to a tile's width, from every column of texel rows narrow
+// enough to wrap inside a group, whole and fractional steps, strengths inside and past the
+// lanes' 16 bits of both signs, shifted or not; nothing is written past the run.
+TEST(GrainProbe, RowGrainInLanesMatchesEachCell) {
+  ProbeGrain grain(37, 5, Texels::kRandom);
+  ASSERT_TRUE(grain.Ready());
+  const int32_t strengths[] = {256, -300, 70000, -1 << 20, 0};
+  for (const int32_t step : {65536, 40000, 65536 * 2}) {
+    for (const int32_t strength : strengths) {
+      for (const int32_t shift : {0, 1}) {
+        grain.target.paperStrength = strength;
+        grain.target.inversePaperScale = step;
+        GrainSampler sampler;
+        ASSERT_TRUE(sampler.Init(grain.target, 300, 200, shift));
+        const GrainSampler::Rows rows = sampler.RowsAt(sampler.PhaseV(7));
+        for (int32_t x = 0; x < 40; ++x) {
+          for (int32_t count = 0; count <= 128; count += count < 20 ? 1 : 27) {
+            int32_t out[128 + 8];
+            std::fill_n(out, 128 + 8, -7);
+            const int64_t after = sampler.FillRow(rows, sampler.PhaseU(x), count, out);
+            for (int32_t k = 0; k < count; ++k)
+              ASSERT_EQ(out[k], sampler.Value(rows, sampler.PhaseU(x + k)))
+                  << "step " << step << " strength " << strength << " shift " << shift << " at "
+                  << x << " + " << k << " of " << count;
+            for (int32_t k = count; k < count + 8; ++k) ASSERT_EQ(out[k], -7) << "past the run";
+            EXPECT_EQ(after, sampler.PhaseU(x + count)) << x << " + " << count;
+          }
+        }
+      }
     }
   }
 }
@@ -145,17 +248,19 @@ TEST(GrainProbe, WalkWithoutScratchRoomFallsBack) {
   const GrainDisc disc{150.5f, 100.5f, 2000.0f};
   const GrainExtremes want = ProbeGrainCells(sampler, head, disc, 0, 200);
   ASSERT_NE(want.lowest, kGrainUnmeasured);
-  GrainExtremes got, banded;
-  {
-    ScopedAllocFailure fail(1, true);
-    got = ProbeGrainRows(sampler, head, disc, 0, 200);
-    banded = ProbeGrainBandRows(sampler, head, disc, 200, 1);
-    EXPECT_GE(fail.Attempts(), 2u);
+  for (const GrainWalk walk : pencil48test::kWalks) {
+    GrainExtremes got, banded;
+    {
+      ScopedAllocFailure fail(1, true);
+      got = ProbeGrainRows(sampler, head, disc, 0, 200, walk);
+      banded = ProbeGrainBandRows(sampler, head, disc, 200, 1, walk);
+      EXPECT_GE(fail.Attempts(), 2u);
+    }
+    EXPECT_EQ(got.highest, want.highest) << "walk " << int(walk);
+    EXPECT_EQ(got.lowest, want.lowest) << "walk " << int(walk);
+    EXPECT_EQ(banded.highest, want.highest) << "walk " << int(walk);
+    EXPECT_EQ(banded.lowest, want.lowest) << "walk " << int(walk);
   }
-  EXPECT_EQ(got.highest, want.highest);
-  EXPECT_EQ(got.lowest, want.lowest);
-  EXPECT_EQ(banded.highest, want.highest);
-  EXPECT_EQ(banded.lowest, want.lowest);
 }
 
 }  // namespace
