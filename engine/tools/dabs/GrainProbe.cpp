@@ -265,6 +265,57 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
 
 namespace {
 
+#if defined(__SSE2__)
+// Whether the pulls over grain[0, count) fit 32-bit lanes: with every grain below 2^15 the
+// extremes stay there too, so a step between them is a 16-bit multiplicand, and with weights
+// of at most 256 its product stays far inside 32 bits.
+bool PullsInLanes(const int32_t* grain, int64_t count, int64_t strongest) {
+  if (strongest > 256) return false;
+  __m128i any = _mm_setzero_si128();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain + i)));
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
+  uint32_t bits = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  for (; i < count; ++i) bits |= static_cast<uint32_t>(grain[i]);
+  return bits < 0x8000u;
+}
+
+// `steps` pulls of four chains at once, each from its own next cell: the scalar step's sums,
+// whole in 32 bits under PullsInLanes. A step below an extreme is held at 0 before the
+// multiply, as the scalar step holds it.
+template <typename Chain>
+void StepLanes(const int32_t* grainOf, const int32_t* weightOf, Chain* a, Chain* b, Chain* c,
+               Chain* d, int32_t steps) {
+  const int32_t *ga = grainOf + a->next, *gb = grainOf + b->next;
+  const int32_t *gc = grainOf + c->next, *gd = grainOf + d->next;
+  const int32_t *wa = weightOf + a->next, *wb = weightOf + b->next;
+  const int32_t *wc = weightOf + c->next, *wd = weightOf + d->next;
+  __m128i high = _mm_setr_epi32(static_cast<int32_t>(a->highest), static_cast<int32_t>(b->highest),
+                                static_cast<int32_t>(c->highest), static_cast<int32_t>(d->highest));
+  __m128i low = _mm_setr_epi32(static_cast<int32_t>(a->lowest), static_cast<int32_t>(b->lowest),
+                               static_cast<int32_t>(c->lowest), static_cast<int32_t>(d->lowest));
+  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi32(127);
+  for (int32_t t = 0; t < steps; ++t) {
+    const __m128i g = _mm_setr_epi32(ga[t], gb[t], gc[t], gd[t]);
+    const __m128i w = _mm_setr_epi32(wa[t], wb[t], wc[t], wd[t]);
+    __m128i up = _mm_sub_epi32(g, high);
+    up = _mm_and_si128(up, _mm_cmpgt_epi32(up, zero));
+    __m128i down = _mm_sub_epi32(low, g);
+    down = _mm_and_si128(down, _mm_cmpgt_epi32(down, zero));
+    // Each lane's high half is 0: the pair's sum is the lane's own product.
+    high = _mm_add_epi32(high, _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(up, w), round), 8));
+    low = _mm_sub_epi32(low, _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(down, w), round), 8));
+  }
+  alignas(16) int32_t h[4], l[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
+  _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
+  a->highest = h[0], b->highest = h[1], c->highest = h[2], d->highest = h[3];
+  a->lowest = l[0], b->lowest = l[1], c->lowest = l[2], d->lowest = l[3];
+}
+#endif
+
 // The run of columns [left, right) whose cells lie inside the disc on a row at row term dy2,
 // from the columns' terms, without a branch per cell; false when the row misses the disc.
 bool InsideRun(const double* column, int32_t width, double dy2, int32_t* left, int32_t* right) {
@@ -516,6 +567,9 @@ class BandWalker {
       int32_t band;
     };
     Chain chains[kMaxWalkBands];
+#if defined(__SSE2__)
+    const bool lanePulls = PullsInLanes(grainOf, cells, StrongestWeight());
+#endif
     int32_t pending = 0;
     for (int32_t b = 0; b < bands; ++b) {
       int32_t i = start[b];
@@ -551,11 +605,18 @@ class BandWalker {
         if (c != &idle) steps = std::min(steps, c->end - c->next);
       if (steps == INT32_MAX) break;
       Chain a = *slot[0], b = *slot[1], c = *slot[2], d = *slot[3];
-      for (int32_t t = 0; t < steps; ++t) {
-        step(&a, a.next + t);
-        step(&b, b.next + t);
-        step(&c, c.next + t);
-        step(&d, d.next + t);
+#if defined(__SSE2__)
+      if (lanePulls) {
+        StepLanes(grainOf, weightOf, &a, &b, &c, &d, steps);
+      } else
+#endif
+      {
+        for (int32_t t = 0; t < steps; ++t) {
+          step(&a, a.next + t);
+          step(&b, b.next + t);
+          step(&c, c.next + t);
+          step(&d, d.next + t);
+        }
       }
       a.next += steps, b.next += steps, c.next += steps, d.next += steps;
       *slot[0] = a, *slot[1] = b, *slot[2] = c, *slot[3] = d;

@@ -263,4 +263,48 @@ TEST(GrainProbe, WalkWithoutScratchRoomFallsBack) {
   }
 }
 
+namespace pencil48btest {
+
+// Strengths whose grain just fits the pulls' 32-bit lanes, and just does not.
+struct LaneLimitCase {
+  int32_t strength, shift;
+};
+inline constexpr LaneLimitCase kLaneLimits[] = {{128, 0},  {129, 0},   {-128, 0},
+                                                {-129, 0}, {32896, 1}, {32897, 1}};
+
+}  // namespace pencil48btest
+
+// The every-cell walk pulls in lanes only while the grain stays below 2^15: grain reaching
+// just below and just past that limit, of both signs, gives the cell walk's extremes in every
+// band, for a small head and one of a 32-cell radius.
+TEST(GrainProbe, PullsMatchTheCellWalkEitherSideOfTheLaneLimit) {
+  ProbeGrain grain(61, 43, Texels::kRandom);
+  ASSERT_TRUE(grain.Ready());
+  for (const pencil48btest::LaneLimitCase& c : pencil48btest::kLaneLimits) {
+    grain.target.paperStrength = c.strength;
+    GrainSampler sampler;
+    ASSERT_TRUE(sampler.Init(grain.target, 300, 200, c.shift));
+    for (const float r : {8.0f, 32.0f}) {
+      const ProbeCase pc{"",    61,      43,     Texels::kRandom, c.strength,
+                         65536, c.shift, 120.4f, 90.6f,           2.0f * r};
+      const IRect head = HeadAround(pc);
+      const GrainDisc disc{pc.x, pc.y, pc.diameter};
+      const int32_t rows = head.bottom - head.top;
+      const int32_t per = std::max(rows / 7 + 1, 4);
+      GrainExtremes want;
+      for (int32_t first = 0; first < rows; first += per) {
+        const GrainExtremes band =
+            ProbeGrainCells(sampler, head, disc, first, std::min(per, rows - first));
+        want.highest = std::max(want.highest, band.highest);
+        want.lowest = std::min(want.lowest, band.lowest);
+      }
+      ASSERT_NE(want.lowest, kGrainUnmeasured);
+      const GrainExtremes got =
+          ProbeGrainBandRows(sampler, head, disc, per, 8, GrainWalk::kEveryCell);
+      EXPECT_EQ(got.highest, want.highest) << "strength " << c.strength << " r " << r;
+      EXPECT_EQ(got.lowest, want.lowest) << "strength " << c.strength << " r " << r;
+    }
+  }
+}
+
 }  // namespace
