@@ -266,25 +266,17 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
 namespace {
 
 #if defined(__SSE2__)
-// Whether the pulls over grain[0, count) fit 32-bit lanes: with every grain below 2^15 the
-// extremes stay there too, so a step between them is a 16-bit multiplicand, and with weights
-// of at most 256 its product stays far inside 32 bits.
-bool PullsInLanes(const int32_t* grain, int64_t count, int64_t strongest) {
-  if (strongest > 256) return false;
-  __m128i any = _mm_setzero_si128();
-  int64_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain + i)));
-  alignas(16) uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
-  uint32_t bits = lanes[0] | lanes[1] | lanes[2] | lanes[3];
-  for (; i < count; ++i) bits |= static_cast<uint32_t>(grain[i]);
-  return bits < 0x8000u;
+// Whether the pulls fit 32-bit lanes: a cell's grain is the scale of a blend of texels, so it
+// lies between the scales of texels 0 and 255 (`scaled`). With both below 2^15 the extremes
+// stay there too, a step between them is a 16-bit multiplicand, and with weights of at most
+// 256 its product stays far inside 32 bits.
+bool PullsInLanes(const int64_t* scaled, int64_t strongest) {
+  const int64_t least = std::min(scaled[0], scaled[255]), most = std::max(scaled[0], scaled[255]);
+  return strongest <= 256 && least >= 0 && most < 0x8000;
 }
 
 // `steps` pulls of four chains at once, each from its own next cell: the scalar step's sums,
-// whole in 32 bits under PullsInLanes. A step below an extreme is held at 0 before the
-// multiply, as the scalar step holds it.
+// whole in 32 bits under PullsInLanes.
 template <typename Chain>
 void StepLanes(const int32_t* grainOf, const int32_t* weightOf, Chain* a, Chain* b, Chain* c,
                Chain* d, int32_t steps) {
@@ -300,10 +292,10 @@ void StepLanes(const int32_t* grainOf, const int32_t* weightOf, Chain* a, Chain*
   for (int32_t t = 0; t < steps; ++t) {
     const __m128i g = _mm_setr_epi32(ga[t], gb[t], gc[t], gd[t]);
     const __m128i w = _mm_setr_epi32(wa[t], wb[t], wc[t], wd[t]);
-    __m128i up = _mm_sub_epi32(g, high);
-    up = _mm_and_si128(up, _mm_cmpgt_epi32(up, zero));
-    __m128i down = _mm_sub_epi32(low, g);
-    down = _mm_and_si128(down, _mm_cmpgt_epi32(down, zero));
+    // A step lies within +-2^15, so its low half holds it as a signed 16-bit number and its
+    // high half is 0 or -1: one 16-bit max holds it at 0 below.
+    const __m128i up = _mm_max_epi16(_mm_sub_epi32(g, high), zero);
+    const __m128i down = _mm_max_epi16(_mm_sub_epi32(low, g), zero);
     // Each lane's high half is 0: the pair's sum is the lane's own product.
     high = _mm_add_epi32(high, _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(up, w), round), 8));
     low = _mm_sub_epi32(low, _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(down, w), round), 8));
@@ -568,7 +560,7 @@ class BandWalker {
     };
     Chain chains[kMaxWalkBands];
 #if defined(__SSE2__)
-    const bool lanePulls = PullsInLanes(grainOf, cells, StrongestWeight());
+    const bool lanePulls = PullsInLanes(scaled, StrongestWeight());
 #endif
     int32_t pending = 0;
     for (int32_t b = 0; b < bands; ++b) {
