@@ -19,9 +19,35 @@ inline constexpr GrainWalk kWalks[] = {GrainWalk::kChosen, GrainWalk::kSkipping,
 
 }  // namespace pencil48test
 
+namespace pencil48btest {
+
+// The cell walk's extremes over the head's bands of `per` rows, merged.
+inline GrainExtremes CellWalkBands(const GrainSampler& sampler, const IRect& head,
+                                   const GrainDisc& disc, int32_t per) {
+  const int32_t rows = head.bottom - head.top;
+  GrainExtremes all;
+  for (int32_t first = 0; first < rows; first += per) {
+    const GrainExtremes band =
+        ProbeGrainCells(sampler, head, disc, first, std::min(per, rows - first));
+    all.highest = std::max(all.highest, band.highest);
+    all.lowest = std::min(all.lowest, band.lowest);
+  }
+  return all;
+}
+
+// Strengths whose grain just fits the pulls' 32-bit lanes, and just does not.
+struct LaneLimitCase {
+  int32_t strength, shift;
+};
+inline constexpr LaneLimitCase kLaneLimits[] = {{128, 0},  {129, 0},   {-128, 0},
+                                                {-129, 0}, {32896, 1}, {32897, 1}};
+
+}  // namespace pencil48btest
+
 namespace {
 
-enum class Texels { kNoise, kRandom, kFlat0, kFlat255 };
+// kExtremes: texels of 0 and 255 at random, so a pull spans the whole grain.
+enum class Texels { kNoise, kRandom, kFlat0, kFlat255, kExtremes };
 
 // A grain image of w x h texels and a stroke target reading it.
 class ProbeGrain {
@@ -47,6 +73,9 @@ class ProbeGrain {
             break;
           case Texels::kFlat255:
             v = 255;
+            break;
+          case Texels::kExtremes:
+            v = (r >> 31) != 0 ? 255 : 0;
             break;
         }
         nav_->Row(y)[x] = v;
@@ -178,13 +207,7 @@ TEST(GrainProbe, EveryWalkMatchesTheCellWalkAtEveryHeadSize) {
         const int32_t rows = head.bottom - head.top;
         const int32_t split = std::max(rows / 7 + 1, 4);
         for (const int32_t per : {split, rows}) {
-          GrainExtremes want;
-          for (int32_t first = 0; first < rows; first += per) {
-            const GrainExtremes band =
-                ProbeGrainCells(sampler, head, disc, first, std::min(per, rows - first));
-            want.highest = std::max(want.highest, band.highest);
-            want.lowest = std::min(want.lowest, band.lowest);
-          }
+          const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
           ASSERT_NE(want.lowest, kGrainUnmeasured) << "r " << r;
           for (const GrainWalk walk : pencil48test::kWalks) {
             const GrainExtremes got = ProbeGrainBandRows(sampler, head, disc, per, 8, walk);
@@ -263,41 +286,24 @@ TEST(GrainProbe, WalkWithoutScratchRoomFallsBack) {
   }
 }
 
-namespace pencil48btest {
-
-// Strengths whose grain just fits the pulls' 32-bit lanes, and just does not.
-struct LaneLimitCase {
-  int32_t strength, shift;
-};
-inline constexpr LaneLimitCase kLaneLimits[] = {{128, 0},  {129, 0},   {-128, 0},
-                                                {-129, 0}, {32896, 1}, {32897, 1}};
-
-}  // namespace pencil48btest
-
-// The every-cell walk pulls in lanes only while the grain stays below 2^15: grain reaching
-// just below and just past that limit, of both signs, gives the cell walk's extremes in every
-// band, for a small head and one of a 32-cell radius.
+// The every-cell walk pulls in lanes only while the grain stays below 2^15: grain of only its
+// lowest and highest values, reaching just below and just past that limit, of both signs,
+// gives the cell walk's extremes in every band, for a small head and one of a 32-cell radius.
 TEST(GrainProbe, PullsMatchTheCellWalkEitherSideOfTheLaneLimit) {
-  ProbeGrain grain(61, 43, Texels::kRandom);
+  ProbeGrain grain(61, 43, Texels::kExtremes);
   ASSERT_TRUE(grain.Ready());
   for (const pencil48btest::LaneLimitCase& c : pencil48btest::kLaneLimits) {
     grain.target.paperStrength = c.strength;
     GrainSampler sampler;
     ASSERT_TRUE(sampler.Init(grain.target, 300, 200, c.shift));
     for (const float r : {8.0f, 32.0f}) {
-      const ProbeCase pc{"",    61,      43,     Texels::kRandom, c.strength,
-                         65536, c.shift, 120.4f, 90.6f,           2.0f * r};
+      const ProbeCase pc{"",      61,     43,    Texels::kExtremes, c.strength, 65536,
+                         c.shift, 120.4f, 90.6f, 2.0f * r};
       const IRect head = HeadAround(pc);
       const GrainDisc disc{pc.x, pc.y, pc.diameter};
       const int32_t rows = head.bottom - head.top;
       const int32_t per = std::max(rows / 7 + 1, 4);
-      GrainExtremes want;
-      for (int32_t first = 0; first < rows; first += per) {
-        const GrainExtremes band =
-            ProbeGrainCells(sampler, head, disc, first, std::min(per, rows - first));
-        want.highest = std::max(want.highest, band.highest);
-        want.lowest = std::min(want.lowest, band.lowest);
-      }
+      const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
       ASSERT_NE(want.lowest, kGrainUnmeasured);
       const GrainExtremes got =
           ProbeGrainBandRows(sampler, head, disc, per, 8, GrainWalk::kEveryCell);
