@@ -353,11 +353,6 @@ KV_WIDEST_INLINE void SplitPairs512(__m512i pairs, __m512i& left, __m512i& right
   right = _mm512_unpackhi_epi8(sorted, zero);
 }
 
-// Eight 32-bit lanes in the low half of a register.
-KV_WIDEST_INLINE __m512i Low512(__m256i v) {
-  return _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), v, 0);
-}
-
 // A kPairs group's row pairs, each one 64-bit load, eight a register: tops, then bottoms.
 // Whether all are opaque.
 // Eight neighbour pairs from a row at the given offsets.
@@ -384,10 +379,14 @@ KV_WIDEST_INLINE bool FetchPairs512(const GroupWalk& g, __m256i at, __m512i& top
 // The four corners of eight quads blended and laid over their views, in 32 channel lanes.
 KV_WIDEST_INLINE __m256i OverQuads512(const GroupWalk& g, __m512i p00, __m512i p10, __m512i p01,
                                       __m512i p11, __m256i view, __m512i strength) {
-  // Each pixel's weight in its four channel lanes.
-  const __m512i spread = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-  const __m512i fx = _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Low512(Fractions(g.x)));
-  const __m512i fy = _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Low512(Fractions(g.y)));
+  // Each pixel's weight in its four channel lanes: a fraction is the high byte of its
+  // position's low word, so one word permute per axis spreads it and a shift lowers it.
+  const __m512i xy = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(g.x), g.y, 1);
+  const __m512i spreadX = _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8,
+                                           8, 6, 6, 6, 6, 4, 4, 4, 4, 2, 2, 2, 2, 0, 0, 0, 0);
+  const __m512i spreadY = _mm512_add_epi16(spreadX, _mm512_set1_epi16(16));
+  const __m512i fx = _mm512_srli_epi16(_mm512_permutexvar_epi16(spreadX, xy), 8);
+  const __m512i fy = _mm512_srli_epi16(_mm512_permutexvar_epi16(spreadY, xy), 8);
   const __m512i c = Mix512(Mix512(p00, p10, fx), Mix512(p01, p11, fx), fy);
   // Every lane is 0..255, so narrowing keeps it.
   return KeepAlpha(_mm512_maskz_cvtepi16_epi8(
