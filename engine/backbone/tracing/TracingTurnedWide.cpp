@@ -63,6 +63,7 @@ struct GroupWalk {
   __m256i lastX, lastY, stride, nextRowX, nextRowY;
   const uint32_t* pixels;
   int32_t strideInPixels;
+  int32_t w, h, stepXScalar, stepXLowScalar, stepYScalar, stepYLowScalar;
   bool wrap;
   bool readAhead;
   intptr_t viewBelow;
@@ -91,6 +92,12 @@ KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLan
   g.nextRowY = _mm256_set1_epi32(lanes.nextRowY);
   g.pixels = source.pixels;
   g.strideInPixels = source.stride;
+  g.w = source.w;
+  g.h = source.h;
+  g.stepXScalar = lanes.stepX;
+  g.stepXLowScalar = lanes.stepXLow;
+  g.stepYScalar = lanes.stepY;
+  g.stepYLowScalar = lanes.stepYLow;
   g.wrap = lanes.spanX != 0;
   g.readAhead = lanes.readAhead;
   g.viewBelow = lanes.viewBelow;
@@ -156,6 +163,42 @@ KV_WIDE_INLINE Group ClassifyGroup(const GroupWalk& g, __m256i& at) {
     return Group::kCorners;
   at = _mm256_add_epi32(_mm256_mullo_epi32(iy, g.stride), ix);
   return Group::kPairs;
+}
+
+// How many of the next `groups` groups of a plain image are kPairs as far as their places go:
+// along a row each axis runs one way, so the first pixel of the first group and the last of
+// the last bound every pixel between, and the groups need not be told apart one by one.
+KV_WIDE_INLINE int32_t InnerGroups(const GroupWalk& g, int32_t groups) {
+  if (g.wrap || groups <= 0) return 0;
+  auto inner = [](int64_t position, int32_t side) {
+    const int64_t at = position >> 16;
+    return at >= 0 && at < side - 1;
+  };
+  if (!inner(_mm256_extract_epi32(g.x, 0), g.w) || !inner(_mm256_extract_epi32(g.y, 0), g.h))
+    return 0;
+  // The last pixel n - 1 groups on, stepped as Walk steps it. From the first pixel the inner
+  // ones are a prefix of the row, so the count is searched by halves.
+  const int64_t x = _mm256_extract_epi32(g.x, 7), xLow = _mm256_extract_epi32(g.xLow, 7);
+  const int64_t y = _mm256_extract_epi32(g.y, 7), yLow = _mm256_extract_epi32(g.yLow, 7);
+  auto innerAfter = [&](int64_t n) {
+    return inner(x + n * g.stepXScalar + ((xLow + n * g.stepXLowScalar) >> 16), g.w) &&
+           inner(y + n * g.stepYScalar + ((yLow + n * g.stepYLowScalar) >> 16), g.h);
+  };
+  int32_t lo = 0, hi = groups;  // the first lo groups are inner; beyond hi none is
+  while (lo < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (innerAfter(mid - 1))
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+// A kPairs group's top left image pixels, once its class is known.
+KV_WIDE_INLINE __m256i PairsAt(const GroupWalk& g) {
+  return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(g.y, 16), g.stride),
+                          _mm256_srai_epi32(g.x, 16));
 }
 
 // Two neighbour pairs, each one 64-bit load.
@@ -229,11 +272,17 @@ KV_WIDE_INLINE void FetchAhead(const GroupWalk& g) {
                  _MM_HINT_T0);
 }
 
-// A group's views, with the row below fetched ahead, and what the group needs.
-KV_WIDE_INLINE Group BeginGroup(const GroupWalk& g, const uint32_t* out, __m256i& view,
-                                __m256i& at) {
+// A group's views, with the row below fetched ahead, and what the group needs: kPairs
+// without a look while `inner` groups are left, else as ClassifyGroup finds.
+KV_WIDE_INLINE Group BeginGroup(const GroupWalk& g, const uint32_t* out, int32_t& inner,
+                                __m256i& view, __m256i& at) {
   FetchViewBelow(g, out);
   view = Load(out);
+  if (inner > 0) {
+    --inner;
+    at = PairsAt(g);
+    return Group::kPairs;
+  }
   return ClassifyGroup(g, at);
 }
 
@@ -303,10 +352,11 @@ KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, 
                                  uint32_t* out, int32_t begin, int32_t end) {
   const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
   GroupWalk g = StartGroups(source, lanes);
+  int32_t inner = InnerGroups(g, (end - begin) / 8);
   int32_t i = begin;
   for (; i + 8 <= end; i += 8) {
     __m256i view, at, r[4];
-    const Group group = BeginGroup(g, out + i, view, at);
+    const Group group = BeginGroup(g, out + i, inner, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
       Store(out + i, Wash(view, s));
@@ -400,10 +450,11 @@ KV_WIDEST int32_t TurnedGroupsAvx512(uint32_t strength, const TurnedSource& sour
   const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
   const __m512i s512 = _mm512_set1_epi16(static_cast<int16_t>(strength));
   GroupWalk g = StartGroups(source, lanes);
+  int32_t inner = InnerGroups(g, (end - begin) / 8);
   int32_t i = begin;
   for (; i + 8 <= end; i += 8) {
     __m256i view, at;
-    const Group group = BeginGroup(g, out + i, view, at);
+    const Group group = BeginGroup(g, out + i, inner, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
       Store(out + i, Wash(view, s));
