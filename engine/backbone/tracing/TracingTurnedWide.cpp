@@ -63,6 +63,7 @@ struct GroupWalk {
   __m256i lastX, lastY, stride, nextRowX, nextRowY;
   const uint32_t* pixels;
   int32_t strideInPixels;
+  int32_t w, h, stepXScalar, stepXLowScalar, stepYScalar, stepYLowScalar;
   bool wrap;
   bool readAhead;
   intptr_t viewBelow;
@@ -91,6 +92,12 @@ KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLan
   g.nextRowY = _mm256_set1_epi32(lanes.nextRowY);
   g.pixels = source.pixels;
   g.strideInPixels = source.stride;
+  g.w = source.w;
+  g.h = source.h;
+  g.stepXScalar = lanes.stepX;
+  g.stepXLowScalar = lanes.stepXLow;
+  g.stepYScalar = lanes.stepY;
+  g.stepYLowScalar = lanes.stepYLow;
   g.wrap = lanes.spanX != 0;
   g.readAhead = lanes.readAhead;
   g.viewBelow = lanes.viewBelow;
@@ -156,6 +163,42 @@ KV_WIDE_INLINE Group ClassifyGroup(const GroupWalk& g, __m256i& at) {
     return Group::kCorners;
   at = _mm256_add_epi32(_mm256_mullo_epi32(iy, g.stride), ix);
   return Group::kPairs;
+}
+
+// How many of the next `groups` groups of a plain image are kPairs as far as their places go:
+// along a row each axis runs one way, so the first pixel of the first group and the last of
+// the last bound every pixel between, and the groups need not be told apart one by one.
+KV_WIDE_INLINE int32_t InnerGroups(const GroupWalk& g, int32_t groups) {
+  if (g.wrap || groups <= 0) return 0;
+  auto inner = [](int64_t position, int32_t side) {
+    const int64_t at = position >> 16;
+    return at >= 0 && at < side - 1;
+  };
+  if (!inner(_mm256_extract_epi32(g.x, 0), g.w) || !inner(_mm256_extract_epi32(g.y, 0), g.h))
+    return 0;
+  // The last pixel n - 1 groups on, stepped as Walk steps it. From the first pixel the inner
+  // ones are a prefix of the row, so the count is searched by halves.
+  const int64_t x = _mm256_extract_epi32(g.x, 7), xLow = _mm256_extract_epi32(g.xLow, 7);
+  const int64_t y = _mm256_extract_epi32(g.y, 7), yLow = _mm256_extract_epi32(g.yLow, 7);
+  auto innerAfter = [&](int64_t n) {
+    return inner(x + n * g.stepXScalar + ((xLow + n * g.stepXLowScalar) >> 16), g.w) &&
+           inner(y + n * g.stepYScalar + ((yLow + n * g.stepYLowScalar) >> 16), g.h);
+  };
+  int32_t lo = 0, hi = groups;  // the first lo groups are inner; beyond hi none is
+  while (lo < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (innerAfter(mid - 1))
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+// A kPairs group's top left image pixels, once its class is known.
+KV_WIDE_INLINE __m256i PairsAt(const GroupWalk& g) {
+  return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(g.y, 16), g.stride),
+                          _mm256_srai_epi32(g.x, 16));
 }
 
 // Two neighbour pairs, each one 64-bit load.
@@ -229,11 +272,17 @@ KV_WIDE_INLINE void FetchAhead(const GroupWalk& g) {
                  _MM_HINT_T0);
 }
 
-// A group's views, with the row below fetched ahead, and what the group needs.
-KV_WIDE_INLINE Group BeginGroup(const GroupWalk& g, const uint32_t* out, __m256i& view,
-                                __m256i& at) {
+// A group's views, with the row below fetched ahead, and what the group needs: kPairs
+// without a look while `inner` groups are left, else as ClassifyGroup finds.
+KV_WIDE_INLINE Group BeginGroup(const GroupWalk& g, const uint32_t* out, int32_t& inner,
+                                __m256i& view, __m256i& at) {
   FetchViewBelow(g, out);
   view = Load(out);
+  if (inner > 0) {
+    --inner;
+    at = PairsAt(g);
+    return Group::kPairs;
+  }
   return ClassifyGroup(g, at);
 }
 
@@ -303,10 +352,11 @@ KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, 
                                  uint32_t* out, int32_t begin, int32_t end) {
   const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
   GroupWalk g = StartGroups(source, lanes);
+  int32_t inner = InnerGroups(g, (end - begin) / 8);
   int32_t i = begin;
   for (; i + 8 <= end; i += 8) {
     __m256i view, at, r[4];
-    const Group group = BeginGroup(g, out + i, view, at);
+    const Group group = BeginGroup(g, out + i, inner, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
       Store(out + i, Wash(view, s));
@@ -353,11 +403,6 @@ KV_WIDEST_INLINE void SplitPairs512(__m512i pairs, __m512i& left, __m512i& right
   right = _mm512_unpackhi_epi8(sorted, zero);
 }
 
-// Eight 32-bit lanes in the low half of a register.
-KV_WIDEST_INLINE __m512i Low512(__m256i v) {
-  return _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), v, 0);
-}
-
 // A kPairs group's row pairs, each one 64-bit load, eight a register: tops, then bottoms.
 // Whether all are opaque.
 // Eight neighbour pairs from a row at the given offsets.
@@ -384,10 +429,14 @@ KV_WIDEST_INLINE bool FetchPairs512(const GroupWalk& g, __m256i at, __m512i& top
 // The four corners of eight quads blended and laid over their views, in 32 channel lanes.
 KV_WIDEST_INLINE __m256i OverQuads512(const GroupWalk& g, __m512i p00, __m512i p10, __m512i p01,
                                       __m512i p11, __m256i view, __m512i strength) {
-  // Each pixel's weight in its four channel lanes.
-  const __m512i spread = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-  const __m512i fx = _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Low512(Fractions(g.x)));
-  const __m512i fy = _mm512_maskz_permutexvar_epi32(0xFFFF, spread, Low512(Fractions(g.y)));
+  // Each pixel's weight in its four channel lanes: a fraction is the high byte of its
+  // position's low word, so one word permute per axis spreads it and a shift lowers it.
+  const __m512i xy = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(g.x), g.y, 1);
+  const __m512i spreadX = _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8,
+                                           8, 6, 6, 6, 6, 4, 4, 4, 4, 2, 2, 2, 2, 0, 0, 0, 0);
+  const __m512i spreadY = _mm512_add_epi16(spreadX, _mm512_set1_epi16(16));
+  const __m512i fx = _mm512_srli_epi16(_mm512_permutexvar_epi16(spreadX, xy), 8);
+  const __m512i fy = _mm512_srli_epi16(_mm512_permutexvar_epi16(spreadY, xy), 8);
   const __m512i c = Mix512(Mix512(p00, p10, fx), Mix512(p01, p11, fx), fy);
   // Every lane is 0..255, so narrowing keeps it.
   return KeepAlpha(_mm512_maskz_cvtepi16_epi8(
@@ -401,10 +450,11 @@ KV_WIDEST int32_t TurnedGroupsAvx512(uint32_t strength, const TurnedSource& sour
   const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
   const __m512i s512 = _mm512_set1_epi16(static_cast<int16_t>(strength));
   GroupWalk g = StartGroups(source, lanes);
+  int32_t inner = InnerGroups(g, (end - begin) / 8);
   int32_t i = begin;
   for (; i + 8 <= end; i += 8) {
     __m256i view, at;
-    const Group group = BeginGroup(g, out + i, view, at);
+    const Group group = BeginGroup(g, out + i, inner, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
       Store(out + i, Wash(view, s));
