@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/cells/PaintBlendFunction.h"
 #include "engine/cells/PaintCell.h"
 
 #if defined(__SSE2__)
@@ -32,6 +33,12 @@ void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump
 // heights without the row being cleared before.
 void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump,
                        int32_t* heights);
+
+// PaintBlendSpan, blending once where a stretch of pixels repeats both inputs of the pixel
+// before it: flat paint over flat paper is most of a painting. Dissolve, whose pixels differ
+// by position, goes to PaintBlendSpan whole.
+void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t n,
+                        const PaintBlendPass& pass);
 
 // Asks for the same columns two rows further down the tile, while this row is worked on: a
 // row of layers reads tens of separate streams, more than the processor follows by itself.

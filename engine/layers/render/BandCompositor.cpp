@@ -271,7 +271,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
       return;
     }
     pass.dissolveSeed = seed + static_cast<uint32_t>(x);
-    PaintBlendSpan(mode, target + x, src, n, pass);
+    BlendSpanRepeating(mode, target + x, src, n, pass);
   });
 }
 

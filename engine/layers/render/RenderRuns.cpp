@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
 #include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/detail/RenderPaper.h"
@@ -306,4 +307,51 @@ void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t b
 #endif
   std::fill(heights + k, heights + n, 0);
   HeightRun(cells + k, n - k, o, bump, heights + k);
+}
+
+namespace {
+
+// Checked eight at a time: shorter repeats cost more to find than to blend.
+constexpr int32_t kRepeatBlock = 8;
+
+// Whether the eight pixels from p are all v.
+inline bool BlockIs(const uint32_t* p, uint32_t v) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi32(static_cast<int32_t>(v));
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+  return _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(lo, b), _mm_cmpeq_epi32(hi, b))) == 0xFFFF;
+#else
+  uint32_t differ = 0;
+  for (int32_t k = 0; k < kRepeatBlock; ++k) differ |= p[k] ^ v;
+  return differ == 0;
+#endif
+}
+
+}  // namespace
+
+void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t n,
+                        const PaintBlendPass& pass) {
+  if (mode == kLayerBlendDissolve) {
+    PaintBlendSpan(mode, dst, src, n, pass);
+    return;
+  }
+  int32_t pending = 0;  // the first pixel not blended yet
+  int32_t i = 0;
+  while (i + kRepeatBlock <= n) {
+    const uint32_t d = dst[i], s = src[i];
+    if (!BlockIs(dst + i, d) || !BlockIs(src + i, s)) {
+      i += kRepeatBlock;
+      continue;
+    }
+    int32_t end = i + kRepeatBlock;
+    while (end + kRepeatBlock <= n && BlockIs(dst + end, d) && BlockIs(src + end, s))
+      end += kRepeatBlock;
+    while (end < n && dst[end] == d && src[end] == s) ++end;
+    if (pending < i) PaintBlendSpan(mode, dst + pending, src + pending, i - pending, pass);
+    PaintBlendSpan(mode, dst + i, src + i, 1, pass);
+    std::fill(dst + i + 1, dst + end, dst[i]);
+    i = pending = end;
+  }
+  if (pending < n) PaintBlendSpan(mode, dst + pending, src + pending, n - pending, pass);
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "engine/cells/GammaTables.h"
+#include "engine/cells/PaintBlendModes.h"
+#include "engine/cells/PaintBlendSpans.h"
 #include "engine/layers/detail/RenderRuns.h"
 
 namespace {
@@ -118,3 +122,69 @@ TEST(RenderRuns, EmptyCellsLeaveTheWordsAndShowNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A span of repeats: stretches of 1 to 40 pixels alike in both inputs, over opaque and
+// translucent destinations, some differing from the pixel before in one input only.
+void RepeatingSpan(std::mt19937& rng, int32_t n, std::vector<uint32_t>* dst,
+                   std::vector<uint32_t>* src) {
+  dst->clear();
+  src->clear();
+  uint32_t d = 0xFF808080u, s = 0x80204060u;
+  while (static_cast<int32_t>(dst->size()) < n) {
+    switch (rng() % 4) {
+      case 0:
+        d = static_cast<uint32_t>(rng()) | 0xFF000000u;
+        break;
+      case 1:
+        d = static_cast<uint32_t>(rng());
+        break;
+      case 2:
+        s = static_cast<uint32_t>(rng());
+        break;
+      default:
+        d = static_cast<uint32_t>(rng()) | 0xFF000000u;
+        s = static_cast<uint32_t>(rng());
+    }
+    const int32_t run = std::min<int32_t>(1 + static_cast<int32_t>(rng() % 40),
+                                          n - static_cast<int32_t>(dst->size()));
+    dst->insert(dst->end(), static_cast<size_t>(run), d);
+    src->insert(src->end(), static_cast<size_t>(run), s);
+  }
+}
+
+}  // namespace
+
+TEST(RenderRuns, RepeatingBlendSpansMatchThePlainSpanInEveryMode) {
+  // Every mode, dissolve included (its seed changes pixel by pixel); widths around the block
+  // of eight and a tile row; spans all alike, all varied and mixed.
+  const int32_t widths[] = {0, 1, 7, 8, 9, 15, 16, 17, 24, 63, 64, 65, 128};
+  std::mt19937 rng(7);
+  PaintBlendPass pass;
+  pass.gamma = &GetGammaTables();
+  pass.dissolveSeed = 12345;
+  for (uint32_t mode = 0; mode < kLayerBlendModeCount; ++mode) {
+    (void)GetPaintBlendFunction(mode, 2, &pass);
+    for (const int32_t n : widths)
+      for (int32_t kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " width " << n << " kind " << kind);
+        std::vector<uint32_t> dst, src;
+        if (kind == 0) {
+          dst.assign(static_cast<size_t>(n), 0xFFE8E0D0u);
+          src.assign(static_cast<size_t>(n), 0x90203050u);
+        } else if (kind == 1) {
+          for (int32_t i = 0; i < n; ++i) {
+            dst.push_back(static_cast<uint32_t>(rng()) | (i % 3 ? 0xFF000000u : 0u));
+            src.push_back(static_cast<uint32_t>(rng()));
+          }
+        } else {
+          RepeatingSpan(rng, n, &dst, &src);
+        }
+        std::vector<uint32_t> plain = dst;
+        PaintBlendSpan(mode, plain.data(), src.data(), n, pass);
+        BlendSpanRepeating(mode, dst.data(), src.data(), n, pass);
+        ASSERT_EQ(dst, plain);
+      }
+  }
+}
