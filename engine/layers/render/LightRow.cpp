@@ -255,6 +255,172 @@ __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowIn
 }
 #endif
 
+#if defined(__x86_64__)
+// Held under 2^24 a term, this many lights cannot carry a 32-bit lane over.
+constexpr int32_t kMostLaneLights = 64;
+
+// RoundToInteger of eight floats; false when one is 2^24 or more in size (or not a number).
+__attribute__((target("avx2"), always_inline)) inline bool RoundLanes8(__m256 v, __m256i* out) {
+  const __m256 size = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+  if (_mm256_movemask_ps(_mm256_cmp_ps(size, _mm256_set1_ps(16777216.0f), _CMP_LT_OQ)) != 255)
+    return false;
+  const __m256i whole = _mm256_cvttps_epi32(v);
+  const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+  const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
+  *out = _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+  return true;
+}
+
+// Four normals as ComputeBumpNormal gives them, the same double operations in the same order.
+__attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, __m128i gy,
+                                                                    __m128* nx, __m128* ny,
+                                                                    __m128* nz) {
+  const __m256d x = _mm256_cvtepi32_pd(gx), y = _mm256_cvtepi32_pd(gy);
+  const __m256d k = _mm256_div_pd(
+      _mm256_set1_pd(1.0),
+      _mm256_sqrt_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(y, y), _mm256_mul_pd(x, x)),
+                                   _mm256_set1_pd(12696782400.0))));
+  *nx = _mm256_cvtpd_ps(_mm256_mul_pd(x, k));
+  *ny = _mm256_cvtpd_ps(_mm256_mul_pd(y, k));
+  *nz = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(-112680.0), k));
+}
+
+// Eight pixels lit as Shade lights them, where none sparkles and none reflects the light map:
+// normals, every light's sums and the lit colours in lanes. False, with nothing written, where
+// a term leaves the 32-bit lanes; those go the one-pixel way.
+__attribute__((target("avx2"))) bool LitEight(const CKV3Renderer& renderer, const int32_t* gx,
+                                              const int32_t* gy, const uint32_t* colours,
+                                              const uint32_t* words, uint32_t* out) {
+  const __m256i gx8 = Load8(gx), gy8 = Load8(gy);
+  __m128 x[2], y[2], z[2];
+  Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
+  Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1], &z[1]);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i flat =
+      _mm256_and_si256(_mm256_cmpeq_epi32(gx8, zero), _mm256_cmpeq_epi32(gy8, zero));
+  const __m256 flatMask = _mm256_castsi256_ps(flat);
+  const __m256 nx = _mm256_andnot_ps(flatMask, _mm256_set_m128(x[1], x[0]));
+  const __m256 ny = _mm256_andnot_ps(flatMask, _mm256_set_m128(y[1], y[0]));
+  const __m256 nz = _mm256_blendv_ps(_mm256_set_m128(z[1], z[0]), _mm256_set1_ps(-1.0f), flatMask);
+
+  const __m256i word = Load8(words);
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word, 16), byte);
+  const __m256i m1 = _mm256_add_epi32(_mm256_and_si256(word, byte), _mm256_set1_epi32(1));
+  const __m256i shiny = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
+  const __m256 s1 = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
+  const __m256 diffuseScale = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(256), m1));
+  const __m256 one = _mm256_set1_ps(1.0f), fzero = _mm256_setzero_ps();
+  __m256i spec = zero, diffuse = zero;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (light.strengthInt != 0) {
+      const FVector3& h = light.halfVector;
+      const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(h.x), nx),
+                                                     _mm256_mul_ps(_mm256_set1_ps(h.y), ny)),
+                                       _mm256_mul_ps(_mm256_set1_ps(h.z), nz));
+      const __m256 d = _mm256_min_ps(one, dot);
+      const __m256 e = _mm256_set1_ps(light.exponent);
+      const __m256 q =
+          _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
+                        _mm256_set1_ps(light.strength));
+      const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), q);
+      __m256i k;
+      if (!RoundLanes8(_mm256_mul_ps(s1, lit), &k)) return false;
+      const __m256i counted = _mm256_and_si256(shiny, _mm256_cmpgt_epi32(k, zero));
+      spec = _mm256_add_epi32(spec, _mm256_and_si256(counted, k));
+    }
+    const FVector3& l = light.direction;
+    const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(l.x), nx),
+                                                   _mm256_mul_ps(_mm256_set1_ps(l.y), ny)),
+                                     _mm256_mul_ps(_mm256_set1_ps(l.z), nz));
+    const __m256 facing =
+        _mm256_and_ps(_mm256_cmp_ps(dot, fzero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
+    __m256i term;
+    if (!RoundLanes8(
+            _mm256_mul_ps(
+                _mm256_mul_ps(facing, _mm256_set1_ps(static_cast<float>(light.DiffuseStrength()))),
+                diffuseScale),
+            &term))
+      return false;
+    diffuse = _mm256_add_epi32(diffuse, term);
+  }
+  // Both sums are at least 0; under these bounds a channel's diffuse x 255 + spec x 1023
+  // stays inside 31 bits.
+  const __m256i tooLarge =
+      _mm256_or_si256(_mm256_cmpgt_epi32(diffuse, _mm256_set1_epi32((1 << 22) - 1)),
+                      _mm256_cmpgt_epi32(spec, _mm256_set1_epi32((1 << 20) - 1)));
+  if (!_mm256_testz_si256(tooLarge, tooLarge)) return false;
+
+  const __m256i colour = Load8(colours);
+  const __m256i full = _mm256_set1_epi32(0xFFFFFF);
+  __m256i over = zero,
+          lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  for (int shift = 0; shift < 24; shift += 8) {
+    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, shift), byte);
+    const __m256i v =
+        _mm256_add_epi32(_mm256_mullo_epi32(diffuse, c),
+                         _mm256_mullo_epi32(_mm256_add_epi32(c, _mm256_set1_epi32(768)), spec));
+    over = _mm256_or_si256(over, _mm256_cmpgt_epi32(v, full));
+    lit = _mm256_or_si256(lit, _mm256_slli_epi32(_mm256_srli_epi32(v, 16), shift));
+  }
+  // A transparent colour lights to 0.
+  lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
+  const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
+  alignas(32) uint32_t c8[8];
+  if (spilt != 0) _mm256_store_si256(reinterpret_cast<__m256i*>(c8), colour);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lit);
+  if (spilt != 0) {
+    // Over-lit channels spill into the others: those lanes again the one-pixel way's.
+    alignas(32) int32_t d8[8], s8[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d8), diffuse);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s8), spec);
+    const int64_t noMetal[3] = {0, 0, 0};
+    for (int j = 0; j < 8; ++j)
+      if ((spilt >> j & 1) && (c8[j] >> 24) != 0)
+        out[j] = LitChannels(c8[j], d8[j], s8[j], noMetal);
+  }
+  return true;
+}
+#endif
+
+// `count` pixels lit into `out` in order, pixel j at column x[j] (x null: from + j), eight at
+// a time where none sparkles nor reflects the map, else the one-pixel way. `out` may be
+// `colours`: each pixel's colour is read before its lit one is written.
+void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_t count,
+                 const int32_t* gx, const int32_t* gy, const uint32_t* colours,
+                 const uint32_t* words, uint32_t* out) {
+  const auto column = [&](int32_t j) { return x ? x[j] : from + j; };
+  // The one-pixel way for pixels k .. k + n - 1.
+  const auto shadeEach = [&](int32_t k, int32_t n) {
+    int64_t gx64[kStretch], gy64[kStretch], diffuse[kStretch], spec[kStretch];
+    FVector3 normals[kStretch];
+    for (int32_t j = 0; j < n; ++j) {
+      gx64[j] = gx[k + j];
+      gy64[j] = gy[k + j];
+    }
+    ComputeBumpNormals(gx64, gy64, n, normals);
+    LightSums(*in.renderer, normals, words + k, n, diffuse, spec);
+    for (int32_t j = 0; j < n; ++j)
+      out[k + j] =
+          Shade(in, column(k + j), colours[k + j], words[k + j], normals[j], diffuse[j], spec[j]);
+  };
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
+    for (; k + 8 <= count; k += 8) {
+      // Any metallic paint reflects a map.
+      bool plain = true;
+      for (int32_t j = k; j < k + 8 && plain; ++j)
+        plain = !Sparkles(words[j]) && (!in.lightMap || (words[j] & 255u) == 0);
+      if (!plain || !LitEight(*in.renderer, gx + k, gy + k, colours + k, words + k, out + k))
+        shadeEach(k, 8);
+    }
+  }
+#endif
+  if (k < count) shadeEach(k, count - k);
+}
+
 // [p, end) set to v, four at a time: the last four may reach past end, up to limit, where the
 // caller writes again later (its pixels' colours are taken before).
 inline void FillAhead(uint32_t* p, uint32_t* end, uint32_t* limit, uint32_t v) {
@@ -282,6 +448,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   FVector3 missNormals[kStretch];
   uint32_t missWords[kStretch];
   int32_t missAt[kStretch];
+  alignas(32) int32_t freshGx[kStretch], freshGy[kStretch];
+  alignas(32) uint32_t freshWords[kStretch];
   uint32_t lastColour = 0, lastWord = 0, lastLit = 0;
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
@@ -300,6 +468,39 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
         row[from] != lastColour || firstWord != lastWord)
       fresh |= 1;
 
+    if (!cache) {
+      // Nothing to remember: the pixels are lit straight into the row, or, where some repeat
+      // their left neighbour, gathered, lit and laid with their repeats.
+      const int32_t at0 = from;
+      lastColour = row[from + n - 1];
+      lastWord = in.surface[from + n - 1];
+      if (fresh == (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1)) {
+        LightPixels(in, from, nullptr, n, gxs + 1, gys + 1, row + at0, in.surface + at0, row + at0);
+        lastLit = row[from + n - 1];
+      } else {
+        int32_t count = 0;
+        for (uint64_t bits = fresh; bits != 0; bits &= bits - 1, ++count) {
+          const int32_t i = __builtin_ctzll(bits);
+          missAt[count] = from + i;
+          freshGx[count] = gxs[i + 1];
+          freshGy[count] = gys[i + 1];
+          colours[count] = row[from + i];
+          freshWords[count] = in.surface[from + i];
+        }
+        LightPixels(in, from, missAt, count, freshGx, freshGy, colours, freshWords, lits);
+        uint32_t* const end = row + from + n;
+        uint32_t* p = row + from;
+        for (int32_t j = 0; j < count; ++j) {
+          FillAhead(p, row + missAt[j], end, lastLit);
+          row[missAt[j]] = lastLit = lits[j];
+          p = row + missAt[j] + 1;
+        }
+        FillAhead(p, end, end, lastLit);
+      }
+      gxs[0] = gxs[n];
+      gys[0] = gys[n];
+      continue;
+    }
     int32_t count = 0, misses = 0;
     for (uint64_t bits = fresh; bits != 0; bits &= bits - 1, ++count) {
       const int32_t i = __builtin_ctzll(bits);
