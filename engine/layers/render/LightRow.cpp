@@ -289,14 +289,25 @@ __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, 
 // Eight pixels lit as Shade lights them, where none sparkles and none reflects the light map:
 // normals, every light's sums and the lit colours in lanes. False, with nothing written, where
 // a term leaves the 32-bit lanes; those go the one-pixel way.
-__attribute__((target("avx2"))) bool LitEight(const CKV3Renderer& renderer, const int32_t* gx,
-                                              const int32_t* gy, const uint32_t* colours,
-                                              const uint32_t* words, uint32_t* out) {
+__attribute__((target("avx2"))) bool LitEight(const CKV3Renderer& renderer, bool map,
+                                              const int32_t* gx, const int32_t* gy,
+                                              const uint32_t* colours, const uint32_t* words,
+                                              uint32_t* out) {
+  const __m256i word = Load8(words);
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
+  // Any metallic paint reflects a map.
+  __m256i aside = _mm256_cmpeq_epi32(_mm256_and_si256(word, sparkleBits), sparkleBits);
+  if (map)
+    aside = _mm256_or_si256(aside,
+                            _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word, byte), zero),
+                                             _mm256_set1_epi32(-1)));
+  if (!_mm256_testz_si256(aside, aside)) return false;
   const __m256i gx8 = Load8(gx), gy8 = Load8(gy);
   __m128 x[2], y[2], z[2];
   Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
   Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1], &z[1]);
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i flat =
       _mm256_and_si256(_mm256_cmpeq_epi32(gx8, zero), _mm256_cmpeq_epi32(gy8, zero));
   const __m256 flatMask = _mm256_castsi256_ps(flat);
@@ -304,8 +315,6 @@ __attribute__((target("avx2"))) bool LitEight(const CKV3Renderer& renderer, cons
   const __m256 ny = _mm256_andnot_ps(flatMask, _mm256_set_m128(y[1], y[0]));
   const __m256 nz = _mm256_blendv_ps(_mm256_set_m128(z[1], z[0]), _mm256_set1_ps(-1.0f), flatMask);
 
-  const __m256i word = Load8(words);
-  const __m256i byte = _mm256_set1_epi32(255);
   const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word, 16), byte);
   const __m256i m1 = _mm256_add_epi32(_mm256_and_si256(word, byte), _mm256_set1_epi32(1));
   const __m256i shiny = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
@@ -409,11 +418,8 @@ void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_
 #if defined(__x86_64__)
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     for (; k + 8 <= count; k += 8) {
-      // Any metallic paint reflects a map.
-      bool plain = true;
-      for (int32_t j = k; j < k + 8 && plain; ++j)
-        plain = !Sparkles(words[j]) && (!in.lightMap || (words[j] & 255u) == 0);
-      if (!plain || !LitEight(*in.renderer, gx + k, gy + k, colours + k, words + k, out + k))
+      if (!LitEight(*in.renderer, in.lightMap != nullptr, gx + k, gy + k, colours + k, words + k,
+                    out + k))
         shadeEach(k, 8);
     }
   }
