@@ -20,6 +20,7 @@ struct LightRowInput {
   int64_t ty = 0;               // the curvature term of the row, (y - height / 2) x ky
   uint32_t* glowRow = nullptr;  // the glow image's row y / 2; null takes no sparkles
   int32_t glowWidth = 0;
+  bool* sparkled = nullptr;  // set where a pixel may have sparkled into the glow row
   // The heights of the three rows over the columns read, grain included, are small enough
   // for the height differences to be taken in 32 bits: paint and grain heights at most 2^28
   // in size each (see HeightsAreNarrow).

@@ -307,6 +307,7 @@ void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
   if (b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight()) {
     in.glowRow = b.glow->Row(y / 2);
     in.glowWidth = b.glow->GetWidth();
+    in.sparkled = &b.scratch->sparkled;
   }
   LightRow(in, cx0, cx1, row, &b.scratch->lightCache);
 }
@@ -370,6 +371,16 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
 
   CImNav glow(canvas->GetHalfImageA());
   b.glow = &glow;
+  scratch.sparkled = false;
+  if (b.lighting && glow.IsLocked()) {
+    // The glow rows of this band's rows, cleared for its sparkles.
+    const IRect& c = glowClear_;
+    const int32_t top = std::max({c.top, (firstRow + 1) / 2, 0});
+    const int32_t bottom = std::min({c.bottom, lastRow / 2 + 1, glow.GetHeight()});
+    const int32_t left = std::max(c.left, 0), right = std::min(c.right, glow.GetWidth());
+    for (int32_t r = top; r < bottom && left < right; ++r)
+      std::fill(glow.Row(r) + left, glow.Row(r) + right, 0xFF000000u);
+  }
   std::unique_ptr<CImNav16> mask;
   if ((canvas->GetStencilMaskOn() || canvas->GetSelectionOn()) && canvas->GetSelectionMask()) {
     mask = std::make_unique<CImNav16>(canvas->GetSelectionMask());

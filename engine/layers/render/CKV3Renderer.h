@@ -59,6 +59,8 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
     CImage cloneExtras;   // width x 3: the working rows of a composed clone source
     CMemBlockT<PaintCell> cloneCells;  // two rows of clone source cells, alternating
     LightCache lightCache;             // slopes lit in the band's current render
+    // Some pixel of the band's last render may have sparkled into the glow image.
+    bool sparkled = false;
 
     // At least width x rows. A grow that failed keeps the asked size without pixels, so an
     // image without pixels is grown again whatever size it claims.
@@ -179,5 +181,8 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   // cleared part of the glow image. They are rendered and bloomed again with the dirty spans,
   // so that no sparkle near the dirty area loses its glow.
   IRect glowMargin_;
+  // While a lit render runs: the part of glow image A its bands clear, each the glow rows of its
+  // own rows, before lighting into them; empty where the tile renderer clears it all itself.
+  IRect glowClear_;
   CDynamicRenderer live_;
 };

@@ -51,6 +51,7 @@ inline void Slope(const LightRowInput& in, int32_t x, int64_t* gx, int64_t* gy) 
 inline uint32_t Shade(const LightRowInput& in, int32_t x, uint32_t colour, uint32_t word,
                       const FVector3& normal, int64_t diffuse, int64_t spec) {
   uint32_t* glow = Sparkles(word) ? GlowPixel(in, x) : nullptr;
+  if (glow && in.sparkled) *in.sparkled = true;
   if (glow)
     return ShadeColourWithLightMap(*in.renderer, normal, colour, in.lightMap, (word >> 16) & 255u,
                                    (word & 255u) + 1, glow);
@@ -635,6 +636,7 @@ void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* ro
     Slope(in, x, &gx, &gy);
     const FVector3 normal = ComputeBumpNormal(static_cast<double>(gx), static_cast<double>(gy));
     const uint32_t word = in.surface[x];
+    if (in.sparkled && Sparkles(word) && GlowPixel(in, x)) *in.sparkled = true;
     row[x] = ShadeColourWithLightMap(*in.renderer, normal, row[x], in.lightMap, (word >> 16) & 255u,
                                      (word & 255u) + 1, GlowPixel(in, x));
   }

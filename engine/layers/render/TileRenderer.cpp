@@ -237,7 +237,7 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
   if (last < first) return kStatusOk;
 
   // The glow rectangle, at half resolution, cleared to black for the lighting to sparkle into.
-  IRect glowRect;
+  IRect glowRect, cleared;
   bool glow = false;
   if (lighting_) {
     glowRect = wholeImage ? IRect{-3, -3, width / 2 + 4, height / 2 + 4}
@@ -245,11 +245,10 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
                                   dirty.lastColumn / 2 + 4, last / 2 + 4};
     CImNav half(canvas->GetHalfImageA(), &glowRect);
     if (half.IsLocked() && half.GetWidth() > 0 && half.GetHeight() > 0) {
-      half.Fill(&kOpaqueBlack);
       glow = true;
       // The cleared half pixels, clipped to the image, at full resolution: every one of their
       // pixels is lit again, so the glow image holds what a whole render would put there.
-      const IRect cleared = half.GetRect();
+      cleared = half.GetRect();
       if (!wholeImage) {
         glowMargin_ = {std::max(cleared.left * 2, 0), std::max(cleared.top * 2, 0),
                        std::min(cleared.right * 2, width), std::min(cleared.bottom * 2, height)};
@@ -260,8 +259,9 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
   }
   struct ClearMargin {
     IRect& margin;
-    ~ClearMargin() { margin = IRect{}; }
-  } clearMargin{glowMargin_};
+    IRect& glowClear;
+    ~ClearMargin() { margin = glowClear = IRect{}; }
+  } clearMargin{glowMargin_, glowClear_};
 
   // Layers are paged in here, on this thread: a band paging a layer in or out would do it
   // under the others' navigators.
@@ -291,15 +291,31 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
     job.sampleOut = sampleOut;
     job.includeBelow = includeBelow;
   }
+  const bool oneBand = bands < 2 || last - first < 8;
+  int32_t n = 0;
+  if (!oneBand) n = SplitBands(first, last, bands, 8, jobs);
+  if (glow) {
+    // Bands starting on even rows own whole glow rows, and each clears its own; the rows
+    // above and below them are cleared here. Otherwise all of it is cleared here.
+    bool even = true;
+    for (int32_t i = 0; i < n; ++i) even = even && jobs[i].firstRow % 2 == 0;
+    CImNav half(canvas->GetHalfImageA(), &cleared);
+    const int32_t top = even ? (first + 1) / 2 : cleared.bottom;
+    const int32_t bottom = even ? last / 2 + 1 : cleared.bottom;
+    for (int32_t r = cleared.top; r < cleared.bottom && half.IsLocked(); ++r)
+      if (r < top || r >= bottom)
+        std::fill(half.Row(r - cleared.top), half.Row(r - cleared.top) + half.GetWidth(),
+                  kOpaqueBlack);
+    if (even && half.IsLocked()) glowClear_ = cleared;
+  }
   if (status == kStatusOk) {
-    if (bands < 2 || last - first < 8) {
+    if (oneBand) {
       if ((status = GrowScratch(1)) == kStatusOk) {
         scratch_[0]->bandIndex = 0;
         status = RenderBand(*scratch_[0], canvas, &display, first, last, wholeImage, paperFlag,
                             layerLimit, sampleOut, includeBelow);
       }
     } else if ((status = GrowScratch(bands)) == kStatusOk) {
-      const int32_t n = SplitBands(first, last, bands, 8, jobs);
       for (int32_t i = 0; i < n; ++i) {
         scratch_[i]->bandIndex = static_cast<uint32_t>(i);
         jobs[i].scratch = scratch_[i];
@@ -321,10 +337,14 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
   CImNav a(canvas->GetHalfImageA(), &smoothRect);
   CImNav b(canvas->GetHalfImageB(), &smoothRect);
   if (!a.IsLocked() || !b.IsLocked()) return kStatusNoMemory;
+  // Where no band sparkled and the smoothing reads only cleared pixels, all it reads is black.
+  bool sparkled = false;
+  for (int32_t i = 0; i < std::max(n, 1); ++i) sparkled = sparkled || scratch_[i]->sparkled;
+  if (!sparkled && a.GetRect() == cleared) return kStatusOk;
   if (SmoothRow(b, a, 1) == 0) return kStatusOk;
   (void)SmoothRow(b, b, 0);  // in place without the dark test: never 0
   if (bands < 2 || last - first < bands)
     return ApplyGlow(canvas, &display, first, last, wholeImage);
-  const int32_t n = SplitBands(first, last, bands, 4, jobs);
-  return RunJobs(jobs, n, GlowBandJob);
+  const int32_t glowBands = SplitBands(first, last, bands, 4, jobs);
+  return RunJobs(jobs, glowBands, GlowBandJob);
 }
