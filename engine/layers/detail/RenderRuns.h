@@ -34,11 +34,18 @@ void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump
 void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump,
                        int32_t* heights);
 
+// The last stretch's pixel blended alone, carried from run to run of one row under one mode
+// and pass: the runs of flat paint bring the same pair back.
+struct RepeatMemo {
+  uint32_t dst = 0, src = 0, out = 0;
+  bool valid = false;
+};
+
 // PaintBlendSpan, blending once where a stretch of pixels repeats both inputs of the pixel
 // before it: flat paint over flat paper is most of a painting. Dissolve, whose pixels differ
-// by position, goes to PaintBlendSpan whole.
+// by position, goes to PaintBlendSpan whole. `memo` (or null) must stay with one mode and pass.
 void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t n,
-                        const PaintBlendPass& pass);
+                        const PaintBlendPass& pass, RepeatMemo* memo);
 
 // Asks for the same columns two rows further down the tile, while this row is worked on: a
 // row of layers reads tens of separate streams, more than the processor follows by itself.

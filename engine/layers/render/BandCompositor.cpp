@@ -242,6 +242,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   const PaintCell* cloneRow = b.clone ? b.clone->Row(y) : nullptr;
   PaintCell moved[kPaintTileSide];
   uint32_t src[kPaintTileSide];
+  RepeatMemo memo;
   ForEachCellRun(map, y, cx0, cx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
     const uint16_t* cover = transit ? CoverageRun(map, x, y) : nullptr;
     if (cover || masked) {
@@ -271,7 +272,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
       return;
     }
     pass.dissolveSeed = seed + static_cast<uint32_t>(x);
-    BlendSpanRepeating(mode, target + x, src, n, pass);
+    BlendSpanRepeating(mode, target + x, src, n, pass, &memo);
   });
 }
 

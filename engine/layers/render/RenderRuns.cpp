@@ -331,7 +331,7 @@ inline bool BlockIs(const uint32_t* p, uint32_t v) {
 }  // namespace
 
 void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t n,
-                        const PaintBlendPass& pass) {
+                        const PaintBlendPass& pass, RepeatMemo* memo) {
   if (mode == kLayerBlendDissolve) {
     PaintBlendSpan(mode, dst, src, n, pass);
     return;
@@ -349,8 +349,14 @@ void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32
       end += kRepeatBlock;
     while (end < n && dst[end] == d && src[end] == s) ++end;
     if (pending < i) PaintBlendSpan(mode, dst + pending, src + pending, i - pending, pass);
-    PaintBlendSpan(mode, dst + i, src + i, 1, pass);
-    std::fill(dst + i + 1, dst + end, dst[i]);
+    uint32_t out = d;
+    if (memo && memo->valid && memo->dst == d && memo->src == s) {
+      out = memo->out;
+    } else {
+      PaintBlendSpan(mode, &out, &s, 1, pass);
+      if (memo) *memo = {d, s, out, true};
+    }
+    std::fill(dst + i, dst + end, out);
     i = pending = end;
   }
   if (pending < n) PaintBlendSpan(mode, dst + pending, src + pending, n - pending, pass);

@@ -181,10 +181,21 @@ TEST(RenderRuns, RepeatingBlendSpansMatchThePlainSpanInEveryMode) {
         } else {
           RepeatingSpan(rng, n, &dst, &src);
         }
-        std::vector<uint32_t> plain = dst;
+        std::vector<uint32_t> plain = dst, pieces = dst;
         PaintBlendSpan(mode, plain.data(), src.data(), n, pass);
-        BlendSpanRepeating(mode, dst.data(), src.data(), n, pass);
+        BlendSpanRepeating(mode, dst.data(), src.data(), n, pass, nullptr);
         ASSERT_EQ(dst, plain);
+        // In pieces, as a row's runs, the pixel blended alone carried from one to the next
+        // and dissolve's seed moved on by each piece's start.
+        RepeatMemo memo;
+        for (int32_t at = 0; at < n;) {
+          const int32_t piece = std::min<int32_t>(n - at, 9 + static_cast<int32_t>(rng() % 30));
+          PaintBlendPass piecePass = pass;
+          piecePass.dissolveSeed = pass.dissolveSeed + static_cast<uint32_t>(at);
+          BlendSpanRepeating(mode, pieces.data() + at, src.data() + at, piece, piecePass, &memo);
+          at += piece;
+        }
+        ASSERT_EQ(pieces, plain);
       }
   }
 }
