@@ -403,6 +403,7 @@ void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_
   const auto column = [&](int32_t j) { return x ? x[j] : from + j; };
   // The one-pixel way for pixels k .. k + n - 1.
   const auto shadeEach = [&](int32_t k, int32_t n) {
+    if (n <= 0) return;
     int64_t gx64[kStretch], gy64[kStretch], diffuse[kStretch], spec[kStretch];
     FVector3 normals[kStretch];
     for (int32_t j = 0; j < n; ++j) {
