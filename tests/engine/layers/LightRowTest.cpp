@@ -203,6 +203,49 @@ TEST(LightRow, EqualsLightingPixelByPixel) {
   EXPECT_GT(grainAddedRows, 0);
 }
 
+// Lights whose terms leave the lanes the row lights eight pixels in, and more lights than
+// the lanes take: the fast row still equals the pixel-by-pixel one, every pixel its own slope
+// (steep curvature), with and without a map.
+TEST(LightRow, LightsBeyondTheLanesEqualLightingPixelByPixel) {
+  CImage8 mapImage;
+  ASSERT_EQ(mapImage.Resize(8, 8), kStatusOk);
+  CImNav8 map(&mapImage);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) map.Row(y)[x] = static_cast<uint8_t>(x * 30 + y);
+  struct Setup {
+    const char* name;
+    std::vector<CKV3Renderer::Light> extra;
+  };
+  const CKV3Renderer::Light blinding(0xFFFFFFFFu, {-0.1f, 0.4f, 1.0f}, 2, 400000000u);
+  const CKV3Renderer::Light bright(0xFFFFFFFFu, {0.2f, 0.1f, 1.0f}, 4, 2000u);
+  const std::vector<Setup> setups = {
+      {"blinding", {blinding}},
+      {"bright", {bright, bright, bright}},
+      {"many", std::vector<CKV3Renderer::Light>(70, CKV3Renderer::Light())},
+  };
+  std::mt19937 rng(9);
+  for (const Setup& setup : setups)
+    for (const bool withMap : {false, true}) {
+      SCOPED_TRACE(std::string(setup.name) + (withMap ? " with map" : ""));
+      CKV3Renderer renderer;
+      ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+      for (const CKV3Renderer::Light& light : setup.extra)
+        ASSERT_EQ(renderer.AddLight(light), kStatusOk);
+      const int32_t width = 150;
+      LitRows rows = light42test::MakeRows(rng, width, Heights::kSmall);
+      LitRows plainRows = rows;
+      const CImNav8* lightMap = withMap ? &map : nullptr;
+      // Without a glow row: a sparkle's strength squared overflows under the blinding light.
+      LightRowInput fast = light42test::InputOf(renderer, lightMap, rows, width, -2758, -2758 * 5);
+      LightRowInput plain =
+          light42test::InputOf(renderer, lightMap, plainRows, width, -2758, -2758 * 5);
+      fast.glowRow = plain.glowRow = nullptr;
+      LightRow(fast, 0, width - 1, rows.colours.data(), nullptr);
+      LightRowPlain(plain, 0, width - 1, plainRows.colours.data());
+      ASSERT_EQ(rows.colours, plainRows.colours);
+    }
+}
+
 TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
   LightCache cache;
   const float normal[3] = {0.1f, -0.2f, -0.9f};
