@@ -112,6 +112,39 @@ BENCHMARK(BM_RenderTiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The same render over paint that changes from cell to cell (colour, alpha and amount), where
+// no pixel repeats its neighbour: what looking for flat paint costs where there is none.
+// args: lighting (0 off, 1 on), workers.
+void BM_RenderTilesVaried(benchmark::State& state) {
+  Painting p(1920, 1080, 1);
+  CLayerManager& m = p.canvas.GetLayerManager();
+  auto* layer = dynamic_cast<CLayer*>(m.GetLayer(0));
+  CPaintCellNav nav(&layer->Cells(), nullptr);
+  for (int32_t y = 0; y < 1080; ++y)
+    for (int32_t x = 0; x < 1920;) {
+      int32_t count = 0;
+      PaintCell* cells = nav.Span(x, y, &count, true);
+      if (!cells || count <= 0) break;
+      for (int32_t k = 0; k < count; ++k) {
+        const auto v = static_cast<uint32_t>((x + k) * 7 + y * 13);
+        cells[k].colour = (0x60u + (v & 63u)) << 24 | (v * 0x010305u & 0xFFFFFFu);
+        cells[k].amount = static_cast<uint16_t>(900 + (v & 511u));
+      }
+      x += count;
+    }
+  p.renderer.SetLighting(state.range(0) != 0);
+  WorkerJob::SetWorkerCount(Workers(state.range(1)));
+  CImage image(1920, 1080);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(p.renderer.RenderTiles(&image, &p.canvas, 1, 0, -1, nullptr, 0));
+  WorkerJob::SetWorkerCount(1);
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_RenderTilesVaried)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
 // display image. args: size, layers, region.
 void BM_RenderBytesMemcpy(benchmark::State& state) {
