@@ -287,108 +287,123 @@ __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, 
   *nz = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(-112680.0), k));
 }
 
-// Eight pixels lit as Shade lights them, where none sparkles and none reflects the light map:
-// normals, every light's sums and the lit colours in lanes. False, with nothing written, where
-// a term leaves the 32-bit lanes; those go the one-pixel way.
-__attribute__((target("avx2"))) bool LitEight(const CKV3Renderer& renderer, bool map,
-                                              const int32_t* gx, const int32_t* gy,
-                                              const uint32_t* colours, const uint32_t* words,
-                                              uint32_t* out) {
-  const __m256i word = Load8(words);
+// G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
+// light map: normals, every light's sums and the lit colours in lanes. False, with nothing
+// written, where a term leaves the 32-bit lanes; those go the one-pixel way. A group's work is
+// one long chain of dependent steps; two groups side by side let one run in the other's waits.
+template <int G>
+__attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, bool map,
+                                               const int32_t* gx, const int32_t* gy,
+                                               const uint32_t* colours, const uint32_t* words,
+                                               uint32_t* out) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
-  // Any metallic paint reflects a map.
-  __m256i aside = _mm256_cmpeq_epi32(_mm256_and_si256(word, sparkleBits), sparkleBits);
-  if (map)
-    aside = _mm256_or_si256(aside,
-                            _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word, byte), zero),
-                                             _mm256_set1_epi32(-1)));
+  __m256i word[G], aside = zero;
+  for (int g = 0; g < G; ++g) {
+    word[g] = Load8(words + 8 * g);
+    aside = _mm256_or_si256(
+        aside, _mm256_cmpeq_epi32(_mm256_and_si256(word[g], sparkleBits), sparkleBits));
+    // Any metallic paint reflects a map.
+    if (map)
+      aside = _mm256_or_si256(
+          aside, _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word[g], byte), zero),
+                                  _mm256_set1_epi32(-1)));
+  }
   if (!_mm256_testz_si256(aside, aside)) return false;
-  const __m256i gx8 = Load8(gx), gy8 = Load8(gy);
-  __m128 x[2], y[2], z[2];
-  Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
-  Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1], &z[1]);
-  const __m256i flat =
-      _mm256_and_si256(_mm256_cmpeq_epi32(gx8, zero), _mm256_cmpeq_epi32(gy8, zero));
-  const __m256 flatMask = _mm256_castsi256_ps(flat);
-  const __m256 nx = _mm256_andnot_ps(flatMask, _mm256_set_m128(x[1], x[0]));
-  const __m256 ny = _mm256_andnot_ps(flatMask, _mm256_set_m128(y[1], y[0]));
-  const __m256 nz = _mm256_blendv_ps(_mm256_set_m128(z[1], z[0]), _mm256_set1_ps(-1.0f), flatMask);
-
-  const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word, 16), byte);
-  const __m256i m1 = _mm256_add_epi32(_mm256_and_si256(word, byte), _mm256_set1_epi32(1));
-  const __m256i shiny = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
-  const __m256 s1 = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
-  const __m256 diffuseScale = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(256), m1));
+  __m256 nx[G], ny[G], nz[G], s1[G], diffuseScale[G];
+  __m256i shiny[G], spec[G], diffuse[G];
+  for (int g = 0; g < G; ++g) {
+    const __m256i gx8 = Load8(gx + 8 * g), gy8 = Load8(gy + 8 * g);
+    __m128 x[2], y[2], z[2];
+    Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
+    Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1],
+             &z[1]);
+    const __m256 flat = _mm256_castsi256_ps(
+        _mm256_and_si256(_mm256_cmpeq_epi32(gx8, zero), _mm256_cmpeq_epi32(gy8, zero)));
+    nx[g] = _mm256_andnot_ps(flat, _mm256_set_m128(x[1], x[0]));
+    ny[g] = _mm256_andnot_ps(flat, _mm256_set_m128(y[1], y[0]));
+    nz[g] = _mm256_blendv_ps(_mm256_set_m128(z[1], z[0]), _mm256_set1_ps(-1.0f), flat);
+    const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word[g], 16), byte);
+    const __m256i m1 = _mm256_add_epi32(_mm256_and_si256(word[g], byte), _mm256_set1_epi32(1));
+    shiny[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
+    s1[g] = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
+    diffuseScale[g] = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(256), m1));
+    spec[g] = diffuse[g] = zero;
+  }
   const __m256 one = _mm256_set1_ps(1.0f), fzero = _mm256_setzero_ps();
-  __m256i spec = zero, diffuse = zero;
   for (const CKV3Renderer::Light& light : renderer.GetLights()) {
     if (light.strengthInt != 0) {
       const FVector3& h = light.halfVector;
-      const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(h.x), nx),
-                                                     _mm256_mul_ps(_mm256_set1_ps(h.y), ny)),
-                                       _mm256_mul_ps(_mm256_set1_ps(h.z), nz));
-      const __m256 d = _mm256_min_ps(one, dot);
       const __m256 e = _mm256_set1_ps(light.exponent);
-      const __m256 q =
-          _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
-                        _mm256_set1_ps(light.strength));
-      const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), q);
-      __m256i k;
-      if (!RoundLanes8(_mm256_mul_ps(s1, lit), &k)) return false;
-      const __m256i counted = _mm256_and_si256(shiny, _mm256_cmpgt_epi32(k, zero));
-      spec = _mm256_add_epi32(spec, _mm256_and_si256(counted, k));
+      for (int g = 0; g < G; ++g) {
+        const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(h.x), nx[g]),
+                                                       _mm256_mul_ps(_mm256_set1_ps(h.y), ny[g])),
+                                         _mm256_mul_ps(_mm256_set1_ps(h.z), nz[g]));
+        const __m256 d = _mm256_min_ps(one, dot);
+        const __m256 q =
+            _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
+                          _mm256_set1_ps(light.strength));
+        const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), q);
+        __m256i k;
+        if (!RoundLanes8(_mm256_mul_ps(s1[g], lit), &k)) return false;
+        const __m256i counted = _mm256_and_si256(shiny[g], _mm256_cmpgt_epi32(k, zero));
+        spec[g] = _mm256_add_epi32(spec[g], _mm256_and_si256(counted, k));
+      }
     }
     const FVector3& l = light.direction;
-    const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(l.x), nx),
-                                                   _mm256_mul_ps(_mm256_set1_ps(l.y), ny)),
-                                     _mm256_mul_ps(_mm256_set1_ps(l.z), nz));
-    const __m256 facing =
-        _mm256_and_ps(_mm256_cmp_ps(dot, fzero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
-    __m256i term;
-    if (!RoundLanes8(
-            _mm256_mul_ps(
-                _mm256_mul_ps(facing, _mm256_set1_ps(static_cast<float>(light.DiffuseStrength()))),
-                diffuseScale),
-            &term))
-      return false;
-    diffuse = _mm256_add_epi32(diffuse, term);
+    const __m256 strength = _mm256_set1_ps(static_cast<float>(light.DiffuseStrength()));
+    for (int g = 0; g < G; ++g) {
+      const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(l.x), nx[g]),
+                                                     _mm256_mul_ps(_mm256_set1_ps(l.y), ny[g])),
+                                       _mm256_mul_ps(_mm256_set1_ps(l.z), nz[g]));
+      const __m256 facing =
+          _mm256_and_ps(_mm256_cmp_ps(dot, fzero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
+      __m256i term;
+      if (!RoundLanes8(_mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &term))
+        return false;
+      diffuse[g] = _mm256_add_epi32(diffuse[g], term);
+    }
   }
   // Both sums are at least 0; under these bounds a channel's diffuse x 255 + spec x 1023
   // stays inside 31 bits.
-  const __m256i tooLarge =
-      _mm256_or_si256(_mm256_cmpgt_epi32(diffuse, _mm256_set1_epi32((1 << 22) - 1)),
-                      _mm256_cmpgt_epi32(spec, _mm256_set1_epi32((1 << 20) - 1)));
+  __m256i tooLarge = zero;
+  for (int g = 0; g < G; ++g)
+    tooLarge = _mm256_or_si256(
+        tooLarge, _mm256_or_si256(_mm256_cmpgt_epi32(diffuse[g], _mm256_set1_epi32((1 << 22) - 1)),
+                                  _mm256_cmpgt_epi32(spec[g], _mm256_set1_epi32((1 << 20) - 1))));
   if (!_mm256_testz_si256(tooLarge, tooLarge)) return false;
 
-  const __m256i colour = Load8(colours);
   const __m256i full = _mm256_set1_epi32(0xFFFFFF);
-  __m256i over = zero,
-          lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-  for (int shift = 0; shift < 24; shift += 8) {
-    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, shift), byte);
-    const __m256i v =
-        _mm256_add_epi32(_mm256_mullo_epi32(diffuse, c),
-                         _mm256_mullo_epi32(_mm256_add_epi32(c, _mm256_set1_epi32(768)), spec));
-    over = _mm256_or_si256(over, _mm256_cmpgt_epi32(v, full));
-    lit = _mm256_or_si256(lit, _mm256_slli_epi32(_mm256_srli_epi32(v, 16), shift));
-  }
-  // A transparent colour lights to 0.
-  lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
-  const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
-  alignas(32) uint32_t c8[8];
-  if (spilt != 0) _mm256_store_si256(reinterpret_cast<__m256i*>(c8), colour);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lit);
-  if (spilt != 0) {
-    // Over-lit channels spill into the others: those lanes again the one-pixel way's.
-    alignas(32) int32_t d8[8], s8[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(d8), diffuse);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s8), spec);
-    const int64_t noMetal[3] = {0, 0, 0};
-    for (int j = 0; j < 8; ++j)
-      if ((spilt >> j & 1) && (c8[j] >> 24) != 0)
-        out[j] = LitChannels(c8[j], d8[j], s8[j], noMetal);
+  for (int g = 0; g < G; ++g) {
+    const __m256i colour = Load8(colours + 8 * g);
+    __m256i over = zero,
+            lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    for (int shift = 0; shift < 24; shift += 8) {
+      const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, shift), byte);
+      const __m256i v = _mm256_add_epi32(
+          _mm256_mullo_epi32(diffuse[g], c),
+          _mm256_mullo_epi32(_mm256_add_epi32(c, _mm256_set1_epi32(768)), spec[g]));
+      over = _mm256_or_si256(over, _mm256_cmpgt_epi32(v, full));
+      lit = _mm256_or_si256(lit, _mm256_slli_epi32(_mm256_srli_epi32(v, 16), shift));
+    }
+    // A transparent colour lights to 0.
+    lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
+    const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
+    alignas(32) uint32_t c8[8];
+    if (spilt != 0) _mm256_store_si256(reinterpret_cast<__m256i*>(c8), colour);
+    uint32_t* const to = out + 8 * g;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lit);
+    if (spilt != 0) {
+      // Over-lit channels spill into the others: those lanes again the one-pixel way's.
+      alignas(32) int32_t d8[8], s8[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(d8), diffuse[g]);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(s8), spec[g]);
+      const int64_t noMetal[3] = {0, 0, 0};
+      for (int j = 0; j < 8; ++j)
+        if ((spilt >> j & 1) && (c8[j] >> 24) != 0)
+          to[j] = LitChannels(c8[j], d8[j], s8[j], noMetal);
+    }
   }
   return true;
 }
@@ -419,11 +434,17 @@ void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_
   int32_t k = 0;
 #if defined(__x86_64__)
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
-    for (; k + 8 <= count; k += 8) {
-      if (!LitEight(*in.renderer, in.lightMap != nullptr, gx + k, gy + k, colours + k, words + k,
-                    out + k))
-        shadeEach(k, 8);
+    const bool map = in.lightMap != nullptr;
+    for (; k + 16 <= count; k += 16) {
+      if (LitGroups<2>(*in.renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+        continue;
+      for (int32_t h = k; h < k + 16; h += 8)
+        if (!LitGroups<1>(*in.renderer, map, gx + h, gy + h, colours + h, words + h, out + h))
+          shadeEach(h, 8);
     }
+    for (; k + 8 <= count; k += 8)
+      if (!LitGroups<1>(*in.renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+        shadeEach(k, 8);
   }
 #endif
   if (k < count) shadeEach(k, count - k);
