@@ -152,7 +152,10 @@ LitTerms LightTerms(const CKV3Renderer& renderer, const FVector3& n, const Chann
       if (k > 0) {
         terms.spec += k;
         if (sparkle) {
-          const int64_t t = std::min<int64_t>(((k * k * 3) >> 16) - 256, 255);
+          // Any k past 3346 sparkles at full strength: the cap keeps the square in 64 bits
+          // under an extreme light.
+          const int64_t kc = std::min<int64_t>(k, int64_t{1} << 20);
+          const int64_t t = std::min<int64_t>(((kc * kc * 3) >> 16) - 256, 255);
           if (t > 0) Sparkle(glowPixel, t, c.r, c.g, c.b);
         }
       }

@@ -235,14 +235,14 @@ TEST(LightRow, LightsBeyondTheLanesEqualLightingPixelByPixel) {
       LitRows rows = light42test::MakeRows(rng, width, Heights::kSmall);
       LitRows plainRows = rows;
       const CImNav8* lightMap = withMap ? &map : nullptr;
-      // Without a glow row: a sparkle's strength squared overflows under the blinding light.
+      // With the glow row: the blinding light's sparkles are full strength, not overflowed.
       LightRowInput fast = light42test::InputOf(renderer, lightMap, rows, width, -2758, -2758 * 5);
       LightRowInput plain =
           light42test::InputOf(renderer, lightMap, plainRows, width, -2758, -2758 * 5);
-      fast.glowRow = plain.glowRow = nullptr;
       LightRow(fast, 0, width - 1, rows.colours.data(), nullptr);
       LightRowPlain(plain, 0, width - 1, plainRows.colours.data());
       ASSERT_EQ(rows.colours, plainRows.colours);
+      ASSERT_EQ(rows.glow, plainRows.glow);
     }
 }
 
