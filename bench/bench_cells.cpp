@@ -24,6 +24,7 @@
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PaintMixing.h"
+#include "framework/core/ColourSpace.h"
 #include "framework/core/gCFPath.h"
 
 namespace {
@@ -192,19 +193,34 @@ void BM_MemcpyPeer(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kLayerBytes));
 }
 
-// Mixing: 1M pairs a run. args: path (0 early outs, 1 YCbCr, 2 hue-aware).
+// Mixing: 1M pairs a run. args: path (0 early outs, 1 YCbCr, 2 hue-aware, then the hue-aware
+// pairs split by its two ways: 3 near hues only, 4 far hues only).
 constexpr size_t kPairs = 1 << 20;
 
 struct Pairs {
   std::vector<uint32_t> a, b;
 };
 
+// Whether the hue-aware mix takes its near-hue way: hue sectors 0, 1 or 5 apart.
+bool NearHues(uint32_t a, uint32_t b) {
+  auto sector = [](uint32_t c) {
+    float h, l, s;
+    RgbToHsl(static_cast<float>((c >> 16) & 255u) / 255.0f,
+             static_cast<float>((c >> 8) & 255u) / 255.0f, static_cast<float>(c & 255u) / 255.0f, h,
+             l, s);
+    return static_cast<int>(6.0f * h + 0.5f) % 6;
+  };
+  const int d = std::abs(sector(a) - sector(b));
+  return d == 0 || d == 1 || d == 5;
+}
+
 const Pairs& MixPairs(int64_t path) {
-  static Pairs sets[3];
+  static Pairs sets[5];
   Pairs& p = sets[path];
   if (p.a.empty()) {
     std::mt19937 rng(static_cast<uint32_t>(path) + 10);
-    for (size_t i = 0; i < kPairs; ++i) {
+    while (p.a.size() < kPairs) {
+      const size_t i = p.a.size();
       uint32_t a = static_cast<uint32_t>(rng()), b = static_cast<uint32_t>(rng());
       if (path == 0) {
         // Equal colours, transparent or opaque brushes: the paths that leave before any float.
@@ -225,6 +241,7 @@ const Pairs& MixPairs(int64_t path) {
       } else {
         a |= 0x01000000u;
         b = (b & 0x00FFFFFFu) | ((1 + static_cast<uint32_t>(rng()) % 254) << 24);
+        if (path >= 3 && NearHues(a, b) != (path == 3)) continue;
       }
       p.a.push_back(a);
       p.b.push_back(b);
@@ -235,7 +252,7 @@ const Pairs& MixPairs(int64_t path) {
 
 void BM_MixPaintColours(benchmark::State& state) {
   const Pairs& p = MixPairs(state.range(0));
-  SetRealBlending(state.range(0) == 2 ? 1 : 0);
+  SetRealBlending(state.range(0) >= 2 ? 1 : 0);
   for (auto _ : state) {
     uint32_t acc = 0;
     for (size_t i = 0; i < kPairs; ++i) acc ^= MixPaintColours(p.a[i], p.b[i]);
@@ -397,7 +414,7 @@ BENCHMARK(BM_FillMakingTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallocMemsetPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MixPaintColours)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixPaintColours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lerp8Peer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellArithmetic)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // Normal (over), then separable modes: darken, lighten, multiply, screen, overlay, hard light,

@@ -288,7 +288,9 @@ void SetPaintMixPalette(const uint32_t* referenceColours) {
 uint32_t GetRealBlending() { return gRealBlending.load(std::memory_order_relaxed); }
 void SetRealBlending(uint32_t on) { gRealBlending.store(on, std::memory_order_relaxed); }
 
-uint32_t MixPaintColours(uint32_t a, uint32_t b) {
+// Aligned: its early outs are a few branches that nearly every brush cell takes, and where the
+// entry fell against the fetch blocks moved their cost by a fifth from one build to the next.
+[[gnu::aligned(64)]] uint32_t MixPaintColours(uint32_t a, uint32_t b) {
   const uint32_t alphaA = a >> 24, alphaB = b >> 24;
   if (Rgb(a) == Rgb(b)) {
     if (alphaB == 0) return a;
