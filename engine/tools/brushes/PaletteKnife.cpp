@@ -11,6 +11,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
+#include "engine/tools/detail/KnifeMixes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
@@ -241,7 +242,6 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
     else
       j = aC - (aC * w / (w + reserve)) / 2;
     const uint32_t taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(j < 0 ? 0 : j));
-    n = MixPaintColours(e0, taken);
     const uint32_t cellValue = cell->surface & kPaintSurfaceMask;
     if (Alpha(e0) == 0) {
       e->metallic = cell->metallic;
@@ -253,18 +253,47 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
           paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, weight));
       e->value = static_cast<uint32_t>(
           paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), weight));
+      if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
+          knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
+        // Mixed with the rest of the pickup's, four at a time; the colour is finished then.
+        const int32_t q = pendingCount_++;
+        pendingFrom_[q] = e0;
+        pendingTaken_[q] = taken;
+        pending_[q] = {e, aC, wet, d >= 1};
+        return;
+      }
+      n = MixPaintColours(e0, taken);
     }
   }
-  if (d < 1 || Alpha(n) == 0) {
+  e->colour = FinishedColour(n, e0, aC, wet, d >= 1);
+}
+
+uint32_t CPaletteKnifeNew::FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet,
+                                          bool released) {
+  if (!released || Alpha(n) == 0) {
     if (aC < Alpha(e0)) {
       const double blend = static_cast<double>(Alpha(e0)) * 0.9 + static_cast<double>(aC) * 0.1;
       const int64_t a = std::llround(blend) < 255 ? std::llround(blend) : 255;
       n = paint::WithAlpha(n, static_cast<uint32_t>((a * wet) >> 8));
     }
-  } else {
-    n = paint::WithAlpha(n, 255);
+    return n;
   }
-  e->colour = n;
+  return paint::WithAlpha(n, 255);
+}
+
+void CPaletteKnifeNew::PickUpPaint(StrokeTarget* target) {
+  deferMixes_ = true;
+  realBlending_ = GetRealBlending() != 0;
+  pendingCount_ = 0;
+  CToolBase::PickUpPaint(target);
+  deferMixes_ = false;
+  uint32_t mixed[kPaintLoadEntries];
+  knifemix::OverMany(pendingFrom_, pendingTaken_, mixed, pendingCount_);
+  for (int32_t q = 0; q < pendingCount_; ++q) {
+    const PendingMix& m = pending_[q];
+    m.entry->colour = FinishedColour(mixed[q], pendingFrom_[q], m.aC, m.wet, m.released);
+  }
+  pendingCount_ = 0;
 }
 
 // Called straight, so the dabs of a run need no dispatch each and can be laid in line. A

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "ToolBench.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/brushes/PaletteKnife.h"
+#include "engine/tools/detail/KnifeMixes.h"
+
+namespace {
+
+using toolbench::ToolBench;
+using tooltest::ToolFakes;
+
+// Pairs the knife's pickup mixes: the entry's colour (alpha above 0) and paint taken at an
+// alpha inside 1..254.
+struct MixPairs {
+  std::vector<uint32_t> a, b;
+  void Add(uint32_t x, uint32_t y) {
+    if (!knifemix::TakesYCbCrOver(x, y, false)) return;
+    a.push_back(x);
+    b.push_back(y);
+  }
+};
+
+TEST(KnifeMixes, OverManyAnswersAsTheCellsMix) {
+  MixPairs pairs;
+  // Extreme channels and alphas: the rounding to a byte at 0 and 255 and the alpha union.
+  const uint32_t channels[] = {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x7F8081u};
+  const uint32_t alphas[] = {1u, 2u, 127u, 128u, 253u, 254u, 255u};
+  for (uint32_t ca : channels)
+    for (uint32_t cb : channels)
+      for (uint32_t aa : alphas)
+        for (uint32_t ab : alphas) pairs.Add(aa << 24 | ca, ab << 24 | cb);
+  std::mt19937 random(51);
+  for (int32_t k = 0; k < 20003; ++k) pairs.Add(random(), random());
+  const int32_t count = static_cast<int32_t>(pairs.a.size());
+  ASSERT_GT(count, 20000);
+  ASSERT_NE(count % 4, 0) << "the tail past the last four must be met too";
+  std::vector<uint32_t> got(pairs.a.size());
+  for (const bool plain : {false, true}) {
+    knifemix::SetPlainOnly(plain);
+    knifemix::OverMany(pairs.a.data(), pairs.b.data(), got.data(), count);
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const uint32_t want = MixPaintColours(pairs.a[k], pairs.b[k]);
+      if (got[k] != want && ++wrong <= 5)
+        ADD_FAILURE() << std::hex << pairs.a[k] << " + " << pairs.b[k] << ": " << got[k]
+                      << ", want " << want;
+    }
+    EXPECT_EQ(wrong, 0) << "plain " << plain;
+  }
+  knifemix::SetPlainOnly(false);
+}
+
+TEST(KnifeMixes, OnlyThePlainAverageIsTaken) {
+  const struct {
+    uint32_t a, b;
+    bool real, takes;
+  } cases[] = {
+      {0xFF102030u, 0x80405060u, false, true},  {0xFF102030u, 0x80405060u, true, false},
+      {0xFF102030u, 0x80102030u, false, false},  // one colour: only the alpha changes
+      {0xFF102030u, 0x00405060u, false, false}, {0xFF102030u, 0xFF405060u, false, false},
+      {0x00102030u, 0x80405060u, false, false}, {0x01102030u, 0xFE405060u, false, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(knifemix::TakesYCbCrOver(c.a, c.b, c.real), c.takes) << std::hex << c.a << " " << c.b;
+}
+
+// The knife with its pickup's edge and load opened, and the pickup one exchange at a time.
+class CKnifeProbe final : public CPaletteKnifeNew {
+ public:
+  CKnifeProbe() { (void)Initialise(); }  // installs three lists: cannot fail
+  void SetEdge(float x0, float y0, float x1, float y1) {
+    currentState_.corners[0] = x0, currentState_.corners[1] = y0;
+    currentState_.corners[2] = x1, currentState_.corners[3] = y1;
+  }
+  void SetAlternate(uint32_t a) { alternate_ = a; }
+  void PickUpOneByOne(StrokeTarget* target) { CToolBase::PickUpPaint(target); }
+  PaintLoadEntry* Load() { return currentState_.load; }
+  const PaintLoadEntry* Previous() const { return previousState_.load; }
+};
+
+bool SameEntry(const PaintLoadEntry& x, const PaintLoadEntry& y) {
+  return x.colour == y.colour && x.amount == y.amount && x.reserve == y.reserve &&
+         x.value == y.value && x.metallic == y.metallic;
+}
+
+// Gathered mixes must leave every entry as exchanging them one by one does: over wet and dry
+// paint of mixed alphas, thin and thick, empty cells, full and empty entries, both blade modes,
+// both directions of the load, either pressure and with real blending on and off.
+TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
+  ToolFakes fakes;
+  ToolBench bench(300, 280);
+  std::mt19937 random(7);
+  for (int32_t y = 0; y < 280; ++y)
+    for (int32_t x = 0; x < 300; ++x) {
+      const uint32_t h = random();
+      uint32_t colour = random();
+      if (h % 5 != 0) colour |= 0xFF000000u;  // mostly opaque paint, some thinner
+      if (h % 11 == 0) colour &= 0x00FFFFFFu;
+      const uint16_t amount = h % 7 == 0 ? 0 : static_cast<uint16_t>(h >> 16);
+      bench.PutCell(x, y, {colour, amount, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h)});
+    }
+  const struct {
+    float x0, y0, x1, y1;
+  } edges[] = {{10.5f, 20.2f, 130.7f, 20.9f},    {127.7f, 5.0f, 127.2f, 270.0f},
+               {110.3f, 100.7f, 140.9f, 150.2f}, {280.0f, 270.0f, 315.0f, 290.0f},
+               {20.1f, 20.2f, 22.3f, 21.9f},     {-30.0f, 40.0f, 40.0f, 45.0f}};
+  int32_t compared = 0;
+  for (const uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (const float mode : {0.0f, 1.0f}) {
+      for (const float pressure : {1.0f, 0.35f}) {
+        for (const uint32_t alternate : {0u, 1u}) {
+          for (const auto& edge : edges) {
+            CKnifeProbe fast, plain;
+            for (CKnifeProbe* knife : {&fast, &plain}) {
+              ASSERT_EQ(knife->SetProperty(kPropKnifeMode, mode), kStatusOk);
+              knife->SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
+              knife->SetAlternate(alternate);
+            }
+            std::mt19937 loads(static_cast<uint32_t>(compared));
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+              const uint32_t h = loads();
+              PaintLoadEntry e{static_cast<uint32_t>(loads()), static_cast<uint16_t>(h),
+                               static_cast<uint16_t>(h % 3 == 0 ? 0 : h >> 16), (h >> 4) & 255u,
+                               (h >> 12) & 255u};
+              if (h % 4 != 0) e.colour |= 0xFF000000u;
+              if (h % 13 == 0) e.colour &= 0x00FFFFFFu;
+              fast.Load()[k] = plain.Load()[k] = e;
+            }
+            for (CKnifeProbe* knife : {&fast, &plain}) {
+              knife->CurrentState().head.pen.pressure = pressure;
+              knife->PreviousState().head.pen.pressure = pressure;
+              knife->ApplyModifiers();
+            }
+            fast.PickUpPaint(&bench.Target());
+            plain.PickUpOneByOne(&bench.Target());
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+              ASSERT_TRUE(SameEntry(fast.Load()[k], plain.Load()[k]))
+                  << "entry " << k << " edge " << edge.x0 << "," << edge.y0 << " real " << real
+                  << " mode " << mode << " alternate " << alternate << std::hex << ": colour "
+                  << fast.Load()[k].colour << ", want " << plain.Load()[k].colour;
+              ASSERT_TRUE(SameEntry(fast.Previous()[k], plain.Previous()[k]));
+            }
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  SetRealBlending(0);
+  EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 6);
+}
+
+}  // namespace
