@@ -54,6 +54,7 @@ class CPaletteKnifeNew : public CSmudgeNew {
   void ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) override;
   // The places' colour mixes are gathered and worked out together after the exchanges.
   void PickUpPaint(StrokeTarget* target) override;
+  void UpdatePaintLoad() override;
   gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegment(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;

@@ -79,6 +79,7 @@ class CKnifeProbe final : public CPaletteKnifeNew {
   }
   void SetAlternate(uint32_t a) { alternate_ = a; }
   void PickUpOneByOne(StrokeTarget* target) { CToolBase::PickUpPaint(target); }
+  void SmoothAsTheBase() { CToolBase::UpdatePaintLoad(); }
   PaintLoadEntry* Load() { return currentState_.load; }
   const PaintLoadEntry* Previous() const { return previousState_.load; }
 };
@@ -154,6 +155,40 @@ TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
   }
   SetRealBlending(0);
   EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 6);
+}
+
+// The load's smoothing, with its shortcut for entries among paint of one alpha, leaves every
+// entry as the tool base's: loads of one alpha, of alphas in runs, of random alphas and with
+// empty entries, the fields at their extremes.
+TEST(KnifePickup, SmoothingAgreesWithTheBase) {
+  ToolFakes fakes;
+  std::mt19937 engine(3);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  const uint32_t extremes[] = {0u, 1u, 2u, 3u, 0xFFFFu, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu};
+  auto field = [&](uint32_t h) { return h % 3 == 0 ? extremes[(h >> 8) % 8] : random(); };
+  const char* kinds[] = {"one alpha", "runs of alphas", "random alphas", "with empty entries"};
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t round = 0; round < 50; ++round) {
+      CKnifeProbe fast, base;
+      uint32_t alpha = 1u + random() % 255u;
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+        if (kind == 1 && random() % 9 == 0) alpha = 1u + random() % 255u;
+        if (kind == 2) alpha = random() % 256u;
+        const uint32_t a = kind == 3 && random() % 4 == 0 ? 0u : alpha;
+        const uint32_t h = random();
+        const PaintLoadEntry e{a << 24 | (random() & 0xFFFFFFu), static_cast<uint16_t>(random()),
+                               static_cast<uint16_t>(h % 5 == 0 ? 0xFFFFu : random()), field(h),
+                               field(h >> 3)};
+        fast.Load()[k] = base.Load()[k] = e;
+      }
+      fast.UpdatePaintLoad();
+      base.SmoothAsTheBase();
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k)
+        ASSERT_TRUE(SameEntry(fast.Load()[k], base.Load()[k]))
+            << kinds[kind] << " round " << round << " entry " << k << std::hex << ": colour "
+            << fast.Load()[k].colour << ", want " << base.Load()[k].colour;
+    }
+  }
 }
 
 }  // namespace
