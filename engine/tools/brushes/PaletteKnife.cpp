@@ -152,7 +152,44 @@ void SmoothEvenEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
 #endif
 }
 
+// x moved toward y by w/256, rounded on the magnitude: the cells' step for surface and metallic.
+uint32_t TowardRounded(uint32_t x, uint32_t y, uint32_t w) {
+  const int32_t diff = static_cast<int32_t>(y) - static_cast<int32_t>(x);
+  const int32_t down = diff >> 31;
+  const auto size = static_cast<uint32_t>((diff ^ down) - down);
+  const auto step = static_cast<int32_t>((size * w + 127u) >> 8);
+  return static_cast<uint32_t>(static_cast<int32_t>(x) + ((step ^ down) - down));
+}
+
 }  // namespace
+
+// A run's colours laid on opaque paint, blended together once the run's dabs are worked out.
+struct CPaletteKnifeNew::LayBatch {
+  bool realBlending = false;
+  int32_t count = 0;
+  PaintCell* cells[kPaintTileSide];
+  uint32_t under[kPaintTileSide];
+  uint32_t colour[kPaintTileSide];
+
+  // MixColourIntoPaintCell of an opaque cell but for its colour, which Finish sets.
+  void Add(PaintCell* cell, uint32_t paint, uint32_t surface, uint32_t metallic) {
+    const uint32_t w = ((paint >> 24) * 0x40807Fu) >> 22;
+    cell->surface = static_cast<uint8_t>(
+        (TowardRounded(cell->surface & kPaintSurfaceMask, surface & kPaintSurfaceMask, w) &
+         kPaintSurfaceMask) |
+        (cell->surface & kPaintCellWet));
+    cell->metallic = static_cast<uint8_t>(TowardRounded(cell->metallic, metallic & 255u, w));
+    cells[count] = cell;
+    under[count] = cell->colour;
+    colour[count++] = paint;
+  }
+  void Finish() {
+    uint32_t mixed[kPaintTileSide];
+    knifemix::LerpOpaqueMany(under, colour, mixed, count);
+    for (int32_t k = 0; k < count; ++k) cells[k]->colour = mixed[k];
+    count = 0;
+  }
+};
 
 CPaletteKnifeNew::CPaletteKnifeNew() {
   toolId_ = kToolPaletteKnife;
@@ -443,9 +480,12 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   SampleRunLoads(run, paint, strength);
   paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
                         currentState_.grainRange, kBladeThickness, start);
+  LayBatch batch;
+  batch.realBlending = GetRealBlending() != 0;
   for (int32_t k = 0; k < n; ++k)
-    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k],
-           start[k]);
+    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k], start[k],
+           &batch);
+  batch.Finish();
 }
 
 void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
@@ -491,7 +531,8 @@ void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcr
 }
 
 void CPaletteKnifeNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s,
-                              float u, int32_t coverage, const paint::DabStart& start) {
+                              float u, int32_t coverage, const paint::DabStart& start,
+                              LayBatch* batch) {
   int32_t a = start.a;
   const int32_t wet = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
   const brush::GrainWindow gw{
@@ -535,9 +576,12 @@ void CPaletteKnifeNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& p
           static_cast<uint32_t>(paint::Lerp8(Alpha(cell->colour), Alpha(paint.colour), weight)));
     }
   }
-  if (a != 0)
-    MixColourIntoPaintCell(cell, paint::WithAlpha(paint.colour, static_cast<uint32_t>(a)),
-                           paint.surface & kPaintSurfaceMask, paint.metallic);
+  if (a == 0) return;
+  const uint32_t colour = paint::WithAlpha(paint.colour, static_cast<uint32_t>(a));
+  if (batch && knifemix::TakesYCbCrLerp(cell->colour, colour, batch->realBlending))
+    batch->Add(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
+  else
+    MixColourIntoPaintCell(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
 }
 
 gCStatus CPaletteKnifeNew::StepSegmentStart(StrokeTarget* target, IRect* dirty) {

@@ -78,8 +78,10 @@ class CPaletteKnifeNew : public CSmudgeNew {
   // The dome's release values across the head, centred on `centre`.
   void BuildDomeRelease(float centre);
   // The rest of a blade's dab, from what it worked out of its sampled paint.
+  // With a batch, colours laid on opaque paint are blended when the batch finishes.
+  struct LayBatch;
   void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, float u,
-              int32_t coverage, const paint::DabStart& start);
+              int32_t coverage, const paint::DabStart& start, LayBatch* batch = nullptr);
 
   // An entry's colour after the mix n of its colour e0 with the paint taken.
   static uint32_t FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet, bool released);
