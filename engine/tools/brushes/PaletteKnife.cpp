@@ -161,6 +161,114 @@ uint32_t TowardRounded(uint32_t x, uint32_t y, uint32_t w) {
   return static_cast<uint32_t>(static_cast<int32_t>(x) + ((step ^ down) - down));
 }
 
+#if defined(__SSE2__)
+__m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// RoundHeld of two lanes: NaN, negatives and values past the i64 range give 0.
+__m128d RoundHeld2(__m128d x, __m128d most) {
+  const __m128d valid = _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()),
+                                   _mm_cmplt_pd(x, _mm_set1_pd(9223372036854775808.0)));
+  const __m128d high = _mm_cmpge_pd(x, most);
+  // Below most, which is below 2^16, the truncation is exact in 32 bits.
+  const __m128d low = _mm_and_pd(x, _mm_andnot_pd(high, valid));
+  const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(low));
+  const __m128d up =
+      _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(low, whole), _mm_set1_pd(0.5)), _mm_set1_pd(1.0));
+  const __m128d rounded =
+      _mm_or_pd(_mm_and_pd(high, most), _mm_andnot_pd(high, _mm_add_pd(whole, up)));
+  return _mm_and_pd(rounded, valid);
+}
+
+// The thickness steps of four blade dabs of a middle run whose paint is thicker than 32 and
+// whose colour shares lie in 0..256, as LayDab takes them; false, with nothing changed, for
+// other dabs. `before` and `now` are the two strengths.
+bool LayThicknessQuad(PaintCell* cells, const int32_t* grain, const float* s, const float* uv,
+                      const int32_t* coverage, const paint::DabStart* start, float before,
+                      float now) {
+  const __m128i st0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const __m128i st1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 1));
+  const __m128i st2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 2));
+  const __m128i st3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 3));
+  // Fields to lanes: a, glo, ghi, amountA of the four dabs.
+  const __m128i t01lo = _mm_unpacklo_epi32(st0, st1), t23lo = _mm_unpacklo_epi32(st2, st3);
+  const __m128i t01hi = _mm_unpackhi_epi32(st0, st1), t23hi = _mm_unpackhi_epi32(st2, st3);
+  const __m128i a = _mm_unpacklo_epi64(t01lo, t23lo), glo = _mm_unpackhi_epi64(t01lo, t23lo);
+  const __m128i ghi = _mm_unpacklo_epi64(t01hi, t23hi);
+  const __m128i amountA = _mm_unpackhi_epi64(t01hi, t23hi);
+  const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(a, _mm_setzero_si128()),
+                                                _mm_cmpgt_epi32(a, _mm_set1_epi32(256))),
+                                   _mm_or_si128(_mm_cmplt_epi32(amountA, _mm_set1_epi32(33)),
+                                                _mm_cmpgt_epi32(amountA, _mm_set1_epi32(65535))));
+  if (_mm_movemask_epi8(bad) != 0) return false;
+  alignas(16) int32_t amountIn[4], wetIn[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    amountIn[k] = cells[k].amount;
+    wetIn[k] = cells[k].surface & kPaintCellWet;
+  }
+  const __m128i amount = _mm_load_si128(reinterpret_cast<const __m128i*>(amountIn));
+  const __m128i wet =
+      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(wetIn)), _mm_set1_epi32(1));
+  const __m128i gr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain));
+  const __m128i held =
+      Select(_mm_cmplt_epi32(gr, glo), glo, Select(_mm_cmpgt_epi32(gr, ghi), ghi, gr));
+  // A dry cell's grain rises by half its thickness, (256 x amount) >> 9.
+  const __m128i g = _mm_add_epi32(held, _mm_andnot_si128(wet, _mm_srli_epi32(amount, 1)));
+  // amountA x a is below 2^24, exact in floats; the quotient of whole numbers in doubles
+  // truncates to the integer one.
+  const __m128 product = _mm_mul_ps(_mm_cvtepi32_ps(amountA), _mm_cvtepi32_ps(a));
+  const __m128d by = _mm_set1_pd(1900.0);
+  const __m128i q01 = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtps_pd(product), by));
+  const __m128i q23 =
+      _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(product, product)), by));
+  __m128i t = _mm_add_epi32(_mm_sub_epi32(_mm_unpacklo_epi64(q01, q23), g), glo);
+  t = _mm_and_si128(t, _mm_cmpgt_epi32(t, _mm_setzero_si128()));
+  const __m128i top = _mm_set1_epi32(65535);
+  t = Select(_mm_cmpgt_epi32(t, top), top, t);
+
+  const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(uv), _mm_loadu_ps(uv + 4), _MM_SHUFFLE(2, 0, 2, 0));
+  __m128 st = _mm_add_ps(_mm_set1_ps(before), _mm_mul_ps(_mm_set1_ps(now - before), u));
+  const __m128 over = _mm_cmpgt_ps(st, _mm_set1_ps(1.0f));
+  st = _mm_or_ps(_mm_and_ps(over, _mm_set1_ps(1.0f)), _mm_andnot_ps(over, st));
+  // The scrape of wet cells in doubles, the single dab's products in its order.
+  const __m128 sv = _mm_loadu_ps(s);
+  const __m128 af = _mm_cvtepi32_ps(a);
+  const __m128 cov = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage)));
+  const __m128 amountF = _mm_cvtepi32_ps(amount);
+  const __m128i mostI = _mm_and_si128(_mm_sub_epi32(amount, _mm_set1_epi32(5)),
+                                      _mm_cmpgt_epi32(amount, _mm_set1_epi32(5)));
+  const __m128 mostF = _mm_cvtepi32_ps(mostI);
+  auto scrape = [&](bool high) {
+    auto pick = [&](__m128 v) { return _mm_cvtps_pd(high ? _mm_movehl_ps(v, v) : v); };
+    const __m128d sd = pick(st);
+    __m128d x = _mm_mul_pd(sd, sd);
+    x = _mm_mul_pd(x, pick(sv));
+    x = _mm_mul_pd(x, pick(af));
+    x = _mm_mul_pd(x, pick(cov));
+    x = _mm_mul_pd(x, _mm_set1_pd(256.0));
+    x = _mm_div_pd(x, _mm_set1_pd(16777216.0));
+    x = _mm_mul_pd(x, _mm_add_pd(pick(amountF), _mm_set1_pd(280.0)));
+    return _mm_cvttpd_epi32(RoundHeld2(x, pick(mostF)));
+  };
+  const __m128i scraped = _mm_and_si128(wet, _mm_unpacklo_epi64(scrape(false), scrape(true)));
+  const __m128i left = _mm_sub_epi32(amount, scraped);
+  __m128i lay = _mm_sub_epi32(t, _mm_and_si128(wet, left));
+  lay = _mm_and_si128(lay, _mm_cmpgt_epi32(lay, _mm_setzero_si128()));
+  // lay x a is below 2^24: exact in floats.
+  const __m128i added = _mm_srai_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(lay), af)), 8);
+  __m128i out = _mm_add_epi32(left, added);
+  out = Select(_mm_cmpgt_epi32(out, top), top, out);
+  alignas(16) int32_t amountOut[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(amountOut), out);
+  for (int32_t k = 0; k < 4; ++k) {
+    cells[k].amount = static_cast<uint16_t>(amountOut[k]);
+    cells[k].surface = static_cast<uint8_t>(cells[k].surface | kPaintCellWet);
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 // A run's colours laid on opaque paint, blended together once the run's dabs are worked out.
@@ -482,7 +590,20 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
                         currentState_.grainRange, kBladeThickness, start);
   LayBatch batch;
   batch.realBlending = GetRealBlending() != 0;
-  for (int32_t k = 0; k < n; ++k)
+  int32_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= n; k += 4) {
+    if (!LayThicknessQuad(run.cells + k, run.grain + k, strength + k, uv + 2 * k, run.coverage + k,
+                          start + k, previousStrength_, strength_)) {
+      for (int32_t j = k; j < k + 4; ++j)
+        LayDab(run.cells + j, run.grain[j], paint[j], strength[j], uv[2 * j], run.coverage[j],
+               start[j], &batch);
+      continue;
+    }
+    for (int32_t j = k; j < k + 4; ++j) LayColour(run.cells + j, paint[j], start[j].a, &batch);
+  }
+#endif
+  for (; k < n; ++k)
     LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k], start[k],
            &batch);
   batch.Finish();
@@ -576,6 +697,11 @@ void CPaletteKnifeNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& p
           static_cast<uint32_t>(paint::Lerp8(Alpha(cell->colour), Alpha(paint.colour), weight)));
     }
   }
+  LayColour(cell, paint, a, batch);
+}
+
+void CPaletteKnifeNew::LayColour(PaintCell* cell, const PaintCell& paint, int32_t a,
+                                 LayBatch* batch) {
   if (a == 0) return;
   const uint32_t colour = paint::WithAlpha(paint.colour, static_cast<uint32_t>(a));
   if (batch && knifemix::TakesYCbCrLerp(cell->colour, colour, batch->realBlending))

@@ -82,6 +82,8 @@ class CPaletteKnifeNew : public CSmudgeNew {
   struct LayBatch;
   void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, float u,
               int32_t coverage, const paint::DabStart& start, LayBatch* batch = nullptr);
+  // The dab's colour at share a laid on the cell.
+  void LayColour(PaintCell* cell, const PaintCell& paint, int32_t a, LayBatch* batch);
 
   // An entry's colour after the mix n of its colour e0 with the paint taken.
   static uint32_t FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet, bool released);
