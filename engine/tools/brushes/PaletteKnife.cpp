@@ -110,15 +110,12 @@ void SmoothEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
 // An entry among neighbours of its own alpha: the mean of the sides' mean and the centre is
 // (L + R + 2 C) / 4 on the 16-bit channels, which for bytes is (257 t) >> 10 with t = l + r + 2 c;
 // the other fields are (l + 2 c + r) / 4 in 32 bits, the amount kept.
-void SmoothEvenEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
-                     const PaintLoadEntry& right, PaintLoadEntry* out) {
 #if defined(__SSE2__)
-  static_assert(sizeof(PaintLoadEntry) == 16 && offsetof(PaintLoadEntry, amount) == 4 &&
-                offsetof(PaintLoadEntry, reserve) == 6 && offsetof(PaintLoadEntry, value) == 8 &&
-                offsetof(PaintLoadEntry, metallic) == 12);
-  const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&left));
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&centre));
-  const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&right));
+static_assert(sizeof(PaintLoadEntry) == 16 && offsetof(PaintLoadEntry, amount) == 4 &&
+              offsetof(PaintLoadEntry, reserve) == 6 && offsetof(PaintLoadEntry, value) == 8 &&
+              offsetof(PaintLoadEntry, metallic) == 12);
+
+__m128i EvenMean(__m128i l, __m128i c, __m128i r) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i t =
       _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero)),
@@ -134,10 +131,19 @@ void SmoothEvenEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
       _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(reserve, 16));
   const __m128i first = _mm_setr_epi32(-1, 0, 0, 0), second = _mm_setr_epi32(0, -1, 0, 0);
   const __m128i rest = _mm_setr_epi32(0, 0, -1, -1);
-  _mm_storeu_si128(
-      reinterpret_cast<__m128i*>(out),
-      _mm_or_si128(_mm_or_si128(_mm_and_si128(colour, first), _mm_and_si128(amountReserve, second)),
-                   _mm_and_si128(sums, rest)));
+  return _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(colour, first), _mm_and_si128(amountReserve, second)),
+      _mm_and_si128(sums, rest));
+}
+#endif
+
+void SmoothEvenEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
+                     const PaintLoadEntry& right, PaintLoadEntry* out) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   EvenMean(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&left)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&centre)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&right))));
 #else
   auto channel = [&](int shift) {
     const uint32_t t = ((left.colour >> shift) & 255u) + ((right.colour >> shift) & 255u) +
@@ -551,6 +557,29 @@ void CPaletteKnifeNew::PickUpPaint(StrokeTarget* target) {
 // The blade's load mostly holds paint of one alpha after a pickup: such entries take their
 // means without a division or a choice per field.
 void CPaletteKnifeNew::UpdatePaintLoad() {
+#if defined(__SSE2__)
+  PaintLoadEntry* load = currentState_.load;
+  const uint32_t shared = load[0].colour >> 24;
+  uint32_t uneven = shared == 0 ? 1u : 0u;
+  for (int32_t k = 1; k < kPaintLoadEntries; ++k) uneven |= (load[k].colour >> 24) ^ shared;
+  if (uneven == 0) {
+    // Each entry is written after its right side is read; its left side is kept from a step
+    // back, unsmoothed.
+    auto at = [&](int32_t k) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(load + k));
+    };
+    __m128i left = at(0), centre = left;
+    for (int32_t k = 0; k < kPaintLoadEntries - 1; ++k) {
+      const __m128i right = at(k + 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(load + k), EvenMean(left, centre, right));
+      left = centre;
+      centre = right;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(load + kPaintLoadEntries - 1),
+                     EvenMean(left, centre, centre));
+    return;
+  }
+#endif
   PaintLoadEntry before[kPaintLoadEntries];
   std::copy_n(currentState_.load, kPaintLoadEntries, before);
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
