@@ -187,6 +187,9 @@ __m128d RoundHeld2(__m128d x, __m128d most) {
   return _mm_and_pd(rounded, valid);
 }
 
+static_assert(sizeof(paint::DabStart) == 16 && offsetof(paint::DabStart, glo) == 4 &&
+              offsetof(paint::DabStart, ghi) == 8 && offsetof(paint::DabStart, amountA) == 12);
+
 // The thickness steps of four blade dabs of a middle run whose paint is thicker than 32 and
 // whose colour shares lie in 0..256, as LayDab takes them; false, with nothing changed, for
 // other dabs. `before` and `now` are the two strengths.
@@ -203,10 +206,19 @@ bool LayThicknessQuad(PaintCell* cells, const int32_t* grain, const float* s, co
   const __m128i a = _mm_unpacklo_epi64(t01lo, t23lo), glo = _mm_unpackhi_epi64(t01lo, t23lo);
   const __m128i ghi = _mm_unpacklo_epi64(t01hi, t23hi);
   const __m128i amountA = _mm_unpackhi_epi64(t01hi, t23hi);
-  const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(a, _mm_setzero_si128()),
-                                                _mm_cmpgt_epi32(a, _mm_set1_epi32(256))),
-                                   _mm_or_si128(_mm_cmplt_epi32(amountA, _mm_set1_epi32(33)),
-                                                _mm_cmpgt_epi32(amountA, _mm_set1_epi32(65535))));
+  const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
+  // Shares and thicknesses of the usual dabs; coverages and grain windows inside 2^24, so that
+  // every sum stays in 32 bits and every conversion to floats is exact.
+  const __m128i big = _mm_set1_epi32(1 << 24), negativeBig = _mm_set1_epi32(-(1 << 24));
+  auto outside = [&](__m128i v) {
+    return _mm_or_si128(_mm_cmpgt_epi32(v, big), _mm_cmplt_epi32(v, negativeBig));
+  };
+  const __m128i bad =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(a, _mm_setzero_si128()),
+                                             _mm_cmpgt_epi32(a, _mm_set1_epi32(256))),
+                                _mm_or_si128(_mm_cmplt_epi32(amountA, _mm_set1_epi32(33)),
+                                             _mm_cmpgt_epi32(amountA, _mm_set1_epi32(65535)))),
+                   _mm_or_si128(outside(cov), _mm_or_si128(outside(glo), outside(ghi))));
   if (_mm_movemask_epi8(bad) != 0) return false;
   alignas(16) int32_t amountIn[4], wetIn[4];
   for (int32_t k = 0; k < 4; ++k) {
@@ -240,7 +252,7 @@ bool LayThicknessQuad(PaintCell* cells, const int32_t* grain, const float* s, co
   // The scrape of wet cells in doubles, the single dab's products in its order.
   const __m128 sv = _mm_loadu_ps(s);
   const __m128 af = _mm_cvtepi32_ps(a);
-  const __m128 cov = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage)));
+  const __m128 coverageF = _mm_cvtepi32_ps(cov);
   const __m128 amountF = _mm_cvtepi32_ps(amount);
   const __m128i mostI = _mm_and_si128(_mm_sub_epi32(amount, _mm_set1_epi32(5)),
                                       _mm_cmpgt_epi32(amount, _mm_set1_epi32(5)));
@@ -251,7 +263,7 @@ bool LayThicknessQuad(PaintCell* cells, const int32_t* grain, const float* s, co
     __m128d x = _mm_mul_pd(sd, sd);
     x = _mm_mul_pd(x, pick(sv));
     x = _mm_mul_pd(x, pick(af));
-    x = _mm_mul_pd(x, pick(cov));
+    x = _mm_mul_pd(x, pick(coverageF));
     x = _mm_mul_pd(x, _mm_set1_pd(256.0));
     x = _mm_div_pd(x, _mm_set1_pd(16777216.0));
     x = _mm_mul_pd(x, _mm_add_pd(pick(amountF), _mm_set1_pd(280.0)));
