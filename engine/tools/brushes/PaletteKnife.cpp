@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintMixing.h"
@@ -11,10 +12,15 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
+#include "engine/tools/detail/KnifeMixes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/gCStream.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -44,7 +50,272 @@ bool MirroredCopy(uint32_t cloneIndex) {
 
 float ReadClamped(float value) { return ClampSetting(value, 0.0f, 1.0f); }
 
+// The load's smoothing as the tool base works it, for entries beside paint of another alpha.
+struct Channels16 {
+  uint32_t a, r, g, b;
+};
+
+Channels16 Expand(uint32_t colour) {
+  return {(colour >> 24) * 257u, ((colour >> 16) & 255u) * 257u, ((colour >> 8) & 255u) * 257u,
+          (colour & 255u) * 257u};
+}
+
+Channels16 MeanByAlpha(const Channels16& p, const Channels16& q) {
+  if (p.a != 0 && q.a != 0) {
+    if (p.a == q.a) return {p.a, (p.r + q.r) >> 1, (p.g + q.g) >> 1, (p.b + q.b) >> 1};
+    const uint64_t sum = uint64_t{p.a} + q.a;
+    // Whole quotients below 2^34 over 2^17: the doubles' quotient truncates to the integer one.
+    const double by = static_cast<double>(sum);
+    auto mix = [&](uint32_t cp, uint32_t cq) {
+      return static_cast<uint32_t>(static_cast<double>(uint64_t{cp} * p.a + uint64_t{cq} * q.a) /
+                                   by);
+    };
+    return {static_cast<uint32_t>(sum / 2), mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)};
+  }
+  if (p.a != 0) return {p.a / 2, p.r, p.g, p.b};
+  if (q.a != 0) return {q.a / 2, q.r, q.g, q.b};
+  return {0, 0, 0, 0};
+}
+
+uint32_t Pack16(const Channels16& c) {
+  return (c.a >> 8) << 24 | (c.r >> 8) << 16 | (c.g >> 8) << 8 | (c.b >> 8);
+}
+
+bool HoldsPaint(const PaintLoadEntry& e) { return (e.colour >> 24) != 0; }
+
+void SmoothEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
+                 const PaintLoadEntry& right, PaintLoadEntry* out) {
+  const Channels16 sides = MeanByAlpha(Expand(left.colour), Expand(right.colour));
+  out->colour = Pack16(MeanByAlpha(sides, Expand(centre.colour)));
+  const bool l = HoldsPaint(left), c = HoldsPaint(centre), r = HoldsPaint(right);
+  auto blend = [&](uint32_t lv, uint32_t cv, uint32_t rv, uint32_t keep) -> uint32_t {
+    if (!c) {
+      if (l && r) return (lv + rv) / 2;
+      if (l) return lv;
+      if (r) return rv;
+      return keep;
+    }
+    if (l && r) return (lv + 2 * cv + rv) / 4;
+    if (l) return (lv + 2 * cv) / 3;
+    if (r) return (rv + 2 * cv) / 3;
+    return keep;
+  };
+  uint32_t reserve = blend(left.reserve, centre.reserve, right.reserve, centre.reserve);
+  if (!c && (l != r)) reserve /= 2;
+  out->reserve = static_cast<uint16_t>(reserve);
+  out->value = blend(left.value, centre.value, right.value, centre.value);
+  out->metallic = blend(left.metallic, centre.metallic, right.metallic, centre.metallic);
+}
+
+// An entry among neighbours of its own alpha: the mean of the sides' mean and the centre is
+// (L + R + 2 C) / 4 on the 16-bit channels, which for bytes is (257 t) >> 10 with t = l + r + 2 c;
+// the other fields are (l + 2 c + r) / 4 in 32 bits, the amount kept.
+#if defined(__SSE2__)
+static_assert(sizeof(PaintLoadEntry) == 16 && offsetof(PaintLoadEntry, amount) == 4 &&
+              offsetof(PaintLoadEntry, reserve) == 6 && offsetof(PaintLoadEntry, value) == 8 &&
+              offsetof(PaintLoadEntry, metallic) == 12);
+
+__m128i EvenMean(__m128i l, __m128i c, __m128i r) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t =
+      _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero)),
+                    _mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 1));
+  // 16448 = 257 x 64: the high half of the product is (257 t) >> 10; alpha 4 a gives a back.
+  const __m128i colour = _mm_packus_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(16448)), zero);
+  const __m128i sums = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(l, r), _mm_slli_epi32(c, 1)), 2);
+  const __m128i reserve =
+      _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_srli_epi32(l, 16), _mm_srli_epi32(r, 16)),
+                                   _mm_slli_epi32(_mm_srli_epi32(c, 16), 1)),
+                     2);
+  const __m128i amountReserve =
+      _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(reserve, 16));
+  const __m128i first = _mm_setr_epi32(-1, 0, 0, 0), second = _mm_setr_epi32(0, -1, 0, 0);
+  const __m128i rest = _mm_setr_epi32(0, 0, -1, -1);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(colour, first), _mm_and_si128(amountReserve, second)),
+      _mm_and_si128(sums, rest));
+}
+#endif
+
+void SmoothEvenEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
+                     const PaintLoadEntry& right, PaintLoadEntry* out) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   EvenMean(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&left)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&centre)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&right))));
+#else
+  auto channel = [&](int shift) {
+    const uint32_t t = ((left.colour >> shift) & 255u) + ((right.colour >> shift) & 255u) +
+                       2u * ((centre.colour >> shift) & 255u);
+    return (257u * t) >> 10;
+  };
+  out->colour = (centre.colour & 0xFF000000u) | channel(16) << 16 | channel(8) << 8 | channel(0);
+  out->reserve =
+      static_cast<uint16_t>((uint32_t{left.reserve} + 2u * centre.reserve + right.reserve) / 4u);
+  out->value = (left.value + 2 * centre.value + right.value) / 4;
+  out->metallic = (left.metallic + 2 * centre.metallic + right.metallic) / 4;
+#endif
+}
+
+// x moved toward y by w/256, rounded on the magnitude: the cells' step for surface and metallic.
+uint32_t TowardRounded(uint32_t x, uint32_t y, uint32_t w) {
+  const int32_t diff = static_cast<int32_t>(y) - static_cast<int32_t>(x);
+  const int32_t down = diff >> 31;
+  const auto size = static_cast<uint32_t>((diff ^ down) - down);
+  const auto step = static_cast<int32_t>((size * w + 127u) >> 8);
+  return static_cast<uint32_t>(static_cast<int32_t>(x) + ((step ^ down) - down));
+}
+
+#if defined(__SSE2__)
+__m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// RoundHeld of two lanes: NaN, negatives and values past the i64 range give 0.
+__m128d RoundHeld2(__m128d x, __m128d most) {
+  const __m128d valid = _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()),
+                                   _mm_cmplt_pd(x, _mm_set1_pd(9223372036854775808.0)));
+  const __m128d high = _mm_cmpge_pd(x, most);
+  // Below most, which is below 2^16, the truncation is exact in 32 bits.
+  const __m128d low = _mm_and_pd(x, _mm_andnot_pd(high, valid));
+  const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(low));
+  const __m128d up =
+      _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(low, whole), _mm_set1_pd(0.5)), _mm_set1_pd(1.0));
+  const __m128d rounded =
+      _mm_or_pd(_mm_and_pd(high, most), _mm_andnot_pd(high, _mm_add_pd(whole, up)));
+  return _mm_and_pd(rounded, valid);
+}
+
+static_assert(sizeof(paint::DabStart) == 16 && offsetof(paint::DabStart, glo) == 4 &&
+              offsetof(paint::DabStart, ghi) == 8 && offsetof(paint::DabStart, amountA) == 12);
+
+// The thickness steps of four blade dabs of a middle run whose paint is thicker than 32 and
+// whose colour shares lie in 0..256, as LayDab takes them; false, with nothing changed, for
+// other dabs. `before` and `now` are the two strengths.
+bool LayThicknessQuad(PaintCell* cells, const int32_t* grain, const float* s, const float* uv,
+                      const int32_t* coverage, const paint::DabStart* start, float before,
+                      float now) {
+  const __m128i st0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const __m128i st1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 1));
+  const __m128i st2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 2));
+  const __m128i st3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 3));
+  // Fields to lanes: a, glo, ghi, amountA of the four dabs.
+  const __m128i t01lo = _mm_unpacklo_epi32(st0, st1), t23lo = _mm_unpacklo_epi32(st2, st3);
+  const __m128i t01hi = _mm_unpackhi_epi32(st0, st1), t23hi = _mm_unpackhi_epi32(st2, st3);
+  const __m128i a = _mm_unpacklo_epi64(t01lo, t23lo), glo = _mm_unpackhi_epi64(t01lo, t23lo);
+  const __m128i ghi = _mm_unpacklo_epi64(t01hi, t23hi);
+  const __m128i amountA = _mm_unpackhi_epi64(t01hi, t23hi);
+  const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
+  // Shares and thicknesses of the usual dabs; coverages and grain windows inside 2^24, so that
+  // every sum stays in 32 bits and every conversion to floats is exact.
+  const __m128i big = _mm_set1_epi32(1 << 24), negativeBig = _mm_set1_epi32(-(1 << 24));
+  auto outside = [&](__m128i v) {
+    return _mm_or_si128(_mm_cmpgt_epi32(v, big), _mm_cmplt_epi32(v, negativeBig));
+  };
+  const __m128i bad =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(a, _mm_setzero_si128()),
+                                             _mm_cmpgt_epi32(a, _mm_set1_epi32(256))),
+                                _mm_or_si128(_mm_cmplt_epi32(amountA, _mm_set1_epi32(33)),
+                                             _mm_cmpgt_epi32(amountA, _mm_set1_epi32(65535)))),
+                   _mm_or_si128(outside(cov), _mm_or_si128(outside(glo), outside(ghi))));
+  if (_mm_movemask_epi8(bad) != 0) return false;
+  alignas(16) int32_t amountIn[4], wetIn[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    amountIn[k] = cells[k].amount;
+    wetIn[k] = cells[k].surface & kPaintCellWet;
+  }
+  const __m128i amount = _mm_load_si128(reinterpret_cast<const __m128i*>(amountIn));
+  const __m128i wet =
+      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(wetIn)), _mm_set1_epi32(1));
+  const __m128i gr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain));
+  const __m128i held =
+      Select(_mm_cmplt_epi32(gr, glo), glo, Select(_mm_cmpgt_epi32(gr, ghi), ghi, gr));
+  // A dry cell's grain rises by half its thickness, (256 x amount) >> 9.
+  const __m128i g = _mm_add_epi32(held, _mm_andnot_si128(wet, _mm_srli_epi32(amount, 1)));
+  // amountA x a is below 2^24, exact in floats; the quotient of whole numbers in doubles
+  // truncates to the integer one.
+  const __m128 product = _mm_mul_ps(_mm_cvtepi32_ps(amountA), _mm_cvtepi32_ps(a));
+  const __m128d by = _mm_set1_pd(1900.0);
+  const __m128i q01 = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtps_pd(product), by));
+  const __m128i q23 =
+      _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(product, product)), by));
+  __m128i t = _mm_add_epi32(_mm_sub_epi32(_mm_unpacklo_epi64(q01, q23), g), glo);
+  t = _mm_and_si128(t, _mm_cmpgt_epi32(t, _mm_setzero_si128()));
+  const __m128i top = _mm_set1_epi32(65535);
+  t = Select(_mm_cmpgt_epi32(t, top), top, t);
+
+  const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(uv), _mm_loadu_ps(uv + 4), _MM_SHUFFLE(2, 0, 2, 0));
+  __m128 st = _mm_add_ps(_mm_set1_ps(before), _mm_mul_ps(_mm_set1_ps(now - before), u));
+  const __m128 over = _mm_cmpgt_ps(st, _mm_set1_ps(1.0f));
+  st = _mm_or_ps(_mm_and_ps(over, _mm_set1_ps(1.0f)), _mm_andnot_ps(over, st));
+  // The scrape of wet cells in doubles, the single dab's products in its order.
+  const __m128 sv = _mm_loadu_ps(s);
+  const __m128 af = _mm_cvtepi32_ps(a);
+  const __m128 coverageF = _mm_cvtepi32_ps(cov);
+  const __m128 amountF = _mm_cvtepi32_ps(amount);
+  const __m128i mostI = _mm_and_si128(_mm_sub_epi32(amount, _mm_set1_epi32(5)),
+                                      _mm_cmpgt_epi32(amount, _mm_set1_epi32(5)));
+  const __m128 mostF = _mm_cvtepi32_ps(mostI);
+  auto scrape = [&](bool high) {
+    auto pick = [&](__m128 v) { return _mm_cvtps_pd(high ? _mm_movehl_ps(v, v) : v); };
+    const __m128d sd = pick(st);
+    __m128d x = _mm_mul_pd(sd, sd);
+    x = _mm_mul_pd(x, pick(sv));
+    x = _mm_mul_pd(x, pick(af));
+    x = _mm_mul_pd(x, pick(coverageF));
+    x = _mm_mul_pd(x, _mm_set1_pd(256.0));
+    x = _mm_div_pd(x, _mm_set1_pd(16777216.0));
+    x = _mm_mul_pd(x, _mm_add_pd(pick(amountF), _mm_set1_pd(280.0)));
+    return _mm_cvttpd_epi32(RoundHeld2(x, pick(mostF)));
+  };
+  const __m128i scraped = _mm_and_si128(wet, _mm_unpacklo_epi64(scrape(false), scrape(true)));
+  const __m128i left = _mm_sub_epi32(amount, scraped);
+  __m128i lay = _mm_sub_epi32(t, _mm_and_si128(wet, left));
+  lay = _mm_and_si128(lay, _mm_cmpgt_epi32(lay, _mm_setzero_si128()));
+  // lay x a is below 2^24: exact in floats.
+  const __m128i added = _mm_srai_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(lay), af)), 8);
+  __m128i out = _mm_add_epi32(left, added);
+  out = Select(_mm_cmpgt_epi32(out, top), top, out);
+  alignas(16) int32_t amountOut[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(amountOut), out);
+  for (int32_t k = 0; k < 4; ++k) {
+    cells[k].amount = static_cast<uint16_t>(amountOut[k]);
+    cells[k].surface = static_cast<uint8_t>(cells[k].surface | kPaintCellWet);
+  }
+  return true;
+}
+#endif
+
 }  // namespace
+
+// A run's colours laid on opaque paint, blended together once the run's dabs are worked out.
+struct CPaletteKnifeNew::LayBatch {
+  bool realBlending = false;
+  int32_t count = 0;
+  PaintCell* cells[kPaintTileSide];
+  uint32_t under[kPaintTileSide];
+  uint32_t colour[kPaintTileSide];
+
+  // MixColourIntoPaintCell of an opaque cell but for its colour, which Finish sets.
+  void Add(PaintCell* cell, uint32_t paint, uint32_t surface, uint32_t metallic) {
+    const uint32_t w = ((paint >> 24) * 0x40807Fu) >> 22;
+    cell->surface = static_cast<uint8_t>(
+        (TowardRounded(cell->surface & kPaintSurfaceMask, surface & kPaintSurfaceMask, w) &
+         kPaintSurfaceMask) |
+        (cell->surface & kPaintCellWet));
+    cell->metallic = static_cast<uint8_t>(TowardRounded(cell->metallic, metallic & 255u, w));
+    cells[count] = cell;
+    under[count] = cell->colour;
+    colour[count++] = paint;
+  }
+  void Finish() {
+    uint32_t mixed[kPaintTileSide];
+    knifemix::LerpOpaqueMany(under, colour, mixed, count);
+    for (int32_t k = 0; k < count; ++k) cells[k]->colour = mixed[k];
+    count = 0;
+  }
+};
 
 CPaletteKnifeNew::CPaletteKnifeNew() {
   toolId_ = kToolPaletteKnife;
@@ -241,7 +512,6 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
     else
       j = aC - (aC * w / (w + reserve)) / 2;
     const uint32_t taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(j < 0 ? 0 : j));
-    n = MixPaintColours(e0, taken);
     const uint32_t cellValue = cell->surface & kPaintSurfaceMask;
     if (Alpha(e0) == 0) {
       e->metallic = cell->metallic;
@@ -253,18 +523,89 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
           paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, weight));
       e->value = static_cast<uint32_t>(
           paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), weight));
+      if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
+          knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
+        // Mixed with the rest of the pickup's, four at a time; the colour is finished then.
+        const int32_t q = pendingCount_++;
+        pendingFrom_[q] = e0;
+        pendingTaken_[q] = taken;
+        pending_[q] = {e, aC, wet, d >= 1};
+        return;
+      }
+      n = MixPaintColours(e0, taken);
     }
   }
-  if (d < 1 || Alpha(n) == 0) {
+  e->colour = FinishedColour(n, e0, aC, wet, d >= 1);
+}
+
+uint32_t CPaletteKnifeNew::FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet,
+                                          bool released) {
+  if (!released || Alpha(n) == 0) {
     if (aC < Alpha(e0)) {
       const double blend = static_cast<double>(Alpha(e0)) * 0.9 + static_cast<double>(aC) * 0.1;
       const int64_t a = std::llround(blend) < 255 ? std::llround(blend) : 255;
       n = paint::WithAlpha(n, static_cast<uint32_t>((a * wet) >> 8));
     }
-  } else {
-    n = paint::WithAlpha(n, 255);
+    return n;
   }
-  e->colour = n;
+  return paint::WithAlpha(n, 255);
+}
+
+void CPaletteKnifeNew::PickUpPaint(StrokeTarget* target) {
+  deferMixes_ = true;
+  realBlending_ = GetRealBlending() != 0;
+  pendingCount_ = 0;
+  CToolBase::PickUpPaint(target);
+  deferMixes_ = false;
+  uint32_t mixed[kPaintLoadEntries];
+  knifemix::OverMany(pendingFrom_, pendingTaken_, mixed, pendingCount_);
+  for (int32_t q = 0; q < pendingCount_; ++q) {
+    const PendingMix& m = pending_[q];
+    m.entry->colour = FinishedColour(mixed[q], pendingFrom_[q], m.aC, m.wet, m.released);
+  }
+  pendingCount_ = 0;
+}
+
+// The blade's load mostly holds paint of one alpha after a pickup: such entries take their
+// means without a division or a choice per field.
+void CPaletteKnifeNew::UpdatePaintLoad() {
+#if defined(__SSE2__)
+  PaintLoadEntry* load = currentState_.load;
+  const uint32_t shared = load[0].colour >> 24;
+  uint32_t uneven = shared == 0 ? 1u : 0u;
+  for (int32_t k = 1; k < kPaintLoadEntries; ++k) uneven |= (load[k].colour >> 24) ^ shared;
+  if (uneven == 0) {
+    // Each entry is written after its right side is read; its left side is kept from a step
+    // back, unsmoothed.
+    auto at = [&](int32_t k) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(load + k));
+    };
+    __m128i left = at(0), centre = left;
+    for (int32_t k = 0; k < kPaintLoadEntries - 1; ++k) {
+      const __m128i right = at(k + 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(load + k), EvenMean(left, centre, right));
+      left = centre;
+      centre = right;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(load + kPaintLoadEntries - 1),
+                     EvenMean(left, centre, centre));
+    return;
+  }
+#endif
+  PaintLoadEntry before[kPaintLoadEntries];
+  std::copy_n(currentState_.load, kPaintLoadEntries, before);
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    const PaintLoadEntry& left = before[k > 0 ? k - 1 : 0];
+    const PaintLoadEntry& centre = before[k];
+    const PaintLoadEntry& right = before[k < kPaintLoadEntries - 1 ? k + 1 : k];
+    PaintLoadEntry& out = currentState_.load[k];
+    const uint32_t alpha = centre.colour >> 24;
+    if (alpha == 0 || (left.colour >> 24) != alpha || (right.colour >> 24) != alpha) {
+      SmoothEntry(left, centre, right, &out);
+      continue;
+    }
+    SmoothEvenEntry(left, centre, right, &out);
+  }
 }
 
 // Called straight, so the dabs of a run need no dispatch each and can be laid in line. A
@@ -288,9 +629,25 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   SampleRunLoads(run, paint, strength);
   paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
                         currentState_.grainRange, kBladeThickness, start);
-  for (int32_t k = 0; k < n; ++k)
-    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k],
-           start[k]);
+  LayBatch batch;
+  batch.realBlending = GetRealBlending() != 0;
+  int32_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= n; k += 4) {
+    if (!LayThicknessQuad(run.cells + k, run.grain + k, strength + k, uv + 2 * k, run.coverage + k,
+                          start + k, previousStrength_, strength_)) {
+      for (int32_t j = k; j < k + 4; ++j)
+        LayDab(run.cells + j, run.grain[j], paint[j], strength[j], uv[2 * j], run.coverage[j],
+               start[j], &batch);
+      continue;
+    }
+    for (int32_t j = k; j < k + 4; ++j) LayColour(run.cells + j, paint[j], start[j].a, &batch);
+  }
+#endif
+  for (; k < n; ++k)
+    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k], start[k],
+           &batch);
+  batch.Finish();
 }
 
 void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
@@ -336,7 +693,8 @@ void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcr
 }
 
 void CPaletteKnifeNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s,
-                              float u, int32_t coverage, const paint::DabStart& start) {
+                              float u, int32_t coverage, const paint::DabStart& start,
+                              LayBatch* batch) {
   int32_t a = start.a;
   const int32_t wet = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
   const brush::GrainWindow gw{
@@ -380,9 +738,17 @@ void CPaletteKnifeNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& p
           static_cast<uint32_t>(paint::Lerp8(Alpha(cell->colour), Alpha(paint.colour), weight)));
     }
   }
-  if (a != 0)
-    MixColourIntoPaintCell(cell, paint::WithAlpha(paint.colour, static_cast<uint32_t>(a)),
-                           paint.surface & kPaintSurfaceMask, paint.metallic);
+  LayColour(cell, paint, a, batch);
+}
+
+void CPaletteKnifeNew::LayColour(PaintCell* cell, const PaintCell& paint, int32_t a,
+                                 LayBatch* batch) {
+  if (a == 0) return;
+  const uint32_t colour = paint::WithAlpha(paint.colour, static_cast<uint32_t>(a));
+  if (batch && knifemix::TakesYCbCrLerp(cell->colour, colour, batch->realBlending))
+    batch->Add(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
+  else
+    MixColourIntoPaintCell(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
 }
 
 gCStatus CPaletteKnifeNew::StepSegmentStart(StrokeTarget* target, IRect* dirty) {

@@ -52,6 +52,9 @@ class CPaletteKnifeNew : public CSmudgeNew {
   float GetDabAngle(const StrokeSample&) override { return GetHeadAngle(); }
   uint32_t UsesPickup() override { return Blade() ? 1u : 0u; }
   void ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) override;
+  // The places' colour mixes are gathered and worked out together after the exchanges.
+  void PickUpPaint(StrokeTarget* target) override;
+  void UpdatePaintLoad() override;
   gCStatus StepSegmentStart(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegment(StrokeTarget* target, IRect* dirty) override;
   gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;
@@ -75,8 +78,27 @@ class CPaletteKnifeNew : public CSmudgeNew {
   // The dome's release values across the head, centred on `centre`.
   void BuildDomeRelease(float centre);
   // The rest of a blade's dab, from what it worked out of its sampled paint.
+  // With a batch, colours laid on opaque paint are blended when the batch finishes.
+  struct LayBatch;
   void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, float u,
-              int32_t coverage, const paint::DabStart& start);
+              int32_t coverage, const paint::DabStart& start, LayBatch* batch = nullptr);
+  // The dab's colour at share a laid on the cell.
+  void LayColour(PaintCell* cell, const PaintCell& paint, int32_t a, LayBatch* batch);
+
+  // An entry's colour after the mix n of its colour e0 with the paint taken.
+  static uint32_t FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet, bool released);
+
+  struct PendingMix {
+    PaintLoadEntry* entry;
+    int32_t aC, wet;
+    bool released;
+  };
+  bool deferMixes_ = false;
+  bool realBlending_ = false;
+  int32_t pendingCount_ = 0;
+  uint32_t pendingFrom_[kPaintLoadEntries] = {};
+  uint32_t pendingTaken_[kPaintLoadEntries] = {};
+  PendingMix pending_[kPaintLoadEntries] = {};
 
   float paintAmount_ = 0.0f;
   float builtSize_ = -1.0f;

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "ToolBench.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/brushes/PaletteKnife.h"
+#include "engine/tools/detail/DabStarts.h"
+#include "engine/tools/detail/KnifeMixes.h"
+
+namespace {
+
+using toolbench::ToolBench;
+using tooltest::ToolFakes;
+
+// Pairs the knife's pickup mixes: the entry's colour (alpha above 0) and paint taken at an
+// alpha inside 1..254.
+struct MixPairs {
+  std::vector<uint32_t> a, b;
+  void Add(uint32_t x, uint32_t y) {
+    if (!knifemix::TakesYCbCrOver(x, y, false)) return;
+    a.push_back(x);
+    b.push_back(y);
+  }
+};
+
+TEST(KnifeMixes, OverManyAnswersAsTheCellsMix) {
+  MixPairs pairs;
+  // Extreme channels and alphas: the rounding to a byte at 0 and 255 and the alpha union.
+  const uint32_t channels[] = {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x7F8081u};
+  const uint32_t alphas[] = {1u, 2u, 127u, 128u, 253u, 254u, 255u};
+  for (uint32_t ca : channels)
+    for (uint32_t cb : channels)
+      for (uint32_t aa : alphas)
+        for (uint32_t ab : alphas) pairs.Add(aa << 24 | ca, ab << 24 | cb);
+  std::mt19937 random(51);
+  for (int32_t k = 0; k < 20003; ++k) pairs.Add(random(), random());
+  const int32_t count = static_cast<int32_t>(pairs.a.size());
+  ASSERT_GT(count, 20000);
+  ASSERT_NE(count % 4, 0) << "the tail past the last four must be met too";
+  std::vector<uint32_t> got(pairs.a.size());
+  for (const bool plain : {false, true}) {
+    knifemix::SetPlainOnly(plain);
+    knifemix::OverMany(pairs.a.data(), pairs.b.data(), got.data(), count);
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const uint32_t want = MixPaintColours(pairs.a[k], pairs.b[k]);
+      if (got[k] != want && ++wrong <= 5)
+        ADD_FAILURE() << std::hex << pairs.a[k] << " + " << pairs.b[k] << ": " << got[k]
+                      << ", want " << want;
+    }
+    EXPECT_EQ(wrong, 0) << "plain " << plain;
+  }
+  knifemix::SetPlainOnly(false);
+}
+
+TEST(KnifeMixes, LerpOpaqueManyAnswersAsTheCellsMix) {
+  std::vector<uint32_t> under, paint;
+  auto add = [&](uint32_t cell, uint32_t colour) {
+    if (!knifemix::TakesYCbCrLerp(cell, colour, false)) return;
+    under.push_back(cell);
+    paint.push_back(colour);
+  };
+  const uint32_t channels[] = {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x7F8081u};
+  for (uint32_t ca : channels)
+    for (uint32_t cb : channels)
+      for (uint32_t alpha : {1u, 2u, 127u, 128u, 253u, 254u})
+        add(0xFF000000u | ca, alpha << 24 | cb);
+  std::mt19937 random(52);
+  for (int32_t k = 0; k < 20002; ++k)
+    add(0xFF000000u | static_cast<uint32_t>(random()), static_cast<uint32_t>(random()));
+  const int32_t count = static_cast<int32_t>(under.size());
+  ASSERT_GT(count, 19000);
+  ASSERT_NE(count % 4, 0);
+  std::vector<uint32_t> got(under.size());
+  for (const bool plain : {false, true}) {
+    knifemix::SetPlainOnly(plain);
+    knifemix::LerpOpaqueMany(under.data(), paint.data(), got.data(), count);
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      PaintCell cell{under[k], 100, 0x41, 9};
+      MixColourIntoPaintCell(&cell, paint[k], 0x80, 200);
+      if (got[k] != cell.colour && ++wrong <= 5)
+        ADD_FAILURE() << std::hex << under[k] << " + " << paint[k] << ": " << got[k] << ", want "
+                      << cell.colour;
+    }
+    EXPECT_EQ(wrong, 0) << "plain " << plain;
+  }
+  knifemix::SetPlainOnly(false);
+}
+
+TEST(KnifeMixes, OnlyThePlainAverageIsTaken) {
+  const struct {
+    uint32_t a, b;
+    bool real, takes;
+  } cases[] = {
+      {0xFF102030u, 0x80405060u, false, true},  {0xFF102030u, 0x80405060u, true, false},
+      {0xFF102030u, 0x80102030u, false, false},  // one colour: only the alpha changes
+      {0xFF102030u, 0x00405060u, false, false}, {0xFF102030u, 0xFF405060u, false, false},
+      {0x00102030u, 0x80405060u, false, false}, {0x01102030u, 0xFE405060u, false, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(knifemix::TakesYCbCrOver(c.a, c.b, c.real), c.takes) << std::hex << c.a << " " << c.b;
+  // Laid on a cell: only opaque cells, paint of a partial alpha and another colour.
+  const struct {
+    uint32_t cell, paint;
+    bool real, takes;
+  } lays[] = {
+      {0xFF102030u, 0x80405060u, false, true},  {0xFF102030u, 0x80405060u, true, false},
+      {0xFE102030u, 0x80405060u, false, false}, {0xFF102030u, 0x80102030u, false, false},
+      {0xFF102030u, 0xFF405060u, false, false}, {0xFF102030u, 0x01405060u, false, true},
+  };
+  for (const auto& c : lays)
+    EXPECT_EQ(knifemix::TakesYCbCrLerp(c.cell, c.paint, c.real), c.takes)
+        << std::hex << c.cell << " " << c.paint;
+}
+
+// The knife with its pickup's edge and load opened, and the pickup one exchange at a time.
+class CKnifeProbe final : public CPaletteKnifeNew {
+ public:
+  CKnifeProbe() { (void)Initialise(); }  // installs three lists: cannot fail
+  void SetEdge(float x0, float y0, float x1, float y1) {
+    currentState_.corners[0] = x0, currentState_.corners[1] = y0;
+    currentState_.corners[2] = x1, currentState_.corners[3] = y1;
+  }
+  void SetAlternate(uint32_t a) { alternate_ = a; }
+  void PickUpOneByOne(StrokeTarget* target) { CToolBase::PickUpPaint(target); }
+  void SmoothAsTheBase() { CToolBase::UpdatePaintLoad(); }
+  PaintLoadEntry* PreviousLoad() { return previousState_.load; }
+  void SetMiddle() {
+    segmentPhase_ = kPhaseMiddle;
+    segmentCount_ = 1;
+    currentState_.grainRange[0] = 10, currentState_.grainRange[1] = 200;
+    previousState_.grainRange[0] = 30, previousState_.grainRange[1] = 180;
+  }
+  // A middle run with every dab laid and mixed on its own.
+  void DabRowOneByOne(const DabRun& run) {
+    PaintCell paint[kPaintTileSide] = {};
+    float strength[kPaintTileSide] = {};
+    paint::DabStart start[kPaintTileSide];
+    SampleRunLoads(run, paint, strength);
+    paint::DabStartsOfRun(paint, strength, run.alongAcross, run.coverage, run.count,
+                          previousState_.grainRange, currentState_.grainRange, 0.99f, start);
+    for (int32_t k = 0; k < run.count; ++k)
+      LayDab(run.cells + k, run.grain[k], paint[k], strength[k], run.alongAcross[2 * k],
+             run.coverage[k], start[k]);
+  }
+  PaintLoadEntry* Load() { return currentState_.load; }
+  const PaintLoadEntry* Previous() const { return previousState_.load; }
+};
+
+bool SameEntry(const PaintLoadEntry& x, const PaintLoadEntry& y) {
+  return x.colour == y.colour && x.amount == y.amount && x.reserve == y.reserve &&
+         x.value == y.value && x.metallic == y.metallic;
+}
+
+// Gathered mixes must leave every entry as exchanging them one by one does: over wet and dry
+// paint of mixed alphas, thin and thick, empty cells, full and empty entries, both blade modes,
+// both directions of the load, either pressure and with real blending on and off.
+TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
+  ToolFakes fakes;
+  ToolBench bench(300, 280);
+  std::mt19937 random(7);
+  for (int32_t y = 0; y < 280; ++y)
+    for (int32_t x = 0; x < 300; ++x) {
+      const uint32_t h = random();
+      uint32_t colour = random();
+      if (h % 5 != 0) colour |= 0xFF000000u;  // mostly opaque paint, some thinner
+      if (h % 11 == 0) colour &= 0x00FFFFFFu;
+      const uint16_t amount = h % 7 == 0 ? 0 : static_cast<uint16_t>(h >> 16);
+      bench.PutCell(x, y, {colour, amount, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h)});
+    }
+  const struct {
+    float x0, y0, x1, y1;
+  } edges[] = {{10.5f, 20.2f, 130.7f, 20.9f},    {127.7f, 5.0f, 127.2f, 270.0f},
+               {110.3f, 100.7f, 140.9f, 150.2f}, {280.0f, 270.0f, 315.0f, 290.0f},
+               {20.1f, 20.2f, 22.3f, 21.9f},     {-30.0f, 40.0f, 40.0f, 45.0f}};
+  int32_t compared = 0;
+  for (const uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (const float mode : {0.0f, 1.0f}) {
+      for (const float pressure : {1.0f, 0.35f}) {
+        for (const uint32_t alternate : {0u, 1u}) {
+          for (const auto& edge : edges) {
+            CKnifeProbe fast, plain;
+            for (CKnifeProbe* knife : {&fast, &plain}) {
+              ASSERT_EQ(knife->SetProperty(kPropKnifeMode, mode), kStatusOk);
+              knife->SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
+              knife->SetAlternate(alternate);
+            }
+            std::mt19937 loads(static_cast<uint32_t>(compared));
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+              const uint32_t h = loads();
+              PaintLoadEntry e{static_cast<uint32_t>(loads()), static_cast<uint16_t>(h),
+                               static_cast<uint16_t>(h % 3 == 0 ? 0 : h >> 16), (h >> 4) & 255u,
+                               (h >> 12) & 255u};
+              if (h % 4 != 0) e.colour |= 0xFF000000u;
+              if (h % 13 == 0) e.colour &= 0x00FFFFFFu;
+              fast.Load()[k] = plain.Load()[k] = e;
+            }
+            for (CKnifeProbe* knife : {&fast, &plain}) {
+              knife->CurrentState().head.pen.pressure = pressure;
+              knife->PreviousState().head.pen.pressure = pressure;
+              knife->ApplyModifiers();
+            }
+            fast.PickUpPaint(&bench.Target());
+            plain.PickUpOneByOne(&bench.Target());
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+              ASSERT_TRUE(SameEntry(fast.Load()[k], plain.Load()[k]))
+                  << "entry " << k << " edge " << edge.x0 << "," << edge.y0 << " real " << real
+                  << " mode " << mode << " alternate " << alternate << std::hex << ": colour "
+                  << fast.Load()[k].colour << ", want " << plain.Load()[k].colour;
+              ASSERT_TRUE(SameEntry(fast.Previous()[k], plain.Previous()[k]));
+            }
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  SetRealBlending(0);
+  EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 6);
+}
+
+// A middle run's colours laid on opaque paint are blended together at the run's end; the cells
+// must come out as laying and mixing each dab on its own leaves them: runs over opaque, thin,
+// empty, wet and dry cells, loads of one colour and of many, narrow and wide heads, both
+// pressures and real blending on and off.
+TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
+  ToolFakes fakes;
+  std::mt19937 engine(11);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  auto unit = [&] { return static_cast<float>(random() % 10001u) / 10000.0f; };
+  int32_t runs = 0;
+  for (const uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (const float pressure : {1.0f, 0.4f}) {
+      for (int32_t round = 0; round < 40; ++round) {
+        CKnifeProbe fast, plain;
+        const bool oneColour = round % 4 == 0;
+        const uint32_t loadColour = 0xFF000000u | (random() & 0xFFFFFFu);
+        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+          const uint32_t h = random();
+          const uint32_t colour =
+              oneColour ? loadColour : (h % 5 == 0 ? random() : 0xFF000000u | random());
+          const PaintLoadEntry now{colour, static_cast<uint16_t>(h >> 20), static_cast<uint16_t>(h),
+                                   h & 255u, (h >> 8) & 255u};
+          const PaintLoadEntry before{oneColour ? loadColour : random(),
+                                      static_cast<uint16_t>(h >> 18), static_cast<uint16_t>(h >> 3),
+                                      (h >> 4) & 255u, (h >> 12) & 255u};
+          fast.Load()[k] = plain.Load()[k] = now;
+          fast.PreviousLoad()[k] = plain.PreviousLoad()[k] = before;
+        }
+        for (CKnifeProbe* knife : {&fast, &plain}) {
+          knife->CurrentState().head.pen.pressure = pressure;
+          knife->PreviousState().head.pen.pressure = pressure;
+          knife->ApplyModifiers();
+          knife->SetMiddle();
+        }
+        const int32_t n = 1 + static_cast<int32_t>(random() % kPaintTileSide);
+        std::vector<PaintCell> cellsFast(static_cast<size_t>(n)), cellsPlain;
+        std::vector<int32_t> grain(static_cast<size_t>(n)), coverage(static_cast<size_t>(n));
+        std::vector<float> uv(2 * static_cast<size_t>(n)), width(static_cast<size_t>(n));
+        const float w = round % 3 == 0 ? 200.0f : 4.0f + 30.0f * unit();
+        const float across = unit();
+        for (int32_t k = 0; k < n; ++k) {
+          const uint32_t h = random();
+          uint32_t colour = random();
+          if (h % 4 != 0) colour |= 0xFF000000u;
+          cellsFast[static_cast<size_t>(k)] = {
+              colour, static_cast<uint16_t>(h % 7 == 0 ? 0 : h >> 16), static_cast<uint8_t>(h >> 3),
+              static_cast<uint8_t>(h >> 9)};
+          grain[static_cast<size_t>(k)] = static_cast<int32_t>(random() % 256u);
+          coverage[static_cast<size_t>(k)] =
+              h % 6 == 0 ? static_cast<int32_t>(random() % 257u) : 256;
+          uv[2 * static_cast<size_t>(k)] = static_cast<float>(k) / static_cast<float>(n);
+          uv[2 * static_cast<size_t>(k) + 1] = round % 2 == 0 ? across : unit();
+          width[static_cast<size_t>(k)] = w;
+        }
+        cellsPlain = cellsFast;
+        DabRun run;
+        run.count = n;
+        run.grain = grain.data();
+        run.alongAcross = uv.data();
+        run.width = width.data();
+        run.coverage = coverage.data();
+        run.cells = cellsFast.data();
+        fast.DabRow(run);
+        run.cells = cellsPlain.data();
+        plain.DabRowOneByOne(run);
+        for (int32_t k = 0; k < n; ++k) {
+          const PaintCell& a = cellsFast[static_cast<size_t>(k)];
+          const PaintCell& b = cellsPlain[static_cast<size_t>(k)];
+          ASSERT_TRUE(a.colour == b.colour && a.amount == b.amount && a.surface == b.surface &&
+                      a.metallic == b.metallic)
+              << "real " << real << " round " << round << " cell " << k << std::hex << ": "
+              << a.colour << " " << a.surface << " " << a.metallic << ", want " << b.colour << " "
+              << b.surface << " " << b.metallic;
+        }
+        ++runs;
+      }
+    }
+  }
+  SetRealBlending(0);
+  EXPECT_EQ(runs, 160);
+}
+
+// The load's smoothing, with its shortcut for entries among paint of one alpha, leaves every
+// entry as the tool base's: loads of one alpha, of alphas in runs, of random alphas and with
+// empty entries, the fields at their extremes.
+TEST(KnifePickup, SmoothingAgreesWithTheBase) {
+  ToolFakes fakes;
+  std::mt19937 engine(3);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  const uint32_t extremes[] = {0u, 1u, 2u, 3u, 0xFFFFu, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu};
+  auto field = [&](uint32_t h) { return h % 3 == 0 ? extremes[(h >> 8) % 8] : random(); };
+  const char* kinds[] = {"one alpha", "runs of alphas", "random alphas", "with empty entries"};
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t round = 0; round < 50; ++round) {
+      CKnifeProbe fast, base;
+      uint32_t alpha = 1u + random() % 255u;
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+        if (kind == 1 && random() % 9 == 0) alpha = 1u + random() % 255u;
+        if (kind == 2) alpha = random() % 256u;
+        const uint32_t a = kind == 3 && random() % 4 == 0 ? 0u : alpha;
+        const uint32_t h = random();
+        const PaintLoadEntry e{a << 24 | (random() & 0xFFFFFFu), static_cast<uint16_t>(random()),
+                               static_cast<uint16_t>(h % 5 == 0 ? 0xFFFFu : random()), field(h),
+                               field(h >> 3)};
+        fast.Load()[k] = base.Load()[k] = e;
+      }
+      fast.UpdatePaintLoad();
+      base.SmoothAsTheBase();
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k)
+        ASSERT_TRUE(SameEntry(fast.Load()[k], base.Load()[k]))
+            << kinds[kind] << " round " << round << " entry " << k << std::hex << ": colour "
+            << fast.Load()[k].colour << ", want " << base.Load()[k].colour;
+    }
+  }
+}
+
+}  // namespace
