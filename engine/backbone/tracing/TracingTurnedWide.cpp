@@ -36,7 +36,9 @@ std::atomic<bool> gWidestAllowed{true};
 using wide::KeepAlpha;
 using wide::Load;
 using wide::Mix;
-using wide::OverOpaque;
+using wide::MixBy;
+using wide::NegativeWeight;
+using wide::OverOpaqueBy;
 using wide::Store;
 
 // v in every lane, biased so that a signed comparison orders the lanes as unsigned.
@@ -294,10 +296,19 @@ KV_WIDE_INLINE __m256i Wash(__m256i view, __m256i strength) {
   return KeepAlpha(_mm256_packus_epi16(lo, hi), view);
 }
 
-// Eight fractions of a position's lanes as 32-bit lanes, each twice in 16 bits.
-KV_WIDE_INLINE __m256i Fractions(__m256i position) {
-  const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 8), _mm256_set1_epi32(255));
-  return _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+// Eight views washed towards white, by MixBy's weights.
+KV_WIDE_INLINE __m256i WashBy(__m256i view, __m256i negativeStrength) {
+  const __m256i zero = _mm256_setzero_si256(), white = _mm256_set1_epi16(255);
+  const __m256i lo = MixBy(_mm256_unpacklo_epi8(view, zero), white, negativeStrength);
+  const __m256i hi = MixBy(_mm256_unpackhi_epi8(view, zero), white, negativeStrength);
+  return KeepAlpha(_mm256_packus_epi16(lo, hi), view);
+}
+
+// Eight fractions of a position's lanes as MixBy's weights in 32-bit lanes, each twice in
+// 16 bits.
+KV_WIDE_INLINE __m256i NegativeFractions(__m256i position) {
+  const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 1), _mm256_set1_epi32(0x7F80));
+  return _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_or_si256(f, _mm256_slli_epi32(f, 16)));
 }
 
 // Four pixels' neighbour pairs (left, right in each 64-bit lane) as the left pixels' channels
@@ -318,7 +329,7 @@ KV_WIDE_INLINE void Widen8(__m256i p, __m256i& first, __m256i& second) {
 // A fetched group (pairs or corners) blended and laid over its eight views, four pixels a
 // register.
 KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const __m256i r[4], bool pairs, __m256i view,
-                                 __m256i strength) {
+                                 __m256i negativeStrength) {
   __m256i a00, a10, a01, a11, b00, b10, b01, b11;
   if (pairs) {
     SplitPairs(r[0], a00, a10);
@@ -334,15 +345,17 @@ KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const __m256i r[4], bool pa
   // Each pixel's weight in its four channel lanes: 0, 1 | 2, 3 and 4, 5 | 6, 7.
   const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   const __m256i second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m256i fx = Fractions(g.x), fy = Fractions(g.y);
+  const __m256i fx = NegativeFractions(g.x), fy = NegativeFractions(g.y);
   const __m256i fxA = _mm256_permutevar8x32_epi32(fx, first);
   const __m256i fxB = _mm256_permutevar8x32_epi32(fx, second);
   const __m256i fyA = _mm256_permutevar8x32_epi32(fy, first);
   const __m256i fyB = _mm256_permutevar8x32_epi32(fy, second);
   __m256i viewA, viewB;
   Widen8(view, viewA, viewB);
-  const __m256i a = OverOpaque(Mix(Mix(a00, a10, fxA), Mix(a01, a11, fxA), fyA), viewA, strength);
-  const __m256i b = OverOpaque(Mix(Mix(b00, b10, fxB), Mix(b01, b11, fxB), fyB), viewB, strength);
+  const __m256i a =
+      OverOpaqueBy(MixBy(MixBy(a00, a10, fxA), MixBy(a01, a11, fxA), fyA), viewA, negativeStrength);
+  const __m256i b =
+      OverOpaqueBy(MixBy(MixBy(b00, b10, fxB), MixBy(b01, b11, fxB), fyB), viewB, negativeStrength);
   // Packing lays the pixels 0, 1, 4, 5 | 2, 3, 6, 7.
   return KeepAlpha(_mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), _MM_SHUFFLE(3, 1, 2, 0)),
                    view);
@@ -350,7 +363,7 @@ KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const __m256i r[4], bool pa
 
 KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, TurnedLanes& lanes,
                                  uint32_t* out, int32_t begin, int32_t end) {
-  const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
+  const __m256i s = NegativeWeight(_mm256_set1_epi16(static_cast<int16_t>(strength)));
   GroupWalk g = StartGroups(source, lanes);
   int32_t inner = InnerGroups(g, (end - begin) / 8);
   int32_t i = begin;
@@ -359,7 +372,7 @@ KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, 
     const Group group = BeginGroup(g, out + i, inner, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
-      Store(out + i, Wash(view, s));
+      Store(out + i, WashBy(view, s));
     } else {
       const bool pairs = group == Group::kPairs;
       if (!(pairs ? FetchPairs(g, at, r) : FetchCorners(g, r))) break;
