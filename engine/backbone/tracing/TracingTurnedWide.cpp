@@ -62,7 +62,7 @@ struct GroupWalk {
   __m256i stepX, stepXLow, stepY, stepYLow, spanX, spanY;
   // Both neighbours inside: ix below w - 1; near (inside or on the border): ix + 1 up to w.
   __m256i innerX, innerY, nearX, nearY;
-  __m256i lastX, lastY, stride, nextRowX, nextRowY;
+  __m256i lastX, lastY, stride, aheadAt;
   const uint32_t* pixels;
   int32_t strideInPixels;
   int32_t w, h, stepXScalar, stepXLowScalar, stepYScalar, stepYLowScalar;
@@ -90,8 +90,7 @@ KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLan
   g.lastX = _mm256_set1_epi32(source.w - 1);
   g.lastY = _mm256_set1_epi32(source.h - 1);
   g.stride = _mm256_set1_epi32(source.stride);
-  g.nextRowX = _mm256_set1_epi32(lanes.nextRowX);
-  g.nextRowY = _mm256_set1_epi32(lanes.nextRowY);
+  g.aheadAt = _mm256_set1_epi32(lanes.aheadAt);
   g.pixels = source.pixels;
   g.strideInPixels = source.stride;
   g.w = source.w;
@@ -101,7 +100,7 @@ KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLan
   g.stepYScalar = lanes.stepY;
   g.stepYLowScalar = lanes.stepYLow;
   g.wrap = lanes.spanX != 0;
-  g.readAhead = lanes.readAhead;
+  g.readAhead = lanes.aheadAt != 0;
   g.viewBelow = lanes.viewBelow;
   return g;
 }
@@ -256,15 +255,10 @@ KV_WIDE_INLINE bool FetchCorners(const GroupWalk& g, __m256i r[4]) {
 }
 
 // The lower image row that the view rows ahead read and this one has not.
-KV_WIDE_INLINE void FetchAhead(const GroupWalk& g) {
+KV_WIDE_INLINE void FetchAhead(const GroupWalk& g, __m256i at) {
   if (!g.readAhead) return;
-  const __m256i aheadX = _mm256_srai_epi32(_mm256_add_epi32(g.x, g.nextRowX), 16);
-  const __m256i aheadY = _mm256_srai_epi32(_mm256_add_epi32(g.y, g.nextRowY), 16);
   alignas(32) int32_t ahead[8];
-  _mm256_store_si256(
-      reinterpret_cast<__m256i*>(ahead),
-      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(aheadY, _mm256_set1_epi32(1)), g.stride),
-                       aheadX));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ahead), _mm256_add_epi32(at, g.aheadAt));
   // As addresses, not pointers: a lane beside the image reads nothing and must not be a
   // pointer out of bounds.
   const auto origin = reinterpret_cast<uintptr_t>(g.pixels);
@@ -376,7 +370,7 @@ KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, 
     } else {
       const bool pairs = group == Group::kPairs;
       if (!(pairs ? FetchPairs(g, at, r) : FetchCorners(g, r))) break;
-      if (pairs) FetchAhead(g);
+      if (pairs) FetchAhead(g, at);
       Store(out + i, OverGroup(g, r, pairs, view, s));
     }
     NextGroup(g);
@@ -474,7 +468,7 @@ KV_WIDEST int32_t TurnedGroupsAvx512(uint32_t strength, const TurnedSource& sour
     } else if (group == Group::kPairs) {
       __m512i top, bottom, p00, p10, p01, p11;
       if (!FetchPairs512(g, at, top, bottom)) break;
-      FetchAhead(g);
+      FetchAhead(g, at);
       SplitPairs512(top, p00, p10);
       SplitPairs512(bottom, p01, p11);
       Store(out + i, OverQuads512(g, p00, p10, p01, p11, view, s512));
