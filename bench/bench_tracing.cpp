@@ -125,6 +125,29 @@ BENCHMARK(BM_TracingTiles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_TracingInsideFitTurned)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TracingTilesTurned)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One band of the 7 the repaint splits the view into on 8 workers, the middle one, drawn on
+// the calling thread: the time that the all-worker figure waits on, without the pool's
+// hand-over or a shared core's waiting in it.
+void OneBand(benchmark::State& state, int32_t mode, float turns) {
+  TracingBench& b = Shared();
+  b.Set(mode, turns);
+  IRect bands[CCanvasDirtyRectUpdater::kMaxBandJobs];
+  const int32_t n = CCanvasDirtyRectUpdater::SplitBands(IRect{0, 0, kViewW, kViewH}, 1, 8, bands);
+  BandJob job{&b, n > 0 ? bands[n / 2] : IRect{0, 0, kViewW, kViewH}, turns != 0.0f};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DrawBand(&job, 0));
+    benchmark::ClobberMemory();
+  }
+  state.counters["bands"] = n;
+  state.SetItemsProcessed(state.iterations() * (job.band.right - job.band.left) *
+                          (job.band.bottom - job.band.top));
+}
+
+void BM_TracingInsideFitTurnedBand(benchmark::State& state) { OneBand(state, 1, 0.1f); }
+void BM_TracingTilesTurnedBand(benchmark::State& state) { OneBand(state, 4, 0.1f); }
+BENCHMARK(BM_TracingInsideFitTurnedBand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TracingTilesTurnedBand)->Unit(benchmark::kMicrosecond);
+
 // The frame's bytes copied once.
 void BM_MemcpyFrame(benchmark::State& state) {
   TracingBench& b = Shared();

@@ -17,10 +17,10 @@ struct TurnedLanes {
   int32_t stepY = 0, stepYLow = 0;
   // Tiling: positions wrap at the image side x 65536; 0 for a plain image.
   int32_t spanX = 0, spanY = 0;
-  // Roughly where a view row further down reads from a pixel's position, so that its image
-  // rows are fetched while this row is drawn; 16.16, and readAhead false to fetch nothing.
-  int32_t nextRowX = 0, nextRowY = 0;
-  bool readAhead = false;
+  // Roughly where a view row further down reads, as an offset in pixels from a pixel's top
+  // left image pixel, so that its image rows are fetched while this row is drawn; 0 to fetch
+  // nothing.
+  int32_t aheadAt = 0;
   // From a view pixel to the one below it, fetched ahead likewise; 0 for none.
   intptr_t viewBelow = 0;
 

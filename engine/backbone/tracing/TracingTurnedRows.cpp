@@ -261,8 +261,13 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
                          !__builtin_mul_overflow(2 * walk.vrow, m.y.step, &aheadY) &&
                          (aheadX >> 16) > -kFarthest && (aheadX >> 16) < kFarthest &&
                          (aheadY >> 16) > -kFarthest && (aheadY >> 16) < kFarthest;
-  const auto nextRowX = static_cast<int32_t>(readAhead ? aheadX >> 16 : 0);
-  const auto nextRowY = static_cast<int32_t>(readAhead ? aheadY >> 16 : 0);
+  // As an offset from a pixel's top left image pixel to the lower image row ahead, rounded
+  // to whole pixels: a fetch needs only the line.
+  const int64_t aheadAt = readAhead ? (((aheadY + (int64_t{1} << 31)) >> 32) + 1) * stride +
+                                          ((aheadX + (int64_t{1} << 31)) >> 32)
+                                    : 0;
+  const bool fetchAhead =
+      readAhead && aheadAt > -(int64_t{1} << 30) && aheadAt < (int64_t{1} << 30);
   const intptr_t viewBelow = rect.bottom - rect.top > 1 ? target.Row(1) - target.Row(0) : 0;
   const TurnedSource source{image.pixels, static_cast<int32_t>(stride), image.width, image.height};
   const uint32_t* pixels = image.pixels;
@@ -307,9 +312,7 @@ void WalkTurned(const TracingPixels& image, const Compose& compose, const Turned
       row.x.Start(u + lo * walk.ucol, many ? walk.ucol : 0);
       row.y.Start(v + lo * walk.vcol, many ? walk.vcol : 0);
       row.inLanes = lanesTake && StartLanes(row.x, row.y, hi - lo, row.lanes);
-      row.lanes.readAhead = readAhead;
-      row.lanes.nextRowX = nextRowX;
-      row.lanes.nextRowY = nextRowY;
+      row.lanes.aheadAt = fetchAhead ? static_cast<int32_t>(aheadAt) : 0;
       row.lanes.viewBelow = viewBelow;
     }
     Spots spots;

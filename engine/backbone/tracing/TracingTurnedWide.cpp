@@ -36,7 +36,9 @@ std::atomic<bool> gWidestAllowed{true};
 using wide::KeepAlpha;
 using wide::Load;
 using wide::Mix;
-using wide::OverOpaque;
+using wide::MixBy;
+using wide::NegativeWeight;
+using wide::OverOpaqueBy;
 using wide::Store;
 
 // v in every lane, biased so that a signed comparison orders the lanes as unsigned.
@@ -60,7 +62,7 @@ struct GroupWalk {
   __m256i stepX, stepXLow, stepY, stepYLow, spanX, spanY;
   // Both neighbours inside: ix below w - 1; near (inside or on the border): ix + 1 up to w.
   __m256i innerX, innerY, nearX, nearY;
-  __m256i lastX, lastY, stride, nextRowX, nextRowY;
+  __m256i lastX, lastY, stride, aheadAt;
   const uint32_t* pixels;
   int32_t strideInPixels;
   int32_t w, h, stepXScalar, stepXLowScalar, stepYScalar, stepYLowScalar;
@@ -88,8 +90,7 @@ KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLan
   g.lastX = _mm256_set1_epi32(source.w - 1);
   g.lastY = _mm256_set1_epi32(source.h - 1);
   g.stride = _mm256_set1_epi32(source.stride);
-  g.nextRowX = _mm256_set1_epi32(lanes.nextRowX);
-  g.nextRowY = _mm256_set1_epi32(lanes.nextRowY);
+  g.aheadAt = _mm256_set1_epi32(lanes.aheadAt);
   g.pixels = source.pixels;
   g.strideInPixels = source.stride;
   g.w = source.w;
@@ -99,7 +100,7 @@ KV_WIDE_INLINE GroupWalk StartGroups(const TurnedSource& source, const TurnedLan
   g.stepYScalar = lanes.stepY;
   g.stepYLowScalar = lanes.stepYLow;
   g.wrap = lanes.spanX != 0;
-  g.readAhead = lanes.readAhead;
+  g.readAhead = lanes.aheadAt != 0;
   g.viewBelow = lanes.viewBelow;
   return g;
 }
@@ -254,15 +255,10 @@ KV_WIDE_INLINE bool FetchCorners(const GroupWalk& g, __m256i r[4]) {
 }
 
 // The lower image row that the view rows ahead read and this one has not.
-KV_WIDE_INLINE void FetchAhead(const GroupWalk& g) {
+KV_WIDE_INLINE void FetchAhead(const GroupWalk& g, __m256i at) {
   if (!g.readAhead) return;
-  const __m256i aheadX = _mm256_srai_epi32(_mm256_add_epi32(g.x, g.nextRowX), 16);
-  const __m256i aheadY = _mm256_srai_epi32(_mm256_add_epi32(g.y, g.nextRowY), 16);
   alignas(32) int32_t ahead[8];
-  _mm256_store_si256(
-      reinterpret_cast<__m256i*>(ahead),
-      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(aheadY, _mm256_set1_epi32(1)), g.stride),
-                       aheadX));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ahead), _mm256_add_epi32(at, g.aheadAt));
   // As addresses, not pointers: a lane beside the image reads nothing and must not be a
   // pointer out of bounds.
   const auto origin = reinterpret_cast<uintptr_t>(g.pixels);
@@ -294,10 +290,19 @@ KV_WIDE_INLINE __m256i Wash(__m256i view, __m256i strength) {
   return KeepAlpha(_mm256_packus_epi16(lo, hi), view);
 }
 
-// Eight fractions of a position's lanes as 32-bit lanes, each twice in 16 bits.
-KV_WIDE_INLINE __m256i Fractions(__m256i position) {
-  const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 8), _mm256_set1_epi32(255));
-  return _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+// Eight views washed towards white, by MixBy's weights.
+KV_WIDE_INLINE __m256i WashBy(__m256i view, __m256i negativeStrength) {
+  const __m256i zero = _mm256_setzero_si256(), white = _mm256_set1_epi16(255);
+  const __m256i lo = MixBy(_mm256_unpacklo_epi8(view, zero), white, negativeStrength);
+  const __m256i hi = MixBy(_mm256_unpackhi_epi8(view, zero), white, negativeStrength);
+  return KeepAlpha(_mm256_packus_epi16(lo, hi), view);
+}
+
+// Eight fractions of a position's lanes as MixBy's weights in 32-bit lanes, each twice in
+// 16 bits.
+KV_WIDE_INLINE __m256i NegativeFractions(__m256i position) {
+  const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 1), _mm256_set1_epi32(0x7F80));
+  return _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_or_si256(f, _mm256_slli_epi32(f, 16)));
 }
 
 // Four pixels' neighbour pairs (left, right in each 64-bit lane) as the left pixels' channels
@@ -318,7 +323,7 @@ KV_WIDE_INLINE void Widen8(__m256i p, __m256i& first, __m256i& second) {
 // A fetched group (pairs or corners) blended and laid over its eight views, four pixels a
 // register.
 KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const __m256i r[4], bool pairs, __m256i view,
-                                 __m256i strength) {
+                                 __m256i negativeStrength) {
   __m256i a00, a10, a01, a11, b00, b10, b01, b11;
   if (pairs) {
     SplitPairs(r[0], a00, a10);
@@ -334,15 +339,17 @@ KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const __m256i r[4], bool pa
   // Each pixel's weight in its four channel lanes: 0, 1 | 2, 3 and 4, 5 | 6, 7.
   const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   const __m256i second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m256i fx = Fractions(g.x), fy = Fractions(g.y);
+  const __m256i fx = NegativeFractions(g.x), fy = NegativeFractions(g.y);
   const __m256i fxA = _mm256_permutevar8x32_epi32(fx, first);
   const __m256i fxB = _mm256_permutevar8x32_epi32(fx, second);
   const __m256i fyA = _mm256_permutevar8x32_epi32(fy, first);
   const __m256i fyB = _mm256_permutevar8x32_epi32(fy, second);
   __m256i viewA, viewB;
   Widen8(view, viewA, viewB);
-  const __m256i a = OverOpaque(Mix(Mix(a00, a10, fxA), Mix(a01, a11, fxA), fyA), viewA, strength);
-  const __m256i b = OverOpaque(Mix(Mix(b00, b10, fxB), Mix(b01, b11, fxB), fyB), viewB, strength);
+  const __m256i a =
+      OverOpaqueBy(MixBy(MixBy(a00, a10, fxA), MixBy(a01, a11, fxA), fyA), viewA, negativeStrength);
+  const __m256i b =
+      OverOpaqueBy(MixBy(MixBy(b00, b10, fxB), MixBy(b01, b11, fxB), fyB), viewB, negativeStrength);
   // Packing lays the pixels 0, 1, 4, 5 | 2, 3, 6, 7.
   return KeepAlpha(_mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), _MM_SHUFFLE(3, 1, 2, 0)),
                    view);
@@ -350,7 +357,7 @@ KV_WIDE_INLINE __m256i OverGroup(const GroupWalk& g, const __m256i r[4], bool pa
 
 KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, TurnedLanes& lanes,
                                  uint32_t* out, int32_t begin, int32_t end) {
-  const __m256i s = _mm256_set1_epi16(static_cast<int16_t>(strength));
+  const __m256i s = NegativeWeight(_mm256_set1_epi16(static_cast<int16_t>(strength)));
   GroupWalk g = StartGroups(source, lanes);
   int32_t inner = InnerGroups(g, (end - begin) / 8);
   int32_t i = begin;
@@ -359,11 +366,11 @@ KV_WIDE int32_t TurnedGroupsAvx2(uint32_t strength, const TurnedSource& source, 
     const Group group = BeginGroup(g, out + i, inner, view, at);
     if (group == Group::kOwn) break;
     if (group == Group::kWash) {
-      Store(out + i, Wash(view, s));
+      Store(out + i, WashBy(view, s));
     } else {
       const bool pairs = group == Group::kPairs;
       if (!(pairs ? FetchPairs(g, at, r) : FetchCorners(g, r))) break;
-      if (pairs) FetchAhead(g);
+      if (pairs) FetchAhead(g, at);
       Store(out + i, OverGroup(g, r, pairs, view, s));
     }
     NextGroup(g);
@@ -461,7 +468,7 @@ KV_WIDEST int32_t TurnedGroupsAvx512(uint32_t strength, const TurnedSource& sour
     } else if (group == Group::kPairs) {
       __m512i top, bottom, p00, p10, p01, p11;
       if (!FetchPairs512(g, at, top, bottom)) break;
-      FetchAhead(g);
+      FetchAhead(g, at);
       SplitPairs512(top, p00, p10);
       SplitPairs512(bottom, p01, p11);
       Store(out + i, OverQuads512(g, p00, p10, p01, p11, view, s512));

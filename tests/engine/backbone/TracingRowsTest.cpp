@@ -14,6 +14,7 @@
 #include "engine/backbone/detail/TracingCompose.h"
 #include "engine/backbone/detail/TracingDraw.h"
 #include "engine/backbone/detail/TracingTurnedWide.h"
+#include "engine/backbone/detail/TracingWideLanes.h"
 #include "engine/backbone/detail/TracingWideRows.h"
 #include "engine/layers/canvas/CCanvasDirtyRectUpdater.h"
 #include "framework/core/WorkerJob.h"
@@ -333,6 +334,45 @@ TEST(TracingRowsTest, TheOneProductMixEqualsTheTwoProductMixForEveryChannelAndWe
       }
     }
   }
+}
+#endif
+
+#if defined(KV_TRACING_WIDE)
+// Every pair of channels and every weight (sixteen weights a register) through the
+// high-product forms and through the integer sums they replace: the mix itself, and an
+// opaque sample over white mixed into the view. Answers the first difference, or "".
+KV_WIDE std::string HighProductMismatch() {
+  for (int32_t f0 = 0; f0 <= 256; f0 += 16) {
+    alignas(32) int16_t weights[16];
+    for (int32_t k = 0; k < 16; ++k) weights[k] = static_cast<int16_t>(std::min(f0 + k, 256));
+    const __m256i f = tracingdraw::wide::NegativeWeight(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
+    for (uint32_t p = 0; p < 256; ++p) {
+      const __m256i pl = _mm256_set1_epi16(static_cast<int16_t>(p));
+      for (uint32_t q = 0; q < 256; ++q) {
+        const __m256i ql = _mm256_set1_epi16(static_cast<int16_t>(q));
+        alignas(32) uint16_t mixed[16], over[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mixed), tracingdraw::wide::MixBy(pl, ql, f));
+        // q as the blended sample, p as the view.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(over),
+                           tracingdraw::wide::OverOpaqueBy(ql, pl, f));
+        for (uint32_t k = 0; k < 16; ++k) {
+          const auto w = static_cast<uint32_t>(weights[k]);
+          const uint32_t white = 255u - (((255u - q) * tracingdraw::kOpaqueWeight + 127u) >> 8);
+          if (mixed[k] != tracingdraw::Mix(p, q, w) || over[k] != tracingdraw::Mix(p, white, w))
+            return "channels " + std::to_string(p) + ", " + std::to_string(q) + ", weight " +
+                   std::to_string(w);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+TEST(TracingRowsTest, TheHighProductMixEqualsTheMixForEveryChannelAndWeight) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+  EXPECT_EQ(HighProductMismatch(), "");
 }
 #endif
 
