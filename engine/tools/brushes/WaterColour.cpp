@@ -13,6 +13,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/brushes/WaterMaskBlur.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/WorkerJob.h"
@@ -290,10 +291,10 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   // blur.
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
-  BlurBandRecord rows{mask, 0, mask->GetHeight(), passes.p, 1};
+  watermask::BlurRows(mask->Row(0), mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t)),
+                      mask->GetWidth(), mask->GetHeight(), passes.p);
   BlurBandRecord columns{mask, 0, mask->GetWidth(), passes.p, 0};
-  (void)BlurBandJob16(&rows, 0);  // band jobs always answer 0
-  (void)BlurBandJob16(&columns, 0);
+  (void)BlurBandJob16(&columns, 0);  // band jobs always answer 0
   return kStatusOk;
 }
 
