@@ -209,10 +209,32 @@ inline void RampCells(const Ramp& ramp, const float* level, const float* d2, int
 inline uint32_t Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx,
                        uint32_t fy) {
   const uint32_t a00 = c00 >> 24;
-  if (a00 == c10 >> 24 && a00 == c01 >> 24 && a00 == c11 >> 24)
-    return BilerpColour(c00, c10, c01, c11, fx, fy);
   fx = std::min(fx, 255u);
   fy = std::min(fy, 255u);
+  if (a00 == c10 >> 24 && a00 == c01 >> 24 && a00 == c11 >> 24) {
+#if defined(__SSE2__)
+    // The library's integer blend, the top and bottom pairs side by side: the alpha lanes move
+    // by nothing, as the corners share it.
+    if (a00 == 0) return 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i from =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(c00)),
+                                             _mm_cvtsi32_si128(static_cast<int32_t>(c01))),
+                          zero);
+    const __m128i to =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(c10)),
+                                             _mm_cvtsi32_si128(static_cast<int32_t>(c11))),
+                          zero);
+    const __m128i round = _mm_set1_epi16(127);
+    const __m128i rows =
+        cellmix::TowardLanes(from, to, _mm_set1_epi16(static_cast<int16_t>(fx)), round);
+    const __m128i both = cellmix::TowardLanes(rows, _mm_unpackhi_epi64(rows, rows),
+                                              _mm_set1_epi16(static_cast<int16_t>(fy)), round);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(both, both)));
+#else
+    return BilerpColour(c00, c10, c01, c11, fx, fy);
+#endif
+  }
   const float x = static_cast<float>(fx) / 255.0f, y = static_cast<float>(fy) / 255.0f;
   const float w00 = (1.0f - x) * (1.0f - y), w10 = x * (1.0f - y);
   const float w01 = (1.0f - x) * y, w11 = x * y;
