@@ -435,7 +435,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
       }
-      float level = 1.0f;
+      // The level's numerator over 65535, divided for the whole row below.
+      float level = 65535.0f;
       if (!flat) {
         const int64_t m =
             scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[columns.hxn[i]];
@@ -449,7 +450,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
         // 32768 / 65535 to above it.
         if (u - g < 32768) continue;
-        level = static_cast<float>(u - g) / 65535.0f;
+        level = static_cast<float>(u - g);
       }
       liveColumn[count] = i;
       liveLevel[count] = level;
@@ -460,6 +461,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         liveCell[count] = &run[cx - runStart];
       ++count;
     }
+    watermix::DivideAll(liveLevel, count, 65535.0f);
     watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
     int32_t lo = 0x7FFFFFFF, hi = -1;

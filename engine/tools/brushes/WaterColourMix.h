@@ -110,9 +110,21 @@ inline void MixOverThenTint(const uint32_t* under, const uint32_t* over, int32_t
   // The alpha lanes move by nothing: the result keeps the mixed colour's alpha.
   const auto tw = static_cast<int16_t>(tint.w256);
   const __m128i w = _mm_setr_epi16(tw, tw, tw, 0, tw, tw, tw, 0);
-  for (; i + 4 <= count; i += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
+  // The last one to three cells go through the lanes too, padded with clear paint: the library
+  // call costs far more than a few wasted lanes.
+  alignas(16) uint32_t tailUnder[4], tailOver[4], tailOut[4];
+  for (; i < count; i += 4) {
+    const bool whole = i + 4 <= count;
+    if (!whole) {
+      for (int32_t k = 0; k < 4; ++k) {
+        tailUnder[k] = i + k < count ? under[i + k] : 0u;
+        tailOver[k] = i + k < count ? over[i + k] : 0u;
+      }
+    }
+    const __m128i a =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? under + i : tailUnder));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? over + i : tailOver));
     // alpha / 255 as the library's table holds it: the same division.
     const __m128 p = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(b, 24)), _mm_set1_ps(255.0f));
     // An opaque paint is taken whole, a clear one leaves the base.
@@ -126,7 +138,12 @@ inline void MixOverThenTint(const uint32_t* under, const uint32_t* over, int32_t
                          _mm_or_si128(_mm_and_si128(clear, a), _mm_andnot_si128(clear, mixed))));
     const __m128i toward = _mm_packus_epi16(TowardLanes(_mm_unpacklo_epi8(c, zero), target, w),
                                             TowardLanes(_mm_unpackhi_epi8(c, zero), target, w));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), toward);
+    if (whole) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), toward);
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(tailOut), toward);
+      std::copy_n(tailOut, count - i, out + i);
+    }
   }
 #endif
   for (; i < count; ++i) out[i] = MixCompositeTowards(under[i], over[i], tint.target, tint.weight);
@@ -159,6 +176,16 @@ inline RampCell RampAt(const Ramp& ramp, float level, float d2) {
     edge = ramp.de * (1.0f - (level - t1) / ((1.0f - t1) * ramp.we));
   }
   return {falloff, cover, edge};
+}
+
+// v[i] / d for i < count, four at a time: the same correctly rounded division as one by one.
+inline void DivideAll(float* v, int32_t count, float d) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 by = _mm_set1_ps(d);
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(v + i, _mm_div_ps(_mm_loadu_ps(v + i), by));
+#endif
+  for (; i < count; ++i) v[i] /= d;
 }
 
 // RampAt for `count` cells, four at a time, each lane doing RampAt's float steps in its order

@@ -309,6 +309,25 @@ TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
       }
 }
 
+// The row's levels divided four at a time against one by one: every numerator the deposit can
+// make, odd counts for the tail, and values it never makes (negative, tiny, huge, NaN).
+TEST(WaterColourKernels, LevelDivisionMatchesOneByOne) {
+  std::vector<float> values;
+  for (int32_t n = 0; n <= 65536; ++n) values.push_back(static_cast<float>(n));
+  for (const float odd : {-1.0f, -65535.0f, 1e-40f, 3.4e38f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()})
+    values.push_back(odd);
+  for (const float d : {65535.0f, 3.0f, 0.1f})
+    for (const size_t count : {values.size(), size_t{1}, size_t{3}, size_t{6}}) {
+      std::vector<float> lanes(values.begin(), values.begin() + static_cast<ptrdiff_t>(count));
+      watermix::DivideAll(lanes.data(), static_cast<int32_t>(count), d);
+      for (size_t k = 0; k < count; ++k) {
+        const float one = values[k] / d;
+        ASSERT_EQ(std::memcmp(&one, &lanes[k], sizeof(one)), 0) << values[k] << " / " << d;
+      }
+    }
+}
+
 // The deposit's ramp, four cells at a time, against the cell-by-cell form: levels just over
 // the threshold, at the edge steps and up to 1, distances inside the inner half, at it and out
 // to the rim, for dilutions that give every edge width and darkness, radii small and large.
