@@ -13,6 +13,7 @@
 
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/detail/AlphaCellMix.h"
+#include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
 
 namespace watermix {
@@ -176,6 +177,15 @@ inline RampCell RampAt(const Ramp& ramp, float level, float d2) {
     edge = ramp.de * (1.0f - (level - t1) / ((1.0f - t1) * ramp.we));
   }
   return {falloff, cover, edge};
+}
+
+// paint::Lerp8(a, b, w) for bytes a and b: a weight from 0 to 2^23 rounds its step down by a
+// shift, not the 64-bit division's fix-ups; any other goes to Lerp8.
+inline int32_t LerpByte(uint32_t a, uint32_t b, int32_t w) {
+  if (w < 0 || w > 0x7FFFFF)
+    return paint::Lerp8(static_cast<int32_t>(a), static_cast<int32_t>(b), w);
+  const int32_t d = static_cast<int32_t>(b) - static_cast<int32_t>(a);
+  return static_cast<int32_t>(a) + (d < 0 ? -((-d * w + 127) >> 8) : (d * w + 127) >> 8);
 }
 
 // v[i] / d for i < count, four at a time: the same correctly rounded division as one by one.

@@ -16,6 +16,7 @@
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
 #include "engine/tools/brushes/WaterMaskBlur.h"
+#include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -307,6 +308,20 @@ TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
                 << radius << " row " << y;
         }
       }
+}
+
+// The pickup's alpha step against the shared one: every pair of bytes, weights from below 0
+// through the shift's limit to past it.
+TEST(WaterColourKernels, AlphaStepMatchesTheSharedStep) {
+  const int32_t weights[] = {INT32_MIN, -70000,   -256,     -1,        0,        1,   2,
+                             127,       128,      255,      256,       257,      181, 65536,
+                             0x7FFFFE,  0x7FFFFF, 0x800000, 0x1000000, INT32_MAX};
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t b = 0; b < 256; ++b)
+      for (const int32_t w : weights)
+        ASSERT_EQ(watermix::LerpByte(a, b, w),
+                  paint::Lerp8(static_cast<int32_t>(a), static_cast<int32_t>(b), w))
+            << a << " " << b << " " << w;
 }
 
 // The row's levels divided four at a time against one by one: every numerator the deposit can
