@@ -13,6 +13,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/brushes/WaterMaskBlur.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/WorkerJob.h"
@@ -290,10 +291,10 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   // blur.
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
-  BlurBandRecord rows{mask, 0, mask->GetHeight(), passes.p, 1};
+  watermask::BlurRows(mask->Row(0), mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t)),
+                      mask->GetWidth(), mask->GetHeight(), passes.p);
   BlurBandRecord columns{mask, 0, mask->GetWidth(), passes.p, 0};
-  (void)BlurBandJob16(&rows, 0);  // band jobs always answer 0
-  (void)BlurBandJob16(&columns, 0);
+  (void)BlurBandJob16(&columns, 0);  // band jobs always answer 0
   return kStatusOk;
 }
 
@@ -365,28 +366,38 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
                           : currentState_.head.pen.x - static_cast<float>(box.ix);
   const float db = offB + static_cast<float>(line - h);
   const float reach = (size / 2.0f) * (size / 2.0f);
-  uint8_t wet[kMaxDabBox];
   const int32_t walked = kEnd - kFirst;
-  if (walked > 0) {
-    const int32_t c0 = originA - h + kFirst;
-    ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, walked, wet);
-  }
-  bool allDry = true, anyReached = false;
-  for (int32_t k = kFirst; k < kEnd; ++k) {
-    const int32_t a = boxToHead[k];
+  // The walk's cells inside the circle are one run (da grows with k, so its square falls and
+  // then rises), found from its ends; only they are read, and a walked cell outside it is not
+  // a dry one.
+  auto inside = [&](int32_t k) {
     const float da = offA + static_cast<float>(k - h);
-    const bool inside = da * da + db * db < reach;
+    return da * da + db * db < reach;
+  };
+  int32_t kIn = kFirst, kOut = kEnd;
+  while (kIn < kOut && !inside(kIn)) ++kIn;
+  while (kOut > kIn && !inside(kOut - 1)) --kOut;
+  uint8_t wet[kMaxDabBox];
+  if (kOut > kIn) {
+    const int32_t c0 = originA - h + kIn;
+    ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, kOut - kIn, wet);
+  }
+  bool allDry = kIn == kFirst && kOut == kEnd, anyReached = false;
+  for (int32_t k = kIn; k < kOut; ++k) {
+    const int32_t a = boxToHead[k];
     uint16_t& cell = lineCells[a * alongStep];
     const bool set = cell != 0;
-    const bool isWet = wet[k - kFirst] != 0;
-    if (inside && !set && isWet) {
+    const bool isWet = wet[k - kIn] != 0;
+    if (!set && isWet) {
       const int32_t neighbours = (a - 1 >= aLow && innerCells[(a - 1) * alongStep] != 0 ? 1 : 0) +
                                  (innerCells[a * alongStep] != 0 ? 1 : 0) +
                                  (a + 1 < aHigh && innerCells[(a + 1) * alongStep] != 0 ? 1 : 0);
       if (neighbours >= 2) cell = 65535;
     }
-    if (!(inside && !set && !isWet)) allDry = false;
-    if (inside && (set || isWet)) anyReached = true;
+    if (set || isWet) {
+      allDry = false;
+      anyReached = true;
+    }
   }
   if (rows) {
     const bool rightOfRect = originA - h + from >= cHigh;

@@ -195,6 +195,15 @@ struct CWaterColour::DabColumns {
     }
   }
   bool Fits() const { return count <= kMax; }
+  // The columns [lo, hi) of a row dy2 from the pen that lie inside the circle r2: dx2 falls and
+  // then rises along the row, as rounding keeps the order of the squares, so they are one run.
+  void Inside(float dy2, float r2, int32_t* lo, int32_t* hi) const {
+    int32_t a = 0, b = count;
+    while (a < b && !(dx2[a] + dy2 < r2)) ++a;
+    while (b > a && !(dx2[b - 1] + dy2 < r2)) --b;
+    *lo = a;
+    *hi = b;
+  }
   int32_t count;
   float dx2[kMax];    // squared distance from the pen across
   int32_t hxn[kMax];  // the nearest head column
@@ -296,8 +305,9 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     const uint16_t* maskRow = mask.Row(hyn);
     PaintCell* run = nullptr;
     int32_t runStart = 0, runEnd = 0, count = 0;
-    for (int32_t i = 0, cx = band.left; cx < band.right; ++i, ++cx) {
-      if (!(columns.dx2[i] + dy2 < r2)) continue;
+    int32_t lo = 0, hi = 0;
+    columns.Inside(dy2, r2, &lo, &hi);
+    for (int32_t i = lo, cx = band.left + lo; i < hi; ++i, ++cx) {
       if (cx >= runEnd) {
         int32_t n = 0;
         run = cells.Span(cx - origin.left, cy - origin.top, &n, false);
@@ -331,8 +341,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     for (int32_t k = 0; k < count; ++k) {
       PaintCell& h = *picked[k];
       const uint32_t a = paintAlpha[k], ha = h.colour >> 24;
-      const auto moved = static_cast<uint32_t>(
-          paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), strength[k]));
+      const auto moved = static_cast<uint32_t>(watermix::LerpByte(ha, a, strength[k]));
       h.colour = (mixed[k] & 0xFFFFFFu) | std::min(moved, 255u) << 24;
       const auto m7 =
           static_cast<int32_t>(DivideSmall(h.metallic * ha + paintMetal[k] * a, ha + a));
@@ -416,10 +425,13 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     uint16_t* transit = nullptr;
     int32_t runStart = 0, runEnd = 0, count = 0;
     // The row's cells that take paint, gathered first so their ramps are worked out together.
-    for (int32_t i = 0, cx = band.left; cx < band.right;
+    int32_t first = 0, past = 0;
+    columns.Inside(dy2, r2, &first, &past);
+    if (useGrain)
+      for (int32_t i = 0; i < first; ++i) phase = grain.NextU(phase);
+    for (int32_t i = first, cx = band.left + first; i < past;
          ++i, ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
       const float d2 = columns.dx2[i] + dy2;
-      if (!(d2 < r2)) continue;
       if (cx >= runEnd) {
         int32_t n = 0;
         if (wash)
@@ -435,7 +447,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
       }
-      float level = 1.0f;
+      // The level's numerator over 65535, divided for the whole row below.
+      float level = 65535.0f;
       if (!flat) {
         const int64_t m =
             scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[columns.hxn[i]];
@@ -449,7 +462,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
         // 32768 / 65535 to above it.
         if (u - g < 32768) continue;
-        level = static_cast<float>(u - g) / 65535.0f;
+        level = static_cast<float>(u - g);
       }
       liveColumn[count] = i;
       liveLevel[count] = level;
@@ -460,6 +473,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         liveCell[count] = &run[cx - runStart];
       ++count;
     }
+    watermix::DivideAll(liveLevel, count, 65535.0f);
     watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
     int32_t lo = 0x7FFFFFFF, hi = -1;

@@ -13,6 +13,7 @@
 
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/detail/AlphaCellMix.h"
+#include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
 
 namespace watermix {
@@ -110,9 +111,21 @@ inline void MixOverThenTint(const uint32_t* under, const uint32_t* over, int32_t
   // The alpha lanes move by nothing: the result keeps the mixed colour's alpha.
   const auto tw = static_cast<int16_t>(tint.w256);
   const __m128i w = _mm_setr_epi16(tw, tw, tw, 0, tw, tw, tw, 0);
-  for (; i + 4 <= count; i += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
+  // The last one to three cells go through the lanes too, padded with clear paint: the library
+  // call costs far more than a few wasted lanes.
+  alignas(16) uint32_t tailUnder[4], tailOver[4], tailOut[4];
+  for (; i < count; i += 4) {
+    const bool whole = i + 4 <= count;
+    if (!whole) {
+      for (int32_t k = 0; k < 4; ++k) {
+        tailUnder[k] = i + k < count ? under[i + k] : 0u;
+        tailOver[k] = i + k < count ? over[i + k] : 0u;
+      }
+    }
+    const __m128i a =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? under + i : tailUnder));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? over + i : tailOver));
     // alpha / 255 as the library's table holds it: the same division.
     const __m128 p = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(b, 24)), _mm_set1_ps(255.0f));
     // An opaque paint is taken whole, a clear one leaves the base.
@@ -126,7 +139,12 @@ inline void MixOverThenTint(const uint32_t* under, const uint32_t* over, int32_t
                          _mm_or_si128(_mm_and_si128(clear, a), _mm_andnot_si128(clear, mixed))));
     const __m128i toward = _mm_packus_epi16(TowardLanes(_mm_unpacklo_epi8(c, zero), target, w),
                                             TowardLanes(_mm_unpackhi_epi8(c, zero), target, w));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), toward);
+    if (whole) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), toward);
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(tailOut), toward);
+      std::copy_n(tailOut, count - i, out + i);
+    }
   }
 #endif
   for (; i < count; ++i) out[i] = MixCompositeTowards(under[i], over[i], tint.target, tint.weight);
@@ -159,6 +177,25 @@ inline RampCell RampAt(const Ramp& ramp, float level, float d2) {
     edge = ramp.de * (1.0f - (level - t1) / ((1.0f - t1) * ramp.we));
   }
   return {falloff, cover, edge};
+}
+
+// paint::Lerp8(a, b, w) for bytes a and b: a weight from 0 to 2^23 rounds its step down by a
+// shift, not the 64-bit division's fix-ups; any other goes to Lerp8.
+inline int32_t LerpByte(uint32_t a, uint32_t b, int32_t w) {
+  if (w < 0 || w > 0x7FFFFF)
+    return paint::Lerp8(static_cast<int32_t>(a), static_cast<int32_t>(b), w);
+  const int32_t d = static_cast<int32_t>(b) - static_cast<int32_t>(a);
+  return static_cast<int32_t>(a) + (d < 0 ? -((-d * w + 127) >> 8) : (d * w + 127) >> 8);
+}
+
+// v[i] / d for i < count, four at a time: the same correctly rounded division as one by one.
+inline void DivideAll(float* v, int32_t count, float d) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 by = _mm_set1_ps(d);
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(v + i, _mm_div_ps(_mm_loadu_ps(v + i), by));
+#endif
+  for (; i < count; ++i) v[i] /= d;
 }
 
 // RampAt for `count` cells, four at a time, each lane doing RampAt's float steps in its order
@@ -209,10 +246,32 @@ inline void RampCells(const Ramp& ramp, const float* level, const float* d2, int
 inline uint32_t Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx,
                        uint32_t fy) {
   const uint32_t a00 = c00 >> 24;
-  if (a00 == c10 >> 24 && a00 == c01 >> 24 && a00 == c11 >> 24)
-    return BilerpColour(c00, c10, c01, c11, fx, fy);
   fx = std::min(fx, 255u);
   fy = std::min(fy, 255u);
+  if (a00 == c10 >> 24 && a00 == c01 >> 24 && a00 == c11 >> 24) {
+#if defined(__SSE2__)
+    // The library's integer blend, the top and bottom pairs side by side: the alpha lanes move
+    // by nothing, as the corners share it.
+    if (a00 == 0) return 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i from =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(c00)),
+                                             _mm_cvtsi32_si128(static_cast<int32_t>(c01))),
+                          zero);
+    const __m128i to =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(c10)),
+                                             _mm_cvtsi32_si128(static_cast<int32_t>(c11))),
+                          zero);
+    const __m128i round = _mm_set1_epi16(127);
+    const __m128i rows =
+        cellmix::TowardLanes(from, to, _mm_set1_epi16(static_cast<int16_t>(fx)), round);
+    const __m128i both = cellmix::TowardLanes(rows, _mm_unpackhi_epi64(rows, rows),
+                                              _mm_set1_epi16(static_cast<int16_t>(fy)), round);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(both, both)));
+#else
+    return BilerpColour(c00, c10, c01, c11, fx, fy);
+#endif
+  }
   const float x = static_cast<float>(fx) / 255.0f, y = static_cast<float>(fy) / 255.0f;
   const float w00 = (1.0f - x) * (1.0f - y), w10 = x * (1.0f - y);
   const float w01 = (1.0f - x) * y, w11 = x * y;

@@ -146,6 +146,15 @@ inline __m128i MixedOpaquePair(__m128i d, __m128i s, const AlphaMixWeight& first
   return _mm_or_si128(_mm_andnot_si128(amountWords, bytes), _mm_and_si128(amountWords, amounts));
 }
 
+// x moved toward y by (|y - x| w + round) >> 8 on 16-bit lanes, |y - x| w + round below 65536.
+inline __m128i TowardLanes(__m128i x, __m128i y, __m128i w, __m128i round) {
+  const __m128i diff = _mm_sub_epi16(y, x);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const __m128i step = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, w), round), 8);
+  return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+}
+
 // The weights of four cells for MixedOpaqueQuad, laid out for its lanes: each cell's colour
 // share four times (cells 0 and 1, then 2 and 3), its weight twice (surface and metallic) and
 // once as a 32-bit lane (amount).

@@ -15,8 +15,12 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
+#include "engine/tools/brushes/WaterMaskBlur.h"
+#include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ops/Blur.h"
 #include "support/ScopedAllocFailure.h"
 
 namespace wc52test {
@@ -265,6 +269,78 @@ TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
       for (const uint32_t fy : fractions) check(c, fx, fy);
     check(c, wc52test::NextRandom(&seed) & 255u, wc52test::NextRandom(&seed) & 255u);
   }
+}
+
+// The mask's row pass, eight rows at a time, against the library's row pass on the same plane:
+// rows of one value to past the widest taken, row counts off the eight, random values, a disc
+// at full strength and the extremes, radii from below one to longer than the row.
+TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
+  uint64_t seed = 11;
+  const int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 68, 80, 127, 128, 129};
+  const int32_t heights[] = {1, 5, 8, 13, 68, 80};
+  const float radii[] = {0.3f, 1.0f, 1.7f, 2.0f, 3.4f, 9.56f, 21.0f, 60.0f, 400.0f};
+  for (const int32_t width : widths)
+    for (const int32_t height : heights)
+      for (int32_t fill = 0; fill < 3; ++fill) {
+        CImage16 plane(width, height), reference(width, height);
+        CImNav16 ours(&plane, nullptr), theirs(&reference, nullptr);
+        ASSERT_TRUE(ours.IsLocked() && theirs.IsLocked());
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x) {
+            const int32_t dx = 2 * x - width, dy = 2 * y - height;
+            const uint32_t r = wc52test::NextRandom(&seed);
+            const uint16_t v = fill == 0   ? static_cast<uint16_t>(r >> 16)
+                               : fill == 1 ? (dx * dx + dy * dy < width * height / 2 ? 65535 : 0)
+                                           : ((r & 1) != 0 ? 65535 : 0);
+            ours.Row(y)[x] = theirs.Row(y)[x] = v;
+          }
+        for (const float radius : radii) {
+          BlurPasses passes;
+          ASSERT_TRUE(BlurPassesForRadius(radius, &passes));
+          watermask::BlurRows(ours.Row(0),
+                              ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t)), width,
+                              height, passes.p);
+          BlurBandRecord rows{&theirs, 0, height, passes.p, 1};
+          (void)BlurBandJob16(&rows, 0);  // band jobs always answer 0
+          for (int32_t y = 0; y < height; ++y)
+            ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
+                << "width " << width << " height " << height << " fill " << fill << " radius "
+                << radius << " row " << y;
+        }
+      }
+}
+
+// The pickup's alpha step against the shared one: every pair of bytes, weights from below 0
+// through the shift's limit to past it.
+TEST(WaterColourKernels, AlphaStepMatchesTheSharedStep) {
+  const int32_t weights[] = {INT32_MIN, -70000,   -256,     -1,        0,        1,   2,
+                             127,       128,      255,      256,       257,      181, 65536,
+                             0x7FFFFE,  0x7FFFFF, 0x800000, 0x1000000, INT32_MAX};
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t b = 0; b < 256; ++b)
+      for (const int32_t w : weights)
+        ASSERT_EQ(watermix::LerpByte(a, b, w),
+                  paint::Lerp8(static_cast<int32_t>(a), static_cast<int32_t>(b), w))
+            << a << " " << b << " " << w;
+}
+
+// The row's levels divided four at a time against one by one: every numerator the deposit can
+// make, odd counts for the tail, and values it never makes (negative, tiny, huge, NaN).
+TEST(WaterColourKernels, LevelDivisionMatchesOneByOne) {
+  std::vector<float> values;
+  for (int32_t n = 0; n <= 65536; ++n) values.push_back(static_cast<float>(n));
+  for (const float odd : {-1.0f, -65535.0f, 1e-40f, 3.4e38f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()})
+    values.push_back(odd);
+  for (const float d : {65535.0f, 3.0f, 0.1f})
+    for (const size_t count : {values.size(), size_t{1}, size_t{3}, size_t{6}}) {
+      std::vector<float> lanes(values.begin(), values.begin() + static_cast<ptrdiff_t>(count));
+      watermix::DivideAll(lanes.data(), static_cast<int32_t>(count), d);
+      for (size_t k = 0; k < count; ++k) {
+        const float one = values[k] / d;
+        ASSERT_EQ(std::memcmp(&one, &lanes[k], sizeof(one)), 0) << values[k] << " / " << d;
+      }
+    }
 }
 
 // The deposit's ramp, four cells at a time, against the cell-by-cell form: levels just over
