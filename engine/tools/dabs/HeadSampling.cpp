@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -5,12 +6,17 @@
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/detail/LoadWindowMemo.h"
+#include "engine/tools/detail/RunBlendLanes.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KV_RUN_BLEND_WIDE 1
 #endif
 
 namespace {
@@ -228,6 +234,106 @@ inline void ApplyBlend(const WindowBlend& b, float mix, PaintCell* out, float* v
   StoreBlend(fields, out);
 #endif
 }
+
+#if defined(__SSE2__)
+// Four cells' fields, a vector of four words each (alpha, red, green, blue, amount, value,
+// metallic), packed as ApplyBlend packs one cell's.
+inline void StoreFourBlends(const __m128i* whole, PaintCell* out) {
+  const __m128i byte = _mm_set1_epi32(255), top = _mm_set1_epi32(65535);
+  const __m128i alpha = _mm_and_si128(whole[0], byte);
+  const __m128i colour = _mm_or_si128(
+      _mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(_mm_and_si128(whole[1], byte), 16)),
+      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(whole[2], byte), 8),
+                   _mm_and_si128(whole[3], byte)));
+  // The words lie in [0, 2^31), where the signed compare is the unsigned one.
+  const __m128i over = _mm_cmpgt_epi32(whole[4], top);
+  __m128i amount = _mm_or_si128(_mm_andnot_si128(over, whole[4]), _mm_and_si128(over, top));
+  amount = _mm_andnot_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), amount);
+  const __m128i surface = _mm_and_si128(whole[5], _mm_set1_epi32(kPaintSurfaceMask));
+  const __m128i word =
+      _mm_or_si128(_mm_or_si128(amount, _mm_slli_epi32(surface, 16)), _mm_slli_epi32(whole[6], 24));
+  auto* cells = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(cells, _mm_unpacklo_epi32(colour, word));
+  _mm_storeu_si128(cells + 1, _mm_unpackhi_epi32(colour, word));
+}
+
+// The mixes of four cells, or false where one is not finite (its cell takes the sample path).
+inline bool FourMixes(const float* alongAcross, __m128* mix) {
+  *mix = _mm_shuffle_ps(_mm_loadu_ps(alongAcross), _mm_loadu_ps(alongAcross + 4),
+                        _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), *mix);
+  return _mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(std::numeric_limits<float>::infinity()))) ==
+         15;
+}
+
+// Four cells' ApplyBlend, two cells a lane pair, field by field; false where a field leaves the
+// lanes' exact range, and nothing is written.
+bool BlendFourPairs(const WindowBlend& b, __m128 mix, PaintCell* out) {
+  __m128d t01 = _mm_cvtps_pd(mix), t23 = _mm_cvtps_pd(_mm_movehl_ps(mix, mix));
+  if (!b.byMix) {
+    const __m128d one = _mm_set1_pd(1.0);
+    t01 = _mm_sub_pd(one, t01);
+    t23 = _mm_sub_pd(one, t23);
+  }
+  const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(2147483647.0);
+  __m128d inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  __m128i whole[7];
+  for (int32_t f = 0; f < 7; ++f) {
+    const __m128d base = _mm_set1_pd(b.base[f]), slope = _mm_set1_pd(b.slope[f]);
+    const __m128d r01 = _mm_add_pd(base, _mm_mul_pd(slope, t01));
+    const __m128d r23 = _mm_add_pd(base, _mm_mul_pd(slope, t23));
+    const __m128d up01 = _mm_add_pd(r01, half), up23 = _mm_add_pd(r23, half);
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(r01, zero), _mm_cmplt_pd(up01, top)));
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(r23, zero), _mm_cmplt_pd(up23, top)));
+    whole[f] = _mm_unpacklo_epi64(_mm_cvttpd_epi32(up01), _mm_cvttpd_epi32(up23));
+  }
+  if (_mm_movemask_pd(inside) != 3) return false;
+  StoreFourBlends(whole, out);
+  return true;
+}
+#endif
+
+#if defined(KV_RUN_BLEND_WIDE)
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// BlendFourPairs in one four-wide lane group a field.
+[[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out) {
+  __m256d t = _mm256_cvtps_pd(mix);
+  if (!b.byMix) t = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
+  const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+  const __m256d top = _mm256_set1_pd(2147483647.0);
+  __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+  __m128i whole[7];
+  for (int32_t f = 0; f < 7; ++f) {
+    const __m256d r =
+        _mm256_add_pd(_mm256_set1_pd(b.base[f]), _mm256_mul_pd(_mm256_set1_pd(b.slope[f]), t));
+    const __m256d up = _mm256_add_pd(r, half);
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
+    whole[f] = _mm256_cvttpd_epi32(up);
+  }
+  if (_mm256_movemask_pd(inside) != 15) return false;
+  StoreFourBlends(whole, out);
+  return true;
+}
+#else
+bool ProcessorHasAvx2() { return false; }
+#endif
+
+headsampling::RunBlendLanes Widest() {
+#if defined(__SSE2__)
+  static const bool wide = ProcessorHasAvx2();
+  return wide ? headsampling::RunBlendLanes::kWide : headsampling::RunBlendLanes::kPairs;
+#else
+  return headsampling::RunBlendLanes::kCells;
+#endif
+}
+
+std::atomic<headsampling::RunBlendLanes> gRunBlendLanes{Widest()};
 
 // The last window averaged at a place and width, and its profile's share of a unit.
 struct WindowMemo {
@@ -459,6 +565,25 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
       continue;
     }
     const WindowBlend blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+#if defined(__SSE2__)
+    const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
+    // Four cells at a time while their mixes are finite and their fields in the lanes' range;
+    // a group that is not goes cell by cell below.
+    for (__m128 mix; lanes != headsampling::RunBlendLanes::kCells && k + 4 <= end &&
+                     FourMixes(uv + 2 * k, &mix);
+         k += 4) {
+#if defined(KV_RUN_BLEND_WIDE)
+      const bool done = lanes == headsampling::RunBlendLanes::kWide
+                            ? BlendFourWide(blend, mix, out + k)
+                            : BlendFourPairs(blend, mix, out + k);
+#else
+      const bool done = BlendFourPairs(blend, mix, out + k);
+#endif
+      if (!done) break;
+      const float share = 0.0f + blend.share;
+      value[k] = value[k + 1] = value[k + 2] = value[k + 3] = share;
+    }
+#endif
     for (; k < end; ++k) {
       const float mix = uv[2 * k];
       if (std::isfinite(mix)) {
@@ -471,3 +596,15 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     }
   }
 }
+
+namespace headsampling {
+
+RunBlendLanes WidestRunBlendLanes() { return Widest(); }
+
+RunBlendLanes SetRunBlendLanes(RunBlendLanes lanes) {
+  const RunBlendLanes widest = Widest();
+  if (static_cast<int32_t>(lanes) > static_cast<int32_t>(widest)) lanes = widest;
+  return gRunBlendLanes.exchange(lanes, std::memory_order_relaxed);
+}
+
+}  // namespace headsampling
