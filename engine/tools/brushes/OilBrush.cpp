@@ -539,13 +539,10 @@ void COilPaintNew::DabRow(const DabRun& run) {
   }
   const int32_t n = run.count;
   const float* uv = run.alongAcross;
-  // Only the run's part is cleared: a whole tile's width of scratch, cleared for every run of a
-  // few cells, cost more than the cells' samples.
+  // Left as they are: the run's samples write every cell and strength.
   PaintCell paint[kPaintTileSide];
   float strength[kPaintTileSide];
   paint::DabStart start[kPaintTileSide];
-  std::fill_n(paint, n, PaintCell{});
-  std::fill_n(strength, n, 0.0f);
   SampleRunLoads(run, paint, strength);
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;

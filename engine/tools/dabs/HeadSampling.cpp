@@ -109,12 +109,27 @@ struct LoadSums {
   LoadSums Mean() const {
     LoadSums m;
     if (alpha == 0 || weight == 0) return m;
+#if defined(__SSE2__)
+    // Two quotients a division, each lane rounded as the single one: the divisions are most
+    // of a window's cost.
+    const __m128d byAlpha = _mm_set1_pd(alpha), byWeight = _mm_set1_pd(weight);
+    const __m128d rg = _mm_div_pd(_mm_setr_pd(red, green), byAlpha);
+    const __m128d ba = _mm_div_pd(_mm_setr_pd(blue, amount), byAlpha);
+    const __m128d av = _mm_div_pd(_mm_setr_pd(alpha, value), byWeight);
+    m.red = _mm_cvtsd_f64(rg);
+    m.green = _mm_cvtsd_f64(_mm_unpackhi_pd(rg, rg));
+    m.blue = _mm_cvtsd_f64(ba);
+    m.amount = _mm_cvtsd_f64(_mm_unpackhi_pd(ba, ba));
+    m.alpha = _mm_cvtsd_f64(av);
+    m.value = _mm_cvtsd_f64(_mm_unpackhi_pd(av, av));
+#else
     m.red = red / alpha;
     m.green = green / alpha;
     m.blue = blue / alpha;
     m.amount = amount / alpha;
     m.alpha = alpha / weight;
     m.value = value / weight;
+#endif
     m.metallic = metallic / weight;
     return m;
   }

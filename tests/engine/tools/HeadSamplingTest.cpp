@@ -282,8 +282,9 @@ TEST(HeadSampling, RunSamplesEqualEachCellsOwnSample) {
           run.count = count;
           run.alongAcross = alongAcross.data();
           run.width = widths.data();
-          std::vector<PaintCell> got(static_cast<size_t>(count));
-          std::vector<float> gotValues(static_cast<size_t>(count));
+          // Filled with litter first: the run writes every cell and value whole.
+          std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+          std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
           tool.SampleRunLoads(run, got.data(), gotValues.data());
           for (int32_t k = 0; k < count; ++k) {
             const float v = alongAcross[2 * static_cast<size_t>(k) + 1];
@@ -361,8 +362,9 @@ TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
       run.count = count;
       run.alongAcross = alongAcross.data();
       run.width = widths.data();
-      std::vector<PaintCell> got(static_cast<size_t>(count));
-      std::vector<float> gotValues(static_cast<size_t>(count));
+      // Filled with litter first: the run writes every cell and value whole.
+      std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+      std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
       tool.SampleRunLoads(run, got.data(), gotValues.data());
       for (int32_t k = 0; k < count; ++k) {
         SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", round "
