@@ -171,6 +171,7 @@ struct WindowBlend {
   float share;
 };
 
+#if !defined(__SSE2__)
 WindowBlend BlendOf(const WindowMeans& m) {
   WindowBlend b{};
   b.share = m.share;
@@ -193,6 +194,89 @@ WindowBlend BlendOf(const WindowMeans& m) {
   }
   return b;
 }
+#endif
+
+#if defined(__SSE2__)
+// LoadSums in lane pairs: (alpha, weight), (red, green), (blue, amount), (value, metallic).
+// Each lane adds in the entries' order as its field does, so the sums are the same bits.
+struct PairSums {
+  __m128d aw = _mm_setzero_pd(), rg = _mm_setzero_pd(), ba = _mm_setzero_pd();
+  __m128d vm = _mm_setzero_pd();
+  void Add(const PaintLoadEntry& e, double w) {
+    const uint32_t a = e.colour >> 24;
+    if (a == 0) {
+      // The alpha lane takes +0, which leaves a sum that is never -0 as it was.
+      aw = _mm_add_pd(aw, _mm_setr_pd(0.0, w));
+      return;
+    }
+    const double alphaShare = static_cast<double>(a) * w;
+    const __m128d by = _mm_set1_pd(alphaShare);
+    const __m128i bytes = _mm_setr_epi32(static_cast<int32_t>((e.colour >> 16) & 255u),
+                                         static_cast<int32_t>((e.colour >> 8) & 255u),
+                                         static_cast<int32_t>(e.colour & 255u), e.amount);
+    rg = _mm_add_pd(rg, _mm_mul_pd(_mm_cvtepi32_pd(bytes), by));
+    ba = _mm_add_pd(ba, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(bytes, 8)), by));
+    // Unsigned words: a damaged load's may pass 2^31.
+    vm = _mm_add_pd(
+        vm, _mm_mul_pd(_mm_setr_pd(static_cast<double>(e.value), static_cast<double>(e.metallic)),
+                       _mm_set1_pd(w)));
+    aw = _mm_add_pd(aw, _mm_setr_pd(alphaShare, w));
+  }
+  // LoadSums::Mean's fields in BlendOf's order, two a lane pair (the last lane 0).
+  void Mean(__m128d* out) const {
+    const double alpha = _mm_cvtsd_f64(aw), weight = _mm_cvtsd_f64(_mm_unpackhi_pd(aw, aw));
+    if (alpha == 0 || weight == 0) {
+      out[0] = out[1] = out[2] = out[3] = _mm_setzero_pd();
+      return;
+    }
+    const __m128d byAlpha = _mm_set1_pd(alpha);
+    const __m128d rg2 = _mm_div_pd(rg, byAlpha), ba2 = _mm_div_pd(ba, byAlpha);
+    const __m128d vm2 = _mm_div_pd(vm, _mm_set1_pd(weight));
+    out[0] = _mm_unpacklo_pd(_mm_set_sd(alpha / weight), rg2);  // alpha, red
+    out[1] = _mm_shuffle_pd(rg2, ba2, 1);                       // green, blue
+    out[2] = _mm_shuffle_pd(ba2, vm2, 1);                       // amount, value
+    out[3] = _mm_unpackhi_pd(vm2, _mm_setzero_pd());            // metallic, 0
+  }
+};
+
+// BlendOf(AverageWindow(...)) in lane pairs: the run's blend of a window, the same bits.
+WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
+                          const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+  PairSums now, before;
+  float sum = 0.0f;
+  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+    sum += share * profile[j][0];
+    now.Add(load[j], share);
+    before.Add(previous[j], share);
+  });
+  WindowBlend b;
+  b.share = sum / place.step;
+  __m128d c[4], p[4];
+  now.Mean(c);
+  before.Mean(p);
+  const bool cEmpty = _mm_cvtsd_f64(c[0]) == 0, pEmpty = _mm_cvtsd_f64(p[0]) == 0;
+  b.byMix = !cEmpty && pEmpty;
+  if (cEmpty || pEmpty) {
+    // One load alone: alpha, amount, value and metallic scale by t, the colour stays.
+    const __m128d* one = cEmpty ? p : c;
+    const __m128d low = _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
+    _mm_store_pd(b.base, _mm_andnot_pd(low, one[0]));
+    _mm_store_pd(b.slope, _mm_and_pd(low, one[0]));
+    _mm_store_pd(b.base + 2, one[1]);
+    _mm_store_pd(b.slope + 2, _mm_setzero_pd());
+    _mm_store_pd(b.base + 4, _mm_setzero_pd());
+    _mm_store_pd(b.slope + 4, one[2]);
+    _mm_store_pd(b.base + 6, _mm_setzero_pd());
+    _mm_store_pd(b.slope + 6, one[3]);
+    return b;
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    _mm_store_pd(b.base + 2 * i, c[i]);
+    _mm_store_pd(b.slope + 2 * i, _mm_sub_pd(p[i], c[i]));
+  }
+  return b;
+}
+#endif
 
 // The cell of blended fields, rounded as the cell-by-cell blend rounds them.
 void StoreBlend(const double* r, PaintCell* out) {
@@ -579,7 +663,11 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
       for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
       continue;
     }
+#if defined(__SSE2__)
+    const WindowBlend blend = BlendOfWindow(place, headProfile_, load, previous);
+#else
     const WindowBlend blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+#endif
 #if defined(__SSE2__)
     const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
     // Four cells at a time while their mixes are finite and their fields in the lanes' range;
