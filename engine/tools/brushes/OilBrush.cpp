@@ -1,6 +1,7 @@
 #include "engine/tools/brushes/OilBrush.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -13,10 +14,15 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
+#include "engine/tools/detail/OilLayLanes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/gCStream.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -35,7 +41,93 @@ float EaseTurn(float previous, float a) {
 
 int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 
+std::atomic<bool> gFourCellLays{true};
+
+#if defined(__SSE2__)
+__m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Signed v clamped to [lo, hi] (lo <= hi).
+__m128i Clamp(__m128i v, __m128i lo, __m128i hi) {
+  v = Select(_mm_cmpgt_epi32(v, hi), hi, v);
+  return Select(_mm_cmpgt_epi32(lo, v), lo, v);
+}
+
+// p / 1900 for 0 <= p < 2^24: p x ceil(2^42 / 1900) >> 42 misses the quotient by less than
+// p x 696 / 2^42 / 1900 of a unit, never enough to reach the next whole number.
+__m128i ByNineteenHundred(__m128i p) {
+  const __m128i magic = _mm_set1_epi32(static_cast<int32_t>(2314761322u));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(p, magic), 42);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(p, 32), magic), 42);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// The thickness and wet mark LayDab gives four cells, where every lane takes its usual way: a
+// colour share of 0..255, paint thicker than 32 units (no thin paint on the grain's peaks),
+// grain values inside +-2^24 and, where a stain could be laid, no cell left without paint.
+// The shares go to `share`; false leaves the cells as they were.
+bool LayFourThicknesses(PaintCell* cells, const int32_t* grain, const paint::DabStart* start,
+                        bool dry, bool stains, int32_t* share) {
+  // Four starts of four words each: a 4 x 4 transpose.
+  const auto* in = reinterpret_cast<const __m128i*>(start);
+  const __m128i s0 = _mm_loadu_si128(in), s1 = _mm_loadu_si128(in + 1);
+  const __m128i s2 = _mm_loadu_si128(in + 2), s3 = _mm_loadu_si128(in + 3);
+  const __m128i t01 = _mm_unpacklo_epi32(s0, s1), t23 = _mm_unpacklo_epi32(s2, s3);
+  const __m128i u01 = _mm_unpackhi_epi32(s0, s1), u23 = _mm_unpackhi_epi32(s2, s3);
+  const __m128i a = _mm_unpacklo_epi64(t01, t23), glo = _mm_unpackhi_epi64(t01, t23);
+  const __m128i ghi = _mm_unpacklo_epi64(u01, u23), amountA = _mm_unpackhi_epi64(u01, u23);
+  const __m128i g0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain));
+  const __m128i far = _mm_set1_epi32(1 << 24), nearFar = _mm_set1_epi32(-(1 << 24));
+  auto near = [&](__m128i v) {
+    return _mm_and_si128(_mm_cmpgt_epi32(v, nearFar), _mm_cmplt_epi32(v, far));
+  };
+  __m128i usual = _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(-1)),
+                                _mm_cmplt_epi32(a, _mm_set1_epi32(256)));
+  usual = _mm_and_si128(usual, _mm_and_si128(_mm_cmpgt_epi32(amountA, _mm_set1_epi32(32)),
+                                             _mm_cmplt_epi32(amountA, _mm_set1_epi32(65536))));
+  usual = _mm_and_si128(usual, _mm_and_si128(near(glo), _mm_and_si128(near(ghi), near(g0))));
+  if (_mm_movemask_epi8(usual) != 0xFFFF) return false;
+
+  auto* io = reinterpret_cast<__m128i*>(cells);
+  const __m128 c01 = _mm_castsi128_ps(_mm_loadu_si128(io));
+  const __m128 c23 = _mm_castsi128_ps(_mm_loadu_si128(io + 1));
+  const __m128i colour = _mm_castps_si128(_mm_shuffle_ps(c01, c23, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i word = _mm_castps_si128(_mm_shuffle_ps(c01, c23, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i wetBit = _mm_set1_epi32(kPaintCellWet << 16);
+  const __m128i wet =
+      dry ? _mm_setzero_si128() : _mm_cmpeq_epi32(_mm_and_si128(word, wetBit), wetBit);
+  const __m128i top = _mm_set1_epi32(65535), zero = _mm_setzero_si128();
+  const __m128i amount = _mm_and_si128(word, top);
+  // The grain held to the window (its low end where the window is empty); dry paint raises it.
+  __m128i g = Select(_mm_cmpgt_epi32(g0, ghi), ghi, g0);
+  g = Select(_mm_cmpgt_epi32(glo, g), glo, g);
+  g = _mm_add_epi32(g, _mm_andnot_si128(wet, _mm_srli_epi32(amount, 1)));
+  // Whole products below 2^24: exact in floats.
+  const __m128i laid = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(amountA), _mm_cvtepi32_ps(a)));
+  const __m128i target =
+      Clamp(_mm_add_epi32(_mm_sub_epi32(ByNineteenHundred(laid), g), glo), zero, top);
+  const __m128i towards = _mm_sub_epi32(target, _mm_and_si128(wet, amount));
+  const __m128i step = _mm_srai_epi32(
+      _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(towards),
+                                  _mm_cvtepi32_ps(_mm_add_epi32(a, _mm_set1_epi32(1))))),
+      8);
+  const __m128i thickness = Clamp(_mm_add_epi32(amount, step), zero, top);
+  if (stains && _mm_movemask_epi8(_mm_cmpeq_epi32(thickness, zero)) != 0) return false;
+  // Paint thicker than 10 units wets the cell unless the brush lays dry paint.
+  __m128i rest = _mm_andnot_si128(top, word);
+  rest = dry ? _mm_andnot_si128(wetBit, rest) : _mm_or_si128(rest, wetBit);
+  const __m128i out = _mm_or_si128(rest, thickness);
+  _mm_storeu_si128(io, _mm_unpacklo_epi32(colour, out));
+  _mm_storeu_si128(io + 1, _mm_unpackhi_epi32(colour, out));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(share), a);
+  return true;
+}
+#endif
+
 }  // namespace
+
+bool oillay::SetFourCellLays(bool on) { return gFourCellLays.exchange(on); }
 
 COilPaintNew::COilPaintNew() { toolId_ = kToolOilPaint; }
 
@@ -382,53 +474,11 @@ float COilPaintNew::ShapeStrength(float s, float u, float v, float width, PaintC
   return s;
 }
 
-// Called straight, so the dabs of a run need no dispatch each and can be laid in line. A
-// middle quad's run samples its paint cell by cell, then works out the dabs' starts together.
-void COilPaintNew::DabRow(const DabRun& run) {
-  if (segmentPhase_ != kPhaseMiddle || run.count > kPaintTileSide) {
-    for (int32_t k = 0; k < run.count; ++k)
-      COilPaintNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
-                        run.coverage[k]);
-    return;
-  }
-  const int32_t n = run.count;
-  const float* uv = run.alongAcross;
-  // Only the run's part is cleared: a whole tile's width of scratch, cleared for every run of a
-  // few cells, cost more than the cells' samples.
-  PaintCell paint[kPaintTileSide];
-  float strength[kPaintTileSide];
-  paint::DabStart start[kPaintTileSide];
-  std::fill_n(paint, n, PaintCell{});
-  std::fill_n(strength, n, 0.0f);
-  SampleRunLoads(run, paint, strength);
-  const float t = sampleThinning_;
-  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
-  paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
-                        currentState_.grainRange, 1.0f - tc * 0.8f, start);
-  for (int32_t k = 0; k < n; ++k)
-    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], run.coverage[k], start[k]);
-}
-
-void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
-                       int32_t coverage) {
-  const float u = alongAcross[0], v = alongAcross[1];
-  float across = alternate_ != 0 ? 1.0f - v : v;
-  if (segmentPhase_ == kPhaseTap) {
-    across = brush::TapAcross(&random_.a, travelDistance_, u, v, across);
-  }
-  PaintCell paint{};
-  float s = 0.0f;
-  SamplePaintLoad(&paint, &s, u, across, width);
-  if (segmentPhase_ != kPhaseMiddle) s = ShapeStrength(s, u, v, width, &paint);
-  const float t = sampleThinning_;
-  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
-  LayDab(cell, grain, paint, s, coverage,
-         paint::DabStartOf(paint, s, u, coverage, previousState_.grainRange,
-                           currentState_.grainRange, 1.0f - tc * 0.8f));
-}
-
-void COilPaintNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s,
-                          int32_t coverage, const paint::DabStart& start) {
+// In line in the runs' loop: the brush's settings are then read once a run, not once a cell.
+[[gnu::always_inline]] inline void COilPaintNew::LayDab(PaintCell* cell, int32_t grain,
+                                                        const PaintCell& paint, float s,
+                                                        int32_t coverage,
+                                                        const paint::DabStart& start) {
   const float t = sampleThinning_;
   int32_t a = start.a;
   const int32_t k = dryPaint_ == 0 && (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
@@ -476,6 +526,70 @@ void COilPaintNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint
     MixColourIntoPaintCell(cell, paint::WithAlpha(paint.colour, static_cast<uint32_t>(a)),
                            paint.surface & 0xFEu, paint.metallic);
   }
+}
+
+// Called straight, so the dabs of a run need no dispatch each and can be laid in line. A
+// middle quad's run samples its paint cell by cell, then works out the dabs' starts together.
+void COilPaintNew::DabRow(const DabRun& run) {
+  if (segmentPhase_ != kPhaseMiddle || run.count > kPaintTileSide) {
+    for (int32_t k = 0; k < run.count; ++k)
+      COilPaintNew::Dab(run.cells + k, run.grain[k], run.alongAcross + 2 * k, run.width[k],
+                        run.coverage[k]);
+    return;
+  }
+  const int32_t n = run.count;
+  const float* uv = run.alongAcross;
+  // Left as they are: the run's samples write every cell and strength.
+  PaintCell paint[kPaintTileSide];
+  float strength[kPaintTileSide];
+  paint::DabStart start[kPaintTileSide];
+  SampleRunLoads(run, paint, strength);
+  const float t = sampleThinning_;
+  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
+  paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
+                        currentState_.grainRange, 1.0f - tc * 0.8f, start);
+  int32_t k = 0;
+#if defined(__SSE2__)
+  if (gFourCellLays.load(std::memory_order_relaxed)) {
+    const bool dry = dryPaint_ != 0, stains = t > 0.5f && !dry;
+    alignas(16) int32_t share[4];
+    for (; k + 4 <= n; k += 4) {
+      PaintCell* cells = run.cells + k;
+      if (!LayFourThicknesses(cells, run.grain + k, start + k, dry, stains, share)) {
+        for (int32_t i = k; i < k + 4; ++i)
+          LayDab(run.cells + i, run.grain[i], paint[i], strength[i], run.coverage[i], start[i]);
+        continue;
+      }
+      for (int32_t i = 0; i < 4; ++i) {
+        const PaintCell& p = paint[k + i];
+        if (share[i] > 0)
+          MixColourIntoPaintCell(cells + i,
+                                 paint::WithAlpha(p.colour, static_cast<uint32_t>(share[i])),
+                                 p.surface & 0xFEu, p.metallic);
+      }
+    }
+  }
+#endif
+  for (; k < n; ++k)
+    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], run.coverage[k], start[k]);
+}
+
+void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
+                       int32_t coverage) {
+  const float u = alongAcross[0], v = alongAcross[1];
+  float across = alternate_ != 0 ? 1.0f - v : v;
+  if (segmentPhase_ == kPhaseTap) {
+    across = brush::TapAcross(&random_.a, travelDistance_, u, v, across);
+  }
+  PaintCell paint{};
+  float s = 0.0f;
+  SamplePaintLoad(&paint, &s, u, across, width);
+  if (segmentPhase_ != kPhaseMiddle) s = ShapeStrength(s, u, v, width, &paint);
+  const float t = sampleThinning_;
+  const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
+  LayDab(cell, grain, paint, s, coverage,
+         paint::DabStartOf(paint, s, u, coverage, previousState_.grainRange,
+                           currentState_.grainRange, 1.0f - tc * 0.8f));
 }
 
 gCStatus COilPaintNew::GetPropertyList(gCArray<CToolProperty*>* list) {

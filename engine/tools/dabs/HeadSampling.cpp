@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -5,12 +6,17 @@
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/detail/LoadWindowMemo.h"
+#include "engine/tools/detail/RunBlendLanes.h"
 #include "framework/core/Interpolation.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KV_RUN_BLEND_WIDE 1
 #endif
 
 namespace {
@@ -103,12 +109,27 @@ struct LoadSums {
   LoadSums Mean() const {
     LoadSums m;
     if (alpha == 0 || weight == 0) return m;
+#if defined(__SSE2__)
+    // Two quotients a division, each lane rounded as the single one: the divisions are most
+    // of a window's cost.
+    const __m128d byAlpha = _mm_set1_pd(alpha), byWeight = _mm_set1_pd(weight);
+    const __m128d rg = _mm_div_pd(_mm_setr_pd(red, green), byAlpha);
+    const __m128d ba = _mm_div_pd(_mm_setr_pd(blue, amount), byAlpha);
+    const __m128d av = _mm_div_pd(_mm_setr_pd(alpha, value), byWeight);
+    m.red = _mm_cvtsd_f64(rg);
+    m.green = _mm_cvtsd_f64(_mm_unpackhi_pd(rg, rg));
+    m.blue = _mm_cvtsd_f64(ba);
+    m.amount = _mm_cvtsd_f64(_mm_unpackhi_pd(ba, ba));
+    m.alpha = _mm_cvtsd_f64(av);
+    m.value = _mm_cvtsd_f64(_mm_unpackhi_pd(av, av));
+#else
     m.red = red / alpha;
     m.green = green / alpha;
     m.blue = blue / alpha;
     m.amount = amount / alpha;
     m.alpha = alpha / weight;
     m.value = value / weight;
+#endif
     m.metallic = metallic / weight;
     return m;
   }
@@ -150,6 +171,7 @@ struct WindowBlend {
   float share;
 };
 
+#if !defined(__SSE2__)
 WindowBlend BlendOf(const WindowMeans& m) {
   WindowBlend b{};
   b.share = m.share;
@@ -172,6 +194,89 @@ WindowBlend BlendOf(const WindowMeans& m) {
   }
   return b;
 }
+#endif
+
+#if defined(__SSE2__)
+// LoadSums in lane pairs: (alpha, weight), (red, green), (blue, amount), (value, metallic).
+// Each lane adds in the entries' order as its field does, so the sums are the same bits.
+struct PairSums {
+  __m128d aw = _mm_setzero_pd(), rg = _mm_setzero_pd(), ba = _mm_setzero_pd();
+  __m128d vm = _mm_setzero_pd();
+  void Add(const PaintLoadEntry& e, double w) {
+    const uint32_t a = e.colour >> 24;
+    if (a == 0) {
+      // The alpha lane takes +0, which leaves a sum that is never -0 as it was.
+      aw = _mm_add_pd(aw, _mm_setr_pd(0.0, w));
+      return;
+    }
+    const double alphaShare = static_cast<double>(a) * w;
+    const __m128d by = _mm_set1_pd(alphaShare);
+    const __m128i bytes = _mm_setr_epi32(static_cast<int32_t>((e.colour >> 16) & 255u),
+                                         static_cast<int32_t>((e.colour >> 8) & 255u),
+                                         static_cast<int32_t>(e.colour & 255u), e.amount);
+    rg = _mm_add_pd(rg, _mm_mul_pd(_mm_cvtepi32_pd(bytes), by));
+    ba = _mm_add_pd(ba, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(bytes, 8)), by));
+    // Unsigned words: a damaged load's may pass 2^31.
+    vm = _mm_add_pd(
+        vm, _mm_mul_pd(_mm_setr_pd(static_cast<double>(e.value), static_cast<double>(e.metallic)),
+                       _mm_set1_pd(w)));
+    aw = _mm_add_pd(aw, _mm_setr_pd(alphaShare, w));
+  }
+  // LoadSums::Mean's fields in BlendOf's order, two a lane pair (the last lane 0).
+  void Mean(__m128d* out) const {
+    const double alpha = _mm_cvtsd_f64(aw), weight = _mm_cvtsd_f64(_mm_unpackhi_pd(aw, aw));
+    if (alpha == 0 || weight == 0) {
+      out[0] = out[1] = out[2] = out[3] = _mm_setzero_pd();
+      return;
+    }
+    const __m128d byAlpha = _mm_set1_pd(alpha);
+    const __m128d rg2 = _mm_div_pd(rg, byAlpha), ba2 = _mm_div_pd(ba, byAlpha);
+    const __m128d vm2 = _mm_div_pd(vm, _mm_set1_pd(weight));
+    out[0] = _mm_unpacklo_pd(_mm_set_sd(alpha / weight), rg2);  // alpha, red
+    out[1] = _mm_shuffle_pd(rg2, ba2, 1);                       // green, blue
+    out[2] = _mm_shuffle_pd(ba2, vm2, 1);                       // amount, value
+    out[3] = _mm_unpackhi_pd(vm2, _mm_setzero_pd());            // metallic, 0
+  }
+};
+
+// BlendOf(AverageWindow(...)) in lane pairs: the run's blend of a window, the same bits.
+WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
+                          const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+  PairSums now, before;
+  float sum = 0.0f;
+  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+    sum += share * profile[j][0];
+    now.Add(load[j], share);
+    before.Add(previous[j], share);
+  });
+  WindowBlend b;
+  b.share = sum / place.step;
+  __m128d c[4], p[4];
+  now.Mean(c);
+  before.Mean(p);
+  const bool cEmpty = _mm_cvtsd_f64(c[0]) == 0, pEmpty = _mm_cvtsd_f64(p[0]) == 0;
+  b.byMix = !cEmpty && pEmpty;
+  if (cEmpty || pEmpty) {
+    // One load alone: alpha, amount, value and metallic scale by t, the colour stays.
+    const __m128d* one = cEmpty ? p : c;
+    const __m128d low = _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
+    _mm_store_pd(b.base, _mm_andnot_pd(low, one[0]));
+    _mm_store_pd(b.slope, _mm_and_pd(low, one[0]));
+    _mm_store_pd(b.base + 2, one[1]);
+    _mm_store_pd(b.slope + 2, _mm_setzero_pd());
+    _mm_store_pd(b.base + 4, _mm_setzero_pd());
+    _mm_store_pd(b.slope + 4, one[2]);
+    _mm_store_pd(b.base + 6, _mm_setzero_pd());
+    _mm_store_pd(b.slope + 6, one[3]);
+    return b;
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    _mm_store_pd(b.base + 2 * i, c[i]);
+    _mm_store_pd(b.slope + 2 * i, _mm_sub_pd(p[i], c[i]));
+  }
+  return b;
+}
+#endif
 
 // The cell of blended fields, rounded as the cell-by-cell blend rounds them.
 void StoreBlend(const double* r, PaintCell* out) {
@@ -228,6 +333,106 @@ inline void ApplyBlend(const WindowBlend& b, float mix, PaintCell* out, float* v
   StoreBlend(fields, out);
 #endif
 }
+
+#if defined(__SSE2__)
+// Four cells' fields, a vector of four words each (alpha, red, green, blue, amount, value,
+// metallic), packed as ApplyBlend packs one cell's.
+inline void StoreFourBlends(const __m128i* whole, PaintCell* out) {
+  const __m128i byte = _mm_set1_epi32(255), top = _mm_set1_epi32(65535);
+  const __m128i alpha = _mm_and_si128(whole[0], byte);
+  const __m128i colour = _mm_or_si128(
+      _mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(_mm_and_si128(whole[1], byte), 16)),
+      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(whole[2], byte), 8),
+                   _mm_and_si128(whole[3], byte)));
+  // The words lie in [0, 2^31), where the signed compare is the unsigned one.
+  const __m128i over = _mm_cmpgt_epi32(whole[4], top);
+  __m128i amount = _mm_or_si128(_mm_andnot_si128(over, whole[4]), _mm_and_si128(over, top));
+  amount = _mm_andnot_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), amount);
+  const __m128i surface = _mm_and_si128(whole[5], _mm_set1_epi32(kPaintSurfaceMask));
+  const __m128i word =
+      _mm_or_si128(_mm_or_si128(amount, _mm_slli_epi32(surface, 16)), _mm_slli_epi32(whole[6], 24));
+  auto* cells = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(cells, _mm_unpacklo_epi32(colour, word));
+  _mm_storeu_si128(cells + 1, _mm_unpackhi_epi32(colour, word));
+}
+
+// The mixes of four cells, or false where one is not finite (its cell takes the sample path).
+inline bool FourMixes(const float* alongAcross, __m128* mix) {
+  *mix = _mm_shuffle_ps(_mm_loadu_ps(alongAcross), _mm_loadu_ps(alongAcross + 4),
+                        _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), *mix);
+  return _mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(std::numeric_limits<float>::infinity()))) ==
+         15;
+}
+
+// Four cells' ApplyBlend, two cells a lane pair, field by field; false where a field leaves the
+// lanes' exact range, and nothing is written.
+bool BlendFourPairs(const WindowBlend& b, __m128 mix, PaintCell* out) {
+  __m128d t01 = _mm_cvtps_pd(mix), t23 = _mm_cvtps_pd(_mm_movehl_ps(mix, mix));
+  if (!b.byMix) {
+    const __m128d one = _mm_set1_pd(1.0);
+    t01 = _mm_sub_pd(one, t01);
+    t23 = _mm_sub_pd(one, t23);
+  }
+  const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(2147483647.0);
+  __m128d inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  __m128i whole[7];
+  for (int32_t f = 0; f < 7; ++f) {
+    const __m128d base = _mm_set1_pd(b.base[f]), slope = _mm_set1_pd(b.slope[f]);
+    const __m128d r01 = _mm_add_pd(base, _mm_mul_pd(slope, t01));
+    const __m128d r23 = _mm_add_pd(base, _mm_mul_pd(slope, t23));
+    const __m128d up01 = _mm_add_pd(r01, half), up23 = _mm_add_pd(r23, half);
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(r01, zero), _mm_cmplt_pd(up01, top)));
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(r23, zero), _mm_cmplt_pd(up23, top)));
+    whole[f] = _mm_unpacklo_epi64(_mm_cvttpd_epi32(up01), _mm_cvttpd_epi32(up23));
+  }
+  if (_mm_movemask_pd(inside) != 3) return false;
+  StoreFourBlends(whole, out);
+  return true;
+}
+#endif
+
+#if defined(KV_RUN_BLEND_WIDE)
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// BlendFourPairs in one four-wide lane group a field.
+[[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out) {
+  __m256d t = _mm256_cvtps_pd(mix);
+  if (!b.byMix) t = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
+  const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+  const __m256d top = _mm256_set1_pd(2147483647.0);
+  __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+  __m128i whole[7];
+  for (int32_t f = 0; f < 7; ++f) {
+    const __m256d r =
+        _mm256_add_pd(_mm256_set1_pd(b.base[f]), _mm256_mul_pd(_mm256_set1_pd(b.slope[f]), t));
+    const __m256d up = _mm256_add_pd(r, half);
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
+    whole[f] = _mm256_cvttpd_epi32(up);
+  }
+  if (_mm256_movemask_pd(inside) != 15) return false;
+  StoreFourBlends(whole, out);
+  return true;
+}
+#else
+bool ProcessorHasAvx2() { return false; }
+#endif
+
+headsampling::RunBlendLanes Widest() {
+#if defined(__SSE2__)
+  static const bool wide = ProcessorHasAvx2();
+  return wide ? headsampling::RunBlendLanes::kWide : headsampling::RunBlendLanes::kPairs;
+#else
+  return headsampling::RunBlendLanes::kCells;
+#endif
+}
+
+std::atomic<headsampling::RunBlendLanes> gRunBlendLanes{Widest()};
 
 // The last window averaged at a place and width, and its profile's share of a unit.
 struct WindowMemo {
@@ -458,7 +663,30 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
       for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
       continue;
     }
+#if defined(__SSE2__)
+    const WindowBlend blend = BlendOfWindow(place, headProfile_, load, previous);
+#else
     const WindowBlend blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+#endif
+#if defined(__SSE2__)
+    const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
+    // Four cells at a time while their mixes are finite and their fields in the lanes' range;
+    // a group that is not goes cell by cell below.
+    for (__m128 mix; lanes != headsampling::RunBlendLanes::kCells && k + 4 <= end &&
+                     FourMixes(uv + 2 * k, &mix);
+         k += 4) {
+#if defined(KV_RUN_BLEND_WIDE)
+      const bool done = lanes == headsampling::RunBlendLanes::kWide
+                            ? BlendFourWide(blend, mix, out + k)
+                            : BlendFourPairs(blend, mix, out + k);
+#else
+      const bool done = BlendFourPairs(blend, mix, out + k);
+#endif
+      if (!done) break;
+      const float share = 0.0f + blend.share;
+      value[k] = value[k + 1] = value[k + 2] = value[k + 3] = share;
+    }
+#endif
     for (; k < end; ++k) {
       const float mix = uv[2 * k];
       if (std::isfinite(mix)) {
@@ -471,3 +699,15 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     }
   }
 }
+
+namespace headsampling {
+
+RunBlendLanes WidestRunBlendLanes() { return Widest(); }
+
+RunBlendLanes SetRunBlendLanes(RunBlendLanes lanes) {
+  const RunBlendLanes widest = Widest();
+  if (static_cast<int32_t>(lanes) > static_cast<int32_t>(widest)) lanes = widest;
+  return gRunBlendLanes.exchange(lanes, std::memory_order_relaxed);
+}
+
+}  // namespace headsampling

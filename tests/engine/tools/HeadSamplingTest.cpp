@@ -10,6 +10,7 @@
 #include "ToolBench.h"
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/detail/LoadWindowMemo.h"
+#include "engine/tools/detail/RunBlendLanes.h"
 #include "framework/core/Interpolation.h"
 
 namespace {
@@ -281,8 +282,9 @@ TEST(HeadSampling, RunSamplesEqualEachCellsOwnSample) {
           run.count = count;
           run.alongAcross = alongAcross.data();
           run.width = widths.data();
-          std::vector<PaintCell> got(static_cast<size_t>(count));
-          std::vector<float> gotValues(static_cast<size_t>(count));
+          // Filled with litter first: the run writes every cell and value whole.
+          std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+          std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
           tool.SampleRunLoads(run, got.data(), gotValues.data());
           for (int32_t k = 0; k < count; ++k) {
             const float v = alongAcross[2 * static_cast<size_t>(k) + 1];
@@ -299,6 +301,85 @@ TEST(HeadSampling, RunSamplesEqualEachCellsOwnSample) {
         }
       }
     }
+  }
+}
+
+// Each way of blending a run's grouped cells, cell by cell, SSE2 pairs and AVX2 where the
+// processor has it, against each cell's own SamplePaintLoad over random loads (some empty on
+// either side, some damaged past the lanes' range), narrow heads whose places hold for long
+// stretches, and mixes that are mostly finite so most cells go in groups of four.
+TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
+  using headsampling::RunBlendLanes;
+  const float kInf = std::numeric_limits<float>::infinity();
+  uint32_t seed = 0x9E3779B9u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  const RunBlendLanes widest = headsampling::WidestRunBlendLanes();
+  for (const RunBlendLanes lanes :
+       {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
+    const RunBlendLanes old = headsampling::SetRunBlendLanes(lanes);
+    for (int32_t round = 0; round < 40; ++round) {
+      CBenchTool tool;
+      for (int32_t k = 0; k < 120; ++k) {
+        tool.HeadProfile()[k][0] = static_cast<float>(next() % 1000) / 999.0f;
+        auto alpha = [&] {
+          const uint32_t r = next() % 8;
+          return r == 0 ? 0u : (r == 1 ? 255u : next() % 256);
+        };
+        tool.PaintLoad()[k] = {alpha() << 24 | (next() & 0xFFFFFFu), static_cast<uint16_t>(next()),
+                               0, next() % 256, next() % 256};
+        tool.PreviousPaintLoad()[k] = {alpha() << 24 | (next() & 0xFFFFFFu),
+                                       static_cast<uint16_t>(next()), 0, next() % 256,
+                                       next() % 256};
+        // Whole loads empty: the other's alpha and amount are then scaled by the mix.
+        if (round % 4 == 1) tool.PaintLoad()[k].colour &= 0xFFFFFFu;
+        if (round % 4 == 2) tool.PreviousPaintLoad()[k].colour &= 0xFFFFFFu;
+        if (round % 10 == 9 && k % 11 == 0) tool.PaintLoad()[k].metallic = 0xFFFFFF00u;
+      }
+      const int32_t count = 1 + static_cast<int32_t>(next() % 64);
+      const float width = 2.0f + static_cast<float>(next() % 1170) / 10.0f;
+      std::vector<float> alongAcross(2 * static_cast<size_t>(count));
+      std::vector<float> widths(static_cast<size_t>(count), width);
+      float across = static_cast<float>(next() % 1001) / 1000.0f;
+      for (int32_t k = 0; k < count; ++k) {
+        if (next() % 13 == 0) across = static_cast<float>(next() % 1001) / 1000.0f;
+        const uint32_t r = next() % 48;
+        float mix = static_cast<float>(next() % 100001) / 100000.0f;
+        if (r == 0) mix = std::numeric_limits<float>::quiet_NaN();
+        if (r == 1) mix = kInf;
+        if (r == 2) mix = -0.0f;
+        if (r == 3) mix = 1.0f;
+        if (r == 4) mix = 0x1p-30f;
+        // Where one load is empty, mixes this near an end leave alpha at 0 but not the amount.
+        if (r >= 5 && r < 9) mix = static_cast<float>(next() % 2000) / 1000000.0f;
+        if (r >= 9 && r < 13) mix = 1.0f - static_cast<float>(next() % 2000) / 1000000.0f;
+        alongAcross[2 * static_cast<size_t>(k)] = mix;
+        alongAcross[2 * static_cast<size_t>(k) + 1] = across;
+      }
+      DabRun run;
+      run.count = count;
+      run.alongAcross = alongAcross.data();
+      run.width = widths.data();
+      // Filled with litter first: the run writes every cell and value whole.
+      std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+      std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
+      tool.SampleRunLoads(run, got.data(), gotValues.data());
+      for (int32_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", round "
+                                        << round << ", cell " << k);
+        PaintCell want{};
+        float wantValue = 0.0f;
+        tool.SamplePaintLoad(&want, &wantValue, alongAcross[2 * static_cast<size_t>(k)],
+                             alongAcross[2 * static_cast<size_t>(k) + 1], width);
+        ASSERT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want));
+        ASSERT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue), 0);
+      }
+    }
+    const RunBlendLanes used = headsampling::SetRunBlendLanes(old);
+    // Never wider than the processor allows.
+    EXPECT_LE(static_cast<int32_t>(used), static_cast<int32_t>(widest));
   }
 }
 

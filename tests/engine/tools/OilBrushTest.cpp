@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ToolStrokeScripts.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/detail/OilLayLanes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/gCMemFile.h"
@@ -504,6 +507,81 @@ TEST(OilBrush, AnExchangeDoesNotDependOnTheOnesBefore) {
     EXPECT_EQ(got.reserve, want.reserve);
     EXPECT_EQ(got.value, want.value);
     EXPECT_EQ(got.metallic, want.metallic);
+  }
+}
+
+// A middle run laid four cells at a time leaves every cell as the cell-by-cell dab does: wet
+// and dry cells and brushes, thinning that stains emptied cells, thin paint that catches on the
+// grain, empty and opaque loads, grain windows turned over or far out of range, and runs whose
+// length is no multiple of four.
+TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
+  ToolFakes fakes;
+  uint32_t seed = 0x2545F491u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  for (const uint32_t dry : {0u, 1u}) {
+    for (const float thinning : {0.25f, 0.8f}) {
+      for (int32_t round = 0; round < 60; ++round) {
+        COilProbe tool;
+        (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
+        (void)tool.SetProperty(kPropThinning, thinning);
+        tool.ApplyModifiers();
+        tool.SetPhase(kPhaseMiddle);
+        // Thin loads in some rounds, so their paint catches on the grain's peaks.
+        const uint32_t thickest = round % 3 == 0 ? 60u : 65536u;
+        for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
+          for (PaintLoadEntry& e : state->load) {
+            const uint32_t alpha = next() % 4 == 0 ? 255u : next() % 256;
+            e = {alpha << 24 | (next() & 0xFFFFFFu), static_cast<uint16_t>(next() % thickest), 0,
+                 next() % 256, next() % 256};
+          }
+          const int32_t spread = round % 5 == 4 ? (1 << 26) : 3000;
+          state->grainRange[0] = static_cast<int32_t>(next() % 2000);
+          state->grainRange[1] = static_cast<int32_t>(next() % static_cast<uint32_t>(spread));
+        }
+        const int32_t count = 1 + static_cast<int32_t>(next() % 64);
+        const float width = 20.0f + static_cast<float>(next() % 3000) / 10.0f;
+        const float across = static_cast<float>(next() % 1001) / 1000.0f;
+        std::vector<PaintCell> cells(static_cast<size_t>(count));
+        std::vector<int32_t> grain(cells.size()), coverage(cells.size());
+        std::vector<float> alongAcross(2 * cells.size()), widths(cells.size(), width);
+        for (size_t k = 0; k < cells.size(); ++k) {
+          const uint32_t alpha = next() % 3 == 0 ? 255u : next() % 256;
+          // Mostly thin enough that a dry cell's surface does not hide the target.
+          const uint32_t kind = next() % 4;
+          const uint16_t amount = static_cast<uint16_t>(
+              kind == 0 ? 0u : (kind == 1 ? next() & 0xFFFFu : next() % 2000u));
+          cells[k] = {alpha << 24 | (next() & 0xFFFFFFu), amount, static_cast<uint8_t>(next()),
+                      static_cast<uint8_t>(next())};
+          grain[k] = static_cast<int32_t>(next() % 4000) - 500;
+          coverage[k] = next() % 4 == 0 ? 256 : static_cast<int32_t>(next() % 257);
+          alongAcross[2 * k] = static_cast<float>(next() % 1001) / 1000.0f;
+          alongAcross[2 * k + 1] = across;
+        }
+        auto lay = [&](bool four) {
+          std::vector<PaintCell> out = cells;
+          DabRun run;
+          run.cells = out.data();
+          run.count = count;
+          run.grain = grain.data();
+          run.alongAcross = alongAcross.data();
+          run.width = widths.data();
+          run.coverage = coverage.data();
+          const bool old = oillay::SetFourCellLays(four);
+          tool.DabRow(run);
+          oillay::SetFourCellLays(old);
+          return out;
+        };
+        const std::vector<PaintCell> byFour = lay(true), byCell = lay(false);
+        for (size_t k = 0; k < cells.size(); ++k) {
+          ASSERT_EQ(PaintCellBits(byFour[k]), PaintCellBits(byCell[k]))
+              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
+              << k;
+        }
+      }
+    }
   }
 }
 
