@@ -464,6 +464,9 @@ struct CPencilNew::DabTerms {
     };
     for (; k + 4 <= n && narrow; k += 4) {
       const __m128 w = _mm_loadu_ps(l.w + k);
+      // Outside the lead a cell lays nothing and its pressure goes unused: the deposit below
+      // passes it by.
+      if (_mm_movemask_ps(_mm_cmpgt_ps(w, zero)) == 0) continue;
       const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(uv + 2 * k), _mm_loadu_ps(uv + 2 * k + 4),
                                       _MM_SHUFFLE(2, 0, 2, 0));
       const __m128 usual = _mm_and_ps(_mm_cmple_ps(w, safe),

@@ -66,6 +66,17 @@ const int16_t* Weights() {
   return table.values;
 }
 
+// Distances from here on weigh nothing: the table's tail of zeros.
+int32_t WeightlessFrom() {
+  static const int32_t from = [] {
+    const int16_t* weights = Weights();
+    int32_t q = kGaussianFalloffSize;
+    while (q > 0 && weights[q - 1] == 0) --q;
+    return q;
+  }();
+  return from;
+}
+
 int64_t StrongestWeight() {
   static const int64_t strongest = [] {
     const int16_t* weights = Weights();
@@ -479,7 +490,6 @@ class BandWalker {
     const __m128d half = _mm_set1_pd(0.5);
 #endif
     const bool wholeTexels = grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0;
-    int32_t length[kMaxWalkBands] = {};
     bool covered[kMaxWalkBands] = {}, started[kMaxWalkBands] = {};
     int32_t bands = 0, steps = 0;
     int64_t down = grain.PhaseV(head.top + firstRow);
@@ -533,8 +543,23 @@ class BandWalker {
 #endif
           }
         }
-        for (int32_t i = left; i < right; i += 8) {
-          const int32_t lanes = std::min(right - i, 8);
+        int32_t from = left;
+        if (!begun) {
+          while (from < right && rowGrain[from - left] == 0) ++from;
+          if (from == right) continue;
+          grainOf[b] = rowGrain[from - left];
+          n = 1;
+          begun = true;
+          ++from;
+        }
+        // Past the start only cells of some weight pull: those nearer than the table's tail of
+        // zeros, one run, as the distance grows either side.
+        const double weightless = WeightlessFrom();
+        int32_t to = right;
+        while (from < to && !(column[from] + dy2 + 0.5 < weightless)) ++from;
+        while (to > from && !(column[to - 1] + dy2 + 0.5 < weightless)) --to;
+        for (int32_t i = from; i < to; i += 8) {
+          const int32_t lanes = std::min(to - i, 8);
           int32_t q[8];
 #if defined(__SSE2__)
           // Rounded distances two columns at a time: the sum and the half added as one cell's.
@@ -548,34 +573,24 @@ class BandWalker {
             q[k] = static_cast<int32_t>(column[i + k] + dy2 + 0.5);
 #endif
           const int32_t* g = rowGrain + (i - left);
+          int32_t* gOut = grainOf + n * kMaxWalkBands + b;
+          int32_t* wOut = weightOf + n * kMaxWalkBands + b;
           for (int32_t k = 0; k < lanes; ++k) {
-            const int32_t w = weights[q[k]];
-            if (!begun) {
-              if (g[k] == 0) continue;
-              begun = true;
-            } else if (w == 0) {
-              continue;
-            }
-            grainOf[n * kMaxWalkBands + b] = g[k];
-            weightOf[n * kMaxWalkBands + b] = w;
-            ++n;
+            gOut[k * kMaxWalkBands] = g[k];
+            wOut[k * kMaxWalkBands] = weights[q[k]];
           }
+          n += lanes;
         }
       }
-      length[b] = n;
       started[b] = begun;
       steps = std::max(steps, n);
     }
     // A band that ends early, or a lane with no band, pulls with no weight till the longest
-    // ends.
-    for (int32_t b = 0; b < kMaxWalkBands; ++b) {
-      for (int32_t t = b < bands ? length[b] : 0; t < steps; ++t) {
-        grainOf[t * kMaxWalkBands + b] = 0;
-        weightOf[t * kMaxWalkBands + b] = 0;
-      }
-    }
+    // ends: the weights are kept at 0 between walks, and whatever grain lies beside them
+    // counts for nothing.
     int64_t high[kMaxWalkBands], low[kMaxWalkBands];
-    for (int32_t b = 0; b < kMaxWalkBands; ++b) high[b] = low[b] = steps > 0 ? grainOf[b] : 0;
+    for (int32_t b = 0; b < kMaxWalkBands; ++b)
+      high[b] = low[b] = b < bands && started[b] ? grainOf[b] : 0;
     bool stepped = false;
 #if defined(__SSE2__)
     if (steps > 0 && PullsInLanes(scaled, StrongestWeight())) {
@@ -587,6 +602,7 @@ class BandWalker {
     }
 #endif
     if (!stepped) StepChains(grainOf, weightOf, steps, bands, high, low);
+    std::fill_n(weightOf, int64_t{steps} * kMaxWalkBands, 0);
     for (int32_t b = 0; b < bands; ++b) {
       out[b] = {};
       if (started[b]) {
