@@ -492,6 +492,7 @@ class BandWalker {
     const bool wholeTexels = grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0;
     bool covered[kMaxWalkBands] = {}, started[kMaxWalkBands] = {};
     int32_t bands = 0, steps = 0;
+    int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc
     int64_t down = grain.PhaseV(head.top + firstRow);
     for (; bands < count && firstRow + bands * per < rows; ++bands) {
       const int32_t b = bands;
@@ -501,11 +502,28 @@ class BandWalker {
       const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
       for (int32_t y = top; y < bottom; ++y, down = grain.NextV(down)) {
         const double dy2 = t_.RowTerm(y);
-        int32_t left = 0, right = 0;
-        if (!RowReach(head, t_, dy2, &left, &right)) continue;
-        // The cells inside the disc form one run: the distance grows with |x - hx| either side.
-        while (left < right && !(column_[left] + dy2 < kDiscLimit)) ++left;
-        while (right > left && !(column_[right - 1] + dy2 < kDiscLimit)) --right;
+        auto inside = [&](int32_t x) { return column_[x] + dy2 < kDiscLimit; };
+        int32_t left = runLeft, right = runRight;
+        if (left < right) {
+          // Every row's run holds the column nearest the centre: the last row's run is moved
+          // out or in to this one's ends.
+          if (inside(left)) {
+            while (left > head.left && inside(left - 1)) --left;
+          } else {
+            while (left < right && !inside(left)) ++left;
+          }
+          if (left < right && inside(right - 1)) {
+            while (right < head.right && inside(right)) ++right;
+          } else {
+            while (right > left && !inside(right - 1)) --right;
+          }
+        } else if (RowReach(head, t_, dy2, &left, &right)) {
+          // The cells inside the disc form one run: the distance grows with |x - hx| either
+          // side.
+          while (left < right && !inside(left)) ++left;
+          while (right > left && !inside(right - 1)) --right;
+        }
+        runLeft = left, runRight = right;
         if (left >= right) continue;
         covered[b] = true;
         left -= head.left, right -= head.left;
