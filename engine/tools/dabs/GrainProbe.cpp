@@ -176,7 +176,8 @@ struct ProbeScratch {
     if (count > capacity) {
       auto* grown = static_cast<T*>(gCAlloc(static_cast<uint64_t>(count) * sizeof(T)));
       if (!grown) return nullptr;
-      // Zeroed: a run's last lanes read past the columns filled.
+      // Zeroed: a run's last lanes read past the columns filled, and the every-cell walk
+      // keeps its cells at 0 between walks.
       std::memset(static_cast<void*>(grown), 0, static_cast<size_t>(count) * sizeof(T));
       gCFree(data);
       data = grown;
@@ -603,9 +604,9 @@ class BandWalker {
       started[b] = begun;
       steps = std::max(steps, n);
     }
-    // A band that ends early, or a lane with no band, pulls with no weight till the longest
-    // ends: the weights are kept at 0 between walks, and whatever grain lies beside them
-    // counts for nothing.
+    // A band that ends early, or a lane with no band, pulls grain 0 with no weight till the
+    // longest ends: the cells are kept at 0 between walks. (Grain a walk past the lanes' 16
+    // bits left there would reach a lane's high half and pull.)
     int64_t high[kMaxWalkBands], low[kMaxWalkBands];
     for (int32_t b = 0; b < kMaxWalkBands; ++b)
       high[b] = low[b] = b < bands && started[b] ? grainOf[b] : 0;
@@ -620,6 +621,7 @@ class BandWalker {
     }
 #endif
     if (!stepped) StepChains(grainOf, weightOf, steps, bands, high, low);
+    std::fill_n(grainOf, int64_t{steps} * kMaxWalkBands, 0);
     std::fill_n(weightOf, int64_t{steps} * kMaxWalkBands, 0);
     for (int32_t b = 0; b < bands; ++b) {
       out[b] = {};
