@@ -437,8 +437,32 @@ struct CPencilNew::DabTerms {
     } l;
     const int32_t n = run.count;
     const float* uv = run.alongAcross;
-    for (int32_t k = 0; k < n; ++k) l.w[k] = Lead(uv[2 * k], uv[2 * k + 1]);
     int32_t k = 0;
+#if defined(__SSE2__)
+    // Four cells whose angle of the lead and place across are the same bits share one weight:
+    // along a row of a straight quad they mostly are.
+    const __m128 turn = _mm_set1_ps(travelTo - travelFrom), heading = _mm_set1_ps(travelFrom);
+    const __m128 facing = _mm_set1_ps(azimuth);
+    for (; k + 4 <= n; k += 4) {
+      const __m128 a = _mm_loadu_ps(uv + 2 * k), c = _mm_loadu_ps(uv + 2 * k + 4);
+      const __m128i across = _mm_castps_si128(_mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1)));
+      __m128i same = _mm_cmpeq_epi32(across, _mm_shuffle_epi32(across, _MM_SHUFFLE(0, 0, 0, 0)));
+      if (penDown) {
+        const __m128 along = _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i angle =
+            _mm_castps_si128(_mm_sub_ps(facing, _mm_add_ps(heading, _mm_mul_ps(turn, along))));
+        same = _mm_and_si128(
+            same, _mm_cmpeq_epi32(angle, _mm_shuffle_epi32(angle, _MM_SHUFFLE(0, 0, 0, 0))));
+      }
+      if (_mm_movemask_epi8(same) == 0xFFFF) {
+        _mm_storeu_ps(l.w + k, _mm_set1_ps(Lead(uv[2 * k], uv[2 * k + 1])));
+        continue;
+      }
+      for (int32_t i = k; i < k + 4; ++i) l.w[i] = Lead(uv[2 * i], uv[2 * i + 1]);
+    }
+#endif
+    for (; k < n; ++k) l.w[k] = Lead(uv[2 * k], uv[2 * k + 1]);
+    k = 0;
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 from = _mm_set1_ps(pressureFrom);
@@ -464,6 +488,9 @@ struct CPencilNew::DabTerms {
     };
     for (; k + 4 <= n && narrow; k += 4) {
       const __m128 w = _mm_loadu_ps(l.w + k);
+      // Outside the lead a cell lays nothing and its pressure goes unused: the deposit below
+      // passes it by.
+      if (_mm_movemask_ps(_mm_cmpgt_ps(w, zero)) == 0) continue;
       const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(uv + 2 * k), _mm_loadu_ps(uv + 2 * k + 4),
                                       _MM_SHUFFLE(2, 0, 2, 0));
       const __m128 usual = _mm_and_ps(_mm_cmple_ps(w, safe),

@@ -66,6 +66,17 @@ const int16_t* Weights() {
   return table.values;
 }
 
+// Distances from here on weigh nothing: the table's tail of zeros.
+int32_t WeightlessFrom() {
+  static const int32_t from = [] {
+    const int16_t* weights = Weights();
+    int32_t q = kGaussianFalloffSize;
+    while (q > 0 && weights[q - 1] == 0) --q;
+    return q;
+  }();
+  return from;
+}
+
 int64_t StrongestWeight() {
   static const int64_t strongest = [] {
     const int16_t* weights = Weights();
@@ -165,7 +176,8 @@ struct ProbeScratch {
     if (count > capacity) {
       auto* grown = static_cast<T*>(gCAlloc(static_cast<uint64_t>(count) * sizeof(T)));
       if (!grown) return nullptr;
-      // Zeroed: a run's last lanes read past the columns filled.
+      // Zeroed: a run's last lanes read past the columns filled, and the every-cell walk
+      // keeps its cells at 0 between walks.
       std::memset(static_cast<void*>(grown), 0, static_cast<size_t>(count) * sizeof(T));
       gCFree(data);
       data = grown;
@@ -197,6 +209,7 @@ thread_local ScaledTexels tScaledTexels;
 thread_local ProbeScratch<double> tColumnScratch;
 thread_local ProbeScratch<int32_t> tCellGrain;
 thread_local ProbeScratch<int32_t> tCellWeight;
+thread_local ProbeScratch<int32_t> tRowGrain;
 // The most bands one walk steps: the dab jobs split a head into at most 8.
 constexpr int32_t kMaxWalkBands = 8;
 
@@ -275,62 +288,56 @@ bool PullsInLanes(const int64_t* scaled, int64_t strongest) {
   return strongest <= 256 && least >= 0 && most < 0x8000;
 }
 
-// `steps` pulls of four chains at once, each from its own next cell: the scalar step's sums,
-// whole in 32 bits under PullsInLanes.
-template <typename Chain>
-void StepLanes(const int32_t* grainOf, const int32_t* weightOf, Chain* a, Chain* b, Chain* c,
-               Chain* d, int32_t steps) {
-  const int32_t *ga = grainOf + a->next, *gb = grainOf + b->next;
-  const int32_t *gc = grainOf + c->next, *gd = grainOf + d->next;
-  const int32_t *wa = weightOf + a->next, *wb = weightOf + b->next;
-  const int32_t *wc = weightOf + c->next, *wd = weightOf + d->next;
-  __m128i high = _mm_setr_epi32(static_cast<int32_t>(a->highest), static_cast<int32_t>(b->highest),
-                                static_cast<int32_t>(c->highest), static_cast<int32_t>(d->highest));
-  __m128i low = _mm_setr_epi32(static_cast<int32_t>(a->lowest), static_cast<int32_t>(b->lowest),
-                               static_cast<int32_t>(c->lowest), static_cast<int32_t>(d->lowest));
-  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi32(127);
-  for (int32_t t = 0; t < steps; ++t) {
-    const __m128i g = _mm_setr_epi32(ga[t], gb[t], gc[t], gd[t]);
-    const __m128i w = _mm_setr_epi32(wa[t], wb[t], wc[t], wd[t]);
+// Pulls of eight chains in step, a chain a lane, cell t of chain b at [8 t + b], from t = 1 to
+// `steps`: the scalar step's sums, whole in 32 bits under PullsInLanes. `high` and `low` hold
+// the chains' extremes, set from their cells at t = 0.
+void StepLanes(const int32_t* grainOf, const int32_t* weightOf, int32_t steps, int32_t* high,
+               int32_t* low) {
+  __m128i h0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high));
+  __m128i h1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high + 4));
+  __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
+  __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 4));
+  // A 1 in the high half beside the step and 127 beside the weight: the multiply-add then
+  // adds the rounding itself, a step less on each chain.
+  const __m128i floor = _mm_set1_epi32(0x10000), round = _mm_set1_epi32(127 << 16);
+  for (int32_t t = 1; t < steps; ++t) {
+    const __m128i* g = reinterpret_cast<const __m128i*>(grainOf + 8 * t);
+    const __m128i* w = reinterpret_cast<const __m128i*>(weightOf + 8 * t);
+    const __m128i g0 = _mm_loadu_si128(g), g1 = _mm_loadu_si128(g + 1);
+    const __m128i w0 = _mm_or_si128(_mm_loadu_si128(w), round);
+    const __m128i w1 = _mm_or_si128(_mm_loadu_si128(w + 1), round);
     // A step lies within +-2^15, so its low half holds it as a signed 16-bit number and its
-    // high half is 0 or -1: one 16-bit max holds it at 0 below.
-    const __m128i up = _mm_max_epi16(_mm_sub_epi32(g, high), zero);
-    const __m128i down = _mm_max_epi16(_mm_sub_epi32(low, g), zero);
-    // Each lane's high half is 0: the pair's sum is the lane's own product.
-    high = _mm_add_epi32(high, _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(up, w), round), 8));
-    low = _mm_sub_epi32(low, _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(down, w), round), 8));
+    // high half is 0 or -1: one 16-bit max holds it at 0 below and makes the high half 1.
+    h0 = _mm_add_epi32(
+        h0, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(g0, h0), floor), w0), 8));
+    h1 = _mm_add_epi32(
+        h1, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(g1, h1), floor), w1), 8));
+    l0 = _mm_sub_epi32(
+        l0, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(l0, g0), floor), w0), 8));
+    l1 = _mm_sub_epi32(
+        l1, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(l1, g1), floor), w1), 8));
   }
-  alignas(16) int32_t h[4], l[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
-  _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
-  a->highest = h[0], b->highest = h[1], c->highest = h[2], d->highest = h[3];
-  a->lowest = l[0], b->lowest = l[1], c->lowest = l[2], d->lowest = l[3];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(high), h0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 4), h1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(low), l0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 4), l1);
 }
 #endif
 
-// The run of columns [left, right) whose cells lie inside the disc on a row at row term dy2,
-// from the columns' terms, without a branch per cell; false when the row misses the disc.
-bool InsideRun(const double* column, int32_t width, double dy2, int32_t* left, int32_t* right) {
-  int32_t first = width, last = -1;
-  for (int32_t from = 0; from < width; from += 64) {
-    const int32_t count = std::min(width - from, 64);
-    uint64_t bits = 0;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128d row = _mm_set1_pd(dy2), limit = _mm_set1_pd(kDiscLimit);
-    for (; i + 2 <= count; i += 2) {
-      const __m128d d = _mm_add_pd(_mm_loadu_pd(column + from + i), row);
-      bits |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(d, limit))) << i;
+// StepLanes in 64 bits, chain by chain: for grain or weights the lanes cannot hold.
+void StepChains(const int32_t* grainOf, const int32_t* weightOf, int32_t steps, int32_t chains,
+                int64_t* high, int64_t* low) {
+  for (int32_t b = 0; b < chains; ++b) {
+    int64_t h = high[b], l = low[b];
+    for (int32_t t = 1; t < steps; ++t) {
+      const int64_t g = grainOf[8 * t + b], w = weightOf[8 * t + b];
+      // Grain is never negative and neither are the weights: the pulls round half up, and one
+      // that moves the highest cannot move the lowest.
+      h += (std::max<int64_t>(g - h, 0) * w + 127) >> 8;
+      l -= (std::max<int64_t>(l - g, 0) * w + 127) >> 8;
     }
-#endif
-    for (; i < count; ++i) bits |= static_cast<uint64_t>(column[from + i] + dy2 < kDiscLimit) << i;
-    if (bits == 0) continue;
-    if (first == width) first = from + __builtin_ctzll(bits);
-    last = from + 63 - __builtin_clzll(bits);
+    high[b] = h, low[b] = l;
   }
-  *left = first;
-  *right = last + 1;
-  return first <= last;
 }
 
 // What every band of one probe shares: the scratch rows (and the texel rows they hold, which
@@ -455,9 +462,11 @@ class BandWalker {
   // Bands of `per` rows from `firstRow`, `count` of them within `rows`, each from nothing as
   // Walk walks it, pulled by every cell of the disc without a branch: a pull toward grain
   // within the extremes rounds to nothing, so such cells need not be told apart. The bands'
-  // cells are laid out first, then the bands' pulls, each a chain waiting on the one before,
-  // are stepped four bands at a time. Small heads take this walk: their bands are a few rows
-  // each and seldom settle enough for Walk's skipping to pay for its mispredicted branches.
+  // cells are laid out first, a band a lane, then the bands' pulls, each a chain waiting on
+  // the one before, are stepped side by side. A band's chain starts at its first cell of grain
+  // above 0 (the cells of none before it set nothing) and leaves out cells of no weight, whose
+  // pulls round to nothing. Small heads take this walk: their bands are a few rows each and
+  // seldom settle enough for Walk's skipping to pay for its mispredicted branches.
   // Each band's extremes into `out`; the number of bands, or -1 without room for the cells.
   int32_t WalkEveryCell(int32_t firstRow, int32_t per, int32_t count, int32_t rows,
                         GrainExtremes* out) {
@@ -467,14 +476,13 @@ class BandWalker {
     const int64_t* scaled = tScaledTexels.For(grain);
     const int32_t width = head.right - head.left;
     const double* column = column_ + head.left;  // from the head's left
-    // Each band's cells in walk order: grain and weight, then a band's worth of nothing that
-    // stands in for a band whose pulls are done.
-    const int64_t cells = int64_t{width} * (rows - firstRow);
+    // Room for the longest band in each of the eight lanes.
     const int64_t longest = int64_t{width} * per;
-    // Eight more: the grain of a row's last cells is stored eight at a time.
-    int32_t* grainOf = tCellGrain.Take(cells + longest + 8);
-    int32_t* weightOf = tCellWeight.Take(cells + longest);
-    if (!grainOf || !weightOf || count > kMaxWalkBands) return -1;
+    int32_t* grainOf = tCellGrain.Take(longest * kMaxWalkBands);
+    int32_t* weightOf = tCellWeight.Take(longest * kMaxWalkBands);
+    // Eight more: a row's last cells are scaled eight at a time.
+    int32_t* rowGrain = tRowGrain.Take(int64_t{width} + 8);
+    if (!grainOf || !weightOf || !rowGrain || count > kMaxWalkBands) return -1;
 #if defined(__SSE2__)
     const bool scaleLanes = grain.ScalesInLanes();
     const __m128i strength =
@@ -483,22 +491,48 @@ class BandWalker {
     const __m128d half = _mm_set1_pd(0.5);
 #endif
     const bool wholeTexels = grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0;
-    int32_t start[kMaxWalkBands + 1];
-    int32_t n = 0, bands = 0;
+    bool covered[kMaxWalkBands] = {}, started[kMaxWalkBands] = {};
+    int32_t bands = 0, steps = 0;
+    int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc
     int64_t down = grain.PhaseV(head.top + firstRow);
     for (; bands < count && firstRow + bands * per < rows; ++bands) {
-      start[bands] = n;
-      const int32_t top = head.top + firstRow + bands * per;
-      const int32_t bottom = head.top + std::min(firstRow + (bands + 1) * per, rows);
+      const int32_t b = bands;
+      int32_t n = 0;
+      bool begun = false;
+      const int32_t top = head.top + firstRow + b * per;
+      const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
       for (int32_t y = top; y < bottom; ++y, down = grain.NextV(down)) {
         const double dy2 = t_.RowTerm(y);
-        int32_t left = 0, right = 0;
-        if (!InsideRun(column, width, dy2, &left, &right)) continue;
+        auto inside = [&](int32_t x) { return column_[x] + dy2 < kDiscLimit; };
+        int32_t left = runLeft, right = runRight;
+        if (left < right) {
+          // Every row's run holds the column nearest the centre: the last row's run is moved
+          // out or in to this one's ends.
+          if (inside(left)) {
+            while (left > head.left && inside(left - 1)) --left;
+          } else {
+            while (left < right && !inside(left)) ++left;
+          }
+          if (left < right && inside(right - 1)) {
+            while (right < head.right && inside(right)) ++right;
+          } else {
+            while (right > left && !inside(right - 1)) --right;
+          }
+        } else if (RowReach(head, t_, dy2, &left, &right)) {
+          // The cells inside the disc form one run: the distance grows with |x - hx| either
+          // side.
+          while (left < right && !inside(left)) ++left;
+          while (right > left && !inside(right - 1)) --right;
+        }
+        runLeft = left, runRight = right;
+        if (left >= right) continue;
+        covered[b] = true;
+        left -= head.left, right -= head.left;
         const GrainSampler::Rows texels = grain.RowsAt(down);
         if (wholeTexels) {
           // A texel a cell: the grain comes straight from the texel rows.
           (void)grain.FillRow(texels, grain.PhaseUAfter(phase_.u, head.left, left), right - left,
-                              grainOf + n);
+                              rowGrain);
         } else {
           const uint16_t* upper = nullptr;
           const uint16_t* lower = nullptr;
@@ -513,105 +547,90 @@ class BandWalker {
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
                 _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
             if (scaleLanes) {
-              grain.ScaleLanes(v, strength, offset, grainOf + n + (i - left));
+              grain.ScaleLanes(v, strength, offset, rowGrain + (i - left));
               continue;
             }
             uint16_t g[8];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
             // Scale saturates to 32 bits.
             for (int32_t k = 0; k < lanes; ++k)
-              grainOf[n + (i - left) + k] = static_cast<int32_t>(scaled[g[k]]);
+              rowGrain[(i - left) + k] = static_cast<int32_t>(scaled[g[k]]);
 #else
             for (int32_t k = 0; k < lanes; ++k)
-              grainOf[n + (i - left) + k] = static_cast<int32_t>(
+              rowGrain[(i - left) + k] = static_cast<int32_t>(
                   scaled[GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv)]);
 #endif
           }
         }
-        for (int32_t i = left; i < right; i += 8) {
-          const int32_t lanes = std::min(right - i, 8);
+        int32_t from = left;
+        if (!begun) {
+          while (from < right && rowGrain[from - left] == 0) ++from;
+          if (from == right) continue;
+          grainOf[b] = rowGrain[from - left];
+          n = 1;
+          begun = true;
+          ++from;
+        }
+        // Past the start only cells of some weight pull: those nearer than the table's tail of
+        // zeros, one run, as the distance grows either side.
+        const double weightless = WeightlessFrom();
+        int32_t to = right;
+        while (from < to && !(column[from] + dy2 + 0.5 < weightless)) ++from;
+        while (to > from && !(column[to - 1] + dy2 + 0.5 < weightless)) --to;
+        for (int32_t i = from; i < to; i += 8) {
+          const int32_t lanes = std::min(to - i, 8);
+          int32_t q[8];
 #if defined(__SSE2__)
           // Rounded distances two columns at a time: the sum and the half added as one cell's.
-          alignas(16) int32_t q[8];
           const __m128d row = _mm_set1_pd(dy2);
           for (int32_t k = 0; k < lanes; k += 2)
             _mm_storel_epi64(
                 reinterpret_cast<__m128i*>(q + k),
                 _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + i + k), row), half)));
-          for (int32_t k = 0; k < lanes; ++k) weightOf[n + k] = weights[q[k]];
 #else
           for (int32_t k = 0; k < lanes; ++k)
-            weightOf[n + k] = weights[static_cast<int32_t>(column[i + k] + dy2 + 0.5)];
+            q[k] = static_cast<int32_t>(column[i + k] + dy2 + 0.5);
 #endif
+          const int32_t* g = rowGrain + (i - left);
+          int32_t* gOut = grainOf + n * kMaxWalkBands + b;
+          int32_t* wOut = weightOf + n * kMaxWalkBands + b;
+          for (int32_t k = 0; k < lanes; ++k) {
+            gOut[k * kMaxWalkBands] = g[k];
+            wOut[k * kMaxWalkBands] = weights[q[k]];
+          }
           n += lanes;
         }
       }
+      started[b] = begun;
+      steps = std::max(steps, n);
     }
-    start[bands] = n;
-    std::fill_n(grainOf + cells, longest, 0);
-    std::fill_n(weightOf + cells, longest, 0);
-
-    // While the highest is 0 each cell sets both extremes; the pulls run from the cell that
-    // leaves it above 0.
-    struct Chain {
-      int32_t next, end;
-      int64_t highest, lowest;
-      int32_t band;
-    };
-    Chain chains[kMaxWalkBands];
+    // A band that ends early, or a lane with no band, pulls grain 0 with no weight till the
+    // longest ends: the cells are kept at 0 between walks. (Grain a walk past the lanes' 16
+    // bits left there would reach a lane's high half and pull.)
+    int64_t high[kMaxWalkBands], low[kMaxWalkBands];
+    for (int32_t b = 0; b < kMaxWalkBands; ++b)
+      high[b] = low[b] = b < bands && started[b] ? grainOf[b] : 0;
+    bool stepped = false;
 #if defined(__SSE2__)
-    const bool lanePulls = PullsInLanes(scaled, StrongestWeight());
+    if (steps > 0 && PullsInLanes(scaled, StrongestWeight())) {
+      int32_t h[kMaxWalkBands], l[kMaxWalkBands];
+      for (int32_t b = 0; b < kMaxWalkBands; ++b) h[b] = l[b] = static_cast<int32_t>(high[b]);
+      StepLanes(grainOf, weightOf, steps, h, l);
+      for (int32_t b = 0; b < kMaxWalkBands; ++b) high[b] = h[b], low[b] = l[b];
+      stepped = true;
+    }
 #endif
-    int32_t pending = 0;
+    if (!stepped) StepChains(grainOf, weightOf, steps, bands, high, low);
+    std::fill_n(grainOf, int64_t{steps} * kMaxWalkBands, 0);
+    std::fill_n(weightOf, int64_t{steps} * kMaxWalkBands, 0);
     for (int32_t b = 0; b < bands; ++b) {
-      int32_t i = start[b];
-      while (i < start[b + 1] && grainOf[i] == 0) ++i;
       out[b] = {};
-      // Only cells of no grain, or none at all.
-      if (i == start[b + 1] && i > start[b]) out[b].lowest = 0;
-      if (i < start[b + 1]) chains[pending++] = {i + 1, start[b + 1], grainOf[i], grainOf[i], b};
-    }
-    // Four chains at a time; a slot whose chain is done steps through the band of nothing.
-    Chain idle{static_cast<int32_t>(cells), static_cast<int32_t>(cells + longest), 0, 0, -1};
-    Chain* slot[4] = {&idle, &idle, &idle, &idle};
-    int32_t taken = 0;
-    auto step = [&](Chain* c, int32_t i) {
-      const int64_t gi = grainOf[i], w = weightOf[i];
-      // Grain is never negative and neither are the weights: the pulls round half up, and one
-      // that moves the highest cannot move the lowest.
-      c->highest += (std::max<int64_t>(gi - c->highest, 0) * w + 127) >> 8;
-      c->lowest -= (std::max<int64_t>(c->lowest - gi, 0) * w + 127) >> 8;
-    };
-    for (;;) {
-      for (int32_t k = 0; k < 4; ++k) {
-        if (slot[k] != &idle && slot[k]->next < slot[k]->end) continue;
-        if (slot[k] != &idle) {
-          out[slot[k]->band].highest = slot[k]->highest;
-          out[slot[k]->band].lowest = slot[k]->lowest;
-        }
-        slot[k] = taken < pending ? &chains[taken++] : &idle;
-        if (slot[k] == &idle) idle.next = static_cast<int32_t>(cells);
+      if (started[b]) {
+        out[b].highest = high[b];
+        out[b].lowest = low[b];
+      } else if (covered[b]) {
+        out[b].lowest = 0;  // only cells of no grain
       }
-      int32_t steps = INT32_MAX;
-      for (Chain* c : slot)
-        if (c != &idle) steps = std::min(steps, c->end - c->next);
-      if (steps == INT32_MAX) break;
-      Chain a = *slot[0], b = *slot[1], c = *slot[2], d = *slot[3];
-#if defined(__SSE2__)
-      if (lanePulls) {
-        StepLanes(grainOf, weightOf, &a, &b, &c, &d, steps);
-      } else
-#endif
-      {
-        for (int32_t t = 0; t < steps; ++t) {
-          step(&a, a.next + t);
-          step(&b, b.next + t);
-          step(&c, c.next + t);
-          step(&d, d.next + t);
-        }
-      }
-      a.next += steps, b.next += steps, c.next += steps, d.next += steps;
-      *slot[0] = a, *slot[1] = b, *slot[2] = c, *slot[3] = d;
     }
     return bands;
   }

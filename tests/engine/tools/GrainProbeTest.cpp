@@ -313,4 +313,32 @@ TEST(GrainProbe, PullsMatchTheCellWalkEitherSideOfTheLaneLimit) {
   }
 }
 
+// A walk past the lanes' 16 bits leaves its grain in this thread's scratch; a walk in lanes
+// after it, whose short bands pull through the room beyond their cells, still gives the cell
+// walk's extremes.
+TEST(GrainProbe, LanesAfterAWalkPastTheLaneLimitMatchTheCellWalk) {
+  ProbeGrain grain(61, 43, Texels::kExtremes);
+  ASSERT_TRUE(grain.Ready());
+  auto probe = [&](int32_t strength, float r, bool check) {
+    grain.target.paperStrength = strength;
+    GrainSampler sampler;
+    ASSERT_TRUE(sampler.Init(grain.target, 300, 200, 1));
+    const ProbeCase pc{"", 61, 43, Texels::kExtremes, strength, 65536, 1, 120.4f, 90.6f, 2.0f * r};
+    const IRect head = HeadAround(pc);
+    const GrainDisc disc{pc.x, pc.y, pc.diameter};
+    const int32_t per = std::max((head.bottom - head.top) / 7 + 1, 4);
+    const GrainExtremes got =
+        ProbeGrainBandRows(sampler, head, disc, per, 8, GrainWalk::kEveryCell);
+    if (!check) return;
+    const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
+    ASSERT_NE(want.lowest, kGrainUnmeasured);
+    EXPECT_EQ(got.highest, want.highest) << "r " << r;
+    EXPECT_EQ(got.lowest, want.lowest) << "r " << r;
+  };
+  for (const float r : {8.0f, 20.0f, 32.0f}) {
+    probe(1 << 20, 39.0f, false);  // every band long, its grain far past 2^16
+    probe(256, r, true);
+  }
+}
+
 }  // namespace

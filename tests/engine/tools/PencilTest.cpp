@@ -269,6 +269,74 @@ TEST(PencilDab, FullDabScrapesWetPaintAndDeposits) {
   EXPECT_EQ(outside, PaintCell{}) << "outside the lead: nothing";
 }
 
+// A middle quad's runs are shaded four cells at a time, and four cells share one lead weight
+// only where its angle and place across are the same bits: held to the cell-by-cell dabs
+// where the travel turns along a row of one place across (the angle differs cell to cell),
+// where the place across changes within a group, and with the pen up (no angle at all).
+TEST(PencilDab, RunsMatchCellDabsWhereTheLeadTurnsAlongARow) {
+  tooltest::ToolFakes fakes;
+  fakes.engine.colour.alpha = 1.0f;
+  enum class Across { kRow, kEveryCell, kPairs };
+  const struct {
+    const char* what;
+    float side;
+    uint32_t penState;
+    float turnX, turnY;  // the previous direction; the current one is (1, 0)
+    Across across;
+  } cases[] = {
+      {"turning, one place across", 0.6f, 1, 0.6f, 0.8f, Across::kRow},
+      {"turning past the azimuth", 1.0f, 1, -0.8f, 0.6f, Across::kRow},
+      {"turning, side 0", 0.0f, 1, -0.6f, -0.8f, Across::kRow},
+      {"turning, across per cell", 0.6f, 1, 0.6f, 0.8f, Across::kEveryCell},
+      {"straight, across in pairs", 0.9f, 1, 1.0f, 0.0f, Across::kPairs},
+      {"pen up, across in pairs", 0.6f, 0, 0.6f, 0.8f, Across::kPairs},
+  };
+  constexpr int32_t kCells = 19;  // four groups and a tail
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pencil = std::make_unique<CPencilProbe>();
+    ASSERT_EQ(pencil->Initialise(), kStatusOk);
+    ASSERT_EQ(pencil->SetProperty(kSide, c.side), kStatusOk);
+    ASSERT_EQ(pencil->SetProperty(kSoftness, 0.3f), kStatusOk);
+    pencil->SetPhase(kPhaseMiddle);
+    PlaceHead(*pencil, 1.0f, 0.8f);
+    pencil->CurrentState().head.pen.state = c.penState;
+    pencil->CurrentState().head.pen.azimuth = 0.3f;
+    pencil->CurrentState().direction[0] = 1.0f, pencil->CurrentState().direction[1] = 0.0f;
+    pencil->PreviousState().direction[0] = c.turnX;
+    pencil->PreviousState().direction[1] = c.turnY;
+    pencil->CurrentState().grainRange[0] = 20, pencil->CurrentState().grainRange[1] = 300;
+    pencil->PreviousState().grainRange[0] = 40, pencil->PreviousState().grainRange[1] = 260;
+    pencil->BeforeDab(nullptr);
+    for (const float v : {0.3f, 0.45f, 0.5f, 0.62f, 0.7f}) {
+      int32_t grain[kCells], coverage[kCells];
+      float uv[2 * kCells], width[kCells];
+      PaintCell row[kCells], cells[kCells];
+      for (int32_t k = 0; k < kCells; ++k) {
+        uv[2 * k] = static_cast<float>(k) / (kCells - 1);
+        const float step = c.across == Across::kEveryCell ? 0.013f * k
+                           : c.across == Across::kPairs   ? 0.02f * (k / 2)
+                                                          : 0.0f;
+        uv[2 * k + 1] = v + step;
+        grain[k] = 10 + (k * 37) % 290;
+        coverage[k] = k % 5 == 0 ? 128 : 256;
+        width[k] = 10.0f;
+        row[k] = cells[k] = {0x00406080u, static_cast<uint16_t>(k * 50), kPaintCellWet, 0};
+      }
+      pencil->DabRow({row, 0, 0, kCells, grain, uv, width, coverage});
+      int32_t laid = 0;
+      for (int32_t k = 0; k < kCells; ++k) {
+        pencil->Dab(&cells[k], grain[k], uv + 2 * k, width[k], coverage[k]);
+        EXPECT_EQ(row[k], cells[k]) << "v " << v << ", cell " << k;
+        laid += cells[k].colour >> 24 != 0 ? 1 : 0;
+      }
+      if (v == 0.5f) {
+        EXPECT_GT(laid, 0) << "the lead lays graphite mid-stroke";
+      }
+    }
+  }
+}
+
 // One smooth-line stroke on a fresh stand; the journal notes each save of tiles.
 struct SmoothStroke {
   ToolBench bench{strokescripts::kScriptSide, strokescripts::kScriptSide};
