@@ -13,6 +13,7 @@
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
 #include "engine/tools/detail/KnifeMixes.h"
+#include "engine/tools/detail/LoadSmoothing.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
@@ -49,63 +50,6 @@ bool MirroredCopy(uint32_t cloneIndex) {
 }
 
 float ReadClamped(float value) { return ClampSetting(value, 0.0f, 1.0f); }
-
-// The load's smoothing as the tool base works it, for entries beside paint of another alpha.
-struct Channels16 {
-  uint32_t a, r, g, b;
-};
-
-Channels16 Expand(uint32_t colour) {
-  return {(colour >> 24) * 257u, ((colour >> 16) & 255u) * 257u, ((colour >> 8) & 255u) * 257u,
-          (colour & 255u) * 257u};
-}
-
-Channels16 MeanByAlpha(const Channels16& p, const Channels16& q) {
-  if (p.a != 0 && q.a != 0) {
-    if (p.a == q.a) return {p.a, (p.r + q.r) >> 1, (p.g + q.g) >> 1, (p.b + q.b) >> 1};
-    const uint64_t sum = uint64_t{p.a} + q.a;
-    // Whole quotients below 2^34 over 2^17: the doubles' quotient truncates to the integer one.
-    const double by = static_cast<double>(sum);
-    auto mix = [&](uint32_t cp, uint32_t cq) {
-      return static_cast<uint32_t>(static_cast<double>(uint64_t{cp} * p.a + uint64_t{cq} * q.a) /
-                                   by);
-    };
-    return {static_cast<uint32_t>(sum / 2), mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)};
-  }
-  if (p.a != 0) return {p.a / 2, p.r, p.g, p.b};
-  if (q.a != 0) return {q.a / 2, q.r, q.g, q.b};
-  return {0, 0, 0, 0};
-}
-
-uint32_t Pack16(const Channels16& c) {
-  return (c.a >> 8) << 24 | (c.r >> 8) << 16 | (c.g >> 8) << 8 | (c.b >> 8);
-}
-
-bool HoldsPaint(const PaintLoadEntry& e) { return (e.colour >> 24) != 0; }
-
-void SmoothEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
-                 const PaintLoadEntry& right, PaintLoadEntry* out) {
-  const Channels16 sides = MeanByAlpha(Expand(left.colour), Expand(right.colour));
-  out->colour = Pack16(MeanByAlpha(sides, Expand(centre.colour)));
-  const bool l = HoldsPaint(left), c = HoldsPaint(centre), r = HoldsPaint(right);
-  auto blend = [&](uint32_t lv, uint32_t cv, uint32_t rv, uint32_t keep) -> uint32_t {
-    if (!c) {
-      if (l && r) return (lv + rv) / 2;
-      if (l) return lv;
-      if (r) return rv;
-      return keep;
-    }
-    if (l && r) return (lv + 2 * cv + rv) / 4;
-    if (l) return (lv + 2 * cv) / 3;
-    if (r) return (rv + 2 * cv) / 3;
-    return keep;
-  };
-  uint32_t reserve = blend(left.reserve, centre.reserve, right.reserve, centre.reserve);
-  if (!c && (l != r)) reserve /= 2;
-  out->reserve = static_cast<uint16_t>(reserve);
-  out->value = blend(left.value, centre.value, right.value, centre.value);
-  out->metallic = blend(left.metallic, centre.metallic, right.metallic, centre.metallic);
-}
 
 // An entry among neighbours of its own alpha: the mean of the sides' mean and the centre is
 // (L + R + 2 C) / 4 on the 16-bit channels, which for bytes is (257 t) >> 10 with t = l + r + 2 c;
@@ -601,7 +545,7 @@ void CPaletteKnifeNew::UpdatePaintLoad() {
     PaintLoadEntry& out = currentState_.load[k];
     const uint32_t alpha = centre.colour >> 24;
     if (alpha == 0 || (left.colour >> 24) != alpha || (right.colour >> 24) != alpha) {
-      SmoothEntry(left, centre, right, &out);
+      loadsmooth::SmoothEntry(left, centre, right, &out);
       continue;
     }
     SmoothEvenEntry(left, centre, right, &out);
