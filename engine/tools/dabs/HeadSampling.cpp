@@ -522,6 +522,83 @@ void BlendPoint(const PointMemo& at, const PaintLoadEntry* previous, const Paint
   out->metallic = static_cast<uint8_t>(metal);
 }
 
+#if defined(__SSE2__)
+// LerpChannel(from, to, f) of four fractions f (0..255) in float lanes: d f + 127 stays whole
+// and below 2^24 for a step d up to 65535, and the scalar's u32 sum wraps as the lanes' does.
+inline __m128i LerpFour(uint32_t from, uint32_t to, __m128 f) {
+  const uint32_t d = to >= from ? to - from : from - to;
+  const __m128i m =
+      _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(d)), f),
+                                                 _mm_set1_ps(127.0f))),
+                     8);
+  const __m128i base = _mm_set1_epi32(static_cast<int32_t>(from));
+  return to >= from ? _mm_add_epi32(base, m) : _mm_sub_epi32(base, m);
+}
+
+// BlendPoint of the cells [k, end) of a run at one place, four at a time, where the place's four
+// colours share one alpha and its steps of amount, value and metallic are at most 65535: each
+// cell is then its mix's 8-bit fraction blended along. Returns the first cell left to BlendPoint.
+int32_t BlendFourPoints(const PointMemo& at, const float* alongAcross, int32_t k, int32_t end,
+                        PaintCell* out, float* value) {
+  if (!at.evenAlpha) return k;
+  for (int32_t i = 0; i < 6; i += 2) {
+    const uint32_t a = at.across[i], b = at.across[i + 1];
+    if ((b >= a ? b - a : a - b) > 65535u) return k;
+  }
+  const bool painted = (at.along[0] >> 24) != 0;
+  const __m128i zero = _mm_setzero_si128();
+  // The colours' channels in 16-bit lanes, two cells a vector: a channel's step d f + 127 stays
+  // below 2^16.
+  const __m128i p = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(at.along[0])), zero);
+  const __m128i q = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(at.along[1])), zero);
+  const __m128i span = _mm_sub_epi16(_mm_max_epi16(p, q), _mm_min_epi16(p, q));
+  const __m128i down = _mm_cmpgt_epi16(p, q);
+  const __m128d lo = _mm_set1_pd(-1.0), hi = _mm_set1_pd(256.0), half = _mm_set1_pd(0.5);
+  const __m128d scale = _mm_set1_pd(255.0);
+  const __m128i top = _mm_set1_epi32(255);
+  for (; k + 4 <= end; k += 4) {
+    const float* uv = alongAcross + 2 * k;
+    const __m128 mix =
+        _mm_shuffle_ps(_mm_loadu_ps(uv), _mm_loadu_ps(uv + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    // RoundToInt32(mix x 255) held to 0..255: held first to [-1, 256] in doubles, where a NaN
+    // takes the low end as the rounding's 0 does.
+    auto fraction = [&](__m128d m) {
+      const __m128d v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(m, scale), lo), hi);
+      return _mm_cvttpd_epi32(_mm_add_pd(v, half));
+    };
+    __m128i f = _mm_unpacklo_epi64(fraction(_mm_cvtps_pd(mix)),
+                                   fraction(_mm_cvtps_pd(_mm_movehl_ps(mix, mix))));
+    f = _mm_andnot_si128(_mm_cmpgt_epi32(zero, f), f);
+    const __m128i over = _mm_cmpgt_epi32(f, top);
+    f = _mm_or_si128(_mm_andnot_si128(over, f), _mm_and_si128(over, top));
+    __m128i colour = zero;
+    if (painted) {
+      const __m128i f16 = _mm_packs_epi32(f, f);
+      const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
+      auto blend = [&](__m128i fs) {
+        const __m128i m =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(span, fs), _mm_set1_epi16(127)), 8);
+        return _mm_add_epi16(p, _mm_sub_epi16(_mm_xor_si128(m, down), down));
+      };
+      colour = _mm_packus_epi16(blend(_mm_unpacklo_epi32(pairs, pairs)),
+                                blend(_mm_unpackhi_epi32(pairs, pairs)));
+    }
+    const __m128 ff = _mm_cvtepi32_ps(f);
+    const __m128i amount = painted ? LerpFour(at.across[0], at.across[1], ff) : zero;
+    const __m128i surface =
+        _mm_and_si128(LerpFour(at.across[2], at.across[3], ff), _mm_set1_epi32(kPaintSurfaceMask));
+    const __m128i metal = _mm_and_si128(LerpFour(at.across[4], at.across[5], ff), top);
+    const __m128i word =
+        _mm_or_si128(_mm_or_si128(amount, _mm_slli_epi32(surface, 16)), _mm_slli_epi32(metal, 24));
+    auto* cells = reinterpret_cast<__m128i*>(out + k);
+    _mm_storeu_si128(cells, _mm_unpacklo_epi32(colour, word));
+    _mm_storeu_si128(cells + 1, _mm_unpackhi_epi32(colour, word));
+    value[k] = value[k + 1] = value[k + 2] = value[k + 3] = at.value;
+  }
+  return k;
+}
+#endif
+
 // What the open scope's tool last sampled on this thread.
 struct SampleMemo {
   const CToolBase* tool = nullptr;
@@ -660,6 +737,10 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     if (!(place.step > 1.0f)) {
       // A wide head's place interpolates: its entries and blends across are found once.
       const PointMemo at = PointAt(x, place, headProfile_, load, previous);
+#if defined(__SSE2__)
+      if (gRunBlendLanes.load(std::memory_order_relaxed) != headsampling::RunBlendLanes::kCells)
+        k = BlendFourPoints(at, uv, k, end, out, value);
+#endif
       for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
       continue;
     }

@@ -383,4 +383,85 @@ TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
   }
 }
 
+// A wide head's places interpolate: a run's cells at one place, four at a time in lanes where
+// the place's colours share one alpha, against each cell's own SamplePaintLoad. Loads of one
+// alpha (opaque, part, empty) and of mixed alphas, steps of value and metallic past the lanes'
+// range in some rounds, and mixes at the ends, past them and not a number.
+TEST(HeadSampling, GroupedPointBlendsEqualEachCellsOwnSample) {
+  using headsampling::RunBlendLanes;
+  const float kInf = std::numeric_limits<float>::infinity();
+  uint32_t seed = 0x2545F491u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  int32_t grouped = 0;  // cells whose place shares one alpha, so the lanes may take them
+  for (const RunBlendLanes lanes :
+       {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
+    const RunBlendLanes old = headsampling::SetRunBlendLanes(lanes);
+    for (int32_t round = 0; round < 60; ++round) {
+      CBenchTool tool;
+      // 0: opaque, 1: one alpha, 2: empty, 3: mixed alphas.
+      const int32_t kind = round % 4;
+      const uint32_t shared = 1 + next() % 254;
+      for (int32_t k = 0; k < 120; ++k) {
+        tool.HeadProfile()[k][0] = static_cast<float>(next() % 1000) / 999.0f;
+        auto alpha = [&]() -> uint32_t {
+          if (kind == 0) return 255u;
+          if (kind == 1) return shared;
+          if (kind == 2) return 0u;
+          return next() % 3 == 0 ? 255u : next() % 256;
+        };
+        for (PaintLoadEntry* e : {&tool.PaintLoad()[k], &tool.PreviousPaintLoad()[k]})
+          *e = {alpha() << 24 | (next() & 0xFFFFFFu), static_cast<uint16_t>(next()), 0,
+                next() % 256, next() % 256};
+        if (round % 10 == 9 && k % 7 == 0) tool.PaintLoad()[k].metallic = 0xFFFFFF00u;
+        if (round % 10 == 8 && k % 5 == 0) tool.PreviousPaintLoad()[k].value = 0x80000000u;
+      }
+      const int32_t count = 1 + static_cast<int32_t>(next() % 128);
+      const float width = 120.0f + static_cast<float>(next() % 4800) / 10.0f;
+      std::vector<float> alongAcross(2 * static_cast<size_t>(count));
+      std::vector<float> widths(static_cast<size_t>(count), width);
+      float across = static_cast<float>(next() % 1001) / 1000.0f;
+      for (int32_t k = 0; k < count; ++k) {
+        if (next() % 17 == 0) across = static_cast<float>(next() % 1001) / 1000.0f;
+        const uint32_t r = next() % 40;
+        float mix = static_cast<float>(next() % 100001) / 100000.0f;
+        if (r == 0) mix = std::numeric_limits<float>::quiet_NaN();
+        if (r == 1) mix = kInf;
+        if (r == 2) mix = -kInf;
+        if (r == 3) mix = -0.0f;
+        if (r == 4) mix = 1.0f;
+        if (r == 5) mix = -0.3f;
+        if (r == 6) mix = 1.7f;
+        if (r == 7) mix = 3.0e9f;
+        // Halfway between two fractions: the rounding's direction shows.
+        if (r == 8) mix = (static_cast<float>(next() % 255) + 0.5f) / 255.0f;
+        alongAcross[2 * static_cast<size_t>(k)] = mix;
+        alongAcross[2 * static_cast<size_t>(k) + 1] = across;
+      }
+      grouped += kind != 3 ? count : 0;
+      DabRun run;
+      run.count = count;
+      run.alongAcross = alongAcross.data();
+      run.width = widths.data();
+      std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+      std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
+      tool.SampleRunLoads(run, got.data(), gotValues.data());
+      for (int32_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", round "
+                                        << round << ", cell " << k);
+        PaintCell want{};
+        float wantValue = 0.0f;
+        tool.SamplePaintLoad(&want, &wantValue, alongAcross[2 * static_cast<size_t>(k)],
+                             alongAcross[2 * static_cast<size_t>(k) + 1], width);
+        ASSERT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want));
+        ASSERT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue), 0);
+      }
+    }
+    headsampling::SetRunBlendLanes(old);
+  }
+  EXPECT_GT(grouped, 1000);
+}
+
 }  // namespace oil47test
