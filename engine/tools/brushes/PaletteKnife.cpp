@@ -444,27 +444,33 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
     rest = dry ? 0 : (w - d > 0 ? w - d : 0) + reserve;
   }
   if (store(rest, d)) aC = paint::Round(static_cast<float>(cellAlpha) * 0.5f * k);
-
-  const uint32_t e0 = e->colour;
-  uint32_t n = e0;
+  int64_t j = 0;
   if (aC != 0) {
-    int64_t j = 0;
     if (w == 0)
       j = aC / 2;
     else if (reserve < w)
       j = aC - (aC * reserve / w) / 2;
     else
       j = aC - (aC * w / (w + reserve)) / 2;
-    const uint32_t taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(j < 0 ? 0 : j));
-    const uint32_t cellValue = cell->surface & kPaintSurfaceMask;
+  }
+  TakeColour(*cell, e, aC, j, wet, d >= 1);
+}
+
+void CPaletteKnifeNew::TakeColour(const PaintCell& cell, PaintLoadEntry* e, int32_t aC, int64_t j,
+                                  int32_t wet, bool released) {
+  const uint32_t e0 = e->colour;
+  uint32_t n = e0;
+  if (aC != 0) {
+    const uint32_t taken = paint::WithAlpha(cell.colour, static_cast<uint32_t>(j < 0 ? 0 : j));
+    const uint32_t cellValue = cell.surface & kPaintSurfaceMask;
     if (Alpha(e0) == 0) {
-      e->metallic = cell->metallic;
+      e->metallic = cell.metallic;
       e->value = cellValue;
       n = taken;
     } else {
       const int32_t weight = static_cast<int32_t>((static_cast<uint64_t>(j) * 0x810101u) >> 23);
       e->metallic = static_cast<uint32_t>(
-          paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, weight));
+          paint::Lerp8(static_cast<int32_t>(e->metallic), cell.metallic, weight));
       e->value = static_cast<uint32_t>(
           paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), weight));
       if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
@@ -473,13 +479,13 @@ void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t
         const int32_t q = pendingCount_++;
         pendingFrom_[q] = e0;
         pendingTaken_[q] = taken;
-        pending_[q] = {e, aC, wet, d >= 1};
+        pending_[q] = {e, aC, wet, released};
         return;
       }
       n = MixPaintColours(e0, taken);
     }
   }
-  e->colour = FinishedColour(n, e0, aC, wet, d >= 1);
+  e->colour = FinishedColour(n, e0, aC, wet, released);
 }
 
 uint32_t CPaletteKnifeNew::FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet,
@@ -499,7 +505,7 @@ void CPaletteKnifeNew::PickUpPaint(StrokeTarget* target) {
   deferMixes_ = true;
   realBlending_ = GetRealBlending() != 0;
   pendingCount_ = 0;
-  CToolBase::PickUpPaint(target);
+  PickUpPlaces(target);
   deferMixes_ = false;
   uint32_t mixed[kPaintLoadEntries];
   knifemix::OverMany(pendingFrom_, pendingTaken_, mixed, pendingCount_);
