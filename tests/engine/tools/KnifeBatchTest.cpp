@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ToolBench.h"
@@ -224,10 +226,17 @@ TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
   EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 6);
 }
 
+std::string Fields(const PaintLoadEntry& e) {
+  std::ostringstream out;
+  out << std::hex << e.colour << " " << e.reserve << " " << e.amount << " " << e.value << " "
+      << e.metallic;
+  return out.str();
+}
+
 // Places over wet paint are exchanged side by side; every entry must come out as exchanging
 // the places one by one leaves it: paint from the thinnest to the thickest, reserves empty,
 // nearly empty and full, metallic entries, the strength from none to full, and wet paint broken
-// by dry cells so that the places' lanes and single exchanges mix.
+// by dry cells or damaged entries so that the places' lanes and single exchanges mix.
 TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
   ToolFakes fakes;
   std::mt19937 engine(19);
@@ -274,6 +283,9 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
           PaintLoadEntry e{random(), static_cast<uint16_t>(h), reserve,
                            h % 7 == 0 ? 255u : h & 255u, h % 5 == 0 ? 255u : (h >> 8) & 255u};
           if (h % 4 == 0) e.colour &= 0x00FFFFFFu;
+          // Damaged fields past a byte take the one-by-one exchange amid the others.
+          if (h % 23 == 0) e.metallic = 256u + (h >> 20);
+          if (h % 29 == 0) e.value = 0xFFFFFFFFu - (h >> 24);
           fast.Load()[k] = plain.Load()[k] = e;
         }
         for (CKnifeProbe* knife : {&fast, &plain}) {
@@ -286,10 +298,8 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
         for (int32_t k = 0; k < kPaintLoadEntries; ++k)
           ASSERT_TRUE(SameEntry(fast.Load()[k], plain.Load()[k]))
               << ground.name << " pressure " << pressure << " mode " << mode << " entry " << k
-              << std::hex << ": colour " << fast.Load()[k].colour << " reserve "
-              << fast.Load()[k].reserve << " amount " << fast.Load()[k].amount << ", want "
-              << plain.Load()[k].colour << " " << plain.Load()[k].reserve << " "
-              << plain.Load()[k].amount;
+              << std::hex << ": colour, reserve, amount, value, metallic " << Fields(fast.Load()[k])
+              << ", want " << Fields(plain.Load()[k]);
         ++compared;
       }
     }
