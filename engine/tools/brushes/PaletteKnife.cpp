@@ -395,121 +395,6 @@ void CPaletteKnifeNew::ResetPaintLoad() {
   }
 }
 
-void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {
-  const float k = strength_;
-  const float cap = k * 2000.0f * 0.79999995f;
-  const int64_t reserve = int64_t{e->reserve} * 20;
-  const float em = static_cast<float>(e->metallic) / 255.0f * 0.5f;
-  const float f = 0.7f - 0.7f * em + em;
-  const float s = headProfile_[i][1];
-  // What the place releases from `from` units, held to the cap.
-  auto release = [&](int64_t from) {
-    const float held = paint::MinOrOther(static_cast<float>(from) * s, cap);
-    return static_cast<int64_t>(paint::Round(paint::MinOrOther((f * k + 0.5f) * held * f, cap)));
-  };
-  // The reservoir is counted in units of 20; a thick wet cell would overflow its u16.
-  // Answers whether the entry is left empty, from the words it stored: read back, the two
-  // halves would have to wait for both stores to land.
-  auto store = [&](int64_t rest, int64_t d) {
-    const uint16_t reserveWord = paint::SaturateU16(rest / 20), amountWord = paint::SaturateU16(d);
-    e->reserve = reserveWord;
-    e->amount = amountWord;
-    return reserveWord == 0 && amountWord == 0;
-  };
-  if (!cell) {
-    const int64_t d = release(reserve);
-    const int64_t rest = reserve - d > 0 ? reserve - d : 0;
-    (void)store(rest, d);  // the colour follows the rest, not the words
-    if (rest >= 1 && Alpha(e->colour) != 0) e->colour = paint::WithAlpha(e->colour, 255);
-    return;
-  }
-  int32_t wet = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
-  int64_t w = int64_t{cell->amount} * wet / 3;
-  const int32_t cellAlpha = Alpha(cell->colour);
-  int32_t aC = paint::Round(static_cast<float>(cellAlpha) * s * 0.7f);
-  bool dry = false;
-  if (w == 0) {
-    if (cellAlpha > 251) {
-      w = paint::Round(static_cast<float>(cellAlpha) * headProfile_[i][0] * k * 0.125f);
-      dry = true;
-    }
-    if (w == 0) wet = 256;
-  }
-  int64_t d = 0, rest = 0;
-  if (w < reserve) {
-    d = release(reserve - w);
-    rest = dry ? 0 : (reserve - d > 0 ? reserve - d : 0);
-  } else {
-    d = release(w + reserve);
-    rest = dry ? 0 : (w - d > 0 ? w - d : 0) + reserve;
-  }
-  if (store(rest, d)) aC = paint::Round(static_cast<float>(cellAlpha) * 0.5f * k);
-
-  const uint32_t e0 = e->colour;
-  uint32_t n = e0;
-  if (aC != 0) {
-    int64_t j = 0;
-    if (w == 0)
-      j = aC / 2;
-    else if (reserve < w)
-      j = aC - (aC * reserve / w) / 2;
-    else
-      j = aC - (aC * w / (w + reserve)) / 2;
-    const uint32_t taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(j < 0 ? 0 : j));
-    const uint32_t cellValue = cell->surface & kPaintSurfaceMask;
-    if (Alpha(e0) == 0) {
-      e->metallic = cell->metallic;
-      e->value = cellValue;
-      n = taken;
-    } else {
-      const int32_t weight = static_cast<int32_t>((static_cast<uint64_t>(j) * 0x810101u) >> 23);
-      e->metallic = static_cast<uint32_t>(
-          paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, weight));
-      e->value = static_cast<uint32_t>(
-          paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), weight));
-      if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
-          knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
-        // Mixed with the rest of the pickup's, four at a time; the colour is finished then.
-        const int32_t q = pendingCount_++;
-        pendingFrom_[q] = e0;
-        pendingTaken_[q] = taken;
-        pending_[q] = {e, aC, wet, d >= 1};
-        return;
-      }
-      n = MixPaintColours(e0, taken);
-    }
-  }
-  e->colour = FinishedColour(n, e0, aC, wet, d >= 1);
-}
-
-uint32_t CPaletteKnifeNew::FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet,
-                                          bool released) {
-  if (!released || Alpha(n) == 0) {
-    if (aC < Alpha(e0)) {
-      const double blend = static_cast<double>(Alpha(e0)) * 0.9 + static_cast<double>(aC) * 0.1;
-      const int64_t a = std::llround(blend) < 255 ? std::llround(blend) : 255;
-      n = paint::WithAlpha(n, static_cast<uint32_t>((a * wet) >> 8));
-    }
-    return n;
-  }
-  return paint::WithAlpha(n, 255);
-}
-
-void CPaletteKnifeNew::PickUpPaint(StrokeTarget* target) {
-  deferMixes_ = true;
-  realBlending_ = GetRealBlending() != 0;
-  pendingCount_ = 0;
-  CToolBase::PickUpPaint(target);
-  deferMixes_ = false;
-  uint32_t mixed[kPaintLoadEntries];
-  knifemix::OverMany(pendingFrom_, pendingTaken_, mixed, pendingCount_);
-  for (int32_t q = 0; q < pendingCount_; ++q) {
-    const PendingMix& m = pending_[q];
-    m.entry->colour = FinishedColour(mixed[q], pendingFrom_[q], m.aC, m.wet, m.released);
-  }
-  pendingCount_ = 0;
-}
-
 // The blade's load mostly holds paint of one alpha after a pickup: such entries take their
 // means without a division or a choice per field.
 void CPaletteKnifeNew::UpdatePaintLoad() {
@@ -563,13 +448,10 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   }
   const int32_t n = run.count;
   const float* uv = run.alongAcross;
-  // Only the run's part is cleared: a whole tile's width of scratch, cleared for every run of a
-  // few cells, cost more than the cells' samples.
+  // Left as they are: the run's samples write every cell and strength.
   PaintCell paint[kPaintTileSide];
   float strength[kPaintTileSide];
   paint::DabStart start[kPaintTileSide];
-  std::fill_n(paint, n, PaintCell{});
-  std::fill_n(strength, n, 0.0f);
   SampleRunLoads(run, paint, strength);
   paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
                         currentState_.grainRange, kBladeThickness, start);

@@ -85,6 +85,11 @@ class CPaletteKnifeNew : public CSmudgeNew {
   // The dab's colour at share a laid on the cell.
   void LayColour(PaintCell* cell, const PaintCell& paint, int32_t a, LayBatch* batch);
 
+  // The pickup's walk, its exchanges four places at a time where their cells allow.
+  void PickUpPlaces(StrokeTarget* target);
+  // The colour, value and metallic an entry takes from `cell` after the amounts are stored.
+  void TakeColour(const PaintCell& cell, PaintLoadEntry* e, int32_t aC, int64_t j, int32_t wet,
+                  bool released);
   // An entry's colour after the mix n of its colour e0 with the paint taken.
   static uint32_t FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet, bool released);
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ToolBench.h"
@@ -222,6 +224,87 @@ TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
   }
   SetRealBlending(0);
   EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 6);
+}
+
+std::string Fields(const PaintLoadEntry& e) {
+  std::ostringstream out;
+  out << std::hex << e.colour << " " << e.reserve << " " << e.amount << " " << e.value << " "
+      << e.metallic;
+  return out.str();
+}
+
+// Places over wet paint are exchanged side by side; every entry must come out as exchanging
+// the places one by one leaves it: paint from the thinnest to the thickest, reserves empty,
+// nearly empty and full, metallic entries, the strength from none to full, and wet paint broken
+// by dry cells or damaged entries so that the places' lanes and single exchanges mix.
+TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
+  ToolFakes fakes;
+  std::mt19937 engine(19);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  const struct {
+    const char* name;
+    uint16_t lo, hi;  // the cells' thickness
+    uint16_t reserveLo, reserveHi;
+    int32_t dryEvery;  // a dry cell every so many; 0 for none
+  } grounds[] = {
+      {"thin paint, empty reserves", 1, 3, 0, 2, 0},
+      {"thick paint, full reserves", 65000, 65535, 65000, 65535, 0},
+      {"any paint, any reserve", 1, 65535, 0, 65535, 0},
+      {"paint and reserves alike", 200, 900, 2000, 9000, 0},
+      {"wet broken by dry", 1, 65535, 0, 65535, 3},
+  };
+  int32_t compared = 0;
+  for (const auto& ground : grounds) {
+    ToolBench bench(160, 160);
+    for (int32_t y = 0; y < 160; ++y)
+      for (int32_t x = 0; x < 160; ++x) {
+        const uint32_t h = random();
+        const uint32_t alpha = h % 3 == 0 ? 255u : (h % 3 == 1 ? 128u : 1u + (h >> 24) % 255u);
+        const auto amount =
+            static_cast<uint16_t>(ground.lo + random() % (uint32_t{ground.hi} - ground.lo + 1u));
+        const bool dry = ground.dryEvery != 0 && random() % ground.dryEvery == 0;
+        bench.PutCell(x, y,
+                      {alpha << 24 | (random() & 0xFFFFFFu), amount,
+                       static_cast<uint8_t>((h >> 8 & 0xFEu) | (dry ? 0u : 1u)),
+                       static_cast<uint8_t>(h >> 16)});
+      }
+    for (const float pressure : {1.0f, 0.6f, 0.0f}) {
+      for (const float mode : {0.0f, 1.0f}) {
+        CKnifeProbe fast, plain;
+        for (CKnifeProbe* knife : {&fast, &plain}) {
+          ASSERT_EQ(knife->SetProperty(kPropKnifeMode, mode), kStatusOk);
+          knife->SetEdge(12.3f, 30.6f, 150.2f, 120.9f);
+          knife->SetAlternate(compared % 2 == 0 ? 0u : 1u);
+        }
+        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+          const uint32_t h = random();
+          const auto reserve = static_cast<uint16_t>(
+              ground.reserveLo + random() % (uint32_t{ground.reserveHi} - ground.reserveLo + 1u));
+          PaintLoadEntry e{random(), static_cast<uint16_t>(h), reserve,
+                           h % 7 == 0 ? 255u : h & 255u, h % 5 == 0 ? 255u : (h >> 8) & 255u};
+          if (h % 4 == 0) e.colour &= 0x00FFFFFFu;
+          // Damaged fields past a byte take the one-by-one exchange amid the others.
+          if (h % 23 == 0) e.metallic = 256u + (h >> 20);
+          if (h % 29 == 0) e.value = 0xFFFFFFFFu - (h >> 24);
+          fast.Load()[k] = plain.Load()[k] = e;
+        }
+        for (CKnifeProbe* knife : {&fast, &plain}) {
+          knife->CurrentState().head.pen.pressure = pressure;
+          knife->PreviousState().head.pen.pressure = pressure;
+          knife->ApplyModifiers();
+        }
+        fast.PickUpPaint(&bench.Target());
+        plain.PickUpOneByOne(&bench.Target());
+        for (int32_t k = 0; k < kPaintLoadEntries; ++k)
+          ASSERT_TRUE(SameEntry(fast.Load()[k], plain.Load()[k]))
+              << ground.name << " pressure " << pressure << " mode " << mode << " entry " << k
+              << std::hex << ": colour, reserve, amount, value, metallic " << Fields(fast.Load()[k])
+              << ", want " << Fields(plain.Load()[k]);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 5 * 3 * 2);
 }
 
 // A middle run's colours laid on opaque paint are blended together at the run's end; the cells

@@ -1,0 +1,414 @@
+#include <cmath>
+
+#include "engine/cells/OneAlphaInterpolation.h"
+#include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/brushes/PaletteKnife.h"
+#include "engine/tools/detail/KnifeMixes.h"
+#include "engine/tools/detail/PaintNotation.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/RealToInt.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
+
+#if defined(__SSE2__)
+__m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+__m128i AtLeastZero(__m128i x) { return _mm_and_si128(x, _mm_cmpgt_epi32(x, _mm_setzero_si128())); }
+
+__m128i AtMost(__m128i x, int32_t most) {
+  const __m128i m = _mm_set1_epi32(most);
+  return Select(_mm_cmpgt_epi32(x, m), m, x);
+}
+
+// (x m) >> shift of unsigned lanes, the product in 64 bits, for results below 2^32: with the
+// compilers' magic numbers, an exact division, which SSE2 lacks.
+__m128i MulShift(__m128i x, uint32_t magic, int shift) {
+  const __m128i m = _mm_set1_epi32(static_cast<int32_t>(magic));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, m), shift);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), m), shift);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// (a x b) / den of whole numbers, a x b below 2^53 and den above 0: the product is exact in
+// doubles and the rounded quotient truncates to the integer one.
+__m128i ProductQuotient(__m128i a, __m128i b, __m128i den) {
+  auto half = [](__m128i a2, __m128i b2, __m128i d2) {
+    return _mm_cvttpd_epi32(
+        _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(a2), _mm_cvtepi32_pd(b2)), _mm_cvtepi32_pd(d2)));
+  };
+  auto high = [](__m128i v) { return _mm_shuffle_epi32(v, 0xEE); };
+  return _mm_unpacklo_epi64(half(a, b, den), half(high(a), high(b), high(den)));
+}
+
+// paint::Lerp8 of values and steps in 0..256: |q - p| w stays inside a 16-bit lane.
+__m128i Lerp8Small(__m128i p, __m128i q, __m128i w) {
+  const __m128i down = _mm_cmpgt_epi32(p, q);
+  const __m128i size = _mm_sub_epi32(_mm_xor_si128(_mm_sub_epi32(q, p), down), down);
+  const __m128i m = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(size, w), _mm_set1_epi32(127)), 8);
+  return _mm_add_epi32(p, _mm_sub_epi32(_mm_xor_si128(m, down), down));
+}
+
+// paint::Round of values in 0..2^30.
+__m128i RoundUnsigned(__m128 x) { return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f))); }
+#endif
+
+}  // namespace
+
+// The exchange's inputs and answers for places of wet paint, one lane per place.
+struct KnifeLanes {
+  static constexpr int32_t kLanes = kPaintLoadEntries + 3;
+  // The cell's thickness, colour, surface value and metallic; the entry's reserve, metallic,
+  // value and colour; the place's release share.
+  alignas(16) int32_t amount[kLanes], colour[kLanes], cellValue[kLanes], cellMetal[kLanes];
+  alignas(16) int32_t reserve[kLanes], metal[kLanes], value[kLanes], entry[kLanes];
+  alignas(16) float s[kLanes];
+  // The words stored, the share of the cell's alpha, the colour taken and the entry's metallic
+  // and value after it.
+  alignas(16) int32_t reserveWord[kLanes], amountWord[kLanes], aC[kLanes];
+  alignas(16) int32_t taken[kLanes], metalOut[kLanes], valueOut[kLanes];
+};
+
+namespace {
+
+// The amounts and shares ExchangePaint works out for `count` places of wet paint, four at a
+// time with no step depending on another place, so the places' divisions overlap. k is the
+// strength, inside 0..1; each place's s inside 0..1, metallic below 256.
+void ExchangeLanesOf(KnifeLanes* q, int32_t count, float k) {
+#if defined(__SSE2__)
+  const __m128 kk = _mm_set1_ps(k), cap = _mm_set1_ps(k * 2000.0f * 0.79999995f);
+  const __m128i zero = _mm_setzero_si128();
+  auto at = [](const int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto put = [](int32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); };
+  for (int32_t i = 0; i < count; i += 4) {
+    const __m128 s = _mm_load_ps(q->s + i);
+    const __m128i reserveU = at(q->reserve + i);
+    const __m128i reserve = _mm_add_epi32(_mm_slli_epi32(reserveU, 4), _mm_slli_epi32(reserveU, 2));
+    const __m128i w = MulShift(_mm_slli_epi32(at(q->amount + i), 8), 0xAAAAAAABu, 33);
+    const __m128 em = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(at(q->metal + i)), _mm_set1_ps(255.0f)),
+                                 _mm_set1_ps(0.5f));
+    const __m128 f =
+        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(0.7f), _mm_mul_ps(_mm_set1_ps(0.7f), em)), em);
+    // The place releases from what lies beyond the cell's wet paint, or from both together.
+    const __m128i wBelow = _mm_cmplt_epi32(w, reserve);
+    const __m128i from = Select(wBelow, _mm_sub_epi32(reserve, w), _mm_add_epi32(w, reserve));
+    const __m128 held = _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(from), s), cap);
+    const __m128 released = _mm_min_ps(
+        _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(f, kk), _mm_set1_ps(0.5f)), held), f), cap);
+    const __m128i d = RoundUnsigned(released);
+    const __m128i rest = Select(wBelow, AtLeastZero(_mm_sub_epi32(reserve, d)),
+                                _mm_add_epi32(AtLeastZero(_mm_sub_epi32(w, d)), reserve));
+    const __m128i reserveWord = AtMost(MulShift(rest, 0xCCCCCCCDu, 36), 65535);
+    const __m128i amountWord = AtMost(AtLeastZero(d), 65535);
+    const __m128i emptied = _mm_cmpeq_epi32(_mm_or_si128(reserveWord, amountWord), zero);
+    const __m128i colour = at(q->colour + i);
+    const __m128 alpha = _mm_cvtepi32_ps(_mm_srli_epi32(colour, 24));
+    const __m128i aC =
+        Select(emptied, RoundUnsigned(_mm_mul_ps(_mm_mul_ps(alpha, _mm_set1_ps(0.5f)), kk)),
+               RoundUnsigned(_mm_mul_ps(_mm_mul_ps(alpha, s), _mm_set1_ps(0.7f))));
+    const __m128i reserveBelow = _mm_cmplt_epi32(reserve, w);
+    const __m128i share = ProductQuotient(aC, Select(reserveBelow, reserve, w),
+                                          Select(reserveBelow, w, _mm_add_epi32(w, reserve)));
+    // j lies in 0..aC, below 256.
+    const __m128i j = _mm_sub_epi32(aC, _mm_srli_epi32(share, 1));
+    const __m128i taken =
+        _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF)), _mm_slli_epi32(j, 24));
+    // An entry with no colour takes the cell's metallic and value; others step toward them.
+    const __m128i weight = MulShift(j, 0x810101u, 23);
+    const __m128i none = _mm_cmpeq_epi32(aC, zero);
+    const __m128i bare = _mm_cmpeq_epi32(_mm_srli_epi32(at(q->entry + i), 24), zero);
+    const __m128i metal = at(q->metal + i), value = at(q->value + i);
+    const __m128i cellMetal = at(q->cellMetal + i), cellValue = at(q->cellValue + i);
+    put(q->metalOut + i,
+        Select(none, metal, Select(bare, cellMetal, Lerp8Small(metal, cellMetal, weight))));
+    put(q->valueOut + i,
+        Select(none, value, Select(bare, cellValue, Lerp8Small(value, cellValue, weight))));
+    put(q->reserveWord + i, reserveWord);
+    put(q->amountWord + i, amountWord);
+    put(q->aC + i, aC);
+    put(q->taken + i, taken);
+  }
+#else
+  (void)q, (void)count, (void)k;
+#endif
+}
+
+}  // namespace
+
+// The tool base's walk over the places, each place's cell sampled first and the exchanges
+// then made four places at a time.
+void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) previousState_.load[k] = currentState_.load[k];
+  const FPoint e1{currentState_.corners[0], currentState_.corners[1]};
+  const double ex = static_cast<double>(currentState_.corners[2]) - e1.x;
+  const double ey = static_cast<double>(currentState_.corners[3]) - e1.y;
+  if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return;
+  if (!target || !target->cells || !target->cells->GetMap()) return;
+  const CPaintCellMap& map = *target->cells->GetMap();
+  const IRect bounds = map.GetBounds();
+  const int32_t width = canvas_ ? canvas_->GetWidth() : bounds.right;
+  const int32_t height = canvas_ ? canvas_->GetHeight() : bounds.bottom;
+  const CImNav16* mask =
+      target->selection && target->selection->IsLocked() ? target->selection : nullptr;
+  auto read = [&](int32_t x, int32_t y) {
+    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom)
+      return PaintCell{};
+    const PaintCell* cell = map.PeekCell(x, y);
+    return cell ? *cell : PaintCell{};
+  };
+  double xs[kPaintLoadEntries], ys[kPaintLoadEntries];
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    xs[k] = e1.x + ex * k / kPaintLoadEntries;
+    ys[k] = e1.y + ey * k / kPaintLoadEntries;
+  }
+  for (int32_t k = 0, lastX = INT32_MIN, lastY = INT32_MIN; k < kPaintLoadEntries; ++k) {
+    const int32_t x = TruncToInt32(xs[k]), y = TruncToInt32(ys[k]);
+    if (x == lastX && y == lastY) continue;
+    lastX = x, lastY = y;
+    if (x < bounds.left || y < bounds.top || x >= bounds.right || y + 1 >= bounds.bottom) continue;
+    if (const PaintCell* cell = map.PeekCell(x, y)) __builtin_prefetch(cell);
+    if (const PaintCell* cell = map.PeekCell(x, y + 1)) __builtin_prefetch(cell);
+  }
+  PaintCell sampled[kPaintLoadEntries];
+  bool onCanvas[kPaintLoadEntries];
+  PaintCell block[4] = {};
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    const double px = xs[k];
+    const double py = ys[k];
+    const int32_t x = TruncToInt32(px), y = TruncToInt32(py);
+    onCanvas[k] = false;
+    if (px < 0.0 || py < 0.0 || x >= width - 1 || y >= height - 1) continue;
+    if (mask) {
+      const uint16_t m =
+          mask->SampleBilinearBytes(RoundToInt32(px * 65536.0), RoundToInt32(py * 65536.0));
+      if ((m >> 8) == 255 || (m & 255) == 255) continue;
+    }
+    if (x != blockX || y != blockY) {
+      blockX = x, blockY = y;
+      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
+                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
+      if (oneTile) {
+        const PaintCell* cell = map.PeekCell(x, y);
+        if (cell) {
+          block[0] = cell[0], block[1] = cell[1];
+          block[2] = cell[kPaintTileSide], block[3] = cell[kPaintTileSide + 1];
+        } else {
+          block[0] = block[1] = block[2] = block[3] = PaintCell{};
+        }
+      } else {
+        block[0] = read(x, y), block[1] = read(x + 1, y);
+        block[2] = read(x, y + 1), block[3] = read(x + 1, y + 1);
+      }
+    }
+    const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
+    const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
+    cellinterp::InterpolateOneAlpha(&sampled[k], block[0], block[1], block[2], block[3], fx, fy);
+    onCanvas[k] = true;
+  }
+  auto indexOf = [&](int32_t k) { return alternate_ != 0 ? kPaintLoadEntries - 1 - k : k; };
+  // Places of wet paint, the usual ground, are worked out together; the rest one by one.
+  KnifeLanes lanes;
+  int32_t lane[kPaintLoadEntries];
+  int32_t count = 0;
+  const float k = strength_;
+#if defined(__SSE2__)
+  const bool lanesApply = k >= 0.0f && k <= 1.0f;
+#else
+  const bool lanesApply = false;
+#endif
+  for (int32_t p = 0; p < kPaintLoadEntries; ++p) {
+    lane[p] = -1;
+    if (!lanesApply || !onCanvas[p]) continue;
+    const PaintCell& c = sampled[p];
+    const int32_t index = indexOf(p);
+    const PaintLoadEntry& e = currentState_.load[index];
+    const float s = headProfile_[index][1];
+    if ((c.surface & kPaintCellWet) == 0 || c.amount == 0 || e.metallic > 255u || e.value > 255u ||
+        !(s >= 0.0f && s <= 1.0f))
+      continue;
+    lanes.amount[count] = c.amount;
+    lanes.colour[count] = static_cast<int32_t>(c.colour);
+    lanes.cellValue[count] = c.surface & kPaintSurfaceMask;
+    lanes.cellMetal[count] = c.metallic;
+    lanes.reserve[count] = e.reserve;
+    lanes.metal[count] = static_cast<int32_t>(e.metallic);
+    lanes.value[count] = static_cast<int32_t>(e.value);
+    lanes.entry[count] = static_cast<int32_t>(e.colour);
+    lanes.s[count] = s;
+    lane[p] = count++;
+  }
+  // The last group's spare lanes repeat a place; their answers are not used.
+  for (int32_t spare = count; spare % 4 != 0; ++spare) {
+    for (int32_t* field : {lanes.amount, lanes.colour, lanes.cellValue, lanes.cellMetal,
+                           lanes.reserve, lanes.metal, lanes.value, lanes.entry})
+      field[spare] = field[0];
+    lanes.s[spare] = lanes.s[0];
+  }
+  if (count > 0) ExchangeLanesOf(&lanes, count, k);
+  for (int32_t p = 0; p < kPaintLoadEntries; ++p) {
+    PaintLoadEntry* e = &currentState_.load[indexOf(p)];
+    const int32_t l = lane[p];
+    if (l < 0) {
+      CPaletteKnifeNew::ExchangePaint(onCanvas[p] ? &sampled[p] : nullptr, e, indexOf(p));
+      continue;
+    }
+    e->reserve = static_cast<uint16_t>(lanes.reserveWord[l]);
+    e->amount = static_cast<uint16_t>(lanes.amountWord[l]);
+    e->metallic = static_cast<uint32_t>(lanes.metalOut[l]);
+    e->value = static_cast<uint32_t>(lanes.valueOut[l]);
+    const uint32_t e0 = e->colour, taken = static_cast<uint32_t>(lanes.taken[l]);
+    const int32_t aC = lanes.aC[l];
+    const bool released = lanes.amountWord[l] >= 1;
+    uint32_t n = e0;
+    if (aC != 0) {
+      n = taken;
+      if (Alpha(e0) != 0) {
+        if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
+            knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
+          const int32_t q = pendingCount_++;
+          pendingFrom_[q] = e0;
+          pendingTaken_[q] = taken;
+          pending_[q] = {e, aC, 256, released};
+          continue;
+        }
+        n = MixPaintColours(e0, taken);
+      }
+    }
+    e->colour = FinishedColour(n, e0, aC, 256, released);
+  }
+}
+
+void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {
+  const float k = strength_;
+  const float cap = k * 2000.0f * 0.79999995f;
+  const int64_t reserve = int64_t{e->reserve} * 20;
+  const float em = static_cast<float>(e->metallic) / 255.0f * 0.5f;
+  const float f = 0.7f - 0.7f * em + em;
+  const float s = headProfile_[i][1];
+  // What the place releases from `from` units, held to the cap.
+  auto release = [&](int64_t from) {
+    const float held = paint::MinOrOther(static_cast<float>(from) * s, cap);
+    return static_cast<int64_t>(paint::Round(paint::MinOrOther((f * k + 0.5f) * held * f, cap)));
+  };
+  // The reservoir is counted in units of 20; a thick wet cell would overflow its u16.
+  // Answers whether the entry is left empty, from the words it stored: read back, the two
+  // halves would have to wait for both stores to land.
+  auto store = [&](int64_t rest, int64_t d) {
+    const uint16_t reserveWord = paint::SaturateU16(rest / 20), amountWord = paint::SaturateU16(d);
+    e->reserve = reserveWord;
+    e->amount = amountWord;
+    return reserveWord == 0 && amountWord == 0;
+  };
+  if (!cell) {
+    const int64_t d = release(reserve);
+    const int64_t rest = reserve - d > 0 ? reserve - d : 0;
+    (void)store(rest, d);  // the colour follows the rest, not the words
+    if (rest >= 1 && Alpha(e->colour) != 0) e->colour = paint::WithAlpha(e->colour, 255);
+    return;
+  }
+  int32_t wet = (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
+  int64_t w = int64_t{cell->amount} * wet / 3;
+  const int32_t cellAlpha = Alpha(cell->colour);
+  int32_t aC = paint::Round(static_cast<float>(cellAlpha) * s * 0.7f);
+  bool dry = false;
+  if (w == 0) {
+    if (cellAlpha > 251) {
+      w = paint::Round(static_cast<float>(cellAlpha) * headProfile_[i][0] * k * 0.125f);
+      dry = true;
+    }
+    if (w == 0) wet = 256;
+  }
+  int64_t d = 0, rest = 0;
+  if (w < reserve) {
+    d = release(reserve - w);
+    rest = dry ? 0 : (reserve - d > 0 ? reserve - d : 0);
+  } else {
+    d = release(w + reserve);
+    rest = dry ? 0 : (w - d > 0 ? w - d : 0) + reserve;
+  }
+  if (store(rest, d)) aC = paint::Round(static_cast<float>(cellAlpha) * 0.5f * k);
+  int64_t j = 0;
+  if (aC != 0) {
+    if (w == 0)
+      j = aC / 2;
+    else if (reserve < w)
+      j = aC - (aC * reserve / w) / 2;
+    else
+      j = aC - (aC * w / (w + reserve)) / 2;
+  }
+  TakeColour(*cell, e, aC, j, wet, d >= 1);
+}
+
+void CPaletteKnifeNew::TakeColour(const PaintCell& cell, PaintLoadEntry* e, int32_t aC, int64_t j,
+                                  int32_t wet, bool released) {
+  const uint32_t e0 = e->colour;
+  uint32_t n = e0;
+  if (aC != 0) {
+    const uint32_t taken = paint::WithAlpha(cell.colour, static_cast<uint32_t>(j < 0 ? 0 : j));
+    const uint32_t cellValue = cell.surface & kPaintSurfaceMask;
+    if (Alpha(e0) == 0) {
+      e->metallic = cell.metallic;
+      e->value = cellValue;
+      n = taken;
+    } else {
+      const int32_t weight = static_cast<int32_t>((static_cast<uint64_t>(j) * 0x810101u) >> 23);
+      e->metallic = static_cast<uint32_t>(
+          paint::Lerp8(static_cast<int32_t>(e->metallic), cell.metallic, weight));
+      e->value = static_cast<uint32_t>(
+          paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), weight));
+      if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
+          knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
+        // Mixed with the rest of the pickup's, four at a time; the colour is finished then.
+        const int32_t q = pendingCount_++;
+        pendingFrom_[q] = e0;
+        pendingTaken_[q] = taken;
+        pending_[q] = {e, aC, wet, released};
+        return;
+      }
+      n = MixPaintColours(e0, taken);
+    }
+  }
+  e->colour = FinishedColour(n, e0, aC, wet, released);
+}
+
+uint32_t CPaletteKnifeNew::FinishedColour(uint32_t n, uint32_t e0, int32_t aC, int32_t wet,
+                                          bool released) {
+  if (!released || Alpha(n) == 0) {
+    if (aC < Alpha(e0)) {
+      const double blend = static_cast<double>(Alpha(e0)) * 0.9 + static_cast<double>(aC) * 0.1;
+      const int64_t a = std::llround(blend) < 255 ? std::llround(blend) : 255;
+      n = paint::WithAlpha(n, static_cast<uint32_t>((a * wet) >> 8));
+    }
+    return n;
+  }
+  return paint::WithAlpha(n, 255);
+}
+
+void CPaletteKnifeNew::PickUpPaint(StrokeTarget* target) {
+  deferMixes_ = true;
+  realBlending_ = GetRealBlending() != 0;
+  pendingCount_ = 0;
+  PickUpPlaces(target);
+  deferMixes_ = false;
+  uint32_t mixed[kPaintLoadEntries];
+  knifemix::OverMany(pendingFrom_, pendingTaken_, mixed, pendingCount_);
+  for (int32_t q = 0; q < pendingCount_; ++q) {
+    const PendingMix& m = pending_[q];
+    m.entry->colour = FinishedColour(mixed[q], pendingFrom_[q], m.aC, m.wet, m.released);
+  }
+  pendingCount_ = 0;
+}
