@@ -98,6 +98,16 @@ class GrainSampler {
       const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(strength_ < 0 ? 255 : 0));
       int32_t col = static_cast<int32_t>(u >> 16);
       alignas(16) uint16_t g[8];
+      if (narrow && rows.fv == 0) {
+        // On a texel row too, each cell is its texel: sixteen a step, no blend down.
+        while (count - k >= 16 && col + 16 <= width_) {
+          const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.top + col));
+          ScaleLanes(_mm_unpacklo_epi8(texels, zero), strength, offset, out + k);
+          ScaleLanes(_mm_unpackhi_epi8(texels, zero), strength, offset, out + k + 8);
+          k += 16;
+          col = col + 16 == width_ ? 0 : col + 16;
+        }
+      }
       for (; k < count; col = col + 1 == width_ ? 0 : col + 1) {
         if (col + 8 <= width_) {
           const __m128i top = _mm_unpacklo_epi8(
