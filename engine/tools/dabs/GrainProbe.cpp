@@ -585,9 +585,9 @@ class BandWalker {
   }
 
  private:
-  // The cells inside the disc of the canvas row at dy2, moved to from the last row's run [*runLeft,
-  // *runRight) (empty at a band's start), and their grain into rowGrain from index 0. False
-  // when the row misses the disc.
+  // The cells inside the disc of the canvas row at dy2, moved to from the last row's run
+  // [*runLeft, *runRight) (empty at a band's start), and their grain into rowGrain from index
+  // 0, which has room for eight more. False when the row misses the disc.
   bool RowGrain(double dy2, int64_t down, const int64_t* scaled, int32_t* runLeft,
                 int32_t* runRight, int32_t* rowGrain) {
     const GrainSampler& grain = grain_;
@@ -618,7 +618,7 @@ class BandWalker {
     if (grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0) {
       // A texel a cell: the grain comes straight from the texel rows.
       (void)grain.FillRow(texels, grain.PhaseUAfter(phase_.u, head.left, left - head.left),
-                          right - left, rowGrain);
+                          right - left, rowGrain, true);
       return true;
     }
     const uint16_t* upper = nullptr;

@@ -85,7 +85,9 @@ class GrainSampler {
                       Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv));
   }
   // Value at `count` cells of a canvas row from phase u on, into `out`; the phase after them.
-  int64_t FillRow(const Rows& rows, int64_t u, int32_t count, int32_t* out) const {
+  // With `spare`, out has room for seven values past them, which a short last group may fill.
+  int64_t FillRow(const Rows& rows, int64_t u, int32_t count, int32_t* out,
+                  bool spare = false) const {
     int32_t k = 0;
 #if defined(__SSE2__)
     if (stepU_ == 0x10000 && (u & 0xFFFF) == 0) {
@@ -117,7 +119,7 @@ class GrainSampler {
           const __m128i v = LerpLanes(top, bottom, fv);
           // A short last group is worked whole and only its cells kept.
           const int32_t cells = count - k < 8 ? count - k : 8;
-          if (narrow && cells == 8) {
+          if (narrow && (cells == 8 || spare)) {
             ScaleLanes(v, strength, offset, out + k);
           } else if (narrow) {
             alignas(16) int32_t lanes[8];
