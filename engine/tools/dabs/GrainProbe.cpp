@@ -266,6 +266,9 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
 
 namespace {
 
+// Beside a weight in the high half of its lane: the pull's rounding.
+constexpr int32_t kLaneRounding = 127 << 16;
+
 #if defined(__SSE2__)
 // Whether the pulls fit 32-bit lanes: a cell's grain is the scale of a blend of texels, so it
 // lies between the scales of texels 0 and 255 (`scaled`). With both below 2^15 the extremes
@@ -278,18 +281,18 @@ bool PullsInLanes(const int64_t* scaled, int64_t strongest) {
 
 // Pulls of eight chains in step, a chain a lane, chain b's cell t at grainOf[b][t] with its
 // weight at weightOf[b][t], from t = 1 to `steps`, each chain readable three cells past them:
-// the scalar step's sums, whole in 32 bits under PullsInLanes. `high` and `low` hold the
-// chains' extremes, set from their cells at t = 0. Four steps of four chains are read at a time
-// and turned, so each lane takes its own chain's cells.
+// the scalar step's sums, whole in 32 bits under PullsInLanes. A weight holds kLaneRounding in
+// its high half. `high` and `low` hold the chains' extremes, set from their cells at t = 0. Four
+// steps of four chains are read at a time and turned, so each lane takes its own chain's cells.
 void StepLanes(const int32_t* const* grainOf, const int32_t* const* weightOf, int32_t steps,
                int32_t* high, int32_t* low) {
   __m128i h0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high));
   __m128i h1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high + 4));
   __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
   __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 4));
-  // A 1 in the high half beside the step and 127 beside the weight: the multiply-add then
-  // adds the rounding itself, a step less on each chain.
-  const __m128i floor = _mm_set1_epi32(0x10000), round = _mm_set1_epi32(127 << 16);
+  // A 1 in the high half beside the step, against the rounding beside the weight: the
+  // multiply-add then adds the rounding itself, a step less on each chain.
+  const __m128i floor = _mm_set1_epi32(0x10000);
   // Four steps of four chains from `at`, turned to a step a vector.
   auto turn = [](const int32_t* const* from, int32_t at, __m128i* out) {
     const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + at));
@@ -306,27 +309,23 @@ void StepLanes(const int32_t* const* grainOf, const int32_t* const* weightOf, in
   // A step lies within +-2^15, so its low half holds it as a signed 16-bit number and its
   // high half is 0 or -1: one 16-bit max holds it at 0 below and makes the high half 1.
   auto rise = [&](__m128i h, __m128i g, __m128i w) {
-    return _mm_add_epi32(h, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(g, h), floor),
-                                                          _mm_or_si128(w, round)),
-                                           8));
+    return _mm_add_epi32(
+        h, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(g, h), floor), w), 8));
   };
   auto fall = [&](__m128i l, __m128i g, __m128i w) {
-    return _mm_sub_epi32(l, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(l, g), floor),
-                                                          _mm_or_si128(w, round)),
-                                           8));
+    return _mm_sub_epi32(
+        l, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(l, g), floor), w), 8));
   };
+  // Half the chains at a time keeps every vector in a register; the halves' chains are apart,
+  // so their steps still overlap.
   for (int32_t t = 1; t < steps; t += 4) {
-    __m128i g0[4], g1[4], w0[4], w1[4];
-    turn(grainOf, t, g0);
-    turn(grainOf + 4, t, g1);
-    turn(weightOf, t, w0);
-    turn(weightOf + 4, t, w1);
-    for (int32_t k = 0; k < 4; ++k) {
-      h0 = rise(h0, g0[k], w0[k]);
-      h1 = rise(h1, g1[k], w1[k]);
-      l0 = fall(l0, g0[k], w0[k]);
-      l1 = fall(l1, g1[k], w1[k]);
-    }
+    __m128i g[4], w[4];
+    turn(grainOf, t, g);
+    turn(weightOf, t, w);
+    for (int32_t k = 0; k < 4; ++k) h0 = rise(h0, g[k], w[k]), l0 = fall(l0, g[k], w[k]);
+    turn(grainOf + 4, t, g);
+    turn(weightOf + 4, t, w);
+    for (int32_t k = 0; k < 4; ++k) h1 = rise(h1, g[k], w[k]), l1 = fall(l1, g[k], w[k]);
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(high), h0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 4), h1);
@@ -493,7 +492,12 @@ class BandWalker {
     if (!grainOf || !weightOf || count > kMaxWalkBands) return -1;
 #if defined(__SSE2__)
     const __m128d half = _mm_set1_pd(0.5);
+    const bool lanes = PullsInLanes(scaled, StrongestWeight());
+#else
+    const bool lanes = false;
 #endif
+    // The pulls in lanes take the rounding beside each weight.
+    const int32_t rounding = lanes ? kLaneRounding : 0;
     bool covered[kMaxWalkBands] = {};
     int32_t length[kMaxWalkBands] = {};  // cells of each band's chain, its start included
     int32_t bands = 0, steps = 0;
@@ -522,7 +526,7 @@ class BandWalker {
         const double* column = column_ + runLeft + from;
         int32_t* wOut = w + n;
         const int32_t m = cells - from;
-        auto weigh = [&](int32_t q) { return int32_t{weights[q]}; };
+        auto weigh = [&](int32_t q) { return int32_t{weights[q]} | rounding; };
         int32_t k = 0;
 #if defined(__SSE2__)
         const __m128d row = _mm_set1_pd(dy2);
@@ -544,7 +548,7 @@ class BandWalker {
       if (length[b] > 0) high[b] = low[b] = grainOf[b * stride];
     bool stepped = false;
 #if defined(__SSE2__)
-    if (steps > 1 && PullsInLanes(scaled, StrongestWeight())) {
+    if (steps > 1 && lanes) {
       // A band that ends early pulls grain 0 with no weight till the longest ends; a lane
       // with no band, or a band that never started, steps the longest band's cells unseen.
       int32_t longest = 0;
