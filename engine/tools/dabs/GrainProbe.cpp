@@ -165,8 +165,7 @@ struct ProbeScratch {
     if (count > capacity) {
       auto* grown = static_cast<T*>(gCAlloc(static_cast<uint64_t>(count) * sizeof(T)));
       if (!grown) return nullptr;
-      // Zeroed: a run's last lanes read past the columns filled, and the every-cell walk
-      // keeps its cells at 0 between walks.
+      // Zeroed: a run's last lanes read past the columns filled.
       std::memset(static_cast<void*>(grown), 0, static_cast<size_t>(count) * sizeof(T));
       gCFree(data);
       data = grown;
