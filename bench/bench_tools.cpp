@@ -54,6 +54,7 @@
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/brushes/WaterColour.h"
+#include "engine/tools/detail/GrainProbe.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
@@ -632,6 +633,39 @@ void BM_PencilDabs(benchmark::State& state) {
   RunBrushDabs<CPencilNew>(state, false, [](float r) { return (2.0f * r / 3.0f - 2.3f) / 6.0f; });
 }
 BENCHMARK(BM_PencilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// args: radius, walk (1 skipping, 2 every cell). The grain probe alone of a head
+// of radius r along the dab path, in the bands the dab jobs cut, on the calling thread.
+void BM_GrainProbeWalks(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  GrainSampler sampler;
+  if (!bench.Ready() || !sampler.Init(bench.target, kSide, kSide, 1)) {
+    state.SkipWithError("no grain");
+    return;
+  }
+  const auto walk = static_cast<GrainWalk>(state.range(1));
+  DabPath path(radius);
+  int64_t sum = 0;
+  for (auto _ : state) {
+    const FPoint p = path.Next();
+    const IRect head{RoundToInt32(p.x - radius - 1.0f), RoundToInt32(p.y - radius - 1.0f),
+                     RoundToInt32(p.x + radius + 1.0f), RoundToInt32(p.y + radius + 1.0f)};
+    const int32_t rows = head.bottom - head.top;
+    const int32_t per = std::max(rows / 7 + 1, 4);
+    const GrainExtremes e =
+        ProbeGrainBandRows(sampler, head, {p.x, p.y, 2.0f * radius}, per, 8, walk);
+    sum += e.highest - e.lowest;
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GrainProbeWalks)->ArgsProduct({{8, 32, 128}, {1, 2}})->UseRealTime();
 
 // args: radius, workers (0: every processor), rectangular nib (0/1). Ink nibs of half width r
 // (width ratio 0.5, head angle 0.3) stamped into the stroke coverage r / 2 apart.

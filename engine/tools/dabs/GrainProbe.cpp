@@ -66,17 +66,6 @@ const int16_t* Weights() {
   return table.values;
 }
 
-// Distances from here on weigh nothing: the table's tail of zeros.
-int32_t WeightlessFrom() {
-  static const int32_t from = [] {
-    const int16_t* weights = Weights();
-    int32_t q = kGaussianFalloffSize;
-    while (q > 0 && weights[q - 1] == 0) --q;
-    return q;
-  }();
-  return from;
-}
-
 int64_t StrongestWeight() {
   static const int64_t strongest = [] {
     const int16_t* weights = Weights();
@@ -176,8 +165,7 @@ struct ProbeScratch {
     if (count > capacity) {
       auto* grown = static_cast<T*>(gCAlloc(static_cast<uint64_t>(count) * sizeof(T)));
       if (!grown) return nullptr;
-      // Zeroed: a run's last lanes read past the columns filled, and the every-cell walk
-      // keeps its cells at 0 between walks.
+      // Zeroed: a run's last lanes read past the columns filled.
       std::memset(static_cast<void*>(grown), 0, static_cast<size_t>(count) * sizeof(T));
       gCFree(data);
       data = grown;
@@ -209,7 +197,6 @@ thread_local ScaledTexels tScaledTexels;
 thread_local ProbeScratch<double> tColumnScratch;
 thread_local ProbeScratch<int32_t> tCellGrain;
 thread_local ProbeScratch<int32_t> tCellWeight;
-thread_local ProbeScratch<int32_t> tRowGrain;
 // The most bands one walk steps: the dab jobs split a head into at most 8.
 constexpr int32_t kMaxWalkBands = 8;
 
@@ -278,6 +265,9 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
 
 namespace {
 
+// Beside a weight in the high half of its lane: the pull's rounding.
+constexpr int32_t kLaneRounding = 127 << 16;
+
 #if defined(__SSE2__)
 // Whether the pulls fit 32-bit lanes: a cell's grain is the scale of a blend of texels, so it
 // lies between the scales of texels 0 and 255 (`scaled`). With both below 2^15 the extremes
@@ -288,34 +278,53 @@ bool PullsInLanes(const int64_t* scaled, int64_t strongest) {
   return strongest <= 256 && least >= 0 && most < 0x8000;
 }
 
-// Pulls of eight chains in step, a chain a lane, cell t of chain b at [8 t + b], from t = 1 to
-// `steps`: the scalar step's sums, whole in 32 bits under PullsInLanes. `high` and `low` hold
-// the chains' extremes, set from their cells at t = 0.
-void StepLanes(const int32_t* grainOf, const int32_t* weightOf, int32_t steps, int32_t* high,
-               int32_t* low) {
+// Pulls of eight chains in step, a chain a lane, chain b's cell t at grainOf[b][t] with its
+// weight at weightOf[b][t], from t = 1 to `steps`, each chain readable three cells past them:
+// the scalar step's sums, whole in 32 bits under PullsInLanes. A weight holds kLaneRounding in
+// its high half. `high` and `low` hold the chains' extremes, set from their cells at t = 0. Four
+// steps of four chains are read at a time and turned, so each lane takes its own chain's cells.
+void StepLanes(const int32_t* const* grainOf, const int32_t* const* weightOf, int32_t steps,
+               int32_t* high, int32_t* low) {
   __m128i h0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high));
   __m128i h1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high + 4));
   __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
   __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 4));
-  // A 1 in the high half beside the step and 127 beside the weight: the multiply-add then
-  // adds the rounding itself, a step less on each chain.
-  const __m128i floor = _mm_set1_epi32(0x10000), round = _mm_set1_epi32(127 << 16);
-  for (int32_t t = 1; t < steps; ++t) {
-    const __m128i* g = reinterpret_cast<const __m128i*>(grainOf + 8 * t);
-    const __m128i* w = reinterpret_cast<const __m128i*>(weightOf + 8 * t);
-    const __m128i g0 = _mm_loadu_si128(g), g1 = _mm_loadu_si128(g + 1);
-    const __m128i w0 = _mm_or_si128(_mm_loadu_si128(w), round);
-    const __m128i w1 = _mm_or_si128(_mm_loadu_si128(w + 1), round);
-    // A step lies within +-2^15, so its low half holds it as a signed 16-bit number and its
-    // high half is 0 or -1: one 16-bit max holds it at 0 below and makes the high half 1.
-    h0 = _mm_add_epi32(
-        h0, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(g0, h0), floor), w0), 8));
-    h1 = _mm_add_epi32(
-        h1, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(g1, h1), floor), w1), 8));
-    l0 = _mm_sub_epi32(
-        l0, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(l0, g0), floor), w0), 8));
-    l1 = _mm_sub_epi32(
-        l1, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(l1, g1), floor), w1), 8));
+  // A 1 in the high half beside the step, against the rounding beside the weight: the
+  // multiply-add then adds the rounding itself, a step less on each chain.
+  const __m128i floor = _mm_set1_epi32(0x10000);
+  // Four steps of four chains from `at`, turned to a step a vector.
+  auto turn = [](const int32_t* const* from, int32_t at, __m128i* out) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + at));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + at));
+    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[2] + at));
+    const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[3] + at));
+    const __m128i t0 = _mm_unpacklo_epi32(a0, a1), t1 = _mm_unpacklo_epi32(a2, a3);
+    const __m128i t2 = _mm_unpackhi_epi32(a0, a1), t3 = _mm_unpackhi_epi32(a2, a3);
+    out[0] = _mm_unpacklo_epi64(t0, t1);
+    out[1] = _mm_unpackhi_epi64(t0, t1);
+    out[2] = _mm_unpacklo_epi64(t2, t3);
+    out[3] = _mm_unpackhi_epi64(t2, t3);
+  };
+  // A step lies within +-2^15, so its low half holds it as a signed 16-bit number and its
+  // high half is 0 or -1: one 16-bit max holds it at 0 below and makes the high half 1.
+  auto rise = [&](__m128i h, __m128i g, __m128i w) {
+    return _mm_add_epi32(
+        h, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(g, h), floor), w), 8));
+  };
+  auto fall = [&](__m128i l, __m128i g, __m128i w) {
+    return _mm_sub_epi32(
+        l, _mm_srli_epi32(_mm_madd_epi16(_mm_max_epi16(_mm_sub_epi32(l, g), floor), w), 8));
+  };
+  // Half the chains at a time keeps every vector in a register; the halves' chains are apart,
+  // so their steps still overlap.
+  for (int32_t t = 1; t < steps; t += 4) {
+    __m128i g[4], w[4];
+    turn(grainOf, t, g);
+    turn(weightOf, t, w);
+    for (int32_t k = 0; k < 4; ++k) h0 = rise(h0, g[k], w[k]), l0 = fall(l0, g[k], w[k]);
+    turn(grainOf + 4, t, g);
+    turn(weightOf + 4, t, w);
+    for (int32_t k = 0; k < 4; ++k) h1 = rise(h1, g[k], w[k]), l1 = fall(l1, g[k], w[k]);
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(high), h0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 4), h1);
@@ -324,20 +333,19 @@ void StepLanes(const int32_t* grainOf, const int32_t* weightOf, int32_t steps, i
 }
 #endif
 
-// StepLanes in 64 bits, chain by chain: for grain or weights the lanes cannot hold.
-void StepChains(const int32_t* grainOf, const int32_t* weightOf, int32_t steps, int32_t chains,
-                int64_t* high, int64_t* low) {
-  for (int32_t b = 0; b < chains; ++b) {
-    int64_t h = high[b], l = low[b];
-    for (int32_t t = 1; t < steps; ++t) {
-      const int64_t g = grainOf[8 * t + b], w = weightOf[8 * t + b];
-      // Grain is never negative and neither are the weights: the pulls round half up, and one
-      // that moves the highest cannot move the lowest.
-      h += (std::max<int64_t>(g - h, 0) * w + 127) >> 8;
-      l -= (std::max<int64_t>(l - g, 0) * w + 127) >> 8;
-    }
-    high[b] = h, low[b] = l;
+// One chain's pulls in 64 bits, from its cell 1 to `length`: for grain or weights the lanes
+// cannot hold.
+void StepChain(const int32_t* grainOf, const int32_t* weightOf, int32_t length, int64_t* high,
+               int64_t* low) {
+  int64_t h = *high, l = *low;
+  for (int32_t t = 1; t < length; ++t) {
+    const int64_t g = grainOf[t], w = weightOf[t];
+    // Grain is never negative and neither are the weights: the pulls round half up, and one
+    // that moves the highest cannot move the lowest.
+    h += (std::max<int64_t>(g - h, 0) * w + 127) >> 8;
+    l -= (std::max<int64_t>(l - g, 0) * w + 127) >> 8;
   }
+  *high = h, *low = l;
 }
 
 // What every band of one probe shares: the scratch rows (and the texel rows they hold, which
@@ -461,12 +469,12 @@ class BandWalker {
 
   // Bands of `per` rows from `firstRow`, `count` of them within `rows`, each from nothing as
   // Walk walks it, pulled by every cell of the disc without a branch: a pull toward grain
-  // within the extremes rounds to nothing, so such cells need not be told apart. The bands'
-  // cells are laid out first, a band a lane, then the bands' pulls, each a chain waiting on
-  // the one before, are stepped side by side. A band's chain starts at its first cell of grain
-  // above 0 (the cells of none before it set nothing) and leaves out cells of no weight, whose
-  // pulls round to nothing. Small heads take this walk: their bands are a few rows each and
-  // seldom settle enough for Walk's skipping to pay for its mispredicted branches.
+  // within the extremes rounds to nothing, so such cells need not be told apart, nor need
+  // cells of no weight. Each band's cells are laid out in a row of their own first, then the
+  // bands' pulls, each a chain waiting on the one before, are stepped side by side. A band's
+  // chain starts at its first cell of grain above 0 (the cells of none before it set
+  // nothing). Small heads take this walk: their bands are a few rows each and seldom settle
+  // enough for Walk's skipping to pay for its mispredicted branches.
   // Each band's extremes into `out`; the number of bands, or -1 without room for the cells.
   int32_t WalkEveryCell(int32_t firstRow, int32_t per, int32_t count, int32_t rows,
                         GrainExtremes* out) {
@@ -475,157 +483,101 @@ class BandWalker {
     const int16_t* weights = Weights();
     const int64_t* scaled = tScaledTexels.For(grain);
     const int32_t width = head.right - head.left;
-    const double* column = column_ + head.left;  // from the head's left
-    // Room for the longest band in each of the eight lanes.
-    const int64_t longest = int64_t{width} * per;
-    int32_t* grainOf = tCellGrain.Take(longest * kMaxWalkBands);
-    int32_t* weightOf = tCellWeight.Take(longest * kMaxWalkBands);
-    // Eight more: a row's last cells are scaled eight at a time.
-    int32_t* rowGrain = tRowGrain.Take(int64_t{width} + 8);
-    if (!grainOf || !weightOf || !rowGrain || count > kMaxWalkBands) return -1;
+    // A band's cells and the eight a row's last group of grain may write past them, or the
+    // three the pulls' last group of steps reads past them.
+    const int64_t stride = int64_t{width} * per + 8;
+    int32_t* grainOf = tCellGrain.Take(stride * kMaxWalkBands);
+    int32_t* weightOf = tCellWeight.Take(stride * kMaxWalkBands);
+    if (!grainOf || !weightOf || count > kMaxWalkBands) return -1;
 #if defined(__SSE2__)
-    const bool scaleLanes = grain.ScalesInLanes();
-    const __m128i strength =
-        _mm_set1_epi16(static_cast<int16_t>(scaleLanes ? grain.Strength() : 0));
-    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(grain.Strength() < 0 ? 255 : 0));
     const __m128d half = _mm_set1_pd(0.5);
+    const bool lanes = PullsInLanes(scaled, StrongestWeight());
+#else
+    const bool lanes = false;
 #endif
-    const bool wholeTexels = grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0;
-    bool covered[kMaxWalkBands] = {}, started[kMaxWalkBands] = {};
+    // The pulls in lanes take the rounding beside each weight.
+    const int32_t rounding = lanes ? kLaneRounding : 0;
+    bool covered[kMaxWalkBands] = {};
+    int32_t length[kMaxWalkBands] = {};  // cells of each band's chain, its start included
     int32_t bands = 0, steps = 0;
     int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc
     int64_t down = grain.PhaseV(head.top + firstRow);
     for (; bands < count && firstRow + bands * per < rows; ++bands) {
       const int32_t b = bands;
+      int32_t* g = grainOf + b * stride;
+      int32_t* w = weightOf + b * stride;
       int32_t n = 0;
-      bool begun = false;
       const int32_t top = head.top + firstRow + b * per;
       const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
       for (int32_t y = top; y < bottom; ++y, down = grain.NextV(down)) {
         const double dy2 = t_.RowTerm(y);
-        auto inside = [&](int32_t x) { return column_[x] + dy2 < kDiscLimit; };
-        int32_t left = runLeft, right = runRight;
-        if (left < right) {
-          // Every row's run holds the column nearest the centre: the last row's run is moved
-          // out or in to this one's ends.
-          if (inside(left)) {
-            while (left > head.left && inside(left - 1)) --left;
-          } else {
-            while (left < right && !inside(left)) ++left;
-          }
-          if (left < right && inside(right - 1)) {
-            while (right < head.right && inside(right)) ++right;
-          } else {
-            while (right > left && !inside(right - 1)) --right;
-          }
-        } else if (RowReach(head, t_, dy2, &left, &right)) {
-          // The cells inside the disc form one run: the distance grows with |x - hx| either
-          // side.
-          while (left < right && !inside(left)) ++left;
-          while (right > left && !inside(right - 1)) --right;
-        }
-        runLeft = left, runRight = right;
-        if (left >= right) continue;
+        if (!RowGrain(dy2, down, scaled, &runLeft, &runRight, g + n)) continue;
         covered[b] = true;
-        left -= head.left, right -= head.left;
-        const GrainSampler::Rows texels = grain.RowsAt(down);
-        if (wholeTexels) {
-          // A texel a cell: the grain comes straight from the texel rows.
-          (void)grain.FillRow(texels, grain.PhaseUAfter(phase_.u, head.left, left), right - left,
-                              rowGrain);
-        } else {
-          const uint16_t* upper = nullptr;
-          const uint16_t* lower = nullptr;
-          AcrossRows(texels, head.left + left, head.left + right, &upper, &lower);
-          upper += head.left;
-          lower += head.left;
-          for (int32_t i = left; i < right; i += 8) {
-            const int32_t lanes = std::min(right - i, 8);
+        const int32_t cells = runRight - runLeft;
+        int32_t from = 0;
+        if (n == 0) {
+          while (from < cells && g[from] == 0) ++from;
+          if (from == cells) continue;
+          if (from > 0)
+            std::memmove(g, g + from, static_cast<size_t>(cells - from) * sizeof(int32_t));
+        }
+        // The weight of each cell, its distance rounded as a cell's sum and half are.
+        const double* column = column_ + runLeft + from;
+        int32_t* wOut = w + n;
+        const int32_t m = cells - from;
+        auto weigh = [&](int32_t q) { return int32_t{weights[q]} | rounding; };
+        int32_t k = 0;
 #if defined(__SSE2__)
-            const __m128i v = GrainSampler::LerpLanes(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
-                _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
-            if (scaleLanes) {
-              grain.ScaleLanes(v, strength, offset, rowGrain + (i - left));
-              continue;
-            }
-            uint16_t g[8];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
-            // Scale saturates to 32 bits.
-            for (int32_t k = 0; k < lanes; ++k)
-              rowGrain[(i - left) + k] = static_cast<int32_t>(scaled[g[k]]);
-#else
-            for (int32_t k = 0; k < lanes; ++k)
-              rowGrain[(i - left) + k] = static_cast<int32_t>(
-                  scaled[GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv)]);
+        const __m128d row = _mm_set1_pd(dy2);
+        for (; k + 2 <= m; k += 2) {
+          const __m128i q =
+              _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + k), row), half));
+          wOut[k] = weigh(_mm_cvtsi128_si32(q));
+          wOut[k + 1] = weigh(_mm_cvtsi128_si32(_mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 1, 1))));
+        }
 #endif
-          }
-        }
-        int32_t from = left;
-        if (!begun) {
-          while (from < right && rowGrain[from - left] == 0) ++from;
-          if (from == right) continue;
-          grainOf[b] = rowGrain[from - left];
-          n = 1;
-          begun = true;
-          ++from;
-        }
-        // Past the start only cells of some weight pull: those nearer than the table's tail of
-        // zeros, one run, as the distance grows either side.
-        const double weightless = WeightlessFrom();
-        int32_t to = right;
-        while (from < to && !(column[from] + dy2 + 0.5 < weightless)) ++from;
-        while (to > from && !(column[to - 1] + dy2 + 0.5 < weightless)) --to;
-        for (int32_t i = from; i < to; i += 8) {
-          const int32_t lanes = std::min(to - i, 8);
-          int32_t q[8];
-#if defined(__SSE2__)
-          // Rounded distances two columns at a time: the sum and the half added as one cell's.
-          const __m128d row = _mm_set1_pd(dy2);
-          for (int32_t k = 0; k < lanes; k += 2)
-            _mm_storel_epi64(
-                reinterpret_cast<__m128i*>(q + k),
-                _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + i + k), row), half)));
-#else
-          for (int32_t k = 0; k < lanes; ++k)
-            q[k] = static_cast<int32_t>(column[i + k] + dy2 + 0.5);
-#endif
-          const int32_t* g = rowGrain + (i - left);
-          int32_t* gOut = grainOf + n * kMaxWalkBands + b;
-          int32_t* wOut = weightOf + n * kMaxWalkBands + b;
-          for (int32_t k = 0; k < lanes; ++k) {
-            gOut[k * kMaxWalkBands] = g[k];
-            wOut[k * kMaxWalkBands] = weights[q[k]];
-          }
-          n += lanes;
-        }
+        for (; k < m; ++k) wOut[k] = weigh(static_cast<int32_t>(column[k] + dy2 + 0.5));
+        n += m;
       }
-      started[b] = begun;
+      length[b] = n;
       steps = std::max(steps, n);
     }
-    // A band that ends early, or a lane with no band, pulls grain 0 with no weight till the
-    // longest ends: the cells are kept at 0 between walks. (Grain a walk past the lanes' 16
-    // bits left there would reach a lane's high half and pull.)
-    int64_t high[kMaxWalkBands], low[kMaxWalkBands];
-    for (int32_t b = 0; b < kMaxWalkBands; ++b)
-      high[b] = low[b] = b < bands && started[b] ? grainOf[b] : 0;
+    int64_t high[kMaxWalkBands] = {}, low[kMaxWalkBands] = {};
+    for (int32_t b = 0; b < bands; ++b)
+      if (length[b] > 0) high[b] = low[b] = grainOf[b * stride];
     bool stepped = false;
 #if defined(__SSE2__)
-    if (steps > 0 && PullsInLanes(scaled, StrongestWeight())) {
+    if (steps > 1 && lanes) {
+      // A band that ends early pulls grain 0 with no weight till the longest ends; a lane
+      // with no band, or a band that never started, steps the longest band's cells unseen.
+      int32_t longest = 0;
+      for (int32_t b = 0; b < bands; ++b)
+        if (length[b] > length[longest]) longest = b;
+      const int32_t* gLane[kMaxWalkBands];
+      const int32_t* wLane[kMaxWalkBands];
+      for (int32_t b = 0; b < kMaxWalkBands; ++b) {
+        const bool own = b < bands && length[b] > 0;
+        const int64_t at = (own ? b : longest) * stride;
+        if (own) {
+          std::fill(grainOf + at + length[b], grainOf + at + steps + 3, 0);
+          std::fill(weightOf + at + length[b], weightOf + at + steps + 3, 0);
+        }
+        gLane[b] = grainOf + at;
+        wLane[b] = weightOf + at;
+      }
       int32_t h[kMaxWalkBands], l[kMaxWalkBands];
       for (int32_t b = 0; b < kMaxWalkBands; ++b) h[b] = l[b] = static_cast<int32_t>(high[b]);
-      StepLanes(grainOf, weightOf, steps, h, l);
+      StepLanes(gLane, wLane, steps, h, l);
       for (int32_t b = 0; b < kMaxWalkBands; ++b) high[b] = h[b], low[b] = l[b];
       stepped = true;
     }
 #endif
-    if (!stepped) StepChains(grainOf, weightOf, steps, bands, high, low);
-    std::fill_n(grainOf, int64_t{steps} * kMaxWalkBands, 0);
-    std::fill_n(weightOf, int64_t{steps} * kMaxWalkBands, 0);
+    if (!stepped)
+      for (int32_t b = 0; b < bands; ++b)
+        StepChain(grainOf + b * stride, weightOf + b * stride, length[b], &high[b], &low[b]);
     for (int32_t b = 0; b < bands; ++b) {
       out[b] = {};
-      if (started[b]) {
+      if (length[b] > 0) {
         out[b].highest = high[b];
         out[b].lowest = low[b];
       } else if (covered[b]) {
@@ -636,6 +588,76 @@ class BandWalker {
   }
 
  private:
+  // The cells inside the disc of the canvas row at dy2, moved to from the last row's run
+  // [*runLeft, *runRight) (empty at a band's start), and their grain into rowGrain from index
+  // 0, which has room for eight more. False when the row misses the disc.
+  bool RowGrain(double dy2, int64_t down, const int64_t* scaled, int32_t* runLeft,
+                int32_t* runRight, int32_t* rowGrain) {
+    const GrainSampler& grain = grain_;
+    const IRect& head = head_;
+    auto inside = [&](int32_t x) { return column_[x] + dy2 < kDiscLimit; };
+    int32_t left = *runLeft, right = *runRight;
+    if (left < right) {
+      // Every row's run holds the column nearest the centre: the last row's run is moved
+      // out or in to this one's ends.
+      if (inside(left)) {
+        while (left > head.left && inside(left - 1)) --left;
+      } else {
+        while (left < right && !inside(left)) ++left;
+      }
+      if (left < right && inside(right - 1)) {
+        while (right < head.right && inside(right)) ++right;
+      } else {
+        while (right > left && !inside(right - 1)) --right;
+      }
+    } else if (RowReach(head, t_, dy2, &left, &right)) {
+      // The cells inside the disc form one run: the distance grows with |x - hx| either side.
+      while (left < right && !inside(left)) ++left;
+      while (right > left && !inside(right - 1)) --right;
+    }
+    *runLeft = left, *runRight = right;
+    if (left >= right) return false;
+    const GrainSampler::Rows texels = grain.RowsAt(down);
+    if (grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0) {
+      // A texel a cell: the grain comes straight from the texel rows.
+      (void)grain.FillRow(texels, grain.PhaseUAfter(phase_.u, head.left, left - head.left),
+                          right - left, rowGrain, true);
+      return true;
+    }
+    const uint16_t* upper = nullptr;
+    const uint16_t* lower = nullptr;
+    AcrossRows(texels, left, right, &upper, &lower);
+#if defined(__SSE2__)
+    const bool scaleLanes = grain.ScalesInLanes();
+    const __m128i strength =
+        _mm_set1_epi16(static_cast<int16_t>(scaleLanes ? grain.Strength() : 0));
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(grain.Strength() < 0 ? 255 : 0));
+#endif
+    for (int32_t i = left; i < right; i += 8) {
+      const int32_t lanes = std::min(right - i, 8);
+      int32_t* out = rowGrain + (i - left);
+#if defined(__SSE2__)
+      const __m128i v =
+          GrainSampler::LerpLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)),
+                                  _mm_set1_epi16(static_cast<int16_t>(texels.fv)));
+      if (scaleLanes) {
+        grain.ScaleLanes(v, strength, offset, out);
+        continue;
+      }
+      uint16_t g[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(g), v);
+      // Scale saturates to 32 bits.
+      for (int32_t k = 0; k < lanes; ++k) out[k] = static_cast<int32_t>(scaled[g[k]]);
+#else
+      for (int32_t k = 0; k < lanes; ++k)
+        out[k] =
+            static_cast<int32_t>(scaled[GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv)]);
+#endif
+    }
+    return true;
+  }
+
   // The texel rows above and below the canvas row interpolated across over the columns
   // [left, right), indexed by column: the row a canvas row shares with the one before is kept,
   // the other refilled.
@@ -674,9 +696,19 @@ namespace {
 // Heads at most this wide are walked cell by cell without branches (WalkEveryCell).
 constexpr int32_t kEveryCellWidth = 80;
 
-bool WalksEveryCell(const IRect& head, GrainWalk walk) {
-  if (walk == GrainWalk::kChosen) return head.right - head.left <= kEveryCellWidth;
-  return walk == GrainWalk::kEveryCell;
+// The walk a band takes: kChosen picks by the head's width.
+GrainWalk WalkFor(const IRect& head, GrainWalk walk) {
+  if (walk != GrainWalk::kChosen) return walk;
+  return head.right - head.left <= kEveryCellWidth ? GrainWalk::kEveryCell : GrainWalk::kSkipping;
+}
+
+// The bands' extremes by the every-cell walk into `each`, their number; -1 for the skipping
+// walk, or without room.
+int32_t WalkBands(BandWalker& walker, GrainWalk walk, int32_t firstRow, int32_t per, int32_t count,
+                  int32_t rows, GrainExtremes* each) {
+  if (!walker.Ready()) return -1;
+  if (walk == GrainWalk::kEveryCell) return walker.WalkEveryCell(firstRow, per, count, rows, each);
+  return -1;
 }
 
 }  // namespace
@@ -687,9 +719,8 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
   BandWalker walker(grain, head, disc);
   if (!walker.Ready()) return ProbeGrainCells(grain, head, disc, firstRow, rowCount);
   GrainExtremes e;
-  const int32_t bands = WalksEveryCell(head, walk)
-                            ? walker.WalkEveryCell(firstRow, rowCount, 1, firstRow + rowCount, &e)
-                            : -1;
+  const int32_t bands =
+      WalkBands(walker, WalkFor(head, walk), firstRow, rowCount, 1, firstRow + rowCount, &e);
   if (bands >= 0) return bands > 0 ? e : GrainExtremes{};
   int64_t down = grain.PhaseV(head.top + firstRow);
   return walker.Walk(firstRow, rowCount, &down);
@@ -703,9 +734,7 @@ GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
   if (head.right <= head.left || rows <= 0 || per <= 0) return all;
   BandWalker walker(grain, head, disc);
   GrainExtremes each[kMaxWalkBands];
-  const int32_t bands = walker.Ready() && WalksEveryCell(head, walk)
-                            ? walker.WalkEveryCell(0, per, count, rows, each)
-                            : -1;
+  const int32_t bands = WalkBands(walker, WalkFor(head, walk), 0, per, count, rows, each);
   for (int32_t k = 0; k < bands; ++k) {
     all.highest = std::max(all.highest, each[k].highest);
     all.lowest = std::min(all.lowest, each[k].lowest);

@@ -85,7 +85,9 @@ class GrainSampler {
                       Lerp(rows.bottom[col], rows.bottom[col1], fu), rows.fv));
   }
   // Value at `count` cells of a canvas row from phase u on, into `out`; the phase after them.
-  int64_t FillRow(const Rows& rows, int64_t u, int32_t count, int32_t* out) const {
+  // With `spare`, out has room for seven values past them, which a short last group may fill.
+  int64_t FillRow(const Rows& rows, int64_t u, int32_t count, int32_t* out,
+                  bool spare = false) const {
     int32_t k = 0;
 #if defined(__SSE2__)
     if (stepU_ == 0x10000 && (u & 0xFFFF) == 0) {
@@ -98,6 +100,16 @@ class GrainSampler {
       const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(strength_ < 0 ? 255 : 0));
       int32_t col = static_cast<int32_t>(u >> 16);
       alignas(16) uint16_t g[8];
+      if (narrow && rows.fv == 0) {
+        // On a texel row too, each cell is its texel: sixteen a step, no blend down.
+        while (count - k >= 16 && col + 16 <= width_) {
+          const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.top + col));
+          ScaleLanes(_mm_unpacklo_epi8(texels, zero), strength, offset, out + k);
+          ScaleLanes(_mm_unpackhi_epi8(texels, zero), strength, offset, out + k + 8);
+          k += 16;
+          col = col + 16 == width_ ? 0 : col + 16;
+        }
+      }
       for (; k < count; col = col + 1 == width_ ? 0 : col + 1) {
         if (col + 8 <= width_) {
           const __m128i top = _mm_unpacklo_epi8(
@@ -107,7 +119,7 @@ class GrainSampler {
           const __m128i v = LerpLanes(top, bottom, fv);
           // A short last group is worked whole and only its cells kept.
           const int32_t cells = count - k < 8 ? count - k : 8;
-          if (narrow && cells == 8) {
+          if (narrow && (cells == 8 || spare)) {
             ScaleLanes(v, strength, offset, out + k);
           } else if (narrow) {
             alignas(16) int32_t lanes[8];

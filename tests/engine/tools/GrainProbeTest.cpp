@@ -227,7 +227,8 @@ TEST(GrainProbe, EveryWalkMatchesTheCellWalkAtEveryHeadSize) {
 // A row's grain in lanes, short last groups included, is the grain of its cells one by one:
 // runs of every length from none to a tile's width, from every column of texel rows narrow
 // enough to wrap inside a group, whole and fractional steps, strengths inside and past the
-// lanes' 16 bits of both signs, shifted or not; nothing is written past the run.
+// lanes' 16 bits of both signs, shifted or not; nothing is written past the run, or past the
+// seven spare cells after it when the caller has them.
 TEST(GrainProbe, RowGrainInLanesMatchesEachCell) {
   ProbeGrain grain(37, 5, Texels::kRandom);
   ASSERT_TRUE(grain.Ready());
@@ -242,15 +243,18 @@ TEST(GrainProbe, RowGrainInLanesMatchesEachCell) {
         const GrainSampler::Rows rows = sampler.RowsAt(sampler.PhaseV(7));
         for (int32_t x = 0; x < 40; ++x) {
           for (int32_t count = 0; count <= 128; count += count < 20 ? 1 : 27) {
-            int32_t out[128 + 8];
-            std::fill_n(out, 128 + 8, -7);
-            const int64_t after = sampler.FillRow(rows, sampler.PhaseU(x), count, out);
-            for (int32_t k = 0; k < count; ++k)
-              ASSERT_EQ(out[k], sampler.Value(rows, sampler.PhaseU(x + k)))
-                  << "step " << step << " strength " << strength << " shift " << shift << " at "
-                  << x << " + " << k << " of " << count;
-            for (int32_t k = count; k < count + 8; ++k) ASSERT_EQ(out[k], -7) << "past the run";
-            EXPECT_EQ(after, sampler.PhaseU(x + count)) << x << " + " << count;
+            for (const bool spare : {false, true}) {
+              int32_t out[128 + 8];
+              std::fill_n(out, 128 + 8, -7);
+              const int64_t after = sampler.FillRow(rows, sampler.PhaseU(x), count, out, spare);
+              for (int32_t k = 0; k < count; ++k)
+                ASSERT_EQ(out[k], sampler.Value(rows, sampler.PhaseU(x + k)))
+                    << "step " << step << " strength " << strength << " shift " << shift << " at "
+                    << x << " + " << k << " of " << count << " spare " << spare;
+              for (int32_t k = count + (spare ? 7 : 0); k < count + 8; ++k)
+                ASSERT_EQ(out[k], -7) << "past the run, spare " << spare;
+              EXPECT_EQ(after, sampler.PhaseU(x + count)) << x << " + " << count;
+            }
           }
         }
       }
