@@ -460,6 +460,56 @@ inline void FillAhead(uint32_t* p, uint32_t* end, uint32_t* limit, uint32_t v) {
   for (; p < end; ++p) *p = v;
 }
 
+#if defined(__x86_64__)
+// NarrowSlopes eight columns at a time where the processor has AVX2.
+template <bool kGrain>
+__attribute__((target("avx2"))) void NarrowSlopesAvx2(const LightRowInput& in, int32_t from,
+                                                      int32_t n, int32_t* gx, int32_t* gy) {
+  const int32_t *h = in.heights[1], *g = in.grain[1];
+  const int32_t *hu = in.heights[0], *gu = in.grain[0], *hd = in.heights[2], *gd = in.grain[2];
+  const auto kx = static_cast<int32_t>(in.kx), ty = static_cast<int32_t>(in.ty);
+  const int32_t half = in.width / 2;
+  int32_t i = 0;
+  // The first column is its own left neighbour: the one-pixel way takes it.
+  if (from == 0 && n > 0) {
+    NarrowSlopes<kGrain>(in, from, 1, gx, gy);
+    ++i;
+  }
+  const __m256i steps = _mm256_setr_epi32(0, kx, 2 * kx, 3 * kx, 4 * kx, 5 * kx, 6 * kx, 7 * kx);
+  const __m256i rowTerm = _mm256_set1_epi32(ty);
+  for (; i + 8 <= n && from + i + 8 <= in.width - 1; i += 8) {
+    const int32_t x = from + i;
+    const __m256i curve = _mm256_add_epi32(_mm256_set1_epi32((x - half) * kx), steps);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(gx + i),
+        _mm256_sub_epi32(_mm256_sub_epi32(Sum8<kGrain>(h, g, x - 1), Sum8<kGrain>(h, g, x + 1)),
+                         curve));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(gy + i),
+        _mm256_sub_epi32(_mm256_sub_epi32(Sum8<kGrain>(hu, gu, x), Sum8<kGrain>(hd, gd, x)),
+                         rowTerm));
+  }
+  if (i < n) NarrowSlopes<kGrain>(in, from + i, n - i, gx + i, gy + i);
+}
+#endif
+
+// With curvature nearly every pixel has a slope of its own, so looking for pixels lit alike
+// their left neighbour costs more than it saves: every pixel is lit.
+template <bool kGrain>
+void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
+  alignas(32) int32_t gx[kStretch], gy[kStretch];
+  for (int32_t from = x0; from <= x1; from += kStretch) {
+    const int32_t n = std::min(kStretch, x1 - from + 1);
+#if defined(__x86_64__)
+    if (HasAvx2())
+      NarrowSlopesAvx2<kGrain>(in, from, n, gx, gy);
+    else
+#endif
+      NarrowSlopes<kGrain>(in, from, n, gx, gy);
+    LightPixels(in, from, nullptr, n, gx, gy, row + from, in.surface + from, row + from);
+  }
+}
+
 template <bool kGrain>
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
@@ -673,7 +723,11 @@ void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, Li
                       across * std::llabs(in.kx) <= kNarrow && std::llabs(in.ty) <= kNarrow;
   const int32_t grainRows =
       (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
-  if (narrow && grainRows == 3)
+  if (narrow && !cache && in.kx != 0 && grainRows == 3)
+    LightRowCurved<true>(in, x0, x1, row);
+  else if (narrow && !cache && in.kx != 0 && grainRows == 0)
+    LightRowCurved<false>(in, x0, x1, row);
+  else if (narrow && grainRows == 3)
     LightRowNarrow<true>(in, x0, x1, row, cache);
   else if (narrow && grainRows == 0)
     LightRowNarrow<false>(in, x0, x1, row, cache);
