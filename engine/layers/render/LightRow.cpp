@@ -260,19 +260,6 @@ __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowIn
 // Held under 2^24 a term, this many lights cannot carry a 32-bit lane over.
 constexpr int32_t kMostLaneLights = 64;
 
-// RoundToInteger of eight floats; false when one is 2^24 or more in size (or not a number).
-__attribute__((target("avx2"), always_inline)) inline bool RoundLanes8(__m256 v, __m256i* out) {
-  const __m256 size = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-  if (_mm256_movemask_ps(_mm256_cmp_ps(size, _mm256_set1_ps(16777216.0f), _CMP_LT_OQ)) != 255)
-    return false;
-  const __m256i whole = _mm256_cvttps_epi32(v);
-  const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
-  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
-  const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
-  *out = _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
-  return true;
-}
-
 // Four normals as ComputeBumpNormal gives them, the same double operations in the same order.
 __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, __m128i gy,
                                                                     __m128* nx, __m128* ny,
@@ -287,15 +274,28 @@ __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, 
   *nz = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(-112680.0), k));
 }
 
+// RoundToInteger of eight floats known not to be under 0; `bad` gathers, in its sign bits,
+// the lanes whose value is 2^24 or more, under 0, or not a number, which the caller checks
+// once for all its terms.
+__attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v, __m256i* bad) {
+  const __m256i bits = _mm256_castps_si256(v);
+  *bad = _mm256_or_si256(
+      *bad, _mm256_or_si256(bits, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x4B7FFFFF))));
+  const __m256i whole = _mm256_cvttps_epi32(v);
+  const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+  return _mm256_sub_epi32(
+      whole, _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+}
+
 // G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
 // light map: normals, every light's sums and the lit colours in lanes. False, with nothing
-// written, where a term leaves the 32-bit lanes; those go the one-pixel way. A group's work is
-// one long chain of dependent steps; two groups side by side let one run in the other's waits.
+// written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
+// group's work is one long chain of dependent steps; two groups side by side let one run in
+// the other's waits.
 template <int G>
-__attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, bool map,
-                                               const int32_t* gx, const int32_t* gy,
-                                               const uint32_t* colours, const uint32_t* words,
-                                               uint32_t* out) {
+__attribute__((target("avx2"), always_inline)) inline bool LitGroups(
+    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
@@ -311,6 +311,8 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
                                   _mm256_set1_epi32(-1)));
   }
   if (!_mm256_testz_si256(aside, aside)) return false;
+  // A flat slope (both differences 0) needs no lane of its own: 0 x k is 0, and -112680 x k,
+  // k = 1 / 112680 rounded, is -1 once it is a float.
   __m256 nx[G], ny[G], nz[G], s1[G], diffuseScale[G];
   __m256i shiny[G], spec[G], diffuse[G];
   for (int g = 0; g < G; ++g) {
@@ -319,19 +321,18 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
     Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
     Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1],
              &z[1]);
-    const __m256 flat = _mm256_castsi256_ps(
-        _mm256_and_si256(_mm256_cmpeq_epi32(gx8, zero), _mm256_cmpeq_epi32(gy8, zero)));
-    nx[g] = _mm256_andnot_ps(flat, _mm256_set_m128(x[1], x[0]));
-    ny[g] = _mm256_andnot_ps(flat, _mm256_set_m128(y[1], y[0]));
-    nz[g] = _mm256_blendv_ps(_mm256_set_m128(z[1], z[0]), _mm256_set1_ps(-1.0f), flat);
+    nx[g] = _mm256_set_m128(x[1], x[0]);
+    ny[g] = _mm256_set_m128(y[1], y[0]);
+    nz[g] = _mm256_set_m128(z[1], z[0]);
     const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word[g], 16), byte);
-    const __m256i m1 = _mm256_add_epi32(_mm256_and_si256(word[g], byte), _mm256_set1_epi32(1));
     shiny[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
     s1[g] = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
-    diffuseScale[g] = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(256), m1));
+    diffuseScale[g] = _mm256_cvtepi32_ps(
+        _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_and_si256(word[g], byte)));
     spec[g] = diffuse[g] = zero;
   }
   const __m256 one = _mm256_set1_ps(1.0f), fzero = _mm256_setzero_ps();
+  __m256i bad = zero;
   for (const CKV3Renderer::Light& light : renderer.GetLights()) {
     if (light.strengthInt != 0) {
       const FVector3& h = light.halfVector;
@@ -345,10 +346,9 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
             _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
                           _mm256_set1_ps(light.strength));
         const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), q);
-        __m256i k;
-        if (!RoundLanes8(_mm256_mul_ps(s1[g], lit), &k)) return false;
-        const __m256i counted = _mm256_and_si256(shiny[g], _mm256_cmpgt_epi32(k, zero));
-        spec[g] = _mm256_add_epi32(spec[g], _mm256_and_si256(counted, k));
+        // Not under 0, so a term counted is one over 0 or a 0 that adds nothing.
+        const __m256i k = RoundUp8(_mm256_mul_ps(s1[g], lit), &bad);
+        spec[g] = _mm256_add_epi32(spec[g], _mm256_and_si256(shiny[g], k));
       }
     }
     const FVector3& l = light.direction;
@@ -359,20 +359,18 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
                                        _mm256_mul_ps(_mm256_set1_ps(l.z), nz[g]));
       const __m256 facing =
           _mm256_and_ps(_mm256_cmp_ps(dot, fzero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
-      __m256i term;
-      if (!RoundLanes8(_mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &term))
-        return false;
-      diffuse[g] = _mm256_add_epi32(diffuse[g], term);
+      diffuse[g] = _mm256_add_epi32(
+          diffuse[g],
+          RoundUp8(_mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &bad));
     }
   }
   // Both sums are at least 0; under these bounds a channel's diffuse x 255 + spec x 1023
   // stays inside 31 bits.
-  __m256i tooLarge = zero;
   for (int g = 0; g < G; ++g)
-    tooLarge = _mm256_or_si256(
-        tooLarge, _mm256_or_si256(_mm256_cmpgt_epi32(diffuse[g], _mm256_set1_epi32((1 << 22) - 1)),
-                                  _mm256_cmpgt_epi32(spec[g], _mm256_set1_epi32((1 << 20) - 1))));
-  if (!_mm256_testz_si256(tooLarge, tooLarge)) return false;
+    bad = _mm256_or_si256(
+        bad, _mm256_or_si256(_mm256_cmpgt_epi32(diffuse[g], _mm256_set1_epi32((1 << 22) - 1)),
+                             _mm256_cmpgt_epi32(spec[g], _mm256_set1_epi32((1 << 20) - 1))));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(bad)) != 0) return false;
 
   const __m256i full = _mm256_set1_epi32(0xFFFFFF);
   for (int g = 0; g < G; ++g) {
@@ -407,6 +405,26 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
   }
   return true;
 }
+
+// LightPixels' groups of eight, sixteen at a time: how many pixels were lit from the first;
+// the group that was not goes the one-pixel way.
+__attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& renderer, bool map,
+                                                       int32_t count, const int32_t* gx,
+                                                       const int32_t* gy, const uint32_t* colours,
+                                                       const uint32_t* words, uint32_t* out) {
+  int32_t k = 0;
+  while (k + 16 <= count) {
+    if (LitGroups<2>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
+      k += 16;
+      continue;
+    }
+    if (!LitGroups<1>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) return k;
+    k += 8;
+  }
+  for (; k + 8 <= count; k += 8)
+    if (!LitGroups<1>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) return k;
+  return k;
+}
 #endif
 
 // `count` pixels lit into `out` in order, pixel j at column x[j] (x null: from + j), eight at
@@ -435,16 +453,13 @@ void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_
 #if defined(__x86_64__)
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     const bool map = in.lightMap != nullptr;
-    for (; k + 16 <= count; k += 16) {
-      if (LitGroups<2>(*in.renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
-        continue;
-      for (int32_t h = k; h < k + 16; h += 8)
-        if (!LitGroups<1>(*in.renderer, map, gx + h, gy + h, colours + h, words + h, out + h))
-          shadeEach(h, 8);
+    while (k + 8 <= count) {
+      k += LitStretchAvx2(*in.renderer, map, count - k, gx + k, gy + k, colours + k, words + k,
+                          out + k);
+      if (k + 8 > count) break;
+      shadeEach(k, 8);
+      k += 8;
     }
-    for (; k + 8 <= count; k += 8)
-      if (!LitGroups<1>(*in.renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
-        shadeEach(k, 8);
   }
 #endif
   if (k < count) shadeEach(k, count - k);

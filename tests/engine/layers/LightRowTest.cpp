@@ -246,6 +246,37 @@ TEST(LightRow, LightsBeyondTheLanesEqualLightingPixelByPixel) {
     }
 }
 
+// Slopes of both differences 0 (flat paint on flat grain, no curvature) and slopes of one, lit
+// eight at a time beside each other, every pixel a colour and surface of its own so none is
+// taken from its neighbour: the lanes give what the pixel-by-pixel way's flat normal gives.
+TEST(LightRow, FlatSlopesInLanesEqualLightingPixelByPixel) {
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  const int32_t width = 100;
+  std::mt19937 rng(5);
+  for (const int32_t bump : {0, 1, -1}) {
+    SCOPED_TRACE("bump " + std::to_string(bump));
+    LitRows rows;
+    for (int32_t k = 0; k < 3; ++k)
+      for (int32_t x = 0; x < width; ++x) {
+        // Every third column of the middle row raised: its neighbours take a slope of one.
+        rows.heights[k].push_back(7000 + (k == 1 && x % 3 == 0 ? bump : 0));
+        rows.grain[k].push_back(300);
+      }
+    for (int32_t x = 0; x < width; ++x) {
+      rows.colours.push_back(static_cast<uint32_t>(rng()) | 0x01000000u);
+      rows.words.push_back((static_cast<uint32_t>(rng()) % 254u) << 16);
+    }
+    rows.glow.assign(width / 2 + 1, 0xFF000000u);
+    LitRows plainRows = rows;
+    LightRow(light42test::InputOf(renderer, nullptr, rows, width, 0, 0), 0, width - 1,
+             rows.colours.data(), nullptr);
+    LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, 0, 0), 0, width - 1,
+                  plainRows.colours.data());
+    ASSERT_EQ(rows.colours, plainRows.colours);
+  }
+}
+
 TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
   LightCache cache;
   const float normal[3] = {0.1f, -0.2f, -0.9f};
