@@ -277,10 +277,12 @@ __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, 
 // RoundToInteger of eight floats known not to be under 0; `bad` gathers, in its sign bits,
 // the lanes whose value is 2^24 or more, under 0, or not a number, which the caller checks
 // once for all its terms.
+template <bool kChecked>
 __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v, __m256i* bad) {
   const __m256i bits = _mm256_castps_si256(v);
-  *bad = _mm256_or_si256(
-      *bad, _mm256_or_si256(bits, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x4B7FFFFF))));
+  if constexpr (kChecked)
+    *bad = _mm256_or_si256(
+        *bad, _mm256_or_si256(bits, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x4B7FFFFF))));
   const __m256i whole = _mm256_cvttps_epi32(v);
   const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
   return _mm256_sub_epi32(
@@ -291,8 +293,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v,
 // light map: normals, every light's sums and the lit colours in lanes. False, with nothing
 // written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
 // group's work is one long chain of dependent steps; two groups side by side let one run in
-// the other's waits.
-template <int G>
+// the other's waits. Under lights BoundedLights accepts no term nor sum can leave its lanes,
+// and kChecked false looks at none of them.
+template <int G, bool kChecked>
 __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
     const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
     const uint32_t* colours, const uint32_t* words, uint32_t* out) {
@@ -347,7 +350,7 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
                           _mm256_set1_ps(light.strength));
         const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), q);
         // Not under 0, so a term counted is one over 0 or a 0 that adds nothing.
-        const __m256i k = RoundUp8(_mm256_mul_ps(s1[g], lit), &bad);
+        const __m256i k = RoundUp8<kChecked>(_mm256_mul_ps(s1[g], lit), &bad);
         spec[g] = _mm256_add_epi32(spec[g], _mm256_and_si256(shiny[g], k));
       }
     }
@@ -360,31 +363,36 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
       const __m256 facing =
           _mm256_and_ps(_mm256_cmp_ps(dot, fzero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
       diffuse[g] = _mm256_add_epi32(
-          diffuse[g],
-          RoundUp8(_mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &bad));
+          diffuse[g], RoundUp8<kChecked>(
+                          _mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &bad));
     }
   }
   // Both sums are at least 0; under these bounds a channel's diffuse x 255 + spec x 1023
   // stays inside 31 bits.
-  for (int g = 0; g < G; ++g)
-    bad = _mm256_or_si256(
-        bad, _mm256_or_si256(_mm256_cmpgt_epi32(diffuse[g], _mm256_set1_epi32((1 << 22) - 1)),
-                             _mm256_cmpgt_epi32(spec[g], _mm256_set1_epi32((1 << 20) - 1))));
-  if (_mm256_movemask_ps(_mm256_castsi256_ps(bad)) != 0) return false;
+  if constexpr (kChecked) {
+    for (int g = 0; g < G; ++g)
+      bad = _mm256_or_si256(
+          bad, _mm256_or_si256(_mm256_cmpgt_epi32(diffuse[g], _mm256_set1_epi32((1 << 22) - 1)),
+                               _mm256_cmpgt_epi32(spec[g], _mm256_set1_epi32((1 << 20) - 1))));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(bad)) != 0) return false;
+  }
 
-  const __m256i full = _mm256_set1_epi32(0xFFFFFF);
   for (int g = 0; g < G; ++g) {
     const __m256i colour = Load8(colours + 8 * g);
+    // diffuse x c + (c + 768) x spec, as c x (diffuse + spec) + 768 x spec: the same sum, and
+    // none of its terms leaves 31 bits.
+    const __m256i both = _mm256_add_epi32(diffuse[g], spec[g]);
+    const __m256i base = _mm256_mullo_epi32(spec[g], _mm256_set1_epi32(768));
     __m256i over = zero,
             lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
     for (int shift = 0; shift < 24; shift += 8) {
       const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, shift), byte);
-      const __m256i v = _mm256_add_epi32(
-          _mm256_mullo_epi32(diffuse[g], c),
-          _mm256_mullo_epi32(_mm256_add_epi32(c, _mm256_set1_epi32(768)), spec[g]));
-      over = _mm256_or_si256(over, _mm256_cmpgt_epi32(v, full));
+      const __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(both, c), base);
+      // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF.
+      over = _mm256_or_si256(over, v);
       lit = _mm256_or_si256(lit, _mm256_slli_epi32(_mm256_srli_epi32(v, 16), shift));
     }
+    over = _mm256_cmpgt_epi32(over, _mm256_set1_epi32(0xFFFFFF));
     // A transparent colour lights to 0.
     lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
     const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
@@ -408,22 +416,42 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
 
 // LightPixels' groups of eight, sixteen at a time: how many pixels were lit from the first;
 // the group that was not goes the one-pixel way.
+template <bool kChecked>
 __attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& renderer, bool map,
                                                        int32_t count, const int32_t* gx,
                                                        const int32_t* gy, const uint32_t* colours,
                                                        const uint32_t* words, uint32_t* out) {
   int32_t k = 0;
   while (k + 16 <= count) {
-    if (LitGroups<2>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
+    if (LitGroups<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
       k += 16;
       continue;
     }
-    if (!LitGroups<1>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) return k;
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
     k += 8;
   }
   for (; k + 8 <= count; k += 8)
-    if (!LitGroups<1>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) return k;
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
   return k;
+}
+#endif
+
+#if defined(__x86_64__)
+// Whether no light term nor sum of the eight-pixel way can leave its lanes or fall under 0:
+// with an exponent at least 0 a light's specular ratio is at most 1, so its term is at most
+// 256 x its strength, and a diffuse term is at most 255 x 255.
+bool BoundedLights(const CKV3Renderer& renderer) {
+  if (renderer.GetLights().Count() > kMostLaneLights) return false;
+  double specular = 0.0;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (light.strengthInt == 0) continue;
+    if (!(light.exponent >= 0.0f) || !(light.strength >= 0.0f) || !(light.strength <= 65536.0f))
+      return false;
+    specular += 256.0 * static_cast<double>(light.strength) + 1.0;
+  }
+  return specular < double{(1 << 20) - 1};
 }
 #endif
 
@@ -453,9 +481,11 @@ void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_
 #if defined(__x86_64__)
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     const bool map = in.lightMap != nullptr;
+    const bool bounded = BoundedLights(*in.renderer);
     while (k + 8 <= count) {
-      k += LitStretchAvx2(*in.renderer, map, count - k, gx + k, gy + k, colours + k, words + k,
-                          out + k);
+      k += (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>)(*in.renderer, map, count - k,
+                                                                    gx + k, gy + k, colours + k,
+                                                                    words + k, out + k);
       if (k + 8 > count) break;
       shadeEach(k, 8);
       k += 8;
