@@ -256,9 +256,10 @@ __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowIn
 }
 #endif
 
-#if defined(__x86_64__)
 // Held under 2^24 a term, this many lights cannot carry a 32-bit lane over.
 constexpr int32_t kMostLaneLights = 64;
+
+#if defined(__x86_64__)
 
 // Four normals as ComputeBumpNormal gives them, the same double operations in the same order.
 __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, __m128i gy,
@@ -292,8 +293,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v,
 // G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
 // light map: normals, every light's sums and the lit colours in lanes. False, with nothing
 // written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
-// group's work is one long chain of dependent steps; two groups side by side let one run in
-// the other's waits. Under lights BoundedLights accepts no term nor sum can leave its lanes,
+// group's work is one long chain of dependent steps; groups side by side let one run in
+// the others' waits. Under lights BoundedLights accepts no term nor sum can leave its lanes,
 // and kChecked false looks at none of them.
 template <int G, bool kChecked>
 __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
@@ -414,7 +415,7 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
   return true;
 }
 
-// LightPixels' groups of eight, sixteen at a time: how many pixels were lit from the first;
+// LightPixels' groups of eight, four or two at a time: how many pixels were lit from the first;
 // the group that was not goes the one-pixel way.
 template <bool kChecked>
 __attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& renderer, bool map,
@@ -422,6 +423,9 @@ __attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& rende
                                                        const int32_t* gy, const uint32_t* colours,
                                                        const uint32_t* words, uint32_t* out) {
   int32_t k = 0;
+  while (k + 32 <= count &&
+         LitGroups<4, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    k += 32;
   while (k + 16 <= count) {
     if (LitGroups<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
       k += 16;
@@ -438,7 +442,6 @@ __attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& rende
 }
 #endif
 
-#if defined(__x86_64__)
 // Whether no light term nor sum of the eight-pixel way can leave its lanes or fall under 0:
 // with an exponent at least 0 a light's specular ratio is at most 1, so its term is at most
 // 256 x its strength, and a diffuse term is at most 255 x 255.
@@ -453,14 +456,13 @@ bool BoundedLights(const CKV3Renderer& renderer) {
   }
   return specular < double{(1 << 20) - 1};
 }
-#endif
 
 // `count` pixels lit into `out` in order, pixel j at column x[j] (x null: from + j), eight at
 // a time where none sparkles nor reflects the map, else the one-pixel way. `out` may be
 // `colours`: each pixel's colour is read before its lit one is written.
-void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_t count,
-                 const int32_t* gx, const int32_t* gy, const uint32_t* colours,
-                 const uint32_t* words, uint32_t* out) {
+void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t from,
+                 const int32_t* x, int32_t count, const int32_t* gx, const int32_t* gy,
+                 const uint32_t* colours, const uint32_t* words, uint32_t* out) {
   const auto column = [&](int32_t j) { return x ? x[j] : from + j; };
   // The one-pixel way for pixels k .. k + n - 1.
   const auto shadeEach = [&](int32_t k, int32_t n) {
@@ -481,7 +483,6 @@ void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_
 #if defined(__x86_64__)
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     const bool map = in.lightMap != nullptr;
-    const bool bounded = BoundedLights(*in.renderer);
     while (k + 8 <= count) {
       k += (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>)(*in.renderer, map, count - k,
                                                                     gx + k, gy + k, colours + k,
@@ -542,6 +543,7 @@ __attribute__((target("avx2"))) void NarrowSlopesAvx2(const LightRowInput& in, i
 // their left neighbour costs more than it saves: every pixel is lit.
 template <bool kGrain>
 void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
+  const bool bounded = BoundedLights(*in.renderer);
   alignas(32) int32_t gx[kStretch], gy[kStretch];
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
@@ -551,13 +553,14 @@ void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
     else
 #endif
       NarrowSlopes<kGrain>(in, from, n, gx, gy);
-    LightPixels(in, from, nullptr, n, gx, gy, row + from, in.surface + from, row + from);
+    LightPixels(in, bounded, from, nullptr, n, gx, gy, row + from, in.surface + from, row + from);
   }
 }
 
 template <bool kGrain>
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
+  const bool bounded = BoundedLights(*in.renderer);
   // Index 0 is the previous pixel's, carried from stretch to stretch.
   alignas(16) int32_t gxs[kStretch + 1], gys[kStretch + 1];
   // Per pixel to light: its sums, or the colour it gives when that is remembered (lit set),
@@ -599,7 +602,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       lastColour = row[from + n - 1];
       lastWord = in.surface[from + n - 1];
       if (fresh == (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1)) {
-        LightPixels(in, from, nullptr, n, gxs + 1, gys + 1, row + at0, in.surface + at0, row + at0);
+        LightPixels(in, bounded, from, nullptr, n, gxs + 1, gys + 1, row + at0, in.surface + at0,
+                    row + at0);
         lastLit = row[from + n - 1];
       } else {
         int32_t count = 0;
@@ -611,7 +615,7 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
           colours[count] = row[from + i];
           freshWords[count] = in.surface[from + i];
         }
-        LightPixels(in, from, missAt, count, freshGx, freshGy, colours, freshWords, lits);
+        LightPixels(in, bounded, from, missAt, count, freshGx, freshGy, colours, freshWords, lits);
         uint32_t* const end = row + from + n;
         uint32_t* p = row + from;
         for (int32_t j = 0; j < count; ++j) {
