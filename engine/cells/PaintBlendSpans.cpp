@@ -322,9 +322,15 @@ __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint
       for (int32_t k = i; k < i + 8; ++k) dst[k] = pixel(dst[k], src[k]);
       continue;
     }
-    alignas(32) uint32_t blended[8];
-    for (int32_t k = 0; k < 8; ++k) blended[k] = blend(dst[i + k], src[i + k]);
-    const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(blended));
+    __m256i b;
+    if constexpr (std::is_same_v<Blend, TakeSource>) {
+      // Loaded whole: eight stores read back as one vector would wait for the stores.
+      b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    } else {
+      alignas(32) uint32_t blended[8];
+      for (int32_t k = 0; k < 8; ++k) blended[k] = blend(dst[i + k], src[i + k]);
+      b = _mm256_load_si256(reinterpret_cast<const __m256i*>(blended));
+    }
     const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(d));
     __m256i out;
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, first)) == -1) {
