@@ -2,12 +2,14 @@
 // memcpy of the bytes a render must stream and pixman compositing as many 32-bit layers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/LightRow.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
@@ -144,6 +146,39 @@ BENCHMARK(BM_RenderTilesVaried)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The lighting of one 1080p row of even paint over grain, its grain added into its heights as
+// a render adds it, without the slope cache (as once a render's trial finds it not worth
+// asking): how much each lit pixel costs. args: curvature (0 none, 1 the light map's).
+void BM_LightRow(benchmark::State& state) {
+  const int32_t w = 1920;
+  CKV3Renderer renderer;
+  (void)renderer.InstallDefaultLights();
+  std::vector<int32_t> heights[3];
+  for (int32_t k = 0; k < 3; ++k)
+    for (int32_t x = 0; x < w; ++x)
+      heights[k].push_back(150000 + ((x * 13 + (k + 7) * 7) & 255) * 3000);
+  const std::vector<uint32_t> words(w, 150u << 16);
+  const std::vector<uint32_t> paint(w, 0xFF806040u);
+  std::vector<uint32_t> row(w);
+  LightRowInput in;
+  in.renderer = &renderer;
+  for (int32_t k = 0; k < 3; ++k) in.heights[k] = heights[k].data();
+  in.surface = words.data();
+  in.width = w;
+  in.narrow = true;
+  if (state.range(0)) {
+    in.kx = (-240000 / (w / 2)) / 87;
+    in.ty = 100 * ((-240000 / 540) / 87);
+  }
+  for (auto _ : state) {
+    std::copy(paint.begin(), paint.end(), row.begin());
+    LightRow(in, 0, w - 1, row.data(), nullptr);
+    benchmark::DoNotOptimize(row.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w);
+}
+BENCHMARK(BM_LightRow)->Arg(0)->Arg(1);
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
 // display image. args: size, layers, region.

@@ -28,12 +28,25 @@ struct ReplaceOp {
   uint32_t operator()(uint32_t, uint32_t s) const { return s; }
 };
 
-// Eight opaque destination pixels under eight blended ones (alpha taken from `b`), as Normal
-// gives them: the renderers' main case, the canvas being opaque. The table lookups are gathers
-// that stay inside the table block: forward values are read as the low half of four bytes
-// (the last one reaches into the reverse table), reverse values as the top byte of the four
-// bytes ending at them (the first ones reach back into the forward table).
-__attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, const GammaTables& g) {
+// The table lookups of the eight-pixel forms are gathers that stay inside the table block:
+// forward values are read as the low half of four bytes (the last one reaches into the
+// reverse table), reverse values as the top byte of the four bytes ending at them (the first
+// ones reach back into the forward table).
+
+// The destination's channels in linear light (blue, green, red), gathered.
+__attribute__((target("avx2"), always_inline)) inline void ForwardOf8(__m256i d,
+                                                                      const GammaTables& g,
+                                                                      __m256i linear[3]) {
+  const auto* forward = reinterpret_cast<const int*>(g.ToLinear);
+  for (int k = 0; k < 3; ++k) {
+    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(d, 8 * k), _mm256_set1_epi32(255));
+    linear[k] = _mm256_and_si256(_mm256_i32gather_epi32(forward, c, 2), _mm256_set1_epi32(0xFFFF));
+  }
+}
+
+// NormalOpaque8 (below) with the destination's linear channels given, as ForwardOf8 gives them.
+__attribute__((target("avx2"), always_inline)) inline __m256i NormalOpaqueLinear8(
+    __m256i d, const __m256i linear[3], __m256i b, const GammaTables& g) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i alpha = _mm256_srli_epi32(b, 24);
   const __m256i a = _mm256_mullo_epi32(alpha, _mm256_set1_epi32(257));
@@ -42,10 +55,9 @@ __attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, cons
   const auto* reverse = reinterpret_cast<const int*>(g.FromLinear - 3);
   __m256i out = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   for (int shift = 0; shift < 24; shift += 8) {
-    const __m256i dc = _mm256_and_si256(_mm256_srli_epi32(d, shift), byte);
     const __m256i bc = _mm256_and_si256(_mm256_srli_epi32(b, shift), byte);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
-    const __m256i lD = _mm256_and_si256(_mm256_i32gather_epi32(forward, dc, 2), low);
+    const __m256i lD = linear[shift / 8];
     const __m256i lS = _mm256_and_si256(_mm256_i32gather_epi32(forward, bc, 2), low);
     const __m256i diff = _mm256_sub_epi32(lS, lD);
     const __m256i step = _mm256_srli_epi32(
@@ -57,6 +69,14 @@ __attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, cons
   // Alpha 0 keeps the destination, 255 takes the source as it is.
   out = _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
   return _mm256_blendv_epi8(out, b, _mm256_cmpeq_epi32(alpha, byte));
+}
+
+// Eight opaque destination pixels under eight blended ones (alpha taken from `b`), as Normal
+// gives them: the renderers' main case, the canvas being opaque.
+__attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, const GammaTables& g) {
+  __m256i linear[3];
+  ForwardOf8(d, g, linear);
+  return NormalOpaqueLinear8(d, linear, b, g);
 }
 
 // The wide form of NormalOpaque8: sixteen pixels, with the tables held in vector registers
@@ -291,16 +311,40 @@ __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint
                                                        Blend blend, Pixel pixel) {
   int32_t i = 0;
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  // Paint over an even canvas (one paper colour) finds one colour below row after row: its
+  // linear channels are looked up once, while it lasts.
+  uint32_t evenColour = 0;
+  bool even = false;
+  __m256i evenLinear[3];
   for (; i + 8 <= count; i += 8) {
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(d, opaque), opaque)) != -1) {
       for (int32_t k = i; k < i + 8; ++k) dst[k] = pixel(dst[k], src[k]);
       continue;
     }
-    alignas(32) uint32_t blended[8];
-    for (int32_t k = 0; k < 8; ++k) blended[k] = blend(dst[i + k], src[i + k]);
-    const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(blended));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), NormalOpaque8(d, b, g));
+    __m256i b;
+    if constexpr (std::is_same_v<Blend, TakeSource>) {
+      // Loaded whole: eight stores read back as one vector would wait for the stores.
+      b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    } else {
+      alignas(32) uint32_t blended[8];
+      for (int32_t k = 0; k < 8; ++k) blended[k] = blend(dst[i + k], src[i + k]);
+      b = _mm256_load_si256(reinterpret_cast<const __m256i*>(blended));
+    }
+    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(d));
+    __m256i out;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, first)) == -1) {
+      if (!even || dst[i] != evenColour) {
+        evenColour = dst[i];
+        even = true;
+        for (int k = 0; k < 3; ++k)
+          evenLinear[k] = _mm256_set1_epi32(g.ToLinear[(evenColour >> (8 * k)) & 255u]);
+      }
+      out = NormalOpaqueLinear8(d, evenLinear, b, g);
+    } else {
+      out = NormalOpaque8(d, b, g);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
   }
   return i;
 }

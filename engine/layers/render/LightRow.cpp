@@ -256,22 +256,10 @@ __attribute__((target("avx2"))) uint64_t SlopesAndNewPixelsAvx2(const LightRowIn
 }
 #endif
 
-#if defined(__x86_64__)
 // Held under 2^24 a term, this many lights cannot carry a 32-bit lane over.
 constexpr int32_t kMostLaneLights = 64;
 
-// RoundToInteger of eight floats; false when one is 2^24 or more in size (or not a number).
-__attribute__((target("avx2"), always_inline)) inline bool RoundLanes8(__m256 v, __m256i* out) {
-  const __m256 size = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-  if (_mm256_movemask_ps(_mm256_cmp_ps(size, _mm256_set1_ps(16777216.0f), _CMP_LT_OQ)) != 255)
-    return false;
-  const __m256i whole = _mm256_cvttps_epi32(v);
-  const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
-  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
-  const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
-  *out = _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
-  return true;
-}
+#if defined(__x86_64__)
 
 // Four normals as ComputeBumpNormal gives them, the same double operations in the same order.
 __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, __m128i gy,
@@ -287,15 +275,31 @@ __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, 
   *nz = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(-112680.0), k));
 }
 
+// RoundToInteger of eight floats known not to be under 0; `bad` gathers, in its sign bits,
+// the lanes whose value is 2^24 or more, under 0, or not a number, which the caller checks
+// once for all its terms.
+template <bool kChecked>
+__attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v, __m256i* bad) {
+  const __m256i bits = _mm256_castps_si256(v);
+  if constexpr (kChecked)
+    *bad = _mm256_or_si256(
+        *bad, _mm256_or_si256(bits, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x4B7FFFFF))));
+  const __m256i whole = _mm256_cvttps_epi32(v);
+  const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+  return _mm256_sub_epi32(
+      whole, _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+}
+
 // G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
 // light map: normals, every light's sums and the lit colours in lanes. False, with nothing
-// written, where a term leaves the 32-bit lanes; those go the one-pixel way. A group's work is
-// one long chain of dependent steps; two groups side by side let one run in the other's waits.
-template <int G>
-__attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, bool map,
-                                               const int32_t* gx, const int32_t* gy,
-                                               const uint32_t* colours, const uint32_t* words,
-                                               uint32_t* out) {
+// written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
+// group's work is one long chain of dependent steps; groups side by side let one run in
+// the others' waits. Under lights BoundedLights accepts no term nor sum can leave its lanes,
+// and kChecked false looks at none of them.
+template <int G, bool kChecked>
+__attribute__((target("avx2"), always_inline)) inline bool LitGroups(
+    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
@@ -311,6 +315,8 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
                                   _mm256_set1_epi32(-1)));
   }
   if (!_mm256_testz_si256(aside, aside)) return false;
+  // A flat slope (both differences 0) needs no lane of its own: 0 x k is 0, and -112680 x k,
+  // k = 1 / 112680 rounded, is -1 once it is a float.
   __m256 nx[G], ny[G], nz[G], s1[G], diffuseScale[G];
   __m256i shiny[G], spec[G], diffuse[G];
   for (int g = 0; g < G; ++g) {
@@ -319,19 +325,18 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
     Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
     Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1],
              &z[1]);
-    const __m256 flat = _mm256_castsi256_ps(
-        _mm256_and_si256(_mm256_cmpeq_epi32(gx8, zero), _mm256_cmpeq_epi32(gy8, zero)));
-    nx[g] = _mm256_andnot_ps(flat, _mm256_set_m128(x[1], x[0]));
-    ny[g] = _mm256_andnot_ps(flat, _mm256_set_m128(y[1], y[0]));
-    nz[g] = _mm256_blendv_ps(_mm256_set_m128(z[1], z[0]), _mm256_set1_ps(-1.0f), flat);
+    nx[g] = _mm256_set_m128(x[1], x[0]);
+    ny[g] = _mm256_set_m128(y[1], y[0]);
+    nz[g] = _mm256_set_m128(z[1], z[0]);
     const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word[g], 16), byte);
-    const __m256i m1 = _mm256_add_epi32(_mm256_and_si256(word[g], byte), _mm256_set1_epi32(1));
     shiny[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
     s1[g] = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
-    diffuseScale[g] = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(256), m1));
+    diffuseScale[g] = _mm256_cvtepi32_ps(
+        _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_and_si256(word[g], byte)));
     spec[g] = diffuse[g] = zero;
   }
   const __m256 one = _mm256_set1_ps(1.0f), fzero = _mm256_setzero_ps();
+  __m256i bad = zero;
   for (const CKV3Renderer::Light& light : renderer.GetLights()) {
     if (light.strengthInt != 0) {
       const FVector3& h = light.halfVector;
@@ -345,10 +350,9 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
             _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
                           _mm256_set1_ps(light.strength));
         const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), q);
-        __m256i k;
-        if (!RoundLanes8(_mm256_mul_ps(s1[g], lit), &k)) return false;
-        const __m256i counted = _mm256_and_si256(shiny[g], _mm256_cmpgt_epi32(k, zero));
-        spec[g] = _mm256_add_epi32(spec[g], _mm256_and_si256(counted, k));
+        // Not under 0, so a term counted is one over 0 or a 0 that adds nothing.
+        const __m256i k = RoundUp8<kChecked>(_mm256_mul_ps(s1[g], lit), &bad);
+        spec[g] = _mm256_add_epi32(spec[g], _mm256_and_si256(shiny[g], k));
       }
     }
     const FVector3& l = light.direction;
@@ -359,34 +363,37 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
                                        _mm256_mul_ps(_mm256_set1_ps(l.z), nz[g]));
       const __m256 facing =
           _mm256_and_ps(_mm256_cmp_ps(dot, fzero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
-      __m256i term;
-      if (!RoundLanes8(_mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &term))
-        return false;
-      diffuse[g] = _mm256_add_epi32(diffuse[g], term);
+      diffuse[g] = _mm256_add_epi32(
+          diffuse[g], RoundUp8<kChecked>(
+                          _mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &bad));
     }
   }
   // Both sums are at least 0; under these bounds a channel's diffuse x 255 + spec x 1023
   // stays inside 31 bits.
-  __m256i tooLarge = zero;
-  for (int g = 0; g < G; ++g)
-    tooLarge = _mm256_or_si256(
-        tooLarge, _mm256_or_si256(_mm256_cmpgt_epi32(diffuse[g], _mm256_set1_epi32((1 << 22) - 1)),
-                                  _mm256_cmpgt_epi32(spec[g], _mm256_set1_epi32((1 << 20) - 1))));
-  if (!_mm256_testz_si256(tooLarge, tooLarge)) return false;
+  if constexpr (kChecked) {
+    for (int g = 0; g < G; ++g)
+      bad = _mm256_or_si256(
+          bad, _mm256_or_si256(_mm256_cmpgt_epi32(diffuse[g], _mm256_set1_epi32((1 << 22) - 1)),
+                               _mm256_cmpgt_epi32(spec[g], _mm256_set1_epi32((1 << 20) - 1))));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(bad)) != 0) return false;
+  }
 
-  const __m256i full = _mm256_set1_epi32(0xFFFFFF);
   for (int g = 0; g < G; ++g) {
     const __m256i colour = Load8(colours + 8 * g);
+    // diffuse x c + (c + 768) x spec, as c x (diffuse + spec) + 768 x spec: the same sum, and
+    // none of its terms leaves 31 bits.
+    const __m256i both = _mm256_add_epi32(diffuse[g], spec[g]);
+    const __m256i base = _mm256_mullo_epi32(spec[g], _mm256_set1_epi32(768));
     __m256i over = zero,
             lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
     for (int shift = 0; shift < 24; shift += 8) {
       const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, shift), byte);
-      const __m256i v = _mm256_add_epi32(
-          _mm256_mullo_epi32(diffuse[g], c),
-          _mm256_mullo_epi32(_mm256_add_epi32(c, _mm256_set1_epi32(768)), spec[g]));
-      over = _mm256_or_si256(over, _mm256_cmpgt_epi32(v, full));
+      const __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(both, c), base);
+      // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF.
+      over = _mm256_or_si256(over, v);
       lit = _mm256_or_si256(lit, _mm256_slli_epi32(_mm256_srli_epi32(v, 16), shift));
     }
+    over = _mm256_cmpgt_epi32(over, _mm256_set1_epi32(0xFFFFFF));
     // A transparent colour lights to 0.
     lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
     const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
@@ -407,14 +414,55 @@ __attribute__((target("avx2"))) bool LitGroups(const CKV3Renderer& renderer, boo
   }
   return true;
 }
+
+// LightPixels' groups of eight, four or two at a time: how many pixels were lit from the first;
+// the group that was not goes the one-pixel way.
+template <bool kChecked>
+__attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& renderer, bool map,
+                                                       int32_t count, const int32_t* gx,
+                                                       const int32_t* gy, const uint32_t* colours,
+                                                       const uint32_t* words, uint32_t* out) {
+  int32_t k = 0;
+  while (k + 32 <= count &&
+         LitGroups<4, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    k += 32;
+  while (k + 16 <= count) {
+    if (LitGroups<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
+      k += 16;
+      continue;
+    }
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
+    k += 8;
+  }
+  for (; k + 8 <= count; k += 8)
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
+  return k;
+}
 #endif
+
+// Whether no light term nor sum of the eight-pixel way can leave its lanes or fall under 0:
+// with an exponent at least 0 a light's specular ratio is at most 1, so its term is at most
+// 256 x its strength, and a diffuse term is at most 255 x 255.
+bool BoundedLights(const CKV3Renderer& renderer) {
+  if (renderer.GetLights().Count() > kMostLaneLights) return false;
+  double specular = 0.0;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (light.strengthInt == 0) continue;
+    if (!(light.exponent >= 0.0f) || !(light.strength >= 0.0f) || !(light.strength <= 65536.0f))
+      return false;
+    specular += 256.0 * static_cast<double>(light.strength) + 1.0;
+  }
+  return specular < double{(1 << 20) - 1};
+}
 
 // `count` pixels lit into `out` in order, pixel j at column x[j] (x null: from + j), eight at
 // a time where none sparkles nor reflects the map, else the one-pixel way. `out` may be
 // `colours`: each pixel's colour is read before its lit one is written.
-void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_t count,
-                 const int32_t* gx, const int32_t* gy, const uint32_t* colours,
-                 const uint32_t* words, uint32_t* out) {
+void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t from,
+                 const int32_t* x, int32_t count, const int32_t* gx, const int32_t* gy,
+                 const uint32_t* colours, const uint32_t* words, uint32_t* out) {
   const auto column = [&](int32_t j) { return x ? x[j] : from + j; };
   // The one-pixel way for pixels k .. k + n - 1.
   const auto shadeEach = [&](int32_t k, int32_t n) {
@@ -435,16 +483,14 @@ void LightPixels(const LightRowInput& in, int32_t from, const int32_t* x, int32_
 #if defined(__x86_64__)
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     const bool map = in.lightMap != nullptr;
-    for (; k + 16 <= count; k += 16) {
-      if (LitGroups<2>(*in.renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
-        continue;
-      for (int32_t h = k; h < k + 16; h += 8)
-        if (!LitGroups<1>(*in.renderer, map, gx + h, gy + h, colours + h, words + h, out + h))
-          shadeEach(h, 8);
+    while (k + 8 <= count) {
+      k += (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>)(*in.renderer, map, count - k,
+                                                                    gx + k, gy + k, colours + k,
+                                                                    words + k, out + k);
+      if (k + 8 > count) break;
+      shadeEach(k, 8);
+      k += 8;
     }
-    for (; k + 8 <= count; k += 8)
-      if (!LitGroups<1>(*in.renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
-        shadeEach(k, 8);
   }
 #endif
   if (k < count) shadeEach(k, count - k);
@@ -460,9 +506,61 @@ inline void FillAhead(uint32_t* p, uint32_t* end, uint32_t* limit, uint32_t v) {
   for (; p < end; ++p) *p = v;
 }
 
+#if defined(__x86_64__)
+// NarrowSlopes eight columns at a time where the processor has AVX2.
+template <bool kGrain>
+__attribute__((target("avx2"))) void NarrowSlopesAvx2(const LightRowInput& in, int32_t from,
+                                                      int32_t n, int32_t* gx, int32_t* gy) {
+  const int32_t *h = in.heights[1], *g = in.grain[1];
+  const int32_t *hu = in.heights[0], *gu = in.grain[0], *hd = in.heights[2], *gd = in.grain[2];
+  const auto kx = static_cast<int32_t>(in.kx), ty = static_cast<int32_t>(in.ty);
+  const int32_t half = in.width / 2;
+  int32_t i = 0;
+  // The first column is its own left neighbour: the one-pixel way takes it.
+  if (from == 0 && n > 0) {
+    NarrowSlopes<kGrain>(in, from, 1, gx, gy);
+    ++i;
+  }
+  const __m256i steps = _mm256_setr_epi32(0, kx, 2 * kx, 3 * kx, 4 * kx, 5 * kx, 6 * kx, 7 * kx);
+  const __m256i rowTerm = _mm256_set1_epi32(ty);
+  for (; i + 8 <= n && from + i + 8 <= in.width - 1; i += 8) {
+    const int32_t x = from + i;
+    const __m256i curve = _mm256_add_epi32(_mm256_set1_epi32((x - half) * kx), steps);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(gx + i),
+        _mm256_sub_epi32(_mm256_sub_epi32(Sum8<kGrain>(h, g, x - 1), Sum8<kGrain>(h, g, x + 1)),
+                         curve));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(gy + i),
+        _mm256_sub_epi32(_mm256_sub_epi32(Sum8<kGrain>(hu, gu, x), Sum8<kGrain>(hd, gd, x)),
+                         rowTerm));
+  }
+  if (i < n) NarrowSlopes<kGrain>(in, from + i, n - i, gx + i, gy + i);
+}
+#endif
+
+// With curvature nearly every pixel has a slope of its own, so looking for pixels lit alike
+// their left neighbour costs more than it saves: every pixel is lit.
+template <bool kGrain>
+void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
+  const bool bounded = BoundedLights(*in.renderer);
+  alignas(32) int32_t gx[kStretch], gy[kStretch];
+  for (int32_t from = x0; from <= x1; from += kStretch) {
+    const int32_t n = std::min(kStretch, x1 - from + 1);
+#if defined(__x86_64__)
+    if (HasAvx2())
+      NarrowSlopesAvx2<kGrain>(in, from, n, gx, gy);
+    else
+#endif
+      NarrowSlopes<kGrain>(in, from, n, gx, gy);
+    LightPixels(in, bounded, from, nullptr, n, gx, gy, row + from, in.surface + from, row + from);
+  }
+}
+
 template <bool kGrain>
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
+  const bool bounded = BoundedLights(*in.renderer);
   // Index 0 is the previous pixel's, carried from stretch to stretch.
   alignas(16) int32_t gxs[kStretch + 1], gys[kStretch + 1];
   // Per pixel to light: its sums, or the colour it gives when that is remembered (lit set),
@@ -504,7 +602,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       lastColour = row[from + n - 1];
       lastWord = in.surface[from + n - 1];
       if (fresh == (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1)) {
-        LightPixels(in, from, nullptr, n, gxs + 1, gys + 1, row + at0, in.surface + at0, row + at0);
+        LightPixels(in, bounded, from, nullptr, n, gxs + 1, gys + 1, row + at0, in.surface + at0,
+                    row + at0);
         lastLit = row[from + n - 1];
       } else {
         int32_t count = 0;
@@ -516,7 +615,7 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
           colours[count] = row[from + i];
           freshWords[count] = in.surface[from + i];
         }
-        LightPixels(in, from, missAt, count, freshGx, freshGy, colours, freshWords, lits);
+        LightPixels(in, bounded, from, missAt, count, freshGx, freshGy, colours, freshWords, lits);
         uint32_t* const end = row + from + n;
         uint32_t* p = row + from;
         for (int32_t j = 0; j < count; ++j) {
@@ -673,7 +772,11 @@ void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, Li
                       across * std::llabs(in.kx) <= kNarrow && std::llabs(in.ty) <= kNarrow;
   const int32_t grainRows =
       (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
-  if (narrow && grainRows == 3)
+  if (narrow && !cache && in.kx != 0 && grainRows == 3)
+    LightRowCurved<true>(in, x0, x1, row);
+  else if (narrow && !cache && in.kx != 0 && grainRows == 0)
+    LightRowCurved<false>(in, x0, x1, row);
+  else if (narrow && grainRows == 3)
     LightRowNarrow<true>(in, x0, x1, row, cache);
   else if (narrow && grainRows == 0)
     LightRowNarrow<false>(in, x0, x1, row, cache);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -251,6 +252,39 @@ TEST(PaintBlendModes, SpansEqualPixelFunctions) {
                 << src[static_cast<size_t>(i)];
         }
       }
+}
+
+// Over an even canvas: opaque destinations in runs of one colour (short and long, across the
+// vector forms' blocks, a colour coming back after another), under random sources, as paint
+// over plain paper gives them; the spans still equal the pixel functions.
+TEST(PaintBlendModes, SpansOverEvenDestinationRunsEqualPixelFunctions) {
+  Rng rng(11);
+  constexpr int32_t kCount = 2000;
+  const uint32_t papers[] = {0xFFF4EEE0u, 0xFF000000u, 0xFFFFFFFFu, 0xFF102030u};
+  std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
+  for (uint32_t limit : kSpanVectorLimits)
+    for (uint32_t kind : {1u, 2u}) {
+      paintblend::ScopedSpanVectorLimit vectors(limit);
+      Pass pass(kind);
+      for (uint32_t mode : {uint32_t{kLayerBlendNormal}, 2u, 13u}) {
+        for (int32_t i = 0; i < kCount;) {
+          const uint32_t paper = rng() % 5 ? papers[rng() % 4] : rng() | 0xFF000000u;
+          const int32_t run = std::min<int32_t>(1 + static_cast<int32_t>(rng() % 40), kCount - i);
+          for (int32_t k = 0; k < run; ++k, ++i) {
+            dst[static_cast<size_t>(i)] = paper;
+            src[static_cast<size_t>(i)] = rng();
+            expected[static_cast<size_t>(i)] = pass.Blend(mode, paper, src[static_cast<size_t>(i)]);
+          }
+        }
+        const std::vector<uint32_t> below = dst;
+        PaintBlendSpan(mode, dst.data(), src.data(), kCount, pass.pass);
+        for (int32_t i = 0; i < kCount; ++i)
+          ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+              << "vectors " << limit << " mode " << mode << " kind " << kind << " at " << i
+              << std::hex << ": " << below[static_cast<size_t>(i)] << " under "
+              << src[static_cast<size_t>(i)];
+      }
+    }
 }
 
 }  // namespace

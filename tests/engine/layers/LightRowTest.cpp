@@ -218,8 +218,12 @@ TEST(LightRow, LightsBeyondTheLanesEqualLightingPixelByPixel) {
   };
   const CKV3Renderer::Light blinding(0xFFFFFFFFu, {-0.1f, 0.4f, 1.0f}, 2, 400000000u);
   const CKV3Renderer::Light bright(0xFFFFFFFFu, {0.2f, 0.1f, 1.0f}, 4, 2000u);
+  // Facing a flat normal square on, at the strength whose terms, with the default lights',
+  // sum to just under what the lanes take unchecked.
+  const CKV3Renderer::Light atBound(0xFFFFFFFFu, {0.0f, 0.0f, 1.0f}, 1, 16148u);
   const std::vector<Setup> setups = {
       {"blinding", {blinding}},
+      {"at the bound", {atBound}},
       {"bright", {bright, bright, bright}},
       {"many", std::vector<CKV3Renderer::Light>(70, CKV3Renderer::Light())},
   };
@@ -243,6 +247,45 @@ TEST(LightRow, LightsBeyondTheLanesEqualLightingPixelByPixel) {
       LightRowPlain(plain, 0, width - 1, plainRows.colours.data());
       ASSERT_EQ(rows.colours, plainRows.colours);
       ASSERT_EQ(rows.glow, plainRows.glow);
+    }
+}
+
+// Slopes of both differences 0 (flat paint on flat grain, no curvature) and slopes of one, lit
+// eight at a time beside each other, every pixel a colour and surface of its own so none is
+// taken from its neighbour: the lanes give what the pixel-by-pixel way's flat normal gives.
+// Then again with a light facing the flat normal square on, at the strength whose terms, with the
+// default lights', sum to just under what the lanes take unchecked, the sums reach that bound.
+TEST(LightRow, FlatSlopesInLanesEqualLightingPixelByPixel) {
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  const int32_t width = 100;
+  std::mt19937 rng(5);
+  for (const bool atBound : {false, true})
+    for (const int32_t bump : {0, 1, -1}) {
+      SCOPED_TRACE("bump " + std::to_string(bump) + (atBound ? " light at the bound" : ""));
+      if (atBound && bump == 0) {
+        ASSERT_EQ(
+            renderer.AddLight(CKV3Renderer::Light(0xFFFFFFFFu, {0.0f, 0.0f, 1.0f}, 1, 16148u)),
+            kStatusOk);
+      }
+      LitRows rows;
+      for (int32_t k = 0; k < 3; ++k)
+        for (int32_t x = 0; x < width; ++x) {
+          // Every third column of the middle row raised: its neighbours take a slope of one.
+          rows.heights[k].push_back(7000 + (k == 1 && x % 3 == 0 ? bump : 0));
+          rows.grain[k].push_back(300);
+        }
+      for (int32_t x = 0; x < width; ++x) {
+        rows.colours.push_back(static_cast<uint32_t>(rng()) | 0x01000000u);
+        rows.words.push_back((static_cast<uint32_t>(rng()) % 254u) << 16);
+      }
+      rows.glow.assign(width / 2 + 1, 0xFF000000u);
+      LitRows plainRows = rows;
+      LightRow(light42test::InputOf(renderer, nullptr, rows, width, 0, 0), 0, width - 1,
+               rows.colours.data(), nullptr);
+      LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, 0, 0), 0, width - 1,
+                    plainRows.colours.data());
+      ASSERT_EQ(rows.colours, plainRows.colours);
     }
 }
 
