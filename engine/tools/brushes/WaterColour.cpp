@@ -244,11 +244,16 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   // Paint that could not be undone is not laid.
   if (undoRecord_.status != kStatusOk) return undoRecord_.status;
 
-  if (washBuffer_ == 0) {
-    const gCStatus picked = RunBands(target, rect, size, box, true);
-    if (picked != kStatusOk) return picked;
+  maskAcrossReady_ = false;
+  if (flatMode_ == 0 && box.big > box.small && rect.right - rect.left <= kMaxDabBox) {
+    StepMaskAcross(mask, rect, box);
+    maskAcrossReady_ = true;
   }
-  return RunBands(target, rect, size, box, false);
+  gCStatus status = kStatusOk;
+  if (washBuffer_ == 0) status = RunBands(target, rect, size, box, true);
+  if (status == kStatusOk) status = RunBands(target, rect, size, box, false);
+  maskAcrossReady_ = false;
+  return status;
 }
 
 gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box,

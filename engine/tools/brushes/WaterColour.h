@@ -137,6 +137,9 @@ class CWaterColour : public CToolBase {
   void MeasureGrain(StrokeTarget* target, const IRect& rect, float size, WorkerJob* group);
   gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
                     bool pickup);
+  // A scaled head's wet mask stepped across to the dab's columns, once for both kernels and
+  // every band; the bands read it only while `maskAcrossReady_`.
+  void StepMaskAcross(const CImNav16& mask, const IRect& rect, const DabBox& box);
 
   static uint32_t BlurHeadJob(void* tool, uint64_t index);
   static uint32_t PickUpJob(void* tool, uint64_t index);
@@ -160,4 +163,6 @@ class CWaterColour : public CToolBase {
   float workPickup_ = 0.5f;
   int32_t queuedPickupBands_ = 0;
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
+  bool maskAcrossReady_ = false;
+  uint16_t maskAcross_[kWaterHeadSide * kMaxDabBox] = {};
 };

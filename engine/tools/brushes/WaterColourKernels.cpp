@@ -220,6 +220,14 @@ int32_t CWaterColour::NearestHead(float pos, int32_t side) {
   return std::clamp(paint::Round(pos), 0, side - 1);
 }
 
+void CWaterColour::StepMaskAcross(const CImNav16& mask, const IRect& rect, const DabBox& box) {
+  const int32_t count = rect.right - rect.left;
+  int64_t x[kMaxDabBox];
+  for (int32_t i = 0; i < count; ++i)
+    x[i] = Fixed16(HeadPos(rect.left + i, box.ix, box, box.head.left));
+  bilinear16::StepAcross(mask, x, count, maskAcross_);
+}
+
 gCStatus CWaterColour::BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount) {
   const int32_t width = head.right - head.left;
   PaintCell before[kWaterHeadSide];
@@ -292,6 +300,9 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   uint32_t paintAlpha[DabColumns::kMax];
   uint8_t paintMetal[DabColumns::kMax];
   int32_t strength[DabColumns::kMax];
+  // The mask's row of samples from the dab's steps across, when the dab made them.
+  const uint16_t* across = scaled && maskAcrossReady_ && flatMode_ == 0 ? maskAcross_ : nullptr;
+  uint16_t wetAt[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -307,6 +318,9 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     int32_t runStart = 0, runEnd = 0, count = 0;
     int32_t lo = 0, hi = 0;
     columns.Inside(dy2, r2, &lo, &hi);
+    if (across)
+      bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), lo,
+                           hi, wetAt);
     for (int32_t i = lo, cx = band.left + lo; i < hi; ++i, ++cx) {
       if (cx >= runEnd) {
         int32_t n = 0;
@@ -323,8 +337,9 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) continue;
       int64_t u = 65536;
       if (flatMode_ == 0) {
-        const int64_t m =
-            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : maskRow[columns.hxn[i]];
+        const int64_t m = across   ? wetAt[i]
+                          : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                                   : maskRow[columns.hxn[i]];
         u = (m * u0) >> 16;
         if (u == 0) continue;
       }
@@ -401,6 +416,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   watermix::RampCell liveRamp[DabColumns::kMax];
   PaintCell* liveCell[DabColumns::kMax];
   uint16_t* liveTransit[DabColumns::kMax];
+  const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
+  uint16_t wetAt[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -427,6 +444,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     // The row's cells that take paint, gathered first so their ramps are worked out together.
     int32_t first = 0, past = 0;
     columns.Inside(dy2, r2, &first, &past);
+    if (across)
+      bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), first,
+                           past, wetAt);
     if (useGrain)
       for (int32_t i = 0; i < first; ++i) phase = grain.NextU(phase);
     for (int32_t i = first, cx = band.left + first; i < past;
@@ -450,8 +470,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
       // The level's numerator over 65535, divided for the whole row below.
       float level = 65535.0f;
       if (!flat) {
-        const int64_t m =
-            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[columns.hxn[i]];
+        const int64_t m = across   ? wetAt[i]
+                          : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                                   : wetRow[columns.hxn[i]];
         const int64_t u = (m * u0) >> 16;
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
