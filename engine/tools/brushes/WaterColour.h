@@ -101,6 +101,8 @@ class CWaterColour : public CToolBase {
   // Dabs of fewer cells run on this thread: handing their bands to the pool costs more than
   // it saves, and the bands give the same cells either way.
   int64_t pooledDabCells_ = 100 * 100;
+  // Test switch: the deposit four cells at a time where it can (off: one by one only).
+  bool quadDeposit_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.

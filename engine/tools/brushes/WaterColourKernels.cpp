@@ -415,6 +415,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
   watermix::RampCell liveRamp[DabColumns::kMax];
   PaintCell* liveCell[DabColumns::kMax];
+  uint32_t liveHead[DabColumns::kMax];
+  uint8_t liveMetal[DabColumns::kMax];
   uint16_t* liveTransit[DabColumns::kMax];
   const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
   uint16_t wetAt[DabColumns::kMax];
@@ -498,12 +500,16 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
     int32_t lo = 0x7FFFFFFF, hi = -1;
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t i = liveColumn[k], cx = band.left + i;
-      const float falloff = liveRamp[k].falloff, cover = liveRamp[k].cover;
-      const float edge = liveRamp[k].edge;
-      const float w = cover * falloff, g2 = falloff * falloff;
-      if (wash) {
+    auto laid = [&](int32_t k) {
+      const int32_t cx = band.left + liveColumn[k];
+      lo = std::min(lo, cx);
+      hi = cx;
+    };
+    if (wash) {
+      for (int32_t k = 0; k < count; ++k) {
+        const float falloff = liveRamp[k].falloff, cover = liveRamp[k].cover;
+        const float edge = liveRamp[k].edge;
+        const float w = cover * falloff, g2 = falloff * falloff;
         uint16_t& value = *liveTransit[k];
         const float target16 =
             65535.0f *
@@ -512,33 +518,42 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const int32_t toward = paint::Lerp8(t, value, paint::Round((1.0f - w) * 256.0f));
         value = static_cast<uint16_t>(
             std::clamp(paint::Lerp8(value, toward, paint::Round(w * 256.0f)), 0, 65535));
-      } else {
-        const int32_t hxn = columns.hxn[i];
-        PaintCell& cell = *liveCell[k];
-        const uint8_t h7 = headRow[hxn].metallic;
-        const uint32_t hc =
-            scaled ? HeadColourBilinear(head_, box.head, columns.fx[i], fy) : headRow[hxn].colour;
-        const float ha = static_cast<float>(hc >> 24);
-        const int32_t alpha = std::clamp(paint::Round(ha * cover * g2 + 255.0f * edge * g2 * g2),
-                                         static_cast<int32_t>(ha), 255);
-        const PaintCell deposit{(hc & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24, 0, h7, h7};
-        PaintCell p = cell;
-        if (p == deposit) continue;
-        const uint32_t before = p.colour >> 24;
-        if (w * w != 0.0f)
-          p = cellmix::MixedWithAlpha(p, deposit, cellmix::AlphaMixWeight(w * w), real);
-        p.surface |= kPaintCellWet;
-        if (keepAlpha) {
-          const uint32_t after = p.colour >> 24;
-          if (after < before)
-            p.colour =
-                paint::PaperUnder(p.colour, after, (before - after) * 255u / (255u - after), paper);
-          p.colour = (p.colour & 0xFFFFFFu) | before << 24;
-        }
-        cell = p;
+        laid(k);
       }
-      lo = std::min(lo, cx);
-      hi = cx;
+    } else {
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = liveColumn[k], hxn = columns.hxn[i];
+        liveMetal[k] = headRow[hxn].metallic;
+        liveHead[k] =
+            scaled ? HeadColourBilinear(head_, box.head, columns.fx[i], fy) : headRow[hxn].colour;
+      }
+      auto depositOne = [&](int32_t k) {
+        PaintCell& cell = *liveCell[k];
+        const uint32_t before = cell.colour >> 24;
+        if (!watermix::DepositCell(&cell, liveHead[k], liveMetal[k], liveRamp[k], real)) return;
+        if (keepAlpha) {
+          const uint32_t after = cell.colour >> 24;
+          if (after < before)
+            cell.colour = paint::PaperUnder(cell.colour, after,
+                                            (before - after) * 255u / (255u - after), paper);
+          cell.colour = (cell.colour & 0xFFFFFFu) | before << 24;
+        }
+        laid(k);
+      };
+      int32_t k = 0;
+#if defined(__SSE2__)
+      // Four cells at a time where all four take the general mix; the rest one by one.
+      if (!real && !keepAlpha && quadDeposit_) {
+        for (; k + 4 <= count; k += 4) {
+          if (watermix::DepositQuad(liveCell + k, liveHead + k, liveMetal + k, liveRamp + k)) {
+            for (int32_t j = k; j < k + 4; ++j) laid(j);
+          } else {
+            for (int32_t j = k; j < k + 4; ++j) depositOne(j);
+          }
+        }
+      }
+#endif
+      for (; k < count; ++k) depositOne(k);
     }
     if (hi < 0) continue;
     if (firstChanged < 0) firstChanged = cy;

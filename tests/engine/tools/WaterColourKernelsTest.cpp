@@ -50,6 +50,7 @@ class KernelProbe final : public CWaterColour {
     ResetPaintLoad();
   }
   void PoolEveryDab() { pooledDabCells_ = 0; }
+  void DepositOneByOne() { quadDeposit_ = false; }
   int32_t* GrainRange() { return currentState_.grainRange; }
   int32_t* PreviousGrainRange() { return previousState_.grainRange; }
 };
@@ -376,6 +377,117 @@ TEST(WaterColourKernels, RampLanesMatchTheCellByCellRamp) {
       }
     }
 }
+
+#if defined(__SSE2__)
+// The deposit four cells at a time against one by one: cells and head colours empty, opaque
+// and in between, ramps whole, at nothing, NaN and anywhere between, and cells that already
+// hold the deposit, which send all four back to the caller untouched.
+TEST(WaterColourKernels, DepositLanesMatchTheCellByCellDeposit) {
+  uint64_t seed = 52;
+  auto alphaOf = [&seed](uint32_t r) -> uint32_t {
+    switch (r % 5u) {
+      case 0:
+        return 0u;
+      case 1:
+        return 255u;
+      default:
+        return wc52test::NextRandom(&seed) >> 24;
+    }
+  };
+  auto unit = [&seed]() {
+    return static_cast<float>(wc52test::NextRandom(&seed) >> 8) / 16777216.0f;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  int32_t quads = 0, refused = 0;
+  for (int32_t round = 0; round < 60000; ++round) {
+    PaintCell lanes[4], ones[4];
+    PaintCell* cells[4];
+    uint32_t head[4];
+    uint8_t metal[4];
+    watermix::RampCell ramp[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+      lanes[k] = PaintCell{(r & 0xFFFFFFu) | alphaOf(s) << 24, static_cast<uint16_t>(s),
+                           static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24)};
+      if ((s & 0x300u) == 0) lanes[k].amount = 0;
+      head[k] = (wc52test::NextRandom(&seed) & 0xFFFFFFu) | alphaOf(r >> 8) << 24;
+      metal[k] = static_cast<uint8_t>(r >> 24);
+      const uint32_t kind = wc52test::NextRandom(&seed) % 9u;
+      ramp[k] = {kind == 0   ? 1.0f
+                 : kind == 1 ? 0.0f
+                             : unit(),
+                 kind == 2   ? 1.0f
+                 : kind == 3 ? nan
+                             : unit() * 1.3f,
+                 unit() * 0.5f};
+      if (kind == 4) ramp[k] = {1.0f, 1.0f, 0.0f};
+      if (kind == 5) ramp[k].edge = 0.0f;
+      cells[k] = &lanes[k];
+    }
+    // Now and then a cell that already holds what the plain form would lay.
+    if (round % 97 == 0) {
+      PaintCell probe = lanes[1];
+      if (watermix::DepositCell(&probe, head[1], metal[1], ramp[1], false))
+        lanes[1] =
+            PaintCell{(head[1] & 0xFFFFFFu) | std::max(probe.colour >> 24, head[1] >> 24) << 24, 0,
+                      metal[1], metal[1]};
+    }
+    std::copy_n(lanes, 4, ones);
+    bool changed[4];
+    for (int32_t k = 0; k < 4; ++k)
+      changed[k] = watermix::DepositCell(&ones[k], head[k], metal[k], ramp[k], false);
+    const PaintCell before[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
+    if (watermix::DepositQuad(cells, head, metal, ramp)) {
+      ++quads;
+      for (int32_t k = 0; k < 4; ++k) {
+        ASSERT_TRUE(changed[k]) << "round " << round << " cell " << k;
+        ASSERT_EQ(lanes[k], ones[k])
+            << "round " << round << " cell " << k << " from " << std::hex << before[k].colour
+            << " head " << head[k] << " ramp " << ramp[k].falloff << "," << ramp[k].cover << ","
+            << ramp[k].edge;
+      }
+    } else {
+      ++refused;
+      for (int32_t k = 0; k < 4; ++k) ASSERT_EQ(lanes[k], before[k]) << "round " << round;
+      ASSERT_FALSE(changed[0] && changed[1] && changed[2] && changed[3]) << "round " << round;
+    }
+  }
+  EXPECT_GT(quads, 50000);
+  EXPECT_GT(refused, 0);
+}
+
+// Dabs over dry paper, a wet stripe and translucent paint, unscaled and scaled, at three
+// dilutions: the layer is the same with the deposit four cells at a time or one by one.
+TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
+  for (const float setting : {27.0f / 117.0f, 1.0f})
+    for (const float dilution : {0.0f, 0.5f, 1.0f}) {
+      uint64_t hashes[2] = {};
+      for (const bool quads : {true, false}) {
+        tooltest::ToolFakes fakes;
+        toolbench::ToolBench bench(200, 200);
+        bench.SetGrain(64, 11, 250);
+        for (int32_t y = 0; y < 200; ++y)
+          for (int32_t x = 60; x < 110; ++x)
+            bench.PutCell(x, y,
+                          PaintCell{(x < 85 ? 0xFF000000u : 0x7F000000u) | (0xC83018u - y), 0,
+                                    static_cast<uint8_t>(x < 100 ? kPaintCellWet : 0),
+                                    static_cast<uint8_t>(x)});
+        wc52test::KernelProbe tool;
+        tool.FixSize(setting);
+        (void)tool.SetProperty(kPropThinning, dilution);
+        if (!quads) tool.DepositOneByOne();
+        for (int32_t k = 0; k < 9; ++k) {
+          tool.Place(51.3f + 9.7f * static_cast<float>(k), 77.6f + 6.1f * static_cast<float>(k),
+                     static_cast<uint32_t>(k));
+          if (k == 0) tool.Refill(bench);
+          ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+        }
+        hashes[quads ? 0 : 1] = bench.Hash();
+      }
+      EXPECT_EQ(hashes[0], hashes[1]) << "size setting " << setting << " dilution " << dilution;
+    }
+}
+#endif
 
 // A pooled dab whose first allocation fails is abandoned before it paints: the layer, the
 // stroke length and both grain ranges stay as they were, though the ranges move on before the
