@@ -283,6 +283,8 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     ar *= empty;
   }
   const int64_t u0 = RemainingPaint();
+  // The least mask value whose strength (m u0) >> 16 is above 0.
+  const uint32_t pickFloor = u0 > 0 ? static_cast<uint32_t>((65536 + u0 - 1) / u0) : 65536u;
   const float radius = size / 2.0f, r2 = radius * radius;
   const int32_t side = box.head.right - box.head.left;
   const bool scaled = box.big > box.small;
@@ -321,7 +323,30 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     if (across)
       bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), lo,
                            hi, wetAt);
-    for (int32_t i = lo, cx = band.left + lo; i < hi; ++i, ++cx) {
+    // Cells whose mask gives no strength pick nothing: the walk runs from the first column that
+    // can pick to the last, past the spans before it as the whole walk would have read them.
+    int32_t from = lo, to = hi;
+    if (flatMode_ == 0) {
+      auto wet = [&](int32_t i) -> uint32_t {
+        return across   ? wetAt[i]
+               : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                        : maskRow[columns.hxn[i]];
+      };
+      while (from < to && wet(from) < pickFloor) ++from;
+      while (to > from && wet(to - 1) < pickFloor) --to;
+    }
+    bool open = true;
+    for (int32_t cx = band.left + lo; cx < band.left + from;) {
+      int32_t n = 0;
+      run = cells.Span(cx - origin.left, cy - origin.top, &n, false);
+      if (n <= 0) {
+        open = false;
+        break;
+      }
+      runStart = cx;
+      runEnd = cx = cx + n;
+    }
+    for (int32_t i = from, cx = band.left + from; open && i < to; ++i, ++cx) {
       if (cx >= runEnd) {
         int32_t n = 0;
         run = cells.Span(cx - origin.left, cy - origin.top, &n, false);
@@ -394,6 +419,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const float de = b < 0.5f ? 0.5f : 0.5f * (2.0f - 2.0f * b);
   const float floorLevel = b < 0.5f ? 0.6f + 0.4f * (1.0f - 2.0f * b) : 0.6f * (2.0f - 2.0f * b);
   const int64_t u0 = RemainingPaint();
+  // The least mask value whose reach (m u0) >> 16 is half or more.
+  const uint32_t layFloor =
+      u0 > 0 ? static_cast<uint32_t>(((int64_t{1} << 31) + u0 - 1) / u0) : 65536u;
   const float radius = size / 2.0f, r2 = radius * radius, inner2 = r2 / 4.0f;
   const int32_t side = box.head.right - box.head.left;
   const bool scaled = box.big > box.small;
@@ -449,9 +477,37 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     if (across)
       bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), first,
                            past, wetAt);
-    if (useGrain)
-      for (int32_t i = 0; i < first; ++i) phase = grain.NextU(phase);
-    for (int32_t i = first, cx = band.left + first; i < past;
+    // Cells whose mask is below half the reach take nothing whatever the grain: the walk runs
+    // from the first column that can take paint to the last, and the tiles of the columns
+    // before and after are made as the whole walk would have made them.
+    int32_t from = first, to = past;
+    if (!flat) {
+      auto wet = [&](int32_t i) -> uint32_t {
+        return across   ? wetAt[i]
+               : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                        : wetRow[columns.hxn[i]];
+      };
+      while (from < to && wet(from) < layFloor) ++from;
+      while (to > from && wet(to - 1) < layFloor) --to;
+    }
+    bool open = true;
+    auto makeTiles = [&](int32_t upTo) {
+      for (int32_t cx = runEnd; open && cx < band.left + upTo;) {
+        int32_t n = 0;
+        if (wash)
+          transit = cells.TransitSpan(cx - origin.left, cy - origin.top, &n, true);
+        else
+          run = cells.Span(cx - origin.left, cy - origin.top, &n, true);
+        open = n > 0;
+        runStart = cx;
+        runEnd = cx = cx + n;
+      }
+    };
+    runEnd = band.left + first;
+    makeTiles(from);
+    if (useGrain && !grainByRow)
+      for (int32_t i = 0; i < from; ++i) phase = grain.NextU(phase);
+    for (int32_t i = from, cx = band.left + from; open && i < to;
          ++i, ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
       const float d2 = columns.dx2[i] + dy2;
       if (cx >= runEnd) {
@@ -460,7 +516,10 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
           transit = cells.TransitSpan(cx - origin.left, cy - origin.top, &n, true);
         else
           run = cells.Span(cx - origin.left, cy - origin.top, &n, true);
-        if (n <= 0) break;
+        if (n <= 0) {
+          open = false;
+          break;
+        }
         runStart = cx;
         runEnd = cx + n;
       }
@@ -496,6 +555,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         liveCell[count] = &run[cx - runStart];
       ++count;
     }
+    makeTiles(past);
     watermix::DivideAll(liveLevel, count, 65535.0f);
     watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
