@@ -296,10 +296,9 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   // blur.
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
-  watermask::BlurRows(mask->Row(0), mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t)),
-                      mask->GetWidth(), mask->GetHeight(), passes.p);
-  BlurBandRecord columns{mask, 0, mask->GetWidth(), passes.p, 0};
-  (void)BlurBandJob16(&columns, 0);  // band jobs always answer 0
+  const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+  watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
+  watermask::BlurColumns(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
   return kStatusOk;
 }
 

@@ -272,13 +272,14 @@ TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
   }
 }
 
-// The mask's row pass, eight rows at a time, against the library's row pass on the same plane:
-// rows of one value to past the widest taken, row counts off the eight, random values, a disc
-// at full strength and the extremes, radii from below one to longer than the row.
+// The mask's row pass, eight rows at a time, and its column pass, eight columns at a time,
+// against the library's passes on the same plane: lines of one value to past the longest
+// taken, line counts off the eight, random values, a disc at full strength and the extremes,
+// radii from below one to longer than the line.
 TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
   uint64_t seed = 11;
   const int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 68, 80, 127, 128, 129};
-  const int32_t heights[] = {1, 5, 8, 13, 68, 80};
+  const int32_t heights[] = {1, 2, 5, 8, 13, 68, 80, 127, 128, 129};
   const float radii[] = {0.3f, 1.0f, 1.7f, 2.0f, 3.4f, 9.56f, 21.0f, 60.0f, 400.0f};
   for (const int32_t width : widths)
     for (const int32_t height : heights)
@@ -298,15 +299,20 @@ TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
         for (const float radius : radii) {
           BlurPasses passes;
           ASSERT_TRUE(BlurPassesForRadius(radius, &passes));
-          watermask::BlurRows(ours.Row(0),
-                              ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t)), width,
-                              height, passes.p);
-          BlurBandRecord rows{&theirs, 0, height, passes.p, 1};
-          (void)BlurBandJob16(&rows, 0);  // band jobs always answer 0
-          for (int32_t y = 0; y < height; ++y)
-            ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
-                << "width " << width << " height " << height << " fill " << fill << " radius "
-                << radius << " row " << y;
+          // Rows, then columns over the rows' result, as the mask is blurred.
+          const ptrdiff_t stride = ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+          for (const uint32_t direction : {1u, 0u}) {
+            if (direction == 1)
+              watermask::BlurRows(ours.Row(0), stride, width, height, passes.p);
+            else
+              watermask::BlurColumns(ours.Row(0), stride, width, height, passes.p);
+            BlurBandRecord band{&theirs, 0, direction == 1 ? height : width, passes.p, direction};
+            (void)BlurBandJob16(&band, 0);  // band jobs always answer 0
+            for (int32_t y = 0; y < height; ++y)
+              ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
+                  << "width " << width << " height " << height << " fill " << fill << " radius "
+                  << radius << " direction " << direction << " row " << y;
+          }
         }
       }
 }
