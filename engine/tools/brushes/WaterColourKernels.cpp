@@ -145,18 +145,6 @@ void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t 
     BlurHeadCell(last + x, above[x], last[x], last[x], true, 2u, false);
 }
 
-// The head colour at a 16.16 position of the head rectangle; outside it counts as no paint.
-uint32_t HeadColourBilinear(const PaintCell* head, const IRect& rect, int64_t x, int64_t y) {
-  const auto ix = static_cast<int32_t>(x >> 16), iy = static_cast<int32_t>(y >> 16);
-  const auto fx = static_cast<uint32_t>(x >> 8) & 255u, fy = static_cast<uint32_t>(y >> 8) & 255u;
-  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
-  auto at = [&](int32_t cx, int32_t cy) -> uint32_t {
-    if (cx < 0 || cy < 0 || cx >= w || cy >= h) return 0;
-    return head[(rect.top + cy) * kWaterHeadSide + rect.left + cx].colour;
-  };
-  return watermix::Bilerp(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
-}
-
 // n / d for n below 2^17 and d from 1 to 510 by one multiply: with m = floor(2^32 / d) + 1 the
 // excess over n / d stays below n / 2^32 < 1 / d, so the floor is the division's.
 struct SmallDivisors {
@@ -285,6 +273,9 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const int64_t u0 = RemainingPaint();
   // The least mask value whose strength (m u0) >> 16 is above 0.
   const uint32_t pickFloor = u0 > 0 ? static_cast<uint32_t>((65536 + u0 - 1) / u0) : 65536u;
+  // A strength u ar for u up to 65536 is then never NaN, negative or past the int range, where
+  // paint::Round is half up.
+  const bool plainRound = ar >= 0.0f && ar * 65536.0f < 2147483520.0f;
   const float radius = size / 2.0f, r2 = radius * radius;
   const int32_t side = box.head.right - box.head.left;
   const bool scaled = box.big > box.small;
@@ -374,7 +365,8 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       over[count] = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
       paintAlpha[count] = a;
       paintMetal[count] = p.metallic;
-      strength[count] = paint::Round(static_cast<float>(u) * ar);
+      const float reach = static_cast<float>(u) * ar;
+      strength[count] = plainRound ? static_cast<int32_t>(reach + 0.5f) : paint::Round(reach);
       ++count;
     }
     watermix::MixOverThenTint(under, over, count, tint, real, mixed);
@@ -444,6 +436,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   watermix::RampCell liveRamp[DabColumns::kMax];
   PaintCell* liveCell[DabColumns::kMax];
   uint32_t liveHead[DabColumns::kMax];
+  watermix::HeadRowPair pairs;  // the scaled head's rows, kept while rows share them
   uint8_t liveMetal[DabColumns::kMax];
   uint16_t* liveTransit[DabColumns::kMax];
   const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
@@ -581,12 +574,19 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         laid(k);
       }
     } else {
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t i = liveColumn[k], hxn = columns.hxn[i];
-        liveMetal[k] = headRow[hxn].metallic;
-        liveHead[k] =
-            scaled ? HeadColourBilinear(head_, box.head, columns.fx[i], fy) : headRow[hxn].colour;
+      if (scaled && count > 0 && pairs.Fits(box.head)) {
+        pairs.Set(head_, kWaterHeadSide, box.head, fy);
+        for (int32_t k = 0; k < count; ++k) liveHead[k] = pairs.At(columns.fx[liveColumn[k]]);
+      } else {
+        for (int32_t k = 0; k < count; ++k) {
+          const int32_t i = liveColumn[k];
+          liveHead[k] = scaled ? watermix::HeadColourBilinear(head_, kWaterHeadSide, box.head,
+                                                              columns.fx[i], fy)
+                               : headRow[columns.hxn[i]].colour;
+        }
       }
+      for (int32_t k = 0; k < count; ++k)
+        liveMetal[k] = headRow[columns.hxn[liveColumn[k]]].metallic;
       auto depositOne = [&](int32_t k) {
         PaintCell& cell = *liveCell[k];
         const uint32_t before = cell.colour >> 24;

@@ -6,15 +6,18 @@
 // the deposit's is its edge ramp.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
+#include "framework/core/PointRect.h"
 
 namespace watermix {
 
@@ -442,5 +445,59 @@ inline uint32_t Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, u
   return BilerpColour(c00, c10, c01, c11, fx, fy);
 #endif
 }
+
+// The head colour at a 16.16 position of the head rectangle `rect` (cells `stride` apart);
+// outside it counts as no paint.
+inline uint32_t HeadColourBilinear(const PaintCell* head, ptrdiff_t stride, const IRect& rect,
+                                   int64_t x, int64_t y) {
+  const auto ix = static_cast<int32_t>(x >> 16), iy = static_cast<int32_t>(y >> 16);
+  const auto fx = static_cast<uint32_t>(x >> 8) & 255u, fy = static_cast<uint32_t>(y >> 8) & 255u;
+  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+  auto at = [&](int32_t cx, int32_t cy) -> uint32_t {
+    if (cx < 0 || cy < 0 || cx >= w || cy >= h) return 0;
+    return head[(rect.top + cy) * stride + rect.left + cx].colour;
+  };
+  return Bilerp(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+}
+
+// HeadColourBilinear along one height: the two head rows it reads are copied once, padded with
+// no paint past the rectangle's sides, so a position's four corners are plain reads. Rows of
+// the same head row pair are copied only once.
+class HeadRowPair {
+ public:
+  static constexpr int32_t kMaxWidth = 128;
+  // False when the rectangle is wider than the copies hold.
+  bool Fits(const IRect& rect) const { return rect.right - rect.left <= kMaxWidth; }
+  void Set(const PaintCell* head, ptrdiff_t stride, const IRect& rect, int64_t y) {
+    const auto iy = static_cast<int32_t>(y >> 16);
+    fy_ = static_cast<uint32_t>(y >> 8) & 255u;
+    width_ = rect.right - rect.left;
+    if (ready_ && iy == iy_) return;
+    ready_ = true;
+    iy_ = iy;
+    const int32_t h = rect.bottom - rect.top;
+    auto copy = [&](int32_t row, uint32_t* out) {
+      std::fill_n(out, width_ + 4, 0u);
+      if (row < 0 || row >= h) return;
+      const PaintCell* cells = head + (rect.top + row) * stride + rect.left;
+      for (int32_t i = 0; i < width_; ++i) out[i + 2] = cells[i].colour;
+    };
+    copy(iy, top_);
+    copy(iy + 1, bottom_);
+  }
+  uint32_t At(int64_t x) const {
+    const auto ix = static_cast<int32_t>(x >> 16);
+    // Every corner outside: Bilerp of four clear corners is 0.
+    if (ix < -2 || ix > width_) return 0;
+    const auto fx = static_cast<uint32_t>(x >> 8) & 255u;
+    return Bilerp(top_[ix + 2], top_[ix + 3], bottom_[ix + 2], bottom_[ix + 3], fx, fy_);
+  }
+
+ private:
+  bool ready_ = false;
+  int32_t iy_ = 0, width_ = 0;
+  uint32_t fy_ = 0;
+  uint32_t top_[kMaxWidth + 4] = {}, bottom_[kMaxWidth + 4] = {};
+};
 
 }  // namespace watermix

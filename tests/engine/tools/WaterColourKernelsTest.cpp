@@ -495,6 +495,36 @@ TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
 }
 #endif
 
+// The scaled head's colour from a row pair copied once against the corner-by-corner read:
+// random heads with clear, opaque and equal-alpha runs, rectangles of several widths placed
+// anywhere in the head, heights and positions from outside one side to past the other, and
+// heights visited again after others so a kept pair is reused.
+TEST(WaterColourKernels, HeadRowPairMatchesTheCornerReads) {
+  std::vector<PaintCell> head(static_cast<size_t>(kWaterHeadSide) * kWaterHeadSide);
+  uint64_t seed = 77;
+  for (size_t k = 0; k < head.size(); ++k) {
+    const uint32_t r = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 5 == 0 ? 0u : k % 5 == 1 ? 255u : k % 5 == 2 ? 153u : r >> 24;
+    head[k] = PaintCell{(r & 0xFFFFFFu) | alpha << 24, 0, 0, static_cast<uint8_t>(r)};
+  }
+  const IRect rects[] = {
+      {0, 0, 80, 80}, {1, 1, 79, 79}, {30, 30, 50, 50}, {39, 39, 41, 41}, {7, 20, 68, 22}};
+  for (const IRect& rect : rects) {
+    watermix::HeadRowPair pair;
+    ASSERT_TRUE(pair.Fits(rect));
+    const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    for (int32_t pass = 0; pass < 2; ++pass)
+      for (int64_t y = -(int64_t{3} << 16); y <= int64_t{h + 2} << 16;
+           y += 0x9C3B + pass * 0x1111) {
+        pair.Set(head.data(), kWaterHeadSide, rect, y);
+        for (int64_t x = -(int64_t{4} << 16); x <= int64_t{w + 3} << 16; x += 0x3A51)
+          ASSERT_EQ(pair.At(x),
+                    watermix::HeadColourBilinear(head.data(), kWaterHeadSide, rect, x, y))
+              << "rect " << rect.left << "," << rect.top << " at " << x << "," << y;
+      }
+  }
+}
+
 // A pooled dab whose first allocation fails is abandoned before it paints: the layer, the
 // stroke length and both grain ranges stay as they were, though the ranges move on before the
 // grain is measured beside the mask.
