@@ -439,10 +439,32 @@ void CWaterColour::NormaliseMask(CImNav16* mask) {
   // the true quotient stays below v / 2^32 < 1 / peak, the least a quotient below the next
   // integer can lack, so the floor is the division's for every 16-bit v.
   const uint64_t m = (uint64_t{65535} << 32) / peak + 1u;
+#if defined(__SSE2__)
+  // With m = mh 2^32 + ml, (v m) >> 32 is v mh + ((v ml) >> 32); both parts are at most the
+  // result, below 2^16, so v mh is a 16-bit product and the other the high half of a 32-bit one.
+  const __m128i mh = _mm_set1_epi16(static_cast<int16_t>(m >> 32));
+  const __m128i ml = _mm_set1_epi32(static_cast<int32_t>(m & 0xFFFFFFFFu));
+  const __m128i odd = _mm_set_epi32(-1, 0, -1, 0), zero = _mm_setzero_si128();
+  auto high = [&](__m128i a) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, ml), 32);
+    const __m128i rest = _mm_and_si128(_mm_mul_epu32(_mm_srli_epi64(a, 32), ml), odd);
+    // Below 2^16: moved to the top and back with the sign, so the signed pack keeps the bits.
+    return _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(even, rest), 16), 16);
+  };
+#endif
   for (int32_t y = 0; y < mask->GetHeight(); ++y) {
     uint16_t* row = mask->Row(y);
-    for (int32_t x = 0; x < mask->GetWidth(); ++x)
-      row[x] = static_cast<uint16_t>((uint64_t{row[x]} * m) >> 32);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 8 <= width; x += 8) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + x);
+      const __m128i v = _mm_loadu_si128(at);
+      const __m128i part =
+          _mm_packs_epi32(high(_mm_unpacklo_epi16(v, zero)), high(_mm_unpackhi_epi16(v, zero)));
+      _mm_storeu_si128(at, _mm_add_epi16(_mm_mullo_epi16(v, mh), part));
+    }
+#endif
+    for (; x < width; ++x) row[x] = static_cast<uint16_t>((uint64_t{row[x]} * m) >> 32);
   }
 }
 
