@@ -244,11 +244,16 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   // Paint that could not be undone is not laid.
   if (undoRecord_.status != kStatusOk) return undoRecord_.status;
 
-  if (washBuffer_ == 0) {
-    const gCStatus picked = RunBands(target, rect, size, box, true);
-    if (picked != kStatusOk) return picked;
+  maskAcrossReady_ = false;
+  if (flatMode_ == 0 && box.big > box.small && rect.right - rect.left <= kMaxDabBox) {
+    StepMaskAcross(mask, rect, box);
+    maskAcrossReady_ = true;
   }
-  return RunBands(target, rect, size, box, false);
+  gCStatus status = kStatusOk;
+  if (washBuffer_ == 0) status = RunBands(target, rect, size, box, true);
+  if (status == kStatusOk) status = RunBands(target, rect, size, box, false);
+  maskAcrossReady_ = false;
+  return status;
 }
 
 gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box,
@@ -291,10 +296,9 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   // blur.
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
-  watermask::BlurRows(mask->Row(0), mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t)),
-                      mask->GetWidth(), mask->GetHeight(), passes.p);
-  BlurBandRecord columns{mask, 0, mask->GetWidth(), passes.p, 0};
-  (void)BlurBandJob16(&columns, 0);  // band jobs always answer 0
+  const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+  watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
+  watermask::BlurColumns(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
   return kStatusOk;
 }
 
@@ -435,10 +439,32 @@ void CWaterColour::NormaliseMask(CImNav16* mask) {
   // the true quotient stays below v / 2^32 < 1 / peak, the least a quotient below the next
   // integer can lack, so the floor is the division's for every 16-bit v.
   const uint64_t m = (uint64_t{65535} << 32) / peak + 1u;
+#if defined(__SSE2__)
+  // With m = mh 2^32 + ml, (v m) >> 32 is v mh + ((v ml) >> 32); both parts are at most the
+  // result, below 2^16, so v mh is a 16-bit product and the other the high half of a 32-bit one.
+  const __m128i mh = _mm_set1_epi16(static_cast<int16_t>(m >> 32));
+  const __m128i ml = _mm_set1_epi32(static_cast<int32_t>(m & 0xFFFFFFFFu));
+  const __m128i odd = _mm_set_epi32(-1, 0, -1, 0), zero = _mm_setzero_si128();
+  auto high = [&](__m128i a) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, ml), 32);
+    const __m128i rest = _mm_and_si128(_mm_mul_epu32(_mm_srli_epi64(a, 32), ml), odd);
+    // Below 2^16: moved to the top and back with the sign, so the signed pack keeps the bits.
+    return _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(even, rest), 16), 16);
+  };
+#endif
   for (int32_t y = 0; y < mask->GetHeight(); ++y) {
     uint16_t* row = mask->Row(y);
-    for (int32_t x = 0; x < mask->GetWidth(); ++x)
-      row[x] = static_cast<uint16_t>((uint64_t{row[x]} * m) >> 32);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 8 <= width; x += 8) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + x);
+      const __m128i v = _mm_loadu_si128(at);
+      const __m128i part =
+          _mm_packs_epi32(high(_mm_unpacklo_epi16(v, zero)), high(_mm_unpackhi_epi16(v, zero)));
+      _mm_storeu_si128(at, _mm_add_epi16(_mm_mullo_epi16(v, mh), part));
+    }
+#endif
+    for (; x < width; ++x) row[x] = static_cast<uint16_t>((uint64_t{row[x]} * m) >> 32);
   }
 }
 

@@ -101,6 +101,8 @@ class CWaterColour : public CToolBase {
   // Dabs of fewer cells run on this thread: handing their bands to the pool costs more than
   // it saves, and the bands give the same cells either way.
   int64_t pooledDabCells_ = 100 * 100;
+  // Test switch: the deposit four cells at a time where it can (off: one by one only).
+  bool quadDeposit_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
@@ -137,6 +139,9 @@ class CWaterColour : public CToolBase {
   void MeasureGrain(StrokeTarget* target, const IRect& rect, float size, WorkerJob* group);
   gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
                     bool pickup);
+  // A scaled head's wet mask stepped across to the dab's columns, once for both kernels and
+  // every band; the bands read it only while `maskAcrossReady_`.
+  void StepMaskAcross(const CImNav16& mask, const IRect& rect, const DabBox& box);
 
   static uint32_t BlurHeadJob(void* tool, uint64_t index);
   static uint32_t PickUpJob(void* tool, uint64_t index);
@@ -160,4 +165,6 @@ class CWaterColour : public CToolBase {
   float workPickup_ = 0.5f;
   int32_t queuedPickupBands_ = 0;
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
+  bool maskAcrossReady_ = false;
+  uint16_t maskAcross_[kWaterHeadSide * kMaxDabBox] = {};
 };

@@ -145,18 +145,6 @@ void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t 
     BlurHeadCell(last + x, above[x], last[x], last[x], true, 2u, false);
 }
 
-// The head colour at a 16.16 position of the head rectangle; outside it counts as no paint.
-uint32_t HeadColourBilinear(const PaintCell* head, const IRect& rect, int64_t x, int64_t y) {
-  const auto ix = static_cast<int32_t>(x >> 16), iy = static_cast<int32_t>(y >> 16);
-  const auto fx = static_cast<uint32_t>(x >> 8) & 255u, fy = static_cast<uint32_t>(y >> 8) & 255u;
-  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
-  auto at = [&](int32_t cx, int32_t cy) -> uint32_t {
-    if (cx < 0 || cy < 0 || cx >= w || cy >= h) return 0;
-    return head[(rect.top + cy) * kWaterHeadSide + rect.left + cx].colour;
-  };
-  return watermix::Bilerp(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
-}
-
 // n / d for n below 2^17 and d from 1 to 510 by one multiply: with m = floor(2^32 / d) + 1 the
 // excess over n / d stays below n / 2^32 < 1 / d, so the floor is the division's.
 struct SmallDivisors {
@@ -220,6 +208,14 @@ int32_t CWaterColour::NearestHead(float pos, int32_t side) {
   return std::clamp(paint::Round(pos), 0, side - 1);
 }
 
+void CWaterColour::StepMaskAcross(const CImNav16& mask, const IRect& rect, const DabBox& box) {
+  const int32_t count = rect.right - rect.left;
+  int64_t x[kMaxDabBox];
+  for (int32_t i = 0; i < count; ++i)
+    x[i] = Fixed16(HeadPos(rect.left + i, box.ix, box, box.head.left));
+  bilinear16::StepAcross(mask, x, count, maskAcross_);
+}
+
 gCStatus CWaterColour::BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount) {
   const int32_t width = head.right - head.left;
   PaintCell before[kWaterHeadSide];
@@ -275,6 +271,11 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     ar *= empty;
   }
   const int64_t u0 = RemainingPaint();
+  // The least mask value whose strength (m u0) >> 16 is above 0.
+  const uint32_t pickFloor = u0 > 0 ? static_cast<uint32_t>((65536 + u0 - 1) / u0) : 65536u;
+  // A strength u ar for u up to 65536 is then never NaN, negative or past the int range, where
+  // paint::Round is half up.
+  const bool plainRound = ar >= 0.0f && ar * 65536.0f < 2147483520.0f;
   const float radius = size / 2.0f, r2 = radius * radius;
   const int32_t side = box.head.right - box.head.left;
   const bool scaled = box.big > box.small;
@@ -292,6 +293,9 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   uint32_t paintAlpha[DabColumns::kMax];
   uint8_t paintMetal[DabColumns::kMax];
   int32_t strength[DabColumns::kMax];
+  // The mask's row of samples from the dab's steps across, when the dab made them.
+  const uint16_t* across = scaled && maskAcrossReady_ && flatMode_ == 0 ? maskAcross_ : nullptr;
+  uint16_t wetAt[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -307,7 +311,33 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     int32_t runStart = 0, runEnd = 0, count = 0;
     int32_t lo = 0, hi = 0;
     columns.Inside(dy2, r2, &lo, &hi);
-    for (int32_t i = lo, cx = band.left + lo; i < hi; ++i, ++cx) {
+    if (across)
+      bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), lo,
+                           hi, wetAt);
+    // Cells whose mask gives no strength pick nothing: the walk runs from the first column that
+    // can pick to the last, past the spans before it as the whole walk would have read them.
+    int32_t from = lo, to = hi;
+    if (flatMode_ == 0) {
+      auto wet = [&](int32_t i) -> uint32_t {
+        return across   ? wetAt[i]
+               : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                        : maskRow[columns.hxn[i]];
+      };
+      while (from < to && wet(from) < pickFloor) ++from;
+      while (to > from && wet(to - 1) < pickFloor) --to;
+    }
+    bool open = true;
+    for (int32_t cx = band.left + lo; cx < band.left + from;) {
+      int32_t n = 0;
+      run = cells.Span(cx - origin.left, cy - origin.top, &n, false);
+      if (n <= 0) {
+        open = false;
+        break;
+      }
+      runStart = cx;
+      runEnd = cx = cx + n;
+    }
+    for (int32_t i = from, cx = band.left + from; open && i < to; ++i, ++cx) {
       if (cx >= runEnd) {
         int32_t n = 0;
         run = cells.Span(cx - origin.left, cy - origin.top, &n, false);
@@ -323,8 +353,9 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) continue;
       int64_t u = 65536;
       if (flatMode_ == 0) {
-        const int64_t m =
-            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : maskRow[columns.hxn[i]];
+        const int64_t m = across   ? wetAt[i]
+                          : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                                   : maskRow[columns.hxn[i]];
         u = (m * u0) >> 16;
         if (u == 0) continue;
       }
@@ -334,7 +365,8 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       over[count] = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
       paintAlpha[count] = a;
       paintMetal[count] = p.metallic;
-      strength[count] = paint::Round(static_cast<float>(u) * ar);
+      const float reach = static_cast<float>(u) * ar;
+      strength[count] = plainRound ? static_cast<int32_t>(reach + 0.5f) : paint::Round(reach);
       ++count;
     }
     watermix::MixOverThenTint(under, over, count, tint, real, mixed);
@@ -379,6 +411,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const float de = b < 0.5f ? 0.5f : 0.5f * (2.0f - 2.0f * b);
   const float floorLevel = b < 0.5f ? 0.6f + 0.4f * (1.0f - 2.0f * b) : 0.6f * (2.0f - 2.0f * b);
   const int64_t u0 = RemainingPaint();
+  // The least mask value whose reach (m u0) >> 16 is half or more.
+  const uint32_t layFloor =
+      u0 > 0 ? static_cast<uint32_t>(((int64_t{1} << 31) + u0 - 1) / u0) : 65536u;
   const float radius = size / 2.0f, r2 = radius * radius, inner2 = r2 / 4.0f;
   const int32_t side = box.head.right - box.head.left;
   const bool scaled = box.big > box.small;
@@ -400,7 +435,12 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
   watermix::RampCell liveRamp[DabColumns::kMax];
   PaintCell* liveCell[DabColumns::kMax];
+  uint32_t liveHead[DabColumns::kMax];
+  watermix::HeadRowPair pairs;  // the scaled head's rows, kept while rows share them
+  uint8_t liveMetal[DabColumns::kMax];
   uint16_t* liveTransit[DabColumns::kMax];
+  const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
+  uint16_t wetAt[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -427,9 +467,40 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     // The row's cells that take paint, gathered first so their ramps are worked out together.
     int32_t first = 0, past = 0;
     columns.Inside(dy2, r2, &first, &past);
-    if (useGrain)
-      for (int32_t i = 0; i < first; ++i) phase = grain.NextU(phase);
-    for (int32_t i = first, cx = band.left + first; i < past;
+    if (across)
+      bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), first,
+                           past, wetAt);
+    // Cells whose mask is below half the reach take nothing whatever the grain: the walk runs
+    // from the first column that can take paint to the last, and the tiles of the columns
+    // before and after are made as the whole walk would have made them.
+    int32_t from = first, to = past;
+    if (!flat) {
+      auto wet = [&](int32_t i) -> uint32_t {
+        return across   ? wetAt[i]
+               : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                        : wetRow[columns.hxn[i]];
+      };
+      while (from < to && wet(from) < layFloor) ++from;
+      while (to > from && wet(to - 1) < layFloor) --to;
+    }
+    bool open = true;
+    auto makeTiles = [&](int32_t upTo) {
+      for (int32_t cx = runEnd; open && cx < band.left + upTo;) {
+        int32_t n = 0;
+        if (wash)
+          transit = cells.TransitSpan(cx - origin.left, cy - origin.top, &n, true);
+        else
+          run = cells.Span(cx - origin.left, cy - origin.top, &n, true);
+        open = n > 0;
+        runStart = cx;
+        runEnd = cx = cx + n;
+      }
+    };
+    runEnd = band.left + first;
+    makeTiles(from);
+    if (useGrain && !grainByRow)
+      for (int32_t i = 0; i < from; ++i) phase = grain.NextU(phase);
+    for (int32_t i = from, cx = band.left + from; open && i < to;
          ++i, ++cx, phase = useGrain ? grain.NextU(phase) : 0) {
       const float d2 = columns.dx2[i] + dy2;
       if (cx >= runEnd) {
@@ -438,7 +509,10 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
           transit = cells.TransitSpan(cx - origin.left, cy - origin.top, &n, true);
         else
           run = cells.Span(cx - origin.left, cy - origin.top, &n, true);
-        if (n <= 0) break;
+        if (n <= 0) {
+          open = false;
+          break;
+        }
         runStart = cx;
         runEnd = cx + n;
       }
@@ -450,8 +524,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
       // The level's numerator over 65535, divided for the whole row below.
       float level = 65535.0f;
       if (!flat) {
-        const int64_t m =
-            scaled ? sampler.At(static_cast<int32_t>(columns.fx[i])) : wetRow[columns.hxn[i]];
+        const int64_t m = across   ? wetAt[i]
+                          : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
+                                   : wetRow[columns.hxn[i]];
         const int64_t u = (m * u0) >> 16;
         // Below half the reach nothing is laid whatever the grain: skip the grain's lerps.
         if (u < 32768) continue;
@@ -473,16 +548,21 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         liveCell[count] = &run[cx - runStart];
       ++count;
     }
+    makeTiles(past);
     watermix::DivideAll(liveLevel, count, 65535.0f);
     watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
     int32_t lo = 0x7FFFFFFF, hi = -1;
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t i = liveColumn[k], cx = band.left + i;
-      const float falloff = liveRamp[k].falloff, cover = liveRamp[k].cover;
-      const float edge = liveRamp[k].edge;
-      const float w = cover * falloff, g2 = falloff * falloff;
-      if (wash) {
+    auto laid = [&](int32_t k) {
+      const int32_t cx = band.left + liveColumn[k];
+      lo = std::min(lo, cx);
+      hi = cx;
+    };
+    if (wash) {
+      for (int32_t k = 0; k < count; ++k) {
+        const float falloff = liveRamp[k].falloff, cover = liveRamp[k].cover;
+        const float edge = liveRamp[k].edge;
+        const float w = cover * falloff, g2 = falloff * falloff;
         uint16_t& value = *liveTransit[k];
         const float target16 =
             65535.0f *
@@ -491,33 +571,49 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         const int32_t toward = paint::Lerp8(t, value, paint::Round((1.0f - w) * 256.0f));
         value = static_cast<uint16_t>(
             std::clamp(paint::Lerp8(value, toward, paint::Round(w * 256.0f)), 0, 65535));
-      } else {
-        const int32_t hxn = columns.hxn[i];
-        PaintCell& cell = *liveCell[k];
-        const uint8_t h7 = headRow[hxn].metallic;
-        const uint32_t hc =
-            scaled ? HeadColourBilinear(head_, box.head, columns.fx[i], fy) : headRow[hxn].colour;
-        const float ha = static_cast<float>(hc >> 24);
-        const int32_t alpha = std::clamp(paint::Round(ha * cover * g2 + 255.0f * edge * g2 * g2),
-                                         static_cast<int32_t>(ha), 255);
-        const PaintCell deposit{(hc & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24, 0, h7, h7};
-        PaintCell p = cell;
-        if (p == deposit) continue;
-        const uint32_t before = p.colour >> 24;
-        if (w * w != 0.0f)
-          p = cellmix::MixedWithAlpha(p, deposit, cellmix::AlphaMixWeight(w * w), real);
-        p.surface |= kPaintCellWet;
-        if (keepAlpha) {
-          const uint32_t after = p.colour >> 24;
-          if (after < before)
-            p.colour =
-                paint::PaperUnder(p.colour, after, (before - after) * 255u / (255u - after), paper);
-          p.colour = (p.colour & 0xFFFFFFu) | before << 24;
-        }
-        cell = p;
+        laid(k);
       }
-      lo = std::min(lo, cx);
-      hi = cx;
+    } else {
+      if (scaled && count > 0 && pairs.Fits(box.head)) {
+        pairs.Set(head_, kWaterHeadSide, box.head, fy);
+        for (int32_t k = 0; k < count; ++k) liveHead[k] = pairs.At(columns.fx[liveColumn[k]]);
+      } else {
+        for (int32_t k = 0; k < count; ++k) {
+          const int32_t i = liveColumn[k];
+          liveHead[k] = scaled ? watermix::HeadColourBilinear(head_, kWaterHeadSide, box.head,
+                                                              columns.fx[i], fy)
+                               : headRow[columns.hxn[i]].colour;
+        }
+      }
+      for (int32_t k = 0; k < count; ++k)
+        liveMetal[k] = headRow[columns.hxn[liveColumn[k]]].metallic;
+      auto depositOne = [&](int32_t k) {
+        PaintCell& cell = *liveCell[k];
+        const uint32_t before = cell.colour >> 24;
+        if (!watermix::DepositCell(&cell, liveHead[k], liveMetal[k], liveRamp[k], real)) return;
+        if (keepAlpha) {
+          const uint32_t after = cell.colour >> 24;
+          if (after < before)
+            cell.colour = paint::PaperUnder(cell.colour, after,
+                                            (before - after) * 255u / (255u - after), paper);
+          cell.colour = (cell.colour & 0xFFFFFFu) | before << 24;
+        }
+        laid(k);
+      };
+      int32_t k = 0;
+#if defined(__SSE2__)
+      // Four cells at a time where all four take the general mix; the rest one by one.
+      if (!real && !keepAlpha && quadDeposit_) {
+        for (; k + 4 <= count; k += 4) {
+          if (watermix::DepositQuad(liveCell + k, liveHead + k, liveMetal + k, liveRamp + k)) {
+            for (int32_t j = k; j < k + 4; ++j) laid(j);
+          } else {
+            for (int32_t j = k; j < k + 4; ++j) depositOne(j);
+          }
+        }
+      }
+#endif
+      for (; k < count; ++k) depositOne(k);
     }
     if (hi < 0) continue;
     if (firstChanged < 0) firstChanged = cy;

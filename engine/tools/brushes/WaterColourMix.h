@@ -6,15 +6,18 @@
 // the deposit's is its edge ramp.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
+#include "framework/core/PointRect.h"
 
 namespace watermix {
 
@@ -179,6 +182,146 @@ inline RampCell RampAt(const Ramp& ramp, float level, float d2) {
   return {falloff, cover, edge};
 }
 
+// The deposit on one cell: the head's colour hc and metallic h7 at the cell's ramp mixed into
+// `cell`, which comes out wet. False, with the cell left as it is, when it already holds what
+// would be laid.
+inline bool DepositCell(PaintCell* cell, uint32_t hc, uint8_t h7, const RampCell& ramp,
+                        bool realBlending) {
+  const float falloff = ramp.falloff, cover = ramp.cover, edge = ramp.edge;
+  const float w = cover * falloff, g2 = falloff * falloff;
+  const float ha = static_cast<float>(hc >> 24);
+  const int32_t alpha = std::clamp(paint::Round(ha * cover * g2 + 255.0f * edge * g2 * g2),
+                                   static_cast<int32_t>(ha), 255);
+  const PaintCell deposit{(hc & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24, 0, h7, h7};
+  PaintCell p = *cell;
+  if (p == deposit) return false;
+  if (w * w != 0.0f)
+    p = cellmix::MixedWithAlpha(p, deposit, cellmix::AlphaMixWeight(w * w), realBlending);
+  p.surface |= kPaintCellWet;
+  *cell = p;
+  return true;
+}
+
+#if defined(__SSE2__)
+// DepositCell on four cells at once for plain blending: each lane does the plain form's float
+// steps in its order, the bytes go through the shared four-cell mix with the colour's share
+// worked out from the two alphas, and the forms for a clear side, a whole weight or none pick
+// their lanes' cells afterwards. False, with nothing written, when a cell already holds what
+// would be laid (it is left and not marked), for the caller to take them one by one.
+inline bool DepositQuad(PaintCell* const* cells, const uint32_t* hc, const uint8_t* h7,
+                        const RampCell* ramp) {
+  const __m128 falloff =
+      _mm_setr_ps(ramp[0].falloff, ramp[1].falloff, ramp[2].falloff, ramp[3].falloff);
+  const __m128 cover = _mm_setr_ps(ramp[0].cover, ramp[1].cover, ramp[2].cover, ramp[3].cover);
+  const __m128 edge = _mm_setr_ps(ramp[0].edge, ramp[1].edge, ramp[2].edge, ramp[3].edge);
+  const __m128 w = _mm_mul_ps(cover, falloff), g2 = _mm_mul_ps(falloff, falloff);
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hc));
+  const __m128i headAlpha = _mm_srli_epi32(head, 24);
+  const __m128 ha = _mm_cvtepi32_ps(headAlpha);
+  const __m128 x =
+      _mm_add_ps(_mm_mul_ps(_mm_mul_ps(ha, cover), g2),
+                 _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(255.0f), edge), g2), g2));
+  // paint::Round held to [ha, 255]: NaN rounds to 0 and so gives ha; anything at 255 or past
+  // gives 255, so the rounding need only be right below it.
+  const __m128 held = _mm_min_ps(x, _mm_set1_ps(256.0f));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 signedHalf = _mm_or_ps(half, _mm_and_ps(held, _mm_set1_ps(-0.0f)));
+  __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(held, signedHalf));
+  rounded = _mm_and_si128(rounded, _mm_castps_si128(_mm_cmpord_ps(x, x)));
+  const __m128i most = _mm_set1_epi32(255);
+  const __m128i over = _mm_cmpgt_epi32(rounded, most);
+  rounded = _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, rounded));
+  const __m128i under = _mm_cmpgt_epi32(headAlpha, rounded);
+  const __m128i alphaS =
+      _mm_or_si128(_mm_and_si128(under, headAlpha), _mm_andnot_si128(under, rounded));
+  const __m128i rgb = _mm_set1_epi32(0xFFFFFF);
+  const __m128i sColour = _mm_or_si128(_mm_and_si128(head, rgb), _mm_slli_epi32(alphaS, 24));
+
+  alignas(16) uint32_t srcColour[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(srcColour), sColour);
+  PaintCell src[4], dst[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    src[k] = PaintCell{srcColour[k], 0, h7[k], h7[k]};
+    dst[k] = *cells[k];
+  }
+  const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 2));
+  const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2));
+  auto evens = [](__m128i a, __m128i b) {
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  auto odds = [](__m128i a, __m128i b) {
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+  };
+  const __m128i zeroI = _mm_setzero_si128();
+  const __m128i same0 = _mm_cmpeq_epi32(d0, s0), same1 = _mm_cmpeq_epi32(d1, s1);
+  if (_mm_movemask_epi8(_mm_and_si128(evens(same0, same1), odds(same0, same1))) != 0) return false;
+  const __m128i dColour = evens(d0, d1);
+  const __m128i alphaD = _mm_srli_epi32(dColour, 24);
+
+  // AlphaMixWeight(w * w): the weight held to [0, 1], NaN to 0.
+  const __m128 ww = _mm_mul_ps(w, w);
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 wc = _mm_and_ps(_mm_cmpord_ps(ww, ww), _mm_min_ps(_mm_max_ps(ww, zero), one));
+  // Saturate(v, limit): 0 unless v > 0, else v + 0.5 truncated, held to the limit.
+  auto saturate = [&](__m128 v, float limit) {
+    const __m128 r = _mm_add_ps(v, half);
+    const __m128 top = _mm_cmpge_ps(r, _mm_set1_ps(limit));
+    const __m128i t = _mm_cvttps_epi32(_mm_andnot_ps(top, r));
+    const __m128i l = _mm_set1_epi32(static_cast<int32_t>(limit));
+    const __m128i kept = _mm_or_si128(_mm_and_si128(_mm_castps_si128(top), l),
+                                      _mm_andnot_si128(_mm_castps_si128(top), t));
+    return _mm_and_si128(kept, _mm_castps_si128(_mm_cmpgt_ps(v, zero)));
+  };
+  auto select = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
+  const __m128i w256 = saturate(_mm_mul_ps(wc, _mm_set1_ps(256.0f)), 256.0f);
+
+  // Both alphas above 0 (the opaque pair's form is the same steps): the share and alpha from
+  // the two alphas.
+  const __m128 by = _mm_set1_ps(255.0f);
+  const __m128 fD = _mm_cvtepi32_ps(alphaD), fS = _mm_cvtepi32_ps(alphaS);
+  const __m128 aD = _mm_div_ps(fD, by), aS = _mm_div_ps(fS, by);
+  const __m128 m = _mm_add_ps(aD, _mm_mul_ps(_mm_sub_ps(aS, aD), wc));
+  const __m128 k = _mm_sub_ps(
+      _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), aS), aD), wc), aD),
+                 m),
+      one);
+  const __m128i share = saturate(_mm_mul_ps(k, _mm_set1_ps(256.0f)), 256.0f);
+  const __m128i alpha = saturate(_mm_mul_ps(m, by), 255.0f);
+  __m128i m0, m1;
+  cellmix::MixedOpaqueQuad(d0, d1, s0, s1, cellmix::QuadLanes(share, w256), &m0, &m1);
+  __m128i colour = _mm_or_si128(_mm_and_si128(evens(m0, m1), rgb), _mm_slli_epi32(alpha, 24));
+  // An empty cell takes the paint's colour at its weighted alpha; clear paint thins the cell.
+  const __m128i emptyD = _mm_cmpeq_epi32(alphaD, zeroI), clearS = _mm_cmpeq_epi32(alphaS, zeroI);
+  const __m128i intoEmpty = _mm_andnot_si128(
+      clearS, _mm_or_si128(_mm_and_si128(sColour, rgb),
+                           _mm_slli_epi32(saturate(_mm_mul_ps(fS, wc), 255.0f), 24)));
+  const __m128i thinned =
+      _mm_or_si128(_mm_and_si128(dColour, rgb),
+                   _mm_slli_epi32(saturate(_mm_mul_ps(fD, _mm_sub_ps(one, wc)), 255.0f), 24));
+  colour = select(emptyD, intoEmpty, select(clearS, thinned, colour));
+  const __m128i rest = odds(m0, m1);
+  m0 = _mm_unpacklo_epi32(colour, rest);
+  m1 = _mm_unpackhi_epi32(colour, rest);
+  // A whole weight lays the paint itself; none leaves the cell, only wet.
+  const __m128i whole = _mm_castps_si128(_mm_cmpeq_ps(wc, one));
+  const __m128i none = _mm_castps_si128(_mm_cmpeq_ps(ww, zero));
+  m0 = select(_mm_unpacklo_epi32(whole, whole), s0, select(_mm_unpacklo_epi32(none, none), d0, m0));
+  m1 = select(_mm_unpackhi_epi32(whole, whole), s1, select(_mm_unpackhi_epi32(none, none), d1, m1));
+  const __m128i wet = _mm_set_epi32(0x00010000, 0, 0x00010000, 0);
+  alignas(16) PaintCell out[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(m0, wet));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out + 2), _mm_or_si128(m1, wet));
+  for (int32_t c = 0; c < 4; ++c) *cells[c] = out[c];
+  return true;
+}
+#endif
+
 // paint::Lerp8(a, b, w) for bytes a and b: a weight from 0 to 2^23 rounds its step down by a
 // shift, not the 64-bit division's fix-ups; any other goes to Lerp8.
 inline int32_t LerpByte(uint32_t a, uint32_t b, int32_t w) {
@@ -302,5 +445,59 @@ inline uint32_t Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, u
   return BilerpColour(c00, c10, c01, c11, fx, fy);
 #endif
 }
+
+// The head colour at a 16.16 position of the head rectangle `rect` (cells `stride` apart);
+// outside it counts as no paint.
+inline uint32_t HeadColourBilinear(const PaintCell* head, ptrdiff_t stride, const IRect& rect,
+                                   int64_t x, int64_t y) {
+  const auto ix = static_cast<int32_t>(x >> 16), iy = static_cast<int32_t>(y >> 16);
+  const auto fx = static_cast<uint32_t>(x >> 8) & 255u, fy = static_cast<uint32_t>(y >> 8) & 255u;
+  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+  auto at = [&](int32_t cx, int32_t cy) -> uint32_t {
+    if (cx < 0 || cy < 0 || cx >= w || cy >= h) return 0;
+    return head[(rect.top + cy) * stride + rect.left + cx].colour;
+  };
+  return Bilerp(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+}
+
+// HeadColourBilinear along one height: the two head rows it reads are copied once, padded with
+// no paint past the rectangle's sides, so a position's four corners are plain reads. Rows of
+// the same head row pair are copied only once.
+class HeadRowPair {
+ public:
+  static constexpr int32_t kMaxWidth = 128;
+  // False when the rectangle is wider than the copies hold.
+  bool Fits(const IRect& rect) const { return rect.right - rect.left <= kMaxWidth; }
+  void Set(const PaintCell* head, ptrdiff_t stride, const IRect& rect, int64_t y) {
+    const auto iy = static_cast<int32_t>(y >> 16);
+    fy_ = static_cast<uint32_t>(y >> 8) & 255u;
+    width_ = rect.right - rect.left;
+    if (ready_ && iy == iy_) return;
+    ready_ = true;
+    iy_ = iy;
+    const int32_t h = rect.bottom - rect.top;
+    auto copy = [&](int32_t row, uint32_t* out) {
+      std::fill_n(out, width_ + 4, 0u);
+      if (row < 0 || row >= h) return;
+      const PaintCell* cells = head + (rect.top + row) * stride + rect.left;
+      for (int32_t i = 0; i < width_; ++i) out[i + 2] = cells[i].colour;
+    };
+    copy(iy, top_);
+    copy(iy + 1, bottom_);
+  }
+  uint32_t At(int64_t x) const {
+    const auto ix = static_cast<int32_t>(x >> 16);
+    // Every corner outside: Bilerp of four clear corners is 0.
+    if (ix < -2 || ix > width_) return 0;
+    const auto fx = static_cast<uint32_t>(x >> 8) & 255u;
+    return Bilerp(top_[ix + 2], top_[ix + 3], bottom_[ix + 2], bottom_[ix + 3], fx, fy_);
+  }
+
+ private:
+  bool ready_ = false;
+  int32_t iy_ = 0, width_ = 0;
+  uint32_t fy_ = 0;
+  uint32_t top_[kMaxWidth + 4] = {}, bottom_[kMaxWidth + 4] = {};
+};
 
 }  // namespace watermix

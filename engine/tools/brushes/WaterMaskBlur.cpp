@@ -52,20 +52,29 @@ inline __m128i Weighted(__m128i l, __m128i v, __m128i r, __m128i w, __m128i c) {
   return _mm_packs_epi32(_mm_srai_epi32(s0, 16), _mm_srai_epi32(s1, 16));
 }
 
-// (l + 2v + r + 2) >> 2 as the rounded mean of floor((l + r) / 2) and v.
+// (l + 2v + r + 2) >> 2 as the rounded mean of floor((l + r) / 2) and v; the column pass
+// truncates, (l + 2v + r) >> 2, as the floor of that mean.
+template <bool Round>
 inline __m128i Binomial(__m128i l, __m128i v, __m128i r) {
   const __m128i half = _mm_add_epi16(_mm_and_si128(l, r), _mm_srli_epi16(_mm_xor_si128(l, r), 1));
-  return _mm_avg_epu16(half, v);
+  if constexpr (Round) {
+    return _mm_avg_epu16(half, v);
+  } else {
+    return _mm_add_epi16(_mm_and_si128(half, v), _mm_srli_epi16(_mm_xor_si128(half, v), 1));
+  }
 }
 
-// Eight rows (lanes) of n values (one vector a position), every pass reading the values from
-// before it, with each row's first and last values standing outside its ends.
+// Eight lines (lanes) of n values (one vector a position), every pass reading the values from
+// before it, with each line's first and last values standing outside its ends. No pass reads
+// further outside than the step, so only that much of the ends is filled.
+template <bool Round>
 void FilterGroup(__m128i* a, __m128i* b, int32_t n, uint64_t step, uint32_t w, uint32_t c) {
   const __m128i e0 = a[kPad], e1 = a[kPad + n - 1];
-  std::fill(a, a + kPad, e0);
-  std::fill(b, b + kPad, e0);
-  std::fill(a + kPad + n, a + 2 * kPad + n, e1);
-  std::fill(b + kPad + n, b + 2 * kPad + n, e1);
+  const auto reach = static_cast<int32_t>(std::min<uint64_t>(step, kPad));
+  std::fill(a + kPad - reach, a + kPad, e0);
+  std::fill(b + kPad - reach, b + kPad, e0);
+  std::fill(a + kPad + n, a + kPad + n + reach, e1);
+  std::fill(b + kPad + n, b + kPad + n + reach, e1);
   __m128i* src = a + kPad;
   __m128i* dst = b + kPad;
   if (w != 0) {
@@ -76,10 +85,27 @@ void FilterGroup(__m128i* a, __m128i* b, int32_t n, uint64_t step, uint32_t w, u
     std::swap(src, dst);
   }
   for (auto d = static_cast<int32_t>(step / 2); d >= 1; d /= 2) {
-    for (int32_t j = 0; j < n; ++j) dst[j] = Binomial(src[j - d], src[j], src[j + d]);
+    for (int32_t j = 0; j < n; ++j) dst[j] = Binomial<Round>(src[j - d], src[j], src[j + d]);
     std::swap(src, dst);
   }
   if (src != a + kPad) std::copy_n(src, n, a + kPad);
+}
+
+// The step shortened to a line of n values and the first pass's weights, as the library
+// plans a line.
+struct Plan {
+  uint64_t step;
+  uint32_t w, c;
+};
+Plan PlanFor(const BlurPasses& passes, int32_t n) {
+  uint64_t step = passes.step;
+  uint32_t weight = passes.weight;
+  while (step > static_cast<uint64_t>(n)) {
+    step >>= 1;
+    weight = 65536;
+  }
+  const uint32_t w = weight / 4;
+  return {step, w, 65536 - 2 * w};
 }
 #endif
 
@@ -90,13 +116,9 @@ void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, 
   const BlurPasses passes = BlurPassesFromP(p);
 #if defined(__SSE2__)
   if (width <= kMaxRow) {
-    uint64_t step = passes.step;
-    uint32_t weight = passes.weight;
-    while (step > static_cast<uint64_t>(width)) {
-      step >>= 1;
-      weight = 65536;
-    }
-    const uint32_t w = weight / 4, c = 65536 - 2 * w;
+    const Plan plan = PlanFor(passes, width);
+    const uint64_t step = plan.step;
+    const uint32_t w = plan.w, c = plan.c;
     __m128i a[2 * kPad + kMaxRow], b[2 * kPad + kMaxRow];
     for (int32_t y0 = 0; y0 < height; y0 += 8) {
       uint16_t* rows[8];
@@ -116,7 +138,7 @@ void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, 
         Transpose8(block);
         std::copy_n(block, n, a + kPad + x0);
       }
-      FilterGroup(a, b, width, step, w, c);
+      FilterGroup<true>(a, b, width, step, w, c);
       for (int32_t x0 = 0; x0 < width; x0 += 8) {
         const int32_t n = std::min(8, width - x0);
         __m128i block[8];
@@ -138,6 +160,40 @@ void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, 
 #endif
   for (int32_t y = 0; y < height; ++y)
     BlurLine16(first + y * stride, width, passes.step, passes.weight);
+}
+
+void BlurColumns(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p) {
+  if (width <= 0 || height <= 0) return;
+#if defined(__SSE2__)
+  if (height <= kMaxRow && width >= 8) {
+    const Plan plan = PlanFor(BlurPassesFromP(p), height);
+    __m128i a[2 * kPad + kMaxRow], b[2 * kPad + kMaxRow];
+    // Eight columns at a time, a row a vector; the last eight overlap the whole groups, and
+    // only their columns past them are written back.
+    auto strip = [&](int32_t x0, int32_t keepFrom) {
+      for (int32_t y = 0; y < height; ++y)
+        a[kPad + y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + y * stride + x0));
+      FilterGroup<false>(a, b, height, plan.step, plan.w, plan.c);
+      if (keepFrom == 0) {
+        for (int32_t y = 0; y < height; ++y)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(first + y * stride + x0), a[kPad + y]);
+        return;
+      }
+      for (int32_t y = 0; y < height; ++y) {
+        alignas(16) uint16_t values[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), a[kPad + y]);
+        std::copy(values + keepFrom, values + 8, first + y * stride + x0 + keepFrom);
+      }
+    };
+    const int32_t whole = width & ~7;
+    if (whole < width) strip(width - 8, whole - (width - 8));
+    for (int32_t x0 = 0; x0 < whole; x0 += 8) strip(x0, 0);
+    return;
+  }
+#endif
+  const BlurPasses passes = BlurPassesFromP(p);
+  for (int32_t x = 0; x < width; ++x)
+    BlurColumn16(first + x, height, stride, passes.step, passes.weight);
 }
 
 }  // namespace watermask

@@ -3,6 +3,9 @@
 // the row's part (which two image rows, the vertical fraction, whether the height is in reach)
 // is worked out once, and the four reads are inline. The same value for every position.
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/image/CImNav.h"
 
@@ -36,3 +39,69 @@ class RowBilinear16 {
   const uint16_t* top_ = nullptr;
   const uint16_t* bottom_ = nullptr;
 };
+
+// RowBilinear16's samples at one set of positions across for many heights: every image row's
+// steps across are worked out once, and a row of samples is then one step down a position.
+namespace bilinear16 {
+
+// across[r * count + i]: row r of `nav` stepped across to 16.16 position x[i] (the sample's
+// top pair, before the step down), 0 where the position is out of reach.
+inline void StepAcross(const CImNav16& nav, const int64_t* x, int32_t count, uint16_t* across) {
+  const int32_t width = nav.GetWidth(), height = nav.GetHeight();
+  for (int32_t r = 0; r < height; ++r) {
+    const uint16_t* row = nav.Row(r);
+    uint16_t* out = across + static_cast<ptrdiff_t>(r) * count;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto p = static_cast<int32_t>(x[i]);
+      const int32_t ix = p >> 16;
+      if (ix < -1 || ix >= width) {
+        out[i] = 0;
+        continue;
+      }
+      const uint32_t fx = static_cast<uint32_t>(p >> 8) & 255u;
+      const uint32_t left = ix >= 0 ? row[ix] : 0u, right = ix + 1 < width ? row[ix + 1] : 0u;
+      out[i] = static_cast<uint16_t>(LerpChannel(left, right, fx));
+    }
+  }
+}
+
+// out[i] for i in [lo, hi): the sample at position i of StepAcross and 16.16 height y, from the
+// `height` rows it filled.
+inline void StepDown(const uint16_t* across, int32_t count, int32_t height, int32_t y, int32_t lo,
+                     int32_t hi, uint16_t* out) {
+  const int32_t iy = y >> 16;
+  const uint32_t fy = static_cast<uint32_t>(y >> 8) & 255u;
+  const uint16_t* top =
+      iy >= 0 && iy < height ? across + static_cast<ptrdiff_t>(iy) * count : nullptr;
+  const uint16_t* bottom =
+      iy + 1 >= 0 && iy + 1 < height ? across + static_cast<ptrdiff_t>(iy + 1) * count : nullptr;
+  int32_t i = lo;
+  if (!top || !bottom) {
+    // One row in reach at most: the other counts as 0.
+    for (; i < hi; ++i)
+      out[i] = static_cast<uint16_t>(LerpChannel(top ? top[i] : 0u, bottom ? bottom[i] : 0u, fy));
+    return;
+  }
+#if defined(__SSE2__)
+  // The step is (|b - a| f + 127) >> 8 from the product's high and low words: f < 256 keeps
+  // the high word below 256, so every part stays within 16 bits.
+  const __m128i f = _mm_set1_epi16(static_cast<int16_t>(fy));
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i low8 = _mm_set1_epi16(255), round = _mm_set1_epi16(127);
+  for (; i + 8 <= hi; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+    const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip));
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(b, a), down), down);
+    const __m128i productLo = _mm_mullo_epi16(size, f), productHi = _mm_mulhi_epu16(size, f);
+    const __m128i step =
+        _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(productHi, 8), _mm_srli_epi16(productLo, 8)),
+                      _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(productLo, low8), round), 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(step, down), down)));
+  }
+#endif
+  for (; i < hi; ++i) out[i] = static_cast<uint16_t>(LerpChannel(top[i], bottom[i], fy));
+}
+
+}  // namespace bilinear16

@@ -50,6 +50,7 @@ class KernelProbe final : public CWaterColour {
     ResetPaintLoad();
   }
   void PoolEveryDab() { pooledDabCells_ = 0; }
+  void DepositOneByOne() { quadDeposit_ = false; }
   int32_t* GrainRange() { return currentState_.grainRange; }
   int32_t* PreviousGrainRange() { return previousState_.grainRange; }
 };
@@ -271,13 +272,14 @@ TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
   }
 }
 
-// The mask's row pass, eight rows at a time, against the library's row pass on the same plane:
-// rows of one value to past the widest taken, row counts off the eight, random values, a disc
-// at full strength and the extremes, radii from below one to longer than the row.
+// The mask's row pass, eight rows at a time, and its column pass, eight columns at a time,
+// against the library's passes on the same plane: lines of one value to past the longest
+// taken, line counts off the eight, random values, a disc at full strength and the extremes,
+// radii from below one to longer than the line.
 TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
   uint64_t seed = 11;
   const int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 68, 80, 127, 128, 129};
-  const int32_t heights[] = {1, 5, 8, 13, 68, 80};
+  const int32_t heights[] = {1, 2, 5, 8, 13, 68, 80, 127, 128, 129};
   const float radii[] = {0.3f, 1.0f, 1.7f, 2.0f, 3.4f, 9.56f, 21.0f, 60.0f, 400.0f};
   for (const int32_t width : widths)
     for (const int32_t height : heights)
@@ -297,15 +299,20 @@ TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
         for (const float radius : radii) {
           BlurPasses passes;
           ASSERT_TRUE(BlurPassesForRadius(radius, &passes));
-          watermask::BlurRows(ours.Row(0),
-                              ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t)), width,
-                              height, passes.p);
-          BlurBandRecord rows{&theirs, 0, height, passes.p, 1};
-          (void)BlurBandJob16(&rows, 0);  // band jobs always answer 0
-          for (int32_t y = 0; y < height; ++y)
-            ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
-                << "width " << width << " height " << height << " fill " << fill << " radius "
-                << radius << " row " << y;
+          // Rows, then columns over the rows' result, as the mask is blurred.
+          const ptrdiff_t stride = ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+          for (const uint32_t direction : {1u, 0u}) {
+            if (direction == 1)
+              watermask::BlurRows(ours.Row(0), stride, width, height, passes.p);
+            else
+              watermask::BlurColumns(ours.Row(0), stride, width, height, passes.p);
+            BlurBandRecord band{&theirs, 0, direction == 1 ? height : width, passes.p, direction};
+            (void)BlurBandJob16(&band, 0);  // band jobs always answer 0
+            for (int32_t y = 0; y < height; ++y)
+              ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
+                  << "width " << width << " height " << height << " fill " << fill << " radius "
+                  << radius << " direction " << direction << " row " << y;
+          }
         }
       }
 }
@@ -375,6 +382,147 @@ TEST(WaterColourKernels, RampLanesMatchTheCellByCellRamp) {
             << d2[k];
       }
     }
+}
+
+#if defined(__SSE2__)
+// The deposit four cells at a time against one by one: cells and head colours empty, opaque
+// and in between, ramps whole, at nothing, NaN and anywhere between, and cells that already
+// hold the deposit, which send all four back to the caller untouched.
+TEST(WaterColourKernels, DepositLanesMatchTheCellByCellDeposit) {
+  uint64_t seed = 52;
+  auto alphaOf = [&seed](uint32_t r) -> uint32_t {
+    switch (r % 5u) {
+      case 0:
+        return 0u;
+      case 1:
+        return 255u;
+      default:
+        return wc52test::NextRandom(&seed) >> 24;
+    }
+  };
+  auto unit = [&seed]() {
+    return static_cast<float>(wc52test::NextRandom(&seed) >> 8) / 16777216.0f;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  int32_t quads = 0, refused = 0;
+  for (int32_t round = 0; round < 60000; ++round) {
+    PaintCell lanes[4], ones[4];
+    PaintCell* cells[4];
+    uint32_t head[4];
+    uint8_t metal[4];
+    watermix::RampCell ramp[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+      lanes[k] = PaintCell{(r & 0xFFFFFFu) | alphaOf(s) << 24, static_cast<uint16_t>(s),
+                           static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24)};
+      if ((s & 0x300u) == 0) lanes[k].amount = 0;
+      head[k] = (wc52test::NextRandom(&seed) & 0xFFFFFFu) | alphaOf(r >> 8) << 24;
+      metal[k] = static_cast<uint8_t>(r >> 24);
+      const uint32_t kind = wc52test::NextRandom(&seed) % 9u;
+      ramp[k] = {kind == 0   ? 1.0f
+                 : kind == 1 ? 0.0f
+                             : unit(),
+                 kind == 2   ? 1.0f
+                 : kind == 3 ? nan
+                             : unit() * 1.3f,
+                 unit() * 0.5f};
+      if (kind == 4) ramp[k] = {1.0f, 1.0f, 0.0f};
+      if (kind == 5) ramp[k].edge = 0.0f;
+      cells[k] = &lanes[k];
+    }
+    // Now and then a cell that already holds what the plain form would lay.
+    if (round % 97 == 0) {
+      PaintCell probe = lanes[1];
+      if (watermix::DepositCell(&probe, head[1], metal[1], ramp[1], false))
+        lanes[1] =
+            PaintCell{(head[1] & 0xFFFFFFu) | std::max(probe.colour >> 24, head[1] >> 24) << 24, 0,
+                      metal[1], metal[1]};
+    }
+    std::copy_n(lanes, 4, ones);
+    bool changed[4];
+    for (int32_t k = 0; k < 4; ++k)
+      changed[k] = watermix::DepositCell(&ones[k], head[k], metal[k], ramp[k], false);
+    const PaintCell before[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
+    if (watermix::DepositQuad(cells, head, metal, ramp)) {
+      ++quads;
+      for (int32_t k = 0; k < 4; ++k) {
+        ASSERT_TRUE(changed[k]) << "round " << round << " cell " << k;
+        ASSERT_EQ(lanes[k], ones[k])
+            << "round " << round << " cell " << k << " from " << std::hex << before[k].colour
+            << " head " << head[k] << " ramp " << ramp[k].falloff << "," << ramp[k].cover << ","
+            << ramp[k].edge;
+      }
+    } else {
+      ++refused;
+      for (int32_t k = 0; k < 4; ++k) ASSERT_EQ(lanes[k], before[k]) << "round " << round;
+      ASSERT_FALSE(changed[0] && changed[1] && changed[2] && changed[3]) << "round " << round;
+    }
+  }
+  EXPECT_GT(quads, 50000);
+  EXPECT_GT(refused, 0);
+}
+
+// Dabs over dry paper, a wet stripe and translucent paint, unscaled and scaled, at three
+// dilutions: the layer is the same with the deposit four cells at a time or one by one.
+TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
+  for (const float setting : {27.0f / 117.0f, 1.0f})
+    for (const float dilution : {0.0f, 0.5f, 1.0f}) {
+      uint64_t hashes[2] = {};
+      for (const bool quads : {true, false}) {
+        tooltest::ToolFakes fakes;
+        toolbench::ToolBench bench(200, 200);
+        bench.SetGrain(64, 11, 250);
+        for (int32_t y = 0; y < 200; ++y)
+          for (int32_t x = 60; x < 110; ++x)
+            bench.PutCell(x, y,
+                          PaintCell{(x < 85 ? 0xFF000000u : 0x7F000000u) | (0xC83018u - y), 0,
+                                    static_cast<uint8_t>(x < 100 ? kPaintCellWet : 0),
+                                    static_cast<uint8_t>(x)});
+        wc52test::KernelProbe tool;
+        tool.FixSize(setting);
+        (void)tool.SetProperty(kPropThinning, dilution);
+        if (!quads) tool.DepositOneByOne();
+        for (int32_t k = 0; k < 9; ++k) {
+          tool.Place(51.3f + 9.7f * static_cast<float>(k), 77.6f + 6.1f * static_cast<float>(k),
+                     static_cast<uint32_t>(k));
+          if (k == 0) tool.Refill(bench);
+          ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+        }
+        hashes[quads ? 0 : 1] = bench.Hash();
+      }
+      EXPECT_EQ(hashes[0], hashes[1]) << "size setting " << setting << " dilution " << dilution;
+    }
+}
+#endif
+
+// The scaled head's colour from a row pair copied once against the corner-by-corner read:
+// random heads with clear, opaque and equal-alpha runs, rectangles of several widths placed
+// anywhere in the head, heights and positions from outside one side to past the other, and
+// heights visited again after others so a kept pair is reused.
+TEST(WaterColourKernels, HeadRowPairMatchesTheCornerReads) {
+  std::vector<PaintCell> head(static_cast<size_t>(kWaterHeadSide) * kWaterHeadSide);
+  uint64_t seed = 77;
+  for (size_t k = 0; k < head.size(); ++k) {
+    const uint32_t r = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 5 == 0 ? 0u : k % 5 == 1 ? 255u : k % 5 == 2 ? 153u : r >> 24;
+    head[k] = PaintCell{(r & 0xFFFFFFu) | alpha << 24, 0, 0, static_cast<uint8_t>(r)};
+  }
+  const IRect rects[] = {
+      {0, 0, 80, 80}, {1, 1, 79, 79}, {30, 30, 50, 50}, {39, 39, 41, 41}, {7, 20, 68, 22}};
+  for (const IRect& rect : rects) {
+    watermix::HeadRowPair pair;
+    ASSERT_TRUE(pair.Fits(rect));
+    const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    for (int32_t pass = 0; pass < 2; ++pass)
+      for (int64_t y = -(int64_t{3} << 16); y <= int64_t{h + 2} << 16;
+           y += 0x9C3B + pass * 0x1111) {
+        pair.Set(head.data(), kWaterHeadSide, rect, y);
+        for (int64_t x = -(int64_t{4} << 16); x <= int64_t{w + 3} << 16; x += 0x3A51)
+          ASSERT_EQ(pair.At(x),
+                    watermix::HeadColourBilinear(head.data(), kWaterHeadSide, rect, x, y))
+              << "rect " << rect.left << "," << rect.top << " at " << x << "," << y;
+      }
+  }
 }
 
 // A pooled dab whose first allocation fails is abandoned before it paints: the layer, the

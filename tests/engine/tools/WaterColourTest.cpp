@@ -453,6 +453,116 @@ TEST(WaterColour, PickupTakesOnlyWetPaintOncePerDab) {
   EXPECT_EQ(bench.Hash(), layer);
 }
 
+// On dry paper a dab lays paint only near its middle, yet every tile under its circle is made
+// (in the wash buffer too), as the deposit's walk over the circle always made them: here the
+// circle reaches into a tile the paint never does: below the paint, or only along rows that
+// hold paint further left or further right.
+TEST(WaterColour, DabMakesEveryTileUnderItsCircle) {
+  const struct {
+    float setting, x, y;
+    int32_t home, bare;  // the quarter with paint, and one the circle reaches bare
+  } dabs[] = {{27.0f / 117.0f, 115.2f, 60.5f, 0, 1},
+              {27.0f / 117.0f, 140.8f, 60.5f, 1, 0},
+              {1.0f, 88.6f, 90.3f, 0, 2}};
+  for (const auto& dab : dabs)
+    for (const bool buffered : {false, true}) {
+      ToolFakes fakes;
+      ToolBench bench(256, 256);
+      bench.SetGrain(64, 5, 300);
+      PaintBlue(bench);
+      CWaterProbe tool;
+      tool.FixSize(dab.setting);
+      if (buffered) (void)tool.SetProperty(kPropDryPaint, 1.0f);
+      tool.Place(dab.x, dab.y, 0);
+      tool.Refill(bench);
+      ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+      CPaintCellMap& map = bench.Cells();
+      const float radius = (3.0f + 117.0f * dab.setting) / 2.0f;
+      bool painted[4] = {}, under[4] = {};  // by quarter of the layer: one tile each
+      for (int32_t cy = 0; cy < 256; ++cy)
+        for (int32_t cx = 0; cx < 256; ++cx) {
+          const float dx = static_cast<float>(cx) - dab.x, dy = static_cast<float>(cy) - dab.y;
+          if (!(dx * dx + dy * dy < radius * radius)) continue;
+          const int32_t tile = map.TileIndexOf(cx, cy);
+          ASSERT_TRUE(buffered ? map.GetTransitTile(tile, 1) != nullptr
+                               : map.PeekCell(cx, cy) != nullptr)
+              << dab.x << " at " << cx << "," << cy;
+          const int32_t quarter = (cy >= kPaintTileSide ? 2 : 0) + (cx >= kPaintTileSide ? 1 : 0);
+          under[quarter] = true;
+          if (buffered ? TransitAt(bench, cx, cy) != 0 : bench.CellAt(cx, cy).colour != 0)
+            painted[quarter] = true;
+        }
+      EXPECT_TRUE(under[dab.bare]) << dab.x;
+      for (int32_t quarter = 0; quarter < 4; ++quarter)
+        EXPECT_EQ(painted[quarter], quarter == dab.home) << dab.x << " quarter " << quarter;
+    }
+}
+
+// The mask values either side of where the remaining paint first gives the pickup a strength
+// and the deposit half its reach: an even mask over wet paint, so a column skipped at the ends
+// of a row shows as a row picked or laid in part or not at all.
+TEST(WaterColour, MaskThresholdsHoldAtTheirEdges) {
+  const struct {
+    float loading;
+    uint32_t steps;
+  } loads[] = {{1.0f, 0}, {0.5f, 7}, {0.3f, 40}};
+  for (const auto& load : loads) {
+    CWaterProbe probe;
+    (void)probe.SetProperty(kPropLoading, load.loading);
+    probe.Place(32.0f, 32.0f, load.steps);
+    // The remaining paint as the brush works it out: 1 - a / (1 - 0.75 (1 - a)) per step.
+    const float a = probe.GetWorkingLoad();
+    const float d = 1.0f - a / (1.0f - 0.75f * (1.0f - a));
+    const int64_t u0 =
+        65536 -
+        std::clamp(static_cast<int64_t>(std::lround(d * static_cast<float>(load.steps) * 1000.0f)),
+                   int64_t{0}, int64_t{65536});
+    ASSERT_GT(u0, 0);
+    const auto pickFloor = static_cast<int64_t>((65536 + u0 - 1) / u0);
+    const auto layFloor = static_cast<int64_t>(((int64_t{1} << 31) + u0 - 1) / u0);
+    for (const int64_t m : {pickFloor - 1, pickFloor, layFloor - 1, layFloor}) {
+      const int64_t u = (m * u0) >> 16;
+      // Picked from wet paint; laid on an empty layer, where even the faintest deposit leaves
+      // its cells wet.
+      for (const bool pickup : {true, false}) {
+        ToolFakes fakes;
+        ToolBench bench(64, 64);
+        PaintBlue(bench);
+        if (pickup)
+          for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x) bench.PutCell(x, y, WetCell(0xFFD02010u));
+        CWaterProbe tool;
+        tool.FixSize(27.0f / 117.0f);  // size 30: the head one to one with the canvas
+        (void)tool.SetProperty(kPropLoading, load.loading);
+        tool.Place(32.0f, 32.0f, load.steps);
+        tool.Refill(bench);
+        {
+          CImNav16 mask(&tool.WetMask());
+          mask.Fill(static_cast<uint16_t>(m));
+        }
+        const IRect rect{16, 16, 48, 48};
+        // Every cell inside the circle of radius 15, and no other.
+        int32_t circle = 0;
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+          for (int32_t x = rect.left; x < rect.right; ++x)
+            circle += (x - 32) * (x - 32) + (y - 32) * (y - 32) < 225 ? 1 : 0;
+        int32_t touched = 0;
+        if (pickup) {
+          ASSERT_EQ(tool.PickUpBand(&bench.Target(), rect, 30.0f, 0, 32), kStatusOk);
+          for (int32_t y = 0; y < kWaterHeadSide; ++y)
+            for (int32_t x = 0; x < kWaterHeadSide; ++x) touched += tool.HeadCell(x, y).surface;
+          EXPECT_EQ(touched, u > 0 ? circle : 0) << "u0 " << u0 << " mask " << m;
+        } else {
+          ASSERT_EQ(tool.DepositBand(&bench.Target(), rect, 30.0f, 0, 32), kStatusOk);
+          for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x) touched += bench.CellAt(x, y).surface & kPaintCellWet;
+          EXPECT_EQ(touched, u >= 32768 ? circle : 0) << "u0 " << u0 << " mask " << m;
+        }
+      }
+    }
+  }
+}
+
 // A cell that already equals what the deposit would lay is not rewritten and marks nothing
 // dirty.
 TEST(WaterColour, EqualCellsStayAndMarkNothing) {
