@@ -40,6 +40,22 @@ constexpr PaintMixPalette BuildPalette(const uint32_t* reference) {
 
 // Filled before anything runs: no start-up order to get wrong.
 constinit PaintMixPalette gPalette = BuildPalette(kDefaultReferenceColours);
+
+// The hue blocks again with a spare fourth lane, so the far mix loads each as one vector.
+struct HueBlockLanes {
+  alignas(16) float lanes[6][4][4];
+};
+constexpr HueBlockLanes BuildHueBlockLanes(const PaintMixPalette& palette) {
+  HueBlockLanes out{};
+  for (int k = 0; k < 6; ++k)
+    for (int e = 0; e < 4; ++e) {
+      out.lanes[k][e][0] = palette.HueBlocks[k][e].r;
+      out.lanes[k][e][1] = palette.HueBlocks[k][e].g;
+      out.lanes[k][e][2] = palette.HueBlocks[k][e].b;
+    }
+  return out;
+}
+constinit HueBlockLanes gHueBlockLanes = BuildHueBlockLanes(BuildPalette(kDefaultReferenceColours));
 std::atomic<uint32_t> gRealBlending{0};
 
 using paintmix::kUnitOfByte;
@@ -155,9 +171,6 @@ template <bool kWide>
 [[gnu::always_inline]] inline uint32_t HueAwareMixOf(uint32_t a, uint32_t b) {
   // Decided on the bytes, before any conversion.
   if (IsGrey(a) || IsGrey(b)) return CompositeOverFixed(a, b);
-  // The pure hues for near hues, on the bytes while the conversion runs beside them.
-  uint32_t qA, qB;
-  const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
   const paintmix::HslPair hsl = paintmix::HslOfColours<kWide>(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
@@ -172,7 +185,11 @@ template <bool kWide>
   const uint32_t alpha = out16 >> 8;
 
   if (Adjacent(nA, nB)) {
-    // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha.
+    // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha. Found on the
+    // bytes, which need not wait for the conversion: this way is foretold right most of the
+    // time, so they still run beside it, and the far way does not carry their instructions.
+    uint32_t qA, qB;
+    const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
     if (!pureOnBytes) paintmix::PureHueBytes<kWide>(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
@@ -188,15 +205,24 @@ template <bool kWide>
   }
 
   const int d = BlockEntry(nA, nB);
-  const ColourVec v1 = gPalette.HueBlocks[nB][d];
   const int mA = NeighbourSector(nA, hA), mB = NeighbourSector(nB, hB);
   const bool near = Adjacent(mA, mB);
-  const ColourVec v2 = gPalette.HueBlocks[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)];
   const float fB = std::fabs(CentreOffset(nB, hB)), fA = std::fabs(CentreOffset(nA, hA));
   const float f = fB + (fA - fB) * t;
-  const ColourVec v = ColourVecLerp(v1, v2, f);
   float hV, lV, sV;
+#if defined(__SSE2__)
+  // ColourVecLerp and HslOfRgb lane by lane: the same roundings without the scalar branches.
+  const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
+  const __m128 v2 =
+      _mm_load_ps(gHueBlockLanes.lanes[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)]);
+  paintmix::HslOfVector<kWide>(_mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f))), &hV,
+                               &lV, &sV);
+#else
+  const ColourVec v1 = gPalette.HueBlocks[nB][d];
+  const ColourVec v2 = gPalette.HueBlocks[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)];
+  const ColourVec v = ColourVecLerp(v1, v2, f);
   paintmix::HslOfRgb(v.r, v.g, v.b, &hV, &lV, &sV);
+#endif
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
   const float lf = L + (2.0f * L * lV - L) * C;
   const float sf = sV * S;
@@ -278,11 +304,14 @@ bool WideMixInUse() { return WideMix(); }
 
 void InitPaintMixPalette() {
   gPalette = BuildPalette(kDefaultReferenceColours);
+  gHueBlockLanes = BuildHueBlockLanes(gPalette);
   gRealBlending = 0;
 }
 
 void SetPaintMixPalette(const uint32_t* referenceColours) {
-  if (referenceColours) gPalette = BuildPalette(referenceColours);
+  if (!referenceColours) return;
+  gPalette = BuildPalette(referenceColours);
+  gHueBlockLanes = BuildHueBlockLanes(gPalette);
 }
 
 uint32_t GetRealBlending() { return gRealBlending.load(std::memory_order_relaxed); }
