@@ -72,7 +72,7 @@ uint32_t AlphaUnion(uint32_t a16, uint32_t b16) {
 
 uint32_t WithAlpha(uint32_t c, uint32_t alpha) { return Rgb(c) | alpha << 24; }
 
-uint32_t PackBytes(uint32_t alpha, ColourVec c) {
+[[maybe_unused]] uint32_t PackBytes(uint32_t alpha, ColourVec c) {
   return alpha << 24 | ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
 }
 
@@ -128,23 +128,78 @@ inline __attribute__((always_inline)) uint32_t CompositeOverFixed(uint32_t a, ui
   return result;
 }
 
-ColourVec YCbCrOf(uint32_t c) { return RgbToYCbCr(ColourVecBytes(c)); }
+#if defined(__SSE2__)
+// Lanes blue, green, red, alpha of a colour's bytes.
+inline __m128 ChannelLanes(uint32_t c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero);
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+}
+
+// RgbToYCbCr of ChannelLanes into lanes Y, Cb, Cr: each lane's sum in the scalar order, a
+// difference as the sum of the negated product, which rounds alike.
+inline __m128 YCbCrLanes(__m128 c) {
+  const __m128 first = _mm_mul_ps(_mm_setr_ps(0.299f, 0.5f, 0.5f, 0.0f),
+                                  _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 2, 0, 2)));
+  const __m128 second = _mm_mul_ps(_mm_setr_ps(0.587f, -0.16874f, -0.41869f, 0.0f),
+                                   _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 1, 2, 1)));
+  const __m128 third = _mm_mul_ps(_mm_setr_ps(0.114f, -0.33126f, -0.08131f, 0.0f),
+                                  _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 1, 0)));
+  return _mm_add_ps(_mm_add_ps(first, second), third);
+}
+
+// YCbCrToRgb of YCbCrLanes, then each channel and `alpha255` (alpha times 255) taken to a byte
+// as ByteOf and UnitToByte do, packed as a colour. Blue and red add a zero for green's third
+// term, which changes at most the sign of a zero, and a byte keeps none.
+inline uint32_t PackYCbCrLanes(__m128 y, float alpha255) {
+  const __m128 luma = _mm_shuffle_ps(y, y, 0);
+  const __m128 second = _mm_mul_ps(_mm_setr_ps(1.772f, -0.344133f, 1.402f, 0.0f),
+                                   _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 2, 1, 1)));
+  const __m128 third =
+      _mm_and_ps(_mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)),
+                 _mm_mul_ps(_mm_set1_ps(-0.71414f), _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2))));
+  const __m128 rgb = _mm_add_ps(_mm_add_ps(luma, second), third);
+  const __m128 low3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  const __m128 v = _mm_or_ps(_mm_and_ps(low3, rgb), _mm_andnot_ps(low3, _mm_set1_ps(alpha255)));
+  // Saturate(v, 255): NaN and v <= 0 give 0, the rounded value is held to 255.
+  const __m128 held = _mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+  const __m128i bytes = _mm_cvttps_epi32(_mm_and_ps(held, _mm_cmpgt_ps(v, _mm_setzero_ps())));
+  const __m128i words = _mm_packs_epi32(bytes, bytes);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+#endif
+
+[[maybe_unused]] ColourVec YCbCrOf(uint32_t c) { return RgbToYCbCr(ColourVecBytes(c)); }
 
 // Plain alpha-weighted average in YCbCr of b (alpha(b)/255) over a.
 uint32_t YCbCrOver(uint32_t a, uint32_t b) {
   const float aa = kUnitOfByte[a >> 24], ab = kUnitOfByte[b >> 24];
   const float o = 1.0f - (1.0f - aa) * (1.0f - ab);
+#if defined(__SSE2__)
+  // Three channels side by side: the same products and sums, the reciprocal of o once.
+  const __m128 sum =
+      _mm_add_ps(_mm_mul_ps(YCbCrLanes(ChannelLanes(a)), _mm_set1_ps(aa * (1.0f - ab))),
+                 _mm_mul_ps(YCbCrLanes(ChannelLanes(b)), _mm_set1_ps(ab)));
+  return PackYCbCrLanes(_mm_mul_ps(sum, _mm_set1_ps(1.0f / o)), o * 255.0f);
+#else
   const ColourVec y = ColourVecDivide(
       ColourVecAdd(ColourVecScale(YCbCrOf(a), aa * (1.0f - ab)), ColourVecScale(YCbCrOf(b), ab)),
       o);
   return PackBytes(UnitToByte(o), YCbCrToRgb(y));
+#endif
 }
 
 // b's share p of an opaque result in YCbCr.
 uint32_t YCbCrLerpOpaque(uint32_t a, uint32_t b, float p) {
+#if defined(__SSE2__)
+  const __m128 y = _mm_add_ps(_mm_mul_ps(YCbCrLanes(ChannelLanes(a)), _mm_set1_ps(1.0f - p)),
+                              _mm_mul_ps(YCbCrLanes(ChannelLanes(b)), _mm_set1_ps(p)));
+  return PackYCbCrLanes(y, 255.0f);
+#else
   const ColourVec y =
       ColourVecAdd(ColourVecScale(YCbCrOf(a), 1.0f - p), ColourVecScale(YCbCrOf(b), p));
   return PackBytes(255, YCbCrToRgb(y));
+#endif
 }
 
 // x's colour channels moved toward y's by w/256, the rounding on x's side, x's alpha kept; no
