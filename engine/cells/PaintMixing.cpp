@@ -347,6 +347,36 @@ void TowardBytes(PaintCell* cell, uint32_t surface, uint32_t metallic, uint32_t 
   cell->metallic = static_cast<uint8_t>(TowardBranchFree(cell->metallic, metallic & 255u, w, 127));
 }
 
+#if defined(__SSE2__)
+// RgbToward by colourW and TowardBytes by byteW of a cell toward another in one pass of 16-bit
+// lanes (a byte's step times a weight of at most 256, plus the bias, stays below 65536). The
+// colour's alpha and the amount are left as they were.
+void TowardCellLanes(PaintCell* dst, const PaintCell& src, uint32_t colourW, uint32_t byteW) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_setr_epi16(255, 255, 255, 0, 0, 0, kPaintSurfaceMask, 255);
+  const __m128i x = _mm_and_si128(
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero), keep);
+  const __m128i y = _mm_and_si128(
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&src)), zero), keep);
+  const __m128i diff = _mm_sub_epi16(y, x);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const auto c = static_cast<int16_t>(colourW), b = static_cast<int16_t>(byteW);
+  const __m128i step =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_setr_epi16(c, c, c, 0, 0, 0, b, b)),
+                                   _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127)),
+                     8);
+  const __m128i r = _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  uint8_t moved[8];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(r, r));
+  dst->colour = (dst->colour & 0xFF000000u) | static_cast<uint32_t>(moved[2]) << 16 |
+                static_cast<uint32_t>(moved[1]) << 8 | moved[0];
+  dst->surface =
+      static_cast<uint8_t>((moved[6] & kPaintSurfaceMask) | (dst->surface & kPaintCellWet));
+  dst->metallic = moved[7];
+}
+#endif
+
 }  // namespace
 
 const PaintMixPalette& GetPaintMixPalette() { return gPalette; }
@@ -470,10 +500,20 @@ void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
       k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
     }
     uint32_t rgb;
-    if (GetRealBlending())
+    if (GetRealBlending()) {
       rgb = MixPaintColours(dst->colour | 0xFF000000u, WithAlpha(src.colour, UnitToByte(k)));
-    else
+    } else {
+#if defined(__SSE2__)
+      // The colour, surface and metallic steps in one pass of lanes.
+      const uint32_t w256 = Saturate(w * 256.0f, 256);
+      TowardCellLanes(dst, src, Saturate(k * 256.0f, 256), w256);
+      dst->colour = WithAlpha(dst->colour, UnitToByte(m));
+      dst->amount = static_cast<uint16_t>(TowardBranchFree(dst->amount, src.amount, w256, 127));
+      return;
+#else
       rgb = RgbToward(dst->colour, src.colour, Saturate(k * 256.0f, 256));
+#endif
+    }
     dst->colour = WithAlpha(rgb, UnitToByte(m));
   }
   const uint32_t w256 = Saturate(w * 256.0f, 256);
