@@ -1,6 +1,9 @@
 #include "engine/cells/PaintCellArithmetic.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/detail/PaintBlendKernels.h"
@@ -107,8 +110,40 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src) {
     dst->metallic = static_cast<uint8_t>(byAo.Quotient(src.metallic * a + dst->metallic * wd));
     return;
   }
+  const uint32_t k = ((src.colour >> 24) * 0x40807Fu) >> 22;
+#if defined(__SSE2__)
+  // The colour's rounded steps and the surface and metallic floored ones in one pass of 16-bit
+  // lanes. Equal colours step by nothing, so they need no test. The floored step is the high
+  // half of the signed product; a above 32767 is read as a - 65536 there, which the delta
+  // itself puts back.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_setr_epi16(255, 255, 255, 0, 0, 0, kPaintSurfaceMask, 255);
+  const __m128i x = _mm_and_si128(
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero), keep);
+  const __m128i y = _mm_and_si128(
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&src)), zero), keep);
+  const __m128i diff = _mm_sub_epi16(y, x);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const __m128i step =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(k))),
+                                   _mm_set1_epi16(127)),
+                     8);
+  const __m128i rounded = _mm_sub_epi16(_mm_xor_si128(step, down), down);
+  const __m128i floored = _mm_add_epi16(
+      _mm_mulhi_epi16(diff, _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(a)))),
+      _mm_and_si128(diff, _mm_set1_epi16(a >= 0x8000u ? -1 : 0)));
+  const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+  const __m128i r = _mm_add_epi16(
+      x, _mm_or_si128(_mm_and_si128(colourLanes, rounded), _mm_andnot_si128(colourLanes, floored)));
+  uint8_t moved[8];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(r, r));
+  dst->colour = 0xFF000000u | static_cast<uint32_t>(moved[2]) << 16 |
+                static_cast<uint32_t>(moved[1]) << 8 | moved[0];
+  dst->surface = WithWet(moved[6], *dst);
+  dst->metallic = moved[7];
+#else
   if (Rgb(dst->colour) != Rgb(src.colour)) {
-    const uint32_t k = ((src.colour >> 24) * 0x40807Fu) >> 22;
     dst->colour = 0xFF000000u |
                   TowardBranchFree(Ch(dst->colour, 16), Ch(src.colour, 16), k, 127) << 16 |
                   TowardBranchFree(Ch(dst->colour, 8), Ch(src.colour, 8), k, 127) << 8 |
@@ -116,6 +151,7 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src) {
   }
   dst->surface = WithWet(TowardFloor16(SurfaceValue(*dst), SurfaceValue(src), a), *dst);
   dst->metallic = static_cast<uint8_t>(TowardFloor16(dst->metallic, src.metallic, a));
+#endif
 }
 
 void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
@@ -125,6 +161,42 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
   }
   const uint32_t k = (w * 0x810101u) >> 23;
   const uint32_t da = dst->colour >> 24, sa = src.colour >> 24;
+#if defined(__SSE2__)
+  // Every byte of the two cells moved at once in 16-bit lanes (a byte's step times k, at most
+  // 256, plus the bias stays below 65536): the colour's four bytes as the common case takes
+  // them, the surface and metallic rounded; the amount's two lanes are not used.
+  uint8_t moved[8];
+  {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_setr_epi16(255, 255, 255, 255, 0, 0, kPaintSurfaceMask, 255);
+    const __m128i x = _mm_and_si128(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero), keep);
+    const __m128i y = _mm_and_si128(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&src)), zero), keep);
+    const __m128i diff = _mm_sub_epi16(y, x);
+    const __m128i down = _mm_srai_epi16(diff, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+    const __m128i step =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(k))),
+                                     _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127)),
+                       8);
+    const __m128i r = _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(r, r));
+  }
+  if (da != 0 && sa != 0 && Rgb(dst->colour) != Rgb(src.colour)) {
+    dst->colour = static_cast<uint32_t>(moved[0]) | static_cast<uint32_t>(moved[1]) << 8 |
+                  static_cast<uint32_t>(moved[2]) << 16 | static_cast<uint32_t>(moved[3]) << 24;
+  } else if (da == 0 && sa != 0) {
+    dst->colour = Rgb(src.colour) | ((sa * k) >> 8) << 24;
+  } else if (da != 0 && sa != 0) {
+    dst->colour = Rgb(dst->colour) | TowardRounded(da, sa, k) << 24;
+  } else if (da != 0) {
+    dst->colour = Rgb(dst->colour) | ((da * (256u - k)) >> 8) << 24;
+  }
+  dst->amount = static_cast<uint16_t>(TowardBranchFree(dst->amount, src.amount, k, 127));
+  dst->surface = WithWet(moved[6], *dst);
+  dst->metallic = moved[7];
+#else
   if (da == 0 && sa != 0) {
     dst->colour = Rgb(src.colour) | ((sa * k) >> 8) << 24;
   } else if (da != 0 && sa != 0) {
@@ -142,6 +214,7 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
   dst->amount = static_cast<uint16_t>(TowardBranchFree(dst->amount, src.amount, k, 127));
   dst->surface = WithWet(TowardBranchFree(SurfaceValue(*dst), SurfaceValue(src), k, 127), *dst);
   dst->metallic = static_cast<uint8_t>(TowardBranchFree(dst->metallic, src.metallic, k, 127));
+#endif
 }
 
 void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell& c10,

@@ -40,6 +40,22 @@ constexpr PaintMixPalette BuildPalette(const uint32_t* reference) {
 
 // Filled before anything runs: no start-up order to get wrong.
 constinit PaintMixPalette gPalette = BuildPalette(kDefaultReferenceColours);
+
+// The hue blocks again with a spare fourth lane, so the far mix loads each as one vector.
+struct HueBlockLanes {
+  alignas(16) float lanes[6][4][4];
+};
+constexpr HueBlockLanes BuildHueBlockLanes(const PaintMixPalette& palette) {
+  HueBlockLanes out{};
+  for (int k = 0; k < 6; ++k)
+    for (int e = 0; e < 4; ++e) {
+      out.lanes[k][e][0] = palette.HueBlocks[k][e].r;
+      out.lanes[k][e][1] = palette.HueBlocks[k][e].g;
+      out.lanes[k][e][2] = palette.HueBlocks[k][e].b;
+    }
+  return out;
+}
+constinit HueBlockLanes gHueBlockLanes = BuildHueBlockLanes(BuildPalette(kDefaultReferenceColours));
 std::atomic<uint32_t> gRealBlending{0};
 
 using paintmix::kUnitOfByte;
@@ -56,7 +72,7 @@ uint32_t AlphaUnion(uint32_t a16, uint32_t b16) {
 
 uint32_t WithAlpha(uint32_t c, uint32_t alpha) { return Rgb(c) | alpha << 24; }
 
-uint32_t PackBytes(uint32_t alpha, ColourVec c) {
+[[maybe_unused]] uint32_t PackBytes(uint32_t alpha, ColourVec c) {
   return alpha << 24 | ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
 }
 
@@ -112,23 +128,78 @@ inline __attribute__((always_inline)) uint32_t CompositeOverFixed(uint32_t a, ui
   return result;
 }
 
-ColourVec YCbCrOf(uint32_t c) { return RgbToYCbCr(ColourVecBytes(c)); }
+#if defined(__SSE2__)
+// Lanes blue, green, red, alpha of a colour's bytes.
+inline __m128 ChannelLanes(uint32_t c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero);
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+}
+
+// RgbToYCbCr of ChannelLanes into lanes Y, Cb, Cr: each lane's sum in the scalar order, a
+// difference as the sum of the negated product, which rounds alike.
+inline __m128 YCbCrLanes(__m128 c) {
+  const __m128 first = _mm_mul_ps(_mm_setr_ps(0.299f, 0.5f, 0.5f, 0.0f),
+                                  _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 2, 0, 2)));
+  const __m128 second = _mm_mul_ps(_mm_setr_ps(0.587f, -0.16874f, -0.41869f, 0.0f),
+                                   _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 1, 2, 1)));
+  const __m128 third = _mm_mul_ps(_mm_setr_ps(0.114f, -0.33126f, -0.08131f, 0.0f),
+                                  _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 1, 0)));
+  return _mm_add_ps(_mm_add_ps(first, second), third);
+}
+
+// YCbCrToRgb of YCbCrLanes, then each channel and `alpha255` (alpha times 255) taken to a byte
+// as ByteOf and UnitToByte do, packed as a colour. Blue and red add a zero for green's third
+// term, which changes at most the sign of a zero, and a byte keeps none.
+inline uint32_t PackYCbCrLanes(__m128 y, float alpha255) {
+  const __m128 luma = _mm_shuffle_ps(y, y, 0);
+  const __m128 second = _mm_mul_ps(_mm_setr_ps(1.772f, -0.344133f, 1.402f, 0.0f),
+                                   _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 2, 1, 1)));
+  const __m128 third =
+      _mm_and_ps(_mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)),
+                 _mm_mul_ps(_mm_set1_ps(-0.71414f), _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2))));
+  const __m128 rgb = _mm_add_ps(_mm_add_ps(luma, second), third);
+  const __m128 low3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  const __m128 v = _mm_or_ps(_mm_and_ps(low3, rgb), _mm_andnot_ps(low3, _mm_set1_ps(alpha255)));
+  // Saturate(v, 255): NaN and v <= 0 give 0, the rounded value is held to 255.
+  const __m128 held = _mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+  const __m128i bytes = _mm_cvttps_epi32(_mm_and_ps(held, _mm_cmpgt_ps(v, _mm_setzero_ps())));
+  const __m128i words = _mm_packs_epi32(bytes, bytes);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+#endif
+
+[[maybe_unused]] ColourVec YCbCrOf(uint32_t c) { return RgbToYCbCr(ColourVecBytes(c)); }
 
 // Plain alpha-weighted average in YCbCr of b (alpha(b)/255) over a.
 uint32_t YCbCrOver(uint32_t a, uint32_t b) {
   const float aa = kUnitOfByte[a >> 24], ab = kUnitOfByte[b >> 24];
   const float o = 1.0f - (1.0f - aa) * (1.0f - ab);
+#if defined(__SSE2__)
+  // Three channels side by side: the same products and sums, the reciprocal of o once.
+  const __m128 sum =
+      _mm_add_ps(_mm_mul_ps(YCbCrLanes(ChannelLanes(a)), _mm_set1_ps(aa * (1.0f - ab))),
+                 _mm_mul_ps(YCbCrLanes(ChannelLanes(b)), _mm_set1_ps(ab)));
+  return PackYCbCrLanes(_mm_mul_ps(sum, _mm_set1_ps(1.0f / o)), o * 255.0f);
+#else
   const ColourVec y = ColourVecDivide(
       ColourVecAdd(ColourVecScale(YCbCrOf(a), aa * (1.0f - ab)), ColourVecScale(YCbCrOf(b), ab)),
       o);
   return PackBytes(UnitToByte(o), YCbCrToRgb(y));
+#endif
 }
 
 // b's share p of an opaque result in YCbCr.
 uint32_t YCbCrLerpOpaque(uint32_t a, uint32_t b, float p) {
+#if defined(__SSE2__)
+  const __m128 y = _mm_add_ps(_mm_mul_ps(YCbCrLanes(ChannelLanes(a)), _mm_set1_ps(1.0f - p)),
+                              _mm_mul_ps(YCbCrLanes(ChannelLanes(b)), _mm_set1_ps(p)));
+  return PackYCbCrLanes(y, 255.0f);
+#else
   const ColourVec y =
       ColourVecAdd(ColourVecScale(YCbCrOf(a), 1.0f - p), ColourVecScale(YCbCrOf(b), p));
   return PackBytes(255, YCbCrToRgb(y));
+#endif
 }
 
 // x's colour channels moved toward y's by w/256, the rounding on x's side, x's alpha kept; no
@@ -155,9 +226,6 @@ template <bool kWide>
 [[gnu::always_inline]] inline uint32_t HueAwareMixOf(uint32_t a, uint32_t b) {
   // Decided on the bytes, before any conversion.
   if (IsGrey(a) || IsGrey(b)) return CompositeOverFixed(a, b);
-  // The pure hues for near hues, on the bytes while the conversion runs beside them.
-  uint32_t qA, qB;
-  const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
   const paintmix::HslPair hsl = paintmix::HslOfColours<kWide>(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
@@ -172,7 +240,11 @@ template <bool kWide>
   const uint32_t alpha = out16 >> 8;
 
   if (Adjacent(nA, nB)) {
-    // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha.
+    // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha. Found on the
+    // bytes, which need not wait for the conversion: this way is foretold right most of the
+    // time, so they still run beside it, and the far way does not carry their instructions.
+    uint32_t qA, qB;
+    const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
     if (!pureOnBytes) paintmix::PureHueBytes<kWide>(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
@@ -188,15 +260,24 @@ template <bool kWide>
   }
 
   const int d = BlockEntry(nA, nB);
-  const ColourVec v1 = gPalette.HueBlocks[nB][d];
   const int mA = NeighbourSector(nA, hA), mB = NeighbourSector(nB, hB);
   const bool near = Adjacent(mA, mB);
-  const ColourVec v2 = gPalette.HueBlocks[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)];
   const float fB = std::fabs(CentreOffset(nB, hB)), fA = std::fabs(CentreOffset(nA, hA));
   const float f = fB + (fA - fB) * t;
-  const ColourVec v = ColourVecLerp(v1, v2, f);
   float hV, lV, sV;
+#if defined(__SSE2__)
+  // ColourVecLerp and HslOfRgb lane by lane: the same roundings without the scalar branches.
+  const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
+  const __m128 v2 =
+      _mm_load_ps(gHueBlockLanes.lanes[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)]);
+  paintmix::HslOfVector<kWide>(_mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f))), &hV,
+                               &lV, &sV);
+#else
+  const ColourVec v1 = gPalette.HueBlocks[nB][d];
+  const ColourVec v2 = gPalette.HueBlocks[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)];
+  const ColourVec v = ColourVecLerp(v1, v2, f);
   paintmix::HslOfRgb(v.r, v.g, v.b, &hV, &lV, &sV);
+#endif
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
   const float lf = L + (2.0f * L * lV - L) * C;
   const float sf = sV * S;
@@ -266,6 +347,36 @@ void TowardBytes(PaintCell* cell, uint32_t surface, uint32_t metallic, uint32_t 
   cell->metallic = static_cast<uint8_t>(TowardBranchFree(cell->metallic, metallic & 255u, w, 127));
 }
 
+#if defined(__SSE2__)
+// RgbToward by colourW and TowardBytes by byteW of a cell toward another in one pass of 16-bit
+// lanes (a byte's step times a weight of at most 256, plus the bias, stays below 65536). The
+// colour's alpha and the amount are left as they were.
+void TowardCellLanes(PaintCell* dst, const PaintCell& src, uint32_t colourW, uint32_t byteW) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_setr_epi16(255, 255, 255, 0, 0, 0, kPaintSurfaceMask, 255);
+  const __m128i x = _mm_and_si128(
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero), keep);
+  const __m128i y = _mm_and_si128(
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&src)), zero), keep);
+  const __m128i diff = _mm_sub_epi16(y, x);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const auto c = static_cast<int16_t>(colourW), b = static_cast<int16_t>(byteW);
+  const __m128i step =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_setr_epi16(c, c, c, 0, 0, 0, b, b)),
+                                   _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127)),
+                     8);
+  const __m128i r = _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  uint8_t moved[8];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(r, r));
+  dst->colour = (dst->colour & 0xFF000000u) | static_cast<uint32_t>(moved[2]) << 16 |
+                static_cast<uint32_t>(moved[1]) << 8 | moved[0];
+  dst->surface =
+      static_cast<uint8_t>((moved[6] & kPaintSurfaceMask) | (dst->surface & kPaintCellWet));
+  dst->metallic = moved[7];
+}
+#endif
+
 }  // namespace
 
 const PaintMixPalette& GetPaintMixPalette() { return gPalette; }
@@ -278,11 +389,14 @@ bool WideMixInUse() { return WideMix(); }
 
 void InitPaintMixPalette() {
   gPalette = BuildPalette(kDefaultReferenceColours);
+  gHueBlockLanes = BuildHueBlockLanes(gPalette);
   gRealBlending = 0;
 }
 
 void SetPaintMixPalette(const uint32_t* referenceColours) {
-  if (referenceColours) gPalette = BuildPalette(referenceColours);
+  if (!referenceColours) return;
+  gPalette = BuildPalette(referenceColours);
+  gHueBlockLanes = BuildHueBlockLanes(gPalette);
 }
 
 uint32_t GetRealBlending() { return gRealBlending.load(std::memory_order_relaxed); }
@@ -386,10 +500,20 @@ void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
       k = ((2.0f * aS - aD) * w + aD) / m - 1.0f;
     }
     uint32_t rgb;
-    if (GetRealBlending())
+    if (GetRealBlending()) {
       rgb = MixPaintColours(dst->colour | 0xFF000000u, WithAlpha(src.colour, UnitToByte(k)));
-    else
+    } else {
+#if defined(__SSE2__)
+      // The colour, surface and metallic steps in one pass of lanes.
+      const uint32_t w256 = Saturate(w * 256.0f, 256);
+      TowardCellLanes(dst, src, Saturate(k * 256.0f, 256), w256);
+      dst->colour = WithAlpha(dst->colour, UnitToByte(m));
+      dst->amount = static_cast<uint16_t>(TowardBranchFree(dst->amount, src.amount, w256, 127));
+      return;
+#else
       rgb = RgbToward(dst->colour, src.colour, Saturate(k * 256.0f, 256));
+#endif
+    }
     dst->colour = WithAlpha(rgb, UnitToByte(m));
   }
   const uint32_t w256 = Saturate(w * 256.0f, 256);

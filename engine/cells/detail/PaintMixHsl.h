@@ -166,14 +166,15 @@ template <bool kWide = false>
 #endif
 }
 
-template <bool kWide = false>
-[[gnu::always_inline]] inline HslPair HslOfColours(uint32_t first, uint32_t second) {
 #if defined(__SSE2__)
+struct HslLanes {
+  __m128 h, l, s;
+};
+
+// HslOfRgb lane by lane; one division each for the saturations and the hues of all lanes.
+template <bool kWide>
+[[gnu::always_inline]] inline HslLanes HslOfLanes(__m128 r, __m128 g, __m128 b) {
   using detail::Select;
-  auto unit = [](uint32_t c, int shift) { return kUnitOfByte[(c >> shift) & 255u]; };
-  const __m128 r = _mm_setr_ps(unit(first, 16), unit(second, 16), 0.0f, 0.0f);
-  const __m128 g = _mm_setr_ps(unit(first, 8), unit(second, 8), 0.0f, 0.0f);
-  const __m128 b = _mm_setr_ps(unit(first, 0), unit(second, 0), 0.0f, 0.0f);
   const __m128 mx = _mm_max_ps(r, _mm_max_ps(g, b));
   const __m128 mn = _mm_min_ps(r, _mm_min_ps(g, b));
   const __m128 sum = _mm_add_ps(mx, mn);
@@ -194,13 +195,32 @@ template <bool kWide = false>
   const __m128 hue =
       _mm_mul_ps(Select<kWide>(redTop, q, _mm_add_ps(q, offset)), _mm_set1_ps(kOneSixth));
   const __m128 h = Select<kWide>(_mm_cmplt_ps(hue, zero), _mm_add_ps(hue, one), hue);
+  return {_mm_andnot_ps(grey, h), l, _mm_andnot_ps(grey, s)};
+}
+
+// HslOfRgb of the red, green and blue in lanes 0, 1 and 2 of v.
+template <bool kWide = false>
+[[gnu::always_inline]] inline void HslOfVector(__m128 v, float* h, float* l, float* s) {
+  const HslLanes x = HslOfLanes<kWide>(_mm_shuffle_ps(v, v, 0x00), _mm_shuffle_ps(v, v, 0x55),
+                                       _mm_shuffle_ps(v, v, 0xAA));
+  *h = _mm_cvtss_f32(x.h), *l = _mm_cvtss_f32(x.l), *s = _mm_cvtss_f32(x.s);
+}
+#endif
+
+template <bool kWide = false>
+[[gnu::always_inline]] inline HslPair HslOfColours(uint32_t first, uint32_t second) {
+#if defined(__SSE2__)
+  auto unit = [](uint32_t c, int shift) { return kUnitOfByte[(c >> shift) & 255u]; };
+  const HslLanes x = HslOfLanes<kWide>(_mm_setr_ps(unit(first, 16), unit(second, 16), 0.0f, 0.0f),
+                                       _mm_setr_ps(unit(first, 8), unit(second, 8), 0.0f, 0.0f),
+                                       _mm_setr_ps(unit(first, 0), unit(second, 0), 0.0f, 0.0f));
   HslPair out;
   float lanes[4];
-  _mm_storeu_ps(lanes, _mm_andnot_ps(grey, h));
+  _mm_storeu_ps(lanes, x.h);
   out.h[0] = lanes[0], out.h[1] = lanes[1];
-  _mm_storeu_ps(lanes, l);
+  _mm_storeu_ps(lanes, x.l);
   out.l[0] = lanes[0], out.l[1] = lanes[1];
-  _mm_storeu_ps(lanes, _mm_andnot_ps(grey, s));
+  _mm_storeu_ps(lanes, x.s);
   out.s[0] = lanes[0], out.s[1] = lanes[1];
   return out;
 #else

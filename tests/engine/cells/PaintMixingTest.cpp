@@ -459,6 +459,28 @@ TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
   for (int i = 0; i < 1000000; ++i) checkPure(unit(), unit());
   EXPECT_EQ(pureMismatches, 0u);
 
+#if defined(__SSE2__)
+  // The far mix's HSL of a blend of reference colours, lane by lane: a grid of channel values
+  // (ties, greys, zeros) and random reals. A blend of colours made from bytes is never -0, where
+  // the two maxima may pick different zeros.
+  uint32_t vectorMismatches = 0;
+  auto checkVector = [&](float r, float g, float b) {
+    float h, l, s, h2, l2, s2;
+    paintmix::HslOfVector(_mm_setr_ps(r, g, b, 0.0f), &h, &l, &s);
+    paintmix::HslOfRgb(r, g, b, &h2, &l2, &s2);
+    if (bits(h) != bits(h2) || bits(l) != bits(l2) || bits(s) != bits(s2)) ++vectorMismatches;
+  };
+  const float channels[] = {
+      0.0f, 1e-7f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, std::nextafter(1.0f, 0.0f),
+      1.0f};
+  for (float r : channels)
+    for (float g : channels)
+      for (float b : channels) checkVector(r, g, b);
+  auto channel = [&rng] { return static_cast<float>(rng() % 1000001) / 1000000.0f; };
+  for (int i = 0; i < 1000000; ++i) checkVector(channel(), channel(), channel());
+  EXPECT_EQ(vectorMismatches, 0u);
+#endif
+
   uint32_t hueMismatches = 0;
   auto checkHue = [&](float a, float b, float t) {
     if (bits(paintmix::HueBetween(a, b, t)) != bits(paintmix::HueBetweenScalar(a, b, t)))
