@@ -160,7 +160,8 @@ bool SameEntry(const PaintLoadEntry& x, const PaintLoadEntry& y) {
 
 // Gathered mixes must leave every entry as exchanging them one by one does: over wet and dry
 // paint of mixed alphas, thin and thick, empty cells, full and empty entries, both blade modes,
-// both directions of the load, either pressure and with real blending on and off.
+// both directions of the load, either pressure and with real blending on and off; edges that
+// start left of and above the canvas, and one thousands of times longer than the canvas.
 TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
   ToolFakes fakes;
   ToolBench bench(300, 280);
@@ -178,7 +179,8 @@ TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
     float x0, y0, x1, y1;
   } edges[] = {{10.5f, 20.2f, 130.7f, 20.9f},    {127.7f, 5.0f, 127.2f, 270.0f},
                {110.3f, 100.7f, 140.9f, 150.2f}, {280.0f, 270.0f, 315.0f, 290.0f},
-               {20.1f, 20.2f, 22.3f, 21.9f},     {-30.0f, 40.0f, 40.0f, 45.0f}};
+               {20.1f, 20.2f, 22.3f, 21.9f},     {-30.0f, 40.0f, 40.0f, 45.0f},
+               {10.5f, 20.2f, 3.0e6f, 25.0f},    {-0.7f, -0.2f, 9.0f, 0.9f}};
   int32_t compared = 0;
   for (const uint32_t real : {0u, 1u}) {
     SetRealBlending(real);
@@ -223,7 +225,7 @@ TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
     }
   }
   SetRealBlending(0);
-  EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 6);
+  EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 8);
 }
 
 std::string Fields(const PaintLoadEntry& e) {
