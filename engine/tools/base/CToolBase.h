@@ -162,6 +162,10 @@ class CToolBase : public CanvasTool {
   virtual void BeforeDab(StrokeTarget*) {}
   // Samples the wet paint under the current edge into the load, one cell per entry.
   virtual void PickUpPaint(StrokeTarget* target);
+  // The cell under each entry's place along the current edge; onCanvas[k] false where none
+  // (off the canvas or under a locked selection). False, with nothing sampled, for an edge
+  // under a cell long or a target without cells.
+  bool SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, bool* onCanvas);
   // Lets the paint run sideways between neighbouring entries: a [1, 2, 1] / 4 pass.
   virtual void UpdatePaintLoad();
   PaintLoadEntry* PaintLoad() { return currentState_.load; }

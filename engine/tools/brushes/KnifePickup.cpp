@@ -1,17 +1,11 @@
 #include <cmath>
 
-#include "engine/cells/OneAlphaInterpolation.h"
 #include "engine/cells/PaintCell.h"
-#include "engine/cells/PaintCellMap.h"
-#include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/layers/canvas/StrokeTarget.h"
-#include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/detail/KnifeMixes.h"
 #include "engine/tools/detail/PaintNotation.h"
-#include "framework/image/CImNav.h"
-#include "framework/image/RealToInt.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -147,78 +141,13 @@ void ExchangeLanesOf(KnifeLanes* q, int32_t count, float k) {
 
 }  // namespace
 
-// The tool base's walk over the places, each place's cell sampled first and the exchanges
-// then made four places at a time.
+// The tool base's places, every one sampled first, and the exchanges then made four places at
+// a time.
 void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) previousState_.load[k] = currentState_.load[k];
-  const FPoint e1{currentState_.corners[0], currentState_.corners[1]};
-  const double ex = static_cast<double>(currentState_.corners[2]) - e1.x;
-  const double ey = static_cast<double>(currentState_.corners[3]) - e1.y;
-  if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return;
-  if (!target || !target->cells || !target->cells->GetMap()) return;
-  const CPaintCellMap& map = *target->cells->GetMap();
-  const IRect bounds = map.GetBounds();
-  const int32_t width = canvas_ ? canvas_->GetWidth() : bounds.right;
-  const int32_t height = canvas_ ? canvas_->GetHeight() : bounds.bottom;
-  const CImNav16* mask =
-      target->selection && target->selection->IsLocked() ? target->selection : nullptr;
-  auto read = [&](int32_t x, int32_t y) {
-    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom)
-      return PaintCell{};
-    const PaintCell* cell = map.PeekCell(x, y);
-    return cell ? *cell : PaintCell{};
-  };
-  double xs[kPaintLoadEntries], ys[kPaintLoadEntries];
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    xs[k] = e1.x + ex * k / kPaintLoadEntries;
-    ys[k] = e1.y + ey * k / kPaintLoadEntries;
-  }
-  for (int32_t k = 0, lastX = INT32_MIN, lastY = INT32_MIN; k < kPaintLoadEntries; ++k) {
-    const int32_t x = TruncToInt32(xs[k]), y = TruncToInt32(ys[k]);
-    if (x == lastX && y == lastY) continue;
-    lastX = x, lastY = y;
-    if (x < bounds.left || y < bounds.top || x >= bounds.right || y + 1 >= bounds.bottom) continue;
-    if (const PaintCell* cell = map.PeekCell(x, y)) __builtin_prefetch(cell);
-    if (const PaintCell* cell = map.PeekCell(x, y + 1)) __builtin_prefetch(cell);
-  }
   PaintCell sampled[kPaintLoadEntries];
   bool onCanvas[kPaintLoadEntries];
-  PaintCell block[4] = {};
-  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    const double px = xs[k];
-    const double py = ys[k];
-    const int32_t x = TruncToInt32(px), y = TruncToInt32(py);
-    onCanvas[k] = false;
-    if (px < 0.0 || py < 0.0 || x >= width - 1 || y >= height - 1) continue;
-    if (mask) {
-      const uint16_t m =
-          mask->SampleBilinearBytes(RoundToInt32(px * 65536.0), RoundToInt32(py * 65536.0));
-      if ((m >> 8) == 255 || (m & 255) == 255) continue;
-    }
-    if (x != blockX || y != blockY) {
-      blockX = x, blockY = y;
-      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
-                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
-                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
-      if (oneTile) {
-        const PaintCell* cell = map.PeekCell(x, y);
-        if (cell) {
-          block[0] = cell[0], block[1] = cell[1];
-          block[2] = cell[kPaintTileSide], block[3] = cell[kPaintTileSide + 1];
-        } else {
-          block[0] = block[1] = block[2] = block[3] = PaintCell{};
-        }
-      } else {
-        block[0] = read(x, y), block[1] = read(x + 1, y);
-        block[2] = read(x, y + 1), block[3] = read(x + 1, y + 1);
-      }
-    }
-    const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
-    const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
-    cellinterp::InterpolateOneAlpha(&sampled[k], block[0], block[1], block[2], block[3], fx, fy);
-    onCanvas[k] = true;
-  }
+  if (!SamplePickupPlaces(target, sampled, onCanvas)) return;
   auto indexOf = [&](int32_t k) { return alternate_ != 0 ? kPaintLoadEntries - 1 - k : k; };
   // Places of wet paint, the usual ground, are worked out together; the rest one by one.
   KnifeLanes lanes;

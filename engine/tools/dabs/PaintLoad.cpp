@@ -25,13 +25,12 @@ void CToolBase::ApplyDab(StrokeTarget* target) {
   UpdatePaintLoad();
 }
 
-void CToolBase::PickUpPaint(StrokeTarget* target) {
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) previousState_.load[k] = currentState_.load[k];
+bool CToolBase::SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, bool* onCanvas) {
   const FPoint e1{currentState_.corners[0], currentState_.corners[1]};
   const double ex = static_cast<double>(currentState_.corners[2]) - e1.x;
   const double ey = static_cast<double>(currentState_.corners[3]) - e1.y;
-  if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return;
-  if (!target || !target->cells || !target->cells->GetMap()) return;
+  if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
+  if (!target || !target->cells || !target->cells->GetMap()) return false;
   const CPaintCellMap& map = *target->cells->GetMap();
   const IRect bounds = map.GetBounds();
   const int32_t width = canvas_ ? canvas_->GetWidth() : bounds.right;
@@ -64,22 +63,15 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
   PaintCell block[4] = {};
   int32_t blockX = INT32_MIN, blockY = INT32_MIN;
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    const int32_t index = alternate_ != 0 ? kPaintLoadEntries - 1 - k : k;
-    PaintLoadEntry* entry = &currentState_.load[index];
+    onCanvas[k] = false;
     const double px = xs[k];
     const double py = ys[k];
     const int32_t x = TruncToInt32(px), y = TruncToInt32(py);
-    if (px < 0.0 || py < 0.0 || x >= width - 1 || y >= height - 1) {
-      ExchangePaint(nullptr, entry, index);
-      continue;
-    }
+    if (px < 0.0 || py < 0.0 || x >= width - 1 || y >= height - 1) continue;
     if (mask) {
       const uint16_t m =
           mask->SampleBilinearBytes(RoundToInt32(px * 65536.0), RoundToInt32(py * 65536.0));
-      if ((m >> 8) == 255 || (m & 255) == 255) {
-        ExchangePaint(nullptr, entry, index);
-        continue;
-      }
+      if ((m >> 8) == 255 || (m & 255) == 255) continue;
     }
     if (x != blockX || y != blockY) {
       blockX = x, blockY = y;
@@ -101,10 +93,21 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
     }
     const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
     const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
-    PaintCell sampled;
     // Blocks of one alpha, the usual case inside paint, take every byte channel at once.
-    cellinterp::InterpolateOneAlpha(&sampled, block[0], block[1], block[2], block[3], fx, fy);
-    ExchangePaint(&sampled, entry, index);
+    cellinterp::InterpolateOneAlpha(&sampled[k], block[0], block[1], block[2], block[3], fx, fy);
+    onCanvas[k] = true;
+  }
+  return true;
+}
+
+void CToolBase::PickUpPaint(StrokeTarget* target) {
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) previousState_.load[k] = currentState_.load[k];
+  PaintCell sampled[kPaintLoadEntries];
+  bool onCanvas[kPaintLoadEntries];
+  if (!SamplePickupPlaces(target, sampled, onCanvas)) return;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    const int32_t index = alternate_ != 0 ? kPaintLoadEntries - 1 - k : k;
+    ExchangePaint(onCanvas[k] ? &sampled[k] : nullptr, &currentState_.load[index], index);
   }
 }
 
