@@ -603,9 +603,29 @@ void CPencilNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
   TermsForDabs().Dab(cell, grain, alongAcross[0], alongAcross[1], coverage);
 }
 
+gCStatus CPencilNew::RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold,
+                                      int32_t firstRow, int32_t endRow) {
+  // This walk lays every row of the quad on this thread: the terms its runs share are read
+  // once for all of them.
+  DabTerms terms = TermsForDabs();
+  quadTerms_ = &terms;
+  const gCStatus status = CToolBase::RasteriseSegment(target, foldMode, fold, firstRow, endRow);
+  quadTerms_ = nullptr;
+  return status;
+}
+
 void CPencilNew::DabRow(const DabRun& run) {
   if (smoothLine_ != 0) return;
+  if (quadTerms_) {
+    LayRun(*quadTerms_, run);
+    return;
+  }
+  // The bands on the pool: each run reads the terms for itself.
   DabTerms t = TermsForDabs();
+  LayRun(t, run);
+}
+
+void CPencilNew::LayRun(DabTerms& t, const DabRun& run) {
   if (t.phase == kPhaseMiddle && run.count <= kPaintTileSide) {
     t.MiddleRow(run);
     return;
