@@ -38,6 +38,11 @@ struct Ramp {
   int32_t limit = 0;  // left ramp: cells below it; right ramp: cells from it on
 };
 
+// |y - row| <= 1 without the sign's branches.
+bool Near(int32_t y, int32_t row) {
+  return static_cast<uint32_t>(y) - static_cast<uint32_t>(row) + 1u <= 2u;
+}
+
 float Reciprocal(float v) { return v != 0.0f ? 1.0f / v : 1.0f; }
 
 float SideSlope(const FPoint& side) {
@@ -211,9 +216,11 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   int32_t rowVAt = kNotYet, rowUAt = kNotYet;
   RunScratch runScratch;
 
-  for (int32_t y = rowFrom; y < rowTo; ++y) {
-    if (y < q.y0 || y >= q.y1) continue;
-    if ((q.topFlag && y == q.y0) || (q.bottomFlag && y == q.y1 - 1)) continue;
+  // The quad's own rows, less a horizontal side's shared row.
+  const int32_t yFrom = static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(rowFrom, int64_t{q.y0} + (q.topFlag ? 1 : 0)), rowTo));
+  const int64_t yTo = std::min<int64_t>(rowTo, int64_t{q.y1} - (q.bottomFlag ? 1 : 0));
+  for (int32_t y = yFrom; y < yTo; ++y) {
     const float yf = static_cast<float>(y);
     int32_t found = 0;
     Crossing start, end;
@@ -256,7 +263,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     int32_t x0 = left.on ? RoundToInt32(static_cast<double>(start.x) - 0.5) : RoundToInt32(start.x);
     int32_t x1 = right.on ? RoundToInt32(static_cast<double>(end.x) + 0.5) : RoundToInt32(end.x);
     // Near a corner of the quad the row may end just inside a side it did not cross.
-    if (std::abs(y - vertexRow[0]) <= 1 || std::abs(y - vertexRow[1]) <= 1) {
+    if (Near(y, vertexRow[0]) || Near(y, vertexRow[1])) {
       const struct {
         FPoint a, b;
         float slope, factor;
