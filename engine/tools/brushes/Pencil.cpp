@@ -289,6 +289,43 @@ struct CPencilNew::DabTerms {
   uint32_t colour;
   uint32_t surface, metal;
 
+#if defined(__SSE2__)
+  // MiddleRow's lanes that hold for the whole quad, made at its first run.
+  struct QuadLanes {
+    __m128 turn, heading, facing, from, change, soft, alpha, thinning, size0, size1;
+    __m128i sign0, sign1, base0, base1;
+    bool thin, narrow;
+  };
+  QuadLanes quadLanes;
+  bool quadLanesMade = false;
+
+  const QuadLanes& LanesOfQuad() {
+    if (quadLanesMade) return quadLanes;
+    QuadLanes& q = quadLanes;
+    q.turn = _mm_set1_ps(travelTo - travelFrom);
+    q.heading = _mm_set1_ps(travelFrom);
+    q.facing = _mm_set1_ps(azimuth);
+    q.from = _mm_set1_ps(pressureFrom);
+    q.change = _mm_set1_ps(pressureTo - pressureFrom);
+    q.soft = _mm_set1_ps(softness);
+    q.alpha = _mm_set1_ps(alpha);
+    q.thin = size <= 0.1f;
+    q.thinning = _mm_set1_ps(size * 8.0f + 0.2f);
+    // Lerp8's step from the previous window to this one, |d| k + 127 worked in floats: whole
+    // and exact while it stays below 2^24.
+    const int64_t d0 = int64_t{range[0]} - previous[0], d1 = int64_t{range[1]} - previous[1];
+    q.narrow = std::max(d0 < 0 ? -d0 : d0, d1 < 0 ? -d1 : d1) <= 65535;
+    q.size0 = _mm_set1_ps(static_cast<float>(d0 < 0 ? -d0 : d0));
+    q.size1 = _mm_set1_ps(static_cast<float>(d1 < 0 ? -d1 : d1));
+    q.sign0 = _mm_set1_epi32(d0 < 0 ? -1 : 0);
+    q.sign1 = _mm_set1_epi32(d1 < 0 ? -1 : 0);
+    q.base0 = _mm_set1_epi32(q.narrow ? previous[0] : 0);
+    q.base1 = _mm_set1_epi32(q.narrow ? previous[1] : 0);
+    quadLanesMade = true;
+    return q;
+  }
+#endif
+
   // The last angle the lead turned to on this thread and its sine: the angle repeats wherever
   // the travel does not turn, from run to run and quad to quad, and the sine is the dearest
   // step of a dab.
@@ -441,8 +478,8 @@ struct CPencilNew::DabTerms {
 #if defined(__SSE2__)
     // Four cells whose angle of the lead and place across are the same bits share one weight:
     // along a row of a straight quad they mostly are.
-    const __m128 turn = _mm_set1_ps(travelTo - travelFrom), heading = _mm_set1_ps(travelFrom);
-    const __m128 facing = _mm_set1_ps(azimuth);
+    const QuadLanes& lanes = LanesOfQuad();
+    const __m128 turn = lanes.turn, heading = lanes.heading, facing = lanes.facing;
     for (; k + 4 <= n; k += 4) {
       const __m128 a = _mm_loadu_ps(uv + 2 * k), c = _mm_loadu_ps(uv + 2 * k + 4);
       const __m128i across = _mm_castps_si128(_mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1)));
@@ -465,20 +502,12 @@ struct CPencilNew::DabTerms {
     k = 0;
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-    const __m128 from = _mm_set1_ps(pressureFrom);
-    const __m128 change = _mm_set1_ps(pressureTo - pressureFrom);
-    const __m128 soft = _mm_set1_ps(softness), vAlpha = _mm_set1_ps(alpha);
-    const bool thin = size <= 0.1f;
-    const __m128 thinning = _mm_set1_ps(size * 8.0f + 0.2f);
-    // Lerp8's step from the previous window to this one, |d| k + 127 worked in floats: whole
-    // and exact while it stays below 2^24.
-    const int64_t d0 = int64_t{range[0]} - previous[0], d1 = int64_t{range[1]} - previous[1];
-    const bool narrow = std::max(d0 < 0 ? -d0 : d0, d1 < 0 ? -d1 : d1) <= 65535;
-    const __m128 size0 = _mm_set1_ps(static_cast<float>(d0 < 0 ? -d0 : d0));
-    const __m128 size1 = _mm_set1_ps(static_cast<float>(d1 < 0 ? -d1 : d1));
-    const __m128i sign0 = _mm_set1_epi32(d0 < 0 ? -1 : 0), sign1 = _mm_set1_epi32(d1 < 0 ? -1 : 0);
-    const __m128i base0 = _mm_set1_epi32(narrow ? previous[0] : 0);
-    const __m128i base1 = _mm_set1_epi32(narrow ? previous[1] : 0);
+    const __m128 from = lanes.from, change = lanes.change;
+    const __m128 soft = lanes.soft, vAlpha = lanes.alpha;
+    const bool thin = lanes.thin, narrow = lanes.narrow;
+    const __m128 thinning = lanes.thinning, size0 = lanes.size0, size1 = lanes.size1;
+    const __m128i sign0 = lanes.sign0, sign1 = lanes.sign1;
+    const __m128i base0 = lanes.base0, base1 = lanes.base1;
     // A lead weight past this could round past the i32 range, where Round saturates and a
     // lane's truncation does not: such a group goes cell by cell, as does a place along that
     // is not in 0..1.
@@ -603,9 +632,29 @@ void CPencilNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
   TermsForDabs().Dab(cell, grain, alongAcross[0], alongAcross[1], coverage);
 }
 
+gCStatus CPencilNew::RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold,
+                                      int32_t firstRow, int32_t endRow) {
+  // This walk lays every row of the quad on this thread: the terms its runs share are read
+  // once for all of them.
+  DabTerms terms = TermsForDabs();
+  quadTerms_ = &terms;
+  const gCStatus status = CToolBase::RasteriseSegment(target, foldMode, fold, firstRow, endRow);
+  quadTerms_ = nullptr;
+  return status;
+}
+
 void CPencilNew::DabRow(const DabRun& run) {
   if (smoothLine_ != 0) return;
+  if (quadTerms_) {
+    LayRun(*quadTerms_, run);
+    return;
+  }
+  // The bands on the pool: each run reads the terms for itself.
   DabTerms t = TermsForDabs();
+  LayRun(t, run);
+}
+
+void CPencilNew::LayRun(DabTerms& t, const DabRun& run) {
   if (t.phase == kPhaseMiddle && run.count <= kPaintTileSide) {
     t.MiddleRow(run);
     return;

@@ -37,6 +37,8 @@ class CPencilNew : public CToolBase {
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
   void DabRow(const DabRun& run) override;
+  gCStatus RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold, int32_t firstRow,
+                            int32_t endRow) override;
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
   gCStatus SetProperty(uint32_t id, float value) override;
   float GetProperty(uint32_t id) override;
@@ -66,6 +68,7 @@ class CPencilNew : public CToolBase {
  private:
   struct DabTerms;
   DabTerms TermsForDabs() const;
+  static void LayRun(DabTerms& terms, const DabRun& run);
   // Side mode, decided before each base step and latched for the rest of the stroke.
   bool InSideMode();
   // The base step of the phase with the cross axes held still in side mode.
@@ -86,6 +89,7 @@ class CPencilNew : public CToolBase {
   uint32_t dabColour_ = 0;
   uint32_t dabMetal_ = 0;
   float azimuth_ = 0.0f;
-  float travelFrom_ = 0.0f;  // the stroke angle at the previous head
-  float travelTo_ = 0.0f;    // and at the current one
+  float travelFrom_ = 0.0f;        // the stroke angle at the previous head
+  float travelTo_ = 0.0f;          // and at the current one
+  DabTerms* quadTerms_ = nullptr;  // while one walk lays the whole quad on this thread
 };

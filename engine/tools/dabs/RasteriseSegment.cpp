@@ -12,6 +12,7 @@
 #include "engine/tools/detail/LoadWindowMemo.h"
 #include "engine/tools/detail/PaperUnder.h"
 #include "engine/tools/detail/SweptQuad.h"
+#include "engine/tools/detail/TileSpanMemo.h"
 #include "framework/core/Geometry.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
@@ -37,6 +38,11 @@ struct Ramp {
   int32_t limit = 0;  // left ramp: cells below it; right ramp: cells from it on
 };
 
+// |y - row| <= 1 without the sign's branches.
+bool Near(int32_t y, int32_t row) {
+  return static_cast<uint32_t>(y) - static_cast<uint32_t>(row) + 1u <= 2u;
+}
+
 float Reciprocal(float v) { return v != 0.0f ? 1.0f / v : 1.0f; }
 
 float SideSlope(const FPoint& side) {
@@ -60,7 +66,7 @@ struct RunScratch {
   float alongAcross[2 * kPaintTileSide];
   float width[kPaintTileSide];
   int32_t coverage[kPaintTileSide];
-  int32_t grain[kPaintTileSide];
+  int32_t grain[kPaintTileSide + 7];  // room for the grain's short last group
   PaintCell before[kPaintTileSide];
 };
 
@@ -104,7 +110,13 @@ void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, 
 // Full coverage but on the soft ends of the row.
 void FillCoverage(const Ramp& left, const Ramp& right, int32_t x, int32_t count,
                   int32_t* coverage) {
-  std::fill_n(coverage, count, 256);
+  int32_t n = 0;
+#if defined(__SSE2__)
+  // A row's few cells: the library's fill costs more in its set-up than in its stores.
+  const __m128i full = _mm_set1_epi32(256);
+  for (; n + 4 <= count; n += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + n), full);
+#endif
+  for (; n < count; ++n) coverage[n] = 256;
   if (left.on)
     for (int32_t k = 0; k < count && x + k < left.limit; ++k)
       coverage[k] =
@@ -114,6 +126,18 @@ void FillCoverage(const Ramp& left, const Ramp& right, int32_t x, int32_t count,
          k < count; ++k)
       coverage[k] = std::min(coverage[k],
                              RampCoverage(right.anchor - static_cast<float>(x + k), right.factor));
+}
+
+// A run's cells before its dabs, two at a time: a row's few cells cost the library's copy more
+// in its call than in its moves.
+void CopyCells(const PaintCell* from, int32_t count, PaintCell* to) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= count; k += 2)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+#endif
+  for (; k < count; ++k) to[k] = from[k];
 }
 
 // A locked layer keeps every cell's alpha: the change of amount is scaled by the old alpha,
@@ -184,7 +208,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   // The band's own walker: it holds the map resident, paging it in when it was paged out.
   const IRect rows{bounds.left, rowFrom, bounds.right, rowTo};
   CPaintCellNav cells(map, &rows);
-  const IRect origin = cells.GetRect();
+  TileSpanMemo spans(&cells);
   const LoadWindowScope loadWindows(this);
   const FPoint edgeTurn{q.e.x - q.ep.x, q.e.y - q.ep.y};
   constexpr int32_t kNotYet = INT32_MIN;  // no row painted yet
@@ -192,9 +216,11 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   int32_t rowVAt = kNotYet, rowUAt = kNotYet;
   RunScratch runScratch;
 
-  for (int32_t y = rowFrom; y < rowTo; ++y) {
-    if (y < q.y0 || y >= q.y1) continue;
-    if ((q.topFlag && y == q.y0) || (q.bottomFlag && y == q.y1 - 1)) continue;
+  // The quad's own rows, less a horizontal side's shared row.
+  const int32_t yFrom = static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(rowFrom, int64_t{q.y0} + (q.topFlag ? 1 : 0)), rowTo));
+  const int64_t yTo = std::min<int64_t>(rowTo, int64_t{q.y1} - (q.bottomFlag ? 1 : 0));
+  for (int32_t y = yFrom; y < yTo; ++y) {
     const float yf = static_cast<float>(y);
     int32_t found = 0;
     Crossing start, end;
@@ -226,30 +252,30 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       }
       ++found;
     };
-    addEdge(SegmentXAtY(prevA, prevB, yf), 0.0f, (yf - q.p1.y) * invEp);
-    addEdge(SegmentXAtY(curA, curB, yf), 1.0f, (yf - q.e1.y) * invE);
+    addEdge(QuadSegmentX(prevA, prevB, yf), 0.0f, (yf - q.p1.y) * invEp);
+    addEdge(QuadSegmentX(curA, curB, yf), 1.0f, (yf - q.e1.y) * invE);
     if (found < 2 && job.foldMode != 5)
-      addSide(SegmentXAtY(q.p1, q.e1, yf), (yf - q.p1.y) * invSL, 0.0f, slL, aL);
+      addSide(QuadSegmentX(q.p1, q.e1, yf), (yf - q.p1.y) * invSL, 0.0f, slL, aL);
     if (found < 2 && job.foldMode != 6)
-      addSide(SegmentXAtY(q.p2, q.e2, yf), (yf - q.p2.y) * invSR, 1.0f, slR, aR);
+      addSide(QuadSegmentX(q.p2, q.e2, yf), (yf - q.p2.y) * invSR, 1.0f, slR, aR);
     if (found == 0) continue;
 
     int32_t x0 = left.on ? RoundToInt32(static_cast<double>(start.x) - 0.5) : RoundToInt32(start.x);
     int32_t x1 = right.on ? RoundToInt32(static_cast<double>(end.x) + 0.5) : RoundToInt32(end.x);
     // Near a corner of the quad the row may end just inside a side it did not cross.
-    if (std::abs(y - vertexRow[0]) <= 1 || std::abs(y - vertexRow[1]) <= 1) {
+    if (Near(y, vertexRow[0]) || Near(y, vertexRow[1])) {
       const struct {
         FPoint a, b;
         float slope, factor;
       } sides[2] = {{q.p1, q.e1, slL, aL}, {q.p2, q.e2, slR, aR}};
       for (int32_t s = 0; s < 2 && !left.on; ++s) {
-        const float lx = LineXAtY(sides[s].a, sides[s].b, yf);
+        const float lx = QuadLineX(sides[s].a, sides[s].b, yf);
         if (lx != kNoPoint && start.x > lx && start.x - lx <= sides[s].slope + 0.5f)
           left = {true, lx, sides[s].factor,
                   RoundToInt32(static_cast<double>(lx) + sides[s].slope + 1.5)};
       }
       for (int32_t s = 0; s < 2 && !right.on; ++s) {
-        const float lx = LineXAtY(sides[s].a, sides[s].b, yf);
+        const float lx = QuadLineX(sides[s].a, sides[s].b, yf);
         if (lx != kNoPoint && end.x < lx && end.x >= lx - sides[s].slope - 0.5f)
           right = {true, lx, sides[s].factor,
                    RoundToInt32(static_cast<double>(lx) - sides[s].slope - 1.0)};
@@ -283,7 +309,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     int32_t runStart = 0, runEnd = 0;
     auto fetchRun = [&](int32_t x) {
       int32_t n = 0;
-      run = cells.Span(x - origin.left, y - origin.top, &n, true);
+      run = spans.Span(x, y, &n);
       if (n <= 0) return false;
       runStart = x;
       runEnd = x + n;
@@ -312,11 +338,11 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
         FillPlaces(line, x, count, s.alongAcross, s.width);
         FillCoverage(left, right, x, count, s.coverage);
         if (useGrain)
-          u = grain.FillRow(texels, u, count, s.grain);
+          u = grain.FillRow(texels, u, count, s.grain, true);
         else
           std::fill_n(s.grain, count, 0);
         PaintCell* first = run + (x - runStart);
-        std::copy_n(first, count, s.before);
+        CopyCells(first, count, s.before);
         DabRow({first, x, y, count, s.grain, s.alongAcross, s.width, s.coverage});
         if (keepAlpha)
           for (int32_t k = 0; k < count; ++k) KeepAlpha(first + k, s.before[k], paper);

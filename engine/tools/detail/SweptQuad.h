@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "framework/core/Geometry.h"
 #include "framework/core/PointRect.h"
 #include "framework/image/RealToInt.h"
 
@@ -9,6 +10,16 @@
 // library's calls cost more than the rest of a quad's set-up.
 inline float MinOf(float a, float b) { return a < b || std::isnan(b) ? a : b; }
 inline float MaxOf(float a, float b) { return a > b || std::isnan(b) ? a : b; }
+
+// Geometry's SegmentXAtY and LineXAtY step for step, inline: a quad's row asks two to six times.
+inline float QuadSegmentX(const FPoint& p0, const FPoint& p1, float y) {
+  if ((y < p0.y && y < p1.y) || (y > p0.y && y > p1.y) || p0.y == p1.y) return kNoPoint;
+  return p0.x + (y - p0.y) / (p1.y - p0.y) * (p1.x - p0.x);
+}
+inline float QuadLineX(const FPoint& p0, const FPoint& p1, float y) {
+  if (p0.y == p1.y) return kNoPoint;
+  return p0.x + (y - p0.y) / (p1.y - p0.y) * (p1.x - p0.x);
+}
 
 // A quad swept from the previous edge P1-P2 to the current edge E1-E2, with what its rows need.
 struct SweptQuad {
