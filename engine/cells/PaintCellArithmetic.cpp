@@ -6,6 +6,7 @@
 #endif
 
 #include "engine/cells/GammaTables.h"
+#include "engine/cells/detail/CellLanes.h"
 #include "engine/cells/detail/PaintBlendKernels.h"
 #include "engine/cells/detail/SharedDivisor.h"
 #include "framework/core/Interpolation.h"
@@ -116,28 +117,18 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src) {
   // lanes. Equal colours step by nothing, so they need no test. The floored step is the high
   // half of the signed product; a above 32767 is read as a - 65536 there, which the delta
   // itself puts back.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i keep = _mm_setr_epi16(255, 255, 255, 0, 0, 0, kPaintSurfaceMask, 255);
-  const __m128i x = _mm_and_si128(
-      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero), keep);
-  const __m128i y = _mm_and_si128(
-      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&src)), zero), keep);
-  const __m128i diff = _mm_sub_epi16(y, x);
-  const __m128i down = _mm_srai_epi16(diff, 15);
-  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
-  const __m128i step =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(k))),
-                                   _mm_set1_epi16(127)),
-                     8);
-  const __m128i rounded = _mm_sub_epi16(_mm_xor_si128(step, down), down);
+  const celllanes::Delta lanes =
+      celllanes::Between(dst, src, _mm_setr_epi16(255, 255, 255, 0, 0, 0, kPaintSurfaceMask, 255));
+  const __m128i rounded =
+      celllanes::SignedStep(lanes, _mm_set1_epi16(static_cast<int16_t>(k)), _mm_set1_epi16(127));
   const __m128i floored = _mm_add_epi16(
-      _mm_mulhi_epi16(diff, _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(a)))),
-      _mm_and_si128(diff, _mm_set1_epi16(a >= 0x8000u ? -1 : 0)));
+      _mm_mulhi_epi16(lanes.diff, _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(a)))),
+      _mm_and_si128(lanes.diff, _mm_set1_epi16(a >= 0x8000u ? -1 : 0)));
   const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
-  const __m128i r = _mm_add_epi16(
-      x, _mm_or_si128(_mm_and_si128(colourLanes, rounded), _mm_andnot_si128(colourLanes, floored)));
+  const __m128i r = _mm_add_epi16(lanes.x, _mm_or_si128(_mm_and_si128(colourLanes, rounded),
+                                                        _mm_andnot_si128(colourLanes, floored)));
   uint8_t moved[8];
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(r, r));
+  celllanes::StoreBytes(r, moved);
   dst->colour = 0xFF000000u | static_cast<uint32_t>(moved[2]) << 16 |
                 static_cast<uint32_t>(moved[1]) << 8 | moved[0];
   dst->surface = WithWet(moved[6], *dst);
@@ -167,21 +158,12 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
   // them, the surface and metallic rounded; the amount's two lanes are not used.
   uint8_t moved[8];
   {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_setr_epi16(255, 255, 255, 255, 0, 0, kPaintSurfaceMask, 255);
-    const __m128i x = _mm_and_si128(
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero), keep);
-    const __m128i y = _mm_and_si128(
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&src)), zero), keep);
-    const __m128i diff = _mm_sub_epi16(y, x);
-    const __m128i down = _mm_srai_epi16(diff, 15);
-    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
-    const __m128i step =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(k))),
-                                     _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127)),
-                       8);
-    const __m128i r = _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(r, r));
+    const celllanes::Delta d = celllanes::Between(
+        dst, src, _mm_setr_epi16(255, 255, 255, 255, 0, 0, kPaintSurfaceMask, 255));
+    celllanes::StoreBytes(
+        _mm_add_epi16(d.x, celllanes::SignedStep(d, _mm_set1_epi16(static_cast<int16_t>(k)),
+                                                 _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127))),
+        moved);
   }
   if (da != 0 && sa != 0 && Rgb(dst->colour) != Rgb(src.colour)) {
     dst->colour = static_cast<uint32_t>(moved[0]) | static_cast<uint32_t>(moved[1]) << 8 |

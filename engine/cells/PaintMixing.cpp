@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/cells/detail/CellLanes.h"
 #include "engine/cells/detail/PaintBlendKernels.h"
 #include "engine/cells/detail/PaintMixHsl.h"
 #include "engine/cells/detail/SharedDivisor.h"
@@ -352,23 +353,14 @@ void TowardBytes(PaintCell* cell, uint32_t surface, uint32_t metallic, uint32_t 
 // lanes (a byte's step times a weight of at most 256, plus the bias, stays below 65536). The
 // colour's alpha and the amount are left as they were.
 void TowardCellLanes(PaintCell* dst, const PaintCell& src, uint32_t colourW, uint32_t byteW) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i keep = _mm_setr_epi16(255, 255, 255, 0, 0, 0, kPaintSurfaceMask, 255);
-  const __m128i x = _mm_and_si128(
-      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero), keep);
-  const __m128i y = _mm_and_si128(
-      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&src)), zero), keep);
-  const __m128i diff = _mm_sub_epi16(y, x);
-  const __m128i down = _mm_srai_epi16(diff, 15);
-  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const celllanes::Delta d =
+      celllanes::Between(dst, src, _mm_setr_epi16(255, 255, 255, 0, 0, 0, kPaintSurfaceMask, 255));
   const auto c = static_cast<int16_t>(colourW), b = static_cast<int16_t>(byteW);
-  const __m128i step =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_setr_epi16(c, c, c, 0, 0, 0, b, b)),
-                                   _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127)),
-                     8);
-  const __m128i r = _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
   uint8_t moved[8];
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(r, r));
+  celllanes::StoreBytes(
+      _mm_add_epi16(d.x, celllanes::SignedStep(d, _mm_setr_epi16(c, c, c, 0, 0, 0, b, b),
+                                               _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127))),
+      moved);
   dst->colour = (dst->colour & 0xFF000000u) | static_cast<uint32_t>(moved[2]) << 16 |
                 static_cast<uint32_t>(moved[1]) << 8 | moved[0];
   dst->surface =
