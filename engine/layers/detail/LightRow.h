@@ -32,6 +32,9 @@ bool HeightsAreNarrow(const int32_t* heights, int32_t n);
 // Grain heights added into n paint heights, for a row the lighting then reads without its
 // grain (null grain in LightRowInput). The paint heights must be narrow: grain is under 2^24.
 void AddGrain(int32_t* heights, const int32_t* grain, int32_t n);
+// HeightsAreNarrow of the paint heights, and where they are, AddGrain, in one pass; heights
+// that are not narrow are left as they were.
+bool AddGrainIfNarrow(int32_t* heights, const int32_t* grain, int32_t n);
 
 // The row columns x0 .. x1 of `row` replaced by their lit colours: the slope of paint and
 // grain heights (curvature included) gives each pixel its normal, lit with the surface word's

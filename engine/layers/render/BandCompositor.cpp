@@ -531,12 +531,12 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // the paint heights, which sum without bound, need looking at.
     if (nextHeights) {
       const int32_t r = Ring(y + 1), n = b.hx1 - b.hx0 + 1;
-      b.narrow[r] = HeightsAreNarrow(b.HeightRow(y + 1) + b.hx0, n);
       // The lighting reads paint and grain only summed: a narrow row takes its grain now, once,
       // and stays inside 32 bits. Without grain drawn its grain row is all 0.
+      int32_t* const paint = b.HeightRow(y + 1) + b.hx0;
+      b.narrow[r] = drawGrain ? AddGrainIfNarrow(paint, b.GrainRow(y + 1) + b.hx0, n)
+                              : HeightsAreNarrow(paint, n);
       b.grainAdded[r] = b.narrow[r];
-      if (b.narrow[r] && drawGrain)
-        AddGrain(b.HeightRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx0, n);
     }
     if (!colours) continue;
     // 7. Checkerboard.

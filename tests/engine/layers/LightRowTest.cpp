@@ -121,6 +121,53 @@ TEST(LightRow, HeightsAreNarrowUpTo2To28InEitherSign) {
   EXPECT_TRUE(HeightsAreNarrow(nullptr, 0));
 }
 
+// The one-pass grain add against the bound and the add taken one after the other: heights at
+// and past the narrow bound in either sign, at every place of the eight-wide, four-wide and
+// one-by-one parts, grain of any size; a row that is not narrow keeps its heights.
+TEST(LightRow, AddGrainIfNarrowEqualsTheBoundThenTheAdd) {
+  constexpr int32_t kTop = light42test::kNarrowTop;
+  const int32_t odd[] = {0,
+                         kTop - 1,
+                         -kTop,
+                         kTop,
+                         -kTop - 1,
+                         std::numeric_limits<int32_t>::max(),
+                         std::numeric_limits<int32_t>::min()};
+  std::mt19937 rng(17);
+  for (const int32_t value : odd)
+    for (int32_t n : {0, 1, 3, 4, 7, 8, 9, 13, 16, 17, 31, 40})
+      for (int32_t at = 0; at < std::max(n, 1); ++at) {
+        std::vector<int32_t> heights, grain;
+        for (int32_t i = 0; i < n; ++i) {
+          heights.push_back(static_cast<int32_t>(rng() % (2u * kTop)) - kTop);
+          grain.push_back(static_cast<int32_t>(rng()));
+        }
+        if (n > 0) heights[static_cast<size_t>(at)] = value;
+        std::vector<int32_t> expected = heights;
+        const bool narrow = HeightsAreNarrow(expected.data(), n);
+        if (narrow) {
+          // The sums wrap as the lanes do; the lighting only ever adds grain under 2^24.
+          for (int32_t i = 0; i < n; ++i)
+            expected[static_cast<size_t>(i)] =
+                static_cast<int32_t>(static_cast<uint32_t>(expected[static_cast<size_t>(i)]) +
+                                     static_cast<uint32_t>(grain[static_cast<size_t>(i)]));
+        }
+        EXPECT_EQ(AddGrainIfNarrow(heights.data(), grain.data(), n), narrow)
+            << value << " at " << at << " of " << n;
+        EXPECT_EQ(heights, expected) << value << " at " << at << " of " << n;
+      }
+  // Grain as a render adds it (under 2^24) gives AddGrain's sums.
+  std::vector<int32_t> heights(45), grain(45);
+  for (size_t i = 0; i < heights.size(); ++i) {
+    heights[i] = static_cast<int32_t>(rng() % 100000u);
+    grain[i] = static_cast<int32_t>(rng() % (1u << 24));
+  }
+  std::vector<int32_t> added = heights;
+  AddGrain(added.data(), grain.data(), 45);
+  ASSERT_TRUE(AddGrainIfNarrow(heights.data(), grain.data(), 45));
+  EXPECT_EQ(heights, added);
+}
+
 // The fast row against the pixel-by-pixel one: widths and spans that end inside and at the
 // canvas's edges and cross the stretches, heights flat, small, at the narrow bound and past
 // it, curvature on and off, sparkles into the glow row, with and without a light map, narrow
