@@ -120,8 +120,28 @@ __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t 
   const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i zero = _mm256_setzero_si256();
   __m256i shown = zero;
+  // The last eight cells and words taken, and what they gave: flat paint over an even surface
+  // brings the same eight back, and then their words and sources are stored again as they are.
+  __m256i lastLo = _mm256_set1_epi32(-1), lastHi = lastLo, lastWord = lastLo;
+  __m256i lastOut = zero, lastScaled = zero;
   int32_t k = 0;
   for (; k + 8 <= n; k += 8) {
+    if (surface) {
+      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k));
+      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k + 4));
+      const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(surface + k));
+      const __m256i same = _mm256_and_si256(
+          _mm256_and_si256(_mm256_cmpeq_epi32(lo, lastLo), _mm256_cmpeq_epi32(hi, lastHi)),
+          _mm256_cmpeq_epi32(word, lastWord));
+      if (_mm256_movemask_epi8(same) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(surface + k), lastOut);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(src + k), lastScaled);
+        continue;
+      }
+      lastLo = lo;
+      lastHi = hi;
+      lastWord = word;
+    }
     __m256i colour, rest;
     LoadCells8(cells + k, &colour, &rest);
     const __m256i empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero);
@@ -137,8 +157,8 @@ __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t 
           _mm256_and_si256(_mm256_srli_epi32(word, 16), byte),
           _mm256_and_si256(_mm256_srli_epi32(rest, 16), _mm256_set1_epi32(kPaintSurfaceMask)), w);
       const __m256i m = StepToward8(_mm256_and_si256(word, byte), _mm256_srli_epi32(rest, 24), w);
-      _mm256_storeu_si256(
-          at, _mm256_blendv_epi8(_mm256_or_si256(_mm256_slli_epi32(sv, 16), m), word, empty));
+      lastOut = _mm256_blendv_epi8(_mm256_or_si256(_mm256_slli_epi32(sv, 16), m), word, empty);
+      _mm256_storeu_si256(at, lastOut);
     }
     const __m256i alpha =
         _mm256_andnot_si256(rgb, _mm256_mullo_epi32(_mm256_srli_epi32(colour, 8), weight));
@@ -146,6 +166,7 @@ __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t 
         _mm256_andnot_si256(empty, _mm256_or_si256(_mm256_and_si256(colour, rgb), alpha));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(src + k), scaled);
     shown = _mm256_or_si256(shown, scaled);
+    lastScaled = scaled;
   }
   alignas(32) uint32_t lanes[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), shown);

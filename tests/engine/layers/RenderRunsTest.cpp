@@ -57,6 +57,51 @@ TEST(RenderRuns, VectorRunsMatchThePlainFormAtEveryWidthAndWeight) {
       }
 }
 
+// Runs where eight cells and their words come back, as flat paint over an even surface
+// brings them, then change in one cell, one word or one byte of a cell, at every place of a
+// group and in the tail after the groups: the repeated eights give what the plain form gives.
+TEST(RenderRuns, RepeatedCellsAndWordsMatchThePlainForm) {
+  std::mt19937 rng(11);
+  const PaintCell flat{0x90305080u, 1300, 150, 7};
+  const int32_t n = 64 + 5;
+  for (int32_t change = -1; change < n; ++change)
+    for (const int32_t what : {0, 1, 2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << "change at " << change << " kind " << what);
+      std::vector<PaintCell> cells(static_cast<size_t>(n), flat);
+      std::vector<uint32_t> words(static_cast<size_t>(n), 140u << 16 | 3u);
+      // The second half repeats a second pair, so a group differs from the last without any
+      // change at all.
+      for (int32_t i = 40; i < n; ++i) cells[static_cast<size_t>(i)].colour = 0x00FFFFFFu;
+      if (change >= 0) {
+        PaintCell& c = cells[static_cast<size_t>(change)];
+        switch (what) {
+          case 0:
+            c.colour ^= 0x01000000u;
+            break;
+          case 1:
+            c.amount = static_cast<uint16_t>(c.amount + 1);
+            break;
+          case 2:
+            c.surface = static_cast<uint8_t>(c.surface ^ 2);
+            break;
+          case 3:
+            c.metallic = static_cast<uint8_t>(c.metallic + 1);
+            break;
+          default:
+            words[static_cast<size_t>(change)] = static_cast<uint32_t>(rng());
+            break;
+        }
+      }
+      for (const uint32_t o : {200u, 256u}) {
+        std::vector<uint32_t> w = words, wPlain = words, src(words.size()), srcPlain(words.size());
+        EXPECT_EQ(SurfaceAndSourceRun(cells.data(), n, o, w.data(), src.data()),
+                  SurfaceAndSourceRunPlain(cells.data(), n, o, wPlain.data(), srcPlain.data()));
+        ASSERT_EQ(w, wPlain) << o;
+        ASSERT_EQ(src, srcPlain) << o;
+      }
+    }
+}
+
 TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
   // The larger, the lerp and the held sum, an unknown blend read as the larger; weights at and
   // past full opacity; heights near the top, where the sum is held, and below zero; and the
