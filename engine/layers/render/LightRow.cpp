@@ -284,10 +284,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v,
   if constexpr (kChecked)
     *bad = _mm256_or_si256(
         *bad, _mm256_or_si256(bits, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x4B7FFFFF))));
-  const __m256i whole = _mm256_cvttps_epi32(v);
-  const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
-  return _mm256_sub_epi32(
-      whole, _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+  // Not under 0, the floor is the truncation, and taken as a float it leaves the remainder
+  // one step sooner than a truncation turned back into a float.
+  const __m256 down = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256 rest = _mm256_sub_ps(v, down);
+  return _mm256_sub_epi32(_mm256_cvttps_epi32(down), _mm256_castps_si256(_mm256_cmp_ps(
+                                                         rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
 }
 
 // G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the

@@ -336,6 +336,37 @@ TEST(LightRow, FlatSlopesInLanesEqualLightingPixelByPixel) {
     }
 }
 
+// Terms that fall exactly on a half: a light square on to flat paint at half a unit of
+// strength makes every odd shine + 1 a half, which rounds up; the lanes round as the
+// pixel-by-pixel way, with the curvature's slopes beside them.
+TEST(LightRow, HalvesRoundUpInLanesAsPixelByPixel) {
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  ASSERT_EQ(renderer.AddLight(CKV3Renderer::Light(0x80FFFFFFu, {0.0f, 0.0f, 1.0f}, 1, 2u)),
+            kStatusOk);
+  const int32_t width = 96;
+  std::mt19937 rng(23);
+  for (const int64_t kx : {int64_t{0}, int64_t{-2}}) {
+    LitRows rows;
+    for (int32_t k = 0; k < 3; ++k)
+      for (int32_t x = 0; x < width; ++x) {
+        rows.heights[k].push_back(4000);
+        rows.grain[k].push_back(0);
+      }
+    for (int32_t x = 0; x < width; ++x) {
+      rows.colours.push_back(static_cast<uint32_t>(rng()) | 0xFF000000u);
+      rows.words.push_back((static_cast<uint32_t>(rng()) % 254u) << 16);
+    }
+    rows.glow.assign(width / 2 + 1, 0xFF000000u);
+    LitRows plainRows = rows;
+    LightRow(light42test::InputOf(renderer, nullptr, rows, width, kx, 0), 0, width - 1,
+             rows.colours.data(), nullptr);
+    LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, kx, 0), 0, width - 1,
+                  plainRows.colours.data());
+    ASSERT_EQ(rows.colours, plainRows.colours) << kx;
+  }
+}
+
 TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
   LightCache cache;
   const float normal[3] = {0.1f, -0.2f, -0.9f};
