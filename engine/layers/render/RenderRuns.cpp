@@ -113,6 +113,7 @@ __attribute__((target("avx2"), always_inline)) inline void LoadCells8(const Pain
 // Eight cells at a time where the processor has AVX2 (the 64-bit build only, as the blend
 // spans): the steps of the four-cell form below, in lanes twice as wide. Answers how many
 // cells it took; `any` collects their sources.
+template <bool kSurface>
 __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t n, uint32_t o,
                                                 uint32_t* surface, uint32_t* src, uint32_t* any) {
   const __m256i weight = _mm256_set1_epi32(static_cast<int32_t>(o));
@@ -126,7 +127,7 @@ __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t 
   __m256i lastOut = zero, lastScaled = zero;
   int32_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    if (surface) {
+    if constexpr (kSurface) {
       const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k));
       const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k + 4));
       const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(surface + k));
@@ -145,7 +146,7 @@ __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t 
     __m256i colour, rest;
     LoadCells8(cells + k, &colour, &rest);
     const __m256i empty = _mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero);
-    if (surface) {
+    if constexpr (kSurface) {
       const __m256i a = _mm256_srli_epi32(colour, 24);
       const __m256i a257 =
           _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a, 8), a), _mm256_srli_epi32(a, 1));
@@ -222,7 +223,8 @@ bool Run(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface, uint3
 #if defined(__x86_64__)
   if (HasAvx2()) {
     uint32_t any = 0;
-    k = RunAvx2(cells, n, o, surface, src, &any);
+    k = surface ? RunAvx2<true>(cells, n, o, surface, src, &any)
+                : RunAvx2<false>(cells, n, o, surface, src, &any);
     shown = (any >> 24) != 0;
   }
 #endif
