@@ -353,12 +353,75 @@ inline bool BlockIs(const uint32_t* p, uint32_t v) {
 
 }  // namespace
 
+namespace {
+
+// The pixels from i to end repeat dst[i] and src[i]: blended once, through the memo, after
+// the pixels before them not blended yet.
+inline void BlendRepeat(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t pending,
+                        int32_t i, int32_t end, const PaintBlendPass& pass, RepeatMemo* memo) {
+  const uint32_t d = dst[i], s = src[i];
+  if (pending < i) PaintBlendSpan(mode, dst + pending, src + pending, i - pending, pass);
+  uint32_t out = d;
+  if (memo && memo->valid && memo->dst == d && memo->src == s) {
+    out = memo->out;
+  } else {
+    PaintBlendSpan(mode, &out, &s, 1, pass);
+    if (memo) *memo = {d, s, out, true};
+  }
+  std::fill(dst + i, dst + end, out);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i Same8(const uint32_t* p, __m256i v) {
+  return _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), v);
+}
+
+// BlendSpanRepeating where the processor has AVX2: a block's pixels and sources are each
+// compared in one go, and a repeat is followed sixteen pixels a step.
+__attribute__((target("avx2"))) void BlendSpanRepeatingAvx2(uint32_t mode, uint32_t* dst,
+                                                            const uint32_t* src, int32_t n,
+                                                            const PaintBlendPass& pass,
+                                                            RepeatMemo* memo) {
+  int32_t pending = 0;
+  int32_t i = 0;
+  while (i + kRepeatBlock <= n) {
+    const __m256i d = _mm256_set1_epi32(static_cast<int32_t>(dst[i]));
+    const __m256i s = _mm256_set1_epi32(static_cast<int32_t>(src[i]));
+    if (_mm256_movemask_epi8(_mm256_and_si256(Same8(dst + i, d), Same8(src + i, s))) != -1) {
+      i += kRepeatBlock;
+      continue;
+    }
+    int32_t end = i + kRepeatBlock;
+    while (end + 2 * kRepeatBlock <= n &&
+           _mm256_movemask_epi8(_mm256_and_si256(
+               _mm256_and_si256(Same8(dst + end, d), Same8(src + end, s)),
+               _mm256_and_si256(Same8(dst + end + 8, d), Same8(src + end + 8, s)))) == -1)
+      end += 2 * kRepeatBlock;
+    while (end + kRepeatBlock <= n &&
+           _mm256_movemask_epi8(_mm256_and_si256(Same8(dst + end, d), Same8(src + end, s))) == -1)
+      end += kRepeatBlock;
+    while (end < n && dst[end] == dst[i] && src[end] == src[i]) ++end;
+    BlendRepeat(mode, dst, src, pending, i, end, pass, memo);
+    i = pending = end;
+  }
+  if (pending < n) PaintBlendSpan(mode, dst + pending, src + pending, n - pending, pass);
+}
+#endif
+
+}  // namespace
+
 void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t n,
                         const PaintBlendPass& pass, RepeatMemo* memo) {
   if (mode == kLayerBlendDissolve) {
     PaintBlendSpan(mode, dst, src, n, pass);
     return;
   }
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    BlendSpanRepeatingAvx2(mode, dst, src, n, pass, memo);
+    return;
+  }
+#endif
   int32_t pending = 0;  // the first pixel not blended yet
   int32_t i = 0;
   while (i + kRepeatBlock <= n) {
@@ -371,15 +434,7 @@ void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32
     while (end + kRepeatBlock <= n && BlockIs(dst + end, d) && BlockIs(src + end, s))
       end += kRepeatBlock;
     while (end < n && dst[end] == d && src[end] == s) ++end;
-    if (pending < i) PaintBlendSpan(mode, dst + pending, src + pending, i - pending, pass);
-    uint32_t out = d;
-    if (memo && memo->valid && memo->dst == d && memo->src == s) {
-      out = memo->out;
-    } else {
-      PaintBlendSpan(mode, &out, &s, 1, pass);
-      if (memo) *memo = {d, s, out, true};
-    }
-    std::fill(dst + i, dst + end, out);
+    BlendRepeat(mode, dst, src, pending, i, end, pass, memo);
     i = pending = end;
   }
   if (pending < n) PaintBlendSpan(mode, dst + pending, src + pending, n - pending, pass);
