@@ -67,6 +67,12 @@ inline int64_t RoundToInteger(float v) {
   return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
 }
 
+// How many of the n pixels from `pixels` have alpha 255 before the first that has not, or a
+// little fewer (never more): counted in whole groups of eight, thirty-two a step where the
+// processor has AVX2. Paper is mostly opaque, so the checkerboard passes most rows at once.
+int32_t OpaqueLead(const uint32_t* pixels, int32_t n);
+int32_t OpaqueLeadPlain(const uint32_t* pixels, int32_t n);
+
 // Whether the `n` pixels from `pixels` (a multiple of 4) all have alpha 255.
 inline bool AllOpaque(const uint32_t* pixels, int32_t n) {
 #if defined(__SSE2__)

@@ -541,7 +541,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     if (!colours) continue;
     // 7. Checkerboard.
     if (layerLimit == -1) {
-      for (int32_t x = cx0; x <= cx1; ++x) {
+      for (int32_t x = cx0 + OpaqueLead(row + cx0, cx1 - cx0 + 1); x <= cx1; ++x) {
         // Paper is mostly opaque: sixteen pixels, then four, at a time pass by.
         while (x + 16 <= cx1 + 1 && AllOpaque(row + x, 16)) x += 16;
         while (x + 4 <= cx1 + 1 && AllOpaque(row + x, 4)) x += 4;

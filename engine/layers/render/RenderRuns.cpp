@@ -410,6 +410,44 @@ __attribute__((target("avx2"))) void BlendSpanRepeatingAvx2(uint32_t mode, uint3
 
 }  // namespace
 
+int32_t OpaqueLeadPlain(const uint32_t* pixels, int32_t n) {
+  int32_t k = 0;
+  while (k + 8 <= n && AllOpaque(pixels + k, 8)) k += 8;
+  return k;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Eight pixels' alpha bytes all 255: their words and-ed with the alpha mask give it back.
+__attribute__((target("avx2"), always_inline)) inline __m256i Opaque8(const uint32_t* p) {
+  const __m256i top = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  return _mm256_cmpeq_epi32(
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), top), top);
+}
+
+__attribute__((target("avx2"))) int32_t OpaqueLeadAvx2(const uint32_t* pixels, int32_t n) {
+  int32_t k = 0;
+  for (; k + 32 <= n; k += 32) {
+    const __m256i all =
+        _mm256_and_si256(_mm256_and_si256(Opaque8(pixels + k), Opaque8(pixels + k + 8)),
+                         _mm256_and_si256(Opaque8(pixels + k + 16), Opaque8(pixels + k + 24)));
+    if (_mm256_movemask_epi8(all) != -1) break;
+  }
+  while (k + 8 <= n && _mm256_movemask_epi8(Opaque8(pixels + k)) == -1) k += 8;
+  return k;
+}
+
+}  // namespace
+#endif
+
+int32_t OpaqueLead(const uint32_t* pixels, int32_t n) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return OpaqueLeadAvx2(pixels, n);
+#endif
+  return OpaqueLeadPlain(pixels, n);
+}
+
 void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t n,
                         const PaintBlendPass& pass, RepeatMemo* memo) {
   if (mode == kLayerBlendDissolve) {

@@ -102,6 +102,24 @@ TEST(RenderRuns, RepeatedCellsAndWordsMatchThePlainForm) {
     }
 }
 
+// The opaque lead against the plain count: one pixel short of opaque (and transparent) at
+// every place of the steps of thirty-two and eight and of the tail, over widths around them.
+TEST(RenderRuns, OpaqueLeadMatchesThePlainCount) {
+  std::mt19937 rng(3);
+  for (const int32_t n : {0, 1, 7, 8, 9, 31, 32, 33, 40, 64, 71, 100})
+    for (int32_t at = -1; at < n; ++at)
+      for (const uint32_t alpha : {0xFE000000u, 0x00000000u, 0x7F000000u}) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(n) + 1);
+        for (uint32_t& p : pixels) p = (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | 0xFF000000u;
+        if (at >= 0) pixels[static_cast<size_t>(at)] = alpha | 0x00123456u;
+        const int32_t plain = OpaqueLeadPlain(pixels.data(), n);
+        EXPECT_EQ(OpaqueLead(pixels.data(), n), plain) << n << " " << at;
+        // Every pixel counted is opaque; the plain count stops at the group holding the first
+        // that is not, or before a tail shorter than a group.
+        EXPECT_EQ(plain, at >= 0 ? at / 8 * 8 : n / 8 * 8) << n << " " << at;
+      }
+}
+
 TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
   // The larger, the lerp and the held sum, an unknown blend read as the larger; weights at and
   // past full opacity; heights near the top, where the sum is held, and below zero; and the
