@@ -67,6 +67,10 @@ inline int64_t RoundToInteger(float v) {
   return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
 }
 
+// The n words from p set to v, thirty-two bytes a store where the processor has AVX2: the
+// rows a render lays down first (paper, bare surface, glow) are filled once a row each.
+void FillWords(uint32_t* p, int32_t n, uint32_t v);
+
 // How many of the n pixels from `pixels` have alpha 255 before the first that has not, or a
 // little fewer (never more): counted in whole groups of eight, thirty-two a step where the
 // processor has AVX2. Paper is mostly opaque, so the checkerboard passes most rows at once.

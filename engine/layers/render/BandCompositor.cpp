@@ -380,7 +380,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     const int32_t bottom = std::min({c.bottom, lastRow / 2 + 1, glow.GetHeight()});
     const int32_t left = std::max(c.left, 0), right = std::min(c.right, glow.GetWidth());
     for (int32_t r = top; r < bottom && left < right; ++r)
-      std::fill(glow.Row(r) + left, glow.Row(r) + right, 0xFF000000u);
+      FillWords(glow.Row(r) + left, right - left, 0xFF000000u);
   }
   std::unique_ptr<CImNav16> mask;
   if ((canvas->GetStencilMaskOn() || canvas->GetSelectionOn()) && canvas->GetSelectionMask()) {
@@ -491,7 +491,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // 4. Paper.
     if (colours && drawPaper) {
       paper.FillRow(row, cx0, cx1, y);
-      if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, paper.BareSurface());
+      if (b.surfaceWords) FillWords(b.surface + cx0, cx1 - cx0 + 1, paper.BareSurface());
     }
     // 5. Grain.
     if (drawGrain && nextHeights) {

@@ -5,6 +5,7 @@
 
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
 #include "engine/layers/detail/OpacityWeight.h"
+#include "engine/layers/detail/RenderRuns.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/image/CImage.h"
@@ -125,7 +126,7 @@ void RenderPaper::FillRow(uint32_t* row, int32_t x0, int32_t x1, int32_t y) cons
   if (x1 < x0) return;
   // Without a canvas image every pixel of the paper is alike.
   if (!image_) {
-    std::fill(row + x0, row + x1 + 1, ScaleAlpha(colour_, pa_ + 1));
+    FillWords(row + x0, x1 - x0 + 1, ScaleAlpha(colour_, pa_ + 1));
     return;
   }
   for (int32_t x = x0; x <= x1; ++x) row[x] = PixelAt(x, y);

@@ -410,6 +410,41 @@ __attribute__((target("avx2"))) void BlendSpanRepeatingAvx2(uint32_t mode, uint3
 
 }  // namespace
 
+#if defined(__x86_64__)
+namespace {
+
+__attribute__((target("avx2"))) void FillWordsAvx2(uint32_t* p, int32_t n, uint32_t v) {
+  const __m256i w = _mm256_set1_epi32(static_cast<int32_t>(v));
+  int32_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k + 8), w);
+  }
+  if (k + 8 <= n) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), w);
+    k += 8;
+  }
+  // The last eight again, overlapping, rather than one at a time.
+  if (k < n && n >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), w);
+    return;
+  }
+  for (; k < n; ++k) p[k] = v;
+}
+
+}  // namespace
+#endif
+
+void FillWords(uint32_t* p, int32_t n, uint32_t v) {
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    FillWordsAvx2(p, n, v);
+    return;
+  }
+#endif
+  std::fill(p, p + std::max(n, 0), v);
+}
+
 int32_t OpaqueLeadPlain(const uint32_t* pixels, int32_t n) {
   int32_t k = 0;
   while (k + 8 <= n && AllOpaque(pixels + k, 8)) k += 8;

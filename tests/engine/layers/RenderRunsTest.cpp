@@ -120,6 +120,19 @@ TEST(RenderRuns, OpaqueLeadMatchesThePlainCount) {
       }
 }
 
+// Filled words at widths around the stores of eight and sixteen and at offsets off their
+// alignment, the words on either side left be.
+TEST(RenderRuns, FillWordsSetsExactlyTheWords) {
+  for (const int32_t n : {0, 1, 5, 7, 8, 9, 15, 16, 17, 23, 24, 31, 33, 100})
+    for (const int32_t offset : {0, 1, 3}) {
+      std::vector<uint32_t> words(static_cast<size_t>(n + offset + 9), 0x11111111u);
+      std::vector<uint32_t> expected = words;
+      std::fill(expected.begin() + offset, expected.begin() + offset + n, 0xFFAB0042u);
+      FillWords(words.data() + offset, n, 0xFFAB0042u);
+      EXPECT_EQ(words, expected) << n << " at " << offset;
+    }
+}
+
 TEST(RenderRuns, HeightRunsMatchThePlainFormForEveryBumpBlend) {
   // The larger, the lerp and the held sum, an unknown blend read as the larger; weights at and
   // past full opacity; heights near the top, where the sum is held, and below zero; and the
