@@ -459,27 +459,29 @@ bool BoundedLights(const CKV3Renderer& renderer) {
   return specular < double{(1 << 20) - 1};
 }
 
-// `count` pixels lit into `out` in order, pixel j at column x[j] (x null: from + j), eight at
-// a time where none sparkles nor reflects the map, else the one-pixel way. `out` may be
-// `colours`: each pixel's colour is read before its lit one is written.
+// `count` pixels (any number) lit into `out` in order, pixel j at column x[j] (x null:
+// from + j), eight at a time where none sparkles nor reflects the map, else the one-pixel way.
+// `out` may be `colours`: each pixel's colour is read before its lit one is written.
 void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t from,
                  const int32_t* x, int32_t count, const int32_t* gx, const int32_t* gy,
                  const uint32_t* colours, const uint32_t* words, uint32_t* out) {
   const auto column = [&](int32_t j) { return x ? x[j] : from + j; };
   // The one-pixel way for pixels k .. k + n - 1.
   const auto shadeEach = [&](int32_t k, int32_t n) {
-    if (n <= 0) return;
     int64_t gx64[kStretch], gy64[kStretch], diffuse[kStretch], spec[kStretch];
     FVector3 normals[kStretch];
-    for (int32_t j = 0; j < n; ++j) {
-      gx64[j] = gx[k + j];
-      gy64[j] = gy[k + j];
+    for (; n > 0; k += kStretch, n -= kStretch) {
+      const int32_t m = std::min(n, kStretch);
+      for (int32_t j = 0; j < m; ++j) {
+        gx64[j] = gx[k + j];
+        gy64[j] = gy[k + j];
+      }
+      ComputeBumpNormals(gx64, gy64, m, normals);
+      LightSums(*in.renderer, normals, words + k, m, diffuse, spec);
+      for (int32_t j = 0; j < m; ++j)
+        out[k + j] =
+            Shade(in, column(k + j), colours[k + j], words[k + j], normals[j], diffuse[j], spec[j]);
     }
-    ComputeBumpNormals(gx64, gy64, n, normals);
-    LightSums(*in.renderer, normals, words + k, n, diffuse, spec);
-    for (int32_t j = 0; j < n; ++j)
-      out[k + j] =
-          Shade(in, column(k + j), colours[k + j], words[k + j], normals[j], diffuse[j], spec[j]);
   };
   int32_t k = 0;
 #if defined(__x86_64__)
@@ -545,10 +547,13 @@ __attribute__((target("avx2"))) void NarrowSlopesAvx2(const LightRowInput& in, i
 // their left neighbour costs more than it saves: every pixel is lit.
 template <bool kGrain>
 void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
+  // Longer than the other ways' stretches, as nothing is gathered: the groups of eight then
+  // run on through more of the row between calls.
+  constexpr int32_t kCurvedStretch = 256;
   const bool bounded = BoundedLights(*in.renderer);
-  alignas(32) int32_t gx[kStretch], gy[kStretch];
-  for (int32_t from = x0; from <= x1; from += kStretch) {
-    const int32_t n = std::min(kStretch, x1 - from + 1);
+  alignas(32) int32_t gx[kCurvedStretch], gy[kCurvedStretch];
+  for (int32_t from = x0; from <= x1; from += kCurvedStretch) {
+    const int32_t n = std::min(kCurvedStretch, x1 - from + 1);
 #if defined(__x86_64__)
     if (HasAvx2())
       NarrowSlopesAvx2<kGrain>(in, from, n, gx, gy);
