@@ -226,6 +226,8 @@ bool Run(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface, uint3
     k = surface ? RunAvx2<true>(cells, n, o, surface, src, &any)
                 : RunAvx2<false>(cells, n, o, surface, src, &any);
     shown = (any >> 24) != 0;
+    // A tile row is whole groups of eight: nothing is left for the narrower ways.
+    if (k == n) return shown;
   }
 #endif
 #if defined(__SSE2__)
