@@ -97,13 +97,14 @@ int NeighbourSector(int n, float h) {
   return six == static_cast<float>(n) ? n : m;
 }
 
-// How far the hue lies from its sector's centre.
-float CentreOffset(int n, float h) {
-  const float six = 6.0f * h;
-  return six - static_cast<float>(n == 0 && six > 5.0f ? 6 : n);
+// How far the hue lies from the centre of its sector n, toward its neighbour m. Past 5 in sector
+// 0 is just where the neighbour is 5, so the centre is known before the hue.
+float CentreOffset(int n, int m, float h) {
+  return 6.0f * h - static_cast<float>(n == 0 && m == 5 ? 6 : n);
 }
 
-int BlockEntry(int a, int b) { return (a >= b ? a : a + 6) - b - 2; }
+// Sectors b, a are 2, 3 or 4 apart: 0, 1 or 2. Without a choice, as the sectors are random.
+int BlockEntry(int a, int b) { return a - b - 2 + ((a - b) >> 31 & 6); }
 
 // Colour B laid over colour A with a single division. Inline: the division hangs on the alphas
 // alone and can start while the hue-aware mix still converts colours.
@@ -218,9 +219,23 @@ uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
   return out;
 }
 
+// The larger and smaller of two bytes by a mask: as std::max the compiler may branch, and the
+// far mix's bytes are random.
+uint32_t ByteMax(uint32_t x, uint32_t y) { return x ^ ((x ^ y) & -static_cast<uint32_t>(x < y)); }
+uint32_t ByteMin(uint32_t x, uint32_t y) { return y ^ ((x ^ y) & -static_cast<uint32_t>(x < y)); }
+
 // Red, green and blue alike. Only greys have no saturation, and lightness reaches 0 or 1 only at
 // black and white, so this is the whole test for colours without a hue.
 bool IsGrey(uint32_t c) { return ((c ^ (c >> 8)) & 0xFFFFu) == 0; }
+
+// Sector and NeighbourSector of both hues, packed three bits each (nA, mA, nB, mB), for the
+// colours whose bytes cannot tell. Out of line and apart, so that the common way never waits for
+// the hues to know its sectors.
+[[gnu::noinline, gnu::cold]] uint32_t SectorsOfHues(float hA, float hB) {
+  const int nA = Sector(hA), nB = Sector(hB);
+  return static_cast<uint32_t>(nA | NeighbourSector(nA, hA) << 3 | nB << 6 |
+                               NeighbourSector(nB, hB) << 9);
+}
 
 // The hue-aware mix. Inlined whole into both forms below; kWide in the AVX2 one only.
 template <bool kWide>
@@ -230,7 +245,16 @@ template <bool kWide>
   const paintmix::HslPair hsl = paintmix::HslOfColours<kWide>(a, b);
   const float hA = hsl.h[0], lA = hsl.l[0], sA = hsl.s[0];
   const float hB = hsl.h[1], lB = hsl.l[1], sB = hsl.s[1];
-  const int nA = Sector(hA), nB = Sector(hB);
+  // The pure hues, the way and the reference blocks follow from the bytes long before the hues
+  // are known.
+  uint32_t qA, qB, onA, onB;
+  const bool pureOnBytes =
+      paintmix::PureHueOfBytes(a, &qA, &onA) & paintmix::PureHueOfBytes(b, &qB, &onB);
+  uint32_t sectors = (onA & 63u) | (onB & 63u) << 6;
+  if ((onA & onB & paintmix::kSectorsExact) == 0) [[unlikely]]
+    sectors = SectorsOfHues(hA, hB);
+  const int nA = static_cast<int>(sectors & 7u), mA = static_cast<int>((sectors >> 3) & 7u);
+  const int nB = static_cast<int>((sectors >> 6) & 7u), mB = static_cast<int>(sectors >> 9);
   const uint32_t out16 = AlphaUnion((a >> 24) * 257u, (b >> 24) * 257u);
   const float t = 1.0f - static_cast<float>((b >> 24) * 257u) / static_cast<float>(out16);
   const float cA = sA * (1.0f - 2.0f * std::fabs(0.5f - lA));
@@ -244,8 +268,6 @@ template <bool kWide>
     // The pure hues (HSL lightness 0.5, saturation 1) at each colour's alpha. Found on the
     // bytes, which need not wait for the conversion: this way is foretold right most of the
     // time, so they still run beside it, and the far way does not carry their instructions.
-    uint32_t qA, qB;
-    const bool pureOnBytes = paintmix::PureHueOfBytes(a, &qA) & paintmix::PureHueOfBytes(b, &qB);
     if (!pureOnBytes) paintmix::PureHueBytes<kWide>(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
@@ -261,21 +283,23 @@ template <bool kWide>
   }
 
   const int d = BlockEntry(nA, nB);
-  const int mA = NeighbourSector(nA, hA), mB = NeighbourSector(nB, hB);
   const bool near = Adjacent(mA, mB);
-  const float fB = std::fabs(CentreOffset(nB, hB)), fA = std::fabs(CentreOffset(nA, hA));
+  const float fB = std::fabs(CentreOffset(nB, mB, hB)), fA = std::fabs(CentreOffset(nA, mA, hA));
+  // The second block: the pure colour of A's neighbour where the neighbours are near, else the
+  // reference mix of the neighbours.
+  const int nearMask = -static_cast<int>(near);
+  const int second = ((mA * 4 + 3) & nearMask) | ((mB * 4 + BlockEntry(mA, mB)) & ~nearMask);
   const float f = fB + (fA - fB) * t;
   float hV, lV, sV;
 #if defined(__SSE2__)
   // ColourVecLerp and HslOfRgb lane by lane: the same roundings without the scalar branches.
   const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
-  const __m128 v2 =
-      _mm_load_ps(gHueBlockLanes.lanes[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)]);
+  const __m128 v2 = _mm_load_ps(gHueBlockLanes.lanes[second >> 2][second & 3]);
   paintmix::HslOfVector<kWide>(_mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f))), &hV,
                                &lV, &sV);
 #else
   const ColourVec v1 = gPalette.HueBlocks[nB][d];
-  const ColourVec v2 = gPalette.HueBlocks[near ? mA : mB][near ? 3 : BlockEntry(mA, mB)];
+  const ColourVec v2 = gPalette.HueBlocks[second >> 2][second & 3];
   const ColourVec v = ColourVecLerp(v1, v2, f);
   paintmix::HslOfRgb(v.r, v.g, v.b, &hV, &lV, &sV);
 #endif
@@ -285,14 +309,15 @@ template <bool kWide>
   const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sf);
   // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).
   const bool first = t <= 0.5f;
-  const uint32_t wFirst = Saturate(512.0f * t, 256), wSecond = Saturate(512.0f * (t - 0.5f), 256);
+  const uint32_t wFirst = paintmix::SaturateBranchFree(512.0f * t, 256);
+  const uint32_t wSecond = paintmix::SaturateBranchFree(512.0f * (t - 0.5f), 256);
   const float targetFirst = lB + (lf - lB) * 2.0f * t;
   const float targetSecond = lf + (lA - lf) * (2.0f * t - 1.0f);
   const float target = first ? targetFirst : targetSecond;
   uint32_t y = RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond);
   y = WithAlpha(y, alpha);
-  const uint32_t lo = std::min(Ch(y, 16), std::min(Ch(y, 8), Ch(y, 0)));
-  const uint32_t hi = std::max(Ch(y, 16), std::max(Ch(y, 8), Ch(y, 0)));
+  const uint32_t lo = ByteMin(Ch(y, 16), ByteMin(Ch(y, 8), Ch(y, 0)));
+  const uint32_t hi = ByteMax(Ch(y, 16), ByteMax(Ch(y, 8), Ch(y, 0)));
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lo + hi) / 512.0f > target) {
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(y, 0);

@@ -32,6 +32,18 @@ inline uint32_t Saturate(float v, uint32_t limit) {
   return rounded >= static_cast<float>(limit) ? limit : static_cast<uint32_t>(rounded);
 }
 inline uint32_t UnitToByte(float v) { return Saturate(v * 255.0f, 255); }
+// The same without a branch, for values a random input makes a guess; limit at most 2^24.
+inline uint32_t SaturateBranchFree(float v, uint32_t limit) {
+#if defined(__SSE2__)
+  const __m128 x = _mm_set_ss(v);
+  const __m128 held =
+      _mm_min_ss(_mm_add_ss(x, _mm_set_ss(0.5f)), _mm_set_ss(static_cast<float>(limit)));
+  const __m128 kept = _mm_and_ps(held, _mm_cmpgt_ss(x, _mm_setzero_ps()));
+  return static_cast<uint32_t>(_mm_cvttss_si32(kept));
+#else
+  return Saturate(v, limit);
+#endif
+}
 
 // RgbToHsl of three channels in 0..1.
 inline void HslOfRgb(float r, float g, float b, float* h, float* l, float* s) {
@@ -279,7 +291,14 @@ template <bool kWide = false>
 // The way through the float hue gives the same bytes for every colour but where that quotient
 // ends in exactly one half: there its rounding errors decide, so those colours are marked for the
 // float way (about one colour in forty). Found without the hue, the bytes need not wait for
-// it. Entry [d][m] holds the rounded 255 m / d, plus 256 where that is a tie.
+// it. Entry [d][m] holds the rounded 255 m / d, plus 256 where that is a tie, and from bit 9 the
+// class of m against d that the hue's sector follows.
+enum ChannelClass : uint32_t { kAtBottom, kBelowHalf, kAtHalf, kAboveHalf, kAtTop };
+inline constexpr uint32_t ClassOf(uint32_t m, uint32_t d) {
+  return m == 0
+             ? kAtBottom
+             : (m == d ? kAtTop : (2 * m < d ? kBelowHalf : (2 * m == d ? kAtHalf : kAboveHalf)));
+}
 struct PureHueTable {
   uint16_t entry[256][256];
 };
@@ -288,21 +307,73 @@ inline constexpr PureHueTable kPureHueTable = [] {
   for (uint32_t d = 1; d < 256; ++d)
     for (uint32_t m = 0; m <= d; ++m) {
       const uint32_t tie = (510 * m) % (2 * d) == d ? 256u : 0u;
-      table.entry[d][m] = static_cast<uint16_t>((510 * m + d) / (2 * d) + tie);
+      table.entry[d][m] =
+          static_cast<uint16_t>((510 * m + d) / (2 * d) + tie + (ClassOf(m, d) << 9));
     }
   return table;
 }();
 
+// The hue sector n of a colour that is not a grey and the sector m beside it toward which its
+// hue leans (n itself at its centre), as Sector and NeighbourSector find them on the float hue,
+// from the channels' offsets above the smallest over the span. The hue leaves a sector where the
+// middle offset is half the span; only there do the float hue's rounding errors decide.
+struct ByteSectors {
+  int n, m;
+  bool exact;
+};
+inline constexpr ByteSectors SectorsOfOffsets(int red, int green, int blue, int span) {
+  // The top channel's own sector and the difference the hue's quotient takes, ties resolved in
+  // RgbToHsl's order.
+  const bool redTop = red == span, greenTop = !redTop && green == span;
+  const int centre = redTop ? 0 : (greenTop ? 2 : 4);
+  const int num = redTop ? green - blue : (greenTop ? blue - red : red - green);
+  const int side = static_cast<int>(2 * num > span) - static_cast<int>(2 * num < -span);
+  const int n = (centre + side + 6) % 6;
+  // In the top channel's sector the hue leans the way of the difference; in a sector beside it,
+  // back toward it, but for two channels at the top, which is that sector's centre.
+  const int absNum = num < 0 ? -num : num;
+  const int lean = side == 0 ? static_cast<int>(num > 0) - static_cast<int>(num < 0)
+                             : (absNum == span ? 0 : -side);
+  return {n, (n + lean + 6) % 6, 2 * absNum != span};
+}
+
+// SectorsOfOffsets by the three channels' classes, red's in the top bits: n | m << 3, and
+// kSectorsExact where the bytes decide. The classes tell all it asks, so a span of four, which
+// has an offset of every class, stands for every span.
+inline constexpr uint32_t kSectorsExact = 64;
+inline constexpr std::array<uint8_t, 512> kSectorsOfClasses = [] {
+  std::array<uint8_t, 512> table{};
+  constexpr int kOffsetOfClass[5] = {0, 1, 2, 3, 4};
+  for (uint32_t r = 0; r < 5; ++r)
+    for (uint32_t g = 0; g < 5; ++g)
+      for (uint32_t b = 0; b < 5; ++b) {
+        // Only colours with a channel at each end.
+        if ((r != kAtTop && g != kAtTop && b != kAtTop) ||
+            (r != kAtBottom && g != kAtBottom && b != kAtBottom))
+          continue;
+        const ByteSectors s =
+            SectorsOfOffsets(kOffsetOfClass[r], kOffsetOfClass[g], kOffsetOfClass[b], 4);
+        table[r << 6 | g << 3 | b] =
+            static_cast<uint8_t>(s.n | s.m << 3 | (s.exact ? kSectorsExact : 0u));
+      }
+  return table;
+}();
+
 // The pure colour as 0x00RRGGBB of a colour that is not a grey; false where the float way must
-// decide.
-inline bool PureHueOfBytes(uint32_t c, uint32_t* bytes) {
+// decide. `sectors` gets the colour's entry of kSectorsOfClasses.
+inline bool PureHueOfBytes(uint32_t c, uint32_t* bytes, uint32_t* sectors) {
   const uint32_t red = (c >> 16) & 255u, green = (c >> 8) & 255u, blue = c & 255u;
   const uint32_t top = std::max(red, std::max(green, blue));
   const uint32_t bottom = std::min(red, std::min(green, blue));
   const uint16_t* row = kPureHueTable.entry[top - bottom];
   const uint32_t r = row[red - bottom], g = row[green - bottom], b = row[blue - bottom];
   *bytes = (r & 255u) << 16 | (g & 255u) << 8 | (b & 255u);
+  *sectors = kSectorsOfClasses[(r >> 9) << 6 | (g >> 9) << 3 | (b >> 9)];
   return ((r | g | b) & 256u) == 0;
+}
+inline bool PureHueOfBytes(uint32_t c, uint32_t* bytes) {
+  uint32_t sectors;
+  return PureHueOfBytes(c, bytes, &sectors);
 }
 
 // The hue t of the way from hB to hA, the short way round the wheel.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -326,6 +327,69 @@ TEST(PaintMixHsl, PureHueOnTheBytesEqualsTheFloatWay) {
   // Only colours whose middle channel lies exactly half way between two bytes: a small share.
   EXPECT_GT(handedOver, 0u);
   EXPECT_LT(handedOver, (1u << 24) / 32);
+}
+
+// The hue sector and the neighbour it leans to, found on the bytes, are those of the float hue for
+// every colour that is not a grey, except where they say the float way must decide, which is
+// only where the middle channel lies half way.
+TEST(PaintMixHsl, SectorsOnTheBytesEqualTheFloatWay) {
+  uint32_t mismatches = 0, first = 0, handedOver = 0, unexpected = 0;
+  for (uint32_t c = 0; c < (1u << 24); ++c) {
+    const uint32_t r = Ch(c, 16), g = Ch(c, 8), b = Ch(c, 0);
+    if (r == g && g == b) continue;
+    uint32_t bytes, sectors;
+    paintmix::PureHueOfBytes(c, &bytes, &sectors);
+    const uint32_t bottom = std::min({r, g, b}), span = std::max({r, g, b}) - bottom;
+    const bool half = 2 * (r + g + b - 3 * bottom) == 3 * span;
+    if ((sectors & paintmix::kSectorsExact) == 0) {
+      ++handedOver;
+      if (!half) ++unexpected;
+      continue;
+    }
+    float h, l, s;
+    paintmix::HslOfColour(c, &h, &l, &s);
+    const int n = mixreference::Sector(h);
+    if (static_cast<int>(sectors & 7u) != n ||
+        static_cast<int>((sectors >> 3) & 7u) != mixreference::NeighbourSector(n, h)) {
+      if (mismatches++ == 0) first = c;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << "first at " << std::hex << first;
+  EXPECT_EQ(unexpected, 0u);
+  EXPECT_GT(handedOver, 0u);
+  EXPECT_LT(handedOver, (1u << 24) / 128);
+}
+
+// The branch-free rounding to a held integer is the plain one on its edges and between them.
+TEST(PaintMixHsl, BranchFreeSaturateEqualsThePlainOne) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1e-30f,
+                               0.49f,
+                               0.5f,
+                               std::nextafter(0.5f, 0.0f),
+                               1.0f,
+                               255.4f,
+                               255.5f,
+                               255.6f,
+                               256.0f,
+                               std::nextafter(255.5f, 0.0f),
+                               511.9f,
+                               512.0f,
+                               1e9f,
+                               -1.0f,
+                               inf,
+                               -inf,
+                               std::numeric_limits<float>::quiet_NaN()};
+  Rng rng(5);
+  for (int i = 0; i < 100000; ++i)
+    values.push_back(static_cast<float>(rng() % 2000001) / 3000.0f - 100.0f);
+  uint32_t mismatches = 0;
+  for (const uint32_t limit : {1u, 255u, 256u})
+    for (const float v : values)
+      if (paintmix::SaturateBranchFree(v, limit) != paintmix::Saturate(v, limit)) ++mismatches;
+  EXPECT_EQ(mismatches, 0u);
 }
 
 // The mixes give the bits of the plainly written reference: random pairs, then colours on the
