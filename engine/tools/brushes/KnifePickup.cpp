@@ -1,11 +1,18 @@
 #include <cmath>
+#include <cstring>
 
 #include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintCellArithmetic.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/detail/KnifeMixes.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/RealToInt.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -141,13 +148,160 @@ void ExchangeLanesOf(KnifeLanes* q, int32_t count, float k) {
 
 }  // namespace
 
+#if defined(__SSE2__)
+namespace {
+
+// A 2 x 2 block of cells under some of the places, with what the one-alpha interpolation
+// works out of its cells alone: the places along an edge fall several to a block.
+struct BladeBlock {
+  PaintCell c[4];
+  bool oneAlpha = false;
+  // The byte lanes of the left cells, the size and sign of the steps toward the right ones.
+  __m128i top, topSize, topDown, bottom, bottomSize, bottomDown;
+  int32_t amountTop, amountTopStep, amountBottom, amountBottomStep;
+  uint32_t wetBits;  // bit k: cell k wet
+
+  void Set() {
+    const uint32_t alpha = c[0].colour >> 24;
+    oneAlpha = alpha != 0 && (c[1].colour >> 24) == alpha && (c[2].colour >> 24) == alpha &&
+               (c[3].colour >> 24) == alpha;
+    if (!oneAlpha) return;
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes: blue, green, red, alpha, the amount's two bytes (left out), surface value, metallic.
+    const __m128i lanes = _mm_set_epi16(0xFF, 0xFE, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF);
+    auto load = [&](const PaintCell& cell) {
+      return _mm_and_si128(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cell)), zero), lanes);
+    };
+    auto steps = [](__m128i p, __m128i q, __m128i* size, __m128i* down) {
+      *down = _mm_cmpgt_epi16(p, q);
+      *size = _mm_sub_epi16(_mm_max_epi16(p, q), _mm_min_epi16(p, q));
+    };
+    top = load(c[0]), bottom = load(c[2]);
+    steps(top, load(c[1]), &topSize, &topDown);
+    steps(bottom, load(c[3]), &bottomSize, &bottomDown);
+    amountTop = c[0].amount, amountTopStep = c[1].amount - c[0].amount;
+    amountBottom = c[2].amount, amountBottomStep = c[3].amount - c[2].amount;
+    wetBits = (c[0].surface & 1u) | (c[1].surface & 1u) << 1 | (c[2].surface & 1u) << 2 |
+              (c[3].surface & 1u) << 3;
+  }
+
+  // cellinterp::InterpolateOneAlpha of the block at fx, fy in 0..255.
+  PaintCell At(uint32_t fx, uint32_t fy) const {
+    auto step = [](__m128i size, __m128i down, __m128i f) {
+      const __m128i m =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
+      return _mm_sub_epi16(_mm_xor_si128(m, down), down);
+    };
+    const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx));
+    const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy));
+    const __m128i t = _mm_add_epi16(top, step(topSize, topDown, wx));
+    const __m128i b = _mm_add_epi16(bottom, step(bottomSize, bottomDown, wx));
+    const __m128i down = _mm_cmpgt_epi16(t, b);
+    const __m128i size = _mm_sub_epi16(_mm_max_epi16(t, b), _mm_min_epi16(t, b));
+    const __m128i mixed =
+        _mm_packus_epi16(_mm_add_epi16(t, step(size, down, wy)), _mm_setzero_si128());
+    const auto a0 = amountTop + ((amountTopStep * static_cast<int32_t>(fx)) >> 8);
+    const auto a1 = amountBottom + ((amountBottomStep * static_cast<int32_t>(fx)) >> 8);
+    const auto amount = static_cast<uint32_t>(a0 + (((a1 - a0) * static_cast<int32_t>(fy)) >> 8));
+    uint32_t wet = wetBits == 15u ? 1u : 0u;
+    if (wetBits != 0u && wetBits != 15u) {
+      const uint32_t vote = ((wetBits & 1u) * (255 - fx) + (wetBits >> 1 & 1u) * fx) * (255 - fy) +
+                            ((wetBits >> 2 & 1u) * (255 - fx) + (wetBits >> 3 & 1u) * fx) * fy;
+      wet = vote > 32768 ? 1u : 0u;
+    }
+    // The amount's lanes were left out; the surface's steps can end odd, on the wet bit.
+    uint64_t bits;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bits), mixed);
+    bits = (bits & ~(uint64_t{1} << 48)) | uint64_t{amount & 0xFFFFu} << 32 | uint64_t{wet} << 48;
+    PaintCell out;
+    std::memcpy(&out, &bits, sizeof out);
+    return out;
+  }
+};
+
+}  // namespace
+#endif
+
+bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sampled, bool* onCanvas) {
+#if defined(__SSE2__)
+  const FPoint e1{currentState_.corners[0], currentState_.corners[1]};
+  const double ex = static_cast<double>(currentState_.corners[2]) - e1.x;
+  const double ey = static_cast<double>(currentState_.corners[3]) - e1.y;
+  const CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
+  const IRect bounds = map ? map->GetBounds() : IRect{};
+  const int32_t width = canvas_ ? canvas_->GetWidth() : bounds.right;
+  const int32_t height = canvas_ ? canvas_->GetHeight() : bounds.bottom;
+  // Places are worked out two coordinates at a time and truncated without saturation: an edge
+  // off in the far reaches, a canvas too wide for fractions in 32 bits or a locked selection
+  // takes the tool base's walk.
+  constexpr int32_t kFarthest = 1 << 22;
+  if (!map || target->selection || !std::isfinite(e1.x) || !std::isfinite(e1.y) ||
+      !std::isfinite(ex) || !std::isfinite(ey) || width > kFarthest || height > kFarthest)
+    return SamplePickupPlaces(target, sampled, onCanvas);
+  if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
+  auto read = [&](int32_t x, int32_t y) {
+    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom)
+      return PaintCell{};
+    const PaintCell* cell = map->PeekCell(x, y);
+    return cell ? *cell : PaintCell{};
+  };
+  const __m128d origin = _mm_set_pd(e1.y, e1.x), span = _mm_set_pd(ey, ex);
+  const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
+  const __m128d limit = _mm_set_pd(height - 1, width - 1), fraction = _mm_set1_pd(256.0);
+  BladeBlock block;
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    onCanvas[k] = false;
+    // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
+    const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
+    // Inside when 0 <= p < limit: a whole-number limit bounds the truncation too.
+    if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) != 3) continue;
+    const __m128i whole = _mm_cvttpd_epi32(p);
+    const __m128i steps = _mm_cvttpd_epi32(_mm_mul_pd(p, fraction));
+    const int32_t x = _mm_cvtsi128_si32(whole);
+    const int32_t y = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
+    const auto fx = static_cast<uint32_t>(_mm_cvtsi128_si32(steps)) & 255u;
+    const auto fy = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(steps, 4))) & 255u;
+    if (x != blockX || y != blockY) {
+      blockX = x, blockY = y;
+      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
+                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
+      PaintCell* c = block.c;
+      if (oneTile) {
+        const PaintCell* cell = map->PeekCell(x, y);
+        if (cell) {
+          c[0] = cell[0], c[1] = cell[1];
+          c[2] = cell[kPaintTileSide], c[3] = cell[kPaintTileSide + 1];
+        } else {
+          c[0] = c[1] = c[2] = c[3] = PaintCell{};
+        }
+      } else {
+        c[0] = read(x, y), c[1] = read(x + 1, y);
+        c[2] = read(x, y + 1), c[3] = read(x + 1, y + 1);
+      }
+      block.Set();
+    }
+    if (block.oneAlpha)
+      sampled[k] = block.At(fx, fy);
+    else
+      InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
+    onCanvas[k] = true;
+  }
+  return true;
+#else
+  return SamplePickupPlaces(target, sampled, onCanvas);
+#endif
+}
+
 // The tool base's places, every one sampled first, and the exchanges then made four places at
 // a time.
 void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) previousState_.load[k] = currentState_.load[k];
   PaintCell sampled[kPaintLoadEntries];
   bool onCanvas[kPaintLoadEntries];
-  if (!SamplePickupPlaces(target, sampled, onCanvas)) return;
+  if (!SampleBladePlaces(target, sampled, onCanvas)) return;
   auto indexOf = [&](int32_t k) { return alternate_ != 0 ? kPaintLoadEntries - 1 - k : k; };
   // Places of wet paint, the usual ground, are worked out together; the rest one by one.
   KnifeLanes lanes;
