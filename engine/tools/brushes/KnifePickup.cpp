@@ -291,23 +291,28 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
   const __m128d origin = _mm_set_pd(e1.y, e1.x), span = _mm_set_pd(ey, ex);
   const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
   const __m128d limit = _mm_set_pd(height - 1, width - 1), fraction = _mm_set1_pd(256.0);
-  BladeBlock block;
-  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  // Every place's cell and fraction first, so that the walk's turns from block to block hang
+  // on no division.
+  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    onCanvas[k] = false;
     // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
     const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
     // Inside when 0 <= p < limit: a whole-number limit bounds the truncation too.
-    if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) != 3) {
+    onCanvas[k] = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) == 3;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm_cvttpd_epi32(p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k),
+                     _mm_cvttpd_epi32(_mm_mul_pd(p, fraction)));
+  }
+  BladeBlock block;
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    if (!onCanvas[k]) {
       sampled[k] = PaintCell{};
       continue;
     }
-    const __m128i whole = _mm_cvttpd_epi32(p);
-    const __m128i steps = _mm_cvttpd_epi32(_mm_mul_pd(p, fraction));
-    const int32_t x = _mm_cvtsi128_si32(whole);
-    const int32_t y = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
-    const auto fx = static_cast<uint32_t>(_mm_cvtsi128_si32(steps)) & 255u;
-    const auto fy = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(steps, 4))) & 255u;
+    const int32_t x = wholes[2 * k], y = wholes[2 * k + 1];
+    const auto fx = static_cast<uint32_t>(steps[2 * k]) & 255u;
+    const auto fy = static_cast<uint32_t>(steps[2 * k + 1]) & 255u;
     if (x != blockX || y != blockY) {
       blockX = x, blockY = y;
       const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
@@ -332,7 +337,6 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
       sampled[k] = block.At(fx, fy);
     else
       InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
-    onCanvas[k] = true;
   }
   return true;
 #else
