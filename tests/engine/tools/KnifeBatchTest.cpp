@@ -57,6 +57,15 @@ TEST(KnifeMixes, OverManyAnswersAsTheCellsMix) {
     EXPECT_EQ(wrong, 0) << "plain " << plain;
   }
   knifemix::SetPlainOnly(false);
+  // Runs shorter than four and runs with a short tail, from every offset.
+  for (int32_t n = 1; n <= 7; ++n)
+    for (int32_t from = 0; from < 4; ++from) {
+      uint32_t out[7];
+      knifemix::OverMany(pairs.a.data() + from, pairs.b.data() + from, out, n);
+      for (int32_t k = 0; k < n; ++k)
+        ASSERT_EQ(out[k], MixPaintColours(pairs.a[from + k], pairs.b[from + k]))
+            << "pair " << k << " of " << n;
+    }
 }
 
 TEST(KnifeMixes, LerpOpaqueManyAnswersAsTheCellsMix) {
@@ -92,6 +101,17 @@ TEST(KnifeMixes, LerpOpaqueManyAnswersAsTheCellsMix) {
     EXPECT_EQ(wrong, 0) << "plain " << plain;
   }
   knifemix::SetPlainOnly(false);
+  // Runs shorter than four and runs with a short tail, from every offset.
+  for (int32_t n = 1; n <= 7; ++n)
+    for (int32_t from = 0; from < 4; ++from) {
+      uint32_t out[7];
+      knifemix::LerpOpaqueMany(under.data() + from, paint.data() + from, out, n);
+      for (int32_t k = 0; k < n; ++k) {
+        PaintCell cell{under[from + k], 100, 0x41, 9};
+        MixColourIntoPaintCell(&cell, paint[from + k], 0x80, 200);
+        ASSERT_EQ(out[k], cell.colour) << "pair " << k << " of " << n;
+      }
+    }
 }
 
 TEST(KnifeMixes, OnlyThePlainAverageIsTaken) {
