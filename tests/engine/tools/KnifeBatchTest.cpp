@@ -278,6 +278,8 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
       {"any paint, any reserve", 1, 65535, 0, 65535, 0},
       {"paint and reserves alike", 200, 900, 2000, 9000, 0},
       {"wet broken by dry", 1, 65535, 0, 65535, 3},
+      // 300 units of paint weigh as 1280 of reserve: shares of whole and half quotients.
+      {"reserves level with the paint", 300, 300, 1279, 1281, 0},
   };
   int32_t compared = 0;
   for (const auto& ground : grounds) {
@@ -330,7 +332,7 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
       }
     }
   }
-  EXPECT_EQ(compared, 5 * 3 * 2);
+  EXPECT_EQ(compared, 6 * 3 * 2);
 }
 
 // A middle run's colours laid on opaque paint are blended together at the run's end; the cells
