@@ -42,9 +42,9 @@ struct FourPlaces {
 };
 
 // Places p..p+3 of the pickup: their cells from `sampled`, their entries and release shares at
-// p..p+3 of the load or, for a load run backwards, at 119 - p down to 116 - p. The lanes serve
-// places on the canvas over wet paint whose entries hold metallic and value below 256 and whose
-// shares lie inside 0..1.
+// p..p+3 of the load or, for a load run backwards, from the load's last but p downwards. The
+// lanes serve places on the canvas over wet paint whose entries hold metallic and value below
+// 256 and whose shares lie inside 0..1.
 FourPlaces GatherFour(const PaintCell* sampled, const bool* onCanvas, const PaintLoadEntry* load,
                       const float (*profile)[2], int32_t p, bool backwards) {
   static_assert(sizeof(PaintLoadEntry) == 16 && sizeof(PaintCell) == 8);
@@ -273,8 +273,8 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
   const int32_t width = canvas_ ? canvas_->GetWidth() : bounds.right;
   const int32_t height = canvas_ ? canvas_->GetHeight() : bounds.bottom;
   // Places are worked out two coordinates at a time and truncated without saturation: an edge
-  // off in the far reaches, a canvas too wide for fractions in 32 bits or a locked selection
-  // takes the tool base's walk.
+  // not finite, a canvas too wide for fractions in 32 bits or a selection, which may weigh
+  // each place, takes the tool base's walk.
   constexpr int32_t kFarthest = 1 << 22;
   if (!map || target->selection || !std::isfinite(e1.x) || !std::isfinite(e1.y) ||
       !std::isfinite(ex) || !std::isfinite(ey) || width > kFarthest || height > kFarthest) {
@@ -356,8 +356,8 @@ void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
   // Places of wet paint, the usual ground, are worked out together; the rest one by one.
   KnifeLanes lanes;
   for (uint32_t& word : lanes.served) word = 0;
-  const float k = strength_;
 #if defined(__SSE2__)
+  const float k = strength_;
   if (k >= 0.0f && k <= 1.0f) {
     for (int32_t p = 0; p < kPaintLoadEntries; p += 4)
       ExchangeFour(
