@@ -1,21 +1,92 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintCellArithmetic.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/detail/KnifeMixes.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/RealToInt.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+// The exchange's answers for the places, one lane per place: the words stored, the share of
+// the cell's alpha, the colour taken and the entry's metallic and value after it; and which
+// places the lanes serve.
+struct KnifeLanes {
+  alignas(16) int32_t reserveWord[kPaintLoadEntries], amountWord[kPaintLoadEntries];
+  alignas(16) int32_t aC[kPaintLoadEntries], taken[kPaintLoadEntries];
+  alignas(16) int32_t metalOut[kPaintLoadEntries], valueOut[kPaintLoadEntries];
+  uint32_t served[(kPaintLoadEntries + 31) / 32];
+};
+static_assert(kPaintLoadEntries % 4 == 0, "the places go four at a time");
+
 namespace {
 
-int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
-
 #if defined(__SSE2__)
+// Four places' cells and entries, one lane per place.
+struct FourPlaces {
+  // The cell's thickness, colour, surface value and metallic; the entry's reserve, metallic,
+  // value and colour; the place's release share; all ones where the lanes serve the place.
+  __m128i amount, colour, cellValue, cellMetal, reserve, metal, value, entry, served;
+  __m128 s;
+};
+
+// Places p..p+3 of the pickup: their cells from `sampled`, their entries and release shares at
+// p..p+3 of the load or, for a load run backwards, from the load's last but p downwards. The
+// lanes serve places on the canvas over wet paint whose entries hold metallic and value below
+// 256 and whose shares lie inside 0..1.
+FourPlaces GatherFour(const PaintCell* sampled, const bool* onCanvas, const PaintLoadEntry* load,
+                      const float (*profile)[2], int32_t p, bool backwards) {
+  static_assert(sizeof(PaintLoadEntry) == 16 && sizeof(PaintCell) == 8);
+  FourPlaces f;
+  const int32_t first = backwards ? kPaintLoadEntries - 4 - p : p;
+  auto at = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
+  auto order = [&](__m128i v) { return backwards ? _mm_shuffle_epi32(v, 0x1B) : v; };
+  // The entries' fields to lanes: colour, amount and reserve, value, metallic.
+  const __m128i e0 = at(load + first), e1 = at(load + first + 1);
+  const __m128i e2 = at(load + first + 2), e3 = at(load + first + 3);
+  const __m128i lo01 = _mm_unpacklo_epi32(e0, e1), lo23 = _mm_unpacklo_epi32(e2, e3);
+  const __m128i hi01 = _mm_unpackhi_epi32(e0, e1), hi23 = _mm_unpackhi_epi32(e2, e3);
+  f.entry = order(_mm_unpacklo_epi64(lo01, lo23));
+  f.reserve = order(_mm_srli_epi32(_mm_unpackhi_epi64(lo01, lo23), 16));
+  f.value = order(_mm_unpacklo_epi64(hi01, hi23));
+  f.metal = order(_mm_unpackhi_epi64(hi01, hi23));
+  const __m128 h01 = _mm_loadu_ps(profile[first]), h23 = _mm_loadu_ps(profile[first + 2]);
+  f.s = _mm_shuffle_ps(h01, h23, 0xDD);
+  if (backwards) f.s = _mm_shuffle_ps(f.s, f.s, 0x1B);
+  // The cells: colour, then thickness, surface and metallic.
+  const __m128i c01 = at(sampled + p), c23 = at(sampled + p + 2);
+  const __m128i a = _mm_unpacklo_epi32(c01, c23), b = _mm_unpackhi_epi32(c01, c23);
+  f.colour = _mm_unpacklo_epi32(a, b);
+  const __m128i rest = _mm_unpackhi_epi32(a, b);
+  const __m128i byte = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+  f.amount = _mm_and_si128(rest, _mm_set1_epi32(0xFFFF));
+  f.cellValue = _mm_and_si128(_mm_srli_epi32(rest, 16), _mm_set1_epi32(kPaintSurfaceMask));
+  f.cellMetal = _mm_srli_epi32(rest, 24);
+  int32_t on;
+  std::memcpy(&on, onCanvas + p, sizeof on);
+  const __m128i onLanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(on), zero), zero);
+  const __m128i wet = _mm_and_si128(_mm_srli_epi32(rest, 16), _mm_set1_epi32(kPaintCellWet));
+  const __m128i bytes =
+      _mm_cmpeq_epi32(_mm_andnot_si128(byte, _mm_or_si128(f.metal, f.value)), zero);
+  const __m128 share =
+      _mm_and_ps(_mm_cmpge_ps(f.s, _mm_setzero_ps()), _mm_cmple_ps(f.s, _mm_set1_ps(1.0f)));
+  f.served = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(_mm_and_si128(onLanes, wet), zero),
+                                         _mm_cmpgt_epi32(f.amount, zero)),
+                           _mm_and_si128(bytes, _mm_castps_si128(share)));
+  return f;
+}
+
 __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
@@ -57,89 +128,222 @@ __m128i Lerp8Small(__m128i p, __m128i q, __m128i w) {
 
 // paint::Round of values in 0..2^30.
 __m128i RoundUnsigned(__m128 x) { return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f))); }
-#endif
 
-}  // namespace
-
-// The exchange's inputs and answers for places of wet paint, one lane per place.
-struct KnifeLanes {
-  static constexpr int32_t kLanes = kPaintLoadEntries + 3;
-  // The cell's thickness, colour, surface value and metallic; the entry's reserve, metallic,
-  // value and colour; the place's release share.
-  alignas(16) int32_t amount[kLanes], colour[kLanes], cellValue[kLanes], cellMetal[kLanes];
-  alignas(16) int32_t reserve[kLanes], metal[kLanes], value[kLanes], entry[kLanes];
-  alignas(16) float s[kLanes];
-  // The words stored, the share of the cell's alpha, the colour taken and the entry's metallic
-  // and value after it.
-  alignas(16) int32_t reserveWord[kLanes], amountWord[kLanes], aC[kLanes];
-  alignas(16) int32_t taken[kLanes], metalOut[kLanes], valueOut[kLanes];
-};
-
-namespace {
-
-// The amounts and shares ExchangePaint works out for `count` places of wet paint, four at a
-// time with no step depending on another place, so the places' divisions overlap. k is the
-// strength, inside 0..1; each place's s inside 0..1, metallic below 256.
-void ExchangeLanesOf(KnifeLanes* q, int32_t count, float k) {
-#if defined(__SSE2__)
+// The amounts and shares ExchangePaint works out for four places of wet paint, with no step
+// depending on another place, so the places' divisions overlap; answers at `at`. k is the
+// strength, inside 0..1. Lanes not served answer nonsense, harmlessly.
+void ExchangeFour(const FourPlaces& q, KnifeLanes* out, int32_t at, float k) {
   const __m128 kk = _mm_set1_ps(k), cap = _mm_set1_ps(k * 2000.0f * 0.79999995f);
   const __m128i zero = _mm_setzero_si128();
-  auto at = [](const int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
   auto put = [](int32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); };
-  for (int32_t i = 0; i < count; i += 4) {
-    const __m128 s = _mm_load_ps(q->s + i);
-    const __m128i reserveU = at(q->reserve + i);
-    const __m128i reserve = _mm_add_epi32(_mm_slli_epi32(reserveU, 4), _mm_slli_epi32(reserveU, 2));
-    const __m128i w = MulShift(_mm_slli_epi32(at(q->amount + i), 8), 0xAAAAAAABu, 33);
-    const __m128 em = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(at(q->metal + i)), _mm_set1_ps(255.0f)),
-                                 _mm_set1_ps(0.5f));
-    const __m128 f =
-        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(0.7f), _mm_mul_ps(_mm_set1_ps(0.7f), em)), em);
-    // The place releases from what lies beyond the cell's wet paint, or from both together.
-    const __m128i wBelow = _mm_cmplt_epi32(w, reserve);
-    const __m128i from = Select(wBelow, _mm_sub_epi32(reserve, w), _mm_add_epi32(w, reserve));
-    const __m128 held = _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(from), s), cap);
-    const __m128 released = _mm_min_ps(
-        _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(f, kk), _mm_set1_ps(0.5f)), held), f), cap);
-    const __m128i d = RoundUnsigned(released);
-    const __m128i rest = Select(wBelow, AtLeastZero(_mm_sub_epi32(reserve, d)),
-                                _mm_add_epi32(AtLeastZero(_mm_sub_epi32(w, d)), reserve));
-    const __m128i reserveWord = AtMost(MulShift(rest, 0xCCCCCCCDu, 36), 65535);
-    const __m128i amountWord = AtMost(AtLeastZero(d), 65535);
-    const __m128i emptied = _mm_cmpeq_epi32(_mm_or_si128(reserveWord, amountWord), zero);
-    const __m128i colour = at(q->colour + i);
-    const __m128 alpha = _mm_cvtepi32_ps(_mm_srli_epi32(colour, 24));
-    const __m128i aC =
-        Select(emptied, RoundUnsigned(_mm_mul_ps(_mm_mul_ps(alpha, _mm_set1_ps(0.5f)), kk)),
-               RoundUnsigned(_mm_mul_ps(_mm_mul_ps(alpha, s), _mm_set1_ps(0.7f))));
-    const __m128i reserveBelow = _mm_cmplt_epi32(reserve, w);
-    const __m128i share = ProductQuotient(aC, Select(reserveBelow, reserve, w),
-                                          Select(reserveBelow, w, _mm_add_epi32(w, reserve)));
-    // j lies in 0..aC, below 256.
-    const __m128i j = _mm_sub_epi32(aC, _mm_srli_epi32(share, 1));
-    const __m128i taken =
-        _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0xFFFFFF)), _mm_slli_epi32(j, 24));
-    // An entry with no colour takes the cell's metallic and value; others step toward them.
-    const __m128i weight = MulShift(j, 0x810101u, 23);
-    const __m128i none = _mm_cmpeq_epi32(aC, zero);
-    const __m128i bare = _mm_cmpeq_epi32(_mm_srli_epi32(at(q->entry + i), 24), zero);
-    const __m128i metal = at(q->metal + i), value = at(q->value + i);
-    const __m128i cellMetal = at(q->cellMetal + i), cellValue = at(q->cellValue + i);
-    put(q->metalOut + i,
-        Select(none, metal, Select(bare, cellMetal, Lerp8Small(metal, cellMetal, weight))));
-    put(q->valueOut + i,
-        Select(none, value, Select(bare, cellValue, Lerp8Small(value, cellValue, weight))));
-    put(q->reserveWord + i, reserveWord);
-    put(q->amountWord + i, amountWord);
-    put(q->aC + i, aC);
-    put(q->taken + i, taken);
-  }
-#else
-  (void)q, (void)count, (void)k;
-#endif
+  const __m128 s = q.s;
+  const __m128i reserve = _mm_add_epi32(_mm_slli_epi32(q.reserve, 4), _mm_slli_epi32(q.reserve, 2));
+  const __m128i w = MulShift(_mm_slli_epi32(q.amount, 8), 0xAAAAAAABu, 33);
+  const __m128 em =
+      _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(q.metal), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  const __m128 f = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(0.7f), _mm_mul_ps(_mm_set1_ps(0.7f), em)), em);
+  // The place releases from what lies beyond the cell's wet paint, or from both together.
+  const __m128i wBelow = _mm_cmplt_epi32(w, reserve);
+  const __m128i from = Select(wBelow, _mm_sub_epi32(reserve, w), _mm_add_epi32(w, reserve));
+  const __m128 held = _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(from), s), cap);
+  const __m128 released = _mm_min_ps(
+      _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(f, kk), _mm_set1_ps(0.5f)), held), f), cap);
+  const __m128i d = RoundUnsigned(released);
+  const __m128i rest = Select(wBelow, AtLeastZero(_mm_sub_epi32(reserve, d)),
+                              _mm_add_epi32(AtLeastZero(_mm_sub_epi32(w, d)), reserve));
+  const __m128i reserveWord = AtMost(MulShift(rest, 0xCCCCCCCDu, 36), 65535);
+  const __m128i amountWord = AtMost(AtLeastZero(d), 65535);
+  const __m128i emptied = _mm_cmpeq_epi32(_mm_or_si128(reserveWord, amountWord), zero);
+  const __m128 alpha = _mm_cvtepi32_ps(_mm_srli_epi32(q.colour, 24));
+  const __m128i aC =
+      Select(emptied, RoundUnsigned(_mm_mul_ps(_mm_mul_ps(alpha, _mm_set1_ps(0.5f)), kk)),
+             RoundUnsigned(_mm_mul_ps(_mm_mul_ps(alpha, s), _mm_set1_ps(0.7f))));
+  const __m128i reserveBelow = _mm_cmplt_epi32(reserve, w);
+  // A lane not served may divide by nothing; its answer is not used.
+  const __m128i den = Select(reserveBelow, w, _mm_add_epi32(w, reserve));
+  const __m128i share = ProductQuotient(aC, Select(reserveBelow, reserve, w),
+                                        Select(_mm_cmpeq_epi32(den, zero), _mm_set1_epi32(1), den));
+  // j lies in 0..aC, below 256.
+  const __m128i j = _mm_sub_epi32(aC, _mm_srli_epi32(share, 1));
+  const __m128i taken =
+      _mm_or_si128(_mm_and_si128(q.colour, _mm_set1_epi32(0xFFFFFF)), _mm_slli_epi32(j, 24));
+  // An entry with no colour takes the cell's metallic and value; others step toward them.
+  const __m128i weight = MulShift(j, 0x810101u, 23);
+  const __m128i none = _mm_cmpeq_epi32(aC, zero);
+  const __m128i bare = _mm_cmpeq_epi32(_mm_srli_epi32(q.entry, 24), zero);
+  put(out->metalOut + at,
+      Select(none, q.metal, Select(bare, q.cellMetal, Lerp8Small(q.metal, q.cellMetal, weight))));
+  put(out->valueOut + at,
+      Select(none, q.value, Select(bare, q.cellValue, Lerp8Small(q.value, q.cellValue, weight))));
+  put(out->reserveWord + at, reserveWord);
+  put(out->amountWord + at, amountWord);
+  put(out->aC + at, aC);
+  put(out->taken + at, taken);
+  out->served[at / 32] |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(q.served)))
+                          << (at % 32);
 }
+#endif
+
+int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 
 }  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// A 2 x 2 block of cells under some of the places, with what the one-alpha interpolation
+// works out of its cells alone: the places along an edge fall several to a block.
+struct BladeBlock {
+  PaintCell c[4];
+  bool oneAlpha = false;
+  // The byte lanes of the left cells, the size and sign of the steps toward the right ones.
+  __m128i top, topSize, topDown, bottom, bottomSize, bottomDown;
+  int32_t amountTop, amountTopStep, amountBottom, amountBottomStep;
+  uint32_t wetBits;  // bit k: cell k wet
+
+  void Set() {
+    const uint32_t alpha = c[0].colour >> 24;
+    oneAlpha = alpha != 0 && (c[1].colour >> 24) == alpha && (c[2].colour >> 24) == alpha &&
+               (c[3].colour >> 24) == alpha;
+    if (!oneAlpha) return;
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes: blue, green, red, alpha, the amount's two bytes (left out), surface value, metallic.
+    const __m128i lanes = _mm_set_epi16(0xFF, 0xFE, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF);
+    auto load = [&](const PaintCell& cell) {
+      return _mm_and_si128(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cell)), zero), lanes);
+    };
+    auto steps = [](__m128i p, __m128i q, __m128i* size, __m128i* down) {
+      *down = _mm_cmpgt_epi16(p, q);
+      *size = _mm_sub_epi16(_mm_max_epi16(p, q), _mm_min_epi16(p, q));
+    };
+    top = load(c[0]), bottom = load(c[2]);
+    steps(top, load(c[1]), &topSize, &topDown);
+    steps(bottom, load(c[3]), &bottomSize, &bottomDown);
+    amountTop = c[0].amount, amountTopStep = c[1].amount - c[0].amount;
+    amountBottom = c[2].amount, amountBottomStep = c[3].amount - c[2].amount;
+    wetBits = (c[0].surface & 1u) | (c[1].surface & 1u) << 1 | (c[2].surface & 1u) << 2 |
+              (c[3].surface & 1u) << 3;
+  }
+
+  // cellinterp::InterpolateOneAlpha of the block at fx, fy in 0..255.
+  PaintCell At(uint32_t fx, uint32_t fy) const {
+    auto step = [](__m128i size, __m128i down, __m128i f) {
+      const __m128i m =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
+      return _mm_sub_epi16(_mm_xor_si128(m, down), down);
+    };
+    const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx));
+    const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy));
+    const __m128i t = _mm_add_epi16(top, step(topSize, topDown, wx));
+    const __m128i b = _mm_add_epi16(bottom, step(bottomSize, bottomDown, wx));
+    const __m128i down = _mm_cmpgt_epi16(t, b);
+    const __m128i size = _mm_sub_epi16(_mm_max_epi16(t, b), _mm_min_epi16(t, b));
+    const __m128i mixed =
+        _mm_packus_epi16(_mm_add_epi16(t, step(size, down, wy)), _mm_setzero_si128());
+    const auto a0 = amountTop + ((amountTopStep * static_cast<int32_t>(fx)) >> 8);
+    const auto a1 = amountBottom + ((amountBottomStep * static_cast<int32_t>(fx)) >> 8);
+    const auto amount = static_cast<uint32_t>(a0 + (((a1 - a0) * static_cast<int32_t>(fy)) >> 8));
+    uint32_t wet = wetBits == 15u ? 1u : 0u;
+    if (wetBits != 0u && wetBits != 15u) {
+      const uint32_t vote = ((wetBits & 1u) * (255 - fx) + (wetBits >> 1 & 1u) * fx) * (255 - fy) +
+                            ((wetBits >> 2 & 1u) * (255 - fx) + (wetBits >> 3 & 1u) * fx) * fy;
+      wet = vote > 32768 ? 1u : 0u;
+    }
+    // The amount's lanes were left out; the surface's steps can end odd, on the wet bit.
+    uint64_t bits;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bits), mixed);
+    bits = (bits & ~(uint64_t{1} << 48)) | uint64_t{amount & 0xFFFFu} << 32 | uint64_t{wet} << 48;
+    PaintCell out;
+    std::memcpy(&out, &bits, sizeof out);
+    return out;
+  }
+};
+
+}  // namespace
+#endif
+
+bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sampled, bool* onCanvas) {
+#if defined(__SSE2__)
+  const FPoint e1{currentState_.corners[0], currentState_.corners[1]};
+  const double ex = static_cast<double>(currentState_.corners[2]) - e1.x;
+  const double ey = static_cast<double>(currentState_.corners[3]) - e1.y;
+  const CPaintCellMap* map = target && target->cells ? target->cells->GetMap() : nullptr;
+  const IRect bounds = map ? map->GetBounds() : IRect{};
+  const int32_t width = canvas_ ? canvas_->GetWidth() : bounds.right;
+  const int32_t height = canvas_ ? canvas_->GetHeight() : bounds.bottom;
+  // Places are worked out two coordinates at a time and truncated without saturation: an edge
+  // not finite, a canvas too wide for fractions in 32 bits or a selection, which may weigh
+  // each place, takes the tool base's walk.
+  constexpr int32_t kFarthest = 1 << 22;
+  if (!map || target->selection || !std::isfinite(e1.x) || !std::isfinite(e1.y) ||
+      !std::isfinite(ex) || !std::isfinite(ey) || width > kFarthest || height > kFarthest) {
+    std::fill_n(sampled, kPaintLoadEntries, PaintCell{});
+    return SamplePickupPlaces(target, sampled, onCanvas);
+  }
+  if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
+  auto read = [&](int32_t x, int32_t y) {
+    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom)
+      return PaintCell{};
+    const PaintCell* cell = map->PeekCell(x, y);
+    return cell ? *cell : PaintCell{};
+  };
+  const __m128d origin = _mm_set_pd(e1.y, e1.x), span = _mm_set_pd(ey, ex);
+  const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
+  const __m128d limit = _mm_set_pd(height - 1, width - 1), fraction = _mm_set1_pd(256.0);
+  // Every place's cell and fraction first, so that the walk's turns from block to block hang
+  // on no division.
+  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
+    const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
+    // Inside when 0 <= p < limit: a whole-number limit bounds the truncation too.
+    onCanvas[k] = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) == 3;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm_cvttpd_epi32(p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k),
+                     _mm_cvttpd_epi32(_mm_mul_pd(p, fraction)));
+  }
+  BladeBlock block;
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    if (!onCanvas[k]) {
+      sampled[k] = PaintCell{};
+      continue;
+    }
+    const int32_t x = wholes[2 * k], y = wholes[2 * k + 1];
+    const auto fx = static_cast<uint32_t>(steps[2 * k]) & 255u;
+    const auto fy = static_cast<uint32_t>(steps[2 * k + 1]) & 255u;
+    if (x != blockX || y != blockY) {
+      blockX = x, blockY = y;
+      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
+                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
+      PaintCell* c = block.c;
+      if (oneTile) {
+        const PaintCell* cell = map->PeekCell(x, y);
+        if (cell) {
+          c[0] = cell[0], c[1] = cell[1];
+          c[2] = cell[kPaintTileSide], c[3] = cell[kPaintTileSide + 1];
+        } else {
+          c[0] = c[1] = c[2] = c[3] = PaintCell{};
+        }
+      } else {
+        c[0] = read(x, y), c[1] = read(x + 1, y);
+        c[2] = read(x, y + 1), c[3] = read(x + 1, y + 1);
+      }
+      block.Set();
+    }
+    if (block.oneAlpha)
+      sampled[k] = block.At(fx, fy);
+    else
+      InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
+  }
+  return true;
+#else
+  std::fill_n(sampled, kPaintLoadEntries, PaintCell{});
+  return SamplePickupPlaces(target, sampled, onCanvas);
+#endif
+}
 
 // The tool base's places, every one sampled first, and the exchanges then made four places at
 // a time.
@@ -147,51 +351,24 @@ void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) previousState_.load[k] = currentState_.load[k];
   PaintCell sampled[kPaintLoadEntries];
   bool onCanvas[kPaintLoadEntries];
-  if (!SamplePickupPlaces(target, sampled, onCanvas)) return;
+  if (!SampleBladePlaces(target, sampled, onCanvas)) return;
   auto indexOf = [&](int32_t k) { return alternate_ != 0 ? kPaintLoadEntries - 1 - k : k; };
   // Places of wet paint, the usual ground, are worked out together; the rest one by one.
   KnifeLanes lanes;
-  int32_t lane[kPaintLoadEntries];
-  int32_t count = 0;
-  const float k = strength_;
+  for (uint32_t& word : lanes.served) word = 0;
 #if defined(__SSE2__)
-  const bool lanesApply = k >= 0.0f && k <= 1.0f;
-#else
-  const bool lanesApply = false;
+  const float k = strength_;
+  if (k >= 0.0f && k <= 1.0f) {
+    for (int32_t p = 0; p < kPaintLoadEntries; p += 4)
+      ExchangeFour(
+          GatherFour(sampled, onCanvas, currentState_.load, headProfile_, p, alternate_ != 0),
+          &lanes, p, k);
+  }
 #endif
   for (int32_t p = 0; p < kPaintLoadEntries; ++p) {
-    lane[p] = -1;
-    if (!lanesApply || !onCanvas[p]) continue;
-    const PaintCell& c = sampled[p];
-    const int32_t index = indexOf(p);
-    const PaintLoadEntry& e = currentState_.load[index];
-    const float s = headProfile_[index][1];
-    if ((c.surface & kPaintCellWet) == 0 || c.amount == 0 || e.metallic > 255u || e.value > 255u ||
-        !(s >= 0.0f && s <= 1.0f))
-      continue;
-    lanes.amount[count] = c.amount;
-    lanes.colour[count] = static_cast<int32_t>(c.colour);
-    lanes.cellValue[count] = c.surface & kPaintSurfaceMask;
-    lanes.cellMetal[count] = c.metallic;
-    lanes.reserve[count] = e.reserve;
-    lanes.metal[count] = static_cast<int32_t>(e.metallic);
-    lanes.value[count] = static_cast<int32_t>(e.value);
-    lanes.entry[count] = static_cast<int32_t>(e.colour);
-    lanes.s[count] = s;
-    lane[p] = count++;
-  }
-  // The last group's spare lanes repeat a place; their answers are not used.
-  for (int32_t spare = count; spare % 4 != 0; ++spare) {
-    for (int32_t* field : {lanes.amount, lanes.colour, lanes.cellValue, lanes.cellMetal,
-                           lanes.reserve, lanes.metal, lanes.value, lanes.entry})
-      field[spare] = field[0];
-    lanes.s[spare] = lanes.s[0];
-  }
-  if (count > 0) ExchangeLanesOf(&lanes, count, k);
-  for (int32_t p = 0; p < kPaintLoadEntries; ++p) {
     PaintLoadEntry* e = &currentState_.load[indexOf(p)];
-    const int32_t l = lane[p];
-    if (l < 0) {
+    const int32_t l = p;
+    if ((lanes.served[p / 32] >> (p % 32) & 1u) == 0) {
       CPaletteKnifeNew::ExchangePaint(onCanvas[p] ? &sampled[p] : nullptr, e, indexOf(p));
       continue;
     }

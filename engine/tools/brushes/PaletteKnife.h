@@ -85,6 +85,9 @@ class CPaletteKnifeNew : public CSmudgeNew {
   // The dab's colour at share a laid on the cell.
   void LayColour(PaintCell* cell, const PaintCell& paint, int32_t a, LayBatch* batch);
 
+  // SamplePickupPlaces' cells, each 2 x 2 block's steps worked out once for the places on it;
+  // places off the canvas read as empty cells.
+  bool SampleBladePlaces(StrokeTarget* target, PaintCell* sampled, bool* onCanvas);
   // The pickup's walk, its exchanges four places at a time where their cells allow.
   void PickUpPlaces(StrokeTarget* target);
   // The colour, value and metallic an entry takes from `cell` after the amounts are stored.

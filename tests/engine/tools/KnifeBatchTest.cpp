@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -56,6 +57,15 @@ TEST(KnifeMixes, OverManyAnswersAsTheCellsMix) {
     EXPECT_EQ(wrong, 0) << "plain " << plain;
   }
   knifemix::SetPlainOnly(false);
+  // Runs shorter than four and runs with a short tail, from every offset.
+  for (int32_t n = 1; n <= 7; ++n)
+    for (int32_t from = 0; from < 4; ++from) {
+      uint32_t out[7];
+      knifemix::OverMany(pairs.a.data() + from, pairs.b.data() + from, out, n);
+      for (int32_t k = 0; k < n; ++k)
+        ASSERT_EQ(out[k], MixPaintColours(pairs.a[from + k], pairs.b[from + k]))
+            << "pair " << k << " of " << n;
+    }
 }
 
 TEST(KnifeMixes, LerpOpaqueManyAnswersAsTheCellsMix) {
@@ -91,6 +101,17 @@ TEST(KnifeMixes, LerpOpaqueManyAnswersAsTheCellsMix) {
     EXPECT_EQ(wrong, 0) << "plain " << plain;
   }
   knifemix::SetPlainOnly(false);
+  // Runs shorter than four and runs with a short tail, from every offset.
+  for (int32_t n = 1; n <= 7; ++n)
+    for (int32_t from = 0; from < 4; ++from) {
+      uint32_t out[7];
+      knifemix::LerpOpaqueMany(under.data() + from, paint.data() + from, out, n);
+      for (int32_t k = 0; k < n; ++k) {
+        PaintCell cell{under[from + k], 100, 0x41, 9};
+        MixColourIntoPaintCell(&cell, paint[from + k], 0x80, 200);
+        ASSERT_EQ(out[k], cell.colour) << "pair " << k << " of " << n;
+      }
+    }
 }
 
 TEST(KnifeMixes, OnlyThePlainAverageIsTaken) {
@@ -129,6 +150,9 @@ class CKnifeProbe final : public CPaletteKnifeNew {
   }
   void SetAlternate(uint32_t a) { alternate_ = a; }
   void PickUpOneByOne(StrokeTarget* target) { CToolBase::PickUpPaint(target); }
+  bool SampleAsTheBlade(StrokeTarget* target, PaintCell* cells, bool* on) {
+    return SampleBladePlaces(target, cells, on);
+  }
   void SmoothAsTheBase() { CToolBase::UpdatePaintLoad(); }
   PaintLoadEntry* PreviousLoad() { return previousState_.load; }
   void SetMiddle() {
@@ -254,6 +278,8 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
       {"any paint, any reserve", 1, 65535, 0, 65535, 0},
       {"paint and reserves alike", 200, 900, 2000, 9000, 0},
       {"wet broken by dry", 1, 65535, 0, 65535, 3},
+      // 300 units of paint weigh as 1280 of reserve: shares of whole and half quotients.
+      {"reserves level with the paint", 300, 300, 1279, 1281, 0},
   };
   int32_t compared = 0;
   for (const auto& ground : grounds) {
@@ -306,7 +332,7 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
       }
     }
   }
-  EXPECT_EQ(compared, 5 * 3 * 2);
+  EXPECT_EQ(compared, 6 * 3 * 2);
 }
 
 // A middle run's colours laid on opaque paint are blended together at the run's end; the cells
@@ -390,6 +416,84 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
   }
   SetRealBlending(0);
   EXPECT_EQ(runs, 160);
+}
+
+// The blade's walk of the places must sample every cell and miss every place as the tool base's
+// walk does: blocks of one alpha, of mixed and of no alpha, wet, dry and half wet, inside a
+// tile, across tile edges, in a tile never made, over the canvas's edges and off it, edges
+// along whole columns and rows, too short, not finite or far away, and under a selection.
+TEST(KnifePickup, BladeWalkSamplesAsTheBase) {
+  ToolFakes fakes;
+  ToolBench bench(300, 280);
+  bench.EnableMask();
+  std::mt19937 engine(23);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  for (int32_t y = 279; y >= 0; --y)
+    for (int32_t x = 299; x >= 0; --x) {
+      if (x >= 128 && x < 256 && y >= 128 && y < 256) continue;  // that tile is never made
+      const uint32_t h = random();
+      uint32_t colour = random();
+      // Rows of one alpha, of mixed alphas and of none; some columns repeat their neighbour.
+      if (y % 5 < 3) colour = (colour & 0xFFFFFFu) | (y % 5 == 2 ? 0x80000000u : 0xFF000000u);
+      if (y % 5 == 4) colour &= 0xFFFFFFu;
+      const auto surface = static_cast<uint8_t>(x % 9 == 0 ? h & 0xFEu : (y % 4 == 0 ? h : h | 1u));
+      PaintCell cell{colour, static_cast<uint16_t>(h >> 8), surface, static_cast<uint8_t>(h >> 24)};
+      if (x % 6 == 5) cell = bench.CellAt(x + 1 < 300 ? x + 1 : x, y);
+      bench.PutCell(x, y, cell);
+    }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    float x0, y0, x1, y1;
+  } edges[] = {
+      {"inside a tile", 20.1f, 20.2f, 36.3f, 31.9f},
+      {"across a tile corner", 110.3f, 100.7f, 140.9f, 150.2f},
+      {"along a tile's last row", 10.0f, 127.5f, 250.0f, 127.6f},
+      {"along a tile's last column", 127.7f, 5.0f, 127.2f, 270.0f},
+      {"down a whole column", 40.0f, 60.0f, 40.0f, 76.0f},
+      {"along a whole row", 60.0f, 40.0f, 76.0f, 40.0f},
+      {"into the missing tile", 100.0f, 120.0f, 200.0f, 170.0f},
+      {"over the canvas's far edges", 280.0f, 270.0f, 315.0f, 290.0f},
+      {"on the last column", 299.0f, 3.0f, 299.0f, 40.0f},
+      {"from left of and above the canvas", -30.0f, -9.5f, 40.0f, 45.0f},
+      {"thousands of canvases long", 10.5f, 20.2f, 3.0e6f, 25.0f},
+      {"far off the canvas", -2.0e9f, 5.0f, 2.0e9f, 9.0f},
+      {"too short", 3.0f, 3.0f, 4.0f, 3.0f},
+      {"not a number", nan, 5.0f, 40.0f, 9.0f},
+      {"infinite", 5.0f, 5.0f, inf, 9.0f},
+  };
+  CImNav16* selection = bench.Target().selection;
+  CKnifeProbe knife;
+  for (const bool view : {false, true}) {
+    knife.SetCanvas(view ? &bench.View() : nullptr);
+    for (const bool masked : {false, true}) {
+      bench.Target().selection = masked ? selection : nullptr;
+      if (masked) {
+        for (int32_t k = 0; k < 400; ++k)
+          bench.SetMask(static_cast<int32_t>(random() % 300), static_cast<int32_t>(random() % 280),
+                        static_cast<uint16_t>(random() % 3 == 0 ? 0xFF00u : random()));
+      }
+      for (const auto& edge : edges) {
+        SCOPED_TRACE(testing::Message()
+                     << edge.what << (view ? ", view" : "") << (masked ? ", masked" : ""));
+        knife.SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
+        PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
+        bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
+        // Junk where nothing is sampled: only the places on the canvas are compared.
+        for (PaintCell* cells : {blade, base})
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
+        const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
+        ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
+        if (!sampled) continue;
+        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+          ASSERT_EQ(bladeOn[k], baseOn[k]) << "place " << k;
+          if (!baseOn[k]) continue;
+          ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k])) << "place " << k;
+        }
+      }
+    }
+  }
 }
 
 // The load's smoothing, with its shortcut for entries among paint of one alpha, leaves every
