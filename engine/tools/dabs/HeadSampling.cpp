@@ -535,6 +535,60 @@ inline __m128i LerpFour(uint32_t from, uint32_t to, __m128 f) {
   return to >= from ? _mm_add_epi32(base, m) : _mm_sub_epi32(base, m);
 }
 
+// The least and greatest mix of the cells [k, end), or false where one is not finite.
+bool MixSpan(const float* alongAcross, int32_t k, int32_t end, float* lo, float* hi) {
+  const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  __m128 least = _mm_set1_ps(alongAcross[2 * k]), most = least;
+  __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (; k + 4 <= end; k += 4) {
+    const float* uv = alongAcross + 2 * k;
+    const __m128 mix =
+        _mm_shuffle_ps(_mm_loadu_ps(uv), _mm_loadu_ps(uv + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, mix), inf));
+    least = _mm_min_ps(least, mix);
+    most = _mm_max_ps(most, mix);
+  }
+  for (; k < end; ++k) {
+    const __m128 mix = _mm_set1_ps(alongAcross[2 * k]);
+    finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, mix), inf));
+    least = _mm_min_ps(least, mix);
+    most = _mm_max_ps(most, mix);
+  }
+  if (_mm_movemask_ps(finite) != 15) return false;
+  least = _mm_min_ps(least, _mm_movehl_ps(least, least));
+  least = _mm_min_ss(least, _mm_shuffle_ps(least, least, 1));
+  most = _mm_max_ps(most, _mm_movehl_ps(most, most));
+  most = _mm_max_ss(most, _mm_shuffle_ps(most, most, 1));
+  *lo = _mm_cvtss_f32(least);
+  *hi = _mm_cvtss_f32(most);
+  return true;
+}
+
+// BlendPoint of the cells [k, end) where they are all one cell: returns true with them filled,
+// else false with nothing written. Where the place's colours share one alpha each field steps
+// with the mix's fraction and never turns back, so the cells at the least and greatest mix
+// agreeing means every cell between does; over a part of the head the brush has already
+// painted this stroke, the load there is mostly the one before it, and a row rounds to one cell.
+bool FillSteadyPoints(const PointMemo& at, const PaintLoadEntry* previous,
+                      const PaintLoadEntry* load, const float* alongAcross, int32_t k, int32_t end,
+                      PaintCell* out, float* value) {
+  // The usual mixes step over most of 0..1, where any difference between the loads shows.
+  if (!at.evenAlpha || at.along[0] != at.along[1] || at.across[0] != at.across[1]) return false;
+  float lo = 0.0f, hi = 0.0f;
+  if (!MixSpan(alongAcross, k, end, &lo, &hi)) return false;
+  PaintCell first, last;
+  float share = 0.0f, unused = 0.0f;
+  BlendPoint(at, previous, load, lo, 0, &first, &share);
+  BlendPoint(at, previous, load, hi, 0, &last, &unused);
+  if (PaintCellBits(first) != PaintCellBits(last)) return false;
+  for (int32_t i = k; i < end; ++i) {
+    out[i] = first;
+    value[i] = share;
+  }
+  return true;
+}
+
 // BlendPoint of the cells [k, end) of a run at one place, four at a time, where the place's four
 // colours share one alpha and its steps of amount, value and metallic are at most 65535: each
 // cell is then its mix's 8-bit fraction blended along. Returns the first cell left to BlendPoint.
@@ -738,8 +792,13 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
       // A wide head's place interpolates: its entries and blends across are found once.
       const PointMemo at = PointAt(x, place, headProfile_, load, previous);
 #if defined(__SSE2__)
-      if (gRunBlendLanes.load(std::memory_order_relaxed) != headsampling::RunBlendLanes::kCells)
+      if (gRunBlendLanes.load(std::memory_order_relaxed) != headsampling::RunBlendLanes::kCells) {
+        if (end - k >= 8 && FillSteadyPoints(at, previous, load, uv, k, end, out, value)) {
+          k = end;
+          continue;
+        }
         k = BlendFourPoints(at, uv, k, end, out, value);
+      }
 #endif
       for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
       continue;

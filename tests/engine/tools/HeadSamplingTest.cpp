@@ -464,4 +464,96 @@ TEST(HeadSampling, GroupedPointBlendsEqualEachCellsOwnSample) {
   EXPECT_GT(grouped, 1000);
 }
 
+// A wide head over paint it has already taken up: where the previous load matches the current
+// one at a place, a row's cells mostly round to one cell and are filled as one. Rows of mixes in
+// any order (ends, halves between fractions, -0, not a number, past the ends), loads that match
+// everywhere, at some places only, or differ by a unit in one field, against each cell's own
+// SamplePaintLoad in every way of blending.
+TEST(HeadSampling, SteadyPointRunsEqualEachCellsOwnSample) {
+  using headsampling::RunBlendLanes;
+  uint32_t seed = 0x6C078965u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  int32_t uniformRows = 0, mixedRows = 0;
+  for (const RunBlendLanes lanes :
+       {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
+    const RunBlendLanes old = headsampling::SetRunBlendLanes(lanes);
+    for (int32_t round = 0; round < 48; ++round) {
+      CBenchTool tool;
+      const uint32_t alpha = round % 3 == 0 ? 255u : (round % 3 == 1 ? 1 + next() % 254 : 0u);
+      for (int32_t k = 0; k < 120; ++k) {
+        tool.HeadProfile()[k][0] = static_cast<float>(next() % 1000) / 999.0f;
+        PaintLoadEntry e = {alpha << 24 | (next() & 0xFFFFFFu), static_cast<uint16_t>(next()), 0,
+                            next() % 256, next() % 256};
+        tool.PaintLoad()[k] = e;
+        // 0: the same load; 1: a unit apart in one field; 2: some places only.
+        const int32_t kind = round / 3 % 3;
+        if (kind == 1) {
+          switch (next() % 5) {
+            case 0:
+              e.colour ^= 1u << (8 * (next() % 3));
+              break;
+            case 1:
+              e.amount = static_cast<uint16_t>(e.amount ^ 1u);
+              break;
+            case 2:
+              e.value ^= 2u;
+              break;
+            case 3:
+              e.metallic ^= 1u;
+              break;
+            default:
+              break;
+          }
+        }
+        if (kind == 2 && next() % 3 == 0) e.colour ^= next() & 0xFFFFFFu;
+        tool.PreviousPaintLoad()[k] = e;
+      }
+      const int32_t count = 8 + static_cast<int32_t>(next() % 120);
+      const float width = 120.0f + static_cast<float>(next() % 4800) / 10.0f;
+      std::vector<float> alongAcross(2 * static_cast<size_t>(count));
+      std::vector<float> widths(static_cast<size_t>(count), width);
+      const float across = static_cast<float>(next() % 1001) / 1000.0f;
+      for (int32_t k = 0; k < count; ++k) {
+        const uint32_t r = next() % 64;
+        float mix = static_cast<float>(next() % 100001) / 100000.0f;
+        if (r == 0 && round % 4 == 3) mix = std::numeric_limits<float>::quiet_NaN();
+        if (r == 1) mix = -0.0f;
+        if (r == 2) mix = 1.0f;
+        if (r == 3) mix = -0.3f;
+        if (r == 4) mix = 1.7f;
+        if (r == 5) mix = (static_cast<float>(next() % 255) + 0.5f) / 255.0f;
+        alongAcross[2 * static_cast<size_t>(k)] = mix;
+        alongAcross[2 * static_cast<size_t>(k) + 1] = across;
+      }
+      DabRun run;
+      run.count = count;
+      run.alongAcross = alongAcross.data();
+      run.width = widths.data();
+      std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+      std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
+      tool.SampleRunLoads(run, got.data(), gotValues.data());
+      bool uniform = true;
+      for (int32_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", round "
+                                        << round << ", cell " << k);
+        PaintCell want{};
+        float wantValue = 0.0f;
+        tool.SamplePaintLoad(&want, &wantValue, alongAcross[2 * static_cast<size_t>(k)], across,
+                             width);
+        ASSERT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want));
+        ASSERT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue), 0);
+        uniform = uniform && PaintCellBits(want) == PaintCellBits(got[0]);
+      }
+      ++(uniform ? uniformRows : mixedRows);
+    }
+    headsampling::SetRunBlendLanes(old);
+  }
+  // Both kinds of row came up, so both ways through were taken.
+  EXPECT_GT(uniformRows, 30);
+  EXPECT_GT(mixedRows, 30);
+}
+
 }  // namespace oil47test
