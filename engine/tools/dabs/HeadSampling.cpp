@@ -663,6 +663,31 @@ struct SampleMemo {
 
 thread_local SampleMemo tMemo;
 
+// From `from` on, the first cell of the run whose place across (1 - v where the head is
+// reversed) or width is not x or w bit for bit, four cells a look; the last few are left to the
+// caller.
+int32_t StretchEnd(const DabRun& run, int32_t from, bool reversed, float x, float w) {
+  int32_t end = from;
+#if defined(__SSE2__)
+  const __m128i xs = _mm_set1_epi32(static_cast<int32_t>(Bits(x)));
+  const __m128i ws = _mm_set1_epi32(static_cast<int32_t>(Bits(w)));
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; end + 4 <= run.count; end += 4) {
+    const float* uv = run.alongAcross + 2 * end;
+    __m128 v = _mm_shuffle_ps(_mm_loadu_ps(uv), _mm_loadu_ps(uv + 4), _MM_SHUFFLE(3, 1, 3, 1));
+    if (reversed) v = _mm_sub_ps(one, v);
+    const __m128i same = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_castps_si128(v), xs),
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.width + end)), ws));
+    const int32_t mask = _mm_movemask_ps(_mm_castsi128_ps(same));
+    if (mask != 15) return end + __builtin_ctz(static_cast<uint32_t>(~mask));
+  }
+#else
+  (void)reversed, (void)x, (void)w;
+#endif
+  return end;
+}
+
 }  // namespace
 
 LoadWindowScope::LoadWindowScope(const CToolBase* tool) : outer_(tMemo.tool) {
@@ -784,7 +809,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
   const PaintLoadEntry* previous = previousState_.load;
   for (int32_t k = 0; k < run.count;) {
     const float x = across(k), w = run.width[k];
-    int32_t end = k + 1;
+    int32_t end = StretchEnd(run, k + 1, alternate_ != 0, x, w);
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
     const HeadPlace place = PlaceOnHead(x, w);
