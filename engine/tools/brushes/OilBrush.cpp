@@ -41,6 +41,10 @@ float EaseTurn(float previous, float a) {
 
 int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 
+// std::fmin in line, not through the library: the lesser, the other where one is not a
+// number, the first of two equal values.
+float Least(float a, float b) { return b < a || a != a ? b : a; }
+
 std::atomic<bool> gFourCellLays{true};
 
 #if defined(__SSE2__)
@@ -296,8 +300,8 @@ void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) 
   const float release = q * p + 0.5f;
   // The paint the place releases from `from` units, held to the cap.
   auto deposit = [&](int64_t from) {
-    const float held = std::fmin(static_cast<float>(from) * f2, cap);
-    return static_cast<int64_t>(paint::Round(std::fmin(release * held * q, cap)));
+    const float held = Least(static_cast<float>(from) * f2, cap);
+    return static_cast<int64_t>(paint::Round(Least(release * held * q, cap)));
   };
 
   int64_t d = 0, rem = 0, wet = 0;

@@ -59,10 +59,15 @@ struct Window {
   float wa, wb;
 };
 
+// std::fmin and std::fmax in line, not through the library: the other where one is not a
+// number, the first of two equal values.
+float Least(float a, float b) { return b < a || a != a ? b : a; }
+float Most(float a, float b) { return b > a || a != a ? b : a; }
+
 Window WindowAt(const HeadPlace& place) {
   const float half = place.step / 2.0f;
-  const float lo = std::fmax(0.0f, place.pos - half);
-  const float hi = std::fmin(120.0f, place.pos + half);
+  const float lo = Most(0.0f, place.pos - half);
+  const float hi = Least(120.0f, place.pos + half);
   Window w;
   w.a = RoundToInt32(static_cast<double>(lo) + 0.5);
   w.b = RoundToInt32(static_cast<double>(hi) - 0.5);
@@ -73,7 +78,7 @@ Window WindowAt(const HeadPlace& place) {
   w.wb = hi - static_cast<float>(w.kb);
   // A window cut inside one entry counts it once, by the window's own length.
   if (w.ka == w.kb) {
-    w.wa = std::fmax(0.0f, hi - lo);
+    w.wa = Most(0.0f, hi - lo);
     w.wb = 0.0f;
   }
   return w;
