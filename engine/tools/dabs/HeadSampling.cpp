@@ -659,11 +659,21 @@ int32_t BlendFourPoints(const PointMemo& at, const float* alongAcross, int32_t k
 #endif
 
 // What the open scope's tool last sampled on this thread.
+// The last run's window blend and place: a row cut at a tile's edge samples the same place
+// again in its next run.
+struct RunBlendMemo {
+  bool valid = false;
+  uint32_t x = 0, w = 0;  // bit for bit
+  WindowBlend blend;
+};
+
 struct SampleMemo {
   const CToolBase* tool = nullptr;
   StepMemo step;
   WindowMemo window;
   PointMemo point;
+  RunBlendMemo run;
+  PointMemo runPoint;
 };
 
 thread_local SampleMemo tMemo;
@@ -698,11 +708,13 @@ int32_t StretchEnd(const DabRun& run, int32_t from, bool reversed, float x, floa
 LoadWindowScope::LoadWindowScope(const CToolBase* tool) : outer_(tMemo.tool) {
   tMemo.tool = tool;
   tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.run.valid = tMemo.runPoint.valid = false;
 }
 
 LoadWindowScope::~LoadWindowScope() {
   tMemo.tool = outer_;
   tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.run.valid = tMemo.runPoint.valid = false;
 }
 
 uint8_t CToolBase::SampleHeadProfile(float* first, float* second, float x, float w) {
@@ -818,9 +830,15 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
     const HeadPlace place = PlaceOnHead(x, w);
+    const bool memo = tMemo.tool == this;
     if (!(place.step > 1.0f)) {
       // A wide head's place interpolates: its entries and blends across are found once.
-      const PointMemo at = PointAt(x, place, headProfile_, load, previous);
+      PointMemo& kept = tMemo.runPoint;
+      if (!memo || !kept.valid || kept.x != Bits(x)) {
+        kept = PointAt(x, place, headProfile_, load, previous);
+        kept.valid = memo;
+      }
+      const PointMemo& at = kept;
 #if defined(__SSE2__)
       if (gRunBlendLanes.load(std::memory_order_relaxed) != headsampling::RunBlendLanes::kCells) {
         if (end - k >= 8 && FillSteadyPoints(at, previous, load, uv, k, end, out, value)) {
@@ -833,11 +851,18 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
       for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
       continue;
     }
+    RunBlendMemo& kept = tMemo.run;
+    if (!memo || !kept.valid || kept.x != Bits(x) || kept.w != Bits(w)) {
 #if defined(__SSE2__)
-    const WindowBlend blend = BlendOfWindow(place, headProfile_, load, previous);
+      kept.blend = BlendOfWindow(place, headProfile_, load, previous);
 #else
-    const WindowBlend blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+      kept.blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
 #endif
+      kept.valid = memo;
+      kept.x = Bits(x);
+      kept.w = Bits(w);
+    }
+    const WindowBlend& blend = kept.blend;
 #if defined(__SSE2__)
     const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
     // Four cells at a time while their mixes are finite and their fields in the lanes' range;

@@ -177,6 +177,70 @@ TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
   }
 }
 
+// Inside a scope a run takes again the window or place its last run sampled, as the two parts
+// of a row cut at a tile's edge do. Runs in turn at one place, at the same place with another
+// width, at another place and back, narrow and wide heads, against each cell's own sample taken
+// before the scope opened.
+TEST(HeadSampling, RunsInAScopeSampleAsFreshOnes) {
+  CBenchTool tool;
+  for (int32_t k = 0; k < 120; ++k) {
+    tool.HeadProfile()[k][0] = 0.01f * static_cast<float>((k * 37) % 101);
+    const uint32_t alpha = k % 7 == 3 ? 0u : 40u + static_cast<uint32_t>(k * 13 % 215);
+    tool.PaintLoad()[k] = {alpha << 24 | static_cast<uint32_t>(k * 2654435761u & 0xFFFFFFu),
+                           static_cast<uint16_t>(100 + k * 31), 0, static_cast<uint8_t>(k * 5),
+                           static_cast<uint8_t>(k * 3)};
+    tool.PreviousPaintLoad()[k] = {(255u - alpha) << 24 | static_cast<uint32_t>(k * 40503u),
+                                   static_cast<uint16_t>(900 - k * 7), 0,
+                                   static_cast<uint8_t>(250 - k), static_cast<uint8_t>(k)};
+  }
+  struct Run {
+    float x, w;
+    int32_t count;
+  };
+  const Run runs[] = {{0.30f, 16.0f, 2},  {0.30f, 16.0f, 14},  {0.30f, 40.0f, 9},
+                      {0.31f, 40.0f, 12}, {0.30f, 40.0f, 5},   {0.30f, 16.0f, 8},
+                      {0.5f, 200.0f, 2},  {0.5f, 200.0f, 62},  {0.5f, 64.0f, 16},
+                      {0.5f, 300.0f, 16}, {0.52f, 300.0f, 16}, {0.5f, 300.0f, 7}};
+  std::vector<std::vector<float>> places;
+  std::vector<std::vector<PaintCell>> fresh;
+  std::vector<std::vector<float>> freshValues;
+  for (const Run& r : runs) {
+    std::vector<float> alongAcross(2 * static_cast<size_t>(r.count));
+    for (int32_t k = 0; k < r.count; ++k) {
+      alongAcross[2 * static_cast<size_t>(k)] = static_cast<float>(k) / static_cast<float>(r.count);
+      alongAcross[2 * static_cast<size_t>(k) + 1] = r.x;
+    }
+    std::vector<PaintCell> want;
+    std::vector<float> wantValues;
+    for (int32_t k = 0; k < r.count; ++k) {
+      PaintCell out{};
+      float value = 0.0f;
+      tool.SamplePaintLoad(&out, &value, alongAcross[2 * static_cast<size_t>(k)], r.x, r.w);
+      want.push_back(out);
+      wantValues.push_back(value);
+    }
+    places.push_back(alongAcross);
+    fresh.push_back(want);
+    freshValues.push_back(wantValues);
+  }
+  const LoadWindowScope scope(&tool);
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    std::vector<float> widths(static_cast<size_t>(runs[i].count), runs[i].w);
+    DabRun run;
+    run.count = runs[i].count;
+    run.alongAcross = places[i].data();
+    run.width = widths.data();
+    std::vector<PaintCell> got(widths.size(), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+    std::vector<float> gotValues(widths.size(), -7.5f);
+    tool.SampleRunLoads(run, got.data(), gotValues.data());
+    for (size_t k = 0; k < widths.size(); ++k) {
+      EXPECT_EQ(PaintCellBits(got[k]), PaintCellBits(fresh[i][k])) << "run " << i << ", cell " << k;
+      EXPECT_EQ(std::memcmp(&gotValues[k], &freshValues[i][k], sizeof(float)), 0)
+          << "run " << i << ", cell " << k;
+    }
+  }
+}
+
 }  // namespace
 
 namespace tools47test {
