@@ -658,22 +658,22 @@ int32_t BlendFourPoints(const PointMemo& at, const float* alongAcross, int32_t k
 }
 #endif
 
-// What the open scope's tool last sampled on this thread.
-// The last run's window blend and place: a row cut at a tile's edge samples the same place
-// again in its next run.
+// The last run's window blend: a row cut at a tile's edge samples the same place again in its
+// next run.
 struct RunBlendMemo {
   bool valid = false;
   uint32_t x = 0, w = 0;  // bit for bit
   WindowBlend blend;
 };
 
+// What the open scope's tool last sampled on this thread.
 struct SampleMemo {
   const CToolBase* tool = nullptr;
   StepMemo step;
   WindowMemo window;
   PointMemo point;
   RunBlendMemo run;
-  PointMemo runPoint;
+  PointMemo runPoint;  // the last run's place, as `run`
 };
 
 thread_local SampleMemo tMemo;
