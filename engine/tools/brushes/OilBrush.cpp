@@ -41,6 +41,10 @@ float EaseTurn(float previous, float a) {
 
 int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 
+// std::fmin in line, not through the library: the lesser, the other where one is not a
+// number, the first of two equal values.
+float Least(float a, float b) { return b < a || a != a ? b : a; }
+
 std::atomic<bool> gFourCellLays{true};
 
 #if defined(__SSE2__)
@@ -63,20 +67,13 @@ __m128i ByNineteenHundred(__m128i p) {
   return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
 }
 
-// The thickness and wet mark LayDab gives four cells, where every lane takes its usual way: a
-// colour share of 0..255, paint thicker than 32 units (no thin paint on the grain's peaks),
-// grain values inside +-2^24 and, where a stain could be laid, no cell left without paint.
-// The shares go to `share`; false leaves the cells as they were.
-bool LayFourThicknesses(PaintCell* cells, const int32_t* grain, const paint::DabStart* start,
-                        bool dry, bool stains, int32_t* share) {
-  // Four starts of four words each: a 4 x 4 transpose.
-  const auto* in = reinterpret_cast<const __m128i*>(start);
-  const __m128i s0 = _mm_loadu_si128(in), s1 = _mm_loadu_si128(in + 1);
-  const __m128i s2 = _mm_loadu_si128(in + 2), s3 = _mm_loadu_si128(in + 3);
-  const __m128i t01 = _mm_unpacklo_epi32(s0, s1), t23 = _mm_unpacklo_epi32(s2, s3);
-  const __m128i u01 = _mm_unpackhi_epi32(s0, s1), u23 = _mm_unpackhi_epi32(s2, s3);
-  const __m128i a = _mm_unpacklo_epi64(t01, t23), glo = _mm_unpackhi_epi64(t01, t23);
-  const __m128i ghi = _mm_unpacklo_epi64(u01, u23), amountA = _mm_unpackhi_epi64(u01, u23);
+// The thickness and wet mark LayDab gives four cells from their starts (a field a vector),
+// where every lane takes its usual way: a colour share of 0..255, paint thicker than 32 units
+// (no thin paint on the grain's peaks), grain values inside +-2^24 and, where a stain could be
+// laid, no cell left without paint. The shares go to `share`; false leaves the cells as they
+// were.
+bool LayFourThicknesses(PaintCell* cells, const int32_t* grain, __m128i a, __m128i glo, __m128i ghi,
+                        __m128i amountA, bool dry, bool stains, int32_t* share) {
   const __m128i g0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain));
   const __m128i far = _mm_set1_epi32(1 << 24), nearFar = _mm_set1_epi32(-(1 << 24));
   auto near = [&](__m128i v) {
@@ -303,8 +300,8 @@ void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) 
   const float release = q * p + 0.5f;
   // The paint the place releases from `from` units, held to the cap.
   auto deposit = [&](int64_t from) {
-    const float held = std::fmin(static_cast<float>(from) * f2, cap);
-    return static_cast<int64_t>(paint::Round(std::fmin(release * held * q, cap)));
+    const float held = Least(static_cast<float>(from) * f2, cap);
+    return static_cast<int64_t>(paint::Round(Least(release * held * q, cap)));
   };
 
   int64_t d = 0, rem = 0, wet = 0;
@@ -542,22 +539,31 @@ void COilPaintNew::DabRow(const DabRun& run) {
   // Left as they are: the run's samples write every cell and strength.
   PaintCell paint[kPaintTileSide];
   float strength[kPaintTileSide];
-  paint::DabStart start[kPaintTileSide];
   SampleRunLoads(run, paint, strength);
   const float t = sampleThinning_;
   const float tc = t * 2.0f < 1.0f ? t * 2.0f : 1.0f;
-  paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
-                        currentState_.grainRange, 1.0f - tc * 0.8f, start);
+  const float thickness = 1.0f - tc * 0.8f;
+  const int32_t* before = previousState_.grainRange;
+  const int32_t* now = currentState_.grainRange;
+  auto layOne = [&](int32_t i) {
+    LayDab(run.cells + i, run.grain[i], paint[i], strength[i], run.coverage[i],
+           paint::DabStartOf(paint[i], strength[i], uv[2 * i], run.coverage[i], before, now,
+                             thickness));
+  };
   int32_t k = 0;
 #if defined(__SSE2__)
-  if (gFourCellLays.load(std::memory_order_relaxed)) {
+  const paint::StartLanes lanes(before, now, thickness);
+  if (gFourCellLays.load(std::memory_order_relaxed) && lanes.narrow) {
+    // A group's starts go straight from the lanes into its lay.
     const bool dry = dryPaint_ != 0, stains = t > 0.5f && !dry;
     alignas(16) int32_t share[4];
     for (; k + 4 <= n; k += 4) {
       PaintCell* cells = run.cells + k;
-      if (!LayFourThicknesses(cells, run.grain + k, start + k, dry, stains, share)) {
-        for (int32_t i = k; i < k + 4; ++i)
-          LayDab(run.cells + i, run.grain[i], paint[i], strength[i], run.coverage[i], start[i]);
+      __m128i a, glo, ghi, amountA;
+      if (!paint::FourStarts(lanes, paint + k, strength + k, uv + 2 * k, run.coverage + k, &a, &glo,
+                             &ghi, &amountA) ||
+          !LayFourThicknesses(cells, run.grain + k, a, glo, ghi, amountA, dry, stains, share)) {
+        for (int32_t i = k; i < k + 4; ++i) layOne(i);
         continue;
       }
       for (int32_t i = 0; i < 4; ++i) {
@@ -570,8 +576,15 @@ void COilPaintNew::DabRow(const DabRun& run) {
     }
   }
 #endif
-  for (; k < n; ++k)
-    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], run.coverage[k], start[k]);
+  if (k == 0) {
+    // Cell by cell: the reference the groups are held to, its starts from the run's lanes.
+    paint::DabStart start[kPaintTileSide];
+    paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, before, now, thickness, start);
+    for (; k < n; ++k)
+      LayDab(run.cells + k, run.grain[k], paint[k], strength[k], run.coverage[k], start[k]);
+    return;
+  }
+  for (; k < n; ++k) layOne(k);
 }
 
 void COilPaintNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,

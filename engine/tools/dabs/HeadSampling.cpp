@@ -59,10 +59,15 @@ struct Window {
   float wa, wb;
 };
 
+// std::fmin and std::fmax in line, not through the library: the other where one is not a
+// number, the first of two equal values.
+float Least(float a, float b) { return b < a || a != a ? b : a; }
+float Most(float a, float b) { return b > a || a != a ? b : a; }
+
 Window WindowAt(const HeadPlace& place) {
   const float half = place.step / 2.0f;
-  const float lo = std::fmax(0.0f, place.pos - half);
-  const float hi = std::fmin(120.0f, place.pos + half);
+  const float lo = Most(0.0f, place.pos - half);
+  const float hi = Least(120.0f, place.pos + half);
   Window w;
   w.a = RoundToInt32(static_cast<double>(lo) + 0.5);
   w.b = RoundToInt32(static_cast<double>(hi) - 0.5);
@@ -73,7 +78,7 @@ Window WindowAt(const HeadPlace& place) {
   w.wb = hi - static_cast<float>(w.kb);
   // A window cut inside one entry counts it once, by the window's own length.
   if (w.ka == w.kb) {
-    w.wa = std::fmax(0.0f, hi - lo);
+    w.wa = Most(0.0f, hi - lo);
     w.wb = 0.0f;
   }
   return w;
@@ -535,6 +540,60 @@ inline __m128i LerpFour(uint32_t from, uint32_t to, __m128 f) {
   return to >= from ? _mm_add_epi32(base, m) : _mm_sub_epi32(base, m);
 }
 
+// The least and greatest mix of the cells [k, end), or false where one is not finite.
+bool MixSpan(const float* alongAcross, int32_t k, int32_t end, float* lo, float* hi) {
+  const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  __m128 least = _mm_set1_ps(alongAcross[2 * k]), most = least;
+  __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (; k + 4 <= end; k += 4) {
+    const float* uv = alongAcross + 2 * k;
+    const __m128 mix =
+        _mm_shuffle_ps(_mm_loadu_ps(uv), _mm_loadu_ps(uv + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, mix), inf));
+    least = _mm_min_ps(least, mix);
+    most = _mm_max_ps(most, mix);
+  }
+  for (; k < end; ++k) {
+    const __m128 mix = _mm_set1_ps(alongAcross[2 * k]);
+    finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, mix), inf));
+    least = _mm_min_ps(least, mix);
+    most = _mm_max_ps(most, mix);
+  }
+  if (_mm_movemask_ps(finite) != 15) return false;
+  least = _mm_min_ps(least, _mm_movehl_ps(least, least));
+  least = _mm_min_ss(least, _mm_shuffle_ps(least, least, 1));
+  most = _mm_max_ps(most, _mm_movehl_ps(most, most));
+  most = _mm_max_ss(most, _mm_shuffle_ps(most, most, 1));
+  *lo = _mm_cvtss_f32(least);
+  *hi = _mm_cvtss_f32(most);
+  return true;
+}
+
+// BlendPoint of the cells [k, end) where they are all one cell: returns true with them filled,
+// else false with nothing written. Where the place's colours share one alpha each field steps
+// with the mix's fraction and never turns back, so the cells at the least and greatest mix
+// agreeing means every cell between does; over a part of the head the brush has already
+// painted this stroke, the load there is mostly the one before it, and a row rounds to one cell.
+bool FillSteadyPoints(const PointMemo& at, const PaintLoadEntry* previous,
+                      const PaintLoadEntry* load, const float* alongAcross, int32_t k, int32_t end,
+                      PaintCell* out, float* value) {
+  // The usual mixes step over most of 0..1, where any difference between the loads shows.
+  if (!at.evenAlpha || at.along[0] != at.along[1] || at.across[0] != at.across[1]) return false;
+  float lo = 0.0f, hi = 0.0f;
+  if (!MixSpan(alongAcross, k, end, &lo, &hi)) return false;
+  PaintCell first, last;
+  float share = 0.0f, unused = 0.0f;
+  BlendPoint(at, previous, load, lo, 0, &first, &share);
+  BlendPoint(at, previous, load, hi, 0, &last, &unused);
+  if (PaintCellBits(first) != PaintCellBits(last)) return false;
+  for (int32_t i = k; i < end; ++i) {
+    out[i] = first;
+    value[i] = share;
+  }
+  return true;
+}
+
 // BlendPoint of the cells [k, end) of a run at one place, four at a time, where the place's four
 // colours share one alpha and its steps of amount, value and metallic are at most 65535: each
 // cell is then its mix's 8-bit fraction blended along. Returns the first cell left to BlendPoint.
@@ -599,26 +658,63 @@ int32_t BlendFourPoints(const PointMemo& at, const float* alongAcross, int32_t k
 }
 #endif
 
+// The last run's window blend: a row cut at a tile's edge samples the same place again in its
+// next run.
+struct RunBlendMemo {
+  bool valid = false;
+  uint32_t x = 0, w = 0;  // bit for bit
+  WindowBlend blend;
+};
+
 // What the open scope's tool last sampled on this thread.
 struct SampleMemo {
   const CToolBase* tool = nullptr;
   StepMemo step;
   WindowMemo window;
   PointMemo point;
+  RunBlendMemo run;
+  PointMemo runPoint;  // the last run's place, as `run`
 };
 
 thread_local SampleMemo tMemo;
+
+// From `from` on, the first cell of the run whose place across (1 - v where the head is
+// reversed) or width is not x or w bit for bit, four cells a look; the last few are left to the
+// caller.
+int32_t StretchEnd(const DabRun& run, int32_t from, bool reversed, float x, float w) {
+  int32_t end = from;
+#if defined(__SSE2__)
+  const __m128i xs = _mm_set1_epi32(static_cast<int32_t>(Bits(x)));
+  const __m128i ws = _mm_set1_epi32(static_cast<int32_t>(Bits(w)));
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; end + 4 <= run.count; end += 4) {
+    const float* uv = run.alongAcross + 2 * end;
+    __m128 v = _mm_shuffle_ps(_mm_loadu_ps(uv), _mm_loadu_ps(uv + 4), _MM_SHUFFLE(3, 1, 3, 1));
+    if (reversed) v = _mm_sub_ps(one, v);
+    const __m128i same = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_castps_si128(v), xs),
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.width + end)), ws));
+    const int32_t mask = _mm_movemask_ps(_mm_castsi128_ps(same));
+    if (mask != 15) return end + __builtin_ctz(static_cast<uint32_t>(~mask));
+  }
+#else
+  (void)reversed, (void)x, (void)w;
+#endif
+  return end;
+}
 
 }  // namespace
 
 LoadWindowScope::LoadWindowScope(const CToolBase* tool) : outer_(tMemo.tool) {
   tMemo.tool = tool;
   tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.run.valid = tMemo.runPoint.valid = false;
 }
 
 LoadWindowScope::~LoadWindowScope() {
   tMemo.tool = outer_;
   tMemo.step.valid = tMemo.window.valid = tMemo.point.valid = false;
+  tMemo.run.valid = tMemo.runPoint.valid = false;
 }
 
 uint8_t CToolBase::SampleHeadProfile(float* first, float* second, float x, float w) {
@@ -730,25 +826,43 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
   const PaintLoadEntry* previous = previousState_.load;
   for (int32_t k = 0; k < run.count;) {
     const float x = across(k), w = run.width[k];
-    int32_t end = k + 1;
+    int32_t end = StretchEnd(run, k + 1, alternate_ != 0, x, w);
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
     const HeadPlace place = PlaceOnHead(x, w);
+    const bool memo = tMemo.tool == this;
     if (!(place.step > 1.0f)) {
       // A wide head's place interpolates: its entries and blends across are found once.
-      const PointMemo at = PointAt(x, place, headProfile_, load, previous);
+      PointMemo& kept = tMemo.runPoint;
+      if (!memo || !kept.valid || kept.x != Bits(x)) {
+        kept = PointAt(x, place, headProfile_, load, previous);
+        kept.valid = memo;
+      }
+      const PointMemo& at = kept;
 #if defined(__SSE2__)
-      if (gRunBlendLanes.load(std::memory_order_relaxed) != headsampling::RunBlendLanes::kCells)
+      if (gRunBlendLanes.load(std::memory_order_relaxed) != headsampling::RunBlendLanes::kCells) {
+        if (end - k >= 8 && FillSteadyPoints(at, previous, load, uv, k, end, out, value)) {
+          k = end;
+          continue;
+        }
         k = BlendFourPoints(at, uv, k, end, out, value);
+      }
 #endif
       for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
       continue;
     }
+    RunBlendMemo& kept = tMemo.run;
+    if (!memo || !kept.valid || kept.x != Bits(x) || kept.w != Bits(w)) {
 #if defined(__SSE2__)
-    const WindowBlend blend = BlendOfWindow(place, headProfile_, load, previous);
+      kept.blend = BlendOfWindow(place, headProfile_, load, previous);
 #else
-    const WindowBlend blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
+      kept.blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
 #endif
+      kept.valid = memo;
+      kept.x = Bits(x);
+      kept.w = Bits(w);
+    }
+    const WindowBlend& blend = kept.blend;
 #if defined(__SSE2__)
     const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
     // Four cells at a time while their mixes are finite and their fields in the lanes' range;

@@ -45,9 +45,10 @@ inline uint32_t Pack16(const Channels16& c) {
 
 inline bool HoldsPaint(const PaintLoadEntry& e) { return (e.colour >> 24) != 0; }
 
+// SmoothEntry channel by channel, for any alphas: the reference its one-alpha form is held to.
 // `out` may not alias the neighbours: they are read as they were before the step.
-inline void SmoothEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
-                        const PaintLoadEntry& right, PaintLoadEntry* out) {
+inline void SmoothEntryByChannels(const PaintLoadEntry& left, const PaintLoadEntry& centre,
+                                  const PaintLoadEntry& right, PaintLoadEntry* out) {
   const Channels16 sides = MeanByAlpha(Expand(left.colour), Expand(right.colour));
   out->colour = Pack16(MeanByAlpha(sides, Expand(centre.colour)));
   const bool l = HoldsPaint(left), c = HoldsPaint(centre), r = HoldsPaint(right);
@@ -69,6 +70,42 @@ inline void SmoothEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre
   out->reserve = static_cast<uint16_t>(reserve);
   out->value = blend(left.value, centre.value, right.value, centre.value);
   out->metallic = blend(left.metallic, centre.metallic, right.metallic, centre.metallic);
+}
+
+// Three entries of one alpha, as inside a load of opaque paint: the means need no weights, so
+// the colour's channels are worked out together, and every field weighs the centre twice.
+inline void SmoothOneAlpha(const PaintLoadEntry& left, const PaintLoadEntry& centre,
+                           const PaintLoadEntry& right, PaintLoadEntry* out) {
+  // Each channel c as c x 257 in a 16-bit lane, lanes 16 bits apart: blue at bit 0, red 16,
+  // green 32, alpha 48. Split into two words of two lanes 32 bits apart, a sum of two lanes
+  // and its halving stay inside the gap.
+  auto wide = [](uint32_t colour) {
+    return (uint64_t{colour & 0xFF00FFu} | uint64_t{colour & 0xFF00FF00u} << 24) * 257u;
+  };
+  constexpr uint64_t kLanes = 0x0000FFFF0000FFFFu;
+  // MeanByAlpha's means of equal alphas: the sides' mean, then its mean with the centre.
+  auto mean = [](uint64_t l, uint64_t c, uint64_t r) {
+    return ((((l + r) >> 1 & kLanes) + c) >> 1) & kLanes;
+  };
+  const uint64_t l = wide(left.colour), c = wide(centre.colour), r = wide(right.colour);
+  const uint64_t blueGreen = mean(l & kLanes, c & kLanes, r & kLanes);
+  const uint64_t redAlpha = mean(l >> 16 & kLanes, c >> 16 & kLanes, r >> 16 & kLanes);
+  out->colour = static_cast<uint32_t>((redAlpha >> 40) << 24 | (redAlpha >> 8 & 255u) << 16 |
+                                      (blueGreen >> 40) << 8 | (blueGreen >> 8 & 255u));
+  out->reserve =
+      static_cast<uint16_t>((uint32_t{left.reserve} + 2u * centre.reserve + right.reserve) / 4u);
+  out->value = (left.value + 2u * centre.value + right.value) / 4u;
+  out->metallic = (left.metallic + 2u * centre.metallic + right.metallic) / 4u;
+}
+
+// `out` may not alias the neighbours: they are read as they were before the step.
+inline void SmoothEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre,
+                        const PaintLoadEntry& right, PaintLoadEntry* out) {
+  const uint32_t a = centre.colour >> 24;
+  if (a != 0 && (left.colour >> 24) == a && (right.colour >> 24) == a)
+    SmoothOneAlpha(left, centre, right, out);
+  else
+    SmoothEntryByChannels(left, centre, right, out);
 }
 
 }  // namespace loadsmooth

@@ -177,6 +177,70 @@ TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
   }
 }
 
+// Inside a scope a run takes again the window or place its last run sampled, as the two parts
+// of a row cut at a tile's edge do. Runs in turn at one place, at the same place with another
+// width, at another place and back, narrow and wide heads, against each cell's own sample taken
+// before the scope opened.
+TEST(HeadSampling, RunsInAScopeSampleAsFreshOnes) {
+  CBenchTool tool;
+  for (int32_t k = 0; k < 120; ++k) {
+    tool.HeadProfile()[k][0] = 0.01f * static_cast<float>((k * 37) % 101);
+    const uint32_t alpha = k % 7 == 3 ? 0u : 40u + static_cast<uint32_t>(k * 13 % 215);
+    tool.PaintLoad()[k] = {alpha << 24 | static_cast<uint32_t>(k * 2654435761u & 0xFFFFFFu),
+                           static_cast<uint16_t>(100 + k * 31), 0, static_cast<uint8_t>(k * 5),
+                           static_cast<uint8_t>(k * 3)};
+    tool.PreviousPaintLoad()[k] = {(255u - alpha) << 24 | static_cast<uint32_t>(k * 40503u),
+                                   static_cast<uint16_t>(900 - k * 7), 0,
+                                   static_cast<uint8_t>(250 - k), static_cast<uint8_t>(k)};
+  }
+  struct Run {
+    float x, w;
+    int32_t count;
+  };
+  const Run runs[] = {{0.30f, 16.0f, 2},  {0.30f, 16.0f, 14},  {0.30f, 40.0f, 9},
+                      {0.31f, 40.0f, 12}, {0.30f, 40.0f, 5},   {0.30f, 16.0f, 8},
+                      {0.5f, 200.0f, 2},  {0.5f, 200.0f, 62},  {0.5f, 64.0f, 16},
+                      {0.5f, 300.0f, 16}, {0.52f, 300.0f, 16}, {0.5f, 300.0f, 7}};
+  std::vector<std::vector<float>> places;
+  std::vector<std::vector<PaintCell>> fresh;
+  std::vector<std::vector<float>> freshValues;
+  for (const Run& r : runs) {
+    std::vector<float> alongAcross(2 * static_cast<size_t>(r.count));
+    for (int32_t k = 0; k < r.count; ++k) {
+      alongAcross[2 * static_cast<size_t>(k)] = static_cast<float>(k) / static_cast<float>(r.count);
+      alongAcross[2 * static_cast<size_t>(k) + 1] = r.x;
+    }
+    std::vector<PaintCell> want;
+    std::vector<float> wantValues;
+    for (int32_t k = 0; k < r.count; ++k) {
+      PaintCell out{};
+      float value = 0.0f;
+      tool.SamplePaintLoad(&out, &value, alongAcross[2 * static_cast<size_t>(k)], r.x, r.w);
+      want.push_back(out);
+      wantValues.push_back(value);
+    }
+    places.push_back(alongAcross);
+    fresh.push_back(want);
+    freshValues.push_back(wantValues);
+  }
+  const LoadWindowScope scope(&tool);
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    std::vector<float> widths(static_cast<size_t>(runs[i].count), runs[i].w);
+    DabRun run;
+    run.count = runs[i].count;
+    run.alongAcross = places[i].data();
+    run.width = widths.data();
+    std::vector<PaintCell> got(widths.size(), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+    std::vector<float> gotValues(widths.size(), -7.5f);
+    tool.SampleRunLoads(run, got.data(), gotValues.data());
+    for (size_t k = 0; k < widths.size(); ++k) {
+      EXPECT_EQ(PaintCellBits(got[k]), PaintCellBits(fresh[i][k])) << "run " << i << ", cell " << k;
+      EXPECT_EQ(std::memcmp(&gotValues[k], &freshValues[i][k], sizeof(float)), 0)
+          << "run " << i << ", cell " << k;
+    }
+  }
+}
+
 }  // namespace
 
 namespace tools47test {
@@ -462,6 +526,98 @@ TEST(HeadSampling, GroupedPointBlendsEqualEachCellsOwnSample) {
     headsampling::SetRunBlendLanes(old);
   }
   EXPECT_GT(grouped, 1000);
+}
+
+// A wide head over paint it has already taken up: where the previous load matches the current
+// one at a place, a row's cells mostly round to one cell and are filled as one. Rows of mixes in
+// any order (ends, halves between fractions, -0, not a number, past the ends), loads that match
+// everywhere, at some places only, or differ by a unit in one field, against each cell's own
+// SamplePaintLoad in every way of blending.
+TEST(HeadSampling, SteadyPointRunsEqualEachCellsOwnSample) {
+  using headsampling::RunBlendLanes;
+  uint32_t seed = 0x6C078965u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  int32_t uniformRows = 0, mixedRows = 0;
+  for (const RunBlendLanes lanes :
+       {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
+    const RunBlendLanes old = headsampling::SetRunBlendLanes(lanes);
+    for (int32_t round = 0; round < 48; ++round) {
+      CBenchTool tool;
+      const uint32_t alpha = round % 3 == 0 ? 255u : (round % 3 == 1 ? 1 + next() % 254 : 0u);
+      for (int32_t k = 0; k < 120; ++k) {
+        tool.HeadProfile()[k][0] = static_cast<float>(next() % 1000) / 999.0f;
+        PaintLoadEntry e = {alpha << 24 | (next() & 0xFFFFFFu), static_cast<uint16_t>(next()), 0,
+                            next() % 256, next() % 256};
+        tool.PaintLoad()[k] = e;
+        // 0: the same load; 1: a unit apart in one field; 2: some places only.
+        const int32_t kind = round / 3 % 3;
+        if (kind == 1) {
+          switch (next() % 5) {
+            case 0:
+              e.colour ^= 1u << (8 * (next() % 3));
+              break;
+            case 1:
+              e.amount = static_cast<uint16_t>(e.amount ^ 1u);
+              break;
+            case 2:
+              e.value ^= 2u;
+              break;
+            case 3:
+              e.metallic ^= 1u;
+              break;
+            default:
+              break;
+          }
+        }
+        if (kind == 2 && next() % 3 == 0) e.colour ^= next() & 0xFFFFFFu;
+        tool.PreviousPaintLoad()[k] = e;
+      }
+      const int32_t count = 8 + static_cast<int32_t>(next() % 120);
+      const float width = 120.0f + static_cast<float>(next() % 4800) / 10.0f;
+      std::vector<float> alongAcross(2 * static_cast<size_t>(count));
+      std::vector<float> widths(static_cast<size_t>(count), width);
+      const float across = static_cast<float>(next() % 1001) / 1000.0f;
+      for (int32_t k = 0; k < count; ++k) {
+        const uint32_t r = next() % 64;
+        float mix = static_cast<float>(next() % 100001) / 100000.0f;
+        if (r == 0 && round % 4 == 3) mix = std::numeric_limits<float>::quiet_NaN();
+        if (r == 1) mix = -0.0f;
+        if (r == 2) mix = 1.0f;
+        if (r == 3) mix = -0.3f;
+        if (r == 4) mix = 1.7f;
+        if (r == 5) mix = (static_cast<float>(next() % 255) + 0.5f) / 255.0f;
+        alongAcross[2 * static_cast<size_t>(k)] = mix;
+        alongAcross[2 * static_cast<size_t>(k) + 1] = across;
+      }
+      DabRun run;
+      run.count = count;
+      run.alongAcross = alongAcross.data();
+      run.width = widths.data();
+      std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+      std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
+      tool.SampleRunLoads(run, got.data(), gotValues.data());
+      bool uniform = true;
+      for (int32_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", round "
+                                        << round << ", cell " << k);
+        PaintCell want{};
+        float wantValue = 0.0f;
+        tool.SamplePaintLoad(&want, &wantValue, alongAcross[2 * static_cast<size_t>(k)], across,
+                             width);
+        ASSERT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want));
+        ASSERT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue), 0);
+        uniform = uniform && PaintCellBits(want) == PaintCellBits(got[0]);
+      }
+      ++(uniform ? uniformRows : mixedRows);
+    }
+    headsampling::SetRunBlendLanes(old);
+  }
+  // Both kinds of row came up, so both ways through were taken.
+  EXPECT_GT(uniformRows, 30);
+  EXPECT_GT(mixedRows, 30);
 }
 
 }  // namespace oil47test

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/tools/detail/LoadSmoothing.h"
+
+namespace loadsmoothtest {
+
+// Three entries of one alpha take the worked-together form; every entry must come out as the
+// channel-by-channel step leaves it. Alphas at the ends of the range, channels at 0 and 255
+// (where the widened lanes are fullest), reserves at the top, value and metallic words whose
+// weighted sum wraps, and neighbours of another alpha or empty, which keep the channel form.
+TEST(LoadSmoothing, OneAlphaStepEqualsChannelByChannelStep) {
+  uint32_t seed = 0x1B873593u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  auto channels = [&]() -> uint32_t {
+    switch (next() % 4) {
+      case 0:
+        return 0xFFFFFFu;
+      case 1:
+        return 0u;
+      default:
+        return next() & 0xFFFFFFu;
+    }
+  };
+  auto word = [&]() -> uint32_t {
+    switch (next() % 4) {
+      case 0:
+        return 0xFFFFFFFFu - next() % 4;
+      case 1:
+        return 0x80000000u + next() % 16;
+      default:
+        return next() % 256;
+    }
+  };
+  int32_t oneAlpha = 0;
+  for (int32_t round = 0; round < 20000; ++round) {
+    const uint32_t alphas[] = {255u, 1u, 128u, 1u + next() % 255u};
+    const uint32_t a = alphas[round % 4];
+    PaintLoadEntry e[3];
+    for (PaintLoadEntry& entry : e) {
+      const uint16_t reserve = next() % 3 == 0 ? uint16_t{65535} : static_cast<uint16_t>(next());
+      entry = {a << 24 | channels(), static_cast<uint16_t>(next()), reserve, word(), word()};
+    }
+    // Some rounds break the one alpha on a side or empty the centre.
+    if (round % 7 == 5) e[next() % 3].colour ^= 1u << 24;
+    if (round % 11 == 6) e[1].colour &= 0xFFFFFFu;
+    oneAlpha += (e[0].colour >> 24) == (e[1].colour >> 24) &&
+                (e[2].colour >> 24) == (e[1].colour >> 24) && (e[1].colour >> 24) != 0;
+    PaintLoadEntry got{}, want{};
+    loadsmooth::SmoothEntry(e[0], e[1], e[2], &got);
+    loadsmooth::SmoothEntryByChannels(e[0], e[1], e[2], &want);
+    SCOPED_TRACE(testing::Message() << "round " << round << std::hex << ", colours " << e[0].colour
+                                    << " " << e[1].colour << " " << e[2].colour);
+    ASSERT_EQ(got.colour, want.colour);
+    ASSERT_EQ(got.amount, want.amount);
+    ASSERT_EQ(got.reserve, want.reserve);
+    ASSERT_EQ(got.value, want.value);
+    ASSERT_EQ(got.metallic, want.metallic);
+  }
+  EXPECT_GT(oneAlpha, 15000);
+}
+
+}  // namespace loadsmoothtest
