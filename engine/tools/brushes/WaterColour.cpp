@@ -297,8 +297,10 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
   const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
-  watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
-  watermask::BlurColumns(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
+  watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p,
+                      wideLanes_);
+  watermask::BlurColumns(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p,
+                         wideLanes_);
   return kStatusOk;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
+#include "engine/tools/brushes/WaterColourWide.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
@@ -98,10 +99,10 @@ inline void StorePair(PaintCell* p, __m128i v) {
 
 // One row of head cells, each new value from its neighbours as they were before the pass
 // (`before` holds them). The row pass rounds the metallic byte with +1.
-void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count) {
+void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count, bool wide) {
   if (count < 3) return;
   std::copy_n(row, count, before);
-  int32_t i = 1;
+  int32_t i = wide ? waterwide::HeadRowCells(row, before, count) : 1;
 #if defined(__SSE2__)
   const PairBlur blur(true);
   for (; i + 1 < count - 1; i += 2)
@@ -120,7 +121,7 @@ void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count) {
 // `own`, while the rows below are still untouched. The column pass rounds the metallic byte
 // with +2 and clears the picked-up marks.
 void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t count,
-                       PaintCell* above, PaintCell* own) {
+                       PaintCell* above, PaintCell* own, bool wide) {
   if (count < 3) return;
   std::copy_n(top, width, above);
   for (int32_t x = 0; x < width; ++x)
@@ -132,7 +133,7 @@ void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t 
     PaintCell* row = top + y * stride;
     const PaintCell* below = row + stride;
     std::copy_n(row, width, own);
-    int32_t x = 0;
+    int32_t x = wide ? waterwide::HeadColumnCells(row, above, own, below, width) : 0;
 #if defined(__SSE2__)
     for (; x + 1 < width; x += 2)
       StorePair(row + x, blur(LoadPair(above + x), LoadPair(own + x), LoadPair(below + x)));
@@ -219,15 +220,16 @@ void CWaterColour::StepMaskAcross(const CImNav16& mask, const IRect& rect, const
 gCStatus CWaterColour::BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount) {
   const int32_t width = head.right - head.left;
   PaintCell before[kWaterHeadSide];
+  const bool wide = wideLanes_ && waterwide::Available();
   for (int32_t y = head.top + firstLine; y < head.top + firstLine + lineCount; ++y)
-    BlurHeadRow(&HeadCell(head.left, y), before, width);
+    BlurHeadRow(&HeadCell(head.left, y), before, width, wide);
   return kStatusOk;
 }
 
 gCStatus CWaterColour::BlurHeadColumns(const IRect& head, int32_t firstLine, int32_t lineCount) {
   PaintCell above[kWaterHeadSide], own[kWaterHeadSide];
   BlurHeadColumnsOf(&HeadCell(head.left + firstLine, head.top), kWaterHeadSide, lineCount,
-                    head.bottom - head.top, above, own);
+                    head.bottom - head.top, above, own, wideLanes_ && waterwide::Available());
   return kStatusOk;
 }
 
@@ -285,6 +287,12 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   if (!columns.Fits()) return kStatusBadParameter;
   const watermix::Tint tint(bc, tw);
   const bool real = GetRealBlending() != 0;
+  // One head cell a canvas cell: the picks need no gathering and go eight at a time, where
+  // every strength stays within the alpha step's shift.
+  const bool wide = !scaled && !real && plainRound && ar * 65536.0f <= 8388000.0f && wideLanes_ &&
+                    waterwide::Available();
+  const waterwide::PickShared shared{
+      tint.target, tint.w256, tint.whole, flatMode_ != 0, ar, static_cast<int32_t>(u0), metal};
   // A row's picks, gathered first and mixed together: each head cell is marked as it is
   // taken, so no later cell of the row reads or writes it, and the order of the mixes
   // changes nothing.
@@ -346,6 +354,16 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
         runEnd = cx + n;
       }
       if (!run) continue;
+      if (wide) {
+        const int32_t n = std::min(to - i, runEnd - cx) & ~7;
+        if (n > 0 && columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
+          waterwide::PickUpRun(headRow + columns.hxn[i], run + (cx - runStart),
+                               maskRow + columns.hxn[i], n, shared);
+          i += n - 1;  // the loop steps past the last
+          cx += n - 1;
+          continue;
+        }
+      }
       const PaintCell& p = run[cx - runStart];
       PaintCell& h = headRow[columns.hxn[i]];
       // The cheap refusals first: most cells under a dab are dry, empty or already taken.

@@ -15,6 +15,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
+#include "engine/tools/brushes/WaterColourWide.h"
 #include "engine/tools/brushes/WaterMaskBlur.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
@@ -51,6 +52,7 @@ class KernelProbe final : public CWaterColour {
   }
   void PoolEveryDab() { pooledDabCells_ = 0; }
   void DepositOneByOne() { quadDeposit_ = false; }
+  void NarrowLanesOnly() { wideLanes_ = false; }
   int32_t* GrainRange() { return currentState_.grainRange; }
   int32_t* PreviousGrainRange() { return previousState_.grainRange; }
 };
@@ -118,27 +120,30 @@ TEST(WaterColourKernels, HeadBlurMatchesTheLineByLineBlur) {
       {{0, 0, 80, 80}, 37, 9},   {{5, 7, 74, 72}, 3, 60},  {{40, 40, 42, 42}, 0, 2},
   };
   for (const auto& c : cases)
-    for (const bool rows : {true, false}) {
-      wc52test::KernelProbe tool, reference;
-      wc52test::FillHead(&tool, 17u + static_cast<uint64_t>(c.head.right));
-      wc52test::FillHead(&reference, 17u + static_cast<uint64_t>(c.head.right));
-      if (rows) {
-        ASSERT_EQ(tool.BlurHeadRows(c.head, c.first, c.count), kStatusOk);
-        for (int32_t y = c.head.top + c.first; y < c.head.top + c.first + c.count; ++y)
-          wc52test::ReferenceBlurLine(&reference.HeadCell(c.head.left, y), 1,
-                                      c.head.right - c.head.left, true);
-      } else {
-        ASSERT_EQ(tool.BlurHeadColumns(c.head, c.first, c.count), kStatusOk);
-        for (int32_t x = c.head.left + c.first; x < c.head.left + c.first + c.count; ++x)
-          wc52test::ReferenceBlurLine(&reference.HeadCell(x, c.head.top), kWaterHeadSide,
-                                      c.head.bottom - c.head.top, false);
+    for (const bool rows : {true, false})
+      for (const bool wide : {false, true}) {
+        wc52test::KernelProbe tool, reference;
+        if (!wide) tool.NarrowLanesOnly();
+        wc52test::FillHead(&tool, 17u + static_cast<uint64_t>(c.head.right));
+        wc52test::FillHead(&reference, 17u + static_cast<uint64_t>(c.head.right));
+        if (rows) {
+          ASSERT_EQ(tool.BlurHeadRows(c.head, c.first, c.count), kStatusOk);
+          for (int32_t y = c.head.top + c.first; y < c.head.top + c.first + c.count; ++y)
+            wc52test::ReferenceBlurLine(&reference.HeadCell(c.head.left, y), 1,
+                                        c.head.right - c.head.left, true);
+        } else {
+          ASSERT_EQ(tool.BlurHeadColumns(c.head, c.first, c.count), kStatusOk);
+          for (int32_t x = c.head.left + c.first; x < c.head.left + c.first + c.count; ++x)
+            wc52test::ReferenceBlurLine(&reference.HeadCell(x, c.head.top), kWaterHeadSide,
+                                        c.head.bottom - c.head.top, false);
+        }
+        for (int32_t y = 0; y < kWaterHeadSide; ++y)
+          for (int32_t x = 0; x < kWaterHeadSide; ++x)
+            ASSERT_EQ(tool.HeadCell(x, y), reference.HeadCell(x, y))
+                << "rows " << rows << " wide " << wide << " head " << c.head.left << ","
+                << c.head.top << " " << c.head.right << "," << c.head.bottom << " at " << x << ","
+                << y;
       }
-      for (int32_t y = 0; y < kWaterHeadSide; ++y)
-        for (int32_t x = 0; x < kWaterHeadSide; ++x)
-          ASSERT_EQ(tool.HeadCell(x, y), reference.HeadCell(x, y))
-              << "rows " << rows << " head " << c.head.left << "," << c.head.top << " "
-              << c.head.right << "," << c.head.bottom << " at " << x << "," << y;
-    }
 }
 
 // Every pick mixed together gives what the library gives it alone: random colours, every alpha
@@ -272,49 +277,50 @@ TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
   }
 }
 
-// The mask's row pass, eight rows at a time, and its column pass, eight columns at a time,
-// against the library's passes on the same plane: lines of one value to past the longest
-// taken, line counts off the eight, random values, a disc at full strength and the extremes,
-// radii from below one to longer than the line.
+// The mask's row pass, eight or sixteen rows at a time, and its column pass, eight or sixteen
+// columns at a time, against the library's passes on the same plane: lines of one value to past
+// the longest taken, line counts off the eight and the sixteen, random values, a disc at full
+// strength and the extremes, radii from below one to longer than the line.
 TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
   uint64_t seed = 11;
-  const int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 68, 80, 127, 128, 129};
-  const int32_t heights[] = {1, 2, 5, 8, 13, 68, 80, 127, 128, 129};
+  const int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 68, 80, 127, 128, 129};
+  const int32_t heights[] = {1, 2, 5, 8, 13, 16, 31, 68, 80, 127, 128, 129};
   const float radii[] = {0.3f, 1.0f, 1.7f, 2.0f, 3.4f, 9.56f, 21.0f, 60.0f, 400.0f};
-  for (const int32_t width : widths)
-    for (const int32_t height : heights)
-      for (int32_t fill = 0; fill < 3; ++fill) {
-        CImage16 plane(width, height), reference(width, height);
-        CImNav16 ours(&plane, nullptr), theirs(&reference, nullptr);
-        ASSERT_TRUE(ours.IsLocked() && theirs.IsLocked());
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x) {
-            const int32_t dx = 2 * x - width, dy = 2 * y - height;
-            const uint32_t r = wc52test::NextRandom(&seed);
-            const uint16_t v = fill == 0   ? static_cast<uint16_t>(r >> 16)
-                               : fill == 1 ? (dx * dx + dy * dy < width * height / 2 ? 65535 : 0)
-                                           : ((r & 1) != 0 ? 65535 : 0);
-            ours.Row(y)[x] = theirs.Row(y)[x] = v;
-          }
-        for (const float radius : radii) {
-          BlurPasses passes;
-          ASSERT_TRUE(BlurPassesForRadius(radius, &passes));
-          // Rows, then columns over the rows' result, as the mask is blurred.
-          const ptrdiff_t stride = ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
-          for (const uint32_t direction : {1u, 0u}) {
-            if (direction == 1)
-              watermask::BlurRows(ours.Row(0), stride, width, height, passes.p);
-            else
-              watermask::BlurColumns(ours.Row(0), stride, width, height, passes.p);
-            BlurBandRecord band{&theirs, 0, direction == 1 ? height : width, passes.p, direction};
-            (void)BlurBandJob16(&band, 0);  // band jobs always answer 0
-            for (int32_t y = 0; y < height; ++y)
-              ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
-                  << "width " << width << " height " << height << " fill " << fill << " radius "
-                  << radius << " direction " << direction << " row " << y;
+  for (const bool wide : {false, true})
+    for (const int32_t width : widths)
+      for (const int32_t height : heights)
+        for (int32_t fill = 0; fill < 3; ++fill) {
+          CImage16 plane(width, height), reference(width, height);
+          CImNav16 ours(&plane, nullptr), theirs(&reference, nullptr);
+          ASSERT_TRUE(ours.IsLocked() && theirs.IsLocked());
+          for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+              const int32_t dx = 2 * x - width, dy = 2 * y - height;
+              const uint32_t r = wc52test::NextRandom(&seed);
+              const uint16_t v = fill == 0   ? static_cast<uint16_t>(r >> 16)
+                                 : fill == 1 ? (dx * dx + dy * dy < width * height / 2 ? 65535 : 0)
+                                             : ((r & 1) != 0 ? 65535 : 0);
+              ours.Row(y)[x] = theirs.Row(y)[x] = v;
+            }
+          for (const float radius : radii) {
+            BlurPasses passes;
+            ASSERT_TRUE(BlurPassesForRadius(radius, &passes));
+            // Rows, then columns over the rows' result, as the mask is blurred.
+            const ptrdiff_t stride = ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+            for (const uint32_t direction : {1u, 0u}) {
+              if (direction == 1)
+                watermask::BlurRows(ours.Row(0), stride, width, height, passes.p, wide);
+              else
+                watermask::BlurColumns(ours.Row(0), stride, width, height, passes.p, wide);
+              BlurBandRecord band{&theirs, 0, direction == 1 ? height : width, passes.p, direction};
+              (void)BlurBandJob16(&band, 0);  // band jobs always answer 0
+              for (int32_t y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
+                    << "width " << width << " height " << height << " fill " << fill << " radius "
+                    << radius << " direction " << direction << " row " << y << " wide " << wide;
+            }
           }
         }
-      }
 }
 
 // The pickup's alpha step against the shared one: every pair of bytes, weights from below 0
@@ -329,6 +335,83 @@ TEST(WaterColourKernels, AlphaStepMatchesTheSharedStep) {
         ASSERT_EQ(watermix::LerpByte(a, b, w),
                   paint::Lerp8(static_cast<int32_t>(a), static_cast<int32_t>(b), w))
             << a << " " << b << " " << w;
+}
+
+// The pickup eight cells at a time against the pick as first written, cell by cell through the
+// library: random canvas and head cells with clear, single-unit and opaque alphas, dry cells and
+// head cells already picked into, masks from 0 to full, the remaining paint from none to full,
+// flat mode, strengths from none to the largest the lanes take, tints from none to whole, and
+// every current metallic extreme.
+TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
+  if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  constexpr int32_t kCount = 64;
+  uint64_t seed = 5;
+  auto randomCell = [&](int32_t k) {
+    const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 7 == 0 ? 0u : k % 7 == 1 ? 1u : k % 7 == 2 ? 255u : r >> 24;
+    return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
+                     static_cast<uint8_t>(k % 5 == 0 ? 0u : (s >> 16) & 0xFFu),
+                     static_cast<uint8_t>(k % 9 == 0 ? 255u : s >> 24)};
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float ar, tw;
+    int32_t u0, metal;
+    bool flat;
+  } cases[] = {
+      {20.0f / 65535.0f, 10.0f / 255.0f, 65536, 0, false},
+      {180.0f / 65535.0f, 0.0f, 64536, 255, false},
+      {100.0f / 65535.0f, 5.0f / 255.0f, 1, 128, false},
+      {0.0f, 0.5f, 30000, 77, false},
+      {127.9f, 0.999f, 65536, 3, false},
+      {60.0f / 65535.0f, 1.0f, 65536, 200, false},
+      {60.0f / 65535.0f, nan, 40000, 12, false},
+      {60.0f / 65535.0f, -0.5f, 0, 12, false},
+      {40.0f / 65535.0f, 2.0f / 255.0f, 0, 255, true},
+      {3.0f, 0.25f, 100, 0, true},
+  };
+  for (const auto& c : cases)
+    for (int32_t round = 0; round < 20; ++round) {
+      std::vector<PaintCell> canvas(kCount), head(kCount);
+      std::vector<uint16_t> mask(kCount);
+      for (int32_t k = 0; k < kCount; ++k) {
+        canvas[static_cast<size_t>(k)] = randomCell(k + round);
+        PaintCell h = randomCell(k + 3 * round);
+        h.surface = static_cast<uint8_t>(k % 6 == 5 ? 1u : 0u);
+        head[static_cast<size_t>(k)] = h;
+        const uint32_t r = wc52test::NextRandom(&seed);
+        mask[static_cast<size_t>(k)] = static_cast<uint16_t>(k % 4 == 0   ? 0u
+                                                             : k % 4 == 1 ? 65535u
+                                                                          : r >> 16);
+      }
+      const watermix::Tint tint(0xFF000000u | wc52test::NextRandom(&seed), c.tw);
+      const waterwide::PickShared shared{tint.target, tint.w256, tint.whole, c.flat,
+                                         c.ar,        c.u0,      c.metal};
+      std::vector<PaintCell> ours = head;
+      waterwide::PickUpRun(ours.data(), canvas.data(), mask.data(), kCount, shared);
+      for (int32_t k = 0; k < kCount; ++k) {
+        const PaintCell& p = canvas[static_cast<size_t>(k)];
+        PaintCell h = head[static_cast<size_t>(k)];
+        const uint32_t a = p.colour >> 24;
+        const int64_t u = c.flat ? 65536 : (int64_t{mask[static_cast<size_t>(k)]} * c.u0) >> 16;
+        if (a != 0 && (p.surface & kPaintCellWet) != 0 && h.surface == 0 && u != 0) {
+          const uint32_t under = h.colour | 0xFF000000u;
+          const uint32_t over = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
+          const auto strength = static_cast<int32_t>(static_cast<float>(u) * c.ar + 0.5f);
+          const uint32_t ha = h.colour >> 24;
+          const auto moved = static_cast<uint32_t>(
+              paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), strength));
+          h.colour = (MixCompositeTowards(under, over, tint.target, c.tw) & 0xFFFFFFu) |
+                     std::min(moved, 255u) << 24;
+          const auto m7 = static_cast<int32_t>((h.metallic * ha + p.metallic * a) / (ha + a));
+          h.metallic = static_cast<uint8_t>(m7 + ((c.metal - m7) >> 5));
+          h.surface = 1;
+        }
+        ASSERT_EQ(ours[static_cast<size_t>(k)], h)
+            << "cell " << k << " round " << round << " ar " << c.ar << " tw " << c.tw << " u0 "
+            << c.u0 << " flat " << c.flat;
+      }
+    }
 }
 
 // The row's levels divided four at a time against one by one: every numerator the deposit can

@@ -1,0 +1,427 @@
+#include "engine/tools/brushes/WaterColourWide.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/tools/brushes/WaterMaskBlur.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define KV_WATER_WIDE 1
+#endif
+
+namespace waterwide {
+
+#if defined(KV_WATER_WIDE)
+namespace {
+
+#define KV_WIDE [[gnu::target("avx2")]]
+#define KV_WIDE_INLINE [[gnu::always_inline, gnu::target("avx2")]] inline
+
+constexpr int32_t kPad = watermask::kMaxRow;
+
+// Eight rows of eight values in each half turned into columns, in place.
+KV_WIDE_INLINE void Transpose8(__m256i* v) {
+  const __m256i b0 = _mm256_unpacklo_epi16(v[0], v[1]), b1 = _mm256_unpackhi_epi16(v[0], v[1]);
+  const __m256i b2 = _mm256_unpacklo_epi16(v[2], v[3]), b3 = _mm256_unpackhi_epi16(v[2], v[3]);
+  const __m256i b4 = _mm256_unpacklo_epi16(v[4], v[5]), b5 = _mm256_unpackhi_epi16(v[4], v[5]);
+  const __m256i b6 = _mm256_unpacklo_epi16(v[6], v[7]), b7 = _mm256_unpackhi_epi16(v[6], v[7]);
+  const __m256i c0 = _mm256_unpacklo_epi32(b0, b2), c1 = _mm256_unpackhi_epi32(b0, b2);
+  const __m256i c2 = _mm256_unpacklo_epi32(b1, b3), c3 = _mm256_unpackhi_epi32(b1, b3);
+  const __m256i c4 = _mm256_unpacklo_epi32(b4, b6), c5 = _mm256_unpackhi_epi32(b4, b6);
+  const __m256i c6 = _mm256_unpacklo_epi32(b5, b7), c7 = _mm256_unpackhi_epi32(b5, b7);
+  v[0] = _mm256_unpacklo_epi64(c0, c4);
+  v[1] = _mm256_unpackhi_epi64(c0, c4);
+  v[2] = _mm256_unpacklo_epi64(c1, c5);
+  v[3] = _mm256_unpackhi_epi64(c1, c5);
+  v[4] = _mm256_unpacklo_epi64(c2, c6);
+  v[5] = _mm256_unpackhi_epi64(c2, c6);
+  v[6] = _mm256_unpacklo_epi64(c3, c7);
+  v[7] = _mm256_unpackhi_epi64(c3, c7);
+}
+
+KV_WIDE_INLINE void Product(__m256i a, __m256i b, __m256i* lo, __m256i* hi) {
+  const __m256i low = _mm256_mullo_epi16(a, b), high = _mm256_mulhi_epu16(a, b);
+  *lo = _mm256_unpacklo_epi16(low, high);
+  *hi = _mm256_unpackhi_epi16(low, high);
+}
+
+// floor(((l + r) w + v c) / 65536): the sum stays below 2^32 and its high half, taken with the
+// sign, packs back unchanged.
+KV_WIDE_INLINE __m256i Weighted(__m256i l, __m256i v, __m256i r, __m256i w, __m256i c) {
+  __m256i l0, l1, r0, r1, v0, v1;
+  Product(l, w, &l0, &l1);
+  Product(r, w, &r0, &r1);
+  Product(v, c, &v0, &v1);
+  const __m256i s0 = _mm256_add_epi32(_mm256_add_epi32(l0, r0), v0);
+  const __m256i s1 = _mm256_add_epi32(_mm256_add_epi32(l1, r1), v1);
+  return _mm256_packs_epi32(_mm256_srai_epi32(s0, 16), _mm256_srai_epi32(s1, 16));
+}
+
+template <bool Round>
+KV_WIDE_INLINE __m256i Binomial(__m256i l, __m256i v, __m256i r) {
+  const __m256i half =
+      _mm256_add_epi16(_mm256_and_si256(l, r), _mm256_srli_epi16(_mm256_xor_si256(l, r), 1));
+  if constexpr (Round) {
+    return _mm256_avg_epu16(half, v);
+  } else {
+    return _mm256_add_epi16(_mm256_and_si256(half, v),
+                            _mm256_srli_epi16(_mm256_xor_si256(half, v), 1));
+  }
+}
+
+// Sixteen lines (lanes) of n values, as the eight-line filter walks them.
+template <bool Round>
+KV_WIDE void FilterGroup(__m256i* a, __m256i* b, int32_t n, uint64_t step, uint32_t w, uint32_t c) {
+  const __m256i e0 = a[kPad], e1 = a[kPad + n - 1];
+  const auto reach = static_cast<int32_t>(std::min<uint64_t>(step, kPad));
+  for (int32_t k = 1; k <= reach; ++k) {
+    a[kPad - k] = b[kPad - k] = e0;
+    a[kPad + n - 1 + k] = b[kPad + n - 1 + k] = e1;
+  }
+  __m256i* src = a + kPad;
+  __m256i* dst = b + kPad;
+  if (w != 0) {
+    const auto d = static_cast<int32_t>(step);
+    const __m256i wv = _mm256_set1_epi16(static_cast<int16_t>(w));
+    const __m256i cv = _mm256_set1_epi16(static_cast<int16_t>(c));
+    for (int32_t j = 0; j < n; ++j) dst[j] = Weighted(src[j - d], src[j], src[j + d], wv, cv);
+    std::swap(src, dst);
+  }
+  for (auto d = static_cast<int32_t>(step / 2); d >= 1; d /= 2) {
+    for (int32_t j = 0; j < n; ++j) dst[j] = Binomial<Round>(src[j - d], src[j], src[j + d]);
+    std::swap(src, dst);
+  }
+  if (src != a + kPad)
+    for (int32_t j = 0; j < n; ++j) a[kPad + j] = src[j];
+}
+
+// The head blur of four neighbouring inner cells from their left (l), own (c) and right (r)
+// cells: colour and metallic blurred, amount (and in the row pass the surface) kept, the rest
+// cleared, as the two-cell step does it.
+struct QuadBlur {
+  __m256i colour, metal, keep;
+  bool rows;
+};
+
+KV_WIDE_INLINE QuadBlur QuadBlurFor(bool rows) {
+  const auto metalByte = static_cast<int32_t>(0xFF000000u);
+  const int32_t kept = rows ? 0x00FFFFFF : 0xFFFF;
+  return {_mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0),
+          _mm256_setr_epi32(0, metalByte, 0, metalByte, 0, metalByte, 0, metalByte),
+          _mm256_setr_epi32(0, kept, 0, kept, 0, kept, 0, kept), rows};
+}
+
+// (a + b) >> 1 on every byte.
+KV_WIDE_INLINE __m256i FloorAverage(__m256i a, __m256i b) {
+  return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                         _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+KV_WIDE_INLINE __m256i Blur(const QuadBlur& q, __m256i l, __m256i c, __m256i r) {
+  const __m256i two = _mm256_avg_epu8(FloorAverage(l, r), c);
+  const __m256i m = q.rows ? FloorAverage(_mm256_avg_epu8(l, r), c) : two;
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(q.colour, two), _mm256_and_si256(q.metal, m)),
+      _mm256_and_si256(q.keep, c));
+}
+
+KV_WIDE_INLINE __m256i LoadQuad(const PaintCell* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+KV_WIDE int32_t HeadRowAvx2(PaintCell* row, const PaintCell* before, int32_t count) {
+  const QuadBlur q = QuadBlurFor(true);
+  int32_t i = 1;
+  for (; i + 3 < count - 1; i += 4)
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(row + i),
+        Blur(q, LoadQuad(before + i - 1), LoadQuad(before + i), LoadQuad(before + i + 1)));
+  return i;
+}
+
+KV_WIDE int32_t HeadColumnAvx2(PaintCell* row, const PaintCell* above, const PaintCell* own,
+                               const PaintCell* below, int32_t width) {
+  const QuadBlur q = QuadBlurFor(false);
+  int32_t x = 0;
+  for (; x + 3 < width; x += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
+                        Blur(q, LoadQuad(above + x), LoadQuad(own + x), LoadQuad(below + x)));
+  return x;
+}
+
+// Eight cells from two vectors of four: the colours and the words above them, both in the
+// order 0, 1, 4, 5, 2, 3, 6, 7; Interleave puts them back.
+KV_WIDE_INLINE __m256i Colours(__m256i a, __m256i b) {
+  return _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+KV_WIDE_INLINE __m256i Words(__m256i a, __m256i b) {
+  return _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+KV_WIDE_INLINE __m256 ChannelLanes(__m256i colours, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srl_epi32(colours, _mm_cvtsi32_si128(shift)),
+                                             _mm256_set1_epi32(255)));
+}
+
+// A channel held to a byte: half up, 0 for NaN and below.
+KV_WIDE_INLINE __m256i ByteLanes(__m256 v) {
+  const __m256i rounded = _mm256_cvttps_epi32(
+      _mm256_min_ps(_mm256_add_ps(v, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f)));
+  return _mm256_and_si256(rounded,
+                          _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ)));
+}
+
+KV_WIDE_INLINE __m256 LumaOf(__m256 r, __m256 g, __m256 b) {
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), r),
+                                     _mm256_mul_ps(_mm256_set1_ps(0.587f), g)),
+                       _mm256_mul_ps(_mm256_set1_ps(0.114f), b));
+}
+KV_WIDE_INLINE __m256 BlueDifferenceOf(__m256 r, __m256 g, __m256 b) {
+  return _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), b),
+                                     _mm256_mul_ps(_mm256_set1_ps(0.16874f), r)),
+                       _mm256_mul_ps(_mm256_set1_ps(0.33126f), g));
+}
+KV_WIDE_INLINE __m256 RedDifferenceOf(__m256 r, __m256 g, __m256 b) {
+  return _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), r),
+                                     _mm256_mul_ps(_mm256_set1_ps(0.41869f), g)),
+                       _mm256_mul_ps(_mm256_set1_ps(0.08131f), b));
+}
+KV_WIDE_INLINE __m256 Lerp(__m256 from, __m256 to, __m256 p, __m256 q) {
+  return _mm256_add_ps(_mm256_mul_ps(from, q), _mm256_mul_ps(to, p));
+}
+
+// Opaque b's share p of a and b in YCbCr, eight colours at a time, each lane the four-lane
+// form's steps in its order.
+KV_WIDE_INLINE __m256i YCbCrLerpOpaque8(__m256i a, __m256i b, __m256 p) {
+  const __m256 ar = ChannelLanes(a, 16), ag = ChannelLanes(a, 8), ab = ChannelLanes(a, 0);
+  const __m256 br = ChannelLanes(b, 16), bg = ChannelLanes(b, 8), bb = ChannelLanes(b, 0);
+  const __m256 q = _mm256_sub_ps(_mm256_set1_ps(1.0f), p);
+  const __m256 ly = Lerp(LumaOf(ar, ag, ab), LumaOf(br, bg, bb), p, q);
+  const __m256 lcb = Lerp(BlueDifferenceOf(ar, ag, ab), BlueDifferenceOf(br, bg, bb), p, q);
+  const __m256 lcr = Lerp(RedDifferenceOf(ar, ag, ab), RedDifferenceOf(br, bg, bb), p, q);
+  const __m256 red = _mm256_add_ps(ly, _mm256_mul_ps(_mm256_set1_ps(1.402f), lcr));
+  const __m256 green =
+      _mm256_sub_ps(_mm256_sub_ps(ly, _mm256_mul_ps(_mm256_set1_ps(0.344133f), lcb)),
+                    _mm256_mul_ps(_mm256_set1_ps(0.71414f), lcr));
+  const __m256 blue = _mm256_add_ps(ly, _mm256_mul_ps(_mm256_set1_ps(1.772f), lcb));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)),
+                                         _mm256_slli_epi32(ByteLanes(red), 16)),
+                         _mm256_or_si256(_mm256_slli_epi32(ByteLanes(green), 8), ByteLanes(blue)));
+}
+
+// x moved toward y by w / 256 on 16-bit lanes, the rounding on x's side.
+KV_WIDE_INLINE __m256i TowardLanes(__m256i x, __m256i y, __m256i w) {
+  const __m256i diff = _mm256_sub_epi16(y, x);
+  const __m256i down = _mm256_srai_epi16(diff, 15);
+  const __m256i size = _mm256_sub_epi16(_mm256_xor_si256(diff, down), down);
+  const __m256i step = _mm256_srli_epi16(_mm256_mullo_epi16(size, w), 8);
+  return _mm256_add_epi16(x, _mm256_sub_epi16(_mm256_xor_si256(step, down), down));
+}
+
+KV_WIDE_INLINE __m256i Select(__m256i mask, __m256i a, __m256i b) {
+  return _mm256_blendv_epi8(b, a, mask);
+}
+
+KV_WIDE void PickUpAvx2(PaintCell* head, const PaintCell* canvas, const uint16_t* mask,
+                        int32_t count, const PickShared& s) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m256i byte = _mm256_set1_epi32(255), rgb = _mm256_set1_epi32(0xFFFFFF);
+  const __m256i wetBit = _mm256_set1_epi32(0x00010000), surface = _mm256_set1_epi32(0x00FF0000);
+  const __m256i amount = _mm256_set1_epi32(0xFFFF);
+  const __m256i u0 = _mm256_set1_epi32(s.u0), metal = _mm256_set1_epi32(s.metal);
+  const __m256 ar = _mm256_set1_ps(s.ar);
+  const __m256i target =
+      _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(s.tintTarget)), zero);
+  const auto tw = static_cast<int16_t>(s.tintW256);
+  // The alpha lanes move by nothing: the mix keeps its own alpha.
+  const __m256i w = _mm256_setr_epi16(tw, tw, tw, 0, tw, tw, tw, 0, tw, tw, tw, 0, tw, tw, tw, 0);
+  for (int32_t i = 0; i + 8 <= count; i += 8) {
+    const __m256i p0 = LoadQuad(canvas + i), p1 = LoadQuad(canvas + i + 4);
+    const __m256i h0 = LoadQuad(head + i), h1 = LoadQuad(head + i + 4);
+    const __m256i pc = Colours(p0, p1), pw = Words(p0, p1);
+    const __m256i hc = Colours(h0, h1), hw = Words(h0, h1);
+    const __m256i a = _mm256_srli_epi32(pc, 24);
+    // Paint to take, wet, under a head cell not yet picked into.
+    __m256i take = _mm256_andnot_si256(
+        _mm256_cmpeq_epi32(a, zero),
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(pw, wetBit), zero),
+                            _mm256_cmpeq_epi32(_mm256_and_si256(hw, surface), zero)));
+    __m256i u = _mm256_set1_epi32(65536);
+    if (!s.flat) {
+      const __m256i m = _mm256_permutevar8x32_epi32(
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i))),
+          order);
+      // m u0 stays below 2^32.
+      u = _mm256_srli_epi32(_mm256_mullo_epi32(m, u0), 16);
+      take = _mm256_andnot_si256(_mm256_cmpeq_epi32(u, zero), take);
+    }
+    if (_mm256_movemask_epi8(take) == 0) continue;
+
+    const __m256i under = _mm256_or_si256(hc, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    // 2a / 3 for 2a below 2^16: (2a 43691) >> 17.
+    const __m256i third =
+        _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(a, a), _mm256_set1_epi32(43691)), 17);
+    const __m256i over = _mm256_or_si256(_mm256_and_si256(pc, rgb), _mm256_slli_epi32(third, 24));
+    __m256i mixed;
+    if (s.tintWhole) {
+      mixed = _mm256_set1_epi32(static_cast<int32_t>(s.tintTarget));
+    } else {
+      const __m256 p = _mm256_div_ps(_mm256_cvtepi32_ps(third), _mm256_set1_ps(255.0f));
+      const __m256i opaque = _mm256_cmpeq_epi32(third, byte);
+      const __m256i clear = _mm256_cmpeq_epi32(third, zero);
+      const __m256i c =
+          Select(opaque, over, Select(clear, under, YCbCrLerpOpaque8(under, over, p)));
+      mixed = _mm256_packus_epi16(TowardLanes(_mm256_unpacklo_epi8(c, zero), target, w),
+                                  TowardLanes(_mm256_unpackhi_epi8(c, zero), target, w));
+    }
+    // The head's alpha moved toward the paint's by the strength, its step rounded toward the
+    // start; a step past the ends is held as the unsigned minimum holds it.
+    const __m256i strength = _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(u), ar), _mm256_set1_ps(0.5f)));
+    const __m256i ha = _mm256_srli_epi32(hc, 24);
+    const __m256i d = _mm256_sub_epi32(a, ha);
+    const __m256i down = _mm256_cmpgt_epi32(zero, d);
+    const __m256i step = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(d), strength), _mm256_set1_epi32(127)),
+        8);
+    const __m256i moved =
+        _mm256_add_epi32(ha, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
+    const __m256i colour = _mm256_or_si256(_mm256_and_si256(mixed, rgb),
+                                           _mm256_slli_epi32(_mm256_min_epu32(moved, byte), 24));
+    // The metallic mean by alpha: below 2^17 over at most 510, where the float quotient's
+    // floor is the integer one.
+    const __m256i hm = _mm256_srli_epi32(hw, 24), pm = _mm256_srli_epi32(pw, 24);
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(hm, ha), _mm256_mullo_epi32(pm, a));
+    const __m256i mean = _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_cvtepi32_ps(sum), _mm256_cvtepi32_ps(_mm256_add_epi32(ha, a))));
+    const __m256i metallic =
+        _mm256_add_epi32(mean, _mm256_srai_epi32(_mm256_sub_epi32(metal, mean), 5));
+    const __m256i word = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(hw, amount), wetBit),
+                                         _mm256_slli_epi32(metallic, 24));
+    const __m256i outColour = Select(take, colour, hc), outWord = Select(take, word, hw);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(head + i),
+                        _mm256_unpacklo_epi32(outColour, outWord));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(head + i + 4),
+                        _mm256_unpackhi_epi32(outColour, outWord));
+  }
+}
+
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+KV_WIDE void RowsAvx2(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t rows, uint64_t step,
+                      uint32_t w, uint32_t c) {
+  __m256i a[2 * kPad + watermask::kMaxRow], b[2 * kPad + watermask::kMaxRow];
+  for (int32_t y0 = 0; y0 + 16 <= rows; y0 += 16) {
+    uint16_t* row = first + y0 * stride;
+    // Blocks of eight columns: rows y0.. y0 + 7 in the low halves, the next eight in the high.
+    for (int32_t x0 = 0; x0 < width; x0 += 8) {
+      const int32_t n = std::min(8, width - x0);
+      __m256i block[8];
+      for (int32_t l = 0; l < 8; ++l) {
+        alignas(16) uint16_t low[8] = {}, high[8] = {};
+        const uint16_t* top = row + l * stride + x0;
+        const uint16_t* bottom = row + (l + 8) * stride + x0;
+        __m128i lo, hi;
+        if (n == 8) {
+          lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+          hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+        } else {
+          std::copy_n(top, n, low);
+          std::copy_n(bottom, n, high);
+          lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low));
+          hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high));
+        }
+        block[l] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+      }
+      Transpose8(block);
+      std::copy_n(block, n, a + kPad + x0);
+    }
+    FilterGroup<true>(a, b, width, step, w, c);
+    for (int32_t x0 = 0; x0 < width; x0 += 8) {
+      const int32_t n = std::min(8, width - x0);
+      __m256i block[8];
+      for (int32_t k = 0; k < 8; ++k) block[k] = k < n ? a[kPad + x0 + k] : _mm256_setzero_si256();
+      Transpose8(block);
+      for (int32_t l = 0; l < 8; ++l) {
+        uint16_t* top = row + l * stride + x0;
+        uint16_t* bottom = row + (l + 8) * stride + x0;
+        const __m128i lo = _mm256_castsi256_si128(block[l]);
+        const __m128i hi = _mm256_extracti128_si256(block[l], 1);
+        if (n == 8) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(top), lo);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom), hi);
+          continue;
+        }
+        alignas(16) uint16_t values[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), lo);
+        std::copy_n(values, n, top);
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), hi);
+        std::copy_n(values, n, bottom);
+      }
+    }
+  }
+}
+
+KV_WIDE void ColumnsAvx2(uint16_t* first, ptrdiff_t stride, int32_t columns, int32_t height,
+                         uint64_t step, uint32_t w, uint32_t c) {
+  __m256i a[2 * kPad + watermask::kMaxRow], b[2 * kPad + watermask::kMaxRow];
+  for (int32_t x0 = 0; x0 + 16 <= columns; x0 += 16) {
+    for (int32_t y = 0; y < height; ++y)
+      a[kPad + y] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + y * stride + x0));
+    FilterGroup<false>(a, b, height, step, w, c);
+    for (int32_t y = 0; y < height; ++y)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + y * stride + x0), a[kPad + y]);
+  }
+}
+
+}  // namespace
+
+bool Available() {
+  static const bool has = ProcessorHasAvx2();
+  return has;
+}
+
+void MaskRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t rows, uint64_t step,
+              uint32_t w, uint32_t c) {
+  RowsAvx2(first, stride, width, rows, step, w, c);
+}
+
+void MaskColumns(uint16_t* first, ptrdiff_t stride, int32_t columns, int32_t height, uint64_t step,
+                 uint32_t w, uint32_t c) {
+  ColumnsAvx2(first, stride, columns, height, step, w, c);
+}
+
+int32_t HeadRowCells(PaintCell* row, const PaintCell* before, int32_t count) {
+  return HeadRowAvx2(row, before, count);
+}
+
+int32_t HeadColumnCells(PaintCell* row, const PaintCell* above, const PaintCell* own,
+                        const PaintCell* below, int32_t width) {
+  return HeadColumnAvx2(row, above, own, below, width);
+}
+
+void PickUpRun(PaintCell* head, const PaintCell* canvas, const uint16_t* mask, int32_t count,
+               const PickShared& shared) {
+  PickUpAvx2(head, canvas, mask, count, shared);
+}
+
+#else
+
+bool Available() { return false; }
+void MaskRows(uint16_t*, ptrdiff_t, int32_t, int32_t, uint64_t, uint32_t, uint32_t) {}
+void MaskColumns(uint16_t*, ptrdiff_t, int32_t, int32_t, uint64_t, uint32_t, uint32_t) {}
+int32_t HeadRowCells(PaintCell*, const PaintCell*, int32_t) { return 1; }
+int32_t HeadColumnCells(PaintCell*, const PaintCell*, const PaintCell*, const PaintCell*, int32_t) {
+  return 0;
+}
+
+#endif
+
+}  // namespace waterwide

@@ -1,0 +1,51 @@
+#pragma once
+// The watercolour's line kernels in 256-bit lanes: compiled for AVX2 alone and entered only
+// when the processor reports it (Available). Unpacks and packs work inside each 128-bit half,
+// so each half does what the 128-bit step does, and every value is that step's to the bit.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/cells/PaintCell.h"
+
+namespace waterwide {
+
+bool Available();
+
+// The wet mask's row pass: rows [0, rows) of `width` values (rows a multiple of 16, width at
+// most watermask::kMaxRow), sixteen at a time, the low halves carrying eight rows and the high
+// halves the next eight. A weighted pass at `step` when w is not 0 (the centre's weight c),
+// then rounded binomial passes at half the distance down to 1.
+void MaskRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t rows, uint64_t step,
+              uint32_t w, uint32_t c);
+// The column pass on columns [0, columns) (a multiple of 16) down `height` values (at most
+// watermask::kMaxRow), with truncating binomial passes.
+void MaskColumns(uint16_t* first, ptrdiff_t stride, int32_t columns, int32_t height, uint64_t step,
+                 uint32_t w, uint32_t c);
+
+// The head blur's inner cells four at a time. The row pass: cells from 1 on of a row of
+// `count`, each from `before` (the row as it was); the column pass: cells from 0 on of a row
+// of `width`, from the rows above, own and below as they were. Both answer the first cell
+// left for the caller.
+int32_t HeadRowCells(PaintCell* row, const PaintCell* before, int32_t count);
+int32_t HeadColumnCells(PaintCell* row, const PaintCell* above, const PaintCell* own,
+                        const PaintCell* below, int32_t width);
+
+// What every cell of a pickup shares: the tint toward the current colour (whole: the colour
+// itself), the strength per unit of paint, the remaining paint and the current metallic.
+struct PickShared {
+  uint32_t tintTarget;
+  uint32_t tintW256;
+  bool tintWhole;
+  bool flat;   // every cell picks at full strength, no mask read
+  float ar;    // u ar + 0.5 below 2^23 for every u up to 65536
+  int32_t u0;  // 0 to 65536
+  int32_t metal;
+};
+
+// The pickup of `count` canvas cells (a multiple of 8) into as many head cells, canvas cell k
+// into head cell k, with plain blending: each head cell is picked into at most once, so the
+// cells go eight at a time. `mask` holds a value a cell (unread when flat).
+void PickUpRun(PaintCell* head, const PaintCell* canvas, const uint16_t* mask, int32_t count,
+               const PickShared& shared);
+
+}  // namespace waterwide
