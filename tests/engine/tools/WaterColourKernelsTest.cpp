@@ -578,6 +578,48 @@ TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
 }
 #endif
 
+// Strokes across wet and dry patches, clear and single-unit paint, tile edges and the canvas's
+// edge, with the 256-bit lanes and without: the same layer, at one-to-one and scaled heads, in
+// plain and flat mode, at full pickup, none and the default.
+TEST(WaterColourKernels, WideLanesKeepTheDabs) {
+  for (const float setting : {27.0f / 117.0f, 70.0f / 117.0f, 1.0f})
+    for (const bool flat : {false, true})
+      for (const float resist : {0.0f, 0.5f, 1.0f}) {
+        uint64_t hashes[2] = {};
+        for (const bool wide : {true, false}) {
+          tooltest::ToolFakes fakes;
+          toolbench::ToolBench bench(300, 200);
+          bench.SetGrain(64, 7, 200);
+          uint64_t seed = 3;
+          for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 100; x < 300; ++x) {
+              const uint32_t r = wc52test::NextRandom(&seed);
+              const uint32_t alpha = (x / 9 + y / 7) % 5 == 0 ? 0u
+                                     : (x + y) % 23 == 0      ? 1u
+                                                              : r >> 24;
+              bench.PutCell(x, y,
+                            PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
+                                      static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
+                                      static_cast<uint8_t>(r >> 8)});
+            }
+          wc52test::KernelProbe tool;
+          tool.FixSize(setting);
+          (void)tool.SetProperty(kPropFlatWash, flat ? 1.0f : 0.0f);
+          (void)tool.SetProperty(kPropPickupResist, resist);
+          if (!wide) tool.NarrowLanesOnly();
+          for (int32_t k = 0; k < 12; ++k) {
+            tool.Place(96.7f + 17.3f * static_cast<float>(k), 5.2f + 16.9f * static_cast<float>(k),
+                       static_cast<uint32_t>(k));
+            if (k == 0) tool.Refill(bench);
+            ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+          }
+          hashes[wide ? 0 : 1] = bench.Hash();
+        }
+        EXPECT_EQ(hashes[0], hashes[1])
+            << "size setting " << setting << " flat " << flat << " resist " << resist;
+      }
+}
+
 // The scaled head's colour from a row pair copied once against the corner-by-corner read:
 // random heads with clear, opaque and equal-alpha runs, rectangles of several widths placed
 // anywhere in the head, heights and positions from outside one side to past the other, and
