@@ -448,6 +448,13 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const bool real = GetRealBlending() != 0;
   const watermix::Ramp ramp{radius, inner2, we, de};
   const bool grainByRow = useGrain && grain.StepU() == 0x10000;
+  // One head cell a canvas cell: the row's cells go eight at a time as they are walked, their
+  // levels, ramps and mixes in lanes, where no selection, kept alpha or cell-by-cell grain
+  // calls for the general walk.
+  const bool wide = !scaled && !wash && !real && !keepAlpha && !selection && quadDeposit_ &&
+                    (!useGrain || (grainByRow && gR > 0)) && wideLanes_ && waterwide::Available();
+  waterwide::DepositShared shared{0.0f, radius,   inner2, we, de, static_cast<int32_t>(u0),
+                                  flat, useGrain, g0,     gR};
   int32_t grainRow[DabColumns::kMax];
   int32_t liveColumn[DabColumns::kMax];
   float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
@@ -482,6 +489,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
     int32_t runStart = 0, runEnd = 0, count = 0;
+    int32_t lo = 0x7FFFFFFF, hi = -1;  // the first and last cells laid
+    shared.dy2 = dy2;
     // The row's cells that take paint, gathered first so their ramps are worked out together.
     int32_t first = 0, past = 0;
     columns.Inside(dy2, r2, &first, &past);
@@ -535,6 +544,22 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         runEnd = cx + n;
       }
       if (wash ? !transit : !run) continue;  // a tile that could not be made stays unpainted
+      if (wide) {
+        const int32_t n = std::min(to - i, runEnd - cx) & ~7;
+        if (n > 0 && columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
+          int32_t runLo = 0, runHi = -1;
+          waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
+                                wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,
+                                &runLo, &runHi);
+          if (runHi >= 0) {
+            lo = std::min(lo, cx + runLo);
+            hi = std::max(hi, cx + runHi);
+          }
+          i += n - 1;  // the loop steps past the last; a row read whole needs no grain phase
+          cx += n - 1;
+          continue;
+        }
+      }
       if (maskRow && cx < maskW) {
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
@@ -570,11 +595,10 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     watermix::DivideAll(liveLevel, count, 65535.0f);
     watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
-    int32_t lo = 0x7FFFFFFF, hi = -1;
     auto laid = [&](int32_t k) {
       const int32_t cx = band.left + liveColumn[k];
       lo = std::min(lo, cx);
-      hi = cx;
+      hi = std::max(hi, cx);
     };
     if (wash) {
       for (int32_t k = 0; k < count; ++k) {

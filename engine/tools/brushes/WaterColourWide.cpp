@@ -310,6 +310,192 @@ KV_WIDE void PickUpAvx2(PaintCell* head, const PaintCell* canvas, const uint16_t
   }
 }
 
+// Eight 32-bit values read in the cells' lane order.
+KV_WIDE_INLINE __m256i InCellOrder(__m256i v) {
+  return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+}
+
+// cellmix::Saturate on eight lanes: 0 unless v > 0, else v + 0.5 truncated, held to the limit.
+KV_WIDE_INLINE __m256i SaturateLanes(__m256 v, float limit) {
+  const __m256 r = _mm256_add_ps(v, _mm256_set1_ps(0.5f));
+  const __m256 top = _mm256_cmp_ps(r, _mm256_set1_ps(limit), _CMP_GE_OS);
+  const __m256i t = _mm256_cvttps_epi32(_mm256_andnot_ps(top, r));
+  const __m256i kept =
+      Select(_mm256_castps_si256(top), _mm256_set1_epi32(static_cast<int32_t>(limit)), t);
+  return _mm256_and_si256(kept,
+                          _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OS)));
+}
+
+// cellmix::TowardRounded on 32-bit lanes of values below 2^16 and weights to 256.
+KV_WIDE_INLINE __m256i TowardRounded32(__m256i x, __m256i y, __m256i w) {
+  const __m256i diff = _mm256_sub_epi32(y, x);
+  const __m256i down = _mm256_srai_epi32(diff, 31);
+  const __m256i step = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(diff), w), _mm256_set1_epi32(127)), 8);
+  return _mm256_add_epi32(x, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
+}
+
+KV_WIDE_INLINE __m256 SelectPs(__m256 mask, __m256 a, __m256 b) {
+  return _mm256_blendv_ps(b, a, mask);
+}
+
+KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
+                         const int32_t* grain, const float* dx2, int32_t count,
+                         const DepositShared& s, int32_t* lo, int32_t* hi) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f),
+               zeroPs = _mm256_setzero_ps();
+  const __m256 by = _mm256_set1_ps(255.0f);
+  const __m256 radius = _mm256_set1_ps(s.radius), inner2 = _mm256_set1_ps(s.inner2);
+  const __m256 halfRadius = _mm256_set1_ps(s.radius / 2.0f);
+  const __m256 we = _mm256_set1_ps(s.we), de = _mm256_set1_ps(s.de);
+  const __m256 dy2 = _mm256_set1_ps(s.dy2);
+  const __m256i u0 = _mm256_set1_epi32(s.u0), g0 = _mm256_set1_epi32(s.g0);
+  const __m256i gR = _mm256_set1_epi32(s.gR);
+  const __m256i g1 = _mm256_set1_epi32(
+      static_cast<int32_t>(static_cast<uint32_t>(s.g0) + static_cast<uint32_t>(s.gR)));
+  const __m256i halfReach = _mm256_set1_epi32(32767);
+  const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), byte = _mm256_set1_epi32(255);
+  const __m256i wetBit = _mm256_set1_epi32(0x00010000);
+  for (int32_t i = 0; i + 8 <= count; i += 8) {
+    // The level's numerator over 65535: full when flat, else the mask's reach less the grain,
+    // taken from half the reach on.
+    __m256 level = _mm256_set1_ps(65535.0f);
+    __m256i take = _mm256_set1_epi32(-1);
+    if (!s.flat) {
+      const __m256i m = InCellOrder(
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i))));
+      const __m256i u = _mm256_srli_epi32(_mm256_mullo_epi32(m, u0), 16);
+      __m256i g = zero;
+      if (s.grain) {
+        const __m256i v =
+            InCellOrder(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grain + i)));
+        // clamp(v - g0, 0, gR) without leaving 32 bits: 0 to g0, gR from g0 + gR on.
+        g = _mm256_and_si256(_mm256_cmpgt_epi32(v, g0),
+                             Select(_mm256_cmpgt_epi32(g1, v), _mm256_sub_epi32(v, g0), gR));
+      }
+      const __m256i left = _mm256_sub_epi32(u, g);
+      take =
+          _mm256_and_si256(_mm256_cmpgt_epi32(u, halfReach), _mm256_cmpgt_epi32(left, halfReach));
+      if (_mm256_movemask_epi8(take) == 0) continue;
+      level = _mm256_cvtepi32_ps(left);
+    }
+    level = _mm256_div_ps(level, _mm256_set1_ps(65535.0f));
+    const __m256 d2 = _mm256_castsi256_ps(
+        InCellOrder(_mm256_castps_si256(_mm256_add_ps(_mm256_loadu_ps(dx2 + i), dy2))));
+
+    // The ramp: falloff, cover and edge.
+    const __m256 reach = _mm256_div_ps(
+        _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_sub_ps(_mm256_sqrt_ps(d2), halfRadius)), radius);
+    const __m256 falloff = SelectPs(_mm256_cmp_ps(d2, inner2, _CMP_LE_OS), one,
+                                    _mm256_sub_ps(one, _mm256_min_ps(reach, one)));
+    const __m256 eh =
+        _mm256_mul_ps(_mm256_sub_ps(half, _mm256_mul_ps(_mm256_set1_ps(0.38f), falloff)), half);
+    const __m256 t1 = _mm256_add_ps(half, eh);
+    const __m256 rest = _mm256_sub_ps(one, t1);
+    const __m256 t2 = _mm256_add_ps(t1, _mm256_mul_ps(rest, we));
+    const __m256 outer = _mm256_cmp_ps(level, t1, _CMP_LT_OS);
+    const __m256 rim = _mm256_andnot_ps(outer, _mm256_cmp_ps(level, t2, _CMP_LT_OS));
+    const __m256 outerCover = _mm256_div_ps(_mm256_sub_ps(level, half), eh);
+    const __m256 rimEdge = _mm256_mul_ps(
+        de, _mm256_sub_ps(one, _mm256_div_ps(_mm256_sub_ps(level, t1), _mm256_mul_ps(rest, we))));
+    const __m256 cover = SelectPs(outer, outerCover, one);
+    const __m256 edge = _mm256_or_ps(_mm256_and_ps(outer, _mm256_mul_ps(outerCover, de)),
+                                     _mm256_and_ps(rim, rimEdge));
+
+    // What would be laid: the head's colour at the ramp's alpha, its metallic as surface and
+    // metallic.
+    const __m256i h0 = LoadQuad(head + i), h1 = LoadQuad(head + i + 4);
+    const __m256i hc = Colours(h0, h1), h7 = _mm256_srli_epi32(Words(h0, h1), 24);
+    const __m256 w = _mm256_mul_ps(cover, falloff), g2 = _mm256_mul_ps(falloff, falloff);
+    const __m256i headAlpha = _mm256_srli_epi32(hc, 24);
+    const __m256 ha = _mm256_cvtepi32_ps(headAlpha);
+    const __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(ha, cover), g2),
+                                   _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(by, edge), g2), g2));
+    // paint::Round held to [ha, 255], as the four-cell form holds it.
+    const __m256 held = _mm256_min_ps(x, _mm256_set1_ps(256.0f));
+    const __m256 signedHalf = _mm256_or_ps(half, _mm256_and_ps(held, _mm256_set1_ps(-0.0f)));
+    __m256i rounded = _mm256_cvttps_epi32(_mm256_add_ps(held, signedHalf));
+    rounded = _mm256_and_si256(rounded, _mm256_castps_si256(_mm256_cmp_ps(x, x, _CMP_ORD_Q)));
+    rounded = _mm256_min_epi32(rounded, byte);
+    const __m256i alphaS = _mm256_max_epi32(headAlpha, rounded);
+    const __m256i sColour =
+        _mm256_or_si256(_mm256_and_si256(hc, rgb), _mm256_slli_epi32(alphaS, 24));
+    const __m256i sWord = _mm256_or_si256(_mm256_slli_epi32(h7, 16), _mm256_slli_epi32(h7, 24));
+
+    const __m256i c0 = LoadQuad(canvas + i), c1 = LoadQuad(canvas + i + 4);
+    const __m256i dColour = Colours(c0, c1), dWord = Words(c0, c1);
+    // A cell that already holds it is left, and not laid.
+    const __m256i same =
+        _mm256_and_si256(_mm256_cmpeq_epi32(dColour, sColour), _mm256_cmpeq_epi32(dWord, sWord));
+    const __m256i laid = _mm256_andnot_si256(same, take);
+    const int laidBits = _mm256_movemask_ps(_mm256_castsi256_ps(InCellOrder(laid)));
+    if (laidBits == 0) continue;
+
+    // The mix weight w * w held to [0, 1], NaN to 0, and its shares.
+    const __m256 ww = _mm256_mul_ps(w, w);
+    const __m256 wc = _mm256_and_ps(_mm256_cmp_ps(ww, ww, _CMP_ORD_Q),
+                                    _mm256_min_ps(_mm256_max_ps(ww, zeroPs), one));
+    const __m256i w256 = SaturateLanes(_mm256_mul_ps(wc, _mm256_set1_ps(256.0f)), 256.0f);
+    const __m256i alphaD = _mm256_srli_epi32(dColour, 24);
+    const __m256 fD = _mm256_cvtepi32_ps(alphaD), fS = _mm256_cvtepi32_ps(alphaS);
+    const __m256 aD = _mm256_div_ps(fD, by), aS = _mm256_div_ps(fS, by);
+    const __m256 mAlpha = _mm256_add_ps(aD, _mm256_mul_ps(_mm256_sub_ps(aS, aD), wc));
+    const __m256 k = _mm256_sub_ps(
+        _mm256_div_ps(
+            _mm256_add_ps(
+                _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), aS), aD), wc), aD),
+            mAlpha),
+        one);
+    const __m256i share = SaturateLanes(_mm256_mul_ps(k, _mm256_set1_ps(256.0f)), 256.0f);
+    const __m256i alpha = SaturateLanes(_mm256_mul_ps(mAlpha, by), 255.0f);
+    // Colours: each channel toward the paint's by the cell's share, four lanes a cell.
+    const __m256i share16 = _mm256_packs_epi32(share, share);
+    const __m256i pairs = _mm256_unpacklo_epi16(share16, share16);
+    const __m256i mixedRgb = _mm256_packus_epi16(
+        TowardLanes(_mm256_unpacklo_epi8(dColour, zero), _mm256_unpacklo_epi8(sColour, zero),
+                    _mm256_unpacklo_epi32(pairs, pairs)),
+        TowardLanes(_mm256_unpackhi_epi8(dColour, zero), _mm256_unpackhi_epi8(sColour, zero),
+                    _mm256_unpackhi_epi32(pairs, pairs)));
+    __m256i colour = _mm256_or_si256(_mm256_and_si256(mixedRgb, rgb), _mm256_slli_epi32(alpha, 24));
+    // An empty cell takes the paint's colour at its weighted alpha; clear paint thins the cell.
+    const __m256i emptyD = _mm256_cmpeq_epi32(alphaD, zero);
+    const __m256i clearS = _mm256_cmpeq_epi32(alphaS, zero);
+    const __m256i intoEmpty = _mm256_andnot_si256(
+        clearS,
+        _mm256_or_si256(_mm256_and_si256(sColour, rgb),
+                        _mm256_slli_epi32(SaturateLanes(_mm256_mul_ps(fS, wc), 255.0f), 24)));
+    const __m256i thinned = _mm256_or_si256(
+        _mm256_and_si256(dColour, rgb),
+        _mm256_slli_epi32(SaturateLanes(_mm256_mul_ps(fD, _mm256_sub_ps(one, wc)), 255.0f), 24));
+    colour = Select(emptyD, intoEmpty, Select(clearS, thinned, colour));
+    // Amount toward none, surface (without its wet bit) and metallic toward the paint's.
+    const __m256i amount = _mm256_and_si256(dWord, _mm256_set1_epi32(0xFFFF));
+    const __m256i surface = _mm256_and_si256(_mm256_srli_epi32(dWord, 16), byte);
+    const __m256i metallic = _mm256_srli_epi32(dWord, 24);
+    const __m256i bits = _mm256_set1_epi32(254);
+    const __m256i newAmount = TowardRounded32(amount, zero, w256);
+    const __m256i newSurface = _mm256_and_si256(
+        TowardRounded32(_mm256_and_si256(surface, bits), _mm256_and_si256(h7, bits), w256), bits);
+    const __m256i newMetallic = TowardRounded32(metallic, h7, w256);
+    __m256i word = _mm256_or_si256(_mm256_or_si256(newAmount, _mm256_slli_epi32(newSurface, 16)),
+                                   _mm256_slli_epi32(newMetallic, 24));
+    // A whole weight lays the paint itself; none leaves the cell. Either way it comes out wet.
+    const __m256i whole = _mm256_castps_si256(_mm256_cmp_ps(wc, one, _CMP_EQ_OQ));
+    const __m256i none = _mm256_castps_si256(_mm256_cmp_ps(ww, zeroPs, _CMP_EQ_OQ));
+    colour = Select(whole, sColour, Select(none, dColour, colour));
+    word = Select(whole, sWord, Select(none, dWord, word));
+    word = _mm256_or_si256(word, wetBit);
+    const __m256i outColour = Select(laid, colour, dColour), outWord = Select(laid, word, dWord);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(canvas + i),
+                        _mm256_unpacklo_epi32(outColour, outWord));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(canvas + i + 4),
+                        _mm256_unpackhi_epi32(outColour, outWord));
+    if (*hi < 0) *lo = i + __builtin_ctz(static_cast<uint32_t>(laidBits));
+    *hi = i + 31 - __builtin_clz(static_cast<uint32_t>(laidBits));
+  }
+}
+
 bool ProcessorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -410,6 +596,12 @@ int32_t HeadColumnCells(PaintCell* row, const PaintCell* above, const PaintCell*
 void PickUpRun(PaintCell* head, const PaintCell* canvas, const uint16_t* mask, int32_t count,
                const PickShared& shared) {
   PickUpAvx2(head, canvas, mask, count, shared);
+}
+
+void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
+                const int32_t* grain, const float* dx2, int32_t count, const DepositShared& shared,
+                int32_t* lo, int32_t* hi) {
+  DepositAvx2(canvas, head, mask, grain, dx2, count, shared, lo, hi);
 }
 
 #else

@@ -48,4 +48,23 @@ struct PickShared {
 void PickUpRun(PaintCell* head, const PaintCell* canvas, const uint16_t* mask, int32_t count,
                const PickShared& shared);
 
+// What every cell of a deposit row shares: the squared distance down from the pen, the ramp's
+// radius, the square of its half, edge width and darkness, the remaining paint and the grain's
+// low end and range (grain read only when `grain`; the range above 0).
+struct DepositShared {
+  float dy2, radius, inner2, we, de;
+  int32_t u0;
+  bool flat, grain;
+  int32_t g0, gR;
+};
+
+// The deposit of `count` head cells (a multiple of 8) into as many canvas cells, head cell k
+// into canvas cell k, with plain blending and no selection or kept alpha: each cell's level from
+// its mask value and grain (unread when flat), its ramp from its squared distance across, the
+// cell left as it is below the threshold or where it already holds what would be laid. The
+// first and last cells laid widen [*lo, *hi] (offsets from the run's start).
+void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
+                const int32_t* grain, const float* dx2, int32_t count, const DepositShared& shared,
+                int32_t* lo, int32_t* hi);
+
 }  // namespace waterwide

@@ -414,6 +414,103 @@ TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
     }
 }
 
+// The deposit eight cells at a time against the cell-by-cell level, ramp and deposit: random
+// canvas and head cells with clear and opaque alphas, distances from the middle to past the
+// radius, masks and grain around the threshold and at the extremes, the remaining paint from
+// none to full, flat mode, and a second pass over the first's cells, where cells that already
+// hold what would be laid are left and not counted (all of them where a settled first pass laid
+// whole paint of odd metallic, which comes out as it went in).
+TEST(WaterColourKernels, DepositLanesMatchTheCellByCellLevels) {
+  if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  constexpr int32_t kCount = 48;
+  uint64_t seed = 41;
+  const struct {
+    float radius, dy, we, de;
+    int32_t u0;
+    bool flat, grain;
+    int32_t g0, gR;
+    bool settled;  // every cell at the centre under a head of odd metallic
+  } cases[] = {
+      {16.0f, 0.0f, 0.35f, 0.5f, 65536, false, false, 0, 0, false},
+      {16.0f, 3.5f, 0.5f, 0.0f, 65536, false, true, 100, 20000, false},
+      {33.0f, 20.0f, 0.4f, 0.25f, 40000, false, true, -5000, 60000, false},
+      {33.0f, 31.0f, 0.35f, 0.5f, 65536, false, true, INT32_MIN + 5, 70000, false},
+      {5.5f, 1.0f, 0.45f, 0.1f, 0, false, true, 0, 1, false},
+      {24.0f, 6.0f, 0.35f, 0.5f, 65536, true, false, 0, 0, false},
+      {39.0f, 0.5f, 0.35f, 0.3f, 65536, false, true, INT32_MAX - 100000, 99000, false},
+      {20.0f, 0.0f, 0.35f, 0.5f, 65536, true, false, 0, 0, true},
+  };
+  auto randomCell = [&](int32_t k) {
+    const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 6 == 0 ? 0u : k % 6 == 1 ? 255u : r >> 24;
+    return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
+                     static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24)};
+  };
+  for (const auto& c : cases)
+    for (int32_t round = 0; round < 12; ++round) {
+      std::vector<PaintCell> canvas(kCount), head(kCount);
+      std::vector<uint16_t> mask(kCount);
+      std::vector<int32_t> grain(kCount);
+      std::vector<float> dx2(kCount);
+      for (int32_t k = 0; k < kCount; ++k) {
+        const auto at = static_cast<size_t>(k);
+        canvas[at] = randomCell(k + round);
+        head[at] = randomCell(k + 2 * round + 1);
+        const uint32_t r = wc52test::NextRandom(&seed);
+        mask[at] = static_cast<uint16_t>(k % 5 == 0   ? 65535u
+                                         : k % 5 == 1 ? 32768u + (r & 3u)
+                                                      : r >> 16);
+        const int32_t picks[] = {INT32_MIN,
+                                 INT32_MAX,
+                                 c.g0,
+                                 c.g0 + c.gR,
+                                 c.g0 - 1,
+                                 c.g0 + 1,
+                                 c.g0 + static_cast<int32_t>(r % 40000u)};
+        grain[at] = picks[(r >> 8) % 7];
+        const float dx = c.radius * 1.2f * (static_cast<float>(k) / kCount - 0.5f) * 2.0f;
+        dx2[at] = c.settled ? 0.0f : dx * dx;
+        if (c.settled) head[at].metallic |= 1u;
+      }
+      const float r2 = c.radius * c.radius;
+      const waterwide::DepositShared shared{c.dy * c.dy, c.radius, r2 / 4.0f, c.we, c.de,
+                                            c.u0,        c.flat,   c.grain,   c.g0, c.gR};
+      const watermix::Ramp ramp{c.radius, r2 / 4.0f, c.we, c.de};
+      std::vector<PaintCell> ours = canvas, theirs = canvas;
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        int32_t lo = 0, hi = -1;
+        waterwide::DepositRun(ours.data(), head.data(), mask.data(), grain.data(), dx2.data(),
+                              kCount, shared, &lo, &hi);
+        int32_t wantLo = 0, wantHi = -1;
+        for (int32_t k = 0; k < kCount; ++k) {
+          const auto at = static_cast<size_t>(k);
+          float level = 65535.0f;
+          if (!c.flat) {
+            const int64_t u = (int64_t{mask[at]} * c.u0) >> 16;
+            if (u < 32768) continue;
+            const int64_t g = c.grain ? std::clamp<int64_t>(int64_t{grain[at]} - c.g0, 0, c.gR) : 0;
+            if (u - g < 32768) continue;
+            level = static_cast<float>(u - g);
+          }
+          level /= 65535.0f;
+          const watermix::RampCell cell = watermix::RampAt(ramp, level, dx2[at] + c.dy * c.dy);
+          if (!watermix::DepositCell(&theirs[at], head[at].colour, head[at].metallic, cell, false))
+            continue;
+          if (wantHi < 0) wantLo = k;
+          wantHi = k;
+        }
+        for (int32_t k = 0; k < kCount; ++k)
+          ASSERT_EQ(ours[static_cast<size_t>(k)], theirs[static_cast<size_t>(k)])
+              << "cell " << k << " pass " << pass << " round " << round << " radius " << c.radius
+              << " dy " << c.dy << " flat " << c.flat << " grain " << c.grain;
+        EXPECT_EQ(hi, wantHi) << "pass " << pass << " round " << round;
+        if (wantHi >= 0) {
+          EXPECT_EQ(lo, wantLo) << "pass " << pass << " round " << round;
+        }
+      }
+    }
+}
+
 // The row's levels divided four at a time against one by one: every numerator the deposit can
 // make, odd counts for the tail, and values it never makes (negative, tiny, huge, NaN).
 TEST(WaterColourKernels, LevelDivisionMatchesOneByOne) {
