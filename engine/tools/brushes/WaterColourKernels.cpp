@@ -355,8 +355,8 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       }
       if (!run) continue;
       if (wide) {
-        const int32_t n = std::min(to - i, runEnd - cx) & ~7;
-        if (n > 0 && columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
+        const int32_t n = std::min(to - i, runEnd - cx);
+        if (columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
           waterwide::PickUpRun(headRow + columns.hxn[i], run + (cx - runStart),
                                maskRow + columns.hxn[i], n, shared);
           i += n - 1;  // the loop steps past the last
@@ -545,8 +545,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
       }
       if (wash ? !transit : !run) continue;  // a tile that could not be made stays unpainted
       if (wide) {
-        const int32_t n = std::min(to - i, runEnd - cx) & ~7;
-        if (n > 0 && columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
+        const int32_t n = std::min(to - i, runEnd - cx);
+        if (columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
           int32_t runLo = 0, runHi = -1;
           waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
                                 wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,

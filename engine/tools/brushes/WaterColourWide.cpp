@@ -225,6 +225,13 @@ KV_WIDE_INLINE __m256i Select(__m256i mask, __m256i a, __m256i b) {
   return _mm256_blendv_epi8(b, a, mask);
 }
 
+// All lanes of the first `left` cells, in the cells' lane order.
+KV_WIDE_INLINE __m256i Within(int32_t left) {
+  return _mm256_permutevar8x32_epi32(
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+      _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+}
+
 KV_WIDE void PickUpAvx2(PaintCell* head, const PaintCell* canvas, const uint16_t* mask,
                         int32_t count, const PickShared& s) {
   const __m256i zero = _mm256_setzero_si256();
@@ -239,17 +246,18 @@ KV_WIDE void PickUpAvx2(PaintCell* head, const PaintCell* canvas, const uint16_t
   const auto tw = static_cast<int16_t>(s.tintW256);
   // The alpha lanes move by nothing: the mix keeps its own alpha.
   const __m256i w = _mm256_setr_epi16(tw, tw, tw, 0, tw, tw, tw, 0, tw, tw, tw, 0, tw, tw, tw, 0);
-  for (int32_t i = 0; i + 8 <= count; i += 8) {
+  for (int32_t i = 0; i < count; i += 8) {
     const __m256i p0 = LoadQuad(canvas + i), p1 = LoadQuad(canvas + i + 4);
     const __m256i h0 = LoadQuad(head + i), h1 = LoadQuad(head + i + 4);
     const __m256i pc = Colours(p0, p1), pw = Words(p0, p1);
     const __m256i hc = Colours(h0, h1), hw = Words(h0, h1);
     const __m256i a = _mm256_srli_epi32(pc, 24);
-    // Paint to take, wet, under a head cell not yet picked into.
+    // Paint to take, wet, under a head cell not yet picked into, within the count.
     __m256i take = _mm256_andnot_si256(
         _mm256_cmpeq_epi32(a, zero),
         _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(pw, wetBit), zero),
                             _mm256_cmpeq_epi32(_mm256_and_si256(hw, surface), zero)));
+    take = _mm256_and_si256(take, Within(count - i));
     __m256i u = _mm256_set1_epi32(65536);
     if (!s.flat) {
       const __m256i m = _mm256_permutevar8x32_epi32(
@@ -357,11 +365,11 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint16_
   const __m256i halfReach = _mm256_set1_epi32(32767);
   const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), byte = _mm256_set1_epi32(255);
   const __m256i wetBit = _mm256_set1_epi32(0x00010000);
-  for (int32_t i = 0; i + 8 <= count; i += 8) {
+  for (int32_t i = 0; i < count; i += 8) {
     // The level's numerator over 65535: full when flat, else the mask's reach less the grain,
     // taken from half the reach on.
     __m256 level = _mm256_set1_ps(65535.0f);
-    __m256i take = _mm256_set1_epi32(-1);
+    __m256i take = Within(count - i);
     if (!s.flat) {
       const __m256i m = InCellOrder(
           _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i))));
@@ -375,8 +383,8 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint16_
                              Select(_mm256_cmpgt_epi32(g1, v), _mm256_sub_epi32(v, g0), gR));
       }
       const __m256i left = _mm256_sub_epi32(u, g);
-      take =
-          _mm256_and_si256(_mm256_cmpgt_epi32(u, halfReach), _mm256_cmpgt_epi32(left, halfReach));
+      take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(u, halfReach),
+                                                     _mm256_cmpgt_epi32(left, halfReach)));
       if (_mm256_movemask_epi8(take) == 0) continue;
       level = _mm256_cvtepi32_ps(left);
     }
@@ -593,15 +601,43 @@ int32_t HeadColumnCells(PaintCell* row, const PaintCell* above, const PaintCell*
   return HeadColumnAvx2(row, above, own, below, width);
 }
 
+// The last cells past a multiple of eight go through copies padded to eight, which the lanes
+// past the count leave alone.
 void PickUpRun(PaintCell* head, const PaintCell* canvas, const uint16_t* mask, int32_t count,
                const PickShared& shared) {
-  PickUpAvx2(head, canvas, mask, count, shared);
+  const int32_t whole = count & ~7, n = count - whole;
+  PickUpAvx2(head, canvas, mask, whole, shared);
+  if (n == 0) return;
+  PaintCell heads[8] = {}, cells[8] = {};
+  uint16_t masks[8] = {};
+  std::copy_n(head + whole, n, heads);
+  std::copy_n(canvas + whole, n, cells);
+  if (!shared.flat) std::copy_n(mask + whole, n, masks);
+  PickUpAvx2(heads, cells, masks, n, shared);
+  std::copy_n(heads, n, head + whole);
 }
 
 void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
                 const int32_t* grain, const float* dx2, int32_t count, const DepositShared& shared,
                 int32_t* lo, int32_t* hi) {
-  DepositAvx2(canvas, head, mask, grain, dx2, count, shared, lo, hi);
+  const int32_t whole = count & ~7, n = count - whole;
+  DepositAvx2(canvas, head, mask, grain, dx2, whole, shared, lo, hi);
+  if (n == 0) return;
+  PaintCell cells[8] = {}, heads[8] = {};
+  uint16_t masks[8] = {};
+  int32_t grains[8] = {};
+  float across[8] = {};
+  std::copy_n(canvas + whole, n, cells);
+  std::copy_n(head + whole, n, heads);
+  if (!shared.flat) std::copy_n(mask + whole, n, masks);
+  if (!shared.flat && shared.grain) std::copy_n(grain + whole, n, grains);
+  std::copy_n(dx2 + whole, n, across);
+  int32_t first = 0, last = -1;
+  DepositAvx2(cells, heads, masks, grains, across, n, shared, &first, &last);
+  std::copy_n(cells, n, canvas + whole);
+  if (last < 0) return;
+  if (*hi < 0) *lo = whole + first;
+  *hi = whole + last;
 }
 
 #else
@@ -613,6 +649,9 @@ int32_t HeadRowCells(PaintCell*, const PaintCell*, int32_t) { return 1; }
 int32_t HeadColumnCells(PaintCell*, const PaintCell*, const PaintCell*, const PaintCell*, int32_t) {
   return 0;
 }
+void PickUpRun(PaintCell*, const PaintCell*, const uint16_t*, int32_t, const PickShared&) {}
+void DepositRun(PaintCell*, const PaintCell*, const uint16_t*, const int32_t*, const float*,
+                int32_t, const DepositShared&, int32_t*, int32_t*) {}
 
 #endif
 

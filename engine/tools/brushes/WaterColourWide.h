@@ -42,9 +42,9 @@ struct PickShared {
   int32_t metal;
 };
 
-// The pickup of `count` canvas cells (a multiple of 8) into as many head cells, canvas cell k
-// into head cell k, with plain blending: each head cell is picked into at most once, so the
-// cells go eight at a time. `mask` holds a value a cell (unread when flat).
+// The pickup of `count` canvas cells into as many head cells, canvas cell k into head cell k,
+// with plain blending: each head cell is picked into at most once, so the cells go eight at a
+// time. `mask` holds a value a cell (unread when flat).
 void PickUpRun(PaintCell* head, const PaintCell* canvas, const uint16_t* mask, int32_t count,
                const PickShared& shared);
 
@@ -58,11 +58,11 @@ struct DepositShared {
   int32_t g0, gR;
 };
 
-// The deposit of `count` head cells (a multiple of 8) into as many canvas cells, head cell k
-// into canvas cell k, with plain blending and no selection or kept alpha: each cell's level from
-// its mask value and grain (unread when flat), its ramp from its squared distance across, the
-// cell left as it is below the threshold or where it already holds what would be laid. The
-// first and last cells laid widen [*lo, *hi] (offsets from the run's start).
+// The deposit of `count` head cells into as many canvas cells, head cell k into canvas cell k,
+// with plain blending and no selection or kept alpha: each cell's level from its mask value
+// and grain (unread when flat), its ramp from its squared distance across, the cell left as it
+// is below the threshold or where it already holds what would be laid. The first and last cells
+// laid widen [*lo, *hi] (offsets from the run's start).
 void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
                 const int32_t* grain, const float* dx2, int32_t count, const DepositShared& shared,
                 int32_t* lo, int32_t* hi);

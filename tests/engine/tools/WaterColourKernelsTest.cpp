@@ -344,7 +344,7 @@ TEST(WaterColourKernels, AlphaStepMatchesTheSharedStep) {
 // every current metallic extreme.
 TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
   if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
-  constexpr int32_t kCount = 64;
+  constexpr int32_t kCount = 61;  // the last five past a multiple of eight
   uint64_t seed = 5;
   auto randomCell = [&](int32_t k) {
     const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
@@ -422,7 +422,7 @@ TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
 // whole paint of odd metallic, which comes out as it went in).
 TEST(WaterColourKernels, DepositLanesMatchTheCellByCellLevels) {
   if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
-  constexpr int32_t kCount = 48;
+  constexpr int32_t kCount = 45;  // the last five past a multiple of eight
   uint64_t seed = 41;
   const struct {
     float radius, dy, we, de;
