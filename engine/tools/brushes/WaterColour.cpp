@@ -30,6 +30,36 @@ constexpr ToolModifier kWaterWheel[] = {
 constexpr uint32_t kWashBlendMode = 27;
 constexpr int32_t kUnmeasuredGrain = 999999999;
 
+#if defined(__SSE2__)
+// A line of the rings, its cells side by side, eight at a time: a clear cell under wet paint is
+// set where at least two of the three inward cells beside it are. `inward` holds the inward
+// line from one cell before to one past; `count` is a multiple of 8, and the copies are padded
+// with clear, dry cells. Answers whether any cell was set or wet.
+bool SpreadRun(uint16_t* own, const uint16_t* inward, const uint8_t* wet, int32_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i reached = zero;
+  for (int32_t j = 0; j < count; j += 8) {
+    auto load = [](const uint16_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // Minus the clear ones among the three: two set is a sum of -1 or 0.
+    const __m128i clear = _mm_add_epi16(_mm_add_epi16(_mm_cmpeq_epi16(load(inward + j), zero),
+                                                      _mm_cmpeq_epi16(load(inward + j + 1), zero)),
+                                        _mm_cmpeq_epi16(load(inward + j + 2), zero));
+    const __m128i enough = _mm_cmpgt_epi16(clear, _mm_set1_epi16(-2));
+    const __m128i cells = load(own + j);
+    const __m128i dry = _mm_cmpeq_epi16(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wet + j)), zero), zero);
+    const __m128i empty = _mm_cmpeq_epi16(cells, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(own + j),
+                     _mm_or_si128(cells, _mm_andnot_si128(dry, _mm_and_si128(empty, enough))));
+    reached =
+        _mm_or_si128(reached, _mm_andnot_si128(_mm_and_si128(empty, dry), _mm_set1_epi16(-1)));
+  }
+  return _mm_movemask_epi8(reached) != 0;
+}
+#endif
+
 // Scales a value by the pressure modifier of `id`, as the modifier lists define it.
 float Modified(const CToolBase& tool, uint32_t id, float value, float pressure) {
   return value * paint::Factor(tool, kModifiersPressure, id, pressure);
@@ -383,13 +413,40 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
   int32_t kIn = kFirst, kOut = kEnd;
   while (kIn < kOut && !inside(kIn)) ++kIn;
   while (kOut > kIn && !inside(kOut - 1)) --kOut;
-  uint8_t wet[kMaxDabBox];
+  uint8_t wet[kMaxDabBox + 8];
   if (kOut > kIn) {
     const int32_t c0 = originA - h + kIn;
     ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, kOut - kIn, wet);
   }
   bool allDry = kIn == kFirst && kOut == kEnd, anyReached = false;
-  for (int32_t k = kIn; k < kOut; ++k) {
+  const int32_t n = kOut - kIn;
+#if defined(__SSE2__)
+  // A one-to-one head walks its line's mask cells side by side: they go eight at a time through
+  // copies of the line and of the inward line, one cell wider each side.
+  if (n > 0 && boxToHead[kOut - 1] - boxToHead[kIn] == n - 1) {
+    const int32_t a0 = boxToHead[kIn];
+    uint16_t own[kMaxDabBox + 8], inner[kMaxDabBox + 10];
+    for (int32_t j = 0; j < n; ++j) {
+      own[j] = lineCells[(a0 + j) * alongStep];
+      inner[j + 1] = innerCells[(a0 + j) * alongStep];
+    }
+    inner[0] = a0 - 1 >= aLow ? innerCells[(a0 - 1) * alongStep] : uint16_t{0};
+    inner[n + 1] = a0 + n < aHigh ? innerCells[(a0 + n) * alongStep] : uint16_t{0};
+    const int32_t padded = (n + 7) & ~7;
+    std::fill(own + n, own + padded, uint16_t{0});
+    std::fill(inner + n + 2, inner + padded + 2, uint16_t{0});
+    std::fill(wet + n, wet + padded, uint8_t{0});
+    if (SpreadRun(own, inner, wet, padded)) {
+      allDry = false;
+      anyReached = true;
+    }
+    for (int32_t j = 0; j < n; ++j) lineCells[(a0 + j) * alongStep] = own[j];
+  }
+  const int32_t kLoop = n > 0 && boxToHead[kOut - 1] - boxToHead[kIn] == n - 1 ? kOut : kIn;
+#else
+  const int32_t kLoop = kIn;
+#endif
+  for (int32_t k = kLoop; k < kOut; ++k) {
     const int32_t a = boxToHead[k];
     uint16_t& cell = lineCells[a * alongStep];
     const bool set = cell != 0;
