@@ -448,11 +448,13 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const bool real = GetRealBlending() != 0;
   const watermix::Ramp ramp{radius, inner2, we, de};
   const bool grainByRow = useGrain && grain.StepU() == 0x10000;
-  // One head cell a canvas cell: the row's cells go eight at a time as they are walked, their
-  // levels, ramps and mixes in lanes, where no selection, kept alpha or cell-by-cell grain
-  // calls for the general walk.
-  const bool wide = !scaled && !wash && !real && !keepAlpha && !selection && quadDeposit_ &&
-                    (!useGrain || (grainByRow && gR > 0)) && wideLanes_ && waterwide::Available();
+  // The row's cells go eight at a time as they are walked, their levels, ramps and mixes in
+  // lanes, where no selection, kept alpha or cell-by-cell grain calls for the general walk: a
+  // one-to-one head's cells straight from the head, a scaled head's colours worked out for the
+  // row first.
+  const bool wideLanes = !wash && !real && !keepAlpha && !selection && quadDeposit_ &&
+                         (!useGrain || (grainByRow && gR > 0)) && wideLanes_ &&
+                         waterwide::Available();
   waterwide::DepositShared shared{0.0f, radius,   inner2, we, de, static_cast<int32_t>(u0),
                                   flat, useGrain, g0,     gR};
   int32_t grainRow[DabColumns::kMax];
@@ -466,6 +468,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   uint16_t* liveTransit[DabColumns::kMax];
   const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
   uint16_t wetAt[DabColumns::kMax];
+  const bool wide = wideLanes && (!scaled || ((flat || across) && pairs.Fits(box.head)));
+  uint32_t rowColour[DabColumns::kMax];
+  uint8_t rowMetal[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -525,6 +530,13 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     };
     runEnd = band.left + first;
     makeTiles(from);
+    if (wide && scaled && from < to) {
+      pairs.Set(head_, kWaterHeadSide, box.head, fy);
+      for (int32_t i = from; i < to; ++i) {
+        rowColour[i] = pairs.At(columns.fx[i]);
+        rowMetal[i] = headRow[columns.hxn[i]].metallic;
+      }
+    }
     if (useGrain && !grainByRow)
       for (int32_t i = 0; i < from; ++i) phase = grain.NextU(phase);
     for (int32_t i = from, cx = band.left + from; open && i < to;
@@ -546,11 +558,15 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
       if (wash ? !transit : !run) continue;  // a tile that could not be made stays unpainted
       if (wide) {
         const int32_t n = std::min(to - i, runEnd - cx);
-        if (columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
+        if (scaled || columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
           int32_t runLo = 0, runHi = -1;
-          waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
-                                wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,
-                                &runLo, &runHi);
+          if (scaled)
+            waterwide::DepositRunOf(&run[cx - runStart], rowColour + i, rowMetal + i, wetAt + i,
+                                    grainRow + i, columns.dx2 + i, n, shared, &runLo, &runHi);
+          else
+            waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
+                                  wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,
+                                  &runLo, &runHi);
           if (runHi >= 0) {
             lo = std::min(lo, cx + runLo);
             hi = std::max(hi, cx + runHi);

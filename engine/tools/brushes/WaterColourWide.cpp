@@ -347,9 +347,12 @@ KV_WIDE_INLINE __m256 SelectPs(__m256 mask, __m256 a, __m256 b) {
   return _mm256_blendv_ps(b, a, mask);
 }
 
-KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
-                         const int32_t* grain, const float* dx2, int32_t count,
-                         const DepositShared& s, int32_t* lo, int32_t* hi) {
+// The head's colours and metallics come from its cells one to one, or without them from the
+// colour and metallic of each canvas cell.
+KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint32_t* headColour,
+                         const uint8_t* headMetal, const uint16_t* mask, const int32_t* grain,
+                         const float* dx2, int32_t count, const DepositShared& s, int32_t* lo,
+                         int32_t* hi) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f),
                zeroPs = _mm256_setzero_ps();
@@ -413,8 +416,16 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint16_
 
     // What would be laid: the head's colour at the ramp's alpha, its metallic as surface and
     // metallic.
-    const __m256i h0 = LoadQuad(head + i), h1 = LoadQuad(head + i + 4);
-    const __m256i hc = Colours(h0, h1), h7 = _mm256_srli_epi32(Words(h0, h1), 24);
+    __m256i hc, h7;
+    if (head) {
+      const __m256i h0 = LoadQuad(head + i), h1 = LoadQuad(head + i + 4);
+      hc = Colours(h0, h1);
+      h7 = _mm256_srli_epi32(Words(h0, h1), 24);
+    } else {
+      hc = InCellOrder(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(headColour + i)));
+      h7 = InCellOrder(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(headMetal + i))));
+    }
     const __m256 w = _mm256_mul_ps(cover, falloff), g2 = _mm256_mul_ps(falloff, falloff);
     const __m256i headAlpha = _mm256_srli_epi32(hc, 24);
     const __m256 ha = _mm256_cvtepi32_ps(headAlpha);
@@ -617,27 +628,49 @@ void PickUpRun(PaintCell* head, const PaintCell* canvas, const uint16_t* mask, i
   std::copy_n(heads, n, head + whole);
 }
 
-void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
-                const int32_t* grain, const float* dx2, int32_t count, const DepositShared& shared,
-                int32_t* lo, int32_t* hi) {
+// Both forms of the head: its cells (head) or a colour and metallic a canvas cell.
+void DepositCells(PaintCell* canvas, const PaintCell* head, const uint32_t* headColour,
+                  const uint8_t* headMetal, const uint16_t* mask, const int32_t* grain,
+                  const float* dx2, int32_t count, const DepositShared& shared, int32_t* lo,
+                  int32_t* hi) {
   const int32_t whole = count & ~7, n = count - whole;
-  DepositAvx2(canvas, head, mask, grain, dx2, whole, shared, lo, hi);
+  DepositAvx2(canvas, head, headColour, headMetal, mask, grain, dx2, whole, shared, lo, hi);
   if (n == 0) return;
   PaintCell cells[8] = {}, heads[8] = {};
+  uint32_t colours[8] = {};
+  uint8_t metals[8] = {};
   uint16_t masks[8] = {};
   int32_t grains[8] = {};
   float across[8] = {};
   std::copy_n(canvas + whole, n, cells);
-  std::copy_n(head + whole, n, heads);
+  if (head) {
+    std::copy_n(head + whole, n, heads);
+  } else {
+    std::copy_n(headColour + whole, n, colours);
+    std::copy_n(headMetal + whole, n, metals);
+  }
   if (!shared.flat) std::copy_n(mask + whole, n, masks);
   if (!shared.flat && shared.grain) std::copy_n(grain + whole, n, grains);
   std::copy_n(dx2 + whole, n, across);
   int32_t first = 0, last = -1;
-  DepositAvx2(cells, heads, masks, grains, across, n, shared, &first, &last);
+  DepositAvx2(cells, head ? heads : nullptr, colours, metals, masks, grains, across, n, shared,
+              &first, &last);
   std::copy_n(cells, n, canvas + whole);
   if (last < 0) return;
   if (*hi < 0) *lo = whole + first;
   *hi = whole + last;
+}
+
+void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
+                const int32_t* grain, const float* dx2, int32_t count, const DepositShared& shared,
+                int32_t* lo, int32_t* hi) {
+  DepositCells(canvas, head, nullptr, nullptr, mask, grain, dx2, count, shared, lo, hi);
+}
+
+void DepositRunOf(PaintCell* canvas, const uint32_t* headColour, const uint8_t* headMetal,
+                  const uint16_t* mask, const int32_t* grain, const float* dx2, int32_t count,
+                  const DepositShared& shared, int32_t* lo, int32_t* hi) {
+  DepositCells(canvas, nullptr, headColour, headMetal, mask, grain, dx2, count, shared, lo, hi);
 }
 
 #else
@@ -652,6 +685,8 @@ int32_t HeadColumnCells(PaintCell*, const PaintCell*, const PaintCell*, const Pa
 void PickUpRun(PaintCell*, const PaintCell*, const uint16_t*, int32_t, const PickShared&) {}
 void DepositRun(PaintCell*, const PaintCell*, const uint16_t*, const int32_t*, const float*,
                 int32_t, const DepositShared&, int32_t*, int32_t*) {}
+void DepositRunOf(PaintCell*, const uint32_t*, const uint8_t*, const uint16_t*, const int32_t*,
+                  const float*, int32_t, const DepositShared&, int32_t*, int32_t*) {}
 
 #endif
 

@@ -66,5 +66,9 @@ struct DepositShared {
 void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
                 const int32_t* grain, const float* dx2, int32_t count, const DepositShared& shared,
                 int32_t* lo, int32_t* hi);
+// The same from a head colour and metallic a canvas cell, for a scaled head.
+void DepositRunOf(PaintCell* canvas, const uint32_t* headColour, const uint8_t* headMetal,
+                  const uint16_t* mask, const int32_t* grain, const float* dx2, int32_t count,
+                  const DepositShared& shared, int32_t* lo, int32_t* hi);
 
 }  // namespace waterwide

@@ -476,11 +476,23 @@ TEST(WaterColourKernels, DepositLanesMatchTheCellByCellLevels) {
       const waterwide::DepositShared shared{c.dy * c.dy, c.radius, r2 / 4.0f, c.we, c.de,
                                             c.u0,        c.flat,   c.grain,   c.g0, c.gR};
       const watermix::Ramp ramp{c.radius, r2 / 4.0f, c.we, c.de};
-      std::vector<PaintCell> ours = canvas, theirs = canvas;
+      // The head from its cells, and as a colour and metallic a cell.
+      std::vector<uint32_t> colours(kCount);
+      std::vector<uint8_t> metals(kCount);
+      for (size_t k = 0; k < head.size(); ++k) {
+        colours[k] = head[k].colour;
+        metals[k] = head[k].metallic;
+      }
+      std::vector<PaintCell> ours = canvas, theirs = canvas, ofArrays = canvas;
       for (int32_t pass = 0; pass < 2; ++pass) {
-        int32_t lo = 0, hi = -1;
+        int32_t lo = 0, hi = -1, arraysLo = 0, arraysHi = -1;
         waterwide::DepositRun(ours.data(), head.data(), mask.data(), grain.data(), dx2.data(),
                               kCount, shared, &lo, &hi);
+        waterwide::DepositRunOf(ofArrays.data(), colours.data(), metals.data(), mask.data(),
+                                grain.data(), dx2.data(), kCount, shared, &arraysLo, &arraysHi);
+        ASSERT_TRUE(ofArrays == ours) << "pass " << pass << " round " << round;
+        EXPECT_EQ(arraysHi, hi);
+        EXPECT_EQ(arraysLo, lo);
         int32_t wantLo = 0, wantHi = -1;
         for (int32_t k = 0; k < kCount; ++k) {
           const auto at = static_cast<size_t>(k);
