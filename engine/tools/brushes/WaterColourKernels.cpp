@@ -159,6 +159,41 @@ inline uint32_t DivideSmall(uint32_t n, uint32_t d) {
   return static_cast<uint32_t>((n * kSmallDivisors.m[d]) >> 32);
 }
 
+// Narrows [*from, *to) to the run from the first value of v at or above `floor` to the last,
+// eight values at a time; an empty run at the old end when there is none.
+void NarrowToFloor(const uint16_t* v, uint32_t floor, int32_t* from, int32_t* to) {
+  int32_t a = *from, b = *to;
+  if (floor > 65535u) {
+    *from = b;
+    return;
+  }
+#if defined(__SSE2__)
+  // v >= floor where floor - v saturates to 0.
+  const __m128i least = _mm_set1_epi16(static_cast<int16_t>(floor)), zero = _mm_setzero_si128();
+  auto passing = [&](int32_t j) {
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(least, values), zero)));
+  };
+  for (; a + 8 <= b; a += 8)
+    if (const uint32_t bits = passing(a)) {
+      a += __builtin_ctz(bits) / 2;
+      break;
+    }
+#endif
+  while (a < b && v[a] < floor) ++a;
+#if defined(__SSE2__)
+  for (; b - 8 >= a; b -= 8)
+    if (const uint32_t bits = passing(b - 8)) {
+      b = b - 8 + (31 - __builtin_clz(bits)) / 2 + 1;
+      break;
+    }
+#endif
+  while (b > a && v[b - 1] < floor) --b;
+  *from = a;
+  *to = b;
+}
+
 int64_t Fixed16(float v) {
   return static_cast<int64_t>(v < 0.0f ? v * 65536.0f - 0.5f : v * 65536.0f + 0.5f);
 }
@@ -181,22 +216,44 @@ struct CWaterColour::DabColumns {
       const float hx = HeadPos(cx, box.ix, box, box.head.left);
       hxn[i] = NearestHead(hx, side);
       fx[i] = Fixed16(hx);
+      if (dx2[i] < dx2[nearest]) nearest = i;
     }
   }
   bool Fits() const { return count <= kMax; }
   // The columns [lo, hi) of a row dy2 from the pen that lie inside the circle r2: dx2 falls and
-  // then rises along the row, as rounding keeps the order of the squares, so they are one run.
+  // then rises along the row, as rounding keeps the order of the squares, so they are one run
+  // about the nearest column, its ends found by halving ([count, count) when none is inside).
   void Inside(float dy2, float r2, int32_t* lo, int32_t* hi) const {
-    int32_t a = 0, b = count;
-    while (a < b && !(dx2[a] + dy2 < r2)) ++a;
-    while (b > a && !(dx2[b - 1] + dy2 < r2)) --b;
+    auto in = [&](int32_t i) { return dx2[i] + dy2 < r2; };
+    if (count <= 0 || !in(nearest)) {
+      *lo = *hi = std::max(count, 0);
+      return;
+    }
+    int32_t a = 0, b = nearest;
+    while (a < b) {
+      const int32_t middle = a + (b - a) / 2;
+      if (in(middle))
+        b = middle;
+      else
+        a = middle + 1;
+    }
     *lo = a;
-    *hi = b;
+    a = nearest + 1;
+    b = count;
+    while (a < b) {
+      const int32_t middle = a + (b - a) / 2;
+      if (in(middle))
+        a = middle + 1;
+      else
+        b = middle;
+    }
+    *hi = a;
   }
   int32_t count;
-  float dx2[kMax];    // squared distance from the pen across
-  int32_t hxn[kMax];  // the nearest head column
-  int64_t fx[kMax];   // the head position, 16.16
+  int32_t nearest = 0;  // the column of the least dx2, the first of equals
+  float dx2[kMax];      // squared distance from the pen across
+  int32_t hxn[kMax];    // the nearest head column
+  int64_t fx[kMax];     // the head position, 16.16
 };
 
 float CWaterColour::HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin) {
@@ -331,8 +388,19 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
                : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
                         : maskRow[columns.hxn[i]];
       };
-      while (from < to && wet(from) < pickFloor) ++from;
-      while (to > from && wet(to - 1) < pickFloor) --to;
+      if (across) {
+        NarrowToFloor(wetAt, pickFloor, &from, &to);
+      } else if (!scaled && from < to && columns.hxn[to - 1] - columns.hxn[from] == to - 1 - from) {
+        // The head's columns side by side: the row's mask values from the first on.
+        const int32_t start = from;
+        int32_t runFrom = 0, runTo = to - start;
+        NarrowToFloor(maskRow + columns.hxn[start], pickFloor, &runFrom, &runTo);
+        from = start + runFrom;
+        to = start + runTo;
+      } else {
+        while (from < to && wet(from) < pickFloor) ++from;
+        while (to > from && wet(to - 1) < pickFloor) --to;
+      }
     }
     bool open = true;
     for (int32_t cx = band.left + lo; cx < band.left + from;) {
@@ -490,7 +558,6 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const GrainSampler::Rows grainRows =
         useGrain ? grain.RowsAt(grain.PhaseV(cy)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
-    if (grainByRow) (void)grain.FillRow(grainRows, phase, band.right - band.left, grainRow);
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
     int32_t runStart = 0, runEnd = 0, count = 0;
@@ -512,9 +579,24 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
                : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
                         : wetRow[columns.hxn[i]];
       };
-      while (from < to && wet(from) < layFloor) ++from;
-      while (to > from && wet(to - 1) < layFloor) --to;
+      if (across) {
+        NarrowToFloor(wetAt, layFloor, &from, &to);
+      } else if (!scaled && from < to && columns.hxn[to - 1] - columns.hxn[from] == to - 1 - from) {
+        // The head's columns side by side: the row's mask values from the first on.
+        const int32_t start = from;
+        int32_t runFrom = 0, runTo = to - start;
+        NarrowToFloor(wetRow + columns.hxn[start], layFloor, &runFrom, &runTo);
+        from = start + runFrom;
+        to = start + runTo;
+      } else {
+        while (from < to && wet(from) < layFloor) ++from;
+        while (to > from && wet(to - 1) < layFloor) --to;
+      }
     }
+    // Only the columns that can take paint read the grain.
+    if (grainByRow && from < to)
+      (void)grain.FillRow(grainRows, grain.PhaseUAfter(phase, band.left, from), to - from,
+                          grainRow + from);
     bool open = true;
     auto makeTiles = [&](int32_t upTo) {
       for (int32_t cx = runEnd; open && cx < band.left + upTo;) {
