@@ -376,6 +376,19 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     int32_t runStart = 0, runEnd = 0, count = 0;
     int32_t lo = 0, hi = 0;
     columns.Inside(dy2, r2, &lo, &hi);
+    // A head cell takes one pick a dab, and a scaled head's row serves several canvas rows: the
+    // columns whose head cell an earlier row picked into are passed over, found by the head's
+    // columns, and a row with none left is not walked.
+    if (scaled && lo < hi) {
+      int32_t h0 = columns.hxn[lo], h1 = columns.hxn[hi - 1];
+      while (h0 <= h1 && headRow[h0].surface != 0) ++h0;
+      while (h1 >= h0 && headRow[h1].surface != 0) --h1;
+      if (h0 > h1) continue;
+      lo = static_cast<int32_t>(std::lower_bound(columns.hxn + lo, columns.hxn + hi, h0) -
+                                columns.hxn);
+      hi = static_cast<int32_t>(std::upper_bound(columns.hxn + lo, columns.hxn + hi, h1) -
+                                columns.hxn);
+    }
     if (across)
       bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), lo,
                            hi, wetAt);
