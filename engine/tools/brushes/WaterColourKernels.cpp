@@ -627,10 +627,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     makeTiles(from);
     if (wide && scaled && from < to) {
       pairs.Set(head_, kWaterHeadSide, box.head, fy);
-      for (int32_t i = from; i < to; ++i) {
-        rowColour[i] = pairs.At(columns.fx[i]);
-        rowMetal[i] = headRow[columns.hxn[i]].metallic;
-      }
+      waterwide::PairColours(pairs.Top(), pairs.Bottom(), pairs.Width(), pairs.FractionDown(),
+                             columns.fx + from, to - from, rowColour + from);
+      for (int32_t i = from; i < to; ++i) rowMetal[i] = headRow[columns.hxn[i]].metallic;
     }
     if (useGrain && !grainByRow)
       for (int32_t i = 0; i < from; ++i) phase = grain.NextU(phase);

@@ -515,6 +515,106 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint32_
   }
 }
 
+// Bilerp of eight corner quads in 32-bit lanes: corners of one alpha by the integer steps
+// across and then down, the others premultiplied in floats, each lane the one-colour form's
+// steps in its order.
+KV_WIDE_INLINE __m256i TowardRounded8(__m256i x, __m256i y, __m256i w) {
+  const __m256i diff = _mm256_sub_epi32(y, x);
+  const __m256i down = _mm256_srai_epi32(diff, 31);
+  const __m256i step = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(diff), w), _mm256_set1_epi32(127)), 8);
+  return _mm256_add_epi32(x, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
+}
+
+KV_WIDE_INLINE __m256i ChannelOf(__m256i c, int shift) {
+  return _mm256_and_si256(_mm256_srl_epi32(c, _mm_cvtsi32_si128(shift)), _mm256_set1_epi32(255));
+}
+
+// ((w00 v00 + w10 v10) + w01 v01) + w11 v11 in floats.
+KV_WIDE_INLINE __m256 CornerSum(const __m256* w, __m256i v00, __m256i v10, __m256i v01,
+                                __m256i v11) {
+  return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w[0], _mm256_cvtepi32_ps(v00)),
+                                                   _mm256_mul_ps(w[1], _mm256_cvtepi32_ps(v10))),
+                                     _mm256_mul_ps(w[2], _mm256_cvtepi32_ps(v01))),
+                       _mm256_mul_ps(w[3], _mm256_cvtepi32_ps(v11)));
+}
+
+// v + 0.5 truncated and held to 255, for v of 0 and above.
+KV_WIDE_INLINE __m256i RoundedByte(__m256 v) {
+  return _mm256_cvttps_epi32(
+      _mm256_min_ps(_mm256_add_ps(v, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f)));
+}
+
+KV_WIDE void PairColoursAvx2(const uint32_t* top, const uint32_t* bottom, int32_t width,
+                             uint32_t fy, const int64_t* x, int32_t count, uint32_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i fyLanes = _mm256_set1_epi32(static_cast<int32_t>(fy));
+  const float yf = static_cast<float>(fy) / 255.0f;
+  const __m256 y = _mm256_set1_ps(yf), oneLessY = _mm256_set1_ps(1.0f - yf);
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 most = _mm256_set1_ps(255.0f);
+  for (int32_t i = 0; i < count; i += 8) {
+    // The low halves of eight positions: they stay far within 32 bits.
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i + 4));
+    const __m256i xs = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(x0, low),
+                                                 _mm256_permutevar8x32_epi32(x1, low), 0x20);
+    const __m256i ix = _mm256_srai_epi32(xs, 16);
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(xs, 8), _mm256_set1_epi32(255));
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(-2), ix),
+                                            _mm256_cmpgt_epi32(ix, _mm256_set1_epi32(width)));
+    const __m256i at = _mm256_andnot_si256(outside, _mm256_add_epi32(ix, _mm256_set1_epi32(2)));
+    const auto* t = reinterpret_cast<const int*>(top);
+    const auto* b = reinterpret_cast<const int*>(bottom);
+    const __m256i c00 = _mm256_i32gather_epi32(t, at, 4);
+    const __m256i c10 = _mm256_i32gather_epi32(t + 1, at, 4);
+    const __m256i c01 = _mm256_i32gather_epi32(b, at, 4);
+    const __m256i c11 = _mm256_i32gather_epi32(b + 1, at, 4);
+    const __m256i a00 = _mm256_srli_epi32(c00, 24), a10 = _mm256_srli_epi32(c10, 24);
+    const __m256i a01 = _mm256_srli_epi32(c01, 24), a11 = _mm256_srli_epi32(c11, 24);
+    const __m256i oneAlpha = _mm256_and_si256(
+        _mm256_cmpeq_epi32(a00, a10),
+        _mm256_and_si256(_mm256_cmpeq_epi32(a00, a01), _mm256_cmpeq_epi32(a00, a11)));
+
+    // One alpha: across the top and bottom pairs, then down; the alpha moves by nothing.
+    __m256i integer = _mm256_slli_epi32(a00, 24);
+    for (int shift = 0; shift < 24; shift += 8) {
+      const __m256i across0 = TowardRounded8(ChannelOf(c00, shift), ChannelOf(c10, shift), fx);
+      const __m256i across1 = TowardRounded8(ChannelOf(c01, shift), ChannelOf(c11, shift), fx);
+      integer = _mm256_or_si256(integer, _mm256_sll_epi32(TowardRounded8(across0, across1, fyLanes),
+                                                          _mm_cvtsi32_si128(shift)));
+    }
+    integer = _mm256_andnot_si256(_mm256_cmpeq_epi32(a00, zero), integer);
+
+    // Premultiplied in floats: the weights of the four corners, then each channel's sum.
+    const __m256 xf = _mm256_div_ps(_mm256_cvtepi32_ps(fx), most);
+    const __m256 oneLessX = _mm256_sub_ps(one, xf);
+    const __m256 w00 = _mm256_mul_ps(oneLessX, oneLessY), w10 = _mm256_mul_ps(xf, oneLessY);
+    const __m256 w01 = _mm256_mul_ps(oneLessX, y), w11 = _mm256_mul_ps(xf, y);
+    const __m256 weights[4] = {w00, w10, w01, w11};
+    const __m256 alpha = CornerSum(weights, a00, a10, a01, a11);
+    __m256i floats = _mm256_slli_epi32(RoundedByte(alpha), 24);
+    for (int shift = 0; shift < 24; shift += 8) {
+      const __m256 channel = CornerSum(weights, _mm256_mullo_epi32(ChannelOf(c00, shift), a00),
+                                       _mm256_mullo_epi32(ChannelOf(c10, shift), a10),
+                                       _mm256_mullo_epi32(ChannelOf(c01, shift), a01),
+                                       _mm256_mullo_epi32(ChannelOf(c11, shift), a11));
+      floats = _mm256_or_si256(floats, _mm256_sll_epi32(RoundedByte(_mm256_div_ps(channel, alpha)),
+                                                        _mm_cvtsi32_si128(shift)));
+    }
+    floats = _mm256_and_si256(floats, _mm256_castps_si256(_mm256_cmp_ps(alpha, half, _CMP_GE_OQ)));
+    const __m256i colour = _mm256_andnot_si256(outside, Select(oneAlpha, integer, floats));
+    if (i + 8 <= count) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), colour);
+    } else {
+      alignas(32) uint32_t last[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(last), colour);
+      std::copy_n(last, count - i, out + i);
+    }
+  }
+}
+
 bool ProcessorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -667,6 +767,16 @@ void DepositRun(PaintCell* canvas, const PaintCell* head, const uint16_t* mask,
   DepositCells(canvas, head, nullptr, nullptr, mask, grain, dx2, count, shared, lo, hi);
 }
 
+void PairColours(const uint32_t* top, const uint32_t* bottom, int32_t width, uint32_t fy,
+                 const int64_t* x, int32_t count, uint32_t* out) {
+  const int32_t whole = count & ~7;
+  PairColoursAvx2(top, bottom, width, fy, x, whole, out);
+  if (whole == count) return;
+  int64_t positions[8] = {};
+  std::copy_n(x + whole, count - whole, positions);
+  PairColoursAvx2(top, bottom, width, fy, positions, count - whole, out + whole);
+}
+
 void DepositRunOf(PaintCell* canvas, const uint32_t* headColour, const uint8_t* headMetal,
                   const uint16_t* mask, const int32_t* grain, const float* dx2, int32_t count,
                   const DepositShared& shared, int32_t* lo, int32_t* hi) {
@@ -685,6 +795,8 @@ int32_t HeadColumnCells(PaintCell*, const PaintCell*, const PaintCell*, const Pa
 void PickUpRun(PaintCell*, const PaintCell*, const uint16_t*, int32_t, const PickShared&) {}
 void DepositRun(PaintCell*, const PaintCell*, const uint16_t*, const int32_t*, const float*,
                 int32_t, const DepositShared&, int32_t*, int32_t*) {}
+void PairColours(const uint32_t*, const uint32_t*, int32_t, uint32_t, const int64_t*, int32_t,
+                 uint32_t*) {}
 void DepositRunOf(PaintCell*, const uint32_t*, const uint8_t*, const uint16_t*, const int32_t*,
                   const float*, int32_t, const DepositShared&, int32_t*, int32_t*) {}
 

@@ -71,4 +71,10 @@ void DepositRunOf(PaintCell* canvas, const uint32_t* headColour, const uint8_t* 
                   const uint16_t* mask, const int32_t* grain, const float* dx2, int32_t count,
                   const DepositShared& shared, int32_t* lo, int32_t* hi);
 
+// HeadRowPair::At for `count` 16.16 positions along a pair of head rows, eight at a time: `top`
+// and `bottom` hold width + 4 colours, two of no paint each side of the rectangle's, and fy
+// is the fraction down. Every colour is Bilerp's to the bit.
+void PairColours(const uint32_t* top, const uint32_t* bottom, int32_t width, uint32_t fy,
+                 const int64_t* x, int32_t count, uint32_t* out);
+
 }  // namespace waterwide

@@ -687,6 +687,41 @@ TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
 }
 #endif
 
+// A pair of head rows' colours eight positions at a time against one at a time: random heads
+// with clear, opaque and equal-alpha runs, every width the head takes, positions from outside
+// one side to past the other, every fraction across at some position, and fractions down from
+// 0 to 255.
+TEST(WaterColourKernels, PairColoursMatchOneByOne) {
+  if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  std::vector<PaintCell> head(static_cast<size_t>(kWaterHeadSide) * kWaterHeadSide);
+  uint64_t seed = 123;
+  for (size_t k = 0; k < head.size(); ++k) {
+    const uint32_t r = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 13 < 5 ? 153u : k % 13 == 5 ? 0u : k % 13 == 6 ? 255u : r >> 24;
+    head[k].colour = (r & 0xFFFFFFu) | alpha << 24;
+  }
+  std::vector<int64_t> positions;
+  for (int32_t k = -5 * 256; k < 82 * 256; k += 37) positions.push_back(int64_t{k} << 8);
+  for (int32_t k = 0; k < 300; ++k)
+    positions.push_back(static_cast<int64_t>(wc52test::NextRandom(&seed) % (90u << 16)) -
+                        (5 << 16));
+  for (const IRect rect : {IRect{1, 1, 79, 79}, IRect{30, 30, 40, 40}, IRect{5, 9, 12, 70}})
+    for (const int32_t fy : {0, 1, 128, 254, 255})
+      for (int32_t row = -2; row < rect.bottom - rect.top + 1; row += 3) {
+        watermix::HeadRowPair pair;
+        pair.Set(head.data(), kWaterHeadSide, rect, (int64_t{row} << 16) | (fy << 8));
+        std::vector<uint32_t> ours(positions.size());
+        for (const size_t count : {positions.size(), size_t{13}, size_t{3}}) {
+          waterwide::PairColours(pair.Top(), pair.Bottom(), pair.Width(), pair.FractionDown(),
+                                 positions.data(), static_cast<int32_t>(count), ours.data());
+          for (size_t k = 0; k < count; ++k)
+            ASSERT_EQ(ours[k], pair.At(positions[k]))
+                << std::hex << "position " << positions[k] << std::dec << " row " << row << " fy "
+                << fy << " width " << pair.Width();
+        }
+      }
+}
+
 // Strokes across wet and dry patches, clear and single-unit paint, tile edges and the canvas's
 // edge, with the 256-bit lanes and without: the same layer, at one-to-one and scaled heads, in
 // plain and flat mode, at full pickup, none and the default.
