@@ -421,28 +421,36 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
   bool allDry = kIn == kFirst && kOut == kEnd, anyReached = false;
   const int32_t n = kOut - kIn;
 #if defined(__SSE2__)
-  // A one-to-one head walks its line's mask cells side by side: they go eight at a time through
-  // copies of the line and of the inward line, one cell wider each side.
-  if (n > 0 && boxToHead[kOut - 1] - boxToHead[kIn] == n - 1) {
-    const int32_t a0 = boxToHead[kIn];
+  // The line's head cells side by side, eight at a time, through copies of the line and of the
+  // inward line, one cell wider each side. Box cells of one head cell (a scaled head) count as
+  // one, wet where any of them is: the first wet one sets it, and the rest find it set.
+  if (n > 0) {
+    const int32_t a0 = boxToHead[kIn], m = boxToHead[kOut - 1] - a0 + 1;
     uint16_t own[kMaxDabBox + 8], inner[kMaxDabBox + 10];
-    for (int32_t j = 0; j < n; ++j) {
+    uint8_t wetAny[kMaxDabBox + 8];
+    if (m == n) {
+      std::copy_n(wet, n, wetAny);
+    } else {
+      std::fill(wetAny, wetAny + m, uint8_t{0});
+      for (int32_t k = kIn; k < kOut; ++k) wetAny[boxToHead[k] - a0] |= wet[k - kIn];
+    }
+    for (int32_t j = 0; j < m; ++j) {
       own[j] = lineCells[(a0 + j) * alongStep];
       inner[j + 1] = innerCells[(a0 + j) * alongStep];
     }
     inner[0] = a0 - 1 >= aLow ? innerCells[(a0 - 1) * alongStep] : uint16_t{0};
-    inner[n + 1] = a0 + n < aHigh ? innerCells[(a0 + n) * alongStep] : uint16_t{0};
-    const int32_t padded = (n + 7) & ~7;
-    std::fill(own + n, own + padded, uint16_t{0});
-    std::fill(inner + n + 2, inner + padded + 2, uint16_t{0});
-    std::fill(wet + n, wet + padded, uint8_t{0});
-    if (SpreadRun(own, inner, wet, padded)) {
+    inner[m + 1] = a0 + m < aHigh ? innerCells[(a0 + m) * alongStep] : uint16_t{0};
+    const int32_t padded = (m + 7) & ~7;
+    std::fill(own + m, own + padded, uint16_t{0});
+    std::fill(inner + m + 2, inner + padded + 2, uint16_t{0});
+    std::fill(wetAny + m, wetAny + padded, uint8_t{0});
+    if (SpreadRun(own, inner, wetAny, padded)) {
       allDry = false;
       anyReached = true;
     }
-    for (int32_t j = 0; j < n; ++j) lineCells[(a0 + j) * alongStep] = own[j];
+    for (int32_t j = 0; j < m; ++j) lineCells[(a0 + j) * alongStep] = own[j];
   }
-  const int32_t kLoop = n > 0 && boxToHead[kOut - 1] - boxToHead[kIn] == n - 1 ? kOut : kIn;
+  const int32_t kLoop = kOut;
 #else
   const int32_t kLoop = kIn;
 #endif
