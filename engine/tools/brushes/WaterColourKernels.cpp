@@ -218,6 +218,8 @@ struct CWaterColour::DabColumns {
       fx[i] = Fixed16(hx);
       if (dx2[i] < dx2[nearest]) nearest = i;
     }
+    for (int32_t i = count - 1; i >= 0; --i)
+      nextHead[i] = i + 1 < count && hxn[i + 1] == hxn[i] ? nextHead[i + 1] : i + 1;
   }
   bool Fits() const { return count <= kMax; }
   // The columns [lo, hi) of a row dy2 from the pen that lie inside the circle r2: dx2 falls and
@@ -250,10 +252,11 @@ struct CWaterColour::DabColumns {
     *hi = a;
   }
   int32_t count;
-  int32_t nearest = 0;  // the column of the least dx2, the first of equals
-  float dx2[kMax];      // squared distance from the pen across
-  int32_t hxn[kMax];    // the nearest head column
-  int64_t fx[kMax];     // the head position, 16.16
+  int32_t nearest = 0;     // the column of the least dx2, the first of equals
+  float dx2[kMax];         // squared distance from the pen across
+  int32_t hxn[kMax];       // the nearest head column
+  int64_t fx[kMax];        // the head position, 16.16
+  int32_t nextHead[kMax];  // the first column past this one whose nearest head column differs
 };
 
 float CWaterColour::HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin) {
@@ -447,9 +450,19 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       }
       const PaintCell& p = run[cx - runStart];
       PaintCell& h = headRow[columns.hxn[i]];
+      // A scaled head cell picked into refuses the rest of its columns: the walk goes on from
+      // its next head cell, or the run's end, whose span it reads as before.
+      auto passHeadCell = [&]() {
+        const int32_t stop = std::min({columns.nextHead[i], to, runEnd - band.left});
+        cx += stop - 1 - i;
+        i = stop - 1;
+      };
       // The cheap refusals first: most cells under a dab are dry, empty or already taken.
       const uint32_t a = p.colour >> 24;
-      if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) continue;
+      if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) {
+        if (scaled && h.surface != 0) passHeadCell();
+        continue;
+      }
       int64_t u = 65536;
       if (flatMode_ == 0) {
         const int64_t m = across   ? wetAt[i]
@@ -467,6 +480,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       const float reach = static_cast<float>(u) * ar;
       strength[count] = plainRound ? static_cast<int32_t>(reach + 0.5f) : paint::Round(reach);
       ++count;
+      if (scaled) passHeadCell();
     }
     watermix::MixOverThenTint(under, over, count, tint, real, mixed);
     for (int32_t k = 0; k < count; ++k) {
