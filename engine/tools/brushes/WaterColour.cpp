@@ -291,10 +291,18 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
   const float ox = x - static_cast<float>(box.ix), oy = y - static_cast<float>(box.iy);
   const float r = std::min(size / 4.0f, 20.0f);
+  // A cell a whole radius or more away across or down is outside whatever the other distance,
+  // so only the disc's square (the pen is within half a cell of the centre), with cells to
+  // spare, is measured.
+  const auto reach = static_cast<int32_t>(r) + 3;
+  const int32_t fromX = std::max(box.head.left, kWaterHeadCentre - reach);
+  const int32_t toX = std::min(box.head.right, kWaterHeadCentre + reach + 1);
   for (int32_t hy = box.head.top; hy < box.head.bottom; ++hy) {
     uint16_t* row = mask->Row(hy - box.head.top);
+    std::fill(row, row + (box.head.right - box.head.left), uint16_t{0});
     const float dy = static_cast<float>(hy - kWaterHeadCentre) - oy;
-    for (int32_t hx = box.head.left; hx < box.head.right; ++hx) {
+    if (!(std::fabs(dy) < r)) continue;
+    for (int32_t hx = fromX; hx < toX; ++hx) {
       const float dx = static_cast<float>(hx - kWaterHeadCentre) - ox;
       row[hx - box.head.left] = dx * dx + dy * dy < r * r ? uint16_t{65535} : uint16_t{0};
     }
