@@ -151,7 +151,7 @@ KV_WIDE int32_t HeadColumnAvx2(PaintCell* row, const PaintCell* above, const Pai
 }
 
 // Eight cells from two vectors of four: the colours and the words above them, both in the
-// order 0, 1, 4, 5, 2, 3, 6, 7; Interleave puts them back.
+// order 0, 1, 4, 5, 2, 3, 6, 7, which the 32-bit unpacks put back.
 KV_WIDE_INLINE __m256i Colours(__m256i a, __m256i b) {
   return _mm256_castps_si256(
       _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -515,9 +515,7 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint32_
   }
 }
 
-// Bilerp of eight corner quads in 32-bit lanes: corners of one alpha by the integer steps
-// across and then down, the others premultiplied in floats, each lane the one-colour form's
-// steps in its order.
+// cellmix::TowardRounded on 32-bit lanes of bytes.
 KV_WIDE_INLINE __m256i TowardRounded8(__m256i x, __m256i y, __m256i w) {
   const __m256i diff = _mm256_sub_epi32(y, x);
   const __m256i down = _mm256_srai_epi32(diff, 31);
@@ -545,6 +543,9 @@ KV_WIDE_INLINE __m256i RoundedByte(__m256 v) {
       _mm256_min_ps(_mm256_add_ps(v, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f)));
 }
 
+// Bilerp of eight corner quads in 32-bit lanes: corners of one alpha by the integer steps
+// across and then down, the others premultiplied in floats, each lane the one-colour form's
+// steps in its order.
 KV_WIDE void PairColoursAvx2(const uint32_t* top, const uint32_t* bottom, int32_t width,
                              uint32_t fy, const int64_t* x, int32_t count, uint32_t* out) {
   const __m256i zero = _mm256_setzero_si256();
