@@ -578,9 +578,14 @@ KV_WIDE void PairColoursAvx2(const uint32_t* top, const uint32_t* bottom, int32_
         _mm256_cmpeq_epi32(a00, a10),
         _mm256_and_si256(_mm256_cmpeq_epi32(a00, a01), _mm256_cmpeq_epi32(a00, a11)));
 
+    // Each form only where a lane inside takes it.
+    const int integerLanes =
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, oneAlpha)));
+    const int floatLanes = _mm256_movemask_ps(_mm256_castsi256_ps(
+        _mm256_andnot_si256(outside, _mm256_xor_si256(oneAlpha, _mm256_set1_epi32(-1)))));
     // One alpha: across the top and bottom pairs, then down; the alpha moves by nothing.
     __m256i integer = _mm256_slli_epi32(a00, 24);
-    for (int shift = 0; shift < 24; shift += 8) {
+    for (int shift = 0; shift < 24 && integerLanes != 0; shift += 8) {
       const __m256i across0 = TowardRounded8(ChannelOf(c00, shift), ChannelOf(c10, shift), fx);
       const __m256i across1 = TowardRounded8(ChannelOf(c01, shift), ChannelOf(c11, shift), fx);
       integer = _mm256_or_si256(integer, _mm256_sll_epi32(TowardRounded8(across0, across1, fyLanes),
@@ -588,23 +593,28 @@ KV_WIDE void PairColoursAvx2(const uint32_t* top, const uint32_t* bottom, int32_
     }
     integer = _mm256_andnot_si256(_mm256_cmpeq_epi32(a00, zero), integer);
 
-    // Premultiplied in floats: the weights of the four corners, then each channel's sum.
-    const __m256 xf = _mm256_div_ps(_mm256_cvtepi32_ps(fx), most);
-    const __m256 oneLessX = _mm256_sub_ps(one, xf);
-    const __m256 w00 = _mm256_mul_ps(oneLessX, oneLessY), w10 = _mm256_mul_ps(xf, oneLessY);
-    const __m256 w01 = _mm256_mul_ps(oneLessX, y), w11 = _mm256_mul_ps(xf, y);
-    const __m256 weights[4] = {w00, w10, w01, w11};
-    const __m256 alpha = CornerSum(weights, a00, a10, a01, a11);
-    __m256i floats = _mm256_slli_epi32(RoundedByte(alpha), 24);
-    for (int shift = 0; shift < 24; shift += 8) {
-      const __m256 channel = CornerSum(weights, _mm256_mullo_epi32(ChannelOf(c00, shift), a00),
-                                       _mm256_mullo_epi32(ChannelOf(c10, shift), a10),
-                                       _mm256_mullo_epi32(ChannelOf(c01, shift), a01),
-                                       _mm256_mullo_epi32(ChannelOf(c11, shift), a11));
-      floats = _mm256_or_si256(floats, _mm256_sll_epi32(RoundedByte(_mm256_div_ps(channel, alpha)),
-                                                        _mm_cvtsi32_si128(shift)));
+    __m256i floats = zero;
+    if (floatLanes != 0) {
+      // Premultiplied in floats: the weights of the four corners, then each channel's sum.
+      const __m256 xf = _mm256_div_ps(_mm256_cvtepi32_ps(fx), most);
+      const __m256 oneLessX = _mm256_sub_ps(one, xf);
+      const __m256 w00 = _mm256_mul_ps(oneLessX, oneLessY), w10 = _mm256_mul_ps(xf, oneLessY);
+      const __m256 w01 = _mm256_mul_ps(oneLessX, y), w11 = _mm256_mul_ps(xf, y);
+      const __m256 weights[4] = {w00, w10, w01, w11};
+      const __m256 alpha = CornerSum(weights, a00, a10, a01, a11);
+      floats = _mm256_slli_epi32(RoundedByte(alpha), 24);
+      for (int shift = 0; shift < 24; shift += 8) {
+        const __m256 channel = CornerSum(weights, _mm256_mullo_epi32(ChannelOf(c00, shift), a00),
+                                         _mm256_mullo_epi32(ChannelOf(c10, shift), a10),
+                                         _mm256_mullo_epi32(ChannelOf(c01, shift), a01),
+                                         _mm256_mullo_epi32(ChannelOf(c11, shift), a11));
+        floats = _mm256_or_si256(
+            floats,
+            _mm256_sll_epi32(RoundedByte(_mm256_div_ps(channel, alpha)), _mm_cvtsi32_si128(shift)));
+      }
+      floats =
+          _mm256_and_si256(floats, _mm256_castps_si256(_mm256_cmp_ps(alpha, half, _CMP_GE_OQ)));
     }
-    floats = _mm256_and_si256(floats, _mm256_castps_si256(_mm256_cmp_ps(alpha, half, _CMP_GE_OQ)));
     const __m256i colour = _mm256_andnot_si256(outside, Select(oneAlpha, integer, floats));
     if (i + 8 <= count) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), colour);
