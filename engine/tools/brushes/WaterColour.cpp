@@ -30,6 +30,36 @@ constexpr ToolModifier kWaterWheel[] = {
 constexpr uint32_t kWashBlendMode = 27;
 constexpr int32_t kUnmeasuredGrain = 999999999;
 
+#if defined(__SSE2__)
+// A line of the rings, its cells side by side, eight at a time: a clear cell under wet paint is
+// set where at least two of the three inward cells beside it are. `inward` holds the inward
+// line from one cell before to one past; `count` is a multiple of 8, and the copies are padded
+// with clear, dry cells. Answers whether any cell was set or wet.
+bool SpreadRun(uint16_t* own, const uint16_t* inward, const uint8_t* wet, int32_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i reached = zero;
+  for (int32_t j = 0; j < count; j += 8) {
+    auto load = [](const uint16_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // Minus the clear ones among the three: two set is a sum of -1 or 0.
+    const __m128i clear = _mm_add_epi16(_mm_add_epi16(_mm_cmpeq_epi16(load(inward + j), zero),
+                                                      _mm_cmpeq_epi16(load(inward + j + 1), zero)),
+                                        _mm_cmpeq_epi16(load(inward + j + 2), zero));
+    const __m128i enough = _mm_cmpgt_epi16(clear, _mm_set1_epi16(-2));
+    const __m128i cells = load(own + j);
+    const __m128i dry = _mm_cmpeq_epi16(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wet + j)), zero), zero);
+    const __m128i empty = _mm_cmpeq_epi16(cells, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(own + j),
+                     _mm_or_si128(cells, _mm_andnot_si128(dry, _mm_and_si128(empty, enough))));
+    reached =
+        _mm_or_si128(reached, _mm_andnot_si128(_mm_and_si128(empty, dry), _mm_set1_epi16(-1)));
+  }
+  return _mm_movemask_epi8(reached) != 0;
+}
+#endif
+
 // Scales a value by the pressure modifier of `id`, as the modifier lists define it.
 float Modified(const CToolBase& tool, uint32_t id, float value, float pressure) {
   return value * paint::Factor(tool, kModifiersPressure, id, pressure);
@@ -261,10 +291,18 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
   const float ox = x - static_cast<float>(box.ix), oy = y - static_cast<float>(box.iy);
   const float r = std::min(size / 4.0f, 20.0f);
+  // A cell a whole radius or more away across or down is outside whatever the other distance,
+  // so only the disc's square (the pen is within half a cell of the centre), with cells to
+  // spare, is measured.
+  const auto reach = static_cast<int32_t>(r) + 3;
+  const int32_t fromX = std::max(box.head.left, kWaterHeadCentre - reach);
+  const int32_t toX = std::min(box.head.right, kWaterHeadCentre + reach + 1);
   for (int32_t hy = box.head.top; hy < box.head.bottom; ++hy) {
     uint16_t* row = mask->Row(hy - box.head.top);
+    std::fill(row, row + (box.head.right - box.head.left), uint16_t{0});
     const float dy = static_cast<float>(hy - kWaterHeadCentre) - oy;
-    for (int32_t hx = box.head.left; hx < box.head.right; ++hx) {
+    if (!(std::fabs(dy) < r)) continue;
+    for (int32_t hx = fromX; hx < toX; ++hx) {
       const float dx = static_cast<float>(hx - kWaterHeadCentre) - ox;
       row[hx - box.head.left] = dx * dx + dy * dy < r * r ? uint16_t{65535} : uint16_t{0};
     }
@@ -297,8 +335,10 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   BlurPasses passes;
   if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
   const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
-  watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
-  watermask::BlurColumns(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p);
+  watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p,
+                      wideLanes_);
+  watermask::BlurColumns(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p,
+                         wideLanes_);
   return kStatusOk;
 }
 
@@ -381,13 +421,48 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
   int32_t kIn = kFirst, kOut = kEnd;
   while (kIn < kOut && !inside(kIn)) ++kIn;
   while (kOut > kIn && !inside(kOut - 1)) --kOut;
-  uint8_t wet[kMaxDabBox];
+  uint8_t wet[kMaxDabBox + 8];
   if (kOut > kIn) {
     const int32_t c0 = originA - h + kIn;
     ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, kOut - kIn, wet);
   }
   bool allDry = kIn == kFirst && kOut == kEnd, anyReached = false;
-  for (int32_t k = kIn; k < kOut; ++k) {
+  const int32_t n = kOut - kIn;
+#if defined(__SSE2__)
+  // The line's head cells side by side, eight at a time, through copies of the line and of the
+  // inward line, one cell wider each side. Box cells of one head cell (a scaled head) count as
+  // one, wet where any of them is: the first wet one sets it, and the rest find it set.
+  if (n > 0) {
+    const int32_t a0 = boxToHead[kIn], m = boxToHead[kOut - 1] - a0 + 1;
+    uint16_t own[kMaxDabBox + 8], inner[kMaxDabBox + 10];
+    uint8_t wetAny[kMaxDabBox + 8];
+    if (m == n) {
+      std::copy_n(wet, n, wetAny);
+    } else {
+      std::fill(wetAny, wetAny + m, uint8_t{0});
+      for (int32_t k = kIn; k < kOut; ++k) wetAny[boxToHead[k] - a0] |= wet[k - kIn];
+    }
+    for (int32_t j = 0; j < m; ++j) {
+      own[j] = lineCells[(a0 + j) * alongStep];
+      inner[j + 1] = innerCells[(a0 + j) * alongStep];
+    }
+    inner[0] = a0 - 1 >= aLow ? innerCells[(a0 - 1) * alongStep] : uint16_t{0};
+    inner[m + 1] = a0 + m < aHigh ? innerCells[(a0 + m) * alongStep] : uint16_t{0};
+    const int32_t padded = (m + 7) & ~7;
+    std::fill(own + m, own + padded, uint16_t{0});
+    std::fill(inner + m + 2, inner + padded + 2, uint16_t{0});
+    std::fill(wetAny + m, wetAny + padded, uint8_t{0});
+    if (SpreadRun(own, inner, wetAny, padded)) {
+      allDry = false;
+      anyReached = true;
+    }
+    for (int32_t j = 0; j < m; ++j) lineCells[(a0 + j) * alongStep] = own[j];
+  }
+  const int32_t kLoop = kOut;
+#else
+  const int32_t kLoop = kIn;
+#endif
+  for (int32_t k = kLoop; k < kOut; ++k) {
     const int32_t a = boxToHead[k];
     uint16_t& cell = lineCells[a * alongStep];
     const bool set = cell != 0;

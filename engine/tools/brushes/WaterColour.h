@@ -103,6 +103,8 @@ class CWaterColour : public CToolBase {
   int64_t pooledDabCells_ = 100 * 100;
   // Test switch: the deposit four cells at a time where it can (off: one by one only).
   bool quadDeposit_ = true;
+  // Test switch: the 256-bit forms where the processor has them (off: 128-bit only).
+  bool wideLanes_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.

@@ -13,6 +13,7 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
+#include "engine/tools/brushes/WaterColourWide.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
@@ -98,10 +99,10 @@ inline void StorePair(PaintCell* p, __m128i v) {
 
 // One row of head cells, each new value from its neighbours as they were before the pass
 // (`before` holds them). The row pass rounds the metallic byte with +1.
-void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count) {
+void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count, bool wide) {
   if (count < 3) return;
   std::copy_n(row, count, before);
-  int32_t i = 1;
+  int32_t i = wide ? waterwide::HeadRowCells(row, before, count) : 1;
 #if defined(__SSE2__)
   const PairBlur blur(true);
   for (; i + 1 < count - 1; i += 2)
@@ -120,7 +121,7 @@ void BlurHeadRow(PaintCell* row, PaintCell* before, int32_t count) {
 // `own`, while the rows below are still untouched. The column pass rounds the metallic byte
 // with +2 and clears the picked-up marks.
 void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t count,
-                       PaintCell* above, PaintCell* own) {
+                       PaintCell* above, PaintCell* own, bool wide) {
   if (count < 3) return;
   std::copy_n(top, width, above);
   for (int32_t x = 0; x < width; ++x)
@@ -132,7 +133,7 @@ void BlurHeadColumnsOf(PaintCell* top, ptrdiff_t stride, int32_t width, int32_t 
     PaintCell* row = top + y * stride;
     const PaintCell* below = row + stride;
     std::copy_n(row, width, own);
-    int32_t x = 0;
+    int32_t x = wide ? waterwide::HeadColumnCells(row, above, own, below, width) : 0;
 #if defined(__SSE2__)
     for (; x + 1 < width; x += 2)
       StorePair(row + x, blur(LoadPair(above + x), LoadPair(own + x), LoadPair(below + x)));
@@ -158,6 +159,41 @@ inline uint32_t DivideSmall(uint32_t n, uint32_t d) {
   return static_cast<uint32_t>((n * kSmallDivisors.m[d]) >> 32);
 }
 
+// Narrows [*from, *to) to the run from the first value of v at or above `floor` to the last,
+// eight values at a time; an empty run at the old end when there is none.
+void NarrowToFloor(const uint16_t* v, uint32_t floor, int32_t* from, int32_t* to) {
+  int32_t a = *from, b = *to;
+  if (floor > 65535u) {
+    *from = b;
+    return;
+  }
+#if defined(__SSE2__)
+  // v >= floor where floor - v saturates to 0.
+  const __m128i least = _mm_set1_epi16(static_cast<int16_t>(floor)), zero = _mm_setzero_si128();
+  auto passing = [&](int32_t j) {
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(least, values), zero)));
+  };
+  for (; a + 8 <= b; a += 8)
+    if (const uint32_t bits = passing(a)) {
+      a += __builtin_ctz(bits) / 2;
+      break;
+    }
+#endif
+  while (a < b && v[a] < floor) ++a;
+#if defined(__SSE2__)
+  for (; b - 8 >= a; b -= 8)
+    if (const uint32_t bits = passing(b - 8)) {
+      b = b - 8 + (31 - __builtin_clz(bits)) / 2 + 1;
+      break;
+    }
+#endif
+  while (b > a && v[b - 1] < floor) --b;
+  *from = a;
+  *to = b;
+}
+
 int64_t Fixed16(float v) {
   return static_cast<int64_t>(v < 0.0f ? v * 65536.0f - 0.5f : v * 65536.0f + 0.5f);
 }
@@ -180,22 +216,47 @@ struct CWaterColour::DabColumns {
       const float hx = HeadPos(cx, box.ix, box, box.head.left);
       hxn[i] = NearestHead(hx, side);
       fx[i] = Fixed16(hx);
+      if (dx2[i] < dx2[nearest]) nearest = i;
     }
+    for (int32_t i = count - 1; i >= 0; --i)
+      nextHead[i] = i + 1 < count && hxn[i + 1] == hxn[i] ? nextHead[i + 1] : i + 1;
   }
   bool Fits() const { return count <= kMax; }
   // The columns [lo, hi) of a row dy2 from the pen that lie inside the circle r2: dx2 falls and
-  // then rises along the row, as rounding keeps the order of the squares, so they are one run.
+  // then rises along the row, as rounding keeps the order of the squares, so they are one run
+  // about the nearest column, its ends found by halving ([count, count) when none is inside).
   void Inside(float dy2, float r2, int32_t* lo, int32_t* hi) const {
-    int32_t a = 0, b = count;
-    while (a < b && !(dx2[a] + dy2 < r2)) ++a;
-    while (b > a && !(dx2[b - 1] + dy2 < r2)) --b;
+    auto in = [&](int32_t i) { return dx2[i] + dy2 < r2; };
+    if (count <= 0 || !in(nearest)) {
+      *lo = *hi = std::max(count, 0);
+      return;
+    }
+    int32_t a = 0, b = nearest;
+    while (a < b) {
+      const int32_t middle = a + (b - a) / 2;
+      if (in(middle))
+        b = middle;
+      else
+        a = middle + 1;
+    }
     *lo = a;
-    *hi = b;
+    a = nearest + 1;
+    b = count;
+    while (a < b) {
+      const int32_t middle = a + (b - a) / 2;
+      if (in(middle))
+        a = middle + 1;
+      else
+        b = middle;
+    }
+    *hi = a;
   }
   int32_t count;
-  float dx2[kMax];    // squared distance from the pen across
-  int32_t hxn[kMax];  // the nearest head column
-  int64_t fx[kMax];   // the head position, 16.16
+  int32_t nearest = 0;     // the column of the least dx2, the first of equals
+  float dx2[kMax];         // squared distance from the pen across
+  int32_t hxn[kMax];       // the nearest head column
+  int64_t fx[kMax];        // the head position, 16.16
+  int32_t nextHead[kMax];  // the first column past this one whose nearest head column differs
 };
 
 float CWaterColour::HeadPos(int32_t c, int32_t centre, const DabBox& box, int32_t origin) {
@@ -219,15 +280,16 @@ void CWaterColour::StepMaskAcross(const CImNav16& mask, const IRect& rect, const
 gCStatus CWaterColour::BlurHeadRows(const IRect& head, int32_t firstLine, int32_t lineCount) {
   const int32_t width = head.right - head.left;
   PaintCell before[kWaterHeadSide];
+  const bool wide = wideLanes_ && waterwide::Available();
   for (int32_t y = head.top + firstLine; y < head.top + firstLine + lineCount; ++y)
-    BlurHeadRow(&HeadCell(head.left, y), before, width);
+    BlurHeadRow(&HeadCell(head.left, y), before, width, wide);
   return kStatusOk;
 }
 
 gCStatus CWaterColour::BlurHeadColumns(const IRect& head, int32_t firstLine, int32_t lineCount) {
   PaintCell above[kWaterHeadSide], own[kWaterHeadSide];
   BlurHeadColumnsOf(&HeadCell(head.left + firstLine, head.top), kWaterHeadSide, lineCount,
-                    head.bottom - head.top, above, own);
+                    head.bottom - head.top, above, own, wideLanes_ && waterwide::Available());
   return kStatusOk;
 }
 
@@ -285,6 +347,12 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   if (!columns.Fits()) return kStatusBadParameter;
   const watermix::Tint tint(bc, tw);
   const bool real = GetRealBlending() != 0;
+  // One head cell a canvas cell: the picks need no gathering and go eight at a time, where
+  // every strength stays within the alpha step's shift.
+  const bool wide = !scaled && !real && plainRound && ar * 65536.0f <= 8388000.0f && wideLanes_ &&
+                    waterwide::Available();
+  const waterwide::PickShared shared{
+      tint.target, tint.w256, tint.whole, flatMode_ != 0, ar, static_cast<int32_t>(u0), metal};
   // A row's picks, gathered first and mixed together: each head cell is marked as it is
   // taken, so no later cell of the row reads or writes it, and the order of the mixes
   // changes nothing.
@@ -311,6 +379,19 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
     int32_t runStart = 0, runEnd = 0, count = 0;
     int32_t lo = 0, hi = 0;
     columns.Inside(dy2, r2, &lo, &hi);
+    // A head cell takes one pick a dab, and a scaled head's row serves several canvas rows: the
+    // columns whose head cell an earlier row picked into are passed over, found by the head's
+    // columns, and a row with none left is not walked.
+    if (scaled && lo < hi) {
+      int32_t h0 = columns.hxn[lo], h1 = columns.hxn[hi - 1];
+      while (h0 <= h1 && headRow[h0].surface != 0) ++h0;
+      while (h1 >= h0 && headRow[h1].surface != 0) --h1;
+      if (h0 > h1) continue;
+      lo = static_cast<int32_t>(std::lower_bound(columns.hxn + lo, columns.hxn + hi, h0) -
+                                columns.hxn);
+      hi = static_cast<int32_t>(std::upper_bound(columns.hxn + lo, columns.hxn + hi, h1) -
+                                columns.hxn);
+    }
     if (across)
       bilinear16::StepDown(across, columns.count, mask.GetHeight(), static_cast<int32_t>(fy), lo,
                            hi, wetAt);
@@ -323,8 +404,19 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
                : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
                         : maskRow[columns.hxn[i]];
       };
-      while (from < to && wet(from) < pickFloor) ++from;
-      while (to > from && wet(to - 1) < pickFloor) --to;
+      if (across) {
+        NarrowToFloor(wetAt, pickFloor, &from, &to);
+      } else if (!scaled && from < to && columns.hxn[to - 1] - columns.hxn[from] == to - 1 - from) {
+        // The head's columns side by side: the row's mask values from the first on.
+        const int32_t start = from;
+        int32_t runFrom = 0, runTo = to - start;
+        NarrowToFloor(maskRow + columns.hxn[start], pickFloor, &runFrom, &runTo);
+        from = start + runFrom;
+        to = start + runTo;
+      } else {
+        while (from < to && wet(from) < pickFloor) ++from;
+        while (to > from && wet(to - 1) < pickFloor) --to;
+      }
     }
     bool open = true;
     for (int32_t cx = band.left + lo; cx < band.left + from;) {
@@ -346,11 +438,31 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
         runEnd = cx + n;
       }
       if (!run) continue;
+      if (wide) {
+        const int32_t n = std::min(to - i, runEnd - cx);
+        if (columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
+          waterwide::PickUpRun(headRow + columns.hxn[i], run + (cx - runStart),
+                               maskRow + columns.hxn[i], n, shared);
+          i += n - 1;  // the loop steps past the last
+          cx += n - 1;
+          continue;
+        }
+      }
       const PaintCell& p = run[cx - runStart];
       PaintCell& h = headRow[columns.hxn[i]];
+      // A scaled head cell picked into refuses the rest of its columns: the walk goes on from
+      // its next head cell, or the run's end, whose span it reads as before.
+      auto passHeadCell = [&]() {
+        const int32_t stop = std::min({columns.nextHead[i], to, runEnd - band.left});
+        cx += stop - 1 - i;
+        i = stop - 1;
+      };
       // The cheap refusals first: most cells under a dab are dry, empty or already taken.
       const uint32_t a = p.colour >> 24;
-      if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) continue;
+      if (a == 0 || (p.surface & kPaintCellWet) == 0 || h.surface != 0) {
+        if (scaled && h.surface != 0) passHeadCell();
+        continue;
+      }
       int64_t u = 65536;
       if (flatMode_ == 0) {
         const int64_t m = across   ? wetAt[i]
@@ -368,6 +480,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
       const float reach = static_cast<float>(u) * ar;
       strength[count] = plainRound ? static_cast<int32_t>(reach + 0.5f) : paint::Round(reach);
       ++count;
+      if (scaled) passHeadCell();
     }
     watermix::MixOverThenTint(under, over, count, tint, real, mixed);
     for (int32_t k = 0; k < count; ++k) {
@@ -430,6 +543,15 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const bool real = GetRealBlending() != 0;
   const watermix::Ramp ramp{radius, inner2, we, de};
   const bool grainByRow = useGrain && grain.StepU() == 0x10000;
+  // The row's cells go eight at a time as they are walked, their levels, ramps and mixes in
+  // lanes, where no selection, kept alpha or cell-by-cell grain calls for the general walk: a
+  // one-to-one head's cells straight from the head, a scaled head's colours worked out for the
+  // row first.
+  const bool wideLanes = !wash && !real && !keepAlpha && !selection && quadDeposit_ &&
+                         (!useGrain || (grainByRow && gR > 0)) && wideLanes_ &&
+                         waterwide::Available();
+  waterwide::DepositShared shared{0.0f, radius,   inner2, we, de, static_cast<int32_t>(u0),
+                                  flat, useGrain, g0,     gR};
   int32_t grainRow[DabColumns::kMax];
   int32_t liveColumn[DabColumns::kMax];
   float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
@@ -441,6 +563,9 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   uint16_t* liveTransit[DabColumns::kMax];
   const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
   uint16_t wetAt[DabColumns::kMax];
+  const bool wide = wideLanes && (!scaled || ((flat || across) && pairs.Fits(box.head)));
+  uint32_t rowColour[DabColumns::kMax];
+  uint8_t rowMetal[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -460,10 +585,11 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const GrainSampler::Rows grainRows =
         useGrain ? grain.RowsAt(grain.PhaseV(cy)) : GrainSampler::Rows{nullptr, nullptr, 0};
     int64_t phase = useGrain ? grain.PhaseU(band.left) : 0;
-    if (grainByRow) (void)grain.FillRow(grainRows, phase, band.right - band.left, grainRow);
     PaintCell* run = nullptr;
     uint16_t* transit = nullptr;
     int32_t runStart = 0, runEnd = 0, count = 0;
+    int32_t lo = 0x7FFFFFFF, hi = -1;  // the first and last cells laid
+    shared.dy2 = dy2;
     // The row's cells that take paint, gathered first so their ramps are worked out together.
     int32_t first = 0, past = 0;
     columns.Inside(dy2, r2, &first, &past);
@@ -480,9 +606,24 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
                : scaled ? sampler.At(static_cast<int32_t>(columns.fx[i]))
                         : wetRow[columns.hxn[i]];
       };
-      while (from < to && wet(from) < layFloor) ++from;
-      while (to > from && wet(to - 1) < layFloor) --to;
+      if (across) {
+        NarrowToFloor(wetAt, layFloor, &from, &to);
+      } else if (!scaled && from < to && columns.hxn[to - 1] - columns.hxn[from] == to - 1 - from) {
+        // The head's columns side by side: the row's mask values from the first on.
+        const int32_t start = from;
+        int32_t runFrom = 0, runTo = to - start;
+        NarrowToFloor(wetRow + columns.hxn[start], layFloor, &runFrom, &runTo);
+        from = start + runFrom;
+        to = start + runTo;
+      } else {
+        while (from < to && wet(from) < layFloor) ++from;
+        while (to > from && wet(to - 1) < layFloor) --to;
+      }
     }
+    // Only the columns that can take paint read the grain.
+    if (grainByRow && from < to)
+      (void)grain.FillRow(grainRows, grain.PhaseUAfter(phase, band.left, from), to - from,
+                          grainRow + from);
     bool open = true;
     auto makeTiles = [&](int32_t upTo) {
       for (int32_t cx = runEnd; open && cx < band.left + upTo;) {
@@ -498,6 +639,12 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     };
     runEnd = band.left + first;
     makeTiles(from);
+    if (wide && scaled && from < to) {
+      pairs.Set(head_, kWaterHeadSide, box.head, fy);
+      waterwide::PairColours(pairs.Top(), pairs.Bottom(), pairs.Width(), pairs.FractionDown(),
+                             columns.fx + from, to - from, rowColour + from);
+      for (int32_t i = from; i < to; ++i) rowMetal[i] = headRow[columns.hxn[i]].metallic;
+    }
     if (useGrain && !grainByRow)
       for (int32_t i = 0; i < from; ++i) phase = grain.NextU(phase);
     for (int32_t i = from, cx = band.left + from; open && i < to;
@@ -517,6 +664,26 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         runEnd = cx + n;
       }
       if (wash ? !transit : !run) continue;  // a tile that could not be made stays unpainted
+      if (wide) {
+        const int32_t n = std::min(to - i, runEnd - cx);
+        if (scaled || columns.hxn[i + n - 1] - columns.hxn[i] == n - 1) {
+          int32_t runLo = 0, runHi = -1;
+          if (scaled)
+            waterwide::DepositRunOf(&run[cx - runStart], rowColour + i, rowMetal + i, wetAt + i,
+                                    grainRow + i, columns.dx2 + i, n, shared, &runLo, &runHi);
+          else
+            waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
+                                  wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,
+                                  &runLo, &runHi);
+          if (runHi >= 0) {
+            lo = std::min(lo, cx + runLo);
+            hi = std::max(hi, cx + runHi);
+          }
+          i += n - 1;  // the loop steps past the last; a row read whole needs no grain phase
+          cx += n - 1;
+          continue;
+        }
+      }
       if (maskRow && cx < maskW) {
         const uint32_t m = static_cast<uint16_t>(~maskRow[cx]);
         if ((m >> 8) * (m & 255u) / 255u == 0) continue;
@@ -552,11 +719,10 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     watermix::DivideAll(liveLevel, count, 65535.0f);
     watermix::RampCells(ramp, liveLevel, liveD2, count, liveRamp);
 
-    int32_t lo = 0x7FFFFFFF, hi = -1;
     auto laid = [&](int32_t k) {
       const int32_t cx = band.left + liveColumn[k];
       lo = std::min(lo, cx);
-      hi = cx;
+      hi = std::max(hi, cx);
     };
     if (wash) {
       for (int32_t k = 0; k < count; ++k) {

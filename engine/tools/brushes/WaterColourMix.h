@@ -492,6 +492,12 @@ class HeadRowPair {
     const auto fx = static_cast<uint32_t>(x >> 8) & 255u;
     return Bilerp(top_[ix + 2], top_[ix + 3], bottom_[ix + 2], bottom_[ix + 3], fx, fy_);
   }
+  // The copies, each two colours of no paint wider than the rectangle on both sides, and the
+  // fraction down, for kernels that read many positions at once.
+  const uint32_t* Top() const { return top_; }
+  const uint32_t* Bottom() const { return bottom_; }
+  int32_t Width() const { return width_; }
+  uint32_t FractionDown() const { return fy_; }
 
  private:
   bool ready_ = false;

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/tools/brushes/WaterColourWide.h"
 #include "framework/image/ops/Blur.h"
 
 namespace watermask {
@@ -111,7 +112,8 @@ Plan PlanFor(const BlurPasses& passes, int32_t n) {
 
 }  // namespace
 
-void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p) {
+void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p,
+              bool wide) {
   if (width <= 0 || height <= 0) return;
   const BlurPasses passes = BlurPassesFromP(p);
 #if defined(__SSE2__)
@@ -119,8 +121,13 @@ void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, 
     const Plan plan = PlanFor(passes, width);
     const uint64_t step = plan.step;
     const uint32_t w = plan.w, c = plan.c;
+    int32_t done = 0;
+    if (wide && waterwide::Available()) {
+      done = height & ~15;
+      waterwide::MaskRows(first, stride, width, done, step, w, c);
+    }
     __m128i a[2 * kPad + kMaxRow], b[2 * kPad + kMaxRow];
-    for (int32_t y0 = 0; y0 < height; y0 += 8) {
+    for (int32_t y0 = done; y0 < height; y0 += 8) {
       uint16_t* rows[8];
       for (int32_t l = 0; l < 8; ++l) rows[l] = first + std::min(y0 + l, height - 1) * stride;
       for (int32_t x0 = 0; x0 < width; x0 += 8) {
@@ -162,7 +169,8 @@ void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, 
     BlurLine16(first + y * stride, width, passes.step, passes.weight);
 }
 
-void BlurColumns(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p) {
+void BlurColumns(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p,
+                 bool wide) {
   if (width <= 0 || height <= 0) return;
 #if defined(__SSE2__)
   if (height <= kMaxRow && width >= 8) {
@@ -185,9 +193,14 @@ void BlurColumns(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t heigh
         std::copy(values + keepFrom, values + 8, first + y * stride + x0 + keepFrom);
       }
     };
+    int32_t done = 0;
+    if (wide && waterwide::Available()) {
+      done = width & ~15;
+      waterwide::MaskColumns(first, stride, done, height, plan.step, plan.w, plan.c);
+    }
     const int32_t whole = width & ~7;
     if (whole < width) strip(width - 8, whole - (width - 8));
-    for (int32_t x0 = 0; x0 < whole; x0 += 8) strip(x0, 0);
+    for (int32_t x0 = done; x0 < whole; x0 += 8) strip(x0, 0);
     return;
   }
 #endif

@@ -12,9 +12,11 @@ namespace watermask {
 inline constexpr int32_t kMaxRow = 128;
 
 // Rows [0, height) of `width` values, `stride` values apart, blurred along the row with the
-// passes of p as BlurBandJob16 blurs them.
-void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p);
+// passes of p as BlurBandJob16 blurs them; `wide` lets sixteen lines go at a time where the
+// processor can.
+void BlurRows(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p, bool wide);
 // The same down the columns, as BlurBandJob16 blurs them: its binomial passes truncate.
-void BlurColumns(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p);
+void BlurColumns(uint16_t* first, ptrdiff_t stride, int32_t width, int32_t height, float p,
+                 bool wide);
 
 }  // namespace watermask

@@ -15,6 +15,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
+#include "engine/tools/brushes/WaterColourWide.h"
 #include "engine/tools/brushes/WaterMaskBlur.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/Interpolation.h"
@@ -51,6 +52,7 @@ class KernelProbe final : public CWaterColour {
   }
   void PoolEveryDab() { pooledDabCells_ = 0; }
   void DepositOneByOne() { quadDeposit_ = false; }
+  void NarrowLanesOnly() { wideLanes_ = false; }
   int32_t* GrainRange() { return currentState_.grainRange; }
   int32_t* PreviousGrainRange() { return previousState_.grainRange; }
 };
@@ -118,27 +120,30 @@ TEST(WaterColourKernels, HeadBlurMatchesTheLineByLineBlur) {
       {{0, 0, 80, 80}, 37, 9},   {{5, 7, 74, 72}, 3, 60},  {{40, 40, 42, 42}, 0, 2},
   };
   for (const auto& c : cases)
-    for (const bool rows : {true, false}) {
-      wc52test::KernelProbe tool, reference;
-      wc52test::FillHead(&tool, 17u + static_cast<uint64_t>(c.head.right));
-      wc52test::FillHead(&reference, 17u + static_cast<uint64_t>(c.head.right));
-      if (rows) {
-        ASSERT_EQ(tool.BlurHeadRows(c.head, c.first, c.count), kStatusOk);
-        for (int32_t y = c.head.top + c.first; y < c.head.top + c.first + c.count; ++y)
-          wc52test::ReferenceBlurLine(&reference.HeadCell(c.head.left, y), 1,
-                                      c.head.right - c.head.left, true);
-      } else {
-        ASSERT_EQ(tool.BlurHeadColumns(c.head, c.first, c.count), kStatusOk);
-        for (int32_t x = c.head.left + c.first; x < c.head.left + c.first + c.count; ++x)
-          wc52test::ReferenceBlurLine(&reference.HeadCell(x, c.head.top), kWaterHeadSide,
-                                      c.head.bottom - c.head.top, false);
+    for (const bool rows : {true, false})
+      for (const bool wide : {false, true}) {
+        wc52test::KernelProbe tool, reference;
+        if (!wide) tool.NarrowLanesOnly();
+        wc52test::FillHead(&tool, 17u + static_cast<uint64_t>(c.head.right));
+        wc52test::FillHead(&reference, 17u + static_cast<uint64_t>(c.head.right));
+        if (rows) {
+          ASSERT_EQ(tool.BlurHeadRows(c.head, c.first, c.count), kStatusOk);
+          for (int32_t y = c.head.top + c.first; y < c.head.top + c.first + c.count; ++y)
+            wc52test::ReferenceBlurLine(&reference.HeadCell(c.head.left, y), 1,
+                                        c.head.right - c.head.left, true);
+        } else {
+          ASSERT_EQ(tool.BlurHeadColumns(c.head, c.first, c.count), kStatusOk);
+          for (int32_t x = c.head.left + c.first; x < c.head.left + c.first + c.count; ++x)
+            wc52test::ReferenceBlurLine(&reference.HeadCell(x, c.head.top), kWaterHeadSide,
+                                        c.head.bottom - c.head.top, false);
+        }
+        for (int32_t y = 0; y < kWaterHeadSide; ++y)
+          for (int32_t x = 0; x < kWaterHeadSide; ++x)
+            ASSERT_EQ(tool.HeadCell(x, y), reference.HeadCell(x, y))
+                << "rows " << rows << " wide " << wide << " head " << c.head.left << ","
+                << c.head.top << " " << c.head.right << "," << c.head.bottom << " at " << x << ","
+                << y;
       }
-      for (int32_t y = 0; y < kWaterHeadSide; ++y)
-        for (int32_t x = 0; x < kWaterHeadSide; ++x)
-          ASSERT_EQ(tool.HeadCell(x, y), reference.HeadCell(x, y))
-              << "rows " << rows << " head " << c.head.left << "," << c.head.top << " "
-              << c.head.right << "," << c.head.bottom << " at " << x << "," << y;
-    }
 }
 
 // Every pick mixed together gives what the library gives it alone: random colours, every alpha
@@ -272,49 +277,50 @@ TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
   }
 }
 
-// The mask's row pass, eight rows at a time, and its column pass, eight columns at a time,
-// against the library's passes on the same plane: lines of one value to past the longest
-// taken, line counts off the eight, random values, a disc at full strength and the extremes,
-// radii from below one to longer than the line.
+// The mask's row pass, eight or sixteen rows at a time, and its column pass, eight or sixteen
+// columns at a time, against the library's passes on the same plane: lines of one value to past
+// the longest taken, line counts off the eight and the sixteen, random values, a disc at full
+// strength and the extremes, radii from below one to longer than the line.
 TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
   uint64_t seed = 11;
-  const int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 68, 80, 127, 128, 129};
-  const int32_t heights[] = {1, 2, 5, 8, 13, 68, 80, 127, 128, 129};
+  const int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 68, 80, 127, 128, 129};
+  const int32_t heights[] = {1, 2, 5, 8, 13, 16, 31, 68, 80, 127, 128, 129};
   const float radii[] = {0.3f, 1.0f, 1.7f, 2.0f, 3.4f, 9.56f, 21.0f, 60.0f, 400.0f};
-  for (const int32_t width : widths)
-    for (const int32_t height : heights)
-      for (int32_t fill = 0; fill < 3; ++fill) {
-        CImage16 plane(width, height), reference(width, height);
-        CImNav16 ours(&plane, nullptr), theirs(&reference, nullptr);
-        ASSERT_TRUE(ours.IsLocked() && theirs.IsLocked());
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x) {
-            const int32_t dx = 2 * x - width, dy = 2 * y - height;
-            const uint32_t r = wc52test::NextRandom(&seed);
-            const uint16_t v = fill == 0   ? static_cast<uint16_t>(r >> 16)
-                               : fill == 1 ? (dx * dx + dy * dy < width * height / 2 ? 65535 : 0)
-                                           : ((r & 1) != 0 ? 65535 : 0);
-            ours.Row(y)[x] = theirs.Row(y)[x] = v;
-          }
-        for (const float radius : radii) {
-          BlurPasses passes;
-          ASSERT_TRUE(BlurPassesForRadius(radius, &passes));
-          // Rows, then columns over the rows' result, as the mask is blurred.
-          const ptrdiff_t stride = ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
-          for (const uint32_t direction : {1u, 0u}) {
-            if (direction == 1)
-              watermask::BlurRows(ours.Row(0), stride, width, height, passes.p);
-            else
-              watermask::BlurColumns(ours.Row(0), stride, width, height, passes.p);
-            BlurBandRecord band{&theirs, 0, direction == 1 ? height : width, passes.p, direction};
-            (void)BlurBandJob16(&band, 0);  // band jobs always answer 0
-            for (int32_t y = 0; y < height; ++y)
-              ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
-                  << "width " << width << " height " << height << " fill " << fill << " radius "
-                  << radius << " direction " << direction << " row " << y;
+  for (const bool wide : {false, true})
+    for (const int32_t width : widths)
+      for (const int32_t height : heights)
+        for (int32_t fill = 0; fill < 3; ++fill) {
+          CImage16 plane(width, height), reference(width, height);
+          CImNav16 ours(&plane, nullptr), theirs(&reference, nullptr);
+          ASSERT_TRUE(ours.IsLocked() && theirs.IsLocked());
+          for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+              const int32_t dx = 2 * x - width, dy = 2 * y - height;
+              const uint32_t r = wc52test::NextRandom(&seed);
+              const uint16_t v = fill == 0   ? static_cast<uint16_t>(r >> 16)
+                                 : fill == 1 ? (dx * dx + dy * dy < width * height / 2 ? 65535 : 0)
+                                             : ((r & 1) != 0 ? 65535 : 0);
+              ours.Row(y)[x] = theirs.Row(y)[x] = v;
+            }
+          for (const float radius : radii) {
+            BlurPasses passes;
+            ASSERT_TRUE(BlurPassesForRadius(radius, &passes));
+            // Rows, then columns over the rows' result, as the mask is blurred.
+            const ptrdiff_t stride = ours.GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
+            for (const uint32_t direction : {1u, 0u}) {
+              if (direction == 1)
+                watermask::BlurRows(ours.Row(0), stride, width, height, passes.p, wide);
+              else
+                watermask::BlurColumns(ours.Row(0), stride, width, height, passes.p, wide);
+              BlurBandRecord band{&theirs, 0, direction == 1 ? height : width, passes.p, direction};
+              (void)BlurBandJob16(&band, 0);  // band jobs always answer 0
+              for (int32_t y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(ours.Row(y), ours.Row(y) + width, theirs.Row(y)))
+                    << "width " << width << " height " << height << " fill " << fill << " radius "
+                    << radius << " direction " << direction << " row " << y << " wide " << wide;
+            }
           }
         }
-      }
 }
 
 // The pickup's alpha step against the shared one: every pair of bytes, weights from below 0
@@ -329,6 +335,192 @@ TEST(WaterColourKernels, AlphaStepMatchesTheSharedStep) {
         ASSERT_EQ(watermix::LerpByte(a, b, w),
                   paint::Lerp8(static_cast<int32_t>(a), static_cast<int32_t>(b), w))
             << a << " " << b << " " << w;
+}
+
+// The pickup eight cells at a time against the pick as first written, cell by cell through the
+// library: random canvas and head cells with clear, single-unit and opaque alphas, dry cells and
+// head cells already picked into, masks from 0 to full, the remaining paint from none to full,
+// flat mode, strengths from none to the largest the lanes take, tints from none to whole, and
+// every current metallic extreme.
+TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
+  if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  constexpr int32_t kCount = 61;  // the last five past a multiple of eight
+  uint64_t seed = 5;
+  auto randomCell = [&](int32_t k) {
+    const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 7 == 0 ? 0u : k % 7 == 1 ? 1u : k % 7 == 2 ? 255u : r >> 24;
+    return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
+                     static_cast<uint8_t>(k % 5 == 0 ? 0u : (s >> 16) & 0xFFu),
+                     static_cast<uint8_t>(k % 9 == 0 ? 255u : s >> 24)};
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float ar, tw;
+    int32_t u0, metal;
+    bool flat;
+  } cases[] = {
+      {20.0f / 65535.0f, 10.0f / 255.0f, 65536, 0, false},
+      {180.0f / 65535.0f, 0.0f, 64536, 255, false},
+      {100.0f / 65535.0f, 5.0f / 255.0f, 1, 128, false},
+      {0.0f, 0.5f, 30000, 77, false},
+      {127.9f, 0.999f, 65536, 3, false},
+      {60.0f / 65535.0f, 1.0f, 65536, 200, false},
+      {60.0f / 65535.0f, nan, 40000, 12, false},
+      {60.0f / 65535.0f, -0.5f, 0, 12, false},
+      {40.0f / 65535.0f, 2.0f / 255.0f, 0, 255, true},
+      {3.0f, 0.25f, 100, 0, true},
+  };
+  for (const auto& c : cases)
+    for (int32_t round = 0; round < 20; ++round) {
+      std::vector<PaintCell> canvas(kCount), head(kCount);
+      std::vector<uint16_t> mask(kCount);
+      for (int32_t k = 0; k < kCount; ++k) {
+        canvas[static_cast<size_t>(k)] = randomCell(k + round);
+        PaintCell h = randomCell(k + 3 * round);
+        h.surface = static_cast<uint8_t>(k % 6 == 5 ? 1u : 0u);
+        head[static_cast<size_t>(k)] = h;
+        const uint32_t r = wc52test::NextRandom(&seed);
+        mask[static_cast<size_t>(k)] = static_cast<uint16_t>(k % 4 == 0   ? 0u
+                                                             : k % 4 == 1 ? 65535u
+                                                                          : r >> 16);
+      }
+      const watermix::Tint tint(0xFF000000u | wc52test::NextRandom(&seed), c.tw);
+      const waterwide::PickShared shared{tint.target, tint.w256, tint.whole, c.flat,
+                                         c.ar,        c.u0,      c.metal};
+      std::vector<PaintCell> ours = head;
+      waterwide::PickUpRun(ours.data(), canvas.data(), mask.data(), kCount, shared);
+      for (int32_t k = 0; k < kCount; ++k) {
+        const PaintCell& p = canvas[static_cast<size_t>(k)];
+        PaintCell h = head[static_cast<size_t>(k)];
+        const uint32_t a = p.colour >> 24;
+        const int64_t u = c.flat ? 65536 : (int64_t{mask[static_cast<size_t>(k)]} * c.u0) >> 16;
+        if (a != 0 && (p.surface & kPaintCellWet) != 0 && h.surface == 0 && u != 0) {
+          const uint32_t under = h.colour | 0xFF000000u;
+          const uint32_t over = (p.colour & 0xFFFFFFu) | ((2u * a) / 3u) << 24;
+          const auto strength = static_cast<int32_t>(static_cast<float>(u) * c.ar + 0.5f);
+          const uint32_t ha = h.colour >> 24;
+          const auto moved = static_cast<uint32_t>(
+              paint::Lerp8(static_cast<int32_t>(ha), static_cast<int32_t>(a), strength));
+          h.colour = (MixCompositeTowards(under, over, tint.target, c.tw) & 0xFFFFFFu) |
+                     std::min(moved, 255u) << 24;
+          const auto m7 = static_cast<int32_t>((h.metallic * ha + p.metallic * a) / (ha + a));
+          h.metallic = static_cast<uint8_t>(m7 + ((c.metal - m7) >> 5));
+          h.surface = 1;
+        }
+        ASSERT_EQ(ours[static_cast<size_t>(k)], h)
+            << "cell " << k << " round " << round << " ar " << c.ar << " tw " << c.tw << " u0 "
+            << c.u0 << " flat " << c.flat;
+      }
+    }
+}
+
+// The deposit eight cells at a time against the cell-by-cell level, ramp and deposit: random
+// canvas and head cells with clear and opaque alphas, distances from the middle to past the
+// radius, masks and grain around the threshold and at the extremes, the remaining paint from
+// none to full, flat mode, and a second pass over the first's cells, where cells that already
+// hold what would be laid are left and not counted (all of them where a settled first pass laid
+// whole paint of odd metallic, which comes out as it went in).
+TEST(WaterColourKernels, DepositLanesMatchTheCellByCellLevels) {
+  if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  constexpr int32_t kCount = 45;  // the last five past a multiple of eight
+  uint64_t seed = 41;
+  const struct {
+    float radius, dy, we, de;
+    int32_t u0;
+    bool flat, grain;
+    int32_t g0, gR;
+    bool settled;  // every cell at the centre under a head of odd metallic
+  } cases[] = {
+      {16.0f, 0.0f, 0.35f, 0.5f, 65536, false, false, 0, 0, false},
+      {16.0f, 3.5f, 0.5f, 0.0f, 65536, false, true, 100, 20000, false},
+      {33.0f, 20.0f, 0.4f, 0.25f, 40000, false, true, -5000, 60000, false},
+      {33.0f, 31.0f, 0.35f, 0.5f, 65536, false, true, INT32_MIN + 5, 70000, false},
+      {5.5f, 1.0f, 0.45f, 0.1f, 0, false, true, 0, 1, false},
+      {24.0f, 6.0f, 0.35f, 0.5f, 65536, true, false, 0, 0, false},
+      {39.0f, 0.5f, 0.35f, 0.3f, 65536, false, true, INT32_MAX - 100000, 99000, false},
+      {20.0f, 0.0f, 0.35f, 0.5f, 65536, true, false, 0, 0, true},
+  };
+  auto randomCell = [&](int32_t k) {
+    const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 6 == 0 ? 0u : k % 6 == 1 ? 255u : r >> 24;
+    return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
+                     static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24)};
+  };
+  for (const auto& c : cases)
+    for (int32_t round = 0; round < 12; ++round) {
+      std::vector<PaintCell> canvas(kCount), head(kCount);
+      std::vector<uint16_t> mask(kCount);
+      std::vector<int32_t> grain(kCount);
+      std::vector<float> dx2(kCount);
+      for (int32_t k = 0; k < kCount; ++k) {
+        const auto at = static_cast<size_t>(k);
+        canvas[at] = randomCell(k + round);
+        head[at] = randomCell(k + 2 * round + 1);
+        const uint32_t r = wc52test::NextRandom(&seed);
+        mask[at] = static_cast<uint16_t>(k % 5 == 0   ? 65535u
+                                         : k % 5 == 1 ? 32768u + (r & 3u)
+                                                      : r >> 16);
+        const int32_t picks[] = {INT32_MIN,
+                                 INT32_MAX,
+                                 c.g0,
+                                 c.g0 + c.gR,
+                                 c.g0 - 1,
+                                 c.g0 + 1,
+                                 c.g0 + static_cast<int32_t>(r % 40000u)};
+        grain[at] = picks[(r >> 8) % 7];
+        const float dx = c.radius * 1.2f * (static_cast<float>(k) / kCount - 0.5f) * 2.0f;
+        dx2[at] = c.settled ? 0.0f : dx * dx;
+        if (c.settled) head[at].metallic |= 1u;
+      }
+      const float r2 = c.radius * c.radius;
+      const waterwide::DepositShared shared{c.dy * c.dy, c.radius, r2 / 4.0f, c.we, c.de,
+                                            c.u0,        c.flat,   c.grain,   c.g0, c.gR};
+      const watermix::Ramp ramp{c.radius, r2 / 4.0f, c.we, c.de};
+      // The head from its cells, and as a colour and metallic a cell.
+      std::vector<uint32_t> colours(kCount);
+      std::vector<uint8_t> metals(kCount);
+      for (size_t k = 0; k < head.size(); ++k) {
+        colours[k] = head[k].colour;
+        metals[k] = head[k].metallic;
+      }
+      std::vector<PaintCell> ours = canvas, theirs = canvas, ofArrays = canvas;
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        int32_t lo = 0, hi = -1, arraysLo = 0, arraysHi = -1;
+        waterwide::DepositRun(ours.data(), head.data(), mask.data(), grain.data(), dx2.data(),
+                              kCount, shared, &lo, &hi);
+        waterwide::DepositRunOf(ofArrays.data(), colours.data(), metals.data(), mask.data(),
+                                grain.data(), dx2.data(), kCount, shared, &arraysLo, &arraysHi);
+        ASSERT_TRUE(ofArrays == ours) << "pass " << pass << " round " << round;
+        EXPECT_EQ(arraysHi, hi);
+        EXPECT_EQ(arraysLo, lo);
+        int32_t wantLo = 0, wantHi = -1;
+        for (int32_t k = 0; k < kCount; ++k) {
+          const auto at = static_cast<size_t>(k);
+          float level = 65535.0f;
+          if (!c.flat) {
+            const int64_t u = (int64_t{mask[at]} * c.u0) >> 16;
+            if (u < 32768) continue;
+            const int64_t g = c.grain ? std::clamp<int64_t>(int64_t{grain[at]} - c.g0, 0, c.gR) : 0;
+            if (u - g < 32768) continue;
+            level = static_cast<float>(u - g);
+          }
+          level /= 65535.0f;
+          const watermix::RampCell cell = watermix::RampAt(ramp, level, dx2[at] + c.dy * c.dy);
+          if (!watermix::DepositCell(&theirs[at], head[at].colour, head[at].metallic, cell, false))
+            continue;
+          if (wantHi < 0) wantLo = k;
+          wantHi = k;
+        }
+        for (int32_t k = 0; k < kCount; ++k)
+          ASSERT_EQ(ours[static_cast<size_t>(k)], theirs[static_cast<size_t>(k)])
+              << "cell " << k << " pass " << pass << " round " << round << " radius " << c.radius
+              << " dy " << c.dy << " flat " << c.flat << " grain " << c.grain;
+        EXPECT_EQ(hi, wantHi) << "pass " << pass << " round " << round;
+        if (wantHi >= 0) {
+          EXPECT_EQ(lo, wantLo) << "pass " << pass << " round " << round;
+        }
+      }
+    }
 }
 
 // The row's levels divided four at a time against one by one: every numerator the deposit can
@@ -494,6 +686,83 @@ TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
     }
 }
 #endif
+
+// A pair of head rows' colours eight positions at a time against one at a time: random heads
+// with clear, opaque and equal-alpha runs, every width the head takes, positions from outside
+// one side to past the other, every fraction across at some position, and fractions down from
+// 0 to 255.
+TEST(WaterColourKernels, PairColoursMatchOneByOne) {
+  if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  std::vector<PaintCell> head(static_cast<size_t>(kWaterHeadSide) * kWaterHeadSide);
+  uint64_t seed = 123;
+  for (size_t k = 0; k < head.size(); ++k) {
+    const uint32_t r = wc52test::NextRandom(&seed);
+    const uint32_t alpha = k % 13 < 5 ? 153u : k % 13 == 5 ? 0u : k % 13 == 6 ? 255u : r >> 24;
+    head[k].colour = (r & 0xFFFFFFu) | alpha << 24;
+  }
+  std::vector<int64_t> positions;
+  for (int32_t k = -5 * 256; k < 82 * 256; k += 37) positions.push_back(int64_t{k} << 8);
+  for (int32_t k = 0; k < 300; ++k)
+    positions.push_back(static_cast<int64_t>(wc52test::NextRandom(&seed) % (90u << 16)) -
+                        (5 << 16));
+  for (const IRect rect : {IRect{1, 1, 79, 79}, IRect{30, 30, 40, 40}, IRect{5, 9, 12, 70}})
+    for (const int32_t fy : {0, 1, 128, 254, 255})
+      for (int32_t row = -2; row < rect.bottom - rect.top + 1; row += 3) {
+        watermix::HeadRowPair pair;
+        pair.Set(head.data(), kWaterHeadSide, rect, (int64_t{row} << 16) | (fy << 8));
+        std::vector<uint32_t> ours(positions.size());
+        for (const size_t count : {positions.size(), size_t{13}, size_t{3}}) {
+          waterwide::PairColours(pair.Top(), pair.Bottom(), pair.Width(), pair.FractionDown(),
+                                 positions.data(), static_cast<int32_t>(count), ours.data());
+          for (size_t k = 0; k < count; ++k)
+            ASSERT_EQ(ours[k], pair.At(positions[k]))
+                << std::hex << "position " << positions[k] << std::dec << " row " << row << " fy "
+                << fy << " width " << pair.Width();
+        }
+      }
+}
+
+// Strokes across wet and dry patches, clear and single-unit paint, tile edges and the canvas's
+// edge, with the 256-bit lanes and without: the same layer, at one-to-one and scaled heads, in
+// plain and flat mode, at full pickup, none and the default.
+TEST(WaterColourKernels, WideLanesKeepTheDabs) {
+  for (const float setting : {27.0f / 117.0f, 70.0f / 117.0f, 1.0f})
+    for (const bool flat : {false, true})
+      for (const float resist : {0.0f, 0.5f, 1.0f}) {
+        uint64_t hashes[2] = {};
+        for (const bool wide : {true, false}) {
+          tooltest::ToolFakes fakes;
+          toolbench::ToolBench bench(300, 200);
+          bench.SetGrain(64, 7, 200);
+          uint64_t seed = 3;
+          for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 100; x < 300; ++x) {
+              const uint32_t r = wc52test::NextRandom(&seed);
+              const uint32_t alpha = (x / 9 + y / 7) % 5 == 0 ? 0u
+                                     : (x + y) % 23 == 0      ? 1u
+                                                              : r >> 24;
+              bench.PutCell(x, y,
+                            PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
+                                      static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
+                                      static_cast<uint8_t>(r >> 8)});
+            }
+          wc52test::KernelProbe tool;
+          tool.FixSize(setting);
+          (void)tool.SetProperty(kPropFlatWash, flat ? 1.0f : 0.0f);
+          (void)tool.SetProperty(kPropPickupResist, resist);
+          if (!wide) tool.NarrowLanesOnly();
+          for (int32_t k = 0; k < 12; ++k) {
+            tool.Place(96.7f + 17.3f * static_cast<float>(k), 5.2f + 16.9f * static_cast<float>(k),
+                       static_cast<uint32_t>(k));
+            if (k == 0) tool.Refill(bench);
+            ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+          }
+          hashes[wide ? 0 : 1] = bench.Hash();
+        }
+        EXPECT_EQ(hashes[0], hashes[1])
+            << "size setting " << setting << " flat " << flat << " resist " << resist;
+      }
+}
 
 // The scaled head's colour from a row pair copied once against the corner-by-corner read:
 // random heads with clear, opaque and equal-alpha runs, rectangles of several widths placed
