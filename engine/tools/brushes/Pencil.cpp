@@ -53,6 +53,7 @@ float TravelAngle(const float* d) { return kPi - ToolAtan2(d[0], d[1]); }
 
 CPencilNew::CPencilNew() {
   toolId_ = kToolPencil;
+  readsDabWidth_ = false;
   samples_.SetGrowStep(0);
 }
 

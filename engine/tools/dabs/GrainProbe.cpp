@@ -353,8 +353,9 @@ void StepChain(const int32_t* grainOf, const int32_t* weightOf, int32_t length, 
 // phase at the head's left.
 class BandWalker {
  public:
-  BandWalker(const GrainSampler& grain, const IRect& head, const GrainDisc& disc)
-      : grain_(grain), head_(head), t_(disc) {
+  BandWalker(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+             GrainMemo* memo = nullptr)
+      : grain_(grain), head_(head), t_(disc), memo_(memo) {
     const int64_t width = int64_t{head.right} - head.left;
     if (width <= 0) return;
     // Eight lanes of slack after each row: the last run of a row reads whole lanes.
@@ -511,7 +512,7 @@ class BandWalker {
       const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
       for (int32_t y = top; y < bottom; ++y, down = grain.NextV(down)) {
         const double dy2 = t_.RowTerm(y);
-        if (!RowGrain(dy2, down, scaled, &runLeft, &runRight, g + n)) continue;
+        if (!RowGrain(y, dy2, down, scaled, &runLeft, &runRight, g + n)) continue;
         covered[b] = true;
         const int32_t cells = runRight - runLeft;
         int32_t from = 0;
@@ -591,7 +592,7 @@ class BandWalker {
   // The cells inside the disc of the canvas row at dy2, moved to from the last row's run
   // [*runLeft, *runRight) (empty at a band's start), and their grain into rowGrain from index
   // 0, which has room for eight more. False when the row misses the disc.
-  bool RowGrain(double dy2, int64_t down, const int64_t* scaled, int32_t* runLeft,
+  bool RowGrain(int32_t y, double dy2, int64_t down, const int64_t* scaled, int32_t* runLeft,
                 int32_t* runRight, int32_t* rowGrain) {
     const GrainSampler& grain = grain_;
     const IRect& head = head_;
@@ -617,6 +618,7 @@ class BandWalker {
     }
     *runLeft = left, *runRight = right;
     if (left >= right) return false;
+    if (memo_ && memo_->Copy(left, y, right - left, rowGrain)) return true;
     const GrainSampler::Rows texels = grain.RowsAt(down);
     if (grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0) {
       // A texel a cell: the grain comes straight from the texel rows.
@@ -685,6 +687,7 @@ class BandWalker {
   DiscTerms t_;
   AcrossRow across_[2];
   const double* column_ = nullptr;
+  GrainMemo* memo_ = nullptr;
   LeftPhase phase_{0, 0};
   bool ready_ = false;
 };
@@ -727,12 +730,12 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
 }
 
 GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
-                                 const GrainDisc& disc, int32_t per, int32_t count,
-                                 GrainWalk walk) {
+                                 const GrainDisc& disc, int32_t per, int32_t count, GrainWalk walk,
+                                 GrainMemo* memo) {
   GrainExtremes all;
   const int32_t rows = head.bottom - head.top;
   if (head.right <= head.left || rows <= 0 || per <= 0) return all;
-  BandWalker walker(grain, head, disc);
+  BandWalker walker(grain, head, disc, memo);
   GrainExtremes each[kMaxWalkBands];
   const int32_t bands = WalkBands(walker, WalkFor(head, walk), 0, per, count, rows, each);
   for (int32_t k = 0; k < bands; ++k) {

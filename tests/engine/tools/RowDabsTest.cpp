@@ -79,7 +79,8 @@ uint32_t Bits(float v) {
   return bits;
 }
 
-Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool cellByCell) {
+Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool cellByCell,
+              bool readsWidth = true) {
   ToolBench bench(300, 260);
   bench.SetGrain(grain.side, 5, grain.strength, grain.inverseScale);
   bench.Target().paperOffsetX = 3;
@@ -91,6 +92,7 @@ Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool ce
   tool.minSize = tool.maxSize = 40.0f;
   tool.mode = mode;
   tool.SetCellByCellDabs(cellByCell);
+  tool.SetReadsDabWidth(readsWidth);
   bench.Attach(tool);
   for (const Quad& q : kQuads) EXPECT_EQ(bench.LayQuad(tool, q.p1, q.p2, q.e1, q.e2), kStatusOk);
   Laid out;
@@ -136,6 +138,26 @@ TEST(RowDabs, RunsHandEveryCellWhatTheCellByCellPathHands) {
           EXPECT_TRUE(got.dabs == want.dabs) << run.workers << " workers";
         }
       }
+    }
+  }
+}
+
+// A tool that never reads the width is handed 0 for it, by runs and cell by cell alike, and
+// everything else as a tool that reads it.
+TEST(RowDabs, ToolsThatReadNoWidthAreHandedTheRestUnchanged) {
+  for (const Grain& grain : {kGrains[1], kGrains[3]}) {
+    SCOPED_TRACE(grain.what);
+    ThreadingScope scope(false, 1);
+    Laid want = LayQuads(grain, false, CBenchTool::DabMode::kRecord, true);
+    ASSERT_FALSE(want.dabs.empty());
+    for (auto& d : want.dabs) {
+      ASSERT_NE(std::get<4>(d), Bits(0.0f)) << "a width to leave out";
+      std::get<4>(d) = Bits(0.0f);
+    }
+    for (const bool cellByCell : {true, false}) {
+      const Laid got = LayQuads(grain, false, CBenchTool::DabMode::kRecord, cellByCell, false);
+      EXPECT_TRUE(got.dabs == want.dabs) << (cellByCell ? "cell by cell" : "runs");
+      EXPECT_EQ(got.rowStarts, want.rowStarts);
     }
   }
 }
