@@ -219,6 +219,12 @@ class CToolBase : public CanvasTool {
   // A run of a row's cells, left to right, as DabAt would take them one by one. A brush whose
   // dab has work shared by every cell of a quad overrides it to do that work once.
   virtual void DabRow(const DabRun& run);
+  // Where across the quad its dabs leave every cell as it was: at across <= *below or >=
+  // *above. The row walk passes over rows that lie wholly there. Nowhere by default.
+  virtual void QuietAcross(float* below, float* above) const {
+    *below = -1.0f;
+    *above = 2.0f;
+  }
   // On: every cell is laid through DabAt one at a time, as under a selection mask. The
   // reference the run path is held to; off by default.
   void SetCellByCellDabs(bool on) { cellByCellDabs_ = on; }

@@ -113,6 +113,11 @@ void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, 
   }
 }
 
+// A cell's place across, as FillPlaces works it out.
+float AcrossAt(const RowLine& l, int32_t x) {
+  return std::clamp(l.startAcross + (static_cast<float>(x) - l.startX) * l.dAcross, 0.0f, 1.0f);
+}
+
 // Full coverage but on the soft ends of the row.
 void FillCoverage(const Ramp& left, const Ramp& right, int32_t x, int32_t count,
                   int32_t* coverage) {
@@ -207,6 +212,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
                              ? target.selection
                              : nullptr;
   const bool keepAlpha = target.layer && target.layer->GetLocked() != 0;
+  float quietBelow = -1.0f, quietAbove = 2.0f;
+  QuietAcross(&quietBelow, &quietAbove);
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
   CanvasDirtyRows* dirty = canvas_ ? canvas_->GetDirtyRows() : nullptr;
   int32_t* rowStarts = canvas_ ? DirtyRowStarts(dirty, canvasH) : nullptr;
@@ -332,6 +339,15 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       }
       return true;
     };
+    if (!maskRow && !cellByCellDabs_ && !keepAlpha) {
+      // A row the brush leaves as it is from end to end (its places across run one way) only
+      // has its tiles made, as its dabs would.
+      const float a0 = AcrossAt(line, x0), a1 = AcrossAt(line, x1 - 1);
+      if ((a0 <= quietBelow && a1 <= quietBelow) || (a0 >= quietAbove && a1 >= quietAbove)) {
+        for (int32_t x = x0; x < x1 && fetchRun(x);) x = runEnd;
+        continue;
+      }
+    }
     if (!maskRow && !cellByCellDabs_) {
       // Whole runs of a tile at a time: the places, coverage and grain of the run first, then
       // the brush's dabs, then which cells changed.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -307,6 +308,58 @@ TEST(RowDabs, PencilRunsEqualItsCellByCellDabsAtExtremes) {
                                 (void)tool.SetProperty(kSide, c.side);
                               },
                               {kGrains[0], kGrains[4], kGrains[5], kGrains[6]});
+  }
+}
+
+// Mouse strokes have no pen sine: the rows across the quad where the lead lays nothing, or
+// where its mirror after a corner lays nothing, are passed over. Held to the cell-by-cell
+// dabs over the scripts and a zigzag of sharp corners, at sides either side of the lead's two
+// forms and past its range.
+TEST(RowDabs, PencilMouseStrokesPassQuietRowsAsItsCellsLieThem) {
+  RegisterBrushTools();
+  constexpr uint32_t kSide = 3000000057u;
+  std::vector<std::vector<PenState>> paths;
+  for (int32_t k = 0; k < strokescripts::kScriptCount; ++k)
+    paths.push_back(strokescripts::ScriptPath(static_cast<strokescripts::StrokeScript>(k)));
+  std::vector<PenState> zigzag;
+  for (int32_t i = 0; i < 48; ++i) {
+    PenState p = kDefaultPenSample;
+    p.x = 20.0f + 4.5f * static_cast<float>(i);
+    p.y = 150.0f + 7.0f * static_cast<float>((i / 6) % 2 == 0 ? i % 6 : 6 - i % 6);
+    p.pressure = 0.8f;
+    zigzag.push_back(p);
+  }
+  paths.push_back(zigzag);
+  for (auto& path : paths)
+    for (PenState& p : path) p.state = 0;
+
+  auto play = [&](float side, bool cellByCell) {
+    std::vector<uint64_t> hashes;
+    ToolBench bench(strokescripts::kScriptSide, strokescripts::kScriptSide);
+    strokescripts::PrepareScriptBench(bench);
+    const uint64_t empty = bench.Hash();
+    CToolBase* made = nullptr;
+    EXPECT_EQ(RegisterTool(kToolPencil, &CPencilNew::Make), kStatusOk);
+    EXPECT_EQ(MakeTool(kToolPencil, &made), kStatusOk);
+    std::unique_ptr<CToolBase> tool(made);
+    if (!tool) return hashes;
+    tool->SetSize(0.6f);
+    (void)tool->SetProperty(kSide, side);  // setting a field cannot fail
+    tool->SetCellByCellDabs(cellByCell);
+    for (size_t k = 0; k < paths.size(); ++k) {
+      EXPECT_EQ(strokescripts::PlayStroke(*tool, bench, paths[k], 11 + static_cast<int32_t>(k)),
+                kStatusOk);
+      hashes.push_back(bench.Hash());
+    }
+    EXPECT_NE(hashes.back(), empty) << "the strokes lay graphite";
+    return hashes;
+  };
+  ThreadingScope scope(false, 1);
+  for (const float side : {0.0f, 0.4f, 0.75f, 0.8f, 1.0f, -0.5f, 1.5f}) {
+    SCOPED_TRACE(side);
+    const std::vector<uint64_t> want = play(side, true);
+    ASSERT_EQ(want.size(), paths.size());
+    EXPECT_EQ(play(side, false), want);
   }
 }
 
