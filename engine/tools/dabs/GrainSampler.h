@@ -214,6 +214,7 @@ class GrainSampler {
 
  private:
   static int64_t Wrap(int64_t p, int64_t period) {
+    if (p >= 0 && p < period) return p;  // a division saved, often twice a walk
     p %= period;
     return p < 0 ? p + period : p;
   }
