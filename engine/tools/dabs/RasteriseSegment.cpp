@@ -235,6 +235,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const int32_t yFrom = static_cast<int32_t>(
       std::min<int64_t>(std::max<int64_t>(rowFrom, int64_t{q.y0} + (q.topFlag ? 1 : 0)), rowTo));
   const int64_t yTo = std::min<int64_t>(rowTo, int64_t{q.y1} - (q.bottomFlag ? 1 : 0));
+  SegmentRows previousRows(prevA, prevB, static_cast<int32_t>(yTo)),
+      currentRows(curA, curB, static_cast<int32_t>(yTo));
   for (int32_t y = yFrom; y < yTo; ++y) {
     const float yf = static_cast<float>(y);
     int32_t found = 0;
@@ -267,8 +269,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       }
       ++found;
     };
-    addEdge(QuadSegmentX(prevA, prevB, yf), 0.0f, (yf - q.p1.y) * invEp);
-    addEdge(QuadSegmentX(curA, curB, yf), 1.0f, (yf - q.e1.y) * invE);
+    addEdge(previousRows.At(y), 0.0f, (yf - q.p1.y) * invEp);
+    addEdge(currentRows.At(y), 1.0f, (yf - q.e1.y) * invE);
     if (found < 2 && job.foldMode != 5)
       addSide(QuadSegmentX(q.p1, q.e1, yf), (yf - q.p1.y) * invSL, 0.0f, slL, aL);
     if (found < 2 && job.foldMode != 6)
