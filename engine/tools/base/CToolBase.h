@@ -433,8 +433,9 @@ class CToolBase : public CanvasTool {
   bool cellByCellDabs_ = false;
   // The grain of the stroke's cells, read on the tool's own thread only; made at first use.
   std::unique_ptr<GrainMemo> grainMemo_;
-  // The memo bound to `grain` for this stroke, or null without room for it.
-  GrainMemo* GrainMemoFor(const GrainSampler& grain);
+  // The memo bound to `grain` for this stroke, for a walk over `rows` rows and `columns`
+  // columns; null without room for it or for a walk too large to keep its blocks.
+  GrainMemo* GrainMemoFor(const GrainSampler& grain, int64_t rows, double columns);
   // The cells of a quad's rows; widens the dirty spans of the changed rows and reports the
   // first and last changed row (-1 when none changed).
   void RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged, int32_t* lastChanged);

@@ -68,7 +68,9 @@ float Distance(const FPoint& a, const FPoint& b) {
 
 }  // namespace
 
-GrainMemo* CToolBase::GrainMemoFor(const GrainSampler& grain) {
+GrainMemo* CToolBase::GrainMemoFor(const GrainSampler& grain, int64_t rows, double columns) {
+  // A larger walk would refill its first blocks with its last every time.
+  if (rows > GrainMemo::kMaxRows || !(columns <= GrainMemo::kMaxColumns)) return nullptr;
   if (!grainMemo_) {
     grainMemo_.reset(new (std::nothrow) GrainMemo);
     if (!grainMemo_) return nullptr;
@@ -93,7 +95,9 @@ void CToolBase::ProbeGrainBands(StrokeTarget* target, const IRect& head, float d
     return;
   const GrainDisc disc{currentState_.head.pen.x, currentState_.head.pen.y, diameter};
   // Each band starts from nothing, as on the pool; only the merge is shared.
-  GrainMemo* memo = ownThread ? GrainMemoFor(grain) : nullptr;
+  GrainMemo* memo = ownThread ? GrainMemoFor(grain, int64_t{head.bottom} - head.top,
+                                             static_cast<double>(head.right) - head.left)
+                              : nullptr;
   const GrainExtremes all =
       ProbeGrainBandRows(grain, head, disc, per, count, GrainWalk::kChosen, memo);
   std::lock_guard<std::mutex> lock(toolLock_);

@@ -19,6 +19,10 @@ class GrainMemo {
   static constexpr int32_t kBlockWidth = 1 << kBlockShiftX;
   static constexpr int32_t kBlockRows = 1 << kBlockShiftY;
   static constexpr int32_t kSlots = 64;
+  // The most rows and columns a walk may span and keep every block it reads: its blocks
+  // take different slots.
+  static constexpr int32_t kMaxRows = (16 - 1) * kBlockRows;
+  static constexpr int32_t kMaxColumns = (4 - 1) * kBlockWidth;
   // Readable past a block's last cell: the dabs read whole lanes of four past a run.
   static constexpr int32_t kSlack = 8;
 

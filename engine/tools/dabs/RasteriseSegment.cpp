@@ -207,7 +207,11 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   if (!grain.Init(target, canvasW, canvasH, 1)) return;
   const bool useGrain = grain.Strength() != 0;
   // A run's grain read in place from the stroke's memo, on the tool's own thread.
-  GrainMemo* memo = job.ownThread && useGrain ? GrainMemoFor(grain) : nullptr;
+  GrainMemo* memo =
+      job.ownThread && useGrain
+          ? GrainMemoFor(grain, int64_t{rowTo} - rowFrom,
+                         static_cast<double>(q.Right()) - static_cast<double>(q.Left()) + 2.0)
+          : nullptr;
   const CImNav16* mask = target.scratchCells && target.selection && target.selection->IsLocked()
                              ? target.selection
                              : nullptr;
