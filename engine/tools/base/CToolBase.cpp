@@ -7,6 +7,7 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/dabs/GrainMemo.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "engine/layers/hosts/CanvasTool.h"
@@ -16,6 +17,8 @@
 
 class CCanvas;
 class CPaintCellMap;
+class GrainMemo;
+class GrainSampler;
 class gCStream;
 struct CStrokeRecord;
 struct PaintCell;
@@ -37,7 +40,8 @@ struct SegmentRowsJob {
   int32_t foldMode = -1;  // -1 not folded; 5 and 6 the two halves of a fold
   FPoint fold;
   int32_t firstRow = 0;
-  int32_t endRow = 0;  // exclusive
+  int32_t endRow = 0;      // exclusive
+  bool ownThread = false;  // on the tool's own thread, where the grain memo may be read
 };
 
 // Consecutive covered cells of one row of a quad, all in one tile, with what Dab takes for
@@ -197,9 +201,10 @@ class CToolBase : public CanvasTool {
   // grain range.
   void ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter, int32_t firstRow,
                        int32_t rowCount, int32_t shift);
-  // Bands of `per` rows, `count` of them, probed one after another on this thread.
+  // Bands of `per` rows, `count` of them, probed one after another on this thread; the
+  // tool's own thread may read the grain memo.
   void ProbeGrainBands(StrokeTarget* target, const IRect& head, float diameter, int32_t per,
-                       int32_t count, int32_t shift);
+                       int32_t count, int32_t shift, bool ownThread = false);
   static uint32_t RunGrainProbeJob(void* tool, uint64_t job);
   static uint32_t RunSegmentJob(void* tool, uint64_t job);
   // The tool's paint, per covered cell: grain value, where the cell lies (along, across; 0 to
@@ -214,6 +219,12 @@ class CToolBase : public CanvasTool {
   // A run of a row's cells, left to right, as DabAt would take them one by one. A brush whose
   // dab has work shared by every cell of a quad overrides it to do that work once.
   virtual void DabRow(const DabRun& run);
+  // Where across the quad its dabs leave every cell as it was: at across <= *below or >=
+  // *above. The row walk passes over rows that lie wholly there. Nowhere by default.
+  virtual void QuietAcross(float* below, float* above) const {
+    *below = -1.0f;
+    *above = 2.0f;
+  }
   // On: every cell is laid through DabAt one at a time, as under a selection mask. The
   // reference the run path is held to; off by default.
   void SetCellByCellDabs(bool on) { cellByCellDabs_ = on; }
@@ -414,9 +425,17 @@ class CToolBase : public CanvasTool {
   gCArray<GrainProbeJob> probeJobs_;
   gCArray<SegmentRowsJob> segmentJobs_;
   int32_t queuedRowBands_ = 0;
+  // Off for a tool whose dabs never read the head's width: the row walk then skips a square
+  // root a cell, and its runs carry no widths (DabRun::width null, DabAt given 0).
+  bool readsDabWidth_ = true;
 
  private:
   bool cellByCellDabs_ = false;
+  // The grain of the stroke's cells, read on the tool's own thread only; made at first use.
+  std::unique_ptr<GrainMemo> grainMemo_;
+  // The memo bound to `grain` for this stroke, for a walk over `rows` rows and `columns`
+  // columns; null without room for it or for a walk too large to keep its blocks.
+  GrainMemo* GrainMemoFor(const GrainSampler& grain, int64_t rows, double columns);
   // The cells of a quad's rows; widens the dirty spans of the changed rows and reports the
   // first and last changed row (-1 when none changed).
   void RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged, int32_t* lastChanged);

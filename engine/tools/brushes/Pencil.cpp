@@ -53,6 +53,7 @@ float TravelAngle(const float* d) { return kPi - ToolAtan2(d[0], d[1]); }
 
 CPencilNew::CPencilNew() {
   toolId_ = kToolPencil;
+  readsDabWidth_ = false;
   samples_.SetGrowStep(0);
 }
 
@@ -652,6 +653,30 @@ void CPencilNew::DabRow(const DabRun& run) {
   // The bands on the pool: each run reads the terms for itself.
   DabTerms t = TermsForDabs();
   LayRun(t, run);
+}
+
+void CPencilNew::QuietAcross(float* below, float* above) const {
+  CToolBase::QuietAcross(below, above);
+  const float b = workingSide_;
+  // A tap's lead is read at its own place across; a side past 0..1 moves the lead's edges.
+  if (smoothLine_ != 0 || segmentPhase_ == kPhaseTap || !(b >= 0.0f && b <= 1.0f)) return;
+  // Whatever the sine, the lead lays nothing at w <= a quarter, nor at w >= its outer edge at
+  // |s| = 1 for a side up to 0.75 (above it the edge may reach 1). The margin holds the
+  // rounding of the lead's float steps.
+  constexpr float kMargin = 1.0f / 256.0f;
+  const float lo = 0.25f - kMargin;
+  const float hi = b > 0.75f ? 2.0f : (b / 0.75f * 0.4f + 0.5f) * 0.5f + 0.5f + kMargin;
+  const bool alternate = alternate_ != 0;
+  const bool penDown = currentState_.head.pen.state != 0;
+  if (alternate || !penDown) {
+    // Without the pen's sine the lead is mirrored by the alternation alone: w = 1 - v.
+    *below = alternate ? 1.0f - hi - kMargin : lo;
+    *above = alternate ? 1.0f - lo + kMargin : hi;
+    return;
+  }
+  // The sine's sign mirrors the lead cell by cell: quiet only where both ways are.
+  *below = std::min(lo, 1.0f - hi - kMargin);
+  *above = std::max(hi, 1.0f - lo + kMargin);
 }
 
 void CPencilNew::LayRun(DabTerms& t, const DabRun& run) {

@@ -37,6 +37,7 @@ class CPencilNew : public CToolBase {
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
   void DabRow(const DabRun& run) override;
+  void QuietAcross(float* below, float* above) const override;
   gCStatus RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold, int32_t firstRow,
                             int32_t endRow) override;
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;

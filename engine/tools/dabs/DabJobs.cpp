@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -9,6 +10,7 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
+#include "engine/tools/dabs/GrainMemo.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/GrainProbe.h"
 #include "engine/tools/detail/SweptQuad.h"
@@ -66,6 +68,16 @@ float Distance(const FPoint& a, const FPoint& b) {
 
 }  // namespace
 
+GrainMemo* CToolBase::GrainMemoFor(const GrainSampler& grain, int64_t rows, double columns) {
+  // A larger walk would refill its first blocks with its last every time.
+  if (rows > GrainMemo::kMaxRows || !(columns <= GrainMemo::kMaxColumns)) return nullptr;
+  if (!grainMemo_) {
+    grainMemo_.reset(new (std::nothrow) GrainMemo);
+    if (!grainMemo_) return nullptr;
+  }
+  return grainMemo_->Bind(grain, strokeCount_) ? grainMemo_.get() : nullptr;
+}
+
 void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float diameter,
                                 int32_t firstRow, int32_t rowCount, int32_t shift) {
   // One band: the head's rows from firstRow on.
@@ -74,7 +86,7 @@ void CToolBase::ProbeGrainRange(StrokeTarget* target, const IRect& head, float d
 }
 
 void CToolBase::ProbeGrainBands(StrokeTarget* target, const IRect& head, float diameter,
-                                int32_t per, int32_t count, int32_t shift) {
+                                int32_t per, int32_t count, int32_t shift, bool ownThread) {
   if (!target) return;
   const IRect bounds = MapSize(target);
   GrainSampler grain;
@@ -83,7 +95,11 @@ void CToolBase::ProbeGrainBands(StrokeTarget* target, const IRect& head, float d
     return;
   const GrainDisc disc{currentState_.head.pen.x, currentState_.head.pen.y, diameter};
   // Each band starts from nothing, as on the pool; only the merge is shared.
-  const GrainExtremes all = ProbeGrainBandRows(grain, head, disc, per, count);
+  GrainMemo* memo = ownThread ? GrainMemoFor(grain, int64_t{head.bottom} - head.top,
+                                             static_cast<double>(head.right) - head.left)
+                              : nullptr;
+  const GrainExtremes all =
+      ProbeGrainBandRows(grain, head, disc, per, count, GrainWalk::kChosen, memo);
   std::lock_guard<std::mutex> lock(toolLock_);
   int32_t* range = currentState_.grainRange;
   if (all.highest > range[1]) range[1] = static_cast<int32_t>(all.highest);
@@ -138,6 +154,8 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
   int32_t* range = currentState_.grainRange;
   int32_t* previousRange = previousState_.grainRange;
   const bool firstQuad = previousRange[1] == -1;
+  // A new stroke may paint over a grain whose texels changed in place.
+  if (firstQuad && grainMemo_) grainMemo_->Drop();
   previousRange[0] = range[0];
   previousRange[1] = range[1];
   range[0] = kUnmeasured;
@@ -164,7 +182,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
       }
       RunBandsOnPool(&RunGrainProbeJob, this, count);
     } else {
-      ProbeGrainBands(target, head, 2.0f * r, per, count, 1);
+      ProbeGrainBands(target, head, 2.0f * r, per, count, 1, true);
     }
   }
   if (range[0] == kUnmeasured) range[0] = range[1] = 0;

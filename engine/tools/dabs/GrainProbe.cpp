@@ -353,8 +353,9 @@ void StepChain(const int32_t* grainOf, const int32_t* weightOf, int32_t length, 
 // phase at the head's left.
 class BandWalker {
  public:
-  BandWalker(const GrainSampler& grain, const IRect& head, const GrainDisc& disc)
-      : grain_(grain), head_(head), t_(disc) {
+  BandWalker(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+             GrainMemo* memo = nullptr)
+      : grain_(grain), head_(head), t_(disc), memo_(memo) {
     const int64_t width = int64_t{head.right} - head.left;
     if (width <= 0) return;
     // Eight lanes of slack after each row: the last run of a row reads whole lanes.
@@ -370,11 +371,19 @@ class BandWalker {
     for (int32_t x = head.left; x < head.right; ++x)
       columnTerms[x - head.left] = (x - t_.hx) * (x - t_.hx) * t_.k2;
     column_ = columnTerms - head.left;
-    phase_ = {head.left, grain.PhaseU(head.left)};
     ready_ = true;
   }
   // False without room for the scratch rows.
   bool Ready() const { return ready_; }
+  // The phase at the head's left edge, worked out at first need: a walk that reads the memo
+  // needs none, and a fresh phase divides.
+  const LeftPhase& Phase() {
+    if (!phaseKnown_) {
+      phase_ = {head_.left, grain_.PhaseU(head_.left)};
+      phaseKnown_ = true;
+    }
+    return phase_;
+  }
 
   // One band from nothing, its first row at phase `down`; `down` moves on past its rows.
   GrainExtremes Walk(int32_t firstRow, int32_t rowCount, int64_t* downPhase) {
@@ -501,7 +510,8 @@ class BandWalker {
     int32_t length[kMaxWalkBands] = {};  // cells of each band's chain, its start included
     int32_t bands = 0, steps = 0;
     int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc
-    int64_t down = grain.PhaseV(head.top + firstRow);
+    // The rows' phases down are stepped only for rows the memo does not serve.
+    int64_t down = memo_ ? 0 : grain.PhaseV(head.top + firstRow);
     for (; bands < count && firstRow + bands * per < rows; ++bands) {
       const int32_t b = bands;
       int32_t* g = grainOf + b * stride;
@@ -509,9 +519,9 @@ class BandWalker {
       int32_t n = 0;
       const int32_t top = head.top + firstRow + b * per;
       const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
-      for (int32_t y = top; y < bottom; ++y, down = grain.NextV(down)) {
+      for (int32_t y = top; y < bottom; ++y, down = memo_ ? down : grain.NextV(down)) {
         const double dy2 = t_.RowTerm(y);
-        if (!RowGrain(dy2, down, scaled, &runLeft, &runRight, g + n)) continue;
+        if (!RowGrain(y, dy2, down, scaled, &runLeft, &runRight, g + n)) continue;
         covered[b] = true;
         const int32_t cells = runRight - runLeft;
         int32_t from = 0;
@@ -591,7 +601,7 @@ class BandWalker {
   // The cells inside the disc of the canvas row at dy2, moved to from the last row's run
   // [*runLeft, *runRight) (empty at a band's start), and their grain into rowGrain from index
   // 0, which has room for eight more. False when the row misses the disc.
-  bool RowGrain(double dy2, int64_t down, const int64_t* scaled, int32_t* runLeft,
+  bool RowGrain(int32_t y, double dy2, int64_t down, const int64_t* scaled, int32_t* runLeft,
                 int32_t* runRight, int32_t* rowGrain) {
     const GrainSampler& grain = grain_;
     const IRect& head = head_;
@@ -617,10 +627,12 @@ class BandWalker {
     }
     *runLeft = left, *runRight = right;
     if (left >= right) return false;
-    const GrainSampler::Rows texels = grain.RowsAt(down);
-    if (grain.StepU() == 0x10000 && (phase_.u & 0xFFFF) == 0) {
+    if (memo_ && memo_->Copy(left, y, right - left, rowGrain)) return true;
+    const GrainSampler::Rows texels = grain.RowsAt(memo_ ? grain.PhaseV(y) : down);
+    const LeftPhase& phase = Phase();
+    if (grain.StepU() == 0x10000 && (phase.u & 0xFFFF) == 0) {
       // A texel a cell: the grain comes straight from the texel rows.
-      (void)grain.FillRow(texels, grain.PhaseUAfter(phase_.u, head.left, left - head.left),
+      (void)grain.FillRow(texels, grain.PhaseUAfter(phase.u, head.left, left - head.left),
                           right - left, rowGrain, true);
       return true;
     }
@@ -674,8 +686,8 @@ class BandWalker {
       top = bottom == 0 ? 1 : 0;
     }
     if (bottom < 0) bottom = 1 - top;
-    Cover(grain_, phase_, &across[top], texels.top, left, right);
-    Cover(grain_, phase_, &across[bottom], texels.bottom, left, right);
+    Cover(grain_, Phase(), &across[top], texels.top, left, right);
+    Cover(grain_, Phase(), &across[bottom], texels.bottom, left, right);
     *upper = across[top].values - head_.left;
     *lower = across[bottom].values - head_.left;
   }
@@ -685,7 +697,9 @@ class BandWalker {
   DiscTerms t_;
   AcrossRow across_[2];
   const double* column_ = nullptr;
+  GrainMemo* memo_ = nullptr;
   LeftPhase phase_{0, 0};
+  bool phaseKnown_ = false;
   bool ready_ = false;
 };
 
@@ -727,12 +741,12 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
 }
 
 GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
-                                 const GrainDisc& disc, int32_t per, int32_t count,
-                                 GrainWalk walk) {
+                                 const GrainDisc& disc, int32_t per, int32_t count, GrainWalk walk,
+                                 GrainMemo* memo) {
   GrainExtremes all;
   const int32_t rows = head.bottom - head.top;
   if (head.right <= head.left || rows <= 0 || per <= 0) return all;
-  BandWalker walker(grain, head, disc);
+  BandWalker walker(grain, head, disc, memo);
   GrainExtremes each[kMaxWalkBands];
   const int32_t bands = WalkBands(walker, WalkFor(head, walk), 0, per, count, rows, each);
   for (int32_t k = 0; k < bands; ++k) {

@@ -33,6 +33,21 @@ class GrainSampler {
     stepV_ = Wrap(step_, periodV_);
     return true;
   }
+  // What the values depend on: samplers of equal keys give every cell the same value.
+  struct Key {
+    const CImNav8* paper = nullptr;
+    const uint8_t* texels = nullptr;
+    int64_t step = 0;
+    int32_t width = 0, height = 0, strength = 0, shift = 0, originX = 0, originY = 0;
+    bool operator==(const Key&) const = default;
+  };
+  Key GetKey() const {
+    return {paper_,  paper_ ? paper_->Row(0) : nullptr,
+            step_,   width_,
+            height_, strength_,
+            shift_,  originX_,
+            originY_};
+  }
   int32_t Strength() const { return strength_; }
   int32_t Shift() const { return shift_; }
   int64_t PhaseU(int32_t x) const { return Wrap((int64_t{x} + originX_) * step_, periodU_); }
@@ -199,6 +214,7 @@ class GrainSampler {
 
  private:
   static int64_t Wrap(int64_t p, int64_t period) {
+    if (p >= 0 && p < period) return p;  // a division saved, often twice a walk
     p %= period;
     return p < 0 ? p + period : p;
   }

@@ -8,6 +8,7 @@
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/dabs/GrainMemo.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/LoadWindowMemo.h"
 #include "engine/tools/detail/PaperUnder.h"
@@ -20,6 +21,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+static_assert(GrainMemo::kBlockWidth == kPaintTileSide, "a run of a tile reads one block row");
 
 namespace {
 
@@ -71,7 +74,8 @@ struct RunScratch {
 };
 
 // The cell-by-cell sums of the places and widths, four cells at a time where SSE2 is there:
-// each lane rounds as the scalar sum does, so the values are the same to the bit.
+// each lane rounds as the scalar sum does, so the values are the same to the bit. No widths
+// without `width`.
 void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, float* width) {
   int32_t k = 0;
 #if defined(__SSE2__)
@@ -91,6 +95,7 @@ void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, 
     const __m128 across = clamp01(_mm_add_ps(startAcross, _mm_mul_ps(off, dAcross)));
     _mm_storeu_ps(alongAcross + 2 * k, _mm_unpacklo_ps(along, across));
     _mm_storeu_ps(alongAcross + 2 * k + 4, _mm_unpackhi_ps(along, across));
+    if (!width) continue;
     const __m128 wx = _mm_add_ps(epx, _mm_mul_ps(tx, along));
     const __m128 wy = _mm_add_ps(epy, _mm_mul_ps(ty, along));
     _mm_storeu_ps(width + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy))));
@@ -101,10 +106,16 @@ void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, 
     const float along = std::clamp(l.startAlong + off * l.dAlong, 0.0f, 1.0f);
     alongAcross[2 * k] = along;
     alongAcross[2 * k + 1] = std::clamp(l.startAcross + off * l.dAcross, 0.0f, 1.0f);
+    if (!width) continue;
     const float wx = l.previousEdge.x + l.edgeTurn.x * along;
     const float wy = l.previousEdge.y + l.edgeTurn.y * along;
     width[k] = std::sqrt(wx * wx + wy * wy);
   }
+}
+
+// A cell's place across, as FillPlaces works it out.
+float AcrossAt(const RowLine& l, int32_t x) {
+  return std::clamp(l.startAcross + (static_cast<float>(x) - l.startX) * l.dAcross, 0.0f, 1.0f);
 }
 
 // Full coverage but on the soft ends of the row.
@@ -153,8 +164,8 @@ void KeepAlpha(PaintCell* cell, const PaintCell& before, uint32_t paper) {
 
 void CToolBase::DabRow(const DabRun& run) {
   for (int32_t k = 0; k < run.count; ++k)
-    DabAt(run.cells + k, run.x + k, run.y, run.grain[k], run.alongAcross + 2 * k, run.width[k],
-          run.coverage[k]);
+    DabAt(run.cells + k, run.x + k, run.y, run.grain[k], run.alongAcross + 2 * k,
+          run.width ? run.width[k] : 0.0f, run.coverage[k]);
 }
 
 gCStatus CToolBase::RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPoint fold,
@@ -162,7 +173,7 @@ gCStatus CToolBase::RasteriseSegment(StrokeTarget* target, int32_t foldMode, FPo
   if (!target || !target->cells || !target->cells->GetMap() || !target->paper)
     return kStatusNoMemory;
   int32_t first = -1, last = -1;
-  RasteriseRows({target, foldMode, fold, firstRow, endRow}, &first, &last);
+  RasteriseRows({target, foldMode, fold, firstRow, endRow, true}, &first, &last);
   WidenChangedRows(first, last);
   return kStatusOk;
 }
@@ -195,10 +206,18 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   GrainSampler grain;
   if (!grain.Init(target, canvasW, canvasH, 1)) return;
   const bool useGrain = grain.Strength() != 0;
+  // A run's grain read in place from the stroke's memo, on the tool's own thread.
+  GrainMemo* memo =
+      job.ownThread && useGrain
+          ? GrainMemoFor(grain, int64_t{rowTo} - rowFrom,
+                         static_cast<double>(q.Right()) - static_cast<double>(q.Left()) + 2.0)
+          : nullptr;
   const CImNav16* mask = target.scratchCells && target.selection && target.selection->IsLocked()
                              ? target.selection
                              : nullptr;
   const bool keepAlpha = target.layer && target.layer->GetLocked() != 0;
+  float quietBelow = -1.0f, quietAbove = 2.0f;
+  QuietAcross(&quietBelow, &quietAbove);
   const uint32_t paper = canvas_ ? canvas_->GetPaperColour() : 0xFFFFFFFFu;
   CanvasDirtyRows* dirty = canvas_ ? canvas_->GetDirtyRows() : nullptr;
   int32_t* rowStarts = canvas_ ? DirtyRowStarts(dirty, canvasH) : nullptr;
@@ -220,6 +239,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const int32_t yFrom = static_cast<int32_t>(
       std::min<int64_t>(std::max<int64_t>(rowFrom, int64_t{q.y0} + (q.topFlag ? 1 : 0)), rowTo));
   const int64_t yTo = std::min<int64_t>(rowTo, int64_t{q.y1} - (q.bottomFlag ? 1 : 0));
+  SegmentRows previousRows(prevA, prevB, static_cast<int32_t>(yTo)),
+      currentRows(curA, curB, static_cast<int32_t>(yTo));
   for (int32_t y = yFrom; y < yTo; ++y) {
     const float yf = static_cast<float>(y);
     int32_t found = 0;
@@ -252,8 +273,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       }
       ++found;
     };
-    addEdge(QuadSegmentX(prevA, prevB, yf), 0.0f, (yf - q.p1.y) * invEp);
-    addEdge(QuadSegmentX(curA, curB, yf), 1.0f, (yf - q.e1.y) * invE);
+    addEdge(previousRows.At(y), 0.0f, (yf - q.p1.y) * invEp);
+    addEdge(currentRows.At(y), 1.0f, (yf - q.e1.y) * invE);
     if (found < 2 && job.foldMode != 5)
       addSide(QuadSegmentX(q.p1, q.e1, yf), (yf - q.p1.y) * invSL, 0.0f, slL, aL);
     if (found < 2 && job.foldMode != 6)
@@ -293,7 +314,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
     const int32_t maskW = mask ? mask->GetWidth() : 0;
     GrainSampler::Rows texels{nullptr, nullptr, 0};
     int64_t u = 0;
-    if (useGrain) {
+    const bool runsFromMemo = memo && !maskRow && !cellByCellDabs_;
+    if (useGrain && !runsFromMemo) {
       // Stepped from the last painted row's phases: the division of a fresh phase costs more
       // than a short row's cells.
       rowV = rowVAt == y - 1 ? grain.NextV(rowV) : grain.PhaseV(y);
@@ -323,6 +345,15 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       }
       return true;
     };
+    if (!maskRow && !cellByCellDabs_ && !keepAlpha) {
+      // A row the brush leaves as it is from end to end (its places across run one way) only
+      // has its tiles made, as its dabs would.
+      const float a0 = AcrossAt(line, x0), a1 = AcrossAt(line, x1 - 1);
+      if ((a0 <= quietBelow && a1 <= quietBelow) || (a0 >= quietAbove && a1 >= quietAbove)) {
+        for (int32_t x = x0; x < x1 && fetchRun(x);) x = runEnd;
+        continue;
+      }
+    }
     if (!maskRow && !cellByCellDabs_) {
       // Whole runs of a tile at a time: the places, coverage and grain of the run first, then
       // the brush's dabs, then which cells changed.
@@ -330,20 +361,28 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
         if (!fetchRun(x)) break;
         const int32_t count = std::min(runEnd, x1) - x;
         if (!run) {  // a tile that could not be made stays unpainted
-          for (int32_t k = 0; k < count && useGrain; ++k) u = grain.NextU(u);
+          for (int32_t k = 0; k < count && useGrain && !runsFromMemo; ++k) u = grain.NextU(u);
           x += count;
           continue;
         }
         RunScratch& s = runScratch;
-        FillPlaces(line, x, count, s.alongAcross, s.width);
+        float* widths = readsDabWidth_ ? s.width : nullptr;
+        FillPlaces(line, x, count, s.alongAcross, widths);
         FillCoverage(left, right, x, count, s.coverage);
-        if (useGrain)
-          u = grain.FillRow(texels, u, count, s.grain, true);
-        else
-          std::fill_n(s.grain, count, 0);
+        // A run lies within one tile, and so within one block of the memo.
+        const int32_t* runGrain = runsFromMemo ? memo->Row(x, y) : s.grain;
+        if (!runGrain) {
+          runGrain = s.grain;
+          (void)grain.FillRow(grain.RowsAt(grain.PhaseV(y)), grain.PhaseU(x), count, s.grain, true);
+        } else if (!runsFromMemo) {
+          if (useGrain)
+            u = grain.FillRow(texels, u, count, s.grain, true);
+          else
+            std::fill_n(s.grain, count, 0);
+        }
         PaintCell* first = run + (x - runStart);
         CopyCells(first, count, s.before);
-        DabRow({first, x, y, count, s.grain, s.alongAcross, s.width, s.coverage});
+        DabRow({first, x, y, count, runGrain, s.alongAcross, widths, s.coverage});
         if (keepAlpha)
           for (int32_t k = 0; k < count; ++k) KeepAlpha(first + k, s.before[k], paper);
         // Only the first and last changed cells of the run matter: met from either end.
@@ -371,7 +410,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
             std::clamp(start.across + (static_cast<float>(x) - start.x) * dAcross, 0.0f, 1.0f)};
         const float wx = q.ep.x + (q.e.x - q.ep.x) * alongAcross[0];
         const float wy = q.ep.y + (q.e.y - q.ep.y) * alongAcross[0];
-        const float width = std::sqrt(wx * wx + wy * wy);
+        const float width = readsDabWidth_ ? std::sqrt(wx * wx + wy * wy) : 0.0f;
         int32_t coverage = 256;
         if (left.on && x < left.limit)
           coverage =

@@ -5,6 +5,7 @@
 // The walk's order shows in the result, so a band of rows always starts from nothing.
 #include <cstdint>
 
+#include "engine/tools/dabs/GrainMemo.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "framework/core/PointRect.h"
 
@@ -35,9 +36,10 @@ GrainExtremes ProbeGrainRows(const GrainSampler& grain, const IRect& head, const
                              GrainWalk walk = GrainWalk::kChosen);
 // Bands of `per` rows from the head's top, `count` of them, each walked from nothing as
 // ProbeGrainRows walks it, and the extremes merged: the highest highest and lowest lowest.
+// With `memo` (bound to `grain`) the every-cell walk reads its cells' grain from it.
 GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
                                  const GrainDisc& disc, int32_t per, int32_t count,
-                                 GrainWalk walk = GrainWalk::kChosen);
+                                 GrainWalk walk = GrainWalk::kChosen, GrainMemo* memo = nullptr);
 // The same walk cell by cell, every cell sampled in full: the reference for ProbeGrainRows.
 GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
                               int32_t firstRow, int32_t rowCount);

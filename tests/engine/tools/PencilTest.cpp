@@ -233,6 +233,75 @@ TEST(PencilDab, LeadProfileAcrossTheStroke) {
   }
 }
 
+// Wherever the pencil says a quad lays nothing across, its lead is 0 at every place along:
+// mouse and pen, either alternation, travel that turns the sine over inside the quad, sides
+// either side of the lead's two forms and tilted toward the side. A mouse stroke's quad has
+// quiet rows, so the row walk has some to pass.
+TEST(PencilDab, QuietAcrossHoldsNoLead) {
+  struct Travel {
+    float azimuth, from, to;  // turns; radians
+  };
+  const Travel travels[] = {{0.0f, 0.0f, 0.0f},
+                            {0.0f, -0.3f, 0.3f},
+                            {0.1f, 2.0f, 2.5f},
+                            {0.25f, 3.0f, 3.3f},
+                            {0.6f, -1.5f, 1.5f},
+                            {0.0f, 3.1f, -3.1f},
+                            {0.9f, 1.5707964f, 1.5707964f}};
+  int32_t quietMouseRows = 0;
+  for (const float side : {0.0f, 0.3f, 0.75f, 0.76f, 1.0f}) {
+    for (const float tilt : {1.0f, 0.2f}) {
+      for (const uint32_t state : {0u, 1u}) {
+        for (const uint32_t alternate : {0u, 1u}) {
+          for (const Travel& t : travels) {
+            auto pencil = std::make_unique<CPencilProbe>();
+            ASSERT_EQ(pencil->Initialise(), kStatusOk);
+            ASSERT_EQ(pencil->SetProperty(kSide, side), kStatusOk);
+            PlaceHead(*pencil, tilt, 1.0f);
+            pencil->CurrentState().head.pen.state = state;
+            pencil->CurrentState().head.pen.azimuth = t.azimuth;
+            pencil->PreviousState().direction[0] = std::cos(t.from);
+            pencil->PreviousState().direction[1] = std::sin(t.from);
+            pencil->CurrentState().direction[0] = std::cos(t.to);
+            pencil->CurrentState().direction[1] = std::sin(t.to);
+            pencil->SetAlternate(alternate);
+            pencil->SetPhase(kPhaseMiddle);
+            pencil->BeforeDab(nullptr);
+            float below = 0.0f, above = 0.0f;
+            pencil->QuietAcross(&below, &above);
+            bool laid = false;
+            for (int32_t j = 0; j <= 512; ++j) {
+              const float v = static_cast<float>(j) / 512.0f;
+              const bool quiet = v <= below || v >= above;
+              if (quiet && state == 0) ++quietMouseRows;
+              for (int32_t i = 0; i <= 16; ++i) {
+                const float w = pencil->GetLeadProfile(static_cast<float>(i) / 16.0f, v);
+                laid = laid || w > 0.0f;
+                if (quiet) {
+                  ASSERT_FALSE(w > 0.0f) << "side " << side << " tilt " << tilt << " state "
+                                         << state << " alternate " << alternate << " travel "
+                                         << t.from << ".." << t.to << " at " << i << "/16, " << v;
+                }
+              }
+            }
+            EXPECT_TRUE(laid) << "side " << side << " state " << state;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(quietMouseRows, 0);
+  // A tap reads the lead at its own place across: nothing is quiet.
+  auto tap = std::make_unique<CPencilProbe>();
+  ASSERT_EQ(tap->Initialise(), kStatusOk);
+  PlaceHead(*tap, 1.0f, 1.0f);
+  tap->SetPhase(kPhaseTap);
+  float below = 0.0f, above = 0.0f;
+  tap->QuietAcross(&below, &above);
+  EXPECT_LT(below, 0.0f);
+  EXPECT_GT(above, 1.0f);
+}
+
 TEST(PencilDab, FullDabScrapesWetPaintAndDeposits) {
   tooltest::ToolFakes fakes;
   fakes.engine.colour.alpha = 1.0f;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -79,7 +80,8 @@ uint32_t Bits(float v) {
   return bits;
 }
 
-Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool cellByCell) {
+Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool cellByCell,
+              bool readsWidth = true) {
   ToolBench bench(300, 260);
   bench.SetGrain(grain.side, 5, grain.strength, grain.inverseScale);
   bench.Target().paperOffsetX = 3;
@@ -91,6 +93,7 @@ Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool ce
   tool.minSize = tool.maxSize = 40.0f;
   tool.mode = mode;
   tool.SetCellByCellDabs(cellByCell);
+  tool.SetReadsDabWidth(readsWidth);
   bench.Attach(tool);
   for (const Quad& q : kQuads) EXPECT_EQ(bench.LayQuad(tool, q.p1, q.p2, q.e1, q.e2), kStatusOk);
   Laid out;
@@ -136,6 +139,26 @@ TEST(RowDabs, RunsHandEveryCellWhatTheCellByCellPathHands) {
           EXPECT_TRUE(got.dabs == want.dabs) << run.workers << " workers";
         }
       }
+    }
+  }
+}
+
+// A tool that never reads the width is handed 0 for it, by runs and cell by cell alike, and
+// everything else as a tool that reads it.
+TEST(RowDabs, ToolsThatReadNoWidthAreHandedTheRestUnchanged) {
+  for (const Grain& grain : {kGrains[1], kGrains[3]}) {
+    SCOPED_TRACE(grain.what);
+    ThreadingScope scope(false, 1);
+    Laid want = LayQuads(grain, false, CBenchTool::DabMode::kRecord, true);
+    ASSERT_FALSE(want.dabs.empty());
+    for (auto& d : want.dabs) {
+      ASSERT_NE(std::get<4>(d), Bits(0.0f)) << "a width to leave out";
+      std::get<4>(d) = Bits(0.0f);
+    }
+    for (const bool cellByCell : {true, false}) {
+      const Laid got = LayQuads(grain, false, CBenchTool::DabMode::kRecord, cellByCell, false);
+      EXPECT_TRUE(got.dabs == want.dabs) << (cellByCell ? "cell by cell" : "runs");
+      EXPECT_EQ(got.rowStarts, want.rowStarts);
     }
   }
 }
@@ -285,6 +308,58 @@ TEST(RowDabs, PencilRunsEqualItsCellByCellDabsAtExtremes) {
                                 (void)tool.SetProperty(kSide, c.side);
                               },
                               {kGrains[0], kGrains[4], kGrains[5], kGrains[6]});
+  }
+}
+
+// Mouse strokes have no pen sine: the rows across the quad where the lead lays nothing, or
+// where its mirror after a corner lays nothing, are passed over. Held to the cell-by-cell
+// dabs over the scripts and a zigzag of sharp corners, at sides either side of the lead's two
+// forms and past its range.
+TEST(RowDabs, PencilMouseStrokesPassQuietRowsAsItsCellsLieThem) {
+  RegisterBrushTools();
+  constexpr uint32_t kSide = 3000000057u;
+  std::vector<std::vector<PenState>> paths;
+  for (int32_t k = 0; k < strokescripts::kScriptCount; ++k)
+    paths.push_back(strokescripts::ScriptPath(static_cast<strokescripts::StrokeScript>(k)));
+  std::vector<PenState> zigzag;
+  for (int32_t i = 0; i < 48; ++i) {
+    PenState p = kDefaultPenSample;
+    p.x = 20.0f + 4.5f * static_cast<float>(i);
+    p.y = 150.0f + 7.0f * static_cast<float>((i / 6) % 2 == 0 ? i % 6 : 6 - i % 6);
+    p.pressure = 0.8f;
+    zigzag.push_back(p);
+  }
+  paths.push_back(zigzag);
+  for (auto& path : paths)
+    for (PenState& p : path) p.state = 0;
+
+  auto play = [&](float side, bool cellByCell) {
+    std::vector<uint64_t> hashes;
+    ToolBench bench(strokescripts::kScriptSide, strokescripts::kScriptSide);
+    strokescripts::PrepareScriptBench(bench);
+    const uint64_t empty = bench.Hash();
+    CToolBase* made = nullptr;
+    EXPECT_EQ(RegisterTool(kToolPencil, &CPencilNew::Make), kStatusOk);
+    EXPECT_EQ(MakeTool(kToolPencil, &made), kStatusOk);
+    std::unique_ptr<CToolBase> tool(made);
+    if (!tool) return hashes;
+    tool->SetSize(0.6f);
+    (void)tool->SetProperty(kSide, side);  // setting a field cannot fail
+    tool->SetCellByCellDabs(cellByCell);
+    for (size_t k = 0; k < paths.size(); ++k) {
+      EXPECT_EQ(strokescripts::PlayStroke(*tool, bench, paths[k], 11 + static_cast<int32_t>(k)),
+                kStatusOk);
+      hashes.push_back(bench.Hash());
+    }
+    EXPECT_NE(hashes.back(), empty) << "the strokes lay graphite";
+    return hashes;
+  };
+  ThreadingScope scope(false, 1);
+  for (const float side : {0.0f, 0.4f, 0.75f, 0.8f, 1.0f, -0.5f, 1.5f}) {
+    SCOPED_TRACE(side);
+    const std::vector<uint64_t> want = play(side, true);
+    ASSERT_EQ(want.size(), paths.size());
+    EXPECT_EQ(play(side, false), want);
   }
 }
 

@@ -97,4 +97,41 @@ TEST(RowWalk, InlineCrossingsAreTheGeometrysToTheBit) {
   }
 }
 
+// The crossings worked out a group of rows ahead are QuadSegmentX's at each row, whatever order
+// the rows are asked in: segments upright, flat, reversed, through a point, of NaN and infinite
+// ends, and at random; row runs shorter than a group, longer than one, and at large rows.
+TEST(RowWalk, CrossingsAheadAreEachRowsCrossingToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    FPoint p0, p1;
+  };
+  std::vector<Case> cases = {
+      {{10, 5}, {30, 45}},   {{30, 45}, {10, 5}},    {{3, 7}, {9, 7}},
+      {{4, 2}, {4, 20}},     {{0, 0}, {0, 0}},       {{-1e7f, 1}, {1e7f, 2}},
+      {{1, nan}, {2, 5}},    {{1, 5}, {nan, 8}},     {{inf, 1}, {2, 9}},
+      {{5, -inf}, {6, inf}}, {{2, 3.5f}, {7, 3.5f}}, {{1e6f, 1e6f}, {-5, 1e6f + 90}},
+  };
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> place(-100.0f, 300.0f);
+  for (int32_t k = 0; k < 500; ++k)
+    cases.push_back({{place(random), place(random)}, {place(random), place(random)}});
+  struct Rows {
+    int32_t from, to;
+  };
+  const Rows runs[] = {{0, 1}, {3, 20}, {-5, 70}, {100, 233}, {999990, 1000050}};
+  for (const Case& c : cases) {
+    for (const Rows& run : runs) {
+      SegmentRows ahead(c.p0, c.p1, run.to);
+      for (int32_t y = run.from; y < run.to; ++y)
+        ASSERT_EQ(Bits(ahead.At(y)), Bits(QuadSegmentX(c.p0, c.p1, static_cast<float>(y))))
+            << c.p0.x << "," << c.p0.y << " " << c.p1.x << "," << c.p1.y << " at " << y;
+      // Back up a few rows, then jump past the group.
+      for (const int32_t y : {run.to - 1, run.from, (run.from + run.to) / 2, run.to - 1})
+        ASSERT_EQ(Bits(ahead.At(y)), Bits(QuadSegmentX(c.p0, c.p1, static_cast<float>(y))))
+            << c.p0.x << "," << c.p0.y << " " << c.p1.x << "," << c.p1.y << " at " << y;
+    }
+  }
+}
+
 }  // namespace

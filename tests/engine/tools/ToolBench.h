@@ -61,6 +61,7 @@ class CBenchTool final : public CToolBase {
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
   float (&HeadProfile())[120][2] { return headProfile_; }
+  void SetReadsDabWidth(bool on) { readsDabWidth_ = on; }
 
   // A head of `size` units between the two corners, at their middle, travelling down the page.
   void PlaceEdges(const FPoint& p1, const FPoint& p2, const FPoint& e1, const FPoint& e2);
