@@ -58,6 +58,13 @@ constexpr HueBlockLanes BuildHueBlockLanes(const PaintMixPalette& palette) {
 }
 constinit HueBlockLanes gHueBlockLanes = BuildHueBlockLanes(BuildPalette(kDefaultReferenceColours));
 std::atomic<uint32_t> gRealBlending{0};
+// Moves on at every change of palette or switch, so a prepared colour sees it. Never 0, the
+// generation of an empty PreparedPaintColour.
+std::atomic<uint32_t> gMixGeneration{1};
+void NextMixGeneration() {
+  const uint32_t next = gMixGeneration.load(std::memory_order_relaxed) + 1;
+  gMixGeneration.store(next == 0 ? 1 : next, std::memory_order_relaxed);
+}
 
 using paintmix::kUnitOfByte;
 using paintmix::Saturate;
@@ -408,16 +415,21 @@ void InitPaintMixPalette() {
   gPalette = BuildPalette(kDefaultReferenceColours);
   gHueBlockLanes = BuildHueBlockLanes(gPalette);
   gRealBlending = 0;
+  NextMixGeneration();
 }
 
 void SetPaintMixPalette(const uint32_t* referenceColours) {
   if (!referenceColours) return;
   gPalette = BuildPalette(referenceColours);
   gHueBlockLanes = BuildHueBlockLanes(gPalette);
+  NextMixGeneration();
 }
 
 uint32_t GetRealBlending() { return gRealBlending.load(std::memory_order_relaxed); }
-void SetRealBlending(uint32_t on) { gRealBlending.store(on, std::memory_order_relaxed); }
+void SetRealBlending(uint32_t on) {
+  gRealBlending.store(on, std::memory_order_relaxed);
+  NextMixGeneration();
+}
 
 // Aligned: its early outs are a few branches that nearly every brush cell takes, and where the
 // entry fell against the fetch blocks moved their cost by a fifth from one build to the next.
@@ -491,6 +503,82 @@ void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, 
     alphaWeightBytes();
   else
     weightedBytes();
+}
+
+namespace {
+
+void Prepare(PreparedPaintColour* p, uint32_t colour, uint32_t generation) {
+  const uint32_t alphaB = colour >> 24;
+  p->colour = colour;
+  p->generation = generation;
+  p->byteWeight = (alphaB * 0x40807Fu) >> 22;
+  p->keptWeight = ((0xFFFFu - alphaB * 257u) * 0xFFFFu) >> 16;
+  const float share = kUnitOfByte[alphaB];
+  p->keep = 1.0f - share;
+#if defined(__SSE2__)
+  _mm_store_ps(p->share, _mm_mul_ps(YCbCrLanes(ChannelLanes(colour)), _mm_set1_ps(share)));
+#endif
+  p->hasMixed = false;
+}
+
+// The colour of MixColourIntoPaintCell where the two differ in red, green or blue, by the
+// prepared terms: the same products and sums as YCbCrLerpOpaque and YCbCrOver.
+uint32_t MixedColour(uint32_t a, const PreparedPaintColour& p) {
+  if (GetRealBlending()) return MixPaintColours(a, p.colour);
+  const uint32_t alphaA = a >> 24;
+#if defined(__SSE2__)
+  const __m128 ya = YCbCrLanes(ChannelLanes(a));
+  const __m128 share = _mm_load_ps(p.share);
+  if (alphaA == 255)
+    return PackYCbCrLanes(_mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(p.keep)), share), 255.0f);
+  const float aa = kUnitOfByte[alphaA];
+  const float o = 1.0f - (1.0f - aa) * p.keep;
+  const __m128 sum = _mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(aa * p.keep)), share);
+  return PackYCbCrLanes(_mm_mul_ps(sum, _mm_set1_ps(1.0f / o)), o * 255.0f);
+#else
+  if (alphaA == 255) return YCbCrLerpOpaque(a, p.colour, kUnitOfByte[p.colour >> 24]);
+  return YCbCrOver(a, p.colour);
+#endif
+}
+
+}  // namespace
+
+void MixPreparedColour(PaintCell* cell, PreparedPaintColour* prepared, uint32_t colour,
+                       uint32_t surface, uint32_t metallic) {
+  const uint32_t generation = gMixGeneration.load(std::memory_order_relaxed);
+  if (prepared->colour != colour || prepared->generation != generation)
+    Prepare(prepared, colour, generation);
+  const PreparedPaintColour& p = *prepared;
+  const uint32_t a = cell->colour, alphaA = a >> 24;
+  if (Rgb(a) != Rgb(colour)) {
+    if (!p.hasMixed || p.mixedCell != a) {
+      prepared->mixed = MixedColour(a, p);
+      prepared->mixedCell = a;
+      prepared->hasMixed = true;
+    }
+    cell->colour = p.mixed;
+    if (alphaA == 255) {
+      TowardBytes(cell, surface, metallic, p.byteWeight);
+      return;
+    }
+  } else if (alphaA == 255) {
+    // The union with an opaque cell is 65535, a constant divisor the compiler multiplies by.
+    const uint32_t aB = (colour >> 24) * 257u;
+    const uint32_t q = ((cell->surface & 0xFEu) * p.keptWeight + aB * (surface & 255u)) / 0xFFFFu;
+    cell->surface = static_cast<uint8_t>((q & 0xFEu) | (cell->surface & kPaintCellWet));
+    cell->metallic =
+        static_cast<uint8_t>((cell->metallic * p.keptWeight + aB * (metallic & 255u)) / 0xFFFFu);
+    return;
+  }
+  const uint32_t aB = (colour >> 24) * 257u, aA = alphaA * 257u;
+  const uint32_t wA = ((0xFFFFu - aB) * aA) >> 16;
+  const uint32_t out = AlphaUnion(aA, aB);
+  if (Rgb(a) == Rgb(colour)) cell->colour = WithAlpha(a, out >> 8);
+  const SharedDivisor byOut(out);
+  const uint32_t q = byOut.Quotient((cell->surface & 0xFEu) * wA + aB * (surface & 255u));
+  cell->surface = static_cast<uint8_t>((q & 0xFEu) | (cell->surface & kPaintCellWet));
+  cell->metallic =
+      static_cast<uint8_t>(byOut.Quotient(cell->metallic * wA + aB * (metallic & 255u)));
 }
 
 void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
