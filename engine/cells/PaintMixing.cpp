@@ -508,36 +508,34 @@ void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, 
 namespace {
 
 void Prepare(PreparedPaintColour* p, uint32_t colour, uint32_t generation) {
-  const uint32_t alphaB = colour >> 24;
-  p->colour = colour;
+  p->rgb = Rgb(colour);
   p->generation = generation;
-  p->byteWeight = (alphaB * 0x40807Fu) >> 22;
-  p->keptWeight = ((0xFFFFu - alphaB * 257u) * 0xFFFFu) >> 16;
-  const float share = kUnitOfByte[alphaB];
-  p->keep = 1.0f - share;
 #if defined(__SSE2__)
-  _mm_store_ps(p->share, _mm_mul_ps(YCbCrLanes(ChannelLanes(colour)), _mm_set1_ps(share)));
+  // The alpha lane is weighed by nothing, so the lanes hang on red, green and blue alone.
+  _mm_store_ps(p->lanes, YCbCrLanes(ChannelLanes(colour)));
 #endif
   p->hasMixed = false;
 }
 
 // The colour of MixColourIntoPaintCell where the two differ in red, green or blue, by the
-// prepared terms: the same products and sums as YCbCrLerpOpaque and YCbCrOver.
-uint32_t MixedColour(uint32_t a, const PreparedPaintColour& p) {
-  if (GetRealBlending()) return MixPaintColours(a, p.colour);
+// prepared lanes: the same products and sums as YCbCrLerpOpaque and YCbCrOver.
+uint32_t MixedColour(uint32_t a, uint32_t b, const PreparedPaintColour& p) {
+  if (GetRealBlending()) return MixPaintColours(a, b);
   const uint32_t alphaA = a >> 24;
 #if defined(__SSE2__)
   const __m128 ya = YCbCrLanes(ChannelLanes(a));
-  const __m128 share = _mm_load_ps(p.share);
+  const float ab = kUnitOfByte[b >> 24];
+  const __m128 share = _mm_mul_ps(_mm_load_ps(p.lanes), _mm_set1_ps(ab));
   if (alphaA == 255)
-    return PackYCbCrLanes(_mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(p.keep)), share), 255.0f);
+    return PackYCbCrLanes(_mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(1.0f - ab)), share), 255.0f);
   const float aa = kUnitOfByte[alphaA];
-  const float o = 1.0f - (1.0f - aa) * p.keep;
-  const __m128 sum = _mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(aa * p.keep)), share);
+  const float o = 1.0f - (1.0f - aa) * (1.0f - ab);
+  const __m128 sum = _mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(aa * (1.0f - ab))), share);
   return PackYCbCrLanes(_mm_mul_ps(sum, _mm_set1_ps(1.0f / o)), o * 255.0f);
 #else
-  if (alphaA == 255) return YCbCrLerpOpaque(a, p.colour, kUnitOfByte[p.colour >> 24]);
-  return YCbCrOver(a, p.colour);
+  (void)p;
+  if (alphaA == 255) return YCbCrLerpOpaque(a, b, kUnitOfByte[b >> 24]);
+  return YCbCrOver(a, b);
 #endif
 }
 
@@ -545,32 +543,31 @@ uint32_t MixedColour(uint32_t a, const PreparedPaintColour& p) {
 
 void MixPreparedColour(PaintCell* cell, PreparedPaintColour* prepared, uint32_t colour,
                        uint32_t surface, uint32_t metallic) {
-  const uint32_t generation = gMixGeneration.load(std::memory_order_relaxed);
-  if (prepared->colour != colour || prepared->generation != generation)
-    Prepare(prepared, colour, generation);
   const PreparedPaintColour& p = *prepared;
-  const uint32_t a = cell->colour, alphaA = a >> 24;
+  const uint32_t a = cell->colour, alphaA = a >> 24, alphaB = colour >> 24;
   if (Rgb(a) != Rgb(colour)) {
-    if (!p.hasMixed || p.mixedCell != a) {
-      prepared->mixed = MixedColour(a, p);
+    const uint32_t generation = gMixGeneration.load(std::memory_order_relaxed);
+    if (p.generation != generation || !p.hasMixed || p.mixedCell != a || p.mixedColour != colour) {
+      if (p.rgb != Rgb(colour) || p.generation != generation) Prepare(prepared, colour, generation);
+      prepared->mixed = MixedColour(a, colour, p);
       prepared->mixedCell = a;
+      prepared->mixedColour = colour;
       prepared->hasMixed = true;
     }
     cell->colour = p.mixed;
     if (alphaA == 255) {
-      TowardBytes(cell, surface, metallic, p.byteWeight);
+      TowardBytes(cell, surface, metallic, (alphaB * 0x40807Fu) >> 22);
       return;
     }
   } else if (alphaA == 255) {
     // The union with an opaque cell is 65535, a constant divisor the compiler multiplies by.
-    const uint32_t aB = (colour >> 24) * 257u;
-    const uint32_t q = ((cell->surface & 0xFEu) * p.keptWeight + aB * (surface & 255u)) / 0xFFFFu;
+    const uint32_t aB = alphaB * 257u, wA = ((0xFFFFu - aB) * 0xFFFFu) >> 16;
+    const uint32_t q = ((cell->surface & 0xFEu) * wA + aB * (surface & 255u)) / 0xFFFFu;
     cell->surface = static_cast<uint8_t>((q & 0xFEu) | (cell->surface & kPaintCellWet));
-    cell->metallic =
-        static_cast<uint8_t>((cell->metallic * p.keptWeight + aB * (metallic & 255u)) / 0xFFFFu);
+    cell->metallic = static_cast<uint8_t>((cell->metallic * wA + aB * (metallic & 255u)) / 0xFFFFu);
     return;
   }
-  const uint32_t aB = (colour >> 24) * 257u, aA = alphaA * 257u;
+  const uint32_t aB = alphaB * 257u, aA = alphaA * 257u;
   const uint32_t wA = ((0xFFFFu - aB) * aA) >> 16;
   const uint32_t out = AlphaUnion(aA, aB);
   if (Rgb(a) == Rgb(colour)) cell->colour = WithAlpha(a, out >> 8);

@@ -50,19 +50,17 @@ uint32_t MixColoursWeighted(uint32_t a, uint32_t b, float w);
 // Deposits a brush colour on a cell; `surface` has bit 0 clear. The amount never changes.
 void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, uint32_t metallic);
 
-// One brush colour made ready for a run of cells, with the last cell colour it mixed with and
-// the result: a brush lays the same colour on many cells, often of one colour, and all but the
-// cell's bytes is then known. Start from `PreparedPaintColour{}`; a change of colour, palette or
-// switch is seen at the next deposit, which prepares again. One per thread.
+// What depositing a brush colour works out from its red, green and blue alone, kept for the
+// cells after it, with the last cell colour it mixed with and the result: a brush lays one colour
+// on many cells, often of one colour, at alphas that change from cell to cell. Start from
+// `PreparedPaintColour{}`; a change of colour, palette or switch is seen at the next deposit,
+// which prepares again. One per thread.
 struct PreparedPaintColour {
-  uint32_t colour;             // alpha 0: nothing prepared yet
-  uint32_t generation;         // of the palette and switch it was prepared under
-  uint32_t byteWeight;         // the surface and metallic step on an opaque cell, out of 256
-  uint32_t keptWeight;         // an opaque cell's share of its surface and metallic, out of 65535
-  float keep;                  // 1 - the colour's alpha share
-  alignas(16) float share[4];  // the colour's YCbCr lanes times its alpha share
+  uint32_t rgb;
+  uint32_t generation;         // of the palette and switch; 0 before the first deposit
+  alignas(16) float lanes[4];  // the colour's YCbCr
   bool hasMixed;
-  uint32_t mixedCell, mixed;
+  uint32_t mixedCell, mixedColour, mixed;
 };
 // MixColourIntoPaintCell(cell, colour, surface, metallic) to the byte. The copies are inline:
 // most cells under a brush take the whole colour.
