@@ -344,9 +344,10 @@ void BM_CellArithmetic(benchmark::State& state) {
 }
 
 // A brush colour deposited on 1M cells, through the plain entry or a prepared colour. args:
-// cells (0 the random pairs above, 1 runs as a brush lays them: 32 cells of one colour, three in
-// four wholly laid and the rest at one of two alphas of the run, on opaque wet paint of one
-// colour per 256 cells with one cell in eight another), entry (0 plain, 1 prepared).
+// cells (0 the random pairs above, 1 runs as a brush lays them: 32 cells of one colour, one run in
+// four of the colour beneath, three cells in four wholly laid and the rest at one of two alphas of
+// the run, on opaque wet paint of one colour per 256 cells with one cell in eight another), entry
+// (0 plain, 1 prepared).
 const CellPairs& DepositRuns() {
   static const CellPairs pairs = [] {
     CellPairs p;
@@ -355,7 +356,9 @@ const CellPairs& DepositRuns() {
     for (size_t i = 0; i < kPairs; ++i) {
       if (i % 256 == 0) under = static_cast<uint32_t>(rng()) | 0xFF000000u;
       if (i % 32 == 0) {
-        colour = static_cast<uint32_t>(rng()) & 0x00FFFFFFu;
+        // One run in four lays paint the brush picked up from the cells it lands on.
+        colour =
+            (i / 32) % 4 == 3 ? under & 0x00FFFFFFu : static_cast<uint32_t>(rng()) & 0x00FFFFFFu;
         alphas[0] = 1 + static_cast<uint32_t>(rng()) % 254;
         alphas[1] = 1 + static_cast<uint32_t>(rng()) % 254;
       }
