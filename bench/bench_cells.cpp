@@ -343,6 +343,63 @@ void BM_CellArithmetic(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPairs));
 }
 
+// A brush colour deposited on 1M cells, through the plain entry or a prepared colour. args:
+// cells (0 the random pairs above, 1 runs as a brush lays them: 32 cells of one colour, one run in
+// four of the colour beneath, three cells in four wholly laid and the rest at one of two alphas of
+// the run, on opaque wet paint of one colour per 256 cells with one cell in eight another), entry
+// (0 plain, 1 prepared).
+const CellPairs& DepositRuns() {
+  static const CellPairs pairs = [] {
+    CellPairs p;
+    std::mt19937 rng(11);
+    uint32_t under = 0, colour = 0, alphas[2] = {};
+    for (size_t i = 0; i < kPairs; ++i) {
+      if (i % 256 == 0) under = static_cast<uint32_t>(rng()) | 0xFF000000u;
+      if (i % 32 == 0) {
+        // One run in four lays paint the brush picked up from the cells it lands on.
+        colour =
+            (i / 32) % 4 == 3 ? under & 0x00FFFFFFu : static_cast<uint32_t>(rng()) & 0x00FFFFFFu;
+        alphas[0] = 1 + static_cast<uint32_t>(rng()) % 254;
+        alphas[1] = 1 + static_cast<uint32_t>(rng()) % 254;
+      }
+      const auto bits = static_cast<uint32_t>(rng());
+      const uint32_t d = bits % 8 == 0 ? static_cast<uint32_t>(rng()) | 0xFF000000u : under;
+      const uint32_t alpha = bits % 4 != 0 ? 255u : alphas[(bits >> 2) & 1u];
+      p.dst.push_back(PaintCell{d, static_cast<uint16_t>(bits), static_cast<uint8_t>(bits >> 8),
+                                static_cast<uint8_t>(bits >> 16)});
+      p.src.push_back(PaintCell{colour | alpha << 24, 0, static_cast<uint8_t>(bits >> 20),
+                                static_cast<uint8_t>(bits >> 24)});
+    }
+    return p;
+  }();
+  return pairs;
+}
+
+void BM_CellDeposit(benchmark::State& state) {
+  const CellPairs& p = state.range(0) == 0 ? RandomCellPairs() : DepositRuns();
+  std::vector<PaintCell> cells(p.dst);
+  const bool prepared = state.range(1) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(p.dst.begin(), p.dst.end(), cells.begin());
+    state.ResumeTiming();
+    if (prepared) {
+      PreparedPaintColour colour{};
+      for (size_t i = 0; i < kPairs; ++i) {
+        const PaintCell& s = p.src[i];
+        MixColourIntoPaintCell(&cells[i], &colour, s.colour, s.surface & 0xFEu, s.metallic);
+      }
+    } else {
+      for (size_t i = 0; i < kPairs; ++i) {
+        const PaintCell& s = p.src[i];
+        MixColourIntoPaintCell(&cells[i], s.colour, s.surface & 0xFEu, s.metallic);
+      }
+    }
+    benchmark::DoNotOptimize(cells.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPairs));
+}
+
 // Blend spans over a full-HD frame: the source has every alpha, the destination is opaque.
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -417,6 +474,7 @@ BENCHMARK(BM_MemcpyPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixPaintColours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lerp8Peer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellArithmetic)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellDeposit)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 // Normal (over), then separable modes: darken, lighten, multiply, screen, overlay, hard light,
 // soft light, difference, exclusion, colour dodge, colour burn.
 BENCHMARK(BM_PaintBlendSpan)

@@ -58,6 +58,13 @@ constexpr HueBlockLanes BuildHueBlockLanes(const PaintMixPalette& palette) {
 }
 constinit HueBlockLanes gHueBlockLanes = BuildHueBlockLanes(BuildPalette(kDefaultReferenceColours));
 std::atomic<uint32_t> gRealBlending{0};
+// Moves on at every change of palette or switch, so a prepared colour sees it. Never 0, the
+// generation of an empty PreparedPaintColour.
+std::atomic<uint32_t> gMixGeneration{1};
+void NextMixGeneration() {
+  const uint32_t next = gMixGeneration.load(std::memory_order_relaxed) + 1;
+  gMixGeneration.store(next == 0 ? 1 : next, std::memory_order_relaxed);
+}
 
 using paintmix::kUnitOfByte;
 using paintmix::Saturate;
@@ -408,16 +415,21 @@ void InitPaintMixPalette() {
   gPalette = BuildPalette(kDefaultReferenceColours);
   gHueBlockLanes = BuildHueBlockLanes(gPalette);
   gRealBlending = 0;
+  NextMixGeneration();
 }
 
 void SetPaintMixPalette(const uint32_t* referenceColours) {
   if (!referenceColours) return;
   gPalette = BuildPalette(referenceColours);
   gHueBlockLanes = BuildHueBlockLanes(gPalette);
+  NextMixGeneration();
 }
 
 uint32_t GetRealBlending() { return gRealBlending.load(std::memory_order_relaxed); }
-void SetRealBlending(uint32_t on) { gRealBlending.store(on, std::memory_order_relaxed); }
+void SetRealBlending(uint32_t on) {
+  gRealBlending.store(on, std::memory_order_relaxed);
+  NextMixGeneration();
+}
 
 // Aligned: its early outs are a few branches that nearly every brush cell takes, and where the
 // entry fell against the fetch blocks moved their cost by a fifth from one build to the next.
@@ -491,6 +503,79 @@ void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, 
     alphaWeightBytes();
   else
     weightedBytes();
+}
+
+namespace {
+
+void Prepare(PreparedPaintColour* p, uint32_t colour, uint32_t generation) {
+  p->rgb = Rgb(colour);
+  p->generation = generation;
+#if defined(__SSE2__)
+  // The alpha lane is weighed by nothing, so the lanes hang on red, green and blue alone.
+  _mm_store_ps(p->lanes, YCbCrLanes(ChannelLanes(colour)));
+#endif
+  p->hasMixed = false;
+}
+
+// The colour of MixColourIntoPaintCell where the two differ in red, green or blue, by the
+// prepared lanes: the same products and sums as YCbCrLerpOpaque and YCbCrOver.
+uint32_t MixedColour(uint32_t a, uint32_t b, const PreparedPaintColour& p) {
+  if (GetRealBlending()) return MixPaintColours(a, b);
+  const uint32_t alphaA = a >> 24;
+#if defined(__SSE2__)
+  const __m128 ya = YCbCrLanes(ChannelLanes(a));
+  const float ab = kUnitOfByte[b >> 24];
+  const __m128 share = _mm_mul_ps(_mm_load_ps(p.lanes), _mm_set1_ps(ab));
+  if (alphaA == 255)
+    return PackYCbCrLanes(_mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(1.0f - ab)), share), 255.0f);
+  const float aa = kUnitOfByte[alphaA];
+  const float o = 1.0f - (1.0f - aa) * (1.0f - ab);
+  const __m128 sum = _mm_add_ps(_mm_mul_ps(ya, _mm_set1_ps(aa * (1.0f - ab))), share);
+  return PackYCbCrLanes(_mm_mul_ps(sum, _mm_set1_ps(1.0f / o)), o * 255.0f);
+#else
+  (void)p;
+  if (alphaA == 255) return YCbCrLerpOpaque(a, b, kUnitOfByte[b >> 24]);
+  return YCbCrOver(a, b);
+#endif
+}
+
+}  // namespace
+
+void MixPreparedColour(PaintCell* cell, PreparedPaintColour* prepared, uint32_t colour,
+                       uint32_t surface, uint32_t metallic) {
+  const PreparedPaintColour& p = *prepared;
+  const uint32_t a = cell->colour, alphaA = a >> 24, alphaB = colour >> 24;
+  if (Rgb(a) != Rgb(colour)) {
+    const uint32_t generation = gMixGeneration.load(std::memory_order_relaxed);
+    if (p.generation != generation || !p.hasMixed || p.mixedCell != a || p.mixedColour != colour) {
+      if (p.rgb != Rgb(colour) || p.generation != generation) Prepare(prepared, colour, generation);
+      prepared->mixed = MixedColour(a, colour, p);
+      prepared->mixedCell = a;
+      prepared->mixedColour = colour;
+      prepared->hasMixed = true;
+    }
+    cell->colour = p.mixed;
+    if (alphaA == 255) {
+      TowardBytes(cell, surface, metallic, (alphaB * 0x40807Fu) >> 22);
+      return;
+    }
+  } else if (alphaA == 255) {
+    // The union with an opaque cell is 65535, a constant divisor the compiler multiplies by.
+    const uint32_t aB = alphaB * 257u, wA = ((0xFFFFu - aB) * 0xFFFFu) >> 16;
+    const uint32_t q = ((cell->surface & 0xFEu) * wA + aB * (surface & 255u)) / 0xFFFFu;
+    cell->surface = static_cast<uint8_t>((q & 0xFEu) | (cell->surface & kPaintCellWet));
+    cell->metallic = static_cast<uint8_t>((cell->metallic * wA + aB * (metallic & 255u)) / 0xFFFFu);
+    return;
+  }
+  const uint32_t aB = alphaB * 257u, aA = alphaA * 257u;
+  const uint32_t wA = ((0xFFFFu - aB) * aA) >> 16;
+  const uint32_t out = AlphaUnion(aA, aB);
+  if (Rgb(a) == Rgb(colour)) cell->colour = WithAlpha(a, out >> 8);
+  const SharedDivisor byOut(out);
+  const uint32_t q = byOut.Quotient((cell->surface & 0xFEu) * wA + aB * (surface & 255u));
+  cell->surface = static_cast<uint8_t>((q & 0xFEu) | (cell->surface & kPaintCellWet));
+  cell->metallic =
+      static_cast<uint8_t>(byOut.Quotient(cell->metallic * wA + aB * (metallic & 255u)));
 }
 
 void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {

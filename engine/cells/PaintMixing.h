@@ -49,6 +49,36 @@ uint32_t MixPaintColours(uint32_t a, uint32_t b);
 uint32_t MixColoursWeighted(uint32_t a, uint32_t b, float w);
 // Deposits a brush colour on a cell; `surface` has bit 0 clear. The amount never changes.
 void MixColourIntoPaintCell(PaintCell* cell, uint32_t colour, uint32_t surface, uint32_t metallic);
+
+// What depositing a brush colour works out from its red, green and blue alone, kept for the
+// cells after it, with the last cell colour it mixed with and the result: a brush lays one colour
+// on many cells, often of one colour, at alphas that change from cell to cell. Start from
+// `PreparedPaintColour{}`; a change of colour, palette or switch is seen at the next deposit,
+// which prepares again. One per thread.
+struct PreparedPaintColour {
+  uint32_t rgb;
+  uint32_t generation;         // of the palette and switch; 0 before the first deposit
+  alignas(16) float lanes[4];  // the colour's YCbCr
+  bool hasMixed;
+  uint32_t mixedCell, mixedColour, mixed;
+};
+// MixColourIntoPaintCell(cell, colour, surface, metallic) to the byte. The copies are inline:
+// most cells under a brush take the whole colour.
+void MixPreparedColour(PaintCell* cell, PreparedPaintColour* prepared, uint32_t colour,
+                       uint32_t surface, uint32_t metallic);
+inline void MixColourIntoPaintCell(PaintCell* cell, PreparedPaintColour* prepared, uint32_t colour,
+                                   uint32_t surface, uint32_t metallic) {
+  const uint32_t alphaB = colour >> 24;
+  if (alphaB == 0) return;
+  if (alphaB == 255 || (cell->colour >> 24) == 0) {
+    cell->colour = colour;
+    cell->surface =
+        static_cast<uint8_t>((surface & kPaintSurfaceMask) | (cell->surface & kPaintCellWet));
+    cell->metallic = static_cast<uint8_t>(metallic);
+    return;
+  }
+  MixPreparedColour(cell, prepared, colour, surface, metallic);
+}
 // Mixes a cell into another by their coverage (the smudge and the watercolour).
 void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w);
 // The smudge mix, where thick paint wins over thin.

@@ -171,5 +171,102 @@ TEST(CellMixFastPaths, EqualTheFirstForms) {
   SetRealBlending(0);
 }
 
+// A prepared colour laid on runs of cells, as a brush lays it: colours and cells drawn from small
+// pools so that both repeat (the prepared colour and its last mix are reused), with random ones
+// between, every alpha of colour and cell at the pools' ends, in both regimes; each cell against
+// the plain deposit and its first form.
+TEST(PreparedDeposit, EqualsTheDepositOfTheColour) {
+  Rng rng(28);
+  for (const uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    const bool on = real != 0;
+    const uint32_t alphas[] = {0u, 1u, 2u, 127u, 128u, 200u, 254u, 255u};
+    std::vector<PaintCell> pool;
+    for (int i = 0; i < 12; ++i) pool.push_back(RandomCell(rng));
+    for (const uint32_t alpha : alphas) pool.push_back(WithAlphaByte(RandomCell(rng), alpha));
+    pool.push_back(WithAlphaByte(pool[0], 255));
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 6; ++i) colours.push_back(rng());
+    // The same red, green and blue as pooled cells: the paths without a colour mix.
+    for (int i = 0; i < 4; ++i) colours.push_back((pool[i].colour & 0x00FFFFFFu) | rng() << 24);
+    PreparedPaintColour prepared{};
+    uint32_t bad = 0, badFirst = 0, cells = 0;
+    auto lay = [&](const PaintCell& a, uint32_t colour, uint32_t surface, uint32_t metallic) {
+      PaintCell fast = a, plain = a, first = a;
+      ::MixColourIntoPaintCell(&fast, &prepared, colour, surface, metallic);
+      ::MixColourIntoPaintCell(&plain, colour, surface, metallic);
+      mix28test::MixColourIntoPaintCell(&first, colour, surface, metallic, on);
+      bad += Bits(fast) != Bits(plain);
+      badFirst += Bits(fast) != Bits(first);
+      ++cells;
+    };
+    for (int run = 0; run < (on ? 6000 : 20000); ++run) {
+      uint32_t colour = rng() % 4 == 0 ? rng() : colours[rng() % colours.size()];
+      if (rng() % 2 == 0) colour = (colour & 0x00FFFFFFu) | alphas[rng() % 8] << 24;
+      const uint32_t length = 1 + rng() % 24;
+      for (uint32_t i = 0; i < length; ++i) {
+        const PaintCell a = rng() % 5 == 0 ? RandomCell(rng) : pool[rng() % pool.size()];
+        const uint32_t bits = rng();
+        // The brushes lay colours whose alpha changes within a run, now and then.
+        if (rng() % 8 == 0) colour = (colour & 0x00FFFFFFu) | (rng() & 255u) << 24;
+        lay(a, colour, bits & 0xFEu, (bits >> 8) & 255u);
+      }
+    }
+    for (uint32_t alphaA = 0; alphaA < 256; ++alphaA)
+      for (uint32_t alphaB = 0; alphaB < 256; ++alphaB) {
+        const PaintCell a = WithAlphaByte(RandomCell(rng), alphaA);
+        const uint32_t bits = rng();
+        const uint32_t rgb = bits % 3 == 0 ? a.colour & 0x00FFFFFFu : rng() & 0x00FFFFFFu;
+        lay(a, rgb | alphaB << 24, bits & 0xFEu, (bits >> 8) & 255u);
+      }
+    // Surface and metallic alone, on an opaque cell of the colour's own red, green and blue:
+    // every pair of alpha and cell byte, where a floor by the union is easily missed.
+    for (uint32_t alphaB = 1; alphaB < 255; ++alphaB)
+      for (uint32_t x = 0; x < 256; ++x)
+        for (const uint32_t y : {0u, 0xFEu, 0xFFu, rng() & 255u}) {
+          const uint32_t rgb = rng() & 0x00FFFFFFu;
+          lay(Cell(0xFF000000u | rgb, 3, static_cast<uint8_t>(x), static_cast<uint8_t>(255 - x)),
+              alphaB << 24 | rgb, y & 0xFEu, y);
+        }
+    EXPECT_EQ(bad, 0u) << real << " of " << cells;
+    EXPECT_EQ(badFirst, 0u) << real << " of " << cells;
+  }
+  SetRealBlending(0);
+}
+
+// A prepared colour kept while the switch or the palette changes mixes by the new ones, though
+// colour and cell are those of its last mix.
+TEST(PreparedDeposit, FollowsTheSwitchAndThePalette) {
+  const PaintCell under = Cell(0xFF2040C0u, 9, 0x40, 7), half = Cell(0x902040C0u, 9, 0x41, 7);
+  const uint32_t colour = 0x80E0C020u;
+  uint32_t swapped[kReferenceColourCount];
+  for (uint32_t i = 0; i < kReferenceColourCount; ++i)
+    swapped[i] = kDefaultReferenceColours[kReferenceColourCount - 1 - i];
+  PreparedPaintColour prepared{};
+  for (const PaintCell& a : {under, half}) {
+    auto both = [&] {
+      PaintCell fast = a, plain = a;
+      ::MixColourIntoPaintCell(&fast, &prepared, colour, 0x80, 100);
+      ::MixColourIntoPaintCell(&plain, colour, 0x80, 100);
+      return std::make_pair(fast, plain);
+    };
+    SetRealBlending(0);
+    const auto off = both();
+    EXPECT_EQ(off.first, off.second);
+    SetRealBlending(1);
+    const auto realMix = both();
+    EXPECT_EQ(realMix.first, realMix.second);
+    EXPECT_NE(realMix.first, off.first);
+    SetPaintMixPalette(swapped);
+    const auto otherPalette = both();
+    EXPECT_EQ(otherPalette.first, otherPalette.second);
+    EXPECT_NE(otherPalette.first, realMix.first);
+    InitPaintMixPalette();
+    const auto reset = both();
+    EXPECT_EQ(reset.first, off.first);
+  }
+  InitPaintMixPalette();
+}
+
 }  // namespace
 }  // namespace mix28test
