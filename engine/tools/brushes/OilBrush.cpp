@@ -557,6 +557,8 @@ void COilPaintNew::DabRow(const DabRun& run) {
     // A group's starts go straight from the lanes into its lay.
     const bool dry = dryPaint_ != 0, stains = t > 0.5f && !dry;
     alignas(16) int32_t share[4];
+    // Neighbouring cells mostly take one colour onto one colour: its mix is worked out once.
+    PreparedPaintColour prepared{};
     for (; k + 4 <= n; k += 4) {
       PaintCell* cells = run.cells + k;
       __m128i a, glo, ghi, amountA;
@@ -569,7 +571,7 @@ void COilPaintNew::DabRow(const DabRun& run) {
       for (int32_t i = 0; i < 4; ++i) {
         const PaintCell& p = paint[k + i];
         if (share[i] > 0)
-          MixColourIntoPaintCell(cells + i,
+          MixColourIntoPaintCell(cells + i, &prepared,
                                  paint::WithAlpha(p.colour, static_cast<uint32_t>(share[i])),
                                  p.surface & 0xFEu, p.metallic);
       }
