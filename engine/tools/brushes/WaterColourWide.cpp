@@ -334,7 +334,7 @@ KV_WIDE_INLINE __m256i SaturateLanes(__m256 v, float limit) {
                           _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OS)));
 }
 
-// cellmix::TowardRounded on 32-bit lanes of values below 2^16 and weights to 256.
+// cellmix::TowardRounded on 32-bit lanes of values below 2^16 (bytes too) and weights to 256.
 KV_WIDE_INLINE __m256i TowardRounded32(__m256i x, __m256i y, __m256i w) {
   const __m256i diff = _mm256_sub_epi32(y, x);
   const __m256i down = _mm256_srai_epi32(diff, 31);
@@ -515,15 +515,6 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint32_
   }
 }
 
-// cellmix::TowardRounded on 32-bit lanes of bytes.
-KV_WIDE_INLINE __m256i TowardRounded8(__m256i x, __m256i y, __m256i w) {
-  const __m256i diff = _mm256_sub_epi32(y, x);
-  const __m256i down = _mm256_srai_epi32(diff, 31);
-  const __m256i step = _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(diff), w), _mm256_set1_epi32(127)), 8);
-  return _mm256_add_epi32(x, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
-}
-
 KV_WIDE_INLINE __m256i ChannelOf(__m256i c, int shift) {
   return _mm256_and_si256(_mm256_srl_epi32(c, _mm_cvtsi32_si128(shift)), _mm256_set1_epi32(255));
 }
@@ -586,10 +577,11 @@ KV_WIDE void PairColoursAvx2(const uint32_t* top, const uint32_t* bottom, int32_
     // One alpha: across the top and bottom pairs, then down; the alpha moves by nothing.
     __m256i integer = _mm256_slli_epi32(a00, 24);
     for (int shift = 0; shift < 24 && integerLanes != 0; shift += 8) {
-      const __m256i across0 = TowardRounded8(ChannelOf(c00, shift), ChannelOf(c10, shift), fx);
-      const __m256i across1 = TowardRounded8(ChannelOf(c01, shift), ChannelOf(c11, shift), fx);
-      integer = _mm256_or_si256(integer, _mm256_sll_epi32(TowardRounded8(across0, across1, fyLanes),
-                                                          _mm_cvtsi32_si128(shift)));
+      const __m256i across0 = TowardRounded32(ChannelOf(c00, shift), ChannelOf(c10, shift), fx);
+      const __m256i across1 = TowardRounded32(ChannelOf(c01, shift), ChannelOf(c11, shift), fx);
+      integer = _mm256_or_si256(
+          integer,
+          _mm256_sll_epi32(TowardRounded32(across0, across1, fyLanes), _mm_cvtsi32_si128(shift)));
     }
     integer = _mm256_andnot_si256(_mm256_cmpeq_epi32(a00, zero), integer);
 

@@ -125,11 +125,8 @@ TEST(HeadSampling, LoadWithoutPaintSamplesTransparent) {
   }
 }
 
-// Inside a scope a place is read once per width, averaged or interpolated: every call still
-// returns what a call outside any scope returns, when the place, the width or the mix move on
-// alone or together, and the averaged value is added to what the caller holds.
-TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
-  CBenchTool tool;
+// A head profile and two loads that differ entry by entry, some entries bare.
+void FillVariedLoads(CBenchTool& tool) {
   for (int32_t k = 0; k < 120; ++k) {
     tool.HeadProfile()[k][0] = 0.01f * static_cast<float>((k * 37) % 101);
     const uint32_t alpha = k % 7 == 3 ? 0u : 40u + static_cast<uint32_t>(k * 13 % 215);
@@ -140,6 +137,14 @@ TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
                                    static_cast<uint16_t>(900 - k * 7), 0,
                                    static_cast<uint8_t>(250 - k), static_cast<uint8_t>(k)};
   }
+}
+
+// Inside a scope a place is read once per width, averaged or interpolated: every call still
+// returns what a call outside any scope returns, when the place, the width or the mix move on
+// alone or together, and the averaged value is added to what the caller holds.
+TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
+  CBenchTool tool;
+  FillVariedLoads(tool);
   struct Call {
     float x, w, mix;
   };
@@ -183,16 +188,7 @@ TEST(HeadSampling, RememberedWindowsSampleAsFreshOnes) {
 // before the scope opened.
 TEST(HeadSampling, RunsInAScopeSampleAsFreshOnes) {
   CBenchTool tool;
-  for (int32_t k = 0; k < 120; ++k) {
-    tool.HeadProfile()[k][0] = 0.01f * static_cast<float>((k * 37) % 101);
-    const uint32_t alpha = k % 7 == 3 ? 0u : 40u + static_cast<uint32_t>(k * 13 % 215);
-    tool.PaintLoad()[k] = {alpha << 24 | static_cast<uint32_t>(k * 2654435761u & 0xFFFFFFu),
-                           static_cast<uint16_t>(100 + k * 31), 0, static_cast<uint8_t>(k * 5),
-                           static_cast<uint8_t>(k * 3)};
-    tool.PreviousPaintLoad()[k] = {(255u - alpha) << 24 | static_cast<uint32_t>(k * 40503u),
-                                   static_cast<uint16_t>(900 - k * 7), 0,
-                                   static_cast<uint8_t>(250 - k), static_cast<uint8_t>(k)};
-  }
+  FillVariedLoads(tool);
   struct Run {
     float x, w;
     int32_t count;
