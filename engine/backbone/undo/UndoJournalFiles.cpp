@@ -113,6 +113,8 @@ gCStatus CDWXUndoManager::AttachCanvas(int32_t width, int32_t height, CCanvas* c
 
 gCStatus CDWXUndoManager::Reset(int32_t width, int32_t height) {
   if (width < 0 || height < 0) return kStatusBadParameter;
+  // Tiles staged before the canvas changed were cut at its old edges and cannot be laid back.
+  if (recordOpen_ && UndoElementSize(header_.type) > 1 && ring_.GetStaged() > 0) RecordFailed();
   tileMap_.reset();
   mapColumns_ = (width + 15) >> 4;
   mapRows_ = (height + 15) >> 4;
@@ -300,6 +302,9 @@ bool CDWXUndoManager::ValidHeader(const UndoRecordHeader& h, uint64_t* dataLengt
 
 gCStatus CDWXUndoManager::BeginRecord(uint32_t type, int32_t p1, int32_t p2) {
   if (type > kUndoLastType) return kStatusBadParameter;
+  // Elements a caller left unflushed become a record of their own, as before a tile record.
+  if (recordOpen_ && ring_.GetStaged() > 0 && UndoElementSize(header_.type) > 1)
+    (void)FlushRecord();
   (void)WritePendingLayerState();  // a failed capture has set the floor itself
   gCStatus status = PrepareJournal();
   if (status != 0) {

@@ -222,5 +222,42 @@ TEST(UndoFaults, AFailedResizeUndoesOnlyWhatItRecorded) {
   EXPECT_EQ(p.canvas.GetWidth(), 30);
 }
 
+// A canvas resized while a stroke's tiles are staged: the staged tiles fit only the size they
+// were cut at. Before a recorded resize they become a record of their own, undone once the
+// resize is; an unrecorded resize drops them and undo stops there, rather than laying tiles cut
+// at one width on a canvas of another.
+TEST(UndoFaults, ResizingUnderAnOpenTileRecordKeepsEveryCell) {
+  for (const uint32_t recorded : {1u, 0u}) {
+    SCOPED_TRACE(recorded ? "recorded resize" : "unrecorded resize");
+    Painting p(40, 40);
+    p.Paint(0)->SetFresh(0);
+    for (int32_t y = 0; y < 40; y += 8)
+      for (int32_t x = 0; x < 40; x += 8)
+        p.Fill(0, {x, y, x + 8, y + 8}, Cell(0xFF000000u | static_cast<uint32_t>(x * 64 + y), 1));
+    ASSERT_EQ(p.Stroke(0, {0, 0, 8, 8}, Cell(0xFF00FF00u)), kStatusOk);
+    const auto before = p.State();
+    ASSERT_EQ(p.canvas.UndoBeginTileRecord(kUndoTiles), kStatusOk);
+    ASSERT_EQ(p.canvas.UndoSaveTilesInRect(p.Paint(0), {0, 0, 40, 40}), kStatusOk);
+    p.Fill(0, {4, 4, 38, 38}, Cell(0xFF0000FFu, 2));
+    const auto painted = p.State();
+    CanvasResizeRequest smaller;
+    smaller.width = 24;
+    smaller.height = 24;
+    ASSERT_EQ(p.canvas.ResizePainting(&smaller, recorded), kStatusOk);
+    ASSERT_EQ(p.journal.Reset(24, 24), kStatusOk);  // as the engine does after a resize
+    (void)p.canvas.UndoFlushRecord();
+    const auto resized = p.State();
+    p.journal.Step(1);
+    if (recorded) {
+      EXPECT_EQ(p.State(), painted);
+      p.journal.Step(1);
+      EXPECT_EQ(p.State(), before);
+    } else {
+      EXPECT_EQ(p.State(), resized);
+      EXPECT_EQ(p.journal.CanUndo(), 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace undotest
