@@ -121,6 +121,7 @@ inline void SmoothLoad(PaintLoadEntry* load) {
   std::memcpy(before, load, sizeof before);
   int32_t k = 0;
 #if defined(__SSE2__)
+  static_assert(n % 4 == 0, "the load is taken four entries at a time");
   // A field a row, entry k at k + 1; each end repeats its entry, its own missing side.
   alignas(16) uint32_t colour[n + 4], reserve[n + 4], value[n + 4], metallic[n + 4];
   for (int32_t i = 0; i < n; ++i) {
@@ -174,9 +175,10 @@ inline void SmoothLoad(PaintLoadEntry* load) {
       e.value = out[2][i], e.metallic = out[3][i];
     }
   }
-#endif
+#else
   for (; k < n; ++k)
     SmoothEntry(before[k > 0 ? k - 1 : 0], before[k], before[k < n - 1 ? k + 1 : k], load + k);
+#endif
 }
 
 }  // namespace loadsmooth

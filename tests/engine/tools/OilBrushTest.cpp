@@ -228,10 +228,11 @@ TEST(OilBrush, PickupTable) {
   EXPECT_EQ(e.reserve, 65535u);
 }
 
-// The whole load exchanged in one pass leaves every entry as ExchangePaint entry by entry does:
-// thin and thick, wet and dry, full and empty brushes, streaky or not, both pickup orders,
-// places off the canvas, cells thick enough to pass the 32-bit sums, and loads and cells drawn
-// from a few colours, so neighbouring entries often mix the same two.
+// The whole load exchanged in one pass, four places' terms at a time or place by place, leaves
+// every entry as ExchangePaint entry by entry does: thin and thick, wet and dry, full and empty
+// brushes, streaky or not, both pickup orders, places off the canvas, cells thick enough to
+// pass the 32-bit sums, damaged metallic words, and loads and cells drawn from a few colours,
+// so neighbouring entries often mix the same two.
 TEST(OilBrush, OnePassExchangeEqualsEntryByEntry) {
   ToolFakes fakes;
   fakes.engine.colour = Blue();
@@ -265,9 +266,10 @@ TEST(OilBrush, OnePassExchangeEqualsEntryByEntry) {
             tool.Random().b = next();
             tool.SetAlternate(repeat & 1);
             const bool fromFew = repeat >= 2;
+            // Now and then a damaged load's metallic word, past 2^31 or not.
             for (PaintLoadEntry& e : tool.CurrentState().load) {
               e = {colour(fromFew), static_cast<uint16_t>(next()), static_cast<uint16_t>(next()),
-                   next() % 256, next() % 256};
+                   next() % 256, next() % 64 == 0 ? next() : next() % 256};
             }
             PaintCell sampled[kPaintLoadEntries];
             bool onCanvas[kPaintLoadEntries];
@@ -279,22 +281,29 @@ TEST(OilBrush, OnePassExchangeEqualsEntryByEntry) {
                             static_cast<uint8_t>(next())};
               onCanvas[k] = next() % 8 != 0;
             }
-            PaintLoadEntry want[kPaintLoadEntries];
-            std::memcpy(want, tool.CurrentState().load, sizeof want);
+            PaintLoadEntry before[kPaintLoadEntries], want[kPaintLoadEntries];
+            std::memcpy(before, tool.CurrentState().load, sizeof before);
+            std::memcpy(want, before, sizeof want);
             for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
               const int32_t index = (repeat & 1) != 0 ? kPaintLoadEntries - 1 - k : k;
               PaintCell cell = sampled[k];
               tool.ExchangePaint(onCanvas[k] ? &cell : nullptr, &want[index], index);
             }
-            tool.ExchangeLoad(sampled, onCanvas);
-            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-              const PaintLoadEntry& got = tool.CurrentState().load[k];
-              SCOPED_TRACE(testing::Message() << "round " << round << ", entry " << k);
-              ASSERT_EQ(got.colour, want[k].colour);
-              ASSERT_EQ(got.amount, want[k].amount);
-              ASSERT_EQ(got.reserve, want[k].reserve);
-              ASSERT_EQ(got.value, want[k].value);
-              ASSERT_EQ(got.metallic, want[k].metallic);
+            for (const bool lanes : {true, false}) {
+              std::memcpy(tool.CurrentState().load, before, sizeof before);
+              const bool old = oillay::SetFourPlaceTerms(lanes);
+              tool.ExchangeLoad(sampled, onCanvas);
+              oillay::SetFourPlaceTerms(old);
+              for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+                const PaintLoadEntry& got = tool.CurrentState().load[k];
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << ", lanes " << lanes << ", entry " << k);
+                ASSERT_EQ(got.colour, want[k].colour);
+                ASSERT_EQ(got.amount, want[k].amount);
+                ASSERT_EQ(got.reserve, want[k].reserve);
+                ASSERT_EQ(got.value, want[k].value);
+                ASSERT_EQ(got.metallic, want[k].metallic);
+              }
             }
           }
         }
