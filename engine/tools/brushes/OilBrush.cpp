@@ -258,11 +258,6 @@ void COilPaintNew::ResetPaintLoad() {
   }
 }
 
-void COilPaintNew::PickUpPaint(StrokeTarget* target) {
-  streakFrequency_ = (size_ + 1.0f) * 10650.0f + currentState_.head.pen.pressure * 21300.0f;
-  CToolBase::PickUpPaint(target);
-}
-
 float COilPaintNew::StreakNoiseAt(int32_t i) {
   uint32_t mix, frequency;
   std::memcpy(&mix, &streakMix_, sizeof mix);

@@ -41,6 +41,9 @@ class COilPaintNew : public CToolBase {
   uint32_t UsesPickup() override { return 1; }
   void PickUpPaint(StrokeTarget* target) override;
   void ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) override;
+  // Every entry's ExchangePaint with the cell sampled at its place (none where `onCanvas` is
+  // false), in the pickup's order; the same loads in one pass.
+  void ExchangeLoad(const PaintCell* sampled, const bool* onCanvas);
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
   void DabRow(const DabRun& run) override;

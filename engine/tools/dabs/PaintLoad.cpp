@@ -111,14 +111,4 @@ void CToolBase::PickUpPaint(StrokeTarget* target) {
   }
 }
 
-void CToolBase::UpdatePaintLoad() {
-  PaintLoadEntry before[kPaintLoadEntries];
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) before[k] = currentState_.load[k];
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    const PaintLoadEntry& left = before[k > 0 ? k - 1 : 0];
-    const PaintLoadEntry& centre = before[k];
-    const PaintLoadEntry& right = before[k < kPaintLoadEntries - 1 ? k + 1 : k];
-    PaintLoadEntry& out = currentState_.load[k];
-    loadsmooth::SmoothEntry(left, centre, right, &out);
-  }
-}
+void CToolBase::UpdatePaintLoad() { loadsmooth::SmoothLoad(currentState_.load); }

@@ -3,8 +3,13 @@
 // sides' mean and itself. The tool base smooths every entry this way; the palette knife keeps a
 // faster form for runs of one alpha and falls back to this one beside paint of another alpha.
 #include <cstdint>
+#include <cstring>
 
 #include "engine/tools/base/StrokeSample.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace loadsmooth {
 
@@ -106,6 +111,74 @@ inline void SmoothEntry(const PaintLoadEntry& left, const PaintLoadEntry& centre
     SmoothOneAlpha(left, centre, right, out);
   else
     SmoothEntryByChannels(left, centre, right, out);
+}
+
+// One step over a whole load, in place; every entry as SmoothEntry leaves it. Four entries of
+// one alpha with their sides take the one-alpha means together, a field a vector.
+inline void SmoothLoad(PaintLoadEntry* load) {
+  constexpr int32_t n = kPaintLoadEntries;
+  PaintLoadEntry before[n];
+  std::memcpy(before, load, sizeof before);
+  int32_t k = 0;
+#if defined(__SSE2__)
+  static_assert(n % 4 == 0, "the load is taken four entries at a time");
+  // A field a row, entry k at k + 1; each end repeats its entry, its own missing side.
+  alignas(16) uint32_t colour[n + 4], reserve[n + 4], value[n + 4], metallic[n + 4];
+  for (int32_t i = 0; i < n; ++i) {
+    colour[i + 1] = before[i].colour, reserve[i + 1] = before[i].reserve;
+    value[i + 1] = before[i].value, metallic[i + 1] = before[i].metallic;
+  }
+  colour[0] = colour[1], reserve[0] = reserve[1], value[0] = value[1], metallic[0] = metallic[1];
+  colour[n + 1] = colour[n], reserve[n + 1] = reserve[n];
+  value[n + 1] = value[n], metallic[n + 1] = metallic[n];
+  auto at = [](const uint32_t* row, int32_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+  };
+  const __m128i zero = _mm_setzero_si128(), wide = _mm_set1_epi16(257);
+  // The floor of the mean of two 16-bit lanes, with no carry out of the lane.
+  auto mean = [](__m128i a, __m128i b) {
+    return _mm_add_epi16(_mm_and_si128(a, b), _mm_srli_epi16(_mm_xor_si128(a, b), 1));
+  };
+  // (l + 2 c + r) / 4 of each 32-bit lane, wrapping as the words do.
+  auto weigh = [](__m128i l, __m128i c, __m128i r) {
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(l, r), _mm_add_epi32(c, c)), 2);
+  };
+  for (; k + 4 <= n; k += 4) {
+    const __m128i l = at(colour, k), c = at(colour, k + 1), r = at(colour, k + 2);
+    const __m128i a = _mm_srli_epi32(c, 24);
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_srli_epi32(l, 24), a),
+                                       _mm_cmpeq_epi32(_mm_srli_epi32(r, 24), a));
+    if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi32(a, zero), same)) != 0xFFFF) {
+      for (int32_t i = k; i < k + 4; ++i)
+        SmoothEntry(before[i > 0 ? i - 1 : 0], before[i], before[i < n - 1 ? i + 1 : i], load + i);
+      continue;
+    }
+    // Each byte c as c x 257 in a 16-bit lane, as the one-alpha means take it.
+    auto half = [&](bool high) {
+      auto lanes = [&](__m128i v) {
+        return _mm_mullo_epi16(high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero),
+                               wide);
+      };
+      return _mm_srli_epi16(mean(mean(lanes(l), lanes(r)), lanes(c)), 8);
+    };
+    alignas(16) uint32_t out[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), _mm_packus_epi16(half(false), half(true)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[1]),
+                    weigh(at(reserve, k), at(reserve, k + 1), at(reserve, k + 2)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[2]),
+                    weigh(at(value, k), at(value, k + 1), at(value, k + 2)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[3]),
+                    weigh(at(metallic, k), at(metallic, k + 1), at(metallic, k + 2)));
+    for (int32_t i = 0; i < 4; ++i) {
+      PaintLoadEntry& e = load[k + i];
+      e.colour = out[0][i], e.reserve = static_cast<uint16_t>(out[1][i]);
+      e.value = out[2][i], e.metallic = out[3][i];
+    }
+  }
+#else
+  for (; k < n; ++k)
+    SmoothEntry(before[k > 0 ? k - 1 : 0], before[k], before[k < n - 1 ? k + 1 : k], load + k);
+#endif
 }
 
 }  // namespace loadsmooth

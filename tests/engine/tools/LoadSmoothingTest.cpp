@@ -64,4 +64,69 @@ TEST(LoadSmoothing, OneAlphaStepEqualsChannelByChannelStep) {
   EXPECT_GT(oneAlpha, 15000);
 }
 
+// A whole load's step leaves every entry as SmoothEntry does from the load before it: loads of
+// one alpha throughout (channels at 0 and 255, reserves at the top, words that wrap), alphas
+// changing at every place a group of four can meet, empty entries, and both ends.
+TEST(LoadSmoothing, WholeLoadStepEqualsEntryByEntry) {
+  uint32_t seed = 0x85EBCA6Bu;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  auto word = [&]() -> uint32_t {
+    switch (next() % 4) {
+      case 0:
+        return 0xFFFFFFFFu - next() % 4;
+      case 1:
+        return 0x80000000u + next() % 16;
+      default:
+        return next() % 256;
+    }
+  };
+  auto channels = [&]() -> uint32_t {
+    const uint32_t pick = next() % 4;
+    return pick == 0 ? 0xFFFFFFu : (pick == 1 ? 0u : next() & 0xFFFFFFu);
+  };
+  int32_t oneAlphaGroups = 0;
+  for (int32_t round = 0; round < 400; ++round) {
+    const uint32_t alphas[] = {255u, 1u, 128u, 1u + next() % 255u};
+    const uint32_t a = alphas[round % 4];
+    PaintLoadEntry load[kPaintLoadEntries];
+    for (PaintLoadEntry& e : load) {
+      const uint16_t reserve = next() % 3 == 0 ? uint16_t{65535} : static_cast<uint16_t>(next());
+      e = {a << 24 | channels(), static_cast<uint16_t>(next()), reserve, word(), word()};
+    }
+    // Most rounds change an alpha or empty an entry at a few places.
+    for (int32_t breaks = static_cast<int32_t>(round % 5); breaks > 0; --breaks) {
+      PaintLoadEntry& e = load[next() % kPaintLoadEntries];
+      e.colour = next() % 2 == 0 ? e.colour & 0xFFFFFFu : e.colour ^ (1u << (24 + next() % 8));
+    }
+    for (int32_t k = 0; k < kPaintLoadEntries; k += 4) {
+      bool one = true;
+      for (int32_t i = k; i < k + 4; ++i) {
+        const uint32_t c = load[i].colour >> 24;
+        one = one && c != 0 && (load[i > 0 ? i - 1 : 0].colour >> 24) == c &&
+              (load[i < kPaintLoadEntries - 1 ? i + 1 : i].colour >> 24) == c;
+      }
+      oneAlphaGroups += one;
+    }
+    PaintLoadEntry want[kPaintLoadEntries];
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      want[k] = load[k];
+      loadsmooth::SmoothEntry(load[k > 0 ? k - 1 : 0], load[k],
+                              load[k < kPaintLoadEntries - 1 ? k + 1 : k], &want[k]);
+    }
+    loadsmooth::SmoothLoad(load);
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", entry " << k);
+      ASSERT_EQ(load[k].colour, want[k].colour);
+      ASSERT_EQ(load[k].amount, want[k].amount);
+      ASSERT_EQ(load[k].reserve, want[k].reserve);
+      ASSERT_EQ(load[k].value, want[k].value);
+      ASSERT_EQ(load[k].metallic, want[k].metallic);
+    }
+  }
+  EXPECT_GT(oneAlphaGroups, 400 * 20);
+}
+
 }  // namespace loadsmoothtest

@@ -228,6 +228,90 @@ TEST(OilBrush, PickupTable) {
   EXPECT_EQ(e.reserve, 65535u);
 }
 
+// The whole load exchanged in one pass, four places' terms at a time or place by place, leaves
+// every entry as ExchangePaint entry by entry does: thin and thick, wet and dry, full and empty
+// brushes, streaky or not, both pickup orders, places off the canvas, cells thick enough to
+// pass the 32-bit sums, damaged metallic words, and loads and cells drawn from a few colours,
+// so neighbouring entries often mix the same two.
+TEST(OilBrush, OnePassExchangeEqualsEntryByEntry) {
+  ToolFakes fakes;
+  fakes.engine.colour = Blue();
+  uint32_t seed = 0x9E3779B9u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  const uint32_t few[] = {0xFFE01010u, 0xFF2040A0u, 0x80E01010u, 0u};
+  auto colour = [&](bool fromFew) {
+    if (fromFew) return few[next() % 4];
+    const uint32_t alpha = next() % 3 == 0 ? 255u : next() % 256;
+    return alpha << 24 | (next() & 0xFFFFFFu);
+  };
+  int32_t round = 0;
+  for (const float thinning : {0.25f, 0.8f}) {
+    for (const float loading : {0.0f, 0.5f, 1.0f}) {
+      for (const uint32_t dry : {0u, 1u}) {
+        for (const float streakMix : {0.2f, 0.9f}) {
+          for (int32_t repeat = 0; repeat < 4; ++repeat, ++round) {
+            COilProbe tool;
+            (void)tool.SetProperty(kPropThinning, thinning);  // setting a field cannot fail
+            (void)tool.SetProperty(kPropLoading, loading);
+            (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
+            (void)tool.SetProperty(kPropStreakMix, streakMix);
+            tool.ApplyModifiers();
+            tool.SetPressure(static_cast<float>(1 + next() % 100) / 100.0f);
+            tool.PickUpPaint(nullptr);  // the streak frequency of this pressure
+            tool.SetTravelDistance(next() % 5000);
+            tool.Random().a = next();
+            tool.Random().b = next();
+            tool.SetAlternate(repeat & 1);
+            const bool fromFew = repeat >= 2;
+            // Now and then a damaged load's metallic word, past 2^31 or not.
+            for (PaintLoadEntry& e : tool.CurrentState().load) {
+              e = {colour(fromFew), static_cast<uint16_t>(next()), static_cast<uint16_t>(next()),
+                   next() % 256, next() % 64 == 0 ? next() : next() % 256};
+            }
+            PaintCell sampled[kPaintLoadEntries];
+            bool onCanvas[kPaintLoadEntries];
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+              const uint32_t kind = next() % 4;
+              const uint16_t amount = static_cast<uint16_t>(
+                  kind == 0 ? 0xFFFFu : (kind == 1 ? next() & 0xFFFFu : next() % 3000u));
+              sampled[k] = {colour(fromFew), amount, static_cast<uint8_t>(next()),
+                            static_cast<uint8_t>(next())};
+              onCanvas[k] = next() % 8 != 0;
+            }
+            PaintLoadEntry before[kPaintLoadEntries], want[kPaintLoadEntries];
+            std::memcpy(before, tool.CurrentState().load, sizeof before);
+            std::memcpy(want, before, sizeof want);
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+              const int32_t index = (repeat & 1) != 0 ? kPaintLoadEntries - 1 - k : k;
+              PaintCell cell = sampled[k];
+              tool.ExchangePaint(onCanvas[k] ? &cell : nullptr, &want[index], index);
+            }
+            for (const bool lanes : {true, false}) {
+              std::memcpy(tool.CurrentState().load, before, sizeof before);
+              const bool old = oillay::SetFourPlaceTerms(lanes);
+              tool.ExchangeLoad(sampled, onCanvas);
+              oillay::SetFourPlaceTerms(old);
+              for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+                const PaintLoadEntry& got = tool.CurrentState().load[k];
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << ", lanes " << lanes << ", entry " << k);
+                ASSERT_EQ(got.colour, want[k].colour);
+                ASSERT_EQ(got.amount, want[k].amount);
+                ASSERT_EQ(got.reserve, want[k].reserve);
+                ASSERT_EQ(got.value, want[k].value);
+                ASSERT_EQ(got.metallic, want[k].metallic);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- Dab ----
 
 // Wet paint under the head is pulled to the new thickness; dry paint is built upon, its
