@@ -573,6 +573,8 @@ void CPaletteKnifeNew::LayColour(PaintCell* cell, const PaintCell& paint, int32_
   const uint32_t colour = paint::WithAlpha(paint.colour, static_cast<uint32_t>(a));
   if (batch && knifemix::TakesYCbCrLerp(cell->colour, colour, batch->realBlending))
     batch->Add(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
+  else if (knifemix::TakesSameOpaque(cell->colour, colour))
+    knifemix::LaySameOpaque(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
   else
     MixColourIntoPaintCell(cell, colour, paint.surface & kPaintSurfaceMask, paint.metallic);
 }

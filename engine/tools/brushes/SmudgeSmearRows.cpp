@@ -1,6 +1,7 @@
 // The smear's passes row by row, four cells at a time where paint is opaque: the weights of a
 // row in vector steps that are the cell-by-cell passes' own, so every cell comes out as theirs.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/cells/PaintCellMap.h"
@@ -18,6 +19,15 @@ namespace {
 constexpr int32_t kDepositChunk = 64;
 // Boxes up to this wide work out each column's distance across once per band.
 constexpr int32_t kDepositAcross = 1024;
+// A row's pickup runs its eight-cell steps across tile edges over this many cells at most.
+constexpr int32_t kGatherCells = 1024;
+// Stands in for the cells past a row's end in its last eight-cell step: opaque, so the step
+// runs, and never copied back.
+constexpr PaintCell kOpaqueFiller{0xFF000000u, 0, 0, 0};
+
+void CopyCells(PaintCell* to, const PaintCell* from, int32_t count) {
+  std::memcpy(to, from, static_cast<size_t>(count) * sizeof(PaintCell));
+}
 
 // ((cx - centre) / radius)^2 of `count` columns from firstColumn on, four at a time (the last
 // group may run past count); the cell-by-cell pass's dx * dx to the bit.
@@ -115,6 +125,11 @@ class CSmudgeNew::SmearRows {
   void Deposit(int32_t y);
 
  private:
+  int32_t PickUpWide(PaintCell* carried, int32_t sy);
+  int32_t DepositWide(const PaintCell* carried, int32_t x0, int32_t n, int32_t cy);
+  int32_t DepositTail(PaintCell* cells, const PaintCell* carried, int32_t i, int32_t count,
+                      int32_t* lo, int32_t* hi) const;
+
   // MixAlphaInto without locked alpha or real blending, which the rows never have: the mix
   // stays in registers up to the comparison.
   static bool LayOne(PaintCell* cell, const PaintCell& src, float w) {
@@ -161,13 +176,120 @@ class CSmudgeNew::SmearRows {
   int32_t lastFrom_ = 0, lastTo_ = 0;
   alignas(16) float across_[kDepositAcross + 12];
   alignas(16) float acrossChunk_[kDepositChunk + 12];
+  // A row's cells where tiles split it, so the eight-cell steps need not stop at the edge.
+  alignas(32) PaintCell gathered_[kGatherCells];
 };
+
+// The row's first cells eight at a time while paint is opaque, the sources gathered across
+// tile edges and the last few stepped through padded copies; the number of cells done.
+int32_t CSmudgeNew::SmearRows::PickUpWide(PaintCell* carried, int32_t sy) {
+  const int32_t want = std::min(end_ - first_, kGatherCells);
+  int32_t run = 0;
+  const PaintCell* source = want > 0 ? picks_.At(sx0_ + first_, sy, false, &run) : nullptr;
+  if (!source) return 0;
+  int32_t have = std::min(run, want);
+  if (have < want) {
+    CopyCells(gathered_, source, have);
+    while (have < want) {
+      const PaintCell* next = picks_.At(sx0_ + first_ + have, sy, false, &run);
+      if (!next) break;
+      const int32_t take = std::min(run, want - have);
+      CopyCells(gathered_ + have, next, take);
+      have += take;
+    }
+    source = gathered_;
+  }
+  PaintCell* row = carried + first_;
+  int32_t done = smearwide::PickUpOpaque(row, source, have, weight_.opaque256, weight_.w256);
+  const int32_t left = have - done;
+  if (left > 0 && left < 8) {
+    alignas(32) PaintCell t[8], s[8];
+    std::fill_n(t, 8, kOpaqueFiller);
+    std::fill_n(s, 8, kOpaqueFiller);
+    CopyCells(t, row + done, left);
+    CopyCells(s, source + done, left);
+    if (smearwide::PickUpOpaque(t, s, 8, weight_.opaque256, weight_.w256) == 8) {
+      CopyCells(row + done, t, left);
+      done = have;
+    }
+  }
+  return done;
+}
+
+// The chunk's first cells eight at a time while paint is opaque and weights below 1, gathered
+// across a tile edge and written back; the number of cells done. Tiles are never made here.
+int32_t CSmudgeNew::SmearRows::DepositWide(const PaintCell* carried, int32_t x0, int32_t n,
+                                           int32_t cy) {
+  const int32_t cx = job_.box.left + x0;
+  int32_t run = 0;
+  PaintCell* first = puts_.At(cx, cy, false, &run);
+  if (!first) return 0;
+  PaintCell* cells = first;
+  int32_t have = std::min(run, n);
+  constexpr int32_t kPieces = 4;
+  PaintCell* pieces[kPieces] = {first};
+  int32_t counts[kPieces] = {have};
+  int32_t count = 1;
+  if (have < n) {
+    CopyCells(gathered_, first, have);
+    while (have < n && count < kPieces) {
+      PaintCell* next = puts_.At(cx + have, cy, false, &run);
+      if (!next) break;
+      const int32_t take = std::min(run, n - have);
+      CopyCells(gathered_ + have, next, take);
+      pieces[count] = next;
+      counts[count++] = take;
+      have += take;
+    }
+    cells = gathered_;
+  }
+  int32_t lo = have, hi = -1;
+  int32_t done = smearwide::DepositOpaque(cells, carried, weights_.w, weights_.w256,
+                                          weights_.opaque256, have, &lo, &hi);
+  const int32_t left = have - done;
+  if (left > 0 && left < 8) done += DepositTail(cells + done, carried + done, done, left, &lo, &hi);
+  if (cells == gathered_) {
+    for (int32_t k = 0, at = 0; k < count && at < done; at += counts[k++])
+      CopyCells(pieces[k], gathered_ + at, std::min(counts[k], done - at));
+  }
+  if (hi >= 0) {
+    spans_.Column(cx + lo);
+    spans_.Column(cx + hi);
+  }
+  return done;
+}
+
+// The last `count` (under eight) cells of a chunk from its cell i on, through copies padded to
+// eight whose extra cells weigh 0; `count` once they are laid, else 0.
+int32_t CSmudgeNew::SmearRows::DepositTail(PaintCell* cells, const PaintCell* carried, int32_t i,
+                                           int32_t count, int32_t* lo, int32_t* hi) const {
+  alignas(32) PaintCell d[8], s[8];
+  alignas(32) float w[8] = {};
+  alignas(32) int32_t w256[8] = {}, opaque256[8] = {};
+  std::fill_n(d, 8, kOpaqueFiller);
+  std::fill_n(s, 8, kOpaqueFiller);
+  CopyCells(d, cells, count);
+  CopyCells(s, carried, count);
+  std::copy_n(weights_.w + i, count, w);
+  std::copy_n(weights_.w256 + i, count, w256);
+  std::copy_n(weights_.opaque256 + i, count, opaque256);
+  int32_t first = 8, last = -1;
+  if (smearwide::DepositOpaque(d, s, w, w256, opaque256, 8, &first, &last) != 8) return 0;
+  CopyCells(cells, d, count);
+  if (last >= 0) {
+    *lo = std::min(*lo, i + first);
+    *hi = std::max(*hi, i + last);
+  }
+  return count;
+}
 
 void CSmudgeNew::SmearRows::PickUp(int32_t y) {
   int32_t sy = 0;
   if (Skipped(y, &sy)) return;
   PaintCell* carried = CarriedRow(y);
-  for (int32_t x = first_; x < end_;) {
+  int32_t x = first_;
+  if (quads_ && wide_) x += PickUpWide(carried, sy);
+  while (x < end_) {
     int32_t run = 0;
     const PaintCell* source = picks_.At(sx0_ + x, sy, false, &run);
     const int32_t stop = std::min(end_, x + run);
@@ -256,7 +378,7 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
     else
       weights_.Fill(across, n, down, falloff_, k_);
     const PaintCell* carried = carriedRow + x0;
-    for (int32_t i = 0; i < n;) {
+    for (int32_t i = wide_ ? DepositWide(carried, x0, n, cy) : 0; i < n;) {
       const int32_t cx = job_.box.left + x0 + i;
       // Four cells of one tile at a time, laying opaque paint on opaque paint below a whole
       // weight; the tile is only looked up here, never made.

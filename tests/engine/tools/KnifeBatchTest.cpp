@@ -114,6 +114,31 @@ TEST(KnifeMixes, LerpOpaqueManyAnswersAsTheCellsMix) {
     }
 }
 
+// Paint of an opaque cell's own colour moves the cell's surface and metallic as the cells' mix
+// moves them: every alpha the form takes, every byte of the cell (wet and dry) against paint
+// bytes across their range. Whole or no alpha, a translucent cell or another colour is left to
+// the cells' mix.
+TEST(KnifeMixes, SameColourOnOpaqueAnswersAsTheCellsMix) {
+  const uint32_t rgb = 0x7F3A10u, opaque = 0xFF000000u | rgb;
+  EXPECT_FALSE(knifemix::TakesSameOpaque(opaque, opaque));
+  EXPECT_FALSE(knifemix::TakesSameOpaque(opaque, rgb));
+  EXPECT_FALSE(knifemix::TakesSameOpaque(0xFE000000u | rgb, 0x80000000u | rgb));
+  EXPECT_FALSE(knifemix::TakesSameOpaque(opaque, 0x80000000u | (rgb ^ 1u)));
+  for (uint32_t alpha = 1; alpha < 255; ++alpha)
+    for (uint32_t x = 0; x < 256; ++x)
+      for (uint32_t y = 0; y < 256; y += 3) {
+        const uint32_t colour = alpha << 24 | rgb;
+        ASSERT_TRUE(knifemix::TakesSameOpaque(opaque, colour));
+        PaintCell want{opaque, static_cast<uint16_t>(x * 257u), static_cast<uint8_t>(x),
+                       static_cast<uint8_t>(255u - x)};
+        PaintCell got = want;
+        MixColourIntoPaintCell(&want, colour, y & kPaintSurfaceMask, y);
+        knifemix::LaySameOpaque(&got, colour, y & kPaintSurfaceMask, y);
+        ASSERT_EQ(PaintCellBits(got), PaintCellBits(want))
+            << "alpha " << alpha << ", cell byte " << x << ", paint byte " << y;
+      }
+}
+
 TEST(KnifeMixes, OnlyThePlainAverageIsTaken) {
   const struct {
     uint32_t a, b;
