@@ -203,15 +203,34 @@ constexpr int32_t kMaxWalkBands = 8;
 // Where the rows of a walk meet the disc and the weights of their cells, kept by each thread
 // for its next walk: a head that keeps its size and where its centre lies within a cell (a
 // mouse's at whole steps, a ruled line's) meets the same distances at every dab, where each
-// weight is a look-up of its own. Kept for the column and row terms it was made from, to the
-// bit, and the rounding beside its weights.
+// weight is a look-up of its own. Kept for the column and row terms of the last walk, to the
+// bit, and the rounding beside its weights; made only when a walk meets the terms of the one
+// before it, so a pen's centre, moving within its cell from dab to dab, costs the terms' copy.
 struct DiscLayout {
   int32_t width = -1, rows = -1, rounding = 0;
+  bool laidOut = false;           // the runs and weights are there for the terms
   ProbeScratch<double> terms;     // the width's column terms, then the rows' terms
   ProbeScratch<int32_t> runs;     // two a row: its run's ends from the head's left
   ProbeScratch<int32_t> weights;  // a row's run from index 0, RowStride() a row
   int64_t RowStride() const { return int64_t{width} + 4; }
 };
+
+// The weights of m cells of a row from their column terms and the row's term, each distance
+// rounded as a cell's sum and half are, with `rounding` beside each.
+void WeighRun(const double* column, double dy2, int32_t m, int32_t rounding, const int16_t* weights,
+              int32_t* out) {
+  auto weigh = [&](int32_t q) { return int32_t{weights[q]} | rounding; };
+  int32_t k = 0;
+#if defined(__SSE2__)
+  const __m128d row = _mm_set1_pd(dy2), half = _mm_set1_pd(0.5);
+  for (; k + 2 <= m; k += 2) {
+    const __m128i q = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + k), row), half));
+    out[k] = weigh(_mm_cvtsi128_si32(q));
+    out[k + 1] = weigh(_mm_cvtsi128_si32(_mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 1, 1))));
+  }
+#endif
+  for (; k < m; ++k) out[k] = weigh(static_cast<int32_t>(column[k] + dy2 + 0.5));
+}
 thread_local DiscLayout tDiscLayout;
 
 #if defined(__SSE2__)
@@ -522,9 +541,9 @@ class BandWalker {
     const int32_t walkRows =
         static_cast<int32_t>(std::min<int64_t>(int64_t{count} * per, int64_t{rows} - firstRow));
     const DiscLayout& layout = tDiscLayout;
-    if (walkRows > 0 && !LaidOut(firstRow, walkRows, rounding) &&
-        !LayOut(firstRow, walkRows, rounding, weights))
-      return -1;
+    const bool laidOut = walkRows > 0 && KeepTerms(firstRow, walkRows, rounding) &&
+                         LayOut(firstRow, walkRows, weights);
+    int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc, without a layout
     bool covered[kMaxWalkBands] = {};
     int32_t length[kMaxWalkBands] = {};  // cells of each band's chain, its start included
     int32_t bands = 0, steps = 0;
@@ -539,11 +558,17 @@ class BandWalker {
       const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
       for (int32_t y = top; y < bottom; ++y, down = memo_ ? down : grain.NextV(down)) {
         const int32_t row = y - (head.top + firstRow);
-        const int32_t* run = layout.runs.data + 2 * int64_t{row};
-        if (run[0] >= run[1]) continue;
-        RowGrain(y, down, scaled, head.left + run[0], head.left + run[1], g + n);
+        const double dy2 = laidOut ? 0.0 : t_.RowTerm(y);
+        if (laidOut) {
+          const int32_t* run = layout.runs.data + 2 * int64_t{row};
+          runLeft = head.left + run[0], runRight = head.left + run[1];
+          if (runLeft >= runRight) continue;
+        } else if (!RowRun(dy2, &runLeft, &runRight)) {
+          continue;
+        }
+        RowGrain(y, down, scaled, runLeft, runRight, g + n);
         covered[b] = true;
-        const int32_t cells = run[1] - run[0];
+        const int32_t cells = runRight - runLeft;
         int32_t from = 0;
         if (n == 0) {
           while (from < cells && g[from] == 0) ++from;
@@ -551,17 +576,21 @@ class BandWalker {
           if (from > 0)
             std::memmove(g, g + from, static_cast<size_t>(cells - from) * sizeof(int32_t));
         }
-        // Whole lanes of four: the layout's rows and the band's cells have room past them.
-        const int32_t* weightRow = layout.weights.data + row * layout.RowStride() + from;
         int32_t* wOut = w + n;
         const int32_t m = cells - from;
+        if (!laidOut) {
+          WeighRun(column_ + runLeft + from, dy2, m, rounding, weights, wOut);
+        } else {
+          // Whole lanes of four: the layout's rows and the band's cells have room past them.
+          const int32_t* weightRow = layout.weights.data + row * layout.RowStride() + from;
 #if defined(__SSE2__)
-        for (int32_t k = 0; k < m; k += 4)
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(wOut + k),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightRow + k)));
+          for (int32_t k = 0; k < m; k += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(wOut + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightRow + k)));
 #else
-        std::memcpy(wOut, weightRow, static_cast<size_t>(m) * sizeof(int32_t));
+          std::memcpy(wOut, weightRow, static_cast<size_t>(m) * sizeof(int32_t));
 #endif
+        }
         n += m;
       }
       length[b] = n;
@@ -613,67 +642,53 @@ class BandWalker {
   }
 
  private:
-  // Whether this thread's layout was made for rows [firstRow, firstRow + walkRows) of a head
-  // with this one's terms and rounding.
-  bool LaidOut(int32_t firstRow, int32_t walkRows, int32_t rounding) const {
-    const DiscLayout& layout = tDiscLayout;
-    const int32_t width = head_.right - head_.left;
-    if (layout.width != width || layout.rows != walkRows || layout.rounding != rounding)
-      return false;
-    if (std::memcmp(layout.terms.data, column_ + head_.left,
-                    static_cast<size_t>(width) * sizeof(double)) != 0)
-      return false;
-    const double* rowTerms = layout.terms.data + width;
-    for (int32_t i = 0; i < walkRows; ++i) {
-      const double dy2 = t_.RowTerm(head_.top + firstRow + i);
-      if (std::memcmp(&dy2, rowTerms + i, sizeof dy2) != 0) return false;
-    }
-    return true;
-  }
-
-  // Makes this thread's layout for those rows: each row's run inside the disc and the weight
-  // of each of its cells, its distance rounded as a cell's sum and half are. False without
-  // room, the layout then left unmade.
-  bool LayOut(int32_t firstRow, int32_t walkRows, int32_t rounding, const int16_t* weights) {
+  // Whether this thread's last walk had rows [firstRow, firstRow + walkRows) of a head with
+  // this one's terms and rounding; if not, this walk's terms are kept in their place and its
+  // layout is left unmade.
+  bool KeepTerms(int32_t firstRow, int32_t walkRows, int32_t rounding) {
     DiscLayout& layout = tDiscLayout;
-    layout.width = -1;
     const int32_t width = head_.right - head_.left;
-    const int64_t stride = int64_t{width} + 4;
-    double* terms = layout.terms.Take(int64_t{width} + walkRows);
-    int32_t* runs = layout.runs.Take(2 * int64_t{walkRows});
-    int32_t* rowWeights = layout.weights.Take(stride * walkRows);
-    if (!terms || !runs || !rowWeights) return false;
-    std::memcpy(terms, column_ + head_.left, static_cast<size_t>(width) * sizeof(double));
-    auto weigh = [&](int32_t q) { return int32_t{weights[q]} | rounding; };
-#if defined(__SSE2__)
-    const __m128d half = _mm_set1_pd(0.5);
-#endif
-    int32_t left = 0, right = 0;  // the last row's cells inside the disc
-    for (int32_t i = 0; i < walkRows; ++i) {
+    const double* columns = column_ + head_.left;
+    const size_t columnBytes = static_cast<size_t>(width) * sizeof(double);
+    bool same = layout.width == width && layout.rows == walkRows && layout.rounding == rounding &&
+                std::memcmp(layout.terms.data, columns, columnBytes) == 0;
+    for (int32_t i = 0; i < walkRows && same; ++i) {
       const double dy2 = t_.RowTerm(head_.top + firstRow + i);
-      terms[width + i] = dy2;
-      const bool met = RowRun(dy2, &left, &right);
-      runs[2 * i] = met ? left - head_.left : 0;
-      runs[2 * i + 1] = met ? right - head_.left : 0;
-      if (!met) continue;
-      const double* column = column_ + left;
-      int32_t* out = rowWeights + i * stride;
-      const int32_t m = right - left;
-      int32_t k = 0;
-#if defined(__SSE2__)
-      const __m128d row = _mm_set1_pd(dy2);
-      for (; k + 2 <= m; k += 2) {
-        const __m128i q =
-            _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + k), row), half));
-        out[k] = weigh(_mm_cvtsi128_si32(q));
-        out[k + 1] = weigh(_mm_cvtsi128_si32(_mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 1, 1))));
-      }
-#endif
-      for (; k < m; ++k) out[k] = weigh(static_cast<int32_t>(column[k] + dy2 + 0.5));
+      same = std::memcmp(&dy2, layout.terms.data + width + i, sizeof dy2) == 0;
     }
+    if (same) return true;
+    layout.width = -1;
+    layout.laidOut = false;
+    double* terms = layout.terms.Take(int64_t{width} + walkRows);
+    if (!terms) return false;  // nothing kept: the next walk makes its own weights too
+    std::memcpy(terms, columns, columnBytes);
+    for (int32_t i = 0; i < walkRows; ++i) terms[width + i] = t_.RowTerm(head_.top + firstRow + i);
     layout.width = width;
     layout.rows = walkRows;
     layout.rounding = rounding;
+    return false;
+  }
+
+  // After KeepTerms held: this thread's layout for those rows, each row's run inside the disc
+  // and the weights of its cells, made unless it is there. False without room.
+  bool LayOut(int32_t firstRow, int32_t walkRows, const int16_t* weights) {
+    DiscLayout& layout = tDiscLayout;
+    if (layout.laidOut) return true;
+    const int64_t stride = layout.RowStride();
+    int32_t* runs = layout.runs.Take(2 * int64_t{walkRows});
+    int32_t* rowWeights = layout.weights.Take(stride * walkRows);
+    if (!runs || !rowWeights) return false;
+    int32_t left = 0, right = 0;  // the last row's cells inside the disc
+    for (int32_t i = 0; i < walkRows; ++i) {
+      const double dy2 = t_.RowTerm(head_.top + firstRow + i);
+      const bool met = RowRun(dy2, &left, &right);
+      runs[2 * i] = met ? left - head_.left : 0;
+      runs[2 * i + 1] = met ? right - head_.left : 0;
+      if (met)
+        WeighRun(column_ + left, dy2, right - left, layout.rounding, weights,
+                 rowWeights + i * stride);
+    }
+    layout.laidOut = true;
     return true;
   }
 
