@@ -200,6 +200,39 @@ thread_local ProbeScratch<int32_t> tCellWeight;
 // The most bands one walk steps: the dab jobs split a head into at most 8.
 constexpr int32_t kMaxWalkBands = 8;
 
+// Where the rows of a walk meet the disc and the weights of their cells, kept by each thread
+// for its next walk: a head that keeps its size and where its centre lies within a cell (a
+// mouse's at whole steps, a ruled line's) meets the same distances at every dab, where each
+// weight is a look-up of its own. Kept for the column and row terms of the last walk, to the
+// bit, and the rounding beside its weights; made only when a walk meets the terms of the one
+// before it, so a pen's centre, moving within its cell from dab to dab, costs the terms' copy.
+struct DiscLayout {
+  int32_t width = -1, rows = -1, rounding = 0;
+  bool laidOut = false;           // the runs and weights are there for the terms
+  ProbeScratch<double> terms;     // the width's column terms, then the rows' terms
+  ProbeScratch<int32_t> runs;     // two a row: its run's ends from the head's left
+  ProbeScratch<int32_t> weights;  // a row's run from index 0, RowStride() a row
+  int64_t RowStride() const { return int64_t{width} + 4; }
+};
+
+// The weights of m cells of a row from their column terms and the row's term, each distance
+// rounded as a cell's sum and half are, with `rounding` beside each.
+void WeighRun(const double* column, double dy2, int32_t m, int32_t rounding, const int16_t* weights,
+              int32_t* out) {
+  auto weigh = [&](int32_t q) { return int32_t{weights[q]} | rounding; };
+  int32_t k = 0;
+#if defined(__SSE2__)
+  const __m128d row = _mm_set1_pd(dy2), half = _mm_set1_pd(0.5);
+  for (; k + 2 <= m; k += 2) {
+    const __m128i q = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + k), row), half));
+    out[k] = weigh(_mm_cvtsi128_si32(q));
+    out[k + 1] = weigh(_mm_cvtsi128_si32(_mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 1, 1))));
+  }
+#endif
+  for (; k < m; ++k) out[k] = weigh(static_cast<int32_t>(column[k] + dy2 + 0.5));
+}
+thread_local DiscLayout tDiscLayout;
+
 #if defined(__SSE2__)
 // The largest or smallest of eight lanes, by halving.
 template <typename Pick>
@@ -499,17 +532,21 @@ class BandWalker {
     int32_t* weightOf = tCellWeight.Take(stride * kMaxWalkBands);
     if (!grainOf || !weightOf || count > kMaxWalkBands) return -1;
 #if defined(__SSE2__)
-    const __m128d half = _mm_set1_pd(0.5);
     const bool lanes = PullsInLanes(scaled, StrongestWeight());
 #else
     const bool lanes = false;
 #endif
     // The pulls in lanes take the rounding beside each weight.
     const int32_t rounding = lanes ? kLaneRounding : 0;
+    const int32_t walkRows =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{count} * per, int64_t{rows} - firstRow));
+    const DiscLayout& layout = tDiscLayout;
+    const bool laidOut = walkRows > 0 && KeepTerms(firstRow, walkRows, rounding) &&
+                         LayOut(firstRow, walkRows, weights);
+    int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc, without a layout
     bool covered[kMaxWalkBands] = {};
     int32_t length[kMaxWalkBands] = {};  // cells of each band's chain, its start included
     int32_t bands = 0, steps = 0;
-    int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc
     // The rows' phases down are stepped only for rows the memo does not serve.
     int64_t down = memo_ ? 0 : grain.PhaseV(head.top + firstRow);
     for (; bands < count && firstRow + bands * per < rows; ++bands) {
@@ -520,8 +557,16 @@ class BandWalker {
       const int32_t top = head.top + firstRow + b * per;
       const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
       for (int32_t y = top; y < bottom; ++y, down = memo_ ? down : grain.NextV(down)) {
-        const double dy2 = t_.RowTerm(y);
-        if (!RowGrain(y, dy2, down, scaled, &runLeft, &runRight, g + n)) continue;
+        const int32_t row = y - (head.top + firstRow);
+        const double dy2 = laidOut ? 0.0 : t_.RowTerm(y);
+        if (laidOut) {
+          const int32_t* run = layout.runs.data + 2 * int64_t{row};
+          runLeft = head.left + run[0], runRight = head.left + run[1];
+          if (runLeft >= runRight) continue;
+        } else if (!RowRun(dy2, &runLeft, &runRight)) {
+          continue;
+        }
+        RowGrain(y, down, scaled, runLeft, runRight, g + n);
         covered[b] = true;
         const int32_t cells = runRight - runLeft;
         int32_t from = 0;
@@ -531,22 +576,21 @@ class BandWalker {
           if (from > 0)
             std::memmove(g, g + from, static_cast<size_t>(cells - from) * sizeof(int32_t));
         }
-        // The weight of each cell, its distance rounded as a cell's sum and half are.
-        const double* column = column_ + runLeft + from;
         int32_t* wOut = w + n;
         const int32_t m = cells - from;
-        auto weigh = [&](int32_t q) { return int32_t{weights[q]} | rounding; };
-        int32_t k = 0;
+        if (!laidOut) {
+          WeighRun(column_ + runLeft + from, dy2, m, rounding, weights, wOut);
+        } else {
+          // Whole lanes of four: the layout's rows and the band's cells have room past them.
+          const int32_t* weightRow = layout.weights.data + row * layout.RowStride() + from;
 #if defined(__SSE2__)
-        const __m128d row = _mm_set1_pd(dy2);
-        for (; k + 2 <= m; k += 2) {
-          const __m128i q =
-              _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(column + k), row), half));
-          wOut[k] = weigh(_mm_cvtsi128_si32(q));
-          wOut[k + 1] = weigh(_mm_cvtsi128_si32(_mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 1, 1))));
-        }
+          for (int32_t k = 0; k < m; k += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(wOut + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightRow + k)));
+#else
+          std::memcpy(wOut, weightRow, static_cast<size_t>(m) * sizeof(int32_t));
 #endif
-        for (; k < m; ++k) wOut[k] = weigh(static_cast<int32_t>(column[k] + dy2 + 0.5));
+        }
         n += m;
       }
       length[b] = n;
@@ -598,12 +642,59 @@ class BandWalker {
   }
 
  private:
+  // Whether this thread's last walk had rows [firstRow, firstRow + walkRows) of a head with
+  // this one's terms and rounding; if not, this walk's terms are kept in their place and its
+  // layout is left unmade.
+  bool KeepTerms(int32_t firstRow, int32_t walkRows, int32_t rounding) {
+    DiscLayout& layout = tDiscLayout;
+    const int32_t width = head_.right - head_.left;
+    const double* columns = column_ + head_.left;
+    const size_t columnBytes = static_cast<size_t>(width) * sizeof(double);
+    bool same = layout.width == width && layout.rows == walkRows && layout.rounding == rounding &&
+                std::memcmp(layout.terms.data, columns, columnBytes) == 0;
+    for (int32_t i = 0; i < walkRows && same; ++i) {
+      const double dy2 = t_.RowTerm(head_.top + firstRow + i);
+      same = std::memcmp(&dy2, layout.terms.data + width + i, sizeof dy2) == 0;
+    }
+    if (same) return true;
+    layout.width = -1;
+    layout.laidOut = false;
+    double* terms = layout.terms.Take(int64_t{width} + walkRows);
+    if (!terms) return false;  // nothing kept: the next walk makes its own weights too
+    std::memcpy(terms, columns, columnBytes);
+    for (int32_t i = 0; i < walkRows; ++i) terms[width + i] = t_.RowTerm(head_.top + firstRow + i);
+    layout.width = width;
+    layout.rows = walkRows;
+    layout.rounding = rounding;
+    return false;
+  }
+
+  // After KeepTerms held: this thread's layout for those rows, each row's run inside the disc
+  // and the weights of its cells, made unless it is there. False without room.
+  bool LayOut(int32_t firstRow, int32_t walkRows, const int16_t* weights) {
+    DiscLayout& layout = tDiscLayout;
+    if (layout.laidOut) return true;
+    const int64_t stride = layout.RowStride();
+    int32_t* runs = layout.runs.Take(2 * int64_t{walkRows});
+    int32_t* rowWeights = layout.weights.Take(stride * walkRows);
+    if (!runs || !rowWeights) return false;
+    int32_t left = 0, right = 0;  // the last row's cells inside the disc
+    for (int32_t i = 0; i < walkRows; ++i) {
+      const double dy2 = t_.RowTerm(head_.top + firstRow + i);
+      const bool met = RowRun(dy2, &left, &right);
+      runs[2 * i] = met ? left - head_.left : 0;
+      runs[2 * i + 1] = met ? right - head_.left : 0;
+      if (met)
+        WeighRun(column_ + left, dy2, right - left, layout.rounding, weights,
+                 rowWeights + i * stride);
+    }
+    layout.laidOut = true;
+    return true;
+  }
+
   // The cells inside the disc of the canvas row at dy2, moved to from the last row's run
-  // [*runLeft, *runRight) (empty at a band's start), and their grain into rowGrain from index
-  // 0, which has room for eight more. False when the row misses the disc.
-  bool RowGrain(int32_t y, double dy2, int64_t down, const int64_t* scaled, int32_t* runLeft,
-                int32_t* runRight, int32_t* rowGrain) {
-    const GrainSampler& grain = grain_;
+  // [*runLeft, *runRight) (empty at a walk's start). False when the row misses the disc.
+  bool RowRun(double dy2, int32_t* runLeft, int32_t* runRight) const {
     const IRect& head = head_;
     auto inside = [&](int32_t x) { return column_[x] + dy2 < kDiscLimit; };
     int32_t left = *runLeft, right = *runRight;
@@ -626,15 +717,23 @@ class BandWalker {
       while (right > left && !inside(right - 1)) --right;
     }
     *runLeft = left, *runRight = right;
-    if (left >= right) return false;
-    if (memo_ && memo_->Copy(left, y, right - left, rowGrain)) return true;
+    return left < right;
+  }
+
+  // The grain of the cells [left, right) of canvas row y, at phase `down` unless the memo
+  // serves, into rowGrain from index 0, which has room for eight more.
+  void RowGrain(int32_t y, int64_t down, const int64_t* scaled, int32_t left, int32_t right,
+                int32_t* rowGrain) {
+    const GrainSampler& grain = grain_;
+    const IRect& head = head_;
+    if (memo_ && memo_->Copy(left, y, right - left, rowGrain)) return;
     const GrainSampler::Rows texels = grain.RowsAt(memo_ ? grain.PhaseV(y) : down);
     const LeftPhase& phase = Phase();
     if (grain.StepU() == 0x10000 && (phase.u & 0xFFFF) == 0) {
       // A texel a cell: the grain comes straight from the texel rows.
       (void)grain.FillRow(texels, grain.PhaseUAfter(phase.u, head.left, left - head.left),
                           right - left, rowGrain, true);
-      return true;
+      return;
     }
     const uint16_t* upper = nullptr;
     const uint16_t* lower = nullptr;
@@ -667,7 +766,6 @@ class BandWalker {
             static_cast<int32_t>(scaled[GrainSampler::Lerp(upper[i + k], lower[i + k], texels.fv)]);
 #endif
     }
-    return true;
   }
 
   // The texel rows above and below the canvas row interpolated across over the columns

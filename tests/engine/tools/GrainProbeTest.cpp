@@ -317,6 +317,51 @@ TEST(GrainProbe, PullsMatchTheCellWalkEitherSideOfTheLaneLimit) {
   }
 }
 
+// A head stepped whole cells along a stroke meets the distances of the walk before it; each
+// walk still gives the cell walk's extremes when its centre moves within a cell across or
+// down, its size changes, the canvas cuts it, the bands split its rows anew, or the grain
+// leaves the pulls' lanes and comes back. Steps of each kind follow one another, so a walk
+// that took the last one's distances or weights wrongly would show.
+TEST(GrainProbe, HeadsSteppedAlongAStrokeMatchTheCellWalk) {
+  ProbeGrain grain(61, 43, Texels::kRandom);
+  ASSERT_TRUE(grain.Ready());
+  struct Step {
+    float x, y, diameter;
+    int32_t strength, bands;
+  };
+  const Step steps[] = {
+      {40.25f, 30.5f, 16.0f, 256, 8},   {44.25f, 30.5f, 16.0f, 256, 8},
+      {48.25f, 31.5f, 16.0f, 256, 8},   {48.5f, 31.5f, 16.0f, 256, 8},     // across within a cell
+      {52.5f, 31.75f, 16.0f, 256, 8},                                      // down within a cell
+      {56.5f, 31.75f, 16.5f, 256, 8},   {60.5f, 31.75f, 15.0f, 256, 8},    // sizes
+      {64.5f, 31.75f, 15.0f, 32897, 8}, {68.5f, 31.75f, 15.0f, 32897, 8},  // past the lanes
+      {72.5f, 31.75f, 15.0f, 256, 8},   {76.5f, 31.75f, 15.0f, 256, 1},    // one band
+      {3.5f, 31.75f, 15.0f, 256, 8},    {3.5f, 3.75f, 15.0f, 256, 8},      // cut by the canvas
+      {7.5f, 3.75f, 15.0f, 256, 8},     {120.0f, 90.0f, 64.0f, -300, 8},
+      {136.0f, 90.0f, 64.0f, -300, 8},  {136.0f, 90.0f, 64.0f, -300, 3},
+  };
+  for (const Step& step : steps) {
+    grain.target.paperStrength = step.strength;
+    GrainSampler sampler;
+    ASSERT_TRUE(sampler.Init(grain.target, 300, 200, 1));
+    const ProbeCase c{"",    61, 43,     Texels::kRandom, step.strength,
+                      65536, 1,  step.x, step.y,          step.diameter};
+    IRect head = HeadAround(c);
+    head.left = std::max(head.left, 0), head.top = std::max(head.top, 0);
+    const GrainDisc disc{step.x, step.y, step.diameter};
+    const int32_t rows = head.bottom - head.top;
+    const int32_t per = step.bands == 8 ? std::max(rows / 7 + 1, 4) : rows / step.bands + 1;
+    const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
+    ASSERT_NE(want.lowest, kGrainUnmeasured);
+    for (int32_t again = 0; again < 2; ++again) {
+      const GrainExtremes got =
+          ProbeGrainBandRows(sampler, head, disc, per, step.bands, GrainWalk::kEveryCell);
+      EXPECT_EQ(got.highest, want.highest) << "at " << step.x << "," << step.y << " walk " << again;
+      EXPECT_EQ(got.lowest, want.lowest) << "at " << step.x << "," << step.y << " walk " << again;
+    }
+  }
+}
+
 // A walk past the lanes' 16 bits leaves its grain in this thread's scratch; a walk in lanes
 // after it, whose short bands pull through the room beyond their cells, still gives the cell
 // walk's extremes.
