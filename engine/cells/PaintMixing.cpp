@@ -226,10 +226,88 @@ uint32_t RgbToward(uint32_t x, uint32_t y, uint32_t w) {
   return out;
 }
 
+#if !defined(__SSE2__)
 // The larger and smaller of two bytes by a mask: as std::max the compiler may branch, and the
 // far mix's bytes are random.
 uint32_t ByteMax(uint32_t x, uint32_t y) { return x ^ ((x ^ y) & -static_cast<uint32_t>(x < y)); }
 uint32_t ByteMin(uint32_t x, uint32_t y) { return y ^ ((x ^ y) & -static_cast<uint32_t>(x < y)); }
+#endif
+
+#if defined(__SSE2__)
+// WithAlpha(RgbToward(x, y, w), alpha) in 16-bit lanes (a byte's step times a weight of at most 256
+// stays below 65536), and the sum of its largest and smallest channel: the far mix's step toward
+// its target, whose scalar form spends a dozen instructions a channel.
+inline uint32_t RgbTowardLanes(uint32_t x, uint32_t y, uint32_t w, uint32_t alpha,
+                               uint32_t* lowPlusHigh) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i from = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(x)), zero);
+  const __m128i to = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero);
+  const __m128i diff = _mm_sub_epi16(to, from);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const __m128i step =
+      _mm_srli_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(w))), 8);
+  const __m128i moved = _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  // Lane 0 of the largest and smallest sees all three channels.
+  const __m128i turned = _mm_shufflelo_epi16(moved, _MM_SHUFFLE(3, 0, 2, 1));
+  const __m128i turnedTwice = _mm_shufflelo_epi16(moved, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128i high = _mm_max_epi16(moved, _mm_max_epi16(turned, turnedTwice));
+  const __m128i low = _mm_min_epi16(moved, _mm_min_epi16(turned, turnedTwice));
+  *lowPlusHigh = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(high, low))) & 0xFFFFu;
+  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(moved, moved)));
+  return (packed & 0x00FFFFFFu) | alpha << 24;
+}
+#endif
+
+#if defined(__SSE2__)
+// LightnessSaturationOfColour of CompositeOverFixed(qA | alphaA << 24, qB | alphaB << 24) for
+// pure hues qA and qB, with alphaA in 1..255, alphaB in 1..254 and out16 their union: the three
+// channels side by side in 32-bit lanes, where the scalar form works each with its own
+// multiplications and shifts. Products wrap as the scalar ones do.
+template <bool kWide>
+[[gnu::always_inline]] inline void PureHuesCompositeLightness(uint32_t qA, uint32_t qB,
+                                                              uint32_t alphaA, uint32_t alphaB,
+                                                              uint32_t out16, float* l, float* s) {
+  using U4 = uint32_t __attribute__((vector_size(16)));
+  using I4 = int32_t __attribute__((vector_size(16)));
+  const __m128i zero = _mm_setzero_si128();
+  auto lanes = [&zero](uint32_t c) {
+    return reinterpret_cast<U4>(_mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c & 0x00FFFFFFu)), zero), zero));
+  };
+  const U4 x = lanes(qA), y = lanes(qB);
+  U4 c;
+  if (Rgb(qA) == Rgb(qB)) {
+    c = x;
+  } else if (alphaA == 255) {
+    // TowardRounded of each channel.
+    const uint32_t w = (alphaB * 0x40807Fu) >> 22;
+    const I4 down = reinterpret_cast<I4>(y) < reinterpret_cast<I4>(x);
+    const U4 size =
+        reinterpret_cast<U4>(down ? reinterpret_cast<I4>(x - y) : reinterpret_cast<I4>(y - x));
+    const U4 step = (size * w + 127u) >> 8;
+    c = reinterpret_cast<U4>(down ? reinterpret_cast<I4>(x - step)
+                                  : reinterpret_cast<I4>(x + step));
+  } else {
+    const uint32_t aB = alphaB * 257u;
+    const uint32_t wA = (alphaA * 257u * (0xFFFFu - aB)) >> 16;
+    const uint32_t inverse = 0x1010101u / out16;
+    c = ((x * wA + y * aB) * inverse) >> 24;
+  }
+  // Lane 0 of the largest and smallest sees all three channels; they are bytes, so a signed
+  // comparison serves.
+  const I4 v = reinterpret_cast<I4>(c);
+  const auto turned = reinterpret_cast<I4>(
+      _mm_shuffle_epi32(reinterpret_cast<__m128i>(v), _MM_SHUFFLE(3, 0, 2, 1)));
+  const auto turnedTwice = reinterpret_cast<I4>(
+      _mm_shuffle_epi32(reinterpret_cast<__m128i>(v), _MM_SHUFFLE(3, 1, 0, 2)));
+  const I4 high1 = v > turned ? v : turned, low1 = v < turned ? v : turned;
+  const I4 high = high1 > turnedTwice ? high1 : turnedTwice;
+  const I4 low = low1 < turnedTwice ? low1 : turnedTwice;
+  paintmix::LightnessSaturationOfRange(static_cast<uint32_t>(high[0]),
+                                       static_cast<uint32_t>(low[0]), l, s);
+}
+#endif
 
 // Red, green and blue alike. Only greys have no saturation, and lightness reaches 0 or 1 only at
 // black and white, so this is the whole test for colours without a hue.
@@ -279,9 +357,13 @@ template <bool kWide>
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
     float lQ, sQ;
+#if defined(__SSE2__)
+    PureHuesCompositeLightness<kWide>(qA, qB, a >> 24, b >> 24, out16, &lQ, &sQ);
+#else
     paintmix::LightnessSaturationOfColour(CompositeOverFixed(qA, qB), &lQ, &sQ);
+#endif
     // Two pure hues that mix darker than a pure hue darken the result alike.
-    L = lQ < 0.5f ? L * 2.0f * lQ : L;
+    L = paintmix::Pick(lQ < 0.5f, L * 2.0f * lQ, L);
     const float H = paintmix::HueBetween(hA, hB, t);
     const float room = 1.0f - 2.0f * std::fabs(0.5f - L);
     const float s2 = room > 0.0f ? std::min(sQ * C / room, 1.0f) : 1.0f;
@@ -321,12 +403,18 @@ template <bool kWide>
   const float targetFirst = lB + (lf - lB) * 2.0f * t;
   const float targetSecond = lf + (lA - lf) * (2.0f * t - 1.0f);
   const float target = first ? targetFirst : targetSecond;
-  uint32_t y = RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond);
-  y = WithAlpha(y, alpha);
-  const uint32_t lo = ByteMin(Ch(y, 16), ByteMin(Ch(y, 8), Ch(y, 0)));
-  const uint32_t hi = ByteMax(Ch(y, 16), ByteMax(Ch(y, 8), Ch(y, 0)));
+#if defined(__SSE2__)
+  uint32_t lowPlusHigh;
+  const uint32_t y =
+      RgbTowardLanes(first ? b : x, first ? x : a, first ? wFirst : wSecond, alpha, &lowPlusHigh);
+#else
+  const uint32_t y =
+      WithAlpha(RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond), alpha);
+  const uint32_t lowPlusHigh = ByteMin(Ch(y, 16), ByteMin(Ch(y, 8), Ch(y, 0))) +
+                               ByteMax(Ch(y, 16), ByteMax(Ch(y, 8), Ch(y, 0)));
+#endif
   // Darkened to the target lightness, never lightened.
-  if (static_cast<float>(lo + hi) / 512.0f > target) {
+  if (static_cast<float>(lowPlusHigh) / 512.0f > target) {
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(y, 0);
     return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
   }

@@ -45,6 +45,18 @@ inline uint32_t SaturateBranchFree(float v, uint32_t limit) {
 #endif
 }
 
+// cond ? yes : no by a mask, for choices on random colours that the compiler would make a branch
+// of.
+inline float Pick(bool cond, float yes, float no) {
+#if defined(__SSE2__)
+  const __m128 mask = _mm_castsi128_ps(_mm_cvtsi32_si128(-static_cast<int>(cond)));
+  return _mm_cvtss_f32(
+      _mm_or_ps(_mm_and_ps(mask, _mm_set_ss(yes)), _mm_andnot_ps(mask, _mm_set_ss(no))));
+#else
+  return cond ? yes : no;
+#endif
+}
+
 // RgbToHsl of three channels in 0..1.
 inline void HslOfRgb(float r, float g, float b, float* h, float* l, float* s) {
   const float mx = std::max(r, std::max(g, b));
@@ -87,17 +99,37 @@ inline void HslOfColour(uint32_t c, float* h, float* l, float* s) {
   *h = hue < 0.0f ? hue + 1.0f : hue;
 }
 
-// HslOfColour's lightness and saturation alone (no hue, so one division), without a branch.
-inline void LightnessSaturationOfColour(uint32_t c, float* l, float* s) {
-  const uint32_t red = (c >> 16) & 255u, green = (c >> 8) & 255u, blue = c & 255u;
-  const uint32_t top = std::max(red, std::max(green, blue));
-  const uint32_t bottom = std::min(red, std::min(green, blue));
+// HslOfColour's lightness and saturation alone (no hue, so one division), without a branch,
+// from the largest and smallest channel.
+inline void LightnessSaturationOfRange(uint32_t top, uint32_t bottom, float* l, float* s) {
   const float mx = kUnitOfByte[top], mn = kUnitOfByte[bottom];
+#if defined(__SSE2__)
+  // As masks: written as choices, the compiler branches around the division, and whether a mix
+  // of two pure hues is darker than a pure hue is a coin toss.
+  const __m128 vmx = _mm_set_ss(mx), vmn = _mm_set_ss(mn);
+  const __m128 sum = _mm_add_ss(vmx, vmn);
+  const __m128 vl = _mm_mul_ss(sum, _mm_set_ss(0.5f));
+  const __m128 below = _mm_cmplt_ss(vl, _mm_set_ss(0.5f));
+  const __m128 above = _mm_sub_ss(_mm_sub_ss(_mm_set_ss(2.0f), vmx), vmn);
+  // A grey divides 0 by its sum (or by 0 for black); the mask drops what that gives.
+  const __m128 saturation = _mm_div_ss(
+      _mm_sub_ss(vmx, vmn), _mm_or_ps(_mm_and_ps(below, sum), _mm_andnot_ps(below, above)));
+  const __m128 grey = _mm_castsi128_ps(_mm_cvtsi32_si128(-static_cast<int>(top == bottom)));
+  *l = _mm_cvtss_f32(vl);
+  *s = _mm_cvtss_f32(_mm_andnot_ps(grey, saturation));
+#else
   const float sum = mx + mn;
   *l = sum * 0.5f;
   // A grey divides 0 by its sum (or by 0 for black); the select drops what that gives.
   const float saturation = (mx - mn) / (*l < 0.5f ? sum : 2.0f - mx - mn);
   *s = top == bottom ? 0.0f : saturation;
+#endif
+}
+// The same of a colour.
+inline void LightnessSaturationOfColour(uint32_t c, float* l, float* s) {
+  const uint32_t red = (c >> 16) & 255u, green = (c >> 8) & 255u, blue = c & 255u;
+  LightnessSaturationOfRange(std::max(red, std::max(green, blue)),
+                             std::min(red, std::min(green, blue)), l, s);
 }
 
 struct HslPair {

@@ -447,6 +447,51 @@ TEST_F(PaintMixingTest, MixesEqualThePlainReference) {
   }
 }
 
+// The hue-aware mix at every pair of alphas it takes (the brush's 1 to 254 over the canvas's 1 to
+// 255, opaque included) against the plain reference: the near way's mix of pure hues and the far
+// way's step toward its target are worked in lanes, and their weights and divisors hang on the
+// alphas alone. Fixed pairs for each way and branch, then a random pair at each alpha pair.
+TEST_F(PaintMixingTest, HueAwareMixesEqualThePlainReferenceAtEveryAlphaPair) {
+  struct Pair {
+    uint32_t a, b;
+    const char* what;
+  };
+  const Pair pairs[] = {
+      {0xC04020u, 0x602010u, "near, one pure hue"},
+      {0xE03010u, 0xC0B020u, "near, sectors side by side"},
+      {0x10E030u, 0x20C0B0u, "near, green and cyan"},
+      {0xFF0000u, 0xFF00FFu, "near, across the wheel's zero"},
+      {0xD0C020u, 0x2040D0u, "far, yellow and blue"},
+      {0xE02020u, 0x20E0E0u, "far, red and cyan"},
+      {0x30F070u, 0xF030C0u, "far, green and magenta"},
+      {0xFFFF80u, 0x000080u, "far, light and dark"},
+  };
+  std::mt19937 rng(77);
+  for (bool baseline : {false, true}) {
+    std::optional<paintmix::ScopedBaselineMix> narrow;
+    if (baseline)
+      narrow.emplace();
+    else if (!paintmix::WideMixInUse())
+      continue;
+    SetRealBlending(1);
+    uint32_t mismatches = 0, firstA = 0, firstB = 0;
+    auto check = [&](uint32_t a, uint32_t b) {
+      if (MixPaintColours(a, b) != mixreference::MixPaintColours(a, b, true) && mismatches++ == 0) {
+        firstA = a;
+        firstB = b;
+      }
+    };
+    for (uint32_t alphaA = 1; alphaA <= 255; ++alphaA)
+      for (uint32_t alphaB = 1; alphaB <= 254; ++alphaB) {
+        for (const Pair& p : pairs) check(p.a | alphaA << 24, p.b | alphaB << 24);
+        check((static_cast<uint32_t>(rng()) & 0xFFFFFFu) | alphaA << 24,
+              (static_cast<uint32_t>(rng()) & 0xFFFFFFu) | alphaB << 24);
+      }
+    EXPECT_EQ(mismatches, 0u) << "baseline " << baseline << std::hex << ": first " << firstA
+                              << " over " << firstB;
+  }
+}
+
 // The vector and branch-free forms of the conversions against their plain twins: every colour
 // for the HSL pair and the lightness and saturation alone, then grids of telling values and random
 // reals (NaN and values outside 0..1 included) for the way back, the pure hues and the hue between
