@@ -693,22 +693,24 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   alignas(32) uint32_t freshWords[kStretch];
   uint32_t lastColour = 0, lastWord = 0, lastLit = 0;
   const bool periods = cache && ComparesPeriods(in);
+  bool repeating = false;
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
-    uint64_t fresh;
+    uint64_t fresh = 0;
+    // After a stretch that repeated the period before, the next likely does too, and then
+    // needs no look for pixels alike their left neighbour: that waits until it does not.
+    bool freshFound = false;
 #if defined(__x86_64__)
-    if (HasAvx2()) {
+    if (HasAvx2() && !(periods && repeating)) {
       fresh = SlopesAndNewPixelsAvx2<kGrain>(in, from, n, gxs + 1, gys + 1, row);
+      freshFound = true;
+    } else if (HasAvx2()) {
+      NarrowSlopesAvx2<kGrain>(in, from, n, gxs + 1, gys + 1);
     } else
 #endif
     {
       NarrowSlopes<kGrain>(in, from, n, gxs + 1, gys + 1);
-      fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
     }
-    const uint32_t firstWord = in.surface[from];
-    if (from == x0 || Sparkles(firstWord) || gxs[1] != gxs[0] || gys[1] != gys[0] ||
-        row[from] != lastColour || firstWord != lastWord)
-      fresh |= 1;
     // Pixels lit as the one a grain period before need neither a slope nor a look-up; a
     // stretch lit wholly so is the one a period before.
     uint64_t repeats = 0;
@@ -719,8 +721,9 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       else
 #endif
         repeats = LitAPeriodBefore(cache->Period(), in, x0, from, n, gxs + 1, gys + 1, row);
-      if (repeats == (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1)) {
-        cache->CountKnown(static_cast<uint32_t>(__builtin_popcountll(fresh)));
+      repeating = repeats == (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+      if (repeating) {
+        cache->CountKnown(static_cast<uint32_t>(n));
         lastColour = row[from + n - 1];
         lastWord = in.surface[from + n - 1];
         std::copy(row + from - in.period, row + from - in.period + n, row + from);
@@ -729,6 +732,13 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
         gys[0] = gys[n];
         continue;
       }
+    }
+    if (!freshFound) fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
+    const uint32_t firstWord = in.surface[from];
+    if (from == x0 || Sparkles(firstWord) || gxs[1] != gxs[0] || gys[1] != gys[0] ||
+        row[from] != lastColour || firstWord != lastWord)
+      fresh |= 1;
+    if (periods) {
       repeats &= fresh;
       cache->CountKnown(static_cast<uint32_t>(__builtin_popcountll(repeats)));
     }
