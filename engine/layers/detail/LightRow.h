@@ -25,6 +25,9 @@ struct LightRowInput {
   // for the height differences to be taken in 32 bits: paint and grain heights at most 2^28
   // in size each (see HeightsAreNarrow).
   bool narrow = false;
+  // Columns after which the row's grain repeats (0: not known). Where the paint is even as
+  // well, a pixel lights as the one this far before it.
+  int32_t period = 0;
 };
 
 // Whether every one of the n heights is at most 2^28 in size.

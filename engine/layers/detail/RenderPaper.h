@@ -35,6 +35,9 @@ class RenderPaper {
   // columns x0 .. x1 of row y into out[x0 .. x1]. At whole grain pixels a step it remembers
   // each grain row it weighs, so one object serves one thread at a time.
   void GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const;
+  // The fewest columns after which every grain row repeats; 0 without grain, or where that is
+  // more than `most`.
+  int32_t GrainPeriod(int32_t most) const;
 
  private:
   uint32_t CanvasImagePixel(int32_t x, int32_t y) const;

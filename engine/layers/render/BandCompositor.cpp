@@ -75,6 +75,7 @@ struct Band {
   int32_t current = 0;
   int32_t hx0 = 0, hx1 = -1;  // height columns
   int64_t kx = 0, ky = 0;     // curvature
+  int32_t grainPeriod = 0;    // columns; 0 where the grain is not drawn or repeats too seldom
   const RenderPaper* paper = nullptr;
   CImNav* heights = nullptr;
   CImNav* grain = nullptr;
@@ -305,6 +306,7 @@ void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
   in.width = b.width;
   in.kx = b.kx;
   in.ty = (static_cast<int64_t>(y) - b.height / 2) * b.ky;
+  in.period = b.grainPeriod;
   if (b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight()) {
     in.glowRow = b.glow->Row(y / 2);
     in.glowWidth = b.glow->GetWidth();
@@ -450,6 +452,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   const bool drawGrain = b.lighting && paper.Alpha() != 0 && paper.HasGrain() &&
                          (layerLimit < 1 || paperFlag || b.single);
   const uint32_t grainWeight = (paper.Alpha() * 0x40807Fu) >> 22;
+  b.grainPeriod = drawGrain ? paper.GrainPeriod(LightCache::kMostPeriod) : 0;
   const CanvasDirtyRows& dirty = canvas->GetDirtyRows();
   const bool dirtySpans = !wholeImage &&
                           dirty.rowMinimum.GetSize() >= static_cast<uint64_t>(b.height) &&

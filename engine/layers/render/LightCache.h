@@ -21,6 +21,22 @@ class LightCache {
   };
   static constexpr uint32_t kEntries = 1024;
   static constexpr uint32_t kTrial = 2048;
+  // The longest grain period whose pixels a row keeps to compare the next period with.
+  static constexpr int32_t kMostPeriod = 1024;
+
+  // The last period's pixels of the row being lit, at their column's place in the period: their
+  // height differences and colours before lighting. Only ever read back within the row that
+  // wrote them.
+  struct PeriodPixels {
+    int32_t gx[kMostPeriod], gy[kMostPeriod];
+    uint32_t colour[kMostPeriod];
+  };
+  PeriodPixels& Period() { return period_; }
+  // Slopes known without asking, counted as found so the trial still weighs what asking saves.
+  void CountKnown(uint32_t n) {
+    finds_ += n;
+    found_ += n;
+  }
 
   // Forgets everything (the slots are kept) and starts counting finds again. Without room,
   // got here and only grown, nothing is remembered.
@@ -65,6 +81,7 @@ class LightCache {
     return h & (kEntries - 1);
   }
   CMemBlockT<Entry> entries_;
+  PeriodPixels period_;
   uint32_t stamp_ = 0;
   uint32_t finds_ = 0, found_ = 0;  // in this render
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/layers/render/SurfaceLighting.h"
 #include "framework/image/CImNav.h"
@@ -564,6 +565,112 @@ void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   }
 }
 
+// Whether the row's pixels are compared with those a grain period before: the period must be
+// at least a stretch long, so a stretch only ever reads pixels of stretches before it.
+inline bool ComparesPeriods(const LightRowInput& in) {
+  return in.period >= kStretch && in.period <= LightCache::kMostPeriod && in.period % 4 == 0;
+}
+
+#if defined(__x86_64__)
+// LitAPeriodBefore eight pixels at a time where the processor has AVX2 and the period is a
+// multiple of eight.
+__attribute__((target("avx2"))) uint64_t LitAPeriodBeforeAvx2(LightCache::PeriodPixels& kept,
+                                                              const LightRowInput& in, int32_t x0,
+                                                              int32_t from, int32_t n,
+                                                              const int32_t* gx, const int32_t* gy,
+                                                              const uint32_t* row) {
+  const int32_t period = in.period, at = from - x0;
+  const uint32_t* words = in.surface;
+  // Eight pixels' bits a byte, in the order of the word they make (x86 is little-endian).
+  uint8_t groups[8] = {};
+  int32_t i = 0, slot = at % period;
+  const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
+  for (; i + 8 <= n; i += 8) {
+    const int32_t x = from + i;
+    const __m256i dx = Load8(gx + i), dy = Load8(gy + i), colour = Load8(row + x);
+    if (at + i >= period) {
+      const __m256i word = Load8(words + x);
+      __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(dx, Load8(kept.gx + slot)),
+                                      _mm256_cmpeq_epi32(dy, Load8(kept.gy + slot)));
+      same = _mm256_and_si256(same, _mm256_cmpeq_epi32(colour, Load8(kept.colour + slot)));
+      same = _mm256_and_si256(same, _mm256_cmpeq_epi32(word, Load8(words + x - period)));
+      same = _mm256_andnot_si256(
+          _mm256_cmpeq_epi32(_mm256_and_si256(word, sparkleBits), sparkleBits), same);
+      groups[i / 8] = static_cast<uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept.gx + slot), dx);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept.gy + slot), dy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept.colour + slot), colour);
+    slot += 8;
+    if (slot == period) slot = 0;
+  }
+  uint64_t alike;
+  std::memcpy(&alike, groups, sizeof alike);
+  for (; i < n; ++i) {
+    const int32_t x = from + i;
+    if (at + i >= period && gx[i] == kept.gx[slot] && gy[i] == kept.gy[slot] &&
+        row[x] == kept.colour[slot] && words[x] == words[x - period] && !Sparkles(words[x]))
+      alike |= uint64_t{1} << i;
+    kept.gx[slot] = gx[i];
+    kept.gy[slot] = gy[i];
+    kept.colour[slot] = row[x];
+    if (++slot == period) slot = 0;
+  }
+  return alike;
+}
+#endif
+
+// Bit i set: pixel from + i lights as the pixel a period before it did, all it is lit from
+// alike (differences, colour, surface word) and its paint not sparkling. The stretch's
+// differences and colours are kept at their places in the period for the next to compare with;
+// its first column lies a multiple of four from the span's first, x0.
+uint64_t LitAPeriodBefore(LightCache::PeriodPixels& kept, const LightRowInput& in, int32_t x0,
+                          int32_t from, int32_t n, const int32_t* gx, const int32_t* gy,
+                          const uint32_t* row) {
+  const int32_t period = in.period, at = from - x0;
+  const uint32_t* words = in.surface;
+  uint64_t alike = 0;
+  int32_t i = 0, slot = at % period;
+#if defined(__SSE2__)
+  const auto load = [](const void* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const auto store = [](void* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  const __m128i sparkleBits = _mm_set1_epi32(0x00FE00FF);
+  // Places and the period are multiples of four: no four wrap round the period, and four are
+  // all past the span's first period or none is.
+  for (; i + 4 <= n; i += 4) {
+    const int32_t x = from + i;
+    const __m128i dx = load(gx + i), dy = load(gy + i), colour = load(row + x);
+    if (at + i >= period) {
+      const __m128i word = load(words + x);
+      __m128i same = _mm_and_si128(_mm_cmpeq_epi32(dx, load(kept.gx + slot)),
+                                   _mm_cmpeq_epi32(dy, load(kept.gy + slot)));
+      same = _mm_and_si128(same, _mm_cmpeq_epi32(colour, load(kept.colour + slot)));
+      same = _mm_and_si128(same, _mm_cmpeq_epi32(word, load(words + x - period)));
+      same = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(word, sparkleBits), sparkleBits), same);
+      alike |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) << i;
+    }
+    store(kept.gx + slot, dx);
+    store(kept.gy + slot, dy);
+    store(kept.colour + slot, colour);
+    slot += 4;
+    if (slot == period) slot = 0;
+  }
+#endif
+  for (; i < n; ++i) {
+    const int32_t x = from + i;
+    if (at + i >= period && gx[i] == kept.gx[slot] && gy[i] == kept.gy[slot] &&
+        row[x] == kept.colour[slot] && words[x] == words[x - period] && !Sparkles(words[x]))
+      alike |= uint64_t{1} << i;
+    kept.gx[slot] = gx[i];
+    kept.gy[slot] = gy[i];
+    kept.colour[slot] = row[x];
+    if (++slot == period) slot = 0;
+  }
+  return alike;
+}
+
 template <bool kGrain>
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
@@ -585,22 +692,56 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   alignas(32) int32_t freshGx[kStretch], freshGy[kStretch];
   alignas(32) uint32_t freshWords[kStretch];
   uint32_t lastColour = 0, lastWord = 0, lastLit = 0;
+  const bool periods = cache && ComparesPeriods(in);
+  bool repeating = false;
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
-    uint64_t fresh;
+    uint64_t fresh = 0;
+    // After a stretch that repeated the period before, the next likely does too, and then
+    // needs no look for pixels alike their left neighbour: that waits until it does not.
+    bool freshFound = false;
 #if defined(__x86_64__)
-    if (HasAvx2()) {
+    if (HasAvx2() && !(periods && repeating)) {
       fresh = SlopesAndNewPixelsAvx2<kGrain>(in, from, n, gxs + 1, gys + 1, row);
+      freshFound = true;
+    } else if (HasAvx2()) {
+      NarrowSlopesAvx2<kGrain>(in, from, n, gxs + 1, gys + 1);
     } else
 #endif
     {
       NarrowSlopes<kGrain>(in, from, n, gxs + 1, gys + 1);
-      fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
     }
+    // Pixels lit as the one a grain period before need neither a slope nor a look-up; a
+    // stretch lit wholly so is the one a period before.
+    uint64_t repeats = 0;
+    if (periods) {
+#if defined(__x86_64__)
+      if (HasAvx2() && in.period % 8 == 0)
+        repeats = LitAPeriodBeforeAvx2(cache->Period(), in, x0, from, n, gxs + 1, gys + 1, row);
+      else
+#endif
+        repeats = LitAPeriodBefore(cache->Period(), in, x0, from, n, gxs + 1, gys + 1, row);
+      repeating = repeats == (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+      if (repeating) {
+        cache->CountKnown(static_cast<uint32_t>(n));
+        lastColour = row[from + n - 1];
+        lastWord = in.surface[from + n - 1];
+        std::copy(row + from - in.period, row + from - in.period + n, row + from);
+        lastLit = row[from + n - 1];
+        gxs[0] = gxs[n];
+        gys[0] = gys[n];
+        continue;
+      }
+    }
+    if (!freshFound) fresh = NewPixels(in, from, n, gxs + 1, gys + 1, row);
     const uint32_t firstWord = in.surface[from];
     if (from == x0 || Sparkles(firstWord) || gxs[1] != gxs[0] || gys[1] != gys[0] ||
         row[from] != lastColour || firstWord != lastWord)
       fresh |= 1;
+    if (periods) {
+      repeats &= fresh;
+      cache->CountKnown(static_cast<uint32_t>(__builtin_popcountll(repeats)));
+    }
 
     if (!cache) {
       // Nothing to remember: the pixels are lit straight into the row, or, where some repeat
@@ -639,6 +780,14 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
     int32_t count = 0, misses = 0;
     for (uint64_t bits = fresh; bits != 0; bits &= bits - 1, ++count) {
       const int32_t i = __builtin_ctzll(bits);
+      if (repeats >> i & 1) {
+        // Lit already: the period before lies in the stretches before.
+        slots[count] = nullptr;
+        colours[count] = row[from + i];
+        lit[count] = true;
+        lits[count] = row[from + i - in.period];
+        continue;
+      }
       const uint32_t word = in.surface[from + i];
       LightCache::Entry* known =
           cache && !Sparkles(word) ? cache->Find(gxs[i + 1], gys[i + 1], word) : nullptr;

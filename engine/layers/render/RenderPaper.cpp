@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
 #include "engine/layers/detail/OpacityWeight.h"
@@ -222,4 +223,12 @@ void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint
     u += step;
     if (u >= span) u -= span;
   }
+}
+
+int32_t RenderPaper::GrainPeriod(int32_t most) const {
+  if (!HasGrain()) return 0;
+  // The positions of columns x and x + p meet again where p steps make whole turns of the grain.
+  const int64_t span = static_cast<int64_t>(grain_->GetWidth()) << 16;
+  const int64_t period = span / std::gcd(grainStep_ % span, span);
+  return period <= most ? static_cast<int32_t>(period) : 0;
 }

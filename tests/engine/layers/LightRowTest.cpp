@@ -367,6 +367,73 @@ TEST(LightRow, HalvesRoundUpInLanesAsPixelByPixel) {
   }
 }
 
+// Grain that repeats every `period` columns under even paint, so pixels a period apart light
+// alike, broken where the paint is raised, its colour or surface changes, it sparkles (which
+// must light its glow pixel itself) or it is transparent. Periods of whole groups of eight and
+// of four only, spans starting past the row's first column, and rows lit twice with one cache,
+// so that what an earlier row kept is there to be wrongly taken.
+TEST(LightRow, PixelsAGrainPeriodApartEqualLightingPixelByPixel) {
+  CImage8 mapImage;
+  ASSERT_EQ(mapImage.Resize(16, 16), kStatusOk);
+  CImNav8 map(&mapImage);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) map.Row(y)[x] = static_cast<uint8_t>((x * 29 + y * 11) % 256);
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  // Bright enough for shiny metal to sparkle.
+  ASSERT_EQ(renderer.AddLight(CKV3Renderer::Light(0xFFFFFFFFu, {0.2f, 0.1f, 1.0f}, 4, 2000u)),
+            kStatusOk);
+  const int32_t width = 700;
+  struct Span {
+    int32_t x0, x1;
+  };
+  const Span spans[] = {{0, width - 1}, {130, 601}, {3, 262}};
+  std::mt19937 rng(77);
+  LightCache cache;
+  for (const int32_t period : {64, 68, 128, 200})
+    for (const bool breaks : {false, true})
+      for (const bool withMap : {false, true}) {
+        cache.Reset();
+        for (int32_t round = 0; round < 2; ++round)
+          for (const Span& s : spans) {
+            SCOPED_TRACE("period " + std::to_string(period) + (breaks ? " broken" : "") +
+                         (withMap ? " with map" : "") + " columns " + std::to_string(s.x0) + ".." +
+                         std::to_string(s.x1) + " round " + std::to_string(round));
+            LitRows rows;
+            for (int32_t k = 0; k < 3; ++k)
+              for (int32_t x = 0; x < width; ++x) {
+                rows.heights[k].push_back(6000);
+                rows.grain[k].push_back(((x % period) * 37 + k * 11) % 23 * 4100);
+              }
+            rows.colours.assign(width, 0xFF806040u);
+            rows.words.assign(width, 150u << 16);
+            if (breaks) {
+              // Some columns a period apart from one another broken, some not.
+              for (int32_t x = period + 5; x < width; x += period + 3) rows.heights[1][x] += 900;
+              for (int32_t x = 2 * period + 9; x < width; x += 2 * period)
+                rows.colours[x] = 0xFF103070u;
+              for (int32_t x = 7; x < width; x += period) rows.words[x] = 254u << 16 | 255u;
+              for (int32_t x = period + 20; x < period + 30 && x < width; ++x) rows.words[x] = 77;
+              for (int32_t x = 3 * period; x < 3 * period + 12 && x < width; ++x)
+                rows.colours[x] = rng() % 2 ? 0x00FFFFFFu : 0x00000000u;
+            }
+            rows.glow.assign(width / 2 + 1, 0xFF000000u);
+            LitRows plainRows = rows;
+            const CImNav8* lightMap = withMap ? &map : nullptr;
+            LightRowInput fast = light42test::InputOf(renderer, lightMap, rows, width, 0, 41);
+            fast.period = period;
+            LightRow(fast, s.x0, s.x1, rows.colours.data(), &cache);
+            LightRowPlain(light42test::InputOf(renderer, lightMap, plainRows, width, 0, 41), s.x0,
+                          s.x1, plainRows.colours.data());
+            ASSERT_EQ(rows.colours, plainRows.colours);
+            ASSERT_EQ(rows.glow, plainRows.glow);
+            if (breaks) {
+              EXPECT_NE(plainRows.glow, std::vector<uint32_t>(width / 2 + 1, 0xFF000000u));
+            }
+          }
+      }
+}
+
 TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
   LightCache cache;
   const float normal[3] = {0.1f, -0.2f, -0.9f};
