@@ -248,9 +248,17 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   if (!mask.IsLocked()) return abandon(kStatusNoMemory);
   normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
   if (flatMode_ == 0) {
-    const gCStatus built = BuildMask(target, &mask, box, rect, size);
+    bool finished = false;
+    const gCStatus built = BuildMask(target, &mask, box, rect, size, &finished);
     if (built != kStatusOk) return abandon(built);
-    (void)NormaliseMaskJob(this, 0);  // jobs answer 0
+    if (!finished) (void)NormaliseMaskJob(this, 0);  // jobs answer 0
+    if (keptMask_.pending) {
+      const int32_t width = keptMask_.width;
+      for (int32_t row = 0; row < keptMask_.height; ++row)
+        std::copy_n(mask.Row(row), width, keptMask_.finished + row * width);
+      keptMask_.pending = false;
+      keptMask_.ready = true;
+    }
   }
   // Before any band paints: a band that met a partly masked cell first would copy a tile other
   // bands are writing.
@@ -287,7 +295,7 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
 }
 
 gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box,
-                                 const IRect& rect, float size) {
+                                 const IRect& rect, float size, bool* finished) {
   const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
   const float ox = x - static_cast<float>(box.ix), oy = y - static_cast<float>(box.iy);
   const float r = std::min(size / 4.0f, 20.0f);
@@ -333,7 +341,30 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   // At most 80 x 80 values: blurred here in one band, where the pool would cost more than the
   // blur.
   BlurPasses passes;
-  if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
+  const bool blurred = BlurPassesForRadius(radius, &passes);
+  if (keepMask_) {
+    // The blur and stretch hang on the rings and the passes alone.
+    const int32_t width = mask->GetWidth(), height = mask->GetHeight();
+    const float p = blurred ? passes.p : -1.0f;
+    KeptMask& kept = keptMask_;
+    bool same = kept.ready && kept.width == width && kept.height == height && kept.p == p;
+    for (int32_t row = 0; same && row < height; ++row)
+      same = std::equal(mask->Row(row), mask->Row(row) + width, kept.rings + row * width);
+    if (same) {
+      for (int32_t row = 0; row < height; ++row)
+        std::copy_n(kept.finished + row * width, width, mask->Row(row));
+      *finished = true;
+      return kStatusOk;
+    }
+    kept.ready = false;
+    kept.pending = true;
+    kept.width = width;
+    kept.height = height;
+    kept.p = p;
+    for (int32_t row = 0; row < height; ++row)
+      std::copy_n(mask->Row(row), width, kept.rings + row * width);
+  }
+  if (!blurred) return kStatusOk;  // too small to do anything
   const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
   watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p,
                       wideLanes_);

@@ -105,6 +105,9 @@ class CWaterColour : public CToolBase {
   bool quadDeposit_ = true;
   // Test switch: the 256-bit forms where the processor has them (off: 128-bit only).
   bool wideLanes_ = true;
+  // Test switch: a dab whose rings come out as the last dab's, with the same blur, takes the
+  // last dab's finished mask (off: every mask blurred and stretched).
+  bool keepMask_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
@@ -121,9 +124,20 @@ class CWaterColour : public CToolBase {
   static int32_t NearestHead(float pos, int32_t side);
   // Steps 6 to 11 of a dab whose clamped rectangle has area.
   gCStatus PaintDab(StrokeTarget* target, const IRect& rect, float size, const DabBox& box);
-  // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises.
+  // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises, unless
+  // *finished says the mask is the kept one, already normalised.
   gCStatus BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
-                     float size);
+                     float size, bool* finished);
+  // The last mask's rings and blur, and the finished mask they gave: the head moves a fraction
+  // of its radius a dab, and over even wetness its rings often come out the same.
+  struct KeptMask {
+    bool ready = false;    // `finished` is the blur and stretch of `rings`
+    bool pending = false;  // `rings` taken, `finished` still to be taken from this dab
+    int32_t width = 0, height = 0;
+    float p = -1.0f;  // the blur's passes, -1 for none
+    uint16_t rings[kWaterHeadSide * kWaterHeadSide];
+    uint16_t finished[kWaterHeadSide * kWaterHeadSide];
+  };
   // The head line of every box line, and the first box lines whose head line is inside the
   // head rectangle and past it.
   struct BoxLines {
@@ -168,5 +182,6 @@ class CWaterColour : public CToolBase {
   int32_t queuedPickupBands_ = 0;
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
   bool maskAcrossReady_ = false;
+  KeptMask keptMask_;
   uint16_t maskAcross_[kWaterHeadSide * kMaxDabBox] = {};
 };
