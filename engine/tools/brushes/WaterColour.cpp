@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,6 +60,31 @@ bool SpreadRun(uint16_t* own, const uint16_t* inward, const uint8_t* wet, int32_
   return _mm_movemask_epi8(reached) != 0;
 }
 #endif
+
+// The wet bits of a row's cells eight at a time; answers how many were read, a multiple of 8.
+int32_t WetFlags(const PaintCell* cells, int32_t count, uint8_t* wet) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  static_assert(offsetof(PaintCell, surface) == 6, "the surface is a cell's seventh byte");
+  const __m128i bit = _mm_set1_epi64x(kPaintCellWet);
+  // Two cells a vector: the surface moved to the bottom of its half and its wet bit kept.
+  auto pair = [&](int32_t j) {
+    return _mm_and_si128(
+        _mm_srli_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j)), 48), bit);
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_packs_epi32(pair(i), pair(i + 2));
+    const __m128i high = _mm_packs_epi32(pair(i + 4), pair(i + 6));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(wet + i),
+                     _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128()));
+  }
+#else
+  (void)cells;
+  (void)count;
+  (void)wet;
+#endif
+  return i;
+}
 
 // Scales a value by the pressure modifier of `id`, as the modifier lists define it.
 float Modified(const CToolBase& tool, uint32_t id, float value, float pressure) {
@@ -298,6 +324,52 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
                                  const IRect& rect, float size, bool* finished) {
   const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
   const float ox = x - static_cast<float>(box.ix), oy = y - static_cast<float>(box.iy);
+  const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
+  const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
+                       static_cast<float>(box.small) / static_cast<float>(box.big);
+  BlurPasses passes;
+  const bool blurred = BlurPassesForRadius(radius, &passes);
+  const float p = blurred ? passes.p : -1.0f;
+  const int32_t width = mask->GetWidth(), height = mask->GetHeight();
+  KeptMask& kept = keptMask_;
+  auto takeKept = [&]() {
+    for (int32_t row = 0; row < height; ++row)
+      std::copy_n(kept.finished + row * width, width, mask->Row(row));
+    *finished = true;
+  };
+  // The rectangle's wet flags, read a row at a time; a dab whose rings hang on the same
+  // values as the last one's takes its mask without making the rings.
+  const int32_t boxW = rect.right - rect.left, boxH = rect.bottom - rect.top;
+  const IRect from{rect.left - box.ix, rect.top - box.iy, rect.right - box.ix,
+                   rect.bottom - box.iy};
+  const uint8_t* wetBox = nullptr;
+  int32_t wetNow = 0;
+  if (boxW <= kWetBoxSide && boxH <= kWetBoxSide) {
+    wetNow = kept.keyed ? 1 - kept.wet : 0;
+    uint8_t* flags = wetBoxes_[wetNow];
+    for (int32_t row = 0; row < boxH; ++row)
+      ReadWetLine(target, rect.left, rect.top + row, true, boxW, flags + row * boxW);
+    wetBox = flags;
+  }
+  auto sameKey = [&]() {
+    return kept.keyed && wetBox && kept.ox == ox && kept.oy == oy && kept.size == size &&
+           kept.p == p && kept.width == width && kept.height == height &&
+           kept.from.left == from.left && kept.from.top == from.top &&
+           kept.from.right == from.right && kept.from.bottom == from.bottom &&
+           std::equal(wetBox, wetBox + boxW * boxH, wetBoxes_[kept.wet]);
+  };
+  auto keyKept = [&]() {
+    kept.keyed = wetBox != nullptr;
+    kept.ox = ox;
+    kept.oy = oy;
+    kept.size = size;
+    kept.from = from;
+    kept.wet = wetNow;
+  };
+  if (keepMask_ && kept.ready && sameKey()) {
+    takeKept();
+    return kStatusOk;
+  }
   const float r = std::min(size / 4.0f, 20.0f);
   // A cell a whole radius or more away across or down is outside whatever the other distance,
   // so only the disc's square (the pen is within half a cell of the centre), with cells to
@@ -331,29 +403,20 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   const auto start = static_cast<int32_t>(size / (4.0f * std::sqrt(2.0f))) - 1;
   for (int32_t i = start; i <= h - 1; ++i) {
     for (int32_t side = 0; side < 4; ++side)
-      SpreadMaskLine(target, mask, box, rect, lines, size, i, side, &flags[side]);
+      SpreadMaskLine(target, mask, box, rect, lines, size, i, side, wetBox, &flags[side]);
     if ((flags[0] | flags[1] | flags[2] | flags[3]) == 0) break;
   }
 
-  const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
-  const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
-                       static_cast<float>(box.small) / static_cast<float>(box.big);
   // At most 80 x 80 values: blurred here in one band, where the pool would cost more than the
   // blur.
-  BlurPasses passes;
-  const bool blurred = BlurPassesForRadius(radius, &passes);
   if (keepMask_) {
     // The blur and stretch hang on the rings and the passes alone.
-    const int32_t width = mask->GetWidth(), height = mask->GetHeight();
-    const float p = blurred ? passes.p : -1.0f;
-    KeptMask& kept = keptMask_;
     bool same = kept.ready && kept.width == width && kept.height == height && kept.p == p;
     for (int32_t row = 0; same && row < height; ++row)
       same = std::equal(mask->Row(row), mask->Row(row) + width, kept.rings + row * width);
     if (same) {
-      for (int32_t row = 0; row < height; ++row)
-        std::copy_n(kept.finished + row * width, width, mask->Row(row));
-      *finished = true;
+      takeKept();
+      keyKept();
       return kStatusOk;
     }
     kept.ready = false;
@@ -361,6 +424,7 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
     kept.width = width;
     kept.height = height;
     kept.p = p;
+    keyKept();
     for (int32_t row = 0; row < height; ++row)
       std::copy_n(mask->Row(row), width, kept.rings + row * width);
   }
@@ -390,7 +454,9 @@ void CWaterColour::ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, boo
         wet[k + i] = tile && tile->coverage[first + i * step] != 0 ? 1 : 0;
     } else {
       const PaintCell* cell = map->PeekCell(x, y);
-      for (int32_t i = 0; i < n; ++i)
+      int32_t i = 0;
+      if (cell && across) i = WetFlags(cell, n, wet + k);
+      for (; i < n; ++i)
         wet[k + i] = cell ? static_cast<uint8_t>(cell[i * step].surface & kPaintCellWet) : 0;
     }
     k += n;
@@ -401,7 +467,7 @@ void CWaterColour::ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, boo
 // with (a, b) = (column, row) and read transposed for columns.
 void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box,
                                   const IRect& rect, const BoxLines& lines, float size, int32_t i,
-                                  int32_t side, uint32_t* flag) {
+                                  int32_t side, const uint8_t* wetBox, uint32_t* flag) {
   if (*flag == 0) return;
   const bool rows = side < 2;
   const int32_t h = box.big >> 1;
@@ -455,7 +521,16 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
   uint8_t wet[kMaxDabBox + 8];
   if (kOut > kIn) {
     const int32_t c0 = originA - h + kIn;
-    ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, kOut - kIn, wet);
+    if (!wetBox) {
+      ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, kOut - kIn, wet);
+    } else if (rows) {
+      const int32_t boxW = rect.right - rect.left;
+      std::copy_n(wetBox + (lineCanvas - rect.top) * boxW + (c0 - rect.left), kOut - kIn, wet);
+    } else {
+      const int32_t boxW = rect.right - rect.left;
+      const uint8_t* down = wetBox + (c0 - rect.top) * boxW + (lineCanvas - rect.left);
+      for (int32_t k = 0; k < kOut - kIn; ++k) wet[k] = down[k * boxW];
+    }
   }
   bool allDry = kIn == kFirst && kOut == kEnd, anyReached = false;
   const int32_t n = kOut - kIn;

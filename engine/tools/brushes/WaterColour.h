@@ -137,15 +137,27 @@ class CWaterColour : public CToolBase {
     float p = -1.0f;  // the blur's passes, -1 for none
     uint16_t rings[kWaterHeadSide * kWaterHeadSide];
     uint16_t finished[kWaterHeadSide * kWaterHeadSide];
+    // What the rings hang on, when `keyed`: the pen's place in its cell, the size, the
+    // rectangle from the pen's cell and the wet flags of its cells (wetBoxes_[wet]).
+    bool keyed = false;
+    float ox = 0.0f, oy = 0.0f, size = 0.0f;
+    IRect from;
+    int32_t wet = 0;
   };
+  // Rectangles of at most this side have their wet flags read once a dab, for the rings and
+  // to find a dab whose rings must come out as the last one's.
+  static constexpr int32_t kWetBoxSide = 128;
   // The head line of every box line, and the first box lines whose head line is inside the
   // head rectangle and past it.
   struct BoxLines {
     int32_t head[kMaxDabBox];
     int32_t firstIn, firstPast;
   };
+  // `wetBox` holds the wet flags of the rectangle's cells, row by row, or is null for reads
+  // from the map.
   void SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
-                      const BoxLines& lines, float size, int32_t i, int32_t side, uint32_t* flag);
+                      const BoxLines& lines, float size, int32_t i, int32_t side,
+                      const uint8_t* wetBox, uint32_t* flag);
   void ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, bool across, int32_t count,
                    uint8_t* wet) const;
   // The remaining paint 0 to 65536 after the strokes's steps so far.
@@ -183,5 +195,6 @@ class CWaterColour : public CToolBase {
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
   bool maskAcrossReady_ = false;
   KeptMask keptMask_;
+  uint8_t wetBoxes_[2][kWetBoxSide * kWetBoxSide];
   uint16_t maskAcross_[kWaterHeadSide * kMaxDabBox] = {};
 };

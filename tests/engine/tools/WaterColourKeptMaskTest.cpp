@@ -71,23 +71,27 @@ uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, boo
 }  // namespace
 
 // Heads stepped whole cells (the rings repeat), stepped by fractions, near the canvas's edges
-// (clamped rectangles), with the blur changed by the pressure alone and the head by the size
-// alone between dabs of the same place, one to one and scaled, flat and not.
+// (clamped rectangles), with the blur changed by the pressure alone and the rings or the head
+// by the size alone between dabs of the same place, one to one and scaled, flat and not.
 TEST(WaterColourKeptMask, KeptMaskKeepsTheDabs) {
   const float small = 27.0f / 117.0f, mid = 61.0f / 117.0f, large = 1.0f;
   std::vector<Dab> whole, fractions, edges, pressures, sizes;
   for (int32_t k = 0; k < 14; ++k) {
     const auto f = static_cast<float>(k);
     whole.push_back({40.0f + 16.0f * f, 60.0f, 1.0f, small});
-    whole.push_back({40.0f + 16.0f * f, 150.0f, 1.0f, large});
     fractions.push_back({30.3f + 13.7f * f, 50.6f + 9.1f * f, 1.0f, mid});
     edges.push_back({2.0f + 23.0f * f, 3.0f, 1.0f, small});
     edges.push_back({318.0f, 2.0f + 17.0f * f, 1.0f, mid});
+    edges.push_back({290.0f + 3.0f * f, 120.0f, 1.0f, mid});
     pressures.push_back(
         {100.0f + 4.0f * f, 100.0f, 0.2f + 0.4f * static_cast<float>(k % 3), small});
-    sizes.push_back({120.0f + 2.0f * static_cast<float>(k / 2), 110.0f, 1.0f,
-                     k % 2 == 0 ? small : small + 2.0f / 117.0f});
+    // Sizes a third of a cell apart keep the head's rectangle and change the rings.
+    const float sizeSteps[3] = {0.0f, 0.35f / 117.0f, 2.0f / 117.0f};
+    sizes.push_back(
+        {120.0f + 2.0f * static_cast<float>(k / 3), 110.0f, 1.0f, small + sizeSteps[k % 3]});
   }
+  for (int32_t k = 0; k < 14; ++k)
+    whole.push_back({40.0f + 16.0f * static_cast<float>(k), 150.0f, 1.0f, large});
   const struct {
     const char* name;
     const std::vector<Dab>* dabs;
