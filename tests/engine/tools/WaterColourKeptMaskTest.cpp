@@ -1,4 +1,5 @@
-// The watercolour's mask kept from the dab before against every mask blurred afresh.
+// The watercolour's mask kept from the dab before against every mask blurred afresh, and its
+// pickup walked between a row's wet cells against the whole row.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@ class MaskProbeTool final : public CWaterColour {
     SetSize(setting);
   }
   void BlurEveryMask() { keepMask_ = false; }
+  void WalkWholeRows() { wetRuns_ = false; }
   gCStatus LayAt(toolbench::ToolBench& bench, float x, float y, float pressure, uint32_t steps) {
     currentState_.head.pen.x = x;
     currentState_.head.pen.y = y;
@@ -43,7 +45,9 @@ struct Dab {
 
 // The layer's hash after `dabs`, over wet paint everywhere (where rings repeat as the head
 // moves), wet paint in patches, or dry paper.
-uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, bool keep) {
+enum class Plain { kNone, kMask, kPickup };
+
+uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, Plain plain) {
   tooltest::ToolFakes fakes;
   toolbench::ToolBench bench(320, 240);
   bench.SetGrain(64, 9, 150);
@@ -59,7 +63,8 @@ uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, boo
       }
   MaskProbeTool tool;
   (void)tool.SetProperty(kPropFlatWash, flat ? 1.0f : 0.0f);
-  if (!keep) tool.BlurEveryMask();
+  if (plain == Plain::kMask) tool.BlurEveryMask();
+  if (plain == Plain::kPickup) tool.WalkWholeRows();
   uint32_t step = 0;
   for (const Dab& d : dabs) {
     tool.FixSize(d.setting);
@@ -73,7 +78,7 @@ uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, boo
 // Heads stepped whole cells (the rings repeat), stepped by fractions, near the canvas's edges
 // (clamped rectangles), with the blur changed by the pressure alone and the rings or the head
 // by the size alone between dabs of the same place, one to one and scaled, flat and not.
-TEST(WaterColourKeptMask, KeptMaskKeepsTheDabs) {
+TEST(WaterColourKeptMask, KeptMaskAndWetRunsKeepTheDabs) {
   const float small = 27.0f / 117.0f, mid = 61.0f / 117.0f, large = 1.0f;
   std::vector<Dab> whole, fractions, edges, pressures, sizes;
   for (int32_t k = 0; k < 14; ++k) {
@@ -105,7 +110,8 @@ TEST(WaterColourKeptMask, KeptMaskKeepsTheDabs) {
       {"sizes, wet", &sizes, 2, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(PaintDabs(*c.dabs, c.wetness, c.flat, true),
-              PaintDabs(*c.dabs, c.wetness, c.flat, false))
-        << c.name;
+    for (const Plain plain : {Plain::kMask, Plain::kPickup})
+      EXPECT_EQ(PaintDabs(*c.dabs, c.wetness, c.flat, Plain::kNone),
+                PaintDabs(*c.dabs, c.wetness, c.flat, plain))
+          << c.name << (plain == Plain::kMask ? ", every mask blurred" : ", whole rows picked");
 }
