@@ -350,7 +350,7 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
                    rect.bottom - box.iy};
   const uint8_t* wetBox = nullptr;
   int32_t wetNow = 0;
-  if (boxW <= kWetBoxSide && boxH <= kWetBoxSide) {
+  if (boxW <= kWetBoxSide && boxH <= kWetBoxSide && (kept.taken || !keepMask_)) {
     wetNow = kept.keyed ? 1 - kept.wet : 0;
     uint8_t* flags = wetBoxes_[wetNow];
     for (int32_t row = 0; row < boxH; ++row)
@@ -374,7 +374,9 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
     kept.from = from;
     kept.wet = wetNow;
   };
+  kept.taken = false;
   if (keepMask_ && kept.ready && sameKey()) {
+    kept.taken = true;
     takeKept();
     return kStatusOk;
   }
@@ -423,6 +425,7 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
     for (int32_t row = 0; same && row < height; ++row)
       same = std::equal(mask->Row(row), mask->Row(row) + width, kept.rings + row * width);
     if (same) {
+      kept.taken = true;
       takeKept();
       keyKept();
       return kStatusOk;

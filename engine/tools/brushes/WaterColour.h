@@ -146,6 +146,8 @@ class CWaterColour : public CToolBase {
     float ox = 0.0f, oy = 0.0f, size = 0.0f;
     IRect from;
     int32_t wet = 0;
+    // The last dab took the kept mask: over dry paper, where none does, the flags are not read.
+    bool taken = true;
   };
   // Rectangles of at most this side have their wet flags read once a dab, for the rings and
   // to find a dab whose rings must come out as the last one's.
