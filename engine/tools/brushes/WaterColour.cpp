@@ -243,9 +243,7 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   range[0] = kUnmeasuredGrain;
   range[1] = 0;
   // A dab abandoned before its grain is measured leaves the ranges as it found them.
-  dabWet_ = nullptr;
   auto abandon = [&](gCStatus status) {
-    dabWet_ = nullptr;
     settle();
     range[0] = kept[0];
     range[1] = kept[1];
@@ -308,10 +306,7 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
     previous[1] = range[1];
   }
   // Paint that could not be undone is not laid.
-  if (undoRecord_.status != kStatusOk) {
-    dabWet_ = nullptr;
-    return undoRecord_.status;
-  }
+  if (undoRecord_.status != kStatusOk) return undoRecord_.status;
 
   maskAcrossReady_ = false;
   if (flatMode_ == 0 && box.big > box.small && rect.right - rect.left <= kMaxDabBox) {
@@ -322,7 +317,6 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   if (washBuffer_ == 0) status = RunBands(target, rect, size, box, true);
   if (status == kStatusOk) status = RunBands(target, rect, size, box, false);
   maskAcrossReady_ = false;
-  dabWet_ = nullptr;
   return status;
 }
 
@@ -356,8 +350,6 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
     for (int32_t row = 0; row < boxH; ++row)
       ReadWetLine(target, rect.left, rect.top + row, true, boxW, flags + row * boxW);
     wetBox = flags;
-    // Where the wash buffer holds the wetness the pickup does not run.
-    if (washBuffer_ == 0) dabWet_ = flags;
   }
   auto sameKey = [&]() {
     return kept.keyed && wetBox && kept.ox == ox && kept.oy == oy && kept.size == size &&

@@ -108,9 +108,6 @@ class CWaterColour : public CToolBase {
   // Test switch: a dab whose rings come out as the last dab's, with the same blur, takes the
   // last dab's finished mask (off: every mask blurred and stretched).
   bool keepMask_ = true;
-  // Test switch: the pickup walks a row only from its first wet cell to its last (off: the
-  // whole row).
-  bool wetRuns_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
@@ -200,8 +197,6 @@ class CWaterColour : public CToolBase {
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
   bool maskAcrossReady_ = false;
   KeptMask keptMask_;
-  // The dab's wet flags (the rectangle's cells row by row) while its kernels run, when read.
-  const uint8_t* dabWet_ = nullptr;
   uint8_t wetBoxes_[2][kWetBoxSide * kWetBoxSide];
   uint16_t maskAcross_[kWaterHeadSide * kMaxDabBox] = {};
 };

@@ -14,7 +14,6 @@
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
 #include "engine/tools/brushes/WaterColourWide.h"
-#include "engine/tools/brushes/WaterWetRun.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
@@ -365,9 +364,6 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   // The mask's row of samples from the dab's steps across, when the dab made them.
   const uint16_t* across = scaled && maskAcrossReady_ && flatMode_ == 0 ? maskAcross_ : nullptr;
   uint16_t wetAt[DabColumns::kMax];
-  // Cells that are not wet pick nothing: a row is walked from its first wet cell to its last.
-  const uint8_t* wetRows = wetRuns_ ? dabWet_ : nullptr;
-  const int32_t wetStride = rect.right - rect.left;
   CPaintCellNav cells(map, &band);
   const IRect origin = cells.GetRect();
   for (int32_t cy = band.top; cy < band.bottom; ++cy) {
@@ -422,8 +418,6 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
         while (to > from && wet(to - 1) < pickFloor) --to;
       }
     }
-    if (wetRows && from < to)
-      waterwet::NarrowToWet(wetRows + (cy - rect.top) * wetStride, &from, &to);
     bool open = true;
     for (int32_t cx = band.left + lo; cx < band.left + from;) {
       int32_t n = 0;

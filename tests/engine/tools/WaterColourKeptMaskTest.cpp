@@ -1,5 +1,4 @@
-// The watercolour's mask kept from the dab before against every mask blurred afresh, and its
-// pickup walked between a row's wet cells against the whole row.
+// The watercolour's mask kept from the dab before against every mask blurred afresh.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +18,6 @@ class MaskProbeTool final : public CWaterColour {
     SetSize(setting);
   }
   void BlurEveryMask() { keepMask_ = false; }
-  void WalkWholeRows() { wetRuns_ = false; }
   gCStatus LayAt(toolbench::ToolBench& bench, float x, float y, float pressure, uint32_t steps) {
     currentState_.head.pen.x = x;
     currentState_.head.pen.y = y;
@@ -45,9 +43,7 @@ struct Dab {
 
 // The layer's hash after `dabs`, over wet paint everywhere (where rings repeat as the head
 // moves), wet paint in patches, or dry paper.
-enum class Plain { kNone, kMask, kPickup };
-
-uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, Plain plain) {
+uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, bool keep) {
   tooltest::ToolFakes fakes;
   toolbench::ToolBench bench(320, 240);
   bench.SetGrain(64, 9, 150);
@@ -63,8 +59,7 @@ uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, Pla
       }
   MaskProbeTool tool;
   (void)tool.SetProperty(kPropFlatWash, flat ? 1.0f : 0.0f);
-  if (plain == Plain::kMask) tool.BlurEveryMask();
-  if (plain == Plain::kPickup) tool.WalkWholeRows();
+  if (!keep) tool.BlurEveryMask();
   uint32_t step = 0;
   for (const Dab& d : dabs) {
     tool.FixSize(d.setting);
@@ -78,7 +73,7 @@ uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, Pla
 // Heads stepped whole cells (the rings repeat), stepped by fractions, near the canvas's edges
 // (clamped rectangles), with the blur changed by the pressure alone and the rings or the head
 // by the size alone between dabs of the same place, one to one and scaled, flat and not.
-TEST(WaterColourKeptMask, KeptMaskAndWetRunsKeepTheDabs) {
+TEST(WaterColourKeptMask, KeptMaskKeepsTheDabs) {
   const float small = 27.0f / 117.0f, mid = 61.0f / 117.0f, large = 1.0f;
   std::vector<Dab> whole, fractions, edges, pressures, sizes;
   for (int32_t k = 0; k < 14; ++k) {
@@ -110,8 +105,7 @@ TEST(WaterColourKeptMask, KeptMaskAndWetRunsKeepTheDabs) {
       {"sizes, wet", &sizes, 2, false},
   };
   for (const auto& c : cases)
-    for (const Plain plain : {Plain::kMask, Plain::kPickup})
-      EXPECT_EQ(PaintDabs(*c.dabs, c.wetness, c.flat, Plain::kNone),
-                PaintDabs(*c.dabs, c.wetness, c.flat, plain))
-          << c.name << (plain == Plain::kMask ? ", every mask blurred" : ", whole rows picked");
+    EXPECT_EQ(PaintDabs(*c.dabs, c.wetness, c.flat, true),
+              PaintDabs(*c.dabs, c.wetness, c.flat, false))
+        << c.name;
 }
