@@ -16,6 +16,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterMaskBlur.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/AllocHooks.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCStream.h"
@@ -99,7 +100,7 @@ CWaterColour::CWaterColour() : wetMask_(kWaterHeadSide, kWaterHeadSide) {
   autoClean_ = 1;
 }
 
-CWaterColour::~CWaterColour() = default;
+CWaterColour::~CWaterColour() { gCFree(wetBoxes_); }
 
 CToolBase* CWaterColour::Make() { return new CWaterColour(); }
 
@@ -344,9 +345,17 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
                    rect.bottom - box.iy};
   const uint8_t* wetBox = nullptr;
   int32_t wetNow = 0;
-  if (boxW <= kWetBoxSide && boxH <= kWetBoxSide && (kept.taken || !keepMask_)) {
+  const int64_t cells = int64_t{boxW} * boxH;
+  if ((kept.taken || !keepMask_) && cells > wetBoxCells_) {
+    // Room for the larger rectangle; the kept flags go with the old room.
+    gCFree(wetBoxes_);
+    wetBoxes_ = static_cast<uint8_t*>(gCAlloc(static_cast<uint64_t>(cells) * 2u));
+    wetBoxCells_ = wetBoxes_ ? cells : 0;
+    kept.keyed = false;
+  }
+  if ((kept.taken || !keepMask_) && cells <= wetBoxCells_) {
     wetNow = kept.keyed ? 1 - kept.wet : 0;
-    uint8_t* flags = wetBoxes_[wetNow];
+    uint8_t* flags = wetBoxes_ + wetNow * wetBoxCells_;
     for (int32_t row = 0; row < boxH; ++row)
       ReadWetLine(target, rect.left, rect.top + row, true, boxW, flags + row * boxW);
     wetBox = flags;
@@ -356,7 +365,7 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
            kept.p == p && kept.width == width && kept.height == height &&
            kept.from.left == from.left && kept.from.top == from.top &&
            kept.from.right == from.right && kept.from.bottom == from.bottom &&
-           std::equal(wetBox, wetBox + boxW * boxH, wetBoxes_[kept.wet]);
+           std::equal(wetBox, wetBox + cells, wetBoxes_ + kept.wet * wetBoxCells_);
   };
   auto keyKept = [&]() {
     kept.keyed = wetBox != nullptr;

@@ -138,7 +138,7 @@ class CWaterColour : public CToolBase {
     uint16_t rings[kWaterHeadSide * kWaterHeadSide];
     uint16_t finished[kWaterHeadSide * kWaterHeadSide];
     // What the rings hang on, when `keyed`: the pen's place in its cell, the size, the
-    // rectangle from the pen's cell and the wet flags of its cells (wetBoxes_[wet]).
+    // rectangle from the pen's cell and the wet flags of its cells (half `wet` of wetBoxes_).
     bool keyed = false;
     float ox = 0.0f, oy = 0.0f, size = 0.0f;
     IRect from;
@@ -146,9 +146,6 @@ class CWaterColour : public CToolBase {
     // The last dab took the kept mask: over dry paper, where none does, the flags are not read.
     bool taken = true;
   };
-  // Rectangles of at most this side have their wet flags read once a dab, for the rings and
-  // to find a dab whose rings must come out as the last one's.
-  static constexpr int32_t kWetBoxSide = 128;
   // The head line of every box line, and the first box lines whose head line is inside the
   // head rectangle and past it.
   struct BoxLines {
@@ -197,6 +194,8 @@ class CWaterColour : public CToolBase {
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
   bool maskAcrossReady_ = false;
   KeptMask keptMask_;
-  uint8_t wetBoxes_[2][kWetBoxSide * kWetBoxSide];
+  // Two halves of wetBoxCells_ flags each, the kept dab's and this one's; made at first need.
+  uint8_t* wetBoxes_ = nullptr;
+  int64_t wetBoxCells_ = 0;
   uint16_t maskAcross_[kWaterHeadSide * kMaxDabBox] = {};
 };

@@ -92,6 +92,9 @@ TEST(WaterColourKeptMask, KeptMaskKeepsTheDabs) {
   }
   for (int32_t k = 0; k < 14; ++k)
     whole.push_back({40.0f + 16.0f * static_cast<float>(k), 150.0f, 1.0f, large});
+  // Past the largest pressure's size: a rectangle more than twice the head's side.
+  for (int32_t k = 0; k < 8; ++k)
+    whole.push_back({120.0f + 16.0f * static_cast<float>(k), 120.0f, 1.0f, 2.2f});
   const struct {
     const char* name;
     const std::vector<Dab>* dabs;
