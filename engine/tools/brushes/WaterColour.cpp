@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +16,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterMaskBlur.h"
 #include "engine/tools/detail/PaintNotation.h"
+#include "framework/core/AllocHooks.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCStream.h"
@@ -60,6 +62,31 @@ bool SpreadRun(uint16_t* own, const uint16_t* inward, const uint8_t* wet, int32_
 }
 #endif
 
+// The wet bits of a row's cells eight at a time; answers how many were read, a multiple of 8.
+int32_t WetFlags(const PaintCell* cells, int32_t count, uint8_t* wet) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  static_assert(offsetof(PaintCell, surface) == 6, "the surface is a cell's seventh byte");
+  const __m128i bit = _mm_set1_epi64x(kPaintCellWet);
+  // Two cells a vector: the surface moved to the bottom of its half and its wet bit kept.
+  auto pair = [&](int32_t j) {
+    return _mm_and_si128(
+        _mm_srli_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j)), 48), bit);
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_packs_epi32(pair(i), pair(i + 2));
+    const __m128i high = _mm_packs_epi32(pair(i + 4), pair(i + 6));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(wet + i),
+                     _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128()));
+  }
+#else
+  (void)cells;
+  (void)count;
+  (void)wet;
+#endif
+  return i;
+}
+
 // Scales a value by the pressure modifier of `id`, as the modifier lists define it.
 float Modified(const CToolBase& tool, uint32_t id, float value, float pressure) {
   return value * paint::Factor(tool, kModifiersPressure, id, pressure);
@@ -73,7 +100,7 @@ CWaterColour::CWaterColour() : wetMask_(kWaterHeadSide, kWaterHeadSide) {
   autoClean_ = 1;
 }
 
-CWaterColour::~CWaterColour() = default;
+CWaterColour::~CWaterColour() { gCFree(wetBoxes_); }
 
 CToolBase* CWaterColour::Make() { return new CWaterColour(); }
 
@@ -248,9 +275,17 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   if (!mask.IsLocked()) return abandon(kStatusNoMemory);
   normaliseTarget_ = flatMode_ == 0 ? &mask : nullptr;
   if (flatMode_ == 0) {
-    const gCStatus built = BuildMask(target, &mask, box, rect, size);
+    bool finished = false;
+    const gCStatus built = BuildMask(target, &mask, box, rect, size, &finished);
     if (built != kStatusOk) return abandon(built);
-    (void)NormaliseMaskJob(this, 0);  // jobs answer 0
+    if (!finished) (void)NormaliseMaskJob(this, 0);  // jobs answer 0
+    if (keptMask_.pending) {
+      const int32_t width = keptMask_.width;
+      for (int32_t row = 0; row < keptMask_.height; ++row)
+        std::copy_n(mask.Row(row), width, keptMask_.finished + row * width);
+      keptMask_.pending = false;
+      keptMask_.ready = true;
+    }
   }
   // Before any band paints: a band that met a partly masked cell first would copy a tile other
   // bands are writing.
@@ -287,9 +322,65 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
 }
 
 gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box,
-                                 const IRect& rect, float size) {
+                                 const IRect& rect, float size, bool* finished) {
   const float x = currentState_.head.pen.x, y = currentState_.head.pen.y;
   const float ox = x - static_cast<float>(box.ix), oy = y - static_cast<float>(box.iy);
+  const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
+  const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
+                       static_cast<float>(box.small) / static_cast<float>(box.big);
+  BlurPasses passes;
+  const bool blurred = BlurPassesForRadius(radius, &passes);
+  const float p = blurred ? passes.p : -1.0f;
+  const int32_t width = mask->GetWidth(), height = mask->GetHeight();
+  KeptMask& kept = keptMask_;
+  auto takeKept = [&]() {
+    for (int32_t row = 0; row < height; ++row)
+      std::copy_n(kept.finished + row * width, width, mask->Row(row));
+    *finished = true;
+  };
+  // The rectangle's wet flags, read a row at a time; a dab whose rings hang on the same
+  // values as the last one's takes its mask without making the rings.
+  const int32_t boxW = rect.right - rect.left, boxH = rect.bottom - rect.top;
+  const IRect from{rect.left - box.ix, rect.top - box.iy, rect.right - box.ix,
+                   rect.bottom - box.iy};
+  const uint8_t* wetBox = nullptr;
+  int32_t wetNow = 0;
+  const int64_t cells = int64_t{boxW} * boxH;
+  if ((kept.taken || !keepMask_) && cells > wetBoxCells_) {
+    // Room for the larger rectangle; the kept flags go with the old room.
+    gCFree(wetBoxes_);
+    wetBoxes_ = static_cast<uint8_t*>(gCAlloc(static_cast<uint64_t>(cells) * 2u));
+    wetBoxCells_ = wetBoxes_ ? cells : 0;
+    kept.keyed = false;
+  }
+  if ((kept.taken || !keepMask_) && cells <= wetBoxCells_) {
+    wetNow = kept.keyed ? 1 - kept.wet : 0;
+    uint8_t* flags = wetBoxes_ + wetNow * wetBoxCells_;
+    for (int32_t row = 0; row < boxH; ++row)
+      ReadWetLine(target, rect.left, rect.top + row, true, boxW, flags + row * boxW);
+    wetBox = flags;
+  }
+  auto sameKey = [&]() {
+    return kept.keyed && wetBox && kept.ox == ox && kept.oy == oy && kept.size == size &&
+           kept.p == p && kept.width == width && kept.height == height &&
+           kept.from.left == from.left && kept.from.top == from.top &&
+           kept.from.right == from.right && kept.from.bottom == from.bottom &&
+           std::equal(wetBox, wetBox + cells, wetBoxes_ + kept.wet * wetBoxCells_);
+  };
+  auto keyKept = [&]() {
+    kept.keyed = wetBox != nullptr;
+    kept.ox = ox;
+    kept.oy = oy;
+    kept.size = size;
+    kept.from = from;
+    kept.wet = wetNow;
+  };
+  kept.taken = false;
+  if (keepMask_ && kept.ready && sameKey()) {
+    kept.taken = true;
+    takeKept();
+    return kStatusOk;
+  }
   const float r = std::min(size / 4.0f, 20.0f);
   // A cell a whole radius or more away across or down is outside whatever the other distance,
   // so only the disc's square (the pen is within half a cell of the centre), with cells to
@@ -323,17 +414,33 @@ gCStatus CWaterColour::BuildMask(StrokeTarget* target, CImNav16* mask, const Dab
   const auto start = static_cast<int32_t>(size / (4.0f * std::sqrt(2.0f))) - 1;
   for (int32_t i = start; i <= h - 1; ++i) {
     for (int32_t side = 0; side < 4; ++side)
-      SpreadMaskLine(target, mask, box, rect, lines, size, i, side, &flags[side]);
+      SpreadMaskLine(target, mask, box, rect, lines, size, i, side, wetBox, &flags[side]);
     if ((flags[0] | flags[1] | flags[2] | flags[3]) == 0) break;
   }
 
-  const float mean = (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f;
-  const float radius = (size / 18.0f + std::min(mean * size_ * 20.0f, 6.0f)) *
-                       static_cast<float>(box.small) / static_cast<float>(box.big);
   // At most 80 x 80 values: blurred here in one band, where the pool would cost more than the
   // blur.
-  BlurPasses passes;
-  if (!BlurPassesForRadius(radius, &passes)) return kStatusOk;  // too small to do anything
+  if (keepMask_) {
+    // The blur and stretch hang on the rings and the passes alone.
+    bool same = kept.ready && kept.width == width && kept.height == height && kept.p == p;
+    for (int32_t row = 0; same && row < height; ++row)
+      same = std::equal(mask->Row(row), mask->Row(row) + width, kept.rings + row * width);
+    if (same) {
+      kept.taken = true;
+      takeKept();
+      keyKept();
+      return kStatusOk;
+    }
+    kept.ready = false;
+    kept.pending = true;
+    kept.width = width;
+    kept.height = height;
+    kept.p = p;
+    keyKept();
+    for (int32_t row = 0; row < height; ++row)
+      std::copy_n(mask->Row(row), width, kept.rings + row * width);
+  }
+  if (!blurred) return kStatusOk;  // too small to do anything
   const ptrdiff_t stride = mask->GetStride() / static_cast<ptrdiff_t>(sizeof(uint16_t));
   watermask::BlurRows(mask->Row(0), stride, mask->GetWidth(), mask->GetHeight(), passes.p,
                       wideLanes_);
@@ -359,7 +466,9 @@ void CWaterColour::ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, boo
         wet[k + i] = tile && tile->coverage[first + i * step] != 0 ? 1 : 0;
     } else {
       const PaintCell* cell = map->PeekCell(x, y);
-      for (int32_t i = 0; i < n; ++i)
+      int32_t i = 0;
+      if (cell && across) i = WetFlags(cell, n, wet + k);
+      for (; i < n; ++i)
         wet[k + i] = cell ? static_cast<uint8_t>(cell[i * step].surface & kPaintCellWet) : 0;
     }
     k += n;
@@ -370,7 +479,7 @@ void CWaterColour::ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, boo
 // with (a, b) = (column, row) and read transposed for columns.
 void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box,
                                   const IRect& rect, const BoxLines& lines, float size, int32_t i,
-                                  int32_t side, uint32_t* flag) {
+                                  int32_t side, const uint8_t* wetBox, uint32_t* flag) {
   if (*flag == 0) return;
   const bool rows = side < 2;
   const int32_t h = box.big >> 1;
@@ -424,7 +533,16 @@ void CWaterColour::SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const Da
   uint8_t wet[kMaxDabBox + 8];
   if (kOut > kIn) {
     const int32_t c0 = originA - h + kIn;
-    ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, kOut - kIn, wet);
+    if (!wetBox) {
+      ReadWetLine(target, rows ? c0 : lineCanvas, rows ? lineCanvas : c0, rows, kOut - kIn, wet);
+    } else if (rows) {
+      const int32_t boxW = rect.right - rect.left;
+      std::copy_n(wetBox + (lineCanvas - rect.top) * boxW + (c0 - rect.left), kOut - kIn, wet);
+    } else {
+      const int32_t boxW = rect.right - rect.left;
+      const uint8_t* down = wetBox + (c0 - rect.top) * boxW + (lineCanvas - rect.left);
+      for (int32_t k = 0; k < kOut - kIn; ++k) wet[k] = down[k * boxW];
+    }
   }
   bool allDry = kIn == kFirst && kOut == kEnd, anyReached = false;
   const int32_t n = kOut - kIn;

@@ -105,6 +105,9 @@ class CWaterColour : public CToolBase {
   bool quadDeposit_ = true;
   // Test switch: the 256-bit forms where the processor has them (off: 128-bit only).
   bool wideLanes_ = true;
+  // Test switch: a dab whose rings come out as the last dab's, with the same blur, takes the
+  // last dab's finished mask (off: every mask blurred and stretched).
+  bool keepMask_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
@@ -121,17 +124,39 @@ class CWaterColour : public CToolBase {
   static int32_t NearestHead(float pos, int32_t side);
   // Steps 6 to 11 of a dab whose clamped rectangle has area.
   gCStatus PaintDab(StrokeTarget* target, const IRect& rect, float size, const DabBox& box);
-  // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises.
+  // The wet mask of one dab: disc, rings into wet cells, blur. The caller normalises, unless
+  // *finished says the mask is the kept one, already normalised.
   gCStatus BuildMask(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
-                     float size);
+                     float size, bool* finished);
+  // The last mask's rings and blur, and the finished mask they gave: the head moves a fraction
+  // of its radius a dab, and over even wetness its rings often come out the same.
+  struct KeptMask {
+    bool ready = false;    // `finished` is the blur and stretch of `rings`
+    bool pending = false;  // `rings` taken, `finished` still to be taken from this dab
+    int32_t width = 0, height = 0;
+    float p = -1.0f;  // the blur's passes, -1 for none
+    uint16_t rings[kWaterHeadSide * kWaterHeadSide];
+    uint16_t finished[kWaterHeadSide * kWaterHeadSide];
+    // What the rings hang on, when `keyed`: the pen's place in its cell, the size, the
+    // rectangle from the pen's cell and the wet flags of its cells (half `wet` of wetBoxes_).
+    bool keyed = false;
+    float ox = 0.0f, oy = 0.0f, size = 0.0f;
+    IRect from;
+    int32_t wet = 0;
+    // The last dab took the kept mask: over dry paper, where none does, the flags are not read.
+    bool taken = true;
+  };
   // The head line of every box line, and the first box lines whose head line is inside the
   // head rectangle and past it.
   struct BoxLines {
     int32_t head[kMaxDabBox];
     int32_t firstIn, firstPast;
   };
+  // `wetBox` holds the wet flags of the rectangle's cells, row by row, or is null for reads
+  // from the map.
   void SpreadMaskLine(StrokeTarget* target, CImNav16* mask, const DabBox& box, const IRect& rect,
-                      const BoxLines& lines, float size, int32_t i, int32_t side, uint32_t* flag);
+                      const BoxLines& lines, float size, int32_t i, int32_t side,
+                      const uint8_t* wetBox, uint32_t* flag);
   void ReadWetLine(StrokeTarget* target, int32_t cx, int32_t cy, bool across, int32_t count,
                    uint8_t* wet) const;
   // The remaining paint 0 to 65536 after the strokes's steps so far.
@@ -168,5 +193,9 @@ class CWaterColour : public CToolBase {
   int32_t queuedPickupBands_ = 0;
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
   bool maskAcrossReady_ = false;
+  KeptMask keptMask_;
+  // Two halves of wetBoxCells_ flags each, the kept dab's and this one's; made at first need.
+  uint8_t* wetBoxes_ = nullptr;
+  int64_t wetBoxCells_ = 0;
   uint16_t maskAcross_[kWaterHeadSide * kMaxDabBox] = {};
 };
