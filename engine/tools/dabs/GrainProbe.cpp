@@ -1,6 +1,7 @@
 #include "engine/tools/detail/GrainProbe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KV_GRAIN_PULLS_WIDE 1
 #endif
 
 namespace {
@@ -366,6 +371,66 @@ void StepLanes(const int32_t* const* grainOf, const int32_t* const* weightOf, in
 }
 #endif
 
+#if defined(KV_GRAIN_PULLS_WIDE)
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// Whether grain too wide for StepLanes still fits whole 32-bit lanes: a step stays within
+// the scales' span, and its product with a weight and the rounding below 2^31.
+bool PullsInWideLanes(const int64_t* scaled, int64_t strongest) {
+  const int64_t least = std::min(scaled[0], scaled[255]), most = std::max(scaled[0], scaled[255]);
+  return strongest >= 0 && strongest <= 256 && least >= 0 &&
+         (most - least) * strongest + 127 <= INT32_MAX;
+}
+
+// Four steps of the eight chains from `at`, turned to a step a lane group. Chains b and
+// b + 4 share a load, so the in-lane unpacks turn both halves at once.
+[[gnu::target("avx2")]] inline void TurnWide(const int32_t* const* from, int32_t at, __m256i* out) {
+  __m256i a[4];
+  for (int32_t b = 0; b < 4; ++b)
+    a[b] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from[b] + at))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[b + 4] + at)), 1);
+  const __m256i t0 = _mm256_unpacklo_epi32(a[0], a[1]), t1 = _mm256_unpacklo_epi32(a[2], a[3]);
+  const __m256i t2 = _mm256_unpackhi_epi32(a[0], a[1]), t3 = _mm256_unpackhi_epi32(a[2], a[3]);
+  out[0] = _mm256_unpacklo_epi64(t0, t1);
+  out[1] = _mm256_unpackhi_epi64(t0, t1);
+  out[2] = _mm256_unpacklo_epi64(t2, t3);
+  out[3] = _mm256_unpackhi_epi64(t2, t3);
+}
+
+// StepLanes' pulls for grain past 16 bits, all eight chains in one AVX2 lane group with a
+// 32-bit multiply: the scalar step's sums under PullsInWideLanes. Weights hold no rounding.
+[[gnu::target("avx2")]] void StepWideLanes(const int32_t* const* grainOf,
+                                           const int32_t* const* weightOf, int32_t steps,
+                                           int32_t* high, int32_t* low) {
+  __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high));
+  __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
+  const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi32(127);
+  for (int32_t t = 1; t < steps; t += 4) {
+    __m256i g[4], w[4];
+    TurnWide(grainOf, t, g);
+    TurnWide(weightOf, t, w);
+    for (int32_t k = 0; k < 4; ++k) {
+      const __m256i up = _mm256_max_epi32(_mm256_sub_epi32(g[k], h), zero);
+      const __m256i down = _mm256_max_epi32(_mm256_sub_epi32(l, g[k]), zero);
+      h = _mm256_add_epi32(
+          h, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(up, w[k]), round), 8));
+      l = _mm256_sub_epi32(
+          l, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(down, w[k]), round), 8));
+    }
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(high), h);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(low), l);
+}
+#else
+bool ProcessorHasAvx2() { return false; }
+#endif
+
+std::atomic<bool> gPullsWide{ProcessorHasAvx2()};
+
 // One chain's pulls in 64 bits, from its cell 1 to `length`: for grain or weights the lanes
 // cannot hold.
 void StepChain(const int32_t* grainOf, const int32_t* weightOf, int32_t length, int64_t* high,
@@ -601,7 +666,13 @@ class BandWalker {
       if (length[b] > 0) high[b] = low[b] = grainOf[b * stride];
     bool stepped = false;
 #if defined(__SSE2__)
-    if (steps > 1 && lanes) {
+#if defined(KV_GRAIN_PULLS_WIDE)
+    const bool wide = !lanes && gPullsWide.load(std::memory_order_relaxed) &&
+                      PullsInWideLanes(scaled, StrongestWeight());
+#else
+    const bool wide = false;
+#endif
+    if (steps > 1 && (lanes || wide)) {
       // A band that ends early pulls grain 0 with no weight till the longest ends; a lane
       // with no band, or a band that never started, steps the longest band's cells unseen.
       int32_t longest = 0;
@@ -621,7 +692,14 @@ class BandWalker {
       }
       int32_t h[kMaxWalkBands], l[kMaxWalkBands];
       for (int32_t b = 0; b < kMaxWalkBands; ++b) h[b] = l[b] = static_cast<int32_t>(high[b]);
+#if defined(KV_GRAIN_PULLS_WIDE)
+      if (wide)
+        StepWideLanes(gLane, wLane, steps, h, l);
+      else
+        StepLanes(gLane, wLane, steps, h, l);
+#else
       StepLanes(gLane, wLane, steps, h, l);
+#endif
       for (int32_t b = 0; b < kMaxWalkBands; ++b) high[b] = h[b], low[b] = l[b];
       stepped = true;
     }
@@ -863,3 +941,5 @@ GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
   }
   return all;
 }
+
+bool SetGrainPullsWide(bool allow) { return gPullsWide.exchange(allow && ProcessorHasAvx2()); }

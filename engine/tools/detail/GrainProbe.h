@@ -43,3 +43,7 @@ GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
 // The same walk cell by cell, every cell sampled in full: the reference for ProbeGrainRows.
 GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
                               int32_t firstRow, int32_t rowCount);
+// Whether the every-cell walk may pull grain past 16 bits in AVX2 lanes (held to what the
+// processor allows) instead of one chain at a time in 64 bits; returns the old setting. Both
+// give the same extremes: tests try each.
+bool SetGrainPullsWide(bool allow);

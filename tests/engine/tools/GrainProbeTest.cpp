@@ -390,4 +390,50 @@ TEST(GrainProbe, LanesAfterAWalkPastTheLaneLimitMatchTheCellWalk) {
   }
 }
 
+// Grain past the 16-bit lanes pulls eight chains at once in 32-bit lanes where the processor
+// has them, else a chain at a time in 64 bits: both give the cell walk's extremes, for grain
+// of only its lowest and highest values, of random texels and of noise blended across texels, of
+// both signs, either side of where a step times the strongest weight leaves 31 bits, for a small
+// head and a wide one.
+TEST(GrainProbe, WidePullsMatchTheChainsAndTheCellWalk) {
+  struct WideCase {
+    int32_t strength, shift;
+  };
+  const WideCase cases[] = {{129, 0},     {-129, 0},    {1000, 0},    {-4000, 0},
+                            {32896, 0},   {-32896, 0},  {32897, 0},   {-32897, 0},
+                            {1 << 20, 1}, {1 << 20, 0}, {8421504, 1}, {8421505, 1}};
+  const bool before = SetGrainPullsWide(true);
+  for (const Texels texels : {Texels::kExtremes, Texels::kRandom, Texels::kNoise}) {
+    ProbeGrain grain(61, 43, texels);
+    ASSERT_TRUE(grain.Ready());
+    for (const WideCase& c : cases) {
+      grain.target.paperStrength = c.strength;
+      // Whole texels, and fractions of them that blend texels into grain of every value.
+      grain.target.inversePaperScale = texels == Texels::kNoise ? 40000 : 65536;
+      GrainSampler sampler;
+      ASSERT_TRUE(sampler.Init(grain.target, 300, 200, c.shift));
+      for (const float r : {8.0f, 32.0f, 48.0f}) {
+        const ProbeCase pc{"", 61, 43, texels, c.strength, 65536, c.shift, 120.4f, 90.6f, 2.0f * r};
+        const IRect head = HeadAround(pc);
+        const GrainDisc disc{pc.x, pc.y, pc.diameter};
+        const int32_t rows = head.bottom - head.top;
+        const int32_t per = std::max(rows / 7 + 1, 4);
+        const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
+        ASSERT_NE(want.lowest, kGrainUnmeasured);
+        for (const bool wide : {true, false}) {
+          SetGrainPullsWide(wide);
+          const GrainExtremes got =
+              ProbeGrainBandRows(sampler, head, disc, per, 8, GrainWalk::kEveryCell);
+          EXPECT_EQ(got.highest, want.highest) << "strength " << c.strength << " shift " << c.shift
+                                               << " r " << r << " wide " << wide;
+          EXPECT_EQ(got.lowest, want.lowest) << "strength " << c.strength << " shift " << c.shift
+                                             << " r " << r << " wide " << wide;
+        }
+        SetGrainPullsWide(true);
+      }
+    }
+  }
+  SetGrainPullsWide(before);
+}
+
 }  // namespace
