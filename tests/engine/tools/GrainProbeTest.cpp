@@ -393,8 +393,8 @@ TEST(GrainProbe, LanesAfterAWalkPastTheLaneLimitMatchTheCellWalk) {
 // Grain past the 16-bit lanes pulls eight chains at once in 32-bit lanes where the processor
 // has them, else a chain at a time in 64 bits: both give the cell walk's extremes, for grain
 // of only its lowest and highest values, of random texels and of noise blended across texels, of
-// both signs, either side of where a step times the strongest weight leaves 31 bits, for a small
-// head and a wide one.
+// both signs, either side of where a step times the strongest weight leaves 31 bits, for heads
+// of radius 8 to 48.
 TEST(GrainProbe, WidePullsMatchTheChainsAndTheCellWalk) {
   struct WideCase {
     int32_t strength, shift;
