@@ -14,6 +14,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
+#include "engine/tools/detail/OilExchangeSteps.h"
 #include "engine/tools/detail/OilLayLanes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
@@ -351,30 +352,12 @@ void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) 
   }
   if (j >= 0) {
     n = MixPaintColours(e0, taken);
-    if (Alpha(e0) == 0) {
-      e->metallic = cell->metallic;
-      e->value = cellValue;
-    } else {
-      e->metallic =
-          static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, j));
-      e->value = static_cast<uint32_t>(
-          paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), j));
-    }
+    oilexchange::TakeCellSurface(e, e0, *cell, cellValue, j);
   }
 
   const int32_t na = Alpha(n);
   if (d < 1 || na == 0) {
-    if (Alpha(e0) > aA) {
-      const int32_t a =
-          paint::Round(static_cast<float>(Alpha(e0)) * 0.93f + static_cast<float>(aA) * 0.07f);
-      e->colour = paint::WithAlpha(n, static_cast<uint32_t>(a));
-    } else if (na > aB) {
-      e->colour = n;
-    } else {
-      const uint32_t rgb = na == 0 ? cell->colour : n;
-      e->colour = paint::WithAlpha(
-          rgb, static_cast<uint32_t>(na + paint::Round(static_cast<float>(aB - na) * t)));
-    }
+    e->colour = oilexchange::KeptColour(e0, n, aA, aB, t, cell->colour);
     return;
   }
   if (dryPickup && rem == 0) {

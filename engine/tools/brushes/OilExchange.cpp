@@ -4,6 +4,7 @@
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/detail/OilExchangeSteps.h"
 #include "engine/tools/detail/OilLayLanes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
@@ -258,30 +259,12 @@ void COilPaintNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) 
           mixed = MixPaintColours(e0, taken);
         }
         n = mixed;
-        if (Alpha(e0) == 0) {
-          e->metallic = cell->metallic;
-          e->value = cellValue;
-        } else {
-          e->metallic = static_cast<uint32_t>(
-              paint::Lerp8(static_cast<int32_t>(e->metallic), cell->metallic, jv));
-          e->value = static_cast<uint32_t>(
-              paint::Lerp8(static_cast<int32_t>(e->value), static_cast<int32_t>(cellValue), jv));
-        }
+        oilexchange::TakeCellSurface(e, e0, *cell, cellValue, jv);
       }
 
       const int32_t na = Alpha(n);
       if (d < 1 || na == 0) {
-        if (Alpha(e0) > aA) {
-          const int32_t a =
-              paint::Round(static_cast<float>(Alpha(e0)) * 0.93f + static_cast<float>(aA) * 0.07f);
-          e->colour = paint::WithAlpha(n, static_cast<uint32_t>(a));
-        } else if (na > aB) {
-          e->colour = n;
-        } else {
-          const uint32_t rgb = na == 0 ? cell->colour : n;
-          e->colour = paint::WithAlpha(
-              rgb, static_cast<uint32_t>(na + paint::Round(static_cast<float>(aB - na) * t)));
-        }
+        e->colour = oilexchange::KeptColour(e0, n, aA, aB, t, cell->colour);
         continue;
       }
       // The cell's alpha at the deposit profile, as the place's aB.
