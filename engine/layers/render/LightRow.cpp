@@ -571,6 +571,25 @@ inline bool ComparesPeriods(const LightRowInput& in) {
   return in.period >= kStretch && in.period <= LightCache::kMostPeriod && in.period % 4 == 0;
 }
 
+// LitAPeriodBefore's pixels from i on, one at a time: the tail the lanes leave.
+uint64_t AlikeOneByOne(LightCache::PeriodPixels& kept, const LightRowInput& in, int32_t at,
+                       int32_t from, int32_t i, int32_t n, int32_t slot, const int32_t* gx,
+                       const int32_t* gy, const uint32_t* row, uint64_t alike) {
+  const int32_t period = in.period;
+  const uint32_t* words = in.surface;
+  for (; i < n; ++i) {
+    const int32_t x = from + i;
+    if (at + i >= period && gx[i] == kept.gx[slot] && gy[i] == kept.gy[slot] &&
+        row[x] == kept.colour[slot] && words[x] == words[x - period] && !Sparkles(words[x]))
+      alike |= uint64_t{1} << i;
+    kept.gx[slot] = gx[i];
+    kept.gy[slot] = gy[i];
+    kept.colour[slot] = row[x];
+    if (++slot == period) slot = 0;
+  }
+  return alike;
+}
+
 #if defined(__x86_64__)
 // LitAPeriodBefore eight pixels at a time where the processor has AVX2 and the period is a
 // multiple of eight.
@@ -606,17 +625,7 @@ __attribute__((target("avx2"))) uint64_t LitAPeriodBeforeAvx2(LightCache::Period
   }
   uint64_t alike;
   std::memcpy(&alike, groups, sizeof alike);
-  for (; i < n; ++i) {
-    const int32_t x = from + i;
-    if (at + i >= period && gx[i] == kept.gx[slot] && gy[i] == kept.gy[slot] &&
-        row[x] == kept.colour[slot] && words[x] == words[x - period] && !Sparkles(words[x]))
-      alike |= uint64_t{1} << i;
-    kept.gx[slot] = gx[i];
-    kept.gy[slot] = gy[i];
-    kept.colour[slot] = row[x];
-    if (++slot == period) slot = 0;
-  }
-  return alike;
+  return AlikeOneByOne(kept, in, at, from, i, n, slot, gx, gy, row, alike);
 }
 #endif
 
@@ -658,17 +667,7 @@ uint64_t LitAPeriodBefore(LightCache::PeriodPixels& kept, const LightRowInput& i
     if (slot == period) slot = 0;
   }
 #endif
-  for (; i < n; ++i) {
-    const int32_t x = from + i;
-    if (at + i >= period && gx[i] == kept.gx[slot] && gy[i] == kept.gy[slot] &&
-        row[x] == kept.colour[slot] && words[x] == words[x - period] && !Sparkles(words[x]))
-      alike |= uint64_t{1} << i;
-    kept.gx[slot] = gx[i];
-    kept.gy[slot] = gy[i];
-    kept.colour[slot] = row[x];
-    if (++slot == period) slot = 0;
-  }
-  return alike;
+  return AlikeOneByOne(kept, in, at, from, i, n, slot, gx, gy, row, alike);
 }
 
 template <bool kGrain>
