@@ -93,6 +93,14 @@ LightRowInput InputOf(const CKV3Renderer& renderer, const CImNav8* map, LitRows&
 
 namespace {
 
+// A 16 x 16 light map whose values change in both directions and wrap.
+void FillLightMap(CImage8* image) {
+  ASSERT_EQ(image->Resize(16, 16), kStatusOk);
+  CImNav8 map(image);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) map.Row(y)[x] = static_cast<uint8_t>((x * 29 + y * 11) % 256);
+}
+
 using light42test::Heights;
 using light42test::LitRows;
 
@@ -175,10 +183,8 @@ TEST(LightRow, AddGrainIfNarrowEqualsTheBoundThenTheAdd) {
 // reset between lightings) as a render carries it.
 TEST(LightRow, EqualsLightingPixelByPixel) {
   CImage8 mapImage;
-  ASSERT_EQ(mapImage.Resize(16, 16), kStatusOk);
+  ASSERT_NO_FATAL_FAILURE(FillLightMap(&mapImage));
   CImNav8 map(&mapImage);
-  for (int32_t y = 0; y < 16; ++y)
-    for (int32_t x = 0; x < 16; ++x) map.Row(y)[x] = static_cast<uint8_t>((x * 29 + y * 11) % 256);
   CKV3Renderer renderer;
   ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
   struct Span {
@@ -374,10 +380,8 @@ TEST(LightRow, HalvesRoundUpInLanesAsPixelByPixel) {
 // so that what an earlier row kept is there to be wrongly taken.
 TEST(LightRow, PixelsAGrainPeriodApartEqualLightingPixelByPixel) {
   CImage8 mapImage;
-  ASSERT_EQ(mapImage.Resize(16, 16), kStatusOk);
+  ASSERT_NO_FATAL_FAILURE(FillLightMap(&mapImage));
   CImNav8 map(&mapImage);
-  for (int32_t y = 0; y < 16; ++y)
-    for (int32_t x = 0; x < 16; ++x) map.Row(y)[x] = static_cast<uint8_t>((x * 29 + y * 11) % 256);
   CKV3Renderer renderer;
   ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
   // Bright enough for shiny metal to sparkle.

@@ -6,47 +6,51 @@
 
 namespace loadsmoothtest {
 
+// Load entries drawn to stress the smoothing: channels at 0 and 255 (where the widened lanes are
+// fullest), reserves at the top, and value and metallic words whose weighted sum wraps.
+class EntryDraw {
+ public:
+  explicit EntryDraw(uint32_t seed) : seed_(seed) {}
+  uint32_t Next() {
+    seed_ ^= seed_ << 13, seed_ ^= seed_ >> 17, seed_ ^= seed_ << 5;
+    return seed_;
+  }
+  PaintLoadEntry Entry(uint32_t alpha) {
+    const uint16_t reserve = Next() % 3 == 0 ? uint16_t{65535} : static_cast<uint16_t>(Next());
+    return {alpha << 24 | Channels(), static_cast<uint16_t>(Next()), reserve, Word(), Word()};
+  }
+
+ private:
+  uint32_t Channels() {
+    const uint32_t pick = Next() % 4;
+    return pick == 0 ? 0xFFFFFFu : (pick == 1 ? 0u : Next() & 0xFFFFFFu);
+  }
+  uint32_t Word() {
+    switch (Next() % 4) {
+      case 0:
+        return 0xFFFFFFFFu - Next() % 4;
+      case 1:
+        return 0x80000000u + Next() % 16;
+      default:
+        return Next() % 256;
+    }
+  }
+  uint32_t seed_;
+};
+
 // Three entries of one alpha take the worked-together form; every entry must come out as the
-// channel-by-channel step leaves it. Alphas at the ends of the range, channels at 0 and 255
-// (where the widened lanes are fullest), reserves at the top, value and metallic words whose
-// weighted sum wraps, and neighbours of another alpha or empty, which keep the channel form.
+// channel-by-channel step leaves it. Alphas at the ends of the range, and neighbours of another
+// alpha or empty, which keep the channel form.
 TEST(LoadSmoothing, OneAlphaStepEqualsChannelByChannelStep) {
-  uint32_t seed = 0x1B873593u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
-  auto channels = [&]() -> uint32_t {
-    switch (next() % 4) {
-      case 0:
-        return 0xFFFFFFu;
-      case 1:
-        return 0u;
-      default:
-        return next() & 0xFFFFFFu;
-    }
-  };
-  auto word = [&]() -> uint32_t {
-    switch (next() % 4) {
-      case 0:
-        return 0xFFFFFFFFu - next() % 4;
-      case 1:
-        return 0x80000000u + next() % 16;
-      default:
-        return next() % 256;
-    }
-  };
+  EntryDraw draw(0x1B873593u);
   int32_t oneAlpha = 0;
   for (int32_t round = 0; round < 20000; ++round) {
-    const uint32_t alphas[] = {255u, 1u, 128u, 1u + next() % 255u};
+    const uint32_t alphas[] = {255u, 1u, 128u, 1u + draw.Next() % 255u};
     const uint32_t a = alphas[round % 4];
     PaintLoadEntry e[3];
-    for (PaintLoadEntry& entry : e) {
-      const uint16_t reserve = next() % 3 == 0 ? uint16_t{65535} : static_cast<uint16_t>(next());
-      entry = {a << 24 | channels(), static_cast<uint16_t>(next()), reserve, word(), word()};
-    }
+    for (PaintLoadEntry& entry : e) entry = draw.Entry(a);
     // Some rounds break the one alpha on a side or empty the centre.
-    if (round % 7 == 5) e[next() % 3].colour ^= 1u << 24;
+    if (round % 7 == 5) e[draw.Next() % 3].colour ^= 1u << 24;
     if (round % 11 == 6) e[1].colour &= 0xFFFFFFu;
     oneAlpha += (e[0].colour >> 24) == (e[1].colour >> 24) &&
                 (e[2].colour >> 24) == (e[1].colour >> 24) && (e[1].colour >> 24) != 0;
@@ -68,38 +72,18 @@ TEST(LoadSmoothing, OneAlphaStepEqualsChannelByChannelStep) {
 // one alpha throughout (channels at 0 and 255, reserves at the top, words that wrap), alphas
 // changing at every place a group of four can meet, empty entries, and both ends.
 TEST(LoadSmoothing, WholeLoadStepEqualsEntryByEntry) {
-  uint32_t seed = 0x85EBCA6Bu;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
-  auto word = [&]() -> uint32_t {
-    switch (next() % 4) {
-      case 0:
-        return 0xFFFFFFFFu - next() % 4;
-      case 1:
-        return 0x80000000u + next() % 16;
-      default:
-        return next() % 256;
-    }
-  };
-  auto channels = [&]() -> uint32_t {
-    const uint32_t pick = next() % 4;
-    return pick == 0 ? 0xFFFFFFu : (pick == 1 ? 0u : next() & 0xFFFFFFu);
-  };
+  EntryDraw draw(0x85EBCA6Bu);
   int32_t oneAlphaGroups = 0;
   for (int32_t round = 0; round < 400; ++round) {
-    const uint32_t alphas[] = {255u, 1u, 128u, 1u + next() % 255u};
+    const uint32_t alphas[] = {255u, 1u, 128u, 1u + draw.Next() % 255u};
     const uint32_t a = alphas[round % 4];
     PaintLoadEntry load[kPaintLoadEntries];
-    for (PaintLoadEntry& e : load) {
-      const uint16_t reserve = next() % 3 == 0 ? uint16_t{65535} : static_cast<uint16_t>(next());
-      e = {a << 24 | channels(), static_cast<uint16_t>(next()), reserve, word(), word()};
-    }
+    for (PaintLoadEntry& e : load) e = draw.Entry(a);
     // Most rounds change an alpha or empty an entry at a few places.
     for (int32_t breaks = static_cast<int32_t>(round % 5); breaks > 0; --breaks) {
-      PaintLoadEntry& e = load[next() % kPaintLoadEntries];
-      e.colour = next() % 2 == 0 ? e.colour & 0xFFFFFFu : e.colour ^ (1u << (24 + next() % 8));
+      PaintLoadEntry& e = load[draw.Next() % kPaintLoadEntries];
+      e.colour =
+          draw.Next() % 2 == 0 ? e.colour & 0xFFFFFFu : e.colour ^ (1u << (24 + draw.Next() % 8));
     }
     for (int32_t k = 0; k < kPaintLoadEntries; k += 4) {
       bool one = true;
