@@ -62,7 +62,15 @@ int32_t RampCoverage(float distance, float factor) {
 struct RowLine {
   float startX, startAlong, startAcross, dAlong, dAcross;
   FPoint previousEdge, edgeTurn;  // the previous edge, and the current edge less it
+  bool turns;                     // edgeTurn is not (0, 0)
+  float still;                    // the width everywhere along an edge that does not turn
 };
+
+// Where the edge does not turn, a turn of 0 adds only a zero at a finite place along, so every
+// cell's width is the previous edge's length to the bit and its root is taken once a quad; a
+// place that is not a number passes itself on through the sum and the root, as before.
+bool EdgeTurns(const FPoint& turn) { return turn.x != 0.0f || turn.y != 0.0f; }
+float StillWidth(const FPoint& edge) { return std::sqrt(edge.x * edge.x + edge.y * edge.y); }
 
 // What a run of a row hands the brush, a tile's width at most.
 struct RunScratch {
@@ -84,7 +92,7 @@ void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, 
   const __m128 startAcross = _mm_set1_ps(l.startAcross);
   const __m128 epx = _mm_set1_ps(l.previousEdge.x), epy = _mm_set1_ps(l.previousEdge.y);
   const __m128 tx = _mm_set1_ps(l.edgeTurn.x), ty = _mm_set1_ps(l.edgeTurn.y);
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), still = _mm_set1_ps(l.still);
   // max(0, v) then min(1, v) with the constant first: NaN and -0 pass as std::clamp passes them.
   auto clamp01 = [&](__m128 v) { return _mm_min_ps(one, _mm_max_ps(zero, v)); };
   for (; k + 4 <= count; k += 4) {
@@ -96,6 +104,11 @@ void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, 
     _mm_storeu_ps(alongAcross + 2 * k, _mm_unpacklo_ps(along, across));
     _mm_storeu_ps(alongAcross + 2 * k + 4, _mm_unpackhi_ps(along, across));
     if (!width) continue;
+    if (!l.turns) {
+      const __m128 nan = _mm_cmpunord_ps(along, along);
+      _mm_storeu_ps(width + k, _mm_or_ps(_mm_and_ps(nan, along), _mm_andnot_ps(nan, still)));
+      continue;
+    }
     const __m128 wx = _mm_add_ps(epx, _mm_mul_ps(tx, along));
     const __m128 wy = _mm_add_ps(epy, _mm_mul_ps(ty, along));
     _mm_storeu_ps(width + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy))));
@@ -107,6 +120,10 @@ void FillPlaces(const RowLine& l, int32_t x, int32_t count, float* alongAcross, 
     alongAcross[2 * k] = along;
     alongAcross[2 * k + 1] = std::clamp(l.startAcross + off * l.dAcross, 0.0f, 1.0f);
     if (!width) continue;
+    if (!l.turns) {
+      width[k] = along != along ? along : l.still;
+      continue;
+    }
     const float wx = l.previousEdge.x + l.edgeTurn.x * along;
     const float wy = l.previousEdge.y + l.edgeTurn.y * along;
     width[k] = std::sqrt(wx * wx + wy * wy);
@@ -230,6 +247,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   TileSpanMemo spans(&cells);
   const LoadWindowScope loadWindows(this);
   const FPoint edgeTurn{q.e.x - q.ep.x, q.e.y - q.ep.y};
+  const bool edgeTurns = EdgeTurns(edgeTurn);
+  const float stillWidth = edgeTurns ? 0.0f : StillWidth(q.ep);
   constexpr int32_t kNotYet = INT32_MIN;  // no row painted yet
   int64_t rowV = 0, rowU = 0;
   int32_t rowVAt = kNotYet, rowUAt = kNotYet;
@@ -326,7 +345,8 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
       u = rowU;
     }
     int32_t xlo = 0x7FFFFFFF, xhi = -1;
-    const RowLine line{start.x, start.along, start.across, dAlong, dAcross, q.ep, edgeTurn};
+    const RowLine line{start.x, start.along, start.across, dAlong,    dAcross,
+                       q.ep,    edgeTurn,    edgeTurns,    stillWidth};
     PaintCell* run = nullptr;
     int32_t runStart = 0, runEnd = 0;
     auto fetchRun = [&](int32_t x) {

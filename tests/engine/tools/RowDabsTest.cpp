@@ -81,7 +81,8 @@ uint32_t Bits(float v) {
 }
 
 Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool cellByCell,
-              bool readsWidth = true) {
+              bool readsWidth = true,
+              const std::vector<Quad>& quads = {std::begin(kQuads), std::end(kQuads)}) {
   ToolBench bench(300, 260);
   bench.SetGrain(grain.side, 5, grain.strength, grain.inverseScale);
   bench.Target().paperOffsetX = 3;
@@ -95,7 +96,7 @@ Laid LayQuads(const Grain& grain, bool locked, CBenchTool::DabMode mode, bool ce
   tool.SetCellByCellDabs(cellByCell);
   tool.SetReadsDabWidth(readsWidth);
   bench.Attach(tool);
-  for (const Quad& q : kQuads) EXPECT_EQ(bench.LayQuad(tool, q.p1, q.p2, q.e1, q.e2), kStatusOk);
+  for (const Quad& q : quads) EXPECT_EQ(bench.LayQuad(tool, q.p1, q.p2, q.e1, q.e2), kStatusOk);
   Laid out;
   out.hash = bench.Hash();
   const CanvasDirtyRows* rows = bench.View().GetDirtyRows();
@@ -158,6 +159,39 @@ TEST(RowDabs, ToolsThatReadNoWidthAreHandedTheRestUnchanged) {
     for (const bool cellByCell : {true, false}) {
       const Laid got = LayQuads(grain, false, CBenchTool::DabMode::kRecord, cellByCell, false);
       EXPECT_TRUE(got.dabs == want.dabs) << (cellByCell ? "cell by cell" : "runs");
+      EXPECT_EQ(got.rowStarts, want.rowStarts);
+    }
+  }
+}
+
+// Where the head's edge neither turns nor changes length from quad to quad, the runs hand every
+// cell the edge's own length as its width, as the cell-by-cell path works it out from the place
+// along: edges upright, slanted, flat, short, of a -0 part, far out and cut by the layer.
+TEST(RowDabs, StillEdgesHandEachCellTheCellByCellWidth) {
+  const std::vector<Quad> still = {
+      {"upright", {20, 20}, {20, 80}, {36, 20}, {36, 80}},
+      {"slanted", {60, 30}, {95, 62}, {71.3f, 47.9f}, {106.3f, 79.9f}},
+      {"flat edge", {150, 20}, {210, 20}, {150, 55}, {210, 55}},
+      {"short edge", {40, 120}, {40.5f, 121}, {70, 150}, {70.5f, 151}},
+      {"minus zero part", {0.0f, 140}, {-0.0f, 190}, {30, 140}, {30, 190}},
+      {"fraction steps",
+       {100.37f, 100.2f},
+       {120.37f, 160.2f},
+       {117.11f, 100.2f},
+       {137.11f, 160.2f}},
+      {"wider than a tile", {5, 200}, {5, 240}, {295, 200}, {295, 240}},
+      {"bottom edge", {30, 230}, {90, 245}, {38, 290}, {98, 305}},
+      {"far out", {-3e30f, 10}, {-3e30f, 250}, {3e30f, 10}, {3e30f, 250}},
+  };
+  for (const Grain& grain : {kGrains[0], kGrains[3]}) {
+    for (const Quad& quad : still) {
+      SCOPED_TRACE(std::string(grain.what) + ", " + quad.what);
+      ThreadingScope scope(false, 1);
+      const Laid want = LayQuads(grain, false, CBenchTool::DabMode::kRecord, true, true, {quad});
+      ASSERT_FALSE(want.dabs.empty());
+      const Laid got = LayQuads(grain, false, CBenchTool::DabMode::kRecord, false, true, {quad});
+      EXPECT_TRUE(got.dabs == want.dabs);
+      EXPECT_EQ(got.hash, want.hash);
       EXPECT_EQ(got.rowStarts, want.rowStarts);
     }
   }
