@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -244,21 +245,11 @@ struct PairSums {
   }
 };
 
-// BlendOf(AverageWindow(...)) in lane pairs: the run's blend of a window, the same bits.
-WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
-                          const PaintLoadEntry* load, const PaintLoadEntry* previous) {
-  PairSums now, before;
-  float sum = 0.0f;
-  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
-    sum += share * profile[j][0];
-    now.Add(load[j], share);
-    before.Add(previous[j], share);
-  });
+// BlendOf of a window's share of the profile and its means, two fields a lane pair as
+// PairSums::Mean gives them: c of the current load, p of the previous.
+WindowBlend BlendOfMeans(float share, const __m128d* c, const __m128d* p) {
   WindowBlend b;
-  b.share = sum / place.step;
-  __m128d c[4], p[4];
-  now.Mean(c);
-  before.Mean(p);
+  b.share = share;
   const bool cEmpty = _mm_cvtsd_f64(c[0]) == 0, pEmpty = _mm_cvtsd_f64(p[0]) == 0;
   b.byMix = !cEmpty && pEmpty;
   if (cEmpty || pEmpty) {
@@ -280,6 +271,22 @@ WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
     _mm_store_pd(b.slope + 2 * i, _mm_sub_pd(p[i], c[i]));
   }
   return b;
+}
+
+// BlendOf(AverageWindow(...)) in lane pairs: the run's blend of a window, the same bits.
+WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
+                          const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+  PairSums now, before;
+  float sum = 0.0f;
+  ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
+    sum += share * profile[j][0];
+    now.Add(load[j], share);
+    before.Add(previous[j], share);
+  });
+  __m128d c[4], p[4];
+  now.Mean(c);
+  before.Mean(p);
+  return BlendOfMeans(sum / place.step, c, p);
 }
 #endif
 
@@ -423,6 +430,99 @@ bool ProcessorHasAvx2() {
   if (_mm256_movemask_pd(inside) != 15) return false;
   StoreFourBlends(whole, out);
   return true;
+}
+
+static_assert(sizeof(PaintLoadEntry) == 16 && offsetof(PaintLoadEntry, amount) == 4 &&
+                  offsetof(PaintLoadEntry, value) == 8 && offsetof(PaintLoadEntry, metallic) == 12,
+              "an entry loads as one vector");
+
+// PairSums of both loads at once, a vector of four lanes a pair of fields: the current load's
+// pair in the low half, the previous load's in the high half.
+struct BothSums {
+  __m256d aw, rg, ba, vm;
+};
+
+// PairSums::Add of an entry of each load at one share, without a branch: the same products
+// and sums in each lane. An entry of no alpha adds its colour, amount, value and metallic
+// times 0, a +0 that leaves their sums (never -0) as they were.
+[[gnu::target("avx2")]] inline void AddBoth(BothSums* s, const PaintLoadEntry& now,
+                                            const PaintLoadEntry& before, float share) {
+  const __m256i entries = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&now))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&before)), 1);
+  const __m256i zero = _mm256_setzero_si256();
+  // Each half's (blue, green, red, alpha), and its colour's two halves, amount and reserve.
+  const __m256i bytes = _mm256_unpacklo_epi16(_mm256_unpacklo_epi8(entries, zero), zero);
+  const __m256i words = _mm256_unpacklo_epi16(entries, zero);
+  const __m256i bgra = _mm256_blend_epi32(bytes, _mm256_shuffle_epi32(words, 0xAA), 0x88);
+  // (red, green) and (blue, amount) of each load, then each alpha twice.
+  const __m256i fields =
+      _mm256_permutevar8x32_epi32(bgra, _mm256_setr_epi32(2, 1, 6, 5, 0, 3, 4, 7));
+  const __m128i alphas = _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(3, 3, 7, 7, 3, 3, 7, 7)));
+  // Unsigned words through the sign flip: a damaged load's may pass 2^31.
+  const __m128i words32 = _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(entries, _mm256_setr_epi32(2, 3, 6, 7, 2, 3, 6, 7)));
+  const __m256d vmOf =
+      _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(words32, _mm_set1_epi32(INT32_MIN))),
+                    _mm256_set1_pd(2147483648.0));
+  const __m256d w = _mm256_set1_pd(static_cast<double>(share));
+  const __m256d a = _mm256_cvtepi32_pd(alphas);
+  const __m256d by = _mm256_mul_pd(a, w);  // each load's alpha share
+  const __m256d painted = _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_NEQ_OQ);
+  s->aw = _mm256_add_pd(s->aw, _mm256_blend_pd(by, w, 0xA));
+  s->rg =
+      _mm256_add_pd(s->rg, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(fields)), by));
+  s->ba = _mm256_add_pd(s->ba,
+                        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(fields, 1)), by));
+  s->vm = _mm256_add_pd(s->vm, _mm256_mul_pd(vmOf, _mm256_and_pd(painted, w)));
+}
+
+// PairSums::Mean of one half of the sums.
+inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d alphaByWeight,
+                   __m128d* out) {
+  const double alpha = _mm_cvtsd_f64(aw), weight = _mm_cvtsd_f64(_mm_unpackhi_pd(aw, aw));
+  if (alpha == 0 || weight == 0) {
+    out[0] = out[1] = out[2] = out[3] = _mm_setzero_pd();
+    return;
+  }
+  out[0] = _mm_unpacklo_pd(alphaByWeight, rg2);     // alpha, red
+  out[1] = _mm_shuffle_pd(rg2, ba2, 1);             // green, blue
+  out[2] = _mm_shuffle_pd(ba2, vm2, 1);             // amount, value
+  out[3] = _mm_unpackhi_pd(vm2, _mm_setzero_pd());  // metallic, 0
+}
+
+// BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
+[[gnu::target("avx2")]] WindowBlend BlendOfWindowWide(const HeadPlace& place,
+                                                      const float (*profile)[2],
+                                                      const PaintLoadEntry* load,
+                                                      const PaintLoadEntry* previous) {
+  BothSums s{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+  float sum = 0.0f;
+  const Window w = WindowAt(place);
+  // ForEachInWindow's order.
+  sum += w.wa * profile[w.ka][0];
+  AddBoth(&s, load[w.ka], previous[w.ka], w.wa);
+  if (w.wb != 0.0f || w.kb != w.ka) {
+    sum += w.wb * profile[w.kb][0];
+    AddBoth(&s, load[w.kb], previous[w.kb], w.wb);
+  }
+  for (int32_t j = w.a; j < w.kb; ++j) {
+    sum += 1.0f * profile[j][0];
+    AddBoth(&s, load[j], previous[j], 1.0f);
+  }
+  // Where a load's alpha or weight is 0 its quotients are not used.
+  const __m256d byAlpha = _mm256_permute4x64_pd(s.aw, 0xA0);   // alpha, alpha of each
+  const __m256d byWeight = _mm256_permute4x64_pd(s.aw, 0xF5);  // weight, weight of each
+  const __m256d rg2 = _mm256_div_pd(s.rg, byAlpha), ba2 = _mm256_div_pd(s.ba, byAlpha);
+  const __m256d vm2 = _mm256_div_pd(s.vm, byWeight), aw2 = _mm256_div_pd(s.aw, byWeight);
+  __m128d c[4], p[4];
+  MeanOf(_mm256_castpd256_pd128(s.aw), _mm256_castpd256_pd128(rg2), _mm256_castpd256_pd128(ba2),
+         _mm256_castpd256_pd128(vm2), _mm256_castpd256_pd128(aw2), c);
+  MeanOf(_mm256_extractf128_pd(s.aw, 1), _mm256_extractf128_pd(rg2, 1),
+         _mm256_extractf128_pd(ba2, 1), _mm256_extractf128_pd(vm2, 1),
+         _mm256_extractf128_pd(aw2, 1), p);
+  return BlendOfMeans(sum / place.step, c, p);
 }
 #else
 bool ProcessorHasAvx2() { return false; }
@@ -853,7 +953,12 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     }
     RunBlendMemo& kept = tMemo.run;
     if (!memo || !kept.valid || kept.x != Bits(x) || kept.w != Bits(w)) {
-#if defined(__SSE2__)
+#if defined(KV_RUN_BLEND_WIDE)
+      kept.blend =
+          gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide
+              ? BlendOfWindowWide(place, headProfile_, load, previous)
+              : BlendOfWindow(place, headProfile_, load, previous);
+#elif defined(__SSE2__)
       kept.blend = BlendOfWindow(place, headProfile_, load, previous);
 #else
       kept.blend = BlendOf(AverageWindow(place, headProfile_, load, previous));

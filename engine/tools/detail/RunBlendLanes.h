@@ -1,7 +1,8 @@
 #pragma once
 // How a run's cells that share one averaged window are blended: cell by cell, four at a time in
-// two-wide SSE2 lanes, or four at a time in one AVX2 lane group where the processor has it.
-// Every way gives the cell-by-cell bits; tests pick each in turn.
+// two-wide SSE2 lanes, or four at a time in one AVX2 lane group where the processor has it, which
+// also sums and averages the window of both loads side by side in one lane group. Every way
+// gives the cell-by-cell bits; tests pick each in turn.
 #include <cstdint>
 
 namespace headsampling {
