@@ -319,25 +319,12 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const DabBox box = BoxFor(x, y, size);
   CImNav16 mask(&wetMask_, &box.head);
   if (!mask.IsLocked()) return kStatusNoMemory;
-  CColourValue value;
-  const uint32_t bc = PackColour(*GetPaintColour(&value)) | 0xFF000000u;
-  const int32_t metal = std::clamp(paint::Round(GetColourValue() * 255.0f), 0, 255);
-  const float c = workPickup_;
-  float tw = (1.0f - c) * 10.0f / 255.0f;
-  float ar = (c * c * 160.0f + 20.0f) / 65535.0f;
-  if (flatMode_ != 0) {
-    // A flat brush starts picking up only as it empties.
-    const float empty =
-        std::min(1.0f, (1.0f - workLoad_) * static_cast<float>(segmentCount_) / 10.0f);
-    tw *= empty;
-    ar *= empty;
-  }
-  const int64_t u0 = RemainingPaint();
-  // The least mask value whose strength (m u0) >> 16 is above 0.
-  const uint32_t pickFloor = u0 > 0 ? static_cast<uint32_t>((65536 + u0 - 1) / u0) : 65536u;
-  // A strength u ar for u up to 65536 is then never NaN, negative or past the int range, where
-  // paint::Round is half up.
-  const bool plainRound = ar >= 0.0f && ar * 65536.0f < 2147483520.0f;
+  const PickTerms terms = PickTermsNow();
+  const int32_t metal = terms.metal;
+  const float ar = terms.ar;
+  const int64_t u0 = terms.u0;
+  const uint32_t pickFloor = terms.floor;
+  const bool plainRound = terms.plainRound;
   const float radius = size / 2.0f, r2 = radius * radius;
   const int32_t side = box.head.right - box.head.left;
   const bool scaled = box.big > box.small;
@@ -345,7 +332,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
   const DabColumns columns(band, box, x);
   if (!columns.Fits()) return kStatusBadParameter;
-  const watermix::Tint tint(bc, tw);
+  const watermix::Tint tint(terms.colour, terms.tintWeight);
   const bool real = GetRealBlending() != 0;
   // One head cell a canvas cell: the picks need no gathering and go eight at a time, where
   // every strength stays within the alpha step's shift.
@@ -564,6 +551,26 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
   uint16_t wetAt[DabColumns::kMax];
   const bool wide = wideLanes && (!scaled || ((flat || across) && pairs.Fits(box.head)));
+  // A one-to-one head picks in the same walk: each row runs over the cells that can pick, and
+  // its runs pick and lay together. Where its picks cannot go in lanes, the band picks first.
+  bool picking = false;
+  waterwide::PickShared pick{};
+  uint32_t walkFloor = layFloor;
+  if (pickInDeposit_) {
+    const PickTerms terms = PickTermsNow();
+    picking = wide && !scaled && terms.plainRound && terms.ar * 65536.0f <= 8388000.0f &&
+              columns.count > 0 &&
+              columns.hxn[columns.count - 1] - columns.hxn[0] == columns.count - 1;
+    if (picking) {
+      const watermix::Tint tint(terms.colour, terms.tintWeight);
+      pick = {tint.target, tint.w256, tint.whole, flat, terms.ar, static_cast<int32_t>(terms.u0),
+              terms.metal};
+      walkFloor = terms.floor;
+    } else {
+      const gCStatus picked = PickUpBand(target, rect, size, firstRow, rowCount);
+      if (picked != kStatusOk) return picked;
+    }
+  }
   uint32_t rowColour[DabColumns::kMax];
   uint8_t rowMetal[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
@@ -575,7 +582,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const int32_t hyn = NearestHead(hy, side);
     const int64_t fy = Fixed16(hy);
     const RowBilinear16 sampler(mask, static_cast<int32_t>(fy));
-    const PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
+    PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
     const uint16_t* wetRow = mask.Row(hyn);
     const uint16_t* maskRow =
         selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
@@ -607,17 +614,17 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
                         : wetRow[columns.hxn[i]];
       };
       if (across) {
-        NarrowToFloor(wetAt, layFloor, &from, &to);
+        NarrowToFloor(wetAt, walkFloor, &from, &to);
       } else if (!scaled && from < to && columns.hxn[to - 1] - columns.hxn[from] == to - 1 - from) {
         // The head's columns side by side: the row's mask values from the first on.
         const int32_t start = from;
         int32_t runFrom = 0, runTo = to - start;
-        NarrowToFloor(wetRow + columns.hxn[start], layFloor, &runFrom, &runTo);
+        NarrowToFloor(wetRow + columns.hxn[start], walkFloor, &runFrom, &runTo);
         from = start + runFrom;
         to = start + runTo;
       } else {
-        while (from < to && wet(from) < layFloor) ++from;
-        while (to > from && wet(to - 1) < layFloor) --to;
+        while (from < to && wet(from) < walkFloor) ++from;
+        while (to > from && wet(to - 1) < walkFloor) --to;
       }
     }
     // Only the columns that can take paint read the grain.
@@ -671,6 +678,10 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
           if (scaled)
             waterwide::DepositRunOf(&run[cx - runStart], rowColour + i, rowMetal + i, wetAt + i,
                                     grainRow + i, columns.dx2 + i, n, shared, &runLo, &runHi);
+          else if (picking)
+            waterwide::PickUpAndDepositRun(headRow + columns.hxn[i], &run[cx - runStart],
+                                           wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i,
+                                           n, pick, shared, &runLo, &runHi);
           else
             waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
                                   wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,
@@ -820,6 +831,7 @@ gCStatus CWaterColour::RunBands(StrokeTarget* target, const IRect& rect, float s
   const int32_t rows = rect.bottom - rect.top;
   const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
   if (pickup) queuedPickupBands_ = 0;
+  if (pickup && pickInDeposit_) return kStatusOk;  // the deposit's bands pick as they go
   if (!pooled_ || bands < 2)
     return pickup ? PickUpBand(target, rect, size, 0, rows)
                   : DepositBand(target, rect, size, 0, rows);
@@ -846,7 +858,7 @@ gCStatus CWaterColour::RunBands(StrokeTarget* target, const IRect& rect, float s
   for (int32_t k = 0; k < bandRecords_.Count(); ++k) {
     if (jobs.Queue(job, this, static_cast<uint64_t>(k)) != kStatusOk)
       (void)job(this, static_cast<uint64_t>(k));  // a refused band runs here
-    else if (pickup)
+    else if (pickup || pickInDeposit_)
       ++queuedPickupBands_;
   }
   jobs.Wait();
