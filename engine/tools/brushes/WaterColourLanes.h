@@ -251,15 +251,16 @@ KV_WIDE_INLINE DepositTerms DepositTermsOf(const DepositShared& s) {
           s.grain};
 }
 
-// The lanes of `take` whose level reaches past half, from reaches u less the grain (read only
-// when the terms say so), and the level's numerator over 65535 in *level.
-KV_WIDE_INLINE __m256i DepositTake(const DepositTerms& t, __m256i u, const int32_t* grain,
-                                   __m256i take, __m256* level) {
+// The lanes of `take` whose level reaches past half, from reaches u less the grain (eight values
+// as they lie in memory, unread unless the terms say so), and the level's numerator over 65535
+// in *level.
+KV_WIDE_INLINE __m256i DepositTake(const DepositTerms& t, __m256i u, __m256i grain, __m256i take,
+                                   __m256* level) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i halfReach = _mm256_set1_epi32(32767);
   __m256i g = zero;
   if (t.grain) {
-    const __m256i v = InCellOrder(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grain)));
+    const __m256i v = InCellOrder(grain);
     // clamp(v - g0, 0, gR) without leaving 32 bits: 0 to g0, gR from g0 + gR on.
     g = _mm256_and_si256(_mm256_cmpgt_epi32(v, t.g0),
                          Select(_mm256_cmpgt_epi32(t.g1, v), _mm256_sub_epi32(v, t.g0), t.gR));
@@ -271,10 +272,10 @@ KV_WIDE_INLINE __m256i DepositTake(const DepositTerms& t, __m256i u, const int32
 }
 
 // The deposit of the `take` lanes at levels (numerators over 65535) and squared distances across
-// dx2, of head colours hc and metallics h7 into canvas colours dColour and words dWord: the cells
-// as they come out in *outColour and *outWord, and the bits, in cell order, of those laid (none
-// where every cell already holds what would be laid, the outputs then unset).
-KV_WIDE_INLINE int DepositLanes(const DepositTerms& t, __m256 level, __m256i take, const float* dx2,
+// dx2 (as they lie in memory), of head colours hc and metallics h7 into canvas colours dColour and
+// words dWord: the cells as they come out in *outColour and *outWord, and the bits, in cell order,
+// of those laid (none where every cell already holds what would be laid, the outputs then unset).
+KV_WIDE_INLINE int DepositLanes(const DepositTerms& t, __m256 level, __m256i take, __m256 dx2,
                                 __m256i hc, __m256i h7, __m256i dColour, __m256i dWord,
                                 __m256i* outColour, __m256i* outWord) {
   const __m256i zero = _mm256_setzero_si256();
@@ -284,8 +285,8 @@ KV_WIDE_INLINE int DepositLanes(const DepositTerms& t, __m256 level, __m256i tak
   const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), byte = _mm256_set1_epi32(255);
   const __m256i wetBit = _mm256_set1_epi32(0x00010000);
   level = _mm256_div_ps(level, _mm256_set1_ps(65535.0f));
-  const __m256 d2 = _mm256_castsi256_ps(
-      InCellOrder(_mm256_castps_si256(_mm256_add_ps(_mm256_loadu_ps(dx2), t.dy2))));
+  const __m256 d2 =
+      _mm256_castsi256_ps(InCellOrder(_mm256_castps_si256(_mm256_add_ps(dx2, t.dy2))));
 
   // The ramp: falloff, cover and edge.
   const __m256 reach = _mm256_div_ps(
@@ -387,6 +388,17 @@ KV_WIDE_INLINE int DepositLanes(const DepositTerms& t, __m256 level, __m256i tak
   *outColour = Select(laid, colour, dColour);
   *outWord = Select(laid, word, dWord);
   return laidBits;
+}
+
+// The first `left` of eight 32-bit values, in memory order.
+KV_WIDE_INLINE __m256i FirstOf(int32_t left) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Eight grain values from `grain` when the terms read it.
+KV_WIDE_INLINE __m256i GrainLanes(const DepositTerms& t, const int32_t* grain) {
+  return t.grain ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grain))
+                 : _mm256_setzero_si256();
 }
 
 // Eight cells back from their colours and words in the lanes' order.

@@ -170,7 +170,8 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint32_
     __m256 level = _mm256_set1_ps(65535.0f);
     __m256i take = Within(count - i);
     if (!s.flat) {
-      take = DepositTake(t, ReachLanes(MaskLanes(mask + i), t.u0), grain + i, take, &level);
+      take = DepositTake(t, ReachLanes(MaskLanes(mask + i), t.u0), GrainLanes(t, grain + i), take,
+                         &level);
       if (_mm256_movemask_epi8(take) == 0) continue;
     }
     __m256i hc, h7;
@@ -185,8 +186,8 @@ KV_WIDE void DepositAvx2(PaintCell* canvas, const PaintCell* head, const uint32_
     }
     const __m256i c0 = LoadQuad(canvas + i), c1 = LoadQuad(canvas + i + 4);
     __m256i outColour, outWord;
-    const int laidBits = DepositLanes(t, level, take, dx2 + i, hc, h7, Colours(c0, c1),
-                                      Words(c0, c1), &outColour, &outWord);
+    const int laidBits = DepositLanes(t, level, take, _mm256_loadu_ps(dx2 + i), hc, h7,
+                                      Colours(c0, c1), Words(c0, c1), &outColour, &outWord);
     if (laidBits == 0) continue;
     StoreCells(canvas + i, outColour, outWord);
     if (*hi < 0) *lo = i + __builtin_ctz(static_cast<uint32_t>(laidBits));

@@ -59,7 +59,7 @@ struct RealBlendingScope {
 // into), masks at 0, full and around half the reach, grain about its range, distances from the
 // middle to past the radius, runs with and without a tail past a multiple of eight, plain and
 // flat, and a second walk over the first's cells: the same head, canvas and laid ends as the
-// pickup run followed by the deposit run.
+// pickup run followed by the deposit run, and the cells past the run untouched.
 TEST(WaterColourPickLay, RunMatchesThePickupThenTheDeposit) {
   if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
   const struct {
@@ -88,12 +88,13 @@ TEST(WaterColourPickLay, RunMatchesThePickupThenTheDeposit) {
   for (const auto& c : cases)
     for (const int32_t count : {61, 16, 5})
       for (int32_t round = 0; round < 8; ++round) {
-        const auto n = static_cast<size_t>(count);
+        // Eight cells past the run, which neither form may touch.
+        const auto n = static_cast<size_t>(count) + 8;
         std::vector<PaintCell> canvas(n), head(n);
         std::vector<uint16_t> mask(n);
         std::vector<int32_t> grain(n);
         std::vector<float> dx2(n);
-        for (int32_t k = 0; k < count; ++k) {
+        for (int32_t k = 0; k < count + 8; ++k) {
           const auto at = static_cast<size_t>(k);
           canvas[at] = randomCell(k + round);
           PaintCell h = randomCell(k + 3 * round + 1);
@@ -123,7 +124,7 @@ TEST(WaterColourPickLay, RunMatchesThePickupThenTheDeposit) {
           waterwide::PickUpRun(theirHead.data(), theirCanvas.data(), mask.data(), count, pick);
           waterwide::DepositRun(theirCanvas.data(), theirHead.data(), mask.data(), grain.data(),
                                 dx2.data(), count, lay, &theirLo, &theirHi);
-          for (int32_t k = 0; k < count; ++k) {
+          for (int32_t k = 0; k < count + 8; ++k) {
             const auto at = static_cast<size_t>(k);
             ASSERT_EQ(ourHead[at], theirHead[at])
                 << "head cell " << k << " of " << count << " pass " << pass << " round " << round
