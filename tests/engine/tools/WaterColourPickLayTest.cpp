@@ -45,6 +45,7 @@ class PickLayProbe final : public CWaterColour {
   }
   void PoolEveryDab() { pooledDabCells_ = 0; }
   void PickBeforeDeposit() { pickWithDeposit_ = false; }
+  void NarrowLanesOnly() { wideLanes_ = false; }
 };
 
 struct RealBlendingScope {
@@ -193,5 +194,41 @@ TEST(WaterColourPickLay, PickingWithTheDepositKeepsTheDabs) {
       EXPECT_EQ(hashes[0], hashes[1])
           << "size setting " << c.setting << " pooled " << c.pooled << " flat " << c.flat
           << " real " << c.real << " resist " << resist;
+    }
+}
+
+// Head rectangles from one cell to the whole head, of every width and height parity and below
+// three lines either way, random cells with runs of the byte extremes, with the 256-bit lanes
+// and without: the head blurred rows and columns together is the head blurred by the row pass
+// and then the column pass.
+TEST(WaterColourPickLay, HeadBlurTogetherMatchesTheTwoPasses) {
+  const IRect heads[] = {{10, 10, 11, 11}, {10, 10, 12, 17}, {10, 10, 17, 12}, {10, 10, 13, 13},
+                         {10, 10, 14, 15}, {34, 34, 46, 46}, {1, 1, 80, 80},   {0, 0, 80, 80},
+                         {5, 7, 74, 72},   {0, 3, 3, 80}};
+  for (const IRect& head : heads)
+    for (const bool wide : {true, false}) {
+      picklaytest::PickLayProbe together, passes;
+      if (!wide) {
+        together.NarrowLanesOnly();
+        passes.NarrowLanesOnly();
+      }
+      uint64_t seed = 29u + static_cast<uint64_t>(head.right * 7 + head.bottom);
+      for (int32_t y = 0; y < kWaterHeadSide; ++y)
+        for (int32_t x = 0; x < kWaterHeadSide; ++x) {
+          const uint32_t r = picklaytest::Next(&seed), s = picklaytest::Next(&seed);
+          PaintCell cell{r, static_cast<uint16_t>(s), static_cast<uint8_t>(s >> 16),
+                         static_cast<uint8_t>(s >> 24)};
+          if ((x + 3 * y) % 7 == 0) cell = PaintCell{0xFFFFFFFFu, 0xFFFF, 0xFF, 0xFF};
+          if ((2 * x + y) % 11 == 0) cell = PaintCell{};
+          together.HeadCell(x, y) = passes.HeadCell(x, y) = cell;
+        }
+      ASSERT_EQ(together.BlurHead(head), kStatusOk);
+      ASSERT_EQ(passes.BlurHeadRows(head, 0, head.bottom - head.top), kStatusOk);
+      ASSERT_EQ(passes.BlurHeadColumns(head, 0, head.right - head.left), kStatusOk);
+      for (int32_t y = 0; y < kWaterHeadSide; ++y)
+        for (int32_t x = 0; x < kWaterHeadSide; ++x)
+          ASSERT_EQ(together.HeadCell(x, y), passes.HeadCell(x, y))
+              << "wide " << wide << " head " << head.left << "," << head.top << " " << head.right
+              << "," << head.bottom << " at " << x << "," << y;
     }
 }
