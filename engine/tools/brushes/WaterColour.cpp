@@ -314,10 +314,13 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
     StepMaskAcross(mask, rect, box);
     maskAcrossReady_ = true;
   }
+  // A one-to-one head's cells are each one canvas cell's: its bands pick as they lay.
+  pickInDeposit_ = pickWithDeposit_ && washBuffer_ == 0 && box.big == box.small;
   gCStatus status = kStatusOk;
   if (washBuffer_ == 0) status = RunBands(target, rect, size, box, true);
   if (status == kStatusOk) status = RunBands(target, rect, size, box, false);
   maskAcrossReady_ = false;
+  pickInDeposit_ = false;
   return status;
 }
 

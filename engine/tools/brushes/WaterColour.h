@@ -94,7 +94,7 @@ class CWaterColour : public CToolBase {
   float GetWorkingPickup() const { return workPickup_; }
   uint32_t GetFlatMode() const { return flatMode_; }
   uint32_t GetWashBuffer() const { return washBuffer_; }
-  // How many pickup bands the last dab queued (0 inline).
+  // How many bands the last dab's pickup was queued in (0 inline).
   int32_t GetQueuedPickupBands() const { return queuedPickupBands_; }
 
  protected:
@@ -108,6 +108,9 @@ class CWaterColour : public CToolBase {
   // Test switch: a dab whose rings come out as the last dab's, with the same blur, takes the
   // last dab's finished mask (off: every mask blurred and stretched).
   bool keepMask_ = true;
+  // Test switch: a one-to-one head's pickup walks with the deposit, band by band (off: the
+  // pickup over every band first).
+  bool pickWithDeposit_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
@@ -161,6 +164,16 @@ class CWaterColour : public CToolBase {
                    uint8_t* wet) const;
   // The remaining paint 0 to 65536 after the strokes's steps so far.
   int32_t RemainingPaint() const;
+  // What every pick of a dab shares.
+  struct PickTerms {
+    uint32_t colour;  // the current colour, opaque: the tint's target
+    int32_t metal;
+    float tintWeight, ar;  // ar: the strength per unit of reach
+    int64_t u0;
+    uint32_t floor;   // the least mask value whose reach is above 0
+    bool plainRound;  // every strength u ar, u to 65536, rounds half up within the int range
+  };
+  PickTerms PickTermsNow();
   // The grain range of the dab's rectangle; its bands join `group` when given (and are left
   // for its owner to await), else they are awaited here.
   void MeasureGrain(StrokeTarget* target, const IRect& rect, float size, WorkerJob* group);
@@ -193,6 +206,8 @@ class CWaterColour : public CToolBase {
   int32_t queuedPickupBands_ = 0;
   bool pooled_ = false;  // this dab's kernels run in bands on the pool
   bool maskAcrossReady_ = false;
+  // This dab's deposit bands pick as they go: its head is one to one.
+  bool pickInDeposit_ = false;
   KeptMask keptMask_;
   // Two halves of wetBoxCells_ flags each, the kept dab's and this one's; made at first need.
   uint8_t* wetBoxes_ = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/tools/brushes/WaterColour.h"
 #include "engine/tools/brushes/WaterColourMix.h"
 #include "engine/tools/brushes/WaterColourWide.h"
+#include "engine/tools/brushes/WaterHeadBlur.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
@@ -26,76 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kLanes = 0x00FF00FFu;
-
-// (a + b) >> 1 on every byte of two colours, two channels to a word.
-inline uint32_t HalfColour(uint32_t a, uint32_t b) {
-  const uint32_t rb = (((a & kLanes) + (b & kLanes)) >> 1) & kLanes;
-  const uint32_t ga = ((((a >> 8) & kLanes) + ((b >> 8) & kLanes)) >> 1) & kLanes;
-  return rb | ga << 8;
-}
-
-// (l + 2c + r + 2) >> 2 on every byte.
-inline uint32_t QuarterColour(uint32_t l, uint32_t c, uint32_t r) {
-  const uint32_t rb =
-      (((l & kLanes) + 2 * (c & kLanes) + (r & kLanes) + 0x00020002u) >> 2) & kLanes;
-  const uint32_t ga =
-      ((((l >> 8) & kLanes) + 2 * ((c >> 8) & kLanes) + ((r >> 8) & kLanes) + 0x00020002u) >> 2) &
-      kLanes;
-  return rb | ga << 8;
-}
-
-// One cell of a blur line from its neighbours as they were before the pass; an end cell has
-// one neighbour, given twice.
-inline void BlurHeadCell(PaintCell* cell, const PaintCell& left, const PaintCell& centre,
-                         const PaintCell& right, bool end, uint32_t metalRound, bool rows) {
-  if (end) {
-    const PaintCell& other = &left == &centre ? right : left;
-    cell->colour = HalfColour(centre.colour, other.colour);
-    cell->metallic = static_cast<uint8_t>((centre.metallic + other.metallic) >> 1);
-  } else {
-    cell->colour = QuarterColour(left.colour, centre.colour, right.colour);
-    cell->metallic = static_cast<uint8_t>(
-        (left.metallic + 2u * centre.metallic + right.metallic + metalRound) >> 2);
-  }
-  if (!rows) cell->surface = 0;
-}
-
-#if defined(__SSE2__)
-// Two neighbouring inner cells from their left (l), own (c) and right (r) pairs, all eight bytes
-// of each cell in 16-bit lanes: colour and metallic blurred, amount (and in the row pass the
-// surface) kept, the rest cleared.
-struct PairBlur {
-  bool rows;
-  __m128i colour, metal, keep;
-  explicit PairBlur(bool rowPass) : rows(rowPass) {
-    colour = _mm_set_epi32(0, -1, 0, -1);
-    metal =
-        _mm_set_epi32(static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u), 0);
-    keep = rows ? _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0) : _mm_set_epi32(0xFFFF, 0, 0xFFFF, 0);
-  }
-  // (a + b) >> 1 on every byte.
-  static __m128i FloorAverage(__m128i a, __m128i b) {
-    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-  }
-  // (l + 2c + r + 2) >> 2 is ((l + r) >> 1 + c + 1) >> 1, and (l + 2c + r + 1) >> 2 is
-  // ((l + r + 1) >> 1 + c) >> 1: the halved sum loses a bit only where the other rounding
-  // cannot reach the next quarter.
-  __m128i operator()(__m128i l, __m128i c, __m128i r) const {
-    const __m128i two = _mm_avg_epu8(FloorAverage(l, r), c);
-    const __m128i m = rows ? FloorAverage(_mm_avg_epu8(l, r), c) : two;
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(colour, two), _mm_and_si128(metal, m)),
-                        _mm_and_si128(keep, c));
-  }
-};
-
-inline __m128i LoadPair(const PaintCell* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-inline void StorePair(PaintCell* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-#endif
+using namespace headblur;
 
 // One row of head cells, each new value from its neighbours as they were before the pass
 // (`before` holds them). The row pass rounds the metallic byte with +1.
@@ -297,18 +229,12 @@ uint32_t CWaterColour::BlurHeadJob(void* tool, uint64_t index) {
   auto* self = static_cast<CWaterColour*>(tool);
   const HeadBlurRecord& r = self->blurRecords_[static_cast<int32_t>(index)];
   if (r.rows == kBlurBothPasses) {
-    (void)self->BlurHeadRows(r.head, 0, r.head.bottom - r.head.top);  // the kernels answer 0
-    (void)self->BlurHeadColumns(r.head, 0, r.head.right - r.head.left);
+    (void)self->BlurHead(r.head);  // the kernels answer 0
   } else {
     (void)(r.rows != 0 ? self->BlurHeadRows(r.head, r.firstLine, r.lineCount)
                        : self->BlurHeadColumns(r.head, r.firstLine, r.lineCount));
   }
   return 0;
-}
-
-gCStatus CWaterColour::BlurHead(const IRect& head) {
-  const gCStatus status = BlurHeadRows(head, 0, head.bottom - head.top);
-  return status != kStatusOk ? status : BlurHeadColumns(head, 0, head.right - head.left);
 }
 
 gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float size,
@@ -319,25 +245,12 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const DabBox box = BoxFor(x, y, size);
   CImNav16 mask(&wetMask_, &box.head);
   if (!mask.IsLocked()) return kStatusNoMemory;
-  CColourValue value;
-  const uint32_t bc = PackColour(*GetPaintColour(&value)) | 0xFF000000u;
-  const int32_t metal = std::clamp(paint::Round(GetColourValue() * 255.0f), 0, 255);
-  const float c = workPickup_;
-  float tw = (1.0f - c) * 10.0f / 255.0f;
-  float ar = (c * c * 160.0f + 20.0f) / 65535.0f;
-  if (flatMode_ != 0) {
-    // A flat brush starts picking up only as it empties.
-    const float empty =
-        std::min(1.0f, (1.0f - workLoad_) * static_cast<float>(segmentCount_) / 10.0f);
-    tw *= empty;
-    ar *= empty;
-  }
-  const int64_t u0 = RemainingPaint();
-  // The least mask value whose strength (m u0) >> 16 is above 0.
-  const uint32_t pickFloor = u0 > 0 ? static_cast<uint32_t>((65536 + u0 - 1) / u0) : 65536u;
-  // A strength u ar for u up to 65536 is then never NaN, negative or past the int range, where
-  // paint::Round is half up.
-  const bool plainRound = ar >= 0.0f && ar * 65536.0f < 2147483520.0f;
+  const PickTerms terms = PickTermsNow();
+  const int32_t metal = terms.metal;
+  const float ar = terms.ar;
+  const int64_t u0 = terms.u0;
+  const uint32_t pickFloor = terms.floor;
+  const bool plainRound = terms.plainRound;
   const float radius = size / 2.0f, r2 = radius * radius;
   const int32_t side = box.head.right - box.head.left;
   const bool scaled = box.big > box.small;
@@ -345,7 +258,7 @@ gCStatus CWaterColour::PickUpBand(StrokeTarget* target, const IRect& rect, float
   const IRect band{rect.left, rect.top + firstRow, rect.right, rect.top + firstRow + rowCount};
   const DabColumns columns(band, box, x);
   if (!columns.Fits()) return kStatusBadParameter;
-  const watermix::Tint tint(bc, tw);
+  const watermix::Tint tint(terms.colour, terms.tintWeight);
   const bool real = GetRealBlending() != 0;
   // One head cell a canvas cell: the picks need no gathering and go eight at a time, where
   // every strength stays within the alpha step's shift.
@@ -564,6 +477,26 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
   uint16_t wetAt[DabColumns::kMax];
   const bool wide = wideLanes && (!scaled || ((flat || across) && pairs.Fits(box.head)));
+  // A one-to-one head picks in the same walk: each row runs over the cells that can pick, and
+  // its runs pick and lay together. Where its picks cannot go in lanes, the band picks first.
+  bool picking = false;
+  waterwide::PickShared pick{};
+  uint32_t walkFloor = layFloor;
+  if (pickInDeposit_) {
+    const PickTerms terms = PickTermsNow();
+    picking = wide && !scaled && terms.plainRound && terms.ar * 65536.0f <= 8388000.0f &&
+              columns.count > 0 &&
+              columns.hxn[columns.count - 1] - columns.hxn[0] == columns.count - 1;
+    if (picking) {
+      const watermix::Tint tint(terms.colour, terms.tintWeight);
+      pick = {tint.target, tint.w256, tint.whole, flat, terms.ar, static_cast<int32_t>(terms.u0),
+              terms.metal};
+      walkFloor = terms.floor;
+    } else {
+      const gCStatus picked = PickUpBand(target, rect, size, firstRow, rowCount);
+      if (picked != kStatusOk) return picked;
+    }
+  }
   uint32_t rowColour[DabColumns::kMax];
   uint8_t rowMetal[DabColumns::kMax];
   CPaintCellNav cells(map, &band);
@@ -575,7 +508,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
     const int32_t hyn = NearestHead(hy, side);
     const int64_t fy = Fixed16(hy);
     const RowBilinear16 sampler(mask, static_cast<int32_t>(fy));
-    const PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
+    PaintCell* headRow = &HeadCell(box.head.left, box.head.top + hyn);
     const uint16_t* wetRow = mask.Row(hyn);
     const uint16_t* maskRow =
         selection && cy < selection->GetHeight() ? selection->Row(cy) : nullptr;
@@ -607,17 +540,17 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
                         : wetRow[columns.hxn[i]];
       };
       if (across) {
-        NarrowToFloor(wetAt, layFloor, &from, &to);
+        NarrowToFloor(wetAt, walkFloor, &from, &to);
       } else if (!scaled && from < to && columns.hxn[to - 1] - columns.hxn[from] == to - 1 - from) {
         // The head's columns side by side: the row's mask values from the first on.
         const int32_t start = from;
         int32_t runFrom = 0, runTo = to - start;
-        NarrowToFloor(wetRow + columns.hxn[start], layFloor, &runFrom, &runTo);
+        NarrowToFloor(wetRow + columns.hxn[start], walkFloor, &runFrom, &runTo);
         from = start + runFrom;
         to = start + runTo;
       } else {
-        while (from < to && wet(from) < layFloor) ++from;
-        while (to > from && wet(to - 1) < layFloor) --to;
+        while (from < to && wet(from) < walkFloor) ++from;
+        while (to > from && wet(to - 1) < walkFloor) --to;
       }
     }
     // Only the columns that can take paint read the grain.
@@ -671,6 +604,10 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
           if (scaled)
             waterwide::DepositRunOf(&run[cx - runStart], rowColour + i, rowMetal + i, wetAt + i,
                                     grainRow + i, columns.dx2 + i, n, shared, &runLo, &runHi);
+          else if (picking)
+            waterwide::PickUpAndDepositRun(headRow + columns.hxn[i], &run[cx - runStart],
+                                           wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i,
+                                           n, pick, shared, &runLo, &runHi);
           else
             waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
                                   wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,
@@ -820,6 +757,7 @@ gCStatus CWaterColour::RunBands(StrokeTarget* target, const IRect& rect, float s
   const int32_t rows = rect.bottom - rect.top;
   const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
   if (pickup) queuedPickupBands_ = 0;
+  if (pickup && pickInDeposit_) return kStatusOk;  // the deposit's bands pick as they go
   if (!pooled_ || bands < 2)
     return pickup ? PickUpBand(target, rect, size, 0, rows)
                   : DepositBand(target, rect, size, 0, rows);
@@ -846,7 +784,7 @@ gCStatus CWaterColour::RunBands(StrokeTarget* target, const IRect& rect, float s
   for (int32_t k = 0; k < bandRecords_.Count(); ++k) {
     if (jobs.Queue(job, this, static_cast<uint64_t>(k)) != kStatusOk)
       (void)job(this, static_cast<uint64_t>(k));  // a refused band runs here
-    else if (pickup)
+    else if (pickup || pickInDeposit_)
       ++queuedPickupBands_;
   }
   jobs.Wait();

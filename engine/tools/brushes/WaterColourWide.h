@@ -71,6 +71,13 @@ void DepositRunOf(PaintCell* canvas, const uint32_t* headColour, const uint8_t* 
                   const uint16_t* mask, const int32_t* grain, const float* dx2, int32_t count,
                   const DepositShared& shared, int32_t* lo, int32_t* hi);
 
+// PickUpRun and then DepositRun over the same `count` cells, head cell k and canvas cell k, in
+// one walk: each cell picks before it lays, as the two runs one after the other would have it.
+void PickUpAndDepositRun(PaintCell* head, PaintCell* canvas, const uint16_t* mask,
+                         const int32_t* grain, const float* dx2, int32_t count,
+                         const PickShared& pick, const DepositShared& deposit, int32_t* lo,
+                         int32_t* hi);
+
 // HeadRowPair::At for `count` 16.16 positions along a pair of head rows, eight at a time: `top`
 // and `bottom` hold width + 4 colours, two of no paint each side of the rectangle's, and fy
 // is the fraction down. Every colour is Bilerp's to the bit.
