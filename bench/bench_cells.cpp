@@ -262,6 +262,30 @@ void BM_MixPaintColours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPairs));
 }
 
+// The same pairs with each mix's first colour held back by the mix before it (an and with zero
+// the compiler cannot see through), so no two mixes overlap: the time of a mix's chain of
+// dependent steps. Beside BM_MixPaintColours, it shows how much of that chain the overlap of
+// neighbouring mixes hides, and so whether a change must shorten the chain or cut instructions.
+void BM_MixPaintColoursChained(benchmark::State& state) {
+  const Pairs& p = MixPairs(state.range(0));
+  SetRealBlending(state.range(0) >= 2 ? 1 : 0);
+  for (auto _ : state) {
+    uint32_t acc = 0;
+    for (size_t i = 0; i < kPairs; ++i) {
+      uint32_t held = acc;
+#if defined(__x86_64__) || defined(__i386__)
+      asm("andl $0, %0" : "+r"(held));
+#else
+      held = 0;
+#endif
+      acc ^= MixPaintColours(p.a[i] ^ held, p.b[i]);
+    }
+    benchmark::DoNotOptimize(acc);
+  }
+  SetRealBlending(0);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPairs));
+}
+
 void BM_Lerp8Peer(benchmark::State& state) {
   const Pairs& p = MixPairs(1);
   for (auto _ : state) {
@@ -472,6 +496,7 @@ BENCHMARK(BM_CallocMemsetPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixPaintColours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixPaintColoursChained)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lerp8Peer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellArithmetic)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellDeposit)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
