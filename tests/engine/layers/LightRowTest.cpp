@@ -373,6 +373,38 @@ TEST(LightRow, HalvesRoundUpInLanesAsPixelByPixel) {
   }
 }
 
+// A diffuse term of 0.49999997, the float just under a half, rounds down: lights square on to
+// flat, nearly all-metal paint (a diffuse scale of 1) sum to 511 with it, which under red 128
+// stays just short of lighting red to 1. Every pixel has a colour of its own, so all of them
+// are lit eight at a time.
+TEST(LightRow, TermJustUnderAHalfRoundsDownInLanesAsPixelByPixel) {
+  CKV3Renderer renderer;
+  const CKV3Renderer::Light full(0xFFFFFFFFu, {0.0f, 0.0f, 1.0f}, 1, 0u);
+  const CKV3Renderer::Light unit(0x01FFFFFFu, {0.0f, 0.0f, 1.0f}, 1, 0u);
+  CKV3Renderer::Light underHalf = unit;
+  underHalf.direction = {0.86602545f, 0.0f, 0.49999997f};
+  for (const CKV3Renderer::Light& light : {full, full, unit, underHalf})
+    ASSERT_EQ(renderer.AddLight(light), kStatusOk);
+  const int32_t width = 80;
+  LitRows rows;
+  for (int32_t k = 0; k < 3; ++k) {
+    rows.heights[k].assign(width, 3000);
+    rows.grain[k].assign(width, 0);
+  }
+  for (int32_t x = 0; x < width; ++x) {
+    rows.colours.push_back(0xFF800000u | static_cast<uint32_t>(x * 515));
+    rows.words.push_back(254u);  // no shine, metallic 254
+  }
+  rows.glow.assign(width / 2 + 1, 0xFF000000u);
+  LitRows plainRows = rows;
+  LightRow(light42test::InputOf(renderer, nullptr, rows, width, 0, 0), 0, width - 1,
+           rows.colours.data(), nullptr);
+  LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, 0, 0), 0, width - 1,
+                plainRows.colours.data());
+  ASSERT_EQ(rows.colours, plainRows.colours);
+  EXPECT_EQ(rows.colours[0] & 0x00FF0000u, 0u);
+}
+
 // Grain that repeats every `period` columns under even paint, so pixels a period apart light
 // alike, broken where the paint is raised, its colour or surface changes, it sparkles (which
 // must light its glow pixel itself) or it is transparent. Periods of whole groups of eight and
