@@ -695,6 +695,52 @@ uint64_t LitAPeriodBefore(LightCache::PeriodPixels& kept, const LightRowInput& i
   return AlikeOneByOne(kept, in, at, from, i, n, slot, gx, gy, row, alike);
 }
 
+// Whether any of the n surface words sparkles.
+inline bool AnySparkles(const uint32_t* words, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bits = _mm_set1_epi32(0x00FE00FF);
+  __m128i any = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+    any = _mm_or_si128(any, _mm_cmpeq_epi32(_mm_and_si128(w, bits), bits));
+  }
+  if (_mm_movemask_epi8(any) != 0) return true;
+#endif
+  for (; i < n; ++i)
+    if (Sparkles(words[i])) return true;
+  return false;
+}
+
+// Whether the pixels from .. from + n - 1 are each lit from what lit the pixel a period before:
+// the heights their slopes read, their colours and surface words are the same, and none
+// sparkles. Without curvature across, the same heights give the same slopes, so such a
+// stretch needs neither its slopes nor their compare, and the slopes and colours kept for
+// the period before are its own. The first and last columns are their own neighbours, so a
+// stretch whose slopes read either is left to the slopes.
+template <bool kGrain>
+bool InputsAPeriodBefore(const LightCache::PeriodPixels& kept, const LightRowInput& in, int32_t x0,
+                         int32_t from, int32_t n, const uint32_t* row) {
+  const int32_t p = in.period;
+  if (in.kx != 0 || from - x0 < p || from - p < 1 || from + n > in.width - 1) return false;
+  const auto same = [p](const void* at, int32_t count) {
+    const auto* words = static_cast<const uint32_t*>(at);
+    return std::memcmp(words, words - p, static_cast<size_t>(count) * 4) == 0;
+  };
+  for (int32_t k = 0; k < 3; ++k) {
+    // The row's own heights either side of the stretch, the others' under it.
+    const int32_t a = k == 1 ? from - 1 : from, count = k == 1 ? n + 2 : n;
+    if (!same(in.heights[k] + a, count)) return false;
+    if (kGrain && !same(in.grain[k] + a, count)) return false;
+  }
+  if (!same(in.surface + from, n)) return false;
+  const int32_t slot = (from - x0) % p, first = std::min(n, p - slot);
+  if (std::memcmp(row + from, kept.colour + slot, static_cast<size_t>(first) * 4) != 0 ||
+      std::memcmp(row + from + first, kept.colour, static_cast<size_t>(n - first) * 4) != 0)
+    return false;
+  return !AnySparkles(in.surface + from, n);
+}
+
 template <bool kGrain>
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
@@ -720,6 +766,19 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   bool repeating = false;
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
+    if (periods && repeating &&
+        InputsAPeriodBefore<kGrain>(cache->Period(), in, x0, from, n, row)) {
+      // As the repeating stretch below, without slopes: those kept are this stretch's too.
+      cache->CountKnown(static_cast<uint32_t>(n));
+      lastColour = row[from + n - 1];
+      lastWord = in.surface[from + n - 1];
+      std::copy(row + from - in.period, row + from - in.period + n, row + from);
+      lastLit = row[from + n - 1];
+      const int32_t last = (from + n - 1 - x0) % in.period;
+      gxs[0] = cache->Period().gx[last];
+      gys[0] = cache->Period().gy[last];
+      continue;
+    }
     uint64_t fresh = 0;
     // After a stretch that repeated the period before, the next likely does too, and then
     // needs no look for pixels alike their left neighbour: that waits until it does not.
