@@ -718,11 +718,52 @@ inline bool AnySparkles(const uint32_t* words, int32_t n) {
 // stretch needs neither its slopes nor their compare, and the slopes and colours kept for
 // the period before are its own. The first and last columns are their own neighbours, so a
 // stretch whose slopes read either is left to the slopes.
+#if defined(__x86_64__)
+// The bits that differ between eight words from `at` and those p before them.
+template <typename T>
+__attribute__((target("avx2"), always_inline)) inline __m256i Apart(const T* at, int32_t p) {
+  return _mm256_xor_si256(Load8(at), Load8(at - p));
+}
+
+// InputsAPeriodBefore's compares in one pass, eight columns at a time where the processor has
+// AVX2, for n a multiple of eight and kept colours from `kept` on that do not wrap round.
+template <bool kGrain>
+__attribute__((target("avx2"))) bool SameInputsAvx2(const LightRowInput& in, const uint32_t* kept,
+                                                    int32_t from, int32_t n, const uint32_t* row) {
+  const int32_t p = in.period;
+  const int32_t *h0 = in.heights[0] + from, *h1 = in.heights[1] + from, *h2 = in.heights[2] + from;
+  const uint32_t *words = in.surface + from, *colours = row + from;
+  const __m256i bits = _mm256_set1_epi32(0x00FE00FF);
+  // The row's own heights from one column before the stretch: this load reaches the column
+  // after it.
+  __m256i differ = Apart(h1 + n - 7, p);
+  if constexpr (kGrain) differ = _mm256_or_si256(differ, Apart(in.grain[1] + from + n - 7, p));
+  for (int32_t i = 0; i < n; i += 8) {
+    const __m256i w = Load8(words + i);
+    __m256i d = _mm256_or_si256(_mm256_or_si256(Apart(h0 + i, p), Apart(h1 + i - 1, p)),
+                                _mm256_or_si256(Apart(h2 + i, p), Apart(words + i, p)));
+    d = _mm256_or_si256(d, _mm256_xor_si256(Load8(colours + i), Load8(kept + i)));
+    if constexpr (kGrain)
+      d = _mm256_or_si256(d, _mm256_or_si256(_mm256_or_si256(Apart(in.grain[0] + from + i, p),
+                                                             Apart(in.grain[1] + from + i - 1, p)),
+                                             Apart(in.grain[2] + from + i, p)));
+    // Sparkling paint lights its glow pixel itself.
+    d = _mm256_or_si256(d, _mm256_cmpeq_epi32(_mm256_and_si256(w, bits), bits));
+    differ = _mm256_or_si256(differ, d);
+  }
+  return _mm256_testz_si256(differ, differ);
+}
+#endif
+
 template <bool kGrain>
 bool InputsAPeriodBefore(const LightCache::PeriodPixels& kept, const LightRowInput& in, int32_t x0,
                          int32_t from, int32_t n, const uint32_t* row) {
   const int32_t p = in.period;
   if (in.kx != 0 || from - x0 < p || from - p < 1 || from + n > in.width - 1) return false;
+#if defined(__x86_64__)
+  if (const int32_t slot = (from - x0) % p; HasAvx2() && n % 8 == 0 && slot + n <= p)
+    return SameInputsAvx2<kGrain>(in, kept.colour + slot, from, n, row);
+#endif
   const auto same = [p](const void* at, int32_t count) {
     const auto* words = static_cast<const uint32_t*>(at);
     return std::memcmp(words, words - p, static_cast<size_t>(count) * 4) == 0;

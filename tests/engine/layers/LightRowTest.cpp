@@ -473,8 +473,8 @@ TEST(LightRow, PixelsAGrainPeriodApartEqualLightingPixelByPixel) {
 }
 
 // Even paint on grain that repeats, every stretch but the first period's alike the period
-// before, but for one change: in a height of the rows above or below, of the row's own heights
-// or grain just either side of a stretch of 64, a colour, a surface word, sparkling paint a
+// before, but for one change: in a height or grain of the rows above or below, of the row's own
+// heights or grain just either side of a stretch of 64, a colour, a surface word, sparkling paint a
 // period apart (under a light bright enough to sparkle), the last columns, or the canvas's
 // curvature across. The row equals the pixel-by-pixel one, glow included.
 TEST(LightRow, StretchesAlikeAPeriodBeforeEqualLightingPixelByPixel) {
@@ -494,6 +494,8 @@ TEST(LightRow, StretchesAlikeAPeriodBeforeEqualLightingPixelByPixel) {
       {"none", [](LitRows&, int32_t) {}, 0, false},
       {"height above", [](LitRows& r, int32_t) { r.heights[0][660] += 60000; }, 0, false},
       {"height below", [](LitRows& r, int32_t) { r.heights[2][670] -= 60000; }, 0, false},
+      {"grain above", [](LitRows& r, int32_t) { r.grain[0][665] += 60000; }, 0, false},
+      {"grain below", [](LitRows& r, int32_t) { r.grain[2][675] -= 60000; }, 0, false},
       {"own height left of a stretch", [](LitRows& r, int32_t) { r.heights[1][639] += 60000; }, 0,
        false},
       {"own height right of a stretch", [](LitRows& r, int32_t) { r.heights[1][704] += 60000; }, 0,
