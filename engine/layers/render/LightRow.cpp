@@ -734,8 +734,8 @@ __attribute__((target("avx2"))) bool SameInputsAvx2(const LightRowInput& in, con
   const int32_t *h0 = in.heights[0] + from, *h1 = in.heights[1] + from, *h2 = in.heights[2] + from;
   const uint32_t *words = in.surface + from, *colours = row + from;
   const __m256i bits = _mm256_set1_epi32(0x00FE00FF);
-  // The row's own heights from one column before the stretch: this load reaches the column
-  // after it.
+  // The loop reads the row's own heights from a column before the stretch; this reaches the
+  // column after it.
   __m256i differ = Apart(h1 + n - 7, p);
   if constexpr (kGrain) differ = _mm256_or_si256(differ, Apart(in.grain[1] + from + n - 7, p));
   for (int32_t i = 0; i < n; i += 8) {
