@@ -149,7 +149,9 @@ BENCHMARK(BM_RenderTilesVaried)
 
 // The lighting of one 1080p row of even paint over grain, its grain added into its heights as
 // a render adds it, without the slope cache (as once a render's trial finds it not worth
-// asking): how much each lit pixel costs. args: curvature (0 none, 1 the light map's).
+// asking): how much each lit pixel costs. args: curvature (0 none, 1 the light map's), or 2:
+// no curvature, with the cache and the grain's period of 256 columns, as a render lights
+// even paint.
 void BM_LightRow(benchmark::State& state) {
   const int32_t w = 1920;
   CKV3Renderer renderer;
@@ -167,18 +169,22 @@ void BM_LightRow(benchmark::State& state) {
   in.surface = words.data();
   in.width = w;
   in.narrow = true;
-  if (state.range(0)) {
+  if (state.range(0) == 1) {
     in.kx = (-240000 / (w / 2)) / 87;
     in.ty = 100 * ((-240000 / 540) / 87);
   }
+  const bool periodic = state.range(0) == 2;
+  if (periodic) in.period = 256;
+  auto cache = std::make_unique<LightCache>();
   for (auto _ : state) {
     std::copy(paint.begin(), paint.end(), row.begin());
-    LightRow(in, 0, w - 1, row.data(), nullptr);
+    if (periodic) cache->Reset();
+    LightRow(in, 0, w - 1, row.data(), periodic ? cache.get() : nullptr);
     benchmark::DoNotOptimize(row.data());
   }
   state.SetItemsProcessed(state.iterations() * w);
 }
-BENCHMARK(BM_LightRow)->Arg(0)->Arg(1);
+BENCHMARK(BM_LightRow)->Arg(0)->Arg(1)->Arg(2);
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
 // display image. args: size, layers, region.

@@ -1,6 +1,7 @@
 #include "engine/layers/detail/LightRow.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <cstring>
 
@@ -281,10 +282,14 @@ __attribute__((target("avx2"), always_inline)) inline void Normals4(__m128i gx, 
 // once for all its terms.
 template <bool kChecked>
 __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v, __m256i* bad) {
+  // Unchecked, every v is under 2^23: there the truncation of v + 0.49999997 (the float just
+  // under a half) rounds halves up as RoundToInteger for every float, while v + 0.5 would
+  // take 0.49999997 itself up to 1.
+  if constexpr (!kChecked)
+    return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.49999997f)));
   const __m256i bits = _mm256_castps_si256(v);
-  if constexpr (kChecked)
-    *bad = _mm256_or_si256(
-        *bad, _mm256_or_si256(bits, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x4B7FFFFF))));
+  *bad = _mm256_or_si256(
+      *bad, _mm256_or_si256(bits, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x4B7FFFFF))));
   // Not under 0, the floor is the truncation, and taken as a float it leaves the remainder
   // one step sooner than a truncation turned back into a float.
   const __m256 down = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
@@ -334,6 +339,8 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
     const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word[g], 16), byte);
     shiny[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
     s1[g] = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
+    // Unchecked, every specular ratio is finite: shine 0 weighs it by 0 instead of dropping it.
+    if constexpr (!kChecked) s1[g] = _mm256_and_ps(_mm256_castsi256_ps(shiny[g]), s1[g]);
     diffuseScale[g] = _mm256_cvtepi32_ps(
         _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_and_si256(word[g], byte)));
     spec[g] = diffuse[g] = zero;
@@ -344,18 +351,22 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
     if (light.strengthInt != 0) {
       const FVector3& h = light.halfVector;
       const __m256 e = _mm256_set1_ps(light.exponent);
+      // Unchecked and with an exponent over 0, a slope facing away (or not a number) held to 0
+      // gives 0 / e, the 0 the mask gives it otherwise.
+      const bool heldAtZero = !kChecked && light.exponent > 0.0f;
       for (int g = 0; g < G; ++g) {
         const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(h.x), nx[g]),
                                                        _mm256_mul_ps(_mm256_set1_ps(h.y), ny[g])),
                                          _mm256_mul_ps(_mm256_set1_ps(h.z), nz[g]));
-        const __m256 d = _mm256_min_ps(one, dot);
-        const __m256 q =
+        __m256 d = _mm256_min_ps(one, dot);
+        if (heldAtZero) d = _mm256_max_ps(d, fzero);
+        __m256 lit =
             _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
                           _mm256_set1_ps(light.strength));
-        const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), q);
+        if (!heldAtZero) lit = _mm256_and_ps(_mm256_cmp_ps(d, fzero, _CMP_GT_OQ), lit);
         // Not under 0, so a term counted is one over 0 or a 0 that adds nothing.
         const __m256i k = RoundUp8<kChecked>(_mm256_mul_ps(s1[g], lit), &bad);
-        spec[g] = _mm256_add_epi32(spec[g], _mm256_and_si256(shiny[g], k));
+        spec[g] = _mm256_add_epi32(spec[g], kChecked ? _mm256_and_si256(shiny[g], k) : k);
       }
     }
     const FVector3& l = light.direction;
@@ -364,8 +375,9 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
       const __m256 dot = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(l.x), nx[g]),
                                                      _mm256_mul_ps(_mm256_set1_ps(l.y), ny[g])),
                                        _mm256_mul_ps(_mm256_set1_ps(l.z), nz[g]));
-      const __m256 facing =
-          _mm256_and_ps(_mm256_cmp_ps(dot, fzero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
+      // min(1, dot) where dot is over 0, else 0 (not a number included): max takes its second
+      // operand unless the first is over it.
+      const __m256 facing = _mm256_max_ps(_mm256_min_ps(one, dot), fzero);
       diffuse[g] = _mm256_add_epi32(
           diffuse[g], RoundUp8<kChecked>(
                           _mm256_mul_ps(_mm256_mul_ps(facing, strength), diffuseScale[g]), &bad));
@@ -389,13 +401,25 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
     const __m256i base = _mm256_mullo_epi32(spec[g], _mm256_set1_epi32(768));
     __m256i over = zero,
             lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    for (int shift = 0; shift < 24; shift += 8) {
-      const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, shift), byte);
-      const __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(both, c), base);
-      // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF.
-      over = _mm256_or_si256(over, v);
-      lit = _mm256_or_si256(lit, _mm256_slli_epi32(_mm256_srli_epi32(v, 16), shift));
-    }
+    // Red and green moved to the low byte of their lanes, the rest zeroed, a shuffle each.
+    const auto at = [](uint32_t byteOf) { return static_cast<int32_t>(0x80808000u | byteOf); };
+    const __m256i red =
+        _mm256_setr_epi32(at(2), at(6), at(10), at(14), at(2), at(6), at(10), at(14));
+    const __m256i green =
+        _mm256_setr_epi32(at(1), at(5), at(9), at(13), at(1), at(5), at(9), at(13));
+    const __m256i vr =
+        _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, red)), base);
+    const __m256i vg =
+        _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, green)), base);
+    const __m256i vb =
+        _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_and_si256(colour, byte)), base);
+    // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF. Lanes
+    // under it have each channel's result in bits 16-23; the others are lit again below.
+    over = _mm256_or_si256(_mm256_or_si256(vr, vg), vb);
+    lit = _mm256_or_si256(lit, _mm256_and_si256(vr, _mm256_set1_epi32(0xFF0000)));
+    lit =
+        _mm256_or_si256(lit, _mm256_and_si256(_mm256_srli_epi32(vg, 8), _mm256_set1_epi32(0xFF00)));
+    lit = _mm256_or_si256(lit, _mm256_srli_epi32(vb, 16));
     over = _mm256_cmpgt_epi32(over, _mm256_set1_epi32(0xFFFFFF));
     // A transparent colour lights to 0.
     lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
@@ -445,15 +469,16 @@ __attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& rende
 }
 #endif
 
-// Whether no light term nor sum of the eight-pixel way can leave its lanes or fall under 0:
-// with an exponent at least 0 a light's specular ratio is at most 1, so its term is at most
-// 256 x its strength, and a diffuse term is at most 255 x 255.
+// Whether no light term nor sum of the eight-pixel way can leave its lanes, fall under 0 or
+// be other than finite: with a finite exponent at least 0 a light's specular ratio is at most 1, so
+// its term is at most 256 x its strength, and a diffuse term is at most 255 x 255.
 bool BoundedLights(const CKV3Renderer& renderer) {
   if (renderer.GetLights().Count() > kMostLaneLights) return false;
   double specular = 0.0;
   for (const CKV3Renderer::Light& light : renderer.GetLights()) {
     if (light.strengthInt == 0) continue;
-    if (!(light.exponent >= 0.0f) || !(light.strength >= 0.0f) || !(light.strength <= 65536.0f))
+    if (!(light.exponent >= 0.0f) || !(light.exponent <= FLT_MAX) || !(light.strength >= 0.0f) ||
+        !(light.strength <= 65536.0f))
       return false;
     specular += 256.0 * static_cast<double>(light.strength) + 1.0;
   }
@@ -670,6 +695,93 @@ uint64_t LitAPeriodBefore(LightCache::PeriodPixels& kept, const LightRowInput& i
   return AlikeOneByOne(kept, in, at, from, i, n, slot, gx, gy, row, alike);
 }
 
+// Whether any of the n surface words sparkles.
+inline bool AnySparkles(const uint32_t* words, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bits = _mm_set1_epi32(0x00FE00FF);
+  __m128i any = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+    any = _mm_or_si128(any, _mm_cmpeq_epi32(_mm_and_si128(w, bits), bits));
+  }
+  if (_mm_movemask_epi8(any) != 0) return true;
+#endif
+  for (; i < n; ++i)
+    if (Sparkles(words[i])) return true;
+  return false;
+}
+
+// Whether the pixels from .. from + n - 1 are each lit from what lit the pixel a period before:
+// the heights their slopes read, their colours and surface words are the same, and none
+// sparkles. Without curvature across, the same heights give the same slopes, so such a
+// stretch needs neither its slopes nor their compare, and the slopes and colours kept for
+// the period before are its own. The first and last columns are their own neighbours, so a
+// stretch whose slopes read either is left to the slopes.
+#if defined(__x86_64__)
+// The bits that differ between eight words from `at` and those p before them.
+template <typename T>
+__attribute__((target("avx2"), always_inline)) inline __m256i Apart(const T* at, int32_t p) {
+  return _mm256_xor_si256(Load8(at), Load8(at - p));
+}
+
+// InputsAPeriodBefore's compares in one pass, eight columns at a time where the processor has
+// AVX2, for n a multiple of eight and kept colours from `kept` on that do not wrap round.
+template <bool kGrain>
+__attribute__((target("avx2"))) bool SameInputsAvx2(const LightRowInput& in, const uint32_t* kept,
+                                                    int32_t from, int32_t n, const uint32_t* row) {
+  const int32_t p = in.period;
+  const int32_t *h0 = in.heights[0] + from, *h1 = in.heights[1] + from, *h2 = in.heights[2] + from;
+  const uint32_t *words = in.surface + from, *colours = row + from;
+  const __m256i bits = _mm256_set1_epi32(0x00FE00FF);
+  // The loop reads the row's own heights from a column before the stretch; this reaches the
+  // column after it.
+  __m256i differ = Apart(h1 + n - 7, p);
+  if constexpr (kGrain) differ = _mm256_or_si256(differ, Apart(in.grain[1] + from + n - 7, p));
+  for (int32_t i = 0; i < n; i += 8) {
+    const __m256i w = Load8(words + i);
+    __m256i d = _mm256_or_si256(_mm256_or_si256(Apart(h0 + i, p), Apart(h1 + i - 1, p)),
+                                _mm256_or_si256(Apart(h2 + i, p), Apart(words + i, p)));
+    d = _mm256_or_si256(d, _mm256_xor_si256(Load8(colours + i), Load8(kept + i)));
+    if constexpr (kGrain)
+      d = _mm256_or_si256(d, _mm256_or_si256(_mm256_or_si256(Apart(in.grain[0] + from + i, p),
+                                                             Apart(in.grain[1] + from + i - 1, p)),
+                                             Apart(in.grain[2] + from + i, p)));
+    // Sparkling paint lights its glow pixel itself.
+    d = _mm256_or_si256(d, _mm256_cmpeq_epi32(_mm256_and_si256(w, bits), bits));
+    differ = _mm256_or_si256(differ, d);
+  }
+  return _mm256_testz_si256(differ, differ);
+}
+#endif
+
+template <bool kGrain>
+bool InputsAPeriodBefore(const LightCache::PeriodPixels& kept, const LightRowInput& in, int32_t x0,
+                         int32_t from, int32_t n, const uint32_t* row) {
+  const int32_t p = in.period;
+  if (in.kx != 0 || from - x0 < p || from - p < 1 || from + n > in.width - 1) return false;
+#if defined(__x86_64__)
+  if (const int32_t slot = (from - x0) % p; HasAvx2() && n % 8 == 0 && slot + n <= p)
+    return SameInputsAvx2<kGrain>(in, kept.colour + slot, from, n, row);
+#endif
+  const auto same = [p](const void* at, int32_t count) {
+    const auto* words = static_cast<const uint32_t*>(at);
+    return std::memcmp(words, words - p, static_cast<size_t>(count) * 4) == 0;
+  };
+  for (int32_t k = 0; k < 3; ++k) {
+    // The row's own heights either side of the stretch, the others' under it.
+    const int32_t a = k == 1 ? from - 1 : from, count = k == 1 ? n + 2 : n;
+    if (!same(in.heights[k] + a, count)) return false;
+    if (kGrain && !same(in.grain[k] + a, count)) return false;
+  }
+  if (!same(in.surface + from, n)) return false;
+  const int32_t slot = (from - x0) % p, first = std::min(n, p - slot);
+  if (std::memcmp(row + from, kept.colour + slot, static_cast<size_t>(first) * 4) != 0 ||
+      std::memcmp(row + from + first, kept.colour, static_cast<size_t>(n - first) * 4) != 0)
+    return false;
+  return !AnySparkles(in.surface + from, n);
+}
+
 template <bool kGrain>
 void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row,
                     LightCache* cache) {
@@ -695,6 +807,19 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   bool repeating = false;
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
+    if (periods && repeating &&
+        InputsAPeriodBefore<kGrain>(cache->Period(), in, x0, from, n, row)) {
+      // As the repeating stretch below, without slopes: those kept are this stretch's too.
+      cache->CountKnown(static_cast<uint32_t>(n));
+      lastColour = row[from + n - 1];
+      lastWord = in.surface[from + n - 1];
+      std::copy(row + from - in.period, row + from - in.period + n, row + from);
+      lastLit = row[from + n - 1];
+      const int32_t last = (from + n - 1 - x0) % in.period;
+      gxs[0] = cache->Period().gx[last];
+      gys[0] = cache->Period().gy[last];
+      continue;
+    }
     uint64_t fresh = 0;
     // After a stretch that repeated the period before, the next likely does too, and then
     // needs no look for pixels alike their left neighbour: that waits until it does not.

@@ -373,6 +373,38 @@ TEST(LightRow, HalvesRoundUpInLanesAsPixelByPixel) {
   }
 }
 
+// A diffuse term of 0.49999997, the float just under a half, rounds down: lights square on to
+// flat, nearly all-metal paint (a diffuse scale of 1) sum to 511 with it, which under red 128
+// stays just short of lighting red to 1. Every pixel has a colour of its own, so all of them
+// are lit eight at a time.
+TEST(LightRow, TermJustUnderAHalfRoundsDownInLanesAsPixelByPixel) {
+  CKV3Renderer renderer;
+  const CKV3Renderer::Light full(0xFFFFFFFFu, {0.0f, 0.0f, 1.0f}, 1, 0u);
+  const CKV3Renderer::Light unit(0x01FFFFFFu, {0.0f, 0.0f, 1.0f}, 1, 0u);
+  CKV3Renderer::Light underHalf = unit;
+  underHalf.direction = {0.86602545f, 0.0f, 0.49999997f};
+  for (const CKV3Renderer::Light& light : {full, full, unit, underHalf})
+    ASSERT_EQ(renderer.AddLight(light), kStatusOk);
+  const int32_t width = 80;
+  LitRows rows;
+  for (int32_t k = 0; k < 3; ++k) {
+    rows.heights[k].assign(width, 3000);
+    rows.grain[k].assign(width, 0);
+  }
+  for (int32_t x = 0; x < width; ++x) {
+    rows.colours.push_back(0xFF800000u | static_cast<uint32_t>(x * 515));
+    rows.words.push_back(254u);  // no shine, metallic 254
+  }
+  rows.glow.assign(width / 2 + 1, 0xFF000000u);
+  LitRows plainRows = rows;
+  LightRow(light42test::InputOf(renderer, nullptr, rows, width, 0, 0), 0, width - 1,
+           rows.colours.data(), nullptr);
+  LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, 0, 0), 0, width - 1,
+                plainRows.colours.data());
+  ASSERT_EQ(rows.colours, plainRows.colours);
+  EXPECT_EQ(rows.colours[0] & 0x00FF0000u, 0u);
+}
+
 // Grain that repeats every `period` columns under even paint, so pixels a period apart light
 // alike, broken where the paint is raised, its colour or surface changes, it sparkles (which
 // must light its glow pixel itself) or it is transparent. Periods of whole groups of eight and
@@ -396,45 +428,121 @@ TEST(LightRow, PixelsAGrainPeriodApartEqualLightingPixelByPixel) {
   LightCache cache;
   for (const int32_t period : {64, 68, 128, 200})
     for (const bool breaks : {false, true})
-      for (const bool withMap : {false, true}) {
-        cache.Reset();
-        for (int32_t round = 0; round < 2; ++round)
-          for (const Span& s : spans) {
-            SCOPED_TRACE("period " + std::to_string(period) + (breaks ? " broken" : "") +
-                         (withMap ? " with map" : "") + " columns " + std::to_string(s.x0) + ".." +
-                         std::to_string(s.x1) + " round " + std::to_string(round));
-            LitRows rows;
-            for (int32_t k = 0; k < 3; ++k)
-              for (int32_t x = 0; x < width; ++x) {
-                rows.heights[k].push_back(6000);
-                rows.grain[k].push_back(((x % period) * 37 + k * 11) % 23 * 4100);
+      for (const bool withMap : {false, true})
+        for (const int64_t kx : {int64_t{0}, int64_t{-2}}) {
+          cache.Reset();
+          for (int32_t round = 0; round < 2; ++round)
+            for (const Span& s : spans) {
+              SCOPED_TRACE("period " + std::to_string(period) + (breaks ? " broken" : "") +
+                           (withMap ? " with map" : "") + " kx " + std::to_string(kx) +
+                           " columns " + std::to_string(s.x0) + ".." + std::to_string(s.x1) +
+                           " round " + std::to_string(round));
+              LitRows rows;
+              for (int32_t k = 0; k < 3; ++k)
+                for (int32_t x = 0; x < width; ++x) {
+                  rows.heights[k].push_back(6000);
+                  rows.grain[k].push_back(((x % period) * 37 + k * 11) % 23 * 4100);
+                }
+              rows.colours.assign(width, 0xFF806040u);
+              rows.words.assign(width, 150u << 16);
+              if (breaks) {
+                // Some columns a period apart from one another broken, some not.
+                for (int32_t x = period + 5; x < width; x += period + 3) rows.heights[1][x] += 900;
+                for (int32_t x = 2 * period + 9; x < width; x += 2 * period)
+                  rows.colours[x] = 0xFF103070u;
+                for (int32_t x = 7; x < width; x += period) rows.words[x] = 254u << 16 | 255u;
+                for (int32_t x = period + 20; x < period + 30 && x < width; ++x) rows.words[x] = 77;
+                for (int32_t x = 3 * period; x < 3 * period + 12 && x < width; ++x)
+                  rows.colours[x] = rng() % 2 ? 0x00FFFFFFu : 0x00000000u;
               }
-            rows.colours.assign(width, 0xFF806040u);
-            rows.words.assign(width, 150u << 16);
-            if (breaks) {
-              // Some columns a period apart from one another broken, some not.
-              for (int32_t x = period + 5; x < width; x += period + 3) rows.heights[1][x] += 900;
-              for (int32_t x = 2 * period + 9; x < width; x += 2 * period)
-                rows.colours[x] = 0xFF103070u;
-              for (int32_t x = 7; x < width; x += period) rows.words[x] = 254u << 16 | 255u;
-              for (int32_t x = period + 20; x < period + 30 && x < width; ++x) rows.words[x] = 77;
-              for (int32_t x = 3 * period; x < 3 * period + 12 && x < width; ++x)
-                rows.colours[x] = rng() % 2 ? 0x00FFFFFFu : 0x00000000u;
+              rows.glow.assign(width / 2 + 1, 0xFF000000u);
+              LitRows plainRows = rows;
+              const CImNav8* lightMap = withMap ? &map : nullptr;
+              LightRowInput fast = light42test::InputOf(renderer, lightMap, rows, width, kx, 41);
+              fast.period = period;
+              LightRow(fast, s.x0, s.x1, rows.colours.data(), &cache);
+              LightRowPlain(light42test::InputOf(renderer, lightMap, plainRows, width, kx, 41),
+                            s.x0, s.x1, plainRows.colours.data());
+              ASSERT_EQ(rows.colours, plainRows.colours);
+              ASSERT_EQ(rows.glow, plainRows.glow);
+              if (breaks) {
+                EXPECT_NE(plainRows.glow, std::vector<uint32_t>(width / 2 + 1, 0xFF000000u));
+              }
             }
-            rows.glow.assign(width / 2 + 1, 0xFF000000u);
-            LitRows plainRows = rows;
-            const CImNav8* lightMap = withMap ? &map : nullptr;
-            LightRowInput fast = light42test::InputOf(renderer, lightMap, rows, width, 0, 41);
-            fast.period = period;
-            LightRow(fast, s.x0, s.x1, rows.colours.data(), &cache);
-            LightRowPlain(light42test::InputOf(renderer, lightMap, plainRows, width, 0, 41), s.x0,
-                          s.x1, plainRows.colours.data());
-            ASSERT_EQ(rows.colours, plainRows.colours);
-            ASSERT_EQ(rows.glow, plainRows.glow);
-            if (breaks) {
-              EXPECT_NE(plainRows.glow, std::vector<uint32_t>(width / 2 + 1, 0xFF000000u));
-            }
+        }
+}
+
+// Even paint on grain that repeats, every stretch but the first period's alike the period
+// before, but for one change: in a height or grain of the rows above or below, of the row's own
+// heights or grain just either side of a stretch of 64, a colour, a surface word, sparkling paint a
+// period apart (under a light bright enough to sparkle), the last columns, or the canvas's
+// curvature across. The row equals the pixel-by-pixel one, glow included.
+TEST(LightRow, StretchesAlikeAPeriodBeforeEqualLightingPixelByPixel) {
+  CKV3Renderer plainLights, brightLights;
+  ASSERT_EQ(plainLights.InstallDefaultLights(), kStatusOk);
+  ASSERT_EQ(brightLights.InstallDefaultLights(), kStatusOk);
+  ASSERT_EQ(brightLights.AddLight(CKV3Renderer::Light(0xFFFFFFFFu, {0.2f, 0.1f, 1.0f}, 4, 2000u)),
+            kStatusOk);
+  const int32_t width = 1000;
+  struct Change {
+    const char* name;
+    void (*apply)(LitRows& rows, int32_t period);
+    int64_t kx;
+    bool bright;
+  };
+  const Change changes[] = {
+      {"none", [](LitRows&, int32_t) {}, 0, false},
+      {"height above", [](LitRows& r, int32_t) { r.heights[0][660] += 60000; }, 0, false},
+      {"height below", [](LitRows& r, int32_t) { r.heights[2][670] -= 60000; }, 0, false},
+      {"grain above", [](LitRows& r, int32_t) { r.grain[0][665] += 60000; }, 0, false},
+      {"grain below", [](LitRows& r, int32_t) { r.grain[2][675] -= 60000; }, 0, false},
+      {"own height left of a stretch", [](LitRows& r, int32_t) { r.heights[1][639] += 60000; }, 0,
+       false},
+      {"own height right of a stretch", [](LitRows& r, int32_t) { r.heights[1][704] += 60000; }, 0,
+       false},
+      {"own grain left of a stretch", [](LitRows& r, int32_t) { r.grain[1][639] += 60000; }, 0,
+       false},
+      {"own grain right of a stretch", [](LitRows& r, int32_t) { r.grain[1][704] += 60000; }, 0,
+       false},
+      {"colour", [](LitRows& r, int32_t) { r.colours[680] = 0xFF103070u; }, 0, false},
+      {"surface", [](LitRows& r, int32_t) { r.words[690] = 77u << 16; }, 0, false},
+      {"sparkles a period apart",
+       [](LitRows& r, int32_t period) { r.words[700] = r.words[700 - period] = 254u << 16 | 255u; },
+       0, true},
+      {"last columns", [](LitRows& r, int32_t) { r.heights[1][999] += 60000; }, 0, false},
+      {"curvature", [](LitRows&, int32_t) {}, -2, false},
+  };
+  LightCache cache;
+  for (const int32_t period : {64, 96, 128})
+    for (const bool grainAdded : {false, true})
+      for (const Change& change : changes) {
+        SCOPED_TRACE(std::string(change.name) + " period " + std::to_string(period) +
+                     (grainAdded ? " grain added" : ""));
+        const CKV3Renderer& renderer = change.bright ? brightLights : plainLights;
+        LitRows rows;
+        for (int32_t k = 0; k < 3; ++k)
+          for (int32_t x = 0; x < width; ++x) {
+            rows.heights[k].push_back(6000);
+            rows.grain[k].push_back(static_cast<int32_t>(((x % period) * 37 + k * 11) % 23) * 4100);
           }
+        rows.colours.assign(width, 0xFF806040u);
+        rows.words.assign(width, 150u << 16);
+        rows.glow.assign(width / 2 + 1, 0xFF000000u);
+        change.apply(rows, period);
+        LitRows plainRows = rows;
+        LightRowInput fast = light42test::InputOf(renderer, nullptr, rows, width, change.kx, 41);
+        fast.period = period;
+        if (grainAdded)
+          for (int32_t k = 0; k < 3; ++k) {
+            AddGrain(rows.heights[k].data(), rows.grain[k].data(), width);
+            fast.grain[k] = nullptr;
+          }
+        cache.Reset();
+        LightRow(fast, 0, width - 1, rows.colours.data(), &cache);
+        LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, change.kx, 41), 0,
+                      width - 1, plainRows.colours.data());
+        ASSERT_EQ(rows.colours, plainRows.colours);
+        ASSERT_EQ(rows.glow, plainRows.glow);
       }
 }
 
