@@ -11,6 +11,7 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/detail/KnifeMixes.h"
+#include "engine/tools/detail/KnifePickupLanes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
@@ -18,21 +19,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-// The exchange's answers for the places, one lane per place: the words stored, the share of
-// the cell's alpha, the colour taken and the entry's metallic and value after it; and which
-// places the lanes serve.
-struct KnifeLanes {
-  alignas(16) int32_t reserveWord[kPaintLoadEntries], amountWord[kPaintLoadEntries];
-  alignas(16) int32_t aC[kPaintLoadEntries], taken[kPaintLoadEntries];
-  alignas(16) int32_t metalOut[kPaintLoadEntries], valueOut[kPaintLoadEntries];
-  uint32_t served[(kPaintLoadEntries + 31) / 32];
-};
-static_assert(kPaintLoadEntries % 4 == 0, "the places go four at a time");
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KV_KNIFE_WIDE 1
+#endif
 
 namespace {
 
 #if defined(__SSE2__)
+
 // Four places' cells and entries, one lane per place.
 struct FourPlaces {
   // The cell's thickness, colour, surface value and metallic; the entry's reserve, metallic,
@@ -129,10 +123,15 @@ __m128i Lerp8Small(__m128i p, __m128i q, __m128i w) {
 // paint::Round of values in 0..2^30.
 __m128i RoundUnsigned(__m128 x) { return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f))); }
 
+// ExchangeFour's answers for four places, one lane per place.
+struct ExchangedFour {
+  __m128i reserveWord, amountWord, aC, taken, metal, value;
+};
+
 // The amounts and shares ExchangePaint works out for four places of wet paint, with no step
 // depending on another place, so the places' divisions overlap; answers at `at`. k is the
 // strength, inside 0..1. Lanes not served answer nonsense, harmlessly.
-void ExchangeFour(const FourPlaces& q, KnifeLanes* out, int32_t at, float k) {
+ExchangedFour ExchangeFour(const FourPlaces& q, KnifeLanes* out, int32_t at, float k) {
   const __m128 kk = _mm_set1_ps(k), cap = _mm_set1_ps(k * 2000.0f * 0.79999995f);
   const __m128i zero = _mm_setzero_si128();
   auto put = [](int32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); };
@@ -171,17 +170,79 @@ void ExchangeFour(const FourPlaces& q, KnifeLanes* out, int32_t at, float k) {
   const __m128i weight = MulShift(j, 0x810101u, 23);
   const __m128i none = _mm_cmpeq_epi32(aC, zero);
   const __m128i bare = _mm_cmpeq_epi32(_mm_srli_epi32(q.entry, 24), zero);
-  put(out->metalOut + at,
-      Select(none, q.metal, Select(bare, q.cellMetal, Lerp8Small(q.metal, q.cellMetal, weight))));
-  put(out->valueOut + at,
-      Select(none, q.value, Select(bare, q.cellValue, Lerp8Small(q.value, q.cellValue, weight))));
+  const ExchangedFour x{
+      reserveWord,
+      amountWord,
+      aC,
+      taken,
+      Select(none, q.metal, Select(bare, q.cellMetal, Lerp8Small(q.metal, q.cellMetal, weight))),
+      Select(none, q.value, Select(bare, q.cellValue, Lerp8Small(q.value, q.cellValue, weight)))};
+  put(out->metalOut + at, x.metal);
+  put(out->valueOut + at, x.value);
   put(out->reserveWord + at, reserveWord);
   put(out->amountWord + at, amountWord);
   put(out->aC + at, aC);
   put(out->taken + at, taken);
   out->served[at / 32] |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(q.served)))
                           << (at % 32);
+  return x;
 }
+
+// The colours the served places' entries end with, as the one-by-one exchange leaves them,
+// and the entries written whole at p..p+3 of the load (from its last but p downwards for a
+// load run backwards); answers which places it wrote. A place whose colour needs the cells'
+// other mixes or the fading of an entry that released nothing is left to the single steps.
+uint32_t FinishFour(const FourPlaces& q, const ExchangedFour& x, PaintLoadEntry* load, int32_t p,
+                    bool backwards, bool realBlending) {
+  const __m128i zero = _mm_setzero_si128(), byte = _mm_set1_epi32(255);
+  const __m128i alphaE = _mm_srli_epi32(q.entry, 24), alphaT = _mm_srli_epi32(x.taken, 24);
+  const __m128i none = _mm_cmpeq_epi32(x.aC, zero), bare = _mm_cmpeq_epi32(alphaE, zero);
+  // TakesYCbCrOver(entry, taken), for lanes whose entry holds colour.
+  const __m128i over = _mm_andnot_si128(
+      _mm_or_si128(
+          _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(q.entry, x.taken), _mm_set1_epi32(0xFFFFFF)),
+                          zero),
+          _mm_or_si128(_mm_cmpeq_epi32(alphaT, zero), _mm_cmpeq_epi32(alphaT, byte))),
+      _mm_set1_epi32(realBlending ? 0 : -1));
+  const __m128i mixed = knifemix::lanes::Over4(q.entry, x.taken);
+  const __m128i n = Select(none, q.entry, Select(bare, x.taken, mixed));
+  const __m128i alphaN = _mm_srli_epi32(n, 24);
+  // A place that released paint and holds colour is opaque; one that did not keeps its colour
+  // unless the share taken is below the entry's alpha.
+  const __m128i released = _mm_cmpgt_epi32(x.amountWord, zero);
+  const __m128i opaque = _mm_andnot_si128(_mm_cmpeq_epi32(alphaN, zero), released);
+  const __m128i fades = _mm_andnot_si128(opaque, _mm_cmplt_epi32(x.aC, alphaE));
+  const __m128i otherMix =
+      _mm_andnot_si128(_mm_or_si128(_mm_or_si128(none, bare), over), _mm_set1_epi32(-1));
+  const __m128i single = _mm_or_si128(otherMix, fades);
+  const __m128i ok = _mm_andnot_si128(single, q.served);
+  const auto mask = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+  if (mask == 0) return 0;
+  const __m128i colour =
+      _mm_or_si128(n, _mm_and_si128(opaque, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))));
+  const __m128i words = _mm_or_si128(x.amountWord, _mm_slli_epi32(x.reserveWord, 16));
+  // Lanes to entries: colour, amount and reserve, value, metallic.
+  const __m128i lo01 = _mm_unpacklo_epi32(colour, words), hi01 = _mm_unpackhi_epi32(colour, words);
+  const __m128i lo23 = _mm_unpacklo_epi32(x.value, x.metal),
+                hi23 = _mm_unpackhi_epi32(x.value, x.metal);
+  const __m128i entry[4] = {_mm_unpacklo_epi64(lo01, lo23), _mm_unpackhi_epi64(lo01, lo23),
+                            _mm_unpacklo_epi64(hi01, hi23), _mm_unpackhi_epi64(hi01, hi23)};
+  for (int32_t i = 0; i < 4; ++i) {
+    if ((mask >> i & 1u) == 0) continue;
+    const int32_t at = backwards ? kPaintLoadEntries - 1 - p - i : p + i;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(load + at), entry[i]);
+  }
+  return mask;
+}
+
+void ExchangeQuads(const KnifePickupPlaces& w, KnifeLanes* lanes) {
+  for (int32_t p = 0; p < kPaintLoadEntries; p += 4) {
+    const FourPlaces q = GatherFour(w.sampled, w.onCanvas, w.load, w.profile, p, w.backwards);
+    const ExchangedFour x = ExchangeFour(q, lanes, p, w.k);
+    lanes->finished[p / 32] |= FinishFour(q, x, w.load, p, w.backwards, w.realBlending) << (p % 32);
+  }
+}
+
 #endif
 
 int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
@@ -356,16 +417,22 @@ void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
   // Places of wet paint, the usual ground, are worked out together; the rest one by one.
   KnifeLanes lanes;
   for (uint32_t& word : lanes.served) word = 0;
+  for (uint32_t& word : lanes.finished) word = 0;
 #if defined(__SSE2__)
   const float k = strength_;
   if (k >= 0.0f && k <= 1.0f) {
-    for (int32_t p = 0; p < kPaintLoadEntries; p += 4)
-      ExchangeFour(
-          GatherFour(sampled, onCanvas, currentState_.load, headProfile_, p, alternate_ != 0),
-          &lanes, p, k);
+    const KnifePickupPlaces places{
+        sampled, onCanvas, currentState_.load, headProfile_, alternate_ != 0, realBlending_, k};
+#if defined(KV_KNIFE_WIDE)
+    if (knifemix::PickupEncodedWide())
+      knifewide::ExchangeEights(places, &lanes);
+    else
+#endif
+      ExchangeQuads(places, &lanes);
   }
 #endif
   for (int32_t p = 0; p < kPaintLoadEntries; ++p) {
+    if ((lanes.finished[p / 32] >> (p % 32) & 1u) != 0) continue;
     PaintLoadEntry* e = &currentState_.load[indexOf(p)];
     const int32_t l = p;
     if ((lanes.served[p / 32] >> (p % 32) & 1u) == 0) {
