@@ -431,38 +431,41 @@ void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
       ExchangeQuads(places, &lanes);
   }
 #endif
-  for (int32_t p = 0; p < kPaintLoadEntries; ++p) {
-    if ((lanes.finished[p / 32] >> (p % 32) & 1u) != 0) continue;
-    PaintLoadEntry* e = &currentState_.load[indexOf(p)];
-    const int32_t l = p;
-    if ((lanes.served[p / 32] >> (p % 32) & 1u) == 0) {
-      CPaletteKnifeNew::ExchangePaint(onCanvas[p] ? &sampled[p] : nullptr, e, indexOf(p));
-      continue;
-    }
-    e->reserve = static_cast<uint16_t>(lanes.reserveWord[l]);
-    e->amount = static_cast<uint16_t>(lanes.amountWord[l]);
-    e->metallic = static_cast<uint32_t>(lanes.metalOut[l]);
-    e->value = static_cast<uint32_t>(lanes.valueOut[l]);
-    const uint32_t e0 = e->colour, taken = static_cast<uint32_t>(lanes.taken[l]);
-    const int32_t aC = lanes.aC[l];
-    const bool released = lanes.amountWord[l] >= 1;
-    uint32_t n = e0;
-    if (aC != 0) {
-      n = taken;
-      if (Alpha(e0) != 0) {
-        if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
-            knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
-          const int32_t q = pendingCount_++;
-          pendingFrom_[q] = e0;
-          pendingTaken_[q] = taken;
-          pending_[q] = {e, aC, 256, released};
-          continue;
-        }
-        n = MixPaintColours(e0, taken);
+  // Only the places the lanes left, found word by word.
+  for (int32_t word = 0; word * 32 < kPaintLoadEntries; ++word)
+    for (uint32_t left = ~lanes.finished[word]; left != 0; left &= left - 1) {
+      const int32_t p = word * 32 + __builtin_ctz(left);
+      if (p >= kPaintLoadEntries) break;
+      PaintLoadEntry* e = &currentState_.load[indexOf(p)];
+      const int32_t l = p;
+      if ((lanes.served[p / 32] >> (p % 32) & 1u) == 0) {
+        CPaletteKnifeNew::ExchangePaint(onCanvas[p] ? &sampled[p] : nullptr, e, indexOf(p));
+        continue;
       }
+      e->reserve = static_cast<uint16_t>(lanes.reserveWord[l]);
+      e->amount = static_cast<uint16_t>(lanes.amountWord[l]);
+      e->metallic = static_cast<uint32_t>(lanes.metalOut[l]);
+      e->value = static_cast<uint32_t>(lanes.valueOut[l]);
+      const uint32_t e0 = e->colour, taken = static_cast<uint32_t>(lanes.taken[l]);
+      const int32_t aC = lanes.aC[l];
+      const bool released = lanes.amountWord[l] >= 1;
+      uint32_t n = e0;
+      if (aC != 0) {
+        n = taken;
+        if (Alpha(e0) != 0) {
+          if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
+              knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
+            const int32_t q = pendingCount_++;
+            pendingFrom_[q] = e0;
+            pendingTaken_[q] = taken;
+            pending_[q] = {e, aC, 256, released};
+            continue;
+          }
+          n = MixPaintColours(e0, taken);
+        }
+      }
+      e->colour = FinishedColour(n, e0, aC, 256, released);
     }
-    e->colour = FinishedColour(n, e0, aC, 256, released);
-  }
 }
 
 void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {

@@ -288,9 +288,58 @@ KV_WIDE void ExchangeEights(const KnifePickupPlaces& w, KnifeLanes* lanes) {
   }
 }
 
+namespace {
+
+// The load's mean of an entry among neighbours of its own alpha, two entries a step: each
+// 128-bit half the one-entry step of PaletteKnife.cpp.
+KV_WIDE_INLINE __m256i EvenMean(__m256i l, __m256i c, __m256i r) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i t = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_unpacklo_epi8(l, zero), _mm256_unpacklo_epi8(r, zero)),
+      _mm256_slli_epi16(_mm256_unpacklo_epi8(c, zero), 1));
+  const __m256i colour = _mm256_packus_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16(16448)), zero);
+  const __m256i sums =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(l, r), _mm256_slli_epi32(c, 1)), 2);
+  const __m256i reserve = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_srli_epi32(l, 16), _mm256_srli_epi32(r, 16)),
+                       _mm256_slli_epi32(_mm256_srli_epi32(c, 16), 1)),
+      2);
+  const __m256i amountReserve =
+      _mm256_or_si256(_mm256_and_si256(c, Splat(0xFFFF)), _mm256_slli_epi32(reserve, 16));
+  const __m256i first = _mm256_setr_epi32(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i second = _mm256_setr_epi32(0, -1, 0, 0, 0, -1, 0, 0);
+  const __m256i rest = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(colour, first), _mm256_and_si256(amountReserve, second)),
+      _mm256_and_si256(sums, rest));
+}
+
+KV_WIDE_INLINE __m256i Pair(const PaintLoadEntry* e) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e));
+}
+
+}  // namespace
+
+KV_WIDE void SmoothEvenLoad(PaintLoadEntry* load) {
+  // Each pair is written after the pair to its right is read; its left side is the last
+  // step's right, read before any write reached it.
+  __m256i left = Halves(load, load);
+  int32_t k = 0;
+  for (; k + 2 < kPaintLoadEntries; k += 2) {
+    const __m256i right = Pair(load + k + 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(load + k),
+                        EvenMean(left, Pair(load + k), right));
+    left = right;
+  }
+  const PaintLoadEntry* last = load + kPaintLoadEntries - 1;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(load + k),
+                      EvenMean(left, Pair(load + k), Halves(last, last)));
+}
+
 #else
 
 void ExchangeEights(const KnifePickupPlaces&, KnifeLanes*) {}
+void SmoothEvenLoad(PaintLoadEntry*) {}
 
 #endif
 

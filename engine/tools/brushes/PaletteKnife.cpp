@@ -13,6 +13,7 @@
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
 #include "engine/tools/detail/KnifeMixes.h"
+#include "engine/tools/detail/KnifePickupLanes.h"
 #include "engine/tools/detail/LoadSmoothing.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
@@ -21,6 +22,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KV_KNIFE_WIDE 1
 #endif
 
 namespace {
@@ -404,6 +408,12 @@ void CPaletteKnifeNew::UpdatePaintLoad() {
   uint32_t uneven = shared == 0 ? 1u : 0u;
   for (int32_t k = 1; k < kPaintLoadEntries; ++k) uneven |= (load[k].colour >> 24) ^ shared;
   if (uneven == 0) {
+#if defined(KV_KNIFE_WIDE)
+    if (knifemix::PickupEncodedWide()) {
+      knifewide::SmoothEvenLoad(load);
+      return;
+    }
+#endif
     // Each entry is written after its right side is read; its left side is kept from a step
     // back, unsmoothed.
     auto at = [&](int32_t k) {

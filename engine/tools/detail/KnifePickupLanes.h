@@ -1,6 +1,6 @@
 #pragma once
 // The palette knife pickup's exchanges of many places at once: the answers they leave per
-// place, and the 256-bit form that works out eight places at a time.
+// place, and the 256-bit forms that work out eight places, or smooth two entries, at a time.
 #include <cstdint>
 
 #include "engine/cells/PaintCell.h"
@@ -36,5 +36,9 @@ namespace knifewide {
 // Every place's exchange eight at a time, compiled for AVX2 alone: the four-place lanes'
 // answers and entries to the bit. Entered only where knifemix::PickupEncodedWide().
 void ExchangeEights(const KnifePickupPlaces& w, KnifeLanes* lanes);
+
+// The load's smoothing where every entry holds one alpha above 0, two entries at a time;
+// as the one-entry step leaves them. Entered only where knifemix::PickupEncodedWide().
+void SmoothEvenLoad(PaintLoadEntry* load);
 
 }  // namespace knifewide

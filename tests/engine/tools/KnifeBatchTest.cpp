@@ -540,6 +540,8 @@ TEST(KnifePickup, SmoothingAgreesWithTheBase) {
   const char* kinds[] = {"one alpha", "runs of alphas", "random alphas", "with empty entries"};
   for (int32_t kind = 0; kind < 4; ++kind) {
     for (int32_t round = 0; round < 50; ++round) {
+      // Half the rounds hold the 128-bit lanes.
+      knifemix::SetPickupWide(round % 2 == 0);
       CKnifeProbe fast, base;
       uint32_t alpha = 1u + random() % 255u;
       for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
@@ -560,6 +562,7 @@ TEST(KnifePickup, SmoothingAgreesWithTheBase) {
             << fast.Load()[k].colour << ", want " << base.Load()[k].colour;
     }
   }
+  knifemix::SetPickupWide(true);
 }
 
 }  // namespace
