@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
 #define KV_KNIFE_WIDE 1
 #endif
 
@@ -321,6 +322,116 @@ struct BladeBlock {
   }
 };
 
+// What the blade's walk needs: the cells, their bounds, the canvas's size and the edge from
+// (x, y) by (ex, ey), finite, on a canvas narrow enough for fractions in 32 bits.
+struct BladeWalk {
+  const CPaintCellMap* map;
+  IRect bounds;
+  int32_t width, height;
+  double x, y, ex, ey;
+};
+
+// Every place's cell and fraction first, so that the walk's turns from block to block hang on
+// no division; a place lies inside when 0 <= p < limit, a whole-number limit bounding the
+// truncation too.
+void PlacesPlain(const BladeWalk& w, bool* onCanvas, int32_t* wholes, int32_t* steps) {
+  const __m128d origin = _mm_set_pd(w.y, w.x), span = _mm_set_pd(w.ey, w.ex);
+  const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
+  const __m128d limit = _mm_set_pd(w.height - 1, w.width - 1), fraction = _mm_set1_pd(256.0);
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
+    const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
+    onCanvas[k] = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) == 3;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm_cvttpd_epi32(p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k),
+                     _mm_cvttpd_epi32(_mm_mul_pd(p, fraction)));
+  }
+}
+
+// The places' cells from `wholes` and fractions from `steps`, x and y side by side.
+[[gnu::always_inline]] inline void WalkBlade(const BladeWalk& w, const int32_t* wholes,
+                                             const int32_t* steps, PaintCell* sampled,
+                                             const bool* onCanvas) {
+  auto read = [&](int32_t x, int32_t y) {
+    if (x < w.bounds.left || y < w.bounds.top || x >= w.bounds.right || y >= w.bounds.bottom)
+      return PaintCell{};
+    const PaintCell* cell = w.map->PeekCell(x, y);
+    return cell ? *cell : PaintCell{};
+  };
+  BladeBlock block;
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    if (!onCanvas[k]) {
+      sampled[k] = PaintCell{};
+      continue;
+    }
+    const int32_t x = wholes[2 * k], y = wholes[2 * k + 1];
+    const auto fx = static_cast<uint32_t>(steps[2 * k]) & 255u;
+    const auto fy = static_cast<uint32_t>(steps[2 * k + 1]) & 255u;
+    if (x != blockX || y != blockY) {
+      blockX = x, blockY = y;
+      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                           (y & kPaintTileMask) != kPaintTileMask && x >= w.bounds.left &&
+                           y >= w.bounds.top && x + 1 < w.bounds.right && y + 1 < w.bounds.bottom;
+      PaintCell* c = block.c;
+      if (oneTile) {
+        const PaintCell* cell = w.map->PeekCell(x, y);
+        if (cell) {
+          c[0] = cell[0], c[1] = cell[1];
+          c[2] = cell[kPaintTileSide], c[3] = cell[kPaintTileSide + 1];
+        } else {
+          c[0] = c[1] = c[2] = c[3] = PaintCell{};
+        }
+      } else {
+        c[0] = read(x, y), c[1] = read(x + 1, y);
+        c[2] = read(x, y + 1), c[3] = read(x + 1, y + 1);
+      }
+      block.Set();
+    }
+    if (block.oneAlpha)
+      sampled[k] = block.At(fx, fy);
+    else
+      InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
+  }
+}
+
+void WalkBladePlain(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
+  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
+  PlacesPlain(w, onCanvas, wholes, steps);
+  WalkBlade(w, wholes, steps, sampled, onCanvas);
+}
+
+#if defined(KV_KNIFE_WIDE)
+// Two places a step in 256-bit lanes, each half PlacesPlain's step for one place.
+[[gnu::target("avx2")]] void PlacesWide(const BladeWalk& w, bool* onCanvas, int32_t* wholes,
+                                        int32_t* steps) {
+  const __m256d origin = _mm256_setr_pd(w.x, w.y, w.x, w.y);
+  const __m256d span = _mm256_setr_pd(w.ex, w.ey, w.ex, w.ey);
+  const __m256d parts = _mm256_set1_pd(kPaintLoadEntries), zero = _mm256_setzero_pd();
+  const __m256d limit = _mm256_setr_pd(w.width - 1, w.height - 1, w.width - 1, w.height - 1);
+  const __m256d fraction = _mm256_set1_pd(256.0);
+  for (int32_t k = 0; k < kPaintLoadEntries; k += 2) {
+    const __m256d at = _mm256_setr_pd(k, k, k + 1, k + 1);
+    const __m256d p = _mm256_add_pd(origin, _mm256_div_pd(_mm256_mul_pd(span, at), parts));
+    const int inside = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(p, zero, _CMP_GE_OQ), _mm256_cmp_pd(p, limit, _CMP_LT_OQ)));
+    onCanvas[k] = (inside & 3) == 3;
+    onCanvas[k + 1] = (inside & 12) == 12;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm256_cvttpd_epi32(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + 2 * k),
+                     _mm256_cvttpd_epi32(_mm256_mul_pd(p, fraction)));
+  }
+}
+
+// The walk in the three-operand encoding, which spares the copies that two-operand steps make
+// of the lanes they overwrite.
+[[gnu::target("avx2")]] void WalkBladeVex(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
+  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
+  PlacesWide(w, onCanvas, wholes, steps);
+  WalkBlade(w, wholes, steps, sampled, onCanvas);
+}
+#endif
+
 }  // namespace
 #endif
 
@@ -343,62 +454,13 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
     return SamplePickupPlaces(target, sampled, onCanvas);
   }
   if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
-  auto read = [&](int32_t x, int32_t y) {
-    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom)
-      return PaintCell{};
-    const PaintCell* cell = map->PeekCell(x, y);
-    return cell ? *cell : PaintCell{};
-  };
-  const __m128d origin = _mm_set_pd(e1.y, e1.x), span = _mm_set_pd(ey, ex);
-  const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
-  const __m128d limit = _mm_set_pd(height - 1, width - 1), fraction = _mm_set1_pd(256.0);
-  // Every place's cell and fraction first, so that the walk's turns from block to block hang
-  // on no division.
-  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
-    const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
-    // Inside when 0 <= p < limit: a whole-number limit bounds the truncation too.
-    onCanvas[k] = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) == 3;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm_cvttpd_epi32(p));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k),
-                     _mm_cvttpd_epi32(_mm_mul_pd(p, fraction)));
-  }
-  BladeBlock block;
-  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    if (!onCanvas[k]) {
-      sampled[k] = PaintCell{};
-      continue;
-    }
-    const int32_t x = wholes[2 * k], y = wholes[2 * k + 1];
-    const auto fx = static_cast<uint32_t>(steps[2 * k]) & 255u;
-    const auto fy = static_cast<uint32_t>(steps[2 * k + 1]) & 255u;
-    if (x != blockX || y != blockY) {
-      blockX = x, blockY = y;
-      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
-                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
-                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
-      PaintCell* c = block.c;
-      if (oneTile) {
-        const PaintCell* cell = map->PeekCell(x, y);
-        if (cell) {
-          c[0] = cell[0], c[1] = cell[1];
-          c[2] = cell[kPaintTileSide], c[3] = cell[kPaintTileSide + 1];
-        } else {
-          c[0] = c[1] = c[2] = c[3] = PaintCell{};
-        }
-      } else {
-        c[0] = read(x, y), c[1] = read(x + 1, y);
-        c[2] = read(x, y + 1), c[3] = read(x + 1, y + 1);
-      }
-      block.Set();
-    }
-    if (block.oneAlpha)
-      sampled[k] = block.At(fx, fy);
-    else
-      InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
-  }
+  const BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey};
+#if defined(KV_KNIFE_WIDE)
+  if (knifemix::PickupEncodedWide())
+    WalkBladeVex(walk, sampled, onCanvas);
+  else
+#endif
+    WalkBladePlain(walk, sampled, onCanvas);
   return true;
 #else
   std::fill_n(sampled, kPaintLoadEntries, PaintCell{});

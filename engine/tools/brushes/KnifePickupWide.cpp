@@ -237,7 +237,12 @@ KV_WIDE_INLINE __m256i Over8(__m256i a, __m256i b) {
 }
 
 // FinishFour of eight places.
-KV_WIDE_INLINE uint32_t FinishEight(const EightPlaces& q, const ExchangedEight& x,
+// The entries' colours and which places the lanes serve, kept from the exchange.
+struct HeldEight {
+  __m256i entry, served;
+};
+
+KV_WIDE_INLINE uint32_t FinishEight(const HeldEight& q, const ExchangedEight& x,
                                     const KnifePickupPlaces& w, int32_t p) {
   const __m256i zero = _mm256_setzero_si256(), byte = Splat(255);
   const __m256i alphaE = _mm256_srli_epi32(q.entry, 24), alphaT = _mm256_srli_epi32(x.taken, 24);
@@ -280,10 +285,25 @@ KV_WIDE_INLINE uint32_t FinishEight(const EightPlaces& q, const ExchangedEight& 
 
 }  // namespace
 
+KV_WIDE_INLINE __m256i Get(const int32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 KV_WIDE void ExchangeEights(const KnifePickupPlaces& w, KnifeLanes* lanes) {
+  // Two passes: each place's exchange is one long chain of dependent steps, too long for the
+  // processor to overlap the next places' on its own; short passes over all places let it.
+  alignas(32) int32_t entry[kPaintLoadEntries], served[kPaintLoadEntries];
   for (int32_t p = 0; p < kPaintLoadEntries; p += 8) {
     const EightPlaces q = GatherEight(w, p);
-    const ExchangedEight x = ExchangeEight(q, lanes, p, w.k);
+    (void)ExchangeEight(q, lanes, p, w.k);
+    Put(entry + p, q.entry);
+    Put(served + p, q.served);
+  }
+  for (int32_t p = 0; p < kPaintLoadEntries; p += 8) {
+    const HeldEight q{Get(entry + p), Get(served + p)};
+    const ExchangedEight x{Get(lanes->reserveWord + p), Get(lanes->amountWord + p),
+                           Get(lanes->aC + p),          Get(lanes->taken + p),
+                           Get(lanes->metalOut + p),    Get(lanes->valueOut + p)};
     lanes->finished[p / 32] |= FinishEight(q, x, w, p) << (p % 32);
   }
 }

@@ -506,26 +506,29 @@ TEST(KnifePickup, BladeWalkSamplesAsTheBase) {
           bench.SetMask(static_cast<int32_t>(random() % 300), static_cast<int32_t>(random() % 280),
                         static_cast<uint16_t>(random() % 3 == 0 ? 0xFF00u : random()));
       }
-      for (const auto& edge : edges) {
-        SCOPED_TRACE(testing::Message()
-                     << edge.what << (view ? ", view" : "") << (masked ? ", masked" : ""));
-        knife.SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
-        PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
-        bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
-        // Junk where nothing is sampled: only the places on the canvas are compared.
-        for (PaintCell* cells : {blade, base})
-          for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
-        const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
-        ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
-        if (!sampled) continue;
-        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-          ASSERT_EQ(bladeOn[k], baseOn[k]) << "place " << k;
-          if (!baseOn[k]) continue;
-          ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k])) << "place " << k;
+      for (const auto& edge : edges)
+        for (const bool wide : {false, true}) {
+          SCOPED_TRACE(testing::Message() << edge.what << (view ? ", view" : "")
+                                          << (masked ? ", masked" : "") << (wide ? ", wide" : ""));
+          knifemix::SetPickupWide(wide);
+          knife.SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
+          PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
+          bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
+          // Junk where nothing is sampled: only the places on the canvas are compared.
+          for (PaintCell* cells : {blade, base})
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
+          const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
+          ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
+          if (!sampled) continue;
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+            ASSERT_EQ(bladeOn[k], baseOn[k]) << "place " << k;
+            if (!baseOn[k]) continue;
+            ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k])) << "place " << k;
+          }
         }
-      }
     }
   }
+  knifemix::SetPickupWide(true);
 }
 
 // The load's smoothing, with its shortcut for entries among paint of one alpha, leaves every
