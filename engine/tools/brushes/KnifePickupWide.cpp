@@ -4,9 +4,8 @@
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/detail/KnifePickupLanes.h"
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if defined(KV_KNIFE_WIDE)
 #include <immintrin.h>
-#define KV_KNIFE_WIDE 1
 #endif
 
 namespace knifewide {
@@ -355,11 +354,6 @@ KV_WIDE void SmoothEvenLoad(PaintLoadEntry* load) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(load + k),
                       EvenMean(left, Pair(load + k), Halves(last, last)));
 }
-
-#else
-
-void ExchangeEights(const KnifePickupPlaces&, KnifeLanes*) {}
-void SmoothEvenLoad(PaintLoadEntry*) {}
 
 #endif
 

@@ -23,9 +23,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define KV_KNIFE_WIDE 1
-#endif
 
 namespace {
 

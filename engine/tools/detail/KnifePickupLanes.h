@@ -6,6 +6,11 @@
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/StrokeSample.h"
 
+// The 256-bit forms are built where the compiler can target AVX2 for them alone.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KV_KNIFE_WIDE 1
+#endif
+
 // The exchange's answers for the places, one lane per place: the words stored, the share of
 // the cell's alpha, the colour taken and the entry's metallic and value after it; and which
 // places the lanes serve.
