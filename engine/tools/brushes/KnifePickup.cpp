@@ -11,6 +11,7 @@
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/detail/KnifeMixes.h"
+#include "engine/tools/detail/KnifePickupLanes.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
@@ -18,21 +19,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-// The exchange's answers for the places, one lane per place: the words stored, the share of
-// the cell's alpha, the colour taken and the entry's metallic and value after it; and which
-// places the lanes serve.
-struct KnifeLanes {
-  alignas(16) int32_t reserveWord[kPaintLoadEntries], amountWord[kPaintLoadEntries];
-  alignas(16) int32_t aC[kPaintLoadEntries], taken[kPaintLoadEntries];
-  alignas(16) int32_t metalOut[kPaintLoadEntries], valueOut[kPaintLoadEntries];
-  uint32_t served[(kPaintLoadEntries + 31) / 32];
-};
-static_assert(kPaintLoadEntries % 4 == 0, "the places go four at a time");
+#if defined(KV_KNIFE_WIDE)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 #if defined(__SSE2__)
+
 // Four places' cells and entries, one lane per place.
 struct FourPlaces {
   // The cell's thickness, colour, surface value and metallic; the entry's reserve, metallic,
@@ -129,10 +123,15 @@ __m128i Lerp8Small(__m128i p, __m128i q, __m128i w) {
 // paint::Round of values in 0..2^30.
 __m128i RoundUnsigned(__m128 x) { return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f))); }
 
+// ExchangeFour's answers for four places, one lane per place.
+struct ExchangedFour {
+  __m128i reserveWord, amountWord, aC, taken, metal, value;
+};
+
 // The amounts and shares ExchangePaint works out for four places of wet paint, with no step
 // depending on another place, so the places' divisions overlap; answers at `at`. k is the
 // strength, inside 0..1. Lanes not served answer nonsense, harmlessly.
-void ExchangeFour(const FourPlaces& q, KnifeLanes* out, int32_t at, float k) {
+ExchangedFour ExchangeFour(const FourPlaces& q, KnifeLanes* out, int32_t at, float k) {
   const __m128 kk = _mm_set1_ps(k), cap = _mm_set1_ps(k * 2000.0f * 0.79999995f);
   const __m128i zero = _mm_setzero_si128();
   auto put = [](int32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); };
@@ -171,17 +170,79 @@ void ExchangeFour(const FourPlaces& q, KnifeLanes* out, int32_t at, float k) {
   const __m128i weight = MulShift(j, 0x810101u, 23);
   const __m128i none = _mm_cmpeq_epi32(aC, zero);
   const __m128i bare = _mm_cmpeq_epi32(_mm_srli_epi32(q.entry, 24), zero);
-  put(out->metalOut + at,
-      Select(none, q.metal, Select(bare, q.cellMetal, Lerp8Small(q.metal, q.cellMetal, weight))));
-  put(out->valueOut + at,
-      Select(none, q.value, Select(bare, q.cellValue, Lerp8Small(q.value, q.cellValue, weight))));
+  const ExchangedFour x{
+      reserveWord,
+      amountWord,
+      aC,
+      taken,
+      Select(none, q.metal, Select(bare, q.cellMetal, Lerp8Small(q.metal, q.cellMetal, weight))),
+      Select(none, q.value, Select(bare, q.cellValue, Lerp8Small(q.value, q.cellValue, weight)))};
+  put(out->metalOut + at, x.metal);
+  put(out->valueOut + at, x.value);
   put(out->reserveWord + at, reserveWord);
   put(out->amountWord + at, amountWord);
   put(out->aC + at, aC);
   put(out->taken + at, taken);
   out->served[at / 32] |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(q.served)))
                           << (at % 32);
+  return x;
 }
+
+// The colours the served places' entries end with, as the one-by-one exchange leaves them,
+// and the entries written whole at p..p+3 of the load (from its last but p downwards for a
+// load run backwards); answers which places it wrote. A place whose colour needs the cells'
+// other mixes or the fading of an entry that released nothing is left to the single steps.
+uint32_t FinishFour(const FourPlaces& q, const ExchangedFour& x, PaintLoadEntry* load, int32_t p,
+                    bool backwards, bool realBlending) {
+  const __m128i zero = _mm_setzero_si128(), byte = _mm_set1_epi32(255);
+  const __m128i alphaE = _mm_srli_epi32(q.entry, 24), alphaT = _mm_srli_epi32(x.taken, 24);
+  const __m128i none = _mm_cmpeq_epi32(x.aC, zero), bare = _mm_cmpeq_epi32(alphaE, zero);
+  // TakesYCbCrOver(entry, taken), for lanes whose entry holds colour.
+  const __m128i over = _mm_andnot_si128(
+      _mm_or_si128(
+          _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(q.entry, x.taken), _mm_set1_epi32(0xFFFFFF)),
+                          zero),
+          _mm_or_si128(_mm_cmpeq_epi32(alphaT, zero), _mm_cmpeq_epi32(alphaT, byte))),
+      _mm_set1_epi32(realBlending ? 0 : -1));
+  const __m128i mixed = knifemix::lanes::Over4(q.entry, x.taken);
+  const __m128i n = Select(none, q.entry, Select(bare, x.taken, mixed));
+  const __m128i alphaN = _mm_srli_epi32(n, 24);
+  // A place that released paint and holds colour is opaque; one that did not keeps its colour
+  // unless the share taken is below the entry's alpha.
+  const __m128i released = _mm_cmpgt_epi32(x.amountWord, zero);
+  const __m128i opaque = _mm_andnot_si128(_mm_cmpeq_epi32(alphaN, zero), released);
+  const __m128i fades = _mm_andnot_si128(opaque, _mm_cmplt_epi32(x.aC, alphaE));
+  const __m128i otherMix =
+      _mm_andnot_si128(_mm_or_si128(_mm_or_si128(none, bare), over), _mm_set1_epi32(-1));
+  const __m128i single = _mm_or_si128(otherMix, fades);
+  const __m128i ok = _mm_andnot_si128(single, q.served);
+  const auto mask = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+  if (mask == 0) return 0;
+  const __m128i colour =
+      _mm_or_si128(n, _mm_and_si128(opaque, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))));
+  const __m128i words = _mm_or_si128(x.amountWord, _mm_slli_epi32(x.reserveWord, 16));
+  // Lanes to entries: colour, amount and reserve, value, metallic.
+  const __m128i lo01 = _mm_unpacklo_epi32(colour, words), hi01 = _mm_unpackhi_epi32(colour, words);
+  const __m128i lo23 = _mm_unpacklo_epi32(x.value, x.metal),
+                hi23 = _mm_unpackhi_epi32(x.value, x.metal);
+  const __m128i entry[4] = {_mm_unpacklo_epi64(lo01, lo23), _mm_unpackhi_epi64(lo01, lo23),
+                            _mm_unpacklo_epi64(hi01, hi23), _mm_unpackhi_epi64(hi01, hi23)};
+  for (int32_t i = 0; i < 4; ++i) {
+    if ((mask >> i & 1u) == 0) continue;
+    const int32_t at = backwards ? kPaintLoadEntries - 1 - p - i : p + i;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(load + at), entry[i]);
+  }
+  return mask;
+}
+
+void ExchangeQuads(const KnifePickupPlaces& w, KnifeLanes* lanes) {
+  for (int32_t p = 0; p < kPaintLoadEntries; p += 4) {
+    const FourPlaces q = GatherFour(w.sampled, w.onCanvas, w.load, w.profile, p, w.backwards);
+    const ExchangedFour x = ExchangeFour(q, lanes, p, w.k);
+    lanes->finished[p / 32] |= FinishFour(q, x, w.load, p, w.backwards, w.realBlending) << (p % 32);
+  }
+}
+
 #endif
 
 int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
@@ -260,6 +321,116 @@ struct BladeBlock {
   }
 };
 
+// What the blade's walk needs: the cells, their bounds, the canvas's size and the edge from
+// (x, y) by (ex, ey), finite, on a canvas narrow enough for fractions in 32 bits.
+struct BladeWalk {
+  const CPaintCellMap* map;
+  IRect bounds;
+  int32_t width, height;
+  double x, y, ex, ey;
+};
+
+// Every place's cell and fraction first, so that the walk's turns from block to block hang on
+// no division; a place lies inside when 0 <= p < limit, a whole-number limit bounding the
+// truncation too.
+void PlacesPlain(const BladeWalk& w, bool* onCanvas, int32_t* wholes, int32_t* steps) {
+  const __m128d origin = _mm_set_pd(w.y, w.x), span = _mm_set_pd(w.ey, w.ex);
+  const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
+  const __m128d limit = _mm_set_pd(w.height - 1, w.width - 1), fraction = _mm_set1_pd(256.0);
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
+    const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
+    onCanvas[k] = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) == 3;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm_cvttpd_epi32(p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k),
+                     _mm_cvttpd_epi32(_mm_mul_pd(p, fraction)));
+  }
+}
+
+// The places' cells from `wholes` and fractions from `steps`, x and y side by side.
+[[gnu::always_inline]] inline void WalkBlade(const BladeWalk& w, const int32_t* wholes,
+                                             const int32_t* steps, PaintCell* sampled,
+                                             const bool* onCanvas) {
+  auto read = [&](int32_t x, int32_t y) {
+    if (x < w.bounds.left || y < w.bounds.top || x >= w.bounds.right || y >= w.bounds.bottom)
+      return PaintCell{};
+    const PaintCell* cell = w.map->PeekCell(x, y);
+    return cell ? *cell : PaintCell{};
+  };
+  BladeBlock block;
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    if (!onCanvas[k]) {
+      sampled[k] = PaintCell{};
+      continue;
+    }
+    const int32_t x = wholes[2 * k], y = wholes[2 * k + 1];
+    const auto fx = static_cast<uint32_t>(steps[2 * k]) & 255u;
+    const auto fy = static_cast<uint32_t>(steps[2 * k + 1]) & 255u;
+    if (x != blockX || y != blockY) {
+      blockX = x, blockY = y;
+      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                           (y & kPaintTileMask) != kPaintTileMask && x >= w.bounds.left &&
+                           y >= w.bounds.top && x + 1 < w.bounds.right && y + 1 < w.bounds.bottom;
+      PaintCell* c = block.c;
+      if (oneTile) {
+        const PaintCell* cell = w.map->PeekCell(x, y);
+        if (cell) {
+          c[0] = cell[0], c[1] = cell[1];
+          c[2] = cell[kPaintTileSide], c[3] = cell[kPaintTileSide + 1];
+        } else {
+          c[0] = c[1] = c[2] = c[3] = PaintCell{};
+        }
+      } else {
+        c[0] = read(x, y), c[1] = read(x + 1, y);
+        c[2] = read(x, y + 1), c[3] = read(x + 1, y + 1);
+      }
+      block.Set();
+    }
+    if (block.oneAlpha)
+      sampled[k] = block.At(fx, fy);
+    else
+      InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
+  }
+}
+
+void WalkBladePlain(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
+  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
+  PlacesPlain(w, onCanvas, wholes, steps);
+  WalkBlade(w, wholes, steps, sampled, onCanvas);
+}
+
+#if defined(KV_KNIFE_WIDE)
+// Two places a step in 256-bit lanes, each half PlacesPlain's step for one place.
+[[gnu::target("avx2")]] void PlacesWide(const BladeWalk& w, bool* onCanvas, int32_t* wholes,
+                                        int32_t* steps) {
+  const __m256d origin = _mm256_setr_pd(w.x, w.y, w.x, w.y);
+  const __m256d span = _mm256_setr_pd(w.ex, w.ey, w.ex, w.ey);
+  const __m256d parts = _mm256_set1_pd(kPaintLoadEntries), zero = _mm256_setzero_pd();
+  const __m256d limit = _mm256_setr_pd(w.width - 1, w.height - 1, w.width - 1, w.height - 1);
+  const __m256d fraction = _mm256_set1_pd(256.0);
+  for (int32_t k = 0; k < kPaintLoadEntries; k += 2) {
+    const __m256d at = _mm256_setr_pd(k, k, k + 1, k + 1);
+    const __m256d p = _mm256_add_pd(origin, _mm256_div_pd(_mm256_mul_pd(span, at), parts));
+    const int inside = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(p, zero, _CMP_GE_OQ), _mm256_cmp_pd(p, limit, _CMP_LT_OQ)));
+    onCanvas[k] = (inside & 3) == 3;
+    onCanvas[k + 1] = (inside & 12) == 12;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm256_cvttpd_epi32(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + 2 * k),
+                     _mm256_cvttpd_epi32(_mm256_mul_pd(p, fraction)));
+  }
+}
+
+// The walk in the three-operand encoding, which spares the copies that two-operand steps make
+// of the lanes they overwrite.
+[[gnu::target("avx2")]] void WalkBladeVex(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
+  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
+  PlacesWide(w, onCanvas, wholes, steps);
+  WalkBlade(w, wholes, steps, sampled, onCanvas);
+}
+#endif
+
 }  // namespace
 #endif
 
@@ -282,62 +453,13 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
     return SamplePickupPlaces(target, sampled, onCanvas);
   }
   if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
-  auto read = [&](int32_t x, int32_t y) {
-    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom)
-      return PaintCell{};
-    const PaintCell* cell = map->PeekCell(x, y);
-    return cell ? *cell : PaintCell{};
-  };
-  const __m128d origin = _mm_set_pd(e1.y, e1.x), span = _mm_set_pd(ey, ex);
-  const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
-  const __m128d limit = _mm_set_pd(height - 1, width - 1), fraction = _mm_set1_pd(256.0);
-  // Every place's cell and fraction first, so that the walk's turns from block to block hang
-  // on no division.
-  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
-    const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
-    // Inside when 0 <= p < limit: a whole-number limit bounds the truncation too.
-    onCanvas[k] = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) == 3;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm_cvttpd_epi32(p));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k),
-                     _mm_cvttpd_epi32(_mm_mul_pd(p, fraction)));
-  }
-  BladeBlock block;
-  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    if (!onCanvas[k]) {
-      sampled[k] = PaintCell{};
-      continue;
-    }
-    const int32_t x = wholes[2 * k], y = wholes[2 * k + 1];
-    const auto fx = static_cast<uint32_t>(steps[2 * k]) & 255u;
-    const auto fy = static_cast<uint32_t>(steps[2 * k + 1]) & 255u;
-    if (x != blockX || y != blockY) {
-      blockX = x, blockY = y;
-      const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
-                           (y & kPaintTileMask) != kPaintTileMask && x >= bounds.left &&
-                           y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
-      PaintCell* c = block.c;
-      if (oneTile) {
-        const PaintCell* cell = map->PeekCell(x, y);
-        if (cell) {
-          c[0] = cell[0], c[1] = cell[1];
-          c[2] = cell[kPaintTileSide], c[3] = cell[kPaintTileSide + 1];
-        } else {
-          c[0] = c[1] = c[2] = c[3] = PaintCell{};
-        }
-      } else {
-        c[0] = read(x, y), c[1] = read(x + 1, y);
-        c[2] = read(x, y + 1), c[3] = read(x + 1, y + 1);
-      }
-      block.Set();
-    }
-    if (block.oneAlpha)
-      sampled[k] = block.At(fx, fy);
-    else
-      InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
-  }
+  const BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey};
+#if defined(KV_KNIFE_WIDE)
+  if (knifemix::PickupEncodedWide())
+    WalkBladeVex(walk, sampled, onCanvas);
+  else
+#endif
+    WalkBladePlain(walk, sampled, onCanvas);
   return true;
 #else
   std::fill_n(sampled, kPaintLoadEntries, PaintCell{});
@@ -356,46 +478,55 @@ void CPaletteKnifeNew::PickUpPlaces(StrokeTarget* target) {
   // Places of wet paint, the usual ground, are worked out together; the rest one by one.
   KnifeLanes lanes;
   for (uint32_t& word : lanes.served) word = 0;
+  for (uint32_t& word : lanes.finished) word = 0;
 #if defined(__SSE2__)
   const float k = strength_;
   if (k >= 0.0f && k <= 1.0f) {
-    for (int32_t p = 0; p < kPaintLoadEntries; p += 4)
-      ExchangeFour(
-          GatherFour(sampled, onCanvas, currentState_.load, headProfile_, p, alternate_ != 0),
-          &lanes, p, k);
+    const KnifePickupPlaces places{
+        sampled, onCanvas, currentState_.load, headProfile_, alternate_ != 0, realBlending_, k};
+#if defined(KV_KNIFE_WIDE)
+    if (knifemix::PickupEncodedWide())
+      knifewide::ExchangeEights(places, &lanes);
+    else
+#endif
+      ExchangeQuads(places, &lanes);
   }
 #endif
-  for (int32_t p = 0; p < kPaintLoadEntries; ++p) {
-    PaintLoadEntry* e = &currentState_.load[indexOf(p)];
-    const int32_t l = p;
-    if ((lanes.served[p / 32] >> (p % 32) & 1u) == 0) {
-      CPaletteKnifeNew::ExchangePaint(onCanvas[p] ? &sampled[p] : nullptr, e, indexOf(p));
-      continue;
-    }
-    e->reserve = static_cast<uint16_t>(lanes.reserveWord[l]);
-    e->amount = static_cast<uint16_t>(lanes.amountWord[l]);
-    e->metallic = static_cast<uint32_t>(lanes.metalOut[l]);
-    e->value = static_cast<uint32_t>(lanes.valueOut[l]);
-    const uint32_t e0 = e->colour, taken = static_cast<uint32_t>(lanes.taken[l]);
-    const int32_t aC = lanes.aC[l];
-    const bool released = lanes.amountWord[l] >= 1;
-    uint32_t n = e0;
-    if (aC != 0) {
-      n = taken;
-      if (Alpha(e0) != 0) {
-        if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
-            knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
-          const int32_t q = pendingCount_++;
-          pendingFrom_[q] = e0;
-          pendingTaken_[q] = taken;
-          pending_[q] = {e, aC, 256, released};
-          continue;
-        }
-        n = MixPaintColours(e0, taken);
+  // Only the places the lanes left, found word by word.
+  for (int32_t word = 0; word * 32 < kPaintLoadEntries; ++word)
+    for (uint32_t left = ~lanes.finished[word]; left != 0; left &= left - 1) {
+      const int32_t p = word * 32 + __builtin_ctz(left);
+      if (p >= kPaintLoadEntries) break;
+      PaintLoadEntry* e = &currentState_.load[indexOf(p)];
+      const int32_t l = p;
+      if ((lanes.served[p / 32] >> (p % 32) & 1u) == 0) {
+        CPaletteKnifeNew::ExchangePaint(onCanvas[p] ? &sampled[p] : nullptr, e, indexOf(p));
+        continue;
       }
+      e->reserve = static_cast<uint16_t>(lanes.reserveWord[l]);
+      e->amount = static_cast<uint16_t>(lanes.amountWord[l]);
+      e->metallic = static_cast<uint32_t>(lanes.metalOut[l]);
+      e->value = static_cast<uint32_t>(lanes.valueOut[l]);
+      const uint32_t e0 = e->colour, taken = static_cast<uint32_t>(lanes.taken[l]);
+      const int32_t aC = lanes.aC[l];
+      const bool released = lanes.amountWord[l] >= 1;
+      uint32_t n = e0;
+      if (aC != 0) {
+        n = taken;
+        if (Alpha(e0) != 0) {
+          if (deferMixes_ && pendingCount_ < kPaintLoadEntries &&
+              knifemix::TakesYCbCrOver(e0, taken, realBlending_)) {
+            const int32_t q = pendingCount_++;
+            pendingFrom_[q] = e0;
+            pendingTaken_[q] = taken;
+            pending_[q] = {e, aC, 256, released};
+            continue;
+          }
+          n = MixPaintColours(e0, taken);
+        }
+      }
+      e->colour = FinishedColour(n, e0, aC, 256, released);
     }
-    e->colour = FinishedColour(n, e0, aC, 256, released);
-  }
 }
 
 void CPaletteKnifeNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) {

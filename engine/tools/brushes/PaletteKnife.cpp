@@ -13,6 +13,7 @@
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
 #include "engine/tools/detail/KnifeMixes.h"
+#include "engine/tools/detail/KnifePickupLanes.h"
 #include "engine/tools/detail/LoadSmoothing.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
@@ -135,11 +136,11 @@ static_assert(sizeof(paint::DabStart) == 16 && offsetof(paint::DabStart, glo) ==
               offsetof(paint::DabStart, ghi) == 8 && offsetof(paint::DabStart, amountA) == 12);
 
 // The thickness steps of four blade dabs of a middle run whose paint is thicker than 32 and
-// whose colour shares lie in 0..256, as LayDab takes them; false, with nothing changed, for
-// other dabs. `before` and `now` are the two strengths.
-bool LayThicknessQuad(PaintCell* cells, const int32_t* grain, const float* s, const float* uv,
+// whose colour shares lie in 0..256, as LayDab takes them: the cells' amounts, which the cells
+// take wet; false for other dabs. `before` and `now` are the two strengths.
+bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain, const float* s, const float* uv,
                       const int32_t* coverage, const paint::DabStart* start, float before,
-                      float now) {
+                      float now, __m128i* amounts) {
   const __m128i st0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
   const __m128i st1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 1));
   const __m128i st2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 2));
@@ -221,13 +222,18 @@ bool LayThicknessQuad(PaintCell* cells, const int32_t* grain, const float* s, co
   const __m128i added = _mm_srai_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(lay), af)), 8);
   __m128i out = _mm_add_epi32(left, added);
   out = Select(_mm_cmpgt_epi32(out, top), top, out);
+  *amounts = out;
+  return true;
+}
+
+// LayThicknessQuad's amounts laid, the cells left wet.
+void StoreThickness(PaintCell* cells, __m128i amounts) {
   alignas(16) int32_t amountOut[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(amountOut), out);
+  _mm_store_si128(reinterpret_cast<__m128i*>(amountOut), amounts);
   for (int32_t k = 0; k < 4; ++k) {
     cells[k].amount = static_cast<uint16_t>(amountOut[k]);
     cells[k].surface = static_cast<uint8_t>(cells[k].surface | kPaintCellWet);
   }
-  return true;
 }
 #endif
 
@@ -253,6 +259,71 @@ struct CPaletteKnifeNew::LayBatch {
     under[count] = cell->colour;
     colour[count++] = paint;
   }
+#if defined(__SSE2__)
+  // Add of four neighbouring cells, each laid with its paint at its start's share after the
+  // thickness step left it `amounts` and wet, where all four take the YCbCr blend: the cells
+  // written whole at once. False, with nothing changed, where one does not.
+  bool AddFour(PaintCell* cell, const PaintCell* paint, const paint::DabStart* start,
+               __m128i amounts) {
+    static_assert(sizeof(PaintCell) == 8 && offsetof(PaintCell, surface) == 6);
+    auto at = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
+    // Cells to lanes: colour, then amount, surface and metallic.
+    auto split = [](__m128i c01, __m128i c23, __m128i* colours, __m128i* rest) {
+      const __m128i x = _mm_unpacklo_epi32(c01, c23), y = _mm_unpackhi_epi32(c01, c23);
+      *colours = _mm_unpacklo_epi32(x, y);
+      *rest = _mm_unpackhi_epi32(x, y);
+    };
+    __m128i under4, cellRest, paint4, paintRest;
+    split(at(cell), at(cell + 2), &under4, &cellRest);
+    split(at(paint), at(paint + 2), &paint4, &paintRest);
+    const __m128i zero = _mm_setzero_si128(), byte = _mm_set1_epi32(255);
+    const __m128i a = _mm_setr_epi32(start[0].a, start[1].a, start[2].a, start[3].a);
+    const __m128i alpha = Select(_mm_cmpgt_epi32(a, byte), byte, a);
+    const __m128i colour4 =
+        _mm_or_si128(_mm_and_si128(paint4, _mm_set1_epi32(0xFFFFFF)), _mm_slli_epi32(alpha, 24));
+    // TakesYCbCrLerp of every lane.
+    const __m128i takes = _mm_andnot_si128(
+        _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(alpha, zero), _mm_cmpeq_epi32(alpha, byte)),
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(under4, colour4), _mm_set1_epi32(0xFFFFFF)),
+                            zero)),
+        _mm_cmpeq_epi32(_mm_srli_epi32(under4, 24), byte));
+    if (realBlending || _mm_movemask_epi8(takes) != 0xFFFF) return false;
+    // w = (alpha x 0x40807F) >> 22, the products in 64 bits.
+    const __m128i m = _mm_set1_epi32(0x40807F);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(alpha, m), 22);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(alpha, 32), m), 22);
+    const __m128i w = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    // TowardRounded of values in 0..255 and w in 0..256: the product stays in 16 bits.
+    auto toward = [&](__m128i x, __m128i y) {
+      const __m128i diff = _mm_sub_epi32(y, x);
+      const __m128i down = _mm_srai_epi32(diff, 31);
+      const __m128i size = _mm_sub_epi32(_mm_xor_si128(diff, down), down);
+      const __m128i step =
+          _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(size, w), _mm_set1_epi32(127)), 8);
+      return _mm_add_epi32(x, _mm_sub_epi32(_mm_xor_si128(step, down), down));
+    };
+    const __m128i mask = _mm_set1_epi32(kPaintSurfaceMask);
+    const __m128i surface = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(cellRest, 16), byte),
+                                         _mm_set1_epi32(kPaintCellWet));
+    const __m128i laid =
+        _mm_or_si128(_mm_and_si128(toward(_mm_and_si128(surface, mask),
+                                          _mm_and_si128(_mm_srli_epi32(paintRest, 16), mask)),
+                                   mask),
+                     _mm_and_si128(surface, _mm_set1_epi32(kPaintCellWet)));
+    const __m128i metal =
+        _mm_and_si128(toward(_mm_srli_epi32(cellRest, 24), _mm_srli_epi32(paintRest, 24)), byte);
+    const __m128i rest =
+        _mm_or_si128(amounts, _mm_or_si128(_mm_slli_epi32(laid, 16), _mm_slli_epi32(metal, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm_unpacklo_epi32(under4, rest));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2), _mm_unpackhi_epi32(under4, rest));
+    for (int32_t k = 0; k < 4; ++k) cells[count + k] = cell + k;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(under + count), under4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + count), colour4);
+    count += 4;
+    return true;
+  }
+#endif
   void Finish() {
     uint32_t mixed[kPaintTileSide];
     knifemix::LerpOpaqueMany(under, colour, mixed, count);
@@ -404,6 +475,12 @@ void CPaletteKnifeNew::UpdatePaintLoad() {
   uint32_t uneven = shared == 0 ? 1u : 0u;
   for (int32_t k = 1; k < kPaintLoadEntries; ++k) uneven |= (load[k].colour >> 24) ^ shared;
   if (uneven == 0) {
+#if defined(KV_KNIFE_WIDE)
+    if (knifemix::PickupEncodedWide()) {
+      knifewide::SmoothEvenLoad(load);
+      return;
+    }
+#endif
     // Each entry is written after its right side is read; its left side is kept from a step
     // back, unsmoothed.
     auto at = [&](int32_t k) {
@@ -460,13 +537,16 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   int32_t k = 0;
 #if defined(__SSE2__)
   for (; k + 4 <= n; k += 4) {
+    __m128i amounts;
     if (!LayThicknessQuad(run.cells + k, run.grain + k, strength + k, uv + 2 * k, run.coverage + k,
-                          start + k, previousStrength_, strength_)) {
+                          start + k, previousStrength_, strength_, &amounts)) {
       for (int32_t j = k; j < k + 4; ++j)
         LayDab(run.cells + j, run.grain[j], paint[j], strength[j], uv[2 * j], run.coverage[j],
                start[j], &batch);
       continue;
     }
+    if (batch.AddFour(run.cells + k, paint + k, start + k, amounts)) continue;
+    StoreThickness(run.cells + k, amounts);
     for (int32_t j = k; j < k + 4; ++j) LayColour(run.cells + j, paint[j], start[j].a, &batch);
   }
 #endif

@@ -3,6 +3,10 @@
 
 #include "engine/cells/PaintCell.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The colour mixes of the knife's blade, many at once. Each answers what the cells' own mix
 // answers for the same colours, to the bit: the same float steps in the same order, four
 // colours side by side.
@@ -47,7 +51,70 @@ inline void LaySameOpaque(PaintCell* cell, uint32_t colour, uint32_t surface, ui
   cell->metallic = static_cast<uint8_t>((cell->metallic * wA + aB * (metallic & 255u)) / 0xFFFFu);
 }
 
+#if defined(__SSE2__)
+// The mixes' float steps, four colours side by side.
+namespace lanes {
+struct Vec3 {
+  __m128 r, g, b;
+};
+
+inline Vec3 Bytes(__m128i c) {
+  const __m128i m = _mm_set1_epi32(255);
+  return {_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, 16), m)),
+          _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, 8), m)),
+          _mm_cvtepi32_ps(_mm_and_si128(c, m))};
+}
+
+// RgbToYCbCr, left to right as the scalar sums run.
+inline Vec3 YCbCr(const Vec3& c) {
+  auto k = [](float v) { return _mm_set1_ps(v); };
+  return {_mm_add_ps(_mm_add_ps(_mm_mul_ps(k(0.299f), c.r), _mm_mul_ps(k(0.587f), c.g)),
+                     _mm_mul_ps(k(0.114f), c.b)),
+          _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(k(0.5f), c.b), _mm_mul_ps(k(0.16874f), c.r)),
+                     _mm_mul_ps(k(0.33126f), c.g)),
+          _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(k(0.5f), c.r), _mm_mul_ps(k(0.41869f), c.g)),
+                     _mm_mul_ps(k(0.08131f), c.b))};
+}
+
+// Saturate(v, 255): NaN and v <= 0 give 0, the rounded value is held to 255.
+inline __m128i ByteOf(__m128 v) {
+  const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());
+  const __m128 held = _mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+  return _mm_cvttps_epi32(_mm_and_ps(held, positive));
+}
+
+// YCbCrOver of four pairs.
+inline __m128i Over4(__m128i a, __m128i b) {
+  const __m128 one = _mm_set1_ps(1.0f), by255 = _mm_set1_ps(255.0f);
+  // kUnitOfByte: the byte over 255, divided in floats.
+  const __m128 aa = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(a, 24)), by255);
+  const __m128 ab = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(b, 24)), by255);
+  const __m128 restB = _mm_sub_ps(one, ab);
+  const __m128 o = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, aa), restB));
+  const __m128 sa = _mm_mul_ps(aa, restB);
+  const Vec3 ya = YCbCr(Bytes(a)), yb = YCbCr(Bytes(b));
+  const __m128 inv = _mm_div_ps(one, o);
+  const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(ya.r, sa), _mm_mul_ps(yb.r, ab)), inv);
+  const __m128 cb = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(ya.g, sa), _mm_mul_ps(yb.g, ab)), inv);
+  const __m128 cr = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(ya.b, sa), _mm_mul_ps(yb.b, ab)), inv);
+  const __m128 red = _mm_add_ps(y, _mm_mul_ps(_mm_set1_ps(1.402f), cr));
+  const __m128 green = _mm_sub_ps(_mm_sub_ps(y, _mm_mul_ps(_mm_set1_ps(0.344133f), cb)),
+                                  _mm_mul_ps(_mm_set1_ps(0.71414f), cr));
+  const __m128 blue = _mm_add_ps(y, _mm_mul_ps(_mm_set1_ps(1.772f), cb));
+  const __m128i alpha = ByteOf(_mm_mul_ps(o, by255));
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(ByteOf(red), 16)),
+                      _mm_or_si128(_mm_slli_epi32(ByteOf(green), 8), ByteOf(blue)));
+}
+
+}  // namespace lanes
+#endif
+
 // Test switch: the one-at-a-time path only.
 void SetPlainOnly(bool on);
+
+// Whether the pickup's places go eight at a time in 256-bit lanes: only where the processor
+// has them, and not while a test holds the 128-bit lanes.
+bool PickupEncodedWide();
+void SetPickupWide(bool allowed);
 
 }  // namespace knifemix

@@ -231,50 +231,54 @@ TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
                {20.1f, 20.2f, 22.3f, 21.9f},     {-30.0f, 40.0f, 40.0f, 45.0f},
                {10.5f, 20.2f, 3.0e6f, 25.0f},    {-0.7f, -0.2f, 9.0f, 0.9f}};
   int32_t compared = 0;
-  for (const uint32_t real : {0u, 1u}) {
-    SetRealBlending(real);
-    for (const float mode : {0.0f, 1.0f}) {
-      for (const float pressure : {1.0f, 0.35f}) {
-        for (const uint32_t alternate : {0u, 1u}) {
-          for (const auto& edge : edges) {
-            CKnifeProbe fast, plain;
-            for (CKnifeProbe* knife : {&fast, &plain}) {
-              ASSERT_EQ(knife->SetProperty(kPropKnifeMode, mode), kStatusOk);
-              knife->SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
-              knife->SetAlternate(alternate);
+  for (const uint32_t real : {0u, 1u})
+    for (const bool wide : {false, true}) {
+      SetRealBlending(real);
+      knifemix::SetPickupWide(wide);
+      for (const float mode : {0.0f, 1.0f}) {
+        for (const float pressure : {1.0f, 0.35f}) {
+          for (const uint32_t alternate : {0u, 1u}) {
+            for (const auto& edge : edges) {
+              CKnifeProbe fast, plain;
+              for (CKnifeProbe* knife : {&fast, &plain}) {
+                ASSERT_EQ(knife->SetProperty(kPropKnifeMode, mode), kStatusOk);
+                knife->SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
+                knife->SetAlternate(alternate);
+              }
+              std::mt19937 loads(static_cast<uint32_t>(compared));
+              for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+                const uint32_t h = loads();
+                PaintLoadEntry e{static_cast<uint32_t>(loads()), static_cast<uint16_t>(h),
+                                 static_cast<uint16_t>(h % 3 == 0 ? 0 : h >> 16), (h >> 4) & 255u,
+                                 (h >> 12) & 255u};
+                if (h % 4 != 0) e.colour |= 0xFF000000u;
+                if (h % 13 == 0) e.colour &= 0x00FFFFFFu;
+                fast.Load()[k] = plain.Load()[k] = e;
+              }
+              for (CKnifeProbe* knife : {&fast, &plain}) {
+                knife->CurrentState().head.pen.pressure = pressure;
+                knife->PreviousState().head.pen.pressure = pressure;
+                knife->ApplyModifiers();
+              }
+              fast.PickUpPaint(&bench.Target());
+              plain.PickUpOneByOne(&bench.Target());
+              for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+                ASSERT_TRUE(SameEntry(fast.Load()[k], plain.Load()[k]))
+                    << "entry " << k << " edge " << edge.x0 << "," << edge.y0 << " real " << real
+                    << " wide " << wide << " mode " << mode << " alternate " << alternate
+                    << std::hex << ": colour " << fast.Load()[k].colour << ", want "
+                    << plain.Load()[k].colour;
+                ASSERT_TRUE(SameEntry(fast.Previous()[k], plain.Previous()[k]));
+              }
+              ++compared;
             }
-            std::mt19937 loads(static_cast<uint32_t>(compared));
-            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-              const uint32_t h = loads();
-              PaintLoadEntry e{static_cast<uint32_t>(loads()), static_cast<uint16_t>(h),
-                               static_cast<uint16_t>(h % 3 == 0 ? 0 : h >> 16), (h >> 4) & 255u,
-                               (h >> 12) & 255u};
-              if (h % 4 != 0) e.colour |= 0xFF000000u;
-              if (h % 13 == 0) e.colour &= 0x00FFFFFFu;
-              fast.Load()[k] = plain.Load()[k] = e;
-            }
-            for (CKnifeProbe* knife : {&fast, &plain}) {
-              knife->CurrentState().head.pen.pressure = pressure;
-              knife->PreviousState().head.pen.pressure = pressure;
-              knife->ApplyModifiers();
-            }
-            fast.PickUpPaint(&bench.Target());
-            plain.PickUpOneByOne(&bench.Target());
-            for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-              ASSERT_TRUE(SameEntry(fast.Load()[k], plain.Load()[k]))
-                  << "entry " << k << " edge " << edge.x0 << "," << edge.y0 << " real " << real
-                  << " mode " << mode << " alternate " << alternate << std::hex << ": colour "
-                  << fast.Load()[k].colour << ", want " << plain.Load()[k].colour;
-              ASSERT_TRUE(SameEntry(fast.Previous()[k], plain.Previous()[k]));
-            }
-            ++compared;
           }
         }
       }
     }
-  }
   SetRealBlending(0);
-  EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 8);
+  knifemix::SetPickupWide(true);
+  EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 2 * 8);
 }
 
 std::string Fields(const PaintLoadEntry& e) {
@@ -323,6 +327,8 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
       }
     for (const float pressure : {1.0f, 0.6f, 0.0f}) {
       for (const float mode : {0.0f, 1.0f}) {
+        const bool wide = compared % 4 < 2;
+        knifemix::SetPickupWide(wide);
         CKnifeProbe fast, plain;
         for (CKnifeProbe* knife : {&fast, &plain}) {
           ASSERT_EQ(knife->SetProperty(kPropKnifeMode, mode), kStatusOk);
@@ -350,13 +356,14 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
         plain.PickUpOneByOne(&bench.Target());
         for (int32_t k = 0; k < kPaintLoadEntries; ++k)
           ASSERT_TRUE(SameEntry(fast.Load()[k], plain.Load()[k]))
-              << ground.name << " pressure " << pressure << " mode " << mode << " entry " << k
-              << std::hex << ": colour, reserve, amount, value, metallic " << Fields(fast.Load()[k])
-              << ", want " << Fields(plain.Load()[k]);
+              << ground.name << " pressure " << pressure << " mode " << mode << " wide " << wide
+              << " entry " << k << std::hex << ": colour, reserve, amount, value, metallic "
+              << Fields(fast.Load()[k]) << ", want " << Fields(plain.Load()[k]);
         ++compared;
       }
     }
   }
+  knifemix::SetPickupWide(true);
   EXPECT_EQ(compared, 6 * 3 * 2);
 }
 
@@ -499,26 +506,29 @@ TEST(KnifePickup, BladeWalkSamplesAsTheBase) {
           bench.SetMask(static_cast<int32_t>(random() % 300), static_cast<int32_t>(random() % 280),
                         static_cast<uint16_t>(random() % 3 == 0 ? 0xFF00u : random()));
       }
-      for (const auto& edge : edges) {
-        SCOPED_TRACE(testing::Message()
-                     << edge.what << (view ? ", view" : "") << (masked ? ", masked" : ""));
-        knife.SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
-        PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
-        bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
-        // Junk where nothing is sampled: only the places on the canvas are compared.
-        for (PaintCell* cells : {blade, base})
-          for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
-        const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
-        ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
-        if (!sampled) continue;
-        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-          ASSERT_EQ(bladeOn[k], baseOn[k]) << "place " << k;
-          if (!baseOn[k]) continue;
-          ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k])) << "place " << k;
+      for (const auto& edge : edges)
+        for (const bool wide : {false, true}) {
+          SCOPED_TRACE(testing::Message() << edge.what << (view ? ", view" : "")
+                                          << (masked ? ", masked" : "") << (wide ? ", wide" : ""));
+          knifemix::SetPickupWide(wide);
+          knife.SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
+          PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
+          bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
+          // Junk where nothing is sampled: only the places on the canvas are compared.
+          for (PaintCell* cells : {blade, base})
+            for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
+          const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
+          ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
+          if (!sampled) continue;
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+            ASSERT_EQ(bladeOn[k], baseOn[k]) << "place " << k;
+            if (!baseOn[k]) continue;
+            ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k])) << "place " << k;
+          }
         }
-      }
     }
   }
+  knifemix::SetPickupWide(true);
 }
 
 // The load's smoothing, with its shortcut for entries among paint of one alpha, leaves every
@@ -533,6 +543,8 @@ TEST(KnifePickup, SmoothingAgreesWithTheBase) {
   const char* kinds[] = {"one alpha", "runs of alphas", "random alphas", "with empty entries"};
   for (int32_t kind = 0; kind < 4; ++kind) {
     for (int32_t round = 0; round < 50; ++round) {
+      // Half the rounds hold the 128-bit lanes.
+      knifemix::SetPickupWide(round % 2 == 0);
       CKnifeProbe fast, base;
       uint32_t alpha = 1u + random() % 255u;
       for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
@@ -553,6 +565,7 @@ TEST(KnifePickup, SmoothingAgreesWithTheBase) {
             << fast.Load()[k].colour << ", want " << base.Load()[k].colour;
     }
   }
+  knifemix::SetPickupWide(true);
 }
 
 }  // namespace
