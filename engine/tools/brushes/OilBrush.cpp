@@ -68,6 +68,33 @@ __m128i ByNineteenHundred(__m128i p) {
   return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
 }
 
+// The last colour mixed onto an opaque cell of another colour: neighbouring cells mostly repeat
+// it. The empty start matches no cell that mixes.
+struct LastMix {
+  uint32_t cell = 0, laid = 0, mixed = 0;
+};
+
+// What a four-cell lay leaves to the caller: each lane's share, the cell's colour before and
+// the colour laid.
+struct GroupLay {
+  alignas(16) int32_t share[4];
+  alignas(16) uint32_t was[4];
+  alignas(16) uint32_t laid[4];
+};
+
+// TowardByte for the value (low 16-bit half) and metallic (high half) in each of four lanes
+// by each lane's weight: a step is at most 255 x 255 + 127, inside the unsigned half.
+__m128i TowardValueMetallic(__m128i x, __m128i y, __m128i w) {
+  const __m128i diff = _mm_sub_epi16(y, x);
+  const __m128i down = _mm_srai_epi16(diff, 15);
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+  const __m128i step =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, _mm_or_si128(w, _mm_slli_epi32(w, 16))),
+                                   _mm_set1_epi16(127)),
+                     8);
+  return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+}
+
 // What every four-cell lay of a run shares.
 struct LayLanes {
   paint::StartLanes starts;
@@ -88,10 +115,16 @@ struct LayLanes {
 // whole colour, or any colour on an empty cell, is laid in the lanes; the lanes whose colour
 // mixes with the cell's are left to the caller, their bits in the result and their shares in
 // `share`. -1 leaves the cells as they were.
+//
+// A lane that repeats the last mix before it (the lane before, or `last` for the first), onto an
+// opaque cell of another colour, takes the surface value and metallic steps here; its colour is
+// the earlier mix's. The result's bits 0-3 are the lanes to mix, 4-7 those of lanes 1-3 that
+// take the colour the lane before ends with, 8-11 those whose mix can be repeated.
 [[gnu::always_inline]] inline int32_t LayFour(const LayLanes& l, PaintCell* cells,
                                               const PaintCell* paint, const float* s,
                                               const float* alongAcross, const int32_t* coverage,
-                                              const int32_t* grain, int32_t* share) {
+                                              const int32_t* grain, const LastMix& last,
+                                              GroupLay* group) {
   const paint::StartLanes& sl = l.starts;
   const __m128 half = _mm_set1_ps(0.5f), top16 = _mm_set1_ps(65536.0f);
   const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(alongAcross), _mm_loadu_ps(alongAcross + 4),
@@ -172,12 +205,56 @@ struct LayLanes {
   const __m128i laidRest =
       _mm_or_si128(_mm_and_si128(pWord, _mm_set1_epi32(static_cast<int32_t>(0xFFFE0000u))),
                    _mm_and_si128(rest, wetBit));
-  const __m128i outColour = Select(copy, laidColour, colour);
-  const __m128i out = _mm_or_si128(Select(copy, laidRest, rest), thickness);
+  __m128i outColour = Select(copy, laidColour, colour);
+  __m128i out = _mm_or_si128(Select(copy, laidRest, rest), thickness);
+  const __m128i mixes = _mm_andnot_si128(copy, some);
+  if (_mm_movemask_epi8(mixes) == 0) {
+    _mm_storeu_si128(io, _mm_unpacklo_epi32(outColour, out));
+    _mm_storeu_si128(io + 1, _mm_unpackhi_epi32(outColour, out));
+    return 0;
+  }
+  const __m128i otherRgb =
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(colour, laidColour), rgb), zero);
+  const __m128i memoable = _mm_andnot_si128(
+      otherRgb,
+      _mm_and_si128(mixes, _mm_cmpeq_epi32(_mm_srli_epi32(colour, 24), _mm_set1_epi32(255))));
+  const __m128i first = _mm_cvtsi32_si128(-1);
+  const __m128i prevColour =
+      _mm_or_si128(_mm_slli_si128(colour, 4), _mm_cvtsi32_si128(static_cast<int32_t>(last.cell)));
+  const __m128i prevLaid = _mm_or_si128(_mm_slli_si128(laidColour, 4),
+                                        _mm_cvtsi32_si128(static_cast<int32_t>(last.laid)));
+  const __m128i repeat = _mm_and_si128(
+      _mm_and_si128(memoable, _mm_or_si128(_mm_slli_si128(memoable, 4), first)),
+      _mm_and_si128(_mm_cmpeq_epi32(colour, prevColour), _mm_cmpeq_epi32(laidColour, prevLaid)));
+  if (_mm_movemask_epi8(repeat) != 0) {
+    // The weight (share x 0x40807F) >> 22 of the cells' mix on opaque paint, a product below
+    // 2^32.
+    const __m128i magic = _mm_set1_epi32(0x40807F);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, magic), 22);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), magic), 22);
+    const __m128i w = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    // The value to the low half of each lane and the metallic to the high one, and back.
+    const __m128i value = _mm_set1_epi32(0xFE), metal = _mm_set1_epi32(0xFF0000);
+    auto spread = [&](__m128i packed) {
+      return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(packed, 16), value),
+                          _mm_and_si128(_mm_srli_epi32(packed, 8), metal));
+    };
+    const __m128i moved = TowardValueMetallic(spread(rest), spread(pWord), w);
+    const __m128i bytes = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(moved, value), 16),
+                                       _mm_slli_epi32(_mm_and_si128(moved, metal), 8));
+    out = Select(repeat, _mm_or_si128(thickness, _mm_or_si128(_mm_and_si128(rest, wetBit), bytes)),
+                 out);
+    outColour = Select(_mm_and_si128(repeat, first),
+                       _mm_set1_epi32(static_cast<int32_t>(last.mixed)), outColour);
+  }
   _mm_storeu_si128(io, _mm_unpacklo_epi32(outColour, out));
   _mm_storeu_si128(io + 1, _mm_unpackhi_epi32(outColour, out));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(share), a);
-  return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(copy, some)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(group->share), a);
+  _mm_store_si128(reinterpret_cast<__m128i*>(group->was), colour);
+  _mm_store_si128(reinterpret_cast<__m128i*>(group->laid), laidColour);
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(repeat, mixes))) |
+         _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(first, repeat))) << 4 |
+         _mm_movemask_ps(_mm_castsi128_ps(memoable)) << 8;
 }
 #endif
 
@@ -590,26 +667,35 @@ void COilPaintNew::DabRow(const DabRun& run) {
   const bool dry = dryPaint_ != 0;
   const LayLanes lanes(before, now, thickness, dry, t > 0.5f && !dry);
   if (gFourCellLays.load(std::memory_order_relaxed) && lanes.usable) {
-    alignas(16) int32_t share[4];
+    GroupLay group;
+    LastMix last;
     // Neighbouring cells mostly take one colour onto one colour: its mix is worked out once.
     PreparedPaintColour prepared{};
-    auto mixLanes = [&](PaintCell* cells, const PaintCell* p, int32_t mixes) {
-      for (; mixes != 0; mixes &= mixes - 1) {
+    // The mixes the lanes leave, in the lanes' order; `valid` drops a padded group's copies.
+    auto finish = [&](PaintCell* cells, const PaintCell* p, int32_t lay, int32_t valid) {
+      for (int32_t mixes = lay & valid; mixes != 0; mixes &= mixes - 1) {
         const int32_t i = __builtin_ctz(static_cast<uint32_t>(mixes));
-        MixColourIntoPaintCell(cells + i, &prepared,
-                               paint::WithAlpha(p[i].colour, static_cast<uint32_t>(share[i])),
-                               p[i].surface & 0xFEu, p[i].metallic);
+        MixColourIntoPaintCell(cells + i, &prepared, group.laid[i], p[i].surface & 0xFEu,
+                               p[i].metallic);
+      }
+      for (int32_t fills = (lay >> 4) & valid; fills != 0; fills &= fills - 1) {
+        const int32_t i = __builtin_ctz(static_cast<uint32_t>(fills));
+        cells[i].colour = cells[i - 1].colour;
+      }
+      if (const int32_t memo = (lay >> 8) & valid; memo != 0) {
+        const int32_t i = 31 - __builtin_clz(static_cast<uint32_t>(memo));
+        last = {group.was[i], group.laid[i], cells[i].colour};
       }
     };
     int32_t k = 0;
     for (; k + 4 <= n; k += 4) {
-      const int32_t mixes = LayFour(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
-                                    run.coverage + k, run.grain + k, share);
-      if (mixes < 0) {
+      const int32_t lay = LayFour(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
+                                  run.coverage + k, run.grain + k, last, &group);
+      if (lay < 0) {
         for (int32_t i = k; i < k + 4; ++i) layOne(i);
         continue;
       }
-      mixLanes(run.cells + k, paint + k, mixes);
+      finish(run.cells + k, paint + k, lay, 15);
     }
     if (k < n) {
       // The last cells padded to a group with copies of the last one, whose lanes are dropped.
@@ -627,12 +713,12 @@ void COilPaintNew::DabRow(const DabRun& run) {
         coverage[i] = run.coverage[j];
         grain[i] = run.grain[j];
       }
-      const int32_t mixes = LayFour(lanes, cells, p, s, along, coverage, grain, share);
-      if (mixes < 0) {
+      const int32_t lay = LayFour(lanes, cells, p, s, along, coverage, grain, last, &group);
+      if (lay < 0) {
         for (; k < n; ++k) layOne(k);
         return;
       }
-      mixLanes(cells, p, mixes & ((1 << left) - 1));
+      finish(cells, p, lay, (1 << left) - 1);
       for (int32_t i = 0; i < left; ++i) run.cells[k + i] = cells[i];
     }
     return;

@@ -607,10 +607,14 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
   };
   for (const uint32_t dry : {0u, 1u}) {
     for (const float thinning : {0.25f, 0.8f}) {
-      for (int32_t round = 0; round < 80; ++round) {
-        // The last rounds lay opaque loads at full strength across the head's middle, where
-        // most cells take the whole colour.
-        const bool whole = round >= 60;
+      for (int32_t round = 0; round < 100; ++round) {
+        // Later rounds lay opaque loads at full strength across the head's middle, where most
+        // cells take the whole colour; the last ones lay one colour on cells of one other
+        // colour (now and then the same), where neighbouring mixes repeat.
+        const bool whole = round >= 60 && round < 80;
+        const bool plain = round >= 80;
+        const uint32_t plainLoad = 0xFF000000u | (next() & 0xFFFFFFu);
+        const uint32_t plainCell = round % 4 == 0 ? plainLoad : 0xFF000000u | (next() & 0xFFFFFFu);
         COilProbe tool;
         (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
         (void)tool.SetProperty(kPropThinning, thinning);
@@ -623,6 +627,7 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
             const uint32_t alpha = next() % 4 == 0 || whole ? 255u : next() % 256;
             e = {alpha << 24 | (next() & 0xFFFFFFu), static_cast<uint16_t>(next() % thickest), 0,
                  next() % 256, next() % 256};
+            if (plain) e.colour = plainLoad;
           }
           const int32_t spread = round % 5 == 4 ? (1 << 26) : 3000;
           state->grainRange[0] = static_cast<int32_t>(next() % 2000);
@@ -644,6 +649,7 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
               kind == 0 ? 0u : (kind == 1 ? next() & 0xFFFFu : next() % 2000u));
           cells[k] = {alpha << 24 | (next() & 0xFFFFFFu), amount, static_cast<uint8_t>(next()),
                       static_cast<uint8_t>(next())};
+          if (plain) cells[k].colour = plainCell;
           grain[k] = static_cast<int32_t>(next() % 4000) - 500;
           coverage[k] = next() % 4 == 0 || whole ? 256 : static_cast<int32_t>(next() % 257);
           alongAcross[2 * k] = static_cast<float>(next() % 1001) / 1000.0f;
