@@ -53,10 +53,11 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// Signed v clamped to [lo, hi] (lo <= hi).
-__m128i Clamp(__m128i v, __m128i lo, __m128i hi) {
-  v = Select(_mm_cmpgt_epi32(v, hi), hi, v);
-  return Select(_mm_cmpgt_epi32(lo, v), lo, v);
+// Signed v held to 0..65535, for v inside +-2^31 - 32768: shifted down by 2^15, the signed
+// pack to 16 bits saturates at both ends, and the shift back is the sign bit's flip.
+__m128i ClampU16(__m128i v) {
+  const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(32768)), v);
+  return _mm_unpacklo_epi16(_mm_xor_si128(packed, _mm_set1_epi16(-32768)), _mm_setzero_si128());
 }
 
 // p / 1900 for 0 <= p < 2^24: p x ceil(2^42 / 1900) >> 42 misses the quotient by less than
@@ -182,14 +183,13 @@ struct LayLanes {
   g = _mm_add_epi32(g, _mm_andnot_si128(wet, _mm_srli_epi32(amount, 1)));
   // Whole products below 2^24: exact in floats.
   const __m128i laidA = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(amountA), _mm_cvtepi32_ps(a)));
-  const __m128i target =
-      Clamp(_mm_add_epi32(_mm_sub_epi32(ByNineteenHundred(laidA), g), glo), zero, top);
+  const __m128i target = ClampU16(_mm_add_epi32(_mm_sub_epi32(ByNineteenHundred(laidA), g), glo));
   const __m128i towards = _mm_sub_epi32(target, _mm_and_si128(wet, amount));
   const __m128i step = _mm_srai_epi32(
       _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(towards),
                                   _mm_cvtepi32_ps(_mm_add_epi32(a, _mm_set1_epi32(1))))),
       8);
-  const __m128i thickness = Clamp(_mm_add_epi32(amount, step), zero, top);
+  const __m128i thickness = ClampU16(_mm_add_epi32(amount, step));
   if (l.stains && _mm_movemask_epi8(_mm_cmpeq_epi32(thickness, zero)) != 0) return -1;
   // Paint thicker than 10 units wets the cell unless the brush lays dry paint.
   __m128i rest = _mm_andnot_si128(top, word);
