@@ -114,8 +114,8 @@ struct LayLanes {
 // usual way: a colour share of 0..255, paint thicker than 32 units (no thin paint on the grain's
 // peaks), grain inside +-2^24 and, where a stain could be laid, no cell left without paint. The
 // whole colour, or any colour on an empty cell, is laid in the lanes; the lanes whose colour
-// mixes with the cell's are left to the caller, their bits in the result and their shares in
-// `share`. -1 leaves the cells as they were.
+// mixes with the cell's are left to the caller, their bits in the result, their shares and
+// colours in `group`. -1 leaves the cells as they were.
 //
 // A lane that repeats the last mix before it (the lane before, or `last` for the first), onto an
 // opaque cell of another colour, takes the surface value and metallic steps here; its colour is
@@ -213,10 +213,10 @@ struct LayLanes {
     _mm_storeu_si128(io + 1, _mm_unpackhi_epi32(outColour, out));
     return 0;
   }
-  const __m128i otherRgb =
+  const __m128i sameRgb =
       _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(colour, laidColour), rgb), zero);
   const __m128i memoable = _mm_andnot_si128(
-      otherRgb,
+      sameRgb,
       _mm_and_si128(mixes, _mm_cmpeq_epi32(_mm_srli_epi32(colour, 24), _mm_set1_epi32(255))));
   const __m128i first = _mm_cvtsi32_si128(-1);
   const __m128i prevColour =
