@@ -29,12 +29,14 @@ int64_t Quotient(int64_t n, int64_t d) {
   return n / d;
 }
 
-// What a place's exchange works out of its noise, profile, entry and cell before it mixes.
+// What every place's exchange works out of its noise, profile, entry and cell before it mixes,
+// a field an array, so four places' lanes store straight into them.
 struct PlaceTerms {
-  int32_t aA, aB;    // the cell's alpha at the release and deposit profiles
-  int32_t released;  // the deposit before streaks
-  int32_t d;         // the deposit
-  int32_t lift;
+  alignas(16) int32_t aA[kPaintLoadEntries];        // the cell's alpha at the release profile
+  alignas(16) int32_t aB[kPaintLoadEntries];        // and at the deposit profile
+  alignas(16) int32_t released[kPaintLoadEntries];  // the deposit before streaks
+  alignas(16) int32_t d[kPaintLoadEntries];         // the deposit
+  alignas(16) int32_t lift[kPaintLoadEntries];
 };
 
 #if defined(__SSE2__)
@@ -108,15 +110,23 @@ void COilPaintNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) 
     const int32_t k = reversed ? kPaintLoadEntries - 1 - i : i;
     return onCanvas[k] ? &sampled[k] : nullptr;
   };
-  // The paint the place's cell holds wet, and the units its deposit is drawn from.
+  // The paint the place's cell holds wet, and the units its deposit is drawn from; for the
+  // lanes, the cell's alpha (0 without a cell) and whether the place's words fit their 32-bit
+  // lanes.
   int64_t wets[kPaintLoadEntries], froms[kPaintLoadEntries];
+  alignas(16) int32_t alphas[kPaintLoadEntries];
+  bool fits[kPaintLoadEntries];
   for (int32_t i = 0; i < kPaintLoadEntries; ++i) {
     const PaintCell* cell = cellOf(i);
     const int64_t reserve = int64_t{load[i].reserve} * 20;
     wets[i] = cell && (cell->surface & kPaintCellWet) != 0 ? int64_t{cell->amount} * wetBy / 3 : 0;
     froms[i] = !cell ? reserve : (wets[i] < reserve ? reserve - wets[i] : wets[i] + reserve);
+    alphas[i] = cell ? Alpha(cell->colour) : 0;
+    // Words past 2^31 and deposits drawn from past 2^31 units convert as unsigned and 64-bit.
+    fits[i] = load[i].metallic <= 0x7FFFFFFFu && froms[i] <= 0x7FFFFFFF;
   }
 
+  PlaceTerms terms;
   // The place's terms one at a time: the reference the lanes are held to.
   auto termsOf = [&](int32_t i, const PaintCell* cell) {
     const PaintLoadEntry* e = &load[i];
@@ -126,56 +136,52 @@ void COilPaintNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) 
     const float m = static_cast<float>(e->metallic) / 255.0f * 0.5f;
     q = q * (1.0f - m) + m;
     const float release = q * p + 0.5f;
-    PlaceTerms terms{};
     const float held = Least(static_cast<float>(froms[i]) * f2, cap);
-    terms.released = paint::Round(Least(release * held * q, cap));
+    const int32_t released = paint::Round(Least(release * held * q, cap));
+    terms.released[i] = released;
+    terms.aA[i] = terms.aB[i] = terms.lift[i] = 0;
     if (cell) {
       const float w = q * 0.8f + 0.2f;
-      terms.aA = paint::Round(static_cast<float>(Alpha(cell->colour)) * f2 * w);
-      terms.aB = paint::Round(static_cast<float>(Alpha(cell->colour)) * f1 * w);
-      terms.lift = thin ? paint::Round(thinBy * r * p * 500.0f) : 0;
+      terms.aA[i] = paint::Round(static_cast<float>(Alpha(cell->colour)) * f2 * w);
+      terms.aB[i] = paint::Round(static_cast<float>(Alpha(cell->colour)) * f1 * w);
+      terms.lift[i] = thin ? paint::Round(thinBy * r * p * 500.0f) : 0;
     }
-    terms.d = terms.released;
+    terms.d[i] = released;
     if (streaky) {
-      const float df = static_cast<float>(terms.released);
-      terms.d = paint::Round(streakBy * (df * r * r * r * r - df) + df);
+      const float df = static_cast<float>(released);
+      terms.d[i] = paint::Round(streakBy * (df * r * r * r * r - df) + df);
     }
-    return terms;
   };
 
 #if defined(__SSE2__)
-  // Four places' terms in lanes, or false where a lane leaves the range the lanes keep exact.
-  auto fourTerms = [&](int32_t i, PlaceTerms* out) {
+  // Four places' terms in lanes, or false, with nothing stored, where a lane leaves the range
+  // the lanes keep exact.
+  auto fourTerms = [&](int32_t i) {
+    if (!(fits[i] && fits[i + 1] && fits[i + 2] && fits[i + 3])) return false;
     const __m128 one = _mm_set1_ps(1.0f), eight = _mm_set1_ps(0.8f);
     const __m128 tv = _mm_set1_ps(t), pv = _mm_set1_ps(p), capv = _mm_set1_ps(cap);
     const __m128 r = _mm_loadu_ps(noise + i);
     const __m128 lo = _mm_loadu_ps(&headProfile_[i][0]), hi = _mm_loadu_ps(&headProfile_[i + 2][0]);
     const __m128 f1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 f2 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-    alignas(16) int32_t metallic[4], alpha[4], from[4];
-    for (int32_t j = 0; j < 4; ++j) {
-      const PaintCell* cell = cellOf(i + j);
-      // Words past 2^31 and deposits drawn from past 2^31 units convert as unsigned and 64-bit.
-      if (load[i + j].metallic > 0x7FFFFFFFu || froms[i + j] > 0x7FFFFFFF) return false;
-      metallic[j] = static_cast<int32_t>(load[i + j].metallic);
-      alpha[j] = cell ? Alpha(cell->colour) : 0;
-      from[j] = static_cast<int32_t>(froms[i + j]);
-    }
+    // The entries' metallic words: the fourth word of each five-word entry.
+    const __m128i metallic = _mm_setr_epi32(
+        static_cast<int32_t>(load[i].metallic), static_cast<int32_t>(load[i + 1].metallic),
+        static_cast<int32_t>(load[i + 2].metallic), static_cast<int32_t>(load[i + 3].metallic));
+    const __m128i from =
+        _mm_setr_epi32(static_cast<int32_t>(froms[i]), static_cast<int32_t>(froms[i + 1]),
+                       static_cast<int32_t>(froms[i + 2]), static_cast<int32_t>(froms[i + 3]));
     __m128 q = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, r), tv), eight), r);
-    const __m128 m = _mm_mul_ps(
-        _mm_div_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(metallic))),
-                   _mm_set1_ps(255.0f)),
-        _mm_set1_ps(0.5f));
+    const __m128 m =
+        _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(metallic), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
     q = _mm_add_ps(_mm_mul_ps(q, _mm_sub_ps(one, m)), m);
     const __m128 release = _mm_add_ps(_mm_mul_ps(q, pv), _mm_set1_ps(0.5f));
-    const __m128 held = LeastPs(
-        _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(from))), f2),
-        capv);
+    const __m128 held = LeastPs(_mm_mul_ps(_mm_cvtepi32_ps(from), f2), capv);
     __m128i released, d, aA, aB, lift = _mm_setzero_si128();
     if (!RoundFour(LeastPs(_mm_mul_ps(_mm_mul_ps(release, held), q), capv), &released))
       return false;
     const __m128 w = _mm_add_ps(_mm_mul_ps(q, eight), _mm_set1_ps(0.2f));
-    const __m128 a = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(alpha)));
+    const __m128 a = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(alphas + i)));
     if (!RoundFour(_mm_mul_ps(_mm_mul_ps(a, f2), w), &aA) ||
         !RoundFour(_mm_mul_ps(_mm_mul_ps(a, f1), w), &aB))
       return false;
@@ -190,93 +196,87 @@ void COilPaintNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) 
       if (!RoundFour(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(streakBy), _mm_sub_ps(r4, df)), df), &d))
         return false;
     }
-    alignas(16) int32_t lanes[5][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), aA);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), aB);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), released);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[3]), d);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[4]), lift);
-    for (int32_t j = 0; j < 4; ++j) {
-      const bool there = cellOf(i + j) != nullptr;
-      out[j] = {there ? lanes[0][j] : 0, there ? lanes[1][j] : 0, lanes[2][j], lanes[3][j],
-                there ? lanes[4][j] : 0};
-    }
+    // A place without a cell has alphas of 0 here, and its lift is never read.
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms.aA + i), aA);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms.aB + i), aB);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms.released + i), released);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms.d + i), d);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms.lift + i), lift);
     return true;
   };
 #endif
 
+  [[maybe_unused]] const bool lanes = gFourPlaceTerms.load(std::memory_order_relaxed);
   for (int32_t group = 0; group < kPaintLoadEntries; group += 4) {
-    PlaceTerms terms[4];
     bool inLanes = false;
 #if defined(__SSE2__)
-    inLanes = gFourPlaceTerms.load(std::memory_order_relaxed) && fourTerms(group, terms);
+    inLanes = lanes && fourTerms(group);
 #endif
     if (!inLanes)
-      for (int32_t j = 0; j < 4; ++j) terms[j] = termsOf(group + j, cellOf(group + j));
+      for (int32_t j = 0; j < 4; ++j) termsOf(group + j, cellOf(group + j));
+  }
 
-    for (int32_t j = 0; j < 4; ++j) {
-      const int32_t i = group + j;
-      const PaintCell* cell = cellOf(i);
-      PaintLoadEntry* e = &load[i];
-      const int64_t reserve = int64_t{e->reserve} * 20;
-      const int64_t wet = wets[i];
-      const int32_t aA = terms[j].aA, aB = terms[j].aB;
-      const int64_t d = terms[j].d;
-      int64_t rem = 0;
-      if (!cell) {
-        rem = reserve - terms[j].released > 0 ? reserve - terms[j].released : 0;
-      } else if (wet < reserve) {
-        rem = reserve - terms[j].lift - terms[j].released;
-        if (rem < 1) rem = 0;
-      } else {
-        int64_t left = wet - terms[j].lift - terms[j].released;
-        if (left < 1) left = 0;
-        rem = left + reserve;
-      }
-      e->amount = paint::SaturateU16(d);
-      if (drains) e->reserve = paint::SaturateU16(rem / 20);
-      if (!cell) continue;
-
-      const uint32_t e0 = e->colour;
-      const uint32_t cellValue = cell->surface & 0xFEu;
-      const bool dryPickup = dryLoad && wet == 0;
-      uint32_t taken = cell->colour;
-      uint32_t n = e0;
-      int32_t jv = -1;
-      if (dryPickup && aA > 0) {
-        jv = paint::Round(static_cast<float>(aA) * t);
-        taken = paint::ScaleAlpha(cell->colour, static_cast<uint32_t>(255 - jv));
-      } else if (wet > 0 && aA > 0) {
-        const int64_t a = aA;
-        jv = static_cast<int32_t>(wet > reserve ? a - Quotient(a * reserve, wet) / 2
-                                                : a - Quotient(a * wet, wet + reserve) / 2);
-        if (jv > 254) jv = 255;
-        taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(jv));
-      }
-      if (jv >= 0) {
-        if (e0 != mixedA || taken != mixedB) {
-          mixedA = e0, mixedB = taken;
-          mixed = MixPaintColours(e0, taken);
-        }
-        n = mixed;
-        oilexchange::TakeCellSurface(e, e0, *cell, cellValue, jv);
-      }
-
-      const int32_t na = Alpha(n);
-      if (d < 1 || na == 0) {
-        e->colour = oilexchange::KeptColour(e0, n, aA, aB, t, cell->colour);
-        continue;
-      }
-      // The cell's alpha at the deposit profile, as the place's aB.
-      if (dryPickup && rem == 0) {
-        e->colour = paint::WithAlpha(n, static_cast<uint32_t>(aB < 0 ? 0 : aB));
-        continue;
-      }
-      if (thin && na <= aB) {
-        n = MixColoursWeighted(n, taken, thinBy * static_cast<float>(aB) / 5.0f / 255.0f);
-        if (loading_ > 0.0f) n = MixColoursWeighted(n, own, 40.0f / 255.0f);
-      }
-      e->colour = n;
+  for (int32_t i = 0; i < kPaintLoadEntries; ++i) {
+    const PaintCell* cell = cellOf(i);
+    PaintLoadEntry* e = &load[i];
+    const int64_t reserve = int64_t{e->reserve} * 20;
+    const int64_t wet = wets[i];
+    const int32_t aA = terms.aA[i], aB = terms.aB[i];
+    const int64_t d = terms.d[i];
+    int64_t rem = 0;
+    if (!cell) {
+      rem = reserve - terms.released[i] > 0 ? reserve - terms.released[i] : 0;
+    } else if (wet < reserve) {
+      rem = reserve - terms.lift[i] - terms.released[i];
+      if (rem < 1) rem = 0;
+    } else {
+      int64_t left = wet - terms.lift[i] - terms.released[i];
+      if (left < 1) left = 0;
+      rem = left + reserve;
     }
+    e->amount = paint::SaturateU16(d);
+    if (drains) e->reserve = paint::SaturateU16(rem / 20);
+    if (!cell) continue;
+
+    const uint32_t e0 = e->colour;
+    const uint32_t cellValue = cell->surface & 0xFEu;
+    const bool dryPickup = dryLoad && wet == 0;
+    uint32_t taken = cell->colour;
+    uint32_t n = e0;
+    int32_t jv = -1;
+    if (dryPickup && aA > 0) {
+      jv = paint::Round(static_cast<float>(aA) * t);
+      taken = paint::ScaleAlpha(cell->colour, static_cast<uint32_t>(255 - jv));
+    } else if (wet > 0 && aA > 0) {
+      const int64_t a = aA;
+      jv = static_cast<int32_t>(wet > reserve ? a - Quotient(a * reserve, wet) / 2
+                                              : a - Quotient(a * wet, wet + reserve) / 2);
+      if (jv > 254) jv = 255;
+      taken = paint::WithAlpha(cell->colour, static_cast<uint32_t>(jv));
+    }
+    if (jv >= 0) {
+      if (e0 != mixedA || taken != mixedB) {
+        mixedA = e0, mixedB = taken;
+        mixed = MixPaintColours(e0, taken);
+      }
+      n = mixed;
+      oilexchange::TakeCellSurface(e, e0, *cell, cellValue, jv);
+    }
+
+    const int32_t na = Alpha(n);
+    if (d < 1 || na == 0) {
+      e->colour = oilexchange::KeptColour(e0, n, aA, aB, t, cell->colour);
+      continue;
+    }
+    // The cell's alpha at the deposit profile, as the place's aB.
+    if (dryPickup && rem == 0) {
+      e->colour = paint::WithAlpha(n, static_cast<uint32_t>(aB < 0 ? 0 : aB));
+      continue;
+    }
+    if (thin && na <= aB) {
+      n = MixColoursWeighted(n, taken, thinBy * static_cast<float>(aB) / 5.0f / 255.0f);
+      if (loading_ > 0.0f) n = MixColoursWeighted(n, own, 40.0f / 255.0f);
+    }
+    e->colour = n;
   }
 }

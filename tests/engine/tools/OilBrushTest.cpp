@@ -596,8 +596,8 @@ TEST(OilBrush, AnExchangeDoesNotDependOnTheOnesBefore) {
 
 // A middle run laid four cells at a time leaves every cell as the cell-by-cell dab does: wet
 // and dry cells and brushes, thinning that stains emptied cells, thin paint that catches on the
-// grain, empty and opaque loads, grain windows turned over or far out of range, and runs whose
-// length is no multiple of four.
+// grain, empty and opaque loads, cells without colour, grain windows turned over or far out of
+// range, and runs whose length is no multiple of four.
 TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
   ToolFakes fakes;
   uint32_t seed = 0x2545F491u;
@@ -607,7 +607,14 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
   };
   for (const uint32_t dry : {0u, 1u}) {
     for (const float thinning : {0.25f, 0.8f}) {
-      for (int32_t round = 0; round < 60; ++round) {
+      for (int32_t round = 0; round < 100; ++round) {
+        // Later rounds lay opaque loads at full strength across the head's middle, where most
+        // cells take the whole colour; the last ones lay one colour on cells of one other
+        // colour (now and then the same), where neighbouring mixes repeat.
+        const bool whole = round >= 60 && round < 80;
+        const bool plain = round >= 80;
+        const uint32_t plainLoad = 0xFF000000u | (next() & 0xFFFFFFu);
+        const uint32_t plainCell = round % 4 == 0 ? plainLoad : 0xFF000000u | (next() & 0xFFFFFFu);
         COilProbe tool;
         (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
         (void)tool.SetProperty(kPropThinning, thinning);
@@ -617,9 +624,10 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
         const uint32_t thickest = round % 3 == 0 ? 60u : 65536u;
         for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
           for (PaintLoadEntry& e : state->load) {
-            const uint32_t alpha = next() % 4 == 0 ? 255u : next() % 256;
+            const uint32_t alpha = next() % 4 == 0 || whole ? 255u : next() % 256;
             e = {alpha << 24 | (next() & 0xFFFFFFu), static_cast<uint16_t>(next() % thickest), 0,
                  next() % 256, next() % 256};
+            if (plain) e.colour = plainLoad;
           }
           const int32_t spread = round % 5 == 4 ? (1 << 26) : 3000;
           state->grainRange[0] = static_cast<int32_t>(next() % 2000);
@@ -627,20 +635,23 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
         }
         const int32_t count = 1 + static_cast<int32_t>(next() % 64);
         const float width = 20.0f + static_cast<float>(next() % 3000) / 10.0f;
-        const float across = static_cast<float>(next() % 1001) / 1000.0f;
+        const float across = whole ? 0.5f : static_cast<float>(next() % 1001) / 1000.0f;
         std::vector<PaintCell> cells(static_cast<size_t>(count));
         std::vector<int32_t> grain(cells.size()), coverage(cells.size());
         std::vector<float> alongAcross(2 * cells.size()), widths(cells.size(), width);
         for (size_t k = 0; k < cells.size(); ++k) {
-          const uint32_t alpha = next() % 3 == 0 ? 255u : next() % 256;
+          uint32_t alpha = next() % 3 == 0 ? 255u : next() % 256;
+          // Some cells without colour, which take any colour laid on them whole.
+          if (k % 9 == 4) alpha = 0;
           // Mostly thin enough that a dry cell's surface does not hide the target.
           const uint32_t kind = next() % 4;
           const uint16_t amount = static_cast<uint16_t>(
               kind == 0 ? 0u : (kind == 1 ? next() & 0xFFFFu : next() % 2000u));
           cells[k] = {alpha << 24 | (next() & 0xFFFFFFu), amount, static_cast<uint8_t>(next()),
                       static_cast<uint8_t>(next())};
+          if (plain) cells[k].colour = plainCell;
           grain[k] = static_cast<int32_t>(next() % 4000) - 500;
-          coverage[k] = next() % 4 == 0 ? 256 : static_cast<int32_t>(next() % 257);
+          coverage[k] = next() % 4 == 0 || whole ? 256 : static_cast<int32_t>(next() % 257);
           alongAcross[2 * k] = static_cast<float>(next() % 1001) / 1000.0f;
           alongAcross[2 * k + 1] = across;
         }
