@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/dabs/GrainMemo.h"
 #include "framework/core/gCArray.h"
 #include "framework/image/CImage.h"
 
@@ -111,6 +113,9 @@ class CWaterColour : public CToolBase {
   // Test switch: a one-to-one head's pickup walks with the deposit, band by band (off: the
   // pickup over every band first).
   bool pickWithDeposit_ = true;
+  // Test switch: a deposit on the painting thread reads its grain from the stroke's memo, which
+  // the probe filled (off: from the grain image).
+  bool grainMemoDeposit_ = true;
 
  private:
   // StepSegment holds the size to 480, so a dab box is at most 482 cells across.
@@ -177,6 +182,9 @@ class CWaterColour : public CToolBase {
   // The grain range of the dab's rectangle; its bands join `group` when given (and are left
   // for its owner to await), else they are awaited here.
   void MeasureGrain(StrokeTarget* target, const IRect& rect, float size, WorkerJob* group);
+  // The stroke's grain memo for a walk of `rows` by `columns` cells on the painting thread; null
+  // where the walk would outgrow its slots or there is no room.
+  GrainMemo* StrokeGrain(const GrainSampler& grain, int64_t rows, int64_t columns);
   gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
                     bool pickup);
   // A scaled head's wet mask stepped across to the dab's columns, once for both kernels and
@@ -208,6 +216,10 @@ class CWaterColour : public CToolBase {
   bool maskAcrossReady_ = false;
   // This dab's deposit bands pick as they go: its head is one to one.
   bool pickInDeposit_ = false;
+  // This dab's deposit runs in one band on the painting thread.
+  bool depositInline_ = false;
+  // The scaled grain of the stroke's cells, read by the probe and then by the deposit.
+  std::unique_ptr<GrainMemo> strokeGrain_;
   KeptMask keptMask_;
   // Two halves of wetBoxCells_ flags each, the kept dab's and this one's; made at first need.
   uint8_t* wetBoxes_ = nullptr;

@@ -465,7 +465,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
                          waterwide::Available();
   waterwide::DepositShared shared{0.0f, radius,   inner2, we, de, static_cast<int32_t>(u0),
                                   flat, useGrain, g0,     gR};
-  int32_t grainRow[DabColumns::kMax];
+  int32_t grainRow[DabColumns::kMax + 4];  // a memo copy writes whole lanes of four
   int32_t liveColumn[DabColumns::kMax];
   float liveLevel[DabColumns::kMax], liveD2[DabColumns::kMax];
   watermix::RampCell liveRamp[DabColumns::kMax];
@@ -477,6 +477,13 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   const uint16_t* across = scaled && maskAcrossReady_ && !flat ? maskAcross_ : nullptr;
   uint16_t wetAt[DabColumns::kMax];
   const bool wide = wideLanes && (!scaled || ((flat || across) && pairs.Fits(box.head)));
+  // The probe just filled the stroke's memo with these cells' grain; only this thread reads it.
+  // A lane walk's run stays inside one tile, so inside one of the memo's blocks: the kernels
+  // read the block where it lies.
+  GrainMemo* memo =
+      wide && grainByRow && depositInline_ && grainMemoDeposit_ && band.left >= 0 && band.top >= 0
+          ? StrokeGrain(grain, rowCount, int64_t{band.right} - band.left)
+          : nullptr;
   // A one-to-one head picks in the same walk: each row runs over the cells that can pick, and
   // its runs pick and lay together. Where its picks cannot go in lanes, the band picks first.
   bool picking = false;
@@ -554,9 +561,17 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
       }
     }
     // Only the columns that can take paint read the grain.
-    if (grainByRow && from < to)
+    if (grainByRow && !memo && from < to)
       (void)grain.FillRow(grainRows, grain.PhaseUAfter(phase, band.left, from), to - from,
                           grainRow + from);
+    // Cells [i, i + n) from column cx on; n is 1 outside the lanes.
+    auto grainAt = [&](int32_t i, int32_t cx, int32_t n) -> const int32_t* {
+      if (!memo) return grainRow + i;
+      if ((cx & (GrainMemo::kBlockWidth - 1)) + n <= GrainMemo::kBlockWidth)
+        return memo->Row(cx, cy);
+      (void)memo->Copy(cx, cy, n, grainRow + i);  // the band is on the canvas: it holds
+      return grainRow + i;
+    };
     bool open = true;
     auto makeTiles = [&](int32_t upTo) {
       for (int32_t cx = runEnd; open && cx < band.left + upTo;) {
@@ -603,15 +618,15 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
           int32_t runLo = 0, runHi = -1;
           if (scaled)
             waterwide::DepositRunOf(&run[cx - runStart], rowColour + i, rowMetal + i, wetAt + i,
-                                    grainRow + i, columns.dx2 + i, n, shared, &runLo, &runHi);
+                                    grainAt(i, cx, n), columns.dx2 + i, n, shared, &runLo, &runHi);
           else if (picking)
             waterwide::PickUpAndDepositRun(headRow + columns.hxn[i], &run[cx - runStart],
-                                           wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i,
-                                           n, pick, shared, &runLo, &runHi);
+                                           wetRow + columns.hxn[i], grainAt(i, cx, n),
+                                           columns.dx2 + i, n, pick, shared, &runLo, &runHi);
           else
             waterwide::DepositRun(&run[cx - runStart], headRow + columns.hxn[i],
-                                  wetRow + columns.hxn[i], grainRow + i, columns.dx2 + i, n, shared,
-                                  &runLo, &runHi);
+                                  wetRow + columns.hxn[i], grainAt(i, cx, n), columns.dx2 + i, n,
+                                  shared, &runLo, &runHi);
           if (runHi >= 0) {
             lo = std::min(lo, cx + runLo);
             hi = std::max(hi, cx + runHi);
@@ -637,7 +652,8 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
         int64_t g = 0;
         if (useGrain)
           g = std::clamp<int64_t>(
-              (grainByRow ? grainRow[i] : grain.Value(grainRows, phase)) - int64_t{g0}, 0, gR);
+              (grainByRow ? *grainAt(i, cx, 1) : grain.Value(grainRows, phase)) - int64_t{g0}, 0,
+              gR);
         // level > 0.5 exactly when u - g >= 32768: 32767 / 65535 rounds to below one half and
         // 32768 / 65535 to above it.
         if (u - g < 32768) continue;
@@ -758,9 +774,13 @@ gCStatus CWaterColour::RunBands(StrokeTarget* target, const IRect& rect, float s
   const auto bands = static_cast<int32_t>(WorkerJob::BandCount());
   if (pickup) queuedPickupBands_ = 0;
   if (pickup && pickInDeposit_) return kStatusOk;  // the deposit's bands pick as they go
-  if (!pooled_ || bands < 2)
-    return pickup ? PickUpBand(target, rect, size, 0, rows)
-                  : DepositBand(target, rect, size, 0, rows);
+  if (!pooled_ || bands < 2) {
+    if (pickup) return PickUpBand(target, rect, size, 0, rows);
+    depositInline_ = true;
+    const gCStatus status = DepositBand(target, rect, size, 0, rows);
+    depositInline_ = false;
+    return status;
+  }
   const int32_t per = std::max(rows / (bands - 1) + 1, 8);
   if (bandRecords_.Reserve(bands) != kStatusOk) return kStatusNoMemory;
   bandRecords_.RemoveAt(0, bandRecords_.Count());  // keeps the room

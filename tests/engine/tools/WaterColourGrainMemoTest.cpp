@@ -1,0 +1,119 @@
+// The watercolour's deposit reading its grain from the stroke's memo, which the probe filled,
+// against the deposit sampling the grain image itself: whole strokes on a wet layer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "ToolStrokeScripts.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
+#include "engine/tools/brushes/WaterColour.h"
+
+namespace watergraintest {
+
+uint32_t Next(uint64_t* state) {
+  *state = *state * 6364136223846793005ull + 1442695040888963407ull;
+  return static_cast<uint32_t>(*state >> 32);
+}
+
+class GrainProbeTool final : public CWaterColour {
+ public:
+  GrainProbeTool() { (void)Initialise(); }  // two short lists: cannot fail
+  void FixSize(float setting) {
+    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
+    SetSize(setting);
+  }
+  void Place(float x, float y, uint32_t steps) {
+    currentState_.head.pen.x = x;
+    currentState_.head.pen.y = y;
+    currentState_.head.pen.pressure = 1.0f;
+    previousState_.head = currentState_.head;
+    segmentCount_ = steps;
+    ApplyModifiers();
+  }
+  gCStatus LayOne(toolbench::ToolBench& bench) {
+    SetCanvas(&bench.View());
+    IRect rect;
+    return StepSegment(&bench.Target(), &rect);
+  }
+  void Refill(toolbench::ToolBench& bench) {
+    SetCanvas(&bench.View());
+    ResetPaintLoad();
+  }
+  void PoolEveryDab() { pooledDabCells_ = 0; }
+  void GrainFromImage() { grainMemoDeposit_ = false; }
+};
+
+// Random wet and dry paint over most of the layer, a few clear cells.
+void PaintLayer(toolbench::ToolBench& bench, int32_t width, int32_t height) {
+  uint64_t seed = 11;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t r = Next(&seed);
+      const uint32_t alpha = (x / 9 + y / 7) % 6 == 0 ? 0u : r >> 24;
+      bench.PutCell(x, y,
+                    PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
+                              static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
+                              static_cast<uint8_t>(r >> 8)});
+    }
+}
+
+}  // namespace watergraintest
+
+// Strokes across the memo's block edges (every 128 columns and 8 rows), off the canvas's left
+// and top, small and large dabs (the largest too tall for the memo), a grain of a texel a cell
+// and a scaled one, strengths either way, flat, on this thread and on the pool, and a second
+// stroke over another grain: the same cells as the deposit that samples the image.
+TEST(WaterColourGrainMemo, DepositFromTheMemoKeepsTheDabs) {
+  const struct {
+    float setting;
+    int32_t strength, inverseScale;
+    float x, y, dx, dy;
+    bool pooled, flat;
+  } cases[] = {
+      {61.0f / 117.0f, 200, 65536, 90.3f, 40.6f, 9.37f, 5.1f, false, false},
+      {61.0f / 117.0f, -150, 65536, 230.5f, 70.2f, 7.1f, 3.3f, false, false},
+      {61.0f / 117.0f, 200, 65536, 3.4f, 2.2f, -1.3f, 4.7f, false, false},
+      {9.0f / 117.0f, 255, 65536, 120.1f, 10.9f, 1.7f, 2.9f, false, false},
+      {27.0f / 117.0f, 90, 65536, 250.6f, 150.3f, 0.35f, 0.6f, false, false},
+      {1.0f, 200, 65536, 180.2f, 120.7f, 6.2f, 2.5f, false, false},
+      {61.0f / 117.0f, 200, 50000, 90.3f, 40.6f, 9.37f, 5.1f, false, false},
+      {61.0f / 117.0f, 200, 65536, 90.3f, 40.6f, 9.37f, 5.1f, true, false},
+      {61.0f / 117.0f, 200, 65536, 90.3f, 40.6f, 9.37f, 5.1f, false, true},
+  };
+  constexpr int32_t kWidth = 400, kHeight = 260;
+  for (const auto& c : cases) {
+    uint64_t hashes[2] = {};
+    uint64_t blank = 0;
+    for (const bool fromMemo : {true, false}) {
+      toolbench::ThreadingScope threads(c.pooled, c.pooled ? 3 : 1);
+      tooltest::ToolFakes fakes;
+      toolbench::ToolBench bench(kWidth, kHeight);
+      bench.SetGrain(64, 7, c.strength, c.inverseScale);
+      watergraintest::PaintLayer(bench, kWidth, kHeight);
+      blank = bench.Hash();
+      watergraintest::GrainProbeTool tool;
+      tool.FixSize(c.setting);
+      (void)tool.SetProperty(kPropFlatWash, c.flat ? 1.0f : 0.0f);
+      if (c.pooled) tool.PoolEveryDab();
+      if (!fromMemo) tool.GrainFromImage();
+      for (int32_t stroke = 0; stroke < 2; ++stroke) {
+        if (stroke == 1) {
+          (void)tool.SetStrokeCount(1);
+          bench.SetGrain(48, 29, -c.strength, c.inverseScale);
+        }
+        for (int32_t k = 0; k < 16; ++k) {
+          const auto f = static_cast<float>(k);
+          tool.Place(c.x + c.dx * f + 11.0f * static_cast<float>(stroke),
+                     c.y + c.dy * f + 17.0f * static_cast<float>(stroke), static_cast<uint32_t>(k));
+          if (k == 0) tool.Refill(bench);
+          ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
+        }
+      }
+      hashes[fromMemo ? 0 : 1] = bench.Hash();
+    }
+    EXPECT_NE(hashes[1], blank) << "setting " << c.setting << ": the strokes laid nothing";
+    EXPECT_EQ(hashes[0], hashes[1])
+        << "setting " << c.setting << " strength " << c.strength << " scale " << c.inverseScale
+        << " at " << c.x << ", " << c.y << " pooled " << c.pooled << " flat " << c.flat;
+  }
+}
