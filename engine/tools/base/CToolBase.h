@@ -428,14 +428,15 @@ class CToolBase : public CanvasTool {
   // Off for a tool whose dabs never read the head's width: the row walk then skips a square
   // root a cell, and its runs carry no widths (DabRun::width null, DabAt given 0).
   bool readsDabWidth_ = true;
+  // The memo bound to `grain` for this stroke, for a walk over `rows` rows and `columns`
+  // columns; null without room for it or for a walk too large to keep its blocks. Only the
+  // tool's own thread may use it.
+  GrainMemo* GrainMemoFor(const GrainSampler& grain, int64_t rows, double columns);
 
  private:
   bool cellByCellDabs_ = false;
   // The grain of the stroke's cells, read on the tool's own thread only; made at first use.
   std::unique_ptr<GrainMemo> grainMemo_;
-  // The memo bound to `grain` for this stroke, for a walk over `rows` rows and `columns`
-  // columns; null without room for it or for a walk too large to keep its blocks.
-  GrainMemo* GrainMemoFor(const GrainSampler& grain, int64_t rows, double columns);
   // The cells of a quad's rows; widens the dirty spans of the changed rows and reports the
   // first and last changed row (-1 when none changed).
   void RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged, int32_t* lastChanged);

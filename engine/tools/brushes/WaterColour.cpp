@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
-#include <mutex>
-#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -17,7 +15,6 @@
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterMaskBlur.h"
-#include "engine/tools/detail/GrainProbe.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/AllocHooks.h"
 #include "framework/core/CColourValue.h"
@@ -711,30 +708,7 @@ void CWaterColour::MeasureGrain(StrokeTarget* target, const IRect& rect, float s
   }
   // On the painting thread the probe samples into the stroke's memo, where the deposit then
   // finds the same cells' grain.
-  const CPaintCellMap* map = target->cells ? target->cells->GetMap() : nullptr;
-  const IRect bounds = map ? map->GetBounds() : IRect{0, 0, 0, 0};
-  GrainSampler grain;
-  if (!grain.Init(*target, canvas_ ? canvas_->GetWidth() : bounds.right,
-                  canvas_ ? canvas_->GetHeight() : bounds.bottom, 0))
-    return;
-  const GrainDisc disc{currentState_.head.pen.x, currentState_.head.pen.y, size};
-  const GrainExtremes all =
-      ProbeGrainBandRows(grain, rect, disc, per, count, GrainWalk::kChosen,
-                         StrokeGrain(grain, rows, int64_t{rect.right} - rect.left));
-  std::lock_guard<std::mutex> lock(toolLock_);
-  int32_t* range = currentState_.grainRange;
-  if (all.highest > range[1]) range[1] = static_cast<int32_t>(all.highest);
-  if (all.lowest < range[0]) range[0] = static_cast<int32_t>(all.lowest);
-}
-
-GrainMemo* CWaterColour::StrokeGrain(const GrainSampler& grain, int64_t rows, int64_t columns) {
-  // A larger walk would refill its first blocks with its last every time.
-  if (rows > GrainMemo::kMaxRows || columns > GrainMemo::kMaxColumns) return nullptr;
-  if (!strokeGrain_) {
-    strokeGrain_.reset(new (std::nothrow) GrainMemo);
-    if (!strokeGrain_) return nullptr;
-  }
-  return strokeGrain_->Bind(grain, strokeCount_) ? strokeGrain_.get() : nullptr;
+  ProbeGrainBands(target, rect, size, per, count, 0, true);
 }
 
 gCStatus CWaterColour::GetPropertyList(gCArray<CToolProperty*>* list) {

@@ -1,10 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/base/CToolBase.h"
-#include "engine/tools/dabs/GrainMemo.h"
 #include "framework/core/gCArray.h"
 #include "framework/image/CImage.h"
 
@@ -182,9 +180,6 @@ class CWaterColour : public CToolBase {
   // The grain range of the dab's rectangle; its bands join `group` when given (and are left
   // for its owner to await), else they are awaited here.
   void MeasureGrain(StrokeTarget* target, const IRect& rect, float size, WorkerJob* group);
-  // The stroke's grain memo for a walk of `rows` by `columns` cells on the painting thread; null
-  // where the walk would outgrow its slots or there is no room.
-  GrainMemo* StrokeGrain(const GrainSampler& grain, int64_t rows, int64_t columns);
   gCStatus RunBands(StrokeTarget* target, const IRect& rect, float size, const DabBox& box,
                     bool pickup);
   // A scaled head's wet mask stepped across to the dab's columns, once for both kernels and
@@ -218,8 +213,6 @@ class CWaterColour : public CToolBase {
   bool pickInDeposit_ = false;
   // This dab's deposit runs in one band on the painting thread.
   bool depositInline_ = false;
-  // The scaled grain of the stroke's cells, read by the probe and then by the deposit.
-  std::unique_ptr<GrainMemo> strokeGrain_;
   KeptMask keptMask_;
   // Two halves of wetBoxCells_ flags each, the kept dab's and this one's; made at first need.
   uint8_t* wetBoxes_ = nullptr;

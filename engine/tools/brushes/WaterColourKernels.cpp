@@ -15,6 +15,7 @@
 #include "engine/tools/brushes/WaterColourMix.h"
 #include "engine/tools/brushes/WaterColourWide.h"
 #include "engine/tools/brushes/WaterHeadBlur.h"
+#include "engine/tools/dabs/GrainMemo.h"
 #include "engine/tools/dabs/GrainSampler.h"
 #include "engine/tools/detail/AlphaCellMix.h"
 #include "engine/tools/detail/PaintNotation.h"
@@ -482,7 +483,7 @@ gCStatus CWaterColour::DepositBand(StrokeTarget* target, const IRect& rect, floa
   // read the block where it lies.
   GrainMemo* memo =
       wide && grainByRow && depositInline_ && grainMemoDeposit_ && band.left >= 0 && band.top >= 0
-          ? StrokeGrain(grain, rowCount, int64_t{band.right} - band.left)
+          ? GrainMemoFor(grain, rowCount, static_cast<double>(band.right) - band.left)
           : nullptr;
   // A one-to-one head picks in the same walk: each row runs over the cells that can pick, and
   // its runs pick and lay together. Where its picks cannot go in lanes, the band picks first.
