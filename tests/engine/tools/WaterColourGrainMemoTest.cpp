@@ -5,50 +5,18 @@
 #include <cstdint>
 
 #include "ToolStrokeScripts.h"
+#include "WaterColourProbe.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
 
 namespace watergraintest {
-
-uint32_t Next(uint64_t* state) {
-  *state = *state * 6364136223846793005ull + 1442695040888963407ull;
-  return static_cast<uint32_t>(*state >> 32);
-}
-
-class GrainProbeTool final : public CWaterColour {
- public:
-  GrainProbeTool() { (void)Initialise(); }  // two short lists: cannot fail
-  void FixSize(float setting) {
-    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
-    SetSize(setting);
-  }
-  void Place(float x, float y, uint32_t steps) {
-    currentState_.head.pen.x = x;
-    currentState_.head.pen.y = y;
-    currentState_.head.pen.pressure = 1.0f;
-    previousState_.head = currentState_.head;
-    segmentCount_ = steps;
-    ApplyModifiers();
-  }
-  gCStatus LayOne(toolbench::ToolBench& bench) {
-    SetCanvas(&bench.View());
-    IRect rect;
-    return StepSegment(&bench.Target(), &rect);
-  }
-  void Refill(toolbench::ToolBench& bench) {
-    SetCanvas(&bench.View());
-    ResetPaintLoad();
-  }
-  void PoolEveryDab() { pooledDabCells_ = 0; }
-  void GrainFromImage() { grainMemoDeposit_ = false; }
-};
 
 // Random wet and dry paint over most of the layer, a few clear cells.
 void PaintLayer(toolbench::ToolBench& bench, int32_t width, int32_t height) {
   uint64_t seed = 11;
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
-      const uint32_t r = Next(&seed);
+      const uint32_t r = watertest::NextRandom(&seed);
       const uint32_t alpha = (x / 9 + y / 7) % 6 == 0 ? 0u : r >> 24;
       bench.PutCell(x, y,
                     PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
@@ -91,7 +59,7 @@ TEST(WaterColourGrainMemo, DepositFromTheMemoKeepsTheDabs) {
       bench.SetGrain(64, 7, c.strength, c.inverseScale);
       watergraintest::PaintLayer(bench, kWidth, kHeight);
       blank = bench.Hash();
-      watergraintest::GrainProbeTool tool;
+      watertest::WaterColourProbe tool;
       tool.FixSize(c.setting);
       (void)tool.SetProperty(kPropFlatWash, c.flat ? 1.0f : 0.0f);
       if (c.pooled) tool.PoolEveryDab();

@@ -5,37 +5,11 @@
 #include <vector>
 
 #include "ToolStrokeScripts.h"
+#include "WaterColourProbe.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
 
 namespace {
-
-class MaskProbeTool final : public CWaterColour {
- public:
-  MaskProbeTool() { (void)Initialise(); }  // two short lists: cannot fail
-  void FixSize(float setting) {
-    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
-    SetSize(setting);
-  }
-  void BlurEveryMask() { keepMask_ = false; }
-  gCStatus LayAt(toolbench::ToolBench& bench, float x, float y, float pressure, uint32_t steps) {
-    currentState_.head.pen.x = x;
-    currentState_.head.pen.y = y;
-    currentState_.head.pen.pressure = pressure;
-    previousState_.head = currentState_.head;
-    segmentCount_ = steps;
-    ApplyModifiers();
-    SetCanvas(&bench.View());
-    if (steps == 0) ResetPaintLoad();
-    IRect rect;
-    return StepSegment(&bench.Target(), &rect);
-  }
-};
-
-uint32_t NextRandom(uint64_t* state) {
-  *state = *state * 6364136223846793005ull + 1442695040888963407ull;
-  return static_cast<uint32_t>(*state >> 32);
-}
 
 struct Dab {
   float x, y, pressure, setting;
@@ -51,19 +25,21 @@ uint64_t PaintDabs(const std::vector<Dab>& dabs, int32_t wetness, bool flat, boo
   if (wetness > 0)
     for (int32_t y = 0; y < 240; ++y)
       for (int32_t x = 0; x < 320; ++x) {
-        const uint32_t r = NextRandom(&seed);
+        const uint32_t r = watertest::NextRandom(&seed);
         const bool wet = wetness == 2 || (x / 11 + y / 9) % 3 != 0;
         bench.PutCell(x, y,
                       PaintCell{0x80000000u | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
                                 static_cast<uint8_t>(wet ? 1u : 0u), static_cast<uint8_t>(r >> 8)});
       }
-  MaskProbeTool tool;
+  watertest::WaterColourProbe tool;
   (void)tool.SetProperty(kPropFlatWash, flat ? 1.0f : 0.0f);
   if (!keep) tool.BlurEveryMask();
   uint32_t step = 0;
   for (const Dab& d : dabs) {
     tool.FixSize(d.setting);
-    EXPECT_EQ(tool.LayAt(bench, d.x, d.y, d.pressure, step++), kStatusHandled);
+    tool.Place(d.x, d.y, step, d.pressure);
+    if (step++ == 0) tool.Refill(bench);
+    EXPECT_EQ(tool.LayOne(bench), kStatusHandled);
   }
   return bench.Hash();
 }

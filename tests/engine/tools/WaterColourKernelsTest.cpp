@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ToolStrokeScripts.h"
+#include "WaterColourProbe.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
@@ -25,37 +26,6 @@
 #include "support/ScopedAllocFailure.h"
 
 namespace wc52test {
-
-class KernelProbe final : public CWaterColour {
- public:
-  KernelProbe() { (void)Initialise(); }  // two short lists: cannot fail
-  void FixSize(float setting) {
-    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
-    SetSize(setting);
-  }
-  void Place(float x, float y, uint32_t steps) {
-    currentState_.head.pen.x = x;
-    currentState_.head.pen.y = y;
-    currentState_.head.pen.pressure = 1.0f;
-    previousState_.head = currentState_.head;
-    segmentCount_ = steps;
-    ApplyModifiers();
-  }
-  gCStatus LayOne(toolbench::ToolBench& bench) {
-    SetCanvas(&bench.View());
-    IRect rect;
-    return StepSegment(&bench.Target(), &rect);
-  }
-  void Refill(toolbench::ToolBench& bench) {
-    SetCanvas(&bench.View());
-    ResetPaintLoad();
-  }
-  void PoolEveryDab() { pooledDabCells_ = 0; }
-  void DepositOneByOne() { quadDeposit_ = false; }
-  void NarrowLanesOnly() { wideLanes_ = false; }
-  int32_t* GrainRange() { return currentState_.grainRange; }
-  int32_t* PreviousGrainRange() { return previousState_.grainRange; }
-};
 
 // The head blur as first written: one line at a time, every cell from its neighbours as they
 // were before the pass.
@@ -88,16 +58,11 @@ void ReferenceBlurLine(PaintCell* first, ptrdiff_t step, int32_t count, bool row
   }
 }
 
-uint32_t NextRandom(uint64_t* state) {
-  *state = *state * 6364136223846793005ull + 1442695040888963407ull;
-  return static_cast<uint32_t>(*state >> 32);
-}
-
 // Random cells, with runs of the extremes every byte can take.
-void FillHead(KernelProbe* tool, uint64_t seed) {
+void FillHead(watertest::WaterColourProbe* tool, uint64_t seed) {
   for (int32_t y = 0; y < kWaterHeadSide; ++y)
     for (int32_t x = 0; x < kWaterHeadSide; ++x) {
-      const uint32_t r = NextRandom(&seed), s = NextRandom(&seed);
+      const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
       PaintCell cell{r, static_cast<uint16_t>(s), static_cast<uint8_t>(s >> 16),
                      static_cast<uint8_t>(s >> 24)};
       if ((x + 3 * y) % 7 == 0) cell = PaintCell{0xFFFFFFFFu, 0xFFFF, 0xFF, 0xFF};
@@ -122,7 +87,7 @@ TEST(WaterColourKernels, HeadBlurMatchesTheLineByLineBlur) {
   for (const auto& c : cases)
     for (const bool rows : {true, false})
       for (const bool wide : {false, true}) {
-        wc52test::KernelProbe tool, reference;
+        watertest::WaterColourProbe tool, reference;
         if (!wide) tool.NarrowLanesOnly();
         wc52test::FillHead(&tool, 17u + static_cast<uint64_t>(c.head.right));
         wc52test::FillHead(&reference, 17u + static_cast<uint64_t>(c.head.right));
@@ -161,8 +126,8 @@ TEST(WaterColourKernels, PickupMixMatchesTheLibrary) {
         over.push_back((b & 0xFFFFFFu) | alpha << 24);
       }
   for (int32_t i = 0; i < 200000; ++i) {
-    under.push_back(wc52test::NextRandom(&seed) | 0xFF000000u);
-    const uint32_t b = wc52test::NextRandom(&seed);
+    under.push_back(watertest::NextRandom(&seed) | 0xFF000000u);
+    const uint32_t b = watertest::NextRandom(&seed);
     over.push_back((b & 0xFFFFFFu) | ((2u * (b >> 24)) / 3u) << 24);
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -233,7 +198,7 @@ TEST(WaterColourKernels, MaskRingsKeepTheirReach) {
                                       static_cast<uint8_t>(wet ? kPaintCellWet : 0), 9});
             }
           }
-        wc52test::KernelProbe tool;
+        watertest::WaterColourProbe tool;
         tool.FixSize(size.setting);
         if (wash) (void)tool.SetProperty(kPropDryPaint, 1.0f);
         tool.Place(place[0], place[1], 3);
@@ -265,15 +230,15 @@ TEST(WaterColourKernels, HeadBilinearMatchesTheLibrary) {
   for (int32_t n = 0; n < 4000; ++n) {
     uint32_t c[4];
     for (uint32_t& corner : c) {
-      corner = wc52test::NextRandom(&seed);
-      const uint32_t pick = wc52test::NextRandom(&seed);
+      corner = watertest::NextRandom(&seed);
+      const uint32_t pick = watertest::NextRandom(&seed);
       if (n % 3 == 0) corner = (corner & 0xFFFFFFu) | alphas[pick % 7] << 24;
       if (n % 5 == 0) corner = (corner & 0xFFFFFFu) | (c[0] & 0xFF000000u);  // one alpha
       if (n % 7 == 0) corner = (pick & 1) != 0 ? (corner | 0x00FFFFFFu) : (corner & 0xFF000000u);
     }
     for (const uint32_t fx : fractions)
       for (const uint32_t fy : fractions) check(c, fx, fy);
-    check(c, wc52test::NextRandom(&seed) & 255u, wc52test::NextRandom(&seed) & 255u);
+    check(c, watertest::NextRandom(&seed) & 255u, watertest::NextRandom(&seed) & 255u);
   }
 }
 
@@ -296,7 +261,7 @@ TEST(WaterColourKernels, MaskRowBlurMatchesTheLibrary) {
           for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) {
               const int32_t dx = 2 * x - width, dy = 2 * y - height;
-              const uint32_t r = wc52test::NextRandom(&seed);
+              const uint32_t r = watertest::NextRandom(&seed);
               const uint16_t v = fill == 0   ? static_cast<uint16_t>(r >> 16)
                                  : fill == 1 ? (dx * dx + dy * dy < width * height / 2 ? 65535 : 0)
                                              : ((r & 1) != 0 ? 65535 : 0);
@@ -347,7 +312,7 @@ TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
   constexpr int32_t kCount = 61;  // the last five past a multiple of eight
   uint64_t seed = 5;
   auto randomCell = [&](int32_t k) {
-    const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+    const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
     const uint32_t alpha = k % 7 == 0 ? 0u : k % 7 == 1 ? 1u : k % 7 == 2 ? 255u : r >> 24;
     return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
                      static_cast<uint8_t>(k % 5 == 0 ? 0u : (s >> 16) & 0xFFu),
@@ -379,12 +344,12 @@ TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
         PaintCell h = randomCell(k + 3 * round);
         h.surface = static_cast<uint8_t>(k % 6 == 5 ? 1u : 0u);
         head[static_cast<size_t>(k)] = h;
-        const uint32_t r = wc52test::NextRandom(&seed);
+        const uint32_t r = watertest::NextRandom(&seed);
         mask[static_cast<size_t>(k)] = static_cast<uint16_t>(k % 4 == 0   ? 0u
                                                              : k % 4 == 1 ? 65535u
                                                                           : r >> 16);
       }
-      const watermix::Tint tint(0xFF000000u | wc52test::NextRandom(&seed), c.tw);
+      const watermix::Tint tint(0xFF000000u | watertest::NextRandom(&seed), c.tw);
       const waterwide::PickShared shared{tint.target, tint.w256, tint.whole, c.flat,
                                          c.ar,        c.u0,      c.metal};
       std::vector<PaintCell> ours = head;
@@ -441,7 +406,7 @@ TEST(WaterColourKernels, DepositLanesMatchTheCellByCellLevels) {
       {20.0f, 0.0f, 0.35f, 0.5f, 65536, true, false, 0, 0, true},
   };
   auto randomCell = [&](int32_t k) {
-    const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+    const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
     const uint32_t alpha = k % 6 == 0 ? 0u : k % 6 == 1 ? 255u : r >> 24;
     return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
                      static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24)};
@@ -456,7 +421,7 @@ TEST(WaterColourKernels, DepositLanesMatchTheCellByCellLevels) {
         const auto at = static_cast<size_t>(k);
         canvas[at] = randomCell(k + round);
         head[at] = randomCell(k + 2 * round + 1);
-        const uint32_t r = wc52test::NextRandom(&seed);
+        const uint32_t r = watertest::NextRandom(&seed);
         mask[at] = static_cast<uint16_t>(k % 5 == 0   ? 65535u
                                          : k % 5 == 1 ? 32768u + (r & 3u)
                                                       : r >> 16);
@@ -556,9 +521,9 @@ TEST(WaterColourKernels, RampLanesMatchTheCellByCellRamp) {
       const watermix::Ramp ramp{radius, r2 / 4.0f, we, de};
       std::vector<float> level, d2;
       for (int32_t k = 0; k < 4099; ++k) {
-        const uint32_t r = wc52test::NextRandom(&seed);
+        const uint32_t r = watertest::NextRandom(&seed);
         level.push_back(static_cast<float>(32768 + (r % 32768u)) / 65535.0f);
-        d2.push_back(r2 * static_cast<float>(wc52test::NextRandom(&seed) >> 8) / 16777216.0f);
+        d2.push_back(r2 * static_cast<float>(watertest::NextRandom(&seed) >> 8) / 16777216.0f);
       }
       for (const float edge : {0.56f, 0.75f, 0.5000153f, 1.0f}) {
         level.push_back(edge);
@@ -589,11 +554,11 @@ TEST(WaterColourKernels, DepositLanesMatchTheCellByCellDeposit) {
       case 1:
         return 255u;
       default:
-        return wc52test::NextRandom(&seed) >> 24;
+        return watertest::NextRandom(&seed) >> 24;
     }
   };
   auto unit = [&seed]() {
-    return static_cast<float>(wc52test::NextRandom(&seed) >> 8) / 16777216.0f;
+    return static_cast<float>(watertest::NextRandom(&seed) >> 8) / 16777216.0f;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   int32_t quads = 0, refused = 0;
@@ -604,13 +569,13 @@ TEST(WaterColourKernels, DepositLanesMatchTheCellByCellDeposit) {
     uint8_t metal[4];
     watermix::RampCell ramp[4];
     for (int32_t k = 0; k < 4; ++k) {
-      const uint32_t r = wc52test::NextRandom(&seed), s = wc52test::NextRandom(&seed);
+      const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
       lanes[k] = PaintCell{(r & 0xFFFFFFu) | alphaOf(s) << 24, static_cast<uint16_t>(s),
                            static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24)};
       if ((s & 0x300u) == 0) lanes[k].amount = 0;
-      head[k] = (wc52test::NextRandom(&seed) & 0xFFFFFFu) | alphaOf(r >> 8) << 24;
+      head[k] = (watertest::NextRandom(&seed) & 0xFFFFFFu) | alphaOf(r >> 8) << 24;
       metal[k] = static_cast<uint8_t>(r >> 24);
-      const uint32_t kind = wc52test::NextRandom(&seed) % 9u;
+      const uint32_t kind = watertest::NextRandom(&seed) % 9u;
       ramp[k] = {kind == 0   ? 1.0f
                  : kind == 1 ? 0.0f
                              : unit(),
@@ -670,7 +635,7 @@ TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
                           PaintCell{(x < 85 ? 0xFF000000u : 0x7F000000u) | (0xC83018u - y), 0,
                                     static_cast<uint8_t>(x < 100 ? kPaintCellWet : 0),
                                     static_cast<uint8_t>(x)});
-        wc52test::KernelProbe tool;
+        watertest::WaterColourProbe tool;
         tool.FixSize(setting);
         (void)tool.SetProperty(kPropThinning, dilution);
         if (!quads) tool.DepositOneByOne();
@@ -696,14 +661,14 @@ TEST(WaterColourKernels, PairColoursMatchOneByOne) {
   std::vector<PaintCell> head(static_cast<size_t>(kWaterHeadSide) * kWaterHeadSide);
   uint64_t seed = 123;
   for (size_t k = 0; k < head.size(); ++k) {
-    const uint32_t r = wc52test::NextRandom(&seed);
+    const uint32_t r = watertest::NextRandom(&seed);
     const uint32_t alpha = k % 13 < 5 ? 153u : k % 13 == 5 ? 0u : k % 13 == 6 ? 255u : r >> 24;
     head[k].colour = (r & 0xFFFFFFu) | alpha << 24;
   }
   std::vector<int64_t> positions;
   for (int32_t k = -5 * 256; k < 82 * 256; k += 37) positions.push_back(int64_t{k} << 8);
   for (int32_t k = 0; k < 300; ++k)
-    positions.push_back(static_cast<int64_t>(wc52test::NextRandom(&seed) % (90u << 16)) -
+    positions.push_back(static_cast<int64_t>(watertest::NextRandom(&seed) % (90u << 16)) -
                         (5 << 16));
   for (const IRect rect : {IRect{1, 1, 79, 79}, IRect{30, 30, 40, 40}, IRect{5, 9, 12, 70}})
     for (const int32_t fy : {0, 1, 128, 254, 255})
@@ -737,7 +702,7 @@ TEST(WaterColourKernels, WideLanesKeepTheDabs) {
           uint64_t seed = 3;
           for (int32_t y = 0; y < 200; ++y)
             for (int32_t x = 100; x < 300; ++x) {
-              const uint32_t r = wc52test::NextRandom(&seed);
+              const uint32_t r = watertest::NextRandom(&seed);
               const uint32_t alpha = (x / 9 + y / 7) % 5 == 0 ? 0u
                                      : (x + y) % 23 == 0      ? 1u
                                                               : r >> 24;
@@ -746,7 +711,7 @@ TEST(WaterColourKernels, WideLanesKeepTheDabs) {
                                       static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
                                       static_cast<uint8_t>(r >> 8)});
             }
-          wc52test::KernelProbe tool;
+          watertest::WaterColourProbe tool;
           tool.FixSize(setting);
           (void)tool.SetProperty(kPropFlatWash, flat ? 1.0f : 0.0f);
           (void)tool.SetProperty(kPropPickupResist, resist);
@@ -772,7 +737,7 @@ TEST(WaterColourKernels, HeadRowPairMatchesTheCornerReads) {
   std::vector<PaintCell> head(static_cast<size_t>(kWaterHeadSide) * kWaterHeadSide);
   uint64_t seed = 77;
   for (size_t k = 0; k < head.size(); ++k) {
-    const uint32_t r = wc52test::NextRandom(&seed);
+    const uint32_t r = watertest::NextRandom(&seed);
     const uint32_t alpha = k % 5 == 0 ? 0u : k % 5 == 1 ? 255u : k % 5 == 2 ? 153u : r >> 24;
     head[k] = PaintCell{(r & 0xFFFFFFu) | alpha << 24, 0, 0, static_cast<uint8_t>(r)};
   }
@@ -803,7 +768,7 @@ TEST(WaterColourKernels, AbandonedDabKeepsTheGrainRanges) {
     toolbench::ThreadingScope threads(true, workers);
     toolbench::ToolBench bench(96, 96);
     bench.SetGrain(64, 5, 300);
-    wc52test::KernelProbe tool;
+    watertest::WaterColourProbe tool;
     tool.PoolEveryDab();
     tool.FixSize(0.3f);
     tool.Place(48.0f, 48.0f, 2);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ToolStrokeScripts.h"
+#include "WaterColourProbe.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
@@ -13,40 +14,6 @@
 #include "engine/tools/brushes/WaterColourWide.h"
 
 namespace picklaytest {
-
-uint32_t Next(uint64_t* state) {
-  *state = *state * 6364136223846793005ull + 1442695040888963407ull;
-  return static_cast<uint32_t>(*state >> 32);
-}
-
-class PickLayProbe final : public CWaterColour {
- public:
-  PickLayProbe() { (void)Initialise(); }  // two short lists: cannot fail
-  void FixSize(float setting) {
-    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
-    SetSize(setting);
-  }
-  void Place(float x, float y, uint32_t steps) {
-    currentState_.head.pen.x = x;
-    currentState_.head.pen.y = y;
-    currentState_.head.pen.pressure = 1.0f;
-    previousState_.head = currentState_.head;
-    segmentCount_ = steps;
-    ApplyModifiers();
-  }
-  gCStatus LayOne(toolbench::ToolBench& bench) {
-    SetCanvas(&bench.View());
-    IRect rect;
-    return StepSegment(&bench.Target(), &rect);
-  }
-  void Refill(toolbench::ToolBench& bench) {
-    SetCanvas(&bench.View());
-    ResetPaintLoad();
-  }
-  void PoolEveryDab() { pooledDabCells_ = 0; }
-  void PickBeforeDeposit() { pickWithDeposit_ = false; }
-  void NarrowLanesOnly() { wideLanes_ = false; }
-};
 
 struct RealBlendingScope {
   explicit RealBlendingScope(uint32_t on) : saved(GetRealBlending()) { SetRealBlending(on); }
@@ -80,7 +47,7 @@ TEST(WaterColourPickLay, RunMatchesThePickupThenTheDeposit) {
   };
   uint64_t seed = 17;
   auto randomCell = [&](int32_t k) {
-    const uint32_t r = picklaytest::Next(&seed), s = picklaytest::Next(&seed);
+    const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
     const uint32_t alpha = k % 7 == 0 ? 0u : k % 7 == 1 ? 1u : k % 7 == 2 ? 255u : r >> 24;
     return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
                      static_cast<uint8_t>(k % 5 == 0 ? 0u : (s >> 16) & 0xFFu),
@@ -101,7 +68,7 @@ TEST(WaterColourPickLay, RunMatchesThePickupThenTheDeposit) {
           PaintCell h = randomCell(k + 3 * round + 1);
           h.surface = static_cast<uint8_t>(k % 6 == 5 ? 1u : 0u);
           head[at] = h;
-          const uint32_t r = picklaytest::Next(&seed);
+          const uint32_t r = watertest::NextRandom(&seed);
           mask[at] = static_cast<uint16_t>(k % 5 == 0   ? 0u
                                            : k % 5 == 1 ? 65535u
                                            : k % 5 == 2 ? 32768u + (r & 3u)
@@ -110,7 +77,7 @@ TEST(WaterColourPickLay, RunMatchesThePickupThenTheDeposit) {
           const float dx = c.radius * 1.2f * (static_cast<float>(k) / count - 0.5f) * 2.0f;
           dx2[at] = dx * dx;
         }
-        const watermix::Tint tint(0xFF000000u | picklaytest::Next(&seed), c.tw);
+        const watermix::Tint tint(0xFF000000u | watertest::NextRandom(&seed), c.tw);
         const waterwide::PickShared pick{tint.target, tint.w256, tint.whole, c.flat,
                                          c.ar,        c.u0,      c.metal};
         const float r2 = c.radius * c.radius;
@@ -169,14 +136,14 @@ TEST(WaterColourPickLay, PickingWithTheDepositKeepsTheDabs) {
         uint64_t seed = 3;
         for (int32_t y = 0; y < 200; ++y)
           for (int32_t x = 100; x < 300; ++x) {
-            const uint32_t r = picklaytest::Next(&seed);
+            const uint32_t r = watertest::NextRandom(&seed);
             const uint32_t alpha = (x / 9 + y / 7) % 5 == 0 ? 0u : (x + y) % 23 == 0 ? 1u : r >> 24;
             bench.PutCell(x, y,
                           PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
                                     static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
                                     static_cast<uint8_t>(r >> 8)});
           }
-        picklaytest::PickLayProbe tool;
+        watertest::WaterColourProbe tool;
         tool.FixSize(c.setting);
         (void)tool.SetProperty(kPropFlatWash, c.flat ? 1.0f : 0.0f);
         (void)tool.SetProperty(kPropPickupResist, resist);
@@ -207,7 +174,7 @@ TEST(WaterColourPickLay, HeadBlurTogetherMatchesTheTwoPasses) {
                          {5, 7, 74, 72},   {0, 3, 3, 80}};
   for (const IRect& head : heads)
     for (const bool wide : {true, false}) {
-      picklaytest::PickLayProbe together, passes;
+      watertest::WaterColourProbe together, passes;
       if (!wide) {
         together.NarrowLanesOnly();
         passes.NarrowLanesOnly();
@@ -215,7 +182,7 @@ TEST(WaterColourPickLay, HeadBlurTogetherMatchesTheTwoPasses) {
       uint64_t seed = 29u + static_cast<uint64_t>(head.right * 7 + head.bottom);
       for (int32_t y = 0; y < kWaterHeadSide; ++y)
         for (int32_t x = 0; x < kWaterHeadSide; ++x) {
-          const uint32_t r = picklaytest::Next(&seed), s = picklaytest::Next(&seed);
+          const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
           PaintCell cell{r, static_cast<uint16_t>(s), static_cast<uint8_t>(s >> 16),
                          static_cast<uint8_t>(s >> 24)};
           if ((x + 3 * y) % 7 == 0) cell = PaintCell{0xFFFFFFFFu, 0xFFFF, 0xFF, 0xFF};
