@@ -9,24 +9,6 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
 
-namespace watergraintest {
-
-// Random wet and dry paint over most of the layer, a few clear cells.
-void PaintLayer(toolbench::ToolBench& bench, int32_t width, int32_t height) {
-  uint64_t seed = 11;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const uint32_t r = watertest::NextRandom(&seed);
-      const uint32_t alpha = (x / 9 + y / 7) % 6 == 0 ? 0u : r >> 24;
-      bench.PutCell(x, y,
-                    PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
-                              static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
-                              static_cast<uint8_t>(r >> 8)});
-    }
-}
-
-}  // namespace watergraintest
-
 // Strokes across the memo's block edges (every 128 columns and 8 rows), off the canvas's left
 // and top, small and large dabs (the largest too tall for the memo), a grain of a texel a cell
 // and a scaled one, strengths either way, flat, on this thread and on the pool, and a second
@@ -57,7 +39,8 @@ TEST(WaterColourGrainMemo, DepositFromTheMemoKeepsTheDabs) {
       tooltest::ToolFakes fakes;
       toolbench::ToolBench bench(kWidth, kHeight);
       bench.SetGrain(64, 7, c.strength, c.inverseScale);
-      watergraintest::PaintLayer(bench, kWidth, kHeight);
+      // Random wet and dry paint over the whole layer, a few clear blocks.
+      watertest::PaintPatchyLayer(bench, 0, kWidth, kHeight, 11, 6, false);
       blank = bench.Hash();
       watertest::WaterColourProbe tool;
       tool.FixSize(c.setting);

@@ -639,12 +639,7 @@ TEST(WaterColourKernels, DepositLanesKeepTheDabs) {
         tool.FixSize(setting);
         (void)tool.SetProperty(kPropThinning, dilution);
         if (!quads) tool.DepositOneByOne();
-        for (int32_t k = 0; k < 9; ++k) {
-          tool.Place(51.3f + 9.7f * static_cast<float>(k), 77.6f + 6.1f * static_cast<float>(k),
-                     static_cast<uint32_t>(k));
-          if (k == 0) tool.Refill(bench);
-          ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
-        }
+        ASSERT_EQ(tool.LayStroke(bench, 9, 51.3f, 77.6f, 9.7f, 6.1f), kStatusHandled);
         hashes[quads ? 0 : 1] = bench.Hash();
       }
       EXPECT_EQ(hashes[0], hashes[1]) << "size setting " << setting << " dilution " << dilution;
@@ -699,29 +694,13 @@ TEST(WaterColourKernels, WideLanesKeepTheDabs) {
           tooltest::ToolFakes fakes;
           toolbench::ToolBench bench(300, 200);
           bench.SetGrain(64, 7, 200);
-          uint64_t seed = 3;
-          for (int32_t y = 0; y < 200; ++y)
-            for (int32_t x = 100; x < 300; ++x) {
-              const uint32_t r = watertest::NextRandom(&seed);
-              const uint32_t alpha = (x / 9 + y / 7) % 5 == 0 ? 0u
-                                     : (x + y) % 23 == 0      ? 1u
-                                                              : r >> 24;
-              bench.PutCell(x, y,
-                            PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
-                                      static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
-                                      static_cast<uint8_t>(r >> 8)});
-            }
+          watertest::PaintPatchyLayer(bench, 100, 300, 200, 3, 5, true);
           watertest::WaterColourProbe tool;
           tool.FixSize(setting);
           (void)tool.SetProperty(kPropFlatWash, flat ? 1.0f : 0.0f);
           (void)tool.SetProperty(kPropPickupResist, resist);
           if (!wide) tool.NarrowLanesOnly();
-          for (int32_t k = 0; k < 12; ++k) {
-            tool.Place(96.7f + 17.3f * static_cast<float>(k), 5.2f + 16.9f * static_cast<float>(k),
-                       static_cast<uint32_t>(k));
-            if (k == 0) tool.Refill(bench);
-            ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
-          }
+          ASSERT_EQ(tool.LayStroke(bench, 12, 96.7f, 5.2f, 17.3f, 16.9f), kStatusHandled);
           hashes[wide ? 0 : 1] = bench.Hash();
         }
         EXPECT_EQ(hashes[0], hashes[1])

@@ -133,29 +133,15 @@ TEST(WaterColourPickLay, PickingWithTheDepositKeepsTheDabs) {
         tooltest::ToolFakes fakes;
         toolbench::ToolBench bench(300, 200);
         bench.SetGrain(64, 7, 200);
-        uint64_t seed = 3;
-        for (int32_t y = 0; y < 200; ++y)
-          for (int32_t x = 100; x < 300; ++x) {
-            const uint32_t r = watertest::NextRandom(&seed);
-            const uint32_t alpha = (x / 9 + y / 7) % 5 == 0 ? 0u : (x + y) % 23 == 0 ? 1u : r >> 24;
-            bench.PutCell(x, y,
-                          PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
-                                    static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
-                                    static_cast<uint8_t>(r >> 8)});
-          }
+        watertest::PaintPatchyLayer(bench, 100, 300, 200, 3, 5, true);
         watertest::WaterColourProbe tool;
         tool.FixSize(c.setting);
         (void)tool.SetProperty(kPropFlatWash, c.flat ? 1.0f : 0.0f);
         (void)tool.SetProperty(kPropPickupResist, resist);
         if (c.pooled) tool.PoolEveryDab();
         if (!together) tool.PickBeforeDeposit();
-        for (int32_t k = 0; k < 14; ++k) {
-          // Steps of a fraction of a cell and of many, so the kept mask is taken and remade.
-          tool.Place(96.7f + 14.37f * static_cast<float>(k), 5.2f + 13.9f * static_cast<float>(k),
-                     static_cast<uint32_t>(k));
-          if (k == 0) tool.Refill(bench);
-          ASSERT_EQ(tool.LayOne(bench), kStatusHandled);
-        }
+        // Steps of a fraction of a cell and of many, so the kept mask is taken and remade.
+        ASSERT_EQ(tool.LayStroke(bench, 14, 96.7f, 5.2f, 14.37f, 13.9f), kStatusHandled);
         hashes[together ? 0 : 1] = bench.Hash();
       }
       EXPECT_EQ(hashes[0], hashes[1])

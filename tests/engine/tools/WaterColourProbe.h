@@ -47,6 +47,35 @@ class WaterColourProbe final : public CWaterColour {
   void BlurEveryMask() { keepMask_ = false; }
   int32_t* GrainRange() { return currentState_.grainRange; }
   int32_t* PreviousGrainRange() { return previousState_.grainRange; }
+  // `dabs` dabs stepped (dx, dy) from (x, y), the first from a fresh load; the first status
+  // other than handled, else handled.
+  gCStatus LayStroke(toolbench::ToolBench& bench, int32_t dabs, float x, float y, float dx,
+                     float dy) {
+    for (int32_t k = 0; k < dabs; ++k) {
+      const auto f = static_cast<float>(k);
+      Place(x + dx * f, y + dy * f, static_cast<uint32_t>(k));
+      if (k == 0) Refill(bench);
+      const gCStatus status = LayOne(bench);
+      if (status != kStatusHandled) return status;
+    }
+    return kStatusHandled;
+  }
 };
+
+// Random paint over columns [left, right) and rows [0, height): wet in patches, clear in blocks
+// (one in `clearEvery`), and where `units` asks a single unit of alpha on a diagonal lattice.
+inline void PaintPatchyLayer(toolbench::ToolBench& bench, int32_t left, int32_t right,
+                             int32_t height, uint64_t seed, uint32_t clearEvery, bool units) {
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = left; x < right; ++x) {
+      const uint32_t r = NextRandom(&seed);
+      const bool clear = static_cast<uint32_t>(x / 9 + y / 7) % clearEvery == 0;
+      const uint32_t alpha = clear ? 0u : units && (x + y) % 23 == 0 ? 1u : r >> 24;
+      bench.PutCell(x, y,
+                    PaintCell{alpha << 24 | (r & 0xFFFFFFu), static_cast<uint16_t>(r),
+                              static_cast<uint8_t>((x / 13 + y / 11) % 4 != 0 ? 1u : 0u),
+                              static_cast<uint8_t>(r >> 8)});
+    }
+}
 
 }  // namespace watertest
