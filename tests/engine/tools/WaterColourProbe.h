@@ -6,6 +6,7 @@
 #include "ToolBench.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/WaterColour.h"
+#include "framework/image/CImNav.h"
 
 namespace watertest {
 
@@ -15,9 +16,12 @@ inline uint32_t NextRandom(uint64_t* state) {
   return static_cast<uint32_t>(*state >> 32);
 }
 
+// The tool driven one dab at a time: the head sample, the segment count and the canvas set by
+// hand, as the stroke stepping would leave them.
 class WaterColourProbe final : public CWaterColour {
  public:
   WaterColourProbe() { (void)Initialise(); }  // two short lists: cannot fail
+  // Size = 3 + 117 x size setting, whatever the pressure.
   void FixSize(float setting) {
     (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
     SetSize(setting);
@@ -30,21 +34,26 @@ class WaterColourProbe final : public CWaterColour {
     segmentCount_ = steps;
     ApplyModifiers();
   }
-  gCStatus LayOne(toolbench::ToolBench& bench) {
+  gCStatus LayOne(toolbench::ToolBench& bench, IRect* rect = nullptr) {
     SetCanvas(&bench.View());
-    IRect rect;
-    return StepSegment(&bench.Target(), &rect);
+    IRect own;
+    return StepSegment(&bench.Target(), rect ? rect : &own);
   }
   void Refill(toolbench::ToolBench& bench) {
     SetCanvas(&bench.View());
     ResetPaintLoad();
   }
+  // Every dab in bands when threading is on, however small.
   void PoolEveryDab() { pooledDabCells_ = 0; }
   void NarrowLanesOnly() { wideLanes_ = false; }
   void DepositOneByOne() { quadDeposit_ = false; }
   void PickBeforeDeposit() { pickWithDeposit_ = false; }
   void GrainFromImage() { grainMemoDeposit_ = false; }
   void BlurEveryMask() { keepMask_ = false; }
+  uint16_t MaskAt(int32_t hx, int32_t hy) {
+    CImNav16 nav(&WetMask());
+    return nav.Row(hy)[hx];
+  }
   int32_t* GrainRange() { return currentState_.grainRange; }
   int32_t* PreviousGrainRange() { return previousState_.grainRange; }
   // `dabs` dabs stepped (dx, dy) from (x, y), the first from a fresh load; the first status

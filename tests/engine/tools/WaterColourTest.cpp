@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ToolStrokeScripts.h"
+#include "WaterColourProbe.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
@@ -19,40 +20,7 @@ using toolbench::ThreadingScope;
 using toolbench::ToolBench;
 using tooltest::ToolFakes;
 
-// The tool driven one dab at a time: the head sample, the segment count and the canvas set by
-// hand, as the stroke stepping would leave them.
-class CWaterProbe final : public CWaterColour {
- public:
-  CWaterProbe() { (void)Initialise(); }  // two short lists: cannot fail
-  // Every dab in bands when threading is on, however small.
-  void PoolEveryDab() { pooledDabCells_ = 0; }
-  // Size = 3 + 117 x size setting, whatever the pressure.
-  void FixSize(float setting) {
-    (void)SetModifierAmount(kModifiersPressure, kPropSize, 0.0f);  // the entry exists
-    SetSize(setting);
-  }
-  void Place(float x, float y, uint32_t steps, float pressure = 1.0f) {
-    currentState_.head.pen.x = x;
-    currentState_.head.pen.y = y;
-    currentState_.head.pen.pressure = pressure;
-    previousState_.head = currentState_.head;
-    segmentCount_ = steps;
-    ApplyModifiers();
-  }
-  gCStatus LayOne(ToolBench& bench, IRect* rect = nullptr) {
-    SetCanvas(&bench.View());
-    IRect own;
-    return StepSegment(&bench.Target(), rect ? rect : &own);
-  }
-  void Refill(ToolBench& bench) {
-    SetCanvas(&bench.View());
-    ResetPaintLoad();
-  }
-  uint16_t MaskAt(int32_t hx, int32_t hy) {
-    CImNav16 nav(&WetMask());
-    return nav.Row(hy)[hx];
-  }
-};
+using CWaterProbe = watertest::WaterColourProbe;
 
 PaintCell WetCell(uint32_t colour) { return PaintCell{colour, 0, kPaintCellWet, 0}; }
 
