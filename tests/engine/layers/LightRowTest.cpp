@@ -89,6 +89,17 @@ LightRowInput InputOf(const CKV3Renderer& renderer, const CImNav8* map, LitRows&
   return in;
 }
 
+// Lights `rows` with the fast form (no light map, no cache) and a copy with the plain form, the
+// whole width; the plain form's rows.
+LitRows LitBothWays(const CKV3Renderer& renderer, LitRows* rows, int32_t width, int64_t kx) {
+  LitRows plainRows = *rows;
+  LightRow(InputOf(renderer, nullptr, *rows, width, kx, 0), 0, width - 1, rows->colours.data(),
+           nullptr);
+  LightRowPlain(InputOf(renderer, nullptr, plainRows, width, kx, 0), 0, width - 1,
+                plainRows.colours.data());
+  return plainRows;
+}
+
 }  // namespace light42test
 
 namespace {
@@ -333,11 +344,7 @@ TEST(LightRow, FlatSlopesInLanesEqualLightingPixelByPixel) {
         rows.words.push_back((static_cast<uint32_t>(rng()) % 254u) << 16);
       }
       rows.glow.assign(width / 2 + 1, 0xFF000000u);
-      LitRows plainRows = rows;
-      LightRow(light42test::InputOf(renderer, nullptr, rows, width, 0, 0), 0, width - 1,
-               rows.colours.data(), nullptr);
-      LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, 0, 0), 0, width - 1,
-                    plainRows.colours.data());
+      const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, 0);
       ASSERT_EQ(rows.colours, plainRows.colours);
     }
 }
@@ -364,11 +371,7 @@ TEST(LightRow, HalvesRoundUpInLanesAsPixelByPixel) {
       rows.words.push_back((static_cast<uint32_t>(rng()) % 254u) << 16);
     }
     rows.glow.assign(width / 2 + 1, 0xFF000000u);
-    LitRows plainRows = rows;
-    LightRow(light42test::InputOf(renderer, nullptr, rows, width, kx, 0), 0, width - 1,
-             rows.colours.data(), nullptr);
-    LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, kx, 0), 0, width - 1,
-                  plainRows.colours.data());
+    const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, kx);
     ASSERT_EQ(rows.colours, plainRows.colours) << kx;
   }
 }
@@ -396,11 +399,7 @@ TEST(LightRow, TermJustUnderAHalfRoundsDownInLanesAsPixelByPixel) {
     rows.words.push_back(254u);  // no shine, metallic 254
   }
   rows.glow.assign(width / 2 + 1, 0xFF000000u);
-  LitRows plainRows = rows;
-  LightRow(light42test::InputOf(renderer, nullptr, rows, width, 0, 0), 0, width - 1,
-           rows.colours.data(), nullptr);
-  LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, 0, 0), 0, width - 1,
-                plainRows.colours.data());
+  const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, 0);
   ASSERT_EQ(rows.colours, plainRows.colours);
   EXPECT_EQ(rows.colours[0] & 0x00FF0000u, 0u);
 }
