@@ -174,6 +174,12 @@ class CKnifeProbe final : public CPaletteKnifeNew {
     currentState_.corners[2] = x1, currentState_.corners[3] = y1;
   }
   void SetAlternate(uint32_t a) { alternate_ = a; }
+  // Both samples of the step at `pressure`, with the working values taken from it.
+  void Press(float pressure) {
+    currentState_.head.pen.pressure = pressure;
+    previousState_.head.pen.pressure = pressure;
+    ApplyModifiers();
+  }
   void PickUpOneByOne(StrokeTarget* target) { CToolBase::PickUpPaint(target); }
   bool SampleAsTheBlade(StrokeTarget* target, PaintCell* cells, bool* on) {
     return SampleBladePlaces(target, cells, on);
@@ -255,11 +261,7 @@ TEST(KnifePickup, GatheredMixesAgreeWithOneByOne) {
                 if (h % 13 == 0) e.colour &= 0x00FFFFFFu;
                 fast.Load()[k] = plain.Load()[k] = e;
               }
-              for (CKnifeProbe* knife : {&fast, &plain}) {
-                knife->CurrentState().head.pen.pressure = pressure;
-                knife->PreviousState().head.pen.pressure = pressure;
-                knife->ApplyModifiers();
-              }
+              for (CKnifeProbe* knife : {&fast, &plain}) knife->Press(pressure);
               fast.PickUpPaint(&bench.Target());
               plain.PickUpOneByOne(&bench.Target());
               for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
@@ -347,11 +349,7 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
           if (h % 29 == 0) e.value = 0xFFFFFFFFu - (h >> 24);
           fast.Load()[k] = plain.Load()[k] = e;
         }
-        for (CKnifeProbe* knife : {&fast, &plain}) {
-          knife->CurrentState().head.pen.pressure = pressure;
-          knife->PreviousState().head.pen.pressure = pressure;
-          knife->ApplyModifiers();
-        }
+        for (CKnifeProbe* knife : {&fast, &plain}) knife->Press(pressure);
         fast.PickUpPaint(&bench.Target());
         plain.PickUpOneByOne(&bench.Target());
         for (int32_t k = 0; k < kPaintLoadEntries; ++k)
@@ -397,9 +395,7 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
           fast.PreviousLoad()[k] = plain.PreviousLoad()[k] = before;
         }
         for (CKnifeProbe* knife : {&fast, &plain}) {
-          knife->CurrentState().head.pen.pressure = pressure;
-          knife->PreviousState().head.pen.pressure = pressure;
-          knife->ApplyModifiers();
+          knife->Press(pressure);
           knife->SetMiddle();
         }
         const int32_t n = 1 + static_cast<int32_t>(random() % kPaintTileSide);
