@@ -103,6 +103,10 @@ struct Band {
   // flat paper is blended once a row.
   bool flat = false;
   uint32_t flatColour = 0;
+  // Per layer: its last pair blended on a flat row. Flat rows bring the same pair back row
+  // after row, and a layer keeps its mode and pass through the band.
+  static constexpr int32_t kFlatMemos = 16;
+  RepeatMemo flatMemo[kFlatMemos];
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -289,7 +293,14 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
       // Every pixel blends the same pair: blend it once.
       const PaintCell one{colour, 0, 0, 0};
       uint32_t s = 0;
-      if (SourceRun(&one, 1, o, &s)) BlendSpanRepeating(mode, &b.flatColour, &s, 1, pass, &memo);
+      if (!SourceRunPlain(&one, 1, o, &s)) return;
+      RepeatMemo* m = index < Band::kFlatMemos ? &b.flatMemo[index] : &memo;
+      if (!m->valid || m->dst != b.flatColour || m->src != s) {
+        const uint32_t d = b.flatColour;
+        PaintBlendSpan(mode, &b.flatColour, &s, 1, pass);
+        *m = {d, s, b.flatColour, true};
+      }
+      b.flatColour = m->out;
       return;
     }
     LayFlat(b, target, cx0, cx1);

@@ -200,6 +200,16 @@ TEST(TileRenderer, RowsBlendedOnceARowEqualThePerPixelWay) {
          p.Paint(1)->SetOpacity(0.8f);
          p.Paint(3)->SetBlendMode(kLayerBlendScreen);
        }},
+      {"a colour a row", "pp",
+       [](TestPainting& p) {
+         // The lower layer's colour changes from row to row over the same paper; the upper
+         // one's stays and is laid over a colour that changes.
+         for (int32_t y = 0; y < kH; ++y)
+           p.Fill(0, {0, y, kW, y + 1},
+                  Cell(0x80000000u | static_cast<uint32_t>(y % 7) * 0x152535u));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0x60C08020u));
+         p.Paint(1)->SetBlendMode(kLayerBlendOverlay);
+       }},
       {"one cell off", "pp",
        [](TestPainting& p) {
          p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u));
