@@ -28,6 +28,8 @@ class RenderPaper {
   uint32_t PixelAt(int32_t x, int32_t y) const;
   // PixelAt for columns x0 .. x1 of row y into row[x0 .. x1].
   void FillRow(uint32_t* row, int32_t x0, int32_t x1, int32_t y) const;
+  // Whether FillRow gives every pixel of every row one colour, and *colour that colour.
+  bool Flat(uint32_t* colour) const;
   bool HasGrain() const { return grain_ && grain_->IsLocked() && grainDepth_ != 0; }
   // The grain height at (x, y): the tiled grain times the depth (inverted when negative).
   int32_t GrainAt(int32_t x, int32_t y) const;

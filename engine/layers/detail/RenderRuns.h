@@ -34,6 +34,10 @@ void HeightRunPlain(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump
 void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump,
                        int32_t* heights);
 
+// Whether the n cells from `cells` all have the colour `colour`, eight a step in vectors.
+bool SameColours(const PaintCell* cells, int32_t n, uint32_t colour);
+bool SameColoursPlain(const PaintCell* cells, int32_t n, uint32_t colour);
+
 // The last stretch's pixel blended alone, carried from run to run of one row under one mode
 // and pass: the runs of flat paint bring the same pair back.
 struct RepeatMemo {

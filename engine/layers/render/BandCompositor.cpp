@@ -97,6 +97,16 @@ struct Band {
   // The next row's heights are not yet cleared: the first layer lays them, or they are
   // cleared after the layers.
   bool heightsPending = false;
+  // Unlit, without surface words or single-layer mode: a row's span may be held as one colour.
+  bool flatRows = false;
+  // The row's colour span is not written yet: every pixel of it is flatColour. Flat paint over
+  // flat paper is blended once a row.
+  bool flat = false;
+  uint32_t flatColour = 0;
+  // Per layer: its last pair blended on a flat row. Flat rows bring the same pair back row
+  // after row, and a layer keeps its mode and pass through the band.
+  static constexpr int32_t kFlatMemos = 16;
+  RepeatMemo flatMemo[kFlatMemos];
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -104,6 +114,38 @@ struct Band {
 
 inline void ClearHeights(Band& b, int32_t r) {
   std::fill(b.HeightRow(r) + b.hx0, b.HeightRow(r) + b.hx1 + 1, 0);
+}
+
+// The row's span, held as one colour, written out.
+inline void LayFlat(Band& b, uint32_t* row, int32_t cx0, int32_t cx1) {
+  if (!b.flat) return;
+  FillWords(row + cx0, cx1 - cx0 + 1, b.flatColour);
+  b.flat = false;
+}
+
+// Whether every column x0 .. x1 of row y gives one source, and *colour the cells' colour (0
+// where none shows: a run without a tile holds no paint).
+bool FlatCellRow(const CPaintCellMap& map, int32_t y, int32_t x0, int32_t x1, uint32_t* colour) {
+  const IRect bounds = map.GetBounds();
+  if (y < 0 || y >= bounds.bottom - bounds.top || x0 < 0 || x1 >= bounds.right - bounds.left)
+    return false;
+  bool flat = true, first = true;
+  uint32_t shared = 0;
+  ForEachCellRun(map, y, x0, x1, [&](int32_t, const PaintCell* cells, int32_t n) {
+    if (!flat) return;
+    uint32_t c = 0;
+    if (cells) {
+      c = cells[0].colour;
+      flat = SameColours(cells, n, c);
+      PrefetchCellsBelow(cells, n, y);
+      if ((c >> 24) == 0) c = 0;
+    }
+    if (!first && c != shared) flat = false;
+    shared = c;
+    first = false;
+  });
+  *colour = shared;
+  return flat;
 }
 
 // The mask value of (x, y) where a mask is locked and the layer is the current one.
@@ -244,6 +286,25 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   PaintCell moved[kPaintTileSide];
   uint32_t src[kPaintTileSide];
   RepeatMemo memo;
+  if (b.flat) {
+    uint32_t colour = 0;
+    if (!transit && !masked && !copy && mode != kLayerBlendDissolve &&
+        FlatCellRow(map, y, cx0, cx1, &colour)) {
+      // Every pixel blends the same pair: blend it once.
+      const PaintCell one{colour, 0, 0, 0};
+      uint32_t s = 0;
+      if (!SourceRunPlain(&one, 1, o, &s)) return;
+      RepeatMemo* m = index < Band::kFlatMemos ? &b.flatMemo[index] : &memo;
+      if (!m->valid || m->dst != b.flatColour || m->src != s) {
+        const uint32_t d = b.flatColour;
+        PaintBlendSpan(mode, &b.flatColour, &s, 1, pass);
+        *m = {d, s, b.flatColour, true};
+      }
+      b.flatColour = m->out;
+      return;
+    }
+    LayFlat(b, target, cx0, cx1);
+  }
   ForEachCellRun(map, y, cx0, cx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
     const uint16_t* cover = transit ? CoverageRun(map, x, y) : nullptr;
     if (cover || masked) {
@@ -340,6 +401,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   b.layerLimit = layerLimit;
   b.lighting = lighting_ != 0;
   b.surfaceWords = b.lighting || sampleOut;
+  b.flatRows = flatRows_ && !b.surfaceWords && layerLimit == -1;
   b.gamma = &GetGammaTables();
 
   // Set-up: the scratch rows, grown to the canvas width.
@@ -493,7 +555,8 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     }
     // 4. Paper.
     if (colours && drawPaper) {
-      paper.FillRow(row, cx0, cx1, y);
+      b.flat = b.flatRows && paper.Flat(&b.flatColour);
+      if (!b.flat) paper.FillRow(row, cx0, cx1, y);
       if (b.surfaceWords) FillWords(b.surface + cx0, cx1 - cx0 + 1, paper.BareSurface());
     }
     // 5. Grain.
@@ -509,6 +572,8 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       const bool theSingle = b.single && index == b.layerLimit;
       if (!theSingle && (!layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f))) continue;
       const int32_t type = layer->GetType();
+      // Groups lay the row through buffers of their own.
+      if (!IsPaintTypeLayer(type)) LayFlat(b, row, cx0, cx1);
       if (type == kLayerGroupEnd) {
         if (CLayerBase* group = GroupOfEndMarker(layer, b.list, b.count))
           EnterGroupSpan(group, b.band, target, cx0, cx1, multiplier);
@@ -542,8 +607,11 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       b.grainAdded[r] = b.narrow[r];
     }
     if (!colours) continue;
+    // An opaque row shows no checkerboard.
+    const bool opaqueFlat = b.flat && (b.flatColour >> 24) == 255;
+    LayFlat(b, row, cx0, cx1);
     // 7. Checkerboard.
-    if (layerLimit == -1) {
+    if (layerLimit == -1 && !opaqueFlat) {
       for (int32_t x = cx0 + OpaqueLead(row + cx0, cx1 - cx0 + 1); x <= cx1; ++x) {
         // Paper is mostly opaque: sixteen pixels, then four, at a time pass by.
         while (x + 16 <= cx1 + 1 && AllOpaque(row + x, 16)) x += 16;

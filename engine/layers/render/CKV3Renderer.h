@@ -154,6 +154,10 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   void SetRenderHold(uint32_t hold) { renderHold_ = hold; }
   uint32_t GetLighting() const override { return lighting_; }
   void SetLighting(uint32_t on) override { lighting_ = on; }
+  // Unlit rows of one colour of paint over flat paper blended once a row, not once a pixel;
+  // off only to compare with the per-pixel way.
+  uint32_t GetFlatRows() const { return flatRows_; }
+  void SetFlatRows(uint32_t on) { flatRows_ = on; }
   // The environment map of metallic reflection; null without one. A map set here is not owned.
   CImage8* GetLightMap() const { return lightMap_; }
   void SetLightMap(CImage8* map);
@@ -173,6 +177,7 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
 
   uint32_t renderHold_ = 0;
   uint32_t lighting_ = 1;
+  uint32_t flatRows_ = 1;
   gCArray<Light> lights_;
   uint32_t lightMapOwned_ = 1;
   CImage8* lightMap_ = nullptr;

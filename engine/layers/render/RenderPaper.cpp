@@ -133,6 +133,12 @@ void RenderPaper::FillRow(uint32_t* row, int32_t x0, int32_t x1, int32_t y) cons
   for (int32_t x = x0; x <= x1; ++x) row[x] = PixelAt(x, y);
 }
 
+bool RenderPaper::Flat(uint32_t* colour) const {
+  if (image_) return false;
+  *colour = ScaleAlpha(colour_, pa_ + 1);
+  return true;
+}
+
 int32_t RenderPaper::GrainAt(int32_t x, int32_t y) const {
   const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
   const int64_t u = Wrap16((x + grainOriginX_) * grainStep_, w);

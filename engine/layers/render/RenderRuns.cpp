@@ -447,6 +447,55 @@ void FillWords(uint32_t* p, int32_t n, uint32_t v) {
   std::fill(p, p + std::max(n, 0), v);
 }
 
+bool SameColoursPlain(const PaintCell* cells, int32_t n, uint32_t colour) {
+  for (int32_t k = 0; k < n; ++k)
+    if (cells[k].colour != colour) return false;
+  return true;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// SameColours sixteen cells a step: how many cells it passed, or -1 at a differing colour.
+__attribute__((target("avx2"))) int32_t SameColoursAvx2(const PaintCell* cells, int32_t n,
+                                                        uint32_t colour) {
+  const __m256i c = _mm256_set1_epi32(static_cast<int32_t>(colour));
+  int32_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const auto* p = reinterpret_cast<const __m256i*>(cells + k);
+    const __m256i e01 = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(p), c),
+                                         _mm256_cmpeq_epi32(_mm256_loadu_si256(p + 1), c));
+    const __m256i e23 = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(p + 2), c),
+                                         _mm256_cmpeq_epi32(_mm256_loadu_si256(p + 3), c));
+    const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(e01, e23)));
+    if ((mask & 0x0F0F0F0Fu) != 0x0F0F0F0Fu) return -1;
+  }
+  return k;
+}
+
+}  // namespace
+#endif
+
+bool SameColours(const PaintCell* cells, int32_t n, uint32_t colour) {
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (HasAvx2() && (k = SameColoursAvx2(cells, n, colour)) < 0) return false;
+#endif
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi32(static_cast<int32_t>(colour));
+  for (; k + 8 <= n; k += 8) {
+    const auto* p = reinterpret_cast<const __m128i*>(cells + k);
+    const __m128i e01 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), c),
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), c));
+    const __m128i e23 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), c),
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), c));
+    // A cell's colour is the low word of its eight bytes: lanes 0 and 2.
+    if ((_mm_movemask_epi8(_mm_and_si128(e01, e23)) & 0x0F0F) != 0x0F0F) return false;
+  }
+#endif
+  return SameColoursPlain(cells + k, n - k, colour);
+}
+
 int32_t OpaqueLeadPlain(const uint32_t* pixels, int32_t n) {
   int32_t k = 0;
   while (k + 8 <= n && AllOpaque(pixels + k, 8)) k += 8;

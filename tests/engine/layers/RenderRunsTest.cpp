@@ -104,6 +104,29 @@ TEST(RenderRuns, RepeatedCellsAndWordsMatchThePlainForm) {
 
 // The opaque lead against the plain count: one pixel short of opaque (and transparent) at
 // every place of the steps of thirty-two and eight and of the tail, over widths around them.
+TEST(RenderRuns, SameColoursMatchesThePlainFormWhereverTheColourBreaks) {
+  // Widths around the eight-cell step; a differing colour at every place, or only other bytes
+  // of the cells differing; runs starting off alignment.
+  std::mt19937 rng(7);
+  for (const int32_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 128})
+    for (const int32_t offset : {0, 1}) {
+      std::vector<PaintCell> cells = RandomCells(rng, n + offset);
+      const uint32_t colour = 0x80A0B0C0u;
+      for (PaintCell& c : cells) c.colour = colour;
+      const PaintCell* run = cells.data() + offset;
+      EXPECT_TRUE(SameColours(run, n, colour)) << n;
+      EXPECT_EQ(SameColours(run, n, colour ^ 1u), n == 0) << n;
+      for (int32_t at = 0; at < n; ++at)
+        for (const uint32_t flip : {1u, 0x100u, 0x80000000u}) {
+          PaintCell& c = cells[static_cast<size_t>(offset + at)];
+          c.colour ^= flip;
+          EXPECT_FALSE(SameColours(run, n, colour)) << n << " " << at << " " << flip;
+          EXPECT_EQ(SameColours(run, n, colour), SameColoursPlain(run, n, colour));
+          c.colour ^= flip;
+        }
+    }
+}
+
 TEST(RenderRuns, OpaqueLeadMatchesThePlainCount) {
   std::mt19937 rng(3);
   for (const int32_t n : {0, 1, 7, 8, 9, 31, 32, 33, 40, 64, 71, 100})

@@ -179,6 +179,93 @@ TEST(TileRenderer, BandedEqualsOneBandBitForBit) {
   }
 }
 
+// Rows of one colour of paint over flat paper are blended once a row; every painting renders
+// as the per-pixel way does, whether its rows are flat, break off at a run's first, last or
+// tail cell, show nothing in differing ways, see through the paper, or go through groups.
+TEST(TileRenderer, RowsBlendedOnceARowEqualThePerPixelWay) {
+  ScopedWorkers one(0, 1);
+  constexpr int32_t kW = 300, kH = 40;  // three tile runs a row, the last with a short tail
+  struct Case {
+    const char* name;
+    const char* types;
+    void (*build)(TestPainting&);
+  };
+  const Case cases[] = {
+      {"flat layers", "pppp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0x90203050u, 1000));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0xC0A06020u, 2000));
+         p.Fill(3, {0, 0, kW, kH}, Cell(0x40FFFFFFu));  // layer 2 holds no tiles
+         p.Paint(1)->SetBlendMode(kLayerBlendMultiply);
+         p.Paint(1)->SetOpacity(0.8f);
+         p.Paint(3)->SetBlendMode(kLayerBlendScreen);
+       }},
+      {"a colour a row", "pp",
+       [](TestPainting& p) {
+         // The lower layer's colour changes from row to row over the same paper; the upper
+         // one's stays and is laid over a colour that changes.
+         for (int32_t y = 0; y < kH; ++y)
+           p.Fill(0, {0, y, kW, y + 1},
+                  Cell(0x80000000u | static_cast<uint32_t>(y % 7) * 0x152535u));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0x60C08020u));
+         p.Paint(1)->SetBlendMode(kLayerBlendOverlay);
+       }},
+      {"one cell off", "pp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0x80102030u));
+         const int32_t columns[] = {0, 1, 7, 8, 127, 128, 255, 256, 290, 299};
+         for (int32_t i = 0; i < 10; ++i)
+           p.Fill(1, {columns[i], 2 * i, columns[i] + 1, 2 * i + 1}, Cell(0x80102031u));
+         // Only the amount differs: the colours still blend alike.
+         p.Fill(1, {50, 30, 51, 31}, Cell(0x80102030u, 900));
+       }},
+      {"nothing shown in other ways", "ppp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF3070B0u));
+         p.Fill(1, {0, 0, 128, kH}, Cell(0x00112233u));  // the other runs have no tile
+         p.Fill(1, {0, 5, 128, 6}, Cell(0x00000000u));
+         p.Fill(1, {0, 9, kW, 10}, Cell(0x00445566u));
+         p.Fill(2, {0, 0, kW, kH}, Cell(0x00000000u));
+         p.Fill(2, {200, 12, 201, 13}, Cell(0x00000001u));
+         p.Fill(2, {0, 20, kW, 21}, Cell(0x70204060u));
+       }},
+      {"see-through paper", "pp",
+       [](TestPainting& p) {
+         PaperSettings paper;
+         ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
+         paper.opacity = 90;
+         ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 1), kStatusOk);
+         p.Fill(0, {0, 0, kW, 20}, Cell(0x60A0A0A0u));
+         p.Fill(1, {0, 10, kW, 30}, Cell(0xFF102030u));
+       }},
+      {"dissolve and groups", kRichTypes,
+       [](TestPainting& p) {
+         BuildRichPainting(p);
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFFC08040u, 3000));
+         p.Fill(4, {0, 0, kW, kH}, Cell(0x80204080u));
+         p.Paint(4)->SetBlendMode(kLayerBlendDissolve);
+       }},
+  };
+  for (const Case& c : cases) {
+    TestPainting p(kW, kH, c.types);
+    c.build(p);
+    p.Layers().UpdateGroups();
+    std::vector<uint32_t> got[2][3];
+    for (uint32_t flatRows : {0u, 1u}) {
+      CKV3Renderer renderer;
+      renderer.SetLighting(0);
+      renderer.SetFlatRows(flatRows);
+      auto& out = got[flatRows];
+      out[0] = Render(renderer, p, 1);
+      out[1] = Render(renderer, p, 1, -2);  // without the checkerboard
+      p.MarkDirty({3, 1, 290, 33});
+      out[2] = Render(renderer, p, 0);
+    }
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(got[1][k], got[0][k]) << c.name << " " << k;
+  }
+}
+
 // An isolated group inside a pass-through group: the members are laid down inside the group
 // at their own opacity, and the pass-through group's opacity reaches them once, through the
 // isolated group, whatever the bands.
