@@ -128,12 +128,9 @@ struct LayLanes {
                                               GroupLay* group) {
   const paint::StartLanes& sl = l.starts;
   const __m128 half = _mm_set1_ps(0.5f), top16 = _mm_set1_ps(65536.0f);
-  const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(alongAcross), _mm_loadu_ps(alongAcross + 4),
-                                  _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 p01 = _mm_loadu_ps(reinterpret_cast<const float*>(paint));
-  const __m128 p23 = _mm_loadu_ps(reinterpret_cast<const float*>(paint + 2));
-  const __m128i pColour = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128i pWord = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+  const paint::FourCells four = paint::LoadFourCells(paint, alongAcross);
+  const __m128 u = four.u;
+  const __m128i pColour = four.colours, pWord = four.words;
   const __m128i top = _mm_set1_epi32(65535);
   const __m128 alpha = _mm_cvtepi32_ps(_mm_srli_epi32(pColour, 24));
   const __m128 cover = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage)));

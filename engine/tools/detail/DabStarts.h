@@ -53,6 +53,21 @@ struct StartLanes {
   }
 };
 
+// Four cells' head positions along the dab, and their paint's colours and amount words: the
+// even and odd words of two pairs.
+struct FourCells {
+  __m128 u;
+  __m128i colours, words;
+};
+inline FourCells LoadFourCells(const PaintCell* paint, const float* alongAcross) {
+  const __m128 p01 = _mm_loadu_ps(reinterpret_cast<const float*>(paint));
+  const __m128 p23 = _mm_loadu_ps(reinterpret_cast<const float*>(paint + 2));
+  return {_mm_shuffle_ps(_mm_loadu_ps(alongAcross), _mm_loadu_ps(alongAcross + 4),
+                         _MM_SHUFFLE(2, 0, 2, 0)),
+          _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0))),
+          _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
 // The starts of four cells, a field a vector, each lane rounded as DabStartOf rounds; false,
 // with nothing written, where a lane leaves the lanes' exact range. Needs `narrow`.
 inline bool FourStarts(const StartLanes& l, const PaintCell* paint, const float* s,
@@ -62,13 +77,9 @@ inline bool FourStarts(const StartLanes& l, const PaintCell* paint, const float*
   // Below this a positive product rounds inside the i32 range, where a lane's truncation is
   // Round's.
   const __m128 limit = _mm_set1_ps(2147483520.0f);
-  const __m128 u = _mm_shuffle_ps(_mm_loadu_ps(alongAcross), _mm_loadu_ps(alongAcross + 4),
-                                  _MM_SHUFFLE(2, 0, 2, 0));
-  // The colours and the amounts of four cells: the even and odd words of two pairs.
-  const __m128 p01 = _mm_loadu_ps(reinterpret_cast<const float*>(paint));
-  const __m128 p23 = _mm_loadu_ps(reinterpret_cast<const float*>(paint + 2));
-  const __m128i colours = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128i words = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+  const FourCells four = LoadFourCells(paint, alongAcross);
+  const __m128 u = four.u;
+  const __m128i colours = four.colours, words = four.words;
   const __m128 alpha = _mm_cvtepi32_ps(_mm_srli_epi32(colours, 24));
   const __m128 amount = _mm_cvtepi32_ps(_mm_and_si128(words, _mm_set1_epi32(0xFFFF)));
   const __m128 cover = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage)));

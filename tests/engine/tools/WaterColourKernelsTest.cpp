@@ -311,13 +311,7 @@ TEST(WaterColourKernels, PickupLanesMatchTheCellByCellPick) {
   if (!waterwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
   constexpr int32_t kCount = 61;  // the last five past a multiple of eight
   uint64_t seed = 5;
-  auto randomCell = [&](int32_t k) {
-    const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
-    const uint32_t alpha = k % 7 == 0 ? 0u : k % 7 == 1 ? 1u : k % 7 == 2 ? 255u : r >> 24;
-    return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
-                     static_cast<uint8_t>(k % 5 == 0 ? 0u : (s >> 16) & 0xFFu),
-                     static_cast<uint8_t>(k % 9 == 0 ? 255u : s >> 24)};
-  };
+  auto randomCell = [&](int32_t k) { return watertest::RandomLaneCell(&seed, k); };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     float ar, tw;

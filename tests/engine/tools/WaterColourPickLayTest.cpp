@@ -46,13 +46,7 @@ TEST(WaterColourPickLay, RunMatchesThePickupThenTheDeposit) {
       {3.0f / 65535.0f, 0.25f, 65536, 9, true, false, 0, 0, 8.0f, 0.0f},
   };
   uint64_t seed = 17;
-  auto randomCell = [&](int32_t k) {
-    const uint32_t r = watertest::NextRandom(&seed), s = watertest::NextRandom(&seed);
-    const uint32_t alpha = k % 7 == 0 ? 0u : k % 7 == 1 ? 1u : k % 7 == 2 ? 255u : r >> 24;
-    return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
-                     static_cast<uint8_t>(k % 5 == 0 ? 0u : (s >> 16) & 0xFFu),
-                     static_cast<uint8_t>(k % 9 == 0 ? 255u : s >> 24)};
-  };
+  auto randomCell = [&](int32_t k) { return watertest::RandomLaneCell(&seed, k); };
   for (const auto& c : cases)
     for (const int32_t count : {61, 16, 5})
       for (int32_t round = 0; round < 8; ++round) {

@@ -16,6 +16,16 @@ inline uint32_t NextRandom(uint64_t* state) {
   return static_cast<uint32_t>(*state >> 32);
 }
 
+// A random cell for the kernels' lanes: by `k`, clear, single-unit and opaque alphas, dry cells and
+// full metallic come round in turn.
+inline PaintCell RandomLaneCell(uint64_t* seed, int32_t k) {
+  const uint32_t r = NextRandom(seed), s = NextRandom(seed);
+  const uint32_t alpha = k % 7 == 0 ? 0u : k % 7 == 1 ? 1u : k % 7 == 2 ? 255u : r >> 24;
+  return PaintCell{(r & 0xFFFFFFu) | alpha << 24, static_cast<uint16_t>(s),
+                   static_cast<uint8_t>(k % 5 == 0 ? 0u : (s >> 16) & 0xFFu),
+                   static_cast<uint8_t>(k % 9 == 0 ? 255u : s >> 24)};
+}
+
 // The tool driven one dab at a time: the head sample, the segment count and the canvas set by
 // hand, as the stroke stepping would leave them.
 class WaterColourProbe final : public CWaterColour {
