@@ -51,13 +51,40 @@ bool CToolBase::SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, boo
     xs[k] = e1.x + ex * k / kPaintLoadEntries;
     ys[k] = e1.y + ey * k / kPaintLoadEntries;
   }
+  // Each place's cell and 1/256 steps within it. With both ends inside +-2^20, every place lies
+  // inside +-2^22 and its 256ths inside the 32-bit range, where truncation is a plain conversion
+  // and the loop takes the places in lanes.
+  alignas(16) int32_t cx[kPaintLoadEntries], cy[kPaintLoadEntries];
+  alignas(16) int32_t sx[kPaintLoadEntries], sy[kPaintLoadEntries];
+  auto near = [](double v) { return v > -1048576.0 && v < 1048576.0; };
+  if (near(e1.x) && near(e1.y) && near(e1.x + ex) && near(e1.y + ey)) {
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      cx[k] = static_cast<int32_t>(xs[k]);
+      cy[k] = static_cast<int32_t>(ys[k]);
+      sx[k] = static_cast<int32_t>(xs[k] * 256.0) & 255;
+      sy[k] = static_cast<int32_t>(ys[k] * 256.0) & 255;
+    }
+  } else {
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+      cx[k] = TruncToInt32(xs[k]);
+      cy[k] = TruncToInt32(ys[k]);
+      sx[k] = TruncToInt32(xs[k] * 256.0) & 255;
+      sy[k] = TruncToInt32(ys[k] * 256.0) & 255;
+    }
+  }
   for (int32_t k = 0, lastX = INT32_MIN, lastY = INT32_MIN; k < kPaintLoadEntries; ++k) {
-    const int32_t x = TruncToInt32(xs[k]), y = TruncToInt32(ys[k]);
+    const int32_t x = cx[k], y = cy[k];
     if (x == lastX && y == lastY) continue;
     lastX = x, lastY = y;
     if (x < bounds.left || y < bounds.top || x >= bounds.right || y + 1 >= bounds.bottom) continue;
-    if (const PaintCell* cell = map.PeekCell(x, y)) __builtin_prefetch(cell);
-    if (const PaintCell* cell = map.PeekCell(x, y + 1)) __builtin_prefetch(cell);
+    const PaintCell* cell = map.PeekCell(x, y);
+    if (cell) __builtin_prefetch(cell);
+    // The row below in the same tile, unless the block crosses the tile's last row.
+    if ((y & kPaintTileMask) != kPaintTileMask) {
+      if (cell) __builtin_prefetch(cell + kPaintTileSide);
+    } else if (const PaintCell* below = map.PeekCell(x, y + 1)) {
+      __builtin_prefetch(below);
+    }
   }
   // The 2 x 2 block last read: neighbouring places often share one.
   PaintCell block[4] = {};
@@ -66,7 +93,7 @@ bool CToolBase::SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, boo
     onCanvas[k] = false;
     const double px = xs[k];
     const double py = ys[k];
-    const int32_t x = TruncToInt32(px), y = TruncToInt32(py);
+    const int32_t x = cx[k], y = cy[k];
     if (px < 0.0 || py < 0.0 || x >= width - 1 || y >= height - 1) continue;
     if (mask) {
       const uint16_t m =
@@ -91,8 +118,7 @@ bool CToolBase::SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, boo
         block[2] = read(x, y + 1), block[3] = read(x + 1, y + 1);
       }
     }
-    const uint32_t fx = static_cast<uint32_t>(TruncToInt32(px * 256.0)) & 255u;
-    const uint32_t fy = static_cast<uint32_t>(TruncToInt32(py * 256.0)) & 255u;
+    const auto fx = static_cast<uint32_t>(sx[k]), fy = static_cast<uint32_t>(sy[k]);
     // Blocks of one alpha, the usual case inside paint, take every byte channel at once.
     cellinterp::InterpolateOneAlpha(&sampled[k], block[0], block[1], block[2], block[3], fx, fy);
     onCanvas[k] = true;

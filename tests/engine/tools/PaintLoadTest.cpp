@@ -166,8 +166,8 @@ using toolbench::ToolBench;
 
 // Every place samples the 2 x 2 cells under it as four separate reads would: blocks of one
 // alpha and of mixed alphas, inside a tile, across a tile's right and bottom edges and its corner,
-// in a tile never made, at the canvas's edge, and short edges whose places share one block at
-// different fractions.
+// in a tile never made, at the canvas's edge, short edges whose places share one block at
+// different fractions, and edges reaching far past the canvas.
 TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
   ToolBench bench(300, 280);
   CBenchTool tool;
@@ -196,6 +196,9 @@ TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
       {"over the canvas's edge", 280.0f, 270.0f, 315.0f, 290.0f},
       {"short, inside a tile", 20.1f, 20.2f, 22.3f, 21.9f},
       {"short, across a tile edge", 127.1f, 30.0f, 128.9f, 31.5f},
+      // Ends past 2^20 leave the lanes' range: the first place alone lands on the canvas.
+      {"one end far to the right", 100.3f, 50.6f, 1.2e8f, 50.9f},
+      {"one end far below", 40.7f, 200.2f, 41.9f, 3.0e7f},
   };
   for (const auto& edge : edges) {
     SCOPED_TRACE(edge.what);
