@@ -545,7 +545,6 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   out[3] = _mm_unpackhi_pd(vm2, _mm_setzero_pd());  // metallic, 0
 }
 
-// BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
 // The window's sums of both loads and of the profile, in ForEachInWindow's order or, where the
 // sums are exact, one the same to the bit.
 [[gnu::target("avx2")]] float SumWindowWide(const Window& w, const float (*profile)[2],
@@ -582,6 +581,7 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   return sum;
 }
 
+// BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
 [[gnu::target("avx2")]] WindowBlend BlendOfWindowWide(const HeadPlace& place,
                                                       const float (*profile)[2],
                                                       const PaintLoadEntry* load,
@@ -602,6 +602,7 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   return BlendOfMeans(sum / place.step, c, p);
 }
 
+// The sums in WideWindowSums' order.
 [[gnu::target("avx2")]] void StoreSums(const BothSums& s, double* out) {
   _mm256_storeu_pd(out, s.aw);
   _mm256_storeu_pd(out + 4, s.rg);
