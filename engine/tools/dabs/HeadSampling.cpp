@@ -442,6 +442,59 @@ struct BothSums {
   __m256d aw, rg, ba, vm;
 };
 
+// Whether a window's border share is a whole number of 2^-21 and at most 1 in size. Its terms
+// are then exact (a word below 2^24 times a float) and whole numbers of 2^-21, and so is every
+// partial sum of the window; the sums stay below 122 x 2^24 < 2^31, so with 21 bits after the
+// point every partial sum fits a double's 53 exactly. Exact sums are the same in any order.
+inline bool FineShare(float w) {
+  const float scaled = w * 2097152.0f;  // exact: a power of two
+  return std::fabs(w) <= 1.0f && scaled == static_cast<float>(static_cast<int32_t>(scaled));
+}
+
+// Words of an entry small enough for the whole-entry sums: value and metallic below 2^24.
+inline bool SmallWords(const PaintLoadEntry& e) { return ((e.value | e.metallic) >> 24) == 0; }
+
+std::atomic<bool> gWholeSums{true};
+
+// The whole entries [from, to) of both loads, each as AddBoth adds it at a share of 1, summed
+// in 32-bit lanes and turned to doubles once: (red, green, blue, amount) times alpha, and
+// (alpha, alpha, value, metallic) where alpha is not 0, the current load's in the low half.
+// False, with `whole` unset, where a value or metallic reaches 2^24 and a sum might pass 2^31.
+[[gnu::target("avx2")]] inline bool WholeEntrySums(const PaintLoadEntry* load,
+                                                   const PaintLoadEntry* previous, int32_t from,
+                                                   int32_t to, BothSums* whole) {
+  const __m256i alphaOf =
+      _mm256_setr_epi8(3, -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1, 3,
+                       -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1);
+  const __m256i fieldsOf =
+      _mm256_setr_epi8(2, -1, -1, -1, 1, -1, -1, -1, 0, -1, -1, -1, 4, 5, -1, -1, 2, -1, -1, -1, 1,
+                       -1, -1, -1, 0, -1, -1, -1, 4, 5, -1, -1);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i byAlpha = zero, plain = zero, seen = zero;
+  for (int32_t j = from; j < to; ++j) {
+    const __m256i e = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(load + j))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + j)), 1);
+    const __m256i a = _mm256_shuffle_epi8(e, alphaOf);
+    byAlpha = _mm256_add_epi32(byAlpha, _mm256_mullo_epi32(_mm256_shuffle_epi8(e, fieldsOf), a));
+    const __m256i words =
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(a, zero), _mm256_blend_epi32(a, e, 0xCC));
+    plain = _mm256_add_epi32(plain, words);
+    seen = _mm256_or_si256(seen, words);
+  }
+  if (!_mm256_testz_si256(seen, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)))) return false;
+  const __m256d nowByAlpha = _mm256_cvtepi32_pd(_mm256_castsi256_si128(byAlpha));
+  const __m256d beforeByAlpha = _mm256_cvtepi32_pd(_mm256_extracti128_si256(byAlpha, 1));
+  const __m256d nowPlain = _mm256_cvtepi32_pd(_mm256_castsi256_si128(plain));
+  const __m256d beforePlain = _mm256_cvtepi32_pd(_mm256_extracti128_si256(plain, 1));
+  whole->rg = _mm256_permute2f128_pd(nowByAlpha, beforeByAlpha, 0x20);
+  whole->ba = _mm256_permute2f128_pd(nowByAlpha, beforeByAlpha, 0x31);
+  whole->vm = _mm256_permute2f128_pd(nowPlain, beforePlain, 0x31);
+  whole->aw = _mm256_blend_pd(_mm256_permute2f128_pd(nowPlain, beforePlain, 0x20),
+                              _mm256_set1_pd(static_cast<double>(to - from)), 0xA);
+  return true;
+}
+
 // PairSums::Add of an entry of each load at one share, without a branch: the same products
 // and sums in each lane. An entry of no alpha adds its colour, amount, value and metallic
 // times 0, a +0 that leaves their sums (never -0) as they were.
@@ -492,14 +545,13 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   out[3] = _mm_unpackhi_pd(vm2, _mm_setzero_pd());  // metallic, 0
 }
 
-// BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
-[[gnu::target("avx2")]] WindowBlend BlendOfWindowWide(const HeadPlace& place,
-                                                      const float (*profile)[2],
-                                                      const PaintLoadEntry* load,
-                                                      const PaintLoadEntry* previous) {
+// The window's sums of both loads and of the profile, in ForEachInWindow's order or, where the
+// sums are exact, one the same to the bit.
+[[gnu::target("avx2")]] float SumWindowWide(const Window& w, const float (*profile)[2],
+                                            const PaintLoadEntry* load,
+                                            const PaintLoadEntry* previous, BothSums* sums) {
   BothSums s{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
   float sum = 0.0f;
-  const Window w = WindowAt(place);
   // ForEachInWindow's order.
   sum += w.wa * profile[w.ka][0];
   AddBoth(&s, load[w.ka], previous[w.ka], w.wa);
@@ -507,10 +559,35 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
     sum += w.wb * profile[w.kb][0];
     AddBoth(&s, load[w.kb], previous[w.kb], w.wb);
   }
-  for (int32_t j = w.a; j < w.kb; ++j) {
-    sum += 1.0f * profile[j][0];
-    AddBoth(&s, load[j], previous[j], 1.0f);
+  // Whole entries' terms are whole numbers: where every partial sum is exact, they are added in
+  // 32-bit lanes, a conversion for the lot instead of four an entry (see FineShare).
+  BothSums whole;
+  if (w.kb - w.a >= 3 && gWholeSums.load(std::memory_order_relaxed) && FineShare(w.wa) &&
+      FineShare(w.wb) && SmallWords(load[w.ka]) && SmallWords(previous[w.ka]) &&
+      SmallWords(load[w.kb]) && SmallWords(previous[w.kb]) &&
+      WholeEntrySums(load, previous, w.a, w.kb, &whole)) {
+    for (int32_t j = w.a; j < w.kb; ++j) sum += 1.0f * profile[j][0];
+    s.aw = _mm256_add_pd(s.aw, whole.aw);
+    s.rg = _mm256_add_pd(s.rg, whole.rg);
+    s.ba = _mm256_add_pd(s.ba, whole.ba);
+    s.vm = _mm256_add_pd(s.vm, whole.vm);
+  } else {
+    for (int32_t j = w.a; j < w.kb; ++j) {
+      sum += 1.0f * profile[j][0];
+      AddBoth(&s, load[j], previous[j], 1.0f);
+    }
   }
+  *sums = s;
+  return sum;
+}
+
+// BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
+[[gnu::target("avx2")]] WindowBlend BlendOfWindowWide(const HeadPlace& place,
+                                                      const float (*profile)[2],
+                                                      const PaintLoadEntry* load,
+                                                      const PaintLoadEntry* previous) {
+  BothSums s;
+  const float sum = SumWindowWide(WindowAt(place), profile, load, previous, &s);
   // Where a load's alpha or weight is 0 its quotients are not used.
   const __m256d byAlpha = _mm256_permute4x64_pd(s.aw, 0xA0);   // alpha, alpha of each
   const __m256d byWeight = _mm256_permute4x64_pd(s.aw, 0xF5);  // weight, weight of each
@@ -523,6 +600,14 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
          _mm256_extractf128_pd(ba2, 1), _mm256_extractf128_pd(vm2, 1),
          _mm256_extractf128_pd(aw2, 1), p);
   return BlendOfMeans(sum / place.step, c, p);
+}
+
+// The sums in WideWindowSums' order.
+[[gnu::target("avx2")]] void StoreSums(const BothSums& s, double* out) {
+  _mm256_storeu_pd(out, s.aw);
+  _mm256_storeu_pd(out + 4, s.rg);
+  _mm256_storeu_pd(out + 8, s.ba);
+  _mm256_storeu_pd(out + 12, s.vm);
 }
 #else
 bool ProcessorHasAvx2() { return false; }
@@ -1003,6 +1088,32 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
 namespace headsampling {
 
 RunBlendLanes WidestRunBlendLanes() { return Widest(); }
+
+bool SetWholeEntrySums(bool allow) {
+#if defined(KV_RUN_BLEND_WIDE)
+  return gWholeSums.exchange(allow, std::memory_order_relaxed);
+#else
+  (void)allow;
+  return false;
+#endif
+}
+
+bool WideWindowSums(const float (*profile)[2], const PaintLoadEntry* load,
+                    const PaintLoadEntry* previous, const WindowShares& window, double* sums,
+                    float* profileSum) {
+#if defined(KV_RUN_BLEND_WIDE)
+  if (Widest() != RunBlendLanes::kWide) return false;
+  BothSums s;
+  const Window w{window.first, window.last,       window.first + 1,
+                 window.last,  window.firstShare, window.lastShare};
+  *profileSum = SumWindowWide(w, profile, load, previous, &s);
+  StoreSums(s, sums);
+  return true;
+#else
+  (void)profile, (void)load, (void)previous, (void)window, (void)sums, (void)profileSum;
+  return false;
+#endif
+}
 
 RunBlendLanes SetRunBlendLanes(RunBlendLanes lanes) {
   const RunBlendLanes widest = Widest();

@@ -617,3 +617,85 @@ TEST(HeadSampling, SteadyPointRunsEqualEachCellsOwnSample) {
 }
 
 }  // namespace oil47test
+
+namespace wholesumstest {
+
+// The AVX2 window sums with whole entries added in 32-bit lanes against the same sums added
+// entry by entry in doubles, bit for bit: random loads with amounts up to 65535 at full alpha
+// (sums past 2^30), words up to and past 2^24, long and short windows whose border shares are
+// coarse (a few bits, as on a head's usual places), fine (24 bits) or slivers (bits down to
+// 2^-64), where the order of the sums would show in their last bits, and 0, 1, negative and
+// past 1.
+TEST(HeadSampling, WholeEntrySumsEqualEntryByEntrySums) {
+  static float profile[120][2];
+  static PaintLoadEntry load[120], previous[120];
+  double probe[16];
+  float probeSum = 0.0f;
+  if (!headsampling::WideWindowSums(profile, load, previous, {0, 5, 0.5f, 0.5f}, probe, &probeSum))
+    GTEST_SKIP() << "no 256-bit lanes";
+  uint32_t seed = 0x6A09E667u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  auto share = [&] {
+    const uint32_t r = next() % 12;
+    if (r < 3) return static_cast<float>(next() % 257) / 256.0f;   // coarse
+    if (r < 6) return static_cast<float>(next() >> 8) * 0x1p-24f;  // fine
+    if (r < 8) return static_cast<float>(next() >> 8) * 0x1p-40f;  // a sliver, finer still
+    const float edges[] = {0.0f, 1.0f, -0.25f, 1.5f};
+    return edges[r - 8];
+  };
+  enum Words { kSmall, kNearTop, kPastTop };
+  const bool old = headsampling::SetWholeEntrySums(true);
+  for (int32_t round = 0; round < 90; ++round) {
+    const Words words = static_cast<Words>(round % 3);
+    for (int32_t k = 0; k < 120; ++k) {
+      profile[k][0] = static_cast<float>(next() % 1000) / 999.0f;
+      auto entry = [&] {
+        const uint32_t r = next() % 6;
+        const uint32_t alpha = r == 0 ? 0u : (r < 4 ? 255u : next() % 256);
+        auto word = [&] {
+          if (words == kNearTop) return (1u << 24) - 1u - next() % 4;
+          return next() % 256;
+        };
+        const uint32_t colour = alpha << 24 | (next() & 0xFFFFFFu);
+        const uint32_t amount = next() % 2 == 0 ? 65535u : next() % 65536;
+        return PaintLoadEntry{colour, static_cast<uint16_t>(amount), 0, word(), word()};
+      };
+      load[k] = entry();
+      previous[k] = entry();
+    }
+    if (words == kPastTop) {
+      // Words at 2^24 and damaged ones near 2^32 here and there, which would wrap the 32-bit
+      // sums: windows over them add entry by entry.
+      for (int32_t i = 0; i < 6; ++i) {
+        const int32_t at = static_cast<int32_t>(next() % 120);
+        (next() % 2 == 0 ? load[at].value : previous[at].metallic) =
+            i % 2 == 0 ? 1u << 24 : 0xFFFFFF00u - next() % 256;
+      }
+    }
+    for (int32_t sample = 0; sample < 300; ++sample) {
+      const int32_t first = static_cast<int32_t>(next() % (next() % 2 == 0 ? 8 : 120));
+      const int32_t span = static_cast<int32_t>(next() % (next() % 2 == 0 ? 121 : 10));
+      const headsampling::WindowShares window{first, std::min(first + span, 119), share(), share()};
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << ", window " << window.first << ".." << window.last
+                   << " at " << window.firstShare << ", " << window.lastShare);
+      double whole[16], single[16];
+      float wholeSum = 0.0f, singleSum = 0.0f;
+      headsampling::SetWholeEntrySums(true);
+      ASSERT_TRUE(headsampling::WideWindowSums(profile, load, previous, window, whole, &wholeSum));
+      headsampling::SetWholeEntrySums(false);
+      ASSERT_TRUE(
+          headsampling::WideWindowSums(profile, load, previous, window, single, &singleSum));
+      for (int32_t i = 0; i < 16; ++i)
+        ASSERT_EQ(std::memcmp(&whole[i], &single[i], sizeof(double)), 0)
+            << "sum " << i << ": " << whole[i] << " against " << single[i];
+      ASSERT_EQ(std::memcmp(&wholeSum, &singleSum, sizeof(float)), 0);
+    }
+  }
+  headsampling::SetWholeEntrySums(old);
+}
+
+}  // namespace wholesumstest
