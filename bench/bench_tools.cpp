@@ -394,6 +394,7 @@ class BenchBladeWalk final : public CPaletteKnifeNew {
  public:
   bool Walk(StrokeTarget* target, const FPoint& point, float length, PaintCell* cells, bool* on) {
     StrokeState& now = CurrentState();
+    for (int32_t i = 0; i < 4; ++i) PreviousState().corners[i] = now.corners[i];
     now.corners[0] = point.x, now.corners[1] = point.y;
     now.corners[2] = point.x + 0.3f, now.corners[3] = point.y + length;
     return SampleBladePlaces(target, cells, on);

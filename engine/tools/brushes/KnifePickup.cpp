@@ -328,6 +328,9 @@ struct BladeWalk {
   IRect bounds;
   int32_t width, height;
   double x, y, ex, ey;
+  // Where the edge will likely lie a few dabs on, from how far it moved since the last, in
+  // whole cells; 0, 0 where that says nothing.
+  int32_t aheadX, aheadY;
 };
 
 // Every place's cell and fraction first, so that the walk's turns from block to block hang on
@@ -477,6 +480,16 @@ int32_t BlocksOfPlaces(const int32_t* wholes, const bool* onCanvas, int32_t* blo
       block = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
     }
     blocks[b] = block;
+    // The cells a few dabs on are most often ones the stroke has not yet touched: asked of
+    // memory now, they have arrived when the edge gets there.
+    const int32_t nextX = x + w.aheadX, nextY = y + w.aheadY;
+    if ((w.aheadX | w.aheadY) != 0 && nextX >= w.bounds.left && nextY >= w.bounds.top &&
+        nextX < w.bounds.right && nextY < w.bounds.bottom) {
+      if (const PaintCell* cell = w.map->PeekCell(nextX, nextY)) {
+        __builtin_prefetch(cell);
+        if ((nextY & kPaintTileMask) != kPaintTileMask) __builtin_prefetch(cell + kPaintTileSide);
+      }
+    }
     const __m256i alphas = _mm256_srli_epi64(_mm256_slli_epi64(block, 32), 56);
     const __m256i first = _mm256_permute4x64_epi64(alphas, 0);
     oneAlpha[b] = _mm256_movemask_epi8(_mm256_cmpeq_epi64(alphas, first)) == -1 &&
@@ -652,7 +665,14 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
     return SamplePickupPlaces(target, sampled, onCanvas);
   }
   if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
-  const BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey};
+  BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey, 0, 0};
+  const double movedX = e1.x - static_cast<double>(previousState_.corners[0]);
+  const double movedY = e1.y - static_cast<double>(previousState_.corners[1]);
+  // Two dabs on; a stroke's first edge, or a jump, says nothing of the next.
+  if (std::fabs(movedX) < 32.0 && std::fabs(movedY) < 32.0) {
+    walk.aheadX = static_cast<int32_t>(2.0 * movedX);
+    walk.aheadY = static_cast<int32_t>(2.0 * movedY);
+  }
 #if defined(KV_KNIFE_WIDE)
   if (knifemix::PickupEncodedWide())
     WalkBladeWide(walk, sampled, onCanvas);
