@@ -388,6 +388,44 @@ void BM_KnifeBladeDabs(benchmark::State& state) {
 }
 BENCHMARK(BM_KnifeBladeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
+// The blade's walk of its 120 places alone, along an edge of range(0) cells across the
+// travel, stepped four cells a call over wet paint: the cells read and interpolated per dab.
+class BenchBladeWalk final : public CPaletteKnifeNew {
+ public:
+  bool Walk(StrokeTarget* target, const FPoint& point, float length, PaintCell* cells, bool* on) {
+    StrokeState& now = CurrentState();
+    for (int32_t i = 0; i < 4; ++i) PreviousState().corners[i] = now.corners[i];
+    now.corners[0] = point.x, now.corners[1] = point.y;
+    now.corners[2] = point.x + 0.3f, now.corners[3] = point.y + length;
+    return SampleBladePlaces(target, cells, on);
+  }
+};
+
+void BM_KnifeBladeWalk(benchmark::State& state) {
+  const float length = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk || !PaintWetBands(layer.Cells())) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  BenchBladeWalk knife;
+  PaintCell cells[kPaintLoadEntries];
+  bool on[kPaintLoadEntries];
+  FPoint p{2.5f, 2.5f};
+  for (auto _ : state) {
+    p.x += 4.0f;
+    if (p.x > kSide - 4.0f) {
+      p.x = 2.5f;
+      p.y = p.y + 2.0f * length > kSide - 4.0f ? 2.5f : p.y + length + 2.0f;
+    }
+    benchmark::DoNotOptimize(knife.Walk(&bench.target, p, length, cells, on));
+    benchmark::DoNotOptimize(cells);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KnifeBladeWalk)->Arg(16)->Arg(64)->Arg(256);
+
 // The knife in a smudge mode, its head stepped along rows of the layer by `step` units.
 class BenchKnife final : public CPaletteKnifeNew {
  public:

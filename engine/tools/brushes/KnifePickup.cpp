@@ -328,6 +328,9 @@ struct BladeWalk {
   IRect bounds;
   int32_t width, height;
   double x, y, ex, ey;
+  // Where the edge will likely lie a few dabs on, from how far it moved since the last, in
+  // whole cells; 0, 0 where that says nothing.
+  int32_t aheadX, aheadY;
 };
 
 // Every place's cell and fraction first, so that the walk's turns from block to block hang on
@@ -422,13 +425,222 @@ void WalkBladePlain(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
   }
 }
 
-// The walk in the three-operand encoding, which spares the copies that two-operand steps make
-// of the lanes they overwrite.
-[[gnu::target("avx2")]] void WalkBladeVex(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
+// The distinct 2 x 2 blocks under the places, in the walk's order from 1, and each place's
+// block; block 0 is empty, for places off the canvas. Answers how many blocks there are, and
+// whether no place lies off the canvas.
+int32_t BlocksOfPlaces(const int32_t* wholes, const bool* onCanvas, int32_t* blockX,
+                       int32_t* blockY, int32_t* blockOf, bool* allOnCanvas) {
+  *allOnCanvas = true;
+  int32_t n = 0, lastX = INT32_MIN, lastY = INT32_MIN;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    if (!onCanvas[k]) {
+      blockOf[k] = 0;
+      *allOnCanvas = false;
+      continue;
+    }
+    const int32_t x = wholes[2 * k], y = wholes[2 * k + 1];
+    if (x != lastX || y != lastY) {
+      ++n;
+      blockX[n] = lastX = x;
+      blockY[n] = lastY = y;
+    }
+    blockOf[k] = n;
+  }
+  return n;
+}
+
+// Blocks 1..n read whole, none waiting on another, so that the misses of cells the stroke has
+// not reached overlap; oneAlpha[b] says whether block b's four alphas are alike and not 0.
+// Answers whether every block's are.
+[[gnu::target("avx2")]] bool ReadBlocks(const BladeWalk& w, const int32_t* blockX,
+                                        const int32_t* blockY, int32_t n, __m256i* blocks,
+                                        bool* oneAlpha) {
+  auto read = [&](int32_t x, int32_t y) {
+    if (x < w.bounds.left || y < w.bounds.top || x >= w.bounds.right || y >= w.bounds.bottom)
+      return PaintCell{};
+    const PaintCell* cell = w.map->PeekCell(x, y);
+    return cell ? *cell : PaintCell{};
+  };
+  blocks[0] = _mm256_setzero_si256();
+  oneAlpha[0] = false;
+  bool all = true;
+  for (int32_t b = 1; b <= n; ++b) {
+    const int32_t x = blockX[b], y = blockY[b];
+    const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
+                         (y & kPaintTileMask) != kPaintTileMask && x >= w.bounds.left &&
+                         y >= w.bounds.top && x + 1 < w.bounds.right && y + 1 < w.bounds.bottom;
+    __m256i block = _mm256_setzero_si256();
+    if (oneTile) {
+      if (const PaintCell* cell = w.map->PeekCell(x, y))
+        block = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cell))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell + kPaintTileSide)), 1);
+    } else {
+      alignas(32) PaintCell c[4] = {read(x, y), read(x + 1, y), read(x, y + 1), read(x + 1, y + 1)};
+      block = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
+    }
+    blocks[b] = block;
+    // The cells a few dabs on are most often ones the stroke has not yet touched: asked of
+    // memory now, they have arrived when the edge gets there.
+    const int32_t nextX = x + w.aheadX, nextY = y + w.aheadY;
+    if ((w.aheadX | w.aheadY) != 0 && nextX >= w.bounds.left && nextY >= w.bounds.top &&
+        nextX < w.bounds.right && nextY < w.bounds.bottom) {
+      if (const PaintCell* cell = w.map->PeekCell(nextX, nextY)) {
+        __builtin_prefetch(cell);
+        if ((nextY & kPaintTileMask) != kPaintTileMask) __builtin_prefetch(cell + kPaintTileSide);
+      }
+    }
+    const __m256i alphas = _mm256_srli_epi64(_mm256_slli_epi64(block, 32), 56);
+    const __m256i first = _mm256_permute4x64_epi64(alphas, 0);
+    oneAlpha[b] = _mm256_movemask_epi8(_mm256_cmpeq_epi64(alphas, first)) == -1 &&
+                  _mm256_extract_epi8(alphas, 0) != 0;
+    all = all && oneAlpha[b];
+  }
+  return all;
+}
+
+#define KV_BLADE_WIDE [[gnu::always_inline, gnu::target("avx2")]] inline
+
+// p moved toward q by f/256 in 16-bit lanes, rounded on the magnitude: BladeBlock's step.
+KV_BLADE_WIDE __m256i Toward16(__m256i p, __m256i q, __m256i f) {
+  const __m256i down = _mm256_cmpgt_epi16(p, q);
+  const __m256i size = _mm256_sub_epi16(_mm256_max_epi16(p, q), _mm256_min_epi16(p, q));
+  const __m256i m =
+      _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(size, f), _mm256_set1_epi16(127)), 8);
+  return _mm256_add_epi16(p, _mm256_sub_epi16(_mm256_xor_si256(m, down), down));
+}
+
+KV_BLADE_WIDE __m256i Bilinear16(__m256i c0, __m256i c1, __m256i c2, __m256i c3, __m256i fx,
+                                 __m256i fy) {
+  return Toward16(Toward16(c0, c1, fx), Toward16(c2, c3, fx), fy);
+}
+
+// Surface value (its wet bit left out) in the low half of a lane, metallic in the high.
+KV_BLADE_WIDE __m256i SurfaceAndMetal(__m256i rest) {
+  return _mm256_or_si256(
+      _mm256_and_si256(_mm256_srli_epi32(rest, 16), _mm256_set1_epi32(kPaintSurfaceMask)),
+      _mm256_and_si256(_mm256_srli_epi32(rest, 8), _mm256_set1_epi32(0xFF0000)));
+}
+
+// p + ((q - p) f >> 8) in 32 bits, floored as the amount's steps are.
+KV_BLADE_WIDE __m256i FlooredStep(__m256i p, __m256i q, __m256i f) {
+  return _mm256_add_epi32(p, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, p), f), 8));
+}
+
+KV_BLADE_WIDE __m256i Amount(__m256i rest) {
+  return _mm256_and_si256(rest, _mm256_set1_epi32(0xFFFF));
+}
+
+// All ones where the cell is wet.
+KV_BLADE_WIDE __m256i WetLanes(__m256i rest) {
+  return _mm256_srai_epi32(_mm256_slli_epi32(rest, 15), 31);
+}
+
+// BladeBlock::At of eight places at once, one 32-bit lane a place: the blocks turned so that
+// each corner's colours and other fields fill a register, bytes stepped two channels to a lane.
+[[gnu::target("avx2")]] void EightPlacesAt(const __m256i* blocks, const int32_t* blockOf,
+                                           const int32_t* steps, PaintCell* out) {
+  __m256i t[8], u[8], c[8];
+  for (int32_t i = 0; i < 8; i += 2) {
+    const __m256i r0 = blocks[blockOf[i]], r1 = blocks[blockOf[i + 1]];
+    t[i] = _mm256_unpacklo_epi32(r0, r1);
+    t[i + 1] = _mm256_unpackhi_epi32(r0, r1);
+  }
+  for (int32_t i = 0; i < 8; i += 4) {
+    u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+    u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+    u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+    u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+  }
+  // c[2 j] the colours of corner j, c[2 j + 1] its amount, surface and metallic.
+  for (int32_t i = 0; i < 4; ++i) {
+    c[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+    c[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+  }
+  // The places' fractions: steps hold x and y side by side, stored two places at a time, so
+  // read in those sixteen bytes, which the stores can hand on straight.
+  auto pairs = [&](int32_t i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(steps) + i);
+  };
+  const __m256 near =
+      _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pairs(0)), pairs(2), 1));
+  const __m256 far =
+      _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pairs(1)), pairs(3), 1));
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i fx =
+      _mm256_and_si256(_mm256_castps_si256(_mm256_shuffle_ps(near, far, 0x88)), byte);
+  const __m256i fy =
+      _mm256_and_si256(_mm256_castps_si256(_mm256_shuffle_ps(near, far, 0xDD)), byte);
+  // The fractions in both 16-bit halves of a place's lane, then in the four of its colour.
+  const __m256i wx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+  const __m256i wy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+  const __m256i wxLo = _mm256_unpacklo_epi32(wx, wx), wxHi = _mm256_unpackhi_epi32(wx, wx);
+  const __m256i wyLo = _mm256_unpacklo_epi32(wy, wy), wyHi = _mm256_unpackhi_epi32(wy, wy);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo =
+      Bilinear16(_mm256_unpacklo_epi8(c[0], zero), _mm256_unpacklo_epi8(c[2], zero),
+                 _mm256_unpacklo_epi8(c[4], zero), _mm256_unpacklo_epi8(c[6], zero), wxLo, wyLo);
+  const __m256i hi =
+      Bilinear16(_mm256_unpackhi_epi8(c[0], zero), _mm256_unpackhi_epi8(c[2], zero),
+                 _mm256_unpackhi_epi8(c[4], zero), _mm256_unpackhi_epi8(c[6], zero), wxHi, wyHi);
+  const __m256i colour = _mm256_packus_epi16(lo, hi);
+  const __m256i sm = Bilinear16(SurfaceAndMetal(c[1]), SurfaceAndMetal(c[3]), SurfaceAndMetal(c[5]),
+                                SurfaceAndMetal(c[7]), wx, wy);
+  const __m256i a0 = FlooredStep(Amount(c[1]), Amount(c[3]), fx);
+  const __m256i a1 = FlooredStep(Amount(c[5]), Amount(c[7]), fx);
+  const __m256i amount = Amount(FlooredStep(a0, a1, fy));
+  // The wet vote; all four wet or dry gives 255 x 255 or 0, so it needs no case of its own.
+  const __m256i restX = _mm256_sub_epi32(byte, fx), restY = _mm256_sub_epi32(byte, fy);
+  const __m256i upper = _mm256_add_epi32(_mm256_and_si256(WetLanes(c[1]), restX),
+                                         _mm256_and_si256(WetLanes(c[3]), fx));
+  const __m256i lower = _mm256_add_epi32(_mm256_and_si256(WetLanes(c[5]), restX),
+                                         _mm256_and_si256(WetLanes(c[7]), fx));
+  // Each product below 2^16 in a lane whose high half is 0.
+  const __m256i vote =
+      _mm256_add_epi32(_mm256_mullo_epi16(upper, restY), _mm256_mullo_epi16(lower, fy));
+  const __m256i wetBit =
+      _mm256_and_si256(_mm256_cmpgt_epi32(vote, _mm256_set1_epi32(32768)), _mm256_set1_epi32(1));
+  const __m256i surface = _mm256_or_si256(_mm256_and_si256(sm, _mm256_set1_epi32(0xFE)), wetBit);
+  const __m256i rest = _mm256_or_si256(_mm256_or_si256(amount, _mm256_slli_epi32(surface, 16)),
+                                       _mm256_slli_epi32(_mm256_srli_epi32(sm, 16), 24));
+  const __m256i cellsLo = _mm256_unpacklo_epi32(colour, rest);
+  const __m256i cellsHi = _mm256_unpackhi_epi32(colour, rest);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_permute2x128_si256(cellsLo, cellsHi, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
+                      _mm256_permute2x128_si256(cellsLo, cellsHi, 0x31));
+}
+
+// The places' blocks first, then every place's interpolation eight at a time; the places on
+// blocks of mixed alphas, or off the canvas, are redone one by one after.
+[[gnu::target("avx2")]] void WalkBladeWide(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
   alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
   PlacesWide(w, onCanvas, wholes, steps);
-  WalkBlade(w, wholes, steps, sampled, onCanvas);
+  int32_t blockX[kPaintLoadEntries + 1], blockY[kPaintLoadEntries + 1];
+  int32_t blockOf[kPaintLoadEntries];
+  bool allOnCanvas = false;
+  const int32_t n = BlocksOfPlaces(wholes, onCanvas, blockX, blockY, blockOf, &allOnCanvas);
+  alignas(32) __m256i blocks[kPaintLoadEntries + 1];
+  bool oneAlpha[kPaintLoadEntries + 1];
+  const bool oneAlphaEverywhere = ReadBlocks(w, blockX, blockY, n, blocks, oneAlpha);
+  for (int32_t p = 0; p < kPaintLoadEntries; p += 8)
+    EightPlacesAt(blocks, blockOf + p, steps + 2 * p, sampled + p);
+  // The usual edge, over paint of one alpha and on the canvas, leaves none to redo.
+  if (oneAlphaEverywhere && allOnCanvas) return;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    if (oneAlpha[blockOf[k]]) continue;
+    if (!onCanvas[k]) {
+      sampled[k] = PaintCell{};
+      continue;
+    }
+    alignas(32) PaintCell c[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(c), blocks[blockOf[k]]);
+    InterpolatePaintCells(&sampled[k], c[0], c[1], c[2], c[3],
+                          static_cast<uint32_t>(steps[2 * k]) & 255u,
+                          static_cast<uint32_t>(steps[2 * k + 1]) & 255u);
+  }
 }
+#undef KV_BLADE_WIDE
 #endif
 
 }  // namespace
@@ -453,10 +665,17 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
     return SamplePickupPlaces(target, sampled, onCanvas);
   }
   if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
-  const BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey};
+  BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey, 0, 0};
+  const double movedX = e1.x - static_cast<double>(previousState_.corners[0]);
+  const double movedY = e1.y - static_cast<double>(previousState_.corners[1]);
+  // Two dabs on; a stroke's first edge, or a jump, says nothing of the next.
+  if (std::fabs(movedX) < 32.0 && std::fabs(movedY) < 32.0) {
+    walk.aheadX = static_cast<int32_t>(2.0 * movedX);
+    walk.aheadY = static_cast<int32_t>(2.0 * movedY);
+  }
 #if defined(KV_KNIFE_WIDE)
   if (knifemix::PickupEncodedWide())
-    WalkBladeVex(walk, sampled, onCanvas);
+    WalkBladeWide(walk, sampled, onCanvas);
   else
 #endif
     WalkBladePlain(walk, sampled, onCanvas);

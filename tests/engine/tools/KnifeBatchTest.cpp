@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -525,6 +526,66 @@ TEST(KnifePickup, BladeWalkSamplesAsTheBase) {
     }
   }
   knifemix::SetPickupWide(true);
+}
+
+// Over paint of one alpha the blade's lanes serve every place on the canvas with no place
+// redone on its own; they must still sample as the tool base does: opaque and thin paint, wet,
+// dry and half wet blocks, every thickness and metallic, a patch of another alpha, and random
+// edges of every slope and length, some running off the canvas.
+TEST(KnifePickup, BladeWalkOverOneAlphaSamplesAsTheBase) {
+  ToolFakes fakes;
+  std::mt19937 engine(41);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  auto unit = [&] { return static_cast<float>(random() % 100001u) / 100000.0f; };
+  const struct {
+    const char* what;
+    uint32_t alpha;
+    bool patch;  // a square of alpha 0x40 in the middle
+  } fields[] = {{"opaque", 0xFFu, false}, {"thin", 0x21u, false}, {"opaque, a patch", 0xFFu, true}};
+  int32_t served = 0;
+  for (const auto& field : fields) {
+    ToolBench bench(300, 280);
+    for (int32_t y = 0; y < 280; ++y)
+      for (int32_t x = 0; x < 300; ++x) {
+        const uint32_t h = random();
+        const bool inPatch = field.patch && x >= 120 && x < 180 && y >= 110 && y < 170;
+        const uint32_t alpha = inPatch ? 0x40u : field.alpha;
+        // Wet bits in stripes, checks and at random, so blocks vote every way.
+        const uint32_t wet = (x / 7 + y / 5) % 3 == 0 ? (h >> 31) : ((x + y) & 1u);
+        bench.PutCell(x, y,
+                      {alpha << 24 | (random() & 0xFFFFFFu), static_cast<uint16_t>(random()),
+                       static_cast<uint8_t>((h & 0xFEu) | wet), static_cast<uint8_t>(h >> 8)});
+      }
+    CKnifeProbe knife;
+    for (int32_t round = 0; round < 120; ++round) {
+      const float x0 = unit() * 340.0f - 20.0f, y0 = unit() * 320.0f - 20.0f;
+      const float length = round % 3 == 0 ? 4.0f + unit() * 30.0f : unit() * 300.0f;
+      const float turn = unit() * 6.2831853f;
+      knife.SetEdge(x0, y0, x0 + length * std::cos(turn), y0 + length * std::sin(turn));
+      for (const bool wide : {false, true}) {
+        knifemix::SetPickupWide(wide);
+        PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
+        bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
+        for (PaintCell* cells : {blade, base})
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
+        const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
+        ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
+        if (!sampled) continue;
+        bool allOn = true;
+        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+          ASSERT_EQ(bladeOn[k], baseOn[k]) << field.what << ", round " << round << ", place " << k;
+          allOn = allOn && baseOn[k];
+          if (!baseOn[k]) continue;
+          ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k]))
+              << field.what << ", round " << round << ", place " << k << (wide ? ", wide" : "");
+        }
+        if (wide && allOn) ++served;
+      }
+    }
+  }
+  knifemix::SetPickupWide(true);
+  // Most edges lie wholly on the canvas, where no place falls back.
+  EXPECT_GT(served, 150);
 }
 
 // The load's smoothing, with its shortcut for entries among paint of one alpha, leaves every
