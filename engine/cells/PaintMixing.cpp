@@ -309,6 +309,54 @@ template <bool kWide>
 }
 #endif
 
+#if defined(__SSE2__)
+// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
+// where it cannot vouch for them. Worked exactly, a channel's weight is where it lies between y's
+// smallest and largest, 2 c - top - bottom over top - bottom, and s is top - bottom over the
+// smaller of top + bottom and 510 - top - bottom: one division for all four, on whole numbers.
+//
+// The long way takes h and s from the channels over 255, each off by up to 2^-25, and a narrow
+// span magnifies that: six times its hue is off by up to 765 2^-24 / span, its saturation by as
+// much relative to itself. They reach a channel through the step 2 s min(target, 1 - target),
+// below 1 here, as at most that error and half of it: below 0.018 / span once scaled to 255.
+// The margin grows by 1 / (32 span) to hold it.
+struct DarkenedEdges {
+  float edge[256];
+};
+constexpr DarkenedEdges kDarkenedEdges = [] {
+  DarkenedEdges out{};
+  for (int span = 0; span < 256; ++span)
+    out.edge[span] =
+        paintmix::kCertifiedEdge + 1.0f / (32.0f * static_cast<float>(std::max(span, 1)));
+  return out;
+}();
+
+inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 c = _mm_cvtepi32_ps(
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero), zero));
+  // Lanes blue, green, red and blue again, turned twice: every lane sees all three.
+  const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
+  const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
+  const __m128 v2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 2));
+  const __m128 top = _mm_max_ps(v0, _mm_max_ps(v1, v2));
+  const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
+  const __m128 span = _mm_sub_ps(top, bottom), sum = _mm_add_ps(top, bottom);
+  const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+  const __m128 num =
+      _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(_mm_add_ps(v0, v0), sum)), _mm_and_ps(last, span));
+  const __m128 den =
+      _mm_or_ps(_mm_andnot_ps(last, span),
+                _mm_and_ps(last, _mm_min_ps(sum, _mm_sub_ps(_mm_set1_ps(510.0f), sum))));
+  // A grey divides 0 by 1: no weights and no saturation, the grey of the target.
+  const __m128 q = _mm_div_ps(num, _mm_max_ps(den, _mm_set1_ps(1.0f)));
+  const float sRoom = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3))) *
+                      std::min(target, 1.0f - target);
+  return paintmix::CertifiedRgbBytes(q, target, sRoom, bytes,
+                                     kDarkenedEdges.edge[_mm_cvttss_si32(span)]);
+}
+#endif
+
 // Red, green and blue alike. Only greys have no saturation, and lightness reaches 0 or 1 only at
 // black and white, so this is the whole test for colours without a hue.
 bool IsGrey(uint32_t c) { return ((c ^ (c >> 8)) & 0xFFFFu) == 0; }
@@ -365,6 +413,15 @@ template <bool kWide>
     // Two pure hues that mix darker than a pure hue darken the result alike.
     L = paintmix::Pick(lQ < 0.5f, L * 2.0f * lQ, L);
     const float H = paintmix::HueBetween(hA, hB, t);
+#if defined(__SSE2__)
+    // s2 below times half the room is min(sQ C / 2, room / 2): no division on the way to the
+    // bytes.
+    uint32_t bytes;
+    if (paintmix::CertifiedRgbBytes(paintmix::HueWeights<kWide>(H), L,
+                                    std::min(sQ * C * 0.5f, std::min(L, 1.0f - L)), &bytes))
+        [[likely]]
+      return alpha << 24 | bytes;
+#endif
     const float room = 1.0f - 2.0f * std::fabs(0.5f - L);
     const float s2 = room > 0.0f ? std::min(sQ * C / room, 1.0f) : 1.0f;
     // No saturation gives the grey of L, as a grey result would.
@@ -415,6 +472,11 @@ template <bool kWide>
 #endif
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lowPlusHigh) / 512.0f > target) {
+#if defined(__SSE2__)
+    uint32_t bytes;
+    if (DarkenedBytes(y, target, &bytes)) [[likely]]
+      return alpha << 24 | bytes;
+#endif
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(y, 0);
     return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
   }
