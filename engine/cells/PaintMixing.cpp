@@ -310,6 +310,37 @@ template <bool kWide>
 #endif
 
 #if defined(__SSE2__)
+// For the colour in lanes blue, green and red of c: each channel's weight, 2 c - top - bottom over
+// top - bottom, in those lanes, and in the last its saturation, top - bottom over the smaller of
+// top + bottom and `two` - top - bottom (`two` the scale's 2). A grey divides 0 by 1: no weights
+// and no saturation. Also top + bottom and top - bottom in every lane.
+struct ChannelWeights {
+  __m128 weights, sum, span;
+};
+inline ChannelWeights WeightsAndSaturation(__m128 c, float two) {
+  // The three turned so that every lane sees all three.
+  const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
+  const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
+  const __m128 v2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 2));
+  const __m128 top = _mm_max_ps(v0, _mm_max_ps(v1, v2));
+  const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
+  const __m128 span = _mm_sub_ps(top, bottom), sum = _mm_add_ps(top, bottom);
+  const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+  const __m128 num =
+      _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(_mm_add_ps(v0, v0), sum)), _mm_and_ps(last, span));
+  const __m128 den =
+      _mm_or_ps(_mm_andnot_ps(last, span),
+                _mm_and_ps(last, _mm_min_ps(sum, _mm_sub_ps(_mm_set1_ps(two), sum))));
+  const __m128 grey = _mm_cmpeq_ps(span, _mm_setzero_ps());
+  const __m128 q =
+      _mm_div_ps(num, _mm_or_ps(_mm_andnot_ps(grey, den), _mm_and_ps(grey, _mm_set1_ps(1.0f))));
+  return {q, sum, span};
+}
+
+inline float LastLane(__m128 v) {
+  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
 // RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
 // where it cannot vouch for them. Worked exactly, a channel's weight is where it lies between y's
 // smallest and largest, 2 c - top - bottom over top - bottom, and s is top - bottom over the
@@ -331,29 +362,20 @@ constexpr DarkenedEdges kDarkenedEdges = [] {
   return out;
 }();
 
+// The far way's mixture by CertifiedRgbBytes from its reference blend: the long way's hue of the
+// blend is a few roundings off, which six times the hue carries to a channel below 2^-19, and
+// above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
+inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
+
 inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128 c = _mm_cvtepi32_ps(
-      _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero), zero));
-  // Lanes blue, green, red and blue again, turned twice: every lane sees all three.
-  const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
-  const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
-  const __m128 v2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 2));
-  const __m128 top = _mm_max_ps(v0, _mm_max_ps(v1, v2));
-  const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
-  const __m128 span = _mm_sub_ps(top, bottom), sum = _mm_add_ps(top, bottom);
-  const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-  const __m128 num =
-      _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(_mm_add_ps(v0, v0), sum)), _mm_and_ps(last, span));
-  const __m128 den =
-      _mm_or_ps(_mm_andnot_ps(last, span),
-                _mm_and_ps(last, _mm_min_ps(sum, _mm_sub_ps(_mm_set1_ps(510.0f), sum))));
-  // A grey divides 0 by 1: no weights and no saturation, the grey of the target.
-  const __m128 q = _mm_div_ps(num, _mm_max_ps(den, _mm_set1_ps(1.0f)));
-  const float sRoom = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3))) *
-                      std::min(target, 1.0f - target);
-  return paintmix::CertifiedRgbBytes(q, target, sRoom, bytes,
-                                     kDarkenedEdges.edge[_mm_cvttss_si32(span)]);
+  const ChannelWeights w = WeightsAndSaturation(
+      _mm_cvtepi32_ps(_mm_unpacklo_epi16(
+          _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero), zero)),
+      510.0f);
+  return paintmix::CertifiedRgbBytes(w.weights, target,
+                                     LastLane(w.weights) * std::min(target, 1.0f - target), bytes,
+                                     kDarkenedEdges.edge[_mm_cvttss_si32(w.span)]);
 }
 #endif
 
@@ -436,14 +458,18 @@ template <bool kWide>
   const int nearMask = -static_cast<int>(near);
   const int second = ((mA * 4 + 3) & nearMask) | ((mB * 4 + BlockEntry(mA, mB)) & ~nearMask);
   const float f = fB + (fA - fB) * t;
-  float hV, lV, sV;
 #if defined(__SSE2__)
-  // ColourVecLerp and HslOfRgb lane by lane: the same roundings without the scalar branches.
+  // ColourVecLerp lane by lane: the same roundings.
   const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
   const __m128 v2 = _mm_load_ps(gHueBlockLanes.lanes[second >> 2][second & 3]);
-  paintmix::HslOfVector<kWide>(_mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f))), &hV,
-                               &lV, &sV);
+  const __m128 v = _mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f)));
+  // The mixture's bytes from the weights of the reference blend's channels, without its hue.
+  // Its lightness is HslOfRgb's, the same sum halved.
+  const ChannelWeights blend =
+      WeightsAndSaturation(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
+  const float lV = _mm_cvtss_f32(blend.sum) * 0.5f;
 #else
+  float hV, lV, sV;
   const ColourVec v1 = gPalette.HueBlocks[nB][d];
   const ColourVec v2 = gPalette.HueBlocks[second >> 2][second & 3];
   const ColourVec v = ColourVecLerp(v1, v2, f);
@@ -451,8 +477,19 @@ template <bool kWide>
 #endif
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
   const float lf = L + (2.0f * L * lV - L) * C;
-  const float sf = sV * S;
-  const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sf);
+#if defined(__SSE2__)
+  uint32_t mixture;
+  if (!paintmix::CertifiedRgbBytes(blend.weights, lf,
+                                   LastLane(blend.weights) * S * std::min(lf, 1.0f - lf), &mixture,
+                                   kMixtureEdge)) [[unlikely]] {
+    float hV, lHsl, sV;
+    paintmix::HslOfVector<kWide>(v, &hV, &lHsl, &sV);
+    mixture = paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
+  }
+  const uint32_t x = 0xFF000000u | mixture;
+#else
+  const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
+#endif
   // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).
   const bool first = t <= 0.5f;
   const uint32_t wFirst = paintmix::SaturateBranchFree(512.0f * t, 256);
