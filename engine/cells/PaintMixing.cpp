@@ -310,14 +310,14 @@ template <bool kWide>
 #endif
 
 #if defined(__SSE2__)
-// For the colour in lanes blue, green and red of c: each channel's weight, 2 c - top - bottom over
+// For the colour in lanes blue, green and red of c: each channel's share, c - bottom over
 // top - bottom, in those lanes, and in the last its saturation, top - bottom over the smaller of
-// top + bottom and `two` - top - bottom (`two` the scale's 2). A grey divides 0 by 1: no weights
+// top + bottom and `two` - top - bottom (`two` the scale's 2). A grey divides 0 by 1: no shares
 // and no saturation. Also top + bottom and top - bottom in every lane.
-struct ChannelWeights {
-  __m128 weights, sum, span;
+struct ChannelShares {
+  __m128 shares, sum, span;
 };
-inline ChannelWeights WeightsAndSaturation(__m128 c, float two) {
+inline ChannelShares SharesAndSaturation(__m128 c, float two) {
   // The three turned so that every lane sees all three.
   const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
   const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
@@ -326,8 +326,7 @@ inline ChannelWeights WeightsAndSaturation(__m128 c, float two) {
   const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
   const __m128 span = _mm_sub_ps(top, bottom), sum = _mm_add_ps(top, bottom);
   const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-  const __m128 num =
-      _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(_mm_add_ps(v0, v0), sum)), _mm_and_ps(last, span));
+  const __m128 num = _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(v0, bottom)), _mm_and_ps(last, span));
   const __m128 den =
       _mm_or_ps(_mm_andnot_ps(last, span),
                 _mm_and_ps(last, _mm_min_ps(sum, _mm_sub_ps(_mm_set1_ps(two), sum))));
@@ -342,9 +341,9 @@ inline float LastLane(__m128 v) {
 }
 
 // RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
-// where it cannot vouch for them. Worked exactly, a channel's weight is where it lies between y's
-// smallest and largest, 2 c - top - bottom over top - bottom, and s is top - bottom over the
-// smaller of top + bottom and 510 - top - bottom: one division for all four, on whole numbers.
+// where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
+// smallest and largest, and s is top - bottom over the smaller of top + bottom and
+// 510 - top - bottom: one division for all four, on whole numbers.
 //
 // The long way takes h and s from the channels over 255, each off by up to 2^-25, and a narrow
 // span magnifies that: six times its hue is off by up to 765 2^-24 / span, its saturation by as
@@ -369,12 +368,12 @@ inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
 
 inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
   const __m128i zero = _mm_setzero_si128();
-  const ChannelWeights w = WeightsAndSaturation(
+  const ChannelShares w = SharesAndSaturation(
       _mm_cvtepi32_ps(_mm_unpacklo_epi16(
           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero), zero)),
       510.0f);
-  return paintmix::CertifiedRgbBytes(w.weights, target,
-                                     LastLane(w.weights) * std::min(target, 1.0f - target), bytes,
+  return paintmix::CertifiedRgbBytes(w.shares, target,
+                                     LastLane(w.shares) * std::min(target, 1.0f - target), bytes,
                                      kDarkenedEdges.edge[_mm_cvttss_si32(w.span)]);
 }
 #endif
@@ -439,7 +438,7 @@ template <bool kWide>
     // s2 below times half the room is min(sQ C / 2, room / 2): no division on the way to the
     // bytes.
     uint32_t bytes;
-    if (paintmix::CertifiedRgbBytes(paintmix::HueWeights<kWide>(H), L,
+    if (paintmix::CertifiedRgbBytes(paintmix::HueShares<kWide>(H), L,
                                     std::min(sQ * C * 0.5f, std::min(L, 1.0f - L)), &bytes))
         [[likely]]
       return alpha << 24 | bytes;
@@ -463,10 +462,10 @@ template <bool kWide>
   const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
   const __m128 v2 = _mm_load_ps(gHueBlockLanes.lanes[second >> 2][second & 3]);
   const __m128 v = _mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f)));
-  // The mixture's bytes from the weights of the reference blend's channels, without its hue.
+  // The mixture's bytes from the shares of the reference blend's channels, without its hue.
   // Its lightness is HslOfRgb's, the same sum halved.
-  const ChannelWeights blend =
-      WeightsAndSaturation(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
+  const ChannelShares blend =
+      SharesAndSaturation(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
   const float lV = _mm_cvtss_f32(blend.sum) * 0.5f;
 #else
   float hV, lV, sV;
@@ -479,8 +478,8 @@ template <bool kWide>
   const float lf = L + (2.0f * L * lV - L) * C;
 #if defined(__SSE2__)
   uint32_t mixture;
-  if (!paintmix::CertifiedRgbBytes(blend.weights, lf,
-                                   LastLane(blend.weights) * S * std::min(lf, 1.0f - lf), &mixture,
+  if (!paintmix::CertifiedRgbBytes(blend.shares, lf,
+                                   LastLane(blend.shares) * S * std::min(lf, 1.0f - lf), &mixture,
                                    kMixtureEdge)) [[unlikely]] {
     float hV, lHsl, sV;
     paintmix::HslOfVector<kWide>(v, &hV, &lHsl, &sV);

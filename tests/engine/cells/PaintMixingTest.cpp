@@ -493,7 +493,7 @@ TEST_F(PaintMixingTest, HueAwareMixesEqualThePlainReferenceAtEveryAlphaPair) {
 }
 
 #if defined(__SSE2__)
-// The shortcut from a hue's weights gives RgbBytesOfHsl's bytes wherever it vouches for them:
+// The shortcut from a hue's shares gives RgbBytesOfHsl's bytes wherever it vouches for them:
 // random lightness and saturation at random hues, grids on the hue's turning points and the ends
 // of both ranges, and greys that land exactly half way between two bytes, where it must refuse.
 // It refuses rarely, or it would not pay.
@@ -503,7 +503,7 @@ TEST(PaintMixHsl, CertifiedBytesEqualTheLongWayWhereTheyVouch) {
   auto check = [&](float h, float l, float s) {
     ++tried;
     uint32_t bytes = 0;
-    if (!paintmix::CertifiedRgbBytes(paintmix::HueWeights(h), l, s * std::min(l, 1.0f - l),
+    if (!paintmix::CertifiedRgbBytes(paintmix::HueShares(h), l, s * std::min(l, 1.0f - l),
                                      &bytes)) {
       ++refused;
       return;
@@ -541,7 +541,7 @@ TEST(PaintMixHsl, CertifiedBytesEqualTheLongWayWhereTheyVouch) {
     const float l = (static_cast<float>(k) + 0.5f) / 255.0f;
     uint32_t bytes;
     for (float s : {0.0f, 1e-7f})
-      if (paintmix::CertifiedRgbBytes(paintmix::HueWeights(0.3f), l, s * std::min(l, 1.0f - l),
+      if (paintmix::CertifiedRgbBytes(paintmix::HueShares(0.3f), l, s * std::min(l, 1.0f - l),
                                       &bytes))
         ++vouchedOnEdge;
   }
