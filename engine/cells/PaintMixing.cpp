@@ -340,6 +340,11 @@ inline float LastLane(__m128 v) {
   return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
+// The far way's mixture by CertifiedRgbBytes from its reference blend: the long way's hue of the
+// blend is a few roundings off, which six times the hue carries to a channel below 2^-19, and
+// above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
+inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
+
 // RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
 // where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
 // smallest and largest, and s is top - bottom over the smaller of top + bottom and
@@ -360,11 +365,6 @@ constexpr DarkenedEdges kDarkenedEdges = [] {
         paintmix::kCertifiedEdge + 1.0f / (32.0f * static_cast<float>(std::max(span, 1)));
   return out;
 }();
-
-// The far way's mixture by CertifiedRgbBytes from its reference blend: the long way's hue of the
-// blend is a few roundings off, which six times the hue carries to a channel below 2^-19, and
-// above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
-inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
 
 inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
   const __m128i zero = _mm_setzero_si128();
