@@ -260,14 +260,14 @@ inline uint32_t RgbTowardLanes(uint32_t x, uint32_t y, uint32_t w, uint32_t alph
 #endif
 
 #if defined(__SSE2__)
-// LightnessSaturationOfColour of CompositeOverFixed(qA | alphaA << 24, qB | alphaB << 24) for
-// pure hues qA and qB, with alphaA in 1..255, alphaB in 1..254 and out16 their union: the three
-// channels side by side in 32-bit lanes, where the scalar form works each with its own
+// The largest and smallest channel of CompositeOverFixed(qA | alphaA << 24, qB | alphaB << 24)
+// for pure hues qA and qB, with alphaA in 1..255, alphaB in 1..254 and out16 their union: the
+// three channels side by side in 32-bit lanes, where the scalar form works each with its own
 // multiplications and shifts. Products wrap as the scalar ones do.
 template <bool kWide>
-[[gnu::always_inline]] inline void PureHuesCompositeLightness(uint32_t qA, uint32_t qB,
-                                                              uint32_t alphaA, uint32_t alphaB,
-                                                              uint32_t out16, float* l, float* s) {
+[[gnu::always_inline]] inline void PureHuesCompositeRange(uint32_t qA, uint32_t qB, uint32_t alphaA,
+                                                          uint32_t alphaB, uint32_t out16,
+                                                          uint32_t* top, uint32_t* bottom) {
   using U4 = uint32_t __attribute__((vector_size(16)));
   using I4 = int32_t __attribute__((vector_size(16)));
   const __m128i zero = _mm_setzero_si128();
@@ -304,9 +304,19 @@ template <bool kWide>
   const I4 high1 = v > turned ? v : turned, low1 = v < turned ? v : turned;
   const I4 high = high1 > turnedTwice ? high1 : turnedTwice;
   const I4 low = low1 < turnedTwice ? low1 : turnedTwice;
-  paintmix::LightnessSaturationOfRange(static_cast<uint32_t>(high[0]),
-                                       static_cast<uint32_t>(low[0]), l, s);
+  *top = static_cast<uint32_t>(high[0]);
+  *bottom = static_cast<uint32_t>(low[0]);
 }
+
+// 1 / d for d in 1..510, the sums and gaps a saturation of bytes divides by.
+struct InverseTable {
+  float of[511];
+};
+constexpr InverseTable kInverseOf = [] {
+  InverseTable out{};
+  for (int d = 1; d < 511; ++d) out.of[d] = 1.0f / static_cast<float>(d);
+  return out;
+}();
 #endif
 
 #if defined(__SSE2__)
@@ -345,27 +355,26 @@ inline float LastLane(__m128 v) {
 // above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
 inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
 
-// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
-// where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
-// smallest and largest, and s is top - bottom over the smaller of top + bottom and
-// 510 - top - bottom: one division for all four, on whole numbers.
-//
-// The long way takes h and s from the channels over 255, each off by up to 2^-25, and a narrow
-// span magnifies that: six times its hue is off by up to 765 2^-24 / span, its saturation by as
-// much relative to itself. They reach a channel through the step 2 s min(target, 1 - target),
-// below 1 here, as at most that error and half of it: below 0.018 / span once scaled to 255.
-// The margin grows by 1 / (32 span) to hold it.
-struct DarkenedEdges {
+// The margin for bytes whose hue or saturation the long way takes from a colour's bytes over 255,
+// each off by up to 2^-25, where the span between its largest and smallest channel magnifies that:
+// six times the hue is off by up to 765 2^-24 / span, the saturation by as much relative to
+// itself. They reach a channel through the step 2 s min(l, 1 - l), below 1, as at most that error
+// and half of it: below 0.018 / span once scaled to 255. The margin grows by 1 / (32 span).
+struct NarrowSpanEdges {
   float edge[256];
 };
-constexpr DarkenedEdges kDarkenedEdges = [] {
-  DarkenedEdges out{};
+constexpr NarrowSpanEdges kNarrowSpanEdges = [] {
+  NarrowSpanEdges out{};
   for (int span = 0; span < 256; ++span)
     out.edge[span] =
         paintmix::kCertifiedEdge + 1.0f / (32.0f * static_cast<float>(std::max(span, 1)));
   return out;
 }();
 
+// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
+// where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
+// smallest and largest, and s is top - bottom over the smaller of top + bottom and
+// 510 - top - bottom: one division for all four, on whole numbers.
 inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
   const __m128i zero = _mm_setzero_si128();
   const ChannelShares w = SharesAndSaturation(
@@ -374,7 +383,7 @@ inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
       510.0f);
   return paintmix::CertifiedRgbBytes(w.shares, target,
                                      LastLane(w.shares) * std::min(target, 1.0f - target), bytes,
-                                     kDarkenedEdges.edge[_mm_cvttss_si32(w.span)]);
+                                     kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)]);
 }
 #endif
 
@@ -425,10 +434,13 @@ template <bool kWide>
     if (!pureOnBytes) paintmix::PureHueBytes<kWide>(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
-    float lQ, sQ;
 #if defined(__SSE2__)
-    PureHuesCompositeLightness<kWide>(qA, qB, a >> 24, b >> 24, out16, &lQ, &sQ);
+    uint32_t top, bottom;
+    PureHuesCompositeRange<kWide>(qA, qB, a >> 24, b >> 24, out16, &top, &bottom);
+    // LightnessSaturationOfRange's lightness; its saturation only where the bytes need it.
+    const float lQ = (paintmix::kUnitOfByte[top] + paintmix::kUnitOfByte[bottom]) * 0.5f;
 #else
+    float lQ, sQ;
     paintmix::LightnessSaturationOfColour(CompositeOverFixed(qA, qB), &lQ, &sQ);
 #endif
     // Two pure hues that mix darker than a pure hue darken the result alike.
@@ -436,12 +448,18 @@ template <bool kWide>
     const float H = paintmix::HueBetween(hA, hB, t);
 #if defined(__SSE2__)
     // s2 below times half the room is min(sQ C / 2, room / 2): no division on the way to the
-    // bytes.
+    // bytes. Worked exactly, sQ is the composite's span over the smaller of its sum and 510 less
+    // it; the long way's, from bytes over 255, is off as a hue taken from bytes is.
+    const uint32_t span = top - bottom;
+    const float sQFast =
+        static_cast<float>(span) * kInverseOf.of[std::min(top + bottom, 510 - top - bottom)];
     uint32_t bytes;
     if (paintmix::CertifiedRgbBytes(paintmix::HueShares<kWide>(H), L,
-                                    std::min(sQ * C * 0.5f, std::min(L, 1.0f - L)), &bytes))
-        [[likely]]
+                                    std::min(sQFast * C * 0.5f, std::min(L, 1.0f - L)), &bytes,
+                                    kNarrowSpanEdges.edge[span])) [[likely]]
       return alpha << 24 | bytes;
+    float lSame, sQ;
+    paintmix::LightnessSaturationOfRange(top, bottom, &lSame, &sQ);
 #endif
     const float room = 1.0f - 2.0f * std::fabs(0.5f - L);
     const float s2 = room > 0.0f ? std::min(sQ * C / room, 1.0f) : 1.0f;
