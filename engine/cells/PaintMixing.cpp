@@ -260,14 +260,14 @@ inline uint32_t RgbTowardLanes(uint32_t x, uint32_t y, uint32_t w, uint32_t alph
 #endif
 
 #if defined(__SSE2__)
-// LightnessSaturationOfColour of CompositeOverFixed(qA | alphaA << 24, qB | alphaB << 24) for
-// pure hues qA and qB, with alphaA in 1..255, alphaB in 1..254 and out16 their union: the three
-// channels side by side in 32-bit lanes, where the scalar form works each with its own
+// The largest and smallest channel of CompositeOverFixed(qA | alphaA << 24, qB | alphaB << 24)
+// for pure hues qA and qB, with alphaA in 1..255, alphaB in 1..254 and out16 their union: the
+// three channels side by side in 32-bit lanes, where the scalar form works each with its own
 // multiplications and shifts. Products wrap as the scalar ones do.
 template <bool kWide>
-[[gnu::always_inline]] inline void PureHuesCompositeLightness(uint32_t qA, uint32_t qB,
-                                                              uint32_t alphaA, uint32_t alphaB,
-                                                              uint32_t out16, float* l, float* s) {
+[[gnu::always_inline]] inline void PureHuesCompositeRange(uint32_t qA, uint32_t qB, uint32_t alphaA,
+                                                          uint32_t alphaB, uint32_t out16,
+                                                          uint32_t* top, uint32_t* bottom) {
   using U4 = uint32_t __attribute__((vector_size(16)));
   using I4 = int32_t __attribute__((vector_size(16)));
   const __m128i zero = _mm_setzero_si128();
@@ -304,8 +304,86 @@ template <bool kWide>
   const I4 high1 = v > turned ? v : turned, low1 = v < turned ? v : turned;
   const I4 high = high1 > turnedTwice ? high1 : turnedTwice;
   const I4 low = low1 < turnedTwice ? low1 : turnedTwice;
-  paintmix::LightnessSaturationOfRange(static_cast<uint32_t>(high[0]),
-                                       static_cast<uint32_t>(low[0]), l, s);
+  *top = static_cast<uint32_t>(high[0]);
+  *bottom = static_cast<uint32_t>(low[0]);
+}
+
+// 1 / d for d in 1..510, the sums and gaps a saturation of bytes divides by.
+struct InverseTable {
+  float of[511];
+};
+constexpr InverseTable kInverseOf = [] {
+  InverseTable out{};
+  for (int d = 1; d < 511; ++d) out.of[d] = 1.0f / static_cast<float>(d);
+  return out;
+}();
+#endif
+
+#if defined(__SSE2__)
+// For the colour in lanes blue, green and red of c: each channel's share, c - bottom over
+// top - bottom, in those lanes, and in the last its saturation, top - bottom over the smaller of
+// top + bottom and `two` - top - bottom (`two` the scale's 2). A grey divides 0 by 1: no shares
+// and no saturation. Also top + bottom and top - bottom in every lane.
+struct ChannelShares {
+  __m128 shares, sum, span;
+};
+inline ChannelShares SharesAndSaturation(__m128 c, float two) {
+  // The three turned so that every lane sees all three.
+  const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
+  const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
+  const __m128 v2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 2));
+  const __m128 top = _mm_max_ps(v0, _mm_max_ps(v1, v2));
+  const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
+  const __m128 span = _mm_sub_ps(top, bottom), sum = _mm_add_ps(top, bottom);
+  const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+  const __m128 num = _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(v0, bottom)), _mm_and_ps(last, span));
+  const __m128 den =
+      _mm_or_ps(_mm_andnot_ps(last, span),
+                _mm_and_ps(last, _mm_min_ps(sum, _mm_sub_ps(_mm_set1_ps(two), sum))));
+  const __m128 grey = _mm_cmpeq_ps(span, _mm_setzero_ps());
+  const __m128 q =
+      _mm_div_ps(num, _mm_or_ps(_mm_andnot_ps(grey, den), _mm_and_ps(grey, _mm_set1_ps(1.0f))));
+  return {q, sum, span};
+}
+
+inline float LastLane(__m128 v) {
+  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+// The far way's mixture by CertifiedRgbBytes from its reference blend: the long way's hue of the
+// blend is a few roundings off, which six times the hue carries to a channel below 2^-19, and
+// above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
+inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
+
+// The margin for bytes whose hue or saturation the long way takes from a colour's bytes over 255,
+// each off by up to 2^-25, where the span between its largest and smallest channel magnifies that:
+// six times the hue is off by up to 765 2^-24 / span, the saturation by as much relative to
+// itself. They reach a channel through the step 2 s min(l, 1 - l), below 1, as at most that error
+// and half of it: below 0.018 / span once scaled to 255. The margin grows by 1 / (32 span).
+struct NarrowSpanEdges {
+  float edge[256];
+};
+constexpr NarrowSpanEdges kNarrowSpanEdges = [] {
+  NarrowSpanEdges out{};
+  for (int span = 0; span < 256; ++span)
+    out.edge[span] =
+        paintmix::kCertifiedEdge + 1.0f / (32.0f * static_cast<float>(std::max(span, 1)));
+  return out;
+}();
+
+// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
+// where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
+// smallest and largest, and s is top - bottom over the smaller of top + bottom and
+// 510 - top - bottom: one division for all four, on whole numbers.
+inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  const ChannelShares w = SharesAndSaturation(
+      _mm_cvtepi32_ps(_mm_unpacklo_epi16(
+          _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero), zero)),
+      510.0f);
+  return paintmix::CertifiedRgbBytes(w.shares, target,
+                                     LastLane(w.shares) * std::min(target, 1.0f - target), bytes,
+                                     kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)]);
 }
 #endif
 
@@ -356,15 +434,33 @@ template <bool kWide>
     if (!pureOnBytes) paintmix::PureHueBytes<kWide>(hA, hB, &qA, &qB);
     qA |= a & 0xFF000000u;
     qB |= b & 0xFF000000u;
-    float lQ, sQ;
 #if defined(__SSE2__)
-    PureHuesCompositeLightness<kWide>(qA, qB, a >> 24, b >> 24, out16, &lQ, &sQ);
+    uint32_t top, bottom;
+    PureHuesCompositeRange<kWide>(qA, qB, a >> 24, b >> 24, out16, &top, &bottom);
+    // LightnessSaturationOfRange's lightness; its saturation only where the bytes need it.
+    const float lQ = (paintmix::kUnitOfByte[top] + paintmix::kUnitOfByte[bottom]) * 0.5f;
 #else
+    float lQ, sQ;
     paintmix::LightnessSaturationOfColour(CompositeOverFixed(qA, qB), &lQ, &sQ);
 #endif
     // Two pure hues that mix darker than a pure hue darken the result alike.
     L = paintmix::Pick(lQ < 0.5f, L * 2.0f * lQ, L);
     const float H = paintmix::HueBetween(hA, hB, t);
+#if defined(__SSE2__)
+    // s2 below times half the room is min(sQ C / 2, room / 2): no division on the way to the
+    // bytes. Worked exactly, sQ is the composite's span over the smaller of its sum and 510 less
+    // it; the long way's, from bytes over 255, is off as a hue taken from bytes is.
+    const uint32_t span = top - bottom;
+    const float sQFast =
+        static_cast<float>(span) * kInverseOf.of[std::min(top + bottom, 510 - top - bottom)];
+    uint32_t bytes;
+    if (paintmix::CertifiedRgbBytes(paintmix::HueShares<kWide>(H), L,
+                                    std::min(sQFast * C * 0.5f, std::min(L, 1.0f - L)), &bytes,
+                                    kNarrowSpanEdges.edge[span])) [[likely]]
+      return alpha << 24 | bytes;
+    float lSame, sQ;
+    paintmix::LightnessSaturationOfRange(top, bottom, &lSame, &sQ);
+#endif
     const float room = 1.0f - 2.0f * std::fabs(0.5f - L);
     const float s2 = room > 0.0f ? std::min(sQ * C / room, 1.0f) : 1.0f;
     // No saturation gives the grey of L, as a grey result would.
@@ -379,14 +475,18 @@ template <bool kWide>
   const int nearMask = -static_cast<int>(near);
   const int second = ((mA * 4 + 3) & nearMask) | ((mB * 4 + BlockEntry(mA, mB)) & ~nearMask);
   const float f = fB + (fA - fB) * t;
-  float hV, lV, sV;
 #if defined(__SSE2__)
-  // ColourVecLerp and HslOfRgb lane by lane: the same roundings without the scalar branches.
+  // ColourVecLerp lane by lane: the same roundings.
   const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
   const __m128 v2 = _mm_load_ps(gHueBlockLanes.lanes[second >> 2][second & 3]);
-  paintmix::HslOfVector<kWide>(_mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f))), &hV,
-                               &lV, &sV);
+  const __m128 v = _mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f)));
+  // The mixture's bytes from the shares of the reference blend's channels, without its hue.
+  // Its lightness is HslOfRgb's, the same sum halved.
+  const ChannelShares blend =
+      SharesAndSaturation(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
+  const float lV = _mm_cvtss_f32(blend.sum) * 0.5f;
 #else
+  float hV, lV, sV;
   const ColourVec v1 = gPalette.HueBlocks[nB][d];
   const ColourVec v2 = gPalette.HueBlocks[second >> 2][second & 3];
   const ColourVec v = ColourVecLerp(v1, v2, f);
@@ -394,8 +494,19 @@ template <bool kWide>
 #endif
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
   const float lf = L + (2.0f * L * lV - L) * C;
-  const float sf = sV * S;
-  const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sf);
+#if defined(__SSE2__)
+  uint32_t mixture;
+  if (!paintmix::CertifiedRgbBytes(blend.shares, lf,
+                                   LastLane(blend.shares) * S * std::min(lf, 1.0f - lf), &mixture,
+                                   kMixtureEdge)) [[unlikely]] {
+    float hV, lHsl, sV;
+    paintmix::HslOfVector<kWide>(v, &hV, &lHsl, &sV);
+    mixture = paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
+  }
+  const uint32_t x = 0xFF000000u | mixture;
+#else
+  const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
+#endif
   // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).
   const bool first = t <= 0.5f;
   const uint32_t wFirst = paintmix::SaturateBranchFree(512.0f * t, 256);
@@ -415,6 +526,11 @@ template <bool kWide>
 #endif
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lowPlusHigh) / 512.0f > target) {
+#if defined(__SSE2__)
+    uint32_t bytes;
+    if (DarkenedBytes(y, target, &bytes)) [[likely]]
+      return alpha << 24 | bytes;
+#endif
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(y, 0);
     return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
   }

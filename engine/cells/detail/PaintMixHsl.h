@@ -211,6 +211,60 @@ template <bool kWide = false>
 }
 
 #if defined(__SSE2__)
+// A shortcut to RgbBytesOfHsl that is taken only where it gives the same bytes.
+//
+// Worked exactly, RgbBytesOfHsl's channel is l - r + k (2 r), with r = s min(l, 1 - l) and k, from
+// 0 to 1, hanging on the hue alone: the k that the channel's shifted hue t picks (6 t, 1,
+// (2/3 - t) 6 or 0), where the channel lies between the smallest and the largest. The long way
+// needs s first and then a dozen dependent steps; this one needs the hue's shares, ready long
+// before, and one product and one sum once r is known. It also lets a caller whose s is a
+// quotient over 2 min(l, 1 - l) skip the division.
+//
+// Both ways round. For l in 0..1 every value on the long way from s to a channel lies below 8
+// and is carried to the channel with a factor of at most 2; its dozen roundings, each at most
+// 2^-22 on such values, leave it below 2^-17.4 from the exact channel: under 0.0015 scaled to 255.
+// The shortcut works on the scaled values, below 512, with half a dozen roundings of at most
+// 2^-16, and the long way's scaling adds two: the two differ by less than 0.002. Where the
+// shortcut's scaled channel plus one half lies farther than `edge` (at least kCertifiedEdge) from
+// every integer, both truncate to the same byte; elsewhere the caller takes the long way: for a
+// random channel, one time in 128.
+inline constexpr float kCertifiedEdge = 1.0f / 256.0f;
+
+// The shares k of the lanes blue, green, red and a spare, by the same shifted hues and choices
+// as RgbBytesOfHsl.
+template <bool kWide = false>
+[[gnu::always_inline]] inline __m128 HueShares(float h) {
+  using detail::Select;
+  const __m128 one = _mm_set1_ps(1.0f);
+  __m128 t = _mm_add_ps(_mm_set1_ps(h), _mm_setr_ps(-kOneThird, 0.0f, kOneThird, 0.0f));
+  t = Select<kWide>(_mm_cmpge_ps(t, one), _mm_sub_ps(t, one),
+                    Select<kWide>(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_add_ps(t, one), t));
+  const __m128 six = _mm_set1_ps(6.0f);
+  __m128 k = _mm_and_ps(_mm_cmplt_ps(t, _mm_set1_ps(kTwoThirds)),
+                        _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(kTwoThirds), t), six));
+  k = Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), one, k);
+  return Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), _mm_mul_ps(six, t), k);
+}
+
+// RgbBytesOfHsl(h, l, s) as 0x00RRGGBB into `bytes` for the shares of h and sRoom, the product
+// s min(l, 1 - l); false, with `bytes` unset, where the shortcut cannot vouch for them. A caller
+// whose h, l or s carry more error than RgbBytesOfHsl's own widens `edge`.
+[[gnu::always_inline]] inline bool CertifiedRgbBytes(__m128 shares, float l, float sRoom,
+                                                     uint32_t* bytes, float edge = kCertifiedEdge) {
+  // Both terms hang on l and sRoom alone, and are ready while the shares are still on their way.
+  const float low = (l - sRoom) * 255.0f + 0.5f, span = sRoom * 510.0f;
+  const __m128 v = _mm_add_ps(_mm_set1_ps(low), _mm_mul_ps(shares, _mm_set1_ps(span)));
+  // Nearest integer by the default rounding; NaN fails the test.
+  const __m128 gap =
+      _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_cvtps_epi32(v))));
+  if ((_mm_movemask_ps(_mm_cmpgt_ps(gap, _mm_set1_ps(edge))) & 7) != 7) return false;
+  // The packs hold the truncations to 0..255.
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128i words = _mm_packs_epi32(whole, whole);
+  *bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
+  return true;
+}
+
 struct HslLanes {
   __m128 h, l, s;
 };

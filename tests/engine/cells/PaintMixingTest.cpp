@@ -492,6 +492,101 @@ TEST_F(PaintMixingTest, HueAwareMixesEqualThePlainReferenceAtEveryAlphaPair) {
   }
 }
 
+#if defined(__SSE2__)
+// The shortcut from a hue's shares gives RgbBytesOfHsl's bytes wherever it vouches for them:
+// random lightness and saturation at random hues, grids on the hue's turning points and the ends
+// of both ranges, and greys that land exactly half way between two bytes, where it must refuse.
+// It refuses rarely, or it would not pay.
+TEST(PaintMixHsl, CertifiedBytesEqualTheLongWayWhereTheyVouch) {
+  uint32_t mismatches = 0, refused = 0, tried = 0;
+  float firstH = 0, firstL = 0, firstS = 0;
+  auto check = [&](float h, float l, float s) {
+    ++tried;
+    uint32_t bytes = 0;
+    if (!paintmix::CertifiedRgbBytes(paintmix::HueShares(h), l, s * std::min(l, 1.0f - l),
+                                     &bytes)) {
+      ++refused;
+      return;
+    }
+    if (bytes != paintmix::RgbBytesOfHslScalar(h, l, s) && mismatches++ == 0)
+      firstH = h, firstL = l, firstS = s;
+  };
+  const float sixth = 1.0f / 6.0f, third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
+  const float hues[] = {0.0f,
+                        1e-7f,
+                        sixth,
+                        std::nextafter(sixth, 0.0f),
+                        third,
+                        0.5f,
+                        std::nextafter(0.5f, 1.0f),
+                        twoThirds,
+                        std::nextafter(twoThirds, 0.0f),
+                        5.0f / 6.0f,
+                        std::nextafter(1.0f, 0.0f)};
+  const float ends[] = {
+      0.0f, 1e-6f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, std::nextafter(1.0f, 0.0f),
+      1.0f};
+  for (float h : hues)
+    for (float l : ends)
+      for (float s : ends) check(h, l, s);
+  Rng rng(12);
+  auto unit = [&rng] { return static_cast<float>(rng() % 16777217u) / 16777216.0f; };
+  for (int i = 0; i < 4000000; ++i) check(unit(), unit(), unit());
+  EXPECT_EQ(mismatches, 0u) << "first at h " << firstH << " l " << firstL << " s " << firstS;
+  EXPECT_LT(refused, tried / 25);
+
+  // A grey's channel is its lightness times 255; half way between two bytes is the edge itself.
+  uint32_t vouchedOnEdge = 0;
+  for (int k = 0; k < 255; ++k) {
+    const float l = (static_cast<float>(k) + 0.5f) / 255.0f;
+    uint32_t bytes;
+    for (float s : {0.0f, 1e-7f})
+      if (paintmix::CertifiedRgbBytes(paintmix::HueShares(0.3f), l, s * std::min(l, 1.0f - l),
+                                      &bytes))
+        ++vouchedOnEdge;
+  }
+  EXPECT_EQ(vouchedOnEdge, 0u);
+}
+
+// Far mixes that darken colours of a narrow span, light and dark, whose hue and saturation the
+// long way takes with the most error, against the plain reference at every brush alpha.
+TEST_F(PaintMixingTest, DarkenedNarrowSpansEqualThePlainReference) {
+  SetRealBlending(1);
+  std::vector<uint32_t> colours;
+  for (uint32_t base : {2u, 60u, 128u, 200u, 250u})
+    for (uint32_t spread : {1u, 2u, 3u, 5u})
+      for (uint32_t turn = 0; turn < 6; ++turn) {
+        const uint32_t top = std::min(base + spread, 255u), mid = base + spread / 2;
+        const uint32_t ch[3] = {top, turn & 1 ? mid : base, turn & 1 ? base : mid};
+        const uint32_t r = ch[turn % 3], g = ch[(turn + 1) % 3], b = ch[(turn + 2) % 3];
+        colours.push_back(r << 16 | g << 8 | b);
+      }
+  // Partners far round the wheel, bright and dark, so the way is the far one.
+  const uint32_t partners[] = {0x2040D0u, 0xD0C020u, 0x20E0E0u, 0xE02020u,
+                               0x30F070u, 0xF030C0u, 0x101060u, 0xF0F0A0u};
+  uint32_t mismatches = 0, firstA = 0, firstB = 0;
+  auto check = [&](uint32_t a, uint32_t b) {
+    if (MixPaintColours(a, b) != mixreference::MixPaintColours(a, b, true) && mismatches++ == 0)
+      firstA = a, firstB = b;
+  };
+  for (bool baseline : {false, true}) {
+    std::optional<paintmix::ScopedBaselineMix> narrow;
+    if (baseline)
+      narrow.emplace();
+    else if (!paintmix::WideMixInUse())
+      continue;
+    for (uint32_t c : colours)
+      for (uint32_t p : partners)
+        for (uint32_t alpha = 1; alpha <= 254; ++alpha) {
+          check(c | 0xFF000000u, p | alpha << 24);
+          check(p | 0xFF000000u, c | alpha << 24);
+          check(c | (255 - alpha / 2) << 24, p | alpha << 24);
+        }
+  }
+  EXPECT_EQ(mismatches, 0u) << std::hex << "first " << firstA << " over " << firstB;
+}
+#endif
+
 // The vector and branch-free forms of the conversions against their plain twins: every colour
 // for the HSL pair and the lightness and saturation alone, then grids of telling values and random
 // reals (NaN and values outside 0..1 included) for the way back, the pure hues and the hue between
