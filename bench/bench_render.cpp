@@ -149,17 +149,18 @@ BENCHMARK(BM_RenderTilesVaried)
 
 // The lighting of one 1080p row of even paint over grain, its grain added into its heights as
 // a render adds it, without the slope cache (as once a render's trial finds it not worth
-// asking): how much each lit pixel costs. args: curvature (0 none, 1 the light map's), or 2:
-// no curvature, with the cache and the grain's period of 256 columns, as a render lights
-// even paint.
+// asking): how much each lit pixel costs. args: curvature (0 none, 1 the light map's), or 2
+// and 3: no curvature, with the cache and the grain's period of 256 or 64 columns, as a render
+// lights even paint.
 void BM_LightRow(benchmark::State& state) {
   const int32_t w = 1920;
   CKV3Renderer renderer;
   (void)renderer.InstallDefaultLights();
+  const int32_t period = state.range(0) == 3 ? 64 : 256;
   std::vector<int32_t> heights[3];
   for (int32_t k = 0; k < 3; ++k)
     for (int32_t x = 0; x < w; ++x)
-      heights[k].push_back(150000 + ((x * 13 + (k + 7) * 7) & 255) * 3000);
+      heights[k].push_back(150000 + (((x % period) * 13 + (k + 7) * 7) & 255) * 3000);
   const std::vector<uint32_t> words(w, 150u << 16);
   const std::vector<uint32_t> paint(w, 0xFF806040u);
   std::vector<uint32_t> row(w);
@@ -173,8 +174,8 @@ void BM_LightRow(benchmark::State& state) {
     in.kx = (-240000 / (w / 2)) / 87;
     in.ty = 100 * ((-240000 / 540) / 87);
   }
-  const bool periodic = state.range(0) == 2;
-  if (periodic) in.period = 256;
+  const bool periodic = state.range(0) >= 2;
+  if (periodic) in.period = period;
   auto cache = std::make_unique<LightCache>();
   for (auto _ : state) {
     std::copy(paint.begin(), paint.end(), row.begin());
@@ -184,7 +185,7 @@ void BM_LightRow(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * w);
 }
-BENCHMARK(BM_LightRow)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_LightRow)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
 // display image. args: size, layers, region.
