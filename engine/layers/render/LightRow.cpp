@@ -1145,11 +1145,14 @@ void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* ro
 
 void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, LightCache* cache) {
   if (x1 < x0) return;
-  if (cache && !cache->Worthwhile()) cache = nullptr;
   // The curvature terms, too, must keep the differences inside 32 bits.
   const int64_t across = std::max(std::llabs(x0 - in.width / 2), std::llabs(x1 - in.width / 2));
   const bool narrow = in.narrow && std::llabs(in.kx) <= kNarrow &&
                       across * std::llabs(in.kx) <= kNarrow && std::llabs(in.ty) <= kNarrow;
+  // Curvature across gives each column a slope of its own and keeps pixels a grain period
+  // apart from lighting alike, so a narrow row with it asks the cache nothing: its trial
+  // would only light a band's first row the slow way before finding that out.
+  if (cache && (!cache->Worthwhile() || (narrow && in.kx != 0))) cache = nullptr;
   const int32_t grainRows =
       (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
   if (narrow && !cache && in.kx != 0 && grainRows == 3)
