@@ -149,17 +149,19 @@ BENCHMARK(BM_RenderTilesVaried)
 
 // The lighting of one 1080p row of even paint over grain, its grain added into its heights as
 // a render adds it, without the slope cache (as once a render's trial finds it not worth
-// asking): how much each lit pixel costs. args: curvature (0 none, 1 the light map's), or 2:
-// no curvature, with the cache and the grain's period of 256 columns, as a render lights
-// even paint.
+// asking): how much each lit pixel costs. args: curvature (0 none, 1 the light map's), or 2
+// and 3: no curvature, with the cache and the grain's period of 256 or 64 columns, as a render
+// lights even paint, or 4: the light map's curvature with a fresh cache, as a band's first row
+// is lit.
 void BM_LightRow(benchmark::State& state) {
   const int32_t w = 1920;
   CKV3Renderer renderer;
   (void)renderer.InstallDefaultLights();
+  const int32_t period = state.range(0) == 3 ? 64 : 256;
   std::vector<int32_t> heights[3];
   for (int32_t k = 0; k < 3; ++k)
     for (int32_t x = 0; x < w; ++x)
-      heights[k].push_back(150000 + ((x * 13 + (k + 7) * 7) & 255) * 3000);
+      heights[k].push_back(150000 + (((x % period) * 13 + (k + 7) * 7) & 255) * 3000);
   const std::vector<uint32_t> words(w, 150u << 16);
   const std::vector<uint32_t> paint(w, 0xFF806040u);
   std::vector<uint32_t> row(w);
@@ -169,22 +171,24 @@ void BM_LightRow(benchmark::State& state) {
   in.surface = words.data();
   in.width = w;
   in.narrow = true;
-  if (state.range(0) == 1) {
+  const bool curved = state.range(0) == 1 || state.range(0) == 4;
+  if (curved) {
     in.kx = (-240000 / (w / 2)) / 87;
     in.ty = 100 * ((-240000 / 540) / 87);
   }
-  const bool periodic = state.range(0) == 2;
-  if (periodic) in.period = 256;
+  const bool periodic = state.range(0) == 2 || state.range(0) == 3;
+  if (periodic) in.period = period;
+  const bool cached = periodic || state.range(0) == 4;
   auto cache = std::make_unique<LightCache>();
   for (auto _ : state) {
     std::copy(paint.begin(), paint.end(), row.begin());
-    if (periodic) cache->Reset();
-    LightRow(in, 0, w - 1, row.data(), periodic ? cache.get() : nullptr);
+    if (cached) cache->Reset();
+    LightRow(in, 0, w - 1, row.data(), cached ? cache.get() : nullptr);
     benchmark::DoNotOptimize(row.data());
   }
   state.SetItemsProcessed(state.iterations() * w);
 }
-BENCHMARK(BM_LightRow)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_LightRow)->DenseRange(0, 4);
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
 // display image. args: size, layers, region.

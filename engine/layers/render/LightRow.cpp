@@ -755,14 +755,18 @@ __attribute__((target("avx2"))) bool SameInputsAvx2(const LightRowInput& in, con
 }
 #endif
 
+// `before` null compares the colours with those kept for the period before; else it holds
+// them, unlit.
 template <bool kGrain>
 bool InputsAPeriodBefore(const LightCache::PeriodPixels& kept, const LightRowInput& in, int32_t x0,
-                         int32_t from, int32_t n, const uint32_t* row) {
+                         int32_t from, int32_t n, const uint32_t* row,
+                         const uint32_t* before = nullptr) {
   const int32_t p = in.period;
   if (in.kx != 0 || from - x0 < p || from - p < 1 || from + n > in.width - 1) return false;
+  const int32_t slot = before ? 0 : (from - x0) % p;
 #if defined(__x86_64__)
-  if (const int32_t slot = (from - x0) % p; HasAvx2() && n % 8 == 0 && slot + n <= p)
-    return SameInputsAvx2<kGrain>(in, kept.colour + slot, from, n, row);
+  if (HasAvx2() && n % 8 == 0 && (before || slot + n <= p))
+    return SameInputsAvx2<kGrain>(in, before ? before : kept.colour + slot, from, n, row);
 #endif
   const auto same = [p](const void* at, int32_t count) {
     const auto* words = static_cast<const uint32_t*>(at);
@@ -775,11 +779,46 @@ bool InputsAPeriodBefore(const LightCache::PeriodPixels& kept, const LightRowInp
     if (kGrain && !same(in.grain[k] + a, count)) return false;
   }
   if (!same(in.surface + from, n)) return false;
-  const int32_t slot = (from - x0) % p, first = std::min(n, p - slot);
-  if (std::memcmp(row + from, kept.colour + slot, static_cast<size_t>(first) * 4) != 0 ||
-      std::memcmp(row + from + first, kept.colour, static_cast<size_t>(n - first) * 4) != 0)
-    return false;
+  if (before) {
+    if (std::memcmp(row + from, before, static_cast<size_t>(n) * 4) != 0) return false;
+  } else {
+    const int32_t first = std::min(n, p - slot);
+    if (std::memcmp(row + from, kept.colour + slot, static_cast<size_t>(first) * 4) != 0 ||
+        std::memcmp(row + from + first, kept.colour, static_cast<size_t>(n - first) * 4) != 0)
+      return false;
+  }
   return !AnySparkles(in.surface + from, n);
+}
+
+// How many columns from `from` on lie in stretches that each repeat the period before as
+// InputsAPeriodBefore finds, all compared before any is laid: those a period or more into the
+// run compare their colours with the run's own, still unlit. Kept pixels stay those of the
+// period before, which every such stretch equals. The last column, its own neighbour, never
+// repeats: the run stops short of it by whole groups of eight, which keeps every stretch after
+// the run on a column a multiple of eight from x0.
+template <bool kGrain>
+int32_t StretchesAPeriodBefore(const LightCache::PeriodPixels& kept, const LightRowInput& in,
+                               int32_t x0, int32_t from, int32_t x1, const uint32_t* row) {
+  const int32_t p = in.period;
+  int32_t at = from;
+  while (at <= x1) {
+    const int32_t whole = std::min(kStretch, x1 - at + 1);
+    const int32_t n = std::min(whole, (in.width - 1 - at) / 8 * 8);
+    // A stretch reaching both sides of the run's first period compares with the kept colours
+    // once the run before it is laid.
+    if (n <= 0 || (at - from < p && at + n - from > p)) break;
+    const uint32_t* before = at - from >= p ? row + at - p : nullptr;
+    if (!InputsAPeriodBefore<kGrain>(kept, in, x0, at, n, row, before)) break;
+    at += n;
+    if (n < whole) break;
+  }
+  return at - from;
+}
+
+// [to, to + n) laid from the pixels p before, each a copy of one already laid.
+inline void CopyPeriods(uint32_t* to, int32_t n, int32_t p) {
+  for (int32_t done = 0; done < n; done += p)
+    std::memcpy(to + done, to + done - p, static_cast<size_t>(std::min(p, n - done)) * 4);
 }
 
 template <bool kGrain>
@@ -807,18 +846,26 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   bool repeating = false;
   for (int32_t from = x0; from <= x1; from += kStretch) {
     const int32_t n = std::min(kStretch, x1 - from + 1);
-    if (periods && repeating &&
-        InputsAPeriodBefore<kGrain>(cache->Period(), in, x0, from, n, row)) {
-      // As the repeating stretch below, without slopes: those kept are this stretch's too.
-      cache->CountKnown(static_cast<uint32_t>(n));
-      lastColour = row[from + n - 1];
-      lastWord = in.surface[from + n - 1];
-      std::copy(row + from - in.period, row + from - in.period + n, row + from);
-      lastLit = row[from + n - 1];
-      const int32_t last = (from + n - 1 - x0) % in.period;
-      gxs[0] = cache->Period().gx[last];
-      gys[0] = cache->Period().gy[last];
-      continue;
+    // The first stretches a period on are tried too: under even paint the row repeats from
+    // there.
+    if (periods &&
+        (repeating || (from - x0 >= in.period && from - x0 < in.period + 2 * kStretch))) {
+      // As the repeating stretch below, without slopes: those kept are these stretches' too.
+      // The whole run is found first and laid at once.
+      const int32_t run = StretchesAPeriodBefore<kGrain>(cache->Period(), in, x0, from, x1, row);
+      if (run > 0) {
+        const int32_t end = from + run - 1;
+        cache->CountKnown(static_cast<uint32_t>(run));
+        lastColour = row[end];
+        lastWord = in.surface[end];
+        CopyPeriods(row + from, run, in.period);
+        lastLit = row[end];
+        const int32_t last = (end - x0) % in.period;
+        gxs[0] = cache->Period().gx[last];
+        gys[0] = cache->Period().gy[last];
+        from += run - kStretch;
+        continue;
+      }
     }
     uint64_t fresh = 0;
     // After a stretch that repeated the period before, the next likely does too, and then
@@ -1098,11 +1145,14 @@ void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* ro
 
 void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, LightCache* cache) {
   if (x1 < x0) return;
-  if (cache && !cache->Worthwhile()) cache = nullptr;
   // The curvature terms, too, must keep the differences inside 32 bits.
   const int64_t across = std::max(std::llabs(x0 - in.width / 2), std::llabs(x1 - in.width / 2));
   const bool narrow = in.narrow && std::llabs(in.kx) <= kNarrow &&
                       across * std::llabs(in.kx) <= kNarrow && std::llabs(in.ty) <= kNarrow;
+  // Curvature across gives each column a slope of its own and keeps pixels a grain period
+  // apart from lighting alike, so a narrow row with it asks the cache nothing: its trial
+  // would only light a band's first row the slow way before finding that out.
+  if (cache && (!cache->Worthwhile() || (narrow && in.kx != 0))) cache = nullptr;
   const int32_t grainRows =
       (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
   if (narrow && !cache && in.kx != 0 && grainRows == 3)

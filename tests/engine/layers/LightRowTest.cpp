@@ -473,9 +473,11 @@ TEST(LightRow, PixelsAGrainPeriodApartEqualLightingPixelByPixel) {
 
 // Even paint on grain that repeats, every stretch but the first period's alike the period
 // before, but for one change: in a height or grain of the rows above or below, of the row's own
-// heights or grain just either side of a stretch of 64, a colour, a surface word, sparkling paint a
-// period apart (under a light bright enough to sparkle), the last columns, or the canvas's
-// curvature across. The row equals the pixel-by-pixel one, glow included.
+// heights or grain just either side of a stretch of 64, a colour (early in the stretches alike,
+// where it is compared with the period kept, or later, where with the row), a surface word,
+// sparkling paint a period apart (under a light bright enough to sparkle), the columns before
+// the last eight, the last eight, the last column, or the canvas's curvature across. The row, whole
+// or a span of it, equals the pixel-by-pixel one, glow included.
 TEST(LightRow, StretchesAlikeAPeriodBeforeEqualLightingPixelByPixel) {
   CKV3Renderer plainLights, brightLights;
   ASSERT_EQ(plainLights.InstallDefaultLights(), kStatusOk);
@@ -504,45 +506,53 @@ TEST(LightRow, StretchesAlikeAPeriodBeforeEqualLightingPixelByPixel) {
       {"own grain right of a stretch", [](LitRows& r, int32_t) { r.grain[1][704] += 60000; }, 0,
        false},
       {"colour", [](LitRows& r, int32_t) { r.colours[680] = 0xFF103070u; }, 0, false},
+      {"colour early", [](LitRows& r, int32_t) { r.colours[150] = 0xFF103070u; }, 0, false},
       {"surface", [](LitRows& r, int32_t) { r.words[690] = 77u << 16; }, 0, false},
       {"sparkles a period apart",
        [](LitRows& r, int32_t period) { r.words[700] = r.words[700 - period] = 254u << 16 | 255u; },
        0, true},
-      {"last columns", [](LitRows& r, int32_t) { r.heights[1][999] += 60000; }, 0, false},
+      {"before the last eight", [](LitRows& r, int32_t) { r.heights[1][989] += 60000; }, 0, false},
+      {"last eight", [](LitRows& r, int32_t) { r.heights[2][994] += 60000; }, 0, false},
+      {"last column", [](LitRows& r, int32_t) { r.heights[1][999] += 60000; }, 0, false},
       {"curvature", [](LitRows&, int32_t) {}, -2, false},
   };
   LightCache cache;
+  struct Span {
+    int32_t x0, x1;
+  };
   for (const int32_t period : {64, 96, 128})
     for (const bool grainAdded : {false, true})
-      for (const Change& change : changes) {
-        SCOPED_TRACE(std::string(change.name) + " period " + std::to_string(period) +
-                     (grainAdded ? " grain added" : ""));
-        const CKV3Renderer& renderer = change.bright ? brightLights : plainLights;
-        LitRows rows;
-        for (int32_t k = 0; k < 3; ++k)
-          for (int32_t x = 0; x < width; ++x) {
-            rows.heights[k].push_back(6000);
-            rows.grain[k].push_back(static_cast<int32_t>(((x % period) * 37 + k * 11) % 23) * 4100);
-          }
-        rows.colours.assign(width, 0xFF806040u);
-        rows.words.assign(width, 150u << 16);
-        rows.glow.assign(width / 2 + 1, 0xFF000000u);
-        change.apply(rows, period);
-        LitRows plainRows = rows;
-        LightRowInput fast = light42test::InputOf(renderer, nullptr, rows, width, change.kx, 41);
-        fast.period = period;
-        if (grainAdded)
-          for (int32_t k = 0; k < 3; ++k) {
-            AddGrain(rows.heights[k].data(), rows.grain[k].data(), width);
-            fast.grain[k] = nullptr;
-          }
-        cache.Reset();
-        LightRow(fast, 0, width - 1, rows.colours.data(), &cache);
-        LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, change.kx, 41), 0,
-                      width - 1, plainRows.colours.data());
-        ASSERT_EQ(rows.colours, plainRows.colours);
-        ASSERT_EQ(rows.glow, plainRows.glow);
-      }
+      for (const Span span : {Span{0, width - 1}, Span{8, width - 22}})
+        for (const Change& change : changes) {
+          SCOPED_TRACE(std::string(change.name) + " period " + std::to_string(period) +
+                       (grainAdded ? " grain added" : "") + " from " + std::to_string(span.x0));
+          const CKV3Renderer& renderer = change.bright ? brightLights : plainLights;
+          LitRows rows;
+          for (int32_t k = 0; k < 3; ++k)
+            for (int32_t x = 0; x < width; ++x) {
+              rows.heights[k].push_back(6000);
+              rows.grain[k].push_back(static_cast<int32_t>(((x % period) * 37 + k * 11) % 23) *
+                                      4100);
+            }
+          rows.colours.assign(width, 0xFF806040u);
+          rows.words.assign(width, 150u << 16);
+          rows.glow.assign(width / 2 + 1, 0xFF000000u);
+          change.apply(rows, period);
+          LitRows plainRows = rows;
+          LightRowInput fast = light42test::InputOf(renderer, nullptr, rows, width, change.kx, 41);
+          fast.period = period;
+          if (grainAdded)
+            for (int32_t k = 0; k < 3; ++k) {
+              AddGrain(rows.heights[k].data(), rows.grain[k].data(), width);
+              fast.grain[k] = nullptr;
+            }
+          cache.Reset();
+          LightRow(fast, span.x0, span.x1, rows.colours.data(), &cache);
+          LightRowPlain(light42test::InputOf(renderer, nullptr, plainRows, width, change.kx, 41),
+                        span.x0, span.x1, plainRows.colours.data());
+          ASSERT_EQ(rows.colours, plainRows.colours);
+          ASSERT_EQ(rows.glow, plainRows.glow);
+        }
 }
 
 TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
