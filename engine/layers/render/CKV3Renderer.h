@@ -143,10 +143,11 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
                      uint32_t wholeImage);
 
   // Rows [first, last] in at most `bands` bands (2 or more) of
-  // max((last - first + 1) / (bands - 1) + 1, minimum) rows; every band after the first starts
-  // on an even row, one row later where needed, so that no two bands share a row of the
-  // half-resolution glow image. Writes each band's first (x) and last (y) row into `out` (room
-  // for `bands`) and answers the count.
+  // max(ceil((last - first + 1) / bands), minimum) rows, made even; every band after the first
+  // starts on an even row, the first ending one row later where needed, so that no two bands
+  // share a row of the half-resolution glow image. Each of `bands` workers gets a band, and no
+  // band is longer than the work shared out evenly needs. Writes each band's first (x) and
+  // last (y) row into `out` (room for `bands`) and answers the count.
   static int32_t SplitBandRows(int32_t first, int32_t last, int32_t bands, int32_t minimum,
                                IPoint* out);
 

@@ -60,8 +60,10 @@ int32_t SplitBands(int32_t first, int32_t last, int32_t bands, int32_t minimum, 
 gCStatus RunJobs(BandJob* jobs, int32_t n, uint32_t (*fn)(void*, uint64_t)) {
   WorkerJob group;
   group.Init();
-  for (int32_t i = 0; i < n; ++i)
-    if (group.Queue(fn, &jobs[i], 0) != kStatusOk) (void)fn(&jobs[i], 0);  // status kept in job
+  void* objects[WorkerJob::kMaxBands];
+  for (int32_t i = 0; i < n; ++i) objects[i] = &jobs[i];
+  const auto queued = static_cast<int32_t>(group.QueueAll(fn, objects, static_cast<uint32_t>(n)));
+  for (int32_t i = queued; i < n; ++i) (void)fn(&jobs[i], 0);  // status kept in job
   group.Wait();
   group.Destroy();
   for (int32_t i = 0; i < n; ++i)
@@ -113,7 +115,9 @@ void CKV3Renderer::WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const 
 int32_t CKV3Renderer::SplitBandRows(int32_t first, int32_t last, int32_t bands, int32_t minimum,
                                     IPoint* out) {
   if (bands < 2 || last < first) return 0;
-  const int32_t per = std::max((last - first + 1) / (bands - 1) + 1, minimum);
+  // Even, so that only the first band can need its extra row: `bands` bands cover the rows.
+  int32_t per = std::max((last - first + bands) / bands, minimum);
+  per += per % 2;
   int32_t n = 0;
   for (int32_t start = first; n < bands && start <= last; ++n) {
     int32_t end = std::min(start + per - 1, last);
