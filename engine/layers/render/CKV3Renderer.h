@@ -173,7 +173,12 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   // At least `count` band scratch records.
   gCStatus GrowScratch(int32_t count);
   // Row y's columns x0 .. x1 widened by the glow margin of a render of dirty spans.
-  void WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const;
+  void WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const {
+    WidenByMargin(glowMargin_, y, x0, x1);
+  }
+  // The same for a band's own copy of the margin: a band asks for every row, and reading the
+  // renderer's shared lines from every worker costs more than the row's test.
+  static void WidenByMargin(const IRect& margin, int32_t y, int32_t& x0, int32_t& x1);
   void DropLightMap();
 
   uint32_t renderHold_ = 0;

@@ -100,16 +100,15 @@ inline uint32_t Smoothed(uint32_t l, uint32_t c, uint32_t r) {
 
 }  // namespace
 
-void CKV3Renderer::WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const {
-  if (y < glowMargin_.top || y >= glowMargin_.bottom || glowMargin_.left >= glowMargin_.right)
-    return;
+void CKV3Renderer::WidenByMargin(const IRect& margin, int32_t y, int32_t& x0, int32_t& x1) {
+  if (y < margin.top || y >= margin.bottom || margin.left >= margin.right) return;
   if (x0 > x1) {
-    x0 = glowMargin_.left;
-    x1 = glowMargin_.right - 1;
+    x0 = margin.left;
+    x1 = margin.right - 1;
     return;
   }
-  x0 = std::min(x0, glowMargin_.left);
-  x1 = std::max(x1, glowMargin_.right - 1);
+  x0 = std::min(x0, margin.left);
+  x1 = std::max(x1, margin.right - 1);
 }
 
 int32_t CKV3Renderer::SplitBandRows(int32_t first, int32_t last, int32_t bands, int32_t minimum,
