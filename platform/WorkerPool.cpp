@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
@@ -46,6 +47,46 @@ bool WorkerPool::Submit(Task task, void* context, const void* owner) {
   return true;
 }
 
+uint32_t WorkerPool::SubmitAll(Task task, void* const* contexts, uint32_t n, const void* owner) {
+  Entry* first = nullptr;
+  Entry* last = nullptr;
+  uint32_t made = 0;
+  for (; made < n; ++made) {
+    Entry* e = new (std::nothrow) Entry{task, contexts[made], owner, nullptr};
+    if (e == nullptr) break;
+    (last != nullptr ? last->next : first) = e;
+    last = e;
+  }
+  uint32_t sleeping = 0;
+  {
+    LockBriefly(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
+    if (stopping_) made = 0;
+    if (made != 0) {
+      (tail_ != nullptr ? tail_->next : head_) = first;
+      tail_ = last;
+      queuedCount_.fetch_add(made, std::memory_order_relaxed);
+      sleeping = sleeping_;
+    }
+  }
+  if (made == 0) {
+    while (first != nullptr) {
+      Entry* next = first->next;
+      delete first;
+      first = next;
+    }
+    return 0;
+  }
+  // One broadcast costs the caller one system call however many it wakes; a few threads woken
+  // for nothing look a while and sleep again.
+  if (made > 1 && sleeping > 1 && sleeping <= 2 * made) {
+    queued_.notify_all();
+  } else {
+    for (uint32_t i = 0; i < std::min(sleeping, made); ++i) queued_.notify_one();
+  }
+  return made;
+}
+
 bool WorkerPool::RunQueued(const void* owner) {
   Entry* found = nullptr;
   {
@@ -80,7 +121,11 @@ void WorkerPool::WorkerLoop() {
       std::unique_lock<std::mutex> lock(mutex_, std::adopt_lock);
       // Another thread was quicker: look on awake.
       if (seen && head_ == nullptr && !stopping_) continue;
-      queued_.wait(lock, [this] { return head_ != nullptr || stopping_; });
+      while (head_ == nullptr && !stopping_) {
+        ++sleeping_;
+        queued_.wait(lock);
+        --sleeping_;
+      }
       // Drain before stopping so that nothing queued is lost.
       if (head_ == nullptr) return;
       e = head_;

@@ -61,6 +61,11 @@ class WorkerPool {
   // caller then still owns the work and must run or drop it.
   bool Submit(Task task, void* context, const void* owner);
 
+  // Queues contexts[0 .. n) as tasks of one owner under one lock, and wakes sleeping threads
+  // in one call where there are not many more of them than tasks. How many were queued, from the
+  // front; the caller still owns the rest, as with a refused Submit.
+  uint32_t SubmitAll(Task task, void* const* contexts, uint32_t n, const void* owner);
+
   // Takes the oldest queued task of `owner` and runs it on the calling thread; false when none
   // of that owner's tasks is queued (they are running elsewhere or done).
   bool RunQueued(const void* owner);
@@ -92,6 +97,8 @@ class WorkerPool {
   // Entries in the queue, changed under the mutex; idle threads watch it without the lock.
   std::atomic<uint32_t> queuedCount_{0};
   bool stopping_ = false;
+  // Threads asleep on `queued_`, changed under the mutex.
+  uint32_t sleeping_ = 0;
   std::vector<std::thread> threads_;
   std::mutex shutdownMutex_;
 };

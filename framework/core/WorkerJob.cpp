@@ -1,5 +1,6 @@
 #include "framework/core/WorkerJob.h"
 
+#include <algorithm>
 #include <new>
 
 #include "framework/core/AllocHooks.h"
@@ -17,6 +18,7 @@ void RunPooled(void* record) { WorkerJob::RunJob(static_cast<WorkerJob::JobRecor
 void WorkerJob::Init(plat::WorkerPool* pool) {
   pool_ = pool != nullptr ? pool : &plat::WorkerPool::Shared();
   completion_.emplace(0);
+  owner_.store(kOwnerLooking, std::memory_order_relaxed);
   pending_.store(1, std::memory_order_relaxed);
 }
 
@@ -42,6 +44,33 @@ gCStatus WorkerJob::Queue(ObjectFunction fn, void* object, uint64_t argument) {
   return Submit({fn, nullptr, 1, object, argument, this});
 }
 
+uint32_t WorkerJob::QueueAll(ObjectFunction fn, void* const* objects, uint32_t n) {
+  if (Threading() == 0) {
+    for (uint32_t i = 0; i < n; ++i)
+      if (fn != nullptr) fn(objects[i], 0);
+    return n;
+  }
+  constexpr uint32_t kStep = 16;
+  void* records[kStep];
+  uint32_t done = 0;
+  while (done < n) {
+    const uint32_t want = std::min(n - done, kStep);
+    uint32_t made = 0;
+    for (; made < want; ++made) {
+      void* memory = gCAlloc(sizeof(JobRecord));
+      if (memory == nullptr) break;
+      records[made] = new (memory) JobRecord{fn, nullptr, 1, objects[done + made], 0, this};
+    }
+    pending_.fetch_add(made, std::memory_order_relaxed);
+    // Those the pool refuses run here, as a refused Submit's.
+    for (uint32_t i = pool_->SubmitAll(&RunPooled, records, made, this); i < made; ++i)
+      RunJob(static_cast<JobRecord*>(records[i]));
+    done += made;
+    if (made < want) break;
+  }
+  return done;
+}
+
 gCStatus WorkerJob::QueueFunction(Function fn, uint64_t argument) {
   return Submit({nullptr, fn, 0, nullptr, argument, this});
 }
@@ -62,7 +91,9 @@ uint32_t WorkerJob::RunJob(JobRecord* record) {
 
 void WorkerJob::JobDone() {
   if (pending_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  // Only reached once the owner has dropped its own count, that is, while it waits.
+  // Only reached once the owner has dropped its own count, that is, while it waits. An owner
+  // still looking may destroy the group as soon as it sees the exchange.
+  if (owner_.exchange(kLastJobDone, std::memory_order_acq_rel) != kOwnerAsleep) return;
   std::lock_guard<std::mutex> lock(doneLock_);
   completion_->release();
 }
@@ -78,9 +109,11 @@ void WorkerJob::Wait() {
     return;
   }
   if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) return;
-  plat::SpinWhile([this] { return pending_.load(std::memory_order_acquire) != 0; });
-  // The last job releases once whether or not the owner slept; its lock is held until it has
-  // left the semaphore.
+  if (plat::SpinWhile([this] { return owner_.load(std::memory_order_acquire) != kLastJobDone; }))
+    return;
+  if (owner_.exchange(kOwnerAsleep, std::memory_order_acq_rel) == kLastJobDone) return;
+  // The last job saw the owner asleep and releases once; its lock is held until it has left
+  // the semaphore.
   completion_->acquire();
   std::lock_guard<std::mutex> lock(doneLock_);
 }

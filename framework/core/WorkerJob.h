@@ -38,6 +38,10 @@ class WorkerJob {
   // decides whether to run the piece itself. Results of job functions are ignored.
   gCStatus Queue(ObjectFunction fn, void* object, uint64_t argument);
   gCStatus QueueFunction(Function fn, uint64_t argument);
+  // fn(objects[i], 0) for each i < n, handed to the pool at once: one lock, and the threads
+  // asleep woken together. How many were queued, from the front; a record that cannot be
+  // allocated stops it, and the caller decides about the rest as after a failed Queue.
+  uint32_t QueueAll(ObjectFunction fn, void* const* objects, uint32_t n);
   // Returns when every queued job has finished. Jobs of this group still waiting in the pool
   // are run on the calling thread rather than waited for, so a job may wait for a group of its
   // own even when every pool thread is busy. Jobs running elsewhere are waited for awake a
@@ -68,7 +72,12 @@ class WorkerJob {
   // Queued and unfinished jobs, plus 1 for the owner until it waits: the job that takes it to
   // 0 is the last and the owner is waiting for it.
   std::atomic<uint32_t> pending_{0};
-  // Released once, by the last job, for an owner that waits.
+  // The owner's side of the hand-over with the last job: awake and looking, asleep on the
+  // semaphore, or the last job has finished with the group. A looking owner needs no release,
+  // so a join costs no system call unless the owner slept.
+  enum : uint32_t { kOwnerLooking = 0, kOwnerAsleep = 1, kLastJobDone = 2 };
+  std::atomic<uint32_t> owner_{kOwnerLooking};
+  // Released once, by the last job, for an owner that sleeps.
   std::optional<std::counting_semaphore<10000>> completion_;
   // Held by the last job while it releases, so the owner destroys nothing it still touches.
   std::mutex doneLock_;

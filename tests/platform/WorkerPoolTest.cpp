@@ -98,6 +98,46 @@ TEST(WorkerPool, TasksAreTakenByAwakeAndSleepingThreadsAlike) {
   EXPECT_EQ(waitFor(12003), 12003) << "a task queued by a task";
 }
 
+// A batch goes to threads awake or asleep (one broadcast, or single wakes where far more sleep
+// than it has tasks), each task once; a shut-down pool takes none of it.
+TEST(WorkerPool, SubmitAllQueuesEveryTaskForAwakeOrSleepingThreads) {
+  Counter counter[64];
+  void* contexts[64];
+  for (int i = 0; i < 64; ++i) contexts[i] = &counter[i];
+  struct Case {
+    uint32_t threads, tasks;
+    bool asleep;
+  };
+  const Case cases[] = {{3, 64, true}, {6, 2, true}, {4, 4, true}, {3, 64, false}, {1, 1, true}};
+  for (const Case& c : cases) {
+    for (Counter& k : counter) k.runs = 0;
+    {
+      WorkerPool pool(c.threads);
+      // Long past the awake spell the threads sleep; just made, they are still looking.
+      if (c.asleep) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(pool.SubmitAll(&Count, contexts, c.tasks, &counter), c.tasks);
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      auto total = [&] {
+        int n = 0;
+        for (uint32_t i = 0; i < c.tasks; ++i) n += counter[i].runs.load();
+        return n;
+      };
+      // Taken by the pool's own threads, not by the destructor's drain.
+      while (total() < static_cast<int>(c.tasks) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (uint32_t i = 0; i < 64; ++i)
+      EXPECT_EQ(counter[i].runs.load(), i < c.tasks ? 1 : 0)
+          << c.threads << " threads, " << c.tasks << " tasks, task " << i;
+  }
+  WorkerPool pool(2);
+  pool.Shutdown();
+  for (Counter& k : counter) k.runs = 0;
+  EXPECT_EQ(pool.SubmitAll(&Count, contexts, 5, nullptr), 0u);
+  EXPECT_EQ(pool.SubmitAll(&Count, contexts, 0, nullptr), 0u);
+  for (Counter& k : counter) EXPECT_EQ(k.runs.load(), 0);
+}
+
 TEST(WorkerPool, SpinWhileEndsWhenTheWaitIsOverOrTheTimeIsUp) {
   std::atomic<bool> busy{true};
   std::thread releaser([&busy] {

@@ -76,6 +76,7 @@ struct Band {
   int32_t hx0 = 0, hx1 = -1;  // height columns
   int64_t kx = 0, ky = 0;     // curvature
   int32_t grainPeriod = 0;    // columns; 0 where the grain is not drawn or repeats too seldom
+  IRect glowMargin;           // the renderer's, for this call
   const RenderPaper* paper = nullptr;
   CImNav* heights = nullptr;
   CImNav* grain = nullptr;
@@ -403,6 +404,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   b.surfaceWords = b.lighting || sampleOut;
   b.flatRows = flatRows_ && !b.surfaceWords && layerLimit == -1;
   b.gamma = &GetGammaTables();
+  b.glowMargin = glowMargin_;
 
   // Set-up: the scratch rows, grown to the canvas width.
   gCStatus status = BandScratch::Grow(scratch.heights, b.width, 3);
@@ -484,7 +486,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   } else {
     const CanvasDirtyRows& dirty = canvas->GetDirtyRows();
     int32_t x0 = dirty.firstColumn, x1 = dirty.lastColumn;
-    WidenByGlowMargin(glowMargin_.top, x0, x1);
+    WidenByMargin(b.glowMargin, b.glowMargin.top, x0, x1);
     b.hx0 = std::max(x0 - 1, 0);
     b.hx1 = std::min(x1 + 1, b.width - 1);
   }
@@ -532,7 +534,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       } else {
         cx1 = -1;
       }
-      WidenByGlowMargin(y, cx0, cx1);
+      WidenByMargin(b.glowMargin, y, cx0, cx1);
       cx0 = std::max(cx0, 0);
       cx1 = std::min(cx1, b.width - 1);
     }

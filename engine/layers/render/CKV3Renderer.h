@@ -143,10 +143,11 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
                      uint32_t wholeImage);
 
   // Rows [first, last] in at most `bands` bands (2 or more) of
-  // max((last - first + 1) / (bands - 1) + 1, minimum) rows; every band after the first starts
-  // on an even row, one row later where needed, so that no two bands share a row of the
-  // half-resolution glow image. Writes each band's first (x) and last (y) row into `out` (room
-  // for `bands`) and answers the count.
+  // max(ceil((last - first + 1) / bands), minimum) rows, made even; every band after the first
+  // starts on an even row, the first ending one row later where needed, so that no two bands
+  // share a row of the half-resolution glow image. Each of `bands` workers gets a band, and no
+  // band is longer than the work shared out evenly needs. Writes each band's first (x) and
+  // last (y) row into `out` (room for `bands`) and answers the count.
   static int32_t SplitBandRows(int32_t first, int32_t last, int32_t bands, int32_t minimum,
                                IPoint* out);
 
@@ -172,7 +173,12 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
   // At least `count` band scratch records.
   gCStatus GrowScratch(int32_t count);
   // Row y's columns x0 .. x1 widened by the glow margin of a render of dirty spans.
-  void WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const;
+  void WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const {
+    WidenByMargin(glowMargin_, y, x0, x1);
+  }
+  // The same for a band's own copy of the margin: a band asks for every row, and reading the
+  // renderer's shared lines from every worker costs more than the row's test.
+  static void WidenByMargin(const IRect& margin, int32_t y, int32_t& x0, int32_t& x1);
   void DropLightMap();
 
   uint32_t renderHold_ = 0;

@@ -60,8 +60,10 @@ int32_t SplitBands(int32_t first, int32_t last, int32_t bands, int32_t minimum, 
 gCStatus RunJobs(BandJob* jobs, int32_t n, uint32_t (*fn)(void*, uint64_t)) {
   WorkerJob group;
   group.Init();
-  for (int32_t i = 0; i < n; ++i)
-    if (group.Queue(fn, &jobs[i], 0) != kStatusOk) (void)fn(&jobs[i], 0);  // status kept in job
+  void* objects[WorkerJob::kMaxBands];
+  for (int32_t i = 0; i < n; ++i) objects[i] = &jobs[i];
+  const auto queued = static_cast<int32_t>(group.QueueAll(fn, objects, static_cast<uint32_t>(n)));
+  for (int32_t i = queued; i < n; ++i) (void)fn(&jobs[i], 0);  // status kept in job
   group.Wait();
   group.Destroy();
   for (int32_t i = 0; i < n; ++i)
@@ -98,22 +100,23 @@ inline uint32_t Smoothed(uint32_t l, uint32_t c, uint32_t r) {
 
 }  // namespace
 
-void CKV3Renderer::WidenByGlowMargin(int32_t y, int32_t& x0, int32_t& x1) const {
-  if (y < glowMargin_.top || y >= glowMargin_.bottom || glowMargin_.left >= glowMargin_.right)
-    return;
+void CKV3Renderer::WidenByMargin(const IRect& margin, int32_t y, int32_t& x0, int32_t& x1) {
+  if (y < margin.top || y >= margin.bottom || margin.left >= margin.right) return;
   if (x0 > x1) {
-    x0 = glowMargin_.left;
-    x1 = glowMargin_.right - 1;
+    x0 = margin.left;
+    x1 = margin.right - 1;
     return;
   }
-  x0 = std::min(x0, glowMargin_.left);
-  x1 = std::max(x1, glowMargin_.right - 1);
+  x0 = std::min(x0, margin.left);
+  x1 = std::max(x1, margin.right - 1);
 }
 
 int32_t CKV3Renderer::SplitBandRows(int32_t first, int32_t last, int32_t bands, int32_t minimum,
                                     IPoint* out) {
   if (bands < 2 || last < first) return 0;
-  const int32_t per = std::max((last - first + 1) / (bands - 1) + 1, minimum);
+  // Even, so that only the first band can need its extra row: `bands` bands cover the rows.
+  int32_t per = std::max((last - first + bands) / bands, minimum);
+  per += per % 2;
   int32_t n = 0;
   for (int32_t start = first; n < bands && start <= last; ++n) {
     int32_t end = std::min(start + per - 1, last);

@@ -108,10 +108,28 @@ TEST(TileRenderer, BandTable) {
   const Case cases[] = {
       // 20 rows in 8 bands: bands of the minimum 8 rows, so only three run.
       {0, 19, 8, 8, {{0, 7}, {8, 15}, {16, 19}}},
-      // 100 rows and 8 bands: 100 / 7 + 1 = 15 rows, and a band ending on an even row takes
-      // one more so the next starts even.
-      {0, 99, 8, 8, {{0, 15}, {16, 31}, {32, 47}, {48, 63}, {64, 79}, {80, 95}, {96, 99}}},
-      {3, 40, 3, 8, {{3, 23}, {24, 40}}},
+      // 100 rows and 8 bands: 13 rows each, made even so every band starts even, and all 8
+      // bands run.
+      {0,
+       99,
+       8,
+       8,
+       {{0, 13}, {14, 27}, {28, 41}, {42, 55}, {56, 69}, {70, 83}, {84, 97}, {98, 99}}},
+      // An odd first row: the first band ends a row later so the next starts even.
+      {3, 40, 3, 8, {{3, 17}, {18, 31}, {32, 40}}},
+      // 1080 rows on 8 workers: none longer than 136.
+      {0,
+       1079,
+       8,
+       8,
+       {{0, 135},
+        {136, 271},
+        {272, 407},
+        {408, 543},
+        {544, 679},
+        {680, 815},
+        {816, 951},
+        {952, 1079}}},
       {0, 8, 8, 4, {{0, 3}, {4, 7}, {8, 8}}},
   };
   for (const Case& c : cases) {

@@ -155,6 +155,57 @@ TEST_F(WorkerJobTest, FailedRecordAllocationQueuesNothing) {
   EXPECT_EQ(counter.load(), 0u);
 }
 
+// A batch runs each object once, whatever the pool does with it: taken by threads, refused by a
+// pool shut down (run here), or without threading (run before the call returns). A record
+// that cannot be allocated ends the batch there and the caller keeps the rest.
+TEST_F(WorkerJobTest, QueueAllRunsEachObjectOnceOrLeavesTheRestToTheCaller) {
+  std::atomic<uint64_t> counts[40];
+  void* objects[40];
+  for (int i = 0; i < 40; ++i) objects[i] = &counts[i];
+  auto one = [](void* c, uint64_t argument) -> uint32_t {
+    static_cast<std::atomic<uint64_t>*>(c)->fetch_add(1 + argument);
+    return 0;
+  };
+  struct Case {
+    uint32_t threading, threads, objects;
+    bool shutDown;
+    uint64_t failAt;  // 0: every allocation succeeds
+    uint32_t queued;
+  };
+  const Case cases[] = {
+      {1, 3, 40, false, 0, 40},  // more than one step of records
+      {1, 1, 3, false, 0, 3},   {1, 3, 0, false, 0, 0},    {1, 2, 7, true, 0, 7},
+      {0, 3, 5, false, 0, 5},   {1, 3, 20, false, 18, 17}, {1, 3, 6, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (auto& k : counts) k = 0;
+    WorkerJob::SetThreading(c.threading);
+    auto pool = std::make_unique<plat::WorkerPool>(c.threads);
+    if (c.shutDown) pool->Shutdown();
+    auto group = std::make_unique<WorkerJob>();
+    group->Init(pool.get());
+    uint32_t queued = 0;
+    {
+      std::unique_ptr<ScopedAllocFailure> fail;
+      if (c.failAt != 0) fail = std::make_unique<ScopedAllocFailure>(c.failAt, true);
+      queued = group->QueueAll(one, objects, c.objects);
+    }
+    EXPECT_EQ(queued, c.queued) << c.objects << " objects, failing at " << c.failAt;
+    if (c.threading == 0 || c.shutDown) {
+      for (uint32_t i = 0; i < c.objects; ++i) EXPECT_EQ(counts[i].load(), 1u) << "ran at once";
+    }
+    if (!WaitReturnsWithin(group.get(), std::chrono::seconds(20))) {
+      ADD_FAILURE() << c.objects << " objects: a job was lost and the wait never returned";
+      (void)group.release();  // still used by the wait left running
+      (void)pool.release();
+      return;
+    }
+    group->Destroy();
+    for (uint32_t i = 0; i < 40; ++i)
+      EXPECT_EQ(counts[i].load(), i < c.queued ? 1u : 0u) << c.objects << " objects, " << i;
+  }
+}
+
 // Jobs of a one-thread pool wait for groups of their own; the only thread is busy with the
 // outer job, so the inner groups finish only because Wait runs its queued jobs itself.
 TEST_F(WorkerJobTest, NestedWaitOnOneThreadPoolFinishes) {
