@@ -447,6 +447,29 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
   EXPECT_EQ(runs, 160);
 }
 
+// The edge set on `knife` sampled as the blade and as the tool base, junk in both where nothing
+// is sampled: the places on the canvas must agree. Whether every place was on the canvas.
+template <typename Random>
+bool BladeAgreesWithTheBase(CKnifeProbe& knife, ToolBench& bench, Random& random) {
+  PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
+  bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
+  for (PaintCell* cells : {blade, base})
+    for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
+  const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
+  EXPECT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
+  if (!sampled) return false;
+  bool allOn = true;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    allOn = allOn && baseOn[k];
+    if (bladeOn[k] == baseOn[k] &&
+        (!baseOn[k] || PaintCellBits(blade[k]) == PaintCellBits(base[k])))
+      continue;
+    ADD_FAILURE() << "place " << k << (bladeOn[k] == baseOn[k] ? ": cells differ" : ": on differs");
+    return false;
+  }
+  return allOn;
+}
+
 // The blade's walk of the places must sample every cell and miss every place as the tool base's
 // walk does: blocks of one alpha, of mixed and of no alpha, wet, dry and half wet, inside a
 // tile, across tile edges, in a tile never made, over the canvas's edges and off it, edges
@@ -509,19 +532,8 @@ TEST(KnifePickup, BladeWalkSamplesAsTheBase) {
                                           << (masked ? ", masked" : "") << (wide ? ", wide" : ""));
           knifemix::SetPickupWide(wide);
           knife.SetEdge(edge.x0, edge.y0, edge.x1, edge.y1);
-          PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
-          bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
-          // Junk where nothing is sampled: only the places on the canvas are compared.
-          for (PaintCell* cells : {blade, base})
-            for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
-          const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
-          ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
-          if (!sampled) continue;
-          for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-            ASSERT_EQ(bladeOn[k], baseOn[k]) << "place " << k;
-            if (!baseOn[k]) continue;
-            ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k])) << "place " << k;
-          }
+          (void)BladeAgreesWithTheBase(knife, bench, random);
+          if (HasFailure()) break;
         }
     }
   }
@@ -563,22 +575,11 @@ TEST(KnifePickup, BladeWalkOverOneAlphaSamplesAsTheBase) {
       const float turn = unit() * 6.2831853f;
       knife.SetEdge(x0, y0, x0 + length * std::cos(turn), y0 + length * std::sin(turn));
       for (const bool wide : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << field.what << ", round " << round << (wide ? ", wide" : ""));
         knifemix::SetPickupWide(wide);
-        PaintCell blade[kPaintLoadEntries], base[kPaintLoadEntries];
-        bool bladeOn[kPaintLoadEntries], baseOn[kPaintLoadEntries];
-        for (PaintCell* cells : {blade, base})
-          for (int32_t k = 0; k < kPaintLoadEntries; ++k) cells[k] = {random(), 7, 7, 7};
-        const bool sampled = knife.SampleAsTheBlade(&bench.Target(), blade, bladeOn);
-        ASSERT_EQ(sampled, knife.SamplePickupPlaces(&bench.Target(), base, baseOn));
-        if (!sampled) continue;
-        bool allOn = true;
-        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-          ASSERT_EQ(bladeOn[k], baseOn[k]) << field.what << ", round " << round << ", place " << k;
-          allOn = allOn && baseOn[k];
-          if (!baseOn[k]) continue;
-          ASSERT_EQ(PaintCellBits(blade[k]), PaintCellBits(base[k]))
-              << field.what << ", round " << round << ", place " << k << (wide ? ", wide" : "");
-        }
+        const bool allOn = BladeAgreesWithTheBase(knife, bench, random);
+        if (HasFailure()) break;
         if (wide && allOn) ++served;
       }
     }
