@@ -284,7 +284,101 @@ TEST(TileRenderer, RowsBlendedOnceARowEqualThePerPixelWay) {
   }
 }
 
-// An isolated group inside a pass-through group: the members are laid down inside the group
+// Lit rows of even paint are composed once a row as one colour, surface word and height; every
+// painting lights as the per-pixel way does, wherever a row's cells differ in colour, surface,
+// metallic value or amount alone, at a run's first, last or tail cell, with several layers at
+// opacity under other modes and bump blends, through groups, with and without the light map.
+TEST(TileRenderer, LitRowsComposedOnceARowEqualThePerPixelWay) {
+  ScopedWorkers one(0, 1);
+  PaintingEngine engine;
+  engine.metallic = 1.0f;
+  ScopedLayerEngine host(&engine);
+  constexpr int32_t kW = 300, kH = 40;
+  struct Case {
+    const char* name;
+    const char* types;
+    void (*build)(TestPainting&);
+  };
+  const Case cases[] = {
+      {"one even layer", "p",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u, 3000, 200, 90));
+       }},
+      {"even layers at opacity", "pppp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0x90203050u, 1000, 120, 0));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0xC0A06020u, 2000, 254, 255));
+         p.Fill(3, {0, 0, kW, kH}, Cell(0x40FFFFFFu, 5000, 30, 10));  // layer 2 holds no tiles
+         p.Paint(1)->SetBlendMode(kLayerBlendMultiply);
+         p.Paint(1)->SetOpacity(0.8f);
+         p.Paint(1)->SetBumpBlend(kLayerBumpAdd);
+         p.Paint(3)->SetBlendMode(kLayerBlendScreen);
+         p.Paint(3)->SetOpacity(0.6f);
+         p.Paint(3)->SetBumpBlend(kLayerBumpLerp);
+       }},
+      {"one byte off", "pp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u, 4000, 100, 20));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0x80102030u, 2000, 160, 60));
+         const int32_t columns[] = {0, 1, 7, 8, 127, 128, 255, 256, 290, 299};
+         const PaintCell off[] = {
+             Cell(0x80102031u, 2000, 160, 60), Cell(0x80102030u, 2001, 160, 60),
+             Cell(0x80102030u, 2000, 162, 60), Cell(0x80102030u, 2000, 160, 61),
+             Cell(0x80102030u, 2000, 161, 60)};  // the wet bit alone
+         for (int32_t i = 0; i < 10; ++i)
+           p.Fill(1, {columns[i], 3 * i, columns[i] + 1, 3 * i + 1}, off[i % 5]);
+         // The lower layer thicker on a row's right half only.
+         p.Fill(0, {150, 35, kW, 36}, Cell(0xFF806040u, 6000, 100, 20));
+       }},
+      {"a paint a row", "pp",
+       [](TestPainting& p) {
+         for (int32_t y = 0; y < kH; ++y)
+           p.Fill(0, {0, y, kW, y + 1},
+                  Cell(0x80000000u | static_cast<uint32_t>(y % 7) * 0x152535u,
+                       static_cast<uint16_t>(500 * (y % 5)), static_cast<uint8_t>(40 * (y % 3)),
+                       static_cast<uint8_t>(y % 2 ? 255 : 0)));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0x60C08020u, 1500, 80, 0));
+         p.Paint(1)->SetBlendMode(kLayerBlendOverlay);
+       }},
+      {"nothing shown in other ways", "ppp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF3070B0u, 2500, 90, 0));
+         p.Fill(1, {0, 0, 128, kH}, Cell(0x00112233u, 7000, 200, 200));  // other runs: no tile
+         p.Fill(1, {0, 9, kW, 10}, Cell(0x00445566u, 9000));
+         p.Fill(2, {0, 0, kW, kH}, Cell(0x00000000u));
+         p.Fill(2, {200, 12, 201, 13}, Cell(0x00000001u, 3000));
+         p.Fill(2, {0, 20, kW, 21}, Cell(0x70204060u, 800, 254, 255));
+       }},
+      {"groups and a stroke in transit", kRichTypes,
+       [](TestPainting& p) {
+         BuildRichPainting(p);
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFFC08040u, 3000, 120, 0));
+         p.Fill(4, {0, 0, kW, kH}, Cell(0x80204080u, 6000, 200, 100));
+       }},
+  };
+  CImage8 grain, map;
+  for (const Case& c : cases) {
+    TestPainting p(kW, kH, c.types);
+    c.build(p);
+    p.Layers().UpdateGroups();
+    for (const bool lightMap : {true, false}) {
+      std::vector<uint32_t> got[2][2];
+      for (uint32_t flatRows : {0u, 1u}) {
+        CKV3Renderer renderer;
+        GiveGrainAndLightMap(p, renderer, grain, map);
+        if (!lightMap) renderer.SetLightMap(nullptr);
+        renderer.SetFlatRows(flatRows);
+        auto& out = got[flatRows];
+        out[0] = Render(renderer, p, 1);
+        p.MarkDirty({3, 1, 290, 33});
+        out[1] = Render(renderer, p, 0);
+      }
+      for (int32_t k = 0; k < 2; ++k)
+        EXPECT_EQ(got[1][k], got[0][k]) << c.name << " map " << lightMap << " " << k;
+    }
+  }
+}
+
 // at their own opacity, and the pass-through group's opacity reaches them once, through the
 // isolated group, whatever the bands.
 TEST(TileRenderer, AnIsolatedGroupInsideAPassThroughGroupTakesItsOpacityOnce) {
