@@ -120,6 +120,8 @@ struct Band {
   // The height row being laid holds evenHeight in every column.
   bool heightsEven = false;
   int32_t evenHeight = 0;
+  // Per ring row: its paint heights are one value over every column.
+  bool evenHeights[3] = {false, false, false};
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -394,7 +396,7 @@ void LeaveEnclosingGroups(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t
   }
 }
 
-void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
+void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row, bool even) {
   LightRowInput in;
   in.renderer = b.renderer;
   in.lightMap = b.lightMap;
@@ -406,6 +408,8 @@ void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
   for (int32_t k = 0; k < 3; ++k)
     in.grain[k] = b.grainAdded[Ring(rows[k])] ? nullptr : b.GrainRow(rows[k]);
   in.narrow = b.narrow[Ring(above)] && b.narrow[Ring(y)] && b.narrow[Ring(below)];
+  in.even =
+      even && b.evenHeights[Ring(above)] && b.evenHeights[Ring(y)] && b.evenHeights[Ring(below)];
   in.surface = b.surface;
   in.width = b.width;
   in.kx = b.kx;
@@ -637,6 +641,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       }
     }
     if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
+    if (nextHeights)
+      b.evenHeights[Ring(y + 1)] =
+          (b.heightsPending || b.heightsEven) && b.hx0 == 0 && b.hx1 == b.width - 1;
     if (b.heightsPending) {
       ClearHeights(b, y + 1);
       b.heightsPending = false;
@@ -675,7 +682,8 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         sampleOut[1] = (b.surface[cx0] & 255u) << 24;
       }
     } else {
-      LightBandRow(b, y, cx0, cx1, row);
+      // An opaque flat row passed the checkerboard by: its colours are still one.
+      LightBandRow(b, y, cx0, cx1, row, opaqueFlat);
     }
   }
   return kStatusOk;

@@ -34,11 +34,13 @@ class PaintingEngine : public LayerEngineHost {
 };
 
 // A grain of soft ridges and a light map of a bright spot in a dark field, our own.
-void GiveGrainAndLightMap(TestPainting& p, CKV3Renderer& renderer, CImage8& grain, CImage8& map) {
-  ASSERT_EQ(grain.Resize(16, 16), kStatusOk);
+void GiveGrainAndLightMap(TestPainting& p, CKV3Renderer& renderer, CImage8& grain, CImage8& map,
+                          int32_t grainSide = 16) {
+  ASSERT_EQ(grain.Resize(grainSide, grainSide), kStatusOk);
   CImNav8 g(&grain);
-  for (int32_t y = 0; y < 16; ++y)
-    for (int32_t x = 0; x < 16; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 11) % 200);
+  for (int32_t y = 0; y < grainSide; ++y)
+    for (int32_t x = 0; x < grainSide; ++x)
+      g.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 11) % 200);
   PaperSettings paper;
   ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
   paper.grainImage = &grain;
@@ -304,6 +306,16 @@ TEST(TileRenderer, LitRowsComposedOnceARowEqualThePerPixelWay) {
        [](TestPainting& p) {
          p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u, 3000, 200, 90));
        }},
+      {"even sparkling paint", "p",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFFE0E0E0u, 3000, 254, 255));
+       }},
+      {"a stripe of sparkling paint", "p",
+       [](TestPainting& p) {
+         // Few enough sparkles that the lighting keeps remembering slopes.
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u, 3000, 200, 90));
+         p.Fill(0, {0, 20, kW, 23}, Cell(0xFFE0E0E0u, 3000, 254, 255));
+       }},
       {"even layers at opacity", "pppp",
        [](TestPainting& p) {
          p.Fill(0, {0, 0, kW, kH}, Cell(0x90203050u, 1000, 120, 0));
@@ -361,21 +373,28 @@ TEST(TileRenderer, LitRowsComposedOnceARowEqualThePerPixelWay) {
     TestPainting p(kW, kH, c.types);
     c.build(p);
     p.Layers().UpdateGroups();
-    for (const bool lightMap : {true, false}) {
-      std::vector<uint32_t> got[2][2];
-      for (uint32_t flatRows : {0u, 1u}) {
-        CKV3Renderer renderer;
-        GiveGrainAndLightMap(p, renderer, grain, map);
-        if (!lightMap) renderer.SetLightMap(nullptr);
-        renderer.SetFlatRows(flatRows);
-        auto& out = got[flatRows];
-        out[0] = Render(renderer, p, 1);
-        p.MarkDirty({3, 1, 290, 33});
-        out[1] = Render(renderer, p, 0);
+    // A grain 64 columns wide repeats every 64: rows of even paint repeat with it.
+    for (const int32_t grainSide : {16, 64})
+      for (const bool lightMap : {true, false}) {
+        // Each render's pixels and the glow its sparkles left.
+        std::vector<uint32_t> got[2][4];
+        for (uint32_t flatRows : {0u, 1u}) {
+          CKV3Renderer renderer;
+          GiveGrainAndLightMap(p, renderer, grain, map, grainSide);
+          if (!lightMap) renderer.SetLightMap(nullptr);
+          renderer.SetFlatRows(flatRows);
+          auto& out = got[flatRows];
+          ASSERT_NE(p.canvas.GetHalfImageA(), nullptr);
+          out[0] = Render(renderer, p, 1);
+          out[1] = PixelsOf(*p.canvas.GetHalfImageA());
+          p.MarkDirty({3, 1, 290, 33});
+          out[2] = Render(renderer, p, 0);
+          out[3] = PixelsOf(*p.canvas.GetHalfImageA());
+        }
+        for (int32_t k = 0; k < 4; ++k)
+          EXPECT_EQ(got[1][k], got[0][k])
+              << c.name << " grain " << grainSide << " map " << lightMap << " " << k;
       }
-      for (int32_t k = 0; k < 2; ++k)
-        EXPECT_EQ(got[1][k], got[0][k]) << c.name << " map " << lightMap << " " << k;
-    }
   }
 }
 
