@@ -28,6 +28,10 @@ struct LightRowInput {
   // Columns after which the row's grain repeats (0: not known). Where the paint is even as
   // well, a pixel lights as the one this far before it.
   int32_t period = 0;
+  // The row's colours and surface words are one value each over x0 .. x1, and the paint
+  // heights of each of the three rows one value over all columns: the inputs repeat with the
+  // grain period, so a stretch a period on needs no compare.
+  bool even = false;
 };
 
 // Whether every one of the n heights is at most 2^28 in size.

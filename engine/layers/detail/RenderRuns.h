@@ -38,6 +38,16 @@ void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t b
 bool SameColours(const PaintCell* cells, int32_t n, uint32_t colour);
 bool SameColoursPlain(const PaintCell* cells, int32_t n, uint32_t colour);
 
+// The bits of a cell a lit row's colours and surface words read: all but its amount (which
+// only the heights read) and its wet bit.
+inline constexpr uint64_t kShownCellBits = 0xFFFE0000FFFFFFFFull;
+// The bits the heights read too: all but the wet bit.
+inline constexpr uint64_t kHeightCellBits = 0xFFFEFFFFFFFFFFFFull;
+// Whether the n cells from `cells` (as 64-bit words) all equal `cell` in `bits`, sixteen a
+// step where the processor has AVX2.
+bool SameMaskedCells(const PaintCell* cells, int32_t n, uint64_t cell, uint64_t bits);
+bool SameMaskedCellsPlain(const PaintCell* cells, int32_t n, uint64_t cell, uint64_t bits);
+
 // The last stretch's pixel blended alone, carried from run to run of one row under one mode
 // and pass: the runs of flat paint bring the same pair back.
 struct RepeatMemo {

@@ -4,6 +4,7 @@
 // paint and grain.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "engine/cells/CloneSource.h"
@@ -98,16 +99,29 @@ struct Band {
   // The next row's heights are not yet cleared: the first layer lays them, or they are
   // cleared after the layers.
   bool heightsPending = false;
-  // Unlit, without surface words or single-layer mode: a row's span may be held as one colour.
+  // Without single-layer mode or a sample: a row's span may be held as one colour (and word).
   bool flatRows = false;
-  // The row's colour span is not written yet: every pixel of it is flatColour. Flat paint over
-  // flat paper is blended once a row.
+  // The row's colour span is not written yet: every pixel of it is flatColour, and with surface
+  // words, every word of it flatWord. Flat paint over flat paper is blended once a row.
   bool flat = false;
   uint32_t flatColour = 0;
+  uint32_t flatWord = 0;
   // Per layer: its last pair blended on a flat row. Flat rows bring the same pair back row
   // after row, and a layer keeps its mode and pass through the band.
   static constexpr int32_t kFlatMemos = 16;
   RepeatMemo flatMemo[kFlatMemos];
+  // Per layer: the row whose cells its heights found alike (but for the wet bit) over the
+  // height columns, and the cell, so the colours a row later need not look again.
+  struct EvenRow {
+    int32_t y = -1;
+    uint64_t cell = 0;
+  };
+  EvenRow evenRow[kFlatMemos];
+  // The height row being laid holds evenHeight in every column.
+  bool heightsEven = false;
+  int32_t evenHeight = 0;
+  // Per ring row: its paint heights are one value over every column.
+  bool evenHeights[3] = {false, false, false};
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -121,31 +135,35 @@ inline void ClearHeights(Band& b, int32_t r) {
 inline void LayFlat(Band& b, uint32_t* row, int32_t cx0, int32_t cx1) {
   if (!b.flat) return;
   FillWords(row + cx0, cx1 - cx0 + 1, b.flatColour);
+  if (b.surfaceWords) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
   b.flat = false;
 }
 
-// Whether every column x0 .. x1 of row y gives one source, and *colour the cells' colour (0
-// where none shows: a run without a tile holds no paint).
-bool FlatCellRow(const CPaintCellMap& map, int32_t y, int32_t x0, int32_t x1, uint32_t* colour) {
+// Whether every column x0 .. x1 of row y holds cells alike in `bits` (the colour alone: the low
+// 32), and *cell their bits (0 where none shows: a run without a tile holds no paint).
+bool FlatCellRow(const CPaintCellMap& map, int32_t y, int32_t x0, int32_t x1, uint64_t bits,
+                 uint64_t* cell) {
   const IRect bounds = map.GetBounds();
   if (y < 0 || y >= bounds.bottom - bounds.top || x0 < 0 || x1 >= bounds.right - bounds.left)
     return false;
   bool flat = true, first = true;
-  uint32_t shared = 0;
+  uint64_t shared = 0;
   ForEachCellRun(map, y, x0, x1, [&](int32_t, const PaintCell* cells, int32_t n) {
     if (!flat) return;
-    uint32_t c = 0;
+    uint64_t c = 0;
     if (cells) {
-      c = cells[0].colour;
-      flat = SameColours(cells, n, c);
+      std::memcpy(&c, &cells[0], sizeof c);
+      c &= bits;
+      flat = bits == 0xFFFFFFFFu ? SameColours(cells, n, static_cast<uint32_t>(c))
+                                 : SameMaskedCells(cells, n, c, bits);
       PrefetchCellsBelow(cells, n, y);
-      if ((c >> 24) == 0) c = 0;
+      if ((c >> 24 & 255u) == 0) c = 0;
     }
     if (!first && c != shared) flat = false;
     shared = c;
     first = false;
   });
-  *colour = shared;
+  *cell = shared;
   return flat;
 }
 
@@ -230,47 +248,63 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
       ClearHeights(b, r);
     b.heightsPending = false;
     const bool lay = first && !transit && !masked;
-    ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
-      if (lay) {
-        // A run without a tile holds no paint.
-        if (cells)
-          HeightRunOverZero(cells, n, o, bump, h + x);
-        else
-          std::fill(h + x, h + x + n, 0);
-        return;
-      }
-      const uint16_t* cover = transit ? CoverageRun(map, x, r) : nullptr;
-      if (!cover && !masked) {
-        // Nothing moves the cells: a run without a tile holds no paint.
-        if (cells) HeightRun(cells, n, o, bump, h + x);
-        return;
-      }
-      for (int32_t k = 0; k < n; ++k) {
-        const int32_t at = x + k;
-        PaintCell c = cells ? cells[k] : PaintCell{};
-        const uint32_t t = cover ? cover[k] : 0u;
-        if (cloneRow && t != 0) {
-          const double w =
-              std::round(t * strokeOpacity * (cloneRow[at - b.hx0].colour >> 24) / 65535.9);
-          MoveAlphaAndAmount(c, cloneRow[at - b.hx0],
-                             static_cast<uint32_t>(std::clamp(w, 0.0, 256.0)));
+    uint64_t even = 0;
+    if (b.flatRows && !transit && !masked && (lay || b.heightsEven) &&
+        FlatCellRow(map, r, b.hx0, b.hx1, kHeightCellBits, &even)) {
+      // Every column combines the same pair of height and cell: combine it once.
+      PaintCell one;
+      std::memcpy(&one, &even, sizeof one);
+      int32_t v = lay ? 0 : b.evenHeight;
+      HeightRunPlain(&one, 1, o, bump, &v);
+      FillWords(reinterpret_cast<uint32_t*>(h + b.hx0), b.hx1 - b.hx0 + 1,
+                static_cast<uint32_t>(v));
+      b.heightsEven = true;
+      b.evenHeight = v;
+      if (index < Band::kFlatMemos) b.evenRow[index] = {r, even};
+    } else {
+      b.heightsEven = false;
+      ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
+        if (lay) {
+          // A run without a tile holds no paint.
+          if (cells)
+            HeightRunOverZero(cells, n, o, bump, h + x);
+          else
+            std::fill(h + x, h + x + n, 0);
+          return;
         }
-        if (masked) {
-          const uint32_t m = MaskAt(b, at, r);
-          if (m > 0 && m < 255) {
-            const PaintCell* s = ScratchCell(b, at, r);
-            MoveAlphaAndAmount(c, s ? *s : PaintCell{}, (m * 0x810101u) >> 23);
+        const uint16_t* cover = transit ? CoverageRun(map, x, r) : nullptr;
+        if (!cover && !masked) {
+          // Nothing moves the cells: a run without a tile holds no paint.
+          if (cells) HeightRun(cells, n, o, bump, h + x);
+          return;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+          const int32_t at = x + k;
+          PaintCell c = cells ? cells[k] : PaintCell{};
+          const uint32_t t = cover ? cover[k] : 0u;
+          if (cloneRow && t != 0) {
+            const double w =
+                std::round(t * strokeOpacity * (cloneRow[at - b.hx0].colour >> 24) / 65535.9);
+            MoveAlphaAndAmount(c, cloneRow[at - b.hx0],
+                               static_cast<uint32_t>(std::clamp(w, 0.0, 256.0)));
           }
+          if (masked) {
+            const uint32_t m = MaskAt(b, at, r);
+            if (m > 0 && m < 255) {
+              const PaintCell* s = ScratchCell(b, at, r);
+              MoveAlphaAndAmount(c, s ? *s : PaintCell{}, (m * 0x810101u) >> 23);
+            }
+          }
+          if ((c.colour >> 24) == 0) continue;
+          uint32_t w = ((c.colour >> 24) * o) >> 8;
+          if (bump == 1 && t != 0) {
+            const auto cov = static_cast<int64_t>(std::llround(t * strokeOpacity));
+            w = static_cast<uint32_t>(w + ((static_cast<int64_t>(o) - w) * cov >> 16));
+          }
+          h[at] = CombineHeight(h[at], int64_t{c.amount} * w, w, bump);
         }
-        if ((c.colour >> 24) == 0) continue;
-        uint32_t w = ((c.colour >> 24) * o) >> 8;
-        if (bump == 1 && t != 0) {
-          const auto cov = static_cast<int64_t>(std::llround(t * strokeOpacity));
-          w = static_cast<uint32_t>(w + ((static_cast<int64_t>(o) - w) * cov >> 16));
-        }
-        h[at] = CombineHeight(h[at], int64_t{c.amount} * w, w, bump);
-      }
-    });
+      });
+    }
   }
 
   if (!colours) return;
@@ -288,13 +322,23 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   uint32_t src[kPaintTileSide];
   RepeatMemo memo;
   if (b.flat) {
-    uint32_t colour = 0;
+    const uint64_t bits = b.surfaceWords ? kShownCellBits : 0xFFFFFFFFu;
+    uint64_t shown = 0;
+    // The heights a row before may have found the row's cells alike already.
+    const Band::EvenRow* even =
+        index < Band::kFlatMemos && b.evenRow[index].y == y && b.hx0 == cx0 && b.hx1 == cx1
+            ? &b.evenRow[index]
+            : nullptr;
+    if (even) shown = even->cell & bits;
     if (!transit && !masked && !copy && mode != kLayerBlendDissolve &&
-        FlatCellRow(map, y, cx0, cx1, &colour)) {
+        (even || FlatCellRow(map, y, cx0, cx1, bits, &shown))) {
       // Every pixel blends the same pair: blend it once.
-      const PaintCell one{colour, 0, 0, 0};
+      PaintCell one;
+      std::memcpy(&one, &shown, sizeof one);
       uint32_t s = 0;
-      if (!SourceRunPlain(&one, 1, o, &s)) return;
+      if (!(b.surfaceWords ? SurfaceAndSourceRunPlain(&one, 1, o, &b.flatWord, &s)
+                           : SourceRunPlain(&one, 1, o, &s)))
+        return;
       RepeatMemo* m = index < Band::kFlatMemos ? &b.flatMemo[index] : &memo;
       if (!m->valid || m->dst != b.flatColour || m->src != s) {
         const uint32_t d = b.flatColour;
@@ -352,7 +396,7 @@ void LeaveEnclosingGroups(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t
   }
 }
 
-void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
+void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row, bool even) {
   LightRowInput in;
   in.renderer = b.renderer;
   in.lightMap = b.lightMap;
@@ -364,6 +408,8 @@ void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row) {
   for (int32_t k = 0; k < 3; ++k)
     in.grain[k] = b.grainAdded[Ring(rows[k])] ? nullptr : b.GrainRow(rows[k]);
   in.narrow = b.narrow[Ring(above)] && b.narrow[Ring(y)] && b.narrow[Ring(below)];
+  in.even =
+      even && b.evenHeights[Ring(above)] && b.evenHeights[Ring(y)] && b.evenHeights[Ring(below)];
   in.surface = b.surface;
   in.width = b.width;
   in.kx = b.kx;
@@ -402,7 +448,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   b.layerLimit = layerLimit;
   b.lighting = lighting_ != 0;
   b.surfaceWords = b.lighting || sampleOut;
-  b.flatRows = flatRows_ && !b.surfaceWords && layerLimit == -1;
+  b.flatRows = flatRows_ && !sampleOut && layerLimit == -1;
   b.gamma = &GetGammaTables();
   b.glowMargin = glowMargin_;
 
@@ -548,6 +594,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     const bool nextHeights = b.lighting && y < b.height - 1;
     if (nextHeights && b.hx0 <= b.hx1) {
       b.heightsPending = true;
+      b.heightsEven = false;
       // The grain, when drawn, writes the whole of its row below.
       if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
     }
@@ -558,8 +605,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
     // 4. Paper.
     if (colours && drawPaper) {
       b.flat = b.flatRows && paper.Flat(&b.flatColour);
+      b.flatWord = paper.BareSurface();
       if (!b.flat) paper.FillRow(row, cx0, cx1, y);
-      if (b.surfaceWords) FillWords(b.surface + cx0, cx1 - cx0 + 1, paper.BareSurface());
+      if (b.surfaceWords && !b.flat) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
     }
     // 5. Grain.
     if (drawGrain && nextHeights) {
@@ -593,6 +641,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       }
     }
     if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
+    if (nextHeights)
+      b.evenHeights[Ring(y + 1)] =
+          (b.heightsPending || b.heightsEven) && b.hx0 == 0 && b.hx1 == b.width - 1;
     if (b.heightsPending) {
       ClearHeights(b, y + 1);
       b.heightsPending = false;
@@ -631,7 +682,8 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         sampleOut[1] = (b.surface[cx0] & 255u) << 24;
       }
     } else {
-      LightBandRow(b, y, cx0, cx1, row);
+      // An opaque flat row passed the checkerboard by: its colours are still one.
+      LightBandRow(b, y, cx0, cx1, row, opaqueFlat);
     }
   }
   return kStatusOk;

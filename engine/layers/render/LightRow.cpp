@@ -763,6 +763,9 @@ bool InputsAPeriodBefore(const LightCache::PeriodPixels& kept, const LightRowInp
                          const uint32_t* before = nullptr) {
   const int32_t p = in.period;
   if (in.kx != 0 || from - x0 < p || from - p < 1 || from + n > in.width - 1) return false;
+  // The colours kept for the period before are this row's one colour too: the row's first
+  // period is lit the slow way and keeps them.
+  if (in.even) return !Sparkles(in.surface[from]);
   const int32_t slot = before ? 0 : (from - x0) % p;
 #if defined(__x86_64__)
   if (HasAvx2() && n % 8 == 0 && (before || slot + n <= p))

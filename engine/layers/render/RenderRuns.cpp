@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintBlendSpans.h"
@@ -494,6 +495,61 @@ bool SameColours(const PaintCell* cells, int32_t n, uint32_t colour) {
   }
 #endif
   return SameColoursPlain(cells + k, n - k, colour);
+}
+
+bool SameMaskedCellsPlain(const PaintCell* cells, int32_t n, uint64_t cell, uint64_t mask) {
+  for (int32_t k = 0; k < n; ++k) {
+    uint64_t v;
+    std::memcpy(&v, &cells[k], sizeof v);
+    if ((v & mask) != (cell & mask)) return false;
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// SameMaskedCells sixteen cells a step: how many cells it passed, or -1 at a differing cell.
+__attribute__((target("avx2"))) int32_t SameMaskedCellsAvx2(const PaintCell* cells, int32_t n,
+                                                            uint64_t cell, uint64_t mask) {
+  const __m256i bits = _mm256_set1_epi64x(static_cast<int64_t>(mask));
+  const __m256i c = _mm256_set1_epi64x(static_cast<int64_t>(cell & mask));
+  int32_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const auto* p = reinterpret_cast<const __m256i*>(cells + k);
+    __m256i all = _mm256_set1_epi64x(-1);
+    for (int32_t i = 0; i < 4; ++i)
+      all = _mm256_and_si256(
+          all, _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_loadu_si256(p + i), bits), c));
+    if (_mm256_movemask_epi8(all) != -1) return -1;
+  }
+  return k;
+}
+
+}  // namespace
+#endif
+
+bool SameMaskedCells(const PaintCell* cells, int32_t n, uint64_t cell, uint64_t mask) {
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (HasAvx2() && (k = SameMaskedCellsAvx2(cells, n, cell, mask)) < 0) return false;
+#endif
+#if defined(__SSE2__)
+  const __m128i bits = _mm_set_epi32(static_cast<int32_t>(mask >> 32), static_cast<int32_t>(mask),
+                                     static_cast<int32_t>(mask >> 32), static_cast<int32_t>(mask));
+  const __m128i c =
+      _mm_and_si128(_mm_set_epi32(static_cast<int32_t>(cell >> 32), static_cast<int32_t>(cell),
+                                  static_cast<int32_t>(cell >> 32), static_cast<int32_t>(cell)),
+                    bits);
+  for (; k + 4 <= n; k += 4) {
+    const auto* p = reinterpret_cast<const __m128i*>(cells + k);
+    const __m128i e01 =
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p), bits), c),
+                      _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p + 1), bits), c));
+    if (_mm_movemask_epi8(e01) != 0xFFFF) return false;
+  }
+#endif
+  return SameMaskedCellsPlain(cells + k, n - k, cell, mask);
 }
 
 int32_t OpaqueLeadPlain(const uint32_t* pixels, int32_t n) {

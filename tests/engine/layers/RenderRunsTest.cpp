@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -125,6 +126,50 @@ TEST(RenderRuns, SameColoursMatchesThePlainFormWhereverTheColourBreaks) {
           c.colour ^= flip;
         }
     }
+}
+
+TEST(RenderRuns, SameMaskedCellsMatchesThePlainFormWhereverACellBreaks) {
+  // Every byte of a cell flipped at every place, under the masks the renderer uses: a bit
+  // outside the mask (the wet bit, or the amount for the shown bits) never breaks the run.
+  struct Mask {
+    uint64_t bits;
+    uint64_t outside;
+  };
+  const Mask masks[] = {{kShownCellBits, 0x0001FFFF00000000ull}, {kHeightCellBits, 1ull << 48}};
+  std::mt19937 rng(11);
+  for (const Mask& m : masks)
+    for (const int32_t n : {0, 1, 3, 4, 5, 15, 16, 17, 33, 128})
+      for (const int32_t offset : {0, 1}) {
+        std::vector<PaintCell> cells(static_cast<size_t>(n + offset));
+        const PaintCell cell{0x80A0B0C0u, 1234, 201, 77};
+        uint64_t word;
+        std::memcpy(&word, &cell, sizeof word);
+        for (PaintCell& c : cells) c = cell;
+        const PaintCell* run = cells.data() + offset;
+        EXPECT_TRUE(SameMaskedCells(run, n, word, m.bits)) << n;
+        EXPECT_EQ(SameMaskedCells(run, n, word ^ 1u, m.bits), n == 0) << n;
+        for (int32_t at = 0; at < n; ++at)
+          for (int32_t byte = 0; byte < 8; ++byte) {
+            const uint64_t flip = uint64_t{1 + rng() % 255} << (8 * byte);
+            uint64_t v;
+            std::memcpy(&v, &cells[static_cast<size_t>(offset + at)], sizeof v);
+            const uint64_t flipped = v ^ flip;
+            std::memcpy(&cells[static_cast<size_t>(offset + at)], &flipped, sizeof v);
+            const bool inside = (flip & m.bits) != 0;
+            EXPECT_EQ(SameMaskedCells(run, n, word, m.bits), !inside)
+                << n << " " << at << " " << byte;
+            EXPECT_EQ(SameMaskedCellsPlain(run, n, word, m.bits), !inside);
+            std::memcpy(&cells[static_cast<size_t>(offset + at)], &v, sizeof v);
+          }
+        // The outside bits flipped in every cell at once.
+        for (PaintCell& c : cells) {
+          uint64_t v;
+          std::memcpy(&v, &c, sizeof v);
+          v ^= m.outside;
+          std::memcpy(&c, &v, sizeof v);
+        }
+        EXPECT_TRUE(SameMaskedCells(run, n, word, m.bits)) << n;
+      }
 }
 
 TEST(RenderRuns, OpaqueLeadMatchesThePlainCount) {

@@ -34,11 +34,13 @@ class PaintingEngine : public LayerEngineHost {
 };
 
 // A grain of soft ridges and a light map of a bright spot in a dark field, our own.
-void GiveGrainAndLightMap(TestPainting& p, CKV3Renderer& renderer, CImage8& grain, CImage8& map) {
-  ASSERT_EQ(grain.Resize(16, 16), kStatusOk);
+void GiveGrainAndLightMap(TestPainting& p, CKV3Renderer& renderer, CImage8& grain, CImage8& map,
+                          int32_t grainSide = 16) {
+  ASSERT_EQ(grain.Resize(grainSide, grainSide), kStatusOk);
   CImNav8 g(&grain);
-  for (int32_t y = 0; y < 16; ++y)
-    for (int32_t x = 0; x < 16; ++x) g.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 11) % 200);
+  for (int32_t y = 0; y < grainSide; ++y)
+    for (int32_t x = 0; x < grainSide; ++x)
+      g.Row(y)[x] = static_cast<uint8_t>((x * 37 + y * 11) % 200);
   PaperSettings paper;
   ASSERT_EQ(p.Layers().AccessPaperSettings(&paper, 0), kStatusOk);
   paper.grainImage = &grain;
@@ -284,7 +286,118 @@ TEST(TileRenderer, RowsBlendedOnceARowEqualThePerPixelWay) {
   }
 }
 
-// An isolated group inside a pass-through group: the members are laid down inside the group
+// Lit rows of even paint are composed once a row as one colour, surface word and height; every
+// painting lights as the per-pixel way does, wherever a row's cells differ in colour, surface,
+// metallic value or amount alone, at a run's first, last or tail cell, with several layers at
+// opacity under other modes and bump blends, through groups, with and without the light map.
+TEST(TileRenderer, LitRowsComposedOnceARowEqualThePerPixelWay) {
+  ScopedWorkers one(0, 1);
+  PaintingEngine engine;
+  engine.metallic = 1.0f;
+  ScopedLayerEngine host(&engine);
+  constexpr int32_t kW = 300, kH = 40;
+  struct Case {
+    const char* name;
+    const char* types;
+    void (*build)(TestPainting&);
+  };
+  const Case cases[] = {
+      {"one even layer", "p",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u, 3000, 200, 90));
+       }},
+      {"even sparkling paint", "p",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFFE0E0E0u, 3000, 254, 255));
+       }},
+      {"a stripe of sparkling paint", "p",
+       [](TestPainting& p) {
+         // Few enough sparkles that the lighting keeps remembering slopes.
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u, 3000, 200, 90));
+         p.Fill(0, {0, 20, kW, 23}, Cell(0xFFE0E0E0u, 3000, 254, 255));
+       }},
+      {"even layers at opacity", "pppp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0x90203050u, 1000, 120, 0));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0xC0A06020u, 2000, 254, 255));
+         p.Fill(3, {0, 0, kW, kH}, Cell(0x40FFFFFFu, 5000, 30, 10));  // layer 2 holds no tiles
+         p.Paint(1)->SetBlendMode(kLayerBlendMultiply);
+         p.Paint(1)->SetOpacity(0.8f);
+         p.Paint(1)->SetBumpBlend(kLayerBumpAdd);
+         p.Paint(3)->SetBlendMode(kLayerBlendScreen);
+         p.Paint(3)->SetOpacity(0.6f);
+         p.Paint(3)->SetBumpBlend(kLayerBumpLerp);
+       }},
+      {"one byte off", "pp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF806040u, 4000, 100, 20));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0x80102030u, 2000, 160, 60));
+         const int32_t columns[] = {0, 1, 7, 8, 127, 128, 255, 256, 290, 299};
+         const PaintCell off[] = {
+             Cell(0x80102031u, 2000, 160, 60), Cell(0x80102030u, 2001, 160, 60),
+             Cell(0x80102030u, 2000, 162, 60), Cell(0x80102030u, 2000, 160, 61),
+             Cell(0x80102030u, 2000, 161, 60)};  // the wet bit alone
+         for (int32_t i = 0; i < 10; ++i)
+           p.Fill(1, {columns[i], 3 * i, columns[i] + 1, 3 * i + 1}, off[i % 5]);
+         // The lower layer thicker on a row's right half only.
+         p.Fill(0, {150, 35, kW, 36}, Cell(0xFF806040u, 6000, 100, 20));
+       }},
+      {"a paint a row", "pp",
+       [](TestPainting& p) {
+         for (int32_t y = 0; y < kH; ++y)
+           p.Fill(0, {0, y, kW, y + 1},
+                  Cell(0x80000000u | static_cast<uint32_t>(y % 7) * 0x152535u,
+                       static_cast<uint16_t>(500 * (y % 5)), static_cast<uint8_t>(40 * (y % 3)),
+                       static_cast<uint8_t>(y % 2 ? 255 : 0)));
+         p.Fill(1, {0, 0, kW, kH}, Cell(0x60C08020u, 1500, 80, 0));
+         p.Paint(1)->SetBlendMode(kLayerBlendOverlay);
+       }},
+      {"nothing shown in other ways", "ppp",
+       [](TestPainting& p) {
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFF3070B0u, 2500, 90, 0));
+         p.Fill(1, {0, 0, 128, kH}, Cell(0x00112233u, 7000, 200, 200));  // other runs: no tile
+         p.Fill(1, {0, 9, kW, 10}, Cell(0x00445566u, 9000));
+         p.Fill(2, {0, 0, kW, kH}, Cell(0x00000000u));
+         p.Fill(2, {200, 12, 201, 13}, Cell(0x00000001u, 3000));
+         p.Fill(2, {0, 20, kW, 21}, Cell(0x70204060u, 800, 254, 255));
+       }},
+      {"groups and a stroke in transit", kRichTypes,
+       [](TestPainting& p) {
+         BuildRichPainting(p);
+         p.Fill(0, {0, 0, kW, kH}, Cell(0xFFC08040u, 3000, 120, 0));
+         p.Fill(4, {0, 0, kW, kH}, Cell(0x80204080u, 6000, 200, 100));
+       }},
+  };
+  CImage8 grain, map;
+  for (const Case& c : cases) {
+    TestPainting p(kW, kH, c.types);
+    c.build(p);
+    p.Layers().UpdateGroups();
+    // A grain 64 columns wide repeats every 64: rows of even paint repeat with it.
+    for (const int32_t grainSide : {16, 64})
+      for (const bool lightMap : {true, false}) {
+        // Each render's pixels and the glow its sparkles left.
+        std::vector<uint32_t> got[2][4];
+        for (uint32_t flatRows : {0u, 1u}) {
+          CKV3Renderer renderer;
+          GiveGrainAndLightMap(p, renderer, grain, map, grainSide);
+          if (!lightMap) renderer.SetLightMap(nullptr);
+          renderer.SetFlatRows(flatRows);
+          auto& out = got[flatRows];
+          ASSERT_NE(p.canvas.GetHalfImageA(), nullptr);
+          out[0] = Render(renderer, p, 1);
+          out[1] = PixelsOf(*p.canvas.GetHalfImageA());
+          p.MarkDirty({3, 1, 290, 33});
+          out[2] = Render(renderer, p, 0);
+          out[3] = PixelsOf(*p.canvas.GetHalfImageA());
+        }
+        for (int32_t k = 0; k < 4; ++k)
+          EXPECT_EQ(got[1][k], got[0][k])
+              << c.name << " grain " << grainSide << " map " << lightMap << " " << k;
+      }
+  }
+}
+
 // at their own opacity, and the pass-through group's opacity reaches them once, through the
 // isolated group, whatever the bands.
 TEST(TileRenderer, AnIsolatedGroupInsideAPassThroughGroupTakesItsOpacityOnce) {
