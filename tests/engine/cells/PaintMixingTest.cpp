@@ -27,6 +27,21 @@ float HueOf(uint32_t c) {
   return h;
 }
 
+// The hues where a sector turns, and the floats just inside them.
+std::vector<float> HueTurningPoints() {
+  const float sixth = 1.0f / 6.0f, third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
+  return {0.0f,
+          1e-7f,
+          sixth,
+          std::nextafter(sixth, 0.0f),
+          third,
+          0.5f,
+          std::nextafter(0.5f, 1.0f),
+          twoThirds,
+          std::nextafter(twoThirds, 0.0f),
+          std::nextafter(1.0f, 0.0f)};
+}
+
 // Every test starts from the start-up palette with real blending off, and leaves it so.
 class PaintMixingTest : public ::testing::Test {
  protected:
@@ -511,18 +526,8 @@ TEST(PaintMixHsl, CertifiedBytesEqualTheLongWayWhereTheyVouch) {
     if (bytes != paintmix::RgbBytesOfHslScalar(h, l, s) && mismatches++ == 0)
       firstH = h, firstL = l, firstS = s;
   };
-  const float sixth = 1.0f / 6.0f, third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
-  const float hues[] = {0.0f,
-                        1e-7f,
-                        sixth,
-                        std::nextafter(sixth, 0.0f),
-                        third,
-                        0.5f,
-                        std::nextafter(0.5f, 1.0f),
-                        twoThirds,
-                        std::nextafter(twoThirds, 0.0f),
-                        5.0f / 6.0f,
-                        std::nextafter(1.0f, 0.0f)};
+  std::vector<float> hues = HueTurningPoints();
+  hues.push_back(5.0f / 6.0f);
   const float ends[] = {
       0.0f, 1e-6f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, std::nextafter(1.0f, 0.0f),
       1.0f};
@@ -614,22 +619,8 @@ TEST(PaintMixHsl, VectorFormsEqualTheirScalarTwins) {
   EXPECT_EQ(lightMismatches, 0u);
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float sixth = 1.0f / 6.0f, third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
-  std::vector<float> hues = {0.0f,
-                             -0.0f,
-                             1e-7f,
-                             sixth,
-                             std::nextafter(sixth, 0.0f),
-                             third,
-                             0.5f,
-                             std::nextafter(0.5f, 1.0f),
-                             twoThirds,
-                             std::nextafter(twoThirds, 0.0f),
-                             std::nextafter(1.0f, 0.0f),
-                             1.0f,
-                             1.5f,
-                             -0.3f,
-                             nan};
+  std::vector<float> hues = HueTurningPoints();
+  hues.insert(hues.end(), {-0.0f, 1.0f, 1.5f, -0.3f, nan});
   const float lights[] = {0.0f,  0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, 1.0f,
                           -0.1f, 1.2f,  nan};
   const float sats[] = {0.0f, -0.0f, 0.5f, 1.0f, 2.0f, nan};
