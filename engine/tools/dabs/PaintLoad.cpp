@@ -86,8 +86,8 @@ bool CToolBase::SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, boo
       __builtin_prefetch(below);
     }
   }
-  // The 2 x 2 block last read: neighbouring places often share one.
-  PaintCell block[4] = {};
+  // The 2 x 2 block last read, prepared once for the places that share it.
+  cellinterp::OneAlphaBlock block;
   int32_t blockX = INT32_MIN, blockY = INT32_MIN;
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
     onCanvas[k] = false;
@@ -107,20 +107,15 @@ bool CToolBase::SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, boo
                            y >= bounds.top && x + 1 < bounds.right && y + 1 < bounds.bottom;
       if (oneTile) {
         const PaintCell* cell = map.PeekCell(x, y);
-        if (cell) {
-          block[0] = cell[0], block[1] = cell[1];
-          block[2] = cell[kPaintTileSide], block[3] = cell[kPaintTileSide + 1];
-        } else {
-          block[0] = block[1] = block[2] = block[3] = PaintCell{};
-        }
+        if (cell)
+          block.Set(cell[0], cell[1], cell[kPaintTileSide], cell[kPaintTileSide + 1]);
+        else
+          block.Set(PaintCell{}, PaintCell{}, PaintCell{}, PaintCell{});
       } else {
-        block[0] = read(x, y), block[1] = read(x + 1, y);
-        block[2] = read(x, y + 1), block[3] = read(x + 1, y + 1);
+        block.Set(read(x, y), read(x + 1, y), read(x, y + 1), read(x + 1, y + 1));
       }
     }
-    const auto fx = static_cast<uint32_t>(sx[k]), fy = static_cast<uint32_t>(sy[k]);
-    // Blocks of one alpha, the usual case inside paint, take every byte channel at once.
-    cellinterp::InterpolateOneAlpha(&sampled[k], block[0], block[1], block[2], block[3], fx, fy);
+    block.At(&sampled[k], static_cast<uint32_t>(sx[k]), static_cast<uint32_t>(sy[k]));
     onCanvas[k] = true;
   }
   return true;
