@@ -132,25 +132,37 @@ __m128d RoundHeld2(__m128d x, __m128d most) {
   return _mm_and_pd(rounded, valid);
 }
 
-static_assert(sizeof(paint::DabStart) == 16 && offsetof(paint::DabStart, glo) == 4 &&
-              offsetof(paint::DabStart, ghi) == 8 && offsetof(paint::DabStart, amountA) == 12);
+// Four dabs' starts, a field a vector.
+struct StartQuad {
+  __m128i a, glo, ghi, amountA;
+};
 
-// The thickness steps of four blade dabs of a middle run whose paint is thicker than 32 and
-// whose colour shares lie in 0..256, as LayDab takes them: the cells' amounts, which the cells
-// take wet; false for other dabs. `before` and `now` are the two strengths.
+// What LayThicknessQuad leaves: the cells' amounts, the colour shares LayColour takes and
+// which cells turn wet (those under paint thicker than 32).
+struct LaidQuad {
+  __m128i amounts, shares, wet;
+};
+
+// x y of lanes holding 16-bit values.
+__m128i Product16(__m128i x, __m128i y) {
+  return _mm_or_si128(_mm_mullo_epi16(x, y), _mm_slli_epi32(_mm_mulhi_epu16(x, y), 16));
+}
+
+// Round of four lanes, each inside the i32 range.
+__m128i RoundLanes(__m128 x) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 negative = _mm_cmplt_ps(x, _mm_setzero_ps());
+  return _mm_cvttps_epi32(_mm_add_ps(
+      x, _mm_or_ps(_mm_and_ps(negative, _mm_set1_ps(-0.5f)), _mm_andnot_ps(negative, half))));
+}
+
+// The thickness steps of four blade dabs of a middle run whose paint is not empty and whose
+// colour shares lie in 0..256, as LayDab takes them, thin paint's shares worked out again as
+// LayDab works them; false for other dabs. `before` and `now` are the two strengths.
 bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain, const float* s, const float* uv,
-                      const int32_t* coverage, const paint::DabStart* start, float before,
-                      float now, __m128i* amounts) {
-  const __m128i st0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-  const __m128i st1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 1));
-  const __m128i st2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 2));
-  const __m128i st3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 3));
-  // Fields to lanes: a, glo, ghi, amountA of the four dabs.
-  const __m128i t01lo = _mm_unpacklo_epi32(st0, st1), t23lo = _mm_unpacklo_epi32(st2, st3);
-  const __m128i t01hi = _mm_unpackhi_epi32(st0, st1), t23hi = _mm_unpackhi_epi32(st2, st3);
-  const __m128i a = _mm_unpacklo_epi64(t01lo, t23lo), glo = _mm_unpackhi_epi64(t01lo, t23lo);
-  const __m128i ghi = _mm_unpacklo_epi64(t01hi, t23hi);
-  const __m128i amountA = _mm_unpackhi_epi64(t01hi, t23hi);
+                      const int32_t* coverage, const StartQuad& start, float before, float now,
+                      LaidQuad* laid) {
+  const __m128i a = start.a, glo = start.glo, ghi = start.ghi, amountA = start.amountA;
   const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
   // Shares and thicknesses of the usual dabs; coverages and grain windows inside 2^24, so that
   // every sum stays in 32 bits and every conversion to floats is exact.
@@ -161,7 +173,7 @@ bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain, const float*
   const __m128i bad =
       _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(a, _mm_setzero_si128()),
                                              _mm_cmpgt_epi32(a, _mm_set1_epi32(256))),
-                                _mm_or_si128(_mm_cmplt_epi32(amountA, _mm_set1_epi32(33)),
+                                _mm_or_si128(_mm_cmplt_epi32(amountA, _mm_set1_epi32(1)),
                                              _mm_cmpgt_epi32(amountA, _mm_set1_epi32(65535)))),
                    _mm_or_si128(outside(cov), _mm_or_si128(outside(glo), outside(ghi))));
   if (_mm_movemask_epi8(bad) != 0) return false;
@@ -178,14 +190,12 @@ bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain, const float*
       Select(_mm_cmplt_epi32(gr, glo), glo, Select(_mm_cmpgt_epi32(gr, ghi), ghi, gr));
   // A dry cell's grain rises by half its thickness, (256 x amount) >> 9.
   const __m128i g = _mm_add_epi32(held, _mm_andnot_si128(wet, _mm_srli_epi32(amount, 1)));
-  // amountA x a is below 2^24, exact in floats; the quotient of whole numbers in doubles
-  // truncates to the integer one.
-  const __m128 product = _mm_mul_ps(_mm_cvtepi32_ps(amountA), _mm_cvtepi32_ps(a));
-  const __m128d by = _mm_set1_pd(1900.0);
-  const __m128i q01 = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtps_pd(product), by));
-  const __m128i q23 =
-      _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(product, product)), by));
-  __m128i t = _mm_add_epi32(_mm_sub_epi32(_mm_unpacklo_epi64(q01, q23), g), glo);
+  // amountA x a is at most 65535 x 256, where the quotient by 1900 is (x 18084073) >> 35.
+  const __m128i product = Product16(amountA, a);
+  const __m128i by = _mm_set1_epi32(18084073);
+  const __m128i q02 = _mm_srli_epi64(_mm_mul_epu32(product, by), 35);
+  const __m128i q13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(product, 32), by), 35);
+  __m128i t = _mm_add_epi32(_mm_sub_epi32(_mm_or_si128(q02, _mm_slli_epi64(q13, 32)), g), glo);
   t = _mm_and_si128(t, _mm_cmpgt_epi32(t, _mm_setzero_si128()));
   const __m128i top = _mm_set1_epi32(65535);
   t = Select(_mm_cmpgt_epi32(t, top), top, t);
@@ -209,8 +219,8 @@ bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain, const float*
     x = _mm_mul_pd(x, pick(sv));
     x = _mm_mul_pd(x, pick(af));
     x = _mm_mul_pd(x, pick(coverageF));
-    x = _mm_mul_pd(x, _mm_set1_pd(256.0));
-    x = _mm_div_pd(x, _mm_set1_pd(16777216.0));
+    // x 256 / 2^24 of a wet cell: both steps exact, so one.
+    x = _mm_mul_pd(x, _mm_set1_pd(1.0 / 65536.0));
     x = _mm_mul_pd(x, _mm_add_pd(pick(amountF), _mm_set1_pd(280.0)));
     return _mm_cvttpd_epi32(RoundHeld2(x, pick(mostF)));
   };
@@ -222,17 +232,45 @@ bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain, const float*
   const __m128i added = _mm_srai_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(lay), af)), 8);
   __m128i out = _mm_add_epi32(left, added);
   out = Select(_mm_cmpgt_epi32(out, top), top, out);
-  *amounts = out;
+
+  // Thin paint's share, from its place in the grain window, in LayDab's float steps.
+  const __m128i thin = _mm_cmplt_epi32(amountA, _mm_set1_epi32(33));
+  __m128i shares = a;
+  if (_mm_movemask_epi8(thin) != 0) {
+    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(amountA), _mm_set1_ps(1.0f / 32.0f));
+    const __m128 b =
+        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(256), a)), f), af);
+    const __m128i rise = _mm_sub_epi32(Select(_mm_cmpgt_epi32(ghi, g), ghi, g), glo);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 span = _mm_cvtepi32_ps(Select(_mm_cmpgt_epi32(rise, one), rise, one));
+    const __m128 place = _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(g, glo)), span);
+    const __m128 x =
+        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(place, b), _mm_sub_ps(_mm_set1_ps(1.0f), f)),
+                              _mm_mul_ps(b, f)),
+                   af);
+    const __m128 limit = _mm_set1_ps(2147483520.0f);
+    const __m128 inside =
+        _mm_and_ps(_mm_cmplt_ps(x, limit), _mm_cmpgt_ps(x, _mm_sub_ps(_mm_setzero_ps(), limit)));
+    shares = Select(thin, _mm_srai_epi32(RoundLanes(x), 8), a);
+    const __m128i usual = _mm_and_si128(
+        _mm_castps_si128(inside), _mm_andnot_si128(_mm_cmplt_epi32(shares, _mm_setzero_si128()),
+                                                   _mm_cmplt_epi32(shares, _mm_set1_epi32(257))));
+    if (_mm_movemask_epi8(_mm_andnot_si128(usual, thin)) != 0) return false;
+  }
+  laid->amounts = out;
+  laid->shares = shares;
+  laid->wet = _mm_andnot_si128(thin, _mm_set1_epi32(-1));
   return true;
 }
 
-// LayThicknessQuad's amounts laid, the cells left wet.
-void StoreThickness(PaintCell* cells, __m128i amounts) {
-  alignas(16) int32_t amountOut[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(amountOut), amounts);
+// LayThicknessQuad's amounts laid, the cells under thick paint left wet.
+void StoreThickness(PaintCell* cells, const LaidQuad& laid) {
+  alignas(16) int32_t amountOut[4], wetOut[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(amountOut), laid.amounts);
+  _mm_store_si128(reinterpret_cast<__m128i*>(wetOut), laid.wet);
   for (int32_t k = 0; k < 4; ++k) {
     cells[k].amount = static_cast<uint16_t>(amountOut[k]);
-    cells[k].surface = static_cast<uint8_t>(cells[k].surface | kPaintCellWet);
+    cells[k].surface = static_cast<uint8_t>(cells[k].surface | (wetOut[k] & kPaintCellWet));
   }
 }
 #endif
@@ -244,8 +282,8 @@ struct CPaletteKnifeNew::LayBatch {
   bool realBlending = false;
   int32_t count = 0;
   PaintCell* cells[kPaintTileSide];
-  uint32_t under[kPaintTileSide];
-  uint32_t colour[kPaintTileSide];
+  uint32_t under[kPaintTileSide + 3];
+  uint32_t colour[kPaintTileSide + 3];
 
   // MixColourIntoPaintCell of an opaque cell but for its colour, which Finish sets.
   void Add(PaintCell* cell, uint32_t paint, uint32_t surface, uint32_t metallic) {
@@ -260,11 +298,11 @@ struct CPaletteKnifeNew::LayBatch {
     colour[count++] = paint;
   }
 #if defined(__SSE2__)
-  // Add of four neighbouring cells, each laid with its paint at its start's share after the
-  // thickness step left it `amounts` and wet, where all four take the YCbCr blend: the cells
-  // written whole at once. False, with nothing changed, where one does not.
-  bool AddFour(PaintCell* cell, const PaintCell* paint, const paint::DabStart* start,
-               __m128i amounts) {
+  // LayColour of four neighbouring cells after the thickness step `laid`, where each takes
+  // the YCbCr blend (colour left to Finish), keeps its colour under paint of its own, or
+  // takes no colour: the cells written whole at once. False, with nothing changed, where one
+  // takes another mix.
+  bool LayFour(PaintCell* cell, const PaintCell* paint, const LaidQuad& laid) {
     static_assert(sizeof(PaintCell) == 8 && offsetof(PaintCell, surface) == 6);
     auto at = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
     // Cells to lanes: colour, then amount, surface and metallic.
@@ -277,19 +315,28 @@ struct CPaletteKnifeNew::LayBatch {
     split(at(cell), at(cell + 2), &under4, &cellRest);
     split(at(paint), at(paint + 2), &paint4, &paintRest);
     const __m128i zero = _mm_setzero_si128(), byte = _mm_set1_epi32(255);
-    const __m128i a = _mm_setr_epi32(start[0].a, start[1].a, start[2].a, start[3].a);
+    const __m128i a = laid.shares;
     const __m128i alpha = Select(_mm_cmpgt_epi32(a, byte), byte, a);
     const __m128i colour4 =
         _mm_or_si128(_mm_and_si128(paint4, _mm_set1_epi32(0xFFFFFF)), _mm_slli_epi32(alpha, 24));
-    // TakesYCbCrLerp of every lane.
-    const __m128i takes = _mm_andnot_si128(
-        _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi32(alpha, zero), _mm_cmpeq_epi32(alpha, byte)),
-            _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(under4, colour4), _mm_set1_epi32(0xFFFFFF)),
-                            zero)),
-        _mm_cmpeq_epi32(_mm_srli_epi32(under4, 24), byte));
-    if (realBlending || _mm_movemask_epi8(takes) != 0xFFFF) return false;
-    // w = (alpha x 0x40807F) >> 22, the products in 64 bits.
+    // TakesYCbCrLerp and TakesSameOpaque of every lane.
+    const __m128i none = _mm_cmpeq_epi32(a, zero);
+    const __m128i partial = _mm_andnot_si128(_mm_or_si128(none, _mm_cmpeq_epi32(alpha, byte)),
+                                             _mm_cmpeq_epi32(_mm_srli_epi32(under4, 24), byte));
+    const __m128i same = _mm_cmpeq_epi32(
+        _mm_and_si128(_mm_xor_si128(under4, colour4), _mm_set1_epi32(0xFFFFFF)), zero);
+    const __m128i blends = realBlending ? zero : _mm_andnot_si128(same, partial);
+    const __m128i keeps = _mm_and_si128(same, partial);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(blends, keeps), none)) != 0xFFFF) return false;
+    const __m128i mask = _mm_set1_epi32(kPaintSurfaceMask);
+    const __m128i wetBit = _mm_set1_epi32(kPaintCellWet);
+    const __m128i surface = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(cellRest, 16), byte),
+                                         _mm_and_si128(laid.wet, wetBit));
+    const __m128i cellSurface = _mm_and_si128(surface, mask);
+    const __m128i paintSurface = _mm_and_si128(_mm_srli_epi32(paintRest, 16), mask);
+    const __m128i cellMetal = _mm_srli_epi32(cellRest, 24);
+    const __m128i paintMetal = _mm_srli_epi32(paintRest, 24);
+    // The blend's w = (alpha x 0x40807F) >> 22, the products in 64 bits.
     const __m128i m = _mm_set1_epi32(0x40807F);
     const __m128i even = _mm_srli_epi64(_mm_mul_epu32(alpha, m), 22);
     const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(alpha, 32), m), 22);
@@ -303,36 +350,72 @@ struct CPaletteKnifeNew::LayBatch {
           _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(size, w), _mm_set1_epi32(127)), 8);
       return _mm_add_epi32(x, _mm_sub_epi32(_mm_xor_si128(step, down), down));
     };
-    const __m128i mask = _mm_set1_epi32(kPaintSurfaceMask);
-    const __m128i surface = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(cellRest, 16), byte),
-                                         _mm_set1_epi32(kPaintCellWet));
-    const __m128i laid =
-        _mm_or_si128(_mm_and_si128(toward(_mm_and_si128(surface, mask),
-                                          _mm_and_si128(_mm_srli_epi32(paintRest, 16), mask)),
-                                   mask),
-                     _mm_and_si128(surface, _mm_set1_epi32(kPaintCellWet)));
-    const __m128i metal =
-        _mm_and_si128(toward(_mm_srli_epi32(cellRest, 24), _mm_srli_epi32(paintRest, 24)), byte);
-    const __m128i rest =
-        _mm_or_si128(amounts, _mm_or_si128(_mm_slli_epi32(laid, 16), _mm_slli_epi32(metal, 24)));
+    __m128i laidSurface = toward(cellSurface, paintSurface);
+    __m128i metal = toward(cellMetal, paintMetal);
+    if (_mm_movemask_epi8(keeps) != 0) {
+      // LaySameOpaque: products of 16-bit words, sums below 2^25, whose quotient by 65535 is
+      // (x + 1 + (x >> 16)) >> 16.
+      const __m128i aB = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+      const __m128i wA = _mm_srli_epi32(
+          Product16(_mm_sub_epi32(_mm_set1_epi32(0xFFFF), aB), _mm_set1_epi32(0xFFFF)), 16);
+      auto kept = [&](__m128i x, __m128i y) {
+        const __m128i sum = _mm_add_epi32(Product16(x, wA), Product16(aB, y));
+        return _mm_srli_epi32(
+            _mm_add_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1)), _mm_srli_epi32(sum, 16)), 16);
+      };
+      laidSurface = Select(keeps, kept(cellSurface, paintSurface), laidSurface);
+      metal = Select(keeps, kept(cellMetal, paintMetal), metal);
+    }
+    laidSurface = Select(none, cellSurface, laidSurface);
+    metal = Select(none, cellMetal, metal);
+    const __m128i rest = _mm_or_si128(
+        laid.amounts, _mm_or_si128(_mm_slli_epi32(_mm_or_si128(_mm_and_si128(laidSurface, mask),
+                                                               _mm_and_si128(surface, wetBit)),
+                                                  16),
+                                   _mm_slli_epi32(_mm_and_si128(metal, byte), 24)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm_unpacklo_epi32(under4, rest));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2), _mm_unpackhi_epi32(under4, rest));
-    for (int32_t k = 0; k < 4; ++k) cells[count + k] = cell + k;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(under + count), under4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + count), colour4);
-    count += 4;
+    const auto blended = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(blends)));
+    if (blended == 15) {
+      for (int32_t k = 0; k < 4; ++k) cells[count + k] = cell + k;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(under + count), under4);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + count), colour4);
+      count += 4;
+      return true;
+    }
+    alignas(16) uint32_t underOut[4], colourOut[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(underOut), under4);
+    _mm_store_si128(reinterpret_cast<__m128i*>(colourOut), colour4);
+    for (uint32_t left = blended; left != 0; left &= left - 1) {
+      const int32_t k = __builtin_ctz(left);
+      cells[count] = cell + k;
+      under[count] = underOut[k];
+      colour[count++] = colourOut[k];
+    }
     return true;
   }
 #endif
   void Finish() {
-    uint32_t mixed[kPaintTileSide];
-    knifemix::LerpOpaqueMany(under, colour, mixed, count);
+    if (count == 0) return;
+    // Padded to whole lanes with copies of the first pair: a short tail would take the
+    // cells' own mix one by one.
+    const int32_t lanes = (count + 3) & ~3;
+    for (int32_t k = count; k < lanes; ++k) {
+      under[k] = under[0];
+      colour[k] = colour[0];
+    }
+    uint32_t mixed[kPaintTileSide + 3];
+    knifemix::LerpOpaqueMany(under, colour, mixed, lanes);
     for (int32_t k = 0; k < count; ++k) cells[k]->colour = mixed[k];
     count = 0;
   }
 };
 
-CPaletteKnifeNew::CPaletteKnifeNew() {
+CPaletteKnifeNew::CPaletteKnifeNew()
+#if defined(__SSE2__)
+    : startLanes_(startRanges_, startRanges_ + 2, kBladeThickness)
+#endif
+{
   toolId_ = kToolPaletteKnife;
   weight_ = 0.5f;
   autoClean_ = 1;
@@ -525,35 +608,74 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   }
   const int32_t n = run.count;
   const float* uv = run.alongAcross;
+  const int32_t* before = previousState_.grainRange;
+  const int32_t* now = currentState_.grainRange;
   // Left as they are: the run's samples write every cell and strength.
   PaintCell paint[kPaintTileSide];
   float strength[kPaintTileSide];
-  paint::DabStart start[kPaintTileSide];
   SampleRunLoads(run, paint, strength);
-  paint::DabStartsOfRun(paint, strength, uv, run.coverage, n, previousState_.grainRange,
-                        currentState_.grainRange, kBladeThickness, start);
   LayBatch batch;
   batch.realBlending = GetRealBlending() != 0;
   int32_t k = 0;
 #if defined(__SSE2__)
-  for (; k + 4 <= n; k += 4) {
-    __m128i amounts;
-    if (!LayThicknessQuad(run.cells + k, run.grain + k, strength + k, uv + 2 * k, run.coverage + k,
-                          start + k, previousStrength_, strength_, &amounts)) {
-      for (int32_t j = k; j < k + 4; ++j)
-        LayDab(run.cells + j, run.grain[j], paint[j], strength[j], uv[2 * j], run.coverage[j],
-               start[j], &batch);
-      continue;
+  // Each four dabs' starts go from the lanes straight into their lay, never stored and read
+  // back; the lanes' terms shared by the dab's runs unless this run is laid on its own.
+  auto layQuads = [&](const paint::StartLanes& lanes) {
+    for (; lanes.narrow && k + 4 <= n; k += 4) {
+      StartQuad q;
+      if (!paint::FourStarts(lanes, paint + k, strength + k, uv + 2 * k, run.coverage + k, &q.a,
+                             &q.glo, &q.ghi, &q.amountA)) {
+        for (int32_t j = k; j < k + 4; ++j)
+          LayDab(run.cells + j, run.grain[j], paint[j], strength[j], uv[2 * j], run.coverage[j],
+                 paint::DabStartOf(paint[j], strength[j], uv[2 * j], run.coverage[j], before, now,
+                                   kBladeThickness),
+                 &batch);
+        continue;
+      }
+      LaidQuad laid;
+      if (!LayThicknessQuad(run.cells + k, run.grain + k, strength + k, uv + 2 * k,
+                            run.coverage + k, q, previousStrength_, strength_, &laid)) {
+        alignas(16) int32_t a[4], glo[4], ghi[4], amountA[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), q.a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(glo), q.glo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ghi), q.ghi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(amountA), q.amountA);
+        for (int32_t j = 0; j < 4; ++j)
+          LayDab(run.cells + k + j, run.grain[k + j], paint[k + j], strength[k + j],
+                 uv[2 * (k + j)], run.coverage[k + j], {a[j], glo[j], ghi[j], amountA[j]}, &batch);
+        continue;
+      }
+      if (batch.LayFour(run.cells + k, paint + k, laid)) continue;
+      StoreThickness(run.cells + k, laid);
+      alignas(16) int32_t shares[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(shares), laid.shares);
+      for (int32_t j = 0; j < 4; ++j) LayColour(run.cells + k + j, paint[k + j], shares[j], &batch);
     }
-    if (batch.AddFour(run.cells + k, paint + k, start + k, amounts)) continue;
-    StoreThickness(run.cells + k, amounts);
-    for (int32_t j = k; j < k + 4; ++j) LayColour(run.cells + j, paint[j], start[j].a, &batch);
-  }
+  };
+  if (before[0] == startRanges_[0] && before[1] == startRanges_[1] && now[0] == startRanges_[2] &&
+      now[1] == startRanges_[3])
+    layQuads(startLanes_);
+  else
+    layQuads(paint::StartLanes(before, now, kBladeThickness));
 #endif
   for (; k < n; ++k)
-    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k], start[k],
+    LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k],
+           paint::DabStartOf(paint[k], strength[k], uv[2 * k], run.coverage[k], before, now,
+                             kBladeThickness),
            &batch);
   batch.Finish();
+}
+
+gCStatus CPaletteKnifeNew::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fold) {
+#if defined(__SSE2__)
+  // Built here, before any band lays a run, so the bands only read them.
+  const int32_t* before = previousState_.grainRange;
+  const int32_t* now = currentState_.grainRange;
+  startLanes_ = paint::StartLanes(before, now, kBladeThickness);
+  startRanges_[0] = before[0], startRanges_[1] = before[1];
+  startRanges_[2] = now[0], startRanges_[3] = now[1];
+#endif
+  return CToolBase::RunDabJobs(target, foldMode, fold);
 }
 
 void CPaletteKnifeNew::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,

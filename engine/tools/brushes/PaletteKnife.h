@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/tools/brushes/Smudge.h"
+#include "engine/tools/detail/DabStarts.h"
 
 // Property ids of the knife's panel rows.
 inline constexpr uint32_t kPropKnifeMode = 3000000096u;
@@ -17,10 +18,6 @@ inline constexpr uint32_t kPropSmearCarry = 3000000097u;
 // The palette knife. In its blade modes (0, 1) it is a loaded-head brush of the dab pipeline
 // that scrapes wet paint off, carries some of it and lays it where its face presses; in modes
 // 2 to 4 it smears, blurs or scatters the paint through the smudge kernels.
-namespace paint {
-struct DabStart;
-}
-
 class CPaletteKnifeNew : public CSmudgeNew {
  public:
   CPaletteKnifeNew();
@@ -61,6 +58,7 @@ class CPaletteKnifeNew : public CSmudgeNew {
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
   void DabRow(const DabRun& run) override;
+  gCStatus RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fold) override;
   float GetDirectionInertia() override { return Blade() ? 5.0f : 3.0f; }
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
   gCStatus SetProperty(uint32_t id, float value) override;
@@ -113,4 +111,9 @@ class CPaletteKnifeNew : public CSmudgeNew {
   uint32_t builtMode_ = 0;
   float smoothedAngle_ = 0.0f;
   uint32_t rebuildPending_ = 0;
+  // The grain ranges (before, then now) the runs' shared start terms were built from.
+  int32_t startRanges_[4] = {};
+#if defined(__SSE2__)
+  paint::StartLanes startLanes_;
+#endif
 };

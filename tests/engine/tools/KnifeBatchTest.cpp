@@ -368,8 +368,8 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
 
 // A middle run's colours laid on opaque paint are blended together at the run's end; the cells
 // must come out as laying and mixing each dab on its own leaves them: runs over opaque, thin,
-// empty, wet and dry cells, loads of one colour and of many, narrow and wide heads, both
-// pressures and real blending on and off.
+// empty, wet and dry cells, loads of one colour and of many, thick and thin, cells of the load's
+// own colour, narrow and wide heads, both pressures and real blending on and off.
 TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
   ToolFakes fakes;
   std::mt19937 engine(11);
@@ -381,17 +381,22 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
     for (const float pressure : {1.0f, 0.4f}) {
       for (int32_t round = 0; round < 40; ++round) {
         CKnifeProbe fast, plain;
-        const bool oneColour = round % 4 == 0;
+        // Some rounds lay thin paint, whose shares follow the grain, and some lay the load's
+        // own colour on cells already of it.
+        const bool ownColour = round % 5 == 1, thin = round % 5 == 2 || round % 10 == 6;
+        const bool oneColour = round % 4 == 0 || ownColour;
         const uint32_t loadColour = 0xFF000000u | (random() & 0xFFFFFFu);
         for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
           const uint32_t h = random();
           const uint32_t colour =
               oneColour ? loadColour : (h % 5 == 0 ? random() : 0xFF000000u | random());
-          const PaintLoadEntry now{colour, static_cast<uint16_t>(h >> 20), static_cast<uint16_t>(h),
-                                   h & 255u, (h >> 8) & 255u};
+          const auto amount = static_cast<uint16_t>(thin ? h % 48u : h >> 20);
+          const PaintLoadEntry now{colour, amount, static_cast<uint16_t>(h), h & 255u,
+                                   (h >> 8) & 255u};
           const PaintLoadEntry before{oneColour ? loadColour : random(),
-                                      static_cast<uint16_t>(h >> 18), static_cast<uint16_t>(h >> 3),
-                                      (h >> 4) & 255u, (h >> 12) & 255u};
+                                      static_cast<uint16_t>(thin ? (h >> 9) % 48u : h >> 18),
+                                      static_cast<uint16_t>(h >> 3), (h >> 4) & 255u,
+                                      (h >> 12) & 255u};
           fast.Load()[k] = plain.Load()[k] = now;
           fast.PreviousLoad()[k] = plain.PreviousLoad()[k] = before;
         }
@@ -409,6 +414,7 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
           const uint32_t h = random();
           uint32_t colour = random();
           if (h % 4 != 0) colour |= 0xFF000000u;
+          if (ownColour && h % 3 != 0) colour = loadColour;
           cellsFast[static_cast<size_t>(k)] = {
               colour, static_cast<uint16_t>(h % 7 == 0 ? 0 : h >> 16), static_cast<uint8_t>(h >> 3),
               static_cast<uint8_t>(h >> 9)};
