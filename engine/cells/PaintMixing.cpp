@@ -234,27 +234,34 @@ uint32_t ByteMin(uint32_t x, uint32_t y) { return y ^ ((x ^ y) & -static_cast<ui
 #endif
 
 #if defined(__SSE2__)
-// WithAlpha(RgbToward(x, y, w), alpha) in 16-bit lanes (a byte's step times a weight of at most 256
-// stays below 65536), and the sum of its largest and smallest channel: the far mix's step toward
-// its target, whose scalar form spends a dozen instructions a channel.
-inline uint32_t RgbTowardLanes(uint32_t x, uint32_t y, uint32_t w, uint32_t alpha,
-                               uint32_t* lowPlusHigh) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i from = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(x)), zero);
-  const __m128i to = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero);
+// A colour's bytes in 16-bit lanes blue, green, red and alpha.
+inline __m128i WordsOf(uint32_t c) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
+}
+
+// RgbToward(x, y, w) on WordsOf lanes (a byte's step times a weight of at most 256 stays below
+// 65536): the far mix's step toward its target, whose scalar form spends a dozen instructions a
+// channel. The fourth lane is left to the caller.
+inline __m128i RgbTowardWords(__m128i from, __m128i to, uint32_t w) {
   const __m128i diff = _mm_sub_epi16(to, from);
   const __m128i down = _mm_srai_epi16(diff, 15);
   const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
   const __m128i step =
       _mm_srli_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(w))), 8);
-  const __m128i moved = _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(step, down), down));
-  // Lane 0 of the largest and smallest sees all three channels.
-  const __m128i turned = _mm_shufflelo_epi16(moved, _MM_SHUFFLE(3, 0, 2, 1));
-  const __m128i turnedTwice = _mm_shufflelo_epi16(moved, _MM_SHUFFLE(3, 1, 0, 2));
-  const __m128i high = _mm_max_epi16(moved, _mm_max_epi16(turned, turnedTwice));
-  const __m128i low = _mm_min_epi16(moved, _mm_min_epi16(turned, turnedTwice));
-  *lowPlusHigh = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(high, low))) & 0xFFFFu;
-  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(moved, moved)));
+  return _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+}
+
+// The sum of the largest and smallest of the first three lanes, in the first.
+inline __m128i LowPlusHighWords(__m128i c) {
+  const __m128i turned = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 0, 2, 1));
+  const __m128i turnedTwice = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 1, 0, 2));
+  return _mm_add_epi16(_mm_max_epi16(c, _mm_max_epi16(turned, turnedTwice)),
+                       _mm_min_epi16(c, _mm_min_epi16(turned, turnedTwice)));
+}
+
+// The first three lanes as 0x00RRGGBB, with `alpha` on top.
+inline uint32_t PackWords(__m128i c, uint32_t alpha) {
+  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
   return (packed & 0x00FFFFFFu) | alpha << 24;
 }
 #endif
@@ -371,16 +378,14 @@ constexpr NarrowSpanEdges kNarrowSpanEdges = [] {
   return out;
 }();
 
-// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
+// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y in WordsOf lanes (the fourth
+// left out), by CertifiedRgbBytes; false
 // where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
 // smallest and largest, and s is top - bottom over the smaller of top + bottom and
 // 510 - top - bottom: one division for all four, on whole numbers.
-inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
-  const __m128i zero = _mm_setzero_si128();
-  const ChannelShares w = SharesAndSaturation(
-      _mm_cvtepi32_ps(_mm_unpacklo_epi16(
-          _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero), zero)),
-      510.0f);
+inline bool DarkenedBytes(__m128i y, float target, uint32_t* bytes) {
+  const ChannelShares w =
+      SharesAndSaturation(_mm_cvtepi32_ps(_mm_unpacklo_epi16(y, _mm_setzero_si128())), 510.0f);
   return paintmix::CertifiedRgbBytes(w.shares, target,
                                      LastLane(w.shares) * std::min(target, 1.0f - target), bytes,
                                      kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)]);
@@ -495,15 +500,15 @@ template <bool kWide>
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
   const float lf = L + (2.0f * L * lV - L) * C;
 #if defined(__SSE2__)
-  uint32_t mixture;
-  if (!paintmix::CertifiedRgbBytes(blend.shares, lf,
-                                   LastLane(blend.shares) * S * std::min(lf, 1.0f - lf), &mixture,
-                                   kMixtureEdge)) [[unlikely]] {
+  // The mixture stays in lanes through the step and the test for darkening.
+  __m128i x;
+  if (!paintmix::CertifiedRgbWords(
+          blend.shares, lf, LastLane(blend.shares) * S * std::min(lf, 1.0f - lf), &x, kMixtureEdge))
+      [[unlikely]] {
     float hV, lHsl, sV;
     paintmix::HslOfVector<kWide>(v, &hV, &lHsl, &sV);
-    mixture = paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
+    x = WordsOf(paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S));
   }
-  const uint32_t x = 0xFF000000u | mixture;
 #else
   const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
 #endif
@@ -515,26 +520,37 @@ template <bool kWide>
   const float targetSecond = lf + (lA - lf) * (2.0f * t - 1.0f);
   const float target = first ? targetFirst : targetSecond;
 #if defined(__SSE2__)
-  uint32_t lowPlusHigh;
-  const uint32_t y =
-      RgbTowardLanes(first ? b : x, first ? x : a, first ? wFirst : wSecond, alpha, &lowPlusHigh);
+  // The pick of ends hangs on the alphas alone, long ready when the mixture comes.
+  const __m128i pickFirst = _mm_set1_epi32(-static_cast<int>(first));
+  const __m128i wordsA = WordsOf(a), wordsB = WordsOf(b);
+  const __m128i y =
+      RgbTowardWords(_mm_or_si128(_mm_and_si128(pickFirst, wordsB), _mm_andnot_si128(pickFirst, x)),
+                     _mm_or_si128(_mm_and_si128(pickFirst, x), _mm_andnot_si128(pickFirst, wordsA)),
+                     first ? wFirst : wSecond);
+  // Darkened to the target lightness, never lightened: the sum of its largest and smallest
+  // channel over 512 above the target, both sides scaled by 512, which is exact.
+  const __m128 lowPlusHigh =
+      _mm_cvtepi32_ps(_mm_unpacklo_epi16(LowPlusHighWords(y), _mm_setzero_si128()));
+  if (_mm_comigt_ss(lowPlusHigh, _mm_set_ss(target * 512.0f))) {
+    uint32_t bytes;
+    if (DarkenedBytes(y, target, &bytes)) [[likely]]
+      return alpha << 24 | bytes;
+    const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(PackWords(y, alpha), 0);
+    return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
+  }
+  return PackWords(y, alpha);
 #else
   const uint32_t y =
       WithAlpha(RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond), alpha);
   const uint32_t lowPlusHigh = ByteMin(Ch(y, 16), ByteMin(Ch(y, 8), Ch(y, 0))) +
                                ByteMax(Ch(y, 16), ByteMax(Ch(y, 8), Ch(y, 0)));
-#endif
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lowPlusHigh) / 512.0f > target) {
-#if defined(__SSE2__)
-    uint32_t bytes;
-    if (DarkenedBytes(y, target, &bytes)) [[likely]]
-      return alpha << 24 | bytes;
-#endif
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(y, 0);
     return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
   }
   return y;
+#endif
 }
 
 // Out of line, as the AVX2 form is: the early outs of MixPaintColours save no registers.

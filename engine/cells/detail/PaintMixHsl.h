@@ -246,11 +246,10 @@ template <bool kWide = false>
   return Select<kWide>(_mm_cmplt_ps(t, _mm_set1_ps(kOneSixth)), _mm_mul_ps(six, t), k);
 }
 
-// RgbBytesOfHsl(h, l, s) as 0x00RRGGBB into `bytes` for the shares of h and sRoom, the product
-// s min(l, 1 - l); false, with `bytes` unset, where the shortcut cannot vouch for them. A caller
-// whose h, l or s carry more error than RgbBytesOfHsl's own widens `edge`.
-[[gnu::always_inline]] inline bool CertifiedRgbBytes(__m128 shares, float l, float sRoom,
-                                                     uint32_t* bytes, float edge = kCertifiedEdge) {
+// The scaled channels' truncations in 32-bit lanes blue, green, red and a spare (anything), where
+// the shortcut vouches for them.
+[[gnu::always_inline]] inline bool CertifiedWhole(__m128 shares, float l, float sRoom, float edge,
+                                                  __m128i* whole) {
   // Both terms hang on l and sRoom alone, and are ready while the shares are still on their way.
   const float low = (l - sRoom) * 255.0f + 0.5f, span = sRoom * 510.0f;
   const __m128 v = _mm_add_ps(_mm_set1_ps(low), _mm_mul_ps(shares, _mm_set1_ps(span)));
@@ -258,10 +257,32 @@ template <bool kWide = false>
   const __m128 gap =
       _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_cvtps_epi32(v))));
   if ((_mm_movemask_ps(_mm_cmpgt_ps(gap, _mm_set1_ps(edge))) & 7) != 7) return false;
+  *whole = _mm_cvttps_epi32(v);
+  return true;
+}
+
+// RgbBytesOfHsl(h, l, s) as 0x00RRGGBB into `bytes` for the shares of h and sRoom, the product
+// s min(l, 1 - l); false, with `bytes` unset, where the shortcut cannot vouch for them. A caller
+// whose h, l or s carry more error than RgbBytesOfHsl's own widens `edge`.
+[[gnu::always_inline]] inline bool CertifiedRgbBytes(__m128 shares, float l, float sRoom,
+                                                     uint32_t* bytes, float edge = kCertifiedEdge) {
+  __m128i whole;
+  if (!CertifiedWhole(shares, l, sRoom, edge, &whole)) return false;
   // The packs hold the truncations to 0..255.
-  const __m128i whole = _mm_cvttps_epi32(v);
   const __m128i words = _mm_packs_epi32(whole, whole);
   *bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0x00FFFFFFu;
+  return true;
+}
+
+// The same bytes in 16-bit lanes blue, green, red and a spare (anything), for a caller that goes
+// on in lanes: each move between lanes and a general register lengthens its chain.
+[[gnu::always_inline]] inline bool CertifiedRgbWords(__m128 shares, float l, float sRoom,
+                                                     __m128i* words, float edge = kCertifiedEdge) {
+  __m128i whole;
+  if (!CertifiedWhole(shares, l, sRoom, edge, &whole)) return false;
+  // The pack and the bounds hold the truncations to 0..255, as the packs to bytes do.
+  *words = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128()),
+                         _mm_set1_epi16(255));
   return true;
 }
 
