@@ -327,69 +327,8 @@ constexpr InverseTable kInverseOf = [] {
 #endif
 
 #if defined(__SSE2__)
-// For the colour in lanes blue, green and red of c: each channel's share, c - bottom over
-// top - bottom, in those lanes, and in the last its saturation, top - bottom over the smaller of
-// top + bottom and `two` - top - bottom (`two` the scale's 2). A grey divides 0 by 1: no shares
-// and no saturation. Also top + bottom and top - bottom in every lane.
-struct ChannelShares {
-  __m128 shares, sum, span;
-};
-inline ChannelShares SharesAndSaturation(__m128 c, float two) {
-  // The three turned so that every lane sees all three.
-  const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
-  const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
-  const __m128 v2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 2));
-  const __m128 top = _mm_max_ps(v0, _mm_max_ps(v1, v2));
-  const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
-  const __m128 span = _mm_sub_ps(top, bottom), sum = _mm_add_ps(top, bottom);
-  const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-  const __m128 num = _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(v0, bottom)), _mm_and_ps(last, span));
-  const __m128 den =
-      _mm_or_ps(_mm_andnot_ps(last, span),
-                _mm_and_ps(last, _mm_min_ps(sum, _mm_sub_ps(_mm_set1_ps(two), sum))));
-  const __m128 grey = _mm_cmpeq_ps(span, _mm_setzero_ps());
-  const __m128 q =
-      _mm_div_ps(num, _mm_or_ps(_mm_andnot_ps(grey, den), _mm_and_ps(grey, _mm_set1_ps(1.0f))));
-  return {q, sum, span};
-}
-
-inline float LastLane(__m128 v) {
-  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
-}
-
-// The far way's mixture by CertifiedRgbBytes from its reference blend: the long way's hue of the
-// blend is a few roundings off, which six times the hue carries to a channel below 2^-19, and
-// above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
-inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
-
-// The margin for bytes whose hue or saturation the long way takes from a colour's bytes over 255,
-// each off by up to 2^-25, where the span between its largest and smallest channel magnifies that:
-// six times the hue is off by up to 765 2^-24 / span, the saturation by as much relative to
-// itself. They reach a channel through the step 2 s min(l, 1 - l), below 1, as at most that error
-// and half of it: below 0.018 / span once scaled to 255. The margin grows by 1 / (32 span).
-struct NarrowSpanEdges {
-  float edge[256];
-};
-constexpr NarrowSpanEdges kNarrowSpanEdges = [] {
-  NarrowSpanEdges out{};
-  for (int span = 0; span < 256; ++span)
-    out.edge[span] =
-        paintmix::kCertifiedEdge + 1.0f / (32.0f * static_cast<float>(std::max(span, 1)));
-  return out;
-}();
-
-// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y in WordsOf lanes (the fourth
-// left out), by CertifiedRgbBytes; false
-// where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
-// smallest and largest, and s is top - bottom over the smaller of top + bottom and
-// 510 - top - bottom: one division for all four, on whole numbers.
-inline bool DarkenedBytes(__m128i y, float target, uint32_t* bytes) {
-  const ChannelShares w =
-      SharesAndSaturation(_mm_cvtepi32_ps(_mm_unpacklo_epi16(y, _mm_setzero_si128())), 510.0f);
-  return paintmix::CertifiedRgbBytes(w.shares, target,
-                                     LastLane(w.shares) * std::min(target, 1.0f - target), bytes,
-                                     kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)]);
-}
+using paintmix::kMixtureEdge;
+using paintmix::kNarrowSpanEdges;
 #endif
 
 // Red, green and blue alike. Only greys have no saturation, and lightness reaches 0 or 1 only at
@@ -485,10 +424,10 @@ template <bool kWide>
   const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
   const __m128 v2 = _mm_load_ps(gHueBlockLanes.lanes[second >> 2][second & 3]);
   const __m128 v = _mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f)));
-  // The mixture's bytes from the shares of the reference blend's channels, without its hue.
+  // The mixture's bytes from the weights of the reference blend's channels, without its hue.
   // Its lightness is HslOfRgb's, the same sum halved.
-  const ChannelShares blend =
-      SharesAndSaturation(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
+  const paintmix::CentredWeights blend =
+      paintmix::CentredWeightsOf(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
   const float lV = _mm_cvtss_f32(blend.sum) * 0.5f;
 #else
   float hV, lV, sV;
@@ -501,10 +440,13 @@ template <bool kWide>
   const float lf = L + (2.0f * L * lV - L) * C;
 #if defined(__SSE2__)
   // The mixture stays in lanes through the step and the test for darkening.
-  __m128i x;
-  if (!paintmix::CertifiedRgbWords(
-          blend.shares, lf, LastLane(blend.shares) * S * std::min(lf, 1.0f - lf), &x, kMixtureEdge))
-      [[unlikely]] {
+  __m128i x, whole;
+  if (paintmix::CertifiedWholeCentred(blend.weights, lf, S * std::min(lf, 1.0f - lf), kMixtureEdge,
+                                      &whole)) [[likely]] {
+    // The pack and the bounds hold the truncations to 0..255, as the packs to bytes do.
+    x = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128()),
+                      _mm_set1_epi16(255));
+  } else {
     float hV, lHsl, sV;
     paintmix::HslOfVector<kWide>(v, &hV, &lHsl, &sV);
     x = WordsOf(paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S));
@@ -533,7 +475,7 @@ template <bool kWide>
       _mm_cvtepi32_ps(_mm_unpacklo_epi16(LowPlusHighWords(y), _mm_setzero_si128()));
   if (_mm_comigt_ss(lowPlusHigh, _mm_set_ss(target * 512.0f))) {
     uint32_t bytes;
-    if (DarkenedBytes(y, target, &bytes)) [[likely]]
+    if (paintmix::CertifiedRelitBytes(y, target, &bytes)) [[likely]]
       return alpha << 24 | bytes;
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(PackWords(y, alpha), 0);
     return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
