@@ -428,7 +428,6 @@ template <bool kWide>
   // Its lightness is HslOfRgb's, the same sum halved.
   const paintmix::CentredWeights blend =
       paintmix::CentredWeightsOf(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
-  const float lV = _mm_cvtss_f32(blend.sum) * 0.5f;
 #else
   float hV, lV, sV;
   const ColourVec v1 = gPalette.HueBlocks[nB][d];
@@ -437,12 +436,14 @@ template <bool kWide>
   paintmix::HslOfRgb(v.r, v.g, v.b, &hV, &lV, &sV);
 #endif
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
-  const float lf = L + (2.0f * L * lV - L) * C;
 #if defined(__SSE2__)
+  // 2 L lV for lV the sum halved is L times the sum: doubling and halving are exact, and the
+  // chain to the bytes is a product shorter.
+  const float lf = L + (L * _mm_cvtss_f32(blend.sum) - L) * C;
   // The mixture stays in lanes through the step and the test for darkening.
   __m128i x, whole;
-  if (paintmix::CertifiedWholeCentred(blend.weights, lf, S * std::min(lf, 1.0f - lf), kMixtureEdge,
-                                      &whole)) [[likely]] {
+  if (paintmix::CertifiedWholeCentred(blend.weights, lf, std::min(lf, 1.0f - lf) * (S * 255.0f),
+                                      kMixtureEdge, &whole)) [[likely]] {
     // The pack and the bounds hold the truncations to 0..255, as the packs to bytes do.
     x = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128()),
                       _mm_set1_epi16(255));
@@ -452,6 +453,7 @@ template <bool kWide>
     x = WordsOf(paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S));
   }
 #else
+  const float lf = L + (2.0f * L * lV - L) * C;
   const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
 #endif
   // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).

@@ -290,13 +290,14 @@ struct CentredWeights {
   return {_mm_div_ps(num, den), sum, _mm_sub_ps(top, bottom)};
 }
 
-// CertifiedWhole for CentredWeightsOf's weights and `sRoom`, the s they are scaled to times
+// CertifiedRgbBytes' test and truncations in 32-bit lanes (the fourth anything) for
+// CentredWeightsOf's weights and `sRoom255`, 255 times the s they are scaled to times
 // min(l, 1 - l). Worked exactly the same channels; this form rounds on the scaled values below 512
 // about as often, with the weight's quotient once where the share and saturation were two.
-[[gnu::always_inline]] inline bool CertifiedWholeCentred(__m128 weights, float l, float sRoom,
+[[gnu::always_inline]] inline bool CertifiedWholeCentred(__m128 weights, float l, float sRoom255,
                                                          float edge, __m128i* whole) {
   const __m128 v =
-      _mm_add_ps(_mm_set1_ps(l * 255.0f + 0.5f), _mm_mul_ps(weights, _mm_set1_ps(sRoom * 255.0f)));
+      _mm_add_ps(_mm_set1_ps(l * 255.0f + 0.5f), _mm_mul_ps(weights, _mm_set1_ps(sRoom255)));
   // Nearest integer by the default rounding; NaN fails the test.
   const __m128 gap =
       _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_cvtps_epi32(v))));
@@ -333,7 +334,7 @@ inline bool CertifiedRelitBytes(__m128i words, float l, uint32_t* bytes) {
   const CentredWeights w =
       CentredWeightsOf(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128())), 510.0f);
   __m128i whole;
-  if (!CertifiedWholeCentred(w.weights, l, std::min(l, 1.0f - l),
+  if (!CertifiedWholeCentred(w.weights, l, std::min(l, 1.0f - l) * 255.0f,
                              kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)], &whole))
     return false;
   const __m128i packed = _mm_packs_epi32(whole, whole);

@@ -601,7 +601,7 @@ TEST(PaintMixHsl, CentredWeightsGiveTheLongWaysBytesWhereTheyVouch) {
     paintmix::HslOfRgb(r, g, b, &hV, &lV, &sV);
     const paintmix::CentredWeights w = paintmix::CentredWeightsOf(_mm_setr_ps(b, g, r, r), 2.0f);
     __m128i whole;
-    if (!paintmix::CertifiedWholeCentred(w.weights, lf, share * std::min(lf, 1.0f - lf),
+    if (!paintmix::CertifiedWholeCentred(w.weights, lf, std::min(lf, 1.0f - lf) * (share * 255.0f),
                                          paintmix::kMixtureEdge, &whole))
       return;
     const __m128i packed = _mm_packs_epi32(whole, whole);
