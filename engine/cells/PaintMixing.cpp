@@ -234,27 +234,34 @@ uint32_t ByteMin(uint32_t x, uint32_t y) { return y ^ ((x ^ y) & -static_cast<ui
 #endif
 
 #if defined(__SSE2__)
-// WithAlpha(RgbToward(x, y, w), alpha) in 16-bit lanes (a byte's step times a weight of at most 256
-// stays below 65536), and the sum of its largest and smallest channel: the far mix's step toward
-// its target, whose scalar form spends a dozen instructions a channel.
-inline uint32_t RgbTowardLanes(uint32_t x, uint32_t y, uint32_t w, uint32_t alpha,
-                               uint32_t* lowPlusHigh) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i from = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(x)), zero);
-  const __m128i to = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero);
+// A colour's bytes in 16-bit lanes blue, green, red and alpha.
+inline __m128i WordsOf(uint32_t c) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
+}
+
+// RgbToward(x, y, w) on WordsOf lanes (a byte's step times a weight of at most 256 stays below
+// 65536): the far mix's step toward its target, whose scalar form spends a dozen instructions a
+// channel. The fourth lane is left to the caller.
+inline __m128i RgbTowardWords(__m128i from, __m128i to, uint32_t w) {
   const __m128i diff = _mm_sub_epi16(to, from);
   const __m128i down = _mm_srai_epi16(diff, 15);
   const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
   const __m128i step =
       _mm_srli_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(w))), 8);
-  const __m128i moved = _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(step, down), down));
-  // Lane 0 of the largest and smallest sees all three channels.
-  const __m128i turned = _mm_shufflelo_epi16(moved, _MM_SHUFFLE(3, 0, 2, 1));
-  const __m128i turnedTwice = _mm_shufflelo_epi16(moved, _MM_SHUFFLE(3, 1, 0, 2));
-  const __m128i high = _mm_max_epi16(moved, _mm_max_epi16(turned, turnedTwice));
-  const __m128i low = _mm_min_epi16(moved, _mm_min_epi16(turned, turnedTwice));
-  *lowPlusHigh = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(high, low))) & 0xFFFFu;
-  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(moved, moved)));
+  return _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+}
+
+// The sum of the largest and smallest of the first three lanes, in the first.
+inline __m128i LowPlusHighWords(__m128i c) {
+  const __m128i turned = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 0, 2, 1));
+  const __m128i turnedTwice = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 1, 0, 2));
+  return _mm_add_epi16(_mm_max_epi16(c, _mm_max_epi16(turned, turnedTwice)),
+                       _mm_min_epi16(c, _mm_min_epi16(turned, turnedTwice)));
+}
+
+// The first three lanes as 0x00RRGGBB, with `alpha` on top.
+inline uint32_t PackWords(__m128i c, uint32_t alpha) {
+  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
   return (packed & 0x00FFFFFFu) | alpha << 24;
 }
 #endif
@@ -320,71 +327,8 @@ constexpr InverseTable kInverseOf = [] {
 #endif
 
 #if defined(__SSE2__)
-// For the colour in lanes blue, green and red of c: each channel's share, c - bottom over
-// top - bottom, in those lanes, and in the last its saturation, top - bottom over the smaller of
-// top + bottom and `two` - top - bottom (`two` the scale's 2). A grey divides 0 by 1: no shares
-// and no saturation. Also top + bottom and top - bottom in every lane.
-struct ChannelShares {
-  __m128 shares, sum, span;
-};
-inline ChannelShares SharesAndSaturation(__m128 c, float two) {
-  // The three turned so that every lane sees all three.
-  const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
-  const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
-  const __m128 v2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 2));
-  const __m128 top = _mm_max_ps(v0, _mm_max_ps(v1, v2));
-  const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
-  const __m128 span = _mm_sub_ps(top, bottom), sum = _mm_add_ps(top, bottom);
-  const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-  const __m128 num = _mm_or_ps(_mm_andnot_ps(last, _mm_sub_ps(v0, bottom)), _mm_and_ps(last, span));
-  const __m128 den =
-      _mm_or_ps(_mm_andnot_ps(last, span),
-                _mm_and_ps(last, _mm_min_ps(sum, _mm_sub_ps(_mm_set1_ps(two), sum))));
-  const __m128 grey = _mm_cmpeq_ps(span, _mm_setzero_ps());
-  const __m128 q =
-      _mm_div_ps(num, _mm_or_ps(_mm_andnot_ps(grey, den), _mm_and_ps(grey, _mm_set1_ps(1.0f))));
-  return {q, sum, span};
-}
-
-inline float LastLane(__m128 v) {
-  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
-}
-
-// The far way's mixture by CertifiedRgbBytes from its reference blend: the long way's hue of the
-// blend is a few roundings off, which six times the hue carries to a channel below 2^-19, and
-// above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
-inline constexpr float kMixtureEdge = 2.0f * paintmix::kCertifiedEdge;
-
-// The margin for bytes whose hue or saturation the long way takes from a colour's bytes over 255,
-// each off by up to 2^-25, where the span between its largest and smallest channel magnifies that:
-// six times the hue is off by up to 765 2^-24 / span, the saturation by as much relative to
-// itself. They reach a channel through the step 2 s min(l, 1 - l), below 1, as at most that error
-// and half of it: below 0.018 / span once scaled to 255. The margin grows by 1 / (32 span).
-struct NarrowSpanEdges {
-  float edge[256];
-};
-constexpr NarrowSpanEdges kNarrowSpanEdges = [] {
-  NarrowSpanEdges out{};
-  for (int span = 0; span < 256; ++span)
-    out.edge[span] =
-        paintmix::kCertifiedEdge + 1.0f / (32.0f * static_cast<float>(std::max(span, 1)));
-  return out;
-}();
-
-// RgbBytesOfHsl(h, target, s) for the hue h and saturation s of y, by CertifiedRgbBytes; false
-// where it cannot vouch for them. Worked exactly, a channel's share is where it lies between y's
-// smallest and largest, and s is top - bottom over the smaller of top + bottom and
-// 510 - top - bottom: one division for all four, on whole numbers.
-inline bool DarkenedBytes(uint32_t y, float target, uint32_t* bytes) {
-  const __m128i zero = _mm_setzero_si128();
-  const ChannelShares w = SharesAndSaturation(
-      _mm_cvtepi32_ps(_mm_unpacklo_epi16(
-          _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero), zero)),
-      510.0f);
-  return paintmix::CertifiedRgbBytes(w.shares, target,
-                                     LastLane(w.shares) * std::min(target, 1.0f - target), bytes,
-                                     kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)]);
-}
+using paintmix::kMixtureEdge;
+using paintmix::kNarrowSpanEdges;
 #endif
 
 // Red, green and blue alike. Only greys have no saturation, and lightness reaches 0 or 1 only at
@@ -480,11 +424,10 @@ template <bool kWide>
   const __m128 v1 = _mm_load_ps(gHueBlockLanes.lanes[nB][d]);
   const __m128 v2 = _mm_load_ps(gHueBlockLanes.lanes[second >> 2][second & 3]);
   const __m128 v = _mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(v2, v1), _mm_set1_ps(f)));
-  // The mixture's bytes from the shares of the reference blend's channels, without its hue.
+  // The mixture's bytes from the weights of the reference blend's channels, without its hue.
   // Its lightness is HslOfRgb's, the same sum halved.
-  const ChannelShares blend =
-      SharesAndSaturation(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
-  const float lV = _mm_cvtss_f32(blend.sum) * 0.5f;
+  const paintmix::CentredWeights blend =
+      paintmix::CentredWeightsOf(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 2)), 2.0f);
 #else
   float hV, lV, sV;
   const ColourVec v1 = gPalette.HueBlocks[nB][d];
@@ -493,18 +436,24 @@ template <bool kWide>
   paintmix::HslOfRgb(v.r, v.g, v.b, &hV, &lV, &sV);
 #endif
   // The mixture pulls lightness down by the reference's lightness, as far as it has colour.
-  const float lf = L + (2.0f * L * lV - L) * C;
 #if defined(__SSE2__)
-  uint32_t mixture;
-  if (!paintmix::CertifiedRgbBytes(blend.shares, lf,
-                                   LastLane(blend.shares) * S * std::min(lf, 1.0f - lf), &mixture,
-                                   kMixtureEdge)) [[unlikely]] {
+  // 2 L lV for lV the sum halved is L times the sum: doubling and halving are exact, and the
+  // chain to the bytes is a product shorter.
+  const float lf = L + (L * _mm_cvtss_f32(blend.sum) - L) * C;
+  // The mixture stays in lanes through the step and the test for darkening.
+  __m128i x, whole;
+  if (paintmix::CertifiedWholeCentred(blend.weights, lf, std::min(lf, 1.0f - lf) * (S * 255.0f),
+                                      kMixtureEdge, &whole)) [[likely]] {
+    // The pack and the bounds hold the truncations to 0..255, as the packs to bytes do.
+    x = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128()),
+                      _mm_set1_epi16(255));
+  } else {
     float hV, lHsl, sV;
     paintmix::HslOfVector<kWide>(v, &hV, &lHsl, &sV);
-    mixture = paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
+    x = WordsOf(paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S));
   }
-  const uint32_t x = 0xFF000000u | mixture;
 #else
+  const float lf = L + (2.0f * L * lV - L) * C;
   const uint32_t x = 0xFF000000u | paintmix::RgbBytesOfHsl<kWide>(hV, lf, sV * S);
 #endif
   // From B (t = 0) through the mixture (t = 0.5) to A (t = 1).
@@ -515,26 +464,37 @@ template <bool kWide>
   const float targetSecond = lf + (lA - lf) * (2.0f * t - 1.0f);
   const float target = first ? targetFirst : targetSecond;
 #if defined(__SSE2__)
-  uint32_t lowPlusHigh;
-  const uint32_t y =
-      RgbTowardLanes(first ? b : x, first ? x : a, first ? wFirst : wSecond, alpha, &lowPlusHigh);
+  // The pick of ends hangs on the alphas alone, long ready when the mixture comes.
+  const __m128i pickFirst = _mm_set1_epi32(-static_cast<int>(first));
+  const __m128i wordsA = WordsOf(a), wordsB = WordsOf(b);
+  const __m128i y =
+      RgbTowardWords(_mm_or_si128(_mm_and_si128(pickFirst, wordsB), _mm_andnot_si128(pickFirst, x)),
+                     _mm_or_si128(_mm_and_si128(pickFirst, x), _mm_andnot_si128(pickFirst, wordsA)),
+                     first ? wFirst : wSecond);
+  // Darkened to the target lightness, never lightened: the sum of its largest and smallest
+  // channel over 512 above the target, both sides scaled by 512, which is exact.
+  const __m128 lowPlusHigh =
+      _mm_cvtepi32_ps(_mm_unpacklo_epi16(LowPlusHighWords(y), _mm_setzero_si128()));
+  if (_mm_comigt_ss(lowPlusHigh, _mm_set_ss(target * 512.0f))) {
+    uint32_t bytes;
+    if (paintmix::CertifiedRelitBytes(y, target, &bytes)) [[likely]]
+      return alpha << 24 | bytes;
+    const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(PackWords(y, alpha), 0);
+    return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
+  }
+  return PackWords(y, alpha);
 #else
   const uint32_t y =
       WithAlpha(RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond), alpha);
   const uint32_t lowPlusHigh = ByteMin(Ch(y, 16), ByteMin(Ch(y, 8), Ch(y, 0))) +
                                ByteMax(Ch(y, 16), ByteMax(Ch(y, 8), Ch(y, 0)));
-#endif
   // Darkened to the target lightness, never lightened.
   if (static_cast<float>(lowPlusHigh) / 512.0f > target) {
-#if defined(__SSE2__)
-    uint32_t bytes;
-    if (DarkenedBytes(y, target, &bytes)) [[likely]]
-      return alpha << 24 | bytes;
-#endif
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(y, 0);
     return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
   }
   return y;
+#endif
 }
 
 // Out of line, as the AVX2 form is: the early outs of MixPaintColours save no registers.

@@ -265,6 +265,83 @@ template <bool kWide = false>
   return true;
 }
 
+// For the colour in lanes blue, green and red of c, each channel's centred weight: where it lies
+// between the smallest and the largest, from -1 to 1, times the saturation, as one quotient,
+// (c - bottom) - (top - c) over the smaller of top + bottom and `two` - top - bottom (`two` the
+// scale's 2). With it a channel of lightness l is l plus the weight times s min(l, 1 - l) for the
+// s it is scaled to, and the division is the last step but a product and a sum. Both differences
+// are exact where they nearly cancel. Black and white divide by 0 (NaN, which no certificate
+// passes); other greys weigh 0. Also top + bottom and top - bottom in every lane.
+struct CentredWeights {
+  __m128 weights, sum, span;
+};
+[[gnu::always_inline]] inline CentredWeights CentredWeightsOf(__m128 c, float two) {
+  // The three turned so that every lane sees all three.
+  const __m128 v0 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0));
+  const __m128 v1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 2, 1));
+  const __m128 v2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 2));
+  const __m128 top = _mm_max_ps(v0, _mm_max_ps(v1, v2));
+  const __m128 bottom = _mm_min_ps(v0, _mm_min_ps(v1, v2));
+  const __m128 sum = _mm_add_ps(top, bottom);
+  const __m128 num = _mm_sub_ps(_mm_sub_ps(v0, bottom), _mm_sub_ps(top, v0));
+  // The light side's divisor as HslOfRgb rounds it: near white, 2 less a rounded sum is off by
+  // much of itself.
+  const __m128 den = _mm_min_ps(sum, _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(two), top), bottom));
+  return {_mm_div_ps(num, den), sum, _mm_sub_ps(top, bottom)};
+}
+
+// CertifiedRgbBytes' test and truncations in 32-bit lanes (the fourth anything) for
+// CentredWeightsOf's weights and `sRoom255`, 255 times the s they are scaled to times
+// min(l, 1 - l). Worked exactly the same channels; this form rounds on the scaled values below 512
+// about as often, with the weight's quotient once where the share and saturation were two.
+[[gnu::always_inline]] inline bool CertifiedWholeCentred(__m128 weights, float l, float sRoom255,
+                                                         float edge, __m128i* whole) {
+  const __m128 v =
+      _mm_add_ps(_mm_set1_ps(l * 255.0f + 0.5f), _mm_mul_ps(weights, _mm_set1_ps(sRoom255)));
+  // Nearest integer by the default rounding; NaN fails the test.
+  const __m128 gap =
+      _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_cvtps_epi32(v))));
+  if ((_mm_movemask_ps(_mm_cmpgt_ps(gap, _mm_set1_ps(edge))) & 7) != 7) return false;
+  *whole = _mm_cvttps_epi32(v);
+  return true;
+}
+
+// The far way's mixture by CertifiedWholeCentred from its reference blend: the long way's hue of
+// the blend is a few roundings off, which six times the hue carries to a channel below 2^-19, and
+// above 1 its lightness sends every channel past 255 however it rounds. The margin is doubled.
+inline constexpr float kMixtureEdge = 2.0f * kCertifiedEdge;
+
+// The margin for bytes whose hue or saturation the long way takes from a colour's bytes over 255,
+// each off by up to 2^-25, where the span between its largest and smallest channel magnifies that:
+// six times the hue is off by up to 765 2^-24 / span, the saturation by as much relative to
+// itself. They reach a channel through the step 2 s min(l, 1 - l), below 1, as at most that error
+// and half of it: below 0.018 / span once scaled to 255. The margin grows by 1 / (32 span).
+struct NarrowSpanEdges {
+  float edge[256];
+};
+inline constexpr NarrowSpanEdges kNarrowSpanEdges = [] {
+  NarrowSpanEdges out{};
+  for (int span = 0; span < 256; ++span)
+    out.edge[span] = kCertifiedEdge + 1.0f / (32.0f * static_cast<float>(std::max(span, 1)));
+  return out;
+}();
+
+// RgbBytesOfHsl(h, l, s) as 0x00RRGGBB for the hue h and saturation s that HslOfColour finds in
+// the colour whose bytes are in 16-bit lanes blue, green and red of `words` (the fourth left out);
+// false, with `bytes` unset, where the shortcut cannot vouch for them. On whole numbers the
+// weights' differences and divisor are exact.
+inline bool CertifiedRelitBytes(__m128i words, float l, uint32_t* bytes) {
+  const CentredWeights w =
+      CentredWeightsOf(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128())), 510.0f);
+  __m128i whole;
+  if (!CertifiedWholeCentred(w.weights, l, std::min(l, 1.0f - l) * 255.0f,
+                             kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)], &whole))
+    return false;
+  const __m128i packed = _mm_packs_epi32(whole, whole);
+  *bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed))) & 0x00FFFFFFu;
+  return true;
+}
+
 struct HslLanes {
   __m128 h, l, s;
 };

@@ -553,6 +553,77 @@ TEST(PaintMixHsl, CertifiedBytesEqualTheLongWayWhereTheyVouch) {
   EXPECT_EQ(vouchedOnEdge, 0u);
 }
 
+// The shortcut from centred weights gives the long way's bytes wherever it vouches for them, for
+// the two colours the far way takes it for. A colour's bytes brought to a new lightness: random
+// colours and every colour of a span up to 3 at telling and random lightnesses. A blend of
+// reference colours with a lightness and a share of its saturation: random channels, near greys,
+// near black and near white. It refuses rarely on random colours, or it would not pay.
+TEST(PaintMixHsl, CentredWeightsGiveTheLongWaysBytesWhereTheyVouch) {
+  Rng rng(31);
+  auto unit = [&rng] { return static_cast<float>(rng() % 16777217u) / 16777216.0f; };
+  const float telling[] = {
+      0.0f, 1e-6f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, std::nextafter(1.0f, 0.0f),
+      1.0f};
+  uint32_t mismatches = 0, refused = 0, tried = 0, firstC = 0;
+  float firstL = 0;
+  auto relit = [&](uint32_t c, float l) {
+    ++tried;
+    float h, lc, s;
+    paintmix::HslOfColour(c, &h, &lc, &s);
+    uint32_t bytes = 0;
+    const __m128i words =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
+    if (!paintmix::CertifiedRelitBytes(words, l, &bytes)) {
+      ++refused;
+      return;
+    }
+    if (bytes != paintmix::RgbBytesOfHslScalar(h, l, s) && mismatches++ == 0)
+      firstC = c, firstL = l;
+  };
+  for (int i = 0; i < 2000000; ++i) relit(static_cast<uint32_t>(rng()) & 0xFFFFFFu, unit());
+  EXPECT_LT(refused, tried / 25);
+  for (uint32_t bottom = 0; bottom < 256; ++bottom)
+    for (uint32_t offsets = 0; offsets < 64; ++offsets) {
+      const uint32_t r = std::min(bottom + (offsets & 3), 255u);
+      const uint32_t g = std::min(bottom + (offsets >> 2 & 3), 255u);
+      const uint32_t b = std::min(bottom + (offsets >> 4), 255u);
+      const uint32_t c = r << 16 | g << 8 | b;
+      for (float l : telling) relit(c, l);
+      for (int k = 0; k < 8; ++k) relit(c, unit());
+    }
+  EXPECT_EQ(mismatches, 0u) << std::hex << "relit: first " << firstC << std::dec << " at l "
+                            << firstL;
+
+  mismatches = 0;
+  float firstV[3] = {}, firstLf = 0, firstS = 0;
+  auto blend = [&](float r, float g, float b, float lf, float share) {
+    float hV, lV, sV;
+    paintmix::HslOfRgb(r, g, b, &hV, &lV, &sV);
+    const paintmix::CentredWeights w = paintmix::CentredWeightsOf(_mm_setr_ps(b, g, r, r), 2.0f);
+    __m128i whole;
+    if (!paintmix::CertifiedWholeCentred(w.weights, lf, std::min(lf, 1.0f - lf) * (share * 255.0f),
+                                         paintmix::kMixtureEdge, &whole))
+      return;
+    const __m128i packed = _mm_packs_epi32(whole, whole);
+    const uint32_t bytes =
+        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed))) & 0xFFFFFFu;
+    if (bytes != paintmix::RgbBytesOfHslScalar(hV, lf, sV * share) && mismatches++ == 0) {
+      firstV[0] = r, firstV[1] = g, firstV[2] = b, firstLf = lf, firstS = share;
+    }
+  };
+  for (int i = 0; i < 1000000; ++i) {
+    const float lf = unit() * 1.25f, share = unit();
+    blend(unit(), unit(), unit(), lf, share);
+    // Near greys, then near black and near white.
+    const float base = unit(), spread = std::ldexp(unit(), -static_cast<int>(rng() % 20));
+    blend(base, std::min(base + spread, 1.0f), std::max(base - spread * unit(), 0.0f), lf, share);
+    blend(unit() * 0.01f, unit() * 0.01f, unit() * 0.01f, lf, share);
+    blend(1.0f - unit() * 0.01f, 1.0f - unit() * 0.01f, 1.0f - unit() * 0.01f, lf, share);
+  }
+  EXPECT_EQ(mismatches, 0u) << "blend: first " << firstV[0] << " " << firstV[1] << " " << firstV[2]
+                            << " at l " << firstLf << " share " << firstS;
+}
+
 // Far mixes that darken colours of a narrow span, light and dark, whose hue and saturation the
 // long way takes with the most error, against the plain reference at every brush alpha.
 TEST_F(PaintMixingTest, DarkenedNarrowSpansEqualThePlainReference) {
