@@ -173,7 +173,8 @@ WindowMeans AverageWindow(const HeadPlace& place, const float (*profile)[2],
 struct WindowBlend {
   alignas(16) double base[8];
   alignas(16) double slope[8];
-  bool byMix;  // t = mix where the previous load is empty here, else 1 - mix
+  bool byMix;   // t = mix where the previous load is empty here, else 1 - mix
+  bool steady;  // every field's value for t in [0, 1] lies in the lanes' exact range
   float share;
 };
 
@@ -181,6 +182,7 @@ struct WindowBlend {
 WindowBlend BlendOf(const WindowMeans& m) {
   WindowBlend b{};
   b.share = m.share;
+  b.steady = false;
   const LoadSums& c = m.now;
   const LoadSums& p = m.before;
   const double cf[7] = {c.alpha, c.red, c.green, c.blue, c.amount, c.value, c.metallic};
@@ -245,10 +247,30 @@ struct PairSums {
   }
 };
 
+// Whether every field's base + slope x t, t in [0, 1], lies where a lane's truncation of v + 0.5
+// is RoundToInt32's. The product rounds to between 0 and the slope and the sum to between its
+// ends, both monotonically, so the ends (t = 0 and 1) being inside holds for every t: a run's
+// groups of cells then need no range test of their own.
+bool SteadyForUnitMixes(const WindowBlend& b) {
+  const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(2147483647.0);
+  __m128d inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  for (int32_t i = 0; i < 4; ++i) {
+    const __m128d base = _mm_load_pd(b.base + 2 * i);
+    const __m128d end = _mm_add_pd(base, _mm_load_pd(b.slope + 2 * i));
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(base, zero), _mm_cmpge_pd(end, zero)));
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmplt_pd(_mm_add_pd(base, half), top),
+                                           _mm_cmplt_pd(_mm_add_pd(end, half), top)));
+  }
+  return _mm_movemask_pd(inside) == 3;
+}
+
 // BlendOf of a window's share of the profile and its means, two fields a lane pair as
-// PairSums::Mean gives them: c of the current load, p of the previous.
-WindowBlend BlendOfMeans(float share, const __m128d* c, const __m128d* p) {
-  WindowBlend b;
+// PairSums::Mean gives them: c of the current load, p of the previous. Written in place: a blend
+// returned and then copied to the memo stalls on its last fields, stored apart and read back as
+// one vector.
+void BlendOfMeans(float share, const __m128d* c, const __m128d* p, WindowBlend* out) {
+  WindowBlend& b = *out;
   b.share = share;
   const bool cEmpty = _mm_cvtsd_f64(c[0]) == 0, pEmpty = _mm_cvtsd_f64(p[0]) == 0;
   b.byMix = !cEmpty && pEmpty;
@@ -264,18 +286,19 @@ WindowBlend BlendOfMeans(float share, const __m128d* c, const __m128d* p) {
     _mm_store_pd(b.slope + 4, one[2]);
     _mm_store_pd(b.base + 6, _mm_setzero_pd());
     _mm_store_pd(b.slope + 6, one[3]);
-    return b;
+    b.steady = SteadyForUnitMixes(b);
+    return;
   }
   for (int32_t i = 0; i < 4; ++i) {
     _mm_store_pd(b.base + 2 * i, c[i]);
     _mm_store_pd(b.slope + 2 * i, _mm_sub_pd(p[i], c[i]));
   }
-  return b;
+  b.steady = SteadyForUnitMixes(b);
 }
 
 // BlendOf(AverageWindow(...)) in lane pairs: the run's blend of a window, the same bits.
-WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
-                          const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+void BlendOfWindow(const HeadPlace& place, const float (*profile)[2], const PaintLoadEntry* load,
+                   const PaintLoadEntry* previous, WindowBlend* out) {
   PairSums now, before;
   float sum = 0.0f;
   ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
@@ -286,7 +309,7 @@ WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
   __m128d c[4], p[4];
   now.Mean(c);
   before.Mean(p);
-  return BlendOfMeans(sum / place.step, c, p);
+  BlendOfMeans(sum / place.step, c, p, out);
 }
 #endif
 
@@ -377,6 +400,12 @@ inline bool FourMixes(const float* alongAcross, __m128* mix) {
          15;
 }
 
+// Whether four mixes lie in [0, 1], where t and 1 - t do too; not a number does not.
+inline bool InUnit(__m128 mix) {
+  return _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(mix, _mm_setzero_ps()),
+                                    _mm_cmple_ps(mix, _mm_set1_ps(1.0f)))) == 15;
+}
+
 // Four cells' ApplyBlend, two cells a lane pair, field by field; false where a field leaves the
 // lanes' exact range, and nothing is written.
 bool BlendFourPairs(const WindowBlend& b, __m128 mix, PaintCell* out) {
@@ -411,8 +440,10 @@ bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-// BlendFourPairs in one four-wide lane group a field.
-[[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out) {
+// BlendFourPairs in one four-wide lane group a field. Unchecked, the caller knows every field is
+// in range: a steady blend and mixes in [0, 1].
+[[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out,
+                                           bool checked = true) {
   __m256d t = _mm256_cvtps_pd(mix);
   if (!b.byMix) t = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
   const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
@@ -423,11 +454,12 @@ bool ProcessorHasAvx2() {
     const __m256d r =
         _mm256_add_pd(_mm256_set1_pd(b.base[f]), _mm256_mul_pd(_mm256_set1_pd(b.slope[f]), t));
     const __m256d up = _mm256_add_pd(r, half);
-    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
-                                                 _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
+    if (checked)
+      inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
+                                                   _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
     whole[f] = _mm256_cvttpd_epi32(up);
   }
-  if (_mm256_movemask_pd(inside) != 15) return false;
+  if (checked && _mm256_movemask_pd(inside) != 15) return false;
   StoreFourBlends(whole, out);
   return true;
 }
@@ -582,10 +614,9 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
 }
 
 // BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
-[[gnu::target("avx2")]] WindowBlend BlendOfWindowWide(const HeadPlace& place,
-                                                      const float (*profile)[2],
-                                                      const PaintLoadEntry* load,
-                                                      const PaintLoadEntry* previous) {
+[[gnu::target("avx2")]] void BlendOfWindowWide(const HeadPlace& place, const float (*profile)[2],
+                                               const PaintLoadEntry* load,
+                                               const PaintLoadEntry* previous, WindowBlend* out) {
   BothSums s;
   const float sum = SumWindowWide(WindowAt(place), profile, load, previous, &s);
   // Where a load's alpha or weight is 0 its quotients are not used.
@@ -599,7 +630,7 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   MeanOf(_mm256_extractf128_pd(s.aw, 1), _mm256_extractf128_pd(rg2, 1),
          _mm256_extractf128_pd(ba2, 1), _mm256_extractf128_pd(vm2, 1),
          _mm256_extractf128_pd(aw2, 1), p);
-  return BlendOfMeans(sum / place.step, c, p);
+  BlendOfMeans(sum / place.step, c, p, out);
 }
 
 // The sums in WideWindowSums' order.
@@ -1014,8 +1045,15 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     int32_t end = StretchEnd(run, k + 1, alternate_ != 0, x, w);
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
-    const HeadPlace place = PlaceOnHead(x, w);
     const bool memo = tMemo.tool == this;
+    // A dab's rows mostly share one width: its division is done once, not once a run.
+    HeadPlace place;
+    if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) {
+      place = {x * 119.0f, tMemo.step.step};
+    } else {
+      place = PlaceOnHead(x, w);
+      if (memo) tMemo.step = {true, Bits(w), place.step};
+    }
     if (!(place.step > 1.0f)) {
       // A wide head's place interpolates: its entries and blends across are found once.
       PointMemo& kept = tMemo.runPoint;
@@ -1039,12 +1077,12 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     RunBlendMemo& kept = tMemo.run;
     if (!memo || !kept.valid || kept.x != Bits(x) || kept.w != Bits(w)) {
 #if defined(KV_RUN_BLEND_WIDE)
-      kept.blend =
-          gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide
-              ? BlendOfWindowWide(place, headProfile_, load, previous)
-              : BlendOfWindow(place, headProfile_, load, previous);
+      if (gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide)
+        BlendOfWindowWide(place, headProfile_, load, previous, &kept.blend);
+      else
+        BlendOfWindow(place, headProfile_, load, previous, &kept.blend);
 #elif defined(__SSE2__)
-      kept.blend = BlendOfWindow(place, headProfile_, load, previous);
+      BlendOfWindow(place, headProfile_, load, previous, &kept.blend);
 #else
       kept.blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
 #endif
@@ -1062,7 +1100,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
          k += 4) {
 #if defined(KV_RUN_BLEND_WIDE)
       const bool done = lanes == headsampling::RunBlendLanes::kWide
-                            ? BlendFourWide(blend, mix, out + k)
+                            ? BlendFourWide(blend, mix, out + k, !(blend.steady && InUnit(mix)))
                             : BlendFourPairs(blend, mix, out + k);
 #else
       const bool done = BlendFourPairs(blend, mix, out + k);
