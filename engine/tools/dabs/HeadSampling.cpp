@@ -251,7 +251,7 @@ struct PairSums {
 // is RoundToInt32's. The product rounds to between 0 and the slope and the sum to between its
 // ends, both monotonically, so the ends (t = 0 and 1) being inside holds for every t: a run's
 // groups of cells then need no range test of their own.
-bool SteadyForUnitMixes(const WindowBlend& b) {
+inline bool SteadyForUnitMixes(const WindowBlend& b) {
   const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
   const __m128d top = _mm_set1_pd(2147483647.0);
   __m128d inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
@@ -269,7 +269,7 @@ bool SteadyForUnitMixes(const WindowBlend& b) {
 // PairSums::Mean gives them: c of the current load, p of the previous. Written in place: a blend
 // returned and then copied to the memo stalls on its last fields, stored apart and read back as
 // one vector.
-void BlendOfMeans(float share, const __m128d* c, const __m128d* p, WindowBlend* out) {
+inline void BlendOfMeans(float share, const __m128d* c, const __m128d* p, WindowBlend* out) {
   WindowBlend& b = *out;
   b.share = share;
   const bool cEmpty = _mm_cvtsd_f64(c[0]) == 0, pEmpty = _mm_cvtsd_f64(p[0]) == 0;
