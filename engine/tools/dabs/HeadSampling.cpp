@@ -173,8 +173,7 @@ WindowMeans AverageWindow(const HeadPlace& place, const float (*profile)[2],
 struct WindowBlend {
   alignas(16) double base[8];
   alignas(16) double slope[8];
-  bool byMix;   // t = mix where the previous load is empty here, else 1 - mix
-  bool steady;  // every field's value for t in [0, 1] lies in the lanes' exact range
+  bool byMix;  // t = mix where the previous load is empty here, else 1 - mix
   float share;
 };
 
@@ -182,7 +181,6 @@ struct WindowBlend {
 WindowBlend BlendOf(const WindowMeans& m) {
   WindowBlend b{};
   b.share = m.share;
-  b.steady = false;
   const LoadSums& c = m.now;
   const LoadSums& p = m.before;
   const double cf[7] = {c.alpha, c.red, c.green, c.blue, c.amount, c.value, c.metallic};
@@ -247,24 +245,6 @@ struct PairSums {
   }
 };
 
-// Whether every field's base + slope x t, t in [0, 1], lies where a lane's truncation of v + 0.5
-// is RoundToInt32's. The product rounds to between 0 and the slope and the sum to between its
-// ends, both monotonically, so the ends (t = 0 and 1) being inside holds for every t: a run's
-// groups of cells then need no range test of their own.
-inline bool SteadyForUnitMixes(const WindowBlend& b) {
-  const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
-  const __m128d top = _mm_set1_pd(2147483647.0);
-  __m128d inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
-  for (int32_t i = 0; i < 4; ++i) {
-    const __m128d base = _mm_load_pd(b.base + 2 * i);
-    const __m128d end = _mm_add_pd(base, _mm_load_pd(b.slope + 2 * i));
-    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(base, zero), _mm_cmpge_pd(end, zero)));
-    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmplt_pd(_mm_add_pd(base, half), top),
-                                           _mm_cmplt_pd(_mm_add_pd(end, half), top)));
-  }
-  return _mm_movemask_pd(inside) == 3;
-}
-
 // BlendOf of a window's share of the profile and its means, two fields a lane pair as
 // PairSums::Mean gives them: c of the current load, p of the previous. Written in place: a blend
 // returned and then copied to the memo stalls on its last fields, stored apart and read back as
@@ -286,14 +266,12 @@ inline void BlendOfMeans(float share, const __m128d* c, const __m128d* p, Window
     _mm_store_pd(b.slope + 4, one[2]);
     _mm_store_pd(b.base + 6, _mm_setzero_pd());
     _mm_store_pd(b.slope + 6, one[3]);
-    b.steady = SteadyForUnitMixes(b);
     return;
   }
   for (int32_t i = 0; i < 4; ++i) {
     _mm_store_pd(b.base + 2 * i, c[i]);
     _mm_store_pd(b.slope + 2 * i, _mm_sub_pd(p[i], c[i]));
   }
-  b.steady = SteadyForUnitMixes(b);
 }
 
 // BlendOf(AverageWindow(...)) in lane pairs: the run's blend of a window, the same bits.
@@ -400,12 +378,6 @@ inline bool FourMixes(const float* alongAcross, __m128* mix) {
          15;
 }
 
-// Whether four mixes lie in [0, 1], where t and 1 - t do too; not a number does not.
-inline bool InUnit(__m128 mix) {
-  return _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(mix, _mm_setzero_ps()),
-                                    _mm_cmple_ps(mix, _mm_set1_ps(1.0f)))) == 15;
-}
-
 // Four cells' ApplyBlend, two cells a lane pair, field by field; false where a field leaves the
 // lanes' exact range, and nothing is written.
 bool BlendFourPairs(const WindowBlend& b, __m128 mix, PaintCell* out) {
@@ -440,10 +412,8 @@ bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-// BlendFourPairs in one four-wide lane group a field. Unchecked, the caller knows every field is
-// in range: a steady blend and mixes in [0, 1].
-[[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out,
-                                           bool checked = true) {
+// BlendFourPairs in one four-wide lane group a field.
+[[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out) {
   __m256d t = _mm256_cvtps_pd(mix);
   if (!b.byMix) t = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
   const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
@@ -454,12 +424,11 @@ bool ProcessorHasAvx2() {
     const __m256d r =
         _mm256_add_pd(_mm256_set1_pd(b.base[f]), _mm256_mul_pd(_mm256_set1_pd(b.slope[f]), t));
     const __m256d up = _mm256_add_pd(r, half);
-    if (checked)
-      inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
-                                                   _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
     whole[f] = _mm256_cvttpd_epi32(up);
   }
-  if (checked && _mm256_movemask_pd(inside) != 15) return false;
+  if (_mm256_movemask_pd(inside) != 15) return false;
   StoreFourBlends(whole, out);
   return true;
 }
@@ -1100,7 +1069,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
          k += 4) {
 #if defined(KV_RUN_BLEND_WIDE)
       const bool done = lanes == headsampling::RunBlendLanes::kWide
-                            ? BlendFourWide(blend, mix, out + k, !(blend.steady && InUnit(mix)))
+                            ? BlendFourWide(blend, mix, out + k)
                             : BlendFourPairs(blend, mix, out + k);
 #else
       const bool done = BlendFourPairs(blend, mix, out + k);
