@@ -425,6 +425,29 @@ bool PullsInWideLanes(const int64_t* scaled, int64_t strongest) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(high), h);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(low), l);
 }
+
+// StepLanes with all eight chains in one AVX2 lane group: each lane takes the same steps, and a
+// step of the eight is half the instructions.
+[[gnu::target("avx2")]] void StepLanesWide(const int32_t* const* grainOf,
+                                           const int32_t* const* weightOf, int32_t steps,
+                                           int32_t* high, int32_t* low) {
+  __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high));
+  __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
+  const __m256i floor = _mm256_set1_epi32(0x10000);
+  for (int32_t t = 1; t < steps; t += 4) {
+    __m256i g[4], w[4];
+    TurnWide(grainOf, t, g);
+    TurnWide(weightOf, t, w);
+    for (int32_t k = 0; k < 4; ++k) {
+      const __m256i up = _mm256_max_epi16(_mm256_sub_epi32(g[k], h), floor);
+      const __m256i down = _mm256_max_epi16(_mm256_sub_epi32(l, g[k]), floor);
+      h = _mm256_add_epi32(h, _mm256_srli_epi32(_mm256_madd_epi16(up, w[k]), 8));
+      l = _mm256_sub_epi32(l, _mm256_srli_epi32(_mm256_madd_epi16(down, w[k]), 8));
+    }
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(high), h);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(low), l);
+}
 #else
 bool ProcessorHasAvx2() { return false; }
 #endif
@@ -695,6 +718,8 @@ class BandWalker {
 #if defined(KV_GRAIN_PULLS_WIDE)
       if (wide)
         StepWideLanes(gLane, wLane, steps, h, l);
+      else if (gPullsWide.load(std::memory_order_relaxed))
+        StepLanesWide(gLane, wLane, steps, h, l);
       else
         StepLanes(gLane, wLane, steps, h, l);
 #else

@@ -246,9 +246,11 @@ struct PairSums {
 };
 
 // BlendOf of a window's share of the profile and its means, two fields a lane pair as
-// PairSums::Mean gives them: c of the current load, p of the previous.
-WindowBlend BlendOfMeans(float share, const __m128d* c, const __m128d* p) {
-  WindowBlend b;
+// PairSums::Mean gives them: c of the current load, p of the previous. Written in place: a blend
+// returned and then copied to the memo stalls on its last fields, stored apart and read back as
+// one vector.
+inline void BlendOfMeans(float share, const __m128d* c, const __m128d* p, WindowBlend* out) {
+  WindowBlend& b = *out;
   b.share = share;
   const bool cEmpty = _mm_cvtsd_f64(c[0]) == 0, pEmpty = _mm_cvtsd_f64(p[0]) == 0;
   b.byMix = !cEmpty && pEmpty;
@@ -264,18 +266,17 @@ WindowBlend BlendOfMeans(float share, const __m128d* c, const __m128d* p) {
     _mm_store_pd(b.slope + 4, one[2]);
     _mm_store_pd(b.base + 6, _mm_setzero_pd());
     _mm_store_pd(b.slope + 6, one[3]);
-    return b;
+    return;
   }
   for (int32_t i = 0; i < 4; ++i) {
     _mm_store_pd(b.base + 2 * i, c[i]);
     _mm_store_pd(b.slope + 2 * i, _mm_sub_pd(p[i], c[i]));
   }
-  return b;
 }
 
 // BlendOf(AverageWindow(...)) in lane pairs: the run's blend of a window, the same bits.
-WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
-                          const PaintLoadEntry* load, const PaintLoadEntry* previous) {
+void BlendOfWindow(const HeadPlace& place, const float (*profile)[2], const PaintLoadEntry* load,
+                   const PaintLoadEntry* previous, WindowBlend* out) {
   PairSums now, before;
   float sum = 0.0f;
   ForEachInWindow(WindowAt(place), [&](int32_t j, float share) {
@@ -286,7 +287,7 @@ WindowBlend BlendOfWindow(const HeadPlace& place, const float (*profile)[2],
   __m128d c[4], p[4];
   now.Mean(c);
   before.Mean(p);
-  return BlendOfMeans(sum / place.step, c, p);
+  BlendOfMeans(sum / place.step, c, p, out);
 }
 #endif
 
@@ -582,10 +583,9 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
 }
 
 // BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
-[[gnu::target("avx2")]] WindowBlend BlendOfWindowWide(const HeadPlace& place,
-                                                      const float (*profile)[2],
-                                                      const PaintLoadEntry* load,
-                                                      const PaintLoadEntry* previous) {
+[[gnu::target("avx2")]] void BlendOfWindowWide(const HeadPlace& place, const float (*profile)[2],
+                                               const PaintLoadEntry* load,
+                                               const PaintLoadEntry* previous, WindowBlend* out) {
   BothSums s;
   const float sum = SumWindowWide(WindowAt(place), profile, load, previous, &s);
   // Where a load's alpha or weight is 0 its quotients are not used.
@@ -599,7 +599,7 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   MeanOf(_mm256_extractf128_pd(s.aw, 1), _mm256_extractf128_pd(rg2, 1),
          _mm256_extractf128_pd(ba2, 1), _mm256_extractf128_pd(vm2, 1),
          _mm256_extractf128_pd(aw2, 1), p);
-  return BlendOfMeans(sum / place.step, c, p);
+  BlendOfMeans(sum / place.step, c, p, out);
 }
 
 // The sums in WideWindowSums' order.
@@ -1014,8 +1014,15 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     int32_t end = StretchEnd(run, k + 1, alternate_ != 0, x, w);
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
-    const HeadPlace place = PlaceOnHead(x, w);
     const bool memo = tMemo.tool == this;
+    // A dab's rows mostly share one width: its division is done once, not once a run.
+    HeadPlace place;
+    if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) {
+      place = {x * 119.0f, tMemo.step.step};
+    } else {
+      place = PlaceOnHead(x, w);
+      if (memo) tMemo.step = {true, Bits(w), place.step};
+    }
     if (!(place.step > 1.0f)) {
       // A wide head's place interpolates: its entries and blends across are found once.
       PointMemo& kept = tMemo.runPoint;
@@ -1039,12 +1046,12 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     RunBlendMemo& kept = tMemo.run;
     if (!memo || !kept.valid || kept.x != Bits(x) || kept.w != Bits(w)) {
 #if defined(KV_RUN_BLEND_WIDE)
-      kept.blend =
-          gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide
-              ? BlendOfWindowWide(place, headProfile_, load, previous)
-              : BlendOfWindow(place, headProfile_, load, previous);
+      if (gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide)
+        BlendOfWindowWide(place, headProfile_, load, previous, &kept.blend);
+      else
+        BlendOfWindow(place, headProfile_, load, previous, &kept.blend);
 #elif defined(__SSE2__)
-      kept.blend = BlendOfWindow(place, headProfile_, load, previous);
+      BlendOfWindow(place, headProfile_, load, previous, &kept.blend);
 #else
       kept.blend = BlendOf(AverageWindow(place, headProfile_, load, previous));
 #endif

@@ -44,6 +44,7 @@ GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
 GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
                               int32_t firstRow, int32_t rowCount);
 // Whether the every-cell walk may pull grain past 16 bits in AVX2 lanes (held to what the
-// processor allows) instead of one chain at a time in 64 bits; returns the old setting. Both
-// give the same extremes: tests try each.
+// processor allows) instead of one chain at a time in 64 bits, and grain within them in one AVX2
+// lane group instead of two SSE2 ones; returns the old setting. Every way gives the same
+// extremes: tests try each.
 bool SetGrainPullsWide(bool allow);

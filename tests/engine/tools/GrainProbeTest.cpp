@@ -391,7 +391,8 @@ TEST(GrainProbe, LanesAfterAWalkPastTheLaneLimitMatchTheCellWalk) {
 }
 
 // Grain past the 16-bit lanes pulls eight chains at once in 32-bit lanes where the processor
-// has them, else a chain at a time in 64 bits: both give the cell walk's extremes, for grain
+// has them, else a chain at a time in 64 bits, and grain inside them steps the eight in one AVX2
+// lane group or in two SSE2 ones: each gives the cell walk's extremes, for grain
 // of only its lowest and highest values, of random texels and of noise blended across texels, of
 // both signs, either side of where a step times the strongest weight leaves 31 bits, for heads
 // of radius 8 to 48.
@@ -399,8 +400,8 @@ TEST(GrainProbe, WidePullsMatchTheChainsAndTheCellWalk) {
   struct WideCase {
     int32_t strength, shift;
   };
-  const WideCase cases[] = {{129, 0},     {-129, 0},    {1000, 0},    {-4000, 0},
-                            {32896, 0},   {-32896, 0},  {32897, 0},   {-32897, 0},
+  const WideCase cases[] = {{256, 1},     {-300, 1},    {129, 0},     {-129, 0},   {1000, 0},
+                            {-4000, 0},   {32896, 0},   {-32896, 0},  {32897, 0},  {-32897, 0},
                             {1 << 20, 1}, {1 << 20, 0}, {8421504, 1}, {8421505, 1}};
   const bool before = SetGrainPullsWide(true);
   for (const Texels texels : {Texels::kExtremes, Texels::kRandom, Texels::kNoise}) {

@@ -367,7 +367,8 @@ TEST(HeadSampling, RunSamplesEqualEachCellsOwnSample) {
 // Each way of blending a run's grouped cells, cell by cell, SSE2 pairs and AVX2 where the
 // processor has it, against each cell's own SamplePaintLoad over random loads (some empty on
 // either side, some damaged past the lanes' range), narrow heads whose places hold for long
-// stretches, and mixes that are mostly finite so most cells go in groups of four.
+// stretches, and mixes that are mostly finite so most cells go in groups of four, some past the
+// ends.
 TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
   using headsampling::RunBlendLanes;
   const float kInf = std::numeric_limits<float>::infinity();
@@ -415,6 +416,11 @@ TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
         // Where one load is empty, mixes this near an end leave alpha at 0 but not the amount.
         if (r >= 5 && r < 9) mix = static_cast<float>(next() % 2000) / 1000000.0f;
         if (r >= 9 && r < 13) mix = 1.0f - static_cast<float>(next() % 2000) / 1000000.0f;
+        // Past the ends a field may leave the lanes' range though both ends are inside it.
+        if (r == 13) mix = -0.3f;
+        if (r == 14) mix = 1.7f;
+        if (r == 15) mix = 3.0e9f;
+        if (r == 16) mix = -0x1p-30f;
         alongAcross[2 * static_cast<size_t>(k)] = mix;
         alongAcross[2 * static_cast<size_t>(k) + 1] = across;
       }
