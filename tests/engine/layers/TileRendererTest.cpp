@@ -772,6 +772,11 @@ TEST(TileRenderer, RefusedBandJobsRunHereAndTheFirstBandFailureIsAnswered) {
 TEST(TileRenderer, ARenderWhileThePoolIsHeldDrawsEveryBandOnTheCaller) {
   for (uint32_t lighting : {0u, 1u}) {
     BandedPainting s;
+    // Metallic paint under the light map sparkles, so the glow shows whether a band's
+    // sparkles were all counted.
+    s.engine.metallic = 1.0f;
+    CImage8 grain, map;
+    GiveGrainAndLightMap(s.p, s.renderer, grain, map);
     s.renderer.SetLighting(lighting);
     CImage reference;
     {
@@ -781,8 +786,14 @@ TEST(TileRenderer, ARenderWhileThePoolIsHeldDrawsEveryBandOnTheCaller) {
     ScopedWorkers eight(1, 8);
     plat::WorkerPool& pool = plat::WorkerPool::Shared();
     struct Hold {
-      std::atomic<uint32_t> held{0};
+      std::atomic<uint32_t> held{0}, left{0};
       std::atomic<bool> release{false};
+      uint32_t submitted = 0;
+      // Every holding task has let go of this before it goes, however the test ends.
+      ~Hold() {
+        release.store(true);
+        while (left.load() < submitted) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
     } hold;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (uint32_t i = 0; i < pool.ThreadCount(); ++i) {
@@ -791,8 +802,10 @@ TEST(TileRenderer, ARenderWhileThePoolIsHeldDrawsEveryBandOnTheCaller) {
             auto* p = static_cast<Hold*>(h);
             p->held.fetch_add(1);
             while (!p->release.load()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            p->left.fetch_add(1);
           },
           &hold, nullptr));
+      ++hold.submitted;
     }
     while (hold.held.load() < pool.ThreadCount() && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::microseconds(50));
