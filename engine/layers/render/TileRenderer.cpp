@@ -58,12 +58,17 @@ int32_t SplitBands(int32_t first, int32_t last, int32_t bands, int32_t minimum, 
 
 // Runs the jobs on a task group; a job the pool refuses runs here. The first failure.
 gCStatus RunJobs(BandJob* jobs, int32_t n, uint32_t (*fn)(void*, uint64_t)) {
+  if (n <= 0) return kStatusOk;
   WorkerJob group;
   group.Init();
+  // The first band runs here rather than queued: this thread is awake already, and is still
+  // awake when the others finish, so neither its start nor the join waits for a wake-up.
   void* objects[WorkerJob::kMaxBands];
-  for (int32_t i = 0; i < n; ++i) objects[i] = &jobs[i];
-  const auto queued = static_cast<int32_t>(group.QueueAll(fn, objects, static_cast<uint32_t>(n)));
-  for (int32_t i = queued; i < n; ++i) (void)fn(&jobs[i], 0);  // status kept in job
+  for (int32_t i = 1; i < n; ++i) objects[i - 1] = &jobs[i];
+  const auto queued =
+      static_cast<int32_t>(group.QueueAll(fn, objects, static_cast<uint32_t>(n - 1)));
+  (void)fn(&jobs[0], 0);  // status kept in job
+  for (int32_t i = queued + 1; i < n; ++i) (void)fn(&jobs[i], 0);
   group.Wait();
   group.Destroy();
   for (int32_t i = 0; i < n; ++i)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "LayerTestSupport.h"
@@ -10,6 +13,7 @@
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "framework/core/CColourValue.h"
+#include "platform/WorkerPool.h"
 #include "support/ScopedAllocFailure.h"
 
 namespace {
@@ -760,6 +764,71 @@ TEST(TileRenderer, RefusedBandJobsRunHereAndTheFirstBandFailureIsAnswered) {
     EXPECT_EQ(PixelsOf(image), expected) << n;
   }
   EXPECT_GT(failures, 3);
+}
+
+// A render asked for while every pool thread is held by other work (a render from inside a
+// pool task, or a pool busy with dabs) draws all its bands on the calling thread, lit or not,
+// and the picture is the one a single band draws.
+TEST(TileRenderer, ARenderWhileThePoolIsHeldDrawsEveryBandOnTheCaller) {
+  for (uint32_t lighting : {0u, 1u}) {
+    BandedPainting s;
+    // Metallic paint under the light map sparkles, so the glow shows whether a band's
+    // sparkles were all counted.
+    s.engine.metallic = 1.0f;
+    CImage8 grain, map;
+    GiveGrainAndLightMap(s.p, s.renderer, grain, map);
+    s.renderer.SetLighting(lighting);
+    CImage reference;
+    {
+      ScopedWorkers one(0, 1);
+      ASSERT_EQ(s.RenderInto(reference), kStatusOk);
+    }
+    ScopedWorkers eight(1, 8);
+    plat::WorkerPool& pool = plat::WorkerPool::Shared();
+    struct Hold {
+      std::atomic<uint32_t> held{0}, left{0};
+      std::atomic<bool> release{false};
+      uint32_t submitted = 0;
+      // Every holding task has let go of this before it goes, however the test ends.
+      ~Hold() {
+        release.store(true);
+        while (left.load() < submitted) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    } hold;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (uint32_t i = 0; i < pool.ThreadCount(); ++i) {
+      ASSERT_TRUE(pool.Submit(
+          [](void* h) {
+            auto* p = static_cast<Hold*>(h);
+            p->held.fetch_add(1);
+            while (!p->release.load()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            p->left.fetch_add(1);
+          },
+          &hold, nullptr));
+      ++hold.submitted;
+    }
+    while (hold.held.load() < pool.ThreadCount() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    ASSERT_EQ(hold.held.load(), pool.ThreadCount());
+    // Rendered on a thread of its own, so that a render waiting on the held threads shows as a
+    // failure here rather than a hang.
+    CImage image;
+    std::atomic<bool> done{false};
+    gCStatus status = kStatusBadParameter;
+    std::thread render([&] {
+      status = s.RenderInto(image);
+      done.store(true);
+    });
+    while (!done.load() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const bool doneWhileHeld = done.load();
+    hold.release.store(true);
+    render.join();
+    EXPECT_TRUE(doneWhileHeld) << lighting;
+    EXPECT_EQ(status, kStatusOk) << lighting;
+    EXPECT_EQ(s.renderer.GetBandScratchCount(), 8) << lighting;
+    EXPECT_EQ(PixelsOf(image), PixelsOf(reference)) << lighting;
+  }
 }
 
 }  // namespace
