@@ -181,7 +181,7 @@ TEST(DabJobs, RowBandsFollowTheQuadSize) {
   bench.Attach(tool);
   tool.PlaceEdges({10, 10}, {30, 10}, {10, 22}, {30, 22});  // rows 11 to 22
   ASSERT_EQ(tool.RunDabJobs(&bench.Target(), -1, {}), kStatusOk);
-  EXPECT_EQ(tool.GetQueuedRowBands(), 3) << "8 bands of 12 / 7 + 1 rows, raised to 4";
+  EXPECT_EQ(tool.GetQueuedRowBands(), 3) << "4 bands of 3 rows, raised to 4";
   std::set<int32_t> rows;
   for (const DabRecord& d : tool.dabs) rows.insert(d.y);
   EXPECT_EQ(rows.size(), 12u);
@@ -229,17 +229,17 @@ TEST(DabJobs, BytesDoNotDependOnTheWorkers) {
 TEST(DabJobs, SmallQuadsRunTheirBandsHereWithTheSameCells) {
   struct Size {
     float across, along, head;
-    int32_t bands[2];  // planned with 2 and with 8 workers
+    int32_t bands[3];  // planned with 2, 3 and 8 workers: a band a worker, rows shared out
   };
   const Size sizes[] = {
-      {10.0f, 4.0f, 10.0f, {0, 0}},  // 11 rows: one piece
-      {40.0f, 10.0f, 40.0f, {4, 7}},
-      {60.0f, 60.0f, 70.0f, {4, 7}},
-      {150.0f, 40.0f, 150.0f, {4, 7}},
+      {10.0f, 4.0f, 10.0f, {0, 0, 0}},  // 11 rows: one piece
+      {40.0f, 10.0f, 40.0f, {2, 3, 7}},
+      {60.0f, 60.0f, 70.0f, {2, 3, 8}},
+      {150.0f, 40.0f, 150.0f, {2, 3, 8}},  // large enough for the pool
   };
   for (const Size& size : sizes) {
     uint64_t reference = 0;
-    for (const int32_t workers : {1, 2, 8}) {
+    for (const int32_t workers : {1, 2, 3, 8}) {
       ThreadingScope scope(workers > 1, workers);
       ToolBench bench(200, 200);
       bench.SetGrain(48, 7, 300);
@@ -254,7 +254,9 @@ TEST(DabJobs, SmallQuadsRunTheirBandsHereWithTheSameCells) {
         ASSERT_EQ(bench.LayQuad(tool, {x0, top}, {x0, bottom}, {x1, top}, {x1, bottom}), kStatusOk);
       }
       if (workers > 1) {
-        EXPECT_EQ(tool.GetQueuedRowBands(), size.bands[workers == 2 ? 0 : 1])
+        EXPECT_EQ(tool.GetQueuedRowBands(), size.bands[workers == 2   ? 0
+                                                       : workers == 3 ? 1
+                                                                      : 2])
             << size.across << " x " << size.along;
       }
       const uint64_t hash = bench.Hash();
