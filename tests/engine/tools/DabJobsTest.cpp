@@ -374,6 +374,37 @@ TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
   }
 }
 
+// Heads the pool probes, a few bands to each worker: every split gives the plain probe's range.
+TEST(DabJobs, PooledGrainRangeIsThePlainProbes) {
+  struct Case {
+    int32_t radius;
+    uint32_t seed;
+  };
+  for (const Case c : {Case{64, 4}, Case{70, 9}, Case{81, 23}, Case{90, 17}}) {
+    int32_t reference[2] = {0, 0};
+    {
+      ToolBench bench(256, 256);
+      bench.SetGrain(64, c.seed, 384);
+      const IRect head{99 - c.radius, 99 - c.radius, 101 + c.radius, 101 + c.radius};
+      ReferenceGrainRange(bench, head, {100, 100}, 2.0f * static_cast<float>(c.radius), 384,
+                          reference);
+    }
+    for (const int32_t workers : {2, 3, 5, 8}) {
+      ThreadingScope scope(true, workers);
+      ToolBench bench(256, 256);
+      bench.SetGrain(64, c.seed, 384);
+      CBenchTool tool;
+      tool.minSize = tool.maxSize = 2.0f * static_cast<float>(c.radius);
+      bench.Attach(tool);
+      ASSERT_EQ(bench.LayQuad(tool, {85, 90}, {115, 90}, {85, 100}, {115, 100}), kStatusOk);
+      EXPECT_EQ(tool.CurrentState().grainRange[0], reference[0])
+          << "r " << c.radius << ", " << workers << " workers";
+      EXPECT_EQ(tool.CurrentState().grainRange[1], reference[1])
+          << "r " << c.radius << ", " << workers << " workers";
+    }
+  }
+}
+
 TEST(DabJobs, MaskBlocksAndKeepsTheTileBeforePaint) {
   ThreadingScope scope(true, 3);
   ToolBench bench(300, 64);
