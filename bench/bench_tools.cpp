@@ -307,6 +307,7 @@ void BM_OilDabs(benchmark::State& state) {
   RunBrushDabs<COilPaintNew>(state, true, [](float r) { return (2.0f * r - 1.6f) / 94.72f; });
 }
 BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_OilDabs)->ArgsProduct({{16, 24, 48}, {1, 0}})->UseRealTime();
 
 // args: radius, workers. The paint tube's ribbon on an empty layer, beside the peer's dry dabs.
 void BM_TubeDabs(benchmark::State& state) {

@@ -47,15 +47,35 @@ inline uint32_t MaskWeight(uint16_t pixel) {
   return (m >> 8) * (m & 255u) / 255u;
 }
 
-// Hands bands 0 .. count - 1 to the pool and waits for all of them; a band the pool refuses
-// runs here.
+// A band of a pass handed to the pool: the pool calls with an object alone.
+struct PooledBand {
+  WorkerJob::ObjectFunction run;
+  void* tool;
+  uint64_t band;
+};
+
+uint32_t RunPooledBand(void* object, uint64_t) {
+  const PooledBand* b = static_cast<const PooledBand*>(object);
+  return b->run(b->tool, b->band);
+}
+
+// Runs bands 0 .. count - 1 (at most kMaxBands) and returns when all are done. Bands 1 on go to
+// the pool as one batch, so sleeping threads are woken together, while band 0 runs here: the
+// caller would otherwise sit idle in the wait. A band the pool refuses runs here.
 void RunBandsOnPool(WorkerJob::ObjectFunction band, void* tool, int32_t count) {
+  PooledBand bands[WorkerJob::kMaxBands];
+  void* objects[WorkerJob::kMaxBands];
+  const int32_t handed = count - 1;
+  for (int32_t k = 0; k < handed; ++k) {
+    bands[k] = {band, tool, static_cast<uint64_t>(k + 1)};
+    objects[k] = &bands[k];
+  }
   WorkerJob jobs;
   jobs.Init();
-  for (int32_t k = 0; k < count; ++k) {
-    if (jobs.Queue(band, tool, static_cast<uint64_t>(k)) != 0)
-      (void)band(tool, static_cast<uint64_t>(k));
-  }
+  const auto queued =
+      static_cast<int32_t>(jobs.QueueAll(&RunPooledBand, objects, static_cast<uint32_t>(handed)));
+  (void)band(tool, 0);
+  for (int32_t k = queued; k < handed; ++k) (void)RunPooledBand(&bands[k], 0);
   jobs.Wait();
   jobs.Destroy();
 }
@@ -263,10 +283,13 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
   }
   queuedRowBands_ = 0;
   const int32_t rows = quad.y1 - quad.y0;
-  const int32_t bands = static_cast<int32_t>(WorkerJob::BandCount());
+  // A band a worker, the caller's own among them: a quad's rows cost alike, and more bands than
+  // processors leave two threads sharing one, each waiting on the other's time slice.
+  const int32_t bands =
+      std::min(static_cast<int32_t>(WorkerJob::BandCount()), WorkerJob::WorkerCount());
   if (bands < 2 || rows < 12) return RasteriseSegment(target, foldMode, fold, quad.y0, quad.y1);
 
-  const int32_t per = RowsPerBand(rows, bands);
+  const int32_t per = std::max((rows + bands - 1) / bands, 4);
   int32_t count = 0;
   while (count < bands && count * per < rows) ++count;
   if (segmentJobs_.Reserve(count) != 0) return kStatusNoMemory;
@@ -283,6 +306,8 @@ gCStatus CToolBase::RunDabJobs(StrokeTarget* target, int32_t foldMode, FPoint fo
     (void)segmentJobs_.Add(
         {target, foldMode, fold, first, first + per < quad.y1 ? first + per : quad.y1});
   }
+  // The first band runs here, where the stroke's grain memo may be read.
+  segmentJobs_[0].ownThread = true;
   changedFirst_ = changedLast_ = -1;
   RunBandsOnPool(&RunSegmentJob, this, count);
   WidenChangedRows(changedFirst_, changedLast_);

@@ -181,7 +181,7 @@ TEST(DabJobs, RowBandsFollowTheQuadSize) {
   bench.Attach(tool);
   tool.PlaceEdges({10, 10}, {30, 10}, {10, 22}, {30, 22});  // rows 11 to 22
   ASSERT_EQ(tool.RunDabJobs(&bench.Target(), -1, {}), kStatusOk);
-  EXPECT_EQ(tool.GetQueuedRowBands(), 3) << "8 bands of 12 / 7 + 1 rows, raised to 4";
+  EXPECT_EQ(tool.GetQueuedRowBands(), 3) << "4 bands of 3 rows, raised to 4";
   std::set<int32_t> rows;
   for (const DabRecord& d : tool.dabs) rows.insert(d.y);
   EXPECT_EQ(rows.size(), 12u);
@@ -229,17 +229,17 @@ TEST(DabJobs, BytesDoNotDependOnTheWorkers) {
 TEST(DabJobs, SmallQuadsRunTheirBandsHereWithTheSameCells) {
   struct Size {
     float across, along, head;
-    int32_t bands[2];  // planned with 2 and with 8 workers
+    int32_t bands[3];  // planned with 2, 3 and 8 workers: a band a worker, rows shared out
   };
   const Size sizes[] = {
-      {10.0f, 4.0f, 10.0f, {0, 0}},  // 11 rows: one piece
-      {40.0f, 10.0f, 40.0f, {4, 7}},
-      {60.0f, 60.0f, 70.0f, {4, 7}},
-      {150.0f, 40.0f, 150.0f, {4, 7}},
+      {10.0f, 4.0f, 10.0f, {0, 0, 0}},  // 11 rows: one piece
+      {40.0f, 10.0f, 40.0f, {2, 3, 7}},
+      {60.0f, 60.0f, 70.0f, {2, 3, 8}},
+      {150.0f, 40.0f, 150.0f, {2, 3, 8}},  // large enough for the pool
   };
   for (const Size& size : sizes) {
     uint64_t reference = 0;
-    for (const int32_t workers : {1, 2, 8}) {
+    for (const int32_t workers : {1, 2, 3, 8}) {
       ThreadingScope scope(workers > 1, workers);
       ToolBench bench(200, 200);
       bench.SetGrain(48, 7, 300);
@@ -254,7 +254,9 @@ TEST(DabJobs, SmallQuadsRunTheirBandsHereWithTheSameCells) {
         ASSERT_EQ(bench.LayQuad(tool, {x0, top}, {x0, bottom}, {x1, top}, {x1, bottom}), kStatusOk);
       }
       if (workers > 1) {
-        EXPECT_EQ(tool.GetQueuedRowBands(), size.bands[workers == 2 ? 0 : 1])
+        EXPECT_EQ(tool.GetQueuedRowBands(), size.bands[workers == 2   ? 0
+                                                       : workers == 3 ? 1
+                                                                      : 2])
             << size.across << " x " << size.along;
       }
       const uint64_t hash = bench.Hash();
@@ -369,6 +371,37 @@ TEST(DabJobs, GrainRangeIsTheSameOnEveryMachine) {
     EXPECT_EQ(tool.CurrentState().grainRange[1], reference[1]) << workers << " workers";
     EXPECT_EQ(tool.PreviousState().grainRange[1], reference[1])
         << "the first quad is its own previous";
+  }
+}
+
+// Heads the pool probes, a few bands to each worker: every split gives the plain probe's range.
+TEST(DabJobs, PooledGrainRangeIsThePlainProbes) {
+  struct Case {
+    int32_t radius;
+    uint32_t seed;
+  };
+  for (const Case c : {Case{64, 4}, Case{70, 9}, Case{81, 23}, Case{90, 17}}) {
+    int32_t reference[2] = {0, 0};
+    {
+      ToolBench bench(256, 256);
+      bench.SetGrain(64, c.seed, 384);
+      const IRect head{99 - c.radius, 99 - c.radius, 101 + c.radius, 101 + c.radius};
+      ReferenceGrainRange(bench, head, {100, 100}, 2.0f * static_cast<float>(c.radius), 384,
+                          reference);
+    }
+    for (const int32_t workers : {2, 3, 5, 8}) {
+      ThreadingScope scope(true, workers);
+      ToolBench bench(256, 256);
+      bench.SetGrain(64, c.seed, 384);
+      CBenchTool tool;
+      tool.minSize = tool.maxSize = 2.0f * static_cast<float>(c.radius);
+      bench.Attach(tool);
+      ASSERT_EQ(bench.LayQuad(tool, {85, 90}, {115, 90}, {85, 100}, {115, 100}), kStatusOk);
+      EXPECT_EQ(tool.CurrentState().grainRange[0], reference[0])
+          << "r " << c.radius << ", " << workers << " workers";
+      EXPECT_EQ(tool.CurrentState().grainRange[1], reference[1])
+          << "r " << c.radius << ", " << workers << " workers";
+    }
   }
 }
 
