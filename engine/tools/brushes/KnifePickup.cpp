@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/cells/OneAlphaInterpolation.h"
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellMap.h"
@@ -252,75 +253,6 @@ int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 #if defined(__SSE2__)
 namespace {
 
-// A 2 x 2 block of cells under some of the places, with what the one-alpha interpolation
-// works out of its cells alone: the places along an edge fall several to a block.
-struct BladeBlock {
-  PaintCell c[4];
-  bool oneAlpha = false;
-  // The byte lanes of the left cells, the size and sign of the steps toward the right ones.
-  __m128i top, topSize, topDown, bottom, bottomSize, bottomDown;
-  int32_t amountTop, amountTopStep, amountBottom, amountBottomStep;
-  uint32_t wetBits;  // bit k: cell k wet
-
-  void Set() {
-    const uint32_t alpha = c[0].colour >> 24;
-    oneAlpha = alpha != 0 && (c[1].colour >> 24) == alpha && (c[2].colour >> 24) == alpha &&
-               (c[3].colour >> 24) == alpha;
-    if (!oneAlpha) return;
-    const __m128i zero = _mm_setzero_si128();
-    // Lanes: blue, green, red, alpha, the amount's two bytes (left out), surface value, metallic.
-    const __m128i lanes = _mm_set_epi16(0xFF, 0xFE, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF);
-    auto load = [&](const PaintCell& cell) {
-      return _mm_and_si128(
-          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cell)), zero), lanes);
-    };
-    auto steps = [](__m128i p, __m128i q, __m128i* size, __m128i* down) {
-      *down = _mm_cmpgt_epi16(p, q);
-      *size = _mm_sub_epi16(_mm_max_epi16(p, q), _mm_min_epi16(p, q));
-    };
-    top = load(c[0]), bottom = load(c[2]);
-    steps(top, load(c[1]), &topSize, &topDown);
-    steps(bottom, load(c[3]), &bottomSize, &bottomDown);
-    amountTop = c[0].amount, amountTopStep = c[1].amount - c[0].amount;
-    amountBottom = c[2].amount, amountBottomStep = c[3].amount - c[2].amount;
-    wetBits = (c[0].surface & 1u) | (c[1].surface & 1u) << 1 | (c[2].surface & 1u) << 2 |
-              (c[3].surface & 1u) << 3;
-  }
-
-  // cellinterp::InterpolateOneAlpha of the block at fx, fy in 0..255.
-  PaintCell At(uint32_t fx, uint32_t fy) const {
-    auto step = [](__m128i size, __m128i down, __m128i f) {
-      const __m128i m =
-          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(size, f), _mm_set1_epi16(127)), 8);
-      return _mm_sub_epi16(_mm_xor_si128(m, down), down);
-    };
-    const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx));
-    const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy));
-    const __m128i t = _mm_add_epi16(top, step(topSize, topDown, wx));
-    const __m128i b = _mm_add_epi16(bottom, step(bottomSize, bottomDown, wx));
-    const __m128i down = _mm_cmpgt_epi16(t, b);
-    const __m128i size = _mm_sub_epi16(_mm_max_epi16(t, b), _mm_min_epi16(t, b));
-    const __m128i mixed =
-        _mm_packus_epi16(_mm_add_epi16(t, step(size, down, wy)), _mm_setzero_si128());
-    const auto a0 = amountTop + ((amountTopStep * static_cast<int32_t>(fx)) >> 8);
-    const auto a1 = amountBottom + ((amountBottomStep * static_cast<int32_t>(fx)) >> 8);
-    const auto amount = static_cast<uint32_t>(a0 + (((a1 - a0) * static_cast<int32_t>(fy)) >> 8));
-    uint32_t wet = wetBits == 15u ? 1u : 0u;
-    if (wetBits != 0u && wetBits != 15u) {
-      const uint32_t vote = ((wetBits & 1u) * (255 - fx) + (wetBits >> 1 & 1u) * fx) * (255 - fy) +
-                            ((wetBits >> 2 & 1u) * (255 - fx) + (wetBits >> 3 & 1u) * fx) * fy;
-      wet = vote > 32768 ? 1u : 0u;
-    }
-    // The amount's lanes were left out; the surface's steps can end odd, on the wet bit.
-    uint64_t bits;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bits), mixed);
-    bits = (bits & ~(uint64_t{1} << 48)) | uint64_t{amount & 0xFFFFu} << 32 | uint64_t{wet} << 48;
-    PaintCell out;
-    std::memcpy(&out, &bits, sizeof out);
-    return out;
-  }
-};
-
 // What the blade's walk needs: the cells, their bounds, the canvas's size and the edge from
 // (x, y) by (ex, ey), finite, on a canvas narrow enough for fractions in 32 bits.
 struct BladeWalk {
@@ -360,7 +292,7 @@ void PlacesPlain(const BladeWalk& w, bool* onCanvas, int32_t* wholes, int32_t* s
     const PaintCell* cell = w.map->PeekCell(x, y);
     return cell ? *cell : PaintCell{};
   };
-  BladeBlock block;
+  cellinterp::OneAlphaBlock block;
   int32_t blockX = INT32_MIN, blockY = INT32_MIN;
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
     if (!onCanvas[k]) {
@@ -375,7 +307,7 @@ void PlacesPlain(const BladeWalk& w, bool* onCanvas, int32_t* wholes, int32_t* s
       const bool oneTile = (x & kPaintTileMask) != kPaintTileMask &&
                            (y & kPaintTileMask) != kPaintTileMask && x >= w.bounds.left &&
                            y >= w.bounds.top && x + 1 < w.bounds.right && y + 1 < w.bounds.bottom;
-      PaintCell* c = block.c;
+      PaintCell c[4];
       if (oneTile) {
         const PaintCell* cell = w.map->PeekCell(x, y);
         if (cell) {
@@ -388,12 +320,9 @@ void PlacesPlain(const BladeWalk& w, bool* onCanvas, int32_t* wholes, int32_t* s
         c[0] = read(x, y), c[1] = read(x + 1, y);
         c[2] = read(x, y + 1), c[3] = read(x + 1, y + 1);
       }
-      block.Set();
+      block.Set(c[0], c[1], c[2], c[3]);
     }
-    if (block.oneAlpha)
-      sampled[k] = block.At(fx, fy);
-    else
-      InterpolatePaintCells(&sampled[k], block.c[0], block.c[1], block.c[2], block.c[3], fx, fy);
+    block.At(&sampled[k], fx, fy);
   }
 }
 
@@ -501,7 +430,7 @@ int32_t BlocksOfPlaces(const int32_t* wholes, const bool* onCanvas, int32_t* blo
 
 #define KV_BLADE_WIDE [[gnu::always_inline, gnu::target("avx2")]] inline
 
-// p moved toward q by f/256 in 16-bit lanes, rounded on the magnitude: BladeBlock's step.
+// p moved toward q by f/256 in 16-bit lanes, rounded on the magnitude: OneAlphaBlock's step.
 KV_BLADE_WIDE __m256i Toward16(__m256i p, __m256i q, __m256i f) {
   const __m256i down = _mm256_cmpgt_epi16(p, q);
   const __m256i size = _mm256_sub_epi16(_mm256_max_epi16(p, q), _mm256_min_epi16(p, q));
@@ -536,7 +465,7 @@ KV_BLADE_WIDE __m256i WetLanes(__m256i rest) {
   return _mm256_srai_epi32(_mm256_slli_epi32(rest, 15), 31);
 }
 
-// BladeBlock::At of eight places at once, one 32-bit lane a place: the blocks turned so that
+// OneAlphaBlock::At of eight places at once, one 32-bit lane a place: the blocks turned so that
 // each corner's colours and other fields fill a register, bytes stepped two channels to a lane.
 [[gnu::target("avx2")]] void EightPlacesAt(const __m256i* blocks, const int32_t* blockOf,
                                            const int32_t* steps, PaintCell* out) {
