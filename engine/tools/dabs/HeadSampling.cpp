@@ -863,6 +863,15 @@ struct SampleMemo {
 
 thread_local SampleMemo tMemo;
 
+// PlaceOnHead, its division kept for the width: a dab's rows mostly share one width, so it is
+// done once, not once a run. `memo`: this thread's memo belongs to the tool asking.
+HeadPlace PlaceKeepingStep(float x, float w, bool memo) {
+  if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) return {x * 119.0f, tMemo.step.step};
+  const HeadPlace place = PlaceOnHead(x, w);
+  if (memo) tMemo.step = {true, Bits(w), place.step};
+  return place;
+}
+
 // From `from` on, the first cell of the run whose place across (1 - v where the head is
 // reversed) or width is not x or w bit for bit, four cells a look; the last few are left to the
 // caller.
@@ -936,13 +945,7 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
   const PaintLoadEntry* previous = previousState_.load;
   const uint8_t wet = out->surface & kPaintCellWet;
   const bool memo = tMemo.tool == this;
-  HeadPlace place;
-  if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) {
-    place = {x * 119.0f, tMemo.step.step};
-  } else {
-    place = PlaceOnHead(x, w);
-    if (memo) tMemo.step = {true, Bits(w), place.step};
-  }
+  const HeadPlace place = PlaceKeepingStep(x, w, memo);
   if (place.step <= 1.0f) {
     // What depends on the place alone: the entries, the fraction and the blends across.
     PointMemo local;
@@ -1015,14 +1018,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
     const bool memo = tMemo.tool == this;
-    // A dab's rows mostly share one width: its division is done once, not once a run.
-    HeadPlace place;
-    if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) {
-      place = {x * 119.0f, tMemo.step.step};
-    } else {
-      place = PlaceOnHead(x, w);
-      if (memo) tMemo.step = {true, Bits(w), place.step};
-    }
+    const HeadPlace place = PlaceKeepingStep(x, w, memo);
     if (!(place.step > 1.0f)) {
       // A wide head's place interpolates: its entries and blends across are found once.
       PointMemo& kept = tMemo.runPoint;
