@@ -251,12 +251,13 @@ inline __m128i RgbTowardWords(__m128i from, __m128i to, uint32_t w) {
   return _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(step, down), down));
 }
 
-// The sum of the largest and smallest of the first three lanes, in the first.
-inline __m128i LowPlusHighWords(__m128i c) {
+// The largest of the first three lanes, and the smallest from bit 16.
+inline uint32_t RangeOfWords(__m128i c) {
   const __m128i turned = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 0, 2, 1));
   const __m128i turnedTwice = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 1, 0, 2));
-  return _mm_add_epi16(_mm_max_epi16(c, _mm_max_epi16(turned, turnedTwice)),
-                       _mm_min_epi16(c, _mm_min_epi16(turned, turnedTwice)));
+  return static_cast<uint32_t>(
+      _mm_cvtsi128_si32(_mm_unpacklo_epi16(_mm_max_epi16(c, _mm_max_epi16(turned, turnedTwice)),
+                                           _mm_min_epi16(c, _mm_min_epi16(turned, turnedTwice)))));
 }
 
 // The first three lanes as 0x00RRGGBB, with `alpha` on top.
@@ -472,17 +473,20 @@ template <bool kWide>
                      _mm_or_si128(_mm_and_si128(pickFirst, x), _mm_andnot_si128(pickFirst, wordsA)),
                      first ? wFirst : wSecond);
   // Darkened to the target lightness, never lightened: the sum of its largest and smallest
-  // channel over 512 above the target, both sides scaled by 512, which is exact.
-  const __m128 lowPlusHigh =
-      _mm_cvtepi32_ps(_mm_unpacklo_epi16(LowPlusHighWords(y), _mm_setzero_si128()));
-  if (_mm_comigt_ss(lowPlusHigh, _mm_set_ss(target * 512.0f))) {
-    uint32_t bytes;
-    if (paintmix::CertifiedRelitBytes(y, target, &bytes)) [[likely]]
-      return alpha << 24 | bytes;
+  // channel over 512 above the target, both sides scaled by 512, which is exact. Darkening is
+  // taken for about a third of far pairs, at random: the darker bytes are worked out either way
+  // and chosen by a select, which leaves a branch only where they are not vouched for.
+  const uint32_t range = RangeOfWords(y);
+  const uint32_t top = range & 0xFFFFu, bottom = range >> 16;
+  const bool darker = static_cast<float>(top + bottom) > target * 512.0f;
+  const paintmix::RelitRange relit =
+      paintmix::RelitRangeBytes(y, top, bottom, target, std::min(target, 1.0f - target) * 255.0f);
+  if ((static_cast<int>(darker) & static_cast<int>(!relit.vouched)) != 0) [[unlikely]] {
     const paintmix::HslPair hsl2 = paintmix::HslOfColours<kWide>(PackWords(y, alpha), 0);
     return alpha << 24 | paintmix::RgbBytesOfHsl<kWide>(hsl2.h[0], target, hsl2.s[0]);
   }
-  return PackWords(y, alpha);
+  const uint32_t keep = static_cast<uint32_t>(darker) - 1u;
+  return alpha << 24 | (relit.bytes & ~keep) | (PackWords(y, 0) & keep);
 #else
   const uint32_t y =
       WithAlpha(RgbToward(first ? b : x, first ? x : a, first ? wFirst : wSecond), alpha);

@@ -342,6 +342,49 @@ inline bool CertifiedRelitBytes(__m128i words, float l, uint32_t* bytes) {
   return true;
 }
 
+// 1 / d for the divisors of CentredWeightsOf on bytes, min(top + bottom, 510 - top - bottom);
+// 0 at 0, black and white, which weigh 0 as every grey does.
+struct ByteDivisorInverses {
+  float of[256];
+};
+inline constexpr ByteDivisorInverses kByteDivisorInverses = [] {
+  ByteDivisorInverses out{};
+  for (int d = 1; d < 256; ++d) out.of[d] = 1.0f / static_cast<float>(d);
+  return out;
+}();
+
+struct RelitRange {
+  uint32_t bytes;  // 0x00RRGGBB, meaningful only where vouched
+  bool vouched;
+};
+// CertifiedRelitBytes for the colour in 16-bit lanes blue, green and red of `words` (the fourth
+// anything), whose largest and smallest bytes are `top` and `bottom`, and `sRoom255`, 255
+// min(l, 1 - l). The weight's quotient is a product by a table's inverse and the product by
+// sRoom255 is taken first: two roundings more, each below 2^-24 of a term below 128, far inside
+// the margin. With no division the result comes soon enough to be worked out whether it is wanted
+// or not, which spares a caller a branch that random colours would make a guess. A grey, black
+// and white included, is the grey of l, as the long way makes it.
+inline RelitRange RelitRangeBytes(__m128i words, uint32_t top, uint32_t bottom, float l,
+                                  float sRoom255) {
+  const uint32_t sum = top + bottom;
+  const float ratio = sRoom255 * kByteDivisorInverses.of[std::min(sum, 510 - sum)];
+  // 2 c - top - bottom, the centred weight's numerator, exact.
+  const __m128i num =
+      _mm_sub_epi32(_mm_unpacklo_epi16(_mm_add_epi16(words, words), _mm_setzero_si128()),
+                    _mm_set1_epi32(static_cast<int>(sum)));
+  const __m128 v = _mm_add_ps(_mm_set1_ps(l * 255.0f + 0.5f),
+                              _mm_mul_ps(_mm_cvtepi32_ps(num), _mm_set1_ps(ratio)));
+  // Nearest integer by the default rounding; NaN fails the test.
+  const __m128 gap =
+      _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_cvtps_epi32(v))));
+  const int passed =
+      _mm_movemask_ps(_mm_cmpgt_ps(gap, _mm_set1_ps(kNarrowSpanEdges.edge[top - bottom])));
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128i packed = _mm_packs_epi32(whole, whole);
+  return {static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed))) & 0x00FFFFFFu,
+          (passed & 7) == 7};
+}
+
 struct HslLanes {
   __m128 h, l, s;
 };

@@ -624,6 +624,111 @@ TEST(PaintMixHsl, CentredWeightsGiveTheLongWaysBytesWhereTheyVouch) {
                             << " at l " << firstLf << " share " << firstS;
 }
 
+// The darkening's bytes by the table of inverses, worked out for every far pair, give the long
+// way's bytes wherever they are vouched for: random colours and every colour of a span up to 3 at
+// telling and random lightnesses, and the greys, black and white included, which must come out as
+// the grey of the lightness (refused only half way between two bytes). It refuses rarely on random
+// colours, or the branch it leaves would be a guess.
+TEST(PaintMixHsl, RelitRangeGivesTheLongWaysBytesWhereItVouches) {
+  Rng rng(41);
+  auto unit = [&rng] { return static_cast<float>(rng() % 16777217u) / 16777216.0f; };
+  const float telling[] = {
+      0.0f, 1e-6f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, std::nextafter(1.0f, 0.0f),
+      1.0f};
+  uint32_t mismatches = 0, refused = 0, tried = 0, firstC = 0;
+  float firstL = 0;
+  auto relit = [&](uint32_t c, float l) {
+    ++tried;
+    float h, lc, s;
+    paintmix::HslOfColour(c, &h, &lc, &s);
+    const uint32_t r = Ch(c, 16), g = Ch(c, 8), b = Ch(c, 0);
+    const paintmix::RelitRange got = paintmix::RelitRangeBytes(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128()),
+        std::max({r, g, b}), std::min({r, g, b}), l, std::min(l, 1.0f - l) * 255.0f);
+    if (!got.vouched) {
+      ++refused;
+      return;
+    }
+    if (got.bytes != paintmix::RgbBytesOfHslScalar(h, l, s) && mismatches++ == 0)
+      firstC = c, firstL = l;
+  };
+  for (int i = 0; i < 2000000; ++i) relit(static_cast<uint32_t>(rng()) & 0xFFFFFFu, unit());
+  EXPECT_LT(refused, tried / 25);
+  for (uint32_t bottom = 0; bottom < 256; ++bottom)
+    for (uint32_t offsets = 0; offsets < 64; ++offsets) {
+      const uint32_t r = std::min(bottom + (offsets & 3), 255u);
+      const uint32_t g = std::min(bottom + (offsets >> 2 & 3), 255u);
+      const uint32_t b = std::min(bottom + (offsets >> 4), 255u);
+      const uint32_t c = r << 16 | g << 8 | b;
+      for (float l : telling) relit(c, l);
+      for (int k = 0; k < 8; ++k) relit(c, unit());
+    }
+  EXPECT_EQ(mismatches, 0u) << std::hex << "first " << firstC << std::dec << " at l " << firstL;
+
+  // Greys: the grey of l, which the long way gives them too, and a refusal half way between bytes.
+  struct GreyCase {
+    uint32_t grey;
+    float l;
+    bool vouched;
+    uint32_t byte;
+  };
+  const GreyCase greys[] = {
+      {0x000000u, 0.4f, true, 102},         {0xFFFFFFu, 0.4f, true, 102},
+      {0x808080u, 0.0f, true, 0},           {0xFFFFFFu, 1.0f, true, 255},
+      {0x000000u, 0.5f / 255.0f, false, 0}, {0x404040u, 100.5f / 255.0f, false, 0},
+      {0x010101u, 0.999f, true, 255},       {0xFEFEFEu, 0.004f, true, 1},
+  };
+  for (const GreyCase& g : greys) {
+    const paintmix::RelitRange got = paintmix::RelitRangeBytes(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(g.grey)), _mm_setzero_si128()),
+        g.grey & 255u, g.grey & 255u, g.l, std::min(g.l, 1.0f - g.l) * 255.0f);
+    EXPECT_EQ(got.vouched, g.vouched) << std::hex << g.grey << " at " << g.l;
+    if (got.vouched && g.vouched) {
+      EXPECT_EQ(got.bytes, g.byte * 0x010101u) << std::hex << g.grey << " at " << g.l;
+      EXPECT_EQ(got.bytes, paintmix::RgbBytesOfHslScalar(0.0f, g.l, 0.0f));
+    }
+  }
+}
+
+// Random far and near pairs where one colour is a near grey, near white or near black, whose hue
+// and saturation the long way takes with the most error, against the plain reference in both
+// forms.
+TEST_F(PaintMixingTest, NearGreyPairsEqualThePlainReference) {
+  auto colour = [](std::mt19937& rng) {
+    const uint32_t kind = rng() % 4;
+    if (kind == 0) return static_cast<uint32_t>(rng()) & 0xFFFFFFu;
+    if (kind == 1) {
+      const uint32_t base = rng() % 256, spread = 1 + rng() % 6;
+      auto ch = [&] { return std::min<uint32_t>(base + rng() % (spread + 1), 255u); };
+      return ch() << 16 | ch() << 8 | ch();
+    }
+    const bool white = kind == 3;
+    auto ch = [&] {
+      const auto v = static_cast<uint32_t>(rng() % 12);
+      return white ? 255u - v : v;
+    };
+    return ch() << 16 | ch() << 8 | ch();
+  };
+  SetRealBlending(1);
+  for (bool baseline : {false, true}) {
+    std::optional<paintmix::ScopedBaselineMix> narrow;
+    if (baseline)
+      narrow.emplace();
+    else if (!paintmix::WideMixInUse())
+      continue;
+    std::mt19937 rng(baseline ? 5 : 6);
+    uint32_t mismatches = 0, firstA = 0, firstB = 0;
+    for (int i = 0; i < 600000; ++i) {
+      const uint32_t a = colour(rng) | (rng() % 3 == 0 ? 255u : 1u + rng() % 255u) << 24;
+      const uint32_t b = colour(rng) | (1u + rng() % 254u) << 24;
+      if (MixPaintColours(a, b) != mixreference::MixPaintColours(a, b, true) && mismatches++ == 0)
+        firstA = a, firstB = b;
+    }
+    EXPECT_EQ(mismatches, 0u) << "baseline " << baseline << std::hex << ": first " << firstA
+                              << " over " << firstB;
+  }
+}
+
 // Far mixes that darken colours of a narrow span, light and dark, whose hue and saturation the
 // long way takes with the most error, against the plain reference at every brush alpha.
 TEST_F(PaintMixingTest, DarkenedNarrowSpansEqualThePlainReference) {
