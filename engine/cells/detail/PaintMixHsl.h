@@ -599,12 +599,26 @@ inline float HueBetweenScalar(float hA, float hB, float t) {
 // interpolation, brought back below 1 where it crosses 0 (subtracting 0 elsewhere, as adding 0
 // leaves a value).
 inline float HueBetween(float hA, float hB, float t) {
+#if defined(__SSE2__)
+  // As masks: written as choices, the compiler branches on which hue is the larger, which for
+  // two random hues is a coin toss. A difference above one half has its sign, so it alone tells
+  // each way round.
+  const __m128 a = _mm_set_ss(hA), b = _mm_set_ss(hB), one = _mm_set_ss(1.0f);
+  const __m128 upB = _mm_cmpgt_ss(_mm_sub_ss(b, a), _mm_set_ss(0.5f));
+  const __m128 upA = _mm_cmpgt_ss(_mm_sub_ss(a, b), _mm_set_ss(0.5f));
+  const __m128 from = _mm_or_ps(_mm_and_ps(upA, _mm_add_ss(b, one)), _mm_andnot_ps(upA, b));
+  const __m128 to = _mm_or_ps(_mm_and_ps(upB, _mm_add_ss(a, one)), _mm_andnot_ps(upB, a));
+  const __m128 h = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(to, from), _mm_set_ss(t)), from);
+  const __m128 wrap = _mm_and_ps(_mm_or_ps(upA, upB), _mm_cmpge_ss(h, one));
+  return _mm_cvtss_f32(_mm_sub_ss(h, _mm_and_ps(wrap, one)));
+#else
   const bool upB = hB > hA && hB - hA > 0.5f;
   const bool upA = !upB && hA > hB && hA - hB > 0.5f;
   const float from = upA ? hB + 1.0f : hB;
   const float to = upB ? hA + 1.0f : hA;
   const float h = (to - from) * t + from;
   return h - ((upA || upB) && h >= 1.0f ? 1.0f : 0.0f);
+#endif
 }
 
 // Test hook: while one lives, the hue-aware mix takes its baseline form even where AVX2 is
