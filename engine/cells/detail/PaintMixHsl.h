@@ -326,22 +326,6 @@ inline constexpr NarrowSpanEdges kNarrowSpanEdges = [] {
   return out;
 }();
 
-// RgbBytesOfHsl(h, l, s) as 0x00RRGGBB for the hue h and saturation s that HslOfColour finds in
-// the colour whose bytes are in 16-bit lanes blue, green and red of `words` (the fourth left out);
-// false, with `bytes` unset, where the shortcut cannot vouch for them. On whole numbers the
-// weights' differences and divisor are exact.
-inline bool CertifiedRelitBytes(__m128i words, float l, uint32_t* bytes) {
-  const CentredWeights w =
-      CentredWeightsOf(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128())), 510.0f);
-  __m128i whole;
-  if (!CertifiedWholeCentred(w.weights, l, std::min(l, 1.0f - l) * 255.0f,
-                             kNarrowSpanEdges.edge[_mm_cvttss_si32(w.span)], &whole))
-    return false;
-  const __m128i packed = _mm_packs_epi32(whole, whole);
-  *bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed))) & 0x00FFFFFFu;
-  return true;
-}
-
 // 1 / d for the divisors of CentredWeightsOf on bytes, min(top + bottom, 510 - top - bottom);
 // 0 at 0, black and white, which weigh 0 as every grey does.
 struct ByteDivisorInverses {
@@ -357,13 +341,14 @@ struct RelitRange {
   uint32_t bytes;  // 0x00RRGGBB, meaningful only where vouched
   bool vouched;
 };
-// CertifiedRelitBytes for the colour in 16-bit lanes blue, green and red of `words` (the fourth
-// anything), whose largest and smallest bytes are `top` and `bottom`, and `sRoom255`, 255
-// min(l, 1 - l). The weight's quotient is a product by a table's inverse and the product by
-// sRoom255 is taken first: two roundings more, each below 2^-24 of a term below 128, far inside
-// the margin. With no division the result comes soon enough to be worked out whether it is wanted
-// or not, which spares a caller a branch that random colours would make a guess. A grey, black
-// and white included, is the grey of l, as the long way makes it.
+// RgbBytesOfHsl(h, l, s) as 0x00RRGGBB, false in `vouched` where the shortcut cannot vouch for
+// them, for the hue h and saturation s that HslOfColour finds in the colour in 16-bit lanes blue,
+// green and red of `words` (the fourth anything), whose largest and smallest bytes are `top` and
+// `bottom`, and `sRoom255`, 255 min(l, 1 - l). The weight's quotient is a product by a table's
+// inverse and the product by sRoom255 is taken first: two roundings more, each below 2^-24 of a
+// term below 128, far inside the margin. With no division the result comes soon enough to be worked
+// out whether it is wanted or not, which spares a caller a branch that random colours would make a
+// guess. A grey, black and white included, is the grey of l, as the long way makes it.
 inline RelitRange RelitRangeBytes(__m128i words, uint32_t top, uint32_t bottom, float l,
                                   float sRoom255) {
   const uint32_t sum = top + bottom;

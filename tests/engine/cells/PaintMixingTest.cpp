@@ -570,14 +570,16 @@ TEST(PaintMixHsl, CentredWeightsGiveTheLongWaysBytesWhereTheyVouch) {
     ++tried;
     float h, lc, s;
     paintmix::HslOfColour(c, &h, &lc, &s);
-    uint32_t bytes = 0;
     const __m128i words =
         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
-    if (!paintmix::CertifiedRelitBytes(words, l, &bytes)) {
+    const uint32_t r = c >> 16 & 255u, g = c >> 8 & 255u, b = c & 255u;
+    const paintmix::RelitRange got = paintmix::RelitRangeBytes(
+        words, std::max({r, g, b}), std::min({r, g, b}), l, std::min(l, 1.0f - l) * 255.0f);
+    if (!got.vouched) {
       ++refused;
       return;
     }
-    if (bytes != paintmix::RgbBytesOfHslScalar(h, l, s) && mismatches++ == 0)
+    if (got.bytes != paintmix::RgbBytesOfHslScalar(h, l, s) && mismatches++ == 0)
       firstC = c, firstL = l;
   };
   for (int i = 0; i < 2000000; ++i) relit(static_cast<uint32_t>(rng()) & 0xFFFFFFu, unit());
