@@ -12,6 +12,7 @@
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintBlendSpans.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/BandRowShare.h"
 #include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/CloneRows.h"
 #include "engine/layers/detail/GroupSpans.h"
@@ -396,6 +397,20 @@ void LeaveEnclosingGroups(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t
   }
 }
 
+// Whether every group the band's rows pass through has its own row for the band. Where one
+// could not be had, that group's members go straight into the target, unlike in other bands.
+bool GroupRowsWhole(const Band& b) {
+  for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
+    CLayerBase* layer = b.list[index];
+    if (!layer || layer->GetType() != kLayerGroupEnd) continue;
+    CLayerBase* group = GroupOfEndMarker(layer, b.list, b.count);
+    if (group && group->GetBlendMode() != kLayerBlendPassThrough &&
+        group->GetBandRowLength(b.band) < group->GetWidth())
+      return false;
+  }
+  return true;
+}
+
 void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row, bool even) {
   LightRowInput in;
   in.renderer = b.renderer;
@@ -428,7 +443,7 @@ void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row, b
 gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav* display,
                                   int32_t firstRow, int32_t lastRow, uint32_t wholeImage,
                                   int32_t paperFlag, int32_t layerLimit, uint32_t* sampleOut,
-                                  int32_t includeBelow) {
+                                  int32_t includeBelow, BandRowShare* share) {
   if (!canvas || !display || !display->IsLocked()) return kStatusNoMemory;
   Band b;
   b.renderer = this;
@@ -485,15 +500,17 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   CImNav glow(canvas->GetHalfImageA());
   b.glow = &glow;
   scratch.sparkled = false;
-  if (b.lighting && glow.IsLocked()) {
-    // The glow rows of this band's rows, cleared for its sparkles.
+  // The glow rows of rows [first, last], cleared for their sparkles.
+  const auto clearGlow = [&](int32_t first, int32_t last) {
+    if (!b.lighting || !glow.IsLocked()) return;
     const IRect& c = glowClear_;
-    const int32_t top = std::max({c.top, (firstRow + 1) / 2, 0});
-    const int32_t bottom = std::min({c.bottom, lastRow / 2 + 1, glow.GetHeight()});
+    const int32_t top = std::max({c.top, (first + 1) / 2, 0});
+    const int32_t bottom = std::min({c.bottom, last / 2 + 1, glow.GetHeight()});
     const int32_t left = std::max(c.left, 0), right = std::min(c.right, glow.GetWidth());
     for (int32_t r = top; r < bottom && left < right; ++r)
       FillWords(glow.Row(r) + left, right - left, 0xFF000000u);
-  }
+  };
+  if (!share) clearGlow(firstRow, lastRow);
   std::unique_ptr<CImNav16> mask;
   if ((canvas->GetStencilMaskOn() || canvas->GetSelectionOn()) && canvas->GetSelectionMask()) {
     mask = std::make_unique<CImNav16>(canvas->GetSelectionMask());
@@ -568,123 +585,153 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
                           dirty.rowMinimum.GetSize() >= static_cast<uint64_t>(b.height) &&
                           dirty.rowMaximum.GetSize() >= static_cast<uint64_t>(b.height);
 
-  for (int32_t y = std::max(firstRow - 2, -1); y <= lastRow; ++y) {
-    // 1. The colour span.
-    int32_t cx0 = 0, cx1 = b.width - 1;
-    if (y < 0) {
-      cx1 = -1;
-    } else if (!wholeImage) {
-      if (dirtySpans) {
-        cx0 = std::max(dirty.rowMinimum.GetData()[y], 0);
-        cx1 = std::min(dirty.rowMaximum.GetData()[y], b.width - 1);
-      } else {
+  // Rows from..last, colours from row first on (the rows before only lay the heights the
+  // lighting of row first reads). bandLast is the last row of the band they belong to.
+  const auto drawRows = [&](int32_t from, int32_t first, int32_t last,
+                            int32_t bandLast) -> gCStatus {
+    for (int32_t y = from; y <= last; ++y) {
+      // 1. The colour span.
+      int32_t cx0 = 0, cx1 = b.width - 1;
+      if (y < 0) {
         cx1 = -1;
+      } else if (!wholeImage) {
+        if (dirtySpans) {
+          cx0 = std::max(dirty.rowMinimum.GetData()[y], 0);
+          cx1 = std::min(dirty.rowMaximum.GetData()[y], b.width - 1);
+        } else {
+          cx1 = -1;
+        }
+        WidenByMargin(b.glowMargin, y, cx0, cx1);
+        cx0 = std::max(cx0, 0);
+        cx1 = std::min(cx1, b.width - 1);
       }
-      WidenByMargin(b.glowMargin, y, cx0, cx1);
-      cx0 = std::max(cx0, 0);
-      cx1 = std::min(cx1, b.width - 1);
-    }
-    const bool colours = y >= firstRow && cx0 <= cx1;
-    uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
-    if (colours && !drawPaper) {
-      std::fill(row + cx0, row + cx1 + 1, 0u);
-      if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
-    }
-    // 2. The height rings.
-    const bool nextHeights = b.lighting && y < b.height - 1;
-    if (nextHeights && b.hx0 <= b.hx1) {
-      b.heightsPending = true;
-      b.heightsEven = false;
-      // The grain, when drawn, writes the whole of its row below.
-      if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
-    }
-    // 3. The clone source's next row.
-    if (b.clone && y < b.height - 1) {
-      if ((status = b.clone->Fetch(y + 1)) != kStatusOk) return status;
-    }
-    // 4. Paper.
-    if (colours && drawPaper) {
-      b.flat = b.flatRows && paper.Flat(&b.flatColour);
-      b.flatWord = paper.BareSurface();
-      if (!b.flat) paper.FillRow(row, cx0, cx1, y);
-      if (b.surfaceWords && !b.flat) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
-    }
-    // 5. Grain.
-    if (drawGrain && nextHeights) {
-      paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
-    }
-    // 6. Layers.
-    uint32_t* target = row;
-    float multiplier = 1.0f;
-    for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
-      CLayerBase* layer = b.list[index];
-      if (!layer) continue;
-      const bool theSingle = b.single && index == b.layerLimit;
-      if (!theSingle && (!layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f))) continue;
-      const int32_t type = layer->GetType();
-      // Groups lay the row through buffers of their own.
-      if (!IsPaintTypeLayer(type)) LayFlat(b, row, cx0, cx1);
-      if (type == kLayerGroupEnd) {
-        if (CLayerBase* group = GroupOfEndMarker(layer, b.list, b.count))
-          EnterGroupSpan(group, b.band, target, cx0, cx1, multiplier);
-      } else if (IsGroupBeginMarker(type)) {
-        const bool copy = b.single && index == b.lastLayer;
-        LeaveGroupSpan(layer, index, b.band, target, cx0, cx1, y, 0, multiplier, b.gamma, copy);
-      } else if (IsPaintTypeLayer(type)) {
-        CLayer* paint = static_cast<CLayer*>(layer);
-        const IRect bounds = paint->Cells().GetBounds();
-        if (bounds.right - bounds.left < b.width || bounds.bottom - bounds.top <= lastRow) continue;
-        const uint32_t o = OpacityWeight(layer->GetOpacity(), multiplier);
-        if (o == 0) continue;
-        const bool copy = b.single && !paperFlag && index == b.lastLayer;
-        LayPaintLayer(b, paint, index, o, y, colours, cx0, cx1, target, copy);
+      const bool colours = y >= first && cx0 <= cx1;
+      uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
+      if (colours && !drawPaper) {
+        std::fill(row + cx0, row + cx1 + 1, 0u);
+        if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
+      }
+      // 2. The height rings.
+      const bool nextHeights = b.lighting && y < b.height - 1;
+      if (nextHeights && b.hx0 <= b.hx1) {
+        b.heightsPending = true;
+        b.heightsEven = false;
+        // The grain, when drawn, writes the whole of its row below.
+        if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
+      }
+      // 3. The clone source's next row.
+      if (b.clone && y < b.height - 1) {
+        if ((status = b.clone->Fetch(y + 1)) != kStatusOk) return status;
+      }
+      // 4. Paper.
+      if (colours && drawPaper) {
+        b.flat = b.flatRows && paper.Flat(&b.flatColour);
+        b.flatWord = paper.BareSurface();
+        if (!b.flat) paper.FillRow(row, cx0, cx1, y);
+        if (b.surfaceWords && !b.flat) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
+      }
+      // 5. Grain.
+      if (drawGrain && nextHeights) {
+        paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
+      }
+      // 6. Layers.
+      uint32_t* target = row;
+      float multiplier = 1.0f;
+      for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
+        CLayerBase* layer = b.list[index];
+        if (!layer) continue;
+        const bool theSingle = b.single && index == b.layerLimit;
+        if (!theSingle && (!layer->effectiveVisible || !(layer->effectiveOpacity != 0.0f)))
+          continue;
+        const int32_t type = layer->GetType();
+        // Groups lay the row through buffers of their own.
+        if (!IsPaintTypeLayer(type)) LayFlat(b, row, cx0, cx1);
+        if (type == kLayerGroupEnd) {
+          if (CLayerBase* group = GroupOfEndMarker(layer, b.list, b.count))
+            EnterGroupSpan(group, b.band, target, cx0, cx1, multiplier);
+        } else if (IsGroupBeginMarker(type)) {
+          const bool copy = b.single && index == b.lastLayer;
+          LeaveGroupSpan(layer, index, b.band, target, cx0, cx1, y, 0, multiplier, b.gamma, copy);
+        } else if (IsPaintTypeLayer(type)) {
+          CLayer* paint = static_cast<CLayer*>(layer);
+          const IRect bounds = paint->Cells().GetBounds();
+          if (bounds.right - bounds.left < b.width || bounds.bottom - bounds.top <= bandLast)
+            continue;
+          const uint32_t o = OpacityWeight(layer->GetOpacity(), multiplier);
+          if (o == 0) continue;
+          const bool copy = b.single && !paperFlag && index == b.lastLayer;
+          LayPaintLayer(b, paint, index, o, y, colours, cx0, cx1, target, copy);
+        }
+      }
+      if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
+      if (nextHeights)
+        b.evenHeights[Ring(y + 1)] =
+            (b.heightsPending || b.heightsEven) && b.hx0 == 0 && b.hx1 == b.width - 1;
+      if (b.heightsPending) {
+        ClearHeights(b, y + 1);
+        b.heightsPending = false;
+      }
+      // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
+      // the paint heights, which sum without bound, need looking at.
+      if (nextHeights) {
+        const int32_t r = Ring(y + 1), n = b.hx1 - b.hx0 + 1;
+        // The lighting reads paint and grain only summed: a narrow row takes its grain now, once,
+        // and stays inside 32 bits. Without grain drawn its grain row is all 0.
+        int32_t* const paint = b.HeightRow(y + 1) + b.hx0;
+        b.narrow[r] = drawGrain ? AddGrainIfNarrow(paint, b.GrainRow(y + 1) + b.hx0, n)
+                                : HeightsAreNarrow(paint, n);
+        b.grainAdded[r] = b.narrow[r];
+      }
+      if (!colours) continue;
+      // An opaque row shows no checkerboard.
+      const bool opaqueFlat = b.flat && (b.flatColour >> 24) == 255;
+      LayFlat(b, row, cx0, cx1);
+      // 7. Checkerboard.
+      if (layerLimit == -1 && !opaqueFlat) {
+        for (int32_t x = cx0 + OpaqueLead(row + cx0, cx1 - cx0 + 1); x <= cx1; ++x) {
+          // Paper is mostly opaque: sixteen pixels, then four, at a time pass by.
+          while (x + 16 <= cx1 + 1 && AllOpaque(row + x, 16)) x += 16;
+          while (x + 4 <= cx1 + 1 && AllOpaque(row + x, 4)) x += 4;
+          if (x > cx1) break;
+          if ((row[x] >> 24) == 255) continue;
+          const uint32_t square = CheckerSquare(x, y, b.width, b.height);
+          row[x] = (row[x] >> 24) == 0 ? square : ColourOver(square, row[x]) | 0xFF000000u;
+        }
+      }
+      // 8. Output.
+      if (!b.lighting) {
+        if (sampleOut) {
+          sampleOut[0] = row[cx0];
+          sampleOut[1] = (b.surface[cx0] & 255u) << 24;
+        }
+      } else {
+        // An opaque flat row passed the checkerboard by: its colours are still one.
+        LightBandRow(b, y, cx0, cx1, row, opaqueFlat);
       }
     }
-    if (b.single && colours) LeaveEnclosingGroups(b, y, cx0, cx1, target, multiplier);
-    if (nextHeights)
-      b.evenHeights[Ring(y + 1)] =
-          (b.heightsPending || b.heightsEven) && b.hx0 == 0 && b.hx1 == b.width - 1;
-    if (b.heightsPending) {
-      ClearHeights(b, y + 1);
-      b.heightsPending = false;
-    }
-    // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
-    // the paint heights, which sum without bound, need looking at.
-    if (nextHeights) {
-      const int32_t r = Ring(y + 1), n = b.hx1 - b.hx0 + 1;
-      // The lighting reads paint and grain only summed: a narrow row takes its grain now, once,
-      // and stays inside 32 bits. Without grain drawn its grain row is all 0.
-      int32_t* const paint = b.HeightRow(y + 1) + b.hx0;
-      b.narrow[r] = drawGrain ? AddGrainIfNarrow(paint, b.GrainRow(y + 1) + b.hx0, n)
-                              : HeightsAreNarrow(paint, n);
-      b.grainAdded[r] = b.narrow[r];
-    }
-    if (!colours) continue;
-    // An opaque row shows no checkerboard.
-    const bool opaqueFlat = b.flat && (b.flatColour >> 24) == 255;
-    LayFlat(b, row, cx0, cx1);
-    // 7. Checkerboard.
-    if (layerLimit == -1 && !opaqueFlat) {
-      for (int32_t x = cx0 + OpaqueLead(row + cx0, cx1 - cx0 + 1); x <= cx1; ++x) {
-        // Paper is mostly opaque: sixteen pixels, then four, at a time pass by.
-        while (x + 16 <= cx1 + 1 && AllOpaque(row + x, 16)) x += 16;
-        while (x + 4 <= cx1 + 1 && AllOpaque(row + x, 4)) x += 4;
-        if (x > cx1) break;
-        if ((row[x] >> 24) == 255) continue;
-        const uint32_t square = CheckerSquare(x, y, b.width, b.height);
-        row[x] = (row[x] >> 24) == 0 ? square : ColourOver(square, row[x]) | 0xFF000000u;
-      }
-    }
-    // 8. Output.
-    if (!b.lighting) {
-      if (sampleOut) {
-        sampleOut[0] = row[cx0];
-        sampleOut[1] = (b.surface[cx0] & 255u) << 24;
-      }
-    } else {
-      // An opaque flat row passed the checkerboard by: its colours are still one.
-      LightBandRow(b, y, cx0, cx1, row, opaqueFlat);
-    }
+    return kStatusOk;
+  };
+
+  // A band drawing differently keeps to its own rows, and the others leave them to it.
+  if (share && !GroupRowsWhole(b)) {
+    share = nullptr;
+    clearGlow(firstRow, lastRow);
+  }
+  if (!share) return drawRows(std::max(firstRow - 2, -1), firstRow, lastRow, lastRow);
+  // The band's own rows in order: a piece that follows the last one needs no rows laid ahead.
+  share->Open(b.band);
+  int32_t first = 0, last = 0, next = -1;
+  while (share->TakeFront(b.band, &first, &last)) {
+    clearGlow(first, last);
+    status = drawRows(first == next ? first : std::max(first - 2, -1), first, last, lastRow);
+    if (status != kStatusOk) return status;
+    next = last + 1;
+  }
+  // Then what the other bands have not drawn yet.
+  for (int32_t k; (k = share->TakeBack(&first, &last)) >= 0;) {
+    clearGlow(first, last);
+    status = drawRows(std::max(first - 2, -1), first, last, share->Last(k));
+    if (status != kStatusOk) return status;
   }
   return kStatusOk;
 }

@@ -11,6 +11,7 @@
 #include "framework/core/gCStatus.h"
 #include "framework/image/CImage.h"
 
+class BandRowShare;
 class CCanvas;
 class CanvasCloneSource;
 class CImNav;
@@ -26,8 +27,8 @@ struct FVector3 {
 
 // The tile renderer: turns the layers' paint cells over the paper into the canvas display
 // image, lit by the canvas lighting. The engine owns one for the program's lifetime and hands
-// it to the canvas as its renderer. Rows are composited in bands on the worker pool; every
-// band writes its own rows, and the result never depends on the number of bands.
+// it to the canvas as its renderer. Rows are composited in bands on the worker pool; a band
+// done early draws rows another has not reached, and the result never depends on the bands.
 class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
  public:
   // One light of the canvas lighting. Plain data, so the light list copies it as it stands.
@@ -106,10 +107,12 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
                                      lastLayer);
   }
 
-  // One band of rows [firstRow, lastRow] into the locked display image; see RenderTiles.
+  // One band of rows [firstRow, lastRow] into the locked display image; see RenderTiles. With
+  // `share`, the band's rows (scratch.bandIndex) are taken from it, and then any rows the other
+  // bands of the share have left.
   gCStatus RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav* display, int32_t firstRow,
                       int32_t lastRow, uint32_t wholeImage, int32_t paperFlag, int32_t layerLimit,
-                      uint32_t* sampleOut, int32_t includeBelow);
+                      uint32_t* sampleOut, int32_t includeBelow, BandRowShare* share = nullptr);
 
   // One canvas row composed into paint cells: colour of paper (with `withPaper`) and layers,
   // the combined paint height as the amount, the combined surface and metallic values, the wet

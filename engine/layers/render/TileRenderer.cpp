@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/BandRowShare.h"
 #include "engine/layers/detail/ChannelSpill.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/render/CKV3Renderer.h"
@@ -28,6 +29,7 @@ struct BandJob {
   int32_t paperFlag = 0, layerLimit = -1;
   uint32_t* sampleOut = nullptr;
   int32_t includeBelow = 0;
+  BandRowShare* share = nullptr;
   gCStatus status = kStatusOk;
 };
 
@@ -35,7 +37,7 @@ uint32_t RenderBandJob(void* object, uint64_t) {
   auto* job = static_cast<BandJob*>(object);
   job->status = job->renderer->RenderBand(*job->scratch, job->canvas, job->display, job->firstRow,
                                           job->lastRow, job->whole, job->paperFlag, job->layerLimit,
-                                          job->sampleOut, job->includeBelow);
+                                          job->sampleOut, job->includeBelow, job->share);
   return job->status;
 }
 
@@ -324,10 +326,16 @@ gCStatus CKV3Renderer::RenderTiles(CImage* image, CCanvas* canvas, uint32_t whol
                             layerLimit, sampleOut, includeBelow);
       }
     } else if ((status = GrowScratch(bands)) == kStatusOk) {
+      // The sample is written row after row: with one, each band keeps to its own rows.
+      BandRowShare share;
+      IPoint rows[WorkerJob::kMaxBands];
       for (int32_t i = 0; i < n; ++i) {
         scratch_[i]->bandIndex = static_cast<uint32_t>(i);
         jobs[i].scratch = scratch_[i];
+        jobs[i].share = sampleOut ? nullptr : &share;
+        rows[i] = {jobs[i].firstRow, jobs[i].lastRow};
       }
+      share.Set(rows, n);
       status = RunJobs(jobs, n, RenderBandJob);
     }
   }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "RenderTestSupport.h"
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
+#include "engine/layers/detail/BandRowShare.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "framework/core/CColourValue.h"
 #include "platform/WorkerPool.h"
@@ -829,6 +832,161 @@ TEST(TileRenderer, ARenderWhileThePoolIsHeldDrawsEveryBandOnTheCaller) {
     EXPECT_EQ(s.renderer.GetBandScratchCount(), 8) << lighting;
     EXPECT_EQ(PixelsOf(image), PixelsOf(reference)) << lighting;
   }
+}
+
+// Shared band rows: taken from the front by a band's owner and from the back by the others, in
+// any interleaving, every row goes out once, in pieces inside one band, each starting on the
+// band's first row or an even one; a band never opened keeps all its rows.
+TEST(TileRenderer, SharedBandRowsGoOutOnceInPiecesStartingEven) {
+  struct Case {
+    int32_t first, last, bands;
+    const char* turns;  // per turn: 'f' the next band's owner takes, 'b' a thief takes
+    int32_t closed;     // a band left unopened, or -1
+  };
+  const Case cases[] = {
+      {0, 1079, 8, "fb", -1},   {3, 40, 3, "fffb", -1}, {0, 99, 8, "bbbf", 2},
+      {7, 8, 2, "b", -1},       {0, 19, 8, "f", 1},     {5, 1000, 5, "fbbfbfff", 4},
+      {0, 135, 8, "bbbbbb", 0}, {0, 100, 3, "bf", -1},  {2, 50, 2, "b", 0}};
+  for (const Case& c : cases) {
+    IPoint rows[WorkerJob::kMaxBands];
+    const int32_t n = CKV3Renderer::SplitBandRows(c.first, c.last, c.bands, 8, rows);
+    ASSERT_GT(n, 0);
+    BandRowShare share;
+    share.Set(rows, n);
+    for (int32_t i = 0; i < n; ++i)
+      if (i != c.closed) share.Open(i);
+    std::vector<int32_t> taken(static_cast<size_t>(c.last + 1), 0);
+    const auto take = [&](int32_t band, int32_t first, int32_t last) {
+      ASSERT_LE(first, last);
+      ASSERT_GE(first, rows[band].x);
+      ASSERT_LE(last, rows[band].y);
+      EXPECT_TRUE(first == rows[band].x || first % 2 == 0) << c.first << " " << first;
+      EXPECT_LE(last - first, BandRowShare::kStep - 1);
+      for (int32_t r = first; r <= last; ++r) ++taken[static_cast<size_t>(r)];
+    };
+    int32_t owner = 0;
+    for (size_t turn = 0;; ++turn) {
+      const char what = c.turns[turn % std::strlen(c.turns)];
+      int32_t first = 0, last = 0;
+      bool any = false;
+      if (what == 'f') {
+        for (int32_t k = 0; k < n && !any; ++k, owner = (owner + 1) % n)
+          if (owner != c.closed && share.TakeFront(owner, &first, &last)) {
+            take(owner, first, last);
+            any = true;
+          }
+      } else {
+        const int32_t band = share.TakeBack(&first, &last);
+        if (band >= 0) {
+          ASSERT_NE(band, c.closed);
+          take(band, first, last);
+        }
+        any = band >= 0;
+      }
+      // Neither kind of taker finds rows only once every open band is drawn.
+      if (!any) break;
+    }
+    for (int32_t r = c.first; r <= c.last; ++r) {
+      const bool inClosed = c.closed >= 0 && r >= rows[c.closed].x && r <= rows[c.closed].y;
+      ASSERT_EQ(taken[static_cast<size_t>(r)], inClosed ? 0 : 1) << c.first << " row " << r;
+    }
+    if (c.closed >= 0) {
+      int32_t first = 0, last = 0;
+      EXPECT_TRUE(share.TakeFront(c.closed, &first, &last)) << "its owner still has them";
+      EXPECT_EQ(first, rows[c.closed].x);
+    }
+  }
+}
+
+// Eight threads at once, each taking its band's rows and then the others': every row once.
+TEST(TileRenderer, SharedBandRowsGoOutOnceToThreadsAtOnce) {
+  IPoint rows[WorkerJob::kMaxBands];
+  const int32_t n = CKV3Renderer::SplitBandRows(1, 4000, 8, 8, rows);
+  ASSERT_EQ(n, 8);
+  for (int round = 0; round < 20; ++round) {
+    BandRowShare share;
+    share.Set(rows, n);
+    std::vector<std::atomic<int32_t>> taken(4001);
+    std::vector<std::thread> threads;
+    for (int32_t i = 0; i < n; ++i)
+      threads.emplace_back([&, i] {
+        // Some owners late, as after a slow wake-up.
+        if (i % 3 == round % 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        share.Open(i);
+        int32_t first = 0, last = 0;
+        while (share.TakeFront(i, &first, &last))
+          for (int32_t r = first; r <= last; ++r) taken[static_cast<size_t>(r)].fetch_add(1);
+        while (share.TakeBack(&first, &last) >= 0)
+          for (int32_t r = first; r <= last; ++r) taken[static_cast<size_t>(r)].fetch_add(1);
+      });
+    for (std::thread& t : threads) t.join();
+    for (int32_t r = 1; r <= 4000; ++r)
+      ASSERT_EQ(taken[static_cast<size_t>(r)].load(), 1) << "round " << round << " row " << r;
+  }
+}
+
+// A band whose owner opened it and was then put aside has all its rows drawn by another band,
+// piece by piece from the back, each with the rows above it laid again: the pixels and the glow
+// are those of one band, lit or not, whole or in a dirty span from an odd row.
+TEST(TileRenderer, RowsDrawnForAnotherBandEqualOneBand) {
+  PaintingEngine engine;
+  engine.metallic = 1.0f;
+  ScopedLayerEngine host(&engine);
+  CImage8 grain, map;
+  for (const uint32_t lighting : {0u, 1u})
+    for (const uint32_t whole : {1u, 0u}) {
+      TestPainting p(61, 90, kRichTypes);
+      BuildRichPainting(p);
+      p.Fill(0, {0, 45, 61, 90}, Cell(0xFF406080u, 5000, 254, 255));
+      CKV3Renderer renderer;
+      GiveGrainAndLightMap(p, renderer, grain, map);
+      renderer.SetLighting(lighting);
+      const IRect dirty{4, 3, 58, 87};
+      if (!whole) p.MarkDirty(dirty);
+      const int32_t first = whole ? 0 : dirty.top, last = whole ? 89 : dirty.bottom - 1;
+      const uint32_t before = 0xFF102030u;
+      // The display and the glow image each render starts from, and what it leaves.
+      const auto render = [&](const std::function<void(CImNav&)>& draw) {
+        CImage image(61, 90);
+        CImNav(&image).Fill(&before);
+        CImNav(p.canvas.GetHalfImageA()).Fill(&before);
+        CImNav display(&image);
+        draw(display);
+        return std::make_pair(PixelsOf(image), PixelsOf(*p.canvas.GetHalfImageA()));
+      };
+      CKV3Renderer::BandScratch scratch[3];
+      const auto one = render([&](CImNav& display) {
+        ASSERT_EQ(renderer.RenderBand(scratch[0], &p.canvas, &display, first, last, whole, 0, -1,
+                                      nullptr, 0),
+                  kStatusOk);
+      });
+      const auto shared = render([&](CImNav& display) {
+        IPoint rows[WorkerJob::kMaxBands];
+        ASSERT_EQ(CKV3Renderer::SplitBandRows(first, last, 3, 8, rows), 3);
+        BandRowShare share;
+        share.Set(rows, 3);
+        share.Open(0);
+        share.Open(2);
+        for (uint32_t i : {1u, 0u, 2u}) {
+          scratch[i].bandIndex = i;
+          ASSERT_EQ(renderer.RenderBand(scratch[i], &p.canvas, &display, rows[i].x, rows[i].y,
+                                        whole, 0, -1, nullptr, 0, &share),
+                    kStatusOk);
+          if (i == 1) {
+            int32_t a = 0, b = 0;
+            EXPECT_FALSE(share.TakeFront(0, &a, &b)) << "band 1 drew band 0's rows";
+            EXPECT_FALSE(share.TakeFront(2, &a, &b)) << "band 1 drew band 2's rows";
+          }
+        }
+      });
+      EXPECT_EQ(shared.first, one.first) << lighting << " " << whole;
+      EXPECT_EQ(shared.second, one.second) << lighting << " " << whole;
+      if (lighting) {
+        EXPECT_NE(std::count(one.second.begin(), one.second.end(), before),
+                  static_cast<std::ptrdiff_t>(one.second.size()))
+            << "something sparkled";
+      }
+    }
 }
 
 }  // namespace
