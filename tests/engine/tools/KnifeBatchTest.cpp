@@ -175,6 +175,8 @@ class CKnifeProbe final : public CPaletteKnifeNew {
     currentState_.corners[2] = x1, currentState_.corners[3] = y1;
   }
   void SetAlternate(uint32_t a) { alternate_ = a; }
+  // Whether DabRow lays its quads in VEX encoding, as a dab's jobs set it.
+  void SetWideLay(bool wide) { wideLay_ = wide; }
   // Both samples of the step at `pressure`, with the working values taken from it.
   void Press(float pressure) {
     currentState_.head.pen.pressure = pressure;
@@ -370,7 +372,7 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
 // must come out as laying and mixing each dab on its own leaves them: runs over opaque, thin,
 // empty, wet and dry cells, loads of one colour and of many, thick and thin, cells of the load's
 // own colour, narrow and wide heads, both pressures and real blending on and off.
-TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
+void LayRunsAgreeWithOneByOne(bool wideLay) {
   ToolFakes fakes;
   std::mt19937 engine(11);
   auto random = [&] { return static_cast<uint32_t>(engine()); };
@@ -404,6 +406,7 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
           knife->Press(pressure);
           knife->SetMiddle();
         }
+        fast.SetWideLay(wideLay);
         const int32_t n = 1 + static_cast<int32_t>(random() % kPaintTileSide);
         std::vector<PaintCell> cellsFast(static_cast<size_t>(n)), cellsPlain;
         std::vector<int32_t> grain(static_cast<size_t>(n)), coverage(static_cast<size_t>(n));
@@ -451,6 +454,15 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
   }
   SetRealBlending(0);
   EXPECT_EQ(runs, 160);
+}
+
+TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) { LayRunsAgreeWithOneByOne(false); }
+
+// The same runs with the quads laid in VEX encoding, as a dab's jobs lay them where the
+// processor has it.
+TEST(KnifeLay, VexQuadsAgreeWithOneByOne) {
+  if (!knifemix::PickupEncodedWide()) GTEST_SKIP() << "the processor has no AVX2";
+  LayRunsAgreeWithOneByOne(true);
 }
 
 // The edge set on `knife` sampled as the blade and as the tool base, junk in both where nothing
