@@ -644,4 +644,41 @@ TEST(KnifePickup, SmoothingAgreesWithTheBase) {
   knifemix::SetPickupWide(true);
 }
 
+// A load of one alpha but for a single entry, or of no alpha at all, is not one the shortcut
+// takes: wherever the odd entry lies, the first, the last, next to them or in the middle, and
+// whether its alpha is 0 or another, every entry must come out as the tool base's.
+TEST(KnifePickup, SmoothingFindsTheOneOddAlpha) {
+  ToolFakes fakes;
+  std::mt19937 engine(29);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  const int32_t last = kPaintLoadEntries - 1;
+  const struct {
+    int32_t at;     // the odd entry; -1 for none
+    uint32_t odd;   // its alpha
+    uint32_t rest;  // every other entry's
+  } loads[] = {{0, 0x80u, 0xFFu},        {1, 0x80u, 0xFFu},        {59, 0x00u, 0xFFu},
+               {last - 4, 0xFEu, 0xFFu}, {last - 3, 0xFEu, 0xFFu}, {last - 1, 0x00u, 0x40u},
+               {last, 0x41u, 0x40u},     {last, 0x00u, 0xFFu},     {-1, 0x00u, 0x00u}};
+  for (const bool wide : {false, true}) {
+    knifemix::SetPickupWide(wide);
+    for (const auto& load : loads) {
+      CKnifeProbe fast, base;
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+        const uint32_t alpha = k == load.at ? load.odd : load.rest;
+        const PaintLoadEntry e{alpha << 24 | (random() & 0xFFFFFFu),
+                               static_cast<uint16_t>(random()), static_cast<uint16_t>(random()),
+                               random() & 255u, random() & 255u};
+        fast.Load()[k] = base.Load()[k] = e;
+      }
+      fast.UpdatePaintLoad();
+      base.SmoothAsTheBase();
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k)
+        ASSERT_TRUE(SameEntry(fast.Load()[k], base.Load()[k]))
+            << "odd entry " << load.at << " wide " << wide << " entry " << k << std::hex
+            << ": colour " << fast.Load()[k].colour << ", want " << base.Load()[k].colour;
+    }
+  }
+  knifemix::SetPickupWide(true);
+}
+
 }  // namespace
