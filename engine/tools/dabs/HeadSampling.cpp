@@ -1023,7 +1023,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
   const PaintLoadEntry* previous = previousState_.load;
   for (int32_t k = 0; k < run.count;) {
     const float x = across(k), w = run.width[k];
-    int32_t end = StretchEnd(run, k + 1, alternate_ != 0, x, w);
+    int32_t end = StretchEnd(run, k, alternate_ != 0, x, w);
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
     const bool memo = tMemo.tool == this;
