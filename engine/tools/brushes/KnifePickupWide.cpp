@@ -328,6 +328,12 @@ namespace {
 
 // The load's mean of an entry among neighbours of its own alpha, two entries a step: each
 // 128-bit half the one-entry step of PaletteKnife.cpp.
+// (x + y) >> 1 of 16-bit words, without leaving the word. Two of them, (L + R) >> 1 and then
+// its mean with C, give (L + R + 2 C) >> 2: the reserve's step.
+KV_WIDE_INLINE __m256i FlooredMean16(__m256i x, __m256i y) {
+  return _mm256_add_epi16(_mm256_and_si256(x, y), _mm256_srli_epi16(_mm256_xor_si256(x, y), 1));
+}
+
 KV_WIDE_INLINE __m256i EvenMean(__m256i l, __m256i c, __m256i r) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i t = _mm256_add_epi16(
@@ -336,18 +342,10 @@ KV_WIDE_INLINE __m256i EvenMean(__m256i l, __m256i c, __m256i r) {
   const __m256i colour = _mm256_packus_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16(16448)), zero);
   const __m256i sums =
       _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(l, r), _mm256_slli_epi32(c, 1)), 2);
-  const __m256i reserve = _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_add_epi32(_mm256_srli_epi32(l, 16), _mm256_srli_epi32(r, 16)),
-                       _mm256_slli_epi32(_mm256_srli_epi32(c, 16), 1)),
-      2);
-  const __m256i amountReserve =
-      _mm256_or_si256(_mm256_and_si256(c, Splat(0xFFFF)), _mm256_slli_epi32(reserve, 16));
-  const __m256i first = _mm256_setr_epi32(-1, 0, 0, 0, -1, 0, 0, 0);
-  const __m256i second = _mm256_setr_epi32(0, -1, 0, 0, 0, -1, 0, 0);
-  const __m256i rest = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(colour, first), _mm256_and_si256(amountReserve, second)),
-      _mm256_and_si256(sums, rest));
+  const __m256i reserve = FlooredMean16(FlooredMean16(l, r), c);
+  // Words 0 and 1 the colour, 2 the centre's amount, 3 the reserve, 4 to 7 value and metallic.
+  return _mm256_blend_epi16(_mm256_blend_epi16(_mm256_blend_epi16(sums, reserve, 0x08), c, 0x04),
+                            colour, 0x03);
 }
 
 KV_WIDE_INLINE __m256i Pair(const PaintLoadEntry* e) {
