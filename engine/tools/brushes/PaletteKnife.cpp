@@ -695,6 +695,7 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   // The starts' lanes shared by the dab's runs unless this run is laid on its own.
   const bool shared = before[0] == startRanges_[0] && before[1] == startRanges_[1] &&
                       now[0] == startRanges_[2] && now[1] == startRanges_[3];
+  // In line: out of line, its call and the lanes' call cost a run more than the VEX form saves.
   auto layQuads = [&](const paint::StartLanes& lanes) __attribute__((always_inline)) {
     QuadStop stop;
     stop.k = 0;
