@@ -263,18 +263,26 @@ struct BladeWalk {
   // Where the edge will likely lie a few dabs on, from how far it moved since the last, in
   // whole cells; 0, 0 where that says nothing.
   int32_t aheadX, aheadY;
+  // Each place's step from (x, y), (ex, ey) k / n, x and y side by side.
+  const double* steps;
 };
+
+// The places' steps along an edge of extent (ex, ey), as PlacesPlain would take them.
+void EdgeSteps(double ex, double ey, double* out) {
+  const __m128d span = _mm_set_pd(ey, ex), parts = _mm_set1_pd(kPaintLoadEntries);
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k)
+    _mm_storeu_pd(out + 2 * k, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
+}
 
 // Every place's cell and fraction first, so that the walk's turns from block to block hang on
 // no division; a place lies inside when 0 <= p < limit, a whole-number limit bounding the
 // truncation too.
 void PlacesPlain(const BladeWalk& w, bool* onCanvas, int32_t* wholes, int32_t* steps) {
-  const __m128d origin = _mm_set_pd(w.y, w.x), span = _mm_set_pd(w.ey, w.ex);
-  const __m128d parts = _mm_set1_pd(kPaintLoadEntries), zero = _mm_setzero_pd();
+  const __m128d origin = _mm_set_pd(w.y, w.x), zero = _mm_setzero_pd();
   const __m128d limit = _mm_set_pd(w.height - 1, w.width - 1), fraction = _mm_set1_pd(256.0);
   for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
     // e1 + (e2 - e1) k / n in the order the tool base takes it, x and y side by side.
-    const __m128d p = _mm_add_pd(origin, _mm_div_pd(_mm_mul_pd(span, _mm_set1_pd(k)), parts));
+    const __m128d p = _mm_add_pd(origin, _mm_loadu_pd(w.steps + 2 * k));
     onCanvas[k] = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, limit))) == 3;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm_cvttpd_epi32(p));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k),
@@ -334,24 +342,25 @@ void WalkBladePlain(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
 
 #if defined(KV_KNIFE_WIDE)
 // Two places a step in 256-bit lanes, each half PlacesPlain's step for one place.
-[[gnu::target("avx2")]] void PlacesWide(const BladeWalk& w, bool* onCanvas, int32_t* wholes,
+[[gnu::target("avx2")]] bool PlacesWide(const BladeWalk& w, bool* onCanvas, int32_t* wholes,
                                         int32_t* steps) {
   const __m256d origin = _mm256_setr_pd(w.x, w.y, w.x, w.y);
-  const __m256d span = _mm256_setr_pd(w.ex, w.ey, w.ex, w.ey);
-  const __m256d parts = _mm256_set1_pd(kPaintLoadEntries), zero = _mm256_setzero_pd();
+  const __m256d zero = _mm256_setzero_pd();
   const __m256d limit = _mm256_setr_pd(w.width - 1, w.height - 1, w.width - 1, w.height - 1);
   const __m256d fraction = _mm256_set1_pd(256.0);
+  int all = 15;
   for (int32_t k = 0; k < kPaintLoadEntries; k += 2) {
-    const __m256d at = _mm256_setr_pd(k, k, k + 1, k + 1);
-    const __m256d p = _mm256_add_pd(origin, _mm256_div_pd(_mm256_mul_pd(span, at), parts));
+    const __m256d p = _mm256_add_pd(origin, _mm256_loadu_pd(w.steps + 2 * k));
     const int inside = _mm256_movemask_pd(
         _mm256_and_pd(_mm256_cmp_pd(p, zero, _CMP_GE_OQ), _mm256_cmp_pd(p, limit, _CMP_LT_OQ)));
+    all &= inside;
     onCanvas[k] = (inside & 3) == 3;
     onCanvas[k + 1] = (inside & 12) == 12;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm256_cvttpd_epi32(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + 2 * k),
                      _mm256_cvttpd_epi32(_mm256_mul_pd(p, fraction)));
   }
+  return all == 15;
 }
 
 // The distinct 2 x 2 blocks under the places, in the walk's order from 1, and each place's
@@ -374,6 +383,37 @@ int32_t BlocksOfPlaces(const int32_t* wholes, const bool* onCanvas, int32_t* blo
       blockY[n] = lastY = y;
     }
     blockOf[k] = n;
+  }
+  return n;
+}
+
+// BlocksOfPlaces where every place lies on the canvas, four places a step: a place starts a
+// block where its cell is not the one before it, both coordinates compared as one word.
+// `wholes` has a place before the first, whose cell no place on the canvas has.
+[[gnu::target("avx2")]] int32_t BlocksOfPlacesOn(const int32_t* wholes, int32_t* blockX,
+                                                 int32_t* blockY, int32_t* blockOf) {
+  // The blocks started at or before each of four places, by which of them start one.
+  static constexpr int32_t kBefore[16][4] = {
+      {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 1, 1}, {1, 2, 2, 2}, {0, 0, 1, 1}, {1, 1, 2, 2},
+      {0, 1, 2, 2}, {1, 2, 3, 3}, {0, 0, 0, 1}, {1, 1, 1, 2}, {0, 1, 1, 2}, {1, 2, 2, 3},
+      {0, 0, 1, 2}, {1, 1, 2, 3}, {0, 1, 2, 3}, {1, 2, 3, 4}};
+  int32_t n = 0;
+  for (int32_t k = 0; k < kPaintLoadEntries; k += 4) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wholes + 2 * k));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wholes + 2 * k - 2));
+    const auto same = static_cast<uint32_t>(
+        _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(at, before))));
+    const uint32_t starts = ~same & 15u;
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(blockOf + k),
+        _mm_add_epi32(_mm_set1_epi32(n),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBefore[starts]))));
+    for (uint32_t left = starts; left != 0; left &= left - 1) {
+      const int32_t i = k + __builtin_ctz(left);
+      ++n;
+      blockX[n] = wholes[2 * i];
+      blockY[n] = wholes[2 * i + 1];
+    }
   }
   return n;
 }
@@ -543,12 +583,17 @@ KV_BLADE_WIDE __m256i WetLanes(__m256i rest) {
 // The places' blocks first, then every place's interpolation eight at a time; the places on
 // blocks of mixed alphas, or off the canvas, are redone one by one after.
 [[gnu::target("avx2")]] void WalkBladeWide(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
-  alignas(16) int32_t wholes[2 * kPaintLoadEntries], steps[2 * kPaintLoadEntries];
-  PlacesWide(w, onCanvas, wholes, steps);
+  // Before the places' cells, one that none of them has.
+  alignas(16) int32_t cells[2 + 2 * kPaintLoadEntries];
+  alignas(16) int32_t steps[2 * kPaintLoadEntries];
+  int32_t* wholes = cells + 2;
+  cells[0] = cells[1] = INT32_MIN;
+  bool allOnCanvas = PlacesWide(w, onCanvas, wholes, steps);
   int32_t blockX[kPaintLoadEntries + 1], blockY[kPaintLoadEntries + 1];
   int32_t blockOf[kPaintLoadEntries];
-  bool allOnCanvas = false;
-  const int32_t n = BlocksOfPlaces(wholes, onCanvas, blockX, blockY, blockOf, &allOnCanvas);
+  const int32_t n = allOnCanvas
+                        ? BlocksOfPlacesOn(wholes, blockX, blockY, blockOf)
+                        : BlocksOfPlaces(wholes, onCanvas, blockX, blockY, blockOf, &allOnCanvas);
   alignas(32) __m256i blocks[kPaintLoadEntries + 1];
   bool oneAlpha[kPaintLoadEntries + 1];
   const bool oneAlphaEverywhere = ReadBlocks(w, blockX, blockY, n, blocks, oneAlpha);
@@ -594,7 +639,13 @@ bool CPaletteKnifeNew::SampleBladePlaces(StrokeTarget* target, PaintCell* sample
     return SamplePickupPlaces(target, sampled, onCanvas);
   }
   if (std::sqrt(ex * ex + ey * ey) - 1.0 < 0.001) return false;
-  BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey, 0, 0};
+  // A dab's edge mostly keeps the last one's extent: its steps, a division each, are kept.
+  if (std::memcmp(edgeExtent_, &ex, sizeof ex) != 0 ||
+      std::memcmp(edgeExtent_ + 1, &ey, sizeof ey) != 0) {
+    EdgeSteps(ex, ey, edgeSteps_);
+    edgeExtent_[0] = ex, edgeExtent_[1] = ey;
+  }
+  BladeWalk walk{map, bounds, width, height, e1.x, e1.y, ex, ey, 0, 0, edgeSteps_};
   const double movedX = e1.x - static_cast<double>(previousState_.corners[0]);
   const double movedY = e1.y - static_cast<double>(previousState_.corners[1]);
   // Two dabs on; a stroke's first edge, or a jump, says nothing of the next.

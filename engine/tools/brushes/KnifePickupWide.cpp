@@ -272,6 +272,23 @@ KV_WIDE_INLINE uint32_t FinishEight(const HeldEight& q, const ExchangedEight& x,
   const __m256i hi23 = _mm256_unpackhi_epi32(x.value, x.metal);
   const __m256i entry[4] = {_mm256_unpacklo_epi64(lo01, lo23), _mm256_unpackhi_epi64(lo01, lo23),
                             _mm256_unpacklo_epi64(hi01, hi23), _mm256_unpackhi_epi64(hi01, hi23)};
+  if (mask == 255u) {
+    // Places p..p+7 lie on eight neighbouring entries: two entries a store.
+    auto* first =
+        reinterpret_cast<__m256i*>(w.load + (w.backwards ? kPaintLoadEntries - 8 - p : p));
+    if (w.backwards) {
+      _mm256_storeu_si256(first + 3, _mm256_permute2x128_si256(entry[1], entry[0], 0x20));
+      _mm256_storeu_si256(first + 2, _mm256_permute2x128_si256(entry[3], entry[2], 0x20));
+      _mm256_storeu_si256(first + 1, _mm256_permute2x128_si256(entry[1], entry[0], 0x31));
+      _mm256_storeu_si256(first, _mm256_permute2x128_si256(entry[3], entry[2], 0x31));
+    } else {
+      _mm256_storeu_si256(first, _mm256_permute2x128_si256(entry[0], entry[1], 0x20));
+      _mm256_storeu_si256(first + 1, _mm256_permute2x128_si256(entry[2], entry[3], 0x20));
+      _mm256_storeu_si256(first + 2, _mm256_permute2x128_si256(entry[0], entry[1], 0x31));
+      _mm256_storeu_si256(first + 3, _mm256_permute2x128_si256(entry[2], entry[3], 0x31));
+    }
+    return mask;
+  }
   for (int32_t i = 0; i < 8; ++i) {
     if ((mask >> i & 1u) == 0) continue;
     const int32_t at = w.backwards ? kPaintLoadEntries - 1 - p - i : p + i;
@@ -311,6 +328,12 @@ namespace {
 
 // The load's mean of an entry among neighbours of its own alpha, two entries a step: each
 // 128-bit half the one-entry step of PaletteKnife.cpp.
+// (x + y) >> 1 of 16-bit words, without leaving the word. Two of them, (L + R) >> 1 and then
+// its mean with C, give (L + R + 2 C) >> 2: the reserve's step.
+KV_WIDE_INLINE __m256i FlooredMean16(__m256i x, __m256i y) {
+  return _mm256_add_epi16(_mm256_and_si256(x, y), _mm256_srli_epi16(_mm256_xor_si256(x, y), 1));
+}
+
 KV_WIDE_INLINE __m256i EvenMean(__m256i l, __m256i c, __m256i r) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i t = _mm256_add_epi16(
@@ -319,18 +342,10 @@ KV_WIDE_INLINE __m256i EvenMean(__m256i l, __m256i c, __m256i r) {
   const __m256i colour = _mm256_packus_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16(16448)), zero);
   const __m256i sums =
       _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(l, r), _mm256_slli_epi32(c, 1)), 2);
-  const __m256i reserve = _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_add_epi32(_mm256_srli_epi32(l, 16), _mm256_srli_epi32(r, 16)),
-                       _mm256_slli_epi32(_mm256_srli_epi32(c, 16), 1)),
-      2);
-  const __m256i amountReserve =
-      _mm256_or_si256(_mm256_and_si256(c, Splat(0xFFFF)), _mm256_slli_epi32(reserve, 16));
-  const __m256i first = _mm256_setr_epi32(-1, 0, 0, 0, -1, 0, 0, 0);
-  const __m256i second = _mm256_setr_epi32(0, -1, 0, 0, 0, -1, 0, 0);
-  const __m256i rest = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(colour, first), _mm256_and_si256(amountReserve, second)),
-      _mm256_and_si256(sums, rest));
+  const __m256i reserve = FlooredMean16(FlooredMean16(l, r), c);
+  // Words 0 and 1 the colour, 2 the centre's amount, 3 the reserve, 4 to 7 value and metallic.
+  return _mm256_blend_epi16(_mm256_blend_epi16(_mm256_blend_epi16(sums, reserve, 0x08), c, 0x04),
+                            colour, 0x03);
 }
 
 KV_WIDE_INLINE __m256i Pair(const PaintLoadEntry* e) {
@@ -338,6 +353,19 @@ KV_WIDE_INLINE __m256i Pair(const PaintLoadEntry* e) {
 }
 
 }  // namespace
+
+KV_WIDE bool OneAlphaLoad(const PaintLoadEntry* load) {
+  if ((load[0].colour >> 24) == 0) return false;
+  const __m256i first = _mm256_set1_epi32(static_cast<int32_t>(load[0].colour));
+  __m256i differ = _mm256_setzero_si256();
+  for (int32_t k = 0; k < kPaintLoadEntries; k += 4)
+    differ = _mm256_or_si256(differ, _mm256_or_si256(_mm256_xor_si256(Pair(load + k), first),
+                                                     _mm256_xor_si256(Pair(load + k + 2), first)));
+  // Each entry's colour word leads its sixteen bytes.
+  const __m256i alphas = _mm256_setr_epi32(static_cast<int32_t>(0xFF000000u), 0, 0, 0,
+                                           static_cast<int32_t>(0xFF000000u), 0, 0, 0);
+  return _mm256_testz_si256(differ, alphas) != 0;
+}
 
 KV_WIDE void SmoothEvenLoad(PaintLoadEntry* load) {
   // Each pair is written after the pair to its right is read; its left side is the last

@@ -159,9 +159,10 @@ __m128i RoundLanes(__m128 x) {
 // The thickness steps of four blade dabs of a middle run whose paint is not empty and whose
 // colour shares lie in 0..256, as LayDab takes them, thin paint's shares worked out again as
 // LayDab works them; false for other dabs. `before` and `now` are the two strengths.
-bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain, const float* s, const float* uv,
-                      const int32_t* coverage, const StartQuad& start, float before, float now,
-                      LaidQuad* laid) {
+[[gnu::always_inline]] inline bool LayThicknessQuad(const PaintCell* cells, const int32_t* grain,
+                                                    const float* s, const float* uv,
+                                                    const int32_t* coverage, const StartQuad& start,
+                                                    float before, float now, LaidQuad* laid) {
   const __m128i a = start.a, glo = start.glo, ghi = start.ghi, amountA = start.amountA;
   const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
   // Shares and thicknesses of the usual dabs; coverages and grain windows inside 2^24, so that
@@ -273,6 +274,70 @@ void StoreThickness(PaintCell* cells, const LaidQuad& laid) {
     cells[k].surface = static_cast<uint8_t>(cells[k].surface | (wetOut[k] & kPaintCellWet));
   }
 }
+
+// What a middle run's quads read besides their lanes and batch.
+struct QuadRun {
+  const DabRun& run;
+  const PaintCell* paint;
+  const float* strength;
+  float before, now;
+};
+
+// Where LayQuads stopped: at dab k, past the run's last quad (kQuadsDone) or at a quad it left
+// to the caller: one whose starts leave the lanes (kQuadStarts), whose thickness does (its
+// starts kept, kQuadThickness), or whose colours take another mix (its thickness laid and its
+// shares kept, kQuadColours).
+enum QuadStopKind { kQuadsDone, kQuadStarts, kQuadThickness, kQuadColours };
+struct QuadStop {
+  int32_t k;
+  QuadStopKind kind;
+  alignas(16) int32_t a[4], glo[4], ghi[4], amountA[4];
+};
+
+// A middle run's dabs four at a time from dab k on, each four's starts going from the lanes
+// straight into their lay, never stored and read back.
+template <typename Batch>
+[[gnu::always_inline]] inline void LayQuads(const QuadRun& q, const paint::StartLanes& lanes,
+                                            Batch* batch, QuadStop* stop) {
+  const DabRun& run = q.run;
+  const float* uv = run.alongAcross;
+  int32_t k = stop->k;
+  stop->kind = kQuadsDone;
+  for (; lanes.narrow && k + 4 <= run.count; k += 4) {
+    StartQuad start;
+    if (!paint::FourStarts(lanes, q.paint + k, q.strength + k, uv + 2 * k, run.coverage + k,
+                           &start.a, &start.glo, &start.ghi, &start.amountA)) {
+      stop->kind = kQuadStarts;
+      break;
+    }
+    LaidQuad laid;
+    if (!LayThicknessQuad(run.cells + k, run.grain + k, q.strength + k, uv + 2 * k,
+                          run.coverage + k, start, q.before, q.now, &laid)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(stop->a), start.a);
+      _mm_store_si128(reinterpret_cast<__m128i*>(stop->glo), start.glo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(stop->ghi), start.ghi);
+      _mm_store_si128(reinterpret_cast<__m128i*>(stop->amountA), start.amountA);
+      stop->kind = kQuadThickness;
+      break;
+    }
+    if (batch->LayFour(run.cells + k, q.paint + k, laid)) continue;
+    StoreThickness(run.cells + k, laid);
+    _mm_store_si128(reinterpret_cast<__m128i*>(stop->a), laid.shares);
+    stop->kind = kQuadColours;
+    break;
+  }
+  stop->k = k;
+}
+
+#if defined(KV_KNIFE_WIDE)
+// LayQuads in VEX encoding: the same lane steps, without the register copies that the
+// two-operand forms need.
+template <typename Batch>
+[[gnu::target("avx2")]] void LayQuadsWide(const QuadRun& q, const paint::StartLanes& lanes,
+                                          Batch* batch, QuadStop* stop) {
+  LayQuads(q, lanes, batch, stop);
+}
+#endif
 #endif
 
 }  // namespace
@@ -302,7 +367,8 @@ struct CPaletteKnifeNew::LayBatch {
   // the YCbCr blend (colour left to Finish), keeps its colour under paint of its own, or
   // takes no colour: the cells written whole at once. False, with nothing changed, where one
   // takes another mix.
-  bool LayFour(PaintCell* cell, const PaintCell* paint, const LaidQuad& laid) {
+  [[gnu::always_inline]] bool LayFour(PaintCell* cell, const PaintCell* paint,
+                                      const LaidQuad& laid) {
     static_assert(sizeof(PaintCell) == 8 && offsetof(PaintCell, surface) == 6);
     auto at = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
     // Cells to lanes: colour, then amount, surface and metallic.
@@ -554,16 +620,23 @@ void CPaletteKnifeNew::ResetPaintLoad() {
 void CPaletteKnifeNew::UpdatePaintLoad() {
 #if defined(__SSE2__)
   PaintLoadEntry* load = currentState_.load;
-  const uint32_t shared = load[0].colour >> 24;
-  uint32_t uneven = shared == 0 ? 1u : 0u;
-  for (int32_t k = 1; k < kPaintLoadEntries; ++k) uneven |= (load[k].colour >> 24) ^ shared;
-  if (uneven == 0) {
+  auto oneAlpha = [&] {
+    const uint32_t shared = load[0].colour >> 24;
+    uint32_t uneven = shared == 0 ? 1u : 0u;
+    for (int32_t k = 1; k < kPaintLoadEntries; ++k) uneven |= (load[k].colour >> 24) ^ shared;
+    return uneven == 0;
+  };
 #if defined(KV_KNIFE_WIDE)
-    if (knifemix::PickupEncodedWide()) {
-      knifewide::SmoothEvenLoad(load);
-      return;
-    }
+  const bool wide = knifemix::PickupEncodedWide();
+  const bool even = wide ? knifewide::OneAlphaLoad(load) : oneAlpha();
+  if (even && wide) {
+    knifewide::SmoothEvenLoad(load);
+    return;
+  }
+#else
+  const bool even = oneAlpha();
 #endif
+  if (even) {
     // Each entry is written after its right side is read; its left side is kept from a step
     // back, unsmoothed.
     auto at = [&](int32_t k) {
@@ -618,45 +691,47 @@ void CPaletteKnifeNew::DabRow(const DabRun& run) {
   batch.realBlending = GetRealBlending() != 0;
   int32_t k = 0;
 #if defined(__SSE2__)
-  // Each four dabs' starts go from the lanes straight into their lay, never stored and read
-  // back; the lanes' terms shared by the dab's runs unless this run is laid on its own.
-  auto layQuads = [&](const paint::StartLanes& lanes) {
-    for (; lanes.narrow && k + 4 <= n; k += 4) {
-      StartQuad q;
-      if (!paint::FourStarts(lanes, paint + k, strength + k, uv + 2 * k, run.coverage + k, &q.a,
-                             &q.glo, &q.ghi, &q.amountA)) {
-        for (int32_t j = k; j < k + 4; ++j)
-          LayDab(run.cells + j, run.grain[j], paint[j], strength[j], uv[2 * j], run.coverage[j],
-                 paint::DabStartOf(paint[j], strength[j], uv[2 * j], run.coverage[j], before, now,
-                                   kBladeThickness),
-                 &batch);
-        continue;
+  const QuadRun quads{run, paint, strength, previousStrength_, strength_};
+  // The starts' lanes shared by the dab's runs unless this run is laid on its own.
+  const bool shared = before[0] == startRanges_[0] && before[1] == startRanges_[1] &&
+                      now[0] == startRanges_[2] && now[1] == startRanges_[3];
+  // In line: out of line, its call and the lanes' call cost a run more than the VEX form saves.
+  auto layQuads = [&](const paint::StartLanes& lanes) __attribute__((always_inline)) {
+    QuadStop stop;
+    stop.k = 0;
+    for (;;) {
+#if defined(KV_KNIFE_WIDE)
+      if (wideLay_)
+        LayQuadsWide(quads, lanes, &batch, &stop);
+      else
+#endif
+        LayQuads(quads, lanes, &batch, &stop);
+      const int32_t at = stop.k;
+      switch (stop.kind) {
+        case kQuadsDone:
+          return at;
+        case kQuadStarts:
+          for (int32_t j = at; j < at + 4; ++j)
+            LayDab(run.cells + j, run.grain[j], paint[j], strength[j], uv[2 * j], run.coverage[j],
+                   paint::DabStartOf(paint[j], strength[j], uv[2 * j], run.coverage[j], before, now,
+                                     kBladeThickness),
+                   &batch);
+          break;
+        case kQuadThickness:
+          for (int32_t i = 0; i < 4; ++i)
+            LayDab(run.cells + at + i, run.grain[at + i], paint[at + i], strength[at + i],
+                   uv[2 * (at + i)], run.coverage[at + i],
+                   {stop.a[i], stop.glo[i], stop.ghi[i], stop.amountA[i]}, &batch);
+          break;
+        case kQuadColours:
+          for (int32_t i = 0; i < 4; ++i)
+            LayColour(run.cells + at + i, paint[at + i], stop.a[i], &batch);
+          break;
       }
-      LaidQuad laid;
-      if (!LayThicknessQuad(run.cells + k, run.grain + k, strength + k, uv + 2 * k,
-                            run.coverage + k, q, previousStrength_, strength_, &laid)) {
-        alignas(16) int32_t a[4], glo[4], ghi[4], amountA[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(a), q.a);
-        _mm_store_si128(reinterpret_cast<__m128i*>(glo), q.glo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ghi), q.ghi);
-        _mm_store_si128(reinterpret_cast<__m128i*>(amountA), q.amountA);
-        for (int32_t j = 0; j < 4; ++j)
-          LayDab(run.cells + k + j, run.grain[k + j], paint[k + j], strength[k + j],
-                 uv[2 * (k + j)], run.coverage[k + j], {a[j], glo[j], ghi[j], amountA[j]}, &batch);
-        continue;
-      }
-      if (batch.LayFour(run.cells + k, paint + k, laid)) continue;
-      StoreThickness(run.cells + k, laid);
-      alignas(16) int32_t shares[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(shares), laid.shares);
-      for (int32_t j = 0; j < 4; ++j) LayColour(run.cells + k + j, paint[k + j], shares[j], &batch);
+      stop.k = at + 4;
     }
   };
-  if (before[0] == startRanges_[0] && before[1] == startRanges_[1] && now[0] == startRanges_[2] &&
-      now[1] == startRanges_[3])
-    layQuads(startLanes_);
-  else
-    layQuads(paint::StartLanes(before, now, kBladeThickness));
+  k = shared ? layQuads(startLanes_) : layQuads(paint::StartLanes(before, now, kBladeThickness));
 #endif
   for (; k < n; ++k)
     LayDab(run.cells + k, run.grain[k], paint[k], strength[k], uv[2 * k], run.coverage[k],
@@ -674,6 +749,9 @@ gCStatus CPaletteKnifeNew::RunDabJobs(StrokeTarget* target, int32_t foldMode, FP
   startLanes_ = paint::StartLanes(before, now, kBladeThickness);
   startRanges_[0] = before[0], startRanges_[1] = before[1];
   startRanges_[2] = now[0], startRanges_[3] = now[1];
+#endif
+#if defined(KV_KNIFE_WIDE)
+  wideLay_ = knifemix::PickupEncodedWide();
 #endif
   return CToolBase::RunDabJobs(target, foldMode, fold);
 }

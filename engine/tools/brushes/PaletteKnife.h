@@ -116,4 +116,10 @@ class CPaletteKnifeNew : public CSmudgeNew {
 #if defined(__SSE2__)
   paint::StartLanes startLanes_;
 #endif
+  // The blade walk's places' steps along the edge, and the edge's extent they were made for
+  // (not a number: none yet).
+  double edgeExtent_[2] = {__builtin_nan(""), __builtin_nan("")};
+  double edgeSteps_[2 * kPaintLoadEntries] = {};
+  // Whether the runs lay their quads in VEX encoding; set once a dab.
+  bool wideLay_ = false;
 };

@@ -65,7 +65,7 @@ struct Window {
 float Least(float a, float b) { return b < a || a != a ? b : a; }
 float Most(float a, float b) { return b > a || a != a ? b : a; }
 
-Window WindowAt(const HeadPlace& place) {
+[[gnu::always_inline]] inline Window WindowAt(const HeadPlace& place) {
   const float half = place.step / 2.0f;
   const float lo = Most(0.0f, place.pos - half);
   const float hi = Least(120.0f, place.pos + half);
@@ -461,9 +461,9 @@ std::atomic<bool> gWholeSums{true};
 // in 32-bit lanes and turned to doubles once: (red, green, blue, amount) times alpha, and
 // (alpha, alpha, value, metallic) where alpha is not 0, the current load's in the low half.
 // False, with `whole` unset, where a value or metallic reaches 2^24 and a sum might pass 2^31.
-[[gnu::target("avx2")]] inline bool WholeEntrySums(const PaintLoadEntry* load,
-                                                   const PaintLoadEntry* previous, int32_t from,
-                                                   int32_t to, BothSums* whole) {
+[[gnu::always_inline, gnu::target("avx2")]] inline bool WholeEntrySums(
+    const PaintLoadEntry* load, const PaintLoadEntry* previous, int32_t from, int32_t to,
+    BothSums* whole) {
   const __m256i alphaOf =
       _mm256_setr_epi8(3, -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1, 3,
                        -1, -1, -1, 3, -1, -1, -1, 3, -1, -1, -1);
@@ -548,9 +548,9 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
 
 // The window's sums of both loads and of the profile, in ForEachInWindow's order or, where the
 // sums are exact, one the same to the bit.
-[[gnu::target("avx2")]] float SumWindowWide(const Window& w, const float (*profile)[2],
-                                            const PaintLoadEntry* load,
-                                            const PaintLoadEntry* previous, BothSums* sums) {
+[[gnu::always_inline, gnu::target("avx2")]] inline float SumWindowWide(
+    const Window& w, const float (*profile)[2], const PaintLoadEntry* load,
+    const PaintLoadEntry* previous, BothSums* sums) {
   BothSums s{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
   float sum = 0.0f;
   // ForEachInWindow's order.
@@ -600,6 +600,15 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
          _mm256_extractf128_pd(ba2, 1), _mm256_extractf128_pd(vm2, 1),
          _mm256_extractf128_pd(aw2, 1), p);
   BlendOfMeans(sum / place.step, c, p, out);
+}
+
+// SumWindowWide out of line for WideWindowSums, which is built for every processor and so
+// cannot take an AVX2 body in line.
+[[gnu::target("avx2")]] float SumWindowWideOutOfLine(const Window& w, const float (*profile)[2],
+                                                     const PaintLoadEntry* load,
+                                                     const PaintLoadEntry* previous,
+                                                     BothSums* sums) {
+  return SumWindowWide(w, profile, load, previous, sums);
 }
 
 // The sums in WideWindowSums' order.
@@ -865,7 +874,7 @@ thread_local SampleMemo tMemo;
 
 // PlaceOnHead, its division kept for the width: a dab's rows mostly share one width, so it is
 // done once, not once a run. `memo`: this thread's memo belongs to the tool asking.
-HeadPlace PlaceKeepingStep(float x, float w, bool memo) {
+[[gnu::always_inline]] inline HeadPlace PlaceKeepingStep(float x, float w, bool memo) {
   if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) return {x * 119.0f, tMemo.step.step};
   const HeadPlace place = PlaceOnHead(x, w);
   if (memo) tMemo.step = {true, Bits(w), place.step};
@@ -1014,7 +1023,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
   const PaintLoadEntry* previous = previousState_.load;
   for (int32_t k = 0; k < run.count;) {
     const float x = across(k), w = run.width[k];
-    int32_t end = StretchEnd(run, k + 1, alternate_ != 0, x, w);
+    int32_t end = StretchEnd(run, k, alternate_ != 0, x, w);
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
     const bool memo = tMemo.tool == this;
@@ -1109,7 +1118,7 @@ bool WideWindowSums(const float (*profile)[2], const PaintLoadEntry* load,
   BothSums s;
   const Window w{window.first, window.last,       window.first + 1,
                  window.last,  window.firstShare, window.lastShare};
-  *profileSum = SumWindowWide(w, profile, load, previous, &s);
+  *profileSum = SumWindowWideOutOfLine(w, profile, load, previous, &s);
   StoreSums(s, sums);
   return true;
 #else

@@ -42,6 +42,9 @@ namespace knifewide {
 // answers and entries to the bit. Entered only where knifemix::PickupEncodedWide().
 void ExchangeEights(const KnifePickupPlaces& w, KnifeLanes* lanes);
 
+// Whether every entry of the load holds the first one's alpha, and that is not 0.
+bool OneAlphaLoad(const PaintLoadEntry* load);
+
 // The load's smoothing where every entry holds one alpha above 0, two entries at a time;
 // as the one-entry step leaves them. Entered only where knifemix::PickupEncodedWide().
 void SmoothEvenLoad(PaintLoadEntry* load);

@@ -175,6 +175,8 @@ class CKnifeProbe final : public CPaletteKnifeNew {
     currentState_.corners[2] = x1, currentState_.corners[3] = y1;
   }
   void SetAlternate(uint32_t a) { alternate_ = a; }
+  // Whether DabRow lays its quads in VEX encoding, as a dab's jobs set it.
+  void SetWideLay(bool wide) { wideLay_ = wide; }
   // Both samples of the step at `pressure`, with the working values taken from it.
   void Press(float pressure) {
     currentState_.head.pen.pressure = pressure;
@@ -370,7 +372,7 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
 // must come out as laying and mixing each dab on its own leaves them: runs over opaque, thin,
 // empty, wet and dry cells, loads of one colour and of many, thick and thin, cells of the load's
 // own colour, narrow and wide heads, both pressures and real blending on and off.
-TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
+void LayRunsAgreeWithOneByOne(bool wideLay) {
   ToolFakes fakes;
   std::mt19937 engine(11);
   auto random = [&] { return static_cast<uint32_t>(engine()); };
@@ -404,6 +406,7 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
           knife->Press(pressure);
           knife->SetMiddle();
         }
+        fast.SetWideLay(wideLay);
         const int32_t n = 1 + static_cast<int32_t>(random() % kPaintTileSide);
         std::vector<PaintCell> cellsFast(static_cast<size_t>(n)), cellsPlain;
         std::vector<int32_t> grain(static_cast<size_t>(n)), coverage(static_cast<size_t>(n));
@@ -451,6 +454,15 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) {
   }
   SetRealBlending(0);
   EXPECT_EQ(runs, 160);
+}
+
+TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) { LayRunsAgreeWithOneByOne(false); }
+
+// The same runs with the quads laid in VEX encoding, as a dab's jobs lay them where the
+// processor has it.
+TEST(KnifeLay, VexQuadsAgreeWithOneByOne) {
+  if (!knifemix::PickupEncodedWide()) GTEST_SKIP() << "the processor has no AVX2";
+  LayRunsAgreeWithOneByOne(true);
 }
 
 // The edge set on `knife` sampled as the blade and as the tool base, junk in both where nothing
@@ -627,6 +639,43 @@ TEST(KnifePickup, SmoothingAgreesWithTheBase) {
         ASSERT_TRUE(SameEntry(fast.Load()[k], base.Load()[k]))
             << kinds[kind] << " round " << round << " entry " << k << std::hex << ": colour "
             << fast.Load()[k].colour << ", want " << base.Load()[k].colour;
+    }
+  }
+  knifemix::SetPickupWide(true);
+}
+
+// A load of one alpha but for a single entry, or of no alpha at all, is not one the shortcut
+// takes: wherever the odd entry lies, the first, the last, next to them or in the middle, and
+// whether its alpha is 0 or another, every entry must come out as the tool base's.
+TEST(KnifePickup, SmoothingFindsTheOneOddAlpha) {
+  ToolFakes fakes;
+  std::mt19937 engine(29);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  const int32_t last = kPaintLoadEntries - 1;
+  const struct {
+    int32_t at;     // the odd entry; -1 for none
+    uint32_t odd;   // its alpha
+    uint32_t rest;  // every other entry's
+  } loads[] = {{0, 0x80u, 0xFFu},        {1, 0x80u, 0xFFu},        {59, 0x00u, 0xFFu},
+               {last - 4, 0xFEu, 0xFFu}, {last - 3, 0xFEu, 0xFFu}, {last - 1, 0x00u, 0x40u},
+               {last, 0x41u, 0x40u},     {last, 0x00u, 0xFFu},     {-1, 0x00u, 0x00u}};
+  for (const bool wide : {false, true}) {
+    knifemix::SetPickupWide(wide);
+    for (const auto& load : loads) {
+      CKnifeProbe fast, base;
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+        const uint32_t alpha = k == load.at ? load.odd : load.rest;
+        const PaintLoadEntry e{alpha << 24 | (random() & 0xFFFFFFu),
+                               static_cast<uint16_t>(random()), static_cast<uint16_t>(random()),
+                               random() & 255u, random() & 255u};
+        fast.Load()[k] = base.Load()[k] = e;
+      }
+      fast.UpdatePaintLoad();
+      base.SmoothAsTheBase();
+      for (int32_t k = 0; k < kPaintLoadEntries; ++k)
+        ASSERT_TRUE(SameEntry(fast.Load()[k], base.Load()[k]))
+            << "odd entry " << load.at << " wide " << wide << " entry " << k << std::hex
+            << ": colour " << fast.Load()[k].colour << ", want " << base.Load()[k].colour;
     }
   }
   knifemix::SetPickupWide(true);
