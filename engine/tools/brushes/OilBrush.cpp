@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintMixing.h"
@@ -81,11 +82,14 @@ struct LastMix {
 
 // What a four-cell lay leaves to the caller: each lane's share, the cell's colour before and
 // the colour laid.
-struct GroupLay {
-  alignas(32) int32_t share[8];
-  alignas(32) uint32_t was[8];
-  alignas(32) uint32_t laid[8];
+template <int32_t kLanes>
+struct GroupLanes {
+  alignas(16) int32_t share[kLanes];
+  alignas(16) uint32_t was[kLanes];
+  alignas(16) uint32_t laid[kLanes];
 };
+using GroupLay = GroupLanes<4>;
+using GroupLayEight = GroupLanes<8>;
 
 // TowardByte for the value (low 16-bit half) and metallic (high half) in each of four lanes
 // by each lane's weight: a step is at most 255 x 255 + 127, inside the unsigned half.
@@ -98,6 +102,28 @@ __m128i TowardValueMetallic(__m128i x, __m128i y, __m128i w) {
                                    _mm_set1_epi16(127)),
                      8);
   return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+}
+
+// The mixes a group's lay leaves, in the lanes' order, then the lanes that repeat the mix
+// before them, then the group's last repeatable mix kept for the next group. `valid` drops a
+// padded group's copies; `at` is the group's first lane in `group`.
+template <typename Group>
+[[gnu::always_inline]] inline void FinishGroup(PaintCell* cells, const PaintCell* p, int32_t lay,
+                                               int32_t valid, const Group& group, int32_t at,
+                                               PreparedPaintColour* prepared, LastMix* last) {
+  for (int32_t mixes = lay & valid; mixes != 0; mixes &= mixes - 1) {
+    const int32_t i = __builtin_ctz(static_cast<uint32_t>(mixes));
+    MixColourIntoPaintCell(cells + i, prepared, group.laid[at + i], p[i].surface & 0xFEu,
+                           p[i].metallic);
+  }
+  for (int32_t fills = (lay >> 4) & valid; fills != 0; fills &= fills - 1) {
+    const int32_t i = __builtin_ctz(static_cast<uint32_t>(fills));
+    cells[i].colour = cells[i - 1].colour;
+  }
+  if (const int32_t memo = (lay >> 8) & valid; memo != 0) {
+    const int32_t i = 31 - __builtin_clz(static_cast<uint32_t>(memo));
+    *last = {group.was[at + i], group.laid[at + i], cells[i].colour};
+  }
 }
 
 // What every four-cell lay of a run shares.
@@ -125,11 +151,12 @@ struct LayLanes {
 // opaque cell of another colour, takes the surface value and metallic steps here; its colour is
 // the earlier mix's. The result's bits 0-3 are the lanes to mix, 4-7 those of lanes 1-3 that
 // take the colour the lane before ends with, 8-11 those whose mix can be repeated.
+template <typename Group>
 [[gnu::always_inline]] inline int32_t LayFour(const LayLanes& l, PaintCell* cells,
                                               const PaintCell* paint, const float* s,
                                               const float* alongAcross, const int32_t* coverage,
                                               const int32_t* grain, const LastMix& last,
-                                              GroupLay* group) {
+                                              Group* group) {
   const paint::StartLanes& sl = l.starts;
   const __m128 half = _mm_set1_ps(0.5f), top16 = _mm_set1_ps(65536.0f);
   const paint::FourCells four = paint::LoadFourCells(paint, alongAcross);
@@ -326,13 +353,14 @@ KV_LAY8 __m256i SpreadValueMetallic(__m256i packed, __m256i value, __m256i metal
 // are the first four lanes' as LayFour gives them, 12-23 the last four's, and bit 24 sets lane
 // 4's colour to `last.mixed` once the first four are finished (the mix it repeats is only known
 // then). Lane 4 compares with the last lane of the first four that can be repeated, or with
-// `last` where none can, as the second LayFour would. -1 leaves the cells as they were.
-[[gnu::target("avx2"), gnu::noinline]] int32_t LayEight(const LayLanes& l, PaintCell* cells,
-                                                        const PaintCell* paint, const float* s,
-                                                        const float* alongAcross,
-                                                        const int32_t* coverage,
-                                                        const int32_t* grain, const LastMix& last,
-                                                        GroupLay* group) {
+// `last` where none can, as the second LayFour would. A negative result leaves the cells as they
+// were; its complement's bit 0 is set where LayFour would refuse the first four too, bit 1 where
+// it would refuse the last four (a half with neither known goes to LayFour).
+[[gnu::target("avx2")]] inline int32_t LayEight(const LayLanes& l, PaintCell* cells,
+                                                const PaintCell* paint, const float* s,
+                                                const float* alongAcross, const int32_t* coverage,
+                                                const int32_t* grain, const LastMix& last,
+                                                GroupLayEight* group) {
   const paint::StartLanes& sl = l.starts;
   const __m256 half = _mm256_set1_ps(0.5f), top16 = _mm256_set1_ps(65536.0f);
   const __m256 p0 = _mm256_loadu_ps(reinterpret_cast<const float*>(paint));
@@ -361,7 +389,10 @@ KV_LAY8 __m256i SpreadValueMetallic(__m256i packed, __m256i value, __m256i metal
                                              _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_LE_OQ)));
   const __m256i grainNear = _mm256_and_si256(_mm256_cmpgt_epi32(g0, _mm256_set1_epi32(-(1 << 24))),
                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(1 << 24), g0));
-  if (_mm256_movemask_ps(_mm256_and_ps(usual, _mm256_castsi256_ps(grainNear))) != 255) return -1;
+  if (const int32_t fit = _mm256_movemask_ps(_mm256_and_ps(usual, _mm256_castsi256_ps(grainNear)));
+      fit != 255) {
+    return ~(((fit & 15) != 15 ? 1 : 0) | ((fit >> 4) != 15 ? 2 : 0));
+  }
 
   const __m256i a = _mm256_srai_epi32(_mm256_cvttps_epi32(laidR), 8);
   const __m256 weight = _mm256_mul_ps(
@@ -409,7 +440,13 @@ KV_LAY8 __m256i SpreadValueMetallic(__m256i packed, __m256i value, __m256i metal
                             _mm256_cvtepi32_ps(_mm256_add_epi32(a, _mm256_set1_epi32(1))))),
                         8);
   const __m256i thickness = ClampU16x8(_mm256_add_epi32(amount, step));
-  if (l.stains && _mm256_movemask_epi8(_mm256_cmpeq_epi32(thickness, zero)) != 0) return -1;
+  if (l.stains) {
+    if (const int32_t bare =
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(thickness, zero)));
+        bare != 0) {
+      return ~(((bare & 15) != 0 ? 1 : 0) | ((bare >> 4) != 0 ? 2 : 0));
+    }
+  }
 
   __m256i rest = _mm256_andnot_si256(top, word);
   rest = l.dry ? _mm256_andnot_si256(wetBit, rest) : _mm256_or_si256(rest, wetBit);
@@ -476,9 +513,9 @@ KV_LAY8 __m256i SpreadValueMetallic(__m256i packed, __m256i value, __m256i metal
                         _mm256_set1_epi32(static_cast<int32_t>(last.mixed)), outColour);
   }
   StoreEight(io, outColour, out);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(group->share), a);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(group->was), colour);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(group->laid), laidColour);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(group->share), a);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(group->was), colour);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(group->laid), laidColour);
   const int32_t mix = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(repeat, mixes)));
   const int32_t rep = _mm256_movemask_ps(_mm256_castsi256_ps(repeat));
   const int32_t fill = rep & ~0x11;
@@ -486,6 +523,7 @@ KV_LAY8 __m256i SpreadValueMetallic(__m256i packed, __m256i value, __m256i metal
          (memo >> 4) << 20 | (rep & 0x10) << 20;
 }
 #undef KV_LAY8
+
 #endif
 
 }  // namespace
@@ -869,6 +907,103 @@ float COilPaintNew::ShapeStrength(float s, float u, float v, float width, PaintC
   }
 }
 
+#if defined(__SSE2__)
+template <bool kEight, typename Lanes>
+[[gnu::always_inline]] inline void COilPaintNew::LayGroups(const DabRun& run,
+                                                           const PaintCell* paint,
+                                                           const float* strength,
+                                                           const Lanes& lanes, float thickness) {
+  const int32_t n = run.count;
+  const float* uv = run.alongAcross;
+  const int32_t* before = previousState_.grainRange;
+  const int32_t* now = currentState_.grainRange;
+  auto layOne = [&](int32_t i) {
+    LayDab(run.cells + i, run.grain[i], paint[i], strength[i], run.coverage[i],
+           paint::DabStartOf(paint[i], strength[i], uv[2 * i], run.coverage[i], before, now,
+                             thickness));
+  };
+  std::conditional_t<kEight, GroupLayEight, GroupLay> group;
+  LastMix last;
+  // Neighbouring cells mostly take one colour onto one colour: its mix is worked out once.
+  PreparedPaintColour prepared{};
+  // The mixes the lanes leave, in the lanes' order; `valid` drops a padded group's copies.
+  auto finish = [&](PaintCell* cells, const PaintCell* p, int32_t lay, int32_t valid, int32_t at) {
+    FinishGroup(cells, p, lay, valid, group, at, &prepared, &last);
+  };
+  auto layFour = [&](int32_t k) {
+    const int32_t lay = LayFour(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
+                                run.coverage + k, run.grain + k, last, &group);
+    if (lay < 0) {
+      for (int32_t i = k; i < k + 4; ++i) layOne(i);
+      return;
+    }
+    finish(run.cells + k, paint + k, lay, 15, 0);
+  };
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if constexpr (kEight) {
+    for (; k + 8 <= n; k += 8) {
+      const int32_t lay = LayEight(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
+                                   run.coverage + k, run.grain + k, last, &group);
+      if (lay >= 0) {
+        finish(run.cells + k, paint + k, lay, 15, 0);
+        if ((lay >> 24) != 0) run.cells[k + 4].colour = last.mixed;
+        finish(run.cells + k + 4, paint + k + 4, lay >> 12, 15, 4);
+        continue;
+      }
+      // A half that the four-cell lay would refuse is laid cell by cell straight away.
+      const int32_t refused = ~lay;
+      for (int32_t at = k; at < k + 8; at += 4) {
+        if ((refused >> ((at - k) / 4) & 1) != 0) {
+          for (int32_t i = at; i < at + 4; ++i) layOne(i);
+        } else {
+          layFour(at);
+        }
+      }
+    }
+  }
+#endif
+  for (; k + 4 <= n; k += 4) layFour(k);
+  if (k < n) {
+    // The last cells padded to a group with copies of the last one, whose lanes are dropped.
+    const int32_t left = n - k;
+    PaintCell cells[4], p[4];
+    float s[4], along[8];
+    int32_t coverage[4], grain[4];
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t j = k + (i < left ? i : left - 1);
+      cells[i] = run.cells[j];
+      p[i] = paint[j];
+      s[i] = strength[j];
+      along[2 * i] = uv[2 * j];
+      along[2 * i + 1] = uv[2 * j + 1];
+      coverage[i] = run.coverage[j];
+      grain[i] = run.grain[j];
+    }
+    const int32_t lay = LayFour(lanes, cells, p, s, along, coverage, grain, last, &group);
+    if (lay < 0) {
+      for (; k < n; ++k) layOne(k);
+      return;
+    }
+    finish(cells, p, lay, (1 << left) - 1, 0);
+    for (int32_t i = 0; i < left; ++i) run.cells[k + i] = cells[i];
+  }
+}
+#endif
+
+#if defined(__x86_64__)
+// Out of line, so that the four-cell lay keeps its registers in DabRow, and built for AVX2, so
+// that the eight-cell lay is in line.
+template <typename Lanes>
+[[gnu::target("avx2"), gnu::noinline]] void COilPaintNew::LayGroupsOfEight(const DabRun& run,
+                                                                           const PaintCell* paint,
+                                                                           const float* strength,
+                                                                           const Lanes& lanes,
+                                                                           float thickness) {
+  LayGroups<true>(run, paint, strength, lanes, thickness);
+}
+#endif
+
 // Called straight, so the dabs of a run need no dispatch each and can be laid in line. A
 // middle quad's run samples its paint cell by cell, then works out the dabs' starts together.
 void COilPaintNew::DabRow(const DabRun& run) {
@@ -890,87 +1025,16 @@ void COilPaintNew::DabRow(const DabRun& run) {
   const int32_t* before = previousState_.grainRange;
   const int32_t* now = currentState_.grainRange;
 #if defined(__SSE2__)
-  auto layOne = [&](int32_t i) {
-    LayDab(run.cells + i, run.grain[i], paint[i], strength[i], run.coverage[i],
-           paint::DabStartOf(paint[i], strength[i], uv[2 * i], run.coverage[i], before, now,
-                             thickness));
-  };
   const bool dry = dryPaint_ != 0;
   const LayLanes lanes(before, now, thickness, dry, t > 0.5f && !dry);
   if (gFourCellLays.load(std::memory_order_relaxed) && lanes.usable) {
-    GroupLay group;
-    LastMix last;
-    // Neighbouring cells mostly take one colour onto one colour: its mix is worked out once.
-    PreparedPaintColour prepared{};
-    // The mixes the lanes leave, in the lanes' order; `valid` drops a padded group's copies.
-    // `at` is the group's first lane in `group`: an eight-cell lay finishes as two groups.
-    auto finish = [&](PaintCell* cells, const PaintCell* p, int32_t lay, int32_t valid,
-                      int32_t at) {
-      for (int32_t mixes = lay & valid; mixes != 0; mixes &= mixes - 1) {
-        const int32_t i = __builtin_ctz(static_cast<uint32_t>(mixes));
-        MixColourIntoPaintCell(cells + i, &prepared, group.laid[at + i], p[i].surface & 0xFEu,
-                               p[i].metallic);
-      }
-      for (int32_t fills = (lay >> 4) & valid; fills != 0; fills &= fills - 1) {
-        const int32_t i = __builtin_ctz(static_cast<uint32_t>(fills));
-        cells[i].colour = cells[i - 1].colour;
-      }
-      if (const int32_t memo = (lay >> 8) & valid; memo != 0) {
-        const int32_t i = 31 - __builtin_clz(static_cast<uint32_t>(memo));
-        last = {group.was[at + i], group.laid[at + i], cells[i].colour};
-      }
-    };
-    auto layFour = [&](int32_t k) {
-      const int32_t lay = LayFour(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
-                                  run.coverage + k, run.grain + k, last, &group);
-      if (lay < 0) {
-        for (int32_t i = k; i < k + 4; ++i) layOne(i);
-        return;
-      }
-      finish(run.cells + k, paint + k, lay, 15, 0);
-    };
-    int32_t k = 0;
 #if defined(__x86_64__)
-    if (gEightCellLays.load(std::memory_order_relaxed) && HasAvx2()) {
-      for (; k + 8 <= n; k += 8) {
-        const int32_t lay = LayEight(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
-                                     run.coverage + k, run.grain + k, last, &group);
-        if (lay < 0) {
-          layFour(k);
-          layFour(k + 4);
-          continue;
-        }
-        finish(run.cells + k, paint + k, lay, 15, 0);
-        if ((lay >> 24) != 0) run.cells[k + 4].colour = last.mixed;
-        finish(run.cells + k + 4, paint + k + 4, lay >> 12, 15, 4);
-      }
+    if (n >= 8 && gEightCellLays.load(std::memory_order_relaxed) && HasAvx2()) {
+      LayGroupsOfEight(run, paint, strength, lanes, thickness);
+      return;
     }
 #endif
-    for (; k + 4 <= n; k += 4) layFour(k);
-    if (k < n) {
-      // The last cells padded to a group with copies of the last one, whose lanes are dropped.
-      const int32_t left = n - k;
-      PaintCell cells[4], p[4];
-      float s[4], along[8];
-      int32_t coverage[4], grain[4];
-      for (int32_t i = 0; i < 4; ++i) {
-        const int32_t j = k + (i < left ? i : left - 1);
-        cells[i] = run.cells[j];
-        p[i] = paint[j];
-        s[i] = strength[j];
-        along[2 * i] = uv[2 * j];
-        along[2 * i + 1] = uv[2 * j + 1];
-        coverage[i] = run.coverage[j];
-        grain[i] = run.grain[j];
-      }
-      const int32_t lay = LayFour(lanes, cells, p, s, along, coverage, grain, last, &group);
-      if (lay < 0) {
-        for (; k < n; ++k) layOne(k);
-        return;
-      }
-      finish(cells, p, lay, (1 << left) - 1, 0);
-      for (int32_t i = 0; i < left; ++i) run.cells[k + i] = cells[i];
-    }
+    LayGroups<false>(run, paint, strength, lanes, thickness);
     return;
   }
 #endif
