@@ -294,6 +294,9 @@ bool HasAvx2() {
 
 #define KV_LAY8 [[gnu::target("avx2"), gnu::always_inline]] inline
 
+// The four-lane steps above, eight lanes wide: the 256-bit packs, unpacks and 64-bit products
+// work within each 128-bit half, so every lane keeps its place as in the four-lane forms.
+
 KV_LAY8 __m256i Select8(__m256i mask, __m256i yes, __m256i no) {
   return _mm256_or_si256(_mm256_and_si256(mask, yes), _mm256_andnot_si256(mask, no));
 }
