@@ -308,6 +308,10 @@ void BM_OilDabs(benchmark::State& state) {
 }
 BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 BENCHMARK(BM_OilDabs)->ArgsProduct({{16, 24, 48}, {1, 0}})->UseRealTime();
+// A fixed count of dabs along the same path, so that counted instructions compare.
+BENCHMARK(BM_OilDabs)->Args({8, 0})->Iterations(6000)->UseRealTime();
+BENCHMARK(BM_OilDabs)->Args({32, 0})->Iterations(1500)->UseRealTime();
+BENCHMARK(BM_OilDabs)->Args({128, 0})->Iterations(100)->UseRealTime();
 
 // args: radius, workers. The paint tube's ribbon on an empty layer, beside the peer's dry dabs.
 void BM_TubeDabs(benchmark::State& state) {

@@ -71,6 +71,14 @@ class COilPaintNew : public CToolBase {
   // The rest of a dab, from what it worked out of its sampled paint.
   void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, int32_t coverage,
               const paint::DabStart& start);
+  // A middle run laid four cells at a time, or eight where kEight (AVX2 only), from its sampled
+  // paint; defined beside DabRow.
+  template <bool kEight, typename Lanes>
+  void LayGroups(const DabRun& run, const PaintCell* paint, const float* strength,
+                 const Lanes& lanes, float thickness);
+  template <typename Lanes>
+  void LayGroupsOfEight(const DabRun& run, const PaintCell* paint, const float* strength,
+                        const Lanes& lanes, float thickness);
 
  protected:
   float loading_ = 0.5f;

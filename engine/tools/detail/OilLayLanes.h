@@ -8,5 +8,7 @@ namespace oillay {
 // Sets the way from now on and returns the old one; no SSE2 always lays cell by cell.
 bool SetFourCellLays(bool on);
 bool SetFourPlaceTerms(bool on);
+// Eight cells at a time where the processor has AVX2, else and at a run's end four.
+bool SetEightCellLays(bool on);
 
 }  // namespace oillay

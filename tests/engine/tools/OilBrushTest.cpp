@@ -681,3 +681,98 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
 }
 
 }  // namespace oil47test
+
+namespace {
+
+// Eight cells laid at a time leave every cell as four at a time and as cell by cell. Runs of
+// one colour on opaque cells of one other colour chain repeated mixes across the eight lanes'
+// middle; cells that break the chain (not opaque, of the laid colour, empty) at each lane show
+// where lane 4 must look back past lane 3; grain far out of range sends a whole group back to
+// the four-cell lay, of which one half then lays cell by cell; lengths run from 1 to 64.
+TEST(OilBrush, EightCellLaysEqualFourCellLays) {
+  ToolFakes fakes;
+  uint32_t seed = 0x9E3779B9u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  for (const uint32_t dry : {0u, 1u}) {
+    for (const float thinning : {0.25f, 0.8f}) {
+      for (int32_t round = 0; round < 160; ++round) {
+        const uint32_t load = 0xFF000000u | (next() & 0xFFFFFFu);
+        const uint32_t plain = 0xFF000000u | (next() & 0xFFFFFFu);
+        // Which lane of each eight breaks the chain, and how; 8 for none.
+        const int32_t breakLane = static_cast<int32_t>(next() % 9);
+        const uint32_t breakKind = next() % 3;
+        const bool farGrain = round % 7 == 3;
+        // Most rounds lay one share on every cell, so that neighbouring mixes repeat.
+        const bool same = round % 4 != 3;
+        const int32_t sameCoverage = 1 + static_cast<int32_t>(next() % 256);
+        const float sameAlong = static_cast<float>(next() % 1001) / 1000.0f;
+        COilProbe tool;
+        (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
+        (void)tool.SetProperty(kPropThinning, thinning);
+        tool.ApplyModifiers();
+        tool.SetPhase(kPhaseMiddle);
+        for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
+          for (PaintLoadEntry& e : state->load) {
+            const uint32_t alpha = round % 2 == 0 ? 255u : 64u + next() % 192u;
+            e = {alpha << 24 | (load & 0xFFFFFFu), static_cast<uint16_t>(100 + next() % 6000), 0,
+                 next() % 256, next() % 256};
+          }
+          state->grainRange[0] = static_cast<int32_t>(next() % 2000);
+          state->grainRange[1] = static_cast<int32_t>(next() % 3000);
+        }
+        const int32_t count = 1 + static_cast<int32_t>(next() % 64);
+        const float width = 20.0f + static_cast<float>(next() % 3000) / 10.0f;
+        const float across = static_cast<float>(next() % 1001) / 1000.0f;
+        std::vector<PaintCell> cells(static_cast<size_t>(count));
+        std::vector<int32_t> grain(cells.size()), coverage(cells.size());
+        std::vector<float> alongAcross(2 * cells.size()), widths(cells.size(), width);
+        for (size_t k = 0; k < cells.size(); ++k) {
+          uint32_t colour = plain;
+          if (static_cast<int32_t>(k % 8) == breakLane || next() % 16 == 0) {
+            const uint32_t kinds[] = {(plain & 0xFFFFFFu) | 0xC0000000u, load, plain & 0xFFFFFFu};
+            colour = kinds[breakKind];
+          }
+          const uint16_t amount = static_cast<uint16_t>(next() % 4 == 0 ? 0u : next() % 2000u);
+          cells[k] = {colour, amount, static_cast<uint8_t>(next()), static_cast<uint8_t>(next())};
+          grain[k] = static_cast<int32_t>(next() % 4000) - 500;
+          if (farGrain && next() % 12 == 0) grain[k] = 1 << 25;
+          coverage[k] = next() % 2 == 0 ? 256 : static_cast<int32_t>(next() % 257);
+          alongAcross[2 * k] = static_cast<float>(next() % 1001) / 1000.0f;
+          alongAcross[2 * k + 1] = across;
+          if (same) coverage[k] = sameCoverage, alongAcross[2 * k] = sameAlong;
+        }
+        auto lay = [&](bool eight, bool four) {
+          std::vector<PaintCell> out = cells;
+          DabRun run;
+          run.cells = out.data();
+          run.count = count;
+          run.grain = grain.data();
+          run.alongAcross = alongAcross.data();
+          run.width = widths.data();
+          run.coverage = coverage.data();
+          const bool oldEight = oillay::SetEightCellLays(eight);
+          const bool oldFour = oillay::SetFourCellLays(four);
+          tool.DabRow(run);
+          oillay::SetFourCellLays(oldFour);
+          oillay::SetEightCellLays(oldEight);
+          return out;
+        };
+        const std::vector<PaintCell> byEight = lay(true, true), byFour = lay(false, true),
+                                     byCell = lay(false, false);
+        for (size_t k = 0; k < cells.size(); ++k) {
+          ASSERT_EQ(PaintCellBits(byEight[k]), PaintCellBits(byFour[k]))
+              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
+              << k;
+          ASSERT_EQ(PaintCellBits(byEight[k]), PaintCellBits(byCell[k]))
+              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
+              << k;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
