@@ -121,6 +121,9 @@ struct Band {
   // The height row being laid holds evenHeight in every column.
   bool heightsEven = false;
   int32_t evenHeight = 0;
+  // ... but only once written: the last even layer leaves it to the grain, which lays it in
+  // the same pass after the layers.
+  bool heightsUnlaid = false;
   // Per ring row: its paint heights are one value over every column.
   bool evenHeights[3] = {false, false, false};
 
@@ -130,6 +133,14 @@ struct Band {
 
 inline void ClearHeights(Band& b, int32_t r) {
   std::fill(b.HeightRow(r) + b.hx0, b.HeightRow(r) + b.hx1 + 1, 0);
+}
+
+// The even heights of row r, held as one value, written out.
+inline void LayEvenHeights(Band& b, int32_t r) {
+  if (!b.heightsUnlaid) return;
+  FillWords(reinterpret_cast<uint32_t*>(b.HeightRow(r) + b.hx0), b.hx1 - b.hx0 + 1,
+            static_cast<uint32_t>(b.evenHeight));
+  b.heightsUnlaid = false;
 }
 
 // The row's span, held as one colour, written out.
@@ -257,12 +268,12 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
       std::memcpy(&one, &even, sizeof one);
       int32_t v = lay ? 0 : b.evenHeight;
       HeightRunPlain(&one, 1, o, bump, &v);
-      FillWords(reinterpret_cast<uint32_t*>(h + b.hx0), b.hx1 - b.hx0 + 1,
-                static_cast<uint32_t>(v));
+      b.heightsUnlaid = true;
       b.heightsEven = true;
       b.evenHeight = v;
       if (index < Band::kFlatMemos) b.evenRow[index] = {r, even};
     } else {
+      LayEvenHeights(b, r);
       b.heightsEven = false;
       ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
         if (lay) {
@@ -616,6 +627,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       if (nextHeights && b.hx0 <= b.hx1) {
         b.heightsPending = true;
         b.heightsEven = false;
+        b.heightsUnlaid = false;
         // The grain, when drawn, writes the whole of its row below.
         if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
       }
@@ -630,11 +642,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         if (!b.flat) paper.FillRow(row, cx0, cx1, y);
         if (b.surfaceWords && !b.flat) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
       }
-      // 5. Grain.
-      if (drawGrain && nextHeights) {
-        paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
-      }
-      // 6. Layers.
+      // 5. Layers.
       uint32_t* target = row;
       float multiplier = 1.0f;
       for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
@@ -671,15 +679,28 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         ClearHeights(b, y + 1);
         b.heightsPending = false;
       }
+      // 6. Grain, laid after the layers (which never read it), so even heights go in with it.
       // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
       // the paint heights, which sum without bound, need looking at.
       if (nextHeights) {
         const int32_t r = Ring(y + 1), n = b.hx1 - b.hx0 + 1;
-        // The lighting reads paint and grain only summed: a narrow row takes its grain now, once,
-        // and stays inside 32 bits. Without grain drawn its grain row is all 0.
         int32_t* const paint = b.HeightRow(y + 1) + b.hx0;
-        b.narrow[r] = drawGrain ? AddGrainIfNarrow(paint, b.GrainRow(y + 1) + b.hx0, n)
-                                : HeightsAreNarrow(paint, n);
+        if (b.heightsUnlaid && HeightsAreNarrow(&b.evenHeight, 1)) {
+          // Narrow, so the grain would be added: the grain row itself is never read.
+          if (drawGrain)
+            paper.GrainRow(b.HeightRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight, b.evenHeight);
+          else
+            LayEvenHeights(b, y + 1);
+          b.heightsUnlaid = false;
+          b.narrow[r] = true;
+        } else {
+          LayEvenHeights(b, y + 1);
+          if (drawGrain) paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
+          // The lighting reads paint and grain only summed: a narrow row takes its grain now,
+          // once, and stays inside 32 bits. Without grain drawn its grain row is all 0.
+          b.narrow[r] = drawGrain ? AddGrainIfNarrow(paint, b.GrainRow(y + 1) + b.hx0, n)
+                                  : HeightsAreNarrow(paint, n);
+        }
         b.grainAdded[r] = b.narrow[r];
       }
       if (!colours) continue;
