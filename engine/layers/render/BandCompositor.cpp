@@ -126,6 +126,10 @@ struct Band {
   bool heightsUnlaid = false;
   // Per ring row: its paint heights are one value over every column.
   bool evenHeights[3] = {false, false, false};
+  // The surface words hold heldWord over columns heldX0 .. heldX1 (none where heldX1 is under
+  // heldX0): flat rows one after another lay the same words, once.
+  uint32_t heldWord = 0;
+  int32_t heldX0 = 0, heldX1 = -1;
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -143,11 +147,20 @@ inline void LayEvenHeights(Band& b, int32_t r) {
   b.heightsUnlaid = false;
 }
 
+// The surface words of columns cx0 .. cx1 set to `word`.
+inline void LaySurface(Band& b, int32_t cx0, int32_t cx1, uint32_t word) {
+  if (word == b.heldWord && cx0 >= b.heldX0 && cx1 <= b.heldX1) return;
+  FillWords(b.surface + cx0, cx1 - cx0 + 1, word);
+  b.heldWord = word;
+  b.heldX0 = cx0;
+  b.heldX1 = cx1;
+}
+
 // The row's span, held as one colour, written out.
 inline void LayFlat(Band& b, uint32_t* row, int32_t cx0, int32_t cx1) {
   if (!b.flat) return;
   FillWords(row + cx0, cx1 - cx0 + 1, b.flatColour);
-  if (b.surfaceWords) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
+  if (b.surfaceWords) LaySurface(b, cx0, cx1, b.flatWord);
   b.flat = false;
 }
 
@@ -382,6 +395,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     // A run without a tile holds no paint.
     if (!cells) return;
     PrefetchCellsBelow(cells, n, y);
+    if (b.surfaceWords) b.heldX1 = b.heldX0 - 1;
     const bool shown = b.surfaceWords ? SurfaceAndSourceRun(cells, n, o, b.surface + x, src)
                                       : SourceRun(cells, n, o, src);
     if (!shown) return;
@@ -620,7 +634,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
       if (colours && !drawPaper) {
         std::fill(row + cx0, row + cx1 + 1, 0u);
-        if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
+        if (b.surfaceWords) LaySurface(b, cx0, cx1, 0u);
       }
       // 2. The height rings.
       const bool nextHeights = b.lighting && y < b.height - 1;
@@ -640,7 +654,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         b.flat = b.flatRows && paper.Flat(&b.flatColour);
         b.flatWord = paper.BareSurface();
         if (!b.flat) paper.FillRow(row, cx0, cx1, y);
-        if (b.surfaceWords && !b.flat) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
+        if (b.surfaceWords && !b.flat) LaySurface(b, cx0, cx1, b.flatWord);
       }
       // 5. Layers.
       uint32_t* target = row;
