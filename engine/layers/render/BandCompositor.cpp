@@ -259,6 +259,9 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   const bool masked = isCurrent && b.mask;
   const uint32_t keepAlpha = layer->GetLocked();
   const uint32_t bump = layer->GetBumpBlend();
+  // What the heights a row before found for this row's cells, taken before this row's heights
+  // find the next.
+  const Band::EvenRow found = index < Band::kFlatMemos ? b.evenRow[index] : Band::EvenRow{};
 
   if (b.lighting && y < b.height - 1) {
     const int32_t r = y + 1;
@@ -350,10 +353,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     const uint64_t bits = b.surfaceWords ? kShownCellBits : 0xFFFFFFFFu;
     uint64_t shown = 0;
     // The heights a row before may have found the row's cells alike already.
-    const Band::EvenRow* even =
-        index < Band::kFlatMemos && b.evenRow[index].y == y && b.hx0 == cx0 && b.hx1 == cx1
-            ? &b.evenRow[index]
-            : nullptr;
+    const Band::EvenRow* even = found.y == y && b.hx0 == cx0 && b.hx1 == cx1 ? &found : nullptr;
     if (even) shown = even->cell & bits;
     if (!transit && !masked && !copy && mode != kLayerBlendDissolve &&
         (even || FlatCellRow(map, y, cx0, cx1, bits, &shown))) {
