@@ -828,10 +828,15 @@ int32_t StretchesAPeriodBefore(const LightCache::PeriodPixels& kept, const Light
   return at - from;
 }
 
-// [to, to + n) laid from the pixels p before, each a copy of one already laid.
+// [to, to + n) laid from the pixels p before, each a copy of one already laid. Everything from
+// to - p on repeats every p pixels, so each copy takes all whole periods laid so far: a row
+// takes a few long copies rather than one a period.
 inline void CopyPeriods(uint32_t* to, int32_t n, int32_t p) {
-  for (int32_t done = 0; done < n; done += p)
-    std::memcpy(to + done, to + done - p, static_cast<size_t>(std::min(p, n - done)) * 4);
+  for (int32_t done = 0; done < n;) {
+    const int32_t count = std::min(done + p, n - done);
+    std::memcpy(to + done, to - p, static_cast<size_t>(count) * 4);
+    done += count;
+  }
 }
 
 template <bool kGrain>
