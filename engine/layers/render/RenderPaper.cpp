@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
@@ -222,10 +223,15 @@ void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint
     const auto stride = static_cast<int32_t>(step >> 16);
     auto ix = static_cast<int32_t>(u >> 16);
     if (stride == 1) {
-      for (int32_t x = x0; x <= x1; ix = 0) {
-        const int32_t n = std::min(w - ix, x1 - x + 1);
-        std::copy(from + ix, from + ix + n, out + x);
-        x += n;
+      // One turn of the grain from the table (the span holds at least one), then the turns
+      // laid so far copied whole: a few long copies rather than one a turn.
+      std::copy(from + ix, from + w, out + x0);
+      std::copy(from, from + ix, out + x0 + (w - ix));
+      const int32_t n = x1 - x0 + 1;
+      for (int32_t done = w; done < n;) {
+        const int32_t count = std::min(done, n - done);
+        std::memcpy(out + x0 + done, out + x0, static_cast<size_t>(count) * sizeof(int32_t));
+        done += count;
       }
       return;
     }
