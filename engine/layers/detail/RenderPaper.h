@@ -35,8 +35,10 @@ class RenderPaper {
   int32_t GrainAt(int32_t x, int32_t y) const;
   // The grain heights as the paper lays them, WeightedGrain(GrainAt(x, y), weight), for
   // columns x0 .. x1 of row y into out[x0 .. x1]. At whole grain pixels a step it remembers
-  // each grain row it weighs, so one object serves one thread at a time.
-  void GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const;
+  // each grain row it weighs, so one object serves one thread at a time. `lift` is added to
+  // every height (as 32-bit words wrap): paint heights even over the row, laid in the same pass.
+  void GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight,
+                int32_t lift = 0) const;
   // The fewest columns after which every grain row repeats; 0 without grain, or where that is
   // more than `most`.
   int32_t GrainPeriod(int32_t most) const;

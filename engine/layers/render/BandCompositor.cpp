@@ -121,8 +121,15 @@ struct Band {
   // The height row being laid holds evenHeight in every column.
   bool heightsEven = false;
   int32_t evenHeight = 0;
+  // ... but only once written: the last even layer leaves it to the grain, which lays it in
+  // the same pass after the layers.
+  bool heightsUnlaid = false;
   // Per ring row: its paint heights are one value over every column.
   bool evenHeights[3] = {false, false, false};
+  // The surface words hold heldWord over columns heldX0 .. heldX1 (none where heldX1 is under
+  // heldX0): flat rows one after another lay the same words, once.
+  uint32_t heldWord = 0;
+  int32_t heldX0 = 0, heldX1 = -1;
 
   int32_t* HeightRow(int32_t r) const { return reinterpret_cast<int32_t*>(heights->Row(Ring(r))); }
   int32_t* GrainRow(int32_t r) const { return reinterpret_cast<int32_t*>(grain->Row(Ring(r))); }
@@ -132,11 +139,28 @@ inline void ClearHeights(Band& b, int32_t r) {
   std::fill(b.HeightRow(r) + b.hx0, b.HeightRow(r) + b.hx1 + 1, 0);
 }
 
+// The even heights of row r, held as one value, written out.
+inline void LayEvenHeights(Band& b, int32_t r) {
+  if (!b.heightsUnlaid) return;
+  FillWords(reinterpret_cast<uint32_t*>(b.HeightRow(r) + b.hx0), b.hx1 - b.hx0 + 1,
+            static_cast<uint32_t>(b.evenHeight));
+  b.heightsUnlaid = false;
+}
+
+// The surface words of columns cx0 .. cx1 set to `word`.
+inline void LaySurface(Band& b, int32_t cx0, int32_t cx1, uint32_t word) {
+  if (word == b.heldWord && cx0 >= b.heldX0 && cx1 <= b.heldX1) return;
+  FillWords(b.surface + cx0, cx1 - cx0 + 1, word);
+  b.heldWord = word;
+  b.heldX0 = cx0;
+  b.heldX1 = cx1;
+}
+
 // The row's span, held as one colour, written out.
 inline void LayFlat(Band& b, uint32_t* row, int32_t cx0, int32_t cx1) {
   if (!b.flat) return;
   FillWords(row + cx0, cx1 - cx0 + 1, b.flatColour);
-  if (b.surfaceWords) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
+  if (b.surfaceWords) LaySurface(b, cx0, cx1, b.flatWord);
   b.flat = false;
 }
 
@@ -235,6 +259,9 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   const bool masked = isCurrent && b.mask;
   const uint32_t keepAlpha = layer->GetLocked();
   const uint32_t bump = layer->GetBumpBlend();
+  // What the heights a row before found for this row's cells, taken before this row's heights
+  // find the next.
+  const Band::EvenRow found = index < Band::kFlatMemos ? b.evenRow[index] : Band::EvenRow{};
 
   if (b.lighting && y < b.height - 1) {
     const int32_t r = y + 1;
@@ -257,12 +284,12 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
       std::memcpy(&one, &even, sizeof one);
       int32_t v = lay ? 0 : b.evenHeight;
       HeightRunPlain(&one, 1, o, bump, &v);
-      FillWords(reinterpret_cast<uint32_t*>(h + b.hx0), b.hx1 - b.hx0 + 1,
-                static_cast<uint32_t>(v));
+      b.heightsUnlaid = true;
       b.heightsEven = true;
       b.evenHeight = v;
       if (index < Band::kFlatMemos) b.evenRow[index] = {r, even};
     } else {
+      LayEvenHeights(b, r);
       b.heightsEven = false;
       ForEachCellRun(map, r, b.hx0, b.hx1, [&](int32_t x, const PaintCell* cells, int32_t n) {
         if (lay) {
@@ -326,10 +353,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     const uint64_t bits = b.surfaceWords ? kShownCellBits : 0xFFFFFFFFu;
     uint64_t shown = 0;
     // The heights a row before may have found the row's cells alike already.
-    const Band::EvenRow* even =
-        index < Band::kFlatMemos && b.evenRow[index].y == y && b.hx0 == cx0 && b.hx1 == cx1
-            ? &b.evenRow[index]
-            : nullptr;
+    const Band::EvenRow* even = found.y == y && b.hx0 == cx0 && b.hx1 == cx1 ? &found : nullptr;
     if (even) shown = even->cell & bits;
     if (!transit && !masked && !copy && mode != kLayerBlendDissolve &&
         (even || FlatCellRow(map, y, cx0, cx1, bits, &shown))) {
@@ -371,6 +395,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
     // A run without a tile holds no paint.
     if (!cells) return;
     PrefetchCellsBelow(cells, n, y);
+    if (b.surfaceWords) b.heldX1 = b.heldX0 - 1;
     const bool shown = b.surfaceWords ? SurfaceAndSourceRun(cells, n, o, b.surface + x, src)
                                       : SourceRun(cells, n, o, src);
     if (!shown) return;
@@ -609,13 +634,14 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
       if (colours && !drawPaper) {
         std::fill(row + cx0, row + cx1 + 1, 0u);
-        if (b.surfaceWords) std::fill(b.surface + cx0, b.surface + cx1 + 1, 0u);
+        if (b.surfaceWords) LaySurface(b, cx0, cx1, 0u);
       }
       // 2. The height rings.
       const bool nextHeights = b.lighting && y < b.height - 1;
       if (nextHeights && b.hx0 <= b.hx1) {
         b.heightsPending = true;
         b.heightsEven = false;
+        b.heightsUnlaid = false;
         // The grain, when drawn, writes the whole of its row below.
         if (!drawGrain) std::fill(b.GrainRow(y + 1) + b.hx0, b.GrainRow(y + 1) + b.hx1 + 1, 0);
       }
@@ -628,13 +654,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         b.flat = b.flatRows && paper.Flat(&b.flatColour);
         b.flatWord = paper.BareSurface();
         if (!b.flat) paper.FillRow(row, cx0, cx1, y);
-        if (b.surfaceWords && !b.flat) FillWords(b.surface + cx0, cx1 - cx0 + 1, b.flatWord);
+        if (b.surfaceWords && !b.flat) LaySurface(b, cx0, cx1, b.flatWord);
       }
-      // 5. Grain.
-      if (drawGrain && nextHeights) {
-        paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
-      }
-      // 6. Layers.
+      // 5. Layers.
       uint32_t* target = row;
       float multiplier = 1.0f;
       for (int32_t index = b.firstLayer; index <= b.lastLayer; ++index) {
@@ -671,15 +693,28 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
         ClearHeights(b, y + 1);
         b.heightsPending = false;
       }
+      // 6. Grain, laid after the layers (which never read it), so even heights go in with it.
       // Grain heights are at most 255 x 65536 in size (the paper holds its depth to 65536): only
       // the paint heights, which sum without bound, need looking at.
       if (nextHeights) {
         const int32_t r = Ring(y + 1), n = b.hx1 - b.hx0 + 1;
-        // The lighting reads paint and grain only summed: a narrow row takes its grain now, once,
-        // and stays inside 32 bits. Without grain drawn its grain row is all 0.
         int32_t* const paint = b.HeightRow(y + 1) + b.hx0;
-        b.narrow[r] = drawGrain ? AddGrainIfNarrow(paint, b.GrainRow(y + 1) + b.hx0, n)
-                                : HeightsAreNarrow(paint, n);
+        if (b.heightsUnlaid && HeightsAreNarrow(&b.evenHeight, 1)) {
+          // Narrow, so the grain would be added: the grain row itself is never read.
+          if (drawGrain)
+            paper.GrainRow(b.HeightRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight, b.evenHeight);
+          else
+            LayEvenHeights(b, y + 1);
+          b.heightsUnlaid = false;
+          b.narrow[r] = true;
+        } else {
+          LayEvenHeights(b, y + 1);
+          if (drawGrain) paper.GrainRow(b.GrainRow(y + 1), b.hx0, b.hx1, y + 1, grainWeight);
+          // The lighting reads paint and grain only summed: a narrow row takes its grain now,
+          // once, and stays inside 32 bits. Without grain drawn its grain row is all 0.
+          b.narrow[r] = drawGrain ? AddGrainIfNarrow(paint, b.GrainRow(y + 1) + b.hx0, n)
+                                  : HeightsAreNarrow(paint, n);
+        }
         b.grainAdded[r] = b.narrow[r];
       }
       if (!colours) continue;

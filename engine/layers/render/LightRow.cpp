@@ -22,6 +22,15 @@ constexpr int32_t kStretch = 64;
 // Heights up to this size leave their differences, curvature added, inside 32 bits.
 constexpr int64_t kNarrow = int64_t{1} << 28;
 
+// A stretch's normals, left unset: each is written before it is read, and zeroing them all
+// on the way in cost a lit row more than a grain period's compare.
+struct NormalsRoom {
+  NormalsRoom() {}
+  union {
+    FVector3 at[kStretch];
+  };
+};
+
 // Shine 254 or more on metallic 255: paint that sparkles into the glow image, light by light,
 // so it is always lit on its own.
 inline bool Sparkles(uint32_t word) { return ((word >> 16) & 255u) >= 254 && (word & 255u) == 255; }
@@ -495,7 +504,8 @@ void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t
   // The one-pixel way for pixels k .. k + n - 1.
   const auto shadeEach = [&](int32_t k, int32_t n) {
     int64_t gx64[kStretch], gy64[kStretch], diffuse[kStretch], spec[kStretch];
-    FVector3 normals[kStretch];
+    NormalsRoom room;
+    FVector3* const normals = room.at;
     for (; n > 0; k += kStretch, n -= kStretch) {
       const int32_t m = std::min(n, kStretch);
       for (int32_t j = 0; j < m; ++j) {
@@ -818,10 +828,15 @@ int32_t StretchesAPeriodBefore(const LightCache::PeriodPixels& kept, const Light
   return at - from;
 }
 
-// [to, to + n) laid from the pixels p before, each a copy of one already laid.
+// [to, to + n) laid from the pixels p before, each a copy of one already laid. Everything from
+// to - p on repeats every p pixels, so each copy takes all whole periods laid so far: a row
+// takes a few long copies rather than one a period.
 inline void CopyPeriods(uint32_t* to, int32_t n, int32_t p) {
-  for (int32_t done = 0; done < n; done += p)
-    std::memcpy(to + done, to + done - p, static_cast<size_t>(std::min(p, n - done)) * 4);
+  for (int32_t done = 0; done < n;) {
+    const int32_t count = std::min(done + p, n - done);
+    std::memcpy(to + done, to - p, static_cast<size_t>(count) * 4);
+    done += count;
+  }
 }
 
 template <bool kGrain>
@@ -832,14 +847,16 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   alignas(16) int32_t gxs[kStretch + 1], gys[kStretch + 1];
   // Per pixel to light: its sums, or the colour it gives when that is remembered (lit set),
   // and the cache slot it came from or went to.
-  FVector3 normals[kStretch];
+  NormalsRoom normalsRoom;
+  FVector3* const normals = normalsRoom.at;
   int64_t diffuse[kStretch], spec[kStretch];
   uint32_t lits[kStretch], colours[kStretch];
   bool lit[kStretch];
   LightCache::Entry* slots[kStretch];
   // The pixels no slope was remembered for, lit together.
   int64_t missGx[kStretch], missGy[kStretch], missDiffuse[kStretch], missSpec[kStretch];
-  FVector3 missNormals[kStretch];
+  NormalsRoom missRoom;
+  FVector3* const missNormals = missRoom.at;
   uint32_t missWords[kStretch];
   int32_t missAt[kStretch];
   alignas(32) int32_t freshGx[kStretch], freshGy[kStretch];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
@@ -30,6 +31,11 @@ int64_t Wrap16(int64_t position, int32_t side) {
   const int64_t span = static_cast<int64_t>(side) << 16;
   int64_t p = position % span;
   return p < 0 ? p + span : p;
+}
+
+// v + lift as the words wrap, as heights are summed.
+inline int32_t Lifted(int32_t v, int32_t lift) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(lift));
 }
 
 int64_t WrapIndex(int64_t index, int32_t side) {
@@ -175,7 +181,8 @@ int32_t* RenderPaper::WeighedGrainRow(int32_t iy, uint32_t weight, bool* ready) 
   return weighedRows_.GetData() + static_cast<ptrdiff_t>(iy) * w;
 }
 
-void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight) const {
+void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint32_t weight,
+                           int32_t lift) const {
   if (x1 < x0) return;
   const int32_t w = grain_->GetWidth(), h = grain_->GetHeight();
   const int64_t v = Wrap16((y + grainOriginY_) * grainStep_, h);
@@ -207,25 +214,36 @@ void RenderPaper::GrainRow(int32_t* out, int32_t x0, int32_t x1, int32_t y, uint
     if (!table) table = local;
     if (!ready)
       for (int32_t ix = 0; ix < w; ++ix) table[ix] = at(ix, fraction(u));
+    // Lifted once a grain column rather than once a canvas column.
+    const int32_t* from = table;
+    if (lift != 0) {
+      for (int32_t ix = 0; ix < w; ++ix) local[ix] = Lifted(table[ix], lift);
+      from = local;
+    }
     const auto stride = static_cast<int32_t>(step >> 16);
     auto ix = static_cast<int32_t>(u >> 16);
     if (stride == 1) {
-      for (int32_t x = x0; x <= x1; ix = 0) {
-        const int32_t n = std::min(w - ix, x1 - x + 1);
-        std::copy(table + ix, table + ix + n, out + x);
-        x += n;
+      // One turn of the grain from the table (the span holds at least one), then the turns
+      // laid so far copied whole: a few long copies rather than one a turn.
+      std::copy(from + ix, from + w, out + x0);
+      std::copy(from, from + ix, out + x0 + (w - ix));
+      const int32_t n = x1 - x0 + 1;
+      for (int32_t done = w; done < n;) {
+        const int32_t count = std::min(done, n - done);
+        std::memcpy(out + x0 + done, out + x0, static_cast<size_t>(count) * sizeof(int32_t));
+        done += count;
       }
       return;
     }
     for (int32_t x = x0; x <= x1; ++x) {
-      out[x] = table[ix];
+      out[x] = from[ix];
       ix += stride;
       if (ix >= w) ix -= w;
     }
     return;
   }
   for (int32_t x = x0; x <= x1; ++x) {
-    out[x] = at(static_cast<int32_t>(u >> 16), fraction(u));
+    out[x] = Lifted(at(static_cast<int32_t>(u >> 16), fraction(u)), lift);
     u += step;
     if (u >= span) u -= span;
   }

@@ -533,6 +533,8 @@ bool SameMaskedCells(const PaintCell* cells, int32_t n, uint64_t cell, uint64_t 
   int32_t k = 0;
 #if defined(__x86_64__)
   if (HasAvx2() && (k = SameMaskedCellsAvx2(cells, n, cell, mask)) < 0) return false;
+  // A tile's whole row is sixteen cells a step: nothing is left.
+  if (k == n) return true;
 #endif
 #if defined(__SSE2__)
   const __m128i bits = _mm_set_epi32(static_cast<int32_t>(mask >> 32), static_cast<int32_t>(mask),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -80,6 +81,37 @@ TEST(RenderPaperGrain, GrainRowsMetAgainMatchAtEachWeight) {
         ASSERT_EQ(row[static_cast<size_t>(x)], WeightedGrain(render.GrainAt(x, y), weight))
             << "x " << x << " y " << y << " weight " << weight;
     }
+}
+
+TEST(RenderPaperGrain, LiftedRowsAreTheGrainRowWithTheLiftAdded) {
+  // Whole steps (a kept row, strided or not) and fractional ones; lifts of both signs, and one
+  // that wraps as the heights' 32-bit words do.
+  const float scales[] = {0.5f, 0.0f, 0.3f};
+  const int32_t lifts[] = {1, -300000, (1 << 28) - 1, INT32_MAX};
+  const IPoint spans[] = {{0, 99}, {5, 17}, {31, 94}};
+  for (const float scale : scales) {
+    TestPainting p(100, 40);
+    CImage8 grain;
+    ASSERT_NO_FATAL_FAILURE(light42test::GiveGrain(p, grain, 16, 53, 91, scale, -0.7f));
+    const RenderPaper render(p.Layers(), 100, 40, false);
+    ASSERT_TRUE(render.HasGrain());
+    for (const IPoint span : spans)
+      for (const int32_t lift : lifts)
+        for (const int32_t y : {0, 13}) {
+          std::vector<int32_t> plain(100, -7), lifted(100, -7);
+          render.GrainRow(plain.data(), span.x, span.y, y, 200);
+          render.GrainRow(lifted.data(), span.x, span.y, y, 200, lift);
+          for (int32_t x = 0; x < 100; ++x) {
+            const auto at = static_cast<size_t>(x);
+            const int32_t expected = x >= span.x && x <= span.y
+                                         ? static_cast<int32_t>(static_cast<uint32_t>(plain[at]) +
+                                                                static_cast<uint32_t>(lift))
+                                         : -7;
+            ASSERT_EQ(lifted[at], expected)
+                << "scale " << scale << " lift " << lift << " x " << x << " y " << y;
+          }
+        }
+  }
 }
 
 }  // namespace

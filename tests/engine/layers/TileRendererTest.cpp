@@ -374,6 +374,15 @@ TEST(TileRenderer, LitRowsComposedOnceARowEqualThePerPixelWay) {
          p.Fill(0, {0, 0, kW, kH}, Cell(0xFFC08040u, 3000, 120, 0));
          p.Fill(4, {0, 0, kW, kH}, Cell(0x80204080u, 6000, 200, 100));
        }},
+      {"even heights summed past 32-bit differences", "pppppppppppppppppp",
+       [](TestPainting& p) {
+         // Eighteen thick layers added up: rows 0 .. 9 are too tall to take their grain in
+         // 32 bits, the rows below hold fewer layers and are not.
+         for (int32_t i = 0; i < 18; ++i) {
+           p.Fill(i, {0, 0, kW, i < 9 ? kH : 10}, Cell(0xFF000000u | 0x0A0B0Cu * i, 65535, 90, 0));
+           p.Paint(i)->SetBumpBlend(kLayerBumpAdd);
+         }
+       }},
   };
   CImage8 grain, map;
   for (const Case& c : cases) {
