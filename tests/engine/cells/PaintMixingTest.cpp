@@ -554,49 +554,12 @@ TEST(PaintMixHsl, CertifiedBytesEqualTheLongWayWhereTheyVouch) {
 }
 
 // The shortcut from centred weights gives the long way's bytes wherever it vouches for them, for
-// the two colours the far way takes it for. A colour's bytes brought to a new lightness: random
-// colours and every colour of a span up to 3 at telling and random lightnesses. A blend of
-// reference colours with a lightness and a share of its saturation: random channels, near greys,
-// near black and near white. It refuses rarely on random colours, or it would not pay.
+// the far way's blend of reference colours with a lightness and a share of its saturation: random
+// channels, near greys, near black and near white. (The darkening's bytes have their own test.)
 TEST(PaintMixHsl, CentredWeightsGiveTheLongWaysBytesWhereTheyVouch) {
   Rng rng(31);
   auto unit = [&rng] { return static_cast<float>(rng() % 16777217u) / 16777216.0f; };
-  const float telling[] = {
-      0.0f, 1e-6f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.75f, std::nextafter(1.0f, 0.0f),
-      1.0f};
-  uint32_t mismatches = 0, refused = 0, tried = 0, firstC = 0;
-  float firstL = 0;
-  auto relit = [&](uint32_t c, float l) {
-    ++tried;
-    float h, lc, s;
-    paintmix::HslOfColour(c, &h, &lc, &s);
-    const __m128i words =
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
-    const uint32_t r = c >> 16 & 255u, g = c >> 8 & 255u, b = c & 255u;
-    const paintmix::RelitRange got = paintmix::RelitRangeBytes(
-        words, std::max({r, g, b}), std::min({r, g, b}), l, std::min(l, 1.0f - l) * 255.0f);
-    if (!got.vouched) {
-      ++refused;
-      return;
-    }
-    if (got.bytes != paintmix::RgbBytesOfHslScalar(h, l, s) && mismatches++ == 0)
-      firstC = c, firstL = l;
-  };
-  for (int i = 0; i < 2000000; ++i) relit(static_cast<uint32_t>(rng()) & 0xFFFFFFu, unit());
-  EXPECT_LT(refused, tried / 25);
-  for (uint32_t bottom = 0; bottom < 256; ++bottom)
-    for (uint32_t offsets = 0; offsets < 64; ++offsets) {
-      const uint32_t r = std::min(bottom + (offsets & 3), 255u);
-      const uint32_t g = std::min(bottom + (offsets >> 2 & 3), 255u);
-      const uint32_t b = std::min(bottom + (offsets >> 4), 255u);
-      const uint32_t c = r << 16 | g << 8 | b;
-      for (float l : telling) relit(c, l);
-      for (int k = 0; k < 8; ++k) relit(c, unit());
-    }
-  EXPECT_EQ(mismatches, 0u) << std::hex << "relit: first " << firstC << std::dec << " at l "
-                            << firstL;
-
-  mismatches = 0;
+  uint32_t mismatches = 0;
   float firstV[3] = {}, firstLf = 0, firstS = 0;
   auto blend = [&](float r, float g, float b, float lf, float share) {
     float hV, lV, sV;
