@@ -364,9 +364,9 @@ struct CPaletteKnifeNew::LayBatch {
   }
 #if defined(__SSE2__)
   // LayColour of four neighbouring cells after the thickness step `laid`, where each takes
-  // the YCbCr blend (colour left to Finish), keeps its colour under paint of its own, or
-  // takes no colour: the cells written whole at once. False, with nothing changed, where one
-  // takes another mix.
+  // the YCbCr blend (mixed at once where all four do, else left to Finish), keeps its colour
+  // under paint of its own, or takes no colour: the cells written whole at once. False, with
+  // nothing changed, where one takes another mix.
   [[gnu::always_inline]] bool LayFour(PaintCell* cell, const PaintCell* paint,
                                       const LaidQuad& laid) {
     static_assert(sizeof(PaintCell) == 8 && offsetof(PaintCell, surface) == 6);
@@ -439,16 +439,13 @@ struct CPaletteKnifeNew::LayBatch {
                                                                _mm_and_si128(surface, wetBit)),
                                                   16),
                                    _mm_slli_epi32(_mm_and_si128(metal, byte), 24)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm_unpacklo_epi32(under4, rest));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2), _mm_unpackhi_epi32(under4, rest));
     const auto blended = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(blends)));
-    if (blended == 15) {
-      for (int32_t k = 0; k < 4; ++k) cells[count + k] = cell + k;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(under + count), under4);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + count), colour4);
-      count += 4;
-      return true;
-    }
+    // Four blends fill the lanes: mixed here, the cells need no second visit.
+    const __m128i laidColour =
+        blended == 15 ? knifemix::lanes::LerpOpaque4(under4, colour4) : under4;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm_unpacklo_epi32(laidColour, rest));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2), _mm_unpackhi_epi32(laidColour, rest));
+    if (blended == 15) return true;
     alignas(16) uint32_t underOut[4], colourOut[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(underOut), under4);
     _mm_store_si128(reinterpret_cast<__m128i*>(colourOut), colour4);

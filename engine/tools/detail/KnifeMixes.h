@@ -83,6 +83,27 @@ inline __m128i ByteOf(__m128 v) {
   return _mm_cvttps_epi32(_mm_and_ps(held, positive));
 }
 
+// YCbCrToRgb, each channel taken to a byte and packed as 0x00RRGGBB.
+inline __m128i Rgb(__m128 y, __m128 cb, __m128 cr) {
+  const __m128 red = _mm_add_ps(y, _mm_mul_ps(_mm_set1_ps(1.402f), cr));
+  const __m128 green = _mm_sub_ps(_mm_sub_ps(y, _mm_mul_ps(_mm_set1_ps(0.344133f), cb)),
+                                  _mm_mul_ps(_mm_set1_ps(0.71414f), cr));
+  const __m128 blue = _mm_add_ps(y, _mm_mul_ps(_mm_set1_ps(1.772f), cb));
+  return _mm_or_si128(_mm_slli_epi32(ByteOf(red), 16),
+                      _mm_or_si128(_mm_slli_epi32(ByteOf(green), 8), ByteOf(blue)));
+}
+
+// YCbCrLerpOpaque of four pairs at b's share of its alpha over 255: LerpOpaqueMany's lanes.
+inline __m128i LerpOpaque4(__m128i a, __m128i b) {
+  const __m128 p = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(b, 24)), _mm_set1_ps(255.0f));
+  const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), p);
+  const Vec3 ya = YCbCr(Bytes(a)), yb = YCbCr(Bytes(b));
+  const __m128 y = _mm_add_ps(_mm_mul_ps(ya.r, q), _mm_mul_ps(yb.r, p));
+  const __m128 cb = _mm_add_ps(_mm_mul_ps(ya.g, q), _mm_mul_ps(yb.g, p));
+  const __m128 cr = _mm_add_ps(_mm_mul_ps(ya.b, q), _mm_mul_ps(yb.b, p));
+  return _mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(0xFF000000u)), Rgb(y, cb, cr));
+}
+
 // YCbCrOver of four pairs.
 inline __m128i Over4(__m128i a, __m128i b) {
   const __m128 one = _mm_set1_ps(1.0f), by255 = _mm_set1_ps(255.0f);
