@@ -178,14 +178,16 @@ __m128i RoundLanes(__m128 x) {
                                              _mm_cmpgt_epi32(amountA, _mm_set1_epi32(65535)))),
                    _mm_or_si128(outside(cov), _mm_or_si128(outside(glo), outside(ghi))));
   if (_mm_movemask_epi8(bad) != 0) return false;
-  alignas(16) int32_t amountIn[4], wetIn[4];
-  for (int32_t k = 0; k < 4; ++k) {
-    amountIn[k] = cells[k].amount;
-    wetIn[k] = cells[k].surface & kPaintCellWet;
-  }
-  const __m128i amount = _mm_load_si128(reinterpret_cast<const __m128i*>(amountIn));
-  const __m128i wet =
-      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(wetIn)), _mm_set1_epi32(1));
+  // The cells' second words, amount in the low half and the wet bit at 16: two loads and a
+  // shuffle rather than eight narrow reads.
+  static_assert(sizeof(PaintCell) == 8 && offsetof(PaintCell, amount) == 4 &&
+                offsetof(PaintCell, surface) == 6 && kPaintCellWet == 1);
+  const __m128i rest = _mm_castps_si128(_mm_shuffle_ps(
+      _mm_loadu_ps(reinterpret_cast<const float*>(cells)),
+      _mm_loadu_ps(reinterpret_cast<const float*>(cells + 2)), _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i amount = _mm_and_si128(rest, _mm_set1_epi32(0xFFFF));
+  const __m128i wetBit = _mm_set1_epi32(1 << 16);
+  const __m128i wet = _mm_cmpeq_epi32(_mm_and_si128(rest, wetBit), wetBit);
   const __m128i gr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain));
   const __m128i held =
       Select(_mm_cmplt_epi32(gr, glo), glo, Select(_mm_cmpgt_epi32(gr, ghi), ghi, gr));
