@@ -394,6 +394,8 @@ void BM_KnifeBladeDabs(benchmark::State& state) {
 BENCHMARK(BM_KnifeBladeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 // A fixed count of dabs along the same path, so that counted instructions compare.
 BENCHMARK(BM_KnifeBladeDabs)->Args({8, 0})->Iterations(6000)->UseRealTime();
+BENCHMARK(BM_KnifeBladeDabs)->Args({32, 1})->Iterations(1500)->UseRealTime();
+BENCHMARK(BM_KnifeBladeDabs)->Args({128, 1})->Iterations(100)->UseRealTime();
 
 // The blade's walk of its 120 places alone, along an edge of range(0) cells across the
 // travel, stepped four cells a call over wet paint: the cells read and interpolated per dab.
