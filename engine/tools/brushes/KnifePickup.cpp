@@ -471,12 +471,13 @@ int32_t BlocksOfPlaces(const int32_t* wholes, const bool* onCanvas, int32_t* blo
 #define KV_BLADE_WIDE [[gnu::always_inline, gnu::target("avx2")]] inline
 
 // p moved toward q by f/256 in 16-bit lanes, rounded on the magnitude: OneAlphaBlock's step.
+// p, q and f in 0..255: the step takes the difference's sign, and 0 where there is none,
+// whose rounded step is 0 too.
 KV_BLADE_WIDE __m256i Toward16(__m256i p, __m256i q, __m256i f) {
-  const __m256i down = _mm256_cmpgt_epi16(p, q);
-  const __m256i size = _mm256_sub_epi16(_mm256_max_epi16(p, q), _mm256_min_epi16(p, q));
-  const __m256i m =
-      _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(size, f), _mm256_set1_epi16(127)), 8);
-  return _mm256_add_epi16(p, _mm256_sub_epi16(_mm256_xor_si256(m, down), down));
+  const __m256i diff = _mm256_sub_epi16(q, p);
+  const __m256i m = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_abs_epi16(diff), f), _mm256_set1_epi16(127)), 8);
+  return _mm256_add_epi16(p, _mm256_sign_epi16(m, diff));
 }
 
 KV_BLADE_WIDE __m256i Bilinear16(__m256i c0, __m256i c1, __m256i c2, __m256i c3, __m256i fx,
