@@ -341,26 +341,41 @@ void WalkBladePlain(const BladeWalk& w, PaintCell* sampled, bool* onCanvas) {
 }
 
 #if defined(KV_KNIFE_WIDE)
+// Places k and k + 1 of the edge, and which of their coordinates lie inside 0..limit.
+[[gnu::always_inline, gnu::target("avx2")]] inline int PlacesInside(const BladeWalk& w,
+                                                                    __m256d origin, __m256d limit,
+                                                                    int32_t k, __m256d* p) {
+  *p = _mm256_add_pd(origin, _mm256_loadu_pd(w.steps + 2 * k));
+  return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(*p, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                          _mm256_cmp_pd(*p, limit, _CMP_LT_OQ)));
+}
+
 // Two places a step in 256-bit lanes, each half PlacesPlain's step for one place.
 [[gnu::target("avx2")]] bool PlacesWide(const BladeWalk& w, bool* onCanvas, int32_t* wholes,
                                         int32_t* steps) {
   const __m256d origin = _mm256_setr_pd(w.x, w.y, w.x, w.y);
-  const __m256d zero = _mm256_setzero_pd();
   const __m256d limit = _mm256_setr_pd(w.width - 1, w.height - 1, w.width - 1, w.height - 1);
   const __m256d fraction = _mm256_set1_pd(256.0);
   int all = 15;
   for (int32_t k = 0; k < kPaintLoadEntries; k += 2) {
-    const __m256d p = _mm256_add_pd(origin, _mm256_loadu_pd(w.steps + 2 * k));
-    const int inside = _mm256_movemask_pd(
-        _mm256_and_pd(_mm256_cmp_pd(p, zero, _CMP_GE_OQ), _mm256_cmp_pd(p, limit, _CMP_LT_OQ)));
-    all &= inside;
-    onCanvas[k] = (inside & 3) == 3;
-    onCanvas[k + 1] = (inside & 12) == 12;
+    __m256d p;
+    all &= PlacesInside(w, origin, limit, k, &p);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(wholes + 2 * k), _mm256_cvttpd_epi32(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + 2 * k),
                      _mm256_cvttpd_epi32(_mm256_mul_pd(p, fraction)));
   }
-  return all == 15;
+  // The usual edge lies wholly on the canvas: each place's answer only where one is off.
+  if (all == 15) {
+    std::fill_n(onCanvas, kPaintLoadEntries, true);
+    return true;
+  }
+  for (int32_t k = 0; k < kPaintLoadEntries; k += 2) {
+    __m256d p;
+    const int in = PlacesInside(w, origin, limit, k, &p);
+    onCanvas[k] = (in & 3) == 3;
+    onCanvas[k + 1] = (in & 12) == 12;
+  }
+  return false;
 }
 
 // The distinct 2 x 2 blocks under the places, in the walk's order from 1, and each place's
