@@ -368,11 +368,13 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
   EXPECT_EQ(compared, 6 * 3 * 2);
 }
 
-// A middle run's colours laid on opaque paint are blended together at the run's end; the cells
-// must come out as laying and mixing each dab on its own leaves them: runs over opaque, thin,
-// empty, wet and dry cells, loads of one colour and of many, thick and thin, cells of the load's
-// own colour, narrow and wide heads, both pressures and real blending on and off.
-void LayRunsAgreeWithOneByOne(bool wideLay) {
+// A middle run's colours laid on opaque paint are blended in lanes, a quad's four at once or
+// gathered for the run's end; the cells must come out as laying and mixing each dab on its own
+// leaves them: runs over opaque, thin, empty, wet and dry cells, loads of one colour and of many,
+// thick and thin, cells of the load's own colour, narrow and wide heads, both pressures and real
+// blending on and off. `opaque`: every cell opaque, so that most quads blend all four cells at
+// once.
+void LayRunsAgreeWithOneByOne(bool wideLay, bool opaque = false) {
   ToolFakes fakes;
   std::mt19937 engine(11);
   auto random = [&] { return static_cast<uint32_t>(engine()); };
@@ -416,7 +418,7 @@ void LayRunsAgreeWithOneByOne(bool wideLay) {
         for (int32_t k = 0; k < n; ++k) {
           const uint32_t h = random();
           uint32_t colour = random();
-          if (h % 4 != 0) colour |= 0xFF000000u;
+          if (h % 4 != 0 || opaque) colour |= 0xFF000000u;
           if (ownColour && h % 3 != 0) colour = loadColour;
           cellsFast[static_cast<size_t>(k)] = {
               colour, static_cast<uint16_t>(h % 7 == 0 ? 0 : h >> 16), static_cast<uint8_t>(h >> 3),
@@ -463,6 +465,12 @@ TEST(KnifeLay, GatheredBlendsAgreeWithOneByOne) { LayRunsAgreeWithOneByOne(false
 TEST(KnifeLay, VexQuadsAgreeWithOneByOne) {
   if (!knifemix::PickupEncodedWide()) GTEST_SKIP() << "the processor has no AVX2";
   LayRunsAgreeWithOneByOne(true);
+}
+
+// Runs over opaque paint only, where a quad mixes its four blends in its own lanes.
+TEST(KnifeLay, OpaqueRunsAgreeWithOneByOne) {
+  LayRunsAgreeWithOneByOne(false, true);
+  if (knifemix::PickupEncodedWide()) LayRunsAgreeWithOneByOne(true, true);
 }
 
 // The edge set on `knife` sampled as the blade and as the tool base, junk in both where nothing
