@@ -34,12 +34,13 @@ KV_WIDE_INLINE Lanes LanesOf(__m256i opaque256, __m256i w256) {
           _mm256_unpacklo_epi16(w16, w16), w};
 }
 
+// The step takes the difference's sign by one instruction: where the difference is 0 the step
+// is 0 already (the rounding stays under 256), so the sign's zeroing changes nothing.
 KV_WIDE_INLINE __m256i Toward(__m256i x, __m256i y, __m256i w, __m256i round) {
   const __m256i diff = _mm256_sub_epi16(y, x);
-  const __m256i down = _mm256_srai_epi16(diff, 15);
-  const __m256i size = _mm256_sub_epi16(_mm256_xor_si256(diff, down), down);
+  const __m256i size = _mm256_abs_epi16(diff);
   const __m256i step = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(size, w), round), 8);
-  return _mm256_add_epi16(x, _mm256_sub_epi16(_mm256_xor_si256(step, down), down));
+  return _mm256_add_epi16(x, _mm256_sign_epi16(step, diff));
 }
 
 KV_WIDE_INLINE __m256i EvenDwords(__m256i a, __m256i b) {
@@ -47,18 +48,15 @@ KV_WIDE_INLINE __m256i EvenDwords(__m256i a, __m256i b) {
       _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-// The second halves of the cells: amounts in each half's low 64 bits, surface and metallic
-// bytes in its high 64 bits.
-KV_WIDE_INLINE __m256i Split(__m256i a, __m256i b) {
-  const __m256i rest = _mm256_castps_si256(
+// The cells' second dwords (amount, surface, metallic), in the colours' order.
+KV_WIDE_INLINE __m256i OddDwords(__m256i a, __m256i b) {
+  return _mm256_castps_si256(
       _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
-  return _mm256_shuffle_epi32(
-      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(rest, _MM_SHUFFLE(3, 1, 2, 0)),
-                             _MM_SHUFFLE(3, 1, 2, 0)),
-      _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// MixedOpaqueQuad on cells 0..3 (d0) and 4..7 (d1).
+// MixedOpaqueQuad on cells 0..3 (d0) and 4..7 (d1). Byte shuffles that zero as they move take
+// the surface and metallic bytes to 16-bit lanes and back in one step each, and the amounts'
+// products fit 32 bits, so one multiply makes them.
 KV_WIDE_INLINE void MixedOpaque8(__m256i d0, __m256i d1, __m256i s0, __m256i s1, const Lanes& lanes,
                                  __m256i* m0, __m256i* m1) {
   const __m256i zero = _mm256_setzero_si256();
@@ -66,26 +64,26 @@ KV_WIDE_INLINE void MixedOpaque8(__m256i d0, __m256i d1, __m256i s0, __m256i s1,
   const __m256i colour = _mm256_packus_epi16(
       Toward(_mm256_unpacklo_epi8(cd, zero), _mm256_unpacklo_epi8(cs, zero), lanes.colour01, zero),
       Toward(_mm256_unpackhi_epi8(cd, zero), _mm256_unpackhi_epi8(cs, zero), lanes.colour23, zero));
-  const __m256i rd = Split(d0, d1), rs = Split(s0, s1);
+  const __m256i rd = OddDwords(d0, d1), rs = OddDwords(s0, s1);
+  const __m256i widen = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1));
   const __m256i byteLanes = _mm256_set1_epi32(0x00FF00FE);
-  const __m256i bd = _mm256_unpackhi_epi8(rd, zero), bs = _mm256_unpackhi_epi8(rs, zero);
+  const __m256i bd = _mm256_shuffle_epi8(rd, widen), bs = _mm256_shuffle_epi8(rs, widen);
   const __m256i bytes =
       _mm256_and_si256(Toward(_mm256_and_si256(bd, byteLanes), _mm256_and_si256(bs, byteLanes),
                               lanes.bytes, _mm256_set1_epi16(127)),
                        byteLanes);
   const __m256i wet = _mm256_and_si256(bd, _mm256_set1_epi32(0x00000001));
-  const __m256i surfaceMetallic = _mm256_packus_epi16(_mm256_or_si256(bytes, wet), zero);
-  const __m256i ad = _mm256_unpacklo_epi16(rd, zero), as = _mm256_unpacklo_epi16(rs, zero);
+  const __m256i narrow = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(-1, -1, 0, 2, -1, -1, 4, 6, -1, -1, 8, 10, -1, -1, 12, 14));
+  const __m256i surfaceMetallic = _mm256_shuffle_epi8(_mm256_or_si256(bytes, wet), narrow);
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i ad = _mm256_and_si256(rd, low16), as = _mm256_and_si256(rs, low16);
   const __m256i diff = _mm256_sub_epi32(as, ad);
-  const __m256i down = _mm256_srai_epi32(diff, 31);
-  const __m256i size = _mm256_sub_epi32(_mm256_xor_si256(diff, down), down);
-  const __m256i product =
-      _mm256_or_si256(_mm256_mullo_epi16(size, lanes.amount),
-                      _mm256_slli_epi32(_mm256_mulhi_epu16(size, lanes.amount), 16));
+  const __m256i product = _mm256_mullo_epi32(_mm256_abs_epi32(diff), lanes.amount);
   const __m256i step = _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(127)), 8);
-  const __m256i amounts =
-      _mm256_add_epi32(ad, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
-  const __m256i rest = _mm256_or_si256(amounts, _mm256_unpacklo_epi16(zero, surfaceMetallic));
+  const __m256i amounts = _mm256_add_epi32(ad, _mm256_sign_epi32(step, diff));
+  const __m256i rest = _mm256_or_si256(amounts, surfaceMetallic);
   *m0 = _mm256_unpacklo_epi32(colour, rest);
   *m1 = _mm256_unpackhi_epi32(colour, rest);
 }
@@ -135,15 +133,16 @@ KV_WIDE void FillAvx2(float* w, int32_t* w256, int32_t* opaque256, const float* 
     const __m256i index =
         _mm256_and_si256(_mm256_castps_si256(inside),
                          _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(q, steps), half)));
-    // Eight loads beat the gather instruction on the processors at hand.
+    // Eight loads beat the gather instruction on the processors at hand. The empty asm keeps
+    // the indices in memory: read back from there they cost fewer steps than eight extracts.
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    asm("" : "+m"(at));
     __m256 v = _mm256_mul_ps(
         _mm256_setr_ps(falloff[at[0]], falloff[at[1]], falloff[at[2]], falloff[at[3]],
                        falloff[at[4]], falloff[at[5]], falloff[at[6]], falloff[at[7]]),
         scale);
-    const __m256 over = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
-    v = _mm256_or_ps(_mm256_and_ps(over, one), _mm256_andnot_ps(over, v));
+    v = _mm256_min_ps(one, v);  // 1 where v > 1; a NaN stays, as the compare left it
     v = _mm256_and_ps(v, _mm256_and_ps(inside, _mm256_cmp_ps(v, zero, _CMP_GT_OQ)));
     _mm256_storeu_ps(w + i, v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(w256 + i),
