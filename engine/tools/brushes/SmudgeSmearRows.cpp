@@ -21,9 +21,6 @@ constexpr int32_t kDepositChunk = 64;
 constexpr int32_t kDepositAcross = 1024;
 // A row's pickup runs its eight-cell steps across tile edges over this many cells at most.
 constexpr int32_t kGatherCells = 1024;
-// Stands in for the cells past a row's end in its last eight-cell step: opaque, so the step
-// runs, and never copied back.
-constexpr PaintCell kOpaqueFiller{0xFF000000u, 0, 0, 0};
 
 void CopyCells(PaintCell* to, const PaintCell* from, int32_t count) {
   std::memcpy(to, from, static_cast<size_t>(count) * sizeof(PaintCell));
@@ -127,8 +124,6 @@ class CSmudgeNew::SmearRows {
  private:
   int32_t PickUpWide(PaintCell* carried, int32_t sy);
   int32_t DepositWide(const PaintCell* carried, int32_t x0, int32_t n, int32_t cy);
-  int32_t DepositTail(PaintCell* cells, const PaintCell* carried, int32_t i, int32_t count,
-                      int32_t* lo, int32_t* hi) const;
 
   // MixAlphaInto without locked alpha or real blending, which the rows never have: the mix
   // stays in registers up to the comparison.
@@ -181,7 +176,7 @@ class CSmudgeNew::SmearRows {
 };
 
 // The row's first cells eight at a time while paint is opaque, the sources gathered across
-// tile edges and the last few stepped through padded copies; the number of cells done.
+// tile edges; the number of cells done.
 int32_t CSmudgeNew::SmearRows::PickUpWide(PaintCell* carried, int32_t sy) {
   const int32_t want = std::min(end_ - first_, kGatherCells);
   int32_t run = 0;
@@ -199,21 +194,7 @@ int32_t CSmudgeNew::SmearRows::PickUpWide(PaintCell* carried, int32_t sy) {
     }
     source = gathered_;
   }
-  PaintCell* row = carried + first_;
-  int32_t done = smearwide::PickUpOpaque(row, source, have, weight_.opaque256, weight_.w256);
-  const int32_t left = have - done;
-  if (left > 0 && left < 8) {
-    alignas(32) PaintCell t[8], s[8];
-    std::fill_n(t, 8, kOpaqueFiller);
-    std::fill_n(s, 8, kOpaqueFiller);
-    CopyCells(t, row + done, left);
-    CopyCells(s, source + done, left);
-    if (smearwide::PickUpOpaque(t, s, 8, weight_.opaque256, weight_.w256) == 8) {
-      CopyCells(row + done, t, left);
-      done = have;
-    }
-  }
-  return done;
+  return smearwide::PickUpOpaque(carried + first_, source, have, weight_.opaque256, weight_.w256);
 }
 
 // The chunk's first cells eight at a time while paint is opaque and weights below 1, gathered
@@ -244,10 +225,8 @@ int32_t CSmudgeNew::SmearRows::DepositWide(const PaintCell* carried, int32_t x0,
     cells = gathered_;
   }
   int32_t lo = have, hi = -1;
-  int32_t done = smearwide::DepositOpaque(cells, carried, weights_.w, weights_.w256,
-                                          weights_.opaque256, have, &lo, &hi);
-  const int32_t left = have - done;
-  if (left > 0 && left < 8) done += DepositTail(cells + done, carried + done, done, left, &lo, &hi);
+  const int32_t done = smearwide::DepositOpaque(cells, carried, weights_.w, weights_.w256,
+                                                weights_.opaque256, have, &lo, &hi);
   if (cells == gathered_) {
     for (int32_t k = 0, at = 0; k < count && at < done; at += counts[k++])
       CopyCells(pieces[k], gathered_ + at, std::min(counts[k], done - at));
@@ -257,30 +236,6 @@ int32_t CSmudgeNew::SmearRows::DepositWide(const PaintCell* carried, int32_t x0,
     spans_.Column(cx + hi);
   }
   return done;
-}
-
-// The last `count` (under eight) cells of a chunk from its cell i on, through copies padded to
-// eight whose extra cells weigh 0; `count` once they are laid, else 0.
-int32_t CSmudgeNew::SmearRows::DepositTail(PaintCell* cells, const PaintCell* carried, int32_t i,
-                                           int32_t count, int32_t* lo, int32_t* hi) const {
-  alignas(32) PaintCell d[8], s[8];
-  alignas(32) float w[8] = {};
-  alignas(32) int32_t w256[8] = {}, opaque256[8] = {};
-  std::fill_n(d, 8, kOpaqueFiller);
-  std::fill_n(s, 8, kOpaqueFiller);
-  CopyCells(d, cells, count);
-  CopyCells(s, carried, count);
-  std::copy_n(weights_.w + i, count, w);
-  std::copy_n(weights_.w256 + i, count, w256);
-  std::copy_n(weights_.opaque256 + i, count, opaque256);
-  int32_t first = 8, last = -1;
-  if (smearwide::DepositOpaque(d, s, w, w256, opaque256, 8, &first, &last) != 8) return 0;
-  CopyCells(cells, d, count);
-  if (last >= 0) {
-    *lo = std::min(*lo, i + first);
-    *hi = std::max(*hi, i + last);
-  }
-  return count;
 }
 
 void CSmudgeNew::SmearRows::PickUp(int32_t y) {

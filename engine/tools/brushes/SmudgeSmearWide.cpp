@@ -100,6 +100,40 @@ KV_WIDE_INLINE __m256i Load(const PaintCell* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// The last `left` (1 to 7) cells of a run as two groups of four, the places past them filled
+// with opaque cells that are never read from or written to memory.
+struct Tail {
+  __m256i mask0, mask1;
+  KV_WIDE_INLINE explicit Tail(int32_t left) {
+    const __m256i n = _mm256_set1_epi64x(left);
+    mask0 = _mm256_cmpgt_epi64(n, _mm256_setr_epi64x(0, 1, 2, 3));
+    mask1 = _mm256_cmpgt_epi64(n, _mm256_setr_epi64x(4, 5, 6, 7));
+  }
+  KV_WIDE_INLINE static __m256i Part(const PaintCell* p, __m256i mask) {
+    const __m256i filler = _mm256_set1_epi64x(0xFF000000);
+    return _mm256_or_si256(_mm256_maskload_epi64(reinterpret_cast<const long long*>(p), mask),
+                           _mm256_andnot_si256(mask, filler));
+  }
+  KV_WIDE_INLINE void Store(PaintCell* p, __m256i m0, __m256i m1) const {
+    _mm256_maskstore_epi64(reinterpret_cast<long long*>(p), mask0, m0);
+    _mm256_maskstore_epi64(reinterpret_cast<long long*>(p + 4), mask1, m1);
+  }
+};
+
+// Widens [*lo, *hi] by the cells of a group of eight at `at` whose bytes changed.
+KV_WIDE_INLINE void WidenChanged(int32_t at, __m256i d0, __m256i d1, __m256i m0, __m256i m1,
+                                 int32_t* lo, int32_t* hi) {
+  // Eight bits a cell, set where its bytes stayed.
+  const uint64_t same =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(d0, m0))) |
+      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(d1, m1))))
+          << 32;
+  if (const uint64_t changed = ~same) {
+    *lo = std::min(*lo, at + __builtin_ctzll(changed) / 8);
+    *hi = std::max(*hi, at + (63 - __builtin_clzll(changed)) / 8);
+  }
+}
+
 bool ProcessorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -118,6 +152,19 @@ KV_WIDE int32_t PickUpAvx2(PaintCell* carried, const PaintCell* source, int32_t 
     MixedOpaque8(t0, t1, s0, s1, lanes, &m0, &m1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(carried + i), m0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(carried + i + 4), m1);
+  }
+  if (i < count && count - i < 8) {
+    const Tail tail(count - i);
+    const __m256i t0 = Tail::Part(carried + i, tail.mask0);
+    const __m256i t1 = Tail::Part(carried + i + 4, tail.mask1);
+    const __m256i s0 = Tail::Part(source + i, tail.mask0);
+    const __m256i s1 = Tail::Part(source + i + 4, tail.mask1);
+    if (AllOpaque(t0, t1, s0, s1)) {
+      __m256i m0, m1;
+      MixedOpaque8(t0, t1, s0, s1, lanes, &m0, &m1);
+      tail.Store(carried + i, m0, m1);
+      i = count;
+    }
   }
   return i;
 }
@@ -170,15 +217,27 @@ KV_WIDE int32_t DepositAvx2(PaintCell* cells, const PaintCell* carried, const fl
     MixedOpaque8(d0, d1, s0, s1, lanes, &m0, &m1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + i), m0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + i + 4), m1);
-    // Eight bits a cell, set where its bytes stayed.
-    const uint64_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(d0, m0))) |
-                          static_cast<uint64_t>(static_cast<uint32_t>(
-                              _mm256_movemask_epi8(_mm256_cmpeq_epi32(d1, m1))))
-                              << 32;
-    if (const uint64_t changed = ~same) {
-      *lo = std::min(*lo, i + __builtin_ctzll(changed) / 8);
-      *hi = std::max(*hi, i + (63 - __builtin_clzll(changed)) / 8);
-    }
+    WidenChanged(i, d0, d1, m0, m1, lo, hi);
+  }
+  if (i < count && count - i < 8) {
+    // The filler's weights are 0: it mixes to itself and never counts as changed.
+    const Tail tail(count - i);
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_maskload_ps(w + i, mask), one, _CMP_LT_OQ)) != 0xFF)
+      return i;
+    const __m256i d0 = Tail::Part(cells + i, tail.mask0);
+    const __m256i d1 = Tail::Part(cells + i + 4, tail.mask1);
+    const __m256i s0 = Tail::Part(carried + i, tail.mask0);
+    const __m256i s1 = Tail::Part(carried + i + 4, tail.mask1);
+    if (!AllOpaque(d0, d1, s0, s1)) return i;
+    const Lanes lanes =
+        LanesOf(_mm256_maskload_epi32(opaque256 + i, mask), _mm256_maskload_epi32(w256 + i, mask));
+    __m256i m0, m1;
+    MixedOpaque8(d0, d1, s0, s1, lanes, &m0, &m1);
+    tail.Store(cells + i, m0, m1);
+    WidenChanged(i, d0, d1, m0, m1, lo, hi);
+    i = count;
   }
   return i;
 }

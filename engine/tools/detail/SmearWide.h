@@ -11,7 +11,8 @@ namespace smearwide {
 bool Available();
 
 // Picks up eight cells at a time from the start while all sixteen hold opaque paint, each
-// carried cell mixed with its source by one weight's shares; the number of cells done.
+// carried cell mixed with its source by one weight's shares; the number of cells done. A last
+// group of fewer than eight goes as one step too, no cell past `count` read or written.
 int32_t PickUpOpaque(PaintCell* carried, const PaintCell* source, int32_t count, uint32_t opaque256,
                      uint32_t w256);
 
@@ -22,7 +23,8 @@ void FillWeights(float* w, int32_t* w256, int32_t* opaque256, const float* acros
 
 // Lays eight carried cells at a time into `cells` from the start while their weights lie in
 // [0, 1) and all sixteen hold opaque paint (a weight of 0 leaves the cell as it was); the
-// number of cells done. The first and last changed offsets widen [*lo, *hi].
+// number of cells done. The first and last changed offsets widen [*lo, *hi]. A last group of
+// fewer than eight goes as one step too, no cell or weight past `count` read or written.
 int32_t DepositOpaque(PaintCell* cells, const PaintCell* carried, const float* w,
                       const int32_t* w256, const int32_t* opaque256, int32_t count, int32_t* lo,
                       int32_t* hi);

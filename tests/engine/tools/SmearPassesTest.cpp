@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ToolBench.h"
@@ -346,6 +347,71 @@ TEST(SmudgeSmearPasses, OpaqueEightsMatchTheCellByCellMix) {
         }
       }
   }
+}
+
+// Runs of 1 to 15 cells: the last group of fewer than eight is laid or picked up as one step,
+// each cell its own mix, and the cells and weights past the run are neither read nor written
+// (they hold translucent paint and NaN weights). A translucent cell in that group stops the
+// step there, leaving its cells to the slower steps.
+TEST(SmudgeSmearPasses, ShortRunsEndInOneStep) {
+  if (!smearwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  constexpr int32_t kCells = 16;
+  PaintCell d[kCells], s[kCells];
+  BytePairCells(0x31, 0xE7, kCells, d, s);
+  for (int32_t j = 0; j < kCells; ++j) {
+    d[j].colour ^= static_cast<uint32_t>(j) * 0x00091B2Du;
+    s[j].amount = static_cast<uint16_t>(s[j].amount + 977u * static_cast<uint32_t>(j));
+  }
+  const float weights[kCells] = {0.2f,   0.0f,  0.75f, 0.5f,   1.0e-6f, 0.998f, 0.4f,  0.1f,
+                                 0.001f, 0.33f, 0.6f,  0.125f, 0.9f,    0.05f,  0.45f, 0.7f};
+  for (int32_t count = 1; count < kCells; ++count)
+    for (const bool translucent : {false, true}) {
+      const int32_t full = count & ~7;
+      // The translucent cell sits in the last short group, where there is one.
+      const int32_t stop = translucent && count > full ? full : count;
+      PaintCell source[kCells];
+      std::copy_n(s, kCells, source);
+      if (translucent && count > full) source[count - 1].colour &= 0x80FFFFFFu;
+      // Read, a translucent cell past the run would stop the step.
+      for (int32_t j = count; j < kCells; ++j) source[j].colour &= 0x80FFFFFFu;
+      float w[kCells];
+      int32_t w256[kCells], opaque256[kCells];
+      for (int32_t j = 0; j < kCells; ++j) {
+        const cellmix::AlphaMixWeight mix(weights[j]);
+        w[j] = j < count ? weights[j] : std::numeric_limits<float>::quiet_NaN();
+        w256[j] = j < count ? static_cast<int32_t>(mix.w256) : 1000;
+        opaque256[j] = j < count ? static_cast<int32_t>(mix.opaque256) : 1000;
+      }
+      const cellmix::AlphaMixWeight one(weights[0]);
+      PaintCell laid[kCells], carried[kCells];
+      std::copy_n(d, kCells, laid);
+      std::copy_n(d, kCells, carried);
+      int32_t lo = kCells, hi = -1;
+      ASSERT_EQ(smearwide::DepositOpaque(laid, source, w, w256, opaque256, count, &lo, &hi), stop)
+          << "count " << count << ", translucent " << translucent;
+      ASSERT_EQ(smearwide::PickUpOpaque(carried, source, count, one.opaque256, one.w256), stop)
+          << "count " << count << ", translucent " << translucent;
+      int32_t changedLo = kCells, changedHi = -1;
+      for (int32_t j = 0; j < kCells; ++j) {
+        const cellmix::AlphaMixWeight mix(weights[j]);
+        const PaintCell wantLaid =
+            j < stop ? cellmix::MixedWithAlpha(d[j], source[j], mix, false) : d[j];
+        const PaintCell wantCarried =
+            j < stop ? cellmix::MixedWithAlpha(d[j], source[j], one, false) : d[j];
+        EXPECT_EQ(PaintCellBits(laid[j]), PaintCellBits(wantLaid))
+            << "count " << count << ", translucent " << translucent << ", cell " << j;
+        EXPECT_EQ(PaintCellBits(carried[j]), PaintCellBits(wantCarried))
+            << "count " << count << ", translucent " << translucent << ", cell " << j;
+        if (PaintCellBits(wantLaid) != PaintCellBits(d[j])) {
+          changedLo = std::min(changedLo, j);
+          changedHi = std::max(changedHi, j);
+        }
+      }
+      EXPECT_EQ(hi, changedHi) << "count " << count << ", translucent " << translucent;
+      if (changedHi >= 0) {
+        EXPECT_EQ(lo, changedLo) << "count " << count;
+      }
+    }
 }
 #endif
 
