@@ -93,7 +93,7 @@ KV_WIDE_INLINE bool AllOpaque(__m256i a, __m256i b, __m256i c, __m256i d) {
       _mm256_set_epi32(0, static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u),
                        0, static_cast<int32_t>(0xFF000000u), 0, static_cast<int32_t>(0xFF000000u));
   const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d));
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
+  return _mm256_testc_si256(all, alpha) != 0;  // no alpha bit clear
 }
 
 KV_WIDE_INLINE __m256i Load(const PaintCell* p) {
@@ -141,8 +141,10 @@ bool ProcessorHasAvx2() {
 
 KV_WIDE int32_t PickUpAvx2(PaintCell* carried, const PaintCell* source, int32_t count,
                            uint32_t opaque256, uint32_t w256) {
-  const Lanes lanes = LanesOf(_mm256_set1_epi32(static_cast<int32_t>(opaque256)),
-                              _mm256_set1_epi32(static_cast<int32_t>(w256)));
+  // One weight for every cell: LanesOf's lanes are plain broadcasts.
+  const __m256i opaque = _mm256_set1_epi16(static_cast<int16_t>(opaque256));
+  const Lanes lanes{opaque, opaque, _mm256_set1_epi16(static_cast<int16_t>(w256)),
+                    _mm256_set1_epi32(static_cast<int32_t>(w256))};
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i t0 = Load(carried + i), t1 = Load(carried + i + 4);
