@@ -167,6 +167,9 @@ class CSmudgeNew::SmearRows {
   // The columns' distances across hang on the sub-step alone: worked out at the band's first
   // deposit row, seven columns past the box too (the last group of eight reads them).
   bool acrossReady_ = false;
+  // The least of those distances: a row whose distance down added to it is not inside has no
+  // cell inside (the rounded sum never falls as a term grows), and is left at once.
+  float nearest_ = 0.0f;
   // The span inside the head of the last row that had one.
   int32_t lastFrom_ = 0, lastTo_ = 0;
   alignas(16) float across_[kDepositAcross + 12];
@@ -287,12 +290,15 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
   const bool hoisted = columns_ <= kDepositAcross;
   if (hoisted && !acrossReady_) {
     AcrossSquares(across_, job_.box.left, columns_ + 7, job_.position.x, job_.radius);
+    nearest_ = across_[0];
+    for (int32_t x = 1; x < columns_; ++x) nearest_ = std::min(nearest_, across_[x]);
     acrossReady_ = true;
   }
   const int32_t cy = job_.box.top + y;
   const PaintCell* carriedRow = CarriedRow(y);
   const float dy = (static_cast<float>(cy) - job_.position.y) / job_.radius;
   const float down = dy * dy;
+  if (hoisted && !(nearest_ + down < 1.0f)) return;  // no cell inside: nothing to lay or mark
   // The row's cells inside the head: the distance grows away from the centre both ways, so
   // the rows' spans nest and each starts from the last one's ends.
   int32_t from = 0, to = columns_;
