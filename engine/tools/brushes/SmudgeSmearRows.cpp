@@ -101,7 +101,8 @@ class CSmudgeNew::SmearRows {
         spans_(&tool),
         falloff_(GaussianFalloffTable()),
         k_(tool.SmearDepositScale()),
-        wide_(tool.smearWide_ && smearwide::Available()) {}
+        wide_(tool.smearWide_ && smearwide::Available()),
+        widest_(tool.smearWidest_) {}
 
   // Sources lie level or above: rows are walked upward so that none is read after paint lands.
   bool SourcesAbove() const { return u_.y >= 0.0f; }
@@ -163,6 +164,7 @@ class CSmudgeNew::SmearRows {
   const float k_;
   // Eight cells at a time where the processor has the lanes.
   const bool wide_;
+  const bool widest_;  // sixteen at a time where the processor has the lanes
   DepositWeights weights_;
   // The columns' distances across hang on the sub-step alone: worked out at the band's first
   // deposit row, seven columns past the box too (the last group of eight reads them).
@@ -197,7 +199,8 @@ int32_t CSmudgeNew::SmearRows::PickUpWide(PaintCell* carried, int32_t sy) {
     }
     source = gathered_;
   }
-  return smearwide::PickUpOpaque(carried + first_, source, have, weight_.opaque256, weight_.w256);
+  return smearwide::PickUpOpaque(carried + first_, source, have, weight_.opaque256, weight_.w256,
+                                 widest_);
 }
 
 // The chunk's first cells eight at a time while paint is opaque and weights below 1, gathered
@@ -229,7 +232,7 @@ int32_t CSmudgeNew::SmearRows::DepositWide(const PaintCell* carried, int32_t x0,
   }
   int32_t lo = have, hi = -1;
   const int32_t done = smearwide::DepositOpaque(cells, carried, weights_.w, weights_.w256,
-                                                weights_.opaque256, have, &lo, &hi);
+                                                weights_.opaque256, have, &lo, &hi, widest_);
   if (cells == gathered_) {
     for (int32_t k = 0, at = 0; k < count && at < done; at += counts[k++])
       CopyCells(pieces[k], gathered_ + at, std::min(counts[k], done - at));
@@ -260,7 +263,7 @@ void CSmudgeNew::SmearRows::PickUp(int32_t y) {
       for (; x + 4 <= stop; x += 4, source += 4) {
         if (wide_) {
           const int32_t done = smearwide::PickUpOpaque(carried + x, source, stop - x,
-                                                       weight_.opaque256, weight_.w256);
+                                                       weight_.opaque256, weight_.w256, widest_);
           x += done;
           source += done;
           if (x + 4 > stop) break;
@@ -353,7 +356,7 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
             int32_t lo = stop, hi = -1;
             const int32_t done =
                 smearwide::DepositOpaque(cell, carried + i, weights_.w + i, weights_.w256 + i,
-                                         weights_.opaque256 + i, stop - i, &lo, &hi);
+                                         weights_.opaque256 + i, stop - i, &lo, &hi, widest_);
             if (hi >= 0) {
               spans_.Column(x + lo);
               spans_.Column(x + hi);
