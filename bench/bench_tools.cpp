@@ -493,6 +493,11 @@ void BM_KnifeSmudgeDabs(benchmark::State& state) {
 BENCHMARK(BM_KnifeSmudgeDabs)
     ->ArgsProduct({{kSmudgeSmear, kSmudgeBlur, kSmudgeScatter}, {8, 32, 128}, {1, 0}})
     ->UseRealTime();
+// A fixed count of smear sub-steps along the same path, so that counted instructions compare.
+BENCHMARK(BM_KnifeSmudgeDabs)
+    ->ArgsProduct({{kSmudgeSmear}, {8, 32, 128}, {1}})
+    ->Iterations(3000)
+    ->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through

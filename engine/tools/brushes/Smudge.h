@@ -269,6 +269,8 @@ class CSmudgeNew : public CToolBase {
   bool smearCellwise_ = false;
   // Eight cells at a time where the processor allows; off, the four-cell steps alone run.
   bool smearWide_ = true;
+  // Sixteen at a time where the processor allows, with smearWide_; off, eight at most.
+  bool smearWidest_ = true;
   uint32_t mode_ = kSmudgeBlade;
   float smudgeSize_ = 0.0f;
   uint32_t fresh_ = 1;

@@ -21,9 +21,6 @@ constexpr int32_t kDepositChunk = 64;
 constexpr int32_t kDepositAcross = 1024;
 // A row's pickup runs its eight-cell steps across tile edges over this many cells at most.
 constexpr int32_t kGatherCells = 1024;
-// Stands in for the cells past a row's end in its last eight-cell step: opaque, so the step
-// runs, and never copied back.
-constexpr PaintCell kOpaqueFiller{0xFF000000u, 0, 0, 0};
 
 void CopyCells(PaintCell* to, const PaintCell* from, int32_t count) {
   std::memcpy(to, from, static_cast<size_t>(count) * sizeof(PaintCell));
@@ -104,7 +101,8 @@ class CSmudgeNew::SmearRows {
         spans_(&tool),
         falloff_(GaussianFalloffTable()),
         k_(tool.SmearDepositScale()),
-        wide_(tool.smearWide_ && smearwide::Available()) {}
+        wide_(tool.smearWide_ && smearwide::Available()),
+        widest_(tool.smearWidest_) {}
 
   // Sources lie level or above: rows are walked upward so that none is read after paint lands.
   bool SourcesAbove() const { return u_.y >= 0.0f; }
@@ -127,8 +125,6 @@ class CSmudgeNew::SmearRows {
  private:
   int32_t PickUpWide(PaintCell* carried, int32_t sy);
   int32_t DepositWide(const PaintCell* carried, int32_t x0, int32_t n, int32_t cy);
-  int32_t DepositTail(PaintCell* cells, const PaintCell* carried, int32_t i, int32_t count,
-                      int32_t* lo, int32_t* hi) const;
 
   // MixAlphaInto without locked alpha or real blending, which the rows never have: the mix
   // stays in registers up to the comparison.
@@ -168,10 +164,14 @@ class CSmudgeNew::SmearRows {
   const float k_;
   // Eight cells at a time where the processor has the lanes.
   const bool wide_;
+  const bool widest_;  // sixteen at a time where the processor has the lanes
   DepositWeights weights_;
   // The columns' distances across hang on the sub-step alone: worked out at the band's first
   // deposit row, seven columns past the box too (the last group of eight reads them).
   bool acrossReady_ = false;
+  // The least of those distances: a row whose distance down added to it is not inside has no
+  // cell inside (the rounded sum never falls as a term grows), and is left at once.
+  float nearest_ = 0.0f;
   // The span inside the head of the last row that had one.
   int32_t lastFrom_ = 0, lastTo_ = 0;
   alignas(16) float across_[kDepositAcross + 12];
@@ -181,7 +181,7 @@ class CSmudgeNew::SmearRows {
 };
 
 // The row's first cells eight at a time while paint is opaque, the sources gathered across
-// tile edges and the last few stepped through padded copies; the number of cells done.
+// tile edges; the number of cells done.
 int32_t CSmudgeNew::SmearRows::PickUpWide(PaintCell* carried, int32_t sy) {
   const int32_t want = std::min(end_ - first_, kGatherCells);
   int32_t run = 0;
@@ -199,21 +199,8 @@ int32_t CSmudgeNew::SmearRows::PickUpWide(PaintCell* carried, int32_t sy) {
     }
     source = gathered_;
   }
-  PaintCell* row = carried + first_;
-  int32_t done = smearwide::PickUpOpaque(row, source, have, weight_.opaque256, weight_.w256);
-  const int32_t left = have - done;
-  if (left > 0 && left < 8) {
-    alignas(32) PaintCell t[8], s[8];
-    std::fill_n(t, 8, kOpaqueFiller);
-    std::fill_n(s, 8, kOpaqueFiller);
-    CopyCells(t, row + done, left);
-    CopyCells(s, source + done, left);
-    if (smearwide::PickUpOpaque(t, s, 8, weight_.opaque256, weight_.w256) == 8) {
-      CopyCells(row + done, t, left);
-      done = have;
-    }
-  }
-  return done;
+  return smearwide::PickUpOpaque(carried + first_, source, have, weight_.opaque256, weight_.w256,
+                                 widest_);
 }
 
 // The chunk's first cells eight at a time while paint is opaque and weights below 1, gathered
@@ -244,10 +231,8 @@ int32_t CSmudgeNew::SmearRows::DepositWide(const PaintCell* carried, int32_t x0,
     cells = gathered_;
   }
   int32_t lo = have, hi = -1;
-  int32_t done = smearwide::DepositOpaque(cells, carried, weights_.w, weights_.w256,
-                                          weights_.opaque256, have, &lo, &hi);
-  const int32_t left = have - done;
-  if (left > 0 && left < 8) done += DepositTail(cells + done, carried + done, done, left, &lo, &hi);
+  const int32_t done = smearwide::DepositOpaque(cells, carried, weights_.w, weights_.w256,
+                                                weights_.opaque256, have, &lo, &hi, widest_);
   if (cells == gathered_) {
     for (int32_t k = 0, at = 0; k < count && at < done; at += counts[k++])
       CopyCells(pieces[k], gathered_ + at, std::min(counts[k], done - at));
@@ -257,30 +242,6 @@ int32_t CSmudgeNew::SmearRows::DepositWide(const PaintCell* carried, int32_t x0,
     spans_.Column(cx + hi);
   }
   return done;
-}
-
-// The last `count` (under eight) cells of a chunk from its cell i on, through copies padded to
-// eight whose extra cells weigh 0; `count` once they are laid, else 0.
-int32_t CSmudgeNew::SmearRows::DepositTail(PaintCell* cells, const PaintCell* carried, int32_t i,
-                                           int32_t count, int32_t* lo, int32_t* hi) const {
-  alignas(32) PaintCell d[8], s[8];
-  alignas(32) float w[8] = {};
-  alignas(32) int32_t w256[8] = {}, opaque256[8] = {};
-  std::fill_n(d, 8, kOpaqueFiller);
-  std::fill_n(s, 8, kOpaqueFiller);
-  CopyCells(d, cells, count);
-  CopyCells(s, carried, count);
-  std::copy_n(weights_.w + i, count, w);
-  std::copy_n(weights_.w256 + i, count, w256);
-  std::copy_n(weights_.opaque256 + i, count, opaque256);
-  int32_t first = 8, last = -1;
-  if (smearwide::DepositOpaque(d, s, w, w256, opaque256, 8, &first, &last) != 8) return 0;
-  CopyCells(cells, d, count);
-  if (last >= 0) {
-    *lo = std::min(*lo, i + first);
-    *hi = std::max(*hi, i + last);
-  }
-  return count;
 }
 
 void CSmudgeNew::SmearRows::PickUp(int32_t y) {
@@ -302,7 +263,7 @@ void CSmudgeNew::SmearRows::PickUp(int32_t y) {
       for (; x + 4 <= stop; x += 4, source += 4) {
         if (wide_) {
           const int32_t done = smearwide::PickUpOpaque(carried + x, source, stop - x,
-                                                       weight_.opaque256, weight_.w256);
+                                                       weight_.opaque256, weight_.w256, widest_);
           x += done;
           source += done;
           if (x + 4 > stop) break;
@@ -332,12 +293,15 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
   const bool hoisted = columns_ <= kDepositAcross;
   if (hoisted && !acrossReady_) {
     AcrossSquares(across_, job_.box.left, columns_ + 7, job_.position.x, job_.radius);
+    nearest_ = across_[0];
+    for (int32_t x = 1; x < columns_; ++x) nearest_ = std::min(nearest_, across_[x]);
     acrossReady_ = true;
   }
   const int32_t cy = job_.box.top + y;
   const PaintCell* carriedRow = CarriedRow(y);
   const float dy = (static_cast<float>(cy) - job_.position.y) / job_.radius;
   const float down = dy * dy;
+  if (hoisted && !(nearest_ + down < 1.0f)) return;  // no cell inside: nothing to lay or mark
   // The row's cells inside the head: the distance grows away from the centre both ways, so
   // the rows' spans nest and each starts from the last one's ends.
   int32_t from = 0, to = columns_;
@@ -392,7 +356,7 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
             int32_t lo = stop, hi = -1;
             const int32_t done =
                 smearwide::DepositOpaque(cell, carried + i, weights_.w + i, weights_.w256 + i,
-                                         weights_.opaque256 + i, stop - i, &lo, &hi);
+                                         weights_.opaque256 + i, stop - i, &lo, &hi, widest_);
             if (hi >= 0) {
               spans_.Column(x + lo);
               spans_.Column(x + hi);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "ToolBench.h"
@@ -24,8 +26,9 @@ class CSmearPassProbe final : public CSmudgeNew {
     mode_ = kSmudgeSmear;
   }
   void Set(float size, float carry, float strength, float before, bool cellwise, bool pooled,
-           bool wide) {
+           bool wide, bool widest) {
     smearWide_ = wide;
+    smearWidest_ = widest;
     size_ = (size - GetMinSize()) / (GetMaxSize() - GetMinSize());
     workingSmearCarry_ = carry;
     strength_ = strength;
@@ -103,7 +106,7 @@ struct Case {
 // corner, then back left and up (rows then meet their sources from the other side), its
 // segments from a fraction of a unit to many units long.
 Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool pooled,
-             bool wide = true) {
+             bool wide = true, bool widest = true) {
   ThreadingScope threads(threading, workers);
   ToolBench bench(kSide, kSide);
   PaintFixture(bench);
@@ -119,7 +122,7 @@ Stroke Smear(const Case& c, bool cellwise, bool threading, int32_t workers, bool
   }
   CSmearPassProbe tool;
   tool.SetCanvas(&bench.View());
-  tool.Set(c.size, c.carry, c.strength, c.before, cellwise, pooled, wide);
+  tool.Set(c.size, c.carry, c.strength, c.before, cellwise, pooled, wide, widest);
   const FPoint path[] = {{-6.0f, 118.0f},  {10.0f, 121.5f},  {10.4f, 121.7f},  {60.0f, 125.25f},
                          {126.5f, 126.5f}, {131.0f, 131.5f}, {158.0f, 157.0f}, {140.0f, 140.0f},
                          {100.0f, 140.0f}, {100.5f, 100.0f}, {70.0f, 60.25f}};
@@ -174,13 +177,13 @@ TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
     bool threading;
     int32_t workers;
     bool pooled;
-    bool wide;  // eight cells at a time where the processor allows
+    bool wide;    // eight cells at a time where the processor allows
+    bool widest;  // and sixteen
   };
-  const Run runs[] = {{false, 1, false, true},
-                      {false, 1, false, false},
-                      {true, 2, true, true},
-                      {true, 3, true, false},
-                      {true, 8, true, true}};
+  const Run runs[] = {{false, 1, false, true, true},   {false, 1, false, true, false},
+                      {false, 1, false, false, false}, {true, 2, true, true, true},
+                      {true, 3, true, false, false},   {true, 8, true, true, false},
+                      {true, 8, true, true, true}};
   // The first two cases on every run; the rest inline, and in bands on 3 and 8 workers.
   int32_t k = 0;
   for (const Case& c : cases) {
@@ -191,12 +194,15 @@ TEST(SmudgeSmearPasses, MatchTheCellByCellPasses) {
     const bool every = k++ < 2;
     for (const Run& run : runs) {
       if (!every && (run.workers == 2 || (!run.threading && !run.wide))) continue;
-      const Stroke fast = Smear(c, false, run.threading, run.workers, run.pooled, run.wide);
-      EXPECT_EQ(fast.layer, reference.layer) << c.name << ", workers " << run.workers;
-      EXPECT_TRUE(SameCells(fast.carried, reference.carried))
-          << c.name << ", workers " << run.workers;
-      EXPECT_EQ(fast.dirty, reference.dirty) << c.name << ", workers " << run.workers;
-      EXPECT_EQ(fast.kept, reference.kept) << c.name << ", workers " << run.workers;
+      const Stroke fast =
+          Smear(c, false, run.threading, run.workers, run.pooled, run.wide, run.widest);
+      const std::string where = std::string(c.name) + ", workers " + std::to_string(run.workers) +
+                                ", wide " + std::to_string(run.wide) + ", widest " +
+                                std::to_string(run.widest);
+      EXPECT_EQ(fast.layer, reference.layer) << where;
+      EXPECT_TRUE(SameCells(fast.carried, reference.carried)) << where;
+      EXPECT_EQ(fast.dirty, reference.dirty) << where;
+      EXPECT_EQ(fast.kept, reference.kept) << where;
     }
   }
 }
@@ -215,7 +221,7 @@ TEST(SmudgeSmearPasses, BoxesWiderThanTheHoistedColumnsMatch) {
              static_cast<uint16_t>(300 + ((x ^ y) & 1023)), 0x81, static_cast<uint8_t>(y)});
     CSmearPassProbe tool;
     tool.SetCanvas(&bench.View());
-    tool.Set(1100.0f, 0.3f, 1.0f, 1.0f, cellwise, true, true);
+    tool.Set(1100.0f, 0.3f, 1.0f, 1.0f, cellwise, true, true, true);
     const uint64_t before = bench.Hash();
     EXPECT_EQ(tool.Move(&bench.Target(), 600.0f, 20.0f, true), kStatusOk);
     EXPECT_EQ(tool.Move(&bench.Target(), 602.5f, 21.0f, false), gCStatus{2u});
@@ -291,61 +297,152 @@ TEST(SmudgeSmearPasses, OpaqueQuadsMatchTheCellByCellMix) {
 }
 
 // Eight opaque cells laid or picked up at once, by their own weights or by one, give each
-// cell's own mix: every pair of byte values at each weight's share. Where the processor lacks
-// the lanes the steps take nothing and the four-cell steps serve.
+// cell's own mix: every pair of byte values at each weight's share; and sixteen at once where
+// the processor has the lanes. Where the processor lacks them the steps take nothing and the
+// four-cell steps serve.
 TEST(SmudgeSmearPasses, OpaqueEightsMatchTheCellByCellMix) {
   if (!smearwide::Available()) {
     PaintCell none[8] = {};
     const float w[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     const int32_t shares[8] = {128, 128, 128, 128, 128, 128, 128, 128};
-    int32_t lo = 8, hi = -1;
-    EXPECT_EQ(smearwide::DepositOpaque(none, none, w, shares, shares, 8, &lo, &hi), 0);
-    EXPECT_EQ(smearwide::PickUpOpaque(none, none, 8, 128, 128), 0);
+    for (const bool widest : {false, true}) {
+      int32_t lo = 8, hi = -1;
+      EXPECT_EQ(smearwide::DepositOpaque(none, none, w, shares, shares, 8, &lo, &hi, widest), 0);
+      EXPECT_EQ(smearwide::PickUpOpaque(none, none, 8, 128, 128, widest), 0);
+    }
     return;
   }
   const float weights[9] = {0.0f,  1.0e-6f, 0.001953125f, 0.2f,   0.5f,
                             0.75f, 0.998f,  0.99609375f,  0.9999f};
-  for (int32_t first = 0; first < 9; ++first) {
-    float w[8];
-    int32_t w256[8], opaque256[8];
-    std::vector<cellmix::AlphaMixWeight> mix;
-    for (int32_t j = 0; j < 8; ++j) {
-      w[j] = weights[(first + j) % 9];
-      mix.emplace_back(w[j]);
-      w256[j] = static_cast<int32_t>(mix.back().w256);
-      opaque256[j] = static_cast<int32_t>(mix.back().opaque256);
+  struct Step {
+    int32_t cells;
+    bool widest;
+  };
+  std::vector<Step> steps = {{8, false}};
+  if (smearwide::WidestAvailable()) steps.push_back({16, true});
+  for (const Step& step : steps) {
+    const int32_t n = step.cells;
+    for (int32_t first = 0; first < 9; ++first) {
+      float w[16];
+      int32_t w256[16], opaque256[16];
+      std::vector<cellmix::AlphaMixWeight> mix;
+      for (int32_t j = 0; j < n; ++j) {
+        w[j] = weights[(first + j) % 9];
+        mix.emplace_back(w[j]);
+        w256[j] = static_cast<int32_t>(mix.back().w256);
+        opaque256[j] = static_cast<int32_t>(mix.back().opaque256);
+      }
+      for (uint32_t x = 0; x < 256; ++x)
+        for (uint32_t y = 0; y < 256; ++y) {
+          PaintCell d[16], s[16];
+          BytePairCells(x, y, static_cast<uint32_t>(n), d, s);
+          PaintCell laid[16], carried[16];
+          std::copy_n(d, n, laid);
+          std::copy_n(d, n, carried);
+          int32_t lo = n, hi = -1;
+          ASSERT_EQ(smearwide::DepositOpaque(laid, s, w, w256, opaque256, n, &lo, &hi, step.widest),
+                    n);
+          ASSERT_EQ(
+              smearwide::PickUpOpaque(carried, s, n, mix[0].opaque256, mix[0].w256, step.widest),
+              n);
+          int32_t changedLo = n, changedHi = -1;
+          for (int32_t j = 0; j < n; ++j) {
+            const PaintCell want = cellmix::MixedWithAlpha(d[j], s[j], mix[j], false);
+            ASSERT_EQ(PaintCellBits(laid[j]), PaintCellBits(want))
+                << "weight " << w[j] << ", bytes " << x << " " << y << ", cell " << j << " of "
+                << n;
+            ASSERT_EQ(PaintCellBits(carried[j]),
+                      PaintCellBits(cellmix::MixedWithAlpha(d[j], s[j], mix[0], false)))
+                << "weight " << w[0] << ", bytes " << x << " " << y << ", cell " << j << " of "
+                << n;
+            if (PaintCellBits(want) != PaintCellBits(d[j])) {
+              changedLo = std::min(changedLo, j);
+              changedHi = std::max(changedHi, j);
+            }
+          }
+          if (changedHi >= 0) {
+            ASSERT_EQ(lo, changedLo);
+            ASSERT_EQ(hi, changedHi);
+          } else {
+            ASSERT_EQ(hi, -1);
+          }
+        }
     }
-    for (uint32_t x = 0; x < 256; ++x)
-      for (uint32_t y = 0; y < 256; ++y) {
-        PaintCell d[8], s[8];
-        BytePairCells(x, y, 8, d, s);
-        PaintCell laid[8], carried[8];
-        std::memcpy(laid, d, sizeof laid);
-        std::memcpy(carried, d, sizeof carried);
-        int32_t lo = 8, hi = -1;
-        ASSERT_EQ(smearwide::DepositOpaque(laid, s, w, w256, opaque256, 8, &lo, &hi), 8);
-        ASSERT_EQ(smearwide::PickUpOpaque(carried, s, 8, mix[0].opaque256, mix[0].w256), 8);
-        int32_t changedLo = 8, changedHi = -1;
-        for (int32_t j = 0; j < 8; ++j) {
-          const PaintCell want = cellmix::MixedWithAlpha(d[j], s[j], mix[j], false);
-          ASSERT_EQ(PaintCellBits(laid[j]), PaintCellBits(want))
-              << "weight " << w[j] << ", bytes " << x << " " << y << ", cell " << j;
-          ASSERT_EQ(PaintCellBits(carried[j]),
-                    PaintCellBits(cellmix::MixedWithAlpha(d[j], s[j], mix[0], false)))
-              << "weight " << w[0] << ", bytes " << x << " " << y << ", cell " << j;
-          if (PaintCellBits(want) != PaintCellBits(d[j])) {
+  }
+}
+
+// Runs of 1 to 39 cells, eight or sixteen at a time: the last group short of the step is laid
+// or picked up as one step, each cell its own mix, and the cells and weights past the run are
+// neither read nor written (they hold translucent paint and NaN weights). A translucent cell
+// in that group stops the step there, leaving its cells to the slower steps.
+TEST(SmudgeSmearPasses, ShortRunsEndInOneStep) {
+  if (!smearwide::Available()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  constexpr int32_t kCells = 40;
+  PaintCell d[kCells], s[kCells];
+  BytePairCells(0x31, 0xE7, kCells, d, s);
+  float weights[kCells];
+  const float someWeights[] = {0.2f,   0.0f,  0.75f, 0.5f,   1.0e-6f, 0.998f, 0.4f, 0.1f,
+                               0.001f, 0.33f, 0.6f,  0.125f, 0.9f,    0.05f,  0.45f};
+  for (int32_t j = 0; j < kCells; ++j) {
+    d[j].colour ^= (static_cast<uint32_t>(j) * 0x00091B2Du) & 0x00FFFFFFu;
+    s[j].amount = static_cast<uint16_t>(s[j].amount + 977u * static_cast<uint32_t>(j));
+    weights[j] = someWeights[j % 15];
+  }
+  for (const bool widest : {false, true})
+    for (int32_t count = 1; count < kCells; ++count)
+      for (const bool translucent : {false, true}) {
+        const int32_t group = widest && smearwide::WidestAvailable() ? 16 : 8;
+        const int32_t full = count - count % group;
+        const std::string where = "count " + std::to_string(count) + ", group " +
+                                  std::to_string(group) + ", translucent " +
+                                  std::to_string(translucent);
+        // The translucent cell sits in the last short group, where there is one.
+        const int32_t stop = translucent && count > full ? full : count;
+        PaintCell source[kCells];
+        std::copy_n(s, kCells, source);
+        if (translucent && count > full) source[count - 1].colour &= 0x80FFFFFFu;
+        // Read, a translucent cell past the run would stop the step.
+        for (int32_t j = count; j < kCells; ++j) source[j].colour &= 0x80FFFFFFu;
+        float w[kCells];
+        int32_t w256[kCells], opaque256[kCells];
+        for (int32_t j = 0; j < kCells; ++j) {
+          const cellmix::AlphaMixWeight mix(weights[j]);
+          w[j] = j < count ? weights[j] : std::numeric_limits<float>::quiet_NaN();
+          w256[j] = j < count ? static_cast<int32_t>(mix.w256) : 1000;
+          opaque256[j] = j < count ? static_cast<int32_t>(mix.opaque256) : 1000;
+        }
+        const cellmix::AlphaMixWeight one(weights[0]);
+        PaintCell laid[kCells], carried[kCells];
+        std::copy_n(d, kCells, laid);
+        std::copy_n(d, kCells, carried);
+        int32_t lo = kCells, hi = -1;
+        ASSERT_EQ(
+            smearwide::DepositOpaque(laid, source, w, w256, opaque256, count, &lo, &hi, widest),
+            stop)
+            << where;
+        ASSERT_EQ(smearwide::PickUpOpaque(carried, source, count, one.opaque256, one.w256, widest),
+                  stop)
+            << where;
+        int32_t changedLo = kCells, changedHi = -1;
+        for (int32_t j = 0; j < kCells; ++j) {
+          const cellmix::AlphaMixWeight mix(weights[j]);
+          const PaintCell wantLaid =
+              j < stop ? cellmix::MixedWithAlpha(d[j], source[j], mix, false) : d[j];
+          const PaintCell wantCarried =
+              j < stop ? cellmix::MixedWithAlpha(d[j], source[j], one, false) : d[j];
+          EXPECT_EQ(PaintCellBits(laid[j]), PaintCellBits(wantLaid)) << where << ", cell " << j;
+          EXPECT_EQ(PaintCellBits(carried[j]), PaintCellBits(wantCarried))
+              << where << ", cell " << j;
+          if (PaintCellBits(wantLaid) != PaintCellBits(d[j])) {
             changedLo = std::min(changedLo, j);
             changedHi = std::max(changedHi, j);
           }
         }
+        EXPECT_EQ(hi, changedHi) << where;
         if (changedHi >= 0) {
-          ASSERT_EQ(lo, changedLo);
-          ASSERT_EQ(hi, changedHi);
-        } else {
-          ASSERT_EQ(hi, -1);
+          EXPECT_EQ(lo, changedLo) << where;
         }
       }
-  }
 }
 #endif
 
