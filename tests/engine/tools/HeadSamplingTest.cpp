@@ -511,27 +511,33 @@ TEST(HeadSampling, GroupedRunBlendsAtTheEdgesOfTheirRange) {
         tool.PaintLoad()[k] = c.now;
         tool.PreviousPaintLoad()[k] = c.before;
       }
-      // A narrow head: the run's cells share one averaged window.
+      // A narrow head: the run's cells share one averaged window. A run of one group and one
+      // of two, which the lanes take in different ways.
       const float width = 40.0f, across = 0.5f;
-      std::vector<float> alongAcross(16), widths(8, width);
-      for (int32_t k = 0; k < 8; ++k) {
-        alongAcross[2 * static_cast<size_t>(k)] = c.mixes[k];
-        alongAcross[2 * static_cast<size_t>(k) + 1] = across;
-      }
-      DabRun run;
-      run.count = 8;
-      run.alongAcross = alongAcross.data();
-      run.width = widths.data();
-      std::vector<PaintCell> got(8, {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
-      std::vector<float> gotValues(8, -7.5f);
-      tool.SampleRunLoads(run, got.data(), gotValues.data());
-      for (int32_t k = 0; k < 8; ++k) {
-        PaintCell want{};
-        float wantValue = 0.0f;
-        tool.SamplePaintLoad(&want, &wantValue, c.mixes[k], across, width);
-        EXPECT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want)) << "cell " << k;
-        EXPECT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue), 0)
-            << "cell " << k;
+      for (const int32_t count : {4, 8}) {
+        std::vector<float> alongAcross(2 * static_cast<size_t>(count));
+        std::vector<float> widths(static_cast<size_t>(count), width);
+        for (int32_t k = 0; k < count; ++k) {
+          alongAcross[2 * static_cast<size_t>(k)] = c.mixes[k];
+          alongAcross[2 * static_cast<size_t>(k) + 1] = across;
+        }
+        DabRun run;
+        run.count = count;
+        run.alongAcross = alongAcross.data();
+        run.width = widths.data();
+        std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+        std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
+        tool.SampleRunLoads(run, got.data(), gotValues.data());
+        for (int32_t k = 0; k < count; ++k) {
+          PaintCell want{};
+          float wantValue = 0.0f;
+          tool.SamplePaintLoad(&want, &wantValue, c.mixes[k], across, width);
+          EXPECT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want))
+              << count << " cells, cell " << k;
+          EXPECT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue),
+                    0)
+              << count << " cells, cell " << k;
+        }
       }
     }
     headsampling::SetRunBlendLanes(old);
