@@ -412,64 +412,25 @@ bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-// BlendFourPairs in one four-wide lane group a field, its terms broadcast by the caller; the
-// range is judged on the least field and the widest word, not field by field.
-[[gnu::always_inline, gnu::target("avx2")]] inline bool BlendFourWide(const __m256d* base,
-                                                                      const __m256d* slope,
-                                                                      bool byMix, __m128 mix,
-                                                                      PaintCell* out) {
+// BlendFourPairs in one four-wide lane group a field.
+[[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out) {
   __m256d t = _mm256_cvtps_pd(mix);
-  if (!byMix) t = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
-  const __m256d half = _mm256_set1_pd(0.5);
+  if (!b.byMix) t = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
+  const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+  const __m256d top = _mm256_set1_pd(2147483647.0);
+  __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
   __m128i whole[7];
-  __m256d least = _mm256_add_pd(base[0], _mm256_mul_pd(slope[0], t));
-  whole[0] = _mm256_cvttpd_epi32(_mm256_add_pd(least, half));
-  __m128i widest = whole[0];
-  for (int32_t f = 1; f < 7; ++f) {
-    const __m256d r = _mm256_add_pd(base[f], _mm256_mul_pd(slope[f], t));
-    // A field that is not a number may drop out of the least; its word is out of range.
-    least = _mm256_min_pd(least, r);
-    whole[f] = _mm256_cvttpd_epi32(_mm256_add_pd(r, half));
-    widest = _mm_max_epu32(widest, whole[f]);
+  for (int32_t f = 0; f < 7; ++f) {
+    const __m256d r =
+        _mm256_add_pd(_mm256_set1_pd(b.base[f]), _mm256_mul_pd(_mm256_set1_pd(b.slope[f]), t));
+    const __m256d up = _mm256_add_pd(r, half);
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
+    whole[f] = _mm256_cvttpd_epi32(up);
   }
-  // v + 0.5 below 2^31 - 1 truncates to at most 2^31 - 2; at or past it, or not a number, to
-  // 2^31 - 1 or 2^31, unsigned: the widest word judges the top for every field at once. Below
-  // it a word does not tell a field just under 0 from one at 0, so the least field does.
-  const __m128i most = _mm_set1_epi32(0x7FFFFFFE);
-  if (_mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_setzero_pd(), _CMP_GE_OQ)) != 15 ||
-      _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_max_epu32(widest, most), most)) != 0xFFFF)
-    return false;
+  if (_mm256_movemask_pd(inside) != 15) return false;
   StoreFourBlends(whole, out);
   return true;
-}
-
-// One group of a short stretch: its terms broadcast for it alone.
-[[gnu::target("avx2")]] bool BlendOneGroupWide(const WindowBlend& b, __m128 mix, PaintCell* out) {
-  __m256d base[7], slope[7];
-  for (int32_t f = 0; f < 7; ++f) {
-    base[f] = _mm256_set1_pd(b.base[f]);
-    slope[f] = _mm256_set1_pd(b.slope[f]);
-  }
-  return BlendFourWide(base, slope, b.byMix, mix, out);
-}
-
-// The groups of a run from k while their mixes are finite and their fields in range, the
-// blend's terms broadcast once for them all; where it stopped, the cells before written whole
-// with their values.
-[[gnu::target("avx2")]] int32_t BlendGroupsWide(const WindowBlend& b, const float* uv, int32_t k,
-                                                int32_t end, PaintCell* out, float* value) {
-  __m256d base[7], slope[7];
-  for (int32_t f = 0; f < 7; ++f) {
-    base[f] = _mm256_set1_pd(b.base[f]);
-    slope[f] = _mm256_set1_pd(b.slope[f]);
-  }
-  const bool byMix = b.byMix;
-  const float share = 0.0f + b.share;
-  for (__m128 mix; k + 4 <= end && FourMixes(uv + 2 * k, &mix); k += 4) {
-    if (!BlendFourWide(base, slope, byMix, mix, out + k)) break;
-    value[k] = value[k + 1] = value[k + 2] = value[k + 3] = share;
-  }
-  return k;
 }
 
 static_assert(sizeof(PaintLoadEntry) == 16 && offsetof(PaintLoadEntry, amount) == 4 &&
@@ -1108,20 +1069,12 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
     // Four cells at a time while their mixes are finite and their fields in the lanes' range;
     // a group that is not goes cell by cell below.
-    bool grouped = false;
-#if defined(KV_RUN_BLEND_WIDE)
-    // A long stretch's groups in one loop; a short one's group costs less on its own.
-    if (lanes == headsampling::RunBlendLanes::kWide && end - k >= 8) {
-      k = BlendGroupsWide(blend, uv, k, end, out, value);
-      grouped = true;
-    }
-#endif
-    for (__m128 mix; !grouped && lanes != headsampling::RunBlendLanes::kCells && k + 4 <= end &&
+    for (__m128 mix; lanes != headsampling::RunBlendLanes::kCells && k + 4 <= end &&
                      FourMixes(uv + 2 * k, &mix);
          k += 4) {
 #if defined(KV_RUN_BLEND_WIDE)
       const bool done = lanes == headsampling::RunBlendLanes::kWide
-                            ? BlendOneGroupWide(blend, mix, out + k)
+                            ? BlendFourWide(blend, mix, out + k)
                             : BlendFourPairs(blend, mix, out + k);
 #else
       const bool done = BlendFourPairs(blend, mix, out + k);
