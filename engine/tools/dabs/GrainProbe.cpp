@@ -427,22 +427,33 @@ bool PullsInWideLanes(const int64_t* scaled, int64_t strongest) {
 }
 
 // StepLanes with all eight chains in one AVX2 lane group: each lane takes the same steps, and a
-// step of the eight is half the instructions.
+// step of the eight is half the instructions. A pull is worked as the weighted mean it is,
+// h + ((g - h) w + 127) / 256 = ((256 - w) h + g w + 127) / 256 rounded down, held to the
+// extreme where it would pass it the other way; the lowest rounds with 128, the same as its own
+// pull's 127 rounded up. The grain's term, rounding included, is one multiply-add of its own, so
+// a step waits on a multiply-add, an add, a shift and a max: one step fewer than the pull.
 [[gnu::target("avx2")]] void StepLanesWide(const int32_t* const* grainOf,
                                            const int32_t* const* weightOf, int32_t steps,
                                            int32_t* high, int32_t* low) {
   __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high));
   __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
-  const __m256i floor = _mm256_set1_epi32(0x10000);
+  // The extremes and grain lie in [0, 2^15) and the weights in [0, 256], the rounding 127 in a
+  // weight's high half: a 1 beside the grain adds it, a 1 more beside the weight makes it 128,
+  // and an extreme's high half of 0 meets whatever 256 less the weight leaves in the other.
+  const __m256i whole = _mm256_set1_epi32(256), one = _mm256_set1_epi32(0x10000);
   for (int32_t t = 1; t < steps; t += 4) {
     __m256i g[4], w[4];
     TurnWide(grainOf, t, g);
     TurnWide(weightOf, t, w);
     for (int32_t k = 0; k < 4; ++k) {
-      const __m256i up = _mm256_max_epi16(_mm256_sub_epi32(g[k], h), floor);
-      const __m256i down = _mm256_max_epi16(_mm256_sub_epi32(l, g[k]), floor);
-      h = _mm256_add_epi32(h, _mm256_srli_epi32(_mm256_madd_epi16(up, w[k]), 8));
-      l = _mm256_sub_epi32(l, _mm256_srli_epi32(_mm256_madd_epi16(down, w[k]), 8));
+      const __m256i keep = _mm256_sub_epi32(whole, w[k]);
+      const __m256i grain = _mm256_or_si256(g[k], one);
+      const __m256i toHigh = _mm256_madd_epi16(grain, w[k]);
+      const __m256i toLow = _mm256_madd_epi16(grain, _mm256_add_epi32(w[k], one));
+      h = _mm256_max_epi32(
+          h, _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(h, keep), toHigh), 8));
+      l = _mm256_min_epi32(
+          l, _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(l, keep), toLow), 8));
     }
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(high), h);
