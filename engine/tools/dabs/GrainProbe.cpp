@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define KV_GRAIN_PULLS_WIDE 1
 #endif
@@ -427,32 +428,78 @@ bool PullsInWideLanes(const int64_t* scaled, int64_t strongest) {
 }
 
 // StepLanes with all eight chains in one AVX2 lane group: each lane takes the same steps, and a
-// step of the eight is half the instructions.
+// step of the eight is half the instructions. A pull is worked as the weighted mean it is,
+// h + ((g - h) w + 127) / 256 = ((256 - w) h + g w + 127) / 256 rounded down, held to the
+// extreme where it would pass it the other way; the lowest rounds with 128, the same as its own
+// pull's 127 rounded up. The grain's term, rounding included, is one multiply-add of its own, so
+// a step waits on the extreme's multiply-add, the add onto that term, a shift and a max: one
+// step fewer than the pull.
 [[gnu::target("avx2")]] void StepLanesWide(const int32_t* const* grainOf,
                                            const int32_t* const* weightOf, int32_t steps,
                                            int32_t* high, int32_t* low) {
   __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high));
   __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
-  const __m256i floor = _mm256_set1_epi32(0x10000);
+  // The extremes and grain lie in [0, 2^15) and the weights in [0, 256], the rounding 127 in a
+  // weight's high half: a 1 beside the grain adds it, a 1 more beside the weight makes it 128,
+  // and an extreme's high half of 0 meets whatever 256 less the weight leaves in the other.
+  const __m256i whole = _mm256_set1_epi32(256), one = _mm256_set1_epi32(0x10000);
   for (int32_t t = 1; t < steps; t += 4) {
     __m256i g[4], w[4];
     TurnWide(grainOf, t, g);
     TurnWide(weightOf, t, w);
     for (int32_t k = 0; k < 4; ++k) {
-      const __m256i up = _mm256_max_epi16(_mm256_sub_epi32(g[k], h), floor);
-      const __m256i down = _mm256_max_epi16(_mm256_sub_epi32(l, g[k]), floor);
-      h = _mm256_add_epi32(h, _mm256_srli_epi32(_mm256_madd_epi16(up, w[k]), 8));
-      l = _mm256_sub_epi32(l, _mm256_srli_epi32(_mm256_madd_epi16(down, w[k]), 8));
+      const __m256i keep = _mm256_sub_epi32(whole, w[k]);
+      const __m256i grain = _mm256_or_si256(g[k], one);
+      const __m256i toHigh = _mm256_madd_epi16(grain, w[k]);
+      const __m256i toLow = _mm256_madd_epi16(grain, _mm256_add_epi32(w[k], one));
+      h = _mm256_max_epi32(
+          h, _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(h, keep), toHigh), 8));
+      l = _mm256_min_epi32(
+          l, _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(l, keep), toLow), 8));
     }
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(high), h);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(low), l);
 }
+
+// StepLanesWide with the extreme's multiply-add and the add onto the grain's term as one AVX-VNNI
+// instruction, a step shorter still; its sums stay below 2^24, where it wraps no more than the
+// two. The same steps otherwise, kept beside it: an AVX2 body cannot take the instruction in line.
+[[gnu::target("avx2,avxvnni")]] void StepLanesDot(const int32_t* const* grainOf,
+                                                  const int32_t* const* weightOf, int32_t steps,
+                                                  int32_t* high, int32_t* low) {
+  __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high));
+  __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
+  const __m256i whole = _mm256_set1_epi32(256), one = _mm256_set1_epi32(0x10000);
+  for (int32_t t = 1; t < steps; t += 4) {
+    __m256i g[4], w[4];
+    TurnWide(grainOf, t, g);
+    TurnWide(weightOf, t, w);
+    for (int32_t k = 0; k < 4; ++k) {
+      const __m256i keep = _mm256_sub_epi32(whole, w[k]);
+      const __m256i grain = _mm256_or_si256(g[k], one);
+      const __m256i toHigh = _mm256_madd_epi16(grain, w[k]);
+      // One more for the lowest's rounding: the instruction keeps it off the chain.
+      const __m256i toLow = _mm256_add_epi32(toHigh, _mm256_set1_epi32(1));
+      h = _mm256_max_epi32(h, _mm256_srli_epi32(_mm256_dpwssd_avx_epi32(toHigh, h, keep), 8));
+      l = _mm256_min_epi32(l, _mm256_srli_epi32(_mm256_dpwssd_avx_epi32(toLow, l, keep), 8));
+    }
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(high), h);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(low), l);
+}
+
+bool ProcessorHasAvxVnni() {
+  uint32_t a = 0, b = 0, c = 0, d = 0;
+  return ProcessorHasAvx2() && __get_cpuid_count(7, 1, &a, &b, &c, &d) != 0 && ((a >> 4) & 1u) != 0;
+}
 #else
 bool ProcessorHasAvx2() { return false; }
+bool ProcessorHasAvxVnni() { return false; }
 #endif
 
 std::atomic<bool> gPullsWide{ProcessorHasAvx2()};
+std::atomic<bool> gPullsDot{ProcessorHasAvxVnni()};
 
 // One chain's pulls in 64 bits, from its cell 1 to `length`: for grain or weights the lanes
 // cannot hold.
@@ -718,6 +765,9 @@ class BandWalker {
 #if defined(KV_GRAIN_PULLS_WIDE)
       if (wide)
         StepWideLanes(gLane, wLane, steps, h, l);
+      else if (gPullsWide.load(std::memory_order_relaxed) &&
+               gPullsDot.load(std::memory_order_relaxed))
+        StepLanesDot(gLane, wLane, steps, h, l);
       else if (gPullsWide.load(std::memory_order_relaxed))
         StepLanesWide(gLane, wLane, steps, h, l);
       else
@@ -968,3 +1018,5 @@ GrainExtremes ProbeGrainBandRows(const GrainSampler& grain, const IRect& head,
 }
 
 bool SetGrainPullsWide(bool allow) { return gPullsWide.exchange(allow && ProcessorHasAvx2()); }
+
+bool SetGrainPullsDot(bool allow) { return gPullsDot.exchange(allow && ProcessorHasAvxVnni()); }

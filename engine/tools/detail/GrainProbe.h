@@ -48,3 +48,7 @@ GrainExtremes ProbeGrainCells(const GrainSampler& grain, const IRect& head, cons
 // lane group instead of two SSE2 ones; returns the old setting. Every way gives the same
 // extremes: tests try each.
 bool SetGrainPullsWide(bool allow);
+// Whether the AVX2 pulls within 16 bits take each step's multiply-add and add as one AVX-VNNI
+// instruction (held to what the processor allows); returns the old setting. The same extremes
+// either way: tests try both.
+bool SetGrainPullsDot(bool allow);

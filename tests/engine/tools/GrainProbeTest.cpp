@@ -209,15 +209,20 @@ TEST(GrainProbe, EveryWalkMatchesTheCellWalkAtEveryHeadSize) {
         for (const int32_t per : {split, rows}) {
           const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
           ASSERT_NE(want.lowest, kGrainUnmeasured) << "r " << r;
-          for (const GrainWalk walk : pencil48test::kWalks) {
-            const GrainExtremes got = ProbeGrainBandRows(sampler, head, disc, per, 8, walk);
-            EXPECT_EQ(got.highest, want.highest)
-                << "r " << r << " at " << centre.x << "," << centre.y << " step "
-                << step.inverseScale << " per " << per << " walk " << int(walk);
-            EXPECT_EQ(got.lowest, want.lowest)
-                << "r " << r << " at " << centre.x << "," << centre.y << " step "
-                << step.inverseScale << " per " << per << " walk " << int(walk);
+          // The every-cell walk's pulls with and without AVX-VNNI where the processor has it.
+          for (const bool dot : {true, false}) {
+            SetGrainPullsDot(dot);
+            for (const GrainWalk walk : pencil48test::kWalks) {
+              const GrainExtremes got = ProbeGrainBandRows(sampler, head, disc, per, 8, walk);
+              EXPECT_EQ(got.highest, want.highest)
+                  << "r " << r << " at " << centre.x << "," << centre.y << " step "
+                  << step.inverseScale << " per " << per << " walk " << int(walk) << " dot " << dot;
+              EXPECT_EQ(got.lowest, want.lowest)
+                  << "r " << r << " at " << centre.x << "," << centre.y << " step "
+                  << step.inverseScale << " per " << per << " walk " << int(walk) << " dot " << dot;
+            }
           }
+          SetGrainPullsDot(true);
         }
       }
     }
@@ -392,10 +397,10 @@ TEST(GrainProbe, LanesAfterAWalkPastTheLaneLimitMatchTheCellWalk) {
 
 // Grain past the 16-bit lanes pulls eight chains at once in 32-bit lanes where the processor
 // has them, else a chain at a time in 64 bits, and grain inside them steps the eight in one AVX2
-// lane group or in two SSE2 ones: each gives the cell walk's extremes, for grain
-// of only its lowest and highest values, of random texels and of noise blended across texels, of
-// both signs, either side of where a step times the strongest weight leaves 31 bits, for heads
-// of radius 8 to 48.
+// lane group, with or without AVX-VNNI, or in two SSE2 ones: each gives the cell walk's extremes,
+// for grain of only its lowest and highest values, of random texels and of noise blended across
+// texels, of both signs, either side of where a step times the strongest weight leaves 31 bits, for
+// heads of radius 8 to 48.
 TEST(GrainProbe, WidePullsMatchTheChainsAndTheCellWalk) {
   struct WideCase {
     int32_t strength, shift;
@@ -404,6 +409,7 @@ TEST(GrainProbe, WidePullsMatchTheChainsAndTheCellWalk) {
                             {-4000, 0},   {32896, 0},   {-32896, 0},  {32897, 0},  {-32897, 0},
                             {1 << 20, 1}, {1 << 20, 0}, {8421504, 1}, {8421505, 1}};
   const bool before = SetGrainPullsWide(true);
+  const bool dotBefore = SetGrainPullsDot(true);
   for (const Texels texels : {Texels::kExtremes, Texels::kRandom, Texels::kNoise}) {
     ProbeGrain grain(61, 43, texels);
     ASSERT_TRUE(grain.Ready());
@@ -421,20 +427,27 @@ TEST(GrainProbe, WidePullsMatchTheChainsAndTheCellWalk) {
         const int32_t per = std::max(rows / 7 + 1, 4);
         const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
         ASSERT_NE(want.lowest, kGrainUnmeasured);
-        for (const bool wide : {true, false}) {
-          SetGrainPullsWide(wide);
+        // Wide with the AVX-VNNI step where the processor has it, wide without, and SSE2.
+        const struct { bool wide, dot; } ways[] = {{true, true}, {true, false}, {false, false}};
+        for (const auto& way : ways) {
+          SetGrainPullsWide(way.wide);
+          SetGrainPullsDot(way.dot);
           const GrainExtremes got =
               ProbeGrainBandRows(sampler, head, disc, per, 8, GrainWalk::kEveryCell);
-          EXPECT_EQ(got.highest, want.highest) << "strength " << c.strength << " shift " << c.shift
-                                               << " r " << r << " wide " << wide;
-          EXPECT_EQ(got.lowest, want.lowest) << "strength " << c.strength << " shift " << c.shift
-                                             << " r " << r << " wide " << wide;
+          EXPECT_EQ(got.highest, want.highest)
+              << "strength " << c.strength << " shift " << c.shift << " r " << r << " wide "
+              << way.wide << " dot " << way.dot;
+          EXPECT_EQ(got.lowest, want.lowest)
+              << "strength " << c.strength << " shift " << c.shift << " r " << r << " wide "
+              << way.wide << " dot " << way.dot;
         }
         SetGrainPullsWide(true);
+        SetGrainPullsDot(true);
       }
     }
   }
   SetGrainPullsWide(before);
+  SetGrainPullsDot(dotBefore);
 }
 
 }  // namespace

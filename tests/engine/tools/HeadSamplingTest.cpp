@@ -449,6 +449,101 @@ TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
   }
 }
 
+// A run's groups of four at the edges of the lanes' range, in every way of blending, against each
+// cell's own SamplePaintLoad: fields a little below 0 (which truncate to 0 in the lanes but round
+// to -1, a byte of 255, cell by cell), at -0 and 0, and damaged words at and past the top of the
+// range. Each row has one group at an edge and one well inside.
+TEST(HeadSampling, GroupedRunBlendsAtTheEdgesOfTheirRange) {
+  using headsampling::RunBlendLanes;
+  const PaintLoadEntry kEmpty{};
+  // Alpha, amount, value and metallic alike, so a mix takes all four below 0 together: a field
+  // far below 0 would leave the range at the top as a word.
+  const PaintLoadEntry kPaint{200u << 24 | 0x102030u, 200, 0, 200, 200};
+  auto damaged = [](uint32_t word) { return PaintLoadEntry{0xFF405060u, 500, 0, word, word}; };
+  struct Case {
+    const char* what;
+    PaintLoadEntry now, before;
+    float mixes[8];
+  };
+  const Case cases[] = {
+      {"the current load alone, a field near -1",
+       kPaint,
+       kEmpty,
+       {0.5f, -0.005f, 0.25f, 0.75f, 0.1f, 0.2f, 0.3f, 0.4f}},
+      {"the current load alone, a field near -0.6",
+       kPaint,
+       kEmpty,
+       {0.5f, 0.25f, -0.003f, 0.75f, 0.1f, 0.2f, 0.3f, 0.4f}},
+      {"the current load alone, a field near -0.4",
+       kPaint,
+       kEmpty,
+       {0.5f, 0.25f, 0.75f, -0.002f, 0.1f, 0.2f, 0.3f, 0.4f}},
+      {"the previous load alone, a field near -1",
+       kEmpty,
+       kPaint,
+       {1.005f, 0.5f, 0.25f, 0.75f, 0.1f, 0.2f, 0.3f, 0.4f}},
+      {"fields at -0 and 0", kPaint, kEmpty, {-0.0f, 0.0f, -0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 1.0f}},
+      {"words just below the top",
+       damaged(0x7FFFFFFEu),
+       damaged(0x7FFFFFFEu),
+       {0.5f, 0.25f, 0.75f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f}},
+      {"words at the top",
+       damaged(0x7FFFFFFFu),
+       damaged(0x7FFFFFFFu),
+       {0.5f, 0.25f, 0.75f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f}},
+      {"words past the top",
+       damaged(0x80000000u),
+       damaged(0x80000000u),
+       {0.5f, 0.25f, 0.75f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f}},
+      {"words at their end",
+       damaged(0xFFFFFFFFu),
+       damaged(0xFFFFFFFFu),
+       {0.5f, 0.25f, 0.75f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f}},
+  };
+  for (const RunBlendLanes lanes :
+       {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
+    const RunBlendLanes old = headsampling::SetRunBlendLanes(lanes);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", " << c.what);
+      CBenchTool tool;
+      for (int32_t k = 0; k < 120; ++k) {
+        tool.HeadProfile()[k][0] = 0.5f;
+        tool.PaintLoad()[k] = c.now;
+        tool.PreviousPaintLoad()[k] = c.before;
+      }
+      // A narrow head: the run's cells share one averaged window. A run of one group and one
+      // of two, which the lanes take in different ways.
+      const float width = 40.0f, across = 0.5f;
+      for (const int32_t count : {4, 8}) {
+        std::vector<float> alongAcross(2 * static_cast<size_t>(count));
+        std::vector<float> widths(static_cast<size_t>(count), width);
+        for (int32_t k = 0; k < count; ++k) {
+          alongAcross[2 * static_cast<size_t>(k)] = c.mixes[k];
+          alongAcross[2 * static_cast<size_t>(k) + 1] = across;
+        }
+        DabRun run;
+        run.count = count;
+        run.alongAcross = alongAcross.data();
+        run.width = widths.data();
+        std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+        std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
+        tool.SampleRunLoads(run, got.data(), gotValues.data());
+        for (int32_t k = 0; k < count; ++k) {
+          PaintCell want{};
+          float wantValue = 0.0f;
+          tool.SamplePaintLoad(&want, &wantValue, c.mixes[k], across, width);
+          EXPECT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want))
+              << count << " cells, cell " << k;
+          EXPECT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue),
+                    0)
+              << count << " cells, cell " << k;
+        }
+      }
+    }
+    headsampling::SetRunBlendLanes(old);
+  }
+}
+
 // A wide head's places interpolate: a run's cells at one place, four at a time in lanes where
 // the place's colours share one alpha, against each cell's own SamplePaintLoad. Loads of one
 // alpha (opaque, part, empty) and of mixed alphas, steps of value and metallic past the lanes'
