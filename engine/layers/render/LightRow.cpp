@@ -307,44 +307,57 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v,
                                                          rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
 }
 
-// G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
-// light map: normals, every light's sums and the lit colours in lanes. False, with nothing
-// written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
-// group's work is one long chain of dependent steps; groups side by side let one run in
-// the others' waits. Under lights BoundedLights accepts no term nor sum can leave its lanes,
-// and kChecked false looks at none of them.
-template <int G, bool kChecked>
-__attribute__((target("avx2"), always_inline)) inline bool LitGroups(
-    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
-    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+// Whether some of G groups of eight pixels sparkle or, under a map, reflect it: those groups
+// go the one-pixel way.
+template <int G>
+__attribute__((target("avx2"), always_inline)) inline bool GroupsAside(bool map,
+                                                                       const uint32_t* words) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
-  __m256i word[G], aside = zero;
+  __m256i aside = zero;
   for (int g = 0; g < G; ++g) {
-    word[g] = Load8(words + 8 * g);
-    aside = _mm256_or_si256(
-        aside, _mm256_cmpeq_epi32(_mm256_and_si256(word[g], sparkleBits), sparkleBits));
+    const __m256i word = Load8(words + 8 * g);
+    aside = _mm256_or_si256(aside,
+                            _mm256_cmpeq_epi32(_mm256_and_si256(word, sparkleBits), sparkleBits));
     // Any metallic paint reflects a map.
     if (map)
       aside = _mm256_or_si256(
-          aside, _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word[g], byte), zero),
+          aside, _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word, byte), zero),
                                   _mm256_set1_epi32(-1)));
   }
-  if (!_mm256_testz_si256(aside, aside)) return false;
-  // A flat slope (both differences 0) needs no lane of its own: 0 x k is 0, and -112680 x k,
-  // k = 1 / 112680 rounded, is -1 once it is a float.
-  __m256 nx[G], ny[G], nz[G], s1[G], diffuseScale[G];
+  return !_mm256_testz_si256(aside, aside);
+}
+
+// Eight normals as ComputeBumpNormal gives them. A flat slope (both differences 0) needs no
+// lane of its own: 0 x k is 0, and -112680 x k, k = 1 / 112680 rounded, is -1 once a float.
+__attribute__((target("avx2"), always_inline)) inline void Normals8(const int32_t* gx,
+                                                                    const int32_t* gy, __m256* nx,
+                                                                    __m256* ny, __m256* nz) {
+  const __m256i gx8 = Load8(gx), gy8 = Load8(gy);
+  __m128 x[2], y[2], z[2];
+  Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
+  Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1], &z[1]);
+  *nx = _mm256_set_m128(x[1], x[0]);
+  *ny = _mm256_set_m128(y[1], y[0]);
+  *nz = _mm256_set_m128(z[1], z[0]);
+}
+
+// G groups of eight pixels, none aside (GroupsAside), lit with their normals: every light's
+// sums and the lit colours in lanes. False, with nothing written, where a term leaves the
+// 32-bit lanes or is under 0; those go the one-pixel way. Under lights BoundedLights accepts
+// no term nor sum can leave its lanes, and kChecked false looks at none of them.
+template <int G, bool kChecked>
+__attribute__((target("avx2"), always_inline)) inline bool LitGroupsWith(
+    const CKV3Renderer& renderer, const __m256* nx, const __m256* ny, const __m256* nz,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i word[G];
+  __m256 s1[G], diffuseScale[G];
   __m256i shiny[G], spec[G], diffuse[G];
   for (int g = 0; g < G; ++g) {
-    const __m256i gx8 = Load8(gx + 8 * g), gy8 = Load8(gy + 8 * g);
-    __m128 x[2], y[2], z[2];
-    Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
-    Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1],
-             &z[1]);
-    nx[g] = _mm256_set_m128(x[1], x[0]);
-    ny[g] = _mm256_set_m128(y[1], y[0]);
-    nz[g] = _mm256_set_m128(z[1], z[0]);
+    word[g] = Load8(words + 8 * g);
     const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word[g], 16), byte);
     shiny[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
     s1[g] = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
@@ -451,6 +464,131 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
   return true;
 }
 
+// G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
+// light map: normals, every light's sums and the lit colours in lanes. False, with nothing
+// written, where a group is aside or a term leaves its lanes. A group's work is one long chain
+// of dependent steps; groups side by side let one run in the others' waits.
+template <int G, bool kChecked>
+__attribute__((target("avx2"), always_inline)) inline bool LitGroups(
+    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+  if (GroupsAside<G>(map, words)) return false;
+  __m256 nx[G], ny[G], nz[G];
+  for (int g = 0; g < G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &nx[g], &ny[g], &nz[g]);
+  return LitGroupsWith<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
+}
+
+#define KV_WIDE __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq")))
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512dq");
+  return has;
+}
+
+// Whether some lane's double lies within 2^10 units in its last place of a point halfway
+// between two floats.
+KV_WIDE __attribute__((always_inline)) inline uint32_t NearHalfway(__m512d v) {
+  const __m512i low = _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64((1 << 29) - 1));
+  return _mm512_cmplt_epu64_mask(_mm512_sub_epi64(low, _mm512_set1_epi64((1 << 28) - 1024)),
+                                 _mm512_set1_epi64(2049));
+}
+
+// G groups' Normals8 without the divider's square root and division, which bound the lit
+// pixels: k from an estimate of 1 / sqrt refined twice lies within about 2^-51 of the exact k,
+// so each product lies within a few units in its last place of the one the exact k gives, and
+// both round to the same float unless one is near halfway between two floats. False where some
+// lane is.
+template <int G>
+KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx, const int32_t* gy,
+                                                               __m256* nx, __m256* ny, __m256* nz) {
+  // The zero-masked forms: the plain ones start from an undefined register, which the compiler
+  // takes for uninitialised.
+  constexpr __mmask8 kAll = 0xFF;
+  const __m512d one = _mm512_set1_pd(1.0);
+  __m512d px[G], py[G], pz[G];
+  uint32_t near = 0;
+  for (int g = 0; g < G; ++g) {
+    const __m512d x = _mm512_maskz_cvtepi32_pd(kAll, Load8(gx + 8 * g));
+    const __m512d y = _mm512_maskz_cvtepi32_pd(kAll, Load8(gy + 8 * g));
+    const __m512d s = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(y, y), _mm512_mul_pd(x, x)),
+                                    _mm512_set1_pd(12696782400.0));
+    // Under 2^-14 off; the first step takes the error e to about e^3 / 3, the second to e^2.
+    __m512d k = _mm512_maskz_rsqrt14_pd(kAll, s);
+    __m512d e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
+    k = _mm512_fmadd_pd(_mm512_mul_pd(k, e),
+                        _mm512_fmadd_pd(e, _mm512_set1_pd(0.375), _mm512_set1_pd(0.5)), k);
+    e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
+    k = _mm512_fmadd_pd(_mm512_mul_pd(k, _mm512_set1_pd(0.5)), e, k);
+    px[g] = _mm512_mul_pd(x, k);
+    py[g] = _mm512_mul_pd(y, k);
+    pz[g] = _mm512_mul_pd(_mm512_set1_pd(-112680.0), k);
+    near |= NearHalfway(px[g]) | NearHalfway(py[g]) | NearHalfway(pz[g]);
+  }
+  if (near != 0) return false;
+  for (int g = 0; g < G; ++g) {
+    nx[g] = _mm512_maskz_cvtpd_ps(kAll, px[g]);
+    ny[g] = _mm512_maskz_cvtpd_ps(kAll, py[g]);
+    nz[g] = _mm512_maskz_cvtpd_ps(kAll, pz[g]);
+  }
+  return true;
+}
+
+// One group's NormalsWide, out of line for a caller without the wide instructions.
+KV_WIDE bool NormalsWideOf(const int32_t* gx, const int32_t* gy, __m256* nx, __m256* ny,
+                           __m256* nz) {
+  return NormalsWide<1>(gx, gy, nx, ny, nz);
+}
+
+// Eight of LaneNormals' normals.
+__attribute__((target("avx2"))) void LaneNormals8(const int32_t* gx, const int32_t* gy,
+                                                  FVector3* out) {
+  __m256 nx, ny, nz;
+  if (!HasAvx512() || !NormalsWideOf(gx, gy, &nx, &ny, &nz)) Normals8(gx, gy, &nx, &ny, &nz);
+  alignas(32) float x[8], y[8], z[8];
+  _mm256_store_ps(x, nx);
+  _mm256_store_ps(y, ny);
+  _mm256_store_ps(z, nz);
+  for (int32_t j = 0; j < 8; ++j) out[j] = {x[j], y[j], z[j]};
+}
+
+// LitGroups with NormalsWide, and Normals8 where it fails.
+template <int G, bool kChecked>
+KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWide(
+    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+  if (GroupsAside<G>(map, words)) return false;
+  __m256 nx[G], ny[G], nz[G];
+  if (!NormalsWide<G>(gx, gy, nx, ny, nz))
+    for (int g = 0; g < G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &nx[g], &ny[g], &nz[g]);
+  return LitGroupsWith<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
+}
+
+// LitStretchAvx2 with LitGroupsWide.
+template <bool kChecked>
+KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t count,
+                               const int32_t* gx, const int32_t* gy, const uint32_t* colours,
+                               const uint32_t* words, uint32_t* out) {
+  int32_t k = 0;
+  while (k + 32 <= count &&
+         LitGroupsWide<4, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    k += 32;
+  while (k + 16 <= count) {
+    if (LitGroupsWide<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k,
+                                   out + k)) {
+      k += 16;
+      continue;
+    }
+    if (!LitGroupsWide<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
+    k += 8;
+  }
+  for (; k + 8 <= count; k += 8)
+    if (!LitGroupsWide<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
+  return k;
+}
+
 // LightPixels' groups of eight, four or two at a time: how many pixels were lit from the first;
 // the group that was not goes the one-pixel way.
 template <bool kChecked>
@@ -524,9 +662,9 @@ void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     const bool map = in.lightMap != nullptr;
     while (k + 8 <= count) {
-      k += (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>)(*in.renderer, map, count - k,
-                                                                    gx + k, gy + k, colours + k,
-                                                                    words + k, out + k);
+      const auto stretch = HasAvx512() ? (bounded ? LitStretchWide<false> : LitStretchWide<true>)
+                                       : (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>);
+      k += stretch(*in.renderer, map, count - k, gx + k, gy + k, colours + k, words + k, out + k);
       if (k + 8 > count) break;
       shadeEach(k, 8);
       k += 8;
@@ -1149,6 +1287,15 @@ bool HeightsAreNarrow(const int32_t* heights, int32_t n) {
 
 void AddGrain(int32_t* heights, const int32_t* grain, int32_t n) {
   for (int32_t i = 0; i < n; ++i) heights[i] += grain[i];
+}
+
+void LaneNormals(const int32_t* gx, const int32_t* gy, int32_t n, FVector3* out) {
+  int32_t i = 0;
+#if defined(__x86_64__)
+  for (; HasAvx2() && i + 8 <= n; i += 8) LaneNormals8(gx + i, gy + i, out + i);
+#endif
+  for (; i < n; ++i)
+    out[i] = ComputeBumpNormal(static_cast<double>(gx[i]), static_cast<double>(gy[i]));
 }
 
 void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {
