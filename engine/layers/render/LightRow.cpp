@@ -479,6 +479,11 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
 }
 
 #define KV_WIDE __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq")))
+// The compiler's 512-bit intrinsics start from a register left undefined on purpose, which it
+// then takes for uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
@@ -502,19 +507,16 @@ KV_WIDE __attribute__((always_inline)) inline uint32_t NearHalfway(__m512d v) {
 template <int G>
 KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx, const int32_t* gy,
                                                                __m256* nx, __m256* ny, __m256* nz) {
-  // The zero-masked forms: the plain ones start from an undefined register, which the compiler
-  // takes for uninitialised.
-  constexpr __mmask8 kAll = 0xFF;
   const __m512d one = _mm512_set1_pd(1.0);
   __m512d px[G], py[G], pz[G];
   uint32_t near = 0;
   for (int g = 0; g < G; ++g) {
-    const __m512d x = _mm512_maskz_cvtepi32_pd(kAll, Load8(gx + 8 * g));
-    const __m512d y = _mm512_maskz_cvtepi32_pd(kAll, Load8(gy + 8 * g));
+    const __m512d x = _mm512_cvtepi32_pd(Load8(gx + 8 * g));
+    const __m512d y = _mm512_cvtepi32_pd(Load8(gy + 8 * g));
     const __m512d s = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(y, y), _mm512_mul_pd(x, x)),
                                     _mm512_set1_pd(12696782400.0));
     // Under 2^-14 off; the first step takes the error e to about e^3 / 3, the second to e^2.
-    __m512d k = _mm512_maskz_rsqrt14_pd(kAll, s);
+    __m512d k = _mm512_rsqrt14_pd(s);
     __m512d e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
     k = _mm512_fmadd_pd(_mm512_mul_pd(k, e),
                         _mm512_fmadd_pd(e, _mm512_set1_pd(0.375), _mm512_set1_pd(0.5)), k);
@@ -527,9 +529,9 @@ KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx
   }
   if (near != 0) return false;
   for (int g = 0; g < G; ++g) {
-    nx[g] = _mm512_maskz_cvtpd_ps(kAll, px[g]);
-    ny[g] = _mm512_maskz_cvtpd_ps(kAll, py[g]);
-    nz[g] = _mm512_maskz_cvtpd_ps(kAll, pz[g]);
+    nx[g] = _mm512_cvtpd_ps(px[g]);
+    ny[g] = _mm512_cvtpd_ps(py[g]);
+    nz[g] = _mm512_cvtpd_ps(pz[g]);
   }
   return true;
 }
@@ -564,18 +566,149 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWide(
   return LitGroupsWith<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
 }
 
-// LitStretchAvx2 with LitGroupsWide.
+// RoundUp8 of sixteen floats; `bad` gathers the lanes RoundUp8's would.
+template <bool kChecked>
+KV_WIDE __attribute__((always_inline)) inline __m512i RoundUp16(__m512 v, __mmask16* bad) {
+  if constexpr (!kChecked)
+    return _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.49999997f)));
+  const __m512i bits = _mm512_castps_si512(v);
+  *bad |= static_cast<__mmask16>(_mm512_movepi32_mask(bits) |
+                                 _mm512_cmpgt_epi32_mask(bits, _mm512_set1_epi32(0x4B7FFFFF)));
+  const __m512 down = _mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512i whole = _mm512_cvttps_epi32(down);
+  return _mm512_mask_add_epi32(
+      whole, _mm512_cmp_ps_mask(_mm512_sub_ps(v, down), _mm512_set1_ps(0.5f), _CMP_GE_OQ), whole,
+      _mm512_set1_epi32(1));
+}
+
+// LitGroupsWith for G groups of sixteen pixels: the same operations in lanes twice as wide,
+// which halves the instructions a pixel takes.
+template <int G, bool kChecked>
+KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
+    const CKV3Renderer& renderer, const __m512* nx, const __m512* ny, const __m512* nz,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+  const __m512i byte = _mm512_set1_epi32(255);
+  __m512 s1[G], diffuseScale[G];
+  __m512i spec[G], diffuse[G];
+  __mmask16 shiny[G];
+  for (int g = 0; g < G; ++g) {
+    const __m512i word = _mm512_loadu_si512(words + 16 * g);
+    const __m512i s = _mm512_and_si512(_mm512_srli_epi32(word, 16), byte);
+    shiny[g] = _mm512_test_epi32_mask(s, s);
+    s1[g] = _mm512_cvtepi32_ps(_mm512_add_epi32(s, _mm512_set1_epi32(1)));
+    if constexpr (!kChecked) s1[g] = _mm512_maskz_mov_ps(shiny[g], s1[g]);
+    diffuseScale[g] =
+        _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), _mm512_and_si512(word, byte)));
+    spec[g] = diffuse[g] = _mm512_setzero_si512();
+  }
+  const __m512 one = _mm512_set1_ps(1.0f), fzero = _mm512_setzero_ps();
+  __mmask16 bad = 0;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (light.strengthInt != 0) {
+      const FVector3& h = light.halfVector;
+      const __m512 e = _mm512_set1_ps(light.exponent);
+      const bool heldAtZero = !kChecked && light.exponent > 0.0f;
+      for (int g = 0; g < G; ++g) {
+        const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.x), nx[g]),
+                                                       _mm512_mul_ps(_mm512_set1_ps(h.y), ny[g])),
+                                         _mm512_mul_ps(_mm512_set1_ps(h.z), nz[g]));
+        __m512 d = _mm512_min_ps(one, dot);
+        if (heldAtZero) d = _mm512_max_ps(d, fzero);
+        __m512 lit =
+            _mm512_mul_ps(_mm512_div_ps(d, _mm512_add_ps(_mm512_sub_ps(e, _mm512_mul_ps(e, d)), d)),
+                          _mm512_set1_ps(light.strength));
+        if (!heldAtZero) lit = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, fzero, _CMP_GT_OQ), lit);
+        const __m512i k = RoundUp16<kChecked>(_mm512_mul_ps(s1[g], lit), &bad);
+        spec[g] = kChecked ? _mm512_mask_add_epi32(spec[g], shiny[g], spec[g], k)
+                           : _mm512_add_epi32(spec[g], k);
+      }
+    }
+    const FVector3& l = light.direction;
+    const __m512 strength = _mm512_set1_ps(static_cast<float>(light.DiffuseStrength()));
+    for (int g = 0; g < G; ++g) {
+      const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(l.x), nx[g]),
+                                                     _mm512_mul_ps(_mm512_set1_ps(l.y), ny[g])),
+                                       _mm512_mul_ps(_mm512_set1_ps(l.z), nz[g]));
+      const __m512 facing = _mm512_max_ps(_mm512_min_ps(one, dot), fzero);
+      diffuse[g] = _mm512_add_epi32(
+          diffuse[g], RoundUp16<kChecked>(
+                          _mm512_mul_ps(_mm512_mul_ps(facing, strength), diffuseScale[g]), &bad));
+    }
+  }
+  if constexpr (kChecked) {
+    for (int g = 0; g < G; ++g)
+      bad |= static_cast<__mmask16>(
+          _mm512_cmpgt_epi32_mask(diffuse[g], _mm512_set1_epi32((1 << 22) - 1)) |
+          _mm512_cmpgt_epi32_mask(spec[g], _mm512_set1_epi32((1 << 20) - 1)));
+    if (bad != 0) return false;
+  }
+
+  for (int g = 0; g < G; ++g) {
+    const __m512i colour = _mm512_loadu_si512(colours + 16 * g);
+    const __m512i both = _mm512_add_epi32(diffuse[g], spec[g]);
+    const __m512i base = _mm512_mullo_epi32(spec[g], _mm512_set1_epi32(768));
+    const __m512i vr = _mm512_add_epi32(
+        _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 16), byte)), base);
+    const __m512i vg = _mm512_add_epi32(
+        _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 8), byte)), base);
+    const __m512i vb =
+        _mm512_add_epi32(_mm512_mullo_epi32(both, _mm512_and_si512(colour, byte)), base);
+    __m512i lit = _mm512_and_si512(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    lit = _mm512_or_si512(lit, _mm512_and_si512(vr, _mm512_set1_epi32(0xFF0000)));
+    lit =
+        _mm512_or_si512(lit, _mm512_and_si512(_mm512_srli_epi32(vg, 8), _mm512_set1_epi32(0xFF00)));
+    lit = _mm512_or_si512(lit, _mm512_srli_epi32(vb, 16));
+    const __mmask16 spilt = _mm512_cmpgt_epi32_mask(_mm512_or_si512(_mm512_or_si512(vr, vg), vb),
+                                                    _mm512_set1_epi32(0xFFFFFF));
+    // A transparent colour lights to 0.
+    lit = _mm512_maskz_mov_epi32(
+        _mm512_test_epi32_mask(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), lit);
+    uint32_t* const to = out + 16 * g;
+    alignas(64) uint32_t c16[16];
+    if (spilt != 0) _mm512_store_si512(c16, colour);
+    _mm512_storeu_si512(to, lit);
+    if (spilt != 0) {
+      alignas(64) int32_t d16[16], s16[16];
+      _mm512_store_si512(d16, diffuse[g]);
+      _mm512_store_si512(s16, spec[g]);
+      const int64_t noMetal[3] = {0, 0, 0};
+      for (int j = 0; j < 16; ++j)
+        if ((spilt >> j & 1) && (c16[j] >> 24) != 0)
+          to[j] = LitChannels(c16[j], d16[j], s16[j], noMetal);
+    }
+  }
+  return true;
+}
+
+// LitGroupsWide for G groups of sixteen pixels.
+template <int G, bool kChecked>
+KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
+    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+  if (GroupsAside<2 * G>(map, words)) return false;
+  __m256 x[2 * G], y[2 * G], z[2 * G];
+  if (!NormalsWide<2 * G>(gx, gy, x, y, z))
+    for (int g = 0; g < 2 * G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &x[g], &y[g], &z[g]);
+  __m512 nx[G], ny[G], nz[G];
+  for (int g = 0; g < G; ++g) {
+    nx[g] = _mm512_insertf32x8(_mm512_castps256_ps512(x[2 * g]), x[2 * g + 1], 1);
+    ny[g] = _mm512_insertf32x8(_mm512_castps256_ps512(y[2 * g]), y[2 * g + 1], 1);
+    nz[g] = _mm512_insertf32x8(_mm512_castps256_ps512(z[2 * g]), z[2 * g + 1], 1);
+  }
+  return LitGroupsWith16<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
+}
+
+// LitStretchAvx2 with LitGroups16, and LitGroupsWide for a group of eight.
 template <bool kChecked>
 KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t count,
                                const int32_t* gx, const int32_t* gy, const uint32_t* colours,
                                const uint32_t* words, uint32_t* out) {
   int32_t k = 0;
   while (k + 32 <= count &&
-         LitGroupsWide<4, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+         LitGroups16<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
     k += 32;
   while (k + 16 <= count) {
-    if (LitGroupsWide<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k,
-                                   out + k)) {
+    if (LitGroups16<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
       k += 16;
       continue;
     }
@@ -588,6 +721,8 @@ KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t c
       return k;
   return k;
 }
+
+#pragma GCC diagnostic pop
 
 // LightPixels' groups of eight, four or two at a time: how many pixels were lit from the first;
 // the group that was not goes the one-pixel way.
