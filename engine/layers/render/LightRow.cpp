@@ -491,19 +491,20 @@ bool HasAvx512() {
   return has;
 }
 
-// Whether some lane's double lies within 2^10 units in its last place of a point halfway
-// between two floats.
+// Whether some lane's double lies within 2^14 units in its last place of a point halfway
+// between two floats: whether its low 29 bits, moved by 2^14 - 2^28, fall under 2^15.
 KV_WIDE __attribute__((always_inline)) inline uint32_t NearHalfway(__m512d v) {
-  const __m512i low = _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64((1 << 29) - 1));
-  return _mm512_cmplt_epu64_mask(_mm512_sub_epi64(low, _mm512_set1_epi64((1 << 28) - 1024)),
-                                 _mm512_set1_epi64(2049));
+  constexpr int64_t kMargin = int64_t{1} << 14;
+  return _mm512_testn_epi64_mask(
+      _mm512_add_epi64(_mm512_castpd_si512(v), _mm512_set1_epi64(kMargin - (int64_t{1} << 28))),
+      _mm512_set1_epi64(((int64_t{1} << 29) - 1) & ~(2 * kMargin - 1)));
 }
 
 // G groups' Normals8 without the divider's square root and division, which bound the lit
-// pixels: k from an estimate of 1 / sqrt refined twice lies within about 2^-51 of the exact k,
-// so each product lies within a few units in its last place of the one the exact k gives, and
-// both round to the same float unless one is near halfway between two floats. False where some
-// lane is.
+// pixels. An estimate of k = 1 / sqrt under 2^-14 off, refined once to the third order, lies
+// within 2.5 x 2^-42 + 2^-51 of it, so each product lies within 5200 units in its last place of
+// the one the exact k gives (4853 seen in 6e8 random pairs), and both round to the same float
+// unless one is near halfway between two floats. False where some lane is, a lane in 10^4.
 template <int G>
 KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx, const int32_t* gy,
                                                                __m256* nx, __m256* ny, __m256* nz) {
@@ -515,13 +516,11 @@ KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx
     const __m512d y = _mm512_cvtepi32_pd(Load8(gy + 8 * g));
     const __m512d s = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(y, y), _mm512_mul_pd(x, x)),
                                     _mm512_set1_pd(12696782400.0));
-    // Under 2^-14 off; the first step takes the error e to about e^3 / 3, the second to e^2.
+    // k (1 + e / 2 + 3 e^2 / 8), e = 1 - s k^2: (1 - e)^(-1/2) to within 5 e^3 / 16.
     __m512d k = _mm512_rsqrt14_pd(s);
-    __m512d e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
+    const __m512d e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
     k = _mm512_fmadd_pd(_mm512_mul_pd(k, e),
                         _mm512_fmadd_pd(e, _mm512_set1_pd(0.375), _mm512_set1_pd(0.5)), k);
-    e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
-    k = _mm512_fmadd_pd(_mm512_mul_pd(k, _mm512_set1_pd(0.5)), e, k);
     px[g] = _mm512_mul_pd(x, k);
     py[g] = _mm512_mul_pd(y, k);
     pz[g] = _mm512_mul_pd(_mm512_set1_pd(-112680.0), k);
