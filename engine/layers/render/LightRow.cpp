@@ -502,9 +502,9 @@ KV_WIDE __attribute__((always_inline)) inline uint32_t NearHalfway(__m512d v) {
 
 // G groups' Normals8 without the divider's square root and division, which bound the lit
 // pixels. An estimate of k = 1 / sqrt under 2^-14 off, refined once to the third order, lies
-// within 2.5 x 2^-42 + 2^-51 of it, so each product lies within 5200 units in its last place of
-// the one the exact k gives (4853 seen in 6e8 random pairs), and both round to the same float
-// unless one is near halfway between two floats. False where some lane is, a lane in 10^4.
+// within 2.5 x 2^-42 + 2^-50 of it, so each product lies within 5200 units in its last place of
+// the one the exact k gives (4855 seen in 1.2e9 random pairs), and both round to the same float
+// unless one is near halfway between two floats. False where some lane is, a pixel in 5000.
 template <int G>
 KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx, const int32_t* gy,
                                                                __m256* nx, __m256* ny, __m256* nz) {
@@ -514,8 +514,8 @@ KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx
   for (int g = 0; g < G; ++g) {
     const __m512d x = _mm512_cvtepi32_pd(Load8(gx + 8 * g));
     const __m512d y = _mm512_cvtepi32_pd(Load8(gy + 8 * g));
-    const __m512d s = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(y, y), _mm512_mul_pd(x, x)),
-                                    _mm512_set1_pd(12696782400.0));
+    // Within 2^-51 of ComputeBumpNormal's sum, which moves k by half that.
+    const __m512d s = _mm512_fmadd_pd(y, y, _mm512_fmadd_pd(x, x, _mm512_set1_pd(12696782400.0)));
     // k (1 + e / 2 + 3 e^2 / 8), e = 1 - s k^2: (1 - e)^(-1/2) to within 5 e^3 / 16.
     __m512d k = _mm512_rsqrt14_pd(s);
     const __m512d e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
@@ -703,6 +703,9 @@ KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t c
                                const int32_t* gx, const int32_t* gy, const uint32_t* colours,
                                const uint32_t* words, uint32_t* out) {
   int32_t k = 0;
+  while (k + 64 <= count &&
+         LitGroups16<4, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    k += 64;
   while (k + 32 <= count &&
          LitGroups16<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
     k += 32;
