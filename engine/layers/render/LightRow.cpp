@@ -679,12 +679,25 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
   return true;
 }
 
+// GroupsAside for G groups of sixteen pixels.
+template <int G>
+KV_WIDE __attribute__((always_inline)) inline bool GroupsAside16(bool map, const uint32_t* words) {
+  const __m512i sparkleBits = _mm512_set1_epi32(0x00FE00FF);
+  __mmask16 aside = 0;
+  for (int g = 0; g < G; ++g) {
+    const __m512i word = _mm512_loadu_si512(words + 16 * g);
+    aside |= _mm512_cmpeq_epi32_mask(_mm512_and_si512(word, sparkleBits), sparkleBits);
+    if (map) aside |= _mm512_test_epi32_mask(word, _mm512_set1_epi32(255));
+  }
+  return aside != 0;
+}
+
 // LitGroupsWide for G groups of sixteen pixels.
 template <int G, bool kChecked>
 KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
     const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
     const uint32_t* colours, const uint32_t* words, uint32_t* out) {
-  if (GroupsAside<2 * G>(map, words)) return false;
+  if (GroupsAside16<G>(map, words)) return false;
   __m256 x[2 * G], y[2 * G], z[2 * G];
   if (!NormalsWide<2 * G>(gx, gy, x, y, z))
     for (int g = 0; g < 2 * G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &x[g], &y[g], &z[g]);
