@@ -307,28 +307,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v,
                                                          rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
 }
 
-// Whether some of G groups of eight pixels sparkle or, under a map, reflect it: those groups
-// go the one-pixel way.
-template <int G>
-__attribute__((target("avx2"), always_inline)) inline bool GroupsAside(bool map,
-                                                                       const uint32_t* words) {
-  const __m256i byte = _mm256_set1_epi32(255);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
-  __m256i aside = zero;
-  for (int g = 0; g < G; ++g) {
-    const __m256i word = Load8(words + 8 * g);
-    aside = _mm256_or_si256(aside,
-                            _mm256_cmpeq_epi32(_mm256_and_si256(word, sparkleBits), sparkleBits));
-    // Any metallic paint reflects a map.
-    if (map)
-      aside = _mm256_or_si256(
-          aside, _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word, byte), zero),
-                                  _mm256_set1_epi32(-1)));
-  }
-  return !_mm256_testz_si256(aside, aside);
-}
-
 // Eight normals as ComputeBumpNormal gives them. A flat slope (both differences 0) needs no
 // lane of its own: 0 x k is 0, and -112680 x k, k = 1 / 112680 rounded, is -1 once a float.
 __attribute__((target("avx2"), always_inline)) inline void Normals8(const int32_t* gx,
@@ -343,21 +321,44 @@ __attribute__((target("avx2"), always_inline)) inline void Normals8(const int32_
   *nz = _mm256_set_m128(z[1], z[0]);
 }
 
-// G groups of eight pixels, none aside (GroupsAside), lit with their normals: every light's
-// sums and the lit colours in lanes. False, with nothing written, where a term leaves the
-// 32-bit lanes or is under 0; those go the one-pixel way. Under lights BoundedLights accepts
-// no term nor sum can leave its lanes, and kChecked false looks at none of them.
+// G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
+// light map: normals, every light's sums and the lit colours in lanes. False, with nothing
+// written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
+// group's work is one long chain of dependent steps; groups side by side let one run in
+// the others' waits. Under lights BoundedLights accepts no term nor sum can leave its lanes,
+// and kChecked false looks at none of them.
 template <int G, bool kChecked>
-__attribute__((target("avx2"), always_inline)) inline bool LitGroupsWith(
-    const CKV3Renderer& renderer, const __m256* nx, const __m256* ny, const __m256* nz,
+__attribute__((target("avx2"), always_inline)) inline bool LitGroups(
+    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
     const uint32_t* colours, const uint32_t* words, uint32_t* out) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i zero = _mm256_setzero_si256();
-  __m256i word[G];
-  __m256 s1[G], diffuseScale[G];
-  __m256i shiny[G], spec[G], diffuse[G];
+  const __m256i sparkleBits = _mm256_set1_epi32(0x00FE00FF);
+  __m256i word[G], aside = zero;
   for (int g = 0; g < G; ++g) {
     word[g] = Load8(words + 8 * g);
+    aside = _mm256_or_si256(
+        aside, _mm256_cmpeq_epi32(_mm256_and_si256(word[g], sparkleBits), sparkleBits));
+    // Any metallic paint reflects a map.
+    if (map)
+      aside = _mm256_or_si256(
+          aside, _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word[g], byte), zero),
+                                  _mm256_set1_epi32(-1)));
+  }
+  if (!_mm256_testz_si256(aside, aside)) return false;
+  // A flat slope (both differences 0) needs no lane of its own: 0 x k is 0, and -112680 x k,
+  // k = 1 / 112680 rounded, is -1 once it is a float.
+  __m256 nx[G], ny[G], nz[G], s1[G], diffuseScale[G];
+  __m256i shiny[G], spec[G], diffuse[G];
+  for (int g = 0; g < G; ++g) {
+    const __m256i gx8 = Load8(gx + 8 * g), gy8 = Load8(gy + 8 * g);
+    __m128 x[2], y[2], z[2];
+    Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
+    Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1],
+             &z[1]);
+    nx[g] = _mm256_set_m128(x[1], x[0]);
+    ny[g] = _mm256_set_m128(y[1], y[0]);
+    nz[g] = _mm256_set_m128(z[1], z[0]);
     const __m256i s = _mm256_and_si256(_mm256_srli_epi32(word[g], 16), byte);
     shiny[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(s, zero), _mm256_set1_epi32(-1));
     s1[g] = _mm256_cvtepi32_ps(_mm256_add_epi32(s, _mm256_set1_epi32(1)));
@@ -464,20 +465,6 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroupsWith(
   return true;
 }
 
-// G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
-// light map: normals, every light's sums and the lit colours in lanes. False, with nothing
-// written, where a group is aside or a term leaves its lanes. A group's work is one long chain
-// of dependent steps; groups side by side let one run in the others' waits.
-template <int G, bool kChecked>
-__attribute__((target("avx2"), always_inline)) inline bool LitGroups(
-    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
-    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
-  if (GroupsAside<G>(map, words)) return false;
-  __m256 nx[G], ny[G], nz[G];
-  for (int g = 0; g < G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &nx[g], &ny[g], &nz[g]);
-  return LitGroupsWith<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
-}
-
 #define KV_WIDE __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq")))
 // The compiler's 512-bit intrinsics start from a register left undefined on purpose, which it
 // then takes for uninitialised.
@@ -553,18 +540,6 @@ __attribute__((target("avx2"))) void LaneNormals8(const int32_t* gx, const int32
   for (int32_t j = 0; j < 8; ++j) out[j] = {x[j], y[j], z[j]};
 }
 
-// LitGroups with NormalsWide, and Normals8 where it fails.
-template <int G, bool kChecked>
-KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWide(
-    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
-    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
-  if (GroupsAside<G>(map, words)) return false;
-  __m256 nx[G], ny[G], nz[G];
-  if (!NormalsWide<G>(gx, gy, nx, ny, nz))
-    for (int g = 0; g < G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &nx[g], &ny[g], &nz[g]);
-  return LitGroupsWith<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
-}
-
 // RoundUp8 of sixteen floats; `bad` gathers the lanes RoundUp8's would.
 template <bool kChecked>
 KV_WIDE __attribute__((always_inline)) inline __m512i RoundUp16(__m512 v, __mmask16* bad) {
@@ -580,8 +555,8 @@ KV_WIDE __attribute__((always_inline)) inline __m512i RoundUp16(__m512 v, __mmas
       _mm512_set1_epi32(1));
 }
 
-// LitGroupsWith for G groups of sixteen pixels: the same operations in lanes twice as wide,
-// which halves the instructions a pixel takes.
+// LitGroups for G groups of sixteen pixels with their normals: the same operations in lanes
+// twice as wide, which halves the instructions a pixel takes.
 template <int G, bool kChecked>
 KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
     const CKV3Renderer& renderer, const __m512* nx, const __m512* ny, const __m512* nz,
@@ -679,7 +654,7 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
   return true;
 }
 
-// GroupsAside for G groups of sixteen pixels.
+// Whether some of G groups of sixteen pixels sparkle or, under a map, reflect it.
 template <int G>
 KV_WIDE __attribute__((always_inline)) inline bool GroupsAside16(bool map, const uint32_t* words) {
   const __m512i sparkleBits = _mm512_set1_epi32(0x00FE00FF);
@@ -692,7 +667,7 @@ KV_WIDE __attribute__((always_inline)) inline bool GroupsAside16(bool map, const
   return aside != 0;
 }
 
-// LitGroupsWide for G groups of sixteen pixels.
+// LitGroups for G groups of sixteen pixels, with NormalsWide.
 template <int G, bool kChecked>
 KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
     const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
@@ -710,7 +685,7 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
   return LitGroupsWith16<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
 }
 
-// LitStretchAvx2 with LitGroups16, and LitGroupsWide for a group of eight.
+// LitStretchAvx2 with LitGroups16, and LitGroups for a group of eight.
 template <bool kChecked>
 KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t count,
                                const int32_t* gx, const int32_t* gy, const uint32_t* colours,
@@ -727,12 +702,12 @@ KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t c
       k += 16;
       continue;
     }
-    if (!LitGroupsWide<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
       return k;
     k += 8;
   }
   for (; k + 8 <= count; k += 8)
-    if (!LitGroupsWide<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
       return k;
   return k;
 }
