@@ -490,7 +490,7 @@ KV_WIDE __attribute__((always_inline)) inline uint32_t NearHalfway(__m512d v) {
 // G groups' Normals8 without the divider's square root and division, which bound the lit
 // pixels. An estimate of k = 1 / sqrt under 2^-14 off, refined once to the third order, lies
 // within 2.5 x 2^-42 + 2^-50 of it, so each product lies within 5200 units in its last place of
-// the one the exact k gives (4855 seen in 1.2e9 random pairs), and both round to the same float
+// the one the exact k gives (4855 seen in 9e8 random pairs), and both round to the same float
 // unless one is near halfway between two floats. False where some lane is, a pixel in 5000.
 template <int G>
 KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx, const int32_t* gy,
