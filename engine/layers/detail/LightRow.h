@@ -48,5 +48,9 @@ bool AddGrainIfNarrow(int32_t* heights, const int32_t* grain, int32_t n);
 // shine and metallic value; fully shiny, fully metallic paint sparkles into the glow row.
 // LightRowPlain does it pixel by pixel; LightRow gives the same pixels faster, lighting alike
 // neighbours once and taking remembered slopes from `cache` (null: none).
+// The normals of n slope pairs as the row's lanes light them, eight at a time, the rest one by
+// one; each must be ComputeBumpNormal's.
+void LaneNormals(const int32_t* gx, const int32_t* gy, int32_t n, FVector3* out);
+
 void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row);
 void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, LightCache* cache);

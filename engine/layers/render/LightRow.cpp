@@ -307,6 +307,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RoundUp8(__m256 v,
                                                          rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
 }
 
+// Eight normals as ComputeBumpNormal gives them. A flat slope (both differences 0) needs no
+// lane of its own: 0 x k is 0, and -112680 x k, k = 1 / 112680 rounded, is -1 once a float.
+__attribute__((target("avx2"), always_inline)) inline void Normals8(const int32_t* gx,
+                                                                    const int32_t* gy, __m256* nx,
+                                                                    __m256* ny, __m256* nz) {
+  const __m256i gx8 = Load8(gx), gy8 = Load8(gy);
+  __m128 x[2], y[2], z[2];
+  Normals4(_mm256_castsi256_si128(gx8), _mm256_castsi256_si128(gy8), &x[0], &y[0], &z[0]);
+  Normals4(_mm256_extracti128_si256(gx8, 1), _mm256_extracti128_si256(gy8, 1), &x[1], &y[1], &z[1]);
+  *nx = _mm256_set_m128(x[1], x[0]);
+  *ny = _mm256_set_m128(y[1], y[0]);
+  *nz = _mm256_set_m128(z[1], z[0]);
+}
+
 // G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
 // light map: normals, every light's sums and the lit colours in lanes. False, with nothing
 // written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
@@ -451,6 +465,255 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
   return true;
 }
 
+#define KV_WIDE __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq")))
+// The compiler's 512-bit intrinsics start from a register left undefined on purpose, which it
+// then takes for uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512dq");
+  return has;
+}
+
+// Whether some lane's double lies within 2^14 units in its last place of a point halfway
+// between two floats: whether its low 29 bits, moved by 2^14 - 2^28, fall under 2^15.
+KV_WIDE __attribute__((always_inline)) inline uint32_t NearHalfway(__m512d v) {
+  constexpr int64_t kMargin = int64_t{1} << 14;
+  return _mm512_testn_epi64_mask(
+      _mm512_add_epi64(_mm512_castpd_si512(v), _mm512_set1_epi64(kMargin - (int64_t{1} << 28))),
+      _mm512_set1_epi64(((int64_t{1} << 29) - 1) & ~(2 * kMargin - 1)));
+}
+
+// G groups' Normals8 without the divider's square root and division, which bound the lit
+// pixels. An estimate of k = 1 / sqrt under 2^-14 off, refined once to the third order, lies
+// within 2.5 x 2^-42 + 2^-50 of it, so each product lies within 5200 units in its last place of
+// the one the exact k gives (4855 seen in 9e8 random pairs), and both round to the same float
+// unless one is near halfway between two floats. False where some lane is, a pixel in 5000.
+template <int G>
+KV_WIDE __attribute__((always_inline)) inline bool NormalsWide(const int32_t* gx, const int32_t* gy,
+                                                               __m256* nx, __m256* ny, __m256* nz) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  __m512d px[G], py[G], pz[G];
+  uint32_t near = 0;
+  for (int g = 0; g < G; ++g) {
+    const __m512d x = _mm512_cvtepi32_pd(Load8(gx + 8 * g));
+    const __m512d y = _mm512_cvtepi32_pd(Load8(gy + 8 * g));
+    // Within 2^-51 of ComputeBumpNormal's sum, which moves k by half that.
+    const __m512d s = _mm512_fmadd_pd(y, y, _mm512_fmadd_pd(x, x, _mm512_set1_pd(12696782400.0)));
+    // k (1 + e / 2 + 3 e^2 / 8), e = 1 - s k^2: (1 - e)^(-1/2) to within 5 e^3 / 16.
+    __m512d k = _mm512_rsqrt14_pd(s);
+    const __m512d e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
+    k = _mm512_fmadd_pd(_mm512_mul_pd(k, e),
+                        _mm512_fmadd_pd(e, _mm512_set1_pd(0.375), _mm512_set1_pd(0.5)), k);
+    px[g] = _mm512_mul_pd(x, k);
+    py[g] = _mm512_mul_pd(y, k);
+    pz[g] = _mm512_mul_pd(_mm512_set1_pd(-112680.0), k);
+    near |= NearHalfway(px[g]) | NearHalfway(py[g]) | NearHalfway(pz[g]);
+  }
+  if (near != 0) return false;
+  for (int g = 0; g < G; ++g) {
+    nx[g] = _mm512_cvtpd_ps(px[g]);
+    ny[g] = _mm512_cvtpd_ps(py[g]);
+    nz[g] = _mm512_cvtpd_ps(pz[g]);
+  }
+  return true;
+}
+
+// One group's NormalsWide, out of line for a caller without the wide instructions.
+KV_WIDE bool NormalsWideOf(const int32_t* gx, const int32_t* gy, __m256* nx, __m256* ny,
+                           __m256* nz) {
+  return NormalsWide<1>(gx, gy, nx, ny, nz);
+}
+
+// Eight of LaneNormals' normals.
+__attribute__((target("avx2"))) void LaneNormals8(const int32_t* gx, const int32_t* gy,
+                                                  FVector3* out) {
+  __m256 nx, ny, nz;
+  if (!HasAvx512() || !NormalsWideOf(gx, gy, &nx, &ny, &nz)) Normals8(gx, gy, &nx, &ny, &nz);
+  alignas(32) float x[8], y[8], z[8];
+  _mm256_store_ps(x, nx);
+  _mm256_store_ps(y, ny);
+  _mm256_store_ps(z, nz);
+  for (int32_t j = 0; j < 8; ++j) out[j] = {x[j], y[j], z[j]};
+}
+
+// RoundUp8 of sixteen floats; `bad` gathers the lanes RoundUp8's would.
+template <bool kChecked>
+KV_WIDE __attribute__((always_inline)) inline __m512i RoundUp16(__m512 v, __mmask16* bad) {
+  if constexpr (!kChecked)
+    return _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.49999997f)));
+  const __m512i bits = _mm512_castps_si512(v);
+  *bad |= static_cast<__mmask16>(_mm512_movepi32_mask(bits) |
+                                 _mm512_cmpgt_epi32_mask(bits, _mm512_set1_epi32(0x4B7FFFFF)));
+  const __m512 down = _mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512i whole = _mm512_cvttps_epi32(down);
+  return _mm512_mask_add_epi32(
+      whole, _mm512_cmp_ps_mask(_mm512_sub_ps(v, down), _mm512_set1_ps(0.5f), _CMP_GE_OQ), whole,
+      _mm512_set1_epi32(1));
+}
+
+// LitGroups for G groups of sixteen pixels with their normals: the same operations in lanes
+// twice as wide, which halves the instructions a pixel takes.
+template <int G, bool kChecked>
+KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
+    const CKV3Renderer& renderer, const __m512* nx, const __m512* ny, const __m512* nz,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+  const __m512i byte = _mm512_set1_epi32(255);
+  __m512 s1[G], diffuseScale[G];
+  __m512i spec[G], diffuse[G];
+  __mmask16 shiny[G];
+  for (int g = 0; g < G; ++g) {
+    const __m512i word = _mm512_loadu_si512(words + 16 * g);
+    const __m512i s = _mm512_and_si512(_mm512_srli_epi32(word, 16), byte);
+    shiny[g] = _mm512_test_epi32_mask(s, s);
+    s1[g] = _mm512_cvtepi32_ps(_mm512_add_epi32(s, _mm512_set1_epi32(1)));
+    if constexpr (!kChecked) s1[g] = _mm512_maskz_mov_ps(shiny[g], s1[g]);
+    diffuseScale[g] =
+        _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), _mm512_and_si512(word, byte)));
+    spec[g] = diffuse[g] = _mm512_setzero_si512();
+  }
+  const __m512 one = _mm512_set1_ps(1.0f), fzero = _mm512_setzero_ps();
+  __mmask16 bad = 0;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (light.strengthInt != 0) {
+      const FVector3& h = light.halfVector;
+      const __m512 e = _mm512_set1_ps(light.exponent);
+      const bool heldAtZero = !kChecked && light.exponent > 0.0f;
+      for (int g = 0; g < G; ++g) {
+        const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.x), nx[g]),
+                                                       _mm512_mul_ps(_mm512_set1_ps(h.y), ny[g])),
+                                         _mm512_mul_ps(_mm512_set1_ps(h.z), nz[g]));
+        __m512 d = _mm512_min_ps(one, dot);
+        if (heldAtZero) d = _mm512_max_ps(d, fzero);
+        __m512 lit =
+            _mm512_mul_ps(_mm512_div_ps(d, _mm512_add_ps(_mm512_sub_ps(e, _mm512_mul_ps(e, d)), d)),
+                          _mm512_set1_ps(light.strength));
+        if (!heldAtZero) lit = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, fzero, _CMP_GT_OQ), lit);
+        const __m512i k = RoundUp16<kChecked>(_mm512_mul_ps(s1[g], lit), &bad);
+        spec[g] = kChecked ? _mm512_mask_add_epi32(spec[g], shiny[g], spec[g], k)
+                           : _mm512_add_epi32(spec[g], k);
+      }
+    }
+    const FVector3& l = light.direction;
+    const __m512 strength = _mm512_set1_ps(static_cast<float>(light.DiffuseStrength()));
+    for (int g = 0; g < G; ++g) {
+      const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(l.x), nx[g]),
+                                                     _mm512_mul_ps(_mm512_set1_ps(l.y), ny[g])),
+                                       _mm512_mul_ps(_mm512_set1_ps(l.z), nz[g]));
+      const __m512 facing = _mm512_max_ps(_mm512_min_ps(one, dot), fzero);
+      diffuse[g] = _mm512_add_epi32(
+          diffuse[g], RoundUp16<kChecked>(
+                          _mm512_mul_ps(_mm512_mul_ps(facing, strength), diffuseScale[g]), &bad));
+    }
+  }
+  if constexpr (kChecked) {
+    for (int g = 0; g < G; ++g)
+      bad |= static_cast<__mmask16>(
+          _mm512_cmpgt_epi32_mask(diffuse[g], _mm512_set1_epi32((1 << 22) - 1)) |
+          _mm512_cmpgt_epi32_mask(spec[g], _mm512_set1_epi32((1 << 20) - 1)));
+    if (bad != 0) return false;
+  }
+
+  for (int g = 0; g < G; ++g) {
+    const __m512i colour = _mm512_loadu_si512(colours + 16 * g);
+    const __m512i both = _mm512_add_epi32(diffuse[g], spec[g]);
+    const __m512i base = _mm512_mullo_epi32(spec[g], _mm512_set1_epi32(768));
+    const __m512i vr = _mm512_add_epi32(
+        _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 16), byte)), base);
+    const __m512i vg = _mm512_add_epi32(
+        _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 8), byte)), base);
+    const __m512i vb =
+        _mm512_add_epi32(_mm512_mullo_epi32(both, _mm512_and_si512(colour, byte)), base);
+    __m512i lit = _mm512_and_si512(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    lit = _mm512_or_si512(lit, _mm512_and_si512(vr, _mm512_set1_epi32(0xFF0000)));
+    lit =
+        _mm512_or_si512(lit, _mm512_and_si512(_mm512_srli_epi32(vg, 8), _mm512_set1_epi32(0xFF00)));
+    lit = _mm512_or_si512(lit, _mm512_srli_epi32(vb, 16));
+    const __mmask16 spilt = _mm512_cmpgt_epi32_mask(_mm512_or_si512(_mm512_or_si512(vr, vg), vb),
+                                                    _mm512_set1_epi32(0xFFFFFF));
+    // A transparent colour lights to 0.
+    lit = _mm512_maskz_mov_epi32(
+        _mm512_test_epi32_mask(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), lit);
+    uint32_t* const to = out + 16 * g;
+    alignas(64) uint32_t c16[16];
+    if (spilt != 0) _mm512_store_si512(c16, colour);
+    _mm512_storeu_si512(to, lit);
+    if (spilt != 0) {
+      alignas(64) int32_t d16[16], s16[16];
+      _mm512_store_si512(d16, diffuse[g]);
+      _mm512_store_si512(s16, spec[g]);
+      const int64_t noMetal[3] = {0, 0, 0};
+      for (int j = 0; j < 16; ++j)
+        if ((spilt >> j & 1) && (c16[j] >> 24) != 0)
+          to[j] = LitChannels(c16[j], d16[j], s16[j], noMetal);
+    }
+  }
+  return true;
+}
+
+// Whether some of G groups of sixteen pixels sparkle or, under a map, reflect it.
+template <int G>
+KV_WIDE __attribute__((always_inline)) inline bool GroupsAside16(bool map, const uint32_t* words) {
+  const __m512i sparkleBits = _mm512_set1_epi32(0x00FE00FF);
+  __mmask16 aside = 0;
+  for (int g = 0; g < G; ++g) {
+    const __m512i word = _mm512_loadu_si512(words + 16 * g);
+    aside |= _mm512_cmpeq_epi32_mask(_mm512_and_si512(word, sparkleBits), sparkleBits);
+    if (map) aside |= _mm512_test_epi32_mask(word, _mm512_set1_epi32(255));
+  }
+  return aside != 0;
+}
+
+// LitGroups for G groups of sixteen pixels, with NormalsWide.
+template <int G, bool kChecked>
+KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
+    const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
+    const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+  if (GroupsAside16<G>(map, words)) return false;
+  __m256 x[2 * G], y[2 * G], z[2 * G];
+  if (!NormalsWide<2 * G>(gx, gy, x, y, z))
+    for (int g = 0; g < 2 * G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &x[g], &y[g], &z[g]);
+  __m512 nx[G], ny[G], nz[G];
+  for (int g = 0; g < G; ++g) {
+    nx[g] = _mm512_insertf32x8(_mm512_castps256_ps512(x[2 * g]), x[2 * g + 1], 1);
+    ny[g] = _mm512_insertf32x8(_mm512_castps256_ps512(y[2 * g]), y[2 * g + 1], 1);
+    nz[g] = _mm512_insertf32x8(_mm512_castps256_ps512(z[2 * g]), z[2 * g + 1], 1);
+  }
+  return LitGroupsWith16<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
+}
+
+// LitStretchAvx2 with LitGroups16, and LitGroups for a group of eight.
+template <bool kChecked>
+KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t count,
+                               const int32_t* gx, const int32_t* gy, const uint32_t* colours,
+                               const uint32_t* words, uint32_t* out) {
+  int32_t k = 0;
+  while (k + 64 <= count &&
+         LitGroups16<4, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    k += 64;
+  while (k + 32 <= count &&
+         LitGroups16<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+    k += 32;
+  while (k + 16 <= count) {
+    if (LitGroups16<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
+      k += 16;
+      continue;
+    }
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
+    k += 8;
+  }
+  for (; k + 8 <= count; k += 8)
+    if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+      return k;
+  return k;
+}
+
+#pragma GCC diagnostic pop
+
 // LightPixels' groups of eight, four or two at a time: how many pixels were lit from the first;
 // the group that was not goes the one-pixel way.
 template <bool kChecked>
@@ -524,9 +787,9 @@ void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     const bool map = in.lightMap != nullptr;
     while (k + 8 <= count) {
-      k += (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>)(*in.renderer, map, count - k,
-                                                                    gx + k, gy + k, colours + k,
-                                                                    words + k, out + k);
+      const auto stretch = HasAvx512() ? (bounded ? LitStretchWide<false> : LitStretchWide<true>)
+                                       : (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>);
+      k += stretch(*in.renderer, map, count - k, gx + k, gy + k, colours + k, words + k, out + k);
       if (k + 8 > count) break;
       shadeEach(k, 8);
       k += 8;
@@ -1149,6 +1412,15 @@ bool HeightsAreNarrow(const int32_t* heights, int32_t n) {
 
 void AddGrain(int32_t* heights, const int32_t* grain, int32_t n) {
   for (int32_t i = 0; i < n; ++i) heights[i] += grain[i];
+}
+
+void LaneNormals(const int32_t* gx, const int32_t* gy, int32_t n, FVector3* out) {
+  int32_t i = 0;
+#if defined(__x86_64__)
+  for (; HasAvx2() && i + 8 <= n; i += 8) LaneNormals8(gx + i, gy + i, out + i);
+#endif
+  for (; i < n; ++i)
+    out[i] = ComputeBumpNormal(static_cast<double>(gx[i]), static_cast<double>(gy[i]));
 }
 
 void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -9,6 +10,7 @@
 #include "engine/layers/detail/LightRow.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/layers/render/LightCache.h"
+#include "engine/layers/render/SurfaceLighting.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 
@@ -347,6 +349,77 @@ TEST(LightRow, FlatSlopesInLanesEqualLightingPixelByPixel) {
       const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, 0);
       ASSERT_EQ(rows.colours, plainRows.colours);
     }
+}
+
+// The lanes' normals against ComputeBumpNormal, bit for bit: flat and unit slopes, the largest a
+// narrow row takes (heights of 2^28 either way and as much curvature), pairs whose products lie
+// within a few units in the last place of halfway between two floats, where a normal not taken
+// from the exact square root and division rounds the other way, and random pairs of every size.
+// Each telling pair goes through every lane of a group of eight, and the count leaves a tail.
+TEST(LightRow, LaneNormalsEqualComputeBumpNormal) {
+  constexpr int32_t kTop = 3 << 28;
+  const int32_t telling[][2] = {
+      {0, 0},
+      {1, 0},
+      {0, -1},
+      {-1, 1},
+      {kTop, kTop},
+      {-kTop, kTop},
+      {kTop, 0},
+      {0, -kTop},
+      {112680, 112680},
+      {-112680, 0},
+      {1, kTop},
+      {-kTop, -1},
+      // Products a few units from halfway between two floats.
+      {-125659551, 837131593},
+      {-556386349, 192460627},
+      {-115055669, -568457048},
+      {836744287, 42573897},
+      {-2769750, -1840878},
+      {-953974, 477125},
+      {2965389, -13915},
+      {-48044, -57466},
+      {-3175, 6958},
+      {-44668, -3870},
+  };
+  std::mt19937 rng(42);
+  const auto random = [&rng](int32_t size) {
+    return static_cast<int32_t>(rng() % (2u * static_cast<uint32_t>(size) + 1u)) - size;
+  };
+  for (int32_t lane = 0; lane < 8; ++lane) {
+    SCOPED_TRACE("lane " + std::to_string(lane));
+    std::vector<int32_t> gx, gy;
+    for (const auto& pair : telling) {
+      for (int32_t j = 0; j < 8; ++j) {
+        const int32_t size = j % 2 ? 1000 : kTop;
+        gx.push_back(j == lane ? pair[0] : random(size));
+        gy.push_back(j == lane ? pair[1] : random(size));
+      }
+    }
+    for (int32_t i = 0; i < 20000 + 5; ++i) {
+      const int32_t size = i % 3 == 0 ? 50 : (i % 3 == 1 ? 3000000 : kTop);
+      gx.push_back(random(size));
+      gy.push_back(random(size));
+    }
+    const auto n = static_cast<int32_t>(gx.size());
+    std::vector<FVector3> lanes(static_cast<size_t>(n));
+    LaneNormals(gx.data(), gy.data(), n, lanes.data());
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const FVector3 exact = ComputeBumpNormal(static_cast<double>(gx[static_cast<size_t>(i)]),
+                                               static_cast<double>(gy[static_cast<size_t>(i)]));
+      const FVector3& got = lanes[static_cast<size_t>(i)];
+      if (std::bit_cast<uint32_t>(got.x) == std::bit_cast<uint32_t>(exact.x) &&
+          std::bit_cast<uint32_t>(got.y) == std::bit_cast<uint32_t>(exact.y) &&
+          std::bit_cast<uint32_t>(got.z) == std::bit_cast<uint32_t>(exact.z))
+        continue;
+      if (++wrong <= 5)
+        ADD_FAILURE() << "slopes " << gx[static_cast<size_t>(i)] << ", "
+                      << gy[static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Terms that fall exactly on a half: a light square on to flat paint at half a unit of
