@@ -218,7 +218,14 @@ struct DiscLayout {
   ProbeScratch<double> terms;     // the width's column terms, then the rows' terms
   ProbeScratch<int32_t> runs;     // two a row: its run's ends from the head's left
   ProbeScratch<int32_t> weights;  // a row's run from index 0, RowStride() a row
+  // The weights again, each band of bandRows rows in a row of its own and zero past its
+  // cells: a band's chain reads them in place. bandRows is 0 until they are made.
+  int32_t bandRows = 0;
+  ProbeScratch<int32_t> bandWeights;
   int64_t RowStride() const { return int64_t{width} + 4; }
+  // Room for a band's cells and for the zero weights a chain steps past its end, however
+  // late in the band it starts.
+  int64_t BandStride() const { return 2 * int64_t{width} * bandRows + 8; }
 };
 
 // The weights of m cells of a row from their column terms and the row's term, each distance
@@ -678,6 +685,9 @@ class BandWalker {
     const DiscLayout& layout = tDiscLayout;
     const bool laidOut = walkRows > 0 && KeepTerms(firstRow, walkRows, rounding) &&
                          LayOut(firstRow, walkRows, weights);
+    // Without them each band's weights are copied from the layout's rows.
+    const int32_t* bandWeights = laidOut ? LayOutBands(per) : nullptr;
+    const int32_t* weightsOf[kMaxWalkBands] = {};
     int32_t runLeft = 0, runRight = 0;  // the last row's cells inside the disc, without a layout
     bool covered[kMaxWalkBands] = {};
     int32_t length[kMaxWalkBands] = {};  // cells of each band's chain, its start included
@@ -689,6 +699,7 @@ class BandWalker {
       int32_t* g = grainOf + b * stride;
       int32_t* w = weightOf + b * stride;
       int32_t n = 0;
+      int32_t skipped = 0;  // the band's cells of no grain before its chain
       const int32_t top = head.top + firstRow + b * per;
       const int32_t bottom = head.top + std::min(firstRow + (b + 1) * per, rows);
       for (int32_t y = top; y < bottom; ++y, down = memo_ ? down : grain.NextV(down)) {
@@ -707,13 +718,16 @@ class BandWalker {
         int32_t from = 0;
         if (n == 0) {
           while (from < cells && g[from] == 0) ++from;
+          skipped += from;
           if (from == cells) continue;
           if (from > 0)
             std::memmove(g, g + from, static_cast<size_t>(cells - from) * sizeof(int32_t));
         }
         int32_t* wOut = w + n;
         const int32_t m = cells - from;
-        if (!laidOut) {
+        if (bandWeights) {
+          // Read in place below.
+        } else if (!laidOut) {
           WeighRun(column_ + runLeft + from, dy2, m, rounding, weights, wOut);
         } else {
           // Whole lanes of four: the layout's rows and the band's cells have room past them.
@@ -729,6 +743,7 @@ class BandWalker {
         n += m;
       }
       length[b] = n;
+      weightsOf[b] = bandWeights ? bandWeights + b * tDiscLayout.BandStride() + skipped : w;
       steps = std::max(steps, n);
     }
     int64_t high[kMaxWalkBands] = {}, low[kMaxWalkBands] = {};
@@ -755,10 +770,10 @@ class BandWalker {
         const int64_t at = (own ? b : longest) * stride;
         if (own) {
           std::fill(grainOf + at + length[b], grainOf + at + steps + 3, 0);
-          std::fill(weightOf + at + length[b], weightOf + at + steps + 3, 0);
+          if (!bandWeights) std::fill(weightOf + at + length[b], weightOf + at + steps + 3, 0);
         }
         gLane[b] = grainOf + at;
-        wLane[b] = weightOf + at;
+        wLane[b] = weightsOf[own ? b : longest];
       }
       int32_t h[kMaxWalkBands], l[kMaxWalkBands];
       for (int32_t b = 0; b < kMaxWalkBands; ++b) h[b] = l[b] = static_cast<int32_t>(high[b]);
@@ -781,7 +796,7 @@ class BandWalker {
 #endif
     if (!stepped)
       for (int32_t b = 0; b < bands; ++b)
-        StepChain(grainOf + b * stride, weightOf + b * stride, length[b], &high[b], &low[b]);
+        StepChain(grainOf + b * stride, weightsOf[b], length[b], &high[b], &low[b]);
     for (int32_t b = 0; b < bands; ++b) {
       out[b] = {};
       if (length[b] > 0) {
@@ -812,6 +827,7 @@ class BandWalker {
     if (same) return true;
     layout.width = -1;
     layout.laidOut = false;
+    layout.bandRows = 0;
     double* terms = layout.terms.Take(int64_t{width} + walkRows);
     if (!terms) return false;  // nothing kept: the next walk makes its own weights too
     std::memcpy(terms, columns, columnBytes);
@@ -843,6 +859,33 @@ class BandWalker {
     }
     layout.laidOut = true;
     return true;
+  }
+
+  // After LayOut held: its weights by bands of `per` rows, made unless they are there; null
+  // without room.
+  const int32_t* LayOutBands(int32_t per) {
+    DiscLayout& layout = tDiscLayout;
+    if (layout.bandRows == per) return layout.bandWeights.data;
+    layout.bandRows = per;
+    const int64_t rowStride = layout.RowStride(), bandStride = layout.BandStride();
+    const int32_t bands = (layout.rows + per - 1) / per;
+    int32_t* out = layout.bandWeights.Take(bandStride * bands);
+    if (!out) {
+      layout.bandRows = 0;
+      return nullptr;
+    }
+    for (int32_t b = 0; b < bands; ++b) {
+      int32_t* band = out + b * bandStride;
+      int64_t n = 0;
+      for (int32_t i = b * per; i < std::min((b + 1) * per, layout.rows); ++i) {
+        const int32_t m = layout.runs.data[2 * i + 1] - layout.runs.data[2 * i];
+        std::memcpy(band + n, layout.weights.data + i * rowStride,
+                    static_cast<size_t>(m) * sizeof(int32_t));
+        n += m;
+      }
+      std::fill(band + n, band + bandStride, 0);
+    }
+    return out;
   }
 
   // The cells inside the disc of the canvas row at dy2, moved to from the last row's run

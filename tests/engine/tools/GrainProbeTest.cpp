@@ -451,3 +451,51 @@ TEST(GrainProbe, WidePullsMatchTheChainsAndTheCellWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walks of one head kept in this thread's layout, cut into bands of one height, then another
+// and back: each split reads its own bands' weights. Grain of 0 and 255 texels starts many
+// bands' chains late, past cells of no grain, and a flat grain of 0 starts none.
+TEST(GrainProbe, KeptLayoutsMatchTheCellWalkAcrossBandSplits) {
+  const struct {
+    Texels texels;
+    int32_t strength;
+  } grains[] = {{Texels::kExtremes, 256},
+                {Texels::kExtremes, -300},
+                {Texels::kRandom, 256},
+                {Texels::kFlat0, 256}};
+  for (const auto& g : grains) {
+    ProbeGrain grain(53, 37, g.texels);
+    ASSERT_TRUE(grain.Ready());
+    grain.target.paperStrength = g.strength;
+    grain.target.inversePaperScale = 65536 * 2 + 5;  // texels spread over a few cells
+    GrainSampler sampler;
+    ASSERT_TRUE(sampler.Init(grain.target, 300, 200, 1));
+    for (const float diameter : {9.0f, 31.0f, 65.0f}) {
+      const ProbeCase c{"", 53,     37,     g.texels, g.strength, 65536 * 2 + 5,
+                        1,  150.5f, 100.5f, diameter};
+      const IRect head = HeadAround(c);
+      const GrainDisc disc{c.x, c.y, diameter};
+      const int32_t rows = head.bottom - head.top;
+      for (const int32_t per :
+           {std::max(rows / 7 + 1, 4), rows / 3 + 1, std::max(rows / 7 + 1, 4), rows, 1}) {
+        const int32_t count = std::min((rows + per - 1) / per, 8);
+        if (count * per < rows) continue;  // more bands than a walk takes
+        const GrainExtremes want = pencil48btest::CellWalkBands(sampler, head, disc, per);
+        for (const bool dot : {true, false}) {
+          SetGrainPullsDot(dot);
+          const GrainExtremes got =
+              ProbeGrainBandRows(sampler, head, disc, per, count, GrainWalk::kEveryCell);
+          EXPECT_EQ(got.highest, want.highest)
+              << "grain " << int(g.texels) << " d " << diameter << " per " << per;
+          EXPECT_EQ(got.lowest, want.lowest)
+              << "grain " << int(g.texels) << " d " << diameter << " per " << per;
+        }
+        SetGrainPullsDot(true);
+      }
+    }
+  }
+}
+
+}  // namespace
