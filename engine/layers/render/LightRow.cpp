@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/layers/detail/RenderRuns.h"
 #include "engine/layers/render/SurfaceLighting.h"
 #include "framework/image/CImNav.h"
 
@@ -851,6 +852,8 @@ void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   constexpr int32_t kCurvedStretch = 256;
   const bool bounded = BoundedLights(*in.renderer);
   alignas(32) int32_t gx[kCurvedStretch], gy[kCurvedStretch];
+  alignas(32) uint32_t flat[kCurvedStretch];
+  if (in.flat) std::fill(flat, flat + kCurvedStretch, in.flatColour);
   for (int32_t from = x0; from <= x1; from += kCurvedStretch) {
     const int32_t n = std::min(kCurvedStretch, x1 - from + 1);
 #if defined(__x86_64__)
@@ -859,7 +862,8 @@ void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
     else
 #endif
       NarrowSlopes<kGrain>(in, from, n, gx, gy);
-    LightPixels(in, bounded, from, nullptr, n, gx, gy, row + from, in.surface + from, row + from);
+    LightPixels(in, bounded, from, nullptr, n, gx, gy, in.flat ? flat : row + from,
+                in.surface + from, row + from);
   }
 }
 
@@ -1447,11 +1451,18 @@ void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, Li
   if (cache && (!cache->Worthwhile() || (narrow && in.kx != 0))) cache = nullptr;
   const int32_t grainRows =
       (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
-  if (narrow && !cache && in.kx != 0 && grainRows == 3)
+  const bool curved = narrow && !cache && in.kx != 0;
+  if (curved && grainRows == 3) {
     LightRowCurved<true>(in, x0, x1, row);
-  else if (narrow && !cache && in.kx != 0 && grainRows == 0)
+    return;
+  }
+  if (curved && grainRows == 0) {
     LightRowCurved<false>(in, x0, x1, row);
-  else if (narrow && grainRows == 3)
+    return;
+  }
+  // The other ways compare and gather the row's colours where they lie.
+  if (in.flat) FillWords(row + x0, x1 - x0 + 1, in.flatColour);
+  if (narrow && grainRows == 3)
     LightRowNarrow<true>(in, x0, x1, row, cache);
   else if (narrow && grainRows == 0)
     LightRowNarrow<false>(in, x0, x1, row, cache);
