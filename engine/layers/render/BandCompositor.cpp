@@ -724,8 +724,9 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       if (!colours) continue;
       // An opaque row shows no checkerboard.
       const bool opaqueFlat = b.flat && (b.flatColour >> 24) == 255;
-      // The lighting overwrites the row: it takes the one colour without the row laid first.
-      const bool lightFlat = b.lighting && opaqueFlat;
+      // The curved lighting overwrites the row without comparing its colours: it takes the one
+      // colour without the row laid first.
+      const bool lightFlat = b.lighting && opaqueFlat && b.kx != 0;
       if (lightFlat) {
         LaySurface(b, cx0, cx1, b.flatWord);
         b.flat = false;
