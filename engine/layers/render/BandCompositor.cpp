@@ -726,12 +726,8 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       const bool opaqueFlat = b.flat && (b.flatColour >> 24) == 255;
       // The curved lighting overwrites the row without comparing its colours: it takes the one
       // colour without the row laid first.
-      const bool lightFlat = b.lighting && opaqueFlat && b.kx != 0;
-      if (lightFlat) {
-        LaySurface(b, cx0, cx1, b.flatWord);
-        b.flat = false;
-      }
-      LayFlat(b, row, cx0, cx1);
+      const bool lightFlat = opaqueFlat && b.lighting && b.kx != 0;
+      if (!lightFlat) LayFlat(b, row, cx0, cx1);
       // 7. Checkerboard.
       if (layerLimit == -1 && !opaqueFlat) {
         for (int32_t x = cx0 + OpaqueLead(row + cx0, cx1 - cx0 + 1); x <= cx1; ++x) {
@@ -751,6 +747,10 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
           sampleOut[1] = (b.surface[cx0] & 255u) << 24;
         }
       } else {
+        if (lightFlat) {
+          LaySurface(b, cx0, cx1, b.flatWord);
+          b.flat = false;
+        }
         // An opaque flat row passed the checkerboard by: its colours are still one.
         LightBandRow(b, y, cx0, cx1, row, opaqueFlat, lightFlat);
       }
