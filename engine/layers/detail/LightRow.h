@@ -32,6 +32,10 @@ struct LightRowInput {
   // heights of each of the three rows one value over all columns: the inputs repeat with the
   // grain period, so a stretch a period on needs no compare.
   bool even = false;
+  // The row's colours x0 .. x1 are not written yet: each is flatColour. A row lit pixel by
+  // pixel then reads them from a short run instead of filling the row it overwrites.
+  bool flat = false;
+  uint32_t flatColour = 0;
 };
 
 // Whether every one of the n heights is at most 2^28 in size.

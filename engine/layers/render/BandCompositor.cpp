@@ -436,7 +436,9 @@ bool GroupRowsWhole(const Band& b) {
   return true;
 }
 
-void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row, bool even) {
+// flat: the row's colours are not laid; each is b.flatColour.
+void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row, bool even,
+                  bool flat) {
   LightRowInput in;
   in.renderer = b.renderer;
   in.lightMap = b.lightMap;
@@ -455,6 +457,8 @@ void LightBandRow(Band& b, int32_t y, int32_t cx0, int32_t cx1, uint32_t* row, b
   in.kx = b.kx;
   in.ty = (static_cast<int64_t>(y) - b.height / 2) * b.ky;
   in.period = b.grainPeriod;
+  in.flat = flat;
+  in.flatColour = b.flatColour;
   if (b.glow && b.glow->IsLocked() && y / 2 < b.glow->GetHeight()) {
     in.glowRow = b.glow->Row(y / 2);
     in.glowWidth = b.glow->GetWidth();
@@ -720,7 +724,10 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       if (!colours) continue;
       // An opaque row shows no checkerboard.
       const bool opaqueFlat = b.flat && (b.flatColour >> 24) == 255;
-      LayFlat(b, row, cx0, cx1);
+      // The curved lighting overwrites the row without comparing its colours: it takes the one
+      // colour without the row laid first.
+      const bool lightFlat = opaqueFlat && b.lighting && b.kx != 0;
+      if (!lightFlat) LayFlat(b, row, cx0, cx1);
       // 7. Checkerboard.
       if (layerLimit == -1 && !opaqueFlat) {
         for (int32_t x = cx0 + OpaqueLead(row + cx0, cx1 - cx0 + 1); x <= cx1; ++x) {
@@ -740,8 +747,12 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
           sampleOut[1] = (b.surface[cx0] & 255u) << 24;
         }
       } else {
+        if (lightFlat) {
+          LaySurface(b, cx0, cx1, b.flatWord);
+          b.flat = false;
+        }
         // An opaque flat row passed the checkerboard by: its colours are still one.
-        LightBandRow(b, y, cx0, cx1, row, opaqueFlat);
+        LightBandRow(b, y, cx0, cx1, row, opaqueFlat, lightFlat);
       }
     }
     return kStatusOk;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/layers/detail/RenderRuns.h"
 #include "engine/layers/render/SurfaceLighting.h"
 #include "framework/image/CImNav.h"
 
@@ -842,6 +843,51 @@ __attribute__((target("avx2"))) void NarrowSlopesAvx2(const LightRowInput& in, i
 }
 #endif
 
+#if defined(__x86_64__)
+template <bool kGrain>
+KV_WIDE __attribute__((always_inline)) inline __m512i Sum16(const int32_t* h, const int32_t* g,
+                                                            int32_t x) {
+  const __m512i paint = _mm512_loadu_si512(h + x);
+  if constexpr (kGrain) return _mm512_add_epi32(paint, _mm512_loadu_si512(g + x));
+  return paint;
+}
+
+// NarrowSlopesAvx2 sixteen columns at a time where the processor has AVX-512: the curved
+// lighting takes the slopes of every pixel, and half the steps halve their cost.
+template <bool kGrain>
+KV_WIDE void NarrowSlopesWide(const LightRowInput& in, int32_t from, int32_t n, int32_t* gx,
+                              int32_t* gy) {
+  const int32_t *h = in.heights[1], *g = in.grain[1];
+  const int32_t *hu = in.heights[0], *gu = in.grain[0], *hd = in.heights[2], *gd = in.grain[2];
+  const auto kx = static_cast<uint32_t>(in.kx);
+  const auto ty = static_cast<int32_t>(in.ty);
+  const int32_t half = in.width / 2;
+  int32_t i = 0;
+  // The first column is its own left neighbour: the one-pixel way takes it.
+  if (from == 0 && n > 0) {
+    NarrowSlopes<kGrain>(in, from, 1, gx, gy);
+    ++i;
+  }
+  // Wrapping steps: a step may leave 32 bits, each column's sum with its start does not.
+  alignas(64) int32_t step[16];
+  for (uint32_t j = 0; j < 16; ++j) step[j] = static_cast<int32_t>(j * kx);
+  const __m512i steps = _mm512_load_si512(step);
+  const __m512i rowTerm = _mm512_set1_epi32(ty);
+  for (; i + 16 <= n && from + i + 16 <= in.width - 1; i += 16) {
+    const int32_t x = from + i;
+    const __m512i curve = _mm512_add_epi32(
+        _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(x - half) * kx)), steps);
+    _mm512_storeu_si512(gx + i, _mm512_sub_epi32(_mm512_sub_epi32(Sum16<kGrain>(h, g, x - 1),
+                                                                  Sum16<kGrain>(h, g, x + 1)),
+                                                 curve));
+    _mm512_storeu_si512(
+        gy + i, _mm512_sub_epi32(
+                    _mm512_sub_epi32(Sum16<kGrain>(hu, gu, x), Sum16<kGrain>(hd, gd, x)), rowTerm));
+  }
+  if (i < n) NarrowSlopesAvx2<kGrain>(in, from + i, n - i, gx + i, gy + i);
+}
+#endif
+
 // With curvature nearly every pixel has a slope of its own, so looking for pixels lit alike
 // their left neighbour costs more than it saves: every pixel is lit.
 template <bool kGrain>
@@ -851,15 +897,20 @@ void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
   constexpr int32_t kCurvedStretch = 256;
   const bool bounded = BoundedLights(*in.renderer);
   alignas(32) int32_t gx[kCurvedStretch], gy[kCurvedStretch];
+  alignas(32) uint32_t flat[kCurvedStretch];
+  if (in.flat) std::fill(flat, flat + kCurvedStretch, in.flatColour);
   for (int32_t from = x0; from <= x1; from += kCurvedStretch) {
     const int32_t n = std::min(kCurvedStretch, x1 - from + 1);
 #if defined(__x86_64__)
-    if (HasAvx2())
+    if (HasAvx512())
+      NarrowSlopesWide<kGrain>(in, from, n, gx, gy);
+    else if (HasAvx2())
       NarrowSlopesAvx2<kGrain>(in, from, n, gx, gy);
     else
 #endif
       NarrowSlopes<kGrain>(in, from, n, gx, gy);
-    LightPixels(in, bounded, from, nullptr, n, gx, gy, row + from, in.surface + from, row + from);
+    LightPixels(in, bounded, from, nullptr, n, gx, gy, in.flat ? flat : row + from,
+                in.surface + from, row + from);
   }
 }
 
@@ -1447,11 +1498,18 @@ void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, Li
   if (cache && (!cache->Worthwhile() || (narrow && in.kx != 0))) cache = nullptr;
   const int32_t grainRows =
       (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
-  if (narrow && !cache && in.kx != 0 && grainRows == 3)
+  const bool curved = narrow && !cache && in.kx != 0;
+  if (curved && grainRows == 3) {
     LightRowCurved<true>(in, x0, x1, row);
-  else if (narrow && !cache && in.kx != 0 && grainRows == 0)
+    return;
+  }
+  if (curved && grainRows == 0) {
     LightRowCurved<false>(in, x0, x1, row);
-  else if (narrow && grainRows == 3)
+    return;
+  }
+  // The other ways compare and gather the row's colours where they lie.
+  if (in.flat) FillWords(row + x0, x1 - x0 + 1, in.flatColour);
+  if (narrow && grainRows == 3)
     LightRowNarrow<true>(in, x0, x1, row, cache);
   else if (narrow && grainRows == 0)
     LightRowNarrow<false>(in, x0, x1, row, cache);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -267,6 +268,63 @@ TEST(LightRow, EqualsLightingPixelByPixel) {
   EXPECT_GT(narrowRows, 0);
   EXPECT_GT(wideRows, 0);
   EXPECT_GT(grainAddedRows, 0);
+}
+
+// A row whose colours are given as one colour and not laid lights as the row holding that
+// colour in every column: curved or not, grain added or not, with and without a cache, over
+// spans that end inside a stretch. The columns outside the span stay as they were.
+TEST(LightRow, OneColourNotLaidLightsAsTheRowLaid) {
+  CImage8 mapImage;
+  ASSERT_NO_FATAL_FAILURE(FillLightMap(&mapImage));
+  CImNav8 map(&mapImage);
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), kStatusOk);
+  struct Span {
+    int32_t width, x0, x1;
+  };
+  const Span spans[] = {{1, 0, 0}, {9, 0, 8}, {257, 0, 256}, {600, 3, 517}, {1000, 0, 999}};
+  const uint32_t colours[] = {0xFF806040u, 0xFFFFFFFFu, 0xFF000000u};
+  std::mt19937 rng(7);
+  LightCache cache;
+  int32_t curvedRows = 0;
+  for (const bool withMap : {false, true})
+    for (const int64_t kx : {int64_t{0}, int64_t{-3}, int64_t{-2758}})
+      for (const bool added : {false, true})
+        for (const bool cached : {false, true})
+          for (const Span& s : spans)
+            for (const uint32_t colour : colours) {
+              SCOPED_TRACE("width " + std::to_string(s.width) + " kx " + std::to_string(kx) +
+                           (added ? " grain added" : "") + (cached ? " cached" : "") +
+                           (withMap ? " with map" : "") + " colour " + std::to_string(colour));
+              const Heights kind = rng() % 2 ? Heights::kSmall : Heights::kFlat;
+              LitRows laid = light42test::MakeRows(rng, s.width, kind);
+              for (uint32_t& c : laid.colours) c = static_cast<uint32_t>(rng());
+              LitRows given = laid;
+              std::fill(laid.colours.begin() + s.x0, laid.colours.begin() + s.x1 + 1, colour);
+              const int64_t ty = kx * 11;
+              const CImNav8* lightMap = withMap ? &map : nullptr;
+              LightRowInput inLaid =
+                  light42test::InputOf(renderer, lightMap, laid, s.width, kx, ty);
+              LightRowInput inGiven =
+                  light42test::InputOf(renderer, lightMap, given, s.width, kx, ty);
+              ASSERT_TRUE(inLaid.narrow);
+              if (added)
+                for (int32_t k = 0; k < 3; ++k) {
+                  AddGrain(laid.heights[k].data(), laid.grain[k].data(), s.width);
+                  AddGrain(given.heights[k].data(), given.grain[k].data(), s.width);
+                  inLaid.grain[k] = inGiven.grain[k] = nullptr;
+                }
+              inGiven.flat = true;
+              inGiven.flatColour = colour;
+              if (kx != 0 && !cached) ++curvedRows;
+              cache.Reset();
+              LightRow(inLaid, s.x0, s.x1, laid.colours.data(), cached ? &cache : nullptr);
+              cache.Reset();
+              LightRow(inGiven, s.x0, s.x1, given.colours.data(), cached ? &cache : nullptr);
+              ASSERT_EQ(given.colours, laid.colours);
+              ASSERT_EQ(given.glow, laid.glow);
+            }
+  EXPECT_GT(curvedRows, 0);
 }
 
 // Lights whose terms leave the lanes the row lights eight pixels in, and more lights than
