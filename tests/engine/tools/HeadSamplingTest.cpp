@@ -297,6 +297,30 @@ namespace oil47test {
 
 using toolbench::CBenchTool;
 
+// A run sampled whole against each cell's own SamplePaintLoad, bit for bit: the first cell or
+// value that differs. The run's cells and values start as litter: it must write each whole.
+testing::AssertionResult RunEqualsEachCellsOwnSample(CBenchTool& tool,
+                                                     const std::vector<float>& alongAcross,
+                                                     const std::vector<float>& widths) {
+  DabRun run;
+  run.count = static_cast<int32_t>(widths.size());
+  run.alongAcross = alongAcross.data();
+  run.width = widths.data();
+  std::vector<PaintCell> got(widths.size(), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
+  std::vector<float> gotValues(widths.size(), -7.5f);
+  tool.SampleRunLoads(run, got.data(), gotValues.data());
+  for (size_t k = 0; k < widths.size(); ++k) {
+    PaintCell want{};
+    float wantValue = 0.0f;
+    tool.SamplePaintLoad(&want, &wantValue, alongAcross[2 * k], alongAcross[2 * k + 1], widths[k]);
+    if (PaintCellBits(got[k]) != PaintCellBits(want))
+      return testing::AssertionFailure() << "cell " << k << " of " << widths.size();
+    if (std::memcmp(&gotValues[k], &wantValue, sizeof wantValue) != 0)
+      return testing::AssertionFailure() << "value " << k << " of " << widths.size();
+  }
+  return testing::AssertionSuccess();
+}
+
 // A run's samples are each cell's own SamplePaintLoad from an empty cell and a value of 0, bit
 // for bit: over loads where either or both are empty and a damaged one, places held for
 // stretches and moved, widths on both sides of the averaging threshold, mixes at the ends, -0
@@ -424,24 +448,8 @@ TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
         alongAcross[2 * static_cast<size_t>(k)] = mix;
         alongAcross[2 * static_cast<size_t>(k) + 1] = across;
       }
-      DabRun run;
-      run.count = count;
-      run.alongAcross = alongAcross.data();
-      run.width = widths.data();
-      // Filled with litter first: the run writes every cell and value whole.
-      std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
-      std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
-      tool.SampleRunLoads(run, got.data(), gotValues.data());
-      for (int32_t k = 0; k < count; ++k) {
-        SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", round "
-                                        << round << ", cell " << k);
-        PaintCell want{};
-        float wantValue = 0.0f;
-        tool.SamplePaintLoad(&want, &wantValue, alongAcross[2 * static_cast<size_t>(k)],
-                             alongAcross[2 * static_cast<size_t>(k) + 1], width);
-        ASSERT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want));
-        ASSERT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue), 0);
-      }
+      ASSERT_TRUE(RunEqualsEachCellsOwnSample(tool, alongAcross, widths))
+          << "lanes " << static_cast<int32_t>(lanes) << ", round " << round;
     }
     const RunBlendLanes used = headsampling::SetRunBlendLanes(old);
     // Never wider than the processor allows.
@@ -521,23 +529,7 @@ TEST(HeadSampling, GroupedRunBlendsAtTheEdgesOfTheirRange) {
           alongAcross[2 * static_cast<size_t>(k)] = c.mixes[k];
           alongAcross[2 * static_cast<size_t>(k) + 1] = across;
         }
-        DabRun run;
-        run.count = count;
-        run.alongAcross = alongAcross.data();
-        run.width = widths.data();
-        std::vector<PaintCell> got(static_cast<size_t>(count), {0xDEADBEEFu, 0xBEEF, 0xAD, 0xDE});
-        std::vector<float> gotValues(static_cast<size_t>(count), -7.5f);
-        tool.SampleRunLoads(run, got.data(), gotValues.data());
-        for (int32_t k = 0; k < count; ++k) {
-          PaintCell want{};
-          float wantValue = 0.0f;
-          tool.SamplePaintLoad(&want, &wantValue, c.mixes[k], across, width);
-          EXPECT_EQ(PaintCellBits(got[static_cast<size_t>(k)]), PaintCellBits(want))
-              << count << " cells, cell " << k;
-          EXPECT_EQ(std::memcmp(&gotValues[static_cast<size_t>(k)], &wantValue, sizeof wantValue),
-                    0)
-              << count << " cells, cell " << k;
-        }
+        EXPECT_TRUE(RunEqualsEachCellsOwnSample(tool, alongAcross, widths));
       }
     }
     headsampling::SetRunBlendLanes(old);
