@@ -412,7 +412,9 @@ bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-// BlendFourPairs in one four-wide lane group a field.
+// BlendFourPairs in one four-wide lane group a field. Unchecked, the fields are known to be in
+// the lanes' range (see FitsOverUnit) and are not looked at.
+template <bool kChecked>
 [[gnu::target("avx2")]] bool BlendFourWide(const WindowBlend& b, __m128 mix, PaintCell* out) {
   __m256d t = _mm256_cvtps_pd(mix);
   if (!b.byMix) t = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
@@ -424,13 +426,47 @@ bool ProcessorHasAvx2() {
     const __m256d r =
         _mm256_add_pd(_mm256_set1_pd(b.base[f]), _mm256_mul_pd(_mm256_set1_pd(b.slope[f]), t));
     const __m256d up = _mm256_add_pd(r, half);
-    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
-                                                 _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
+    if constexpr (kChecked)
+      inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
+                                                   _mm256_cmp_pd(up, top, _CMP_LT_OQ)));
     whole[f] = _mm256_cvttpd_epi32(up);
   }
-  if (_mm256_movemask_pd(inside) != 15) return false;
+  if (kChecked && _mm256_movemask_pd(inside) != 15) return false;
   StoreFourBlends(whole, out);
   return true;
+}
+
+// Whether every mix in [0, 1] keeps all seven fields of a blend in the lanes' range, so that
+// groups of such mixes need no look at their fields. Rounded base + slope t steps one way as t
+// does, and t (the mix or 1 - mix) stays in [0, 1]: a field inside at t = 0 and t = 1 is inside
+// between. A field that is not a number, or a slope that is not finite, fails at an end.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool FitsOverUnit(const WindowBlend& b) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d half = _mm256_set1_pd(0.5), top = _mm256_set1_pd(2147483647.0);
+  __m256d inside[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    // Read as the pairs they were just stored as: a wider load would wait for the stores.
+    const __m256d base =
+        _mm256_set_m128d(_mm_load_pd(b.base + 4 * i + 2), _mm_load_pd(b.base + 4 * i));
+    const __m256d slope =
+        _mm256_set_m128d(_mm_load_pd(b.slope + 4 * i + 2), _mm_load_pd(b.slope + 4 * i));
+    const __m256d r0 = _mm256_add_pd(base, _mm256_mul_pd(slope, zero));
+    const __m256d r1 = _mm256_add_pd(base, _mm256_mul_pd(slope, one));
+    inside[i] = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(r0, zero, _CMP_GE_OQ), _mm256_cmp_pd(r1, zero, _CMP_GE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_add_pd(r0, half), top, _CMP_LT_OQ),
+                      _mm256_cmp_pd(_mm256_add_pd(r1, half), top, _CMP_LT_OQ)));
+  }
+  // The eighth lane is no field.
+  return ((_mm256_movemask_pd(inside[0]) & _mm256_movemask_pd(inside[1])) | 8) == 15;
+}
+
+// FourMixes where all four lie in [0, 1] (-0 included), else false.
+inline bool FourUnitMixes(const float* alongAcross, __m128* mix) {
+  *mix = _mm_shuffle_ps(_mm_loadu_ps(alongAcross), _mm_loadu_ps(alongAcross + 4),
+                        _MM_SHUFFLE(2, 0, 2, 0));
+  return _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(*mix, _mm_setzero_ps()),
+                                    _mm_cmple_ps(*mix, _mm_set1_ps(1.0f)))) == 15;
 }
 
 static_assert(sizeof(PaintLoadEntry) == 16 && offsetof(PaintLoadEntry, amount) == 4 &&
@@ -582,8 +618,9 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   return sum;
 }
 
-// BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both.
-[[gnu::target("avx2")]] void BlendOfWindowWide(const HeadPlace& place, const float (*profile)[2],
+// BlendOfWindow with both loads' sums and means in four-wide lanes, a division each for both;
+// returns whether the blend FitsOverUnit, found while its fields are still in registers.
+[[gnu::target("avx2")]] bool BlendOfWindowWide(const HeadPlace& place, const float (*profile)[2],
                                                const PaintLoadEntry* load,
                                                const PaintLoadEntry* previous, WindowBlend* out) {
   BothSums s;
@@ -600,6 +637,7 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
          _mm256_extractf128_pd(ba2, 1), _mm256_extractf128_pd(vm2, 1),
          _mm256_extractf128_pd(aw2, 1), p);
   BlendOfMeans(sum / place.step, c, p, out);
+  return FitsOverUnit(*out);
 }
 
 // SumWindowWide out of line for WideWindowSums, which is built for every processor and so
@@ -858,6 +896,7 @@ struct RunBlendMemo {
   bool valid = false;
   uint32_t x = 0, w = 0;  // bit for bit
   WindowBlend blend;
+  bool fitsOverUnit = false;  // found for the wide lanes only
 };
 
 // What the open scope's tool last sampled on this thread.
@@ -1051,10 +1090,12 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     RunBlendMemo& kept = tMemo.run;
     if (!memo || !kept.valid || kept.x != Bits(x) || kept.w != Bits(w)) {
 #if defined(KV_RUN_BLEND_WIDE)
-      if (gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide)
-        BlendOfWindowWide(place, headProfile_, load, previous, &kept.blend);
-      else
+      if (gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide) {
+        kept.fitsOverUnit = BlendOfWindowWide(place, headProfile_, load, previous, &kept.blend);
+      } else {
         BlendOfWindow(place, headProfile_, load, previous, &kept.blend);
+        kept.fitsOverUnit = false;
+      }
 #elif defined(__SSE2__)
       BlendOfWindow(place, headProfile_, load, previous, &kept.blend);
 #else
@@ -1067,6 +1108,16 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     const WindowBlend& blend = kept.blend;
 #if defined(__SSE2__)
     const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
+#if defined(KV_RUN_BLEND_WIDE)
+    // A blend that fits over [0, 1] takes its groups of mixes there without a look at its fields.
+    if (kept.fitsOverUnit && lanes == headsampling::RunBlendLanes::kWide) {
+      for (__m128 mix; k + 4 <= end && FourUnitMixes(uv + 2 * k, &mix); k += 4) {
+        BlendFourWide<false>(blend, mix, out + k);
+        const float share = 0.0f + blend.share;
+        value[k] = value[k + 1] = value[k + 2] = value[k + 3] = share;
+      }
+    }
+#endif
     // Four cells at a time while their mixes are finite and their fields in the lanes' range;
     // a group that is not goes cell by cell below.
     for (__m128 mix; lanes != headsampling::RunBlendLanes::kCells && k + 4 <= end &&
@@ -1074,7 +1125,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
          k += 4) {
 #if defined(KV_RUN_BLEND_WIDE)
       const bool done = lanes == headsampling::RunBlendLanes::kWide
-                            ? BlendFourWide(blend, mix, out + k)
+                            ? BlendFourWide<true>(blend, mix, out + k)
                             : BlendFourPairs(blend, mix, out + k);
 #else
       const bool done = BlendFourPairs(blend, mix, out + k);

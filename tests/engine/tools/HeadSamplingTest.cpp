@@ -536,6 +536,62 @@ TEST(HeadSampling, GroupedRunBlendsAtTheEdgesOfTheirRange) {
   }
 }
 
+// Groups whose mixes all lie in [0, 1] skip the look at their fields where the blend is in range
+// at both ends of [0, 1]. Blends in range at one end only, damaged words past the top towards the
+// other, must still be looked at: against each cell's own SamplePaintLoad, in every way of
+// blending, with groups near each end. So must mixes past the ends of a blend that is in range
+// over [0, 1] only.
+TEST(HeadSampling, GroupedRunBlendsInRangeAtOneEndOfTheMixes) {
+  using headsampling::RunBlendLanes;
+  auto entry = [](uint32_t alpha, uint32_t word) {
+    return PaintLoadEntry{alpha << 24 | 0x405060u, 500, 0, word, word};
+  };
+  struct Case {
+    const char* what;
+    PaintLoadEntry now, before;
+    float mixes[12];
+  };
+  const float kNearBoth[12] = {0.0f,  0.01f, 0.02f, 0.03f, 0.5f,  0.45f,
+                               0.55f, 0.6f,  0.97f, 0.98f, 0.99f, 1.0f};
+  const Case cases[] = {
+      {"the previous load's words past the top", entry(200, 100), entry(180, 0xFFFFFFFFu), {}},
+      {"the current load's words past the top", entry(200, 0xFFFFFFFFu), entry(180, 100), {}},
+      {"the current load alone, its words past the top", entry(200, 0xF0000000u), entry(0, 0), {}},
+      {"the previous load alone, its words past the top", entry(0, 0), entry(200, 0xF0000000u), {}},
+      {"words just below the top at both ends",
+       entry(200, 0x7FFFFFFEu),
+       entry(180, 0x7FFFFFFDu),
+       {}},
+      {"in range over [0, 1], past it beyond the ends",
+       entry(200, 2000000000u),
+       entry(180, 1000000000u),
+       {1.7f, 1.5f, 1.2f, 1.1f, -0.3f, -0.5f, -0.7f, -0.2f, 2.0f, 0.5f, 0.25f, 0.75f}},
+  };
+  for (const RunBlendLanes lanes :
+       {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
+    const RunBlendLanes old = headsampling::SetRunBlendLanes(lanes);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", " << c.what);
+      CBenchTool tool;
+      for (int32_t k = 0; k < 120; ++k) {
+        tool.HeadProfile()[k][0] = 0.5f;
+        tool.PaintLoad()[k] = c.now;
+        tool.PreviousPaintLoad()[k] = c.before;
+      }
+      const bool own = c.mixes[0] != 0.0f || c.mixes[1] != 0.0f;
+      const float* mixes = own ? c.mixes : kNearBoth;
+      std::vector<float> alongAcross(24);
+      const std::vector<float> widths(12, 40.0f);
+      for (size_t k = 0; k < 12; ++k) {
+        alongAcross[2 * k] = mixes[k];
+        alongAcross[2 * k + 1] = 0.5f;
+      }
+      EXPECT_TRUE(RunEqualsEachCellsOwnSample(tool, alongAcross, widths));
+    }
+    headsampling::SetRunBlendLanes(old);
+  }
+}
+
 // A wide head's places interpolate: a run's cells at one place, four at a time in lanes where
 // the place's colours share one alpha, against each cell's own SamplePaintLoad. Loads of one
 // alpha (opaque, part, empty) and of mixed alphas, steps of value and metallic past the lanes'
