@@ -313,6 +313,35 @@ BENCHMARK(BM_OilDabs)->Args({8, 0})->Iterations(6000)->UseRealTime();
 BENCHMARK(BM_OilDabs)->Args({32, 0})->Iterations(1500)->UseRealTime();
 BENCHMARK(BM_OilDabs)->Args({128, 0})->Iterations(100)->UseRealTime();
 
+// args: radius. The oil brush's pickup alone along the dab path over wet paint, no dab laid:
+// per dab the 120 places sampled, their exchange with the load and the load's smoothing.
+void BM_OilPickup(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  CLayer layer;
+  if (layer.SetSize(kSide, kSide) != kStatusOk || !PaintWetBands(layer.Cells())) {
+    state.SkipWithError("no layer");
+    return;
+  }
+  BenchTarget bench(&layer, 256);
+  if (!bench.Ready()) {
+    state.SkipWithError("no grain");
+    return;
+  }
+  BenchCanvas canvas;
+  BenchBrush<COilPaintNew> tool((2.0f * radius - 1.6f) / 94.72f);
+  tool.SetCanvas(&canvas);
+  tool.ApplyModifiers();
+  tool.ResetPaintLoad();
+  DabPath path(radius);
+  for (auto _ : state) {
+    tool.Step(path.Next(), radius, path.TakeFresh());
+    tool.ApplyDab(&bench.target);
+    benchmark::DoNotOptimize(tool.CurrentState().load[0].colour);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OilPickup)->Arg(32)->UseRealTime();
+
 // args: radius, workers. The paint tube's ribbon on an empty layer, beside the peer's dry dabs.
 void BM_TubeDabs(benchmark::State& state) {
   // Full pressure: 4 + 71 x size = 2 r.

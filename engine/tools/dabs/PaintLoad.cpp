@@ -8,9 +8,32 @@
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/detail/LoadSmoothing.h"
+#include "engine/tools/detail/PickupPlaces.h"
 #include "framework/core/CColourValue.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
+
+#if defined(__x86_64__)
+namespace {
+// Four divisions an instruction instead of two: the 240 of a pickup took about a tenth of it.
+[[gnu::target("avx2")]] void PlacesAlongAvx2(double x0, double y0, double ex, double ey,
+                                             PickupPlaces* p) {
+  PlacesAlong<true>(x0, y0, ex, ey, p);
+}
+const bool gHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+}  // namespace
+#endif
+
+bool PlacesAlongWide(double x0, double y0, double ex, double ey, PickupPlaces* p) {
+#if defined(__x86_64__)
+  if (gHasAvx2) {
+    PlacesAlongAvx2(x0, y0, ex, ey, p);
+    return true;
+  }
+#endif
+  (void)x0, (void)y0, (void)ex, (void)ey, (void)p;
+  return false;
+}
 
 void CToolBase::ResetPaintLoad() {
   CColourValue colour;
@@ -46,32 +69,18 @@ bool CToolBase::SamplePickupPlaces(StrokeTarget* target, PaintCell* sampled, boo
   };
   // The places first: their divisions then overlap, and the cells under them, which the
   // stroke has mostly not touched yet, are asked of memory together before the first is read.
-  double xs[kPaintLoadEntries], ys[kPaintLoadEntries];
-  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-    xs[k] = e1.x + ex * k / kPaintLoadEntries;
-    ys[k] = e1.y + ey * k / kPaintLoadEntries;
-  }
-  // Each place's cell and 1/256 steps within it. With both ends inside +-2^20, every place lies
-  // inside +-2^22 and its 256ths inside the 32-bit range, where truncation is a plain conversion
-  // and the loop takes the places in lanes.
-  alignas(16) int32_t cx[kPaintLoadEntries], cy[kPaintLoadEntries];
-  alignas(16) int32_t sx[kPaintLoadEntries], sy[kPaintLoadEntries];
+  PickupPlaces places;
   auto near = [](double v) { return v > -1048576.0 && v < 1048576.0; };
-  if (near(e1.x) && near(e1.y) && near(e1.x + ex) && near(e1.y + ey)) {
-    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-      cx[k] = static_cast<int32_t>(xs[k]);
-      cy[k] = static_cast<int32_t>(ys[k]);
-      sx[k] = static_cast<int32_t>(xs[k] * 256.0) & 255;
-      sy[k] = static_cast<int32_t>(ys[k] * 256.0) & 255;
-    }
-  } else {
-    for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
-      cx[k] = TruncToInt32(xs[k]);
-      cy[k] = TruncToInt32(ys[k]);
-      sx[k] = TruncToInt32(xs[k] * 256.0) & 255;
-      sy[k] = TruncToInt32(ys[k] * 256.0) & 255;
-    }
-  }
+  if (!(near(e1.x) && near(e1.y) && near(e1.x + ex) && near(e1.y + ey)))
+    PlacesAlong<false>(e1.x, e1.y, ex, ey, &places);
+  else if (!PlacesAlongWide(e1.x, e1.y, ex, ey, &places))
+    PlacesAlong<true>(e1.x, e1.y, ex, ey, &places);
+  const double* xs = places.xs;
+  const double* ys = places.ys;
+  const int32_t* cx = places.cx;
+  const int32_t* cy = places.cy;
+  const int32_t* sx = places.sx;
+  const int32_t* sy = places.sy;
   for (int32_t k = 0, lastX = INT32_MIN, lastY = INT32_MIN; k < kPaintLoadEntries; ++k) {
     const int32_t x = cx[k], y = cy[k];
     if (x == lastX && y == lastY) continue;
