@@ -327,6 +327,70 @@ TEST(LightRow, OneColourNotLaidLightsAsTheRowLaid) {
   EXPECT_GT(curvedRows, 0);
 }
 
+// A curved row of even paint, its colours and surface words one value each over the span
+// (laid in the row, or given as one colour and not laid, the row then also the output), lights
+// as pixel by pixel: shine 0, middling and full; metal under a map and without; sparkling paint
+// into the glow row; a transparent colour; the default lights and lights beyond the lanes;
+// spans crossing the stretches and ending inside them, curvature gentle and steep.
+TEST(LightRow, EvenCurvedRowEqualsLightingPixelByPixel) {
+  CImage8 mapImage;
+  ASSERT_NO_FATAL_FAILURE(FillLightMap(&mapImage));
+  CImNav8 map(&mapImage);
+  CKV3Renderer defaults;
+  ASSERT_EQ(defaults.InstallDefaultLights(), kStatusOk);
+  CKV3Renderer beyond;
+  ASSERT_EQ(beyond.InstallDefaultLights(), kStatusOk);
+  ASSERT_EQ(beyond.AddLight(CKV3Renderer::Light(0xFFFFFFFFu, {-0.1f, 0.4f, 1.0f}, 2, 400000000u)),
+            kStatusOk);
+  struct Span {
+    int32_t width, x0, x1;
+  };
+  const Span spans[] = {{300, 0, 299}, {1000, 3, 900}, {700, 17, 81}};
+  const uint32_t words[] = {0u, 150u << 16, 255u << 16, 150u << 16 | 90u, 254u << 16 | 255u};
+  const uint32_t colours[] = {0xFF806040u, 0x80FFFFFFu, 0x00406080u};
+  std::mt19937 rng(23);
+  for (const CKV3Renderer* renderer : {&defaults, &beyond})
+    for (const bool withMap : {false, true})
+      for (const bool given : {false, true})
+        for (const int64_t kx : {int64_t{-2}, int64_t{-2758}})
+          for (const Span& s : spans)
+            for (const uint32_t word : words)
+              for (const uint32_t colour : colours) {
+                SCOPED_TRACE(std::string(renderer == &beyond ? "beyond" : "defaults") +
+                             (withMap ? " with map" : "") + (given ? " given" : " laid") + " kx " +
+                             std::to_string(kx) + " width " + std::to_string(s.width) + " word " +
+                             std::to_string(word) + " colour " + std::to_string(colour));
+                LitRows rows;
+                for (int32_t k = 0; k < 3; ++k)
+                  for (int32_t x = 0; x < s.width; ++x) {
+                    rows.heights[k].push_back(6000 + k * 700);
+                    rows.grain[k].push_back(static_cast<int32_t>(rng() % 23) * 4100);
+                  }
+                for (int32_t x = 0; x < s.width; ++x) {
+                  const bool inside = x >= s.x0 && x <= s.x1;
+                  rows.colours.push_back(inside ? colour : static_cast<uint32_t>(rng()));
+                  rows.words.push_back(inside ? word : static_cast<uint32_t>(rng()) & 0x00FF00FFu);
+                }
+                rows.glow.assign(static_cast<size_t>(s.width / 2 + 1), 0xFF000000u);
+                LitRows plainRows = rows;
+                const CImNav8* lightMap = withMap ? &map : nullptr;
+                const int64_t ty = kx * 37;
+                LightRowInput fast =
+                    light42test::InputOf(*renderer, lightMap, rows, s.width, kx, ty);
+                fast.even = true;
+                if (given) {
+                  fast.flat = true;
+                  fast.flatColour = colour;
+                  for (int32_t x = s.x0; x <= s.x1; ++x) rows.colours[static_cast<size_t>(x)] = 0;
+                }
+                LightRow(fast, s.x0, s.x1, rows.colours.data(), nullptr);
+                LightRowPlain(light42test::InputOf(*renderer, lightMap, plainRows, s.width, kx, ty),
+                              s.x0, s.x1, plainRows.colours.data());
+                ASSERT_EQ(rows.colours, plainRows.colours);
+                ASSERT_EQ(rows.glow, plainRows.glow);
+              }
+}
+
 // Lights whose terms leave the lanes the row lights eight pixels in, and more lights than
 // the lanes take: the fast row still equals the pixel-by-pixel one, every pixel its own slope
 // (steep curvature), with and without a map.
