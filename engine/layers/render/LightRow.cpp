@@ -556,6 +556,54 @@ KV_WIDE __attribute__((always_inline)) inline __m512i RoundUp16(__m512 v, __mmas
       _mm512_set1_epi32(1));
 }
 
+// v.x nx - v.y ny - v.z nz of sixteen normals, in that order; kNoY: v.y is 0, and its product
+// of 0, which can change no sum but the sign of a 0, is left out (the terms take either 0 to 0).
+template <bool kNoY>
+KV_WIDE __attribute__((always_inline)) inline __m512 DotOf16(const FVector3& v, __m512 nx,
+                                                             __m512 ny, __m512 nz) {
+  const __m512 across = _mm512_mul_ps(_mm512_set1_ps(v.x), nx);
+  const __m512 depth = _mm512_mul_ps(_mm512_set1_ps(v.z), nz);
+  if constexpr (kNoY) return _mm512_sub_ps(across, depth);
+  return _mm512_sub_ps(_mm512_sub_ps(across, _mm512_mul_ps(_mm512_set1_ps(v.y), ny)), depth);
+}
+
+// One light's specular and diffuse terms of G groups of sixteen pixels added into their sums.
+// kNoY: neither of the light's vectors has a part across y (a light in the plane of x and z),
+// which saves a product and a subtraction a dot product.
+template <int G, bool kChecked, bool kNoY>
+KV_WIDE __attribute__((always_inline)) inline void AddLightTerms16(
+    const CKV3Renderer::Light& light, const __m512* nx, const __m512* ny, const __m512* nz,
+    const __m512* s1, const __m512* diffuseScale, const __mmask16* shiny, __m512i* spec,
+    __m512i* diffuse, __mmask16* bad) {
+  const __m512 one = _mm512_set1_ps(1.0f), fzero = _mm512_setzero_ps();
+  if (light.strengthInt != 0) {
+    const FVector3& h = light.halfVector;
+    const __m512 e = _mm512_set1_ps(light.exponent);
+    const bool heldAtZero = !kChecked && light.exponent > 0.0f;
+    for (int g = 0; g < G; ++g) {
+      const __m512 dot = DotOf16<kNoY>(h, nx[g], ny[g], nz[g]);
+      __m512 d = _mm512_min_ps(one, dot);
+      if (heldAtZero) d = _mm512_max_ps(d, fzero);
+      __m512 lit =
+          _mm512_mul_ps(_mm512_div_ps(d, _mm512_add_ps(_mm512_sub_ps(e, _mm512_mul_ps(e, d)), d)),
+                        _mm512_set1_ps(light.strength));
+      if (!heldAtZero) lit = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, fzero, _CMP_GT_OQ), lit);
+      const __m512i k = RoundUp16<kChecked>(_mm512_mul_ps(s1[g], lit), bad);
+      spec[g] = kChecked ? _mm512_mask_add_epi32(spec[g], shiny[g], spec[g], k)
+                         : _mm512_add_epi32(spec[g], k);
+    }
+  }
+  const FVector3& l = light.direction;
+  const __m512 strength = _mm512_set1_ps(static_cast<float>(light.DiffuseStrength()));
+  for (int g = 0; g < G; ++g) {
+    const __m512 dot = DotOf16<kNoY>(l, nx[g], ny[g], nz[g]);
+    const __m512 facing = _mm512_max_ps(_mm512_min_ps(one, dot), fzero);
+    diffuse[g] = _mm512_add_epi32(
+        diffuse[g],
+        RoundUp16<kChecked>(_mm512_mul_ps(_mm512_mul_ps(facing, strength), diffuseScale[g]), bad));
+  }
+}
+
 // LitGroups for G groups of sixteen pixels with their normals: the same operations in lanes
 // twice as wide, which halves the instructions a pixel takes. kEven: the colours and the
 // surface words are one value each, taken from the first pixel, so what is worked out from
@@ -579,40 +627,14 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
         _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), _mm512_and_si512(word, byte)));
     spec[g] = diffuse[g] = _mm512_setzero_si512();
   }
-  const __m512 one = _mm512_set1_ps(1.0f), fzero = _mm512_setzero_ps();
   __mmask16 bad = 0;
-  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
-    if (light.strengthInt != 0) {
-      const FVector3& h = light.halfVector;
-      const __m512 e = _mm512_set1_ps(light.exponent);
-      const bool heldAtZero = !kChecked && light.exponent > 0.0f;
-      for (int g = 0; g < G; ++g) {
-        const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.x), nx[g]),
-                                                       _mm512_mul_ps(_mm512_set1_ps(h.y), ny[g])),
-                                         _mm512_mul_ps(_mm512_set1_ps(h.z), nz[g]));
-        __m512 d = _mm512_min_ps(one, dot);
-        if (heldAtZero) d = _mm512_max_ps(d, fzero);
-        __m512 lit =
-            _mm512_mul_ps(_mm512_div_ps(d, _mm512_add_ps(_mm512_sub_ps(e, _mm512_mul_ps(e, d)), d)),
-                          _mm512_set1_ps(light.strength));
-        if (!heldAtZero) lit = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, fzero, _CMP_GT_OQ), lit);
-        const __m512i k = RoundUp16<kChecked>(_mm512_mul_ps(s1[g], lit), &bad);
-        spec[g] = kChecked ? _mm512_mask_add_epi32(spec[g], shiny[g], spec[g], k)
-                           : _mm512_add_epi32(spec[g], k);
-      }
-    }
-    const FVector3& l = light.direction;
-    const __m512 strength = _mm512_set1_ps(static_cast<float>(light.DiffuseStrength()));
-    for (int g = 0; g < G; ++g) {
-      const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(l.x), nx[g]),
-                                                     _mm512_mul_ps(_mm512_set1_ps(l.y), ny[g])),
-                                       _mm512_mul_ps(_mm512_set1_ps(l.z), nz[g]));
-      const __m512 facing = _mm512_max_ps(_mm512_min_ps(one, dot), fzero);
-      diffuse[g] = _mm512_add_epi32(
-          diffuse[g], RoundUp16<kChecked>(
-                          _mm512_mul_ps(_mm512_mul_ps(facing, strength), diffuseScale[g]), &bad));
-    }
-  }
+  for (const CKV3Renderer::Light& light : renderer.GetLights())
+    if (light.direction.y == 0.0f && light.halfVector.y == 0.0f)
+      AddLightTerms16<G, kChecked, true>(light, nx, ny, nz, s1, diffuseScale, shiny, spec, diffuse,
+                                         &bad);
+    else
+      AddLightTerms16<G, kChecked, false>(light, nx, ny, nz, s1, diffuseScale, shiny, spec, diffuse,
+                                          &bad);
   if constexpr (kChecked) {
     for (int g = 0; g < G; ++g)
       bad |= static_cast<__mmask16>(

@@ -391,6 +391,50 @@ TEST(LightRow, EvenCurvedRowEqualsLightingPixelByPixel) {
               }
 }
 
+// Lights in the plane of x and z, whose y parts are 0: the lanes leave their products with ny
+// out. Slopes across of exactly the tilt step make nx equal nz, so a light across x at 45
+// degrees (half vector (1, 0, 1) / sqrt 2) sums to a 0 of either sign; other slopes random and
+// steep, at every lane, shine and metal varied, under each light alone and all together.
+TEST(LightRow, LightsInThePlaneOfXAndZEqualLightingPixelByPixel) {
+  // Bright, so that a term a unit off shows; the colours below are dark enough for the lit
+  // channels to stay under white.
+  const CKV3Renderer::Light inPlane[] = {
+      CKV3Renderer::Light(0xFFFFFFFFu, {1.0f, 0.0f, 0.0f}, 4, 200u),
+      CKV3Renderer::Light(0xF0FFFFFFu, {-3.0f, 0.0f, 1.0f}, 255, 240u),
+      CKV3Renderer::Light(0xE0FFFFFFu, {40.0f, 0.0f, 20.0f}, 1, 160u),
+      CKV3Renderer::Light(0xFFFFFFFFu, {0.0f, 0.0f, 1.0f}, 32, 128u),
+  };
+  const int32_t width = 2003;
+  std::mt19937 rng(31);
+  for (int32_t only = -1; only < 4; ++only)
+    for (const int64_t kx : {int64_t{0}, int64_t{-2}}) {
+      SCOPED_TRACE("light " + std::to_string(only) + " kx " + std::to_string(kx));
+      CKV3Renderer renderer;
+      for (int32_t i = 0; i < 4; ++i) {
+        if (only < 0 || only == i) {
+          ASSERT_EQ(renderer.AddLight(inPlane[i]), kStatusOk);
+        }
+      }
+      LitRows rows;
+      for (int32_t k = 0; k < 3; ++k)
+        for (int32_t x = 0; x < width; ++x) {
+          // In runs, columns two apart a tilt step apart, so the slope across is the step.
+          const int32_t step = (x / 2) % 2 ? 56340 : -56340;
+          const int32_t random = static_cast<int32_t>(rng() % 400001) - 200000;
+          rows.heights[k].push_back((x / 40) % 2 ? step : random);
+          rows.grain[k].push_back(k == 1 ? 0 : static_cast<int32_t>(rng() % 5) * 1000);
+        }
+      for (int32_t x = 0; x < width; ++x) {
+        rows.colours.push_back((static_cast<uint32_t>(rng()) & 0x001F1F1Fu) | 0xFF000000u);
+        rows.words.push_back(static_cast<uint32_t>(rng()) % 254u << 16 |
+                             (rng() % 3 ? 0u : static_cast<uint32_t>(rng()) % 255u));
+      }
+      rows.glow.assign(width / 2 + 1, 0xFF000000u);
+      const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, kx);
+      ASSERT_EQ(rows.colours, plainRows.colours);
+    }
+}
+
 // Lights whose terms leave the lanes the row lights eight pixels in, and more lights than
 // the lanes take: the fast row still equals the pixel-by-pixel one, every pixel its own slope
 // (steep curvature), with and without a map.
