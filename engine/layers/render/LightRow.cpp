@@ -694,8 +694,8 @@ KV_WIDE __attribute__((always_inline)) inline bool GroupsAside16(bool map, const
   return aside != 0;
 }
 
-// LitGroups for G groups of sixteen pixels, with NormalsWide. Even pixels are looked at
-// aside by the caller.
+// LitGroups for G groups of sixteen pixels, with NormalsWide. kEven: the caller has looked
+// whether the one surface word sets the pixels aside.
 template <int G, bool kChecked, bool kEven>
 KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
     const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
@@ -795,7 +795,8 @@ bool BoundedLights(const CKV3Renderer& renderer) {
 
 // `count` pixels (any number) lit into `out` in order, pixel j at column x[j] (x null:
 // from + j), eight at a time where none sparkles nor reflects the map, else the one-pixel way.
-// `out` may be `colours`: each pixel's colour is read before its lit one is written.
+// `out` may be `colours`: each pixel's colour is read before its lit one is written. even: the
+// colours and the surface words are one value each.
 void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, [[maybe_unused]] bool even,
                  int32_t from, const int32_t* x, int32_t count, const int32_t* gx,
                  const int32_t* gy, const uint32_t* colours, const uint32_t* words, uint32_t* out) {

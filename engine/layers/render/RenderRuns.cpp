@@ -532,8 +532,8 @@ bool HasAvx512() {
 }
 
 // SameMaskedCellsAvx2 64 cells a step where the processor has AVX-512: their differences from
-// the cell or-ed into one register, a bitwise step a load, and looked at once. The lit render
-// asks this of every tile row; the step it saves a load is most of its cost there.
+// the cell or-ed into one register, one bitwise step a load, and looked at once. The lit render
+// asks this of every tile row.
 __attribute__((target("avx512f"))) int32_t SameMaskedCellsWide(const PaintCell* cells, int32_t n,
                                                                uint64_t cell, uint64_t mask) {
   const __m512i c = _mm512_set1_epi64(static_cast<int64_t>(cell));
