@@ -393,8 +393,9 @@ TEST(LightRow, EvenCurvedRowEqualsLightingPixelByPixel) {
 
 // Lights in the plane of x and z, whose y parts are 0: the lanes leave their products with ny
 // out. Slopes across of exactly the tilt step make nx equal nz, so a light across x at 45
-// degrees (half vector (1, 0, 1) / sqrt 2) sums to a 0 of either sign; other slopes random and
-// steep, at every lane, shine and metal varied, under each light alone and all together.
+// degrees (half vector (1, 0, 1) / sqrt 2) sums to a 0 of either sign; flat slopes; other
+// slopes random and steep; at every lane, shine and metal varied, under each light alone and
+// all together.
 TEST(LightRow, LightsInThePlaneOfXAndZEqualLightingPixelByPixel) {
   // Bright, so that a term a unit off shows; the colours below are dark enough for the lit
   // channels to stay under white.
@@ -415,23 +416,31 @@ TEST(LightRow, LightsInThePlaneOfXAndZEqualLightingPixelByPixel) {
           ASSERT_EQ(renderer.AddLight(inPlane[i]), kStatusOk);
         }
       }
-      LitRows rows;
-      for (int32_t k = 0; k < 3; ++k)
+      // A lane's term a unit off moves a dark channel in about one pixel of a hundred: many
+      // rows.
+      for (int32_t round = 0; round < 8; ++round) {
+        LitRows rows;
+        for (int32_t k = 0; k < 3; ++k)
+          for (int32_t x = 0; x < width; ++x) {
+            // In runs: columns two apart a tilt step apart, so the slope across is the step;
+            // random heights; flat paint on flat grain, whose normal (0, 0, -1) faces the light
+            // above square on (d at 1).
+            const int32_t step = (x / 2) % 2 ? 56340 : -56340;
+            const int32_t random = static_cast<int32_t>(rng() % 400001) - 200000;
+            const int32_t run = (x / 40) % 3;
+            rows.heights[k].push_back(run == 0 ? step : run == 1 ? random : 5000);
+            rows.grain[k].push_back(k == 1 || run == 2 ? 0
+                                                       : static_cast<int32_t>(rng() % 5) * 1000);
+          }
         for (int32_t x = 0; x < width; ++x) {
-          // In runs, columns two apart a tilt step apart, so the slope across is the step.
-          const int32_t step = (x / 2) % 2 ? 56340 : -56340;
-          const int32_t random = static_cast<int32_t>(rng() % 400001) - 200000;
-          rows.heights[k].push_back((x / 40) % 2 ? step : random);
-          rows.grain[k].push_back(k == 1 ? 0 : static_cast<int32_t>(rng() % 5) * 1000);
+          rows.colours.push_back((static_cast<uint32_t>(rng()) & 0x001F1F1Fu) | 0xFF000000u);
+          rows.words.push_back(static_cast<uint32_t>(rng()) % 254u << 16 |
+                               (rng() % 3 ? 0u : static_cast<uint32_t>(rng()) % 255u));
         }
-      for (int32_t x = 0; x < width; ++x) {
-        rows.colours.push_back((static_cast<uint32_t>(rng()) & 0x001F1F1Fu) | 0xFF000000u);
-        rows.words.push_back(static_cast<uint32_t>(rng()) % 254u << 16 |
-                             (rng() % 3 ? 0u : static_cast<uint32_t>(rng()) % 255u));
+        rows.glow.assign(width / 2 + 1, 0xFF000000u);
+        const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, kx);
+        ASSERT_EQ(rows.colours, plainRows.colours) << "round " << round;
       }
-      rows.glow.assign(width / 2 + 1, 0xFF000000u);
-      const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, kx);
-      ASSERT_EQ(rows.colours, plainRows.colours);
     }
 }
 
