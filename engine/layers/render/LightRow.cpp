@@ -556,9 +556,59 @@ KV_WIDE __attribute__((always_inline)) inline __m512i RoundUp16(__m512 v, __mmas
       _mm512_set1_epi32(1));
 }
 
+// v.x nx - v.y ny - v.z nz of sixteen normals, in that order; kNoY: v.y is 0, and its product
+// of 0, which can change no sum but the sign of a 0, is left out (the terms take either 0 to 0).
+template <bool kNoY>
+KV_WIDE __attribute__((always_inline)) inline __m512 DotOf16(const FVector3& v, __m512 nx,
+                                                             __m512 ny, __m512 nz) {
+  const __m512 across = _mm512_mul_ps(_mm512_set1_ps(v.x), nx);
+  const __m512 depth = _mm512_mul_ps(_mm512_set1_ps(v.z), nz);
+  if constexpr (kNoY) return _mm512_sub_ps(across, depth);
+  return _mm512_sub_ps(_mm512_sub_ps(across, _mm512_mul_ps(_mm512_set1_ps(v.y), ny)), depth);
+}
+
+// One light's specular and diffuse terms of G groups of sixteen pixels added into their sums.
+// kNoY: neither of the light's vectors has a part across y (a light in the plane of x and z),
+// which saves a product and a subtraction a dot product.
+template <int G, bool kChecked, bool kNoY>
+KV_WIDE __attribute__((always_inline)) inline void AddLightTerms16(
+    const CKV3Renderer::Light& light, const __m512* nx, const __m512* ny, const __m512* nz,
+    const __m512* s1, const __m512* diffuseScale, const __mmask16* shiny, __m512i* spec,
+    __m512i* diffuse, __mmask16* bad) {
+  const __m512 one = _mm512_set1_ps(1.0f), fzero = _mm512_setzero_ps();
+  if (light.strengthInt != 0) {
+    const FVector3& h = light.halfVector;
+    const __m512 e = _mm512_set1_ps(light.exponent);
+    const bool heldAtZero = !kChecked && light.exponent > 0.0f;
+    for (int g = 0; g < G; ++g) {
+      const __m512 dot = DotOf16<kNoY>(h, nx[g], ny[g], nz[g]);
+      __m512 d = _mm512_min_ps(one, dot);
+      if (heldAtZero) d = _mm512_max_ps(d, fzero);
+      __m512 lit =
+          _mm512_mul_ps(_mm512_div_ps(d, _mm512_add_ps(_mm512_sub_ps(e, _mm512_mul_ps(e, d)), d)),
+                        _mm512_set1_ps(light.strength));
+      if (!heldAtZero) lit = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, fzero, _CMP_GT_OQ), lit);
+      const __m512i k = RoundUp16<kChecked>(_mm512_mul_ps(s1[g], lit), bad);
+      spec[g] = kChecked ? _mm512_mask_add_epi32(spec[g], shiny[g], spec[g], k)
+                         : _mm512_add_epi32(spec[g], k);
+    }
+  }
+  const FVector3& l = light.direction;
+  const __m512 strength = _mm512_set1_ps(static_cast<float>(light.DiffuseStrength()));
+  for (int g = 0; g < G; ++g) {
+    const __m512 dot = DotOf16<kNoY>(l, nx[g], ny[g], nz[g]);
+    const __m512 facing = _mm512_max_ps(_mm512_min_ps(one, dot), fzero);
+    diffuse[g] = _mm512_add_epi32(
+        diffuse[g],
+        RoundUp16<kChecked>(_mm512_mul_ps(_mm512_mul_ps(facing, strength), diffuseScale[g]), bad));
+  }
+}
+
 // LitGroups for G groups of sixteen pixels with their normals: the same operations in lanes
-// twice as wide, which halves the instructions a pixel takes.
-template <int G, bool kChecked>
+// twice as wide, which halves the instructions a pixel takes. kEven: the colours and the
+// surface words are one value each, taken from the first pixel, so what is worked out from
+// them stays out of the stretch's loop.
+template <int G, bool kChecked, bool kEven>
 KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
     const CKV3Renderer& renderer, const __m512* nx, const __m512* ny, const __m512* nz,
     const uint32_t* colours, const uint32_t* words, uint32_t* out) {
@@ -567,7 +617,8 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
   __m512i spec[G], diffuse[G];
   __mmask16 shiny[G];
   for (int g = 0; g < G; ++g) {
-    const __m512i word = _mm512_loadu_si512(words + 16 * g);
+    const __m512i word = kEven ? _mm512_set1_epi32(static_cast<int32_t>(words[0]))
+                               : _mm512_loadu_si512(words + 16 * g);
     const __m512i s = _mm512_and_si512(_mm512_srli_epi32(word, 16), byte);
     shiny[g] = _mm512_test_epi32_mask(s, s);
     s1[g] = _mm512_cvtepi32_ps(_mm512_add_epi32(s, _mm512_set1_epi32(1)));
@@ -576,40 +627,14 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
         _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), _mm512_and_si512(word, byte)));
     spec[g] = diffuse[g] = _mm512_setzero_si512();
   }
-  const __m512 one = _mm512_set1_ps(1.0f), fzero = _mm512_setzero_ps();
   __mmask16 bad = 0;
-  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
-    if (light.strengthInt != 0) {
-      const FVector3& h = light.halfVector;
-      const __m512 e = _mm512_set1_ps(light.exponent);
-      const bool heldAtZero = !kChecked && light.exponent > 0.0f;
-      for (int g = 0; g < G; ++g) {
-        const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.x), nx[g]),
-                                                       _mm512_mul_ps(_mm512_set1_ps(h.y), ny[g])),
-                                         _mm512_mul_ps(_mm512_set1_ps(h.z), nz[g]));
-        __m512 d = _mm512_min_ps(one, dot);
-        if (heldAtZero) d = _mm512_max_ps(d, fzero);
-        __m512 lit =
-            _mm512_mul_ps(_mm512_div_ps(d, _mm512_add_ps(_mm512_sub_ps(e, _mm512_mul_ps(e, d)), d)),
-                          _mm512_set1_ps(light.strength));
-        if (!heldAtZero) lit = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, fzero, _CMP_GT_OQ), lit);
-        const __m512i k = RoundUp16<kChecked>(_mm512_mul_ps(s1[g], lit), &bad);
-        spec[g] = kChecked ? _mm512_mask_add_epi32(spec[g], shiny[g], spec[g], k)
-                           : _mm512_add_epi32(spec[g], k);
-      }
-    }
-    const FVector3& l = light.direction;
-    const __m512 strength = _mm512_set1_ps(static_cast<float>(light.DiffuseStrength()));
-    for (int g = 0; g < G; ++g) {
-      const __m512 dot = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(l.x), nx[g]),
-                                                     _mm512_mul_ps(_mm512_set1_ps(l.y), ny[g])),
-                                       _mm512_mul_ps(_mm512_set1_ps(l.z), nz[g]));
-      const __m512 facing = _mm512_max_ps(_mm512_min_ps(one, dot), fzero);
-      diffuse[g] = _mm512_add_epi32(
-          diffuse[g], RoundUp16<kChecked>(
-                          _mm512_mul_ps(_mm512_mul_ps(facing, strength), diffuseScale[g]), &bad));
-    }
-  }
+  for (const CKV3Renderer::Light& light : renderer.GetLights())
+    if (light.direction.y == 0.0f && light.halfVector.y == 0.0f)
+      AddLightTerms16<G, kChecked, true>(light, nx, ny, nz, s1, diffuseScale, shiny, spec, diffuse,
+                                         &bad);
+    else
+      AddLightTerms16<G, kChecked, false>(light, nx, ny, nz, s1, diffuseScale, shiny, spec, diffuse,
+                                          &bad);
   if constexpr (kChecked) {
     for (int g = 0; g < G; ++g)
       bad |= static_cast<__mmask16>(
@@ -619,7 +644,8 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
   }
 
   for (int g = 0; g < G; ++g) {
-    const __m512i colour = _mm512_loadu_si512(colours + 16 * g);
+    const __m512i colour = kEven ? _mm512_set1_epi32(static_cast<int32_t>(colours[0]))
+                                 : _mm512_loadu_si512(colours + 16 * g);
     const __m512i both = _mm512_add_epi32(diffuse[g], spec[g]);
     const __m512i base = _mm512_mullo_epi32(spec[g], _mm512_set1_epi32(768));
     const __m512i vr = _mm512_add_epi32(
@@ -668,12 +694,13 @@ KV_WIDE __attribute__((always_inline)) inline bool GroupsAside16(bool map, const
   return aside != 0;
 }
 
-// LitGroups for G groups of sixteen pixels, with NormalsWide.
-template <int G, bool kChecked>
+// LitGroups for G groups of sixteen pixels, with NormalsWide. kEven: the caller has looked
+// whether the one surface word sets the pixels aside.
+template <int G, bool kChecked, bool kEven>
 KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
     const CKV3Renderer& renderer, bool map, const int32_t* gx, const int32_t* gy,
     const uint32_t* colours, const uint32_t* words, uint32_t* out) {
-  if (GroupsAside16<G>(map, words)) return false;
+  if (!kEven && GroupsAside16<G>(map, words)) return false;
   __m256 x[2 * G], y[2 * G], z[2 * G];
   if (!NormalsWide<2 * G>(gx, gy, x, y, z))
     for (int g = 0; g < 2 * G; ++g) Normals8(gx + 8 * g, gy + 8 * g, &x[g], &y[g], &z[g]);
@@ -683,23 +710,31 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroups16(
     ny[g] = _mm512_insertf32x8(_mm512_castps256_ps512(y[2 * g]), y[2 * g + 1], 1);
     nz[g] = _mm512_insertf32x8(_mm512_castps256_ps512(z[2 * g]), z[2 * g + 1], 1);
   }
-  return LitGroupsWith16<G, kChecked>(renderer, nx, ny, nz, colours, words, out);
+  return LitGroupsWith16<G, kChecked, kEven>(renderer, nx, ny, nz, colours, words, out);
 }
 
-// LitStretchAvx2 with LitGroups16, and LitGroups for a group of eight.
-template <bool kChecked>
+// LitStretchAvx2 with LitGroups16, and LitGroups for a group of eight. kEven: every pixel's
+// colour and surface word is the first one's.
+template <bool kChecked, bool kEven>
 KV_WIDE int32_t LitStretchWide(const CKV3Renderer& renderer, bool map, int32_t count,
                                const int32_t* gx, const int32_t* gy, const uint32_t* colours,
                                const uint32_t* words, uint32_t* out) {
+  if (count <= 0) return 0;
+  // Taken before `out`, which may be `colours`, is written.
+  const uint32_t colour = colours[0], word = words[0];
+  if (kEven && (Sparkles(word) || (map && (word & 255u) != 0))) return 0;
+  const auto colourAt = [&](int32_t k) { return kEven ? &colour : colours + k; };
+  const auto wordAt = [&](int32_t k) { return kEven ? &word : words + k; };
   int32_t k = 0;
-  while (k + 64 <= count &&
-         LitGroups16<4, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+  while (k + 64 <= count && LitGroups16<4, kChecked, kEven>(renderer, map, gx + k, gy + k,
+                                                            colourAt(k), wordAt(k), out + k))
     k += 64;
-  while (k + 32 <= count &&
-         LitGroups16<2, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
+  while (k + 32 <= count && LitGroups16<2, kChecked, kEven>(renderer, map, gx + k, gy + k,
+                                                            colourAt(k), wordAt(k), out + k))
     k += 32;
   while (k + 16 <= count) {
-    if (LitGroups16<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k)) {
+    if (LitGroups16<1, kChecked, kEven>(renderer, map, gx + k, gy + k, colourAt(k), wordAt(k),
+                                        out + k)) {
       k += 16;
       continue;
     }
@@ -760,10 +795,11 @@ bool BoundedLights(const CKV3Renderer& renderer) {
 
 // `count` pixels (any number) lit into `out` in order, pixel j at column x[j] (x null:
 // from + j), eight at a time where none sparkles nor reflects the map, else the one-pixel way.
-// `out` may be `colours`: each pixel's colour is read before its lit one is written.
-void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t from,
-                 const int32_t* x, int32_t count, const int32_t* gx, const int32_t* gy,
-                 const uint32_t* colours, const uint32_t* words, uint32_t* out) {
+// `out` may be `colours`: each pixel's colour is read before its lit one is written. even: the
+// colours and the surface words are one value each.
+void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, [[maybe_unused]] bool even,
+                 int32_t from, const int32_t* x, int32_t count, const int32_t* gx,
+                 const int32_t* gy, const uint32_t* colours, const uint32_t* words, uint32_t* out) {
   const auto column = [&](int32_t j) { return x ? x[j] : from + j; };
   // The one-pixel way for pixels k .. k + n - 1.
   const auto shadeEach = [&](int32_t k, int32_t n) {
@@ -788,8 +824,11 @@ void LightPixels(const LightRowInput& in, [[maybe_unused]] bool bounded, int32_t
   if (HasAvx2() && in.renderer->GetLights().Count() <= kMostLaneLights) {
     const bool map = in.lightMap != nullptr;
     while (k + 8 <= count) {
-      const auto stretch = HasAvx512() ? (bounded ? LitStretchWide<false> : LitStretchWide<true>)
-                                       : (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>);
+      const auto stretch =
+          HasAvx512()
+              ? (even ? (bounded ? LitStretchWide<false, true> : LitStretchWide<true, true>)
+                      : (bounded ? LitStretchWide<false, false> : LitStretchWide<true, false>))
+              : (bounded ? LitStretchAvx2<false> : LitStretchAvx2<true>);
       k += stretch(*in.renderer, map, count - k, gx + k, gy + k, colours + k, words + k, out + k);
       if (k + 8 > count) break;
       shadeEach(k, 8);
@@ -909,7 +948,7 @@ void LightRowCurved(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
     else
 #endif
       NarrowSlopes<kGrain>(in, from, n, gx, gy);
-    LightPixels(in, bounded, from, nullptr, n, gx, gy, in.flat ? flat : row + from,
+    LightPixels(in, bounded, in.even, from, nullptr, n, gx, gy, in.flat ? flat : row + from,
                 in.surface + from, row + from);
   }
 }
@@ -1255,8 +1294,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       lastColour = row[from + n - 1];
       lastWord = in.surface[from + n - 1];
       if (fresh == (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1)) {
-        LightPixels(in, bounded, from, nullptr, n, gxs + 1, gys + 1, row + at0, in.surface + at0,
-                    row + at0);
+        LightPixels(in, bounded, false, from, nullptr, n, gxs + 1, gys + 1, row + at0,
+                    in.surface + at0, row + at0);
         lastLit = row[from + n - 1];
       } else {
         int32_t count = 0;
@@ -1268,7 +1307,8 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
           colours[count] = row[from + i];
           freshWords[count] = in.surface[from + i];
         }
-        LightPixels(in, bounded, from, missAt, count, freshGx, freshGy, colours, freshWords, lits);
+        LightPixels(in, bounded, false, from, missAt, count, freshGx, freshGy, colours, freshWords,
+                    lits);
         uint32_t* const end = row + from + n;
         uint32_t* p = row + from;
         for (int32_t j = 0; j < count; ++j) {

@@ -526,13 +526,41 @@ __attribute__((target("avx2"))) int32_t SameMaskedCellsAvx2(const PaintCell* cel
   return k;
 }
 
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+// SameMaskedCellsAvx2 64 cells a step where the processor has AVX-512: their differences from
+// the cell or-ed into one register, one bitwise step a load, and looked at once. The lit render
+// asks this of every tile row.
+__attribute__((target("avx512f"))) int32_t SameMaskedCellsWide(const PaintCell* cells, int32_t n,
+                                                               uint64_t cell, uint64_t mask) {
+  const __m512i c = _mm512_set1_epi64(static_cast<int64_t>(cell));
+  const __m512i bits = _mm512_set1_epi64(static_cast<int64_t>(mask));
+  int32_t k = 0;
+  for (; k + 64 <= n; k += 64) {
+    __m512i differ = _mm512_setzero_si512();
+    // 0xF6: differ | (load ^ c).
+    for (int32_t i = 0; i < 8; ++i)
+      differ = _mm512_ternarylogic_epi64(differ, _mm512_loadu_si512(cells + k + 8 * i), c, 0xF6);
+    if (_mm512_test_epi64_mask(differ, bits) != 0) return -1;
+  }
+  return k;
+}
+
 }  // namespace
 #endif
 
 bool SameMaskedCells(const PaintCell* cells, int32_t n, uint64_t cell, uint64_t mask) {
   int32_t k = 0;
 #if defined(__x86_64__)
-  if (HasAvx2() && (k = SameMaskedCellsAvx2(cells, n, cell, mask)) < 0) return false;
+  if (HasAvx512() && (k = SameMaskedCellsWide(cells, n, cell, mask)) < 0) return false;
+  if (HasAvx2() && k + 16 <= n) {
+    const int32_t more = SameMaskedCellsAvx2(cells + k, n - k, cell, mask);
+    if (more < 0) return false;
+    k += more;
+  }
   // A tile's whole row is sixteen cells a step: nothing is left.
   if (k == n) return true;
 #endif

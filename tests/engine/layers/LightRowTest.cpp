@@ -327,6 +327,123 @@ TEST(LightRow, OneColourNotLaidLightsAsTheRowLaid) {
   EXPECT_GT(curvedRows, 0);
 }
 
+// A curved row of even paint, its colours and surface words one value each over the span
+// (laid in the row, or given as one colour and not laid, the row then also the output), lights
+// as pixel by pixel: shine 0, middling and full; metal under a map and without; sparkling paint
+// into the glow row; a transparent colour; the default lights and lights beyond the lanes;
+// spans crossing the stretches and ending inside them, curvature gentle and steep.
+TEST(LightRow, EvenCurvedRowEqualsLightingPixelByPixel) {
+  CImage8 mapImage;
+  ASSERT_NO_FATAL_FAILURE(FillLightMap(&mapImage));
+  CImNav8 map(&mapImage);
+  CKV3Renderer defaults;
+  ASSERT_EQ(defaults.InstallDefaultLights(), kStatusOk);
+  CKV3Renderer beyond;
+  ASSERT_EQ(beyond.InstallDefaultLights(), kStatusOk);
+  ASSERT_EQ(beyond.AddLight(CKV3Renderer::Light(0xFFFFFFFFu, {-0.1f, 0.4f, 1.0f}, 2, 400000000u)),
+            kStatusOk);
+  struct Span {
+    int32_t width, x0, x1;
+  };
+  const Span spans[] = {{300, 0, 299}, {1000, 3, 900}, {700, 17, 81}};
+  const uint32_t words[] = {0u, 150u << 16, 255u << 16, 150u << 16 | 90u, 254u << 16 | 255u};
+  const uint32_t colours[] = {0xFF806040u, 0x80FFFFFFu, 0x00406080u};
+  std::mt19937 rng(23);
+  for (const CKV3Renderer* renderer : {&defaults, &beyond})
+    for (const bool withMap : {false, true})
+      for (const bool given : {false, true})
+        for (const int64_t kx : {int64_t{-2}, int64_t{-2758}})
+          for (const Span& s : spans)
+            for (const uint32_t word : words)
+              for (const uint32_t colour : colours) {
+                SCOPED_TRACE(std::string(renderer == &beyond ? "beyond" : "defaults") +
+                             (withMap ? " with map" : "") + (given ? " given" : " laid") + " kx " +
+                             std::to_string(kx) + " width " + std::to_string(s.width) + " word " +
+                             std::to_string(word) + " colour " + std::to_string(colour));
+                LitRows rows;
+                for (int32_t k = 0; k < 3; ++k)
+                  for (int32_t x = 0; x < s.width; ++x) {
+                    rows.heights[k].push_back(6000 + k * 700);
+                    rows.grain[k].push_back(static_cast<int32_t>(rng() % 23) * 4100);
+                  }
+                for (int32_t x = 0; x < s.width; ++x) {
+                  const bool inside = x >= s.x0 && x <= s.x1;
+                  rows.colours.push_back(inside ? colour : static_cast<uint32_t>(rng()));
+                  rows.words.push_back(inside ? word : static_cast<uint32_t>(rng()) & 0x00FF00FFu);
+                }
+                rows.glow.assign(static_cast<size_t>(s.width / 2 + 1), 0xFF000000u);
+                LitRows plainRows = rows;
+                const CImNav8* lightMap = withMap ? &map : nullptr;
+                const int64_t ty = kx * 37;
+                LightRowInput fast =
+                    light42test::InputOf(*renderer, lightMap, rows, s.width, kx, ty);
+                fast.even = true;
+                if (given) {
+                  fast.flat = true;
+                  fast.flatColour = colour;
+                  for (int32_t x = s.x0; x <= s.x1; ++x) rows.colours[static_cast<size_t>(x)] = 0;
+                }
+                LightRow(fast, s.x0, s.x1, rows.colours.data(), nullptr);
+                LightRowPlain(light42test::InputOf(*renderer, lightMap, plainRows, s.width, kx, ty),
+                              s.x0, s.x1, plainRows.colours.data());
+                ASSERT_EQ(rows.colours, plainRows.colours);
+                ASSERT_EQ(rows.glow, plainRows.glow);
+              }
+}
+
+// Lights in the plane of x and z, whose y parts are 0: the lanes leave their products with ny
+// out. Slopes across of exactly the tilt step make nx equal nz, so a light across x at 45
+// degrees (half vector (1, 0, 1) / sqrt 2) sums to a 0 of either sign; flat slopes; other
+// slopes random and steep; at every lane, shine and metal varied, under each light alone and
+// all together.
+TEST(LightRow, LightsInThePlaneOfXAndZEqualLightingPixelByPixel) {
+  // Bright, so that a term a unit off shows; the colours below are dark enough for the lit
+  // channels to stay under white.
+  const CKV3Renderer::Light inPlane[] = {
+      CKV3Renderer::Light(0xFFFFFFFFu, {1.0f, 0.0f, 0.0f}, 4, 200u),
+      CKV3Renderer::Light(0xF0FFFFFFu, {-3.0f, 0.0f, 1.0f}, 255, 240u),
+      CKV3Renderer::Light(0xE0FFFFFFu, {40.0f, 0.0f, 20.0f}, 1, 160u),
+      CKV3Renderer::Light(0xFFFFFFFFu, {0.0f, 0.0f, 1.0f}, 32, 128u),
+  };
+  const int32_t width = 2003;
+  std::mt19937 rng(31);
+  for (int32_t only = -1; only < 4; ++only)
+    for (const int64_t kx : {int64_t{0}, int64_t{-2}}) {
+      SCOPED_TRACE("light " + std::to_string(only) + " kx " + std::to_string(kx));
+      CKV3Renderer renderer;
+      for (int32_t i = 0; i < 4; ++i) {
+        if (only < 0 || only == i) {
+          ASSERT_EQ(renderer.AddLight(inPlane[i]), kStatusOk);
+        }
+      }
+      // A lane's term a unit off moves a dark channel in about one pixel of a hundred: many
+      // rows.
+      for (int32_t round = 0; round < 8; ++round) {
+        LitRows rows;
+        for (int32_t k = 0; k < 3; ++k)
+          for (int32_t x = 0; x < width; ++x) {
+            // In runs: columns two apart a tilt step apart, so the slope across is the step;
+            // random heights; flat paint on flat grain, whose normal (0, 0, -1) faces the light
+            // above square on (d at 1).
+            const int32_t step = (x / 2) % 2 ? 56340 : -56340;
+            const int32_t random = static_cast<int32_t>(rng() % 400001) - 200000;
+            const int32_t run = (x / 40) % 3;
+            rows.heights[k].push_back(run == 0 ? step : run == 1 ? random : 5000);
+            rows.grain[k].push_back(k == 1 || run == 2 ? 0
+                                                       : static_cast<int32_t>(rng() % 5) * 1000);
+          }
+        for (int32_t x = 0; x < width; ++x) {
+          rows.colours.push_back((static_cast<uint32_t>(rng()) & 0x001F1F1Fu) | 0xFF000000u);
+          rows.words.push_back(static_cast<uint32_t>(rng()) % 254u << 16 |
+                               (rng() % 3 ? 0u : static_cast<uint32_t>(rng()) % 255u));
+        }
+        rows.glow.assign(width / 2 + 1, 0xFF000000u);
+        const LitRows plainRows = light42test::LitBothWays(renderer, &rows, width, kx);
+        ASSERT_EQ(rows.colours, plainRows.colours) << "round " << round;
+      }
+    }
+}
+
 // Lights whose terms leave the lanes the row lights eight pixels in, and more lights than
 // the lanes take: the fast row still equals the pixel-by-pixel one, every pixel its own slope
 // (steep curvature), with and without a map.

@@ -138,7 +138,9 @@ TEST(RenderRuns, SameMaskedCellsMatchesThePlainFormWhereverACellBreaks) {
   const Mask masks[] = {{kShownCellBits, 0x0001FFFF00000000ull}, {kHeightCellBits, 1ull << 48}};
   std::mt19937 rng(11);
   for (const Mask& m : masks)
-    for (const int32_t n : {0, 1, 3, 4, 5, 15, 16, 17, 33, 128})
+    // Around the sixteen-cell step, and around the 64-cell step with the tails it leaves to
+    // the smaller steps.
+    for (const int32_t n : {0, 1, 3, 4, 5, 15, 16, 17, 33, 63, 64, 65, 84, 100, 128, 143, 197})
       for (const int32_t offset : {0, 1}) {
         std::vector<PaintCell> cells(static_cast<size_t>(n + offset));
         const PaintCell cell{0x80A0B0C0u, 1234, 201, 77};
