@@ -555,6 +555,30 @@ KV_LAY16 __m512i OddWords16(__m512i lo, __m512i hi) {
   return _mm512_permutex2var_epi32(lo, odd, hi);
 }
 
+// Sixteen 32-bit words, or eight pairs, of which only the lanes in `valid` are read or written:
+// a run's last cells lie at the end of its arrays.
+// A whole group (kPart false) takes plain loads and stores, which are cheaper than masked ones.
+template <bool kPart>
+KV_LAY16 __m512i LoadWords16(const void* at, __mmask16 valid) {
+  if constexpr (kPart) return _mm512_maskz_loadu_epi32(valid, at);
+  return _mm512_loadu_si512(at);
+}
+template <bool kPart>
+KV_LAY16 __m512i LoadPairs8(const void* at, uint32_t valid) {
+  if constexpr (kPart) return _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), at);
+  return _mm512_loadu_si512(at);
+}
+template <bool kPart>
+KV_LAY16 void StorePairs16(void* at, uint32_t valid, __m512i lo, __m512i hi) {
+  if constexpr (kPart) {
+    _mm512_mask_storeu_epi64(at, static_cast<__mmask8>(valid), lo);
+    _mm512_mask_storeu_epi64(static_cast<char*>(at) + 64, static_cast<__mmask8>(valid >> 8), hi);
+  } else {
+    _mm512_storeu_si512(at, lo);
+    _mm512_storeu_si512(static_cast<char*>(at) + 64, hi);
+  }
+}
+
 // Signed v held to 0..65535: the same as the pack and flip of the narrower forms, in two steps.
 KV_LAY16 __m512i ClampU16x16(__m512i v) {
   return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(65535));
@@ -590,35 +614,39 @@ inline int32_t QuartersWith(uint32_t lanes) {
   return quarters;
 }
 
-// Four LayFour in turn in one pass of sixteen lanes, the same cells and result bits: bits
+// Four LayFour in turn in one pass of sixteen lanes (the first `count` of them), the same cells
+// and result bits: bits
 // 12q..12q+11 are quarter q's as LayFour gives them, and bit 47+q (q = 1..3) sets lane 4q's
 // colour to `last.mixed` once the quarters before it are finished. Lane 4q compares with the
 // last lane before it that can be repeated, or with `last` where none can, as LayFour would. A
 // negative result leaves the cells as they were; its complement's bit q is set where LayFour
 // would refuse quarter q too (a quarter with neither known goes to LayFour).
-template <typename Group>
+template <bool kPart = false, typename Group>
 [[gnu::target("avx512f,avx512bw")]] inline int64_t LaySixteen(
     const LayLanes& l, PaintCell* cells, const PaintCell* paint, const float* s,
     const float* alongAcross, const int32_t* coverage, const int32_t* grain, const LastMix& last,
-    Group* group) {
+    Group* group, int32_t count = 16) {
+  const uint32_t valid = 0xFFFFu >> (16 - count);
+  const __mmask16 v16 = static_cast<__mmask16>(valid);
   const paint::StartLanes& sl = l.starts;
   const __m512 half = _mm512_set1_ps(0.5f), top16 = _mm512_set1_ps(65536.0f);
-  const __m512i p0 = _mm512_loadu_si512(paint);
-  const __m512i p1 = _mm512_loadu_si512(paint + 8);
-  const __m512 u = _mm512_castsi512_ps(
-      EvenWords16(_mm512_loadu_si512(alongAcross), _mm512_loadu_si512(alongAcross + 16)));
+  const __m512i p0 = LoadPairs8<kPart>(paint, valid);
+  const __m512i p1 = LoadPairs8<kPart>(paint + 8, valid >> 8);
+  const __m512 u = _mm512_castsi512_ps(EvenWords16(
+      LoadPairs8<kPart>(alongAcross, valid), LoadPairs8<kPart>(alongAcross + 16, valid >> 8)));
   const __m512i pColour = EvenWords16(p0, p1);
   const __m512i pWord = OddWords16(p0, p1);
   const __m512i top = _mm512_set1_epi32(65535);
   const __m512 alpha = _mm512_cvtepi32_ps(_mm512_srli_epi32(pColour, 24));
-  const __m512 cover = _mm512_cvtepi32_ps(_mm512_loadu_si512(coverage));
-  const __m512 laid = _mm512_mul_ps(_mm512_mul_ps(alpha, cover), _mm512_loadu_ps(s));
+  const __m512 cover = _mm512_cvtepi32_ps(LoadWords16<kPart>(coverage, v16));
+  const __m512 laid =
+      _mm512_mul_ps(_mm512_mul_ps(alpha, cover), _mm512_castsi512_ps(LoadWords16<kPart>(s, v16)));
   const __m512 laidR = _mm512_add_ps(laid, half);
   const __m512 thickR =
       _mm512_add_ps(_mm512_mul_ps(_mm512_broadcastss_ps(sl.thick),
                                   _mm512_cvtepi32_ps(_mm512_and_si512(pWord, top))),
                     half);
-  const __m512i g0 = _mm512_loadu_si512(grain);
+  const __m512i g0 = LoadWords16<kPart>(grain, v16);
   const __m512 zeroPs = _mm512_setzero_ps();
   // Four short chains rather than one long one: each masked compare waits for the mask before.
   const __mmask16 fitShare = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(laid, zeroPs, _CMP_GE_OQ),
@@ -629,7 +657,8 @@ template <typename Group>
                                                      _mm512_set1_ps(1.0f), _CMP_LE_OQ);
   const __mmask16 fitGrain = _mm512_mask_cmplt_epi32_mask(
       _mm512_cmpgt_epi32_mask(g0, _mm512_set1_epi32(-(1 << 24))), g0, _mm512_set1_epi32(1 << 24));
-  const uint32_t fit = static_cast<uint32_t>(fitShare & fitThick) & (fitAlong & fitGrain);
+  const uint32_t fit =
+      (static_cast<uint32_t>(fitShare & fitThick) & (fitAlong & fitGrain)) | (valid ^ 0xFFFFu);
   if (fit != 0xFFFFu) return ~static_cast<int64_t>(QuartersWith(~fit & 0xFFFFu));
 
   const __m512i a = _mm512_srai_epi32(_mm512_cvttps_epi32(laidR), 8);
@@ -652,8 +681,8 @@ template <typename Group>
                                        _mm512_sub_epi32(_mm512_xor_si512(m1, sign1), sign1));
   const __m512i amountA = _mm512_cvttps_epi32(thickR);
 
-  const __m512i c0 = _mm512_loadu_si512(cells);
-  const __m512i c1 = _mm512_loadu_si512(cells + 8);
+  const __m512i c0 = LoadPairs8<kPart>(cells, valid);
+  const __m512i c1 = LoadPairs8<kPart>(cells + 8, valid >> 8);
   const __m512i colour = EvenWords16(c0, c1);
   const __m512i word = OddWords16(c0, c1);
   const __m512i wetBit = _mm512_set1_epi32(kPaintCellWet << 16);
@@ -676,14 +705,14 @@ template <typename Group>
                         8);
   const __m512i thickness = ClampU16x16(_mm512_add_epi32(amount, step));
   if (l.stains) {
-    if (const __mmask16 bare = _mm512_cmpeq_epi32_mask(thickness, zero); bare != 0)
+    if (const __mmask16 bare = _mm512_mask_cmpeq_epi32_mask(v16, thickness, zero); bare != 0)
       return ~static_cast<int64_t>(QuartersWith(bare));
   }
 
   __m512i rest = _mm512_andnot_si512(top, word);
   rest = l.dry ? _mm512_andnot_si512(wetBit, rest) : _mm512_or_si512(rest, wetBit);
 
-  const __mmask16 some = _mm512_cmpgt_epi32_mask(a, zero);
+  const __mmask16 some = _mm512_mask_cmpgt_epi32_mask(v16, a, zero);
   const __mmask16 copy = some & (_mm512_cmpeq_epi32_mask(a, _mm512_set1_epi32(255)) |
                                  _mm512_cmplt_epu32_mask(colour, _mm512_set1_epi32(1 << 24)));
   const __m512i rgb = _mm512_set1_epi32(0xFFFFFF);
@@ -700,8 +729,8 @@ template <typename Group>
   const __m512i toCells1 =
       _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
   if (mixes == 0) {
-    _mm512_storeu_si512(cells, _mm512_permutex2var_epi32(outColour, toCells0, out));
-    _mm512_storeu_si512(cells + 8, _mm512_permutex2var_epi32(outColour, toCells1, out));
+    StorePairs16<kPart>(cells, valid, _mm512_permutex2var_epi32(outColour, toCells0, out),
+                        _mm512_permutex2var_epi32(outColour, toCells1, out));
     return 0;
   }
   const __mmask16 memo =
@@ -744,8 +773,8 @@ template <typename Group>
         _mm512_or_si512(thickness, _mm512_or_si512(_mm512_and_si512(rest, wetBit), bytes)));
     outColour = _mm512_mask_set1_epi32(outColour, repeat & 1, static_cast<int32_t>(last.mixed));
   }
-  _mm512_storeu_si512(cells, _mm512_permutex2var_epi32(outColour, toCells0, out));
-  _mm512_storeu_si512(cells + 8, _mm512_permutex2var_epi32(outColour, toCells1, out));
+  StorePairs16<kPart>(cells, valid, _mm512_permutex2var_epi32(outColour, toCells0, out),
+                      _mm512_permutex2var_epi32(outColour, toCells1, out));
   _mm512_storeu_si512(group->share, a);
   _mm512_storeu_si512(group->was, colour);
   _mm512_storeu_si512(group->laid, laidColour);
@@ -1204,6 +1233,21 @@ template <int32_t kWide, typename Lanes>
         }
       }
     }
+    // The run's last cells in one masked pass; where it refuses, the narrower lays below.
+    if (k < n) {
+      const int32_t left = n - k;
+      const int64_t lay =
+          LaySixteen<true>(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
+                           run.coverage + k, run.grain + k, last, &group, left);
+      if (lay >= 0) {
+        for (int32_t q = 0; 4 * q < left; ++q) {
+          if (q > 0 && (lay >> (47 + q) & 1) != 0) run.cells[k + 4 * q].colour = last.mixed;
+          finish(run.cells + k + 4 * q, paint + k + 4 * q, static_cast<int32_t>(lay >> (12 * q)),
+                 15, 4 * q);
+        }
+        return;
+      }
+    }
   }
   if constexpr (kWide >= 8) {
     for (; k + 8 <= n; k += 8) {
@@ -1304,7 +1348,7 @@ void COilPaintNew::DabRow(const DabRun& run) {
   const LayLanes lanes(before, now, thickness, dry, t > 0.5f && !dry);
   if (gFourCellLays.load(std::memory_order_relaxed) && lanes.usable) {
 #if defined(__x86_64__)
-    if (n >= 16 && gSixteenCellLays.load(std::memory_order_relaxed) &&
+    if (n >= 12 && gSixteenCellLays.load(std::memory_order_relaxed) &&
         gEightCellLays.load(std::memory_order_relaxed) && HasAvx512()) {
       LayGroupsOfSixteen(run, paint, strength, lanes, thickness);
       return;

@@ -779,7 +779,8 @@ TEST(OilBrush, EightCellLaysEqualFourCellLays) {
 // quarter of sixteen is plain (its mixes repeat), broken at one lane or broken whole, so that
 // lanes 4, 8 and 12 look back one, two or three quarters for the mix they repeat, or to the
 // run's last; thin loads and far grain send single quarters back to the four-cell lay, and
-// stains (high thinning) to the cell-by-cell lay; lengths run from 1 to 80.
+// stains (high thinning) to the cell-by-cell lay; lengths run from 1 to 80, so that a run's
+// last cells (and runs of 12 to 15) take the masked pass.
 TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
   ToolFakes fakes;
   uint32_t seed = 0x6A09E667u;
