@@ -118,9 +118,14 @@ template <typename Group>
     MixColourIntoPaintCell(cells + i, prepared, group.laid[at + i], p[i].surface & 0xFEu,
                            p[i].metallic);
   }
+  // A fill after a fill takes the colour just written, kept in a register rather than read back.
+  uint32_t carried = 0;
+  int32_t carrier = -2;
   for (int32_t fills = (lay >> 4) & valid; fills != 0; fills &= fills - 1) {
     const int32_t i = __builtin_ctz(static_cast<uint32_t>(fills));
-    cells[i].colour = cells[i - 1].colour;
+    if (i - 1 != carrier) carried = cells[i - 1].colour;
+    cells[i].colour = carried;
+    carrier = i;
   }
   if (const int32_t memo = (lay >> 8) & valid; memo != 0) {
     const int32_t i = 31 - __builtin_clz(static_cast<uint32_t>(memo));
@@ -1217,7 +1222,8 @@ template <int32_t kWide, typename Lanes>
       const int64_t lay = LaySixteen(lanes, run.cells + k, paint + k, strength + k, uv + 2 * k,
                                      run.coverage + k, run.grain + k, last, &group);
       if (lay >= 0) {
-        for (int32_t q = 0; q < 4; ++q) {
+        // Most groups leave nothing to mix.
+        for (int32_t q = 0; lay != 0 && q < 4; ++q) {
           if (q > 0 && (lay >> (47 + q) & 1) != 0) run.cells[k + 4 * q].colour = last.mixed;
           finish(run.cells + k + 4 * q, paint + k + 4 * q, static_cast<int32_t>(lay >> (12 * q)),
                  15, 4 * q);

@@ -796,7 +796,11 @@ TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
         const bool farGrain = round % 7 == 3;
         const bool thin = round % 11 == 5;
         const bool same = round % 4 != 3;
+        // Some rounds lay two shares by turns in pairs of cells, so that a cell repeats a mix
+        // laid just before it and the next one does not.
+        const bool pairs = round % 8 == 1;
         const int32_t sameCoverage = 1 + static_cast<int32_t>(next() % 256);
+        const int32_t otherCoverage = sameCoverage > 128 ? sameCoverage - 100 : sameCoverage + 100;
         const float sameAlong = static_cast<float>(next() % 1001) / 1000.0f;
         COilProbe tool;
         (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
@@ -842,6 +846,7 @@ TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
           alongAcross[2 * k] = static_cast<float>(next() % 1001) / 1000.0f;
           alongAcross[2 * k + 1] = across;
           if (same) coverage[k] = sameCoverage, alongAcross[2 * k] = sameAlong;
+          if (same && pairs && k / 2 % 2 == 1) coverage[k] = otherCoverage;
         }
         auto lay = [&](bool sixteen, bool four) {
           std::vector<PaintCell> out = cells;
