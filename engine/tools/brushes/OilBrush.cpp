@@ -698,16 +698,14 @@ template <bool kPart = false, typename Group>
   __m512i g = _mm512_max_epi32(_mm512_min_epi32(g0, ghi), glo);
   g = _mm512_mask_add_epi32(g, static_cast<__mmask16>(~wet), g, _mm512_srli_epi32(amount, 1));
 
-  const __m512i laidA =
-      _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(amountA), _mm512_cvtepi32_ps(a)));
+  // Both products are whole and below 2^24 in size, where the narrower forms' float products
+  // are exact: the integer ones are the same and shorten the chain to the thickness.
+  const __m512i laidA = _mm512_mullo_epi32(amountA, a);
   const __m512i target =
       ClampU16x16(_mm512_add_epi32(_mm512_sub_epi32(ByNineteenHundred16(laidA), g), glo));
   const __m512i towards = _mm512_mask_sub_epi32(target, wet, target, amount);
   const __m512i step =
-      _mm512_srai_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(
-                            _mm512_cvtepi32_ps(towards),
-                            _mm512_cvtepi32_ps(_mm512_add_epi32(a, _mm512_set1_epi32(1))))),
-                        8);
+      _mm512_srai_epi32(_mm512_mullo_epi32(towards, _mm512_add_epi32(a, _mm512_set1_epi32(1))), 8);
   const __m512i thickness = ClampU16x16(_mm512_add_epi32(amount, step));
   if (l.stains) {
     if (const __mmask16 bare = _mm512_mask_cmpeq_epi32_mask(v16, thickness, zero); bare != 0)
