@@ -118,14 +118,9 @@ template <typename Group>
     MixColourIntoPaintCell(cells + i, prepared, group.laid[at + i], p[i].surface & 0xFEu,
                            p[i].metallic);
   }
-  // A fill after a fill takes the colour just written, kept in a register rather than read back.
-  uint32_t carried = 0;
-  int32_t carrier = -2;
   for (int32_t fills = (lay >> 4) & valid; fills != 0; fills &= fills - 1) {
     const int32_t i = __builtin_ctz(static_cast<uint32_t>(fills));
-    if (i - 1 != carrier) carried = cells[i - 1].colour;
-    cells[i].colour = carried;
-    carrier = i;
+    cells[i].colour = cells[i - 1].colour;
   }
   if (const int32_t memo = (lay >> 8) & valid; memo != 0) {
     const int32_t i = 31 - __builtin_clz(static_cast<uint32_t>(memo));
