@@ -71,14 +71,17 @@ class COilPaintNew : public CToolBase {
   // The rest of a dab, from what it worked out of its sampled paint.
   void LayDab(PaintCell* cell, int32_t grain, const PaintCell& paint, float s, int32_t coverage,
               const paint::DabStart& start);
-  // A middle run laid four cells at a time, or eight where kEight (AVX2 only), from its sampled
-  // paint; defined beside DabRow.
-  template <bool kEight, typename Lanes>
+  // A middle run laid four cells at a time, or up to kWide (8 with AVX2, 16 with AVX-512), from
+  // its sampled paint; defined beside DabRow.
+  template <int32_t kWide, typename Lanes>
   void LayGroups(const DabRun& run, const PaintCell* paint, const float* strength,
                  const Lanes& lanes, float thickness);
   template <typename Lanes>
   void LayGroupsOfEight(const DabRun& run, const PaintCell* paint, const float* strength,
                         const Lanes& lanes, float thickness);
+  template <typename Lanes>
+  void LayGroupsOfSixteen(const DabRun& run, const PaintCell* paint, const float* strength,
+                          const Lanes& lanes, float thickness);
 
  protected:
   float loading_ = 0.5f;

@@ -10,5 +10,7 @@ bool SetFourCellLays(bool on);
 bool SetFourPlaceTerms(bool on);
 // Eight cells at a time where the processor has AVX2, else and at a run's end four.
 bool SetEightCellLays(bool on);
+// Sixteen where the processor has AVX-512 (F and BW), else and at a run's end eight or four.
+bool SetSixteenCellLays(bool on);
 
 }  // namespace oillay

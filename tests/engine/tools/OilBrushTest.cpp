@@ -775,4 +775,108 @@ TEST(OilBrush, EightCellLaysEqualFourCellLays) {
   }
 }
 
+// Sixteen cells laid at a time leave every cell as eight at a time and as cell by cell. Each
+// quarter of sixteen is plain (its mixes repeat), broken at one lane or broken whole, so that
+// lanes 4, 8 and 12 look back one, two or three quarters for the mix they repeat, or to the
+// run's last; thin loads and far grain send single quarters back to the four-cell lay, and
+// stains (high thinning) to the cell-by-cell lay; lengths run from 1 to 80, so that a run's
+// last cells (and runs of 12 to 15) take the masked pass.
+TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
+  ToolFakes fakes;
+  uint32_t seed = 0x6A09E667u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  for (const uint32_t dry : {0u, 1u}) {
+    for (const float thinning : {0.25f, 0.8f}) {
+      for (int32_t round = 0; round < 200; ++round) {
+        const uint32_t load = 0xFF000000u | (next() & 0xFFFFFFu);
+        const uint32_t plain = 0xFF000000u | (next() & 0xFFFFFFu);
+        const bool farGrain = round % 7 == 3;
+        const bool thin = round % 11 == 5;
+        const bool same = round % 4 != 3;
+        // Some rounds lay two shares by turns in pairs of cells, so that a cell repeats a mix
+        // laid just before it and the next one does not.
+        const bool pairs = round % 8 == 1;
+        const int32_t sameCoverage = 1 + static_cast<int32_t>(next() % 256);
+        const int32_t otherCoverage = sameCoverage > 128 ? sameCoverage - 100 : sameCoverage + 100;
+        const float sameAlong = static_cast<float>(next() % 1001) / 1000.0f;
+        COilProbe tool;
+        (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
+        (void)tool.SetProperty(kPropThinning, thinning);
+        tool.ApplyModifiers();
+        tool.SetPhase(kPhaseMiddle);
+        for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
+          for (PaintLoadEntry& e : state->load) {
+            const uint32_t alpha = round % 2 == 0 ? 255u : 64u + next() % 192u;
+            const uint32_t amount = thin && next() % 3 == 0 ? next() % 40 : 100 + next() % 6000;
+            e = {alpha << 24 | (load & 0xFFFFFFu), static_cast<uint16_t>(amount), 0, next() % 256,
+                 next() % 256};
+          }
+          state->grainRange[0] = static_cast<int32_t>(next() % 2000);
+          state->grainRange[1] = static_cast<int32_t>(next() % 3000);
+        }
+        // Per quarter of sixteen: 0 plain, 1 one lane broken, 2 every lane broken.
+        uint32_t quarterKind[4], breakLane[4], breakKind[4];
+        for (int32_t q = 0; q < 4; ++q) {
+          quarterKind[q] = next() % 3;
+          breakLane[q] = next() % 4;
+          breakKind[q] = next() % 3;
+        }
+        const int32_t count = 1 + static_cast<int32_t>(next() % 80);
+        const float width = 20.0f + static_cast<float>(next() % 3000) / 10.0f;
+        const float across = static_cast<float>(next() % 1001) / 1000.0f;
+        std::vector<PaintCell> cells(static_cast<size_t>(count));
+        std::vector<int32_t> grain(cells.size()), coverage(cells.size());
+        std::vector<float> alongAcross(2 * cells.size()), widths(cells.size(), width);
+        for (size_t k = 0; k < cells.size(); ++k) {
+          const size_t q = (k % 16) / 4;
+          const bool broken = quarterKind[q] == 2 || (quarterKind[q] == 1 && k % 4 == breakLane[q]);
+          uint32_t colour = plain;
+          if (broken || next() % 32 == 0) {
+            const uint32_t kinds[] = {(plain & 0xFFFFFFu) | 0xC0000000u, load, plain & 0xFFFFFFu};
+            colour = kinds[broken ? breakKind[q] : next() % 3];
+          }
+          const uint16_t amount = static_cast<uint16_t>(next() % 4 == 0 ? 0u : next() % 2000u);
+          cells[k] = {colour, amount, static_cast<uint8_t>(next()), static_cast<uint8_t>(next())};
+          grain[k] = static_cast<int32_t>(next() % 4000) - 500;
+          if (farGrain && next() % 20 == 0) grain[k] = 1 << 25;
+          coverage[k] = next() % 2 == 0 ? 256 : static_cast<int32_t>(next() % 257);
+          alongAcross[2 * k] = static_cast<float>(next() % 1001) / 1000.0f;
+          alongAcross[2 * k + 1] = across;
+          if (same) coverage[k] = sameCoverage, alongAcross[2 * k] = sameAlong;
+          if (same && pairs && k / 2 % 2 == 1) coverage[k] = otherCoverage;
+        }
+        auto lay = [&](bool sixteen, bool four) {
+          std::vector<PaintCell> out = cells;
+          DabRun run;
+          run.cells = out.data();
+          run.count = count;
+          run.grain = grain.data();
+          run.alongAcross = alongAcross.data();
+          run.width = widths.data();
+          run.coverage = coverage.data();
+          const bool oldSixteen = oillay::SetSixteenCellLays(sixteen);
+          const bool oldFour = oillay::SetFourCellLays(four);
+          tool.DabRow(run);
+          oillay::SetFourCellLays(oldFour);
+          oillay::SetSixteenCellLays(oldSixteen);
+          return out;
+        };
+        const std::vector<PaintCell> bySixteen = lay(true, true), byEight = lay(false, true),
+                                     byCell = lay(false, false);
+        for (size_t k = 0; k < cells.size(); ++k) {
+          ASSERT_EQ(PaintCellBits(bySixteen[k]), PaintCellBits(byEight[k]))
+              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
+              << k;
+          ASSERT_EQ(PaintCellBits(bySixteen[k]), PaintCellBits(byCell[k]))
+              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
+              << k;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
