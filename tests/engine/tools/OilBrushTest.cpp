@@ -45,6 +45,39 @@ CColourValue Blue() {
   return c;
 }
 
+// A brush in a stroke's middle, wet or dry, with the thinning given.
+void SetUpMiddle(COilProbe& tool, uint32_t dry, float thinning) {
+  (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
+  (void)tool.SetProperty(kPropThinning, thinning);
+  tool.ApplyModifiers();
+  tool.SetPhase(kPhaseMiddle);
+}
+
+// A middle run's inputs, laid by DabRow on a copy of its cells.
+struct LayRun {
+  LayRun(int32_t n, float width)
+      : cells(static_cast<size_t>(n)),
+        grain(cells.size()),
+        coverage(cells.size()),
+        alongAcross(2 * cells.size()),
+        widths(cells.size(), width) {}
+  std::vector<PaintCell> LaidBy(COilProbe& tool) const {
+    std::vector<PaintCell> out = cells;
+    DabRun run;
+    run.cells = out.data();
+    run.count = static_cast<int32_t>(out.size());
+    run.grain = grain.data();
+    run.alongAcross = alongAcross.data();
+    run.width = widths.data();
+    run.coverage = coverage.data();
+    tool.DabRow(run);
+    return out;
+  }
+  std::vector<PaintCell> cells;
+  std::vector<int32_t> grain, coverage;
+  std::vector<float> alongAcross, widths;
+};
+
 // ---- Strokes ----
 
 void SmallBrush(CToolBase& tool, ToolBench&) { tool.SetSize(0.25f); }
@@ -616,10 +649,7 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
         const uint32_t plainLoad = 0xFF000000u | (next() & 0xFFFFFFu);
         const uint32_t plainCell = round % 4 == 0 ? plainLoad : 0xFF000000u | (next() & 0xFFFFFFu);
         COilProbe tool;
-        (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
-        (void)tool.SetProperty(kPropThinning, thinning);
-        tool.ApplyModifiers();
-        tool.SetPhase(kPhaseMiddle);
+        SetUpMiddle(tool, dry, thinning);
         // Thin loads in some rounds, so their paint catches on the grain's peaks.
         const uint32_t thickest = round % 3 == 0 ? 60u : 65536u;
         for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
@@ -636,9 +666,11 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
         const int32_t count = 1 + static_cast<int32_t>(next() % 64);
         const float width = 20.0f + static_cast<float>(next() % 3000) / 10.0f;
         const float across = whole ? 0.5f : static_cast<float>(next() % 1001) / 1000.0f;
-        std::vector<PaintCell> cells(static_cast<size_t>(count));
-        std::vector<int32_t> grain(cells.size()), coverage(cells.size());
-        std::vector<float> alongAcross(2 * cells.size()), widths(cells.size(), width);
+        LayRun r(count, width);
+        std::vector<PaintCell>& cells = r.cells;
+        std::vector<int32_t>& grain = r.grain;
+        std::vector<int32_t>& coverage = r.coverage;
+        std::vector<float>& alongAcross = r.alongAcross;
         for (size_t k = 0; k < cells.size(); ++k) {
           uint32_t alpha = next() % 3 == 0 ? 255u : next() % 256;
           // Some cells without colour, which take any colour laid on them whole.
@@ -656,16 +688,8 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
           alongAcross[2 * k + 1] = across;
         }
         auto lay = [&](bool four) {
-          std::vector<PaintCell> out = cells;
-          DabRun run;
-          run.cells = out.data();
-          run.count = count;
-          run.grain = grain.data();
-          run.alongAcross = alongAcross.data();
-          run.width = widths.data();
-          run.coverage = coverage.data();
           const bool old = oillay::SetFourCellLays(four);
-          tool.DabRow(run);
+          std::vector<PaintCell> out = r.LaidBy(tool);
           oillay::SetFourCellLays(old);
           return out;
         };
@@ -710,10 +734,7 @@ TEST(OilBrush, EightCellLaysEqualFourCellLays) {
         const int32_t sameCoverage = 1 + static_cast<int32_t>(next() % 256);
         const float sameAlong = static_cast<float>(next() % 1001) / 1000.0f;
         COilProbe tool;
-        (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
-        (void)tool.SetProperty(kPropThinning, thinning);
-        tool.ApplyModifiers();
-        tool.SetPhase(kPhaseMiddle);
+        SetUpMiddle(tool, dry, thinning);
         for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
           for (PaintLoadEntry& e : state->load) {
             const uint32_t alpha = round % 2 == 0 ? 255u : 64u + next() % 192u;
@@ -726,9 +747,11 @@ TEST(OilBrush, EightCellLaysEqualFourCellLays) {
         const int32_t count = 1 + static_cast<int32_t>(next() % 64);
         const float width = 20.0f + static_cast<float>(next() % 3000) / 10.0f;
         const float across = static_cast<float>(next() % 1001) / 1000.0f;
-        std::vector<PaintCell> cells(static_cast<size_t>(count));
-        std::vector<int32_t> grain(cells.size()), coverage(cells.size());
-        std::vector<float> alongAcross(2 * cells.size()), widths(cells.size(), width);
+        LayRun r(count, width);
+        std::vector<PaintCell>& cells = r.cells;
+        std::vector<int32_t>& grain = r.grain;
+        std::vector<int32_t>& coverage = r.coverage;
+        std::vector<float>& alongAcross = r.alongAcross;
         for (size_t k = 0; k < cells.size(); ++k) {
           uint32_t colour = plain;
           if (static_cast<int32_t>(k % 8) == breakLane || next() % 16 == 0) {
@@ -744,20 +767,15 @@ TEST(OilBrush, EightCellLaysEqualFourCellLays) {
           alongAcross[2 * k + 1] = across;
           if (same) coverage[k] = sameCoverage, alongAcross[2 * k] = sameAlong;
         }
+        // Sixteen at a time off, so that these runs take the eight-cell lay they test.
         auto lay = [&](bool eight, bool four) {
-          std::vector<PaintCell> out = cells;
-          DabRun run;
-          run.cells = out.data();
-          run.count = count;
-          run.grain = grain.data();
-          run.alongAcross = alongAcross.data();
-          run.width = widths.data();
-          run.coverage = coverage.data();
+          const bool oldSixteen = oillay::SetSixteenCellLays(false);
           const bool oldEight = oillay::SetEightCellLays(eight);
           const bool oldFour = oillay::SetFourCellLays(four);
-          tool.DabRow(run);
+          std::vector<PaintCell> out = r.LaidBy(tool);
           oillay::SetFourCellLays(oldFour);
           oillay::SetEightCellLays(oldEight);
+          oillay::SetSixteenCellLays(oldSixteen);
           return out;
         };
         const std::vector<PaintCell> byEight = lay(true, true), byFour = lay(false, true),
@@ -803,10 +821,7 @@ TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
         const int32_t otherCoverage = sameCoverage > 128 ? sameCoverage - 100 : sameCoverage + 100;
         const float sameAlong = static_cast<float>(next() % 1001) / 1000.0f;
         COilProbe tool;
-        (void)tool.SetProperty(kPropDryPaint, static_cast<float>(dry));
-        (void)tool.SetProperty(kPropThinning, thinning);
-        tool.ApplyModifiers();
-        tool.SetPhase(kPhaseMiddle);
+        SetUpMiddle(tool, dry, thinning);
         for (StrokeState* state : {&tool.CurrentState(), &tool.PreviousState()}) {
           for (PaintLoadEntry& e : state->load) {
             const uint32_t alpha = round % 2 == 0 ? 255u : 64u + next() % 192u;
@@ -827,9 +842,11 @@ TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
         const int32_t count = 1 + static_cast<int32_t>(next() % 80);
         const float width = 20.0f + static_cast<float>(next() % 3000) / 10.0f;
         const float across = static_cast<float>(next() % 1001) / 1000.0f;
-        std::vector<PaintCell> cells(static_cast<size_t>(count));
-        std::vector<int32_t> grain(cells.size()), coverage(cells.size());
-        std::vector<float> alongAcross(2 * cells.size()), widths(cells.size(), width);
+        LayRun r(count, width);
+        std::vector<PaintCell>& cells = r.cells;
+        std::vector<int32_t>& grain = r.grain;
+        std::vector<int32_t>& coverage = r.coverage;
+        std::vector<float>& alongAcross = r.alongAcross;
         for (size_t k = 0; k < cells.size(); ++k) {
           const size_t q = (k % 16) / 4;
           const bool broken = quarterKind[q] == 2 || (quarterKind[q] == 1 && k % 4 == breakLane[q]);
@@ -849,17 +866,9 @@ TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
           if (same && pairs && k / 2 % 2 == 1) coverage[k] = otherCoverage;
         }
         auto lay = [&](bool sixteen, bool four) {
-          std::vector<PaintCell> out = cells;
-          DabRun run;
-          run.cells = out.data();
-          run.count = count;
-          run.grain = grain.data();
-          run.alongAcross = alongAcross.data();
-          run.width = widths.data();
-          run.coverage = coverage.data();
           const bool oldSixteen = oillay::SetSixteenCellLays(sixteen);
           const bool oldFour = oillay::SetFourCellLays(four);
-          tool.DabRow(run);
+          std::vector<PaintCell> out = r.LaidBy(tool);
           oillay::SetFourCellLays(oldFour);
           oillay::SetSixteenCellLays(oldSixteen);
           return out;
