@@ -363,47 +363,72 @@ __attribute__((target("avx2"), always_inline)) inline bool SpillChannels8(__m256
   return true;
 }
 
+// Eight colours' lanes `to` laid again where channels spill. In line here, unlike sixteen
+// lanes': out of line it took a varied render 6 % more instructions and an even one no fewer.
+__attribute__((target("avx2"), always_inline)) inline void SpiltColours8(__m256i colour, __m256i vr,
+                                                                         __m256i vg, __m256i vb,
+                                                                         __m256i diffuse,
+                                                                         __m256i spec, int spilt,
+                                                                         uint32_t* to) {
+  // Lanes under the cap are left as they were.
+  if (SpillChannels8(&vr, &vg, &vb)) {
+    __m256i lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    lit = _mm256_or_si256(lit, _mm256_and_si256(vr, _mm256_set1_epi32(0xFF0000)));
+    lit =
+        _mm256_or_si256(lit, _mm256_and_si256(_mm256_srli_epi32(vg, 8), _mm256_set1_epi32(0xFF00)));
+    lit = _mm256_or_si256(lit, _mm256_srli_epi32(vb, 16));
+    // A transparent colour lights to 0.
+    lit = _mm256_andnot_si256(
+        _mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), _mm256_setzero_si256()), lit);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lit);
+    return;
+  }
+  // Channels too large for the lanes' spill: those pixels the one-pixel way.
+  alignas(32) uint32_t c8[8];
+  alignas(32) int32_t d8[8], s8[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(c8), colour);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(d8), diffuse);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(s8), spec);
+  const int64_t noMetal[3] = {0, 0, 0};
+  for (int j = 0; j < 8; ++j)
+    if ((spilt >> j & 1) && (c8[j] >> 24) != 0) to[j] = LitChannels(c8[j], d8[j], s8[j], noMetal);
+}
+
 // Eight colours lit with their diffuse and specular sums, as LitChannels lights them without
 // metal, into `to`; both sums at least 0, under 2^22 and 2^20.
 __attribute__((target("avx2"), always_inline)) inline void LitColours8(__m256i colour,
                                                                        __m256i diffuse,
                                                                        __m256i spec, uint32_t* to) {
   const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i zero = _mm256_setzero_si256();
   // diffuse x c + (c + 768) x spec, as c x (diffuse + spec) + 768 x spec: the same sum, and
   // none of its terms leaves 31 bits.
   const __m256i both = _mm256_add_epi32(diffuse, spec);
   const __m256i base = _mm256_mullo_epi32(spec, _mm256_set1_epi32(768));
+  __m256i over = zero,
+          lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
   // Red and green moved to the low byte of their lanes, the rest zeroed, a shuffle each.
   const auto at = [](uint32_t byteOf) { return static_cast<int32_t>(0x80808000u | byteOf); };
   const __m256i red = _mm256_setr_epi32(at(2), at(6), at(10), at(14), at(2), at(6), at(10), at(14));
   const __m256i green = _mm256_setr_epi32(at(1), at(5), at(9), at(13), at(1), at(5), at(9), at(13));
-  __m256i vr = _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, red)), base);
-  __m256i vg = _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, green)), base);
-  __m256i vb = _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_and_si256(colour, byte)), base);
-  // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF.
-  const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
-      _mm256_or_si256(_mm256_or_si256(vr, vg), vb), _mm256_set1_epi32(0xFFFFFF))));
-  // Lanes under the cap are left as they were.
-  const bool spread = spilt == 0 || SpillChannels8(&vr, &vg, &vb);
-  __m256i lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  const __m256i vr =
+      _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, red)), base);
+  const __m256i vg =
+      _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, green)), base);
+  const __m256i vb =
+      _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_and_si256(colour, byte)), base);
+  // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF. Lanes
+  // under it have each channel's result in bits 16-23; the others are lit again after.
+  over = _mm256_or_si256(_mm256_or_si256(vr, vg), vb);
   lit = _mm256_or_si256(lit, _mm256_and_si256(vr, _mm256_set1_epi32(0xFF0000)));
   lit = _mm256_or_si256(lit, _mm256_and_si256(_mm256_srli_epi32(vg, 8), _mm256_set1_epi32(0xFF00)));
   lit = _mm256_or_si256(lit, _mm256_srli_epi32(vb, 16));
+  over = _mm256_cmpgt_epi32(over, _mm256_set1_epi32(0xFFFFFF));
   // A transparent colour lights to 0.
-  lit = _mm256_andnot_si256(
-      _mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), _mm256_setzero_si256()), lit);
-  alignas(32) uint32_t c8[8];
-  if (!spread) _mm256_store_si256(reinterpret_cast<__m256i*>(c8), colour);
+  lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
+  const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lit);
-  if (!spread) {
-    // Channels too large for the lanes' spill: those pixels the one-pixel way.
-    alignas(32) int32_t d8[8], s8[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(d8), diffuse);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s8), spec);
-    const int64_t noMetal[3] = {0, 0, 0};
-    for (int j = 0; j < 8; ++j)
-      if ((spilt >> j & 1) && (c8[j] >> 24) != 0) to[j] = LitChannels(c8[j], d8[j], s8[j], noMetal);
-  }
+  if (spilt != 0) SpiltColours8(colour, vr, vg, vb, diffuse, spec, spilt, to);
 }
 
 // G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
@@ -678,6 +703,35 @@ KV_WIDE __attribute__((always_inline)) inline bool SpillChannels16(__m512i* r, _
   return true;
 }
 
+// Sixteen colours' lanes `to` laid again where channels spill. Out of line: even paint never
+// spills, and its groups keep a path without the spill's registers.
+KV_WIDE __attribute__((noinline)) void SpiltColours16(__m512i colour, __m512i vr, __m512i vg,
+                                                      __m512i vb, __m512i diffuse, __m512i spec,
+                                                      __mmask16 spilt, uint32_t* to) {
+  // Lanes under the cap are left as they were.
+  if (SpillChannels16(&vr, &vg, &vb)) {
+    __m512i lit = _mm512_and_si512(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    lit = _mm512_or_si512(lit, _mm512_and_si512(vr, _mm512_set1_epi32(0xFF0000)));
+    lit =
+        _mm512_or_si512(lit, _mm512_and_si512(_mm512_srli_epi32(vg, 8), _mm512_set1_epi32(0xFF00)));
+    lit = _mm512_or_si512(lit, _mm512_srli_epi32(vb, 16));
+    _mm512_storeu_si512(
+        to,
+        _mm512_maskz_mov_epi32(
+            _mm512_test_epi32_mask(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), lit));
+    return;
+  }
+  alignas(64) uint32_t c16[16];
+  alignas(64) int32_t d16[16], s16[16];
+  _mm512_store_si512(c16, colour);
+  _mm512_store_si512(d16, diffuse);
+  _mm512_store_si512(s16, spec);
+  const int64_t noMetal[3] = {0, 0, 0};
+  for (int j = 0; j < 16; ++j)
+    if ((spilt >> j & 1) && (c16[j] >> 24) != 0)
+      to[j] = LitChannels(c16[j], d16[j], s16[j], noMetal);
+}
+
 // Sixteen colours lit with their diffuse and specular sums, as LitChannels lights them
 // without metal, into `to`; both sums at least 0, under 2^22 and 2^20.
 KV_WIDE __attribute__((always_inline)) inline void LitColours16(__m512i colour, __m512i diffuse,
@@ -685,34 +739,23 @@ KV_WIDE __attribute__((always_inline)) inline void LitColours16(__m512i colour, 
   const __m512i byte = _mm512_set1_epi32(255);
   const __m512i both = _mm512_add_epi32(diffuse, spec);
   const __m512i base = _mm512_mullo_epi32(spec, _mm512_set1_epi32(768));
-  __m512i vr = _mm512_add_epi32(
+  const __m512i vr = _mm512_add_epi32(
       _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 16), byte)), base);
-  __m512i vg = _mm512_add_epi32(
+  const __m512i vg = _mm512_add_epi32(
       _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 8), byte)), base);
-  __m512i vb = _mm512_add_epi32(_mm512_mullo_epi32(both, _mm512_and_si512(colour, byte)), base);
-  const __mmask16 spilt = _mm512_cmpgt_epi32_mask(_mm512_or_si512(_mm512_or_si512(vr, vg), vb),
-                                                  _mm512_set1_epi32(0xFFFFFF));
-  // Lanes under the cap are left as they were.
-  const bool spread = spilt == 0 || SpillChannels16(&vr, &vg, &vb);
+  const __m512i vb =
+      _mm512_add_epi32(_mm512_mullo_epi32(both, _mm512_and_si512(colour, byte)), base);
   __m512i lit = _mm512_and_si512(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
   lit = _mm512_or_si512(lit, _mm512_and_si512(vr, _mm512_set1_epi32(0xFF0000)));
   lit = _mm512_or_si512(lit, _mm512_and_si512(_mm512_srli_epi32(vg, 8), _mm512_set1_epi32(0xFF00)));
   lit = _mm512_or_si512(lit, _mm512_srli_epi32(vb, 16));
+  const __mmask16 spilt = _mm512_cmpgt_epi32_mask(_mm512_or_si512(_mm512_or_si512(vr, vg), vb),
+                                                  _mm512_set1_epi32(0xFFFFFF));
   // A transparent colour lights to 0.
   lit = _mm512_maskz_mov_epi32(
       _mm512_test_epi32_mask(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), lit);
-  alignas(64) uint32_t c16[16];
-  if (!spread) _mm512_store_si512(c16, colour);
   _mm512_storeu_si512(to, lit);
-  if (!spread) {
-    alignas(64) int32_t d16[16], s16[16];
-    _mm512_store_si512(d16, diffuse);
-    _mm512_store_si512(s16, spec);
-    const int64_t noMetal[3] = {0, 0, 0};
-    for (int j = 0; j < 16; ++j)
-      if ((spilt >> j & 1) && (c16[j] >> 24) != 0)
-        to[j] = LitChannels(c16[j], d16[j], s16[j], noMetal);
-  }
+  if (spilt != 0) SpiltColours16(colour, vr, vg, vb, diffuse, spec, spilt, to);
 }
 
 // LaneLitChannels sixteen at a time.
