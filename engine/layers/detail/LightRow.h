@@ -55,6 +55,12 @@ bool AddGrainIfNarrow(int32_t* heights, const int32_t* grain, int32_t n);
 // The normals of n slope pairs as the row's lanes light them, eight at a time, the rest one by
 // one; each must be ComputeBumpNormal's.
 void LaneNormals(const int32_t* gx, const int32_t* gy, int32_t n, FVector3* out);
+// n colours lit with their diffuse and specular sums (at least 0, under 2^22 and 2^20) as the
+// row's lanes light them, `lanes` (8 or 16) at a time, the rest one by one; each must be
+// ShadeColourWithSums' without a light map. False, with nothing written, where the processor
+// has no such lanes.
+bool LaneLitChannels(int32_t lanes, const uint32_t* colours, const int32_t* diffuse,
+                     const int32_t* spec, int32_t n, uint32_t* out);
 
 void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row);
 void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, LightCache* cache);

@@ -322,6 +322,115 @@ __attribute__((target("avx2"), always_inline)) inline void Normals8(const int32_
   *nz = _mm256_set_m128(z[1], z[0]);
 }
 
+// SpillHalf in eight lanes, for the lanes set in m, whose `from` is over the cap.
+__attribute__((target("avx2"), always_inline)) inline void SpillHalf8(__m256i m, __m256i* from,
+                                                                      __m256i* first,
+                                                                      __m256i* second) {
+  const __m256i cap = _mm256_set1_epi32(0xFFFFFF);
+  __m256i half = _mm256_srli_epi32(_mm256_sub_epi32(*from, cap), 1);
+  const __m256i taken = _mm256_add_epi32(*first, half);
+  half =
+      _mm256_add_epi32(half, _mm256_and_si256(_mm256_and_si256(m, _mm256_cmpgt_epi32(taken, cap)),
+                                              _mm256_sub_epi32(taken, cap)));
+  *first = _mm256_blendv_epi8(*first, _mm256_min_epi32(taken, cap), m);
+  *second = _mm256_add_epi32(*second, _mm256_and_si256(m, half));
+  *from = _mm256_min_epi32(*from, cap);
+}
+
+// SpillChannels of eight pixels' channels in 32-bit lanes, each branch taken under a mask:
+// varied paint spills in nearly every group, where the 64-bit sums one pixel at a time cost
+// more than the rest of its lighting. A step adds at most three times the largest channel to
+// the cap, so channels under 2^29 stay inside 31 bits; false, with nothing changed, where some
+// lane's is not.
+__attribute__((target("avx2"), always_inline)) inline bool SpillChannels8(__m256i* r, __m256i* g,
+                                                                          __m256i* b) {
+  const __m256i cap = _mm256_set1_epi32(0xFFFFFF);
+  const __m256i all = _mm256_or_si256(_mm256_or_si256(*r, *g), *b);
+  if (!_mm256_testz_si256(all, _mm256_set1_epi32(static_cast<int32_t>(0xE0000000u)))) return false;
+  const __m256i red = _mm256_cmpgt_epi32(*r, cap);
+  const __m256i half = _mm256_and_si256(red, _mm256_srli_epi32(_mm256_sub_epi32(*r, cap), 1));
+  *g = _mm256_add_epi32(*g, half);
+  *b = _mm256_add_epi32(*b, half);
+  *r = _mm256_min_epi32(*r, cap);
+  SpillHalf8(_mm256_cmpgt_epi32(*g, cap), g, r, b);
+  const __m256i blue = _mm256_cmpgt_epi32(*b, cap);
+  SpillHalf8(blue, b, r, g);
+  // Only blue's spill can leave green over the cap.
+  const __m256i back = _mm256_and_si256(blue, _mm256_cmpgt_epi32(*g, cap));
+  *r = _mm256_blendv_epi8(
+      *r, _mm256_min_epi32(_mm256_add_epi32(*r, _mm256_sub_epi32(*g, cap)), cap), back);
+  *g = _mm256_min_epi32(*g, cap);
+  return true;
+}
+
+// Eight colours' lanes `to` laid again where channels spill. In line here, unlike sixteen
+// lanes': out of line it took a varied render 6 % more instructions and an even one no fewer.
+__attribute__((target("avx2"), always_inline)) inline void SpiltColours8(__m256i colour, __m256i vr,
+                                                                         __m256i vg, __m256i vb,
+                                                                         __m256i diffuse,
+                                                                         __m256i spec, int spilt,
+                                                                         uint32_t* to) {
+  // Lanes under the cap are left as they were.
+  if (SpillChannels8(&vr, &vg, &vb)) {
+    __m256i lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    lit = _mm256_or_si256(lit, _mm256_and_si256(vr, _mm256_set1_epi32(0xFF0000)));
+    lit =
+        _mm256_or_si256(lit, _mm256_and_si256(_mm256_srli_epi32(vg, 8), _mm256_set1_epi32(0xFF00)));
+    lit = _mm256_or_si256(lit, _mm256_srli_epi32(vb, 16));
+    // A transparent colour lights to 0.
+    lit = _mm256_andnot_si256(
+        _mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), _mm256_setzero_si256()), lit);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lit);
+    return;
+  }
+  // Channels too large for the lanes' spill: those pixels the one-pixel way.
+  alignas(32) uint32_t c8[8];
+  alignas(32) int32_t d8[8], s8[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(c8), colour);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(d8), diffuse);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(s8), spec);
+  const int64_t noMetal[3] = {0, 0, 0};
+  for (int j = 0; j < 8; ++j)
+    if ((spilt >> j & 1) && (c8[j] >> 24) != 0) to[j] = LitChannels(c8[j], d8[j], s8[j], noMetal);
+}
+
+// Eight colours lit with their diffuse and specular sums, as LitChannels lights them without
+// metal, into `to`; both sums at least 0, under 2^22 and 2^20.
+__attribute__((target("avx2"), always_inline)) inline void LitColours8(__m256i colour,
+                                                                       __m256i diffuse,
+                                                                       __m256i spec, uint32_t* to) {
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i zero = _mm256_setzero_si256();
+  // diffuse x c + (c + 768) x spec, as c x (diffuse + spec) + 768 x spec: the same sum, and
+  // none of its terms leaves 31 bits.
+  const __m256i both = _mm256_add_epi32(diffuse, spec);
+  const __m256i base = _mm256_mullo_epi32(spec, _mm256_set1_epi32(768));
+  __m256i over = zero,
+          lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  // Red and green moved to the low byte of their lanes, the rest zeroed, a shuffle each.
+  const auto at = [](uint32_t byteOf) { return static_cast<int32_t>(0x80808000u | byteOf); };
+  const __m256i red = _mm256_setr_epi32(at(2), at(6), at(10), at(14), at(2), at(6), at(10), at(14));
+  const __m256i green = _mm256_setr_epi32(at(1), at(5), at(9), at(13), at(1), at(5), at(9), at(13));
+  const __m256i vr =
+      _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, red)), base);
+  const __m256i vg =
+      _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, green)), base);
+  const __m256i vb =
+      _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_and_si256(colour, byte)), base);
+  // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF. Lanes
+  // under it have each channel's result in bits 16-23; the others are lit again after.
+  over = _mm256_or_si256(_mm256_or_si256(vr, vg), vb);
+  lit = _mm256_or_si256(lit, _mm256_and_si256(vr, _mm256_set1_epi32(0xFF0000)));
+  lit = _mm256_or_si256(lit, _mm256_and_si256(_mm256_srli_epi32(vg, 8), _mm256_set1_epi32(0xFF00)));
+  lit = _mm256_or_si256(lit, _mm256_srli_epi32(vb, 16));
+  over = _mm256_cmpgt_epi32(over, _mm256_set1_epi32(0xFFFFFF));
+  // A transparent colour lights to 0.
+  lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
+  const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lit);
+  if (spilt != 0) SpiltColours8(colour, vr, vg, vb, diffuse, spec, spilt, to);
+}
+
 // G groups of eight pixels lit as Shade lights them, where none sparkles and none reflects the
 // light map: normals, every light's sums and the lit colours in lanes. False, with nothing
 // written, where a term leaves the 32-bit lanes or is under 0; those go the one-pixel way. A
@@ -417,52 +526,7 @@ __attribute__((target("avx2"), always_inline)) inline bool LitGroups(
     if (_mm256_movemask_ps(_mm256_castsi256_ps(bad)) != 0) return false;
   }
 
-  for (int g = 0; g < G; ++g) {
-    const __m256i colour = Load8(colours + 8 * g);
-    // diffuse x c + (c + 768) x spec, as c x (diffuse + spec) + 768 x spec: the same sum, and
-    // none of its terms leaves 31 bits.
-    const __m256i both = _mm256_add_epi32(diffuse[g], spec[g]);
-    const __m256i base = _mm256_mullo_epi32(spec[g], _mm256_set1_epi32(768));
-    __m256i over = zero,
-            lit = _mm256_and_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    // Red and green moved to the low byte of their lanes, the rest zeroed, a shuffle each.
-    const auto at = [](uint32_t byteOf) { return static_cast<int32_t>(0x80808000u | byteOf); };
-    const __m256i red =
-        _mm256_setr_epi32(at(2), at(6), at(10), at(14), at(2), at(6), at(10), at(14));
-    const __m256i green =
-        _mm256_setr_epi32(at(1), at(5), at(9), at(13), at(1), at(5), at(9), at(13));
-    const __m256i vr =
-        _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, red)), base);
-    const __m256i vg =
-        _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_shuffle_epi8(colour, green)), base);
-    const __m256i vb =
-        _mm256_add_epi32(_mm256_mullo_epi32(both, _mm256_and_si256(colour, byte)), base);
-    // Every v is at least 0: one look at the or-ed values finds any over 0xFFFFFF. Lanes
-    // under it have each channel's result in bits 16-23; the others are lit again below.
-    over = _mm256_or_si256(_mm256_or_si256(vr, vg), vb);
-    lit = _mm256_or_si256(lit, _mm256_and_si256(vr, _mm256_set1_epi32(0xFF0000)));
-    lit =
-        _mm256_or_si256(lit, _mm256_and_si256(_mm256_srli_epi32(vg, 8), _mm256_set1_epi32(0xFF00)));
-    lit = _mm256_or_si256(lit, _mm256_srli_epi32(vb, 16));
-    over = _mm256_cmpgt_epi32(over, _mm256_set1_epi32(0xFFFFFF));
-    // A transparent colour lights to 0.
-    lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(colour, 24), zero), lit);
-    const int spilt = _mm256_movemask_ps(_mm256_castsi256_ps(over));
-    alignas(32) uint32_t c8[8];
-    if (spilt != 0) _mm256_store_si256(reinterpret_cast<__m256i*>(c8), colour);
-    uint32_t* const to = out + 8 * g;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lit);
-    if (spilt != 0) {
-      // Over-lit channels spill into the others: those lanes again the one-pixel way's.
-      alignas(32) int32_t d8[8], s8[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(d8), diffuse[g]);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(s8), spec[g]);
-      const int64_t noMetal[3] = {0, 0, 0};
-      for (int j = 0; j < 8; ++j)
-        if ((spilt >> j & 1) && (c8[j] >> 24) != 0)
-          to[j] = LitChannels(c8[j], d8[j], s8[j], noMetal);
-    }
-  }
+  for (int g = 0; g < G; ++g) LitColours8(Load8(colours + 8 * g), diffuse[g], spec[g], out + 8 * g);
   return true;
 }
 
@@ -604,6 +668,104 @@ KV_WIDE __attribute__((always_inline)) inline void AddLightTerms16(
   }
 }
 
+// SpillHalf8 in sixteen lanes.
+KV_WIDE __attribute__((always_inline)) inline void SpillHalf16(__mmask16 m, __m512i* from,
+                                                               __m512i* first, __m512i* second) {
+  const __m512i cap = _mm512_set1_epi32(0xFFFFFF);
+  __m512i half = _mm512_srli_epi32(_mm512_sub_epi32(*from, cap), 1);
+  const __m512i taken = _mm512_add_epi32(*first, half);
+  half = _mm512_mask_add_epi32(half, _mm512_mask_cmpgt_epi32_mask(m, taken, cap), half,
+                               _mm512_sub_epi32(taken, cap));
+  *first = _mm512_mask_min_epi32(*first, m, taken, cap);
+  *second = _mm512_mask_add_epi32(*second, m, *second, half);
+  *from = _mm512_mask_mov_epi32(*from, m, cap);
+}
+
+// SpillChannels8 in sixteen lanes.
+KV_WIDE __attribute__((always_inline)) inline bool SpillChannels16(__m512i* r, __m512i* g,
+                                                                   __m512i* b) {
+  const __m512i cap = _mm512_set1_epi32(0xFFFFFF);
+  if (_mm512_cmpge_epu32_mask(_mm512_or_si512(_mm512_or_si512(*r, *g), *b),
+                              _mm512_set1_epi32(1 << 29)) != 0)
+    return false;
+  const __mmask16 red = _mm512_cmpgt_epi32_mask(*r, cap);
+  const __m512i half = _mm512_srli_epi32(_mm512_sub_epi32(*r, cap), 1);
+  *g = _mm512_mask_add_epi32(*g, red, *g, half);
+  *b = _mm512_mask_add_epi32(*b, red, *b, half);
+  *r = _mm512_min_epi32(*r, cap);
+  SpillHalf16(_mm512_cmpgt_epi32_mask(*g, cap), g, r, b);
+  const __mmask16 blue = _mm512_cmpgt_epi32_mask(*b, cap);
+  SpillHalf16(blue, b, r, g);
+  // Only blue's spill can leave green over the cap.
+  const __mmask16 back = _mm512_mask_cmpgt_epi32_mask(blue, *g, cap);
+  *r = _mm512_mask_min_epi32(*r, back, _mm512_add_epi32(*r, _mm512_sub_epi32(*g, cap)), cap);
+  *g = _mm512_min_epi32(*g, cap);
+  return true;
+}
+
+// Sixteen colours' lanes `to` laid again where channels spill. Out of line: even paint never
+// spills, and its groups keep a path without the spill's registers.
+KV_WIDE __attribute__((noinline)) void SpiltColours16(__m512i colour, __m512i vr, __m512i vg,
+                                                      __m512i vb, __m512i diffuse, __m512i spec,
+                                                      __mmask16 spilt, uint32_t* to) {
+  // Lanes under the cap are left as they were.
+  if (SpillChannels16(&vr, &vg, &vb)) {
+    __m512i lit = _mm512_and_si512(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    lit = _mm512_or_si512(lit, _mm512_and_si512(vr, _mm512_set1_epi32(0xFF0000)));
+    lit =
+        _mm512_or_si512(lit, _mm512_and_si512(_mm512_srli_epi32(vg, 8), _mm512_set1_epi32(0xFF00)));
+    lit = _mm512_or_si512(lit, _mm512_srli_epi32(vb, 16));
+    _mm512_storeu_si512(
+        to,
+        _mm512_maskz_mov_epi32(
+            _mm512_test_epi32_mask(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), lit));
+    return;
+  }
+  alignas(64) uint32_t c16[16];
+  alignas(64) int32_t d16[16], s16[16];
+  _mm512_store_si512(c16, colour);
+  _mm512_store_si512(d16, diffuse);
+  _mm512_store_si512(s16, spec);
+  const int64_t noMetal[3] = {0, 0, 0};
+  for (int j = 0; j < 16; ++j)
+    if ((spilt >> j & 1) && (c16[j] >> 24) != 0)
+      to[j] = LitChannels(c16[j], d16[j], s16[j], noMetal);
+}
+
+// Sixteen colours lit with their diffuse and specular sums, as LitChannels lights them
+// without metal, into `to`; both sums at least 0, under 2^22 and 2^20.
+KV_WIDE __attribute__((always_inline)) inline void LitColours16(__m512i colour, __m512i diffuse,
+                                                                __m512i spec, uint32_t* to) {
+  const __m512i byte = _mm512_set1_epi32(255);
+  const __m512i both = _mm512_add_epi32(diffuse, spec);
+  const __m512i base = _mm512_mullo_epi32(spec, _mm512_set1_epi32(768));
+  const __m512i vr = _mm512_add_epi32(
+      _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 16), byte)), base);
+  const __m512i vg = _mm512_add_epi32(
+      _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 8), byte)), base);
+  const __m512i vb =
+      _mm512_add_epi32(_mm512_mullo_epi32(both, _mm512_and_si512(colour, byte)), base);
+  __m512i lit = _mm512_and_si512(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+  lit = _mm512_or_si512(lit, _mm512_and_si512(vr, _mm512_set1_epi32(0xFF0000)));
+  lit = _mm512_or_si512(lit, _mm512_and_si512(_mm512_srli_epi32(vg, 8), _mm512_set1_epi32(0xFF00)));
+  lit = _mm512_or_si512(lit, _mm512_srli_epi32(vb, 16));
+  const __mmask16 spilt = _mm512_cmpgt_epi32_mask(_mm512_or_si512(_mm512_or_si512(vr, vg), vb),
+                                                  _mm512_set1_epi32(0xFFFFFF));
+  // A transparent colour lights to 0.
+  lit = _mm512_maskz_mov_epi32(
+      _mm512_test_epi32_mask(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), lit);
+  _mm512_storeu_si512(to, lit);
+  if (spilt != 0) SpiltColours16(colour, vr, vg, vb, diffuse, spec, spilt, to);
+}
+
+// LaneLitChannels sixteen at a time.
+KV_WIDE void LitColoursWide(const uint32_t* colours, const int32_t* diffuse, const int32_t* spec,
+                            int32_t n, uint32_t* out) {
+  for (int32_t i = 0; i + 16 <= n; i += 16)
+    LitColours16(_mm512_loadu_si512(colours + i), _mm512_loadu_si512(diffuse + i),
+                 _mm512_loadu_si512(spec + i), out + i);
+}
+
 // LitGroups for G groups of sixteen pixels with their normals: the same operations in lanes
 // twice as wide, which halves the instructions a pixel takes. kEven: the colours and the
 // surface words are one value each, taken from the first pixel, so what is worked out from
@@ -646,37 +808,7 @@ KV_WIDE __attribute__((always_inline)) inline bool LitGroupsWith16(
   for (int g = 0; g < G; ++g) {
     const __m512i colour = kEven ? _mm512_set1_epi32(static_cast<int32_t>(colours[0]))
                                  : _mm512_loadu_si512(colours + 16 * g);
-    const __m512i both = _mm512_add_epi32(diffuse[g], spec[g]);
-    const __m512i base = _mm512_mullo_epi32(spec[g], _mm512_set1_epi32(768));
-    const __m512i vr = _mm512_add_epi32(
-        _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 16), byte)), base);
-    const __m512i vg = _mm512_add_epi32(
-        _mm512_mullo_epi32(both, _mm512_and_si512(_mm512_srli_epi32(colour, 8), byte)), base);
-    const __m512i vb =
-        _mm512_add_epi32(_mm512_mullo_epi32(both, _mm512_and_si512(colour, byte)), base);
-    __m512i lit = _mm512_and_si512(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
-    lit = _mm512_or_si512(lit, _mm512_and_si512(vr, _mm512_set1_epi32(0xFF0000)));
-    lit =
-        _mm512_or_si512(lit, _mm512_and_si512(_mm512_srli_epi32(vg, 8), _mm512_set1_epi32(0xFF00)));
-    lit = _mm512_or_si512(lit, _mm512_srli_epi32(vb, 16));
-    const __mmask16 spilt = _mm512_cmpgt_epi32_mask(_mm512_or_si512(_mm512_or_si512(vr, vg), vb),
-                                                    _mm512_set1_epi32(0xFFFFFF));
-    // A transparent colour lights to 0.
-    lit = _mm512_maskz_mov_epi32(
-        _mm512_test_epi32_mask(colour, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), lit);
-    uint32_t* const to = out + 16 * g;
-    alignas(64) uint32_t c16[16];
-    if (spilt != 0) _mm512_store_si512(c16, colour);
-    _mm512_storeu_si512(to, lit);
-    if (spilt != 0) {
-      alignas(64) int32_t d16[16], s16[16];
-      _mm512_store_si512(d16, diffuse[g]);
-      _mm512_store_si512(s16, spec[g]);
-      const int64_t noMetal[3] = {0, 0, 0};
-      for (int j = 0; j < 16; ++j)
-        if ((spilt >> j & 1) && (c16[j] >> 24) != 0)
-          to[j] = LitChannels(c16[j], d16[j], s16[j], noMetal);
-    }
+    LitColours16(colour, diffuse[g], spec[g], out + 16 * g);
   }
   return true;
 }
@@ -774,6 +906,15 @@ __attribute__((target("avx2"))) int32_t LitStretchAvx2(const CKV3Renderer& rende
     if (!LitGroups<1, kChecked>(renderer, map, gx + k, gy + k, colours + k, words + k, out + k))
       return k;
   return k;
+}
+#endif
+
+#if defined(__x86_64__)
+// LaneLitChannels eight at a time.
+__attribute__((target("avx2"))) void LitColoursAvx2(const uint32_t* colours, const int32_t* diffuse,
+                                                    const int32_t* spec, int32_t n, uint32_t* out) {
+  for (int32_t i = 0; i + 8 <= n; i += 8)
+    LitColours8(Load8(colours + i), Load8(diffuse + i), Load8(spec + i), out + i);
 }
 #endif
 
@@ -1512,6 +1653,25 @@ void LaneNormals(const int32_t* gx, const int32_t* gy, int32_t n, FVector3* out)
 #endif
   for (; i < n; ++i)
     out[i] = ComputeBumpNormal(static_cast<double>(gx[i]), static_cast<double>(gy[i]));
+}
+
+bool LaneLitChannels(int32_t lanes, const uint32_t* colours, const int32_t* diffuse,
+                     const int32_t* spec, int32_t n, uint32_t* out) {
+  int32_t i = 0;
+#if defined(__x86_64__)
+  if (lanes == 16 && HasAvx512())
+    LitColoursWide(colours, diffuse, spec, n, out);
+  else if (lanes == 8 && HasAvx2())
+    LitColoursAvx2(colours, diffuse, spec, n, out);
+  else
+    return false;
+  i = n / lanes * lanes;
+#else
+  return false;
+#endif
+  const FVector3 up = {0.0f, 0.0f, -1.0f};
+  for (; i < n; ++i) out[i] = ShadeColourWithSums(up, colours[i], nullptr, 0u, diffuse[i], spec[i]);
+  return true;
 }
 
 void LightRowPlain(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row) {

@@ -597,6 +597,95 @@ TEST(LightRow, LaneNormalsEqualComputeBumpNormal) {
   }
 }
 
+// Colours lit from their sums in lanes, which spill over-lit channels in 32 bits, against the
+// one-pixel way's 64-bit sums, each telling case in every lane among random neighbours. Channels
+// from 2^29 on leave the lanes' spill to the pixel-by-pixel way.
+TEST(LightRow, LaneLitChannelsEqualShadeColourWithSums) {
+  constexpr int32_t kDiffuseTop = (1 << 22) - 1, kSpecTop = (1 << 20) - 1;
+  struct Case {
+    const char* what;
+    uint32_t colour;
+    int32_t diffuse, spec;
+  };
+  const Case telling[] = {
+      {"dark, unspilt", 0xFF102030u, 70000, 3000},
+      {"red at the cap", 0xFFFF0000u, 65793, 0},
+      {"red one over", 0xFFFF0000u, 65794, 0},
+      {"red alone over", 0xFFFF0101u, 90000, 0},
+      {"green alone over", 0xFF01FF01u, 90000, 0},
+      {"blue alone over", 0xFF0101FFu, 90000, 0},
+      // Each way through the spill's branches: which channels give, and which take past the cap.
+      {"green over, red takes it", 0xFFA1BD27u, 101167, 0},
+      {"red pushes green over", 0xFFAB6B28u, 146892, 0},
+      {"red and green over", 0xFFC5BB14u, 86888, 2540},
+      {"blue over, red takes it", 0xFF6F18E9u, 127628, 0},
+      {"blue pushes green back", 0xFF1232DBu, 168335, 0},
+      {"blue pushes green back past red's cap", 0xFF0E37E5u, 186169, 0},
+      {"green and blue, back past red's cap", 0xFF15E871u, 138975, 0},
+      {"red and blue, green pushed", 0xFFF20C2Bu, 161609, 0},
+      {"blue over red's cap and back", 0xFF221AF8u, 167600, 0},
+      {"green, then blue over red's cap and back", 0xFF5381CBu, 145561, 2219},
+      {"red pushes green, blue back past red's cap", 0xFFCA38A4u, 176554, 0},
+      {"all three over", 0xFFF3E491u, 164106, 0},
+      {"all over, odd excesses", 0xFFFDFBF9u, 70001, 9},
+      {"specular alone", 0xFF000000u, 0, 30000},
+      {"transparent, over", 0x00FFFFFFu, 3000000, 5000},
+      {"half transparent, over", 0x80C0FF40u, 200000, 100},
+      {"just under 2^29", 0xFFFFFFFFu, 2105376, 0},
+      {"at 2^29", 0xFFFFFFFFu, 2105377, 0},
+      {"largest sums", 0xFFFFFFFFu, kDiffuseTop, kSpecTop},
+      {"largest sums, one channel", 0xFF0000FFu, kDiffuseTop, kSpecTop},
+  };
+  std::mt19937 rng(17);
+  // Sums that leave colours unspilt (kind 0), spilt (1), or past the lanes' bound (2), which
+  // sends the whole group the pixel-by-pixel way.
+  const auto randomCase = [&rng](int32_t kind) {
+    const int32_t top = kind == 0 ? 60000 : (kind == 1 ? 400000 : kDiffuseTop);
+    return Case{"random", static_cast<uint32_t>(rng()),
+                static_cast<int32_t>(rng() % static_cast<uint32_t>(top + 1)),
+                static_cast<int32_t>(rng() % (kind == 2 ? uint32_t{kSpecTop} + 1u : 2000u))};
+  };
+  const FVector3 up = {0.0f, 0.0f, -1.0f};
+  int32_t widthsRun = 0;
+  for (const int32_t lanes : {8, 16}) {
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+      std::vector<Case> cases;
+      for (const Case& c : telling)
+        for (int32_t j = 0; j < lanes; ++j)
+          cases.push_back(j == lane ? c : randomCase((j + lane) % 2));
+      for (int32_t i = 0; i < 3000 + 5; ++i)
+        cases.push_back(randomCase(i / 16 % 5 == 4 ? 2 : i % 2));
+      std::vector<uint32_t> colours, got(cases.size());
+      std::vector<int32_t> diffuse, spec;
+      for (const Case& c : cases) {
+        colours.push_back(c.colour);
+        diffuse.push_back(c.diffuse);
+        spec.push_back(c.spec);
+      }
+      if (!LaneLitChannels(lanes, colours.data(), diffuse.data(), spec.data(),
+                           static_cast<int32_t>(cases.size()), got.data()))
+        break;
+      if (lane == 0) ++widthsRun;
+      int32_t wrong = 0;
+      for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const uint32_t want = ShadeColourWithSums(up, c.colour, nullptr, 0u, c.diffuse, c.spec);
+        if (got[i] != want && ++wrong <= 5)
+          ADD_FAILURE() << lanes << " lanes, lane " << lane << ": " << c.what << ", colour "
+                        << std::hex << c.colour << std::dec << " diffuse " << c.diffuse << " spec "
+                        << c.spec << ": got " << std::hex << got[i] << " want " << want;
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  // Every x86-64 machine that runs the lanes at all has eight of them.
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_GE(widthsRun, 1);
+  }
+#endif
+}
+
 // Terms that fall exactly on a half: a light square on to flat paint at half a unit of
 // strength makes every odd shine + 1 a half, which rounds up; the lanes round as the
 // pixel-by-pixel way, with the curvature's slopes beside them.
