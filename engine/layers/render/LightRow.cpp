@@ -1655,8 +1655,8 @@ void LaneNormals(const int32_t* gx, const int32_t* gy, int32_t n, FVector3* out)
     out[i] = ComputeBumpNormal(static_cast<double>(gx[i]), static_cast<double>(gy[i]));
 }
 
-bool LaneLitChannels(int32_t lanes, const uint32_t* colours, const int32_t* diffuse,
-                     const int32_t* spec, int32_t n, uint32_t* out) {
+bool LaneLitChannels([[maybe_unused]] int32_t lanes, const uint32_t* colours,
+                     const int32_t* diffuse, const int32_t* spec, int32_t n, uint32_t* out) {
   int32_t i = 0;
 #if defined(__x86_64__)
   if (lanes == 16 && HasAvx512())
