@@ -35,7 +35,7 @@ class LightCache {
   // Slopes known without asking, counted as found so the trial still weighs what asking saves.
   void CountKnown(uint32_t n) {
     finds_ += n;
-    found_ += n;
+    found_ += 2 * n;
   }
 
   // Forgets everything (the slots are kept) and starts counting finds again. Without room,
@@ -46,15 +46,20 @@ class LightCache {
     Entry& e = entries_.GetData()[Slot(gx, gy, word)];
     ++finds_;
     if (e.stamp == stamp_ && e.gx == gx && e.gy == gy && e.word == word) {
-      ++found_;
+      found_ += slopesCount_ ? 2 : 1;
       return &e;
     }
     return nullptr;
   }
+  // Where lanes light a pixel's normal and sums about as fast as a look-up finds them, a slope
+  // found saves half a find unless its colour was remembered lit too.
+  void CountSlopesFound(bool on) { slopesCount_ = on; }
+  void CountLitFound() { found_ += !slopesCount_; }
   // Whether the render's slopes come back often enough to look them up: once a few thousand
-  // were looked for, at least every second was found. The canvas's curvature gives most
-  // pixels a slope of their own, and then remembering costs more than lighting again.
-  bool Worthwhile() const { return finds_ < kTrial || found_ * 2 >= finds_; }
+  // were looked for, at least every second was found (or found lit, as set above). The canvas's
+  // curvature gives most pixels a slope of their own, and then remembering costs more than lighting
+  // again.
+  bool Worthwhile() const { return finds_ < kTrial || found_ >= finds_; }
   // The slot written, or null: without room, or with sums that do not fit it.
   Entry* Put(int32_t gx, int32_t gy, uint32_t word, const float normal[3], int64_t diffuse,
              int64_t spec);
@@ -83,5 +88,6 @@ class LightCache {
   CMemBlockT<Entry> entries_;
   PeriodPixels period_;
   uint32_t stamp_ = 0;
-  uint32_t finds_ = 0, found_ = 0;  // in this render
+  uint32_t finds_ = 0, found_ = 0;  // in this render; found in halves
+  bool slopesCount_ = true;
 };

@@ -1481,7 +1481,10 @@ void LightRowNarrow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* r
       colours[count] = row[from + i];
       lit[count] = known && cache->LitOf(*known, colours[count], &lits[count]);
       // A colour remembered lit needs no sums.
-      if (lit[count]) continue;
+      if (lit[count]) {
+        cache->CountLitFound();
+        continue;
+      }
       if (known) {
         normals[count] = {known->normal[0], known->normal[1], known->normal[2]};
         diffuse[count] = known->diffuse;
@@ -1696,6 +1699,11 @@ void LightRow(const LightRowInput& in, int32_t x0, int32_t x1, uint32_t* row, Li
   // apart from lighting alike, so a narrow row with it asks the cache nothing: its trial
   // would only light a band's first row the slow way before finding that out.
   if (cache && (!cache->Worthwhile() || (narrow && in.kx != 0))) cache = nullptr;
+#if defined(__x86_64__)
+  // Paint that changes from pixel to pixel over slopes that repeat finds its slopes but not
+  // its colours, and the lanes light it faster than the look-ups and the one-pixel colours.
+  if (cache) cache->CountSlopesFound(!HasAvx2());
+#endif
   const int32_t grainRows =
       (in.grain[0] != nullptr) + (in.grain[1] != nullptr) + (in.grain[2] != nullptr);
   const bool curved = narrow && !cache && in.kx != 0;

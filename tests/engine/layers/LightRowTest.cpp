@@ -916,29 +916,45 @@ TEST(LightRow, CacheForgetsOnResetAndTakesOnlyWhatFits) {
 }  // namespace
 
 // Asked while at least every second slope comes back; past the trial finds, a render that
-// mostly misses stops asking until the next reset.
+// mostly misses stops asking until the next reset. Where slopes found count half (the lanes
+// light them about as fast), a slope found without its colour lit weighs half a find.
 TEST(LightRow, CacheIsWorthAskingWhileHalfItsFindsHit) {
   LightCache cache;
   cache.Reset();
   const float normal[3] = {0.0f, 0.0f, -1.0f};
   cache.Put(0, 0, 0, normal, 1, 1);
   struct Case {
-    uint32_t hits, misses;
+    bool slopesCount;
+    uint32_t hits, lit, misses;
     bool worthwhile;
   };
-  const Case cases[] = {{0, LightCache::kTrial - 1, true},
-                        {0, LightCache::kTrial, false},
-                        {LightCache::kTrial / 2, LightCache::kTrial / 2, true},
-                        {LightCache::kTrial / 2 - 1, LightCache::kTrial / 2 + 1, false},
-                        {LightCache::kTrial * 3, LightCache::kTrial, true}};
+  constexpr uint32_t kT = LightCache::kTrial;
+  const Case cases[] = {{true, 0, 0, kT - 1, true},
+                        {true, 0, 0, kT, false},
+                        {true, kT / 2, 0, kT / 2, true},
+                        {true, kT / 2 - 1, 0, kT / 2 + 1, false},
+                        {true, kT * 3, 0, kT, true},
+                        // Slopes found, colours not: two thirds found are a third whole.
+                        {false, kT * 2, 0, kT, false},
+                        {false, kT / 2, kT / 2, kT / 2, true},
+                        {false, kT / 2, kT / 2 - 1, kT / 2 + 1, false},
+                        {false, kT, kT / 2, kT / 2, true},
+                        {false, kT, kT / 2 - 1, kT / 2, false},
+                        {false, 0, 0, kT - 1, true}};
   for (const Case& c : cases) {
     cache.Reset();
+    cache.CountSlopesFound(c.slopesCount);
     cache.Put(0, 0, 0, normal, 1, 1);
-    for (uint32_t i = 0; i < c.hits; ++i) ASSERT_NE(cache.Find(0, 0, 0), nullptr);
+    for (uint32_t i = 0; i < c.hits; ++i) {
+      ASSERT_NE(cache.Find(0, 0, 0), nullptr);
+      if (i < c.lit) cache.CountLitFound();
+    }
     for (uint32_t i = 0; i < c.misses; ++i)
       ASSERT_EQ(cache.Find(static_cast<int32_t>(i) + 1, 0, 0), nullptr);
-    EXPECT_EQ(cache.Worthwhile(), c.worthwhile) << c.hits << " hits, " << c.misses << " misses";
+    EXPECT_EQ(cache.Worthwhile(), c.worthwhile) << c.slopesCount << ", " << c.hits << " hits, "
+                                                << c.lit << " lit, " << c.misses << " misses";
   }
+  cache.CountSlopesFound(true);
   cache.Reset();
   EXPECT_TRUE(cache.Worthwhile());
 }
