@@ -297,6 +297,15 @@ namespace oil47test {
 
 using toolbench::CBenchTool;
 
+// Every head row at half strength, holding `now` and `before` as its two loads.
+void LoadEveryRow(CBenchTool& tool, const PaintLoadEntry& now, const PaintLoadEntry& before) {
+  for (int32_t k = 0; k < 120; ++k) {
+    tool.HeadProfile()[k][0] = 0.5f;
+    tool.PaintLoad()[k] = now;
+    tool.PreviousPaintLoad()[k] = before;
+  }
+}
+
 // A run sampled whole against each cell's own SamplePaintLoad, bit for bit: the first cell or
 // value that differs. The run's cells and values start as litter: it must write each whole.
 testing::AssertionResult RunEqualsEachCellsOwnSample(CBenchTool& tool,
@@ -514,11 +523,7 @@ TEST(HeadSampling, GroupedRunBlendsAtTheEdgesOfTheirRange) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", " << c.what);
       CBenchTool tool;
-      for (int32_t k = 0; k < 120; ++k) {
-        tool.HeadProfile()[k][0] = 0.5f;
-        tool.PaintLoad()[k] = c.now;
-        tool.PreviousPaintLoad()[k] = c.before;
-      }
+      LoadEveryRow(tool, c.now, c.before);
       // A narrow head: the run's cells share one averaged window. A run of one group and one
       // of two, which the lanes take in different ways.
       const float width = 40.0f, across = 0.5f;
@@ -573,11 +578,7 @@ TEST(HeadSampling, GroupedRunBlendsInRangeAtOneEndOfTheMixes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int32_t>(lanes) << ", " << c.what);
       CBenchTool tool;
-      for (int32_t k = 0; k < 120; ++k) {
-        tool.HeadProfile()[k][0] = 0.5f;
-        tool.PaintLoad()[k] = c.now;
-        tool.PreviousPaintLoad()[k] = c.before;
-      }
+      LoadEveryRow(tool, c.now, c.before);
       const bool own = c.mixes[0] != 0.0f || c.mixes[1] != 0.0f;
       const float* mixes = own ? c.mixes : kNearBoth;
       std::vector<float> alongAcross(24);

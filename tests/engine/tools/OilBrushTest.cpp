@@ -61,7 +61,11 @@ struct LayRun {
         coverage(cells.size()),
         alongAcross(2 * cells.size()),
         widths(cells.size(), width) {}
-  std::vector<PaintCell> LaidBy(COilProbe& tool) const {
+  // Laid at most `widest` cells at a time (16, 8, 4, or 1 for cell by cell).
+  std::vector<PaintCell> LaidBy(COilProbe& tool, int32_t widest) const {
+    const bool oldSixteen = oillay::SetSixteenCellLays(widest >= 16);
+    const bool oldEight = oillay::SetEightCellLays(widest >= 8);
+    const bool oldFour = oillay::SetFourCellLays(widest >= 4);
     std::vector<PaintCell> out = cells;
     DabRun run;
     run.cells = out.data();
@@ -71,12 +75,25 @@ struct LayRun {
     run.width = widths.data();
     run.coverage = coverage.data();
     tool.DabRow(run);
+    oillay::SetFourCellLays(oldFour);
+    oillay::SetEightCellLays(oldEight);
+    oillay::SetSixteenCellLays(oldSixteen);
     return out;
   }
   std::vector<PaintCell> cells;
   std::vector<int32_t> grain, coverage;
   std::vector<float> alongAcross, widths;
 };
+
+// Two lays of one run leave the same cells, or the first cell where they part.
+testing::AssertionResult SameCells(const std::vector<PaintCell>& a,
+                                   const std::vector<PaintCell>& b) {
+  for (size_t k = 0; k < a.size(); ++k)
+    if (PaintCellBits(a[k]) != PaintCellBits(b[k]))
+      return testing::AssertionFailure()
+             << "cell " << k << ": " << PaintCellBits(a[k]) << " against " << PaintCellBits(b[k]);
+  return testing::AssertionSuccess();
+}
 
 // ---- Strokes ----
 
@@ -687,18 +704,9 @@ TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
           alongAcross[2 * k] = static_cast<float>(next() % 1001) / 1000.0f;
           alongAcross[2 * k + 1] = across;
         }
-        auto lay = [&](bool four) {
-          const bool old = oillay::SetFourCellLays(four);
-          std::vector<PaintCell> out = r.LaidBy(tool);
-          oillay::SetFourCellLays(old);
-          return out;
-        };
-        const std::vector<PaintCell> byFour = lay(true), byCell = lay(false);
-        for (size_t k = 0; k < cells.size(); ++k) {
-          ASSERT_EQ(PaintCellBits(byFour[k]), PaintCellBits(byCell[k]))
-              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
-              << k;
-        }
+        const std::vector<PaintCell> byFour = r.LaidBy(tool, 4), byCell = r.LaidBy(tool, 1);
+        ASSERT_TRUE(SameCells(byFour, byCell))
+            << "dry " << dry << ", thinning " << thinning << ", round " << round;
       }
     }
   }
@@ -767,27 +775,12 @@ TEST(OilBrush, EightCellLaysEqualFourCellLays) {
           alongAcross[2 * k + 1] = across;
           if (same) coverage[k] = sameCoverage, alongAcross[2 * k] = sameAlong;
         }
-        // Sixteen at a time off, so that these runs take the eight-cell lay they test.
-        auto lay = [&](bool eight, bool four) {
-          const bool oldSixteen = oillay::SetSixteenCellLays(false);
-          const bool oldEight = oillay::SetEightCellLays(eight);
-          const bool oldFour = oillay::SetFourCellLays(four);
-          std::vector<PaintCell> out = r.LaidBy(tool);
-          oillay::SetFourCellLays(oldFour);
-          oillay::SetEightCellLays(oldEight);
-          oillay::SetSixteenCellLays(oldSixteen);
-          return out;
-        };
-        const std::vector<PaintCell> byEight = lay(true, true), byFour = lay(false, true),
-                                     byCell = lay(false, false);
-        for (size_t k = 0; k < cells.size(); ++k) {
-          ASSERT_EQ(PaintCellBits(byEight[k]), PaintCellBits(byFour[k]))
-              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
-              << k;
-          ASSERT_EQ(PaintCellBits(byEight[k]), PaintCellBits(byCell[k]))
-              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
-              << k;
-        }
+        const std::vector<PaintCell> byEight = r.LaidBy(tool, 8), byFour = r.LaidBy(tool, 4),
+                                     byCell = r.LaidBy(tool, 1);
+        ASSERT_TRUE(SameCells(byEight, byFour))
+            << "dry " << dry << ", thinning " << thinning << ", round " << round;
+        ASSERT_TRUE(SameCells(byEight, byCell))
+            << "dry " << dry << ", thinning " << thinning << ", round " << round;
       }
     }
   }
@@ -865,24 +858,12 @@ TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
           if (same) coverage[k] = sameCoverage, alongAcross[2 * k] = sameAlong;
           if (same && pairs && k / 2 % 2 == 1) coverage[k] = otherCoverage;
         }
-        auto lay = [&](bool sixteen, bool four) {
-          const bool oldSixteen = oillay::SetSixteenCellLays(sixteen);
-          const bool oldFour = oillay::SetFourCellLays(four);
-          std::vector<PaintCell> out = r.LaidBy(tool);
-          oillay::SetFourCellLays(oldFour);
-          oillay::SetSixteenCellLays(oldSixteen);
-          return out;
-        };
-        const std::vector<PaintCell> bySixteen = lay(true, true), byEight = lay(false, true),
-                                     byCell = lay(false, false);
-        for (size_t k = 0; k < cells.size(); ++k) {
-          ASSERT_EQ(PaintCellBits(bySixteen[k]), PaintCellBits(byEight[k]))
-              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
-              << k;
-          ASSERT_EQ(PaintCellBits(bySixteen[k]), PaintCellBits(byCell[k]))
-              << "dry " << dry << ", thinning " << thinning << ", round " << round << ", cell "
-              << k;
-        }
+        const std::vector<PaintCell> bySixteen = r.LaidBy(tool, 16), byEight = r.LaidBy(tool, 8),
+                                     byCell = r.LaidBy(tool, 1);
+        ASSERT_TRUE(SameCells(bySixteen, byEight))
+            << "dry " << dry << ", thinning " << thinning << ", round " << round;
+        ASSERT_TRUE(SameCells(bySixteen, byCell))
+            << "dry " << dry << ", thinning " << thinning << ", round " << round;
       }
     }
   }
