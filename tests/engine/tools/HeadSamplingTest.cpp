@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ToolBench.h"
+#include "ToolTestSupport.h"
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/detail/LoadWindowMemo.h"
 #include "engine/tools/detail/RunBlendLanes.h"
@@ -405,11 +406,7 @@ TEST(HeadSampling, RunSamplesEqualEachCellsOwnSample) {
 TEST(HeadSampling, GroupedRunBlendsEqualEachCellsOwnSample) {
   using headsampling::RunBlendLanes;
   const float kInf = std::numeric_limits<float>::infinity();
-  uint32_t seed = 0x9E3779B9u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x9E3779B9u};
   const RunBlendLanes widest = headsampling::WidestRunBlendLanes();
   for (const RunBlendLanes lanes :
        {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
@@ -600,11 +597,7 @@ TEST(HeadSampling, GroupedRunBlendsInRangeAtOneEndOfTheMixes) {
 TEST(HeadSampling, GroupedPointBlendsEqualEachCellsOwnSample) {
   using headsampling::RunBlendLanes;
   const float kInf = std::numeric_limits<float>::infinity();
-  uint32_t seed = 0x2545F491u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x2545F491u};
   int32_t grouped = 0;  // cells whose place shares one alpha, so the lanes may take them
   for (const RunBlendLanes lanes :
        {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
@@ -681,11 +674,7 @@ TEST(HeadSampling, GroupedPointBlendsEqualEachCellsOwnSample) {
 // SamplePaintLoad in every way of blending.
 TEST(HeadSampling, SteadyPointRunsEqualEachCellsOwnSample) {
   using headsampling::RunBlendLanes;
-  uint32_t seed = 0x6C078965u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x6C078965u};
   int32_t uniformRows = 0, mixedRows = 0;
   for (const RunBlendLanes lanes :
        {RunBlendLanes::kCells, RunBlendLanes::kPairs, RunBlendLanes::kWide}) {
@@ -783,11 +772,7 @@ TEST(HeadSampling, WholeEntrySumsEqualEntryByEntrySums) {
   float probeSum = 0.0f;
   if (!headsampling::WideWindowSums(profile, load, previous, {0, 5, 0.5f, 0.5f}, probe, &probeSum))
     GTEST_SKIP() << "no 256-bit lanes";
-  uint32_t seed = 0x6A09E667u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x6A09E667u};
   auto share = [&] {
     const uint32_t r = next() % 12;
     if (r < 3) return static_cast<float>(next() % 257) / 256.0f;   // coarse

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ToolStrokeScripts.h"
+#include "ToolTestSupport.h"
 #include "engine/cells/PaintMixing.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/OilBrush.h"
@@ -286,11 +287,7 @@ TEST(OilBrush, PickupTable) {
 TEST(OilBrush, OnePassExchangeEqualsEntryByEntry) {
   ToolFakes fakes;
   fakes.engine.colour = Blue();
-  uint32_t seed = 0x9E3779B9u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x9E3779B9u};
   const uint32_t few[] = {0xFFE01010u, 0xFF2040A0u, 0x80E01010u, 0u};
   auto colour = [&](bool fromFew) {
     if (fromFew) return few[next() % 4];
@@ -650,11 +647,7 @@ TEST(OilBrush, AnExchangeDoesNotDependOnTheOnesBefore) {
 // range, and runs whose length is no multiple of four.
 TEST(OilBrush, FourCellLaysEqualCellByCellLays) {
   ToolFakes fakes;
-  uint32_t seed = 0x2545F491u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x2545F491u};
   for (const uint32_t dry : {0u, 1u}) {
     for (const float thinning : {0.25f, 0.8f}) {
       for (int32_t round = 0; round < 100; ++round) {
@@ -723,11 +716,7 @@ namespace {
 // the four-cell lay, of which one half then lays cell by cell; lengths run from 1 to 64.
 TEST(OilBrush, EightCellLaysEqualFourCellLays) {
   ToolFakes fakes;
-  uint32_t seed = 0x9E3779B9u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x9E3779B9u};
   for (const uint32_t dry : {0u, 1u}) {
     for (const float thinning : {0.25f, 0.8f}) {
       for (int32_t round = 0; round < 160; ++round) {
@@ -794,11 +783,7 @@ TEST(OilBrush, EightCellLaysEqualFourCellLays) {
 // last cells (and runs of 12 to 15) take the masked pass.
 TEST(OilBrush, SixteenCellLaysEqualEightCellLays) {
   ToolFakes fakes;
-  uint32_t seed = 0x6A09E667u;
-  auto next = [&seed] {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-  };
+  tooltest::XorShift next{0x6A09E667u};
   for (const uint32_t dry : {0u, 1u}) {
     for (const float thinning : {0.25f, 0.8f}) {
       for (int32_t round = 0; round < 200; ++round) {

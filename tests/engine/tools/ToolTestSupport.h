@@ -243,4 +243,13 @@ class ToolFakes {
   CListeningTarget engineTarget;
 };
 
+// The tests' random numbers: a 32-bit xorshift, the same sequence on every build.
+struct XorShift {
+  uint32_t state;
+  uint32_t operator()() {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    return state;
+  }
+};
+
 }  // namespace tooltest
