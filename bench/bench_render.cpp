@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -189,6 +192,99 @@ void BM_LightRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w);
 }
 BENCHMARK(BM_LightRow)->DenseRange(0, 4);
+
+#if defined(__x86_64__)
+#define KV_FLOOR __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq")))
+// GCC 12's wide intrinsics start from an undefined vector, which its own warnings flag.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// a.x nx - a.y ny - a.z nz in that order, as a lit pixel's dot products round.
+KV_FLOOR __attribute__((always_inline)) inline __m512 FloorDot(const FVector3& a, __m512 nx,
+                                                               __m512 ny, __m512 nz) {
+  __m512 d = _mm512_mul_ps(_mm512_set1_ps(a.x), nx);
+  if (a.y != 0.0f) d = _mm512_sub_ps(d, _mm512_mul_ps(_mm512_set1_ps(a.y), ny));
+  return _mm512_sub_ps(d, _mm512_mul_ps(_mm512_set1_ps(a.z), nz));
+}
+
+// Only what every lit pixel must compute, sixteen at a time: its normal (from an estimate of
+// 1 / sqrt without the check that makes it exact, so less than the exact normal costs), each
+// light's two dot products, the specular division and the rounding of each term. Nothing is
+// read but the slopes and nothing written but one word a pixel.
+KV_FLOOR void LightFloorRow(const CKV3Renderer& renderer, const int32_t* gx, const int32_t* gy,
+                            int32_t n, int32_t* out) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512 fone = _mm512_set1_ps(1.0f), fzero = _mm512_setzero_ps();
+  const __m512 half = _mm512_set1_ps(0.49999997f), s1 = _mm512_set1_ps(151.0f);
+  for (int32_t i = 0; i + 16 <= n; i += 16) {
+    __m256 part[2][3];
+    for (int32_t g = 0; g < 2; ++g) {
+      const __m512d x =
+          _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(gx + i + 8 * g)));
+      const __m512d y =
+          _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(gy + i + 8 * g)));
+      const __m512d s = _mm512_fmadd_pd(y, y, _mm512_fmadd_pd(x, x, _mm512_set1_pd(12696782400.0)));
+      __m512d k = _mm512_rsqrt14_pd(s);
+      const __m512d e = _mm512_fnmadd_pd(_mm512_mul_pd(s, k), k, one);
+      k = _mm512_fmadd_pd(_mm512_mul_pd(k, e),
+                          _mm512_fmadd_pd(e, _mm512_set1_pd(0.375), _mm512_set1_pd(0.5)), k);
+      part[g][0] = _mm512_cvtpd_ps(_mm512_mul_pd(x, k));
+      part[g][1] = _mm512_cvtpd_ps(_mm512_mul_pd(y, k));
+      part[g][2] = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_set1_pd(-112680.0), k));
+    }
+    __m512 nv[3];
+    for (int32_t c = 0; c < 3; ++c)
+      nv[c] = _mm512_insertf32x8(_mm512_castps256_ps512(part[0][c]), part[1][c], 1);
+    __m512i sum = _mm512_setzero_si512();
+    for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+      const __m512 e = _mm512_set1_ps(light.exponent);
+      __m512 d = _mm512_max_ps(_mm512_min_ps(FloorDot(light.halfVector, nv[0], nv[1], nv[2]), fone),
+                               fzero);
+      d = _mm512_mul_ps(_mm512_div_ps(d, _mm512_add_ps(_mm512_sub_ps(e, _mm512_mul_ps(e, d)), d)),
+                        _mm512_set1_ps(light.strength));
+      sum = _mm512_add_epi32(sum, _mm512_cvttps_epi32(_mm512_fmadd_ps(s1, d, half)));
+      const __m512 facing =
+          _mm512_max_ps(_mm512_min_ps(FloorDot(light.direction, nv[0], nv[1], nv[2]), fone), fzero);
+      sum = _mm512_add_epi32(
+          sum, _mm512_cvttps_epi32(_mm512_fmadd_ps(
+                   facing, _mm512_set1_ps(static_cast<float>(light.DiffuseStrength())), half)));
+    }
+    _mm512_storeu_si512(out + i, sum);
+  }
+}
+#pragma GCC diagnostic pop
+
+// The least the lighting of one 1080p row of BM_LightRow/1's slopes can cost: beside the
+// unlit render's row (BM_RenderTiles/0/1/0/0/1 over 1080), how much room lighting within 3x
+// of it leaves.
+void BM_LightFloor(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
+      !__builtin_cpu_supports("avx512vl")) {
+    state.SkipWithError("no 512-bit vectors");
+    return;
+  }
+  const int32_t w = 1920;
+  CKV3Renderer renderer;
+  (void)renderer.InstallDefaultLights();
+  std::vector<int32_t> heights[3], gx(w), gy(w), out(w);
+  for (int32_t k = 0; k < 3; ++k)
+    for (int32_t x = 0; x < w; ++x)
+      heights[k].push_back(150000 + (((x % 256) * 13 + (k + 7) * 7) & 255) * 3000);
+  const int32_t kx = (-240000 / (w / 2)) / 87, ty = 100 * ((-240000 / 540) / 87);
+  for (int32_t x = 0; x < w; ++x) {
+    const int32_t left = heights[1][std::max(x - 1, 0)], right = heights[1][std::min(x + 1, w - 1)];
+    gx[x] = left - right - (x - w / 2) * kx;
+    gy[x] = heights[0][x] - heights[2][x] - ty;
+  }
+  for (auto _ : state) {
+    LightFloorRow(renderer, gx.data(), gy.data(), w, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w);
+}
+BENCHMARK(BM_LightFloor);
+#endif
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
 // display image. args: size, layers, region.
