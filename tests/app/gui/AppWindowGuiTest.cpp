@@ -2,7 +2,9 @@
 // view. The window's pixels are read back from the display server and kept as a PNG beside the
 // test program for a person to look at.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,36 @@ class ShotApp final : public CDWXApp {
   int32_t idles = 0;
 };
 
+// Any other of our programs running at once (a test's app in another test program, or the
+// user's own) holds the instance lock in the usual runtime folder, and Run would return at
+// once: the app takes its lock in a folder of its own, while it is made.
+class OwnLockFolder {
+ public:
+  OwnLockFolder() {
+    char pattern[] = "/tmp/kv-appgui-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder_ = pattern;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    if (old != nullptr) old_ = old, hadOld_ = true;
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  // The lock, once taken, stays with its open file wherever the variable then points.
+  void PutBack() {
+    if (hadOld_)
+      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  }
+  ~OwnLockFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::string folder_, old_;
+  bool hadOld_ = false;
+};
+
 TEST(AppWindowGui, ANewPaintingShowsInTheMainWindow) {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
@@ -71,8 +103,10 @@ TEST(AppWindowGui, ANewPaintingShowsInTheMainWindow) {
   IRect view;
   IPoint origin, size;
   bool wasTarget = false;
+  OwnLockFolder lockFolder;
   {
     ShotApp app;
+    lockFolder.PutBack();
     InstallHooks();
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     shot = app.shot;
