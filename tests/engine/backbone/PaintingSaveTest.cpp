@@ -276,8 +276,17 @@ TEST(PaintingSave, InterruptedSaveLeavesTheOldFileOrTheNewOne) {
   }
 }
 
-// Paint layers inside and outside a group, every one named, on a named paper: each text
-// record that a stream's kind shapes is in it.
+// An engine that keeps the tracing path an open hands it, so that it is saved again.
+class TracingPathEngine : public FakeDocumentEngine {
+ public:
+  int64_t EngineMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == ptgmsg::kTracingPath && flag) tracing.path = *reinterpret_cast<gCString*>(b);
+    return FakeDocumentEngine::EngineMessage(id, a, b, flag);
+  }
+};
+
+// Paint layers inside and outside a group, every one named, on a named paper, with a tracing
+// path and a chosen preset: every text record of the file is in it.
 void BuildGroupedPainting(FakeDocumentEngine& engine) {
   CLayerManager& layers = engine.canvas.GetLayerManager();
   for (int32_t type : {kLayerGroupEnd, kLayerPaint, kLayerGroupOpen})
@@ -294,6 +303,8 @@ void BuildGroupedPainting(FakeDocumentEngine& engine) {
   ASSERT_EQ(layers.AccessPaperSettings(&paper, 0), kStatusOk);
   paper.name = gCString(u"Rough grain");
   ASSERT_EQ(layers.AccessPaperSettings(&paper, 1), kStatusOk);
+  engine.tracing.path = gCString(u"/home/a/trace.png");
+  engine.presets = {{4901, gCString(u"Oils"), gCString(u"Wet")}};
 }
 
 Bytes FileBytes(const std::string& path) {
@@ -301,7 +312,7 @@ Bytes FileBytes(const std::string& path) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-// A bare writer run into a file stream.
+// The writer alone into a file stream.
 Bytes SaveToFile(FakeDocumentEngine& engine, const std::string& path) {
   gCFile file;
   const gCFRef ref(Text(path));
@@ -334,6 +345,25 @@ bool SameBytes(const Bytes& a, size_t at, const Bytes& b, size_t bt, size_t n) {
                     b.begin() + static_cast<std::ptrdiff_t>(bt));
 }
 
+bool IsStringRecord(uint32_t tag) {
+  return tag == kManagerPaperNameTag || tag == kLayerNameTag || tag == ptgtag::kTracingPath ||
+         tag == ptgtag::kPresetChoice;
+}
+
+// A file's string record ends CR LF; a memory stream's holds the same units, then a NUL unit,
+// and counts it.
+void ExpectNulAdded(const Bytes& file, const Record& x, const Bytes& memory, const Record& y) {
+  const auto units = static_cast<size_t>(x.size);
+  EXPECT_EQ(y.size, x.size + 2) << std::hex << x.tag;
+  EXPECT_TRUE(x.size >= 4 && file[x.at + 12 + units - 4] == '\r' &&
+              file[x.at + 12 + units - 2] == '\n')
+      << std::hex << x.tag;
+  EXPECT_TRUE(SameBytes(file, x.at + 12, memory, y.at + 12, units)) << std::hex << x.tag;
+  EXPECT_TRUE(y.size == x.size + 2 && memory[y.at + 12 + units] == 0 &&
+              memory[y.at + 13 + units] == 0)
+      << std::hex << x.tag;
+}
+
 // What a memory stream adds to a file's bytes: one NUL unit after the CR LF of each string
 // record, counted in the record's size and in its container's. Every other byte is the file's.
 // The count of string records found is returned.
@@ -345,9 +375,14 @@ int ExpectFileFormPlusNuls(const Bytes& file, const Bytes& memory) {
   EXPECT_TRUE(SameBytes(file, 0, memory, 0, a[0].at)) << "header lines and version";
   int strings = 0;
   for (size_t i = 0; i < a.size(); ++i) {
+    const uint32_t tag = a[i].tag;
+    if (IsStringRecord(tag)) {
+      ++strings;
+      ExpectNulAdded(file, a[i], memory, b[i]);
+      continue;
+    }
     const bool sameSize = a[i].size == b[i].size;
     if (sameSize && SameBytes(file, a[i].at, memory, b[i].at, 12 + a[i].size)) continue;
-    const uint32_t tag = a[i].tag;
     EXPECT_TRUE(tag == kManagerRecordTag || tag == kLayerPaintContainerTag ||
                 tag == kLayerGroupContainerTag)
         << std::hex << tag << " differs";
@@ -359,19 +394,10 @@ int ExpectFileFormPlusNuls(const Bytes& file, const Bytes& memory) {
       const Record& x = inA[k];
       const Record& y = inB[k];
       EXPECT_EQ(x.tag, y.tag) << std::hex << tag;
-      if (x.tag == kManagerPaperNameTag || x.tag == kLayerNameTag) {
+      if (IsStringRecord(x.tag)) {
         ++strings;
         added += 2;
-        EXPECT_EQ(y.size, x.size + 2) << std::hex << x.tag;
-        const size_t units = static_cast<size_t>(x.size);
-        // The file's text ends CR LF; the memory stream's has the same units, then the NUL.
-        EXPECT_TRUE(x.size >= 4 && file[x.at + 12 + units - 4] == '\r' &&
-                    file[x.at + 12 + units - 2] == '\n')
-            << std::hex << x.tag;
-        EXPECT_TRUE(SameBytes(file, x.at + 12, memory, y.at + 12, units)) << std::hex << x.tag;
-        EXPECT_TRUE(y.size == x.size + 2 && memory[y.at + 12 + units] == 0 &&
-                    memory[y.at + 13 + units] == 0)
-            << std::hex << x.tag;
+        ExpectNulAdded(file, x, memory, y);
       } else {
         EXPECT_EQ(x.size, y.size) << std::hex << x.tag;
         EXPECT_TRUE(SameBytes(file, x.at, memory, y.at, 12 + static_cast<size_t>(x.size)))
@@ -392,13 +418,29 @@ TEST(PaintingSave, SavedFileIsTheWritersFileForm) {
   const Bytes saved = FileBytes(folder / "saved.ptg");
   // The writer alone into a file stream: byte for byte what the save wrote.
   EXPECT_TRUE(SaveToFile(engine, folder / "bare.ptg") == saved);
-  // Into memory every string record of the paper and the layers' properties also ends in a NUL
-  // unit: the paper name and four layer names.
-  EXPECT_EQ(ExpectFileFormPlusNuls(saved, Save(engine, kProjectContentAll)), 5);
+  // Into memory every string record also ends in a NUL unit: the paper name, four layer names,
+  // the tracing path and the preset choice.
+  EXPECT_EQ(ExpectFileFormPlusNuls(saved, Save(engine, kProjectContentAll)), 7);
 }
 
-// A file may hold either form: a save writes the file stream's, and bytes a memory stream took
-// may be stored as they are. Both open as the same painting.
+// A file as earlier versions saved it: the tracing path and the preset choices ended in a NUL
+// unit after their CR LF on a file too.
+Bytes EarlierSave(const Bytes& file) {
+  Bytes out = file;
+  const std::vector<Record> records = Records(file);
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    if (r->tag != ptgtag::kTracingPath && r->tag != ptgtag::kPresetChoice) continue;
+    const size_t end = r->at + 12 + static_cast<size_t>(r->size);
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(end), 2, 0);
+    const int64_t size = r->size + 2;
+    std::memcpy(&out[r->at + 4], &size, 8);
+  }
+  return out;
+}
+
+// A file may hold any of these forms: a save writes the file stream's, earlier saves added NUL
+// units to two records, and bytes a memory stream took may be stored as they are. All open as
+// the same painting.
 TEST(PaintingSave, BothStringFormsOpenAsTheSamePainting) {
   Folder folder;
   FakeDocumentEngine source;
@@ -409,12 +451,14 @@ TEST(PaintingSave, BothStringFormsOpenAsTheSamePainting) {
   const struct {
     const char* what;
     Bytes bytes;
-  } cases[] = {{"file form", FileBytes(folder / "saved.ptg")}, {"memory form", memoryForm}};
+  } cases[] = {{"file form", FileBytes(folder / "saved.ptg")},
+               {"earlier file form", EarlierSave(FileBytes(folder / "saved.ptg"))},
+               {"memory form", memoryForm}};
   CLayerManager& was = source.canvas.GetLayerManager();
   for (const auto& c : cases) {
-    ASSERT_NE(c.bytes, Bytes()) << c.what;
+    ASSERT_GT(c.bytes.size(), 1000u) << c.what;
     Put(folder / "open.ptg", std::string(c.bytes.begin(), c.bytes.end()));
-    FakeDocumentEngine engine;
+    TracingPathEngine engine;
     CProjectInfo open = Request(folder / "open.ptg", u"Grouped");
     ASSERT_EQ(OpenProjectFile(engine, &open), kStatusOk) << c.what;
     EXPECT_TRUE(engine.reports.empty()) << c.what;
@@ -426,7 +470,13 @@ TEST(PaintingSave, BothStringFormsOpenAsTheSamePainting) {
           << c.what << " " << i << ": " << layers.GetLayer(i)->GetName().ToUtf8().CStr();
     }
     EXPECT_TRUE(layers.GetPaperName() == gCString(u"Rough grain")) << c.what;
+    EXPECT_TRUE(engine.tracing.path == source.tracing.path) << c.what;
+    ASSERT_EQ(engine.selected.size(), 1u) << c.what;
+    EXPECT_EQ(engine.selected[0].collectionId, 4901) << c.what;
+    EXPECT_TRUE(engine.selected[0].category == gCString(u"Oils")) << c.what;
+    EXPECT_TRUE(engine.selected[0].item == gCString(u"Wet")) << c.what;
     // Everything else too: written again, it gives the painting's own bytes.
+    engine.presets = engine.selected;
     EXPECT_TRUE(Save(engine, kProjectContentAll) == memoryForm) << c.what;
   }
 }
