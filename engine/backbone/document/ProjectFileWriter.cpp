@@ -46,17 +46,6 @@ gCStatus WriteMemoryRecord(gCStream* stream, uint32_t tag, gCMemFile& memory) {
   return status;
 }
 
-// Built in memory as every text record is: the units, CR LF and a NUL unit.
-gCStatus WriteTextRecord(gCStream* stream, uint32_t tag, const gCString& text) {
-  gCMemFile memory;
-  gCStatus status = WriteUnits(&memory, text);
-  if (status == 0) status = memory.WriteUInt16(u'\r');
-  if (status == 0) status = memory.WriteUInt16(u'\n');
-  if (status == 0) status = memory.WriteUInt16(0);
-  if (status == 0) status = WriteMemoryRecord(stream, tag, memory);
-  return status;
-}
-
 // The name always ends in a NUL unit, an empty one too: without it the reader would take the
 // width for the name.
 gCStatus WriteHeaderRecord(gCStream* stream, const CProjectInfo& info) {
@@ -203,7 +192,9 @@ gCStatus WriteTracing(gCStream* stream, PaintingDocumentEngine& engine) {
     status = WriteImageRecord(stream, ptgtag::kTracingImage, &copy, DefaultImageSaveParams, false);
     if (status != 0) return status;
   }
-  return WriteTextRecord(stream, ptgtag::kTracingPath, t.path);
+  // Written straight into the stream like every name record of the file, so a file gets no
+  // NUL unit after the CR LF and a memory stream one; the reader takes either.
+  return WriteChunkString(stream, ptgtag::kTracingPath, t.path);
 }
 
 gCStatus WriteSelection(gCStream* stream, CCanvas* canvas) {
@@ -241,7 +232,7 @@ gCStatus WritePresetChoices(gCStream* stream, PaintingDocumentEngine& engine) {
                               .Concat(choice.category)
                               .Concat(bar)
                               .Concat(choice.item);
-    const gCStatus status = WriteTextRecord(stream, ptgtag::kPresetChoice, text);
+    const gCStatus status = WriteChunkString(stream, ptgtag::kPresetChoice, text);
     if (status != 0) return status;
   }
   return kStatusOk;

@@ -157,7 +157,7 @@ TEST(PaintingFileWriter, PresetChoiceNeedsCategoryAndItem) {
   const Bytes file = Save(engine, kContentTools);
   const std::vector<Record> records = Records(file);
   ASSERT_EQ(records.size(), 1u);
-  // "-3|Pens|Fine", CR, LF and a NUL unit.
+  // "-3|Pens|Fine", CR, LF and, written into memory, a NUL unit.
   const std::u16string text = u"-3|Pens|Fine\r\n";
   ASSERT_EQ(records[0].size, static_cast<int64_t>((text.size() + 1) * 2));
   EXPECT_EQ(std::memcmp(&file[records[0].at + 12], text.data(), text.size() * 2), 0);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,11 @@
 #include "engine/backbone/document/BackupGenerations.h"
 #include "engine/backbone/document/DocumentMessages.h"
 #include "engine/backbone/document/PaintingSave.h"
+#include "engine/backbone/document/ProjectFileReader.h"
+#include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/manager/CLayerManager.h"
+#include "engine/layers/project/PaperSettings.h"
+#include "framework/core/gCFile.h"
 
 namespace ptgtest {
 namespace saving {
@@ -267,6 +273,211 @@ TEST(PaintingSave, InterruptedSaveLeavesTheOldFileOrTheNewOne) {
       }
       EXPECT_TRUE(code == 0 || code == 10 || code == 100 + SIGKILL) << code;
     }
+  }
+}
+
+// An engine that keeps the tracing path an open hands it, so that it is saved again.
+class TracingPathEngine : public FakeDocumentEngine {
+ public:
+  int64_t EngineMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == ptgmsg::kTracingPath && flag) tracing.path = *reinterpret_cast<gCString*>(b);
+    return FakeDocumentEngine::EngineMessage(id, a, b, flag);
+  }
+};
+
+// Paint layers inside and outside a group, every one named, on a named paper, with a tracing
+// path and a chosen preset: every text record of the file is in it.
+void BuildGroupedPainting(FakeDocumentEngine& engine) {
+  CLayerManager& layers = engine.canvas.GetLayerManager();
+  for (int32_t type : {kLayerGroupEnd, kLayerPaint, kLayerGroupOpen})
+    ASSERT_EQ(layers.AddLayer(0, 0, type, layers.GetLayerCount(), 0), kStatusOk);
+  const char16_t* names[] = {u"Ground", u"", u"Inside \u00e9", u"Folder"};
+  ASSERT_EQ(layers.GetLayerCount(), 4);
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(layers.GetLayer(i)->SetName(gCString(names[i])), 0);
+  auto* inside = dynamic_cast<CLayer*>(layers.GetLayer(2));
+  ASSERT_NE(inside, nullptr);
+  CPaintCellMap::CPaintCellTile* tile = inside->Cells().GetTile(0, 0);
+  ASSERT_NE(tile, nullptr);
+  for (int32_t i = 0; i < 30; ++i) tile->cells[i * 5] = {0xFF806040u, 250, 4, 7};
+  PaperSettings paper;
+  ASSERT_EQ(layers.AccessPaperSettings(&paper, 0), kStatusOk);
+  paper.name = gCString(u"Rough grain");
+  ASSERT_EQ(layers.AccessPaperSettings(&paper, 1), kStatusOk);
+  engine.tracing.path = gCString(u"/home/a/trace.png");
+  engine.presets = {{4901, gCString(u"Oils"), gCString(u"Wet")}};
+}
+
+Bytes FileBytes(const std::string& path) {
+  const std::string bytes = Contents(path);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// The writer alone into a file stream.
+Bytes SaveToFile(FakeDocumentEngine& engine, const std::string& path) {
+  gCFile file;
+  const gCFRef ref(Text(path));
+  EXPECT_EQ(file.Open(&ref, FileAccessMode::kWrite), kStatusOk);
+  EXPECT_EQ(SaveProjectFile(engine, &engine.canvas, &engine.info, &file, kProjectContentAll),
+            kStatusOk);
+  EXPECT_EQ(file.Close(), kStatusOk);
+  return FileBytes(path);
+}
+
+std::vector<Record> SubRecords(const Bytes& file, const Record& outer) {
+  std::vector<Record> out;
+  size_t at = outer.at + 12;
+  const size_t end = outer.at + 12 + static_cast<size_t>(outer.size);
+  while (at + 12 <= end) {
+    Record r{0, 0, at};
+    std::memcpy(&r.tag, &file[at], 4);
+    std::memcpy(&r.size, &file[at + 4], 8);
+    out.push_back(r);
+    if (r.size < 0 || static_cast<size_t>(r.size) > end - at - 12) break;
+    at += 12 + static_cast<size_t>(r.size);
+  }
+  return out;
+}
+
+bool SameBytes(const Bytes& a, size_t at, const Bytes& b, size_t bt, size_t n) {
+  return a.size() >= at + n && b.size() >= bt + n &&
+         std::equal(a.begin() + static_cast<std::ptrdiff_t>(at),
+                    a.begin() + static_cast<std::ptrdiff_t>(at + n),
+                    b.begin() + static_cast<std::ptrdiff_t>(bt));
+}
+
+bool IsStringRecord(uint32_t tag) {
+  return tag == kManagerPaperNameTag || tag == kLayerNameTag || tag == ptgtag::kTracingPath ||
+         tag == ptgtag::kPresetChoice;
+}
+
+// A file's string record ends CR LF; a memory stream's holds the same units, then a NUL unit,
+// and counts it.
+void ExpectNulAdded(const Bytes& file, const Record& x, const Bytes& memory, const Record& y) {
+  const auto units = static_cast<size_t>(x.size);
+  EXPECT_EQ(y.size, x.size + 2) << std::hex << x.tag;
+  EXPECT_TRUE(x.size >= 4 && file[x.at + 12 + units - 4] == '\r' &&
+              file[x.at + 12 + units - 2] == '\n')
+      << std::hex << x.tag;
+  EXPECT_TRUE(SameBytes(file, x.at + 12, memory, y.at + 12, units)) << std::hex << x.tag;
+  EXPECT_TRUE(y.size == x.size + 2 && memory[y.at + 12 + units] == 0 &&
+              memory[y.at + 13 + units] == 0)
+      << std::hex << x.tag;
+}
+
+// What a memory stream adds to a file's bytes: one NUL unit after the CR LF of each string
+// record, counted in the record's size and in its container's. Every other byte is the file's.
+// The count of string records found is returned.
+int ExpectFileFormPlusNuls(const Bytes& file, const Bytes& memory) {
+  const std::vector<Record> a = Records(file);
+  const std::vector<Record> b = Records(memory);
+  EXPECT_EQ(Tags(file), Tags(memory));
+  if (a.size() != b.size() || a.empty()) return -1;
+  EXPECT_TRUE(SameBytes(file, 0, memory, 0, a[0].at)) << "header lines and version";
+  int strings = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const uint32_t tag = a[i].tag;
+    if (IsStringRecord(tag)) {
+      ++strings;
+      ExpectNulAdded(file, a[i], memory, b[i]);
+      continue;
+    }
+    const bool sameSize = a[i].size == b[i].size;
+    if (sameSize && SameBytes(file, a[i].at, memory, b[i].at, 12 + a[i].size)) continue;
+    EXPECT_TRUE(tag == kManagerRecordTag || tag == kLayerPaintContainerTag ||
+                tag == kLayerGroupContainerTag)
+        << std::hex << tag << " differs";
+    const std::vector<Record> inA = SubRecords(file, a[i]);
+    const std::vector<Record> inB = SubRecords(memory, b[i]);
+    EXPECT_EQ(inA.size(), inB.size()) << std::hex << tag;
+    int added = 0;
+    for (size_t k = 0; k < inA.size() && k < inB.size(); ++k) {
+      const Record& x = inA[k];
+      const Record& y = inB[k];
+      EXPECT_EQ(x.tag, y.tag) << std::hex << tag;
+      if (IsStringRecord(x.tag)) {
+        ++strings;
+        added += 2;
+        ExpectNulAdded(file, x, memory, y);
+      } else {
+        EXPECT_EQ(x.size, y.size) << std::hex << x.tag;
+        EXPECT_TRUE(SameBytes(file, x.at, memory, y.at, 12 + static_cast<size_t>(x.size)))
+            << std::hex << x.tag;
+      }
+    }
+    EXPECT_EQ(b[i].size, a[i].size + added) << std::hex << tag;
+  }
+  return strings;
+}
+
+TEST(PaintingSave, SavedFileIsTheWritersFileForm) {
+  Folder folder;
+  FakeDocumentEngine engine;
+  BuildGroupedPainting(engine);
+  CProjectInfo request = Request(folder / "saved.ptg", u"Grouped");
+  ASSERT_EQ(SavePainting(engine, &request), kStatusOk);
+  const Bytes saved = FileBytes(folder / "saved.ptg");
+  // The writer alone into a file stream: byte for byte what the save wrote.
+  EXPECT_TRUE(SaveToFile(engine, folder / "bare.ptg") == saved);
+  // Into memory every string record also ends in a NUL unit: the paper name, four layer names,
+  // the tracing path and the preset choice.
+  EXPECT_EQ(ExpectFileFormPlusNuls(saved, Save(engine, kProjectContentAll)), 7);
+}
+
+// A file as earlier versions saved it: the tracing path and the preset choices ended in a NUL
+// unit after their CR LF on a file too.
+Bytes EarlierSave(const Bytes& file) {
+  Bytes out = file;
+  const std::vector<Record> records = Records(file);
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    if (r->tag != ptgtag::kTracingPath && r->tag != ptgtag::kPresetChoice) continue;
+    const size_t end = r->at + 12 + static_cast<size_t>(r->size);
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(end), 2, 0);
+    const int64_t size = r->size + 2;
+    std::memcpy(&out[r->at + 4], &size, 8);
+  }
+  return out;
+}
+
+// A file may hold any of these forms: a save writes the file stream's, earlier saves added NUL
+// units to two records, and bytes a memory stream took may be stored as they are. All open as
+// the same painting.
+TEST(PaintingSave, BothStringFormsOpenAsTheSamePainting) {
+  Folder folder;
+  FakeDocumentEngine source;
+  BuildGroupedPainting(source);
+  CProjectInfo request = Request(folder / "saved.ptg", u"Grouped");
+  ASSERT_EQ(SavePainting(source, &request), kStatusOk);
+  const Bytes memoryForm = Save(source, kProjectContentAll);
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {{"file form", FileBytes(folder / "saved.ptg")},
+               {"earlier file form", EarlierSave(FileBytes(folder / "saved.ptg"))},
+               {"memory form", memoryForm}};
+  CLayerManager& was = source.canvas.GetLayerManager();
+  for (const auto& c : cases) {
+    ASSERT_GT(c.bytes.size(), 1000u) << c.what;
+    Put(folder / "open.ptg", std::string(c.bytes.begin(), c.bytes.end()));
+    TracingPathEngine engine;
+    CProjectInfo open = Request(folder / "open.ptg", u"Grouped");
+    ASSERT_EQ(OpenProjectFile(engine, &open), kStatusOk) << c.what;
+    EXPECT_TRUE(engine.reports.empty()) << c.what;
+    CLayerManager& layers = engine.canvas.GetLayerManager();
+    ASSERT_EQ(layers.GetLayerCount(), was.GetLayerCount()) << c.what;
+    for (int32_t i = 0; i < layers.GetLayerCount(); ++i) {
+      EXPECT_EQ(layers.GetLayer(i)->GetType(), was.GetLayer(i)->GetType()) << c.what << " " << i;
+      EXPECT_TRUE(layers.GetLayer(i)->GetName() == was.GetLayer(i)->GetName())
+          << c.what << " " << i << ": " << layers.GetLayer(i)->GetName().ToUtf8().CStr();
+    }
+    EXPECT_TRUE(layers.GetPaperName() == gCString(u"Rough grain")) << c.what;
+    EXPECT_TRUE(engine.tracing.path == source.tracing.path) << c.what;
+    ASSERT_EQ(engine.selected.size(), 1u) << c.what;
+    EXPECT_EQ(engine.selected[0].collectionId, 4901) << c.what;
+    EXPECT_TRUE(engine.selected[0].category == gCString(u"Oils")) << c.what;
+    EXPECT_TRUE(engine.selected[0].item == gCString(u"Wet")) << c.what;
+    // Everything else too: written again, it gives the painting's own bytes.
+    engine.presets = engine.selected;
+    EXPECT_TRUE(Save(engine, kProjectContentAll) == memoryForm) << c.what;
   }
 }
 

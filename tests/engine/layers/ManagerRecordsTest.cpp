@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ManagerTestSupport.h"
@@ -99,6 +100,57 @@ TEST(ManagerRecords, WriteReadWriteGivesTheSameBytesAndValues) {
   LayerStream second(false);
   ASSERT_EQ(back.Write(second.Get()), 0u);
   EXPECT_EQ(second.Bytes(), bytes);
+}
+
+// The paper name is the container's last record, so a memory stream's container is a file
+// stream's with one NUL unit more at the end, counted in both sizes; either reads back the name.
+TEST(ManagerRecords, PaperNameEndsAsTheStreamKindWritesIt) {
+  FakeCanvasView canvas(40, 30);
+  // Line ends and blanks around a name are not kept.
+  const struct {
+    const char16_t* name;
+    const char16_t* readBack;
+  } cases[] = {{u"Rough", u"Rough"}, {u"", u""}, {u"Lines\r\n", u"Lines"}};
+  for (const auto& c : cases) {
+    CLayerManager m;
+    m.SetCanvas(&canvas);
+    PaperSettings paper;
+    paper.name = gCString(c.name);
+    ASSERT_EQ(m.AccessPaperSettings(&paper, 1), 0u);
+    const std::u16string units(c.name);
+    std::vector<uint8_t> forms[2];
+    for (bool file : {true, false}) {
+      LayerStream stream(file);
+      ASSERT_EQ(m.Write(stream.Get()), 0u);
+      std::vector<uint8_t>& bytes = forms[file ? 0 : 1];
+      bytes = stream.Bytes();
+      ASSERT_GT(bytes.size(), 12u);
+      EXPECT_EQ(I64At(bytes, 4), static_cast<int64_t>(bytes.size() - 12));
+      const std::vector<RecordSpan> inner = RecordsIn(bytes, 12, bytes.size());
+      ASSERT_FALSE(inner.empty());
+      const RecordSpan& last = inner.back();
+      EXPECT_EQ(last.tag, kManagerPaperNameTag);
+      const int64_t expected = static_cast<int64_t>(units.size() + (file ? 2 : 3)) * 2;
+      EXPECT_EQ(last.size, expected) << "file " << file;
+      ASSERT_EQ(last.payload + static_cast<size_t>(last.size), bytes.size());
+      std::u16string text(static_cast<size_t>(last.size / 2), u'?');
+      std::memcpy(text.data(), &bytes[last.payload], static_cast<size_t>(last.size));
+      EXPECT_TRUE(text == units + (file ? std::u16string(u"\r\n") : std::u16string(u"\r\n\0", 3)))
+          << "file " << file;
+      CLayerManager back;
+      back.SetCanvas(&canvas);
+      BytesStream in(bytes);
+      ASSERT_EQ(back.Read(in.Get()), 0u);
+      EXPECT_TRUE(back.GetPaperName() == c.readBack) << "file " << file;
+    }
+    std::vector<uint8_t> grown = forms[0];
+    grown.push_back(0);
+    grown.push_back(0);
+    PutI64(grown, 4, I64At(grown, 4) + 2);
+    const size_t nameSize = RecordsIn(forms[0], 12, forms[0].size()).back().payload - 8;
+    PutI64(grown, nameSize, I64At(grown, nameSize) + 2);
+    EXPECT_EQ(grown, forms[1]);
+  }
 }
 
 TEST(ManagerRecords, WithoutAnOffsetRecordThePaperIsCentredOnTheCanvas) {
