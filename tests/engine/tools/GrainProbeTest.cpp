@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
+#include "ToolBench.h"
+#include "engine/cells/GaussianFalloffTable.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/detail/GrainProbe.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/RealToInt.h"
 #include "support/ScopedAllocFailure.h"
 
 namespace pencil48test {
@@ -499,3 +503,168 @@ TEST(GrainProbe, KeptLayoutsMatchTheCellWalkAcrossBandSplits) {
 }
 
 }  // namespace
+
+namespace grainbandtest {
+
+// Whether cell (x, y) lies inside the disc, and its squared distance in hundredths of the
+// radius, summed in the order the probe sums it so both round alike.
+bool InDisc(const GrainDisc& disc, int32_t x, int32_t y, double* d) {
+  const double radius = std::max(1.0, static_cast<double>(disc.diameter) / 2.0);
+  const double k2 = (100.0 / radius) * (100.0 / radius);
+  *d = (x - disc.x) * (x - disc.x) * k2 + (y - disc.y) * (y - disc.y) * k2;
+  return *d < kGaussianFalloffSize - 0.5;
+}
+
+// The soft extremes of head rows [top, bottom), every cell read in one loop from nothing.
+GrainExtremes PlainBand(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+                        int32_t top, int32_t bottom) {
+  const float* falloff = GaussianFalloffTable();
+  GrainExtremes e;
+  for (int32_t y = head.top + top; y < head.top + bottom; ++y) {
+    for (int32_t x = head.left; x < head.right; ++x) {
+      double d = 0.0;
+      if (!InDisc(disc, x, y, &d)) continue;
+      const int64_t g = grain.Value(grain.PhaseU(x), grain.PhaseV(y));
+      const int64_t w = std::lround(falloff[static_cast<int32_t>(d + 0.5)] * 256.0);
+      if (e.highest == 0)
+        e.highest = e.lowest = g;
+      else if (g > e.highest)
+        e.highest += ((g - e.highest) * w + 127) / 256;
+      else if (g < e.lowest)
+        e.lowest -= ((e.lowest - g) * w + 127) / 256;
+    }
+  }
+  return e;
+}
+
+// The bands of `per` rows merged; `moved` moves the first row of every band but the first
+// (and so the last row of the one before), which a fixture must notice.
+GrainExtremes PlainProbe(const GrainSampler& grain, const IRect& head, const GrainDisc& disc,
+                         int32_t per, int32_t moved = 0) {
+  const int32_t rows = head.bottom - head.top;
+  GrainExtremes all;
+  for (int32_t top = 0; top < rows; top += per) {
+    const int32_t from = top == 0 ? 0 : top + moved;
+    const int32_t to = std::min(top + per + moved, rows);
+    const GrainExtremes band = PlainBand(grain, head, disc, from, to);
+    all.highest = std::max(all.highest, band.highest);
+    all.lowest = std::min(all.lowest, band.lowest);
+  }
+  return all;
+}
+
+bool Same(const GrainExtremes& a, const GrainExtremes& b) {
+  return a.highest == b.highest && a.lowest == b.lowest;
+}
+
+enum class BandRow { kFirst, kLast };
+
+struct BandStartCase {
+  const char* name;
+  float x, y, diameter;  // the head's centre and size
+  int32_t band;          // the band whose first row holds the texel, or whose last row
+  BandRow row;
+  uint8_t texel;  // on a flat grain of 100
+  int32_t strength;
+};
+
+// A lone texel on the first or last row of a band, at the row's first cell inside the disc: a
+// band starts its extremes at its first cell in full, while a cell at the rim, in the middle of
+// a band, hardly pulls them. So a band that starts a row early or late gives other extremes.
+// Heads of 130, 131 and 132 rows (7 bands of 19, the last shorter), the last cut by the
+// canvas; heads of 42 and 20 rows (bands of 7, and of the fewest rows a band takes); texels
+// high and low, in the first band after the top, a middle one and the last; both strengths.
+// The heads of 130 rows and more are large enough for the pool to probe their bands.
+TEST(GrainProbe, BandStartsGiveThePlainProbesExtremes) {
+  const BandStartCase cases[] = {
+      {"r64 band 1 first high", 100.0f, 100.0f, 128.0f, 1, BandRow::kFirst, 250, 384},
+      {"r64 band 3 first low", 100.0f, 100.0f, 128.0f, 3, BandRow::kFirst, 5, 384},
+      {"r64 band 6 first high", 100.0f, 100.0f, 128.0f, 6, BandRow::kFirst, 250, 384},
+      {"r64 band 2 last high", 100.0f, 100.0f, 128.0f, 2, BandRow::kLast, 250, 384},
+      {"r64.5 band 4 first high", 100.5f, 100.5f, 129.0f, 4, BandRow::kFirst, 250, 384},
+      {"r64.5 band 5 last low", 100.5f, 100.5f, 129.0f, 5, BandRow::kLast, 5, 384},
+      {"r64.5 band 2 first, inverted", 100.5f, 100.5f, 129.0f, 2, BandRow::kFirst, 5, -300},
+      {"cut r90 band 5 first high", 128.0f, 215.0f, 180.0f, 5, BandRow::kFirst, 250, 384},
+      {"cut r90 band 6 first low", 128.0f, 215.0f, 180.0f, 6, BandRow::kFirst, 5, 384},
+      {"r20 band 3 first high", 60.0f, 60.0f, 40.0f, 3, BandRow::kFirst, 250, 384},
+      {"r20 band 2 last low", 60.0f, 60.0f, 40.0f, 2, BandRow::kLast, 5, 384},
+      {"r9 band 2 first high", 30.0f, 30.0f, 18.0f, 2, BandRow::kFirst, 250, 384},
+      {"r9 band 4 first low", 30.0f, 30.0f, 18.0f, 4, BandRow::kFirst, 5, 384},
+  };
+  constexpr int32_t kSide = 256;  // canvas and grain alike: no texel repeats under a head
+  for (const BandStartCase& c : cases) {
+    toolbench::ToolBench bench(kSide, kSide);
+    bench.SetGrain(kSide, 1, c.strength);  // its texels are laid below
+    const float r = c.diameter / 2.0f;
+    // The head's square widened by a cell, cut by the canvas, and its bands as the tool
+    // splits it: at most 8, of at least 4 rows.
+    const IRect head{
+        std::max(RoundToInt32(c.x - r - 1.0), 0), std::max(RoundToInt32(c.y - r - 1.0), 0),
+        std::min(RoundToInt32(c.x + r + 1.0), kSide), std::min(RoundToInt32(c.y + r + 1.0), kSide)};
+    const int32_t rows = head.bottom - head.top;
+    const int32_t per = std::max(rows / 7 + 1, 4);
+    const int32_t count = (rows + per - 1) / per;
+    ASSERT_LE(count, 8) << c.name;
+    ASSERT_LT(c.band, count) << c.name;
+    const GrainDisc disc{c.x, c.y, c.diameter};
+    GrainSampler sampler;
+    ASSERT_TRUE(sampler.Init(bench.Target(), kSide, kSide, 1)) << c.name;
+    {
+      CImNav8 nav(&bench.Grain());
+      ASSERT_TRUE(nav.IsLocked()) << c.name;
+      for (int32_t y = 0; y < kSide; ++y) std::fill_n(nav.Row(y), kSide, uint8_t{100});
+      const int32_t y = head.top + c.band * per - (c.row == BandRow::kLast ? 1 : 0);
+      int32_t x = head.left;
+      double d = 0.0;
+      while (x < head.right && !InDisc(disc, x, y, &d)) ++x;
+      ASSERT_LT(x, head.right) << c.name << ": the row meets the disc";
+      const int32_t texelRow = static_cast<int32_t>(sampler.PhaseV(y) >> 16);
+      nav.Row(texelRow)[static_cast<int32_t>(sampler.PhaseU(x) >> 16)] = c.texel;
+    }
+    const GrainExtremes want = PlainProbe(sampler, head, disc, per);
+    ASSERT_NE(want.lowest, kGrainUnmeasured) << c.name;
+    // The fixture shows the fault: a band that starts a row early takes the texel at its
+    // first cell (or no longer does), and one that starts a row late loses it from there.
+    EXPECT_FALSE(Same(PlainProbe(sampler, head, disc, per, -1), want)) << c.name << ": a row early";
+    if (c.row == BandRow::kFirst) {
+      EXPECT_FALSE(Same(PlainProbe(sampler, head, disc, per, 1), want)) << c.name << ": a row late";
+    }
+
+    // The probe on this thread, each way of walking, and each band alone.
+    for (const GrainWalk walk : pencil48test::kWalks) {
+      const GrainExtremes got = ProbeGrainBandRows(sampler, head, disc, per, count, walk);
+      EXPECT_EQ(got.highest, want.highest) << c.name << ", walk " << int(walk);
+      EXPECT_EQ(got.lowest, want.lowest) << c.name << ", walk " << int(walk);
+    }
+    for (int32_t top = 0; top < rows; top += per) {
+      const int32_t n = std::min(per, rows - top);
+      const GrainExtremes band = PlainBand(sampler, head, disc, top, top + n);
+      for (const GrainWalk walk : pencil48test::kWalks) {
+        const GrainExtremes got = ProbeGrainRows(sampler, head, disc, top, n, walk);
+        EXPECT_EQ(got.highest, band.highest)
+            << c.name << ", band at " << top << ", walk " << int(walk);
+        EXPECT_EQ(got.lowest, band.lowest)
+            << c.name << ", band at " << top << ", walk " << int(walk);
+      }
+    }
+
+    // The tool's probe of the same head, here with one worker, on the pool with more.
+    for (const int32_t workers : {1, 2, 3, 8}) {
+      toolbench::ThreadingScope scope(true, workers);
+      toolbench::CBenchTool tool;
+      tool.minSize = tool.maxSize = c.diameter;
+      tool.mode = toolbench::CBenchTool::DabMode::kNothing;
+      bench.Attach(tool);
+      ASSERT_EQ(bench.LayQuad(tool, {c.x - 15.0f, c.y - 10.0f}, {c.x + 15.0f, c.y - 10.0f},
+                              {c.x - 15.0f, c.y}, {c.x + 15.0f, c.y}),
+                kStatusOk)
+          << c.name;
+      EXPECT_EQ(tool.CurrentState().grainRange[0], want.lowest)
+          << c.name << ", " << workers << " workers";
+      EXPECT_EQ(tool.CurrentState().grainRange[1], want.highest)
+          << c.name << ", " << workers << " workers";
+    }
+  }
+}
+
+}  // namespace grainbandtest
