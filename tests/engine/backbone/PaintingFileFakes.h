@@ -255,6 +255,22 @@ inline std::vector<Record> Records(const Bytes& file) {
   return out;
 }
 
+// The records directly inside a record's payload, up to one whose size runs past it.
+inline std::vector<Record> Inside(const Bytes& file, const Record& outer) {
+  std::vector<Record> out;
+  size_t at = outer.at + 12;
+  const size_t end = outer.at + 12 + static_cast<size_t>(outer.size);
+  while (at + 12 <= end) {
+    Record r{0, 0, at};
+    std::memcpy(&r.tag, &file[at], 4);
+    std::memcpy(&r.size, &file[at + 4], 8);
+    out.push_back(r);
+    if (r.size < 0 || static_cast<size_t>(r.size) > end - at - 12) break;
+    at += 12 + static_cast<size_t>(r.size);
+  }
+  return out;
+}
+
 inline std::vector<uint32_t> Tags(const Bytes& file) {
   std::vector<uint32_t> tags;
   for (const Record& r : Records(file)) tags.push_back(r.tag);

@@ -39,21 +39,6 @@ std::vector<Record> OfTag(const Bytes& file, uint32_t tag) {
   return out;
 }
 
-// The sub-records directly inside a record's payload.
-std::vector<Record> Inside(const Bytes& file, const Record& outer) {
-  std::vector<Record> out;
-  size_t at = outer.at + 12;
-  const size_t end = outer.at + 12 + static_cast<size_t>(outer.size);
-  while (at + 12 <= end) {
-    Record r{0, 0, at};
-    std::memcpy(&r.tag, &file[at], 4);
-    std::memcpy(&r.size, &file[at + 4], 8);
-    out.push_back(r);
-    at += 12 + static_cast<size_t>(r.size);
-  }
-  return out;
-}
-
 // Replaces a sub-record of `outer` whole and keeps the outer size right.
 void ReplaceInside(Bytes& file, const Record& outer, const Record& inner, const Bytes& with) {
   const auto from = file.begin() + static_cast<std::ptrdiff_t>(inner.at);

@@ -323,21 +323,6 @@ Bytes SaveToFile(FakeDocumentEngine& engine, const std::string& path) {
   return FileBytes(path);
 }
 
-std::vector<Record> SubRecords(const Bytes& file, const Record& outer) {
-  std::vector<Record> out;
-  size_t at = outer.at + 12;
-  const size_t end = outer.at + 12 + static_cast<size_t>(outer.size);
-  while (at + 12 <= end) {
-    Record r{0, 0, at};
-    std::memcpy(&r.tag, &file[at], 4);
-    std::memcpy(&r.size, &file[at + 4], 8);
-    out.push_back(r);
-    if (r.size < 0 || static_cast<size_t>(r.size) > end - at - 12) break;
-    at += 12 + static_cast<size_t>(r.size);
-  }
-  return out;
-}
-
 bool SameBytes(const Bytes& a, size_t at, const Bytes& b, size_t bt, size_t n) {
   return a.size() >= at + n && b.size() >= bt + n &&
          std::equal(a.begin() + static_cast<std::ptrdiff_t>(at),
@@ -386,8 +371,8 @@ int ExpectFileFormPlusNuls(const Bytes& file, const Bytes& memory) {
     EXPECT_TRUE(tag == kManagerRecordTag || tag == kLayerPaintContainerTag ||
                 tag == kLayerGroupContainerTag)
         << std::hex << tag << " differs";
-    const std::vector<Record> inA = SubRecords(file, a[i]);
-    const std::vector<Record> inB = SubRecords(memory, b[i]);
+    const std::vector<Record> inA = Inside(file, a[i]);
+    const std::vector<Record> inB = Inside(memory, b[i]);
     EXPECT_EQ(inA.size(), inB.size()) << std::hex << tag;
     int added = 0;
     for (size_t k = 0; k < inA.size() && k < inB.size(); ++k) {
