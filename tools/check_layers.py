@@ -9,6 +9,8 @@ folder of the including file and the folder of the included one and reports:
     test-support library they link);
   - an include of another folder's detail/ header. A folder's own tests (tests/<folder>/) may
     include its detail headers, and so may bench/, which measures the private kernels directly.
+It also reports any .cpp or .h outside tests/ of MAX_LINES lines or more: a file that long holds
+more than one job and is split by job before it grows further.
 
 Usage: check_layers.py [root]   (exit status 1 when anything is reported)
 """
@@ -35,13 +37,29 @@ LAYERS = [
     ["engine/layers"],
     ["engine/tools"],
     ["engine/backbone"],
-    ["content", "script", "toolbox", "net", "plugins"],
-    ["ui"],
+    ["engine/backbone/uihost"],
+    ["content/stickers"],
+    ["content/stencils"],
+    ["script/language"],
+    ["script/recording"],
+    ["toolbox"],
+    ["net"],
+    ["plugins"],
+    ["ui/data"],
+    ["ui/controls"],
+    ["ui/panes"],
+    ["ui/pods"],
+    ["ui/packages"],
+    ["ui/panels"],
+    ["ui/floating"],
     ["app"],
+    ["app/cursor"],
 ]
 RANK = {folder: rank for rank, peers in enumerate(LAYERS) for folder in peers}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
+LENGTH_SUFFIXES = (".h", ".cpp")
+MAX_LINES = 800
 SKIPPED_DIRS = {".git", "build"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
@@ -122,11 +140,24 @@ def source_files(root):
                 yield os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
 
 
+def check_length(path, text):
+    """The fault of a source file outside tests/ that has grown too long, or None."""
+    if path.startswith("tests/") or not path.endswith(LENGTH_SUFFIXES):
+        return None
+    lines = text.count("\n") + (1 if text and not text.endswith("\n") else 0)
+    if lines >= MAX_LINES:
+        return f"{path}: {lines} lines; split it by job into files under {MAX_LINES} lines"
+    return None
+
+
 def check_tree(root):
     faults = []
     for source in source_files(root):
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
             text = f.read()
+        too_long = check_length(source, text)
+        if too_long:
+            faults.append(too_long)
         for match in INCLUDE.finditer(text):
             target = resolve(root, source, match.group(1))
             if target is None:
@@ -143,7 +174,8 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) break the layer order", file=sys.stderr)
+        print(f"{len(faults)} fault(s): includes that break the layer order, or files too long",
+              file=sys.stderr)
         return 1
     return 0
 

@@ -76,13 +76,70 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertIn(words, faults[0])
                 self.assertEqual(check_layers.main(["check_layers.py", root]), 1)
 
-    def test_peers_may_include_each_other_and_folders_map_by_longest_prefix(self):
+    def test_folders_map_by_longest_prefix(self):
         self.assertEqual(check_layers.layer_of("framework/image/ops/detail/K.h"),
                          "framework/image/ops")
         self.assertEqual(check_layers.layer_of("framework/image/CImage.h"), "framework/image")
         self.assertIsNone(check_layers.layer_of("tools/respack/main.cpp"))
-        self.assertEqual(check_layers.check_include("net/A.cpp", "script/B.h"), [])
+        self.assertEqual(check_layers.layer_of("engine/backbone/uihost/detail/D.h"),
+                         "engine/backbone/uihost")
+        self.assertEqual(check_layers.layer_of("engine/backbone/undo/Journal.h"), "engine/backbone")
+        self.assertEqual(check_layers.layer_of("app/cursor/CCursorManager.h"), "app/cursor")
+        self.assertEqual(check_layers.check_include("net/A.cpp", "script/recording/B.h"), [])
         self.assertEqual(len(check_layers.check_include("platform/A.cpp", "app/main.h")), 1)
+
+    def test_the_interface_libraries_keep_their_order(self):
+        # (including file, included file, whether it is reported)
+        cases = [
+            ("content/stickers/Sticker.cpp", "ui/controls/CButton.h", True),
+            ("ui/panels/CLayerPanel.cpp", "content/stencils/CStencil.h", False),
+            ("engine/backbone/core/Engine.cpp", "engine/backbone/uihost/CUIHost.h", True),
+            ("engine/backbone/uihost/CUIHost.cpp", "engine/backbone/core/Engine.h", False),
+            ("app/CDWXApp.cpp", "app/cursor/CCursorManager.h", True),
+            ("app/cursor/CCursorManager.cpp", "app/CDWXApp.h", False),
+            ("script/recording/Recorder.cpp", "script/language/Parser.h", False),
+            ("script/language/Parser.cpp", "script/recording/Recorder.h", True),
+            ("plugins/runner/main.cpp", "net/Socket.h", False),
+            ("toolbox/Toolbox.cpp", "plugins/Host.h", True),
+            ("ui/data/Swatches.cpp", "ui/floating/Pane.h", True),
+            ("tests/support/peer/Peer.cpp", "net/Socket.h", False),
+        ]
+        for source, target, reported in cases:
+            with self.subTest(f"{source} -> {target}"), tempfile.TemporaryDirectory() as root:
+                make_tree(root, {**SOUND, target: "", source: f'#include "{target}"\n'})
+                faults = check_layers.check_tree(root)
+                if reported:
+                    self.assertEqual(len(faults), 1, faults)
+                    self.assertTrue(faults[0].startswith(source + ":1: "), faults[0])
+                    self.assertIn("runs upward", faults[0])
+                else:
+                    self.assertEqual(faults, [])
+
+    def test_long_source_files_outside_tests_are_reported(self):
+        # (path, lines, whether it is reported)
+        cases = [
+            ("engine/cells/Long.cpp", 800, True),
+            ("engine/cells/Long.h", 801, True),
+            ("bench/bench_long.cpp", 800, True),
+            ("engine/cells/Fits.cpp", 799, False),
+            ("tests/engine/cells/LongTest.cpp", 5000, False),
+            ("tests/support/LongFixture.h", 5000, False),
+            ("tools/make_long.py", 5000, False),
+        ]
+        for path, lines, reported in cases:
+            with self.subTest(f"{path} of {lines} lines"), tempfile.TemporaryDirectory() as root:
+                make_tree(root, {**SOUND, path: "int x;\n" * lines})
+                faults = check_layers.check_tree(root)
+                if reported:
+                    self.assertEqual(len(faults), 1, faults)
+                    self.assertTrue(faults[0].startswith(f"{path}: {lines} lines"), faults[0])
+                    self.assertEqual(check_layers.main(["check_layers.py", root]), 1)
+                else:
+                    self.assertEqual(faults, [])
+        # The last line counts even without its newline.
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {**SOUND, "engine/cells/NoEnd.cpp": "int x;\n" * 799 + "int y;"})
+            self.assertEqual(len(check_layers.check_tree(root)), 1)
 
     def test_the_build_tree_is_not_searched(self):
         with tempfile.TemporaryDirectory() as root:
