@@ -252,11 +252,10 @@ gCStatus CDWXBackbone::SetLivePenValue(float value) {
 void CDWXBackbone::SetScratchFolder(const gCBasePath& path) {
   gCString text;
   path.GetPath(&text);
-  if (text.GetLength() < 2) {
+  if (text.GetLength() < 2)
     scratch_ = gCFolderRef();
-    return;
-  }
-  (void)scratch_.SetPath(text);  // always kStatusOk
+  else
+    (void)scratch_.SetPath(text);  // always kStatusOk
   PassScratchFolder();
 }
 

@@ -185,6 +185,8 @@ class CDWXUndoManager final : public gCCmdTarget,
   // Framing.
   gCStatus EnsureFolder();
   gCStatus NewName(char* name);
+  bool TakeScratchRefusal();
+  void ForgetScratchFolder();
   gCStatus PrepareJournal();
   gCStatus OpenSegment(int32_t index);
   void DropSegmentsAfter(int32_t index);
@@ -254,6 +256,7 @@ class CDWXUndoManager final : public gCCmdTarget,
 
   CUndoRunFolder folder_;
   char scratch_[4096] = {};
+  bool scratchRefused_ = false;  // guarded by lock_
   std::unique_ptr<std::atomic<uint8_t>[]> tileMap_;
   int32_t mapColumns_ = 0;
   int32_t mapRows_ = 0;

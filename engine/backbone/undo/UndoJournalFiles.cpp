@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/undo/CDWXUndoManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
+#include "framework/core/gCFolderRef.h"
 #include "framework/core/gCString.h"
 #include "platform/Clock.h"
 
@@ -69,7 +72,22 @@ void CDWXUndoManager::InstallPageFileHost() {
 
 gCStatus CDWXUndoManager::EnsureFolder() {
   if (folder_.IsOpen()) return kStatusOk;
-  return folder_.Open(scratch_);
+  const gCStatus status = folder_.Open(scratch_);
+  if (folder_.FellBack()) scratchRefused_ = true;
+  return status;
+}
+
+bool CDWXUndoManager::TakeScratchRefusal() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return std::exchange(scratchRefused_, false);
+}
+
+// A scratch folder that refused our files is dropped for good: the engine's setting is emptied
+// too, so that it is neither shown as in use nor handed back to the next journal.
+void CDWXUndoManager::ForgetScratchFolder() {
+  scratch_[0] = '\0';
+  gCFolderRef none;
+  (void)ForwardToEngine(engine_msg::kScratchFolder, AsParam(this), AsParam(&none));
 }
 
 // "KVU_" and six letters drawn five bits at a time from the counter, ".tmp"; a name in use
@@ -132,13 +150,16 @@ gCStatus CDWXUndoManager::Reset(int32_t width, int32_t height) {
     char* name = stagingNames_[0];
     gCStatus status = NewName(name);
     int fd = status == 0 ? folder_.CreateFile(name) : -1;
+    bool refused = TakeScratchRefusal();
     if (fd < 0 && scratch_[0] != '\0') {
       // The chosen scratch folder failed: the default one from now on.
+      refused = true;
       scratch_[0] = '\0';
       folder_.Remove();
       status = NewName(name);
       fd = status == 0 ? folder_.CreateFile(name) : -1;
     }
+    if (refused) ForgetScratchFolder();
     if (fd < 0) {
       name[0] = '\0';
       return status != 0 ? status : kStatusReadWrite;

@@ -71,8 +71,10 @@ gCStatus CUndoRunFolder::Open(const char* scratch) {
   char parent[kPathMax];
   const bool chosen = scratch && scratch[0] == '/' && CopyText(parent, sizeof parent, scratch) &&
                       (::mkdir(parent, 0700) == 0 || errno == EEXIST);
+  fellBack_ = false;
   if (chosen && MakeIn(parent)) return kStatusOk;
   // A scratch folder that cannot be used gives way to the default.
+  fellBack_ = scratch && scratch[0] != '\0';
   if (DefaultScratch(parent, sizeof parent) && MakeIn(parent)) return kStatusOk;
   return kStatusCreateFailed;
 }

@@ -20,6 +20,8 @@ class CUndoRunFolder {
   // be made.
   gCStatus Open(const char* scratch);
   bool IsOpen() const { return dirFd_ >= 0; }
+  // True when the last Open was given a scratch folder and had to fall back to the default.
+  bool FellBack() const { return fellBack_; }
   // Removes every file of the folder and the folder itself.
   void Remove();
 
@@ -44,5 +46,6 @@ class CUndoRunFolder {
   bool MakeIn(const char* parent);
   int dirFd_ = -1;
   int lockFd_ = -1;
+  bool fellBack_ = false;
   char path_[kPathMax] = {};
 };

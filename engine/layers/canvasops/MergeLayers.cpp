@@ -365,13 +365,11 @@ gCStatus CLayerManager::MergeGroup(int32_t beginIndex, uint32_t recordUndo) {
     const float opacity = marker->GetOpacity();
     const uint32_t visible = marker->GetVisible();
     const uint32_t bump = marker->GetBumpBlend();
-    // A pass-through group's opacity scales each member, which one layer's opacity cannot do
-    // once they overlap: the merge applies it and the merged layer is fully opaque.
-    const bool passThrough = marker->GetBlendMode() == kLayerBlendPassThrough;
-    const float targetOpacity = passThrough ? 1.0f : opacity;
+    // The members go in at full strength and the merged layer carries the group's opacity,
+    // pass-through or not: the paint stays whole and the opacity stays adjustable.
     marker->SetVisible(1);
     (void)marker->PageIn();  // a marker holds no cells
-    if (!passThrough) marker->SetOpacity(1.0f);
+    marker->SetOpacity(1.0f);
     CLayer* target = nullptr;
     CLayer* made = nullptr;
     if (paintAt >= 0) {
@@ -406,7 +404,7 @@ gCStatus CLayerManager::MergeGroup(int32_t beginIndex, uint32_t recordUndo) {
       }
       target->SetBumpBlend(bump);
       target->SetVisible(visible);
-      target->SetOpacity(targetOpacity);
+      target->SetOpacity(opacity);
       // Paging follows the visible flag; a failed page-out only keeps the cells resident.
       (void)(visible ? target->PageIn() : target->PageOut());
       current_ = IndexOf(target);

@@ -464,7 +464,7 @@ void CAirBrushNew::SprayDroplets(StrokeTarget* target, const IRect& rect, float 
   if (!tables_) return;
   CPaintCellMap* map = target->cells->GetMap();
   const CImNav16* mask = StampMask(*target);
-  const float d = std::max(r * 2.0f / 60.0f, 1.0f);
+  const float d = SprayDropletRadius(r);
   const float scale = amount / 65535.0f;
   const int64_t attempts = RoundToInt64(static_cast<double>(r * 3.14159265f * r) /
                                         static_cast<double>(d * 3.14159265f * d));

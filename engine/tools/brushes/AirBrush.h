@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -22,6 +23,9 @@ inline constexpr int32_t kSprayDropletCount = 8;
 inline constexpr int32_t kSprayDropletSide = 18;
 // A pen lying flat would make a spray's reach and ellipse unbounded.
 inline constexpr float kSprayTiltFloor = 0.01f;
+
+// The radius of the droplets of a spray of radius r: a thirtieth of it, at least a pixel.
+inline float SprayDropletRadius(float r) { return std::max(r * 2.0f / 60.0f, 1.0f); }
 
 // The spray's precomputed tables, shared by every airbrush and clone brush of one engine and
 // their symmetry clones. Those step one after another on the main thread, so the tables are

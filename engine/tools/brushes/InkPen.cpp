@@ -527,6 +527,8 @@ gCStatus CInkPen::FinishStroke(CCanvas* canvas, StrokeTarget* target) {
   if (valid != 0 && samples_.Count() > 0 && (smoothing_ >= kNoEffect || taper_ >= kNoEffect)) {
     gCArray<PenState> painted;
     if (PenSampleListCopy(&painted, samples_) != kStatusOk) {
+      // The stroke as painted is laid: live stamps left waiting would be freed unlaid by the
+      // next stroke's replay, and the paint the user saw would be gone.
       (void)samples_.RemoveAll();  // always kStatusOk
       return FinishWithLiveStamps(*this, canvas, target);
     }

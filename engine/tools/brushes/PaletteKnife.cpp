@@ -490,6 +490,7 @@ CToolBase* CPaletteKnifeNew::Make() { return new CPaletteKnifeNew(); }
 
 gCStatus CPaletteKnifeNew::ResetToDefaults() {
   mode_ = kSmudgeBlade;
+  paintAmount_ = 0.0f;
   autoClean_ = 1;
   fixedHeadAngle_ = 0;
   headAngle_ = 0.0f;

@@ -30,6 +30,12 @@ inline bool IsSmudgeFresh(const PaintCell& cell) {
   return PaintCellBits(cell) == PaintCellBits(kSmudgeFreshCell);
 }
 
+// The blur's radius for the mean strength s, the smudge size and the working blur amount: it
+// grows with all three, and stays above what would blur nothing.
+inline float SmudgeBlurRadius(float s, float smudgeSize, float blurAmount) {
+  return std::max(0.25f, (s * smudgeSize / 20.0f) * (blurAmount + 0.1f));
+}
+
 // One band of rows of a smear pass, reused from sub-step to sub-step.
 struct SmearBandJob {
   StrokeTarget* target = nullptr;

@@ -64,7 +64,7 @@ gCStatus CSmudgeNew::BlurSegment(StrokeTarget* target, IRect* dirty) {
 
   BlurPlaneFlags flags;
   const float s = (previousStrength_ + strength_) / 2.0f;
-  const float radius = std::max(0.25f, (s * smudgeSize_ / 20.0f) * (workingBlurAmount_ + 0.1f));
+  const float radius = SmudgeBlurRadius(s, smudgeSize_, workingBlurAmount_);
   BlurBandJob model;
   model.target = target;
   model.box = box;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class EngineUndoTest : public BackboneStand {
   }
 
   std::string Scratch() const { return temp_.Path() + "/scratch"; }
+  std::string Cache() const { return temp_.Path() + "/cache"; }
   CDWXUndoManager* Journal() { return dynamic_cast<CDWXUndoManager*>(&engine->GetJournal()); }
   CCanvas* Canvas() { return engine->GetCanvas(); }
   CLayer* Layer() { return dynamic_cast<CLayer*>(Canvas()->GetLayerManager().GetLayer(0)); }
@@ -179,6 +181,38 @@ TEST_F(EngineUndoTest, AFailedResizeLeavesThePaintingAndItsHistory) {
   EXPECT_EQ(Canvas()->GetWidth(), 40);
   EXPECT_EQ(Send(kUndo, 0), 0);
   EXPECT_EQ(Cells(), painted);
+}
+
+// The scratch folder setting and the journal agree: a folder that refuses the journal's files is
+// cleared in the engine as well, and a setting cleared by message sends the journal back to the
+// cache folder. Each row sets the folder, then starts a painting on a closed journal.
+TEST_F(EngineUndoTest, TheScratchSettingFollowsWhereTheJournalCanWrite) {
+  namespace fs = std::filesystem;
+  const std::string blocked = Scratch() + "-blocker";
+  std::ofstream(blocked) << "a plain file where a folder should be";
+  const struct {
+    std::string set;  // sent as the setting
+    std::string runParent;
+    bool settingKept;
+  } rows[] = {
+      {blocked, Cache() + "/kolvane", false},
+      {Scratch(), Scratch(), true},
+      {"", Cache() + "/kolvane", false},
+  };
+  for (const auto& row : rows) {
+    gCString text;
+    ASSERT_EQ(text.AssignUtf8(row.set.c_str()), kStatusOk);
+    gCFolderRef folder;
+    if (!row.set.empty()) (void)folder.SetPath(text.Concat(gCString(u"/")));  // always kStatusOk
+    EXPECT_EQ(Send(kScratchFolder, Ptr(&folder)), 0);
+    Journal()->Close();
+    CProjectInfo painting(32, 32, gCString(u"s"), gCString(), nullptr);
+    ASSERT_EQ(Send(kNewPainting, Ptr(&painting)), 0) << row.set;
+    const fs::path run = Journal()->GetRunFolder();
+    ASSERT_FALSE(run.empty());
+    EXPECT_TRUE(fs::equivalent(run.parent_path(), row.runParent)) << row.set << " gave " << run;
+    EXPECT_EQ(engine->GetScratchFolder().IsSet(), row.settingKept) << row.set;
+  }
 }
 
 // A change of the symmetry settings is a step of the engine's journal: undo gives the old

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "UndoTestSupport.h"
 #include "engine/backbone/undo/UndoRunFolder.h"
@@ -144,6 +146,35 @@ TEST(UndoJournalFiles, ANewRecordAfterUndosDropsTheRedoSideAndLaterSegments) {
   EXPECT_EQ(SegmentPath(p.journal, 2), third);
   EXPECT_EQ(p.journal.GetSegmentEnd(2), 32 + 4 * 2056);  // four tiles
   EXPECT_EQ(FileBytes(third).size(), 32u + 4u * 2056u);
+}
+
+// A segment takes records while its end lies at or below 20,971,520 bytes: a record ending
+// exactly there leaves room for the next, one byte past it sends the next to a new segment.
+TEST(UndoJournalFiles, ANewSegmentStartsOnlyPastTwentyMegabytes) {
+  constexpr int64_t kLimit = 20971520;
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  const struct {
+    int64_t firstEnd;
+    int32_t segments;
+    int64_t endOffset;  // after a second, empty record
+  } rows[] = {{kLimit, 1, kLimit + 32}, {kLimit + 1, 2, 32}};
+  for (const auto& row : rows) {
+    Painting p(16, 16);
+    ASSERT_EQ(p.journal.BeginRecord(kUndoUnused, 0, 0), kStatusOk);
+    gCStream* stream = p.journal.GetRecordStream();
+    ASSERT_NE(stream, nullptr);
+    for (int64_t left = row.firstEnd - 32; left > 0;) {
+      const auto n = static_cast<uint32_t>(std::min<int64_t>(left, zeros.size()));
+      ASSERT_EQ(stream->WriteBytes(zeros.data(), n), kStatusOk);
+      left -= n;
+    }
+    ASSERT_EQ(p.journal.EndRecord(), kStatusOk);
+    ASSERT_EQ(p.journal.GetEndOffset(), row.firstEnd);
+    ASSERT_EQ(p.journal.BeginRecord(kUndoUnused, 0, 0), kStatusOk);
+    ASSERT_EQ(p.journal.EndRecord(), kStatusOk);
+    EXPECT_EQ(p.journal.GetSegmentCount(), row.segments) << row.firstEnd;
+    EXPECT_EQ(p.journal.GetEndOffset(), row.endOffset) << row.firstEnd;
+  }
 }
 
 TEST(UndoJournalFiles, UndoThenRedoOfExchangingRecordsLeavesTheSegmentAsItWas) {

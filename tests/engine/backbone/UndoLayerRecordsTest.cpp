@@ -41,6 +41,14 @@ TEST(UndoLayerRecords, EachActionUndoesAndRedoes) {
   const std::vector<LayerCase> cases = {
       {"add a layer", "pp", [](Painting& p) { return p.Layers().AddLayer(1, 1, -1, 1, 0); }},
       {"add a chained layer", "pp", [](Painting& p) { return p.Layers().AddLayer(1, 1, 0, 2, 1); }},
+      // The chained addition and the stroke after it are one step both ways: a redo of the
+      // addition brings the stroke back with it.
+      {"add a chained layer and paint it", "pp",
+       [](Painting& p) {
+         gCStatus s = p.Layers().AddLayer(1, 1, 0, 2, 1);
+         if (s == 0) s = p.Stroke(2, {2, 2, 20, 12}, Cell(0xFF102030u, 40, 4));
+         return s;
+       }},
       {"remove a layer", "ppp", [](Painting& p) { return p.Layers().RemoveLayer(1); }},
       {"move a layer up", "ppp", [](Painting& p) { return Move(p, 0, 2); }},
       {"move a layer down", "ppp", [](Painting& p) { return Move(p, 2, 0); }},

@@ -325,6 +325,44 @@ TEST(CellPlanes, KnownVectors) {
   EXPECT_EQ(CountPlaneLiterals(distinct, 0, 4, kCellPlaneMetallic), 4);
 }
 
+// Empty maps, whose rows are one run each: a side below 9 is written raw whatever the runs
+// would save (width x height x value bytes + 16); from 9 on each row is one run packet, 4
+// bytes and one value, after the 16-byte header.
+TEST(CellPlanes, SidesBelowNineAreWrittenRaw) {
+  const struct {
+    int32_t w, h;
+    uint32_t plane;
+    int64_t size;
+    uint32_t compressed;
+  } rows[] = {
+      {8, 8, kCellPlaneColour, 8 * 8 * 4 + 16, 0},   {9, 9, kCellPlaneColour, 16 + 9 * 8, 1},
+      {8, 20, kCellPlaneAmount, 8 * 20 * 2 + 16, 0}, {20, 8, kCellPlaneSurface, 20 * 8 + 16, 0},
+      {9, 9, kCellPlaneAmount, 16 + 9 * 6, 1},       {9, 9, kCellPlaneSurface, 16 + 9 * 5, 1},
+      {8, 8, kCellPlaneMetallic, 8 * 8 + 16, 0},
+  };
+  for (const auto& row : rows) {
+    CPaintCellMap map(row.w, row.h);
+    uint32_t compressed = 7;
+    EXPECT_EQ(map.EstimatePlaneSize(nullptr, row.plane, &compressed), row.size)
+        << row.w << " x " << row.h << " plane " << row.plane;
+    EXPECT_EQ(compressed, row.compressed) << row.w << " x " << row.h << " plane " << row.plane;
+  }
+  // An 8 x 8 layer with paint goes out raw and comes back whole.
+  CPaintCellMap small(8, 8);
+  const IRect inside{2, 3, 7, 8};
+  CPaintCellNav nav(&small, &inside);
+  const PaintCell paint{0xFF336699u, 700, 0x41, 12};
+  nav.Fill(&paint);
+  CPaintCellMap back(8, 8);
+  for (uint32_t plane = 0; plane < kCellPlaneCount; ++plane) {
+    const Bytes bytes = WritePlaneBytes(&small, nullptr, plane);
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(U32(bytes, 12), 0u) << "plane " << plane;
+    ASSERT_EQ(ReadPlaneBytes(&back, bytes, plane), kStatusOk) << "plane " << plane;
+  }
+  EXPECT_EQ(AllCells(&back), AllCells(&small));
+}
+
 TEST(CellPlanes, WetFlagFormsAndRowsOfDistinctValues) {
   CPaintCellMap map(20, 20);
   {

@@ -188,6 +188,36 @@ TEST_F(PaintMixingTest, ThinPaintGivesWayToThick) {
   EXPECT_EQ(dry.surface & 1, 1);
 }
 
+// Black paint of amount d smudged toward grey paint (200) of amount s, worked by hand with the
+// switch off. The amount moves by w x 256 / 256 with rounding; thin paint (below 32) meeting
+// thick (above 32) weighs the colour by the amounts: w + (1 - w)(s - d) / s toward thicker
+// paint, w (1 - (d - s) / d) toward thinner, and takes the wet flag once the result is thick.
+// The surface value (32 toward 160) and the metallic byte (0 toward 200) move by w alone.
+TEST_F(PaintMixingTest, ThinAndThickPaintByWorkedValues) {
+  const struct {
+    uint16_t d, s;
+    float w;
+    PaintCell mixed;
+  } rows[] = {
+      // 10 + (90 x 64 + 127) >> 8 = 32, not above 32: the wet flag stays; w' = 0.925, 237 / 256.
+      {10, 100, 0.25f, Cell(0xFFB9B9B9u, 32, 0x40, 50)},
+      // 32 counts as neither thin nor thick: the colour moves by w alone, 200 x 64 >> 8 = 50.
+      {10, 32, 0.25f, Cell(0xFF323232u, 15, 0x40, 50)},
+      {32, 100, 0.25f, Cell(0xFF323232u, 49, 0x40, 50)},
+      // Thick toward thin: w' = 0.5 x 0.1 = 0.05, 13 / 256 of 200 is 10.
+      {100, 10, 0.5f, Cell(0xFF0A0A0Au, 55, 0x60, 100)},
+      // Thin toward thick: w' = 0.95, 243 / 256; 55 is thick, so the source's wet flag arrives.
+      {10, 100, 0.5f, Cell(0xFFBDBDBDu, 55, 0x61, 100)},
+      // Just either side of 32: w' = 0.5 + 0.5 x 2 / 33, 136 / 256 of 200 is 106.
+      {31, 33, 0.5f, Cell(0xFF6A6A6Au, 32, 0x60, 100)},
+  };
+  for (const auto& row : rows) {
+    PaintCell dst = Cell(0xFF000000u, row.d, 0x20, 0);
+    MixPaintCells(&dst, Cell(0xFFC8C8C8u, row.s, 0xA1, 200), row.w);
+    EXPECT_EQ(dst, row.mixed) << row.d << " toward " << row.s << " by " << row.w;
+  }
+}
+
 TEST_F(PaintMixingTest, DepositsNeverChangeTheAmount) {
   for (uint32_t real : {0u, 1u}) {
     SetRealBlending(real);

@@ -225,17 +225,11 @@ TEST(MergeOps, MergingAGroup) {
     EXPECT_EQ(lowest->GetBumpBlend(), 2u);
     EXPECT_EQ(m.GetCurrentIndex(), 1);
     EXPECT_EQ(lowest->GetBlendMode(), kLayerBlendNormal);
-    if (mode == kLayerBlendNormal) {
-      // The lowest paint layer takes the group and the marker's visibility and opacity.
-      EXPECT_FLOAT_EQ(lowest->GetOpacity(), 0.25f);
-      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour, 0xFFFF0000u);
-    } else {
-      // A pass-through group's opacity scales each member: the merge applies it, and the
-      // merged layer is fully opaque (a quarter of 255 is 63; 63 over 63 is 110).
-      EXPECT_FLOAT_EQ(lowest->GetOpacity(), 1.0f);
-      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour >> 24, 110u);
-      EXPECT_EQ(p.Paint(1)->Cells().PeekCell(6, 6)->colour >> 24, 63u);
-    }
+    // Isolated or pass-through, the members merge at full strength and the lowest paint layer
+    // takes the marker's visibility and opacity.
+    EXPECT_FLOAT_EQ(lowest->GetOpacity(), 0.25f) << mode;
+    EXPECT_EQ(p.Paint(1)->Cells().PeekCell(0, 0)->colour, 0xFFFF0000u) << mode;
+    EXPECT_EQ(p.Paint(1)->Cells().PeekCell(6, 6)->colour, 0xFF00FF00u) << mode;
   }
   // Memory running out at any allocation leaves the group and its marker as they were.
   uint64_t nth = 1;
@@ -416,11 +410,25 @@ TEST(MergeOps, MergedRunsLookAsTheLayersDidWithGroupsAndModes) {
           p.Layer(i)->SetOpacity(c.opacities[static_cast<size_t>(i)]);
         }
         p.Layers().UpdateGroups();
-        const std::vector<uint32_t> before = MergeRenderUnlit(p);
+        std::vector<uint32_t> before = MergeRenderUnlit(p);
         if (kind == MergeKind::kFlatten) {
           ASSERT_EQ(p.Layers().FlattenLayers(0), kStatusOk);
         } else if (kind == MergeKind::kGroup) {
+          // A pass-through group below full opacity merges as at full opacity and hands its
+          // opacity to the merged layer, which cannot show members that overlap as the group
+          // did: at full opacity the two must look alike.
+          CLayerBase* marker = p.Layer(c.group);
+          const float opacity = marker->GetOpacity();
+          const bool passThrough = marker->GetBlendMode() == kLayerBlendPassThrough;
+          if (passThrough) {
+            marker->SetOpacity(1.0f);
+            before = MergeRenderUnlit(p);
+            marker->SetOpacity(opacity);
+          }
           ASSERT_EQ(p.Layers().MergeGroup(c.group, 0), kStatusOk);
+          CLayerBase* merged = p.Layer(p.Layers().GetCurrentIndex());
+          EXPECT_FLOAT_EQ(merged->GetOpacity(), opacity) << k;
+          if (passThrough) merged->SetOpacity(1.0f);
         } else {
           // The highest paint layer that has a paint layer directly below it.
           const std::string types = c.types;

@@ -112,6 +112,63 @@ TEST(AirBrushMist, UprightSprayIsRoundAndHardSprayIsAllOrNothing) {
   }
 }
 
+// The mist profile by hand: x = 3.5 sqrt(i / 39999), g = exp(-x^2 / 2), pulled by
+// 1 / (0.5 - 0.5 S) - 2 and weakened by 1 - 0.8 S; its floor is the rim's value.
+TEST(AirBrushTables, TheMistProfileUnderSpatterByWorkedValues) {
+  const struct {
+    float spatter;
+    float centre, middle, rim;  // entries 0, 10000 and 39999
+  } rows[] = {
+      {0.25f, 0.8f, 0.1136329f, 0.001050915f},
+      {0.5f, 0.6f, 0.05053742f, 0.0004381372f},
+      {0.75f, 0.4f, 0.01516938f, 0.0001252343f},
+  };
+  for (const auto& row : rows) {
+    ToolBench bench(32, 32);
+    std::unique_ptr<SprayProbe> probe = NewProbe();
+    (void)probe->SetProperty(kPropSpraySpatter, row.spatter);
+    probe->PlaceHead(16.0f, 16.0f, 1.0f, 1.0f, 0.0f);  // full pressure keeps the spatter
+    ASSERT_EQ(probe->GetWorkingSpatter(), row.spatter);
+    probe->PrepareSprayTables();
+    const SprayTables* tables = GetSprayTables();
+    ASSERT_NE(tables, nullptr);
+    EXPECT_NEAR(tables->profile[0], row.centre, 1e-6f) << row.spatter;
+    EXPECT_NEAR(tables->profile[10000], row.middle, row.middle * 1e-5f) << row.spatter;
+    EXPECT_NEAR(tables->profile[39999], row.rim, row.rim * 1e-5f) << row.spatter;
+    EXPECT_EQ(tables->floor, tables->profile[39999]) << row.spatter;
+  }
+  // Droplets are a thirtieth of the spray's radius, never under a pixel.
+  const struct {
+    float r, d;
+  } droplets[] = {{10.0f, 1.0f}, {30.0f, 1.0f}, {45.0f, 1.5f}, {60.0f, 2.0f}, {150.0f, 5.0f}};
+  for (const auto& row : droplets) EXPECT_FLOAT_EQ(SprayDropletRadius(row.r), row.d) << row.r;
+}
+
+// The amount follows the square of the pressure: A = min(p^2 x 66000, 65535). A hard spray
+// lays round(A) at its centre into an empty transit mask, stored as (65535 x a) >> 16.
+TEST(AirBrushMist, TheAmountFollowsTheSquareOfThePressure) {
+  const struct {
+    float pressure;
+    uint32_t centre;
+  } rows[] = {
+      {1.0f, 65534},   // 66000 capped at 65535
+      {0.99f, 64686},  // 64686.6 rounds to 64687
+      {0.8f, 42239},   // 42240
+      {0.5f, 16499},   // 16500
+      {0.25f, 4124},   // 4125
+  };
+  for (const auto& row : rows) {
+    ToolBench bench(128, 128);
+    std::unique_ptr<SprayProbe> probe = NewProbe();
+    probe->SetSize(0.2f);
+    (void)probe->SetProperty(kPropSprayHardness, 1.0f);
+    probe->PlaceHead(64.5f, 64.5f, row.pressure, 1.0f, 0.3f);
+    ASSERT_EQ(SprayOnce(*probe, bench), 2);
+    ASSERT_GE(probe->GetLastSize(), 3.0f) << "no thin-spray lightening";
+    EXPECT_EQ(stamptest::TransitAt(bench.Cells(), 64, 64), row.centre) << row.pressure;
+  }
+}
+
 TEST(AirBrushDroplets, FullSpatterLaysOnlySeededDroplets) {
   auto spray = [](int32_t seed, int32_t* covered) {
     ToolBench bench(128, 128);

@@ -34,6 +34,21 @@ class COilProbe final : public COilPaintNew {
     currentState_.direction[0] = x;
     currentState_.direction[1] = y;
   }
+  void SetSampleThinning(float t) { sampleThinning_ = t; }
+  void SetHeadRows(int32_t place, float deposit, float release) {
+    headProfile_[place][0] = deposit;
+    headProfile_[place][1] = release;
+  }
+  // The streak noise of every place pinned to r for the present travel and random state.
+  void PinStreakNoise(float r) {
+    std::memcpy(&streakNoise_.mix, &streakMix_, sizeof streakNoise_.mix);
+    std::memcpy(&streakNoise_.frequency, &streakFrequency_, sizeof streakNoise_.frequency);
+    streakNoise_.travel = travelDistance_;
+    streakNoise_.a = random_.a;
+    streakNoise_.b = random_.b;
+    for (float& v : streakNoise_.r) v = r;
+    streakNoise_.valid = true;
+  }
 };
 
 uint32_t Packed(const CColourValue& c) { return PackColour(c); }
@@ -277,6 +292,44 @@ TEST(OilBrush, PickupTable) {
   // One thick wet cell lifts 5.6 million units: the reserve is full, not wrapped to a film.
   e = ExchangeOnce({"thick", 0.5f, 0, true, thickWet}, &before);
   EXPECT_EQ(e.reserve, 65535u);
+}
+
+// The exchange at one place by hand, pressed fully, with both head rows 1 and the streak noise r
+// pinned. A reserve of 1000 holds R = 20000 units; the cap is (1.3 - min(2T, 1)) x 2000 = 600
+// and q = (1 - r) 0.8 T + r leaves the deposit d at the cap. A wet cell holds amount x 256 / 3
+// (integer) units; above 0.5 the thinning lifts round((2T - 1) r 500) of them. Less wet paint
+// than the reserve: R - lift - d is left; more: (wet - lift - d) + R. The reserve keeps a
+// twentieth of what is left.
+TEST(OilBrush, ExchangeByWorkedValues) {
+  ToolFakes fakes;
+  const struct {
+    float thinning, r;
+    uint16_t cellAmount;
+    uint16_t reserve;
+  } rows[] = {
+      {0.5f, 1.0f, 30, 970},     // wet 2560: 20000 - 600 = 19400
+      {0.5f, 1.0f, 250, 2036},   // wet 21333: 20733 + 20000 = 40733
+      {0.5f, 1.0f, 300, 2250},   // wet 25600: 25000 + 20000 = 45000
+      {1.0f, 1.0f, 30, 945},     // lift 500: 20000 - 500 - 600 = 18900
+      {1.0f, 0.4f, 30, 960},     // lift 200 (q = 0.88): 19200
+      {1.0f, 1.0f, 300, 2225},   // 25600 - 500 - 600 + 20000 = 44500
+      {0.75f, 1.0f, 300, 2237},  // lift 250: 44750
+  };
+  for (const auto& row : rows) {
+    COilProbe tool;
+    tool.SetPressure(1.0f);
+    tool.ApplyModifiers();
+    tool.SetSampleThinning(row.thinning);
+    tool.SetHeadRows(10, 1.0f, 1.0f);
+    tool.PinStreakNoise(row.r);
+    PaintLoadEntry e{};
+    e.colour = 0xFF204080u;
+    e.reserve = 1000;
+    PaintCell cell{0xFFE01010u, row.cellAmount, 200 | kPaintCellWet, 0};
+    tool.ExchangePaint(&cell, &e, 10);
+    EXPECT_EQ(e.amount, 600u) << row.thinning << " " << row.r << " " << row.cellAmount;
+    EXPECT_EQ(e.reserve, row.reserve) << row.thinning << " " << row.r << " " << row.cellAmount;
+  }
 }
 
 // The whole load exchanged in one pass, four places' terms at a time or place by place, leaves

@@ -8,6 +8,7 @@
 #include "ToolStrokeScripts.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/PaletteKnife.h"
+#include "engine/tools/brushes/Smudge.h"
 #include "framework/core/gCMemFile.h"
 
 namespace {
@@ -310,6 +311,33 @@ TEST(PaletteKnife, ResetPaintLoadFillsOrEmptiesTheLoad) {
   EXPECT_EQ(knife.PaintLoad()[10].colour >> 24, 255u);
 }
 
+// Every setting of the knife back to its default, the paint amount among them; the size stays.
+TEST(PaletteKnife, ResetToDefaultsRestoresEverySettingButTheSize) {
+  ToolFakes fakes;
+  CKnifeProbe knife;
+  const struct {
+    uint32_t id;
+    float changed, reset;
+  } rows[] = {
+      {kPropKnifeMode, 3.0f, 0.0f},      {kPropWeight, 0.9f, 0.5f},
+      {kPropLoading, 0.7f, 0.0f},        {kPropAutoClean, 0.0f, 1.0f},
+      {kPropFixedHeadAngle, 1.0f, 0.0f}, {kPropHeadAngle, 0.3f, 0.0f},
+      {kPropBlurAmount, 0.6f, 0.1f},     {kPropSmearCarry, 0.8f, 0.2f},
+      {kPropEdgeSoftness, 0.25f, 1.0f},  {kPropBlobSize, 0.9f, 0.5f},
+      {kPropBlobShape, 0.4f, 0.0f},      {kPropBlobSoftness, 0.1f, 0.5f},
+      {kPropBlobTravel, 0.05f, 0.5f},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(knife.SetProperty(row.id, row.changed), kStatusOk);
+    ASSERT_FLOAT_EQ(knife.GetProperty(row.id), row.changed) << row.id;
+  }
+  knife.SetSize(0.37f);
+  const float size = knife.GetProperty(kPropSize);
+  ASSERT_EQ(knife.ResetToDefaults(), kStatusOk);
+  for (const auto& row : rows) EXPECT_FLOAT_EQ(knife.GetProperty(row.id), row.reset) << row.id;
+  EXPECT_EQ(knife.GetProperty(kPropSize), size);
+}
+
 void LoadedBlade(CToolBase& tool, ToolBench&) {
   tool.SetSize(0.2f);
   (void)tool.SetProperty(kPropLoading, 0.6f);
@@ -328,6 +356,20 @@ void StripedKnife(CToolBase& tool, ToolBench& bench, float mode) {
         bench.PutCell(x + k, y, PaintCell{0xFFB03020u + static_cast<uint32_t>(x), 1500, 0x21, 40});
   tool.SetSize(0.15f);
   (void)tool.SetProperty(kPropKnifeMode, mode);
+}
+
+// The blur's radius, (s x size / 20) x (blur amount + 0.1), never below a quarter.
+TEST(PaletteKnife, BlurRadiusByWorkedValues) {
+  const struct {
+    float strength, size, amount, radius;
+  } rows[] = {
+      {1.0f, 40.0f, 0.1f, 0.4f},   {0.5f, 40.0f, 0.9f, 1.0f},  {1.0f, 100.0f, 0.4f, 2.5f},
+      {0.75f, 80.0f, 0.0f, 0.3f},  {0.2f, 10.0f, 0.1f, 0.25f}, {0.0f, 150.0f, 1.0f, 0.25f},
+      {1.0f, 150.0f, 1.0f, 8.25f},
+  };
+  for (const auto& row : rows)
+    EXPECT_FLOAT_EQ(SmudgeBlurRadius(row.strength, row.size, row.amount), row.radius)
+        << row.strength << " " << row.size << " " << row.amount;
 }
 
 TEST(PaletteKnife, SmudgeModesKeepTheirCells) {

@@ -258,6 +258,33 @@ TEST(WaterColour, BrushRunsDryWithTheLoad) {
   }
 }
 
+// The head's alpha by hand on both sides of a dilution of one half: f = 0.6 + 0.4 (1 - 2b)
+// below it, 0.6 (2 - 2b) from it on; k = round(255 f), and the opaque current colour takes the
+// top byte of (k + 1) x (colour >> 8), which is k for this colour.
+TEST(WaterColour, DilutionShapesTheHeadAlphaByWorkedValues) {
+  ToolFakes fakes;
+  const struct {
+    float dilution;
+    uint32_t alpha;
+  } rows[] = {
+      {0.1f, 235},   // f = 0.92, 234.6
+      {0.25f, 204},  // f = 0.8
+      {0.4f, 173},   // f = 0.68, 173.4
+      {0.6f, 122},   // f = 0.48, 122.4
+      {0.9f, 31},    // f = 0.12, 30.6
+  };
+  for (const auto& row : rows) {
+    ToolBench bench(96, 96);
+    PaintBlue(bench);
+    CWaterProbe tool;
+    tool.FixSize(0.3f);
+    (void)tool.SetProperty(kPropThinning, row.dilution);
+    tool.Place(48.0f, 48.0f, 0);
+    tool.Refill(bench);
+    EXPECT_EQ(tool.HeadCell(40, 40).colour >> 24, row.alpha) << row.dilution;
+  }
+}
+
 TEST(WaterColour, DilutionSetsAlphaEdgeRimAndFloor) {
   ToolFakes fakes;
   const struct {
