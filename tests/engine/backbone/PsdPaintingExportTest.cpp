@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "PsdPaintingTestSupport.h"
@@ -195,6 +197,73 @@ TEST_F(PsdExport, ChannelLengthsAreTheBytesWritten) {
   // layer rendered before it left in the display image.
   for (const PsdChannelInfo& channel : parsed.records.back()->channels)
     EXPECT_EQ(channel.length, 2u + 50 * 2 + 50 * 2);
+}
+
+// An engine that answers the resolution query with its own value.
+class ResolutionEngine : public PsdEngine {
+ public:
+  explicit ResolutionEngine(float dpi) : PsdEngine(32, 24), dpi_(dpi) {}
+  int64_t EngineMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == ptgmsg::kResolution && flag == 0 && b != 0) *reinterpret_cast<float*>(b) = dpi_;
+    return PsdEngine::EngineMessage(id, a, b, flag);
+  }
+
+ private:
+  float dpi_;
+};
+
+// The data of image resource `id`, found by walking the file's resource blocks.
+ByteVector ResourceData(const ByteVector& bytes, uint16_t id) {
+  size_t at = 26;
+  at += 4 + BigEndian32(bytes, at);  // colour mode data
+  const size_t end = at + 4 + BigEndian32(bytes, at);
+  at += 4;
+  while (at + 12 <= end) {
+    const uint16_t found = static_cast<uint16_t>(bytes[at + 4] << 8 | bytes[at + 5]);
+    size_t name = 1 + bytes[at + 6];
+    name += name & 1;
+    const size_t sizeAt = at + 6 + name;
+    const uint32_t size = BigEndian32(bytes, sizeAt);
+    if (found == id)
+      return ByteVector(bytes.begin() + static_cast<ptrdiff_t>(sizeAt + 4),
+                        bytes.begin() + static_cast<ptrdiff_t>(sizeAt + 4 + size));
+    at = sizeAt + 4 + size + (size & 1);
+  }
+  return {};
+}
+
+// The resolution block holds the painting's resolution in 16.16 both ways, per inch, with the
+// size unit 5; a painting the engine gives no resolution for is saved at 75.
+TEST_F(PsdExport, TheResolutionBlockDefaultsTo75) {
+  struct Case {
+    const char* what;
+    float answer;  // 0: the engine does not answer
+    uint32_t fixed;
+  };
+  const Case cases[] = {
+      {"no answer", 0.0f, 75u << 16},
+      {"300", 300.0f, 300u << 16},
+      {"72.5", 72.5f, (72u << 16) | 0x8000u},
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), 75u << 16},
+      {"below zero", -10.0f, 75u << 16},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<PsdEngine> engine;
+    if (c.answer == 0.0f)
+      engine = std::make_unique<PsdEngine>(32, 24);
+    else
+      engine = std::make_unique<ResolutionEngine>(c.answer);
+    FillCells(engine->Paint(0), IRect{0, 0, 32, 24}, 0xFF204060u);
+    const ByteVector bytes = Export(*engine);
+    const ByteVector info = ResourceData(bytes, 1005);
+    ASSERT_EQ(info.size(), 16u) << c.what;
+    EXPECT_EQ(BigEndian32(info, 0), c.fixed) << c.what;
+    EXPECT_EQ(BigEndian32(info, 8), c.fixed) << c.what;
+    // Per inch (1), shown as unit 5, both ways.
+    const ByteVector units{info[4],  info[5],  info[6],  info[7],
+                           info[12], info[13], info[14], info[15]};
+    EXPECT_EQ(units, (ByteVector{0, 1, 0, 5, 0, 1, 0, 5})) << c.what;
+  }
 }
 
 TEST_F(PsdExport, MergedImageIsTheRenderedPaintingWithoutAlpha) {

@@ -237,6 +237,90 @@ TEST(LayerClipboard, AnOffsetFarOffOrNoNumberPlacesThePasteCentred) {
   }
 }
 
+// Where the placement's content offset is stored in a layer's private bytes.
+size_t ContentOffsetAt(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 20 <= bytes.size(); ++i)
+    if (LE32(bytes, i) == kLayerContentOffsetTag && I64At(bytes, i + 4) == 8) return i + 12;
+  return 0;
+}
+
+// The live offset a paste starts its placement from, for the copied layer with its content
+// offset set to `o`.
+FPoint PastedOffset(CommandScene& s, std::vector<uint8_t> bytes, size_t at, FPoint o) {
+  uint32_t bits[2];
+  std::memcpy(&bits[0], &o.x, 4);
+  std::memcpy(&bits[1], &o.y, 4);
+  PutU32(bytes, at, bits[0]);
+  PutU32(bytes, at + 4, bits[1]);
+  EXPECT_TRUE(s.clipboard.Set({plat::ClipboardItem{GetLayerClipboardFormat(), bytes}}));
+  EXPECT_EQ(s.Send(kMsgPasteLayer, 0), 0);
+  return {s.Live().offsetX, s.Live().offsetY};
+}
+
+// x8 = w x 128 + (cw / 2 + o.x) x 256, y8 likewise: a half pixel is added on the axis whose
+// low eight bits are not zero; an offset past the canvas's integer half on either axis keeps
+// only the half pixels.
+TEST(LayerClipboard, APasteAddsHalfPixelsPerAxisAndCentresPastHalfTheCanvas) {
+  struct Case {
+    int32_t side;  // the square canvas, and the layer copied from it
+    FPoint o, offset;
+  };
+  const Case cases[] = {
+      {16, {0.0f, 0.0f}, {0.0f, 0.0f}},
+      {16, {3.0f, -2.0f}, {3.0f, -2.0f}},
+      {16, {0.0f, 0.5f}, {0.0f, 1.0f}},  // y8 = 2048 + 8.5 x 256: low bits 128
+      {16, {0.5f, 0.0f}, {1.0f, 0.0f}},
+      {16, {0.25f, 0.75f}, {0.75f, 1.25f}},  // low bits 64 and 192
+      {16, {0.0f, 8.0f}, {0.0f, 8.0f}},      // at half the canvas: kept
+      {16, {0.0f, 8.25f}, {0.0f, 0.5f}},     // 8.75 past it: only the half pixel
+      {16, {-8.5f, 0.0f}, {-8.0f, 0.0f}},    // -8 after the half pixel: kept
+      {16, {-8.75f, 0.0f}, {0.5f, 0.0f}},
+      // 15 x 128 + 7.5 x 256 has no low bits: only the offset's fraction counts; the integer
+      // half of 15 is 7, so 7.25 already lies past it.
+      {15, {0.0f, 7.0f}, {0.0f, 7.0f}},
+      {15, {6.75f, 0.0f}, {0.5f, 0.0f}},
+      {15, {0.0f, 0.5f}, {0.0f, 1.0f}},
+  };
+  ScopedLayerFormat format;
+  for (const int32_t side : {16, 15}) {
+    CommandScene s(side, side, 32, 32, 2);
+    s.Paint(1, {1, 1, 4, 4}, 0xFF00FF00u);
+    gCMemFile own;
+    ASSERT_EQ(s.Layer(1)->WriteFile(&own, 1, nullptr, nullptr), kStatusOk);
+    const std::vector<uint8_t> bytes = BytesOf(own);
+    const size_t at = ContentOffsetAt(bytes);
+    ASSERT_NE(at, 0u);
+    for (const Case& c : cases) {
+      if (c.side != side) continue;
+      const FPoint got = PastedOffset(s, bytes, at, c.o);
+      EXPECT_EQ(got.x, c.offset.x) << side << ": " << c.o.x << ", " << c.o.y;
+      EXPECT_EQ(got.y, c.offset.y) << side << ": " << c.o.x << ", " << c.o.y;
+    }
+  }
+}
+
+// Private bytes of 16 or fewer are too few to hold a layer: 5 without reading them, so the
+// painting is not even marked modified; one byte more is read, and fails as a read.
+TEST(LayerClipboard, SixteenPrivateBytesAreTooFewToRead) {
+  ScopedLayerFormat format;
+  CommandScene s(16, 16, 32, 32, 2);
+  PaintVaried(s, 1);
+  gCMemFile own;
+  ASSERT_EQ(s.Layer(1)->WriteFile(&own, 1, nullptr, nullptr), kStatusOk);
+  const std::vector<uint8_t> bytes = BytesOf(own);
+  for (const size_t size : {size_t{4}, size_t{16}, size_t{17}, size_t{24}}) {
+    s.engine.sent.clear();
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size));
+    ASSERT_TRUE(s.clipboard.Set({plat::ClipboardItem{GetLayerClipboardFormat(), cut}}));
+    const int64_t answer = s.Send(kMsgPasteLayer, 0);
+    const bool read = size > 16;
+    EXPECT_EQ(answer == int64_t{kStatusNoMemory}, !read) << size << ": " << answer;
+    EXPECT_EQ(s.engine.Count(kMsgPaintingModified), read ? 1 : 0) << size;
+    EXPECT_NE(answer, 0) << size;
+    EXPECT_EQ(s.Layers().GetLayerCount(), 2) << size;
+  }
+}
+
 TEST(LayerClipboard, ClearingKeepsWhatTheSelectionOnlyHalfCovers) {
   CommandScene s(16, 16, 32, 32, 2);
   s.Paint(1, {0, 0, 12, 12}, 0xFF2080C0u);

@@ -191,6 +191,50 @@ TEST(LayerTransforms, ALayersTransformStartsWithItsPivotAtTheCentreOfItsBounds) 
   EXPECT_EQ(t.s.overlay.started.position.y, 0.0f);
 }
 
+// The overlay's state about the centre M (12, 6) of its rectangle (4, 2, 20, 10) as the
+// renderer's offset about the canvas centre C (24, 20), d = C - M = (12, 14): a flip across x
+// takes 2 sx d.x off the x part before the turn, a flip across y 2 sy d.y off the y part.
+TEST(LayerTransforms, TheOverlaysFlipsBecomeTheLiveOffsetsFlipTerms) {
+  struct Case {
+    const char* name;
+    float rotation, scaleX, scaleY;
+    uint32_t flipX, flipY;
+    FPoint moved, offset;
+  };
+  const Case cases[] = {
+      {"no flip", 0.0f, 1.0f, 1.0f, 0, 0, {3, 4}, {3, 4}},
+      {"flip x", 0.0f, 1.0f, 1.0f, 1, 0, {0, 0}, {-24, 0}},
+      // v.x = -(1 - 2) 12 = 12, less 2 x 2 x 12.
+      {"flip x at double width", 0.0f, 2.0f, 1.0f, 1, 0, {0, 0}, {-36, 0}},
+      {"flip y", 0.0f, 1.0f, 1.0f, 0, 1, {0, 0}, {0, -28}},
+      // v.y = -(1 - 0.5) 14 = -7, less 2 x 0.5 x 14.
+      {"flip y at half height", 0.0f, 1.0f, 0.5f, 0, 1, {0, 0}, {0, -21}},
+      {"both flips", 0.0f, 1.0f, 1.0f, 1, 1, {0, 0}, {-24, -28}},
+      // v = R(-quarter)(-d) + d = (-2, 26), less 24 in x: (-26, 26); turned back a quarter,
+      // (-26, -26), then moved by (1, 2).
+      {"flip x turned a quarter", 0.25f, 1.0f, 1.0f, 1, 0, {1, 2}, {-25, -24}},
+  };
+  for (const Case& c : cases) {
+    TransformScene t;
+    ASSERT_EQ(t.s.Send(kMsgTransformLayer, 4), 0);
+    XFormParams state = t.s.overlay.started;
+    state.rect = {4.0f, 2.0f, 20.0f, 10.0f};
+    state.rotation = c.rotation;
+    state.scaleX = c.scaleX;
+    state.scaleY = c.scaleY;
+    state.flipX = c.flipX;
+    state.flipY = c.flipY;
+    state.offset = c.moved;
+    ASSERT_EQ(t.s.overlay.Call(state, 2), kStatusOk) << c.name;
+    const CDynamicRenderer& live = t.s.Live();
+    EXPECT_NEAR(live.offsetX, c.offset.x, 1e-4) << c.name;
+    EXPECT_NEAR(live.offsetY, c.offset.y, 1e-4) << c.name;
+    EXPECT_EQ(live.flipX, c.flipX) << c.name;
+    EXPECT_EQ(live.flipY, c.flipY) << c.name;
+    EXPECT_EQ(live.angle, -c.rotation) << c.name;
+  }
+}
+
 TEST(LayerTransforms, AnUpdateEqualToTheLastRedrawsNothing) {
   TransformScene t;
   ASSERT_EQ(t.s.Send(kMsgTransformLayer, 4), 0);

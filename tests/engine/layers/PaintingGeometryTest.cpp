@@ -200,6 +200,40 @@ TEST(PaintingGeometry, AQuarterTurnSwapsTheSidesAndFitsTheView) {
   EXPECT_EQ(engine.ids.back(), kMsgRenderAgain);
 }
 
+// After a turn the painting is fitted to the 400 x 250 view, never beyond its own size: the
+// zoom is the smaller of the two ratios, at most 1, and the top-left corner centres it
+// (half of each side at that zoom, rounded half away from zero).
+TEST(PaintingGeometry, ATurnFitsThePaintingButNeverEnlargesIt) {
+  struct Case {
+    int32_t width, height;
+    bool quarter;
+    float zoom;
+    IPoint topLeft;
+  };
+  const Case cases[] = {
+      {300, 200, true, 250.0f / 300.0f, {117, 0}},
+      {100, 60, true, 1.0f, {170, 75}},   // 60 x 100 would fit at 2.5
+      {100, 60, false, 1.0f, {150, 95}},  // the half turn fits the same way
+      {250, 400, true, 1.0f, {0, 0}},     // exactly the view
+      {250, 399, true, 1.0f, {0, 0}},     // 199.5 rounds to 200
+  };
+  for (const Case& c : cases) {
+    ViewMessages engine;
+    ScopedEngineTarget scoped(&engine);
+    CWidget viewport;
+    RecordingViewWidget view;
+    (void)viewport.SetSize(400, 250, 0);
+    (void)view.SetSize(400, 250, 0);
+    ASSERT_EQ(viewport.AddChild(&view, 0), kStatusOk);
+    auto canvas = MakeAttachedCanvas(c.width, c.height, &view);
+    ASSERT_EQ(c.quarter ? canvas->RotatePainting90(0, 0) : canvas->RotatePainting180(0), kStatusOk);
+    EXPECT_EQ(engine.zoom, c.zoom) << c.width << " x " << c.height;
+    EXPECT_EQ(engine.topLeft, c.topLeft) << c.width << " x " << c.height;
+    canvas.reset();
+    (void)viewport.RemoveChild(&view, 0);
+  }
+}
+
 TEST(PaintingGeometry, FourQuarterTurnsOrTwoHalfTurnsRestoreEveryCell) {
   TestPainting p(37, 23, "pp");
   p.Fill(0, {0, 0, 5, 3}, Cell(0xFF112233u, 10, 4, 5));

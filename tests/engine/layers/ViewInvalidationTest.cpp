@@ -159,6 +159,106 @@ TEST(ViewInvalidation, RotatedRegionsCoverOrLieInsideTheTurnedRectangle) {
   EXPECT_EQ(setup.view.invalidated, RegionRects(expected));
 }
 
+// Worked slices: the rectangle's corners turned about the view rectangle's centre (200, 150),
+// the span from the top corner less a half to the bottom corner plus one cut at ten heights
+// (each truncated), and each slice bounded by the crossings of the edges, or by the corners it
+// holds: outer slices reach one pixel further each side, inner ones start one pixel in and end
+// one pixel past the nearer crossing.
+TEST(ViewInvalidation, TurnedRegionsAreTheWorkedSlices) {
+  struct Case {
+    float turns;
+    IRect rect;
+    std::vector<IRect> outer, inner;
+  };
+  const std::vector<int32_t> quarterRows{89, 101, 113, 125, 138, 150, 162, 174, 186, 198, 211};
+  Case quarter{0.25f, {140, 110, 260, 190}, {}, {}};
+  for (size_t i = 0; i < 10; ++i) {
+    quarter.outer.push_back({159, quarterRows[i], 241, quarterRows[i + 1]});
+    // The first and last lines meet no edge: no inner slice there.
+    if (i > 0 && i < 9) quarter.inner.push_back({161, quarterRows[i], 241, quarterRows[i + 1]});
+  }
+  // An eighth of a turn: the corners at 200 +- 42.43 and 150 +- 42.43 apart, a diamond leaning
+  // on its long sides; the inner bounds take the nearer crossing of each slice's two lines.
+  const Case eighth{0.125f,
+                    {160, 130, 240, 170},
+                    {{177, 107, 194, 115},
+                     {168, 115, 203, 124},
+                     {160, 124, 211, 132},
+                     {156, 132, 220, 141},
+                     {161, 141, 229, 150},
+                     {170, 150, 237, 158},
+                     {178, 158, 243, 167},
+                     {187, 167, 240, 176},
+                     {196, 176, 231, 184},
+                     {204, 184, 223, 193}},
+                    {{179, 115, 194, 124},
+                     {170, 124, 203, 132},
+                     {163, 132, 211, 141},
+                     {172, 141, 220, 150},
+                     {180, 150, 229, 158},
+                     {189, 158, 237, 167},
+                     {198, 167, 231, 176},
+                     {206, 176, 223, 184}}};
+  CanvasInViewport setup(100, 60, 400, 300);
+  CCanvas& canvas = *setup.canvas;
+  canvas.SetViewRect(IRect{150, 120, 250, 180});
+  for (const Case& c : {quarter, eighth}) {
+    canvas.SetRotation(c.turns);
+    CRegion outer, inner;
+    ASSERT_EQ(canvas.GetUpdater().BuildRegion(c.rect, outer, 1), kStatusOk);
+    ASSERT_EQ(canvas.GetUpdater().BuildRegion(c.rect, inner, 0), kStatusOk);
+    EXPECT_EQ(RegionRects(outer), c.outer) << c.turns;
+    EXPECT_EQ(RegionRects(inner), c.inner) << c.turns;
+  }
+  // The canvas turned a quarter: its corners at x 170..230, y 100..200; a half pixel more on
+  // the leading sides, one more on the trailing ones, rounded.
+  canvas.SetRotation(0.25f);
+  EXPECT_EQ(canvas.GetUpdater().CanvasRectToViewRect(IRect{0, 0, 100, 60}),
+            (IRect{170, 100, 231, 201}));
+}
+
+// A pan of a turned view moves the pixels inside the view rectangle's inner slices and
+// repaints, at the old place and at the new, what the outer slices of the canvas and its
+// shadow hold beyond them.
+TEST(ViewInvalidation, APanOfATurnedViewScrollsItsInnerSlices) {
+  CanvasInViewport setup(100, 60, 400, 300);
+  CCanvas& canvas = *setup.canvas;
+  canvas.SetViewRect(IRect{150, 120, 250, 180});
+  canvas.SetRotation(0.25f);
+  canvas.GetUpdater().OnViewChanged(0);
+  // The shadow's offset (2, 2) turned with the view to (2, -2), grown by 9: it holds the view
+  // rectangle, so it is the outer rectangle.
+  ASSERT_EQ(canvas.GetUpdater().GetOuterRect(), (IRect{143, 109, 261, 187}));
+  setup.view.Forget();
+  canvas.GetUpdater().ScrollView(IPoint{160, 120});
+  ASSERT_EQ(canvas.GetViewRect(), (IRect{160, 120, 260, 180}));
+  ASSERT_EQ(setup.view.scrolls, 1);
+  EXPECT_EQ(setup.view.scrollDelta, (IPoint{10, 0}));
+  // The view rectangle turned: x 170..230, y 100..200, cut at 99.5 + 10.15 i.
+  const int32_t viewRows[] = {99, 109, 119, 129, 140, 150, 160, 170, 180, 190, 201};
+  std::vector<IRect> moved;
+  for (int i = 1; i < 9; ++i) moved.push_back({171, viewRows[i], 231, viewRows[i + 1]});
+  EXPECT_EQ(setup.view.scrolled, moved);
+  // The outer rectangle turned: x 163..241, y 93..211, cut at 92.5 + 11.95 i.
+  const int32_t outerRows[] = {92, 104, 116, 128, 140, 152, 164, 176, 188, 200, 212};
+  std::vector<IRect> outer;
+  for (int i = 0; i < 10; ++i) outer.push_back({162, outerRows[i], 242, outerRows[i + 1]});
+  // What the repaint covers, pixel by pixel: the outer slices less the moved ones, at the old
+  // place and again moved by the pan.
+  const auto strip = [&](int32_t x, int32_t y) {
+    return RectCovers(outer, x, y) && !RectCovers(moved, x, y);
+  };
+  int32_t strips = 0;
+  for (int32_t y = 80; y < 230; ++y) {
+    for (int32_t x = 150; x < 270; ++x) {
+      strips += strip(x, y);
+      ASSERT_EQ(RectCovers(setup.view.invalidated, x, y), strip(x, y) || strip(x - 10, y))
+          << x << "," << y;
+    }
+  }
+  EXPECT_GT(strips, 0);
+}
+
 TEST(ViewInvalidation, AViewChangeRepaintsTheCanvasAndItsShadow) {
   CountingGuidesHost guides;
   SetCanvasSymmetryGuidesHost(&guides);

@@ -120,6 +120,52 @@ TEST(BrushCells, CrayonCellWorkedFromTheFormulas) {
   EXPECT_EQ(chalk.surface & 1u, 0u);
 }
 
+// A crayon whose quad a test names.
+class CrayonInPhase final : public CCrayonNew {
+ public:
+  void SetPhase(SegmentPhase phase) { segmentPhase_ = phase; }
+};
+
+// What the crayon smears into an empty load entry from an opaque cell of its own colour:
+// f = round(200 P) of the cell's alpha in the start quad, round(128 P) in every other, then
+// the fresh colour at j = round(P^5 x 255 x 0.9025) (the middle of the head, at least 3). Same
+// colours mix to the union of the two alphas, 255 - (255 - a)(255 - b) in 16 bits.
+TEST(BrushCells, CrayonPicksUpMoreInTheStartQuad) {
+  ToolBench bench(64, 64);
+  CColourValue colour;
+  colour.red = 0.2f;
+  colour.green = 0.4f;
+  colour.blue = 0.6f;
+  bench.Fakes().engine.colour = colour;
+  RegisterBrushTools();
+  CrayonInPhase crayon;
+  ASSERT_EQ(crayon.Initialise(), kStatusOk);
+  struct Case {
+    float pressure;
+    uint32_t start, other;  // the entry's alpha after the exchange
+  };
+  const Case cases[] = {
+      {0.3f, 62, 40},    // f 60 and 38, j held to 3
+      {0.7f, 158, 115},  // f 140 and 90, j 39
+      {0.9f, 220, 190},  // f 180 and 115, j 136
+      {1.0f, 250, 243},  // f 200 and 128, j 230
+  };
+  const SegmentPhase phases[] = {kPhaseStart,       kPhaseMiddle,     kPhaseEnd,
+                                 kPhaseCornerClose, kPhaseCornerOpen, kPhaseTap};
+  for (const Case& c : cases) {
+    SteadyHead(crayon, c.pressure);
+    for (const SegmentPhase phase : phases) {
+      crayon.SetPhase(phase);
+      PaintCell cell{0xFF336699u, 0, 0, 0};
+      PaintLoadEntry entry;
+      crayon.ExchangePaint(&cell, &entry, 60);
+      const uint32_t alpha = phase == kPhaseStart ? c.start : c.other;
+      EXPECT_EQ(entry.colour, 0x336699u | alpha << 24) << c.pressure << " phase " << phase;
+      EXPECT_EQ(cell.colour, 0xFF336699u) << "the cell gives without losing";
+    }
+  }
+}
+
 TEST(BrushCells, EraserCellWorkedFromTheFormulas) {
   ToolBench bench(64, 64);
   auto eraser = MadeBrush<CEraserNew>(kToolEraser);

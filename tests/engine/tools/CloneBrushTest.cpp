@@ -115,6 +115,62 @@ TEST(CloneBrushMerge, TheFinishCopiesTheSourceByTheOffset) {
   EXPECT_EQ(elsewhere, 0) << "nothing is laid where the source is empty";
 }
 
+// Both head samples of a spray tool at one point, travelling along x, as a stroke leaves them.
+void PlaceSprayHead(CToolBase& tool, float x, float y) {
+  tool.PreviousState().head.pen = stamptest::StylusSample(x, y, 1.0f);
+  tool.CurrentState().head.pen = tool.PreviousState().head.pen;
+  tool.CurrentState().direction[0] = 1.0f;
+  tool.CurrentState().direction[1] = 0.0f;
+  tool.ApplyModifiers();
+}
+
+// The clone brush's step covers the airbrush's rectangle for the same head grown by 4 on every
+// side, then held to the canvas.
+TEST(CloneBrushSpray, TheStepRectangleIsTheAirbrushsGrownByFour) {
+  struct Case {
+    float x, y;
+    IRect grow;  // what the clone adds to the airbrush's held rectangle on each side
+  };
+  const Case cases[] = {
+      {64.0f, 64.0f, {-4, -4, 4, 4}},
+      {2.0f, 3.0f, {0, 0, 4, 4}},        // the airbrush's rectangle already starts at 0
+      {125.0f, 126.0f, {-4, -4, 0, 0}},  // and ends at the canvas's far edges
+  };
+  for (const Case& c : cases) {
+    ToolBench airBench(128, 128);
+    CToolBase* made = nullptr;
+    RegisterBrushTools();
+    ASSERT_EQ(MakeTool(kToolAirBrush, &made), kStatusOk);
+    std::unique_ptr<CToolBase> air(made);
+    air->SetSize(0.1f);
+    PlaceSprayHead(*air, c.x, c.y);
+    IRect sprayed{};
+    ASSERT_EQ(stamptest::StepAtHead(*air, airBench, &sprayed), 2);
+
+    ToolBench bench(128, 128);
+    std::unique_ptr<CCloneBrush> brush = NewCloneBrush();
+    ASSERT_EQ(Stroke(*brush, bench, 60.0f, 20.0f).hashes.played, kStatusOk);  // the source
+    ASSERT_TRUE(brush->HasSourcePoint());
+    PlaceSprayHead(*brush, c.x, c.y);
+    IRect cloned{};
+    ASSERT_EQ(stamptest::StepAtHead(*brush, bench, &cloned), 2);
+
+    const IRect want{sprayed.left + c.grow.left, sprayed.top + c.grow.top,
+                     sprayed.right + c.grow.right, sprayed.bottom + c.grow.bottom};
+    EXPECT_EQ(cloned, want) << c.x << ", " << c.y;
+    if (c.grow.left == 0) {
+      EXPECT_EQ(sprayed.left, 0);
+      EXPECT_EQ(sprayed.top, 0);
+    }
+    if (c.grow.right == 0) {
+      EXPECT_EQ(sprayed.right, 128);
+      EXPECT_EQ(sprayed.bottom, 128);
+    }
+    EXPECT_FALSE(bench.Journal().saves.empty());
+    EXPECT_TRUE(bench.Journal().saves.back() == cloned) << "undo keeps the grown rectangle";
+  }
+}
+
 TEST(CloneBrushSource, RemovalClearsOnlyForItsOwnSource) {
   ToolBench bench(64, 64);
   std::unique_ptr<CCloneBrush> brush = NewCloneBrush();

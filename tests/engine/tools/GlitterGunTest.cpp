@@ -378,6 +378,39 @@ TEST(GlitterFlakes, ACornerStandingTooHighDropsTheFlakeAndItsDraws) {
   }
 }
 
+// Flakes of the smallest size (half-side 1.6) stand their corners 0 to 88 above the paint.
+// Over paint 63447 thick no corner can pass 63535, so the same flakes land as over bare paint;
+// over 63448 a corner drawn within half a unit of the top stands at 63536 and its flake is
+// dropped, which changes every flake after it. Shape 5 paints nothing, so no flake rests on
+// another, yet each one laid still saves its undo rectangle.
+TEST(GlitterFlakes, TheSkipLimitIsTheHighestCornerAbove63535) {
+  struct Laid {
+    int32_t flakes = 0;
+    std::vector<IRect> saves;
+  };
+  const auto lay = [](uint16_t amount) {
+    ToolBench bench(160, 160);
+    for (int32_t y = 0; y < 160; ++y)
+      for (int32_t x = 0; x < 160; ++x) bench.PutCell(x, y, {0xFF808080u, amount, 0, 0});
+    std::unique_ptr<GlitterProbe> probe = NewGlitter();
+    probe->SetSize(0.6f);
+    (void)probe->SetProperty(kPropWeight, 1.0f);
+    (void)probe->SetProperty(kPropFlakeSize, 0.0f);
+    (void)probe->SetProperty(kPropFlakeShape, 5.0f);
+    probe->PlaceHead(80.0f, 80.0f, 1.0f, 1.0f);
+    for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(stamptest::StepAtHead(*probe, bench), 2);
+    return Laid{probe->colourCalls, bench.Journal().saves};
+  };
+  const Laid bare = lay(0);
+  ASSERT_GT(bare.flakes, 100);
+  const Laid below = lay(63447);
+  EXPECT_EQ(below.flakes, bare.flakes);
+  EXPECT_TRUE(SameBoxes(below.saves, bare.saves)) << "no flake dropped";
+  const Laid above = lay(63448);
+  EXPECT_FALSE(SameBoxes(above.saves, bare.saves)) << "a flake at 63536 dropped";
+  EXPECT_GT(above.flakes, 0);
+}
+
 TEST(GlitterFlakes, DomesSinkIntoThickPaintAndRiseFromThin) {
   ToolBench bench(96, 96);
   for (int32_t y = 0; y < 96; ++y)

@@ -330,6 +330,68 @@ TEST(PenEvents, HoverTurnsTheHeadAfterAViewPixel) {
   EXPECT_EQ(tool.GetStepWindow(0).pen.y, 10.5f);
 }
 
+// The head turns to a hover sample only when it moved more than 0.901 view pixels: the
+// distance in canvas units times the zoom.
+TEST(PenEvents, HoverTurnsPastNineHundredAndOneThousandthsOfAViewPixel) {
+  struct Case {
+    float zoom;
+    float dx;
+    bool turns;
+  };
+  const Case cases[] = {
+      {1.0f, 0.9005f, false}, {1.0f, 0.9015f, true}, {2.0f, 0.45025f, false},
+      {2.0f, 0.45075f, true}, {0.5f, 1.801f, false}, {0.5f, 1.803f, true},
+  };
+  for (const Case& c : cases) {
+    PenStand s;
+    s.canvas()->SetZoom(c.zoom);
+    CPenProbe tool;
+    PenState pen = At(2.0f, 2.0f);
+    ASSERT_EQ(tool.Hover(s.canvas(), &pen), kStatusOk);  // from the origin: turns
+    ASSERT_EQ(tool.GetStepWindow(0).pen.x, 2.0f);
+    pen = At(2.0f + c.dx, 2.0f);
+    ASSERT_EQ(tool.Hover(s.canvas(), &pen), kStatusOk);
+    EXPECT_EQ(tool.GetStepWindow(0).pen.x, c.turns ? 2.0f + c.dx : 2.0f)
+        << "zoom " << c.zoom << " move " << c.dx;
+    EXPECT_EQ(tool.CurrentState().head.pen.x, 2.0f + c.dx) << "the head follows either way";
+  }
+}
+
+// The airbrush's hover points its spray by the pen's azimuth while the mean tilt of the last two
+// head samples is 0.98 or less; with a more upright pen the normal stays square to the path.
+TEST(PenEvents, AnAirbrushHoverTiltedTo098OrLessAimsByTheAzimuth) {
+  struct Case {
+    float before, last;  // the tilts of the last two hover samples
+    bool tilted;
+  };
+  const Case cases[] = {
+      {0.98f, 0.98f, true}, {0.981f, 0.981f, false}, {0.5f, 0.5f, true},
+      {1.0f, 1.0f, false},  {0.96f, 1.0f, true},     {0.97f, 1.0f, false},
+  };
+  for (const Case& c : cases) {
+    PenStand s;
+    CPenProbe tool(kToolAirBrush);
+    const float tilts[3] = {c.before, c.before, c.last};
+    for (int32_t k = 0; k < 3; ++k) {
+      PenState pen = At(10.0f + 4.0f * static_cast<float>(k), 10.0f);
+      pen.tilt = tilts[k];
+      pen.azimuth = 0.0f;
+      ASSERT_EQ(tool.Hover(s.canvas(), &pen), kStatusOk);
+    }
+    const float* n = tool.CurrentState().normal;
+    const float* d = tool.CurrentState().direction;
+    ASSERT_GT(d[0], 0.9f) << "along the path";
+    if (c.tilted) {
+      // (sin a, cos a) with a = 1.75 turns.
+      EXPECT_NEAR(n[0], -1.0f, 1e-6f) << c.before << " " << c.last;
+      EXPECT_NEAR(n[1], 0.0f, 1e-6f) << c.before << " " << c.last;
+    } else {
+      EXPECT_EQ(n[0], -d[1]) << c.before << " " << c.last;
+      EXPECT_EQ(n[1], d[0]) << c.before << " " << c.last;
+    }
+  }
+}
+
 TEST(PenEvents, TheAirbrushHoverKeepsThreeQueuedSamples) {
   PenStand s;
   CPenProbe tool(kToolAirBrush);

@@ -58,6 +58,15 @@ class CStepProbe final : public CToolBase {
     headAngle_ = turns;
   }
   void SetSegmentCount(uint32_t count) { segmentCount_ = count; }
+  void SetWindowSample(int32_t k, const PenState& pen) {
+    stepWindow_[k] = StrokeSample{};
+    stepWindow_[k].pen = pen;
+  }
+  // Where the walk stands in its segment and how far it has come since the last step.
+  void SetWalk(float position, float carried) {
+    stepPosition_ = position;
+    stepDistance_ = carried;
+  }
 
   float spacing = 2.0f;
   uint32_t fine = 0;
@@ -643,6 +652,77 @@ TEST(StrokeStepping, StillStepsTakeTurnsOverTheCopies) {
       RestPen(copy);
       EXPECT_EQ(copy.StepStroke(1.0f), 1) << "copies " << c.copies << " copy " << owner;
       EXPECT_EQ(host.turn, c.turns[round]) << "copies " << c.copies << " round " << round;
+    }
+  }
+}
+
+// A still step pushes the resting point (30, 30) after the window W0, W1 a test sets: a turn
+// of more than a quarter at W1 is a corner only when both legs are longer than 0.01 (their
+// squares above 0.0001).
+TEST(StrokeStepping, ChordCornersNeedBothLegsLongerThanAHundredth) {
+  struct Case {
+    const char* name;
+    FPoint w0, w1;  // offsets from the resting point
+    uint32_t corner;
+  };
+  const Case cases[] = {
+      {"turned back, both legs long enough", {0.0f, 0.0f}, {0.01005f, 0.0f}, 1},
+      {"turned back, both legs too short", {0.0f, 0.0f}, {0.00995f, 0.0f}, 0},
+      {"the last leg just long enough", {0.0f, 0.02f}, {0.01005f, 0.0f}, 1},
+      {"the last leg too short", {0.0f, 0.02f}, {0.00995f, 0.0f}, 0},
+      {"the first leg just long enough", {0.0129f, 0.0071f}, {0.02f, 0.0f}, 1},
+      {"the first leg too short", {0.013f, 0.007f}, {0.02f, 0.0f}, 0},
+      {"long legs, a turn under a quarter", {2.0f, 1.0f}, {1.0f, 0.0f}, 0},
+      {"long legs, a turn over a quarter", {0.0f, 1.0f}, {1.0f, 0.0f}, 1},
+  };
+  for (const Case& c : cases) {
+    ManualClockScope clock(5000000);
+    ToolBench bench(64, 64);
+    CStepProbe tool;
+    tool.SetCanvas(&bench.View());
+    RestPen(tool);
+    tool.SetWindowSample(1, Pen(30.0f + c.w0.x, 30.0f + c.w0.y));
+    tool.SetWindowSample(2, Pen(30.0f + c.w1.x, 30.0f + c.w1.y));
+    clock.Advance(10000);
+    ASSERT_EQ(tool.StepStroke(1.0f), 1) << c.name;
+    EXPECT_EQ(tool.GetStepWindow(2).pen.x, 30.0f) << c.name;
+    EXPECT_EQ(tool.GetStepWindow(2).corner, c.corner) << c.name;
+  }
+}
+
+// Samples 0.0002 or more apart are walked from where the last step left off (halfway); closer
+// ones are taken as a still pen, whose walk starts near the segment's end, here at its start
+// since one step of the walk passes the whole segment. The carried distance already reaches the
+// spacing, so the step falls where the walk starts.
+TEST(StrokeStepping, SamplesCloserThanTwoTenThousandthsAreAStillPen) {
+  struct Case {
+    float apart;
+    float position;
+  };
+  const Case cases[] = {{0.00015f, 0.0f}, {0.00019f, 0.0f}, {0.00021f, 0.5f}, {0.0003f, 0.5f}};
+  for (const Case& c : cases) {
+    ToolBench bench(64, 64);
+    CStepProbe tool;
+    tool.SetCanvas(&bench.View());
+    tool.fine = 1;
+    tool.suppress = 1;
+    BeginStroke(tool, Pen(1.0f, 1.0f));
+    for (int32_t k = 1; k <= 3; ++k) {
+      StrokeSample s;
+      s.pen = Pen(1.0f + c.apart * static_cast<float>(k), 1.0f);
+      ASSERT_EQ(tool.QueueStepSample(s), kStatusOk);
+    }
+    tool.SetPenMoveCount(4);
+    tool.SetWalk(0.5f, tool.spacing);
+    ASSERT_EQ(tool.StepStroke(1.0f), 1) << c.apart;
+    EXPECT_EQ(tool.GetStepPosition(), c.position) << c.apart;
+    // A still pen's step stands on the segment's first sample; a walked one along the curve.
+    const float x = tool.GetStepWindow(2).pen.x;
+    if (c.position == 0.0f) {
+      EXPECT_EQ(x, 1.0f) << c.apart;
+    } else {
+      EXPECT_GT(x, 1.0f) << c.apart;
+      EXPECT_LT(x, 1.0f + c.apart) << c.apart;
     }
   }
 }

@@ -353,6 +353,68 @@ TEST_F(EditCases, TheCaretBlinksOnEverySixteenthHeartbeat) {
   EXPECT_EQ(edit->IsCaretShown(), 1u);
 }
 
+// The blink is looked at on the 16th heartbeat and every 16th after it, never between. With a
+// 400 ms period the track stands at 0 for its first 200 ms, at its half-way step after that,
+// and at 0 again when a new round starts at 800 ms.
+TEST_F(EditCases, TheBlinkIsSampledOnlyOnTheSixteenthHeartbeat) {
+  CMLTxEdWidget* edit = MakeEdit(u"blink");
+  edit->SetCaretBlinkPeriod(400);
+  edit->ShowCaret();
+  plat::AdvanceManualClock(250000);
+  for (int beat = 1; beat <= 15; ++beat) {
+    ASSERT_EQ(edit->OnHeartbeat(), 0u);
+    ASSERT_EQ(edit->IsCaretShown(), 1u) << "beat " << beat;
+  }
+  ASSERT_EQ(edit->OnHeartbeat(), 0u);
+  EXPECT_EQ(edit->IsCaretShown(), 0u) << "beat 16";
+  plat::AdvanceManualClock(600000);  // 850 ms: the next round's start
+  for (int beat = 17; beat <= 31; ++beat) {
+    ASSERT_EQ(edit->OnHeartbeat(), 0u);
+    ASSERT_EQ(edit->IsCaretShown(), 0u) << "beat " << beat;
+  }
+  ASSERT_EQ(edit->OnHeartbeat(), 0u);
+  EXPECT_EQ(edit->IsCaretShown(), 1u) << "beat 32";
+}
+
+// The caret is 2 pixels wide and one pixel less than a row high. A right-aligned line starts
+// after the box's width less both margins less the line's width, a centred one after half of
+// that; the caret moves with its line's start.
+TEST_F(EditCases, CaretRectangleFollowsTheLinesAlignment) {
+  CMLTxEdWidget* edit = MakeEdit(u"ab\rwide line", 200, 100);
+  const int32_t margin = edit->GetCellMargin();
+  ASSERT_EQ(margin, 8);
+  CTextRenderer font;
+  UseFont(font, 12, 0xFF000000u);
+  // Each line with its break character, as it is measured.
+  const int32_t widths[2] = {font.Measure(gCString(u"ab\r")), font.Measure(gCString(u"wide line"))};
+  ASSERT_GT(widths[0], 0);
+  ASSERT_GT(widths[1], widths[0]);
+  struct Case {
+    uint32_t index;  // in the text
+    Position at;
+  };
+  const Case cases[] = {{0, {0, 0}}, {1, {1, 0}}, {2, {2, 0}}, {4, {1, 1}}, {12, {9, 1}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit->SetColumnAlignment(0, 0, 0), 0u);
+    edit->SetCaretIndex(c.index, 0);
+    ASSERT_EQ(Caret(*edit), c.at);
+    const IRect left = edit->CaretRect();
+    if (c.at.column == 0) {
+      EXPECT_EQ(left.left, margin);
+    }
+    EXPECT_EQ(left.right - left.left, 2);
+    EXPECT_EQ(left.top, edit->GetRowTop(int32_t(c.at.line)));
+    EXPECT_EQ(left.bottom - left.top, edit->GetRowHeight() - 1);
+    const int32_t room = 200 - 2 * margin - widths[c.at.line];
+    for (const uint32_t alignment : {1u, 2u}) {
+      ASSERT_EQ(edit->SetColumnAlignment(0, alignment, 0), 0u);
+      const int32_t offset = alignment == 2 ? room / 2 : room;
+      EXPECT_EQ(edit->CaretRect(), RectOffset(left, {offset, 0}))
+          << "index " << c.index << " alignment " << alignment;
+    }
+  }
+}
+
 TEST_F(EditCases, DragSelectsAndEndsWhenTheEditGoes) {
   CMLTxEdWidget* edit = MakeEdit(u"drag over these words\rand the next");
   // The pointer moves to line 1 while the button is held, then the button is let go.

@@ -304,6 +304,35 @@ TEST_F(TableModel, ScrollingStaysWithinTheRows) {
   EXPECT_FLOAT_EQ(empty->GetVisibleFraction(-1), 1.0f);
 }
 
+// A fraction of the scrollable span (rows x 16 minus the widget's height) goes to the nearest
+// pixel, halves away from zero; chosen so that truncating or rounding halves to even would
+// land elsewhere.
+TEST_F(TableModel, AScrollFractionRoundsHalvesAwayFromZero) {
+  struct Case {
+    int32_t height;
+    int32_t rows;  // -1: all 20
+    float fraction;
+    int32_t to;
+  };
+  const Case cases[] = {
+      {99, -1, 0.5f, 111},   // 221 x 0.5 = 110.5
+      {101, -1, 0.5f, 110},  // 219 x 0.5 = 109.5
+      {98, -1, 0.25f, 56},   // 222 x 0.25 = 55.5
+      {98, -1, 0.75f, 167},  // 222 x 0.75 = 166.5
+      {99, 10, 0.5f, 31},    // 10 rows: 61 x 0.5 = 30.5
+      {100, 7, 0.125f, 2},   // 7 rows: 12 x 0.125 = 1.5
+      {98, -1, 1.5f, 222},   // held to 1: the whole span
+      {98, -1, -0.5f, 0},    // held to 0
+      {100, 6, 0.5f, 0},     // 6 rows fit: no span to scroll
+  };
+  for (const Case& c : cases) {
+    CTableWidget* table = MakeTable(20, c.height);
+    ASSERT_EQ(table->ScrollTo(40, 0), 0u);
+    ASSERT_EQ(table->ScrollToFraction(c.fraction, c.rows, 0), 0u);
+    EXPECT_EQ(table->GetScrollY(), c.to) << c.height << " " << c.rows << " " << c.fraction;
+  }
+}
+
 TEST_F(TableModel, WheelScrollsUnlessAnotherFocusTakerIsUnderThePointer) {
   CTableWidget* table = MakeTable(20);
   CWidget* handledBy = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "EffectTestSupport.h"
 #include "WidgetTestSupport.h"
@@ -105,6 +107,43 @@ TEST(ShadowEffect, FalloffTablesFollowTheGaussianToOneUnitInTheLastPlace) {
   // Sizes below 1 change nothing.
   EXPECT_EQ(shadow->BuildKernels(0, 7), 0u);
   EXPECT_EQ(h.GetSize(), 5u);
+}
+
+// Radius 1 gives s = 3.5, so one table entry per unit of the Gaussian (step 1) and n = 4 (the
+// half rounds up); radius 0.5 gives s = 1.75, step 2 and n = 2. An odd side rises over the
+// ceiling of half of it, so its middle entry is the peak, shared by both slopes.
+TEST(ShadowEffect, OddSidesFallOffOverTheCeilingOfTheirHalf) {
+  const float e0 = 1.0f, e1 = 0.60653066f /* exp(-1/2) */, e2 = 0.13533528f /* exp(-2) */,
+              e3 = 0.011108997f /* exp(-9/2) */;
+  struct Case {
+    float radius;
+    int32_t side;
+    std::vector<float> table;
+  };
+  const Case cases[] = {
+      {1.0f, 1, {e0}},
+      {1.0f, 3, {e1, e0, e1}},
+      {1.0f, 5, {e2, e1, e0, e1, e2}},
+      {1.0f, 7, {e3, e2, e1, e0, e1, e2, e3}},
+      // Past twice n the count binds: four sloped entries, the rest flat.
+      {1.0f, 9, {e3, e2, e1, e0, 1.0f, e0, e1, e2, e3}},
+      {0.5f, 7, {e2, e0, 1.0f, 1.0f, 1.0f, e0, e2}},
+      {1.0f, 4, {e1, e0, e0, e1}},
+  };
+  for (const Case& c : cases) {
+    auto shadow = std::make_unique<CWidgetEffectShadow>();
+    shadow->SetRadius(c.radius);
+    // The same side across and down: both tables follow one rule.
+    ASSERT_EQ(shadow->BuildKernels(c.side, c.side), 0u);
+    for (const CMemBlockT<float>* table :
+         {&shadow->HorizontalFalloff(), &shadow->VerticalFalloff()}) {
+      ASSERT_EQ(table->GetSize(), c.table.size());
+      for (size_t i = 0; i < c.table.size(); ++i) {
+        EXPECT_NEAR(table->GetData()[i], c.table[i], 1e-6f)
+            << "radius " << c.radius << " side " << c.side << " entry " << i;
+      }
+    }
+  }
 }
 
 TEST(ShadowEffect, RadiusZeroIsAHardCopyAtTheOffset) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PackedResources.h"
 #include "framework/widgets/CWidget.h"
@@ -99,6 +100,41 @@ TEST(WidgetDataBlock, ChunksApplyAsTheirTableSays) {
     ASSERT_EQ(status, 0u);
     EXPECT_TRUE(PackedResources::Reports().empty());
     c.check(*widget);
+  }
+}
+
+// Each axis's size mode touches only its own flag: 0 drops relative, 1 sets it, 2 sets inset,
+// any other value drops both. The horizontal and vertical chunks are read alike.
+TEST(WidgetDataBlock, SizeModesTouchOnlyTheirOwnFlag) {
+  struct Case {
+    std::vector<uint32_t> modes;
+    uint32_t relative, inset;
+  };
+  const Case cases[] = {
+      {{1}, 1, 0},    {{2}, 0, 1},       {{1, 2}, 1, 1},    {{2, 0}, 0, 1},    {{1, 0}, 0, 0},
+      {{2, 1}, 1, 1}, {{1, 2, 0}, 0, 1}, {{1, 2, 4}, 0, 0}, {{2, 7, 1}, 1, 0},
+  };
+  for (const char* axis : {"xszr", "yszr"}) {
+    const bool across = axis[0] == 'x';
+    for (const Case& c : cases) {
+      std::string chunks;
+      for (const uint32_t mode : c.modes) {
+        if (!chunks.empty()) chunks += ",";
+        chunks += std::string(R"({"tag":")") + axis + R"(","u32":)" + std::to_string(mode) + "}";
+      }
+      SCOPED_TRACE(chunks);
+      PackedResources resources;
+      resources.AddTree(Tree("w", chunks));
+      resources.Install();
+      gCStatus status;
+      auto widget = Load(u"w", &status);
+      ASSERT_EQ(status, 0u);
+      const WidgetLayout& l = *widget->GetLayout();
+      EXPECT_EQ(across ? l.relativeWidth : l.relativeHeight, c.relative);
+      EXPECT_EQ(across ? l.insetWidth : l.insetHeight, c.inset);
+      // The other axis stays as it was.
+      EXPECT_EQ(across ? l.relativeHeight + l.insetHeight : l.relativeWidth + l.insetWidth, 0u);
+    }
   }
 }
 

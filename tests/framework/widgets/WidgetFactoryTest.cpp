@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +80,104 @@ TEST(WidgetFactory, FromResourceSkipsEarlierRecordsBySize) {
   // A record of a type the factory does not build is found but not made.
   EXPECT_EQ(ConstructWidgetFromRes(gCString(u"first"), nullptr), nullptr);
   EXPECT_TRUE(PackedResources::Reported(u"Unrecognised type in widget constructor."));
+}
+
+// A report as the reporter shows it: the status's own text, then the detail on the next line.
+bool ReportedWithStatus(gCStatus status, const std::u16string& detail) {
+  const char* code = GetStatusText(status);
+  std::u16string expected(code, code + std::strlen(code));
+  expected += u'\n';
+  expected += detail;
+  for (const auto& box : HeadlessMessageBoxes().Shown()) {
+    if (box.text == expected) return true;
+  }
+  return false;
+}
+
+TEST(WidgetFactory, EachRefusalCarriesItsOwnStatus) {
+  struct Case {
+    std::u16string name;
+    WidgetTypeTag kind;
+    gCStatus status;
+    std::u16string report;
+  };
+  const Case cases[] = {
+      // Classes that exist but that the factory does not build, and a kind nobody knows.
+      {u"w", WidgetTag("tiwg"), 24, u"Unrecognised type in widget constructor."},
+      {u"w", WidgetTag("tbwg"), 24, u"Unrecognised type in widget constructor."},
+      {u"w", WidgetTag("mxwg"), 24, u"Unrecognised type in widget constructor."},
+      {u"w", WidgetTag("riwg"), 24, u"Unrecognised type in widget constructor."},
+      {u"w", WidgetTag("xfwg"), 24, u"Unrecognised type in widget constructor."},
+      {u"w", WidgetTag("sywg"), 24, u"Unrecognised type in widget constructor."},
+      {u"w", WidgetTag("xnwg"), 24, u"Unrecognised type in widget constructor."},
+      {u"w", WidgetTag("zzzz"), 24, u"Unrecognised type in widget constructor."},
+      // A known kind whose creator finds no record of that name.
+      {u"ghost", WidgetTag("wdgt"), 24, u"Widget Constructor widget create failed."},
+      {u"ghost", WidgetTag("imwg"), 24, u"Widget Constructor imwidget create failed."},
+      {u"ghost", WidgetTag("bkdp"), 24, u"Widget Constructor backdrop create failed."},
+      {u"", WidgetTag("wdgt"), 6, u"No res name in widget constructor."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    PackedResources resources;
+    resources.AddTree(Widget("w"));
+    resources.Install();
+    EXPECT_EQ(ConstructWidget(gCString(c.name.c_str()), c.kind, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(ReportedWithStatus(c.status, c.report));
+  }
+}
+
+// A widget kind whose objects count themselves, so a test can see one deleted.
+class SelfCountingWidget : public CWidget {
+ public:
+  static constexpr WidgetTypeTag kTag = WidgetTag("cntw");
+  SelfCountingWidget() : CWidget(kTag) { ++alive; }
+  ~SelfCountingWidget() override { --alive; }
+  static int alive;
+};
+int SelfCountingWidget::alive = 0;
+
+// A parent that refuses every child it is handed.
+class RefusingParent : public CWidget {
+ public:
+  gCStatus AddChild(CWidget*, uint32_t) override { return kStatusNoMemory; }
+};
+
+TEST(WidgetFactory, AWidgetItsParentRefusesIsDeletedAndTheParentsStatusReported) {
+  const WidgetKind kind{SelfCountingWidget::kTag,
+                        [](const gCString& name, gCStream* file, ResourceIndex* index) -> CWidget* {
+                          return CreateLoadedByName<SelfCountingWidget>(name, file, index);
+                        },
+                        u"Counted widget create failed.", &kWidgetChunkTable};
+  ASSERT_EQ(RegisterWidgetKind(kind), 0u);
+  {
+    PackedResources resources;
+    resources.AddBlock(SelfCountingWidget::kTag, 9, u"counted",
+                       ChunkBytes().Tag("vsbl").U32(1).Block());
+    resources.Install();
+    RefusingParent refusing;
+    EXPECT_EQ(ConstructWidget(gCString(u"counted"), SelfCountingWidget::kTag, &refusing, nullptr),
+              nullptr);
+    EXPECT_EQ(SelfCountingWidget::alive, 0) << "the refused widget is deleted";
+    EXPECT_EQ(refusing.GetChildCount(), 0);
+    EXPECT_TRUE(ReportedWithStatus(kStatusNoMemory, u"Widget Constructor parent add failed."));
+
+    // A parent that takes it keeps it at the front of its list.
+    PackedResources::ClearReports();
+    CWidget parent;
+    CWidget* first =
+        ConstructWidget(gCString(u"counted"), SelfCountingWidget::kTag, &parent, nullptr);
+    ASSERT_NE(first, nullptr);
+    CWidget* second =
+        ConstructWidget(gCString(u"counted"), SelfCountingWidget::kTag, &parent, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(SelfCountingWidget::alive, 2);
+    ASSERT_EQ(parent.GetChildCount(), 2);
+    EXPECT_EQ(parent.GetChild(0), second);
+    EXPECT_TRUE(PackedResources::Reports().empty());
+  }
+  EXPECT_EQ(SelfCountingWidget::alive, 0) << "the parent's children go with it";
+  UnregisterWidgetKind(SelfCountingWidget::kTag);
 }
 
 class TestKindWidget : public CWidget {
