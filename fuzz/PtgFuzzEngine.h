@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
@@ -23,6 +24,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
+#include "support/RecordEdits.h"
 
 // Statuses are dropped on purpose, marked (void): a fuzz target checks only that the program
 // survives (and, for the round trip, that what it read saves the same twice).
@@ -53,8 +55,14 @@ class FuzzEngine final : public PaintingDocumentEngine {
         return kStatusNoMemory;
       return canvas.SetUp(request);
     }
-    if ((id == ptgmsg::kUnits || id == ptgmsg::kRealBlending) && flag == 0)
-      *reinterpret_cast<uint32_t*>(b) = 0;
+    if (id == ptgmsg::kUnits && flag == 0) *reinterpret_cast<uint32_t*>(b) = 0;
+    // Kept as the engine keeps it, so that the round trip saves what it read.
+    if (id == ptgmsg::kRealBlending) {
+      if (flag == 0)
+        *reinterpret_cast<uint32_t*>(b) = realBlending;
+      else
+        realBlending = *reinterpret_cast<uint32_t*>(b);
+    }
     return 0;
   }
   int64_t UIMessage(uint32_t, uint64_t, uint64_t, int32_t) override { return 0; }
@@ -73,6 +81,7 @@ class FuzzEngine final : public PaintingDocumentEngine {
   CProjectInfo info;
   ColourState colours;
   std::vector<std::unique_ptr<CToolBase>> tools;
+  uint32_t realBlending = 0;
 };
 
 inline std::vector<uint8_t> SaveToMemory(FuzzEngine& engine, uint32_t content) {
@@ -122,6 +131,33 @@ inline void WritePaintingSeeds() {
     break;
   }
   WriteFuzzSeed("ptg-damaged-layer", damaged);
+  // Layer 0 without planes (a count of 0 and of -3), and layer 1's properties nested deep.
+  const std::vector<uint8_t> plain = SaveToMemory(engine, kContentHeader | kContentLayers);
+  for (const int32_t count : {0, -3}) {
+    std::vector<uint8_t> bytes = plain;
+    for (size_t at = 0; at + 12 <= bytes.size(); ++at)
+      if (testsupport::RecordU32At(bytes, at) == kPaintLayerRecordTag &&
+          testsupport::SetCountDropFollowing(bytes, at, kLayerPlaneCountTag, count, 5))
+        break;
+    WriteFuzzSeed("ptg-no-planes" + std::to_string(count), bytes);
+  }
+  for (size_t at = 0, seen = 0; at + 12 <= plain.size(); ++at) {
+    if (testsupport::RecordU32At(plain, at) != kLayerPaintContainerTag || ++seen != 2) continue;
+    const int64_t size = testsupport::RecordSizeAt(plain, at);
+    if (size < 0 || static_cast<uint64_t>(size) > plain.size() - at - 12) break;
+    const auto begin = plain.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto end = begin + 12 + size;
+    std::vector<uint8_t> nested(plain.begin(), begin);
+    const std::vector<uint8_t> deep =
+        testsupport::NestRecord(std::vector<uint8_t>(begin, end), 40, kLayerNamePaddingTag);
+    nested.insert(nested.end(), deep.begin(), deep.end());
+    nested.insert(nested.end(), end, plain.end());
+    WriteFuzzSeed("ptg-nested-properties", nested);
+    break;
+  }
+  engine.realBlending = 1;
+  WriteFuzzSeed("ptg-real-blending", SaveToMemory(engine, kContentHeader | kContentColours));
+  engine.realBlending = 0;
   engine.info.name = gCString();
   WriteFuzzSeed("ptg-empty-name", SaveToMemory(engine, kProjectContentScrap));
   std::vector<uint8_t> trailing = SaveToMemory(engine, kContentHeader | kContentLayers);

@@ -4,6 +4,7 @@
 // lies in or allocate beyond what its bytes can describe.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
@@ -19,6 +20,7 @@
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/headless/MemoryClipboard.h"
+#include "support/RecordEdits.h"
 
 // Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
 // program survives, and its seeds are written to memory, which takes every write.
@@ -60,6 +62,17 @@ void WriteSeeds() {
     CImNav16 part(&mask, &selected);
     part.Fill(0x0000);
   }
+  // A layer of no planes, by a count of 0 and of -3, and its properties nested deep.
+  for (const int32_t count : {0, -3}) {
+    std::vector<uint8_t> bytes = Bytes(file);
+    if (testsupport::SetCountDropFollowing(bytes, 0, kLayerPlaneCountTag, count, 5))
+      WriteFuzzSeed("layer-no-planes" + std::to_string(count), bytes);
+  }
+  gCMemFile properties;
+  (void)layer.WriteProperties(&properties, 0);
+  WriteFuzzSeed("layer-nested-properties",
+                testsupport::NestRecord(Bytes(properties), 40, kLayerNamePaddingTag));
+
   gCMemFile clip;
   (void)layer.WriteFile(&clip, 0, &mask, nullptr);
   WriteFuzzSeed("layer-clipboard", Bytes(clip));

@@ -1,9 +1,11 @@
 #include "engine/cells/PageFileHost.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +21,15 @@ namespace {
 PageFileHost* gHost = nullptr;
 
 // The per-run folder of the default, made again when the cache folder moves (tests point
-// $XDG_CACHE_HOME at their own folders). Fixed buffers: naming allocates nothing but the name.
+// $XDG_CACHE_HOME at their own folders). It holds a lock file, flock'd while the run lives, so
+// that a later start tells a dead run's folder (lock free) from a live one and sweeps it. Fixed
+// buffers: naming allocates nothing but the name.
 class DefaultFolder {
  public:
   ~DefaultFolder() {
-    // Maps delete their files; an empty folder is all that is left at a clean exit.
+    // Maps delete their files: at a clean exit only the lock file and the folder are left.
     std::lock_guard<std::mutex> hold(lock_);
-    if (run_[0] != '\0') (void)::rmdir(run_);
+    Drop();
   }
 
   // Copies the run folder for the current cache folder into `out`; false when it cannot be made.
@@ -34,19 +38,53 @@ class DefaultFolder {
     if (!KolvaneFolder(kolvane, sizeof kolvane)) return false;
     std::lock_guard<std::mutex> hold(lock_);
     if (run_[0] == '\0' || std::strcmp(kolvane, base_) != 0 || !IsPrivateFolder(run_)) {
-      if (run_[0] != '\0') (void)::rmdir(run_);
-      run_[0] = '\0';
+      Drop();
       char pattern[PATH_MAX];
-      if (snprintf(pattern, sizeof pattern, "%s/run-XXXXXX", kolvane) >= PATH_MAX) return false;
+      if (snprintf(pattern, sizeof pattern, "%s/%sXXXXXX", kolvane, kPageRunPrefix) >= PATH_MAX)
+        return false;
       // mkdtemp makes the folder exclusively with mode 0700.
       if (!::mkdtemp(pattern)) return false;
       std::memcpy(run_, pattern, sizeof run_);
+      lockFd_ = MakeLock(run_);
+      if (lockFd_ < 0) {
+        Drop();
+        return false;
+      }
       std::memcpy(base_, kolvane, sizeof base_);
     }
     return snprintf(out, size, "%s", run_) < static_cast<int>(size);
   }
 
  private:
+  // The run's lock file, made and locked; -1 when it cannot be. A start-up sweeping at the very
+  // moment may have taken the new folder before the lock held: the lock file is then gone.
+  static int MakeLock(const char* run) {
+    char path[PATH_MAX];
+    if (snprintf(path, sizeof path, "%s/%s", run, kScratchRunLockName) >= PATH_MAX) return -1;
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // The run folder gone: its lock file first, then the folder, which is empty unless a map
+  // still holds a page file there. Such a folder stays, and without its lock file no sweep of
+  // another start takes it for a dead run's.
+  void Drop() {
+    if (run_[0] == '\0') return;
+    char path[PATH_MAX];
+    if (snprintf(path, sizeof path, "%s/%s", run_, kScratchRunLockName) < PATH_MAX)
+      (void)::unlink(path);  // one that cannot go leaves the folder; no harm
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    (void)::rmdir(run_);
+    run_[0] = '\0';
+  }
+
   // A real folder (not a link) of ours that nobody else may enter.
   static bool IsPrivateFolder(const char* path) {
     struct stat st;
@@ -80,6 +118,7 @@ class DefaultFolder {
   }
 
   std::mutex lock_;
+  int lockFd_ = -1;
   char base_[PATH_MAX] = {};
   char run_[PATH_MAX] = {};
 };

@@ -22,6 +22,12 @@ class PageFileHost {
   virtual gCStatus NewPageFileName(gCFRef* out) = 0;
 };
 
+// The default's run folders are "run-" and six characters; like the undo journal's run folders
+// they hold a lock file of this name, flock'd while the run lives, and a start-up removes those
+// whose lock nobody holds.
+inline constexpr char kPageRunPrefix[] = "run-";
+inline constexpr char kScratchRunLockName[] = "lock";
+
 // Main thread only. Null puts the default back.
 void SetPageFileHost(PageFileHost* host);
 PageFileHost* GetPageFileHost();

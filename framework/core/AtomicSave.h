@@ -7,8 +7,10 @@
 #include "framework/core/gCString.h"
 
 // Saving without risk to the previous file: everything is written to a temporary file beside
-// the target, flushed to the disk, and only then renamed over the target. A save that fails at
-// any point removes its temporary file and leaves the target exactly as it was.
+// the target (".<name>.<six letters>.tmp"), flushed to the disk, and only then renamed over the
+// target. A save that fails at any point removes its temporary file and leaves the target
+// exactly as it was. A save holds its temporary file locked (flock) while it writes it, and
+// removes the unlocked temporary files of its target that killed saves left behind.
 
 struct AtomicSaveOptions {
   // False publishes only when no target exists yet (kStatusTargetExists otherwise).

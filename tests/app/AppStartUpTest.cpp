@@ -3,21 +3,30 @@
 // defaults back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/CDWXApp.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/cells/PageFileHost.h"
 #include "engine/cells/TransformCells.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/widgets/CWidget.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/ScopedEnvironment.h"
 
 namespace appstarttest {
 
@@ -106,6 +115,47 @@ TEST(AppStartUp, EngineFailuresAreShownWithTheFailureTextOfTheirCode) {
     EXPECT_NE(text.find(u"Failed to select the standard renderer."), std::u16string::npos);
     EXPECT_NE(text.find(u"Bad parameter"), std::u16string::npos) << "the code's own text first";
     SetMessageBoxHost(nullptr);
+  }
+  plat::SetActiveBackend(nullptr);
+}
+
+// The scratch folder of a run that died (its page files and journal with it) goes when the
+// program starts and makes its first painting; a run that lives keeps its own.
+TEST(AppStartUp, ScratchFoldersOfDeadRunsAreSweptAtStart) {
+  namespace fs = std::filesystem;
+  ScopedTempFolder folder;
+  ScopedEnvVar cache{"XDG_CACHE_HOME", folder.Path()};
+  const std::string kolvane = folder.Path() + "/kolvane";
+  ASSERT_TRUE(fs::create_directory(kolvane));
+  fs::permissions(kolvane, fs::perms::owner_all);
+  for (const char* dead : {"/journal-dead01", "/run-dead02"}) {
+    ASSERT_TRUE(fs::create_directory(kolvane + dead));
+    std::ofstream(kolvane + dead + "/lock") << "";
+    std::ofstream(kolvane + dead + "/pageABCDEF.tmp") << "a layer's tiles";
+  }
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  {
+    CDWXApp app;
+    InstallHooks();
+    // A page file this run names before its engine exists: a live run's folder.
+    gCFRef page;
+    ASSERT_EQ(NewPageFileName(&page), kStatusOk);
+    gCString text;
+    page.GetPath(&text);
+    const fs::path live = fs::path(text.ToUtf8().CStr()).parent_path();
+    ASSERT_EQ(live.parent_path(), fs::path(kolvane));
+
+    ASSERT_EQ(app.StartUp(), kStatusOk);
+    CWidget view;
+    (void)view.SetSize(200, 100, 0);  // a plain widget takes any size
+    ASSERT_EQ(app.GetEngine()->GetCanvas()->AttachView(&view), kStatusOk);
+    CProjectInfo painting;
+    ASSERT_EQ(app.GetEngine()->HandleMessage(engine_msg::kNewPainting, 0, Ptr(&painting), 1), 0);
+    EXPECT_FALSE(fs::exists(kolvane + "/journal-dead01"));
+    EXPECT_FALSE(fs::exists(kolvane + "/run-dead02"));
+    EXPECT_TRUE(fs::exists(live));
+    app.ShutDownEngine();
   }
   plat::SetActiveBackend(nullptr);
 }

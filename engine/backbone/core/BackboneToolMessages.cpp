@@ -4,6 +4,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/detail/MessageParam.h"
+#include "engine/cells/PaintMixing.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/tools/base/CToolBase.h"
@@ -50,6 +51,12 @@ CDWXBackbone::Row CDWXBackbone::ToolMessage(uint32_t id, uint64_t a, uint64_t& b
       return Row::PassOn();
     case kColourToTool:
       SendColourToTool();
+      return Row::PassOn();
+    case kMsgRealBlending:
+      // The switch is the engine's whether or not a tool is current (a painting opened at
+      // start-up sets it before any is chosen); every tool mixes by it, so the tool chosen later
+      // paints with it. The current tool still hears the message in the chain.
+      (void)HandlePaintMixMessage(id, Param<uint32_t>(b), flag);  // false only for a null b
       return Row::PassOn();
     case kPressureResponse:
       if (b != 0) {

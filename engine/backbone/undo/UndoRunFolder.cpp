@@ -11,10 +11,18 @@
 
 #include <cstring>
 
+#include "engine/cells/PageFileHost.h"
+
 namespace {
 
 constexpr char kRunPrefix[] = "journal-";
-constexpr char kLockName[] = "lock";
+// The same lock file as the page files' own run folders, which the sweep removes alike.
+constexpr const char* kLockName = kScratchRunLockName;
+
+bool IsRunName(const char* name) {
+  return std::strncmp(name, kRunPrefix, sizeof kRunPrefix - 1) == 0 ||
+         std::strncmp(name, kPageRunPrefix, sizeof kPageRunPrefix - 1) == 0;
+}
 
 bool CopyText(char* out, size_t size, const char* text) {
   const int n = snprintf(out, size, "%s", text);
@@ -89,7 +97,10 @@ bool CUndoRunFolder::MakeIn(const char* parent) {
   const int lock =
       fd < 0 ? -1
              : ::openat(fd, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+  struct stat st;
+  // A start-up sweeping at this moment may have taken the new folder before the lock held.
+  if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::fstat(lock, &st) == 0 &&
+      st.st_nlink > 0) {
     dirFd_ = fd;
     lockFd_ = lock;
     std::memcpy(path_, pattern, sizeof path_);
@@ -176,24 +187,21 @@ int32_t CUndoRunFolder::SweepDeadRuns(const char* parent) {
   }
   int32_t removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::strncmp(entry->d_name, kRunPrefix, sizeof kRunPrefix - 1) != 0) continue;
+    if (!IsRunName(entry->d_name)) continue;
     const int fd =
         ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    bool dead = false;
-    if (IsOwnFolder(fd)) {
-      // A folder without its lock file may be a run starting up this moment: it stays.
-      const int lock = ::openat(fd, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-      if (lock >= 0) {
-        dead = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-        ::close(lock);
-      }
-    }
+    // A folder without its lock file may be a run starting up this moment: it stays.
+    const int lock =
+        IsOwnFolder(fd) ? ::openat(fd, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1;
     ::close(fd);
-    if (dead) {
+    // Held while the folder goes: a run that made its lock file a moment ago takes the lock
+    // only afterwards, and finds its lock file gone.
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
       RemoveRunFolder(parentFd, entry->d_name);
       ++removed;
     }
+    if (lock >= 0) ::close(lock);
   }
   ::closedir(dir);
   ::close(parentFd);

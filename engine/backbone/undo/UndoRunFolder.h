@@ -37,8 +37,9 @@ class CUndoRunFolder {
   // The folder's full path (empty when not open).
   const char* Path() const { return path_; }
 
-  // Removes the folders of dead runs inside `parent` (those whose lock file nobody holds);
-  // answers how many went. Live runs and anything else are left alone.
+  // Removes the folders of dead runs inside `parent` (those whose lock file nobody holds): the
+  // journal's and the page files' own run folders (PageFileHost.h); answers how many went. Live
+  // runs and anything else are left alone.
   static int32_t SweepDeadRuns(const char* parent);
 
  private:

@@ -3,6 +3,7 @@
 
 #include "engine/layers/base/CLayerBase.h"
 #include "framework/core/ChunkHeader.h"
+#include "framework/core/gCArray.h"
 #include "framework/core/gCStream.h"
 #include "framework/shell/gCProgress.h"
 
@@ -19,9 +20,6 @@ bool IsEnteredContainer(uint32_t tag) {
          tag == kLayerTypedContainerTag || tag == kPaintLayerRecordTag ||
          tag == kTextLayerRecordTag || tag == kStickerLayerRecordTag;
 }
-
-// Containers nest only a couple deep in what the writers make; more is damage.
-constexpr int32_t kMaxRecordNesting = 16;
 
 gCStatus ReadFlag(gCStream* stream, int64_t size, uint32_t* out) {
   if (size < 4) return kStatusReadWrite;
@@ -108,20 +106,21 @@ gCStatus CLayerBase::ReadRecords(gCStream* stream, int64_t length, gCProgress* p
                              ? pos + static_cast<uint64_t>(length)
                              : streamEnd;
   // The ends of the containers being read, innermost last: every record must end inside the
-  // innermost one, so a damaged size can never reach into what follows.
-  uint64_t ends[kMaxRecordNesting];
-  int32_t depth = 0;
+  // innermost one, so a damaged size can never reach into what follows. Containers nest to any
+  // depth in one loop; each takes 12 bytes of the stream, so the record sizes bound the list, and
+  // one that ends where the container around it ends adds nothing to it.
+  gCArray<uint64_t> ends;
   while (pos < limit) {
-    while (depth > 0 && pos >= ends[depth - 1]) --depth;
-    const uint64_t end = depth > 0 ? ends[depth - 1] : limit;
+    while (ends.Count() > 0 && pos >= ends[ends.Count() - 1]) ends.RemoveAt(ends.Count() - 1);
+    const uint64_t end = ends.Count() > 0 ? ends[ends.Count() - 1] : limit;
     if (end - pos < kChunkHeaderSize) return kStatusInvalidFile;
     ChunkHeader header;
     if ((status = ReadChunkHeader(stream, &header)) != 0) return status;
     const uint64_t room = end - pos - kChunkHeaderSize;
     if (header.size < 0 || static_cast<uint64_t>(header.size) > room) return kStatusInvalidFile;
     if (IsEnteredContainer(header.tag)) {
-      if (depth == kMaxRecordNesting) return kStatusInvalidFile;
-      ends[depth++] = pos + kChunkHeaderSize + static_cast<uint64_t>(header.size);
+      const uint64_t inner = pos + kChunkHeaderSize + static_cast<uint64_t>(header.size);
+      if (inner < end && (status = ends.Add(inner)) != 0) return status;
       pos += kChunkHeaderSize;
       continue;
     }

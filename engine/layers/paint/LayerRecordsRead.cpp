@@ -141,7 +141,10 @@ gCStatus CLayer::ReadPlanes(gCStream* stream, int64_t& size, const LayerReadScop
   if (size < 4) return kStatusReadWrite;
   gCStatus status = stream->ReadInt32(&count);
   if (status != 0) return status;
-  if (count < 1 || count > static_cast<int32_t>(kCellPlaneCount)) return kStatusReadWrite;
+  // A layer without planes (a count of 0, or below) simply has no paint; its name, settings
+  // and paper follow in records of their own and must not be lost with it.
+  if (count < 0) count = 0;
+  if (count > static_cast<int32_t>(kCellPlaneCount)) return kStatusReadWrite;
   uint64_t pos = 0;
   if ((status = stream->GetPosition(&pos)) != 0) return status;
   pos += static_cast<uint64_t>(size) - 4;

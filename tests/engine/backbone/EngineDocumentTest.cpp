@@ -1,5 +1,6 @@
 // The painting file through a real engine: save, open, backups, export, the restart painting
 // and the update check, by message as the interface sends them.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,9 @@
 #include "engine/backbone/document/BackupGenerations.h"
 #include "engine/backbone/document/RestartPainting.h"
 #include "engine/backbone/tracing/CTracingManager.h"
+#include "engine/cells/PaintMixing.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolIds.h"
 #include "framework/core/gCMessageBox.h"
 
 namespace wire57test {
@@ -319,6 +323,70 @@ TEST_F(EngineDocumentTest, RestartPaintingIsFoundOfferedAndPutAside) {
   EXPECT_TRUE(std::filesystem::exists(Utf8(PathIn("KVRestart_Old.ptg"))));
   EXPECT_EQ(Send(kRestartPaintingExists, Ptr(&exists), 0), 0);
   EXPECT_EQ(exists, 0u);
+}
+
+// The value of the painting's real-blending record, or -1 when it has none.
+int64_t RealBlendingRecord(const std::vector<char>& file) {
+  size_t at = 0;
+  for (int lines = 0; lines < 2 && at < file.size(); ++at)
+    if (file[at] == '\n') ++lines;
+  at += 4;
+  while (at + 12 <= file.size()) {
+    uint32_t tag = 0;
+    int64_t size = 0;
+    std::memcpy(&tag, &file[at], 4);
+    std::memcpy(&size, &file[at + 4], 8);
+    if (size < 0 || static_cast<uint64_t>(size) > file.size() - at - 12) break;
+    if (tag == 0xFF004000u && size == 4) {
+      int32_t value = 0;
+      std::memcpy(&value, &file[at + 12], 4);
+      return value;
+    }
+    at += 12 + static_cast<size_t>(size);
+  }
+  return -1;
+}
+
+// A painting opened before any tool is chosen (as at start-up) sets the engine's switch from its
+// record; the next save stores it, and the tool chosen later mixes by it.
+TEST_F(EngineDocumentTest, RealBlendingReadWithoutAToolIsKeptSavedAndGivenToTheTool) {
+  struct Restore {
+    ~Restore() { SetRealBlending(saved); }
+    uint32_t saved = GetRealBlending();
+  } restore;
+  ASSERT_EQ(engine->GetCurrentTool(), nullptr);
+  for (const uint32_t value : {1u, 0u}) {
+    SetRealBlending(value);
+    const gCString path = PathIn("blend.ptg");
+    CProjectInfo save = Request(path, u"Blend");
+    ASSERT_EQ(Send(kSavePainting, Ptr(&save)), 0);
+    EXPECT_EQ(RealBlendingRecord(FileBytes(path)), int64_t{value}) << "the engine's value is saved";
+
+    SetRealBlending(value ^ 1u);
+    CProjectInfo open = Request(path, u"Blend");
+    ASSERT_EQ(Send(kOpenPainting, Ptr(&open)), 0);
+    ASSERT_EQ(engine->GetCurrentTool(), nullptr);
+    EXPECT_EQ(GetRealBlending(), value) << "read with no current tool";
+    uint32_t asked = 7;
+    EXPECT_EQ(Send(kMsgRealBlending, Ptr(&asked), 0), 0);
+    EXPECT_EQ(asked, value);
+    const gCString again = PathIn("again.ptg");
+    CProjectInfo resave = Request(again, u"Again");
+    ASSERT_EQ(Send(kSavePainting, Ptr(&resave)), 0);
+    EXPECT_EQ(RealBlendingRecord(FileBytes(again)), int64_t{value}) << "saved again";
+
+    ASSERT_EQ(Send(kSelectTool, kToolOilPaint), 0);
+    CToolBase* tool = engine->GetCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    uint32_t toolValue = 7;
+    EXPECT_EQ(tool->HandleMessage(kMsgRealBlending, 0, Ptr(&toolValue), 0), 0);
+    EXPECT_EQ(toolValue, value) << "the chosen tool mixes by it";
+    // With a tool current the switch is set as before.
+    uint32_t flipped = value ^ 1u;
+    EXPECT_EQ(Send(kMsgRealBlending, Ptr(&flipped)), 0);
+    EXPECT_EQ(GetRealBlending(), value ^ 1u);
+    ASSERT_EQ(Send(kNoTool, 0), 0);
+  }
 }
 
 }  // namespace wire57test

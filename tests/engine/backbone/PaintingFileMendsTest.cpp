@@ -7,6 +7,7 @@
 #include "PaintingFileFakes.h"
 #include "engine/backbone/document/ProjectFileReader.h"
 #include "framework/image/CImage.h"
+#include "support/RecordEdits.h"
 
 namespace ptgtest {
 namespace mends {
@@ -168,6 +169,103 @@ TEST(PaintingFileMends, ContentOffsetSurvivesTheOpen) {
   const FPoint read = target.canvas.GetLayerManager().GetLayer(0)->GetContentOffset();
   EXPECT_EQ(read.x, 5.0f);
   EXPECT_EQ(read.y, -3.0f);
+}
+
+// What a layer's records set, besides its cells.
+struct Kept {
+  std::u16string name;
+  float opacity;
+  uint32_t visible, blend, lockAll;
+  int32_t paperWidth;
+  bool empty;
+  bool operator==(const Kept&) const = default;
+};
+std::vector<Kept> KeptBy(FakeDocumentEngine& engine) {
+  std::vector<Kept> out;
+  CLayerManager& layers = engine.canvas.GetLayerManager();
+  for (int32_t i = 0; i < layers.GetLayerCount(); ++i) {
+    CLayerBase* layer = layers.GetLayer(i);
+    auto* paint = dynamic_cast<CLayer*>(layer);
+    const CImage8* paper = paint ? paint->GetPaperImage() : nullptr;
+    out.push_back({std::u16string(layer->GetName().Text()), layer->GetOpacity(),
+                   layer->GetVisible(), layer->GetBlendMode(), layer->GetLockAll(),
+                   paper ? paper->GetWidth() : 0, layer->IsEmpty()});
+  }
+  return out;
+}
+
+// Two painted layers with names and settings, the upper one on a paper of its own.
+void PaintedLayers(FakeDocumentEngine& source) {
+  Layers(source, {u"Ground", u"Wash"});
+  CLayerManager& layers = source.canvas.GetLayerManager();
+  for (int32_t i = 0; i < 2; ++i) {
+    auto* layer = dynamic_cast<CLayer*>(layers.GetLayer(i));
+    ASSERT_NE(layer, nullptr);
+    CPaintCellMap::CPaintCellTile* tile = layer->Cells().GetTile(0, 0);
+    ASSERT_NE(tile, nullptr);
+    for (int32_t k = 0; k < 40; ++k) tile->cells[k * 3] = {0xFF406080u, 120, 4, 2};
+  }
+  CLayerBase* wash = layers.GetLayer(1);
+  wash->SetOpacity(0.5f);
+  wash->SetBlendMode(7);
+  wash->SetLockAll(1);
+  CImage8 grain(16, 8);
+  uint8_t* first = nullptr;
+  ASSERT_EQ(grain.LockAll(&first), kStatusOk);
+  for (int32_t i = 0; i < 16 * 8; ++i) first[i] = static_cast<uint8_t>(i * 3);
+  ASSERT_EQ(grain.UnlockAll(), kStatusOk);
+  wash->SetLockAll(0);
+  ASSERT_EQ(dynamic_cast<CLayer*>(wash)->SetPaperImage(&grain), kStatusOk);
+  wash->SetLockAll(1);
+}
+
+// A paint layer whose plane count is 0 or below has no paint; its name, properties and paper
+// are read, kept and saved again, and no record counts as lost.
+TEST(PaintingFileMends, PaintLayersWithoutPlanesKeepNamePropertiesAndPaper) {
+  FakeDocumentEngine source;
+  PaintedLayers(source);
+  Bytes file = Save(source, kContentHeader | kContentLayers);
+  const std::vector<Record> layers = OfTag(file, kPaintLayerRecordTag);
+  ASSERT_EQ(layers.size(), 2u);
+  // The later one first: the earlier one keeps its place.
+  ASSERT_TRUE(testsupport::SetCountDropFollowing(file, layers[1].at, kLayerPlaneCountTag, -5, 5));
+  ASSERT_TRUE(testsupport::SetCountDropFollowing(file, layers[0].at, kLayerPlaneCountTag, 0, 5));
+  FakeDocumentEngine target;
+  ASSERT_EQ(ReadInto(target, file), kStatusOk);
+  EXPECT_TRUE(target.reports.empty());
+  const std::vector<Kept> expected = {{u"Ground", 1.0f, 1, 0, 0, 0, true},
+                                      {u"Wash", 0.5f, 1, 7, 1, 16, true}};
+  EXPECT_EQ(KeptBy(target), expected);
+  // Saved and read again: the same.
+  const Bytes again = Save(target, kContentHeader | kContentLayers);
+  FakeDocumentEngine second;
+  ASSERT_EQ(ReadInto(second, again), kStatusOk);
+  EXPECT_TRUE(second.reports.empty());
+  EXPECT_EQ(KeptBy(second), expected);
+}
+
+// A layer's property container nested 20000 deep, each level ending apart from the one inside
+// it, reads as the flat file does and saves the same bytes.
+TEST(PaintingFileMends, PropertiesNested20000DeepReadAsTheFlatFile) {
+  FakeDocumentEngine source;
+  PaintedLayers(source);
+  source.canvas.GetLayerManager().GetLayer(1)->SetVisible(0);
+  const Bytes flat = Save(source, kContentHeader | kContentLayers);
+  const Record container = OfTag(flat, kLayerPaintContainerTag)[1];
+  const auto begin = flat.begin() + static_cast<std::ptrdiff_t>(container.at);
+  const Bytes nestedContainer = testsupport::NestRecord(Bytes(begin, begin + 12 + container.size),
+                                                        20000, kLayerNamePaddingTag);
+  Bytes nested(flat.begin(), begin);
+  nested.insert(nested.end(), nestedContainer.begin(), nestedContainer.end());
+  nested.insert(nested.end(), begin + 12 + container.size, flat.end());
+  FakeDocumentEngine fromFlat, fromNested;
+  ASSERT_EQ(ReadInto(fromFlat, flat), kStatusOk);
+  ASSERT_EQ(ReadInto(fromNested, nested), kStatusOk);
+  EXPECT_TRUE(fromNested.reports.empty());
+  EXPECT_EQ(KeptBy(fromNested)[1], (Kept{u"Wash", 0.5f, 0, 7, 1, 16, false}));
+  EXPECT_EQ(KeptBy(fromNested), KeptBy(fromFlat));
+  EXPECT_EQ(Save(fromNested, kContentHeader | kContentLayers),
+            Save(fromFlat, kContentHeader | kContentLayers));
 }
 
 }  // namespace mends

@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -274,6 +278,50 @@ TEST(PaintingSave, InterruptedSaveLeavesTheOldFileOrTheNewOne) {
       EXPECT_TRUE(code == 0 || code == 10 || code == 100 + SIGKILL) << code;
     }
   }
+}
+
+// The hidden temporary files beside a painting, by name.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save killed part-way leaves its temporary file; the next save of the painting removes it
+// and any other of its own that nobody holds, and leaves one that another writer holds locked.
+TEST(PaintingSave, ASaveRemovesTheTemporaryFilesKilledSavesLeft) {
+  Folder folder;
+  const std::string target = folder / "t.ptg";
+  Put(target, "an older painting");
+  FakeDocumentEngine reference;
+  CProjectInfo whole = Request(folder / "whole.ptg", u"Saved");
+  ASSERT_EQ(SavePainting(reference, &whole), kStatusOk);
+  const size_t size = Contents(folder / "whole.ptg").size();
+  ASSERT_EQ(SaveInChild(target, size / 2, true), 100 + SIGKILL);
+  ASSERT_EQ(TemporaryFiles(folder / "").size(), 1u) << "the killed save's";
+  ASSERT_EQ(Contents(target), "an older painting");
+  Put(folder / ".t.ptg.abcdef.tmp", "left by the test");
+  Put(folder / ".t.ptg.ghjkmn.tmp", "in use");
+  Put(folder / ".whole.ptg.abcdef.tmp", "another painting's");
+  const int held = ::open((folder / ".t.ptg.ghjkmn.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  FakeDocumentEngine engine;
+  CProjectInfo request = Request(target, u"Saved");
+  ASSERT_EQ(SavePainting(engine, &request), kStatusOk);
+  EXPECT_EQ(Contents(target), Contents(folder / "whole.ptg"));
+  EXPECT_EQ(TemporaryFiles(folder / ""),
+            (std::vector<std::string>{".t.ptg.ghjkmn.tmp", ".whole.ptg.abcdef.tmp"}));
+  EXPECT_EQ(Contents(folder / ".t.ptg.ghjkmn.tmp"), "in use");
+  // Once its writer lets go, it is stale like the others.
+  ::close(held);
+  ASSERT_EQ(SavePainting(engine, &request), kStatusOk);
+  EXPECT_EQ(TemporaryFiles(folder / ""), std::vector<std::string>{".whole.ptg.abcdef.tmp"});
 }
 
 // An engine that keeps the tracing path an open hands it, so that it is saved again.

@@ -71,13 +71,21 @@ TEST(UndoJournalFiles, DeadRunsAreSweptAndLiveOnesKept) {
   fs::create_directory(parent + "/journal-dead01");
   std::ofstream(parent + "/journal-dead01/lock") << "";
   std::ofstream(parent + "/journal-dead01/KVU_AAAAAA.tmp") << "left behind";
+  // A dead run of page files named without the journal, the same way.
+  fs::create_directory(parent + "/run-dead02");
+  std::ofstream(parent + "/run-dead02/lock") << "";
+  std::ofstream(parent + "/run-dead02/pageABCDEF.tmp") << "a layer's tiles";
   // Something else of the user's.
   fs::create_directory(parent + "/journal-notes");
+  fs::create_directory(parent + "/run-notes");
+  std::ofstream(parent + "/run-notes/page.txt") << "mine";
   std::ofstream(parent + "/keep.txt") << "mine";
   CUndoRunFolder live;
   ASSERT_EQ(live.Open(parent.c_str()), kStatusOk);
   EXPECT_FALSE(fs::exists(parent + "/journal-dead01"));
+  EXPECT_FALSE(fs::exists(parent + "/run-dead02"));
   EXPECT_TRUE(fs::exists(parent + "/journal-notes"));  // no lock file: not a run of ours
+  EXPECT_TRUE(fs::exists(parent + "/run-notes/page.txt"));
   EXPECT_TRUE(fs::exists(parent + "/keep.txt"));
   // The live run holds its lock: another start leaves it.
   CUndoRunFolder second;

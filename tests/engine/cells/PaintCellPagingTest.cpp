@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +35,8 @@ class PagingTest : public ::testing::Test {
   std::vector<fs::path> PageFiles() const {
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder_.Path()))
-      if (entry.is_regular_file()) files.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().filename() != kScratchRunLockName)
+        files.push_back(entry.path());
     return files;
   }
 
@@ -91,6 +94,12 @@ TEST_F(PagingTest, PageFileHoldsTheCountThenTilesInSlotOrder) {
   ASSERT_EQ(stat(files[0].parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(files[0].parent_path().parent_path(), fs::path(folder_.Path()) / "kolvane");
+  // Beside it the run's lock file, held while the run lives: a start-up's sweep leaves it.
+  const int lock =
+      ::open((files[0].parent_path() / kScratchRunLockName).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  ::close(lock);
 
   EXPECT_EQ(map.PageOut(), kStatusOk);  // already paged: nothing more written
   EXPECT_EQ(PageFiles().size(), 1u);

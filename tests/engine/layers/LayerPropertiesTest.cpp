@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "LayerTestSupport.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "framework/core/ChunkHeader.h"
+#include "support/RecordEdits.h"
 
 namespace {
 
@@ -218,6 +220,69 @@ TEST(LayerPropertyRecords, SizesPastTheStreamOrContainerEndReading) {
             kStatusInvalidFile);
   EXPECT_EQ(again.GetBlendMode(), 7u);
   EXPECT_TRUE(again.GetName() == u"Base");
+}
+
+// Everything a property container sets, as one value to compare.
+using HeldValues = std::tuple<std::string, float, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                              uint32_t, uint32_t, uint32_t>;
+HeldValues Held(const CLayerBase& layer) {
+  return {layer.GetName().ToUtf8().CStr(),
+          layer.GetOpacity(),
+          layer.GetVisible(),
+          layer.GetBlendMode(),
+          layer.GetBumpBlend(),
+          layer.GetLocked(),
+          layer.GetAuxFlag(),
+          layer.GetPaintLocked(),
+          layer.GetPositionLocked(),
+          layer.GetLockAll()};
+}
+
+// Containers inside containers are read in one loop at any depth: the bound is the record
+// sizes, each checked against the container around it.
+TEST(LayerPropertyRecords, ContainersNestedToAnyDepthReadAsTheFlatOne) {
+  CLayer source;
+  ASSERT_EQ(source.SetName(gCString(u"Deep")), kStatusOk);
+  source.SetOpacity(0.25f);
+  source.SetVisible(0);
+  source.SetBlendMode(11);
+  source.SetBumpBlend(2);
+  source.SetLocked(1);
+  source.SetAuxFlag(1);
+  source.SetPaintLocked(1);
+  source.SetLockAll(1);
+  gCMemFile memory;
+  ASSERT_EQ(source.WriteProperties(&memory, 0), kStatusOk);
+  const std::vector<uint8_t> flat = BytesOf(memory);
+  CLayer fromFlat;
+  {
+    BytesStream stream(flat);
+    ASSERT_EQ(fromFlat.ReadRecords(stream.Get(), static_cast<int64_t>(flat.size()), nullptr),
+              kStatusOk);
+  }
+  ASSERT_EQ(Held(fromFlat), Held(source));
+  const struct {
+    int32_t depth;
+    bool padded;  // no two containers end together: every end is remembered
+  } cases[] = {{1, false}, {16, false}, {17, false}, {17, true}, {20000, false}, {20000, true}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> nested =
+        testsupport::NestRecord(flat, c.depth, c.padded ? kLayerNamePaddingTag : 0);
+    BytesStream stream(nested);
+    CLayer read;
+    EXPECT_EQ(read.ReadRecords(stream.Get(), static_cast<int64_t>(nested.size()), nullptr),
+              kStatusOk)
+        << c.depth << " padded " << c.padded;
+    EXPECT_EQ(Held(read), Held(fromFlat)) << c.depth << " padded " << c.padded;
+  }
+  // Deep inside, a container that claims one byte more than the one around it leaves: refused.
+  std::vector<uint8_t> damaged = testsupport::NestRecord(flat, 20000, kLayerNamePaddingTag);
+  const size_t innermost = 20000 * 12;
+  PutI64(damaged, innermost + 4, I64At(damaged, innermost + 4) + 13);
+  BytesStream stream(damaged);
+  CLayer read;
+  EXPECT_EQ(read.ReadRecords(stream.Get(), static_cast<int64_t>(damaged.size()), nullptr),
+            kStatusInvalidFile);
 }
 
 TEST(LayerBase, CopyFromTakesSettingsButNotTheName) {

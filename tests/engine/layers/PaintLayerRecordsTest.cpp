@@ -14,6 +14,7 @@
 #include "framework/core/ImageCodecs.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
+#include "support/RecordEdits.h"
 
 namespace {
 
@@ -388,7 +389,6 @@ TEST(PaintLayerRecords, DamagedRecordsAreRefusedAndKeepWhatWasRead) {
        },
        kStatusReadWrite},
       {"count 9", [&](std::vector<uint8_t>& b) { PutU32(b, count.payload, 9); }, kStatusReadWrite},
-      {"count 0", [&](std::vector<uint8_t>& b) { PutU32(b, count.payload, 0); }, kStatusReadWrite},
       {"foreign record among the planes",
        [&](std::vector<uint8_t>& b) { PutU32(b, inside[5].payload - 12, kLayerContentOffsetTag); },
        kStatusReadWrite},
@@ -418,6 +418,50 @@ TEST(PaintLayerRecords, DamagedRecordsAreRefusedAndKeepWhatWasRead) {
   const PaintCell* cell = back.Cells().PeekCell(20, 20);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(*cell, (PaintCell{0xFF336699u, 400, 0, 0}));
+}
+
+// A plane count of 0 or below reads as no planes: the layer has no paint and keeps everything
+// else its records hold, and it is written and read again the same.
+TEST(PaintLayerRecords, ALayerWithoutPlanesKeepsItsNameSettingsAndPaper) {
+  CLayer layer;
+  MakeRichLayer(&layer);
+  const std::vector<uint8_t> good = WriteFileBytes(layer, false);
+  const struct {
+    const char* what;
+    int32_t count;
+    bool planesKept;  // the plane records stay after the count, read as records of no meaning
+  } cases[] = {
+      {"count 0", 0, false},
+      {"count -3", -3, false},
+      {"lowest count", INT32_MIN, false},
+      {"count 0 before five planes", 0, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    ASSERT_TRUE(testsupport::SetCountDropFollowing(bytes, 0, kLayerPlaneCountTag, c.count,
+                                                   c.planesKept ? 0 : 5));
+    EXPECT_EQ(Inside(bytes).size(), Inside(good).size() - (c.planesKept ? 0u : 5u));
+    CLayer back;
+    ASSERT_EQ(ReadBack(bytes, &back), kStatusOk) << c.what;
+    CLayer again;
+    ASSERT_EQ(ReadBack(WriteFileBytes(back, false), &again), kStatusOk) << c.what;
+    for (CLayer* read : {&back, &again}) {
+      EXPECT_TRUE(read->IsEmpty()) << c.what;
+      EXPECT_TRUE(read->GetName() == u"Wash") << c.what;
+      EXPECT_EQ(read->GetOpacity(), 0.75f) << c.what;
+      EXPECT_EQ(read->GetBlendMode(), 7u) << c.what;
+      EXPECT_EQ(read->GetBumpBlend(), 1u) << c.what;
+      EXPECT_EQ(read->GetAuxFlag(), 1u) << c.what;
+      EXPECT_EQ(read->GetPositionLocked(), 1u) << c.what;
+      EXPECT_EQ(read->GetPaperDepth(), -0.3f) << c.what;
+      EXPECT_EQ(read->GetPaperScale(), 0.625f) << c.what;
+      EXPECT_EQ(read->GetPaperOffset().x, 3.5f) << c.what;
+      EXPECT_EQ(read->GetPaperOffset().y, -7.0f) << c.what;
+      ASSERT_NE(read->GetPaperImage(), nullptr) << c.what;
+      EXPECT_EQ(read->GetPaperImage()->GetWidth(), 16) << c.what;
+      EXPECT_EQ(read->GetPaperImage()->GetHeight(), 8) << c.what;
+    }
+  }
 }
 
 TEST(PaintLayerRecords, TheNextPlaneStartsAtTheEndOfTheRecordBefore) {

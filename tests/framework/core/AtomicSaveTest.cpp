@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -147,6 +150,85 @@ TEST_F(AtomicSave, PublishWithoutReplacing) {
   EXPECT_EQ(ReadText(temp.File("c")), "a");
   EXPECT_EQ(PublishWithoutReplacing(temp.File("a").c_str(), temp.File("d").c_str()),
             kStatusReadWrite);
+}
+
+// Beside the target, a save removes the temporary files of its own name pattern that nobody
+// holds locked: those of saves that were killed. Everything else stays.
+TEST_F(AtomicSave, StaleTemporaryFilesOfTheTargetGoAndNothingElse) {
+  enum Kind { kFile, kLocked, kLink, kFolder };
+  const struct {
+    std::string name;
+    Kind kind;
+    bool removed;
+  } cases[] = {
+      {".painting.ptg.abcdef.tmp", kFile, true},
+      {".painting.ptg.z23456.tmp", kFile, true},
+      {".painting.ptg.qrstuv.tmp", kLocked, false},  // a live save's
+      {".painting.ptg.abcdef.tmp.keep", kFile, false},
+      {".painting.ptg.abcde.tmp", kFile, false},   // five letters
+      {".painting.ptg.abcdel.tmp", kFile, false},  // 'l' is never drawn
+      {".painting.ptg.ABCDEF.tmp", kFile, false},
+      {".painting.ptg.abcdefg.tmp", kFile, false},
+      {".other.ptg.abcdef.tmp", kFile, false},  // another target's
+      {"painting.ptg.abcdef.tmp", kFile, false},
+      {".painting.ptg.mnpqrs.tmp", kLink, false},  // a link is never followed or taken
+      {".painting.ptg.wxyz23.tmp", kFolder, false},
+  };
+  const std::string outside = temp.File("outside.txt");
+  std::ofstream(outside) << "kept";
+  std::vector<int> locks;
+  for (const auto& c : cases) {
+    const std::string path = temp.File(c.name);
+    if (c.kind == kLink) {
+      fs::create_symlink(outside, path);
+    } else if (c.kind == kFolder) {
+      fs::create_directory(path);
+    } else {
+      std::ofstream(path) << c.name;
+    }
+    if (c.kind == kLocked) {
+      locks.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_GE(locks.back(), 0);
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+  }
+  // While it writes, the save's own temporary file is held: another save could not take it.
+  // It is the one empty file of the pattern the test did not make.
+  int held = 0, free = 0;
+  auto write = [&](gCStream& out) {
+    for (const std::string& name : Entries(temp.Path())) {
+      const fs::path path = temp.File(name);
+      if (name.rfind(".painting.ptg.", 0) != 0 || !fs::is_regular_file(fs::symlink_status(path)) ||
+          fs::file_size(path) != 0)
+        continue;
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      ++(::flock(fd, LOCK_EX | LOCK_NB) != 0 ? held : free);
+      ::close(fd);
+    }
+    return WriteText(out, "new");
+  };
+  ASSERT_EQ(SaveFileAtomically(Text(target), write), kStatusOk);
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(free, 0);
+  EXPECT_EQ(ReadText(target), "new");
+  for (const auto& c : cases)
+    EXPECT_EQ(fs::exists(fs::symlink_status(temp.File(c.name))), !c.removed) << c.name;
+  EXPECT_EQ(ReadText(outside), "kept");
+  for (int fd : locks) ::close(fd);
+}
+
+// A name cut for its temporary files finds the stale ones by the same cut.
+TEST_F(AtomicSave, StaleTemporaryFilesOfALongNameGo) {
+  const std::string name = std::string(199, 'n') + "\u00e9" + std::string(40, 'm');
+  const std::string file = temp.File(name);
+  const std::string stale = temp.File("." + std::string(199, 'n') + ".abcdef.tmp");
+  std::ofstream(stale) << "stale";
+  ASSERT_TRUE(fs::exists(stale));
+  EXPECT_EQ(SaveFileAtomically(Text(file), [](gCStream& out) { return WriteText(out, "new"); }),
+            kStatusOk);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(ReadText(file), "new");
 }
 
 // The hook sees the old file still in place and the new bytes already whole; a failed write
