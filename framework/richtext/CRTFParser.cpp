@@ -19,6 +19,7 @@ gCStatus gCArrayCopyElement(CRTFParser::State& target, const CRTFParser::State& 
   target.character = source.character;
   target.unicodeSkip = source.unicodeSkip;
   target.characterChanged = source.characterChanged;
+  target.fontIsDefault = source.fontIsDefault;
   target.paragraph = source.paragraph;
   target.paragraphChanged = source.paragraphChanged;
   target.section = source.section;
@@ -50,6 +51,9 @@ void CRTFParser::Reset() {
   red_ = green_ = blue_ = 0;
   codePage_ = RtfCodePages::kDefaultCodePage;
   charsetFontCount_ = -1;
+  hasDefaultFont_ = false;
+  defaultFont_ = defaultFontInForce_ = 0;
+  defaultFontCount_ = -1;
   pendingCount_ = 0;
   // Emptying arrays always answers kStatusOk.
   (void)colours_.RemoveAll();
@@ -110,6 +114,7 @@ gCStatus CRTFParser::Finish() {
   if (state_.characterChanged) {
     RichTextStyle run = state_.character;
     run.start = static_cast<int32_t>(textLength_);
+    run.font = CharacterFont();
     (void)doc_->AppendStyleRun(run, 1);
   }
   if (state_.paragraphChanged) {

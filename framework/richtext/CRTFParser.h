@@ -105,6 +105,8 @@ class CRTFParser : public gCBaseObject {
     uint32_t sectionChanged = 1;
     DocumentState document;
     uint32_t documentChanged = 1;
+    // No \f since the start or the last \plain: the document's default font (\deff) applies.
+    uint8_t fontIsDefault = 1;
     RichTextFontEntry font;
     uint32_t destination = 0;
     uint32_t inputMode = 0;
@@ -163,6 +165,8 @@ class CRTFParser : public gCBaseObject {
   gCStatus TakeHexByte(bool* taken);
   gCStatus FlushTextBuffer();
   uint32_t CurrentCodePage();
+  // The font of the character state: its own, or the \deff font while that names an entry.
+  uint32_t CharacterFont();
 
   // Reading.
   int32_t depth_ = 0;
@@ -184,6 +188,11 @@ class CRTFParser : public gCBaseObject {
   uint32_t charsetFont_ = 0;
   int32_t charsetFontCount_ = -1;
   uint32_t fontCodePage_ = 0;
+  // \deff's font, if any; whether it names an entry is known for a font table of the size kept.
+  bool hasDefaultFont_ = false;
+  uint32_t defaultFont_ = 0;
+  uint32_t defaultFontInForce_ = 0;
+  int32_t defaultFontCount_ = -1;
   uint8_t pending_[4] = {};
   int32_t pendingCount_ = 0;
   gCArray<uint32_t> colours_;

@@ -270,6 +270,7 @@ gCStatus CRTFParser::ApplySpecial(uint32_t special, int32_t value) {
         state_.font.face.Free();
       } else {
         character.font = static_cast<uint32_t>(value);
+        state_.fontIsDefault = 0;
         state_.characterChanged = 1;
       }
       break;
@@ -287,6 +288,7 @@ gCStatus CRTFParser::ApplySpecial(uint32_t special, int32_t value) {
       const int32_t start = character.start;
       character = RtfDefaultCharacter();
       character.start = start;
+      state_.fontIsDefault = 1;
       state_.unicodeSkip = 1;
       state_.characterChanged = 1;
       break;
@@ -327,6 +329,14 @@ gCStatus CRTFParser::ApplySpecial(uint32_t special, int32_t value) {
       break;
     case RtfSpecial::kSkipUnknown:
       skipUnknown_ = 1;
+      break;
+    case RtfSpecial::kDefaultFont:
+      hasDefaultFont_ = true;
+      defaultFont_ = static_cast<uint32_t>(value);
+      defaultFontCount_ = -1;
+      state_.characterChanged = 1;
+      break;
+    case RtfSpecial::kCharacterStyle:
       break;
   }
   return 0;

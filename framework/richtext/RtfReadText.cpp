@@ -207,23 +207,40 @@ gCStatus CRTFParser::ParseChar(char16_t c, bool raw) {
   }
 }
 
+uint32_t CRTFParser::CharacterFont() {
+  if (!state_.fontIsDefault || !hasDefaultFont_) return state_.character.font;
+  if (defaultFontCount_ != doc_->FontCount()) {
+    // A \deff naming no entry leaves the text to font 0, as without one.
+    defaultFontInForce_ = 0;
+    for (const RichTextFontEntry& entry : doc_->FontTable()) {
+      if (entry.id == defaultFont_) {
+        defaultFontInForce_ = defaultFont_;
+        break;
+      }
+    }
+    defaultFontCount_ = doc_->FontCount();
+  }
+  return defaultFontInForce_;
+}
+
 uint32_t CRTFParser::CurrentCodePage() {
   uint32_t own = 0;  // the code page of the charset in force; 0 for \ansicpg's
   if (state_.destination == Dest(RtfDestination::kFontEntry)) {
     own = RtfCodePages::CodePageOfCharset(state_.font.charset);
-  } else if (charsetFont_ == state_.character.font && charsetFontCount_ == doc_->FontCount()) {
+  } else if (const uint32_t font = CharacterFont();
+             charsetFont_ == font && charsetFontCount_ == doc_->FontCount()) {
     // Bytes come in long stretches under one font: its entry is looked up once.
     own = fontCodePage_;
   } else {
     uint32_t charset = 0;
     for (const RichTextFontEntry& entry : doc_->FontTable()) {
-      if (entry.id == state_.character.font) {
+      if (entry.id == font) {
         charset = entry.charset;
         break;
       }
     }
     own = RtfCodePages::CodePageOfCharset(charset);
-    charsetFont_ = state_.character.font;
+    charsetFont_ = font;
     charsetFontCount_ = doc_->FontCount();
     fontCodePage_ = own;
   }
@@ -281,6 +298,7 @@ gCStatus CRTFParser::EmitCharInFull(char16_t c) {
   if (state_.characterChanged) {
     RichTextStyle run = state_.character;
     run.start = static_cast<int32_t>(textLength_);
+    run.font = CharacterFont();
     (void)doc_->AppendStyleRun(run, 1);  // a lost run is not worth failing the read
     state_.characterChanged = 0;
   }

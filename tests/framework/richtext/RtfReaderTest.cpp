@@ -385,7 +385,7 @@ TEST(RtfReaderTest, EveryKeywordIsFoundByItsOwnWordAndNoOther) {
   for (const RtfKeyword* row = RtfKeywordRow(0); row; row = RtfKeywordRow(++count)) {
     EXPECT_EQ(FindRtfKeyword(row->word), row) << row->word;
   }
-  EXPECT_EQ(count, 132u);
+  EXPECT_EQ(count, 142u);
   for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1", "stylesheex", "ulthdashdx"}) {
     EXPECT_EQ(FindRtfKeyword(word), nullptr) << word;
   }
