@@ -55,7 +55,8 @@ class CRTFParser : public gCBaseObject {
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
   // Units of the text as the body writes them: ASCII as it stands, \\ \{ \} escaped, CR and
-  // LF as \par and a line break, NUL as nothing, 0xA0 to 0xFB as \'hh, the rest as \uN?.
+  // LF as \par and a line break, NUL as nothing, 0xA0 to 0xFB as \'hh, the rest as \uN? (N
+  // signed: from 0x8000, the unit - 65536).
   gCStatus WriteTextUnits(const char16_t* units, int32_t count);
   gCStatus WriteAscii(const char* text);
   // The number in decimal, without padding.

@@ -253,7 +253,7 @@ TEST(RtfOtherWritersTest, OurWriterSaysWhatOtherReadersNeed) {
        {16.0f, 12.0f, 12.5f, 9.0f, 16.0f},
        {},
        u"Arial",
-       {"\\fs32 a\\plain b\\fs25 c\\fs18 d\\fs32 e"}},
+       {"\\fs32 a\\fs24 b\\fs25 c\\fs18 d\\fs32 e"}},
       {"all four alignments",
        u"l\nc\nr\nj",
        {12.0f},
@@ -266,7 +266,7 @@ TEST(RtfOtherWritersTest, OurWriterSaysWhatOtherReadersNeed) {
        {3, 0},
        u"Arial",
        {"\\qj j\\par\r\n\\uc1\\pard\\ltrpar l"}},
-      {"a face with braces", u"x", {12.0f}, {}, u"A{b}\\c", {"A\\{b\\}\\\\c;"}},
+      {"a face with braces", u"x", {12.0f}, {}, u"A{b}\\c", {"A\\'7bb\\'7d\\'5cc;"}},
       {"characters outside 1252",
        u"\u0416\u65e5\u0080\u00e9\u20ac",
        {12.0f},
@@ -301,6 +301,65 @@ TEST(RtfOtherWritersTest, OurWriterSaysWhatOtherReadersNeed) {
     for (const std::string& piece : c.inRtf) {
       EXPECT_NE(rtf.find(piece), std::string::npos) << piece << " in " << rtf;
     }
+    CRichText back;
+    ASSERT_EQ(Parse(rtf, back), 0u);
+    const auto looks = rtftest::Looks(back);
+    const auto expected = rtftest::Looks(doc);
+    ASSERT_EQ(looks.size(), expected.size());
+    for (size_t i = 0; i < looks.size(); ++i) {
+      EXPECT_TRUE(looks[i] == expected[i]) << "character " << i;
+    }
+  }
+}
+
+// The face names of a written font table, as they stand in the bytes.
+std::vector<std::string> WrittenFaces(const std::string& rtf) {
+  std::vector<std::string> faces;
+  const size_t table = rtf.find("{\\fonttbl");
+  const size_t end = rtf.find("}}", table);
+  for (size_t at = rtf.find("\\fcharset0 ", table); at < end; at = rtf.find("\\fcharset0 ", at)) {
+    at += 11;
+    const size_t close = rtf.find(";}", at);
+    faces.push_back(rtf.substr(at, close - at));
+  }
+  return faces;
+}
+
+// A backslash in a face starts a control word or a \'hh, never a control symbol.
+bool HoldsAControlSymbol(const std::string& face) {
+  for (size_t i = 0; i < face.size(); ++i) {
+    if (face[i] != '\\') continue;
+    if (i + 1 == face.size()) return true;
+    const char next = face[i + 1];
+    const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+    if (!letter && next != '\'') return true;
+    ++i;
+  }
+  return false;
+}
+
+TEST(RtfOtherWritersTest, ReturnsToTheDefaultLookAndFacesAreSpelledForEveryReader) {
+  // The body's words where each fixture changes its look.
+  const std::vector<std::vector<std::string>> words = {
+      {"\\b bold\\b0\\cf1  world\\cf0 !"},
+      {"\\f1\\fs40\\b\\i\\ul\\chcustc7\\cf1 x\\f0\\fs24\\b0\\i0\\ulnone\\chcustc0\\cf0 y"
+       "\\f1\\fs40\\b\\i\\ul\\chcustc7\\cf1 z}"},
+      {"Brace\\'7bd\\'7d Face;", "Back\\'5cslash\\'3b\\'7d\\'7b;", " a\\f1 b\\f2 c}"},
+  };
+  const std::vector<rtftest::WriterFixture> fixtures = rtftest::WriterFixtures();
+  ASSERT_EQ(fixtures.size(), words.size());
+  for (size_t k = 0; k < fixtures.size(); ++k) {
+    const rtftest::WriterFixture& fixture = fixtures[k];
+    SCOPED_TRACE(fixture.name);
+    const CRichText doc = rtftest::DocOfPieces(fixture.pieces, fixture.faces);
+    const std::string rtf = rtftest::Write(doc);
+    EXPECT_EQ(rtf.find("\\plain"), std::string::npos) << rtf;
+    for (const std::string& piece : words[k]) {
+      EXPECT_NE(rtf.find(piece), std::string::npos) << piece << " in " << rtf;
+    }
+    const std::vector<std::string> faces = WrittenFaces(rtf);
+    EXPECT_EQ(faces.size(), fixture.faces.size());
+    for (const std::string& face : faces) EXPECT_FALSE(HoldsAControlSymbol(face)) << face;
     CRichText back;
     ASSERT_EQ(Parse(rtf, back), 0u);
     const auto looks = rtftest::Looks(back);
