@@ -94,7 +94,7 @@ CRichText SeedDocument() {
     (void)entry.face.Assign(faces[i]);  // a seed with a shorter table is still a seed
     (void)doc.AddFont(entry);
   }
-  (void)doc.AppendText(gCString(u"Hello {world}\\\r\ncaf\u00e9 \u20ac\u0085 \u3042\nend"));
+  (void)doc.AppendText(gCString(u"Hello {world}\\\r\ncaf\u00e9 \u20ac\u0085 \u3042\nend\uac00"));
   const float sizes[] = {12.0f, 30.5f, 16.0f};
   const uint32_t colours[] = {0xFF000000u, 0xFFFF8000u, 0xFF0000FFu};
   for (int32_t i = 0; i < 6; ++i) {
@@ -135,6 +135,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string nested =
       "{\\rtf1{\\fonttbl\\f0\\fcharset128 A;}\\f0\\'82\\'a0{\\*\\x{\\b}}\\bin3 {}}";
   WriteFuzzSeed("rtf-odd", std::vector<uint8_t>(nested.begin(), nested.end()));
+  // Words of other writers: character styles, the default font, Mac and DOS character sets,
+  // spaces and marks, and \u in both signs.
+  const std::string others =
+      "{\\rtf1\\mac\\deff1{\\fonttbl{\\f0 Caf\\'8e;}{\\f1\\fcharset204 Cyr;}}{\\*\\cs15 a\\'d1\xd1}"
+      "\\pc\\'82\\pca\\'9b\\qmspace\\zwj\\zwnj\\ltrmark\\rtlmark\\u-10179?\\u55357?\\f0 b\\plain "
+      "c}";
+  WriteFuzzSeed("rtf-others", std::vector<uint8_t>(others.begin(), others.end()));
   return 0;
 }
 

@@ -55,7 +55,8 @@ class CRTFParser : public gCBaseObject {
   // The low byte of each unit; ASCII text as it stands.
   gCStatus WriteText(const gCString& text);
   // Units of the text as the body writes them: ASCII as it stands, \\ \{ \} escaped, CR and
-  // LF as \par and a line break, NUL as nothing, 0xA0 to 0xFB as \'hh, the rest as \uN?.
+  // LF as \par and a line break, NUL as nothing, 0xA0 to 0xFB as \'hh, the rest as \uN? (N
+  // signed: from 0x8000, the unit - 65536).
   gCStatus WriteTextUnits(const char16_t* units, int32_t count);
   gCStatus WriteAscii(const char* text);
   // The number in decimal, without padding.
@@ -105,6 +106,8 @@ class CRTFParser : public gCBaseObject {
     uint32_t sectionChanged = 1;
     DocumentState document;
     uint32_t documentChanged = 1;
+    // No \f since the start or the last \plain: the document's default font (\deff) applies.
+    uint8_t fontIsDefault = 1;
     RichTextFontEntry font;
     uint32_t destination = 0;
     uint32_t inputMode = 0;
@@ -163,6 +166,8 @@ class CRTFParser : public gCBaseObject {
   gCStatus TakeHexByte(bool* taken);
   gCStatus FlushTextBuffer();
   uint32_t CurrentCodePage();
+  // The font of the character state: its own, or the \deff font while that names an entry.
+  uint32_t CharacterFont();
 
   // Reading.
   int32_t depth_ = 0;
@@ -184,6 +189,11 @@ class CRTFParser : public gCBaseObject {
   uint32_t charsetFont_ = 0;
   int32_t charsetFontCount_ = -1;
   uint32_t fontCodePage_ = 0;
+  // \deff's font, if any; whether it names an entry is known for a font table of the size kept.
+  bool hasDefaultFont_ = false;
+  uint32_t defaultFont_ = 0;
+  uint32_t defaultFontInForce_ = 0;
+  int32_t defaultFontCount_ = -1;
   uint8_t pending_[4] = {};
   int32_t pendingCount_ = 0;
   gCArray<uint32_t> colours_;

@@ -56,12 +56,7 @@ RtfCodePages::Converter& RtfCodePages::Find(uint32_t codePage) {
   converter.codePage = codePage;
   if (codePage != kDefaultCodePage) {
     char name[16];
-    // iconv knows the Macintosh page by name only.
-    if (codePage == 10000) {
-      std::snprintf(name, sizeof(name), "MACINTOSH");
-    } else {
-      std::snprintf(name, sizeof(name), "CP%u", codePage);
-    }
+    std::snprintf(name, sizeof(name), "CP%u", codePage);
     const iconv_t handle = iconv_open("UTF-16LE", name);
     if (handle != kNoConverter) converter.handle = handle;
   }
@@ -97,7 +92,7 @@ int32_t RtfCodePages::Iconv(Converter& converter, const uint8_t* bytes, int32_t 
 }
 
 bool RtfCodePages::IsLeadByte(uint32_t codePage, uint8_t byte) {
-  if (byte < 0x80) return false;
+  if (byte < 0x80 || UpperHalf(codePage) != nullptr) return false;
   Converter& converter = Find(codePage);
   if (!converter.handle) return false;
   if (!converter.leadsKnown) {
@@ -117,6 +112,11 @@ bool RtfCodePages::IsLeadByte(uint32_t codePage, uint8_t byte) {
 int32_t RtfCodePages::Convert(uint32_t codePage, const uint8_t* bytes, int32_t count,
                               char16_t* out) {
   if (count < 1 || count > kMaxUnits) return 0;
+  if (const char16_t* upper = UpperHalf(codePage)) {
+    for (int32_t i = 0; i < count; ++i)
+      out[i] = bytes[i] < 0x80 ? bytes[i] : upper[bytes[i] - 0x80];
+    return count;
+  }
   Converter& converter = Find(codePage);
   if (!converter.handle) {
     for (int32_t i = 0; i < count; ++i) out[i] = Windows1252ToUnit(bytes[i]);

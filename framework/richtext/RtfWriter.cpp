@@ -28,9 +28,12 @@ const PlainUnits kPlainUnits;
 
 bool IsPlain(char16_t c) { return c < 0x80 && kPlainUnits.plain[c]; }
 
-// A unit of the text as RTF: at most eight bytes ("\u65535?").
+// The most bytes a unit of the text takes as RTF ("\u-32768?").
+constexpr int32_t kLongestSpelling = 9;
+
+// A unit below 256 as RTF: at most eight bytes ("\u252?", "\par" and CR LF); room for any.
 struct UnitSpelling {
-  char text[8];
+  char text[12];
   uint32_t length;
 };
 
@@ -46,10 +49,32 @@ struct DigitPairs {
 };
 const DigitPairs kDigitPairs;
 
-// \u, the number (100 to 65535) and "?" at `out`, which has room for eight bytes; the length.
-// The digits come in pairs from independent divisions, not one after another, and all five
-// are stored right-aligned, the word's first bytes going over the leading ones.
+// "\u-", the unit - 65536 (a unit from 0x8000) and "?" at `out`; the length.
+uint32_t SpellNegativeAt(uint32_t unit, char* out) {
+  uint32_t magnitude = 0x10000 - unit;
+  const uint32_t digits = magnitude >= 10000  ? 5
+                          : magnitude >= 1000 ? 4
+                          : magnitude >= 100  ? 3
+                          : magnitude >= 10   ? 2
+                                              : 1;
+  out[0] = '\\';
+  out[1] = 'u';
+  out[2] = '-';
+  char* digit = out + 3 + digits;
+  *digit = '?';
+  do {
+    *--digit = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  return 4 + digits;
+}
+
+// \u, the unit (from 100) as a signed 16-bit number, as RTF reads it, and "?" at `out`, which
+// has room for kLongestSpelling bytes; the length. Below 0x8000 the digits come in pairs from
+// independent divisions, not one after another, and all five are stored right-aligned, the
+// word's first bytes going over the leading ones.
 uint32_t SpellUnicodeAt(uint32_t unit, char* out) {
+  if (unit >= 0x8000) return SpellNegativeAt(unit, out);
   const uint32_t digits = unit >= 10000 ? 5 : unit >= 1000 ? 4 : 3;
   const uint32_t high = unit / 100 % 100;
   const uint32_t low = unit % 100;
@@ -126,25 +151,20 @@ class RtfOutput {
     const char text[4] = {'\\', '\'', kDigits[byte >> 4 & 15], kDigits[byte & 15]};
     return Bytes(text, 4);
   }
-  gCStatus Escaped(char16_t c) {
-    const char text[2] = {'\\', static_cast<char>(c)};
-    return Bytes(text, 2);
-  }
+  // A unit from 128.
   gCStatus Unicode(char16_t unit) {
-    gCStatus status = Bytes("\\u", 2);
-    if (status == 0) status = Digits(unit);
-    return status == 0 ? parser_->WriteByte('?') : status;
+    char text[kLongestSpelling];
+    return Bytes(text, SpellUnicodeAt(unit, text));
   }
 
-  // A face name as text of the font table: what would end the entry or the table is escaped,
-  // and every unit from 128 is spelled out, so any face reads back whole.
+  // A face name as text of the font table: what would end the entry or the table is written
+  // in hex (braces and backslashes too: a control symbol in a face is dropped from the name by
+  // some readers), and every unit from 128 is spelled out, so any face reads back whole.
   gCStatus Face(const gCString& face) {
     for (int64_t i = 0; i < face.GetLength(); ++i) {
       const char16_t c = face.CharAt(i);
       gCStatus status = 0;
-      if (c == '\\' || c == '{' || c == '}') {
-        status = Escaped(c);
-      } else if (c == ';' || c < 0x20 || (c >= 0xA0 && c <= 0xFF)) {
+      if (c == '\\' || c == '{' || c == '}' || c == ';' || c < 0x20 || (c >= 0xA0 && c <= 0xFF)) {
         status = Hex(c);
       } else if (c >= 0x80) {
         status = Unicode(c);
@@ -263,12 +283,12 @@ gCStatus WriteParagraph(RtfOutput& out, const RichTextParagraph& record) {
   return status;
 }
 
-// Only what differs from the current run, or \plain for RTF's default look. The body starts
-// from that look too, as a reader does: a size other than 12 pt is always written (our own
-// default of 16 pt included).
+// Only what differs from the current run. A return to RTF's default look is written as the
+// resets it needs (\b0, \cf0, \fs24 ...), never \plain: a widely used reader then drops the
+// formatting of the text before it too. The body starts from that look, as a reader does: a
+// size other than 12 pt is always written (our own default of 16 pt included).
 gCStatus WriteRun(RtfOutput& out, const RichTextStyle& run, const RichTextStyle& current,
                   const ColourTable& colours) {
-  if (run.SameAttributes(RtfDefaultCharacter())) return out.Ascii("\\plain");
   gCStatus status = 0;
   if (run.font != current.font) status = out.Word("\\f", static_cast<int32_t>(run.font));
   if (status == 0 && !(run.size == current.size)) {
@@ -386,13 +406,13 @@ gCStatus CRTFParser::WriteAscii(const char* text) {
 }
 
 gCStatus CRTFParser::WriteTextUnits(const char16_t* units, int32_t count) {
-  // One unit after another, each spelt out whole into the buffer while eight bytes are free
+  // One unit after another, each spelt out whole into the buffer while nine bytes are free
   // below the send: no test of which kind of unit it is but "below 256". Spelt straight into
   // the buffer: bytes stored one by one and read back as one would wait for each other.
   uint8_t* out = buffer_ + bufferFill_;
   for (int32_t i = 0; i < count; ++i) {
     const char16_t c = units[i];
-    if (out <= buffer_ + (kBufferSize - 1 - 8)) {
+    if (out <= buffer_ + (kBufferSize - 1 - kLongestSpelling)) {
       if (c < 256) {
         const UnitSpelling& spelling = kUnitSpellings.of[c];
         std::memcpy(out, spelling.text, 8);

@@ -4,11 +4,13 @@
 #include "framework/core/gCBaseObject.h"
 
 // The 8-bit code pages of RTF text ("\'hh" bytes). Windows-1252 comes from the framework's own
-// table; any other code page goes through the C library's iconv, and one that iconv does not
-// know reads as 1252. Converters are opened when first needed and kept for the parse.
+// table, Mac Roman, 437 and 850 from tables of ours; any other code page goes through the C
+// library's iconv, and one that iconv does not know reads as 1252. Converters are opened when
+// first needed and kept for the parse.
 class RtfCodePages : public gCBaseObject {
  public:
   static constexpr uint32_t kDefaultCodePage = 1252;
+  static constexpr uint32_t kMacRomanCodePage = 10000;
   static constexpr int32_t kMaxUnits = 4;
 
   RtfCodePages() = default;
@@ -19,6 +21,9 @@ class RtfCodePages : public gCBaseObject {
   // The code page of a Windows character set, or 0 for the sets that have none of their own
   // (ANSI, default, and those not in the table): the document's code page applies to them.
   static uint32_t CodePageOfCharset(uint32_t charset);
+  // The characters of bytes 0x80 to 0xFF of a single-byte page we hold a table for (Mac Roman,
+  // 437, 850); null for any other page.
+  static const char16_t* UpperHalf(uint32_t codePage);
 
   // Whether the byte starts a two-byte character: iconv finds it an incomplete sequence.
   bool IsLeadByte(uint32_t codePage, uint8_t byte);

@@ -57,6 +57,10 @@ enum class RtfSpecial : uint8_t {
   kBinary,
   kHex,
   kSkipUnknown,
+  kDefaultFont,
+  // A character style's number: known, so "\*" keeps its group's text; the style's look is
+  // not applied.
+  kCharacterStyle,
 };
 
 struct RtfKeyword {

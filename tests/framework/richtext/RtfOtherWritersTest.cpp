@@ -168,6 +168,56 @@ TEST(RtfOtherWritersTest, TextAndLooksAsTheirWritersMeantThem) {
        "{\\rtf1{\\fonttbl{\\f0\\fnil A\\'3bB;}{\\f1\\fnil C;}}\\f1 x}",
        u"x",
        {{.first = 0, .last = 0, .face = u"C"}}},
+      // Code highlighters put all of their text in character-style groups.
+      {"a character style's group keeps its text", "{\\rtf1\\ansi a{\\*\\cs15 b}c}", u"abc", {}},
+      {"a character style's group keeps its own look",
+       "{\\rtf1\\ansi{\\stylesheet{\\*\\cs15 \\additive\\cf1 Keyword;}}{\\colortbl;\\red0\\green0"
+       "\\blue255;}{\\*\\cs15\\cf1 int}{\\*\\cs16 \\b  x}}",
+       u"int x",
+       {{.first = 0, .last = 2, .bold = 0, .colour = 0xFF0000FFu},
+        {.first = 3, .last = 4, .bold = 1, .colour = 0xFF000000u}}},
+      {"text before any \\f takes the \\deff font, and \\plain returns to it",
+       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Alpha;}{\\f1 Beta;}}x\\f0 y\\plain z{\\f0 w}v}",
+       u"xyzwv",
+       {{.first = 0, .last = 0, .face = u"Beta"},
+        {.first = 1, .last = 1, .face = u"Alpha"},
+        {.first = 2, .last = 2, .face = u"Beta"},
+        {.first = 3, .last = 3, .face = u"Alpha"},
+        {.first = 4, .last = 4, .face = u"Beta"}}},
+      {"a \\deff naming no entry leaves font 0",
+       "{\\rtf1\\deff7{\\fonttbl{\\f1 Beta;}{\\f0 Alpha;}}x}",
+       u"x",
+       {{.first = 0, .last = 0, .face = u"Alpha"}}},
+      {"the \\deff font's charset decodes the text before any \\f",
+       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}"
+       "\\'c6\xe8\\f0 \\'c6}",
+       u"\u0416\u0438\u00c6",
+       {{.first = 0, .last = 1, .face = u"Arial Cyr"}}},
+      {"Mac text in hex",
+       "{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Times;}}\\f0 \\'d1 \\'a5 \\'a1}",
+       u"\u2014 \u2022 \u00b0",
+       {{.first = 0, .last = 4, .face = u"Times"}}},
+      {"Mac text in raw bytes, in faces, and beside a font of its own charset",
+       "{\\rtf1\\mac{\\fonttbl{\\f0 Caf\\'8e;}{\\f1\\fcharset204 Cyr;}}\\f0 \xd1\x8e\\'db\\'c6"
+       "\\f1 \\'c6\\f0 \xf0\\'80\\'ff}",
+       u"\u2014\u00e9\u20ac\u2206\u0416\uf8ff\u00c4\u02c7",
+       {{.first = 0, .last = 3, .face = u"Caf\u00e9"}, {.first = 4, .last = 4, .face = u"Cyr"}}},
+      {"code page 437",
+       "{\\rtf1\\pc \\'80\\'82\xb0\\'c9\\'e0\\'9e\\'ff}",
+       u"\u00c7\u00e9\u2591\u2554\u03b1\u20a7\u00a0",
+       {}},
+      {"code page 850",
+       "{\\rtf1\\pca \\'80\\'9b\xd5\\'b5\\'cf\\'9e\\'f2}",
+       u"\u00c7\u00f8\u0131\u00c1\u00a4\u00d7\u2017",
+       {}},
+      {"a later \\ansicpg takes over from \\mac",
+       "{\\rtf1\\mac\\ansicpg1252 \\'d1}",
+       u"\u00d1",
+       {}},
+      {"spaces, joiners and direction marks",
+       "{\\rtf1 a\\qmspace b\\zwj c\\zwnj d\\ltrmark e\\rtlmark f}",
+       u"a\u2005b\u200dc\u200cd\u200ee\u200ff",
+       {}},
   };
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,7 +253,7 @@ TEST(RtfOtherWritersTest, OurWriterSaysWhatOtherReadersNeed) {
        {16.0f, 12.0f, 12.5f, 9.0f, 16.0f},
        {},
        u"Arial",
-       {"\\fs32 a\\plain b\\fs25 c\\fs18 d\\fs32 e"}},
+       {"\\fs32 a\\fs24 b\\fs25 c\\fs18 d\\fs32 e"}},
       {"all four alignments",
        u"l\nc\nr\nj",
        {12.0f},
@@ -216,7 +266,7 @@ TEST(RtfOtherWritersTest, OurWriterSaysWhatOtherReadersNeed) {
        {3, 0},
        u"Arial",
        {"\\qj j\\par\r\n\\uc1\\pard\\ltrpar l"}},
-      {"a face with braces", u"x", {12.0f}, {}, u"A{b}\\c", {"A\\{b\\}\\\\c;"}},
+      {"a face with braces", u"x", {12.0f}, {}, u"A{b}\\c", {"A\\'7bb\\'7d\\'5cc;"}},
       {"characters outside 1252",
        u"\u0416\u65e5\u0080\u00e9\u20ac",
        {12.0f},
@@ -251,6 +301,65 @@ TEST(RtfOtherWritersTest, OurWriterSaysWhatOtherReadersNeed) {
     for (const std::string& piece : c.inRtf) {
       EXPECT_NE(rtf.find(piece), std::string::npos) << piece << " in " << rtf;
     }
+    CRichText back;
+    ASSERT_EQ(Parse(rtf, back), 0u);
+    const auto looks = rtftest::Looks(back);
+    const auto expected = rtftest::Looks(doc);
+    ASSERT_EQ(looks.size(), expected.size());
+    for (size_t i = 0; i < looks.size(); ++i) {
+      EXPECT_TRUE(looks[i] == expected[i]) << "character " << i;
+    }
+  }
+}
+
+// The face names of a written font table, as they stand in the bytes.
+std::vector<std::string> WrittenFaces(const std::string& rtf) {
+  std::vector<std::string> faces;
+  const size_t table = rtf.find("{\\fonttbl");
+  const size_t end = rtf.find("}}", table);
+  for (size_t at = rtf.find("\\fcharset0 ", table); at < end; at = rtf.find("\\fcharset0 ", at)) {
+    at += 11;
+    const size_t close = rtf.find(";}", at);
+    faces.push_back(rtf.substr(at, close - at));
+  }
+  return faces;
+}
+
+// A backslash in a face starts a control word or a \'hh, never a control symbol.
+bool HoldsAControlSymbol(const std::string& face) {
+  for (size_t i = 0; i < face.size(); ++i) {
+    if (face[i] != '\\') continue;
+    if (i + 1 == face.size()) return true;
+    const char next = face[i + 1];
+    const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+    if (!letter && next != '\'') return true;
+    ++i;
+  }
+  return false;
+}
+
+TEST(RtfOtherWritersTest, ReturnsToTheDefaultLookAndFacesAreSpelledForEveryReader) {
+  // The body's words where each fixture changes its look.
+  const std::vector<std::vector<std::string>> words = {
+      {"\\b bold\\b0\\cf1  world\\cf0 !"},
+      {"\\f1\\fs40\\b\\i\\ul\\chcustc7\\cf1 x\\f0\\fs24\\b0\\i0\\ulnone\\chcustc0\\cf0 y"
+       "\\f1\\fs40\\b\\i\\ul\\chcustc7\\cf1 z}"},
+      {"Brace\\'7bd\\'7d Face;", "Back\\'5cslash\\'3b\\'7d\\'7b;", " a\\f1 b\\f2 c}"},
+  };
+  const std::vector<rtftest::WriterFixture> fixtures = rtftest::WriterFixtures();
+  ASSERT_EQ(fixtures.size(), words.size());
+  for (size_t k = 0; k < fixtures.size(); ++k) {
+    const rtftest::WriterFixture& fixture = fixtures[k];
+    SCOPED_TRACE(fixture.name);
+    const CRichText doc = rtftest::DocOfPieces(fixture.pieces, fixture.faces);
+    const std::string rtf = rtftest::Write(doc);
+    EXPECT_EQ(rtf.find("\\plain"), std::string::npos) << rtf;
+    for (const std::string& piece : words[k]) {
+      EXPECT_NE(rtf.find(piece), std::string::npos) << piece << " in " << rtf;
+    }
+    const std::vector<std::string> faces = WrittenFaces(rtf);
+    EXPECT_EQ(faces.size(), fixture.faces.size());
+    for (const std::string& face : faces) EXPECT_FALSE(HoldsAControlSymbol(face)) << face;
     CRichText back;
     ASSERT_EQ(Parse(rtf, back), 0u);
     const auto looks = rtftest::Looks(back);

@@ -61,6 +61,9 @@ TEST(RtfReaderTest, EdgeCases) {
       {"{\\rtf1 \\u8364?}", 0, u"\u20ac", nullptr},
       {"{\\rtf1 \\uc0\\u8364?}", 0, u"\u20ac?", nullptr},
       {"{\\rtf1 \\u-3913?}", 0, u"\uf0b7", nullptr},
+      // Units from 0x8000 as RTF's signed number or as the unit itself.
+      {"{\\rtf1 \\u55357?\\u56832?\\u-10179?\\u-8704?\\u-32768?\\u32768?}", 0,
+       u"\U0001F600\U0001F600\u8000\u8000", nullptr},
       {"{\\rtf1 \\uc2\\u8364??x}", 0, u"\u20acx", nullptr},
       // What other programs write: the \'80 is what \u replaces, not "'80" text.
       {"{\\rtf1 \\u8364\\'80 and \\u228\\'e4!}", 0, u"\u20ac and \u00e4!", nullptr},
@@ -385,7 +388,7 @@ TEST(RtfReaderTest, EveryKeywordIsFoundByItsOwnWordAndNoOther) {
   for (const RtfKeyword* row = RtfKeywordRow(0); row; row = RtfKeywordRow(++count)) {
     EXPECT_EQ(FindRtfKeyword(row->word), row) << row->word;
   }
-  EXPECT_EQ(count, 132u);
+  EXPECT_EQ(count, 142u);
   for (const char* word : {"", "pa", "parr", "B", "fonttb", "u1", "stylesheex", "ulthdashdx"}) {
     EXPECT_EQ(FindRtfKeyword(word), nullptr) << word;
   }

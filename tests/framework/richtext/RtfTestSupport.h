@@ -37,6 +37,71 @@ inline std::string Write(const CRichText& doc, int32_t first = 0, int32_t last =
                      static_cast<size_t>(stream.GetSize()));
 }
 
+// A stretch of text and its look; a document is built of such pieces, one run each.
+struct Piece {
+  std::u16string text;
+  RichTextStyle style;
+};
+
+// The pieces' text and runs, over a font table of the faces given (ids 0, 1, ...).
+inline CRichText DocOfPieces(const std::vector<Piece>& pieces,
+                             const std::vector<std::u16string>& faces) {
+  CRichText doc;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    RichTextFontEntry entry;
+    entry.id = static_cast<uint32_t>(i);
+    if (entry.face.Assign(faces[i].c_str()) != 0 || doc.AddFont(entry) != 0) return CRichText();
+  }
+  int32_t start = 0;
+  for (const Piece& piece : pieces) {
+    RichTextStyle run = piece.style;
+    run.start = start;
+    if (doc.AppendUnits(piece.text.data(), static_cast<int64_t>(piece.text.size())) != 0 ||
+        doc.AddStyle(run) != 0) {
+      return CRichText();
+    }
+    start += static_cast<int32_t>(piece.text.size());
+  }
+  return doc;
+}
+
+// Documents that other readers used to misread from our writer: returns to RTF's default look
+// after formatted text, and faces holding braces and backslashes.
+struct WriterFixture {
+  const char* name;
+  std::vector<Piece> pieces;
+  std::vector<std::u16string> faces;
+};
+
+inline std::vector<WriterFixture> WriterFixtures() {
+  const RichTextStyle plain = RtfDefaultCharacter();
+  RichTextStyle bold = plain;
+  bold.bold = 1;
+  RichTextStyle red = plain;
+  red.colour = 0xFFFF0000u;
+  RichTextStyle everything = plain;
+  everything.font = 1;
+  everything.size = 20.0f;
+  everything.bold = everything.italic = everything.underline = 1;
+  everything.custom[2] = 7;
+  everything.colour = 0xFF00A000u;
+  RichTextStyle braced = plain;
+  braced.font = 1;
+  RichTextStyle slashed = plain;
+  slashed.font = 2;
+  return {
+      {"bold, then red, then the default look",
+       {{u"bold", bold}, {u" world", red}, {u"!", plain}},
+       {u"Arial"}},
+      {"every attribute back to the default look",
+       {{u"x", everything}, {u"y", plain}, {u"z", everything}},
+       {u"Alpha", u"Beta"}},
+      {"faces with braces and backslashes",
+       {{u"a", plain}, {u"b", braced}, {u"c", slashed}},
+       {u"Plain", u"Brace{d} Face", u"Back\\slash;}{"}},
+  };
+}
+
 // What a character looks like, independent of font numbering.
 struct CharLook {
   char16_t unit = 0;

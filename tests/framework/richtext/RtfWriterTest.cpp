@@ -103,7 +103,13 @@ TEST(RtfWriterTest, BodiesOfCharactersAndRuns) {
       {"u umlaut spelled out", u"\u00fc", {StyleFrom(0)}, "\\u252?"},
       {"euro spelled out", u"\u20ac", {StyleFrom(0)}, "\\u8364?"},
       {"C1 units spelled out", u"\u0080\u009f\u00a0", {StyleFrom(0)}, "\\u128?\\u159?\\'a0"},
-      {"a high unit then a letter", u"\uffffz", {StyleFrom(0)}, "\\u65535?z"},
+      {"a high unit then a letter", u"\uffffz", {StyleFrom(0)}, "\\u-1?z"},
+      // RTF's \uN is a signed 16-bit number: from 0x8000 a unit is written as unit - 65536.
+      {"units around the sign",
+       u"\u7fff\u8000\uac00\ufff0",
+       {StyleFrom(0)},
+       "\\u32767?\\u-32768?\\u-21504?\\u-16?"},
+      {"a surrogate pair", u"\U0001F600", {StyleFrom(0)}, "\\u-10179?\\u-8704?"},
       {"CR", u"a\rb", {StyleFrom(0)}, " a\\par\r\nb"},
       {"LF", u"a\nb", {StyleFrom(0)}, " a\\par\r\nb"},
       {"CR LF gives two", u"a\r\nb", {StyleFrom(0)}, " a\\par\r\n\\par\r\nb"},
@@ -115,7 +121,7 @@ TEST(RtfWriterTest, BodiesOfCharactersAndRuns) {
       {"custom bytes and flags in order",
        u"xy",
        {custom, plainAgain},
-       "\\i\\ul\\chcustb200 x\\plain y"},
+       "\\i\\ul\\chcustb200 x\\i0\\ulnone\\chcustb0 y"},
       // Our 16 pt default is written, and a first word or number is kept apart from the
       // control word before it.
       {"one default character of ours", u"x", {OursFrom(0)}, "\\fs32 x"},
@@ -124,7 +130,7 @@ TEST(RtfWriterTest, BodiesOfCharactersAndRuns) {
       {"ours between RTF's",
        u"abc",
        {StyleFrom(0), OursFrom(1), StyleFrom(2)},
-       " a\\fs32 b\\plain c"},
+       " a\\fs32 b\\fs24 c"},
       {"font by number", u"x", {font2}, "\\f2 x"},
   };
   for (const Case& c : cases) {
@@ -173,7 +179,7 @@ TEST(RtfWriterTest, FontTableBreaksAfterEveryEighthEntryAndEscapesFaces) {
   ASSERT_EQ(odd.AppendText(gCString(u"x")), 0u);
   ASSERT_EQ(odd.AddFont(Font(0, u"Bad}Face\\;Caf\u00e9\u0416")), 0u);
   const std::string escaped =
-      "{\\fonttbl{\\f0\\fnil\\fcharset0 Bad\\}Face\\\\\\'3bCaf\\'e9\\u1046?;}}";
+      "{\\fonttbl{\\f0\\fnil\\fcharset0 Bad\\'7dFace\\'5c\\'3bCaf\\'e9\\u1046?;}}";
   EXPECT_EQ(Write(odd).substr(kHeadStart.size(), escaped.size()), escaped);
 }
 
@@ -196,6 +202,22 @@ TEST(RtfWriterTest, ParagraphWordsFollowTheBreakThatOpensTheirParagraph) {
             "\\par\r\n\\uc1\\pard\\ltrpar\\qr c");
   // A range that starts on the break writes the words before it.
   EXPECT_EQ(Body(Write(doc, 1, 2)), "\\uc1\\pard\\ltrpar\\qj\\par\r\nb");
+}
+
+// The longest spellings land at every offset of the output buffer's send.
+TEST(RtfWriterTest, LongSpellingsCrossEveryOffsetOfABufferSend) {
+  for (size_t lead = 0; lead < 10; ++lead) {
+    SCOPED_TRACE(lead);
+    const std::u16string text = std::u16string(lead, u'x') + std::u16string(300, u'\u8000');
+    const CRichText doc = Doc(text, {StyleFrom(0)});
+    std::string body = lead > 0 ? " " + std::string(lead, 'x') : "";
+    for (int i = 0; i < 300; ++i) body += "\\u-32768?";
+    const std::string rtf = Write(doc);
+    EXPECT_EQ(Body(rtf), body);
+    CRichText back;
+    ASSERT_EQ(rtftest::Parse(rtf, back), 0u);
+    EXPECT_EQ(rtftest::Text(back), text);
+  }
 }
 
 TEST(RtfWriterTest, RangesAreClampedAndEmptyOnesWriteNothing) {
