@@ -1,6 +1,6 @@
 #pragma once
-// The pieces the plane writer and the plane readers share: the coders' pooled memory, value
-// bytes, the plane switch, the run-length row decoder and the plane header check.
+// The pieces the plane writer and the plane readers share: the coders' pooled memory and chunk
+// buffer, value bytes, the plane switch, the run-length row decoder and the plane header check.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -94,6 +94,34 @@ class Scratch {
 
  private:
   CoderBlock* block_;
+};
+
+// The chunk buffer of the coders: 8 rows, then 4, then 2 when memory is short; Rows() says
+// how many rows of `perRow` bytes it holds.
+class ChunkBuffer {
+ public:
+  ChunkBuffer(int32_t height, uint64_t perRow) {
+    for (int32_t want : {8, 4, 2}) {
+      rows_ = std::min(want, std::max(height, 1));
+      bytes_ = perRow * static_cast<uint64_t>(rows_);
+      block_ = Blocks().Take(bytes_);
+      if (block_) return;
+    }
+    rows_ = 0;
+  }
+  ~ChunkBuffer() {
+    if (block_) Blocks().Give(block_);
+  }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+  uint8_t* Get() const { return block_ ? block_->Bytes() : nullptr; }
+  int32_t Rows() const { return rows_; }
+  uint64_t Bytes() const { return bytes_; }
+
+ private:
+  CoderBlock* block_ = nullptr;
+  int32_t rows_ = 0;
+  uint64_t bytes_ = 0;
 };
 
 // Values are stored little-endian, which the cells' own layout already requires of the host.
