@@ -1,5 +1,7 @@
 #include "app/CDWXApp.h"
 
+#include <cstdio>
+
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/core/InterfaceSounds.h"
@@ -8,6 +10,7 @@
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/SpecialFolders.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CBackdropSurface.h"
@@ -89,6 +92,34 @@ gCStatus CDWXApp::ShowErrorMessage(gCStatus code, gCString text) {
   const std::u16string_view body(failure.Text(), static_cast<size_t>(failure.GetLength()));
   (void)GetMessageBoxHost().ShowMessage(u"Error.", body, gCMessageBoxKind::kOk);  // OK only
   return kStatusOk;
+}
+
+gCStatus CDWXApp::CheckResourceFile() {
+  gCString path;
+  GetWorkingFolder(path);
+  path = path.Concat(ResourceFolderName()).Concat(gCString(u"/")).Concat(SystemResourceFileName());
+  gCFile file;
+  const gCFRef ref(path);
+  if (ref.Exists() && file.OpenExisting(&ref, FileAccessMode::kRead) == kStatusOk) {
+    (void)file.Close();  // read only: nothing to lose
+    return kStatusOk;
+  }
+  // The framework runs on without it, but the program would only show an empty window: say
+  // where the file was looked for, where a person starting it from a terminal or a menu sees it.
+  const gCByteString utf8 = path.ToUtf8();
+  std::fprintf(stderr, "Kolvane: cannot start: its resource file is missing: %s\n", utf8.CStr());
+  const gCString text =
+      gCString(u"Kolvane cannot start: its resource file is missing.\n").Concat(path);
+  (void)GetMessageBoxHost().ShowMessage(
+      u"Error.", std::u16string_view(text.Text(), static_cast<size_t>(text.GetLength())),
+      gCMessageBoxKind::kOk);  // OK only
+  return kStatusResourceNotFound;
+}
+
+gCStatus CDWXApp::Run(const gCString& commandLine, int32_t showCommand) {
+  const gCStatus found = CheckResourceFile();
+  if (found != kStatusOk) return found;
+  return CApp::Run(commandLine, showCommand);
 }
 
 gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {

@@ -32,6 +32,8 @@ class CDWXApp : public CApp {
   CDWXApp();
   ~CDWXApp() override;
 
+  // Refuses to start without the program's own resource file: the window would show nothing.
+  gCStatus Run(const gCString& commandLine, int32_t showCommand) override;
   gCStatus ProcessCommandLine(gCString commandLine) override;
   gCStatus ExitInstance() override;
   gCStatus OnIdle() override;
@@ -64,6 +66,9 @@ class CDWXApp : public CApp {
   AppEngineHost& GetAppEngineHost() { return host_; }
   // Null before start-up or when there was no memory for them.
   CDWXSound* GetInterfaceSounds() const { return sounds_.get(); }
+  // The path the resource file is looked for at, and whether it is there: on failure the path
+  // has been printed on stderr and shown in the error box, and the status says why.
+  gCStatus CheckResourceFile();
 
  private:
   std::unique_ptr<CDWXBackbone> engine_;

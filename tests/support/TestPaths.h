@@ -18,5 +18,9 @@ extern const char kShotDir[];
 // The Resources folder the build packed, and the sources it was packed from.
 extern const char kBuiltResources[];
 extern const char kResourceSources[];
+// The program the build tree made, and the program of a tree made the way the run command makes
+// one (only the program target built).
+extern const char kProgram[];
+extern const char kRunTreeProgram[];
 
 }  // namespace testpaths
