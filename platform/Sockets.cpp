@@ -106,7 +106,13 @@ uint32_t WatchSocket(SocketHandle socket, SocketWatch& watch) {
   watch = SocketWatch{};
   sockaddr_in peer{};
   socklen_t length = sizeof peer;
-  if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+  int listening = 0;
+  socklen_t flagLength = sizeof listening;
+  if (getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0)
+    return LastError();
+  if (listening != 0) {
+    watch.phase = SocketWatch::Phase::Listening;
+  } else if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
     watch.phase = SocketWatch::Phase::Connected;
   } else if (errno != ENOTCONN) {
     return LastError();
@@ -250,9 +256,13 @@ uint32_t PollSocket(SocketHandle socket, SocketWatch& watch, SocketEvents& event
   return 0;
 }
 
-uint32_t LocalIPv4Address() {
+uint32_t LocalIPv4Address(uint32_t& error) {
+  error = 0;
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return 0;
+  if (getifaddrs(&list) != 0) {
+    error = LastError();
+    return 0;
+  }
   uint32_t found = 0;
   for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
     if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;

@@ -44,6 +44,7 @@ constexpr uint32_t TimedOut = 10060;
 constexpr uint32_t Refused = 10061;
 constexpr uint32_t NameTooLong = 10063;
 constexpr uint32_t HostDown = 10064;
+constexpr uint32_t NotInitialised = 10093;
 constexpr uint32_t HostNotFound = 11001;
 constexpr uint32_t TryAgain = 11002;
 constexpr uint32_t NoRecovery = 11003;
@@ -80,8 +81,8 @@ struct SocketEvents {
 
 // A new socket, non-blocking and closed across program starts; kNoSocket with `error` set.
 SocketHandle CreateTcpSocket(uint32_t& error);
-// Binds the watch to a socket: a socket whose peer is known (an accepted one) counts as
-// connected, any other as idle. Answers 0 or the error.
+// Binds the watch to a socket: a listening socket counts as listening, one whose peer is known
+// (an accepted one) as connected, any other as idle. Answers 0 or the error.
 uint32_t WatchSocket(SocketHandle socket, SocketWatch& watch);
 uint32_t CloseSocket(SocketHandle socket);
 
@@ -106,8 +107,9 @@ SocketHandle AcceptSocket(SocketHandle listener, uint32_t& error);
 uint32_t PollSocket(SocketHandle socket, SocketWatch& watch, SocketEvents& events);
 
 // The first IPv4 address of an interface that is up, the loopback address when no other
-// interface has one, 0 when the interfaces cannot be listed. Never waits on the network.
-uint32_t LocalIPv4Address();
+// interface has one, 0 with `error` set when the interfaces cannot be listed. Never waits on
+// the network.
+uint32_t LocalIPv4Address(uint32_t& error);
 
 constexpr uint32_t kLoopbackAddress = 0x0100007Fu;  // 127.0.0.1
 

@@ -98,6 +98,10 @@ TEST(Sockets, ConnectAcceptAndExchangeOverLoopback) {
   ASSERT_EQ(error, 0u);
   ASSERT_NE(server.handle, kNoSocket);
   EXPECT_EQ(server.watch.phase, SocketWatch::Phase::Connected);
+  // A watch bound to a socket that already listens sees it listening.
+  SocketWatch rebound;
+  EXPECT_EQ(WatchSocket(listener.handle, rebound), 0u);
+  EXPECT_EQ(rebound.phase, SocketWatch::Phase::Listening);
 
   // Connect and the first write event come together, once.
   SocketEvents events = PollFor(client, sockevent::Connect);
@@ -232,7 +236,9 @@ TEST(Sockets, IdleSocketReportsNothingAndLocalAddressIsIPv4) {
   uint16_t port = 0;
   EXPECT_EQ(PeerAddress(idle.handle, address, port), sockerr::NotConnected);
   // Whatever interfaces this machine has, the answer is an address, never 0.
-  EXPECT_NE(LocalIPv4Address(), 0u);
+  uint32_t error = 1;
+  EXPECT_NE(LocalIPv4Address(error), 0u);
+  EXPECT_EQ(error, 0u);
 }
 
 }  // namespace

@@ -18,5 +18,8 @@ extern const char kShotDir[];
 // The Resources folder the build packed, and the sources it was packed from.
 extern const char kBuiltResources[];
 extern const char kResourceSources[];
+// The scripted loopback peer, and the emulator it runs under ("-" for none).
+extern const char kPeerProgram[];
+extern const char kPeerEmulator[];
 
 }  // namespace testpaths
