@@ -1,4 +1,6 @@
 #include "NetFixture.h"
+#include "framework/shell/CApp.h"
+#include "framework/shell/CAppWin.h"
 
 namespace nettest {
 namespace {
@@ -102,6 +104,26 @@ TEST_F(NetTest, LocalhostIsLookedUpOnTheWorkerAndConnected) {
   EXPECT_EQ(s.GetPeerAddress(), plat::kLoopbackAddress);
   EXPECT_EQ(s.Count("connecting"), 1u);
   EXPECT_EQ(TheResolver().PendingCount(), 0);
+}
+
+TEST_F(NetTest, TheApplicationsMessagePumpHandsTheAnswerOver) {
+  auto peer = StartPeer({"silent"});
+  SetResolverMessageHandler(&HandleResolverMessage);
+  {
+    CApp app;
+    RecordingSocket s;
+    ASSERT_EQ(s.Create(0), kStatusOk);
+    ASSERT_EQ(s.ConnectByName(gCString(u"localhost"), peer->Port()), kStatusOk);
+    // The answer comes within the lookup's time limit; a pass only starts with one queued.
+    for (int pass = 0; pass < 50 && TheResolver().PendingCount() > 0; ++pass) {
+      ASSERT_TRUE(backend_.Queue().WaitForPost(15000));
+      ASSERT_EQ(app.PumpMessages(), kStatusOk);
+    }
+    EXPECT_EQ(TheResolver().PendingCount(), 0);
+    EXPECT_EQ(s.states, std::vector<uint32_t>({1}));
+    EXPECT_TRUE(PollUntil(s, [&] { return s.GetState() == kSocketConnected; }));
+  }
+  SetResolverMessageHandler(nullptr);
 }
 
 TEST_F(NetTest, NameThatCannotResolveFailsTheConnection) {
