@@ -246,6 +246,51 @@ TEST_F(NetTest, ClosingAsksFirstAndCanBeRepeated) {
   EXPECT_EQ(s.PollEvents(), kStatusOk);
 }
 
+TEST_F(NetTest, CallsOnSocketsWithoutAConnection) {
+  struct Probe : RecordingSocket {
+    void SetLastError(uint32_t e) { lastError_ = e; }
+  } s;
+  // Nothing made yet: connecting fails at once, with the error kept and no state change.
+  EXPECT_EQ(s.Connect(plat::kLoopbackAddress, 9), kStatusNetOperation);
+  EXPECT_EQ(s.GetLastError(), plat::sockerr::NotSocket);
+  EXPECT_TRUE(s.states.empty());
+  EXPECT_EQ(s.PollEvents(), kStatusOk);
+  // A made socket without a peer reads back no peer, and the not-connected error is cleared.
+  ASSERT_EQ(s.Create(0), kStatusOk);
+  s.SetLastError(plat::sockerr::TimedOut);
+  EXPECT_EQ(s.ReadPeerAddress(), kStatusOk);
+  EXPECT_EQ(s.GetPeerAddress(), 0u);
+  EXPECT_EQ(s.GetPeerPort(), 0);
+  EXPECT_EQ(s.GetLastError(), 0u);
+  CMemBlockT<unsigned char> block;
+  ASSERT_EQ(block.SetSize(16, 1), 1u);
+  uint32_t count = 16;
+  EXPECT_EQ(s.Receive(count, block), kStatusNetOperation);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(s.GetLastError(), plat::sockerr::NotConnected);
+}
+
+TEST_F(NetTest, ReceiveAfterThePeersEndGivesNoBytes) {
+  auto peer = StartPeer({"send:xy", "close"});
+  RecordingSocket s;
+  s.readChunk = 0;
+  ASSERT_EQ(s.Create(0), kStatusOk);
+  ASSERT_EQ(s.Connect(plat::kLoopbackAddress, peer->Port()), kStatusOk);
+  EXPECT_EQ(peer->ReadLine(), "accepted");
+  EXPECT_EQ(peer->ReadLine(), "done");
+  CMemBlockT<unsigned char> block;
+  ASSERT_EQ(block.SetSize(16, 1), 1u);
+  // A count beyond the buffer is held to its size.
+  uint32_t count = 1000;
+  ASSERT_EQ(s.Receive(count, block), kStatusOk);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(s.IsDataPending(), 0u);
+  count = 16;
+  ASSERT_EQ(s.Receive(count, block), kStatusOk);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(s.GetBytesReceived(), 2u);
+}
+
 TEST_F(NetTest, CreateTakesTheLocalAddressWhileALookupIsHeld) {
   plat::SetHostResolver(&GatedResolver);
   RecordingSocket looking;
