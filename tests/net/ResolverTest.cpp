@@ -39,7 +39,7 @@ TEST_F(NetTest, DottedLiteralsAnswerAtOnceAndEverythingElseIsLookedUp) {
       {u"1..2.3", false, 0},
       {u".1.2.3", false, 0},
       {u"1.2.3.", false, 0},
-      {u"example.invalid", false, 0},
+      {u"ex\u00E4mple.invalid", false, 0},
   };
   plat::SetHostResolver(&GatedResolver);
   int lookups = 0;
@@ -79,6 +79,8 @@ TEST_F(NetTest, DottedLiteralsAnswerAtOnceAndEverythingElseIsLookedUp) {
   std::lock_guard<std::mutex> lock(Gate().mutex);
   ASSERT_EQ(Gate().names.size(), static_cast<size_t>(lookups));
   EXPECT_EQ(Gate().names[0], "1.2.3");
+  // Names reach the system as UTF-8.
+  EXPECT_EQ(Gate().names.back(), "ex\xC3\xA4mple.invalid");
 }
 
 TEST_F(NetTest, ConnectByNameToALiteralConnectsBeforeItReturns) {
