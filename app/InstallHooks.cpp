@@ -34,6 +34,7 @@
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/classes/CLight.h"
+#include "net/CResolver.h"
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -64,8 +65,8 @@ void InstallHooks() {
   SetClipboardImageCodecs(DefaultClipboardImageCodecs());
   // The program has no window icons of its own yet: the system's icon.
   SetWindowIconLoader(nullptr);
-  // The resolver's handler comes with the networking code.
-  SetResolverMessageHandler(nullptr);
+  // Host-lookup answers go to the networking layer's resolver.
+  SetResolverMessageHandler(&HandleResolverMessage);
 
   // framework/widgets: windows get the toolkit's backdrops, and the window layer asks it which
   // backdrop holds a widget and whether a key was taken.

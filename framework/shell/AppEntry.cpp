@@ -7,6 +7,7 @@
 
 #include "framework/shell/CAppBase.h"
 #include "platform/Backend.h"
+#include "platform/HostLookup.h"
 #include "platform/PenDevice.h"
 #include "platform/Process.h"
 
@@ -75,6 +76,8 @@ int AppMain(int argc, char** argv) {
     plat::SetActivePenDevice(pen.get());
   }
   const gCStatus result = app->Run(commandLine, kShowNormal);
+  // Lookups post to the backend's queue: the worker ends before the queue goes.
+  plat::StopHostLookups();
   if (pen) plat::SetActivePenDevice(nullptr);
   if (own) plat::SetActiveBackend(nullptr);
   plat::InstallCrashHook(nullptr);

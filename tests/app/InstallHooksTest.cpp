@@ -43,6 +43,7 @@
 #include "framework/shell/gCProgress.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/WidgetFactory.h"
+#include "net/CResolver.h"
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -320,7 +321,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_NE(GetWidgetBackdropFn(), &PlantedBackdropOf);
   EXPECT_NE(GetKeyTakenFn(), nullptr);
   EXPECT_NE(GetKeyTakenFn(), &PlantedKeyTaken);
-  EXPECT_EQ(GetResolverMessageHandler(), nullptr);
+  EXPECT_EQ(GetResolverMessageHandler(), &HandleResolverMessage);
   // framework/textwidgets: the factory builds single-line edits from their chunks.
   const WidgetKind* edit = FindWidgetKind(kTxEdWidgetTypeTag);
   ASSERT_NE(edit, nullptr);

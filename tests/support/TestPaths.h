@@ -22,5 +22,8 @@ extern const char kResourceSources[];
 // one (only the program target built).
 extern const char kProgram[];
 extern const char kRunTreeProgram[];
+// The scripted loopback peer, and the emulator it runs under ("-" for none).
+extern const char kPeerProgram[];
+extern const char kPeerEmulator[];
 
 }  // namespace testpaths
