@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <iterator>
 
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/brushes/BrushPropertyIds.h"
