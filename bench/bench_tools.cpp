@@ -1,10 +1,11 @@
 // Dab jobs: one swept quad of a head of radius r per dab, laid across a 1024 x 1024 layer with a
 // no-op and with an opaque dab, the grain probed or not, on one worker and on every processor;
-// the oil brush's wet, mixing dabs, the paint tube's, the crayon's, the eraser's and the
-// watercolour's dabs on the same path; beside libmypaint's dry and smudging dabs of the same
-// radius, spacing and path on its fixed tiled surface, its OpenMP threads held to the same count.
-// The figures bound what every tool built on the dab jobs can reach.
-// The stepping of a stroke and its pen events, with quads that lay nothing, beside them.
+// the paint tube's, the crayon's, the eraser's and the pencil's dabs on the same path, the grain
+// probe alone and the ink pen's nibs; beside libmypaint's dry and smudging dabs of the same
+// radius, spacing and path on its fixed tiled surface, its OpenMP threads held to the same count,
+// which the other tool programs' figures (bench_tools_wet, _knife, _spray) compare with too.
+// The figures bound what every tool built on the dab jobs can reach. The stepping of a stroke and
+// its pen events, with quads that lay nothing, beside them.
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
