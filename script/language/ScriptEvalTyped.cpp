@@ -66,6 +66,7 @@ gCStatus ExpandScriptString(gCString& value, ScriptLookup& lookup) {
       if (status != 0) return status;
       if (after.Front() != u']') return kStatusBadParameter;
       after.Skip(1);
+      replacedEnd = value.GetLength() - after.Length();
       after.TrimFront();
       CVariable* element = nullptr;
       status = variable->ReadElement(&element, static_cast<int32_t>(index));
@@ -77,7 +78,6 @@ gCStatus ExpandScriptString(gCString& value, ScriptLookup& lookup) {
       replaced = ScriptValueText(element, &replacement);
       delete element;
       if (!replaced) return kStatusBadParameter;
-      replacedEnd = value.GetLength() - after.Length();
     } else if (variable) {
       replaced = ScriptValueText(variable, &replacement);
     }
