@@ -239,8 +239,9 @@ gCStatus ReadNumber(CVariable** out, ScriptText& text, const ScriptPrefixes& pre
       end = text.FindOneOf(kScriptNumberSeparators, e + 2);
   }
   if (end < 0) end = text.Length();
-  const gCString token = text.Take(end);
-  if (token.GetLength() != end) return kStatusNoMemory;
+  // One buffer per thread holds the token, so reading a number allocates nothing once warm.
+  static thread_local gCString token;
+  if (token.AssignN(text.Data(), end) != 0) return kStatusNoMemory;
   text.Skip(end);
   text.TrimFront();
   CScriptVarDef::CIntVariable asInt;

@@ -4,6 +4,7 @@
 #include "framework/core/gCBaseObject.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
+#include "script/language/ScriptValuePool.h"
 
 class ScriptText;
 struct ScriptLookup;
@@ -125,6 +126,12 @@ class CScriptVarDef::CVariable : public CScriptVarDef::CScriptNamedThing {
 
 class CScriptVarDef::CRealVariable final : public CScriptVarDef::CVariable {
  public:
+  static void* operator new(std::size_t size) noexcept {
+    return ScriptPooledNew<CRealVariable>(size);
+  }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    ScriptPooledDelete<CRealVariable>(p, size);
+  }
   explicit CRealVariable(float value = 0.0f) : CVariable(ScriptVarKind::kReal), value_(value) {}
   CVariable* Clone() const override;
   CVariable* BinaryOp(uint32_t code, const CVariable* other) override;
@@ -141,6 +148,12 @@ class CScriptVarDef::CRealVariable final : public CScriptVarDef::CVariable {
 
 class CScriptVarDef::CIntVariable final : public CScriptVarDef::CVariable {
  public:
+  static void* operator new(std::size_t size) noexcept {
+    return ScriptPooledNew<CIntVariable>(size);
+  }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    ScriptPooledDelete<CIntVariable>(p, size);
+  }
   explicit CIntVariable(int32_t value = 0) : CVariable(ScriptVarKind::kInt), value_(value) {}
   CVariable* Clone() const override;
   CVariable* BinaryOp(uint32_t code, const CVariable* other) override;
@@ -157,6 +170,12 @@ class CScriptVarDef::CIntVariable final : public CScriptVarDef::CVariable {
 
 class CScriptVarDef::CFlagVariable final : public CScriptVarDef::CVariable {
  public:
+  static void* operator new(std::size_t size) noexcept {
+    return ScriptPooledNew<CFlagVariable>(size);
+  }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    ScriptPooledDelete<CFlagVariable>(p, size);
+  }
   explicit CFlagVariable(uint32_t value = 0)
       : CVariable(ScriptVarKind::kFlag), value_(value ? 1u : 0u) {}
   CVariable* Clone() const override;
