@@ -1,6 +1,7 @@
 #include "script/language/ScriptEvaluator.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 #include "framework/core/ErrorReporter.h"
@@ -251,11 +252,11 @@ gCStatus ReadNumber(CVariable** out, ScriptText& text, const ScriptPrefixes& pre
     asInt.SetValue(token.ToInt());
     value = &asInt;
   } else if (token.IsReal()) {
-    char digits[64];
-    if (end >= static_cast<int64_t>(sizeof digits)) return kStatusBadParameter;
+    // The real test let only ASCII digits, ".", "e" and "-" through.
+    std::string digits(static_cast<size_t>(end), '0');
     for (int64_t i = 0; i < end; ++i) digits[i] = static_cast<char>(token.CharAt(i));
     double number = 0.0;
-    (void)std::from_chars(digits, digits + end, number);  // the real test vouched for the form
+    (void)std::from_chars(digits.data(), digits.data() + end, number);  // a bad tail reads 0
     asReal.SetValue(static_cast<float>(number));
     value = &asReal;
   } else {

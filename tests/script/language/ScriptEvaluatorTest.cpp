@@ -253,3 +253,60 @@ TEST_F(ScriptEvaluator, DeepNestingFailsWithoutCrashing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptFunctionValues, CallsGoThroughTheRuntime) {
+  ScriptFixture fixture;
+  TestScriptRuntime& runtime = fixture.runtime;
+  ASSERT_EQ(fixture.Declare(ScriptVarKind::kInt, u"x = 4"), 0u);
+  ASSERT_EQ(DefineScriptFunction(runtime.context.functions, 2, gCString(u"twice(int v)"), 10, 1),
+            0u);
+  ASSERT_EQ(DefineScriptFunction(runtime.context.functions, 0, gCString(u"nothing()"), 20, 2), 0u);
+  runtime.functionResult = 8;
+  CScriptVarDef::CVariable* value = nullptr;
+  std::u16string rest;
+  EXPECT_EQ(fixture.Eval(u"-twice(x, \"a\" + 1) + 1 ; tail", &value, &rest), 0u);
+  EXPECT_EQ(Describe(value), "int -7");
+  EXPECT_EQ(Narrow(rest), "; tail");
+  delete value;
+  EXPECT_EQ(runtime.argumentTexts, (std::vector<std::u16string>{u"4", u"a1"}));
+  EXPECT_EQ(runtime.calls,
+            (std::vector<std::string>{"EnterScriptFunction twice", "RunFunctionForValue"}));
+  struct Row {
+    const char16_t* text;
+    std::optional<int32_t> result;
+    gCStatus enter;
+    size_t boxes;
+  };
+  for (Row row : {Row{u"nothing()", 1, 0, 0},         // a void function has no value
+                  {u"twice(1", 1, 0, 0},              // the list runs out
+                  {u"twice 1", 1, 0, 0},              // no "("
+                  {u"twice(1)", std::nullopt, 0, 1},  // returned without a value
+                  {u"twice(1)", 1, kStatusCancelled, 0}}) {
+    runtime.functionResult = row.result;
+    runtime.enterStatus = row.enter;
+    value = nullptr;
+    const gCStatus status = fixture.Eval(row.text, &value);
+    EXPECT_EQ(status, row.enter ? row.enter : kStatusBadParameter) << Narrow(row.text);
+    EXPECT_EQ(value, nullptr) << Narrow(row.text);
+    EXPECT_EQ(fixture.TakeBoxes().size(), row.boxes) << Narrow(row.text);
+  }
+}
+
+TEST(ScriptFunctionValues, LinesComeFromTheTestStream) {
+  TestScriptRuntime runtime;
+  runtime.AddLine(u"int x = 1");
+  runtime.AddLine(u"x += 2");
+  gCString line;
+  ASSERT_EQ(runtime.ReadScriptLine(&line), 0u);
+  EXPECT_EQ(line, u"int x = 1");
+  runtime.AddLine(u"end");
+  ASSERT_EQ(runtime.ReadScriptLine(&line), 0u);
+  EXPECT_EQ(line, u"x += 2");
+  ASSERT_EQ(runtime.ReadScriptLine(&line), 0u);
+  EXPECT_EQ(line, u"end");
+  EXPECT_NE(runtime.ReadScriptLine(&line), 0u);
+}
+
+}  // namespace
