@@ -141,6 +141,17 @@ TEST_F(ScriptFileMembers, OpenWriteReadAndPositions) {
             std::string("a\0b\0\r\0\n\0ab\r\n\x34\x12\xFE", 15));
   EXPECT_EQ(fixture.runtime.questions.size(), 1u);
 
+  // 8-bit text is Windows-1252 both ways.
+  EXPECT_EQ(Open("g", "ansi.txt"), "flag 1");
+  EXPECT_EQ(Outcome(fixture, u"g.WriteAsciiString(\"\u20AC\u00E9\")"), "flag 1");
+  EXPECT_EQ(Outcome(fixture, u"g.SetPos(0)"), "flag 1");
+  CVariable* text = nullptr;
+  ASSERT_EQ(fixture.Eval(u"g.ReadAsciiString()", &text), 0u);
+  std::unique_ptr<CVariable> ownedText(text);
+  EXPECT_EQ(static_cast<CScriptVarDef::CStringVariable*>(text)->Value(), u"\u20AC\u00E9");
+  EXPECT_EQ(Outcome(fixture, u"g.Close()"), "flag 1");
+  EXPECT_EQ(ReadAll(folder.Path() + "/ansi.txt"), "\x80\xE9\r\n");
+
   // A big-endian mark switches the byte order of what follows.
   std::ofstream(folder.Path() + "/be.txt", std::ios::binary)
       << std::string("\xFE\xFF\0h\0i\0\n", 8);
@@ -223,6 +234,42 @@ TEST_F(ScriptFileMembers, FileChangesAskOncePerPlayedScript) {
   EXPECT_EQ(Open("g", "three"), "flag 1");
   EXPECT_EQ(fixture.runtime.questions,
             (std::vector<std::u16string>{PathOf("one"), PathOf("three")}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without an interface to ask, a runtime refuses every file change and still reads.
+TEST(ScriptFileChanges, TheBareRuntimeRefusesChanges) {
+  ScopedTempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  CScriptRuntime runtime;
+  ScriptLookup lookup = runtime.Lookup();
+  const gCString declaration(u"f");
+  ScriptText declared(declaration);
+  ASSERT_EQ(DeclareScriptVariable(runtime.context.frame.current, 6, declared, nullptr, lookup), 0u);
+  const std::string path = folder.Path() + "/x";
+  std::ofstream(path) << "k";
+  CVariable* file = FindScriptVariable(gCString(u"f"), lookup);
+  struct Row {
+    std::u16string member;
+    const char* expected;
+  };
+  const Row rows[] = {{u"Open(\"" + Wide(path) + u"\")", "flag 0"},
+                      {u"Open(\"" + Wide(path) + u"\", true)", "flag 1"},
+                      {u"ReadUint8()", "int 107"},
+                      {u"SetLength(0)", "flag 0"},
+                      {u"WriteUint8(1)", "flag 0"}};
+  for (const Row& row : rows) {
+    const gCString text(row.member.c_str());
+    ScriptText view(text);
+    CVariable* result = nullptr;
+    ASSERT_EQ(file->EvalSuffix(&result, view, lookup), 0u) << Narrow(row.member);
+    std::unique_ptr<CVariable> owned(result);
+    EXPECT_EQ(Describe(result), row.expected) << Narrow(row.member);
+  }
+  EXPECT_EQ(ReadAll(path), "k");
 }
 
 }  // namespace
