@@ -1,5 +1,7 @@
 #include "script/language/ScriptFileVariable.h"
 
+#include <string>
+
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
@@ -157,8 +159,9 @@ gCStatus CFileVariable::EvalSuffix(CVariable** out, ScriptText& text, ScriptLook
   } else if (member == u"Length") {
     *out = NewScriptInt(static_cast<int32_t>(file_->GetLength()));
   } else if (member == u"Pos") {
-    *out =
-        new CScriptVarDef::CStringVariable(gCString::FromInt(static_cast<int32_t>(file_->Tell())));
+    gCString position;
+    if (position.AssignAnsi(std::to_string(file_->Tell()).c_str()) != 0) return kStatusNoMemory;
+    *out = new CScriptVarDef::CStringVariable(position);
   } else if (member == u"ReadUint8" || member == u"ReadInt8") {
     uint8_t v = 0;
     (void)file_->ReadUInt8(&v);  // a failed read gives 0

@@ -121,12 +121,28 @@ TEST_F(ScriptEvaluator, LiteralsEscapesAndSubstitution) {
       {u"\"%%\"", kStatusBadParameter, "none", u""},
       {u"\"%%arr[1] and %%arr[n - 1]\"", 0, "string 20 and 30", u""},
       {u"\"%%r %%f %%s %%unknown\"", 0, "string 2.5 true abc %%unknown", u""},
+      {u"\"%%s%%n\"", 0, "string abc3", u""},
+      {u"\"%%%%n\"", 0, "string %%3", u""},
+      {u"\"%% n\"", 0, "string %% n", u""},
       {u"\"no end", kStatusBadParameter, "none", u"no end"},
       // A backslash before the closing quote keeps it inside the literal.
       {u"\"ends\\\"", kStatusBadParameter, "none", u"ends\\\""},
       {u"s.Length() + 1", 0, "int 4", u""},
       {u"arr[2] + 1", 0, "int 31", u""},
   });
+  // Substituted text is not read again.
+  ASSERT_EQ(fixture.Declare(ScriptVarKind::kString, u"p"), 0u);
+  static_cast<CScriptVarDef::CStringVariable*>(fixture.Find(u"p"))->MutableValue() = u"%%n";
+  Check({{u"\"%%p.\"", 0, "string %%n.", u""}});
+  // Substitution runs while the whole text has at most 9999 characters.
+  for (int64_t length : {9999, 10000}) {
+    const std::u16string literal = u"\"" + std::u16string(length - 3, u'a') + u"%%n\"";
+    CVariable* expanded = nullptr;
+    ASSERT_EQ(fixture.Eval(literal, &expanded), 0u);
+    std::unique_ptr<CVariable> owned(expanded);
+    const gCString& text = static_cast<CScriptVarDef::CStringVariable*>(expanded)->Value();
+    EXPECT_EQ(text.CharAt(text.GetLength() - 1), length == 9999 ? u'3' : u'n') << length;
+  }
   CVariable* value = nullptr;
   EXPECT_EQ(fixture.Eval(u"\"a\\tb\\\\c\"", &value), 0u);
   std::unique_ptr<CVariable> owned(value);
