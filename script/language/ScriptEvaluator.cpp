@@ -254,9 +254,11 @@ gCStatus ReadNumber(CVariable** out, ScriptText& text, const ScriptPrefixes& pre
   } else if (token.IsReal()) {
     // The real test let only ASCII digits, ".", "e" and "-" through.
     std::string digits(static_cast<size_t>(end), '0');
-    for (int64_t i = 0; i < end; ++i) digits[i] = static_cast<char>(token.CharAt(i));
+    for (size_t i = 0; i < digits.size(); ++i)
+      digits[i] = static_cast<char>(token.CharAt(static_cast<int64_t>(i)));
     double number = 0.0;
-    (void)std::from_chars(digits.data(), digits.data() + end, number);  // a bad tail reads 0
+    (void)std::from_chars(digits.data(), digits.data() + digits.size(),
+                          number);  // a bad tail reads 0
     asReal.SetValue(static_cast<float>(number));
     value = &asReal;
   } else {

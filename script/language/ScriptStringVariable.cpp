@@ -157,7 +157,8 @@ gCStatus CStringVariable::EvalSuffix(CVariable** out, ScriptText& text, ScriptLo
     int64_t found = -1;
     const std::u16string_view hay(value_.Text(), static_cast<size_t>(length));
     if (!needle.IsEmpty() && length > 0) {
-      const size_t at = hay.find(std::u16string_view(needle.Text(), needle.GetLength()));
+      const size_t at =
+          hay.find(std::u16string_view(needle.Text(), static_cast<size_t>(needle.GetLength())));
       if (at != std::u16string_view::npos) found = static_cast<int64_t>(at);
     }
     delete wanted;

@@ -136,7 +136,8 @@ TEST_F(ScriptEvaluator, LiteralsEscapesAndSubstitution) {
   Check({{u"\"%%p.\"", 0, "string %%n.", u""}});
   // Substitution runs while the whole text has at most 9999 characters.
   for (int64_t length : {9999, 10000}) {
-    const std::u16string literal = u"\"" + std::u16string(length - 3, u'a') + u"%%n\"";
+    const std::u16string literal =
+        u"\"" + std::u16string(static_cast<size_t>(length - 3), u'a') + u"%%n\"";
     CVariable* expanded = nullptr;
     ASSERT_EQ(fixture.Eval(literal, &expanded), 0u);
     std::unique_ptr<CVariable> owned(expanded);
