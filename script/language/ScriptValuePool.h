@@ -7,16 +7,35 @@
 // drops a result for every operand and operator, and reusing the blocks spares the allocator
 // that traffic. Per thread, so no lock is needed; the blocks came from the hooks and go back to
 // them when the thread ends or the pool is full.
+// Under AddressSanitizer every block goes back to the hooks at once, so a value used after its
+// deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kScriptValuePoolOn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kScriptValuePoolOn = false;
+#else
+inline constexpr bool kScriptValuePoolOn = true;
+#endif
+#else
+inline constexpr bool kScriptValuePoolOn = true;
+#endif
+
 template <std::size_t Size>
 class ScriptValuePool {
  public:
   static void* Take() {
+    if constexpr (!kScriptValuePoolOn) return gCAlloc(Size);
     Pool& pool = Local();
     if (pool.count > 0) return pool.blocks[--pool.count];
     return gCAlloc(Size);
   }
   static void Give(void* block) {
     if (!block) return;
+    if constexpr (!kScriptValuePoolOn) {
+      gCFree(block);
+      return;
+    }
     Pool& pool = Local();
     if (pool.count < kKept) {
       pool.blocks[pool.count++] = block;
