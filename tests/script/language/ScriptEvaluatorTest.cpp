@@ -13,6 +13,7 @@ using CVariable = CScriptVarDef::CVariable;
 class ThreeInts final : public CVariable {
  public:
   ThreeInts() : CVariable(ScriptVarKind::kIntArray) {}
+  CVariable* Clone() const override { return new ThreeInts(); }
   gCStatus ReadElement(CVariable** out, int32_t index) override {
     *out = nullptr;
     if (index < 0 || index > 2) return kStatusBadParameter;
@@ -129,6 +130,12 @@ TEST_F(ScriptEvaluator, LiteralsEscapesAndSubstitution) {
       {u"\"ends\\\"", kStatusBadParameter, "none", u"ends\\\""},
       {u"s.Length() + 1", 0, "int 4", u""},
       {u"arr[2] + 1", 0, "int 31", u""},
+      {u"(\"abc\").Length() * 2", 0, "int 6", u""},
+      {u"(s).Left(1) + \"!\"", 0, "string a!", u""},
+      {u"(arr)[1]", 0, "int 20", u""},
+      {u"(x)[0]", kStatusBadParameter, "none", u""},
+      {u"arr[3]", kStatusBadParameter, "none", u""},
+      {u"arr[1", kStatusBadParameter, "none", u""},
   });
   // Substituted text is not read again.
   ASSERT_EQ(fixture.Declare(ScriptVarKind::kString, u"p"), 0u);

@@ -67,6 +67,21 @@ TEST(ScriptScopes, LookupOrderAndGlobalNames) {
   EXPECT_EQ(Describe(fixture.Find(u"global")), "int 4");
   EXPECT_EQ(fixture.runtime.globals.Count(), 1);
 
+  // A new scope starts from the block data of the one it was opened from.
+  frame.current.blockId = 4;
+  frame.current.openLine = 12;
+  frame.current.resumePosition = 300;
+  frame.current.controlState = 2;
+  ASSERT_EQ(frame.PushScope(gCString(u"inner")), 0u);
+  EXPECT_EQ(frame.current.blockId, 4);
+  EXPECT_EQ(frame.current.openLine, 12u);
+  EXPECT_EQ(frame.current.resumePosition, 300u);
+  EXPECT_EQ(frame.current.controlState, -1);
+  EXPECT_EQ(frame.current.name, u"inner");
+  EXPECT_EQ(frame.current.Count(), 0);
+  frame.PopScope();
+  EXPECT_EQ(frame.current.controlState, 2);
+  EXPECT_TRUE(frame.current.name.IsEmpty());
   frame.PopScope();
   EXPECT_EQ(Describe(fixture.Find(u"a")), "int 2");  // the current scope comes first
   frame.PopScope();
