@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCArray.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCString.h"
+#include "script/language/ScriptScopes.h"
+
+// What the script language keeps while a script plays, and what it needs of the player and the
+// interface. The script manager derives from this and overrides the hooks; every hook's
+// default does nothing, so the language runs alone in tests and tools.
+class CScriptRuntime : public gCCmdTarget {
+ public:
+  static constexpr int32_t kMaxIncludeDepth = 11;
+
+  CScriptRuntime();
+  ~CScriptRuntime() override;
+  CScriptRuntime(const CScriptRuntime&) = delete;
+  CScriptRuntime& operator=(const CScriptRuntime&) = delete;
+
+  // The names a statement of the running script resolves against.
+  ScriptLookup Lookup();
+
+  // --- the player's side ---
+  // The next line of the playing file; kStatusReadWrite at its end.
+  virtual gCStatus ReadScriptLine(gCString* line);
+  virtual gCStatus SeekPlayback(uint64_t position);
+  // -1 when the position cannot be told.
+  virtual int64_t TellPlayback();
+  virtual uint32_t GetScriptState();
+  // Sets the state and sends the state message.
+  virtual void SetScriptState(uint32_t state);
+  virtual uint32_t GetSavedScriptState();
+  virtual void SetSavedScriptState(uint32_t state);
+  virtual void StopScript();
+  // The parser's box ("ScriptError") and the readers' ("Script Error").
+  virtual void ShowParserError(const gCString& text);
+  virtual void ShowReaderError(const gCString& text);
+  virtual gCStatus ReadEventBlock(const gCString& line);
+  virtual gCStatus ReadDataBlock(const gCString& line);
+  virtual gCStatus PlayStroke();
+  virtual void ReleasePlaybackState();
+  // Enters a script function with its argument values (the runtime takes them over) and plays
+  // it until it returns.
+  virtual gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
+                                       gCArray<CScriptVarDef::CVariable*>& arguments);
+  virtual gCStatus RunFunctionForValue();
+
+  // --- the interface's side ---
+  // A built-in command's call into the interface; 0 when nothing handles it.
+  virtual int64_t CallInterface(uint32_t id, uint64_t a, uint64_t b);
+  // The open and save dialogs of file variables; false when cancelled.
+  virtual bool AskOpenPath(gCString* path);
+  virtual bool AskSavePath(const gCString& suggested, gCString* path);
+  // The yes/no question before a played script first changes a file; true for yes.
+  virtual bool ConfirmFileChange(const gCString& path);
+
+  // A new played script: its file changes must be confirmed again.
+  void BeginPlayedScript() { fileChangeAnswer_ = FileChangeAnswer::kNotAsked; }
+  // Asks once per played script, before its first file change; false refuses this change and
+  // every later one of the same script.
+  bool MayChangeFile(const gCString& path);
+
+  uint32_t currentLine = 0;
+  gCString rawLine;
+  int64_t rawLineLength = 0;
+  int64_t linePosition = 0;
+  CScriptExecContext context;
+  // Contexts of the files that included the current one, outermost first; owned.
+  gCArray<CScriptExecContext*> includeStack;
+  CScriptVarList globals;
+  int32_t braceDepth = 0;
+  uint32_t pendingWait = 0;
+
+ private:
+  enum class FileChangeAnswer { kNotAsked, kYes, kNo };
+  FileChangeAnswer fileChangeAnswer_ = FileChangeAnswer::kNotAsked;
+};

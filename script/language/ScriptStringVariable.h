@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "script/language/ScriptVariable.h"
+
+class CScriptVarDef::CStringVariable final : public CScriptVarDef::CVariable {
+ public:
+  CStringVariable() : CVariable(ScriptVarKind::kString) {}
+  // A result value with an empty name (empty text when memory runs out).
+  explicit CStringVariable(const gCString& value) : CVariable(ScriptVarKind::kString) {
+    (void)value_.Assign(value);  // callers check the length where it matters
+  }
+  CVariable* Clone() const override;
+  CVariable* BinaryOp(uint32_t code, const CVariable* other) override;
+  gCStatus AssignExpression(ScriptText& text, ScriptLookup& lookup) override;
+  gCStatus EvalSuffix(CVariable** out, ScriptText& text, ScriptLookup& lookup) override;
+  const gCString& Value() const { return value_; }
+  gCString& MutableValue() { return value_; }
+
+ private:
+  gCString value_;
+};
+
+// The member syntax strings, files and arrays share: "Name(" with the name returned, then
+// the arguments, then ")".
+gCStatus BeginScriptMember(ScriptText& text, std::u16string_view* name);
+// A "," between two arguments (6 without it).
+gCStatus ScriptMemberComma(ScriptText& text);
+// The closing ")" (6 without it).
+gCStatus EndScriptMember(ScriptText& text);

@@ -1,0 +1,33 @@
+#include "ScriptTestSupport.h"
+
+#include <cstdio>
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::string Describe(const CScriptVarDef::CVariable* value) {
+  if (!value) return "none";
+  char buffer[64];
+  switch (value->Kind()) {
+    case ScriptVarKind::kReal:
+      std::snprintf(
+          buffer, sizeof buffer, "real %g",
+          static_cast<double>(static_cast<const CScriptVarDef::CRealVariable*>(value)->Value()));
+      return buffer;
+    case ScriptVarKind::kInt:
+      return "int " +
+             std::to_string(static_cast<const CScriptVarDef::CIntVariable*>(value)->Value());
+    case ScriptVarKind::kFlag:
+      return "flag " +
+             std::to_string(static_cast<const CScriptVarDef::CFlagVariable*>(value)->Value());
+    case ScriptVarKind::kString: {
+      const gCString& s = static_cast<const CScriptVarDef::CStringVariable*>(value)->Value();
+      return "string " + Narrow(std::u16string(s.Text(), static_cast<size_t>(s.GetLength())));
+    }
+    default:
+      return "kind " + std::to_string(static_cast<uint32_t>(value->Kind()));
+  }
+}

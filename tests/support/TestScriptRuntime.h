@@ -1,0 +1,142 @@
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/core/gCMemFile.h"
+#include "script/language/CScriptRuntime.h"
+
+// A runtime whose script lines come from a memory stream the test writes, whose dialogs and
+// file-change question answer from queues the test fills, and which records every hook called.
+class TestScriptRuntime : public CScriptRuntime {
+ public:
+  TestScriptRuntime() { BeginPlayedScript(); }
+
+  void AddLine(const std::u16string& line) {
+    // The bytes of a script file's line: UTF-16 units, then CR LF. Memory takes every write.
+    const std::u16string bytes = line + u"\r\n";
+    (void)lines_.SeekToEnd();
+    (void)lines_.WriteBytes(bytes.data(), bytes.size() * sizeof(char16_t));
+  }
+
+  gCStatus ReadScriptLine(gCString* line) override {
+    calls.push_back("ReadScriptLine");
+    (void)lines_.Seek(readAt_);
+    const gCStatus status = lines_.ReadLine(line);
+    readAt_ = static_cast<uint64_t>(lines_.Tell());
+    // The pair reader keeps the break as one LF; the line is the text before it.
+    if (status == 0 && line->CharAt(line->GetLength() - 1) == u'\n')
+      line->SetLength(line->GetLength() - 1);
+    return status;
+  }
+  gCStatus SeekPlayback(uint64_t position) override {
+    calls.push_back("SeekPlayback " + std::to_string(position));
+    return CScriptRuntime::SeekPlayback(position);
+  }
+  int64_t TellPlayback() override {
+    calls.push_back("TellPlayback");
+    return CScriptRuntime::TellPlayback();
+  }
+  uint32_t GetScriptState() override {
+    calls.push_back("GetScriptState");
+    return state;
+  }
+  void SetScriptState(uint32_t value) override {
+    calls.push_back("SetScriptState " + std::to_string(value));
+    state = value;
+  }
+  uint32_t GetSavedScriptState() override {
+    calls.push_back("GetSavedScriptState");
+    return savedState;
+  }
+  void SetSavedScriptState(uint32_t value) override {
+    calls.push_back("SetSavedScriptState " + std::to_string(value));
+    savedState = value;
+  }
+  void StopScript() override { calls.push_back("StopScript"); }
+  void ShowParserError(const gCString&) override { calls.push_back("ShowParserError"); }
+  void ShowReaderError(const gCString&) override { calls.push_back("ShowReaderError"); }
+  gCStatus ReadEventBlock(const gCString& line) override {
+    calls.push_back("ReadEventBlock");
+    return CScriptRuntime::ReadEventBlock(line);
+  }
+  gCStatus ReadDataBlock(const gCString& line) override {
+    calls.push_back("ReadDataBlock");
+    return CScriptRuntime::ReadDataBlock(line);
+  }
+  gCStatus PlayStroke() override {
+    calls.push_back("PlayStroke");
+    return CScriptRuntime::PlayStroke();
+  }
+  void ReleasePlaybackState() override { calls.push_back("ReleasePlaybackState"); }
+  // Records the arguments' texts; entering fails when `enterStatus` says so.
+  gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
+                               gCArray<CScriptVarDef::CVariable*>& arguments) override {
+    calls.push_back("EnterScriptFunction " +
+                    std::string(function->Name().Text(),
+                                function->Name().Text() + function->Name().GetLength()));
+    for (CScriptVarDef::CVariable* v : arguments) {
+      gCString text;
+      argumentTexts.emplace_back(
+          ScriptValueText(v, &text)
+              ? std::u16string(text.Text(), static_cast<size_t>(text.GetLength()))
+              : u"?");
+      delete v;
+    }
+    (void)arguments.RemoveAll();  // always kStatusOk
+    return enterStatus;
+  }
+  // Stores `functionResult` (when set) where the current frame awaits the value.
+  gCStatus RunFunctionForValue() override {
+    calls.push_back("RunFunctionForValue");
+    if (functionResult && context.frame.returnSlot) {
+      *context.frame.returnSlot = new CScriptVarDef::CIntVariable(*functionResult);
+    }
+    return 0;
+  }
+  int64_t CallInterface(uint32_t id, uint64_t a, uint64_t b) override {
+    calls.push_back("CallInterface " + std::to_string(id));
+    return CScriptRuntime::CallInterface(id, a, b);
+  }
+  bool AskOpenPath(gCString* path) override {
+    calls.push_back("AskOpenPath");
+    return Answer(path);
+  }
+  bool AskSavePath(const gCString& suggested, gCString* path) override {
+    calls.push_back("AskSavePath");
+    suggestedNames.emplace_back(suggested.Text(), static_cast<size_t>(suggested.GetLength()));
+    return Answer(path);
+  }
+  bool ConfirmFileChange(const gCString& path) override {
+    calls.push_back("ConfirmFileChange");
+    questions.emplace_back(path.Text(), static_cast<size_t>(path.GetLength()));
+    const bool yes = !fileChangeAnswers.empty() && fileChangeAnswers.front();
+    if (!fileChangeAnswers.empty()) fileChangeAnswers.pop_front();
+    return yes;
+  }
+
+  uint32_t state = 0;
+  uint32_t savedState = 0;
+  gCStatus enterStatus = 0;
+  std::optional<int32_t> functionResult;
+  std::vector<std::u16string> argumentTexts;
+  // Empty text stands for a cancelled dialog.
+  std::deque<std::u16string> dialogAnswers;
+  std::deque<bool> fileChangeAnswers;
+  std::vector<std::u16string> questions;
+  std::vector<std::u16string> suggestedNames;
+  std::vector<std::string> calls;
+
+ private:
+  bool Answer(gCString* path) {
+    if (dialogAnswers.empty()) return false;
+    const std::u16string answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    if (answer.empty()) return false;
+    return path->Assign(answer.c_str()) == 0;
+  }
+
+  gCMemFile lines_;
+  uint64_t readAt_ = 0;
+};
