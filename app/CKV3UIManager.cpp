@@ -6,6 +6,7 @@
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CWidgetWatch.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ CKV3UIManager::~CKV3UIManager() {
   // Nothing may reach a manager that is gone.
   if (GetUiHost() == this) SetUiHost(nullptr);
   if (GetUICommandTarget() == this) SetUICommandTarget(nullptr);
+}
+
+void CKV3UIManager::SetBackdrop(CBackdrop* backdrop) {
+  backdrop_ = backdrop;
+  backdropWatch_.reset(backdrop != nullptr ? new CWidgetWatch(backdrop) : nullptr);
+}
+
+CBackdrop* CKV3UIManager::GetBackdrop() const {
+  return backdropWatch_ && backdropWatch_->Alive() ? backdrop_ : nullptr;
 }
 
 void CKV3UIManager::SetLanguageFolderSource(std::function<gCStatus(gCFolderRef*)> source) {
@@ -126,7 +136,8 @@ void CKV3UIManager::DeliverToolChanged(uint64_t toolId) {
 
 int64_t CKV3UIManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   if (id == kMsgToolChanged) DeliverToolChanged(b);
-  if (backdrop_ != nullptr) (void)backdrop_->HandleMessage(id, a, b, flag);  // offered only
+  if (CBackdrop* backdrop = GetBackdrop())
+    (void)backdrop->HandleMessage(id, a, b, flag);  // offered only
   if (id == kMsgPlayInterfaceSound) return sounds_ ? sounds_->HandleMessage(id, a, b, flag) : 0;
 
   ++walkDepth_;

@@ -12,6 +12,7 @@
 #include "framework/core/gCFile.h"
 
 class CBackdrop;
+class CWidgetWatch;
 class CDWXSound;
 class MenuEntries;
 class ResourceIndex;
@@ -87,9 +88,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // the UI target. Always 0.
   gCStatus ShutDownPanes();
 
-  // Every message reaches the backdrop first; not owned.
-  void SetBackdrop(CBackdrop* backdrop) { backdrop_ = backdrop; }
-  CBackdrop* GetBackdrop() const { return backdrop_; }
+  // Every message reaches the backdrop first; not owned, and null once the main window has
+  // taken it away.
+  void SetBackdrop(CBackdrop* backdrop);
+  CBackdrop* GetBackdrop() const;
   // Where the current interface language keeps its files; set by the application.
   void SetLanguageFolderSource(std::function<gCStatus(gCFolderRef*)> source);
   // The menu manager's open entries; cleared when that object leaves.
@@ -171,6 +173,7 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void ForgetObject(CKV3UIBaseObject* object);
 
   CBackdrop* backdrop_ = nullptr;
+  std::unique_ptr<CWidgetWatch> backdropWatch_;
   std::unique_ptr<gCStringTable> strings_;
   gCFile resourceFile_;
   std::unique_ptr<ResourceIndex> resourceIndex_;

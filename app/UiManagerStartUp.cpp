@@ -143,9 +143,9 @@ gCStatus CKV3UIManager::LoadResourceFiles() {
 
 gCStatus CKV3UIManager::ShutDownPanes() {
   if (panesShutDown_ != 0) return kStatusOk;
-  if (backdrop_ != nullptr) {
+  if (CBackdrop* backdrop = GetBackdrop()) {
     for (int32_t pops = 0; pops < kMaxModalPops && ModalWidgets().Count() > 0; ++pops)
-      backdrop_->PopModalWidget();
+      backdrop->PopModalWidget();
   }
   (void)ForwardToUI(kMsgPanesClosing, 0, 0);  // a notice
   panesShutDown_ = 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CKV3UIManager.h"
+#include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/MenuEntries.h"
 #include "framework/widgets/CBackdrop.h"
 
@@ -231,6 +232,66 @@ TEST_F(UiManagerObjectsTest, WalksKeepTheirRulesWhateverTheHandlersDo) {
   }
   manager.SetBackdrop(nullptr);
   EXPECT_GT(walks, 150 * 25) << "nested walks were checked too";
+}
+
+}  // namespace uiwalktest
+
+namespace uiwalktest {
+
+// Hears every message with its parameters; answers the tool question as the engine would.
+class Hearer : public CKV3UIBaseObject {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    heard.push_back(id);
+    if (id == kGroupChoice) {
+      EXPECT_EQ(flag, 1);
+      sender = a;
+      const auto* pair = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(b));
+      group = pair[0];
+      command = pair[1];
+    }
+    return 0;
+  }
+  std::vector<uint32_t> heard;
+  uint64_t sender = 0;
+  uint32_t group = 0;
+  uint32_t command = 0;
+};
+
+class ToolAnswer : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
+    if (id == 0xFF000036u && flag == 0 && answers)
+      *reinterpret_cast<int32_t*>(static_cast<uintptr_t>(b)) = 4922;
+    return 0;
+  }
+  bool answers = true;
+};
+
+TEST_F(UiManagerObjectsTest, TheToolChangedNoticeNamesTheToolsCommandThenWalksOn) {
+  Hearer hearer;
+  ToolAnswer engine;
+  SetEngineCommandTarget(&engine);
+  struct Case {
+    uint64_t tool;
+    bool engineAnswers;
+    uint32_t command;
+  };
+  for (const Case& c : {Case{4912, true, 0xB2DFA082u}, Case{0, true, 0xB2DFA083u},
+                        Case{0, false, kNoCommand}, Case{4907, true, kNoCommand}}) {
+    hearer.heard.clear();
+    engine.answers = c.engineAnswers;
+    EXPECT_EQ(manager.HandleMessage(kToolChanged, 0, c.tool, 1), 0);
+    EXPECT_EQ(hearer.heard, (std::vector<uint32_t>{kGroupChoice, kToolChanged})) << c.tool;
+    EXPECT_EQ(hearer.sender, reinterpret_cast<uintptr_t>(&manager));
+    EXPECT_EQ(hearer.group, 0xB2DFA06Fu);
+    EXPECT_EQ(hearer.command, c.command) << c.tool;
+  }
+  // The interface sounds' message goes to the sounds alone, never on to the UI objects.
+  hearer.heard.clear();
+  EXPECT_EQ(manager.HandleMessage(0xFF00001Fu, 0, 2, 1), 0);
+  EXPECT_TRUE(hearer.heard.empty());
+  SetEngineCommandTarget(nullptr);
 }
 
 }  // namespace uiwalktest
