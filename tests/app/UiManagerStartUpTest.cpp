@@ -10,6 +10,7 @@
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/CommandTable.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFolderRef.h"
@@ -20,6 +21,7 @@
 #include "framework/shell/gCStringTable.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TestPaths.h"
 
 namespace uistartuptest {
 
@@ -261,6 +263,37 @@ TEST_F(UiManagerStartUpTest, InitMakesTheSettingsOwnerAndToolboxFirstThenTheRest
   delete manager->GetManager(UiManagerSlot::kSwatch);
   EXPECT_EQ(manager->GetManager(UiManagerSlot::kSwatch), nullptr);
   EXPECT_EQ(manager->Init(), kStatusCreateFailed);
+}
+
+}  // namespace uistartuptest
+
+namespace uistartuptest {
+
+// The Resources folder the build packed: the application's strings name the interface's files,
+// which open, and every command of the table has a text to show.
+TEST_F(UiManagerStartUpTest, TheBuiltResourcesGiveEveryCommandItsText) {
+  const std::string resources = testpaths::kBuiltResources;
+  CoreFolders().programFolder = Text(resources + "/../");
+  gCFile strings;
+  const gCFRef stringsPath(Text(resources + "/system.bsf"));
+  ASSERT_EQ(strings.OpenExisting(&stringsPath, FileAccessMode::kRead), kStatusOk);
+  ASSERT_EQ(app->GetStringTable().Load(&strings, 1), kStatusOk);
+  manager->SetLanguageFolderSource(GetLanguageFolder);
+
+  ASSERT_EQ(manager->LoadResourceFiles(), kStatusOk);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(manager->HasUiResourceFile());
+  ASSERT_NE(manager->GetUiResourceIndex(), nullptr);
+  int texts = 0;
+  for (const CommandRecord& row : CommandRows()) {
+    if (std::u16string(row.name) == u"-") continue;
+    EXPECT_FALSE(manager->GetCommandText(row.id).IsEmpty()) << std::hex << row.id;
+    ++texts;
+  }
+  EXPECT_EQ(texts, 401);
+  EXPECT_EQ(Units(manager->GetCommandText(0xB2DFA042u)), u"File New");
+  EXPECT_EQ(Units(manager->GetCommandText(0xB2DFA041u)), u"File Commands");
+  EXPECT_TRUE(manager->GetCommandText(kCommandTableEnd).IsEmpty());
 }
 
 }  // namespace uistartuptest
