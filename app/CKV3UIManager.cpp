@@ -1,8 +1,12 @@
 #include "app/CKV3UIManager.h"
 
+#include <algorithm>
+#include <new>
+
 #include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/MenuEntries.h"
+#include "framework/shell/CAppBase.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
@@ -109,6 +113,39 @@ void CKV3UIManager::ForgetObject(CKV3UIBaseObject* object) {
   for (CKV3UIBaseObject*& manager : managers_)
     if (manager == object) manager = nullptr;
   if (menuEntriesOwner_ == object) SetMenuEntries(nullptr, nullptr);
+  // A holder that leaves hears nothing more; the others learn of the object. A listener may
+  // add listeners or delete objects of its own: a copy of the list is walked.
+  std::erase_if(goneListeners_, [object](const GoneListener& l) { return l.holder == object; });
+  const std::vector<GoneListener> listeners = goneListeners_;
+  for (const GoneListener& listener : listeners) {
+    const bool stillListening =
+        std::any_of(goneListeners_.begin(), goneListeners_.end(),
+                    [&listener](const GoneListener& l) { return l.holder == listener.holder; });
+    if (stillListening) listener.gone(object);
+  }
+}
+
+gCStatus CKV3UIManager::AddObjectGoneListener(CKV3UIBaseObject* holder,
+                                              std::function<void(CKV3UIBaseObject*)> gone) {
+  if (holder == nullptr || !gone) return kStatusBadParameter;
+  try {
+    goneListeners_.push_back(GoneListener{holder, std::move(gone)});
+  } catch (const std::bad_alloc&) {
+    return kStatusNoMemory;
+  }
+  return kStatusOk;
+}
+
+void CKV3UIManager::ShowErrorMessage(gCStatus code, const gCString& text) {
+  if (CAppBase* app = GetApp())
+    (void)app->ShowErrorMessage(code, text);  // the box's answer is only its OK
+  else
+    UiHost::ShowErrorMessage(code, text);
+}
+
+int32_t CKV3UIManager::GetModalCount() const {
+  const CAppBase* app = GetApp();
+  return app != nullptr ? static_cast<int32_t>(app->IsModal()) : 0;
 }
 
 void CKV3UIManager::CompactObjects() {
@@ -152,11 +189,9 @@ int64_t CKV3UIManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
 }
 
 uint32_t CKV3UIManager::GetPickerMode(PickerModeSlot slot) const {
-  const auto index = static_cast<size_t>(slot);
-  return index < pickerModes_.size() ? pickerModes_[index] : 0;
+  return slot == PickerModeSlot::kPod ? settings_.precisePickerMode : settings_.pickerMode;
 }
 
 void CKV3UIManager::SetPickerMode(PickerModeSlot slot, uint32_t mode) {
-  const auto index = static_cast<size_t>(slot);
-  if (index < pickerModes_.size()) pickerModes_[index] = mode;
+  (slot == PickerModeSlot::kPod ? settings_.precisePickerMode : settings_.pickerMode) = mode;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
 #include "engine/backbone/uihost/DialogRecords.h"
@@ -40,6 +41,25 @@ enum class UiManagerSlot : uint32_t {
   kCount,
 };
 inline constexpr size_t kUiManagerSlots = static_cast<size_t>(UiManagerSlot::kCount);
+
+// The UI manager's values that the settings file keeps, each with its record and a new user's
+// value.
+struct UiManagerSettings {
+  uint32_t toolTipDelay = kDefaultToolTipDelay;   // 0xFF003F90, milliseconds
+  uint32_t newPaintingUnit = 0;                   // 0xFF003403, the start-up painting's unit
+  uint32_t stylusInput = 0;                       // 0xFF004080, the real-time stylus input
+  uint32_t wintabInput = 0;                       // 0xFF004083
+  uint32_t keptValue = 0;                         // 0xFF003EA6, stored and restored unchanged
+  uint32_t licenceAccepted = 0;                   // 0xFF003EA8
+  uint32_t exchangedValue = 0;                    // 0xFF003F8A, asked and set by 0xFF001123
+  uint32_t accentColour = kDefaultInterfaceTint;  // 0xFF003F81, always opaque
+  uint32_t pickerMode = 2;                        // 0xFF003F85, 0 to 6
+  uint32_t stylePage = 1;                         // 0xFF003F8B, asked and set by 0xFF001124
+  uint32_t interfaceSounds = 1;                   // 0xFF003013
+  uint32_t transitions = kDefaultTransitions;     // 0xFF003094, pane transitions animated
+  uint32_t precisePickerMode = 2;                 // 0xFF003F92, 0 to 6
+  uint32_t swatchDisplayMode = 0;                 // 0xFF003F93
+};
 
 class CKV3UIManager;
 // Makes one manager and sets it up: null when it cannot be made or its set-up fails (the maker
@@ -99,8 +119,14 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
 
   CKV3UIBaseObject* GetManager(UiManagerSlot slot) const;
   CDWXSound* GetInterfaceSounds() const { return sounds_.get(); }
-  uint32_t InterfaceSoundsOn() const { return interfaceSounds_; }
-  void SetInterfaceSounds(uint32_t on) { interfaceSounds_ = on; }
+  uint32_t InterfaceSoundsOn() const { return settings_.interfaceSounds; }
+  void SetInterfaceSounds(uint32_t on) { settings_.interfaceSounds = on; }
+  UiManagerSettings& Settings() { return settings_; }
+  const UiManagerSettings& Settings() const { return settings_; }
+  // Set when the full settings file has been written once; a cancelled close clears it.
+  uint32_t settingsSaved = 0;
+  // Non-zero while a key-hold command runs.
+  uint32_t keyHoldGuard = 0;
   gCStringTable* GetUiStringTable() const { return strings_.get(); }
   ResourceIndex* GetUiResourceIndex() const { return resourceIndex_.get(); }
   bool HasUiResourceFile() const { return resourceFile_.IsOpen(); }
@@ -115,28 +141,36 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // ---- UiHost ----
   // 6 for null; one entry per object.
   gCStatus AddObject(CKV3UIBaseObject* object) override;
-  // 6 for null; 0 also for an unknown object. During a walk the entry is only cleared.
+  // 6 for null; 0 also for an unknown object. During a walk the entry is only cleared. Every
+  // holder of UI-object pointers that asked to is told the object is gone.
   gCStatus RemoveObject(CKV3UIBaseObject* object) override;
+  // `holder` (itself a UI object) keeps raw pointers to other UI objects: `gone` is told of each
+  // one that leaves, until the holder leaves itself. kStatusNoMemory when the list cannot grow.
+  gCStatus AddObjectGoneListener(CKV3UIBaseObject* holder,
+                                 std::function<void(CKV3UIBaseObject*)> gone);
   // The pre-command notice, the handler of the id's range, and the failure box. Always 0.
   uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override;
   void BeforeCommand(uint32_t id) override;
   gCString GetCommandText(uint32_t id) override;
   gCString GetUiString(uint32_t id, uint32_t part) override;
-  uint32_t GetInterfaceTint() const override { return tint_; }
-  void SetInterfaceTint(uint32_t argb) override { tint_ = argb | 0xFF000000u; }
+  uint32_t GetInterfaceTint() const override { return settings_.accentColour; }
+  void SetInterfaceTint(uint32_t argb) override { settings_.accentColour = argb | 0xFF000000u; }
   uint32_t GetPickerMode(PickerModeSlot slot) const override;
   void SetPickerMode(PickerModeSlot slot, uint32_t mode) override;
-  uint32_t GetToolTipDelay() const override { return toolTipDelay_; }
-  uint32_t GetTransitions() const override { return transitions_; }
+  uint32_t GetToolTipDelay() const override { return settings_.toolTipDelay; }
+  uint32_t GetTransitions() const override { return settings_.transitions; }
   IPoint GetWindowSize() const override { return windowSize_; }
   void SetWindowSize(IPoint size) override { windowSize_ = size; }
   uint32_t GetCurrentTool() const override { return currentTool_; }
   void SetCurrentTool(uint32_t toolId) override { currentTool_ = toolId; }
-  uint32_t GetNewPaintingUnit() const override { return newPaintingUnit_; }
-  uint32_t GetLicenceAccepted() const override { return licenceAccepted_; }
-  void SetLicenceAccepted(uint32_t accepted) override { licenceAccepted_ = accepted; }
+  uint32_t GetNewPaintingUnit() const override { return settings_.newPaintingUnit; }
+  uint32_t GetLicenceAccepted() const override { return settings_.licenceAccepted; }
+  void SetLicenceAccepted(uint32_t accepted) override { settings_.licenceAccepted = accepted; }
   uint32_t GetLastXYUnit() const override { return lastXYUnit_; }
   void SetLastXYUnit(uint32_t unit) override { lastXYUnit_ = unit; }
+  // The application's error box over the main window, and its modal state.
+  void ShowErrorMessage(gCStatus code, const gCString& text) override;
+  int32_t GetModalCount() const override;
 
   // ---- The command table ----
   static uint32_t FindCommandByName(const gCString& name);
@@ -185,17 +219,16 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   std::array<CKV3UIBaseObject*, kUiManagerSlots> managers_{};
   MenuEntries* menuEntries_ = nullptr;
   CKV3UIBaseObject* menuEntriesOwner_ = nullptr;
+  struct GoneListener {
+    CKV3UIBaseObject* holder;
+    std::function<void(CKV3UIBaseObject*)> gone;
+  };
+  std::vector<GoneListener> goneListeners_;
   std::unique_ptr<CDWXSound> sounds_;
-  uint32_t interfaceSounds_ = 1;
   std::function<gCStatus(gCFolderRef*)> languageFolder_;
 
-  uint32_t toolTipDelay_ = kDefaultToolTipDelay;
-  uint32_t newPaintingUnit_ = 0;
+  UiManagerSettings settings_;
   uint32_t currentTool_ = kDefaultCurrentTool;
   IPoint windowSize_ = kDefaultWindowSize;
-  uint32_t licenceAccepted_ = 0;
-  uint32_t tint_ = kDefaultInterfaceTint;
-  std::array<uint32_t, 2> pickerModes_{2, 2};
-  uint32_t transitions_ = kDefaultTransitions;
   uint32_t lastXYUnit_ = 0;
 };

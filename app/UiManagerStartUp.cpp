@@ -78,7 +78,7 @@ gCStatus CKV3UIManager::Init() {
     if (managers_[index] == nullptr) return kStatusCreateFailed;
   }
   if (!sounds_) {
-    sounds_.reset(new CDWXSound([this] { return interfaceSounds_ != 0; }));
+    sounds_.reset(new CDWXSound([this] { return settings_.interfaceSounds != 0; }));
     if (!sounds_) return kStatusCreateFailed;
     const gCStatus loaded = sounds_->LoadSounds();
     if (loaded != kStatusOk) {

@@ -295,3 +295,94 @@ TEST_F(UiManagerObjectsTest, TheToolChangedNoticeNamesTheToolsCommandThenWalksOn
 }
 
 }  // namespace uiwalktest
+
+namespace uiwalktest {
+
+// The holders of raw UI-object pointers (panel states, drops, menus, the panes' owners) hear of
+// each object that leaves, and stop hearing once they leave themselves.
+TEST_F(UiManagerObjectsTest, HoldersOfPointersHearThatAnObjectIsGone) {
+  auto* holder = new CKV3UIBaseObject();
+  auto* other = new CKV3UIBaseObject();
+  std::vector<CKV3UIBaseObject*> heardByHolder;
+  std::vector<CKV3UIBaseObject*> heardByOther;
+  // The other holder, told first, deletes the first one when it hears of a pane going: a
+  // listener that leaves while others are told is not called afterwards.
+  CKV3UIBaseObject* pane = new CKV3UIBaseObject();
+  ASSERT_EQ(manager.AddObjectGoneListener(other,
+                                          [&](CKV3UIBaseObject* gone) {
+                                            heardByOther.push_back(gone);
+                                            if (gone == pane) {
+                                              delete holder;
+                                              holder = nullptr;
+                                            }
+                                          }),
+            kStatusOk);
+  ASSERT_EQ(manager.AddObjectGoneListener(
+                holder, [&](CKV3UIBaseObject* gone) { heardByHolder.push_back(gone); }),
+            kStatusOk);
+  EXPECT_EQ(manager.AddObjectGoneListener(nullptr, [](CKV3UIBaseObject*) {}), kStatusBadParameter);
+  EXPECT_EQ(manager.AddObjectGoneListener(other, nullptr), kStatusBadParameter);
+
+  auto* first = new CKV3UIBaseObject();
+  delete first;
+  EXPECT_EQ(heardByHolder, std::vector<CKV3UIBaseObject*>{first});
+  EXPECT_EQ(heardByOther, std::vector<CKV3UIBaseObject*>{first});
+
+  CKV3UIBaseObject* const deletedHolder = holder;
+  delete pane;
+  EXPECT_EQ(holder, nullptr);
+  EXPECT_EQ(heardByOther, (std::vector<CKV3UIBaseObject*>{first, pane, deletedHolder}))
+      << "the pane, then the holder it deleted";
+  EXPECT_EQ(heardByHolder.size(), 1u) << "gone before its turn came";
+
+  delete other;
+  auto* last = new CKV3UIBaseObject();
+  delete last;
+  EXPECT_EQ(heardByOther.size(), 3u) << "a holder that left hears nothing more";
+}
+
+TEST_F(UiManagerObjectsTest, ANewUsersInterfaceValues) {
+  const UiManagerSettings& s = manager.Settings();
+  struct Value {
+    const char* record;
+    uint32_t value;
+    uint32_t expected;
+  };
+  const Value values[] = {
+      {"0xFF003F90 tool-tip delay", s.toolTipDelay, 500},
+      {"0xFF003403 unit", s.newPaintingUnit, 0},
+      {"0xFF004080 stylus input", s.stylusInput, 0},
+      {"0xFF004083 wintab", s.wintabInput, 0},
+      {"0xFF003EA6", s.keptValue, 0},
+      {"0xFF003EA8 licence", s.licenceAccepted, 0},
+      {"0xFF003F8A", s.exchangedValue, 0},
+      {"0xFF003F81 accent colour", s.accentColour, 0xFFD3FF4Cu},
+      {"0xFF003F85 picker mode", s.pickerMode, 2},
+      {"0xFF003F8B style page", s.stylePage, 1},
+      {"0xFF003013 sounds", s.interfaceSounds, 1},
+      {"0xFF003094 transitions", s.transitions, 1},
+      {"0xFF003F92 precise picker mode", s.precisePickerMode, 2},
+      {"0xFF003F93 swatch display", s.swatchDisplayMode, 0},
+      {"current tool", manager.GetCurrentTool(), 4900},
+      {"settings saved", manager.settingsSaved, 0},
+      {"key-hold guard", manager.keyHoldGuard, 0},
+      {"panes shut down", manager.PanesShutDown(), 0},
+  };
+  for (const Value& v : values) EXPECT_EQ(v.value, v.expected) << v.record;
+  EXPECT_EQ(manager.GetWindowSize(), (IPoint{1280, 1024}));
+  for (UiManagerSlot slot :
+       {UiManagerSlot::kReference, UiManagerSlot::kToolbox, UiManagerSlot::kPod})
+    EXPECT_EQ(manager.GetManager(slot), nullptr);
+  EXPECT_EQ(manager.GetManager(UiManagerSlot::kCount), nullptr);
+
+  // The host's view is the same storage; the accent colour is always opaque.
+  manager.SetInterfaceTint(0x00123456u);
+  EXPECT_EQ(s.accentColour, 0xFF123456u);
+  manager.SetPickerMode(PickerModeSlot::kPod, 5);
+  EXPECT_EQ(s.precisePickerMode, 5u);
+  EXPECT_EQ(manager.GetPickerMode(PickerModeSlot::kShared), 2u);
+  manager.SetInterfaceSounds(0);
+  EXPECT_EQ(s.interfaceSounds, 0u);
+}
+
+}  // namespace uiwalktest
