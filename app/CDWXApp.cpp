@@ -156,6 +156,7 @@ gCStatus CDWXApp::StartUp() {
   SetEngineCommandTarget(engine_.get());
   SetUICommandTarget(ui_.get());
   ui_->SetBackdrop(backdrop_);
+  ui_->SetEngine(engine_.get());
   const gCStatus engine = engine_->Initialise();
   uiInitStatus_ = ui_->Init();
   return engine;
@@ -175,6 +176,7 @@ gCStatus CDWXApp::OpenNewPainting() {
 void CDWXApp::ShutDownEngine() {
   if (ui_) {
     (void)ui_->ShutDownPanes();  // always 0
+    ui_->SetEngine(nullptr);
     host_.SetUiManager(nullptr);
     ui_.reset();
   }

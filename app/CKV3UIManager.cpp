@@ -83,6 +83,11 @@ void CKV3UIManager::SetMenuEntries(MenuEntries* entries, CKV3UIBaseObject* owner
   menuEntriesOwner_ = entries != nullptr ? owner : nullptr;
 }
 
+void CKV3UIManager::SetSettingsRecords(SettingsRecords* records, CKV3UIBaseObject* owner) {
+  settingsRecords_ = records;
+  settingsRecordsOwner_ = records != nullptr ? owner : nullptr;
+}
+
 CKV3UIBaseObject* CKV3UIManager::GetManager(UiManagerSlot slot) const {
   const auto index = static_cast<size_t>(slot);
   return index < kUiManagerSlots ? managers_[index] : nullptr;
@@ -113,6 +118,7 @@ void CKV3UIManager::ForgetObject(CKV3UIBaseObject* object) {
   for (CKV3UIBaseObject*& manager : managers_)
     if (manager == object) manager = nullptr;
   if (menuEntriesOwner_ == object) SetMenuEntries(nullptr, nullptr);
+  if (settingsRecordsOwner_ == object) SetSettingsRecords(nullptr, nullptr);
   // A holder that leaves hears nothing more; the others learn of the object. A listener may
   // add listeners or delete objects of its own: a copy of the list is walked.
   std::erase_if(goneListeners_, [object](const GoneListener& l) { return l.holder == object; });

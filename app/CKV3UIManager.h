@@ -13,10 +13,12 @@
 #include "framework/core/gCFile.h"
 
 class CBackdrop;
+class CDWXBackbone;
 class CWidgetWatch;
 class CDWXSound;
 class MenuEntries;
 class ResourceIndex;
+class SettingsRecords;
 class gCFolderRef;
 class gCStringTable;
 
@@ -95,8 +97,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
 
   // ---- Start-up and closing ----
   // The persistency manager and the toolbox (when their code has filled their rows), the
-  // interface sounds, the interface files, then CreateManagers. 24 for a failed creation, else
-  // the failing step's code.
+  // engine's stylus states and their switch from the settings, the interface sounds, the
+  // interface files, then CreateManagers. 24 for a failed creation, else the failing step's
+  // code.
   gCStatus Init();
   // The managers still missing, in the creation order; 24 when one fails, those made before it
   // staying.
@@ -116,6 +119,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void SetLanguageFolderSource(std::function<gCStatus(gCFolderRef*)> source);
   // The menu manager's open entries; cleared when that object leaves.
   void SetMenuEntries(MenuEntries* entries, CKV3UIBaseObject* owner);
+  // The persistency manager's records, set by its maker; cleared when that object leaves.
+  void SetSettingsRecords(SettingsRecords* records, CKV3UIBaseObject* owner);
+  // The engine whose stylus states the settings restore; not owned.
+  void SetEngine(CDWXBackbone* engine) { engine_ = engine; }
 
   CKV3UIBaseObject* GetManager(UiManagerSlot slot) const;
   CDWXSound* GetInterfaceSounds() const { return sounds_.get(); }
@@ -205,6 +212,7 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void DeliverToolChanged(uint64_t toolId);
   void CompactObjects();
   void ForgetObject(CKV3UIBaseObject* object);
+  void ReadEngineSettings();
 
   CBackdrop* backdrop_ = nullptr;
   std::unique_ptr<CWidgetWatch> backdropWatch_;
@@ -219,6 +227,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   std::array<CKV3UIBaseObject*, kUiManagerSlots> managers_{};
   MenuEntries* menuEntries_ = nullptr;
   CKV3UIBaseObject* menuEntriesOwner_ = nullptr;
+  SettingsRecords* settingsRecords_ = nullptr;
+  CKV3UIBaseObject* settingsRecordsOwner_ = nullptr;
+  CDWXBackbone* engine_ = nullptr;
   struct GoneListener {
     CKV3UIBaseObject* holder;
     std::function<void(CKV3UIBaseObject*)> gone;

@@ -1,10 +1,14 @@
 // The UI manager's start-up and closing steps: the creation table of the managers, the
 // interface files and the clean-up when the main window closes.
 #include "app/CKV3UIManager.h"
+#include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/core/StylusStates.h"
+#include "engine/backbone/uihost/SettingsRecords.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
@@ -21,6 +25,8 @@ constexpr uint32_t kUiStringFileFailure = 3000000211u;
 constexpr uint32_t kUiResourceFileFailure = 3000000227u;
 // Told to every UI object when the panes are shut down.
 constexpr uint32_t kMsgPanesClosing = 0xFF0010EBu;
+// The settings record of the engine's stylus-states switch (the states are kStylusStatesRecord).
+constexpr uint32_t kStylusSwitchRecord = 0xFF004503u;
 // A modal state that will not end is given up on after this many pops.
 constexpr int32_t kMaxModalPops = 100;
 
@@ -32,6 +38,11 @@ constexpr UiManagerSlot kCreateOrder[] = {
     UiManagerSlot::kPreset,     UiManagerSlot::kCustomPicker, UiManagerSlot::kCanvasPreset,
     UiManagerSlot::kSwatch,     UiManagerSlot::kPattern,
 };
+
+template <class T>
+uint64_t Ptr(T* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 std::array<UiManagerMaker, kUiManagerSlots>& Makers() {
   static std::array<UiManagerMaker, kUiManagerSlots> makers;
@@ -77,6 +88,7 @@ gCStatus CKV3UIManager::Init() {
     managers_[index] = Makers()[index](*this);
     if (managers_[index] == nullptr) return kStatusCreateFailed;
   }
+  ReadEngineSettings();
   if (!sounds_) {
     sounds_.reset(new CDWXSound([this] { return settings_.interfaceSounds != 0; }));
     if (!sounds_) return kStatusCreateFailed;
@@ -89,6 +101,19 @@ gCStatus CKV3UIManager::Init() {
   const gCStatus files = LoadResourceFiles();
   if (files != kStatusOk) return files;
   return CreateManagers() == kStatusOk ? kStatusOk : kStatusCreateFailed;
+}
+
+void CKV3UIManager::ReadEngineSettings() {
+  if (settingsRecords_ == nullptr) return;
+  // The stylus states are only restored here; they apply when a stylus comes near.
+  std::unique_ptr<gCMemFile> states(new gCMemFile());
+  if (engine_ != nullptr && states &&
+      settingsRecords_->ReadBlob(kStylusStatesRecord, states.get()) == kStatusOk &&
+      states->Rewind() == kStatusOk)
+    (void)engine_->ReadStylusStates(*states, 0);  // damaged states are dropped, not reported
+  uint32_t stylusSwitch = 1;
+  if (settingsRecords_->ReadValue(kStylusSwitchRecord, &stylusSwitch) == kStatusOk)
+    (void)ForwardToEngine(kMsgStylusStatesSwitch, Ptr(this), Ptr(&stylusSwitch));  // a setting
 }
 
 gCStatus CKV3UIManager::CreateManagers() {

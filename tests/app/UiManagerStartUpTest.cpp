@@ -9,8 +9,11 @@
 
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/core/StylusStates.h"
 #include "engine/backbone/uihost/CommandTable.h"
+#include "engine/backbone/uihost/SettingsRecords.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFolderRef.h"
@@ -294,6 +297,83 @@ TEST_F(UiManagerStartUpTest, TheBuiltResourcesGiveEveryCommandItsText) {
   EXPECT_EQ(Units(manager->GetCommandText(0xB2DFA042u)), u"File New");
   EXPECT_EQ(Units(manager->GetCommandText(0xB2DFA041u)), u"File Commands");
   EXPECT_TRUE(manager->GetCommandText(kCommandTableEnd).IsEmpty());
+}
+
+}  // namespace uistartuptest
+
+namespace uistartuptest {
+
+// The settings' owner as its maker hands it over: records by tag from memory.
+class FakeSettings : public CKV3UIBaseObject, public SettingsRecords {
+ public:
+  bool HasSettingsPath() const override { return true; }
+  gCStatus ReadBlob(uint32_t tag, gCMemFile* out) override {
+    asked.push_back(tag);
+    if (tag != kStylusStatesRecord || states.empty()) return kStatusHandled;
+    return out->WriteBytes(states.data(), states.size());
+  }
+  gCStatus ReadValue(uint32_t tag, uint32_t* out) override {
+    asked.push_back(tag);
+    if (tag != 0xFF004503u || !hasSwitch) return kStatusHandled;
+    *out = switchValue;
+    return kStatusOk;
+  }
+  std::vector<uint8_t> states;
+  bool hasSwitch = false;
+  uint32_t switchValue = 0;
+  std::vector<uint32_t> asked;
+};
+
+// The stylus states an engine writes, as the payload of their settings record.
+std::vector<uint8_t> StylusStatesPayload() {
+  CDWXBackbone engine;
+  EXPECT_EQ(engine.Initialise(), kStatusOk);
+  EXPECT_EQ(engine.SwitchStylusState((uint64_t{5} << 32) | 0x802u), kStatusOk);
+  EXPECT_EQ(engine.GetStylusStates().States().Count(), 1);
+  gCMemFile record;
+  EXPECT_EQ(engine.WriteStylusStates(record), kStatusOk);
+  const auto size = static_cast<size_t>(record.GetLength());
+  std::vector<uint8_t> bytes(size);
+  EXPECT_EQ(record.Rewind(), kStatusOk);
+  EXPECT_EQ(record.ReadBytes(bytes.data(), size), kStatusOk);
+  constexpr size_t kHeader = 12;  // tag and 64-bit size
+  EXPECT_GT(size, kHeader);
+  return std::vector<uint8_t>(bytes.begin() + kHeader, bytes.end());
+}
+
+TEST_F(UiManagerStartUpTest, InitRestoresTheEnginesStylusStatesAndTheirSwitch) {
+  const std::vector<uint8_t> payload = StylusStatesPayload();
+  ASSERT_FALSE(HasFatalFailure());
+  CDWXBackbone engine;
+  ASSERT_EQ(engine.Initialise(), kStatusOk);
+  SetEngineCommandTarget(&engine);
+  manager->SetEngine(&engine);
+  ASSERT_EQ(engine.GetStylusStates().States().Count(), 0);
+  ASSERT_EQ(engine.GetStylusStates().IsOn(), 1u);
+
+  // No settings' owner yet: nothing is read (and the files fail as they do without strings).
+  EXPECT_EQ(manager->Init(), kStatusBadParameter);
+  EXPECT_EQ(engine.GetStylusStates().States().Count(), 0);
+
+  SetUiManagerMaker(UiManagerSlot::kPersistency, [&payload](CKV3UIManager& m) -> CKV3UIBaseObject* {
+    auto* settings = new FakeSettings();
+    settings->states = payload;
+    settings->hasSwitch = true;
+    m.SetSettingsRecords(settings, settings);
+    return settings;
+  });
+  EXPECT_EQ(manager->Init(), kStatusBadParameter);
+  auto* settings = static_cast<FakeSettings*>(manager->GetManager(UiManagerSlot::kPersistency));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->asked, (std::vector<uint32_t>{kStylusStatesRecord, 0xFF004503u}));
+  EXPECT_EQ(engine.GetStylusStates().States().Count(), 1);
+  EXPECT_EQ(engine.GetStylusStates().IsOn(), 0u) << "the stored switch";
+
+  // Once the owner has left, nothing reaches it.
+  delete settings;
+  SetUiManagerMaker(UiManagerSlot::kPersistency, nullptr);
+  EXPECT_EQ(manager->Init(), kStatusBadParameter);
+  SetEngineCommandTarget(nullptr);
 }
 
 }  // namespace uistartuptest
