@@ -107,10 +107,10 @@ TEST(AppStartUp, TheEngineRunsCommandsThroughTheUiManager) {
     // Before start-up the engine's default host answers: no command runs, no tool has one.
     EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4912), 0u);
 
-    std::vector<std::pair<uint64_t, gCCmdTarget*>> ran;
+    std::vector<gCCmdTarget*> ran;
     constexpr uint32_t kCommand = 0xB2DFA0F4u;  // "Toggle Auto Trace"
     ASSERT_EQ(SetUserCommandCase(kCommand, {[&ran](CKV3UIManager&, uint32_t, gCCmdTarget* sender) {
-                                              ran.emplace_back(0, sender);
+                                              ran.push_back(sender);
                                               return 0u;
                                             },
                                             UserCommandEnd::kReturnsZero}),
@@ -122,7 +122,7 @@ TEST(AppStartUp, TheEngineRunsCommandsThroughTheUiManager) {
     ASSERT_EQ(app.StartUp(), kStatusOk);
     EXPECT_EQ(GetEngineHost()->HandleCommand(kCommand, 0, Ptr(&sender)), kStatusOk);
     ASSERT_EQ(ran.size(), 1u);
-    EXPECT_EQ(ran[0].second, &sender) << "b is the sender";
+    EXPECT_EQ(ran[0], &sender) << "b is the sender";
     EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4912), 0xB2DFA082u);
     EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4903), 0xB2DFA078u);
     EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4907), 0u) << "no command for the unused tool";

@@ -39,9 +39,9 @@ class Listener : public gCCmdTarget {
     log_->push_back({to_, id, flag == 0 ? 0 : b, flag});
     if (flag == 0 && id == question && b != 0) {
       if (answerAsI32)
-        *reinterpret_cast<int32_t*>(b) = static_cast<int32_t>(answer);
+        *reinterpret_cast<int32_t*>(static_cast<uintptr_t>(b)) = static_cast<int32_t>(answer);
       else
-        *reinterpret_cast<uint32_t*>(b) = answer;
+        *reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(b)) = answer;
     }
     return 0;
   }

@@ -283,7 +283,7 @@ TEST_F(UiManagerObjectsTest, TheToolChangedNoticeNamesTheToolsCommandThenWalksOn
     engine.answers = c.engineAnswers;
     EXPECT_EQ(manager.HandleMessage(kToolChanged, 0, c.tool, 1), 0);
     EXPECT_EQ(hearer.heard, (std::vector<uint32_t>{kGroupChoice, kToolChanged})) << c.tool;
-    EXPECT_EQ(hearer.sender, reinterpret_cast<uintptr_t>(&manager));
+    EXPECT_EQ(hearer.sender, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&manager)));
     EXPECT_EQ(hearer.group, 0xB2DFA06Fu);
     EXPECT_EQ(hearer.command, c.command) << c.tool;
   }
