@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include "app/CKV3UIManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
-#include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ErrorReporter.h"
@@ -58,6 +59,26 @@ void AppEngineHost::ShowErrorMessage(gCStatus code, const gCString& text) {
     return;
   }
   (void)app->ShowErrorMessage(code, text);  // the box's answer is only its OK
+}
+
+gCStatus AppEngineHost::HandleCommand(uint32_t command, uint64_t a, uint64_t b) {
+  if (ui_ == nullptr) return EngineHost::HandleCommand(command, a, b);
+  return ui_->HandleCommand(command, reinterpret_cast<void*>(static_cast<uintptr_t>(a)),
+                            reinterpret_cast<gCCmdTarget*>(static_cast<uintptr_t>(b)));
+}
+
+uint32_t AppEngineHost::ToolIdToCommand(uint32_t toolId) {
+  const uint32_t command = CKV3UIManager::ToolIdToCommand(toolId);
+  return command == kNoCommand ? 0 : command;
+}
+
+uint32_t AppEngineHost::InterfaceSoundsOn() {
+  return ui_ != nullptr ? ui_->InterfaceSoundsOn() : 0;
+}
+
+gCStatus GetLanguageFolder(gCFolderRef* out) {
+  if (out == nullptr) return kStatusBadParameter;
+  return out->SetRelative(gCString(u"Resources:Languages:English:"), 0);
 }
 
 gCStatus AppEngineHost::GetUserDataFolder(gCFolderRef* out) {
@@ -138,6 +159,7 @@ gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {
     return status;
   }
   root->SetReady();
+  backdrop_ = root;
   // The engine's failures have been shown; the program runs on without a painting.
   if (StartUp() == kStatusOk && OpenNewPainting() == kStatusOk && commandLine == kRestartArgument) {
     const gCStatus opened = OpenRestartPainting();
@@ -153,19 +175,22 @@ gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {
 
 gCStatus CDWXApp::StartUp() {
   SetEngineHost(&host_);
-  // The interface's manager takes the sounds and the interface target over when it comes;
-  // until then the application answers the sounds itself. Without memory for them the
-  // program runs silent.
-  if (!sounds_) {
-    sounds_.reset(new CDWXSound([] { return ::GetEngineHost()->InterfaceSoundsOn() != 0; }));
-    if (sounds_) (void)sounds_->LoadSounds();  // a sound not loaded stays silent
+  if (!ui_) {
+    ui_.reset(new CKV3UIManager());
+    if (!ui_) return kStatusNoMemory;
   }
-  uiTarget_.SetSounds(sounds_.get());
+  ui_->SetLanguageFolderSource(GetLanguageFolder);
+  SetUiHost(ui_.get());
+  host_.SetUiManager(ui_.get());
   engine_ = std::make_unique<CDWXBackbone>();
   if (!engine_) return kStatusNoMemory;
   SetEngineCommandTarget(engine_.get());
-  SetUICommandTarget(&uiTarget_);
-  return engine_->Initialise();
+  SetUICommandTarget(ui_.get());
+  ui_->SetBackdrop(backdrop_);
+  ui_->SetEngine(engine_.get());
+  const gCStatus engine = engine_->Initialise();
+  uiInitStatus_ = ui_->Init();
+  return engine;
 }
 
 gCStatus CDWXApp::OpenNewPainting() {
@@ -180,9 +205,12 @@ gCStatus CDWXApp::OpenNewPainting() {
 }
 
 void CDWXApp::ShutDownEngine() {
-  if (GetUICommandTarget() == &uiTarget_) SetUICommandTarget(nullptr);
-  uiTarget_.SetSounds(nullptr);
-  sounds_.reset();
+  if (ui_) {
+    (void)ui_->ShutDownPanes();  // always 0
+    ui_->SetEngine(nullptr);
+    host_.SetUiManager(nullptr);
+    ui_.reset();
+  }
   if (!engine_) return;
   if (GetEngineCommandTarget() == engine_.get()) SetEngineCommandTarget(nullptr);
   engine_.reset();

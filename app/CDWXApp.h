@@ -2,27 +2,38 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/AppUiTarget.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "framework/shell/CApp.h"
 
+class CBackdrop;
 class CDWXBackbone;
-class CDWXSound;
+class CKV3UIManager;
+class gCFolderRef;
 
 // What the engine asks of the application: messages shown over the main window through the
-// string table's failure texts, and the interface-sounds switch (on, as a new user has it);
-// the rest answers as the engine's default host until the interface's managers exist.
+// string table's failure texts; commands, the tools' commands and the interface-sounds switch
+// through the UI manager while there is one. The rest answers as the engine's default host
+// until the interface's managers exist.
 class AppEngineHost final : public EngineHost {
  public:
   void ShowErrorMessage(gCStatus code, const gCString& text) override;
-  uint32_t InterfaceSoundsOn() override { return interfaceSounds_; }
+  // a: the command's parameter, b: its sender. The UI manager shows a failure: always 0.
+  gCStatus HandleCommand(uint32_t command, uint64_t a, uint64_t b) override;
+  // 0 for a tool without a command.
+  uint32_t ToolIdToCommand(uint32_t toolId) override;
+  uint32_t InterfaceSoundsOn() override;
   // $XDG_DATA_HOME/Kolvane/ (else ~/.local/share/Kolvane/), made when missing.
   gCStatus GetUserDataFolder(gCFolderRef* out) override;
-  void SetInterfaceSounds(uint32_t on) { interfaceSounds_ = on; }
+  // Null: the engine's defaults again.
+  void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
 
  private:
-  uint32_t interfaceSounds_ = 1;
+  CKV3UIManager* ui_ = nullptr;
 };
+
+// The folder of the interface language's files: "Resources:Languages:English:" until languages
+// can be chosen.
+gCStatus GetLanguageFolder(gCFolderRef* out);
 
 // The program's application object: opens the main window on the backdrop the resource file
 // describes, starts the engine over it with a new painting, ticks it from the idle work and
@@ -48,9 +59,10 @@ class CDWXApp : public CApp {
   // restart painting, and the program quits. Only the first end counts.
   gCStatus OnEndSession(uint32_t flag) override;
 
-  // Loads the interface sounds and sets the interface command target, makes the engine, makes
-  // it the engine command target, then initialises it; start-up goes on whatever that answers
-  // (a failure with a text has been shown).
+  // Makes the UI manager (the UI host and UI command target), makes the engine and makes it the
+  // engine command target, initialises it, then the UI manager. The engine's status: the
+  // program runs on whatever the interface's start-up answers (its failures have been shown,
+  // and GetUiInitStatus keeps its code).
   gCStatus StartUp();
   // Gives the engine the main window's canvas view and a new painting of the default size.
   gCStatus OpenNewPainting();
@@ -59,21 +71,23 @@ class CDWXApp : public CApp {
   // "-rm".
   gCStatus SaveRestartPainting(bool always);
   gCStatus OpenRestartPainting();
-  // Deletes the engine after it stops being the engine command target, and takes the interface
-  // command target and its sounds back.
+  // Shuts the panes down, deletes the UI manager (which takes the UI host and UI command target
+  // back), then the engine after it stops being the engine command target.
   void ShutDownEngine();
   CDWXBackbone* GetEngine() const { return engine_.get(); }
   AppEngineHost& GetAppEngineHost() { return host_; }
-  // Null before start-up or when there was no memory for them.
-  CDWXSound* GetInterfaceSounds() const { return sounds_.get(); }
   // The path the resource file is looked for at, and whether it is there: on failure the path
   // has been printed on stderr and shown in the error box, and the status says why.
   gCStatus CheckResourceFile();
+  // Null before start-up or when there was no memory for it.
+  CKV3UIManager* GetUiManager() const { return ui_.get(); }
+  gCStatus GetUiInitStatus() const { return uiInitStatus_; }
 
  private:
+  std::unique_ptr<CKV3UIManager> ui_;
   std::unique_ptr<CDWXBackbone> engine_;
   AppEngineHost host_;
-  std::unique_ptr<CDWXSound> sounds_;
-  AppUiTarget uiTarget_;
+  CBackdrop* backdrop_ = nullptr;
+  gCStatus uiInitStatus_ = kStatusOk;
   bool sessionEnded_ = false;
 };

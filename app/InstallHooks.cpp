@@ -1,6 +1,7 @@
 #include "app/InstallHooks.h"
 
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
@@ -49,8 +50,8 @@ void InstallHooks() {
   SetMonitorHost(&TheAppMonitorHost());
   // Message boxes on the screen: GTK's message dialog, or the headless dialogs' script.
   SetMessageBoxHost(&TheAppMessageBoxHost());
-  // The UI command target belongs to the interface, not built yet; the application object
-  // makes the engine the engine command target when it starts it.
+  // The application object makes its UI manager the UI command target, and the engine the
+  // engine command target, when it starts them.
   SetUICommandTarget(nullptr);
   SetEngineCommandTarget(nullptr);
 
@@ -141,4 +142,7 @@ void InstallHooks() {
   // application object starts the engine with its own (CDWXApp::StartUp), which also
   // installs the engine's tool, layer and journal hosts, renderer and colour sampler.
   SetEngineHost(nullptr);
+  // engine/backbone/uihost: no interface until the application object makes its UI manager
+  // (CDWXApp::StartUp), which installs itself; UI objects made before it stay unregistered.
+  SetUiHost(nullptr);
 }

@@ -1,12 +1,12 @@
-// Until the interface's manager exists the application answers the interface sounds itself:
-// its interface target plays what a pane asks for while the switch is on, and leaves every
-// other message unanswered.
+// The UI manager owns the interface sounds and their switch: as the interface target it plays
+// what a pane asks for while the switch is on, and the engine reads the same switch.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/InterfaceSounds.h"
@@ -69,10 +69,12 @@ class AppInterfaceSoundsTest : public ::testing::Test {
 TEST_F(AppInterfaceSoundsTest, APaneAsksAndTheSoundPlays) {
   EXPECT_EQ(GetUICommandTarget(), nullptr);
   ASSERT_EQ(app->StartUp(), kStatusOk);
-  ASSERT_NE(GetUICommandTarget(), nullptr);
-  ASSERT_NE(app->GetInterfaceSounds(), nullptr);
-  EXPECT_EQ(app->GetInterfaceSounds()->Count(), kInterfaceSoundCount);
-  EXPECT_EQ(app->GetInterfaceSounds()->At(kMissingSound), nullptr);
+  ASSERT_NE(app->GetUiManager(), nullptr);
+  EXPECT_EQ(GetUICommandTarget(), app->GetUiManager());
+  CDWXSound* sounds = app->GetUiManager()->GetInterfaceSounds();
+  ASSERT_NE(sounds, nullptr);
+  EXPECT_EQ(sounds->Count(), kInterfaceSoundCount);
+  EXPECT_EQ(sounds->At(kMissingSound), nullptr);
 
   std::vector<uint32_t> expected;
   for (int32_t n = 0; n < kInterfaceSoundCount; ++n) {
@@ -92,17 +94,20 @@ TEST_F(AppInterfaceSoundsTest, NoSoundOutsideTheRangeWithTheSwitchOffOrForOtherM
   EXPECT_EQ(pane.ForwardToUINoFlag(0xFF001097u, 0, 2), 0);
   EXPECT_TRUE(played.empty());
 
-  app->GetAppEngineHost().SetInterfaceSounds(0);
+  // The switch is the UI manager's, and the engine asks the same one.
+  EXPECT_EQ(GetEngineHost()->InterfaceSoundsOn(), 1u) << "on, as a new user has it";
+  app->GetUiManager()->SetInterfaceSounds(0);
+  EXPECT_EQ(GetEngineHost()->InterfaceSoundsOn(), 0u);
   for (int32_t n = 0; n < kInterfaceSoundCount; ++n) EXPECT_EQ(Ask(static_cast<uint64_t>(n)), 0);
   EXPECT_TRUE(played.empty());
-  app->GetAppEngineHost().SetInterfaceSounds(1);
+  app->GetUiManager()->SetInterfaceSounds(1);
   EXPECT_EQ(Ask(2), 0);
   EXPECT_EQ(played, std::vector<uint32_t>{SoundBytes(2)});
 
   // Shutting the engine down takes the interface target back: nothing plays after it.
   app->ShutDownEngine();
   EXPECT_EQ(GetUICommandTarget(), nullptr);
-  EXPECT_EQ(app->GetInterfaceSounds(), nullptr);
+  EXPECT_EQ(app->GetUiManager(), nullptr);
   EXPECT_EQ(Ask(2), 0);
   EXPECT_EQ(played.size(), 1u);
 }

@@ -5,13 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/cells/PageFileHost.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/TransformCells.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -55,9 +58,11 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(GetCanvasRenderer(), static_cast<CanvasRenderer*>(engine->GetRenderer()));
     EXPECT_NE(GetCanvasColourSampler(), DefaultCanvasColourSampler());
     EXPECT_GT(engine->GetToolList().Count(), 0);
-    // The application answers the interface target until the interface's manager exists.
-    EXPECT_NE(GetUICommandTarget(), nullptr);
-    EXPECT_NE(app.GetInterfaceSounds(), nullptr);
+    // The UI manager is the interface target and the UI host, and owns the sounds.
+    ASSERT_NE(app.GetUiManager(), nullptr);
+    EXPECT_EQ(GetUICommandTarget(), app.GetUiManager());
+    EXPECT_EQ(GetUiHost(), app.GetUiManager());
+    EXPECT_NE(app.GetUiManager()->GetInterfaceSounds(), nullptr);
 
     // What the lower folders ask by message, the engine answers.
     gCCmdTarget asker;
@@ -89,12 +94,51 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(app.OnIdle(), kStatusOk) << "no engine, no engine tick";
     EXPECT_EQ(GetEngineCommandTarget(), nullptr);
     EXPECT_EQ(GetUICommandTarget(), nullptr);
+    EXPECT_EQ(GetUiHost(), DefaultUiHost());
+    EXPECT_EQ(app.GetUiManager(), nullptr);
     EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
     EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
     EXPECT_EQ(GetLayerEngineHost(), DefaultLayerEngineHost());
     EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
     EXPECT_EQ(GetCanvasRenderer(), nullptr);
     EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
+  }
+  plat::SetActiveBackend(nullptr);
+}
+
+TEST(AppStartUp, TheEngineRunsCommandsThroughTheUiManager) {
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  {
+    CDWXApp app;
+    InstallHooks();
+    // Before start-up the engine's default host answers: no command runs, no tool has one.
+    EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4912), 0u);
+
+    std::vector<gCCmdTarget*> ran;
+    constexpr uint32_t kCommand = 0xB2DFA0F4u;  // "Toggle Auto Trace"
+    ASSERT_EQ(SetUserCommandCase(kCommand, {[&ran](CKV3UIManager&, uint32_t, gCCmdTarget* sender) {
+                                              ran.push_back(sender);
+                                              return 0u;
+                                            },
+                                            UserCommandEnd::kReturnsZero}),
+              kStatusOk);
+    gCCmdTarget sender;
+    EXPECT_EQ(GetEngineHost()->HandleCommand(kCommand, 0, Ptr(&sender)), kStatusOk);
+    EXPECT_TRUE(ran.empty()) << "no UI manager yet";
+
+    ASSERT_EQ(app.StartUp(), kStatusOk);
+    EXPECT_EQ(GetEngineHost()->HandleCommand(kCommand, 0, Ptr(&sender)), kStatusOk);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], &sender) << "b is the sender";
+    EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4912), 0xB2DFA082u);
+    EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4903), 0xB2DFA078u);
+    EXPECT_EQ(GetEngineHost()->ToolIdToCommand(4907), 0u) << "no command for the unused tool";
+
+    app.ShutDownEngine();
+    EXPECT_EQ(GetEngineHost()->HandleCommand(kCommand, 0, Ptr(&sender)), kStatusOk);
+    EXPECT_EQ(ran.size(), 1u) << "the default host again";
+    ASSERT_EQ(SetUserCommandCase(kCommand, {}), kStatusOk);
   }
   plat::SetActiveBackend(nullptr);
 }

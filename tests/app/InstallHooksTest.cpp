@@ -4,6 +4,7 @@
 
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
@@ -285,6 +286,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
 
   EngineHost plantedEngineHost;
   SetEngineHost(&plantedEngineHost);
+  UiHost plantedUiHost;
+  SetUiHost(&plantedUiHost);
 
   InstallHooks();
 
@@ -367,6 +370,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_NE(GetLayerClipboardFormat(), 0u) << "the private layer format is registered";
   // engine/backbone: the default host until the application object starts the engine.
   EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
+  EXPECT_EQ(GetUiHost(), DefaultUiHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

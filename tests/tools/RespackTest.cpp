@@ -432,4 +432,52 @@ TEST(RespackTest, TheBuildPackedTheProgramsResources) {
   EXPECT_LE(step, 8);
 }
 
+TEST(RespackTest, TheBuildPackedTheInterfacesFiles) {
+  const std::string folder = testpaths::kBuiltResources;
+  // The application's strings 207 and 208 name them.
+  auto bsf = std::make_unique<gCFile>();
+  const gCFRef system = PathOf(folder + "/system.bsf");
+  ASSERT_EQ(bsf->Open(&system, FileAccessMode::kRead), 0u);
+  gCStringTable table;
+  ASSERT_EQ(table.Load(bsf.get(), 1), 0u);
+  gCString stringFile;
+  gCString resourceFile;
+  table.GetString(&stringFile, 207, 0);
+  table.GetString(&resourceFile, 208, 0);
+  EXPECT_EQ(Units(stringFile), u"interface.bsf");
+  EXPECT_EQ(Units(resourceFile), u"interface.brf");
+  for (uint32_t id : {3000000211u, 3000000227u}) {
+    gCString text;
+    table.GetString(&text, id, 0);
+    EXPECT_NE(Units(text).rfind(u"%%", 0), 0u) << id;
+  }
+
+  // The string table of the language, packed from its source to these very bytes.
+  const std::string strings = folder + "/Languages/English/interface.bsf";
+  std::vector<StringEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/interface.strings",
+                               &entries, &error))
+      << error;
+  EXPECT_EQ(BytesOf(*Packed(entries)), ReadFileBytes(strings));
+  auto ui = std::make_unique<gCFile>();
+  const gCFRef uiStrings = PathOf(strings);
+  ASSERT_EQ(ui->Open(&uiStrings, FileAccessMode::kRead), 0u);
+  gCStringTable uiTable;
+  ASSERT_EQ(uiTable.Load(ui.get(), 1), 0u);
+  gCString text;
+  uiTable.GetString(&text, 0xB2DFA042u, 0);
+  EXPECT_EQ(Units(text), u"File New");
+  uiTable.GetString(&text, 0xB2DFA18Eu, 0);
+  EXPECT_EQ(Units(text), u"Tool Select");
+
+  // The resource file opens and has its index.
+  auto brf = std::make_unique<gCFile>();
+  const gCFRef resources = PathOf(folder + "/interface.brf");
+  ASSERT_EQ(brf->Open(&resources, FileAccessMode::kRead), 0u);
+  ResourceIndex index;
+  ASSERT_EQ(LoadResourceIndex(&index, brf.get()), 0u);
+  EXPECT_EQ(index.GetVersion(), 3u);
+}
+
 }  // namespace

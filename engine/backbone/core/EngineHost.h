@@ -94,7 +94,8 @@ class EngineHost {
     (void)request;
     return kStatusOk;
   }
-  // Runs an interface command; its failure is shown to the user and answered 0.
+  // Runs an interface command with its parameter (a) and its sender (b); its failure is shown
+  // to the user and answered 0.
   virtual gCStatus HandleCommand(uint32_t command, uint64_t a, uint64_t b) {
     (void)command;
     (void)a;

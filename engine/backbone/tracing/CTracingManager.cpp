@@ -283,7 +283,7 @@ gCStatus CTracingManager::LoadByDefinition(const CTracingImageDef& def) {
   }
   definition_ = def;
   // The interface shows its own failure.
-  (void)GetEngineHost()->HandleCommand(CID_LoadTraceImageFromStream, 0, Ptr(&stream));
+  (void)GetEngineHost()->HandleCommand(CID_LoadTraceImageFromStream, Ptr(&stream), 0);
   (void)stream.Close();  // read only: nothing to lose
   return kStatusOk;
 }

@@ -30,9 +30,9 @@ class CommandHost final : public EngineHost {
   gCStatus HandleCommand(uint32_t command, uint64_t a, uint64_t b) override {
     commands.push_back(command);
     // The interface loads from the open file as the command does.
-    if (command == CID_LoadTraceImageFromStream && b != 0)
-      loaded = ForwardToEngineTarget(reinterpret_cast<gCStream*>(static_cast<uintptr_t>(b)));
-    (void)a;
+    // The open file is the command's parameter; the engine sends it without a sender.
+    if (command == CID_LoadTraceImageFromStream && a != 0 && b == 0)
+      loaded = ForwardToEngineTarget(reinterpret_cast<gCStream*>(static_cast<uintptr_t>(a)));
     return kStatusOk;
   }
   static int64_t ForwardToEngineTarget(gCStream* stream) {

@@ -1,0 +1,203 @@
+#include "app/CKV3UIManager.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/CommandTable.h"
+#include "engine/backbone/uihost/MenuEntries.h"
+#include "framework/shell/CAppBase.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/gCStringTable.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CWidgetWatch.h"
+
+namespace {
+
+// The engine's current tool changed (b: the new tool, or 0 to ask the engine for it).
+constexpr uint32_t kMsgToolChanged = 0xFF000034u;
+constexpr uint32_t kMsgCurrentTool = 0xFF000036u;
+// To every UI object: the checked command of a choice group, b pointing to the pair.
+constexpr uint32_t kMsgGroupChoice = 0xFF0010EAu;
+// A UI object's answer that ends a walk.
+constexpr int64_t kWalkClaimed = 2;
+
+struct GroupChoice {
+  uint32_t group;
+  uint32_t command;
+};
+
+template <class T>
+uint64_t Ptr(T* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// The order the destructor deletes the managers in; the toolbox is last.
+constexpr UiManagerSlot kDeleteOrder[] = {
+    UiManagerSlot::kReference,    UiManagerSlot::kPreset,       UiManagerSlot::kPersistency,
+    UiManagerSlot::kMenu,         UiManagerSlot::kCursor,       UiManagerSlot::kStencil,
+    UiManagerSlot::kCustomPicker, UiManagerSlot::kCanvasPreset, UiManagerSlot::kFileLocation,
+    UiManagerSlot::kSwatch,       UiManagerSlot::kPanelState,   UiManagerSlot::kShortcut,
+    UiManagerSlot::kDrop,         UiManagerSlot::kPod,          UiManagerSlot::kPattern,
+    UiManagerSlot::kToolbox,
+};
+static_assert(std::size(kDeleteOrder) == kUiManagerSlots);
+
+}  // namespace
+
+CKV3UIManager::CKV3UIManager() = default;
+
+CKV3UIManager::~CKV3UIManager() {
+  strings_.reset();
+  if (resourceIndex_) resourceIndex_->DeleteEntries();
+  resourceIndex_.reset();
+  for (UiManagerSlot slot : kDeleteOrder) {
+    CKV3UIBaseObject*& field = managers_[static_cast<size_t>(slot)];
+    CKV3UIBaseObject* manager = field;
+    field = nullptr;
+    delete manager;  // it leaves the live list on its way out
+  }
+  sounds_.reset();
+  (void)objects_.Free();  // only frees
+  (void)resourceFile_.Close();
+  // Nothing may reach a manager that is gone.
+  if (GetUiHost() == this) SetUiHost(nullptr);
+  if (GetUICommandTarget() == this) SetUICommandTarget(nullptr);
+}
+
+void CKV3UIManager::SetBackdrop(CBackdrop* backdrop) {
+  backdrop_ = backdrop;
+  backdropWatch_.reset(backdrop != nullptr ? new CWidgetWatch(backdrop) : nullptr);
+}
+
+CBackdrop* CKV3UIManager::GetBackdrop() const {
+  return backdropWatch_ && backdropWatch_->Alive() ? backdrop_ : nullptr;
+}
+
+void CKV3UIManager::SetLanguageFolderSource(std::function<gCStatus(gCFolderRef*)> source) {
+  languageFolder_ = std::move(source);
+}
+
+void CKV3UIManager::SetMenuEntries(MenuEntries* entries, CKV3UIBaseObject* owner) {
+  menuEntries_ = entries;
+  menuEntriesOwner_ = entries != nullptr ? owner : nullptr;
+}
+
+void CKV3UIManager::SetSettingsRecords(SettingsRecords* records, CKV3UIBaseObject* owner) {
+  settingsRecords_ = records;
+  settingsRecordsOwner_ = records != nullptr ? owner : nullptr;
+}
+
+CKV3UIBaseObject* CKV3UIManager::GetManager(UiManagerSlot slot) const {
+  const auto index = static_cast<size_t>(slot);
+  return index < kUiManagerSlots ? managers_[index] : nullptr;
+}
+
+gCStatus CKV3UIManager::AddObject(CKV3UIBaseObject* object) {
+  if (object == nullptr) return kStatusBadParameter;
+  for (CKV3UIBaseObject* entry : objects_)
+    if (entry == object) return kStatusOk;
+  return objects_.Add(object);
+}
+
+gCStatus CKV3UIManager::RemoveObject(CKV3UIBaseObject* object) {
+  if (object == nullptr) return kStatusBadParameter;
+  for (int32_t i = objects_.Count() - 1; i >= 0; --i) {
+    if (objects_[i] != object) continue;
+    // A walk's indices stay valid: the outermost walk compacts the list when it ends.
+    if (walkDepth_ > 0)
+      objects_[i] = nullptr;
+    else
+      objects_.RemoveAt(i);
+  }
+  ForgetObject(object);
+  return kStatusOk;
+}
+
+void CKV3UIManager::ForgetObject(CKV3UIBaseObject* object) {
+  for (CKV3UIBaseObject*& manager : managers_)
+    if (manager == object) manager = nullptr;
+  if (menuEntriesOwner_ == object) SetMenuEntries(nullptr, nullptr);
+  if (settingsRecordsOwner_ == object) SetSettingsRecords(nullptr, nullptr);
+  // A holder that leaves hears nothing more; the others learn of the object. A listener may
+  // add listeners or delete objects of its own: a copy of the list is walked.
+  std::erase_if(goneListeners_, [object](const GoneListener& l) { return l.holder == object; });
+  const std::vector<GoneListener> listeners = goneListeners_;
+  for (const GoneListener& listener : listeners) {
+    const bool stillListening =
+        std::any_of(goneListeners_.begin(), goneListeners_.end(),
+                    [&listener](const GoneListener& l) { return l.holder == listener.holder; });
+    if (stillListening) listener.gone(object);
+  }
+}
+
+gCStatus CKV3UIManager::AddObjectGoneListener(CKV3UIBaseObject* holder,
+                                              std::function<void(CKV3UIBaseObject*)> gone) {
+  if (holder == nullptr || !gone) return kStatusBadParameter;
+  try {
+    goneListeners_.push_back(GoneListener{holder, std::move(gone)});
+  } catch (const std::bad_alloc&) {
+    return kStatusNoMemory;
+  }
+  return kStatusOk;
+}
+
+void CKV3UIManager::ShowErrorMessage(gCStatus code, const gCString& text) {
+  if (CAppBase* app = GetApp())
+    (void)app->ShowErrorMessage(code, text);  // the box's answer is only its OK
+  else
+    UiHost::ShowErrorMessage(code, text);
+}
+
+int32_t CKV3UIManager::GetModalCount() const {
+  const CAppBase* app = GetApp();
+  return app != nullptr ? static_cast<int32_t>(app->IsModal()) : 0;
+}
+
+void CKV3UIManager::CompactObjects() {
+  for (int32_t i = objects_.Count() - 1; i >= 0; --i)
+    if (objects_[i] == nullptr) objects_.RemoveAt(i);
+}
+
+void CKV3UIManager::DeliverToolChanged(uint64_t toolId) {
+  uint32_t tool = static_cast<uint32_t>(toolId);
+  if (tool == 0) {
+    int32_t asked = -1;  // stays -1 when the engine does not answer
+    (void)ForwardToEngineNoFlag(kMsgCurrentTool, Ptr(this), Ptr(&asked));  // a property read
+    tool = static_cast<uint32_t>(asked);
+  }
+  GroupChoice choice{kToolCommandGroup, ::ToolIdToCommand(tool)};
+  // Its handlers may delete objects too: it counts as a walk.
+  ++walkDepth_;
+  const int32_t count = objects_.Count();  // objects made meanwhile hear the next message
+  for (int32_t i = 0; i < count; ++i) {
+    CKV3UIBaseObject* object = objects_[i];
+    if (object != nullptr) (void)object->HandleMessage(kMsgGroupChoice, Ptr(this), Ptr(&choice), 1);
+  }
+  if (--walkDepth_ == 0) CompactObjects();
+}
+
+int64_t CKV3UIManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
+  if (id == kMsgToolChanged) DeliverToolChanged(b);
+  if (CBackdrop* backdrop = GetBackdrop())
+    (void)backdrop->HandleMessage(id, a, b, flag);  // offered only
+  if (id == kMsgPlayInterfaceSound) return sounds_ ? sounds_->HandleMessage(id, a, b, flag) : 0;
+
+  ++walkDepth_;
+  // Newest first; entries appended meanwhile lie above the start and first hear the next one.
+  for (int32_t i = objects_.Count() - 1; i >= 0; --i) {
+    CKV3UIBaseObject* object = objects_[i];
+    if (object == nullptr) continue;
+    if (object->HandleMessage(id, a, b, flag) == kWalkClaimed) break;
+  }
+  if (--walkDepth_ == 0) CompactObjects();
+  return 0;
+}
+
+uint32_t CKV3UIManager::GetPickerMode(PickerModeSlot slot) const {
+  return slot == PickerModeSlot::kPod ? settings_.precisePickerMode : settings_.pickerMode;
+}
+
+void CKV3UIManager::SetPickerMode(PickerModeSlot slot, uint32_t mode) {
+  (slot == PickerModeSlot::kPod ? settings_.precisePickerMode : settings_.pickerMode) = mode;
+}

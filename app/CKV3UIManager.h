@@ -1,0 +1,245 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/backbone/uihost/CKV3UIBaseObject.h"
+#include "engine/backbone/uihost/DialogRecords.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFile.h"
+
+class CBackdrop;
+class CDWXBackbone;
+class CWidgetWatch;
+class CDWXSound;
+class MenuEntries;
+class ResourceIndex;
+class SettingsRecords;
+class gCFolderRef;
+class gCStringTable;
+
+// The UI data managers and the other UI objects the UI manager owns, in its field order.
+enum class UiManagerSlot : uint32_t {
+  kReference,
+  kPreset,
+  kPersistency,
+  kMenu,
+  kCursor,
+  kStencil,
+  kCustomPicker,
+  kCanvasPreset,
+  kFileLocation,
+  kSwatch,
+  kPanelState,
+  kShortcut,
+  kDrop,
+  kPod,
+  kPattern,
+  kToolbox,
+  kCount,
+};
+inline constexpr size_t kUiManagerSlots = static_cast<size_t>(UiManagerSlot::kCount);
+
+// The UI manager's values that the settings file keeps, each with its record and a new user's
+// value.
+struct UiManagerSettings {
+  uint32_t toolTipDelay = kDefaultToolTipDelay;   // 0xFF003F90, milliseconds
+  uint32_t newPaintingUnit = 0;                   // 0xFF003403, the start-up painting's unit
+  uint32_t stylusInput = 0;                       // 0xFF004080, the real-time stylus input
+  uint32_t wintabInput = 0;                       // 0xFF004083
+  uint32_t keptValue = 0;                         // 0xFF003EA6, stored and restored unchanged
+  uint32_t licenceAccepted = 0;                   // 0xFF003EA8
+  uint32_t exchangedValue = 0;                    // 0xFF003F8A, asked and set by 0xFF001123
+  uint32_t accentColour = kDefaultInterfaceTint;  // 0xFF003F81, always opaque
+  uint32_t pickerMode = 2;                        // 0xFF003F85, 0 to 6
+  uint32_t stylePage = 1;                         // 0xFF003F8B, asked and set by 0xFF001124
+  uint32_t interfaceSounds = 1;                   // 0xFF003013
+  uint32_t transitions = kDefaultTransitions;     // 0xFF003094, pane transitions animated
+  uint32_t precisePickerMode = 2;                 // 0xFF003F92, 0 to 6
+  uint32_t swatchDisplayMode = 0;                 // 0xFF003F93
+};
+
+class CKV3UIManager;
+// Makes one manager and sets it up: null when it cannot be made or its set-up fails (the maker
+// deletes what it made). Each manager's code fills its row of the creation table at start-up;
+// a row left empty is a step that is skipped.
+using UiManagerMaker = std::function<CKV3UIBaseObject*(CKV3UIManager& manager)>;
+void SetUiManagerMaker(UiManagerSlot slot, UiManagerMaker maker);
+
+// How a user command's case ends.
+enum class UserCommandEnd : uint32_t {
+  kReturnsZero,    // 0, nothing recorded
+  kReturnsResult,  // the case's result, unchanged
+  kRecorded,       // written to the script being recorded, then 0
+};
+// One case of the user-command handler, filled by the commands' code at start-up.
+struct UserCommandCase {
+  std::function<uint32_t(CKV3UIManager& manager, uint32_t id, gCCmdTarget* sender)> action;
+  UserCommandEnd end = UserCommandEnd::kReturnsZero;
+};
+// For ids 0xB2DFA042 to 0xB2DFA16D; kStatusOutOfRange for any other id.
+gCStatus SetUserCommandCase(uint32_t id, UserCommandCase userCase);
+
+// The one object that owns the interface side of the program: the UI data managers, the
+// interface sounds, the interface string table and resource file, and the list of live UI
+// objects every notification walks. It is the UI command target and the installed UI host.
+class CKV3UIManager : public gCCmdTarget, public UiHost {
+ public:
+  CKV3UIManager();
+  // Deletes what it owns in a fixed order; each UI object leaves the live list as it goes.
+  ~CKV3UIManager() override;
+  CKV3UIManager(const CKV3UIManager&) = delete;
+  CKV3UIManager& operator=(const CKV3UIManager&) = delete;
+
+  // ---- Start-up and closing ----
+  // The persistency manager and the toolbox (when their code has filled their rows), the
+  // engine's stylus states and their switch from the settings, the interface sounds, the
+  // interface files, then CreateManagers. 24 for a failed creation, else the failing step's
+  // code.
+  gCStatus Init();
+  // The managers still missing, in the creation order; 24 when one fails, those made before it
+  // staying.
+  gCStatus CreateManagers();
+  // The interface string table (application string 207, in the language folder) and resource
+  // file (string 208, in "Resources:"); reported failures give 6, 16 or 24.
+  gCStatus LoadResourceFiles();
+  // Closing-time clean-up, once: the modal states ended (at most 100 pops), then 0xFF0010EB to
+  // the UI target. Always 0.
+  gCStatus ShutDownPanes();
+
+  // Every message reaches the backdrop first; not owned, and null once the main window has
+  // taken it away.
+  void SetBackdrop(CBackdrop* backdrop);
+  CBackdrop* GetBackdrop() const;
+  // Where the current interface language keeps its files; set by the application.
+  void SetLanguageFolderSource(std::function<gCStatus(gCFolderRef*)> source);
+  // The menu manager's open entries; cleared when that object leaves.
+  void SetMenuEntries(MenuEntries* entries, CKV3UIBaseObject* owner);
+  // The persistency manager's records, set by its maker; cleared when that object leaves.
+  void SetSettingsRecords(SettingsRecords* records, CKV3UIBaseObject* owner);
+  // The engine whose stylus states the settings restore; not owned.
+  void SetEngine(CDWXBackbone* engine) { engine_ = engine; }
+
+  CKV3UIBaseObject* GetManager(UiManagerSlot slot) const;
+  CDWXSound* GetInterfaceSounds() const { return sounds_.get(); }
+  uint32_t InterfaceSoundsOn() const { return settings_.interfaceSounds; }
+  void SetInterfaceSounds(uint32_t on) { settings_.interfaceSounds = on; }
+  UiManagerSettings& Settings() { return settings_; }
+  const UiManagerSettings& Settings() const { return settings_; }
+  // Set when the full settings file has been written once; a cancelled close clears it.
+  uint32_t settingsSaved = 0;
+  // Non-zero while a key-hold command runs.
+  uint32_t keyHoldGuard = 0;
+  gCStringTable* GetUiStringTable() const { return strings_.get(); }
+  ResourceIndex* GetUiResourceIndex() const { return resourceIndex_.get(); }
+  bool HasUiResourceFile() const { return resourceFile_.IsOpen(); }
+  const gCArray<CKV3UIBaseObject*>& LiveObjects() const { return objects_; }
+  uint32_t PanesShutDown() const { return panesShutDown_; }
+
+  // ---- Notifications ----
+  // The tool-changed notice, the backdrop, the interface sounds, then the walk over the live
+  // objects from the newest until one answers 2.
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+
+  // ---- UiHost ----
+  // 6 for null; one entry per object.
+  gCStatus AddObject(CKV3UIBaseObject* object) override;
+  // 6 for null; 0 also for an unknown object. During a walk the entry is only cleared. Every
+  // holder of UI-object pointers that asked to is told the object is gone.
+  gCStatus RemoveObject(CKV3UIBaseObject* object) override;
+  // `holder` (itself a UI object) keeps raw pointers to other UI objects: `gone` is told of each
+  // one that leaves, until the holder leaves itself. kStatusNoMemory when the list cannot grow.
+  gCStatus AddObjectGoneListener(CKV3UIBaseObject* holder,
+                                 std::function<void(CKV3UIBaseObject*)> gone);
+  // The pre-command notice, the handler of the id's range, and the failure box. Always 0.
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override;
+  void BeforeCommand(uint32_t id) override;
+  gCString GetCommandText(uint32_t id) override;
+  gCString GetUiString(uint32_t id, uint32_t part) override;
+  uint32_t GetInterfaceTint() const override { return settings_.accentColour; }
+  void SetInterfaceTint(uint32_t argb) override { settings_.accentColour = argb | 0xFF000000u; }
+  uint32_t GetPickerMode(PickerModeSlot slot) const override;
+  void SetPickerMode(PickerModeSlot slot, uint32_t mode) override;
+  uint32_t GetToolTipDelay() const override { return settings_.toolTipDelay; }
+  uint32_t GetTransitions() const override { return settings_.transitions; }
+  IPoint GetWindowSize() const override { return windowSize_; }
+  void SetWindowSize(IPoint size) override { windowSize_ = size; }
+  uint32_t GetCurrentTool() const override { return currentTool_; }
+  void SetCurrentTool(uint32_t toolId) override { currentTool_ = toolId; }
+  uint32_t GetNewPaintingUnit() const override { return settings_.newPaintingUnit; }
+  uint32_t GetLicenceAccepted() const override { return settings_.licenceAccepted; }
+  void SetLicenceAccepted(uint32_t accepted) override { settings_.licenceAccepted = accepted; }
+  uint32_t GetLastXYUnit() const override { return lastXYUnit_; }
+  void SetLastXYUnit(uint32_t unit) override { lastXYUnit_ = unit; }
+  // The application's error box over the main window, and its modal state.
+  void ShowErrorMessage(gCStatus code, const gCString& text) override;
+  int32_t GetModalCount() const override;
+
+  // ---- The command table ----
+  static uint32_t FindCommandByName(const gCString& name);
+  static gCString GetCommandName(uint32_t id);
+  static uint32_t GetCommandValue(uint32_t id);
+  static uint32_t ToolIdToCommand(uint32_t toolId);
+  static uint32_t CommandToToolId(uint32_t id);
+
+  // ---- The three handlers; playback calls the user and stream handlers directly ----
+  // The case of ids 0xB2DFA042 to 0xB2DFA16D; 0 for any other id and ids without a case.
+  virtual uint32_t HandleUserCommand(uint32_t id, gCCmdTarget* sender);
+  // The "CID_" commands; none has its action yet: 0.
+  virtual uint32_t HandleScriptCommand(uint32_t id, void* parameters, gCCmdTarget* sender);
+  // The "...FromStream" commands; none has its action yet: 0.
+  virtual uint32_t HandleStreamCommand(uint32_t id, void* parameters);
+
+  // ---- Steps the user commands share ----
+  // The layer a layer command acts on: the layer menu's entry while one is open, else the
+  // engine's current layer (-1 when it does not answer).
+  int32_t TargetLayer();
+  // The new value of a state the engine is asked for by `query`: 1 when it answers 0 or
+  // nothing, else 0.
+  uint32_t ToggledState(uint32_t query);
+  // Runs a change of the canvas view inside the notices that bracket it; the change's status.
+  gCStatus InViewBracket(const std::function<gCStatus()>& change);
+  // Names the command that opens a dialog in the dialog's custom items.
+  static gCStatus AddPromptOrigin(gCArray<CKV4DialogCustomData>* items, uint32_t command);
+  // Writes a plain command to the script being recorded; nothing until scripts are recorded.
+  virtual void RecordUserCommand(uint32_t id) { (void)id; }
+
+ private:
+  void DeliverToolChanged(uint64_t toolId);
+  void CompactObjects();
+  void ForgetObject(CKV3UIBaseObject* object);
+  void ReadEngineSettings();
+
+  CBackdrop* backdrop_ = nullptr;
+  std::unique_ptr<CWidgetWatch> backdropWatch_;
+  std::unique_ptr<gCStringTable> strings_;
+  gCFile resourceFile_;
+  std::unique_ptr<ResourceIndex> resourceIndex_;
+  gCArray<CKV3UIBaseObject*> objects_;
+  // Walks under way, nested ones included: while any runs a leaving object's entry is only
+  // cleared, and the outermost walk compacts the list when it ends.
+  uint32_t walkDepth_ = 0;
+  uint32_t panesShutDown_ = 0;
+  std::array<CKV3UIBaseObject*, kUiManagerSlots> managers_{};
+  MenuEntries* menuEntries_ = nullptr;
+  CKV3UIBaseObject* menuEntriesOwner_ = nullptr;
+  SettingsRecords* settingsRecords_ = nullptr;
+  CKV3UIBaseObject* settingsRecordsOwner_ = nullptr;
+  CDWXBackbone* engine_ = nullptr;
+  struct GoneListener {
+    CKV3UIBaseObject* holder;
+    std::function<void(CKV3UIBaseObject*)> gone;
+  };
+  std::vector<GoneListener> goneListeners_;
+  std::unique_ptr<CDWXSound> sounds_;
+  std::function<gCStatus(gCFolderRef*)> languageFolder_;
+
+  UiManagerSettings settings_;
+  uint32_t currentTool_ = kDefaultCurrentTool;
+  IPoint windowSize_ = kDefaultWindowSize;
+  uint32_t lastXYUnit_ = 0;
+};

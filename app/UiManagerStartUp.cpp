@@ -1,0 +1,178 @@
+// The UI manager's start-up and closing steps: the creation table of the managers, the
+// interface files and the clean-up when the main window closes.
+#include "app/CKV3UIManager.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/core/StylusStates.h"
+#include "engine/backbone/uihost/SettingsRecords.h"
+#include "framework/core/ErrorReporter.h"
+#include "framework/core/gCFPath.h"
+#include "framework/core/gCFolderRef.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/shell/CAppBase.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/gCStringTable.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CWidget.h"
+
+namespace {
+
+// Application strings naming the interface string table and the interface resource file.
+constexpr uint32_t kUiStringFileString = 207u;
+constexpr uint32_t kUiResourceFileString = 208u;
+// The texts reported when either cannot be had.
+constexpr uint32_t kUiStringFileFailure = 3000000211u;
+constexpr uint32_t kUiResourceFileFailure = 3000000227u;
+// Told to every UI object when the panes are shut down.
+constexpr uint32_t kMsgPanesClosing = 0xFF0010EBu;
+// The settings record of the engine's stylus-states switch (the states are kStylusStatesRecord).
+constexpr uint32_t kStylusSwitchRecord = 0xFF004503u;
+// A modal state that will not end is given up on after this many pops.
+constexpr int32_t kMaxModalPops = 100;
+
+// The managers in the order they are made.
+constexpr UiManagerSlot kCreateOrder[] = {
+    UiManagerSlot::kShortcut,   UiManagerSlot::kMenu,         UiManagerSlot::kCursor,
+    UiManagerSlot::kPanelState, UiManagerSlot::kDrop,         UiManagerSlot::kStencil,
+    UiManagerSlot::kPod,        UiManagerSlot::kFileLocation, UiManagerSlot::kReference,
+    UiManagerSlot::kPreset,     UiManagerSlot::kCustomPicker, UiManagerSlot::kCanvasPreset,
+    UiManagerSlot::kSwatch,     UiManagerSlot::kPattern,
+};
+
+template <class T>
+uint64_t Ptr(T* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+std::array<UiManagerMaker, kUiManagerSlots>& Makers() {
+  static std::array<UiManagerMaker, kUiManagerSlots> makers;
+  return makers;
+}
+
+gCString AppString(uint32_t id) {
+  gCString text;
+  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
+  return text;
+}
+
+// An application string that names a file: empty when the string file lacks it.
+gCString FileNameString(uint32_t id) {
+  const gCString name = AppString(id);
+  return name.Left(2) == u"%%" ? gCString() : name;
+}
+
+void ReportFailure(uint32_t textId) { ReportError(kStatusCreateFailed, AppString(textId)); }
+
+gCStatus OpenForReading(const gCFolderRef& folder, const gCString& name, gCFile* file) {
+  gCFPath path;
+  if (folder.Append(name, &path) != kStatusOk) return kStatusReadWrite;
+  const gCFRef ref(path);
+  if (!ref.Exists()) return kStatusReadWrite;
+  if (file->IsOpen()) (void)file->Close();  // a second load replaces the first
+  return file->OpenExisting(&ref, FileAccessMode::kRead) == kStatusOk ? kStatusOk
+                                                                      : kStatusReadWrite;
+}
+
+}  // namespace
+
+void SetUiManagerMaker(UiManagerSlot slot, UiManagerMaker maker) {
+  const auto index = static_cast<size_t>(slot);
+  if (index < kUiManagerSlots) Makers()[index] = std::move(maker);
+}
+
+gCStatus CKV3UIManager::Init() {
+  // The settings' owner and the toolbox come first when their code has filled their rows.
+  for (UiManagerSlot slot : {UiManagerSlot::kPersistency, UiManagerSlot::kToolbox}) {
+    const auto index = static_cast<size_t>(slot);
+    if (managers_[index] != nullptr || !Makers()[index]) continue;
+    managers_[index] = Makers()[index](*this);
+    if (managers_[index] == nullptr) return kStatusCreateFailed;
+  }
+  ReadEngineSettings();
+  if (!sounds_) {
+    sounds_.reset(new CDWXSound([this] { return settings_.interfaceSounds != 0; }));
+    if (!sounds_) return kStatusCreateFailed;
+    const gCStatus loaded = sounds_->LoadSounds();
+    if (loaded != kStatusOk) {
+      sounds_.reset();
+      return loaded;
+    }
+  }
+  const gCStatus files = LoadResourceFiles();
+  if (files != kStatusOk) return files;
+  return CreateManagers() == kStatusOk ? kStatusOk : kStatusCreateFailed;
+}
+
+void CKV3UIManager::ReadEngineSettings() {
+  if (settingsRecords_ == nullptr) return;
+  // The stylus states are only restored here; they apply when a stylus comes near.
+  std::unique_ptr<gCMemFile> states(new gCMemFile());
+  if (engine_ != nullptr && states &&
+      settingsRecords_->ReadBlob(kStylusStatesRecord, states.get()) == kStatusOk &&
+      states->Rewind() == kStatusOk)
+    (void)engine_->ReadStylusStates(*states, 0);  // damaged states are dropped, not reported
+  uint32_t stylusSwitch = 1;
+  if (settingsRecords_->ReadValue(kStylusSwitchRecord, &stylusSwitch) == kStatusOk)
+    (void)ForwardToEngine(kMsgStylusStatesSwitch, Ptr(this), Ptr(&stylusSwitch));  // a setting
+}
+
+gCStatus CKV3UIManager::CreateManagers() {
+  for (UiManagerSlot slot : kCreateOrder) {
+    const auto index = static_cast<size_t>(slot);
+    if (managers_[index] != nullptr || !Makers()[index]) continue;
+    managers_[index] = Makers()[index](*this);
+    if (managers_[index] == nullptr) return kStatusCreateFailed;
+  }
+  return kStatusOk;
+}
+
+gCStatus CKV3UIManager::LoadResourceFiles() {
+  const gCString stringFile = FileNameString(kUiStringFileString);
+  if (stringFile.IsEmpty()) {
+    ReportFailure(kUiStringFileFailure);
+    return kStatusBadParameter;
+  }
+  gCFolderRef language;
+  if (!languageFolder_ || languageFolder_(&language) != kStatusOk) {
+    ReportFailure(kUiStringFileFailure);
+    return kStatusCreateFailed;
+  }
+  gCFile strings;
+  if (OpenForReading(language, stringFile, &strings) != kStatusOk) {
+    ReportFailure(kUiStringFileFailure);
+    return kStatusReadWrite;
+  }
+  strings_.reset(gCStringTable::Create(&strings, 0));
+  if (!strings_) {
+    ReportFailure(kUiStringFileFailure);
+    return kStatusCreateFailed;
+  }
+
+  const gCString resourceFile = FileNameString(kUiResourceFileString);
+  if (resourceFile.IsEmpty()) {
+    ReportFailure(kUiResourceFileFailure);
+    return kStatusBadParameter;
+  }
+  gCFolderRef resources;
+  if (resources.SetRelative(gCString(u"Resources:"), 0) != kStatusOk ||
+      OpenForReading(resources, resourceFile, &resourceFile_) != kStatusOk) {
+    ReportFailure(kUiResourceFileFailure);
+    return kStatusReadWrite;
+  }
+  // Without an index the file stays open and resources are looked up without it.
+  resourceIndex_.reset(new ResourceIndex());
+  if (resourceIndex_ && LoadResourceIndex(resourceIndex_.get(), &resourceFile_) != kStatusOk)
+    resourceIndex_.reset();
+  return kStatusOk;
+}
+
+gCStatus CKV3UIManager::ShutDownPanes() {
+  if (panesShutDown_ != 0) return kStatusOk;
+  if (CBackdrop* backdrop = GetBackdrop()) {
+    for (int32_t pops = 0; pops < kMaxModalPops && ModalWidgets().Count() > 0; ++pops)
+      backdrop->PopModalWidget();
+  }
+  (void)ForwardToUI(kMsgPanesClosing, 0, 0);  // a notice
+  panesShutDown_ = 1;
+  return kStatusOk;
+}

@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+
+class CKV3UIBaseObject;
+class CWidget;
+class gCCmdTarget;
+
+// The id of a pane, equal to the resource id of its widget tree; one pane per id at a time.
+using PaneId = int32_t;
+
+// A panel and the screen rectangle in which it gets out of the pointer's way.
+struct CKV3PanelHideData {
+  CKV3UIBaseObject* pane = nullptr;
+  IRect area{};
+};
+
+// Which of the two colour-picker modes: the one the pickers share, or the pod picker's own.
+enum class PickerModeSlot : uint32_t { kShared = 0, kPod = 1 };
+
+// What the folders below the application ask of the interface: the registry of live UI objects,
+// commands and their texts, panes by id, the tool tip, the interface values and the error box.
+// The application installs its UI manager; this base is the default installed before it and
+// answers as a program without an interface: objects stay unregistered, commands do not run,
+// no pane exists, texts are empty and the values are the new user's.
+class UiHost {
+ public:
+  virtual ~UiHost() = default;
+
+  // ---- Live UI objects ----
+  // kStatusOk once the object is registered; the default registers nothing and answers
+  // kStatusInvalidObject, so objects made without an interface have no owner.
+  virtual gCStatus AddObject(CKV3UIBaseObject* object);
+  virtual gCStatus RemoveObject(CKV3UIBaseObject* object);
+
+  // ---- Commands ----
+  // Runs a command of the command table; a failure is shown, never returned: always 0.
+  virtual uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender);
+  // The notice before a command runs (also for native pop-up menu entries).
+  virtual void BeforeCommand(uint32_t id) { (void)id; }
+  // The interface string table's text of a command or other string id; empty when missing.
+  virtual gCString GetCommandText(uint32_t id);
+  // Part `part` of an interface string; empty when missing.
+  virtual gCString GetUiString(uint32_t id, uint32_t part);
+
+  // ---- Panes ----
+  // The live pane of an id; with `create` the pane is made when missing. Null when none.
+  virtual CKV3UIBaseObject* GetPanel(PaneId id, gCCmdTarget* owner, uint32_t create,
+                                     CWidget* parent);
+  // Opens a pane (made when missing) with an open parameter; with `toggle` an open one closes.
+  virtual gCStatus ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
+                             uint32_t toggle);
+  virtual void ClosePopupPanel() {}
+  // A pane leaves the pane list and is deleted on the next heartbeat.
+  virtual gCStatus RetirePane(CKV3UIBaseObject* pane);
+  // A pane that was never listed is queued for deletion all the same.
+  virtual gCStatus RetireUnlistedPane(CKV3UIBaseObject* pane);
+  // As RetirePane, and the pane's hide records go too.
+  virtual gCStatus ReleasePane(CKV3UIBaseObject* pane);
+  // Takes the record over: kept when it covers some of the work area, else deleted.
+  virtual gCStatus AddHideRecord(CKV3PanelHideData* record);
+  // Takes the record over: clipped to the main root widget, kept when not empty.
+  virtual gCStatus AddHideData(CKV3PanelHideData* record);
+  // Every pane of the pane list in creation order.
+  virtual void ForEachPane(const std::function<void(CKV3UIBaseObject*)>& visit) { (void)visit; }
+
+  // ---- Tool tip ----
+  virtual gCStatus ShowToolTip(const gCString& text);
+  virtual gCStatus HideToolTip() { return kStatusOk; }
+
+  // ---- Interface values (the default answers the new user's and keeps no change) ----
+  // 0xAARRGGBB; always opaque.
+  virtual uint32_t GetInterfaceTint() const;
+  virtual void SetInterfaceTint(uint32_t argb) { (void)argb; }
+  virtual uint32_t GetPickerMode(PickerModeSlot slot) const;
+  virtual void SetPickerMode(PickerModeSlot slot, uint32_t mode);
+  // Milliseconds.
+  virtual uint32_t GetToolTipDelay() const;
+  // 0 turns pane transitions and fades off.
+  virtual uint32_t GetTransitions() const;
+  virtual IPoint GetWindowSize() const;
+  virtual void SetWindowSize(IPoint size) { (void)size; }
+  virtual uint32_t GetCurrentTool() const;
+  virtual void SetCurrentTool(uint32_t toolId) { (void)toolId; }
+  // The resolution unit new paintings take.
+  virtual uint32_t GetNewPaintingUnit() const { return 0; }
+  virtual uint32_t GetLicenceAccepted() const { return 0; }
+  virtual void SetLicenceAccepted(uint32_t accepted) { (void)accepted; }
+  // The unit of length an XY measure's user picked last.
+  virtual uint32_t GetLastXYUnit() const { return 0; }
+  virtual void SetLastXYUnit(uint32_t unit) { (void)unit; }
+
+  // ---- The application's error box and modal state ----
+  // The failure text of the code, then `text`; the default reports through the error reporter.
+  virtual void ShowErrorMessage(gCStatus code, const gCString& text);
+  // Above 0 while a modal dialog is open.
+  virtual int32_t GetModalCount() const { return 0; }
+};
+
+// The defaults of the interface values, for the default host and the UI manager alike.
+inline constexpr uint32_t kDefaultInterfaceTint = 0xFFD3FF4Cu;
+inline constexpr uint32_t kDefaultToolTipDelay = 500u;
+inline constexpr uint32_t kDefaultTransitions = 1u;
+inline constexpr IPoint kDefaultWindowSize{1280, 1024};
+inline constexpr uint32_t kDefaultCurrentTool = 4900u;
+
+UiHost* DefaultUiHost();
+// Main thread only. Null puts the default back.
+void SetUiHost(UiHost* host);
+// Never null.
+UiHost* GetUiHost();
+
+// ---- Pane makers: filled by the pane libraries at start-up, read by the pane factory ----
+// A new pane of the id with its pane id set, or null when memory runs out.
+using PaneMaker = CKV3UIBaseObject* (*)(PaneId id);
+// One maker per id: a later one replaces it, null removes it. kStatusNoMemory when the registry
+// cannot grow.
+gCStatus RegisterPaneMaker(PaneId id, PaneMaker maker);
+// Null when no library registered one.
+PaneMaker FindPaneMaker(PaneId id);
