@@ -6,6 +6,7 @@
 //   input (the test says when) sleep:MS     waits MS milliseconds close        ends the connection
 //   in order        reset  ends it with a reset silent       keeps the connection open, saying
 //   nothing, until its input ends
+//   head         reads up to and with the first empty line (CR LF CR LF), prints "head <n>"
 // It never runs longer than 60 s, whatever the script.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,6 +50,17 @@ long ReadUpTo(long limit) {
   return total;
 }
 
+// Reads a byte at a time so nothing after the blank line is taken; answers the count read.
+long ReadHead() {
+  std::string seen;
+  char c = 0;
+  while (recv(gConnection, &c, 1, 0) == 1) {
+    seen += c;
+    if (seen.size() >= 4 && seen.compare(seen.size() - 4, 4, "\r\n\r\n") == 0) break;
+  }
+  return static_cast<long>(seen.size());
+}
+
 void WaitForInputLine() {
   int c;
   while ((c = std::getchar()) != EOF && c != '\n') {
@@ -73,6 +85,8 @@ bool Run(const std::string& step) {
   }
   if (verb == "read") {
     std::printf("read %ld\n", ReadUpTo(std::atol(arg.c_str())));
+  } else if (verb == "head") {
+    std::printf("head %ld\n", ReadHead());
   } else if (verb == "drain") {
     std::printf("drained %ld\n", ReadUpTo(0));
   } else if (verb == "wait") {
