@@ -147,7 +147,8 @@ gCStatus CHTTPSession::StartResponse() {
   const bool openEnded = rangeLast_ == 0;
   if (openEnded) rangeLast_ = size;
   const uint64_t endByte = openEnded ? size : (rangeLast_ < size ? rangeLast_ + 1 : size);
-  responseEnd_ = rangeFirst_ < endByte ? endByte : rangeFirst_;
+  // An empty range ends where the position stays: at its first byte, or at the source's end.
+  responseEnd_ = rangeFirst_ < endByte ? endByte : (rangeFirst_ < size ? rangeFirst_ : size);
   gCArray<gCString> names;
   gCArray<gCString> values;
   r = BuildResponseHeaders(names, values, isText, size, rangeFirst_, rangeLast_);
