@@ -7,6 +7,7 @@
 //   in order        reset  ends it with a reset silent       keeps the connection open, saying
 //   nothing, until its input ends
 //   head         reads up to and with the first empty line (CR LF CR LF), prints "head <n>"
+//   chunks:N:S   writes N chunks of S bytes of 'y' in the chunked coding, then its last chunk
 // It never runs longer than 60 s, whatever the script.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -82,6 +83,20 @@ bool Run(const std::string& step) {
   if (verb == "fill") {
     const std::string block(static_cast<size_t>(std::atol(arg.c_str())), 'x');
     return WriteAll(block.data(), block.size());
+  }
+  if (verb == "chunks") {
+    const size_t second = arg.find(':');
+    const long count = std::atol(arg.c_str());
+    const size_t size =
+        second == std::string::npos ? 0 : static_cast<size_t>(std::atol(arg.c_str() + second + 1));
+    char line[32];
+    const int lineLength = std::snprintf(line, sizeof line, "%zx\r\n", size);
+    std::string chunk(line, static_cast<size_t>(lineLength));
+    chunk.append(size, 'y');
+    chunk += "\r\n";
+    for (long i = 0; i < count; ++i)
+      if (!WriteAll(chunk.data(), chunk.size())) return false;
+    return WriteAll("0\r\n\r\n", 5);
   }
   if (verb == "read") {
     std::printf("read %ld\n", ReadUpTo(std::atol(arg.c_str())));
