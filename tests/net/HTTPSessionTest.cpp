@@ -448,3 +448,69 @@ TEST_F(HTTPTest, QuietServerClosesTheSessionAfterTheIdleLimit) {
 
 }  // namespace
 }  // namespace nettest
+
+namespace nettest {
+namespace {
+
+TEST_F(HTTPTest, BodyLimitBoundsMemoryButNotDownloads) {
+  const uint64_t size = 5 * 1024 * 1024;
+  struct Case {
+    const char* name;
+    bool unlimited;
+    const char* fileName;
+    std::vector<uint32_t> states;
+    uint64_t bodyBytes;  // at least this many, when the transfer fails
+  } const cases[] = {
+      {"memory, default limit", false, "", {1, 3, 5, 4, 5}, 0},
+      {"memory, no limit", true, "", {1, 3, 4, 4}, size},
+      {"download file", false, "big.bin", {1, 3, 4, 4}, size},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempFolder folder;
+    RecordingSession s;
+    if (c.unlimited) s.SetBodyLimit(CHTTPSession::kNoBodyLimit);
+    Fetch(s,
+          {"head", "send:HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n",
+           "fill:" + std::to_string(size), "close"},
+          folder.Path(), c.fileName);
+    EXPECT_EQ(s.states, c.states);
+    EXPECT_EQ(s.HasFailed(), c.bodyBytes == 0);
+    if (c.bodyBytes != 0) {
+      EXPECT_EQ(s.GetBodyBytes(), c.bodyBytes);
+      EXPECT_EQ(s.completions, 1);
+    } else {
+      EXPECT_LE(s.GetBodyBytes(), CHTTPSession::kDefaultMemoryBodyLimit);
+      EXPECT_LE(s.BodyMemory().GetSize(), int64_t{CHTTPSession::kDefaultMemoryBodyLimit});
+      EXPECT_EQ(s.completions, 0);
+    }
+    if (c.fileName[0] != 0) {
+      EXPECT_EQ(std::filesystem::file_size(folder.Path() + "/" + c.fileName), size);
+      EXPECT_EQ(s.BodyMemory().GetSize(), 0);
+    }
+  }
+}
+
+// Its completion fails, as a derived session's may.
+class FailingCompletion : public RecordingSession {
+ public:
+  gCStatus OnComplete() override {
+    (void)RecordingSession::OnComplete();
+    return kStatusReadWrite;
+  }
+};
+
+TEST_F(HTTPTest, CompletionFailingAtTheCloseIsReported) {
+  ScopedTempFolder folder;
+  FailingCompletion s;
+  Fetch(s, {"head", "send:HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "close"}, folder.Path(),
+        "");
+  EXPECT_EQ(s.states, (std::vector<uint32_t>{1, 3, 4, 4}));
+  EXPECT_EQ(s.completions, 1);
+  ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+  EXPECT_NE(HeadlessMessageBoxes().Shown()[0].text.find(u"Download finished callback failed."),
+            std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace nettest
