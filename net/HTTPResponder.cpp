@@ -1,4 +1,5 @@
 // The answering half: one GET on an accepted connection, served from the body memory.
+#include <charconv>
 #include <cstring>
 
 #include "net/CHTTPSession.h"
@@ -9,17 +10,10 @@ namespace {
 constexpr uint64_t kResponsePiece = 64000;
 
 gCString FromU64(uint64_t value) {
-  char16_t digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   gCString text;
-  for (int i = n - 1; i >= 0; --i) {
-    const char16_t unit[2] = {digits[i], 0};
-    text = text.Concat(gCString(unit));
-  }
+  (void)text.AssignAnsiN(digits, end.ptr - digits);  // a text that cannot grow stays empty
   return text;
 }
 
@@ -108,7 +102,9 @@ void CHTTPSession::PercentDecode(gCString& text) {
   int64_t length = 0;
   for (int64_t i = 0; i < n; ++i) {
     if (t[i] == u'%' && i + 2 < n && hex(t[i + 1]) >= 0 && hex(t[i + 2]) >= 0) {
-      out.Buffer()[length++] = static_cast<char16_t>(hex(t[i + 1]) * 16 + hex(t[i + 2]));
+      // The code is a byte of the 8-bit request text.
+      out.Buffer()[length++] =
+          Windows1252ToUnit(static_cast<uint8_t>(hex(t[i + 1]) * 16 + hex(t[i + 2])));
       i += 2;
     } else {
       out.Buffer()[length++] = t[i];

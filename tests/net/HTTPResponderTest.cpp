@@ -249,8 +249,8 @@ TEST_F(HTTPTest, SessionFetchesFromTheResponder) {
 
 TEST(HTTPText, PercentDecodingAndTextNames) {
   const std::pair<const char16_t*, const char16_t*> decoded[] = {
-      {u"a%20b", u"a b"}, {u"%41%4a%4A", u"AJJ"}, {u"100%", u"100%"},
-      {u"%2", u"%2"},     {u"%zz%41", u"%zzA"},   {u"%e9", u"\u00E9"},
+      {u"a%20b", u"a b"},   {u"%41%4a%4A", u"AJJ"}, {u"100%", u"100%"},      {u"%2", u"%2"},
+      {u"%zz%41", u"%zzA"}, {u"%e9", u"\u00E9"},    {u"%80%2F", u"\u20AC/"},
   };
   for (const auto& [in, out] : decoded) {
     gCString text(in);
