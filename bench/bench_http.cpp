@@ -158,7 +158,7 @@ void BM_ResponderSend(benchmark::State& state) {
 }
 
 void BM_PlainSendLoop(benchmark::State& state) {
-  std::vector<unsigned char> source(kTotal);
+  std::vector<unsigned char> source(static_cast<size_t>(kTotal));
   std::vector<unsigned char> block(256 * 1024);
   for (auto _ : state) {
     state.PauseTiming();
@@ -178,7 +178,8 @@ void BM_PlainSendLoop(benchmark::State& state) {
     while (received < kTotal) {
       if (sent < kTotal) {
         const uint64_t want = kTotal - sent < kPiece ? kTotal - sent : kPiece;
-        const ssize_t n = send(sender, source.data() + sent, want, MSG_NOSIGNAL);
+        const ssize_t n =
+            send(sender, source.data() + sent, static_cast<size_t>(want), MSG_NOSIGNAL);
         if (n > 0) sent += static_cast<uint64_t>(n);
       }
       received += Drain(fd, block);

@@ -43,6 +43,7 @@ gCStatus CHTTPSession::StartRequest(uint32_t mode, const gCString& hostAndPort,
 gCStatus CHTTPSession::PrepareRequest(const gCString& path, const gCString& folder,
                                       const gCString& fileName, uint32_t rangeStart) {
   if (!httptext::IsRequestSafe(host_) || !httptext::IsRequestSafe(path)) return kStatusBadParameter;
+  if (userAgent_.IsEmpty()) userAgent_ = gCString(u"Bogwit HTTP");  // a derived session cleared it
   SetDownloadFileName(fileName);
   requestedName_ = fileName;
   downloadFolder_ = folder;

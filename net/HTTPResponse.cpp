@@ -196,7 +196,7 @@ gCStatus CHTTPSession::TakeChunkLine() {
   line.TrimSet(gCString(u"\t \n\r"));
   const uint64_t size = httptext::ParseHex8(line);
   const uint64_t limit = BodyLimit();
-  const uint64_t written = bodyBytes_;  // never more than the data already taken
+  const uint64_t written = bodyBytes_;  // framing included: a little above the data taken
   if (size > limit || written > limit - size) {
     FailTransfer();
     return kStatusOk;

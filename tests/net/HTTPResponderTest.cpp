@@ -47,7 +47,14 @@ class TestListener : public CHTTPSession {
     return Create(0) == kStatusOk;
   }
   CTCPSocket* CreateSocket() override { return new ServingSession(source); }
+  // Set: accepted connections get a small send buffer, so sends take only part of a piece.
+  bool smallSendBuffer = false;
+
   gCStatus OnAccepted(CTCPSocket* connection) override {
+    if (smallSendBuffer) {
+      const int size = 4096;
+      (void)setsockopt(connection->GetSocket(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
     const gCStatus r = CHTTPSession::OnAccepted(connection);
     if (r == kStatusOk) served.emplace_back(static_cast<ServingSession*>(connection));
     return r;
@@ -226,6 +233,7 @@ TEST_F(HTTPTest, ResponderAnswersOneGetFromItsBodyMemory) {
 TEST_F(HTTPTest, SessionFetchesFromTheResponder) {
   TestListener listener;
   listener.source = Source(150000);
+  listener.smallSendBuffer = true;
   ASSERT_TRUE(listener.Listen());
   RecordingSession client;
   ASSERT_EQ(client.StartRequest(1, gCString(u"127.0.0.1:").ConcatUInt(listener.port),
@@ -245,6 +253,15 @@ TEST_F(HTTPTest, SessionFetchesFromTheResponder) {
             (std::vector<std::string>{"SERVER", "CONTENT-TYPE", "CONTENT-LENGTH"}));
   EXPECT_TRUE(client.Body() == listener.source);
   EXPECT_EQ(Utf8(listener.served[0]->GetUserAgent()), "Bogwit HTTP");
+  // Sends took parts of the pieces, and every rest went out with a later one.
+  const std::vector<uint32_t>& sends = listener.served[0]->sends;
+  EXPECT_GT(sends.size(), 4u);
+  uint64_t sent = 0;
+  for (uint32_t n : sends) sent += n;
+  EXPECT_EQ(sent, listener.served[0]->GetBytesSent());
+  EXPECT_EQ(sent, 150000u + std::string("HTTP 200 OK\r\nServer: Bogwit HTTP\r\nContent-type: "
+                                        "text/html\r\nContent-length: 150000\r\n\r\n")
+                                .size());
 }
 
 TEST(HTTPText, PercentDecodingAndTextNames) {

@@ -37,6 +37,7 @@ TEST_F(HTTPTest, RequestTextNamesHostPortAndRange) {
     // The lookup's answer is kept, not connected to: no packet leaves this machine.
     RecordingSession s;
     s.holdConnect = true;
+    s.SetUserAgent(gCString());  // cleared, the default comes back
     ASSERT_EQ(
         s.StartRequest(1, Text(c.hostAndPort), Text(c.path), gCString(), gCString(), c.rangeStart),
         kStatusOk);
@@ -253,6 +254,17 @@ TEST_F(HTTPTest, ResponsesSettleAsTheServerAnswers) {
        5,
        10,
        1,
+       0,
+       "",
+       ""},
+      {"not an HTTP answer, server stays",
+       {"head", "send:SSH-2.0\r\n\r\n", "silent"},
+       0,
+       {1, 3, 4, 2},
+       "",
+       0,
+       0,
+       0,
        0,
        "",
        ""},
