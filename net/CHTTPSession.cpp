@@ -123,7 +123,7 @@ gCStatus CHTTPSession::PollEvents() {
   // A listener waits as long as its owner wants; a connection does not.
   if (socket_ != plat::kNoSocket && idleLimitMs_ != 0 &&
       watch_.phase != plat::SocketWatch::Phase::Listening &&
-      plat::MicroClock() - lastActivityUs_ >= uint64_t{idleLimitMs_} * 1000) {
+      plat::MicroClock() >= lastActivityUs_ + uint64_t{idleLimitMs_} * 1000) {
     // A server that went quiet settles the session as any close does.
     return Close();
   }

@@ -431,18 +431,30 @@ TEST_F(HTTPTest, QuietServerClosesTheSessionAfterTheIdleLimit) {
        {"head", "send:HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello", "silent"},
        5,
        {1, 3, 5}},
+      // The lookup never answers (the test's resolver holds it): the idle limit counts it too.
+      {"lookup that never ends", {}, 0, {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     plat::SetManualClock(true, 1000000);
     RecordingSession s;
-    std::unique_ptr<testsupport::TestPeer> peer = StartPeer(c.script);
-    ASSERT_EQ(s.StartRequest(1, Text("127.0.0.1:" + std::to_string(peer->Port())), gCString(u"/f"),
-                             gCString(), gCString(), 0),
-              kStatusOk);
-    EXPECT_EQ(peer->ReadLine(), "accepted");
-    ASSERT_TRUE(PollUntil(s, [&] { return s.GetState() == kSocketConnected; }));
-    EXPECT_EQ(peer->ReadLine().rfind("head ", 0), 0u);
+    if (c.script.empty()) {
+      plat::SetHostResolver(&GatedResolver);
+      ASSERT_EQ(
+          s.StartRequest(1, gCString(u"held.example"), gCString(u"/f"), gCString(), gCString(), 0),
+          kStatusOk);
+      WaitForHeldLookups(1);
+    }
+    std::unique_ptr<testsupport::TestPeer> peer;
+    if (!c.script.empty()) {
+      peer = StartPeer(c.script);
+      ASSERT_EQ(s.StartRequest(1, Text("127.0.0.1:" + std::to_string(peer->Port())),
+                               gCString(u"/f"), gCString(), gCString(), 0),
+                kStatusOk);
+      EXPECT_EQ(peer->ReadLine(), "accepted");
+      ASSERT_TRUE(PollUntil(s, [&] { return s.GetState() == kSocketConnected; }));
+      EXPECT_EQ(peer->ReadLine().rfind("head ", 0), 0u);
+    }
     if (c.bodyBytes != 0) {
       ASSERT_TRUE(PollUntil(s, [&] { return s.GetBodyBytes() == c.bodyBytes; }));
     }
