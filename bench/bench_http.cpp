@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint64_t kTotal = 64ull * 1024 * 1024;
 constexpr uint32_t kChunk = 16 * 1024;
-constexpr uint32_t kPiece = 64000;
+constexpr uint32_t kReadSize = 64000;
 
 std::unique_ptr<testsupport::TestPeer> StartPeer(const std::vector<std::string>& script) {
   return std::make_unique<testsupport::TestPeer>(KOLVANE_TEST_PEER, "-", script);
@@ -73,7 +73,7 @@ void BM_HttpReceivePlain(benchmark::State& state) { SessionReceive(state, false)
 void BM_HttpReceiveChunked(benchmark::State& state) { SessionReceive(state, true); }
 
 void BM_PlainReceiveLoop(benchmark::State& state) {
-  std::vector<unsigned char> block(kPiece);
+  std::vector<unsigned char> block(kReadSize);
   for (auto _ : state) {
     state.PauseTiming();
     auto peer = StartPeer({"fill:" + std::to_string(kTotal), "close"});
@@ -177,7 +177,7 @@ void BM_PlainSendLoop(benchmark::State& state) {
     uint64_t received = 0;
     while (received < kTotal) {
       if (sent < kTotal) {
-        const uint64_t want = kTotal - sent < kPiece ? kTotal - sent : kPiece;
+        const uint64_t want = kTotal - sent < kReadSize ? kTotal - sent : kReadSize;
         const ssize_t n =
             send(sender, source.data() + sent, static_cast<size_t>(want), MSG_NOSIGNAL);
         if (n > 0) sent += static_cast<uint64_t>(n);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t half = (size - 1) / 2;
   (void)session.ConsumeReceived(data + 1, static_cast<uint32_t>(half));
   (void)session.ConsumeReceived(data + 1 + half, static_cast<uint32_t>(size - 1 - half));
-  // Every piece is taken as a send would; the body is small, so a few rounds finish it.
+  // Every block is taken as a send would; the body is small, so a few rounds finish it.
   for (int round = 0; round < 16 && session.IsDone() == 0; ++round) {
     (void)session.SendBuffer().SetSize(0, 0);
     if (session.FillResponseBuffer() != kStatusOk) break;

@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (session.PrepareRequest(gCString(u"/f"), gCString(), gCString(), 0) != kStatusOk) return 0;
   session.SetCompleteOnClose(data[0] & 1);
   if ((data[0] & 2) != 0) session.SetBodyLimit(4096);
-  const uint32_t pieces[2] = {data[1] + 1u, data[2] + 1u};
+  const uint32_t sizes[2] = {data[1] + 1u, data[2] + 1u};
   size_t at = 3;
   for (int turn = 0; at < size; turn ^= 1) {
     const size_t left = size - at;
-    const uint32_t n = left < pieces[turn] ? static_cast<uint32_t>(left) : pieces[turn];
+    const uint32_t n = left < sizes[turn] ? static_cast<uint32_t>(left) : sizes[turn];
     (void)session.ConsumeReceived(data + at, n);
     at += n;
   }

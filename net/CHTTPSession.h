@@ -44,7 +44,7 @@ class CHTTPSession : public CTCPSocket {
 
   // names upper-cased without the colon, values trimmed; non-zero abandons the transfer.
   virtual gCStatus OnResponseHeaders(gCArray<gCString>& names, gCArray<gCString>& values);
-  // New body bytes wait in the receive buffer; the default delivers one piece of them (the
+  // New body bytes wait in the receive buffer; the default delivers one step of them (the
   // body so far, or one step of a chunk). Overrides call it to have the bytes delivered.
   virtual gCStatus OnBodyData();
   virtual gCStatus OnComplete();

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint64_t kResponsePiece = 64000;
+constexpr uint64_t kResponseBlock = 64000;
 
 gCString FromU64(uint64_t value) {
   char digits[24];
@@ -199,9 +199,9 @@ gCStatus CHTTPSession::FillResponseBuffer() {
     done_ = 1;
     return kStatusOk;
   }
-  const uint64_t piece = remaining < kResponsePiece ? remaining : kResponsePiece;
-  if (sendBuffer_.SetSize(piece, 1) == 0) return kStatusNoMemory;
-  r = bodyMemory_.ReadBytes(sendBuffer_.GetData(), piece);
-  bodyBytes_ = position + piece;
+  const uint64_t block = remaining < kResponseBlock ? remaining : kResponseBlock;
+  if (sendBuffer_.SetSize(block, 1) == 0) return kStatusNoMemory;
+  r = bodyMemory_.ReadBytes(sendBuffer_.GetData(), block);
+  bodyBytes_ = position + block;
   return r;
 }

@@ -47,7 +47,7 @@ class TestListener : public CHTTPSession {
     return Create(0) == kStatusOk;
   }
   CTCPSocket* CreateSocket() override { return new ServingSession(source); }
-  // Set: accepted connections get a small send buffer, so sends take only part of a piece.
+  // Set: accepted connections get a small send buffer, so a send takes only some of a block.
   bool smallSendBuffer = false;
 
   gCStatus OnAccepted(CTCPSocket* connection) override {
@@ -110,7 +110,7 @@ struct AnswerCase {
   std::string head;  // empty: nothing is answered
   size_t bodyFirst;
   size_t bodyEnd;
-  std::vector<uint32_t> pieces;  // the sends after the head
+  std::vector<uint32_t> blocks;  // the sends after the head
   const char* localName;
 };
 
@@ -140,7 +140,7 @@ TEST_F(HTTPTest, ResponderAnswersOneGetFromItsBodyMemory) {
        5,
        {5},
        "a b.txt"},
-      {"large source in pieces",
+      {"large source in blocks",
        "GET /big.bin HTTP/1.1\r\n\r\n",
        150000,
        Head("application/binary", 150000),
@@ -223,7 +223,7 @@ TEST_F(HTTPTest, ResponderAnswersOneGetFromItsBodyMemory) {
       EXPECT_EQ(Utf8(served.GetLocalFileName()), c.localName);
       ASSERT_FALSE(served.sends.empty());
       EXPECT_EQ(served.sends[0], c.head.size());
-      EXPECT_EQ(std::vector<uint32_t>(served.sends.begin() + 1, served.sends.end()), c.pieces);
+      EXPECT_EQ(std::vector<uint32_t>(served.sends.begin() + 1, served.sends.end()), c.blocks);
     } else {
       EXPECT_TRUE(served.sends.empty());
     }
@@ -253,7 +253,7 @@ TEST_F(HTTPTest, SessionFetchesFromTheResponder) {
             (std::vector<std::string>{"SERVER", "CONTENT-TYPE", "CONTENT-LENGTH"}));
   EXPECT_TRUE(client.Body() == listener.source);
   EXPECT_EQ(Utf8(listener.served[0]->GetUserAgent()), "Bogwit HTTP");
-  // Sends took parts of the pieces, and every rest went out with a later one.
+  // Sends took some of each block, and every rest went out with a later one.
   const std::vector<uint32_t>& sends = listener.served[0]->sends;
   EXPECT_GT(sends.size(), 4u);
   uint64_t sent = 0;
