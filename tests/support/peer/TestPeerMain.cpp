@@ -6,6 +6,8 @@
 //   input (the test says when) sleep:MS     waits MS milliseconds close        ends the connection
 //   in order        reset  ends it with a reset silent       keeps the connection open, saying
 //   nothing, until its input ends
+//   head         reads up to and with the first empty line (CR LF CR LF), prints "head <n>"
+//   chunks:N:S   writes N chunks of S bytes of 'y' in the chunked coding, then its last chunk
 // It never runs longer than 60 s, whatever the script.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,6 +51,17 @@ long ReadUpTo(long limit) {
   return total;
 }
 
+// Reads a byte at a time so nothing after the blank line is taken; answers the count read.
+long ReadHead() {
+  std::string seen;
+  char c = 0;
+  while (recv(gConnection, &c, 1, 0) == 1) {
+    seen += c;
+    if (seen.size() >= 4 && seen.compare(seen.size() - 4, 4, "\r\n\r\n") == 0) break;
+  }
+  return static_cast<long>(seen.size());
+}
+
 void WaitForInputLine() {
   int c;
   while ((c = std::getchar()) != EOF && c != '\n') {
@@ -71,8 +84,24 @@ bool Run(const std::string& step) {
     const std::string block(static_cast<size_t>(std::atol(arg.c_str())), 'x');
     return WriteAll(block.data(), block.size());
   }
+  if (verb == "chunks") {
+    const size_t second = arg.find(':');
+    const long count = std::atol(arg.c_str());
+    const size_t size =
+        second == std::string::npos ? 0 : static_cast<size_t>(std::atol(arg.c_str() + second + 1));
+    char line[32];
+    const int lineLength = std::snprintf(line, sizeof line, "%zx\r\n", size);
+    std::string chunk(line, static_cast<size_t>(lineLength));
+    chunk.append(size, 'y');
+    chunk += "\r\n";
+    for (long i = 0; i < count; ++i)
+      if (!WriteAll(chunk.data(), chunk.size())) return false;
+    return WriteAll("0\r\n\r\n", 5);
+  }
   if (verb == "read") {
     std::printf("read %ld\n", ReadUpTo(std::atol(arg.c_str())));
+  } else if (verb == "head") {
+    std::printf("head %ld\n", ReadHead());
   } else if (verb == "drain") {
     std::printf("drained %ld\n", ReadUpTo(0));
   } else if (verb == "wait") {
