@@ -5,9 +5,11 @@
 #include "SelectionTestSupport.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionMask.h"
+#include "content/stickers/selection/SelectionState.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
+#include "engine/tools/base/ToolContentHooks.h"
 
 namespace seltest {
 namespace {
@@ -112,6 +114,31 @@ TEST(SelectionMask, CanvasMessagesRunTheCommandsButNotOnAGroupMarker) {
   SetCanvasSelectionHost(nullptr);
 }
 
+// Undoing a mask record draws the outline again through the installed selection code, or
+// empties it when the selection goes inactive.
+TEST(SelectionMask, UndoAndRedoDrawTheOutlineAgain) {
+  Painting p(20, 12, 64, 48);
+  SetCanvasSelectionHost(TheSelectionCommands());
+  p.Place(1.0f, 0.0f, IPoint{4, 4});
+  p.FillUpper([](int32_t x, int32_t) -> uint8_t { return x < 10 ? 0 : 255; });
+  p.canvas.SetSelectionOn(1);
+  ASSERT_EQ(InvertSelection(&p.canvas), kStatusOk);
+  const SelectionOutlineState& outline = GetSelectionOutlineState();
+  EXPECT_EQ(outline.outlineRect, (IRect{14, 4, 24, 16}));
+  ASSERT_EQ(SelectionDeselectAll(&p.canvas), kStatusOk);
+  EXPECT_TRUE(RectHasNoArea(outline.outlineRect)) << "emptied with the selection";
+  p.journal.Step(1);  // the deselection undone
+  EXPECT_EQ(p.canvas.GetSelectionOn(), 1u);
+  EXPECT_EQ(outline.outlineRect, (IRect{14, 4, 24, 16}));
+  p.journal.Step(1);  // the inversion undone
+  EXPECT_EQ(outline.outlineRect, (IRect{4, 4, 14, 16}));
+  p.journal.Step(0);
+  p.journal.Step(0);
+  EXPECT_EQ(p.canvas.GetSelectionOn(), 0u);
+  EXPECT_TRUE(RectHasNoArea(outline.outlineRect));
+  SetCanvasSelectionHost(nullptr);
+}
+
 TEST(SelectionMask, SelectLayerContentsReadsTilesAndAlpha) {
   Painting p(300, 140);
   CLayer* layer = p.Paint(0);
@@ -167,6 +194,8 @@ TEST(SelectionMask, BoundsTable) {
     p.FillUpper(c.upper);
     p.canvas.SetSelectionOn(c.active ? 1 : 0);
     EXPECT_EQ(SelectionMaskBounds(&p.canvas), c.expected);
+    // The fills ask through the tools' hooks.
+    EXPECT_EQ(TheSelectionToolHooks()->SelectionMaskBounds(&p.canvas), c.expected);
   }
   EXPECT_EQ(SelectionMaskBounds(nullptr), (IRect{0, 0, 0, 0}));
 }
