@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "content/stickers/selection/SelectionMask.h"
@@ -19,6 +21,7 @@
 #include "content/stickers/selection/SelectionOutline.h"
 #include "content/stickers/selection/SelectionOverlay.h"
 #include "content/stickers/selection/SelectionState.h"
+#include "engine/backbone/undo/CDWXUndoManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -43,20 +46,6 @@ class FractionalMoves final : public gCCmdTarget {
   }
 };
 
-// Counts the bytes a whole-mask record would save, as the journal's tile saver reads them.
-class CountingJournal final : public CNoUndoJournal {
- public:
-  gCStatus SaveTilesInRect(CLayer*, const IRect& rect) override {
-    CImage16* mask = canvas->GetSelectionMask();
-    CImNav16 nav(mask);
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-      std::memcpy(&copy[static_cast<size_t>(y) * kW], nav.Row(y), static_cast<size_t>(kW) * 2);
-    return kStatusOk;
-  }
-  CCanvas* canvas = nullptr;
-  std::vector<uint16_t> copy = std::vector<uint16_t>(static_cast<size_t>(kW) * kH);
-};
-
 struct SelectionBench {
   SelectionBench() {
     (void)view.SetSize(kViewW, kViewH, 0);
@@ -65,7 +54,10 @@ struct SelectionBench {
     painting.width = kW;
     painting.height = kH;
     (void)canvas.SetUp(&painting);
-    // A disc selected, feathered over its rim.
+    Reset();
+  }
+  // A disc selected, feathered over its rim; each figure starts from it, whatever ran before.
+  void Reset() {
     CImNav16 nav(canvas.GetSelectionMask());
     for (int32_t y = 0; y < kH; ++y)
       for (int32_t x = 0; x < kW; ++x) {
@@ -109,15 +101,28 @@ void BM_MaskMemcpyPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskMemcpyPeer)->Unit(benchmark::kMillisecond);
 
-// The whole mask saved into a record, apart from the pass: read row by row as the tile saver
-// reads it.
+// The whole mask saved into a type-25 record of the real journal, apart from the pass: staged
+// tile by tile and written to the journal file.
 void BM_WholeMaskRecordSave(benchmark::State& state) {
-  CountingJournal journal;
-  journal.canvas = &Shared().canvas;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(journal.SaveTilesInRect(nullptr, IRect{0, 0, kW, kH}));
-    benchmark::DoNotOptimize(journal.copy.data());
+  CCanvas& canvas = Shared().canvas;
+  char folder[] = "/tmp/kv_bench_selectionXXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no scratch folder");
+    return;
   }
+  {
+    CDWXUndoManager journal;
+    journal.SetScratchFolder(folder);
+    SetUndoJournal(&journal);
+    (void)journal.AttachCanvas(kW, kH, &canvas);
+    for (auto _ : state) {
+      (void)canvas.UndoBeginTileRecord(kUndoSelectionMask);
+      benchmark::DoNotOptimize(canvas.UndoSaveTilesInRect(nullptr, IRect{0, 0, kW, kH}));
+      benchmark::DoNotOptimize(canvas.UndoFlushRecord());
+    }
+    SetUndoJournal(nullptr);
+  }
+  (void)std::system((std::string("rm -rf ") + folder).c_str());
   state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 2);
 }
 BENCHMARK(BM_WholeMaskRecordSave)->Unit(benchmark::kMillisecond);
@@ -128,7 +133,7 @@ void BM_OffsetFractional(benchmark::State& state) {
   SetEngineCommandTarget(&engine);
   for (auto _ : state) {
     state.PauseTiming();
-    canvas.SetSelectionOn(1);
+    Shared().Reset();
     state.ResumeTiming();
     benchmark::DoNotOptimize(OffsetSelection(&canvas, FPoint{3.5f, -2.25f}, 0));
   }
@@ -139,8 +144,8 @@ BENCHMARK(BM_OffsetFractional)->Unit(benchmark::kMillisecond);
 
 void BM_OutlineTurnedZoomedView(benchmark::State& state) {
   SelectionBench& b = Shared();
+  b.Reset();
   (void)b.canvas.AttachView(&b.view);
-  b.canvas.SetSelectionOn(1);
   b.canvas.SetZoom(1.7f);
   b.canvas.SetRotation(0.1f);
   const IPoint size = RectSize(b.canvas.GetViewRect());
@@ -156,7 +161,7 @@ BENCHMARK(BM_OutlineTurnedZoomedView)->Unit(benchmark::kMillisecond);
 
 void BM_AntsFullView(benchmark::State& state) {
   SelectionBench& b = Shared();
-  b.canvas.SetSelectionOn(1);
+  b.Reset();
   b.canvas.SetZoom(0.3f);
   b.canvas.SetRotation(0.0f);
   const IPoint size = RectSize(b.canvas.GetViewRect());
@@ -164,6 +169,7 @@ void BM_AntsFullView(benchmark::State& state) {
   SelectionOutlineState outline;
   (void)outline.Resize(kViewW, kViewH);
   (void)RenderSelectionOutline(&b.canvas, &b.view, &outline);
+  if (RectHasNoArea(outline.outlineRect)) state.SkipWithError("no outline to draw");
   CImage image(kViewW, kViewH);
   for (auto _ : state)
     benchmark::DoNotOptimize(

@@ -109,11 +109,28 @@ gCStatus DrawAnts(CCanvas* canvas, const SelectionOutlineState& outline, const I
   if (!view.IsLocked()) return kStatusNoMemory;
   IRect area = ClipTo(rect, RectOffset(outline.outlineRect, shown.dragOffset));
   area = ClipTo(area, IRect{0, 0, view.GetWidth(), view.GetHeight()});
+  const int32_t ox = shown.dragOffset.x, oy = shown.dragOffset.y;
+  const int32_t perRow = outline.WordsPerRow();
   for (int32_t y = area.top; y < area.bottom; ++y) {
+    const int32_t by = y - oy;
+    if (by < 0 || by >= outline.height) continue;
+    const uint32_t* words = &outline.bits[static_cast<size_t>(by) * static_cast<size_t>(perRow)];
     uint32_t* row = view.Row(y);
-    for (int32_t x = area.left; x < area.right; ++x)
-      if (outline.Bit(x - shown.dragOffset.x, y - shown.dragOffset.y))
-        row[x] = AntsColourAt(x, y, shown.antsPhase);
+    for (int32_t x = area.left; x < area.right;) {
+      const int32_t bx = x - ox;
+      if (bx < 0 || bx >= outline.width) {
+        ++x;
+        continue;
+      }
+      // Whole empty words are passed over at once: most of the rectangle holds no outline.
+      const uint32_t word = words[bx >> 5] >> (bx & 31);
+      if (word == 0) {
+        x += 32 - (bx & 31);
+        continue;
+      }
+      if (word & 1u) row[x] = AntsColourAt(x, y, shown.antsPhase);
+      ++x;
+    }
   }
   return kStatusOk;
 }
