@@ -124,6 +124,30 @@ TEST(SelectionOutline, ATimedRefreshWaitsForTheLastRefreshsCost) {
   plat::SetManualClock(false);
 }
 
+// A refresh invalidates, for each 100 x 100 block of the outline rectangle, the box of its
+// outline bits, moved by the drag offset.
+TEST(SelectionOutline, ARefreshInvalidatesTheBitsOfEachBlockShiftedByTheDrag) {
+  Painting p(150, 60, 260, 100);
+  p.Place(1.0f, 0.0f, IPoint{10, 20});
+  // Two selected rectangles: one inside the first block, one across the first two.
+  p.FillUpper([](int32_t x, int32_t y) -> uint8_t {
+    if (x >= 5 && x < 15 && y >= 5 && y < 10) return 0;
+    if (x >= 60 && x < 140 && y >= 30 && y < 40) return 0;
+    return 255;
+  });
+  p.canvas.SetSelectionOn(1);
+  ASSERT_EQ(RedrawSelectionOutline(&p.canvas), kStatusOk);
+  const SelectionOutlineState& state = GetSelectionOutlineState();
+  ASSERT_EQ(state.outlineRect, (IRect{15, 25, 150, 60}));
+  GetSelectionDisplayState().dragOffset = IPoint{3, -2};
+  p.view.rects.clear();
+  ASSERT_EQ(UpdateSelectionOutline(&p.canvas, &GetSelectionOutlineState(), 0, 0), kStatusOk);
+  // Blocks from (15, 25): x 15..115 and 115..150, one row of blocks.
+  const std::vector<IRect> expected = {{18, 23, 118, 58}, {118, 48, 153, 58}};
+  EXPECT_EQ(p.view.rects, expected);
+  GetSelectionDisplayState().dragOffset = IPoint{0, 0};
+}
+
 TEST(SelectionOutline, AntsColoursPulseAndMoveWithThePhase) {
   struct Case {
     uint32_t phase, dark, light;

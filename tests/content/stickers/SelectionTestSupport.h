@@ -69,6 +69,16 @@ class IdTool : public CanvasTool {
   uint32_t id_;
 };
 
+// A view widget that notes the rectangles invalidated on it.
+class RecordingView final : public CWidget {
+ public:
+  void InvalidateRect(const IRect& local, uint32_t update) override {
+    rects.push_back(local);
+    CWidget::InvalidateRect(local, update);
+  }
+  std::vector<IRect> rects;
+};
+
 // A painting on a real canvas with its view in a backdrop, the real undo journal in a fresh
 // temporary folder, and recording UI and engine targets. Layer types by letter: p paint, o group.
 class Painting {
@@ -145,7 +155,7 @@ class Painting {
   }
 
   CBackdrop root;
-  CWidget view;
+  RecordingView view;
   CCanvas canvas;
   CDWXUndoManager journal;
   RecordingTarget ui;
