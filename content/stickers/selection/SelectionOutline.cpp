@@ -151,12 +151,18 @@ gCStatus RedrawSelectionOutline(CCanvas* canvas) {
   if (!view) return kStatusOk;
   SelectionOutlineState& state = GetSelectionOutlineState();
   if (!state.Resize(view->GetWidth(), view->GetHeight())) return kStatusNoMemory;
-  if (canvas->GetSelectionOn()) return RenderSelectionOutline(canvas, view, &state);
-  const IRect old = state.outlineRect;
-  state.outlineRect = IRect{0, 0, 0, 0};
-  if (!RectHasNoArea(old)) view->InvalidateRect(old, 0);
-  view->InvalidateContent(0);
-  return kStatusOk;
+  gCStatus status = kStatusOk;
+  if (canvas->GetSelectionOn()) {
+    status = RenderSelectionOutline(canvas, view, &state);
+  } else {
+    const IRect old = state.outlineRect;
+    state.outlineRect = IRect{0, 0, 0, 0};
+    if (!RectHasNoArea(old)) view->InvalidateRect(old, 0);
+    view->InvalidateContent(0);
+  }
+  // Nothing paints invalid areas by itself: the new outline (or its absence) shows at once.
+  canvas->UpdateView();
+  return status;
 }
 
 gCStatus UpdateSelectionOutline(CCanvas* canvas, SelectionOutlineState* state, uint32_t timed,
