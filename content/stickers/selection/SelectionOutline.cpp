@@ -114,7 +114,7 @@ gCStatus RenderSelectionOutline(CCanvas* canvas, CWidget* view, SelectionOutline
       for (int32_t b = 0; b < end; ++b, u += walk.columnU, v += walk.columnV) {
         const int64_t cx = u >> 16, cy = v >> 16;
         if (cx < 0 || cy < 0 || cx >= maskW || cy >= maskH) continue;
-        const uint32_t m = nav.Row(static_cast<int32_t>(cy))[cx] >> 8;
+        const uint32_t m = nav.Row(static_cast<int32_t>(cy))[static_cast<int32_t>(cx)] >> 8;
         if (m == 255) continue;
         if (m < 128) word |= 1u << b;
         const int32_t x = i * 32 + b;
