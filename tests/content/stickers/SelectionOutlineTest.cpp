@@ -7,6 +7,7 @@
 #include "content/stickers/selection/SelectionOutline.h"
 #include "content/stickers/selection/SelectionOverlay.h"
 #include "content/stickers/selection/SelectionState.h"
+#include "engine/layers/base/LayerRecordTags.h"
 #include "platform/Clock.h"
 
 namespace seltest {
@@ -115,6 +116,12 @@ TEST(SelectionOutline, ATimedRefreshWaitsForTheLastRefreshsCost) {
     plat::AdvanceManualClock(64000);
     ASSERT_EQ(UpdateSelectionOutline(&p.canvas, state, 1, 0), kStatusOk);
     EXPECT_EQ(shown.antsPhase, 1064u / 16);
+    // After the tint the whole view is repainted once and the interface told.
+    shown.tintDrawn = 1;
+    const size_t notices = p.ui.Count(kMsgLayersAboutToChange);
+    ASSERT_EQ(UpdateSelectionOutline(&p.canvas, state, 1, 0), kStatusOk);
+    EXPECT_EQ(shown.tintDrawn, 0u);
+    EXPECT_EQ(p.ui.Count(kMsgLayersAboutToChange), notices + 1);
     // Nothing is refreshed while no selection is active.
     p.canvas.SetSelectionOn(0);
     plat::AdvanceManualClock(64000);

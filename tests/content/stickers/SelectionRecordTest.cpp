@@ -6,6 +6,7 @@
 #include "SelectionTestSupport.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionMask.h"
+#include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
@@ -54,6 +55,8 @@ TEST_F(SelectionRecord, AnImageSetsTheUpperBytesAndASmallerOneLeavesTheRestSelec
   EXPECT_EQ(p.canvas.GetSelectionOn(), 1u);
   EXPECT_EQ(p.engine.Count(kMsgSelectionChanged), 1u);
   EXPECT_EQ(p.journal.GetEndOffset(), 0) << "a loaded selection records no undo";
+  ASSERT_FALSE(p.ui.seen.empty());
+  EXPECT_EQ(p.ui.seen.front().id, kMsgLayersAboutToChange);
 
   // An all-zero image leaves nothing protected: the selection goes inactive.
   gCMemFile zero;
