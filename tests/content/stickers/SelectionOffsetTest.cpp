@@ -120,6 +120,8 @@ TEST(SelectionOffset, NudgesWithinThreeSecondsShareOneRecord) {
     EXPECT_EQ(p.Values(), threeNudges);
     p.journal.Step(1);
     EXPECT_EQ(p.Values(), start);
+    // A nudge record keeps the selection's flag, not the current layer's index (0 here).
+    EXPECT_EQ(p.canvas.GetSelectionOn(), 1u);
     EXPECT_EQ(p.journal.CanUndo(), 0u);
     p.journal.Step(0);
     p.journal.Step(0);
