@@ -148,7 +148,8 @@ gCStatus RenderSelectionOutline(CCanvas* canvas, CWidget* view, SelectionOutline
 
 gCStatus RedrawSelectionOutline(CCanvas* canvas) {
   CWidget* view = canvas ? canvas->GetViewWidget() : nullptr;
-  if (!view) return kStatusOk;
+  // The one outline is the document view's; another canvas's view never takes it over.
+  if (!view || canvas->GetCanvasKind() != kCanvasDocument) return kStatusOk;
   SelectionOutlineState& state = GetSelectionOutlineState();
   if (!state.Resize(view->GetWidth(), view->GetHeight())) return kStatusNoMemory;
   gCStatus status = kStatusOk;

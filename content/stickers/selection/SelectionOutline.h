@@ -28,7 +28,7 @@ ViewToMaskWalk MakeViewToMaskWalk(const CCanvas& canvas);
 gCStatus RenderSelectionOutline(CCanvas* canvas, CWidget* view, SelectionOutlineState* state);
 
 // The outline of the document canvas again, over its view as it is now: sized with the view, or
-// emptied (its old rectangle repainted) while no selection is active.
+// emptied (its old rectangle repainted) while no selection is active. Other canvases have none.
 gCStatus RedrawSelectionOutline(CCanvas* canvas);
 
 // The timed refresh of the marching ants: invalidates the 100 x 100 blocks that hold outline

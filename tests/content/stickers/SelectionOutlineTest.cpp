@@ -87,6 +87,16 @@ TEST(SelectionOutline, ASelectionOutOfSightIsHiddenAndAWrongBitmapIsRefused) {
   EXPECT_EQ(p.ui.Count(kSelectionHidden), 1u);
   EXPECT_TRUE(RectHasNoArea(GetSelectionOutlineState().outlineRect));
 
+  // Another canvas's view leaves the document view's outline alone.
+  Painting scrap(10, 8, 30, 20);
+  scrap.canvas.SetCanvasKind(kCanvasScrap);
+  scrap.FillUpper([](int32_t, int32_t) -> uint8_t { return 0; });
+  scrap.canvas.SetSelectionOn(1);
+  const SelectionOutlineState before = GetSelectionOutlineState();
+  ASSERT_EQ(RedrawSelectionOutline(&scrap.canvas), kStatusOk);
+  EXPECT_EQ(GetSelectionOutlineState().width, before.width);
+  EXPECT_EQ(GetSelectionOutlineState().bits, before.bits);
+
   SelectionOutlineState wrong;
   ASSERT_TRUE(wrong.Resize(64, 47));
   EXPECT_EQ(RenderSelectionOutline(&p.canvas, &p.view, &wrong), kStatusBadParameter);
