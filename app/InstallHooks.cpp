@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "content/stickers/StickersHooks.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
@@ -99,7 +100,9 @@ void InstallHooks() {
   SetCanvasTransformOverlayHost(DefaultCanvasTransformOverlayHost());
   SetCanvasSymmetryGuidesHost(DefaultCanvasSymmetryGuidesHost());
   SetCanvasReferenceNotices(DefaultCanvasReferenceNotices());
-  SetCanvasViewOverlayHost(DefaultCanvasViewOverlayHost());
+  // The selection code draws the selection over the view; the text frame, polyline and cursor
+  // are still drawn by no one.
+  SetCanvasViewOverlayHost(TheSelectionViewOverlays());
   // No tile renderer until the engine makes one: the canvas view shows its display image as is.
   SetCanvasRenderer(nullptr);
   // The pen reaches the stroke's tool alone (no symmetry, playback or animations) and a pick
@@ -121,9 +124,9 @@ void InstallHooks() {
   SetLayerScriptRecorder(DefaultLayerScriptRecorder());
   SetLayerInterfaceCommands(DefaultLayerInterfaceCommands());
   SetLayerClipboardFormat(plat::RegisterClipboardFormat(kLayerClipboardFormatName));
-  // The selection commands change nothing and no zoom step is recorded until the selection
-  // code and the script manager install theirs.
-  SetCanvasSelectionHost(DefaultCanvasSelectionHost());
+  // The selection code carries out the selection commands; no zoom step is recorded until the
+  // script manager installs its recorder.
+  SetCanvasSelectionHost(TheSelectionCommands());
   SetCanvasScriptRecorder(DefaultCanvasScriptRecorder());
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
@@ -131,7 +134,7 @@ void InstallHooks() {
   // brush cursor is drawn until content/ and ui/ install theirs.
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
-  SetToolContentHooks(DefaultToolContentHooks());
+  SetToolContentHooks(TheSelectionToolHooks());
   SetToolUiHooks(DefaultToolUiHooks());
   // The blend-mode names come from the application's own resources.
   SetBlendModeTexts(nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/InstallHooks.h"
+#include "content/stickers/StickersHooks.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
@@ -341,7 +342,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // engine/tools
   EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
-  EXPECT_EQ(GetToolContentHooks(), DefaultToolContentHooks());
+  // content/stickers: the selection's bounds for the fills.
+  EXPECT_EQ(GetToolContentHooks(), TheSelectionToolHooks());
   EXPECT_EQ(GetToolUiHooks(), DefaultToolUiHooks());
   // The brushes the engine makes its tools from.
   EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
@@ -356,11 +358,11 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasTransformOverlayHost(), DefaultCanvasTransformOverlayHost());
   EXPECT_EQ(GetCanvasSymmetryGuidesHost(), DefaultCanvasSymmetryGuidesHost());
   EXPECT_EQ(GetCanvasReferenceNotices(), DefaultCanvasReferenceNotices());
-  EXPECT_EQ(GetCanvasViewOverlayHost(), DefaultCanvasViewOverlayHost());
+  EXPECT_EQ(GetCanvasViewOverlayHost(), TheSelectionViewOverlays());
   EXPECT_EQ(GetLayerContentHost(), DefaultLayerContentHost());
   EXPECT_EQ(GetCanvasPenHost(), DefaultCanvasPenHost());
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
-  EXPECT_EQ(GetCanvasSelectionHost(), DefaultCanvasSelectionHost());
+  EXPECT_EQ(GetCanvasSelectionHost(), TheSelectionCommands());
   EXPECT_EQ(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());
   EXPECT_EQ(GetCanvasLayerTransformHost(), &TheLayerTransformHost());
   EXPECT_EQ(GetLayerTransformOverlay(), DefaultLayerTransformOverlay());

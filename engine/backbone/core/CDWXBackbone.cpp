@@ -16,6 +16,7 @@
 #include "engine/cells/GaussianFalloffTable.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/layers/render/CanvasColourSampling.h"
@@ -228,6 +229,9 @@ gCStatus CDWXBackbone::Tick() {
   (void)SetLivePenValue(livePenValue_);  // always kStatusOk
   // Only the clone brush works here (its source marker); its trouble is not the engine's.
   if (currentTool_ != nullptr) (void)currentTool_->OnTick();
+  // The selection's outline animates between strokes.
+  if (canvas_ != nullptr && canvas_->GetStrokeActive() == 0)
+    GetCanvasSelectionHost()->RefreshOutline(canvas_);
   return kStatusOk;
 }
 

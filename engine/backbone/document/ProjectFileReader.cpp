@@ -10,6 +10,7 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -288,29 +289,10 @@ gCStatus ReadPresetChoice(PaintingDocumentEngine& engine, gCMemFile& payload, in
   return engine.SelectPreset(choice);
 }
 
+// The selection code decodes the record and puts the selection in force.
 gCStatus ReadSelectionMask(CCanvas* canvas, gCMemFile& payload) {
-  CImage16* mask = canvas ? canvas->GetSelectionMask() : nullptr;
-  CImage8 grey;
-  gCStatus status = LoadImageFromMemory(payload.GetBlock(), &grey);
-  if (status != 0) return status;
-  if (!mask || !mask->IsAllocated()) return kStatusOk;
-  const int32_t w = std::min(mask->GetWidth(), grey.GetWidth());
-  const int32_t h = std::min(mask->GetHeight(), grey.GetHeight());
-  uint8_t* to = nullptr;
-  uint8_t* from = nullptr;
-  if (mask->LockAll(&to) != 0 || !to) return kStatusNoMemory;
-  if (grey.LockAll(&from) != 0 || !from) {
-    (void)mask->UnlockAll();  // nothing changed through it
-    return kStatusNoMemory;
-  }
-  for (int32_t y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<uint16_t*>(to + y * mask->GetLockedStride());
-    const uint8_t* src = from + y * grey.GetLockedStride();
-    for (int32_t x = 0; x < w; ++x) row[x] = static_cast<uint16_t>((row[x] & 0xFF) | (src[x] << 8));
-  }
-  (void)grey.UnlockAll();  // plain images unlock without fail
-  (void)mask->UnlockAll();
-  return kStatusOk;
+  if (!canvas) return kStatusOk;
+  return GetCanvasSelectionHost()->LoadFromImage(canvas, &payload);
 }
 
 gCStatus ReadOwnedRecord(PaintingDocumentEngine& engine, PaintingOwner owner, uint32_t tag,

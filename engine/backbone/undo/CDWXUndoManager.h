@@ -162,6 +162,7 @@ class CDWXUndoManager final : public gCCmdTarget,
   int64_t GetEndOffset() const { return endOffset_; }
   int32_t GetSegmentIndex() const { return segmentIndex_; }
   int32_t GetLastType() const { return lastType_; }
+  int32_t NewestRecordType() override { return lastType_; }
   int32_t GetPendingLayer() const { return pendingLayer_; }
   uint32_t GetHistoryLostNotices() const { return lostNotices_; }
   // Test hook: segments close after this many bytes instead of 20 MiB.

@@ -10,6 +10,7 @@
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/paint/CLayer.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/gCProgress.h"
@@ -50,6 +51,11 @@ IRect ClippedTile(int32_t column, int32_t row, const IRect& bounds) {
   return {std::max(column * kTileSide, bounds.left), std::max(row * kTileSide, bounds.top),
           std::min(column * kTileSide + kTileSide, bounds.right),
           std::min(row * kTileSide + kTileSide, bounds.bottom)};
+}
+
+// Nudges (26) keep the selection's flag as whole-mask records (25) do.
+bool IsMaskRecord(uint32_t type) {
+  return type == kUndoSelectionMask || type == kUndoSelectionMaskAlt;
 }
 
 bool IsEmptyRect(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -114,7 +120,7 @@ gCStatus CDWXUndoManager::BeginTileRecord(uint32_t type, int32_t layerIndex, int
     (void)FlushRecord();
   (void)WritePendingLayerState();  // a failed capture has set the floor itself
   uint32_t p1 = static_cast<uint32_t>(layerIndex);
-  if (type == kUndoSelectionMask) p1 = canvas_ ? canvas_->GetSelectionOn() : 0;
+  if (IsMaskRecord(type)) p1 = canvas_ ? canvas_->GetSelectionOn() : 0;
   header_ = {type, p1, static_cast<uint32_t>(p2), 0};
   lastType_ = static_cast<int32_t>(type);
   ClearStaging();
@@ -285,7 +291,7 @@ gCStatus CDWXUndoManager::FlushRecord() {
   }
   gCStatus status = PrepareJournal();
   if (status == 0) {
-    if (header_.type == kUndoSelectionMask && canvas_) header_.p2 = canvas_->GetSelectionOn();
+    if (IsMaskRecord(header_.type) && canvas_) header_.p2 = canvas_->GetSelectionOn();
     lastType_ = static_cast<int32_t>(header_.type);
     status = journal_.Seek(static_cast<uint64_t>(endOffset_));
     if (status == 0) status = WriteHeaderAt(&journal_, header_);
@@ -434,6 +440,7 @@ gCStatus CDWXUndoManager::SwapMaskTiles(gCStream* stream, uint32_t undo) {
   canvas_->SetSelectionOn(flag);
   if (was != flag) (void)ForwardToEngine(kMsgSelectionChanged, AsParam(canvas_), flag);
   if (CWidget* view = canvas_->GetViewWidget()) view->InvalidateContent(0);
+  GetCanvasSelectionHost()->DrawOutline(canvas_);
   return status;
 }
 

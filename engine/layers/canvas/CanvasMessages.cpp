@@ -228,7 +228,11 @@ int64_t CCanvas::HandleOwnMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
       if (colour) {
         values.selectionTintColour = *Param<uint32_t>(b);
       } else {
-        values.selectionTintOpacity = *Param<float>(b);
+        // Above 1 the tint overshoots and wraps the channels; a value that is no number is
+        // refused and the stored one stays.
+        const float opacity = *Param<float>(b);
+        if (!std::isfinite(opacity)) return 0;
+        values.selectionTintOpacity = std::clamp(opacity, 0.0f, 1.0f);
       }
       // The tint shows only while the selection tool is in use.
       if (currentTool_ && currentTool_->GetToolId() == kSelectionToolId) RepaintView();

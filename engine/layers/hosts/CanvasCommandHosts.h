@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/gCStatus.h"
+
 class CCanvas;
 class CLayerBase;
+class gCStream;
 
 // The selection commands the canvas's messages carry out: selecting, clearing and inverting
 // the selection mask and drawing its outline again. The selection code above the layers
@@ -16,7 +19,13 @@ class CanvasSelectionHost {
   virtual void InvertSelection(CCanvas* canvas) = 0;
   // A selection from the paint of a paint, text or sticker layer.
   virtual void SelectFromLayer(CCanvas* canvas, CLayerBase* layer) = 0;
+  // The outline again after the mask or the view changed; emptied while no selection is active.
   virtual void DrawOutline(CCanvas* canvas) = 0;
+  // The timed refresh of the outline's animation, on each tick while no stroke is under way.
+  virtual void RefreshOutline(CCanvas*) {}
+  // A painting file's selection record: an encoded 8-bit image of the upper bytes. Without the
+  // selection code the record is skipped.
+  virtual gCStatus LoadFromImage(CCanvas*, gCStream*) { return kStatusOk; }
 };
 
 // The script recorder, which writes the canvas's view transform into a recording after each

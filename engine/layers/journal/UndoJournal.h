@@ -131,6 +131,8 @@ class UndoJournal {
   virtual gCStatus RecordLayerAdded(int32_t index, int32_t type) = 0;
   virtual gCStatus RecordLayerAddedChained(int32_t index, int32_t type) = 0;
   virtual gCStatus RewindLastRecord() = 0;
+  // The type of the newest record written (-1 when none, or after an undo or redo).
+  virtual int32_t NewestRecordType() { return -1; }
   // A new unique temporary file name in the journal's folder.
   virtual gCStatus MakeTempFileName(gCFRef* path) = 0;
 };
