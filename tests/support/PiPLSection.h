@@ -1,0 +1,154 @@
+#pragma once
+// Writers of filter modules' property lists and of small ELF files that carry them in a ".pipl"
+// section, for the plug-in tests and fuzz seeds. A list is {0 (u16), 0 (u32), count (i32),
+// properties}; a property is {vendor, key, id, length, data padded to 4}; the section holds
+// each list after its byte length (u32), padded to 4. Codes are u32 values stored little-endian.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pipltest {
+
+constexpr uint32_t Code(const char (&c)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 8 | static_cast<uint8_t>(c[3]);
+}
+
+inline void Put16(std::vector<uint8_t>* out, uint32_t v) {
+  out->push_back(static_cast<uint8_t>(v));
+  out->push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+inline void Put64(std::vector<uint8_t>* out, uint64_t v) {
+  Put32(out, static_cast<uint32_t>(v));
+  Put32(out, static_cast<uint32_t>(v >> 32));
+}
+inline void Pad4(std::vector<uint8_t>* out) {
+  while (out->size() % 4) out->push_back(0);
+}
+
+struct Property {
+  uint32_t key;
+  std::vector<uint8_t> data;
+  uint32_t vendor = Code("8BIM");
+  // When set, the length field says this instead of the data's size.
+  int64_t statedLength = -1;
+};
+
+inline std::vector<uint8_t> CodeData(uint32_t code) {
+  std::vector<uint8_t> d;
+  Put32(&d, code);
+  return d;
+}
+inline std::vector<uint8_t> U32Data(uint32_t v) { return CodeData(v); }
+// A length byte and the text.
+inline std::vector<uint8_t> PascalData(const std::string& text) {
+  std::vector<uint8_t> d{static_cast<uint8_t>(text.size())};
+  d.insert(d.end(), text.begin(), text.end());
+  return d;
+}
+inline std::vector<uint8_t> CData(const std::string& text) {
+  std::vector<uint8_t> d(text.begin(), text.end());
+  d.push_back(0);
+  return d;
+}
+
+// The usual filter: kind, version 1, grayscale and RGB modes, category, name and entry point.
+inline std::vector<Property> FilterProperties(const std::string& category, const std::string& name,
+                                              const std::string& entry = "PluginMain") {
+  return {{Code("kind"), CodeData(Code("8BFM"))}, {Code("vers"), U32Data(1)},
+          {Code("mode"), {0x50, 0, 0, 0}},        {Code("catg"), PascalData(category)},
+          {Code("name"), PascalData(name)},       {Code("8664"), CData(entry)}};
+}
+
+inline std::vector<uint8_t> MakeList(const std::vector<Property>& properties,
+                                     int64_t statedCount = -1) {
+  std::vector<uint8_t> out;
+  Put16(&out, 0);
+  Put32(&out, 0);
+  Put32(&out, static_cast<uint32_t>(statedCount >= 0 ? statedCount : int64_t(properties.size())));
+  for (const Property& p : properties) {
+    Put32(&out, p.vendor);
+    Put32(&out, p.key);
+    Put32(&out, 0);
+    Put32(&out,
+          static_cast<uint32_t>(p.statedLength >= 0 ? p.statedLength : int64_t(p.data.size())));
+    out.insert(out.end(), p.data.begin(), p.data.end());
+    // Padded from the data's start: the list's header leaves properties off a 4-byte boundary.
+    out.resize(out.size() + (4 - p.data.size() % 4) % 4, 0);
+  }
+  return out;
+}
+
+inline std::vector<uint8_t> MakeSection(const std::vector<std::vector<uint8_t>>& lists) {
+  std::vector<uint8_t> out;
+  for (const auto& list : lists) {
+    Put32(&out, static_cast<uint32_t>(list.size()));
+    out.insert(out.end(), list.begin(), list.end());
+    Pad4(&out);
+  }
+  return out;
+}
+
+struct ElfSpec {
+  bool wide = sizeof(void*) == 8;
+  uint16_t machine = sizeof(void*) == 8 ? 62 : 3;
+  uint16_t type = 3;
+  std::string sectionName = ".pipl";
+  // Bytes of filler before the section, to make a module of a given size.
+  size_t filler = 0;
+};
+
+// A shared object with the sections null, ".text" (the filler), the named one and the name table.
+inline std::vector<uint8_t> MakeElf(const std::vector<uint8_t>& section, const ElfSpec& spec = {}) {
+  const bool w = spec.wide;
+  const uint32_t headerSize = w ? 64 : 52, entrySize = w ? 64 : 40;
+  std::string names =
+      std::string(1, '\0') + ".text" + '\0' + spec.sectionName + '\0' + ".shstrtab" + '\0';
+  const uint32_t textName = 1, sectionName = 7,
+                 namesName = static_cast<uint32_t>(8 + spec.sectionName.size());
+  std::vector<uint8_t> out;
+  out.insert(out.end(), {0x7f, 'E', 'L', 'F', uint8_t(w ? 2 : 1), 1, 1, 0});
+  out.resize(16, 0);
+  Put16(&out, spec.type);
+  Put16(&out, spec.machine);
+  Put32(&out, 1);
+  const uint64_t textOffset = headerSize, sectionOffset = textOffset + spec.filler;
+  const uint64_t namesOffset = sectionOffset + section.size();
+  const uint64_t tableOffset = (namesOffset + names.size() + 7) & ~uint64_t{7};
+  if (w) {
+    Put64(&out, 0), Put64(&out, 0), Put64(&out, tableOffset);
+  } else {
+    Put32(&out, 0), Put32(&out, 0), Put32(&out, static_cast<uint32_t>(tableOffset));
+  }
+  Put32(&out, 0);
+  Put16(&out, headerSize), Put16(&out, 0), Put16(&out, 0);
+  Put16(&out, entrySize), Put16(&out, 4), Put16(&out, 3);
+  out.resize(textOffset, 0);
+  out.resize(sectionOffset, 0x90);
+  out.insert(out.end(), section.begin(), section.end());
+  out.insert(out.end(), names.begin(), names.end());
+  out.resize(tableOffset, 0);
+  auto entry = [&](uint32_t name, uint32_t type, uint64_t offset, uint64_t size) {
+    Put32(&out, name), Put32(&out, type);
+    if (w) {
+      Put64(&out, 0), Put64(&out, 0), Put64(&out, offset), Put64(&out, size);
+      Put32(&out, 0), Put32(&out, 0), Put64(&out, 1), Put64(&out, 0);
+    } else {
+      Put32(&out, 0), Put32(&out, 0), Put32(&out, static_cast<uint32_t>(offset));
+      Put32(&out, static_cast<uint32_t>(size));
+      Put32(&out, 0), Put32(&out, 0), Put32(&out, 1), Put32(&out, 0);
+    }
+  };
+  entry(0, 0, 0, 0);
+  entry(textName, 1, textOffset, spec.filler);
+  entry(sectionName, 1, sectionOffset, section.size());
+  entry(namesName, 3, namesOffset, names.size());
+  return out;
+}
+
+}  // namespace pipltest
