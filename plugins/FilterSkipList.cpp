@@ -92,11 +92,16 @@ gCStatus ReadFilterSkipList(const gCFPath& path, gCDictionary<gCString>* list) {
   ResetFilterSkipList(list);
   gCFile file;
   if (file.OpenExisting(&path, FileAccessMode::kRead) != kStatusOk) return kStatusOk;
-  const int64_t length = file.GetLength();
+  return ReadFilterSkipList(&file, list);
+}
+
+gCStatus ReadFilterSkipList(gCFile* file, gCDictionary<gCString>* list) {
+  ResetFilterSkipList(list);
+  const int64_t length = file->GetLength();
   CMemBlock bytes;
   if (length <= 0) return kStatusOk;
   if (!bytes.SetSize(static_cast<uint64_t>(length), 0)) return kStatusNoMemory;
-  if (file.ReadBytes(bytes.GetData(), bytes.GetSize()) != kStatusOk) return kStatusOk;
+  if (file->ReadBytes(bytes.GetData(), bytes.GetSize()) != kStatusOk) return kStatusOk;
   return ParseFilterSkipList({bytes.GetData(), static_cast<size_t>(bytes.GetSize())}, list);
 }
 

@@ -9,6 +9,7 @@
 #include "framework/core/gCString.h"
 
 class gCFPath;
+class gCFile;
 
 // Empties the list and gives it its order: UTF-16 code units, an empty key after every other.
 void ResetFilterSkipList(gCDictionary<gCString>* list);
@@ -18,5 +19,7 @@ void ResetFilterSkipList(gCDictionary<gCString>* list);
 gCStatus ParseFilterSkipList(std::span<const uint8_t> bytes, gCDictionary<gCString>* list);
 // The file at `path` into the emptied list; a file that cannot be read leaves it empty.
 gCStatus ReadFilterSkipList(const gCFPath& path, gCDictionary<gCString>* list);
+// The same from an open file.
+gCStatus ReadFilterSkipList(gCFile* file, gCDictionary<gCString>* list);
 // The key of a filter: category and name trimmed, upper-cased and joined by "|".
 gCString FilterSkipKey(const gCString& category, const gCString& name);
