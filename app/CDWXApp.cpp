@@ -18,6 +18,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "platform/Backend.h"
 #include "platform/SessionEnd.h"
+#include "plugins/CPSFilterPluginManager.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ void AppEngineHost::ShowErrorMessage(gCStatus code, const gCString& text) {
     return;
   }
   (void)app->ShowErrorMessage(code, text);  // the box's answer is only its OK
+}
+
+std::unique_ptr<EngineFilterPlugins> AppEngineHost::MakeFilterPluginManager() {
+  return std::make_unique<CPSFilterPluginManager>();
 }
 
 gCStatus AppEngineHost::GetUserDataFolder(gCFolderRef* out) {

@@ -19,6 +19,8 @@ class AppEngineHost final : public EngineHost {
   // $XDG_DATA_HOME/Kolvane/ (else ~/.local/share/Kolvane/), made when missing.
   gCStatus GetUserDataFolder(gCFolderRef* out) override;
   void SetInterfaceSounds(uint32_t on) { interfaceSounds_ = on; }
+  // The filter plug-in registry.
+  std::unique_ptr<EngineFilterPlugins> MakeFilterPluginManager() override;
 
  private:
   uint32_t interfaceSounds_ = 1;

@@ -38,6 +38,7 @@
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
+#include "plugins/FilterPluginHost.h"
 
 void InstallHooks() {
   // platform: the active backend's clipboard, dialogs and sound devices.
@@ -141,4 +142,9 @@ void InstallHooks() {
   // application object starts the engine with its own (CDWXApp::StartUp), which also
   // installs the engine's tool, layer and journal hosts, renderer and colour sampler.
   SetEngineHost(nullptr);
+
+  // plugins: the registry finds no plug-in folders, user folders or splash until the file
+  // locations, the settings file and the splash screen install theirs; the skip list and texts
+  // come from the program's own resources.
+  SetFilterPluginHost(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCFile.h"
+#include "framework/shell/CAppBase.h"
 
 namespace {
 
@@ -21,15 +22,19 @@ gCStatus FilterPluginHost::ReadFolderRecord(gCMemFile* payload) {
 }
 
 gCStatus FilterPluginHost::OpenSkipList(gCFile* file) {
-  // Base 0: the program folder.
-  return OpenRelativeFile(file, gCString(u"resources:IncompatibleFilterList.txt"),
+  // Base 0: the program folder, whose resource folder is spelt "Resources" (names here keep
+  // their case).
+  return OpenRelativeFile(file, gCString(u"Resources:IncompatibleFilterList.txt"),
                           static_cast<uint32_t>(FileAccessMode::kRead), 0);
 }
 
 gCString FilterPluginHost::GetText(uint32_t id) {
-  (void)id;
-  return gCString();
+  gCString text;
+  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
+  return text;
 }
+
+FilterPluginHost* DefaultFilterPluginHost() { return &g_default; }
 
 void SetFilterPluginHost(FilterPluginHost* host) { g_host = host ? host : &g_default; }
 

@@ -50,6 +50,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/MemoryClipboard.h"
+#include "plugins/FilterPluginHost.h"
 
 namespace {
 
@@ -285,6 +286,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
 
   EngineHost plantedEngineHost;
   SetEngineHost(&plantedEngineHost);
+  FilterPluginHost plantedPluginHost;
+  SetFilterPluginHost(&plantedPluginHost);
 
   InstallHooks();
 
@@ -367,6 +370,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_NE(GetLayerClipboardFormat(), 0u) << "the private layer format is registered";
   // engine/backbone: the default host until the application object starts the engine.
   EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
+  // plugins
+  EXPECT_EQ(GetFilterPluginHost(), DefaultFilterPluginHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

@@ -1,11 +1,14 @@
 // The skip list: which lines count, in which encodings, and the keys filters are looked up by.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/core/gCFPath.h"
 #include "plugins/FilterSkipList.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -90,6 +93,23 @@ TEST(FilterSkipListTest, MissingFileLeavesTheListEmpty) {
   EXPECT_EQ(ReadFilterSkipList(gCFPath(gCString(u"/nonexistent/kolvane/skip.txt")), &list),
             kStatusOk);
   EXPECT_EQ(list.Count(), 0);
+}
+
+// The list the program ships is all comment: it hides nothing, yet is a list that opens.
+TEST(FilterSkipListTest, ShippedListHidesNothing) {
+  const std::string path = std::string(testpaths::kResourceSources) + "/IncompatibleFilterList.txt";
+  gCString text;
+  ASSERT_EQ(text.AssignUtf8(path.c_str()), kStatusOk);
+  gCDictionary<gCString> list;
+  ResetFilterSkipList(&list);
+  ASSERT_EQ(ParseFilterSkipList(Bytes8("WINDOWS|A|B\n"), &list), kStatusOk);
+  ASSERT_EQ(ReadFilterSkipList(gCFPath(text), &list), kStatusOk);
+  EXPECT_EQ(list.Count(), 0);
+  // The same text with one counting line added counts it.
+  std::ifstream in(path, std::ios::binary);
+  std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(Keys(Bytes8(shipped + "WINDOWS|Blur|Soft\n")), KeyList{u"BLUR|SOFT"});
 }
 
 }  // namespace
