@@ -3,6 +3,59 @@
 // section, for the plug-in tests and fuzz seeds. A list is {0 (u16), 0 (u32), count (i32),
 // properties}; a property is {vendor, key, id, length, data padded to 4}; the section holds
 // each list after its byte length (u32), padded to 4. Codes are u32 values stored little-endian.
+//
+// C sources of fixture modules include this too: KV_PIPL_FILTER lays out one such list, with
+// its length, in the module's own ".pipl" section, from string literals.
+
+#define KV_PIPL_CODE(a, b, c, d) \
+  ((unsigned int)(a) << 24 | (unsigned int)(b) << 16 | (unsigned int)(c) << 8 | (unsigned int)(d))
+#define KV_PIPL_PAD(text) ((4 - sizeof(text) % 4) % 4)
+#define KV_PIPL_HEADER(key, length) \
+  KV_PIPL_CODE('8', 'B', 'I', 'M'), key, 0u, (unsigned int)(length)
+
+// One filter of kind "8BFM", version 1, grayscale and RGB, with a category and a name (length
+// byte and text) and an entry point (NUL-ended). Its layout is packed: the list's header of 10
+// bytes leaves every property off a 4-byte boundary, and the section pads the list to 4.
+#define KV_PIPL_FILTER(ident, category, name, entry)                               \
+  __attribute__((section(".pipl"), used,                                           \
+                 aligned(4))) static const struct __attribute__((packed)) {        \
+    unsigned int size;                                                             \
+    unsigned short zero16;                                                         \
+    unsigned int zero32, count;                                                    \
+    unsigned int kindHeader[4], kind;                                              \
+    unsigned int versHeader[4], vers;                                              \
+    unsigned int modeHeader[4];                                                    \
+    unsigned char mode[4];                                                         \
+    unsigned int catgHeader[4];                                                    \
+    unsigned char catgLength;                                                      \
+    char catg[sizeof(category) - 1 + KV_PIPL_PAD(category)];                       \
+    unsigned int nameHeader[4];                                                    \
+    unsigned char nameLength;                                                      \
+    char name_[sizeof(name) - 1 + KV_PIPL_PAD(name)];                              \
+    unsigned int entryHeader[4];                                                   \
+    char entry_[sizeof(entry) + KV_PIPL_PAD(entry)];                               \
+    unsigned char listPad[2];                                                      \
+  } ident = {sizeof(ident) - 6,                                                    \
+             0,                                                                    \
+             0,                                                                    \
+             6,                                                                    \
+             {KV_PIPL_HEADER(KV_PIPL_CODE('k', 'i', 'n', 'd'), 4)},                \
+             KV_PIPL_CODE('8', 'B', 'F', 'M'),                                     \
+             {KV_PIPL_HEADER(KV_PIPL_CODE('v', 'e', 'r', 's'), 4)},                \
+             1,                                                                    \
+             {KV_PIPL_HEADER(KV_PIPL_CODE('m', 'o', 'd', 'e'), 4)},                \
+             {0x50, 0, 0, 0},                                                      \
+             {KV_PIPL_HEADER(KV_PIPL_CODE('c', 'a', 't', 'g'), sizeof(category))}, \
+             sizeof(category) - 1,                                                 \
+             category,                                                             \
+             {KV_PIPL_HEADER(KV_PIPL_CODE('n', 'a', 'm', 'e'), sizeof(name))},     \
+             sizeof(name) - 1,                                                     \
+             name,                                                                 \
+             {KV_PIPL_HEADER(KV_PIPL_CODE('8', '6', '6', '4'), sizeof(entry))},    \
+             entry,                                                                \
+             {0, 0}}
+
+#ifdef __cplusplus
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -152,3 +205,5 @@ inline std::vector<uint8_t> MakeElf(const std::vector<uint8_t>& section, const E
 }
 
 }  // namespace pipltest
+
+#endif  // __cplusplus
