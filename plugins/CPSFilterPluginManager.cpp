@@ -20,19 +20,18 @@ char16_t FoldAscii(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
 
-bool EqualFolded(const gCString& a, const gCString& b) {
-  if (a.GetLength() != b.GetLength()) return false;
-  for (int64_t i = 0; i < a.GetLength(); ++i)
-    if (FoldAscii(a.Text()[i]) != FoldAscii(b.Text()[i])) return false;
-  return true;
+std::u16string Folded(const gCString& text) {
+  std::u16string out(text.Text(), static_cast<size_t>(text.GetLength()));
+  for (char16_t& c : out) c = FoldAscii(c);
+  return out;
 }
 
 bool HasModuleExtension(const gCString& path) {
   const int64_t n = path.GetLength();
   if (n < 4) return false;
-  gCString tail;
-  if (tail.AssignN(path.Text() + n - 4, 4)) return false;
-  return EqualFolded(tail, gCString(u".8bf"));
+  const char16_t* tail = path.Text() + n - 4;
+  return tail[0] == u'.' && FoldAscii(tail[1]) == u'8' && FoldAscii(tail[2]) == u'b' &&
+         FoldAscii(tail[3]) == u'f';
 }
 
 gCString PathText(const gCBasePath& path) {
@@ -168,8 +167,8 @@ void CPSFilterPluginManager::MarkIncompatible() {
 gCStatus CPSFilterPluginManager::ProbeModule(const gCFRef& file) {
   const gCString path = PathText(file);
   if (!HasModuleExtension(path)) return kStatusHandled;
-  for (const auto& module : modules_)
-    if (EqualFolded(PathText(module->path), path)) return kStatusHandled;
+  std::u16string key = Folded(path);
+  if (modulePaths_.count(key)) return kStatusHandled;
   CMemBlock section;
   if (gCStatus st = ReadPiPLSection(file, &section)) return st;
   const auto lists = SplitPiPLSection({section.GetData(), static_cast<size_t>(section.GetSize())});
@@ -179,7 +178,10 @@ gCStatus CPSFilterPluginManager::ProbeModule(const gCFRef& file) {
   bool accepted = false;
   for (std::span<const uint8_t> list : lists)
     accepted = CPSFilterPluginDLL::ReadPiPL(this, index, list) || accepted;
-  if (!accepted) modules_.pop_back();
+  if (accepted)
+    modulePaths_.insert(std::move(key));
+  else
+    modules_.pop_back();
   return kStatusOk;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/backbone/core/EngineMembers.h"
@@ -102,6 +104,8 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   int64_t RunMessage(FilterRunRequest* request, int32_t flag);
 
   std::vector<std::unique_ptr<CPSFilterPluginDLL>> modules_;
+  // The modules' paths with ASCII letters folded, so that a rescan skips each in one look-up.
+  std::unordered_set<std::u16string> modulePaths_;
   std::vector<std::unique_ptr<CPSFilterCategory>> categories_;
   std::vector<gCFolderRef> folders_;
   gCFolderRef pluginFolder_;

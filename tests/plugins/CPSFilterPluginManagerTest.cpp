@@ -1,6 +1,7 @@
 // The registry over real folders: which files become modules, how filters group into
 // categories, the messages of the interface, and the user's folders in the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "PluginTestFolder.h"
@@ -40,6 +41,8 @@ TEST(CPSFilterPluginManagerTest, ProbesModulesAndGroupsFilters) {
   auto cut = Module({{"Cut", "Short"}});
   cut.resize(cut.size() / 2);
   WriteFile(dir + "/cut.8bf", cut);
+  // A pipe is no module, and probing it must not wait for a writer.
+  ASSERT_EQ(mkfifo((dir + "/pipe.8bf").c_str(), 0600), 0);
 
   FakePluginHost host;
   host.pluginFolder = dir;
