@@ -67,16 +67,19 @@ bool CPSFilter::CheckPiPL(std::span<const uint8_t> list) {
   return input && output;
 }
 
-gCString CPSFilter::ReadPiPLString(std::span<const uint8_t> list, uint32_t key) {
+gCString CPSFilter::ReadPiPLString(std::span<const uint8_t> list, uint32_t key, gCStatus* status) {
   gCString text;
+  if (status) *status = kStatusOk;
   const auto property = FindPiPLProperty(list, key);
   if (!property || property->data.empty()) return text;
   const auto d = property->data;
   if (key == kPiPLEntry64) {
     for (size_t i = 0; i < d.size(); ++i) {
       if (d[i] == 0) {
-        if (text.AssignAnsiN(reinterpret_cast<const char*>(d.data()), static_cast<int64_t>(i)))
+        if (text.AssignAnsiN(reinterpret_cast<const char*>(d.data()), static_cast<int64_t>(i))) {
           text = gCString();
+          if (status) *status = kStatusNoMemory;
+        }
         return text;
       }
     }
@@ -84,7 +87,9 @@ gCString CPSFilter::ReadPiPLString(std::span<const uint8_t> list, uint32_t key) 
   }
   const size_t length = d[0];
   if (length + 1 > d.size()) return text;
-  if (text.AssignAnsiN(reinterpret_cast<const char*>(d.data() + 1), static_cast<int64_t>(length)))
+  if (text.AssignAnsiN(reinterpret_cast<const char*>(d.data() + 1), static_cast<int64_t>(length))) {
     text = gCString();
+    if (status) *status = kStatusNoMemory;
+  }
   return text;
 }

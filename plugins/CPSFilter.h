@@ -36,8 +36,10 @@ class CPSFilter : public gCCmdTarget {
   // input and one that gives output.
   bool CheckPiPL(std::span<const uint8_t> list);
   // The text of `key`: a length byte and its text, or for the entry point a NUL-ended text. A
-  // missing property, a length past the property or a text without its NUL gives "".
-  static gCString ReadPiPLString(std::span<const uint8_t> list, uint32_t key);
+  // missing property, a length past the property or a text without its NUL gives "". Without
+  // memory for the text, "" and kStatusNoMemory in `status`.
+  static gCString ReadPiPLString(std::span<const uint8_t> list, uint32_t key,
+                                 gCStatus* status = nullptr);
 
   int32_t moduleIndex = -1;
   uint32_t modes = 0;

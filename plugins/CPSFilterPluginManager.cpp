@@ -176,24 +176,35 @@ gCStatus CPSFilterPluginManager::ProbeModule(const gCFRef& file) {
   const auto index = static_cast<int32_t>(modules_.size());
   modules_.push_back(std::make_unique<CPSFilterPluginDLL>(file));
   bool accepted = false;
-  for (std::span<const uint8_t> list : lists)
-    accepted = CPSFilterPluginDLL::ReadPiPL(this, index, list) || accepted;
+  gCStatus status = kStatusOk;
+  for (std::span<const uint8_t> list : lists) {
+    bool one = false;
+    status = CPSFilterPluginDLL::ReadPiPL(this, index, list, &one);
+    accepted = accepted || one;
+    if (status != kStatusOk) break;
+  }
   if (accepted)
     modulePaths_.insert(std::move(key));
   else
     modules_.pop_back();
-  return kStatusOk;
+  return status;
 }
 
-bool CPSFilterPluginManager::CPSFilterPluginDLL::ReadPiPL(CPSFilterPluginManager* manager,
-                                                          int32_t moduleIndex,
-                                                          std::span<const uint8_t> list) {
+gCStatus CPSFilterPluginManager::CPSFilterPluginDLL::ReadPiPL(CPSFilterPluginManager* manager,
+                                                              int32_t moduleIndex,
+                                                              std::span<const uint8_t> list,
+                                                              bool* accepted) {
+  *accepted = false;
   auto filter = std::make_unique<CPSFilter>(moduleIndex);
-  if (!filter->CheckPiPL(list)) return false;
-  gCString category = CPSFilter::ReadPiPLString(list, kPiPLCategory);
-  filter->name = CPSFilter::ReadPiPLString(list, kPiPLName);
-  filter->entryPoint = CPSFilter::ReadPiPLString(list, kPiPLEntry64);
-  if (category.IsEmpty() || filter->name.IsEmpty() || filter->entryPoint.IsEmpty()) return false;
+  if (!filter->CheckPiPL(list)) return kStatusOk;
+  gCStatus texts[3];
+  gCString category = CPSFilter::ReadPiPLString(list, kPiPLCategory, &texts[0]);
+  filter->name = CPSFilter::ReadPiPLString(list, kPiPLName, &texts[1]);
+  filter->entryPoint = CPSFilter::ReadPiPLString(list, kPiPLEntry64, &texts[2]);
+  for (gCStatus st : texts)
+    if (st != kStatusOk) return st;
+  if (category.IsEmpty() || filter->name.IsEmpty() || filter->entryPoint.IsEmpty())
+    return kStatusOk;
   for (int64_t i = 0; i < category.GetLength(); ++i) {
     char16_t& c = category.Buffer()[i];
     if (c == u'>') c = u']';
@@ -208,7 +219,8 @@ bool CPSFilterPluginManager::CPSFilterPluginDLL::ReadPiPL(CPSFilterPluginManager
     home->name = category;
   }
   home->filters.push_back(std::move(filter));
-  return true;
+  *accepted = true;
+  return kStatusOk;
 }
 
 gCStatus CPSFilterPluginManager::ScanFirst() { return scanned_ ? kStatusOk : ScanPlugins(); }

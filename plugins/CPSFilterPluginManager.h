@@ -57,9 +57,10 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   class CPSFilterPluginDLL : public gCBaseObject {
    public:
     explicit CPSFilterPluginDLL(const gCFRef& file) : path(file) {}
-    // Turns one property list into a filter of the module at `moduleIndex`; true when accepted.
-    static bool ReadPiPL(CPSFilterPluginManager* manager, int32_t moduleIndex,
-                         std::span<const uint8_t> list);
+    // Turns one property list into a filter of the module at `moduleIndex`; `accepted` says
+    // whether it was. kStatusOk, or kStatusNoMemory when its texts cannot be held.
+    static gCStatus ReadPiPL(CPSFilterPluginManager* manager, int32_t moduleIndex,
+                             std::span<const uint8_t> list, bool* accepted);
     gCFRef path;
     // Set only while the module is loaded for a run.
     void* handle = nullptr;

@@ -5,6 +5,7 @@
 #include "plugins/CPSFilter.h"
 #include "plugins/PiPLList.h"
 #include "support/PiPLSection.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 
@@ -115,6 +116,20 @@ TEST(CPSFilterTest, StringsTable) {
     EXPECT_TRUE(CPSFilter::ReadPiPLString(list, c.key) == c.expected.c_str()) << c.what;
   }
   EXPECT_TRUE(CPSFilter::ReadPiPLString(MakeList({}), kPiPLName).IsEmpty());
+  // Without memory for the text the caller learns so, rather than taking it for absent.
+  const auto list = MakeList(FilterProperties("Blur", "Soft"));
+  for (uint32_t key : {kPiPLCategory, kPiPLEntry64}) {
+    gCStatus status = kStatusOk;
+    gCString text;
+    {
+      ScopedAllocFailure failing(1, true);
+      text = CPSFilter::ReadPiPLString(list, key, &status);
+    }
+    EXPECT_EQ(status, kStatusNoMemory) << key;
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_FALSE(CPSFilter::ReadPiPLString(list, key, &status).IsEmpty());
+    EXPECT_EQ(status, kStatusOk);
+  }
 }
 
 TEST(CPSFilterTest, LengthsAndCountsThatLie) {
