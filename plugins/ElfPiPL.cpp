@@ -115,7 +115,9 @@ gCStatus ReadAt(ByteSource* source, const CMemBlock& window, uint64_t windowStar
   if (!block->SetSize(size, 0)) return kStatusNoMemory;
   if (size == 0) return kStatusOk;
   if (offset >= windowStart && Inside(offset - windowStart, size, window.GetSize())) {
-    std::memcpy(block->GetData(), window.GetData() + (offset - windowStart), size);
+    // Inside the window, so within memory this build addresses.
+    std::memcpy(block->GetData(), window.GetData() + (offset - windowStart),
+                static_cast<size_t>(size));
     return kStatusOk;
   }
   return source->Fill(offset, block->GetData(), size) ? kStatusOk : kNotModule;
