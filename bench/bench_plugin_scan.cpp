@@ -46,9 +46,9 @@ const ScopedTempFolder& Modules() {
         lists.push_back(pipltest::MakeList(pipltest::FilterProperties(
             "Category " + std::to_string(i % 17), "Filter " + std::to_string(i * 3 + k))));
       const auto section = pipltest::MakeSection(lists);
-      pipltest::ElfSpec spec;
-      spec.filler = kModuleSize - 64 - section.size() - 400;
-      const auto bytes = pipltest::MakeElf(section, spec);
+      pipltest::ElfLayout layout;
+      layout.filler = kModuleSize - 64 - section.size() - 400;
+      const auto bytes = pipltest::MakeElf(section, layout);
       std::ofstream out(folder.Path() + "/module" + std::to_string(i) + ".8bf", std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));

@@ -18,10 +18,10 @@ void WriteSeeds() {
   const auto two = MakeSection({MakeList(FilterProperties("Blur <Fast>", "Soft")),
                                 MakeList(FilterProperties("Blur", "Hard"))});
   for (bool wide : {true, false}) {
-    ElfSpec spec;
-    spec.wide = wide;
-    spec.machine = wide ? 62 : 3;
-    WriteFuzzSeed(wide ? "module-64" : "module-32", MakeElf(two, spec));
+    ElfLayout layout;
+    layout.wide = wide;
+    layout.machine = wide ? 62 : 3;
+    WriteFuzzSeed(wide ? "module-64" : "module-32", MakeElf(two, layout));
   }
   auto props = FilterProperties("Cut", "Short");
   props.push_back({Code("fici"), std::vector<uint8_t>(28, 1)});

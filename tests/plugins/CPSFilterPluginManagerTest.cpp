@@ -34,7 +34,7 @@ TEST(CPSFilterPluginManagerTest, ProbesModulesAndGroupsFilters) {
   WriteFile(dir + "/library.dll", Module({{"Hidden", "Dll"}}));
   WriteFile(dir + "/cmyk.8bf", CmykOnly());
   WriteFile(dir + "/text.8bf", std::vector<uint8_t>(100, 'x'));
-  pipltest::ElfSpec other;
+  pipltest::ElfLayout other;
   other.wide = sizeof(void*) != 8;
   other.machine = other.wide ? 62 : 3;
   WriteFile(dir + "/otherclass.8bf", pipltest::MakeElf(pipltest::MakeSection({}), other));

@@ -40,12 +40,12 @@ void Patch32(std::vector<uint8_t>* f, size_t at, uint32_t v) {
 
 TEST(ElfPiPLTest, FindsTheSectionInBothClasses) {
   for (bool wide : {true, false}) {
-    ElfSpec spec;
-    spec.wide = wide;
-    spec.machine = wide ? 62 : 3;
-    spec.filler = 300;
+    ElfLayout layout;
+    layout.wide = wide;
+    layout.machine = wide ? 62 : 3;
+    layout.filler = 300;
     const ReadResult r =
-        Read(MakeElf(Section(), spec), wide ? ElfTarget::kX86_64 : ElfTarget::kI386);
+        Read(MakeElf(Section(), layout), wide ? ElfTarget::kX86_64 : ElfTarget::kI386);
     EXPECT_EQ(r.status, kStatusOk) << wide;
     EXPECT_EQ(r.section, Section()) << wide;
   }
@@ -61,17 +61,17 @@ TEST(ElfPiPLTest, FilesThatAreNotModulesOfThisBuild) {
   std::vector<Case> cases;
   cases.push_back({"empty", {}});
   cases.push_back({"text", std::vector<uint8_t>(200, 'a')});
-  ElfSpec other;
+  ElfLayout other;
   other.wide = !wide;
   other.machine = wide ? 3 : 62;
   cases.push_back({"other class", MakeElf(Section(), other)});
-  ElfSpec machine;
+  ElfLayout machine;
   machine.machine = 40;
   cases.push_back({"other machine", MakeElf(Section(), machine)});
-  ElfSpec program;
+  ElfLayout program;
   program.type = 2;
   cases.push_back({"a program", MakeElf(Section(), program)});
-  ElfSpec named;
+  ElfLayout named;
   named.sectionName = ".piplx";
   cases.push_back({"no such section", MakeElf(Section(), named)});
   std::vector<uint8_t> big = good;

@@ -147,7 +147,7 @@ inline std::vector<uint8_t> MakeSection(const std::vector<std::vector<uint8_t>>&
   return out;
 }
 
-struct ElfSpec {
+struct ElfLayout {
   bool wide = sizeof(void*) == 8;
   uint16_t machine = sizeof(void*) == 8 ? 62 : 3;
   uint16_t type = 3;
@@ -157,20 +157,21 @@ struct ElfSpec {
 };
 
 // A shared object with the sections null, ".text" (the filler), the named one and the name table.
-inline std::vector<uint8_t> MakeElf(const std::vector<uint8_t>& section, const ElfSpec& spec = {}) {
-  const bool w = spec.wide;
+inline std::vector<uint8_t> MakeElf(const std::vector<uint8_t>& section,
+                                    const ElfLayout& layout = {}) {
+  const bool w = layout.wide;
   const uint32_t headerSize = w ? 64 : 52, entrySize = w ? 64 : 40;
   std::string names =
-      std::string(1, '\0') + ".text" + '\0' + spec.sectionName + '\0' + ".shstrtab" + '\0';
+      std::string(1, '\0') + ".text" + '\0' + layout.sectionName + '\0' + ".shstrtab" + '\0';
   const uint32_t textName = 1, sectionName = 7,
-                 namesName = static_cast<uint32_t>(8 + spec.sectionName.size());
+                 namesName = static_cast<uint32_t>(8 + layout.sectionName.size());
   std::vector<uint8_t> out;
   out.insert(out.end(), {0x7f, 'E', 'L', 'F', uint8_t(w ? 2 : 1), 1, 1, 0});
   out.resize(16, 0);
-  Put16(&out, spec.type);
-  Put16(&out, spec.machine);
+  Put16(&out, layout.type);
+  Put16(&out, layout.machine);
   Put32(&out, 1);
-  const uint64_t textOffset = headerSize, sectionOffset = textOffset + spec.filler;
+  const uint64_t textOffset = headerSize, sectionOffset = textOffset + layout.filler;
   const uint64_t namesOffset = sectionOffset + section.size();
   const uint64_t tableOffset = (namesOffset + names.size() + 7) & ~uint64_t{7};
   if (w) {
@@ -198,7 +199,7 @@ inline std::vector<uint8_t> MakeElf(const std::vector<uint8_t>& section, const E
     }
   };
   entry(0, 0, 0, 0);
-  entry(textName, 1, textOffset, spec.filler);
+  entry(textName, 1, textOffset, layout.filler);
   entry(sectionName, 1, sectionOffset, section.size());
   entry(namesName, 3, namesOffset, names.size());
   return out;
