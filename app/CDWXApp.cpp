@@ -19,6 +19,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "platform/Backend.h"
 #include "platform/SessionEnd.h"
+#include "plugins/CPSFilterPluginManager.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ uint32_t AppEngineHost::InterfaceSoundsOn() {
 gCStatus GetLanguageFolder(gCFolderRef* out) {
   if (out == nullptr) return kStatusBadParameter;
   return out->SetRelative(gCString(u"Resources:Languages:English:"), 0);
+}
+
+std::unique_ptr<EngineFilterPlugins> AppEngineHost::MakeFilterPluginManager() {
+  return std::make_unique<CPSFilterPluginManager>();
 }
 
 gCStatus AppEngineHost::GetUserDataFolder(gCFolderRef* out) {

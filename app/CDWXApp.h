@@ -26,6 +26,8 @@ class AppEngineHost final : public EngineHost {
   gCStatus GetUserDataFolder(gCFolderRef* out) override;
   // Null: the engine's defaults again.
   void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
+  // The filter plug-in registry.
+  std::unique_ptr<EngineFilterPlugins> MakeFilterPluginManager() override;
 
  private:
   CKV3UIManager* ui_ = nullptr;

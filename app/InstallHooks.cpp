@@ -40,6 +40,7 @@
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
+#include "plugins/FilterPluginHost.h"
 
 void InstallHooks() {
   // platform: the active backend's clipboard, dialogs and sound devices.
@@ -148,4 +149,9 @@ void InstallHooks() {
   // engine/backbone/uihost: no interface until the application object makes its UI manager
   // (CDWXApp::StartUp), which installs itself; UI objects made before it stay unregistered.
   SetUiHost(nullptr);
+
+  // plugins: the registry finds no plug-in folders, user folders or splash until the file
+  // locations, the settings file and the splash screen install theirs; the skip list and texts
+  // come from the program's own resources.
+  SetFilterPluginHost(nullptr);
 }

@@ -29,6 +29,7 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/widgets/CWidget.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "plugins/CPSFilterPluginManager.h"
 #include "support/ScopedEnvironment.h"
 
 namespace appstarttest {
@@ -161,6 +162,21 @@ TEST(AppStartUp, EngineFailuresAreShownWithTheFailureTextOfTheirCode) {
     SetMessageBoxHost(nullptr);
   }
   plat::SetActiveBackend(nullptr);
+}
+
+// The engine's filter plug-in member is the registry, which answers the interface's messages.
+TEST(AppStartUp, TheEngineGetsTheFilterPluginRegistry) {
+  AppEngineHost host;
+  std::unique_ptr<EngineFilterPlugins> plugins = host.MakeFilterPluginManager();
+  auto* registry = dynamic_cast<CPSFilterPluginManager*>(plugins.get());
+  ASSERT_NE(registry, nullptr);
+  gCFolderRef folder(gCString(u"/plug-ins/"));
+  ASSERT_EQ(plugins->HandleMessage(kMsgFilterFolderAdd, 0, reinterpret_cast<uint64_t>(&folder), 1),
+            0);
+  uint32_t count = 0;
+  ASSERT_EQ(plugins->HandleMessage(kMsgFilterFolderCount, 0, reinterpret_cast<uint64_t>(&count), 0),
+            0);
+  EXPECT_EQ(count, 1u);
 }
 
 // The scratch folder of a run that died (its page files and journal with it) goes when the

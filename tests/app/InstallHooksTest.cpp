@@ -52,6 +52,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/MemoryClipboard.h"
+#include "plugins/FilterPluginHost.h"
 
 namespace {
 
@@ -289,6 +290,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   SetEngineHost(&plantedEngineHost);
   UiHost plantedUiHost;
   SetUiHost(&plantedUiHost);
+  FilterPluginHost plantedPluginHost;
+  SetFilterPluginHost(&plantedPluginHost);
 
   InstallHooks();
 
@@ -373,6 +376,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // engine/backbone: the default host until the application object starts the engine.
   EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
   EXPECT_EQ(GetUiHost(), DefaultUiHost());
+  // plugins
+  EXPECT_EQ(GetFilterPluginHost(), DefaultFilterPluginHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

@@ -26,4 +26,7 @@ extern const char kRunTreeProgram[];
 extern const char kPeerProgram[];
 extern const char kPeerEmulator[];
 
+// The filter plug-in modules the plug-in tests build.
+extern const char kPluginFixtures[];
+
 }  // namespace testpaths

@@ -1,0 +1,70 @@
+#pragma once
+// Plug-in folders under a temporary root for the registry's tests, and a host that points the
+// registry at them and records what it was asked.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/core/gCFile.h"
+#include "framework/core/gCFolderRef.h"
+#include "framework/core/gCMemFile.h"
+#include "plugins/FilterPluginHost.h"
+#include "support/PiPLSection.h"
+#include "support/ScopedEnvironment.h"
+
+namespace plugintest {
+
+inline gCString Text(const std::string& s) {
+  gCString t;
+  (void)t.AssignUtf8(s.c_str());
+  return t;
+}
+
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// A module declaring one filter per (category, name) pair.
+inline std::vector<uint8_t> Module(
+    const std::vector<std::pair<std::string, std::string>>& filters) {
+  std::vector<std::vector<uint8_t>> lists;
+  for (const auto& [category, name] : filters)
+    lists.push_back(pipltest::MakeList(pipltest::FilterProperties(category, name)));
+  return pipltest::MakeElf(pipltest::MakeSection(lists));
+}
+
+inline gCFolderRef Folder(const std::string& path) { return gCFolderRef(Text(path + "/")); }
+
+class FakePluginHost final : public FilterPluginHost {
+ public:
+  FakePluginHost() { SetFilterPluginHost(this); }
+  ~FakePluginHost() override { SetFilterPluginHost(nullptr); }
+
+  void GetPluginFolders(gCFolderRef* folder, gCFolderRef* defaultFolder) override {
+    if (!pluginFolder.empty()) *folder = Folder(pluginFolder);
+    if (!defaultFolder_.empty()) *defaultFolder = Folder(defaultFolder_);
+  }
+  gCStatus ReadFolderRecord(gCMemFile* payload) override {
+    if (record.empty()) return kStatusResourceNotFound;
+    return payload->WriteBytes(record.data(), record.size());
+  }
+  gCStatus OpenSkipList(gCFile* file) override {
+    if (skipList.empty()) return kStatusOpenFailed;
+    gCFPath path(Text(skipList));
+    return file->OpenExisting(&path, FileAccessMode::kRead);
+  }
+  void SetSplashStatus(const gCString& text) override { splash.emplace_back(text.Text()); }
+  gCString GetText(uint32_t id) override {
+    return id == kTextSearchingPlugins ? gCString(u"Looking for filters") : gCString();
+  }
+
+  std::string pluginFolder, defaultFolder_, skipList;
+  std::vector<uint8_t> record;
+  std::vector<std::u16string> splash;
+};
+
+}  // namespace plugintest
