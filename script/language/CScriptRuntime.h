@@ -5,6 +5,7 @@
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCString.h"
 #include "script/language/ScriptScopes.h"
+#include "script/language/ScriptText.h"
 
 // What the script language keeps while a script plays, and what it needs of the player and the
 // interface. The script manager derives from this and overrides the hooks; every hook's
@@ -45,6 +46,34 @@ class CScriptRuntime : public gCCmdTarget {
   virtual gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
                                        gCArray<CScriptVarDef::CVariable*>& arguments);
   virtual gCStatus RunFunctionForValue();
+  // The next line of the playing file into the current line: the line position, line number
+  // and raw line follow it. 4 when the script has ended.
+  virtual gCStatus ReadLine();
+
+  // --- stepping over text that is not to run (ScriptSkip.cpp) ---
+  // Drops the first word and the blanks after it.
+  void SkipWord();
+  // 0 once the current line holds text, reading further lines as needed.
+  gCStatus SkipToContent();
+  // After a consumed "/*": through its "*/".
+  gCStatus SkipCommentBlock();
+  // Through the "}" that closes the block; `opened` when its "{" is consumed already.
+  gCStatus SkipBlock(bool opened);
+  // Through the ";" that ends the statement, or its line's end; in parenthesis mode also up to
+  // an unmatched ")", which stays.
+  gCStatus SkipStatement(bool parenthesisMode);
+  // Closes the current scope; a loop or call scope coming back sends reading to its resume point.
+  gCStatus EndBlock();
+  // Shows the message with the current line; releases the playback state.
+  void ReportError(const gCString& message);
+  // Shows the message with the given line, releases the playback state and ends playback.
+  // Always 4, so that whoever asked stops reading the script.
+  gCStatus ReportParseError(const gCString& message, uint32_t lineNumber, const gCString& text);
+
+  // Comments being stepped over, one inside the other.
+  uint32_t commentNesting = 0;
+  // Makes `text` the current line.
+  void SetCurrentLine(const gCString& text);
 
   // --- the interface's side ---
   // A built-in command's call into the interface; 0 when nothing handles it.
@@ -62,6 +91,10 @@ class CScriptRuntime : public gCCmdTarget {
   bool MayChangeFile(const gCString& path);
 
   uint32_t currentLine = 0;
+  // The unconsumed rest of the line being parsed, a view into lineBuffer: statements consume it
+  // by moving an index, never by copying what is left.
+  ScriptText lineRest;
+  gCString lineBuffer;
   gCString rawLine;
   int64_t rawLineLength = 0;
   int64_t linePosition = 0;
@@ -73,6 +106,9 @@ class CScriptRuntime : public gCCmdTarget {
   uint32_t pendingWait = 0;
 
  private:
+  gCStatus SkipCommentBody();
+
+  uint32_t parseReports_ = 0;
   enum class FileChangeAnswer { kNotAsked, kYes, kNo };
   FileChangeAnswer fileChangeAnswer_ = FileChangeAnswer::kNotAsked;
 };

@@ -32,12 +32,11 @@ class TestScriptRuntime : public CScriptRuntime {
   }
   gCStatus SeekPlayback(uint64_t position) override {
     calls.push_back("SeekPlayback " + std::to_string(position));
-    return CScriptRuntime::SeekPlayback(position);
+    if (static_cast<int64_t>(position) > lines_.GetLength()) return kStatusReadWrite;
+    readAt_ = position;
+    return kStatusOk;
   }
-  int64_t TellPlayback() override {
-    calls.push_back("TellPlayback");
-    return CScriptRuntime::TellPlayback();
-  }
+  int64_t TellPlayback() override { return static_cast<int64_t>(readAt_); }
   uint32_t GetScriptState() override {
     calls.push_back("GetScriptState");
     return state;
@@ -55,8 +54,14 @@ class TestScriptRuntime : public CScriptRuntime {
     savedState = value;
   }
   void StopScript() override { calls.push_back("StopScript"); }
-  void ShowParserError(const gCString&) override { calls.push_back("ShowParserError"); }
-  void ShowReaderError(const gCString&) override { calls.push_back("ShowReaderError"); }
+  void ShowParserError(const gCString& text) override {
+    calls.push_back("ShowParserError");
+    errorTexts.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
+  }
+  void ShowReaderError(const gCString& text) override {
+    calls.push_back("ShowReaderError");
+    errorTexts.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
+  }
   gCStatus ReadEventBlock(const gCString& line) override {
     calls.push_back("ReadEventBlock");
     return CScriptRuntime::ReadEventBlock(line);
@@ -125,6 +130,8 @@ class TestScriptRuntime : public CScriptRuntime {
   std::deque<std::u16string> dialogAnswers;
   std::deque<bool> fileChangeAnswers;
   std::vector<std::u16string> questions;
+  // The texts of both error boxes, in order.
+  std::vector<std::u16string> errorTexts;
   std::vector<std::u16string> suggestedNames;
   std::vector<std::string> calls;
 
