@@ -4,6 +4,7 @@
 #include "framework/core/gCArray.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCString.h"
+#include "script/language/ScriptFieldReaders.h"
 #include "script/language/ScriptScopes.h"
 #include "script/language/ScriptText.h"
 
@@ -72,6 +73,27 @@ class CScriptRuntime : public gCCmdTarget {
 
   // Comments being stepped over, one inside the other.
   uint32_t commentNesting = 0;
+  // --- field readers (ScriptFieldReaders.cpp) ---
+  // Each reads the value of a field line from `index`, just after its key, as an expression of
+  // the running script. 6 for an empty or unconvertible value; other evaluation failures pass
+  // through. The tuples are "(a, b ...)": 16 when the index is outside the line or no "(" follows.
+  gCStatus ReadRealField(const gCString& line, int64_t index, float* out);
+  gCStatus ReadIntField(const gCString& line, int64_t index, int32_t* out);
+  gCStatus ReadUIntField(const gCString& line, int64_t index, uint32_t* out);
+  gCStatus ReadFlagField(const gCString& line, int64_t index, uint32_t* out);
+  gCStatus ReadStringField(const gCString& line, int64_t index, gCString* out);
+  gCStatus ReadRealPoint2D(const gCString& line, int64_t index, float* out);
+  gCStatus ReadUIntPoint2D(const gCString& line, int64_t index, uint32_t* out);
+  gCStatus ReadRealPoint3D(const gCString& line, int64_t index, float* out);
+  gCStatus ReadUIntPoint3D(const gCString& line, int64_t index, uint32_t* out);
+  gCStatus ReadRealRect(const gCString& line, int64_t index, float* out);
+  gCStatus ReadUIntRect(const gCString& line, int64_t index, uint32_t* out);
+  // A recorded canvas point onto the playing canvas.
+  void ApplyPlaybackTransform(FPoint& point) const;
+  // After a restored state record: the engine's colour and metallic value become the record's,
+  // sent only when they differ.
+  gCStatus RestoreStateColour();
+
   // Makes `text` the current line.
   void SetCurrentLine(const gCString& text);
 
@@ -90,6 +112,11 @@ class CScriptRuntime : public gCCmdTarget {
   // every later one of the same script.
   bool MayChangeFile(const gCString& path);
 
+  ScriptStateRecord scriptState;
+  // The playing canvas's size over the recorded painting's; one pair per runtime, since each
+  // engine has its own.
+  float playbackScaleX = 1.0f;
+  float playbackScaleY = 1.0f;
   uint32_t currentLine = 0;
   // The unconsumed rest of the line being parsed, a view into lineBuffer: statements consume it
   // by moving an index, never by copying what is left.
