@@ -31,13 +31,6 @@ gCStatus CScriptRuntime::ReadDataBlock(const gCString&) { return kStatusBadParam
 gCStatus CScriptRuntime::PlayStroke() { return kStatusBadParameter; }
 void CScriptRuntime::ReleasePlaybackState() {}
 
-gCStatus CScriptRuntime::EnterScriptFunction(CScriptVarDef::CFunction*,
-                                             gCArray<CScriptVarDef::CVariable*>& arguments) {
-  for (CScriptVarDef::CVariable* v : arguments) delete v;
-  (void)arguments.RemoveAll();  // always kStatusOk
-  return kStatusBadParameter;
-}
-
 gCStatus CScriptRuntime::RunFunctionForValue() { return kStatusBadParameter; }
 int64_t CScriptRuntime::CallInterface(uint32_t, uint64_t, uint64_t) { return 0; }
 bool CScriptRuntime::AskOpenPath(gCString*) { return false; }

@@ -42,14 +42,20 @@ class CScriptRuntime : public gCCmdTarget {
   virtual gCStatus ReadDataBlock(const gCString& line);
   virtual gCStatus PlayStroke();
   virtual void ReleasePlaybackState();
-  // Enters a script function with its argument values (the runtime takes them over) and plays
-  // it until it returns.
+  // Enters a script function with its argument values (the runtime takes them over): reading
+  // moves to its parameter list, the parameters are declared in a call scope and the body's
+  // scope is opened; the body runs in the following parse calls.
   virtual gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
                                        gCArray<CScriptVarDef::CVariable*>& arguments);
   virtual gCStatus RunFunctionForValue();
   // The next line of the playing file into the current line: the line position, line number
   // and raw line follow it. 4 when the script has ended.
   virtual gCStatus ReadLine();
+
+  // After a type keyword: a function definition (its body stepped over) where the raw line's
+  // first "(" is not its first character in the top level or the events, else a declaration
+  // of the name that begins the current line, with `value` (kept by the caller) as its value.
+  gCStatus DeclareOrDefine(uint32_t type, CScriptVarDef::CVariable* value);
 
   // --- stepping over text that is not to run (ScriptSkip.cpp) ---
   // Drops the first word and the blanks after it.

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/gCMemFile.h"
 #include "script/language/CScriptRuntime.h"
 
 // A runtime whose script lines come from a memory stream the test writes, whose dialogs and
@@ -14,25 +13,26 @@ class TestScriptRuntime : public CScriptRuntime {
   TestScriptRuntime() { BeginPlayedScript(); }
 
   void AddLine(const std::u16string& line) {
-    // The bytes of a script file's line: UTF-16 units, then CR LF. Memory takes every write.
-    const std::u16string bytes = line + u"\r\n";
-    (void)lines_.SeekToEnd();
-    (void)lines_.WriteBytes(bytes.data(), bytes.size() * sizeof(char16_t));
+    // A script file's line: UTF-16 units, then CR LF.
+    units_ += line + u"\r\n";
   }
 
+  // Reads as a script file is read: up to and through the CR, the LF after it skipped by the
+  // next read, so a line's position is 2 bytes before its first character.
   gCStatus ReadScriptLine(gCString* line) override {
     calls.push_back("ReadScriptLine");
-    (void)lines_.Seek(readAt_);
-    const gCStatus status = lines_.ReadLine(line);
-    readAt_ = static_cast<uint64_t>(lines_.Tell());
-    // The pair reader keeps the break as one LF; the line is the text before it.
-    if (status == 0 && line->CharAt(line->GetLength() - 1) == u'\n')
-      line->SetLength(line->GetLength() - 1);
-    return status;
+    size_t at = static_cast<size_t>(readAt_ / 2);
+    if (at < units_.size() && units_[at] == u'\n') ++at;
+    if (at >= units_.size()) return kStatusReadWrite;
+    size_t end = at;
+    while (end < units_.size() && units_[end] != u'\r') ++end;
+    if (line->AssignN(units_.data() + at, static_cast<int64_t>(end - at))) return kStatusNoMemory;
+    readAt_ = 2 * (end < units_.size() ? end + 1 : end);
+    return kStatusOk;
   }
   gCStatus SeekPlayback(uint64_t position) override {
     calls.push_back("SeekPlayback " + std::to_string(position));
-    if (static_cast<int64_t>(position) > lines_.GetLength()) return kStatusReadWrite;
+    if (position > 2 * units_.size()) return kStatusReadWrite;
     readAt_ = position;
     return kStatusOk;
   }
@@ -144,6 +144,6 @@ class TestScriptRuntime : public CScriptRuntime {
     return path->Assign(answer.c_str()) == 0;
   }
 
-  gCMemFile lines_;
+  std::u16string units_;
   uint64_t readAt_ = 0;
 };
