@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a script file (lines of UTF-16 text) and steps over its blocks,
 // statements and comments the way the parser does, then reads its first line through every
-// field reader. No input may crash, overflow the stack, leak or read past a line.
+// field reader and as a wait. No input may crash, overflow the stack, leak or read past a line.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -61,6 +61,8 @@ void WriteSeeds() {
       u"/* outer\r\n/* inner\r\n*/ still outer\r\n*/ out",
       u"\tLoc: (10, 20)\tPr: size * 2\tHd: YES",
       u"\tPos: (1, 2, 3, 4)\tName: \"ab \"",
+      u"Wait: 2:3.25\tEvType: Command",
+      u"Wait: (pause * 2) next",
   };
   int i = 0;
   for (const char16_t* row : rows) WriteScriptFuzzSeed("row" + std::to_string(i++), row);
@@ -124,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)runtime.ReadUIntPoint3D(line, index, units);
       (void)runtime.ReadRealRect(line, index, reals);
     }
+    runtime.honourWaits = 1;
+    runtime.SetCurrentLine(line);
+    (void)runtime.ReadWaitLine();
   }
   HeadlessMessageBoxes().Clear();
   return 0;

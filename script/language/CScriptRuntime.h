@@ -57,6 +57,11 @@ class CScriptRuntime : public gCCmdTarget {
   // of the name that begins the current line, with `value` (kept by the caller) as its value.
   gCStatus DeclareOrDefine(uint32_t type, CScriptVarDef::CVariable* value);
 
+  // The current line begins with "Wait:": sets the pending wait from the seconds, "(expression)"
+  // or "minutes:seconds" after it, and tells the interface of a wait beyond the long-wait
+  // threshold when waits are honoured. The rest of the line stays for the next step.
+  gCStatus ReadWaitLine();
+
   // --- stepping over text that is not to run (ScriptSkip.cpp) ---
   // Drops the first word and the blanks after it.
   void SkipWord();
@@ -137,6 +142,9 @@ class CScriptRuntime : public gCCmdTarget {
   CScriptVarList globals;
   int32_t braceDepth = 0;
   uint32_t pendingWait = 0;
+  uint32_t honourWaits = 0;
+  // Seconds.
+  float longWaitThreshold = 4.0f;
 
  private:
   gCStatus SkipCommentBody();
