@@ -41,7 +41,15 @@ class CScriptRuntime : public gCCmdTarget {
   virtual gCStatus ReadEventBlock(const gCString& line);
   virtual gCStatus ReadDataBlock(const gCString& line);
   virtual gCStatus PlayStroke();
-  virtual void ReleasePlaybackState();
+  // What a played stroke holds, let go in this order: the selection edit is finished, the
+  // symmetry clones rebuilt, the undo record flushed, then the canvas handed back to the
+  // engine, which stays held while the application quits. The hooks belong to the stroke player.
+  void ReleasePlaybackState();
+  virtual void FinishHeldSelectionEdit();
+  virtual void RebuildHeldClones();
+  virtual void FlushHeldUndoRecord();
+  virtual void ReleaseHeldCanvas();
+  virtual bool IsApplicationQuitting();
   // Enters a script function with its argument values (the runtime takes them over): reading
   // moves to its parameter list, the parameters are declared in a call scope and the body's
   // scope is opened; the body runs in the following parse calls.

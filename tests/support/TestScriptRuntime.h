@@ -74,7 +74,11 @@ class TestScriptRuntime : public CScriptRuntime {
     calls.push_back("PlayStroke");
     return CScriptRuntime::PlayStroke();
   }
-  void ReleasePlaybackState() override { calls.push_back("ReleasePlaybackState"); }
+  void FinishHeldSelectionEdit() override { calls.push_back("FinishHeldSelectionEdit"); }
+  void RebuildHeldClones() override { calls.push_back("RebuildHeldClones"); }
+  void FlushHeldUndoRecord() override { calls.push_back("FlushHeldUndoRecord"); }
+  void ReleaseHeldCanvas() override { calls.push_back("ReleaseHeldCanvas"); }
+  bool IsApplicationQuitting() override { return quitting; }
   // Records the arguments' texts; entering fails when `enterStatus` says so.
   gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
                                gCArray<CScriptVarDef::CVariable*>& arguments) override {
@@ -122,6 +126,7 @@ class TestScriptRuntime : public CScriptRuntime {
   }
 
   uint32_t state = 0;
+  bool quitting = false;
   uint32_t savedState = 0;
   gCStatus enterStatus = 0;
   std::optional<int32_t> functionResult;

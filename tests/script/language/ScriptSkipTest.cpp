@@ -195,7 +195,7 @@ TEST(ScriptSkip, UnclosedTextIsReportedFromItsFirstLineAndEndsPlayback) {
     ASSERT_NE(shown, calls.end()) << c.what;
     // Nothing is read once the report has ended playback.
     EXPECT_EQ(std::find(shown, calls.end(), "ReadScriptLine"), calls.end()) << c.what;
-    EXPECT_NE(std::find(shown, calls.end(), "ReleasePlaybackState"), calls.end()) << c.what;
+    EXPECT_NE(std::find(shown, calls.end(), "ReleaseHeldCanvas"), calls.end()) << c.what;
   }
 }
 
@@ -254,7 +254,23 @@ TEST(ScriptSkip, EndBlockWithNothingToClose) {
   EXPECT_EQ(skipping.runtime.EndBlock(), kStatusCancelled);
   EXPECT_EQ(skipping.runtime.errorTexts,
             std::vector<std::u16string>{u"Line: 1  String: }\r\nUnexpected block end. "});
-  EXPECT_EQ(skipping.runtime.calls.back(), "ReleasePlaybackState");
+  EXPECT_EQ(skipping.runtime.calls.back(), "ReleaseHeldCanvas");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptPlaybackState, HoldingsAreReleasedInOrderAndTheCanvasKeptWhileQuitting) {
+  for (const bool quitting : {false, true}) {
+    TestScriptRuntime runtime;
+    runtime.quitting = quitting;
+    runtime.ReleasePlaybackState();
+    std::vector<std::string> expected = {"FinishHeldSelectionEdit", "RebuildHeldClones",
+                                         "FlushHeldUndoRecord"};
+    if (!quitting) expected.push_back("ReleaseHeldCanvas");
+    EXPECT_EQ(runtime.calls, expected) << quitting;
+  }
 }
 
 }  // namespace
