@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a script file (lines of UTF-16 text) and steps over its blocks,
-// statements and comments the way the parser does, then reads its first line through every
-// field reader and as a wait. No input may crash, overflow the stack, leak or read past a line.
+// statements, comments and block tags the way the parser does, then reads its first line through
+// every field reader and as a wait. No input may crash, overflow the stack, leak or read past a
+// line.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -61,6 +62,7 @@ void WriteSeeds() {
       u"/* outer\r\n/* inner\r\n*/ still outer\r\n*/ out",
       u"\tLoc: (10, 20)\tPr: size * 2\tHd: YES",
       u"\tPos: (1, 2, 3, 4)\tName: \"ab \"",
+      u"<Events>\r\n<StrokeEvent> <StrokeHeader>\r\n<Mystery> a\r\n</Mystery> </StrokeHeader>",
       u"Wait: 2:3.25\tEvType: Command",
       u"Wait: (pause * 2) next",
   };
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LinesRuntime runtime(ScriptFuzzText(data, size));
-  for (int op = 0; op < 6; ++op) {
+  for (int op = 0; op < 7; ++op) {
     runtime.Rewind();
     if (runtime.ReadLine() != kStatusOk) break;
     // Each operation runs over the whole file, as far as it goes, until the script ends.
@@ -90,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         case 1:
           status = runtime.SkipBlock(false);
-          if (status == kStatusBadParameter) runtime.SkipWord();
+          if (status == kStatusBadParameter) {
+            runtime.SkipWord();
+            status = kStatusOk;
+          }
           break;
         case 2:
           status = runtime.SkipStatement(false);
@@ -102,11 +107,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4:
           status = runtime.SkipCommentBlock();
           break;
-        default:
+        case 5:
           status = runtime.SkipBlock(true);
           break;
+        default:
+          // Tags as the parser meets them; other text is passed over word by word.
+          if (runtime.lineRest.IsEmpty()) {
+            status = runtime.ReadLine();
+          } else if (runtime.context.frame.current.blockId == -1) {
+            status = runtime.SkipUnknownBlockLine();
+          } else if (runtime.lineRest.Front() == u'<' && runtime.lineRest.Length() >= 2) {
+            status = runtime.ReadBlockTag();
+          } else {
+            status = runtime.SkipToContent();
+            runtime.SkipWord();
+          }
+          break;
       }
-      if (status == kStatusCancelled) break;
+      if (status != kStatusOk && status != kStatusHandled) break;
     }
   }
   runtime.Rewind();

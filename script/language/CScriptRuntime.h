@@ -70,6 +70,16 @@ class CScriptRuntime : public gCCmdTarget {
   // threshold when waits are honoured. The rest of the line stays for the next step.
   gCStatus ReadWaitLine();
 
+  // --- block tags (ScriptBlockTags.cpp) ---
+  // The current line begins with "<" and one more character: opens or closes the tagged block's
+  // scope. 4 after a report of a misplaced or unreadable tag.
+  gCStatus ReadBlockTag();
+  // A line inside a block of unknown tag: skipped up to the block's closing tag.
+  gCStatus SkipUnknownBlockLine();
+  // After a known opening tag has opened its scope, and before a closing tag closes it.
+  virtual gCStatus OnBlockOpened();
+  virtual gCStatus OnBlockClosing();
+
   // --- stepping over text that is not to run (ScriptSkip.cpp) ---
   // Drops the first word and the blanks after it.
   void SkipWord();

@@ -79,6 +79,14 @@ class TestScriptRuntime : public CScriptRuntime {
   void FlushHeldUndoRecord() override { calls.push_back("FlushHeldUndoRecord"); }
   void ReleaseHeldCanvas() override { calls.push_back("ReleaseHeldCanvas"); }
   bool IsApplicationQuitting() override { return quitting; }
+  gCStatus OnBlockOpened() override {
+    calls.push_back("OnBlockOpened");
+    return CScriptRuntime::OnBlockOpened();
+  }
+  gCStatus OnBlockClosing() override {
+    calls.push_back("OnBlockClosing");
+    return CScriptRuntime::OnBlockClosing();
+  }
   // Records the arguments' texts; entering fails when `enterStatus` says so.
   gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
                                gCArray<CScriptVarDef::CVariable*>& arguments) override {
