@@ -1,5 +1,7 @@
 #include "script/language/CScriptRuntime.h"
 
+#include "framework/shell/CAppBase.h"
+
 CScriptRuntime::CScriptRuntime() { globals.reuseOnRedeclare = 1; }
 
 CScriptRuntime::~CScriptRuntime() {
@@ -29,13 +31,21 @@ void CScriptRuntime::ShowReaderError(const gCString&) {}
 gCStatus CScriptRuntime::ReadEventBlock(const gCString&) { return kStatusBadParameter; }
 gCStatus CScriptRuntime::ReadDataBlock(const gCString&) { return kStatusBadParameter; }
 gCStatus CScriptRuntime::PlayStroke() { return kStatusBadParameter; }
-void CScriptRuntime::ReleasePlaybackState() {}
+void CScriptRuntime::ReleasePlaybackState() {
+  FinishHeldSelectionEdit();
+  RebuildHeldClones();
+  FlushHeldUndoRecord();
+  if (!IsApplicationQuitting()) ReleaseHeldCanvas();
+}
 
-gCStatus CScriptRuntime::EnterScriptFunction(CScriptVarDef::CFunction*,
-                                             gCArray<CScriptVarDef::CVariable*>& arguments) {
-  for (CScriptVarDef::CVariable* v : arguments) delete v;
-  (void)arguments.RemoveAll();  // always kStatusOk
-  return kStatusBadParameter;
+void CScriptRuntime::FinishHeldSelectionEdit() {}
+void CScriptRuntime::RebuildHeldClones() {}
+void CScriptRuntime::FlushHeldUndoRecord() {}
+void CScriptRuntime::ReleaseHeldCanvas() {}
+
+bool CScriptRuntime::IsApplicationQuitting() {
+  CAppBase* app = GetApp();
+  return app && app->IsQuitting() != 0;
 }
 
 gCStatus CScriptRuntime::RunFunctionForValue() { return kStatusBadParameter; }

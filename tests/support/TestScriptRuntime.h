@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/gCMemFile.h"
 #include "script/language/CScriptRuntime.h"
 
 // A runtime whose script lines come from a memory stream the test writes, whose dialogs and
@@ -14,30 +13,30 @@ class TestScriptRuntime : public CScriptRuntime {
   TestScriptRuntime() { BeginPlayedScript(); }
 
   void AddLine(const std::u16string& line) {
-    // The bytes of a script file's line: UTF-16 units, then CR LF. Memory takes every write.
-    const std::u16string bytes = line + u"\r\n";
-    (void)lines_.SeekToEnd();
-    (void)lines_.WriteBytes(bytes.data(), bytes.size() * sizeof(char16_t));
+    // A script file's line: UTF-16 units, then CR LF.
+    units_ += line + u"\r\n";
   }
 
+  // Reads as a script file is read: up to and through the CR, the LF after it skipped by the
+  // next read, so a line's position is 2 bytes before its first character.
   gCStatus ReadScriptLine(gCString* line) override {
     calls.push_back("ReadScriptLine");
-    (void)lines_.Seek(readAt_);
-    const gCStatus status = lines_.ReadLine(line);
-    readAt_ = static_cast<uint64_t>(lines_.Tell());
-    // The pair reader keeps the break as one LF; the line is the text before it.
-    if (status == 0 && line->CharAt(line->GetLength() - 1) == u'\n')
-      line->SetLength(line->GetLength() - 1);
-    return status;
+    size_t at = static_cast<size_t>(readAt_ / 2);
+    if (at < units_.size() && units_[at] == u'\n') ++at;
+    if (at >= units_.size()) return kStatusReadWrite;
+    size_t end = at;
+    while (end < units_.size() && units_[end] != u'\r') ++end;
+    if (line->AssignN(units_.data() + at, static_cast<int64_t>(end - at))) return kStatusNoMemory;
+    readAt_ = 2 * (end < units_.size() ? end + 1 : end);
+    return kStatusOk;
   }
   gCStatus SeekPlayback(uint64_t position) override {
     calls.push_back("SeekPlayback " + std::to_string(position));
-    return CScriptRuntime::SeekPlayback(position);
+    if (position > 2 * units_.size()) return kStatusReadWrite;
+    readAt_ = position;
+    return kStatusOk;
   }
-  int64_t TellPlayback() override {
-    calls.push_back("TellPlayback");
-    return CScriptRuntime::TellPlayback();
-  }
+  int64_t TellPlayback() override { return static_cast<int64_t>(readAt_); }
   uint32_t GetScriptState() override {
     calls.push_back("GetScriptState");
     return state;
@@ -55,8 +54,14 @@ class TestScriptRuntime : public CScriptRuntime {
     savedState = value;
   }
   void StopScript() override { calls.push_back("StopScript"); }
-  void ShowParserError(const gCString&) override { calls.push_back("ShowParserError"); }
-  void ShowReaderError(const gCString&) override { calls.push_back("ShowReaderError"); }
+  void ShowParserError(const gCString& text) override {
+    calls.push_back("ShowParserError");
+    errorTexts.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
+  }
+  void ShowReaderError(const gCString& text) override {
+    calls.push_back("ShowReaderError");
+    errorTexts.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
+  }
   gCStatus ReadEventBlock(const gCString& line) override {
     calls.push_back("ReadEventBlock");
     return CScriptRuntime::ReadEventBlock(line);
@@ -69,7 +74,19 @@ class TestScriptRuntime : public CScriptRuntime {
     calls.push_back("PlayStroke");
     return CScriptRuntime::PlayStroke();
   }
-  void ReleasePlaybackState() override { calls.push_back("ReleasePlaybackState"); }
+  void FinishHeldSelectionEdit() override { calls.push_back("FinishHeldSelectionEdit"); }
+  void RebuildHeldClones() override { calls.push_back("RebuildHeldClones"); }
+  void FlushHeldUndoRecord() override { calls.push_back("FlushHeldUndoRecord"); }
+  void ReleaseHeldCanvas() override { calls.push_back("ReleaseHeldCanvas"); }
+  bool IsApplicationQuitting() override { return quitting; }
+  gCStatus OnBlockOpened() override {
+    calls.push_back("OnBlockOpened");
+    return CScriptRuntime::OnBlockOpened();
+  }
+  gCStatus OnBlockClosing() override {
+    calls.push_back("OnBlockClosing");
+    return CScriptRuntime::OnBlockClosing();
+  }
   // Records the arguments' texts; entering fails when `enterStatus` says so.
   gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
                                gCArray<CScriptVarDef::CVariable*>& arguments) override {
@@ -117,6 +134,7 @@ class TestScriptRuntime : public CScriptRuntime {
   }
 
   uint32_t state = 0;
+  bool quitting = false;
   uint32_t savedState = 0;
   gCStatus enterStatus = 0;
   std::optional<int32_t> functionResult;
@@ -125,6 +143,8 @@ class TestScriptRuntime : public CScriptRuntime {
   std::deque<std::u16string> dialogAnswers;
   std::deque<bool> fileChangeAnswers;
   std::vector<std::u16string> questions;
+  // The texts of both error boxes, in order.
+  std::vector<std::u16string> errorTexts;
   std::vector<std::u16string> suggestedNames;
   std::vector<std::string> calls;
 
@@ -137,6 +157,6 @@ class TestScriptRuntime : public CScriptRuntime {
     return path->Assign(answer.c_str()) == 0;
   }
 
-  gCMemFile lines_;
+  std::u16string units_;
   uint64_t readAt_ = 0;
 };
