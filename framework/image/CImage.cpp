@@ -51,17 +51,22 @@ int64_t CImageBase::GetStride() const { return ImageRowBytes(bytesPerPixel_, wid
 gCStatus CImageBase::Lock(uint8_t** first, const IPoint* at) {
   *first = nullptr;
   if (!allocated_) return 1;
-  const int64_t stride = GetStride();
-  stride_ = static_cast<int32_t>(stride);
-  pixelsPerRow_ = bytesPerPixel_ ? static_cast<int32_t>(stride / bytesPerPixel_) : 0;
   if (!pixels_) return kStatusOk;
   *first = at ? pixels_ + static_cast<ptrdiff_t>(at->x) * bytesPerPixel_ +
-                    static_cast<ptrdiff_t>(at->y) * stride
+                    static_cast<ptrdiff_t>(at->y) * stride_
               : pixels_;
   return kStatusOk;
 }
 
 gCStatus CImageBase::Unlock(const IRect*) { return kStatusOk; }
+
+void CImageBase::KeepRowValues() {
+  // A shape past the block cap is never allocated, so it never locks.
+  const int64_t stride = GetStride();
+  const bool fits = stride >= 0 && stride <= static_cast<int64_t>(kMaxImageBytes);
+  stride_ = fits ? static_cast<int32_t>(stride) : 0;
+  pixelsPerRow_ = fits && bytesPerPixel_ ? static_cast<int32_t>(stride / bytesPerPixel_) : 0;
+}
 
 void CImageBase::Clear() {
   if (!pixels_) return;
@@ -72,11 +77,10 @@ gCStatus CImageBase::CreateBlock(int32_t width, int32_t height) {
   Free();
   bytesPerPixel_ = bitsPerPixel_ / 8;
   if (width < 0 || height < 0) {
-    width_ = height_ = 0;
+    SetSize(0, 0);
     return kStatusBadParameter;
   }
-  width_ = width;
-  height_ = height;
+  SetSize(width, height);
   // Wide arithmetic: a stride times a height past the cap must be refused, not wrapped.
   const int64_t stride = GetStride();
   if (stride > static_cast<int64_t>(kMaxImageBytes)) return kStatusNoMemory;

@@ -69,7 +69,7 @@ class CImageBase : public gCResourceObject {
   }
   uint8_t* GetPixels() { return pixels_; }
   const uint8_t* GetPixels() const { return pixels_; }
-  // As refreshed by the last lock.
+  // Kept from the block's shape, never stored by a lock: bands lock one image at once.
   int32_t GetLockedStride() const { return stride_; }
   int32_t GetPixelsPerRow() const { return pixelsPerRow_; }
 
@@ -84,8 +84,12 @@ class CImageBase : public gCResourceObject {
   void SetSize(int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
+    KeepRowValues();
   }
-  void SetBytesPerPixel() { bytesPerPixel_ = bitsPerPixel_ / 8; }
+  void SetBytesPerPixel() {
+    bytesPerPixel_ = bitsPerPixel_ / 8;
+    KeepRowValues();
+  }
   // Pixels owned elsewhere, shown as this image's own; the image never frees them, so the
   // owner of such an image forgets them before the image goes.
   void ViewPixels(uint8_t* pixels, int32_t width, int32_t height) {
@@ -101,6 +105,7 @@ class CImageBase : public gCResourceObject {
 
  private:
   gCStatus CreateBlock(int32_t width, int32_t height);
+  void KeepRowValues();
 
   int32_t width_ = 0;
   int32_t height_ = 0;

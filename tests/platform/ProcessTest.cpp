@@ -176,6 +176,10 @@ TEST(CrashHookDeathTest, AHookThatHangsIsEndedByTheWatchdog) {
   const char* emulated = std::getenv("KOLVANE_EMULATED");
   if (emulated && std::string(emulated) == "1")
     GTEST_SKIP() << "the emulator does not deliver a signal raised again inside its handler";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer blocks every signal while a handler runs: the watchdog's "
+                  "alarm stays pending inside the hook";
+#endif
   EXPECT_EXIT(
       {
         InstallCrashHook(&HangForever, 1);

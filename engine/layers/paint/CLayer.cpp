@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cmath>
 #include <new>
-#include <utility>
 
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
@@ -299,11 +298,11 @@ void CLayer::NoteChangedRect(const IRect& rect) {
 }
 
 gCStatus CLayer::PageOut() {
-  if (std::exchange(readFromPainting_, false) && visible_) return kStatusOk;
+  if (readFromPainting_.exchange(false) && visible_) return kStatusOk;
   return cells_.PageOut();
 }
 gCStatus CLayer::PageIn() {
-  readFromPainting_ = false;
+  readFromPainting_.store(false, std::memory_order_relaxed);
   return cells_.PageIn();
 }
 bool CLayer::IsResident() { return cells_.IsResident(); }

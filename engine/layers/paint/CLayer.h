@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "engine/cells/PaintCellMap.h"
@@ -194,5 +195,6 @@ class CLayer : public CLayerBase {
   CImage thumbnail_;
   IRect changedRect_;
   InPaper inPaper_;
-  bool readFromPainting_ = false;
+  // Atomic: the bands of one render page the same layer in at once.
+  std::atomic<bool> readFromPainting_{false};
 };

@@ -64,6 +64,8 @@ TEST(ImageWrappers, AWrapperShowsItsOwnersMemoryAndNeverFreesOrResizesIt) {
   {
     CIm24Wrapper packed(3, 2, rgb.data());
     EXPECT_EQ(packed.GetStride(), 12) << "rows of 9 bytes padded to 12";
+    EXPECT_EQ(packed.GetLockedStride(), 12) << "navigators step by the padded rows";
+    EXPECT_EQ(packed.GetPixelsPerRow(), 4);
     EXPECT_EQ(packed.GetBitsPerPixel(), 24u);
     EXPECT_EQ(packed.Resize(1, 1), kStatusOk);
     EXPECT_EQ(packed.GetHeight(), 2);

@@ -149,8 +149,9 @@ TEST_F(WorkerJobTest, FailedRecordAllocationQueuesNothing) {
     ScopedAllocFailure fail(1);
     EXPECT_EQ(group.Queue(&Increment, &counter, 1), 5u);
     EXPECT_EQ(group.QueueFunction(&AddToTotal, 1), 0u) << "only the first allocation fails";
+    // Inside the failure's scope: the pool thread reads the hooks as it frees the record.
+    group.Wait();
   }
-  group.Wait();
   group.Destroy();
   EXPECT_EQ(counter.load(), 0u);
 }
@@ -184,12 +185,10 @@ TEST_F(WorkerJobTest, QueueAllRunsEachObjectOnceOrLeavesTheRestToTheCaller) {
     if (c.shutDown) pool->Shutdown();
     auto group = std::make_unique<WorkerJob>();
     group->Init(pool.get());
-    uint32_t queued = 0;
-    {
-      std::unique_ptr<ScopedAllocFailure> fail;
-      if (c.failAt != 0) fail = std::make_unique<ScopedAllocFailure>(c.failAt, true);
-      queued = group->QueueAll(one, objects, c.objects);
-    }
+    // Held until the jobs are done: a pool thread reads the hooks as it frees a record.
+    std::unique_ptr<ScopedAllocFailure> fail;
+    if (c.failAt != 0) fail = std::make_unique<ScopedAllocFailure>(c.failAt, true);
+    const uint32_t queued = group->QueueAll(one, objects, c.objects);
     EXPECT_EQ(queued, c.queued) << c.objects << " objects, failing at " << c.failAt;
     if (c.threading == 0 || c.shutDown) {
       for (uint32_t i = 0; i < c.objects; ++i) EXPECT_EQ(counts[i].load(), 1u) << "ran at once";
@@ -200,6 +199,7 @@ TEST_F(WorkerJobTest, QueueAllRunsEachObjectOnceOrLeavesTheRestToTheCaller) {
       (void)pool.release();
       return;
     }
+    fail.reset();
     group->Destroy();
     for (uint32_t i = 0; i < 40; ++i)
       EXPECT_EQ(counts[i].load(), i < c.queued ? 1u : 0u) << c.objects << " objects, " << i;

@@ -73,6 +73,47 @@ TEST(CImageTest, StrideFollowsDepthPresentationAndWidth) {
   }
 }
 
+TEST(CImageTest, RowValuesFollowEveryNewShapeWithoutALock) {
+  // Bands make navigators over one image at once: what they read must already be there, kept
+  // by the block's making, and a lock taken under the old shape must not leave its rows behind.
+  struct Case {
+    int bits;
+    int32_t width;
+    int32_t newWidth;
+    bool newDib;
+    int32_t stride;  // of the new shape; 0 for one that is refused
+  };
+  const Case cases[] = {
+      {32, 5, 9, false, 36}, {8, 5, 5, true, 8},    {8, 5, 3, false, 3},
+      {16, 3, 6, true, 12},  {24, 4, 5, false, 16}, {24, 5, 1, true, 4},
+      {32, 7, 0, false, 0},  {8, 5, -1, false, 0},  {32, 5, 0x40000001, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.width << " then " << c.newWidth
+                                    << (c.newDib ? " presentable" : ""));
+    CImage i32;
+    CImage8 i8;
+    CImage16 i16;
+    CImage24 i24;
+    CImageBase* image = c.bits == 32   ? static_cast<CImageBase*>(&i32)
+                        : c.bits == 8  ? static_cast<CImageBase*>(&i8)
+                        : c.bits == 16 ? static_cast<CImageBase*>(&i16)
+                                       : static_cast<CImageBase*>(&i24);
+    ASSERT_EQ(image->Create(c.width, 3), 0u);
+    EXPECT_EQ(image->GetLockedStride(), image->GetStride()) << "kept before any lock";
+    uint8_t* first = nullptr;
+    ASSERT_EQ(image->LockAll(&first), 0u);
+    const gCStatus made = c.newDib ? image->CreateDIB(c.newWidth, 3) : image->Create(c.newWidth, 3);
+    EXPECT_EQ(made == 0u, c.stride > 0 || c.newWidth == 0);
+    EXPECT_EQ(image->GetLockedStride(), c.stride);
+    EXPECT_EQ(image->GetPixelsPerRow(), c.stride / (c.bits / 8));
+    if (c.stride == 0) continue;
+    const IPoint at{1, 2};
+    ASSERT_EQ(image->Lock(&first, &at), 0u);
+    EXPECT_EQ(first, image->GetPixels() + c.bits / 8 + 2 * c.stride);
+  }
+}
+
 TEST(CImageTest, CreateClearsAndLockAddressesPoints) {
   CImage image(10, 4);
   ASSERT_TRUE(image.IsAllocated());
