@@ -9,6 +9,7 @@
 
 class CImage;
 class CImage8;
+class CImage16;
 class CImageBase;
 class CTimeStep;
 class StencilHost;
@@ -84,6 +85,9 @@ class CFrisketWidget : public CImWidget {
   // ---- Placement ----
   gCStatus UpdatePlacement(uint32_t redraw);
   IRect& GetCanvasBounds(IRect& out);
+  // Adds the stencil's coverage into the low byte of the stencil map by maximum, inside clip,
+  // which is narrowed to the stencil's bounds.
+  gCStatus RenderMask(CImage16& map, IRect& clip);
   // Invalidates a quadrilateral in the parent's coordinates by 10 horizontal bands.
   void InvalidateQuad(const std::array<FPoint, 4>& quad);
   // The on-screen band sizes of a ruler, in canvas pixels, never below 10 by 2 view pixels.
@@ -153,6 +157,8 @@ class CFrisketWidget : public CImWidget {
   IRect WidgetRect() const;
   // The placement update after a transform change, as SetRotation's step 2 asks.
   gCStatus Replace(uint32_t redraw);
+  gCStatus RenderBitmapMask(CImage16& map, IRect& clip);
+  gCStatus RenderRulerMask(CImage16& map, IRect& clip);
   gCStatus ReadRecord(gCStream& stream, uint32_t tag, int64_t size);
 
   StencilHost* manager_ = nullptr;
