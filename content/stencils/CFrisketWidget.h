@@ -7,6 +7,7 @@
 #include "framework/core/gCString.h"
 #include "framework/widgets/CImWidget.h"
 
+class CImNav;
 class CImage;
 class CImage8;
 class CImage16;
@@ -85,6 +86,9 @@ class CFrisketWidget : public CImWidget {
   // ---- Placement ----
   gCStatus UpdatePlacement(uint32_t redraw);
   IRect& GetCanvasBounds(IRect& out);
+  // Draws a Bitmap into the widget image or a preview image: the mask as a tinted relief,
+  // in quick quality while interactive.
+  void DrawBitmap(CImage& target);
   // Adds the stencil's coverage into the low byte of the stencil map by maximum, inside clip,
   // which is narrowed to the stencil's bounds.
   gCStatus RenderMask(CImage16& map, IRect& clip);
@@ -157,6 +161,11 @@ class CFrisketWidget : public CImWidget {
   IRect WidgetRect() const;
   // The placement update after a transform change, as SetRotation's step 2 asks.
   gCStatus Replace(uint32_t redraw);
+  // The stencil's box in a target laid out like the widget image, with its centre and the
+  // target pixels per mask pixel.
+  IRect DrawingRect(const CImage& target, FPoint& centre, float& perX, float& perY) const;
+  // The relief built at half resolution and spread back.
+  void QuickRelief(CImNav& nav, const IRect& r);
   gCStatus RenderBitmapMask(CImage16& map, IRect& clip);
   gCStatus RenderRulerMask(CImage16& map, IRect& clip);
   gCStatus ReadRecord(gCStream& stream, uint32_t tag, int64_t size);

@@ -213,8 +213,3 @@ gCStatus CFrisketWidget::UpdatePlacement(uint32_t redraw) {
   lastQuad_ = outer;
   return kStatusOk;
 }
-
-void CFrisketWidget::DrawContentImage(CImage& image) {
-  // Kinds without a drawing of their own show nothing but their effects.
-  image.Clear();
-}

@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/StencilHost.h"
+#include "content/stencils/detail/FrisketSampler.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/RealToInt.h"
+#include "framework/image/ops/Blur.h"
+
+namespace {
+
+// v / 256 rounded half away from zero.
+int32_t RoundDiv256(int32_t v) { return v >= 0 ? (v + 128) >> 8 : -((-v + 128) >> 8); }
+
+uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 255u; }
+
+// The relief's red byte into the colour of its row: below 128 darkens, above moves towards the
+// highlight.
+uint32_t Shade(uint32_t rowColour, uint32_t highlight, uint32_t alpha, uint32_t relief) {
+  uint32_t out = alpha << 24;
+  for (int shift : {16, 8, 0}) {
+    const auto c = static_cast<int32_t>(Channel(rowColour, shift));
+    int32_t v = c;
+    if (relief < 128) {
+      const auto k = static_cast<int32_t>(((128u - relief) * 0x40807Fu) >> 22);
+      v = c - RoundDiv256(c * k);
+    } else if (relief > 128) {
+      const auto k = static_cast<int32_t>(((relief - 128u) * 0x40807Fu) >> 22);
+      v = c + RoundDiv256((static_cast<int32_t>(Channel(highlight, shift)) - c) * k);
+    }
+    out |= static_cast<uint32_t>(std::clamp(v, 0, 255)) << shift;
+  }
+  return out;
+}
+
+// The widget colour moved by 48/256 towards the grey of its row.
+uint32_t RowColour(uint32_t colour, int32_t y, int32_t rows) {
+  const int32_t grey = 255 - static_cast<int32_t>(static_cast<int64_t>(y) * 255 / rows);
+  uint32_t out = 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const auto c = static_cast<int32_t>(Channel(colour, shift));
+    out |= static_cast<uint32_t>(std::clamp(c + RoundDiv256((grey - c) * 48), 0, 255)) << shift;
+  }
+  return out;
+}
+
+int32_t Clamp(int32_t v, int32_t hi) { return std::clamp(v, 0, hi); }
+
+}  // namespace
+
+IRect CFrisketWidget::DrawingRect(const CImage& target, FPoint& centre, float& perX,
+                                  float& perY) const {
+  const float zoom = manager_->GetZoom();
+  const float root = std::sqrt(aspect_);
+  perX = scale_ * root * zoom;
+  perY = scale_ / root * zoom;
+  const IPoint canvas = manager_->GetCanvasSize();
+  const FPoint view = manager_->CanvasToView({location_.x + static_cast<float>(canvas.x) / 2.0f,
+                                              location_.y + static_cast<float>(canvas.y) / 2.0f});
+  const IRect own = GetContentBounds();
+  centre = {view.x - static_cast<float>(own.left), view.y - static_cast<float>(own.top)};
+  const double hw = static_cast<double>(imageBounds_.right - imageBounds_.left) * perX / 2.0;
+  const double hh = static_cast<double>(imageBounds_.bottom - imageBounds_.top) * perY / 2.0;
+  const double a =
+      (static_cast<double>(rotation_) + manager_->GetViewRotation()) * 2.0 * std::numbers::pi;
+  const double c = std::cos(a);
+  const double s = std::sin(a);
+  const double ex = std::max(std::fabs(hw * c + hh * s), std::fabs(hw * c - hh * s)) + 2.0;
+  const double ey = std::max(std::fabs(hw * s + hh * c), std::fabs(hw * s - hh * c)) + 2.0;
+  IRect r{RoundToInt32(centre.x - ex) - 2, RoundToInt32(centre.y - ey) - 2,
+          RoundToInt32(centre.x + ex) + 2, RoundToInt32(centre.y + ey) + 2};
+  r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, target.GetWidth()),
+       std::min(r.bottom, target.GetHeight())};
+  return r;
+}
+
+void CFrisketWidget::DrawBitmap(CImage& target) {
+  if (levelCount_ < 2 || !manager_ || !manager_->HasView()) return;
+  CImNav nav(&target);
+  if (!nav.IsLocked()) return;
+  FPoint centre;
+  float perX = 0, perY = 0;
+  const IRect r = DrawingRect(target, centre, perX, perY);
+  const int32_t w = nav.GetWidth();
+  const int32_t h = nav.GetHeight();
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = nav.Row(y);
+    for (int32_t x = 0; x < w; ++x) {
+      if (y < r.top || y >= r.bottom || x < r.left || x >= r.right) row[x] = 0;
+    }
+  }
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  const double turns = static_cast<double>(rotation_) + manager_->GetViewRotation();
+  const bool quick = interactive_ != 0;
+  const FrisketSampler sampler(*this, perX, perY, turns, centre, !quick);
+  if (!sampler.Ready()) return;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = nav.Row(y);
+    for (int32_t x = r.left; x < r.right; ++x) {
+      const uint32_t s = sampler.Sample(x, y);
+      row[x] = quick ? s << 24 : (s << 24) | (s << 8) | s;
+    }
+  }
+  if (quick) {
+    QuickRelief(nav, r);
+  } else {
+    // The relief from the diagonal neighbours' green, before any red is written over it.
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      uint32_t* row = nav.Row(y);
+      const uint32_t* below = nav.Row(Clamp(y + 1, h - 1));
+      const uint32_t* above = nav.Row(Clamp(y - 1, h - 1));
+      for (int32_t x = r.left; x < r.right; ++x) {
+        if ((row[x] >> 24) == 0) continue;
+        const int32_t g1 = static_cast<int32_t>(Channel(below[Clamp(x + 1, w - 1)], 8));
+        const int32_t g0 = static_cast<int32_t>(Channel(above[Clamp(x - 1, w - 1)], 8));
+        const int32_t red = std::clamp((g1 >> 1) - (g0 >> 1) + 128, 0, 255);
+        row[x] = (row[x] & 0xFF00FFFFu) | (static_cast<uint32_t>(red) << 16);
+      }
+    }
+  }
+  uint32_t colour = 0;
+  GetColour(colour);
+  const uint32_t mean = (Channel(colour, 16) + Channel(colour, 8) + Channel(colour, 0)) / 3;
+  const uint32_t highlight = mean > 220 ? 0xFF808080u : 0xFFFFFFFFu;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    const uint32_t rowColour = RowColour(colour, y, h);
+    uint32_t* row = nav.Row(y);
+    for (int32_t x = r.left; x < r.right; ++x) {
+      const uint32_t alpha = row[x] >> 24;
+      if (alpha) row[x] = Shade(rowColour, highlight, alpha, Channel(row[x], 16));
+    }
+  }
+}
+
+void CFrisketWidget::QuickRelief(CImNav& nav, const IRect& r) {
+  // Each half-size pixel: the four samples of a 2 x 2 block, summed and times 64.
+  const int32_t hw = (r.right - r.left + 1) / 2;
+  const int32_t hh = (r.bottom - r.top + 1) / 2;
+  CImage half;
+  if (half.Create(hw, hh) != kStatusOk) return;
+  CImNav hn(&half);
+  if (!hn.IsLocked()) return;
+  for (int32_t y = 0; y < hh; ++y) {
+    uint32_t* out = hn.Row(y);
+    for (int32_t x = 0; x < hw; ++x) {
+      uint32_t sum = 0;
+      for (int32_t k = 0; k < 4; ++k) {
+        const int32_t sx = std::min(r.left + 2 * x + (k & 1), r.right - 1);
+        const int32_t sy = std::min(r.top + 2 * y + (k >> 1), r.bottom - 1);
+        sum += nav.Row(sy)[sx] >> 24;
+      }
+      out[x] = sum * 64;
+    }
+  }
+  (void)BlurPixels32(&hn, 0.5f, 0);
+  // The half-size plane spread back bilinearly, at a full-size pixel.
+  auto up = [&](int32_t x, int32_t y) -> int32_t {
+    const int32_t fx = std::clamp((x - r.left) * 128 - 64, 0, (hw - 1) * 256);
+    const int32_t fy = std::clamp((y - r.top) * 128 - 64, 0, (hh - 1) * 256);
+    const int32_t x0 = fx >> 8, y0 = fy >> 8, ax = fx & 255, ay = fy & 255;
+    const int32_t x1 = std::min(x0 + 1, hw - 1), y1 = std::min(y0 + 1, hh - 1);
+    auto at = [&](int32_t px, int32_t py) {
+      return static_cast<int32_t>(hn.Row(py)[px] & 0xFFFFu);
+    };
+    const int32_t top = at(x0, y0) * (256 - ax) + at(x1, y0) * ax;
+    const int32_t bottom = at(x0, y1) * (256 - ax) + at(x1, y1) * ax;
+    return static_cast<int32_t>(
+        (static_cast<int64_t>(top) * (256 - ay) + static_cast<int64_t>(bottom) * ay) >> 16);
+  };
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = nav.Row(y);
+    for (int32_t x = r.left; x < r.right; ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      const int32_t red = std::clamp(128 + up(x + 1, y + 1) / 512 - up(x - 1, y - 1) / 512, 0, 255);
+      row[x] = (row[x] & 0xFF00FFFFu) | (static_cast<uint32_t>(red) << 16);
+    }
+  }
+}
+
+void CFrisketWidget::DrawContentImage(CImage& image) {
+  if (kind_ == FrisketKind::kBitmap) {
+    DrawBitmap(image);
+    return;
+  }
+  // Kinds without a drawing of their own show nothing but their effects.
+  image.Clear();
+}
