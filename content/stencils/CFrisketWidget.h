@@ -89,6 +89,8 @@ class CFrisketWidget : public CImWidget {
   // Draws a Bitmap into the widget image or a preview image: the mask as a tinted relief,
   // in quick quality while interactive.
   void DrawBitmap(CImage& target);
+  // The stencil as it is turned and mirrored, fitted into 95 percent of a preview image.
+  void DrawPreview(CImage& target);
   // Adds the stencil's coverage into the low byte of the stencil map by maximum, inside clip,
   // which is narrowed to the stencil's bounds.
   gCStatus RenderMask(CImage16& map, IRect& clip);

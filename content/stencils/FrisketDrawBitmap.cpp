@@ -188,3 +188,41 @@ void CFrisketWidget::DrawContentImage(CImage& image) {
   // Kinds without a drawing of their own show nothing but their effects.
   image.Clear();
 }
+
+void CFrisketWidget::DrawPreview(CImage& target) {
+  if (!target.IsAllocated() || !manager_ || !manager_->HasView()) return;
+  if (kind_ != FrisketKind::kBitmap || levelCount_ < 2) return;
+  // The frame with the effects' margins, as the placement takes it, in view pixels.
+  const IRect own = GetContentBounds();
+  const IRect fx = GetOuterBounds();
+  const float mx =
+      std::max(0.0f, 0.7f * static_cast<float>((fx.right - fx.left) - (own.right - own.left)));
+  const float my =
+      std::max(0.0f, 0.7f * static_cast<float>((fx.bottom - fx.top) - (own.bottom - own.top)));
+  std::array<FPoint, 4> outer{};
+  PlacementCorners(2.0f, {mx, my, mx, my}, outer);
+  float l = outer[0].x, t = outer[0].y, r = outer[0].x, b = outer[0].y;
+  for (const FPoint& p : outer) {
+    l = std::min(l, p.x);
+    t = std::min(t, p.y);
+    r = std::max(r, p.x);
+    b = std::max(b, p.y);
+  }
+  const int32_t boxW = RoundToInt32(r) - RoundToInt32(l) + 4;
+  const int32_t boxH = RoundToInt32(b) - RoundToInt32(t) + 4;
+  const float fit = std::max(static_cast<float>(boxW) / static_cast<float>(target.GetWidth()),
+                             static_cast<float>(boxH) / static_cast<float>(target.GetHeight()));
+  if (!(fit > 0) || !std::isfinite(fit)) return;
+  const float scale = scale_;
+  const FPoint location = location_;
+  scale_ = scale_ / fit * 0.95f;
+  const IPoint canvas = manager_->GetCanvasSize();
+  const FPoint at = manager_->ViewToCanvas(
+      {static_cast<float>(own.left) + static_cast<float>(target.GetWidth()) / 2.0f,
+       static_cast<float>(own.top) + static_cast<float>(target.GetHeight()) / 2.0f});
+  location_ = {at.x - static_cast<float>(canvas.x) / 2.0f,
+               at.y - static_cast<float>(canvas.y) / 2.0f};
+  DrawBitmap(target);
+  scale_ = scale;
+  location_ = location;
+}

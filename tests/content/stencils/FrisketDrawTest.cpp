@@ -162,3 +162,42 @@ TEST_F(FrisketDrawTest, NothingOutsideTheStencilsBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrisketPreview, ATurnedStencilFitsNinetyFivePercent) {
+  FakeStencilHost host;
+  CFrisketWidget w;
+  w.SetManager(&host);
+  ASSERT_EQ(w.SetStencilImage(*MakeMask(200, 100, [](int, int) { return 255; })), 0);
+  ASSERT_EQ(w.SetRotation(0.125f, 0, 0), 0);
+  w.SetLocation({12.0f, -7.0f});
+  ASSERT_EQ(w.UpdatePlacement(0), 0);
+  CImage preview;
+  ASSERT_EQ(preview.Create(100, 100), 0);
+  w.DrawPreview(preview);
+  EXPECT_EQ(w.GetScale(), 1.0f);
+  EXPECT_EQ(w.GetLocation(), (FPoint{12.0f, -7.0f}));
+  CImNav nav(&preview);
+  int32_t left = 100, top = 100, right = -1, bottom = -1;
+  for (int32_t y = 0; y < 100; ++y) {
+    for (int32_t x = 0; x < 100; ++x) {
+      if ((nav.Row(y)[x] >> 24) < 128) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  // A 200 x 100 box turned by an eighth spans 212 x 212; with its margin fitted into 95.
+  EXPECT_GE(left, 2);
+  EXPECT_LE(right, 97);
+  EXPECT_NEAR((left + right) / 2.0, 49.5, 1.5);
+  EXPECT_NEAR((top + bottom) / 2.0, 49.5, 1.5);
+  EXPECT_GE(right - left, 84);
+  EXPECT_NEAR(right - left, bottom - top, 2);
+  EXPECT_TRUE(
+      golden::MatchesGolden(preview, std::string(testpaths::kGoldenDir) + "/preview_turned.png"));
+}
+
+}  // namespace
