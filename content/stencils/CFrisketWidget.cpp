@@ -237,9 +237,13 @@ gCStatus CFrisketWidget::Show(uint32_t visible, uint32_t animate, uint32_t redra
   }
   if (visible) {
     StartAppear(animate);
-  } else if (pinWidget_) {
-    pinFade_ = NewFade(0.0f, 1.0f, 0.1f, 0);
-    pinWidget_->SetVisible(0, 1);
+  } else {
+    // The appear fade stands at 0, so no later heartbeat shows the stencil again.
+    appearFade_ = NewFade(0.0f, 0.0f, 0.0f, 0);
+    if (pinWidget_) {
+      pinFade_ = NewFade(0.0f, 1.0f, 0.1f, 0);
+      pinWidget_->SetVisible(0, 1);
+    }
   }
   if (manager_) manager_->ForwardToEngine(kMsgFrisketShown, this);
   if (redraw) Update();

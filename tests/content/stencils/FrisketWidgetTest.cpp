@@ -7,6 +7,7 @@
 
 #include "FakeStencilHost.h"
 #include "content/stencils/CFrisketWidget.h"
+#include "platform/Clock.h"
 #include "support/ScopedAllocFailure.h"
 
 namespace {
@@ -240,6 +241,76 @@ TEST_F(FrisketWidgetTest, DestructionLeavesTheManagersList) {
   widget.reset();
   ASSERT_EQ(host.removed.size(), 1u);
   EXPECT_EQ(host.removed[0], raw);
+}
+
+}  // namespace
+
+namespace {
+
+// Time moves only by hand here.
+class FrisketFadeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetManualClock(true, 1000000);
+    widget.SetManager(&host);
+    widget.SetPinWidget(&pin);
+    widget.SetVisible(0, 0);
+  }
+  void TearDown() override {
+    widget.SetPinWidget(nullptr);
+    widget.SetManager(nullptr);
+    plat::SetManualClock(false);
+  }
+  void After(uint32_t ms) {
+    plat::AdvanceManualClock(uint64_t{ms} * 1000);
+    ASSERT_EQ(widget.OnHeartbeat(), 0);
+  }
+
+  FakeStencilHost host;
+  CImWidget pin;
+  CFrisketWidget widget;
+};
+
+TEST_F(FrisketFadeTest, ShowingFadesInToTheRestingOpacityAndThePinOut) {
+  ASSERT_EQ(widget.Show(1, 1, 0), 0);
+  EXPECT_EQ(widget.IsVisible(), 1u);
+  EXPECT_EQ(host.stencilMapRects.size(), 1u);
+  EXPECT_TRUE(host.rulerMapRects.empty());
+  EXPECT_EQ(host.transformsEnded, 1);
+  EXPECT_EQ(host.messages.back(), kMsgFrisketShown);
+  struct Step {
+    uint32_t ms;
+    uint32_t opacity, pinOpacity, pinVisible;
+  };
+  // 512 down to 180 by 13.28 every 40 ms; the pin from 800 down to 1 by 64/7.
+  const Step steps[] = {{0, 255, 255, 1},
+                        {800, 246, 255, 1},
+                        {200, 180, 255, 1},
+                        {1400, 180, 251, 1},
+                        {1200, 180, 1, 1}};
+  for (const Step& s : steps) {
+    After(s.ms);
+    EXPECT_EQ(widget.GetOpacity(), s.opacity) << s.ms;
+    EXPECT_EQ(pin.GetOpacity(), s.pinOpacity) << s.ms;
+    EXPECT_EQ(pin.IsVisible(), s.pinVisible) << s.ms;
+  }
+  // Hiding puts the pin away at once; a second hide changes no map.
+  ASSERT_EQ(widget.Show(0, 0, 0), 0);
+  After(40);
+  EXPECT_EQ(widget.IsVisible(), 0u);
+  EXPECT_EQ(pin.IsVisible(), 0u);
+  EXPECT_EQ(host.stencilMapRects.size(), 2u);
+}
+
+TEST_F(FrisketFadeTest, ShowingWithoutAnimationStandsAtTheRestingOpacity) {
+  widget.SetMode(1);
+  ASSERT_EQ(widget.Show(1, 0, 0), 0);
+  EXPECT_EQ(host.stencilMapRects.size(), 1u);
+  EXPECT_EQ(host.rulerMapRects.size(), 1u);
+  After(0);
+  EXPECT_EQ(widget.GetOpacity(), 200u);
+  After(5000);
+  EXPECT_EQ(widget.GetOpacity(), 200u);
 }
 
 }  // namespace
