@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <numbers>
 
 #include "content/stencils/CFrisketWidget.h"
@@ -156,25 +158,42 @@ void CFrisketWidget::QuickRelief(CImNav& nav, const IRect& r) {
     }
   }
   (void)BlurPixels32(&hn, 0.5f, 0);
-  // The half-size plane spread back bilinearly, at a full-size pixel.
-  auto up = [&](int32_t x, int32_t y) -> int32_t {
-    const int32_t fx = std::clamp((x - r.left) * 128 - 64, 0, (hw - 1) * 256);
-    const int32_t fy = std::clamp((y - r.top) * 128 - 64, 0, (hh - 1) * 256);
-    const int32_t x0 = fx >> 8, y0 = fy >> 8, ax = fx & 255, ay = fy & 255;
-    const int32_t x1 = std::min(x0 + 1, hw - 1), y1 = std::min(y0 + 1, hh - 1);
-    auto at = [&](int32_t px, int32_t py) {
-      return static_cast<int32_t>(hn.Row(py)[px] & 0xFFFFu);
-    };
-    const int32_t top = at(x0, y0) * (256 - ax) + at(x1, y0) * ax;
-    const int32_t bottom = at(x0, y1) * (256 - ax) + at(x1, y1) * ax;
-    return static_cast<int32_t>(
-        (static_cast<int64_t>(top) * (256 - ay) + static_cast<int64_t>(bottom) * ay) >> 16);
-  };
+  // The half-size plane spread back bilinearly over the box and one pixel around it, each
+  // value already divided by 512; columns' positions are worked out once.
+  const int32_t gw = r.right - r.left + 2;
+  const int32_t gh = r.bottom - r.top + 2;
+  std::unique_ptr<int32_t[]> spread(new (std::nothrow) int32_t[static_cast<size_t>(gw) * gh]);
+  std::unique_ptr<int32_t[]> columns(new (std::nothrow) int32_t[static_cast<size_t>(gw) * 3]);
+  if (!spread || !columns) return;
+  for (int32_t i = 0; i < gw; ++i) {
+    const int32_t fx = std::clamp((i - 1) * 128 - 64, 0, (hw - 1) * 256);
+    columns[3 * i] = fx >> 8;
+    columns[3 * i + 1] = std::min((fx >> 8) + 1, hw - 1);
+    columns[3 * i + 2] = fx & 255;
+  }
+  for (int32_t j = 0; j < gh; ++j) {
+    const int32_t fy = std::clamp((j - 1) * 128 - 64, 0, (hh - 1) * 256);
+    const int32_t ay = fy & 255;
+    const uint32_t* row0 = hn.Row(fy >> 8);
+    const uint32_t* row1 = hn.Row(std::min((fy >> 8) + 1, hh - 1));
+    int32_t* out = spread.get() + static_cast<size_t>(j) * gw;
+    for (int32_t i = 0; i < gw; ++i) {
+      const int32_t x0 = columns[3 * i], x1 = columns[3 * i + 1], ax = columns[3 * i + 2];
+      const int64_t top = static_cast<int64_t>(row0[x0] & 0xFFFFu) * (256 - ax) +
+                          static_cast<int64_t>(row0[x1] & 0xFFFFu) * ax;
+      const int64_t bottom = static_cast<int64_t>(row1[x0] & 0xFFFFu) * (256 - ax) +
+                             static_cast<int64_t>(row1[x1] & 0xFFFFu) * ax;
+      out[i] = static_cast<int32_t>(((top * (256 - ay) + bottom * ay) >> 16) / 512);
+    }
+  }
   for (int32_t y = r.top; y < r.bottom; ++y) {
     uint32_t* row = nav.Row(y);
+    const int32_t* above = spread.get() + static_cast<size_t>(y - r.top) * gw;
+    const int32_t* below = above + 2 * gw;
     for (int32_t x = r.left; x < r.right; ++x) {
       if ((row[x] >> 24) == 0) continue;
-      const int32_t red = std::clamp(128 + up(x + 1, y + 1) / 512 - up(x - 1, y - 1) / 512, 0, 255);
+      const int32_t i = x - r.left;
+      const int32_t red = std::clamp(128 + below[i + 2] - above[i], 0, 255);
       row[x] = (row[x] & 0xFF00FFFFu) | (static_cast<uint32_t>(red) << 16);
     }
   }

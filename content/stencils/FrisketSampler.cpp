@@ -36,6 +36,11 @@ FrisketSampler::FrisketSampler(const CFrisketWidget& stencil, float perPixelX, f
   CImage8* base = stencil.GetLevel(0);
   CImage8* level = stencil.GetLevel(level_);
   inverted_ = stencil.GetInverted() != 0;
+  if (nav_.GetWidth() >= 2 && nav_.GetHeight() >= 2) {
+    innerW_ = static_cast<uint32_t>(nav_.GetWidth() - 1);
+    innerH_ = static_cast<uint32_t>(nav_.GetHeight() - 1);
+    stride_ = nav_.Row(1) - nav_.Row(0);
+  }
 
   double u = 1.0 / perPixelX * level->GetWidth() / base->GetWidth();
   double v = 1.0 / perPixelY * level->GetHeight() / base->GetHeight();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/core/PointRect.h"
@@ -24,12 +25,27 @@ class FrisketSampler {
 
  private:
   uint8_t Bilinear(int32_t x, int32_t y) const {
+    // Inside the level all four neighbours are there: read them directly, with the
+    // navigator's own rounding, and leave the edges to it.
+    const int32_t ix = x >> 16, iy = y >> 16;
+    if (static_cast<uint32_t>(ix) < innerW_ && static_cast<uint32_t>(iy) < innerH_) {
+      const uint8_t* p = nav_.Row(iy) + ix;
+      const uint8_t* q = p + stride_;
+      const uint32_t fx = static_cast<uint32_t>(x >> 8) & 255u;
+      const uint32_t fy = static_cast<uint32_t>(y >> 8) & 255u;
+      const uint32_t k = inverted_ ? 255u : 0u;
+      return static_cast<uint8_t>(LerpChannel(LerpChannel(k ^ p[0], k ^ p[1], fx),
+                                              LerpChannel(k ^ q[0], k ^ q[1], fx), fy));
+    }
     return inverted_ ? nav_.SampleBilinearInverted(x, y) : nav_.SampleBilinear(x, y);
   }
 
   CImNav8 nav_;
   int32_t level_ = 0;
   bool inverted_ = false;
+  // Positions whose four neighbours all lie inside the level, and the row step.
+  uint32_t innerW_ = 0, innerH_ = 0;
+  ptrdiff_t stride_ = 0;
   // Level position per destination column and per row, and at destination pixel (0, 0).
   int32_t colX_ = 0, colY_ = 0, rowX_ = 0, rowY_ = 0;
   int32_t originX_ = 0, originY_ = 0;
