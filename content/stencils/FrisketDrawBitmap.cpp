@@ -127,12 +127,22 @@ void CFrisketWidget::DrawBitmap(CImage& target) {
   GetColour(colour);
   const uint32_t mean = (Channel(colour, 16) + Channel(colour, 8) + Channel(colour, 0)) / 3;
   const uint32_t highlight = mean > 220 ? 0xFF808080u : 0xFFFFFFFFu;
+  // The shade of every relief value, made again only when the row's colour changes (rows
+  // share a grey in runs).
+  uint32_t shades[256];
+  uint32_t shadesFor = 0;
+  bool haveShades = false;
   for (int32_t y = r.top; y < r.bottom; ++y) {
     const uint32_t rowColour = RowColour(colour, y, h);
+    if (!haveShades || rowColour != shadesFor) {
+      for (uint32_t e = 0; e < 256; ++e) shades[e] = Shade(rowColour, highlight, 0, e);
+      shadesFor = rowColour;
+      haveShades = true;
+    }
     uint32_t* row = nav.Row(y);
     for (int32_t x = r.left; x < r.right; ++x) {
       const uint32_t alpha = row[x] >> 24;
-      if (alpha) row[x] = Shade(rowColour, highlight, alpha, Channel(row[x], 16));
+      if (alpha) row[x] = (alpha << 24) | shades[Channel(row[x], 16)];
     }
   }
 }
