@@ -155,16 +155,16 @@ void CFrisketWidget::QuickRelief(CImNav& nav, const IRect& r) {
   if (half.Create(hw, hh) != kStatusOk) return;
   CImNav hn(&half);
   if (!hn.IsLocked()) return;
+  // An odd last row or column counts its own samples twice.
   for (int32_t y = 0; y < hh; ++y) {
     uint32_t* out = hn.Row(y);
+    const uint32_t* a = nav.Row(r.top + 2 * y) + r.left;
+    const uint32_t* b = nav.Row(std::min(r.top + 2 * y + 1, r.bottom - 1)) + r.left;
+    const int32_t last = r.right - r.left - 1;
     for (int32_t x = 0; x < hw; ++x) {
-      uint32_t sum = 0;
-      for (int32_t k = 0; k < 4; ++k) {
-        const int32_t sx = std::min(r.left + 2 * x + (k & 1), r.right - 1);
-        const int32_t sy = std::min(r.top + 2 * y + (k >> 1), r.bottom - 1);
-        sum += nav.Row(sy)[sx] >> 24;
-      }
-      out[x] = sum * 64;
+      const int32_t x0 = 2 * x;
+      const int32_t x1 = std::min(x0 + 1, last);
+      out[x] = ((a[x0] >> 24) + (a[x1] >> 24) + (b[x0] >> 24) + (b[x1] >> 24)) * 64;
     }
   }
   (void)BlurPixels32(&hn, 0.5f, 0);
