@@ -143,6 +143,19 @@ uint8_t CImNav8::SampleBilinear(int32_t x, int32_t y) const {
                                      ReadOrZero<uint8_t>(*this, p.ix + 1, p.iy + 1), p.fx, p.fy));
 }
 
+uint8_t CImNav8::SampleBilinearInverted(int32_t x, int32_t y) const {
+  if (!IsLocked()) return 0;
+  const SamplePos p = SplitPosition(x, y);
+  if (OutOfReach(p, GetWidth(), GetHeight())) return 0;
+  auto inverted = [this](int32_t ix, int32_t iy) -> uint32_t {
+    if (ix < 0 || iy < 0 || ix >= GetWidth() || iy >= GetHeight()) return 0;
+    return 255u - RowBytes(iy)[ix];
+  };
+  return static_cast<uint8_t>(Bilerp(inverted(p.ix, p.iy), inverted(p.ix + 1, p.iy),
+                                     inverted(p.ix, p.iy + 1), inverted(p.ix + 1, p.iy + 1), p.fx,
+                                     p.fy));
+}
+
 void CImNav16::Fill(uint16_t value) {
   if (!IsLocked()) return;
   for (int32_t y = 0; y < GetHeight(); ++y) std::fill_n(Row(y), GetWidth(), value);

@@ -80,6 +80,9 @@ class CImNav8 : public CImNavBase {
   void Fill(uint8_t value);
   // Outside the rectangle counts as 0.
   uint8_t SampleBilinear(int32_t x, int32_t y) const;
+  // The same reach and border as SampleBilinear, of 255 minus each pixel inside the
+  // rectangle; outside it still counts as 0, so the inversion never reaches past the image.
+  uint8_t SampleBilinearInverted(int32_t x, int32_t y) const;
 };
 
 class CImNav16 : public CImNavBase {

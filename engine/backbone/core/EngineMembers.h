@@ -9,6 +9,7 @@
 #include "framework/core/gCStatus.h"
 
 class CCanvas;
+class CFrisketWidget;
 class CGradientDef;
 class CLayerBase;
 class CToolBase;
@@ -89,6 +90,8 @@ class EngineScriptManager : public gCCmdTarget {
   virtual void RecordPaintingResize(const CanvasResizeRequest& request) { (void)request; }
   virtual void RecordPaintingRotate90(uint32_t direction) { (void)direction; }
   virtual void RecordPaintingRotate180() {}
+  // A stencil's finished transform, replayed through its ApplyTransform.
+  virtual void RecordFrisketXForm(CFrisketWidget* stencil) { (void)stencil; }
   // The "CurrentGradient" and "CurrentFillTexture" commands (the texture as PNG data).
   virtual gCStatus RecordCurrentGradient(const CGradientDef& gradient) {
     (void)gradient;

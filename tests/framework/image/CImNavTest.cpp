@@ -188,6 +188,31 @@ TEST(CImNavTest, EightBitSamplerTable) {
     EXPECT_EQ(nav.SampleBilinear(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
+TEST(CImNavTest, EightBitInvertedSamplerTable) {
+  CImage8 image(2, 2);
+  CImNav8 nav(&image);
+  nav.Row(0)[0] = 0;
+  nav.Row(0)[1] = 255;
+  nav.Row(1)[0] = 100;
+  nav.Row(1)[1] = 50;
+  struct Case {
+    int32_t x, y;
+    uint8_t expected;
+  };
+  // Inside the image each pixel counts as 255 minus itself: 255, 0, 155, 205.
+  const Case cases[] = {
+      {0, 0, 255},
+      {kHalf, 0, 128},            // 255 - floor((255 * 128 + 127) / 256)
+      {0, kHalf, 205},            // 255 -> 155 at one half
+      {-kHalf, 0, 127},           // the first column fades in from 0, as the plain sample does
+      {kOne + kHalf, kOne, 103},  // beyond the last column counts as 0, not as 255
+      {0, -kHalf, 127},           // and above the first row
+      {-2 * kOne, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nav.SampleBilinearInverted(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
 TEST(CImNavTest, SixteenBitSamplers) {
   CImage16 image(2, 1);
   CImNav16 nav(&image);

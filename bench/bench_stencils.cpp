@@ -1,0 +1,158 @@
+// The stencil's hot kernels beside pixman doing the same pixels: drawing a large mask into the
+// widget image in full and quick quality against a bilinear transformed composite, and adding
+// the same stencil into a canvas-sized stencil map.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/StencilHost.h"
+#include "framework/image/CImage.h"
+#if __has_include(<pixman.h>)
+#include "bench/PixmanPeer.h"
+#define KOLVANE_HAVE_PIXMAN 1
+#endif
+
+namespace {
+
+constexpr int kMaskW = 2048, kMaskH = 1536;
+constexpr int kWidgetW = 700, kWidgetH = 500;
+constexpr int kMapSide = 4096;
+constexpr float kScale = 0.4f, kTurns = 0.1f;
+
+// The view shows the canvas at zoom 1 from its top-left.
+class BenchHost : public StencilHost {
+ public:
+  explicit BenchHost(IPoint canvas) : canvas_(canvas) {}
+  bool HasView() override { return true; }
+  float GetZoom() override { return 1.0f; }
+  float GetViewRotation() override { return 0.0f; }
+  IRect GetViewRect() override { return {0, 0, canvas_.x, canvas_.y}; }
+  IPoint GetCanvasSize() override { return canvas_; }
+  FPoint CanvasToView(FPoint c) override { return c; }
+  FPoint ViewToCanvas(FPoint v) override { return v; }
+  gCStatus RebuildStencilMap(const IRect&) override { return kStatusOk; }
+  gCStatus RebuildRulerMap(const IRect&) override { return kStatusOk; }
+  int64_t ForwardToEngine(uint32_t, CFrisketWidget*) override { return 0; }
+  void EndStencilTransform() override {}
+  uint32_t GetRecorderState() override { return 0; }
+  void RecordFrisketXForm(CFrisketWidget*) override {}
+  void RemoveFrisket(CFrisketWidget*) override {}
+
+ private:
+  IPoint canvas_;
+};
+
+// A soft disc with rings, so every level holds detail.
+uint8_t MaskValue(int x, int y) {
+  const double d = std::hypot((x - kMaskW / 2) / 1000.0, (y - kMaskH / 2) / 740.0);
+  if (d >= 1) return 0;
+  return static_cast<uint8_t>(128 + 127 * std::cos(d * 40));
+}
+
+CImage8* NewMask() {
+  auto* mask = new CImage8();
+  uint8_t* p = nullptr;
+  if (mask->Create(kMaskW, kMaskH) != kStatusOk || mask->LockAll(&p) != kStatusOk) return mask;
+  const int64_t stride = mask->GetLockedStride();
+  for (int y = 0; y < kMaskH; ++y)
+    for (int x = 0; x < kMaskW; ++x) p[stride * y + x] = MaskValue(x, y);
+  return mask;
+}
+
+void DrawBitmap(benchmark::State& state, uint32_t quick) {
+  BenchHost host({kWidgetW, kWidgetH});
+  CFrisketWidget w;
+  w.SetManager(&host);
+  if (w.SetStencilImage(*NewMask()) != kStatusOk || w.SetScale(kScale, 0, 0) != kStatusOk ||
+      w.SetRotation(kTurns, 0, 0) != kStatusOk) {
+    state.SkipWithError("no stencil");
+    return;
+  }
+  w.SetInteractive(quick);
+  CImage target;
+  if (target.Create(kWidgetW, kWidgetH) != kStatusOk) {
+    state.SkipWithError("no target");
+    return;
+  }
+  for (auto _ : state) {
+    w.DrawBitmap(target);
+    benchmark::DoNotOptimize(target.GetPixels());
+  }
+  state.SetItemsProcessed(state.iterations() * kWidgetW * kWidgetH);
+  w.SetManager(nullptr);
+}
+
+void BM_StencilDrawFull(benchmark::State& state) { DrawBitmap(state, 0); }
+void BM_StencilDrawQuick(benchmark::State& state) { DrawBitmap(state, 1); }
+BENCHMARK(BM_StencilDrawFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StencilDrawQuick)->Unit(benchmark::kMillisecond);
+
+void BM_StencilRenderMask(benchmark::State& state) {
+  BenchHost host({kMapSide, kMapSide});
+  CFrisketWidget w;
+  w.SetManager(&host);
+  if (w.SetStencilImage(*NewMask()) != kStatusOk || w.SetScale(kScale, 0, 0) != kStatusOk ||
+      w.SetRotation(kTurns, 0, 0) != kStatusOk) {
+    state.SkipWithError("no stencil");
+    return;
+  }
+  CImage16 map;
+  if (map.Create(kMapSide, kMapSide) != kStatusOk) {
+    state.SkipWithError("no map");
+    return;
+  }
+  IRect bounds;
+  w.GetCanvasBounds(bounds);
+  for (auto _ : state) {
+    IRect clip{0, 0, kMapSide, kMapSide};
+    benchmark::DoNotOptimize(w.RenderMask(map, clip));
+  }
+  state.SetItemsProcessed(state.iterations() * (bounds.right - bounds.left) *
+                          (bounds.bottom - bounds.top));
+  w.SetManager(nullptr);
+}
+BENCHMARK(BM_StencilRenderMask)->Unit(benchmark::kMillisecond);
+
+#ifdef KOLVANE_HAVE_PIXMAN
+// The same source through the same turn and scale, bilinear, into a target of `format`, over
+// the stencil's box.
+void PixmanTransformed(benchmark::State& state, int targetW, int targetH,
+                       pixman_format_code_t format, int boxW, int boxH) {
+  std::vector<uint8_t> source(static_cast<size_t>(kMaskW) * kMaskH);
+  for (int y = 0; y < kMaskH; ++y)
+    for (int x = 0; x < kMaskW; ++x) source[static_cast<size_t>(y) * kMaskW + x] = MaskValue(x, y);
+  const int bpp = PIXMAN_FORMAT_BPP(format) / 8;
+  std::vector<uint8_t> target(static_cast<size_t>(targetW) * targetH * bpp);
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8, kMaskW, kMaskH,
+                                               reinterpret_cast<uint32_t*>(source.data()), kMaskW);
+  pixman_image_t* d = pixman_image_create_bits(
+      format, targetW, targetH, reinterpret_cast<uint32_t*>(target.data()), targetW * bpp);
+  SetPixmanTurnAndScale(s, kTurns * 2 * std::numbers::pi, kScale, kMaskW / 2.0, kMaskH / 2.0,
+                        targetW / 2.0, targetH / 2.0);
+  const int x0 = (targetW - boxW) / 2, y0 = (targetH - boxH) / 2;
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, x0, y0, 0, 0, x0, y0, boxW, boxH);
+    benchmark::DoNotOptimize(target.data());
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+  state.SetItemsProcessed(state.iterations() * boxW * boxH);
+}
+
+void BM_PixmanDrawPeer(benchmark::State& state) {
+  PixmanTransformed(state, kWidgetW, kWidgetH, PIXMAN_a8r8g8b8, kWidgetW, kWidgetH);
+}
+BENCHMARK(BM_PixmanDrawPeer)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanMaskPeer(benchmark::State& state) {
+  // The turned 819 x 614 box, as the stencil's canvas bounds hold it.
+  PixmanTransformed(state, kMapSide, kMapSide, PIXMAN_a8, 1024, 1024);
+}
+BENCHMARK(BM_PixmanMaskPeer)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
