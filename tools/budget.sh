@@ -74,7 +74,7 @@ budget_join() {
   wait "$budget_pid" || status=$?
   if [ -s "$budget_spawned" ]; then
     mapfile -t lines <"$budget_spawned"
-    budget_names+=("${lines[0]}")
+    budget_names+=("${lines[0]} (beside)")
     budget_walls+=("${lines[1]}")
     budget_ticks+=("${lines[2]}")
     # The subshell's children are now ours too: keep them out of the stage that is open.
