@@ -56,11 +56,12 @@ budget_spawn() {
   set -m
   (
     set +m
+    me=$BASHPID
     opened=$EPOCHREALTIME
     status=0
     "$@" || status=$?
     printf '%s\n%s\n%s\n%s\n' "$name" "$(budget_us "$opened" "$EPOCHREALTIME")" \
-      "$(budget_now "$BASHPID" all)" "$status" >"$file"
+      "$(budget_now "$me" all)" "$status" >"$file"
     exit "$status"
   ) &
   budget_pid=$!

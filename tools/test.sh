@@ -30,23 +30,26 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON
 cmake -S . -B build/test -DKOLVANE_WERROR=ON >/dev/null
 cmake --build build/test -j "$JOBS"
 
-# The next tree builds beside this tree's tests, at a lower priority: the tests keep the cores
-# they use, and the build takes the time they leave idle (their shards' tails, the emulator).
+# The next tree builds beside this tree's tests, so the cores the tests leave idle (their shards'
+# tails, the emulator) go to the build. Not at a lower priority: on a shared machine that left
+# the build starved once the tests were done.
 build_i386() {
   # The same gate as the 64-bit tree: a warning only the 32-bit build sees fails it too.
   cmake -S . -B build/i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF -DKOLVANE_WERROR=ON \
     -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null &&
-    nice -n 10 cmake --build build/i386 -j "$JOBS" >build/i386-build.log 2>&1 ||
+    cmake --build build/i386 -j "$JOBS" >build/i386-build.log 2>&1 ||
     { tail -60 build/i386-build.log; return 1; }
 }
 build_fuzz() {
-  nice -n 10 tools/fuzz.sh --build >build/fuzz-build.log 2>&1 ||
+  tools/fuzz.sh --build >build/fuzz-build.log 2>&1 ||
     { tail -60 build/fuzz-build.log; return 1; }
 }
 # Joins the stage built beside, or stops it when the run has already failed.
 join_beside() {
   if [ "$status" -eq 0 ]; then
+    # The wait is a stage of its own: the wall time the tests did not cover.
+    stage "waiting for the build beside"
     budget_join || status=$?
   else
     budget_cancel
