@@ -11,6 +11,7 @@ mkdir -p "$budget_dir"
 budget_names=()
 budget_walls=()
 budget_ticks=()
+budget_starts=()
 budget_open=""
 budget_mark=0
 budget_opened=""
@@ -41,6 +42,7 @@ budget_stage() {
     budget_names+=("$budget_open")
     budget_walls+=("$(budget_us "$budget_opened" "$EPOCHREALTIME")")
     budget_ticks+=($((now - budget_mark)))
+    budget_starts+=("${budget_opened/[.,]/}")
   fi
   budget_open=$1
   budget_mark=$now
@@ -60,8 +62,8 @@ budget_spawn() {
     opened=$EPOCHREALTIME
     status=0
     "$@" || status=$?
-    printf '%s\n%s\n%s\n%s\n' "$name" "$(budget_us "$opened" "$EPOCHREALTIME")" \
-      "$(budget_now "$me" all)" "$status" >"$file"
+    printf '%s\n%s\n%s\n%s\n%s\n' "$name" "$(budget_us "$opened" "$EPOCHREALTIME")" \
+      "$(budget_now "$me" all)" "$status" "${EPOCHREALTIME/[.,]/}" >"$file"
     exit "$status"
   ) &
   budget_pid=$!
@@ -78,11 +80,28 @@ budget_join() {
     budget_names+=("${lines[0]} (beside)")
     budget_walls+=("${lines[1]}")
     budget_ticks+=("${lines[2]}")
-    # The subshell's children are now ours too: keep them out of the stage that is open.
-    budget_mark=$((budget_mark + lines[2]))
+    budget_starts+=("")
+    # The shell counts the subshell's time as its own children's once it has reaped it, which
+    # is when it ended: keep it out of the stage that was open then.
+    budget_unbook "${lines[4]}" "${lines[2]}"
   fi
   budget_pid=""
   return "$status"
+}
+
+# budget_unbook <end, microseconds> <ticks>: takes the ticks off the stage open at that time.
+budget_unbook() {
+  local i
+  if [ -z "$budget_opened" ] || [ "$1" -ge "${budget_opened/[.,]/}" ]; then
+    budget_mark=$((budget_mark + $2))
+    return
+  fi
+  for ((i = ${#budget_starts[@]} - 1; i >= 0; i--)); do
+    if [ -n "${budget_starts[$i]}" ] && [ "$1" -ge "${budget_starts[$i]}" ]; then
+      budget_ticks[i]=$((budget_ticks[i] - $2))
+      return
+    fi
+  done
 }
 
 # budget_cancel: stops the spawned stage (its whole process group) and books what it used.
