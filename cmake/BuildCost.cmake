@@ -78,3 +78,19 @@ function(kolvane_unity_sources target out)
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${units} ${srcs} PARENT_SCOPE)
 endfunction()
+
+# Code that only drives the code under test: test programs, the resource packer, and benchmarks
+# where the sanitized tree merely compiles them. Sanitized, it runs once per case, so optimising it bought little and
+# cost half the tree's compile time (a unit of 8 files: 51 s at -O1, 21 s at -O0). In the 32-bit
+# tree the emulator runs it, and at -O0 two programs lost in running (255 against 156 CPU-s) what
+# they saved in compiling (113 against 208); at -O1 they compiled in 150 and ran in 142. The
+# libraries under test keep their own level.
+function(kolvane_test_code_options target)
+  # Without full optimisation GCC cannot follow values through branches and warns of
+  # uninitialised temporaries that are not.
+  if(KOLVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0 -Wno-maybe-uninitialized)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_options(${target} PRIVATE -O1 -Wno-maybe-uninitialized)
+  endif()
+endfunction()

@@ -115,14 +115,7 @@ function(kolvane_test target)
     kolvane_unity_sources(${target} srcs ${srcs})
   endif()
   add_executable(${target} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
-  if(KOLVANE_SANITIZE)
-    # Test code runs once per case, so optimising it bought little and cost half the sanitized
-    # tree's compile time (a unit of 8 files: 51 s at -O1, 21 s at -O0); the libraries under
-    # test keep -O1.
-    # Without optimisation GCC cannot follow values through branches and warns of
-    # uninitialised temporaries that are not.
-    target_compile_options(${target} PRIVATE -O0 -Wno-maybe-uninitialized)
-  endif()
+  kolvane_test_code_options(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Fixtures come from the test-support library ("support/<name>.h").
   target_link_libraries(${target} PRIVATE kv_test_support)

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time from seeds that our
-# own writers produce, with a fixed seed so a run is repeatable. Usage: tools/fuzz.sh [seconds-per-target] [target-name-filter]
+# own writers produce, with a fixed seed so a run is repeatable.
+# Usage: tools/fuzz.sh [--build | --run] [seconds-per-target] [target-name-filter]
+# --build only builds the tree, --run only runs what is built (the test command builds it beside
+# other tests).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$KOLVANE_ROOT"
+step=all
+case "${1:-}" in
+  --build | --run)
+    step=${1#--}
+    shift
+    ;;
+esac
 seconds=${1:-5}
 filter=${2:-}
 shopt -s nullglob
@@ -12,9 +22,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets yet"
   exit 0
 fi
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKOLVANE_FUZZ=ON -DKOLVANE_TESTS=OFF -DKOLVANE_GUI=OFF >/dev/null
-cmake --build build/fuzz -j "$JOBS"
+if [ "$step" != run ]; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DKOLVANE_FUZZ=ON -DKOLVANE_TESTS=OFF -DKOLVANE_GUI=OFF >/dev/null
+  cmake --build build/fuzz -j "$JOBS"
+fi
+[ "$step" = build ] && exit 0
 # One target's bounded run; its log is printed only when it fails.
 run_target() {
   local name=$1 seconds=$2

@@ -2,7 +2,8 @@
 # Installs what is missing, builds every test (AddressSanitizer + UBSan) and the benchmarks,
 # and runs the whole suite; display tests run under a virtual X server. Then builds the 32-bit
 # tree (Kolvane32, no sanitizers), runs the suite again under qemu-i386 and checks that both
-# builds store identical bytes. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
+# builds store identical bytes; then the fuzz targets. Each later tree builds beside the tests of
+# the one before it. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/budget.sh"
@@ -29,6 +30,41 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON
 cmake -S . -B build/test -DKOLVANE_WERROR=ON >/dev/null
 cmake --build build/test -j "$JOBS"
 
+# The next tree builds beside this tree's tests, so the cores the tests leave idle (their shards'
+# tails, the emulator) go to the build. Not at a lower priority: on a shared machine that left
+# the build starved once the tests were done.
+build_i386() {
+  # The same gate as the 64-bit tree: a warning only the 32-bit build sees fails it too.
+  cmake -S . -B build/i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF -DKOLVANE_WERROR=ON \
+    -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null &&
+    cmake --build build/i386 -j "$JOBS" >build/i386-build.log 2>&1 ||
+    { tail -60 build/i386-build.log; return 1; }
+}
+build_fuzz() {
+  tools/fuzz.sh --build >build/fuzz-build.log 2>&1 ||
+    { tail -60 build/fuzz-build.log; return 1; }
+}
+# Joins the stage built beside, or stops it when the run has already failed.
+join_beside() {
+  if [ "$status" -eq 0 ]; then
+    # The wait is a stage of its own: the wall time the tests did not cover.
+    stage "waiting for the build beside"
+    budget_join || status=$?
+  else
+    budget_cancel
+  fi
+}
+run_i386=1
+[ "${KOLVANE_SKIP_I386:-0}" = 1 ] && run_i386=0
+run_fuzz=1
+[ "${KOLVANE_SKIP_FUZZ:-0}" = 1 ] && run_fuzz=0
+
+if [ "$run_i386" = 1 ]; then
+  budget_spawn "build: 32-bit tree" build_i386
+elif [ "$run_fuzz" = 1 ]; then
+  budget_spawn "build: fuzz tree" build_fuzz
+fi
 stage "tests: 64-bit"
 ctest_args=(--test-dir build/test --output-on-failure -j "$JOBS" --timeout 600)
 status=0
@@ -38,22 +74,19 @@ else
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${ctest_args[@]}" || status=$?
 fi
 cases build/test
+[ "$run_i386" = 1 ] || [ "$run_fuzz" = 1 ] && join_beside
 
-if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_I386:-0}" != 1 ]; then
-  stage "build: 32-bit tree"
-  # The same gate as the 64-bit tree: a warning only the 32-bit build sees fails it too.
-  cmake -S . -B build/i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF -DKOLVANE_WERROR=ON \
-    -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null
-  cmake --build build/i386 -j "$JOBS"
+if [ "$status" -eq 0 ] && [ "$run_i386" = 1 ]; then
+  [ "$run_fuzz" = 1 ] && budget_spawn "build: fuzz tree" build_fuzz
   stage "tests: 32-bit"
   ctest --test-dir build/i386 --output-on-failure -j "$JOBS" --timeout 900 || status=$?
   cases build/i386
+  [ "$run_fuzz" = 1 ] && join_beside
 fi
 
-if [ "$status" -eq 0 ] && [ "${KOLVANE_SKIP_FUZZ:-0}" != 1 ]; then
-  stage "fuzz"
-  tools/fuzz.sh "${KOLVANE_FUZZ_SECONDS:-5}" || status=$?
+if [ "$status" -eq 0 ] && [ "$run_fuzz" = 1 ]; then
+  stage "fuzz runs"
+  tools/fuzz.sh --run "${KOLVANE_FUZZ_SECONDS:-5}" || status=$?
 fi
 stage "done, status $status"
 exit "$status"
