@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnLockFolder.h"
 #include "app/CDWXApp.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -65,36 +66,6 @@ class ShotApp final : public CDWXApp {
   int32_t idles = 0;
 };
 
-// Any other of our programs running at once (a test's app in another test program, or the
-// user's own) holds the instance lock in the usual runtime folder, and Run would return at
-// once: the app takes its lock in a folder of its own, while it is made.
-class OwnLockFolder {
- public:
-  OwnLockFolder() {
-    char pattern[] = "/tmp/kv-appgui-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    if (old != nullptr) old_ = old, hadOld_ = true;
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  }
-  // The lock, once taken, stays with its open file wherever the variable then points.
-  void PutBack() {
-    if (hadOld_)
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-  }
-  ~OwnLockFolder() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
-  std::string folder_, old_;
-  bool hadOld_ = false;
-};
-
 TEST(AppWindowGui, ANewPaintingShowsInTheMainWindow) {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
@@ -103,7 +74,7 @@ TEST(AppWindowGui, ANewPaintingShowsInTheMainWindow) {
   IRect view;
   IPoint origin, size;
   bool wasTarget = false;
-  OwnLockFolder lockFolder;
+  appgui::OwnLockFolder lockFolder;
   {
     ShotApp app;
     lockFolder.PutBack();

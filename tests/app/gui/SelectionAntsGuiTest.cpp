@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnLockFolder.h"
 #include "app/CDWXApp.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -58,32 +59,6 @@ class AntsApp final : public CDWXApp {
   uint32_t since = 0;
 };
 
-class OwnLockFolder {
- public:
-  OwnLockFolder() {
-    char pattern[] = "/tmp/kv-antsgui-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    if (old != nullptr) old_ = old, hadOld_ = true;
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  }
-  void PutBack() {
-    if (hadOld_)
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-  }
-  ~OwnLockFolder() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
-  std::string folder_, old_;
-  bool hadOld_ = false;
-};
-
 size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   size_t n = 0;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
@@ -95,7 +70,7 @@ TEST(SelectionAntsGui, AntsShowMoveAndGoWithTheSelection) {
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   std::vector<std::vector<uint32_t>> shots;
   int w = 0, h = 0;
-  OwnLockFolder lockFolder;
+  appgui::OwnLockFolder lockFolder;
   {
     AntsApp app;
     lockFolder.PutBack();
