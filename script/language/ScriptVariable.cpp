@@ -149,14 +149,15 @@ int32_t ScriptRealToInt(float value) {
 
 // --- base -----------------------------------------------------------------------------------
 
-CVariable* CVariable::Clone() const {
-  auto* copy = new CVariable(kind_);
+CVariable* CVariable::Named(CVariable* copy) const {
   if (copy && copy->name_.Assign(name_) != 0) {
     delete copy;
     return nullptr;
   }
   return copy;
 }
+
+CVariable* CVariable::Clone() const { return Named(new CVariable(kind_)); }
 
 CVariable* CVariable::BinaryOp(uint32_t, const CVariable*) { return nullptr; }
 
@@ -201,14 +202,7 @@ gCStatus CVariable::EvaluateAssigned(ScriptText& text, ScriptLookup& lookup, boo
 
 // --- real -----------------------------------------------------------------------------------
 
-CVariable* CRealVariable::Clone() const {
-  auto* copy = new CRealVariable(value_);
-  if (copy && copy->name_.Assign(name_) != 0) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+CVariable* CRealVariable::Clone() const { return Named(new CRealVariable(value_)); }
 
 CVariable* CRealVariable::BinaryOp(uint32_t code, const CVariable* other) {
   float b;
@@ -266,14 +260,7 @@ gCStatus CRealVariable::ApplyUnary(const ScriptPrefixes& p) {
 
 // --- int ------------------------------------------------------------------------------------
 
-CVariable* CIntVariable::Clone() const {
-  auto* copy = new CIntVariable(value_);
-  if (copy && copy->name_.Assign(name_) != 0) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+CVariable* CIntVariable::Clone() const { return Named(new CIntVariable(value_)); }
 
 CVariable* CIntVariable::BinaryOp(uint32_t code, const CVariable* other) {
   if (const CRealVariable* r = AsReal(other)) {
@@ -362,14 +349,7 @@ gCStatus CIntVariable::ApplyUnary(const ScriptPrefixes& p) {
 
 // --- flag -----------------------------------------------------------------------------------
 
-CVariable* CFlagVariable::Clone() const {
-  auto* copy = new CFlagVariable(value_);
-  if (copy && copy->name_.Assign(name_) != 0) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+CVariable* CFlagVariable::Clone() const { return Named(new CFlagVariable(value_)); }
 
 CVariable* CFlagVariable::BinaryOp(uint32_t code, const CVariable* other) {
   bool b;

@@ -115,6 +115,9 @@ class CScriptVarDef::CVariable : public CScriptVarDef::CScriptNamedThing {
   }
 
  protected:
+  // A clone's last step: `copy` (null when there was no memory) takes this variable's name, or
+  // is deleted when the name cannot be copied.
+  CVariable* Named(CVariable* copy) const;
   // The steps every scalar assignment shares: trim, an optional "=", evaluate. On 0 the caller
   // owns *value (never null).
   static gCStatus EvaluateAssigned(ScriptText& text, ScriptLookup& lookup, bool acceptHandled,
