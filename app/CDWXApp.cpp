@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/CKV3UIManager.h"
+#include "content/stencils/CFrisketWidget.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/CommandTable.h"
@@ -254,6 +255,9 @@ gCStatus CDWXApp::OpenRestartPainting() {
 gCStatus CDWXApp::ExitInstance() {
   plat::StopSessionEndWatch();
   ShutDownEngine();
+  // The rulers' glyphs outlive every ruler; the font pool they came from goes with the
+  // application.
+  CFrisketWidget::FreeRulerGlyphs();
   return CApp::ExitInstance();
 }
 

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/CWidgetEffectFrisketShadow.h"
 #include "content/stencils/StencilHost.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/BlendModes.h"
+#include "framework/widgets/CImWidget.h"
 #if __has_include(<pixman.h>)
 #include "bench/PixmanPeer.h"
 #define KOLVANE_HAVE_PIXMAN 1
@@ -22,6 +26,8 @@ constexpr int kMaskW = 2048, kMaskH = 1536;
 constexpr int kWidgetW = 700, kWidgetH = 500;
 constexpr int kMapSide = 4096;
 constexpr float kScale = 0.4f, kTurns = 0.1f;
+
+constexpr int kShadowSide = 600;
 
 // The view shows the canvas at zoom 1 from its top-left.
 class BenchHost : public StencilHost {
@@ -91,6 +97,38 @@ void BM_StencilDrawQuick(benchmark::State& state) { DrawBitmap(state, 1); }
 BENCHMARK(BM_StencilDrawFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StencilDrawQuick)->Unit(benchmark::kMillisecond);
 
+// A dragged stencil's shadow, rebuilt and drawn on every tick: the lifted quarter-size mask
+// from the owner's alpha, then the shadow with the owner over it into a canvas-sized target.
+void BM_StencilLiftedShadow(benchmark::State& state) {
+  CImWidget owner;
+  auto* picture = new CImage(kShadowSide, kShadowSide);
+  {
+    CImNav nav(picture);
+    for (int y = 0; y < kShadowSide; ++y)
+      for (int x = 0; x < kShadowSide; ++x)
+        nav.Row(y)[x] = static_cast<uint32_t>(MaskValue(x * 3, y * 2)) << 24 | 0xE04040u;
+  }
+  auto* effect = new CWidgetEffectFrisketShadow();
+  effect->SetRestingRadius(1.5f);
+  effect->SetLiftedRadius(4.0f);
+  if (owner.SetSize(kShadowSide, kShadowSide, 0) != kStatusOk ||
+      owner.SetImage(picture, 0, 0) != kStatusOk ||
+      owner.SetEffectBehind(effect, 0, 0) != kStatusOk ||
+      effect->SetLiftedOffset({3, 3}) != kStatusOk || effect->SetLifted(1) != kStatusOk) {
+    state.SkipWithError("no owner");
+    return;
+  }
+  CImage target(kShadowSide, kShadowSide);
+  const IRect all{0, 0, kShadowSide, kShadowSide};
+  for (auto _ : state) {
+    if (effect->GetExtent(picture) != kStatusOk) state.SkipWithError("no extent");
+    BlendContext blend;
+    if (effect->Draw(all, &target, 148, blend) != kStatusOk) state.SkipWithError("no draw");
+    benchmark::DoNotOptimize(target.GetPixels());
+  }
+}
+BENCHMARK(BM_StencilLiftedShadow)->Unit(benchmark::kMillisecond);
+
 void BM_StencilRenderMask(benchmark::State& state) {
   BenchHost host({kMapSide, kMapSide});
   CFrisketWidget w;
@@ -153,6 +191,20 @@ void BM_PixmanMaskPeer(benchmark::State& state) {
   PixmanTransformed(state, kMapSide, kMapSide, PIXMAN_a8, 1024, 1024);
 }
 BENCHMARK(BM_PixmanMaskPeer)->Unit(benchmark::kMillisecond);
+
+// The same owner's pixels laid over the target once: the lifted shadow's peer.
+void BM_PixmanShadowPeer(benchmark::State& state) {
+  std::vector<uint32_t> src(static_cast<size_t>(kShadowSide) * kShadowSide);
+  for (int y = 0; y < kShadowSide; ++y)
+    for (int x = 0; x < kShadowSide; ++x)
+      src[static_cast<size_t>(y) * kShadowSide + x] = static_cast<uint32_t>(MaskValue(x * 3, y * 2))
+                                                      << 24;
+  const std::vector<uint32_t> paper(src.size(), 0xFFF4F0E8u);
+  std::vector<uint32_t> dst(paper);
+  RunPixmanComposite(state, PIXMAN_OP_OVER, src.data(), dst.data(), paper.data(), kShadowSide,
+                     kShadowSide);
+}
+BENCHMARK(BM_PixmanShadowPeer)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -89,6 +89,22 @@ class CFrisketWidget : public CImWidget {
   // Draws a Bitmap into the widget image or a preview image: the mask as a tinted relief,
   // in quick quality while interactive.
   void DrawBitmap(CImage& target);
+  // Draws a Ruler: the tinted band, graduations along its long edges, numbers, unit labels
+  // and end caps. Nothing when the target is not ready or the glyphs cannot be had.
+  void DrawRuler(CImage& target);
+  // The glyphs every ruler shares: digits, "." and the unit labels, rendered once. A failure
+  // leaves the cache as far as it got: kStatusNoMemory, or the text renderer's status.
+  static gCStatus BuildRulerGlyphs();
+  // Frees the glyphs the pool does not own; also at shut-down.
+  static void FreeRulerGlyphs();
+  // A number of digits and "." centred on a point, reading along a unit direction; other
+  // characters are skipped. kStatusBadParameter when a glyph it needs is missing.
+  static gCStatus DrawRulerNumber(CImage& target, const gCString& text, const FPoint& centre,
+                                  const FPoint& direction, uint32_t colour);
+  // One glyph centred on a point and turned along a unit direction; the pixels it covers
+  // darken by its coverage.
+  static void DrawRulerGlyph(CImage& target, uint32_t colour, CImage8& glyph, const FPoint& centre,
+                             const FPoint& direction);
   // The stencil as it is turned and mirrored, fitted into 95 percent of a preview image.
   void DrawPreview(CImage& target);
   // Adds the stencil's coverage into the low byte of the stencil map by maximum, inside clip,

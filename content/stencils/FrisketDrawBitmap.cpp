@@ -11,6 +11,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/RealToInt.h"
 #include "framework/image/ops/Blur.h"
+#include "framework/image/ops/Resample.h"
 
 namespace {
 
@@ -214,13 +215,25 @@ void CFrisketWidget::DrawContentImage(CImage& image) {
     DrawBitmap(image);
     return;
   }
+  if (kind_ == FrisketKind::kRuler) {
+    DrawRuler(image);
+    return;
+  }
   // Kinds without a drawing of their own show nothing but their effects.
   image.Clear();
 }
 
 void CFrisketWidget::DrawPreview(CImage& target) {
   if (!target.IsAllocated() || !manager_ || !manager_->HasView()) return;
-  if (kind_ != FrisketKind::kBitmap || levelCount_ < 2) return;
+  const bool ruler = kind_ == FrisketKind::kRuler;
+  if (!ruler && (kind_ != FrisketKind::kBitmap || levelCount_ < 2)) return;
+  // A ruler's thin lines are drawn at twice the size and boxed down, so they stay crisp.
+  std::unique_ptr<CImage> doubled;
+  if (ruler) {
+    doubled.reset(new CImage(target.GetWidth() * 2, target.GetHeight() * 2));
+    if (!doubled || !doubled->IsAllocated()) return;
+  }
+  CImage& drawn = ruler ? *doubled : target;
   // The frame with the effects' margins, as the placement takes it, in view pixels.
   const IRect own = GetContentBounds();
   const IRect fx = GetOuterBounds();
@@ -239,19 +252,24 @@ void CFrisketWidget::DrawPreview(CImage& target) {
   }
   const int32_t boxW = RoundToInt32(r) - RoundToInt32(l) + 4;
   const int32_t boxH = RoundToInt32(b) - RoundToInt32(t) + 4;
-  const float fit = std::max(static_cast<float>(boxW) / static_cast<float>(target.GetWidth()),
-                             static_cast<float>(boxH) / static_cast<float>(target.GetHeight()));
+  const float fit = std::max(static_cast<float>(boxW) / static_cast<float>(drawn.GetWidth()),
+                             static_cast<float>(boxH) / static_cast<float>(drawn.GetHeight()));
   if (!(fit > 0) || !std::isfinite(fit)) return;
   const float scale = scale_;
   const FPoint location = location_;
   scale_ = scale_ / fit * 0.95f;
   const IPoint canvas = manager_->GetCanvasSize();
   const FPoint at = manager_->ViewToCanvas(
-      {static_cast<float>(own.left) + static_cast<float>(target.GetWidth()) / 2.0f,
-       static_cast<float>(own.top) + static_cast<float>(target.GetHeight()) / 2.0f});
+      {static_cast<float>(own.left) + static_cast<float>(drawn.GetWidth()) / 2.0f,
+       static_cast<float>(own.top) + static_cast<float>(drawn.GetHeight()) / 2.0f});
   location_ = {at.x - static_cast<float>(canvas.x) / 2.0f,
                at.y - static_cast<float>(canvas.y) / 2.0f};
-  DrawBitmap(target);
+  if (ruler) {
+    DrawRuler(drawn);
+    (void)CopyImage(&target, &drawn, true);  // a failed copy leaves the preview as it was
+  } else {
+    DrawBitmap(target);
+  }
   scale_ = scale;
   location_ = location;
 }

@@ -7,6 +7,7 @@
 
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/CRLE.h"
 #include "framework/image/RealToInt.h"
 
 namespace {
@@ -62,27 +63,44 @@ void BlurColumn8(uint8_t* top, ptrdiff_t stride, uint32_t step, uint32_t frac, i
   BlurLanes<1>(top, stride, step, frac, n, scratch);
 }
 
-uint32_t BlurMask8(CImage8& plane, float radius) {
+namespace {
+
+// Rows of w bytes `stride` apart.
+uint32_t BlurPlane8(uint8_t* top, int32_t w, int32_t h, ptrdiff_t stride, float radius) {
   if (!(radius >= 0.000001f)) return std::isnan(radius) ? 0 : 1;
-  CImNav8 nav(&plane);
-  if (!nav.IsLocked()) return 0;
   const double r = radius >= 1.0f ? radius : radius * 0.5 + 0.5;
   const double levels = std::log2(r) + 1.0;
   const int32_t whole = std::min(TruncToInt32(levels), 30);
   const auto step = uint32_t{1} << whole;
   const auto frac = static_cast<uint32_t>(TruncToInt32((levels - whole) * 65536.0));
-  const int32_t w = nav.GetWidth();
-  const int32_t h = nav.GetHeight();
   if (w <= 0 || h <= 0) return 1;
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow)
                                          uint8_t[static_cast<size_t>(std::max(w, h)) * 4]);
   if (!scratch) return 0;
-  for (int32_t y = 0; y < h; ++y) BlurRow8(nav.Row(y), 1, step, frac, w, scratch.get());
-  const ptrdiff_t stride = h > 1 ? nav.Row(1) - nav.Row(0) : w;
+  for (int32_t y = 0; y < h; ++y) BlurRow8(top + stride * y, 1, step, frac, w, scratch.get());
   int32_t x = 0;
-  for (; x <= w - 4; x += 4) BlurColumns8x4(nav.Row(0) + x, stride, step, frac, h, scratch.get());
-  for (; x < w; ++x) BlurColumn8(nav.Row(0) + x, stride, step, frac, h, scratch.get());
+  for (; x <= w - 4; x += 4) BlurColumns8x4(top + x, stride, step, frac, h, scratch.get());
+  for (; x < w; ++x) BlurColumn8(top + x, stride, step, frac, h, scratch.get());
   return 1;
+}
+
+}  // namespace
+
+uint32_t BlurMask8(CImage8& plane, float radius) {
+  if (!(radius >= 0.000001f)) return std::isnan(radius) ? 0 : 1;
+  CImNav8 nav(&plane);
+  if (!nav.IsLocked()) return 0;
+  const int32_t w = nav.GetWidth();
+  const int32_t h = nav.GetHeight();
+  if (w <= 0 || h <= 0) return 1;
+  const ptrdiff_t stride = h > 1 ? nav.Row(1) - nav.Row(0) : w;
+  return BlurPlane8(nav.Row(0), w, h, stride, radius);
+}
+
+uint32_t BlurMask8(CRLE8& mask, float radius) {
+  if (mask.IsCoded()) return 0;
+  if (mask.GetData() == nullptr) return 1;
+  return BlurPlane8(mask.GetData(), mask.GetWidth(), mask.GetHeight(), mask.GetWidth(), radius);
 }
 
 IRect RectQuarter(const IRect& r) { return {r.left / 4, r.top / 4, r.right / 4, r.bottom / 4}; }

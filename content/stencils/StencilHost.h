@@ -21,6 +21,9 @@ class StencilHost {
   // The view's rectangle in the stencil container's coordinates.
   virtual IRect GetViewRect() = 0;
   virtual IPoint GetCanvasSize() = 0;
+  // The document's pixels per inch, asked at every ruler drawing; 0 when nothing answers,
+  // which rulers take as 75.
+  virtual double GetDocumentResolution() { return 0; }
   // Canvas pixels (from the canvas's top-left) to the container's coordinates and back.
   virtual FPoint CanvasToView(FPoint canvas) = 0;
   virtual FPoint ViewToCanvas(FPoint view) = 0;

@@ -16,6 +16,7 @@ class FakeStencilHost : public StencilHost {
   float GetViewRotation() override { return viewRotation; }
   IRect GetViewRect() override { return viewRect; }
   IPoint GetCanvasSize() override { return canvasSize; }
+  double GetDocumentResolution() override { return resolution; }
   FPoint CanvasToView(FPoint c) override;
   FPoint ViewToCanvas(FPoint v) override;
   gCStatus RebuildStencilMap(const IRect& r) override {
@@ -42,6 +43,7 @@ class FakeStencilHost : public StencilHost {
   FPoint origin{0.0f, 0.0f};
   IRect viewRect{0, 0, 1000, 800};
   IPoint canvasSize{800, 600};
+  double resolution = 0;  // unanswered
   int64_t drawnAnswer = 0;
   uint32_t recorderState = 0;
   int transformsEnded = 0;
