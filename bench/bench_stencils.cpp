@@ -3,6 +3,7 @@
 // the same stencil into a canvas-sized stencil map.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -97,16 +98,25 @@ void BM_StencilDrawQuick(benchmark::State& state) { DrawBitmap(state, 1); }
 BENCHMARK(BM_StencilDrawFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StencilDrawQuick)->Unit(benchmark::kMillisecond);
 
+// The owner's alpha: rings of every partial value (each pixel takes the blending path), or a
+// stencil as it is drawn: an opaque body with a soft rim on a clear ground.
+uint32_t ShadowOwnerAlpha(int x, int y, bool rings) {
+  if (rings) return MaskValue(x * 3, y * 2);
+  const double d = std::hypot(x - kShadowSide / 2.0, y - kShadowSide / 2.0) / (kShadowSide * 0.45);
+  return d >= 1 ? 0u : static_cast<uint32_t>(std::min(255.0, (1 - d) * 2550));
+}
+
 // A dragged stencil's shadow, rebuilt and drawn on every tick: the lifted quarter-size mask
 // from the owner's alpha, then the shadow with the owner over it into a canvas-sized target.
 void BM_StencilLiftedShadow(benchmark::State& state) {
+  const bool rings = state.range(0) != 0;
   CImWidget owner;
   auto* picture = new CImage(kShadowSide, kShadowSide);
   {
     CImNav nav(picture);
     for (int y = 0; y < kShadowSide; ++y)
       for (int x = 0; x < kShadowSide; ++x)
-        nav.Row(y)[x] = static_cast<uint32_t>(MaskValue(x * 3, y * 2)) << 24 | 0xE04040u;
+        nav.Row(y)[x] = ShadowOwnerAlpha(x, y, rings) << 24 | 0xE04040u;
   }
   auto* effect = new CWidgetEffectFrisketShadow();
   effect->SetRestingRadius(1.5f);
@@ -127,7 +137,7 @@ void BM_StencilLiftedShadow(benchmark::State& state) {
     benchmark::DoNotOptimize(target.GetPixels());
   }
 }
-BENCHMARK(BM_StencilLiftedShadow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StencilLiftedShadow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_StencilRenderMask(benchmark::State& state) {
   BenchHost host({kMapSide, kMapSide});
@@ -204,7 +214,7 @@ void BM_PixmanShadowPeer(benchmark::State& state) {
   RunPixmanComposite(state, PIXMAN_OP_OVER, src.data(), dst.data(), paper.data(), kShadowSide,
                      kShadowSide);
 }
-BENCHMARK(BM_PixmanShadowPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanShadowPeer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -33,18 +33,66 @@ gCStatus DrawNothing(void*, CWidget*, const IRect&, CImage*, uint32_t, BlendCont
   return kStatusOk;
 }
 
+// 2^32 / a rounded up, for a = 1 to 255: a numerator below 2^16 times it, shifted down by 32,
+// is the quotient exactly (the error stays below 2^-16, less than any fraction k / a), so the
+// per-pixel division by the result alpha costs a multiply.
+struct Reciprocals {
+  uint64_t of[256];
+  Reciprocals() {
+    of[0] = 0;
+    for (uint64_t a = 1; a < 256; ++a) of[a] = (uint64_t{1} << 32) / a + 1;
+  }
+};
+const Reciprocals kReciprocals;
+
 // The owner's pixel over black of alpha s: the over operator in 16-bit precision.
 uint32_t OverShadow(uint32_t p, uint32_t s) {
   const uint32_t pa = p >> 24;
+  // An opaque pixel, or no shadow under it, stays as it is; a clear one is the shadow alone.
+  if (pa == 255 || s == 0) return p;
+  if (pa == 0) return s << 24;
   const uint32_t ra = 255u - ((255u - pa) * (255u - s)) / 255u;
-  if (ra == 0) return 0;
+  const uint64_t r = kReciprocals.of[ra];
   uint32_t out = ra << 24;
   for (int shift : {16, 8, 0}) {
     const uint32_t c = (p >> shift) & 255u;
-    out |= std::min(255u, c * pa / ra) << shift;
+    out |= static_cast<uint32_t>((c * pa * r) >> 32) << shift;
   }
   return out;
 }
+
+// Lays a row of shadow values onto target pixels. An opaque result replaces the pixel,
+// whatever the blend; only the rest goes through the blend.
+struct RowLay {
+  uint32_t own;     // the effect's opacity
+  uint32_t factor;  // the widget's share of the drawing opacity
+  uint32_t o;       // the drawing opacity + 1
+  BlendContext& blend;
+
+  void Shadow(uint32_t* out, const uint8_t* m, int32_t from, int32_t to, int32_t left,
+              int32_t y) const {
+    for (int32_t col = from; col < to; ++col) {
+      const uint32_t a = (m[col] * o) >> 8;
+      if (a == 0) continue;
+      blend.MoveTo(left + col, y);
+      CurrentColourOver(blend, out[col], a, 0xFF000000u);
+    }
+  }
+  // `owner` is the owner's row from column `left`.
+  void Owner(uint32_t* out, const uint8_t* m, const uint32_t* owner, int32_t from, int32_t to,
+             int32_t left, int32_t y) const {
+    for (int32_t col = from; col < to; ++col) {
+      const uint32_t p = OverShadow(owner[col], (m[col] * own) >> 8);
+      const uint32_t a = ((p >> 24) * (factor + 1)) >> 8;
+      if (a == 255) {
+        out[col] = p | 0xFF000000u;
+      } else if (a != 0) {
+        blend.MoveTo(left + col, y);
+        CurrentPixelOver(blend, out[col], (a << 24) | (p & 0x00FFFFFFu));
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -187,57 +235,63 @@ gCStatus CWidgetEffectFrisketShadow::Draw(const IRect& rect, CImage* target, uin
   const int32_t mh = mask_->GetHeight();
   const uint8_t* plane = mask_->GetData();
 
-  auto put = [&](uint32_t& dst, int32_t x, int32_t y, uint32_t m) {
-    blend.MoveTo(x, y);
-    if (x >= 0 && y >= 0 && x < source.GetWidth() && y < source.GetHeight()) {
-      const uint32_t s = (m * own) >> 8;
-      uint32_t p = OverShadow(source.Row(y)[x], s);
-      const uint32_t a = ((p >> 24) * (factor + 1)) >> 8;
-      if (a != 0) CurrentPixelOver(blend, dst, (a << 24) | (p & 0x00FFFFFFu));
-      return;
-    }
-    const uint32_t a = (m * o) >> 8;
-    if (a != 0) CurrentColourOver(blend, dst, a, 0xFF000000u);
-  };
-
-  if (!lifted_) {
-    const int32_t mx0 = left + rr - restingOffset_.x;
-    const int32_t my0 = top + rr - restingOffset_.y;
-    for (int32_t row = 0; row < nav.GetHeight(); ++row) {
-      const int32_t my = my0 + row;
+  // Each target row: first its shadow values for the columns the mask reaches, then the lay.
+  std::unique_ptr<uint8_t[]> values(new (std::nothrow)
+                                        uint8_t[static_cast<size_t>(nav.GetWidth()) + 1]);
+  std::unique_ptr<uint32_t[]> between(new (std::nothrow)
+                                          uint32_t[static_cast<size_t>(std::max(mw, 1))]);
+  if (!values || !between) return kStatusNoMemory;
+  const RowLay lay{own, factor, o, blend};
+  for (int32_t row = 0; row < nav.GetHeight(); ++row) {
+    const int32_t y = top + row;
+    int32_t first = 0, last = 0;  // the columns with a shadow value
+    if (!lifted_) {
+      const int32_t mx0 = left + rr - restingOffset_.x;
+      const int32_t my = top + rr - restingOffset_.y + row;
       if (my < 0 || my >= mh) continue;
       // Columns left of the mask have no shadow; the first inside is where reading starts.
-      const int32_t first = std::max(0, -mx0);
-      const int32_t last = std::min(nav.GetWidth(), mw - mx0);
+      first = std::max(0, -mx0);
+      last = std::min(nav.GetWidth(), mw - mx0);
       if (first >= last) continue;
       mask_->SeekPixel(mx0 + first, my);
-      uint32_t* out = nav.Row(row);
       for (int32_t col = first; col < last; ++col)
-        put(out[col], left + col, top + row, mask_->ReadNext());
+        values[col] = static_cast<uint8_t>(mask_->ReadNext());
+    } else {
+      // The two mask rows are blended once into a row of their own; each pixel then takes one
+      // horizontal step between two of its values.
+      const int32_t py = (top + lr - liftedOffset_.y - 4 + row) * 64;
+      if (py < 0) continue;
+      const int32_t iy = py >> 8;
+      if (iy >= mh - 1) break;
+      const uint32_t fy = static_cast<uint32_t>(py) & 255u;
+      const uint8_t* a0 = plane + static_cast<size_t>(iy) * static_cast<size_t>(mw);
+      const uint8_t* a1 = a0 + mw;
+      for (int32_t i = 0; i < mw; ++i) between[i] = (a0[i] * (256u - fy) + a1[i] * fy + 127u) >> 8;
+      const int32_t base = left + lr - liftedOffset_.x - 4;
+      first = std::max(0, -base);  // negative positions are skipped
+      last = first;
+      for (int32_t col = first; col < nav.GetWidth(); ++col, ++last) {
+        const int32_t px = (base + col) * 64;
+        const int32_t ix = px >> 8;
+        if (ix >= mw - 1) break;
+        const uint32_t fx = static_cast<uint32_t>(px) & 255u;
+        values[col] =
+            static_cast<uint8_t>((between[ix] * (256u - fx) + between[ix + 1] * fx + 127u) >> 8);
+      }
+      if (first >= last) continue;
     }
-    return kStatusOk;
-  }
-
-  for (int32_t row = 0; row < nav.GetHeight(); ++row) {
-    const int32_t py = (top + lr - liftedOffset_.y - 4 + row) * 64;
-    if (py < 0) continue;
-    const int32_t iy = py >> 8;
-    if (iy >= mh - 1) break;
-    const uint32_t fy = static_cast<uint32_t>(py) & 255u;
-    const uint8_t* a0 = plane + static_cast<size_t>(iy) * static_cast<size_t>(mw);
-    const uint8_t* a1 = a0 + mw;
+    // Where the row meets the owner's image its pixels go over the shadow; elsewhere the
+    // shadow alone.
     uint32_t* out = nav.Row(row);
-    for (int32_t col = 0; col < nav.GetWidth(); ++col) {
-      const int32_t px = (left + lr - liftedOffset_.x - 4 + col) * 64;
-      if (px < 0) continue;
-      const int32_t ix = px >> 8;
-      if (ix >= mw - 1) break;
-      const uint32_t fx = static_cast<uint32_t>(px) & 255u;
-      const uint32_t t = (a0[ix] * (256u - fx) + a0[ix + 1] * fx + 127u) >> 8;
-      const uint32_t b = (a1[ix] * (256u - fx) + a1[ix + 1] * fx + 127u) >> 8;
-      const uint32_t m = (t * (256u - fy) + b * fy + 127u) >> 8;
-      put(out[col], left + col, top + row, m);
+    int32_t inFirst = last, inLast = last;
+    if (y >= 0 && y < source.GetHeight()) {
+      inFirst = std::clamp(-left, first, last);
+      inLast = std::clamp(source.GetWidth() - left, inFirst, last);
     }
+    lay.Shadow(out, values.get(), first, inFirst, left, y);
+    if (inFirst < inLast)
+      lay.Owner(out, values.get(), source.Row(y) + left, inFirst, inLast, left, y);
+    lay.Shadow(out, values.get(), inLast, last, left, y);
   }
   return kStatusOk;
 }
