@@ -24,7 +24,8 @@
 
 namespace selectionantsgui {
 
-// Takes four pictures: before selecting, twice with the ants 200 ms apart, after deselecting.
+// Takes four pictures: before selecting, twice with the ants at least 200 ms apart (the second
+// once they have moved, within 5 s), after deselecting.
 class AntsApp final : public CDWXApp {
  public:
   gCStatus OnIdle() override {
@@ -41,6 +42,9 @@ class AntsApp final : public CDWXApp {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (!gtk.CaptureClient(main->GetHandle(), pixels, w, h) || w <= 0 || h <= 0) return ticked;
+    // On a loaded machine a refresh of the ants may not have reached the window yet: the moved
+    // picture is waited for, a few seconds at most, rather than taken at a fixed moment.
+    if (stage == 2 && pixels == shots[1] && now - since < 5000) return ticked;
     shots.push_back(pixels);
     width = w;
     height = h;
