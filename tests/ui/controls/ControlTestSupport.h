@@ -142,9 +142,10 @@ class ControlWorld : public ::testing::Test {
     ResetToolTipTracker();
     CBackdrop::PopCaptureTo(0);
     SetUiHost(nullptr);
-    for (CResourcePool& pool : pools_) pool.RemoveAll();
+    // The widgets go first: they hold pooled skins and fonts.
     SetMainWindow(nullptr);
     window_->Destroy();
+    for (CResourcePool& pool : pools_) pool.RemoveAll();
     SetAppResources(nullptr);
     UninstallAppResourceHosts();
     SetSystemFontSource(nullptr);
