@@ -17,9 +17,14 @@ float Unit(float value) {
   return value < 1.0f ? value : 1.0f;
 }
 
+bool AllFinite(float a, float b, float c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
 }  // namespace
 
 void CColourValue::SetRGB(float r, float g, float b) {
+  if (!AllFinite(r, g, b)) return;
   red = Unit(r);
   green = Unit(g);
   blue = Unit(b);
@@ -32,6 +37,7 @@ void CColourValue::SetRGB(float r, float g, float b) {
 }
 
 void CColourValue::SetHLS(float h, float l, float s) {
+  if (!AllFinite(h, l, s)) return;
   hue = Unit(h);
   lightness = Unit(l);
   saturation = Unit(s);

@@ -35,6 +35,21 @@ float CTimeStep::Update() {
   return Ease(v);
 }
 
+void CTimeStep::AnimateTo(float target) {
+  start_ = current_;
+  target_ = target;
+  timer_.Start();
+  running_ = 1;
+}
+
+void CTimeStep::SetNow(float value) {
+  start_ = value;
+  current_ = value;
+  target_ = value;
+  timer_.Start();
+  running_ = 0;
+}
+
 float CTimeStep::Ease(float v) const {
   const float range = target_ - start_;
   if (range == 0.0f) return v;

@@ -26,6 +26,13 @@ class CTimeStep : public gCResourceObject {
   // passing the target stops there and clears running.
   float Update();
 
+  // Moves on from where the value stands: the current value becomes the start, the timer
+  // starts again and the step runs towards the new target.
+  void AnimateTo(float target);
+  // Jumps to the value at once: start, current value and target, with the timer started again
+  // and nothing left to run.
+  void SetNow(float value);
+
   float GetCurrent() const { return current_; }
   float GetTarget() const { return target_; }
   float GetStart() const { return start_; }

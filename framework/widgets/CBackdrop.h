@@ -95,6 +95,25 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   gCStatus PushModalWidgetKeepHeartbeat(CWidget* widget);
   void PopModalWidget();
 
+  // ---- Pointer capture stack (one for every backdrop) ----
+  // While a widget is on top, presses go to it first; a press it does not claim reaches its
+  // message callback as 0xF0000005 (left), 0xF0000006 (middle) or 0xF0000007 (right), with the
+  // backdrop as parameter and the point, in the frame of the widget's parent, packed as the
+  // value (y in the high half). An edit capture marks a text field in edit mode. A destroyed
+  // widget leaves a null entry, so every pusher still pops its own; a null top is no capture.
+  static gCStatus PushCapture(CWidget* widget);
+  static gCStatus PushEditCapture(CWidget* widget);
+  static void PopCapture();
+  static CWidget* GetCaptureWidget();
+  static uint32_t IsEditCapture();
+  static int32_t GetCaptureDepth();
+  // Takes every entry from `depth` up off the stack: a loop leaving with what it pushed.
+  static void PopCaptureTo(int32_t depth);
+  // The widget under the pointer as the tracking finds it, and the widget that took the current
+  // left press through its any-mouse callback; null when none.
+  CWidget* GetHoverWidget() const { return underPointer_; }
+  CWidget* GetPressedWidget() const { return gPressedWidget; }
+
   // ---- Input ----
   gCStatus HandleKeyDown(CWidget*& handledBy, uint32_t key) override;
   gCStatus HandleKeyUp(CWidget*& handledBy, uint32_t key) override;
@@ -216,6 +235,7 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   // The point of backdrop coordinates in the frame of the modal widget's parent.
   IPoint ToModalFrame(CWidget* modal, IPoint point) const;
   gCStatus RoutePress(Button button, CWidget*& handledBy, IPoint point);
+  gCStatus RouteCapturedPress(CWidget* captured, Button button, CWidget*& handledBy, IPoint point);
   gCStatus RouteRelease(Button button, CWidget*& handledBy, IPoint point);
   // The window-image pixels the screen copies move, in queued order.
   void ApplyScreenCopies();
@@ -252,6 +272,9 @@ class CBackdrop : public CWidget, public CBackdropSurface {
 };
 
 void DeleteBackdropBackgroundTables(BackdropBackgroundTables* tables);
+
+// A widget being destroyed leaves the capture stack (its entries become null).
+void ForgetCapturedWidget(const CWidget* gone);
 
 // The toolkit's side of the window layer: windows get backdrops, and the window layer asks
 // which backdrop holds a widget and whether a key was taken. Called once at start-up.

@@ -71,6 +71,9 @@ gCStatus CBackdrop::HandleMouseMove(CWidget*& handledBy, IPoint point) {
 }
 
 gCStatus CBackdrop::RoutePress(Button button, CWidget*& handledBy, IPoint point) {
+  if (CWidget* captured = GetCaptureWidget()) {
+    return RouteCapturedPress(captured, button, handledBy, point);
+  }
   CWidget* modal = TopModalWidget();
   if (modal == nullptr) {
     switch (button) {

@@ -1,6 +1,7 @@
 #include "framework/widgets/CWidget.h"
 
 #include "framework/shell/CBackdropSurface.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidgetWatch.h"
 
 CWidget* gPressedWidget = nullptr;
@@ -79,6 +80,7 @@ CWidget::CWidget(WidgetTypeTag typeTag) : gCResourceObject(typeTag) {}
 CWidget::~CWidget() {
   // Nothing may keep pointing here: the next event would be routed to freed memory.
   CWidgetWatch::WidgetGone(this);
+  ForgetCapturedWidget(this);
   if (gPressedWidget == this) gPressedWidget = nullptr;
   if (gHoverWidget == this) gHoverWidget = nullptr;
   gCArray<gCCmdTarget*>& modal = ModalWidgets();

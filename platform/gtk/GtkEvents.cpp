@@ -200,6 +200,30 @@ gboolean GtkEvents::OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
   return TRUE;
 }
 
+gboolean GtkEvents::OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken*, gpointer data) {
+  GtkBackend::Win* w = W(data);
+  GtkBackend& b = *w->owner;
+  if (b.capture_ == w->id) b.capture_ = 0;
+  // The release that ends a held press will not come: it is given here, at the pointer's last
+  // place, so a wait for it ends and the widgets see the button go up.
+  int x = 0, y = 0;
+  GdkWindow* area = gtk_widget_get_window(widget);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (area && pointer) gdk_window_get_device_position(area, pointer, &x, &y, nullptr);
+  const struct {
+    uint32_t key, up;
+  } buttons[] = {
+      {vk::LButton, msg::LButtonUp}, {vk::MButton, msg::MButtonUp}, {vk::RButton, msg::RButtonUp}};
+  for (const auto& button : buttons) {
+    if (!b.IsKeyDown(button.key)) continue;
+    b.SetKeyState(button.key, false);
+    b.queue_.Post(Message{w->id, button.up, b.MouseKeyFlags(), PackPoint(x, y), nullptr});
+  }
+  return FALSE;
+}
+
 gboolean GtkEvents::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   GtkBackend::Win* w = W(data);
   GtkBackend& b = *w->owner;
@@ -353,6 +377,7 @@ void GtkEvents::Connect(GtkBackend::Win* w) {
   g_signal_connect(w->area, "button-press-event", G_CALLBACK(OnButton), w);
   g_signal_connect(w->area, "button-release-event", G_CALLBACK(OnButton), w);
   g_signal_connect(w->area, "motion-notify-event", G_CALLBACK(OnMotion), w);
+  g_signal_connect(w->area, "grab-broken-event", G_CALLBACK(OnGrabBroken), w);
   g_signal_connect(w->area, "scroll-event", G_CALLBACK(OnScroll), w);
   g_signal_connect(w->area, "touch-event", G_CALLBACK(OnTouch), w);
   // Pointer events reach the area's own window, whose motion would otherwise be compressed:

@@ -58,6 +58,8 @@ struct GtkEvents {
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data);
   static gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data);
+  // Another client (or window) took the pointer: the buttons held count as released.
+  static gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* event, gpointer data);
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data);
   // Touch sequences become touch messages; the finger that emulates the pointer also gives the
   // left button's messages, since a window taking touches gets no emulated pointer events.

@@ -365,6 +365,13 @@ void HeadlessBackend::InjectButton(uint32_t physicalButton, bool down) {
   if (id != 0) PostMouse(id);
 }
 
+void HeadlessBackend::InjectGrabBroken() {
+  capture_ = 0;
+  for (const uint32_t button : {vk::LButton, vk::MButton, vk::RButton}) {
+    if (IsKeyDown(button)) InjectButton(button, false);
+  }
+}
+
 void HeadlessBackend::InjectWheel(int delta) {
   const WindowId target = PointerTarget();
   if (target == 0) return;

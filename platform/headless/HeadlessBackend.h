@@ -86,6 +86,9 @@ class HeadlessBackend final : public Backend {
   void InjectButton(uint32_t physicalButton, bool down);
   // One wheel message of that delta (120 a notch, positive away from the user).
   void InjectWheel(int delta);
+  // Another client broke the pointer grab: as the GTK backend reports it, every held button
+  // is released where the pointer is.
+  void InjectGrabBroken();
   // Fingers on a window, positions in hundredths of a screen pixel: one touch message with every
   // contact; the primary contact also moves the pointer there and presses, drags and releases
   // the left button on that window, as the system's emulated mouse does.

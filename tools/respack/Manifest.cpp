@@ -113,8 +113,12 @@ class ManifestParser {
       ok = ReadImageFile(line, &block);
     } else if (source == "sound") {
       ok = ReadSoundFile(line, &block);
+    } else if (source == "images") {
+      ok = WriteImageNames(line, &block);
     } else {
-      return Fail(line, "a block's payload is 'file', 'list', 'font', 'text', 'image' or 'sound'");
+      return Fail(line,
+                  "a block's payload is 'file', 'list', 'font', 'text', 'image', 'sound' or "
+                  "'images'");
     }
     if (ok) manifest_->blocks.push_back(std::move(block));
     return ok;
@@ -188,6 +192,37 @@ class ManifestParser {
     for (int shift = 0; shift < 32; shift += 8)
       payload.push_back(static_cast<unsigned char>(size >> shift));
     payload.insert(payload.end(), block->payload.begin(), block->payload.end());
+    block->payload = std::move(payload);
+    return true;
+  }
+
+  // An image list: its exclusivity (u32), the count, then each image's name in UTF-16 ending
+  // in CR LF, the line the list's loader reads from the resource file.
+  bool WriteImageNames(const SourceLine& line, ManifestBlock* block) {
+    if (block->tag != kResourceImageList && block->tag != kResourceImageList8)
+      return Fail(line, "only imlt and iml8 blocks hold image names");
+    uint32_t exclusivity = 0;
+    if (line.fields.size() < 7 || !ParseU32(line.fields[5].text, &exclusivity))
+      return Fail(line, "images takes an exclusivity number and one or more image names");
+    std::vector<unsigned char> payload;
+    const auto put32 = [&](uint32_t v) {
+      for (int shift = 0; shift < 32; shift += 8)
+        payload.push_back(static_cast<unsigned char>(v >> shift));
+    };
+    const auto put16 = [&](char16_t u) {
+      payload.push_back(static_cast<unsigned char>(u & 0xFF));
+      payload.push_back(static_cast<unsigned char>(u >> 8));
+    };
+    put32(exclusivity);
+    put32(static_cast<uint32_t>(line.fields.size() - 6));
+    for (size_t i = 6; i < line.fields.size(); ++i) {
+      gCString name;
+      if (!ToStorableText(line.fields[i].text, &name) || name.IsEmpty())
+        return Fail(line, "an image name cannot be stored");
+      for (int64_t k = 0; k < name.GetLength(); ++k) put16(name.CharAt(k));
+      put16(u'\r');
+      put16(u'\n');
+    }
     block->payload = std::move(payload);
     return true;
   }
