@@ -6,6 +6,7 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCString.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CLifeAnchor.h"
 
 class CImNav;
 class CImage;
@@ -78,6 +79,10 @@ class CFrisketWidget : public CImWidget {
   gCStatus OnHeartbeat() override;
   // -1 outside both end zones, 0 the start end, 1 the far end; the point in widget coordinates.
   int32_t HitTestRulerEnd(const IPoint& point);
+  // The pin widget's left-button-down callback, the stencil as its context: the pin follows
+  // the pointer while the button is held (along one axis with Shift) and, released, becomes
+  // the stencil's new pin point.
+  static gCStatus DragPin(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
   // The pin widget, then the stencil, leave their parent and are deleted: after the call the
   // stencil is gone. The toolkit's unlinking overload stays as it is.
   void DetachFromParent();
@@ -187,6 +192,7 @@ class CFrisketWidget : public CImWidget {
   gCStatus RenderBitmapMask(CImage16& map, IRect& clip);
   gCStatus RenderRulerMask(CImage16& map, IRect& clip);
   gCStatus ReadRecord(gCStream& stream, uint32_t tag, int64_t size);
+  gCStatus DragPinHeld();
 
   StencilHost* manager_ = nullptr;
   std::array<CImage8*, 32> levels_{};
@@ -217,4 +223,6 @@ class CFrisketWidget : public CImWidget {
   std::array<FPoint, 4> lastQuad_{};
   uint32_t visibleOnLoad_ = 1;
   gCString name_;
+  // Tells a pin drag that the stencil went away during one of its ticks.
+  CLifeAnchor life_;
 };
