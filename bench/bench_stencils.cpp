@@ -121,6 +121,9 @@ void BM_StencilLiftedShadow(benchmark::State& state) {
   auto* effect = new CWidgetEffectFrisketShadow();
   effect->SetRestingRadius(1.5f);
   effect->SetLiftedRadius(4.0f);
+  // As the stencil manager sets it; the widget is opaque, so the effect draws at its own
+  // opacity.
+  (void)effect->SetOpacity(148, 0);
   if (owner.SetSize(kShadowSide, kShadowSide, 0) != kStatusOk ||
       owner.SetImage(picture, 0, 0) != kStatusOk ||
       owner.SetEffectBehind(effect, 0, 0) != kStatusOk ||

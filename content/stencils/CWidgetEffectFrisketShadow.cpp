@@ -82,6 +82,11 @@ struct RowLay {
   void Owner(uint32_t* out, const uint8_t* m, const uint32_t* owner, int32_t from, int32_t to,
              int32_t left, int32_t y) const {
     for (int32_t col = from; col < to; ++col) {
+      // The stencil's opaque body, most of its pixels, stays as it is at full strength.
+      if (factor == 255 && owner[col] >= 0xFF000000u) {
+        out[col] = owner[col];
+        continue;
+      }
       const uint32_t p = OverShadow(owner[col], (m[col] * own) >> 8);
       const uint32_t a = ((p >> 24) * (factor + 1)) >> 8;
       if (a == 255) {
