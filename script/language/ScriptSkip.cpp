@@ -22,19 +22,6 @@ gCString MessageText(const char16_t* text) { return gCString(text); }
 
 }  // namespace
 
-gCStatus CScriptRuntime::ReadLine() {
-  linePosition = TellPlayback();
-  gCString text;
-  const gCStatus status = ReadScriptLine(&text);
-  if (status == kStatusReadWrite) return kStatusCancelled;
-  if (status != kStatusOk) return status;
-  ++currentLine;
-  rawLine = text;
-  rawLineLength = text.GetLength();
-  SetCurrentLine(text);
-  return kStatusOk;
-}
-
 void CScriptRuntime::SetCurrentLine(const gCString& text) {
   lineBuffer = text;
   lineRest = ScriptText(lineBuffer);
@@ -203,7 +190,7 @@ gCStatus CScriptRuntime::EndBlock() {
   frame.PopScope();
   const int32_t state = frame.current.controlState;
   if (state == 2 || state == 3 || state == 6) {
-    const gCStatus status = SeekPlayback(frame.current.resumePosition);
+    const gCStatus status = SeekCurrentFile(frame.current.resumePosition);
     if (status != kStatusOk) return status;
     currentLine = frame.current.resumeLine - 1;
     lineRest.Clear();
