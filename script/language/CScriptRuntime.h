@@ -151,6 +151,8 @@ class CScriptRuntime : public gCCmdTarget {
   gCStatus EndBlock();
   // Shows the message with the current line; releases the playback state.
   void ReportError(const gCString& message);
+  // The same, then playback stops: nothing more of a script in error is read. Always 4.
+  gCStatus ReportAndStop(const gCString& message);
   // Shows the message with the given line, releases the playback state and ends playback.
   // Always 4, so that whoever asked stops reading the script.
   gCStatus ReportParseError(const gCString& message, uint32_t lineNumber, const gCString& text);

@@ -72,8 +72,7 @@ gCStatus CScriptRuntime::OnBlockClosing() {
     return kStatusHandled;
   }
   if (block == 10 && static_cast<int64_t>(smoothSamplesRead) != playbackStroke.stepWindow.Count()) {
-    ReportError(gCString(u"Too few points in smoothing block?"));
-    return kStatusCancelled;
+    return ReportAndStop(gCString(u"Too few points in smoothing block?"));
   }
   return kStatusHandled;
 }
@@ -108,16 +107,14 @@ gCStatus CScriptRuntime::ReadBlockTag() {
       if (frame.current.blockId != id) {
         const gCString expected =
             gCString::ConcatText(u"Wrong close block. Expected: </", frame.current.name);
-        ReportError(expected.Concat(gCString(u"> but found: ")).Concat(tag));
-        return kStatusCancelled;
+        return ReportAndStop(expected.Concat(gCString(u"> but found: ")).Concat(tag));
       }
       const gCStatus closed = OnBlockClosing();
       const gCStatus status = EndBlock();
       return status != kStatusOk ? status : closed;
     }
     if (row.parent != 0 && static_cast<int32_t>(row.parent) != frame.current.blockId) {
-      ReportError(gCString(u"Block cant be nested here."));
-      return kStatusCancelled;
+      return ReportAndStop(gCString(u"Block cant be nested here."));
     }
     const gCStatus status = frame.PushScope(gCString(row.name));
     if (status != kStatusOk) return status;
@@ -127,8 +124,7 @@ gCStatus CScriptRuntime::ReadBlockTag() {
   }
   const int64_t close = lineRest.FindOneOf(u">");
   if (close < 0) {
-    ReportError(gCString(u"I have no idea what to do with this, sorry."));
-    return kStatusCancelled;
+    return ReportAndStop(gCString(u"I have no idea what to do with this, sorry."));
   }
   const gCStatus status = frame.PushScope(lineRest.Take(close).MidToEnd(1));
   if (status != kStatusOk) return status;

@@ -80,6 +80,13 @@ gCStatus CScriptRuntime::RunIf() {
     if (!Nested(status)) return status;
     int32_t& state = context.frame.current.controlState;
     if (state != kBreak && state != kContinue) state = kIfTaken;
+    // The statement's ";" goes with it, as it does when the statement is skipped, so that an
+    // "else" after it finds the if's outcome whichever branch ran.
+    lineRest.TrimFront();
+    if (lineRest.Front() == u';') {
+      lineRest.Skip(1);
+      lineRest.Trim();
+    }
     return kStatusHandled;
   }
   status = SkipStatement(false);

@@ -209,7 +209,9 @@ gCStatus CScriptRuntime::RunFunctionForValue(CScriptVarDef::CVariable** result) 
     returnRan_ = false;
     const gCStatus status = PlayStep();
     if (status != kStatusOk && status != kStatusHandled) {
-      if (GetScriptState() != 4) {
+      // A playing script pauses; one already stopped by the failure stays stopped, so that
+      // the steps around this call read nothing more of it.
+      if (GetScriptState() == 3) {
         SetScriptState(4);
         (void)ForwardToUI(kMsgScriptState, Self(this), 4);
       }

@@ -184,8 +184,7 @@ gCStatus CScriptRuntime::SkipStatement(bool parenthesisMode) {
 gCStatus CScriptRuntime::EndBlock() {
   CScriptFrame& frame = context.frame;
   if (frame.savedScopes.Count() == 0) {
-    ReportError(MessageText(u"Unexpected block end. "));
-    return kStatusCancelled;
+    return ReportAndStop(MessageText(u"Unexpected block end. "));
   }
   frame.PopScope();
   const int32_t state = frame.current.controlState;
@@ -212,6 +211,12 @@ gCString LineReport(const gCString& message, uint32_t lineNumber, const gCString
 void CScriptRuntime::ReportError(const gCString& message) {
   ShowParserError(LineReport(message, currentLine, rawLine));
   ReleasePlaybackState();
+}
+
+gCStatus CScriptRuntime::ReportAndStop(const gCString& message) {
+  ReportError(message);
+  StopScript();
+  return kStatusCancelled;
 }
 
 gCStatus CScriptRuntime::ReportParseError(const gCString& message, uint32_t lineNumber,
