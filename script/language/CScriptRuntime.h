@@ -102,6 +102,8 @@ class CScriptRuntime : public gCCmdTarget {
   // Saves the current context and reads the named file in a fresh one. 16 after "File Stack
   // overflow" with 11 saved; an open failure leaves the current context empty.
   gCStatus PushIncludeFile(const gCString& path);
+  // Reads the named include file into the reader; the file on disk unless overridden.
+  virtual gCStatus OpenIncludeFile(const gCString& path, ScriptFileReader& reader);
   // The end of an included file: its scopes and functions go, the including context returns.
   gCStatus PopIncludeFile();
   // Back to the state before any script played: contexts, frames, functions, globals, waits,
@@ -267,6 +269,9 @@ class CScriptRuntime : public gCCmdTarget {
   uint32_t stepBeganMs_ = 0;
   uint32_t lastPumpMs_ = 0;
   uint32_t parseDepth_ = 0;
+  uintptr_t stackBase_ = 0;
+  // Of the main thread's 8 MiB.
+  static constexpr uintptr_t kStackBudget = uintptr_t{4} << 20;
 
   uint32_t parseReports_ = 0;
   enum class FileChangeAnswer { kNotAsked, kYes, kNo };

@@ -109,13 +109,17 @@ gCStatus CScriptRuntime::PushIncludeFile(const gCString& path) {
   lineRest.Clear();
   auto* reader = new ScriptFileReader();
   if (!reader) return kStatusNoMemory;
-  const gCStatus status = reader->Open(gCFPath(path));
+  const gCStatus status = OpenIncludeFile(path, *reader);
   if (status != kStatusOk) {
     delete reader;
     return status;
   }
   context.reader = reader;
   return kStatusOk;
+}
+
+gCStatus CScriptRuntime::OpenIncludeFile(const gCString& path, ScriptFileReader& reader) {
+  return reader.Open(gCFPath(path));
 }
 
 gCStatus CScriptRuntime::PopIncludeFile() {

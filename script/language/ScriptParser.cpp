@@ -78,8 +78,12 @@ gCStatus CScriptRuntime::PlayStep() {
 }
 
 gCStatus CScriptRuntime::ParseScript() {
-  // Single-statement bodies run as nested parses; a hostile line must not exhaust the stack.
-  if (parseDepth_ >= kScriptMaxNesting) return kStatusBadParameter;
+  // Single-statement bodies run as nested parses and called functions as nested steps, each
+  // evaluation nesting on its own: a hostile script must not exhaust the stack, whatever mix
+  // of them it nests, so the stack used since the outermost parse is what is bounded.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (parseDepth_ == 0) stackBase_ = here;
+  if (stackBase_ > here && stackBase_ - here > kStackBudget) return kStatusBadParameter;
   ++parseDepth_;
   const gCStatus status = ParseUnit();
   --parseDepth_;

@@ -25,6 +25,8 @@ class TestScriptRuntime : public CScriptRuntime {
   void AddLines(const std::vector<std::u16string>& lines) {
     for (const auto& line : lines) AddLine(line);
   }
+  // Units as they stand in the file, without a mark or line ends added.
+  void AddUnits(const std::u16string& units) { units_ += units; }
 
   // Reads as a script file is read: up to and through the CR, the LF after it skipped by the
   // next read, so a line's position is 2 bytes before its first character.

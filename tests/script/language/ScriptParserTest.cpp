@@ -195,6 +195,25 @@ TEST(ScriptStatements, EachCallTakesOneUnitAndKeepsTheRest) {
   EXPECT_EQ(script.runtime.linesRead, 1);
 }
 
+TEST(ScriptStatements, NestingWithoutEndIsRefusedBeforeTheStackRunsOut) {
+  std::u16string ifs;
+  for (int i = 0; i < 20000; ++i) ifs += u"if (1) ";
+  std::u16string groups = u"a = ";
+  for (int i = 0; i < 200; ++i) groups += u"(";
+  groups += u"f(n - 1)";
+  for (int i = 0; i < 200; ++i) groups += u")";
+  for (const std::vector<std::u16string>& lines :
+       {std::vector<std::u16string>{u"int a;", ifs + u"a = 1;"},
+        std::vector<std::u16string>{u"int a; int global_n;", u"int f(int n) {",
+                                    u"  if (n < 1) { return 0; }", u"  int a; " + groups + u";",
+                                    u"  return a; }", u"a = f(150);"}}) {
+    PlayedScript script(lines);
+    script.Play();
+    EXPECT_TRUE(script.Reported());
+    EXPECT_EQ(script.runtime.state, 5u);
+  }
+}
+
 TEST(ScriptStatements, ExitStopsAndTellsTheInterface) {
   PlayedScript script({u"int a = 1;", u"exit", u"a = 2;"});
   script.Play();
