@@ -115,7 +115,7 @@ const char* const kDictionary[] = {
 // Each UTF-16 unit as its two bytes, the way libFuzzer's dictionary escapes them.
 std::string DictionaryEntry(const char* word) {
   std::string out = "\"";
-  char hex[8];
+  char hex[16];
   for (const char* p = word; *p; ++p) {
     std::snprintf(hex, sizeof hex, "\\x%02X\\x00", static_cast<unsigned char>(*p));
     out += hex;
