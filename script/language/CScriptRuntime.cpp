@@ -1,11 +1,13 @@
 #include "script/language/CScriptRuntime.h"
 
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/gCProgress.h"
 
 CScriptRuntime::CScriptRuntime() { globals.reuseOnRedeclare = 1; }
 
 CScriptRuntime::~CScriptRuntime() {
   for (CScriptExecContext* c : includeStack) delete c;
+  delete progress;
 }
 
 ScriptLookup CScriptRuntime::Lookup() {
@@ -28,9 +30,16 @@ void CScriptRuntime::SetSavedScriptState(uint32_t) {}
 void CScriptRuntime::StopScript() {}
 void CScriptRuntime::ShowParserError(const gCString&) {}
 void CScriptRuntime::ShowReaderError(const gCString&) {}
-gCStatus CScriptRuntime::ReadEventBlock(const gCString&) { return kStatusBadParameter; }
-gCStatus CScriptRuntime::ReadDataBlock(const gCString&) { return kStatusBadParameter; }
-gCStatus CScriptRuntime::PlayStroke() { return kStatusBadParameter; }
+gCStatus CScriptRuntime::ReadBinaryLine() { return kStatusBadParameter; }
+gCStatus CScriptRuntime::ReadBinaryData() { return kStatusBadParameter; }
+gCStatus CScriptRuntime::ReadPointsArrayLine() { return kStatusBadParameter; }
+gCStatus CScriptRuntime::FinishPointsArray() { return kStatusBadParameter; }
+gCStatus CScriptRuntime::ReadStrokeEventLine() { return kStatusBadParameter; }
+gCStatus CScriptRuntime::ReadCommandEvent() { return kStatusBadParameter; }
+gCStatus CScriptRuntime::PlayStrokeSample(uint32_t) { return kStatusBadParameter; }
+void CScriptRuntime::ForgetHeldCanvasAndPaper() {}
+void CScriptRuntime::PrepareWorkImage() {}
+void CScriptRuntime::FreeBlockData() {}
 void CScriptRuntime::ReleasePlaybackState() {
   FinishHeldSelectionEdit();
   RebuildHeldClones();
@@ -48,7 +57,6 @@ bool CScriptRuntime::IsApplicationQuitting() {
   return app && app->IsQuitting() != 0;
 }
 
-gCStatus CScriptRuntime::RunFunctionForValue() { return kStatusBadParameter; }
 int64_t CScriptRuntime::CallInterface(uint32_t, uint64_t, uint64_t) { return 0; }
 bool CScriptRuntime::AskOpenPath(gCString*) { return false; }
 bool CScriptRuntime::AskSavePath(const gCString&, gCString*) { return false; }

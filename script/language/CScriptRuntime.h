@@ -1,16 +1,20 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/tools/base/CStrokeRecord.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCString.h"
 #include "script/language/ScriptFieldReaders.h"
+#include "script/language/ScriptFileReader.h"
 #include "script/language/ScriptScopes.h"
 #include "script/language/ScriptText.h"
 
 // What the script language keeps while a script plays, and what it needs of the player and the
 // interface. The script manager derives from this and overrides the hooks; every hook's
 // default does nothing, so the language runs alone in tests and tools.
+class gCProgress;
+
 class CScriptRuntime : public gCCmdTarget {
  public:
   static constexpr int32_t kMaxIncludeDepth = 11;
@@ -29,6 +33,12 @@ class CScriptRuntime : public gCCmdTarget {
   virtual gCStatus SeekPlayback(uint64_t position);
   // -1 when the position cannot be told.
   virtual int64_t TellPlayback();
+  // The file being read: an included one while it plays, else the playing file.
+  gCStatus ReadCurrentFileLine(gCString* line);
+  gCStatus SeekCurrentFile(uint64_t position);
+  int64_t TellCurrentFile();
+  // The path shown in the end-of-file report.
+  virtual gCString ScriptPathText();
   virtual uint32_t GetScriptState();
   // Sets the state and sends the state message.
   virtual void SetScriptState(uint32_t state);
@@ -38,9 +48,24 @@ class CScriptRuntime : public gCCmdTarget {
   // The parser's box ("ScriptError") and the readers' ("Script Error").
   virtual void ShowParserError(const gCString& text);
   virtual void ShowReaderError(const gCString& text);
-  virtual gCStatus ReadEventBlock(const gCString& line);
-  virtual gCStatus ReadDataBlock(const gCString& line);
-  virtual gCStatus PlayStroke();
+  // Readers of block lines, each given the current line: binary data and its closing brace,
+  // a points list and its closing brace, stroke-event lines, a command event after "EvType:
+  // Command". Before the script manager answers them they refuse (kStatusBadParameter).
+  virtual gCStatus ReadBinaryLine();
+  virtual gCStatus ReadBinaryData();
+  virtual gCStatus ReadPointsArrayLine();
+  virtual gCStatus FinishPointsArray();
+  virtual gCStatus ReadStrokeEventLine();
+  virtual gCStatus ReadCommandEvent();
+  // Plays the current sample of the playback stroke: mode 0 pen down, 1 pen up.
+  virtual gCStatus PlayStrokeSample(uint32_t mode);
+  // A stroke event begins: the stroke player lets go of the canvas and paper it had (without
+  // releasing them).
+  virtual void ForgetHeldCanvasAndPaper();
+  // The reset's work image of the main window, made or resized to the window (the interface
+  // is told), and the data of a binary or points block, freed.
+  virtual void PrepareWorkImage();
+  virtual void FreeBlockData();
   // What a played stroke holds, let go in this order: the selection edit is finished, the
   // symmetry clones rebuilt, the undo record flushed, then the canvas handed back to the
   // engine, which stays held while the application quits. The hooks belong to the stroke player.
@@ -55,10 +80,37 @@ class CScriptRuntime : public gCCmdTarget {
   // scope is opened; the body runs in the following parse calls.
   virtual gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
                                        gCArray<CScriptVarDef::CVariable*>& arguments);
-  virtual gCStatus RunFunctionForValue();
-  // The next line of the playing file into the current line: the line position, line number
-  // and raw line follow it. 4 when the script has ended.
+  // Runs playback steps until the entered function has put its value in *result. 6 when it
+  // ended without one; 4 when playback stopped or ended inside it.
+  virtual gCStatus RunFunctionForValue(CScriptVarDef::CVariable** result);
+  // The next line into the current line: the line position, line number and raw line follow
+  // it. The end of an included file resumes the including one after its include; the end of
+  // the playing file stops the script (4), reporting a block left open.
   virtual gCStatus ReadLine();
+
+  // --- statements (ScriptParser.cpp, ScriptControl.cpp) ---
+  // Performs one unit from the front of the current line: 0 when it ended the step, 2 when
+  // the step goes on, 4 when playback ended or Escape is held, else the failure.
+  gCStatus ParseScript();
+  // Parses lines until one event was performed (0). Escape held ends the step with 4.
+  virtual gCStatus PlayStep();
+  // The Escape key, as the platform's key state has it; while a step has run 50 ms the pending
+  // input is taken in (at most every 20 ms) so that a key pressed meanwhile is seen.
+  virtual bool EscapeKeyDown();
+
+  // --- include files and reset (ScriptIncludes.cpp) ---
+  // Saves the current context and reads the named file in a fresh one. 16 after "File Stack
+  // overflow" with 11 saved; an open failure leaves the current context empty.
+  gCStatus PushIncludeFile(const gCString& path);
+  // Reads the named include file into the reader; the file on disk unless overridden.
+  virtual gCStatus OpenIncludeFile(const gCString& path, ScriptFileReader& reader);
+  // The end of an included file: its scopes and functions go, the including context returns.
+  gCStatus PopIncludeFile();
+  // Back to the state before any script played: contexts, frames, functions, globals, waits,
+  // scale factors and the script state (its origin at the painting's centre).
+  void ResetRuntime();
+  // Shows the progress of a data block and switches the current scope to binary data.
+  void BeginProgress(const gCString& text);
 
   // After a type keyword: a function definition (its body stepped over) where the raw line's
   // first "(" is not its first character in the top level or the events, else a declaration
@@ -79,6 +131,11 @@ class CScriptRuntime : public gCCmdTarget {
   // After a known opening tag has opened its scope, and before a closing tag closes it.
   virtual gCStatus OnBlockOpened();
   virtual gCStatus OnBlockClosing();
+  // After the tags, in a block: the lines of binary data and points lists.
+  gCStatus ReadBlockLine(bool* handled);
+  // A line that is no statement: "Wait:", the header, version and startup blocks, stroke
+  // lines and "EvType:".
+  gCStatus ReadEventLine();
 
   // --- stepping over text that is not to run (ScriptSkip.cpp) ---
   // Drops the first word and the blanks after it.
@@ -96,6 +153,8 @@ class CScriptRuntime : public gCCmdTarget {
   gCStatus EndBlock();
   // Shows the message with the current line; releases the playback state.
   void ReportError(const gCString& message);
+  // The same, then playback stops: nothing more of a script in error is read. Always 4.
+  gCStatus ReportAndStop(const gCString& message);
   // Shows the message with the given line, releases the playback state and ends playback.
   // Always 4, so that whoever asked stops reading the script.
   gCStatus ReportParseError(const gCString& message, uint32_t lineNumber, const gCString& text);
@@ -163,9 +222,56 @@ class CScriptRuntime : public gCCmdTarget {
   uint32_t honourWaits = 0;
   // Seconds.
   float longWaitThreshold = 4.0f;
+  // From the script's header: scale to the playing painting unless the features are 0xFFFF.
+  uint32_t applyStartupScale = 0;
+  uint32_t featureFlags = 0;
+  uint32_t recordedWidth = 0;
+  uint32_t recordedHeight = 0;
+  // The stroke being played back and its smoothing samples read so far.
+  CStrokeRecord playbackStroke;
+  uint32_t smoothSamplesRead = 0;
+  uint32_t strokePlaybackOpen = 0;
+  gCProgress* progress = nullptr;
+  gCString binaryKind;
+  uint32_t placeNextStroke = 0;
+  FPoint placePoint{-1e20f, -1e20f};
+  // When the last step began: calendar seconds, milliseconds, microseconds.
+  int64_t stepStampSeconds = 0;
+  uint32_t stepStampMilliseconds = 0;
+  uint64_t stepStampMicroseconds = 0;
+  gCArray<ScriptStateRecord> stateStack;
 
  private:
   gCStatus SkipCommentBody();
+  gCStatus ParseUnit();
+  gCStatus RunVariableStatement(CScriptVarDef::CVariable* variable);
+  gCStatus RunCallStatement(CScriptVarDef::CFunction* function);
+  gCStatus RunIf();
+  gCStatus RunElse();
+  gCStatus RunFor();
+  gCStatus RunWhile();
+  gCStatus RunBody(int32_t loopState, bool taken);
+  gCStatus RunLoopExit(int32_t state);
+  gCStatus RunReturn();
+  gCStatus EndFunctionBody();
+  gCStatus CloseCallScope();
+  gCStatus SkipBody();
+  // The file position of the character in front of the unconsumed rest of the current line.
+  uint64_t CurrentPosition() const;
+  void UnwindFrames();
+  void ReportUnclosedBlock();
+
+  // The control state the current unit found on its scope.
+  int32_t previousState_ = -1;
+  // A "return" ran during the last step, and whether it carried a value.
+  bool returnRan_ = false;
+  bool escapeSeen_ = false;
+  uint32_t stepBeganMs_ = 0;
+  uint32_t lastPumpMs_ = 0;
+  uint32_t parseDepth_ = 0;
+  uintptr_t stackBase_ = 0;
+  // Of the main thread's 8 MiB.
+  static constexpr uintptr_t kStackBudget = uintptr_t{4} << 20;
 
   uint32_t parseReports_ = 0;
   enum class FileChangeAnswer { kNotAsked, kYes, kNo };

@@ -1,5 +1,6 @@
 #include "script/language/ScriptBlockTags.h"
 
+#include "engine/tools/base/CToolBase.h"
 #include "script/language/CScriptRuntime.h"
 
 const ScriptBlockRow ScriptBlockTable[kScriptBlockCount + 1] = {
@@ -20,8 +21,61 @@ gCString WriteBlockTag(uint32_t id, bool closing) {
   return gCString::ConcatText(closing ? u"</" : u"<", gCString(name)).Concat(gCString(u">"));
 }
 
-gCStatus CScriptRuntime::OnBlockOpened() { return kStatusHandled; }
-gCStatus CScriptRuntime::OnBlockClosing() { return kStatusHandled; }
+namespace {
+
+constexpr uint32_t kMsgPlaybackStrokeDone = 0xFF001056;
+
+// A whole stroke record, its smoothing samples copied; the target is unchanged on failure.
+gCStatus CopyStrokeRecord(CStrokeRecord& target, const CStrokeRecord& source) {
+  gCArray<StrokeSample> window;
+  if (window.Copy(source.stepWindow) != 0) return kStatusNoMemory;
+  target.down = source.down;
+  target.inverted = source.inverted;
+  target.stepWindow = std::move(window);
+  target.newest = source.newest;
+  target.previous = source.previous;
+  target.previousState = source.previousState;
+  target.currentState = source.currentState;
+  target.tool = source.tool;
+  target.random[0] = source.random[0];
+  target.random[1] = source.random[1];
+  target.flag = source.flag;
+  return kStatusOk;
+}
+
+}  // namespace
+
+gCStatus CScriptRuntime::OnBlockOpened() {
+  const int32_t block = context.frame.current.blockId;
+  if (block == 8) {
+    ForgetHeldCanvasAndPaper();
+  } else if (block == 9) {
+    CStrokeRecord fresh;
+    CToolBase::ResetStrokeRecord(&fresh);
+    if (CopyStrokeRecord(playbackStroke, fresh) != kStatusOk) return kStatusNoMemory;
+    smoothSamplesRead = 0;
+  }
+  return kStatusHandled;
+}
+
+gCStatus CScriptRuntime::OnBlockClosing() {
+  const int32_t block = context.frame.current.blockId;
+  if (block == 8) return PlayStrokeSample(1);
+  if (block == 9) {
+    const gCStatus status = PlayStrokeSample(0);
+    if (status != kStatusOk && status != kStatusHandled) return status;
+    if (strokePlaybackOpen != 0) {
+      strokePlaybackOpen = 0;
+      (void)ForwardToEngine(kMsgPlaybackStrokeDone,
+                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)), 0);
+    }
+    return kStatusHandled;
+  }
+  if (block == 10 && static_cast<int64_t>(smoothSamplesRead) != playbackStroke.stepWindow.Count()) {
+    return ReportAndStop(gCString(u"Too few points in smoothing block?"));
+  }
+  return kStatusHandled;
+}
 
 gCStatus CScriptRuntime::SkipUnknownBlockLine() {
   const gCString tag =
@@ -53,30 +107,29 @@ gCStatus CScriptRuntime::ReadBlockTag() {
       if (frame.current.blockId != id) {
         const gCString expected =
             gCString::ConcatText(u"Wrong close block. Expected: </", frame.current.name);
-        ReportError(expected.Concat(gCString(u"> but found: ")).Concat(tag));
-        return kStatusCancelled;
+        return ReportAndStop(expected.Concat(gCString(u"> but found: ")).Concat(tag));
       }
       const gCStatus closed = OnBlockClosing();
       const gCStatus status = EndBlock();
       return status != kStatusOk ? status : closed;
     }
     if (row.parent != 0 && static_cast<int32_t>(row.parent) != frame.current.blockId) {
-      ReportError(gCString(u"Block cant be nested here."));
-      return kStatusCancelled;
+      return ReportAndStop(gCString(u"Block cant be nested here."));
     }
     const gCStatus status = frame.PushScope(gCString(row.name));
     if (status != kStatusOk) return status;
     frame.current.blockId = id;
+    frame.current.openLine = currentLine;
     return OnBlockOpened();
   }
   const int64_t close = lineRest.FindOneOf(u">");
   if (close < 0) {
-    ReportError(gCString(u"I have no idea what to do with this, sorry."));
-    return kStatusCancelled;
+    return ReportAndStop(gCString(u"I have no idea what to do with this, sorry."));
   }
   const gCStatus status = frame.PushScope(lineRest.Take(close).MidToEnd(1));
   if (status != kStatusOk) return status;
   frame.current.blockId = -1;
+  frame.current.openLine = currentLine;
   lineRest.Skip(close + 1);
   lineRest.Trim();
   return kStatusHandled;

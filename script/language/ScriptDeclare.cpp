@@ -1,3 +1,4 @@
+#include "script/language/ScriptArrayVariable.h"
 #include "script/language/ScriptEvaluator.h"
 #include "script/language/ScriptFileVariable.h"
 #include "script/language/ScriptStringVariable.h"
@@ -42,6 +43,12 @@ CVariable* NewDeclared(uint32_t type, CVariable* initial, bool* initialUsed, gCS
       made = file;
       break;
     }
+    case ScriptVarKind::kRealArray:
+    case ScriptVarKind::kIntArray:
+    case ScriptVarKind::kStringArray:
+    case ScriptVarKind::kFlagArray:
+      made = NewScriptArray(static_cast<ScriptVarKind>(type));
+      break;
     default:
       *status = kStatusBadParameter;
       return nullptr;

@@ -133,7 +133,7 @@ gCStatus CallScriptFunctionForValue(CVariable** out, const gCString& name, Scrip
   dropArguments();
   if (status != 0) return status;
   lookup.runtime->context.frame.returnSlot = out;
-  return lookup.runtime->RunFunctionForValue();
+  return lookup.runtime->RunFunctionForValue(out);
 }
 
 gCStatus ScriptEvalReal(float* out, ScriptText& text, ScriptLookup& lookup) {

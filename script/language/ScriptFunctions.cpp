@@ -86,8 +86,8 @@ gCStatus CScriptRuntime::EnterScriptFunction(CScriptVarDef::CFunction* function,
     rawLineLength = callText.GetLength();
     return status;
   };
-  const int64_t returnPosition = TellPlayback();
-  gCStatus status = SeekPlayback(function->Position());
+  const int64_t returnPosition = TellCurrentFile();
+  gCStatus status = SeekCurrentFile(function->Position());
   if (status != kStatusOk) return fail(status);
   currentLine = function->Line() - 1;
   context.frame.callerText = lineRest.Rest();
@@ -124,8 +124,9 @@ gCStatus CScriptRuntime::EnterScriptFunction(CScriptVarDef::CFunction* function,
   lineRest.Skip(1);
   lineRest.Trim();
   context.frame.current.resumePosition = static_cast<uint64_t>(returnPosition);
-  // Reading comes back after the calling line, so that line's number follows the call's.
-  context.frame.current.resumeLine = callLine + 1;
+  // The caller's text is parsed on under the calling line's number; the line read after it
+  // follows.
+  context.frame.current.resumeLine = callLine;
   status = SkipToContent();
   if (status != kStatusOk) return fail(status);
   if (lineRest.Front() != u'{') return fail(kStatusBadParameter);

@@ -5,6 +5,7 @@
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMessageBox.h"
+#include "script/language/ScriptFileReader.h"
 #include "script/language/ScriptText.h"
 
 using CVariable = CScriptVarDef::CVariable;
@@ -261,6 +262,8 @@ void CScriptExecContext::Clear() {
   sourceFile = nullptr;
   delete sourcePath;
   sourcePath = nullptr;
+  delete reader;
+  reader = nullptr;
   // Each scope deletes only what it owns, so a parameter scope seen both from the saved frame
   // and from the running one goes once.
   (void)frames.RemoveAll();  // always kStatusOk
@@ -307,6 +310,24 @@ void CScriptExecContext::PopFrame() {
   frame = std::move(top);
   frame.current.SetOwns(owns);
   frames.RemoveAt(n - 1);
+}
+
+void CScriptExecContext::SwapWith(CScriptExecContext& other) noexcept {
+  gCArray<CScriptFrame> heldFrames = std::move(frames);
+  frames = std::move(other.frames);
+  other.frames = std::move(heldFrames);
+  CScriptFrame held = std::move(frame);
+  frame = std::move(other.frame);
+  other.frame = std::move(held);
+  // The records move as pointers: the lists' own moves, not their deleting RemoveAll.
+  using FunctionArray = gCArray<CScriptVarDef::CFunction*>;
+  FunctionArray heldFunctions = std::move(static_cast<FunctionArray&>(functions));
+  static_cast<FunctionArray&>(functions) = std::move(static_cast<FunctionArray&>(other.functions));
+  static_cast<FunctionArray&>(other.functions) = std::move(heldFunctions);
+  std::swap(eventsStart, other.eventsStart);
+  std::swap(sourceFile, other.sourceFile);
+  std::swap(sourcePath, other.sourcePath);
+  std::swap(reader, other.reader);
 }
 
 // --- lookup ---------------------------------------------------------------------------------

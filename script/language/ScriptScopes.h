@@ -9,6 +9,7 @@
 class gCFile;
 class gCFRef;
 class CScriptRuntime;
+class ScriptFileReader;
 
 // One scope: the variables of one block, sorted by name, and the block's control data.
 // Copies (Assign, the copy made when a scope is saved) share the variable pointers; only the
@@ -105,6 +106,9 @@ class CScriptExecContext {
   gCStatus PushFrame();
   // Restores the caller's frame.
   void PopFrame();
+  // Exchanges everything with the other context: how an include file's context is saved and
+  // given back without copying a variable.
+  void SwapWith(CScriptExecContext& other) noexcept;
 
   gCArray<CScriptFrame> frames;
   CScriptFrame frame;
@@ -112,6 +116,8 @@ class CScriptExecContext {
   uint64_t eventsStart = 0;
   gCFile* sourceFile = nullptr;
   gCFRef* sourcePath = nullptr;
+  // An included file's lines; null for the playing file, which the runtime's hooks read.
+  ScriptFileReader* reader = nullptr;
 };
 
 // Puts a string's saved text back when it goes out of scope.

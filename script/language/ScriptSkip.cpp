@@ -22,19 +22,6 @@ gCString MessageText(const char16_t* text) { return gCString(text); }
 
 }  // namespace
 
-gCStatus CScriptRuntime::ReadLine() {
-  linePosition = TellPlayback();
-  gCString text;
-  const gCStatus status = ReadScriptLine(&text);
-  if (status == kStatusReadWrite) return kStatusCancelled;
-  if (status != kStatusOk) return status;
-  ++currentLine;
-  rawLine = text;
-  rawLineLength = text.GetLength();
-  SetCurrentLine(text);
-  return kStatusOk;
-}
-
 void CScriptRuntime::SetCurrentLine(const gCString& text) {
   lineBuffer = text;
   lineRest = ScriptText(lineBuffer);
@@ -197,13 +184,12 @@ gCStatus CScriptRuntime::SkipStatement(bool parenthesisMode) {
 gCStatus CScriptRuntime::EndBlock() {
   CScriptFrame& frame = context.frame;
   if (frame.savedScopes.Count() == 0) {
-    ReportError(MessageText(u"Unexpected block end. "));
-    return kStatusCancelled;
+    return ReportAndStop(MessageText(u"Unexpected block end. "));
   }
   frame.PopScope();
   const int32_t state = frame.current.controlState;
   if (state == 2 || state == 3 || state == 6) {
-    const gCStatus status = SeekPlayback(frame.current.resumePosition);
+    const gCStatus status = SeekCurrentFile(frame.current.resumePosition);
     if (status != kStatusOk) return status;
     currentLine = frame.current.resumeLine - 1;
     lineRest.Clear();
@@ -225,6 +211,12 @@ gCString LineReport(const gCString& message, uint32_t lineNumber, const gCString
 void CScriptRuntime::ReportError(const gCString& message) {
   ShowParserError(LineReport(message, currentLine, rawLine));
   ReleasePlaybackState();
+}
+
+gCStatus CScriptRuntime::ReportAndStop(const gCString& message) {
+  ReportError(message);
+  StopScript();
+  return kStatusCancelled;
 }
 
 gCStatus CScriptRuntime::ReportParseError(const gCString& message, uint32_t lineNumber,

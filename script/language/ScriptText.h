@@ -47,6 +47,7 @@ class ScriptText {
 inline constexpr char16_t kScriptBlanks[] = u"\t \n\r";
 // Characters that end a name, a member name or a substituted name.
 inline constexpr char16_t kScriptNameSeparators[] = u" (<>=-/?~@#^&!.,;':\"\\[]{}+)*%\t\n\r";
-inline constexpr char16_t kScriptNumberSeparators[] = u" \t\n\r()[]+=-*/<>,;";
+// Braces too: a number ends an initialiser list ("{1, 2}") as it ends any expression.
+inline constexpr char16_t kScriptNumberSeparators[] = u" \t\n\r()[]{}+=-*/<>,;";
 
 bool IsScriptBlank(char16_t unit);

@@ -80,6 +80,12 @@ class CScriptVarDef {
   class CStringVariable;
   class CFileVariable;
   class CFunction;
+  template <typename T>
+  class CArrayVariable;
+  class CRealArrayVariable;
+  class CIntArrayVariable;
+  class CFlagArrayVariable;
+  class CStringArrayVariable;
 };
 
 class CScriptVarDef::CScriptNamedThing : public gCBaseObject {};

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,19 +11,31 @@
 // file-change question answer from queues the test fills, and which records every hook called.
 class TestScriptRuntime : public CScriptRuntime {
  public:
-  TestScriptRuntime() { BeginPlayedScript(); }
+  // As playback starts: in the top-level block, the script's file changes not yet asked.
+  TestScriptRuntime() {
+    BeginPlayedScript();
+    context.frame.current.blockId = 0;
+  }
 
   void AddLine(const std::u16string& line) {
-    // A script file's line: UTF-16 units, then CR LF.
+    // A script file: a byte-order mark, then each line's UTF-16 units and CR LF.
+    if (units_.empty()) units_ = u"\uFEFF";
     units_ += line + u"\r\n";
   }
+  void AddLines(const std::vector<std::u16string>& lines) {
+    for (const auto& line : lines) AddLine(line);
+  }
+  // Units as they stand in the file, without a mark or line ends added.
+  void AddUnits(const std::u16string& units) { units_ += units; }
 
   // Reads as a script file is read: up to and through the CR, the LF after it skipped by the
   // next read, so a line's position is 2 bytes before its first character.
   gCStatus ReadScriptLine(gCString* line) override {
     calls.push_back("ReadScriptLine");
+    ++linesRead;
+    if (onRead) onRead(linesRead);
     size_t at = static_cast<size_t>(readAt_ / 2);
-    if (at < units_.size() && units_[at] == u'\n') ++at;
+    if (at < units_.size() && (units_[at] == u'\n' || units_[at] == u'\uFEFF')) ++at;
     if (at >= units_.size()) return kStatusReadWrite;
     size_t end = at;
     while (end < units_.size() && units_[end] != u'\r') ++end;
@@ -53,7 +66,11 @@ class TestScriptRuntime : public CScriptRuntime {
     calls.push_back("SetSavedScriptState " + std::to_string(value));
     savedState = value;
   }
-  void StopScript() override { calls.push_back("StopScript"); }
+  // As the script manager's stop: loaded and stopped.
+  void StopScript() override {
+    calls.push_back("StopScript");
+    state = 5;
+  }
   void ShowParserError(const gCString& text) override {
     calls.push_back("ShowParserError");
     errorTexts.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
@@ -62,18 +79,21 @@ class TestScriptRuntime : public CScriptRuntime {
     calls.push_back("ShowReaderError");
     errorTexts.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
   }
-  gCStatus ReadEventBlock(const gCString& line) override {
-    calls.push_back("ReadEventBlock");
-    return CScriptRuntime::ReadEventBlock(line);
+  // The block readers take their line whole and answer `readerStatus`.
+  gCStatus ReadBinaryLine() override { return Reader("ReadBinaryLine"); }
+  gCStatus ReadBinaryData() override { return Reader("ReadBinaryData"); }
+  gCStatus ReadPointsArrayLine() override { return Reader("ReadPointsArrayLine"); }
+  gCStatus FinishPointsArray() override { return Reader("FinishPointsArray"); }
+  gCStatus ReadStrokeEventLine() override { return Reader("ReadStrokeEventLine"); }
+  gCStatus ReadCommandEvent() override { return Reader("ReadCommandEvent"); }
+  gCStatus PlayStrokeSample(uint32_t mode) override {
+    calls.push_back("PlayStrokeSample " + std::to_string(mode));
+    return strokeStatus;
   }
-  gCStatus ReadDataBlock(const gCString& line) override {
-    calls.push_back("ReadDataBlock");
-    return CScriptRuntime::ReadDataBlock(line);
-  }
-  gCStatus PlayStroke() override {
-    calls.push_back("PlayStroke");
-    return CScriptRuntime::PlayStroke();
-  }
+  void ForgetHeldCanvasAndPaper() override { calls.push_back("ForgetHeldCanvasAndPaper"); }
+  void PrepareWorkImage() override { calls.push_back("PrepareWorkImage"); }
+  void FreeBlockData() override { calls.push_back("FreeBlockData"); }
+  bool EscapeKeyDown() override { return escapeDown || CScriptRuntime::EscapeKeyDown(); }
   void FinishHeldSelectionEdit() override { calls.push_back("FinishHeldSelectionEdit"); }
   void RebuildHeldClones() override { calls.push_back("RebuildHeldClones"); }
   void FlushHeldUndoRecord() override { calls.push_back("FlushHeldUndoRecord"); }
@@ -87,9 +107,11 @@ class TestScriptRuntime : public CScriptRuntime {
     calls.push_back("OnBlockClosing");
     return CScriptRuntime::OnBlockClosing();
   }
-  // Records the arguments' texts; entering fails when `enterStatus` says so.
+  // Unless `fakeCalls` is off: records the arguments' texts; entering fails when
+  // `enterStatus` says so.
   gCStatus EnterScriptFunction(CScriptVarDef::CFunction* function,
                                gCArray<CScriptVarDef::CVariable*>& arguments) override {
+    if (!fakeCalls) return CScriptRuntime::EnterScriptFunction(function, arguments);
     calls.push_back("EnterScriptFunction " +
                     std::string(function->Name().Text(),
                                 function->Name().Text() + function->Name().GetLength()));
@@ -105,11 +127,10 @@ class TestScriptRuntime : public CScriptRuntime {
     return enterStatus;
   }
   // Stores `functionResult` (when set) where the current frame awaits the value.
-  gCStatus RunFunctionForValue() override {
+  gCStatus RunFunctionForValue(CScriptVarDef::CVariable** result) override {
+    if (!fakeCalls) return CScriptRuntime::RunFunctionForValue(result);
     calls.push_back("RunFunctionForValue");
-    if (functionResult && context.frame.returnSlot) {
-      *context.frame.returnSlot = new CScriptVarDef::CIntVariable(*functionResult);
-    }
+    if (functionResult) *result = new CScriptVarDef::CIntVariable(*functionResult);
     return 0;
   }
   int64_t CallInterface(uint32_t id, uint64_t a, uint64_t b) override {
@@ -133,6 +154,13 @@ class TestScriptRuntime : public CScriptRuntime {
     return yes;
   }
 
+  bool fakeCalls = true;
+  bool escapeDown = false;
+  gCStatus readerStatus = kStatusHandled;
+  gCStatus strokeStatus = kStatusOk;
+  // Called before each line is read, with the count of lines read so far.
+  std::function<void(int)> onRead;
+  int linesRead = 0;
   uint32_t state = 0;
   bool quitting = false;
   uint32_t savedState = 0;
@@ -149,6 +177,11 @@ class TestScriptRuntime : public CScriptRuntime {
   std::vector<std::string> calls;
 
  private:
+  gCStatus Reader(const char* name) {
+    calls.push_back(name);
+    lineRest.Clear();
+    return readerStatus;
+  }
   bool Answer(gCString* path) {
     if (dialogAnswers.empty()) return false;
     const std::u16string answer = dialogAnswers.front();

@@ -9,7 +9,11 @@ namespace {
 
 // Feeds lines through the tag reader the way the parser meets them; plain text is collected.
 struct TagReader {
-  TagReader() { runtime.context.frame.current.blockId = 0; }
+  TagReader() {
+    runtime.context.frame.current.blockId = 0;
+    // The stroke player lets the reading go on after a stroke's pen up.
+    runtime.strokeStatus = kStatusHandled;
+  }
   gCStatus Feed(const std::vector<std::u16string>& lines) {
     for (const auto& l : lines) {
       runtime.SetCurrentLine(gCString(l.c_str()));

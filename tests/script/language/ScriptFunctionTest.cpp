@@ -124,15 +124,21 @@ TEST(ScriptFunctions, CallEntersTheBodyAndReturnsAfterTheCallingLine) {
   ASSERT_EQ(context.frame.savedScopes.Count(), 1);
   const CScriptVarList& parameters = context.frame.savedScopes[0];
   EXPECT_EQ(parameters.controlState, 6);
-  EXPECT_EQ(parameters.resumeLine, 6u);
+  EXPECT_EQ(parameters.resumeLine, 5u);
   ScriptLookup lookup = c.runtime.Lookup();
   EXPECT_EQ(Describe(FindScriptVariable(gCString(u"n"), lookup)), "int 4");
   EXPECT_EQ(FindScriptVariable(gCString(u"caller"), lookup), nullptr);
 
-  // The body's end closes its scope; the call scope sends reading after the calling line.
+  // The return closes the body and the call: the caller's text comes back under the calling
+  // line's number, and reading goes on after that line.
   ASSERT_EQ(c.runtime.ReadLine(), 0u);
   EXPECT_EQ(c.Rest(), u"  return n * 2; }");
-  ASSERT_EQ(c.runtime.EndBlock(), 0u);
+  ASSERT_EQ(c.runtime.ParseScript(), 0u);
+  EXPECT_EQ(c.Rest(), u"; y;");
+  EXPECT_EQ(c.runtime.currentLine, 5u);
+  EXPECT_EQ(context.frames.Count(), 0);
+  EXPECT_EQ(context.frame.savedScopes.Count(), 0);
+  c.runtime.lineRest.Clear();
   ASSERT_EQ(c.runtime.ReadLine(), 0u);
   EXPECT_EQ(c.Rest(), u"next line");
   EXPECT_EQ(c.runtime.currentLine, 6u);

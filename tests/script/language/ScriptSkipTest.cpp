@@ -254,7 +254,11 @@ TEST(ScriptSkip, EndBlockWithNothingToClose) {
   EXPECT_EQ(skipping.runtime.EndBlock(), kStatusCancelled);
   EXPECT_EQ(skipping.runtime.errorTexts,
             std::vector<std::u16string>{u"Line: 1  String: }\r\nUnexpected block end. "});
-  EXPECT_EQ(skipping.runtime.calls.back(), "ReleaseHeldCanvas");
+  // The playback state is let go, then playback stops.
+  const std::vector<std::string>& calls = skipping.runtime.calls;
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "ReleaseHeldCanvas");
+  EXPECT_EQ(calls.back(), "StopScript");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "framework/core/gCMessageBox.h"
 #include "script/language/ScriptEvaluator.h"
@@ -52,6 +54,51 @@ class ScriptFixture {
   TestScriptRuntime runtime;
 };
 
-// A readable form of a result: "real 3.5", "int 3", "flag 1", "string ab", "none".
+// A readable form of a result: "real 3.5", "int 3", "flag 1", "string ab", "none"; arrays as
+// "intarray 1 2 3".
 std::string Describe(const CScriptVarDef::CVariable* value);
 std::string Narrow(const std::u16string& text);
+
+// A script in the test runtime's memory file, played step by step with its own calls, as the
+// player would play it.
+class PlayedScript {
+ public:
+  explicit PlayedScript(const std::vector<std::u16string>& lines) {
+    HeadlessMessageBoxes().Clear();
+    runtime.AddLines(lines);
+    runtime.fakeCalls = false;
+    runtime.state = 3;
+  }
+  ~PlayedScript() { HeadlessMessageBoxes().Clear(); }
+
+  // Steps until one fails or playback leaves state 3; `last` is the last step's status.
+  void Play(int maxSteps = 100000) {
+    for (int i = 0; i < maxSteps && runtime.state == 3; ++i) {
+      last = runtime.PlayStep();
+      ++steps;
+      if (last != kStatusOk && last != kStatusHandled) return;
+    }
+  }
+  // A variable of the script's top level, also while a call stopped inside it still holds
+  // its frame (until the reset).
+  std::string Value(const char16_t* name) {
+    ScriptLookup lookup = runtime.Lookup();
+    if (runtime.context.frames.Count() > 0) {
+      CScriptFrame& top = runtime.context.frames[0];
+      lookup.scope = &top.current;
+      lookup.savedScopes = &top.savedScopes;
+    }
+    return Describe(FindScriptVariable(gCString(name), lookup));
+  }
+  int Count(const std::string& call) const {
+    return static_cast<int>(std::count(runtime.calls.begin(), runtime.calls.end(), call));
+  }
+  std::u16string Rest() const {
+    return std::u16string(runtime.lineRest.Data(), static_cast<size_t>(runtime.lineRest.Length()));
+  }
+  bool Reported() const { return Count("ShowParserError") + Count("ShowReaderError") > 0; }
+
+  TestScriptRuntime runtime;
+  int steps = 0;
+  gCStatus last = kStatusOk;
+};

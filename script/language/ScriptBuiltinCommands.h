@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+#include "script/language/ScriptScopes.h"
+#include "script/language/ScriptText.h"
+
+// The statement whose first token is `name` (taking `nameLength` units at the front of the
+// text; -1 for none): 0 when it names no command, the text unchanged; 2 when the command ran,
+// the text then after its closing parenthesis; else the command's failure.
+gCStatus RunBuiltinCommand(const gCString& name, int32_t nameLength, ScriptText& text,
+                           ScriptLookup& lookup);
