@@ -225,6 +225,22 @@ TEST_F(EngineUpdateTest, TheEngineGoesDuringACheck) {
   peer->Proceed();
 }
 
+// The engine's other update rows: the abort marks the session and the state; the updater start
+// answers the client's refusal, since nothing downloaded can be verified here.
+TEST_F(EngineUpdateTest, TheAbortAndTheUpdaterStartReachTheClient) {
+  plat::SetHostResolver(&nettest::GatedResolver);
+  ASSERT_EQ(Send(engine_msg::kUpdateCheck), 0);
+  CKVUHTTPSession* session = manager_->GetSession();
+  EXPECT_EQ(Send(engine_msg::kUpdateClientStop), 0);
+  EXPECT_EQ(manager_->GetState(), CKVUTransferManager::kFinished);
+  EXPECT_EQ(session->IsDiscarded(), 1u);
+  (void)backbone_->Tick();  // its status is the script's
+  EXPECT_EQ(manager_->GetSession(), nullptr);
+  EXPECT_EQ(backbone_->HandleMessage(engine_msg::kRunUpdateCommands, 0, 1, 1),
+            int64_t{kStatusBadParameter});
+  EXPECT_EQ(app_->IsQuitting(), 0u);
+}
+
 TEST_F(UpdateTest, ARetiredSessionGoesAtTheNextPoll) {
   CKVUTransferManager manager;
   StartHeld(manager);

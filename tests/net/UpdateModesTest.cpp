@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -393,6 +395,25 @@ TEST_F(UpdaterTest, ASaveThatCannotOpenRecordsNothing) {
   EXPECT_EQ(manager.SaveUpdaterProgram(body), kStatusOpenFailed);
   EXPECT_FALSE(manager.GetUpdaterEntry().path.IsSet());
   EXPECT_EQ(manager.StartUpdater(nullptr, 1), kStatusBadParameter);
+}
+
+// A write that stops short (here at the file-size limit) leaves no partial program behind.
+TEST_F(UpdaterTest, AShortWriteRemovesThePartialProgram) {
+  CKVUTransferManager manager;
+  gCMemFile body;
+  Fill(body, std::string(4096, 'p'));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const gCStatus r = manager.SaveUpdaterProgram(body);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  (void)::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r, kStatusReadWrite);
+  EXPECT_FALSE(fs::exists(program_ + "KolvaneUpdater1.exe"));
+  EXPECT_FALSE(manager.GetUpdaterEntry().path.IsSet());
 }
 
 TEST_F(UpdaterTest, TheUpdaterIsDeletedAndNeverStarted) {
