@@ -9,7 +9,7 @@ using namespace UpdateMessageId;
 CKVUTransferManager::CKVUTransferManager() : latestVersion_(u"Unknown Kolvane 2 Version") {}
 
 CKVUTransferManager::~CKVUTransferManager() {
-  // A transfer that the close finishes now is not handled, and nobody is told of it.
+  // A transfer that the close finishes now is not handled.
   cancelled_ = 1;
   if (session_ != nullptr) {
     (void)session_->Close();  // the manager goes whatever the close says
@@ -99,8 +99,7 @@ gCStatus CKVUTransferManager::CloseSession() {
 }
 
 gCStatus CKVUTransferManager::OnSessionState(CKVUHTTPSession* session) {
-  // While the manager goes, the engine that owns it may be half gone too.
-  if (cancelled_ != 0 || session == nullptr) return kStatusOk;
+  if (session == nullptr) return kStatusOk;
   const SocketState state = session->GetState();
   if (state != kSocketClosedWithError && state != kSocketConnectFailed) return kStatusOk;
   const int64_t r = ForwardToEngine(kSessionFailed, reinterpret_cast<uint64_t>(this),

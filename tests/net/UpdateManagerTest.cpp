@@ -208,21 +208,38 @@ TEST_F(EngineUpdateTest, ClosingThePaneCancelsWithoutAMessage) {
 }
 
 TEST_F(EngineUpdateTest, TheEngineGoesDuringACheck) {
-  std::unique_ptr<testsupport::TestPeer> peer = StartPeer(
-      {"head", "send:HTTP/1.0 200 OK\r\nContent-Length: 90\r\n\r\nResults:[UPTODATE:no", "wait"});
-  ServeAt(*peer);
-  ASSERT_EQ(Send(engine_msg::kUpdateCheck), 0);
-  ASSERT_TRUE(
-      TickEngine(*backbone_, [&] { return manager_->GetSession()->IsHeadReceived() != 0; }));
-  ui.seen.clear();
-  // Still the engine target while it goes: the closing session must not reach it.
-  backbone_.reset();
-  manager_ = nullptr;
-  SetEngineCommandTarget(nullptr);
-  for (uint32_t id : {kSessionFailed, kNewsResult, kNewsUnreadable, kStatusText, kProgress})
-    EXPECT_EQ(ui.Count(id), 0u) << std::hex << id;
-  EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 0u);
-  peer->Proceed();
+  const CancelCase cases[] = {
+      {"before the head", {"head", "wait"}, false, 0},
+      {"after the head",
+       {"head", "send:HTTP/1.0 200 OK\r\nContent-Length: 90\r\n\r\nResults:[UPTODATE:no", "wait"},
+       true,
+       0},
+  };
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (backbone_ == nullptr) {
+      backbone_ = std::make_unique<CDWXBackbone>();
+      SetEngineCommandTarget(backbone_.get());
+      manager_ = dynamic_cast<CKVUTransferManager*>(&backbone_->GetUpdateClient());
+      ASSERT_NE(manager_, nullptr);
+    }
+    std::unique_ptr<testsupport::TestPeer> peer = StartPeer(c.script);
+    ServeAt(*peer);
+    ASSERT_EQ(Send(engine_msg::kUpdateCheck), 0);
+    ASSERT_TRUE(TickEngine(*backbone_, [&] {
+      CKVUHTTPSession* s = manager_->GetSession();
+      return c.afterHead ? s->IsHeadReceived() != 0 : s->IsConnected() != 0;
+    }));
+    ui.seen.clear();
+    // Still the engine target while it goes: the closing session must not reach it.
+    backbone_.reset();
+    manager_ = nullptr;
+    SetEngineCommandTarget(nullptr);
+    for (uint32_t id : {kSessionFailed, kNewsResult, kNewsUnreadable, kStatusText, kProgress})
+      EXPECT_EQ(ui.Count(id), 0u) << std::hex << id;
+    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 0u);
+    peer->Proceed();
+  }
 }
 
 // The engine's other update rows: the abort marks the session and the state; the updater start
