@@ -203,14 +203,14 @@ gCStatus CKVUHTTPSession::OpenDownloadTarget(gCFile** target) {
   gCString type = GetTypeText();
   type.MakeUpper();
   if (type != u"UPDATE") return kStatusOk;
-  if (!downloadPath_.IsSet() &&
-      (owner_ == nullptr || owner_->ChooseDownloadPath(downloadPath_) != kStatusOk)) {
-    SetDiscard(1);
-    return kStatusOk;
-  }
   if (!downloadPath_.IsSet()) {
-    SetDiscard(1);
-    return kStatusOk;
+    const gCStatus chosen =
+        owner_ != nullptr ? owner_->ChooseDownloadPath(downloadPath_) : kStatusBadParameter;
+    // Cancelled, or no name the server may give: nothing to write into.
+    if (chosen != kStatusOk || !downloadPath_.IsSet()) {
+      SetDiscard(1);
+      return kStatusOk;
+    }
   }
   auto* file = new gCFile();  // null when memory runs out
   if (file == nullptr) return kStatusCreateFailed;

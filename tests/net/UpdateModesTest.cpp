@@ -495,13 +495,19 @@ TEST_F(UpdateTest, ADownloadOfTypeUpdateGoesWhereTheUserChose) {
   chosen.chosen = true;
   chosen.path = home.Path() + "/chosen.bin";
   plat::HeadlessFileDialogs().QueueAnswer(chosen);
-  for (bool answered : {true, false}) {
-    SCOPED_TRACE(answered);
+  struct Case {
+    bool answered;
+    const char* file;
+  } const cases[] = {{true, "../kv.bin"}, {false, "../kv.bin"}, {false, "../.."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const bool answered = c.answered;
     CKVUTransferManager manager;
     CKVUHTTPSession session;
     session.SetOwner(&manager);
     ASSERT_EQ(session.PrepareRequest(gCString(u"/u"), gCString(), gCString(), 0), kStatusOk);
-    const std::string head = "HTTP/1.0 200 OK\r\nKVU-Type: Update\r\nKVU-File: ../kv.bin\r\n\r\n";
+    const std::string head =
+        std::string("HTTP/1.0 200 OK\r\nKVU-Type: Update\r\nKVU-File: ") + c.file + "\r\n\r\n";
     ASSERT_EQ(session.ConsumeReceived(reinterpret_cast<const unsigned char*>(head.data()),
                                       static_cast<uint32_t>(head.size())),
               kStatusOk);
@@ -518,6 +524,7 @@ TEST_F(UpdateTest, ADownloadOfTypeUpdateGoesWhereTheUserChose) {
       EXPECT_EQ(session.IsDiscarded(), 1u);
     }
   }
+  // A name that is no file asks nothing.
   ASSERT_EQ(plat::HeadlessFileDialogs().Requests().size(), 2u);
 }
 
