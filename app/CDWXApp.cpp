@@ -18,6 +18,7 @@
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
+#include "net/CKVUTransferManager.h"
 #include "platform/Backend.h"
 #include "platform/SessionEnd.h"
 #include "plugins/CPSFilterPluginManager.h"
@@ -85,6 +86,10 @@ gCStatus GetLanguageFolder(gCFolderRef* out) {
 
 std::unique_ptr<EngineFilterPlugins> AppEngineHost::MakeFilterPluginManager() {
   return std::make_unique<CPSFilterPluginManager>();
+}
+
+std::unique_ptr<EngineUpdateClient> AppEngineHost::MakeUpdateClient() {
+  return std::make_unique<CKVUTransferManager>();
 }
 
 gCStatus AppEngineHost::GetUserDataFolder(gCFolderRef* out) {

@@ -28,6 +28,8 @@ class AppEngineHost final : public EngineHost {
   void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
   // The filter plug-in registry.
   std::unique_ptr<EngineFilterPlugins> MakeFilterPluginManager() override;
+  // The update client: the news pane's check reaches the update server.
+  std::unique_ptr<EngineUpdateClient> MakeUpdateClient() override;
 
  private:
   CKV3UIManager* ui_ = nullptr;

@@ -28,6 +28,7 @@
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/widgets/CWidget.h"
+#include "net/CKVUTransferManager.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "support/ScopedEnvironment.h"
@@ -59,6 +60,8 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(GetCanvasRenderer(), static_cast<CanvasRenderer*>(engine->GetRenderer()));
     EXPECT_NE(GetCanvasColourSampler(), DefaultCanvasColourSampler());
     EXPECT_GT(engine->GetToolList().Count(), 0);
+    // The update client the news pane's check reaches.
+    EXPECT_NE(dynamic_cast<CKVUTransferManager*>(&engine->GetUpdateClient()), nullptr);
     // The UI manager is the interface target and the UI host, and owns the sounds.
     ASSERT_NE(app.GetUiManager(), nullptr);
     EXPECT_EQ(GetUICommandTarget(), app.GetUiManager());
