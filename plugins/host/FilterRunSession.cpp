@@ -31,6 +31,7 @@ constexpr uint32_t kKeyDown = 0x100;
 // A runner that takes no part of a reply for this long has stopped reading.
 constexpr uint32_t kWriteDeadlineMs = 5000;
 constexpr uint32_t kExitWaitMs = 2000;
+constexpr size_t kReadPerPass = 1u << 20;
 
 class Channel {
  public:
@@ -49,45 +50,27 @@ class Channel {
            (payload.empty() || WriteAll(payload.data(), payload.size()));
   }
 
-  // Reads what is there; false once the runner's end is closed or broken.
+  // Reads what is there, at most a pass's share, so that a runner that floods is held back by
+  // the socket; false once the runner's end is closed or broken.
   bool Fill() {
     uint8_t chunk[65536];
-    for (;;) {
+    for (size_t taken = 0; taken < kReadPerPass;) {
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
       if (n > 0) {
-        in_.insert(in_.end(), chunk, chunk + n);
-        if (in_.size() > runnerproto::kMaxPayload + 4 * runnerproto::kRecordBytes && !HasRecord())
-          return false;
+        inbox.Append(chunk, static_cast<size_t>(n));
+        taken += static_cast<size_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
       return false;
     }
-  }
-
-  // The next whole record; false when none is complete yet. `bad` when its length is past the
-  // bound.
-  bool Next(Record* r, std::vector<uint8_t>* payload, bool* bad) {
-    if (in_.size() - at_ < runnerproto::kRecordBytes) return false;
-    *r = runnerproto::Decode(in_.data() + at_);
-    if (r->payloadBytes > runnerproto::kMaxPayload) {
-      *bad = true;
-      return false;
-    }
-    if (in_.size() - at_ - runnerproto::kRecordBytes < r->payloadBytes) return false;
-    const uint8_t* p = in_.data() + at_ + runnerproto::kRecordBytes;
-    payload->assign(p, p + r->payloadBytes);
-    at_ += runnerproto::kRecordBytes + r->payloadBytes;
-    if (at_ == in_.size()) {
-      in_.clear();
-      at_ = 0;
-    }
     return true;
   }
 
+  RunnerInbox inbox;
+
  private:
-  bool HasRecord() const { return in_.size() - at_ >= runnerproto::kRecordBytes; }
   bool WriteAll(const uint8_t* p, size_t n) {
     const uint32_t begun = plat::MilliClock();
     while (n > 0) {
@@ -110,8 +93,6 @@ class Channel {
   }
 
   int fd_;
-  std::vector<uint8_t> in_;
-  size_t at_ = 0;
 };
 
 std::string ProgramFolderRunner() {
@@ -237,6 +218,8 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
   shape.sampleBytes = sampleBytes;
   RunnerRequestServer server(sender_, shape, mapping, layout);
   server.onProgress = onProgress;
+  server.imageBuffer = imageBuffer;
+  server.maskBuffer = maskBuffer;
 
   bool escaped = false;
   uint32_t escapedAt = 0;
@@ -248,7 +231,7 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
     (void)::poll(&pfd, 1, 2);
     const bool open = channel.Fill();
     bool bad = false;
-    while (!done && !failed && channel.Next(&request, &in, &bad)) {
+    while (!done && !failed && channel.inbox.Next(&request, &in, &bad)) {
       switch (server.Handle(request, in, &reply, &out)) {
         case RunnerRequestServer::Answer::kReply:
           failed = !channel.Write(reply, out);

@@ -12,6 +12,7 @@
 #include "plugins/abi/RunnerProtocol.h"
 
 class gCCmdTarget;
+struct CPSFilterImageBuffer;
 struct FilterLayerRequest;
 
 struct FilterRunStart {
@@ -43,6 +44,9 @@ class FilterRunSession {
   // Called on every progress report (done, total) and whenever Escape sets the abort flag.
   std::function<void(int32_t, int32_t)> onProgress;
   std::function<void()> onAbort;
+  // Where the input and mask buffers of the run are described (the manager's).
+  CPSFilterImageBuffer* imageBuffer = nullptr;
+  CPSFilterImageBuffer* maskBuffer = nullptr;
 
  private:
   gCCmdTarget* sender_;

@@ -156,9 +156,14 @@ gCStatus CPSFilter::Run(FilterLayerRequest* t, uint32_t repeat, CPSFilterPluginM
     if (progress->SetStepOf(step, steps) == kStatusCancelled) abort = 1;
   };
   session.onAbort = [this] { abort = 1; };
+  session.imageBuffer = &m->ImageBuffer();
+  session.maskBuffer = &m->MaskBuffer();
   const FilterRunEnd end = session.Run(start);
   progress.reset();
   gCurrentFilter = nullptr;
+  // The buffers lay in the run's mapping, which is gone.
+  m->ImageBuffer().data = nullptr;
+  m->MaskBuffer().data = nullptr;
 
   switch (end.kind) {
     case FilterRunEnd::kNoMemory:

@@ -1,5 +1,7 @@
 #include "plugins/host/RunnerRequests.h"
 
+#include <algorithm>
+
 #include "engine/layers/filter/FilterRequests.h"
 #include "framework/core/gCCmdTarget.h"
 
@@ -13,6 +15,28 @@ uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<
 constexpr int64_t kMaxLayerNameUnits = 1024;
 
 }  // namespace
+
+void RunnerInbox::Append(const uint8_t* bytes, size_t count) {
+  if (at_ > 0 && at_ == in_.size()) {
+    in_.clear();
+    at_ = 0;
+  }
+  in_.insert(in_.end(), bytes, bytes + count);
+}
+
+bool RunnerInbox::Next(Record* r, std::vector<uint8_t>* payload, bool* bad) {
+  if (in_.size() - at_ < runnerproto::kRecordBytes) return false;
+  *r = runnerproto::Decode(in_.data() + at_);
+  if (r->payloadBytes > runnerproto::kMaxPayload) {
+    *bad = true;
+    return false;
+  }
+  if (in_.size() - at_ - runnerproto::kRecordBytes < r->payloadBytes) return false;
+  const uint8_t* p = in_.data() + at_ + runnerproto::kRecordBytes;
+  payload->assign(p, p + r->payloadBytes);
+  at_ += runnerproto::kRecordBytes + r->payloadBytes;
+  return true;
+}
 
 RunnerRequestServer::RunnerRequestServer(gCCmdTarget* sender, const RunnerRunShape& shape,
                                          uint8_t* mapping, const runnerproto::Layout& layout)
@@ -130,6 +154,8 @@ RunnerRequestServer::Answer RunnerRequestServer::Transfer(const Record& r, Recor
     buffer.mode = sampleBytes == 2 ? kChannelModeColour16 : kChannelModeColour8;
   buffer.area = buffer.GetBounds();
   *kept = buffer;
+  if (region == kRegionInput && imageBuffer) *imageBuffer = buffer;
+  if (region == kRegionMask && maskBuffer) *maskBuffer = buffer;
   LayerChannelRequest request;
   request.layerIndex = shape_.layerIndex;
   request.channel.buffer = kept;

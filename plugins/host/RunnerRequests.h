@@ -22,6 +22,21 @@ struct RunnerRunShape {
   uint32_t sampleBytes = 1;
 };
 
+// Cuts what arrives from the runner into whole records, each payload bounded.
+class RunnerInbox {
+ public:
+  void Append(const uint8_t* bytes, size_t count);
+  // The next whole record and its payload; false when none is complete yet. `bad` when a
+  // record states a payload past the bound: the runner cannot be followed any further.
+  bool Next(runnerproto::Record* record, std::vector<uint8_t>* payload, bool* bad);
+  // Bytes held beyond the whole records.
+  size_t Pending() const { return in_.size() - at_; }
+
+ private:
+  std::vector<uint8_t> in_;
+  size_t at_ = 0;
+};
+
 class RunnerRequestServer {
  public:
   enum class Answer { kReply, kNoReply, kDone, kRefused };
@@ -34,6 +49,9 @@ class RunnerRequestServer {
                 runnerproto::Record* reply, std::vector<uint8_t>* replyPayload);
 
   std::function<void(int32_t done, int32_t total)> onProgress;
+  // Where the input and mask buffers of each transfer are kept for the run (the manager's).
+  CPSFilterImageBuffer* imageBuffer = nullptr;
+  CPSFilterImageBuffer* maskBuffer = nullptr;
 
   bool SaidHello() const { return hello_; }
   // What the runner handed back at the end.
