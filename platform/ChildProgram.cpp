@@ -35,6 +35,10 @@ bool ChildProgram::Start(const std::vector<std::string>& argv,
   // dup2 leaves the new numbers without close-on-exec; every other descriptor of ours has it.
   for (size_t i = 0; ok && i < staged.size(); ++i)
     ok = ::posix_spawn_file_actions_adddup2(&actions, staged[i], 3 + static_cast<int>(i)) == 0;
+  // Descriptors opened without close-on-exec (by a library, say) stay behind too.
+  if (ok)
+    ok = ::posix_spawn_file_actions_addclosefrom_np(&actions,
+                                                    3 + static_cast<int>(staged.size())) == 0;
   std::vector<std::string> args = argv;
   std::vector<char*> list;
   for (std::string& a : args) list.push_back(a.data());

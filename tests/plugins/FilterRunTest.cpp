@@ -2,6 +2,7 @@
 // of three layers, with the headless backend standing in for the keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/layers/RenderTestSupport.h"
 #include "engine/layers/filter/FilterRequests.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/shell/gCProgress.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "plugins/CPSFilterPluginManager.h"
@@ -29,6 +31,8 @@ class LayerForwarder final : public gCCmdTarget {
  public:
   explicit LayerForwarder(CLayerManager* layers) : layers_(layers) {}
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == kMsgPaintingResolution) return 150;
+    if (id == kMsgFilterColour) return 0xFF102030;
     if (id < kMsgFilterOpen || id > kMsgFilterDescribeLayer) return 0;
     seen.push_back(id);
     return layers_->HandleMessage(id, a, b, flag);
@@ -173,6 +177,83 @@ TEST_F(FilterRunTest, InversionMatchesTheLayersPixelsInEveryCase) {
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(manager.LastFilter(), Serial(c.filter));
     EXPECT_TRUE(Messages().empty());
+  }
+}
+
+TEST_F(FilterRunTest, TheRecordCarriesTheHostsValues) {
+  ASSERT_EQ(Run("Host Values"), kStatusOk);
+  // "QlmS" and "8BIM"; RGB with its transparency (case 4) in four planes; 150 ppi in 16.16;
+  // the paint colour's components times 257 and as bytes; no main window headless.
+  EXPECT_EQ(Trace(),
+            "serial 516c6d53 host 3842494d planes 4 size 300x260 filter 0,0,260,300 mode 3 "
+            "res 9830400,9830400 case 4 rates 65536,65536 mask 0,1 layer 3,3,3 transparency "
+            "1,1,1 bytes 1,1,4,4 depth 8 tiles 256,256,256,256 fore 4112,8224,12336/16,32,48,255 "
+            "sampling 1 window 0 big 260,300,260,300,300,0 space 1");
+}
+
+TEST_F(FilterRunTest, ProgressIsShownUnderTheFiltersName) {
+  struct Titles final : gCProgressHost {
+    uint32_t Broadcast(uint32_t id, uint64_t a, uint64_t) override {
+      if (id == kProgressBegan)
+        titles.emplace_back(
+            reinterpret_cast<gCProgress*>(static_cast<uintptr_t>(a))->GetTitle().Text());
+      if (id == kProgressEnded) ++ended;
+      return 0;
+    }
+    void EnterModal() override {}
+    void LeaveModal() override {}
+    uint32_t GetCursorShape() override { return 0; }
+    void SetCursorShape(uint32_t) override {}
+    std::vector<std::u16string> titles;
+    int ended = 0;
+  } progress;
+  SetProgressHost(&progress);
+  const gCStatus status = Run("Progress");
+  SetProgressHost(nullptr);
+  ASSERT_EQ(status, kStatusOk);
+  // One report for the run, made at its first progress call; the layer manager's own follow.
+  ASSERT_FALSE(progress.titles.empty());
+  EXPECT_EQ(progress.titles[0], u"Progress");
+  EXPECT_EQ(std::count(progress.titles.begin(), progress.titles.end(), u"Progress"), 1);
+  EXPECT_EQ(progress.ended, static_cast<int>(progress.titles.size()));
+  const std::vector<uint32_t> after = Colours();
+  EXPECT_EQ(after[7], Inverted(before[7]));
+}
+
+TEST(FilterResults, EachPluginResultHasItsStatusAndText) {
+  struct Case {
+    int16_t result;
+    gCStatus status;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {0, kStatusOk, u""},
+      {-128, kStatusCancelled, u"User has cancelled operation.\nwhy"},
+      {-111, kStatusNoMemory, u"Not enough memory to perform action.\nwhy"},
+      {-109, kStatusNoMemory, u"Not enough memory to perform action.\nwhy"},
+      {-108, kStatusNoMemory, u"Not enough memory to perform action.\nwhy"},
+      {-50, kStatusBadParameter, u"Bad parameter has been passed.\nwhy"},
+      {-23, kStatusOpenFailed, u"An error occurred opening the requested file.\nwhy"},
+      {1, kStatusFailure, u"Generic Failure.\nwhy"},
+      {-1, kStatusFailure, u"Generic Failure.\nwhy"},
+      {32767, kStatusFailure, u"Generic Failure.\nwhy"},
+  };
+  for (const Case& c : cases) {
+    HeadlessMessageBoxes().Clear();
+    EXPECT_EQ(CPSFilter::ReportResult(c.result, gCString(u"why")), c.status) << c.result;
+    if (c.status == kStatusOk) {
+      EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
+    } else {
+      ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u) << c.result;
+      EXPECT_EQ(HeadlessMessageBoxes().Shown()[0].text, c.text) << c.result;
+    }
+  }
+  for (const int16_t io : {-46, -45, -43, -39, -36, -34, -20, -19}) {
+    HeadlessMessageBoxes().Clear();
+    EXPECT_EQ(CPSFilter::ReportResult(io, gCString()), kStatusReadWrite) << io;
+    ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(HeadlessMessageBoxes().Shown()[0].text,
+              u"An error occurred on attempting to read/write data from/to a file stream.");
   }
 }
 
