@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace plat {
@@ -46,6 +47,19 @@ bool SharedMemory::Attach(int descriptor, uint64_t bytes) {
   fd_ = descriptor;
   size_ = static_cast<size_t>(bytes);
   return true;
+}
+
+void SharedMemory::Populate(uint64_t offset, uint64_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (!data_ || offset >= size_ || bytes == 0) return;
+  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const uint64_t start = offset / page * page;
+  const uint64_t end = std::min<uint64_t>(size_, offset + bytes);
+  (void)::madvise(data_ + start, static_cast<size_t>(end - start), MADV_POPULATE_WRITE);
+#else
+  (void)offset;
+  (void)bytes;
+#endif
 }
 
 void SharedMemory::Release() {

@@ -20,6 +20,9 @@ class SharedMemory {
   // not `bytes`.
   bool Attach(int descriptor, uint64_t bytes);
   void Release();
+  // Gives a part of the block its pages now, in one call, rather than one fault at a time as
+  // it is first written; a system without the call leaves it to the faults.
+  void Populate(uint64_t offset, uint64_t bytes);
 
   uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }

@@ -171,6 +171,7 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
   }
   uint8_t* mapping = shared.Data();
   auto* abortFlag = reinterpret_cast<std::atomic<uint32_t>*>(mapping);
+  shared.Populate(layout.image, layout.input - layout.image);
   CopyIn(t, mapping + layout.image);
 
   int pair[2];

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace runner {
@@ -35,14 +36,22 @@ void ReadAll(uint8_t* p, size_t n) {
 
 void Leave(int code) { ::_exit(code); }
 
-uint8_t* MapShared(uint64_t bytes) {
+uint8_t* MapShared(uint64_t bytes, uint64_t populate) {
   struct stat st;
   if (::fstat(runnerproto::kMemoryDescriptor, &st) != 0 ||
       static_cast<uint64_t>(st.st_size) != bytes || bytes > SIZE_MAX / 2)
     return nullptr;
   void* p = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_SHARED,
                    runnerproto::kMemoryDescriptor, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_POPULATE_WRITE
+  // The working image is written in full: its pages in one call rather than a fault each.
+  if (populate > 0)
+    (void)::madvise(p, static_cast<size_t>(std::min(populate, bytes)), MADV_POPULATE_WRITE);
+#else
+  (void)populate;
+#endif
+  return static_cast<uint8_t*>(p);
 }
 
 void Send(const runnerproto::Record& record, const void* payload, uint32_t bytes) {

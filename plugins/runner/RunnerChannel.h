@@ -16,8 +16,9 @@ runnerproto::Record Receive(std::vector<uint8_t>* payload);
 runnerproto::Record Ask(const runnerproto::Record& request,
                         std::vector<uint8_t>* payload = nullptr);
 
-// The program's shared mapping; null unless it is exactly `bytes` long.
-uint8_t* MapShared(uint64_t bytes);
+// The program's shared mapping; null unless it is exactly `bytes` long. Its first `populate`
+// bytes are mapped in at once.
+uint8_t* MapShared(uint64_t bytes, uint64_t populate);
 
 // Ends the runner at once: no exit handlers, which could run the plug-in's code again.
 [[noreturn]] void Leave(int code);

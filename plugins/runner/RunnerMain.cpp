@@ -8,6 +8,14 @@
 #include "plugins/runner/RunnerChannel.h"
 #include "plugins/runner/RunnerFilter.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A plug-in that crashes ends the runner by its signal, as it would in a build without the
+// sanitizer, instead of a report and an exit status.
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0";
+}
+#endif
+
 namespace {
 
 using runnerproto::Record;
@@ -59,7 +67,7 @@ int main() {
   const runnerproto::Layout layout =
       runnerproto::MakeLayout(setUp.width, setUp.height, setUp.bitsPerChannel == 16 ? 2u : 1u);
   if (layout.total == 0) runner::Leave(4);
-  uint8_t* mapping = runner::MapShared(layout.total);
+  uint8_t* mapping = runner::MapShared(layout.total, layout.input);
   if (!mapping) runner::Leave(5);
 
   runner::FilterSession session(setUp, mapping, layout);

@@ -429,6 +429,18 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
 }
 
 // A layer manager that opens runs on a layer of the given size and notes what it is sent.
+TEST_F(FilterRunTest, TheRunnerLearnsTheLayersCountAndDescriptions) {
+  SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, "ask-layers"));
+  ASSERT_EQ(Run("Invert Flat"), kStatusOk);
+  FilterLayerDescription layer;
+  layer.layerIndex = 1;
+  ASSERT_EQ(painting.Layers().DescribeLayer(&layer), kStatusOk);
+  EXPECT_EQ(Trace(), "count 3 status 0 type " + std::to_string(layer.type) + " name " +
+                         std::string(layer.name.ToUtf8().CStr()));
+  EXPECT_EQ(Colours(), before) << "a runner that wrote nothing changes nothing";
+  EXPECT_TRUE(Messages().empty());
+}
+
 class SizedLayers final : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {

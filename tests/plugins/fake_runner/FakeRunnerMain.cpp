@@ -55,6 +55,55 @@ void Wait() {
   (void)::recv(3, buffer, sizeof buffer, 0);
 }
 
+bool ReadAll(uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::recv(3, p, n, 0);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// One whole record from the program.
+Record Receive(std::vector<uint8_t>* payload) {
+  uint8_t head[runnerproto::kRecordBytes];
+  if (!ReadAll(head, sizeof head)) ::_exit(5);
+  const Record r = runnerproto::Decode(head);
+  payload->resize(r.payloadBytes);
+  if (!payload->empty() && !ReadAll(payload->data(), payload->size())) ::_exit(5);
+  return r;
+}
+
+// Asks for the layer count and layer 1's description and hands the answers back as its
+// parameters, then ends the run as done.
+int AskLayers() {
+  using namespace runnerproto;
+  std::vector<uint8_t> payload;
+  (void)Receive(&payload);  // the start record
+  Record count;
+  count.kind = kLayerCount;
+  SendRecord(count);
+  const Record counted = Receive(&payload);
+  Record describe;
+  describe.kind = kDescribeLayer;
+  describe.values[0] = 1;
+  SendRecord(describe);
+  const Record described = Receive(&payload);
+  std::string text = "count " + std::to_string(counted.Signed(1)) + " status " +
+                     std::to_string(described.Signed(0)) + " type " +
+                     std::to_string(described.Signed(1)) + " name ";
+  for (size_t i = 0; i + 1 < payload.size(); i += 2) text.push_back(static_cast<char>(payload[i]));
+  Record params;
+  params.kind = kParameters;
+  params.values[0] = 1;
+  SendRecord(params, std::vector<uint8_t>(text.begin(), text.end()));
+  Record done;
+  done.kind = kDone;
+  SendRecord(done);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +117,7 @@ int main(int argc, char** argv) {
   } else {
     Hello();
   }
+  if (mode == "ask-layers") return AskLayers();
   Wait();  // the start record
   Record t = Transfer();
   if (mode == "rect-outside") {
