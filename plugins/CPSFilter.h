@@ -31,6 +31,17 @@ class CPSFilter : public gCCmdTarget {
   explicit CPSFilter(int32_t module = -1);
   ~CPSFilter() override;
 
+  // Runs the filter on the opened run `target` in the runner program: 0 done, 4 cancelled,
+  // 6 module or filter missing, 8 entry point missing, 1 when the runner failed (reported),
+  // or the status of a plug-in error (reported).
+  gCStatus Run(FilterLayerRequest* target, uint32_t repeat, CPSFilterPluginManager* manager);
+  // The status of a plug-in's result, shown with its error text unless it is 0.
+  static gCStatus ReportResult(int16_t result, const gCString& errorText);
+  // The case a run takes: 1 or 4 without a selection, 2 or 5 with one.
+  int32_t ChooseCase(bool selection) const;
+  // The filter that runs now; null between runs.
+  static CPSFilter* Current();
+
   // Reads kind, mode, version and case information from the list; true when the filter is
   // usable here: a version, grayscale or RGB, and one of the cases 1, 2, 4 and 5 that takes
   // input and one that gives output.
@@ -56,6 +67,9 @@ class CPSFilter : public gCCmdTarget {
   int32_t gray = 0;
   int32_t alpha = 1;
   int32_t pixelFormat = kRgb8;
+  // Of the last run: the runner failed; the record's autoMask at its end.
+  int32_t runFailed = 0;
+  int32_t runAutoMask = 1;
 };
 
 // Codes of the properties a filter is read from.

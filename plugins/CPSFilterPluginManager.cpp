@@ -225,12 +225,6 @@ gCStatus CPSFilterPluginManager::CPSFilterPluginDLL::ReadPiPL(CPSFilterPluginMan
 
 gCStatus CPSFilterPluginManager::ScanFirst() { return scanned_ ? kStatusOk : ScanPlugins(); }
 
-gCStatus CPSFilterPluginManager::RunFilter(const FilterRunRequest& request, bool repeat) {
-  recordedRun_ = request;
-  recordedRepeat_ = repeat;
-  return kStatusOk;
-}
-
 int64_t CPSFilterPluginManager::RunMessage(FilterRunRequest* request, int32_t flag) {
   if (flag == 0) {
     request->serial = lastFilter_;

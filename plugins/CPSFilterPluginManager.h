@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/backbone/core/EngineMembers.h"
+#include "engine/cells/ChannelTransfer.h"
 #include "framework/core/gCDictionary.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFolderRef.h"
@@ -84,8 +85,20 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   // 0 when the file became a module or had no accepted filter, 2 when it is no filter module,
   // 5 without memory.
   gCStatus ProbeModule(const gCFRef& file);
-  // Until filters can run, a run is recorded here.
+  // Runs the filter of the request's serial on its layer: 6 when no filter has it, 1 when the
+  // run failed in the runner, otherwise 0 (the run reports its own failures).
   gCStatus RunFilter(const FilterRunRequest& request, bool repeat);
+  // The filter of a serial; null when none has it.
+  CPSFilter* FindFilter(int32_t serial) const;
+
+  // The parameters the last filter's plug-in kept, handed back when it runs again.
+  bool HasFilterParameters() const { return hasParameters_; }
+  const std::vector<uint8_t>& FilterParameters() const { return parameters_; }
+  void KeepFilterParameters(std::vector<uint8_t> bytes);
+  void FreeFilterParameters();
+  // The buffers lent to the running filter: its input pixels and its selection mask.
+  CPSFilterImageBuffer& ImageBuffer() { return imageBuffer_; }
+  CPSFilterImageBuffer& MaskBuffer() { return maskBuffer_; }
 
   const std::vector<std::unique_ptr<CPSFilterPluginDLL>>& Modules() const { return modules_; }
   const std::vector<std::unique_ptr<CPSFilterCategory>>& Categories() const { return categories_; }
@@ -94,9 +107,6 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   int32_t Scanned() const { return scanned_; }
   int32_t LastFilter() const { return lastFilter_; }
   void SetLastFilter(int32_t serial) { lastFilter_ = serial; }
-  // The last run asked for and whether it repeated the last filter; serial -1 before any.
-  const FilterRunRequest& RecordedRun() const { return recordedRun_; }
-  bool RecordedRepeat() const { return recordedRepeat_; }
 
  private:
   gCStatus ScanFolder(const gCFolderRef& folder, uint32_t index, gCProgress* progress);
@@ -114,6 +124,8 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   int32_t scanned_ = 0;
   int32_t lastFilter_ = -1;
   gCDictionary<gCString> skipList_;
-  FilterRunRequest recordedRun_;
-  bool recordedRepeat_ = false;
+  bool hasParameters_ = false;
+  std::vector<uint8_t> parameters_;
+  CPSFilterImageBuffer imageBuffer_;
+  CPSFilterImageBuffer maskBuffer_;
 };

@@ -17,6 +17,8 @@ class gCMemFile;
 inline constexpr uint32_t kFilterPluginLocation = 0xFF004110u;
 inline constexpr uint32_t kFilterFolderRecord = 0xFF003F8Fu;
 inline constexpr uint32_t kTextSearchingPlugins = 3000000205u;
+// The detail shown when a filter's runner died or misbehaved.
+inline constexpr uint32_t kTextFilterRunnerFailed = 3000000206u;
 
 class FilterPluginHost {
  public:
@@ -31,6 +33,9 @@ class FilterPluginHost {
   virtual void SetSplashStatus(const gCString& text) { (void)text; }
   // An interface text by id; "" without a program.
   virtual gCString GetText(uint32_t id);
+  // The main window's X11 window id, handed to running plug-ins; 0 without one (headless, or
+  // native Wayland).
+  virtual uint32_t GetMainWindowId() { return 0; }
 };
 
 // The host that answers until the application installs its own.

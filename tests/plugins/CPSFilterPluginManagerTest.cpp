@@ -224,31 +224,27 @@ TEST(CPSFilterPluginManagerTest, RunRequests) {
   m.LoadPluginFolders();
   RecordingTarget engine;
   SetEngineCommandTarget(&engine);
-  auto run = [&](int32_t serial, int32_t flag) {
+  auto run = [&](int32_t serial, int32_t flag, int64_t expected = 0) {
     FilterRunRequest request;
     request.layerIndex = 4;
     request.serial = serial;
     request.selectionFlag = 1;
     const int64_t result =
         m.HandleMessage(kMsgFilterRun, 0, reinterpret_cast<uint64_t>(&request), flag);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, expected);
     return request.serial;
   };
   // Flag 0 asks for the last filter; there is none yet, and repeating it runs nothing.
   EXPECT_EQ(run(123, 0), -1);
   EXPECT_EQ(run(-1, 1), -1);
-  EXPECT_EQ(m.RecordedRun().serial, -1);
   EXPECT_EQ(engine.seen.size(), 1u);
   EXPECT_EQ(engine.seen[0], std::make_pair(kMsgBeforeCommand, uint64_t{1}));
-  // A chosen filter runs; repeating runs the last filter with the repeat flag.
-  EXPECT_EQ(run(17, 1), 17);
-  EXPECT_EQ(m.RecordedRun().serial, 17);
-  EXPECT_EQ(m.RecordedRun().layerIndex, 4);
-  EXPECT_FALSE(m.RecordedRepeat());
+  // A serial no filter has is a bad parameter, and reaches no layer.
+  EXPECT_EQ(run(17, 1, kStatusBadParameter), 17);
+  EXPECT_EQ(engine.seen.size(), 2u);
   m.SetLastFilter(17);
   EXPECT_EQ(run(5, 0), 17);
-  EXPECT_EQ(run(-1, 1), 17);
-  EXPECT_TRUE(m.RecordedRepeat());
+  EXPECT_EQ(run(-1, 1, kStatusBadParameter), 17);
   // After a rescan there is no last filter to repeat.
   ASSERT_EQ(m.ScanPlugins(), kStatusOk);
   EXPECT_EQ(run(-1, 0), -1);

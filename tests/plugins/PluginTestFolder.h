@@ -59,6 +59,7 @@ class FakePluginHost final : public FilterPluginHost {
   }
   void SetSplashStatus(const gCString& text) override { splash.emplace_back(text.Text()); }
   gCString GetText(uint32_t id) override {
+    if (id == kTextFilterRunnerFailed) return gCString(u"The filter stopped working");
     return id == kTextSearchingPlugins ? gCString(u"Looking for filters") : gCString();
   }
 

@@ -28,5 +28,12 @@ extern const char kPeerEmulator[];
 
 // The filter plug-in modules the plug-in tests build.
 extern const char kPluginFixtures[];
+// The fixture modules of filter runs, in a folder of their own.
+extern const char kRunFixtures[];
+// The filter runner the build made, a runner of the tests that breaks the protocol, and the
+// emulator both run under ("-" for none).
+extern const char kFilterRunner[];
+extern const char kFakeFilterRunner[];
+extern const char kRunnerEmulator[];
 
 }  // namespace testpaths

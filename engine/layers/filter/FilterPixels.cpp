@@ -20,6 +20,7 @@ namespace filterpixels {
 namespace {
 
 using channelpixels::GetSample;
+using channelpixels::IsGreyMode;
 using channelpixels::PixelAddress;
 using channelpixels::PutSample;
 using channelpixels::StoreColour;
@@ -141,6 +142,40 @@ uint16_t SampleMask(const SideReader& s, double fx, double fy) {
   const auto y =
       static_cast<int32_t>(std::clamp(std::lround(fy), 0L, static_cast<long>(s.Height() - 1)));
   return s.Mask(x, y);
+}
+
+// The common read, 8-bit colour samples from a run image: its pixels already lie in the
+// plug-in's byte order (red, green, blue, alpha), so each sample is a byte of the pixel, and a
+// clear pixel gives 0s, as StoreColour makes them. Row by row instead of a call per pixel.
+void ReadRunPixels(const ChannelRequest& r, CImageBase& image, const IRect& area) {
+  const CPSFilterImageBuffer& b = *r.buffer;
+  const uint8_t* pixels = image.GetPixels();
+  const int64_t stride = image.GetStride();
+  const int32_t first = r.firstPlane;
+  const int32_t count = r.lastPlane - r.firstPlane + 1;
+  const size_t step = b.samples;
+  const int32_t width = area.right - area.left;
+  for (int32_t by = area.top; by < area.bottom; ++by) {
+    const uint8_t* from = pixels + static_cast<int64_t>(by + r.rect.top) * stride +
+                          static_cast<int64_t>(area.left + r.rect.left) * 4;
+    uint8_t* to = PixelAddress(b, area.left, by);
+    if (first == 0 && count == 3 && step == 3) {
+      // Red, green and blue, the planes nearly every filter asks for.
+      for (int32_t i = 0; i < width; ++i, from += 4, to += 3) {
+        uint32_t v;
+        std::memcpy(&v, from, 4);
+        if ((v >> 24) == 0) v = 0;
+        to[0] = static_cast<uint8_t>(v);
+        to[1] = static_cast<uint8_t>(v >> 8);
+        to[2] = static_cast<uint8_t>(v >> 16);
+      }
+      continue;
+    }
+    for (int32_t i = 0; i < width; ++i, from += 4, to += step) {
+      const uint8_t keep = from[3] != 0 ? 0xFF : 0;
+      for (int32_t k = 0; k < count; ++k) to[k] = static_cast<uint8_t>(from[first + k] & keep);
+    }
+  }
 }
 
 }  // namespace
@@ -412,6 +447,11 @@ gCStatus TransferImage(const ChannelRequest& request, const ImageSide& side, uin
                                         IRect{0, 0, buffer.width, buffer.height});
     buffer.area = area;
     const bool packed = side.image && side.image->GetBitsPerPixel() == 24;
+    if (!write && side.image && !packed && !side.canvasOrder && buffer.sampleBytes == 1 &&
+        !IsGreyMode(buffer.mode)) {
+      ReadRunPixels(request, *side.image, area);
+      return kStatusOk;
+    }
     for (int32_t by = area.top; by < area.bottom; ++by) {
       for (int32_t bx = area.left; bx < area.right; ++bx) {
         const int32_t x = bx + rect.left, y = by + rect.top;

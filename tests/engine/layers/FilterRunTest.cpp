@@ -264,6 +264,54 @@ TEST(FilterRun, ChannelTransfersOfTheCompositeTheRunAndBadDescriptions) {
   EXPECT_EQ(p.Layers().TransferFilterChannels(&t, 0), kStatusBadParameter);
 }
 
+TEST(FilterRun, ReadsOfTheRunLayerGiveItsBytesPlaneByPlaneAndNothingForClearPixels) {
+  TestPainting p(3, 2);
+  p.Fill(0, {0, 0, 3, 2}, Cell(0x80112233u));
+  p.Fill(0, {1, 1, 2, 2}, Cell(0x00445566u));  // clear: its colour is not shown
+  const FilterLayerRequest r = FilterOpen(p, 0);
+  struct Case {
+    int32_t first, last;
+    uint32_t samples;
+    std::vector<uint8_t> pixel;  // an opaque-enough pixel
+    std::vector<uint8_t> clear;  // the clear one
+  };
+  const Case cases[] = {
+      {0, 2, 3, {0x11, 0x22, 0x33}, {0, 0, 0}},
+      {0, 3, 4, {0x11, 0x22, 0x33, 0x80}, {0, 0, 0, 0}},
+      {1, 2, 2, {0x22, 0x33}, {0, 0}},
+      {3, 3, 1, {0x80}, {0}},
+      // A sample past the planes asked for is left as it was.
+      {0, 2, 4, {0x11, 0x22, 0x33, 0xEE}, {0, 0, 0, 0xEE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first * 10 + c.last);
+    std::vector<uint8_t> bytes(c.samples * 3 * 2 + 4, 0xEE);
+    CPSFilterImageBuffer buffer;
+    buffer.data = bytes.data();
+    buffer.width = 3;
+    buffer.height = 2;
+    buffer.samples = c.samples;
+    buffer.rowBytes = c.samples * 3 + 2;  // rows padded
+    buffer.mode = kChannelModeColour8;
+    LayerChannelRequest t;
+    t.layerIndex = 0;
+    t.channel.buffer = &buffer;
+    t.channel.firstPlane = c.first;
+    t.channel.lastPlane = c.last;
+    t.channel.rect = IRect{0, 0, 3, 2};
+    ASSERT_EQ(p.Layers().TransferFilterChannels(&t, 0), kStatusOk);
+    auto at = [&](int32_t x, int32_t y) {
+      const uint8_t* q = bytes.data() + y * buffer.rowBytes + x * c.samples;
+      return std::vector<uint8_t>(q, q + c.samples);
+    };
+    EXPECT_EQ(at(0, 0), c.pixel);
+    EXPECT_EQ(at(2, 1), c.pixel);
+    EXPECT_EQ(at(1, 1), c.clear);
+    EXPECT_EQ(bytes[buffer.rowBytes - 1], 0xEE) << "the row's padding";
+  }
+  (void)r;
+}
+
 TEST(FilterRun, OnlyPaintLayersOpenAndRefusalsChangeNothing) {
   TestPainting p(4, 4, "pepo");
   for (const int32_t index : {1, 3, 9}) {

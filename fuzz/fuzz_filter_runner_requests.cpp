@@ -1,0 +1,144 @@
+// Any bytes as what a filter runner sends the program: cut into records and answered against a
+// small painting with an opened filter run. The mapping is an exact heap block, so a request
+// that reached past it, or past the layer, would be caught by the sanitizer; the loop ends at the
+// bytes' end, so nothing can hang.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSeeds.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/filter/FilterRequests.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "plugins/abi/RunnerProtocol.h"
+#include "plugins/host/RunnerRequests.h"
+
+// Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
+// program survives.
+
+namespace {
+
+using runnerproto::Record;
+
+constexpr int32_t kWidth = 20;
+constexpr int32_t kHeight = 12;
+
+class Forwarder final : public gCCmdTarget {
+ public:
+  explicit Forwarder(CLayerManager* layers) : layers_(layers) {}
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id < kMsgFilterOpen || id > kMsgFilterDescribeLayer) return 0;
+    return layers_->HandleMessage(id, a, b, flag);
+  }
+
+ private:
+  CLayerManager* layers_;
+};
+
+struct Stand {
+  Stand() : forwarder(&canvas.GetLayerManager()) {
+    (void)canvas.Init();
+    CProjectInfo painting;
+    painting.width = kWidth;
+    painting.height = kHeight;
+    (void)canvas.SetUp(&painting);
+    const IRect all{0, 0, kWidth, kHeight};
+    const PaintCell cell{0xFF336699u, 0, 0, 0};
+    if (auto* layer = dynamic_cast<CLayer*>(canvas.GetLayerManager().GetLayer(0))) {
+      CPaintCellNav nav(&layer->Cells(), &all);
+      nav.Fill(&cell);
+    }
+    SetEngineCommandTarget(&forwarder);
+    target.keepFlag = 1;
+    (void)forwarder.ForwardToEngineNoFlag(
+        kMsgFilterOpen, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&target)));
+  }
+  CCanvas canvas;
+  Forwarder forwarder;
+  FilterLayerRequest target;
+};
+
+Stand& TheStand() {
+  static Stand stand;
+  return stand;
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<Record> records) {
+  std::vector<uint8_t> out;
+  for (const Record& r : records) {
+    uint8_t head[runnerproto::kRecordBytes];
+    runnerproto::Encode(r, head);
+    out.insert(out.end(), head, head + sizeof head);
+  }
+  return out;
+}
+
+void WriteSeeds() {
+  using namespace runnerproto;
+  Record hello;
+  hello.kind = kHello;
+  hello.values[0] = kVersion;
+  Record transfer;
+  transfer.kind = kTransfer;
+  transfer.values[kTransferRegion] = kRegionInput;
+  transfer.values[kTransferLastPlane] = 2;
+  transfer.values[kTransferMode] = 1;
+  transfer.values[kTransferRight] = kWidth;
+  transfer.values[kTransferBottom] = kHeight;
+  transfer.values[kTransferWidth] = kWidth;
+  transfer.values[kTransferHeight] = kHeight;
+  transfer.values[kTransferPlanes] = 3;
+  transfer.values[kTransferSampleBytes] = 1;
+  transfer.values[kTransferRowBytes] = kWidth * 3;
+  Record plane = transfer;
+  plane.values[kTransferRegion] = kRegionPlane;
+  plane.values[kTransferFirstPlane] = plane.values[kTransferLastPlane] = 1;
+  plane.values[kTransferPlanes] = 1;
+  plane.values[kTransferMode] = 0;
+  plane.values[kTransferRowBytes] = kWidth;
+  Record count;
+  count.kind = kLayerCount;
+  Record describe;
+  describe.kind = kDescribeLayer;
+  Record progress;
+  progress.kind = kProgress;
+  progress.values[0] = 1;
+  progress.values[1] = 4;
+  Record done;
+  done.kind = kDone;
+  WriteFuzzSeed("run", Bytes({hello, transfer, plane, progress, count, describe, done}));
+  WriteFuzzSeed("hello-only", Bytes({hello}));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  WriteSeeds();
+  (void)TheStand();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Stand& stand = TheStand();
+  if (stand.target.width != kWidth) return 0;
+  const runnerproto::Layout layout = runnerproto::MakeLayout(kWidth, kHeight, 1);
+  std::vector<uint8_t> mapping(static_cast<size_t>(layout.total));
+  RunnerRunShape shape;
+  shape.width = kWidth;
+  shape.height = kHeight;
+  RunnerRequestServer server(&stand.forwarder, shape, mapping.data(), layout);
+  RunnerInbox inbox;
+  inbox.Append(data, size);
+  Record request, reply;
+  std::vector<uint8_t> payload, out;
+  bool bad = false;
+  while (inbox.Next(&request, &payload, &bad)) {
+    const RunnerRequestServer::Answer answer = server.Handle(request, payload, &reply, &out);
+    if (answer == RunnerRequestServer::Answer::kDone ||
+        answer == RunnerRequestServer::Answer::kRefused)
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,188 @@
+#include "plugins/host/RunnerRequests.h"
+
+#include <algorithm>
+
+#include "engine/layers/filter/FilterRequests.h"
+#include "framework/core/gCCmdTarget.h"
+
+namespace {
+
+using runnerproto::Record;
+
+uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// A layer name is shown to the plug-in, never trusted to be short.
+constexpr int64_t kMaxLayerNameUnits = 1024;
+
+}  // namespace
+
+void RunnerInbox::Append(const uint8_t* bytes, size_t count) {
+  if (at_ > 0 && at_ == in_.size()) {
+    in_.clear();
+    at_ = 0;
+  }
+  in_.insert(in_.end(), bytes, bytes + count);
+}
+
+bool RunnerInbox::Next(Record* r, std::vector<uint8_t>* payload, bool* bad) {
+  if (in_.size() - at_ < runnerproto::kRecordBytes) return false;
+  *r = runnerproto::Decode(in_.data() + at_);
+  if (r->payloadBytes > runnerproto::kMaxPayload) {
+    *bad = true;
+    return false;
+  }
+  if (in_.size() - at_ - runnerproto::kRecordBytes < r->payloadBytes) return false;
+  const uint8_t* p = in_.data() + at_ + runnerproto::kRecordBytes;
+  payload->assign(p, p + r->payloadBytes);
+  at_ += runnerproto::kRecordBytes + r->payloadBytes;
+  return true;
+}
+
+RunnerRequestServer::RunnerRequestServer(gCCmdTarget* sender, const RunnerRunShape& shape,
+                                         uint8_t* mapping, const runnerproto::Layout& layout)
+    : sender_(sender), shape_(shape), mapping_(mapping), layout_(layout) {}
+
+RunnerRequestServer::Answer RunnerRequestServer::Handle(const Record& request,
+                                                        std::span<const uint8_t> payload,
+                                                        Record* reply,
+                                                        std::vector<uint8_t>* replyPayload) {
+  *reply = Record{};
+  reply->kind = runnerproto::kReply;
+  replyPayload->clear();
+  if (request.payloadBytes != payload.size()) return Answer::kRefused;
+  if (!hello_) {
+    if (request.kind != runnerproto::kHello || request.values[0] != runnerproto::kVersion ||
+        !payload.empty())
+      return Answer::kRefused;
+    hello_ = true;
+    return Answer::kNoReply;
+  }
+  const bool carriesPayload =
+      request.kind == runnerproto::kParameters || request.kind == runnerproto::kDone;
+  if (!carriesPayload && !payload.empty()) return Answer::kRefused;
+  switch (request.kind) {
+    case runnerproto::kTransfer:
+      return Transfer(request, reply);
+    case runnerproto::kLayerCount: {
+      int32_t count = 0;
+      (void)sender_->ForwardToEngineNoFlag(kMsgFilterLayerCount, 0, AsParam(&count));
+      reply->SetSigned(1, count);
+      return Answer::kReply;
+    }
+    case runnerproto::kDescribeLayer:
+      return DescribeLayer(request, reply, replyPayload);
+    case runnerproto::kProgress:
+      if (onProgress) onProgress(request.Signed(0), request.Signed(1));
+      return Answer::kNoReply;
+    case runnerproto::kParameters:
+      if (parametersSeen_ || request.values[0] > 1) return Answer::kRefused;
+      parametersSeen_ = true;
+      hasParameters_ = request.values[0] == 1;
+      parameters_.assign(payload.begin(), payload.end());
+      return Answer::kNoReply;
+    case runnerproto::kDone:
+      if (payload.size() > runnerproto::kMaxErrorBytes) return Answer::kRefused;
+      done_ = request;
+      errorText_.assign(payload.begin(), payload.end());
+      return Answer::kDone;
+    default:
+      return Answer::kRefused;
+  }
+}
+
+RunnerRequestServer::Answer RunnerRequestServer::Transfer(const Record& r, Record* reply) {
+  using namespace runnerproto;
+  const uint32_t region = r.values[kTransferRegion];
+  const int32_t first = r.Signed(kTransferFirstPlane), last = r.Signed(kTransferLastPlane);
+  const int32_t mode = r.Signed(kTransferMode), selection = r.Signed(kTransferSelection);
+  const int64_t width = r.Signed(kTransferWidth), height = r.Signed(kTransferHeight);
+  const int64_t planes = r.Signed(kTransferPlanes);
+  const uint32_t sampleBytes = r.values[kTransferSampleBytes];
+  const uint64_t rowBytes = r.values[kTransferRowBytes], offset = r.values[kTransferOffset];
+  const IRect rect{r.Signed(kTransferLeft), r.Signed(kTransferTop), r.Signed(kTransferRight),
+                   r.Signed(kTransferBottom)};
+  uint64_t start = 0, capacity = 0;
+  CPSFilterImageBuffer* kept = nullptr;
+  switch (region) {
+    case kRegionInput:
+      start = layout_.input;
+      capacity = layout_.inputBytes;
+      kept = &imageBuffer_;
+      if (mode != 1 || selection != 0 || sampleBytes != shape_.sampleBytes) return Answer::kRefused;
+      break;
+    case kRegionMask:
+      start = layout_.mask;
+      capacity = layout_.maskBytes;
+      kept = &maskBuffer_;
+      if (mode != 1 || selection != 1 || sampleBytes != 1 || first != 0 || last != 0)
+        return Answer::kRefused;
+      break;
+    case kRegionPlane:
+      start = layout_.plane;
+      capacity = layout_.planeBytes;
+      kept = &planeBuffer_;
+      if (mode != 0 || selection != 0 || sampleBytes != shape_.sampleBytes || first != last)
+        return Answer::kRefused;
+      break;
+    default:
+      return Answer::kRefused;
+  }
+  if (first < 0 || last < first || last >= shape_.channels || planes != last - first + 1)
+    return Answer::kRefused;
+  if (width < 1 || height < 1 || width > shape_.width || height > shape_.height)
+    return Answer::kRefused;
+  if (rect.left < 0 || rect.top < 0 || rect.right > shape_.width || rect.bottom > shape_.height ||
+      rect.left >= rect.right || rect.top >= rect.bottom)
+    return Answer::kRefused;
+  const uint64_t rowUsed =
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(planes) * sampleBytes;
+  // Every term below is bounded by 2^31, so the sums cannot wrap in 64 bits.
+  if (rowBytes < rowUsed || offset > capacity ||
+      rowBytes * static_cast<uint64_t>(height - 1) + rowUsed > capacity - offset)
+    return Answer::kRefused;
+
+  CPSFilterImageBuffer buffer;
+  buffer.data = mapping_ + start + offset;
+  buffer.width = static_cast<int32_t>(width);
+  buffer.height = static_cast<int32_t>(height);
+  buffer.samples = static_cast<uint32_t>(planes);
+  buffer.sampleBytes = sampleBytes;
+  buffer.rowBytes = static_cast<uint32_t>(rowBytes);
+  if (region == kRegionMask)
+    buffer.mode = kChannelModeGrey8;
+  else
+    buffer.mode = sampleBytes == 2 ? kChannelModeColour16 : kChannelModeColour8;
+  buffer.area = buffer.GetBounds();
+  *kept = buffer;
+  if (region == kRegionInput && imageBuffer) *imageBuffer = buffer;
+  if (region == kRegionMask && maskBuffer) *maskBuffer = buffer;
+  LayerChannelRequest request;
+  request.layerIndex = shape_.layerIndex;
+  request.channel.buffer = kept;
+  request.channel.firstPlane = first;
+  request.channel.lastPlane = last;
+  request.channel.rect = rect;
+  request.maskFlag = selection;
+  const auto status = static_cast<int32_t>(
+      sender_->ForwardToEngineNoFlag(kMsgFilterTransfer, 0, AsParam(&request)));
+  reply->SetSigned(0, status);
+  reply->SetSigned(1, request.transferred);
+  return Answer::kReply;
+}
+
+RunnerRequestServer::Answer RunnerRequestServer::DescribeLayer(const Record& r, Record* reply,
+                                                               std::vector<uint8_t>* out) {
+  FilterLayerDescription description;
+  description.layerIndex = r.Signed(0);
+  const auto status = static_cast<int32_t>(
+      sender_->ForwardToEngineNoFlag(kMsgFilterDescribeLayer, 0, AsParam(&description)));
+  reply->SetSigned(0, status);
+  reply->SetSigned(1, description.type);
+  const int64_t units = std::min<int64_t>(description.name.GetLength(), kMaxLayerNameUnits);
+  const char16_t* text = description.name.Text();
+  for (int64_t i = 0; i < units; ++i) {
+    out->push_back(static_cast<uint8_t>(text[i]));
+    out->push_back(static_cast<uint8_t>(text[i] >> 8));
+  }
+  return Answer::kReply;
+}

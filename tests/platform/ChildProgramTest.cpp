@@ -1,0 +1,97 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/ChildProgram.h"
+#include "platform/SharedMemory.h"
+
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string out;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  return out;
+}
+
+TEST(ChildProgram, EndsWithItsStatusOrSignal) {
+  struct Case {
+    const char* script;
+    plat::ChildState state;
+    int code;
+  };
+  const Case cases[] = {
+      {"exit 7", plat::ChildState::Exited, 7},
+      {"kill -9 $$", plat::ChildState::Signalled, 9},
+      // Nothing of the caller's environment reaches the child.
+      {"test -z \"$HOME$KOLVANE_CHILD_TEST\"", plat::ChildState::Exited, 0},
+  };
+  ::setenv("KOLVANE_CHILD_TEST", "1", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    plat::ChildProgram child;
+    ASSERT_TRUE(child.Start({"/bin/sh", "-c", c.script}, {}));
+    int code = -1;
+    EXPECT_EQ(child.Wait(20000, &code), c.state);
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(child.Running());
+    EXPECT_EQ(child.Wait(0), plat::ChildState::Gone);
+  }
+  ::unsetenv("KOLVANE_CHILD_TEST");
+}
+
+TEST(ChildProgram, GetsItsDescriptorsAsThreeAndFourAndNoOthers) {
+  int first[2], second[2], stray[2];
+  ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe(stray), 0);  // without close-on-exec
+  const std::string script = "echo one >&3; echo two >&4; echo three >&" +
+                             std::to_string(stray[1]) + " 2>/dev/null || echo closed >&4";
+  plat::ChildProgram child;
+  ASSERT_TRUE(child.Start({"/bin/sh", "-c", script}, {first[1], second[1]}));
+  ::close(first[1]);
+  ::close(second[1]);
+  ::close(stray[1]);
+  EXPECT_EQ(ReadAll(first[0]), "one\n");
+  EXPECT_EQ(ReadAll(second[0]), "two\nclosed\n");
+  EXPECT_EQ(ReadAll(stray[0]), "");
+  EXPECT_EQ(child.Wait(20000), plat::ChildState::Exited);
+  ::close(first[0]);
+  ::close(second[0]);
+  ::close(stray[0]);
+}
+
+TEST(ChildProgram, KillEndsARunningChildAndAMissingProgramNeverStarts) {
+  plat::ChildProgram child;
+  ASSERT_TRUE(child.Start({"/bin/sh", "-c", "sleep 60"}, {}));
+  EXPECT_EQ(child.Wait(0), plat::ChildState::Running);
+  child.Kill();
+  EXPECT_FALSE(child.Running());
+  plat::ChildProgram missing;
+  EXPECT_FALSE(missing.Start({"/no/such/program"}, {}));
+  EXPECT_FALSE(missing.Start({}, {}));
+  EXPECT_EQ(missing.Wait(0), plat::ChildState::Gone);
+}
+
+TEST(SharedMemory, ABlockIsZeroedAndSeenThroughASecondMapping) {
+  plat::SharedMemory block;
+  ASSERT_TRUE(block.Create(3 * 4096));
+  ASSERT_EQ(block.Size(), 3u * 4096u);
+  for (size_t i = 0; i < block.Size(); ++i) ASSERT_EQ(block.Data()[i], 0) << i;
+  std::memcpy(block.Data() + 5000, "shared", 6);
+  plat::SharedMemory other;
+  EXPECT_FALSE(other.Attach(::dup(block.Descriptor()), 4096)) << "a size that is not the block's";
+  ASSERT_TRUE(other.Attach(::dup(block.Descriptor()), 3 * 4096));
+  EXPECT_EQ(std::memcmp(other.Data() + 5000, "shared", 6), 0);
+  other.Data()[0] = 9;
+  EXPECT_EQ(block.Data()[0], 9);
+  plat::SharedMemory none;
+  EXPECT_FALSE(none.Create(0));
+  EXPECT_EQ(none.Data(), nullptr);
+}
+
+}  // namespace

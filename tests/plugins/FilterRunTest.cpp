@@ -1,0 +1,491 @@
+// Filter runs through the real runner program and the real fixture modules, on a real painting
+// of three layers, with the headless backend standing in for the keyboard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PluginTestFolder.h"
+#include "engine/layers/RenderTestSupport.h"
+#include "engine/layers/filter/FilterRequests.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/gCProgress.h"
+#include "platform/Clock.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "plugins/CPSFilterPluginManager.h"
+#include "plugins/host/FilterRunSession.h"
+#include "support/TestPaths.h"
+
+namespace filterruntest {
+
+constexpr int32_t kWidth = 300;  // two tiles across and down, the last ones cut short
+constexpr int32_t kHeight = 260;
+constexpr int32_t kLayer = 1;
+
+// Hands the layer manager its filter messages and answers the engine's notices with 0, as the
+// engine would when nothing listens.
+class LayerForwarder final : public gCCmdTarget {
+ public:
+  explicit LayerForwarder(CLayerManager* layers) : layers_(layers) {}
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == kMsgPaintingResolution) return 150;
+    if (id == kMsgFilterColour) return 0xFF102030;
+    if (id < kMsgFilterOpen || id > kMsgFilterDescribeLayer) return 0;
+    seen.push_back(id);
+    return layers_->HandleMessage(id, a, b, flag);
+  }
+  std::vector<uint32_t> seen;
+
+ private:
+  CLayerManager* layers_;
+};
+
+std::vector<std::string> Command(const char* program, const std::string& argument = "") {
+  std::vector<std::string> command;
+  if (std::string(testpaths::kRunnerEmulator) != "-") command.push_back(testpaths::kRunnerEmulator);
+  command.push_back(program);
+  if (!argument.empty()) command.push_back(argument);
+  return command;
+}
+
+uint32_t Pattern(int32_t x, int32_t y) {
+  return 0xFF000000u | static_cast<uint32_t>(x * 7 % 256) << 16 |
+         static_cast<uint32_t>(y * 5 % 256) << 8 | static_cast<uint32_t>((x + y) % 256);
+}
+
+uint32_t Inverted(uint32_t c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
+
+class FilterRunTest : public ::testing::Test {
+ protected:
+  explicit FilterRunTest(int32_t width = kWidth, int32_t height = kHeight)
+      : painting(width, height, "ppp"), forwarder(&painting.Layers()) {}
+
+  void SetUp() override {
+    plat::SetActiveBackend(&backend);
+    HeadlessMessageBoxes().Clear();
+    host.pluginFolder = testpaths::kRunFixtures;
+    manager.LoadPluginFolders();
+    ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
+    SetEngineCommandTarget(&forwarder);
+    SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
+    const int32_t w = painting.Paint(kLayer)->GetWidth(), h = painting.Paint(kLayer)->GetHeight();
+    for (int32_t y = 0; y < h && w <= kWidth; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        painting.Fill(kLayer, {x, y, x + 1, y + 1}, Cell(Pattern(x, y)));
+    before = Colours();
+  }
+  void TearDown() override {
+    SetFilterRunWatch(nullptr);
+    SetFilterRunnerCommand({});
+    SetEngineCommandTarget(nullptr);
+    plat::SetManualClock(false);
+    plat::SetActiveBackend(nullptr);
+  }
+
+  int32_t Serial(const std::string& name) {
+    for (const auto& category : manager.Categories())
+      for (const auto& filter : category->filters)
+        if (filter->name == plugintest::Text(name)) return filter->serial;
+    ADD_FAILURE() << "no filter " << name;
+    return -7;
+  }
+  CPSFilter* Filter(const std::string& name) { return manager.FindFilter(Serial(name)); }
+
+  gCStatus Run(const std::string& name, bool repeat = false, int64_t layer = kLayer) {
+    FilterRunRequest request;
+    request.layerIndex = layer;
+    request.serial = repeat ? manager.LastFilter() : Serial(name);
+    request.selectionFlag = painting.canvas.GetActiveSelectionMask() ? 1 : 0;
+    return manager.RunFilter(request, repeat);
+  }
+
+  std::vector<uint32_t> Colours() {
+    std::vector<uint32_t> out;
+    CLayer* layer = painting.Paint(kLayer);
+    for (int32_t y = 0; y < layer->GetHeight(); ++y)
+      for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+        const PaintCell* cell = layer->Cells().PeekCell(x, y);
+        out.push_back(cell ? cell->colour : 0u);
+      }
+    return out;
+  }
+
+  // The selectors the last run called, as the fixture wrote them into its parameters.
+  std::string Trace() {
+    const std::vector<uint8_t>& p = manager.FilterParameters();
+    return std::string(p.begin(), p.end());
+  }
+
+  std::vector<std::u16string> Messages() {
+    std::vector<std::u16string> out;
+    for (const auto& box : HeadlessMessageBoxes().Shown()) out.push_back(box.text);
+    return out;
+  }
+
+  // Selects the left half: a mask value of 0 is fully selected, 0xFFFF not at all.
+  void SelectLeftHalf() {
+    CImage16* mask = painting.canvas.GetSelectionMask();
+    ASSERT_NE(mask, nullptr);
+    for (int32_t y = 0; y < mask->GetHeight(); ++y)
+      for (int32_t x = 0; x < mask->GetWidth(); ++x) {
+        const uint16_t v = x < kWidth / 2 ? 0 : 0xFFFF;
+        std::memcpy(mask->GetPixels() + y * mask->GetStride() + x * 2, &v, 2);
+      }
+    painting.canvas.SetSelectionOn(1);
+  }
+
+  plat::HeadlessBackend backend;
+  plugintest::FakePluginHost host;
+  CPSFilterPluginManager manager;
+  TestPainting painting;
+  LayerForwarder forwarder;
+  std::vector<uint32_t> before;
+};
+
+TEST_F(FilterRunTest, InversionMatchesTheLayersPixelsInEveryCase) {
+  struct Case {
+    const char* filter;
+    bool selection;
+    int32_t filterCase;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"Invert Flat", false, 1, "12344445"}, {"Invert Flat", true, 2, "12344445"},
+      {"Invert", false, 4, "12344445"},      {"Invert", true, 5, "12344445"},
+      {"Invert Wide", false, 4, "12344445"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter + std::string(c.selection ? " selected" : ""));
+    painting.canvas.SetSelectionOn(0);
+    if (c.selection) SelectLeftHalf();
+    manager.FreeFilterParameters();
+    manager.SetLastFilter(-1);
+    EXPECT_EQ(Filter(c.filter)->ChooseCase(c.selection), c.filterCase);
+    before = Colours();
+    ASSERT_EQ(Run(c.filter), kStatusOk);
+    EXPECT_EQ(Trace(), c.trace);
+    const std::vector<uint32_t> after = Colours();
+    size_t wrong = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+      const int32_t x = static_cast<int32_t>(i % kWidth);
+      const bool inside = !c.selection || x < kWidth / 2;
+      wrong += after[i] != (inside ? Inverted(before[i]) : before[i]);
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(manager.LastFilter(), Serial(c.filter));
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+TEST_F(FilterRunTest, TheRecordCarriesTheHostsValues) {
+  ASSERT_EQ(Run("Host Values"), kStatusOk);
+  // "QlmS" and "8BIM"; RGB with its transparency (case 4) in four planes; 150 ppi in 16.16;
+  // the paint colour's components times 257 and as bytes; no main window headless.
+  EXPECT_EQ(Trace(),
+            "serial 516c6d53 host 3842494d planes 4 size 300x260 filter 0,0,260,300 mode 3 "
+            "res 9830400,9830400 case 4 rates 65536,65536 mask 0,1 layer 3,3,3 transparency "
+            "1,1,1 bytes 1,1,4,4 depth 8 tiles 256,256,256,256 fore 4112,8224,12336/16,32,48,255 "
+            "sampling 1 window 0 big 260,300,260,300,300,0 space 1");
+}
+
+TEST_F(FilterRunTest, ProgressIsShownUnderTheFiltersName) {
+  struct Titles final : gCProgressHost {
+    uint32_t Broadcast(uint32_t id, uint64_t a, uint64_t) override {
+      if (id == kProgressBegan)
+        titles.emplace_back(
+            reinterpret_cast<gCProgress*>(static_cast<uintptr_t>(a))->GetTitle().Text());
+      if (id == kProgressEnded) ++ended;
+      return 0;
+    }
+    void EnterModal() override {}
+    void LeaveModal() override {}
+    uint32_t GetCursorShape() override { return 0; }
+    void SetCursorShape(uint32_t) override {}
+    std::vector<std::u16string> titles;
+    int ended = 0;
+  } progress;
+  SetProgressHost(&progress);
+  const gCStatus status = Run("Progress");
+  SetProgressHost(nullptr);
+  ASSERT_EQ(status, kStatusOk);
+  // One report for the run, made at its first progress call; the layer manager's own follow.
+  ASSERT_FALSE(progress.titles.empty());
+  EXPECT_EQ(progress.titles[0], u"Progress");
+  EXPECT_EQ(std::count(progress.titles.begin(), progress.titles.end(), u"Progress"), 1);
+  EXPECT_EQ(progress.ended, static_cast<int>(progress.titles.size()));
+  const std::vector<uint32_t> after = Colours();
+  EXPECT_EQ(after[7], Inverted(before[7]));
+}
+
+TEST(FilterResults, EachPluginResultHasItsStatusAndText) {
+  struct Case {
+    int16_t result;
+    gCStatus status;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {0, kStatusOk, u""},
+      {-128, kStatusCancelled, u"User has cancelled operation.\nwhy"},
+      {-111, kStatusNoMemory, u"Not enough memory to perform action.\nwhy"},
+      {-109, kStatusNoMemory, u"Not enough memory to perform action.\nwhy"},
+      {-108, kStatusNoMemory, u"Not enough memory to perform action.\nwhy"},
+      {-50, kStatusBadParameter, u"Bad parameter has been passed.\nwhy"},
+      {-23, kStatusOpenFailed, u"An error occurred opening the requested file.\nwhy"},
+      {1, kStatusFailure, u"Generic Failure.\nwhy"},
+      {-1, kStatusFailure, u"Generic Failure.\nwhy"},
+      {32767, kStatusFailure, u"Generic Failure.\nwhy"},
+  };
+  for (const Case& c : cases) {
+    HeadlessMessageBoxes().Clear();
+    EXPECT_EQ(CPSFilter::ReportResult(c.result, gCString(u"why")), c.status) << c.result;
+    if (c.status == kStatusOk) {
+      EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
+    } else {
+      ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u) << c.result;
+      EXPECT_EQ(HeadlessMessageBoxes().Shown()[0].text, c.text) << c.result;
+    }
+  }
+  for (const int16_t io : {-46, -45, -43, -39, -36, -34, -20, -19}) {
+    HeadlessMessageBoxes().Clear();
+    EXPECT_EQ(CPSFilter::ReportResult(io, gCString()), kStatusReadWrite) << io;
+    ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(HeadlessMessageBoxes().Shown()[0].text,
+              u"An error occurred on attempting to read/write data from/to a file stream.");
+  }
+}
+
+TEST_F(FilterRunTest, OnePlaneAtATimeSwitchesToPlanesOnceAndGivesTheSameResult) {
+  ASSERT_EQ(Run("One Plane"), kStatusOk);
+  EXPECT_EQ(Trace(), "1234445");
+  const std::vector<uint32_t> after = Colours();
+  for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], Inverted(before[i])) << i;
+}
+
+TEST_F(FilterRunTest, OutcomesOfRunsThatEndEarly) {
+  struct Case {
+    const char* filter;
+    const char* trace;
+    bool kept;  // the parameters survive the run
+    std::u16string message;
+    bool changed;
+  };
+  const Case cases[] = {
+      // Empty rectangles after start: finish at once.
+      {"Empty", "1235", true, u"", false},
+      // Planes past the channels or below 0: no continue call, finish still called.
+      {"High Plane", "1235", true, u"", false},
+      {"Negative Plane", "1235", true, u"", false},
+      // An out rectangle past the layer gets no pointer: the loop ends, finish is called.
+      {"Outside", "1235", true, u"", false},
+      // -50 from a continue call: finish runs (its text shows), the parameters go.
+      {"Bad Parameter", "", false, u"Bad parameter has been passed.\nfinish was run", false},
+      // -108 from finish after a good loop is success.
+      {"Finish Memory", "", false, u"", true},
+      // -128 from the options call: cancelled, nothing applied.
+      {"Cancel Options", "1", true, u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    HeadlessMessageBoxes().Clear();
+    manager.FreeFilterParameters();
+    const std::vector<uint32_t> start = Colours();
+    EXPECT_EQ(Run(c.filter), kStatusOk);
+    if (c.trace[0] != 0) {
+      EXPECT_EQ(Trace(), c.trace);
+    }
+    EXPECT_EQ(manager.HasFilterParameters(), c.kept || std::string(c.filter) == "Finish Memory");
+    const std::vector<std::u16string> shown = Messages();
+    if (c.message.empty()) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], c.message);
+    }
+    EXPECT_EQ(Colours() != start, c.changed);
+  }
+}
+
+TEST_F(FilterRunTest, ParametersComeBackToTheSameFilterOnly) {
+  auto red = [&] { return (Colours()[0] >> 16) & 255u; };
+  ASSERT_EQ(Run("Keeper"), kStatusOk);
+  EXPECT_EQ(red(), 1u);
+  ASSERT_EQ(Run("", true), kStatusOk);  // the repeat
+  EXPECT_EQ(red(), 2u);
+  ASSERT_EQ(Run("Keeper"), kStatusOk);  // a fresh run of the same filter
+  EXPECT_EQ(red(), 3u);
+  ASSERT_EQ(Run("Keeper Two"), kStatusOk);  // another filter starts with none
+  EXPECT_EQ(red(), 1u);
+  ASSERT_EQ(Run("Keeper"), kStatusOk);
+  EXPECT_EQ(red(), 1u);
+  // The rest of the layer stayed.
+  const std::vector<uint32_t> after = Colours();
+  EXPECT_TRUE(std::equal(after.begin() + 1, after.end(), before.begin() + 1));
+
+  // After a rescan there is no last filter: repeating runs nothing.
+  ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
+  forwarder.seen.clear();
+  FilterRunRequest repeat;
+  repeat.layerIndex = kLayer;
+  repeat.serial = -1;
+  EXPECT_EQ(manager.HandleMessage(kMsgFilterRun, 0, reinterpret_cast<uint64_t>(&repeat), 1), 0);
+  EXPECT_TRUE(forwarder.seen.empty());
+}
+
+TEST_F(FilterRunTest, ALayerTheLayerManagerRefusesRunsNothing) {
+  EXPECT_EQ(Run("Invert", false, 7), kStatusOk);
+  EXPECT_EQ(forwarder.seen, std::vector<uint32_t>{kMsgFilterOpen});
+  EXPECT_FALSE(manager.HasFilterParameters());
+  EXPECT_EQ(manager.LastFilter(), -1);
+  FilterRunRequest unknown;
+  unknown.layerIndex = kLayer;
+  unknown.serial = 99999;
+  EXPECT_EQ(manager.RunFilter(unknown, false), kStatusBadParameter);
+}
+
+TEST_F(FilterRunTest, EscapeStopsBeforeTheNextContinueAndDiscardsTheImage) {
+  bool sent = false;
+  SetFilterRunWatch([&] {
+    if (sent) return;
+    sent = true;
+    plat::Message key;
+    key.id = 0x100;
+    key.w = 27;
+    backend.Queue().Post(key);
+  });
+  ASSERT_EQ(Run("Progress"), kStatusOk);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(Filter("Progress")->abort, 1);
+  const std::string trace = Trace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '5') << trace;
+  EXPECT_EQ(Colours(), before);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(backend.Queue().Size(), 0u) << "the Escape key-down was taken";
+}
+
+TEST_F(FilterRunTest, APluginThatCrashesOrAbortsFailsTheRunAndLeavesThePainting) {
+  for (const char* name : {"Null Write", "Abort"}) {
+    SCOPED_TRACE(name);
+    HeadlessMessageBoxes().Clear();
+    forwarder.seen.clear();
+    EXPECT_EQ(Run(name), kStatusFailure);
+    EXPECT_EQ(Colours(), before);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], u"Generic Failure.\nThe filter stopped working");
+    EXPECT_EQ(forwarder.seen.back(), kMsgFilterEnd);
+  }
+  // The program runs on: the next run works.
+  ASSERT_EQ(Run("Invert Flat"), kStatusOk);
+  EXPECT_EQ(Colours()[5], Inverted(before[5]));
+}
+
+TEST_F(FilterRunTest, ALoopingPluginIsKilledThreeSecondsAfterEscape) {
+  plat::SetManualClock(true, 1000000);
+  int passes = 0;
+  bool sent = false;
+  SetFilterRunWatch([&] {
+    ++passes;
+    if (!sent && passes > 20) {
+      sent = true;
+      backend.InjectKey(27, true);
+    } else if (sent) {
+      plat::AdvanceManualClock(500 * 1000);
+    }
+  });
+  EXPECT_EQ(Run("Loop"), kStatusOk);
+  backend.InjectKey(27, false);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(Filter("Loop")->abort, 1);
+  EXPECT_EQ(Colours(), before);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(FilterRunTest, AMissingEntryPointRunsNothing) {
+  EXPECT_EQ(Run("Missing Entry"), kStatusOk);
+  EXPECT_EQ(Colours(), before);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
+  const char* modes[] = {
+      "silent-exit",        "wrong-version",           "no-hello",
+      "rect-outside",       "negative-rect",           "row-overflow",
+      "offset-past-region", "plane-past-channels",     "planes-disagree",
+      "region-unknown",     "buffer-wider-than-layer", "huge-payload",
+      "unknown-kind",       "payload-on-transfer",     "long-error-text",
+      "die-after-hello",    "two-parameters",          "short-record",
+  };
+  for (const char* mode : modes) {
+    SCOPED_TRACE(mode);
+    HeadlessMessageBoxes().Clear();
+    SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, mode));
+    EXPECT_EQ(Run("Invert Flat"), kStatusFailure);
+    EXPECT_EQ(Colours(), before);
+    EXPECT_EQ(Messages().size(), 1u);
+  }
+}
+
+// A layer manager that opens runs on a layer of the given size and notes what it is sent.
+TEST_F(FilterRunTest, TheRunnerLearnsTheLayersCountAndDescriptions) {
+  SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, "ask-layers"));
+  ASSERT_EQ(Run("Invert Flat"), kStatusOk);
+  FilterLayerDescription layer;
+  layer.layerIndex = 1;
+  ASSERT_EQ(painting.Layers().DescribeLayer(&layer), kStatusOk);
+  EXPECT_EQ(Trace(), "count 3 status 0 type " + std::to_string(layer.type) + " name " +
+                         std::string(layer.name.ToUtf8().CStr()));
+  EXPECT_EQ(Colours(), before) << "a runner that wrote nothing changes nothing";
+  EXPECT_TRUE(Messages().empty());
+}
+
+class SizedLayers final : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    seen.push_back(id);
+    auto* target = reinterpret_cast<FilterLayerRequest*>(static_cast<uintptr_t>(b));
+    if (id == kMsgFilterOpen) {
+      target->width = width;
+      target->height = height;
+      target->bitsPerPixel = 32;
+      target->bitsPerChannel = 8;
+    }
+    if (id == kMsgFilterEnd) endedWidth = target->width;
+    return 0;
+  }
+  int32_t width = 0, height = 0, endedWidth = -1;
+  std::vector<uint32_t> seen;
+};
+
+TEST(FilterRunLimits, ALayerPastTheRecordsSixteenBitsIsRefusedBeforeTheRunnerStarts) {
+  plugintest::FakePluginHost host;
+  host.pluginFolder = testpaths::kRunFixtures;
+  CPSFilterPluginManager manager;
+  manager.LoadPluginFolders();
+  ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
+  // A runner that would fail the run if it were started.
+  SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, "silent-exit"));
+  HeadlessMessageBoxes().Clear();
+  struct Case {
+    int32_t width, height;
+  };
+  for (const Case c : {Case{40000, 2}, Case{2, 32768}}) {
+    SizedLayers layers;
+    layers.width = c.width;
+    layers.height = c.height;
+    SetEngineCommandTarget(&layers);
+    FilterRunRequest request;
+    request.serial = manager.Categories().front()->filters.front()->serial;
+    EXPECT_EQ(manager.RunFilter(request, false), kStatusBadParameter);
+    EXPECT_EQ(layers.seen, (std::vector<uint32_t>{kMsgFilterOpen, kMsgFilterEnd}));
+    EXPECT_EQ(layers.endedWidth, 0) << "the working copy is discarded";
+  }
+  EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
+  EXPECT_EQ(manager.LastFilter(), -1);
+  SetEngineCommandTarget(nullptr);
+  SetFilterRunnerCommand({});
+}
+
+}  // namespace filterruntest

@@ -1,0 +1,175 @@
+// A runner that breaks the protocol in the way its one argument names, to show that the program
+// refuses each such request and ends the run as failed without touching the painting.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugins/abi/RunnerProtocol.h"
+
+namespace {
+
+using runnerproto::Record;
+
+void SendRaw(const void* p, size_t n) { (void)::send(3, p, n, MSG_NOSIGNAL); }
+
+void SendRecord(Record r, const std::vector<uint8_t>& payload = {}, int64_t statedBytes = -1) {
+  r.payloadBytes =
+      statedBytes >= 0 ? static_cast<uint32_t>(statedBytes) : static_cast<uint32_t>(payload.size());
+  uint8_t head[runnerproto::kRecordBytes];
+  runnerproto::Encode(r, head);
+  SendRaw(head, sizeof head);
+  if (!payload.empty()) SendRaw(payload.data(), payload.size());
+}
+
+void Hello(uint32_t version = runnerproto::kVersion) {
+  Record r;
+  r.kind = runnerproto::kHello;
+  r.values[0] = version;
+  SendRecord(r);
+}
+
+// A transfer of the whole 8 x 8 test layer into the input region, then `edit` changes it.
+Record Transfer() {
+  using namespace runnerproto;
+  Record r;
+  r.kind = kTransfer;
+  r.values[kTransferRegion] = kRegionInput;
+  r.values[kTransferFirstPlane] = 0;
+  r.values[kTransferLastPlane] = 2;
+  r.values[kTransferMode] = 1;
+  r.values[kTransferRight] = 8;
+  r.values[kTransferBottom] = 8;
+  r.values[kTransferWidth] = 8;
+  r.values[kTransferHeight] = 8;
+  r.values[kTransferPlanes] = 3;
+  r.values[kTransferSampleBytes] = 1;
+  r.values[kTransferRowBytes] = 24;
+  return r;
+}
+
+void Wait() {
+  uint8_t buffer[256];
+  (void)::recv(3, buffer, sizeof buffer, 0);
+}
+
+bool ReadAll(uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::recv(3, p, n, 0);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// One whole record from the program.
+Record Receive(std::vector<uint8_t>* payload) {
+  uint8_t head[runnerproto::kRecordBytes];
+  if (!ReadAll(head, sizeof head)) ::_exit(5);
+  const Record r = runnerproto::Decode(head);
+  payload->resize(r.payloadBytes);
+  if (!payload->empty() && !ReadAll(payload->data(), payload->size())) ::_exit(5);
+  return r;
+}
+
+// Asks for the layer count and layer 1's description and hands the answers back as its
+// parameters, then ends the run as done.
+int AskLayers() {
+  using namespace runnerproto;
+  std::vector<uint8_t> payload;
+  (void)Receive(&payload);  // the start record
+  Record count;
+  count.kind = kLayerCount;
+  SendRecord(count);
+  const Record counted = Receive(&payload);
+  Record describe;
+  describe.kind = kDescribeLayer;
+  describe.values[0] = 1;
+  SendRecord(describe);
+  const Record described = Receive(&payload);
+  std::string text = "count " + std::to_string(counted.Signed(1)) + " status " +
+                     std::to_string(described.Signed(0)) + " type " +
+                     std::to_string(described.Signed(1)) + " name ";
+  for (size_t i = 0; i + 1 < payload.size(); i += 2) text.push_back(static_cast<char>(payload[i]));
+  Record params;
+  params.kind = kParameters;
+  params.values[0] = 1;
+  SendRecord(params, std::vector<uint8_t>(text.begin(), text.end()));
+  Record done;
+  done.kind = kDone;
+  SendRecord(done);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace runnerproto;
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "silent-exit") return 0;
+  if (mode == "wrong-version") {
+    Hello(99);
+  } else if (mode == "no-hello") {
+    SendRecord(Transfer());
+  } else {
+    Hello();
+  }
+  if (mode == "ask-layers") return AskLayers();
+  Wait();  // the start record
+  Record t = Transfer();
+  if (mode == "rect-outside") {
+    t.values[kTransferRight] = 9;
+  } else if (mode == "negative-rect") {
+    t.SetSigned(kTransferLeft, -1);
+  } else if (mode == "row-overflow") {
+    t.values[kTransferRowBytes] = 0x7FFFFFFF;
+  } else if (mode == "offset-past-region") {
+    t.values[kTransferOffset] = 0xFFFFFFF0u;
+  } else if (mode == "plane-past-channels") {
+    t.values[kTransferLastPlane] = 4;
+    t.values[kTransferPlanes] = 5;
+  } else if (mode == "planes-disagree") {
+    t.values[kTransferPlanes] = 1;
+  } else if (mode == "region-unknown") {
+    t.values[kTransferRegion] = 7;
+  } else if (mode == "buffer-wider-than-layer") {
+    t.values[kTransferWidth] = 9;
+  } else if (mode == "huge-payload") {
+    Record p;
+    p.kind = kParameters;
+    SendRecord(p, {}, 0xFFFFFFFF);
+  } else if (mode == "unknown-kind") {
+    t.kind = 77;
+  } else if (mode == "payload-on-transfer") {
+    SendRecord(t, {1, 2, 3});
+    Wait();
+    return 0;
+  } else if (mode == "long-error-text") {
+    Record d;
+    d.kind = kDone;
+    SendRecord(d, std::vector<uint8_t>(300, 'x'));
+    Wait();
+    return 0;
+  } else if (mode == "die-after-hello") {
+    return 3;
+  } else if (mode == "two-parameters") {
+    Record p;
+    p.kind = kParameters;
+    SendRecord(p);
+    SendRecord(p);
+    Wait();
+    return 0;
+  } else if (mode == "short-record") {
+    uint8_t half[10] = {};
+    SendRaw(half, sizeof half);
+    return 0;
+  }
+  if (mode != "silent-exit") {
+    SendRecord(t);
+    Wait();
+  }
+  return 0;
+}
