@@ -76,12 +76,12 @@ inline CImage* Disc(int32_t side, uint32_t rgb) {
   });
 }
 
-// A dome of relief: highest at the centre.
+// A bevelled disc of relief: flat on top, falling steeply over its outer eight pixels.
 inline CImage8* Dome(int32_t side) {
   return Paint8(side, side, [side](int32_t x, int32_t y) {
     const double c = (side - 1) / 2.0;
-    const double d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / (side / 2.0);
-    return static_cast<int32_t>(std::max(0.0, 1.0 - d * d) * 255.0);
+    const double d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+    return static_cast<int32_t>(std::clamp((side / 2.0 - 1.0 - d) * 32.0, 0.0, 255.0));
   });
 }
 
