@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "content/stickers/detail/StickerDrawing.h"
 #include "content/stickers/stickers/CSticker.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/PlacedSticker.h"
-#include "content/stickers/detail/StickerDrawing.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "framework/core/SinCosTable.h"
 #include "framework/core/WorkerJob.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/stickers/detail/StickerDrawing.h"
 #include "content/stickers/stickers/CSticker.h"
 #include "content/stickers/stickers/PlacedSticker.h"
-#include "content/stickers/detail/StickerDrawing.h"
 #include "engine/layers/render/SurfaceLighting.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "content/stickers/detail/StickerSheetTags.h"
 #include "content/stickers/stickers/CSticker.h"
 #include "content/stickers/stickers/CStickerSheet.h"
-#include "content/stickers/detail/StickerSheetTags.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/Uuid.h"
