@@ -196,6 +196,29 @@ void BM_StickerSheetRead(benchmark::State& state) {
 }
 BENCHMARK(BM_StickerSheetRead)->Unit(benchmark::kMillisecond);
 
+// The same PNG files through our image loader alone, into images of the slots' depths: what
+// of the read is the loader's and what the sheet record's.
+void BM_LoaderPayloads(benchmark::State& state) {
+  WrittenSheet w;
+  if (!w.ok) state.SkipWithError("set-up failed");
+  for (auto _ : state) {
+    for (size_t i = 0; i < w.payloads.size(); ++i) {
+      CMemBlock block;
+      (void)block.SetSize(w.payloads[i].size(), 0);
+      std::memcpy(block.GetData(), w.payloads[i].data(), w.payloads[i].size());
+      std::unique_ptr<CImageBase> image;
+      if (i % 2 == 1 && i + 1 < w.payloads.size())
+        image = std::make_unique<CImage8>();
+      else
+        image = std::make_unique<CImage>();
+      if (LoadImageFromMemory(&block, image.get()) != kStatusOk) state.SkipWithError("load failed");
+      benchmark::DoNotOptimize(image.get());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * w.file.GetSize());
+}
+BENCHMARK(BM_LoaderPayloads)->Unit(benchmark::kMillisecond);
+
 // The same PNG files decoded by libpng into buffers of their own formats.
 void BM_LibpngPayloadsPeer(benchmark::State& state) {
   WrittenSheet w;

@@ -8,6 +8,7 @@
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/Uuid.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -95,10 +96,20 @@ gCStatus WriteImageRecord(gCStream* stream, uint32_t tag, CImageBase* image) {
 }
 
 gCStatus ReadImagePayload(gCStream* stream, int64_t size, CImageBase* image) {
-  const int64_t end = stream->Tell() + size;
-  CMemBlock block;
-  gCStatus status = ReadBlock(stream, size, &block);
-  if (status == kStatusOk) status = LoadImageFromMemory(&block, image);
+  const int64_t at = stream->Tell();
+  const int64_t end = at + size;
+  gCStatus status = kStatusOk;
+  // A memory stream's payload is decoded where it lies (the caller has bounded it by the
+  // stream's length); a file's is read into a block first.
+  auto* memory = dynamic_cast<gCMemFile*>(stream);
+  if (memory && memory->GetData() && at >= 0 && end <= memory->GetSize()) {
+    gCOSMemBlock view(memory->GetData() + at, uint64_t(size));
+    status = LoadImageFromMemory(&view, image);
+  } else {
+    CMemBlock block;
+    status = ReadBlock(stream, size, &block);
+    if (status == kStatusOk) status = LoadImageFromMemory(&block, image);
+  }
   const gCStatus seek = stream->Seek(uint64_t(end));
   return status != kStatusOk ? status : seek;
 }

@@ -89,15 +89,20 @@ void MakeCoin(CStickerSheet& sheet) {
   sheet.GetSticker(0)->SetSheetPosition({0.5f, 0.5f});
 }
 
+// The coin a little turned and shrunk, its shadow as placed stickers start.
+void PlaceCoin(PlacedSticker& placed, CStickerSheet& sheet) {
+  placed.sheet = &sheet;
+  placed.position = {48.0f, 46.0f};
+  placed.rotation = 0.05f;
+  placed.scale = 0.9f;
+}
+
 TEST(StickerGolden, LitStickerWithReliefShineMetalAndGlints) {
   GoldenLights lights;
   CStickerSheet sheet;
   MakeCoin(sheet);
   PlacedSticker placed;
-  placed.sheet = &sheet;
-  placed.position = {48.0f, 46.0f};
-  placed.rotation = 0.05f;
-  placed.scale = 0.9f;
+  PlaceCoin(placed, sheet);
   ASSERT_EQ(DrawStickerImage(&placed, 0), 0u);
   ASSERT_NE(placed.image, nullptr);
   EXPECT_TRUE(golden::MatchesGolden(*OverChecks(placed.image), GoldenPath("sticker_lit")));
@@ -108,10 +113,7 @@ TEST(StickerGolden, RecolouredAndMirrored) {
   CStickerSheet sheet;
   MakeCoin(sheet);
   PlacedSticker placed;
-  placed.sheet = &sheet;
-  placed.position = {48.0f, 46.0f};
-  placed.rotation = 0.05f;
-  placed.scale = 0.9f;
+  PlaceCoin(placed, sheet);
   placed.hueShift = 0.45f;
   placed.saturationShift = -0.2f;
   placed.lightnessShift = 0.05f;
