@@ -140,9 +140,16 @@ gCStatus CSticker::Read(gCStream* stream, int64_t size) {
           image = new CImage();
         else
           image = new CImage8();
-        if (image && (stickerfile::ReadImagePayload(stream, record.size, image) != kStatusOk ||
-                      SetImage(int32_t(slot), image) != kStatusOk))
-          delete image;
+        status =
+            image ? stickerfile::ReadImagePayload(stream, record.size, image) : kStatusNoMemory;
+        if (status == kStatusOk) status = SetImage(int32_t(slot), image);
+        if (status != kStatusOk) delete image;
+        // An image that does not decode leaves its slot empty; one without memory fails the
+        // sticker, which would otherwise come back short of a slot.
+        if (status == kStatusNoMemory) {
+          (void)stream->Seek(uint64_t(end));  // the read fails whether or not the seek does
+          return status;
+        }
       } else if (record.tag == stickertags::kPosition && record.size >= 8) {
         FPoint p;
         if (stream->ReadFPoint(&p) == kStatusOk)

@@ -48,8 +48,9 @@ class CSticker : public gCBaseObject {
   // One sticker record: each slot's image as a PNG, then the position.
   gCStatus Write(gCStream* stream) const;
   // One sticker record whose `size` counts its 12-byte head, the stream standing at the head.
-  // kStatusReadWrite for a record that is not one or does not fit; a slot whose image does
-  // not decode stays empty. The stream is left at the record's end.
+  // kStatusReadWrite for a record that is not one or does not fit, kStatusNoMemory when a slot
+  // cannot be had; a slot whose image does not decode stays empty. The stream is left at the
+  // record's end.
   gCStatus Read(gCStream* stream, int64_t size);
 
  private:

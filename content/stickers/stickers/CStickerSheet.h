@@ -74,7 +74,8 @@ class CStickerSheet : public gCBaseObject {
   gCStatus Write(gCStream* stream, bool withHeader);
   // A sheet record at the position, with or without the header; the sheet is cleared first.
   // A refused or damaged record inside is passed over; kStatusReadWrite for a record that is
-  // not a sheet, runs past the stream, or leaves the sheet without a size.
+  // not a sheet, runs past the stream, or leaves the sheet without a size; kStatusNoMemory
+  // when memory runs out for any part of it.
   gCStatus Read(gCStream* stream);
   // Id, sheet size and sheet image from the front of a sheet file, without the stickers.
   static gCStatus ReadSummary(gCStream* stream, StickerSheetSummary* summary);
@@ -103,7 +104,7 @@ class CStickerSheet : public gCBaseObject {
   // Draws every sticker into a new sheet image of the sheet's proportions.
   gCStatus DrawSheetImage();
   gCStatus ReadRecords(gCStream* stream, int64_t end);
-  void HandleRecord(gCStream* stream, uint32_t tag, int64_t size, int64_t head);
+  gCStatus HandleRecord(gCStream* stream, uint32_t tag, int64_t size, int64_t head);
   void PlaceInGrid();
 
   gCArray<CSticker*> stickers_;

@@ -196,48 +196,54 @@ gCStatus CStickerSheet::ReadRecords(gCStream* stream, int64_t end) {
       (void)stream->Seek(uint64_t(end));  // the read fails whether or not the seek does
       return status != kStatusOk ? status : kStatusReadWrite;
     }
-    HandleRecord(stream, record.tag, record.size, at);
+    if (HandleRecord(stream, record.tag, record.size, at) == kStatusNoMemory) {
+      (void)stream->Seek(uint64_t(end));  // the read fails whether or not the seek does
+      return kStatusNoMemory;
+    }
     at += int64_t(kChunkHeaderSize) + record.size;
     if ((status = stream->Seek(uint64_t(at))) != kStatusOk) return status;
   }
   return kStatusOk;
 }
 
-// One record of the sheet; whatever it holds, a refusal here never stops the sheet.
-void CStickerSheet::HandleRecord(gCStream* stream, uint32_t tag, int64_t size, int64_t head) {
+// One record of the sheet. A refused or damaged record never stops the sheet; only memory
+// running out does (kStatusNoMemory), as a sheet read without it would silently lack stickers.
+gCStatus CStickerSheet::HandleRecord(gCStream* stream, uint32_t tag, int64_t size, int64_t head) {
   using namespace stickertags;
   switch (tag) {
     case kGrid: {
       IPoint grid;
       if (size >= 8 && stream->ReadIPoint(&grid) == kStatusOk)
         grid_ = {std::clamp(grid.x, 1, kMaxGrid), std::clamp(grid.y, 1, kMaxGrid)};
-      break;
+      return kStatusOk;
     }
     case kIndex: {
       int32_t index = -1;
       if (size < 4 || stream->ReadInt32(&index) != kStatusOk) index = -1;
       readIndex_ = index >= 0 && index <= kMaxIndex ? index : -1;
-      break;
+      return kStatusOk;
     }
     case kSheetImage: {
       if (!sheetImage_) sheetImage_ = new CImage();
-      if (sheetImage_ && stickerfile::ReadImagePayload(stream, size, sheetImage_) != kStatusOk)
-        sheetImage_->Free();
-      break;
+      if (!sheetImage_) return kStatusNoMemory;
+      const gCStatus status = stickerfile::ReadImagePayload(stream, size, sheetImage_);
+      if (status != kStatusOk) sheetImage_->Free();
+      return status == kStatusNoMemory ? status : kStatusOk;
     }
     case kId:
       if (size == 16) (void)stream->ReadBytes(id_, 16);  // a short read leaves a partial id
-      break;
+      return kStatusOk;
     case kSheetSize: {
       IPoint s;
       if (size >= 8 && stream->ReadIPoint(&s) == kStatusOk && s.x >= 1 && s.x <= kMaxSheetSide &&
           s.y >= 1 && s.y <= kMaxSheetSide)
         sheetSize_ = s;
-      break;
+      return kStatusOk;
     }
     case kName: {
       CMemBlock block;
-      if (ReadBlock(stream, size, &block) != kStatusOk) break;
+      const gCStatus status = ReadBlock(stream, size, &block);
+      if (status != kStatusOk) return status == kStatusNoMemory ? status : kStatusOk;
       const auto units = int64_t(size / 2);
       const unsigned char* b = block.GetData();
       int64_t n = 0;
@@ -246,35 +252,36 @@ void CStickerSheet::HandleRecord(gCStream* stream, uint32_t tag, int64_t size, i
         ++n;
       // Little-endian units put together one by one, so the bytes read alike in either build.
       CMemBlockT<char16_t> text;
-      if (!text.SetSize(uint64_t(n) + 1, 0)) break;
+      if (!text.SetSize(uint64_t(n) + 1, 0)) return kStatusNoMemory;
       for (int64_t i = 0; i < n; ++i) text.GetData()[i] = char16_t(b[2 * i] | b[2 * i + 1] << 8);
-      (void)name_.AssignN(text.GetData(), n);  // without memory the name stays empty
-      break;
+      return name_.AssignN(text.GetData(), n);
     }
     case kDropShadow: {
       int32_t v = 0;
       if (size >= 4 && stream->ReadInt32(&v) == kStatusOk) dropShadow_ = v != 0 ? 1 : 0;
-      break;
+      return kStatusOk;
     }
     case kSticker: {
       // A sticker read while no index is current has nowhere to go.
-      if (readIndex_ < 0) break;
+      if (readIndex_ < 0) return kStatusOk;
       if (stickers_.Count() <= readIndex_) {
         const int32_t from = stickers_.Count();
-        if (stickers_.Reserve(readIndex_ + 1) != kStatusOk) break;
+        if (stickers_.Reserve(readIndex_ + 1) != kStatusOk) return kStatusNoMemory;
         for (int32_t i = from; i <= readIndex_; ++i) (void)stickers_.Add(nullptr);  // reserved
       }
       CSticker*& entry = stickers_[readIndex_];
       if (!entry) entry = new CSticker();
-      if (!entry || stream->Seek(uint64_t(head)) != kStatusOk) break;
-      if (entry->Read(stream, size + int64_t(kChunkHeaderSize)) == kStatusOk) {
+      if (!entry) return kStatusNoMemory;
+      if (stream->Seek(uint64_t(head)) != kStatusOk) return kStatusOk;
+      const gCStatus status = entry->Read(stream, size + int64_t(kChunkHeaderSize));
+      if (status == kStatusOk) {
         stickerSize_.x = std::max(stickerSize_.x, entry->GetSize().x);
         stickerSize_.y = std::max(stickerSize_.y, entry->GetSize().y);
       }
-      break;
+      return status == kStatusNoMemory ? status : kStatusOk;
     }
     default:
-      break;
+      return kStatusOk;
   }
 }
 

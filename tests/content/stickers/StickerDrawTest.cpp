@@ -290,6 +290,27 @@ TEST(StickerDrawMends, HugeSizesAnswerNoMemory) {
   EXPECT_FALSE(s.placed.HitTest({s.placed.bounds.left, s.placed.bounds.top}));
 }
 
+// Memory running out at any allocation of a lit, shadowed draw: 5, or a drawn image (the
+// glint buffer is optional), never a crash or a leak.
+TEST(StickerDrawMends, EveryAllocationMayFail) {
+  LitSticker s;
+  ASSERT_EQ(DrawStickerImage(&s.placed, 0), 0u);
+  const std::vector<uint32_t> whole = Pixels(s.placed.image);
+  int32_t failed = 0;
+  for (uint64_t nth = 1; nth < 60; ++nth) {
+    gCStatus status;
+    {
+      ScopedAllocFailure fail(nth);
+      status = DrawStickerImage(&s.placed, 1);
+    }
+    ASSERT_TRUE(status == 0u || status == 5u) << nth;
+    if (status == 5u) ++failed;
+  }
+  EXPECT_GT(failed, 3);
+  ASSERT_EQ(DrawStickerImage(&s.placed, 0), 0u);
+  EXPECT_EQ(Pixels(s.placed.image), whole);
+}
+
 TEST(StickerDrawState, SetStateDrawsAtOnce) {
   OneSticker s(Disc(20, 0xFFFFFF));
   PlacedStickerState state;

@@ -9,6 +9,8 @@
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCFile.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "support/LimitedStream.h"
+#include "support/ScopedAllocFailure.h"
 #include "support/ScopedEnvironment.h"
 
 namespace sticktest {
@@ -410,6 +412,73 @@ TEST(StickerSheetFile, SummaryAndStreamTests) {
   StickerStrings none(false);
   EXPECT_FALSE(IsStickerSheetFile(&withHeader));
   EXPECT_FALSE(IsStickerSheetFile(&empty));
+}
+
+// A library sheet knows only its path until a use needs its stickers: a missing file fails
+// and is tried again on the next use; the file's own preview stays as it was stored.
+TEST(StickerSheetFile, LibrarySheetsLoadOnFirstUse) {
+  StickerStrings strings;
+  ScopedTempFolder folder;
+  gCString path;
+  ASSERT_EQ(path.AssignUtf8((folder.Path() + "/later.stk").c_str()), 0u);
+  const gCFRef ref(path);
+  CStickerSheet library;
+  library.SetPath(ref);
+  CImage target(16, 16);
+  EXPECT_NE(library.LoadFromFile(), 0u);
+  EXPECT_NE(library.DrawThumbnail(&target, 0, true), 0u);
+  EXPECT_FALSE(library.IsLoaded());
+  EXPECT_EQ(library.GetStickerCount(), 0);
+  auto sheet = FullSheet();
+  ASSERT_EQ(sheet->BuildSheetImage(), 0u);
+  // A stored preview that is not what drawing would give: it must come back as stored.
+  const uint32_t mark = 0xFF00FF00u;
+  CImNav(sheet->GetSheetImage()).Fill(&mark);
+  {
+    gCFile file;
+    ASSERT_EQ(file.Open(&ref, FileAccessMode::kWrite), 0u);
+    ASSERT_EQ(sheet->Write(&file, true), 0u);
+  }
+  ASSERT_EQ(library.BuildSheetImage(), 0u);
+  EXPECT_TRUE(library.IsLoaded());
+  EXPECT_EQ(library.GetStickerCount(), 3);
+  ASSERT_NE(library.GetSheetImage(), nullptr);
+  EXPECT_EQ(Pixels(library.GetSheetImage()), Pixels(sheet->GetSheetImage()));
+}
+
+TEST(StickerSheetFile, FailuresOfWritingAndCopying) {
+  StickerStrings strings;
+  auto sheet = FullSheet();
+  gCMemFile whole;
+  ASSERT_EQ(sheet->Write(&whole, true), 0u);
+  // Every cut of the stream fails the write with the stream's status.
+  for (const uint64_t limit :
+       {uint64_t{0}, uint64_t{30}, uint64_t{200}, uint64_t(whole.GetSize() - 1)}) {
+    testsupport::LimitedStream full(limit);
+    EXPECT_EQ(sheet->Write(&full, true), 10u) << limit;
+  }
+  // A copy that cannot be made is null and leaves the sheet as it was.
+  const std::vector<uint8_t> before = Bytes(whole);
+  int32_t refused = 0, made = 0;
+  for (uint64_t nth = 1; nth < 400; nth += 37) {
+    CStickerSheet* copy = nullptr;
+    {
+      ScopedAllocFailure fail(nth, true);
+      copy = sheet->Clone();
+    }
+    if (copy) {
+      ExpectSameSheet(*sheet, *copy);
+      delete copy;
+      ++made;
+    } else {
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 2);
+  EXPECT_GT(made, 0);
+  gCMemFile again;
+  ASSERT_EQ(sheet->Write(&again, true), 0u);
+  EXPECT_EQ(Bytes(again), before);
 }
 
 }  // namespace
