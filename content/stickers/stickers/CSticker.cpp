@@ -28,7 +28,9 @@ gCStatus CSticker::SetImage(int32_t slot, CImageBase* image) {
   if (slot < 0 || slot >= kSlotCount || !HasPixels(image)) return kStatusBadParameter;
   const uint32_t bits = IsColourSlot(slot) ? 32u : 8u;
   CImageBase* kept = image;
-  if (image->GetBitsPerPixel() != bits) {
+  // A pooled image belongs to its pool: the sticker keeps a copy and never deletes it.
+  const bool pooled = image->GetPooled() != 0;
+  if (image->GetBitsPerPixel() != bits || pooled) {
     CImageBase* converted = nullptr;
     if (bits == 32)
       converted = new CImage();
@@ -45,7 +47,7 @@ gCStatus CSticker::SetImage(int32_t slot, CImageBase* image) {
       return status;
     }
     kept = converted;
-    delete image;
+    if (!pooled) delete image;
   }
   delete images_[slot];
   images_[slot] = kept;

@@ -28,6 +28,27 @@ TEST(StickerSlots, ImagesTakeTheDepthOfTheirSlot) {
   EXPECT_EQ(Pixels8(sticker.GetImage(5)), (std::vector<uint8_t>{85, 11}));
 }
 
+// A pool's image is copied, never taken: the pool keeps it alive and unchanged.
+TEST(StickerSlots, PooledImagesAreCopied) {
+  std::unique_ptr<CImage> pooled(Disc(6, 0x102030));
+  pooled->SetPooled(1);
+  std::unique_ptr<CImage8> pooledPlane(Dome(6));
+  pooledPlane->SetPooled(1);
+  {
+    CSticker sticker;
+    ASSERT_EQ(sticker.SetImage(4, pooled.get()), 0u);
+    ASSERT_EQ(sticker.SetImage(5, pooledPlane.get()), 0u);
+    ASSERT_EQ(sticker.SetImage(0, pooledPlane.get()), 0u);
+    EXPECT_NE(sticker.GetImage(4), pooled.get());
+    EXPECT_NE(sticker.GetImage(5), pooledPlane.get());
+    EXPECT_EQ(Pixels(sticker.GetImage(4)), Pixels(pooled.get()));
+    EXPECT_EQ(Pixels8(sticker.GetImage(5)), Pixels8(pooledPlane.get()));
+    EXPECT_EQ(sticker.GetImage(0)->GetBitsPerPixel(), 32u);
+  }
+  EXPECT_EQ(Pixels(pooled.get()).size(), 36u);
+  EXPECT_EQ(Pixels8(pooledPlane.get()).size(), 36u);
+}
+
 TEST(StickerSlots, RefusedImagesStayWithTheCaller) {
   CSticker sticker;
   ASSERT_EQ(sticker.SetImage(4, Disc(8, 0xFF0000)), 0u);
