@@ -268,6 +268,10 @@ template class CRunLengthPlane<uint8_t>;
 
 // ---- CRLE ----
 
+// The units are another plane's: any resize (a coding into the wrapper among them) is refused
+// and leaves them as they are.
+uint32_t CRLEWrapper::SetSize(uint64_t /*count*/, uint32_t /*zeroFill*/) { return 0; }
+
 gCStatus CRLE::Encode(CImageBase* image) {
   CImNav nav(image);
   if (!nav.IsLocked()) return kStatusNoMemory;

@@ -44,6 +44,13 @@ class CRunLengthPlane : public CMemBlockT<Unit> {
 
  protected:
   CRunLengthPlane() = default;
+  // A view of another plane's units, shape and coding with a cursor of its own; the units stay
+  // the other plane's.
+  CRunLengthPlane(const CRunLengthPlane& other, bool /*view*/)
+      : CMemBlockT<Unit>(const_cast<Unit*>(other.GetData()), other.GetSize()),
+        width_(other.width_),
+        height_(other.height_),
+        coded_(other.coded_) {}
 
   // Keeps `raw` rows (width units each, copied by `copyRow`(y, out)) when the measured size m
   // would not save enough, else a block of m units coded by `code`. kStatusNoMemory without
@@ -77,6 +84,10 @@ class CRLE : public CRunLengthPlane<uint32_t> {
  public:
   CRLE() = default;
 
+ protected:
+  CRLE(const CRLE& other, bool view) : CRunLengthPlane(other, view) {}
+
+ public:
   // kStatusNoMemory when the image does not lock or memory runs out; kStatusBadParameter when
   // the measured block was short.
   gCStatus Encode(CImageBase* image);
@@ -87,6 +98,16 @@ class CRLE : public CRunLengthPlane<uint32_t> {
 
   static uint64_t MeasureNav(const CImNav& nav);
   static uint64_t MeasureImage(CImageBase* image);
+};
+
+// Reads another plane's runs through a cursor of its own, so that several readers (a hit test
+// beside a draw, one per thread) can walk one plane at once. It owns nothing: the plane must
+// outlive it and stay unchanged while it reads, and it can never be resized or coded into.
+class CRLEWrapper final : public CRLE {
+ public:
+  explicit CRLEWrapper(const CRLE& plane) : CRLE(plane, true) {}
+  ~CRLEWrapper() override { Forget(); }
+  uint32_t SetSize(uint64_t count, uint32_t zeroFill) override;
 };
 
 // The same for one byte a pixel: an 8-bit image, or the alpha or green byte of a 32-bit one.

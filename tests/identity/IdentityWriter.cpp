@@ -1,6 +1,7 @@
 // Writes a fixed set of stored bytes with the framework's own writers into a folder. Both
 // builds (64- and 32-bit) run it and their folders must match byte for byte: nothing we store
 // may depend on the size of long, pointers or wchar_t, or on how a build rounds.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "content/stickers/stickers/CSticker.h"
+#include "content/stickers/stickers/CStickerSheet.h"
+#include "content/stickers/stickers/PlacedSticker.h"
 #include "engine/cells/CellPlanes.h"
 #include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintBlendModes.h"
@@ -24,7 +28,10 @@
 #include "engine/layers/paint/CompositeLayerRow.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "engine/layers/render/CKV3Renderer.h"
 #include "framework/core/ChunkHeader.h"
+#include "framework/core/ImageCodecs.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMemFile.h"
@@ -626,6 +633,80 @@ Bytes RenderedPainting(uint32_t lighting) {
   return out;
 }
 
+// A lit, shadowed, recoloured sticker of every slot drawn on eight workers' bands, then its
+// sheet record (with the preview PNG it builds): the pixels little-endian, then the bytes.
+Bytes StickerDrawing() {
+  InstallImageCodecs();
+  Must(EnumerateImageCodecs());
+  CStickerSheet sheet;
+  auto paint = [](CImageBase* image, auto value) {
+    CImNavBase nav(image, nullptr);
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+      for (int32_t x = 0; x < image->GetWidth(); ++x) {
+        const uint32_t v = value(x - 23.5, y - 23.5);
+        if (image->GetBitsPerPixel() == 32)
+          reinterpret_cast<uint32_t*>(nav.RowBytes(y))[x] = v;
+        else
+          nav.RowBytes(y)[x] = static_cast<uint8_t>(v);
+      }
+  };
+  auto disc = [](double x, double y) -> uint32_t {
+    return x * x + y * y < 22.0 * 22.0 ? 0xFFC08030u : 0u;
+  };
+  auto bevel = [](double x, double y) -> uint32_t {
+    return static_cast<uint32_t>(std::clamp((22.0 - std::sqrt(x * x + y * y)) * 32.0, 0.0, 255.0));
+  };
+  auto full = [](double x, double y) -> uint32_t {
+    return x * x + y * y < 22.0 * 22.0 ? 255u : 0u;
+  };
+  for (const int32_t base : {0, 4}) {
+    CImageBase* images[4] = {new CImage(48, 48), new CImage8(48, 48), new CImage8(48, 48),
+                             new CImage8(48, 48)};
+    paint(images[0], disc);
+    paint(images[1], bevel);
+    paint(images[2], full);
+    paint(images[3], full);
+    for (int32_t i = 0; i < 4; ++i) Must(sheet.SetStickerImage(0, base + i, images[i]));
+  }
+  sheet.SetStickerSize({48, 48});
+  sheet.SetSheetSize({48, 48});
+  sheet.SetGrid({1, 1});
+  uint8_t id[16];
+  for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i * 11);
+  sheet.SetId(id);
+  CImage8 lightMap;
+  renderpaintings::MakeLightMap(lightMap);
+  CKV3Renderer renderer;
+  Must(renderer.InstallDefaultLights());
+  renderer.SetLightMap(&lightMap);
+  SetStickerRenderer(&renderer);
+  WorkerJob::SetThreading(1);
+  WorkerJob::SetWorkerCount(8);
+  PlacedSticker placed;
+  placed.sheet = &sheet;
+  placed.position = {40.25f, 31.5f};
+  placed.rotation = 0.13f;
+  placed.scale = 1.3f;
+  placed.hueShift = 0.1f;
+  placed.opacity = 0.9f;
+  placed.shadowBlur = 2.5f;
+  Must(DrawStickerImage(&placed, 0));
+  WorkerJob::SetWorkerCount(1);
+  Bytes out;
+  CImNav nav(placed.image);
+  for (int32_t y = 0; y < nav.GetHeight(); ++y)
+    for (int32_t x = 0; x < nav.GetWidth(); ++x)
+      for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(nav.Row(y)[x] >> shift));
+  nav.Release();
+  gCMemFile file;
+  Must(sheet.Write(&file, false));
+  out.insert(out.end(), file.GetData(), file.GetData() + file.GetSize());
+  SetStickerRenderer(nullptr);
+  renderer.SetLightMap(nullptr);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -652,6 +733,7 @@ int main(int argc, char** argv) {
       {"render-lit.bin", RenderedPainting(1)},
       {"render-flat.bin", RenderedPainting(0)},
       {"canvas-views.bin", CanvasViews()},
+      {"stickers.bin", StickerDrawing()},
   };
   for (const Item& item : items) {
     if (!WriteFile(dir, item.name, item.bytes)) {

@@ -51,3 +51,14 @@ inline uint32_t ShadeColourWithSums(const FVector3& normal, uint32_t colour,
 uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
                                         uint32_t colour, const CImNav8* lightMap, uint32_t surface,
                                         uint32_t metallic1, uint32_t* glowPixel);
+
+// The sticker drawing's names for the two steps it takes of the renderer: the normal of a
+// relief's slopes (the height step 112680 tilts it by 45 degrees) and a pixel lit by the
+// renderer's lights and light map (`metal1` the metal value + 1; glints go to `glint` when the
+// shine is at least 254 and the metal value 255).
+inline FVector3 NormalFromGradient(double dx, double dy) { return ComputeBumpNormal(dx, dy); }
+inline uint32_t ShadeStickerPixel(const CKV3Renderer& renderer, const FVector3& normal,
+                                  uint32_t colour, const CImNav8* lightMap, uint32_t shine,
+                                  uint32_t metal1, uint32_t* glint) {
+  return ShadeStickerColourWithLightMap(renderer, normal, colour, lightMap, shine, metal1, glint);
+}

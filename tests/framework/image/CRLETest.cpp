@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -422,6 +423,44 @@ TEST(CRLETest, EightBitRowPairs) {
   EXPECT_EQ(pair.Sample(0, 128, 0), LerpChannel(0, 10, 128));
   EXPECT_EQ(pair.Sample(1, 0, 255), LerpChannel(10, 60, 255));
   EXPECT_EQ(pair.Sample(4, 0, 0), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A wrapper reads the plane's pixels through a cursor of its own: interleaved with the plane's
+// own reads it neither moves nor is moved by them, it cannot be resized or coded into, and the
+// plane keeps its units after the wrapper goes.
+TEST(CRLEWrapperTest, ReadsAnotherPlaneWithItsOwnCursor) {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 10; ++x) pixels.push_back(x < 7 ? (y & 1 ? A : B) : C);
+  std::unique_ptr<CImage> image(MakeImage(10, 12, pixels));
+  CRLE plane;
+  ASSERT_EQ(plane.Encode(image.get()), 0u);
+  ASSERT_TRUE(plane.IsCoded());
+  const std::vector<uint32_t> before = Data(plane);
+  {
+    CRLEWrapper wrapper(plane);
+    EXPECT_EQ(wrapper.GetWidth(), 10);
+    EXPECT_EQ(wrapper.GetHeight(), 12);
+    EXPECT_TRUE(wrapper.IsCoded());
+    EXPECT_EQ(wrapper.GetData(), plane.GetData());
+    for (int32_t y = 0; y < 12; ++y) {
+      plane.SeekPixel(0, 11 - y);
+      wrapper.SeekPixel(2, y);
+      for (int32_t x = 2; x < 10; ++x) {
+        EXPECT_EQ(wrapper.ReadNext(), pixels[static_cast<size_t>(y * 10 + x)]) << x << "," << y;
+        EXPECT_EQ(plane.ReadNext(), pixels[static_cast<size_t>((11 - y) * 10 + x - 2)]);
+      }
+    }
+    EXPECT_EQ(wrapper.SetSize(4, 1), 0u);
+    CImNav nav(image.get());
+    EXPECT_NE(wrapper.EncodeNav(nav), 0u);
+    EXPECT_EQ(wrapper.GetData(), plane.GetData());
+  }
+  EXPECT_EQ(Data(plane), before);
 }
 
 }  // namespace
