@@ -215,6 +215,7 @@ TEST(SelectionToolRasterise, PolygonCoverageMatchesTheSampleModel) {
       // A level edge on a sub-row and a vertex passing through another.
       {"level edge", {{4, 4}, {20, 4}, {26, 10.25f}, {20, 18.5f}, {6, 18.5f}, {4, 4}}},
       {"self-crossing star", Star(15.0, 12.0, 10.5, 5, 2)},
+      {"square on whole pixels", {{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +231,13 @@ TEST(SelectionToolRasterise, PolygonCoverageMatchesTheSampleModel) {
   const std::vector<uint16_t> star = Polygon(s, Star(15.0, 12.0, 10.5, 5, 2), 30, 24);
   EXPECT_EQ(star[12 * 30 + 15], 0);
   EXPECT_EQ(star[6 * 30 + 15], 65535);
+  // The samples on a level top edge stay out: its row holds 15 of 16 sub-rows.
+  const std::vector<uint16_t> square =
+      Polygon(s, {{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}}, 30, 24);
+  EXPECT_EQ(square[10 * 30 + 15], 61439);  // round(240 / 256 x 65535)
+  EXPECT_EQ(square[11 * 30 + 15], 65535);
+  EXPECT_EQ(square[19 * 30 + 19], 65535);
+  EXPECT_EQ(square[20 * 30 + 15], 0);
 }
 
 TEST(SelectionToolRasterise, PolygonBandsGiveEqualMasksOnAnyNumberOfWorkers) {
