@@ -341,7 +341,6 @@ SelectionEditHolder* BeginSelectionEdit(SelectionEditHolder* holder, CSelectionT
   holder->savedCombineMode = tool->GetCombineMode();
   holder->begun = 1;
   tool->SetCombineMode(kCombineSubtract);
-  GetSelectionDisplayState().brushCombineMode = kCombineSubtract;
   ReapplySymmetry();
   return holder;
 }
@@ -350,6 +349,5 @@ void FinishSelectionEdit(SelectionEditHolder* holder) {
   if (holder == nullptr || holder->begun == 0 || holder->tool == nullptr) return;
   holder->begun = 0;
   holder->tool->SetCombineMode(holder->savedCombineMode);
-  GetSelectionDisplayState().brushCombineMode = holder->savedCombineMode;
   ReapplySymmetry();
 }

@@ -64,7 +64,7 @@ void RegisterSelectionTool() { (void)RegisterTool(kToolSelection, &CSelectionToo
 
 gCStatus CSelectionTool::ResetToDefaults() {
   mode_ = kSelectRectangle;
-  combineMode_ = kCombineReplace;
+  SetCombineMode(kCombineReplace);
   feather_ = 0.0f;
   tolerance_ = 0.1f;
   softEdges_ = 1;
@@ -116,6 +116,11 @@ void CSelectionTool::SetMode(uint32_t mode) {
   }
 }
 
+void CSelectionTool::SetCombineMode(uint32_t mode) {
+  combineMode_ = mode;
+  if (!IsSilentClone()) GetSelectionDisplayState().brushCombineMode = mode;
+}
+
 CCanvas* CSelectionTool::FindCanvas() {
   if (homeCanvas_ != nullptr) return homeCanvas_;
   CCanvas* canvas = nullptr;
@@ -157,8 +162,7 @@ gCStatus CSelectionTool::SetProperty(uint32_t id, float value) {
       SetMode(RoundedChoice(value, kSelectBrush));
       break;
     case kPropSelectionCombine:
-      combineMode_ = RoundedChoice(value, kCombineIntersect);
-      GetSelectionDisplayState().brushCombineMode = combineMode_;
+      SetCombineMode(RoundedChoice(value, kCombineIntersect));
       break;
     case kPropSelectionFeather:
       feather_ = value;
@@ -247,7 +251,7 @@ gCStatus CSelectionTool::ReadOwnSettings(gCStream* stream, uint32_t) {
   mode_ = u > kSelectBrush ? kSelectBrush : u;
   if (!IsSilentClone()) GetSelectionDisplayState().brushMode = mode_ == kSelectBrush ? 1u : 0u;
   if ((status = stream->ReadUInt32(&u)) != 0) return status;
-  combineMode_ = u > kCombineIntersect ? kCombineIntersect : u;
+  SetCombineMode(u > kCombineIntersect ? kCombineIntersect : u);
   if ((status = stream->ReadFloat(&f)) != 0) return status;
   feather_ = ReadRange(f, 0.0f);
   if ((status = stream->ReadFloat(&f)) != 0) return status;

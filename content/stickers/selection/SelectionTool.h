@@ -106,7 +106,8 @@ class CSelectionTool final : public CToolBase {
   void SetMode(uint32_t mode) override;
 
   uint32_t GetCombineMode() const { return combineMode_; }
-  void SetCombineMode(uint32_t mode) { combineMode_ = mode; }
+  // The tint shows a stroke under way with the main tool's mode.
+  void SetCombineMode(uint32_t mode);
   float GetFeather() const { return feather_; }
   float GetTolerance() const { return tolerance_; }
   uint32_t GetSoftEdges() const { return softEdges_; }
