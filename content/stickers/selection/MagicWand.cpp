@@ -99,8 +99,16 @@ void FloodFillSelection(CSelectionTool* tool, IPoint seed, CImNav16* scratch,
   const float tolerance = tool->GetTolerance();
   const uint32_t soft = tool->GetSoftEdges();
   CellReader reader(cells);
+  // Paint comes in runs of one colour: its coverage is worked out once a run.
+  uint32_t lastColour = seedColour;
+  uint16_t lastCoverage = MagicWandCoverage(seedColour, seedColour, tolerance, soft);
   const auto coverage = [&](int32_t x, int32_t y) {
-    return MagicWandCoverage(seedColour, reader.ColourAt(x, y), tolerance, soft);
+    const uint32_t colour = reader.ColourAt(x, y);
+    if (colour != lastColour) {
+      lastColour = colour;
+      lastCoverage = MagicWandCoverage(seedColour, colour, tolerance, soft);
+    }
+    return lastCoverage;
   };
   SeedNode* stack = new (std::nothrow) SeedNode{nullptr, seed.x, seed.y};
   while (stack != nullptr) {

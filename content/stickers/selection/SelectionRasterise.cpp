@@ -126,35 +126,43 @@ uint32_t RasteriseSelectionEllipse(CSelectionTool* tool, CCanvas* canvas, FPoint
   const double L2 = L * L, S2 = S * S, LS = L2 * S2;
   const double L5 = (L + 5.0) * (L + 5.0), S5 = (S + 5.0) * (S + 5.0), LS5 = L5 * S5;
   const double outer = (L + 1.0) * (L + 1.0);
-  const double twoPi = 2.0 * M_PI;
+  const double cosRho = std::cos(static_cast<double>(rotation));
+  const double sinRho = std::sin(static_cast<double>(rotation));
   const CoverageWriter writer = WriterFor(tool, canvas, direct, false);
   const int32_t w = target->GetWidth(), h = target->GetHeight();
   uint32_t result = 0;
   for (int32_t y = 0; y < h; ++y) {
     uint16_t* row = target->Row(y);
     const double dy = y - cy;
-    for (int32_t x = 0; x < w; ++x) {
+    // A scratch starts all zero: only the columns within L + 1 of the centre are written.
+    int32_t x0 = 0, x1 = w;
+    if (direct != 0) {
+      const double reach = outer - dy * dy;
+      if (empty || reach <= 0.0) continue;
+      const double r = std::sqrt(reach);
+      x0 = static_cast<int32_t>(std::max(0.0, std::floor(cx - r)));
+      x1 = static_cast<int32_t>(std::min(static_cast<double>(w), std::ceil(cx + r) + 1.0));
+    }
+    for (int32_t x = x0; x < x1; ++x) {
       const double dx = x - cx;
       const double d2 = dx * dx + dy * dy;
       uint32_t c16 = 0;
       // Every point nearer than the short radius lies inside at any angle.
-      if (empty) {
-      } else if (d2 < S2) {
+      if (!empty && d2 < S2) {
         c16 = 65535;
-      } else if (d2 < outer) {
-        double psi = std::atan2(cx - x, y - cy) + rotation;
-        psi = std::fmod(psi, twoPi);
-        if (psi < 0.0) psi += twoPi;
-        const double c = std::cos(psi), s = std::sin(psi);
-        const double R2 = LS / (L2 * c * c + S2 * s * s);
+      } else if (!empty && d2 < outer) {
+        // The boundary angle psi = atan2(cx - x, y - cy) + rotation, taken by its cosine and
+        // sine: the pixel's own direction turned by the rotation.
+        const double d = std::sqrt(d2);
+        const double cosTheta = dy / d, sinTheta = -dx / d;
+        const double c = cosTheta * cosRho - sinTheta * sinRho;
+        const double sn = sinTheta * cosRho + cosTheta * sinRho;
+        const double R2 = LS / (L2 * c * c + S2 * sn * sn);
         if (d2 < R2) {
           c16 = 65535;
-        } else {
-          const double R52 = LS5 / (L5 * c * c + S5 * s * s);
-          if (d2 < R52) {
-            const double t = Clamp01(std::sqrt(d2) - std::sqrt(R2));
-            c16 = static_cast<uint32_t>(std::lround(65535.0 - t * 65535.0));
-          }
+        } else if (d2 < LS5 / (L5 * c * c + S5 * sn * sn)) {
+          const double t = Clamp01(d - std::sqrt(R2));
+          c16 = static_cast<uint32_t>(std::lround(65535.0 - t * 65535.0));
         }
       }
       if (writer.Put(&row[x], x, y, c16)) result = 1;
@@ -165,21 +173,71 @@ uint32_t RasteriseSelectionEllipse(CSelectionTool* tool, CCanvas* canvas, FPoint
 
 namespace {
 
-// The crossings of one sub-row with the closed list, sorted. An edge crosses inside its height
-// range; a vertex on the sub-row counts once, and not at all at a local top or bottom.
-void SubRowCrossings(const gCArray<FPoint>& pts, float ys, std::vector<float>* out) {
-  out->clear();
-  const int32_t n = pts.Count() - 1;  // distinct points; the last repeats the first
+// The edges and corners of the closed list that can meet a row, found once per row.
+struct RowCandidates {
+  std::vector<int32_t> edges;    // edge i runs from point i to point i + 1
+  std::vector<int32_t> corners;  // points with their height inside the row
+};
+
+void FindCandidates(const gCArray<FPoint>& pts, int32_t y, RowCandidates* out) {
+  out->edges.clear();
+  out->corners.clear();
+  const float lo = static_cast<float>(y), hi = static_cast<float>(y + 1);
+  const int32_t n = pts.Count() - 1;
   for (int32_t i = 0; i < n; ++i) {
     const FPoint& a = pts[i];
     const FPoint& b = pts[i + 1];
-    if (a.y == b.y) continue;
+    if (std::max(a.y, b.y) > lo && std::min(a.y, b.y) < hi && a.y != b.y) out->edges.push_back(i);
+    if (a.y >= lo && a.y < hi) out->corners.push_back(i);
+  }
+  // In the order they cross the row's middle: the sub-rows' crossings then come nearly sorted.
+  const double mid = y + 0.5;
+  const auto at = [&](int32_t i) {
+    const FPoint& a = pts[i];
+    const FPoint& b = pts[i + 1];
+    const double ym = std::clamp(mid, static_cast<double>(std::min(a.y, b.y)),
+                                 static_cast<double>(std::max(a.y, b.y)));
+    return a.x + (ym - a.y) / (static_cast<double>(b.y) - a.y) * (static_cast<double>(b.x) - a.x);
+  };
+  std::sort(out->edges.begin(), out->edges.end(),
+            [&](int32_t l, int32_t r) { return at(l) < at(r); });
+}
+
+// Sorts what is nearly in order already in about one pass.
+void InsertionSort(std::vector<float>* v) {
+  float* d = v->data();
+  for (size_t i = 1; i < v->size(); ++i) {
+    const float x = d[i];
+    size_t j = i;
+    while (j > 0 && d[j - 1] > x) {
+      d[j] = d[j - 1];
+      --j;
+    }
+    d[j] = x;
+  }
+}
+
+// ceil(v) for the sample positions, without a library call in the inner loop.
+int64_t CeilToInt(double v) {
+  const int64_t f = static_cast<int64_t>(v);
+  return static_cast<double>(f) < v ? f + 1 : f;
+}
+
+// The crossings of one sub-row with the closed list, sorted. An edge crosses inside its height
+// range; a vertex on the sub-row counts once, and not at all at a local top or bottom.
+void SubRowCrossings(const gCArray<FPoint>& pts, const RowCandidates& near, float ys,
+                     std::vector<float>* out) {
+  out->clear();
+  const int32_t n = pts.Count() - 1;  // distinct points; the last repeats the first
+  for (int32_t i : near.edges) {
+    const FPoint& a = pts[i];
+    const FPoint& b = pts[i + 1];
     const float lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
     if (!(ys > lo && ys < hi)) continue;
     const double t = (static_cast<double>(ys) - a.y) / (static_cast<double>(b.y) - a.y);
     out->push_back(static_cast<float>(a.x + t * (static_cast<double>(b.x) - a.x)));
   }
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i : near.corners) {
     if (pts[i].y != ys) continue;
     // A level run on the sub-row counts at its first vertex only.
     if (pts[(i + n - 1) % n].y == ys) continue;
@@ -193,7 +251,7 @@ void SubRowCrossings(const gCArray<FPoint>& pts, float ys, std::vector<float>* o
     if (backAbove == aheadAbove) continue;  // a local top or bottom
     out->push_back(pts[i].x);
   }
-  std::sort(out->begin(), out->end());
+  InsertionSort(out);
 }
 
 }  // namespace
@@ -205,31 +263,30 @@ uint32_t RasteriseSelectionPolygonRows(CSelectionTool* tool, CCanvas* canvas,
   const CoverageWriter writer = WriterFor(tool, canvas, direct, pooled);
   const int32_t w = target->GetWidth();
   const int64_t samples = static_cast<int64_t>(w) * 16;
-  float top = 0.0f, bottom = -1.0f;
-  for (int32_t i = 0; i < points.Count(); ++i) {
-    if (i == 0 || points[i].y < top) top = points[i].y;
-    if (i == 0 || points[i].y > bottom) bottom = points[i].y;
-  }
-  const double topRow = top, bottomRow = bottom;
   std::vector<int32_t> counts(static_cast<size_t>(w) + 1);
   std::vector<int32_t> full(static_cast<size_t>(w) + 1);
   std::vector<float> crossings;
+  RowCandidates near;
   uint32_t result = 0;
   for (int32_t y = firstRow; y < endRow; ++y) {
-    std::fill(counts.begin(), counts.end(), 0);
-    std::fill(full.begin(), full.end(), 0);
-    const bool inside = points.Count() >= 4 && y + 1.0 > topRow && y <= bottomRow;
+    // The columns this row's samples touch; the rest of the row is outside. The arrays are all
+    // zero outside them.
+    int64_t touchedLo = w, touchedHi = -1;
+    if (points.Count() >= 4) FindCandidates(points, y, &near);
+    const bool inside = points.Count() >= 4 && !near.edges.empty();
     for (int32_t j = 0; inside && j < 16; ++j) {
       const float ys = static_cast<float>(y) + static_cast<float>(j) / 16.0f;
-      SubRowCrossings(points, ys, &crossings);
+      SubRowCrossings(points, near, ys, &crossings);
       // A sample x + k/16 is inside between an even crossing (at or left of it) and the next.
       for (size_t c = 0; c + 1 < crossings.size(); c += 2) {
-        int64_t s0 = static_cast<int64_t>(std::ceil(static_cast<double>(crossings[c]) * 16.0));
-        int64_t s1 = static_cast<int64_t>(std::ceil(static_cast<double>(crossings[c + 1]) * 16.0));
+        int64_t s0 = CeilToInt(static_cast<double>(crossings[c]) * 16.0);
+        int64_t s1 = CeilToInt(static_cast<double>(crossings[c + 1]) * 16.0);
         s0 = std::max<int64_t>(s0, 0);
         s1 = std::min<int64_t>(s1, samples);
         if (s0 >= s1) continue;
         const int64_t p0 = s0 >> 4, p1 = (s1 - 1) >> 4;
+        touchedLo = std::min(touchedLo, p0);
+        touchedHi = std::max(touchedHi, p1);
         if (p0 == p1) {
           counts[static_cast<size_t>(p0)] += static_cast<int32_t>(s1 - s0);
           continue;
@@ -242,12 +299,32 @@ uint32_t RasteriseSelectionPolygonRows(CSelectionTool* tool, CCanvas* canvas,
       }
     }
     uint16_t* row = target->Row(y);
-    int32_t run = 0;
-    for (int32_t x = 0; x < w; ++x) {
-      run += full[static_cast<size_t>(x)];
-      const int32_t count = counts[static_cast<size_t>(x)] + run;
-      const uint32_t c16 = static_cast<uint32_t>((static_cast<int64_t>(count) * 65535 + 128) / 256);
-      if (writer.Put(&row[x], x, y, c16)) result = 1;
+    if (direct != 0) {
+      // A scratch starts all zero: only the touched columns are written into it.
+      int32_t run = 0, any = 0;
+      const int32_t* count = counts.data();
+      const int32_t* whole = full.data();
+      for (int64_t x = touchedLo; x <= touchedHi; ++x) {
+        run += whole[x];
+        const int32_t n = count[x] + run;
+        any |= n;
+        row[x] = static_cast<uint16_t>(n >= 256 ? 65535 : (n * 65535 + 128) / 256);
+      }
+      if (any != 0) result = 1;
+    } else {
+      int32_t run = 0;
+      for (int32_t x = 0; x < w; ++x) {
+        const bool touched = x >= touchedLo && x <= touchedHi;
+        if (touched) run += full[static_cast<size_t>(x)];
+        const int32_t n = touched ? counts[static_cast<size_t>(x)] + run : 0;
+        const uint32_t c16 = n >= 256 ? 65535u : static_cast<uint32_t>((n * 65535 + 128) / 256);
+        if (writer.Put(&row[x], x, y, c16)) result = 1;
+      }
+    }
+    // Both arrays are all zero again for the next row.
+    if (touchedLo <= touchedHi) {
+      std::fill(counts.begin() + touchedLo, counts.begin() + touchedHi + 1, 0);
+      std::fill(full.begin() + touchedLo, full.begin() + touchedHi + 2, 0);
     }
   }
   return result;
