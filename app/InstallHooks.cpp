@@ -1,6 +1,7 @@
 #include "app/InstallHooks.h"
 
 #include "content/stickers/StickersHooks.h"
+#include "content/stickers/selection/SelectionToolHosts.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
@@ -110,10 +111,10 @@ void InstallHooks() {
   // takes no colour, until symmetry, scripts and the canvas colour sampling install theirs.
   SetCanvasPenHost(DefaultCanvasPenHost());
   SetCanvasColourSampler(DefaultCanvasColourSampler());
-  // Presses and drags on the canvas find no text or sticker layer, selection tool, menu or
-  // recorder, and the view tools work on the view alone, until content/, the interface, scripts
-  // and the layer commands install theirs.
-  SetCanvasContentHost(DefaultCanvasContentHost());
+  // Presses and drags on the canvas reach the selection tool's own drag and hover; they find no
+  // text or sticker layer, menu or recorder, and the view tools work on the view alone, until
+  // content/, the interface, scripts and the layer commands install theirs.
+  SetCanvasContentHost(TheSelectionToolContent());
   SetCanvasInterfaceHost(DefaultCanvasInterfaceHost());
   // The layer commands take the view tools' layer work; the view stays their target until the
   // interface chooses another.
@@ -141,6 +142,12 @@ void InstallHooks() {
   SetBlendModeTexts(nullptr);
   // The painting brushes the engine makes its tools from.
   RegisterBrushTools();
+  // The selection tool (4922) from content/.
+  RegisterSelectionToolMaker();
+  // The selection tool records nothing until script recording installs its recorder, and keeps
+  // the outline of a shape being made itself until the cursor manager takes it.
+  SetContentScriptRecorder(nullptr);
+  SetSelectionOutlineHost(nullptr);
 
   // engine/backbone: the engine asks the application through the default host until the
   // application object starts the engine with its own (CDWXApp::StartUp), which also

@@ -1,11 +1,17 @@
 #include "content/stickers/StickersHooks.h"
 
+#include <new>
+
+#include "content/stickers/selection/SelectionInteraction.h"
 #include "content/stickers/selection/SelectionMask.h"
 #include "content/stickers/selection/SelectionOutline.h"
 #include "content/stickers/selection/SelectionOverlay.h"
 #include "content/stickers/selection/SelectionState.h"
+#include "content/stickers/selection/SelectionTool.h"
+#include "content/stickers/selection/SelectionToolOverlay.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/tools/base/ToolContentHooks.h"
 
@@ -39,6 +45,8 @@ class CSelectionViewOverlays final : public CanvasViewOverlayHost {
   void DrawSelectionOutline(CCanvas* canvas, CBackdrop*, const IRect& rect,
                             CImage* viewImage) override {
     (void)DrawSelectionOverlay(canvas, GetSelectionOutlineState(), rect, viewImage);
+    // The outline of the shape the selection tool is making, until the cursor manager draws it.
+    (void)DrawSelectionToolOutline(canvas, rect, viewImage);
   }
   void DrawSelectionPolyline(const IRect& rect, CImage* viewImage) override {
     DefaultCanvasViewOverlayHost()->DrawSelectionPolyline(rect, viewImage);
@@ -69,7 +77,90 @@ class CSelectionToolHooks final : public ToolContentHooks {
   IRect SelectionMaskBounds(CCanvas* canvas) override { return ::SelectionMaskBounds(canvas); }
 };
 
+// The canvas hands the selection tool its presses and hovers; a tool of another class (a test's
+// fake) gets the default's answers.
+class CSelectionToolContent final : public CanvasContentHost {
+ public:
+  // The tint stands over the view: another tool's press puts the ants back first.
+  bool IsSelectionOutlineAnimated() override { return GetSelectionDisplayState().tintDrawn != 0; }
+  gCStatus RunSelectionDrag(CCanvas* canvas, CanvasTool* tool, CWidget* view, CWidget*& handledBy,
+                            IPoint pressRoot) override {
+    auto* selection = dynamic_cast<CSelectionTool*>(tool);
+    if (selection == nullptr)
+      return Base()->RunSelectionDrag(canvas, tool, view, handledBy, pressRoot);
+    handledBy = view;
+    selection->SetHomeCanvas(canvas);
+    const gCStatus status = RunSelectionInteraction(selection);
+    selection->SetHomeCanvas(nullptr);
+    return status;
+  }
+  gCStatus SelectionHover(CCanvas* canvas, CanvasTool* tool, IPoint point) override {
+    auto* selection = dynamic_cast<CSelectionTool*>(tool);
+    if (selection == nullptr) return Base()->SelectionHover(canvas, tool, point);
+    selection->SetHomeCanvas(canvas);
+    const gCStatus status = UpdatePolygonRubberBand(selection, canvas);
+    selection->SetHomeCanvas(nullptr);
+    return status;
+  }
+  // The holder is the canvas's pending edit while the stroke lasts, so that a canvas going away
+  // mid-stroke still gives the tool its mode back.
+  void BeginSelectionEdit(CanvasTool* tool) override {
+    auto* selection = dynamic_cast<CSelectionTool*>(tool);
+    if (selection == nullptr || open_ != nullptr) return;
+    auto* holder = new (std::nothrow) SelectionEditHolder();
+    if (holder == nullptr) return;  // the stroke paints in the tool's own mode
+    ::BeginSelectionEdit(holder, selection);
+    open_ = holder;
+    canvas_ = selection->FindCanvas();
+    if (canvas_ != nullptr && canvas_->GetPendingEdit() == nullptr)
+      canvas_->SetPendingEdit(holder);
+    else
+      canvas_ = nullptr;
+  }
+  void FinishSelectionEdit(CanvasTool*) override {
+    SelectionEditHolder* holder = open_;
+    if (holder == nullptr) return;
+    open_ = nullptr;
+    if (canvas_ != nullptr && canvas_->GetPendingEdit() == holder) canvas_->SetPendingEdit(nullptr);
+    canvas_ = nullptr;
+    ::FinishSelectionEdit(holder);
+    delete holder;
+  }
+  gCStatus StickerPress(CCanvas* canvas, CLayerBase* layer, CWidget* view, CWidget*& handledBy,
+                        FPoint point) override {
+    return Base()->StickerPress(canvas, layer, view, handledBy, point);
+  }
+  int32_t StickerAt(CLayerBase* layer, FPoint point) override {
+    return Base()->StickerAt(layer, point);
+  }
+  void SelectSticker(CLayerBase* layer, int32_t index) override {
+    Base()->SelectSticker(layer, index);
+  }
+  bool TextAreaContains(CLayerBase* layer, FPoint point) override {
+    return Base()->TextAreaContains(layer, point);
+  }
+  gCStatus TextClick(CLayerBase* layer, CWidget* view, CWidget*& handledBy, FPoint point) override {
+    return Base()->TextClick(layer, view, handledBy, point);
+  }
+  gCStatus PlaceText(CLayerBase* layer, FPoint point) override {
+    return Base()->PlaceText(layer, point);
+  }
+  void StartTextEditing(CLayerBase* layer) override { Base()->StartTextEditing(layer); }
+
+ private:
+  static CanvasContentHost* Base() { return DefaultCanvasContentHost(); }
+  SelectionEditHolder* open_ = nullptr;
+  CCanvas* canvas_ = nullptr;
+};
+
 }  // namespace
+
+CanvasContentHost* TheSelectionToolContent() {
+  static CSelectionToolContent content;
+  return &content;
+}
+
+void RegisterSelectionToolMaker() { RegisterSelectionTool(); }
 
 CanvasSelectionHost* TheSelectionCommands() {
   static CSelectionCommands commands;

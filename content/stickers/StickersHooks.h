@@ -1,5 +1,6 @@
 #pragma once
 
+class CanvasContentHost;
 class CanvasSelectionHost;
 class CanvasViewOverlayHost;
 class ToolContentHooks;
@@ -10,3 +11,9 @@ class ToolContentHooks;
 CanvasSelectionHost* TheSelectionCommands();
 CanvasViewOverlayHost* TheSelectionViewOverlays();
 ToolContentHooks* TheSelectionToolHooks();
+
+// The selection tool's part of the canvas's pointer callbacks (its shape drag, the polygon's
+// hover and the turned-over stylus's edit); the text and sticker answers stay the default's.
+CanvasContentHost* TheSelectionToolContent();
+// The selection tool's maker, for the engine's tool factory.
+void RegisterSelectionToolMaker();

@@ -76,7 +76,12 @@ class RecordingView final : public CWidget {
     rects.push_back(local);
     CWidget::InvalidateRect(local, update);
   }
+  void InvalidateContent(uint32_t update) override {
+    ++contents;
+    CWidget::InvalidateContent(update);
+  }
   std::vector<IRect> rects;
+  int32_t contents = 0;
 };
 
 // A painting on a real canvas with its view in a backdrop, the real undo journal in a fresh
