@@ -32,9 +32,8 @@ CWidget* FindDropTarget(IPoint screenPoint) {
     if (window == nullptr || window == main || window->IsUnderCursor() == 0) continue;
     auto* root = dynamic_cast<CWidget*>(window->GetRootWidget());
     if (root == nullptr) continue;
-    IPoint origin{};
-    window->ClientToScreen(origin);
-    IPoint local{screenPoint.x - origin.x, screenPoint.y - origin.y};
+    // A window's root takes screen points: it knows where its window lies.
+    IPoint local = screenPoint;
     root->WindowToLocal(local);
     if (CWidget* found = root->FindWidgetAt(local)) return found;
   }

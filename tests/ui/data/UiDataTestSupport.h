@@ -78,6 +78,14 @@ class DataTestApp final : public CApp {
  public:
   uint32_t GetProcessorCount() override { return 1; }
   void OnMessageLoopEnd() override {}
+  // What a tick does in the test (a retired pane deleted, say).
+  gCStatus TickOnce() override {
+    ++ticks;
+    if (onTick) onTick();
+    return kStatusOk;
+  }
+  std::function<void()> onTick;
+  int ticks = 0;
 };
 
 // What the panel states and the drops ask of the UI manager, noted; the panes it lists.
