@@ -4,6 +4,7 @@
 
 #include "UiDataTestSupport.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/core/gCMessageBox.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/FileLocationIds.h"
 
@@ -126,6 +127,20 @@ TEST_F(FileLocationFolders, UserFoldersAreMadeOnlyWhenAsked) {
   std::ofstream(Content() + "Papers") << "in the way";
   EXPECT_EQ(CKV3FileLocationManager::GetDefaultFolder(kLocationPaperImages, &folder, 1),
             kStatusCreateFailed);
+}
+
+TEST_F(FileLocationFolders, AFolderThatCannotBeOpenedIsReported) {
+  gCHeadlessMessageBoxes boxes;
+  SetMessageBoxHost(&boxes);
+  SetStrings({{3000000233u, "The folder could not be opened."}});
+  std::filesystem::create_directories(Content());
+  std::ofstream(Content() + "Stencils") << "in the way";
+  CKV3FileLocationManager manager;
+  EXPECT_EQ(manager.OpenDefaultFolder(kLocationStencils), kStatusOk) << "reported, not returned";
+  EXPECT_EQ(manager.OpenDefaultFolder(kLocationStickerImages), kStatusOk) << "no user folder";
+  SetMessageBoxHost(nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_NE(boxes.Shown()[0].text.find(u"The folder could not be opened."), std::u16string::npos);
 }
 
 TEST_F(FileLocationFolders, DataAndSettingsFoldersFollowTheEnvironmentOnEveryCall) {
