@@ -15,7 +15,7 @@
 
 namespace {
 
-// The string whose piece 0 goes into the settings file's name.
+// The string whose part 0 goes into the settings file's name.
 constexpr uint32_t kSettingsNameString = 100u;
 constexpr uint32_t kSettingsReadFailure = 3000000226u;
 constexpr char16_t kBlanks[] = u"\t \r\n";

@@ -24,7 +24,7 @@ class CKV3PersistencyManager : public CKV3UIBaseObject, public SettingsRecords {
   // program then runs on its defaults); 24 when the path cannot be kept.
   gCStatus Init();
 
-  // The settings file: "Kolvane" + piece 0 of string 100 + ".prs" in the settings folder. With
+  // The settings file: "Kolvane" + part 0 of string 100 + ".prs" in the settings folder. With
   // `pathOnly` the path whether or not the file exists; otherwise only an existing file, or with
   // `copyDefault` one just copied from the default. 6 without `path`; the folder's status; 2
   // when there is no file.

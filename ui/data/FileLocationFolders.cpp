@@ -17,18 +17,18 @@ constexpr uint32_t kOpenFolderFailure = 3000000233u;
 
 bool IsMissingText(const gCString& text) { return text.Left(2) == u"%%"; }
 
-// Piece `part` of a folder string; kStatusTextResource when the string table lacks it, so a
+// Part `part` of a folder string; kStatusTextResource when the string table lacks it, so a
 // kind never silently lands in its parent folder.
-gCStatus FolderPiece(uint32_t id, uint32_t part, gCString* out) {
+gCStatus FolderPart(uint32_t id, uint32_t part, gCString* out) {
   if (!HasLocationText(id)) return kStatusTextResource;
   *out = LocationText(id, part);
   return kStatusOk;
 }
 
-gCStatus AppendPiece(gCFolderRef* folder, uint32_t id, uint32_t part) {
-  gCString piece;
-  const gCStatus got = FolderPiece(id, part, &piece);
-  return got != kStatusOk ? got : folder->AppendColonPath(piece);
+gCStatus AppendPart(gCFolderRef* folder, uint32_t id, uint32_t part) {
+  gCString text;
+  const gCStatus got = FolderPart(id, part, &text);
+  return got != kStatusOk ? got : folder->AppendColonPath(text);
 }
 
 // A base folder from the environment + "Kolvane", made when missing.
@@ -88,11 +88,11 @@ gCStatus CKV3FileLocationManager::GetDefaultFolder(FileLocationId id, gCFolderRe
   switch (row->user) {
     case UserFolderRule::kPaintings:
       status = GetDocumentsFolder(&result);
-      if (status == kStatusOk) status = AppendPiece(&result, kPaintingFolderString, 0);
+      if (status == kStatusOk) status = AppendPart(&result, kPaintingFolderString, 0);
       break;
     case UserFolderRule::kScripts:
       status = GetUserDataFolder(&result);
-      if (status == kStatusOk) status = AppendPiece(&result, kScriptFolderString, 0);
+      if (status == kStatusOk) status = AppendPart(&result, kScriptFolderString, 0);
       break;
     case UserFolderRule::kPictures:
       status = GetPicturesFolder(&result);
@@ -103,13 +103,13 @@ gCStatus CKV3FileLocationManager::GetDefaultFolder(FileLocationId id, gCFolderRe
     case UserFolderRule::kContentRoot:
     case UserFolderRule::kContent:
       status = GetUserDataFolder(&result);
-      if (status == kStatusOk) status = AppendPiece(&result, kContentRootString, 0);
+      if (status == kStatusOk) status = AppendPart(&result, kContentRootString, 0);
       if (status == kStatusOk && row->user == UserFolderRule::kContent)
-        status = AppendPiece(&result, row->folderString, 1);
+        status = AppendPart(&result, row->folderString, 1);
       break;
     case UserFolderRule::kSettings:
       status = GetSettingsFolder(&result);
-      if (status == kStatusOk) status = AppendPiece(&result, row->folderString, 1);
+      if (status == kStatusOk) status = AppendPart(&result, row->folderString, 1);
       break;
     case UserFolderRule::kNone:
       return kStatusBadParameter;
@@ -125,11 +125,11 @@ gCStatus CKV3FileLocationManager::GetFolder(FileLocationId id, gCFolderRef* fold
   const FileLocationRow* row = FindLocationRow(id);
   if (row == nullptr || row->program == ProgramFolderRule::kNone) return kStatusBadParameter;
   if (row->program == ProgramFolderRule::kUserFolder) return GetDefaultFolder(id, folder, 1);
-  gCString piece;
-  const gCStatus got = FolderPiece(row->folderString, 0, &piece);
+  gCString text;
+  const gCStatus got = FolderPart(row->folderString, 0, &text);
   if (got != kStatusOk) return got;
   gCFolderRef result;
-  const gCStatus set = result.SetRelative(piece, 0);
+  const gCStatus set = result.SetRelative(text, 0);
   if (set != kStatusOk) return set;
   // The program's own folders may lie where the user cannot write; only a missing one is made.
   if (MakeWhenMissing(&result) != kStatusOk) return kStatusCreateFailed;

@@ -6,20 +6,20 @@
 // What the file location manager does for each kind: where its program and user folders lie,
 // where its dialogs start, which types they list and which name a save proposes.
 
-// The program folder: none, the kind's user folder, or piece 0 of a string under the program
+// The program folder: none, the kind's user folder, or part 0 of a string under the program
 // folder.
 enum class ProgramFolderRule : uint8_t { kNone, kUserFolder, kString };
-// The user folder. Content kinds lie in the content root (C) + piece 1 of their string;
-// settings-like kinds in the settings folder + piece 1 of their string.
+// The user folder. Content kinds lie in the content root (C) + part 1 of their string;
+// settings-like kinds in the settings folder + part 1 of their string.
 enum class UserFolderRule : uint8_t {
   kNone,
-  kPaintings,    // Documents + piece 0 of string 225
-  kScripts,      // the user data folder + piece 0 of string 293
+  kPaintings,    // Documents + part 0 of string 225
+  kScripts,      // the user data folder + part 0 of string 293
   kPictures,     // the Pictures folder
   kDocuments,    // the Documents folder
   kContentRoot,  // C itself
-  kContent,      // C + piece 1 of the string
-  kSettings,     // the settings folder + piece 1 of the string
+  kContent,      // C + part 1 of the string
+  kSettings,     // the settings folder + part 1 of the string
 };
 // Where a dialog starts when no remembered folder serves.
 enum class StartFolderRule : uint8_t {
@@ -37,7 +37,7 @@ struct FileLocationRow {
   FileLocationId id;
   ProgramFolderRule program;
   UserFolderRule user;
-  uint32_t folderString;  // the string whose pieces name the folders; 0 for none
+  uint32_t folderString;  // the string whose parts name the folders; 0 for none
   StartFolderRule start;
   DialogTypes types;
   int8_t firstRecord;   // the record of the kind, -1 for none

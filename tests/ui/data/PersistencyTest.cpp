@@ -174,7 +174,7 @@ TEST_F(Persistency, AFirstRunCopiesTheDefaultSettingsWithoutOverwriting) {
   CKV3PersistencyManager none;
   EXPECT_EQ(none.Init(), kStatusOk);
   EXPECT_FALSE(none.HasSettingsPath());
-  // The file's name takes piece 0 of string 100.
+  // The file's name takes part 0 of string 100.
   SetStrings({{100, "Standard|2.0.0"}});
   EXPECT_EQ(CKV3PersistencyManager::GetSettingsFile(&path, 1, 0), kStatusOk);
   EXPECT_EQ(PathOf(path), config + "/Kolvane/KolvaneStandard.prs");

@@ -45,7 +45,7 @@ inline std::string PathOf(const gCBasePath& path) {
   return Utf8(text);
 }
 
-// Folder strings: piece 0 the path under the program folder, piece 1 the user's folder name.
+// Folder strings: part 0 the path under the program folder, part 1 the user's folder name.
 inline const std::vector<std::pair<uint32_t, std::string>> kLocationFolderStrings = {
     {225, "Paintings"},
     {284, "Content"},
