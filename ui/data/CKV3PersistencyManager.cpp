@@ -85,7 +85,8 @@ gCStatus CKV3PersistencyManager::ReadBlob(uint32_t tag, void* out) {
         break;
       }
       position += 4;
-      if (end - position <= 8) break;
+      // Eight bytes hold the size: a last record with an empty payload is still found.
+      if (end - position < 8) break;
       int64_t size = 0;
       if (file.ReadInt64(&size) != kStatusOk) break;
       position += 8;

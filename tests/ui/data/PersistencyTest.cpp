@@ -31,6 +31,7 @@ class Persistency : public DataStand {
     ASSERT_EQ(WriteChunkInt32(&file, 0xFF003022u, 1), kStatusOk);
     ASSERT_EQ(WriteChunkInt32(&file, 0xFF003022u, 2), kStatusOk);
     ASSERT_EQ(WriteChunkInt32(&file, 0xFF003013u, 1), kStatusOk);  // the UI manager's own
+    ASSERT_EQ(WriteChunkHeader(&file, 0xFF003F94u, 0), kStatusOk);  // empty, at the very end
     UseSettings(file);
   }
 };
@@ -60,6 +61,9 @@ TEST_F(Persistency, EveryKindIsReadIntoItsOwnType) {
   EXPECT_EQ(p.ReadBlob(0xFF003E82u, static_cast<gCStream*>(&empty)), kStatusOk);
   EXPECT_EQ(empty.GetSize(), 0);
   EXPECT_EQ(empty.Tell(), 0);
+  gCMemFile last;
+  EXPECT_EQ(p.ReadBlob(0xFF003F94u, &last), kStatusOk);
+  EXPECT_EQ(last.GetSize(), 0);
   gCMemFile block;
   EXPECT_EQ(p.ReadBlob(0xFF003F8Fu, &block), kStatusOk);  // through SettingsRecords
   ASSERT_EQ(block.GetSize(), 5);
