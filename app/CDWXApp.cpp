@@ -22,6 +22,9 @@
 #include "platform/Backend.h"
 #include "platform/SessionEnd.h"
 #include "plugins/CPSFilterPluginManager.h"
+#include "ui/data/CKV3DropManager.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/UiDataManagers.h"
 
 namespace {
 
@@ -94,15 +97,33 @@ std::unique_ptr<EngineUpdateClient> AppEngineHost::MakeUpdateClient() {
 
 gCStatus AppEngineHost::GetUserDataFolder(gCFolderRef* out) {
   if (out == nullptr) return kStatusBadParameter;
-  gCFolderRef base;
-  if (GetAppDataFolder(&base) != kStatusOk) return kStatusCreateFailed;
-  gCString text;
-  base.GetPath(&text);
-  gCFolderRef folder;
-  if (folder.SetPath(text.Concat(gCString(u"Kolvane/"))) != kStatusOk) return kStatusCreateFailed;
-  if (!folder.Exists() && folder.Create() != kStatusOk) return kStatusCreateFailed;
-  *out = folder;
-  return kStatusOk;
+  return CKV3FileLocationManager::GetUserDataFolder(out) == kStatusOk ? kStatusOk
+                                                                      : kStatusCreateFailed;
+}
+
+namespace {
+
+// The engine names the paintings' dialogs 0.
+FileLocationId EngineLocation(uint32_t location) {
+  return location == 0 ? kLocationPaintings : location;
+}
+
+}  // namespace
+
+gCStatus AppEngineHost::GetLocationFolder(uint32_t location, gCFolderRef* out) {
+  return CKV3FileLocationManager::GetFolder(EngineLocation(location), out);
+}
+
+gCStatus AppEngineHost::GetDefaultFolder(uint32_t location, gCFolderRef* out, uint32_t create) {
+  return CKV3FileLocationManager::GetDefaultFolder(EngineLocation(location), out, create);
+}
+
+gCStatus AppEngineHost::ShowFileDialog(uint32_t location, uint32_t mode, gCFRef* out,
+                                       const gCString& title) {
+  CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
+  if (locations == nullptr) return EngineHost::ShowFileDialog(location, mode, out, title);
+  // The dialogs have no title of their own: the system's names the action.
+  return locations->ShowFileDialog(EngineLocation(location), mode, out, gCString(), 0);
 }
 
 CDWXApp::CDWXApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
@@ -152,6 +173,11 @@ gCStatus CDWXApp::Run(const gCString& commandLine, int32_t showCommand) {
   const gCStatus found = CheckResourceFile();
   if (found != kStatusOk) return found;
   return CApp::Run(commandLine, showCommand);
+}
+
+gCStatus CDWXApp::OpenFiles(gCArray<gCString> paths) {
+  CKV3DropManager* drops = GetUiDataManagers().GetDrops();
+  return drops != nullptr ? drops->HandleDroppedFiles(&paths) : kStatusOk;
 }
 
 gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {

@@ -24,6 +24,13 @@ class AppEngineHost final : public EngineHost {
   uint32_t InterfaceSoundsOn() override;
   // $XDG_DATA_HOME/Kolvane/ (else ~/.local/share/Kolvane/), made when missing.
   gCStatus GetUserDataFolder(gCFolderRef* out) override;
+  // The file locations' program and user folders of a kind (location 0: the paintings).
+  gCStatus GetLocationFolder(uint32_t location, gCFolderRef* out) override;
+  gCStatus GetDefaultFolder(uint32_t location, gCFolderRef* out, uint32_t create) override;
+  // The file location manager's dialog, with its remembered folders and types; cancelled (2)
+  // while there is no such manager.
+  gCStatus ShowFileDialog(uint32_t location, uint32_t mode, gCFRef* out,
+                          const gCString& title) override;
   // Null: the engine's defaults again.
   void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
   // The filter plug-in registry.
@@ -50,6 +57,8 @@ class CDWXApp : public CApp {
   // Refuses to start without the program's own resource file: the window would show nothing.
   gCStatus Run(const gCString& commandLine, int32_t showCommand) override;
   gCStatus ProcessCommandLine(gCString commandLine) override;
+  // Files dropped on a window: offered through the drop manager; nothing while there is none.
+  gCStatus OpenFiles(gCArray<gCString> paths) override;
   gCStatus ExitInstance() override;
   gCStatus OnIdle() override;
   void OnPenWheelChanged(float value) override;

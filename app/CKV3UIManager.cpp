@@ -11,6 +11,7 @@
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidgetWatch.h"
+#include "ui/data/UiDataManagers.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ void CKV3UIManager::ForgetObject(CKV3UIBaseObject* object) {
     if (manager == object) manager = nullptr;
   if (menuEntriesOwner_ == object) SetMenuEntries(nullptr, nullptr);
   if (settingsRecordsOwner_ == object) SetSettingsRecords(nullptr, nullptr);
+  // The data managers' accessors never outlive their managers.
+  GetUiDataManagers().Forget(object);
   // A holder that leaves hears nothing more; the others learn of the object. A listener may
   // add listeners or delete objects of its own: a copy of the list is walked.
   std::erase_if(goneListeners_, [object](const GoneListener& l) { return l.holder == object; });

@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "app/UiDataMakers.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "engine/backbone/core/EngineHost.h"
@@ -161,4 +162,7 @@ void InstallHooks() {
   // locations, the settings file and the splash screen install theirs; the skip list and texts
   // come from the program's own resources.
   SetFilterPluginHost(nullptr);
+
+  // ui/data: the UI manager makes its data managers from these rows of its creation table.
+  RegisterUiDataMakers();
 }

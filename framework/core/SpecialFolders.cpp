@@ -110,6 +110,15 @@ gCStatus GetAppDataFolder(gCBasePath* out) {
   return SetFolder(folder, out);
 }
 
+gCStatus GetConfigFolder(gCBasePath* out) {
+  std::string folder = AbsoluteVariable("XDG_CONFIG_HOME");
+  if (folder.empty()) {
+    const std::string home = AbsoluteVariable("HOME");
+    if (!home.empty()) folder = home + "/.config";
+  }
+  return SetFolder(folder, out);
+}
+
 gCStatus GetTemporaryFolder(gCBasePath* out) {
   const std::string folder = AbsoluteVariable("TMPDIR");
   return SetFolder(folder.empty() ? std::string("/tmp") : folder, out);

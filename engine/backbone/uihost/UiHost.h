@@ -3,12 +3,14 @@
 #include <functional>
 
 #include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
 class CKV3UIBaseObject;
 class CWidget;
 class gCCmdTarget;
+class gCFRef;
 
 // The id of a pane, equal to the resource id of its widget tree; one pane per id at a time.
 using PaneId = int32_t;
@@ -67,6 +69,24 @@ class UiHost {
   virtual gCStatus AddHideData(CKV3PanelHideData* record);
   // Every pane of the pane list in creation order.
   virtual void ForEachPane(const std::function<void(CKV3UIBaseObject*)>& visit) { (void)visit; }
+
+  // ---- Pods and workbench, as the panel states hide and show the panels ----
+  // The pod manager's panel shown (1) or hidden (0); nothing without pods.
+  virtual void ShowPodPanel(uint32_t show) { (void)show; }
+  // Lays out the pods (6: the corner panels and pods, 7: after a scale or rotation).
+  virtual void LayoutPods(uint32_t mode) { (void)mode; }
+  // The workbench shown with its flag (made on first use) or hidden; nothing without one.
+  virtual void ShowWorkbench(uint32_t show, uint32_t flag) {
+    (void)show;
+    (void)flag;
+  }
+
+  // ---- Dropped files nobody took: each opened by its kind ----
+  // The paths are the caller's. The default opens nothing.
+  virtual gCStatus OpenDroppedFiles(const gCArray<gCFRef*>& paths) {
+    (void)paths;
+    return kStatusOk;
+  }
 
   // ---- Tool tip ----
   virtual gCStatus ShowToolTip(const gCString& text);

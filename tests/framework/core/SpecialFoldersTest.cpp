@@ -89,6 +89,16 @@ TEST_F(SpecialFolders, FallbacksAndRedirection) {
     ScopedEnv relative("XDG_DATA_HOME", "data");
     EXPECT_EQ(FolderOf(GetAppDataFolder), home + "/.local/share/");
   }
+  // The configuration folder follows the same rule: relative or unset values fall back.
+  EXPECT_EQ(FolderOf(GetConfigFolder), temp.File("elsewhere-config") + "/");
+  {
+    ScopedEnv relative("XDG_CONFIG_HOME", "config");
+    EXPECT_EQ(FolderOf(GetConfigFolder), home + "/.config/");
+  }
+  {
+    ScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(FolderOf(GetConfigFolder), home + "/.config/");
+  }
   {
     ScopedEnv tmp("TMPDIR", temp.File("t"));
     EXPECT_EQ(FolderOf(GetTemporaryFolder), temp.File("t") + "/");

@@ -1,0 +1,50 @@
+#include "ui/data/UiDataManagers.h"
+
+#include "ui/data/CKV3DropManager.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3PanelStateManager.h"
+#include "ui/data/CKV3PersistencyManager.h"
+
+namespace {
+
+template <class T>
+void SetPair(T* manager, T** field, const CKV3UIBaseObject** object) {
+  *field = manager;
+  *object = manager;
+}
+
+template <class T>
+void ForgetPair(const CKV3UIBaseObject* gone, T** field, const CKV3UIBaseObject** object) {
+  if (gone == nullptr || *object != gone) return;
+  *field = nullptr;
+  *object = nullptr;
+}
+
+}  // namespace
+
+void UiDataManagers::SetPersistency(CKV3PersistencyManager* manager) {
+  SetPair(manager, &persistency_, &persistencyObject_);
+}
+void UiDataManagers::SetPanelStates(CKV3PanelStateManager* manager) {
+  SetPair(manager, &panelStates_, &panelStatesObject_);
+}
+void UiDataManagers::SetDrops(CKV3DropManager* manager) {
+  SetPair(manager, &drops_, &dropsObject_);
+}
+void UiDataManagers::SetFileLocations(CKV3FileLocationManager* manager) {
+  SetPair(manager, &fileLocations_, &fileLocationsObject_);
+}
+
+void UiDataManagers::Forget(const CKV3UIBaseObject* object) {
+  ForgetPair(object, &persistency_, &persistencyObject_);
+  ForgetPair(object, &panelStates_, &panelStatesObject_);
+  ForgetPair(object, &drops_, &dropsObject_);
+  ForgetPair(object, &fileLocations_, &fileLocationsObject_);
+}
+
+void UiDataManagers::Clear() { *this = UiDataManagers(); }
+
+UiDataManagers& GetUiDataManagers() {
+  static UiDataManagers managers;
+  return managers;
+}

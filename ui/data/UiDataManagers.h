@@ -1,0 +1,41 @@
+#pragma once
+
+class CKV3UIBaseObject;
+class CKV3DropManager;
+class CKV3FileLocationManager;
+class CKV3PanelStateManager;
+class CKV3PersistencyManager;
+
+// How interface code reaches the UI manager's data managers: the UI manager sets each one as it
+// makes it and forgets it as it goes, so a pointer here is always live or null. Tests set real
+// or fake ones. A later manager adds its own pair of accessors and a line in Forget.
+class UiDataManagers {
+ public:
+  CKV3PersistencyManager* GetPersistency() const { return persistency_; }
+  void SetPersistency(CKV3PersistencyManager* manager);
+  CKV3PanelStateManager* GetPanelStates() const { return panelStates_; }
+  void SetPanelStates(CKV3PanelStateManager* manager);
+  CKV3DropManager* GetDrops() const { return drops_; }
+  void SetDrops(CKV3DropManager* manager);
+  CKV3FileLocationManager* GetFileLocations() const { return fileLocations_; }
+  void SetFileLocations(CKV3FileLocationManager* manager);
+
+  // Clears every accessor that holds the object (a UI object leaving the UI manager).
+  void Forget(const CKV3UIBaseObject* object);
+  void Clear();
+
+ private:
+  // The same objects as UI objects, compared by Forget while the object is being destroyed,
+  // when its own class is already gone.
+  CKV3PersistencyManager* persistency_ = nullptr;
+  const CKV3UIBaseObject* persistencyObject_ = nullptr;
+  CKV3PanelStateManager* panelStates_ = nullptr;
+  const CKV3UIBaseObject* panelStatesObject_ = nullptr;
+  CKV3DropManager* drops_ = nullptr;
+  const CKV3UIBaseObject* dropsObject_ = nullptr;
+  CKV3FileLocationManager* fileLocations_ = nullptr;
+  const CKV3UIBaseObject* fileLocationsObject_ = nullptr;
+};
+
+// The one set of the running program. Main thread only.
+UiDataManagers& GetUiDataManagers();
