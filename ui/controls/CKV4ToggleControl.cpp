@@ -66,7 +66,11 @@ gCStatus CKV4ToggleControl::Attach(uint32_t) {
         box_ = box;
         auto* mark = dynamic_cast<CMaskWidget*>(boxWidget->FindChildById(kMarkId));
         gCImageList8* marks = gCImageList8::GetFromRes(150305, nullptr, nullptr);
-        if (mark != nullptr && marks != nullptr) (void)mark->SetImageList(marks);  // else no mark
+        // The box's own attach hid a mark without an icon of its own; the marks show it again.
+        if (mark != nullptr && marks != nullptr && mark->SetImageList(marks) == 0) {
+          (void)mark->ShowFrame(0, 0, 0);  // the list has its off frame
+          mark->SetVisible(1, 0);
+        }
       } else {
         delete box;
       }

@@ -111,8 +111,8 @@ class RecordingUiHost : public UiHost {
 
 class ControlWorld : public ::testing::Test {
  public:
-  static constexpr int32_t kWidth = 320;
-  static constexpr int32_t kHeight = 200;
+  static constexpr int32_t kWidth = 640;
+  static constexpr int32_t kHeight = 400;
 
   void SetUp() override {
     plat::SetManualClock(true, 1'000'000);

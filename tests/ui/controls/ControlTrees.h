@@ -101,9 +101,12 @@ inline ButtonTree AddButtonTree(CWidget* parent, uint32_t id, int32_t x, int32_t
   EXPECT_EQ(tree.icon->SetPosition(4, 4, 0), 0u);
   EXPECT_EQ(tree.icon->SetSize(16, 16, 0), 0u);
   tree.icon->SetVisible(1, 0);
+  // Decorations take no pointer: the button under them stays the widget under the pointer.
+  tree.icon->SetActive(0);
   EXPECT_EQ(tree.icon->SetColour(0xFF304050u, 0), 0u);
   EXPECT_EQ(tree.button->AddChild(tree.icon, 0), 0u);
   tree.caption = AddLabel(tree.button, 130301, 3, 4, 14.0f, caption);
+  tree.caption->SetActive(0);
   if (highlight) {
     auto* glow = new CWidgetEffectGradient();
     glow->Gradient().SetStopColour(0, 0xFFFFFFFFu);
