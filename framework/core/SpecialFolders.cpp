@@ -84,6 +84,16 @@ gCStatus SetFolder(const std::string& folder, gCBasePath* out) {
   return out->SetPath(std::move(text));
 }
 
+// An XDG base folder: the variable when it is an absolute path, else the fallback in $HOME.
+std::string BaseFolder(const char* variable, const char* fallback) {
+  std::string folder = AbsoluteVariable(variable);
+  if (folder.empty()) {
+    const std::string home = AbsoluteVariable("HOME");
+    if (!home.empty()) folder = home + fallback;
+  }
+  return folder;
+}
+
 }  // namespace
 
 gCStatus GetDesktopFolder(gCBasePath* out) {
@@ -102,21 +112,11 @@ gCStatus GetPicturesFolder(gCBasePath* out) {
 }
 
 gCStatus GetAppDataFolder(gCBasePath* out) {
-  std::string folder = AbsoluteVariable("XDG_DATA_HOME");
-  if (folder.empty()) {
-    const std::string home = AbsoluteVariable("HOME");
-    if (!home.empty()) folder = home + "/.local/share";
-  }
-  return SetFolder(folder, out);
+  return SetFolder(BaseFolder("XDG_DATA_HOME", "/.local/share"), out);
 }
 
 gCStatus GetConfigFolder(gCBasePath* out) {
-  std::string folder = AbsoluteVariable("XDG_CONFIG_HOME");
-  if (folder.empty()) {
-    const std::string home = AbsoluteVariable("HOME");
-    if (!home.empty()) folder = home + "/.config";
-  }
-  return SetFolder(folder, out);
+  return SetFolder(BaseFolder("XDG_CONFIG_HOME", "/.config"), out);
 }
 
 gCStatus GetTemporaryFolder(gCBasePath* out) {

@@ -169,4 +169,21 @@ TEST_F(UiDataMakers, TheApplicationAnswersFileLocationsAndDropsThroughTheManager
   EXPECT_EQ(taker.count, 2);
 }
 
+TEST_F(UiDataMakers, AFirstRunStartsFromThePackedDefaultSettings) {
+  // The test program finds the packed Resources beside itself, as the program does.
+  CKV3PersistencyManager persistency;
+  ASSERT_EQ(persistency.Init(), kStatusOk);
+  ASSERT_TRUE(persistency.HasSettingsPath());
+  gCString path;
+  persistency.GetSettingsPath()->GetPath(&path);
+  EXPECT_EQ(Utf8(path).rfind(folder.Path() + "/config/Kolvane/Kolvane", 0), 0u) << Utf8(path);
+  EXPECT_TRUE(std::filesystem::exists(Utf8(path))) << "copied from Resources/default.prs";
+  uint32_t background = 0;
+  EXPECT_EQ(persistency.ReadValue(0xFF0030A1u, &background), kStatusOk);
+  EXPECT_EQ(background, 0xFF535353u);
+  int32_t pickerMode = 0;
+  EXPECT_EQ(persistency.ReadBlob(0xFF003F85u, static_cast<void*>(&pickerMode)), kStatusOk);
+  EXPECT_EQ(pickerMode, 2);
+}
+
 }  // namespace uidatamakerstest

@@ -9,6 +9,7 @@
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "tools/respack/Dump.h"
 #include "tools/respack/Manifest.h"
+#include "tools/respack/SettingsSource.h"
 #include "tools/respack/StringSource.h"
 #include "tools/respack/Unpack.h"
 
@@ -18,6 +19,7 @@ const char kUsage[] =
     "usage: kv_respack brf <manifest> <output.brf> [--depfile <file>]\n"
     "       kv_respack brf --dump <file.brf> <folder>\n"
     "       kv_respack bsf <strings> <output.bsf>\n"
+    "       kv_respack prs <settings> <output.prs>\n"
     "       kv_respack dump <file.brf> [<strings.bsf>]\n"
     "       kv_respack dump <file.bsf>\n";
 
@@ -76,6 +78,14 @@ int PackStrings(const std::vector<std::string>& args) {
   return Save(args[1], [&](gCStream* out) { return WriteStringEntries(entries, out); });
 }
 
+int PackSettings(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Fail(kUsage);
+  std::vector<SettingsEntry> entries;
+  std::string error;
+  if (!ReadSettingsSource(args[0], &entries, &error)) return Fail(error);
+  return Save(args[1], [&](gCStream* out) { return WriteSettingsEntries(entries, out); });
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -108,6 +118,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "brf") return PackResources(args);
   if (command == "bsf") return PackStrings(args);
+  if (command == "prs") return PackSettings(args);
   if (command == "dump") return Dump(args);
   return Fail(kUsage);
 }

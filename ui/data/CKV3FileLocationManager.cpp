@@ -7,8 +7,8 @@
 #include "framework/core/gCFTypeList.h"
 #include "framework/core/gCStream.h"
 #include "framework/shell/gCFileDlg.h"
-#include "ui/data/FileLocationTable.h"
-#include "ui/data/SettingsChunks.h"
+#include "ui/data/detail/FileLocationTable.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 namespace {
 
@@ -17,6 +17,8 @@ constexpr char16_t kExportedImageType[] = u"JPG";
 constexpr char16_t kOtherImageType[] = u"PNG";
 
 }  // namespace
+
+static_assert(kProgramFileTypeCount == 16, "one record per program file type");
 
 CKV3FileLocationManager::CKV3FileLocationManager() = default;
 

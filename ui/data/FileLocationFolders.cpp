@@ -6,7 +6,7 @@
 #include "framework/core/gCFPath.h"
 #include "framework/shell/CAppBase.h"
 #include "ui/data/CKV3FileLocationManager.h"
-#include "ui/data/FileLocationTable.h"
+#include "ui/data/detail/FileLocationTable.h"
 
 namespace {
 

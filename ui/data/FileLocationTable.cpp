@@ -1,4 +1,4 @@
-#include "ui/data/FileLocationTable.h"
+#include "ui/data/detail/FileLocationTable.h"
 
 #include <iterator>
 

@@ -9,8 +9,8 @@
 #include "framework/core/gCStream.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
-#include "ui/data/SettingsChunks.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 namespace {
 

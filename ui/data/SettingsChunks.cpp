@@ -1,4 +1,4 @@
-#include "ui/data/SettingsChunks.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"

@@ -30,7 +30,7 @@ class Persistency : public DataStand {
     ASSERT_EQ(WriteChunk(&file, 0xFF003F8Fu, bytes, 5), kStatusOk);
     ASSERT_EQ(WriteChunkInt32(&file, 0xFF003022u, 1), kStatusOk);
     ASSERT_EQ(WriteChunkInt32(&file, 0xFF003022u, 2), kStatusOk);
-    ASSERT_EQ(WriteChunkInt32(&file, 0xFF003013u, 1), kStatusOk);  // the UI manager's own
+    ASSERT_EQ(WriteChunkInt32(&file, 0xFF003013u, 1), kStatusOk);   // the UI manager's own
     ASSERT_EQ(WriteChunkHeader(&file, 0xFF003F94u, 0), kStatusOk);  // empty, at the very end
     UseSettings(file);
   }
