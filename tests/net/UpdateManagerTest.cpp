@@ -56,6 +56,16 @@ class EngineUpdateTest : public UpdateTest {
     ASSERT_EQ(app_->GetStringTable().Load(&strings, 1), kStatusOk);
   }
   int64_t Send(uint32_t id) { return backbone_->HandleMessage(id, 0, 0, 1); }
+  // Starts a check against the peer and ticks until the answer's head came (or only until the
+  // connection stands).
+  bool CheckUntil(const testsupport::TestPeer& peer, bool head) {
+    ServeAt(peer);
+    if (Send(engine_msg::kUpdateCheck) != 0) return false;
+    return TickEngine(*backbone_, [&] {
+      CKVUHTTPSession* s = manager_->GetSession();
+      return head ? s->IsHeadReceived() != 0 : s->IsConnected() != 0;
+    });
+  }
   // The update server is the peer.
   void ServeAt(const testsupport::TestPeer& peer) {
     const std::u16string server =
@@ -188,12 +198,7 @@ TEST_F(EngineUpdateTest, ClosingThePaneCancelsWithoutAMessage) {
     SCOPED_TRACE(c.name);
     ui.seen.clear();
     std::unique_ptr<testsupport::TestPeer> peer = StartPeer(c.script);
-    ServeAt(*peer);
-    ASSERT_EQ(Send(engine_msg::kUpdateCheck), 0);
-    ASSERT_TRUE(TickEngine(*backbone_, [&] {
-      CKVUHTTPSession* s = manager_->GetSession();
-      return c.afterHead ? s->IsHeadReceived() != 0 : s->IsConnected() != 0;
-    }));
+    ASSERT_TRUE(CheckUntil(*peer, c.afterHead));
     EXPECT_EQ(Send(engine_msg::kCancelUpdateCheck), 0);
     EXPECT_EQ(manager_->GetState(), c.state);
     EXPECT_EQ(manager_->GetSession(), nullptr) << "the cancelled session is gone";
@@ -224,12 +229,7 @@ TEST_F(EngineUpdateTest, TheEngineGoesDuringACheck) {
       ASSERT_NE(manager_, nullptr);
     }
     std::unique_ptr<testsupport::TestPeer> peer = StartPeer(c.script);
-    ServeAt(*peer);
-    ASSERT_EQ(Send(engine_msg::kUpdateCheck), 0);
-    ASSERT_TRUE(TickEngine(*backbone_, [&] {
-      CKVUHTTPSession* s = manager_->GetSession();
-      return c.afterHead ? s->IsHeadReceived() != 0 : s->IsConnected() != 0;
-    }));
+    ASSERT_TRUE(CheckUntil(*peer, c.afterHead));
     ui.seen.clear();
     // Still the engine target while it goes: the closing session must not reach it.
     backbone_.reset();
