@@ -198,9 +198,14 @@ gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {
   root->SetReady();
   backdrop_ = root;
   // The engine's failures have been shown; the program runs on without a painting.
-  if (StartUp() == kStatusOk && OpenNewPainting() == kStatusOk && commandLine == kRestartArgument) {
-    const gCStatus opened = OpenRestartPainting();
-    if (opened != kStatusOk) (void)ShowErrorMessage(opened, RestartPaintingPath());  // OK only
+  if (StartUp() == kStatusOk && OpenNewPainting() == kStatusOk) {
+    // The restored tool and the panels that were open, now that there is a painting to use
+    // them on; a failure has been reported and the program runs on.
+    if (ui_) (void)ui_->CreateStartupPanes();
+    if (commandLine == kRestartArgument) {
+      const gCStatus opened = OpenRestartPainting();
+      if (opened != kStatusOk) (void)ShowErrorMessage(opened, RestartPaintingPath());  // OK only
+    }
   }
   // Without the watch a logout still ends the program, only without its restart painting.
   if (plat::ActiveBackend() != nullptr)

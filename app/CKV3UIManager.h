@@ -107,6 +107,14 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // The interface string table (application string 207, in the language folder) and resource
   // file (string 208, in "Resources:"); reported failures give 6, 16 or 24.
   gCStatus LoadResourceFiles();
+  // Once the main window exists: the restored tool goes to the engine (its refusal is the
+  // answer), the progress and busy panes are made where their code is built in (one that
+  // fails is reported and skipped), then the panels that were open. 24 when they cannot be.
+  gCStatus CreateStartupPanes();
+  // The panels the settings mark as open, in their order, each through ShowPanel with the pod
+  // manager as owner; never the introduction pane, and the main panels only when they were not
+  // placed on the main surface. Always 0.
+  gCStatus RestoreOpenPanels();
   // Closing-time clean-up, once: the modal states ended (at most 100 pops), then 0xFF0010EB to
   // the UI target. Always 0.
   gCStatus ShutDownPanes();

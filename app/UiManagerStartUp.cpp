@@ -1,5 +1,9 @@
 // The UI manager's start-up and closing steps: the creation table of the managers, the
 // interface files and the clean-up when the main window closes.
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "app/CKV3UIManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/InterfaceSounds.h"
@@ -14,6 +18,7 @@
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
+#include "ui/data/CKV3PanelStateManager.h"
 
 namespace {
 
@@ -27,6 +32,15 @@ constexpr uint32_t kUiResourceFileFailure = 3000000227u;
 constexpr uint32_t kMsgPanesClosing = 0xFF0010EBu;
 // The settings record of the engine's stylus-states switch (the states are kStylusStatesRecord).
 constexpr uint32_t kStylusSwitchRecord = 0xFF004503u;
+// The restored tool goes to the engine as a selection; b carries the id.
+constexpr uint32_t kMsgSelectTool = 0xFF000034u;
+// The progress and busy panes every session has, and what a failure to make one reports.
+constexpr PaneId kStartupPanes[] = {106500, 106000};
+constexpr uint32_t kStartupPaneFailure = 3000000217u;
+// Never reopened at start-up: the introduction shows only when asked for.
+constexpr PaneId kNeverReopened = 129850;
+// The main panels, reopened only when they stood in windows of their own.
+constexpr PaneId kMainPanels[] = {109100, 109200, 122300};
 // A modal state that will not end is given up on after this many pops.
 constexpr int32_t kMaxModalPops = 100;
 
@@ -163,6 +177,37 @@ gCStatus CKV3UIManager::LoadResourceFiles() {
   resourceIndex_.reset(new ResourceIndex());
   if (resourceIndex_ && LoadResourceIndex(resourceIndex_.get(), &resourceFile_) != kStatusOk)
     resourceIndex_.reset();
+  return kStatusOk;
+}
+
+gCStatus CKV3UIManager::CreateStartupPanes() {
+  const int64_t selected = ForwardToEngine(kMsgSelectTool, Ptr(this), currentTool_);
+  if (selected != 0) return static_cast<gCStatus>(static_cast<uint32_t>(selected));
+  for (PaneId id : kStartupPanes) {
+    // A pane whose code is not in the program is no failure to make it.
+    if (FindPaneMaker(id) == nullptr) continue;
+    if (GetPanel(id, this, 1, nullptr) == nullptr) ReportFailure(kStartupPaneFailure);
+  }
+  return RestoreOpenPanels() == kStatusOk ? kStatusOk : kStatusCreateFailed;
+}
+
+gCStatus CKV3UIManager::RestoreOpenPanels() {
+  auto* states = dynamic_cast<CKV3PanelStateManager*>(GetManager(UiManagerSlot::kPanelState));
+  if (states == nullptr) return kStatusOk;
+  // Opening a panel may add records: the list is read before any opens.
+  std::vector<PaneId> open;
+  for (int32_t i = 0; i < states->States().Count(); ++i) {
+    const CKV3PanelState* state = states->States()[i];
+    if (state == nullptr || state->visible == 0) continue;
+    const auto id = static_cast<PaneId>(CKV3PanelStateManager::GetPaneIdForTag(state->tag));
+    if (id == -1 || id == kNeverReopened) continue;
+    const bool main =
+        std::find(std::begin(kMainPanels), std::end(kMainPanels), id) != std::end(kMainPanels);
+    if (main && state->localPosition != 0) continue;
+    open.push_back(id);
+  }
+  CKV3UIBaseObject* pods = GetManager(UiManagerSlot::kPod);
+  for (PaneId id : open) (void)ShowPanel(id, 0, pods, 0);  // a panel that cannot open stays shut
   return kStatusOk;
 }
 
