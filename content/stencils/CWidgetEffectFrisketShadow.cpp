@@ -82,9 +82,13 @@ struct RowLay {
   void Owner(uint32_t* out, const uint8_t* m, const uint32_t* owner, int32_t from, int32_t to,
              int32_t left, int32_t y) const {
     for (int32_t col = from; col < to; ++col) {
-      // The stencil's opaque body, most of its pixels, stays as it is at full strength.
+      // The stencil's opaque body, most of its pixels, stays as it is at full strength: its
+      // runs are copied whole.
       if (factor == 255 && owner[col] >= 0xFF000000u) {
-        out[col] = owner[col];
+        int32_t end = col + 1;
+        while (end < to && owner[end] >= 0xFF000000u) ++end;
+        std::memcpy(out + col, owner + col, static_cast<size_t>(end - col) * 4);
+        col = end - 1;
         continue;
       }
       const uint32_t p = OverShadow(owner[col], (m[col] * own) >> 8);
@@ -199,12 +203,21 @@ gCStatus CWidgetEffectFrisketShadow::BuildLifted(CImage& image, int32_t w, int32
   for (int32_t k = 0; k <= s.bottom - s.top - 2; ++k) {
     const int32_t my = s.top + k;
     if (my < 0 || my >= mh) continue;
+    // The block's four rows, when all lie inside the image.
+    const bool rowsInside = 4 * k + 5 < in.GetHeight();
     for (int32_t c = 0; c <= s.right - s.left - 2; ++c) {
       const int32_t mx = s.left + c;
       if (mx < 0 || mx >= mw) continue;
       uint32_t sum = 0;
-      for (int32_t dy = 2; dy <= 5; ++dy)
-        for (int32_t dx = 2; dx <= 5; ++dx) sum += alpha(4 * c + dx, 4 * k + dy);
+      if (rowsInside && 4 * c + 5 < in.GetWidth()) {
+        for (int32_t dy = 2; dy <= 5; ++dy) {
+          const uint32_t* row = in.Row(4 * k + dy) + 4 * c + 2;
+          sum += (row[0] >> 24) + (row[1] >> 24) + (row[2] >> 24) + (row[3] >> 24);
+        }
+      } else {
+        for (int32_t dy = 2; dy <= 5; ++dy)
+          for (int32_t dx = 2; dx <= 5; ++dx) sum += alpha(4 * c + dx, 4 * k + dy);
+      }
       plane[static_cast<size_t>(my) * static_cast<size_t>(mw) + static_cast<size_t>(mx)] =
           static_cast<uint8_t>(sum >> 4);
     }
