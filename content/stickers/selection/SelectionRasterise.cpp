@@ -323,8 +323,9 @@ uint32_t RasteriseSelectionPolygonRows(CSelectionTool* tool, CCanvas* canvas,
     }
     // Both arrays are all zero again for the next row.
     if (touchedLo <= touchedHi) {
-      std::fill(counts.begin() + touchedLo, counts.begin() + touchedHi + 1, 0);
-      std::fill(full.begin() + touchedLo, full.begin() + touchedHi + 2, 0);
+      const size_t lo = static_cast<size_t>(touchedLo), hi = static_cast<size_t>(touchedHi);
+      std::fill(counts.data() + lo, counts.data() + hi + 1, 0);
+      std::fill(full.data() + lo, full.data() + hi + 2, 0);
     }
   }
   return result;
