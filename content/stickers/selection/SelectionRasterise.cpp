@@ -2,10 +2,10 @@
 #include <cmath>
 #include <vector>
 
+#include "content/stickers/selection/CoverageWriter.h"
 #include "content/stickers/selection/SelectionShapes.h"
 #include "content/stickers/selection/SelectionTool.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
-#include "content/stickers/selection/detail/CoverageWriter.h"
 #include "framework/core/Geometry.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
