@@ -30,27 +30,28 @@ int32_t RoundHalfAwayToInt(float v) {
   return static_cast<int32_t>(r);
 }
 
-// The cells the fill reads, one tile locked at a time: the walk stays in one tile for long
+// The cells the fill reads, a tile's row at a time: the walk stays in one tile row for long
 // runs, so the tile is looked up again only when it crosses into another.
 class CellReader {
  public:
   explicit CellReader(CPaintCellMap* map) : map_(map), bounds_(map->GetBounds()) {}
   uint32_t ColourAt(int32_t x, int32_t y) {
     const int32_t cx = bounds_.left + x, cy = bounds_.top + y;
-    const int32_t index = map_->TileIndexOf(cx, cy);
-    if (index != tileIndex_) {
-      tileIndex_ = index;
-      tile_ = map_->GetTile(index, 1);
+    if (cy != rowY_ || (cx >> kPaintTileShift) != tileColumn_) {
+      rowY_ = cy;
+      tileColumn_ = cx >> kPaintTileShift;
+      CPaintCellMap::CPaintCellTile* tile = map_->GetTile(map_->TileIndexOf(cx, cy), 1);
+      row_ = tile != nullptr ? tile->cells + ((cy & kPaintTileMask) << kPaintTileShift) : nullptr;
     }
-    if (tile_ == nullptr) return 0;
-    return tile_->cells[((cy & kPaintTileMask) << kPaintTileShift) + (cx & kPaintTileMask)].colour;
+    return row_ != nullptr ? row_[cx & kPaintTileMask].colour : 0;
   }
 
  private:
   CPaintCellMap* map_;
   IRect bounds_;
-  int32_t tileIndex_ = -1;
-  CPaintCellMap::CPaintCellTile* tile_ = nullptr;
+  int32_t rowY_ = INT32_MIN;
+  int32_t tileColumn_ = INT32_MIN;
+  const PaintCell* row_ = nullptr;
 };
 
 }  // namespace

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <vector>
 
+#include "content/stickers/selection/CoverageWriter.h"
 #include "content/stickers/selection/SelectionShapes.h"
 #include "content/stickers/selection/SelectionTool.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
-#include "content/stickers/selection/detail/CoverageWriter.h"
 #include "framework/core/Geometry.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -267,44 +267,87 @@ uint32_t RasteriseSelectionPolygonRows(CSelectionTool* tool, CCanvas* canvas,
   std::vector<int32_t> full(static_cast<size_t>(w) + 1);
   std::vector<float> crossings;
   RowCandidates near;
+  // Each sub-row's spans of inside samples, and the pixel ranges that all 16 sub-rows cover
+  // (one per span index; empty where they do not meet).
+  std::vector<std::pair<int64_t, int64_t>> spans[16];
+  std::vector<std::pair<int64_t, int64_t>> common;
   uint32_t result = 0;
   for (int32_t y = firstRow; y < endRow; ++y) {
     // The columns this row's samples touch; the rest of the row is outside. The arrays are all
     // zero outside them.
     int64_t touchedLo = w, touchedHi = -1;
+    const auto addSamples = [&](int64_t s0, int64_t s1) {
+      if (s0 >= s1) return;
+      const int64_t p0 = s0 >> 4, p1 = (s1 - 1) >> 4;
+      touchedLo = std::min(touchedLo, p0);
+      touchedHi = std::max(touchedHi, p1);
+      if (p0 == p1) {
+        counts[static_cast<size_t>(p0)] += static_cast<int32_t>(s1 - s0);
+        return;
+      }
+      counts[static_cast<size_t>(p0)] += static_cast<int32_t>(((p0 + 1) << 4) - s0);
+      counts[static_cast<size_t>(p1)] += static_cast<int32_t>(s1 - (p1 << 4));
+      // Whole pixels between: 16 samples each, summed once the row is done.
+      full[static_cast<size_t>(p0 + 1)] += 16;
+      full[static_cast<size_t>(p1)] -= 16;
+    };
     if (points.Count() >= 4) FindCandidates(points, y, &near);
     const bool inside = points.Count() >= 4 && !near.edges.empty();
-    for (int32_t j = 0; inside && j < 16; ++j) {
+    for (int32_t j = 0; j < 16; ++j) {
+      spans[j].clear();
+      if (!inside) continue;
       const float ys = static_cast<float>(y) + static_cast<float>(j) / 16.0f;
       SubRowCrossings(points, near, ys, &crossings);
       // A sample x + k/16 is inside between an even crossing (at or left of it) and the next.
       for (size_t c = 0; c + 1 < crossings.size(); c += 2) {
-        int64_t s0 = CeilToInt(static_cast<double>(crossings[c]) * 16.0);
-        int64_t s1 = CeilToInt(static_cast<double>(crossings[c + 1]) * 16.0);
-        s0 = std::max<int64_t>(s0, 0);
-        s1 = std::min<int64_t>(s1, samples);
-        if (s0 >= s1) continue;
-        const int64_t p0 = s0 >> 4, p1 = (s1 - 1) >> 4;
-        touchedLo = std::min(touchedLo, p0);
-        touchedHi = std::max(touchedHi, p1);
-        if (p0 == p1) {
-          counts[static_cast<size_t>(p0)] += static_cast<int32_t>(s1 - s0);
-          continue;
-        }
-        counts[static_cast<size_t>(p0)] += static_cast<int32_t>(((p0 + 1) << 4) - s0);
-        counts[static_cast<size_t>(p1)] += static_cast<int32_t>(s1 - (p1 << 4));
-        // Whole pixels between: 16 samples each, summed once the row is done.
-        full[static_cast<size_t>(p0 + 1)] += 16;
-        full[static_cast<size_t>(p1)] -= 16;
+        const int64_t s0 = std::max<int64_t>(CeilToInt(crossings[c] * 16.0), 0);
+        const int64_t s1 = std::min<int64_t>(CeilToInt(crossings[c + 1] * 16.0), samples);
+        if (s0 < s1) spans[j].emplace_back(s0, s1);
       }
     }
+    // Into a scratch the pixels every sub-row covers are written whole; only the rest is
+    // counted sample by sample.
+    common.clear();
+    bool same = direct != 0 && inside && !spans[0].empty();
+    for (int32_t j = 1; same && j < 16; ++j) same = spans[j].size() == spans[0].size();
+    for (size_t k = 0; same && k < spans[0].size(); ++k) {
+      int64_t lo = 0, hi = w;
+      for (int32_t j = 0; j < 16; ++j) {
+        lo = std::max(lo, (spans[j][k].first + 15) >> 4);
+        hi = std::min(hi, spans[j][k].second >> 4);
+      }
+      common.emplace_back(lo, lo < hi ? hi : lo);
+      if (lo < hi) {
+        touchedLo = std::min(touchedLo, lo);
+        touchedHi = std::max(touchedHi, hi - 1);
+      }
+    }
+    for (int32_t j = 0; j < 16; ++j)
+      for (size_t k = 0; k < spans[j].size(); ++k) {
+        const auto [s0, s1] = spans[j][k];
+        if (k < common.size() && common[k].first < common[k].second) {
+          addSamples(s0, common[k].first << 4);
+          addSamples(common[k].second << 4, s1);
+        } else {
+          addSamples(s0, s1);
+        }
+      }
     uint16_t* row = target->Row(y);
     if (direct != 0) {
       // A scratch starts all zero: only the touched columns are written into it.
       int32_t run = 0, any = 0;
       const int32_t* count = counts.data();
       const int32_t* whole = full.data();
+      size_t next = 0;
       for (int64_t x = touchedLo; x <= touchedHi; ++x) {
+        while (next < common.size() && common[next].second <= x) ++next;
+        if (next < common.size() && common[next].first <= x) {
+          // No span's count or run reaches into a range that every sub-row covers.
+          std::fill(row + x, row + common[next].second, uint16_t{65535});
+          any = 1;
+          x = common[next].second - 1;
+          continue;
+        }
         run += whole[x];
         const int32_t n = count[x] + run;
         any |= n;
@@ -323,8 +366,9 @@ uint32_t RasteriseSelectionPolygonRows(CSelectionTool* tool, CCanvas* canvas,
     }
     // Both arrays are all zero again for the next row.
     if (touchedLo <= touchedHi) {
-      std::fill(counts.begin() + touchedLo, counts.begin() + touchedHi + 1, 0);
-      std::fill(full.begin() + touchedLo, full.begin() + touchedHi + 2, 0);
+      const size_t lo = static_cast<size_t>(touchedLo), hi = static_cast<size_t>(touchedHi);
+      std::fill(counts.data() + lo, counts.data() + hi + 1, 0);
+      std::fill(full.data() + lo, full.data() + hi + 2, 0);
     }
   }
   return result;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "SelectionToolTestSupport.h"
+#include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionInteraction.h"
 #include "content/stickers/selection/SelectionMask.h"
 #include "content/stickers/selection/SelectionState.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "framework/core/gCMemFile.h"
@@ -153,6 +155,24 @@ TEST(SelectionToolBrush, TheStylusTurnedOverSubtractsAndTheModeComesBack) {
   b.s.p.canvas.SetPendingEdit(pending);
   pending->Finish();
   EXPECT_EQ(b.s.tool.GetCombineMode(), kCombineAdd);
+}
+
+TEST(SelectionToolBrush, TheCanvasHoldsTheEditWhileTheStrokeLasts) {
+  ToolStand s(8, 8);
+  s.tool.SetCombineMode(kCombineIntersect);
+  CanvasContentHost* content = TheSelectionToolContent();
+  content->BeginSelectionEdit(&s.tool);
+  EXPECT_EQ(s.tool.GetCombineMode(), kCombineSubtract);
+  EXPECT_NE(s.p.canvas.GetPendingEdit(), nullptr);
+  EXPECT_EQ(GetSelectionDisplayState().brushCombineMode, kCombineSubtract) << "the tint follows";
+  content->FinishSelectionEdit(&s.tool);
+  EXPECT_EQ(s.tool.GetCombineMode(), kCombineIntersect);
+  EXPECT_EQ(s.p.canvas.GetPendingEdit(), nullptr);
+  // A tool of another class is not the selection tool's: nothing is held.
+  seltest::IdTool other(4922);
+  content->BeginSelectionEdit(&other);
+  EXPECT_EQ(s.p.canvas.GetPendingEdit(), nullptr);
+  content->FinishSelectionEdit(&other);
 }
 
 TEST(SelectionToolBrush, HardnessAndSizeFollowThePressureModifiers) {

@@ -216,6 +216,8 @@ TEST(SelectionToolRasterise, PolygonCoverageMatchesTheSampleModel) {
       {"level edge", {{4, 4}, {20, 4}, {26, 10.25f}, {20, 18.5f}, {6, 18.5f}, {4, 4}}},
       {"self-crossing star", Star(15.0, 12.0, 10.5, 5, 2)},
       {"square on whole pixels", {{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}}},
+      // A local bottom and a local top on sub-rows, between the sides' crossings.
+      {"notches on sub-rows", {{4, 4}, {15, 10}, {26, 4}, {26, 20}, {15, 14.5f}, {4, 20}, {4, 4}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
