@@ -236,6 +236,10 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   IPoint ToModalFrame(CWidget* modal, IPoint point) const;
   gCStatus RoutePress(Button button, CWidget*& handledBy, IPoint point);
   gCStatus RouteCapturedPress(CWidget* captured, Button button, CWidget*& handledBy, IPoint point);
+  // The press of a button delivered to the widget's subtree, with the pressed-outside message
+  // of that button in `outside`.
+  static gCStatus PressOn(CWidget* target, Button button, CWidget*& handledBy, IPoint at,
+                          uint32_t& outside);
   gCStatus RouteRelease(Button button, CWidget*& handledBy, IPoint point);
   // The window-image pixels the screen copies move, in queued order.
   void ApplyScreenCopies();

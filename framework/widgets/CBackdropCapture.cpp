@@ -58,24 +58,11 @@ void ForgetCapturedWidget(const CWidget* gone) {
 gCStatus CBackdrop::RouteCapturedPress(CWidget* captured, Button button, CWidget*& handledBy,
                                        IPoint point) {
   const IPoint at = ToModalFrame(captured, point);
-  gCStatus status = kStatusOk;
   uint32_t outside = 0;
+  gCStatus status = kStatusOk;
   {
     const WidgetDelivery scope;
-    switch (button) {
-      case Button::kLeft:
-        status = captured->HandleLeftButtonDown(handledBy, at);
-        outside = 0xF0000005u;
-        break;
-      case Button::kMiddle:
-        status = captured->HandleMiddleButtonDown(handledBy, at);
-        outside = 0xF0000006u;
-        break;
-      case Button::kRight:
-        status = captured->HandleRightButtonDown(handledBy, at);
-        outside = 0xF0000007u;
-        break;
-    }
+    status = PressOn(captured, button, handledBy, at, outside);
   }
   if (status != 0 || handledBy != nullptr) return status;
   // The handler may have ended the capture, or its widget may be gone: only a widget still on

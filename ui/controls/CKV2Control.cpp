@@ -102,6 +102,24 @@ ButtonPressResult CKV2Control::HoldPress(uint32_t message, IPoint point) {
   return IsHovered() ? ButtonPressResult::kClick : ButtonPressResult::kOutside;
 }
 
+bool CKV2Control::StepHoverLook(CTimeStep* step, float hover, float rest, bool tracking,
+                                uint32_t& value) {
+  const CLifeToken alive(&life_);
+  const bool hovered = IsHovered();
+  if (tracking && hovered && step->GetTarget() != hover) {
+    step->AnimateTo(hover);
+    (void)Notify(control_msg::kPointerEntered, 0);
+  } else if (!hovered && step->GetTarget() != rest) {
+    step->AnimateTo(rest);
+    (void)Notify(control_msg::kPointerLeft, 0);
+  }
+  if (!alive.Alive()) return false;
+  const float now = step->IsRunning() != 0 ? step->Update() : step->GetCurrent();
+  const int32_t rounded = RoundHalfAway(now);
+  value = static_cast<uint32_t>(rounded < 0 ? 0 : rounded);
+  return true;
+}
+
 CTimeStep* CKV2Control::TimeStep() const {
   return widget_ != nullptr ? dynamic_cast<CTimeStep*>(widget_->GetAttachment(0)) : nullptr;
 }
