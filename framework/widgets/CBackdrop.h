@@ -109,9 +109,10 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   static int32_t GetCaptureDepth();
   // Takes every entry from `depth` up off the stack: a loop leaving with what it pushed.
   static void PopCaptureTo(int32_t depth);
-  // The widget under the pointer as the tracking finds it, and the widget that took the current
-  // left press through its any-mouse callback; null when none.
-  CWidget* GetHoverWidget() const { return underPointer_; }
+  // The widget under the pointer: the tracked one while tracking is on, else the one the
+  // pointer is over now (found as the tracking finds it). The widget that took the current
+  // left press through its any-mouse callback. Null when none.
+  CWidget* GetHoverWidget();
   CWidget* GetPressedWidget() const { return gPressedWidget; }
 
   // ---- Input ----

@@ -1,5 +1,6 @@
 // The pointer capture stack: a widget holding a press, or a text field in edit mode, takes the
 // presses first and hears of those that fall outside it.
+#include "framework/shell/CAppBase.h"
 #include "framework/widgets/CBackdrop.h"
 
 namespace {
@@ -47,6 +48,23 @@ int32_t CBackdrop::GetCaptureDepth() { return Captures().Count(); }
 void CBackdrop::PopCaptureTo(int32_t depth) {
   gCArray<CaptureEntry>& stack = Captures();
   while (stack.Count() > depth && stack.Count() > 0) stack.RemoveAt(stack.Count() - 1);
+}
+
+CWidget* CBackdrop::GetHoverWidget() {
+  if (GetTrackPointer() != 0) return GetWidgetUnderPointer();
+  CAppBase* app = GetApp();
+  if (app == nullptr) return nullptr;
+  IPoint point;
+  app->GetPointerPosition(point);
+  WindowToLocal(point);
+  CWidget* found = nullptr;
+  if (CWidget* modal = TopModalWidget()) {
+    if (CWidget* parent = modal->GetParent()) parent->RootToLocal(point);
+    modal->FindHitWidget(found, point);
+  } else {
+    FindHitWidget(found, point);
+  }
+  return found;
 }
 
 void ForgetCapturedWidget(const CWidget* gone) {

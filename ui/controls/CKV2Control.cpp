@@ -73,7 +73,7 @@ CBackdrop* CKV2Control::Backdrop() const {
 }
 
 bool CKV2Control::IsHovered() const {
-  const CBackdrop* backdrop = Backdrop();
+  CBackdrop* backdrop = Backdrop();
   return backdrop != nullptr && widget_ != nullptr && backdrop->GetHoverWidget() == widget_;
 }
 

@@ -97,7 +97,8 @@ class ControlsGui : public testing::Test {
     root_ = dynamic_cast<CBackdrop*>(window_->GetRootWidget());
     ASSERT_NE(root_, nullptr);
     root_->SetBackgroundColour(0xFFB8BCC4u);
-    root_->SetTrackPointer(1);
+    // No pointer tracking, as the program's windows run: the widget under the pointer is
+    // found when a control asks.
     app_->EnableIdleWork();
     controltest::PoolSkin(pools_, 130001, 0xFFE8E8E4u, 30, 24);
     controltest::PoolSkin(pools_, 130504, 0xFFF8F8F4u, 30, 24);
@@ -146,7 +147,6 @@ class ControlsGui : public testing::Test {
         CWinWindow::DispatchWindowMessage(m);
         continue;
       }
-      root_->TrackPointer();
       (void)root_->Heartbeat();  // a failed beat shows in what the test waits for
       if (plat::MicroClock() - start > 5'000'000) return false;
       plat::SleepMs(2);
