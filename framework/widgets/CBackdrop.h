@@ -109,9 +109,10 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   static int32_t GetCaptureDepth();
   // Takes every entry from `depth` up off the stack: a loop leaving with what it pushed.
   static void PopCaptureTo(int32_t depth);
-  // The widget under the pointer as the tracking finds it, and the widget that took the current
-  // left press through its any-mouse callback; null when none.
-  CWidget* GetHoverWidget() const { return underPointer_; }
+  // The widget under the pointer: the tracked one while tracking is on, else the one the
+  // pointer is over now (found as the tracking finds it). The widget that took the current
+  // left press through its any-mouse callback. Null when none.
+  CWidget* GetHoverWidget();
   CWidget* GetPressedWidget() const { return gPressedWidget; }
 
   // ---- Input ----
@@ -236,6 +237,10 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   IPoint ToModalFrame(CWidget* modal, IPoint point) const;
   gCStatus RoutePress(Button button, CWidget*& handledBy, IPoint point);
   gCStatus RouteCapturedPress(CWidget* captured, Button button, CWidget*& handledBy, IPoint point);
+  // The press of a button delivered to the widget's subtree, with the pressed-outside message
+  // of that button in `outside`.
+  static gCStatus PressOn(CWidget* target, Button button, CWidget*& handledBy, IPoint at,
+                          uint32_t& outside);
   gCStatus RouteRelease(Button button, CWidget*& handledBy, IPoint point);
   // The window-image pixels the screen copies move, in queued order.
   void ApplyScreenCopies();

@@ -1,5 +1,6 @@
 // The pointer capture stack: a widget holding a press, or a text field in edit mode, takes the
 // presses first and hears of those that fall outside it.
+#include "framework/shell/CAppBase.h"
 #include "framework/widgets/CBackdrop.h"
 
 namespace {
@@ -49,6 +50,23 @@ void CBackdrop::PopCaptureTo(int32_t depth) {
   while (stack.Count() > depth && stack.Count() > 0) stack.RemoveAt(stack.Count() - 1);
 }
 
+CWidget* CBackdrop::GetHoverWidget() {
+  if (GetTrackPointer() != 0) return GetWidgetUnderPointer();
+  CAppBase* app = GetApp();
+  if (app == nullptr) return nullptr;
+  IPoint point;
+  app->GetPointerPosition(point);
+  WindowToLocal(point);
+  CWidget* found = nullptr;
+  if (CWidget* modal = TopModalWidget()) {
+    if (CWidget* parent = modal->GetParent()) parent->RootToLocal(point);
+    modal->FindHitWidget(found, point);
+  } else {
+    FindHitWidget(found, point);
+  }
+  return found;
+}
+
 void ForgetCapturedWidget(const CWidget* gone) {
   for (CaptureEntry& entry : Captures()) {
     if (entry.widget == gone) entry.widget = nullptr;
@@ -58,24 +76,11 @@ void ForgetCapturedWidget(const CWidget* gone) {
 gCStatus CBackdrop::RouteCapturedPress(CWidget* captured, Button button, CWidget*& handledBy,
                                        IPoint point) {
   const IPoint at = ToModalFrame(captured, point);
-  gCStatus status = kStatusOk;
   uint32_t outside = 0;
+  gCStatus status = kStatusOk;
   {
     const WidgetDelivery scope;
-    switch (button) {
-      case Button::kLeft:
-        status = captured->HandleLeftButtonDown(handledBy, at);
-        outside = 0xF0000005u;
-        break;
-      case Button::kMiddle:
-        status = captured->HandleMiddleButtonDown(handledBy, at);
-        outside = 0xF0000006u;
-        break;
-      case Button::kRight:
-        status = captured->HandleRightButtonDown(handledBy, at);
-        outside = 0xF0000007u;
-        break;
-    }
+    status = PressOn(captured, button, handledBy, at, outside);
   }
   if (status != 0 || handledBy != nullptr) return status;
   // The handler may have ended the capture, or its widget may be gone: only a widget still on

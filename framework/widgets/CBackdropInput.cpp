@@ -70,6 +70,22 @@ gCStatus CBackdrop::HandleMouseMove(CWidget*& handledBy, IPoint point) {
   return CWidget::HandleMouseMove(handledBy, point);
 }
 
+gCStatus CBackdrop::PressOn(CWidget* target, Button button, CWidget*& handledBy, IPoint at,
+                            uint32_t& outside) {
+  switch (button) {
+    case Button::kLeft:
+      outside = 0xF0000005u;
+      return target->HandleLeftButtonDown(handledBy, at);
+    case Button::kMiddle:
+      outside = 0xF0000006u;
+      return target->HandleMiddleButtonDown(handledBy, at);
+    case Button::kRight:
+      outside = 0xF0000007u;
+      return target->HandleRightButtonDown(handledBy, at);
+  }
+  return kStatusOk;
+}
+
 gCStatus CBackdrop::RoutePress(Button button, CWidget*& handledBy, IPoint point) {
   if (CWidget* captured = GetCaptureWidget()) {
     return RouteCapturedPress(captured, button, handledBy, point);
@@ -86,22 +102,8 @@ gCStatus CBackdrop::RoutePress(Button button, CWidget*& handledBy, IPoint point)
     }
   }
   const IPoint at = ToModalFrame(modal, point);
-  gCStatus status = kStatusOk;
   uint32_t outside = 0;
-  switch (button) {
-    case Button::kLeft:
-      status = modal->HandleLeftButtonDown(handledBy, at);
-      outside = 0xF0000005u;
-      break;
-    case Button::kMiddle:
-      status = modal->HandleMiddleButtonDown(handledBy, at);
-      outside = 0xF0000006u;
-      break;
-    case Button::kRight:
-      status = modal->HandleRightButtonDown(handledBy, at);
-      outside = 0xF0000007u;
-      break;
-  }
+  const gCStatus status = PressOn(modal, button, handledBy, at, outside);
   if (status != 0 || handledBy != nullptr) return status;
   // Nobody took the press: it fell outside the pop-up, which hears of it with the point in its
   // parent's frame.

@@ -67,26 +67,19 @@ gCStatus CKV2Button::OnRightDown(void* context, CWidget* widget, CWidget*& handl
 
 gCStatus CKV2Button::OnHeartbeat(void* context, CWidget* widget) {
   auto* self = static_cast<CKV2Button*>(context);
-  const CLifeToken alive(&self->Life());
   TrackToolTip(self);
   CTimeStep* step = self->TimeStep();
   if (step == nullptr) return kStatusOk;
+  uint32_t opacity = 0;
   if (self->GetState() == 0) {
-    const bool hovered = self->IsHovered();
-    if (self->hoverTracking_ != 0 && hovered && step->GetTarget() != self->hover_) {
-      step->AnimateTo(self->hover_);
-      (void)self->Notify(control_msg::kPointerEntered, 0);
-    } else if (!hovered && step->GetTarget() != self->rest_) {
-      step->AnimateTo(self->rest_);
-      (void)self->Notify(control_msg::kPointerLeft, 0);
-    }
-    // The owner may have deleted the button on hearing of it.
-    if (!alive.Alive()) return kStatusOk;
+    if (!self->StepHoverLook(step, self->hover_, self->rest_, self->hoverTracking_ != 0, opacity))
+      return kStatusOk;
+  } else {
+    const int32_t rounded =
+        RoundHalfAway(step->IsRunning() != 0 ? step->Update() : step->GetCurrent());
+    opacity = static_cast<uint32_t>(rounded < 0 ? 0 : rounded);
   }
-  const float value = step->IsRunning() != 0 ? step->Update() : step->GetCurrent();
-  const int32_t opacity = RoundHalfAway(value);
-  if (opacity != static_cast<int32_t>(widget->GetOpacity()))
-    widget->SetOpacity(static_cast<uint32_t>(opacity < 0 ? 0 : opacity), 1);
+  if (opacity != widget->GetOpacity()) widget->SetOpacity(opacity, 1);
   return kStatusOk;
 }
 

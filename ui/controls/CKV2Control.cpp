@@ -73,7 +73,7 @@ CBackdrop* CKV2Control::Backdrop() const {
 }
 
 bool CKV2Control::IsHovered() const {
-  const CBackdrop* backdrop = Backdrop();
+  CBackdrop* backdrop = Backdrop();
   return backdrop != nullptr && widget_ != nullptr && backdrop->GetHoverWidget() == widget_;
 }
 
@@ -100,6 +100,24 @@ ButtonPressResult CKV2Control::HoldPress(uint32_t message, IPoint point) {
   press.owner = &life_;
   if (RunHeldPress(press) != HeldPressEnd::kReleased) return ButtonPressResult::kAbandoned;
   return IsHovered() ? ButtonPressResult::kClick : ButtonPressResult::kOutside;
+}
+
+bool CKV2Control::StepHoverLook(CTimeStep* step, float hover, float rest, bool tracking,
+                                uint32_t& value) {
+  const CLifeToken alive(&life_);
+  const bool hovered = IsHovered();
+  if (tracking && hovered && step->GetTarget() != hover) {
+    step->AnimateTo(hover);
+    (void)Notify(control_msg::kPointerEntered, 0);
+  } else if (!hovered && step->GetTarget() != rest) {
+    step->AnimateTo(rest);
+    (void)Notify(control_msg::kPointerLeft, 0);
+  }
+  if (!alive.Alive()) return false;
+  const float now = step->IsRunning() != 0 ? step->Update() : step->GetCurrent();
+  const int32_t rounded = RoundHalfAway(now);
+  value = static_cast<uint32_t>(rounded < 0 ? 0 : rounded);
+  return true;
 }
 
 CTimeStep* CKV2Control::TimeStep() const {

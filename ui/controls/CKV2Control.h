@@ -104,6 +104,11 @@ class CKV2Control : public gCResourceObject {
   // received, holds the press on the capture stack while ticks run, and says whether it was
   // released over the widget. After kAbandoned the control may be freed: touch nothing of it.
   ButtonPressResult HoldPress(uint32_t message, IPoint point);
+  // The tracking look's step on a heartbeat: towards `hover` (when `tracking`) while the pointer
+  // is over the widget, else towards `rest`, telling the owner when the way changes. Then the
+  // look's value now, rounded and at least 0, in `value`. False when the owner deleted the
+  // control on hearing of it: touch nothing of it then.
+  bool StepHoverLook(CTimeStep* step, float hover, float rest, bool tracking, uint32_t& value);
   // Makes the animation at `value` and gives it to the widget; false when it cannot be made.
   bool MakeTimeStep(float value);
 

@@ -148,7 +148,6 @@ gCStatus CKV3PushButton::OnRightDown(void* context, CWidget* widget, CWidget*& h
 
 gCStatus CKV3PushButton::OnHeartbeat(void* context, CWidget*) {
   auto* self = static_cast<CKV3PushButton*>(context);
-  const CLifeToken alive(&self->Life());
   TrackToolTip(self);
   CTimeStep* step = self->TimeStep();
   CWidgetEffectBase* highlight = self->highlight_;
@@ -158,19 +157,10 @@ gCStatus CKV3PushButton::OnHeartbeat(void* context, CWidget*) {
     if (value != highlight->GetOpacity()) (void)highlight->SetOpacity(value, 0);
     return kStatusOk;
   }
-  const bool hovered = self->IsHovered();
-  if (hovered && step->GetTarget() != 180.0f) {
-    step->AnimateTo(180.0f);
-    (void)self->Notify(control_msg::kPointerEntered, 0);
-  } else if (!hovered && step->GetTarget() != 0.0f) {
-    step->AnimateTo(0.0f);
-    (void)self->Notify(control_msg::kPointerLeft, 0);
-  }
-  if (!alive.Alive()) return kStatusOk;
-  const float value = step->IsRunning() != 0 ? step->Update() : step->GetCurrent();
-  const int32_t opacity = RoundHalfAway(value);
-  if (opacity != static_cast<int32_t>(highlight->GetOpacity()))
-    (void)highlight->SetOpacity(static_cast<uint32_t>(opacity < 0 ? 0 : opacity), 1);
+  // The targets are fixed here: they do not follow the rest and hover fields.
+  uint32_t opacity = 0;
+  if (!self->StepHoverLook(step, 180.0f, 0.0f, true, opacity)) return kStatusOk;
+  if (opacity != highlight->GetOpacity()) (void)highlight->SetOpacity(opacity, 1);
   return kStatusOk;
 }
 

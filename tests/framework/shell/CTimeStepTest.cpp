@@ -118,3 +118,33 @@ TEST(CTimeStepTest, NotRunningHasNoStamp) {
 }
 
 }  // namespace
+
+namespace timestepmoves {
+
+// A look that changes its way half done starts from where it stands; a jump leaves nothing to
+// run.
+TEST(CTimeStepMoves, AnimateToStartsFromTheCurrentValueAndSetNowJumps) {
+  ManualClockScope clock;
+  CTimeStep value(160, 240, 1, 1, 1);
+  value.SetEaseMode(0);
+  clock.AdvanceMs(40);
+  EXPECT_FLOAT_EQ(value.Update(), 200.0f);
+  value.AnimateTo(160.0f);
+  EXPECT_EQ(value.IsRunning(), 1u);
+  EXPECT_FLOAT_EQ(value.GetStart(), 200.0f);
+  EXPECT_FLOAT_EQ(value.GetTarget(), 160.0f);
+  clock.AdvanceMs(10);
+  EXPECT_FLOAT_EQ(value.Update(), 190.0f);
+  clock.AdvanceMs(100);
+  EXPECT_FLOAT_EQ(value.Update(), 160.0f);
+  EXPECT_EQ(value.IsRunning(), 0u);
+  value.SetNow(240.0f);
+  EXPECT_EQ(value.IsRunning(), 0u);
+  EXPECT_FLOAT_EQ(value.GetStart(), 240.0f);
+  EXPECT_FLOAT_EQ(value.GetCurrent(), 240.0f);
+  EXPECT_FLOAT_EQ(value.GetTarget(), 240.0f);
+  clock.AdvanceMs(50);
+  EXPECT_FLOAT_EQ(value.Update(), 240.0f);
+}
+
+}  // namespace timestepmoves

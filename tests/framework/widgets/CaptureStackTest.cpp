@@ -275,6 +275,31 @@ TEST_F(CaptureTest, HeldPressEndsWhenATickDeletesTheWidgetOrItsOwner) {
   backend_.InjectButton(plat::vk::LButton, false);
 }
 
+// Without tracking the widget under the pointer is found when asked; with it, the tracked one
+// is answered until the tracking runs again.
+TEST_F(CaptureTest, TheHoverWidgetWithAndWithoutTracking) {
+  const auto pointAt = [&](int32_t x, int32_t y) {
+    IPoint p{x, y};
+    root_->LocalToWindow(p);
+    backend_.InjectPointerMove(p.x, p.y);
+  };
+  pointAt(15, 15);
+  EXPECT_EQ(root_->GetHoverWidget(), field_);
+  pointAt(55, 35);
+  EXPECT_EQ(root_->GetHoverWidget(), other_);
+  // Over no child: the backdrop itself, which takes every point.
+  pointAt(5, 55);
+  EXPECT_EQ(root_->GetHoverWidget(), root_);
+  root_->SetTrackPointer(1);
+  pointAt(15, 15);
+  EXPECT_EQ(root_->GetHoverWidget(), nullptr);
+  root_->TrackPointer();
+  EXPECT_EQ(root_->GetHoverWidget(), field_);
+  pointAt(55, 35);
+  EXPECT_EQ(root_->GetHoverWidget(), field_);
+  root_->SetTrackPointer(0);
+}
+
 TEST(LifeAnchor, TokensLearnOfTheAnchorsEndAndOutliveNothing) {
   auto anchor = std::make_unique<CLifeAnchor>();
   const CLifeToken none(nullptr);
