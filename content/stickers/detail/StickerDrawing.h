@@ -33,10 +33,11 @@ struct StickerDrawing {
   float drawnHeight = 0.0f;  // and height
   float sine = 0.0f;
   float cosine = 1.0f;
-  IRect work;            // R: where the slot renders lie
-  IRect bounds;          // the image: R, or R joined with the shadow's rectangle
-  int64_t relief = 0;    // K
-  float opacity = 1.0f;  // held to 0..1
+  IRect work;                           // R: where the slot renders lie
+  IRect bounds;                         // the image: R, or R joined with the shadow's rectangle
+  int64_t relief = 0;                   // K
+  float opacity = 1.0f;                 // held to 0..1
+  uint8_t alphaTimesOpacity[256] = {};  // round(a x opacity), half away from zero
   bool recolour = false;
   const CKV3Renderer* renderer = nullptr;
   const CImNav8* lightMap = nullptr;  // locked, or null

@@ -200,6 +200,8 @@ gCStatus DrawStickerImage(PlacedSticker* record, uint32_t compress) {
   d.relief = static_cast<int64_t>(
       std::round(double(record->baseSize) * double(record->scale) / 200.0 * 1794.0));
   d.opacity = std::clamp(record->opacity, 0.0f, 1.0f);
+  for (uint32_t a = 0; a < 256; ++a)
+    d.alphaTimesOpacity[a] = static_cast<uint8_t>(std::lround(static_cast<float>(a) * d.opacity));
   d.recolour =
       record->hueShift != 0.0f || record->lightnessShift != 0.0f || record->saturationShift != 0.0f;
   d.renderer = &GetStickerRenderer();
