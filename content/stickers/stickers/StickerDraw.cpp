@@ -64,7 +64,6 @@ gCStatus RenderSet(PlacedSticker* record, const StickerDrawing& d, int32_t first
                    Intermediates& im, SetRenders& set) {
   const int32_t width = d.work.right - d.work.left, height = d.work.bottom - d.work.top;
   const int32_t which = firstSlot == 4 ? 0 : 1;
-  (void)record;
   set = SetRenders{};
   for (int32_t i = 0; i < 4; ++i) {
     if (!d.sticker->GetImage(firstSlot + i)) continue;
@@ -73,30 +72,27 @@ gCStatus RenderSet(PlacedSticker* record, const StickerDrawing& d, int32_t first
     set.slot[i] = im.renders[which][i].get();
     ++set.count;
   }
-  if (Threaded() && height >= kParallelSlotRows && set.count >= 2) {
-    struct Slot {
-      const StickerDrawing* d;
-      int32_t slot;
-      CImageBase* into;
-      gCStatus status;
-    };
-    Slot slots[4];
-    int32_t n = 0;
+  gCArray<StickerJob>& jobs = record->jobs[kSlotJobs];
+  if (Threaded() && height >= kParallelSlotRows && set.count >= 2 &&
+      jobs.Reserve(set.count) == kStatusOk) {
+    jobs.RemoveAt(0, jobs.Count());
     for (int32_t i = 0; i < 4; ++i)
-      if (set.slot[i]) slots[n++] = {&d, firstSlot + i, set.slot[i], kStatusOk};
+      if (set.slot[i])
+        (void)jobs.Add(StickerJob{const_cast<StickerDrawing*>(&d), firstSlot + i, 0, 0, kStatusOk,
+                                  set.slot[i]});  // room reserved above
     WorkerJob group;
     group.Init();
     auto run = [](void* object, uint64_t) -> uint32_t {
-      auto* s = static_cast<Slot*>(object);
-      s->status = stickerdraw::RenderSlot(*s->d, s->slot, s->into);
+      auto* job = static_cast<StickerJob*>(object);
+      job->status = stickerdraw::RenderSlot(*job->drawing, job->first, job->into);
       return 0;
     };
-    for (int32_t i = 0; i < n; ++i)
-      if (group.Queue(run, &slots[i], 0) != kStatusOk) run(&slots[i], 0);
+    for (StickerJob& job : jobs)
+      if (group.Queue(run, &job, 0) != kStatusOk) (void)run(&job, 0);
     group.Wait();
     group.Destroy();
-    for (int32_t i = 0; i < n; ++i)
-      if (slots[i].status != kStatusOk) return slots[i].status;
+    for (const StickerJob& job : jobs)
+      if (job.status != kStatusOk) return job.status;
     return kStatusOk;
   }
   for (int32_t i = 0; i < 4; ++i) {
