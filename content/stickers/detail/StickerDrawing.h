@@ -45,9 +45,16 @@ struct StickerDrawing {
   CImNav* glint = nullptr;            // the half-resolution glint buffer, or null
   CImage16* mask = nullptr;           // the shadow mask, or null
   IRect shadow;                       // where the mask lies
+  const int64_t* domeX = nullptr;     // DomeTilt of every column of the work, or null
   const SetRenders* set = nullptr;    // the set a composite pass lays down
   bool setGlints = false;             // that set is complete and a glint buffer exists
 };
+
+// The light map's dome: a slope added at a column (or row) i of the work, for the image's
+// half width (or height) `half`; none for a half of 0.
+inline int64_t DomeTilt(int64_t i, int64_t half) {
+  return half > 0 ? (i - half) * 240000 / (87 * half) : 0;
+}
 
 // Renders one slot into an intermediate image of the work rectangle's size and the slot's
 // depth; kStatusDamaged for a missing pyramid level.

@@ -9,6 +9,7 @@
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/PlacedSticker.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "framework/core/CMemBlockT.h"
 #include "framework/core/SinCosTable.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -271,6 +272,14 @@ gCStatus DrawStickerImage(PlacedSticker* record, uint32_t compress) {
   if (CImage8* map = d.renderer->GetLightMap()) {
     lightMap = std::make_unique<CImNav8>(map);
     if (lightMap && lightMap->IsLocked()) d.lightMap = lightMap.get();
+  }
+  // The dome's slope of every column, taken once for all the lit rows; without memory for it
+  // each pixel works its own out.
+  CMemBlockT<int64_t> domeX;
+  if (d.lightMap && domeX.SetSize(uint64_t(d.work.right - d.work.left), 0)) {
+    for (int32_t x = 0; x < d.work.right - d.work.left; ++x)
+      domeX.GetData()[x] = stickerdraw::DomeTilt(x, image->GetWidth() / 2);
+    d.domeX = domeX.GetData();
   }
   const int32_t rowsFirst = d.work.top - d.bounds.top;
   const int32_t rowsLast = rowsFirst + (d.work.bottom - d.work.top);

@@ -83,10 +83,25 @@ gCStatus RenderSlot(const StickerDrawing& d, int32_t slot, CImageBase* into) {
     CImNav8 from(source);
     CImNav8 to(into);
     if (!from.IsLocked() || !to.IsLocked()) return kStatusNoMemory;
+    // Positions with a right and a lower neighbour inside read their four pixels directly.
+    const uint64_t insideU = static_cast<uint64_t>(from.GetWidth() - 1) << 16;
+    const uint64_t insideV = static_cast<uint64_t>(from.GetHeight() - 1) << 16;
+    const uint8_t* first = from.Row(0);
+    const int64_t stride = from.GetStride();
     for (int32_t y = 0; y < height; ++y) {
       int64_t u = u0 + uy * y, v = v0 + vy * y;
       uint8_t* row = to.Row(y);
-      for (int32_t x = 0; x < width; ++x, u += ux, v += vx) row[x] = Sample8(from, u, v);
+      for (int32_t x = 0; x < width; ++x, u += ux, v += vx) {
+        if (static_cast<uint64_t>(u) < insideU && static_cast<uint64_t>(v) < insideV) {
+          const uint8_t* top = first + (v >> 16) * stride + (u >> 16);
+          const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
+          row[x] = static_cast<uint8_t>(LerpChannel(LerpChannel(top[0], top[1], fu),
+                                                    LerpChannel(top[stride], top[stride + 1], fu),
+                                                    static_cast<uint32_t>(v >> 8) & 255u));
+        } else {
+          row[x] = Sample8(from, u, v);
+        }
+      }
     }
   }
   return kStatusOk;
@@ -122,6 +137,7 @@ void LitRows(const StickerDrawing& d, int32_t first, int32_t last) {
     const uint8_t* shineRow = hasShine ? shine.Row(y) : nullptr;
     const uint8_t* metalRow = hasMetal ? metal.Row(y) : nullptr;
     uint32_t* glintRow = d.setGlints ? d.glint->Row((y + oy) / 2) : nullptr;
+    const int64_t domeY = dome ? DomeTilt(y, halfH) : 0;
     for (int32_t x0 = 0; x0 < rw; x0 += kLitRun) {
       const int32_t n = std::min(kLitRun, rw - x0);
       for (int32_t i = 0; i < n; ++i) {
@@ -136,8 +152,8 @@ void LitRows(const StickerDrawing& d, int32_t first, int32_t last) {
           gy[i] = (int64_t{up[x]} - int64_t{down[x]}) * d.relief;
           gx[i] = (int64_t{p[std::max(x - 1, 0)]} - int64_t{p[std::min(x + 1, rw - 1)]}) * d.relief;
           if (dome) {
-            if (halfW > 0) gx[i] += (int64_t{x} - halfW) * 240000 / (87 * halfW);
-            if (halfH > 0) gy[i] += (int64_t{y} - halfH) * 240000 / (87 * halfH);
+            gx[i] += d.domeX ? d.domeX[x] : DomeTilt(x, halfW);
+            gy[i] += domeY;
           }
         }
         uint32_t g = 0;
