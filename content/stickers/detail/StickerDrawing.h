@@ -33,10 +33,11 @@ struct StickerDrawing {
   float drawnHeight = 0.0f;  // and height
   float sine = 0.0f;
   float cosine = 1.0f;
-  IRect work;            // R: where the slot renders lie
-  IRect bounds;          // the image: R, or R joined with the shadow's rectangle
-  int64_t relief = 0;    // K
-  float opacity = 1.0f;  // held to 0..1
+  IRect work;                           // R: where the slot renders lie
+  IRect bounds;                         // the image: R, or R joined with the shadow's rectangle
+  int64_t relief = 0;                   // K
+  float opacity = 1.0f;                 // held to 0..1
+  uint8_t alphaTimesOpacity[256] = {};  // round(a x opacity), half away from zero
   bool recolour = false;
   const CKV3Renderer* renderer = nullptr;
   const CImNav8* lightMap = nullptr;  // locked, or null
@@ -44,9 +45,16 @@ struct StickerDrawing {
   CImNav* glint = nullptr;            // the half-resolution glint buffer, or null
   CImage16* mask = nullptr;           // the shadow mask, or null
   IRect shadow;                       // where the mask lies
+  const int64_t* domeX = nullptr;     // DomeTilt of every column of the work, or null
   const SetRenders* set = nullptr;    // the set a composite pass lays down
   bool setGlints = false;             // that set is complete and a glint buffer exists
 };
+
+// The light map's dome: a slope added at a column (or row) i of the work, for the image's
+// half width (or height) `half`; none for a half of 0.
+inline int64_t DomeTilt(int64_t i, int64_t half) {
+  return half > 0 ? (i - half) * 240000 / (87 * half) : 0;
+}
 
 // Renders one slot into an intermediate image of the work rectangle's size and the slot's
 // depth; kStatusDamaged for a missing pyramid level.

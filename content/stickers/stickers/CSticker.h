@@ -23,10 +23,10 @@ class CSticker : public gCBaseObject {
   CSticker& operator=(const CSticker&) = delete;
 
   // Takes the image for a slot 0..7; an image of another depth is converted into a new one of
-  // the slot's depth and the given one deleted. A pooled image is copied and left to its pool. kStatusBadParameter for a slot outside 0..7 or
-  // an image that is null or has no pixels, kStatusNoMemory when the converted image cannot be
-  // made, else the conversion's status: on any failure the caller keeps the image and the slot
-  // keeps what it held.
+  // the slot's depth and the given one deleted. A pooled image is copied and left to its pool.
+  // kStatusBadParameter for a slot outside 0..7 or an image that is null or has no pixels,
+  // kStatusNoMemory when the converted image cannot be made, else the conversion's status: on any
+  // failure the caller keeps the image and the slot keeps what it held.
   gCStatus SetImage(int32_t slot, CImageBase* image);
   // Deletes every image and pyramid level; the position goes back to (-1, -1).
   void Clear();

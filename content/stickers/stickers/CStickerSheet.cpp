@@ -149,7 +149,8 @@ gCStatus CStickerSheet::DrawSheetImage() {
   if (sw < 1 || sh < 1) return kStatusOk;
   int64_t w = sw, h = sh;
   if (w > kMaxSheetImageSide || h > kMaxSheetImageSide) {
-    if (sw * kMaxSheetImageSide >= sh * kMaxSheetImageSide && sw >= sh) {
+    // The longer side becomes 400, the other keeps the proportion.
+    if (sw >= sh) {
       w = kMaxSheetImageSide;
       h = std::max<int64_t>(1, sh * kMaxSheetImageSide / sw);
     } else {

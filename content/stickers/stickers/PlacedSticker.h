@@ -7,6 +7,7 @@
 #include "framework/core/gCStatus.h"
 
 class CImage;
+class CImageBase;
 class CKV3Renderer;
 class CStickerSheet;
 namespace stickerdraw {
@@ -41,6 +42,7 @@ struct StickerJob {
   int32_t last = 0;   // band end (exclusive)
   uint32_t kind = 0;
   uint32_t status = 0;
+  CImageBase* into = nullptr;  // a slot render's intermediate image
 };
 
 // One placed sticker and the image drawn of it, which covers `bounds` in the target.

@@ -9,6 +9,7 @@
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/PlacedSticker.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "framework/core/CMemBlockT.h"
 #include "framework/core/SinCosTable.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -64,7 +65,6 @@ gCStatus RenderSet(PlacedSticker* record, const StickerDrawing& d, int32_t first
                    Intermediates& im, SetRenders& set) {
   const int32_t width = d.work.right - d.work.left, height = d.work.bottom - d.work.top;
   const int32_t which = firstSlot == 4 ? 0 : 1;
-  (void)record;
   set = SetRenders{};
   for (int32_t i = 0; i < 4; ++i) {
     if (!d.sticker->GetImage(firstSlot + i)) continue;
@@ -73,30 +73,27 @@ gCStatus RenderSet(PlacedSticker* record, const StickerDrawing& d, int32_t first
     set.slot[i] = im.renders[which][i].get();
     ++set.count;
   }
-  if (Threaded() && height >= kParallelSlotRows && set.count >= 2) {
-    struct Slot {
-      const StickerDrawing* d;
-      int32_t slot;
-      CImageBase* into;
-      gCStatus status;
-    };
-    Slot slots[4];
-    int32_t n = 0;
+  gCArray<StickerJob>& jobs = record->jobs[kSlotJobs];
+  if (Threaded() && height >= kParallelSlotRows && set.count >= 2 &&
+      jobs.Reserve(set.count) == kStatusOk) {
+    jobs.RemoveAt(0, jobs.Count());
     for (int32_t i = 0; i < 4; ++i)
-      if (set.slot[i]) slots[n++] = {&d, firstSlot + i, set.slot[i], kStatusOk};
+      if (set.slot[i])
+        (void)jobs.Add(StickerJob{const_cast<StickerDrawing*>(&d), firstSlot + i, 0, 0, kStatusOk,
+                                  set.slot[i]});  // room reserved above
     WorkerJob group;
     group.Init();
     auto run = [](void* object, uint64_t) -> uint32_t {
-      auto* s = static_cast<Slot*>(object);
-      s->status = stickerdraw::RenderSlot(*s->d, s->slot, s->into);
+      auto* job = static_cast<StickerJob*>(object);
+      job->status = stickerdraw::RenderSlot(*job->drawing, job->first, job->into);
       return 0;
     };
-    for (int32_t i = 0; i < n; ++i)
-      if (group.Queue(run, &slots[i], 0) != kStatusOk) run(&slots[i], 0);
+    for (StickerJob& job : jobs)
+      if (group.Queue(run, &job, 0) != kStatusOk) (void)run(&job, 0);
     group.Wait();
     group.Destroy();
-    for (int32_t i = 0; i < n; ++i)
-      if (slots[i].status != kStatusOk) return slots[i].status;
+    for (const StickerJob& job : jobs)
+      if (job.status != kStatusOk) return job.status;
     return kStatusOk;
   }
   for (int32_t i = 0; i < 4; ++i) {
@@ -200,6 +197,8 @@ gCStatus DrawStickerImage(PlacedSticker* record, uint32_t compress) {
   d.relief = static_cast<int64_t>(
       std::round(double(record->baseSize) * double(record->scale) / 200.0 * 1794.0));
   d.opacity = std::clamp(record->opacity, 0.0f, 1.0f);
+  for (uint32_t a = 0; a < 256; ++a)
+    d.alphaTimesOpacity[a] = static_cast<uint8_t>(std::lround(static_cast<float>(a) * d.opacity));
   d.recolour =
       record->hueShift != 0.0f || record->lightnessShift != 0.0f || record->saturationShift != 0.0f;
   d.renderer = &GetStickerRenderer();
@@ -273,6 +272,14 @@ gCStatus DrawStickerImage(PlacedSticker* record, uint32_t compress) {
   if (CImage8* map = d.renderer->GetLightMap()) {
     lightMap = std::make_unique<CImNav8>(map);
     if (lightMap && lightMap->IsLocked()) d.lightMap = lightMap.get();
+  }
+  // The dome's slope of every column, taken once for all the lit rows; without memory for it
+  // each pixel works its own out.
+  CMemBlockT<int64_t> domeX;
+  if (d.lightMap && domeX.SetSize(uint64_t(d.work.right - d.work.left), 0)) {
+    for (int32_t x = 0; x < d.work.right - d.work.left; ++x)
+      domeX.GetData()[x] = stickerdraw::DomeTilt(x, image->GetWidth() / 2);
+    d.domeX = domeX.GetData();
   }
   const int32_t rowsFirst = d.work.top - d.bounds.top;
   const int32_t rowsLast = rowsFirst + (d.work.bottom - d.work.top);

@@ -22,18 +22,20 @@ uint8_t Sample8(const CImNav8& nav, int64_t x, int64_t y) {
   const int64_t ix = x >> 16, iy = y >> 16;
   const int32_t w = nav.GetWidth(), h = nav.GetHeight();
   if (ix < -1 || iy < -1 || ix >= w || iy >= h) return 0;
+  const uint32_t fx = static_cast<uint32_t>(x >> 8) & 255u,
+                 fy = static_cast<uint32_t>(y >> 8) & 255u;
+  if (ix >= 0 && iy >= 0 && ix < w - 1 && iy < h - 1) {
+    const uint8_t* top = nav.Row(static_cast<int32_t>(iy)) + ix;
+    const uint8_t* bottom = nav.Row(static_cast<int32_t>(iy) + 1) + ix;
+    return static_cast<uint8_t>(
+        LerpChannel(LerpChannel(top[0], top[1], fx), LerpChannel(bottom[0], bottom[1], fx), fy));
+  }
   auto at = [&](int64_t px, int64_t py) -> uint32_t {
     if (px < 0 || py < 0 || px >= w || py >= h) return 0;
     return nav.Row(static_cast<int32_t>(py))[px];
   };
-  const uint32_t fx = static_cast<uint32_t>(x >> 8) & 255u,
-                 fy = static_cast<uint32_t>(y >> 8) & 255u;
   return static_cast<uint8_t>(LerpChannel(LerpChannel(at(ix, iy), at(ix + 1, iy), fx),
                                           LerpChannel(at(ix, iy + 1), at(ix + 1, iy + 1), fx), fy));
-}
-
-uint32_t RoundAlpha(uint32_t a, float opacity) {
-  return static_cast<uint32_t>(std::lround(static_cast<float>(a) * opacity));
 }
 
 }  // namespace
@@ -66,22 +68,52 @@ gCStatus RenderSlot(const StickerDrawing& d, int32_t slot, CImageBase* into) {
     for (int32_t y = 0; y < height; ++y) {
       int64_t u = u0 + uy * y, v = v0 + vy * y;
       uint32_t* row = to.Row(y);
-      for (int32_t x = 0; x < width; ++x, u += ux, v += vx) row[x] = bilinear::Sample(from, u, v);
+      int32_t x = 0;
+#if defined(__SSE2__)
+      // Two neighbours at once where both lie inside on four pixels of one alpha.
+      for (; x + 1 < width; x += 2, u += 2 * ux, v += 2 * vx)
+        if (!bilinear::SamplePair(from, u, v, from, u + ux, v + vx, row + x)) {
+          row[x] = bilinear::Sample(from, u, v);
+          row[x + 1] = bilinear::Sample(from, u + ux, v + vx);
+        }
+#endif
+      for (; x < width; ++x, u += ux, v += vx) row[x] = bilinear::Sample(from, u, v);
     }
   } else {
     CImNav8 from(source);
     CImNav8 to(into);
     if (!from.IsLocked() || !to.IsLocked()) return kStatusNoMemory;
+    // Positions with a right and a lower neighbour inside read their four pixels directly.
+    const uint64_t insideU = static_cast<uint64_t>(from.GetWidth() - 1) << 16;
+    const uint64_t insideV = static_cast<uint64_t>(from.GetHeight() - 1) << 16;
+    const uint8_t* first = from.Row(0);
+    const int64_t stride = from.GetStride();
     for (int32_t y = 0; y < height; ++y) {
       int64_t u = u0 + uy * y, v = v0 + vy * y;
       uint8_t* row = to.Row(y);
-      for (int32_t x = 0; x < width; ++x, u += ux, v += vx) row[x] = Sample8(from, u, v);
+      for (int32_t x = 0; x < width; ++x, u += ux, v += vx) {
+        if (static_cast<uint64_t>(u) < insideU && static_cast<uint64_t>(v) < insideV) {
+          const uint8_t* top = first + (v >> 16) * stride + (u >> 16);
+          const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255u;
+          row[x] = static_cast<uint8_t>(LerpChannel(LerpChannel(top[0], top[1], fu),
+                                                    LerpChannel(top[stride], top[stride + 1], fu),
+                                                    static_cast<uint32_t>(v >> 8) & 255u));
+        } else {
+          row[x] = Sample8(from, u, v);
+        }
+      }
     }
   }
   return kStatusOk;
 }
 
-void CompositeRows(const StickerDrawing& d, int32_t first, int32_t last) {
+namespace {
+
+// Pixels of a row lit at once: their slopes, normals and light sums are taken together, the
+// lights four pixels at a time.
+constexpr int32_t kLitRun = 64;
+
+void LitRows(const StickerDrawing& d, int32_t first, int32_t last) {
   const SetRenders& set = *d.set;
   const PlacedSticker& rec = *d.record;
   const int32_t ox = d.work.left - d.bounds.left, oy = d.work.top - d.bounds.top;
@@ -90,53 +122,92 @@ void CompositeRows(const StickerDrawing& d, int32_t first, int32_t last) {
   CImNav8 relief(set.slot[1]), shine(set.slot[2]), metal(set.slot[3]);
   const bool hasColour = colour.IsLocked(), hasRelief = relief.IsLocked();
   const bool hasShine = shine.IsLocked(), hasMetal = metal.IsLocked();
-  const bool lit = set.HasPlanes();
   // The dome tilt's half sizes are the image's; a one-pixel side has no dome.
   const int64_t halfW = d.image->GetWidth() / 2, halfH = d.image->GetHeight() / 2;
   const bool dome = d.lightMap && hasRelief;
+  int64_t gx[kLitRun], gy[kLitRun], diffuse[kLitRun], spec[kLitRun];
+  FVector3 normals[kLitRun];
+  uint32_t words[kLitRun], colours[kLitRun];
   for (int32_t y = std::max(first - oy, 0); y < std::min(last - oy, rh); ++y) {
     uint32_t* out = d.image->Row(y + oy) + ox;
     const uint32_t* in = hasColour ? colour.Row(y) : nullptr;
     const uint8_t* p = hasRelief ? relief.Row(y) : nullptr;
     const uint8_t* up = hasRelief ? relief.Row(std::max(y - 1, 0)) : nullptr;
     const uint8_t* down = hasRelief ? relief.Row(std::min(y + 1, rh - 1)) : nullptr;
+    const uint8_t* shineRow = hasShine ? shine.Row(y) : nullptr;
+    const uint8_t* metalRow = hasMetal ? metal.Row(y) : nullptr;
     uint32_t* glintRow = d.setGlints ? d.glint->Row((y + oy) / 2) : nullptr;
-    for (int32_t x = 0; x < rw; ++x) {
-      uint32_t c = in ? in[x] : 0u;
-      const uint32_t a = c >> 24;
-      const uint32_t a1 = RoundAlpha(a, d.opacity);
-      if (!lit) {
-        if (a1 == 0) continue;
-        if (d.recolour) c = Recolour(c, rec.hueShift, rec.lightnessShift, rec.saturationShift);
-        out[x] = Over(out[x], a1 << 24 | (c & 0xFFFFFFu));
-        continue;
-      }
-      if (d.recolour && a1 > 0)
-        c = Recolour(c, rec.hueShift, rec.lightnessShift, rec.saturationShift);
-      FVector3 normal{0.0f, 0.0f, -1.0f};
-      if (p) {
-        int64_t dy = (int64_t{up[x]} - int64_t{down[x]}) * d.relief;
-        int64_t dx =
-            (int64_t{p[std::max(x - 1, 0)]} - int64_t{p[std::min(x + 1, rw - 1)]}) * d.relief;
-        if (dome) {
-          if (halfW > 0) dx += (int64_t{x} - halfW) * 240000 / (87 * halfW);
-          if (halfH > 0) dy += (int64_t{y} - halfH) * 240000 / (87 * halfH);
+    const int64_t domeY = dome ? DomeTilt(y, halfH) : 0;
+    for (int32_t x0 = 0; x0 < rw; x0 += kLitRun) {
+      const int32_t n = std::min(kLitRun, rw - x0);
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = x0 + i;
+        uint32_t c = in ? in[x] : 0u;
+        const uint32_t a1 = d.alphaTimesOpacity[c >> 24];
+        if (d.recolour && a1 > 0)
+          c = Recolour(c, rec.hueShift, rec.lightnessShift, rec.saturationShift);
+        colours[i] = c;
+        gx[i] = gy[i] = 0;
+        if (p) {
+          gy[i] = (int64_t{up[x]} - int64_t{down[x]}) * d.relief;
+          gx[i] = (int64_t{p[std::max(x - 1, 0)]} - int64_t{p[std::min(x + 1, rw - 1)]}) * d.relief;
+          if (dome) {
+            gx[i] += d.domeX ? d.domeX[x] : DomeTilt(x, halfW);
+            gy[i] += domeY;
+          }
         }
-        normal = NormalFromGradient(static_cast<double>(dx), static_cast<double>(dy));
+        uint32_t g = 0;
+        if (shineRow)
+          g = shineRow[x];
+        else if (metalRow)
+          g = metalRow[x];
+        else if (hasColour && hasRelief)
+          g = a1;
+        words[i] = g << 16 | (metalRow ? metalRow[x] : 0u);
       }
-      uint32_t g = 0;
-      if (hasShine)
-        g = shine.Row(y)[x];
-      else if (hasMetal)
-        g = metal.Row(y)[x];
-      else if (hasColour && hasRelief)
-        g = a1;
-      const uint32_t m = hasMetal ? metal.Row(y)[x] : 0u;
-      uint32_t* glint = glintRow ? glintRow + (x + ox) / 2 : nullptr;
-      const uint32_t shaded =
-          ShadeStickerPixel(*d.renderer, normal, c, d.lightMap, g, m + 1, glint);
-      const uint32_t alpha = RoundAlpha(shaded >> 24, d.opacity);
-      out[x] = Over(out[x], alpha << 24 | (shaded & 0xFFFFFFu));
+      // Slopes of 0 give the flat normal, as a set without relief has.
+      ComputeBumpNormals(gx, gy, n, normals);
+      LightSums(*d.renderer, normals, words, n, diffuse, spec);
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = x0 + i;
+        const uint32_t g = words[i] >> 16, m = words[i] & 255u;
+        // Clear with no shine: nothing to lay down.
+        if ((colours[i] >> 24) == 0 && g == 0) continue;
+        uint32_t shaded;
+        if (glintRow && g >= 254 && m == 255)
+          shaded = ShadeStickerPixel(*d.renderer, normals[i], colours[i], d.lightMap, g, m + 1,
+                                     glintRow + (x + ox) / 2);
+        else
+          shaded = ShadeStickerColourWithSums(normals[i], colours[i], d.lightMap, m + 1, diffuse[i],
+                                              spec[i]);
+        const uint32_t alpha = d.alphaTimesOpacity[shaded >> 24];
+        out[x] = Over(out[x], alpha << 24 | (shaded & 0xFFFFFFu));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CompositeRows(const StickerDrawing& d, int32_t first, int32_t last) {
+  if (d.set->HasPlanes()) {
+    LitRows(d, first, last);
+    return;
+  }
+  const PlacedSticker& rec = *d.record;
+  const int32_t ox = d.work.left - d.bounds.left, oy = d.work.top - d.bounds.top;
+  const int32_t rw = d.work.right - d.work.left, rh = d.work.bottom - d.work.top;
+  CImNav colour(d.set->slot[0]);
+  if (!colour.IsLocked()) return;
+  for (int32_t y = std::max(first - oy, 0); y < std::min(last - oy, rh); ++y) {
+    uint32_t* out = d.image->Row(y + oy) + ox;
+    const uint32_t* in = colour.Row(y);
+    for (int32_t x = 0; x < rw; ++x) {
+      uint32_t c = in[x];
+      const uint32_t a1 = d.alphaTimesOpacity[c >> 24];
+      if (a1 == 0) continue;
+      if (d.recolour) c = Recolour(c, rec.hueShift, rec.lightnessShift, rec.saturationShift);
+      out[x] = Over(out[x], a1 << 24 | (c & 0xFFFFFFu));
     }
   }
 }

@@ -326,12 +326,11 @@ void MetalReflection(const FVector3& normal, uint32_t colour, const CImNav8* lig
   out[2] = metal.b;
 }
 
-uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
-                                        uint32_t colour, const CImNav8* lightMap, uint32_t surface,
-                                        uint32_t metallic1, uint32_t* glowPixel) {
-  const int64_t a = colour >> 24;
-  const Channels c = a != 0 ? ChannelsOf(colour) : Channels{};
-  const LitTerms t = LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel);
+namespace {
+
+// A sticker pixel from its light terms: the lit colour with the specular light laid over it as
+// a whitish highlight.
+uint32_t ComposeSticker(int64_t a, const Channels& c, const LitTerms& t) {
   int64_t r = (t.metal.r + t.diffuse * c.r) >> 8;
   int64_t g = (t.metal.g + t.diffuse * c.g) >> 8;
   int64_t b = (t.metal.b + t.diffuse * c.b) >> 8;
@@ -348,4 +347,27 @@ uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVec
       Pack(static_cast<uint32_t>(std::min<int64_t>(t.spec >> 5, 255)), highlight(c.r, r) >> 8,
            highlight(c.g, g) >> 8, highlight(c.b, b) >> 8);
   return ColourOver(lit, shine);
+}
+
+}  // namespace
+
+uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVector3& normal,
+                                        uint32_t colour, const CImNav8* lightMap, uint32_t surface,
+                                        uint32_t metallic1, uint32_t* glowPixel) {
+  const int64_t a = colour >> 24;
+  const Channels c = a != 0 ? ChannelsOf(colour) : Channels{};
+  return ComposeSticker(a, c,
+                        LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel));
+}
+
+uint32_t ShadeStickerColourWithSums(const FVector3& normal, uint32_t colour,
+                                    const CImNav8* lightMap, uint32_t metallic1, int64_t diffuse,
+                                    int64_t spec) {
+  const int64_t a = colour >> 24;
+  const Channels c = a != 0 ? ChannelsOf(colour) : Channels{};
+  LitTerms t;
+  t.metal = MetalOf(normal, c, lightMap, std::clamp<uint32_t>(metallic1, 1, 256));
+  t.diffuse = diffuse;
+  t.spec = spec;
+  return ComposeSticker(a, c, t);
 }

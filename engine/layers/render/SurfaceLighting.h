@@ -52,6 +52,13 @@ uint32_t ShadeStickerColourWithLightMap(const CKV3Renderer& renderer, const FVec
                                         uint32_t colour, const CImNav8* lightMap, uint32_t surface,
                                         uint32_t metallic1, uint32_t* glowPixel);
 
+// ShadeStickerColourWithLightMap from a pixel's sums of LightSums (shine and metallic byte
+// in its surface word): the same colour, for pixels that cannot sparkle (shine below 254,
+// metal below 255, or no glint pixel), which take every light four at a time.
+uint32_t ShadeStickerColourWithSums(const FVector3& normal, uint32_t colour,
+                                    const CImNav8* lightMap, uint32_t metallic1, int64_t diffuse,
+                                    int64_t spec);
+
 // The sticker drawing's names for the two steps it takes of the renderer: the normal of a
 // relief's slopes (the height step 112680 tilts it by 45 degrees) and a pixel lit by the
 // renderer's lights and light map (`metal1` the metal value + 1; glints go to `glint` when the

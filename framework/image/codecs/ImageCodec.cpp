@@ -206,6 +206,18 @@ namespace {
 
 // The truncated mean of red, green and blue (of the high bytes for 16-bit samples).
 void ConvertRowToMean8(uint8_t* out, const void* samples, RowLayout layout, int32_t count) {
+  // The two layouts 8-bit planes come in (grey, and a palette expanded to colour) in loops of
+  // their own: the same means, without asking the layout for every pixel.
+  const auto* b8 = static_cast<const uint8_t*>(samples);
+  if (layout == RowLayout::kGrey8) {
+    std::memcpy(out, b8, static_cast<size_t>(count));
+    return;
+  }
+  if (layout == RowLayout::kRGB8) {
+    for (int32_t x = 0; x < count; ++x, b8 += 3)
+      out[x] = static_cast<uint8_t>(Mean(b8[0], b8[1], b8[2]));
+    return;
+  }
   for (int32_t x = 0; x < count; ++x) {
     const Samples s = SamplesAt(samples, layout, x);
     const int shift = s.wide ? 8 : 0;

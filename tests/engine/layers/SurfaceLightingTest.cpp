@@ -368,4 +368,43 @@ TEST(SurfaceLightingSticker, HighlightShowsEvenWhereTheStickerIsClear) {
             0xFFFF3E3Eu);
 }
 
+// The sticker's lighting in two steps (the row's sums, then each pixel) gives the colour of
+// the one-step form for every pixel that cannot sparkle: slopes, colours, shines and metals.
+TEST(SurfaceLightingSticker, SumsGiveTheSameColourAsOneStep) {
+  DefaultLitRenderer lit;
+  std::vector<std::vector<uint8_t>> rows;
+  for (int32_t y = 0; y < 8; ++y) {
+    rows.emplace_back();
+    for (int32_t x = 0; x < 8; ++x) rows.back().push_back(static_cast<uint8_t>(x * 30 + y * 4));
+  }
+  ShadeLightMap map(rows);
+  const int64_t slopes[][2] = {{0, 0},       {112680, 0}, {-40000, 25000}, {3000, -90000},
+                               {-200000, 0}, {1, 1},      {70000, 70000}};
+  const uint32_t colours[] = {0xFF204080u, 0x80FF0000u, 0x00000000u, 0x01FFFFFFu, 0xFFFFFFFFu};
+  const uint32_t shines[] = {0, 1, 128, 253, 255};
+  const uint32_t metals[] = {0, 1, 120, 254, 255};
+  int64_t gx[7], gy[7];
+  for (int i = 0; i < 7; ++i) {
+    gx[i] = slopes[i][0];
+    gy[i] = slopes[i][1];
+  }
+  FVector3 normals[7];
+  ComputeBumpNormals(gx, gy, 7, normals);
+  for (const uint32_t shine : shines)
+    for (const uint32_t metal : metals) {
+      uint32_t words[7];
+      int64_t diffuse[7], spec[7];
+      for (uint32_t& w : words) w = shine << 16 | metal;
+      LightSums(lit.renderer, normals, words, 7, diffuse, spec);
+      for (int i = 0; i < 7; ++i)
+        for (const uint32_t colour : colours)
+          for (const CImNav8* m : std::initializer_list<const CImNav8*>{nullptr, map.nav.get()})
+            EXPECT_EQ(
+                ShadeStickerColourWithSums(normals[i], colour, m, metal + 1, diffuse[i], spec[i]),
+                ShadeStickerColourWithLightMap(lit.renderer, normals[i], colour, m, shine,
+                                               metal + 1, nullptr))
+                << shine << " " << metal << " " << i << " " << std::hex << colour;
+    }
+}
+
 }  // namespace

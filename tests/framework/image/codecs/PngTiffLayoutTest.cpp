@@ -121,6 +121,10 @@ TEST_F(PngTiffLayoutTest, PngLayouts) {
   const Bytes wide = Png(1, 1, 16, 6, {0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0});
   EXPECT_EQ(As8(wide), std::vector<uint8_t>{0x56});
   EXPECT_EQ(As16(wide), std::vector<uint16_t>{0x5678});
+  // Grey rows are copied, an opaque palette's entries averaged, truncating.
+  const Bytes colours = PngChunk("PLTE", {10, 20, 31, 255, 255, 254, 0, 0, 2});
+  EXPECT_EQ(As8(Png(3, 1, 8, 3, {0, 0, 1, 2}, {colours})), (std::vector<uint8_t>{20, 254, 0}));
+  EXPECT_EQ(As8(Png(2, 1, 8, 0, {0, 7, 200})), (std::vector<uint8_t>{7, 200}));
   // The interlaced file into a grey image goes through a buffer of its own.
   EXPECT_EQ(As8(cases[5].file), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
 }
