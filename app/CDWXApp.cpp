@@ -4,6 +4,7 @@
 
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
+#include "content/stickers/stickers/PlacedSticker.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/CommandTable.h"
@@ -231,6 +232,8 @@ gCStatus CDWXApp::StartUp() {
   ui_->SetBackdrop(backdrop_);
   ui_->SetEngine(engine_.get());
   const gCStatus engine = engine_->Initialise();
+  // Stickers are lit by the canvas's own lights and light map.
+  SetStickerRenderer(engine_->GetRenderer());
   uiInitStatus_ = ui_->Init();
   return engine;
 }
@@ -255,6 +258,7 @@ void CDWXApp::ShutDownEngine() {
   }
   if (!engine_) return;
   if (GetEngineCommandTarget() == engine_.get()) SetEngineCommandTarget(nullptr);
+  SetStickerRenderer(nullptr);
   engine_.reset();
   if (GetEngineHost() == &host_) SetEngineHost(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
+#include "content/stickers/stickers/PlacedSticker.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -60,6 +61,9 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(GetCanvasRenderer(), static_cast<CanvasRenderer*>(engine->GetRenderer()));
     EXPECT_NE(GetCanvasColourSampler(), DefaultCanvasColourSampler());
     EXPECT_GT(engine->GetToolList().Count(), 0);
+    // Stickers are lit by the canvas's own renderer.
+    const CKV3Renderer* engineRenderer = engine->GetRenderer();
+    EXPECT_EQ(&GetStickerRenderer(), engineRenderer);
     // The update client the news pane's check reaches.
     EXPECT_NE(dynamic_cast<CKVUTransferManager*>(&engine->GetUpdateClient()), nullptr);
     // The UI manager is the interface target and the UI host, and owns the sounds.
@@ -106,6 +110,7 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
     EXPECT_EQ(GetCanvasRenderer(), nullptr);
     EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
+    EXPECT_NE(&GetStickerRenderer(), engineRenderer) << "the library's own again";
   }
   plat::SetActiveBackend(nullptr);
 }
