@@ -20,6 +20,7 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/HeldPress.h"
 #include "platform/Input.h"
 
 namespace {
@@ -212,11 +213,12 @@ gCStatus RunSelectionInteraction(CSelectionTool* tool) {
   SelectionOutlineState& ants = GetSelectionOutlineState();
   bool dragging = mode == kSelectPolygon, movedAway = false, cancelled = false;
   FPoint anchor = press, last = press, pen = press, cornerA = press, cornerB = press;
-  while (CanvasPenIsDown()) {
+  // One step of the drag after each tick of the shared held-press loop; false ends it, when
+  // the pen is up or the gesture is cancelled.
+  auto step = [&]() -> bool {
+    if (!CanvasPenIsDown()) return false;
     if (modifierChosen && !shiftDown() && !altDown()) modifierChosen = false;
     if (app != nullptr) {
-      app->FlushMouseMessages();
-      (void)app->TickOnce();  // a failed tick belongs to whoever ticks; the drag goes on
       if (CTabletManager* tablet = app->GetTabletManager()) tablet->Update();
     }
     pen = SnappedPen(canvas);
@@ -249,9 +251,21 @@ gCStatus RunSelectionInteraction(CSelectionTool* tool) {
     if (app != nullptr &&
         (app->IsSecondaryButtonDown() != 0 || app->IsKeyDown(plat::vk::Escape) != 0)) {
       cancelled = true;
-      break;
+      return false;
     }
-  }
+    // The drag reads the pointer itself: the next tick hands the view no mouse messages.
+    if (app != nullptr) app->FlushMouseMessages();
+    return true;
+  };
+  if (app != nullptr) app->FlushMouseMessages();
+  HeldPress held;
+  held.widget = canvas->GetViewWidget();
+  held.entry = HeldPressEntry::kNone;  // the canvas's pen handler holds the pointer already
+  held.step = [](void* context) { return (*static_cast<decltype(step)*>(context))(); };
+  held.context = &step;
+  const HeldPressEnd end = CanvasPenIsDown() ? RunHeldPress(held) : HeldPressEnd::kReleased;
+  // The view went away during a tick, or the program is quitting: the gesture is dropped.
+  if (end == HeldPressEnd::kGone || end == HeldPressEnd::kQuit) return kStatusOk;
   (void)tool->ForwardToEngine(kMsgLayerContentChanged, reinterpret_cast<uintptr_t>(canvas),
                               static_cast<uint64_t>(-1));
 

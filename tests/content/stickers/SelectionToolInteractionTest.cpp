@@ -30,7 +30,9 @@ class DragApp final : public CApp {
   void FlushMouseMessages() override {
     if (betweenPasses) betweenPasses();
   }
+  uint32_t IsQuitting() override { return quitting ? 1u : 0u; }
   std::function<void()> betweenPasses;
+  bool quitting = false;
 };
 
 // The interface's command table as far as the tool needs it: "Deselect All" deselects.
@@ -172,6 +174,29 @@ TEST_F(SelectionInteraction, RectangleWithSpaceShiftAndAlt) {
     ASSERT_FALSE(recorder_.lines.empty());
     EXPECT_EQ(recorder_.lines.back(), "quad 0");
   }
+}
+
+TEST_F(SelectionInteraction, AQuitDuringTheDragDropsTheGestureAndKeepsTheSelection) {
+  Tool().SetMode(kSelectRectangle);
+  ASSERT_EQ(Drag({4, 4}, {{{20, 16}}}), kStatusOk);
+  ASSERT_TRUE(IsRect(4, 4, 20, 16));
+  const size_t recorded = recorder_.lines.size();
+  // The program starts to quit while the next rectangle is being dragged.
+  int passes = 0;
+  app_->betweenPasses = nullptr;
+  backend_.InjectPointerMove(30, 10);
+  backend_.InjectButton(plat::vk::LButton, true);
+  app_->betweenPasses = [&] {
+    plat::AdvanceManualClock(10'000);
+    backend_.InjectPointerMove(40 + passes, 30);
+    if (++passes == 3) app_->quitting = true;
+  };
+  ASSERT_EQ(RunSelectionInteraction(&Tool()), kStatusOk);
+  app_->quitting = false;
+  EXPECT_EQ(passes, 3) << "no pass after the quit";
+  EXPECT_TRUE(IsRect(4, 4, 20, 16)) << "nothing committed";
+  EXPECT_EQ(recorder_.lines.size(), recorded);
+  EXPECT_EQ(Tool().GetCombineMode(), kCombineReplace) << "the combine mode restored";
 }
 
 TEST_F(SelectionInteraction, EllipseWideAndTall) {
