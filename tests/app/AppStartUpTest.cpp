@@ -49,6 +49,7 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     InstallHooks();
     EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
     EXPECT_EQ(GetEngineCommandTarget(), nullptr);
+    const CKV3Renderer* ownRenderer = &GetStickerRenderer();  // the sticker library's own
 
     ASSERT_EQ(app.StartUp(), kStatusOk);
     CDWXBackbone* engine = app.GetEngine();
@@ -110,7 +111,7 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(GetUndoJournal(), DefaultUndoJournal());
     EXPECT_EQ(GetCanvasRenderer(), nullptr);
     EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
-    EXPECT_NE(&GetStickerRenderer(), engineRenderer) << "the library's own again";
+    EXPECT_EQ(&GetStickerRenderer(), ownRenderer) << "the library's own again";
   }
   plat::SetActiveBackend(nullptr);
 }
