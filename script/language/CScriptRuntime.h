@@ -15,6 +15,20 @@
 // default does nothing, so the language runs alone in tests and tools.
 class gCProgress;
 
+// The pen as the sampling commands and waits last stored it, for the script to read.
+struct ScriptPointerSample {
+  float x = 0.0f;  // canvas units
+  float y = 0.0f;
+  float pressure = 0.0f;
+  float tilt = 0.0f;
+  float orientation = 0.0f;  // less the view's rotation
+  uint32_t state = 0;
+  float twist = 0.0f;
+  float tangentPressure = 0.0f;
+  uint32_t inverted = 0;  // the eraser end
+  int32_t eventType = 0;
+};
+
 class CScriptRuntime : public gCCmdTarget {
  public:
   static constexpr int32_t kMaxIncludeDepth = 11;
@@ -240,6 +254,10 @@ class CScriptRuntime : public gCCmdTarget {
   uint32_t stepStampMilliseconds = 0;
   uint64_t stepStampMicroseconds = 0;
   gCArray<ScriptStateRecord> stateStack;
+  ScriptPointerSample pointerSample;
+  // The generator behind "Random": zero until "Randomize" seeds it, never reset otherwise.
+  uint32_t randomZ = 0;
+  uint32_t randomW = 0;
 
  private:
   gCStatus SkipCommentBody();

@@ -68,5 +68,10 @@ gCStatus RunBuiltinCommand(const gCString& name, int32_t nameLength, ScriptText&
     const gCStatus status = entry.call(text, lookup);
     return status == kStatusOk ? kStatusHandled : status;
   }
-  return kStatusOk;
+  // The file functions run as statements too.
+  if (!IsScriptFileFunction(name)) return kStatusOk;
+  text.Skip(nameLength);
+  text.TrimFront();
+  const gCStatus status = RunBuiltinFileFunction(name, text, lookup);
+  return status == kStatusOk ? kStatusHandled : status;
 }
