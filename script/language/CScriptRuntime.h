@@ -200,6 +200,9 @@ class CScriptRuntime : public gCCmdTarget {
   void SetCurrentLine(const gCString& text);
 
   // --- the interface's side ---
+  // An "Assert" that failed: asks whether to keep running. 0 goes on; after a no the playback
+  // state is released, the script is idle and 4 ends the step.
+  virtual gCStatus ShowAssertFailure();
   // A built-in command's call into the interface; 0 when nothing handles it.
   virtual int64_t CallInterface(uint32_t id, uint64_t a, uint64_t b);
   // The open and save dialogs of file variables; false when cancelled.

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "ScriptTestSupport.h"
+#include "framework/core/gCCmdTarget.h"
+
+namespace {
+
+// Records what the script sends the engine and the interface.
+class CommandTarget : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
+    if (id == 0xFF001176 || id == 0xFF001175) {
+      const auto* v = reinterpret_cast<const float*>(b);
+      sent.push_back({id, v[0], v[1], v[2]});
+    } else if (id == 0xFF001168) {
+      dismissed.push_back(static_cast<int64_t>(b));
+    } else if ((id == 0xFF001174 || id == 0xFF00107A) && flag != 0) {
+      restored.push_back(id);
+    }
+    return 0;
+  }
+  struct Sent {
+    uint32_t id;
+    float a, b, c;
+  };
+  std::vector<Sent> sent;
+  std::vector<int64_t> dismissed;
+  std::vector<uint32_t> restored;
+};
+
+// Sets both global targets for a test and clears them however it ends.
+class TargetsSet {
+ public:
+  explicit TargetsSet(gCCmdTarget* target) {
+    SetEngineCommandTarget(target);
+    SetUICommandTarget(target);
+  }
+  ~TargetsSet() {
+    SetEngineCommandTarget(nullptr);
+    SetUICommandTarget(nullptr);
+  }
+  TargetsSet(const TargetsSet&) = delete;
+  TargetsSet& operator=(const TargetsSet&) = delete;
+};
+
+struct CommandCase {
+  const char* what;
+  std::vector<std::u16string> lines;
+  bool fails = false;
+};
+
+TEST(ScriptCommands, TransformAndColour) {
+  CommandTarget target;
+  TargetsSet targets(&target);
+  PlayedScript script({u"SetTransScale(0, 5000);", u"SetTransCentre(10, 20);",
+                       u"SetTransOffset(-1, 2.5);", u"SetTransRotation(1 * 2);",
+                       u"SetColourHLS(1.25, 2, -1);", u"SetColourHLS(-0.25, 0.5, 0.5);",
+                       u"SetColourRGB(0.5, 2, -3);", u"SetColourMetal(3);", u"DismissNoteBox(-1);",
+                       u"DismissNoteBox(3);"});
+  script.Play();
+  EXPECT_FALSE(script.Reported());
+  const ScriptStateRecord& s = script.runtime.scriptState;
+  EXPECT_EQ(s.transform.scaleX, 0.001f);
+  EXPECT_EQ(s.transform.scaleY, 1000.0f);
+  EXPECT_EQ(s.transform.centreX, 10.0f);
+  EXPECT_EQ(s.transform.centreY, 20.0f);
+  EXPECT_EQ(s.transform.offsetX, -1.0f);
+  EXPECT_EQ(s.transform.offsetY, 2.5f);
+  EXPECT_EQ(s.transform.rotation, 2.0f);
+  EXPECT_EQ(s.metallic, 1.0f);  // held to 1 and not sent
+  ASSERT_EQ(target.sent.size(), 3u);
+  EXPECT_EQ(target.sent[0].id, 0xFF001176u);
+  EXPECT_FLOAT_EQ(target.sent[0].a, 0.25f);
+  EXPECT_EQ(target.sent[0].b, 1.0f);
+  EXPECT_EQ(target.sent[0].c, 0.0f);
+  EXPECT_FLOAT_EQ(target.sent[1].a, 0.75f);
+  EXPECT_EQ(target.sent[2].id, 0xFF001175u);
+  EXPECT_EQ(target.sent[2].a, 0.5f);
+  EXPECT_EQ(target.sent[2].b, 1.0f);
+  EXPECT_EQ(target.sent[2].c, 0.0f);
+  EXPECT_EQ(s.colour.red, 0.5f);
+  EXPECT_EQ(s.colour.green, 1.0f);
+  EXPECT_EQ(target.dismissed, (std::vector<int64_t>{-1, 3}));
+}
+
+TEST(ScriptCommands, SyntaxAndNames) {
+  const CommandCase cases[] = {
+      {"Randomize without parentheses", {u"Randomize;"}, true},
+      {"Randomize", {u"Randomize();"}},
+      {"a name in another case is no command", {u"settransscale(1, 1);"}, true},
+      {"a name with a suffix is no command", {u"SetTransScaleX(1, 1);"}, true},
+      {"ScriptFile with two arguments", {u"ScriptFile(\"a\", \"b\");"}, true},
+      {"a missing closing parenthesis", {u"SetTransRotation(1;"}, true},
+      {"a string where a real belongs", {u"SetTransRotation(\"x\");"}, true},
+      {"MessageBox of a number", {u"MessageBox(42);"}, true},
+      {"PopState on an empty stack", {u"PopState();"}, true},
+      {"a typed argument that begins with a group is only the group",
+       {u"SetTransRotation((1) * 2);"},
+       true},
+  };
+  for (const CommandCase& c : cases) {
+    PlayedScript script(c.lines);
+    script.Play();
+    EXPECT_EQ(script.Reported(), c.fails) << c.what;
+  }
+}
+
+TEST(ScriptCommands, MessageBoxShowsTheText) {
+  PlayedScript script({u"string s = \"hello\";", u"MessageBox(s + \" there\");"});
+  script.Play();
+  EXPECT_FALSE(script.Reported());
+  ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Shown()[0].text, u"hello there");
+}
+
+TEST(ScriptCommands, StatesPushUpTo101AndPopWithTheirColour) {
+  std::vector<std::u16string> lines = {u"SetTransRotation(1);",
+                                       u"SetColourMetal(0.25);",
+                                       u"int i;",
+                                       u"for (i = 0; i < 101; i++) { PushState(); }",
+                                       u"SetTransRotation(7);",
+                                       u"SetColourMetal(0.75);",
+                                       u"PopState();",
+                                       u"int after = 1;"};
+  CommandTarget target;
+  TargetsSet targets(&target);
+  {
+    PlayedScript script(lines);
+    script.Play();
+    EXPECT_FALSE(script.Reported());
+    EXPECT_EQ(script.runtime.stateStack.Count(), 100);
+    EXPECT_EQ(script.runtime.scriptState.transform.rotation, 1.0f);
+    EXPECT_EQ(script.runtime.scriptState.metallic, 0.25f);
+    // The restored colour and metallic value differ from the engine's (which answers 0): sent.
+    EXPECT_EQ(target.restored, (std::vector<uint32_t>{0xFF001174u, 0xFF00107Au}));
+  }
+  lines[3] = u"for (i = 0; i < 102; i++) { PushState(); }";
+  PlayedScript overflow(lines);
+  overflow.Play();
+  EXPECT_TRUE(overflow.Reported());
+  EXPECT_EQ(overflow.runtime.stateStack.Count(), 101);
+}
+
+TEST(ScriptCommands, AssertAsksOnlyWhenItFails) {
+  const struct {
+    const char* what;
+    std::u16string condition;
+    bool asks;
+  } cases[] = {
+      {"a true flag", u"true", false}, {"a real of 0.5 counts as false", u"0.5", true},
+      {"an int 1", u"1", false},       {"an int -2", u"-2", false},
+      {"an int 0", u"0", true},        {"a string", u"\"yes\"", true},
+  };
+  for (const auto& c : cases) {
+    PlayedScript script({u"Assert(" + c.condition + u");", u"int after = 1;"});
+    HeadlessMessageBoxes().QueueAnswer(kMessageBoxAnswerYes);
+    script.Play();
+    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), c.asks ? 1u : 0u) << c.what;
+    EXPECT_EQ(script.Value(u"after"), "int 1") << c.what;
+  }
+  // A no stops the script where it stands.
+  PlayedScript stopped({u"Assert(0);", u"int after = 1;"});
+  HeadlessMessageBoxes().QueueAnswer(kMessageBoxAnswerNo);
+  stopped.Play();
+  ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Shown()[0].text,
+            u"\r\nLine: 1  String: Assert(0);\r\n\r\nWould you like to keep running the script?");
+  EXPECT_EQ(HeadlessMessageBoxes().Shown()[0].caption, u"Debug 'Assert' failed");
+  EXPECT_EQ(stopped.runtime.state, 0u);
+  EXPECT_EQ(stopped.Value(u"after"), "none");
+}
+
+}  // namespace
