@@ -71,6 +71,13 @@ gCStatus CScriptRuntime::ShowAssertFailure() {
   return kStatusCancelled;
 }
 
+void CScriptRuntime::ShowScriptToolTip(const gCString&) {}
+gCStatus CScriptRuntime::ShowScriptInputPane(const gCString&,
+                                             const gCArray<CScriptVarDef::CVariable*>&) {
+  SetScriptState(GetSavedScriptState());
+  return kStatusCreateFailed;
+}
+
 int64_t CScriptRuntime::CallInterface(uint32_t, uint64_t, uint64_t) { return 0; }
 bool CScriptRuntime::AskOpenPath(gCString*) { return false; }
 bool CScriptRuntime::AskSavePath(const gCString&, gCString*) { return false; }

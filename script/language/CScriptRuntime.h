@@ -203,6 +203,12 @@ class CScriptRuntime : public gCCmdTarget {
   // An "Assert" that failed: asks whether to keep running. 0 goes on; after a no the playback
   // state is released, the script is idle and 4 ends the step.
   virtual gCStatus ShowAssertFailure();
+  // The interface's tool tip ("WaitResumeAtMouse") and the script input pane ("InputBox"),
+  // which assigns the listed variables and puts the saved state back. Before the script
+  // manager answers them nothing shows (the input pane reports 24).
+  virtual void ShowScriptToolTip(const gCString& text);
+  virtual gCStatus ShowScriptInputPane(const gCString& prompt,
+                                       const gCArray<CScriptVarDef::CVariable*>& variables);
   // A built-in command's call into the interface; 0 when nothing handles it.
   virtual int64_t CallInterface(uint32_t id, uint64_t a, uint64_t b);
   // The open and save dialogs of file variables; false when cancelled.

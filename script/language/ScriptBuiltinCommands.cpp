@@ -199,6 +199,41 @@ gCStatus RunAssert(ScriptText& text, ScriptLookup& lookup) {
   return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
 }
 
+// Playback rests in the state until the canvas or a pane puts the saved state back.
+void RestIn(CScriptRuntime& runtime, uint32_t state) {
+  const uint32_t current = runtime.GetScriptState();
+  runtime.SetSavedScriptState(current);
+  if (current != state) runtime.SetScriptState(state);
+}
+
+gCStatus RunWaitResumeAtMouse(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  CScriptRuntime& runtime = *lookup.runtime;
+  gCString tip;
+  if (CAppBase* app = GetApp()) app->GetString(tip, 3000000631u, 0);
+  runtime.ShowScriptToolTip(tip);
+  runtime.placeNextStroke = 1;
+  runtime.placePoint = FPoint{-1e20f, -1e20f};
+  RestIn(runtime, 7);
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
+gCStatus RunWaitSampleMouse(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  RestIn(*lookup.runtime, 8);
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
+gCStatus RunInputBoxCommand(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  gCString prompt;
+  gCStatus status = EvalStringArgument(&prompt, text, lookup);
+  if (status != kStatusOk) return status;
+  status = RunScriptInputBox(prompt, lookup);
+  if (status != kStatusOk) return status;
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
 using CommandCall = gCStatus (*)(ScriptText& text, ScriptLookup& lookup);
 struct CommandEntry {
   std::u16string_view name;
@@ -211,13 +246,48 @@ constexpr std::u16string_view kTransformCommands[] = {
 // boxes, highlights, tips and input panes, play sounds or wait for the pen come with the
 // interface's script host.
 constexpr CommandEntry kCommands[] = {
-    {u"MessageBox", RunMessageBox}, {u"DismissNoteBox", RunDismissNoteBox},
-    {u"Randomize", RunRandomize},   {u"ScriptFile", RunScriptFile},
-    {u"PushState", RunPushState},   {u"PopState", RunPopState},
+    {u"MessageBox", RunMessageBox},
+    {u"DismissNoteBox", RunDismissNoteBox},
+    {u"Randomize", RunRandomize},
+    {u"ScriptFile", RunScriptFile},
+    {u"PushState", RunPushState},
+    {u"PopState", RunPopState},
     {u"Assert", RunAssert},
+    {u"InputBox", RunInputBoxCommand},
+    {u"WaitResumeAtMouse", RunWaitResumeAtMouse},
+    {u"WaitSampleMouse", RunWaitSampleMouse},
 };
 
 }  // namespace
+
+gCStatus RunScriptInputBox(const gCString& prompt, ScriptLookup& lookup) {
+  CScriptRuntime& runtime = *lookup.runtime;
+  RestIn(runtime, 6);
+  gCArray<CVariable*> variables;
+  const char16_t* units = prompt.Text();
+  const int64_t length = prompt.GetLength();
+  for (int64_t at = 0; at + 1 < length;) {
+    if (units[at] != u'$' || units[at + 1] != u'$') {
+      ++at;
+      continue;
+    }
+    int64_t start = at + 2;
+    if (start >= length) return kStatusBadParameter;
+    ScriptText rest(units + start, length - start);
+    int64_t end = rest.FindOneOf(kScriptNameSeparators);
+    end = end < 0 ? length : start + end;
+    ScriptText name(units + start, end - start);
+    name.Trim();
+    if (name.IsEmpty()) return kStatusBadParameter;
+    CVariable* variable = FindScriptVariable(name.Data(), name.Length(), lookup);
+    if (!variable) return kStatusBadParameter;
+    if (variables.Add(variable) != 0) return kStatusNoMemory;
+    at = start;
+  }
+  // The pane reports its own failure and puts the saved state back.
+  (void)runtime.ShowScriptInputPane(prompt, variables);
+  return kStatusOk;
+}
 
 gCStatus PushScriptState(gCArray<ScriptStateRecord>& stack, const ScriptStateRecord& state) {
   return stack.Add(state) == 0 ? kStatusOk : kStatusNoMemory;

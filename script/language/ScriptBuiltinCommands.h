@@ -14,6 +14,10 @@
 gCStatus RunBuiltinCommand(const gCString& name, int32_t nameLength, ScriptText& text,
                            ScriptLookup& lookup);
 
+// "InputBox": playback rests in state 6 while the pane asks for the variables that the prompt
+// names after "$$"; 6 for a "$$" naming nothing or no declared variable.
+gCStatus RunScriptInputBox(const gCString& prompt, ScriptLookup& lookup);
+
 // "PushState": a copy of the script's transform, colour and metallic value on the stack; 5
 // when memory runs out.
 gCStatus PushScriptState(gCArray<ScriptStateRecord>& stack, const ScriptStateRecord& state);

@@ -94,6 +94,20 @@ class TestScriptRuntime : public CScriptRuntime {
   void PrepareWorkImage() override { calls.push_back("PrepareWorkImage"); }
   void FreeBlockData() override { calls.push_back("FreeBlockData"); }
   bool EscapeKeyDown() override { return escapeDown || CScriptRuntime::EscapeKeyDown(); }
+  void ShowScriptToolTip(const gCString& text) override {
+    calls.push_back("ShowScriptToolTip");
+    (void)text;
+  }
+  // Records the prompt and the names of the variables it lists.
+  gCStatus ShowScriptInputPane(const gCString& prompt,
+                               const gCArray<CScriptVarDef::CVariable*>& variables) override {
+    std::string entry =
+        "ShowScriptInputPane " + std::string(prompt.Text(), prompt.Text() + prompt.GetLength());
+    for (const CScriptVarDef::CVariable* v : variables)
+      entry += " " + std::string(v->Name().Text(), v->Name().Text() + v->Name().GetLength());
+    calls.push_back(entry);
+    return kStatusOk;
+  }
   void FinishHeldSelectionEdit() override { calls.push_back("FinishHeldSelectionEdit"); }
   void RebuildHeldClones() override { calls.push_back("RebuildHeldClones"); }
   void FlushHeldUndoRecord() override { calls.push_back("FlushHeldUndoRecord"); }

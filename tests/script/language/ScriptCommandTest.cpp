@@ -171,3 +171,44 @@ TEST(ScriptCommands, AssertAsksOnlyWhenItFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptCommands, WaitsAndInputRestPlaybackInTheirStates) {
+  const struct {
+    const char* what;
+    std::u16string line;
+    uint32_t state;
+    std::string call;
+    bool fails = false;
+  } cases[] = {
+      {"a wait for a press that places the next stroke", u"WaitResumeAtMouse();", 7,
+       "ShowScriptToolTip"},
+      {"a wait for a pen sample", u"WaitSampleMouse();", 8, ""},
+      {"an input box for a declared variable", u"InputBox(\"Size $$size please\");", 6,
+       "ShowScriptInputPane Size $$size please size"},
+      {"an input box without variables", u"InputBox(\"Go on\");", 6, "ShowScriptInputPane Go on"},
+      {"an input box naming an undeclared variable", u"InputBox(\"$$nothing\");", 5, "", true},
+      {"an input box ending in $$", u"InputBox(\"size $$\");", 5, "", true},
+  };
+  for (const auto& c : cases) {
+    PlayedScript script({u"int size = 3;", c.line, u"int after = 1;"});
+    script.runtime.placePoint = FPoint{4.0f, 5.0f};
+    script.Play();
+    EXPECT_EQ(script.Reported(), c.fails) << c.what;
+    EXPECT_EQ(script.runtime.state, c.state) << c.what;
+    if (!c.fails) {
+      EXPECT_EQ(script.runtime.savedState, 3u) << c.what;
+      EXPECT_EQ(script.Value(u"after"), "none") << c.what;  // playback rests
+    }
+    if (!c.call.empty()) {
+      EXPECT_EQ(script.Count(c.call), 1) << c.what;
+    }
+    if (c.state == 7) {
+      EXPECT_EQ(script.runtime.placeNextStroke, 1u);
+      EXPECT_EQ(script.runtime.placePoint.x, -1e20f);
+    }
+  }
+}
+
+}  // namespace
