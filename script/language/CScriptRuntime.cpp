@@ -1,5 +1,6 @@
 #include "script/language/CScriptRuntime.h"
 
+#include "engine/layers/canvas/CCanvasHighlightOverlayManager.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/gCProgress.h"
@@ -72,6 +73,16 @@ gCStatus CScriptRuntime::ShowAssertFailure() {
 }
 
 void CScriptRuntime::ShowScriptToolTip(const gCString&) {}
+
+void CScriptRuntime::SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour) {
+  if (highlightOverlay) (void)highlightOverlay->SetHighlight(centre, radius, colour, 1);
+}
+
+void CScriptRuntime::DismissScriptHighlight() {
+  if (highlightOverlay) (void)highlightOverlay->StartAnimation();
+}
+
+gCStatus CScriptRuntime::PlayScriptAudioFile(const gCString&) { return kStatusBadParameter; }
 gCStatus CScriptRuntime::ShowScriptInputPane(const gCString&,
                                              const gCArray<CScriptVarDef::CVariable*>&) {
   SetScriptState(GetSavedScriptState());

@@ -14,6 +14,7 @@
 // interface. The script manager derives from this and overrides the hooks; every hook's
 // default does nothing, so the language runs alone in tests and tools.
 class gCProgress;
+class CCanvasHighlightOverlayManager;
 
 // The pen as the sampling commands and waits last stored it, for the script to read.
 struct ScriptPointerSample {
@@ -207,6 +208,14 @@ class CScriptRuntime : public gCCmdTarget {
   // which assigns the listed variables and puts the saved state back. Before the script
   // manager answers them nothing shows (the input pane reports 24).
   virtual void ShowScriptToolTip(const gCString& text);
+  // The canvas highlight ("CanvasHighlight", "DismissCanvasHighlight"), through the backbone's
+  // overlay once the script manager names it; nothing happens before.
+  virtual void SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour);
+  virtual void DismissScriptHighlight();
+  // "PlaySoundFile": the annotation sounds of the script manager; refused (kStatusBadParameter)
+  // before it answers.
+  virtual gCStatus PlayScriptAudioFile(const gCString& path);
+  CCanvasHighlightOverlayManager* highlightOverlay = nullptr;
   virtual gCStatus ShowScriptInputPane(const gCString& prompt,
                                        const gCArray<CScriptVarDef::CVariable*>& variables);
   // A built-in command's call into the interface; 0 when nothing handles it.

@@ -234,6 +234,44 @@ gCStatus RunInputBoxCommand(ScriptText& text, ScriptLookup& lookup) {
   return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
 }
 
+gCStatus RunCanvasHighlight(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  CScriptRuntime& runtime = *lookup.runtime;
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && !TakeSeparator(text, u',')) return kStatusBadParameter;
+    const gCStatus status = ScriptEvalReal(&v[i], text, lookup);
+    if (status != kStatusOk) return status;
+  }
+  uint32_t colour = 0;
+  if (!TakeSeparator(text, u',')) return kStatusBadParameter;
+  const gCStatus status = ScriptEvalInt(&colour, text, lookup);
+  if (status != kStatusOk) return status;
+  FPoint centre{v[0], v[1]};
+  runtime.ApplyPlaybackTransform(centre);
+  const float radius =
+      v[2] * ScriptPlaybackScaleSize(runtime.scriptState.transform, runtime.playbackScaleX,
+                                     runtime.playbackScaleY);
+  runtime.SetScriptHighlight(centre, radius, colour);
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
+gCStatus RunDismissCanvasHighlight(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  lookup.runtime->DismissScriptHighlight();
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
+gCStatus RunPlaySoundFile(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  gCString path;
+  gCStatus status = EvalStringArgument(&path, text, lookup);
+  if (status != kStatusOk) return status;
+  status = lookup.runtime->PlayScriptAudioFile(path);
+  if (status != kStatusOk) return status;
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
 using CommandCall = gCStatus (*)(ScriptText& text, ScriptLookup& lookup);
 struct CommandEntry {
   std::u16string_view name;
@@ -254,6 +292,9 @@ constexpr CommandEntry kCommands[] = {
     {u"PopState", RunPopState},
     {u"Assert", RunAssert},
     {u"InputBox", RunInputBoxCommand},
+    {u"CanvasHighlight", RunCanvasHighlight},
+    {u"DismissCanvasHighlight", RunDismissCanvasHighlight},
+    {u"PlaySoundFile", RunPlaySoundFile},
     {u"WaitResumeAtMouse", RunWaitResumeAtMouse},
     {u"WaitSampleMouse", RunWaitSampleMouse},
 };

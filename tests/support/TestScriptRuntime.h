@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -106,6 +107,19 @@ class TestScriptRuntime : public CScriptRuntime {
     for (const CScriptVarDef::CVariable* v : variables)
       entry += " " + std::string(v->Name().Text(), v->Name().Text() + v->Name().GetLength());
     calls.push_back(entry);
+    return kStatusOk;
+  }
+  void SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "SetScriptHighlight %g %g %g %08X",
+                  static_cast<double>(centre.x), static_cast<double>(centre.y),
+                  static_cast<double>(radius), colour);
+    calls.push_back(text);
+  }
+  void DismissScriptHighlight() override { calls.push_back("DismissScriptHighlight"); }
+  gCStatus PlayScriptAudioFile(const gCString& path) override {
+    calls.push_back("PlayScriptAudioFile " +
+                    std::string(path.Text(), path.Text() + path.GetLength()));
     return kStatusOk;
   }
   void FinishHeldSelectionEdit() override { calls.push_back("FinishHeldSelectionEdit"); }

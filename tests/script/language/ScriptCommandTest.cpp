@@ -212,3 +212,22 @@ TEST(ScriptCommands, WaitsAndInputRestPlaybackInTheirStates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptCommands, HighlightAndSound) {
+  PlayedScript script({u"SetTransScale(2, 4);", u"SetTransCentre(0, 0);",
+                       u"CanvasHighlight(10, 20, 5, 0x80FF0000);", u"DismissCanvasHighlight();",
+                       u"PlaySoundFile(\"chime.wav\");", u"CanvasHighlight(1, 2, 3);"});
+  script.runtime.playbackScaleX = 0.5f;
+  script.runtime.playbackScaleY = 0.5f;
+  script.Play();
+  // The centre through the transform and the playback factors; the radius times the mean
+  // scale (3) times the mean playback factor (0.5).
+  EXPECT_EQ(script.Count("SetScriptHighlight 10 40 7.5 80FF0000"), 1);
+  EXPECT_EQ(script.Count("DismissScriptHighlight"), 1);
+  EXPECT_EQ(script.Count("PlayScriptAudioFile chime.wav"), 1);
+  EXPECT_TRUE(script.Reported());  // the last highlight lacks its colour
+}
+
+}  // namespace
