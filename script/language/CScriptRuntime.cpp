@@ -73,6 +73,7 @@ gCStatus CScriptRuntime::ShowAssertFailure() {
 }
 
 void CScriptRuntime::ShowScriptToolTip(const gCString&) {}
+void CScriptRuntime::ShowBubbleAnnotation(const CKV3BubbleAnnotationData&) {}
 
 void CScriptRuntime::SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour) {
   if (highlightOverlay) (void)highlightOverlay->SetHighlight(centre, radius, colour, 1);

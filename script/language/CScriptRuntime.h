@@ -15,6 +15,7 @@
 // default does nothing, so the language runs alone in tests and tools.
 class gCProgress;
 class CCanvasHighlightOverlayManager;
+class CKV3BubbleAnnotationData;
 
 // The pen as the sampling commands and waits last stored it, for the script to read.
 struct ScriptPointerSample {
@@ -208,6 +209,9 @@ class CScriptRuntime : public gCCmdTarget {
   // which assigns the listed variables and puts the saved state back. Before the script
   // manager answers them nothing shows (the input pane reports 24).
   virtual void ShowScriptToolTip(const gCString& text);
+  // "MessageTip" and "NoteBox": the interface shows the record (a note box with its wait flag
+  // holds playback until it is dismissed) and keeps a copy; nothing shows before.
+  virtual void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record);
   // The canvas highlight ("CanvasHighlight", "DismissCanvasHighlight"), through the backbone's
   // overlay once the script manager names it; nothing happens before.
   virtual void SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour);

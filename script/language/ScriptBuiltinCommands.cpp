@@ -8,6 +8,7 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CAppBase.h"
 #include "script/language/CScriptRuntime.h"
+#include "script/language/ScriptBubbleRecord.h"
 #include "script/language/ScriptEvaluator.h"
 #include "script/language/ScriptStringVariable.h"
 
@@ -272,6 +273,43 @@ gCStatus RunPlaySoundFile(ScriptText& text, ScriptLookup& lookup) {
   return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
 }
 
+gCStatus RunMessageTip(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  gCString message;
+  const gCStatus status = EvalStringArgument(&message, text, lookup);
+  if (status != kStatusOk) return status;
+  const CKV3BubbleAnnotationData tip(0xFFFFFFFFu, std::move(message));
+  lookup.runtime->ShowBubbleAnnotation(tip);
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
+gCStatus RunNoteBox(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  gCString message;
+  gCStatus status = EvalStringArgument(&message, text, lookup);
+  if (status != kStatusOk) return status;
+  CKV3BubbleAnnotationData note(0xFFFFFFFFu, gCString());
+  float* reals[] = {&note.width, &note.height, &note.tailX, &note.tailY};
+  for (float* field : reals) {
+    if (!TakeSeparator(text, u',')) return kStatusBadParameter;
+    if ((status = ScriptEvalReal(field, text, lookup)) != kStatusOk) return status;
+  }
+  if (!TakeSeparator(text, u',')) return kStatusBadParameter;
+  if ((status = ScriptEvalUInt(&note.tailSide, text, lookup)) != kStatusOk) return status;
+  if (!TakeSeparator(text, u',')) return kStatusBadParameter;
+  if ((status = ScriptEvalReal(&note.tailPosition, text, lookup)) != kStatusOk) return status;
+  if (!TakeSeparator(text, u',')) return kStatusBadParameter;
+  if ((status = ScriptEvalUInt(&note.id, text, lookup)) != kStatusOk) return status;
+  note.text = std::move(message);
+  if (note.id == 0xFFFFFFFFu) note.waitFlag = 1;
+  FPoint tail{note.tailX, note.tailY};
+  lookup.runtime->ApplyPlaybackTransform(tail);
+  note.tailX = tail.x;
+  note.tailY = tail.y;
+  lookup.runtime->ShowBubbleAnnotation(note);
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
 using CommandCall = gCStatus (*)(ScriptText& text, ScriptLookup& lookup);
 struct CommandEntry {
   std::u16string_view name;
@@ -285,6 +323,8 @@ constexpr std::u16string_view kTransformCommands[] = {
 // interface's script host.
 constexpr CommandEntry kCommands[] = {
     {u"MessageBox", RunMessageBox},
+    {u"MessageTip", RunMessageTip},
+    {u"NoteBox", RunNoteBox},
     {u"DismissNoteBox", RunDismissNoteBox},
     {u"Randomize", RunRandomize},
     {u"ScriptFile", RunScriptFile},

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "script/language/CScriptRuntime.h"
+#include "script/language/ScriptBubbleRecord.h"
 
 // A runtime whose script lines come from a memory stream the test writes, whose dialogs and
 // file-change question answer from queues the test fills, and which records every hook called.
@@ -122,6 +124,13 @@ class TestScriptRuntime : public CScriptRuntime {
                     std::string(path.Text(), path.Text() + path.GetLength()));
     return kStatusOk;
   }
+  // A copy of every record shown.
+  void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override {
+    calls.push_back("ShowBubbleAnnotation");
+    bubbles.push_back(std::make_unique<CKV3BubbleAnnotationData>(0u, gCString()));
+    (void)bubbles.back()->Assign(record);  // the test compares the text
+  }
+  std::vector<std::unique_ptr<CKV3BubbleAnnotationData>> bubbles;
   void FinishHeldSelectionEdit() override { calls.push_back("FinishHeldSelectionEdit"); }
   void RebuildHeldClones() override { calls.push_back("RebuildHeldClones"); }
   void FlushHeldUndoRecord() override { calls.push_back("FlushHeldUndoRecord"); }

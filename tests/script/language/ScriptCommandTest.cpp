@@ -231,3 +231,35 @@ TEST(ScriptCommands, HighlightAndSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptCommands, NoteBoxesAndTipsCarryTheirRecords) {
+  PlayedScript script({u"SetTransScale(2, 2);", u"SetTransCentre(0, 0);",
+                       u"NoteBox(\"wait here\", 200, 80, 10, 20, 2, 0.5, -1);",
+                       u"NoteBox(\"stay\", 150, 60, 1, 2, 3, 0.25, 3);", u"MessageTip(\"tip\");",
+                       u"NoteBox(\"short\", 1, 2, 3);"});
+  script.Play();
+  ASSERT_EQ(script.runtime.bubbles.size(), 3u);
+  const CKV3BubbleAnnotationData& wait = *script.runtime.bubbles[0];
+  EXPECT_EQ(std::u16string(wait.text.Text()), u"wait here");
+  EXPECT_EQ(wait.id, 0xFFFFFFFFu);
+  EXPECT_EQ(wait.waitFlag, 1u);
+  EXPECT_EQ(wait.width, 200.0f);
+  EXPECT_EQ(wait.height, 80.0f);
+  EXPECT_EQ(wait.tailX, 20.0f);  // through the script's transform
+  EXPECT_EQ(wait.tailY, 40.0f);
+  EXPECT_EQ(wait.tailSide, 2u);
+  EXPECT_EQ(wait.tailPosition, 0.5f);
+  const CKV3BubbleAnnotationData& stay = *script.runtime.bubbles[1];
+  EXPECT_EQ(stay.id, 3u);
+  EXPECT_EQ(stay.waitFlag, 0u);
+  const CKV3BubbleAnnotationData& tip = *script.runtime.bubbles[2];
+  EXPECT_EQ(std::u16string(tip.text.Text()), u"tip");
+  EXPECT_EQ(tip.id, 0xFFFFFFFFu);
+  EXPECT_EQ(tip.waitFlag, 0u);
+  EXPECT_EQ(tip.tailSide, 1u);
+  EXPECT_TRUE(script.Reported());  // the last note lacks its fields
+}
+
+}  // namespace
