@@ -49,6 +49,16 @@ const char16_t* const kSeedScripts[] = {
     u"int global_n; ScriptFile(\"global_n = global_n + 1; ScriptFile(\\\"int q;\\\");\"); "
     u"global_n = global_n * 10;\r\n",
     u"string s = \"}\"; real r = 0.5; flag f = YES;\r\nWait: (r * 2)\r\nWait: 2:3.25\r\n",
+    u"intarray a = {1, 2,\r\n// more\r\n3};\r\na.InsertAt(5, 9); a.Move(0, 99); a.RemoveAt(1, 10);"
+    u"\r\nstringarray t; t.SetSize(3); t[1] = \"x %%a[0]\"; a[0] += 5; a[1]++;\r\n"
+    u"realarray r = {2}; r.Add(a); int n = a.GetSize(); flag same = a == a + a;\r\n",
+    u"real v = abs(-2.7) + fabs(-2.7) + mod(7, 3) + fmod(7.5, 2) + sqrt(4) + pow(2, 3);\r\n"
+    u"v = atan2(1, 1) + sin(v) + Random() + Random(10) + Random(5, 6) + Noise(0.5, 2);\r\n"
+    u"v = Cloud(1, 2) + TransScaleX() + ColourR() + MouseX(); int w = PaintingWidth();\r\n"
+    u"flag e = FileExists(\"/nonexistent\"); string l = LayerName(0);\r\n",
+    u"SetTransScale(0, 5000); SetTransCentre(1, 2); SetTransRotation((1) * 2);\r\n"
+    u"SetColourHLS(1.25, 2, -1); SetColourRGB(0.5, 2, -3); SetColourMetal(3); PushState();"
+    u"\r\nPopState(); PopState(); Randomize(); DismissNoteBox(-1); Assert(1);\r\n",
 };
 
 // Words the parser knows, for the mutator to splice in.
@@ -110,6 +120,56 @@ const char* const kDictionary[] = {
     "+=",
     "\"",
     "\r\n",
+    "SetSize",
+    "GetSize",
+    "Add",
+    "Copy",
+    "InsertAt",
+    "RemoveAt",
+    "Move",
+    "Left",
+    "Right",
+    "Mid",
+    "Find",
+    "Length",
+    "Trim",
+    "%%",
+    "[",
+    "]",
+    ".",
+    "sin",
+    "sqrt",
+    "abs",
+    "fabs",
+    "mod",
+    "fmod",
+    "pow",
+    "atan2",
+    "Random",
+    "Noise",
+    "Cloud",
+    "TransScaleX",
+    "ColourR",
+    "PaintingWidth",
+    "MouseX",
+    "LayerName",
+    "LayerCount",
+    "CurrentToolSetting",
+    "FileExists",
+    "SetTransScale",
+    "SetTransCentre",
+    "SetTransOffset",
+    "SetTransRotation",
+    "SetColourHLS",
+    "SetColourRGB",
+    "SetColourMetal",
+    "SampleColour",
+    "MessageBox",
+    "DismissNoteBox",
+    "Randomize",
+    "PushState",
+    "PopState",
+    "Assert",
 };
 
 // Each UTF-16 unit as its two bytes, the way libFuzzer's dictionary escapes them.

@@ -1,5 +1,7 @@
 #include "script/language/CScriptRuntime.h"
 
+#include "engine/layers/canvas/CCanvasHighlightOverlayManager.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/gCProgress.h"
 
@@ -55,6 +57,37 @@ void CScriptRuntime::ReleaseHeldCanvas() {}
 bool CScriptRuntime::IsApplicationQuitting() {
   CAppBase* app = GetApp();
   return app && app->IsQuitting() != 0;
+}
+
+gCStatus CScriptRuntime::ShowAssertFailure() {
+  gCString text = ScriptPathText().Concat(gCString(u"\r\nLine: "));
+  text = text.Concat(gCString::FromUInt(currentLine)).Concat(gCString(u"  String: "));
+  text =
+      text.Concat(rawLine).Concat(gCString(u"\r\n\r\nWould you like to keep running the script?"));
+  if (AskYesNo(std::u16string_view(text.Text(), static_cast<size_t>(text.GetLength())),
+               u"Debug 'Assert' failed"))
+    return kStatusOk;
+  ReleasePlaybackState();
+  if (GetScriptState() != 0) SetScriptState(0);
+  return kStatusCancelled;
+}
+
+void CScriptRuntime::ShowScriptToolTip(const gCString&) {}
+void CScriptRuntime::ShowBubbleAnnotation(const CKV3BubbleAnnotationData&) {}
+
+void CScriptRuntime::SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour) {
+  if (highlightOverlay) (void)highlightOverlay->SetHighlight(centre, radius, colour, 1);
+}
+
+void CScriptRuntime::DismissScriptHighlight() {
+  if (highlightOverlay) (void)highlightOverlay->StartAnimation();
+}
+
+gCStatus CScriptRuntime::PlayScriptAudioFile(const gCString&) { return kStatusBadParameter; }
+gCStatus CScriptRuntime::ShowScriptInputPane(const gCString&,
+                                             const gCArray<CScriptVarDef::CVariable*>&) {
+  SetScriptState(GetSavedScriptState());
+  return kStatusCreateFailed;
 }
 
 int64_t CScriptRuntime::CallInterface(uint32_t, uint64_t, uint64_t) { return 0; }

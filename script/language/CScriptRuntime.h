@@ -14,6 +14,22 @@
 // interface. The script manager derives from this and overrides the hooks; every hook's
 // default does nothing, so the language runs alone in tests and tools.
 class gCProgress;
+class CCanvasHighlightOverlayManager;
+class CKV3BubbleAnnotationData;
+
+// The pen as the sampling commands and waits last stored it, for the script to read.
+struct ScriptPointerSample {
+  float x = 0.0f;  // canvas units
+  float y = 0.0f;
+  float pressure = 0.0f;
+  float tilt = 0.0f;
+  float orientation = 0.0f;  // less the view's rotation
+  uint32_t state = 0;
+  float twist = 0.0f;
+  float tangentPressure = 0.0f;
+  uint32_t inverted = 0;  // the eraser end
+  int32_t eventType = 0;
+};
 
 class CScriptRuntime : public gCCmdTarget {
  public:
@@ -186,6 +202,26 @@ class CScriptRuntime : public gCCmdTarget {
   void SetCurrentLine(const gCString& text);
 
   // --- the interface's side ---
+  // An "Assert" that failed: asks whether to keep running. 0 goes on; after a no the playback
+  // state is released, the script is idle and 4 ends the step.
+  virtual gCStatus ShowAssertFailure();
+  // The interface's tool tip ("WaitResumeAtMouse") and the script input pane ("InputBox"),
+  // which assigns the listed variables and puts the saved state back. Before the script
+  // manager answers them nothing shows (the input pane reports 24).
+  virtual void ShowScriptToolTip(const gCString& text);
+  // "MessageTip" and "NoteBox": the interface shows the record (a note box with its wait flag
+  // holds playback until it is dismissed) and keeps a copy; nothing shows before.
+  virtual void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record);
+  // The canvas highlight ("CanvasHighlight", "DismissCanvasHighlight"), through the backbone's
+  // overlay once the script manager names it; nothing happens before.
+  virtual void SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour);
+  virtual void DismissScriptHighlight();
+  // "PlaySoundFile": the annotation sounds of the script manager; refused (kStatusBadParameter)
+  // before it answers.
+  virtual gCStatus PlayScriptAudioFile(const gCString& path);
+  CCanvasHighlightOverlayManager* highlightOverlay = nullptr;
+  virtual gCStatus ShowScriptInputPane(const gCString& prompt,
+                                       const gCArray<CScriptVarDef::CVariable*>& variables);
   // A built-in command's call into the interface; 0 when nothing handles it.
   virtual int64_t CallInterface(uint32_t id, uint64_t a, uint64_t b);
   // The open and save dialogs of file variables; false when cancelled.
@@ -240,6 +276,10 @@ class CScriptRuntime : public gCCmdTarget {
   uint32_t stepStampMilliseconds = 0;
   uint64_t stepStampMicroseconds = 0;
   gCArray<ScriptStateRecord> stateStack;
+  ScriptPointerSample pointerSample;
+  // The generator behind "Random": zero until "Randomize" seeds it, never reset otherwise.
+  uint32_t randomZ = 0;
+  uint32_t randomW = 0;
 
  private:
   gCStatus SkipCommentBody();

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
+#include "script/language/ScriptFieldReaders.h"
 #include "script/language/ScriptScopes.h"
 #include "script/language/ScriptText.h"
 
@@ -11,3 +13,11 @@
 // the text then after its closing parenthesis; else the command's failure.
 gCStatus RunBuiltinCommand(const gCString& name, int32_t nameLength, ScriptText& text,
                            ScriptLookup& lookup);
+
+// "InputBox": playback rests in state 6 while the pane asks for the variables that the prompt
+// names after "$$"; 6 for a "$$" naming nothing or no declared variable.
+gCStatus RunScriptInputBox(const gCString& prompt, ScriptLookup& lookup);
+
+// "PushState": a copy of the script's transform, colour and metallic value on the stack; 5
+// when memory runs out.
+gCStatus PushScriptState(gCArray<ScriptStateRecord>& stack, const ScriptStateRecord& state);

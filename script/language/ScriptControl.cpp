@@ -5,13 +5,13 @@ using CVariable = CScriptVarDef::CVariable;
 
 namespace {
 
-constexpr int32_t kIfTaken = 0;
-constexpr int32_t kIfNotTaken = 1;
-constexpr int32_t kForRunning = 2;
-constexpr int32_t kWhileRunning = 3;
-constexpr int32_t kBreak = 4;
-constexpr int32_t kContinue = 5;
-constexpr int32_t kCallScope = 6;
+constexpr int32_t kIfTaken = kScriptIfTaken;
+constexpr int32_t kIfNotTaken = kScriptIfNotTaken;
+constexpr int32_t kForRunning = kScriptForRunning;
+constexpr int32_t kWhileRunning = kScriptWhileRunning;
+constexpr int32_t kBreak = kScriptLoopBreak;
+constexpr int32_t kContinue = kScriptLoopContinue;
+constexpr int32_t kCallScope = kScriptCallScope;
 
 bool Nested(gCStatus status) { return status == kStatusOk || status == kStatusHandled; }
 

@@ -74,10 +74,13 @@ gCStatus ApplyAssignmentStatement(CVariable* variable, ScriptText& text, ScriptL
     return kStatusBadParameter;
   }
   CVariable* result = variable->BinaryOp(static_cast<uint32_t>(code), value);
+  // A text grown past its limit is refused as an exhausted allocation is.
+  const bool tooLong = !result && code == static_cast<int32_t>(ScriptOpCode::kAddAssign) &&
+                       ScriptStringTooLong(variable, value);
   delete value;
   if (result == variable) return 0;
   delete result;
-  return kStatusBadParameter;
+  return tooLong ? kStatusNoMemory : kStatusBadParameter;
 }
 
 gCStatus DeclareScriptVariableByScope(CScriptVarList& scope, uint32_t type, ScriptText& text,

@@ -42,6 +42,10 @@ gCStatus DeclareScriptVariableByScope(CScriptVarList& scope, uint32_t type, Scri
 gCStatus DeclareScriptVariable(CScriptVarList& list, uint32_t type, ScriptText& text,
                                CScriptVarDef::CVariable* initial, ScriptLookup& lookup);
 
+// The five file functions, which also run as statements, their value dropped.
+bool IsScriptFileFunction(const gCString& name);
+gCStatus RunBuiltinFileFunction(const gCString& name, ScriptText& text, ScriptLookup& lookup);
+
 // The built-in functions' table: 0 and no value for a name it does not hold.
 gCStatus CallBuiltinFunction(CScriptVarDef::CVariable** out, const char16_t* name, int64_t length,
                              ScriptText& text, ScriptLookup& lookup);

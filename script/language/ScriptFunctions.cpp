@@ -134,6 +134,6 @@ gCStatus CScriptRuntime::EnterScriptFunction(CScriptVarDef::CFunction* function,
   lineRest.Trim();
   status = context.PushFrame();
   if (status != kStatusOk) return fail(status);
-  context.frame.current.controlState = 6;
+  context.frame.current.controlState = kScriptCallScope;
   return context.frame.PushScope(gCString());
 }

@@ -221,12 +221,13 @@ gCStatus CScriptRuntime::RunFunctionForValue(CScriptVarDef::CVariable** result) 
       }
       return status;
     }
-    if (*result || context.frame.current.controlState == 6) break;
+    if (*result || context.frame.current.controlState == kScriptCallScope) break;
     // Stopped ("exit", Stop), or returned without a value: no further step will give one.
     if (GetScriptState() != 3) return kStatusCancelled;
     if (returnRan_ && context.frames.Count() < callFrames) return kStatusCancelled;
   }
-  if (context.frame.current.controlState != 6) return *result ? kStatusOk : kStatusBadParameter;
+  if (context.frame.current.controlState != kScriptCallScope)
+    return *result ? kStatusOk : kStatusBadParameter;
   gCString callerText = std::move(context.frame.callerText);
   context.PopFrame();
   SetCurrentLine(callerText);

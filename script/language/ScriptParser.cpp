@@ -130,7 +130,7 @@ gCStatus CScriptRuntime::ParseUnit() {
     lineRest.Trim();
     const gCStatus status = EndBlock();
     if (status != kStatusOk) return status;
-    if (context.frame.current.controlState != 6) return kStatusHandled;
+    if (context.frame.current.controlState != kScriptCallScope) return kStatusHandled;
     return EndFunctionBody();
   }
   if (front == u';') {

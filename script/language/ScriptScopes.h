@@ -11,6 +11,19 @@ class gCFRef;
 class CScriptRuntime;
 class ScriptFileReader;
 
+// What a scope's last statement left for the next one to see: how an "else" learns its if's
+// outcome and a loop statement read again learns that it is resumed. Kept as a scope's i32.
+enum ScriptControlState : int32_t {
+  kScriptControlNone = -1,
+  kScriptIfTaken = 0,
+  kScriptIfNotTaken = 1,
+  kScriptForRunning = 2,
+  kScriptWhileRunning = 3,
+  kScriptLoopBreak = 4,
+  kScriptLoopContinue = 5,
+  kScriptCallScope = 6,
+};
+
 // One scope: the variables of one block, sorted by name, and the block's control data.
 // Copies (Assign, the copy made when a scope is saved) share the variable pointers; only the
 // holder whose `owns` is set deletes them, so each variable is deleted exactly once whatever

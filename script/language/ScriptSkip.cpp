@@ -188,7 +188,7 @@ gCStatus CScriptRuntime::EndBlock() {
   }
   frame.PopScope();
   const int32_t state = frame.current.controlState;
-  if (state == 2 || state == 3 || state == 6) {
+  if (state == kScriptForRunning || state == kScriptWhileRunning || state == kScriptCallScope) {
     const gCStatus status = SeekCurrentFile(frame.current.resumePosition);
     if (status != kStatusOk) return status;
     currentLine = frame.current.resumeLine - 1;

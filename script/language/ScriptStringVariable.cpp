@@ -63,11 +63,20 @@ CVariable* CStringVariable::Clone() const {
   return copy;
 }
 
+bool ScriptStringTooLong(const CVariable* string, const CVariable* other) {
+  if (!string || string->Kind() != ScriptVarKind::kString || !other) return false;
+  gCString text;
+  if (!ScriptValueText(other, &text)) return false;
+  return static_cast<const CStringVariable*>(string)->Value().GetLength() + text.GetLength() >
+         CStringVariable::kMaxLength;
+}
+
 CVariable* CStringVariable::BinaryOp(uint32_t code, const CVariable* other) {
   switch (static_cast<ScriptOpCode>(code)) {
     case ScriptOpCode::kAdd: {
       gCString text;
       if (!other || !ScriptValueText(other, &text)) return nullptr;
+      if (value_.GetLength() + text.GetLength() > kMaxLength) return nullptr;
       auto* result = new CStringVariable(value_.Concat(text));
       return result;
     }
@@ -81,6 +90,9 @@ CVariable* CStringVariable::BinaryOp(uint32_t code, const CVariable* other) {
     case ScriptOpCode::kAddAssign: {
       gCString text;
       if (!other || !ScriptValueText(other, &text)) return nullptr;
+      if (code != static_cast<uint32_t>(ScriptOpCode::kAssign) &&
+          value_.GetLength() + text.GetLength() > kMaxLength)
+        return nullptr;
       if (code == static_cast<uint32_t>(ScriptOpCode::kAssign)) {
         value_ = std::move(text);
       } else if (value_.Insert(text, value_.GetLength()) != 0) {

@@ -6,6 +6,9 @@
 
 class CScriptVarDef::CStringVariable final : public CScriptVarDef::CVariable {
  public:
+  // At most this many code units: a script doubling a text may not commit gigabytes.
+  static constexpr int64_t kMaxLength = int64_t{1} << 24;
+
   CStringVariable() : CVariable(ScriptVarKind::kString) {}
   // A result value with an empty name (empty text when memory runs out).
   explicit CStringVariable(const gCString& value) : CVariable(ScriptVarKind::kString) {
@@ -21,6 +24,10 @@ class CScriptVarDef::CStringVariable final : public CScriptVarDef::CVariable {
  private:
   gCString value_;
 };
+
+// Appending the other's text to the string would pass the length limit.
+bool ScriptStringTooLong(const CScriptVarDef::CVariable* string,
+                         const CScriptVarDef::CVariable* other);
 
 // The member syntax strings, files and arrays share: "Name(" with the name returned, then
 // the arguments, then ")".

@@ -1,11 +1,14 @@
 #pragma once
+#include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "script/language/CScriptRuntime.h"
+#include "script/language/ScriptBubbleRecord.h"
 
 // A runtime whose script lines come from a memory stream the test writes, whose dialogs and
 // file-change question answer from queues the test fills, and which records every hook called.
@@ -94,6 +97,40 @@ class TestScriptRuntime : public CScriptRuntime {
   void PrepareWorkImage() override { calls.push_back("PrepareWorkImage"); }
   void FreeBlockData() override { calls.push_back("FreeBlockData"); }
   bool EscapeKeyDown() override { return escapeDown || CScriptRuntime::EscapeKeyDown(); }
+  void ShowScriptToolTip(const gCString& text) override {
+    calls.push_back("ShowScriptToolTip");
+    (void)text;
+  }
+  // Records the prompt and the names of the variables it lists.
+  gCStatus ShowScriptInputPane(const gCString& prompt,
+                               const gCArray<CScriptVarDef::CVariable*>& variables) override {
+    std::string entry =
+        "ShowScriptInputPane " + std::string(prompt.Text(), prompt.Text() + prompt.GetLength());
+    for (const CScriptVarDef::CVariable* v : variables)
+      entry += " " + std::string(v->Name().Text(), v->Name().Text() + v->Name().GetLength());
+    calls.push_back(entry);
+    return kStatusOk;
+  }
+  void SetScriptHighlight(const FPoint& centre, float radius, uint32_t colour) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "SetScriptHighlight %g %g %g %08X",
+                  static_cast<double>(centre.x), static_cast<double>(centre.y),
+                  static_cast<double>(radius), colour);
+    calls.push_back(text);
+  }
+  void DismissScriptHighlight() override { calls.push_back("DismissScriptHighlight"); }
+  gCStatus PlayScriptAudioFile(const gCString& path) override {
+    calls.push_back("PlayScriptAudioFile " +
+                    std::string(path.Text(), path.Text() + path.GetLength()));
+    return kStatusOk;
+  }
+  // A copy of every record shown.
+  void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override {
+    calls.push_back("ShowBubbleAnnotation");
+    bubbles.push_back(std::make_unique<CKV3BubbleAnnotationData>(0u, gCString()));
+    (void)bubbles.back()->Assign(record);  // the test compares the text
+  }
+  std::vector<std::unique_ptr<CKV3BubbleAnnotationData>> bubbles;
   void FinishHeldSelectionEdit() override { calls.push_back("FinishHeldSelectionEdit"); }
   void RebuildHeldClones() override { calls.push_back("RebuildHeldClones"); }
   void FlushHeldUndoRecord() override { calls.push_back("FlushHeldUndoRecord"); }

@@ -180,3 +180,23 @@ TEST(ScriptArrays, ASizeBeyondTheLimitFailsWithNoMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptStrings, ADoublingTextStopsAtItsLimitWithNoMemory) {
+  ScriptFixture f;
+  ASSERT_EQ(f.Declare(ScriptVarKind::kString, u"s = \"ab\""), 0u);
+  gCStatus status = kStatusOk;
+  int doublings = 0;
+  while (status == kStatusOk && doublings < 40) {
+    status = f.Statement(u"s", u"+= s");
+    ++doublings;
+  }
+  EXPECT_EQ(status, kStatusNoMemory);
+  // 2 units doubled 23 times is 2^24, the limit itself; the 24th doubling is refused.
+  EXPECT_EQ(doublings, 24);
+  const auto* s = static_cast<const CScriptVarDef::CStringVariable*>(f.Find(u"s"));
+  EXPECT_EQ(s->Value().GetLength(), int64_t{1} << 24);
+}
+
+}  // namespace
