@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -332,6 +332,40 @@ TEST_F(FilterRunTest, ParametersComeBackToTheSameFilterOnly) {
   repeat.serial = -1;
   EXPECT_EQ(manager.HandleMessage(kMsgFilterRun, 0, reinterpret_cast<uint64_t>(&repeat), 1), 0);
   EXPECT_TRUE(forwarder.seen.empty());
+}
+
+TEST_F(FilterRunTest, ARepeatMakesNoOptionsCallAndKeepsTheParameters) {
+  ASSERT_EQ(Run("Invert"), kStatusOk);
+  ASSERT_EQ(Run("", true), kStatusOk);
+  // The second run's trace follows the first's in the kept parameters, without a 1.
+  EXPECT_EQ(Trace(),
+            "12344445"
+            "2344445");
+  EXPECT_EQ(Colours(), before) << "inverted twice";
+}
+
+TEST_F(FilterRunTest, AModuleThatIsGoneRunsNothingAndSaysNothing) {
+  ScopedTempFolder folder;
+  const std::string copy = folder.Path() + "/copy.8bf";
+  std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/run_filters.8bf", copy);
+  plugintest::FakePluginHost other;
+  other.pluginFolder = folder.Path();
+  CPSFilterPluginManager registry;
+  registry.LoadPluginFolders();
+  ASSERT_EQ(registry.ScanPlugins(), kStatusOk);
+  int32_t serial = -1;
+  for (const auto& category : registry.Categories())
+    for (const auto& filter : category->filters)
+      if (filter->name == plugintest::Text("Invert Flat")) serial = filter->serial;
+  ASSERT_NE(serial, -1);
+  std::filesystem::remove(copy);
+  FilterRunRequest request;
+  request.layerIndex = kLayer;
+  request.serial = serial;
+  EXPECT_EQ(registry.RunFilter(request, false), kStatusOk);
+  EXPECT_EQ(registry.FindFilter(serial)->abort, 0);
+  EXPECT_EQ(Colours(), before);
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(FilterRunTest, ALayerTheLayerManagerRefusesRunsNothing) {
