@@ -17,6 +17,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "plugins/host/FilterRunSession.h"
+#include "support/FilterRunStand.h"
 #include "support/TestPaths.h"
 
 namespace filterruntest {
@@ -25,23 +26,7 @@ constexpr int32_t kWidth = 300;  // two tiles across and down, the last ones cut
 constexpr int32_t kHeight = 260;
 constexpr int32_t kLayer = 1;
 
-// Hands the layer manager its filter messages and answers the engine's notices with 0, as the
-// engine would when nothing listens.
-class LayerForwarder final : public gCCmdTarget {
- public:
-  explicit LayerForwarder(CLayerManager* layers) : layers_(layers) {}
-  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    if (id == kMsgPaintingResolution) return 150;
-    if (id == kMsgFilterColour) return 0xFF102030;
-    if (id < kMsgFilterOpen || id > kMsgFilterDescribeLayer) return 0;
-    seen.push_back(id);
-    return layers_->HandleMessage(id, a, b, flag);
-  }
-  std::vector<uint32_t> seen;
-
- private:
-  CLayerManager* layers_;
-};
+using filterrunstand::LayerForwarder;
 
 std::vector<std::string> Command(const char* program, const std::string& argument = "") {
   std::vector<std::string> command;
@@ -61,7 +46,10 @@ uint32_t Inverted(uint32_t c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
 class FilterRunTest : public ::testing::Test {
  protected:
   explicit FilterRunTest(int32_t width = kWidth, int32_t height = kHeight)
-      : painting(width, height, "ppp"), forwarder(&painting.Layers()) {}
+      : painting(width, height, "ppp"), forwarder(&painting.Layers()) {
+    forwarder.resolution = 150;
+    forwarder.colour = 0xFF102030;
+  }
 
   void SetUp() override {
     plat::SetActiveBackend(&backend);
