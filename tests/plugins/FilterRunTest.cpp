@@ -168,6 +168,21 @@ TEST_F(FilterRunTest, InversionMatchesTheLayersPixelsInEveryCase) {
   }
 }
 
+TEST_F(FilterRunTest, TheMaskReachesThePluginAndAFilterThatMasksItselfIsNotMasked) {
+  SelectLeftHalf();
+  EXPECT_EQ(Filter("Outside Selection")->ChooseCase(true), 2);
+  ASSERT_EQ(Run("Outside Selection"), kStatusOk);
+  EXPECT_EQ(Filter("Outside Selection")->runAutoMask, 0);
+  const std::vector<uint32_t> after = Colours();
+  size_t wrong = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const bool selected = static_cast<int32_t>(i % kWidth) < kWidth / 2;
+    wrong += after[i] != (selected ? before[i] : Inverted(before[i]));
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(manager.MaskBuffer().data, nullptr) << "the run's buffers went with its mapping";
+}
+
 TEST_F(FilterRunTest, TheRecordCarriesTheHostsValues) {
   ASSERT_EQ(Run("Host Values"), kStatusOk);
   // "QlmS" and "8BIM"; RGB with its transparency (case 4) in four planes; 150 ppi in 16.16;
