@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PluginTestFolder.h"
+#include "engine/backbone/UndoTestSupport.h"
 #include "engine/layers/RenderTestSupport.h"
 #include "engine/layers/filter/FilterRequests.h"
 #include "framework/core/gCMessageBox.h"
@@ -463,6 +464,51 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
     EXPECT_EQ(Colours(), before);
     EXPECT_EQ(Messages().size(), 1u);
   }
+}
+
+// With the undo journal attached: a failed run leaves the journal as it was, a finished one is
+// undone as one step.
+TEST(FilterRunUndo, AFailedRunLeavesTheJournalAndAFinishedOneIsUndone) {
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  undotest::Painting p(70, 40, "ppp");
+  LayerForwarder forwarder(&p.Layers());
+  SetEngineCommandTarget(&forwarder);
+  SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
+  plugintest::FakePluginHost host;
+  host.pluginFolder = testpaths::kRunFixtures;
+  CPSFilterPluginManager manager;
+  manager.LoadPluginFolders();
+  ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
+  auto run = [&](const char* name) {
+    FilterRunRequest request;
+    request.layerIndex = 1;
+    for (const auto& category : manager.Categories())
+      for (const auto& filter : category->filters)
+        if (filter->name == plugintest::Text(name)) request.serial = filter->serial;
+    return manager.RunFilter(request, false);
+  };
+  const std::vector<uint64_t> empty = p.State();
+  ASSERT_EQ(p.Stroke(1, {5, 5, 60, 30}, undotest::Cell(0xFF204080u)), kStatusOk);
+  const std::vector<uint64_t> stroked = p.State();
+  ASSERT_NE(stroked, empty);
+
+  EXPECT_EQ(run("Null Write"), kStatusFailure);
+  EXPECT_EQ(p.State(), stroked);
+  p.journal.Step(1);
+  EXPECT_EQ(p.State(), empty) << "the one step back is still the stroke";
+  p.journal.Step(0);
+  EXPECT_EQ(p.State(), stroked);
+
+  HeadlessMessageBoxes().Clear();
+  EXPECT_EQ(run("Invert Flat"), kStatusOk);
+  EXPECT_NE(p.State(), stroked);
+  p.journal.Step(1);
+  EXPECT_EQ(p.State(), stroked) << "the filter is one step";
+
+  SetFilterRunnerCommand({});
+  SetEngineCommandTarget(nullptr);
+  plat::SetActiveBackend(nullptr);
 }
 
 // A layer manager that opens runs on a layer of the given size and notes what it is sent.
