@@ -455,6 +455,7 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
       "region-unknown",     "buffer-wider-than-layer", "huge-payload",
       "unknown-kind",       "payload-on-transfer",     "long-error-text",
       "die-after-hello",    "two-parameters",          "short-record",
+      "orphan-socket",
   };
   for (const char* mode : modes) {
     SCOPED_TRACE(mode);
