@@ -219,6 +219,11 @@ bool FilterSession::ScaledInside(const KvRect32& r, int32_t rate, KvRect32* scal
   return true;
 }
 
+bool FilterSession::PlanesFit(int32_t lo, int32_t hi) const {
+  const int32_t planes = hi - lo + 1;
+  return planes >= 1 && planes <= channels_ && hi < channels_ && lo >= 0;
+}
+
 int32_t FilterSession::PrepareInput() {
   const KvRect32 r = InRect();
   if (!Requested(r)) {
@@ -228,8 +233,7 @@ int32_t FilterSession::PrepareInput() {
   }
   const int32_t lo = record_.inLoPlane, hi = record_.inHiPlane;
   const int32_t planes = hi - lo + 1;
-  if (planes > channels_ || hi >= channels_ || lo < 0 || planes < 1) return kBadParameter;
-  if (record_.inPlaneBytes != sampleBytes_) return kBadParameter;
+  if (!PlanesFit(lo, hi) || record_.inPlaneBytes != sampleBytes_) return kBadParameter;
   const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
   KvRect32 scaled;
   if (!ScaledInside(r, record_.inputRate, &scaled)) return kBadParameter;
@@ -277,7 +281,7 @@ int32_t FilterSession::PrepareOutput() {
   }
   const int32_t lo = record_.outLoPlane, hi = record_.outHiPlane;
   const int32_t planes = hi - lo + 1;
-  if (planes > channels_ || hi >= channels_ || lo < 0 || planes < 1) return kBadParameter;
+  if (!PlanesFit(lo, hi)) return kBadParameter;
   // A pointer outside the working image would let the plug-in write anywhere.
   if (r.left < 0 || r.top < 0 || r.right > setUp_.width || r.bottom > setUp_.height)
     return kBadParameter;
