@@ -2,7 +2,8 @@
 // in 256 x 256 tiles, beside one memcpy of the layer's bytes. A run copies the working image into
 // the shared mapping, moves each tile's input through the layer manager, lets the plug-in write
 // its output and copies the image back: four to five passes over the bytes. The runner's
-// start-up alone (spawn, load, handshake, a filter that asks for nothing) is timed apart.
+// start-up alone (spawn, load, handshake, a filter that asks for nothing) and the tiles' round
+// trips are timed apart.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -70,5 +71,13 @@ void BM_RunnerStartUp(benchmark::State& state) {
   RunSession(state, stand, "Empty");
 }
 BENCHMARK(BM_RunnerStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The start-up and 256 exchanges of one pixel each: this less the start-up is what the tiles'
+// round trips cost a run.
+void BM_RunnerRoundTrips256(benchmark::State& state) {
+  static Stand stand(1, 1, 0xFF336699u);
+  RunSession(state, stand, "RoundTrips");
+}
+BENCHMARK(BM_RunnerRoundTrips256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
