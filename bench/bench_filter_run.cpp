@@ -2,60 +2,22 @@
 // in 256 x 256 tiles, beside one memcpy of the layer's bytes. A run copies the working image into
 // the shared mapping, moves each tile's input through the layer manager, lets the plug-in write
 // its output and copies the image back: four to five passes over the bytes. The runner's
-// start-up alone (spawn, load, handshake, a filter that asks for nothing) is timed apart.
+// start-up alone (spawn, load, handshake, a filter that asks for nothing) and the tiles' round
+// trips are timed apart.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/cells/PaintCellNav.h"
-#include "engine/layers/canvas/CCanvas.h"
-#include "engine/layers/filter/FilterRequests.h"
-#include "engine/layers/paint/CLayer.h"
-#include "engine/layers/project/CProjectInfo.h"
-#include "framework/image/CImage.h"
 #include "plugins/abi/RunnerProtocol.h"
 #include "plugins/host/FilterRunSession.h"
+#include "support/FilterRunStand.h"
 
 namespace {
 
 constexpr int32_t kSide = 4096;
 
-class Forwarder final : public gCCmdTarget {
- public:
-  explicit Forwarder(CLayerManager* layers) : layers_(layers) {}
-  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    if (id < kMsgFilterOpen || id > kMsgFilterDescribeLayer) return 0;
-    return layers_->HandleMessage(id, a, b, flag);
-  }
-
- private:
-  CLayerManager* layers_;
-};
-
-// A painting with one run opened on its layer, for every benchmark of the program.
-struct Stand {
-  explicit Stand(int32_t side) : forwarder(&canvas.GetLayerManager()) {
-    (void)canvas.Init();
-    CProjectInfo painting;
-    painting.width = static_cast<uint32_t>(side);
-    painting.height = static_cast<uint32_t>(side);
-    (void)canvas.SetUp(&painting);
-    if (auto* layer = dynamic_cast<CLayer*>(canvas.GetLayerManager().GetLayer(0))) {
-      const IRect all{0, 0, side, side};
-      CPaintCellNav nav(&layer->Cells(), &all);
-      const PaintCell cell{0xFF336699u, 0, 0, 0};
-      nav.Fill(&cell);
-    }
-    SetEngineCommandTarget(&forwarder);
-    target.keepFlag = 1;
-    (void)forwarder.ForwardToEngineNoFlag(
-        kMsgFilterOpen, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&target)));
-  }
-  CCanvas canvas;
-  Forwarder forwarder;
-  FilterLayerRequest target;
-};
+using Stand = filterrunstand::OpenedRun;
 
 FilterRunStart Start(const char* entry) {
   FilterRunStart start;
@@ -87,7 +49,7 @@ void RunSession(benchmark::State& state, Stand& stand, const char* entry) {
 }
 
 void BM_FilterRunInvert4096(benchmark::State& state) {
-  static Stand stand(kSide);
+  static Stand stand(kSide, kSide, 0xFF336699u);
   RunSession(state, stand, "Invert");
   state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
@@ -105,9 +67,17 @@ void BM_MemcpyLayer4096(benchmark::State& state) {
 BENCHMARK(BM_MemcpyLayer4096)->Unit(benchmark::kMillisecond);
 
 void BM_RunnerStartUp(benchmark::State& state) {
-  static Stand stand(1);
+  static Stand stand(1, 1, 0xFF336699u);
   RunSession(state, stand, "Empty");
 }
 BENCHMARK(BM_RunnerStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The start-up and 256 exchanges of one pixel each: this less the start-up is what the tiles'
+// round trips cost a run.
+void BM_RunnerRoundTrips256(benchmark::State& state) {
+  static Stand stand(1, 1, 0xFF336699u);
+  RunSession(state, stand, "RoundTrips");
+}
+BENCHMARK(BM_RunnerRoundTrips256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

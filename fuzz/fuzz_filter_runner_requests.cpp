@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "FuzzSeeds.h"
-#include "engine/cells/PaintCellNav.h"
-#include "engine/layers/canvas/CCanvas.h"
-#include "engine/layers/filter/FilterRequests.h"
-#include "engine/layers/paint/CLayer.h"
-#include "engine/layers/project/CProjectInfo.h"
 #include "plugins/abi/RunnerProtocol.h"
 #include "plugins/host/RunnerRequests.h"
+#include "support/FilterRunStand.h"
 
 // Statuses here are dropped on purpose, marked (void): a fuzz target checks only that the
 // program survives.
@@ -25,43 +21,8 @@ using runnerproto::Record;
 constexpr int32_t kWidth = 20;
 constexpr int32_t kHeight = 12;
 
-class Forwarder final : public gCCmdTarget {
- public:
-  explicit Forwarder(CLayerManager* layers) : layers_(layers) {}
-  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    if (id < kMsgFilterOpen || id > kMsgFilterDescribeLayer) return 0;
-    return layers_->HandleMessage(id, a, b, flag);
-  }
-
- private:
-  CLayerManager* layers_;
-};
-
-struct Stand {
-  Stand() : forwarder(&canvas.GetLayerManager()) {
-    (void)canvas.Init();
-    CProjectInfo painting;
-    painting.width = kWidth;
-    painting.height = kHeight;
-    (void)canvas.SetUp(&painting);
-    const IRect all{0, 0, kWidth, kHeight};
-    const PaintCell cell{0xFF336699u, 0, 0, 0};
-    if (auto* layer = dynamic_cast<CLayer*>(canvas.GetLayerManager().GetLayer(0))) {
-      CPaintCellNav nav(&layer->Cells(), &all);
-      nav.Fill(&cell);
-    }
-    SetEngineCommandTarget(&forwarder);
-    target.keepFlag = 1;
-    (void)forwarder.ForwardToEngineNoFlag(
-        kMsgFilterOpen, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&target)));
-  }
-  CCanvas canvas;
-  Forwarder forwarder;
-  FilterLayerRequest target;
-};
-
-Stand& TheStand() {
-  static Stand stand;
+filterrunstand::OpenedRun& TheStand() {
+  static filterrunstand::OpenedRun stand(kWidth, kHeight, 0xFF336699u);
   return stand;
 }
 
@@ -121,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Stand& stand = TheStand();
+  filterrunstand::OpenedRun& stand = TheStand();
   if (stand.target.width != kWidth) return 0;
   const runnerproto::Layout layout = runnerproto::MakeLayout(kWidth, kHeight, 1);
   std::vector<uint8_t> mapping(static_cast<size_t>(layout.total));

@@ -60,6 +60,12 @@ class Backend {
   virtual WindowId CreateWindow(const WindowDesc& desc) = 0;
   virtual void DestroyWindow(WindowId window) = 0;
   virtual bool WindowExists(WindowId window) const = 0;
+  // The window's X11 id, for outside code that wants the system's window (a filter plug-in);
+  // 0 where there is none (headless, native Wayland).
+  virtual uint32_t SystemWindowId(WindowId window) const {
+    (void)window;
+    return 0;
+  }
   virtual bool ShowWindow(WindowId window, bool show) = 0;
   virtual bool SetTitle(WindowId window, const std::string& title) = 0;
   virtual bool GetClientSize(WindowId window, int& width, int& height) const = 0;

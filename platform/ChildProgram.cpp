@@ -21,6 +21,9 @@ constexpr int kStagingFloor = 64;
 bool ChildProgram::Start(const std::vector<std::string>& argv,
                          const std::vector<int>& descriptors) {
   if (pid_ > 0 || argv.empty()) return false;
+  // Where the spawn cannot report a failed exec (under an emulator it forks instead of vforking),
+  // a missing program would look started.
+  if (::access(argv[0].c_str(), X_OK) != 0) return false;
   std::vector<int> staged;
   for (const int fd : descriptors) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, kStagingFloor);

@@ -3,6 +3,8 @@
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCFile.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CWinWindow.h"
+#include "platform/Backend.h"
 
 namespace {
 
@@ -14,6 +16,12 @@ FilterPluginHost* g_host = &g_default;
 void FilterPluginHost::GetPluginFolders(gCFolderRef* folder, gCFolderRef* defaultFolder) {
   (void)folder;
   (void)defaultFolder;
+}
+
+uint32_t FilterPluginHost::GetMainWindowId() {
+  const plat::Backend* backend = plat::ActiveBackend();
+  const plat::WindowId main = MainWindowHandle();
+  return backend && main != 0 ? backend->SystemWindowId(main) : 0u;
 }
 
 gCStatus FilterPluginHost::ReadFolderRecord(gCMemFile* payload) {

@@ -33,9 +33,9 @@ class FilterPluginHost {
   virtual void SetSplashStatus(const gCString& text) { (void)text; }
   // An interface text by id; "" without a program.
   virtual gCString GetText(uint32_t id);
-  // The main window's X11 window id, handed to running plug-ins; 0 without one (headless, or
-  // native Wayland).
-  virtual uint32_t GetMainWindowId() { return 0; }
+  // The main window's X11 window id, handed to running plug-ins: the backend's; 0 without a
+  // main window, headless or on native Wayland.
+  virtual uint32_t GetMainWindowId();
 };
 
 // The host that answers until the application installs its own.

@@ -641,6 +641,19 @@ int GtkBackend::CursorTypeOf(WindowId window) const {
   return cursor ? static_cast<int>(gdk_cursor_get_cursor_type(cursor)) : -100;
 }
 
+uint32_t GtkBackend::SystemWindowId(WindowId window) const {
+#ifdef GDK_WINDOWING_X11
+  Win* w = Find(window);
+  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
+  if (!gw || !GDK_IS_X11_WINDOW(gw)) return 0;
+  // X11 ids are 29-bit values.
+  return static_cast<uint32_t>(gdk_x11_window_get_xid(gw));
+#else
+  (void)window;
+  return 0;
+#endif
+}
+
 void* GtkBackend::NativeWindowOf(WindowId window) {
   auto* backend = dynamic_cast<GtkBackend*>(ActiveBackend());
   Win* w = backend != nullptr ? backend->Find(window) : nullptr;

@@ -39,6 +39,7 @@ class GtkBackend final : public Backend {
   WindowId WindowUnderPointer() const override;
   bool IsMinimized(WindowId window) const override;
   std::string GetTitle(WindowId window) const override;
+  uint32_t SystemWindowId(WindowId window) const override;
   bool GetFrameRect(WindowId window, Rect& frame) const override;
   bool FocusWindow(WindowId window) override;
   WindowId FocusedWindow() const override { return focused_; }

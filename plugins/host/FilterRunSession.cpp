@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "engine/layers/filter/FilterRequests.h"
@@ -51,8 +52,10 @@ class Channel {
   }
 
   // Reads what is there, at most a pass's share, so that a runner that floods is held back by
-  // the socket; false once the runner's end is closed or broken.
-  bool Fill() {
+  // the socket; false once the runner's end is closed or broken. `drained`: nothing more was
+  // waiting.
+  bool Fill(bool* drained) {
+    *drained = false;
     uint8_t chunk[65536];
     for (size_t taken = 0; taken < kReadPerPass;) {
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
@@ -62,8 +65,8 @@ class Channel {
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-      return false;
+      *drained = true;
+      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
     return true;
   }
@@ -72,7 +75,9 @@ class Channel {
 
  private:
   bool WriteAll(const uint8_t* p, size_t n) {
-    const uint32_t begun = plat::MilliClock();
+    // The real clock: a test's manual clock must not hold a stuck runner's write open.
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteDeadlineMs);
     while (n > 0) {
       const ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (w > 0) {
@@ -82,7 +87,7 @@ class Channel {
       }
       if (w < 0 && errno == EINTR) continue;
       if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (plat::MilliClock() - begun > kWriteDeadlineMs) return false;
+        if (std::chrono::steady_clock::now() > giveUp) return false;
         pollfd pfd{fd_, POLLOUT, 0};
         (void)::poll(&pfd, 1, 10);
         continue;
@@ -224,13 +229,14 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
 
   bool escaped = false;
   uint32_t escapedAt = 0;
-  bool done = false, failed = false;
+  bool done = false, failed = false, exited = false;
   Record request, reply;
   std::vector<uint8_t> in, out;
   while (!done && !failed) {
     pollfd pfd{channel.Fd(), POLLIN, 0};
     (void)::poll(&pfd, 1, 2);
-    const bool open = channel.Fill();
+    bool drained = false;
+    const bool open = channel.Fill(&drained);
     bool bad = false;
     while (!done && !failed && channel.inbox.Next(&request, &in, &bad)) {
       switch (server.Handle(request, in, &reply, &out)) {
@@ -247,8 +253,11 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
           break;
       }
     }
-    if (bad || (!open && !done)) failed = true;
+    // A runner that ended had sent all it would before this pass read the socket; its socket
+    // may live on in a process the plug-in started.
+    if (bad || (!open && !done) || (exited && drained && !done)) failed = true;
     if (done || failed) break;
+    exited = child.Wait(0) != plat::ChildState::Running;
     if (!escaped && EscapePressed()) {
       escaped = true;
       escapedAt = plat::MilliClock();
@@ -268,7 +277,7 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
     end.kind = FilterRunEnd::kFailed;
     return end;
   }
-  if (child.Wait(kExitWaitMs) == plat::ChildState::Running) child.Kill();
+  if (!exited && child.Wait(kExitWaitMs) == plat::ChildState::Running) child.Kill();
   end.kind = FilterRunEnd::kFinished;
   end.done = server.Done();
   end.errorText = server.ErrorText();

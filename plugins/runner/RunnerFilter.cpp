@@ -205,7 +205,25 @@ int32_t FilterSession::Transfer(uint32_t region, int32_t first, int32_t last, in
   return Ask(r).Signed(0);
 }
 
-// Fills a buffer region for `rect` scaled by `rate`; the rect must lie inside the layer.
+bool FilterSession::ScaledInside(const KvRect32& r, int32_t rate, KvRect32* scaled) const {
+  if (rate == 0) rate = kFixedOne;
+  const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
+  const int64_t left = Scaled(r.left, rate), top = Scaled(r.top, rate);
+  const int64_t right = Scaled(r.right, rate), bottom = Scaled(r.bottom, rate);
+  // The buffer lies in a region of the layer's size, and the pixels come from the layer.
+  if (w > setUp_.width || h > setUp_.height || left < 0 || top < 0 || right > setUp_.width ||
+      bottom > setUp_.height || left >= right || top >= bottom)
+    return false;
+  *scaled = KvRect32{static_cast<int32_t>(top), static_cast<int32_t>(left),
+                     static_cast<int32_t>(bottom), static_cast<int32_t>(right)};
+  return true;
+}
+
+bool FilterSession::PlanesFit(int32_t lo, int32_t hi) const {
+  const int32_t planes = hi - lo + 1;
+  return planes >= 1 && planes <= channels_ && hi < channels_ && lo >= 0;
+}
+
 int32_t FilterSession::PrepareInput() {
   const KvRect32 r = InRect();
   if (!Requested(r)) {
@@ -215,21 +233,14 @@ int32_t FilterSession::PrepareInput() {
   }
   const int32_t lo = record_.inLoPlane, hi = record_.inHiPlane;
   const int32_t planes = hi - lo + 1;
-  if (planes > channels_ || hi >= channels_ || lo < 0 || planes < 1) return kBadParameter;
-  if (record_.inPlaneBytes != sampleBytes_) return kBadParameter;
+  if (!PlanesFit(lo, hi) || record_.inPlaneBytes != sampleBytes_) return kBadParameter;
   const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
-  const int32_t rate = record_.inputRate == 0 ? kFixedOne : record_.inputRate;
-  const int64_t left = Scaled(r.left, rate), top = Scaled(r.top, rate);
-  const int64_t right = Scaled(r.right, rate), bottom = Scaled(r.bottom, rate);
-  if (w > setUp_.width || h > setUp_.height || left < 0 || top < 0 || right > setUp_.width ||
-      bottom > setUp_.height || left >= right || top >= bottom)
-    return kBadParameter;
+  KvRect32 scaled;
+  if (!ScaledInside(r, record_.inputRate, &scaled)) return kBadParameter;
   const uint64_t rowBytes = RoundRow(static_cast<uint64_t>(w) * static_cast<uint64_t>(planes) *
                                      static_cast<uint64_t>(sampleBytes_));
   uint8_t* data = mapping_ + layout_.input;
   std::memset(data, 0, static_cast<size_t>(rowBytes * static_cast<uint64_t>(h)));
-  const KvRect32 scaled{static_cast<int32_t>(top), static_cast<int32_t>(left),
-                        static_cast<int32_t>(bottom), static_cast<int32_t>(right)};
   const int32_t status =
       Transfer(runnerproto::kRegionInput, lo, hi, 1, scaled, 0, static_cast<int32_t>(w),
                static_cast<int32_t>(h), planes, static_cast<uint32_t>(rowBytes));
@@ -270,7 +281,7 @@ int32_t FilterSession::PrepareOutput() {
   }
   const int32_t lo = record_.outLoPlane, hi = record_.outHiPlane;
   const int32_t planes = hi - lo + 1;
-  if (planes > channels_ || hi >= channels_ || lo < 0 || planes < 1) return kBadParameter;
+  if (!PlanesFit(lo, hi)) return kBadParameter;
   // A pointer outside the working image would let the plug-in write anywhere.
   if (r.left < 0 || r.top < 0 || r.right > setUp_.width || r.bottom > setUp_.height)
     return kBadParameter;
@@ -307,17 +318,11 @@ int32_t FilterSession::PrepareMask() {
     return 0;
   }
   const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
-  const int32_t rate = record_.maskRate == 0 ? kFixedOne : record_.maskRate;
-  const int64_t left = Scaled(r.left, rate), top = Scaled(r.top, rate);
-  const int64_t right = Scaled(r.right, rate), bottom = Scaled(r.bottom, rate);
-  if (w > setUp_.width || h > setUp_.height || left < 0 || top < 0 || right > setUp_.width ||
-      bottom > setUp_.height || left >= right || top >= bottom)
-    return kBadParameter;
+  KvRect32 scaled;
+  if (!ScaledInside(r, record_.maskRate, &scaled)) return kBadParameter;
   const uint64_t rowBytes = RoundRow(static_cast<uint64_t>(w));
   uint8_t* data = mapping_ + layout_.mask;
   std::memset(data, 0, static_cast<size_t>(rowBytes * static_cast<uint64_t>(h)));
-  const KvRect32 scaled{static_cast<int32_t>(top), static_cast<int32_t>(left),
-                        static_cast<int32_t>(bottom), static_cast<int32_t>(right)};
   const int32_t status =
       Transfer(runnerproto::kRegionMask, 0, 0, 1, scaled, 1, static_cast<int32_t>(w),
                static_cast<int32_t>(h), 1, static_cast<uint32_t>(rowBytes));

@@ -62,6 +62,11 @@ class FilterSession {
   KvRect32 InRect() const;
   KvRect32 OutRect() const;
   KvRect32 MaskRect() const;
+  // `r` times a 16.16 rate (0 counts as 1.0) into `scaled`; false unless the buffer fits the
+  // layer's size and the scaled rect lies inside the layer.
+  bool ScaledInside(const KvRect32& r, int32_t rate, KvRect32* scaled) const;
+  // A plane range lo..hi inside the layer's channels, at least one plane.
+  bool PlanesFit(int32_t lo, int32_t hi) const;
   int32_t PrepareInput();
   int32_t PrepareOutput();
   int32_t PrepareMask();

@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+
 #include "PluginTestFolder.h"
+#include "framework/core/AllocHooks.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/shell/gCProgress.h"
+#include "platform/Clock.h"
 #include "plugins/CPSFilterPluginManager.h"
 
 namespace {
@@ -317,6 +322,64 @@ TEST(CPSFilterPluginManagerTest, InitScansOnlyWithAnInterface) {
   EXPECT_EQ(m.Scanned(), 1);
   EXPECT_EQ(m.Categories().size(), 1u);
   EXPECT_EQ(host.splash, (std::vector<std::u16string>{u"Looking for filters", u""}));
+}
+
+}  // namespace
+
+namespace {
+
+// Notes every progress broadcast's fraction.
+class FractionHost final : public gCProgressHost {
+ public:
+  uint32_t Broadcast(uint32_t id, uint64_t, uint64_t b) override {
+    if (id == kProgressFraction) fractions.push_back(static_cast<int64_t>(b));
+    if (id == kProgressBegan) ++began;
+    return 0;
+  }
+  void EnterModal() override {}
+  void LeaveModal() override {}
+  uint32_t GetCursorShape() override { return 0; }
+  void SetCursorShape(uint32_t) override {}
+  std::vector<int64_t> fractions;
+  int began = 0;
+};
+
+// Time passes as the scan works: each allocation moves the manual clock on by 100 ms, so no
+// report is held back by the display's delays.
+void* AllocateAndAge(uint64_t size) {
+  plat::AdvanceManualClock(100 * 1000);
+  return DefaultAlloc(size);
+}
+
+TEST(CPSFilterPluginManagerTest, ScanProgressStepsByFolderAndFile) {
+  ScopedTempFolder root;
+  // Four modules in the user's folder, two in the plug-in folder, no default folder: 300
+  // steps, folder f's file k at f * 100 + k * 100 / n, each reported once it moves on.
+  for (const char* name : {"a.8bf", "b.8bf", "c.8bf", "d.8bf"})
+    WriteFile(root.Path() + "/user/" + name, Module({{"Blur", name}}));
+  for (const char* name : {"e.8bf", "f.8bf"})
+    WriteFile(root.Path() + "/plugins/" + name, Module({{"Sharpen", name}}));
+  FakePluginHost host;
+  host.pluginFolder = root.Path() + "/plugins";
+  Manager m;
+  m.LoadPluginFolders();
+  gCFolderRef user = Folder(root.Path() + "/user");
+  ASSERT_EQ(m.HandleMessage(kMsgFilterFolderAdd, 0, reinterpret_cast<uint64_t>(&user), 1), 0);
+  FractionHost progress;
+  SetProgressHost(&progress);
+  plat::SetManualClock(true, 1000000);
+  const AllocHooks saved = gAllocHooks;
+  gAllocHooks.allocate = &AllocateAndAge;
+  const gCStatus scanned = m.ScanPlugins();
+  gAllocHooks = saved;
+  plat::SetManualClock(false);
+  SetProgressHost(nullptr);
+  ASSERT_EQ(scanned, kStatusOk);
+  EXPECT_EQ(progress.began, 1);
+  std::vector<int64_t> steps;
+  for (const int64_t f : progress.fractions)
+    steps.push_back(std::llround(static_cast<double>(f) / 16777215.0 * 300.0));
+  EXPECT_EQ(steps, (std::vector<int64_t>{25, 50, 75, 100, 150}));
 }
 
 }  // namespace

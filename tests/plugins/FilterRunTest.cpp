@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "PluginTestFolder.h"
+#include "engine/backbone/UndoTestSupport.h"
 #include "engine/layers/RenderTestSupport.h"
 #include "engine/layers/filter/FilterRequests.h"
 #include "framework/core/gCMessageBox.h"
@@ -17,6 +18,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "plugins/host/FilterRunSession.h"
+#include "support/FilterRunStand.h"
 #include "support/TestPaths.h"
 
 namespace filterruntest {
@@ -25,23 +27,7 @@ constexpr int32_t kWidth = 300;  // two tiles across and down, the last ones cut
 constexpr int32_t kHeight = 260;
 constexpr int32_t kLayer = 1;
 
-// Hands the layer manager its filter messages and answers the engine's notices with 0, as the
-// engine would when nothing listens.
-class LayerForwarder final : public gCCmdTarget {
- public:
-  explicit LayerForwarder(CLayerManager* layers) : layers_(layers) {}
-  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    if (id == kMsgPaintingResolution) return 150;
-    if (id == kMsgFilterColour) return 0xFF102030;
-    if (id < kMsgFilterOpen || id > kMsgFilterDescribeLayer) return 0;
-    seen.push_back(id);
-    return layers_->HandleMessage(id, a, b, flag);
-  }
-  std::vector<uint32_t> seen;
-
- private:
-  CLayerManager* layers_;
-};
+using filterrunstand::LayerForwarder;
 
 std::vector<std::string> Command(const char* program, const std::string& argument = "") {
   std::vector<std::string> command;
@@ -61,7 +47,10 @@ uint32_t Inverted(uint32_t c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
 class FilterRunTest : public ::testing::Test {
  protected:
   explicit FilterRunTest(int32_t width = kWidth, int32_t height = kHeight)
-      : painting(width, height, "ppp"), forwarder(&painting.Layers()) {}
+      : painting(width, height, "ppp"), forwarder(&painting.Layers()) {
+    forwarder.resolution = 150;
+    forwarder.colour = 0xFF102030;
+  }
 
   void SetUp() override {
     plat::SetActiveBackend(&backend);
@@ -178,6 +167,21 @@ TEST_F(FilterRunTest, InversionMatchesTheLayersPixelsInEveryCase) {
     EXPECT_EQ(manager.LastFilter(), Serial(c.filter));
     EXPECT_TRUE(Messages().empty());
   }
+}
+
+TEST_F(FilterRunTest, TheMaskReachesThePluginAndAFilterThatMasksItselfIsNotMasked) {
+  SelectLeftHalf();
+  EXPECT_EQ(Filter("Outside Selection")->ChooseCase(true), 2);
+  ASSERT_EQ(Run("Outside Selection"), kStatusOk);
+  EXPECT_EQ(Filter("Outside Selection")->runAutoMask, 0);
+  const std::vector<uint32_t> after = Colours();
+  size_t wrong = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const bool selected = static_cast<int32_t>(i % kWidth) < kWidth / 2;
+    wrong += after[i] != (selected ? before[i] : Inverted(before[i]));
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(manager.MaskBuffer().data, nullptr) << "the run's buffers went with its mapping";
 }
 
 TEST_F(FilterRunTest, TheRecordCarriesTheHostsValues) {
@@ -334,6 +338,40 @@ TEST_F(FilterRunTest, ParametersComeBackToTheSameFilterOnly) {
   EXPECT_TRUE(forwarder.seen.empty());
 }
 
+TEST_F(FilterRunTest, ARepeatMakesNoOptionsCallAndKeepsTheParameters) {
+  ASSERT_EQ(Run("Invert"), kStatusOk);
+  ASSERT_EQ(Run("", true), kStatusOk);
+  // The second run's trace follows the first's in the kept parameters, without a 1.
+  EXPECT_EQ(Trace(),
+            "12344445"
+            "2344445");
+  EXPECT_EQ(Colours(), before) << "inverted twice";
+}
+
+TEST_F(FilterRunTest, AModuleThatIsGoneRunsNothingAndSaysNothing) {
+  ScopedTempFolder folder;
+  const std::string copy = folder.Path() + "/copy.8bf";
+  std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/run_filters.8bf", copy);
+  plugintest::FakePluginHost other;
+  other.pluginFolder = folder.Path();
+  CPSFilterPluginManager registry;
+  registry.LoadPluginFolders();
+  ASSERT_EQ(registry.ScanPlugins(), kStatusOk);
+  int32_t serial = -1;
+  for (const auto& category : registry.Categories())
+    for (const auto& filter : category->filters)
+      if (filter->name == plugintest::Text("Invert Flat")) serial = filter->serial;
+  ASSERT_NE(serial, -1);
+  std::filesystem::remove(copy);
+  FilterRunRequest request;
+  request.layerIndex = kLayer;
+  request.serial = serial;
+  EXPECT_EQ(registry.RunFilter(request, false), kStatusOk);
+  EXPECT_EQ(registry.FindFilter(serial)->abort, 0);
+  EXPECT_EQ(Colours(), before);
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(FilterRunTest, ALayerTheLayerManagerRefusesRunsNothing) {
   EXPECT_EQ(Run("Invert", false, 7), kStatusOk);
   EXPECT_EQ(forwarder.seen, std::vector<uint32_t>{kMsgFilterOpen});
@@ -417,6 +455,7 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
       "region-unknown",     "buffer-wider-than-layer", "huge-payload",
       "unknown-kind",       "payload-on-transfer",     "long-error-text",
       "die-after-hello",    "two-parameters",          "short-record",
+      "orphan-socket",
   };
   for (const char* mode : modes) {
     SCOPED_TRACE(mode);
@@ -426,6 +465,51 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
     EXPECT_EQ(Colours(), before);
     EXPECT_EQ(Messages().size(), 1u);
   }
+}
+
+// With the undo journal attached: a failed run leaves the journal as it was, a finished one is
+// undone as one step.
+TEST(FilterRunUndo, AFailedRunLeavesTheJournalAndAFinishedOneIsUndone) {
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  undotest::Painting p(70, 40, "ppp");
+  LayerForwarder forwarder(&p.Layers());
+  SetEngineCommandTarget(&forwarder);
+  SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
+  plugintest::FakePluginHost host;
+  host.pluginFolder = testpaths::kRunFixtures;
+  CPSFilterPluginManager manager;
+  manager.LoadPluginFolders();
+  ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
+  auto run = [&](const char* name) {
+    FilterRunRequest request;
+    request.layerIndex = 1;
+    for (const auto& category : manager.Categories())
+      for (const auto& filter : category->filters)
+        if (filter->name == plugintest::Text(name)) request.serial = filter->serial;
+    return manager.RunFilter(request, false);
+  };
+  const std::vector<uint64_t> empty = p.State();
+  ASSERT_EQ(p.Stroke(1, {5, 5, 60, 30}, undotest::Cell(0xFF204080u)), kStatusOk);
+  const std::vector<uint64_t> stroked = p.State();
+  ASSERT_NE(stroked, empty);
+
+  EXPECT_EQ(run("Null Write"), kStatusFailure);
+  EXPECT_EQ(p.State(), stroked);
+  p.journal.Step(1);
+  EXPECT_EQ(p.State(), empty) << "the one step back is still the stroke";
+  p.journal.Step(0);
+  EXPECT_EQ(p.State(), stroked);
+
+  HeadlessMessageBoxes().Clear();
+  EXPECT_EQ(run("Invert Flat"), kStatusOk);
+  EXPECT_NE(p.State(), stroked);
+  p.journal.Step(1);
+  EXPECT_EQ(p.State(), stroked) << "the filter is one step";
+
+  SetFilterRunnerCommand({});
+  SetEngineCommandTarget(nullptr);
+  plat::SetActiveBackend(nullptr);
 }
 
 // A layer manager that opens runs on a layer of the given size and notes what it is sent.

@@ -13,91 +13,55 @@
 #define KV_PIPL_HEADER(key, length) \
   KV_PIPL_CODE('8', 'B', 'I', 'M'), key, 0u, (unsigned int)(length)
 
-// One filter of kind "8BFM", version 1, grayscale and RGB, with a category and a name (length
-// byte and text) and an entry point (NUL-ended). Its layout is packed: the list's header of 10
-// bytes leaves every property off a 4-byte boundary, and the section pads the list to 4.
-#define KV_PIPL_FILTER(ident, category, name, entry)                               \
-  __attribute__((section(".pipl"), used,                                           \
-                 aligned(4))) static const struct __attribute__((packed)) {        \
-    unsigned int size;                                                             \
-    unsigned short zero16;                                                         \
-    unsigned int zero32, count;                                                    \
-    unsigned int kindHeader[4], kind;                                              \
-    unsigned int versHeader[4], vers;                                              \
-    unsigned int modeHeader[4];                                                    \
-    unsigned char mode[4];                                                         \
-    unsigned int catgHeader[4];                                                    \
-    unsigned char catgLength;                                                      \
-    char catg[sizeof(category) - 1 + KV_PIPL_PAD(category)];                       \
-    unsigned int nameHeader[4];                                                    \
-    unsigned char nameLength;                                                      \
-    char name_[sizeof(name) - 1 + KV_PIPL_PAD(name)];                              \
-    unsigned int entryHeader[4];                                                   \
-    char entry_[sizeof(entry) + KV_PIPL_PAD(entry)];                               \
-    unsigned char listPad[2];                                                      \
-  } ident = {sizeof(ident) - 6,                                                    \
-             0,                                                                    \
-             0,                                                                    \
-             6,                                                                    \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('k', 'i', 'n', 'd'), 4)},                \
-             KV_PIPL_CODE('8', 'B', 'F', 'M'),                                     \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('v', 'e', 'r', 's'), 4)},                \
-             1,                                                                    \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('m', 'o', 'd', 'e'), 4)},                \
-             {0x50, 0, 0, 0},                                                      \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('c', 'a', 't', 'g'), sizeof(category))}, \
-             sizeof(category) - 1,                                                 \
-             category,                                                             \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('n', 'a', 'm', 'e'), sizeof(name))},     \
-             sizeof(name) - 1,                                                     \
-             name,                                                                 \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('8', '6', '6', '4'), sizeof(entry))},    \
-             entry,                                                                \
-             {0, 0}}
+// The fields and values of a list's header and of the properties every fixture filter has:
+// kind "8BFM", version 1, grayscale and RGB, a category and a name (length byte and text) and
+// an entry point (NUL-ended). The layout is packed: the list's header of 10 bytes leaves every
+// property off a 4-byte boundary, and the section pads the list to 4.
+#define KV_PIPL_COMMON_FIELDS(category, name, entry)       \
+  unsigned int size;                                       \
+  unsigned short zero16;                                   \
+  unsigned int zero32, count;                              \
+  unsigned int kindHeader[4], kind;                        \
+  unsigned int versHeader[4], vers;                        \
+  unsigned int modeHeader[4];                              \
+  unsigned char mode[4];                                   \
+  unsigned int catgHeader[4];                              \
+  unsigned char catgLength;                                \
+  char catg[sizeof(category) - 1 + KV_PIPL_PAD(category)]; \
+  unsigned int nameHeader[4];                              \
+  unsigned char nameLength;                                \
+  char name_[sizeof(name) - 1 + KV_PIPL_PAD(name)];        \
+  unsigned int entryHeader[4];                             \
+  char entry_[sizeof(entry) + KV_PIPL_PAD(entry)];
+#define KV_PIPL_COMMON_VALUES(ident, properties, category, name, entry)                           \
+  sizeof(ident) - 6, 0, 0, properties, {KV_PIPL_HEADER(KV_PIPL_CODE('k', 'i', 'n', 'd'), 4)},     \
+      KV_PIPL_CODE('8', 'B', 'F', 'M'), {KV_PIPL_HEADER(KV_PIPL_CODE('v', 'e', 'r', 's'), 4)}, 1, \
+      {KV_PIPL_HEADER(KV_PIPL_CODE('m', 'o', 'd', 'e'), 4)}, {0x50, 0, 0, 0},                     \
+      {KV_PIPL_HEADER(KV_PIPL_CODE('c', 'a', 't', 'g'), sizeof(category))}, sizeof(category) - 1, \
+      category, {KV_PIPL_HEADER(KV_PIPL_CODE('n', 'a', 'm', 'e'), sizeof(name))},                 \
+      sizeof(name) - 1, name, {KV_PIPL_HEADER(KV_PIPL_CODE('8', '6', '6', '4'), sizeof(entry))},  \
+      entry
+
+// One filter with those six properties.
+#define KV_PIPL_FILTER(ident, category, name, entry)                        \
+  __attribute__((section(".pipl"), used,                                    \
+                 aligned(4))) static const struct __attribute__((packed)) { \
+    KV_PIPL_COMMON_FIELDS(category, name, entry)                            \
+    unsigned char listPad[2];                                               \
+  } ident = {KV_PIPL_COMMON_VALUES(ident, 6, category, name, entry), {0, 0}}
 
 // The same filter with a case table ("fici", 28 bytes: input handling, output handling and two
 // flag bytes for each of the cases 1 to 7) given as the trailing arguments.
-#define KV_PIPL_FILTER_CASES(ident, category, name, entry, ...)                    \
-  __attribute__((section(".pipl"), used,                                           \
-                 aligned(4))) static const struct __attribute__((packed)) {        \
-    unsigned int size;                                                             \
-    unsigned short zero16;                                                         \
-    unsigned int zero32, count;                                                    \
-    unsigned int kindHeader[4], kind;                                              \
-    unsigned int versHeader[4], vers;                                              \
-    unsigned int modeHeader[4];                                                    \
-    unsigned char mode[4];                                                         \
-    unsigned int catgHeader[4];                                                    \
-    unsigned char catgLength;                                                      \
-    char catg[sizeof(category) - 1 + KV_PIPL_PAD(category)];                       \
-    unsigned int nameHeader[4];                                                    \
-    unsigned char nameLength;                                                      \
-    char name_[sizeof(name) - 1 + KV_PIPL_PAD(name)];                              \
-    unsigned int entryHeader[4];                                                   \
-    char entry_[sizeof(entry) + KV_PIPL_PAD(entry)];                               \
-    unsigned int ficiHeader[4];                                                    \
-    signed char fici[28];                                                          \
-    unsigned char listPad[2];                                                      \
-  } ident = {sizeof(ident) - 6,                                                    \
-             0,                                                                    \
-             0,                                                                    \
-             7,                                                                    \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('k', 'i', 'n', 'd'), 4)},                \
-             KV_PIPL_CODE('8', 'B', 'F', 'M'),                                     \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('v', 'e', 'r', 's'), 4)},                \
-             1,                                                                    \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('m', 'o', 'd', 'e'), 4)},                \
-             {0x50, 0, 0, 0},                                                      \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('c', 'a', 't', 'g'), sizeof(category))}, \
-             sizeof(category) - 1,                                                 \
-             category,                                                             \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('n', 'a', 'm', 'e'), sizeof(name))},     \
-             sizeof(name) - 1,                                                     \
-             name,                                                                 \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('8', '6', '6', '4'), sizeof(entry))},    \
-             entry,                                                                \
-             {KV_PIPL_HEADER(KV_PIPL_CODE('f', 'i', 'c', 'i'), 28)},               \
-             {__VA_ARGS__},                                                        \
+#define KV_PIPL_FILTER_CASES(ident, category, name, entry, ...)             \
+  __attribute__((section(".pipl"), used,                                    \
+                 aligned(4))) static const struct __attribute__((packed)) { \
+    KV_PIPL_COMMON_FIELDS(category, name, entry)                            \
+    unsigned int ficiHeader[4];                                             \
+    signed char fici[28];                                                   \
+    unsigned char listPad[2];                                               \
+  } ident = {KV_PIPL_COMMON_VALUES(ident, 7, category, name, entry),        \
+             {KV_PIPL_HEADER(KV_PIPL_CODE('f', 'i', 'c', 'i'), 28)},        \
+             {__VA_ARGS__},                                                 \
              {0, 0}}
 
 #ifdef __cplusplus

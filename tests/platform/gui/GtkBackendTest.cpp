@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
@@ -53,6 +54,26 @@ TEST(GtkBackend, WindowShowsPresentedPatternAndClosesOnRequest) {
   EXPECT_TRUE(b.WindowExists(win));
   b.DestroyWindow(win);
   EXPECT_FALSE(b.WindowExists(win));
+}
+
+TEST(GtkBackend, AWindowShownOnX11HasItsSystemId) {
+  auto base = CreateBackend(BackendKind::Gtk);
+  if (!base) GTEST_SKIP() << "no display";
+  auto& b = static_cast<GtkBackend&>(*base);
+  // GTK takes Wayland first when the session offers it.
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  const WindowId one = b.CreateWindow({"Kolvane one", {0, 0, 80, 60}, true, true});
+  const WindowId two = b.CreateWindow({"Kolvane two", {100, 0, 80, 60}, true, true});
+  ASSERT_TRUE(b.ShowWindow(one, true));
+  ASSERT_TRUE(b.ShowWindow(two, true));
+  b.Flush();
+  const uint32_t a = b.SystemWindowId(one), c = b.SystemWindowId(two);
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(c, 0u);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(b.SystemWindowId(9999), 0u) << "no such window";
+  b.DestroyWindow(one);
+  b.DestroyWindow(two);
 }
 
 TEST(GtkBackend, MonitorsComeFromTheDisplay) {

@@ -118,6 +118,16 @@ int main(int argc, char** argv) {
     Hello();
   }
   if (mode == "ask-layers") return AskLayers();
+  if (mode == "orphan-socket") {
+    // A process of its own keeps the socket open while the runner itself ends.
+    if (::fork() == 0) {
+      // It holds nothing else of the test's, so nothing waits for it; it ends by itself.
+      for (int fd = 0; fd < 3; ++fd) ::close(fd);
+      ::sleep(30);
+      ::_exit(0);
+    }
+    return 0;
+  }
   Wait();  // the start record
   Record t = Transfer();
   if (mode == "rect-outside") {
