@@ -10,6 +10,7 @@
 
 #include "UiDataTestSupport.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
 
@@ -70,6 +71,7 @@ class LibraryStand : public uidatatest::DataStand {
     SetAppResources(&set);
     SetUICommandTarget(&ui);
     SetEngineCommandTarget(&engine);
+    HeadlessMessageBoxes().Clear();
   }
   void TearDown() override {
     SetEngineCommandTarget(nullptr);
@@ -77,6 +79,22 @@ class LibraryStand : public uidatatest::DataStand {
     SetAppResources(nullptr);
     for (CResourcePool& pool : pools) pool.RemoveAll();
     DataStand::TearDown();
+  }
+
+  // The texts of the error boxes shown so far.
+  static std::vector<std::string> Reported() {
+    std::vector<std::string> texts;
+    for (const gCHeadlessMessageBoxes::Box& box : HeadlessMessageBoxes().Shown()) {
+      gCString text;
+      (void)text.AssignN(box.text.data(), static_cast<int64_t>(box.text.size()));
+      texts.push_back(Utf8(text));
+    }
+    return texts;
+  }
+  static bool ReportedText(const std::string& part) {
+    for (const std::string& text : Reported())
+      if (text.find(part) != std::string::npos) return true;
+    return false;
   }
 
   static void Touch(const std::string& path, const std::string& bytes) {
