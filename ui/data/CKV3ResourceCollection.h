@@ -20,6 +20,8 @@ class gCStream;
 inline constexpr uint32_t kMsgRecentFileAdded = 0xFF001143u;
 // A category was scanned with notification (a: the category, b: its id).
 inline constexpr uint32_t kMsgCategoryScanned = 0xFF001144u;
+// A library manager added a file to a category (a: the manager, b: the category id).
+inline constexpr uint32_t kMsgCategoryItemAdded = 0xFF001145u;
 // The divider put between what a menu list already holds and a collection's categories.
 inline constexpr uint32_t kMenuDividerString = 0xB2DFA1E1u;
 // The state record of a collection that keeps none.

@@ -36,7 +36,6 @@ inline constexpr uint32_t kMsgSwatchAdded = 0xFF00114Fu;           // a: manager
 inline constexpr uint32_t kMsgSwatchRemoved = 0xFF00114Cu;         // a: manager, b: SwatchRemoval*
 inline constexpr uint32_t kMsgSwatchListChanged = 0xFF00114Du;     // a: manager, b: list (3: both)
 inline constexpr uint32_t kMsgSwatchLookup = 0xFF00114Bu;          // b: SwatchLookup*
-inline constexpr uint32_t kMsgCategoryItemAdded = 0xFF001145u;     // a: manager, b: category id
 inline constexpr uint32_t kMsgAddedToCategory = 0xFF001066u;       // a: setup, b: gCFPath*
 inline constexpr uint32_t kMsgCollectionItemChosen = 0xFF001146u;  // a: pane, b: gCFPath*
 inline constexpr uint32_t kMsgPaintingChanged = 0xFF00000Du;
@@ -104,6 +103,8 @@ class CKV3SwatchManager : public CKV3UIBaseObject {
   gCStatus ParseSwatches(uint32_t list, gCStream* stream, uint32_t replace, SwatchList* target);
   // A swatch block at the stream's position, appended to `target` or the manager's list.
   gCStatus ReadSwatchBlock(uint32_t list, gCStream* stream, SwatchList* target);
+  // The painting's local swatch record, into list 1; the panes hear of it once.
+  gCStatus ReadPaintingSwatches(gCStream* stream);
   gCStatus WriteSwatches(uint32_t list, gCStream* stream, const SwatchList* source);
   gCStatus WriteSwatchBlock(uint32_t list, gCStream* stream, const SwatchList* source);
   static uint32_t IsSwatchStream(gCStream* stream);

@@ -114,6 +114,12 @@ gCStatus CKV3SwatchManager::ReadSwatchBlock(uint32_t list, gCStream* stream, Swa
   return kStatusOk;
 }
 
+gCStatus CKV3SwatchManager::ReadPaintingSwatches(gCStream* stream) {
+  const gCStatus status = ReadSwatchBlock(1, stream, nullptr);
+  ListChanged(1);
+  return status;
+}
+
 gCStatus CKV3SwatchManager::WriteSwatches(uint32_t list, gCStream* stream,
                                           const SwatchList* source) {
   if (stream == nullptr) return kStatusOk;
