@@ -39,7 +39,7 @@ std::string& LibraryFolder() {
   return folder;
 }
 
-uint32_t OkTest(gCFile* file, CKV3ResourceCategory*) {
+uint32_t OkTest(gCStream* file, CKV3ResourceCategory*) {
   char head[2] = {};
   uint64_t got = 0;
   return file->ReadCounted(head, 2, &got) == kStatusOk && got == 2 && head[0] == 'o' &&

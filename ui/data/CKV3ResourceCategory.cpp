@@ -3,8 +3,8 @@
 #include "framework/core/FileSystem.h"
 #include "framework/core/TextParts.h"
 #include "framework/core/gCArray.h"
-#include "framework/core/gCFile.h"
 #include "ui/data/CKV3ResourceCollection.h"
+#include "ui/data/CandidateFileStream.h"
 
 namespace {
 
@@ -47,10 +47,11 @@ CKV3ResourceCategory::CKV3ResourceCategory(CKV3ResourceCollection* owner,
 
 CKV3ResourceCategory::~CKV3ResourceCategory() = default;
 
-bool CKV3ResourceCategory::Accepts(const gCFRef& path) {
-  if (!path.IsSet() || !FileExists(path) || FolderExists(path)) return false;
-  gCFile file;
-  if (OpenExistingPath(&file, path, 1) != kStatusOk) return false;
+bool CKV3ResourceCategory::Accepts(const gCFRef& path, bool listed) {
+  if (!path.IsSet() || (!listed && (!FileExists(path) || FolderExists(path)))) return false;
+  // Opening it proves that it exists; a listed entry needs no other look.
+  CandidateFileStream file;
+  if (file.Open(path) != kStatusOk) return false;
   // A category is tested for its own folders; the recent list is tested without one.
   return owner_ == nullptr || owner_->TestFile(&file, folderBacked_ ? this : nullptr) != 0;
 }
@@ -67,7 +68,7 @@ gCStatus CKV3ResourceCategory::Scan(uint32_t notify) {
   }
   // From the last to the first, as the lists came.
   for (size_t i = found.size(); i-- > 0;) {
-    if (!Accepts(*found[i])) found.erase(found.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!Accepts(*found[i], true)) found.erase(found.begin() + static_cast<std::ptrdiff_t>(i));
   }
   std::vector<std::pair<gCString, std::unique_ptr<gCFRef>>> named;
   named.reserve(found.size());
@@ -165,7 +166,7 @@ gCFolderRef* CKV3ResourceCategory::GetItemFolder(int32_t index) {
 
 gCStatus CKV3ResourceCategory::AddItem(std::unique_ptr<gCFRef> path, int32_t position) {
   if (!path) return kStatusBadParameter;
-  if (!Accepts(*path)) return kStatusBadParameter;
+  if (!Accepts(*path, false)) return kStatusBadParameter;
   if (position == -1) {
     items_.push_back(std::move(path));
   } else {

@@ -9,6 +9,7 @@
 #include "framework/core/gCArray.h"
 #include "framework/core/gCFile.h"
 #include "framework/shell/AppResources.h"
+#include "ui/data/CandidateFileStream.h"
 #include "ui/data/LibraryTexts.h"
 
 namespace {
@@ -64,7 +65,7 @@ CKV3ResourceCollection::CKV3ResourceCollection()
 
 CKV3ResourceCollection::~CKV3ResourceCollection() { (void)ReleasePooledResources(); }
 
-uint32_t CKV3ResourceCollection::TestFile(gCFile* file, CKV3ResourceCategory* category) const {
+uint32_t CKV3ResourceCollection::TestFile(gCStream* file, CKV3ResourceCategory* category) const {
   return fileTest_ ? fileTest_(file, category) : 0;
 }
 
@@ -229,9 +230,8 @@ gCStatus CKV3ResourceCollection::AddRecentFile(const gCFPath& path) {
   gCFRef file(path);
   if (!fileTest_ || !file.IsSet() || !FileExists(file) || FolderExists(file)) return kStatusOk;
   {
-    gCFile open;
-    if (OpenExistingPath(&open, file, 1) != kStatusOk || fileTest_(&open, nullptr) == 0)
-      return kStatusOk;
+    CandidateFileStream open;
+    if (open.Open(file) != kStatusOk || fileTest_(&open, nullptr) == 0) return kStatusOk;
   }
   const gCString text = PathText(file);
   for (int32_t i = 0; i < recent_.CountNow(); ++i)

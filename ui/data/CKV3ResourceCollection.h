@@ -76,7 +76,8 @@ class CKV3ResourceCategory : public gCBaseObject {
   int32_t CountNow() const { return static_cast<int32_t>(items_.size()); }
 
  private:
-  bool Accepts(const gCFRef& path);
+  // `listed`: the path came from a listing of files, so it is no folder.
+  bool Accepts(const gCFRef& path, bool listed);
 
   uint32_t id_;
   CKV3ResourceCollection* owner_;
@@ -92,8 +93,9 @@ class CKV3ResourceCategory : public gCBaseObject {
 // the user's own files.
 class CKV3ResourceCollection : public gCCmdTarget {
  public:
-  // The open candidate and the category it is tested for (null for the recent list).
-  using FileTest = std::function<uint32_t(gCFile* file, CKV3ResourceCategory* category)>;
+  // The open candidate, read-only at its start, and the category it is tested for (null for
+  // the recent list).
+  using FileTest = std::function<uint32_t(gCStream* file, CKV3ResourceCategory* category)>;
   // May reorder the candidate folders or clear entries (a cleared one makes no category).
   using CategoryListCallback = std::function<void(std::vector<std::unique_ptr<gCFolderRef>>&)>;
   using ItemChosenCallback =
@@ -167,7 +169,7 @@ class CKV3ResourceCollection : public gCCmdTarget {
   gCStatus ReadState(gCStream* payload);
 
   // For the file test of categories and the recent list; 0 without a test.
-  uint32_t TestFile(gCFile* file, CKV3ResourceCategory* category) const;
+  uint32_t TestFile(gCStream* file, CKV3ResourceCategory* category) const;
   bool HasFileTest() const { return static_cast<bool>(fileTest_); }
   const ItemTest& GetItemTest() const { return itemTest_; }
 

@@ -6,7 +6,7 @@ gCStatus GradientCollection::Init(const gCFolderRef& folder, const gCFolderRef& 
                                   bool (*isItem)(gCStream*), uint32_t stateRecord) {
   if (isItem == nullptr) return kStatusBadParameter;
   collection_.SetFileFilterCallback(
-      [isItem](gCFile* file, CKV3ResourceCategory*) -> uint32_t { return isItem(file) ? 1 : 0; });
+      [isItem](gCStream* file, CKV3ResourceCategory*) -> uint32_t { return isItem(file) ? 1 : 0; });
   return collection_.Init(0, nullptr, &folder, &defaultFolder, 1, stateRecord);
 }
 

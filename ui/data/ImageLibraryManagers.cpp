@@ -23,7 +23,7 @@ gCStatus ImageLibraryManager::Init() {
     return status;
   }
   (void)CKV3FileLocationManager::GetDefaultFolder(location_, &userFolder, 1);
-  collection_->SetFileFilterCallback([](gCFile* file, CKV3ResourceCategory*) -> uint32_t {
+  collection_->SetFileFilterCallback([](gCStream* file, CKV3ResourceCategory*) -> uint32_t {
     return IsKnownImageFormat(file) ? 1 : 0;
   });
   if (const gCStatus status = collection_->Init(0, this, &folder, &userFolder, 0, record_)) {

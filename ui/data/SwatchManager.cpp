@@ -61,7 +61,7 @@ gCStatus CKV3SwatchManager::Init() {
     return status;
   }
   (void)CKV3FileLocationManager::GetDefaultFolder(kLocationSwatches, &userFolder, 1);
-  collection_->SetFileFilterCallback([](gCFile* file, CKV3ResourceCategory*) -> uint32_t {
+  collection_->SetFileFilterCallback([](gCStream* file, CKV3ResourceCategory*) -> uint32_t {
     return CKV3SwatchManager::IsSwatchStream(file);
   });
   if (const gCStatus status =

@@ -9,13 +9,14 @@
 #include "framework/core/gCFile.h"
 #include "framework/shell/CTextList.h"
 #include "ui/data/CKV3ResourceCollection.h"
+#include "ui/data/CandidateFileStream.h"
 #include "ui/data/SettingsChunks.h"
 
 namespace librarytest {
 namespace {
 
 // Files whose bytes begin with "ok" are items.
-uint32_t OkTest(gCFile* file, CKV3ResourceCategory*) {
+uint32_t OkTest(gCStream* file, CKV3ResourceCategory*) {
   char head[2] = {};
   uint64_t got = 0;
   if (file->ReadCounted(head, 2, &got) != kStatusOk || got != 2) return 0;
@@ -401,6 +402,47 @@ TEST_F(Collections, ScanWithNotifyTellsTheEngineAndActivateCallsBack) {
   std::vector<gCFRef*> found;
   ASSERT_EQ(collection->FindItemsByName(Text("A"), &found), kStatusOk);
   EXPECT_EQ(found.size(), 1u);
+}
+
+}  // namespace
+}  // namespace librarytest
+
+namespace librarytest {
+namespace {
+
+TEST_F(Collections, CandidateStreamsReadLikeFilesPastTheirFirstBlock) {
+  for (const size_t size :
+       {size_t{0}, size_t{3}, size_t{511}, size_t{512}, size_t{513}, size_t{5000}}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+    Touch(root + "/candidate.bin", bytes);
+    CandidateFileStream stream;
+    ASSERT_EQ(stream.Open(gCFPath(Text(root + "/candidate.bin"))), kStatusOk);
+    EXPECT_EQ(stream.GetLength(), static_cast<int64_t>(size));
+    EXPECT_EQ(stream.IsEOF(), size == 0 ? 1u : 0u);
+    std::string read(size + 10, '\0');
+    uint64_t got = 0;
+    ASSERT_EQ(stream.ReadCounted(read.data(), size + 10, &got), kStatusOk);
+    EXPECT_EQ(got, size);
+    EXPECT_EQ(read.substr(0, size), bytes);
+    EXPECT_EQ(stream.IsEOF(), 1u);
+    // A read that cannot be whole reads nothing.
+    ASSERT_EQ(stream.Seek(size > 2 ? size - 2 : 0), kStatusOk);
+    uint32_t value = 0;
+    EXPECT_EQ(stream.ReadUInt32(&value), kStatusReadWrite);
+    EXPECT_EQ(stream.Tell(), static_cast<int64_t>(size > 2 ? size - 2 : 0));
+    EXPECT_EQ(stream.WriteUInt32(1), kStatusReadWrite);
+  }
+  CandidateFileStream missing;
+  EXPECT_EQ(missing.Open(gCFPath(Text(root + "/none.bin"))), kStatusOpenFailed);
+  EXPECT_EQ(missing.IsEOF(), 1u);
+  CandidateFileStream folder;
+  if (folder.Open(gCFPath(Text(root))) == kStatusOk) {
+    uint64_t got = 0;
+    char byte = 0;
+    EXPECT_NE(folder.ReadCounted(&byte, 1, &got), kStatusOk);
+  }
 }
 
 }  // namespace
