@@ -25,6 +25,8 @@
 #include "plugins/CPSFilterPluginManager.h"
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/GradientCollection.h"
 #include "ui/data/UiDataManagers.h"
 
 namespace {
@@ -94,6 +96,20 @@ std::unique_ptr<EngineFilterPlugins> AppEngineHost::MakeFilterPluginManager() {
 
 std::unique_ptr<EngineUpdateClient> AppEngineHost::MakeUpdateClient() {
   return std::make_unique<CKVUTransferManager>();
+}
+
+std::unique_ptr<GradientLibrary> AppEngineHost::MakeGradientLibrary() {
+  return std::make_unique<GradientCollection>();
+}
+
+void AppEngineHost::ClearSwatches() {
+  if (CKV3SwatchManager* swatches = GetUiDataManagers().GetSwatches())
+    (void)swatches->RemoveSwatchInfo(0xFFFFFFFFu, 1, 1);
+}
+
+gCStatus AppEngineHost::ReadSwatches(gCStream* stream) {
+  CKV3SwatchManager* swatches = GetUiDataManagers().GetSwatches();
+  return swatches ? swatches->ReadPaintingSwatches(stream) : EngineHost::ReadSwatches(stream);
 }
 
 gCStatus AppEngineHost::GetUserDataFolder(gCFolderRef* out) {

@@ -37,6 +37,11 @@ class AppEngineHost final : public EngineHost {
   std::unique_ptr<EngineFilterPlugins> MakeFilterPluginManager() override;
   // The update client: the news pane's check reaches the update server.
   std::unique_ptr<EngineUpdateClient> MakeUpdateClient() override;
+  // A new gradient collection of the interface.
+  std::unique_ptr<GradientLibrary> MakeGradientLibrary() override;
+  // A painting's local swatches, through the swatch manager; nothing while there is none.
+  void ClearSwatches() override;
+  gCStatus ReadSwatches(gCStream* stream) override;
 
  private:
   CKV3UIManager* ui_ = nullptr;

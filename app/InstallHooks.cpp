@@ -165,4 +165,5 @@ void InstallHooks() {
 
   // ui/data: the UI manager makes its data managers from these rows of its creation table.
   RegisterUiDataMakers();
+  RegisterLibraryMakers();
 }

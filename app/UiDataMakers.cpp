@@ -5,6 +5,8 @@
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
+#include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/ImageLibraryManagers.h"
 #include "ui/data/UiDataManagers.h"
 
 namespace {
@@ -60,6 +62,38 @@ CKV3UIBaseObject* MakeFileLocations(CKV3UIManager&) {
   return locations;
 }
 
+// The library managers: made, set up, then reachable.
+template <class Manager, void (UiDataManagers::*Set)(Manager*)>
+CKV3UIBaseObject* MakeLibraryManager(CKV3UIManager&) {
+  auto* manager = new Manager();
+  if (manager == nullptr) return nullptr;
+  if (manager->Init() != kStatusOk) {
+    delete manager;
+    return nullptr;
+  }
+  (GetUiDataManagers().*Set)(manager);
+  return manager;
+}
+
+// The swatch lists' commands reach the swatch manager while there is one.
+void RegisterSwatchCommands() {
+  constexpr uint32_t kRanges[][2] = {{0xB2DFA0D0u, 0xB2DFA0D9u},
+                                     {0xB2DFA0DCu, 0xB2DFA0DFu},
+                                     {0xB2DFA0E1u, 0xB2DFA0E2u},
+                                     {0xB2DFA0E4u, 0xB2DFA0EAu},
+                                     {0xB2DFA0ECu, 0xB2DFA0F2u}};
+  for (const auto& range : kRanges)
+    for (uint32_t id = range[0]; id <= range[1]; ++id) {
+      UserCommandCase swatchCase;
+      swatchCase.action = [](CKV3UIManager&, uint32_t command, gCCmdTarget*) -> uint32_t {
+        if (CKV3SwatchManager* swatches = GetUiDataManagers().GetSwatches())
+          (void)swatches->RunCommand(command, nullptr);
+        return 0;
+      };
+      (void)SetUserCommandCase(id, std::move(swatchCase));
+    }
+}
+
 }  // namespace
 
 void RegisterUiDataMakers() {
@@ -67,4 +101,14 @@ void RegisterUiDataMakers() {
   SetUiManagerMaker(UiManagerSlot::kPanelState, MakePanelStates);
   SetUiManagerMaker(UiManagerSlot::kDrop, MakeDrops);
   SetUiManagerMaker(UiManagerSlot::kFileLocation, MakeFileLocations);
+}
+
+void RegisterLibraryMakers() {
+  SetUiManagerMaker(UiManagerSlot::kCustomPicker,
+                    MakeLibraryManager<CKV3CustomPickerManager, &UiDataManagers::SetCustomPickers>);
+  SetUiManagerMaker(UiManagerSlot::kSwatch,
+                    MakeLibraryManager<CKV3SwatchManager, &UiDataManagers::SetSwatches>);
+  SetUiManagerMaker(UiManagerSlot::kPattern,
+                    MakeLibraryManager<CKV4PatternManager, &UiDataManagers::SetPatterns>);
+  RegisterSwatchCommands();
 }

@@ -5,3 +5,5 @@
 // locations (step 8). Each maker sets the manager into GetUiDataManagers() and has the UI
 // manager tell it of UI objects that leave.
 void RegisterUiDataMakers();
+// The library managers' rows (custom pickers, swatches, patterns) and the swatch commands.
+void RegisterLibraryMakers();

@@ -4,6 +4,8 @@
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
+#include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/ImageLibraryManagers.h"
 
 namespace {
 
@@ -35,11 +37,24 @@ void UiDataManagers::SetFileLocations(CKV3FileLocationManager* manager) {
   SetPair(manager, &fileLocations_, &fileLocationsObject_);
 }
 
+void UiDataManagers::SetSwatches(CKV3SwatchManager* manager) {
+  SetPair(manager, &swatches_, &swatchesObject_);
+}
+void UiDataManagers::SetCustomPickers(CKV3CustomPickerManager* manager) {
+  SetPair(manager, &customPickers_, &customPickersObject_);
+}
+void UiDataManagers::SetPatterns(CKV4PatternManager* manager) {
+  SetPair(manager, &patterns_, &patternsObject_);
+}
+
 void UiDataManagers::Forget(const CKV3UIBaseObject* object) {
   ForgetPair(object, &persistency_, &persistencyObject_);
   ForgetPair(object, &panelStates_, &panelStatesObject_);
   ForgetPair(object, &drops_, &dropsObject_);
   ForgetPair(object, &fileLocations_, &fileLocationsObject_);
+  ForgetPair(object, &swatches_, &swatchesObject_);
+  ForgetPair(object, &customPickers_, &customPickersObject_);
+  ForgetPair(object, &patterns_, &patternsObject_);
 }
 
 void UiDataManagers::Clear() { *this = UiDataManagers(); }

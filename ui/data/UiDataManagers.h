@@ -5,6 +5,9 @@ class CKV3DropManager;
 class CKV3FileLocationManager;
 class CKV3PanelStateManager;
 class CKV3PersistencyManager;
+class CKV3SwatchManager;
+class CKV3CustomPickerManager;
+class CKV4PatternManager;
 
 // How interface code reaches the UI manager's data managers: the UI manager sets each one as it
 // makes it and forgets it as it goes, so a pointer here is always live or null. Tests set real
@@ -19,6 +22,12 @@ class UiDataManagers {
   void SetDrops(CKV3DropManager* manager);
   CKV3FileLocationManager* GetFileLocations() const { return fileLocations_; }
   void SetFileLocations(CKV3FileLocationManager* manager);
+  CKV3SwatchManager* GetSwatches() const { return swatches_; }
+  void SetSwatches(CKV3SwatchManager* manager);
+  CKV3CustomPickerManager* GetCustomPickers() const { return customPickers_; }
+  void SetCustomPickers(CKV3CustomPickerManager* manager);
+  CKV4PatternManager* GetPatterns() const { return patterns_; }
+  void SetPatterns(CKV4PatternManager* manager);
 
   // Clears every accessor that holds the object (a UI object leaving the UI manager).
   void Forget(const CKV3UIBaseObject* object);
@@ -35,6 +44,12 @@ class UiDataManagers {
   const CKV3UIBaseObject* dropsObject_ = nullptr;
   CKV3FileLocationManager* fileLocations_ = nullptr;
   const CKV3UIBaseObject* fileLocationsObject_ = nullptr;
+  CKV3SwatchManager* swatches_ = nullptr;
+  const CKV3UIBaseObject* swatchesObject_ = nullptr;
+  CKV3CustomPickerManager* customPickers_ = nullptr;
+  const CKV3UIBaseObject* customPickersObject_ = nullptr;
+  CKV4PatternManager* patterns_ = nullptr;
+  const CKV3UIBaseObject* patternsObject_ = nullptr;
 };
 
 // The one set of the running program. Main thread only.
