@@ -9,32 +9,15 @@ program must not make its sheets look new.
 """
 import math
 import os
-import struct
 import sys
-import zlib
 
 from grey_png import write_grey_png
+from make_control_skins import write_rgba_png
 
 CELL = 64
 COLUMNS = 3
 ROWS = 2
 SAMPLES = 4
-
-
-def write_rgba_png(path, width, rows):
-    """`rows` holds lists of (r, g, b, a) tuples, `width` of them each."""
-    raw = b"".join(bytes([0]) + bytes(v for px in row for v in px) for row in rows)
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, len(rows), 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def clamp(v, lo=0.0, hi=1.0):

@@ -3,11 +3,10 @@
 // art they were written from. One golden shows the three stored previews.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +47,15 @@ std::string SheetPath(const char* name) {
 std::string ArtPath(const char* sheet, int32_t index, int32_t slot) {
   return std::string(testpaths::kResourceSources) + "/stickers/" + sheet + "/" +
          std::to_string(index) + "_" + std::to_string(slot) + ".png";
+}
+
+// The whole sheet, as the library loads one on first use.
+void ReadSample(const char* name, CStickerSheet* sheet) {
+  const gCFRef ref = Ref(SheetPath(name));
+  gCFile file;
+  ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u) << "sheet not written";
+  ASSERT_EQ(sheet->Read(&file), 0u);
+  (void)file.Close();  // read only
 }
 
 // The id line of the sheet's source, as 16 bytes.
@@ -181,12 +189,8 @@ TEST_F(SampleSheets, TheArtCarriesAlphaShineAndMetal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sheet) + " " + std::to_string(c.index) + "/" +
                  std::to_string(c.slot));
-    const gCFRef ref = Ref(SheetPath(c.sheet));
-    gCFile file;
-    ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u);
     CStickerSheet sheet;
-    ASSERT_EQ(sheet.Read(&file), 0u);
-    (void)file.Close();  // read only
+    ASSERT_NO_FATAL_FAILURE(ReadSample(c.sheet, &sheet));
     ASSERT_NE(sheet.GetSticker(c.index), nullptr);
     CImageBase* image = sheet.GetSticker(c.index)->GetImage(c.slot);
     ASSERT_NE(image, nullptr);
@@ -212,12 +216,8 @@ TEST_F(SampleSheets, StoredPreviewsMatchTheGolden) {
   CImNav to(&picture);
   int32_t top = 0;
   for (const SampleSheet& want : kSheets) {
-    const gCFRef ref = Ref(SheetPath(want.name));
-    gCFile file;
-    ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u);
     CStickerSheet sheet;
-    ASSERT_EQ(sheet.Read(&file), 0u);
-    (void)file.Close();  // read only
+    ASSERT_NO_FATAL_FAILURE(ReadSample(want.name, &sheet));
     ASSERT_NE(sheet.GetSheetImage(), nullptr);
     CImNav from(sheet.GetSheetImage());
     ASSERT_EQ(from.GetWidth(), width);
