@@ -40,8 +40,15 @@ gCFRef Ref(const std::string& path) {
   return gCFRef(text);
 }
 
+// In the folder the library scans: the colon path of the packed string 233 under the program
+// folder, which holds the Resources folder.
 std::string SheetPath(const char* name) {
-  return std::string(testpaths::kBuiltResources) + "/Stickers/Samples/" + name + ".stk";
+  gCString text;
+  GetAppString(&text, 233, 0);
+  const gCByteString bytes = text.ToUtf8();
+  std::string folder(bytes.CStr(), bytes.Size());
+  std::replace(folder.begin(), folder.end(), ':', '/');
+  return std::string(testpaths::kBuiltResources) + "/../" + folder + "Samples/" + name + ".stk";
 }
 
 std::string ArtPath(const char* sheet, int32_t index, int32_t slot) {
