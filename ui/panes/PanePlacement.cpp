@@ -42,12 +42,14 @@ gCStatus CKV3Pane::SavePlacement() {
   const FPoint centre = transform_->GetCentre();
   IPoint at{RoundToPixel(centre.x), RoundToPixel(centre.y)};
   if (window_ != nullptr) {
-    window_->ClientToScreen(at);
+    // In window mode the centre is kept from the widget's own corner in the window.
+    IPoint origin{};
+    window_->ClientToScreen(origin);  // gives the client area's screen origin
+    at = PointAdd(PointAdd(at, transform_->GetPosition()), origin);
     state->x = at.x;
     state->y = at.y;
     state->localPosition = 0;
   } else if (!docked) {
-    at = PointAdd(at, transform_->GetPosition());
     state->x = at.x;
     state->y = at.y;
   }
@@ -66,9 +68,7 @@ void CKV3Pane::ApplyDefaultPlacement(uint32_t update) {
     area = 0;
     if (window_ == nullptr) {
       // A position inside the parent: the centre as saved, relative to the parent.
-      (void)transform_->SetCentre({layout.x - static_cast<float>(transform_->GetPosition().x),
-                                   layout.y - static_cast<float>(transform_->GetPosition().y)},
-                                  1, update);
+      (void)transform_->SetCentre({layout.x, layout.y}, 1, update);
       return;
     }
   } else if (GetDefaultPlacement(layout, area) != 2) {

@@ -165,6 +165,7 @@ class RecordingPane : public CKV3Pane {
   std::function<void()> onDestroyed;
   std::unique_ptr<IPoint> placeAt;
   int32_t width = 200;
+  bool treeMissing = false;
   int32_t height = 120;
 
  protected:
@@ -190,7 +191,7 @@ class RecordingPane : public CKV3Pane {
       (void)bar->AddChild(close, 0);
       return bar;
     }
-    if (id != paneId) return nullptr;
+    if (id != paneId || treeMissing) return nullptr;
     auto* tree = new CCoWidget();
     tree->SetId(id);
     (void)tree->SetSize(width, height, 0);
