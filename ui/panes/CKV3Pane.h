@@ -161,6 +161,7 @@ class CKV3Pane : public PanelPane {
   CXFormWidget* GetTransformWidget() const { return transform_; }
   CImWidget* GetFrameWidget() const { return frame_; }
   CPaletteWindow* GetPaletteWindow() const { return window_; }
+  CKV2Button* GetCloseButtonControl() const { return closeButtonControl_; }
   CTransitionWidget* GetTransition() const { return transition_; }
   CTimeStep* GetFadeStep() const { return fadeStep_; }
   gCCmdTarget* GetPaneOwner() const { return owner_; }
