@@ -80,7 +80,12 @@ CWindowBase* CKV3Pane::GetPaneWindow() { return window_; }
 
 uint32_t CKV3Pane::OnBroadcast(uint32_t, uint64_t, uint64_t) { return 0; }
 
-CWidget* CKV3Pane::LoadWidget(uint32_t id) { return CWidget::Create(id, nullptr, nullptr); }
+CWidget* CKV3Pane::LoadWidget(uint32_t id) {
+  // A tree's root is a plain widget, a colour widget or an image widget, by what it shows.
+  if (CWidget* widget = CWidget::Create(id, nullptr, nullptr)) return widget;
+  if (CWidget* widget = CCoWidget::Create(id, nullptr, nullptr)) return widget;
+  return CImWidget::Create(id, nullptr, nullptr);
+}
 
 CImWidget* CKV3Pane::LoadFrameWidget() { return CImWidget::Create(kPaneFrameId, nullptr, nullptr); }
 
@@ -147,10 +152,13 @@ gCStatus CKV3Pane::CreateStructure() {
   frame_->SetVisible(1, 0);
   WidgetLayout* layout = frame_->GetLayout();
   if (!haveFrameRect) {
-    layout->width = 1.0f;
-    layout->height = 1.0f;
-    layout->relativeWidth = 1;
-    layout->relativeHeight = 1;
+    // Kept at the pane's size by SetSize: a layout relative to the transform widget's
+    // container would follow the container's own resizing order.
+    frameCoversPane_ = true;
+    layout->width = static_cast<float>(widgetTree_->GetWidth());
+    layout->height = static_cast<float>(widgetTree_->GetHeight());
+    layout->relativeWidth = layout->relativeHeight = 0;
+    layout->insetWidth = layout->insetHeight = 0;
     (void)frame_->SetSize(widgetTree_->GetWidth(), widgetTree_->GetHeight(), 0);
   } else {
     const int32_t w = frameRect.right - frameRect.left, h = frameRect.bottom - frameRect.top;
@@ -296,6 +304,12 @@ gCStatus CKV3Pane::DrawFrameImage() {
 gCStatus CKV3Pane::SetSize(int32_t width, int32_t height) {
   if (widgetTree_ == nullptr) return 0;
   (void)widgetTree_->SetSize(width, height, 0);
+  // A frame that covers the whole pane grows with it.
+  if (frame_ != nullptr && frameCoversPane_) {
+    frame_->GetLayout()->width = static_cast<float>(width);
+    frame_->GetLayout()->height = static_cast<float>(height);
+    (void)frame_->SetSize(width, height, 0);
+  }
   if (transform_ != nullptr) (void)transform_->ResizeAboutAnchor(width, height, 0);
   return DrawFrameImage();
 }

@@ -252,5 +252,6 @@ class CKV3Pane : public PanelPane {
   void* savedMessageContext_ = nullptr;
   bool popupKeyInstalled_ = false;
   bool popupCaptured_ = false;
+  bool frameCoversPane_ = false;
   gCArray<CKV4DialogCustomData> customData_;
 };
