@@ -7,6 +7,7 @@
 
 #include "PaneTestSupport.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Input.h"
 
 namespace panetest {
 namespace {
@@ -254,6 +255,80 @@ TEST_F(PanePlacementTest, HideDataNamesTheVisibleNonModalPanes) {
     (void)p->HandleMessage(kMsgPaneSaveHideData, 0, 0, 1);
   ASSERT_EQ(host_.hideAreas.size(), 1u);
   EXPECT_EQ(host_.hideAreas[0], shown->GetTransformWidget()->GetContentBounds());
+}
+
+}  // namespace
+}  // namespace panetest
+
+namespace panetest {
+namespace {
+
+class PaneDragTest : public PaneWorld {
+ public:
+  // Holds the primary button with the modifiers and moves the pointer by `step` on each of
+  // the first `moves` ticks, then releases; then presses the frame.
+  void DragFrame(RecordingPane& pane, std::vector<uint32_t> keys, IPoint step, int moves) {
+    for (uint32_t k : keys) backend_.InjectKey(k, true);
+    IPoint at{400, 300};
+    backend_.InjectPointerMove(at.x, at.y);
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    const int start = app_->ticks;
+    app_->onTick = [=, this](int tick) mutable {
+      if (tick - start <= moves) {
+        at = {at.x + step.x, at.y + step.y};
+        backend_.InjectPointerMove(at.x, at.y);
+      } else {
+        backend_.InjectButton(plat::vk::LButton, false);
+      }
+      Drain();
+    };
+    CWidget* handledBy = nullptr;
+    EXPECT_EQ(CKV3Pane::HandleDragAndScale(&pane, pane.GetFrameWidget(), handledBy, {5, 5}), 0u);
+    EXPECT_EQ(handledBy, pane.GetFrameWidget());
+    app_->onTick = nullptr;
+    backend_.InjectButton(plat::vk::LButton, false);
+    for (uint32_t k : keys) backend_.InjectKey(k, false);
+    Drain();
+  }
+};
+
+TEST_F(PaneDragTest, TheFrameMovesTurnsScalesAndResets) {
+  auto pane = MakePane();
+  pane->panelStateId = 0xFF003E93u;
+  CXFormWidget* t = pane->GetTransformWidget();
+  const FPoint start = t->GetCentre();
+  DragFrame(*pane, {}, {3, 2}, 10);
+  EXPECT_FLOAT_EQ(t->GetCentre().x, start.x + 30.0f);
+  EXPECT_FLOAT_EQ(t->GetCentre().y, start.y + 20.0f);
+  EXPECT_EQ(states_->GetPanelState(0xFF003E93u)->x, static_cast<int32_t>(start.x + 30.0f));
+  // Alt turns the pane, Ctrl scales it, and neither moves it.
+  DragFrame(*pane, {plat::vk::Menu}, {0, 6}, 10);
+  EXPECT_NE(t->GetRotation(), 0.0f);
+  const float turned = t->GetRotation();
+  DragFrame(*pane, {plat::vk::Control}, {6, 6}, 10);
+  EXPECT_NE(t->GetScale(), 1.0f);
+  EXPECT_FLOAT_EQ(t->GetRotation(), turned);
+  // Shift puts the default scale and an upright pane back.
+  DragFrame(*pane, {plat::vk::Shift}, {0, 0}, 0);
+  EXPECT_FLOAT_EQ(t->GetScale(), pane->defaultScale);
+  EXPECT_FLOAT_EQ(t->GetRotation(), 0.0f);
+  EXPECT_EQ(ModalWidgets().Count(), 0);
+  EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+}
+
+TEST_F(PaneDragTest, AFixedOrUndraggablePaneStaysPut) {
+  for (const bool fixedPane : {true, false}) {
+    auto pane = MakePane();
+    if (fixedPane) {
+      pane->fixed = 1;
+    } else {
+      pane->draggable = 0;
+    }
+    const FPoint start = pane->GetTransformWidget()->GetCentre();
+    DragFrame(*pane, {}, {5, 5}, 10);
+    EXPECT_FLOAT_EQ(pane->GetTransformWidget()->GetCentre().x, start.x);
+  }
 }
 
 }  // namespace
