@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
@@ -182,6 +183,79 @@ TEST_F(PaneGui, AControlPaneDraggedByItsHandleAndClosedWithEnter) {
   pane.ReleaseContents();
   SetMainWindow(nullptr);
   window->Destroy();
+}
+
+// Panes open at once: the pop-up's test needs no heartbeat.
+class NoTransitionsHost : public UiHost {
+ public:
+  uint32_t GetTransitions() const override { return 0; }
+};
+
+// A plain pane whose tree and frame are made here.
+class GuiPopupPane : public CKV3Pane {
+ public:
+  GuiPopupPane() { paneId = 7200; }
+  using CKV3Pane::ReleaseContents;
+
+ protected:
+  CWidget* LoadWidget(uint32_t id) override {
+    if (id != paneId) return nullptr;
+    auto* tree = new CCoWidget();
+    tree->SetId(id);
+    (void)tree->SetSize(160, 100, 0);
+    const uint32_t colour = 0xFFE8D0A0u;
+    (void)tree->SetColour(colour, 0);
+    tree->SetVisible(1, 0);
+    tree->SetEventMask(0x50, 0);
+    return tree;
+  }
+  CImWidget* LoadFrameWidget() override {
+    auto* frame = new CImWidget();
+    frame->SetId(kPaneFrameId);
+    return frame;
+  }
+};
+
+TEST_F(PaneGui, APopupClosesAtAClickOutside) {
+  NoTransitionsHost host;
+  SetUiHost(&host);
+  auto* window = new CAppWindow();
+  ASSERT_EQ(window->Create(kWidth, kHeight, gCString(u"Kolvane pop-up test"), -1), 1u);
+  SetMainWindow(window);
+  auto* root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
+  ASSERT_NE(root, nullptr);
+  root->SetBackgroundColour(0xFF3A4252u);
+  root->SetTrackPointer(1);
+  GuiPopupPane pane;
+  ASSERT_EQ(pane.Create(nullptr, root, 0), 0u);
+  root->SetReady();
+  ASSERT_EQ(window->Show(1), 0u);
+  ASSERT_EQ(pane.OpenAsPopup({300, 160}, 0), 0u);
+  root->Invalidate(1);
+  const plat::WindowId handle = window->GetHandle();
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    return Gtk().CaptureClient(handle, shot, w, h) && w >= kWidth &&
+           shot[static_cast<size_t>(160) * w + 300] == 0xFFE8D0A0u;
+  })) << "the pop-up never showed";
+  EXPECT_EQ(pane.popup, 1u);
+  // A click at the window's far corner, away from the pop-up.
+  IPoint origin{};
+  window->ClientToScreen(origin);
+  x_.MoveTo(origin.x + 30, origin.y + 300);
+  plat::SleepMs(50);
+  x_.Button(1, true);
+  x_.Button(1, false);
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetTransformWidget()->IsVisible() == 0; }))
+      << "the click outside never closed the pop-up";
+  EXPECT_EQ(pane.popup, 0u);
+  EXPECT_EQ(GetOpenPopupPane(), nullptr);
+  EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+  pane.ReleaseContents();
+  SetMainWindow(nullptr);
+  window->Destroy();
+  SetUiHost(nullptr);
 }
 
 }  // namespace
