@@ -104,6 +104,16 @@ class PaneGui : public testing::Test {
     plat::SetActiveBackend(nullptr);
   }
   plat::GtkBackend& Gtk() { return static_cast<plat::GtkBackend&>(*backend_); }
+  // The main window with a backdrop that tracks the pointer.
+  void MakeMainWindow(CAppWindow*& window, CBackdrop*& root) {
+    window = new CAppWindow();
+    ASSERT_EQ(window->Create(kWidth, kHeight, gCString(u"Kolvane pane test"), -1), 1u);
+    SetMainWindow(window);
+    root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
+    ASSERT_NE(root, nullptr);
+    root->SetBackgroundColour(0xFF3A4252u);
+    root->SetTrackPointer(1);
+  }
   template <class F>
   bool PumpUntil(F done) {
     const uint64_t start = plat::MicroClock();
@@ -126,13 +136,9 @@ class PaneGui : public testing::Test {
 };
 
 TEST_F(PaneGui, AControlPaneDraggedByItsHandleAndClosedWithEnter) {
-  auto* window = new CAppWindow();
-  ASSERT_EQ(window->Create(kWidth, kHeight, gCString(u"Kolvane pane test"), -1), 1u);
-  SetMainWindow(window);
-  auto* root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
-  ASSERT_NE(root, nullptr);
-  root->SetBackgroundColour(0xFF3A4252u);
-  root->SetTrackPointer(1);
+  CAppWindow* window = nullptr;
+  CBackdrop* root = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeMainWindow(window, root));
   GuiControlPane pane;
   ASSERT_EQ(pane.Create(nullptr, root, 0), 0u);
   ASSERT_EQ(pane.GetTransformWidget()->SetCentre({160.0f, 140.0f}, 1, 0), 0u);
@@ -219,13 +225,9 @@ class GuiPopupPane : public CKV3Pane {
 TEST_F(PaneGui, APopupClosesAtAClickOutside) {
   NoTransitionsHost host;
   SetUiHost(&host);
-  auto* window = new CAppWindow();
-  ASSERT_EQ(window->Create(kWidth, kHeight, gCString(u"Kolvane pop-up test"), -1), 1u);
-  SetMainWindow(window);
-  auto* root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
-  ASSERT_NE(root, nullptr);
-  root->SetBackgroundColour(0xFF3A4252u);
-  root->SetTrackPointer(1);
+  CAppWindow* window = nullptr;
+  CBackdrop* root = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeMainWindow(window, root));
   GuiPopupPane pane;
   ASSERT_EQ(pane.Create(nullptr, root, 0), 0u);
   root->SetReady();
