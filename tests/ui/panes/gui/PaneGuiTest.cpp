@@ -201,6 +201,8 @@ class NoTransitionsHost : public UiHost {
 class GuiPopupPane : public CKV3Pane {
  public:
   GuiPopupPane() { paneId = 7200; }
+  // Presses on the contents reach the frame beneath them, which drags the pane.
+  bool contentsTakePresses = true;
   using CKV3Pane::ReleaseContents;
 
  protected:
@@ -212,7 +214,7 @@ class GuiPopupPane : public CKV3Pane {
     const uint32_t colour = 0xFFE8D0A0u;
     (void)tree->SetColour(colour, 0);
     tree->SetVisible(1, 0);
-    tree->SetEventMask(0x50, 0);
+    if (contentsTakePresses) tree->SetEventMask(0x50, 0);
     return tree;
   }
   CImWidget* LoadFrameWidget() override {
@@ -254,6 +256,93 @@ TEST_F(PaneGui, APopupClosesAtAClickOutside) {
   EXPECT_EQ(pane.popup, 0u);
   EXPECT_EQ(GetOpenPopupPane(), nullptr);
   EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+  pane.ReleaseContents();
+  SetMainWindow(nullptr);
+  window->Destroy();
+  SetUiHost(nullptr);
+}
+
+// Answers every message with 0: a dock host that takes every pane.
+class AcceptingHost : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t, int32_t) override {
+    if (id == kMsgPaneDocked) ++docked;
+    return 0;
+  }
+  int docked = 0;
+};
+
+TEST_F(PaneGui, APaneFloatsIsDraggedKeptOnScreenAndDocksAgain) {
+  NoTransitionsHost host;
+  SetUiHost(&host);
+  CAppWindow* window = nullptr;
+  CBackdrop* root = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeMainWindow(window, root));
+  GuiPopupPane pane;
+  pane.contentsTakePresses = false;
+  ASSERT_EQ(pane.Create(nullptr, root, 0), 0u);
+  root->SetReady();
+  ASSERT_EQ(window->Show(1), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, nullptr), 0u);
+  // The title-bar menu's float item.
+  EXPECT_EQ(pane.HandleMessage(kMsgPaneMenuCommand, kPaneTitleMenu, 3000000398u, 1), 2);
+  CPaletteWindow* palette = pane.GetPaletteWindow();
+  ASSERT_NE(palette, nullptr);
+  // The application's tick presents a layered window; here the test does.
+  if (auto* proot = dynamic_cast<CBackdrop*>(palette->GetRootWidget())) {
+    proot->SetReady();
+    proot->Invalidate(1);
+  }
+  uint32_t seen = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    palette->OnTick();
+    if (!Gtk().CaptureClient(palette->GetHandle(), shot, w, h) || w == 0) return false;
+    seen = shot[static_cast<size_t>(h / 2) * w + w / 2];
+    // The layered window shows the pane's colour, premultiplied or not.
+    return (seen & 0x00FFFFFFu) == 0x00E8D0A0u;
+  })) << "the floating pane never showed: "
+      << std::hex << seen;
+
+  // A press in its middle at the X server drags the window with the pointer.
+  IRect before;
+  palette->GetClientRect(before);
+  const IPoint from{(before.left + before.right) / 2, (before.top + before.bottom) / 2};
+  app_->from = from;
+  app_->x = &x_;
+  x_.MoveTo(from.x, from.y);
+  plat::SleepMs(50);
+  x_.Button(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return app_->ticks >= 60; })) << "the drag never ran";
+  app_->x = nullptr;
+  IRect dragged;
+  ASSERT_TRUE(PumpUntil([&] {
+    palette->GetClientRect(dragged);
+    return dragged.left == before.left + 40 && dragged.top == before.top + 30;
+  })) << "the window stands at "
+      << dragged.left << ", " << dragged.top << " from " << before.left << ", " << before.top;
+
+  // Pushed half off the bottom right corner of Xvfb's one 1920 x 1080 screen, it comes back.
+  ASSERT_EQ(palette->SetPosition(1850, 1030, 1), 0u);
+  ASSERT_EQ(pane.KeepOnScreen(1), 0u);
+  IRect kept;
+  ASSERT_TRUE(PumpUntil([&] {
+    palette->GetClientRect(kept);
+    // The pane itself (not its shadow's margin) ends at the work area's far edges.
+    return kept.left == 1920 - pane.GetTransformWidget()->GetWidth() &&
+           kept.top == 1080 - pane.GetTransformWidget()->GetHeight();
+  })) << "the window stands at "
+      << kept.left << ", " << kept.top;
+
+  // Docked into the main window again.
+  AcceptingHost dock;
+  EXPECT_EQ(pane.AttachToOwner(&dock, root, 1), 0u);
+  EXPECT_EQ(dock.docked, 1);
+  EXPECT_EQ(pane.GetPaletteWindow(), nullptr);
+  EXPECT_EQ(pane.GetDockHost(), &dock);
+  EXPECT_EQ(pane.GetTransformWidget()->GetParent(), root);
+  EXPECT_EQ(pane.GetTransformWidget()->GetWindowMode(), 0u);
   pane.ReleaseContents();
   SetMainWindow(nullptr);
   window->Destroy();
