@@ -74,6 +74,7 @@ void CKV3Pane::ReleaseContents() {
     window->Destroy();
   }
   GiveBackModal();
+  EndSuspendedState();
 }
 
 CWindowBase* CKV3Pane::GetPaneWindow() { return window_; }

@@ -4,6 +4,7 @@
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/widgets/WidgetTypes.h"
 #include "ui/data/PanelPane.h"
 
@@ -154,6 +155,11 @@ class CKV3Pane : public PanelPane {
   static gCStatus OnTitleLeftDown(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
   static gCStatus OnTitleRightDown(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
   const CKV4DialogCustomData* FindCommandParam(uint32_t key) const;
+  // A subclass's suspended application state (both cursors hidden), ended by Close and by
+  // destruction; a second begin keeps the first.
+  void BeginSuspendedState();
+  void EndSuspendedState();
+  bool HoldsSuspendedState() const { return holdsSuspended_; }
   // The record of the pane's panel state id, made when missing; null without one.
   CKV3PanelState* GetPanelState() const;
 
@@ -199,8 +205,6 @@ class CKV3Pane : public PanelPane {
   uint32_t popup = 0;
   // Lives in the application backdrop on every backend: it refuses to float.
   uint32_t embedded = 0;
-  // A subclass's app-state scope, ended by Close and by destruction.
-  uint32_t holdsSuspendedState = 0;
 
  protected:
   // How the pane loads its trees; tests build them in code.
@@ -253,5 +257,7 @@ class CKV3Pane : public PanelPane {
   bool popupKeyInstalled_ = false;
   bool popupCaptured_ = false;
   bool frameCoversPane_ = false;
+  bool holdsSuspended_ = false;
+  AppStateRecord suspended_{};
   gCArray<CKV4DialogCustomData> customData_;
 };

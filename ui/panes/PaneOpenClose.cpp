@@ -86,6 +86,18 @@ void CKV3Pane::GiveBackModal() {
   }
 }
 
+void CKV3Pane::BeginSuspendedState() {
+  if (holdsSuspended_) return;
+  SuspendAppState(suspended_);
+  holdsSuspended_ = true;
+}
+
+void CKV3Pane::EndSuspendedState() {
+  if (!holdsSuspended_) return;
+  holdsSuspended_ = false;
+  ResumeAppState(suspended_);
+}
+
 void CKV3Pane::ShowRefusal(gCStatus status) {
   if (status != 0 && status != 2) GetUiHost()->ShowErrorMessage(status, gCString());
 }
@@ -307,7 +319,7 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
 
 void CKV3Pane::TearDownOpenState() {
   GiveBackModal();
-  if (holdsSuspendedState != 0) holdsSuspendedState = 0;
+  EndSuspendedState();
   open = 0;
   // An opening fade still under way must not take the count after the close.
   if (fadeState_ == 0) fadeState_ = -1;

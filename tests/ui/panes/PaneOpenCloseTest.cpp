@@ -275,6 +275,24 @@ TEST_F(PaneOpenCloseTest, AModalPaneShowsTheSystemCursorWhileOpen) {
   EXPECT_EQ(app_->IsCursorVisible(), 0u);
 }
 
+TEST_F(PaneOpenCloseTest, ASuspendedStateEndsWithTheCloseOrThePane) {
+  app_->ShowCursor();
+  for (const bool closed : {true, false}) {
+    auto pane = MakePane();
+    ASSERT_EQ(pane->Open(0, 1, 0, nullptr), 0u);
+    pane->BeginSuspendedState();
+    pane->BeginSuspendedState();
+    EXPECT_EQ(app_->IsCursorVisible(), 0u);
+    if (closed) {
+      EXPECT_EQ(pane->Close(0, 1, 0), 0u);
+      EXPECT_FALSE(pane->HoldsSuspendedState());
+    } else {
+      pane.reset();
+    }
+    EXPECT_EQ(app_->IsCursorVisible(), 1u);
+  }
+}
+
 TEST_F(PaneOpenCloseTest, AnOwnerDestroyedFirstIsForgotten) {
   auto* owner = new RecordingPane();
   ASSERT_EQ(owner->Create(nullptr, root_, 0), 0u);
