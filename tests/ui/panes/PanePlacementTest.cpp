@@ -333,3 +333,81 @@ TEST_F(PaneDragTest, AFixedOrUndraggablePaneStaysPut) {
 
 }  // namespace
 }  // namespace panetest
+
+namespace panetest {
+namespace {
+
+struct ShownMenu {
+  uint32_t menu = 0;
+  std::vector<uint32_t> marked;
+  gCCmdTarget* target = nullptr;
+  int count = 0;
+};
+ShownMenu gShownMenu;
+
+void RecordMenu(uint32_t menuId, const uint32_t* marked, int32_t count, gCCmdTarget* target) {
+  gShownMenu.menu = menuId;
+  gShownMenu.marked.assign(marked, marked + count);
+  gShownMenu.target = target;
+  ++gShownMenu.count;
+}
+
+class PaneMenuTest : public PaneWorld {
+ public:
+  void SetUp() override {
+    PaneWorld::SetUp();
+    gShownMenu = {};
+    SetPaneMenuShower(&RecordMenu);
+  }
+  void TearDown() override {
+    SetPaneMenuShower(nullptr);
+    PaneWorld::TearDown();
+  }
+};
+
+TEST_F(PaneMenuTest, TheTitleBarMenuMarksResetOnlyAtTheDefaults) {
+  auto pane = MakePane();
+  CWidget* bar = pane->GetFrameWidget()->FindChildById(kPaneTitleBarId);
+  ASSERT_NE(bar, nullptr);
+  CWidget* handledBy = nullptr;
+  EXPECT_EQ(CKV3Pane::OnTitleRightDown(pane.get(), bar, handledBy, {4, 4}), 0u);
+  EXPECT_EQ(handledBy, bar);
+  EXPECT_EQ(gShownMenu.count, 1);
+  EXPECT_EQ(gShownMenu.menu, kPaneTitleMenu);
+  EXPECT_EQ(gShownMenu.marked, std::vector<uint32_t>({3000000391u}));
+  EXPECT_EQ(gShownMenu.target, pane.get());
+  // Scaled, the reset is offered unmarked.
+  EXPECT_EQ(pane->HandleMessage(kMsgPaneMenuCommand, kPaneTitleMenu, 3000000395u, 1), 2);
+  EXPECT_EQ(CKV3Pane::OnTitleRightDown(pane.get(), bar, handledBy, {4, 4}), 0u);
+  EXPECT_TRUE(gShownMenu.marked.empty());
+}
+
+TEST_F(PaneMenuTest, DragEventsMoveThePaneStepByStep) {
+  auto pane = MakePane();
+  pane->panelStateId = 0xFF003E94u;
+  CXFormWidget* t = pane->GetTransformWidget();
+  const FPoint start = t->GetCentre();
+  CWidget* frame = pane->GetFrameWidget();
+  CWidget* handledBy = nullptr;
+  // The events carry the pointer in the frame's own coordinates, which move with the pane.
+  const auto event = [&](IPoint window, uint32_t phase) {
+    frame->WindowToLocal(window);
+    return CKV3Pane::HandleDragEvent(pane.get(), frame, handledBy, window, phase);
+  };
+  EXPECT_EQ(event({300, 250}, 0), 0u);
+  EXPECT_EQ(event({305, 253}, 1), 0u);
+  EXPECT_EQ(event({315, 260}, 1), 0u);
+  EXPECT_FLOAT_EQ(t->GetCentre().x, start.x + 15.0f);
+  EXPECT_FLOAT_EQ(t->GetCentre().y, start.y + 10.0f);
+  EXPECT_EQ(event({315, 260}, 2), 0u);
+  EXPECT_EQ(states_->GetPanelState(0xFF003E94u)->x, static_cast<int32_t>(start.x + 15.0f));
+  // A pop-up is not dragged.
+  pane->popup = 1;
+  EXPECT_EQ(CKV3Pane::HandleDragEvent(pane.get(), frame, handledBy, {10, 10}, 0), 0u);
+  EXPECT_EQ(CKV3Pane::HandleDragEvent(pane.get(), frame, handledBy, {40, 40}, 1), 0u);
+  EXPECT_FLOAT_EQ(t->GetCentre().x, start.x + 15.0f);
+  pane->popup = 0;
+}
+
+}  // namespace
+}  // namespace panetest
