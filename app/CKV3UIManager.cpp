@@ -12,6 +12,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidgetWatch.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/PaneRegistry.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ void CKV3UIManager::ForgetObject(CKV3UIBaseObject* object) {
   if (settingsRecordsOwner_ == object) SetSettingsRecords(nullptr, nullptr);
   // The data managers' accessors never outlive their managers.
   GetUiDataManagers().Forget(object);
+  // Panes keep their owners and dock hosts as plain pointers: they forget one that goes.
+  ForgetPaneOwner(object);
   // A holder that leaves hears nothing more; the others learn of the object. A listener may
   // add listeners or delete objects of its own: a copy of the list is walked.
   std::erase_if(goneListeners_, [object](const GoneListener& l) { return l.holder == object; });
@@ -153,8 +156,10 @@ void CKV3UIManager::ShowErrorMessage(gCStatus code, const gCString& text) {
 }
 
 int32_t CKV3UIManager::GetModalCount() const {
+  // The modal panes on screen; a modal section without a pane (a native dialog) counts one.
   const CAppBase* app = GetApp();
-  return app != nullptr ? static_cast<int32_t>(app->IsModal()) : 0;
+  const int32_t panes = GetModalPaneCount();
+  return panes > 0 ? panes : (app != nullptr ? static_cast<int32_t>(app->IsModal()) : 0);
 }
 
 void CKV3UIManager::CompactObjects() {

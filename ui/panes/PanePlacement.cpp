@@ -1,0 +1,195 @@
+// Where a pane stands: its saved placement, the default placement, keeping a palette window on
+// screen, floating a pane into a window of its own and docking it back, and the hide records.
+#include <cmath>
+
+#include "engine/backbone/uihost/UiHost.h"
+#include "framework/core/MonitorQueries.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Backend.h"
+#include "ui/data/CKV3PanelStateManager.h"
+#include "ui/panes/CKV3Pane.h"
+#include "ui/panes/PaneRegistry.h"
+
+namespace {
+
+int32_t RoundToPixel(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+// Palette windows place themselves only where the display lets a client place windows.
+bool CanPlaceWindows() {
+  const plat::Backend* backend = plat::ActiveBackend();
+  if (backend == nullptr || backend->CanPlaceWindows()) return true;
+  NoteWindowPlacementUnavailable();
+  return false;
+}
+
+}  // namespace
+
+gCStatus CKV3Pane::SavePlacement() {
+  if (popup != 0 || panelStateId == 0 || transform_ == nullptr) return 0;
+  CKV3PanelState* state = GetPanelState();
+  if (state == nullptr) return 0;
+  const bool docked = dockHost_ != nullptr;
+  if (!docked) {
+    state->useDefaultPlacement = 0;
+    state->rotation = transform_->GetRotation();
+  }
+  state->scale = transform_->GetScale();
+  state->savedScale = transform_->GetScale();
+  state->visible = transform_->IsVisible();
+  state->localPosition = 1;
+  const FPoint centre = transform_->GetCentre();
+  IPoint at{RoundToPixel(centre.x), RoundToPixel(centre.y)};
+  if (window_ != nullptr) {
+    // In window mode the centre is kept from the widget's own corner in the window.
+    IPoint origin{};
+    window_->ClientToScreen(origin);  // gives the client area's screen origin
+    at = PointAdd(PointAdd(at, transform_->GetPosition()), origin);
+    state->x = at.x;
+    state->y = at.y;
+    state->localPosition = 0;
+  } else if (!docked) {
+    state->x = at.x;
+    state->y = at.y;
+  }
+  return OnSavePlacement(state);
+}
+
+void CKV3Pane::ApplyDefaultPlacement(uint32_t update) {
+  if (transform_ == nullptr) return;
+  WidgetLayout layout{};
+  uint32_t area = 4;
+  const CKV3PanelState* state = GetPanelState();
+  if (state != nullptr && state->useDefaultPlacement == 0 &&
+      (window_ != nullptr) == (state->localPosition == 0)) {
+    layout.x = static_cast<float>(state->x);
+    layout.y = static_cast<float>(state->y);
+    area = 0;
+    if (window_ == nullptr) {
+      // A position inside the parent: the centre as saved, relative to the parent.
+      (void)transform_->SetCentre({layout.x, layout.y}, 1, update);
+      return;
+    }
+  } else if (GetDefaultPlacement(layout, area) != 2) {
+    layout.centreX = 1;
+    layout.centreY = 1;
+  }
+  if (window_ != nullptr && !CanPlaceWindows()) return;
+  (void)transform_->SetPlacement(layout, area, 0);
+  (void)transform_->ApplyPlacement(update);
+}
+
+gCStatus CKV3Pane::KeepOnScreen(uint32_t update) {
+  if (window_ == nullptr || transform_ == nullptr || !CanPlaceWindows()) return 0;
+  IRect bounds;
+  GetMonitorWorkArea(bounds, window_->GetHandle());
+  IRect r;
+  window_->GetClientRect(r);
+  r.right = r.left + transform_->GetWidth();
+  r.bottom = r.top + transform_->GetHeight();
+  if (r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
+      r.bottom <= bounds.bottom)
+    return 0;
+  int32_t left = r.left, top = r.top;
+  if (r.bottom > bounds.bottom) top -= r.bottom - bounds.bottom;
+  if (r.right > bounds.right) left -= r.right - bounds.right;
+  (void)window_->SetPosition(std::max(left, bounds.left), std::max(top, bounds.top), update);
+  return 0;
+}
+
+gCStatus CKV3Pane::DetachToWindow() {
+  if (window_ != nullptr || transform_ == nullptr) return 0;
+  // These panes capture the backdrop's own image: they stay inside it on every backend.
+  if (embedded != 0) return 0;
+  CWidget* oldParent = transform_->GetParent();
+  CKV3PanelState* state = GetPanelState();
+  if (transform_->DetachFromParent(1) != 0) return 0;
+  if (state != nullptr) {
+    (void)transform_->SetRotation(state->rotation, 1, 0, 0);
+    (void)transform_->SetScale(state->scale, 1, 0, 0);
+  }
+  (void)transform_->SetPivot({0.5f, 0.5f});
+  (void)transform_->SetCentre({static_cast<float>(transform_->GetWidth() / 2),
+                               static_cast<float>(transform_->GetHeight() / 2)},
+                              0, 0);
+  const IPoint size{transform_->GetWidth(), transform_->GetHeight()};
+  if (CreateWindow(&size) != 0 || window_ == nullptr) {
+    // Back where it was: a pane never ends up nowhere.
+    if (transform_ != nullptr && transform_->GetParent() == nullptr && oldParent != nullptr)
+      (void)oldParent->AddChild(transform_, 1);
+    return 0;
+  }
+  (void)DrawFrameImage();
+  (void)transform_->RedrawContent(0);
+  ApplyDefaultPlacement(0);
+  (void)OnDetached();
+  if (dockHost_ != nullptr)
+    (void)dockHost_->HandleMessage(kMsgPaneUndocked, reinterpret_cast<uint64_t>(this), 0, 1);
+  (void)transform_->ApplyPlacement(1);
+  (void)window_->Show(1);
+  if (oldParent != nullptr) oldParent->Update();
+  dockHost_ = nullptr;
+  (void)SavePlacement();
+  return 0;
+}
+
+gCStatus CKV3Pane::AttachToOwner(gCCmdTarget* host, CWidget* parent, uint32_t redraw) {
+  if (window_ == nullptr || host == nullptr || parent == nullptr || transform_ == nullptr ||
+      transform_->GetParent() == parent)
+    return 0;
+  parent->SetEventMask(0x200, 0);
+  auto* backdrop = dynamic_cast<CBackdrop*>(parent->GetBackdrop());
+  if (backdrop != nullptr) backdrop->SuspendUpdate(1);
+  // The window's backdrop deletes what it holds: the transform widget leaves it first, and is
+  // marked as no window root only once it has.
+  if (transform_->MoveToParent(parent, 0) == 0) {
+    (void)transform_->SetWindowMode(0, 0);
+    (void)transform_->SetRotation(0.0f, 1, 1, 0);
+    CPaletteWindow* window = window_;
+    window_ = nullptr;
+    window->Destroy();
+    (void)OnAttached(host, parent);
+    if (host->HandleMessage(kMsgPaneDocked, reinterpret_cast<uint64_t>(this), 0, 1) == 0) {
+      dockHost_ = host;
+      FadeTo(1.0f, 1, 0);
+      fadeState_ = -1;  // nothing to finish: the pane stays shown in its new parent
+      if (redraw != 0) parent->Update();
+      (void)SavePlacement();
+    }
+  }
+  if (backdrop != nullptr) backdrop->SuspendUpdate(0);
+  return 0;
+}
+
+gCStatus CKV3Pane::SaveHideData(CWidget* root) {
+  if (root == nullptr || transform_ == nullptr || transform_->IsVisible() == 0 || modal != 0)
+    return 0;
+  IRect r;
+  if (window_ != nullptr) {
+    window_->GetClientRect(r);
+    IPoint origin{0, 0};
+    window_->ClientToScreen(origin);
+    r = {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+    // The window's client frame, then the main window's.
+    IPoint mainOrigin{0, 0};
+    if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(mainOrigin);
+    r = {r.left + origin.x - mainOrigin.x, r.top + origin.y - mainOrigin.y,
+         r.right + origin.x - mainOrigin.x, r.bottom + origin.y - mainOrigin.y};
+    root->WindowToLocalRect(r);
+  } else {
+    CWidget* parent = transform_->GetParent();
+    if (parent == nullptr) return 0;
+    r = transform_->GetContentBounds();
+    if (parent != root) {
+      parent->LocalToWindowRect(r);
+      root->WindowToLocalRect(r);
+    }
+  }
+  auto* record = new CKV3PanelHideData();
+  if (record == nullptr) return 0;
+  record->pane = this;
+  record->area = r;
+  (void)GetUiHost()->AddHideData(record);
+  return 0;
+}
