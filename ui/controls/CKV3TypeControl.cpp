@@ -1,0 +1,269 @@
+#include "ui/controls/CKV3TypeControl.h"
+
+#include "framework/core/ColourSpace.h"
+#include "framework/image/CImage.h"
+#include "framework/image/gCImageList.h"
+#include "framework/image/ops/NineSlice.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CTextList.h"
+#include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidgetEffectBase.h"
+#include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/effects/CWidgetEffectGradient.h"
+#include "ui/controls/CKV2Button.h"
+#include "ui/controls/CaptionFit.h"
+#include "ui/controls/ControlMessages.h"
+#include "ui/controls/ControlRightMenu.h"
+
+namespace {
+
+constexpr uint32_t kNoList = 0xFFFFFFFFu;
+
+// A caption shrunk to fit its entry sits lower the smaller it became.
+void PlaceShrunkCaption(CTxWidget* caption) {
+  switch (RoundHalfAway(caption->GetPointSize())) {
+    case 9:
+    case 10:
+      (void)caption->SetY(8, 0);  // placing a label cannot fail
+      break;
+    case 11:
+    case 12:
+      (void)caption->SetY(7, 0);
+      break;
+    case 13:
+      (void)caption->SetY(6, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+CKV3TypeControl::CKV3TypeControl() : CKV3Control(ControlKind::kTypeControl) {}
+
+CKV3TypeControl::~CKV3TypeControl() { DeleteButtons(); }
+
+void CKV3TypeControl::DeleteButtons() {
+  for (CKV2Button* button : buttons_) delete button;
+  (void)buttons_.RemoveAll();
+}
+
+gCStatus CKV3TypeControl::Attach(uint32_t) { return kStatusBadParameter; }
+
+gCStatus CKV3TypeControl::Attach(const CKV3TypeControlData* data) {
+  if (data == nullptr) return kStatusBadParameter;
+  textListId_ = data->textListId;
+  CTextList* list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
+  if (list == nullptr) return kStatusCreateFailed;
+  imageListId_ = data->imageListId;
+  gCImageList* images = nullptr;
+  if (imageListId_ == kNoList) {
+    iconMode_ = 0;
+  } else {
+    images = gCImageList::GetFromRes(imageListId_, nullptr, nullptr);
+    if (images == nullptr) iconMode_ = 0;  // a row of texts instead
+  }
+  CWidget* widget = GetWidget();
+  row_ = widget != nullptr ? dynamic_cast<CImWidget*>(widget->FindChildById(kRowId)) : nullptr;
+  if (row_ == nullptr) return kStatusCreateFailed;
+  row_->SetEventMask(widget_event::kRightButton, 1);
+  row_->SetRightDownCallback(OnRowRightPressed, this);
+  if (auto* label = dynamic_cast<CTxWidget*>(widget->FindChildById(kLabelId))) {
+    gCString text;
+    GetAppString(&text, GetControlId(), 0);
+    if (IsMissingText(text.Text())) {
+      text = gCString();
+    } else if (text.IsEmpty() || text.CharAt(text.GetLength() - 1) != u':') {
+      text = text.Concat(gCString(u":"));
+    }
+    (void)label->SetText(text, 1, 0);  // a failed render shows no label
+  }
+  (void)BuildImages(0);              // without the skin the row keeps its resource's image
+  (void)BuildEntries(list, images);  // a row left partly built still works
+  return kStatusOk;
+}
+
+gCStatus CKV3TypeControl::BuildEntries(CTextList* list, gCImageList* images) {
+  if (row_ == nullptr) return kStatusOk;
+  if (list == nullptr) list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
+  if (iconMode_ != 0 && images == nullptr)
+    images = gCImageList::GetFromRes(imageListId_, nullptr, nullptr);
+  if (list == nullptr || (iconMode_ != 0 && images == nullptr)) return kStatusCreateFailed;
+  const int32_t n = list->Count();
+  if (n > kMostEntries) return kStatusOk;
+  DeleteButtons();
+  if (const gCStatus status = row_->DeleteAllChildren(0); status != 0) return status;
+  int64_t remaining = int64_t{row_->GetWidth()} - (n - 1);
+  int32_t x = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t w = RoundHalfAway(static_cast<float>(remaining) / static_cast<float>(n - i));
+    remaining -= w;
+    CWidget* entry =
+        CWidget::Create(iconMode_ != 0 ? kIconEntryId : kTextEntryId, nullptr, nullptr);
+    if (entry == nullptr) return kStatusCreateFailed;
+    if (row_->AddChild(entry, 0) != 0) {
+      delete entry;
+      return kStatusCreateFailed;
+    }
+    // The row and the control take the entry's presses on to it.
+    entry->SetEventMask(widget_event::kLeftButton, 1);
+    (void)entry->SetUserData(0, list->GetValue(i));  // indexes 0 and 1 are always valid
+    (void)entry->SetUserData(1, static_cast<uint64_t>(i));
+    (void)entry->SetWidth(w, 0);
+    (void)entry->SetX(x, 0);
+    x = entry->GetContentBounds().right;
+    if (i + 1 < n) {
+      if (CCoWidget* separator = CCoWidget::Create(kSeparatorId, nullptr, nullptr)) {
+        if (row_->AddChild(separator, 0) != 0) {
+          delete separator;
+        } else {
+          (void)separator->SetX(x, 0);
+          x += separator->GetWidth();
+        }
+      }
+    }
+    gCString text;
+    list->GetEntryText(&text, i);
+    if (iconMode_ != 0) {
+      if (auto* icon = dynamic_cast<CImWidget*>(entry->FindChildById(kIconId))) {
+        (void)icon->SetImageList(images);
+        (void)icon->ShowFrame(i, 1, 0);  // an icon list shorter than the entries shows none
+      }
+    } else if (auto* caption = dynamic_cast<CTxWidget*>(entry->FindChildById(kCaptionId))) {
+      (void)caption->SetTextList(list);
+      (void)caption->SetTextFromList(i, 1, 0);  // a failed render shows no caption
+      if (ShrinkCaptionToFit(caption, entry->GetWidth() - 6)) PlaceShrunkCaption(caption);
+    }
+    auto* button = new CKV2Button();
+    if (button == nullptr) return kStatusCreateFailed;
+    if (iconMode_ != 0) button->SetLabel(text);
+    button->SetWidget(entry);
+    button->SetOwner(this);
+    button->SetControlId(entry->GetId());
+    if (button->Attach(0) != 0 || buttons_.Add(button) != 0) {
+      delete button;
+      return kStatusCreateFailed;
+    }
+  }
+  return kStatusOk;
+}
+
+CKV2Button* CKV3TypeControl::FindEntryButton(int32_t index) const {
+  for (CKV2Button* button : buttons_) {
+    CWidget* w = button->GetWidget();
+    if (w != nullptr && index >= 0 && w->GetUserData(1) == static_cast<uint64_t>(index))
+      return button;
+  }
+  return nullptr;
+}
+
+void CKV3TypeControl::SetValue(int32_t index, uint32_t redraw) {
+  CKV2Button* chosen = FindEntryButton(index);
+  if (chosen == nullptr) return;
+  value_ = index;
+  for (CKV2Button* button : buttons_) {
+    if (button == chosen) {
+      (void)button->SetPressed(1, 1, 0);
+    } else {
+      (void)button->ClearPressed();
+    }
+  }
+  CWidget* widget = GetWidget();
+  if (iconMode_ != 0 && widget != nullptr) {
+    if (auto* name = dynamic_cast<CTxWidget*>(widget->FindChildById(kNameLabelId))) {
+      gCString text;
+      GetAppString(&text, static_cast<uint32_t>(chosen->GetWidget()->GetUserData(0)), 0);
+      if (IsMissingText(text.Text())) text = gCString();
+      (void)name->SetText(text, 1, 0);  // a failed render shows no name
+    }
+  }
+  // The tint is drawn over the chosen entry only: the row is excluded but for its bounds.
+  if (CWidgetEffectBase* tint = row_ != nullptr ? row_->GetEffectFront(0) : nullptr) {
+    (void)tint->ExcludeRect(IRect{0, 0, row_->GetWidth(), row_->GetHeight()}, 0);
+    (void)tint->IncludeRect(chosen->GetWidget()->GetContentBounds(), 0);
+  }
+  if (redraw != 0 && widget != nullptr) widget->Update();
+}
+
+gCStatus CKV3TypeControl::BuildImages(uint32_t redraw) {
+  CImage* skin = CImage::Get(kRowSkinId, nullptr, nullptr);
+  if (skin == nullptr) return kStatusCreateFailed;
+  if (row_ == nullptr) return kStatusOk;
+  if (row_->GetImage() != nullptr) {
+    (void)row_->DecompressImage();                                // a plain image stays as it is
+    (void)ResampleImageNineSlice(row_->GetImage(), skin, false);  // failed: unchanged
+    (void)row_->CompressImage();
+  }
+  if (CWidgetEffectBase* tint = row_->GetEffectFront(0))
+    (void)tint->ExcludeRect(IRect{0, 0, row_->GetWidth(), row_->GetHeight()}, 0);
+  return row_->Refresh(redraw);
+}
+
+gCStatus CKV3TypeControl::SetColour(const uint32_t* colour) {
+  auto* gradient =
+      row_ != nullptr ? dynamic_cast<CWidgetEffectGradient*>(row_->GetEffectFront(0)) : nullptr;
+  if (gradient == nullptr || colour == nullptr) return kStatusOk;
+  const uint32_t c = *colour;
+  float h = 0.0f, l = 0.0f, s = 0.0f;
+  RgbToHsl(static_cast<float>(c >> 16 & 0xFFu) / 255.0f,
+           static_cast<float>(c >> 8 & 0xFFu) / 255.0f, static_cast<float>(c & 0xFFu) / 255.0f, h,
+           l, s);
+  const bool grey = s < 0.2f || l < 0.2f;
+  gradient->Gradient().SetStopColour(0, grey ? 0xFFD0D0D0u : c);
+  gradient->Gradient().SetStopColour(1, grey ? 0xFFD0D0D0u : c);
+  gradient->SetBlendMode(grey ? 5 : 27);
+  if (CWidget* owner = gradient->GetOwner()) (void)owner->OnEffectChanged(gradient, 0);
+  return kStatusOk;
+}
+
+int64_t CKV3TypeControl::HandleControlMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
+  switch (id) {
+    case control_msg::kClick: {
+      CKV2Button* clicked = nullptr;
+      for (CKV2Button* button : buttons_)
+        if (reinterpret_cast<uintptr_t>(static_cast<gCCmdTarget*>(button)) == a) clicked = button;
+      if (clicked == nullptr || clicked->GetWidget() == nullptr) return 0;
+      SetValue(static_cast<int32_t>(clicked->GetWidget()->GetUserData(1)), 1);
+      float index = static_cast<float>(value_);
+      (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&index));
+      return 0;
+    }
+    case control_msg::kValue:
+      if (b == 0) return 0;
+      // A read gets the chosen index, as every other control answers one.
+      if (flag == 0) {
+        *reinterpret_cast<float*>(b) = static_cast<float>(value_);
+      } else {
+        SetValue(RoundHalfAway(*reinterpret_cast<const float*>(b)), 0);
+      }
+      return 0;
+    case control_msg::kPopupCommand:
+      OnMenuChoice(a, b);
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+gCStatus CKV3TypeControl::OnRowRightPressed(void* context, CWidget* widget, CWidget*& handledBy,
+                                            IPoint) {
+  auto* self = static_cast<CKV3TypeControl*>(context);
+  handledBy = widget;
+  (void)RunRowRightPress(self, widget, self->textListId_, self->value_);
+  return kStatusOk;
+}
+
+void CKV3TypeControl::OnMenuChoice(uint64_t menuId, uint64_t value) {
+  CTextList* list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
+  if (list == nullptr || menuId != textListId_ || list->Count() == 0) return;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    if (list->GetValue(i) != value) continue;
+    SetValue(i, 0);
+    if (value_ != i) return;  // a row left without entries chooses nothing
+    float index = static_cast<float>(i);
+    (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&index));
+    return;
+  }
+}
