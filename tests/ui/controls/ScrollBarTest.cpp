@@ -9,6 +9,7 @@
 
 #include "ControlTestSupport.h"
 #include "ScrollBarWorld.h"
+#include "WindowShot.h"
 #include "framework/shell/CTimer.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/controls/ControlMessages.h"
@@ -369,6 +370,56 @@ TEST_F(TypeAhead, ClearingTheItemsForgetsTheMatch) {
   bar.AddItem(gCString(u"dd"), 7);
   Advance(100);
   EXPECT_EQ(bar.TypeAheadFind(gCString(u"d")), 7u);
+}
+
+}  // namespace
+}  // namespace scrollbar_test
+}  // namespace controltest
+
+namespace controltest {
+namespace scrollbar_test {
+namespace {
+
+// Three lists of coloured rows scrolled to the top, the middle and the end.
+TEST_F(ScrollBarWorld, GoldenAtTopMiddleAndEnd) {
+  root_->SetBackgroundColour(0xFFB8BCC4u);
+  root_->SetReady();
+  shot::PoolShadedSkin(pools_, CKV3ScrollBar::kTrackSkinId, 0xFFA8ACB4u, 0xFFC4C8CEu, 0xFF80848Cu,
+                       12, 30);
+  shot::PoolShadedSkin(pools_, CKV3ScrollBar::kThumbSkinId, 0xFFF4F6F8u, 0xFFD0D4DAu, 0xFF686C74u,
+                       12, 30);
+  ASSERT_EQ(root_->DeleteChild(view_, 0), 0u);
+  view_ = content_ = nullptr;
+  std::vector<std::unique_ptr<CKV3ScrollBar>> bars;
+  const int32_t ys[] = {0, -150, -300};
+  for (int32_t i = 0; i < 3; ++i) {
+    CWidget* view = AddWidget(root_, 9200 + i, 12 + i * 150, 12, 120, 100);
+    auto* content = AddWidget<CCoWidget>(view, 9210 + i, 0, 0, 120, 400);
+    ASSERT_EQ(content->SetColour(0xFFF8F8F8u, 0), 0u);
+    for (int32_t r = 0; r < 10; ++r) {
+      auto* row = AddWidget<CCoWidget>(content, 9300 + r, 2, r * 40 + 2, 116, 36);
+      ASSERT_EQ(row->SetColour(r % 2 == 0 ? 0xFF5078B0u : 0xFFB07850u, 0), 0u);
+    }
+    CWidget* barWidget = LoadBar();
+    ASSERT_NE(barWidget, nullptr);
+    ASSERT_EQ(barWidget->SetPosition(12 + i * 150 + 122, 12, 0), 0u);
+    ASSERT_EQ(barWidget->SetHeight(100, 0), 0u);
+    auto bar = std::make_unique<CKV3ScrollBar>();
+    bar->SetWidget(barWidget);
+    CKV3ScrollBarConstruction record;
+    record.view = view;
+    record.content = content;
+    ASSERT_EQ(bar->Attach(&record), 0u);
+    const uint32_t tint = kDefaultInterfaceTint;
+    ASSERT_EQ(bar->SetColour(&tint), 0u);
+    ASSERT_EQ(content->SetY(ys[i], 0), 0u);
+    bar->UpdateThumbPosition(0);
+    bars.push_back(std::move(bar));
+  }
+  EXPECT_TRUE(shot::WindowMatches(root_, "scrollbars.png", 0, 0, 460, 124));
+  for (CWidget* content : {bars[0]->GetContent(), bars[1]->GetContent(), bars[2]->GetContent()})
+    content->SetWheelCallback(nullptr, nullptr);
+  bars.clear();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SliderWorld.h"
+#include "WindowShot.h"
 #include "framework/shell/CResourcePool.h"
 #include "ui/controls/ControlMessages.h"
 
@@ -527,6 +528,56 @@ TEST_F(SliderEntry, ATypedTextMessageReadsOnlyFiniteNumbers) {
     EXPECT_FLOAT_EQ(c.slider->GetPosition(), c.position);
     EXPECT_EQ(Committed(), (std::vector<float>{c.position}));
   }
+}
+
+}  // namespace
+}  // namespace slider_test
+}  // namespace controltest
+
+namespace controltest {
+namespace slider_test {
+namespace {
+
+// Plain, bipolar, disabled, grey- and colour-tinted sliders, and one value field in entry mode.
+TEST_F(SliderWorld, GoldenLooks) {
+  root_->SetBackgroundColour(0xFFB8BCC4u);
+  root_->SetReady();
+  pools_[1].RemoveAll();  // the world's flat skins give way to shaded ones
+  shot::PoolShadedSkin(pools_, CKV4Slider::kTrackSkinId, 0xFF70767Eu, 0xFF9CA2AAu, 0xFF50545Au, 30,
+                       8);
+  shot::PoolShadedSkin(pools_, CKV4Slider::kHighlightSkinId, 0xFFFFFFFFu, 0xFFD8DCE0u, 0xFFB0B4B8u,
+                       30, 8);
+  struct Look {
+    const char16_t* label;
+    uint32_t bipolar;
+    float position;
+    uint32_t tint;
+    bool disabled;
+  };
+  const Look looks[] = {
+      {u"Plain", 0, 0.3f, kDefaultInterfaceTint, false},
+      {u"Bipolar", 1, 0.75f, kDefaultInterfaceTint, false},
+      {u"Disabled", 0, 0.6f, kDefaultInterfaceTint, true},
+      {u"Grey", 0, 0.5f, 0xFF808080u, false},
+      {u"Blue", 1, 0.2f, 0xFF3070D0u, false},
+      {u"Entry", 0, 0.45f, kDefaultInterfaceTint, false},
+  };
+  CKV4Slider* last = nullptr;
+  for (int32_t i = 0; i < 6; ++i) {
+    CKV4SliderCreator record(CKV4SliderCreator::kNoText, 1, 1, 0, 1);
+    record.label = gCString(looks[i].label);
+    record.bipolar = looks[i].bipolar;
+    CKV4Slider* slider = Make(&record, 10 + 44 * i, 150350 + static_cast<uint32_t>(i));
+    SendValue(slider, looks[i].position);
+    ASSERT_EQ(slider->SetColour(&looks[i].tint), 0u);
+    if (looks[i].disabled) {
+      ASSERT_EQ(slider->SetEnabled(0, 1, 0), 0u);
+    }
+    last = slider;
+  }
+  PressAt(40, 10 + 44 * 5 + 26, 1);
+  ASSERT_TRUE(last->IsInValueEntry());
+  EXPECT_TRUE(shot::WindowMatches(root_, "sliders.png", 0, 0, 360, 280));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "ControlTestSupport.h"
 #include "ControlTrees.h"
+#include "WindowShot.h"
 #include "framework/image/gCImageList.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceIndex.h"
@@ -17,6 +18,7 @@
 #include "tools/respack/Manifest.h"
 #include "tools/respack/WidgetSource.h"
 #include "ui/controls/CKV2Button.h"
+#include "ui/controls/CKV3PopupListControl.h"
 #include "ui/controls/CKV3TypeControl.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlPopupMenu.h"
@@ -326,5 +328,42 @@ TEST_F(TypeWorld, TheRightPressMenuOpensOnlyWhenReleasedOverTheRow) {
   EXPECT_EQ(Read(control), 0.0f);
 }
 
+}  // namespace type_test
+}  // namespace controltest
+
+namespace controltest {
+namespace type_test {
+namespace {
+
+// A type row of texts and one of icons, each with its chosen entry tinted, and a popup list.
+TEST_F(TypeWorld, GoldenRowsAndPopupList) {
+  root_->SetBackgroundColour(0xFFB8BCC4u);
+  root_->SetReady();
+  pools_[1].RemoveAll();  // shaded skins instead of the flat ones
+  shot::PoolShadedSkin(pools_, CKV3TypeControl::kRowSkinId, 0xFFF4F5F7u, 0xFFD6D9DEu, 0xFF8A8E96u,
+                       30, 30);
+  shot::PoolShadedSkin(pools_, CKV3PopupListControl::kSkinId, 0xFFF4F5F7u, 0xFFD0D4DAu, 0xFF8A8E96u,
+                       30, 24);
+  const uint32_t tint = kDefaultInterfaceTint;
+  CKV3TypeControl* texts = Make(kList, 0xFFFFFFFFu, 180);
+  ASSERT_EQ(texts->SetColour(&tint), 0u);
+  Set(texts, 1.0f);
+  CKV3TypeControl* icons = Make(kList, kIcons, 120);
+  ASSERT_EQ(widget_->SetY(150, 0), 0u);
+  const uint32_t blue = 0xFF3070D0u;
+  ASSERT_EQ(icons->SetColour(&blue), 0u);
+  Set(icons, 2.0f);
+  auto* popupWidget = AddWidget<CImWidget>(root_, 151431, 20, 200, 220, 24);
+  auto* caption = AddLabel(popupWidget, CKV3PopupListControl::kCaptionId, 6, 3, 14.0f, u"");
+  caption->SetActive(0);
+  CKV3PopupListControl popup;
+  popup.SetWidget(popupWidget);
+  popup.SetControlId(150800);
+  ASSERT_EQ(popup.Attach(kList), 0u);
+  ASSERT_EQ(popup.SelectIndex(2), 0u);
+  EXPECT_TRUE(shot::WindowMatches(root_, "type-rows-and-popup.png", 0, 90, 260, 140));
+}
+
+}  // namespace
 }  // namespace type_test
 }  // namespace controltest
