@@ -11,17 +11,11 @@
 #include "ui/controls/CaptionFit.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlRightMenu.h"
+#include "ui/controls/EntryRow.h"
 
 namespace {
 
 constexpr uint32_t kNoList = 0xFFFFFFFFu;
-
-// A caption shrunk to fit its tab sits lower the smaller it became.
-void PlaceShrunkCaption(CTxWidget* caption) {
-  const int32_t size = RoundHalfAway(caption->GetPointSize());
-  const int32_t y = size <= 10 ? 8 : size <= 12 ? 7 : size == 13 ? 6 : -1;
-  if (y >= 0) (void)caption->SetY(y, 0);  // placing a label cannot fail
-}
 
 void DressTab(CImWidget* tab, CImage* skin) {
   if (skin == nullptr || tab->GetImage() == nullptr) return;
@@ -115,7 +109,7 @@ gCStatus CKV4TabControl::BuildTabs(CTextList* list, gCImageList* images) {
     } else if (auto* caption = dynamic_cast<CTxWidget*>(tab->FindChildById(kCaptionId))) {
       (void)caption->SetTextList(list);
       (void)caption->SetTextFromList(i, 1, 0);  // a failed render shows no caption
-      if (ShrinkCaptionToFit(caption, tab->GetWidth() - 6)) PlaceShrunkCaption(caption);
+      if (ShrinkCaptionToFit(caption, tab->GetWidth() - 6)) PlaceShrunkEntryCaption(caption);
     }
     auto* button = new CKV2Button();
     if (button == nullptr) return kStatusCreateFailed;
@@ -132,12 +126,7 @@ gCStatus CKV4TabControl::BuildTabs(CTextList* list, gCImageList* images) {
 }
 
 CKV2Button* CKV4TabControl::FindTab(int32_t index) const {
-  for (CKV2Button* button : buttons_) {
-    CWidget* w = button->GetWidget();
-    if (w != nullptr && index >= 0 && w->GetUserData(1) == static_cast<uint64_t>(index))
-      return button;
-  }
-  return nullptr;
+  return FindEntryButtonOf(buttons_, index);
 }
 
 void CKV4TabControl::SetValue(int32_t index, uint32_t redraw) {
@@ -175,13 +164,11 @@ gCStatus CKV4TabControl::SetColour(const uint32_t* colour) {
 int64_t CKV4TabControl::HandleControlMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   switch (id) {
     case control_msg::kClick: {
-      CKV2Button* clicked = nullptr;
-      for (CKV2Button* button : buttons_)
-        if (reinterpret_cast<uintptr_t>(static_cast<gCCmdTarget*>(button)) == a) clicked = button;
-      if (clicked == nullptr || clicked->GetWidget() == nullptr) return 0;
-      SetValue(static_cast<int32_t>(clicked->GetWidget()->GetUserData(1)), 1);
-      float index = static_cast<float>(value_);
-      (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&index));
+      const int32_t index = IndexOfSender(buttons_, a);
+      if (index < 0) return 0;
+      SetValue(index, 1);
+      float shown = static_cast<float>(value_);
+      (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&shown));
       return 0;
     }
     case control_msg::kValue:
@@ -210,14 +197,10 @@ gCStatus CKV4TabControl::OnRightPressed(void* context, CWidget* widget, CWidget*
 }
 
 void CKV4TabControl::OnMenuChoice(uint64_t menuId, uint64_t value) {
-  CTextList* list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
-  if (list == nullptr || menuId != textListId_ || list->Count() == 0) return;
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    if (list->GetValue(i) != value) continue;
-    SetValue(i, 0);
-    if (value_ != i) return;  // a strip left without tabs chooses nothing
-    float index = static_cast<float>(i);
-    (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&index));
-    return;
-  }
+  const int32_t i = EntryOfMenuAnswer(textListId_, menuId, value);
+  if (i < 0) return;
+  SetValue(i, 0);
+  if (value_ != i) return;  // a row left without entries chooses nothing
+  float index = static_cast<float>(i);
+  (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&index));
 }

@@ -10,6 +10,7 @@
 
 #include "ControlTestSupport.h"
 #include "ControlTrees.h"
+#include "RowFakes.h"
 #include "framework/shell/CTextList.h"
 #include "ui/controls/CKV3PopupListControl.h"
 #include "ui/controls/ControlMessages.h"
@@ -17,29 +18,6 @@
 
 namespace controltest {
 namespace popup_test {
-
-// Records each request and, when told to, answers with a chosen value as the menu manager
-// does once the user picks an entry.
-class RecordingMenus : public ControlMenuShower {
- public:
-  gCStatus ShowMenu(const ControlMenuRequest& request) override {
-    requests.push_back(request);
-    if (answer && request.owner != nullptr)
-      (void)request.owner->HandleMessage(control_msg::kPopupCommand, request.menuId, *answer, 1);
-    return kStatusOk;
-  }
-  std::vector<ControlMenuRequest> requests;
-  std::optional<uint64_t> answer;
-};
-
-inline CTextList* PoolList(CResourcePool* pools, uint32_t id,
-                           std::vector<std::pair<const char16_t*, uint32_t>> entries) {
-  auto* list = new CTextList();
-  list->SetId(id);
-  for (const auto& [text, value] : entries) EXPECT_EQ(list->AddEntry(gCString(text), value), 0u);
-  EXPECT_EQ(pools[0].Add(list), 0u);
-  return list;
-}
 
 class PopupWorld : public ControlWorld {
  protected:
@@ -51,8 +29,8 @@ class PopupWorld : public ControlWorld {
         "151433 \"Shape\" \"Shape:\"\n"
         "151434 \"Missing\" \"%%151434\"\n"
         "151435 \"Long\" \"A label far too long for the control\"\n");
-    list_ = PoolList(pools_, kListId,
-                     {{u"Lines", 10}, {u"Squares", 20}, {u"Dots", 20}, {u"Crosses", 30}});
+    list_ = rowfake::PoolTextList(
+        pools_, kListId, {{u"Lines", 10}, {u"Squares", 20}, {u"Dots", 20}, {u"Crosses", 30}});
     PoolSkin(pools_, CKV3PopupListControl::kSkinId, 0xFFE0E0DCu, 30, 24);
     SetControlMenuShower(&menus_);
   }
@@ -98,7 +76,7 @@ class PopupWorld : public ControlWorld {
     EXPECT_EQ(c->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uintptr_t>(&v), 1), 0);
   }
 
-  RecordingMenus menus_;
+  rowfake::RecordingMenus menus_;
   CTextList* list_ = nullptr;
   CTxWidget* caption_ = nullptr;
   std::vector<std::unique_ptr<CKV3PopupListControl>> controls_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ControlTestSupport.h"
+#include "RowFakes.h"
 #include "framework/shell/CTimer.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
@@ -81,18 +82,7 @@ class ScrollBarWorld : public ControlWorld {
  protected:
   void SetUp() override {
     ControlWorld::SetUp();
-    Manifest manifest;
-    manifest.version = 3;
-    std::string error;
-    for (const char* tree : {kBarTree, kUpGlyph, kDownGlyph})
-      ASSERT_TRUE(ParseWidgetSource("scroll bar", tree, &manifest.blocks, &error)) << error;
-    ASSERT_TRUE(CheckWidgetBlocks(manifest.blocks, &error)) << error;
-    ASSERT_EQ(WriteManifest(manifest, &file_), 0u);
-    ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
-    AppResourceSet set = GetAppResources();
-    set.systemFile = &file_;
-    set.systemIndex = &index_;
-    SetAppResources(&set);
+    rowfake::InstallPackedTrees({kBarTree, kUpGlyph, kDownGlyph}, file_, index_);
     view_ = AddWidget(root_, 9100, 20, 20, 200, 100);
     content_ = AddWidget(view_, 9101, 0, 0, 200, 400);
   }

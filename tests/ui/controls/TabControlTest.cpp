@@ -10,6 +10,7 @@
 
 #include "ControlTestSupport.h"
 #include "ControlTrees.h"
+#include "RowFakes.h"
 #include "WindowShot.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceIndex.h"
@@ -33,35 +34,13 @@ inline constexpr char kTextTab[] = R"({"kind":"imwg","id":150817,"name":"test te
      {"tag":"txsz","i32":1},{"tag":"colr","u32":"0xFF101010"},{"tag":"xcnt","u32":1},
      {"tag":"ypos","f32":5}]}]}]})";
 
-class RecordingMenus : public ControlMenuShower {
- public:
-  gCStatus ShowMenu(const ControlMenuRequest& request) override {
-    requests.push_back(request);
-    if (answer && request.owner != nullptr)
-      (void)request.owner->HandleMessage(control_msg::kPopupCommand, request.menuId, *answer, 1);
-    return kStatusOk;
-  }
-  std::vector<ControlMenuRequest> requests;
-  std::optional<uint64_t> answer;
-};
-
 class TabWorld : public ControlWorld {
  protected:
   static constexpr uint32_t kThree = 150821;
   static constexpr uint32_t kFour = 150822;
   void SetUp() override {
     ControlWorld::SetUp();
-    Manifest manifest;
-    manifest.version = 3;
-    std::string error;
-    ASSERT_TRUE(ParseWidgetSource("tab", kTextTab, &manifest.blocks, &error)) << error;
-    ASSERT_TRUE(CheckWidgetBlocks(manifest.blocks, &error)) << error;
-    ASSERT_EQ(WriteManifest(manifest, &file_), 0u);
-    ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
-    AppResourceSet set = GetAppResources();
-    set.systemFile = &file_;
-    set.systemIndex = &index_;
-    SetAppResources(&set);
+    rowfake::InstallPackedTrees({kTextTab}, file_, index_);
     AddList(kThree, {{u"Brush", 11}, {u"Paper", 12}, {u"Canvas", 13}});
     AddList(kFour, {{u"A", 1}, {u"B", 2}, {u"C", 3}, {u"D", 4}});
     shot::PoolShadedSkin(pools_, CKV4TabControl::kCurrentSkinId, 0xFFFFFFFFu, 0xFFE8EAEEu,
@@ -76,10 +55,7 @@ class TabWorld : public ControlWorld {
     ControlWorld::TearDown();
   }
   void AddList(uint32_t id, std::vector<std::pair<const char16_t*, uint32_t>> entries) {
-    auto* list = new CTextList();
-    list->SetId(id);
-    for (const auto& [text, value] : entries) EXPECT_EQ(list->AddEntry(gCString(text), value), 0u);
-    EXPECT_EQ(pools_[0].Add(list), 0u);
+    rowfake::PoolTextList(pools_, id, std::move(entries));
   }
   // The strip's widget at (20, 100), `width` x 30.
   CKV4TabControl* Make(uint32_t listId, int32_t width = 100, uint32_t status = 0) {
@@ -116,7 +92,7 @@ class TabWorld : public ControlWorld {
 
   gCMemFile file_;
   ResourceIndex index_;
-  RecordingMenus menus_;
+  rowfake::RecordingMenus menus_;
   CWidget* widget_ = nullptr;
   std::vector<std::unique_ptr<CKV4TabControl>> controls_;
 };

@@ -10,6 +10,7 @@
 
 #include "ControlTestSupport.h"
 #include "ControlTrees.h"
+#include "RowFakes.h"
 #include "WindowShot.h"
 #include "framework/image/gCImageList.h"
 #include "framework/shell/CTextList.h"
@@ -47,18 +48,6 @@ inline constexpr char kSeparator[] = R"({"kind":"cowg","id":130404,"name":"test 
  "chunks":[{"tag":"vsbl","u32":1},{"tag":"actv","u32":0},{"tag":"colr","u32":"0xFF606468"},
   {"tag":"ypos","f32":3},{"tag":"xsiz","f32":1},{"tag":"ysiz","f32":24}]})";
 
-class RecordingMenus : public ControlMenuShower {
- public:
-  gCStatus ShowMenu(const ControlMenuRequest& request) override {
-    requests.push_back(request);
-    if (answer && request.owner != nullptr)
-      (void)request.owner->HandleMessage(control_msg::kPopupCommand, request.menuId, *answer, 1);
-    return kStatusOk;
-  }
-  std::vector<ControlMenuRequest> requests;
-  std::optional<uint64_t> answer;
-};
-
 class TypeWorld : public ControlWorld {
  protected:
   static constexpr uint32_t kList = 150811;
@@ -70,18 +59,7 @@ class TypeWorld : public ControlWorld {
         "150800 \"Kind\" \"Kind\"\n"
         "3000000501 \"Round\" \"Round brush\"\n"
         "3000000502 \"Flat\" \"Flat brush\"\n");
-    Manifest manifest;
-    manifest.version = 3;
-    std::string error;
-    for (const char* tree : {kTextEntry, kIconEntry, kSeparator})
-      ASSERT_TRUE(ParseWidgetSource("type control", tree, &manifest.blocks, &error)) << error;
-    ASSERT_TRUE(CheckWidgetBlocks(manifest.blocks, &error)) << error;
-    ASSERT_EQ(WriteManifest(manifest, &file_), 0u);
-    ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
-    AppResourceSet set = GetAppResources();
-    set.systemFile = &file_;
-    set.systemIndex = &index_;
-    SetAppResources(&set);
+    rowfake::InstallPackedTrees({kTextEntry, kIconEntry, kSeparator}, file_, index_);
     AddList(kList, {{u"Round", 3000000501u}, {u"Flat", 3000000502u}, {u"Fan", 3000000503u}});
     auto* icons = new gCImageList();
     icons->SetId(kIcons);
@@ -100,10 +78,7 @@ class TypeWorld : public ControlWorld {
     ControlWorld::TearDown();
   }
   void AddList(uint32_t id, std::vector<std::pair<const char16_t*, uint32_t>> entries) {
-    auto* list = new CTextList();
-    list->SetId(id);
-    for (const auto& [text, value] : entries) EXPECT_EQ(list->AddEntry(gCString(text), value), 0u);
-    EXPECT_EQ(pools_[0].Add(list), 0u);
+    rowfake::PoolTextList(pools_, id, std::move(entries));
   }
   // The control's widget at (20, 100): a label and a row of `rowWidth` x 30 at (60, 0) with
   // the tint in front.
@@ -152,7 +127,7 @@ class TypeWorld : public ControlWorld {
 
   gCMemFile file_;
   ResourceIndex index_;
-  RecordingMenus menus_;
+  rowfake::RecordingMenus menus_;
   CImWidget* row_ = nullptr;
   CWidget* widget_ = nullptr;
   std::vector<std::unique_ptr<CKV3TypeControl>> controls_;
