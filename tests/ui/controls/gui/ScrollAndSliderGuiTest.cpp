@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../ControlTrees.h"
+#include "../RowFakes.h"
 #include "../SliderWorld.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/fonts/SystemFontSource.h"
@@ -25,8 +26,11 @@
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 #include "support/TestPaths.h"
+#include "ui/controls/CKV3PopupListControl.h"
 #include "ui/controls/CKV3ScrollBar.h"
+#include "ui/controls/CKV3TypeControl.h"
 #include "ui/controls/CKV4Slider.h"
+#include "ui/controls/CKV4TabControl.h"
 #include "ui/controls/ControlMessages.h"
 
 namespace scrollslidergui {
@@ -315,6 +319,90 @@ TEST_F(ScrollAndSliderGui, TheSliderDragsPressesAndTakesATypedValueThenTabsOn) {
   x_.Key("Escape", false);
   ASSERT_TRUE(PumpUntil([&] { return CBackdrop::GetCaptureDepth() == 0; }));
   EXPECT_TRUE(ValuesOf(second).empty());
+}
+
+// Entries and tabs of our own, as the resource file gives them.
+constexpr char kEntry[] = R"({"kind":"wdgt","id":130412,"name":"gui entry",
+ "chunks":[{"tag":"vsbl","u32":1},{"tag":"opct","u32":1},{"tag":"lbdn","u32":1},
+  {"tag":"xsiz","f32":30},{"tag":"ysiz","f32":30}]})";
+constexpr char kTab[] = R"({"kind":"imwg","id":150817,"name":"gui tab",
+ "chunks":[{"tag":"vsbl","u32":1},{"tag":"lbdn","u32":1},{"tag":"xsiz","f32":30},
+  {"tag":"ysiz","f32":28}]})";
+
+TEST_F(ScrollAndSliderGui, ChoicesFromThePopupListTheTypeRowAndTheTabStrip) {
+  gCMemFile file;
+  ResourceIndex index;
+  controltest::rowfake::InstallPackedTrees({kEntry, kTab}, file, index);
+  controltest::rowfake::PoolTextList(pools_, 151432,
+                                     {{u"Lines", 10}, {u"Squares", 20}, {u"Dots", 30}});
+  controltest::rowfake::RecordingMenus menus;
+  SetControlMenuShower(&menus);
+  // The popup list at (20, 20), the type row at (20, 80), the tab strip at (20, 140).
+  auto* popupWidget = controltest::AddWidget<CImWidget>(root_, 9400, 20, 20, 200, 24);
+  popupWidget->SetEventMask(widget_event::kLeftButton, 1);
+  controltest::AddLabel(popupWidget, CKV3PopupListControl::kCaptionId, 4, 3, 14.0f, u"")
+      ->SetActive(0);
+  CKV3PopupListControl popup;
+  popup.SetWidget(popupWidget);
+  popup.SetOwner(&owner_);
+  ASSERT_EQ(popup.Attach(151432), 0u);
+  auto* typeWidget = controltest::AddWidget<CCoWidget>(root_, 9401, 20, 80, 200, 30);
+  typeWidget->SetClickThreshold(0);
+  controltest::AddWidget<CImWidget>(typeWidget, CKV3TypeControl::kRowId, 0, 0, 200, 30);
+  CKV3TypeControl type;
+  type.SetWidget(typeWidget);
+  type.SetOwner(&owner_);
+  CKV3TypeControlData typeData;
+  typeData.textListId = 151432;
+  ASSERT_EQ(type.Attach(&typeData), 0u);
+  auto* tabWidget = controltest::AddWidget<CCoWidget>(root_, 9402, 20, 140, 200, 30);
+  tabWidget->SetClickThreshold(0);
+  CKV4TabControl tabs;
+  tabs.SetWidget(tabWidget);
+  tabs.SetOwner(&owner_);
+  CKV4TabControlData tabData;
+  tabData.textListId = 151432;
+  ASSERT_EQ(tabs.Attach(&tabData), 0u);
+  ASSERT_EQ(type.GetEntryCount(), 3);
+  ASSERT_EQ(tabs.GetTabCount(), 3);
+  ShowWindow();
+  auto click = [&](CWidget* widget, int32_t x, int32_t y, unsigned button) {
+    const IPoint at = At(widget, x, y);
+    x_.MoveTo(at.x, at.y);
+    EXPECT_TRUE(PumpUntil([&] {
+      IPoint p;
+      app_->GetPointerPosition(p);
+      return p == at;
+    }));
+    const int start = app_->ticks;
+    app_->onTick = [&, start, button](int tick) {
+      if (tick == start + 8) x_.Button(button, false);
+    };
+    const size_t heard = owner_.values.size();
+    x_.Button(button, true);
+    EXPECT_TRUE(PumpUntil([&] { return owner_.values.size() > heard; })) << "no choice heard";
+    app_->onTick = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return CBackdrop::GetCaptureDepth() == 0; }));
+  };
+  menus.answer = 30;
+  click(popupWidget, 60, 12, 1);
+  ASSERT_EQ(menus.requests.size(), 1u);
+  EXPECT_FLOAT_EQ(owner_.values.back().second, 2.0f);
+  click(type.FindEntryButton(1)->GetWidget(), 10, 10, 1);
+  EXPECT_FLOAT_EQ(owner_.values.back().second, 1.0f);
+  click(tabs.FindTab(2)->GetWidget(), 10, 10, 1);
+  EXPECT_FLOAT_EQ(owner_.values.back().second, 2.0f);
+  menus.answer = 10;
+  click(tabs.FindTab(1)->GetWidget(), 10, 10, 3);  // the right button: the tab menu
+  EXPECT_EQ(menus.requests.size(), 2u);
+  EXPECT_FLOAT_EQ(owner_.values.back().second, 0.0f);
+  EXPECT_EQ(tabs.GetValue(), 0);
+  SetControlMenuShower(nullptr);
+  // The packed file goes with this test.
+  AppResourceSet set = GetAppResources();
+  set.systemFile = nullptr;
+  set.systemIndex = nullptr;
+  SetAppResources(&set);
 }
 
 }  // namespace
