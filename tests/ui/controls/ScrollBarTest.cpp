@@ -425,3 +425,28 @@ TEST_F(ScrollBarWorld, GoldenAtTopMiddleAndEnd) {
 }  // namespace
 }  // namespace scrollbar_test
 }  // namespace controltest
+
+namespace controltest {
+namespace scrollbar_test {
+namespace {
+
+// A tick during a held track press deletes the bar and its widget, as a closing pane does:
+// the loop ends without touching either.
+TEST_F(ScrollBarWorld, ATickThatDeletesTheBarEndsItsHeldPress) {
+  for (const int32_t y : {186, 212}) {  // the track, then the down arrow
+    SCOPED_TRACE(y);
+    Make(400);
+    const int start = app_->ticks;
+    app_->onTick = [&, start](int tick) {
+      if (tick - start == 3) Unmake();
+    };
+    PressAt(308, y, 20);
+    app_->onTick = nullptr;
+    EXPECT_EQ(bar_, nullptr);
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace scrollbar_test
+}  // namespace controltest

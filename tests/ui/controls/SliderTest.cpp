@@ -583,3 +583,41 @@ TEST_F(SliderWorld, GoldenLooks) {
 }  // namespace
 }  // namespace slider_test
 }  // namespace controltest
+
+namespace controltest {
+namespace slider_test {
+namespace {
+
+// An owner that deletes the slider on hearing of it, during a bar press and a thumb drag: the
+// loops end without touching it (AddressSanitizer fails the test if they do).
+TEST_F(SliderPresses, AnOwnerThatDeletesTheSliderEndsItsPress) {
+  for (const int32_t pressX : {220, 125}) {  // the bar, then the thumb
+    SCOPED_TRACE(pressX);
+    CKV4Slider* slider = Make(nullptr);
+    SendValue(slider, 0.0f);
+    recorder_.onMessage = [this](const SliderRecorder::Heard&) { sliders_.clear(); };
+    app_->onFlush = [this](int n) {
+      if (n == 1) PointAt(260, 220);
+      if (n > 50) backend_.InjectButton(plat::vk::LButton, false);
+    };
+    const int start = app_->ticks;
+    app_->onTick = [&, start](int tick) {
+      if (tick - start == 2) PointAt(260, 220);
+    };
+    PressAt(pressX, 220, 6);
+    app_->onFlush = nullptr;
+    app_->onTick = nullptr;
+    recorder_.onMessage = nullptr;
+    EXPECT_TRUE(sliders_.empty());
+    EXPECT_EQ(recorder_.heard.size(), 1u);
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+    EXPECT_EQ(CKV4Slider::GetPressAndHoldNesting(), 0);
+    recorder_.heard.clear();
+    ASSERT_EQ(root_->DeleteChild(trees_.back().root, 0), 0u);
+    trees_.pop_back();
+  }
+}
+
+}  // namespace
+}  // namespace slider_test
+}  // namespace controltest
