@@ -13,39 +13,19 @@
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CaptionFit.h"
-#include "ui/controls/ControlMessages.h"
-#include "ui/controls/ControlRightMenu.h"
 #include "ui/controls/EntryRow.h"
 
-namespace {
-
-constexpr uint32_t kNoList = 0xFFFFFFFFu;
-
-}  // namespace
-
-CKV3TypeControl::CKV3TypeControl() : CKV3Control(ControlKind::kTypeControl) {}
-
-CKV3TypeControl::~CKV3TypeControl() { DeleteButtons(); }
-
-void CKV3TypeControl::DeleteButtons() {
-  for (CKV2Button* button : buttons_) delete button;
-  (void)buttons_.RemoveAll();
-}
+CKV3TypeControl::CKV3TypeControl() : CKV3EntryRowControl(ControlKind::kTypeControl) {}
 
 gCStatus CKV3TypeControl::Attach(uint32_t) { return kStatusBadParameter; }
 
 gCStatus CKV3TypeControl::Attach(const CKV3TypeControlData* data) {
   if (data == nullptr) return kStatusBadParameter;
-  textListId_ = data->textListId;
-  CTextList* list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
-  if (list == nullptr) return kStatusCreateFailed;
-  imageListId_ = data->imageListId;
+  CTextList* list = nullptr;
   gCImageList* images = nullptr;
-  if (imageListId_ == kNoList) {
-    iconMode_ = 0;
-  } else {
-    images = gCImageList::GetFromRes(imageListId_, nullptr, nullptr);
-    if (images == nullptr) iconMode_ = 0;  // a row of texts instead
+  if (const gCStatus status = TakeLists(data->textListId, data->imageListId, list, images);
+      status != 0) {
+    return status;
   }
   CWidget* widget = GetWidget();
   row_ = widget != nullptr ? dynamic_cast<CImWidget*>(widget->FindChildById(kRowId)) : nullptr;
@@ -69,10 +49,7 @@ gCStatus CKV3TypeControl::Attach(const CKV3TypeControlData* data) {
 
 gCStatus CKV3TypeControl::BuildEntries(CTextList* list, gCImageList* images) {
   if (row_ == nullptr) return kStatusOk;
-  if (list == nullptr) list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
-  if (iconMode_ != 0 && images == nullptr)
-    images = gCImageList::GetFromRes(imageListId_, nullptr, nullptr);
-  if (list == nullptr || (iconMode_ != 0 && images == nullptr)) return kStatusCreateFailed;
+  if (!ListsFor(list, images)) return kStatusCreateFailed;
   const int32_t n = list->Count();
   if (n > kMostEntries) return kStatusOk;
   DeleteButtons();
@@ -118,22 +95,9 @@ gCStatus CKV3TypeControl::BuildEntries(CTextList* list, gCImageList* images) {
       (void)caption->SetTextFromList(i, 1, 0);  // a failed render shows no caption
       if (ShrinkCaptionToFit(caption, entry->GetWidth() - 6)) PlaceShrunkEntryCaption(caption);
     }
-    auto* button = new CKV2Button();
-    if (button == nullptr) return kStatusCreateFailed;
-    if (iconMode_ != 0) button->SetLabel(text);
-    button->SetWidget(entry);
-    button->SetOwner(this);
-    button->SetControlId(entry->GetId());
-    if (button->Attach(0) != 0 || buttons_.Add(button) != 0) {
-      delete button;
-      return kStatusCreateFailed;
-    }
+    if (!AddEntryButton(entry, text)) return kStatusCreateFailed;
   }
   return kStatusOk;
-}
-
-CKV2Button* CKV3TypeControl::FindEntryButton(int32_t index) const {
-  return FindEntryButtonOf(buttons_, index);
 }
 
 void CKV3TypeControl::SetValue(int32_t index, uint32_t redraw) {
@@ -193,48 +157,4 @@ gCStatus CKV3TypeControl::SetColour(const uint32_t* colour) {
   gradient->SetBlendMode(grey ? 5 : 27);
   if (CWidget* owner = gradient->GetOwner()) (void)owner->OnEffectChanged(gradient, 0);
   return kStatusOk;
-}
-
-int64_t CKV3TypeControl::HandleControlMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  switch (id) {
-    case control_msg::kClick: {
-      const int32_t index = IndexOfSender(buttons_, a);
-      if (index < 0) return 0;
-      SetValue(index, 1);
-      float shown = static_cast<float>(value_);
-      (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&shown));
-      return 0;
-    }
-    case control_msg::kValue:
-      if (b == 0) return 0;
-      // A read gets the chosen index, as every other control answers one.
-      if (flag == 0) {
-        *reinterpret_cast<float*>(b) = static_cast<float>(value_);
-      } else {
-        SetValue(RoundHalfAway(*reinterpret_cast<const float*>(b)), 0);
-      }
-      return 0;
-    case control_msg::kPopupCommand:
-      OnMenuChoice(a, b);
-      return 2;
-    default:
-      return 0;
-  }
-}
-
-gCStatus CKV3TypeControl::OnRowRightPressed(void* context, CWidget* widget, CWidget*& handledBy,
-                                            IPoint) {
-  auto* self = static_cast<CKV3TypeControl*>(context);
-  handledBy = widget;
-  (void)RunRowRightPress(self, widget, self->textListId_, self->value_);
-  return kStatusOk;
-}
-
-void CKV3TypeControl::OnMenuChoice(uint64_t menuId, uint64_t value) {
-  const int32_t i = EntryOfMenuAnswer(textListId_, menuId, value);
-  if (i < 0) return;
-  SetValue(i, 0);
-  if (value_ != i) return;  // a row left without entries chooses nothing
-  float index = static_cast<float>(i);
-  (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&index));
 }

@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
-#include "ui/controls/CKV2Control.h"
+#include "ui/controls/EntryRow.h"
 
 class CImWidget;
 class CKV2Button;
@@ -22,7 +21,7 @@ class CKV3TypeControlData : public gCBaseObject {
 // The type control (kind 7): a row of adjacent buttons, one per entry of a text list (at most
 // 10), showing icons or texts, the chosen one tinted; a right press on the row offers the same
 // entries as a menu. Its value is the chosen entry's index, -1 before one is chosen.
-class CKV3TypeControl : public CKV3Control {
+class CKV3TypeControl : public CKV3EntryRowControl {
  public:
   static constexpr uint32_t kRowId = 130401;
   static constexpr uint32_t kLabelId = 130402;
@@ -33,10 +32,8 @@ class CKV3TypeControl : public CKV3Control {
   static constexpr uint32_t kTextEntryId = 130412;
   static constexpr uint32_t kCaptionId = 130413;
   static constexpr uint32_t kRowSkinId = 130003;
-  static constexpr int32_t kMostEntries = 10;
 
   CKV3TypeControl();
-  ~CKV3TypeControl() override;
 
   // The base's argument carries no record: 6.
   gCStatus Attach(uint32_t argument) override;
@@ -44,29 +41,13 @@ class CKV3TypeControl : public CKV3Control {
   gCStatus Attach(const CKV3TypeControlData* data);
   gCStatus BuildImages(uint32_t redraw) override;
   gCStatus RebuildImages(uint32_t redraw) override { return BuildImages(redraw); }
-  int64_t HandleControlMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   gCStatus SetColour(const uint32_t* colour) override;
 
   gCStatus BuildEntries(CTextList* list, gCImageList* images);
   // An index without an entry changes nothing.
-  void SetValue(int32_t index, uint32_t redraw);
-  int32_t GetValue() const { return value_; }
-  CKV2Button* FindEntryButton(int32_t index) const;
-  int32_t GetEntryCount() const { return buttons_.Count(); }
-  uint32_t GetIconMode() const { return iconMode_; }
+  void SetValue(int32_t index, uint32_t redraw) override;
   CImWidget* GetRow() const { return row_; }
 
-  static gCStatus OnRowRightPressed(void* context, CWidget* widget, CWidget*& handledBy,
-                                    IPoint point);
-  void OnMenuChoice(uint64_t menuId, uint64_t value);
-
  private:
-  void DeleteButtons();
-
-  int32_t value_ = -1;
-  uint32_t textListId_ = 0;
-  uint32_t imageListId_ = 0;
   CImWidget* row_ = nullptr;
-  gCArray<CKV2Button*> buttons_;
-  uint32_t iconMode_ = 1;
 };

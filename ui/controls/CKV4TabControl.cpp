@@ -9,13 +9,9 @@
 #include "framework/widgets/effects/CWidgetEffectCutout.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CaptionFit.h"
-#include "ui/controls/ControlMessages.h"
-#include "ui/controls/ControlRightMenu.h"
 #include "ui/controls/EntryRow.h"
 
 namespace {
-
-constexpr uint32_t kNoList = 0xFFFFFFFFu;
 
 void DressTab(CImWidget* tab, CImage* skin) {
   if (skin == nullptr || tab->GetImage() == nullptr) return;
@@ -25,34 +21,22 @@ void DressTab(CImWidget* tab, CImage* skin) {
 
 }  // namespace
 
-CKV4TabControl::CKV4TabControl() : CKV3Control(ControlKind::kTab) {}
-
-CKV4TabControl::~CKV4TabControl() { DeleteTabs(); }
-
-void CKV4TabControl::DeleteTabs() {
-  for (CKV2Button* button : buttons_) delete button;
-  (void)buttons_.RemoveAll();
-}
+CKV4TabControl::CKV4TabControl() : CKV3EntryRowControl(ControlKind::kTab) {}
 
 gCStatus CKV4TabControl::Attach(uint32_t) { return kStatusBadParameter; }
 
 gCStatus CKV4TabControl::Attach(const CKV4TabControlData* data) {
   if (data == nullptr) return kStatusBadParameter;
-  textListId_ = data->textListId;
-  CTextList* list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
-  if (list == nullptr) return kStatusCreateFailed;
-  imageListId_ = data->imageListId;
+  CTextList* list = nullptr;
   gCImageList* images = nullptr;
-  if (imageListId_ == kNoList) {
-    iconMode_ = 0;
-  } else {
-    images = gCImageList::GetFromRes(imageListId_, nullptr, nullptr);
-    if (images == nullptr) iconMode_ = 0;  // text tabs instead
+  if (const gCStatus status = TakeLists(data->textListId, data->imageListId, list, images);
+      status != 0) {
+    return status;
   }
   CWidget* widget = GetWidget();
   if (widget == nullptr) return kStatusBadParameter;
   widget->SetEventMask(widget_event::kRightButton, 1);
-  widget->SetRightDownCallback(OnRightPressed, this);
+  widget->SetRightDownCallback(OnRowRightPressed, this);
   auto* cutout = new CWidgetEffectCutout();
   if (cutout != nullptr) {
     cutout->SetRadius(2.0f);
@@ -69,16 +53,13 @@ gCStatus CKV4TabControl::Attach(const CKV4TabControlData* data) {
 gCStatus CKV4TabControl::BuildTabs(CTextList* list, gCImageList* images) {
   CWidget* widget = GetWidget();
   if (widget == nullptr) return kStatusOk;
-  if (list == nullptr) list = CTextList::Get(textListId_, nullptr, nullptr, nullptr);
-  if (iconMode_ != 0 && images == nullptr)
-    images = gCImageList::GetFromRes(imageListId_, nullptr, nullptr);
-  if (list == nullptr || (iconMode_ != 0 && images == nullptr)) return kStatusCreateFailed;
+  if (!ListsFor(list, images)) return kStatusCreateFailed;
   const int32_t n = list->Count();
-  if (n > kMostTabs) return kStatusOk;
+  if (n > kMostEntries) return kStatusOk;
   for (CKV2Button* button : buttons_) {
     if (CWidget* tab = button->GetWidget()) (void)widget->DeleteChild(tab, 0);
   }
-  DeleteTabs();
+  DeleteButtons();
   int64_t remaining = int64_t{widget->GetWidth()} + 5 - 3 * int64_t{n};
   int32_t x = -1;
   for (int32_t i = 0; i < n; ++i) {
@@ -111,22 +92,9 @@ gCStatus CKV4TabControl::BuildTabs(CTextList* list, gCImageList* images) {
       (void)caption->SetTextFromList(i, 1, 0);  // a failed render shows no caption
       if (ShrinkCaptionToFit(caption, tab->GetWidth() - 6)) PlaceShrunkEntryCaption(caption);
     }
-    auto* button = new CKV2Button();
-    if (button == nullptr) return kStatusCreateFailed;
-    if (iconMode_ != 0) button->SetLabel(text);
-    button->SetWidget(tab);
-    button->SetOwner(this);
-    button->SetControlId(tab->GetId());
-    if (button->Attach(0) != 0 || buttons_.Add(button) != 0) {
-      delete button;
-      return kStatusCreateFailed;
-    }
+    if (!AddEntryButton(tab, text)) return kStatusCreateFailed;
   }
   return kStatusOk;
-}
-
-CKV2Button* CKV4TabControl::FindTab(int32_t index) const {
-  return FindEntryButtonOf(buttons_, index);
 }
 
 void CKV4TabControl::SetValue(int32_t index, uint32_t redraw) {
@@ -159,48 +127,4 @@ gCStatus CKV4TabControl::SetColour(const uint32_t* colour) {
     (void)button->SetColour(&copy);  // plain buttons take no tint
   }
   return kStatusOk;
-}
-
-int64_t CKV4TabControl::HandleControlMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  switch (id) {
-    case control_msg::kClick: {
-      const int32_t index = IndexOfSender(buttons_, a);
-      if (index < 0) return 0;
-      SetValue(index, 1);
-      float shown = static_cast<float>(value_);
-      (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&shown));
-      return 0;
-    }
-    case control_msg::kValue:
-      if (b == 0) return 0;
-      // A read gets the current index, as every other control answers one.
-      if (flag == 0) {
-        *reinterpret_cast<float*>(b) = static_cast<float>(value_);
-      } else {
-        SetValue(RoundHalfAway(*reinterpret_cast<const float*>(b)), 0);
-      }
-      return 0;
-    case control_msg::kPopupCommand:
-      OnMenuChoice(a, b);
-      return 2;
-    default:
-      return 0;
-  }
-}
-
-gCStatus CKV4TabControl::OnRightPressed(void* context, CWidget* widget, CWidget*& handledBy,
-                                        IPoint) {
-  auto* self = static_cast<CKV4TabControl*>(context);
-  handledBy = widget;
-  (void)RunRowRightPress(self, widget, self->textListId_, self->value_);
-  return kStatusOk;
-}
-
-void CKV4TabControl::OnMenuChoice(uint64_t menuId, uint64_t value) {
-  const int32_t i = EntryOfMenuAnswer(textListId_, menuId, value);
-  if (i < 0) return;
-  SetValue(i, 0);
-  if (value_ != i) return;  // a row left without entries chooses nothing
-  float index = static_cast<float>(i);
-  (void)Notify(control_msg::kValueChanged, reinterpret_cast<uintptr_t>(&index));
 }

@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "framework/core/gCArray.h"
 #include "framework/core/gCBaseObject.h"
-#include "ui/controls/CKV2Control.h"
+#include "ui/controls/EntryRow.h"
 
 class CImage;
 class CKV2Button;
@@ -23,7 +22,7 @@ class CKV4TabControlData : public gCBaseObject {
 // control's widget, touching with a small gap; the current tab is raised, in front and drawn
 // with its own skin. Its value is the current tab's index, -1 before one is chosen; a right
 // press offers the tabs as a menu.
-class CKV4TabControl : public CKV3Control {
+class CKV4TabControl : public CKV3EntryRowControl {
  public:
   static constexpr uint32_t kIconTabId = 150815;
   static constexpr uint32_t kIconId = 150816;
@@ -31,37 +30,22 @@ class CKV4TabControl : public CKV3Control {
   static constexpr uint32_t kCaptionId = 150818;
   static constexpr uint32_t kCurrentSkinId = 150811;
   static constexpr uint32_t kOtherSkinId = 150812;
-  static constexpr int32_t kMostTabs = 10;
 
   CKV4TabControl();
-  ~CKV4TabControl() override;
 
   // The base's argument carries no record: 6.
   gCStatus Attach(uint32_t argument) override;
   // 6 without a record; 24 without the text list.
   gCStatus Attach(const CKV4TabControlData* data);
-  int64_t HandleControlMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   gCStatus SetColour(const uint32_t* colour) override;
 
   gCStatus BuildTabs(CTextList* list, gCImageList* images);
   // An index without a tab changes nothing.
-  void SetValue(int32_t index, uint32_t redraw);
-  int32_t GetValue() const { return value_; }
-  CKV2Button* FindTab(int32_t index) const;
-  int32_t GetTabCount() const { return buttons_.Count(); }
-  uint32_t GetIconMode() const { return iconMode_; }
-  void OnMenuChoice(uint64_t menuId, uint64_t value);
-
-  static gCStatus OnRightPressed(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
+  void SetValue(int32_t index, uint32_t redraw) override;
+  CKV2Button* FindTab(int32_t index) const { return FindEntryButton(index); }
+  int32_t GetTabCount() const { return GetEntryCount(); }
 
  private:
-  void DeleteTabs();
-
-  int32_t value_ = -1;
-  uint32_t textListId_ = 0;
-  uint32_t imageListId_ = 0;
-  gCArray<CKV2Button*> buttons_;
-  uint32_t iconMode_ = 1;
   CImage* currentSkin_ = nullptr;
   CImage* otherSkin_ = nullptr;
 };
