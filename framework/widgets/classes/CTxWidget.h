@@ -61,6 +61,7 @@ class CTxWidget : public CMaskWidget {
   virtual CTextRenderer& GetTextRenderer() { return renderer_; }
   // kStatusBadParameter for a null list; renders nothing.
   virtual gCStatus SetTextList(CTextList* list);
+  CTextList* GetTextList() const { return list_; }
   // kStatusBadParameter without a list or with fewer than two entries; wraps to the first.
   virtual gCStatus ShowNextText(uint32_t relayout, uint32_t redraw);
   virtual int32_t GetTextListIndex() const;

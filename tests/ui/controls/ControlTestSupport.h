@@ -39,6 +39,14 @@ class TickingApp : public CApp {
     return CApp::TickOnce();
   }
   uint32_t IsQuitting() override { return quitting ? 1u : 0u; }
+  // Loops that do not tick (a slider's bar press) flush the mouse messages on every pass.
+  void FlushMouseMessages() override {
+    ++flushes;
+    if (onFlush) onFlush(flushes);
+    CApp::FlushMouseMessages();
+  }
+  std::function<void(int)> onFlush;
+  int flushes = 0;
   std::function<void(int)> onTick;
   int ticks = 0;
   bool quitting = false;
