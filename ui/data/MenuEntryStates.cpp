@@ -33,6 +33,8 @@ bool In(uint32_t value, std::initializer_list<uint32_t> values) {
 bool For(uint32_t menuId, std::initializer_list<uint32_t> menus) {
   return menuId == kAllMenus || In(menuId, menus);
 }
+// The menu other subsystems are asked about: the group's first for the all-ones id.
+uint32_t GroupMenu(uint32_t menuId, uint32_t first) { return menuId == kAllMenus ? first : menuId; }
 bool Between(uint32_t value, uint32_t first, uint32_t last) {
   return value >= first && value <= last;
 }
@@ -254,19 +256,19 @@ bool CKV3MenuManager::IsEntryDisabled(uint32_t menuId, uint32_t value) {
     }
   }
   if (For(menuId, {100036}) && In(value, {0xB2DFA04E, 0xB2DFA04F, 0xB2DFA050}))
-    return host->IsMenuEntryDisabled(menuId, value);
+    return host->IsMenuEntryDisabled(GroupMenu(menuId, 100036), value);
   if (For(menuId, {100007}) && In(value, {0xB2DFA103, 0xB2DFA104, 0xB2DFA105}))
     return ask.Ui(0xFF0010A6u) < 1;
   if (For(menuId, {100019}) && value == 0xB2DFA10Cu) {
     void* tool = nullptr;
     (void)ForwardToEngineNoFlag(engine_msg::kCurrentTool, Ptr(this), Ptr(&tool));
-    return tool == nullptr || host->IsMenuEntryDisabled(menuId, value);
+    return tool == nullptr || host->IsMenuEntryDisabled(GroupMenu(menuId, 100019), value);
   }
   if (For(menuId, {100022, 100039, 100052}) &&
       In(value, {0xB2DFA0D4, 0xB2DFA0D8, 0xB2DFA0E1, 0xB2DFA0D5, 0xB2DFA0D9, 0xB2DFA0E2}))
-    return host->IsMenuEntryDisabled(menuId, value);
+    return host->IsMenuEntryDisabled(GroupMenu(menuId, 100022), value);
   if (For(menuId, {0xB2DFA14A}) && In(value, {0xB2DFA14B, 0xB2DFA14C}))
-    return host->IsMenuEntryDisabled(menuId, value);
+    return host->IsMenuEntryDisabled(GroupMenu(menuId, 0xB2DFA14A), value);
   if (For(menuId, {100050})) {
     const bool off = ask.Engine(0xFF00116Au) == 0;
     if (Between(value, 0xB2DFA151, 0xB2DFA156) || value == 0xB2DFA158u || value == 0xB2DFA159u)
@@ -278,7 +280,7 @@ bool CKV3MenuManager::IsEntryDisabled(uint32_t menuId, uint32_t value) {
     }
   }
   if (For(menuId, {100051, 150557}) && In(value, {0xB2DFA15C, 0xB2DFA15E}))
-    return host->IsMenuEntryDisabled(menuId, value);
+    return host->IsMenuEntryDisabled(GroupMenu(menuId, 100051), value);
   return false;
 }
 

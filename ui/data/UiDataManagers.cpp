@@ -2,6 +2,7 @@
 
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
 
@@ -35,11 +36,16 @@ void UiDataManagers::SetFileLocations(CKV3FileLocationManager* manager) {
   SetPair(manager, &fileLocations_, &fileLocationsObject_);
 }
 
+void UiDataManagers::SetMenus(CKV3MenuManager* manager) {
+  SetPair(manager, &menus_, &menusObject_);
+}
+
 void UiDataManagers::Forget(const CKV3UIBaseObject* object) {
   ForgetPair(object, &persistency_, &persistencyObject_);
   ForgetPair(object, &panelStates_, &panelStatesObject_);
   ForgetPair(object, &drops_, &dropsObject_);
   ForgetPair(object, &fileLocations_, &fileLocationsObject_);
+  ForgetPair(object, &menus_, &menusObject_);
 }
 
 void UiDataManagers::Clear() { *this = UiDataManagers(); }

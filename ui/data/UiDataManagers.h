@@ -3,6 +3,7 @@
 class CKV3UIBaseObject;
 class CKV3DropManager;
 class CKV3FileLocationManager;
+class CKV3MenuManager;
 class CKV3PanelStateManager;
 class CKV3PersistencyManager;
 
@@ -19,6 +20,8 @@ class UiDataManagers {
   void SetDrops(CKV3DropManager* manager);
   CKV3FileLocationManager* GetFileLocations() const { return fileLocations_; }
   void SetFileLocations(CKV3FileLocationManager* manager);
+  CKV3MenuManager* GetMenus() const { return menus_; }
+  void SetMenus(CKV3MenuManager* manager);
 
   // Clears every accessor that holds the object (a UI object leaving the UI manager).
   void Forget(const CKV3UIBaseObject* object);
@@ -35,6 +38,8 @@ class UiDataManagers {
   const CKV3UIBaseObject* dropsObject_ = nullptr;
   CKV3FileLocationManager* fileLocations_ = nullptr;
   const CKV3UIBaseObject* fileLocationsObject_ = nullptr;
+  CKV3MenuManager* menus_ = nullptr;
+  const CKV3UIBaseObject* menusObject_ = nullptr;
 };
 
 // The one set of the running program. Main thread only.
