@@ -7,6 +7,7 @@
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/commands/LayerMessages.h"
+#include "engine/tools/base/CToolBase.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/CWidget.h"
@@ -179,11 +180,19 @@ bool CKV3MenuManager::IsEntryChecked(uint32_t menuId, uint32_t value) {
     if (value == 0xB2DFA16Bu) return ask.Engine(0xFF0011AEu) != 0;
     if (value == 0xB2DFA16Cu) return ask.Engine(0xFF0011B2u) != 0;
   }
-  // The cursor manager's style and flags, and the tool modifier lists, are answered above.
+  // The cursor manager's style and flags are answered above.
   if (menuId == 0xB2DFA124u && Between(value, 0xB2DFA125, 0xB2DFA129))
     return host->IsMenuEntryChecked(menuId, value);
-  if (Between(menuId, kStringBase + 162, kStringBase + 165))
-    return host->IsMenuEntryChecked(menuId, value);
+  if (Between(menuId, kStringBase + 162, kStringBase + 165)) {
+    // (list + 1) in the high half, (entry + 1) in the low half.
+    const uint32_t list = (value >> 16) - 1u, entry = (value & 0xFFFFu) - 1u;
+    CToolBase* tool = nullptr;
+    (void)ForwardToEngineNoFlag(engine_msg::kCurrentTool, Ptr(this), Ptr(&tool));
+    if (tool == nullptr || list > 3u) return false;
+    const gCArray<ToolModifier>& modifiers = tool->ModifierList(list);
+    return entry < static_cast<uint32_t>(modifiers.Count()) &&
+           modifiers[static_cast<int32_t>(entry)].amount != 0.0f;
+  }
   if (value == 0xB2DFA194u) return ask.Engine(engine_msg::kLighting) != 0;
   return false;
 }

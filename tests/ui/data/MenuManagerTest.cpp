@@ -10,6 +10,7 @@
 #include "PanelStateTestSupport.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/layers/commands/LayerMessages.h"
+#include "engine/tools/brushes/FillTool.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
@@ -95,6 +96,10 @@ class AnsweringEngine final : public gCCmdTarget {
       if (it != recent.end()) (void)entry->path.AssignUtf8(it->second.c_str());
       return 0;
     }
+    if (id == engine_msg::kCurrentTool) {
+      *static_cast<CToolBase**>(p) = tool;
+      return 0;
+    }
     if (id == kMsgLayerGroupInfo) {
       auto* info = static_cast<LayerGroupInfo*>(p);
       auto it = groups.find(info->index);
@@ -120,6 +125,7 @@ class AnsweringEngine final : public gCCmdTarget {
   }
   std::map<uint32_t, int32_t> answers;
   std::map<int32_t, std::string> recent;
+  CToolBase* tool = nullptr;
   std::map<int32_t, std::pair<int32_t, int32_t>> groups;  // index: type, header
   std::vector<uint32_t> asked, told;
   std::vector<int32_t> layersAsked;
@@ -575,6 +581,17 @@ TEST_F(MenuStand, CheckedRowsFollowTheRecordedAnswers) {
   EXPECT_TRUE(menus->IsEntryChecked(100039, 0xB2DFA0B1));
   EXPECT_FALSE(menus->IsEntryChecked(100003, 0xB2DFA0AC));  // pane 122000 does not exist
   EXPECT_FALSE(menus->IsEntryChecked(100042, 0xB2DFA13C));
+  // The current tool's modifier lists: (list + 1) << 16 | (entry + 1).
+  CFillTool tool;
+  const ToolModifier wheel[] = {{1, 0.0f}, {2, 0.5f}};
+  ASSERT_EQ(tool.SetModifierList(1, wheel, 2), kStatusOk);
+  EXPECT_FALSE(menus->IsEntryChecked(3000000163u, 2u << 16 | 2u));  // no current tool
+  engine.tool = &tool;
+  EXPECT_FALSE(menus->IsEntryChecked(3000000163u, 2u << 16 | 1u));
+  EXPECT_TRUE(menus->IsEntryChecked(3000000163u, 2u << 16 | 2u));
+  EXPECT_FALSE(menus->IsEntryChecked(3000000163u, 2u << 16 | 3u));  // past the list
+  EXPECT_FALSE(menus->IsEntryChecked(3000000163u, 9u << 16 | 1u));  // no such list
+  engine.tool = nullptr;
   menuHost.hostChecked = {{100042, 0xB2DFA13C}, {0xB2DFA124, 0xB2DFA125}};
   EXPECT_TRUE(menus->IsEntryChecked(100042, 0xB2DFA13C));
   EXPECT_TRUE(menus->IsEntryChecked(0xB2DFA124, 0xB2DFA125));
