@@ -39,10 +39,8 @@ constexpr uint32_t kMsgSelectionState = 0xFF00111Eu;
 constexpr uint32_t kRecentOpenFailedText = 3000000242u;
 constexpr uint32_t kRecentMissingText = 3000000239u;
 
-template <class T>
-uint64_t Ptr(T* p) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
+using menu_rows::Ptr;
+using menu_rows::SeparatorText;
 
 bool IsUserCommand(uint32_t value) {
   return value >= kFirstUserCommand && value <= kLastUserCommand;
@@ -64,12 +62,6 @@ const gCString& ArrowText() {
   return arrow;
 }
 
-gCString SeparatorText() {
-  gCString text = GetUiHost()->GetUiString(kSeparatorString, 0);
-  if (text.IsEmpty()) (void)text.AssignUtf8("-");
-  return text;
-}
-
 // The record of a filter run: the layer, the chosen filter and the selection's answer.
 struct FilterRun {
   int32_t layer = -1;
@@ -78,6 +70,12 @@ struct FilterRun {
 };
 
 }  // namespace
+
+gCString menu_rows::SeparatorText() {
+  gCString text = GetUiHost()->GetUiString(kSeparatorString, 0);
+  if (text.IsEmpty()) (void)text.AssignUtf8("-");
+  return text;
+}
 
 CKV3MenuManager::CKV3MenuManager() = default;
 
@@ -136,8 +134,11 @@ gCStatus CKV3MenuManager::LoadMenuList(uint32_t* menuId, CTextList** out,
     return kStatusCreateFailed;
   }
   if (!name.IsEmpty()) *menuId = list->GetId();
-  gCStatus status = PrepareDynamicMenu(*menuId, list, checked, disabled);
-  if (status != kStatusOk) return status;
+  const gCStatus status = PrepareDynamicMenu(*menuId, list, checked, disabled);
+  if (status != kStatusOk) {
+    Report(status);
+    return status;
+  }
   UiHost* host = GetUiHost();
   for (int32_t i = list->Count() - 1; i >= 0; --i) {
     const uint32_t value = list->GetValue(i);
@@ -145,9 +146,11 @@ gCStatus CKV3MenuManager::LoadMenuList(uint32_t* menuId, CTextList** out,
       (void)list->RemoveEntry(i);  // in range
       continue;
     }
-    if (IsEntryChecked(*menuId, value) && checked->Add(value) != kStatusOk) return kStatusNoMemory;
-    if (IsEntryDisabled(*menuId, value) && disabled->Add(value) != kStatusOk)
+    if ((IsEntryChecked(*menuId, value) && checked->Add(value) != kStatusOk) ||
+        (IsEntryDisabled(*menuId, value) && disabled->Add(value) != kStatusOk)) {
+      Report(kStatusNoMemory);
       return kStatusNoMemory;
+    }
   }
   *out = list;
   return kStatusOk;
@@ -201,7 +204,10 @@ gCStatus CKV3MenuManager::BuildNativeMenu(CTextList* list, uint32_t listId,
           label = label.Left(arrow);
           uint32_t subId = 0;
           CTextList* subList = nullptr;
-          if (path.size() >= kMaxMenuDepth) return kStatusCreateFailed;
+          if (path.size() >= kMaxMenuDepth) {
+            Report(kStatusCreateFailed);
+            return kStatusCreateFailed;
+          }
           gCStatus status = LoadMenuList(&subId, &subList, checked, disabled, subName);
           if (status != kStatusOk) return status;
           if (std::find(path.begin(), path.end(), subId) != path.end()) {
@@ -289,11 +295,14 @@ gCStatus CKV3MenuManager::ShowMenu(CKV3MenuInfo* request, gCCmdTarget* owner) {
   FreeRecords();
   current_.reset(new (std::nothrow) PopupMenu());
   std::vector<uint32_t> path{menuId};
-  if (!current_ ||
-      BuildNativeMenu(list, menuId, &checked, &disabled, owner, path, current_.get()) != 0) {
+  const gCStatus built =
+      current_ ? BuildNativeMenu(list, menuId, &checked, &disabled, owner, path, current_.get())
+               : kStatusNoMemory;
+  if (built != kStatusOk) {
     FreeRecords();
     current_.reset();
-    Report(kStatusBadParameter);
+    // A sub-menu that could not be had was reported where it failed.
+    if (built != kStatusCreateFailed) Report(kStatusBadParameter);
     RestoreCursorAfterModal(cursor);
     return kStatusOk;
   }

@@ -22,10 +22,7 @@ constexpr uint32_t kAllMenus = 0xFFFFFFFFu;
 constexpr uint32_t kStringBase = 3000000000u;
 constexpr uint32_t kSeparatorString = 0xB2DFA1E1u;
 
-template <class T>
-uint64_t Ptr(T* p) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
+using menu_rows::Ptr;
 
 bool In(uint32_t value, std::initializer_list<uint32_t> values) {
   return std::find(values.begin(), values.end(), value) != values.end();
@@ -326,8 +323,7 @@ gCStatus CKV3MenuManager::PrepareDynamicMenu(uint32_t menuId, CTextList* list,
     if (m.menu == menuId) mode = &m;
   if (mode == nullptr) return kStatusOk;
   (void)list->Clear();  // always kStatusOk
-  gCString separator = host->GetUiString(kSeparatorString, 0);
-  if (separator.IsEmpty()) (void)separator.AssignUtf8("-");
+  const gCString separator = menu_rows::SeparatorText();
   auto add = [&](uint32_t n) {
     if (n == 0) return list->AddEntry(separator, kSeparatorString);
     gCString text;

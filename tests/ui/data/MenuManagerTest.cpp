@@ -303,7 +303,7 @@ TEST_F(MenuStand, BrokenSubMenusFailTheWholeMenuWithAReport) {
     const size_t shown = ShownCount(), reports = Reports();
     ShowList(c.list, &owner);
     EXPECT_EQ(ShownCount(), shown + (c.shows ? 1 : 0)) << c.list;
-    EXPECT_EQ(Reports() > reports, !c.shows) << c.list;
+    EXPECT_EQ(Reports(), reports + (c.shows ? 0 : 1)) << c.list;  // one box a failure
     if (!c.shows) {
       EXPECT_NE(boxes.Shown().back().text.find(u"The menu could not be shown."),
                 std::u16string::npos);

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class gCString;
+
 // The menu manager's layer menus and the record its layer-mode commands carry.
 namespace menu_rows {
 
@@ -19,5 +21,14 @@ struct LayerModeCommand {
   int32_t layer = -1;
   uint32_t mode = 0;
 };
+
+// A record's address as a message parameter.
+template <class T>
+uint64_t Ptr(T* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// The label of a separator: the interface string 0xB2DFA1E1, "-" without one.
+gCString SeparatorText();
 
 }  // namespace menu_rows
