@@ -185,6 +185,18 @@ TEST_F(MenuWiring, TheCanvasMenuAndCommandsGoThroughTheInterfaceHost) {
   EXPECT_FALSE(TheAppCanvasInterfaceHost().HasOutlinePoints());
 }
 
+TEST_F(MenuWiring, APaneThatLeavesTheUiManagerIsForgottenAsTheMenusOwner) {
+  Pooled(701, {{u"Only", 0xB2DFA08Au}});
+  auto pane = std::make_unique<Listener>();
+  CKV3MenuInfo request;
+  request.menuId = 701;
+  ASSERT_EQ(GetUiDataManagers().GetMenus()->ShowMenu(&request, pane.get()), kStatusOk);
+  pane.reset();  // RemoveObject tells the menu manager; AddressSanitizer watches the choice
+  Listener other;
+  Choose({0});
+  EXPECT_TRUE(other.choices.empty());  // a choice without owner reaches no one
+}
+
 TEST_F(MenuWiring, AControlThatGoesIsForgottenAsTheMenusOwner) {
   Pooled(700, {{u"Only", 0xB2DFA08Au}});
   auto owner = std::make_unique<ChoiceOwner>();
