@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/AppMenuHosts.h"
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stickers/stickers/PlacedSticker.h"
@@ -144,6 +145,11 @@ gCStatus AppEngineHost::ShowFileDialog(uint32_t location, uint32_t mode, gCFRef*
 }
 
 CDWXApp::CDWXApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
+
+gCStatus CDWXApp::OnMessage(const plat::Message& message) {
+  (void)HandleAppMenuMessage(message);  // failures are reported there
+  return CApp::OnMessage(message);
+}
 
 CDWXApp::~CDWXApp() {
   plat::StopSessionEndWatch();

@@ -31,6 +31,8 @@ class AppEngineHost final : public EngineHost {
   // while there is no such manager.
   gCStatus ShowFileDialog(uint32_t location, uint32_t mode, gCFRef* out,
                           const gCString& title) override;
+  // The menu manager's popup menu (app/AppMenuHosts.cpp); nothing is shown without one.
+  gCStatus ShowListMenu(const EngineMenuRequest& request) override;
   // Null: the engine's defaults again.
   void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
   // The filter plug-in registry.
@@ -70,6 +72,8 @@ class CDWXApp : public CApp {
   // A new stylus near the tablet: the engine swaps in its tools while the stylus states are on.
   void OnStylusChanged(uint64_t identity) override;
   void FlushMouseMessages() override;
+  // A menu choice of the main window goes to the menu manager.
+  gCStatus OnMessage(const plat::Message& message) override;
   // The failure text of the code (string 1010000 + code), then `text`, over the main window.
   gCStatus ShowErrorMessage(gCStatus code, gCString text) override;
   // The session ends (the system's signal, or the crash filter with 0): the pen input closes,

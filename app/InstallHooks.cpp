@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "app/AppMenuHosts.h"
 #include "app/UiDataMakers.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
@@ -116,7 +117,8 @@ void InstallHooks() {
   // text or sticker layer, menu or recorder, and the view tools work on the view alone, until
   // content/, the interface, scripts and the layer commands install theirs.
   SetCanvasContentHost(TheSelectionToolContent());
-  SetCanvasInterfaceHost(DefaultCanvasInterfaceHost());
+  // The canvas's context menu and commands go to the menu manager and the UI manager.
+  SetCanvasInterfaceHost(&TheAppCanvasInterfaceHost());
   // The layer commands take the view tools' layer work; the view stays their target until the
   // interface chooses another.
   SetCanvasLayerTransformHost(&TheLayerTransformHost());
@@ -138,7 +140,9 @@ void InstallHooks() {
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
   SetToolContentHooks(TheSelectionToolHooks());
-  SetToolUiHooks(DefaultToolUiHooks());
+  // The fill tool's texture menu, file dialog and commands reach the interface; no brush outline
+  // is drawn until the cursor manager lands.
+  SetToolUiHooks(&TheAppToolUiHooks());
   // The blend-mode names come from the application's own resources.
   SetBlendModeTexts(nullptr);
   // The painting brushes the engine makes its tools from.
@@ -166,4 +170,6 @@ void InstallHooks() {
   // ui/data: the UI manager makes its data managers from these rows of its creation table.
   RegisterUiDataMakers();
   RegisterLibraryMakers();
+  // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
+  SetControlMenuHost(&TheAppControlMenuHost());
 }

@@ -3,6 +3,7 @@
 #include "app/CKV3UIManager.h"
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
 #include "ui/data/CKV3SwatchManager.h"
@@ -94,10 +95,25 @@ void RegisterSwatchCommands() {
     }
 }
 
+CKV3UIBaseObject* MakeMenus(CKV3UIManager& manager) {
+  auto* menus = new CKV3MenuManager();
+  if (menus == nullptr) return nullptr;
+  // A menu's owner that goes is forgotten: its choice is then handled as one without owner.
+  if (manager.AddObjectGoneListener(
+          menus, [menus](CKV3UIBaseObject* gone) { menus->ForgetOwner(gone); }) != kStatusOk) {
+    delete menus;
+    return nullptr;
+  }
+  GetUiDataManagers().SetMenus(menus);
+  manager.SetMenuEntries(menus, menus);
+  return menus;
+}
+
 }  // namespace
 
 void RegisterUiDataMakers() {
   SetUiManagerMaker(UiManagerSlot::kPersistency, MakePersistency);
+  SetUiManagerMaker(UiManagerSlot::kMenu, MakeMenus);
   SetUiManagerMaker(UiManagerSlot::kPanelState, MakePanelStates);
   SetUiManagerMaker(UiManagerSlot::kDrop, MakeDrops);
   SetUiManagerMaker(UiManagerSlot::kFileLocation, MakeFileLocations);

@@ -1,9 +1,9 @@
 #pragma once
 
 // Fills the UI manager's creation table with the UI data managers of ui/data: the persistency
-// manager (made by Init, before the others), panel states (step 4), drops (step 5) and file
-// locations (step 8). Each maker sets the manager into GetUiDataManagers() and has the UI
-// manager tell it of UI objects that leave.
+// manager (made by Init, before the others), menus (step 2), panel states (step 4), drops
+// (step 5) and file locations (step 8). Each maker sets the manager into GetUiDataManagers()
+// and has the UI manager tell it of UI objects that leave.
 void RegisterUiDataMakers();
 // The library managers' rows (custom pickers, swatches, patterns) and the swatch commands.
 void RegisterLibraryMakers();

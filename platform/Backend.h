@@ -14,6 +14,9 @@ namespace plat {
 
 enum class BackendKind { Headless, Gtk };
 
+struct PopupMenu;
+struct PopupAnchor;
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
@@ -148,6 +151,9 @@ class Backend {
   // The user swapped the primary and secondary buttons. Key state 1 and 2 are the physical
   // buttons; messages name the logical ones.
   virtual bool ButtonsSwapped() const { return false; }
+  // A popup menu over the window (platform/PopupMenu.h says what it posts); false where none
+  // can be shown.
+  virtual bool ShowPopupMenu(WindowId, const PopupMenu&, const PopupAnchor&) { return false; }
   // A touch screen is attached: its contacts arrive as touch messages, the first finger's also
   // as mouse messages.
   virtual bool TouchScreenPresent() const { return false; }

@@ -68,6 +68,7 @@ GtkBackend::~GtkBackend() {
   if (monitorsHandler_ != 0)
     g_signal_handler_disconnect(gdk_screen_get_default(), monitorsHandler_);
   if (activationSource_ != 0) g_source_remove(activationSource_);
+  ClosePopup();
   while (!windows_.empty()) DestroyWindow(windows_.begin()->first);
   if (cursor_) g_object_unref(cursor_);
   Flush();
@@ -131,6 +132,7 @@ void GtkBackend::DestroyWindow(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   Win* w = it->second.get();
+  if (popupWindow_ == window) ClosePopup();
   if (capture_ == window) ReleasePointer();
   if (focused_ == window) focused_ = 0;
   GtkEvents::Disconnect(w);

@@ -64,6 +64,12 @@ class GtkBackend final : public Backend {
   WindowId CapturedWindow() const override { return capture_; }
   char16_t CharacterForKey(uint32_t virtualKey) const override;
   bool TouchScreenPresent() const override;
+  // A GtkMenu popped over the client area (GtkPopupMenu.cpp).
+  bool ShowPopupMenu(WindowId window, const PopupMenu& menu, const PopupAnchor& anchor) override;
+  // Test access: whether a popup menu is up.
+  bool PopupMenuOpen() const { return popup_ != nullptr; }
+  // The menu closed and is being destroyed: it is no longer the one that is up.
+  void PopupFinished(GtkWidget* menu);
 
   // Test access: asks the window to close exactly as its title-bar button would.
   void RequestClose(WindowId window);
@@ -95,6 +101,8 @@ class GtkBackend final : public Backend {
   // Activation is read once the focus events of a switch have all arrived.
   void ScheduleActivationCheck();
   void CheckActivation();
+  // Closes the menu that is up, as without a choice.
+  void ClosePopup();
 
   std::map<WindowId, std::unique_ptr<Win>> windows_;
   WindowId nextId_ = 1;
@@ -104,6 +112,8 @@ class GtkBackend final : public Backend {
   unsigned activationSource_ = 0;
   unsigned long monitorsHandler_ = 0;
   GdkCursor* cursor_ = nullptr;
+  GtkWidget* popup_ = nullptr;
+  WindowId popupWindow_ = 0;
   // Each key's character without Shift, learned from the key events of the user's layout.
   char16_t keyCharacters_[256] = {};
 };

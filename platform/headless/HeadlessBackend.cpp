@@ -516,3 +516,49 @@ bool HeadlessBackend::IsWindowEnabled(WindowId window) const {
 }
 
 }  // namespace plat
+
+namespace plat {
+
+bool HeadlessBackend::ShowPopupMenu(WindowId window, const PopupMenu& menu,
+                                    const PopupAnchor& anchor) {
+  if (!Find(window)) return false;
+  // A new menu replaces the one that is up, which closes without a choice.
+  if (menuOpen_) (void)DismissPopupMenu();
+  shownMenus_.push_back(ShownMenu{window, menu, anchor});
+  menuOpen_ = true;
+  return true;
+}
+
+bool HeadlessBackend::ChoosePopupItem(const std::vector<int>& path) {
+  if (!menuOpen_ || path.empty()) return false;
+  const ShownMenu& shown = shownMenus_.back();
+  const PopupMenu* menu = &shown.menu;
+  for (size_t step = 0; step < path.size(); ++step) {
+    const int position = path[step];
+    if (position < 0 || static_cast<size_t>(position) >= menu->items.size()) return false;
+    const PopupMenuItem& item = menu->items[static_cast<size_t>(position)];
+    if (!item.enabled || item.kind == PopupMenuItem::Kind::Separator) return false;
+    const bool last = step + 1 == path.size();
+    if (item.kind == PopupMenuItem::Kind::SubMenu) {
+      if (last || !item.subMenu) return false;
+      menu = item.subMenu.get();
+      continue;
+    }
+    if (!last) return false;
+    menuOpen_ = false;
+    queue_.Post(Message{shown.window, msg::MenuCommand, static_cast<uint64_t>(position),
+                        static_cast<int64_t>(menu->token), nullptr});
+    return true;
+  }
+  return false;
+}
+
+bool HeadlessBackend::DismissPopupMenu() {
+  if (!menuOpen_) return false;
+  menuOpen_ = false;
+  const ShownMenu& shown = shownMenus_.back();
+  queue_.Post(Message{shown.window, msg::UninitMenuPopup, shown.menu.token, 0, nullptr});
+  return true;
+}
+
+}  // namespace plat

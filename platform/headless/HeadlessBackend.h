@@ -4,6 +4,7 @@
 
 #include "platform/Backend.h"
 #include "platform/PenDevice.h"
+#include "platform/PopupMenu.h"
 
 namespace plat {
 
@@ -114,6 +115,23 @@ class HeadlessBackend final : public Backend {
 
   bool EnableWindow(WindowId window, bool enable) override;
   bool IsWindowEnabled(WindowId window) const override;
+
+  // Popup menus are recorded; a test then chooses an item or closes the menu as a user would.
+  bool ShowPopupMenu(WindowId window, const PopupMenu& menu, const PopupAnchor& anchor) override;
+  struct ShownMenu {
+    WindowId window = 0;
+    PopupMenu menu;
+    PopupAnchor anchor;
+  };
+  // Every menu shown, in order.
+  const std::vector<ShownMenu>& ShownMenus() const { return shownMenus_; }
+  bool PopupMenuOpen() const { return menuOpen_; }
+  // Chooses the item at the path of positions (sub-menus first) of the menu that is up: the
+  // choice is posted and the menu closes. False, with nothing posted, when no menu is up or the
+  // path ends on a separator, a sub-menu or an insensitive item, or passes through one.
+  bool ChoosePopupItem(const std::vector<int>& path);
+  // Closes the menu that is up without a choice; false when none is.
+  bool DismissPopupMenu();
   // Every EnableWindow call, in order.
   struct EnableCall {
     WindowId window;
@@ -158,6 +176,8 @@ class HeadlessBackend final : public Backend {
   void Resize(WindowId window, Win& w, int width, int height);
 
   std::map<WindowId, Win> windows_;
+  std::vector<ShownMenu> shownMenus_;
+  bool menuOpen_ = false;
   std::set<WindowId> disabled_;
   std::vector<EnableCall> enableCalls_;
   WindowId nextId_ = 1;

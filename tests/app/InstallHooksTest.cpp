@@ -2,6 +2,7 @@
 // whatever a test or an earlier run left there.
 #include <gtest/gtest.h>
 
+#include "app/AppMenuHosts.h"
 #include "app/InstallHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "engine/backbone/core/EngineHost.h"
@@ -257,6 +258,9 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   PlantedUiHooks uiHooks;
   SetToolContentHooks(&contentHooks);
   SetToolUiHooks(&uiHooks);
+  ControlMenuHost controlMenus;
+  SetControlMenuHost(&controlMenus);
+  SetCanvasInterfaceHost(nullptr);
   PlantedLayerEngine layerEngine;
   SetLayerEngineHost(&layerEngine);
   PlantedJournal journal;
@@ -347,7 +351,11 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
   // content/stickers: the selection's bounds for the fills.
   EXPECT_EQ(GetToolContentHooks(), TheSelectionToolHooks());
-  EXPECT_EQ(GetToolUiHooks(), DefaultToolUiHooks());
+  // The interface's menus, file dialogs and commands behind the tools, the canvas and the
+  // controls.
+  EXPECT_EQ(GetToolUiHooks(), &TheAppToolUiHooks());
+  EXPECT_EQ(GetCanvasInterfaceHost(), &TheAppCanvasInterfaceHost());
+  EXPECT_EQ(GetControlMenuHost(), &TheAppControlMenuHost());
   // The brushes the engine makes its tools from.
   EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
   EXPECT_TRUE(IsToolRegistered(kToolTube));

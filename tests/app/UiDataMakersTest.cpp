@@ -65,8 +65,9 @@ class UiDataMakers : public ::testing::Test {
     RegisterUiDataMakers();
   }
   void TearDown() override {
-    for (UiManagerSlot slot : {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState,
-                               UiManagerSlot::kDrop, UiManagerSlot::kFileLocation})
+    for (UiManagerSlot slot :
+         {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
+          UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
       SetUiManagerMaker(slot, nullptr);
     manager.reset();
     app.reset();

@@ -2,6 +2,7 @@
 
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
 #include "ui/data/CKV3SwatchManager.h"
@@ -46,6 +47,9 @@ void UiDataManagers::SetCustomPickers(CKV3CustomPickerManager* manager) {
 void UiDataManagers::SetPatterns(CKV4PatternManager* manager) {
   SetPair(manager, &patterns_, &patternsObject_);
 }
+void UiDataManagers::SetMenus(CKV3MenuManager* manager) {
+  SetPair(manager, &menus_, &menusObject_);
+}
 
 void UiDataManagers::Forget(const CKV3UIBaseObject* object) {
   ForgetPair(object, &persistency_, &persistencyObject_);
@@ -55,6 +59,7 @@ void UiDataManagers::Forget(const CKV3UIBaseObject* object) {
   ForgetPair(object, &swatches_, &swatchesObject_);
   ForgetPair(object, &customPickers_, &customPickersObject_);
   ForgetPair(object, &patterns_, &patternsObject_);
+  ForgetPair(object, &menus_, &menusObject_);
 }
 
 void UiDataManagers::Clear() { *this = UiDataManagers(); }

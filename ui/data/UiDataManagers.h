@@ -3,6 +3,7 @@
 class CKV3UIBaseObject;
 class CKV3DropManager;
 class CKV3FileLocationManager;
+class CKV3MenuManager;
 class CKV3PanelStateManager;
 class CKV3PersistencyManager;
 class CKV3SwatchManager;
@@ -28,6 +29,8 @@ class UiDataManagers {
   void SetCustomPickers(CKV3CustomPickerManager* manager);
   CKV4PatternManager* GetPatterns() const { return patterns_; }
   void SetPatterns(CKV4PatternManager* manager);
+  CKV3MenuManager* GetMenus() const { return menus_; }
+  void SetMenus(CKV3MenuManager* manager);
 
   // Clears every accessor that holds the object (a UI object leaving the UI manager).
   void Forget(const CKV3UIBaseObject* object);
@@ -50,6 +53,8 @@ class UiDataManagers {
   const CKV3UIBaseObject* customPickersObject_ = nullptr;
   CKV4PatternManager* patterns_ = nullptr;
   const CKV3UIBaseObject* patternsObject_ = nullptr;
+  CKV3MenuManager* menus_ = nullptr;
+  const CKV3UIBaseObject* menusObject_ = nullptr;
 };
 
 // The one set of the running program. Main thread only.

@@ -147,3 +147,8 @@ PaneMaker FindPaneMaker(PaneId id) {
     if (entry.id == id) return entry.maker;
   return nullptr;
 }
+
+gCString UiHost::GetShortcutText(uint32_t id) {
+  (void)id;
+  return gCString();
+}

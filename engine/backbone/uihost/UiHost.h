@@ -8,6 +8,7 @@
 #include "framework/core/gCString.h"
 
 class CKV3UIBaseObject;
+class CTextList;
 class CWidget;
 class gCCmdTarget;
 class gCFRef;
@@ -113,6 +114,40 @@ class UiHost {
   // The unit of length an XY measure's user picked last.
   virtual uint32_t GetLastXYUnit() const { return 0; }
   virtual void SetLastXYUnit(uint32_t unit) { (void)unit; }
+
+  // ---- What the menus ask of the application and of subsystems above the data managers ----
+  // The default answers as a program without them: every command offered, no shortcut, empty
+  // dynamic lists, and the rows of the pods, cursor manager, references, toolbox, swatches,
+  // scripts and presets unchecked and enabled.
+  virtual bool IsCommandAvailable(uint32_t id) {
+    (void)id;
+    return true;
+  }
+  // The key name of the command's shortcut; empty without one.
+  virtual gCString GetShortcutText(uint32_t id);
+  // Puts the language (100010), recent-file (100011) or filter (100012) entries into the list;
+  // the number of entries put there.
+  virtual int32_t FillDynamicMenu(uint32_t menuId, CTextList* list) {
+    (void)menuId;
+    (void)list;
+    return 0;
+  }
+  virtual void SetLanguage(uint32_t value) { (void)value; }
+  // Chooses and draws the cursor again.
+  virtual void UpdateCursor() {}
+  // A menu row whose state another subsystem's object holds.
+  virtual bool IsMenuEntryChecked(uint32_t menuId, uint32_t value) {
+    (void)menuId;
+    (void)value;
+    return false;
+  }
+  virtual bool IsMenuEntryDisabled(uint32_t menuId, uint32_t value) {
+    (void)menuId;
+    (void)value;
+    return false;
+  }
+  // The main window's root widget draws again.
+  virtual void RefreshMainRoot() {}
 
   // ---- The application's error box and modal state ----
   // The failure text of the code, then `text`; the default reports through the error reporter.

@@ -1,0 +1,105 @@
+#include "app/AppMenuHosts.h"
+
+#include "app/CDWXApp.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "engine/tools/base/CToolBase.h"
+#include "framework/core/gCFPath.h"
+#include "framework/shell/CTextList.h"
+#include "framework/shell/CWinWindow.h"
+#include "platform/PopupMenu.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
+
+namespace {
+
+constexpr uint32_t kCanvasMenu = 100053u;
+
+CKV3MenuManager* Menus() { return GetUiDataManagers().GetMenus(); }
+
+}  // namespace
+
+void AppControlMenuHost::ForgetOwner(gCCmdTarget* owner) {
+  if (CKV3MenuManager* menus = Menus()) menus->ForgetOwner(owner);
+}
+
+void AppToolUiHooks::UpdateCursor(CToolBase* tool, const PenState& sample, uint32_t painted) {
+  DefaultToolUiHooks()->UpdateCursor(tool, sample, painted);
+}
+
+gCStatus AppToolUiHooks::ShowFileDialog(uint32_t locationId, gCFRef* chosen) {
+  CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
+  if (locations == nullptr || chosen == nullptr)
+    return DefaultToolUiHooks()->ShowFileDialog(locationId, chosen);
+  return locations->ShowFileDialog(locationId, 1, chosen, gCString(), 0);
+}
+
+gCStatus AppToolUiHooks::ShowMenu(uint32_t textListId, CToolBase* receiver) {
+  CKV3MenuManager* menus = Menus();
+  if (menus == nullptr) return DefaultToolUiHooks()->ShowMenu(textListId, receiver);
+  CKV3MenuInfo request;
+  request.menuId = textListId;
+  return menus->ShowMenu(&request, receiver);  // reports its own failures
+}
+
+gCStatus AppToolUiHooks::HandleCommand(uint32_t commandId, int64_t data, CToolBase* sender) {
+  int64_t parameter = data;
+  return GetUiHost()->HandleCommand(commandId, &parameter, sender);
+}
+
+void AppCanvasInterfaceHost::UpdateCursorForDrag(CWidget* view) {
+  DefaultCanvasInterfaceHost()->UpdateCursorForDrag(view);
+}
+
+void AppCanvasInterfaceHost::ShowCanvasMenu(CWidget* view, IPoint root) {
+  CKV3MenuManager* menus = Menus();
+  if (menus == nullptr) {
+    DefaultCanvasInterfaceHost()->ShowCanvasMenu(view, root);
+    return;
+  }
+  CKV3MenuInfo request;
+  request.menuId = kCanvasMenu;
+  // The choice goes to every UI object through the UI manager before it runs as a command.
+  (void)menus->ShowMenu(&request, GetUICommandTarget());  // reports its own failures
+}
+
+gCStatus AppCanvasInterfaceHost::RunCommand(uint32_t command, void* record) {
+  return GetUiHost()->HandleCommand(command, record, nullptr);
+}
+
+AppControlMenuHost& TheAppControlMenuHost() {
+  static AppControlMenuHost host;
+  return host;
+}
+
+AppToolUiHooks& TheAppToolUiHooks() {
+  static AppToolUiHooks hooks;
+  return hooks;
+}
+
+AppCanvasInterfaceHost& TheAppCanvasInterfaceHost() {
+  static AppCanvasInterfaceHost host;
+  return host;
+}
+
+bool HandleAppMenuMessage(const plat::Message& message) {
+  if (message.id != plat::msg::MenuCommand || message.window != MainWindowHandle()) return false;
+  if (CKV3MenuManager* menus = Menus()) (void)menus->HandleMenuMessage(message);  // reported
+  return true;
+}
+
+gCStatus AppEngineHost::ShowListMenu(const EngineMenuRequest& request) {
+  CKV3MenuManager* menus = Menus();
+  if (menus == nullptr) return EngineHost::ShowListMenu(request);
+  CKV3MenuInfo info;
+  info.list = request.list;
+  info.menuId = request.menuId;
+  gCArray<uint32_t> checked, disabled;
+  if (checked.Copy(request.checked) != kStatusOk || disabled.Copy(request.disabled) != kStatusOk)
+    return kStatusNoMemory;
+  info.checked = &checked;
+  info.disabled = &disabled;
+  info.x = request.at.x;
+  info.y = request.at.y;
+  return menus->ShowMenu(&info, request.owner);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include "engine/layers/hosts/CanvasInputHosts.h"
+#include "engine/tools/base/ToolUiHooks.h"
+#include "platform/Message.h"
+#include "ui/controls/ControlMenuHost.h"
+
+// The hosts through which lower folders reach the menu manager, the file location manager and
+// the UI manager's commands. Each answers as its default while the manager it needs is gone.
+
+// A control that goes is forgotten as the owner of the menu that is up.
+class AppControlMenuHost final : public ControlMenuHost {
+ public:
+  void ForgetOwner(gCCmdTarget* owner) override;
+};
+
+// The fill tool's texture menu, its file dialog and the interface's commands. The brush
+// outline still waits for the cursor manager: UpdateCursor draws nothing.
+class AppToolUiHooks final : public ToolUiHooks {
+ public:
+  void UpdateCursor(CToolBase* tool, const PenState& sample, uint32_t painted) override;
+  // The file location manager's open dialog of the location; cancelled without one.
+  gCStatus ShowFileDialog(uint32_t locationId, gCFRef* chosen) override;
+  // The list at the pointer, the tool its owner.
+  gCStatus ShowMenu(uint32_t textListId, CToolBase* receiver) override;
+  // The command with a pointer to the data as its parameter, the tool as sender.
+  gCStatus HandleCommand(uint32_t commandId, int64_t data, CToolBase* sender) override;
+};
+
+// The canvas's context menu (100053 at the pointer) and its commands. The drag cursor waits for
+// the cursor manager, the unfinished outline for the selection code: their defaults stay.
+class AppCanvasInterfaceHost final : public CanvasInterfaceHost {
+ public:
+  void UpdateCursorForDrag(CWidget* view) override;
+  bool HasOutlinePoints() override { return false; }
+  void CloseOutline() override {}
+  void ShowCanvasMenu(CWidget* view, IPoint root) override;
+  gCStatus RunCommand(uint32_t command, void* record) override;
+};
+
+AppControlMenuHost& TheAppControlMenuHost();
+AppToolUiHooks& TheAppToolUiHooks();
+AppCanvasInterfaceHost& TheAppCanvasInterfaceHost();
+
+// The application's per-message hook: a menu choice of the main window goes to the menu manager.
+// False for other messages.
+bool HandleAppMenuMessage(const plat::Message& message);
