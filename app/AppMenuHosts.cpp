@@ -67,6 +67,42 @@ gCStatus AppCanvasInterfaceHost::RunCommand(uint32_t command, void* record) {
   return GetUiHost()->HandleCommand(command, record, nullptr);
 }
 
+gCStatus AppControlMenuShower::ShowMenu(const ControlMenuRequest& request) {
+  CKV3MenuManager* menus = Menus();
+  if (menus == nullptr) return kStatusOk;  // no menu manager: nothing shows, nothing is chosen
+  CKV3MenuInfo info;
+  // The manager fills in entries only for its own dynamic menus, never a control's list.
+  info.list = const_cast<CTextList*>(request.list);
+  info.menuId = request.menuId;
+  gCArray<uint32_t> checked;
+  if (request.checkedValue != 0xFFFFFFFFu && checked.Add(request.checkedValue) != kStatusOk)
+    return kStatusNoMemory;
+  info.checked = &checked;
+  info.anchor = request.anchor;
+  info.placement = request.placement;
+  info.x = request.at.x;
+  info.y = request.at.y;
+  return menus->ShowMenu(&info, request.owner);  // reports its own failures
+}
+
+void ShowPaneTitleMenu(uint32_t menuId, const uint32_t* marked, int32_t count,
+                       gCCmdTarget* target) {
+  CKV3MenuManager* menus = Menus();
+  if (menus == nullptr) return;
+  CKV3MenuInfo info;
+  info.menuId = menuId;
+  gCArray<uint32_t> checked;
+  for (int32_t i = 0; i < count && marked != nullptr; ++i)
+    if (checked.Add(marked[i]) != kStatusOk) return;
+  info.checked = &checked;
+  (void)menus->ShowMenu(&info, target);  // reports its own failures; the choice comes back
+}
+
+AppControlMenuShower& TheAppControlMenuShower() {
+  static AppControlMenuShower shower;
+  return shower;
+}
+
 AppControlMenuHost& TheAppControlMenuHost() {
   static AppControlMenuHost host;
   return host;

@@ -3,6 +3,7 @@
 #include "engine/tools/base/ToolUiHooks.h"
 #include "platform/Message.h"
 #include "ui/controls/ControlMenuHost.h"
+#include "ui/controls/ControlPopupMenu.h"
 
 // The hosts through which lower folders reach the menu manager, the file location manager and
 // the UI manager's commands. Each answers as its default while the manager it needs is gone.
@@ -37,7 +38,18 @@ class AppCanvasInterfaceHost final : public CanvasInterfaceHost {
   gCStatus RunCommand(uint32_t command, void* record) override;
 };
 
+// The popup list's, type control's and tab control's menus through the menu manager; nothing
+// shows without one.
+class AppControlMenuShower final : public ControlMenuShower {
+ public:
+  gCStatus ShowMenu(const ControlMenuRequest& request) override;
+};
+
+// A pane's title-bar menu through the menu manager, at the pointer, the marked ids checked.
+void ShowPaneTitleMenu(uint32_t menuId, const uint32_t* marked, int32_t count, gCCmdTarget* target);
+
 AppControlMenuHost& TheAppControlMenuHost();
+AppControlMenuShower& TheAppControlMenuShower();
 AppToolUiHooks& TheAppToolUiHooks();
 AppCanvasInterfaceHost& TheAppCanvasInterfaceHost();
 

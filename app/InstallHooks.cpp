@@ -44,6 +44,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/panes/PaneRegistry.h"
 
 void InstallHooks() {
   // platform: the active backend's clipboard, dialogs and sound devices.
@@ -172,4 +173,7 @@ void InstallHooks() {
   RegisterLibraryMakers();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
+  // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
+  SetControlMenuShower(&TheAppControlMenuShower());
+  SetPaneMenuShower(&ShowPaneTitleMenu);
 }

@@ -54,6 +54,8 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/MemoryClipboard.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/controls/ControlPopupMenu.h"
+#include "ui/panes/PaneRegistry.h"
 
 namespace {
 
@@ -260,6 +262,9 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   SetToolUiHooks(&uiHooks);
   ControlMenuHost controlMenus;
   SetControlMenuHost(&controlMenus);
+  ControlMenuShower controlMenuShower;
+  SetControlMenuShower(&controlMenuShower);
+  SetPaneMenuShower(nullptr);
   SetCanvasInterfaceHost(nullptr);
   PlantedLayerEngine layerEngine;
   SetLayerEngineHost(&layerEngine);
@@ -356,6 +361,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetToolUiHooks(), &TheAppToolUiHooks());
   EXPECT_EQ(GetCanvasInterfaceHost(), &TheAppCanvasInterfaceHost());
   EXPECT_EQ(GetControlMenuHost(), &TheAppControlMenuHost());
+  EXPECT_EQ(GetControlMenuShower(), &TheAppControlMenuShower());
+  EXPECT_EQ(GetPaneMenuShower(), &ShowPaneTitleMenu);
   // The brushes the engine makes its tools from.
   EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
   EXPECT_TRUE(IsToolRegistered(kToolTube));

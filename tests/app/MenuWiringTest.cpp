@@ -20,8 +20,10 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
+#include "ui/controls/ControlPopupMenu.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/PaneRegistry.h"
 
 namespace menuwiringtest {
 
@@ -211,6 +213,55 @@ TEST_F(MenuWiring, AControlThatGoesIsForgottenAsTheMenusOwner) {
   ChoiceOwner other;
   TheAppControlMenuHost().ForgetOwner(&other);
   manager = std::make_unique<CKV3UIManager>();
+}
+
+}  // namespace menuwiringtest
+
+namespace menuwiringtest {
+
+TEST_F(MenuWiring, ControlsAndPanesShowTheirMenusThroughTheMenuManager) {
+  // As InstallHooks installs them (InstallHooksTest checks that it does).
+  SetControlMenuShower(&TheAppControlMenuShower());
+  SetPaneMenuShower(&ShowPaneTitleMenu);
+  // A popup list's own entries, the current one checked, its choice back to the control.
+  CTextList list;
+  ASSERT_EQ(list.AddEntry(gCString(u"Small"), 1u), 0u);
+  ASSERT_EQ(list.AddEntry(gCString(u"Large"), 2u), 0u);
+  ChoiceOwner control;
+  ControlMenuRequest request;
+  request.list = &list;
+  request.menuId = 150400;
+  request.checkedValue = 2;
+  request.owner = &control;
+  ASSERT_EQ(GetControlMenuShower()->ShowMenu(request), kStatusOk);
+  ASSERT_EQ(backend.ShownMenus().size(), 1u);
+  const plat::PopupMenu& shown = backend.ShownMenus().back().menu;
+  ASSERT_EQ(shown.items.size(), 2u);
+  EXPECT_FALSE(shown.items[0].checked);
+  EXPECT_TRUE(shown.items[1].checked);
+  Choose({0});
+  ASSERT_EQ(control.choices.size(), 1u);
+  EXPECT_EQ(control.choices[0], (std::pair<uint64_t, uint64_t>{150400u, 1u}));
+
+  // A pane's title-bar menu, the marked entries checked.
+  Pooled(200015, {{u"Half size", 3000000391u}, {u"Full size", 3000000392u}});
+  ChoiceOwner pane;
+  const uint32_t marked[] = {3000000392u};
+  ASSERT_NE(GetPaneMenuShower(), nullptr);
+  GetPaneMenuShower()(200015, marked, 1, &pane);
+  ASSERT_EQ(backend.ShownMenus().size(), 2u);
+  EXPECT_TRUE(backend.ShownMenus().back().menu.items[1].checked);
+  Choose({1});
+  ASSERT_EQ(pane.choices.size(), 1u);
+  EXPECT_EQ(pane.choices[0], (std::pair<uint64_t, uint64_t>{200015u, 3000000392u}));
+
+  // Without a menu manager neither shows anything.
+  manager.reset();
+  ASSERT_EQ(GetControlMenuShower()->ShowMenu(request), kStatusOk);
+  GetPaneMenuShower()(200015, marked, 1, &pane);
+  EXPECT_EQ(backend.ShownMenus().size(), 2u);
+  SetControlMenuShower(nullptr);
+  SetPaneMenuShower(nullptr);
 }
 
 }  // namespace menuwiringtest

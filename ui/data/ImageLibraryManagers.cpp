@@ -7,7 +7,7 @@
 #include "framework/image/codecs/ImageFiles.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/LibraryTexts.h"
-#include "ui/data/SettingsChunks.h"
+#include "ui/data/detail/SettingsChunks.h"
 #include "ui/data/UiDataManagers.h"
 
 ImageLibraryManager::ImageLibraryManager(FileLocationId location, uint32_t record)

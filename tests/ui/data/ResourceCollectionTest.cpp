@@ -10,7 +10,7 @@
 #include "framework/shell/CTextList.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/CandidateFileStream.h"
-#include "ui/data/SettingsChunks.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 namespace librarytest {
 namespace {
