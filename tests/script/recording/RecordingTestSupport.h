@@ -106,6 +106,14 @@ class MessageLog : public gCCmdTarget {
   CProjectInfo* info = nullptr;
 };
 
+inline std::string Text8(const gCString& text) { return std::string(text.ToUtf8().CStr()); }
+
+inline gCString PathOf(const std::string& path) {
+  gCString text;
+  (void)text.AssignUtf8(path.c_str());
+  return text;
+}
+
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

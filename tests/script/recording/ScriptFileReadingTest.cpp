@@ -10,20 +10,12 @@
 namespace kvrec {
 namespace {
 
-std::string Text8(const gCString& text) { return std::string(text.ToUtf8().CStr()); }
-
-gCString PathText(const std::string& path) {
-  gCString text;
-  (void)text.AssignUtf8(path.c_str());
-  return text;
-}
-
 // Opens a script of these lines for playback.
 gCStatus OpenLines(RecordingFixture& fx, const std::vector<std::u16string>& lines,
                    const std::string& name = "s.ksr") {
   const std::string path = fx.Path(name);
   WriteWhole(path, ScriptBytes(lines));
-  const gCString text = PathText(path);
+  const gCString text = PathOf(path);
   return fx.manager->OpenForPlayback(&text);
 }
 
