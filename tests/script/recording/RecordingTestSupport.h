@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/layers/project/CProjectInfo.h"
+#include "engine/tools/base/CToolBase.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCMessageBox.h"
 #include "platform/Clock.h"
@@ -83,6 +84,10 @@ class MessageLog : public gCCmdTarget {
       *reinterpret_cast<CProjectInfo**>(static_cast<uintptr_t>(b)) = info;
       return info ? 1 : 0;
     }
+    if (id == 0xFF001101) {
+      *reinterpret_cast<CToolBase**>(static_cast<uintptr_t>(b)) = tool;
+      return tool ? 1 : 0;
+    }
     messages.push_back({id, b});
     return 0;
   }
@@ -104,6 +109,7 @@ class MessageLog : public gCCmdTarget {
   };
   std::vector<Message> messages;
   CProjectInfo* info = nullptr;
+  CToolBase* tool = nullptr;
 };
 
 inline std::string Text8(const gCString& text) { return std::string(text.ToUtf8().CStr()); }
