@@ -37,6 +37,8 @@ class AppEngineHost final : public EngineHost {
   std::unique_ptr<EngineFilterPlugins> MakeFilterPluginManager() override;
   // The update client: the news pane's check reaches the update server.
   std::unique_ptr<EngineUpdateClient> MakeUpdateClient() override;
+  // The script recorder and player the engine keeps for its lifetime.
+  std::unique_ptr<EngineScriptManager> MakeScriptManager() override;
 
  private:
   CKV3UIManager* ui_ = nullptr;

@@ -1,0 +1,60 @@
+#pragma once
+// What the script manager's targets share: a private temporary folder for the recording files,
+// an interface that saves where it is told, and a recording written by the manager itself.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/gCMemFile.h"
+#include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptInterfaceHost.h"
+
+namespace scriptfuzz {
+
+// Answers the save dialog with one path; nothing else shows.
+class SaveHost final : public ScriptInterfaceHost {
+ public:
+  gCStatus AskScriptFile(bool, const gCString&, gCString* path) override {
+    (void)path->AssignUtf8(target.c_str());
+    return kStatusOk;
+  }
+  std::string target;
+};
+
+// The folder, made once; TMPDIR points there so no file goes anywhere else.
+inline const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string pattern = "/tmp/kv-fuzz-script-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string("/tmp");
+    setenv("TMPDIR", pattern.c_str(), 1);
+    return pattern;
+  }();
+  return folder;
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// A recording with two events and the author data, as the manager writes it.
+inline void RecordSample(CScriptManager& manager, bool paused) {
+  (void)manager.WriteScriptHeader(0);
+  if (gCStream* out = manager.GetOutputStream()) {
+    (void)out->WriteString(manager.BeginCommandEvent().Concat(gCString(u"\tCommandID: X")), 1);
+    (void)out->WriteString(gCString(u"Wait: 0.25\tint a = 1;"), 1);
+  }
+  (void)manager.AddRecordedTool(4);
+  manager.header.authorName = gCString(u"a \"b\"");
+  manager.header.scriptName = gCString(u"n");
+  if (paused) (void)manager.SetPaused(true);
+}
+
+}  // namespace scriptfuzz
