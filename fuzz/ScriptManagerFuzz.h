@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ inline const std::string& Folder() {
     std::string pattern = "/tmp/kv-fuzz-script-XXXXXX";
     if (!mkdtemp(pattern.data())) return std::string("/tmp");
     setenv("TMPDIR", pattern.c_str(), 1);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
     return pattern;
   }();
   return folder;

@@ -133,6 +133,8 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // The recording with the author data inserted at the header end, written to `out`.
   gCStatus WriteAuthorData(gCStream* out);
   gCStatus OpenPlaybackFile();
+  // A "Tool Data" block: the current tool reset and given the recorded settings.
+  gCStatus ApplyToolData();
   gCStatus ReadHeaderBlock(bool version);
   void StampEventTime();
   void StopAnnotationAudio() { annotations.StopAudio(); }

@@ -1,16 +1,21 @@
 #include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/document/ProjectFileReader.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "engine/tools/base/CToolBase.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/gCProgress.h"
+#include "script/language/ScriptFieldReaders.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptInterfaceHost.h"
 
 namespace {
 
 constexpr uint32_t kMsgPaintingInfo = 0xFF000005;  // b: CProjectInfo**
+constexpr uint32_t kMsgToolChanged = 0xFF001102;
+constexpr uint32_t kMsgToolSettingsShown = 0xFF001112;
 constexpr uint32_t kFirstStreamCommand = 0xB2DFA1D9;
 constexpr uint32_t kLastStreamCommand = 0xB2DFA1DF;
 
@@ -19,6 +24,33 @@ uint64_t Param(const void* pointer) {
 }
 
 }  // namespace
+
+gCStatus CScriptManager::ApplyToolData() {
+  CToolBase* tool = nullptr;
+  (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0, Param(&tool));
+  if (!tool) return kStatusBadParameter;
+  gCStatus status = tool->ResetToDefaults();
+  if (status != kStatusOk) return status;
+  const float noted = tool->GetScaledSize();
+  // The record holds a size when its common block (length after the tool id) reaches it.
+  const unsigned char* bytes = binaryData.GetData();
+  const bool hasSize =
+      binaryData.GetSize() >= 8 &&
+      (static_cast<uint32_t>(bytes[4]) | static_cast<uint32_t>(bytes[5]) << 8 |
+       static_cast<uint32_t>(bytes[6]) << 16 | static_cast<uint32_t>(bytes[7]) << 24) >= 8;
+  gCMemFile stream(&binaryData);
+  status = tool->ReadSettings(&stream, 1);
+  if (status != kStatusOk) return status;
+  if (hasSize)
+    tool->SetScaledSize(
+        tool->GetScaledSize(),
+        ScriptPlaybackScaleSize(scriptState.transform, playbackScaleX, playbackScaleY));
+  else
+    tool->SetScaledSize(noted, 1.0f);
+  (void)CScriptRuntime::ForwardToEngine(kMsgToolChanged, 0, 0);
+  (void)CScriptRuntime::ForwardToUI(kMsgToolSettingsShown, 0, 0);
+  return kStatusOk;
+}
 
 gCStatus CScriptManager::ReadBinaryData() {
   delete progress;
@@ -50,6 +82,9 @@ gCStatus CScriptManager::ReadBinaryData() {
     host->UnlockRootUpdates();
     if (status != kStatusOk) return status;
     context.eventsStart = static_cast<uint64_t>(TellCurrentFile());
+  } else if (binaryKind == u"Tool Data") {
+    status = ApplyToolData();
+    if (status != kStatusOk) return status;
   } else if (binaryKind == u"Tracing Image") {
     gCMemFile stream(&binaryData);
     status = GetScriptInterfaceHost()->LoadTracingImage(&stream);

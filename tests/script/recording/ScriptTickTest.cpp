@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/core/gCMemFile.h"
 #include "tests/script/recording/RecordingTestSupport.h"
 
 namespace kvrec {
@@ -134,6 +135,65 @@ TEST(ScriptTickTest, IdleStatesDoNotStep) {
     EXPECT_EQ(manager.steps, 0) << state;
     EXPECT_EQ(manager.annotations.IsAudioStopped(), 1u);
   }
+}
+
+}  // namespace
+}  // namespace kvrec
+
+namespace kvrec {
+namespace {
+
+class SizedTool final : public CToolBase {
+ public:
+  SizedTool() { toolId_ = 5; }
+  float GetMinSize() override { return 0.01f; }
+  float GetMaxSize() override { return 1.0f; }
+  float GetDabSpacing(float size) override { return size; }
+  void SetUpHead() override {}
+};
+
+std::string SettingsOf(CToolBase& tool) {
+  gCMemFile out;
+  EXPECT_EQ(tool.WriteSettings(&out), kStatusOk);
+  return std::string(reinterpret_cast<const char*>(out.GetData()),
+                     static_cast<size_t>(out.GetSize()));
+}
+
+gCStatus FeedToolData(CScriptManager& manager, const std::string& bytes) {
+  EXPECT_EQ(manager.context.frame.PushScope(gCString()), kStatusOk);
+  manager.BeginProgress(gCString(u"Tool Data"));
+  EXPECT_TRUE(manager.binaryData.SetSize(bytes.size(), 0));
+  std::copy(bytes.begin(), bytes.end(), manager.binaryData.GetData());
+  return manager.ReadBinaryData();
+}
+
+TEST(ScriptToolDataTest, RecordedSizeScaledAndAbsentSizeKept) {
+  SizedTool recorded;
+  recorded.SetSize(0.8f);
+  const std::string withSize = SettingsOf(recorded);
+  // The same record with its common block cut before the size.
+  std::string withoutSize = withSize.substr(0, 8 + 4);
+  withoutSize[4] = 4;
+  withoutSize[5] = withoutSize[6] = withoutSize[7] = 0;
+  withoutSize += withSize.substr(8 + static_cast<unsigned char>(withSize[4]));
+
+  RecordingFixture fx;
+  SizedTool current;
+  fx.engine.tool = &current;
+  fx.manager->playbackScaleX = 0.5f;
+  fx.manager->playbackScaleY = 0.5f;
+  current.SetSize(0.3f);
+  ASSERT_EQ(FeedToolData(*fx.manager, withSize), kStatusOk);
+  EXPECT_FLOAT_EQ(current.GetScaledSize(), 0.4f);
+  EXPECT_EQ(fx.engine.Count(0xFF001102), 1);
+  EXPECT_EQ(fx.ui.Count(0xFF001112), 1);
+
+  current.SetSize(0.3f);
+  ASSERT_EQ(FeedToolData(*fx.manager, withoutSize), kStatusOk);
+  EXPECT_FLOAT_EQ(current.GetScaledSize(), 0.3f);
+
+  fx.engine.tool = nullptr;
+  EXPECT_EQ(FeedToolData(*fx.manager, withSize), kStatusBadParameter);
 }
 
 }  // namespace
