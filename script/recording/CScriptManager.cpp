@@ -7,15 +7,8 @@
 #include "framework/shell/gCProgress.h"
 #include "script/language/ScriptBlockTags.h"
 #include "script/recording/ScriptInterfaceHost.h"
+#include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptWriterText.h"
-
-namespace {
-
-constexpr uint32_t kMsgScriptState = 0xFF001166;
-constexpr uint32_t kMsgRecordingPaused = 0xFF001167;
-constexpr uint32_t kMsgStrokeFinished = 0xFF001056;
-
-}  // namespace
 
 CScriptManager::CScriptManager() : nameCounter_(GetMilliseconds() * 50u) {}
 
@@ -35,7 +28,7 @@ uint64_t CScriptManager::SelfParam() const {
 void CScriptManager::SetScriptState(uint32_t state) {
   if (state == state_) return;
   state_ = state;
-  (void)CScriptRuntime::ForwardToUI(kMsgScriptState, SelfParam(), state);
+  (void)CScriptRuntime::ForwardToUI(scriptmsg::kState, SelfParam(), state);
 }
 
 int64_t CScriptManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
@@ -92,7 +85,7 @@ gCStatus CScriptManager::SetPaused(bool paused) {
   uint32_t next = state_;
   if (paused) {
     if (state_ == kScriptRecordingOn) {
-      (void)CScriptRuntime::ForwardToEngine(kMsgRecordingPaused, 0, 0);
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
       next = kScriptRecordingPaused;
     } else if (state_ == kScriptPlaying) {
       next = kScriptPlaybackPaused;
@@ -118,7 +111,7 @@ gCStatus CScriptManager::SetPaused(bool paused) {
 gCStatus CScriptManager::Stop() {
   if (strokePlaybackOpen) {
     strokePlaybackOpen = 0;
-    (void)CScriptRuntime::ForwardToEngine(kMsgStrokeFinished, 0, 0);
+    (void)CScriptRuntime::ForwardToEngine(scriptmsg::kStrokeFinished, 0, 0);
   }
   if (state_ >= kScriptPlaying && state_ <= kScriptWaitPointerSample) {
     if (playbackFile_) (void)playbackFile_->Close();
@@ -130,7 +123,7 @@ gCStatus CScriptManager::Stop() {
   }
   if (state_ == kScriptRecordingOn || state_ == kScriptRecordingPaused) {
     if (state_ == kScriptRecordingOn)
-      (void)CScriptRuntime::ForwardToEngine(kMsgRecordingPaused, 0, 0);
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
     SetScriptState(kScriptRecordingPaused);
     if (unsaved_) {
       const gCStatus saved = SaveRecording();
@@ -145,7 +138,7 @@ gCStatus CScriptManager::EndRecording(bool offerSave) {
   if (state_ != kScriptRecordingOn && state_ != kScriptRecordingPaused) return kStatusOk;
   if (offerSave && recordingFile_ && !recordingPath_.IsEmpty() && unsaved_) {
     if (state_ == kScriptRecordingOn)
-      (void)CScriptRuntime::ForwardToEngine(kMsgRecordingPaused, 0, 0);
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
     SetScriptState(kScriptRecordingPaused);
     const gCStatus saved = SaveRecording();
     if (saved != kStatusOk) return saved;

@@ -136,6 +136,9 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // A "Tool Data" block: the current tool reset and given the recorded settings.
   gCStatus ApplyToolData();
   gCStatus ReadHeaderBlock(bool version);
+  // An empty line, a "//" line or a "/*" comment at the front of the current line, stepped
+  // over; *skipped says whether there was one.
+  gCStatus SkipBlankOrComment(bool* skipped);
   void StampEventTime();
   void StopAnnotationAudio() { annotations.StopAudio(); }
   void ClearRecordingObjects(bool deleteFile);

@@ -10,24 +10,18 @@
 #include "script/language/ScriptFieldReaders.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptInterfaceHost.h"
+#include "script/recording/ScriptManagerMessages.h"
 
 namespace {
 
-constexpr uint32_t kMsgPaintingInfo = 0xFF000005;  // b: CProjectInfo**
-constexpr uint32_t kMsgToolChanged = 0xFF001102;
-constexpr uint32_t kMsgToolSettingsShown = 0xFF001112;
 constexpr uint32_t kFirstStreamCommand = 0xB2DFA1D9;
 constexpr uint32_t kLastStreamCommand = 0xB2DFA1DF;
-
-uint64_t Param(const void* pointer) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
-}
 
 }  // namespace
 
 gCStatus CScriptManager::ApplyToolData() {
   CToolBase* tool = nullptr;
-  (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0, Param(&tool));
+  (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0, scriptmsg::Param(&tool));
   if (!tool) return kStatusBadParameter;
   gCStatus status = tool->ResetToDefaults();
   if (status != kStatusOk) return status;
@@ -47,8 +41,8 @@ gCStatus CScriptManager::ApplyToolData() {
         ScriptPlaybackScaleSize(scriptState.transform, playbackScaleX, playbackScaleY));
   else
     tool->SetScaledSize(noted, 1.0f);
-  (void)CScriptRuntime::ForwardToEngine(kMsgToolChanged, 0, 0);
-  (void)CScriptRuntime::ForwardToUI(kMsgToolSettingsShown, 0, 0);
+  (void)CScriptRuntime::ForwardToEngine(scriptmsg::kToolChanged, 0, 0);
+  (void)CScriptRuntime::ForwardToUI(scriptmsg::kToolSettingsShown, 0, 0);
   return kStatusOk;
 }
 
@@ -69,8 +63,9 @@ gCStatus CScriptManager::ReadBinaryData() {
     auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
     CCanvas* canvas = nullptr;
     CProjectInfo* info = nullptr;
-    (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgGetCanvas, 0, Param(&canvas));
-    (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgPaintingInfo, 0, Param(&info));
+    (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgGetCanvas, 0, scriptmsg::Param(&canvas));
+    (void)CScriptRuntime::ForwardToEngineNoFlag(scriptmsg::kPaintingInfo, 0,
+                                                scriptmsg::Param(&info));
     if (!engine || !canvas || !info) return kStatusBadParameter;
     float scale = (playbackScaleX + playbackScaleY) / 2.0f;
     if (scale == 0.0f) scale = 1.0f;

@@ -3,17 +3,13 @@
 #include "script/language/ScriptBlockTags.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptInterfaceHost.h"
+#include "script/recording/ScriptManagerMessages.h"
 
 namespace {
 
-constexpr uint32_t kMsgPaintingInfo = 0xFF000005;  // b: CProjectInfo**
 constexpr uint32_t kMaxBlankLines = 64;
 constexpr uint32_t kBlockHeader = 1;
 constexpr uint32_t kBlockVersion = 2;
-
-uint64_t Param(const void* pointer) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
-}
 
 // The label at the front of the line: removed with the blanks after it.
 bool TakeLabel(ScriptText& line, const char16_t* label) {
@@ -126,18 +122,10 @@ gCStatus CScriptManager::ReadScriptHeader() {
       if (read == kStatusCancelled) return finish();
       if (read != kStatusOk && read != kStatusHandled) return read;
     }
-    lineRest.TrimFront();
-    if (lineRest.IsEmpty()) continue;
-    if (lineRest.StartsWith(u"//")) {
-      lineRest.Clear();
-      continue;
-    }
-    if (lineRest.StartsWith(u"/*")) {
-      lineRest.Skip(2);
-      const gCStatus skipped = SkipCommentBlock();
-      if (skipped != kStatusOk) return skipped;
-      continue;
-    }
+    bool skipped = false;
+    const gCStatus comment = SkipBlankOrComment(&skipped);
+    if (comment != kStatusOk) return comment;
+    if (skipped) continue;
     bool version = true;
     gCString tag = WriteBlockTag(kBlockVersion, false);
     if (!lineRest.StartsWith(tag.Text())) {
@@ -156,6 +144,22 @@ gCStatus CScriptManager::ReadScriptHeader() {
   }
 }
 
+gCStatus CScriptManager::SkipBlankOrComment(bool* skipped) {
+  lineRest.TrimFront();
+  *skipped = true;
+  if (lineRest.IsEmpty()) return kStatusOk;
+  if (lineRest.StartsWith(u"//")) {
+    lineRest.Clear();
+    return kStatusOk;
+  }
+  if (lineRest.StartsWith(u"/*")) {
+    lineRest.Skip(2);
+    return SkipCommentBlock();
+  }
+  *skipped = false;
+  return kStatusOk;
+}
+
 gCStatus CScriptManager::ReadHeaderBlock(bool version) {
   const gCString closing = WriteBlockTag(version ? kBlockVersion : kBlockHeader, true);
   for (;;) {
@@ -163,18 +167,10 @@ gCStatus CScriptManager::ReadHeaderBlock(bool version) {
       const gCStatus read = ReadLine();
       if (read != kStatusOk) return read;
     }
-    lineRest.TrimFront();
-    if (lineRest.IsEmpty()) continue;
-    if (lineRest.StartsWith(u"//")) {
-      lineRest.Clear();
-      continue;
-    }
-    if (lineRest.StartsWith(u"/*")) {
-      lineRest.Skip(2);
-      const gCStatus skipped = SkipCommentBlock();
-      if (skipped != kStatusOk) return skipped;
-      continue;
-    }
+    bool skipped = false;
+    const gCStatus comment = SkipBlankOrComment(&skipped);
+    if (comment != kStatusOk) return comment;
+    if (skipped) continue;
     if (lineRest.StartsWith(closing.Text())) {
       lineRest.Skip(closing.GetLength());
       lineRest.TrimFront();
@@ -251,7 +247,8 @@ gCStatus CScriptManager::ReadHeaderLine() {
         recordedHeight = header.paintingHeight;
       CProjectInfo* info = nullptr;
       if (applyStartupScale && (header.featureFlags & 0xFFFFu) != 0xFFFFu)
-        (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgPaintingInfo, 0, Param(&info));
+        (void)CScriptRuntime::ForwardToEngineNoFlag(scriptmsg::kPaintingInfo, 0,
+                                                    scriptmsg::Param(&info));
       const uint32_t recorded = header.*row.field;
       if (info && recorded != 0) {
         if (row.factor == 1)

@@ -7,12 +7,12 @@
 #include "script/language/ScriptBlockTags.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptInterfaceHost.h"
+#include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptTempFiles.h"
 #include "script/recording/ScriptWriterText.h"
 
 namespace {
 
-constexpr uint32_t kMsgPaintingInfo = 0xFF000005;  // b: CProjectInfo**
 constexpr uint32_t kBlockHeader = 1;
 constexpr uint32_t kBlockVersion = 2;
 constexpr uint32_t kBlockStartup = 3;
@@ -20,10 +20,6 @@ constexpr uint32_t kBlockEvents = 4;
 constexpr uint32_t kFillTextureFeature = 0x800;
 constexpr char16_t kRule[] =
     u"//===========================================================================";
-
-uint64_t Param(const void* pointer) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
-}
 
 gCString StringPart(uint32_t id, uint32_t part) {
   gCString text;
@@ -93,7 +89,7 @@ gCStatus CScriptManager::WriteHeaderLines(uint32_t flags) {
   line(blank);
   line(WriteBlockTag(kBlockHeader, false));
   CProjectInfo* info = nullptr;
-  (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgPaintingInfo, 0, Param(&info));
+  (void)CScriptRuntime::ForwardToEngineNoFlag(scriptmsg::kPaintingInfo, 0, scriptmsg::Param(&info));
   if (info) {
     gCString name = info->name.Copy();
     EscapeScriptText(name);
@@ -123,7 +119,7 @@ gCStatus CScriptManager::WriteHeaderLines(uint32_t flags) {
   if (flags != 0 && status == kStatusOk) {
     auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
     CCanvas* canvas = nullptr;
-    (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgGetCanvas, 0, Param(&canvas));
+    (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgGetCanvas, 0, scriptmsg::Param(&canvas));
     if (!engine || !canvas || !info) return kStatusCancelled;
     gCMemFile painting;
     status = SaveProjectFile(engine->GetDocument(), canvas, info, &painting, flags);

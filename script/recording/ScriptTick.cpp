@@ -3,14 +3,11 @@
 #include "framework/shell/CTimer.h"
 #include "platform/Clock.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptManagerMessages.h"
 
 namespace {
 
 constexpr int32_t kStrokeEventBlock = 8;
-
-uint64_t Param(const void* pointer) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
-}
 
 }  // namespace
 
@@ -22,7 +19,8 @@ gCStatus CScriptManager::Tick() {
     // A tool that paints while the pen stands still is fed the same point for the length of
     // the recorded pause, whether or not waits are honoured.
     CToolBase* tool = nullptr;
-    (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0, Param(&tool));
+    (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0,
+                                                scriptmsg::Param(&tool));
     if (tool && tool->PaintsWhenStill() != 0 && tool->SuppressStillSteps() == 0)
       return PlayStrokeSample(kStrokeSampleRepeat);
   }
