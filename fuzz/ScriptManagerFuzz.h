@@ -25,17 +25,18 @@ class SaveHost final : public ScriptInterfaceHost {
   std::string target;
 };
 
-// The folder, made once; TMPDIR points there so no file goes anywhere else.
+// The folder, made once and removed at exit; TMPDIR points there so no file goes anywhere else.
+// Its name lives in plain storage: the exit handler runs after static objects are gone.
 inline const std::string& Folder() {
+  static char name[64] = "/tmp/kv-fuzz-script-XXXXXX";
   static const std::string folder = [] {
-    std::string pattern = "/tmp/kv-fuzz-script-XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::string("/tmp");
-    setenv("TMPDIR", pattern.c_str(), 1);
+    if (!mkdtemp(name)) return std::string("/tmp");
+    setenv("TMPDIR", name, 1);
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(Folder(), ignored);
+      std::filesystem::remove_all(name, ignored);
     });
-    return pattern;
+    return std::string(name);
   }();
   return folder;
 }

@@ -309,3 +309,29 @@ TEST(ScriptTempFileTest, RecordingFileInTheTmpFolder) {
 
 }  // namespace
 }  // namespace kvrec
+
+namespace kvrec {
+namespace {
+
+TEST(ScriptFileKindTest, ExtensionComparedWithoutCaseAndOnlyForFilesThatExist) {
+  const struct {
+    const char16_t* own;
+    const char16_t* script;
+    bool match;
+  } cases[] = {{u".ksr", u".ksr", true}, {u".KSR", u".ksr", true}, {u"ksr", u".Ksr", true},
+               {u".ks", u".ksr", false}, {u"", u"", true},         {u".ksr", u"", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ScriptExtensionMatches(gCString(c.own), gCString(c.script)), c.match)
+        << Text8(gCString(c.own));
+  ScopedTempFolder folder;
+  EXPECT_FALSE(CScriptManager::IsScriptFile(PathOf(folder.Path() + "/missing.ksr")));
+  EXPECT_FALSE(CScriptManager::IsScriptFile(gCString()));
+  // Without the string tables the script extension is empty: only a name without one matches.
+  WriteWhole(folder.Path() + "/plain", "x");
+  WriteWhole(folder.Path() + "/named.ksr", "x");
+  EXPECT_TRUE(CScriptManager::IsScriptFile(PathOf(folder.Path() + "/plain")));
+  EXPECT_FALSE(CScriptManager::IsScriptFile(PathOf(folder.Path() + "/named.ksr")));
+}
+
+}  // namespace
+}  // namespace kvrec
