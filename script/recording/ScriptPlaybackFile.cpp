@@ -114,6 +114,8 @@ gCStatus CScriptManager::ReadScriptHeader() {
     return kStatusOk;
   };
   lineRest.Clear();
+  // Not the end of a script read before: this file starts at its first line.
+  linePosition = 0;
   for (;;) {
     if ((versionRead && headerRead) || linePosition > playbackFile_->GetLength() - 4)
       return finish();
