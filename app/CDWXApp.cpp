@@ -24,6 +24,7 @@
 #include "platform/Backend.h"
 #include "platform/SessionEnd.h"
 #include "plugins/CPSFilterPluginManager.h"
+#include "script/recording/CScriptManager.h"
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3SwatchManager.h"
@@ -93,6 +94,10 @@ gCStatus GetLanguageFolder(gCFolderRef* out) {
 
 std::unique_ptr<EngineFilterPlugins> AppEngineHost::MakeFilterPluginManager() {
   return std::make_unique<CPSFilterPluginManager>();
+}
+
+std::unique_ptr<EngineScriptManager> AppEngineHost::MakeScriptManager() {
+  return std::make_unique<CScriptManager>();
 }
 
 std::unique_ptr<EngineUpdateClient> AppEngineHost::MakeUpdateClient() {

@@ -44,6 +44,8 @@ class AppEngineHost final : public EngineHost {
   // A painting's local swatches, through the swatch manager; nothing while there is none.
   void ClearSwatches() override;
   gCStatus ReadSwatches(gCStream* stream) override;
+  // The script recorder and player the engine keeps for its lifetime.
+  std::unique_ptr<EngineScriptManager> MakeScriptManager() override;
 
  private:
   CKV3UIManager* ui_ = nullptr;

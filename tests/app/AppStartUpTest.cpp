@@ -32,6 +32,7 @@
 #include "net/CKVUTransferManager.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "plugins/CPSFilterPluginManager.h"
+#include "script/recording/CScriptManager.h"
 #include "support/ScopedEnvironment.h"
 
 namespace appstarttest {
@@ -67,6 +68,11 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(&GetStickerRenderer(), engineRenderer);
     // The update client the news pane's check reaches.
     EXPECT_NE(dynamic_cast<CKVUTransferManager*>(&engine->GetUpdateClient()), nullptr);
+    // One script manager lives with the engine, idle until a recording or a script starts.
+    auto* script = dynamic_cast<CScriptManager*>(&engine->GetScriptManager());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetState(), 0u);
+    EXPECT_EQ(engine->GetScriptManager().Tick(), kStatusOk);
     // The UI manager is the interface target and the UI host, and owns the sounds.
     ASSERT_NE(app.GetUiManager(), nullptr);
     EXPECT_EQ(GetUICommandTarget(), app.GetUiManager());

@@ -1,0 +1,234 @@
+#include "script/recording/CScriptManager.h"
+
+#include "framework/core/FileSystem.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/CAppBase.h"
+#include "framework/shell/CTimer.h"
+#include "framework/shell/gCProgress.h"
+#include "script/language/ScriptBlockTags.h"
+#include "script/recording/ScriptInterfaceHost.h"
+#include "script/recording/ScriptManagerMessages.h"
+#include "script/recording/ScriptWriterText.h"
+
+CScriptManager::CScriptManager() : nameCounter_(GetMilliseconds() * 50u) {}
+
+CScriptManager::~CScriptManager() {
+  annotations.StopAudio();
+  // The temporary file stays on disk: a recording the program could not save is not lost.
+  if (recordingFile_) (void)recordingFile_->Close();
+  recordingFile_.reset();
+  ReleasePlaybackState();
+}
+
+uint64_t CScriptManager::SelfParam() const {
+  return static_cast<uint64_t>(
+      reinterpret_cast<uintptr_t>(static_cast<const CScriptRuntime*>(this)));
+}
+
+void CScriptManager::SetScriptState(uint32_t state) {
+  if (state == state_) return;
+  state_ = state;
+  (void)CScriptRuntime::ForwardToUI(scriptmsg::kState, SelfParam(), state);
+}
+
+int64_t CScriptManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
+  return CScriptRuntime::HandleMessage(id, a, b, flag);
+}
+
+void CScriptManager::ShowParserError(const gCString& text) {
+  const gCString body = ScriptPathText().Concat(gCString(u"\r\n")).Concat(text);
+  (void)ShowMessageBox(std::u16string_view(body.Text(), static_cast<size_t>(body.GetLength())),
+                       u"ScriptError");
+}
+
+void CScriptManager::ShowReaderError(const gCString& text) {
+  // The unclosed-block report carries its path already.
+  const gCString path = ScriptPathText();
+  const bool hasPath = !path.IsEmpty() && text.Left(path.GetLength()) == path;
+  const gCString body = hasPath ? text : path.Concat(gCString(u"\r\n")).Concat(text);
+  (void)ShowMessageBox(std::u16string_view(body.Text(), static_cast<size_t>(body.GetLength())),
+                       u"Script Error");
+}
+
+void CScriptManager::ShowScriptToolTip(const gCString& text) {
+  GetScriptInterfaceHost()->ShowToolTip(text);
+}
+
+void CScriptManager::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {
+  GetScriptInterfaceHost()->ShowBubbleAnnotation(record);
+}
+
+gCStatus CScriptManager::PlayScriptAudioFile(const gCString& path) {
+  return annotations.PlayAudioFile(path);
+}
+
+void CScriptManager::StampEventTime() {
+  stampMilliseconds_ = GetMilliseconds();
+  stampValid_ = 1;
+}
+
+gCString CScriptManager::MakeWaitText() {
+  if (!stampValid_) StampEventTime();
+  const uint32_t now = GetMilliseconds();
+  const uint32_t elapsed = now - stampMilliseconds_;
+  stampMilliseconds_ = now;
+  return gCString(u"Wait: ").Concat(FormatScriptTime(elapsed));
+}
+
+gCString CScriptManager::BeginCommandEvent() {
+  return MakeWaitText().Concat(gCString(u"\tEvType: Command"));
+}
+
+gCString CScriptManager::CommandEventPrefix() { return BeginCommandEvent(); }
+
+gCStatus CScriptManager::SetPaused(bool paused) {
+  uint32_t next = state_;
+  if (paused) {
+    if (state_ == kScriptRecordingOn) {
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
+      next = kScriptRecordingPaused;
+    } else if (state_ == kScriptPlaying) {
+      next = kScriptPlaybackPaused;
+    } else if (state_ != kScriptIdle && state_ != kScriptLoaded) {
+      next = kScriptIdle;
+    }
+  } else {
+    if (state_ == kScriptRecordingPaused) {
+      next = kScriptRecordingOn;
+      StampEventTime();
+    } else if (state_ == kScriptPlaybackPaused || state_ == kScriptLoaded) {
+      next = kScriptPlaying;
+    } else if (state_ != kScriptIdle) {
+      next = kScriptIdle;
+    }
+    pendingWait = 0;
+  }
+  stampValid_ = 0;
+  SetScriptState(next);
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::Stop() {
+  if (strokePlaybackOpen) {
+    strokePlaybackOpen = 0;
+    (void)CScriptRuntime::ForwardToEngine(scriptmsg::kStrokeFinished, 0, 0);
+  }
+  if (state_ >= kScriptPlaying && state_ <= kScriptWaitPointerSample) {
+    if (playbackFile_) (void)playbackFile_->Close();
+    context.frame.current.blockId = 0;
+    pendingWait = 0;
+    ResetRuntime();
+    SetScriptState(kScriptLoaded);
+    return kStatusOk;
+  }
+  if (state_ == kScriptRecordingOn || state_ == kScriptRecordingPaused) {
+    if (state_ == kScriptRecordingOn)
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
+    SetScriptState(kScriptRecordingPaused);
+    if (unsaved_) {
+      const gCStatus saved = SaveRecording();
+      if (saved != kStatusOk) return saved;
+    }
+    SetScriptState(kScriptIdle);
+  }
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::EndRecording(bool offerSave) {
+  if (state_ != kScriptRecordingOn && state_ != kScriptRecordingPaused) return kStatusOk;
+  if (offerSave && recordingFile_ && !recordingPath_.IsEmpty() && unsaved_) {
+    if (state_ == kScriptRecordingOn)
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
+    SetScriptState(kScriptRecordingPaused);
+    const gCStatus saved = SaveRecording();
+    if (saved != kStatusOk) return saved;
+  }
+  SetScriptState(kScriptIdle);
+  return kStatusOk;
+}
+
+void CScriptManager::ClearRecordingObjects(bool deleteFile) {
+  if (recordingFile_) (void)recordingFile_->Close();
+  recordingFile_.reset();
+  if (deleteFile && !recordingPath_.IsEmpty()) (void)DeleteFileNamed(recordingPath_);
+  recordingPath_ = gCString();
+}
+
+gCStatus CScriptManager::CloseScript() {
+  ClearRecordingObjects(true);
+  (void)recordedTools_.RemoveAll();
+  fillTextureRecorded = 0;
+  if (playbackFile_) (void)playbackFile_->Close();
+  playbackFile_.reset();
+  playbackPath_ = gCString();
+  strokeBlockClosed_ = 1;
+  SetScriptState(kScriptIdle);
+  unsaved_ = 0;
+  headerEnd_ = 0;
+  stampValid_ = 0;
+  restoredState_ = 0;
+  honourWaits = 0;
+  context.frame.current.blockId = 0;
+  header.Reset();
+  ResetRuntime();
+  return kStatusOk;
+}
+
+void CScriptManager::DiscardRecording() {
+  (void)EndRecording(true);
+  (void)CloseScript();
+}
+
+gCStatus CScriptManager::ResumeRecording() { return ResumeRecordingFromPainting(); }
+
+void CScriptManager::WriteCloseStrokeBlock() {
+  // Stroke events are written by the stroke writer, which keeps this flag; with no stroke open
+  // there is nothing to close.
+  if (strokeBlockClosed_ || !recordingFile_) return;
+  if (WriteLine(WriteBlockTag(8, true)) == kStatusOk) strokeBlockClosed_ = 1;
+}
+
+gCStream* CScriptManager::GetOutputStream() {
+  return state_ == kScriptRecordingOn ? recordingFile_.get() : nullptr;
+}
+
+gCStatus CScriptManager::ReadUIntField(const gCString& text, int64_t index, uint32_t* value) {
+  return CScriptRuntime::ReadUIntField(text, index, value);
+}
+
+gCStatus CScriptManager::ReadFlagField(const gCString& text, int64_t index, uint32_t* value) {
+  return CScriptRuntime::ReadFlagField(text, index, value);
+}
+
+gCStatus CScriptManager::ReadRealField(const gCString& text, int64_t index, float* value) {
+  return CScriptRuntime::ReadRealField(text, index, value);
+}
+
+gCStatus CScriptManager::ReadRealPoint2D(const gCString& text, int64_t index, float* x, float* y) {
+  float pair[2] = {0.0f, 0.0f};
+  const gCStatus status = CScriptRuntime::ReadRealPoint2D(text, index, pair);
+  if (status == kStatusOk) {
+    *x = pair[0];
+    *y = pair[1];
+  }
+  return status;
+}
+
+gCStatus CScriptManager::AddRecordedTool(uint32_t toolId) {
+  int32_t at = 0;
+  while (at < recordedTools_.Count() && recordedTools_[at] < toolId) ++at;
+  if (at < recordedTools_.Count() && recordedTools_[at] == toolId) return kStatusDuplicateKey;
+  return recordedTools_.InsertAt(at, toolId);
+}
+
+bool CScriptManager::IsScriptFile(const gCString& path) {
+  if (path.IsEmpty()) return false;
+  const gCByteString name = path.ToFileName();
+  if (name.Failed() || name.Size() == 0) return false;
+  if (!FileExists(gCFPath(path))) return false;
+  gCString extension;
+  if (CAppBase* app = GetApp()) app->GetString(extension, 292, 0);
+  gCString own;
+  gCFPath(path).GetExtension(&own);
+  return ScriptExtensionMatches(own, extension);
+}

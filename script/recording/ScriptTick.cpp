@@ -1,0 +1,35 @@
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/tools/base/CToolBase.h"
+#include "framework/shell/CTimer.h"
+#include "platform/Clock.h"
+#include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptManagerMessages.h"
+
+namespace {
+
+constexpr int32_t kStrokeEventBlock = 8;
+
+}  // namespace
+
+gCStatus CScriptManager::Tick() {
+  if (state_ != kScriptPlaying && state_ != kScriptPlaybackPaused) StopAnnotationAudio();
+  if (state_ != kScriptPlaying) return kStatusOk;
+  const uint32_t elapsed = GetMilliseconds() - stepStampMilliseconds;
+  if (context.frame.current.blockId == kStrokeEventBlock && elapsed < pendingWait) {
+    // A tool that paints while the pen stands still is fed the same point for the length of
+    // the recorded pause, whether or not waits are honoured.
+    CToolBase* tool = nullptr;
+    (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0,
+                                                scriptmsg::Param(&tool));
+    if (tool && tool->PaintsWhenStill() != 0 && tool->SuppressStillSteps() == 0)
+      return PlayStrokeSample(kStrokeSampleRepeat);
+  }
+  if (honourWaits && elapsed < pendingWait) return kStatusOk;
+  stepStampSeconds = plat::CalendarSeconds();
+  stepStampMilliseconds = GetMilliseconds();
+  stepStampMicroseconds = GetMicroseconds();
+  const gCStatus step = PlayStep();
+  if (step == kStatusOk || step == kStatusHandled) return kStatusOk;
+  if (state_ == kScriptPlaying) SetScriptState(kScriptPlaybackPaused);
+  return step == kStatusCancelled ? kStatusOk : step;
+}
