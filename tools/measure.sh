@@ -62,7 +62,11 @@ run() {
   awk -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN {
     printf "== /usr/bin/time of the same run: %.1f min wall, %.1f CPU-min (user %.1f + sys %.1f)\n",
       w / 60, (u + s) / 60, u / 60, s / 60 }'
-  python3 "$root/tools/build_cost.py" "$src/build/test" "$src/build/i386" "$src/build/fuzz" || true
+  local trees=() tree
+  for tree in test i386 fuzz; do
+    [ -e "$src/build/$tree/.ninja_log" ] && trees+=("$src/build/$tree")
+  done
+  [ ${#trees[@]} -gt 0 ] && { python3 "$root/tools/build_cost.py" "${trees[@]}" || true; }
   if [ "$status" -ne 0 ]; then
     tail -40 "$dir/$name.log"
     echo "measure: the $name run failed (status $status); its log is $dir/$name.log"
