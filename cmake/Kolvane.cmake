@@ -43,7 +43,15 @@ if(KOLVANE_FUZZ)
     message(FATAL_ERROR "KOLVANE_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
   endif()
   if(KOLVANE_SANITIZE)
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # Without the hooks in the kernels the tests run longest, which no fuzz target's parser
+    # reaches. The list goes by a name of its content, relative to the tree, so the compiler
+    # cache (which does not read it) misses when it changes and hits from any checkout.
+    set(list ${PROJECT_SOURCE_DIR}/cmake/CoverageIgnore.txt)
+    file(MD5 ${list} sum)
+    string(SUBSTRING ${sum} 0 12 sum)
+    configure_file(${list} ${PROJECT_BINARY_DIR}/coverage-ignore-${sum}.txt COPYONLY)
+    add_compile_options(-fsanitize=fuzzer-no-link
+                        -fsanitize-coverage-ignorelist=coverage-ignore-${sum}.txt)
   else()
     add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined)
     add_link_options(-fsanitize=address,undefined)
@@ -84,6 +92,7 @@ function(kolvane_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kolvane_conversion_gate(${target})
+  kolvane_library_options(${target})
 endfunction()
 
 # kolvane_test_paths(<target> <name> <path> [<name> <path>...])
