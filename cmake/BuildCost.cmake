@@ -94,21 +94,11 @@ function(kolvane_test_code_options target)
   elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_compile_options(${target} PRIVATE -O1 ${quiet})
   endif()
-  # Coverage hooks only guide the fuzzer through the libraries.
+  # Coverage hooks only guide the fuzzer through the libraries (the list of sources without them
+  # is then unused).
   if(KOLVANE_FUZZ AND KOLVANE_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link
+                           -Wno-unused-command-line-argument)
   endif()
 endfunction()
 
-# The 32-bit tree is only ever a test tree: there the libraries whose code the tests run at
-# length under the emulator (kernels, drawing, the engine) keep the build type's optimisation,
-# and the rest, mostly interface and file code, build at -O1, which gates the same warnings and
-# stores the same bytes for less compile time. The test command turns it on.
-option(KOLVANE_LIGHT_LIBRARIES "Build the libraries outside KOLVANE_HOT_LIBRARIES at -O1" OFF)
-set(KOLVANE_HOT_LIBRARIES kv_core kv_image kv_image_ops kv_widgets kv_cells kv_layers kv_tools
-    kv_backbone)
-function(kolvane_library_options target)
-  if(KOLVANE_LIGHT_LIBRARIES AND NOT target IN_LIST KOLVANE_HOT_LIBRARIES)
-    target_compile_options(${target} PRIVATE -O1)
-  endif()
-endfunction()

@@ -92,7 +92,6 @@ function(kolvane_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kolvane_conversion_gate(${target})
-  kolvane_library_options(${target})
 endfunction()
 
 # kolvane_test_paths(<target> <name> <path> [<name> <path>...])

@@ -40,7 +40,6 @@ build_i386() {
   # The same gate as the 64-bit tree: a warning only the 32-bit build sees fails it too.
   cmake -S . -B build/i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_GUI=OFF -DKOLVANE_WERROR=ON \
-    -DKOLVANE_LIGHT_LIBRARIES=ON \
     -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null &&
     cmake --build build/i386 -j "$JOBS" >build/i386-build.log 2>&1 ||
     { tail -60 build/i386-build.log; return 1; }
