@@ -7,6 +7,9 @@
 # the warm figure. The machine's shared cache is never read or written.
 # Usage: tools/measure.sh [--rev REV] [--cores 0,1] [--warm] [--keep] [--dir DIR]
 # Stages can be left out as in the test command (KOLVANE_SKIP_I386=1, KOLVANE_SKIP_FUZZ=1).
+# The whole script is one block, read before it runs: bash reads a script as it goes, and a run
+# of an hour outlives edits to this file.
+{
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=HEAD
@@ -79,3 +82,4 @@ mkdir -p "$dir/ccache"
 run cold
 [ "$warm" = 1 ] && run warm
 exit 0
+}
