@@ -88,9 +88,17 @@ endfunction()
 function(kolvane_test_code_options target)
   # Without full optimisation GCC cannot follow values through branches and warns of
   # uninitialised temporaries that are not.
+  set(quiet $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   if(KOLVANE_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -Wno-maybe-uninitialized)
+    target_compile_options(${target} PRIVATE -O0 ${quiet})
   elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    target_compile_options(${target} PRIVATE -O1 -Wno-maybe-uninitialized)
+    target_compile_options(${target} PRIVATE -O1 ${quiet})
+  endif()
+  # Coverage hooks only guide the fuzzer through the libraries (the list of sources without them
+  # is then unused).
+  if(KOLVANE_FUZZ AND KOLVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link
+                           -Wno-unused-command-line-argument)
   endif()
 endfunction()
+

@@ -4,6 +4,11 @@ add_compile_options(-Wall -Wextra -ffp-contract=off)
 # A name that hides another of the same scope has picked the wrong value before; the tree is
 # clean, so a new one is caught where it is written.
 add_compile_options(-Wshadow)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Our pragmas also quiet gcc-only warnings, unknown to clang. Hidden virtual overloads are
+  # not gated in gcc 12 either.
+  add_compile_options(-Wno-unknown-warning-option -Wno-overloaded-virtual)
+endif()
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 
 # A dropped gCStatus is a fault, never a warning to scroll past.
@@ -14,7 +19,10 @@ option(KOLVANE_WERROR "Treat warnings in our own code as errors" OFF)
 if(KOLVANE_WERROR)
   # gcc 12's bound check on inlined std::fill misfires in the larger unity units of the tests
   # (sizes it cannot prove positive after a test's own size check): shown, not fatal.
-  add_compile_options(-Werror -Wno-error=stringop-overflow)
+  add_compile_options(-Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-error=stringop-overflow)
+  endif()
 endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -27,9 +35,33 @@ if(KOLVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The test tree builds the fuzz targets too (clang), so the libraries are built once for both:
+# their coverage hooks cost the test programs little, and test code itself goes without them
+# (kolvane_test_code_options). The fuzz-only tree of tools/fuzz.sh recovers from UBSan reports.
 if(KOLVANE_FUZZ)
-  add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined)
-  add_link_options(-fsanitize=address,undefined)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KOLVANE_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
+  endif()
+  if(KOLVANE_SANITIZE)
+    # Without the hooks in the kernels the tests run longest, which no fuzz target's parser
+    # reaches. The list goes by a name of its content, relative to the tree, so the compiler
+    # cache (which does not read it) misses when it changes and hits from any checkout.
+    set(list ${PROJECT_SOURCE_DIR}/cmake/CoverageIgnore.txt)
+    file(MD5 ${list} sum)
+    string(SUBSTRING ${sum} 0 12 sum)
+    configure_file(${list} ${PROJECT_BINARY_DIR}/coverage-ignore-${sum}.txt COPYONLY)
+    add_compile_options(-fsanitize=fuzzer-no-link
+                        -fsanitize-coverage-ignorelist=coverage-ignore-${sum}.txt)
+  else()
+    add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()
+# Only the fuzz targets and what they link: tools/fuzz.sh's own tree.
+if(KOLVANE_FUZZ AND NOT KOLVANE_SANITIZE AND NOT KOLVANE_TESTS)
+  set(KOLVANE_FUZZ_ONLY ON)
+else()
+  set(KOLVANE_FUZZ_ONLY OFF)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)

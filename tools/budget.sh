@@ -126,14 +126,15 @@ budget_summary() {
   done
   hits=$(grep -cE '^(direct|preprocessed)_cache_hit$' "$CCACHE_STATSLOG" || true)
   misses=$(grep -cx cache_miss "$CCACHE_STATSLOG" || true)
-  # Cold: most units compiled afresh; warm: most taken from the cache.
+  # Cold: most units compiled afresh; warm: most taken from the cache. Even from an empty cache
+  # a quarter of the lookups hit, the run tree's and the sources two programs share.
   if [ $((hits + misses)) -eq 0 ]; then
     weather="compiler cache unused"
   else
     i=$((100 * hits / (hits + misses)))
     if [ "$i" -ge 80 ]; then
       weather="warm"
-    elif [ "$i" -le 20 ]; then
+    elif [ "$i" -lt 50 ]; then
       weather="cold"
     else
       weather="partly warm"

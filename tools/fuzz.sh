@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time from seeds that our
 # own writers produce, with a fixed seed so a run is repeatable.
 # Usage: tools/fuzz.sh [--build | --run] [seconds-per-target] [target-name-filter]
-# --build only builds the tree, --run only runs what is built (the test command builds it beside
-# other tests).
+# --build only builds the tree, --run only runs what is built. KOLVANE_FUZZ_TREE names a tree that
+# has the targets already: the test command builds them in its own test tree.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$KOLVANE_ROOT"
@@ -14,6 +14,7 @@ case "${1:-}" in
     shift
     ;;
 esac
+tree=${KOLVANE_FUZZ_TREE:-build/fuzz}
 seconds=${1:-5}
 filter=${2:-}
 shopt -s nullglob
@@ -23,6 +24,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 if [ "$step" != run ]; then
+  if [ "$tree" != build/fuzz ]; then
+    echo "fuzz: --run only, with KOLVANE_FUZZ_TREE=$tree" >&2
+    exit 2
+  fi
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKOLVANE_FUZZ=ON -DKOLVANE_TESTS=OFF -DKOLVANE_GUI=OFF >/dev/null
   cmake --build build/fuzz -j "$JOBS"
@@ -31,17 +36,18 @@ fi
 # One target's bounded run; its log is printed only when it fails.
 run_target() {
   local name=$1 seconds=$2
-  local corpus="build/fuzz/corpus/$name"
+  local corpus="$tree/fuzz/corpus/$name"
   mkdir -p "$corpus"
-  if ! KOLVANE_FUZZ_SEED_DIR="$corpus" "build/fuzz/fuzz/$name" -max_total_time="$seconds" \
-    -seed=1 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"build/fuzz/$name.log" 2>&1; then
-    tail -40 "build/fuzz/$name.log"
+  if ! KOLVANE_FUZZ_SEED_DIR="$corpus" "$tree/fuzz/$name" -max_total_time="$seconds" \
+    -seed=1 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$tree/fuzz/$name.log" 2>&1; then
+    tail -40 "$tree/fuzz/$name.log"
     echo "fuzz: $name FAILED"
     return 1
   fi
-  echo "fuzz: $name for ${seconds}s: $(grep -E '^Done|#[0-9]+.*DONE' "build/fuzz/$name.log" | tail -1)"
+  echo "fuzz: $name for ${seconds}s: $(grep -E '^Done|#[0-9]+.*DONE' "$tree/fuzz/$name.log" | tail -1)"
 }
 export -f run_target
+export tree
 names=()
 for src in "${targets[@]}"; do
   name=$(basename "$src" .cpp)

@@ -7,6 +7,9 @@
 # the warm figure. The machine's shared cache is never read or written.
 # Usage: tools/measure.sh [--rev REV] [--cores 0,1] [--warm] [--keep] [--dir DIR]
 # Stages can be left out as in the test command (KOLVANE_SKIP_I386=1, KOLVANE_SKIP_FUZZ=1).
+# The whole script is one block, read before it runs: bash reads a script as it goes, and a run
+# of an hour outlives edits to this file.
+{
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=HEAD
@@ -62,7 +65,11 @@ run() {
   awk -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN {
     printf "== /usr/bin/time of the same run: %.1f min wall, %.1f CPU-min (user %.1f + sys %.1f)\n",
       w / 60, (u + s) / 60, u / 60, s / 60 }'
-  python3 "$root/tools/build_cost.py" "$src/build/test" "$src/build/i386" "$src/build/fuzz" || true
+  local trees=() tree
+  for tree in test i386 fuzz; do
+    [ -e "$src/build/$tree/.ninja_log" ] && trees+=("$src/build/$tree")
+  done
+  [ ${#trees[@]} -gt 0 ] && { python3 "$root/tools/build_cost.py" "${trees[@]}" || true; }
   if [ "$status" -ne 0 ]; then
     tail -40 "$dir/$name.log"
     echo "measure: the $name run failed (status $status); its log is $dir/$name.log"
@@ -75,3 +82,4 @@ mkdir -p "$dir/ccache"
 run cold
 [ "$warm" = 1 ] && run warm
 exit 0
+}

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test (AddressSanitizer + UBSan) and the benchmarks,
-# and runs the whole suite; display tests run under a virtual X server. Then builds the 32-bit
-# tree (Kolvane32, no sanitizers), runs the suite again under qemu-i386 and checks that both
-# builds store identical bytes; then the fuzz targets. Each later tree builds beside the tests of
-# the one before it. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
+# Installs what is missing, builds every test (AddressSanitizer + UBSan), the benchmarks and the
+# fuzz targets in one clang tree, and runs the whole suite; display tests run under a virtual X
+# server. Then builds the 32-bit tree (Kolvane32, gcc, no sanitizers) beside those tests, runs the
+# suite again under qemu-i386 and checks that both builds store identical bytes; then runs the
+# fuzz targets. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/budget.sh"
@@ -24,8 +24,11 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 
 stage "build: 64-bit test tree"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON \
-  -DKOLVANE_BENCH=ON >/dev/null
+# Clang, so the fuzz targets build in the same tree and the libraries are built once for both;
+# it also compiles the sanitized tests in half gcc's time. gcc's own warnings stay the 32-bit
+# tree's gate. A tree made earlier with another compiler is configured afresh.
+cmake -S . -B build/test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON -DKOLVANE_BENCH=ON -DKOLVANE_FUZZ=ON >/dev/null
 # Gate: a warning in our own code fails the build (system headers are included as such).
 cmake -S . -B build/test -DKOLVANE_WERROR=ON >/dev/null
 cmake --build build/test -j "$JOBS"
@@ -40,10 +43,6 @@ build_i386() {
     -DKOLVANE_PEER_WRITER="$KOLVANE_ROOT/build/test/tests/identity/kv_identity_writer" >/dev/null &&
     cmake --build build/i386 -j "$JOBS" >build/i386-build.log 2>&1 ||
     { tail -60 build/i386-build.log; return 1; }
-}
-build_fuzz() {
-  tools/fuzz.sh --build >build/fuzz-build.log 2>&1 ||
-    { tail -60 build/fuzz-build.log; return 1; }
 }
 # Joins the stage built beside, or stops it when the run has already failed.
 join_beside() {
@@ -60,11 +59,7 @@ run_i386=1
 run_fuzz=1
 [ "${KOLVANE_SKIP_FUZZ:-0}" = 1 ] && run_fuzz=0
 
-if [ "$run_i386" = 1 ]; then
-  budget_spawn "build: 32-bit tree" build_i386
-elif [ "$run_fuzz" = 1 ]; then
-  budget_spawn "build: fuzz tree" build_fuzz
-fi
+[ "$run_i386" = 1 ] && budget_spawn "build: 32-bit tree" build_i386
 stage "tests: 64-bit"
 ctest_args=(--test-dir build/test --output-on-failure -j "$JOBS" --timeout 600)
 status=0
@@ -74,19 +69,17 @@ else
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${ctest_args[@]}" || status=$?
 fi
 cases build/test
-[ "$run_i386" = 1 ] || [ "$run_fuzz" = 1 ] && join_beside
+[ "$run_i386" = 1 ] && join_beside
 
 if [ "$status" -eq 0 ] && [ "$run_i386" = 1 ]; then
-  [ "$run_fuzz" = 1 ] && budget_spawn "build: fuzz tree" build_fuzz
   stage "tests: 32-bit"
   ctest --test-dir build/i386 --output-on-failure -j "$JOBS" --timeout 900 || status=$?
   cases build/i386
-  [ "$run_fuzz" = 1 ] && join_beside
 fi
 
 if [ "$status" -eq 0 ] && [ "$run_fuzz" = 1 ]; then
   stage "fuzz runs"
-  tools/fuzz.sh --run "${KOLVANE_FUZZ_SECONDS:-5}" || status=$?
+  KOLVANE_FUZZ_TREE=build/test tools/fuzz.sh --run "${KOLVANE_FUZZ_SECONDS:-5}" || status=$?
 fi
 stage "done, status $status"
 exit "$status"

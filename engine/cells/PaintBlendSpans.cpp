@@ -52,7 +52,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i NormalOpaqueLinear
   const __m256i a = _mm256_mullo_epi32(alpha, _mm256_set1_epi32(257));
   const __m256i half = _mm256_set1_epi32(32767);
   const auto* forward = reinterpret_cast<const int*>(g.ToLinear);
-  const auto* reverse = reinterpret_cast<const int*>(g.FromLinear - 3);
+  // Three bytes before the table, so each gathered word's top byte is the entry: the address
+  // is formed as a number, since a pointer before an array's start is undefined.
+  const auto* reverse =
+      reinterpret_cast<const int*>(reinterpret_cast<uintptr_t>(g.FromLinear) - 3u);
   __m256i out = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   for (int shift = 0; shift < 24; shift += 8) {
     const __m256i bc = _mm256_and_si256(_mm256_srli_epi32(b, shift), byte);

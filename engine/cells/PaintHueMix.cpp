@@ -206,8 +206,9 @@ template <bool kWide>
   // The pure hues, the way and the reference blocks follow from the bytes long before the hues
   // are known.
   uint32_t qA, qB, onA, onB;
-  const bool pureOnBytes =
-      paintmix::PureHueOfBytes(a, &qA, &onA) & paintmix::PureHueOfBytes(b, &qB, &onB);
+  const bool pureA = paintmix::PureHueOfBytes(a, &qA, &onA);
+  const bool pureB = paintmix::PureHueOfBytes(b, &qB, &onB);
+  const bool pureOnBytes = pureA && pureB;
   uint32_t sectors = (onA & 63u) | (onB & 63u) << 6;
   if ((onA & onB & paintmix::kSectorsExact) == 0) [[unlikely]]
     sectors = SectorsOfHues(hA, hB);

@@ -30,8 +30,6 @@ namespace {
 
 // The colour a new engine paints with: a vivid yellow-green.
 constexpr uint32_t kStartColour = 0xFFC6FF00u;
-// The live pen value before any: no value.
-constexpr float kNoLiveValue = -1000.0f;
 // A wheel turn reaches the tool at most this often.
 constexpr uint32_t kLiveValueIntervalMs = 20;
 

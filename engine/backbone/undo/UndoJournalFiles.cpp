@@ -19,7 +19,6 @@ namespace {
 
 constexpr char kNameLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr uint32_t kNameAttempts = 100;
-constexpr uint64_t kCopyPiece = 16384;
 
 uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -331,11 +331,12 @@ void CSmudgeNew::SmearRows::Deposit(int32_t y) {
   }
   for (int32_t x0 = from; x0 < to; x0 += kDepositChunk) {
     const int32_t n = std::min(kDepositChunk, to - x0);
-    const float* across = across_ + x0;
-    if (!hoisted) {
+    // The hoisted row only when it was made: past its end even the address is undefined.
+    const float* across = acrossChunk_;
+    if (hoisted)
+      across = across_ + x0;
+    else
       AcrossSquares(acrossChunk_, job_.box.left + x0, n + 7, job_.position.x, job_.radius);
-      across = acrossChunk_;
-    }
     if (wide_)
       smearwide::FillWeights(weights_.w, weights_.w256, weights_.opaque256, across, n, down,
                              falloff_, k_);

@@ -56,7 +56,7 @@ TEST(LayerCommandTable, LocksRefuseLookAndContentButNotNameVisibilityOrLocks) {
   Refused refused[] = {
       {"opacity", kMsgLayerOpacity, Prop(1, 0.5f)},
       {"blend", kMsgBlendMode, Prop(1, 0, static_cast<int32_t>(kModeNameBase + 3))},
-      {"bump", kMsgBumpBlend, Prop(1, 0, 3000000198)}};
+      {"bump", kMsgBumpBlend, Prop(1, 0, static_cast<int32_t>(3000000198u))}};
   for (Refused& r : refused) {
     s.ui.sent.clear();
     EXPECT_EQ(s.SendPtr(r.id, &r.prop), 77) << r.name;

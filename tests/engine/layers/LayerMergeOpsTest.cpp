@@ -48,8 +48,11 @@ void MergePaintRandomly(TestPainting& p, std::mt19937& rng) {
       const int32_t x = pos(rng);
       const int32_t y = pos(rng);
       const uint32_t alpha = byte(rng) | 0x20u;
-      p.Fill(i, {x, y, x + 1 + pos(rng) / 2, y + 1 + pos(rng) / 2},
-             Cell(alpha << 24 | (byte(rng) << 16) | (byte(rng) << 8) | byte(rng)));
+      // One draw per statement: the order of a call's arguments is the compiler's choice, and
+      // the paintings must not depend on it.
+      const uint32_t high = byte(rng), middle = byte(rng), low = byte(rng);
+      const int32_t w = 1 + pos(rng) / 2, h = 1 + pos(rng) / 2;
+      p.Fill(i, {x, y, x + w, y + h}, Cell(alpha << 24 | high << 16 | middle << 8 | low));
     }
   }
 }

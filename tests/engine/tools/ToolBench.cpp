@@ -28,7 +28,10 @@ void CBenchTool::Dab(PaintCell* cell, int32_t grain, const float* alongAcross, f
     cell->colour = (colour & 0xFFFFFFu) | alpha << 24;
     cell->amount = static_cast<uint16_t>(static_cast<uint32_t>(grain) & 0xFFFFu);
     cell->surface = static_cast<uint8_t>(static_cast<uint32_t>(alongAcross[0] * 127.0f) << 1);
-    cell->metallic = static_cast<uint8_t>(alongAcross[1] * 255.0f + width);
+    // Through a 32-bit integer, which keeps the low byte of values past 255 (the pinned hashes
+    // hold them); a float past 255 straight to a byte is undefined.
+    cell->metallic =
+        static_cast<uint8_t>(static_cast<int32_t>(alongAcross[1] * 255.0f + width) & 0xFF);
   } else if (mode == DabMode::kFixed) {
     *cell = fixedCell;
   }

@@ -71,7 +71,8 @@ TEST(gCString, AppendingReallocatesOnlyWhenAStepIsCrossed) {
 
 TEST(gCString, SelfAssignmentAndAssignmentFromOwnText) {
   S s(u"hello world");
-  s = s;
+  S& same = s;  // through a reference, as callers reach it
+  s = same;
   EXPECT_EQ(Str(s), u"hello world");
   EXPECT_EQ(s.AssignN(s.Text() + 6, 5), 0u);
   EXPECT_EQ(Str(s), u"world");

@@ -272,9 +272,10 @@ TEST(ImWidget, HitsByThresholdAndHoversInsideItsShape) {
 }
 
 TEST(ImWidget, SetImageOwnsCopiesAndRefuses) {
+  // Before the root: the root's end deletes the widget's last image, which counts here.
+  int deleted = 0;
   RecordingRoot root;
   CImWidget* widget = Add<CImWidget>(&root, 0, 0, 20, 20);
-  int deleted = 0;
   // Copy flag: a resampled copy of the widget's size; the unpooled source is deleted.
   widget->SetCopyImage(1);
   auto* small = new TestImage(
