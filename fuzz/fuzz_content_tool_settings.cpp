@@ -16,9 +16,8 @@ namespace {
 bool InRange(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }
 
 void Check(CSelectionTool& tool) {
-  if (!InRange(tool.GetFeather()) || !InRange(tool.GetTolerance()) ||
-      !InRange(tool.GetOpacity()) || !InRange(tool.GetHardness()) || tool.GetMode() > 5 ||
-      tool.GetCombineMode() > 4)
+  if (!InRange(tool.GetFeather()) || !InRange(tool.GetTolerance()) || !InRange(tool.GetOpacity()) ||
+      !InRange(tool.GetHardness()) || tool.GetMode() > 5 || tool.GetCombineMode() > 4)
     std::abort();
 }
 

@@ -7,8 +7,8 @@
 #include "framework/image/codecs/ImageFiles.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/LibraryTexts.h"
-#include "ui/data/detail/SettingsChunks.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 ImageLibraryManager::ImageLibraryManager(FileLocationId location, uint32_t record)
     : location_(location), record_(record) {}

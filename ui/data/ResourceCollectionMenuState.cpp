@@ -9,8 +9,8 @@
 #include "ui/data/CKV3PersistencyManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/LibraryTexts.h"
-#include "ui/data/detail/SettingsChunks.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 namespace {
 

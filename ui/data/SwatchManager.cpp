@@ -12,8 +12,8 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/CKV4AddToCategorySetup.h"
 #include "ui/data/LibraryTexts.h"
-#include "ui/data/detail/SettingsChunks.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "UiDataTestSupport.h"
-#include "framework/core/gCFolderRef.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"

@@ -15,8 +15,8 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/CKV4AddToCategorySetup.h"
 #include "ui/data/PresetLines.h"
-#include "ui/data/detail/SettingsChunks.h"
 #include "ui/data/SwatchToolboxHost.h"
+#include "ui/data/detail/SettingsChunks.h"
 
 namespace librarytest {
 namespace {
