@@ -26,7 +26,12 @@ fi
 stage "build: 64-bit test tree"
 # Clang, so the fuzz targets build in the same tree and the libraries are built once for both;
 # it also compiles the sanitized tests in half gcc's time. gcc's own warnings stay the 32-bit
-# tree's gate. A tree made earlier with another compiler is configured afresh.
+# tree's gate. A tree made earlier with another compiler is configured afresh: CMake keeps the
+# compiler it first found.
+if [ -f build/test/CMakeCache.txt ] &&
+  ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' build/test/CMakeCache.txt; then
+  rm -rf build/test/CMakeCache.txt build/test/CMakeFiles
+fi
 cmake -S . -B build/test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON -DKOLVANE_BENCH=ON -DKOLVANE_FUZZ=ON >/dev/null
 # Gate: a warning in our own code fails the build (system headers are included as such).
