@@ -51,7 +51,10 @@ if(KOLVANE_FUZZ)
     string(SUBSTRING ${sum} 0 12 sum)
     configure_file(${list} ${PROJECT_BINARY_DIR}/coverage-ignore-${sum}.txt COPYONLY)
     add_compile_options(-fsanitize=fuzzer-no-link
-                        -fsanitize-coverage-ignorelist=coverage-ignore-${sum}.txt)
+                        -fsanitize-coverage-ignorelist=coverage-ignore-${sum}.txt
+                        # Code built without the hooks (plug-in fixtures, test code) leaves the
+                        # list unused, which clang would call an unused argument.
+                        -Wno-unused-command-line-argument)
   else()
     add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined)
     add_link_options(-fsanitize=address,undefined)

@@ -418,7 +418,8 @@ int64_t CKV3ScrollBar::PressTrack(IPoint point) {
 void CKV3ScrollBar::FollowThumb(int32_t thumbY, int32_t range, int32_t viewH, int32_t contentH) {
   if (thumbY == thumb_->GetPosition().y) return;
   (void)thumb_->SetY(thumbY, 0);
-  const int32_t y = RoundHalf(static_cast<double>(thumbY) / range * (int64_t{viewH} - contentH));
+  const int32_t y = RoundHalf(static_cast<double>(thumbY) / range *
+                              static_cast<double>(int64_t{viewH} - contentH));
   (void)content_->SetY(y, 1);
   TellOwner(y);
 }

@@ -492,8 +492,8 @@ TEST_F(MenuStand, LayerModeMenusFillTheirPlaceholderCheckTheModeAndRunTheCommand
                         {100016, 3, 3000000197u},
                         {100017, 33, 3000000196u},
                         {100018, 31, 3000000195u}};
-  engine.answers[kMsgBlendMode] = 3000000176;
-  engine.answers[kMsgBumpBlend] = 3000000198;
+  engine.answers[kMsgBlendMode] = static_cast<int>(3000000176u);
+  engine.answers[kMsgBumpBlend] = static_cast<int>(3000000198u);
   for (const Case& c : cases) {
     Pooled(c.menu, "Modes" + std::to_string(c.menu), {{"placeholder", 1}});
     CKV3MenuInfo request;
