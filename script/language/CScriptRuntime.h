@@ -286,6 +286,9 @@ class CScriptRuntime : public gCCmdTarget {
   gCStatus ParseUnit();
   gCStatus RunVariableStatement(CScriptVarDef::CVariable* variable);
   gCStatus RunCallStatement(CScriptVarDef::CFunction* function);
+  // After a keyword of that many units: "(" and a flag expression, the line left at what
+  // follows it. kStatusBadParameter without the "(".
+  gCStatus ReadKeywordCondition(int64_t keywordLength, uint32_t* value);
   gCStatus RunIf();
   gCStatus RunElse();
   gCStatus RunFor();

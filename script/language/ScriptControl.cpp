@@ -46,17 +46,23 @@ gCStatus CScriptRuntime::SkipBody() {
   return SkipStatement(false);
 }
 
-gCStatus CScriptRuntime::RunIf() {
-  lineRest.Skip(2);
+gCStatus CScriptRuntime::ReadKeywordCondition(int64_t keywordLength, uint32_t* value) {
+  lineRest.Skip(keywordLength);
   lineRest.Trim();
   if (lineRest.Front() != u'(') return kStatusBadParameter;
   lineRest.Skip(1);
   lineRest.Trim();
-  uint32_t condition = 0;
   ScriptLookup lookup = Lookup();
-  gCStatus status = ScriptEvalFlag(&condition, lineRest, lookup);
+  const gCStatus status = ScriptEvalFlag(value, lineRest, lookup);
   if (status != kStatusOk) return status;
   lineRest.TrimFront();
+  return kStatusOk;
+}
+
+gCStatus CScriptRuntime::RunIf() {
+  uint32_t condition = 0;
+  gCStatus status = ReadKeywordCondition(2, &condition);
+  if (status != kStatusOk) return status;
   if (lineRest.Front() != u')') return kStatusBadParameter;
   lineRest.Skip(1);
   lineRest.Trim();
@@ -242,16 +248,9 @@ gCStatus CScriptRuntime::RunWhile() {
   scope.resumePosition = CurrentPosition();
   scope.resumeLine = currentLine;
   const int32_t previous = previousState_;
-  lineRest.Skip(5);
-  lineRest.Trim();
-  if (lineRest.Front() != u'(') return kStatusBadParameter;
-  lineRest.Skip(1);
-  lineRest.Trim();
   uint32_t holds = 0;
-  ScriptLookup lookup = Lookup();
-  gCStatus status = ScriptEvalFlag(&holds, lineRest, lookup);
+  gCStatus status = ReadKeywordCondition(5, &holds);
   if (status != kStatusOk) return status;
-  lineRest.TrimFront();
   if (lineRest.Front() == u';') {
     lineRest.Skip(1);
     lineRest.Trim();
