@@ -77,7 +77,8 @@ class CFillTool : public CToolBase {
   gCStatus EndStroke(CCanvas* canvas, StrokeTarget* target, PenState* pen) override;
   int64_t HandleToolMessage(uint32_t id, uint64_t sender, uint64_t data, int32_t isSet) override;
 
-  uint32_t GetMode() const { return mode_; }
+  // The canvas reads the mode through its tool pointer to pick a straight-line fill.
+  uint32_t GetMode() override { return mode_; }
   uint32_t GradientInUse() const { return gradientInUse_; }
   uint32_t TextureInUse() const { return textureInUse_; }
   const PenState& GetStartSample() const { return start_; }

@@ -119,7 +119,7 @@ class CSmudgeNew : public CToolBase {
   float GetProperty(uint32_t id) override;
   gCStatus FinishStroke(CCanvas* canvas, StrokeTarget* target) override;
 
-  uint32_t GetMode() const { return mode_; }
+  uint32_t GetMode() override { return mode_; }
   float GetSmudgeSize() const { return smudgeSize_; }
   float GetStrength() const { return strength_; }
   float GetPreviousStrength() const { return previousStrength_; }

@@ -230,6 +230,9 @@ TEST(FillTool, PropertyListFollowsTheMode) {
   };
   for (uint32_t mode = 0; mode < 3; ++mode) {
     ASSERT_EQ(tool->SetProperty(CFillTool::kPropMode, static_cast<float>(mode)), 0);
+    // The canvas picks the straight-line fill through its own tool pointer.
+    CanvasTool* asCanvasTool = tool.get();
+    EXPECT_EQ(asCanvasTool->GetMode(), mode);
     gCArray<CToolProperty*> list;
     ASSERT_EQ(tool->GetPropertyList(&list), 0);
     std::vector<uint32_t> ids;

@@ -286,6 +286,15 @@ TEST(SmudgeSmear, BandCutsPaintAlikeAtSmallAndLargeHeads) {
   }
 }
 
+TEST(SmudgeMode, TheCanvasReadsTheModeThroughItsToolPointer) {
+  CSmearProbe tool;
+  CanvasTool* asCanvasTool = &tool;
+  for (SmudgeMode mode : {kSmudgeBlade, kSmudgeBlur, kSmudgeScatter}) {
+    tool.SetMode(mode);
+    EXPECT_EQ(asCanvasTool->GetMode(), static_cast<uint32_t>(mode));
+  }
+}
+
 // A blur at the head's place: the first step only records it, the second blurs.
 gCStatus BlurAt(CSmearProbe& tool, ToolBench& bench, float x, float y) {
   tool.SetMode(kSmudgeBlur);
