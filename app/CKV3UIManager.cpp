@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "app/SettingsRecordOwners.h"
 #include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/MenuEntries.h"

@@ -18,6 +18,7 @@ class CWidgetWatch;
 class CDWXSound;
 class MenuEntries;
 class ResourceIndex;
+class SettingsRecordOwners;
 class SettingsRecords;
 class gCFolderRef;
 class gCStringTable;
@@ -61,6 +62,21 @@ struct UiManagerSettings {
   uint32_t transitions = kDefaultTransitions;     // 0xFF003094, pane transitions animated
   uint32_t precisePickerMode = 2;                 // 0xFF003F92, 0 to 6
   uint32_t swatchDisplayMode = 0;                 // 0xFF003F93
+};
+
+// The main window as the settings file keeps it: its first state flag, whether it is
+// maximised, its client area's screen origin and size.
+struct MainWindowPlacement {
+  uint32_t state = 0;
+  uint32_t maximised = 0;
+  IPoint origin{0, 0};
+  IPoint size{0, 0};
+};
+// What the settings file asks of the main window, answered by the application once the window
+// exists: its placement (false without a window) and its restored state flag.
+struct MainWindowSettings {
+  std::function<bool(MainWindowPlacement*)> placement;
+  std::function<void(uint32_t state)> restoreState;
 };
 
 class CKV3UIManager;
@@ -148,6 +164,26 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   const gCArray<CKV3UIBaseObject*>& LiveObjects() const { return objects_; }
   uint32_t PanesShutDown() const { return panesShutDown_; }
 
+  // ---- The settings file ----
+  // Writes the settings file at `path` through a temporary file, so a failure or a kill half
+  // way leaves the previous file as it was. `full`: every owner's records, once per run (the
+  // settings-saved flag is set only once the new file is in place); else the partial set. 6
+  // without a path; 0 without writing while the persistency manager's saving is off or the full
+  // save is done; else the first failure (nothing replaced).
+  gCStatus SavePreferences(const gCString& path, uint32_t full);
+  // Applies the records the UI manager itself keeps, in file order: an empty name reads the
+  // user's settings file, another the file of that name in the settings folder. 2 without the
+  // file, 16 at a record whose size runs past the file (those before it stay applied), or the
+  // grid reader's failure; a damaged value is skipped and keeps the setting as it was.
+  gCStatus LoadPreferences(const gCString& name);
+  // Who writes and reads the records laid out on the engine's side; null: the engine's own.
+  void SetSettingsOwners(std::unique_ptr<SettingsRecordOwners> owners);
+  void SetMainWindowSettings(MainWindowSettings window) { window_ = std::move(window); }
+  // The application's value the settings file keeps in hundredths (record 0xFF003F95): the
+  // export image quality the layers ask for. 0 until a settings file gives one.
+  float GetExportQuality() const { return exportQuality_; }
+  void SetExportQuality(float quality) { exportQuality_ = quality; }
+
   // ---- Notifications ----
   // The tool-changed notice, the backdrop, the interface sounds, then the walk over the live
   // objects from the newest until one answers 2.
@@ -221,6 +257,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void CompactObjects();
   void ForgetObject(CKV3UIBaseObject* object);
   void ReadEngineSettings();
+  gCStatus WriteSettingsRecords(gCStream& out, uint32_t full);
+  gCStatus ApplySettingsRecord(uint32_t tag, gCStream& payload, int64_t size);
+  SettingsRecordOwners& Owners();
 
   CBackdrop* backdrop_ = nullptr;
   std::unique_ptr<CWidgetWatch> backdropWatch_;
@@ -250,4 +289,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   uint32_t currentTool_ = kDefaultCurrentTool;
   IPoint windowSize_ = kDefaultWindowSize;
   uint32_t lastXYUnit_ = 0;
+  std::unique_ptr<SettingsRecordOwners> owners_;
+  std::unique_ptr<SettingsRecordOwners> engineOwners_;
+  MainWindowSettings window_;
+  float exportQuality_ = 0.0f;
 };

@@ -1,0 +1,481 @@
+// The settings file as the UI manager writes and reads it: its records in their order and
+// forms, the partial set, the reading table, damaged and short records, values that are not
+// numbers, and a save that fails or is killed half way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/SettingsRecordOwners.h"
+#include "app/UiDataMakers.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/cells/PaintMixing.h"
+#include "framework/core/ChunkHeader.h"
+#include "framework/core/WorkerJob.h"
+#include "framework/core/gCFPath.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/shell/PenState.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDialogs.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/data/CKV3PersistencyManager.h"
+
+namespace settingsfiletest {
+
+using Bytes = std::vector<uint8_t>;
+
+template <class T>
+T* At(uint64_t b) {
+  return reinterpret_cast<T*>(static_cast<uintptr_t>(b));
+}
+
+Bytes BytesOf(gCMemFile& file) {
+  const auto size = static_cast<size_t>(file.GetSize());
+  return size == 0 ? Bytes() : Bytes(file.GetData(), file.GetData() + size);
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+gCString Text(const std::string& utf8) {
+  gCString text;
+  EXPECT_EQ(text.AssignUtf8(utf8.c_str()), kStatusOk);
+  return text;
+}
+
+uint32_t Bits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, 4);
+  return bits;
+}
+
+// One value an engine was given: its message and the words (or text) it carried.
+struct EngineSet {
+  uint32_t id;
+  std::vector<uint32_t> words;
+  std::u16string text;
+};
+
+// An engine that answers the settings' questions from its fields and keeps what it is told.
+// The settings broadcast goes on to the UI manager, as the real engine passes it to the UI.
+class SettingsEngine final : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == 0xFF001106u) return ui != nullptr ? ui->HandleMessage(id, a, b, flag) : 0;
+    if (b == 0) return 0;
+    if (flag == 0) {
+      Answer(id, b);
+      return 0;
+    }
+    EngineSet set{id, {}, {}};
+    if (id == engine_msg::kRecentAdd) {
+      const gCString& path = *At<gCString>(b);
+      set.text.assign(path.Text(), static_cast<size_t>(path.GetLength()));
+    } else if (id == engine_msg::kFirstRgb || id == engine_msg::kFirstHls ||
+               id == engine_msg::kSecondHls) {
+      const uint32_t* words = At<uint32_t>(b);
+      set.words.assign(words, words + 3);
+    } else if (id != engine_msg::kColourAnnounce) {
+      set.words.push_back(*At<uint32_t>(b));
+    }
+    sets.push_back(set);
+    return 0;
+  }
+
+  std::vector<EngineSet> SetsOf(uint32_t id) const {
+    std::vector<EngineSet> found;
+    for (const EngineSet& set : sets)
+      if (set.id == id) found.push_back(set);
+    return found;
+  }
+
+  gCCmdTarget* ui = nullptr;
+  uint32_t tool = 7;
+  uint32_t packed = 0x00112233u;
+  float metallic = 0.25f;
+  float firstHls[3] = {0.5f, 0.25f, 1.0f};
+  float secondHls[3] = {0.0f, 1.0f, 0.5f};
+  bool answersRecentMaximum = true;
+  int32_t recentMaximum = 12;
+  std::vector<std::u16string> recent{u"  /p/one.ptg\t", u"\r\n", u"/p/two.ptg"};
+  uint32_t snap = 0;
+  std::u16string scratch = u"/scratch/";
+  uint32_t generations = 3;
+  uint32_t stylusSwitch = 1;
+  uint32_t wheel = 1;
+  uint32_t exchanged = 4;
+  std::vector<EngineSet> sets;
+
+ private:
+  void Answer(uint32_t id, uint64_t b) {
+    switch (id) {
+      case engine_msg::kCurrentToolId:
+        *At<uint32_t>(b) = tool;
+        break;
+      case engine_msg::kFirstPacked:
+        *At<uint32_t>(b) = packed;
+        break;
+      case engine_msg::kMetallic:
+        *At<float>(b) = metallic;
+        break;
+      case engine_msg::kFirstHls:
+        std::memcpy(At<float>(b), firstHls, sizeof firstHls);
+        break;
+      case engine_msg::kSecondHls:
+        std::memcpy(At<float>(b), secondHls, sizeof secondHls);
+        break;
+      case engine_msg::kRecentMaximum:
+        if (answersRecentMaximum) *At<int32_t>(b) = recentMaximum;
+        break;
+      case engine_msg::kRecentCount:
+        *At<int32_t>(b) = static_cast<int32_t>(recent.size());
+        break;
+      case engine_msg::kRecentEntry: {
+        auto* entry = At<RecentFileRequest>(b);
+        entry->path = gCString(recent[static_cast<size_t>(entry->index)].c_str());
+        break;
+      }
+      case engine_msg::kSnapMovesToCells:
+        *At<uint32_t>(b) = snap;
+        break;
+      case engine_msg::kScratchFolder:
+        (void)At<gCBasePath>(b)->SetPath(gCString(scratch.c_str()));  // always room here
+        break;
+      case engine_msg::kBackupGenerations:
+        *At<uint32_t>(b) = generations;
+        break;
+      case 0xFF00119Bu:
+        *At<uint32_t>(b) = stylusSwitch;
+        break;
+      case 0xFF00115Au:
+        *At<uint32_t>(b) = wheel;
+        break;
+      case 0xFF001123u:
+        *At<uint32_t>(b) = exchanged;
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+// Owners of the engine-side records that write fixed records and keep what they are handed.
+class RecordingOwners final : public SettingsRecordOwners {
+ public:
+  gCStatus WriteToolSettings(gCStream& out) override {
+    for (uint32_t id : tools) {
+      const uint8_t payload[8] = {static_cast<uint8_t>(id), 0, 0, 0, 0xA1, 0xA2, 0xA3, 0xA4};
+      const gCStatus status = WriteChunk(&out, 0xFF003082u, payload, 8);
+      if (status != kStatusOk) return status;
+    }
+    return kStatusOk;
+  }
+  gCStatus WriteStylusStates(gCStream& out) override {
+    if (stylusFails) {
+      (void)out.WriteUInt32(0xFF004501u);  // half a record, then the failure
+      return kStatusReadWrite;
+    }
+    return WriteChunkUInt32(&out, 0xFF004501u, 0x5757u);
+  }
+  gCStatus WriteGrid(gCStream& out) override {
+    return hasCanvas ? WriteChunkUInt32(&out, 0xFF004680u, 0x6767u) : kStatusOk;
+  }
+  gCStatus ReadToolSettings(uint32_t toolId, gCStream& payload) override {
+    toolReads.push_back({toolId, Rest(payload)});
+    return toolId == 999u ? kStatusKeyNotFound : kStatusOk;
+  }
+  gCStatus ReadStylusStates(gCStream& payload) override {
+    stylusReads.push_back(Rest(payload));
+    return kStatusOk;
+  }
+  gCStatus ReadGrid(gCStream& record) override {
+    gridReads.push_back(Rest(record));
+    return gridStatus;
+  }
+  gCStatus ReadGradientList(gCStream& payload, int64_t size) override {
+    gradientReads.push_back({0xFF004380u, size, Rest(payload)});
+    return kStatusOk;
+  }
+  gCStatus ReadCurrentGradient(gCStream& payload, int64_t size) override {
+    gradientReads.push_back({0xFF004383u, size, Rest(payload)});
+    return kStatusOk;
+  }
+  gCStatus ReadFillTexture(gCStream& payload, int64_t size) override {
+    gradientReads.push_back({0xFF004480u, size, Rest(payload)});
+    return kStatusInvalidFile;  // a damaged texture stops nothing
+  }
+
+  struct ToolRead {
+    uint32_t id;
+    Bytes bytes;
+  };
+  struct SizedRead {
+    uint32_t tag;
+    int64_t size;
+    Bytes bytes;
+  };
+  std::vector<uint32_t> tools{3, 9};
+  bool stylusFails = false;
+  bool hasCanvas = true;
+  gCStatus gridStatus = kStatusOk;
+  std::vector<ToolRead> toolReads;
+  std::vector<Bytes> stylusReads;
+  std::vector<Bytes> gridReads;
+  std::vector<SizedRead> gradientReads;
+
+ private:
+  // Everything the reader could reach from where it stands.
+  static Bytes Rest(gCStream& stream) {
+    Bytes bytes;
+    uint8_t byte = 0;
+    while (stream.ReadUInt8(&byte) == kStatusOk) bytes.push_back(byte);
+    return bytes;
+  }
+};
+
+// A UI object that writes its record when the settings are saved; with `cutAfter` it writes
+// that many bytes and then fails, or (`kill`) dies there.
+class SettingsWriter final : public CKV3UIBaseObject {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    if (id != 0xFF001106u) return 0;
+    gCStream* out = At<gCStream>(b);
+    for (size_t i = 0; i < cutAfter && i < block.size(); ++i)
+      if (out->WriteUInt8(block[i]) != kStatusOk) return kStatusReadWrite;
+    if (cutAfter < block.size()) {
+      if (kill) (void)::kill(getpid(), SIGKILL);
+      return kStatusReadWrite;
+    }
+    return 0;
+  }
+  Bytes block;
+  size_t cutAfter = std::numeric_limits<size_t>::max();
+  bool kill = false;
+};
+
+class UiManagerSettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetActiveBackend(&backend);
+    plat::SetActiveDialogs(&dialogs);
+    app = std::make_unique<CDWXApp>();
+    manager = std::make_unique<CKV3UIManager>();
+    SetUiHost(manager.get());
+    engine.ui = manager.get();
+    SetEngineCommandTarget(&engine);
+    auto recording = std::make_unique<RecordingOwners>();
+    owners = recording.get();
+    manager->SetSettingsOwners(std::move(recording));
+    std::filesystem::create_directories(SettingsFolder());
+    saved = PenValues();
+  }
+  void TearDown() override {
+    PenValues() = saved;
+    SetEngineCommandTarget(nullptr);
+    manager.reset();
+    app.reset();
+    plat::SetActiveDialogs(nullptr);
+    plat::SetActiveBackend(nullptr);
+  }
+
+  std::string SettingsFolder() const { return folder.Path() + "/config/Kolvane/"; }
+  // Loads records written into a file of the settings folder.
+  gCStatus Load(gCMemFile& records) {
+    WriteFile(SettingsFolder() + "load.prs", BytesOf(records));
+    return manager->LoadPreferences(gCString(u"load.prs"));
+  }
+  gCString PathText(const std::string& name) const { return Text(folder.Path() + "/" + name); }
+
+  ScopedTempFolder folder;
+  ScopedEnvVar home{"HOME", folder.Path()};
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  plat::HeadlessBackend backend;
+  plat::HeadlessDialogs dialogs;
+  std::unique_ptr<CDWXApp> app;
+  std::unique_ptr<CKV3UIManager> manager;
+  SettingsEngine engine;
+  RecordingOwners* owners = nullptr;
+  PenProcessValues saved;
+};
+
+// The file a full save of the fixture's engine and owners writes, built record by record.
+void ExpectedUiRecords(gCMemFile* f, bool full) {
+  const PenProcessValues& pen = PenValues();
+  if (full) {
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003013u, 1), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003094u, 0), kStatusOk);
+    ASSERT_EQ(WriteChunkFloat32(f, 0xFF00301Fu, pen.curveBias), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF0030A0u, pen.cursorPosition), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF004080u, 1), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF004083u, 0), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003403u, 2), kStatusOk);
+  }
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F81u, 0xFF102030u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F85u, 4), kStatusOk);
+  if (full) ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F8Au, 4), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F8Bu, 1), kStatusOk);
+  if (full) {
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF004081u, pen.touch), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F91u, 1), kStatusOk);
+  }
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F92u, 2), kStatusOk);
+  if (full) {
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F93u, 0), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003022u, 0), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003021u, 0), kStatusOk);
+    const IPoint origin{0, 0};
+    const IPoint size{1280, 1024};  // no window: the remembered size
+    ASSERT_EQ(WriteChunkIPoint(f, 0xFF003F87u, &origin), kStatusOk);
+    ASSERT_EQ(WriteChunkIPoint(f, 0xFF003F86u, &size), kStatusOk);
+  }
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF003004u, 7), kStatusOk);
+  for (uint8_t id : {3, 9}) {
+    const uint8_t payload[8] = {id, 0, 0, 0, 0xA1, 0xA2, 0xA3, 0xA4};
+    ASSERT_EQ(WriteChunk(f, 0xFF003082u, payload, 8), kStatusOk);
+  }
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF00301Bu, 0xFF112233u), kStatusOk);
+  ASSERT_EQ(WriteChunkFloat32(f, 0xFF00308Eu, 0.25f), kStatusOk);
+  const float first[3] = {0.5f, 0.25f, 1.0f};
+  const float second[3] = {0.0f, 1.0f, 0.5f};
+  ASSERT_EQ(WriteChunkFloat3(f, 0xFF004240u, first), kStatusOk);
+  ASSERT_EQ(WriteChunkFloat3(f, 0xFF004241u, second), kStatusOk);
+  if (full) {
+    ASSERT_EQ(WriteChunkInt32(f, 0xFF003900u, 12), kStatusOk);
+    // Last entry first; the blank entry is left out, the others trimmed. The text form on disk
+    // is the units and CR LF, no NUL.
+    for (const char16_t* path : {u"/p/two.ptg", u"/p/one.ptg"}) {
+      const std::u16string text = std::u16string(path) + u"\r\n";
+      ASSERT_EQ(WriteChunk(f, 0xFF003901u, text.data(), static_cast<int32_t>(text.size() * 2)),
+                kStatusOk);
+    }
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F90u, 750), kStatusOk);
+  }
+  ASSERT_EQ(WriteRealBlendingRecord(f), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF004600u, 0), kStatusOk);
+  if (full) {
+    ASSERT_EQ(WriteChunkFloat32(f, 0xFF003F95u, 0.85f), kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF004200u, WorkerJob::Threading()), kStatusOk);
+    const std::u16string scratch = u"/scratch/\r\n";
+    ASSERT_EQ(WriteChunk(f, 0xFF004201u, scratch.data(), static_cast<int32_t>(scratch.size() * 2)),
+              kStatusOk);
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF004202u, 3), kStatusOk);
+  }
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF003EA6u, 77), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF003EA8u, 1), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF004501u, 0x5757u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF004503u, 1), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(f, 0xFF004680u, 0x6767u), kStatusOk);
+}
+
+void SetSomeSettings(CKV3UIManager& manager) {
+  UiManagerSettings& s = manager.Settings();
+  s.transitions = 0;
+  s.stylusInput = 1;
+  s.newPaintingUnit = 2;
+  s.pickerMode = 4;
+  s.toolTipDelay = 750;
+  s.keptValue = 77;
+  s.licenceAccepted = 1;
+  manager.SetInterfaceTint(0x00102030u);
+  manager.SetExportQuality(0.85f);
+}
+
+TEST_F(UiManagerSettingsFile, AFullAndAPartialSaveWriteTheRecordsInTheirOrderAndForms) {
+  SetSomeSettings(*manager);
+  SettingsWriter writer;
+  writer.block = {0x94, 0x3F, 0x00, 0xFF, 4, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+
+  const gCString partial = PathText("partial.prs");
+  ASSERT_EQ(manager->SavePreferences(partial, 0), kStatusOk);
+  gCMemFile expectPartial;
+  ExpectedUiRecords(&expectPartial, false);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ReadFile(folder.Path() + "/partial.prs"), BytesOf(expectPartial))
+      << "the owners are not asked for a partial save";
+  EXPECT_EQ(manager->settingsSaved, 0u);
+
+  const gCString full = PathText("full.prs");
+  ASSERT_EQ(manager->SavePreferences(full, 1), kStatusOk);
+  gCMemFile expectFull;
+  ASSERT_EQ(expectFull.WriteBytes(writer.block.data(), writer.block.size()), kStatusOk);
+  ExpectedUiRecords(&expectFull, true);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ReadFile(folder.Path() + "/full.prs"), BytesOf(expectFull));
+  EXPECT_EQ(manager->settingsSaved, 1u);
+
+  // Once per run: a second full save leaves the file as it is.
+  const Bytes first = ReadFile(folder.Path() + "/full.prs");
+  manager->Settings().toolTipDelay = 100;
+  EXPECT_EQ(manager->SavePreferences(full, 1), kStatusOk);
+  EXPECT_EQ(ReadFile(folder.Path() + "/full.prs"), first);
+  EXPECT_EQ(manager->SavePreferences(gCString(), 0), kStatusBadParameter);
+}
+
+TEST_F(UiManagerSettingsFile, OptionalRecordsAreLeftOutAndAFailingOwnerLeavesNoHalfRecord) {
+  engine.answersRecentMaximum = false;
+  engine.recent.clear();
+  engine.scratch.clear();
+  owners->tools.clear();
+  owners->hasCanvas = false;
+  owners->stylusFails = true;
+  ASSERT_EQ(manager->SavePreferences(PathText("s.prs"), 1), kStatusOk);
+  const Bytes bytes = ReadFile(folder.Path() + "/s.prs");
+
+  // Walk the records: every one is whole, and these tags are absent.
+  std::vector<uint32_t> tags;
+  size_t at = 0;
+  while (at + 12 <= bytes.size()) {
+    uint32_t tag = 0;
+    uint64_t size = 0;
+    std::memcpy(&tag, bytes.data() + at, 4);
+    std::memcpy(&size, bytes.data() + at + 4, 8);
+    tags.push_back(tag);
+    at += 12 + size;
+  }
+  EXPECT_EQ(at, bytes.size()) << "the records end exactly at the end of the file";
+  for (uint32_t absent : {0xFF003900u, 0xFF003901u, 0xFF004201u, 0xFF003082u, 0xFF004680u,
+                          0xFF004501u, 0xFF003F94u, 0xFF003F98u, 0xFF003F8Fu})
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), absent), 0) << std::hex << absent;
+  EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xFF004503u), 1) << "saving went on";
+}
+
+TEST_F(UiManagerSettingsFile, SavingIsSkippedWhileThePersistencyManagerKeepsNothing) {
+  RegisterUiDataMakers();
+  (void)manager->Init();  // the interface files are missing; the persistency manager is made
+  auto* persistency =
+      dynamic_cast<CKV3PersistencyManager*>(manager->GetManager(UiManagerSlot::kPersistency));
+  ASSERT_NE(persistency, nullptr);
+  persistency->enabled = 0;
+  EXPECT_EQ(manager->SavePreferences(PathText("off.prs"), 1), kStatusOk);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/off.prs"));
+  EXPECT_EQ(manager->settingsSaved, 1u);
+  for (UiManagerSlot slot :
+       {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
+        UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
+    SetUiManagerMaker(slot, nullptr);
+}
+
+}  // namespace settingsfiletest
