@@ -28,6 +28,7 @@
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/PenState.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
@@ -280,6 +281,7 @@ class UiManagerSettingsFile : public ::testing::Test {
   void SetUp() override {
     plat::SetActiveBackend(&backend);
     plat::SetActiveDialogs(&dialogs);
+    SetMessageBoxHost(&boxes);
     app = std::make_unique<CDWXApp>();
     manager = std::make_unique<CKV3UIManager>();
     SetUiHost(manager.get());
@@ -296,6 +298,7 @@ class UiManagerSettingsFile : public ::testing::Test {
     SetEngineCommandTarget(nullptr);
     manager.reset();
     app.reset();
+    SetMessageBoxHost(nullptr);
     plat::SetActiveDialogs(nullptr);
     plat::SetActiveBackend(nullptr);
   }
@@ -314,6 +317,7 @@ class UiManagerSettingsFile : public ::testing::Test {
   ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
   plat::HeadlessBackend backend;
   plat::HeadlessDialogs dialogs;
+  gCHeadlessMessageBoxes boxes;
   std::unique_ptr<CDWXApp> app;
   std::unique_ptr<CKV3UIManager> manager;
   SettingsEngine engine;
@@ -478,4 +482,241 @@ TEST_F(UiManagerSettingsFile, SavingIsSkippedWhileThePersistencyManagerKeepsNoth
     SetUiManagerMaker(slot, nullptr);
 }
 
+gCStatus WriteFloatBits(gCMemFile* f, uint32_t tag, uint32_t bits) {
+  return WriteChunkUInt32(f, tag, bits);
+}
+
+TEST_F(UiManagerSettingsFile, ReadingAppliesEachRecordAsItsRowSays) {
+  const uint32_t nan = 0x7FC00000u;
+  const uint32_t inf = 0x7F800000u;
+  gCMemFile f;
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F85u, 9), kStatusOk);  // picker modes above 6: 2
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F92u, 5), kStatusOk);
+  ASSERT_EQ(WriteChunkInt32(&f, 0xFF003900u, 250), kStatusOk);  // at most 100 recent files
+  ASSERT_EQ(WriteChunkInt32(&f, 0xFF003900u, -4), kStatusOk);   // never below 0
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003004u, 11), kStatusOk);  // two current tools: the second
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003004u, 12), kStatusOk);
+  ASSERT_EQ(WriteChunkFloat32(&f, 0xFF00301Fu, 1.5f), kStatusOk);  // bias held to 0..1
+  ASSERT_EQ(WriteFloatBits(&f, 0xFF00301Fu, nan), kStatusOk);      // not a number: kept
+  ASSERT_EQ(WriteFloatBits(&f, 0xFF00308Eu, inf), kStatusOk);      // never reaches the engine
+  ASSERT_EQ(WriteChunkFloat32(&f, 0xFF00308Eu, 0.5f), kStatusOk);
+  const float hls[3] = {0.25f, std::numeric_limits<float>::quiet_NaN(), 0.75f};
+  ASSERT_EQ(WriteChunkFloat3(&f, 0xFF004240u, hls), kStatusOk);
+  const float good[3] = {0.25f, 0.5f, 0.75f};
+  ASSERT_EQ(WriteChunkFloat3(&f, 0xFF004241u, good), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF00301Bu, 0x00FF0000u), kStatusOk);
+  ASSERT_EQ(WriteFloatBits(&f, 0xFF003F95u, nan), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003013u, 3), kStatusOk);  // only 1 is on
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F81u, 0x00ABCDEFu), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF004083u, 0), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003EA8u, 1), kStatusOk);
+  // A text record read up to its CR LF, its size still saying where the next one starts.
+  const std::u16string text = u"/a/b.ptg\r\n\0junk";
+  ASSERT_EQ(WriteChunk(&f, 0xFF003901u, text.data(), static_cast<int32_t>(text.size() * 2)),
+            kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F90u, 321), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF00BEEFu, 1), kStatusOk);  // unknown: skipped
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F93u, 2), kStatusOk);
+  PenValues().curveBias = 0.5f;
+  PenValues().wintab = 1;
+
+  ASSERT_EQ(Load(f), kStatusOk);
+  const UiManagerSettings& s = manager->Settings();
+  EXPECT_EQ(s.pickerMode, 2u);
+  EXPECT_EQ(s.precisePickerMode, 5u);
+  ASSERT_EQ(engine.SetsOf(engine_msg::kRecentMaximum).size(), 2u);
+  EXPECT_EQ(engine.SetsOf(engine_msg::kRecentMaximum)[0].words[0], 100u);
+  EXPECT_EQ(engine.SetsOf(engine_msg::kRecentMaximum)[1].words[0], 0u);
+  EXPECT_EQ(manager->GetCurrentTool(), 12u);
+  EXPECT_EQ(PenValues().curveBias, 1.0f) << "the NaN after 1.5 kept the clamped value";
+  ASSERT_EQ(engine.SetsOf(engine_msg::kMetallic).size(), 1u);
+  EXPECT_EQ(engine.SetsOf(engine_msg::kMetallic)[0].words[0], Bits(0.5f));
+  EXPECT_TRUE(engine.SetsOf(engine_msg::kFirstHls).empty());
+  ASSERT_EQ(engine.SetsOf(engine_msg::kSecondHls).size(), 1u);
+  EXPECT_EQ(engine.SetsOf(engine_msg::kSecondHls)[0].words,
+            (std::vector<uint32_t>{Bits(0.25f), Bits(0.5f), Bits(0.75f)}));
+  ASSERT_EQ(engine.SetsOf(engine_msg::kFirstRgb).size(), 1u);
+  EXPECT_EQ(engine.SetsOf(engine_msg::kFirstRgb)[0].words,
+            (std::vector<uint32_t>{Bits(1.0f), Bits(0.0f), Bits(0.0f)}));
+  EXPECT_EQ(manager->GetExportQuality(), 0.0f);
+  EXPECT_EQ(s.interfaceSounds, 0u);
+  EXPECT_EQ(s.accentColour, 0xFFABCDEFu);
+  EXPECT_EQ(PenValues().wintab, 0u);
+  EXPECT_EQ(s.licenceAccepted, 1u);
+  ASSERT_EQ(engine.SetsOf(engine_msg::kRecentAdd).size(), 1u);
+  EXPECT_EQ(engine.SetsOf(engine_msg::kRecentAdd)[0].text, u"/a/b.ptg");
+  EXPECT_EQ(s.toolTipDelay, 321u);
+  EXPECT_EQ(s.swatchDisplayMode, 2u) << "reading went on past the unknown record";
+  EXPECT_EQ(engine.SetsOf(engine_msg::kColourAnnounce).size(), 1u) << "announced once, at the end";
+}
+
+TEST_F(UiManagerSettingsFile, EachOwnersRecordIsHandedOnlyItsOwnBytes) {
+  gCMemFile f;
+  const uint8_t unknownTool[8] = {0xE7, 0x03, 0, 0, 1, 2, 3, 4};  // tool 999: nobody has it
+  ASSERT_EQ(WriteChunk(&f, 0xFF003082u, unknownTool, 8), kStatusOk);
+  const uint8_t shortTool[2] = {3, 0};  // too short to hold a tool id: fails alone
+  ASSERT_EQ(WriteChunk(&f, 0xFF003082u, shortTool, 2), kStatusOk);
+  const uint8_t tool[6] = {3, 0, 0, 0, 9, 8};  // cut short inside: the reader sees only these
+  ASSERT_EQ(WriteChunk(&f, 0xFF003082u, tool, 6), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF004501u, 0x01020304u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF004380u, 0x11u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF004383u, 0x22u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF004480u, 0x33u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF004680u, 0x44u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F90u, 654), kStatusOk);
+
+  ASSERT_EQ(Load(f), kStatusOk);
+  ASSERT_EQ(owners->toolReads.size(), 2u);
+  EXPECT_EQ(owners->toolReads[0].id, 999u);
+  EXPECT_EQ(owners->toolReads[0].bytes, (Bytes{0xE7, 0x03, 0, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(owners->toolReads[1].id, 3u);
+  EXPECT_EQ(owners->toolReads[1].bytes, (Bytes{3, 0, 0, 0, 9, 8}));
+  ASSERT_EQ(owners->stylusReads.size(), 1u);
+  EXPECT_EQ(owners->stylusReads[0], (Bytes{4, 3, 2, 1}));
+  ASSERT_EQ(owners->gradientReads.size(), 3u);
+  const uint32_t tags[3] = {0xFF004380u, 0xFF004383u, 0xFF004480u};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(owners->gradientReads[i].tag, tags[i]);
+    EXPECT_EQ(owners->gradientReads[i].size, 4);
+    EXPECT_EQ(owners->gradientReads[i].bytes,
+              (Bytes{static_cast<uint8_t>(0x11 * (i + 1)), 0, 0, 0}));
+  }
+  ASSERT_EQ(owners->gridReads.size(), 1u);
+  EXPECT_EQ(owners->gridReads[0],
+            (Bytes{0x80, 0x46, 0, 0xFF, 4, 0, 0, 0, 0, 0, 0, 0, 0x44, 0, 0, 0}))
+      << "the grid reader starts at the record's tag";
+  EXPECT_EQ(manager->Settings().toolTipDelay, 654u);
+
+  // The grid reader's failure ends the reading.
+  owners->gridStatus = kStatusInvalidFile;
+  gCMemFile g;
+  ASSERT_EQ(WriteChunkUInt32(&g, 0xFF004680u, 0x44u), kStatusOk);
+  ASSERT_EQ(WriteChunkUInt32(&g, 0xFF003F90u, 111), kStatusOk);
+  EXPECT_EQ(Load(g), kStatusInvalidFile);
+  EXPECT_EQ(manager->Settings().toolTipDelay, 654u);
+}
+
+TEST_F(UiManagerSettingsFile, ADamagedFileStopsWhereItIsDamaged) {
+  struct Case {
+    const char* name;
+    Bytes tail;
+    gCStatus status;
+  };
+  const Case cases[] = {
+      {"size 0", {0x90, 0x3F, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}, kStatusReadWrite},
+      {"size past the end",
+       {0x90, 0x3F, 0, 0xFF, 9, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4},
+       kStatusReadWrite},
+      {"huge size", {0x90, 0x3F, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x80}, kStatusReadWrite},
+      {"half a size", {0x90, 0x3F, 0, 0xFF, 4, 0}, kStatusReadWrite},
+      {"half a tag", {0x90, 0x3F}, kStatusOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->Settings().toolTipDelay = 1;
+    manager->Settings().pickerMode = 1;
+    gCMemFile f;
+    ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F90u, 222), kStatusOk);
+    ASSERT_EQ(f.WriteBytes(c.tail.data(), c.tail.size()), kStatusOk);
+    boxes.Clear();
+    EXPECT_EQ(Load(f), c.status);
+    EXPECT_EQ(manager->Settings().toolTipDelay, 222u) << "the records before stay applied";
+    // A tag that cannot be read is reported; nothing else is.
+    EXPECT_EQ(boxes.Shown().size(), c.tail.size() == 2 ? 1u : 0u);
+  }
+  EXPECT_EQ(manager->LoadPreferences(gCString(u"missing.prs")), kStatusHandled);
+}
+
+TEST_F(UiManagerSettingsFile, InitReadsTheUsersSettingsAndTheApplicationAsksForTheQuality) {
+  gCMemFile f;
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F85u, 5), kStatusOk);
+  ASSERT_EQ(WriteChunkFloat32(&f, 0xFF003F95u, 0.85f), kStatusOk);
+  WriteFile(SettingsFolder() + "Kolvane.prs", BytesOf(f));
+  RegisterUiDataMakers();
+  (void)manager->Init();  // the interface files are missing here; the settings are read first
+  EXPECT_EQ(manager->Settings().pickerMode, 5u);
+  app->GetAppEngineHost().SetUiManager(manager.get());
+  EXPECT_EQ(app->GetAppEngineHost().GetApplicationSetting(), 0.85f);
+  app->GetAppEngineHost().SetUiManager(nullptr);
+  EXPECT_EQ(app->GetAppEngineHost().GetApplicationSetting(), 0.0f);
+  for (UiManagerSlot slot :
+       {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
+        UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
+    SetUiManagerMaker(slot, nullptr);
+}
+
+TEST_F(UiManagerSettingsFile, TheStylusStatesComeBackThroughTheFileWithTheRealEngine) {
+  manager->SetSettingsOwners(nullptr);
+  CDWXBackbone first;
+  ASSERT_EQ(first.Initialise(), kStatusOk);
+  ASSERT_EQ(first.SwitchStylusState((uint64_t{5} << 32) | 0x802u), kStatusOk);
+  ASSERT_EQ(first.SwitchStylusState((uint64_t{6} << 32) | 0x812u), kStatusOk);
+  ASSERT_EQ(first.GetStylusStates().States().Count(), 2);
+  gCMemFile before;
+  ASSERT_EQ(first.WriteStylusStates(before), kStatusOk);
+  SetEngineCommandTarget(&first);
+  manager->SetEngine(&first);
+  ASSERT_EQ(manager->SavePreferences(Text(SettingsFolder() + "round.prs"), 0), kStatusOk);
+
+  CDWXBackbone second;
+  ASSERT_EQ(second.Initialise(), kStatusOk);
+  ASSERT_EQ(second.GetStylusStates().States().Count(), 0);
+  SetEngineCommandTarget(&second);
+  manager->SetEngine(&second);
+  ASSERT_EQ(manager->LoadPreferences(gCString(u"round.prs")), kStatusOk);
+  EXPECT_EQ(second.GetStylusStates().States().Count(), 2);
+  EXPECT_EQ(second.GetStylusStates().CurrentStylus(), 0u) << "read quietly";
+  gCMemFile after;
+  ASSERT_EQ(second.WriteStylusStates(after), kStatusOk);
+  EXPECT_EQ(BytesOf(after), BytesOf(before));
+  SetEngineCommandTarget(&engine);
+  manager->SetEngine(nullptr);
+}
+
+// Saves that stop half way, by a failure or a kill, for many points to stop at: the file is
+// the old one or the new one, byte for byte, and only a save that completes counts as done.
+TEST_F(UiManagerSettingsFile, ASaveThatStopsHalfWayLeavesTheOldFile) {
+  const std::string target = folder.Path() + "/crash.prs";
+  const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  SettingsWriter writer;
+  writer.block.resize(70000);
+  for (size_t i = 0; i < writer.block.size(); ++i) writer.block[i] = static_cast<uint8_t>(i * 7);
+
+  // The new file, as a save that completes writes it.
+  ASSERT_EQ(manager->SavePreferences(PathText("whole.prs"), 1), kStatusOk);
+  const Bytes whole = ReadFile(folder.Path() + "/whole.prs");
+  manager->settingsSaved = 0;
+
+  for (size_t n : {size_t{0}, size_t{1}, size_t{11}, size_t{12}, size_t{4095}, size_t{4096},
+                   size_t{65537}, size_t{69999}}) {
+    SCOPED_TRACE(n);
+    WriteFile(target, old);
+    writer.cutAfter = n;
+    writer.kill = false;
+    EXPECT_EQ(manager->SavePreferences(Text(target), 1), kStatusReadWrite);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(manager->settingsSaved, 0u) << "the closing will save again";
+
+    writer.kill = true;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      (void)manager->SavePreferences(Text(target), 1);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(ReadFile(target), old);
+  }
+  // A save that is left to finish in the child replaces the file with the whole new one.
+  writer.cutAfter = std::numeric_limits<size_t>::max();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(manager->SavePreferences(Text(target), 1) == kStatusOk ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(target), whole);
+}
 }  // namespace settingsfiletest
