@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "app/FileCommandHost.h"
 #include "app/SettingsRecordOwners.h"
 #include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/backbone/uihost/CommandTable.h"

@@ -10,6 +10,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 
 class CBackdrop;
@@ -18,7 +19,11 @@ class CWidgetWatch;
 class CDWXSound;
 class MenuEntries;
 class ResourceIndex;
+class CImage;
+class FileCommandHost;
 class SettingsRecordOwners;
+struct StencilRequest;
+class gCProgress;
 class SettingsRecords;
 class gCFolderRef;
 class gCStringTable;
@@ -184,6 +189,45 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   float GetExportQuality() const { return exportQuality_; }
   void SetExportQuality(float quality) { exportQuality_ = quality; }
 
+  // ---- Painting files and images ----
+  // File Save (0) and File Save As (1): 0, or 6 without a painting; failures are shown here.
+  uint32_t SavePainting(uint32_t saveAs);
+  // Refused while recording; with unsaved changes and no `force` the save prompt asks first
+  // and `path` waits as the pending path. Failures are shown here: 0 unless the engine cannot
+  // say whether the painting changed.
+  uint32_t OpenPainting(const gCFPath* path, uint32_t force);
+  // As OpenPainting for an image file: a PSD file opens as a painting, any other image makes a
+  // new painting of its size.
+  uint32_t ImportFile(uint32_t force, const gCFPath* path);
+  // A new painting of the image's size (sides raised to 50) holding the image; 10, before the
+  // engine is asked, for a side above 32000; else the first failing step's code.
+  uint32_t NewPaintingFromImage(CImage* image, const gCString& name, gCProgress* progress);
+  // The painting as an image file the user names: the engine's result.
+  uint32_t ExportPainting();
+  // One layer as an image file, or (`channels`) as the colour and its three channel images;
+  // each file written whole or not at all. 0 when done or cancelled, 6 without a painting,
+  // else the failure.
+  uint32_t ExportLayer(uint32_t layerIndex, uint32_t channels);
+  // The image commands: without a stream the user picks a file, which is sent on as the
+  // matching stream command; with one the image is read and used.
+  uint32_t ImportImageToLayer(gCStream* stream);
+  uint32_t LoadTracingImage(gCStream* stream);
+  uint32_t LoadCustomPicker(gCStream* stream);
+  // 6 for a null request, and for a stream while there is no stencil manager.
+  uint32_t LoadStencil(StencilRequest* request);
+  // 6 without a stencil manager.
+  uint32_t CreateRulerAtPoint(StencilRequest* request);
+  // Always 0.
+  uint32_t ImportPSBrush();
+  // A gradient file for `target`: our own files are read and handed over, others go to the
+  // Photoshop gradient import pane. 0, or the dialog's failure.
+  uint32_t LoadGradientFile(gCCmdTarget* target, uint32_t value);
+  // The file an open or import waits with while the save prompt is up.
+  const gCFPath& GetPendingPath() const { return pendingPath_; }
+  // What the file commands ask of the recorder, the prompts and the canvas presets; null: the
+  // program's own answers.
+  void SetFileCommandHost(std::unique_ptr<FileCommandHost> host);
+
   // ---- Notifications ----
   // The tool-changed notice, the backdrop, the interface sounds, then the walk over the live
   // objects from the newest until one answers 2.
@@ -235,7 +279,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   virtual uint32_t HandleUserCommand(uint32_t id, gCCmdTarget* sender);
   // The "CID_" commands; none has its action yet: 0.
   virtual uint32_t HandleScriptCommand(uint32_t id, void* parameters, gCCmdTarget* sender);
-  // The "...FromStream" commands; none has its action yet: 0.
+  // The "...FromStream" commands: each hands its parameter to its callee and answers its
+  // result; any other id 0.
   virtual uint32_t HandleStreamCommand(uint32_t id, void* parameters);
 
   // ---- Steps the user commands share ----
@@ -260,6 +305,15 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus WriteSettingsRecords(gCStream& out, uint32_t full);
   gCStatus ApplySettingsRecord(uint32_t tag, gCStream& payload, int64_t size);
   SettingsRecordOwners& Owners();
+  FileCommandHost& FileHost();
+  // The open or import file: the given path, else the pending one, else the open dialog of the
+  // location. 0 with `*out` set; 2 when cancelled or refused (already shown); else a dialog
+  // failure for the caller to show.
+  gCStatus FindFileToOpen(const gCFPath* path, uint32_t location, gCFPath* out);
+  // The dialog phase of the image commands: the chosen file checked and sent as `command`.
+  uint32_t SendChosenImage(uint32_t location, uint32_t command, bool layerImport,
+                           const std::function<void(const gCFPath&)>& beforeSend,
+                           StencilRequest* request);
 
   CBackdrop* backdrop_ = nullptr;
   std::unique_ptr<CWidgetWatch> backdropWatch_;
@@ -293,4 +347,7 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   std::unique_ptr<SettingsRecordOwners> engineOwners_;
   MainWindowSettings window_;
   float exportQuality_ = 0.0f;
+  gCFPath pendingPath_;
+  std::unique_ptr<FileCommandHost> fileHost_;
+  std::unique_ptr<FileCommandHost> appFileHost_;
 };
