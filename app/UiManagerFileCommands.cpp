@@ -68,10 +68,10 @@ gCString ExtensionOf(const gCFPath& path) {
   return extension;
 }
 
-// Letter case aside, A-Z only: extensions are plain letters.
-bool SameTextNoCase(const gCString& a, const gCString& b) {
-  gCString left = a.Copy();
-  gCString right = b.Copy();
+// Letter case and a leading dot aside: extensions are plain letters.
+bool SameExtension(const gCString& a, const gCString& b) {
+  gCString left = a.CharAt(0) == u'.' ? a.MidToEnd(1) : a.Copy();
+  gCString right = b.CharAt(0) == u'.' ? b.MidToEnd(1) : b.Copy();
   left.MakeLower();
   right.MakeLower();
   return left == right;
@@ -110,7 +110,7 @@ uint32_t CKV3UIManager::SavePainting(uint32_t saveAs) {
     if (info->modified == 0) return 0;
     record.file = info->file;
     const gCString replaced = GetUiString(kReplacedExtensionText, 0);
-    if (!replaced.IsEmpty() && SameTextNoCase(ExtensionOf(record.file), replaced))
+    if (!replaced.IsEmpty() && SameExtension(ExtensionOf(record.file), replaced))
       (void)record.file.SetExtension(PaintingExtension(), 1, kTypeCodeUnknown);  // a text copy
   } else {
     auto* locations =
