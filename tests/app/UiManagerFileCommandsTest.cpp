@@ -585,8 +585,9 @@ TEST_F(UiManagerFileCommands, ATracingFileThatHoldsNoImageSendsNothing) {
   Choose(File("Pictures/trace.png"));
   host->state = 1;
   EXPECT_EQ(manager->LoadTracingImage(nullptr), 0u);
-  EXPECT_EQ(engine.Ids(), (std::vector<uint32_t>{0xFF00002Fu, 0xFF000031u, 0xFF000032u, 0xFF000027u,
-                                                 0xFF000029u}));
+  // The stream command goes through the dispatch, whose pre-command notice comes first.
+  EXPECT_EQ(engine.Ids(), (std::vector<uint32_t>{0xFF00002Fu, 0xFF000031u, 0xFF000032u, 0xFF001138u,
+                                                 0xFF000027u, 0xFF000029u}));
   EXPECT_EQ(host->tracings, 1);
 }
 
