@@ -719,4 +719,22 @@ TEST_F(UiManagerSettingsFile, ASaveThatStopsHalfWayLeavesTheOldFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadFile(target), whole);
 }
+
+TEST_F(UiManagerSettingsFile, AFirstRunReadsThePackedDefaultSettings) {
+  // No settings file yet: the persistency manager copies the packed default, which Init reads.
+  RegisterUiDataMakers();
+  manager->Settings().stylusInput = 0;
+  manager->Settings().toolTipDelay = 1;
+  (void)manager->Init();  // the interface files are missing here
+  ASSERT_TRUE(std::filesystem::exists(SettingsFolder() + "Kolvane.prs"));
+  EXPECT_EQ(manager->Settings().stylusInput, 1u);
+  EXPECT_EQ(manager->Settings().toolTipDelay, 500u);
+  EXPECT_EQ(manager->Settings().accentColour, 0xFFD3FF4Cu);
+  EXPECT_EQ(manager->GetExportQuality(), 0.85f);
+  EXPECT_EQ(PenValues().curveBias, 0.5f);
+  for (UiManagerSlot slot :
+       {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
+        UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
+    SetUiManagerMaker(slot, nullptr);
+}
 }  // namespace settingsfiletest
