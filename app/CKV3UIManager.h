@@ -306,6 +306,11 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus ApplySettingsRecord(uint32_t tag, gCStream& payload, int64_t size);
   SettingsRecordOwners& Owners();
   FileCommandHost& FileHost();
+  // What open and import do before a file is chosen: refused while recording; with unsaved
+  // changes and no `force`, the save prompt in `promptMode` with `path` waiting. True when the
+  // command ends there with `*result`.
+  bool StopsBeforeChoosing(uint32_t command, uint64_t promptMode, const gCFPath* path,
+                           uint32_t force, uint32_t* result);
   // The open or import file: the given path, else the pending one, else the open dialog of the
   // location. 0 with `*out` set; 2 when cancelled or refused (already shown); else a dialog
   // failure for the caller to show.

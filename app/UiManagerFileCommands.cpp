@@ -156,24 +156,30 @@ gCStatus CKV3UIManager::FindFileToOpen(const gCFPath* path, uint32_t location, g
   return locations->ShowFileDialog(location, 1, out, gCString(), 0);
 }
 
-uint32_t CKV3UIManager::OpenPainting(const gCFPath* path, uint32_t force) {
+bool CKV3UIManager::StopsBeforeChoosing(uint32_t command, uint64_t promptMode, const gCFPath* path,
+                                        uint32_t force, uint32_t* result) {
+  *result = 0;
   const uint32_t script = FileHost().GetScriptState();
   if (script == 1 || script == 2) {
-    FileHost().ShowNotWhileRecording(GetCommandText(kCommandFileOpen));
-    return 0;
+    FileHost().ShowNotWhileRecording(GetCommandText(command));
+    return true;
   }
   uint32_t modified = 0;
-  const auto asked = static_cast<uint32_t>(
+  *result = static_cast<uint32_t>(
       ForwardToEngineNoFlag(engine_msg::kModifiedFlag, Ptr(this), Ptr(&modified)));
-  if (asked != 0) return asked;
-  if (modified != 0 && force == 0) {
-    if (path != nullptr)
-      pendingPath_ = *path;
-    else
-      pendingPath_.Clear();
-    (void)ShowPanel(kSavePrompt, kPromptOpen, this, 0);  // a prompt that cannot show opens nothing
-    return 0;
-  }
+  if (*result != 0) return true;
+  if (modified == 0 || force != 0) return false;
+  if (path != nullptr)
+    pendingPath_ = *path;
+  else
+    pendingPath_.Clear();
+  (void)ShowPanel(kSavePrompt, promptMode, this, 0);  // a prompt that cannot show opens nothing
+  return true;
+}
+
+uint32_t CKV3UIManager::OpenPainting(const gCFPath* path, uint32_t force) {
+  uint32_t stopped = 0;
+  if (StopsBeforeChoosing(kCommandFileOpen, kPromptOpen, path, force, &stopped)) return stopped;
   gCFPath file;
   const gCStatus found = FindFileToOpen(path, kPaintingLocation, &file);
   if (found == kStatusHandled) return 0;
@@ -205,24 +211,8 @@ uint32_t CKV3UIManager::OpenPainting(const gCFPath* path, uint32_t force) {
 }
 
 uint32_t CKV3UIManager::ImportFile(uint32_t force, const gCFPath* path) {
-  const uint32_t script = FileHost().GetScriptState();
-  if (script == 1 || script == 2) {
-    FileHost().ShowNotWhileRecording(GetCommandText(kCommandFileImport));
-    return 0;
-  }
-  uint32_t modified = 0;
-  const auto asked = static_cast<uint32_t>(
-      ForwardToEngineNoFlag(engine_msg::kModifiedFlag, Ptr(this), Ptr(&modified)));
-  if (asked != 0) return asked;
-  if (modified != 0 && force == 0) {
-    if (path != nullptr)
-      pendingPath_ = *path;
-    else
-      pendingPath_.Clear();
-    (void)ShowPanel(kSavePrompt, kPromptImport, this,
-                    0);  // a prompt that cannot show opens nothing
-    return 0;
-  }
+  uint32_t stopped = 0;
+  if (StopsBeforeChoosing(kCommandFileImport, kPromptImport, path, force, &stopped)) return stopped;
   gCFPath file;
   const gCStatus found = FindFileToOpen(path, kImageLocation, &file);
   if (found == kStatusHandled) return 0;
