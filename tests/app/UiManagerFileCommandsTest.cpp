@@ -436,7 +436,9 @@ TEST_F(UiManagerFileCommands, AFailedOpenIsShownWithTheCodeItStandsFor) {
     engine.openResult = c.result;
     EXPECT_EQ(manager->OpenPainting(&file, 0), 0u);
     EXPECT_EQ(static_cast<int>(boxes.Shown().size()), c.boxes);
-    if (c.boxes > 0) EXPECT_TRUE(BoxShowsCode(0, c.shownCode));
+    if (c.boxes > 0) {
+      EXPECT_TRUE(BoxShowsCode(0, c.shownCode));
+    }
     EXPECT_FALSE(Heard(0xFF0010B9u));
   }
 }

@@ -339,7 +339,9 @@ void ExpectedUiRecords(gCMemFile* f, bool full) {
   }
   ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F81u, 0xFF102030u), kStatusOk);
   ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F85u, 4), kStatusOk);
-  if (full) ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F8Au, 4), kStatusOk);
+  if (full) {
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F8Au, 4), kStatusOk);
+  }
   ASSERT_EQ(WriteChunkUInt32(f, 0xFF003F8Bu, 1), kStatusOk);
   if (full) {
     ASSERT_EQ(WriteChunkUInt32(f, 0xFF004081u, pen.touch), kStatusOk);
