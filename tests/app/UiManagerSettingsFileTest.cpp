@@ -24,6 +24,9 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/cells/PaintMixing.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCFPath.h"
@@ -649,6 +652,7 @@ TEST_F(UiManagerSettingsFile, InitReadsTheUsersSettingsAndTheApplicationAsksForT
 
 TEST_F(UiManagerSettingsFile, TheStylusStatesComeBackThroughTheFileWithTheRealEngine) {
   manager->SetSettingsOwners(nullptr);
+  RegisterBrushTools();  // as start-up does, so the engines have their tools
   CDWXBackbone first;
   ASSERT_EQ(first.Initialise(), kStatusOk);
   ASSERT_EQ(first.SwitchStylusState((uint64_t{5} << 32) | 0x802u), kStatusOk);
@@ -656,6 +660,13 @@ TEST_F(UiManagerSettingsFile, TheStylusStatesComeBackThroughTheFileWithTheRealEn
   ASSERT_EQ(first.GetStylusStates().States().Count(), 2);
   gCMemFile before;
   ASSERT_EQ(first.WriteStylusStates(before), kStatusOk);
+  // The tools' settings and the grid go the same way, through the engine's own owners.
+  ASSERT_GT(first.GetToolList().Count(), 1);
+  CToolBase* tool = first.GetToolList()[1];
+  tool->SetSize(7.5f);
+  const float size = tool->GetScaledSize();
+  ASSERT_NE(first.GetCanvas(), nullptr);
+  first.GetCanvas()->GetGridSettings().cellSize = 33;
   SetEngineCommandTarget(&first);
   manager->SetEngine(&first);
   ASSERT_EQ(manager->SavePreferences(Text(SettingsFolder() + "round.prs"), 0), kStatusOk);
@@ -663,6 +674,8 @@ TEST_F(UiManagerSettingsFile, TheStylusStatesComeBackThroughTheFileWithTheRealEn
   CDWXBackbone second;
   ASSERT_EQ(second.Initialise(), kStatusOk);
   ASSERT_EQ(second.GetStylusStates().States().Count(), 0);
+  ASSERT_NE(second.FindTool(static_cast<int32_t>(tool->GetToolId()), 0)->GetScaledSize(), size);
+  ASSERT_NE(second.GetCanvas()->GetGridSettings().cellSize, 33);
   SetEngineCommandTarget(&second);
   manager->SetEngine(&second);
   ASSERT_EQ(manager->LoadPreferences(gCString(u"round.prs")), kStatusOk);
@@ -671,6 +684,11 @@ TEST_F(UiManagerSettingsFile, TheStylusStatesComeBackThroughTheFileWithTheRealEn
   gCMemFile after;
   ASSERT_EQ(second.WriteStylusStates(after), kStatusOk);
   EXPECT_EQ(BytesOf(after), BytesOf(before));
+  CToolBase* same = second.FindTool(static_cast<int32_t>(tool->GetToolId()), 0);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->GetScaledSize(), size);
+  ASSERT_NE(second.GetCanvas(), nullptr);
+  EXPECT_EQ(second.GetCanvas()->GetGridSettings().cellSize, 33);
   SetEngineCommandTarget(&engine);
   manager->SetEngine(nullptr);
 }
