@@ -19,6 +19,7 @@
 
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
 #include "app/SettingsRecordOwners.h"
 #include "app/UiDataMakers.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -756,5 +757,40 @@ TEST_F(UiManagerSettingsFile, AFirstRunReadsThePackedDefaultSettings) {
        {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
         UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
     SetUiManagerMaker(slot, nullptr);
+}
+
+TEST(AppSettingsSave, AFailedSaveAtClosingIsShownAndTriedAgain) {
+  ScopedTempFolder folder;
+  ScopedEnvVar home{"HOME", folder.Path()};
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  ScopedEnvVar cache{"XDG_CACHE_HOME", folder.Path() + "/cache"};
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  gCHeadlessMessageBoxes boxes;
+  {
+    CDWXApp app;
+    InstallHooks();
+    ASSERT_EQ(app.StartUp(), kStatusOk);
+    SetMessageBoxHost(&boxes);  // after the hooks, which install the program's own
+    ASSERT_NE(app.GetUiManager(), nullptr);
+    // A folder where the settings file belongs: the new file cannot take its place.
+    const std::string settings = folder.Path() + "/config/Kolvane/Kolvane.prs";
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings + "/inside");
+    boxes.Clear();
+    EXPECT_NE(app.SaveSettings(), kStatusOk);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(app.GetUiManager()->settingsSaved, 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(settings + "/inside"));
+
+    std::filesystem::remove_all(settings);
+    EXPECT_EQ(app.SaveSettings(), kStatusOk);
+    EXPECT_TRUE(std::filesystem::is_regular_file(settings));
+    EXPECT_EQ(app.GetUiManager()->settingsSaved, 1u);
+    app.ShutDownEngine();
+  }
+  SetMessageBoxHost(nullptr);
+  plat::SetActiveBackend(nullptr);
 }
 }  // namespace settingsfiletest
