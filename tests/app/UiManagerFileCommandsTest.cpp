@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "UiDataMakerReset.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/FileCommandHost.h"
@@ -299,10 +300,7 @@ class UiManagerFileCommands : public ::testing::Test {
     listener.reset();
     SetEngineCommandTarget(nullptr);
     manager.reset();
-    for (UiManagerSlot slot :
-         {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
-          UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
-      SetUiManagerMaker(slot, nullptr);
+    ForgetUiDataMakers();
     app.reset();
     SetMessageBoxHost(nullptr);
     plat::SetActiveDialogs(nullptr);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "UiDataMakerReset.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
@@ -482,10 +483,7 @@ TEST_F(UiManagerSettingsFile, SavingIsSkippedWhileThePersistencyManagerKeepsNoth
   EXPECT_EQ(manager->SavePreferences(PathText("off.prs"), 1), kStatusOk);
   EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/off.prs"));
   EXPECT_EQ(manager->settingsSaved, 1u);
-  for (UiManagerSlot slot :
-       {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
-        UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
-    SetUiManagerMaker(slot, nullptr);
+  ForgetUiDataMakers();
 }
 
 gCStatus WriteFloatBits(gCMemFile* f, uint32_t tag, uint32_t bits) {
@@ -645,10 +643,7 @@ TEST_F(UiManagerSettingsFile, InitReadsTheUsersSettingsAndTheApplicationAsksForT
   EXPECT_EQ(app->GetAppEngineHost().GetApplicationSetting(), 0.85f);
   app->GetAppEngineHost().SetUiManager(nullptr);
   EXPECT_EQ(app->GetAppEngineHost().GetApplicationSetting(), 0.0f);
-  for (UiManagerSlot slot :
-       {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
-        UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
-    SetUiManagerMaker(slot, nullptr);
+  ForgetUiDataMakers();
 }
 
 TEST_F(UiManagerSettingsFile, TheStylusStatesComeBackThroughTheFileWithTheRealEngine) {
@@ -753,10 +748,7 @@ TEST_F(UiManagerSettingsFile, AFirstRunReadsThePackedDefaultSettings) {
   EXPECT_EQ(manager->Settings().accentColour, 0xFFD3FF4Cu);
   EXPECT_EQ(manager->GetExportQuality(), 0.85f);
   EXPECT_EQ(PenValues().curveBias, 0.5f);
-  for (UiManagerSlot slot :
-       {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
-        UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
-    SetUiManagerMaker(slot, nullptr);
+  ForgetUiDataMakers();
 }
 
 TEST(AppSettingsSave, AFailedSaveAtClosingIsShownAndTriedAgain) {
