@@ -18,6 +18,7 @@
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CWindowBase.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
 #include "net/CKVUTransferManager.h"
@@ -27,6 +28,7 @@
 #include "script/recording/CScriptManager.h"
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3PersistencyManager.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/GradientCollection.h"
 #include "ui/data/UiDataManagers.h"
@@ -43,6 +45,8 @@ constexpr char16_t kRestartFile[] = u"KVRestart.ptg";
 constexpr char16_t kRestartArgument[] = u"\"-rm\"";
 // Bit 0 of the end-of-session flag: the end is certain, whatever the painting's state.
 constexpr uint32_t kSessionEndCertain = 1;
+// Shown when the settings file cannot be written at closing.
+constexpr uint32_t kSettingsSaveFailure = 3000000246u;
 
 gCString RestartPaintingPath() {
   gCFolderRef folder;
@@ -81,6 +85,10 @@ gCStatus AppEngineHost::HandleCommand(uint32_t command, uint64_t a, uint64_t b) 
 uint32_t AppEngineHost::ToolIdToCommand(uint32_t toolId) {
   const uint32_t command = CKV3UIManager::ToolIdToCommand(toolId);
   return command == kNoCommand ? 0 : command;
+}
+
+float AppEngineHost::GetApplicationSetting() {
+  return ui_ != nullptr ? ui_->GetExportQuality() : 0.0f;
 }
 
 uint32_t AppEngineHost::InterfaceSoundsOn() {
@@ -258,6 +266,20 @@ gCStatus CDWXApp::StartUp() {
   SetUICommandTarget(ui_.get());
   ui_->SetBackdrop(backdrop_);
   ui_->SetEngine(engine_.get());
+  MainWindowSettings window;
+  window.placement = [](MainWindowPlacement* out) {
+    CWindowBase* main = GetMainWindow();
+    if (main == nullptr) return false;
+    IRect client{};
+    main->GetClientRect(client);
+    out->origin = {client.left, client.top};
+    out->size = {client.right - client.left, client.bottom - client.top};
+    return true;
+  };
+  window.restoreState = [](uint32_t state) {
+    if (CWindowBase* main = GetMainWindow()) main->SetState(state);
+  };
+  ui_->SetMainWindowSettings(std::move(window));
   const gCStatus engine = engine_->Initialise();
   // Stickers are lit by the canvas's own lights and light map.
   SetStickerRenderer(engine_->GetRenderer());
@@ -319,8 +341,28 @@ gCStatus CDWXApp::OpenRestartPainting() {
       engine_->ForwardToEngine(engine_msg::kOpenPainting, 0, reinterpret_cast<uint64_t>(&request)));
 }
 
+gCStatus CDWXApp::SaveSettings() {
+  if (!ui_) return kStatusOk;
+  auto* persistency =
+      dynamic_cast<CKV3PersistencyManager*>(ui_->GetManager(UiManagerSlot::kPersistency));
+  gCFRef path;
+  // Without a settings folder there is nowhere to keep them.
+  if (persistency == nullptr || CKV3PersistencyManager::GetSettingsFile(&path, 1, 0) != kStatusOk)
+    return kStatusOk;
+  gCString text;
+  path.GetPath(&text);
+  const gCStatus saved = ui_->SavePreferences(text, 1);
+  if (saved != kStatusOk) {
+    gCString message;
+    GetString(message, kSettingsSaveFailure, 0);
+    (void)ShowErrorMessage(saved, message);  // the box's answer is only its OK
+  }
+  return saved;
+}
+
 gCStatus CDWXApp::ExitInstance() {
   plat::StopSessionEndWatch();
+  (void)SaveSettings();  // a failure has been shown; the old settings stay
   ShutDownEngine();
   // The rulers' glyphs outlive every ruler; the font pool they came from goes with the
   // application.

@@ -22,6 +22,8 @@ class AppEngineHost final : public EngineHost {
   // 0 for a tool without a command.
   uint32_t ToolIdToCommand(uint32_t toolId) override;
   uint32_t InterfaceSoundsOn() override;
+  // The export image quality the settings file keeps (0 while there is no UI manager).
+  float GetApplicationSetting() override;
   // $XDG_DATA_HOME/Kolvane/ (else ~/.local/share/Kolvane/), made when missing.
   gCStatus GetUserDataFolder(gCFolderRef* out) override;
   // The file locations' program and user folders of a kind (location 0: the paintings).
@@ -95,6 +97,9 @@ class CDWXApp : public CApp {
   // "-rm".
   gCStatus SaveRestartPainting(bool always);
   gCStatus OpenRestartPainting();
+  // The full settings file, once per run, before the panes go: a failure is shown (the file
+  // stays as it was) and returned.
+  gCStatus SaveSettings();
   // Shuts the panes down, deletes the UI manager (which takes the UI host and UI command target
   // back), then the engine after it stops being the engine command target.
   void ShutDownEngine();

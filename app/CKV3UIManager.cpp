@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "app/FileCommandHost.h"
+#include "app/SettingsRecordOwners.h"
 #include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/MenuEntries.h"
@@ -21,6 +23,8 @@ constexpr uint32_t kMsgToolChanged = 0xFF000034u;
 constexpr uint32_t kMsgCurrentTool = 0xFF000036u;
 // To every UI object: the checked command of a choice group, b pointing to the pair.
 constexpr uint32_t kMsgGroupChoice = 0xFF0010EAu;
+// Every owner of settings writes its records on hearing this; b is the open stream.
+constexpr uint32_t kMsgWriteSettings = 0xFF001106u;
 // A UI object's answer that ends a walk.
 constexpr int64_t kWalkClaimed = 2;
 
@@ -191,15 +195,24 @@ int64_t CKV3UIManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
     (void)backdrop->HandleMessage(id, a, b, flag);  // offered only
   if (id == kMsgPlayInterfaceSound) return sounds_ ? sounds_->HandleMessage(id, a, b, flag) : 0;
 
+  // While the settings are written every owner writes, and the first failure is the
+  // answer: a save an owner could not finish must not replace the file.
+  const bool settings = id == kMsgWriteSettings;
+  int64_t failure = 0;
   ++walkDepth_;
   // Newest first; entries appended meanwhile lie above the start and first hear the next one.
   for (int32_t i = objects_.Count() - 1; i >= 0; --i) {
     CKV3UIBaseObject* object = objects_[i];
     if (object == nullptr) continue;
-    if (object->HandleMessage(id, a, b, flag) == kWalkClaimed) break;
+    const int64_t answer = object->HandleMessage(id, a, b, flag);
+    if (settings) {
+      if (failure == 0) failure = answer;
+      continue;
+    }
+    if (answer == kWalkClaimed) break;
   }
   if (--walkDepth_ == 0) CompactObjects();
-  return 0;
+  return failure;
 }
 
 uint32_t CKV3UIManager::GetPickerMode(PickerModeSlot slot) const {

@@ -10,6 +10,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 
 class CBackdrop;
@@ -18,6 +19,11 @@ class CWidgetWatch;
 class CDWXSound;
 class MenuEntries;
 class ResourceIndex;
+class CImage;
+class FileCommandHost;
+class SettingsRecordOwners;
+struct StencilRequest;
+class gCProgress;
 class SettingsRecords;
 class gCFolderRef;
 class gCStringTable;
@@ -61,6 +67,21 @@ struct UiManagerSettings {
   uint32_t transitions = kDefaultTransitions;     // 0xFF003094, pane transitions animated
   uint32_t precisePickerMode = 2;                 // 0xFF003F92, 0 to 6
   uint32_t swatchDisplayMode = 0;                 // 0xFF003F93
+};
+
+// The main window as the settings file keeps it: its first state flag, whether it is
+// maximised, its client area's screen origin and size.
+struct MainWindowPlacement {
+  uint32_t state = 0;
+  uint32_t maximised = 0;
+  IPoint origin{0, 0};
+  IPoint size{0, 0};
+};
+// What the settings file asks of the main window, answered by the application once the window
+// exists: its placement (false without a window) and its restored state flag.
+struct MainWindowSettings {
+  std::function<bool(MainWindowPlacement*)> placement;
+  std::function<void(uint32_t state)> restoreState;
 };
 
 class CKV3UIManager;
@@ -148,6 +169,65 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   const gCArray<CKV3UIBaseObject*>& LiveObjects() const { return objects_; }
   uint32_t PanesShutDown() const { return panesShutDown_; }
 
+  // ---- The settings file ----
+  // Writes the settings file at `path` through a temporary file, so a failure or a kill half
+  // way leaves the previous file as it was. `full`: every owner's records, once per run (the
+  // settings-saved flag is set only once the new file is in place); else the partial set. 6
+  // without a path; 0 without writing while the persistency manager's saving is off or the full
+  // save is done; else the first failure (nothing replaced).
+  gCStatus SavePreferences(const gCString& path, uint32_t full);
+  // Applies the records the UI manager itself keeps, in file order: an empty name reads the
+  // user's settings file, another the file of that name in the settings folder. 2 without the
+  // file, 16 at a record whose size runs past the file (those before it stay applied), or the
+  // grid reader's failure; a damaged value is skipped and keeps the setting as it was.
+  gCStatus LoadPreferences(const gCString& name);
+  // Who writes and reads the records laid out on the engine's side; null: the engine's own.
+  void SetSettingsOwners(std::unique_ptr<SettingsRecordOwners> owners);
+  void SetMainWindowSettings(MainWindowSettings window) { window_ = std::move(window); }
+  // The application's value the settings file keeps in hundredths (record 0xFF003F95): the
+  // export image quality the layers ask for. 0 until a settings file gives one.
+  float GetExportQuality() const { return exportQuality_; }
+  void SetExportQuality(float quality) { exportQuality_ = quality; }
+
+  // ---- Painting files and images ----
+  // File Save (0) and File Save As (1): 0, or 6 without a painting; failures are shown here.
+  uint32_t SavePainting(uint32_t saveAs);
+  // Refused while recording; with unsaved changes and no `force` the save prompt asks first
+  // and `path` waits as the pending path. Failures are shown here: 0 unless the engine cannot
+  // say whether the painting changed.
+  uint32_t OpenPainting(const gCFPath* path, uint32_t force);
+  // As OpenPainting for an image file: a PSD file opens as a painting, any other image makes a
+  // new painting of its size.
+  uint32_t ImportFile(uint32_t force, const gCFPath* path);
+  // A new painting of the image's size (sides raised to 50) holding the image; 10, before the
+  // engine is asked, for a side above 32000; else the first failing step's code.
+  uint32_t NewPaintingFromImage(CImage* image, const gCString& name, gCProgress* progress);
+  // The painting as an image file the user names: the engine's result.
+  uint32_t ExportPainting();
+  // One layer as an image file, or (`channels`) as the colour and its three channel images;
+  // each file written whole or not at all. 0 when done or cancelled, 6 without a painting,
+  // else the failure.
+  uint32_t ExportLayer(uint32_t layerIndex, uint32_t channels);
+  // The image commands: without a stream the user picks a file, which is sent on as the
+  // matching stream command; with one the image is read and used.
+  uint32_t ImportImageToLayer(gCStream* stream);
+  uint32_t LoadTracingImage(gCStream* stream);
+  uint32_t LoadCustomPicker(gCStream* stream);
+  // 6 for a null request, and for a stream while there is no stencil manager.
+  uint32_t LoadStencil(StencilRequest* request);
+  // 6 without a stencil manager.
+  uint32_t CreateRulerAtPoint(StencilRequest* request);
+  // Always 0.
+  uint32_t ImportPSBrush();
+  // A gradient file for `target`: our own files are read and handed over, others go to the
+  // Photoshop gradient import pane. 0, or the dialog's failure.
+  uint32_t LoadGradientFile(gCCmdTarget* target, uint32_t value);
+  // The file an open or import waits with while the save prompt is up.
+  const gCFPath& GetPendingPath() const { return pendingPath_; }
+  // What the file commands ask of the recorder, the prompts and the canvas presets; null: the
+  // program's own answers.
+  void SetFileCommandHost(std::unique_ptr<FileCommandHost> host);
+
   // ---- Notifications ----
   // The tool-changed notice, the backdrop, the interface sounds, then the walk over the live
   // objects from the newest until one answers 2.
@@ -199,7 +279,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   virtual uint32_t HandleUserCommand(uint32_t id, gCCmdTarget* sender);
   // The "CID_" commands; none has its action yet: 0.
   virtual uint32_t HandleScriptCommand(uint32_t id, void* parameters, gCCmdTarget* sender);
-  // The "...FromStream" commands; none has its action yet: 0.
+  // The "...FromStream" commands: each hands its parameter to its callee and answers its
+  // result; any other id 0.
   virtual uint32_t HandleStreamCommand(uint32_t id, void* parameters);
 
   // ---- Steps the user commands share ----
@@ -221,6 +302,23 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void CompactObjects();
   void ForgetObject(CKV3UIBaseObject* object);
   void ReadEngineSettings();
+  gCStatus WriteSettingsRecords(gCStream& out, uint32_t full);
+  gCStatus ApplySettingsRecord(uint32_t tag, gCStream& payload, int64_t size);
+  SettingsRecordOwners& Owners();
+  FileCommandHost& FileHost();
+  // What open and import do before a file is chosen: refused while recording; with unsaved
+  // changes and no `force`, the save prompt in `promptMode` with `path` waiting. True when the
+  // command ends there with `*result`.
+  bool StopsBeforeChoosing(uint32_t command, uint64_t promptMode, const gCFPath* path,
+                           uint32_t force, uint32_t* result);
+  // The open or import file: the given path, else the pending one, else the open dialog of the
+  // location. 0 with `*out` set; 2 when cancelled or refused (already shown); else a dialog
+  // failure for the caller to show.
+  gCStatus FindFileToOpen(const gCFPath* path, uint32_t location, gCFPath* out);
+  // The dialog phase of the image commands: the chosen file checked and sent as `command`.
+  uint32_t SendChosenImage(uint32_t location, uint32_t command, bool layerImport,
+                           const std::function<void(const gCFPath&)>& beforeSend,
+                           StencilRequest* request);
 
   CBackdrop* backdrop_ = nullptr;
   std::unique_ptr<CWidgetWatch> backdropWatch_;
@@ -250,4 +348,11 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   uint32_t currentTool_ = kDefaultCurrentTool;
   IPoint windowSize_ = kDefaultWindowSize;
   uint32_t lastXYUnit_ = 0;
+  std::unique_ptr<SettingsRecordOwners> owners_;
+  std::unique_ptr<SettingsRecordOwners> engineOwners_;
+  MainWindowSettings window_;
+  float exportQuality_ = 0.0f;
+  gCFPath pendingPath_;
+  std::unique_ptr<FileCommandHost> fileHost_;
+  std::unique_ptr<FileCommandHost> appFileHost_;
 };

@@ -114,12 +114,6 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
   return 0;
 }
 
-uint32_t CKV3UIManager::HandleStreamCommand(uint32_t id, void* parameters) {
-  (void)id;
-  (void)parameters;
-  return 0;
-}
-
 gCString CKV3UIManager::GetCommandText(uint32_t id) { return GetUiString(id, 0); }
 
 gCString CKV3UIManager::GetUiString(uint32_t id, uint32_t part) {

@@ -102,6 +102,9 @@ gCStatus CKV3UIManager::Init() {
     managers_[index] = Makers()[index](*this);
     if (managers_[index] == nullptr) return kStatusCreateFailed;
   }
+  // The UI manager's own records; the owners read theirs as they are made.
+  if (settingsRecords_ != nullptr && settingsRecords_->HasSettingsPath())
+    (void)LoadPreferences(gCString());  // what could be read stays applied; defaults for the rest
   ReadEngineSettings();
   if (!sounds_) {
     sounds_.reset(new CDWXSound([this] { return settings_.interfaceSounds != 0; }));

@@ -4,6 +4,7 @@
 
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
+#include "framework/core/gCFPath.h"
 #include "framework/core/gCString.h"
 
 class gCCmdTarget;
@@ -78,4 +79,11 @@ struct CKV3YesNoDialogSetup {
   // Hears the answer as 0xFF00112E when set; else the command's sender does.
   gCCmdTarget* owner = nullptr;
   gCArray<CKV4DialogCustomData> customItems;
+};
+
+// The open parameter of the Photoshop gradient import pane (151000): the file to import and a
+// value the caller passes through to the pane's owner.
+struct CKV4PSGradientImportSetup {
+  gCFRef file;
+  uint32_t value = 0;
 };
