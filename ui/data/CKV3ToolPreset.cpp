@@ -7,6 +7,7 @@
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolIds.h"
 #include "engine/tools/utility/TextTool.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/FileSystem.h"
@@ -294,7 +295,7 @@ gCStatus CKV3ToolPreset::Apply() {
   if (tool == nullptr) return kStatusCreateFailed;
   (void)settings_->Rewind();  // a memory stream always rewinds
   gCStatus read = kStatusOk;
-  if (tool->GetToolId() == kTextToolId) {
+  if (tool->GetToolId() == kToolText) {
     auto* text = dynamic_cast<CTextTool*>(tool);
     read = text ? text->ResetAndReadSettings(settings_.get(), sizeFlag) : kStatusCreateFailed;
   } else {

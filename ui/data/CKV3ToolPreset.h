@@ -28,8 +28,6 @@ inline constexpr uint32_t kPresetTagColourFlag = 7;
 inline constexpr uint32_t kPresetTagColourA = 8;
 inline constexpr uint32_t kPresetTagColourB = 9;
 inline constexpr uint32_t kPresetTagMetallic = 10;
-// The tool id of the text tool, which reads a preset through its own loader.
-inline constexpr uint32_t kTextToolId = 4919;
 // Sent once a preset was applied: to the engine, then to the interface.
 inline constexpr uint32_t kMsgPresetSettingsRestored = 0xFF001102u;
 inline constexpr uint32_t kMsgPresetApplied = 0xFF001112u;

@@ -14,6 +14,7 @@
 #include "LibraryTestSupport.h"
 #include "PanelStateTestSupport.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "engine/tools/base/CToolBase.h"
@@ -21,6 +22,8 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/ResourceWriter.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3ToolPreset.h"
@@ -176,6 +179,23 @@ class NotingPresetHost final : public ToolPresetHost {
   std::vector<Pinned> pinned;
 };
 
+// The interface: commands noted, the command texts of the tools, divider texts.
+class PresetUiHost final : public uidatatest::RecordingUiHost {
+ public:
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+    commands.push_back({id, parameters, sender});
+    if (onCommand) onCommand(id, parameters);
+    return 0;
+  }
+  gCString GetCommandText(uint32_t id) override {
+    const gCString name = GetCommandName(id);
+    return name.IsEmpty() ? gCString() : name;
+  }
+  gCString GetUiString(uint32_t id, uint32_t) override { return Text("ui " + std::to_string(id)); }
+  std::vector<librarytest::NotedCommand> commands;
+  std::function<void(uint32_t, void*)> onCommand;
+};
+
 class PresetStand : public librarytest::LibraryStand {
  protected:
   void SetUp() override {
@@ -206,7 +226,31 @@ class PresetStand : public librarytest::LibraryStand {
     GetUiDataManagers().SetMenus(&menus);
     SetEngineCommandTarget(&paint);
     SetToolPresetHost(&presetHost);
+    SetUiHost(&presetUi);
     paint.tool = &oil;
+    UseMenuResources();
+  }
+  // The resource file's text lists: the tool menu (emptied before use) and a canvas preset menu
+  // whose two entries need a current preset.
+  void UseMenuResources() {
+    ASSERT_EQ(WriteResourceVersion(&resourceFile, 3), kStatusOk);
+    const std::vector<std::pair<uint32_t, std::vector<TextListItem>>> lists = {
+        {100019u, {{Text("placeholder"), 1, 0, 0}}},
+        {100300u, {{Text("Save as preset"), 3000000742u, 0, 0}, {Text("Use"), 3000000388u, 0, 0}}}};
+    for (const auto& [id, items] : lists) {
+      gCMemFile payload;
+      ASSERT_EQ(
+          WriteTextListPayload(&payload, 2, 0, items.data(), static_cast<uint32_t>(items.size())),
+          kStatusOk);
+      ASSERT_EQ(WriteResourceBlock(&resourceFile, kResourceTextList, id, gCString(),
+                                   payload.GetData(), static_cast<uint64_t>(payload.GetSize())),
+                kStatusOk);
+    }
+    ASSERT_EQ(LoadResourceIndex(&resourceIndex, &resourceFile), kStatusOk);
+    AppResourceSet set = GetAppResources();
+    set.systemFile = &resourceFile;
+    set.systemIndex = &resourceIndex;
+    SetAppResources(&set);
   }
   void TearDown() override {
     SetToolPresetHost(nullptr);
@@ -240,11 +284,14 @@ class PresetStand : public librarytest::LibraryStand {
     return PathOf(folder) + tool + "/";
   }
 
+  gCMemFile resourceFile;
+  ResourceIndex resourceIndex;
   CKV3FileLocationManager locations;
   std::unique_ptr<uidatatest::MainWindowOfTest> main;
   CKV3MenuManager menus;
   PresetEngine paint;
   NotingPresetHost presetHost;
+  PresetUiHost presetUi;
   PresetTool oil{kToolOilPaint};
 };
 

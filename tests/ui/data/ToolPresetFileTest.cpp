@@ -296,8 +296,8 @@ TEST_F(ToolPresetFile, PresetOfAnotherToolLoadsNothingAndSelectsTheCurrentToolAg
   ASSERT_EQ(preset.ReadFromStream(&file, 0), kStatusOk);
   EXPECT_EQ(preset.Apply(), kStatusOk);
   EXPECT_EQ(pencil.resets, 0);
-  ASSERT_EQ(commandHost.commands.size(), 1u);
-  EXPECT_EQ(commandHost.commands[0].id, 0xB2DFA070u);
+  ASSERT_EQ(presetUi.commands.size(), 1u);
+  EXPECT_EQ(presetUi.commands[0].id, 0xB2DFA070u);
   EXPECT_TRUE(ui.messages.empty());
 }
 
