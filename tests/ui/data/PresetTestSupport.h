@@ -14,6 +14,7 @@
 #include "LibraryTestSupport.h"
 #include "PanelStateTestSupport.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/CKV3UIBaseObject.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
 #include "engine/layers/project/PaperSettings.h"
@@ -22,6 +23,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/ResourceWriter.h"
 #include "ui/data/CKV3FileLocationManager.h"
@@ -151,6 +153,16 @@ class PresetEngine final : public gCCmdTarget {
   std::vector<CanvasImageRecord> appliedCanvas;
 };
 
+// A pane that notes the messages the menus send it.
+class NotingPane final : public CKV3UIBaseObject {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) override {
+    messages.push_back({id, a, b});
+    return 0;
+  }
+  std::vector<librarytest::NotedMessage> messages;
+};
+
 // The script recorder and the toolbox, noted.
 class NotingPresetHost final : public ToolPresetHost {
  public:
@@ -233,7 +245,7 @@ class PresetStand : public librarytest::LibraryStand {
   // The resource file's text lists: the tool menu (emptied before use) and a canvas preset menu
   // whose two entries need a current preset.
   void UseMenuResources() {
-    ASSERT_EQ(WriteResourceVersion(&resourceFile, 3), kStatusOk);
+    ASSERT_EQ(WriteResourceVersion(&resourceFile, 2), kStatusOk);  // lists hold texts and values
     const std::vector<std::pair<uint32_t, std::vector<TextListItem>>> lists = {
         {100019u, {{Text("placeholder"), 1, 0, 0}}},
         {100300u, {{Text("Save as preset"), 3000000742u, 0, 0}, {Text("Use"), 3000000388u, 0, 0}}}};
@@ -246,13 +258,30 @@ class PresetStand : public librarytest::LibraryStand {
                                    payload.GetData(), static_cast<uint64_t>(payload.GetSize())),
                 kStatusOk);
     }
+    // The grain of a new painting: 8-bit, 4 by 2, a ramp.
+    CImage8 grain;
+    ASSERT_EQ(grain.Create(4, 2), kStatusOk);
+    uint8_t* pixels = nullptr;
+    ASSERT_EQ(grain.LockAll(&pixels), kStatusOk);
+    for (int i = 0; i < 8; ++i) pixels[i] = static_cast<uint8_t>(30 * i);
+    (void)grain.UnlockAll();
+    gCMemFile png;
+    ASSERT_EQ(SaveImageAs(&png, &grain, Text("PNG"), DefaultImageSaveParams), kStatusOk);
+    gCMemFile counted;
+    ASSERT_EQ(counted.WriteUInt32(static_cast<uint32_t>(png.GetSize())), kStatusOk);
+    ASSERT_EQ(counted.WriteBytes(png.GetData(), static_cast<uint64_t>(png.GetSize())), kStatusOk);
+    ASSERT_EQ(WriteResourceBlock(&resourceFile, kResourceImage, 80, Text("Paper grain"),
+                                 counted.GetData(), static_cast<uint64_t>(counted.GetSize())),
+              kStatusOk);
     ASSERT_EQ(LoadResourceIndex(&resourceIndex, &resourceFile), kStatusOk);
+    InstallAppResourceHosts();
     AppResourceSet set = GetAppResources();
     set.systemFile = &resourceFile;
     set.systemIndex = &resourceIndex;
     SetAppResources(&set);
   }
   void TearDown() override {
+    UninstallAppResourceHosts();
     SetToolPresetHost(nullptr);
     SetEngineCommandTarget(nullptr);
     main.reset();
