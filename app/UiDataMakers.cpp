@@ -162,9 +162,6 @@ void RegisterUiDataMakers() {
   SetUiManagerMaker(UiManagerSlot::kPanelState, MakePanelStates);
   SetUiManagerMaker(UiManagerSlot::kDrop, MakeDrops);
   SetUiManagerMaker(UiManagerSlot::kFileLocation, MakeFileLocations);
-  SetUiManagerMaker(UiManagerSlot::kPreset, MakePresets);
-  SetUiManagerMaker(UiManagerSlot::kCanvasPreset, MakeCanvasPresets);
-  RegisterPresetCommands();
 }
 
 void RegisterLibraryMakers() {
@@ -175,4 +172,10 @@ void RegisterLibraryMakers() {
   SetUiManagerMaker(UiManagerSlot::kPattern,
                     MakeLibraryManager<CKV4PatternManager, &UiDataManagers::SetPatterns>);
   RegisterSwatchCommands();
+}
+
+void RegisterPresetMakers() {
+  SetUiManagerMaker(UiManagerSlot::kPreset, MakePresets);
+  SetUiManagerMaker(UiManagerSlot::kCanvasPreset, MakeCanvasPresets);
+  RegisterPresetCommands();
 }
