@@ -101,6 +101,9 @@ class CKV3PresetManager final : public CKV3UIBaseObject {
   uint32_t GetCurrentToolField() const { return currentTool_; }
   const CTextList* GetToolMenu() const { return toolMenu_.get(); }
   size_t CountCollections() const { return collections_.size(); }
+  const CKV3ResourceCollection* CollectionAt(size_t index) const {
+    return index < collections_.size() ? collections_[index].get() : nullptr;
+  }
 
  private:
   uint32_t CurrentTool();
