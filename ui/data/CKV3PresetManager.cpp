@@ -148,9 +148,12 @@ gCStatus CKV3PresetManager::ShowToolMenu() {
                                  kCmdStylusPropertyPanel, kCmdStylusControlCenter,
                                  kMenuDividerString,      kCmdTogglePresetsPanel,
                                  kCmdCreateNewPreset,     kCmdAddPresetToToolbox};
-  for (uint32_t value : kFixed)
-    if (list->AddEntry(GetUiHost()->GetCommandText(value), value) != kStatusOk)
-      return kStatusCreateFailed;
+  for (uint32_t value : kFixed) {
+    // A divider is the text the menus read as one, as the collection's own divider.
+    const gCString text = value == kMenuDividerString ? GetUiHost()->GetUiString(value, 0)
+                                                      : GetUiHost()->GetCommandText(value);
+    if (list->AddEntry(text, value) != kStatusOk) return kStatusCreateFailed;
+  }
   if (collection != nullptr && collection->BuildMenu(list.get()) != kStatusOk)
     return kStatusCreateFailed;
   (void)greyed_.RemoveAll();  // always 0

@@ -71,7 +71,9 @@ struct CanvasBytes {
   }
   CanvasBytes& Raw(uint32_t type, int64_t size, const std::vector<uint8_t>& payload) {
     EXPECT_EQ(WriteChunkHeader(&file, type, size), kStatusOk);
-    if (!payload.empty()) EXPECT_EQ(file.WriteBytes(payload.data(), payload.size()), kStatusOk);
+    if (!payload.empty()) {
+      EXPECT_EQ(file.WriteBytes(payload.data(), payload.size()), kStatusOk);
+    }
     return *this;
   }
   CanvasBytes& Image(uint32_t type, CImageBase* image) {

@@ -32,9 +32,9 @@ class PresetManagerStand : public PresetStand {
   }
   // A new preset of the current tool through the manager; the path it got.
   std::string Create(const std::string& name, const std::string& category) {
-    CKV4CreatePresetData data(Text(name), Text(category));
+    CKV4CreatePresetData request(Text(name), Text(category));
     gCFPath out;
-    EXPECT_EQ(presets.CreatePreset(&data, &out), kStatusOk);
+    EXPECT_EQ(presets.CreatePreset(&request, &out), kStatusOk);
     return PathOf(out);
   }
   float GrainOf(const std::string& path) {

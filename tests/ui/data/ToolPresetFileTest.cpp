@@ -39,7 +39,9 @@ struct PresetBytes {
   PresetBytes& Raw(uint32_t tag, uint64_t size, const std::vector<uint8_t>& payload) {
     EXPECT_EQ(file.WriteUInt32(tag), kStatusOk);
     EXPECT_EQ(file.WriteUInt64(size), kStatusOk);
-    if (!payload.empty()) EXPECT_EQ(file.WriteBytes(payload.data(), payload.size()), kStatusOk);
+    if (!payload.empty()) {
+      EXPECT_EQ(file.WriteBytes(payload.data(), payload.size()), kStatusOk);
+    }
     return *this;
   }
   PresetBytes& Head(const char16_t* header = kToolPresetHeader, uint32_t version = 2) {
