@@ -414,37 +414,19 @@ gCStatus CKV3PresetManager::LoadPresetState() {
 
 gCStatus CKV3PresetManager::ReadPresetState(gCStream* payload) {
   if (payload == nullptr) return kStatusOk;
-  const int64_t length = payload->GetLength();
-  const auto broken = [](gCStatus code) {
-    GetUiHost()->ShowErrorMessage(code, LibraryTextOrEmpty(kCollectionStateBroken));
-    return kStatusHandled;
-  };
-  for (;;) {
-    const int64_t at = payload->Tell();
-    if (at < 0 || length - at < static_cast<int64_t>(kChunkHeaderSize)) break;
-    uint32_t tag = 0;
-    if (const gCStatus status = payload->ReadUInt32(&tag))
-      return status == kStatusHandled ? kStatusOk : broken(status);
-    int64_t size = 0;
-    if (payload->ReadInt64(&size) != kStatusOk) break;
-    const int64_t start = at + static_cast<int64_t>(kChunkHeaderSize);
-    // A size that runs past the record is damage: shown once, the rest skipped.
-    if (size < 0 || size > length - start) return broken(kStatusInvalidFile);
-    if (tag == kStateTextTag) {
-      gCString text;
-      if (const gCStatus status = ReadChunkString(payload, size, &text)) return broken(status);
-      text.TrimSet(StateTrimSet());
-      gCArray<gCString> fields;
-      (void)text.Split(fields, u'|');  // a field that cannot be held is left out
-      if (fields.Count() > 0) {
-        const uint32_t command = static_cast<uint32_t>(fields[0].ToInt());
-        if (CKV3ResourceCollection* collection = GetToolCollection(command, 1)) {
-          collection->SetCurrentCategory(fields.Count() > 1 ? fields[1] : fields[0]);
-          if (fields.Count() > 2) collection->SetCurrentItemPath(fields[2]);
-        }
-      }
+  return WalkStateRecords(payload, [this, payload](uint32_t tag, int64_t size) -> gCStatus {
+    if (tag != kStateTextTag) return kStatusOk;
+    gCString text;
+    if (const gCStatus status = ReadChunkString(payload, size, &text)) return status;
+    text.TrimSet(StateTrimSet());
+    gCArray<gCString> fields;
+    (void)text.Split(fields, u'|');  // a field that cannot be held is left out
+    if (fields.Count() == 0) return kStatusOk;
+    const uint32_t command = static_cast<uint32_t>(fields[0].ToInt());
+    if (CKV3ResourceCollection* collection = GetToolCollection(command, 1)) {
+      collection->SetCurrentCategory(fields.Count() > 1 ? fields[1] : fields[0]);
+      if (fields.Count() > 2) collection->SetCurrentItemPath(fields[2]);
     }
-    if (payload->Seek(static_cast<uint64_t>(start + size)) != kStatusOk) break;
-  }
-  return kStatusOk;
+    return kStatusOk;
+  });
 }
