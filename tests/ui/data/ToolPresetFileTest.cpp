@@ -8,6 +8,7 @@
 
 #include "PresetTestSupport.h"
 #include "engine/backbone/uihost/CommandTable.h"
+#include "engine/tools/utility/TextTool.h"
 #include "framework/core/ChunkHeader.h"
 #include "ui/data/CKV3ToolPreset.h"
 
@@ -325,6 +326,37 @@ TEST_F(ToolPresetFile, ApplyWithoutSettingsToolOrReadableFile) {
   const gCFRef gone(Text(root + "/files/none.kpr"));
   EXPECT_EQ(CKV3ToolPreset::CreateFromFile(&gone), nullptr);
   EXPECT_NE(CKV3ToolPreset::CreateFromFile(&ref), nullptr);
+}
+
+}  // namespace
+}  // namespace presettest
+
+namespace presettest {
+namespace {
+
+TEST_F(ToolPresetFile, TheTextToolReadsItsPresetThroughItsOwnLoader) {
+  CTextTool text;
+  text.SetSize(0.8f);
+  paint.toolId = kToolText;
+  paint.tool = &text;
+  gCMemFile before;
+  ASSERT_EQ(text.WriteSettings(&before), kStatusOk);
+  CKV3ToolPreset made;
+  made.sizeFlag = 1;
+  gCMemFile file;
+  ASSERT_EQ(made.Write(&file, nullptr), kStatusOk);
+  text.SetSize(0.3f);
+  CKV3ToolPreset preset;
+  ASSERT_EQ(preset.ReadFromStream(&file, 0), kStatusOk);
+  EXPECT_EQ(preset.GetTool(), 0xB2DFA07Au);
+  paint.sets.clear();
+  ASSERT_EQ(preset.Apply(), kStatusOk);
+  gCMemFile after;
+  ASSERT_EQ(text.WriteSettings(&after), kStatusOk);
+  EXPECT_EQ(Bytes(after), Bytes(before));
+  // The loader's reset tells no one: the engine hears the style read, then the preset.
+  EXPECT_EQ(paint.sets,
+            (std::vector<uint32_t>{CTextTool::kMsgStyleWhole, kMsgPresetSettingsRestored}));
 }
 
 }  // namespace
