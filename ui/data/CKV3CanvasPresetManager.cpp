@@ -278,7 +278,20 @@ gCStatus CKV3CanvasPresetManager::LoadCanvasImage(const gCFPath* path) {
 
 gCStatus CKV3CanvasPresetManager::LoadGrainCommand(gCStream* stream) {
   if (stream != nullptr) {
-    if (!IsKnownImageFormat(stream)) ReportLibraryError(kStatusReadWrite, kCanvasPresetNotReadable);
+    if (!IsKnownImageFormat(stream)) {
+      ReportLibraryError(kStatusReadWrite, kCanvasPresetNotReadable);
+      return kStatusOk;
+    }
+    // The chosen grain becomes the painting's, as a grain file chosen by path does.
+    PaperSettings paper;
+    if (ForwardToEngineNoFlag(kMsgPaperValues, kWholePainting, Ptr(&paper)) != 0) return kStatusOk;
+    CKV3CanvasPreset loader;
+    if (loader.LoadPaperImage(stream) != kStatusOk) {
+      ReportLibraryError(kStatusReadWrite, kCanvasPresetNotReadable);
+      return kStatusOk;
+    }
+    paper.grainImage = loader.GetPaperImage();
+    (void)ForwardToEngine(kMsgPaperValues, kWholePainting, Ptr(&paper));
     return kStatusOk;
   }
   CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();

@@ -58,7 +58,8 @@ class CKV3CanvasPresetManager final : public CKV3UIBaseObject {
   // file that is missing, unreadable or no image.
   gCStatus LoadPaperImage(const gCFPath* path);
   gCStatus LoadCanvasImage(const gCFPath* path);
-  // The grain command: null asks for a file and runs the command with it; a stream is checked.
+  // The grain command: null asks for a file and runs the command with it; a stream that holds
+  // an image becomes the painting's paper grain.
   gCStatus LoadGrainCommand(gCStream* stream);
   gCStatus ShowPresetMenu(uint32_t listId, CKV3UIBaseObject* pane);
   // Always 2.

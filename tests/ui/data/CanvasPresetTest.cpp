@@ -527,6 +527,20 @@ TEST_F(CanvasPresetManagerStand, ImportsTakePresetsAndGrainsAndRefuseTheRest) {
   ASSERT_EQ(notImage.Rewind(), kStatusOk);
   EXPECT_EQ(manager.LoadGrainCommand(&notImage), kStatusOk);
   EXPECT_TRUE(ReportedText("not readable"));
+  EXPECT_TRUE(paint.applied.empty());
+  // A grain chosen in the dialog comes back as the command with the open file, and is applied.
+  auto grain = Ramp<CImage8>(3, 4, 70);
+  Answer(SavePng(root + "/outside/grain.png", grain.get()));
+  presetUi.onCommand = [this](uint32_t id, void* parameter) {
+    if (id == kCmdLoadGrainFromStream)
+      EXPECT_EQ(manager.LoadGrainCommand(static_cast<gCStream*>(parameter)), kStatusOk);
+  };
+  EXPECT_EQ(manager.LoadGrainCommand(nullptr), kStatusOk);
+  ASSERT_EQ(presetUi.commands.size(), 1u);
+  EXPECT_EQ(presetUi.commands[0].sender, &manager);
+  ASSERT_EQ(paint.appliedGrain.size(), 1u);
+  EXPECT_EQ(paint.appliedGrain[0], Pixels(grain.get()));
+  presetUi.onCommand = nullptr;
 }
 
 }  // namespace
