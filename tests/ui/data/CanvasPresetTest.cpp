@@ -532,8 +532,9 @@ TEST_F(CanvasPresetManagerStand, ImportsTakePresetsAndGrainsAndRefuseTheRest) {
   auto grain = Ramp<CImage8>(3, 4, 70);
   Answer(SavePng(root + "/outside/grain.png", grain.get()));
   presetUi.onCommand = [this](uint32_t id, void* parameter) {
-    if (id == kCmdLoadGrainFromStream)
+    if (id == kCmdLoadGrainFromStream) {
       EXPECT_EQ(manager.LoadGrainCommand(static_cast<gCStream*>(parameter)), kStatusOk);
+    }
   };
   EXPECT_EQ(manager.LoadGrainCommand(nullptr), kStatusOk);
   ASSERT_EQ(presetUi.commands.size(), 1u);
