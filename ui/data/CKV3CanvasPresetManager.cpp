@@ -119,7 +119,13 @@ int64_t CKV3CanvasPresetManager::HandleMessage(uint32_t id, uint64_t a, uint64_t
     if (grains_) (void)grains_->Save(settings);
     return 0;
   }
-  if (id == kMsgMenuChoice) return static_cast<int64_t>(static_cast<uint32_t>(OnMenuCommand(a, b)));
+  if (id == kMsgMenuChoice) {
+    // Only the choices of this manager's menu: the UI manager passes every menu's along.
+    const bool own = (menuListId_ != 0 && a == menuListId_) ||
+                     (menuPane_ != nullptr && presets_ && a >= kMenuValueOffset &&
+                      presets_->GetCategoryById(static_cast<uint32_t>(a - kMenuValueOffset)));
+    return own ? static_cast<int64_t>(static_cast<uint32_t>(OnMenuCommand(a, b))) : 0;
+  }
   return 0;
 }
 

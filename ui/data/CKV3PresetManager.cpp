@@ -129,9 +129,19 @@ int64_t CKV3PresetManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, in
       if (category != nullptr) collection->SetCurrentCategory(category->GetName());
       return 0;
     }
-    case kMsgMenuChoice:
+    case kMsgMenuChoice: {
+      // The UI manager passes every menu's choice along its objects: only the lists of the
+      // tool menu are this manager's, and the others go on to whoever showed them.
+      const auto list = static_cast<uint32_t>(a);
+      CKV3ResourceCollection* collection = GetToolCollection(0xFFFFFFFFu, 0);
+      const bool own = list == kToolMenuList || list == kToolMenuId ||
+                       (list >= kFirstModifierMenu && list <= kLastModifierMenu) ||
+                       (collection != nullptr && list >= kMenuValueOffset &&
+                        collection->GetCategoryById(list - kMenuValueOffset) != nullptr);
+      if (!own) return 0;
       return static_cast<int64_t>(
-          static_cast<uint32_t>(OnMenuChoice(static_cast<uint32_t>(a), static_cast<uint32_t>(b))));
+          static_cast<uint32_t>(OnMenuChoice(list, static_cast<uint32_t>(b))));
+    }
     default:
       return 0;
   }

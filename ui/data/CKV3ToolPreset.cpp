@@ -288,7 +288,8 @@ gCStatus CKV3ToolPreset::Apply() {
   if (!(a == b)) {
     // Another tool's preset: the settings would land in the wrong tool. The current tool is
     // selected again so its panes show it as it stands.
-    (void)GetUiHost()->HandleCommand(currentCommand, nullptr, nullptr);
+    if (currentCommand != kNoCommand)
+      (void)GetUiHost()->HandleCommand(currentCommand, nullptr, nullptr);
     return kStatusOk;
   }
   CToolBase* tool = CurrentTool(this);

@@ -471,6 +471,12 @@ TEST_F(CanvasPresetManagerStand, MenuDisablesEntriesWithoutACurrentPresetAndRout
   EXPECT_EQ(pane.messages[1].id, kMsgCanvasPresetChosen);
   EXPECT_EQ(PathOf(*reinterpret_cast<gCFRef*>(static_cast<uintptr_t>(pane.messages[1].b))),
             UserFolder() + "Mine/One.cpr");
+  // Another menu's choice passed along the UI objects is left to its own owner.
+  for (uint64_t list : {100053ull, 0ull, Mine() + 1000ull}) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(manager.HandleMessage(kMsgMenuChoice, list, 100, 1), 0);
+  }
+  EXPECT_EQ(pane.messages.size(), 2u);
   // A pane that went hears nothing more.
   manager.ForgetPane(&pane);
   EXPECT_EQ(manager.OnMenuCommand(100300u, 1), kStatusHandled);

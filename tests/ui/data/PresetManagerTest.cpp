@@ -255,6 +255,15 @@ TEST_F(PresetManagerStand, ChoicesRunCommandsApplyItemsAndToggleModifiers) {
   paint.sets.clear();
   EXPECT_EQ(presets.OnMenuChoice(kLastModifierMenu, (3u << 16) | 9u), kStatusHandled);
   EXPECT_TRUE(paint.sets.empty());
+  // Another menu's choice passed along the UI objects is left to its own owner.
+  presetUi.commands.clear();
+  oil.grain = 0.0f;
+  for (uint32_t list : {100053u, 121002u, 0u, mine + 1000u}) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(presets.HandleMessage(kMsgMenuChoice, list, 100, 1), 0);
+  }
+  EXPECT_TRUE(presetUi.commands.empty());
+  EXPECT_FLOAT_EQ(oil.grain, 0.0f);
 }
 
 TEST_F(PresetManagerStand, StateRecordRoundTripsNegativeCommandsAndOneFieldTexts) {
