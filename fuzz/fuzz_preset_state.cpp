@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "FuzzLibrarySupport.h"
@@ -16,12 +17,22 @@
 
 namespace {
 
-// The collections' folders go into a scratch tree of this process, never the user's own.
+std::string gScratch;
+
+void RemoveScratch() {
+  std::error_code error;
+  std::filesystem::remove_all(gScratch, error);  // what is left goes with the temporary folder
+}
+
+// The collections' folders go into a scratch tree of this process, never the user's own, and
+// it goes when the process ends.
 void UseScratchFolders() {
   char pattern[] = "/tmp/kolvane-fuzz-presets-XXXXXX";
   const char* root = mkdtemp(pattern);
   if (root == nullptr) std::abort();
   const std::string base(root);
+  gScratch = base;
+  std::atexit(RemoveScratch);
   setenv("HOME", base.c_str(), 1);
   setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
