@@ -35,6 +35,11 @@ class AppEngineHost final : public EngineHost {
                           const gCString& title) override;
   // The menu manager's popup menu (app/AppMenuHosts.cpp); nothing is shown without one.
   gCStatus ShowListMenu(const EngineMenuRequest& request) override;
+  // The preset manager's collection of the tool (app/AppPresetHosts.cpp); no presets (22) while
+  // the tool has none.
+  gCStatus GetToolPreset(uint32_t toolId, gCString* category, gCString* item) override;
+  void SetToolPreset(uint32_t toolId, const gCString& category, const gCString& item) override;
+  void ClearToolPreset(uint32_t toolId, uint32_t keepCategory) override;
   // Null: the engine's defaults again.
   void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
   // The filter plug-in registry.

@@ -171,6 +171,7 @@ void InstallHooks() {
   // ui/data: the UI manager makes its data managers from these rows of its creation table.
   RegisterUiDataMakers();
   RegisterLibraryMakers();
+  RegisterPresetMakers();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

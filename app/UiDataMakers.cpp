@@ -1,11 +1,13 @@
 #include "app/UiDataMakers.h"
 
 #include "app/CKV3UIManager.h"
+#include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
+#include "ui/data/CKV3PresetManager.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/ImageLibraryManagers.h"
 #include "ui/data/UiDataManagers.h"
@@ -109,6 +111,49 @@ CKV3UIBaseObject* MakeMenus(CKV3UIManager& manager) {
   return menus;
 }
 
+// The preset manager reads each tool's current category and preset back as it is made.
+CKV3UIBaseObject* MakePresets(CKV3UIManager&) {
+  auto* presets = new CKV3PresetManager();
+  if (presets == nullptr) return nullptr;
+  GetUiDataManagers().SetPresets(presets);
+  (void)presets->LoadPresetState();  // a broken record was shown; the rest runs on defaults
+  return presets;
+}
+
+CKV3UIBaseObject* MakeCanvasPresets(CKV3UIManager& manager) {
+  auto* canvasPresets = new CKV3CanvasPresetManager();
+  if (canvasPresets == nullptr) return nullptr;
+  // The pane a preset menu was shown for may go while the menu is up.
+  if (manager.AddObjectGoneListener(canvasPresets,
+                                    [canvasPresets](CKV3UIBaseObject* gone) {
+                                      canvasPresets->ForgetPane(gone);
+                                    }) != kStatusOk ||
+      canvasPresets->Init() != kStatusOk) {
+    delete canvasPresets;
+    return nullptr;
+  }
+  GetUiDataManagers().SetCanvasPresets(canvasPresets);
+  return canvasPresets;
+}
+
+// The tool menu's commands that the preset manager answers.
+void RegisterPresetCommands() {
+  UserCommandCase manage;
+  manage.action = [](CKV3UIManager&, uint32_t, gCCmdTarget*) -> uint32_t {
+    if (CKV3PresetManager* presets = GetUiDataManagers().GetPresets())
+      (void)presets->OpenUserPresetFolder();  // a folder that cannot be had is no failure
+    return 0;
+  };
+  (void)SetUserCommandCase(kCmdManagePresets, std::move(manage));
+  UserCommandCase pin;
+  pin.action = [](CKV3UIManager&, uint32_t, gCCmdTarget*) -> uint32_t {
+    if (CKV3PresetManager* presets = GetUiDataManagers().GetPresets())
+      (void)presets->AddCurrentPresetToToolbox();  // always 0
+    return 0;
+  };
+  (void)SetUserCommandCase(kCmdAddPresetToToolbox, std::move(pin));
+}
+
 }  // namespace
 
 void RegisterUiDataMakers() {
@@ -127,4 +172,10 @@ void RegisterLibraryMakers() {
   SetUiManagerMaker(UiManagerSlot::kPattern,
                     MakeLibraryManager<CKV4PatternManager, &UiDataManagers::SetPatterns>);
   RegisterSwatchCommands();
+}
+
+void RegisterPresetMakers() {
+  SetUiManagerMaker(UiManagerSlot::kPreset, MakePresets);
+  SetUiManagerMaker(UiManagerSlot::kCanvasPreset, MakeCanvasPresets);
+  RegisterPresetCommands();
 }

@@ -7,3 +7,6 @@
 void RegisterUiDataMakers();
 // The library managers' rows (custom pickers, swatches, patterns) and the swatch commands.
 void RegisterLibraryMakers();
+// The preset managers' rows: tool presets (step 10, reading their state as they are made) and
+// canvas presets (step 12), with the tool menu's "Manage Presets" and "Add Preset to Toolbox".
+void RegisterPresetMakers();

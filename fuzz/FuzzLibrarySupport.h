@@ -36,7 +36,8 @@ inline void UseFuzzLibraryProgram() {
       const char16_t* text;
     } texts[] = {{281, u"Kolvane Swatches"},
                  {266, u"Kolvane Swatch Version "},
-                 {267, u"Kolvane Size Preset "}};
+                 {267, u"Kolvane Size Preset "},
+                 {282, u"Kolvane Canvas Preset"}};
     for (const auto& t : texts) {
       gCMemFile record;
       if (WriteStringRecord(&record, t.id, gCString(), gCString(t.text)) == 0)

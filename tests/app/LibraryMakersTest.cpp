@@ -32,8 +32,9 @@ class LibraryMakers : public ::testing::Test {
     RegisterUiDataMakers();
     RegisterLibraryMakers();
     // Only the managers of this test: the others' rows are left empty.
-    for (UiManagerSlot slot : {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState,
-                               UiManagerSlot::kDrop, UiManagerSlot::kFileLocation})
+    for (UiManagerSlot slot :
+         {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
+          UiManagerSlot::kFileLocation, UiManagerSlot::kPreset, UiManagerSlot::kCanvasPreset})
       SetUiManagerMaker(slot, nullptr);
   }
   void TearDown() override {

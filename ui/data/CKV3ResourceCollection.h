@@ -204,6 +204,12 @@ class CKV3ResourceCollection : public gCCmdTarget {
   gCString currentItem_;
 };
 
+// Walks the records of a state payload, the stream at each one's payload for `visit`. A record
+// that runs past the payload, or a visit that fails, is shown once (string 3000000226) and ends
+// the walk with 2; else 0 (6 without a payload).
+using StateRecordVisit = std::function<gCStatus(uint32_t tag, int64_t size)>;
+gCStatus WalkStateRecords(gCStream* payload, const StateRecordVisit& visit);
+
 // Changes the path's name until no file of it exists: 2 with a free name, 24 when it gives up.
 gCStatus MakeUniqueFileName(gCFPath* path);
 

@@ -100,7 +100,7 @@ gCStatus CKV3ResourceCollection::LoadState() {
   return ReadState(&payload);
 }
 
-gCStatus CKV3ResourceCollection::ReadState(gCStream* payload) {
+gCStatus WalkStateRecords(gCStream* payload, const StateRecordVisit& visit) {
   if (payload == nullptr) return kStatusBadParameter;
   const int64_t length = payload->GetLength();
   const auto broken = [](gCStatus code) {
@@ -118,19 +118,25 @@ gCStatus CKV3ResourceCollection::ReadState(gCStream* payload) {
     const int64_t start = at + static_cast<int64_t>(kChunkHeaderSize);
     // A size that runs past the record's end is damage, not a string to read.
     if (size < 0 || size > length - start) return broken(kStatusInvalidFile);
-    if (tag == kRecentTag || tag == kItemTag || tag == kCategoryTag) {
-      gCString text;
-      if (const gCStatus status = ReadChunkString(payload, size, &text)) return broken(status);
-      text.TrimSet(gCString(u"\t \n\r"));
-      if (tag == kRecentTag) {
-        (void)recent_.AddItem(std::make_unique<gCFRef>(text), -1);  // a refused path goes
-      } else if (tag == kItemTag) {
-        if (!text.IsEmpty() && FileExists(gCFRef(text))) currentItem_ = text;
-      } else if (GetCategoryByName(text) != nullptr) {
-        currentCategory_ = text;
-      }
-    }
+    if (const gCStatus status = visit(tag, size)) return broken(status);
     if (payload->Seek(static_cast<uint64_t>(start + size)) != kStatusOk) break;
   }
   return kStatusOk;
+}
+
+gCStatus CKV3ResourceCollection::ReadState(gCStream* payload) {
+  return WalkStateRecords(payload, [this, payload](uint32_t tag, int64_t size) -> gCStatus {
+    if (tag != kRecentTag && tag != kItemTag && tag != kCategoryTag) return kStatusOk;
+    gCString text;
+    if (const gCStatus status = ReadChunkString(payload, size, &text)) return status;
+    text.TrimSet(gCString(u"\t \n\r"));
+    if (tag == kRecentTag) {
+      (void)recent_.AddItem(std::make_unique<gCFRef>(text), -1);  // a refused path goes
+    } else if (tag == kItemTag) {
+      if (!text.IsEmpty() && FileExists(gCFRef(text))) currentItem_ = text;
+    } else if (GetCategoryByName(text) != nullptr) {
+      currentCategory_ = text;
+    }
+    return kStatusOk;
+  });
 }

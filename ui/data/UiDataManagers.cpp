@@ -1,10 +1,12 @@
 #include "ui/data/UiDataManagers.h"
 
+#include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
+#include "ui/data/CKV3PresetManager.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/ImageLibraryManagers.h"
 
@@ -51,6 +53,13 @@ void UiDataManagers::SetMenus(CKV3MenuManager* manager) {
   SetPair(manager, &menus_, &menusObject_);
 }
 
+void UiDataManagers::SetPresets(CKV3PresetManager* manager) {
+  SetPair(manager, &presets_, &presetsObject_);
+}
+void UiDataManagers::SetCanvasPresets(CKV3CanvasPresetManager* manager) {
+  SetPair(manager, &canvasPresets_, &canvasPresetsObject_);
+}
+
 void UiDataManagers::Forget(const CKV3UIBaseObject* object) {
   ForgetPair(object, &persistency_, &persistencyObject_);
   ForgetPair(object, &panelStates_, &panelStatesObject_);
@@ -60,6 +69,8 @@ void UiDataManagers::Forget(const CKV3UIBaseObject* object) {
   ForgetPair(object, &customPickers_, &customPickersObject_);
   ForgetPair(object, &patterns_, &patternsObject_);
   ForgetPair(object, &menus_, &menusObject_);
+  ForgetPair(object, &presets_, &presetsObject_);
+  ForgetPair(object, &canvasPresets_, &canvasPresetsObject_);
 }
 
 void UiDataManagers::Clear() { *this = UiDataManagers(); }

@@ -9,6 +9,8 @@ class CKV3PersistencyManager;
 class CKV3SwatchManager;
 class CKV3CustomPickerManager;
 class CKV4PatternManager;
+class CKV3PresetManager;
+class CKV3CanvasPresetManager;
 
 // How interface code reaches the UI manager's data managers: the UI manager sets each one as it
 // makes it and forgets it as it goes, so a pointer here is always live or null. Tests set real
@@ -31,6 +33,10 @@ class UiDataManagers {
   void SetPatterns(CKV4PatternManager* manager);
   CKV3MenuManager* GetMenus() const { return menus_; }
   void SetMenus(CKV3MenuManager* manager);
+  CKV3PresetManager* GetPresets() const { return presets_; }
+  void SetPresets(CKV3PresetManager* manager);
+  CKV3CanvasPresetManager* GetCanvasPresets() const { return canvasPresets_; }
+  void SetCanvasPresets(CKV3CanvasPresetManager* manager);
 
   // Clears every accessor that holds the object (a UI object leaving the UI manager).
   void Forget(const CKV3UIBaseObject* object);
@@ -55,6 +61,10 @@ class UiDataManagers {
   const CKV3UIBaseObject* patternsObject_ = nullptr;
   CKV3MenuManager* menus_ = nullptr;
   const CKV3UIBaseObject* menusObject_ = nullptr;
+  CKV3PresetManager* presets_ = nullptr;
+  const CKV3UIBaseObject* presetsObject_ = nullptr;
+  CKV3CanvasPresetManager* canvasPresets_ = nullptr;
+  const CKV3UIBaseObject* canvasPresetsObject_ = nullptr;
 };
 
 // The one set of the running program. Main thread only.
