@@ -2,6 +2,9 @@
 #include "app/FileCommandHost.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "framework/core/ErrorReporter.h"
+#include "ui/data/CKV3CanvasPreset.h"
+#include "ui/data/CKV3CanvasPresetManager.h"
+#include "ui/data/UiDataManagers.h"
 
 namespace {
 
@@ -17,8 +20,19 @@ class AppFileCommandHost final : public FileCommandHost {
   gCStatus RecordImportLayer(int32_t, gCStream*, const gCString&) override { return kStatusOk; }
   gCStatus RecordExportLayer(int32_t, const gCString&, uint32_t) override { return kStatusOk; }
   gCStatus RecordLoadTraceImage(gCStream*) override { return kStatusOk; }
-  bool GetCanvasPresetPaper(PaperSettings*) override { return false; }
-  uint32_t LoadGrainFromStream(gCStream*) override { return 0; }
+  bool GetCanvasPresetPaper(PaperSettings* out) override {
+    CKV3CanvasPresetManager* presets = GetUiDataManagers().GetCanvasPresets();
+    CKV3CanvasPreset* current = presets != nullptr ? presets->GetCurrentPreset() : nullptr;
+    if (current == nullptr || current->GetPaper() == nullptr || out == nullptr) return false;
+    *out = *current->GetPaper();
+    out->grainImage = current->GetPaperImage();
+    return true;
+  }
+  uint32_t LoadGrainFromStream(gCStream* stream) override {
+    CKV3CanvasPresetManager* presets = GetUiDataManagers().GetCanvasPresets();
+    if (presets == nullptr) return 0;
+    return static_cast<uint32_t>(presets->LoadGrainCommand(stream));
+  }
 
  private:
   CDWXBackbone* engine_;

@@ -36,5 +36,6 @@ class FileCommandHost {
 };
 
 // The answers of what the program has now: the engine's script state, the notice as the error
-// box with the command's title, no image records and no canvas presets.
+// box with the command's title, no image records yet, and the canvas preset manager's paper and
+// grain when it has been made.
 std::unique_ptr<FileCommandHost> MakeAppFileCommandHost(CDWXBackbone* engine);

@@ -9,13 +9,17 @@
 
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "app/FileCommandHost.h"
 #include "app/UiDataMakers.h"
+#include "engine/layers/project/PaperSettings.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/ResourceWriter.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
+#include "ui/data/CKV3CanvasPreset.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
@@ -152,6 +156,43 @@ TEST_F(PresetMakers, WithoutTheCanvasFolderTextsTheStepFails) {
   String(221, u"%%missing");
   EXPECT_EQ(manager->CreateManagers(), kStatusCreateFailed);
   EXPECT_EQ(GetUiDataManagers().GetCanvasPresets(), nullptr);
+}
+
+TEST_F(PresetMakers, TheFileCommandsTakeTheCurrentCanvasPresetsPaper) {
+  ASSERT_EQ(manager->CreateManagers(), kStatusOk);
+  CKV3CanvasPresetManager* presets = GetUiDataManagers().GetCanvasPresets();
+  ASSERT_NE(presets, nullptr);
+  std::unique_ptr<FileCommandHost> files = MakeAppFileCommandHost(nullptr);
+  PaperSettings paper;
+  ASSERT_EQ(presets->SetCurrentPreset(nullptr), kStatusOk);
+  EXPECT_FALSE(files->GetCanvasPresetPaper(&paper)) << "no current preset";
+
+  PaperSettings blue;
+  blue.colour = 0xFF2040C0u;
+  blue.depth = 0.8f;
+  CKV3CanvasPreset chosen;
+  ASSERT_EQ(chosen.SetData(&blue, nullptr), kStatusOk);
+  ASSERT_EQ(presets->SetCurrentPreset(&chosen), kStatusOk);
+  ASSERT_TRUE(files->GetCanvasPresetPaper(&paper));
+  EXPECT_EQ(paper.colour, 0xFF2040C0u);
+  EXPECT_FLOAT_EQ(paper.depth, 0.8f);
+  EXPECT_EQ(paper.grainImage, presets->GetCurrentPreset()->GetPaperImage());
+
+  // A grain stream that is no image is the manager's to refuse: shown, and nothing sent on.
+  gCMemFile notAnImage;
+  ASSERT_EQ(notAnImage.WriteBytes("plain text", 10), kStatusOk);
+  ASSERT_EQ(notAnImage.Seek(0), kStatusOk);
+  gCHeadlessMessageBoxes boxes;
+  SetMessageBoxHost(&boxes);
+  EXPECT_EQ(files->LoadGrainFromStream(&notAnImage), 0u);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+
+  // Without the manager the painting keeps the engine's paper and no grain is read.
+  manager.reset();
+  EXPECT_FALSE(files->GetCanvasPresetPaper(&paper));
+  EXPECT_EQ(files->LoadGrainFromStream(&notAnImage), 0u);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  SetMessageBoxHost(nullptr);
 }
 
 }  // namespace presetmakerstest
