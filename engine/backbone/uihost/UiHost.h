@@ -22,6 +22,15 @@ struct CKV3PanelHideData {
   IRect area{};
 };
 
+// The program's one tool tip takes a new text while it is shown; the tool-tip pane implements
+// this beside its pane base, and the UI manager finds it there.
+class ToolTipText {
+ public:
+  virtual ~ToolTipText() = default;
+  // Redrawn at once.
+  virtual void SetToolTipText(const gCString& text) = 0;
+};
+
 // Which of the two colour-picker modes: the one the pickers share, or the pod picker's own.
 enum class PickerModeSlot : uint32_t { kShared = 0, kPod = 1 };
 
