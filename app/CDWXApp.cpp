@@ -83,6 +83,14 @@ uint32_t AppEngineHost::ToolIdToCommand(uint32_t toolId) {
   return command == kNoCommand ? 0 : command;
 }
 
+void AppEngineHost::ClosePopupPanel() {
+  if (ui_ != nullptr) ui_->ClosePopupPanel();
+}
+
+CImage8* AppEngineHost::FindPaperImage(uint64_t id) {
+  return ui_ != nullptr ? ui_->FindPaperImage(id) : nullptr;
+}
+
 uint32_t AppEngineHost::InterfaceSoundsOn() {
   return ui_ != nullptr ? ui_->InterfaceSoundsOn() : 0;
 }
@@ -328,7 +336,12 @@ gCStatus CDWXApp::ExitInstance() {
   return CApp::ExitInstance();
 }
 
-gCStatus CDWXApp::OnIdle() { return engine_ ? engine_->Tick() : kStatusOk; }
+gCStatus CDWXApp::OnIdle() {
+  // The main window's heartbeat: panes retired on an earlier pass go now, so code that ran
+  // after a close on that pass could still use its pane.
+  if (ui_) (void)ui_->DeleteRetiredPanes();
+  return engine_ ? engine_->Tick() : kStatusOk;
+}
 
 void CDWXApp::OnPenWheelChanged(float value) {
   if (engine_) (void)engine_->SetLivePenValue(value);  // always kStatusOk

@@ -33,6 +33,10 @@ class AppEngineHost final : public EngineHost {
                           const gCString& title) override;
   // The menu manager's popup menu (app/AppMenuHosts.cpp); nothing is shown without one.
   gCStatus ShowListMenu(const EngineMenuRequest& request) override;
+  // The UI manager's open pop-up pane closes; nothing without one.
+  void ClosePopupPanel() override;
+  // The paper image the UI manager lists as a shared resource under the id; null without one.
+  CImage8* FindPaperImage(uint64_t id) override;
   // Null: the engine's defaults again.
   void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
   // The filter plug-in registry.

@@ -14,6 +14,7 @@
 #include "framework/core/gCFile.h"
 
 class CBackdrop;
+class CImage8;
 class CDWXBackbone;
 class CKV3Pane;
 class CWidgetWatch;
@@ -228,6 +229,16 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // The new-painting dialog, after the save prompt unless `skipCheck`; refused while recording.
   gCStatus ShowNewFilePane(uint32_t skipCheck);
 
+  // ---- Shared resource objects: what the layers may point at without owning ----
+  // kStatusNoMemory when the list cannot grow; an object already listed keeps its entry.
+  gCStatus AddSharedResource(const void* object);
+  // A paper image that layers find by its id; shared as any other object.
+  gCStatus AddSharedPaperImage(uint64_t id, CImage8* image);
+  void RemoveSharedResource(const void* object);
+  bool IsSharedResource(const void* object) const;
+  // Null when no paper image is listed under the id.
+  CImage8* FindPaperImage(uint64_t id) const;
+
   // ---- Hide records ----
   // Clamped to the backdrop's area and kept when something is left of it; deleted otherwise.
   gCStatus AddHideRecord(CKV3PanelHideData* record) override;
@@ -237,7 +248,7 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
 
   // ---- Prompts and helper operations ----
   // The one-button notice that a command cannot run while a script is recorded.
-  gCStatus ShowNotWhileRecording(const gCString& title);
+  gCStatus ShowNotWhileRecording(const gCString& title) override;
   gCStatus OpenDroppedFiles(const gCArray<gCFRef*>& paths) override;
   // Starts a script: after the save prompt when the painting has changes (unless `force`),
   // after the question about a newer script (unless `opened`).
@@ -290,6 +301,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
     (void)opacity;
   }
 
+ protected:
+  // The script manager's state: 1 and 2 while a script is recorded.
+  virtual uint32_t ScriptState();
+
  private:
   void DeliverToolChanged(uint64_t toolId);
   void CompactObjects();
@@ -334,7 +349,6 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void DropHideRecords(const CKV3UIBaseObject* pane);
   void ForgetPane(const CKV3UIBaseObject* pane);
   void DeleteListedPanes();
-  uint32_t ScriptState();
   bool PaintingChanged(gCStatus* status);
 
   // A pane the factory made and the id it was asked for.
@@ -343,6 +357,12 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
     PaneId id;
   };
   gCArray<ListedPane> panes_;
+  struct SharedResource {
+    const void* object;
+    uint64_t paperId;
+    CImage8* paperImage;
+  };
+  gCArray<SharedResource> shared_;
   gCArray<CKV3UIBaseObject*> retired_;
   gCArray<CKV3PanelHideData*> hideRecords_;
   gCArray<CKV3UIBaseObject*> hiddenPanes_;

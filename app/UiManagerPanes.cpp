@@ -7,6 +7,7 @@
 #include "app/PaneFactoryTable.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "framework/shell/AppResources.h"
+#include "framework/shell/CAppBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/panes/CKV3Pane.h"
@@ -27,9 +28,10 @@ uint64_t Ptr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+// The application's own string table, as the error box reads it.
 gCString AppText(uint32_t id) {
   gCString text;
-  GetAppString(&text, id, 0);
+  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
   return text;
 }
 
@@ -214,4 +216,39 @@ bool CKV3UIManager::PaintingChanged(gCStatus* status) {
 
 uint32_t CKV3UIManager::ScriptState() {
   return engine_ != nullptr ? engine_->GetScriptManager().GetState() : 0;
+}
+
+gCStatus CKV3UIManager::AddSharedResource(const void* object) {
+  if (object == nullptr) return kStatusBadParameter;
+  if (IsSharedResource(object)) return kStatusOk;
+  return shared_.Add(SharedResource{object, 0, nullptr});
+}
+
+gCStatus CKV3UIManager::AddSharedPaperImage(uint64_t id, CImage8* image) {
+  if (image == nullptr) return kStatusBadParameter;
+  for (SharedResource& entry : shared_) {
+    if (entry.object != image) continue;
+    entry.paperId = id;
+    entry.paperImage = image;
+    return kStatusOk;
+  }
+  return shared_.Add(SharedResource{image, id, image});
+}
+
+void CKV3UIManager::RemoveSharedResource(const void* object) {
+  for (int32_t i = shared_.Count() - 1; i >= 0; --i)
+    if (shared_[i].object == object) shared_.RemoveAt(i);
+}
+
+bool CKV3UIManager::IsSharedResource(const void* object) const {
+  if (object == nullptr) return false;
+  for (const SharedResource& entry : shared_)
+    if (entry.object == object) return true;
+  return false;
+}
+
+CImage8* CKV3UIManager::FindPaperImage(uint64_t id) const {
+  for (const SharedResource& entry : shared_)
+    if (entry.paperImage != nullptr && entry.paperId == id) return entry.paperImage;
+  return nullptr;
 }

@@ -63,9 +63,10 @@ uint64_t Ptr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+// The application's own string table, as the error box reads it.
 gCString AppText(uint32_t id) {
   gCString text;
-  GetAppString(&text, id, 0);
+  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
   return text;
 }
 
@@ -116,8 +117,7 @@ gCStatus CKV3UIManager::OpenDroppedFiles(const gCArray<gCFRef*>& paths) {
     if (IsPaintingFileStream(&file)) {
       (void)file.Close();
       const uint32_t state = ScriptState();
-      if (state == 1 || state == 2)
-        return ShowNotWhileRecording(GetCommandText(kCommandFileOpen));
+      if (state == 1 || state == 2) return ShowNotWhileRecording(GetCommandText(kCommandFileOpen));
       gCFRef target(path);
       if (HandleScriptCommand(kScriptLoadSpecificFile, &target, this) != 0)
         ShowErrorMessage(kStatusBadParameter, AppText(kCannotOpenText));
@@ -162,14 +162,13 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
     if (status != kStatusOk) return status;
   }
   if (scripts->header.featureFlags != 0) return ShowPanel(kScriptPlayerPane, 0, nullptr, 0);
-  const bool newer = IsNewerScript(scripts->header.scriptVersionText,
-                                   scripts->header.versionText, AppText(kProgramVersionString));
+  const bool newer = IsNewerScript(scripts->header.scriptVersionText, scripts->header.versionText,
+                                   AppText(kProgramVersionString));
   if (newer && opened == 0) {
     CKV3YesNoDialogSetup setup;
     setup.questionId = static_cast<uint32_t>(kScriptPlayerPane);
-    setup.questionText = AppText(kNewerScriptTexts[0])
-                             .Concat(gCString(u" "))
-                             .Concat(AppText(kNewerScriptTexts[1]));
+    setup.questionText =
+        AppText(kNewerScriptTexts[0]).Concat(gCString(u" ")).Concat(AppText(kNewerScriptTexts[1]));
     setup.buttonTextIds[0] = kYesButtonText;
     setup.buttonTextIds[1] = kNoButtonText;
     return HandleCommand(kScriptShowYesNo, &setup, this);

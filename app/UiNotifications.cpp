@@ -3,8 +3,8 @@
 // panes, the interface values and the answers to its own questions.
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -124,9 +124,10 @@ int64_t ReadInteger(const gCString& text) {
   return negative ? -value : value;
 }
 
+// The application's own string table, as the error box reads it.
 gCString AppText(uint32_t id) {
   gCString text;
-  GetAppString(&text, id, 0);
+  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
   return text;
 }
 
@@ -406,11 +407,12 @@ void CKV3UIManager::AnswerPointValue(gCCmdTarget* sender, const IPoint* point) {
   if (info == nullptr) return;
   if (!resize) {
     float centre[2] = {
-        info->width > 0 ? std::clamp(static_cast<float>(point->x) / static_cast<float>(info->width),
-                                     0.0f, 1.0f)
-                        : 0.0f,
+        info->width > 0
+            ? std::clamp(static_cast<float>(point->x) / static_cast<float>(info->width), 0.0f, 1.0f)
+            : 0.0f,
         info->height > 0
-            ? std::clamp(static_cast<float>(point->y) / static_cast<float>(info->height), 0.0f, 1.0f)
+            ? std::clamp(static_cast<float>(point->y) / static_cast<float>(info->height), 0.0f,
+                         1.0f)
             : 0.0f};
     (void)ForwardToEngine(kMsgSymmetryCentre, Ptr(this), Ptr(centre));
     return;
@@ -429,10 +431,10 @@ void CKV3UIManager::AnswerPointValue(gCCmdTarget* sender, const IPoint* point) {
     return;
   }
   CanvasResizeRequest request;
-  request.width = static_cast<int32_t>(
-      std::clamp(static_cast<float>(point->x), kMinResize, kMaxResize));
-  request.height = static_cast<int32_t>(
-      std::clamp(static_cast<float>(point->y), kMinResize, kMaxResize));
+  request.width =
+      static_cast<int32_t>(std::clamp(static_cast<float>(point->x), kMinResize, kMaxResize));
+  request.height =
+      static_cast<int32_t>(std::clamp(static_cast<float>(point->y), kMinResize, kMaxResize));
   request.resolution = resolution;
   request.unit = static_cast<uint32_t>(unit);
   request.mode = 1;

@@ -98,6 +98,13 @@ class UiHost {
     return kStatusOk;
   }
 
+  // ---- The notice that a command cannot run while a script is recorded ----
+  // `title`: the refused command's text. The default shows nothing.
+  virtual gCStatus ShowNotWhileRecording(const gCString& title) {
+    (void)title;
+    return kStatusOk;
+  }
+
   // ---- Tool tip ----
   virtual gCStatus ShowToolTip(const gCString& text);
   virtual gCStatus HideToolTip() { return kStatusOk; }
