@@ -2,8 +2,8 @@
 // whatever a test or an earlier run left there.
 #include <gtest/gtest.h>
 
-#include "app/AppMenuHosts.h"
 #include "app/AppLayerCommands.h"
+#include "app/AppMenuHosts.h"
 #include "app/InstallHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "engine/backbone/core/EngineHost.h"
