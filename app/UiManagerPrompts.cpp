@@ -134,7 +134,8 @@ gCStatus CKV3UIManager::OpenDroppedFiles(const gCArray<gCFRef*>& paths) {
     if (path == nullptr || !path->Exists()) continue;
     gCFile file;
     if (file.OpenExisting(path, FileAccessMode::kRead) != kStatusOk) continue;
-    const bool image = IsKnownImageFormat(&file);
+    // A painting file counts among the known formats, but it is no image to place.
+    const bool image = IsKnownImageFormat(&file) && !IsPaintingFileStream(&file);
     (void)file.Close();
     if (image && images.Add(path) != kStatusOk) return kStatusNoMemory;
   }
