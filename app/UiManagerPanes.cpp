@@ -5,8 +5,8 @@
 
 #include "app/CKV3UIManager.h"
 #include "app/PaneFactoryTable.h"
+#include "app/detail/UiManagerParts.h"
 #include "engine/backbone/core/CDWXBackbone.h"
-#include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/xform/CXFormWidget.h"
@@ -15,29 +15,17 @@
 
 namespace {
 
+using uim::AppText;
+using uim::IsShownPane;
+using uim::kMsgModifiedFlag;
+using uim::Ptr;
+
 constexpr uint32_t kPaneNotOpened = 3000000216u;
 // The new-painting dialog and the save prompt in front of it, opened with pending action 2.
 constexpr PaneId kNewFilePane = 2000;
 constexpr PaneId kSavePromptPane = 1000;
 constexpr uint64_t kPendingNewFile = 2;
 constexpr uint32_t kCommandFileNew = 0xB2DFA042u;
-constexpr uint32_t kMsgModifiedFlag = 0xFF00000Eu;
-
-template <class T>
-uint64_t Ptr(T* p) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
-
-// The application's own string table, as the error box reads it.
-gCString AppText(uint32_t id) {
-  gCString text;
-  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
-  return text;
-}
-
-bool IsShown(CKV3Pane* pane) {
-  return pane->GetTransformWidget() != nullptr && pane->GetTransformWidget()->IsVisible() != 0;
-}
 
 void ApplyRow(CKV3Pane* pane, const PaneFactoryRow& row) {
   pane->modal = row.modal;
@@ -107,7 +95,7 @@ gCStatus CKV3UIManager::ShowPanelWithParameter(PaneId id, uint64_t openParameter
   }
   gCStatus status = kStatusOk;
   // The pane's own Open and Close leave the transition out while the setting is off.
-  if (IsShown(pane)) {
+  if (IsShownPane(pane)) {
     if (toggle == 0) return kStatusOk;
     status = pane->Close(1, 1, 1);
   } else {

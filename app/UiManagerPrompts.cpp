@@ -7,13 +7,13 @@
 #include "app/CKV3UIManager.h"
 #include "app/ScriptVersion.h"
 #include "app/StylusSettingsFile.h"
+#include "app/detail/UiManagerParts.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/image/codecs/ImageFiles.h"
-#include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "script/recording/CScriptManager.h"
@@ -25,11 +25,15 @@
 
 namespace {
 
-constexpr uint32_t kScriptShowYesNo = 0xB2DFA19Du;
+using uim::AppText;
+using uim::IsShownPane;
+using uim::kMsgModifiedFlag;
+using uim::kScriptShowYesNo;
+using uim::Ptr;
+
 constexpr uint32_t kScriptLoadSpecificFile = 0xB2DFA197u;
 constexpr uint32_t kScriptShowDropDialog = 0xB2DFA1A4u;
 constexpr uint32_t kCommandFileOpen = 0xB2DFA043u;
-constexpr uint32_t kMsgModifiedFlag = 0xFF00000Eu;
 
 constexpr uint32_t kNotWhileRecordingText = 3000000606u;
 constexpr uint32_t kOkButtonText = 3000000015u;
@@ -58,18 +62,6 @@ constexpr WebPage kSupportPage{3000000004u, 3000000265u};
 constexpr WebPage kForumPage{3000000007u, 3000000266u};
 constexpr WebPage kMemberAreaPage{3000000006u, 3000000266u};
 
-template <class T>
-uint64_t Ptr(T* p) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
-
-// The application's own string table, as the error box reads it.
-gCString AppText(uint32_t id) {
-  gCString text;
-  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
-  return text;
-}
-
 bool IsMissing(const gCString& text) { return text.Left(2) == u"%%"; }
 
 // Only an http or https address goes to the opener: a text that a language folder's strings
@@ -87,12 +79,6 @@ bool IsWebAddress(const gCString& text) {
 
 CScriptManager* ScriptPlayer(CDWXBackbone* engine) {
   return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
-}
-
-bool IsShownPane(CKV3UIBaseObject* object) {
-  auto* pane = dynamic_cast<CKV3Pane*>(object);
-  return pane != nullptr && pane->GetTransformWidget() != nullptr &&
-         pane->GetTransformWidget()->IsVisible() != 0;
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/CKV3UIManager.h"
+#include "app/detail/UiManagerParts.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ErrorReporter.h"
-#include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
@@ -22,6 +22,12 @@
 #include "ui/panes/CKV3Pane.h"
 
 namespace {
+
+using uim::AppText;
+using uim::kMsgModifiedFlag;
+using uim::kScriptShowYesNo;
+using uim::Param;
+using uim::Ptr;
 
 constexpr uint32_t kMsgStrokePoint = 0xFF00000Fu;
 constexpr uint32_t kMsgShowHiddenPanes = 0xFF000011u;
@@ -44,7 +50,6 @@ constexpr uint32_t kMsgExchangedValue = 0xFF001123u;
 constexpr uint32_t kMsgStylePage = 0xFF001124u;
 constexpr uint32_t kMsgPaneAnswered = 0xFF00112Eu;
 constexpr uint32_t kMsgAskConvertLayer = 0xFF00113Bu;
-constexpr uint32_t kMsgModifiedFlag = 0xFF00000Eu;
 constexpr uint32_t kMsgPaintingInfo = 0xFF000005u;
 constexpr uint32_t kMsgResizePainting = 0xFF00107Cu;
 constexpr uint32_t kMsgResolution = 0xFF00107Du;
@@ -63,7 +68,6 @@ constexpr uint32_t kCommandFileImport = 0xB2DFA046u;
 constexpr uint32_t kCommandShowNews = 0xB2DFA0C2u;
 constexpr uint32_t kScriptSetSymmetryAngle = 0xB2DFA1CBu;
 constexpr uint32_t kScriptSetSymmetryAxes = 0xB2DFA1CCu;
-constexpr uint32_t kScriptShowYesNo = 0xB2DFA19Du;
 
 constexpr uint32_t kLayerValueFailure = 3000000249u;
 constexpr uint32_t kQuestionConvert = 3000000474u;
@@ -74,15 +78,6 @@ constexpr uint32_t kConvertButtons[3] = {3000000476u, 3000000016u, 3000000014u};
 
 constexpr float kMinResize = 50.0f;
 constexpr float kMaxResize = 32000.0f;
-
-template <class T>
-uint64_t Ptr(T* p) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
-template <class T>
-T* Param(uint64_t v) {
-  return reinterpret_cast<T*>(static_cast<uintptr_t>(v));
-}
 
 // The u32 at b read (flag 0) or written (flag 1).
 void GetOrSet(uint32_t* field, uint64_t b, int32_t flag) {
@@ -122,13 +117,6 @@ int64_t ReadInteger(const gCString& text) {
   for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i)
     value = std::min<int64_t>(value * 10 + (v[i] - u'0'), int64_t{1} << 40);
   return negative ? -value : value;
-}
-
-// The application's own string table, as the error box reads it.
-gCString AppText(uint32_t id) {
-  gCString text;
-  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
-  return text;
 }
 
 // The nine commands whose prompt names a new category of a library.

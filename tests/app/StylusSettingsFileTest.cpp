@@ -35,7 +35,9 @@ class ToolEngine final : public StylusStateEngine {
 std::vector<uint8_t> RecordOf(std::initializer_list<uint64_t> keys) {
   ToolEngine engine;
   CStylusStateManager states(engine);
-  for (uint64_t key : keys) EXPECT_EQ(states.SwitchStylusState(key), kStatusOk);
+  for (uint64_t key : keys) {
+    EXPECT_EQ(states.SwitchStylusState(key), kStatusOk);
+  }
   gCMemFile out;
   EXPECT_EQ(ExportStylusStates(states, out), kStatusOk);
   const unsigned char* data = out.GetData();
@@ -67,7 +69,9 @@ Read ReadBytes(const std::vector<uint8_t>& bytes) {
   CStylusStateManager states(engine);
   EXPECT_EQ(states.SwitchStylusState(99), kStatusOk);  // what was there before the file
   gCMemFile file;
-  if (!bytes.empty()) EXPECT_EQ(file.WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+  if (!bytes.empty()) {
+    EXPECT_EQ(file.WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+  }
   EXPECT_EQ(file.Rewind(), kStatusOk);
   Read read{};
   read.applied = ReadStylusSettingsFile(states, file, &read.refused);
@@ -144,8 +148,9 @@ TEST(StylusSettingsFileTest, AFileIsWrittenWholeAndReadsBack) {
   const std::string path = folder.Path() + "/pens.kst";
   ToolEngine engine;
   CStylusStateManager states(engine);
-  for (uint64_t key : {uint64_t{0x802}, uint64_t{0x804}, uint64_t{0x902}})
+  for (uint64_t key : {uint64_t{0x802}, uint64_t{0x804}, uint64_t{0x902}}) {
     ASSERT_EQ(states.SwitchStylusState(key), kStatusOk);
+  }
   gCString target;
   ASSERT_EQ(target.AssignUtf8(path.c_str()), kStatusOk);
   ASSERT_EQ(WriteStylusSettingsFile(states, target), kStatusOk);

@@ -53,8 +53,9 @@ TEST(PaneFactoryTableTest, RowsKeepTheirOptions) {
     EXPECT_EQ(found->titleTextId, row.title) << row.id;
     EXPECT_EQ(found->stateTag, row.tag) << row.id;
   }
-  for (PaneId unknown : {0, 999, 100000, 123000, 128400, 151801, -1})
+  for (PaneId unknown : {0, 999, 100000, 123000, 128400, 151801, -1}) {
     EXPECT_EQ(FindPaneFactoryRow(unknown), nullptr) << unknown;
+  }
 
   // Every row once, each panel-state tag once.
   std::set<PaneId> ids;
@@ -306,11 +307,17 @@ TEST_F(PaneFactoryTest, TheNewPaintingDialogWaitsForRecordingAndForUnsavedChange
     FakePane* prompt = Pane(1000);
     FakePane* newFile = Pane(2000);
     EXPECT_EQ(prompt != nullptr && prompt->Shown(), c.savePrompt);
-    if (c.savePrompt) EXPECT_EQ(prompt->openParameter, 2u) << "pending action: new painting";
+    if (c.savePrompt) {
+      EXPECT_EQ(prompt->openParameter, 2u) << "pending action: new painting";
+    }
     EXPECT_EQ(newFile != nullptr && newFile->Shown(), c.newFile);
-    if (c.newFile) EXPECT_EQ(newFile->openOwner, manager.get());
+    if (c.newFile) {
+      EXPECT_EQ(newFile->openOwner, manager.get());
+    }
     for (FakePane* pane : {prompt, newFile})
-      if (pane != nullptr && pane->Shown()) ASSERT_EQ(pane->Close(0, 1, 0), kStatusOk);
+      if (pane != nullptr && pane->Shown()) {
+        ASSERT_EQ(pane->Close(0, 1, 0), kStatusOk);
+      }
     ASSERT_EQ(manager->DeleteRetiredPanes(), kStatusOk);
   }
   // A question the engine cannot answer ends it with that status.

@@ -41,8 +41,9 @@ TEST(PickerModeTest, EachPickerCommandHasItsModeAndOthersNone) {
   const Case cases[] = {{0xB2DFA0C4u, 0},  {0xB2DFA0C5u, 1}, {0xB2DFA0C6u, 2}, {0xB2DFA0C7u, 3},
                         {0xB2DFA0C8u, 4},  {0xB2DFA0C9u, 5}, {0xB2DFA0CAu, 6}, {0xB2DFA0CBu, -1},
                         {0xB2DFA0C3u, -1}, {0u, -1},         {0xFFFFFFFFu, -1}};
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(CKV3UIManager::PickerModeFromCommand(c.id), c.mode) << std::hex << c.id;
+  }
 }
 
 TEST(ScriptVersionTest, NewerByFormatOrByTheRecordingProgramsParts) {
@@ -61,9 +62,10 @@ TEST(ScriptVersionTest, NewerByFormatOrByTheRecordingProgramsParts) {
       {u"", u"\t3.9 \n", u"3.9", false}, {u"0.9", u"2.0", u"10.0", false},
       {u"", u"", u"3.9", false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(IsNewerScript(gCString(c.format), gCString(c.recorder), gCString(c.program)), c.newer)
         << Utf8(c.format) << " / " << Utf8(c.recorder) << " / " << Utf8(c.program);
+  }
 }
 
 class PromptsTest : public uimworld::UiManagerWorld {

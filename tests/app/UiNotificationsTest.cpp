@@ -46,8 +46,9 @@ class NotificationsTest : public uimworld::UiManagerWorld {
     auto pane = std::make_unique<FakePane>(101000);
     EXPECT_EQ(AddCustomData(&pane->CustomData(), kDialogKeyCommand, static_cast<int32_t>(command)),
               kStatusOk);
-    if (layer >= 0)
+    if (layer >= 0) {
       EXPECT_EQ(AddCustomData(&pane->CustomData(), kDialogKeyLayer, layer), kStatusOk);
+    }
     prompts.push_back(std::move(pane));
     return prompts.back().get();
   }
@@ -71,7 +72,9 @@ TEST_F(NotificationsTest, TypedLayerValuesReachTheEngineClampedAndEndTheWalk) {
     if (id == kMsgCurrentLayer) *reinterpret_cast<int32_t*>(static_cast<uintptr_t>(b)) = 2;
     if (id == kMsgLayerOpacity || id == kMsgLayerName) {
       sent.push_back(*prop);
-      if (prop->text != nullptr) EXPECT_EQ(uimworld::Units(*prop->text), u"Sky");
+      if (prop->text != nullptr) {
+        EXPECT_EQ(uimworld::Units(*prop->text), u"Sky");
+      }
     }
     return 0;
   };
@@ -263,7 +266,9 @@ TEST_F(NotificationsTest, ThePendingActionsOfTheSavePrompt) {
     EXPECT_EQ(manager->CommandIds(), c.commands);
     EXPECT_FALSE(listener->Heard(c.message)) << "the prompt's outcome ends there";
     EXPECT_EQ(app->IsQuitting() != 0, c.quits);
-    if (c.message == 0xFF00001Du && c.action == 0) EXPECT_EQ(engine.Of(0xFF00000Eu).size(), 1u);
+    if (c.message == 0xFF00001Du && c.action == 0) {
+      EXPECT_EQ(engine.Of(0xFF00000Eu).size(), 1u);
+    }
     FakePane* newFile = Pane(2000);
     EXPECT_EQ(newFile != nullptr && newFile->Shown(), c.newFile);
     if (newFile != nullptr) {
