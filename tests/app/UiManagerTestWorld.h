@@ -110,6 +110,10 @@ class FakePane : public CKV3Pane, public ToolTipText {
     auto* tree = new CCoWidget();
     tree->SetId(id);
     (void)tree->SetSize(120, id == kPaneTitleBarId ? 16 : 80, 0);
+    // Each pane a colour of its own, so a picture tells them apart.
+    const uint32_t colour =
+        id == kPaneTitleBarId ? 0xFF405070u : 0xFF000000u | ((id * 2654435761u) & 0x00FFFFFFu);
+    (void)tree->SetColour(colour, 0);
     tree->SetVisible(1, 0);
     return tree;
   }
