@@ -224,6 +224,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // Deletes the retired panes: on every heartbeat of the application backdrop.
   gCStatus DeleteRetiredPanes();
   void ForEachPane(const std::function<void(CKV3UIBaseObject*)>& visit) override;
+  // Lists a pane made outside the factory (a floating sticker sheet, a note box) under its id;
+  // the manager owns it from then on. kStatusNoMemory when the list cannot grow.
+  gCStatus AddListedPane(CKV3UIBaseObject* pane, PaneId id);
   int32_t ListedPaneCount() const { return panes_.Count(); }
   int32_t RetiredPaneCount() const { return retired_.Count(); }
   // The new-painting dialog, after the save prompt unless `skipCheck`; refused while recording.
@@ -245,6 +248,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus AddHideData(CKV3PanelHideData* record) override { return AddHideRecord(record); }
   int32_t HideRecordCount() const { return hideRecords_.Count(); }
   int32_t HiddenPaneCount() const { return hiddenPanes_.Count(); }
+  // The first floating sticker sheet pane (119200) of the list showing the sheet, or null.
+  CKV3UIBaseObject* FindStickerSheetPane(const uint8_t sheetId[16]);
 
   // ---- Prompts and helper operations ----
   // The one-button notice that a command cannot run while a script is recorded.

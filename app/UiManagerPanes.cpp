@@ -24,6 +24,7 @@ constexpr uint32_t kPaneNotOpened = 3000000216u;
 // The new-painting dialog and the save prompt in front of it, opened with pending action 2.
 constexpr PaneId kNewFilePane = 2000;
 constexpr PaneId kSavePromptPane = 1000;
+constexpr PaneId kStickerSheetPane = 119200;
 constexpr uint64_t kPendingNewFile = 2;
 constexpr uint32_t kCommandFileNew = 0xB2DFA042u;
 
@@ -103,6 +104,22 @@ gCStatus CKV3UIManager::ShowPanelWithParameter(PaneId id, uint64_t openParameter
   }
   if (status != kStatusOk) ShowErrorMessage(kStatusCreateFailed, AppText(kPaneNotOpened));
   return kStatusOk;
+}
+
+gCStatus CKV3UIManager::AddListedPane(CKV3UIBaseObject* pane, PaneId id) {
+  if (pane == nullptr) return kStatusBadParameter;
+  for (const ListedPane& listed : panes_)
+    if (listed.pane == pane) return kStatusOk;
+  return panes_.Add(ListedPane{pane, id});
+}
+
+CKV3UIBaseObject* CKV3UIManager::FindStickerSheetPane(const uint8_t sheetId[16]) {
+  for (const ListedPane& listed : panes_) {
+    if (listed.id != kStickerSheetPane) continue;
+    const auto* view = dynamic_cast<const StickerSheetView*>(listed.pane);
+    if (view != nullptr && view->ShowsSheet(sheetId)) return listed.pane;
+  }
+  return nullptr;
 }
 
 void CKV3UIManager::ClosePopupPanel() {

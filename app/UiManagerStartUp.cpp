@@ -217,6 +217,10 @@ gCStatus CKV3UIManager::ShutDownPanes() {
     for (int32_t pops = 0; pops < kMaxModalPops && ModalWidgets().Count() > 0; ++pops)
       backdrop->PopModalWidget();
   }
+  // The tool tip goes before the panes hear they are closing.
+  CKV3UIBaseObject* toolTip = toolTip_;
+  toolTip_ = nullptr;
+  delete toolTip;
   (void)ForwardToUI(kMsgPanesClosing, 0, 0);  // a notice
   panesShutDown_ = 1;
   return kStatusOk;

@@ -2,6 +2,7 @@
 // toggling, the failures it reports, retiring, and the new-painting dialog's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -324,6 +325,34 @@ TEST_F(PaneFactoryTest, TheNewPaintingDialogWaitsForRecordingAndForUnsavedChange
   manager->scriptState = 0;
   engine.changedAnswer = 16;
   EXPECT_EQ(manager->ShowNewFilePane(0), 16u);
+}
+
+// A floating sticker sheet pane as the stickers' code makes it, outside the factory.
+class SheetPane : public FakePane, public StickerSheetView {
+ public:
+  explicit SheetPane(uint8_t first) : FakePane(119200) { sheet[0] = first; }
+  bool ShowsSheet(const uint8_t id[16]) const override { return std::equal(sheet, sheet + 16, id); }
+  uint8_t sheet[16] = {};
+};
+
+TEST_F(PaneFactoryTest, AStickerSheetPaneIsFoundByItsSheet) {
+  auto* first = new SheetPane(1);
+  auto* second = new SheetPane(2);
+  ASSERT_EQ(manager->AddListedPane(first, 119200), kStatusOk);
+  ASSERT_EQ(manager->AddListedPane(second, 119200), kStatusOk);
+  ASSERT_EQ(manager->AddListedPane(second, 119200), kStatusOk);
+  EXPECT_EQ(manager->ListedPaneCount(), 2) << "listed once";
+  EXPECT_EQ(manager->AddListedPane(nullptr, 119200), kStatusBadParameter);
+  uint8_t wanted[16] = {2};
+  EXPECT_EQ(manager->FindStickerSheetPane(wanted), second);
+  wanted[0] = 1;
+  EXPECT_EQ(manager->FindStickerSheetPane(wanted), first);
+  wanted[0] = 3;
+  EXPECT_EQ(manager->FindStickerSheetPane(wanted), nullptr);
+  // Another pane of another id showing the sheet does not count.
+  auto* elsewhere = new SheetPane(3);
+  ASSERT_EQ(manager->AddListedPane(elsewhere, 124100), kStatusOk);
+  EXPECT_EQ(manager->FindStickerSheetPane(wanted), nullptr);
 }
 
 }  // namespace uimpanestest

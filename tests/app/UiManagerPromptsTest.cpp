@@ -206,6 +206,11 @@ TEST_F(PromptsTest, TheToolTipIsMadeOnceAndASecondTextOnlyReplacesTheFirst) {
   EXPECT_EQ(manager->ShowToolTip(gCString(u"Grain")), kStatusOk);
   EXPECT_EQ(tip->opens, 2);
   EXPECT_EQ(tip->openText, u"Grain");
+
+  // The panes' shut-down deletes it.
+  ASSERT_EQ(manager->ShutDownPanes(), kStatusOk);
+  EXPECT_EQ(manager->GetToolTip(), nullptr);
+  EXPECT_TRUE(FakePane::Alive().empty());
 }
 
 TEST_F(PromptsTest, DroppedFilesOpenByTheirKind) {

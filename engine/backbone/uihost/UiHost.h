@@ -31,6 +31,14 @@ class ToolTipText {
   virtual void SetToolTipText(const gCString& text) = 0;
 };
 
+// A floating sticker sheet pane tells which sheet it shows; the UI manager finds a sheet's pane
+// by it.
+class StickerSheetView {
+ public:
+  virtual ~StickerSheetView() = default;
+  virtual bool ShowsSheet(const uint8_t sheetId[16]) const = 0;
+};
+
 // Which of the two colour-picker modes: the one the pickers share, or the pod picker's own.
 enum class PickerModeSlot : uint32_t { kShared = 0, kPod = 1 };
 
