@@ -282,6 +282,8 @@ void CKV3UIManager::HidePanesUnder(uint64_t b) {
   IPoint point{};
   // A damaged pen sample has no place on the screen: nothing is under it.
   if (!RoundToPixel(xy[0], &point.x) || !RoundToPixel(xy[1], &point.y)) return;
+  if (auto* pods = dynamic_cast<PodHiding*>(GetManager(UiManagerSlot::kPod)))
+    pods->HidePodAt(point);
   for (int32_t i = hideRecords_.Count() - 1; i >= 0; --i) {
     if (i >= hideRecords_.Count()) continue;  // a hidden pane's notices may drop records
     CKV3PanelHideData* record = hideRecords_[i];
@@ -307,6 +309,8 @@ void CKV3UIManager::ShowHiddenPanes() {
       transform->SetVisible(1, 1);
     }
   }
+  if (auto* pods = dynamic_cast<PodHiding*>(GetManager(UiManagerSlot::kPod)))
+    pods->ShowHiddenPods();
   (void)hiddenPanes_.RemoveAll();
   for (CKV3PanelHideData* record : hideRecords_) delete record;
   (void)hideRecords_.RemoveAll();

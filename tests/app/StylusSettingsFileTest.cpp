@@ -2,6 +2,7 @@
 // record applied in order, and cut or damaged files ending the reading without harm.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -115,7 +116,7 @@ TEST(StylusSettingsFileTest, CutAndDamagedFilesStopWithoutHarm) {
   const auto first = RecordOf({0x802});
   const auto second = RecordOf({0x902, 0x904});
   auto cut = [](std::vector<uint8_t> bytes, size_t drop) {
-    bytes.resize(bytes.size() - drop);
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(drop), bytes.end());
     return bytes;
   };
   // A size that claims far more than the file holds.

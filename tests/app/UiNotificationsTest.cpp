@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/UiDataMakers.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -456,6 +457,40 @@ TEST_F(NotificationsTest, HideRecordsAreClampedAndAPointOnTheEdgeHidesItsPane) {
   manager->SetBackdrop(nullptr);
   ASSERT_EQ(manager->AddHideRecord(new CKV3PanelHideData{layers, {0, 0, 10, 10}}), kStatusOk);
   EXPECT_EQ(manager->HideRecordCount(), 0);
+}
+
+// The pod manager's side of hiding: the points it is asked about and the show-again calls.
+class FakePods : public CKV3UIBaseObject, public PodHiding {
+ public:
+  void HidePodAt(IPoint point) override { points.push_back(point); }
+  void ShowHiddenPods() override { ++shown; }
+  std::vector<IPoint> points;
+  int shown = 0;
+};
+
+TEST_F(NotificationsTest, ThePodsGetOutOfTheWayWithThePanels) {
+  // Only the pods' row: rows an earlier start-up filled would make managers this world lacks.
+  for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
+    SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
+  SetUiManagerMaker(UiManagerSlot::kPod,
+                    [](CKV3UIManager&) -> CKV3UIBaseObject* { return new FakePods(); });
+  ASSERT_EQ(manager->CreateManagers(), kStatusOk);
+  auto* pods = dynamic_cast<FakePods*>(manager->GetManager(UiManagerSlot::kPod));
+  ASSERT_NE(pods, nullptr);
+  const float samples[][2] = {
+      {10.5f, -2.5f}, {std::numeric_limits<float>::infinity(), 4.0f}, {-0.4f, 7.49f}};
+  for (const auto& pen : samples) EXPECT_EQ(Send(0xFF00000Fu, 0, Ptr(pen)), 0);
+  ASSERT_EQ(pods->points.size(), 2u) << "a sample without a place asks nothing";
+  EXPECT_EQ(pods->points[0].x, 11);
+  EXPECT_EQ(pods->points[0].y, -3) << "half away from zero";
+  EXPECT_EQ(pods->points[1].x, 0);
+  EXPECT_EQ(pods->points[1].y, 7);
+  EXPECT_EQ(Send(0xFF000011u, 0, 0), 0);
+  EXPECT_EQ(pods->shown, 1);
+  SetUiManagerMaker(UiManagerSlot::kPod, nullptr);
+  // The rows the start-up wiring fills, back as it leaves them.
+  RegisterUiDataMakers();
+  RegisterLibraryMakers();
 }
 
 }  // namespace uimnotifytest

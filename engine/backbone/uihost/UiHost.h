@@ -39,6 +39,17 @@ class StickerSheetView {
   virtual bool ShowsSheet(const uint8_t sheetId[16]) const = 0;
 };
 
+// The pod manager gets its pods out of the pointer's way as the panels do: the UI manager finds
+// this beside the pod manager's UI object and calls it with each pen sample and when the
+// samples end.
+class PodHiding {
+ public:
+  virtual ~PodHiding() = default;
+  // The pod under the point, in the main window's client area, hides.
+  virtual void HidePodAt(IPoint point) = 0;
+  virtual void ShowHiddenPods() = 0;
+};
+
 // Which of the two colour-picker modes: the one the pickers share, or the pod picker's own.
 enum class PickerModeSlot : uint32_t { kShared = 0, kPod = 1 };
 
