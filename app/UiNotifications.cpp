@@ -427,8 +427,10 @@ void CKV3UIManager::AnswerPointValue(gCCmdTarget* sender, const IPoint* point) {
       static_cast<int32_t>(std::clamp(static_cast<float>(point->x), kMinResize, kMaxResize));
   request.height =
       static_cast<int32_t>(std::clamp(static_cast<float>(point->y), kMinResize, kMaxResize));
-  request.resolution = resolution;
-  request.unit = static_cast<uint32_t>(unit);
+  // Without the measure's values the painting keeps its own: the engine takes the request's
+  // resolution over, and -1 is none.
+  request.resolution = resolution >= 0.0f ? resolution : info->resolution;
+  request.unit = unit >= 0 ? static_cast<uint32_t>(unit) : info->units;
   request.mode = 1;
   request.offset = {0, 0};
   request.linear = 1;

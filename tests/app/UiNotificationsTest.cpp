@@ -175,6 +175,8 @@ TEST_F(NotificationsTest, PointValuesResizeThePaintingOrPlaceTheSymmetryCentre) 
   CProjectInfo info;
   info.width = 800;
   info.height = 600;
+  info.resolution = 150.0f;
+  info.units = 2;
   bool painting = true;
   std::vector<CanvasResizeRequest> resized;
   std::vector<std::pair<float, float>> centres;
@@ -198,6 +200,8 @@ TEST_F(NotificationsTest, PointValuesResizeThePaintingOrPlaceTheSymmetryCentre) 
   EXPECT_EQ(resized[0].mode, 1u);
   EXPECT_EQ(resized[0].linear, 1u);
   EXPECT_EQ(resized[0].offset.x, 0);
+  EXPECT_FLOAT_EQ(resized[0].resolution, info.resolution) << "no measure: the painting's own";
+  EXPECT_EQ(resized[0].unit, info.units);
 
   // The painting's own size changes nothing without the measure's resolution and unit.
   const IPoint same{800, 600};
