@@ -91,6 +91,14 @@ float AppEngineHost::GetApplicationSetting() {
   return ui_ != nullptr ? ui_->GetExportQuality() : 0.0f;
 }
 
+void AppEngineHost::ClosePopupPanel() {
+  if (ui_ != nullptr) ui_->ClosePopupPanel();
+}
+
+CImage8* AppEngineHost::FindPaperImage(uint64_t id) {
+  return ui_ != nullptr ? ui_->FindPaperImage(id) : nullptr;
+}
+
 uint32_t AppEngineHost::InterfaceSoundsOn() {
   return ui_ != nullptr ? ui_->InterfaceSoundsOn() : 0;
 }
@@ -370,7 +378,12 @@ gCStatus CDWXApp::ExitInstance() {
   return CApp::ExitInstance();
 }
 
-gCStatus CDWXApp::OnIdle() { return engine_ ? engine_->Tick() : kStatusOk; }
+gCStatus CDWXApp::OnIdle() {
+  // The main window's heartbeat: panes retired on an earlier pass go now, so code that ran
+  // after a close on that pass could still use its pane.
+  if (ui_) (void)ui_->DeleteRetiredPanes();
+  return engine_ ? engine_->Tick() : kStatusOk;
+}
 
 void CDWXApp::OnPenWheelChanged(float value) {
   if (engine_) (void)engine_->SetLivePenValue(value);  // always kStatusOk

@@ -40,6 +40,10 @@ class AppEngineHost final : public EngineHost {
   gCStatus GetToolPreset(uint32_t toolId, gCString* category, gCString* item) override;
   void SetToolPreset(uint32_t toolId, const gCString& category, const gCString& item) override;
   void ClearToolPreset(uint32_t toolId, uint32_t keepCategory) override;
+  // The UI manager's open pop-up pane closes; nothing without one.
+  void ClosePopupPanel() override;
+  // The paper image the UI manager lists as a shared resource under the id; null without one.
+  CImage8* FindPaperImage(uint64_t id) override;
   // Null: the engine's defaults again.
   void SetUiManager(CKV3UIManager* manager) { ui_ = manager; }
   // The filter plug-in registry.

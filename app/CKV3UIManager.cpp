@@ -64,6 +64,10 @@ CKV3UIManager::~CKV3UIManager() {
     delete manager;  // it leaves the live list on its way out
   }
   sounds_.reset();
+  CKV3UIBaseObject* toolTip = toolTip_;
+  toolTip_ = nullptr;
+  delete toolTip;
+  DeleteListedPanes();
   (void)objects_.Free();  // only frees
   (void)resourceFile_.Close();
   // Nothing may reach a manager that is gone.
@@ -123,6 +127,8 @@ gCStatus CKV3UIManager::RemoveObject(CKV3UIBaseObject* object) {
 void CKV3UIManager::ForgetObject(CKV3UIBaseObject* object) {
   for (CKV3UIBaseObject*& manager : managers_)
     if (manager == object) manager = nullptr;
+  // A pane deleted by anyone leaves no entry behind to be shown, retired or deleted again.
+  ForgetPane(object);
   if (menuEntriesOwner_ == object) SetMenuEntries(nullptr, nullptr);
   if (settingsRecordsOwner_ == object) SetSettingsRecords(nullptr, nullptr);
   // The data managers' accessors never outlive their managers.
@@ -194,6 +200,8 @@ int64_t CKV3UIManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
   if (CBackdrop* backdrop = GetBackdrop())
     (void)backdrop->HandleMessage(id, a, b, flag);  // offered only
   if (id == kMsgPlayInterfaceSound) return sounds_ ? sounds_->HandleMessage(id, a, b, flag) : 0;
+  int64_t answer = 0;
+  if (AnswerMessage(id, a, b, flag, &answer)) return answer;
 
   // While the settings are written every owner writes, and the first failure is the
   // answer: a save an owner could not finish must not replace the file.

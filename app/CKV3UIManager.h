@@ -14,7 +14,9 @@
 #include "framework/core/gCFile.h"
 
 class CBackdrop;
+class CImage8;
 class CDWXBackbone;
+class CKV3Pane;
 class CWidgetWatch;
 class CDWXSound;
 class MenuEntries;
@@ -85,6 +87,12 @@ struct MainWindowSettings {
 };
 
 class CKV3UIManager;
+// Adds a category of the typed name to the library an "Add ... Category" command names; each
+// library fills its row when it is built. A command without a row still takes the text.
+using CategoryAdder = std::function<gCStatus(const gCString& name)>;
+// kStatusOutOfRange for a command that is not one of the nine add-category commands.
+gCStatus SetCategoryAdder(uint32_t command, CategoryAdder adder);
+
 // Makes one manager and sets it up: null when it cannot be made or its set-up fails (the maker
 // deletes what it made). Each manager's code fills its row of the creation table at start-up;
 // a row left empty is a step that is skipped.
@@ -267,6 +275,82 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void ShowErrorMessage(gCStatus code, const gCString& text) override;
   int32_t GetModalCount() const override;
 
+  // ---- Pane factory and pane display ----
+  // The listed pane made for the id (a control pane counts by the id it was made for, also
+  // before it builds its contents); with `create` it is made when missing. `parent`: the widget
+  // the new pane goes into, none for a window of its own.
+  CKV3UIBaseObject* GetPanel(PaneId id, gCCmdTarget* owner, uint32_t create,
+                             CWidget* parent) override;
+  CKV3UIBaseObject* GetPanelWithParameter(PaneId id, gCCmdTarget* owner, uint32_t create,
+                                          uint64_t creationParameter);
+  // The factory: the listed pane of the id as it is, else a new one from its library's maker
+  // with the table's options, listed once its Create succeeds. Null for an id the table or the
+  // makers do not know, and when the pane cannot be made (nothing stays listed).
+  virtual CKV3UIBaseObject* CreatePanel(PaneId id, gCCmdTarget* owner, uint64_t creationParameter,
+                                        CWidget* parent);
+  // Opens the pane (made when missing); with `toggle` a shown one closes with result 1. A pane
+  // that cannot be had shows 3000000215, one that does not open or close 3000000216. Always 0.
+  gCStatus ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
+                     uint32_t toggle) override;
+  gCStatus ShowPanelWithParameter(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
+                                  uint32_t toggle, uint64_t creationParameter);
+  // The open pop-up pane closes with result 0.
+  void ClosePopupPanel() override;
+  // Out of the pane list onto the retired list (once), its hide records dropped.
+  gCStatus RetirePane(CKV3UIBaseObject* pane) override;
+  gCStatus RetireUnlistedPane(CKV3UIBaseObject* pane) override;
+  gCStatus ReleasePane(CKV3UIBaseObject* pane) override;
+  // Deletes the retired panes: on every heartbeat of the application backdrop.
+  gCStatus DeleteRetiredPanes();
+  void ForEachPane(const std::function<void(CKV3UIBaseObject*)>& visit) override;
+  // Lists a pane made outside the factory (a floating sticker sheet, a note box) under its id;
+  // the manager owns it from then on. kStatusNoMemory when the list cannot grow.
+  gCStatus AddListedPane(CKV3UIBaseObject* pane, PaneId id);
+  int32_t ListedPaneCount() const { return panes_.Count(); }
+  int32_t RetiredPaneCount() const { return retired_.Count(); }
+  // The new-painting dialog, after the save prompt unless `skipCheck`; refused while recording.
+  gCStatus ShowNewFilePane(uint32_t skipCheck);
+
+  // ---- Shared resource objects: what the layers may point at without owning ----
+  // kStatusNoMemory when the list cannot grow; an object already listed keeps its entry.
+  gCStatus AddSharedResource(const void* object);
+  // A paper image that layers find by its id; shared as any other object.
+  gCStatus AddSharedPaperImage(uint64_t id, CImage8* image);
+  void RemoveSharedResource(const void* object);
+  bool IsSharedResource(const void* object) const;
+  // Null when no paper image is listed under the id.
+  CImage8* FindPaperImage(uint64_t id) const;
+
+  // ---- Hide records ----
+  // Clamped to the backdrop's area and kept when something is left of it; deleted otherwise.
+  gCStatus AddHideRecord(CKV3PanelHideData* record) override;
+  gCStatus AddHideData(CKV3PanelHideData* record) override { return AddHideRecord(record); }
+  int32_t HideRecordCount() const { return hideRecords_.Count(); }
+  int32_t HiddenPaneCount() const { return hiddenPanes_.Count(); }
+  // The first floating sticker sheet pane (119200) of the list showing the sheet, or null.
+  CKV3UIBaseObject* FindStickerSheetPane(const uint8_t sheetId[16]);
+
+  // ---- Prompts and helper operations ----
+  // The one-button notice that a command cannot run while a script is recorded.
+  gCStatus ShowNotWhileRecording(const gCString& title) override;
+  gCStatus OpenDroppedFiles(const gCArray<gCFRef*>& paths) override;
+  // Starts a script: after the save prompt when the painting has changes (unless `force`),
+  // after the question about a newer script (unless `opened`).
+  gCStatus PlayScript(const gCFRef* path, uint32_t force, uint32_t opened);
+  const gCFRef& PendingScript() const { return pendingScript_; }
+  gCStatus OpenHelpFile();
+  gCStatus OpenSupportPage();
+  gCStatus OpenForumPage();
+  gCStatus OpenMemberAreaPage();
+  // The colour-picker mode of a picker command; -1 for any other command.
+  static int32_t PickerModeFromCommand(uint32_t id);
+  // The stylus control pane's buttons: the states from and into a file the user picks.
+  gCStatus LoadStylusSettings();
+  gCStatus SaveStylusSettings();
+  gCStatus ShowToolTip(const gCString& text) override;
+  gCStatus HideToolTip() override;
+  CKV3UIBaseObject* GetToolTip() const { return toolTip_; }
+
   // ---- The command table ----
   static uint32_t FindCommandByName(const gCString& name);
   static gCString GetCommandName(uint32_t id);
@@ -296,6 +380,15 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   static gCStatus AddPromptOrigin(gCArray<CKV4DialogCustomData>* items, uint32_t command);
   // Writes a plain command to the script being recorded; nothing until scripts are recorded.
   virtual void RecordUserCommand(uint32_t id) { (void)id; }
+  // The script line of a layer opacity typed into a prompt; nothing until scripts are recorded.
+  virtual void RecordLayerOpacity(int32_t layer, float opacity) {
+    (void)layer;
+    (void)opacity;
+  }
+
+ protected:
+  // The script manager's state: 1 and 2 while a script is recorded.
+  virtual uint32_t ScriptState();
 
  private:
   void DeliverToolChanged(uint64_t toolId);
@@ -343,6 +436,40 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   std::vector<GoneListener> goneListeners_;
   std::unique_ptr<CDWXSound> sounds_;
   std::function<gCStatus(gCFolderRef*)> languageFolder_;
+
+  // The answers of HandleMessage's own table; true when the message ends there with `*result`.
+  bool AnswerMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag, int64_t* result);
+  int64_t RunPendingAction(uint64_t action);
+  bool AnswerTypedValue(gCCmdTarget* sender, const gCString* text);
+  void AnswerPointValue(gCCmdTarget* sender, const IPoint* point);
+  bool AnswerQuestion(gCCmdTarget* pane, uint64_t result);
+  bool AddCategoryNamed(uint32_t command, const gCString& name);
+  void ReadResizeMeasure(CKV3Pane* pane, float* resolution, int32_t* unit);
+  void StopScriptPlayback();
+  void HidePanesUnder(uint64_t point);
+  void ShowHiddenPanes();
+  void DropHideRecords(const CKV3UIBaseObject* pane);
+  void ForgetPane(const CKV3UIBaseObject* pane);
+  void DeleteListedPanes();
+  bool PaintingChanged(gCStatus* status);
+
+  // A pane the factory made and the id it was asked for.
+  struct ListedPane {
+    CKV3UIBaseObject* pane;
+    PaneId id;
+  };
+  gCArray<ListedPane> panes_;
+  struct SharedResource {
+    const void* object;
+    uint64_t paperId;
+    CImage8* paperImage;
+  };
+  gCArray<SharedResource> shared_;
+  gCArray<CKV3UIBaseObject*> retired_;
+  gCArray<CKV3PanelHideData*> hideRecords_;
+  gCArray<CKV3UIBaseObject*> hiddenPanes_;
+  CKV3UIBaseObject* toolTip_ = nullptr;
+  gCFRef pendingScript_;
 
   UiManagerSettings settings_;
   uint32_t currentTool_ = kDefaultCurrentTool;

@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
 #include "app/UiDataMakers.h"
 #include "content/stickers/StickersHooks.h"
@@ -129,6 +130,9 @@ void InstallHooks() {
   SetLayerTransformOverlay(DefaultLayerTransformOverlay());
   SetLayerScriptRecorder(DefaultLayerScriptRecorder());
   SetLayerInterfaceCommands(DefaultLayerInterfaceCommands());
+  // The layer code's interface commands, pop-up and shared resources reach the UI manager
+  // while it is the UI host; before and after, they answer as the default does.
+  SetLayerInterfaceCommands(&TheAppLayerInterfaceCommands());
   SetLayerClipboardFormat(plat::RegisterClipboardFormat(kLayerClipboardFormatName));
   // The selection code carries out the selection commands; no zoom step is recorded until the
   // script manager installs its recorder.

@@ -19,6 +19,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
 #include "ui/data/CKV3PanelStateManager.h"
+#include "ui/panes/CKV3Pane.h"
 
 namespace {
 
@@ -220,7 +221,15 @@ gCStatus CKV3UIManager::ShutDownPanes() {
     for (int32_t pops = 0; pops < kMaxModalPops && ModalWidgets().Count() > 0; ++pops)
       backdrop->PopModalWidget();
   }
+  // The tool tip goes before the panes hear they are closing.
+  CKV3UIBaseObject* toolTip = toolTip_;
+  toolTip_ = nullptr;
+  delete toolTip;
   (void)ForwardToUI(kMsgPanesClosing, 0, 0);  // a notice
+  // The panes' widgets and windows go while the main window's still stand; the objects stay
+  // until the manager is deleted.
+  for (const ListedPane& listed : panes_)
+    if (auto* pane = dynamic_cast<CKV3Pane*>(listed.pane)) pane->DestroyContents();
   panesShutDown_ = 1;
   return kStatusOk;
 }

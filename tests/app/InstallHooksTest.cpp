@@ -2,6 +2,7 @@
 // whatever a test or an earlier run left there.
 #include <gtest/gtest.h>
 
+#include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
 #include "app/InstallHooks.h"
 #include "content/stickers/StickersHooks.h"
@@ -385,7 +386,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasLayerTransformHost(), &TheLayerTransformHost());
   EXPECT_EQ(GetLayerTransformOverlay(), DefaultLayerTransformOverlay());
   EXPECT_EQ(GetLayerScriptRecorder(), DefaultLayerScriptRecorder());
-  EXPECT_EQ(GetLayerInterfaceCommands(), DefaultLayerInterfaceCommands());
+  EXPECT_EQ(GetLayerInterfaceCommands(), &TheAppLayerInterfaceCommands());
   EXPECT_EQ(GetLayerClipboardFormat(), plat::RegisterClipboardFormat(kLayerClipboardFormatName));
   EXPECT_NE(GetLayerClipboardFormat(), 0u) << "the private layer format is registered";
   // engine/backbone: the default host until the application object starts the engine.

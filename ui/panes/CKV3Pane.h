@@ -139,6 +139,9 @@ class CKV3Pane : public PanelPane {
   int64_t OnTitleMenuCommand(uint32_t menuId, uint32_t itemId);
 
   // ---- Helpers ----
+  // The widgets and windows go, the pane object stays: the interface's shut-down runs it for
+  // every pane before the main window's widgets are destroyed.
+  void DestroyContents() { ReleaseContents(); }
   // Tells the owner the pane goes and hands it to the UI host for deletion.
   gCStatus DestroySelf();
   // The shaded gradient behind groups of controls; null when it cannot be made.

@@ -22,6 +22,34 @@ struct CKV3PanelHideData {
   IRect area{};
 };
 
+// The program's one tool tip takes a new text while it is shown; the tool-tip pane implements
+// this beside its pane base, and the UI manager finds it there.
+class ToolTipText {
+ public:
+  virtual ~ToolTipText() = default;
+  // Redrawn at once.
+  virtual void SetToolTipText(const gCString& text) = 0;
+};
+
+// A floating sticker sheet pane tells which sheet it shows; the UI manager finds a sheet's pane
+// by it.
+class StickerSheetView {
+ public:
+  virtual ~StickerSheetView() = default;
+  virtual bool ShowsSheet(const uint8_t sheetId[16]) const = 0;
+};
+
+// The pod manager gets its pods out of the pointer's way as the panels do: the UI manager finds
+// this beside the pod manager's UI object and calls it with each pen sample and when the
+// samples end.
+class PodHiding {
+ public:
+  virtual ~PodHiding() = default;
+  // The pod under the point, in the main window's client area, hides.
+  virtual void HidePodAt(IPoint point) = 0;
+  virtual void ShowHiddenPods() = 0;
+};
+
 // Which of the two colour-picker modes: the one the pickers share, or the pod picker's own.
 enum class PickerModeSlot : uint32_t { kShared = 0, kPod = 1 };
 
@@ -86,6 +114,13 @@ class UiHost {
   // The paths are the caller's. The default opens nothing.
   virtual gCStatus OpenDroppedFiles(const gCArray<gCFRef*>& paths) {
     (void)paths;
+    return kStatusOk;
+  }
+
+  // ---- The notice that a command cannot run while a script is recorded ----
+  // `title`: the refused command's text. The default shows nothing.
+  virtual gCStatus ShowNotWhileRecording(const gCString& title) {
+    (void)title;
     return kStatusOk;
   }
 

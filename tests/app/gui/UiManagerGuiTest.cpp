@@ -1,0 +1,182 @@
+// A panel in the program's own window gets out of the pointer's way: the pointer, moved at the
+// X server over a panel that asked to hide, hides it while samples arrive, and the panel comes
+// back when the samples end. The window's pixels are read back from the display server and kept
+// as PNGs for a person to look at.
+//
+// The samples are the pointer's position as the backend reads it, sent as the canvas sends its
+// stroke samples: under Xvfb the tablet layer takes the test extension's pointer for a pen
+// whose samples carry no position, so a stroke on the canvas would report (0, 0).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "OwnLockFolder.h"
+#include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/gui/XTestInput.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
+#include "tests/app/UiManagerTestWorld.h"
+
+namespace uimguitest {
+
+using uimworld::FakePane;
+
+constexpr PaneId kPanel = 113001;
+constexpr uint32_t kMsgPenSample = 0xFF00000Fu;
+constexpr uint32_t kMsgSamplesEnded = 0xFF000011u;
+
+struct Shot {
+  std::vector<uint32_t> pixels;
+  int w = 0;
+  int h = 0;
+};
+
+class PointerApp final : public CDWXApp {
+ public:
+  gCStatus OnIdle() override {
+    const gCStatus ticked = CDWXApp::OnIdle();
+    auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+    CDWXBackbone* engine = GetEngine();
+    if (main == nullptr || engine == nullptr || GetUiManager() == nullptr || done) return ticked;
+    CCanvas* canvas = engine->GetCanvas();
+    if (canvas == nullptr || canvas->GetViewWidget() == nullptr) return ticked;
+    ++idles;
+    if (step == 0 && idles >= 20) {
+      if (!MakePanel(main)) return Finish(main), ticked;
+      step = idles;
+    }
+    if (step == 0) return ticked;
+    const int32_t at = idles - step;
+    // The display server's motion reaches the backend between passes.
+    plat::SleepMs(10);
+    if (at == 20) (void)Capture(main, &before);
+    if (at == 25) MoveTo(main, {target.x - 250, target.y});
+    if (at == 35) MoveTo(main, {target.x - 40, target.y});
+    if (at == 45) MoveTo(main, target);
+    if (at > 25 && at < 70) SendSample(main);
+    if (at == 70) {
+      hiddenDuring = !pane->Shown();
+      (void)Capture(main, &during);
+      (void)GetUiManager()->ForwardToUI(kMsgSamplesEnded, 0, 0);
+    }
+    if (at == 90) {
+      shownAfter = pane->Shown();
+      (void)Capture(main, &after);
+      Finish(main);
+    }
+    if (at > 2000) Finish(main);  // a display that never answers must not keep the test
+    return ticked;
+  }
+
+  XTestInput* x = nullptr;
+  FakePane* pane = nullptr;
+  bool shownBefore = false;
+  bool hiddenBeforeOver = false;
+  bool hiddenDuring = false;
+  bool shownAfter = false;
+  bool contentsGone = false;
+  bool done = false;
+  int32_t records = 0;
+  Shot before, during, after;
+
+ private:
+  bool MakePanel(CWinWindow* main) {
+    auto* root = dynamic_cast<CBackdrop*>(main->GetRootWidget());
+    if (root == nullptr || RegisterPaneMaker(kPanel, uimworld::MakeFakePane) != kStatusOk)
+      return false;
+    CKV3UIManager* ui = GetUiManager();
+    pane = dynamic_cast<FakePane*>(ui->GetPanel(kPanel, nullptr, 1, root));
+    if (pane == nullptr) return false;
+    target = {root->GetWidth() / 2 + 120, root->GetHeight() / 2};
+    (void)pane->GetTransformWidget()->SetCentre(
+        {static_cast<float>(target.x), static_cast<float>(target.y)}, 1, 0);
+    (void)pane->Open(0, 1, 0, nullptr);
+    (void)ui->AddHideRecord(
+        new CKV3PanelHideData{pane, pane->GetTransformWidget()->GetContentBounds()});
+    records = ui->HideRecordCount();
+    shownBefore = pane->Shown();
+    return true;
+  }
+  // Where the pointer is, in the main window's client area, as a pen sample of two reals.
+  void SendSample(CWinWindow* main) {
+    int sx = 0, sy = 0;
+    if (!plat::ActiveBackend()->GetPointerPosition(sx, sy)) return;
+    IPoint origin{0, 0};
+    main->ClientToScreen(origin);
+    float pen[8] = {static_cast<float>(sx - origin.x), static_cast<float>(sy - origin.y), 1.0f};
+    // Before the pointer reaches the panel it stays.
+    const bool over = pen[0] >= static_cast<float>(target.x - 70);
+    (void)GetUiManager()->ForwardToUI(kMsgPenSample, 0, reinterpret_cast<uint64_t>(pen));
+    if (!over && !pane->Shown()) hiddenBeforeOver = true;
+  }
+  // The window answers its client area's origin on the screen.
+  void MoveTo(CWinWindow* main, IPoint client) {
+    IPoint origin{0, 0};
+    main->ClientToScreen(origin);
+    x->MoveTo(origin.x + client.x, origin.y + client.y);
+  }
+  bool Capture(CWinWindow* main, Shot* shot) {
+    auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
+    return gtk.CaptureClient(main->GetHandle(), shot->pixels, shot->w, shot->h);
+  }
+  void Finish(CWinWindow* main) {
+    done = true;
+    // As the program closes: the panes' contents go before the main window's widgets.
+    (void)GetUiManager()->ShutDownPanes();
+    contentsGone = pane != nullptr && pane->GetTransformWidget() == nullptr;
+    static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
+  }
+
+  int32_t idles = 0;
+  int32_t step = 0;
+  IPoint target{};
+};
+
+void Save(const Shot& shot, const char* file) {
+  if (shot.pixels.empty()) return;
+  CImage image(shot.w, shot.h);
+  CImNav out(&image);
+  for (int32_t y = 0; y < shot.h; ++y)
+    for (int32_t x = 0; x < shot.w; ++x)
+      out.Row(y)[x] = shot.pixels[static_cast<size_t>(y * shot.w + x)];
+  out.Release();
+  widgetgui::SaveShot(image, file);
+}
+
+TEST(UiManagerGui, APanelGetsOutOfThePointersWayAndComesBack) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput x;
+  if (!x.Open()) GTEST_SKIP() << "no X test extension";
+  appgui::OwnLockFolder lockFolder;
+  PointerApp app;
+  app.x = &x;
+  lockFolder.PutBack();
+  InstallHooks();
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  (void)RegisterPaneMaker(kPanel, nullptr);
+  EXPECT_EQ(app.records, 1) << "the panel's record is kept";
+  EXPECT_TRUE(app.shownBefore);
+  EXPECT_FALSE(app.hiddenBeforeOver) << "samples beside the panel hide nothing";
+  EXPECT_TRUE(app.hiddenDuring) << "the pointer passed over the panel";
+  EXPECT_TRUE(app.shownAfter) << "back once the samples end";
+  EXPECT_TRUE(app.contentsGone);
+  Save(app.before, "panel-before-pointer.png");
+  Save(app.during, "panel-under-pointer.png");
+  Save(app.after, "panel-after-pointer.png");
+  ASSERT_FALSE(app.before.pixels.empty());
+  ASSERT_FALSE(app.during.pixels.empty());
+  EXPECT_NE(app.before.pixels, app.during.pixels) << "the window shows the panel gone";
+  EXPECT_EQ(app.before.pixels, app.after.pixels) << "and as it was once it is back";
+}
+
+}  // namespace uimguitest
