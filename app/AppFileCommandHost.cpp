@@ -1,6 +1,7 @@
 // The file commands' answers from what the program holds now.
 #include "app/FileCommandHost.h"
 #include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
 #include "ui/data/CKV3CanvasPreset.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
@@ -15,8 +16,13 @@ class AppFileCommandHost final : public FileCommandHost {
   uint32_t GetScriptState() override {
     return engine_ != nullptr ? engine_->GetScriptManager().GetState() : 0;
   }
-  // Until the prompts have their notice pane, the refusal is the error box titled alike.
-  void ShowNotWhileRecording(const gCString& title) override { ReportError(kStatusBusy, title); }
+  // The UI host's notice; the error box titled alike when no UI host is set.
+  void ShowNotWhileRecording(const gCString& title) override {
+    if (UiHost* host = GetUiHost(); host != nullptr && host != DefaultUiHost())
+      (void)host->ShowNotWhileRecording(title);
+    else
+      ReportError(kStatusBusy, title);
+  }
   gCStatus RecordImportLayer(int32_t, gCStream*, const gCString&) override { return kStatusOk; }
   gCStatus RecordExportLayer(int32_t, const gCString&, uint32_t) override { return kStatusOk; }
   gCStatus RecordLoadTraceImage(gCStream*) override { return kStatusOk; }

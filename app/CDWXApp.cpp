@@ -368,9 +368,17 @@ gCStatus CDWXApp::SaveSettings() {
   return saved;
 }
 
+void CDWXApp::OnMainWindowClosing() {
+  if (mainWindowClosed_) return;
+  mainWindowClosed_ = true;
+  (void)SaveSettings();                 // a failure has been shown; the old settings stay
+  if (ui_) (void)ui_->ShutDownPanes();  // always 0
+}
+
 gCStatus CDWXApp::ExitInstance() {
   plat::StopSessionEndWatch();
-  (void)SaveSettings();  // a failure has been shown; the old settings stay
+  // Without a main window closed, the settings have not been written yet.
+  if (!mainWindowClosed_) (void)SaveSettings();  // a failure has been shown
   ShutDownEngine();
   // The rulers' glyphs outlive every ruler; the font pool they came from goes with the
   // application.

@@ -93,6 +93,9 @@ class CDWXApp : public CApp {
   // a changed painting (any painting when bit 0 says the end is certain) is saved as the
   // restart painting, and the program quits. Only the first end counts.
   gCStatus OnEndSession(uint32_t flag) override;
+  // The settings are written and the panes taken down while the main window's tree, which holds
+  // the docked ones, still stands.
+  void OnMainWindowClosing() override;
 
   // Makes the UI manager (the UI host and UI command target), makes the engine and makes it the
   // engine command target, initialises it, then the UI manager. The engine's status: the
@@ -128,4 +131,5 @@ class CDWXApp : public CApp {
   CBackdrop* backdrop_ = nullptr;
   gCStatus uiInitStatus_ = kStatusOk;
   bool sessionEnded_ = false;
+  bool mainWindowClosed_ = false;
 };

@@ -200,8 +200,8 @@ int64_t CKV3UIManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
   if (CBackdrop* backdrop = GetBackdrop())
     (void)backdrop->HandleMessage(id, a, b, flag);  // offered only
   if (id == kMsgPlayInterfaceSound) return sounds_ ? sounds_->HandleMessage(id, a, b, flag) : 0;
-  int64_t answer = 0;
-  if (AnswerMessage(id, a, b, flag, &answer)) return answer;
+  int64_t early = 0;
+  if (AnswerMessage(id, a, b, flag, &early)) return early;
 
   // While the settings are written every owner writes, and the first failure is the
   // answer: a save an owner could not finish must not replace the file.

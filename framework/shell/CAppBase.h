@@ -48,6 +48,9 @@ class CAppBase : public gCCmdTarget {
   virtual void Quit() { quit_ = 1; }
   // 2 lets a window close.
   virtual uint32_t OnCloseRequest() { return 2; }
+  // The main window has agreed to close and still stands: what lives in its widget tree goes
+  // now, while the tree is whole.
+  virtual void OnMainWindowClosing() {}
   virtual gCStatus SaveUIState() { return 0; }
   // Runs function(a, b) on the worker pool, or at once with threading off. kStatusNoMemory
   // (nothing run) when the job cannot be recorded. The caller is not told when it ends.

@@ -369,8 +369,9 @@ int64_t CWinWindow::WindowProc(const plat::Message& message) {
       return 0;
     case plat::msg::Close:
       // Destroying is the default; the application may keep the window open.
-      if (app == nullptr || app->OnCloseRequest() == 2) return DefaultWindowProc(message);
-      return 0;
+      if (app != nullptr && app->OnCloseRequest() != 2) return 0;
+      if (app != nullptr && GetMainWindow() == this) app->OnMainWindowClosing();
+      return DefaultWindowProc(message);
     case plat::msg::QueryEndSession:
     case plat::msg::EraseBackground:
       return 1;

@@ -785,4 +785,31 @@ TEST(AppSettingsSave, AFailedSaveAtClosingIsShownAndTriedAgain) {
   SetMessageBoxHost(nullptr);
   plat::SetActiveBackend(nullptr);
 }
+TEST(AppSettingsSave, TheMainWindowsCloseWritesTheSettingsAndTakesThePanesDownOnce) {
+  ScopedTempFolder folder;
+  ScopedEnvVar home{"HOME", folder.Path()};
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  ScopedEnvVar cache{"XDG_CACHE_HOME", folder.Path() + "/cache"};
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  {
+    CDWXApp app;
+    InstallHooks();
+    ASSERT_EQ(app.StartUp(), kStatusOk);
+    ASSERT_NE(app.GetUiManager(), nullptr);
+    const std::string settings = folder.Path() + "/config/Kolvane/Kolvane.prs";
+    std::filesystem::remove(settings);
+    app.OnMainWindowClosing();
+    EXPECT_TRUE(std::filesystem::is_regular_file(settings));
+    EXPECT_EQ(app.GetUiManager()->settingsSaved, 1u);
+    EXPECT_EQ(app.GetUiManager()->PanesShutDown(), 1u);
+    // A second close (a window asked twice) writes nothing more.
+    std::filesystem::remove(settings);
+    app.OnMainWindowClosing();
+    EXPECT_FALSE(std::filesystem::exists(settings));
+    app.ShutDownEngine();
+  }
+  plat::SetActiveBackend(nullptr);
+}
 }  // namespace settingsfiletest

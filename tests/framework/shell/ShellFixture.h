@@ -52,6 +52,12 @@ class FakeApp : public CApp {
     calls.push_back("OnCloseRequest");
     return closeAnswer;
   }
+  void OnMainWindowClosing() override {
+    // Whether the main window's tree still stands when the application hears of the close.
+    calls.push_back(GetMainWindow() != nullptr && GetMainWindow()->GetRootWidget() != nullptr
+                        ? "OnMainWindowClosing"
+                        : "OnMainWindowClosing without its tree");
+  }
   gCStatus OnEndSession(uint32_t flag) override {
     calls.push_back("OnEndSession " + std::to_string(flag));
     return 0;

@@ -252,8 +252,9 @@ TEST_F(WindowTest, CloseAsksTheApplication) {
   EXPECT_EQ(Send(window, plat::msg::Close), 0);
   EXPECT_FALSE(Backend().WindowExists(h));
   EXPECT_EQ(WindowCount(), 0);
-  // Not the main window: the program goes on.
+  // Not the main window: the program goes on, and never hears the main window close.
   EXPECT_FALSE(Backend().Queue().QuitPosted());
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"OnCloseRequest", "OnCloseRequest"}));
 }
 
 TEST_F(WindowTest, DestroyingTheMainWindowEndsThePump) {
@@ -288,7 +289,7 @@ TEST_F(WindowTest, QuitClosesTheMainWindowOrPostsQuit) {
   CAppWindow* window = Make(100, 100);
   SetMainWindow(window);
   app.Quit();
-  EXPECT_EQ(app.calls, std::vector<std::string>{"OnCloseRequest"});
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"OnCloseRequest", "OnMainWindowClosing"}));
   EXPECT_EQ(WindowCount(), 0);
   EXPECT_TRUE(Backend().Queue().QuitPosted());
 }
