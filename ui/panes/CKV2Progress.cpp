@@ -52,8 +52,7 @@ gCStatus CKV2Progress::BuildContents(uint64_t) {
 gCStatus CKV2Progress::OnOpening(uint32_t, uint32_t, uint64_t openParameter) {
   shown_ = -1.0f;
   const auto* given = reinterpret_cast<const gCString*>(openParameter);
-  (void)SetTitle(given != nullptr && given->GetLength() > 0 ? *given : AppText(3000000202u),
-                 0);
+  (void)SetTitle(given != nullptr && given->GetLength() > 0 ? *given : AppText(3000000202u), 0);
   if (percentage_ != nullptr) {
     // The widest percentage decides the width, so the pane does not grow while it counts.
     (void)percentage_->SetText(gCString(u"999%"), 1, 0);

@@ -71,8 +71,8 @@ bool StepCreditsDrag(void* context) {
   if (now.y == drag->lastY) return true;
   CWidget* view = drag->credits->GetParent();
   const int32_t top = view != nullptr ? view->GetHeight() - drag->credits->GetHeight() : 0;
-  const int32_t y = std::clamp(drag->credits->GetPosition().y + (now.y - drag->lastY),
-                               std::min(top, 0), 0);
+  const int32_t y =
+      std::clamp(drag->credits->GetPosition().y + (now.y - drag->lastY), std::min(top, 0), 0);
   drag->lastY = now.y;
   if (y != drag->credits->GetPosition().y) {
     (void)drag->credits->SetY(y, 1);

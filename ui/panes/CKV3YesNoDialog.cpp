@@ -92,8 +92,8 @@ gCStatus CKV3YesNoDialog::OnOpening(uint32_t, uint32_t, uint64_t openParameter) 
     x += 10 + widget->GetWidth();
   }
 
-  const int32_t height = question->GetTextRenderer().GetHeight(setup->questionText,
-                                                                question->GetWidth());
+  const int32_t height =
+      question->GetTextRenderer().GetHeight(setup->questionText, question->GetWidth());
   (void)question->SetHeight(height > 0 ? height : 0, 0);
   (void)Resize(tree->GetWidth(), question->GetPosition().y + question->GetHeight() + kBelowQuestion,
                0);

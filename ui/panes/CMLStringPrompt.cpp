@@ -29,6 +29,13 @@ CMLStringPrompt::~CMLStringPrompt() { DeleteControls(controls_); }
 gCStatus CMLStringPrompt::OnPaneKey(void* pane, CWidget* widget, CWidget*& handledBy,
                                     uint32_t key) {
   auto* self = static_cast<CMLStringPrompt*>(pane);
+  CRichTextWidget* editor = self->editor_;
+  // The focused editor hears a key first, as the focus chain would hand it on; Escape, and
+  // Enter once the editor has lost the focus, are the prompt's.
+  if (key != 27 && editor != nullptr && editor->HasFocus() != 0) {
+    const gCStatus status = editor->OnKeyDown(handledBy, key);
+    if (status != 0 || handledBy != nullptr) return status;
+  }
   if (key == 13) {
     handledBy = widget;
     return self->Close(0, 1, kPromptOk);
@@ -37,7 +44,6 @@ gCStatus CMLStringPrompt::OnPaneKey(void* pane, CWidget* widget, CWidget*& handl
     handledBy = widget;
     return self->Close(0, 1, 0);
   }
-  CRichTextWidget* editor = self->editor_;
   if (editor == nullptr) return 0;
   if (editor->HasFocus() == 0) editor->SetFocus(1);
   return editor->OnKeyDown(handledBy, key);
@@ -52,6 +58,10 @@ gCStatus CMLStringPrompt::BuildContents(uint64_t) {
   auto* editor = new CRichTextWidget();
   if (editor != nullptr && tree != nullptr) {
     editor->SetVisible(1, 0);
+    // Made here rather than loaded: the events a resource would ask for are asked for here.
+    editor->SetEventMask(widget_event::kKeys | widget_event::kLeftButton |
+                             widget_event::kHeartbeat | widget_event::kWheel,
+                         1);
     WidgetLayout* layout = editor->GetLayout();
     layout->width = 1.0f;
     layout->relativeWidth = 1;

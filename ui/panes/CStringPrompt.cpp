@@ -30,12 +30,9 @@ CStringPrompt::~CStringPrompt() {
   DeleteControls(controls_);
 }
 
-CTxEdWidget* CStringPrompt::GetField() const {
-  return edit_ != nullptr ? edit_->Field() : nullptr;
-}
+CTxEdWidget* CStringPrompt::GetField() const { return edit_ != nullptr ? edit_->Field() : nullptr; }
 
-gCStatus CStringPrompt::OnPaneKey(void* pane, CWidget* widget, CWidget*& handledBy,
-                                  uint32_t key) {
+gCStatus CStringPrompt::OnPaneKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key) {
   auto* self = static_cast<CStringPrompt*>(pane);
   if (key == 13) {
     handledBy = widget;
@@ -52,8 +49,7 @@ gCStatus CStringPrompt::OnPaneKey(void* pane, CWidget* widget, CWidget*& handled
   return field->OnKeyDown(handledBy, key);
 }
 
-gCStatus CStringPrompt::OnFieldKey(void* pane, CWidget* widget, CWidget*& handledBy,
-                                   uint32_t key) {
+gCStatus CStringPrompt::OnFieldKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key) {
   auto* self = static_cast<CStringPrompt*>(pane);
   if (key == 13) {
     handledBy = widget;
@@ -90,28 +86,27 @@ gCStatus CStringPrompt::BuildContents(uint64_t) {
 }
 
 void CStringPrompt::FitToPrompt(CTxWidget* text, const gCString& prompt) {
-  CWidget* tree = GetRootWidget();
   CTextRenderer& renderer = text->GetTextRenderer();
   // The prompt may grow up to the main window less a margin, never below its least width.
   const int32_t root = MainRootWidth();
   const int32_t cap = root > 0 ? std::max(minimumWidth_, root - kSideMargins) : minimumWidth_;
   const int32_t w = renderer.Measure(prompt);
-  const int32_t oneLine = std::max(0, renderer.GetHeight(prompt, kAnyWidth));
   int32_t width = minimumWidth_;
-  int32_t height = kOneLineHeight;
-  int32_t textHeight = oneLine;
+  bool wrap = false;
   if (w + kSideMargins > minimumWidth_) {
-    if (w + kSideMargins > cap) {
-      width = cap;
-      textHeight = std::max(0, renderer.GetHeight(prompt, cap - kSideMargins));
-      height = text->GetPosition().y + kAroundWrapped + textHeight;
-    } else {
-      width = w + kSideMargins;
-    }
+    wrap = w + kSideMargins > cap;
+    width = wrap ? cap : w + kSideMargins;
   }
-  (void)text->SetSize(width - kSideMargins, textHeight, 0);
+  // Only a wrapped text breaks into lines; the others fit their width exactly.
+  (void)text->SetWordWrap(wrap ? 1 : 0, 0, 0);
   (void)text->SetText(prompt, 1, 0);
-  if (tree != nullptr) (void)Resize(width, height, 0);
+  const int32_t textHeight =
+      std::max(0, renderer.GetHeight(prompt, wrap ? width - kSideMargins : kAnyWidth));
+  const int32_t height =
+      wrap ? text->GetPosition().y + kAroundWrapped + textHeight : kOneLineHeight;
+  (void)Resize(width, height, 0);
+  // Last: laying the text out again sizes the widget to it.
+  (void)text->SetSize(width - kSideMargins, textHeight, 0);
 }
 
 gCStatus CStringPrompt::OnOpening(uint32_t, uint32_t, uint64_t openParameter) {
@@ -171,8 +166,7 @@ gCStatus CStringPrompt::Accept() {
     uint32_t messageId = 0xFFFFFFFFu;
     uint32_t titleId = 0xFFFFFFFFu;
     if (validator_(this, typed, &messageId, &titleId) == 0) {
-      notice_.questionText =
-          AppText(messageId == 0xFFFFFFFFu ? kPromptRejectedText : messageId);
+      notice_.questionText = AppText(messageId == 0xFFFFFFFFu ? kPromptRejectedText : messageId);
       notice_.questionText.ReplaceChar(u'@', u'\r');
       notice_.questionId = titleId;
       notice_.titleText = gCString();
@@ -203,10 +197,9 @@ gCStatus CStringPrompt::OnButton(uint64_t result) {
   gCString typed;
   field->GetText(typed);
   if ((result == kPromptOk || notifyOnCancel_ != 0) && GetPaneOwner() != nullptr)
-    (void)GetPaneOwner()->HandleMessage(result == kPromptOk ? kMsgPromptAccepted
-                                                            : kMsgPromptCancelled,
-                                        reinterpret_cast<uint64_t>(this),
-                                        reinterpret_cast<uint64_t>(&typed), 1);
+    (void)GetPaneOwner()->HandleMessage(
+        result == kPromptOk ? kMsgPromptAccepted : kMsgPromptCancelled,
+        reinterpret_cast<uint64_t>(this), reinterpret_cast<uint64_t>(&typed), 1);
   return 0;
 }
 

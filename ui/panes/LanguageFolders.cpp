@@ -34,8 +34,8 @@ gCStatus FindLanguageFile(const gCString& name, gCFRef* out) {
     folders.language.GetName(&language);
     gCFolderRef user;
     if (language.GetLength() > 0 && GetAppDataFolder(&user) == 0 &&
-        user.AppendColonPath(gCString(u":Kolvane:Languages:").Concat(language).Concat(
-            gCString(u":"))) == 0 &&
+        user.AppendColonPath(
+            gCString(u":Kolvane:Languages:").Concat(language).Concat(gCString(u":"))) == 0 &&
         FindIn(user, name, out))
       return 0;
     if (FindIn(folders.language, name, out)) return 0;

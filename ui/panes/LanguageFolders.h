@@ -11,7 +11,7 @@
 // Before one is given there is no current language and only the program's
 // "Resources:Languages:" folder is searched.
 struct LanguageFolders {
-  gCFolderRef language;   // the program's folder of the current language
+  gCFolderRef language;  // the program's folder of the current language
   bool hasLanguage = false;
   gCFolderRef languages;  // the Languages folder
 };

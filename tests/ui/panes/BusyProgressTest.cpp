@@ -16,8 +16,7 @@
 namespace dialogtest {
 namespace {
 
-const char* const kWorkStrings =
-    "3000000202 \"w\" \"Working...\"\n3000000272 \"p\" \"%\"\n";
+const char* const kWorkStrings = "3000000202 \"w\" \"Working...\"\n3000000272 \"p\" \"%\"\n";
 
 class WorkPanes : public DialogWorld {
  protected:
@@ -92,8 +91,8 @@ TEST_F(WorkPanes, TheTitleIsTheWorksOwnOrTheDefault) {
   ASSERT_TRUE(progress);
   for (const char16_t* title : {u"Blurring the layer", u""}) {
     gCProgress work(10, gCString(title), 0);
-    auto* text = dynamic_cast<CTxWidget*>(
-        progress->GetTransformWidget()->FindChildById(kPaneTitleTextId));
+    auto* text =
+        dynamic_cast<CTxWidget*>(progress->GetTransformWidget()->FindChildById(kPaneTitleTextId));
     ASSERT_NE(text, nullptr);
     gCString shown;
     text->GetText(shown);
@@ -213,8 +212,7 @@ TEST_F(WorkPanes, TintRules) {
       EXPECT_EQ(Lit(*busy), 0);
     }
     gCProgress known(0, gCString(u"y"), 0);
-    auto* gradient =
-        dynamic_cast<CWidgetEffectGradient*>(progress->GetBar()->GetEffectFront(0));
+    auto* gradient = dynamic_cast<CWidgetEffectGradient*>(progress->GetBar()->GetEffectFront(0));
     ASSERT_NE(gradient, nullptr);
     EXPECT_EQ(gradient->GetBlendMode(), c.blend);
     EXPECT_EQ(gradient->Gradient().GetStop(0)->colour, c.bar);
@@ -246,9 +244,7 @@ TEST_F(WorkPanes, ABusyScopeHoldsTheBackdropsDrawingForItsLife) {
   {
     BackdropBusyScope outer(root_);
     EXPECT_EQ(root_->IsUpdateSuspended(), 1u);
-    {
-      BackdropBusyScope inner(root_);
-    }
+    { BackdropBusyScope inner(root_); }
     EXPECT_EQ(root_->IsUpdateSuspended(), 1u) << "counts nest";
   }
   EXPECT_EQ(root_->IsUpdateSuspended(), 0u);

@@ -26,7 +26,7 @@ class SavePrompts : public DialogWorld {
 TEST_F(SavePrompts, EachAnswerReachesTheUiManagerWithTheOpenParameter) {
   struct Case {
     const char* how;
-    uint32_t key;     // 0: the button instead
+    uint32_t key;  // 0: the button instead
     uint32_t button;
     uint32_t message;
     bool animated;

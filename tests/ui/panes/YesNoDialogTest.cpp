@@ -40,8 +40,8 @@ TEST_F(YesNoDialogs, EachWayOfClosingGivesItsAnswerToTheOwner) {
   // -1: the owner hears nothing.
   struct Case {
     const char* how;
-    uint32_t key;         // 0: a button instead
-    uint32_t button;      // the button clicked
+    uint32_t key;     // 0: a button instead
+    uint32_t button;  // the button clicked
     int64_t answer;
   };
   const Case cases[] = {
