@@ -3,9 +3,11 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCFile.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Backend.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/data/CKV3PersistencyManager.h"
@@ -154,8 +156,19 @@ gCStatus CEULAPrompt::OnCleanup(uint32_t, uint32_t, uint64_t result) {
   // Not accepted: the program ends here, and leaves the settings as they were.
   if (CKV3PersistencyManager* persistency = GetUiDataManagers().GetPersistency())
     persistency->enabled = 0;
-  if (CAppBase* app = GetApp()) app->Quit();
+  QuitAfterClosing();
   return 0;
+}
+
+void CEULAPrompt::QuitAfterClosing() {
+  // Quitting at once closes the main window, and this pane's widgets with it, while the pane is
+  // still closing: the main window's close waits on the queue until the pane is done.
+  const plat::WindowId main = MainWindowHandle();
+  if (plat::Backend* backend = plat::ActiveBackend(); backend != nullptr && main != 0) {
+    backend->Queue().Post(plat::Message{main, plat::msg::Close, 0, 0, nullptr});
+    return;
+  }
+  if (CAppBase* app = GetApp()) app->Quit();
 }
 
 gCStatus CEULAPrompt::OnButton(uint64_t result) {

@@ -49,6 +49,7 @@ class CEULAPrompt : public CKV3Pane {
   static gCStatus OnKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
   void AddButtons(CWidget* tree);
   void AddParagraphs(CWidget* tree, const gCArray<gCString>& lines);
+  void QuitAfterClosing();
 
   gCArray<CKV2Control*> controls_;
   uint64_t result_ = 0;
