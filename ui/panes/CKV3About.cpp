@@ -51,9 +51,8 @@ gCString ProviderCredit() {
   if (FindLanguageFile(gCString(u"provider.bsf"), &path) != 0) return gCString();
   gCFile file;
   if (file.OpenExisting(&path, FileAccessMode::kRead) != 0) return gCString();
-  gCStringTable table;
   gCString credit;
-  if (table.Load(&file, 1) == 0) table.GetStringByName(&credit, gCString(u"OEM_Credit"), 0);
+  gCStringTable::FindInFile(&credit, &file, gCString(u"OEM_Credit"), 0);
   (void)file.Close();  // read only
   return credit;
 }
