@@ -23,6 +23,7 @@ void Paint(CWidget* element, uint32_t colour) {
 CKV2Busy::CKV2Busy() {
   paneId = kBusyPaneId;
   titleBarMenu = 0;
+  closeButton = 0;
 }
 
 CKV2Busy::~CKV2Busy() {

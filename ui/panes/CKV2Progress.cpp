@@ -25,6 +25,7 @@ constexpr int32_t kLeastWidth = 220;
 CKV2Progress::CKV2Progress() {
   paneId = kProgressPaneId;
   titleBarMenu = 0;
+  closeButton = 0;
 }
 
 CKV2Progress::~CKV2Progress() {

@@ -88,6 +88,7 @@ CKV3About::CKV3About() {
   modal = 1;
   destroyWhenClosed = 1;
   titleBarMenu = 0;
+  closeButton = 0;
 }
 
 CKV3About::~CKV3About() { DeleteControls(controls_); }
@@ -195,7 +196,7 @@ gCStatus CKV3About::BuildContents(uint64_t) {
     t->SetKeyDownCallback(&CKV3Pane::OnEnterEscapeKey, this);
   if (tree == nullptr) return 0;
   tree->SetHeartbeatCallback(&OnHeartbeat, this);
-  tree->SetEventMask(widget_event::kHeartbeat, 1);
+  tree->SetEventMask(widget_event::kHeartbeat, 0);
   (void)AddPushButton(tree, kAboutOk, kOkText, this, controls_);
   (void)AddPushButton(tree, kAboutWebPage, kAboutWebPage, this, controls_);
   if (auto* version = dynamic_cast<CTxWidget*>(tree->FindChildById(kAboutVersionLine)))
@@ -226,6 +227,7 @@ gCStatus CKV3About::BuildContents(uint64_t) {
         if (tree->AddChild(logo, 0) != 0) delete logo;
     (void)provider.Close();  // read only
   }
+  FitFrameToTree(*this);
   TintControls(controls_, TintColour(), 0, tree);
   return 0;
 }

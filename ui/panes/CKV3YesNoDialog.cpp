@@ -18,6 +18,7 @@ CKV3YesNoDialog::CKV3YesNoDialog() {
   paneId = kYesNoDialogId;
   modal = 1;
   titleBarMenu = 0;
+  closeButton = 0;
 }
 
 CKV3YesNoDialog::~CKV3YesNoDialog() { DeleteControls(controls_); }

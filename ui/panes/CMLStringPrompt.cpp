@@ -22,6 +22,7 @@ CMLStringPrompt::CMLStringPrompt() {
   paneId = kMLStringPromptId;
   modal = 1;
   titleBarMenu = 0;
+  closeButton = 0;
 }
 
 CMLStringPrompt::~CMLStringPrompt() { DeleteControls(controls_); }
@@ -61,7 +62,7 @@ gCStatus CMLStringPrompt::BuildContents(uint64_t) {
     // Made here rather than loaded: the events a resource would ask for are asked for here.
     editor->SetEventMask(widget_event::kKeys | widget_event::kLeftButton |
                              widget_event::kHeartbeat | widget_event::kWheel,
-                         1);
+                         0);
     WidgetLayout* layout = editor->GetLayout();
     layout->width = 1.0f;
     layout->relativeWidth = 1;
@@ -81,6 +82,7 @@ gCStatus CMLStringPrompt::BuildContents(uint64_t) {
   } else {
     delete editor;
   }
+  FitFrameToTree(*this);
   (void)SetColour(TintColour(), 0);
   return 0;
 }

@@ -20,6 +20,7 @@ CSavePrompt::CSavePrompt() {
   modal = 1;
   destroyWhenClosed = 1;
   titleBarMenu = 0;
+  closeButton = 0;
 }
 
 CSavePrompt::~CSavePrompt() { DeleteControls(controls_); }

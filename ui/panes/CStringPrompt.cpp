@@ -23,6 +23,7 @@ CStringPrompt::CStringPrompt() {
   paneId = kStringPromptId;
   modal = 1;
   titleBarMenu = 0;
+  closeButton = 0;
 }
 
 CStringPrompt::~CStringPrompt() {

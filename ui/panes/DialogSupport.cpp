@@ -106,6 +106,10 @@ void ShowCursorAfterOpening(bool flash) {
     if (CWindowBase* main = GetMainWindow()) main->Flash();
 }
 
+void FitFrameToTree(CKV3Pane& pane) {
+  if (CWidget* tree = pane.GetRootWidget()) (void)pane.SetSize(tree->GetWidth(), tree->GetHeight());
+}
+
 int32_t MainRootWidth() {
   CWindowBase* main = GetMainWindow();
   if (main == nullptr) return 0;

@@ -46,6 +46,9 @@ void PlaceAtPointer(CKV3Pane& pane, uint32_t update);
 void PlaySound(CKV3Pane& pane, uint32_t n);
 // The system cursor shown and drawn again; with `flash` the main window flashes too.
 void ShowCursorAfterOpening(bool flash);
+// A tree loaded from the resources has its size only once laid out, after the pane base sized
+// its frame: the frame takes the tree's size again here.
+void FitFrameToTree(CKV3Pane& pane);
 // The width of the main window's root widget; 0 without a main window.
 int32_t MainRootWidth();
 
