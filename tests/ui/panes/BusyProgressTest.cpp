@@ -73,8 +73,12 @@ TEST_F(WorkPanes, EachKindOfProgressOpensItsPaneAndTheEndClosesIt) {
       EXPECT_EQ(work.SetStepOf(10, gCProgress::kKeepTotal), 0u);
       EXPECT_EQ(busy->open != 0, c.busyOpens);
       EXPECT_EQ(progress->open != 0, c.progressOpens);
-      if (c.busyOpens) EXPECT_TRUE(Visible(*busy));
-      if (c.progressOpens) EXPECT_TRUE(Visible(*progress));
+      if (c.busyOpens) {
+        EXPECT_TRUE(Visible(*busy));
+      }
+      if (c.progressOpens) {
+        EXPECT_TRUE(Visible(*progress));
+      }
     }
     // The end closes without a transition: hidden at once.
     EXPECT_EQ(busy->open, 0u);

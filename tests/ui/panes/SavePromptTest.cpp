@@ -74,7 +74,9 @@ TEST_F(SavePrompts, EachAnswerReachesTheUiManagerWithTheOpenParameter) {
       Run(400);
       // An answer given at once ends the close before destruction: the UI manager carries it
       // out. The pane base finishes a closing transition by releasing the pane it hid.
-      if (!c.animated) EXPECT_TRUE(dialogHost_.released.empty());
+      if (!c.animated) {
+        EXPECT_TRUE(dialogHost_.released.empty());
+      }
     }
   }
 }
