@@ -33,16 +33,18 @@ CStringPrompt::~CStringPrompt() {
 
 CTxEdWidget* CStringPrompt::GetField() const { return edit_ != nullptr ? edit_->Field() : nullptr; }
 
+bool CStringPrompt::EnterOrEscape(CWidget* widget, CWidget*& handledBy, uint32_t key,
+                                  gCStatus& status) {
+  if (key != 13 && key != 27) return false;
+  handledBy = widget;
+  status = key == 13 ? Accept() : Close(0, 1, 0);
+  return true;
+}
+
 gCStatus CStringPrompt::OnPaneKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key) {
   auto* self = static_cast<CStringPrompt*>(pane);
-  if (key == 13) {
-    handledBy = widget;
-    return self->Accept();
-  }
-  if (key == 27) {
-    handledBy = widget;
-    return self->Close(0, 1, 0);
-  }
+  gCStatus status = 0;
+  if (self->EnterOrEscape(widget, handledBy, key, status)) return status;
   CTxEdWidget* field = self->GetField();
   if (field == nullptr) return 0;
   // Typing while the field is not focused still goes into it.
@@ -51,15 +53,9 @@ gCStatus CStringPrompt::OnPaneKey(void* pane, CWidget* widget, CWidget*& handled
 }
 
 gCStatus CStringPrompt::OnFieldKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key) {
-  auto* self = static_cast<CStringPrompt*>(pane);
-  if (key == 13) {
-    handledBy = widget;
-    return self->Accept();
-  }
-  if (key == 27) {
-    handledBy = widget;
-    return self->Close(0, 1, 0);
-  }
+  gCStatus status = 0;
+  if (static_cast<CStringPrompt*>(pane)->EnterOrEscape(widget, handledBy, key, status))
+    return status;
   return widget->OnKeyDown(handledBy, key);
 }
 

@@ -49,6 +49,8 @@ class CStringPrompt : public CKV3Pane {
   static gCStatus OnPaneKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
   static gCStatus OnFieldKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
   void FitToPrompt(CTxWidget* text, const gCString& prompt);
+  // Enter accepts and Escape cancels wherever the key arrives; false for other keys.
+  bool EnterOrEscape(CWidget* widget, CWidget*& handledBy, uint32_t key, gCStatus& status);
 
   int32_t minimumWidth_ = 240;
   CKV3TextEdit* edit_ = nullptr;
