@@ -81,13 +81,9 @@ void PlaceAtPointer(CKV3Pane& pane, uint32_t update) {
   WidgetLayout layout{};
   IPoint at{};
   if (CAppBase* app = GetApp()) app->GetPointerPosition(at);
-  // Inside the main window the rules are in its root's frame, which starts at its client area.
-  if (CWindowBase* main = GetMainWindow()) {
-    IRect client{};
-    main->GetClientRect(client);
-    at.x -= client.left;
-    at.y -= client.top;
-  }
+  // Inside the main window the rules are in its root's frame, as the backdrop tracks the pointer.
+  if (CWindowBase* main = GetMainWindow())
+    if (auto* root = dynamic_cast<CWidget*>(main->GetRootWidget())) root->WindowToLocal(at);
   layout.x = static_cast<float>(at.x);
   layout.y = static_cast<float>(at.y);
   Place(pane, layout, 0, update);
