@@ -2,6 +2,7 @@
 
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
+#include "app/CDWXApp.h"
 #include "app/UiDataMakers.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
@@ -45,6 +46,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/panes/DialogPaneMakers.h"
+#include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
 
 void InstallHooks() {
@@ -181,4 +184,12 @@ void InstallHooks() {
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
   SetControlMenuShower(&TheAppControlMenuShower());
   SetPaneMenuShower(&ShowPaneTitleMenu);
+  // ui/panes: the dialogs' and prompts' makers for the pane factory, and the current language's
+  // folder for the files they read (the licence text, the provider's strings). A registry that
+  // cannot grow leaves those panes unmade, which the UI manager reports when it asks for them.
+  (void)RegisterDialogPaneMakers();
+  SetLanguageFolderSource([](LanguageFolders* out) -> gCStatus {
+    out->hasLanguage = GetLanguageFolder(&out->language) == 0;
+    return out->languages.SetRelative(gCString(u"Resources:Languages:"), 0);
+  });
 }

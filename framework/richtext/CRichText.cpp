@@ -118,6 +118,17 @@ gCStatus gCArrayCopyElement(RichTextFontEntry& target, const RichTextFontEntry& 
 // Without memory for five letters the default face stays empty; GetFont then names no face.
 CRichText::CRichText() { (void)defaultFace_.Assign(u"Arial"); }
 
+gCStatus CRichText::SetDefaultFace(const char16_t* face) {
+  if (face == nullptr || face[0] == 0) {
+    defaultFace_ = gCString();
+    return kStatusOk;
+  }
+  gCString copy;
+  if (copy.Assign(face) != 0) return kStatusNoMemory;
+  defaultFace_ = copy;
+  return kStatusOk;
+}
+
 // A copy that runs out of memory is left empty (Assign reports it).
 CRichText::CRichText(const CRichText& other) : CRichText() { (void)Assign(other); }
 

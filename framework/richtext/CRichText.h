@@ -86,6 +86,9 @@ class CRichText : public gCBaseObject {
   const gCString& GetString() const { return text_; }
   int64_t GetTextLength() const { return text_.GetLength(); }
   const gCString& GetDefaultFace() const { return defaultFace_; }
+  // The face of text without a font of its own; null or empty leaves none. kStatusNoMemory keeps
+  // the old face.
+  gCStatus SetDefaultFace(const char16_t* face);
 
   int32_t StyleCount() const { return styles_.Count(); }
   int32_t ParagraphCount() const { return paragraphs_.Count(); }

@@ -1,0 +1,345 @@
+// The dialogs in the real main window, driven at the X server through the X test extension,
+// with the program's packed trees, skins and texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/backbone/uihost/DialogRecords.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "framework/core/ImageCodecs.h"
+#include "framework/core/gCFile.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/shell/AppResourceHosts.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CApp.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CResourcePool.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/FontEngine.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/gCProgress.h"
+#include "framework/shell/gCStringTable.h"
+#include "framework/shell/gui/XTestInput.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
+#include "support/TestPaths.h"
+#include "ui/panes/CEULAPrompt.h"
+#include "ui/panes/CKV2Progress.h"
+#include "ui/panes/CKV3About.h"
+#include "ui/panes/CKV3YesNoDialog.h"
+#include "ui/panes/CSavePrompt.h"
+#include "ui/panes/CStringPrompt.h"
+#include "ui/panes/LanguageFolders.h"
+#include "ui/panes/PaneRegistry.h"
+
+namespace dialoggui {
+namespace {
+
+constexpr int32_t kDialogWidth = 640;
+constexpr int32_t kDialogHeight = 420;
+
+// Ticks run the test's step, so a held press can move the pointer at the X server.
+class GuiApp : public CApp {
+ public:
+  gCStatus TickOnce() override {
+    ++ticks;
+    plat::SleepMs(2);
+    if (onTick) onTick(ticks);
+    return CApp::TickOnce();
+  }
+  std::function<void(int)> onTick;
+  int ticks = 0;
+};
+
+class Heard : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    ids.push_back(id);
+    values.push_back(b);
+    if ((id == 0xFF00105Fu || id == 0xFF001060u) && b != 0)
+      text = reinterpret_cast<const gCString*>(b)->Text();
+    return 0;
+  }
+  bool Got(uint32_t id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+  std::vector<uint32_t> ids;
+  std::vector<uint64_t> values;
+  std::u16string text;
+};
+
+class GuiHost : public UiHost {
+ public:
+  uint32_t GetTransitions() const override { return 0; }
+  gCStatus ReleasePane(CKV3UIBaseObject*) override { return kStatusOk; }
+  void SetLicenceAccepted(uint32_t accepted) override { licence = accepted; }
+  uint32_t licence = 0;
+};
+
+// A text folder of the program's own licence for the test's life.
+gCStatus PackedLanguageFolders(LanguageFolders* out) {
+  gCString text;
+  (void)text.AssignUtf8((std::string(testpaths::kBuiltResources) + "/Languages/").c_str());
+  out->languages = gCFolderRef(text);
+  (void)text.AssignUtf8((std::string(testpaths::kBuiltResources) + "/Languages/English/").c_str());
+  out->language = gCFolderRef(text);
+  out->hasLanguage = true;
+  return 0;
+}
+
+class DialogGui : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    backend_ = plat::CreateBackend(plat::BackendKind::Gtk, &error);
+    if (!backend_) GTEST_SKIP() << "no display: " << error;
+    if (!x_.Open()) GTEST_SKIP() << "no X test extension";
+    plat::SetActiveBackend(backend_.get());
+    InstallWidgetBackdrops();
+    app_ = std::make_unique<GuiApp>();
+    active_ = true;
+    if (DecoderTypes().Count() == 0) {
+      InstallImageCodecs();
+      ASSERT_EQ(EnumerateImageCodecs(), 0u);
+    }
+    ASSERT_EQ(InitFontEngine(), 0u);
+    gCArray<gCString> paths;
+    const std::string font = std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf";
+    ASSERT_EQ(paths.Add(gCString(std::u16string(font.begin(), font.end()).c_str())), 0u);
+    fonts_.reset(SystemFontSource::CreateFromFiles(paths));
+    ASSERT_TRUE(fonts_);
+    SetSystemFontSource(fonts_.get());
+    InstallAppResourceHosts();
+    (void)RegisterTxEdWidgetKind();
+    gCString path;
+    ASSERT_EQ(path.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.brf").c_str()),
+              0u);
+    const gCFRef ref(path);
+    ASSERT_EQ(file_.OpenExisting(&ref, FileAccessMode::kRead), 0u);
+    ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
+    ASSERT_EQ(path.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.bsf").c_str()),
+              0u);
+    gCFile strings;
+    const gCFRef stringRef(path);
+    ASSERT_EQ(strings.OpenExisting(&stringRef, FileAccessMode::kRead), 0u);
+    ASSERT_EQ(strings_.Load(&strings, 1), 0u);
+    AppResourceSet set;
+    set.systemFile = &file_;
+    set.systemIndex = &index_;
+    set.pools = pools_;
+    set.strings = &strings_;
+    SetAppResources(&set);
+    SetUiHost(&host_);
+    SetUICommandTarget(&ui_);
+    SetLanguageFolderSource(&PackedLanguageFolders);
+    window_ = new CAppWindow();
+    ASSERT_EQ(window_->Create(kDialogWidth, kDialogHeight, gCString(u"Kolvane dialog test"), -1),
+              1u);
+    SetMainWindow(window_);
+    root_ = dynamic_cast<CBackdrop*>(window_->GetRootWidget());
+    ASSERT_NE(root_, nullptr);
+    root_->SetBackgroundColour(0xFF3A4252u);
+    root_->SetTrackPointer(1);
+    root_->SetReady();
+    ASSERT_EQ(window_->Show(1), 0u);
+  }
+  void TearDown() override {
+    if (!active_) return;
+    (void)ModalWidgets().RemoveAll();
+    CBackdrop::PopCaptureTo(0);
+    SetLanguageFolderSource(nullptr);
+    SetUICommandTarget(nullptr);
+    SetUiHost(nullptr);
+    if (window_ != nullptr) {
+      SetMainWindow(nullptr);
+      window_->Destroy();
+    }
+    for (CResourcePool& pool : pools_) pool.RemoveAll();
+    SetAppResources(nullptr);
+    UninstallAppResourceHosts();
+    SetSystemFontSource(nullptr);
+    (void)file_.Close();  // read only
+    app_.reset();
+    SetBackdropFactory(nullptr);
+    SetWidgetBackdropFn(nullptr);
+    SetKeyTakenFn(nullptr);
+    plat::SetActiveBackend(nullptr);
+  }
+  plat::GtkBackend& Gtk() { return static_cast<plat::GtkBackend&>(*backend_); }
+  template <class F>
+  bool PumpUntil(F done, uint64_t micros = 5'000'000) {
+    const uint64_t start = plat::MicroClock();
+    plat::Message m;
+    while (!done()) {
+      if (backend_->PeekMessage(m)) {
+        CWinWindow::DispatchWindowMessage(m);
+        continue;
+      }
+      (void)root_->HandleHeartbeat();
+      if (plat::MicroClock() - start > micros) return false;
+      plat::SleepMs(2);
+    }
+    return true;
+  }
+  // Waits until the window shows the pane's tree at the widget's middle.
+  bool Shown(CKV3Pane& pane) {
+    root_->Invalidate(1);
+    return PumpUntil([&] {
+      std::vector<uint32_t> shot;
+      int w = 0, h = 0;
+      return pane.GetTransformWidget()->IsVisible() != 0 &&
+             Gtk().CaptureClient(window_->GetHandle(), shot, w, h) && w >= kDialogWidth;
+    });
+  }
+  // The screen point of a widget's middle inside a pane.
+  IPoint ScreenPoint(CKV3Pane& pane, CWidget* widget) {
+    IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
+    for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
+      w->LocalToParent(p);
+      if (w == pane.GetRootWidget()) break;
+    }
+    CXFormWidget* transform = pane.GetTransformWidget();
+    const FPoint q =
+        transform->LocalToContainer({static_cast<float>(p.x), static_cast<float>(p.y)});
+    IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+    transform->LocalToParent(at);
+    IPoint origin{};
+    window_->ClientToScreen(origin);
+    return {origin.x + at.x, origin.y + at.y};
+  }
+  void Press(const char* key) {
+    backend_->FocusWindow(window_->GetHandle());
+    x_.Key(key, true);
+    x_.Key(key, false);
+  }
+  void Click(IPoint at) {
+    x_.MoveTo(at.x, at.y);
+    plat::SleepMs(50);
+    (void)PumpUntil([] { return false; }, 100'000);
+    x_.Button(1, true);
+    x_.Button(1, false);
+  }
+
+  std::unique_ptr<plat::Backend> backend_;
+  XTestInput x_;
+  std::unique_ptr<GuiApp> app_;
+  std::unique_ptr<SystemFontSource> fonts_;
+  CResourcePool pools_[kResourcePoolCount];
+  gCStringTable strings_;
+  gCFile file_;
+  ResourceIndex index_;
+  GuiHost host_;
+  Heard ui_;
+  Heard owner_;
+  CAppWindow* window_ = nullptr;
+  CBackdrop* root_ = nullptr;
+  bool active_ = false;
+};
+
+TEST_F(DialogGui, AQuestionAnsweredByEnter) {
+  CKV3YesNoDialog dialog;
+  ASSERT_EQ(dialog.Create(&owner_, root_, 0), 0u);
+  CKV3YesNoDialogSetup setup;
+  setup.questionText = gCString(u"Replace the brush?");
+  ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&setup), &owner_), 0u);
+  ASSERT_TRUE(Shown(dialog));
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return owner_.Got(kMsgPaneAnswer); })) << "no answer";
+  EXPECT_EQ(owner_.values.back(), 1u);
+  EXPECT_EQ(dialog.open, 0u);
+}
+
+TEST_F(DialogGui, APromptTypedAndConfirmed) {
+  CStringPrompt prompt;
+  ASSERT_EQ(prompt.Create(&owner_, root_, 0), 0u);
+  CKV3StringPromptSetup setup(0xFFFFFFFFu, {}, gCString(u"Untitled"), -1, gCString(u"Name:"), -1);
+  ASSERT_EQ(prompt.Open(0, 1, reinterpret_cast<uint64_t>(&setup), &owner_), 0u);
+  ASSERT_TRUE(Shown(prompt));
+  for (const char* key : {"s", "k", "y"}) {
+    Press(key);
+    (void)PumpUntil([] { return false; }, 50'000);
+  }
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return owner_.Got(kMsgPromptAccepted); })) << "not confirmed";
+  EXPECT_EQ(owner_.text, u"sky");
+}
+
+TEST_F(DialogGui, TheSavePromptAnsweredWithN) {
+  auto* prompt = new CSavePrompt();
+  ASSERT_EQ(prompt->Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(prompt->Open(0, 1, 42, nullptr), 0u);
+  ASSERT_TRUE(Shown(*prompt));
+  Press("n");
+  ASSERT_TRUE(PumpUntil([&] { return ui_.Got(kMsgSaveAnswerDiscard); })) << "no answer";
+  EXPECT_EQ(ui_.values.back(), 42u);
+  EXPECT_FALSE(ui_.Got(kMsgSaveAnswerSave));
+  delete prompt;
+}
+
+TEST_F(DialogGui, TheProgressPaneFollowsARunningProgress) {
+  CKV2Progress pane;
+  ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
+  {
+    gCProgress work(50, gCString(u"Saving the painting"), 0);
+    EXPECT_EQ(pane.open, 1u);
+    ASSERT_TRUE(Shown(pane));
+    for (uint32_t step = 1; step <= 20; ++step) {
+      plat::SleepMs(60);  // reports come at most every 50 ms
+      ASSERT_EQ(work.SetStepOf(step, gCProgress::kKeepTotal), 0u);
+      (void)PumpUntil([] { return false; }, 5'000);
+    }
+    EXPECT_NEAR(pane.GetShownFraction(), 0.4f, 0.021f);
+    gCString text;
+    pane.GetPercentage()->GetText(text);
+    EXPECT_EQ(std::u16string(text.Text()).substr(0, 2), u"40");
+  }
+  EXPECT_EQ(pane.open, 0u);
+  EXPECT_EQ(pane.GetTransformWidget()->IsVisible(), 0u);
+}
+
+TEST_F(DialogGui, TheLicenceAcceptedByAClick) {
+  CEULAPrompt prompt;
+  ASSERT_EQ(prompt.Create(&owner_, root_, 0), 0u);
+  ASSERT_NE(prompt.GetContent(), nullptr) << "the packed licence text was not found";
+  ASSERT_EQ(prompt.Open(0, 1, 0, nullptr), 0u);
+  ASSERT_TRUE(Shown(prompt));
+  Click(ScreenPoint(prompt, prompt.GetRootWidget()->FindChildById(kLicenceAccept)));
+  ASSERT_TRUE(PumpUntil([&] { return prompt.open == 0; })) << "the click never closed it";
+  EXPECT_EQ(prompt.GetResult(), kLicenceAccept);
+  EXPECT_EQ(host_.licence, 1u);
+}
+
+TEST_F(DialogGui, TheAboutCreditsDragged) {
+  auto* about = new CKV3About();
+  ASSERT_EQ(about->Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(about->Open(0, 1, 0, nullptr), 0u);
+  ASSERT_TRUE(Shown(*about));
+  CTxWidget* credits = about->GetCreditsWidget();
+  ASSERT_NE(credits, nullptr);
+  const IPoint from = ScreenPoint(*about, credits);
+  x_.MoveTo(from.x, from.y);
+  plat::SleepMs(50);
+  (void)PumpUntil([] { return false; }, 100'000);
+  app_->onTick = [&](int tick) {
+    if (tick == 5) x_.MoveTo(from.x, from.y - 10);
+    if (tick == 15) x_.MoveTo(from.x, from.y - 25);
+    if (tick == 40) x_.Button(1, false);
+  };
+  x_.Button(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return app_->ticks >= 40; })) << "the drag never ran";
+  (void)PumpUntil([] { return false; }, 200'000);
+  app_->onTick = nullptr;
+  const int32_t top = std::min(credits->GetParent()->GetHeight() - credits->GetHeight(), 0);
+  EXPECT_EQ(credits->GetPosition().y, std::max(-25, top));
+  EXPECT_EQ(about->GetScrollState(),
+            credits->GetPosition().y != 0 ? CKV3About::kScrollingOut : CKV3About::kPausing);
+  delete about;
+}
+
+}  // namespace
+}  // namespace dialoggui

@@ -1,0 +1,39 @@
+#include "ui/panes/DialogPaneMakers.h"
+
+#include "engine/backbone/uihost/UiHost.h"
+#include "ui/panes/CEULAPrompt.h"
+#include "ui/panes/CKV2Busy.h"
+#include "ui/panes/CKV2Progress.h"
+#include "ui/panes/CKV3About.h"
+#include "ui/panes/CKV3YesNoDialog.h"
+#include "ui/panes/CMLStringPrompt.h"
+#include "ui/panes/CSavePrompt.h"
+#include "ui/panes/CStringPrompt.h"
+
+namespace {
+template <typename Pane>
+CKV3UIBaseObject* Make(PaneId) {
+  return new Pane();
+}
+}  // namespace
+
+gCStatus RegisterDialogPaneMakers() {
+  struct Entry {
+    PaneId id;
+    PaneMaker maker;
+  };
+  const Entry entries[] = {
+      {static_cast<PaneId>(kYesNoDialogId), &Make<CKV3YesNoDialog>},
+      {static_cast<PaneId>(kStringPromptId), &Make<CStringPrompt>},
+      {static_cast<PaneId>(kMLStringPromptId), &Make<CMLStringPrompt>},
+      {static_cast<PaneId>(kSavePromptId), &Make<CSavePrompt>},
+      {static_cast<PaneId>(kBusyPaneId), &Make<CKV2Busy>},
+      {static_cast<PaneId>(kProgressPaneId), &Make<CKV2Progress>},
+      {static_cast<PaneId>(kLicencePaneId), &Make<CEULAPrompt>},
+      {static_cast<PaneId>(kAboutPaneId), &Make<CKV3About>},
+  };
+  for (const Entry& entry : entries)
+    if (const gCStatus status = RegisterPaneMaker(entry.id, entry.maker); status != 0)
+      return status;
+  return 0;
+}
