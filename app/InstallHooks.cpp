@@ -45,6 +45,7 @@
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/pods/PodHost.h"
 
 void InstallHooks() {
   // platform: the active backend's clipboard, dialogs and sound devices.
@@ -176,4 +177,8 @@ void InstallHooks() {
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
   SetControlMenuShower(&TheAppControlMenuShower());
   SetPaneMenuShower(&ShowPaneTitleMenu);
+  // ui/pods: the pod manager's row of the creation table and the menu bar's pane maker; the
+  // pods' other menus, references, workbench and recorder answer as absent (PodHost).
+  RegisterPodMakers();
+  SetPodHost(nullptr);
 }

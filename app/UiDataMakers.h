@@ -7,3 +7,5 @@
 void RegisterUiDataMakers();
 // The library managers' rows (custom pickers, swatches, patterns) and the swatch commands.
 void RegisterLibraryMakers();
+// The pod manager's row (step 7) and the pod pop-ups' pane makers (app/PodMakers.cpp).
+void RegisterPodMakers();
