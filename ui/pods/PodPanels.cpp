@@ -66,7 +66,9 @@ void CKV3PodManager::OnPanelOpenClose(CKV3Pane* pane, uint32_t closing) {
   }
   if (id == pod_id::kColourPickerPane) {
     if (!IsDocked(pane)) return;
-    if (!IsShowing(pane)) {
+    // The pane hides its transform widget before it tells of the closing, so the notice's
+    // own flag tells the two apart.
+    if (closing == 0) {
       PlaceCorner(pane);
       SetPodShown(pod, false, 0);
     } else if (IsPodHidden(podId) == 0) {
