@@ -17,6 +17,7 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/fonts/SystemFontSource.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
