@@ -126,6 +126,9 @@ gCStatus CKV3Pod::Attach(uint32_t iconImageId) {
   SetCaptionText();
   AttachIconImage(iconImageId);
   (void)RefreshFace(iconImageId);  // a face that cannot be filled shows what it had
+  // The caption, icon and face are the pod's look: a press on any of them is the pod's.
+  for (int32_t i = 0; i < widget->GetChildCount(); ++i)
+    if (CWidget* child = widget->GetChild(i)) child->SetActive(0);
   return BuildImages(0);
 }
 

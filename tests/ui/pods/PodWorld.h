@@ -6,6 +6,7 @@
 // pod widgets built here with fixed sizes, and DejaVu Sans for captions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "support/TestPaths.h"
 #include "tools/respack/StringSource.h"
+#include "ui/controls/ControlMessages.h"
 #include "ui/controls/ToolTipTracker.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV3Pane.h"
@@ -336,6 +338,8 @@ class PodWorld : public ::testing::Test {
 
   void SetUp() override {
     plat::SetManualClock(true, 1'000'000);
+    // A screen larger than the window, so the whole 1920 x 1080 client area takes presses.
+    backend_.SetMonitors({{{0, 0, 2560, 1440}, {0, 0, 2560, 1440}}});
     plat::SetActiveBackend(&backend_);
     app_ = std::make_unique<PodApp>();
     InstallWidgetBackdrops();
@@ -344,6 +348,8 @@ class PodWorld : public ::testing::Test {
     SetMainWindow(window_);
     root_ = dynamic_cast<CBackdrop*>(window_->GetRootWidget());
     ASSERT_NE(root_, nullptr);
+    ASSERT_EQ(root_->GetWidth(), kWidth);
+    ASSERT_EQ(root_->GetHeight(), kHeight);
     root_->SetTrackPointer(1);
     app_->EnableIdleWork();
     ASSERT_EQ(InitFontEngine(), 0u);
@@ -362,6 +368,7 @@ class PodWorld : public ::testing::Test {
     container_->SetId(pod_id::kContainer);
     (void)container_->SetSize(kWidth, kHeight, 0);
     container_->SetVisible(0, 0);
+    container_->SetEventMask(0x50, 0);  // the pods' presses pass through it
     ASSERT_EQ(root_->AddChild(container_, 0), 0u);
     // The corner pop-ups and a panel of every pod, as the pane factory would make them.
     host_.sizes = {{pod_id::kToolPickerPane, {300, 160}},   {pod_id::kColourPickerPane, {260, 220}},
