@@ -92,8 +92,12 @@ void CKV3Pod::SetCaptionText() {
   if (caption == nullptr) return;
   gCString text;
   GetAppString(&text, GetWidget()->GetId(), 0);
-  if (!IsMissingText(text.Text()))
-    (void)caption->SetText(text, 1, 0);  // a failed render shows none
+  if (IsMissingText(text.Text())) {
+    // A pod without a caption text shows its icon alone, not an empty label.
+    caption->SetVisible(0, 0);
+    return;
+  }
+  (void)caption->SetText(text, 1, 0);  // a failed render shows none
   FitCaption(caption, GetWidget()->GetWidth() - 4);
 }
 

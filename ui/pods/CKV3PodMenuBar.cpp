@@ -71,6 +71,11 @@ bool IsGreyTint(uint32_t tint) {
   return s < 0.2f || l < 0.2f;
 }
 
+// The handle and the close mark take the tint as their plain colour.
+void Colour(CWidget* widget, uint32_t colour) {
+  if (auto* coloured = dynamic_cast<CCoWidget*>(widget)) (void)coloured->SetColour(colour, 0);
+}
+
 void Tint(CWidget* widget, uint32_t colour, uint32_t blend) {
   auto* coloured = dynamic_cast<CCoWidget*>(widget);
   if (coloured == nullptr) return;
@@ -188,7 +193,7 @@ gCStatus CKV3PodMenuBar::BuildContents(uint64_t) {
   if (content == nullptr) return kStatusOk;
   const uint32_t tint = GetUiHost()->GetInterfaceTint();
   if (CWidget* handle = content->FindChildById(kHandle)) {
-    Tint(handle, tint, kTintBlend);
+    Colour(handle, tint);
     if (CKV2Control* button = AddButton(handle, kHandle, 0xFFFFFFFFu, 0.0f))
       button->SetTextID(pod_id::kHandleToolTip);
   }
@@ -206,7 +211,7 @@ gCStatus CKV3PodMenuBar::BuildContents(uint64_t) {
     button->SetTextID(pod_cmd::kCloseApplication);
     button->SetHoverTracking(0);
     if (CWidget* mark = widget->FindChildById(kCloseMark)) {
-      Tint(mark, tint, kTintBlend);
+      Colour(mark, tint);
       (void)mark->DeleteChildById(kCloseMarkChild, 0);
     }
   }
@@ -262,10 +267,9 @@ gCStatus CKV3PodMenuBar::SetColour(uint32_t colour, uint32_t redraw) {
     const bool tinted = id == kZoomOut || id == kZoomIn || IsTitle(id) ||
                         (id >= 109120u && id <= 109122u) || id == 109124u || id == 109125u;
     if (tinted) Tint(control->GetWidget(), shown, blend);
-    if (id == kHandle) Tint(control->GetWidget(), colour, kTintBlend);
+    if (id == kHandle) Colour(control->GetWidget(), colour);
     if (id == kCloseButton)
-      if (CWidget* mark = control->GetWidget()->FindChildById(kCloseMark))
-        Tint(mark, colour, kTintBlend);
+      if (CWidget* mark = control->GetWidget()->FindChildById(kCloseMark)) Colour(mark, colour);
   }
   if (redraw != 0 && GetRootWidget() != nullptr) GetRootWidget()->Update();
   return kStatusOk;

@@ -103,8 +103,12 @@ gCStatus CKV3RefsPod::UpdateCaption(uint32_t redraw) {
   GetAppString(&singular, pod_id::kRefsCaptionText, 0);
   GetAppString(&plural, pod_id::kRefsCaptionText, 1);
   const int32_t count = GetPodHost()->GetReferenceImageCount();
-  if (count > 0) caption->SetVisible(1, 0);
-  (void)caption->SetText(CaptionFor(count, singular, plural), 1, redraw);  // failed: old text
+  // Its text is never a missing entry: the refs pod always shows its caption.
+  caption->SetVisible(1, 0);
+  (void)caption->SetText(CaptionFor(count, singular, plural), 1, 0);  // failed: old text
+  // A longer count fits the room right of where the caption starts, as the first text did.
+  CKV3Pod::FitCaption(caption, GetWidget()->GetWidth() - caption->GetPosition().x - 4);
+  if (redraw != 0) GetWidget()->Update();
   return kStatusOk;
 }
 
