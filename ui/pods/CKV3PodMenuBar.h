@@ -64,4 +64,5 @@ class CKV3PodMenuBar : public CKV3Pane {
   gCArray<CKV2Control*> controls_;
   CTxEdWidget* editor_ = nullptr;
   bool editing_ = false;
+  bool capturing_ = false;
 };

@@ -6,6 +6,7 @@
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/pods/CKV3PodMenuBar.h"
@@ -59,10 +60,18 @@ gCStatus CKV3PodMenuBar::OpenZoomEditor() {
   (void)ForwardToEngineNoFlag(pod_msg::kZoom, reinterpret_cast<uintptr_t>(this),
                               reinterpret_cast<uintptr_t>(&zoom));  // unanswered: 100%
   (void)editor_->SetText(gCString::FromInt(RoundHalfAway(zoom * 100.0f)), 1, 0);
+  // Keys reach a focused widget only through parents that take keys: the way is opened here,
+  // in the tree as it stands now (docked or floating).
+  editor_->SetEventMask(widget_event::kKeys, 1);
+  // The pane's transform widget holds its tree apart from the parents above it.
+  if (CXFormWidget* transform = GetTransformWidget())
+    transform->SetEventMask(widget_event::kKeys, 1);
   editor_->SetVisible(1, 0);
   editor_->BringToFront(0);
   editor_->TakeFocus(1);
   (void)editor_->SelectAll(1);
+  // The edit holds the pointer, so a press outside it is heard as one and ends the edit.
+  capturing_ = CBackdrop::PushEditCapture(editor_) == kStatusOk;
   editing_ = true;
   return kStatusOk;
 }
@@ -76,7 +85,8 @@ void CKV3PodMenuBar::EndZoomEdit(bool apply) {
   apply = apply && ZoomFromText(text, zoom);
   auto* root = dynamic_cast<CBackdrop*>(editor_->GetBackdrop());
   if (root != nullptr) root->SuspendUpdate(1);
-  CBackdrop::PopCapture();
+  if (capturing_ && CBackdrop::GetCaptureWidget() == editor_) CBackdrop::PopCapture();
+  capturing_ = false;
   editor_->SetVisible(0, 0);
   if (root != nullptr) root->TakeFocus(1);
   if (apply) {
@@ -99,13 +109,15 @@ gCStatus CKV3PodMenuBar::OnEditorKey(void* context, CWidget* widget, CWidget*& h
     self->EndZoomEdit(key != 27);
     return kStatusOk;
   }
-  handledBy = nullptr;
-  return kStatusOk;
+  // The callback stands in for the editor's own key handling: every other key goes there.
+  return widget->OnKeyDown(handledBy, key);
 }
 
 uint32_t CKV3PodMenuBar::OnEditorMessage(void* context, CWidget*, uint32_t message, uint64_t,
                                          uint64_t) {
-  if (message == 5 || message == 6 || message == 7)
+  // A press anywhere else while the edit holds the pointer ends it unapplied.
+  if (message == pressed_outside::kLeft || message == pressed_outside::kMiddle ||
+      message == pressed_outside::kRight)
     static_cast<CKV3PodMenuBar*>(context)->EndZoomEdit(false);
   return 0;
 }

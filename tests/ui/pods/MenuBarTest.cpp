@@ -149,6 +149,23 @@ TEST_F(MenuBar, AZoomTypedInTheEditorIsAppliedHeldToItsRange) {
   }
 }
 
+TEST_F(MenuBar, KeysTypedAtTheWindowReachTheOpenEditor) {
+  MakeBar();
+  ASSERT_EQ(bar_->Open(0, 1, 0, nullptr), 0u);
+  ASSERT_EQ(bar_->OpenZoomEditor(), 0u);
+  for (uint32_t key : {uint32_t{'3'}, uint32_t{'0'}, uint32_t{'0'}}) {
+    CWidget* handledBy = nullptr;
+    (void)root_->HandleKeyDown(handledBy, key);
+  }
+  gCString typed;
+  bar_->GetZoomEditor()->GetText(typed);
+  EXPECT_EQ(typed, gCString(u"300"));  // the selected "100" was replaced
+  CWidget* handledBy = nullptr;
+  (void)root_->HandleKeyDown(handledBy, 13);
+  EXPECT_FALSE(bar_->IsEditingZoom());
+  EXPECT_FLOAT_EQ(engine_.zoom, 3.0f);
+}
+
 TEST_F(MenuBar, ThePercentageShowsAndTheButtonsStopAtTheLimits) {
   MakeBar();
   struct Case {
