@@ -11,24 +11,7 @@ import math
 import os
 import sys
 
-from make_control_skins import coverage, mix, write_rgba_png
-
-
-def skin(w, h, top, bottom, rim):
-    radius = min(w, h) / 3
-    rows = []
-    for y in range(h):
-        row = []
-        for x in range(w):
-            outer = coverage(x, y, w, h, radius)
-            inner = coverage(x - 1, y - 1, w - 2, h - 2, max(radius - 1, 1))
-            face = mix(top, bottom, y / max(h - 1, 1))
-            if y == 1:
-                face = mix(face, (255, 255, 255), 0.5)
-            colour = mix(rim, face, inner)
-            row.append(colour + (round(255 * outer),))
-        rows.append(row)
-    return rows
+from make_control_skins import button_skin, write_rgba_png
 
 
 def canvas(w, h):
@@ -136,9 +119,9 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "resources/images/pods"
     os.makedirs(folder, exist_ok=True)
     write_rgba_png(os.path.join(folder, "skin.png"), 30,
-                   skin(30, 30, (246, 244, 238), (214, 210, 200), (150, 146, 138)))
+                   button_skin(30, 30, (246, 244, 238), (214, 210, 200), (150, 146, 138)))
     write_rgba_png(os.path.join(folder, "skin30.png"), 30,
-                   skin(30, 30, (60, 66, 80), (38, 42, 52), (24, 26, 32)))
+                   button_skin(30, 30, (60, 66, 80), (38, 42, 52), (24, 26, 32)))
     for image_id, shapes in POD_ICONS.items():
         write_rgba_png(os.path.join(folder, f"icon{image_id}.png"), 24, icon(shapes))
     for image_id in TOOL_COLOURS:

@@ -42,39 +42,24 @@ void CKV3PodManager::OnPanelOpenClose(CKV3Pane* pane, uint32_t closing) {
   const uint32_t podId = PodIdForPanel(id);
   if (podId == 0xFFFFFFFFu) return;
   CKV3Pod* pod = FindPod(podId);
-  if (id == pod_id::kMenuBarPane) {
+  if (IsCornerPopup(id)) {
+    // Only docked pop-ups stand in for their pods. The pane hides its transform widget before
+    // it tells of the closing, so the notice's own flag tells opening and closing apart.
     if (!IsDocked(pane)) return;
     if (closing == 0) {
-      PlaceMenuBar(pane, true);
+      if (id == pod_id::kMenuBarPane)
+        PlaceMenuBar(pane, true);
+      else
+        PlaceCorner(pane);
       SetPodShown(pod, false, 0);
     } else if (IsPodHidden(podId) == 0) {
       SetPodShown(pod, true, 0);
     }
-    if (container_ != nullptr) container_->Update();
-    return;
-  }
-  if (id == pod_id::kToolPickerPane) {
-    if (!IsDocked(pane)) return;
-    if (closing == 0) {
-      PlaceCorner(pane);
-      SetPodShown(pod, false, 0);
-    } else if (IsPodHidden(podId) == 0) {
-      SetPodShown(pod, true, 0);
+    if (id == pod_id::kMenuBarPane) {
+      if (container_ != nullptr) container_->Update();
+    } else {
+      (void)LayoutPods(GroupOfPopup(id));
     }
-    (void)LayoutPods(pod_id::kLeftGroup);
-    return;
-  }
-  if (id == pod_id::kColourPickerPane) {
-    if (!IsDocked(pane)) return;
-    // The pane hides its transform widget before it tells of the closing, so the notice's
-    // own flag tells the two apart.
-    if (closing == 0) {
-      PlaceCorner(pane);
-      SetPodShown(pod, false, 0);
-    } else if (IsPodHidden(podId) == 0) {
-      SetPodShown(pod, true, 0);
-    }
-    (void)LayoutPods(pod_id::kRightGroup);
     return;
   }
   if (pod == nullptr || IsPodHidden(podId) != 0) return;
