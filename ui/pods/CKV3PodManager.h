@@ -15,7 +15,7 @@ class gCStream;
 // container's coordinates).
 class CKV3PodHideData : public gCBaseObject {
  public:
-  CKV3PodHideData(CKV3Pod* pod, const IRect& bounds) : pod(pod), bounds(bounds) {}
+  CKV3PodHideData(CKV3Pod* hidden, const IRect& at) : pod(hidden), bounds(at) {}
   virtual ~CKV3PodHideData() = default;
   CKV3Pod* pod = nullptr;  // not owned
   IRect bounds{};

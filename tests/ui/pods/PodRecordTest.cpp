@@ -35,7 +35,9 @@ gCArray<uint32_t> Ids(std::initializer_list<uint32_t> ids) {
 
 std::vector<uint32_t> Read(const std::vector<uint8_t>& payload, gCStatus* status = nullptr) {
   gCMemFile file;
-  if (!payload.empty()) EXPECT_EQ(file.WriteBytes(payload.data(), payload.size()), 0u);
+  if (!payload.empty()) {
+    EXPECT_EQ(file.WriteBytes(payload.data(), payload.size()), 0u);
+  }
   gCArray<uint32_t> ids;
   const gCStatus read = ReadHiddenPods(&file, &ids);
   if (status != nullptr) *status = read;
