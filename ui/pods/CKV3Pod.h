@@ -29,6 +29,11 @@ class CKV3Pod : public CKV3PushButton {
   // Off: the pod shows its widget's own image.
   void SetSkinImages(uint32_t on) { skinImages_ = on; }
   CWidget* GetFace() const { return face_; }
+  // The pod's widgets went with their container: the pod keeps no pointer to them.
+  void ForgetWidgets() {
+    SetWidget(nullptr);
+    face_ = nullptr;
+  }
   CTxWidget* GetCaption() const;
 
   // "CKV4Pod_<w>x<h>".

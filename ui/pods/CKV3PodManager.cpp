@@ -10,6 +10,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidgetWatch.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3PersistencyManager.h"
@@ -98,7 +99,21 @@ void Unhook(CWidget* widget) {
 
 CKV3PodManager::CKV3PodManager() = default;
 
+bool CKV3PodManager::HasLiveContainer() {
+  if (container_ == nullptr) return false;
+  if (containerWatch_ && containerWatch_->Alive()) return true;
+  for (gCArray<CKV3Pod*>* group : {&left_, &right_, &top_})
+    for (CKV3Pod* pod : *group)
+      if (pod != nullptr) pod->ForgetWidgets();
+  for (CKV3PodHideData* record : strokeRecords_) delete record;
+  (void)strokeRecords_.RemoveAll();
+  (void)strokeHidden_.RemoveAll();
+  container_ = nullptr;
+  return false;
+}
+
 CKV3PodManager::~CKV3PodManager() {
+  (void)HasLiveContainer();  // widgets that went before the manager are not touched
   for (gCArray<CKV3Pod*>* group : {&left_, &right_, &top_}) {
     for (CKV3Pod* pod : *group) {
       if (pod == nullptr) continue;
@@ -175,6 +190,11 @@ CWidget* CKV3PodManager::LoadPodWidget(uint32_t id) {
 gCStatus CKV3PodManager::Build(CWidget* root) {
   container_ = root != nullptr ? root->FindChildById(pod_id::kContainer) : nullptr;
   if (container_ == nullptr) return kStatusBadParameter;
+  containerWatch_.reset(new CWidgetWatch(container_));
+  if (!containerWatch_) {
+    container_ = nullptr;
+    return kStatusNoMemory;
+  }
   container_->SetActive(1);
   container_->SetVisible(1, 0);
   ReadHiddenPodsRecord();
@@ -243,6 +263,7 @@ void CKV3PodManager::RunGlassCheck(bool updateContainer) {
 }
 
 int64_t CKV3PodManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
+  (void)HasLiveContainer();
   auto* layer = dynamic_cast<CKV3LayerPod*>(FindPod(pod_id::kLayer));
   auto* refs = dynamic_cast<CKV3RefsPod*>(FindPod(pod_id::kRefs));
   auto* tool = dynamic_cast<CKV3ToolPod*>(FindPod(pod_id::kTool));

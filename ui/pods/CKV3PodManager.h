@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
 #include "framework/core/PointRect.h"
@@ -9,6 +10,7 @@
 class CKV3Pane;
 class CKV3Pod;
 class CWidget;
+class CWidgetWatch;
 class gCStream;
 
 // A pod seen under the pen when a stroke began, with the bounds of its widget then (in the pod
@@ -112,8 +114,12 @@ class CKV3PodManager : public CKV3UIBaseObject {
   int64_t RunCommand(uint32_t command);
   gCStatus ShowPodMenu(CKV3Pod* pod, uint32_t menuId);
   void SetPodShown(CKV3Pod* pod, bool shown, uint32_t redraw);
+  // When the main window took the container and the pods' widgets with it, the pods forget
+  // them; false then, and nothing is left to lay out or show.
+  bool HasLiveContainer();
 
   CWidget* container_ = nullptr;
+  std::unique_ptr<CWidgetWatch> containerWatch_;
   gCArray<CKV3Pod*> left_;
   gCArray<CKV3Pod*> right_;
   gCArray<CKV3Pod*> top_;

@@ -110,6 +110,7 @@ void CKV3PodManager::LayoutTop() {
 }
 
 gCStatus CKV3PodManager::LayoutPods(uint32_t groups) {
+  if (!HasLiveContainer()) return kStatusOk;
   if ((groups & pod_id::kLeftGroup) != 0) LayoutSide(left_, false);
   if ((groups & pod_id::kRightGroup) != 0) LayoutSide(right_, true);
   if ((groups & pod_id::kTopGroup) != 0) LayoutTop();
@@ -154,6 +155,7 @@ void CKV3PodManager::PlaceCorner(CKV3Pane* pane) {
 }
 
 void CKV3PodManager::PlaceCornerPanels(uint32_t which) {
+  if (!HasLiveContainer()) return;
   if ((which & pod_id::kLeftGroup) != 0) {
     CKV3Pane* pane = GetPane(pod_id::kToolPickerPane, 0);
     if (IsDocked(pane) && IsShowing(pane)) PlaceCorner(pane);

@@ -101,7 +101,7 @@ void CKV3PodManager::SyncWithPanelStates() {
 }
 
 gCStatus CKV3PodManager::TogglePanel(uint32_t paneId) {
-  if (container_ == nullptr || container_->IsVisible() == 0) return kStatusOk;
+  if (!HasLiveContainer() || container_->IsVisible() == 0) return kStatusOk;
   CKV3Pane* pane = GetPane(paneId, 0);
   if (pane == nullptr) pane = GetPane(paneId, 1);
   if (pane == nullptr) return kStatusCreateFailed;
@@ -110,6 +110,7 @@ gCStatus CKV3PodManager::TogglePanel(uint32_t paneId) {
 }
 
 void CKV3PodManager::ToggleMainPanels() {
+  if (!HasLiveContainer()) return;
   PodHost* host = GetPodHost();
   if (host->IsWorkbenchShown()) {
     host->ToggleWorkbench();
@@ -141,6 +142,7 @@ void CKV3PodManager::ToggleMainPanels() {
 }
 
 void CKV3PodManager::SetPodHidden(uint32_t controlId, uint32_t hide) {
+  (void)HasLiveContainer();  // the list is kept even without pods to show
   CKV3Pod* pod = FindPod(controlId);
   if (hide != 0) {
     if (IsPodHidden(controlId) != 0) return;
@@ -185,6 +187,7 @@ void CKV3PodManager::RecordVisiblePods() {
 }
 
 void CKV3PodManager::HidePodAt(IPoint point) {
+  if (!HasLiveContainer()) return;
   for (int32_t i = 0; i < strokeRecords_.Count(); ++i) {
     CKV3PodHideData* record = strokeRecords_[i];
     const IRect& r = record->bounds;
@@ -197,6 +200,7 @@ void CKV3PodManager::HidePodAt(IPoint point) {
 }
 
 void CKV3PodManager::ShowAllPods() {
+  if (!HasLiveContainer()) return;
   for (CKV3Pod* pod : strokeHidden_) SetPodShown(pod, true, 1);
   (void)strokeHidden_.RemoveAll();
   for (CKV3PodHideData* record : strokeRecords_) delete record;

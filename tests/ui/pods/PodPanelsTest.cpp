@@ -130,3 +130,27 @@ TEST_F(PodPanels, TheGlassShowsOnlyWhenTheToolCanCleanAndAutoCleanIsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+class PodContainerGone : public podtest::PodWorld {};
+
+TEST_F(PodContainerGone, PodsWhoseContainerWentBeforeThemTouchNothing) {
+  Build();
+  ASSERT_EQ(root_->DeleteChild(container_, 0), 0u);  // as the main window goes at closing
+  container_ = nullptr;
+  // Every later call finds no pods to show; the user's list is still kept for the settings.
+  (void)pods_->HandleMessage(pod_msg::kToolNotice, 0, 0, 1);
+  (void)pods_->HandleMessage(pod_msg::kStrokeStart, 0, 0, 1);
+  pods_->HidePodAt({20, 1040});
+  pods_->ShowAllPods();
+  EXPECT_EQ(pods_->LayoutPods(pod_id::kAllGroups), 0u);
+  EXPECT_EQ(pods_->TogglePanel(pod_id::kLayerPanel), 0u);
+  pods_->SetPodHidden(pod_id::kRefs, 1);
+  EXPECT_EQ(pods_->IsPodHidden(pod_id::kRefs), 1u);
+  EXPECT_EQ(pods_->GetContainer(), nullptr);
+  EXPECT_EQ(pods_->FindPod(pod_id::kTool)->GetWidget(), nullptr);
+  pods_.reset();  // unhooks nothing that is gone
+}
+
+}  // namespace
