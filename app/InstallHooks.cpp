@@ -49,6 +49,7 @@
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/pods/PodHost.h"
 
 void InstallHooks() {
   // platform: the active backend's clipboard, dialogs and sound devices.
@@ -192,4 +193,8 @@ void InstallHooks() {
     out->hasLanguage = GetLanguageFolder(&out->language) == 0;
     return out->languages.SetRelative(gCString(u"Resources:Languages:"), 0);
   });
+  // ui/pods: the pod manager's row of the creation table and the menu bar's pane maker; the
+  // pods' other menus, references, workbench and recorder answer as absent (PodHost).
+  RegisterPodMakers();
+  SetPodHost(nullptr);
 }

@@ -10,3 +10,5 @@ void RegisterLibraryMakers();
 // The preset managers' rows: tool presets (step 10, reading their state as they are made) and
 // canvas presets (step 12), with the tool menu's "Manage Presets" and "Add Preset to Toolbox".
 void RegisterPresetMakers();
+// The pod manager's row (step 7) and the pod pop-ups' pane makers (app/PodMakers.cpp).
+void RegisterPodMakers();
