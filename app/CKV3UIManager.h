@@ -333,6 +333,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // ---- Prompts and helper operations ----
   // The one-button notice that a command cannot run while a script is recorded.
   gCStatus ShowNotWhileRecording(const gCString& title) override;
+  // The pod manager's container and layout, as the panel states ask (app/PodMakers.cpp).
+  void ShowPodPanel(uint32_t show) override;
+  void LayoutPods(uint32_t mode) override;
   gCStatus OpenDroppedFiles(const gCArray<gCFRef*>& paths) override;
   // Starts a script: after the save prompt when the painting has changes (unless `force`),
   // after the question about a newer script (unless `opened`).

@@ -20,6 +20,16 @@ CKV3UIBaseObject* MakePods(CKV3UIManager& manager) {
 
 }  // namespace
 
+void CKV3UIManager::ShowPodPanel(uint32_t show) {
+  if (auto* pods = dynamic_cast<CKV3PodManager*>(GetManager(UiManagerSlot::kPod)))
+    pods->ShowPodPanel(show);
+}
+
+void CKV3UIManager::LayoutPods(uint32_t mode) {
+  if (auto* pods = dynamic_cast<CKV3PodManager*>(GetManager(UiManagerSlot::kPod)))
+    pods->LayoutForPanels(mode);
+}
+
 void RegisterPodMakers() {
   SetUiManagerMaker(UiManagerSlot::kPod, MakePods);
   RegisterPodPanes();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
@@ -29,7 +30,7 @@ class CKV3PodHideData : public gCBaseObject {
 // of a pod, keeps the pods the user hid (settings record 0xFF003F94) and moves pods out of the
 // pen's way during a stroke. The UI manager makes it (its 7th manager) and passes it every
 // notification. Main thread only.
-class CKV3PodManager : public CKV3UIBaseObject {
+class CKV3PodManager : public CKV3UIBaseObject, public PodHiding {
  public:
   CKV3PodManager();
   // Deletes the pods of the three groups and the stroke records.
@@ -64,8 +65,16 @@ class CKV3PodManager : public CKV3UIBaseObject {
   const gCArray<uint32_t>& HiddenPods() const { return hidden_; }
 
   // ---- Strokes ----
-  void HidePodAt(IPoint point);
+  void HidePodAt(IPoint point) override;
   void ShowAllPods();
+  void ShowHiddenPods() override { ShowAllPods(); }
+
+  // ---- The panel states' calls, through the UI host ----
+  // The pod container shown (1) or hidden (0) with the other panels; nothing without pods.
+  void ShowPodPanel(uint32_t show);
+  // The groups of the mode's bits 1, 2 and 4 laid out, then its docked corner pop-ups (2, 4)
+  // placed: 6 after the panels come back, 7 after a scale or turn.
+  void LayoutForPanels(uint32_t mode);
 
   // ---- Lookups ----
   CKV3Pod* FindPod(uint32_t controlId) const;

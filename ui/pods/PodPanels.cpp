@@ -199,6 +199,18 @@ void CKV3PodManager::HidePodAt(IPoint point) {
   }
 }
 
+void CKV3PodManager::ShowPodPanel(uint32_t show) {
+  if (!HasLiveContainer()) return;
+  container_->SetVisible(show != 0 ? 1 : 0, 1);
+}
+
+void CKV3PodManager::LayoutForPanels(uint32_t mode) {
+  if (!HasLiveContainer()) return;
+  (void)LayoutPods(mode & 7u);  // always 0
+  PlaceCornerPanels(mode & 6u);
+  container_->Update();
+}
+
 void CKV3PodManager::ShowAllPods() {
   if (!HasLiveContainer()) return;
   for (CKV3Pod* pod : strokeHidden_) SetPodShown(pod, true, 1);

@@ -130,8 +130,9 @@ TEST_F(RunTest, ClosingTheMainWindowEndsTheRunWithTheExitResult) {
   ASSERT_EQ(BuildCommandLine(3, argv, line), 0u);
   EXPECT_EQ(app.Run(line, 1), 0u);
   EXPECT_EQ(app.commandLine, u"\"a b\" \"c\"");
-  EXPECT_EQ(app.calls, (Calls{"InitInstance", "ProcessCommandLine", "InitPlatform",
-                              "OnCloseRequest", "OnMessageLoopEnd", "ExitInstance"}));
+  EXPECT_EQ(app.calls,
+            (Calls{"InitInstance", "ProcessCommandLine", "InitPlatform", "OnCloseRequest",
+                   "OnMainWindowClosing", "OnMessageLoopEnd", "ExitInstance"}));
   EXPECT_EQ(app.IsQuitting(), 1u);
   EXPECT_EQ(app.IsTickThreadAlive(), 0u);
   EXPECT_EQ(GetMainWindow(), nullptr);
@@ -162,8 +163,9 @@ TEST_F(RunTest, TicksRunIdleWorkUntilTheApplicationQuits) {
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   EXPECT_EQ(app.idleCalls, 3);
   EXPECT_GE(app.GetTickCounter(), 3u);
-  EXPECT_EQ(app.calls, (Calls{"InitInstance", "ProcessCommandLine", "InitPlatform",
-                              "OnCloseRequest", "OnMessageLoopEnd", "ExitInstance"}));
+  EXPECT_EQ(app.calls,
+            (Calls{"InitInstance", "ProcessCommandLine", "InitPlatform", "OnCloseRequest",
+                   "OnMainWindowClosing", "OnMessageLoopEnd", "ExitInstance"}));
   EXPECT_EQ(WindowCount(), 0);
 }
 

@@ -114,6 +114,32 @@ TEST_F(PodPanels, APodUnderThePenGoesForTheStrokeAndPodsHiddenBeforeStayHidden) 
   EXPECT_TRUE(Shown(pod_id::kSettings));
 }
 
+TEST_F(PodPanels, TheUiHostsCallsReachThePods) {
+  Build();
+  // The UI manager knows the pods only as something that gets out of the pen's way.
+  PodHiding* hiding = pods_.get();
+  (void)pods_->HandleMessage(pod_msg::kStrokeStart, 0, 0, 1);
+  const IRect settings = PodWidget(pod_id::kSettings)->GetContentBounds();
+  hiding->HidePodAt({settings.left + 1, settings.top + 1});
+  EXPECT_FALSE(Shown(pod_id::kSettings));
+  hiding->ShowHiddenPods();
+  EXPECT_TRUE(Shown(pod_id::kSettings));
+
+  // The panel states hide and show the container with the other panels...
+  pods_->ShowPodPanel(0);
+  EXPECT_EQ(container_->IsVisible(), 0u);
+  pods_->ShowPodPanel(1);
+  EXPECT_EQ(container_->IsVisible(), 1u);
+  // ...and lay the pods out again after a scale or turn.
+  const IPoint tool = PodAt(pod_id::kTool);
+  const IPoint layer = PodAt(pod_id::kLayer);
+  ASSERT_EQ(PodWidget(pod_id::kTool)->SetPosition(tool.x + 40, tool.y + 40, 0), kStatusOk);
+  ASSERT_EQ(PodWidget(pod_id::kLayer)->SetPosition(layer.x + 40, layer.y + 40, 0), kStatusOk);
+  pods_->LayoutForPanels(7);
+  EXPECT_EQ(PodAt(pod_id::kTool), tool);
+  EXPECT_EQ(PodAt(pod_id::kLayer), layer);
+}
+
 TEST_F(PodPanels, TheGlassShowsOnlyWhenTheToolCanCleanAndAutoCleanIsOff) {
   Build();
   struct Case {
