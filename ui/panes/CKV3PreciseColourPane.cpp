@@ -104,6 +104,9 @@ Control* CKV3PreciseColourPane::MakeControl(uint32_t id, uint32_t argument) {
   return control;
 }
 
+// The floating form makes its own buttons with it.
+template CKV2Button* CKV3PreciseColourPane::MakeControl<CKV2Button>(uint32_t, uint32_t);
+
 CKV4Slider* CKV3PreciseColourPane::MakeSlider(uint32_t id, uint32_t textId, bool percent,
                                               float maximum) {
   CWidget* content = GetContentWidget();
