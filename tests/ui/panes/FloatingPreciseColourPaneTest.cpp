@@ -114,8 +114,9 @@ TEST_F(PreciseWorld, TitleShrinksToNinePointsInAtMostSixSteps) {
       // Far too wide: six steps, never below 9 points.
       {"An extremely long colour title that cannot fit|and a second line that is long too", 20.0f,
        14.0f},
-      {"An extremely long colour title that cannot fit|and a second line that is long too", 12.0f,
-       9.0f},
+      {"A colour title so very long that even nine points leave it far wider than the pane|and "
+       "its second line",
+       12.0f, 9.0f},
   };
   UseFonts();
   for (const Case& c : cases) {
