@@ -103,18 +103,13 @@ class TestCustomColour : public CKV2CustomColour {
 
 class CustomWorld : public PaneWorld {
  public:
-  // The PNG encoder, as the program installs it at start-up.
-  static void SetUpTestSuite() {
+  void SetUp() override {
+    PaneWorld::SetUp();
+    // The PNG encoder, as the program installs it at start-up (the application's end clears
+    // the tables, so each test makes them).
     InstallImageCodecs();
     ClearImageCodecTables();
     ASSERT_EQ(EnumerateImageCodecs(), 0u);
-  }
-  static void TearDownTestSuite() {
-    ClearImageCodecTables();
-    SetImageCodecProvider(nullptr);
-  }
-  void SetUp() override {
-    PaneWorld::SetUp();
     SetUiHost(&capture_);
     capture_.transitions = 0;
     dir_ = fs::temp_directory_path() /
@@ -138,6 +133,8 @@ class CustomWorld : public PaneWorld {
     SetUiHost(&(this->PaneWorld::host_));
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+    ClearImageCodecTables();
+    SetImageCodecProvider(nullptr);
     PaneWorld::TearDown();
   }
   TestCustomColour& Open(const gCFPath* folder = nullptr) {
