@@ -44,6 +44,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/panes/ColourPickerPanes.h"
 #include "ui/panes/PaneRegistry.h"
 
 void InstallHooks() {
@@ -176,4 +177,6 @@ void InstallHooks() {
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
   SetControlMenuShower(&TheAppControlMenuShower());
   SetPaneMenuShower(&ShowPaneTitleMenu);
+  // ui/panes: the colour panes for the pane factory.
+  (void)RegisterColourPickerPanes();
 }

@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "PaneTestSupport.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/CColourValue.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Input.h"
 #include "ui/controls/CDiamondPicker.h"
 #include "ui/controls/DiamondGeometry.h"
+#include "ui/panes/CKV2CustomColour.h"
 #include "ui/panes/CKV3FloatingColourPicker.h"
+#include "ui/panes/CKV3FloatingPreciseColourPane.h"
+#include "ui/panes/CKV3PreciseColourPane.h"
+#include "ui/panes/ColourPickerPanes.h"
 #include "ui/panes/HorseshoeGeometry.h"
 
 namespace horseshoetest {
@@ -290,6 +295,35 @@ TEST_F(PickerWorld, DiamondPixelsAreTheHueAtTheirLightnessAndSaturation) {
   EXPECT_EQ(p[54 * s + 54] & 0xFFFFFFu,
             HlsBits(start_.hue, u * 0.5f + 0.5f, 1 - (v * 0.5f + 0.5f)));
   EXPECT_EQ(p[54 * s + 54] >> 24, 0xFFu);
+}
+
+}  // namespace horseshoetest
+
+namespace horseshoetest {
+
+// The pane factory finds every colour pane by its id once they are registered.
+TEST(ColourPickerPanes, MakersForEveryId) {
+  ASSERT_EQ(RegisterColourPickerPanes(), 0u);
+  struct Case {
+    PaneId id;
+    const char* kind;
+  };
+  for (const Case& c : {Case{112181, "precise"}, Case{140250, "floating precise"},
+                        Case{122200, "floating picker"}, Case{104000, "custom"}}) {
+    PaneMaker maker = FindPaneMaker(c.id);
+    ASSERT_NE(maker, nullptr) << c.kind;
+    CKV3UIBaseObject* pane = maker(c.id);
+    ASSERT_NE(pane, nullptr) << c.kind;
+    const bool right =
+        c.id == 112181 ? dynamic_cast<CKV3PreciseColourPane*>(pane) != nullptr &&
+                             dynamic_cast<CKV3FloatingPreciseColourPane*>(pane) == nullptr
+        : c.id == 140250 ? dynamic_cast<CKV3FloatingPreciseColourPane*>(pane) != nullptr
+        : c.id == 122200 ? dynamic_cast<CKV3FloatingColourPicker*>(pane) != nullptr
+                         : dynamic_cast<CKV2CustomColour*>(pane) != nullptr;
+    EXPECT_TRUE(right) << c.kind;
+    delete pane;
+    EXPECT_EQ(RegisterPaneMaker(c.id, nullptr), 0u);
+  }
 }
 
 }  // namespace horseshoetest
