@@ -160,13 +160,13 @@ gCStatus CKV3FloatingColourPicker::BuildMarker() {
   (void)marker->SetSize(8, 8, 0);
   (void)marker->SetPosition(root->GetWidth() / 2, root->GetHeight() / 2, 0);
   if (marker->SetImage(image, 0, 0) != 0) delete image;
-  auto* shadow = new CWidgetEffectShadow();
-  if (shadow != nullptr) {
-    shadow->SetRadius(1.0f);
-    (void)shadow->SetOffset({1, 1}, 0);
-    (void)shadow->SetOpacity(220, 0);
-    if (marker->SetEffectBehind(shadow, 0, 0) != 0 && marker->GetEffectBehind(0) != shadow)
-      delete shadow;
+  auto* behind = new CWidgetEffectShadow();
+  if (behind != nullptr) {
+    behind->SetRadius(1.0f);
+    (void)behind->SetOffset({1, 1}, 0);
+    (void)behind->SetOpacity(220, 0);
+    if (marker->SetEffectBehind(behind, 0, 0) != 0 && marker->GetEffectBehind(0) != behind)
+      delete behind;
   }
   const gCStatus status = root->AddChild(marker, 0);
   if (status != 0) {

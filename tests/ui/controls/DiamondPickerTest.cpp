@@ -263,7 +263,9 @@ TEST_F(DiamondWorld, AutoStateGreysAndTurnsAutoTraceOffAtRelease) {
   picker_.SetAutoState(0);
   EXPECT_EQ(picker_.GetPointMarker()->IsVisible(), 1u);
   image = picker_.GetDiamond()->GetImage();
-  if (image->IsCompressed()) ASSERT_EQ(image->Decompress(), 0u);
+  if (image->IsCompressed()) {
+    ASSERT_EQ(image->Decompress(), 0u);
+  }
   p = reinterpret_cast<const uint32_t*>(image->GetPixels());
   EXPECT_NE(p[65 * (image->GetStride() / 4) + 65] & 0xFFFFFFu, 0xE6E6E6u);
 }
@@ -317,7 +319,9 @@ TEST_F(DiamondWorld, PixelsFollowTheFormulas) {
   }
   EXPECT_GT(inside, 7000);  // about 2 R'^2
   CImage* ring = picker_.GetRing()->GetImage();
-  if (ring->IsCompressed()) ASSERT_EQ(ring->Decompress(), 0u);
+  if (ring->IsCompressed()) {
+    ASSERT_EQ(ring->Decompress(), 0u);
+  }
   const auto* rp = reinterpret_cast<const uint32_t*>(ring->GetPixels());
   const int64_t rs = ring->GetStride() / 4;
   int onRing = 0;

@@ -285,7 +285,9 @@ TEST_F(PickerWorld, DiamondPixelsAreTheHueAtTheirLightnessAndSaturation) {
   HoldOpen(&owner_, Middle(), [](int) { return false; });
   CImage* image = picker_->GetDiamondWidget()->GetImage();
   ASSERT_NE(image, nullptr);
-  if (image->IsCompressed()) ASSERT_EQ(image->Decompress(), 0u);
+  if (image->IsCompressed()) {
+    ASSERT_EQ(image->Decompress(), 0u);
+  }
   const auto* p = reinterpret_cast<const uint32_t*>(image->GetPixels());
   const int64_t s = image->GetStride() / 4;
   EXPECT_EQ(p[0] >> 24, 0u);  // outside: transparent

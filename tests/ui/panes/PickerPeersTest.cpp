@@ -16,7 +16,9 @@
 namespace peertest {
 
 std::vector<uint32_t> Pixels(CImage* image) {
-  if (image->IsCompressed()) EXPECT_EQ(image->Decompress(), 0u);
+  if (image->IsCompressed()) {
+    EXPECT_EQ(image->Decompress(), 0u);
+  }
   std::vector<uint32_t> out;
   const auto* p = reinterpret_cast<const uint32_t*>(image->GetPixels());
   const int64_t stride = image->GetStride() / 4;
