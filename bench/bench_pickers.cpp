@@ -1,7 +1,7 @@
 // The colour pickers' repaints, which run on every drag step: the tint and tone diamond and
-// the hue ring of the 200 x 200 picker, and the precise pane's 200 x 160 field and 20 x 160
-// strip. Each beside its bare loop (PickerPeers.h), a memcpy of the same image, and reported
-// against a 60 Hz frame.
+// the hue ring of the 200 x 200 picker, and the precise pane's 170 x 170 field and 20 x 170
+// strip. Each beside its bare loop (PickerPeers.h) and a memcpy of the same image; a repaint's
+// time over 16.7 ms is its share of a 60 Hz frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int32_t kFieldW = 200;
-constexpr int32_t kFieldH = 160;
+constexpr int32_t kFieldW = 170;
+constexpr int32_t kFieldH = 170;
 constexpr int32_t kStripW = 20;
 
 struct Picker {

@@ -10,6 +10,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/PixelCopy.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/image/ops/NineSlice.h"
 #include "framework/image/ops/Resample.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CWindowBase.h"
@@ -55,12 +56,33 @@ CKV2CustomColour::~CKV2CustomColour() {
   for (CKV2Control* control : controls_) delete control;
 }
 
+gCStatus CKV2CustomColour::DrawFrameImage() {
+  CImWidget* frame = GetFrameWidget();
+  if (frame == nullptr || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) return kStatusOk;
+  CImage* art = CImage::Get(ids::kFrameImage, nullptr, nullptr);
+  if (art == nullptr) return CKV3Pane::DrawFrameImage();
+  auto* image = new CImage(frame->GetWidth(), frame->GetHeight());
+  if (image != nullptr && image->IsAllocated() && ResampleImageNineSlice(image, art, false) == 0 &&
+      frame->SetImage(image, 0, 0) == 0) {
+    image = nullptr;  // the frame's now
+  }
+  delete image;
+  if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
+  return kStatusOk;
+}
+
 gCStatus CKV2CustomColour::BuildContents(uint64_t) {
   if (CImWidget* frame = GetFrameWidget()) {
     if (CImage* art = CImage::CreateFromResource(ids::kFrameImage, nullptr, nullptr)) {
-      if (frame->GetImage() == nullptr) (void)frame->PrepareImage();
-      if (frame->GetImage() != nullptr) (void)ConvertImage(frame->GetImage(), art);
-      delete art;
+      // Into the frame's own image where it has one of its size, else the frame keeps it.
+      CImage* own = frame->GetImage();
+      if (own != nullptr && own->GetWidth() == art->GetWidth() &&
+          own->GetHeight() == art->GetHeight()) {
+        (void)ConvertImage(own, art);
+        delete art;
+      } else if (frame->SetImage(art, 1, 0) != 0) {
+        delete art;
+      }
       frame->SetClickThreshold(250);
       (void)frame->Refresh(0);
     }

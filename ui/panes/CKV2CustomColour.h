@@ -41,6 +41,8 @@ class CKV2CustomColour : public CKV3Pane {
   ~CKV2CustomColour() override;
 
   gCStatus BuildContents(uint64_t creationParameter) override;
+  // The frame is this pane's own picture, not the common pane frame.
+  gCStatus DrawFrameImage() override;
   int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   // The parameter: a gCFPath* naming the category folder, or none.
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t folder) override;

@@ -33,6 +33,8 @@ class CKV3FloatingColourPicker : public CKV3Pane {
   ~CKV3FloatingColourPicker() override = default;
 
   gCStatus BuildContents(uint64_t creationParameter) override;
+  // The frame is this pane's own picture, not the common pane frame.
+  gCStatus DrawFrameImage() override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t startingColour) override;
   gCStatus OnCleanup(uint32_t animate, uint32_t update, uint64_t result) override;
   gCStatus OnOpened() override;

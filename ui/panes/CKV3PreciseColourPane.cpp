@@ -198,6 +198,14 @@ gCStatus CKV3PreciseColourPane::OnOpening(uint32_t, uint32_t, uint64_t parameter
   if (CKV2Control* revert = FindControl(ids::kRevert)) {
     const uint32_t packed = PackColour(starting_) | 0xFF000000u;
     (void)revert->SetColour(&packed);
+    // The button shows the colour itself: its widget is painted in it.
+    if (auto* face = dynamic_cast<CImWidget*>(revert->GetWidget())) {
+      (void)face->SetColour(packed, 0);
+      (void)face->RenderImage();
+      face->InvalidateContent(0);
+    } else if (auto* plain = dynamic_cast<CCoWidget*>(revert->GetWidget())) {
+      (void)plain->SetColour(packed, 0);
+    }
   }
   working_ = starting_;
   RedrawForColour();
