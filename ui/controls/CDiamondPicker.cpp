@@ -11,67 +11,16 @@
 #include "framework/widgets/HeldPress.h"
 #include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
-#include "framework/widgets/effects/CWidgetEffectCutout.h"
-#include "framework/widgets/effects/CWidgetEffectGradient.h"
-#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/DiamondGeometry.h"
+#include "ui/controls/PickerParts.h"
 
 namespace {
 
 constexpr uint32_t kClickThreshold = 128;
 
 int32_t RoundSize(float value) { return static_cast<int32_t>(value + 0.5f); }
-
-// Effects are small and their setters cannot fail once allocated; a refused slot frees it.
-void PutFront(CWidget* widget, CWidgetEffectBase* effect, uint32_t index) {
-  if (effect != nullptr && widget->SetEffectFront(effect, index, 0) != 0 &&
-      widget->GetEffectFront(index) != effect)
-    delete effect;
-}
-void PutBehind(CWidget* widget, CWidgetEffectBase* effect, uint32_t index) {
-  if (effect != nullptr && widget->SetEffectBehind(effect, index, 0) != 0 &&
-      widget->GetEffectBehind(index) != effect)
-    delete effect;
-}
-
-CWidgetEffectBase* Cutout(float radius, IPoint offset, uint32_t opacity) {
-  auto* cutout = new CWidgetEffectCutout();
-  if (cutout == nullptr) return nullptr;
-  cutout->SetRadius(radius);
-  (void)cutout->SetOffset(offset, 0);
-  (void)cutout->SetOpacity(opacity, 0);
-  return cutout;
-}
-
-CWidgetEffectBase* Shade(uint32_t opacity) {
-  auto* gradient = new CWidgetEffectGradient();
-  if (gradient == nullptr) return nullptr;
-  gradient->Gradient().SetStopColour(0, 0xFFFFFFFFu);
-  gradient->Gradient().SetStopColour(1, 0xFF000000u);
-  (void)gradient->SetOpacity(opacity, 0);
-  return gradient;
-}
-
-CWidgetEffectBase* Shadow(float radius, IPoint offset, uint32_t opacity) {
-  auto* shadow = new CWidgetEffectShadow();
-  if (shadow == nullptr) return nullptr;
-  shadow->SetRadius(radius);
-  (void)shadow->SetOffset(offset, 0);
-  (void)shadow->SetOpacity(opacity, 0);
-  return shadow;
-}
-
-// A 32-bit image's pixels as rows of pixels, expanded from its run-length copy first.
-uint32_t* LockPixels(CImageBase* image, int32_t& stride) {
-  if (image == nullptr || image->GetBytesPerPixel() != 4) return nullptr;
-  if (image->IsCompressed() && image->Decompress() != 0) return nullptr;
-  uint8_t* first = nullptr;
-  if (image->LockAll(&first) != 0 || first == nullptr) return nullptr;
-  stride = static_cast<int32_t>(image->GetStride() / 4);
-  return reinterpret_cast<uint32_t*>(first);
-}
 
 IPoint PointerIn(const CWidget* widget) {
   IPoint point;
@@ -192,8 +141,8 @@ gCStatus CDiamondPicker::MakeBezel() {
   }
   bezel->SetLeftDownCallback(OnPointerDown, this);
   bezel->SetClickThreshold(kClickThreshold);
-  PutFront(bezel, Cutout(1.0f, {1, 1}, 120), 1);
-  PutFront(bezel, Shade(25), 2);
+  PutEffectFront(bezel, MakeCutoutEffect(1.0f, {1, 1}, 120), 1);
+  PutEffectFront(bezel, MakeShadeEffect(25), 2);
   (void)bezel->CompressImage();
   status = container_->AddChild(bezel, 0);
   if (status != 0) {
@@ -237,9 +186,9 @@ gCStatus CDiamondPicker::MakeRing() {
   }
   ring_ = ring;
   (void)DrawHueRing();
-  PutFront(ring, Cutout(5.0f, {0, 0}, 120), 1);
-  PutFront(ring, Shade(25), 2);
-  PutBehind(ring, Shadow(1.0f, {1, 1}, 120), 0);
+  PutEffectFront(ring, MakeCutoutEffect(5.0f, {0, 0}, 120), 1);
+  PutEffectFront(ring, MakeShadeEffect(25), 2);
+  PutEffectBehind(ring, MakeShadowEffect(1.0f, {1, 1}, 120), 0);
   ring->SetLeftDownCallback(OnPointerDown, this);
   ring->SetClickThreshold(kClickThreshold);
   status = container_->AddChild(ring, 0);
@@ -267,7 +216,7 @@ gCStatus CDiamondPicker::MakeDiamond() {
   (void)diamond->SetPosition(width_ / 2 - w / 2, height_ / 2 - h / 2, 0);
   int32_t stride = 0;
   if (w > 0 && h > 0) {
-    if (uint32_t* pixels = LockPixels(image, stride)) {
+    if (uint32_t* pixels = LockImagePixels(image, stride)) {
       // Too small a diamond has no inside: DiamondUsable keeps it empty.
       ShapeDiamond(pixels, w, h, stride, DiamondUsable(reach_) ? reach_ / std::sqrt(2.0f) : 0.0f);
       (void)image->UnlockAll();
@@ -276,7 +225,7 @@ gCStatus CDiamondPicker::MakeDiamond() {
   } else {
     delete image;
   }
-  PutBehind(diamond, Shadow(1.0f, {1, 1}, 120), 0);
+  PutEffectBehind(diamond, MakeShadowEffect(1.0f, {1, 1}, 120), 0);
   diamond->SetLeftDownCallback(OnPointerDown, this);
   diamond->SetClickThreshold(kClickThreshold);
   const gCStatus status = container_->AddChild(diamond, 0);
@@ -299,7 +248,7 @@ gCStatus CDiamondPicker::MakePointMarker() {
   }
   // White colour bits under the ring's alpha: the shadow behind gives the dark edge.
   int32_t stride = 0;
-  if (uint32_t* pixels = LockPixels(image, stride)) {
+  if (uint32_t* pixels = LockImagePixels(image, stride)) {
     for (int32_t y = 0; y < 8; ++y)
       for (int32_t x = 0; x < 8; ++x) pixels[y * stride + x] = 0x00FFFFFFu;
     (void)image->UnlockAll();
@@ -315,7 +264,7 @@ gCStatus CDiamondPicker::MakePointMarker() {
     delete marker;
     return status;
   }
-  PutBehind(marker, Shadow(1.0f, {1, 1}, 220), 0);
+  PutEffectBehind(marker, MakeShadowEffect(1.0f, {1, 1}, 220), 0);
   status = container_->AddChild(marker, 0);
   if (status != 0) {
     delete marker;
@@ -343,7 +292,7 @@ gCStatus CDiamondPicker::MakeHueMarker() {
     return kStatusNoMemory;
   }
   int32_t stride = 0;
-  if (uint32_t* pixels = LockPixels(image, stride)) {
+  if (uint32_t* pixels = LockImagePixels(image, stride)) {
     const float t = static_cast<float>(std::max(width_, height_) - 1) * 0.25f - 1.0f;
     ShapeHueTriangle(pixels, tw, th, stride, t);
     (void)image->UnlockAll();
@@ -352,7 +301,7 @@ gCStatus CDiamondPicker::MakeHueMarker() {
   arrow->SetActive(0);
   (void)arrow->SetSize(tw, th, 0);
   if (tw <= 0 || th <= 0 || arrow->SetImage(image, 0, 0) != 0) delete image;
-  PutFront(arrow, Cutout(5.0f, {0, 0}, 120), 0);
+  PutEffectFront(arrow, MakeCutoutEffect(5.0f, {0, 0}, 120), 0);
   marker->SetVisible(1, 0);
   marker->SetActive(0);
   marker->SetOpacity(204, 0);
@@ -366,8 +315,8 @@ gCStatus CDiamondPicker::MakeHueMarker() {
   (void)marker->SetScale(1.0f, 0, 0, 0);
   (void)marker->SetCentre({static_cast<float>(width_) * 0.5f, static_cast<float>(height_) * 0.5f},
                           1, 0);
-  PutFront(marker, Shade(77), 0);
-  PutBehind(marker, Shadow(1.0f, {1, 1}, 120), 0);
+  PutEffectFront(marker, MakeShadeEffect(77), 0);
+  PutEffectBehind(marker, MakeShadowEffect(1.0f, {1, 1}, 120), 0);
   status = container_->AddChild(marker, 0);
   if (status != 0) {
     delete marker;
@@ -442,7 +391,7 @@ gCStatus CDiamondPicker::DrawHueRing() {
   CImage* image = ring_->GetImage();
   if (image == nullptr) return kStatusOk;
   int32_t stride = 0;
-  uint32_t* pixels = LockPixels(image, stride);
+  uint32_t* pixels = LockImagePixels(image, stride);
   if (pixels == nullptr) return kStatusCreateFailed;
   PaintRingColours(pixels, image->GetWidth(), image->GetHeight(), stride, autoState_ != 0);
   (void)image->UnlockAll();
@@ -456,7 +405,7 @@ gCStatus CDiamondPicker::DrawDiamond(float hue) {
   CImage* image = diamond_->GetImage();
   if (image == nullptr) return kStatusOk;
   int32_t stride = 0;
-  uint32_t* pixels = LockPixels(image, stride);
+  uint32_t* pixels = LockImagePixels(image, stride);
   if (pixels == nullptr) return kStatusCreateFailed;
   PaintDiamondColours(pixels, image->GetWidth(), image->GetHeight(), stride, hue, reach_,
                       autoState_ != 0);

@@ -23,6 +23,7 @@
 #include "ui/data/CKV4AddToCategorySetup.h"
 #include "ui/data/ImageLibraryManagers.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/PickerFrame.h"
 
 namespace ids = custom_colour_ids;
 
@@ -57,36 +58,14 @@ CKV2CustomColour::~CKV2CustomColour() {
 }
 
 gCStatus CKV2CustomColour::DrawFrameImage() {
-  CImWidget* frame = GetFrameWidget();
-  if (frame == nullptr || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) return kStatusOk;
-  CImage* art = CImage::Get(ids::kFrameImage, nullptr, nullptr);
-  if (art == nullptr) return CKV3Pane::DrawFrameImage();
-  auto* image = new CImage(frame->GetWidth(), frame->GetHeight());
-  if (image != nullptr && image->IsAllocated() && ResampleImageNineSlice(image, art, false) == 0 &&
-      frame->SetImage(image, 0, 0) == 0) {
-    image = nullptr;  // the frame's now
-  }
-  delete image;
+  if (FitFramePicture(GetFrameWidget(), ids::kFrameImage) == kStatusHandled)
+    return CKV3Pane::DrawFrameImage();
   if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
   return kStatusOk;
 }
 
 gCStatus CKV2CustomColour::BuildContents(uint64_t) {
-  if (CImWidget* frame = GetFrameWidget()) {
-    if (CImage* art = CImage::CreateFromResource(ids::kFrameImage, nullptr, nullptr)) {
-      // Into the frame's own image where it has one of its size, else the frame keeps it.
-      CImage* own = frame->GetImage();
-      if (own != nullptr && own->GetWidth() == art->GetWidth() &&
-          own->GetHeight() == art->GetHeight()) {
-        (void)ConvertImage(own, art);
-        delete art;
-      } else if (frame->SetImage(art, 1, 0) != 0) {
-        delete art;
-      }
-      frame->SetClickThreshold(250);
-      (void)frame->Refresh(0);
-    }
-  }
+  TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
   if (CXFormWidget* transform = GetTransformWidget())
     transform->SetKeyDownCallback(&CKV2CustomColour::OnKey, this);
   CWidget* root = GetRootWidget();

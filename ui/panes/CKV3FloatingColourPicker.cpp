@@ -10,14 +10,13 @@
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/HeldPress.h"
-#include "framework/widgets/effects/CWidgetEffectCutout.h"
-#include "framework/widgets/effects/CWidgetEffectGradient.h"
-#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CDiamondPicker.h"
 #include "ui/controls/DiamondGeometry.h"
+#include "ui/controls/PickerParts.h"
 #include "ui/panes/HorseshoeGeometry.h"
+#include "ui/panes/PickerFrame.h"
 
 namespace ids = floating_picker_ids;
 
@@ -26,39 +25,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 // The ring's highlight: its own shape moved up by this many rows.
 constexpr int32_t kHighlightRows = 15;
-
-uint32_t* LockPixels(CImage* image, int32_t& stride) {
-  if (image == nullptr) return nullptr;
-  if (image->IsCompressed() && image->Decompress() != 0) return nullptr;
-  uint8_t* first = nullptr;
-  if (image->LockAll(&first) != 0 || first == nullptr) return nullptr;
-  stride = static_cast<int32_t>(image->GetStride() / 4);
-  return reinterpret_cast<uint32_t*>(first);
-}
-
-CWidgetEffectBase* Gradient(uint32_t opacity) {
-  auto* gradient = new CWidgetEffectGradient();
-  if (gradient == nullptr) return nullptr;
-  gradient->Gradient().SetStopColour(0, 0xFFFFFFFFu);
-  gradient->Gradient().SetStopColour(1, 0xFF000000u);
-  (void)gradient->SetOpacity(opacity, 0);
-  return gradient;
-}
-
-CWidgetEffectBase* Cutout() {
-  auto* cutout = new CWidgetEffectCutout();
-  if (cutout == nullptr) return nullptr;
-  cutout->SetRadius(5.0f);
-  (void)cutout->SetOffset({0, 0}, 0);
-  (void)cutout->SetOpacity(120, 0);
-  return cutout;
-}
-
-void Front(CWidget* widget, CWidgetEffectBase* effect, uint32_t index) {
-  if (effect != nullptr && widget->SetEffectFront(effect, index, 0) != 0 &&
-      widget->GetEffectFront(index) != effect)
-    delete effect;
-}
 
 IPoint Pointer() {
   IPoint point;
@@ -93,7 +59,7 @@ gCStatus CKV3FloatingColourPicker::BuildRing() {
   CImage* image = ring_ != nullptr ? ring_->GetImage() : nullptr;
   if (image == nullptr) return kStatusOk;
   int32_t stride = 0;
-  uint32_t* pixels = LockPixels(image, stride);
+  uint32_t* pixels = LockImagePixels(image, stride);
   if (pixels == nullptr) return kStatusNoMemory;
   const int32_t w = image->GetWidth();
   const int32_t h = image->GetHeight();
@@ -115,14 +81,14 @@ gCStatus CKV3FloatingColourPicker::BuildRing() {
     const uint32_t white = 0xFFFFFFFFu;
     (void)effect->SetColour(white, 0);
     (void)effect->SetOpacity(70, 0);
-    Front(ring_, effect, 0);
+    PutEffectFront(ring_, effect, 0);
     effect = nullptr;
   }
   delete texture;
   delete effect;
   (void)image->UnlockAll();
-  Front(ring_, Cutout(), 1);
-  Front(ring_, Gradient(25), 2);
+  PutEffectFront(ring_, MakeCutoutEffect(5.0f, {0, 0}, 120), 1);
+  PutEffectFront(ring_, MakeShadeEffect(25), 2);
   (void)ring_->CompressImage();
   return kStatusOk;
 }
@@ -131,7 +97,7 @@ gCStatus CKV3FloatingColourPicker::BuildDiamondShape() {
   CImage* image = diamond_->GetImage();
   if (image == nullptr && diamond_->PrepareImage() == 0) image = diamond_->GetImage();
   int32_t stride = 0;
-  uint32_t* pixels = LockPixels(image, stride);
+  uint32_t* pixels = LockImagePixels(image, stride);
   if (pixels == nullptr) return kStatusNoMemory;
   const float reach = HorseshoeReach(diamond_->GetWidth());
   ShapeDiamond(pixels, image->GetWidth(), image->GetHeight(), stride,
@@ -150,7 +116,7 @@ gCStatus CKV3FloatingColourPicker::BuildMarker() {
     return kStatusNoMemory;
   }
   int32_t stride = 0;
-  if (uint32_t* p = LockPixels(image, stride)) {
+  if (uint32_t* p = LockImagePixels(image, stride)) {
     for (int32_t y = 0; y < 8; ++y)
       for (int32_t x = 0; x < 8; ++x) p[y * stride + x] = 0x00FFFFFFu;
     (void)image->UnlockAll();
@@ -161,14 +127,7 @@ gCStatus CKV3FloatingColourPicker::BuildMarker() {
   (void)marker->SetSize(8, 8, 0);
   (void)marker->SetPosition(root->GetWidth() / 2, root->GetHeight() / 2, 0);
   if (marker->SetImage(image, 0, 0) != 0) delete image;
-  auto* behind = new CWidgetEffectShadow();
-  if (behind != nullptr) {
-    behind->SetRadius(1.0f);
-    (void)behind->SetOffset({1, 1}, 0);
-    (void)behind->SetOpacity(220, 0);
-    if (marker->SetEffectBehind(behind, 0, 0) != 0 && marker->GetEffectBehind(0) != behind)
-      delete behind;
-  }
+  PutEffectBehind(marker, MakeShadowEffect(1.0f, {1, 1}, 220), 0);
   const gCStatus status = root->AddChild(marker, 0);
   if (status != 0) {
     delete marker;
@@ -192,7 +151,7 @@ gCStatus CKV3FloatingColourPicker::BuildHuePointer() {
     return kStatusNoMemory;
   }
   int32_t stride = 0;
-  if (uint32_t* p = LockPixels(image, stride)) {
+  if (uint32_t* p = LockImagePixels(image, stride)) {
     // Rounded by the ring's own circle: radius 65 about the row below the tip's far side.
     ShapeHueTriangle(p, kW, kH, stride, 65.0f);
     (void)image->UnlockAll();
@@ -201,7 +160,7 @@ gCStatus CKV3FloatingColourPicker::BuildHuePointer() {
   arrow->SetActive(0);
   (void)arrow->SetSize(kW, kH, 0);
   if (arrow->SetImage(image, 0, 0) != 0) delete image;
-  Front(arrow, Cutout(), 0);
+  PutEffectFront(arrow, MakeCutoutEffect(5.0f, {0, 0}, 120), 0);
   pointer->SetVisible(1, 0);
   pointer->SetActive(0);
   pointer->SetOpacity(204, 0);
@@ -216,7 +175,7 @@ gCStatus CKV3FloatingColourPicker::BuildHuePointer() {
   (void)pointer->SetCentre(
       {static_cast<float>(root->GetWidth()) * 0.5f, static_cast<float>(root->GetHeight()) * 0.5f},
       1, 0);
-  Front(pointer, Gradient(77), 0);
+  PutEffectFront(pointer, MakeShadeEffect(77), 0);
   status = root->AddChild(pointer, 0);
   if (status != 0) {
     delete pointer;
@@ -227,16 +186,8 @@ gCStatus CKV3FloatingColourPicker::BuildHuePointer() {
 }
 
 gCStatus CKV3FloatingColourPicker::DrawFrameImage() {
-  CImWidget* frame = GetFrameWidget();
-  if (frame == nullptr || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) return kStatusOk;
-  CImage* art = CImage::Get(ids::kFrameImage, nullptr, nullptr);
-  if (art == nullptr) return CKV3Pane::DrawFrameImage();
-  auto* image = new CImage(frame->GetWidth(), frame->GetHeight());
-  if (image != nullptr && image->IsAllocated() && ResampleImageNineSlice(image, art, false) == 0 &&
-      frame->SetImage(image, 0, 0) == 0) {
-    image = nullptr;  // the frame's now
-  }
-  delete image;
+  if (FitFramePicture(GetFrameWidget(), ids::kFrameImage) == kStatusHandled)
+    return CKV3Pane::DrawFrameImage();
   if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
   return kStatusOk;
 }
@@ -244,21 +195,7 @@ gCStatus CKV3FloatingColourPicker::DrawFrameImage() {
 gCStatus CKV3FloatingColourPicker::BuildContents(uint64_t) {
   CWidget* root = GetRootWidget();
   if (root == nullptr) return kStatusCreateFailed;
-  if (CImWidget* frame = GetFrameWidget()) {
-    if (CImage* art = CImage::CreateFromResource(ids::kFrameImage, nullptr, nullptr)) {
-      // Into the frame's own image where it has one of its size, else the frame keeps it.
-      CImage* own = frame->GetImage();
-      if (own != nullptr && own->GetWidth() == art->GetWidth() &&
-          own->GetHeight() == art->GetHeight()) {
-        (void)ConvertImage(own, art);
-        delete art;
-      } else if (frame->SetImage(art, 1, 0) != 0) {
-        delete art;
-      }
-      frame->SetClickThreshold(250);
-      (void)frame->Refresh(0);
-    }
-  }
+  TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
   diamond_ = dynamic_cast<CImWidget*>(root->FindChildById(ids::kDiamond));
   ring_ = dynamic_cast<CImWidget*>(root->FindChildById(ids::kRing));
   startSwatch_ = dynamic_cast<CCoWidget*>(root->FindChildById(ids::kStartSwatch));
@@ -330,7 +267,7 @@ gCStatus CKV3FloatingColourPicker::DrawDiamond(uint32_t redraw) {
   if (diamond_ == nullptr) return kStatusOk;
   CImage* image = diamond_->GetImage();
   int32_t stride = 0;
-  uint32_t* pixels = LockPixels(image, stride);
+  uint32_t* pixels = LockImagePixels(image, stride);
   if (pixels == nullptr) return kStatusNoMemory;
   PaintHorseshoeDiamond(pixels, image->GetWidth(), image->GetHeight(), stride, picked_.hue,
                         HorseshoeReach(diamond_->GetWidth()));

@@ -18,6 +18,7 @@
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/CKV4SliderCreator.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/controls/PickerParts.h"
 #include "ui/data/CKV3MenuInfo.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
@@ -29,15 +30,6 @@ namespace {
 
 constexpr uint32_t kSliderIds[6] = {ids::kHue, ids::kLightness, ids::kSaturation,
                                     ids::kRed, ids::kGreen,     ids::kBlue};
-
-uint32_t* LockPixels(CImage* image, int32_t& stride) {
-  if (image == nullptr) return nullptr;
-  if (image->IsCompressed() && image->Decompress() != 0) return nullptr;
-  uint8_t* first = nullptr;
-  if (image->LockAll(&first) != 0 || first == nullptr) return nullptr;
-  stride = static_cast<int32_t>(image->GetStride() / 4);
-  return reinterpret_cast<uint32_t*>(first);
-}
 
 float SliderFraction(uint32_t id, const CColourValue& c) {
   switch (id) {
@@ -344,7 +336,7 @@ gCStatus CKV3PreciseColourPane::DrawField() {
   CImage* image = field_->GetImage();
   if (image == nullptr && field_->PrepareImage() == 0) image = field_->GetImage();
   int32_t stride = 0;
-  uint32_t* pixels = LockPixels(image, stride);
+  uint32_t* pixels = LockImagePixels(image, stride);
   if (pixels == nullptr) return kStatusNoMemory;
   PaintColourField(pixels, image->GetWidth(), image->GetHeight(), stride, mode_, working_);
   (void)image->UnlockAll();
@@ -357,7 +349,7 @@ gCStatus CKV3PreciseColourPane::DrawStrip() {
   CImage* image = strip_->GetImage();
   if (image == nullptr && strip_->PrepareImage() == 0) image = strip_->GetImage();
   int32_t stride = 0;
-  uint32_t* pixels = LockPixels(image, stride);
+  uint32_t* pixels = LockImagePixels(image, stride);
   if (pixels == nullptr) return kStatusNoMemory;
   PaintColourStrip(pixels, image->GetWidth(), image->GetHeight(), stride, mode_, working_);
   (void)image->UnlockAll();
