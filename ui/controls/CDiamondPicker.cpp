@@ -237,14 +237,13 @@ gCStatus CDiamondPicker::MakeDiamond() {
   return kStatusOk;
 }
 
-gCStatus CDiamondPicker::MakePointMarker() {
-  if (pointMarker_ != nullptr) return kStatusOk;
+CImWidget* CDiamondPicker::MakePointMarker(IPoint centre) {
   auto* marker = new CImWidget();
   auto* image = new CImage(8, 8);
   if (marker == nullptr || image == nullptr || !image->IsAllocated()) {
     delete marker;
     delete image;
-    return kStatusNoMemory;
+    return nullptr;
   }
   // White colour bits under the ring's alpha: the shadow behind gives the dark edge.
   int32_t stride = 0;
@@ -253,19 +252,24 @@ gCStatus CDiamondPicker::MakePointMarker() {
       for (int32_t x = 0; x < 8; ++x) pixels[y * stride + x] = 0x00FFFFFFu;
     (void)image->UnlockAll();
   }
-  gCStatus status = DrawRingMask(image, 1.0f, 0.98f);
   marker->SetVisible(1, 0);
   marker->SetActive(0);
   (void)marker->SetSize(8, 8, 0);
-  (void)marker->SetPosition(width_ / 2, height_ / 2, 0);
-  if (status == 0) status = marker->SetImage(image, 0, 0);
-  if (status != 0) {
+  (void)marker->SetPosition(centre.x, centre.y, 0);
+  if (DrawRingMask(image, 1.0f, 0.98f) != 0 || marker->SetImage(image, 0, 0) != 0) {
     delete image;
     delete marker;
-    return status;
+    return nullptr;
   }
   PutEffectBehind(marker, MakeShadowEffect(1.0f, {1, 1}, 220), 0);
-  status = container_->AddChild(marker, 0);
+  return marker;
+}
+
+gCStatus CDiamondPicker::AddPointMarker() {
+  if (pointMarker_ != nullptr) return kStatusOk;
+  CImWidget* marker = MakePointMarker({width_ / 2, height_ / 2});
+  if (marker == nullptr) return kStatusNoMemory;
+  const gCStatus status = container_->AddChild(marker, 0);
   if (status != 0) {
     delete marker;
     return status;
@@ -353,7 +357,7 @@ gCStatus CDiamondPicker::Create(CWidget* parent, const IRect& rect, gCCmdTarget*
   if (status == 0) status = MakeBezel();
   if (status == 0) status = MakeRing();
   if (status == 0) status = MakeDiamond();
-  if (status == 0) status = MakePointMarker();
+  if (status == 0) status = AddPointMarker();
   if (status == 0) status = MakeHueMarker();
   if (status != 0) {
     if (made) {

@@ -48,6 +48,9 @@ class CDiamondPicker : public gCCmdTarget {
   static gCStatus DrawRingMask(CImageBase* image, float outer, float inner);
   // A white highlight of the widget's own shape along the edge the offset exposes.
   static gCStatus AddShapeHighlight(CWidget* widget, CImageBase* image, FPoint offset);
+  // The 8 x 8 hollow circle that marks a lightness and saturation, centred at the point, with
+  // its shadow; null when memory runs out.
+  static CImWidget* MakePointMarker(IPoint centre);
   // The left-button callback of the bezel, the ring and the diamond: runs the drag.
   static gCStatus OnPointerDown(void* picker, CWidget* widget, CWidget*& handledBy, IPoint point);
 
@@ -71,7 +74,7 @@ class CDiamondPicker : public gCCmdTarget {
   gCStatus MakeBezel();
   gCStatus MakeRing();
   gCStatus MakeDiamond();
-  gCStatus MakePointMarker();
+  gCStatus AddPointMarker();
   gCStatus MakeHueMarker();
   void MakeAutoLabel();
   void Send();

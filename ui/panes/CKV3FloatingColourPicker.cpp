@@ -108,26 +108,9 @@ gCStatus CKV3FloatingColourPicker::BuildDiamondShape() {
 
 gCStatus CKV3FloatingColourPicker::BuildMarker() {
   CWidget* root = GetRootWidget();
-  auto* marker = new CImWidget();
-  auto* image = new CImage(8, 8);
-  if (marker == nullptr || image == nullptr || !image->IsAllocated()) {
-    delete marker;
-    delete image;
-    return kStatusNoMemory;
-  }
-  int32_t stride = 0;
-  if (uint32_t* p = LockImagePixels(image, stride)) {
-    for (int32_t y = 0; y < 8; ++y)
-      for (int32_t x = 0; x < 8; ++x) p[y * stride + x] = 0x00FFFFFFu;
-    (void)image->UnlockAll();
-  }
-  (void)CDiamondPicker::DrawRingMask(image, 1.0f, 0.98f);
-  marker->SetVisible(1, 0);
-  marker->SetActive(0);
-  (void)marker->SetSize(8, 8, 0);
-  (void)marker->SetPosition(root->GetWidth() / 2, root->GetHeight() / 2, 0);
-  if (marker->SetImage(image, 0, 0) != 0) delete image;
-  PutEffectBehind(marker, MakeShadowEffect(1.0f, {1, 1}, 220), 0);
+  CImWidget* marker =
+      CDiamondPicker::MakePointMarker({root->GetWidth() / 2, root->GetHeight() / 2});
+  if (marker == nullptr) return kStatusNoMemory;
   const gCStatus status = root->AddChild(marker, 0);
   if (status != 0) {
     delete marker;

@@ -46,21 +46,8 @@ void PaintHorseshoeColours(uint32_t* pixels, int32_t width, int32_t height, int3
 
 void PaintHorseshoeDiamond(uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
                            float hue, float reach) {
-  if (pixels == nullptr || !DiamondUsable(reach)) return;
-  const float cx = static_cast<float>(width - 1) * 0.5f;
-  const float cy = static_cast<float>(height - 1) * 0.5f;
-  for (int32_t y = 0; y < height; ++y) {
-    uint32_t* row = pixels + static_cast<int64_t>(y) * stride;
-    const float dy = static_cast<float>(y) - cy;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint32_t alpha = row[x] & 0xFF000000u;
-      if (alpha == 0) continue;
-      const float u = std::clamp((static_cast<float>(x) - cx) / reach, -1.0f, 1.0f);
-      const float hh = (1.0f - std::fabs(u)) * reach;
-      const float v = hh > 0.0f ? std::clamp(dy / hh, -1.0f, 1.0f) : (dy < 0.0f ? -1.0f : 1.0f);
-      row[x] = alpha | HlsBits(hue, u * 0.5f + 0.5f, 1.0f - (v * 0.5f + 0.5f));
-    }
-  }
+  // The same cross-section of the double cone as the tint and tone picker's.
+  PaintDiamondColours(pixels, width, height, stride, hue, reach, false);
 }
 
 bool PickInHorseshoeDiamond(float dx, float dy, float reach, float& lightness, float& saturation) {
