@@ -56,9 +56,6 @@ class BenchPane : public CKV3PreciseColourPane {
 
 void Report(benchmark::State& state, int64_t pixels) {
   state.SetItemsProcessed(state.iterations() * pixels);
-  state.counters["frame_share_60Hz"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 60.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_DrawDiamond(benchmark::State& state) {
