@@ -13,6 +13,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/HeldPress.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Backend.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CKV4Slider.h"
@@ -52,6 +53,16 @@ gCString FirstPart(uint32_t id) {
   gCString text;
   GetAppString(&text, id, 0);
   return text;
+}
+
+// A press that starts on another program's window reaches no window of ours: the system's
+// own button state says whether it is held there.
+bool PrimaryHeldAnywhere(CAppBase& app) {
+  if (app.IsPrimaryDown() != 0) return true;
+  const plat::Backend* backend = plat::ActiveBackend();
+  uint32_t buttons = 0;
+  if (backend == nullptr || !backend->GlobalButtons(buttons)) return false;
+  return (buttons & (backend->ButtonsSwapped() ? 2u : 1u)) != 0;
 }
 
 IPoint PointerIn(const CWidget* widget) {
@@ -495,7 +506,7 @@ gCStatus CKV3PreciseColourPane::SampleScreen(void* context, CWidget*) {
   transform->LocalToWindowRect(area);
   const bool inside = pointer.x >= area.left && pointer.x < area.right && pointer.y >= area.top &&
                       pointer.y < area.bottom;
-  if (inside || app->IsPrimaryDown() == 0) return kStatusOk;
+  if (inside || !PrimaryHeldAnywhere(*app)) return kStatusOk;
   // The pointer and the widgets' window frame are both the screen's.
   uint32_t pixel = 0;
   app->GetScreenColour(pixel, pointer.x, pointer.y);

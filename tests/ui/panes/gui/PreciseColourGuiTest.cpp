@@ -1,6 +1,7 @@
 // The precise colour pane in a real window: its field dragged through the X test extension,
 // then a press in the main window dragged out over a second window of a known colour, whose
 // colour the pane samples from the screen.
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -252,6 +253,69 @@ TEST_F(PreciseGui, FieldDragThenSamplingASecondWindow) {
   const bool took = PumpUntil([&] { return PackColour(pane_->GetWorkingColour()) == 0xFF20A040u; });
   x_.Button(1, false);
   EXPECT_TRUE(took) << "the working colour never took the second window's colour";
+}
+
+// Another program's window, made straight through Xlib in one colour: presses on it reach no
+// window of ours.
+class ForeignWindow {
+ public:
+  ForeignWindow(int x, int y, unsigned long rgb) {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = rgb;
+    attributes.override_redirect = True;
+    window_ =
+        XCreateWindow(display_, RootWindow(display_, screen), x, y, 120, 120, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    XSelectInput(display_, window_, ButtonPressMask | ButtonReleaseMask);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+  }
+  ~ForeignWindow() {
+    if (display_ == nullptr) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  bool Ok() const { return display_ != nullptr; }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+TEST_F(PreciseGui, APressOnAnotherProgramsWindowIsSampledToo) {
+  root_->SetReady();
+  ASSERT_EQ(window_->Show(1), kStatusOk);
+  root_->Invalidate(1);
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    return Gtk().CaptureClient(window_->GetHandle(), shot, w, h) && w >= 640 &&
+           shot[static_cast<size_t>(2) * w + 2] == 0xFF3A4252u;
+  })) << "the main window never showed";
+  const IPoint mainAt = ScreenAt(root_, 0, 0);
+  ForeignWindow other(mainAt.x + 700, mainAt.y + 40, 0xC03070u);
+  ASSERT_TRUE(other.Ok());
+  ASSERT_TRUE(PumpUntil([&] {
+    uint32_t seen = 0;
+    GetApp()->GetScreenColour(seen, mainAt.x + 760, mainAt.y + 100);
+    return seen == 0xFFC03070u;
+  })) << "the other window never showed";
+  CColourValue start;
+  start.SetRGB(0.5f, 0.25f, 0.75f);
+  pane_ = std::make_unique<GuiPrecisePane>();
+  pane_->destroyWhenClosed = 0;
+  ASSERT_EQ(pane_->Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane_->Open(0, 1, reinterpret_cast<uint64_t>(&start), nullptr), 0u);
+  // The press starts on the other window and moves over it.
+  x_.MoveTo(mainAt.x + 740, mainAt.y + 80);
+  x_.Button(1, true);
+  x_.MoveTo(mainAt.x + 760, mainAt.y + 100);
+  const bool took = PumpUntil([&] { return PackColour(pane_->GetWorkingColour()) == 0xFFC03070u; });
+  x_.Button(1, false);
+  EXPECT_TRUE(took) << "a press outside our windows was not sampled";
 }
 
 }  // namespace
