@@ -22,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 #include "ui/panes/CKV3ControlPane.h"
+#include "ui/panes/CKV3FloatingPreciseColourPane.h"
 #include "ui/panes/CKV3PreciseColourPane.h"
 
 namespace precisegui {
@@ -73,7 +74,8 @@ CImWidget* Picture(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 // The pane with the frame, bar and content made here.
-class GuiPrecisePane : public CKV3PreciseColourPane {
+template <typename Base>
+class GuiPane : public Base {
  protected:
   CWidget* LoadWidget(uint32_t id) override {
     switch (id) {
@@ -90,7 +92,8 @@ class GuiPrecisePane : public CKV3PreciseColourPane {
         (void)bar->AddChild(Box(kControlPaneCancelId, 120, 0, 80, 24, 0xFFA04040u), 0);
         return bar;
       }
-      case ids::kPane: {
+      case ids::kPane:
+      case floating_precise_ids::kPane: {
         CCoWidget* tree = Box(id, 0, 0, 260, 200, 0xFFE8E4DCu);
         CImWidget* field = Picture(ids::kField, 20, 20, 101, 101);
         (void)field->AddChild(Picture(1, 0, 0, 6, 6), 0);
@@ -111,6 +114,9 @@ class GuiPrecisePane : public CKV3PreciseColourPane {
     return frame;
   }
 };
+
+using GuiPrecisePane = GuiPane<CKV3PreciseColourPane>;
+using GuiFloatingPane = GuiPane<CKV3FloatingPreciseColourPane>;
 
 class PreciseGui : public testing::Test {
  protected:
@@ -316,6 +322,42 @@ TEST_F(PreciseGui, APressOnAnotherProgramsWindowIsSampledToo) {
   const bool took = PumpUntil([&] { return PackColour(pane_->GetWorkingColour()) == 0xFFC03070u; });
   x_.Button(1, false);
   EXPECT_TRUE(took) << "a press outside our windows was not sampled";
+}
+
+TEST_F(PreciseGui, TheFloatingFormFollowsTheEngineOnScreen) {
+  root_->SetReady();
+  ASSERT_EQ(window_->Show(1), kStatusOk);
+  root_->Invalidate(1);
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    return Gtk().CaptureClient(window_->GetHandle(), shot, w, h) && w >= 640 &&
+           shot[static_cast<size_t>(2) * w + 2] == 0xFF3A4252u;
+  })) << "the main window never showed";
+  GuiFloatingPane pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  CColourValue first;
+  first.SetRGB(0.1f, 0.2f, 0.3f);
+  ASSERT_EQ(pane.Open(0, 1, reinterpret_cast<uint64_t>(&first), nullptr), 0u);
+  ASSERT_EQ(pane.GetTransformWidget()->SetCentre({200, 200}, 1, 1), 0u);
+  // The swatch as the window shows it, before and after the engine says its colour changed.
+  auto swatchOnScreen = [&] {
+    const IPoint at = ScreenAt(pane.GetSwatchWidget(), 15, 15);
+    const IPoint origin = ScreenAt(root_, 0, 0);
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    if (!Gtk().CaptureClient(window_->GetHandle(), shot, w, h)) return 0u;
+    return shot[static_cast<size_t>(at.y - origin.y) * w + (at.x - origin.x)];
+  };
+  ASSERT_TRUE(PumpUntil([&] { return swatchOnScreen() == (PackColour(first) | 0xFF000000u); }));
+  CColourValue next;
+  next.SetRGB(0.9f, 0.6f, 0.1f);
+  gCCmdTarget engine;
+  (void)pane.HandleMessage(kMsgEngineColourChanged, reinterpret_cast<uint64_t>(&engine),
+                           reinterpret_cast<uint64_t>(&next), 1);
+  EXPECT_TRUE(PumpUntil([&] { return swatchOnScreen() == (PackColour(next) | 0xFF000000u); }))
+      << "the window never showed the engine's new colour";
+  (void)pane.Close(0, 0, 0);
 }
 
 }  // namespace
