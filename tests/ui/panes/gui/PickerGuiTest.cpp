@@ -12,6 +12,7 @@
 #include "framework/core/CColourValue.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CApp.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "framework/widgets/CBackdrop.h"
