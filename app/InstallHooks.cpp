@@ -48,6 +48,7 @@
 #include "plugins/FilterPluginHost.h"
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
+#include "ui/panes/ColourPickerPanes.h"
 #include "ui/panes/PaneRegistry.h"
 #include "ui/pods/PodHost.h"
 
@@ -197,4 +198,6 @@ void InstallHooks() {
   // pods' other menus, references, workbench and recorder answer as absent (PodHost).
   RegisterPodMakers();
   SetPodHost(nullptr);
+  // ui/panes: the colour panes for the pane factory.
+  (void)RegisterColourPickerPanes();
 }

@@ -126,6 +126,13 @@ class Backend {
 
   // The screen's colour at a point as 0xFFRRGGBB; false where the screen cannot be read.
   virtual bool ScreenPixel(int x, int y, uint32_t& argb) const = 0;
+  // The physical buttons held anywhere on the screen (bit 0 the first, bit 1 the second), also
+  // over another program's window, whose presses reach no window of ours; false where the
+  // system does not say. Screen sampling asks it while its pane is open.
+  virtual bool GlobalButtons(uint32_t& buttons) const {
+    buttons = 0;
+    return false;
+  }
   // A convertible computer folded into a tablet.
   virtual bool SlateMode() const { return false; }
   // Pointer input reaches the window only inside these client rectangles (null: everywhere);

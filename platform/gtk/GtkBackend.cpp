@@ -552,6 +552,18 @@ bool GtkBackend::ScreenPixel(int x, int y, uint32_t& argb) const {
   return true;
 }
 
+bool GtkBackend::GlobalButtons(uint32_t& buttons) const {
+  buttons = 0;
+  GdkDevice* pointer = Pointer();
+  if (!pointer || !IsX11()) return false;
+  // The device's state on the root window: X answers it wherever the pointer is.
+  GdkModifierType mask{};
+  gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
+  if ((mask & GDK_BUTTON1_MASK) != 0) buttons |= 1u;
+  if ((mask & GDK_BUTTON3_MASK) != 0) buttons |= 2u;
+  return true;
+}
+
 bool GtkBackend::GetPointerPosition(int& x, int& y) const {
   GdkDevice* pointer = Pointer();
   if (!pointer) return false;

@@ -52,6 +52,7 @@ class GtkBackend final : public Backend {
   bool IsWindowEnabled(WindowId window) const override;
   // X11 only: other display servers keep the screen to themselves.
   bool ScreenPixel(int x, int y, uint32_t& argb) const override;
+  bool GlobalButtons(uint32_t& buttons) const override;
   bool SetInputShape(WindowId window, const std::vector<Rect>* shape) override;
   bool PresentLayered(WindowId window, const PixelView& pixels, float opacity) override;
   bool PresentLayeredPremultiplied(WindowId window, const PixelView& pixels,

@@ -1,0 +1,281 @@
+#include "ui/panes/CKV2CustomColour.h"
+
+#include <algorithm>
+
+#include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "framework/core/AtomicSave.h"
+#include "framework/core/gCFPath.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/PixelCopy.h"
+#include "framework/image/codecs/ImageFiles.h"
+#include "framework/image/ops/NineSlice.h"
+#include "framework/image/ops/Resample.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CImWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "ui/controls/CKV2Control.h"
+#include "ui/controls/CKV3PushButton.h"
+#include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/CKV4AddToCategorySetup.h"
+#include "ui/data/ImageLibraryManagers.h"
+#include "ui/data/UiDataManagers.h"
+#include "ui/panes/PickerFrame.h"
+
+namespace ids = custom_colour_ids;
+
+namespace {
+
+CBackdrop* MainBackdrop() {
+  CWindowBase* main = GetMainWindow();
+  return main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
+}
+
+gCString Text(uint32_t id) {
+  gCString text;
+  GetAppString(&text, id, 0);
+  return text;
+}
+
+}  // namespace
+
+CKV2CustomColour::CKV2CustomColour() {
+  paneId = ids::kPane;
+  modal = 1;
+  titleBar = 0;
+  titleBarMenu = 0;
+  shadow = 0;
+  scalable = 0;
+  // The capture reads the application backdrop's own image, so the pane lives in it.
+  embedded = 1;
+}
+
+CKV2CustomColour::~CKV2CustomColour() {
+  for (CKV2Control* control : controls_) delete control;
+}
+
+gCStatus CKV2CustomColour::DrawFrameImage() {
+  if (FitFramePicture(GetFrameWidget(), ids::kFrameImage) == kStatusHandled)
+    return CKV3Pane::DrawFrameImage();
+  if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
+  return kStatusOk;
+}
+
+gCStatus CKV2CustomColour::BuildContents(uint64_t) {
+  TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
+  if (CXFormWidget* transform = GetTransformWidget())
+    transform->SetKeyDownCallback(&CKV2CustomColour::OnKey, this);
+  CWidget* root = GetRootWidget();
+  for (uint32_t id : {ids::kOk, ids::kCancel}) {
+    CWidget* widget = root != nullptr ? root->FindChildById(id) : nullptr;
+    if (widget == nullptr) continue;
+    auto* button = new CKV3PushButton();
+    if (button == nullptr) continue;
+    button->SetWidget(widget);
+    button->SetOwner(this);
+    button->SetControlId(id);
+    if (button->Attach(id == ids::kOk ? ids::kOkSkin : ids::kCancelSkin) != 0 ||
+        controls_.Add(button) != 0) {
+      delete button;
+      continue;
+    }
+  }
+  return SetColour(GetUiHost()->GetInterfaceTint(), 0);
+}
+
+gCStatus CKV2CustomColour::SetColour(uint32_t colour, uint32_t redraw) {
+  for (CKV2Control* control : controls_) (void)control->SetColour(&colour);
+  if (redraw != 0)
+    if (CWidget* root = GetRootWidget()) root->Update();
+  return kStatusOk;
+}
+
+int64_t CKV2CustomColour::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t) {
+  switch (id) {
+    case kMsgControlClick:
+      return OnControlClicked(reinterpret_cast<CKV2Control*>(a));
+    case kMsgAddedToCategory: {
+      const auto* setup = reinterpret_cast<const CKV4AddToCategorySetup*>(a);
+      if (setup == nullptr || setup->value != ids::kRequestText || b == 0) return 0;
+      (void)Accept(reinterpret_cast<const gCFPath*>(b));
+      return 0;
+    }
+    case kMsgPaneShutDown:
+      for (CKV2Control* control : controls_) delete control;
+      (void)controls_.RemoveAll();
+      ReleaseContents();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int64_t CKV2CustomColour::OnControlClicked(CKV2Control* control) {
+  if (control == nullptr) return 0;
+  if (control->GetControlId() == ids::kOk) (void)Accept(nullptr);
+  if (control->GetControlId() == ids::kCancel) (void)Close(1, 1, 0);
+  return 0;
+}
+
+gCStatus CKV2CustomColour::OnKey(void* context, CWidget* widget, CWidget*& handledBy,
+                                 uint32_t key) {
+  auto* pane = static_cast<CKV2CustomColour*>(context);
+  if (key == 13) {
+    handledBy = widget;
+    return pane->Accept(nullptr);
+  }
+  if (key == 27) {
+    handledBy = widget;
+    return pane->Close(1, 1, 0);
+  }
+  return kStatusOk;
+}
+
+gCStatus CKV2CustomColour::Accept(const gCFPath* item) {
+  if (item == nullptr) {
+    CKV4AddToCategorySetup setup;
+    if (CKV3CustomPickerManager* pickers = GetUiDataManagers().GetCustomPickers())
+      setup.collection = pickers->GetCollection();
+    setup.value = ids::kRequestText;
+    setup.title = Text(ids::kRequestText);
+    setup.extension = gCString(u".png");
+    if (hasFolder_) setup.category = folder_;
+    (void)GetUiHost()->HandleCommand(kShowAddItemToCategory, &setup, this);
+    return kStatusOk;
+  }
+  item->GetFullPath(&file_);
+  return Close(0, 1, ids::kOk);
+}
+
+gCStatus CKV2CustomColour::OnOpening(uint32_t, uint32_t, uint64_t folder) {
+  for (CKV2Control* control : controls_) (void)control->ResetState();
+  (void)SetColour(GetUiHost()->GetInterfaceTint(), 0);
+  CXFormWidget* transform = GetTransformWidget();
+  if (transform != nullptr) transform->BringToFront(0);
+  hasFolder_ = folder != 0;
+  folder_ = gCString();
+  if (hasFolder_) reinterpret_cast<const gCFPath*>(folder)->GetName(&folder_);
+  CBackdrop* main = MainBackdrop();
+  if (transform != nullptr && main != nullptr) {
+    const int32_t cx = main->GetWidth() / 2;
+    const int32_t cy = main->GetHeight() / 2;
+    const int32_t w = transform->GetWidth();
+    const int32_t h = transform->GetHeight();
+    const IPoint topLeft{cx - 14 - (w - 30) / 2, cy - 44 - (h - 60) / 2};
+    // The transform draws about its centre: moving it moves the pane.
+    IRect now{0, 0, w, h};
+    transform->LocalToWindowRect(now);
+    IPoint want = topLeft;
+    main->LocalToWindow(want);
+    (void)transform->MoveCentreBy(
+        {static_cast<float>(want.x - now.left), static_cast<float>(want.y - now.top)}, 1, 0);
+  }
+  SetSoloMode(1);
+  (void)ForwardToUI(kMsgPlayInterfaceSound, reinterpret_cast<uint64_t>(this), 2);
+  return kStatusOk;
+}
+
+gCStatus CKV2CustomColour::OnButton(uint64_t result) {
+  result_ = result;
+  return kStatusOk;
+}
+
+void CKV2CustomColour::SetSoloMode(uint32_t on) {
+  uint32_t value = on;
+  (void)GetUiHost()->HandleCommand(ids::kSoloMode, &value, this);
+}
+
+void CKV2CustomColour::ReportFailure(gCStatus code, uint32_t textId) {
+  uint32_t one = 1;
+  (void)ForwardToUI(ids::kPickerFailed, reinterpret_cast<uint64_t>(&one), 0);
+  SetSoloMode(0);
+  GetUiHost()->ShowErrorMessage(code, Text(textId));
+}
+
+IRect CKV2CustomColour::CaptureRect() const {
+  CWidget* root = const_cast<CKV2CustomColour*>(this)->GetRootWidget();
+  CBackdrop* main = MainBackdrop();
+  if (root == nullptr || main == nullptr) return {};
+  IRect r{kInset.left, kInset.top, root->GetWidth() - kInset.right,
+          root->GetHeight() - kInset.bottom};
+  root->LocalToWindowRect(r);
+  main->WindowToLocalRect(r);
+  return r;
+}
+
+CImage* CKV2CustomColour::Capture() const {
+  CBackdrop* main = MainBackdrop();
+  const IRect want = CaptureRect();
+  const int32_t w = want.right - want.left;
+  const int32_t h = want.bottom - want.top;
+  if (main == nullptr || w <= 0 || h <= 0) return nullptr;
+  const IRect clipped{std::max(want.left, 0), std::max(want.top, 0),
+                      std::min(want.right, main->GetWidth()),
+                      std::min(want.bottom, main->GetHeight())};
+  if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return nullptr;
+  // The pane is hidden by now: what lay under it is drawn before it is read.
+  (void)main->RenderInvalidArea();
+  CImage* screen = main->GetWindowImageObject();
+  auto* out = new CImage(w, h);
+  if (screen == nullptr || out == nullptr || !out->IsAllocated()) {
+    delete out;
+    return nullptr;
+  }
+  // What is visible, stretched over the whole capture: the picker keeps its size.
+  CImNav from(screen, &clipped);
+  CImNav to(out);
+  if (!from.IsLocked() || !to.IsLocked() || ResampleImage(&to, &from, false) != 0) {
+    delete out;
+    return nullptr;
+  }
+  return out;
+}
+
+gCStatus CKV2CustomColour::WritePicture(gCStream* out, CImage* image) {
+  return SaveImageAs(out, image, gCString(u"PNG"), DefaultImageSaveParams);
+}
+
+gCStatus CKV2CustomColour::OnClose() {
+  if (result_ != ids::kOk || file_.GetLength() == 0) {
+    SetSoloMode(0);
+    return kStatusOk;
+  }
+  const IRect want = CaptureRect();
+  CBackdrop* main = MainBackdrop();
+  const bool onWindow = main != nullptr && want.right > 0 && want.bottom > 0 &&
+                        want.left < main->GetWidth() && want.top < main->GetHeight() &&
+                        want.right > want.left && want.bottom > want.top;
+  if (!onWindow) {
+    SetSoloMode(0);
+    return kStatusOk;
+  }
+  CImage* image = Capture();
+  if (image == nullptr) {
+    ReportFailure(kStatusCreateFailed, ids::kCaptureFailedText);
+    return kStatusOk;
+  }
+  // Written beside the chosen file and renamed over it: a picker being replaced survives a
+  // failed save whole.
+  struct Save {
+    CKV2CustomColour* pane;
+    CImage* image;
+  } save{this, image};
+  const AtomicSaveWriter write = [](gCStream* out, void* context) {
+    auto* s = static_cast<Save*>(context);
+    return s->pane->WritePicture(out, s->image);
+  };
+  if (SaveFileAtomically(file_, write, &save) != 0) {
+    delete image;
+    ReportFailure(kStatusReadWrite, ids::kSaveFailedText);
+    return kStatusOk;
+  }
+  int32_t all = -1;
+  (void)ForwardToUI(ids::kPickersChanged, static_cast<uint64_t>(static_cast<int64_t>(all)), 0);
+  (void)GetUiHost()->HandleCommand(ids::kActivateFromImage, image, nullptr);
+  delete image;
+  SetSoloMode(0);
+  return kStatusOk;
+}
