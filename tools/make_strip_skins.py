@@ -3,12 +3,13 @@
 
 The scroll track (a sunken groove kept at its ends when stretched down the bar), its thumb (a
 raised face like the push buttons'), the arrow marks, the slider's groove and the light fill
-that the slider tints, its thumb, and the two tab faces: the current one light, the others a step darker.
+that the slider tints, its thumb, the font size menu's mark (8-bit) and the two tab faces: the current one light, the others a step darker.
 Drawn from fixed shapes, so every run writes the same files. Usage: make_strip_skins.py <folder>
 """
 import os
 import sys
 
+from grey_png import write_grey_png
 from make_control_skins import button_skin, coverage, mix, write_rgba_png
 
 
@@ -48,6 +49,16 @@ def arrow(w, h, up, colour):
     return rows
 
 
+def menu_mark(side):
+    """8-bit: a small triangle pointing down in the middle of the icon square."""
+    tri = arrow(8, 5, False, (0, 0, 0))
+    rows = [[0] * side for _ in range(side)]
+    for y in range(5):
+        for x in range(8):
+            rows[6 + y][4 + x] = tri[y][x][3]
+    return rows
+
+
 def tab_face(w, h, top, bottom, rim):
     """A tab: the top corners rounded, the bottom edge open so it meets the page below."""
     rows = button_skin(w, h + 8, top, bottom, rim)[:h]
@@ -68,6 +79,7 @@ def main():
                    groove(30, 8, (244, 244, 240), (150, 152, 156)))
     write_rgba_png(os.path.join(out, "sliderthumb.png"), 12,
                    button_skin(12, 20, (250, 250, 248), (210, 210, 206), rim))
+    write_grey_png(os.path.join(out, "menumark.png"), 16, menu_mark(16))
     write_rgba_png(os.path.join(out, "tabcurrent.png"), 30,
                    tab_face(30, 28, (252, 252, 250), (232, 234, 236), rim))
     write_rgba_png(os.path.join(out, "tabother.png"), 30,

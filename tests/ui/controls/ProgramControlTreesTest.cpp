@@ -191,6 +191,15 @@ TEST_F(ProgramTrees, TheSliderRowHasEveryPartAndItsSkins) {
                  field = Shown(20 + 4 + 36, 20 + 18 + 12);
   for (const uint32_t shown : {groove, fill, knob, field}) EXPECT_NE(shown, 0xFF000000u);
   EXPECT_NE(groove, fill);
+  // Keys reach the value field through the row: a press on it, a typed value and Enter.
+  PressAt(20 + 4 + 20, 20 + 18 + 12, 1);
+  ASSERT_TRUE(slider->IsInValueEntry());
+  ASSERT_EQ(slider->ValueEdit()->SetText(gCString(u"80"), 1, 0), 0u);
+  (void)root_->HandleKeyDown(13);
+  EXPECT_FALSE(slider->IsInValueEntry());
+  EXPECT_FLOAT_EQ(slider->GetPosition(), 0.8f);
+  ASSERT_FALSE(owner_.heard.empty());
+  EXPECT_EQ(owner_.heard.back().id, control_msg::kValueChanged);
 }
 
 TEST_F(ProgramTrees, TheTypeControlLaysOutItsEntriesOnTheRowSkin) {
