@@ -76,7 +76,9 @@ class FontSizeWorld : public PackedControlResources {
     CTxEdWidget* field = control_->Field();
     EXPECT_EQ(field->SelectAll(0), 0u);
     EXPECT_EQ(field->DeleteSelection(1, 0), 0u);
-    if (text[0] != u'\0') EXPECT_EQ(field->SetText(gCString(text), 1, 0), 0u);
+    if (text[0] != u'\0') {
+      EXPECT_EQ(field->SetText(gCString(text), 1, 0), 0u);
+    }
   }
   void Key(uint32_t key) { (void)root_->HandleKeyDown(key); }
   std::vector<float> Sent() const {
