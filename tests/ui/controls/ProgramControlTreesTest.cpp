@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlTrees.h"
 #include "PackedWorld.h"
 #include "RowFakes.h"
 #include "WindowShot.h"
