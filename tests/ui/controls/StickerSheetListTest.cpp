@@ -84,9 +84,11 @@ class SheetWorld : public PackedControlResources {
     sheets_.Add(u"Leaves", u"leaves");
     sheets_.Add(u"", u"stars");
     sheets_.Add(u"Shells", u"shells");
+    sheets_.Add(u"moons", u"moons");
     const std::string root = temp_.Path();
-    for (const char* file : {"/program/Nature/Leaves.kst", "/program/Nature/Shells.kst",
-                             "/program/Night/stars.kst", "/program/Night/Moons.kst"}) {
+    for (const char* file :
+         {"/program/Nature/Leaves.kst", "/program/Nature/Shells.kst", "/program/Night/stars.kst",
+          "/program/Night/Moons.kst", "/program/Night/Comets.kst"}) {
       fs::create_directories(fs::path(root + file).parent_path());
       std::ofstream(root + file) << "sheet";
     }
@@ -268,13 +270,19 @@ TEST_F(SheetWorld, AChoiceNamesItsSheetOrIsRefused) {
        {2.0f},
        u"Shells",
        0},
-      {"matched without regard to case, shown by file title",
+      {"matched without regard to case",
+       night + 100u,
+       indexOf(night, u"Moons") + 100u,
+       {3.0f},
+       u"moons",
+       0},
+      {"a sheet without a name matches no file",
        night + 100u,
        indexOf(night, u"stars") + 100u,
        {},
        u"",
        1},
-      {"a file no sheet is made of", night + 100u, indexOf(night, u"Moons") + 100u, {}, u"", 1},
+      {"a file no sheet is made of", night + 100u, indexOf(night, u"Comets") + 100u, {}, u"", 1},
       {"an item past the category", nature + 100u, 150u, {}, u"", 1},
       {"below the menu's base", 5u, 5u, {}, u"", 1},
   };
