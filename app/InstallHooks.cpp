@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "app/AppGradientControlHost.h"
 #include "app/AppMenuHosts.h"
 #include "app/UiDataMakers.h"
 #include "content/stickers/StickersHooks.h"
@@ -176,4 +177,6 @@ void InstallHooks() {
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
   SetControlMenuShower(&TheAppControlMenuShower());
   SetPaneMenuShower(&ShowPaneTitleMenu);
+  // ui/controls: the gradient setting reaches the gradient manager's library and colours.
+  SetGradientControlHost(&TheAppGradientControlHost());
 }

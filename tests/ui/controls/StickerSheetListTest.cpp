@@ -196,7 +196,9 @@ TEST_F(SheetWorld, TheShownSheetByIndexOrTheToolsCurrentOne) {
     SCOPED_TRACE(c.name);
     engine_.current = c.current;
     EXPECT_EQ(control_->SetSheetText(0, 0, gCString(c.before.c_str())), 0u);
-    if (c.before.empty()) EXPECT_EQ(control_->SetSheetText(0, 0, gCString(u"x")), 0u);
+    if (c.before.empty()) {
+      EXPECT_EQ(control_->SetSheetText(0, 0, gCString(u"x")), 0u);
+    }
     Show(c.index);
     EXPECT_EQ(Shown(), c.shown);
   }

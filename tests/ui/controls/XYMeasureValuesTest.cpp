@@ -225,9 +225,13 @@ TEST_F(XYValues, TypedValuesTable) {
     Commit(c.field, c.typed);
     EXPECT_EQ(control_->GetPixelSize().x, c.pixels.x);
     EXPECT_EQ(control_->GetPixelSize().y, c.pixels.y);
-    if (c.percent.x != kAny) EXPECT_EQ(control_->GetPercentages().x, c.percent.x);
+    if (c.percent.x != kAny) {
+      EXPECT_EQ(control_->GetPercentages().x, c.percent.x);
+    }
     EXPECT_EQ(control_->GetPercentages().y, c.percent.y);
-    if (c.shown != nullptr) EXPECT_EQ(FieldText(c.shownField), std::u16string(c.shown));
+    if (c.shown != nullptr) {
+      EXPECT_EQ(FieldText(c.shownField), std::u16string(c.shown));
+    }
     // The owner hears every update with the size it ends at.
     if (!owner_.sizes.empty()) {
       EXPECT_EQ(owner_.sizes.back().x, c.pixels.x);
