@@ -283,6 +283,30 @@ TEST_F(XYValues, AttachShowsTheReferenceEverywhere) {
   }
 }
 
+TEST_F(XYValues, ThePrintSizeTextShrinksInANarrowRowAndNeverGrowsBack) {
+  CKV4XYMeasureSetup setup = Sized(1000, 500);
+  setup.resolutionEditable = 1;
+  ASSERT_TRUE(Make(setup));
+  auto* text = dynamic_cast<CTxWidget*>(Part(M::kPrintSizeText));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetPointSize(), 13.0f);  // it fits the program's row
+  EXPECT_EQ(text->GetPosition().y, 10);
+  CWidget* field = Part(M::kPixelResolution);
+  EXPECT_EQ(field->GetPosition().x, text->GetContentBounds().right + 5);
+  EXPECT_EQ(Part(M::kResolutionCaption)->GetPosition().x, field->GetContentBounds().right + 5);
+  ASSERT_EQ(Part(M::kPixelBottom)->SetWidth(150, 0), 0u);
+  Commit(M::kWidthPixels, u"1200");
+  EXPECT_EQ(text->GetPointSize(), 9.0f);
+  EXPECT_EQ(text->GetPosition().y, 14);
+  ASSERT_EQ(Part(M::kPixelBottom)->SetWidth(340, 0), 0u);
+  Commit(M::kWidthPixels, u"1000");
+  EXPECT_EQ(text->GetPointSize(), 9.0f);
+  // The pixel-size text is set at 14 points and never shrunk.
+  auto* pixels = dynamic_cast<CTxWidget*>(Part(M::kPixelSizeText));
+  EXPECT_EQ(pixels->GetPointSize(), 14.0f);
+  EXPECT_EQ(pixels->GetPosition().y, 11);
+}
+
 TEST_F(XYValues, TheUnitMenuKeepsThePixels) {
   CKV4XYMeasureSetup setup = Sized(1000, 500);
   ASSERT_TRUE(Make(setup));
