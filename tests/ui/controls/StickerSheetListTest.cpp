@@ -12,6 +12,7 @@
 
 #include "PackedWorld.h"
 #include "RowFakes.h"
+#include "WindowShot.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMessageBox.h"
@@ -302,6 +303,13 @@ TEST_F(SheetWorld, AChoiceNamesItsSheetOrIsRefused) {
                 std::u16string::npos);
     }
   }
+}
+
+TEST_F(SheetWorld, GoldenSheetList) {
+  root_->SetBackgroundColour(0xFFD8DCE2u);
+  root_->SetReady();
+  Show(0.0f);
+  EXPECT_TRUE(shot::WindowMatches(root_, "sticker-sheet-list.png", 0, 0, 240, 50));
 }
 
 }  // namespace
