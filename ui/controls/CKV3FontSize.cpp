@@ -1,6 +1,7 @@
 #include "ui/controls/CKV3FontSize.h"
 
 #include "framework/core/PointRect.h"
+#include "framework/image/RealToInt.h"
 #include "framework/shell/CTextList.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
@@ -16,7 +17,10 @@ constexpr uint32_t kEscape = 27;
 constexpr int32_t kGap = 5;
 constexpr uint32_t kStandardSizes[] = {4, 6, 8, 9, 10, 11, 12, 14, 18, 24, 30, 36, 48, 60, 72};
 
-gCString WholeNumber(float points) { return gCString::FromInt(RoundHalfAway(points)); }
+// Saturating: a script may show any size.
+gCString WholeNumber(float points) {
+  return gCString::FromInt(RoundToInt32(static_cast<double>(points)));
+}
 
 }  // namespace
 

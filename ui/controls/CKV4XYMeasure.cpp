@@ -363,10 +363,10 @@ void CKV4XYMeasure::SlidePages(CWidget* inTop, CWidget* outTop, CWidget* inBotto
     if (app != nullptr) (void)app->TickOnce();
     // A tick may run a command that deletes the pane and this control with it.
     if (!alive.Alive()) return;
-    const int32_t x = RoundHalfAway(across.GetCurrentValue());
+    const int32_t x = RoundToInt32(static_cast<double>(across.GetCurrentValue()));
     (void)inTop->SetX(x, 0);
     (void)outTop->SetX(x - outWidth, 0);
-    const int32_t y = RoundHalfAway(down.GetCurrentValue());
+    const int32_t y = RoundToInt32(static_cast<double>(down.GetCurrentValue()));
     (void)inBottom->SetY(y, 0);
     (void)outBottom->SetY(y - outHeight, 1);
     if (app == nullptr) break;

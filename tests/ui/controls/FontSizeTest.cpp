@@ -162,9 +162,10 @@ TEST_F(FontSizeWorld, TheFieldReadsWholeNumbersAndNothingElse) {
     EXPECT_EQ(Read(), c.read) << std::string(c.text,
                                              c.text + std::char_traits<char16_t>::length(c.text));
   }
-  // Shown values are whole, rounded half away from zero.
+  // Shown values are whole, rounded half away from zero, and held at the ends of the range.
   for (const auto& [set, shown] :
-       {std::pair{10.5f, u"11"}, std::pair{9.4f, u"9"}, std::pair{-2.5f, u"-3"}}) {
+       {std::pair{10.5f, u"11"}, std::pair{9.4f, u"9"}, std::pair{-2.5f, u"-3"},
+        std::pair{3.0e9f, u"2147483647"}, std::pair{-3.0e9f, u"-2147483648"}}) {
     Show(set);
     EXPECT_EQ(Text(), std::u16string(shown));
   }
