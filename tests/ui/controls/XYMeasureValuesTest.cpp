@@ -307,6 +307,25 @@ TEST_F(XYValues, ThePrintSizeTextShrinksInANarrowRowAndNeverGrowsBack) {
   EXPECT_EQ(pixels->GetPosition().y, 11);
 }
 
+TEST_F(XYValues, CaptionsTooWideTakeTheirShortTexts) {
+  // Texts as a long translation might give them.
+  ASSERT_EQ(strings_.SetString(3000000326u, gCString(u"Unit of length of the sizes: ")), 0u);
+  ASSERT_EQ(
+      strings_.SetString(3000000330u, gCString(u"pixels to each inch of the printed painting|ppi")),
+      0u);
+  CKV4XYMeasureSetup setup = Sized(1000, 500);
+  setup.resolutionEditable = 1;
+  ASSERT_TRUE(Make(setup));
+  EXPECT_EQ(WidgetText(M::kUnitCaption), u"Unit of length of the sizes: in");
+  EXPECT_EQ(WidgetText(M::kResolutionCaption), u"ppi");
+  // Texts that fit keep their long form.
+  ASSERT_EQ(strings_.SetString(3000000326u, gCString(u"Unit: ")), 0u);
+  ASSERT_EQ(strings_.SetString(3000000330u, gCString(u"ppi long|p")), 0u);
+  ASSERT_TRUE(Make(setup));
+  EXPECT_EQ(WidgetText(M::kUnitCaption), u"Unit: Inches");
+  EXPECT_EQ(WidgetText(M::kResolutionCaption), u"ppi long");
+}
+
 TEST_F(XYValues, TheUnitMenuKeepsThePixels) {
   CKV4XYMeasureSetup setup = Sized(1000, 500);
   ASSERT_TRUE(Make(setup));
