@@ -152,6 +152,23 @@ TEST_F(XYPresets, TheMenuHoldsTheFixedEntriesAndTheUserPresets) {
   EXPECT_EQ(rest[8].second, 0u);
   EXPECT_EQ(rest[9].second, 1u);
   EXPECT_EQ(control_->GetUserPresetCount(), 2);
+  // Presets shipped in the program's folder are listed with the user's.
+  {
+    CKV3SizePreset shipped;
+    shipped.width = 1920.0f;
+    shipped.height = 1080.0f;
+    shipped.resolution = 72.0f;
+    shipped.unit = 0;
+    gCString text;
+    ASSERT_EQ(
+        text.AssignUtf8((temp_.Path() + "/program/Resources/Size Presets/Full HD.ksz").c_str()),
+        0u);
+    const gCFRef ref(text);
+    ASSERT_EQ(shipped.SaveFile(&ref), 0u);
+  }
+  Click(M::kPresetsButton);
+  EXPECT_EQ(control_->GetUserPresetCount(), 3);
+  EXPECT_EQ(Menu().size(), fixed.size() + 4);
   // The manage entry runs its command.
   EXPECT_EQ(control_->OnPopupCommand(M::kPresetMenu, 0xB2DFA132u), 2);
   EXPECT_EQ(xyHost_.commands.back(), 0xB2DFA132u);
