@@ -16,6 +16,7 @@
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CLifeAnchor.h"
 #include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/controls/CKV4XYMeasure.h"
@@ -245,8 +246,9 @@ gCStatus CKV4XYMeasure::ApplyBuiltInSize(uint32_t value) {
   }
   resolution_ = kDefaultResolution;
   int32_t pair[2] = {size.x, size.y};
+  const CLifeToken alive(&Life());
   (void)UpdateValues(1, pair, 0);
-  (void)SetMode(1, 0, 1);
+  if (alive.Alive()) (void)SetMode(1, 0, 1);
   return kStatusOk;
 }
 
@@ -259,8 +261,10 @@ gCStatus CKV4XYMeasure::ApplyUserPreset(int32_t index) {
   if (unit != 0) unit_ = unit;
   int32_t pair[2] = {UnitsToPixels(preset.width, resolution_, unit),
                      UnitsToPixels(preset.height, resolution_, unit)};
+  const uint32_t page = preset.pixelPage != 0 ? 1 : 0;
+  const CLifeToken alive(&Life());
   (void)UpdateValues(1, pair, 0);
-  (void)SetMode(preset.pixelPage != 0 ? 1 : 0, 0, 1);
+  if (alive.Alive()) (void)SetMode(page, 0, 1);
   return kStatusOk;
 }
 

@@ -15,6 +15,7 @@
 #include "framework/shell/CTextList.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/textwidgets/EditKeys.h"
+#include "framework/widgets/CLifeAnchor.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/controls/CKV4XYMeasure.h"
@@ -158,7 +159,10 @@ gCStatus CKV4XYMeasure::UpdateValues(uint32_t asPixels, int32_t* pair, uint32_t 
   percent_ = percent;
   pixels_ = pixels;
   int32_t told[2] = {pixels.x, pixels.y};
+  // An owner may close its pane, and this control with it, on hearing the size.
+  const CLifeToken alive(&Life());
   (void)Notify(kSizeChanged, reinterpret_cast<uintptr_t>(told));
+  if (!alive.Alive()) return kStatusOk;
   if (redraw != 0 && GetWidget() != nullptr) GetWidget()->Update();
   return kStatusOk;
 }

@@ -251,6 +251,23 @@ TEST_F(XYPresets, ABuiltInSizeShowsThePixelPage) {
   EXPECT_EQ(control_->GetPixelSize().x, kWidth);
 }
 
+TEST_F(XYPresets, AnOwnerMayCloseOnHearingTheSize) {
+  // The control goes with the owner's pane while it tells of the size: nothing of it is
+  // touched afterwards (the sanitizers watch).
+  for (const uint32_t entry : {3000000342u, 0u}) {
+    SCOPED_TRACE(entry);
+    ASSERT_TRUE(Make(Sized(1000, 500)));
+    WritePreset(u"Wide", 2000.0f, 500.0f, 96.0f, 0, 0);
+    Click(M::kPresetsButton);
+    ASSERT_GE(control_->GetUserPresetCount(), 1);
+    CKV4XYMeasure* raw = control_.get();
+    owner_.onSize = [this] { control_.reset(); };
+    EXPECT_EQ(raw->OnPopupCommand(M::kPresetMenu, entry), 2);
+    owner_.onSize = nullptr;
+    EXPECT_EQ(control_, nullptr);
+  }
+}
+
 TEST_F(XYPresets, SavingAsksForANameAndBeforeOverwriting) {
   CKV4XYMeasureSetup setup = Sized(1000, 500);
   ASSERT_TRUE(Make(setup));

@@ -30,6 +30,7 @@ class SizeOwner : public gCCmdTarget {
       EXPECT_EQ(flag, 1);
       const auto* pair = reinterpret_cast<const int32_t*>(b);
       sizes.push_back({pair[0], pair[1]});
+      if (onSize) onSize();
     } else if (id == CKV4XYMeasure::kOwnerHasImage && b != 0) {
       *reinterpret_cast<uint32_t*>(b) = hasImage;
     } else if (id == CKV4XYMeasure::kOwnerImageSize && b != 0) {
@@ -40,6 +41,7 @@ class SizeOwner : public gCCmdTarget {
     return 0;
   }
   std::vector<IPoint> sizes;
+  std::function<void()> onSize;
   uint32_t hasImage = 0;
   IPoint image{-1, -1};
 };
