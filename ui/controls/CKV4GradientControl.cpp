@@ -20,18 +20,11 @@
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlPopupMenu.h"
 #include "ui/controls/GradientControlHost.h"
+#include "ui/controls/detail/StringParts.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/CKV4AddToCategorySetup.h"
 
-namespace {
-
-gCString AppText(uint32_t id) {
-  gCString text;
-  GetAppString(&text, id, 0);
-  return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CKV4GradientControl::CKV4GradientControl() : CKV3Control(ControlKind::kGradientControl) {}
 
@@ -133,8 +126,8 @@ void CKV4GradientControl::AskForLibraryPlace() {
   CKV4AddToCategorySetup setup;
   setup.collection = library;
   setup.value = kAddEntry;
-  setup.title = AppText(kAddEntry);
-  setup.extension = AppText(kExtensionText);
+  setup.title = StringPart(kAddEntry, 0);
+  setup.extension = StringPart(kExtensionText, 0);
   (void)GetUiHost()->HandleCommand(kShowAddItemToCategory, &setup, this);
 }
 
@@ -167,7 +160,7 @@ void CKV4GradientControl::SaveCurrentGradient(const gCFPath& path) {
     });
   }
   if (status != kStatusOk) {
-    ReportError(status, AppText(kSaveFailed));
+    ReportError(status, StringPart(kSaveFailed, 0));
     return;
   }
   if (CKV3ResourceCategory* scanned = library->GetCategoryById(category)) (void)scanned->Scan(0);
@@ -177,14 +170,14 @@ void CKV4GradientControl::LoadGradientFile(const gCFPath& path) {
   gCFile file;
   gCStatus status = file.OpenExisting(&path, FileAccessMode::kRead);
   if (status != kStatusOk) {
-    ReportError(status, AppText(kLoadFailed));
+    ReportError(status, StringPart(kLoadFailed, 0));
     return;
   }
   CGradientDef gradient;
   if (IsGradientFile(&file) == 0) {
-    ReportError(kStatusBadParameter, AppText(kLoadFailed));
+    ReportError(kStatusBadParameter, StringPart(kLoadFailed, 0));
   } else if ((status = ReadGradientFile(&gradient, &file)) != kStatusOk) {
-    ReportError(status, AppText(kLoadFailed));
+    ReportError(status, StringPart(kLoadFailed, 0));
   } else {
     CGradientDef* slot = &gradient;
     (void)ForwardToEngine(kCurrentGradient, 0, reinterpret_cast<uintptr_t>(&slot));

@@ -22,6 +22,7 @@
 #include "ui/controls/CKV4TabControl.h"
 #include "ui/controls/CKV4ToggleControl.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/controls/detail/StringParts.h"
 #include "ui/data/CKV3SizePreset.h"
 
 namespace {
@@ -39,12 +40,6 @@ constexpr uint32_t kLightGrey = 0xFFE9E9E9u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // The animated page switch gives up after this, whatever the clock did.
 constexpr uint32_t kSlideLimitMs = 1500;
-
-gCString AppString(uint32_t id, uint32_t part) {
-  gCString text;
-  GetAppString(&text, id, part);
-  return text;
-}
 
 }  // namespace
 
@@ -147,7 +142,7 @@ void CKV4XYMeasure::AttachPresetsRow(int32_t& edge) {
     return;
   }
   if (AddChild(toggle) != kStatusOk) return;
-  (void)toggle->SetLabel(AppString(kProportionsLabel, 0), 0, 1);
+  (void)toggle->SetLabel(StringPart(kProportionsLabel, 0), 0, 1);
   (void)toggle->SetChecked(keepProportions_, 0);
 }
 
@@ -168,7 +163,7 @@ void CKV4XYMeasure::PlaceRangeTexts() {
     if (text == nullptr) continue;
     text->SetVisible(1, 0);
     gCString shown = gCString::FromInt(t.minimum);
-    shown = shown.Concat(AppString(kRangeJoin, 0)).Concat(gCString::FromInt(t.maximum));
+    shown = shown.Concat(StringPart(kRangeJoin, 0)).Concat(gCString::FromInt(t.maximum));
     (void)text->SetText(shown, 1, 1);
     if (anchor == nullptr) continue;
     const int32_t e = anchor->GetContentBounds().right;
@@ -249,7 +244,7 @@ gCStatus CKV4XYMeasure::Attach(const CKV4XYMeasureSetup* setup) {
                   {setup_.heightCaption, kRangeHeightCaption, kHeightCaption}};
   for (const auto& c : captions) {
     gCString text = c.given;
-    if (text.IsEmpty() && setup_.sizeMode == 0) text = AppString(c.rangeText, 0);
+    if (text.IsEmpty() && setup_.sizeMode == 0) text = StringPart(c.rangeText, 0);
     if (text.IsEmpty()) continue;
     for (const uint32_t rowId : {kPixelTop, kPrintTop}) {
       CWidget* row = Part(rowId);

@@ -21,6 +21,7 @@
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/controls/CKV4XYMeasure.h"
 #include "ui/controls/ControlPopupMenu.h"
+#include "ui/controls/detail/StringParts.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3SizePreset.h"
 #include "ui/data/FileLocationIds.h"
@@ -46,12 +47,6 @@ constexpr uint32_t kQuestionId = 3000000468u;
 constexpr uint32_t kReplaceButton = 3000000467u;
 constexpr uint32_t kCancelButton = 3000000014u;
 constexpr float kDefaultResolution = 72.0f;
-
-gCString AppText(uint32_t id, uint32_t part) {
-  gCString text;
-  GetAppString(&text, id, part);
-  return text;
-}
 
 IPoint MainRootSize() {
   CWindowBase* window = GetMainWindow();
@@ -174,7 +169,7 @@ gCStatus CKV4XYMeasure::RebuildPresetMenu() {
     basePresets_->GetEntryText(&text, i);
     (void)presetMenu_->AddEntry(text, basePresets_->GetValue(i));
   }
-  const gCString folderText = AppText(kBuiltInFolder, 0);
+  const gCString folderText = StringPart(kBuiltInFolder, 0);
   if (folderText.IsEmpty() || folderText.CharAt(0) == u'%') return kStatusCreateFailed;
   gCArray<gCFRef*> files;
   gCFolderRef builtIn;
@@ -195,7 +190,7 @@ gCStatus CKV4XYMeasure::RebuildPresetMenu() {
     if (status != kStatusOk) break;
     auto* preset = new CKV3SizePreset();
     if (preset == nullptr) {
-      ReportError(kStatusNoMemory, AppText(kReadFailed, 0));
+      ReportError(kStatusNoMemory, StringPart(kReadFailed, 0));
       status = kStatusCreateFailed;
       break;
     }
@@ -206,7 +201,7 @@ gCStatus CKV4XYMeasure::RebuildPresetMenu() {
   (void)files.RemoveAll();
   if (status != kStatusOk) return status;
   if (presets_.Count() > 0) {
-    (void)presetMenu_->AddEntry(AppText(kDivider, 0), kDivider);
+    (void)presetMenu_->AddEntry(StringPart(kDivider, 0), kDivider);
     for (int32_t i = 0; i < presets_.Count(); ++i) {
       (void)presetMenu_->AddEntry(presets_[i]->name, static_cast<uint32_t>(i));
     }
@@ -270,7 +265,7 @@ gCStatus CKV4XYMeasure::ApplyUserPreset(int32_t index) {
 
 gCStatus CKV4XYMeasure::SaveSizePreset(const gCFRef* file) {
   if (file == nullptr) {
-    CKV3StringPromptSetup prompt(kPromptId, IPoint{-1, -1}, AppText(kPromptStartText, 0), -1,
+    CKV3StringPromptSetup prompt(kPromptId, IPoint{-1, -1}, StringPart(kPromptStartText, 0), -1,
                                  gCString(), -1);
     if (AddCustomData(&prompt.customItems, kPresetKey, kSaveEntry) != kStatusOk) {
       return kStatusOk;
@@ -304,7 +299,7 @@ gCStatus CKV4XYMeasure::MakePresetFileRef(const gCString& name, gCFRef* out) {
       !folder.Exists()) {
     return kStatusCreateFailed;
   }
-  const gCString extension = AppText(kPresetExtension, 0);
+  const gCString extension = StringPart(kPresetExtension, 0);
   gCString fileName = name;
   if (extension.IsEmpty() || extension.CharAt(0) != u'.')
     fileName = fileName.Concat(gCString(u"."));
@@ -322,7 +317,7 @@ void CKV4XYMeasure::OnPromptAnswer(uint64_t a, uint64_t b) {
   gCFRef file;
   const gCStatus status = MakePresetFileRef(typed != nullptr ? *typed : gCString(), &file);
   if (status != kStatusOk) {
-    ReportError(status, AppText(kNameRefused, 0));
+    ReportError(status, StringPart(kNameRefused, 0));
     return;
   }
   if (!FileExists(file)) {
@@ -331,7 +326,7 @@ void CKV4XYMeasure::OnPromptAnswer(uint64_t a, uint64_t b) {
   }
   gCString path;
   file.GetFullPath(&path);
-  gCString question = AppText(kQuestion, 0).Concat(path).Concat(AppText(kQuestion, 1));
+  gCString question = StringPart(kQuestion, 0).Concat(path).Concat(StringPart(kQuestion, 1));
   question.ReplaceChar(u'@', u'\r');
   if (pending_ == nullptr) pending_ = new gCFRef();
   if (pending_ == nullptr) return;

@@ -21,6 +21,7 @@
 #include "ui/controls/CKV4XYMeasure.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlPopupMenu.h"
+#include "ui/controls/detail/StringParts.h"
 
 namespace {
 
@@ -39,16 +40,6 @@ constexpr float kMinResolution = 10.0f;
 constexpr float kMaxResolution = 6000.0f;
 constexpr int32_t kMinPrintPixels = 50;
 constexpr int32_t kMaxPrintPixels = 32000;
-
-// Part `part` of a string; empty when the entry is missing (its part 0 begins with "%%").
-gCString PartText(uint32_t id, uint32_t part) {
-  gCString head;
-  GetAppString(&head, id, 0);
-  if (head.GetLength() >= 2 && head.CharAt(0) == u'%' && head.CharAt(1) == u'%') return gCString();
-  gCString text;
-  GetAppString(&text, id, part);
-  return text;
-}
 
 // Every real to whole number saturates: typed values and presets reach here unbounded.
 int32_t Round(float v) { return RoundToInt32(static_cast<double>(v)); }
@@ -170,13 +161,13 @@ gCStatus CKV4XYMeasure::UpdateValues(uint32_t asPixels, int32_t* pair, uint32_t 
 void CKV4XYMeasure::WriteTexts(IPoint pixels, float lengthX, float lengthY) {
   CWidget* root = GetWidget();
   const uint32_t unitString = kUnitStrings[unit_ <= 3 ? unit_ : 0];
-  const gCString name = PartText(unitString, 1);
-  const gCString abbreviation = PartText(unitString, 2);
+  const gCString name = StringPartOrEmpty(unitString, 1);
+  const gCString abbreviation = StringPartOrEmpty(unitString, 2);
   for (const uint32_t id : {kWidthUnit, kHeightUnit}) {
     if (CTxWidget* text = TextPart(root, id)) (void)text->SetText(abbreviation, 1, 1);
   }
   if (CTxWidget* caption = TextPart(root, kUnitCaption)) {
-    const gCString lead = PartText(kUnitCaptionText, 0);
+    const gCString lead = StringPartOrEmpty(kUnitCaptionText, 0);
     (void)caption->SetText(lead.Concat(name), 1, 1);
     if (caption->GetWidth() > kUnitCaptionLimit) {
       (void)caption->SetText(lead.Concat(abbreviation), 1, 1);
@@ -185,9 +176,9 @@ void CKV4XYMeasure::WriteTexts(IPoint pixels, float lengthX, float lengthY) {
   const bool rangeMode = setup_.sizeMode == 0;
   if (CTxWidget* text = TextPart(root, kPixelSizeText)) {
     const uint32_t id = rangeMode ? kPixelSizeRange : kPixelSizeSize;
-    gCString shown = PartText(id, 0).Concat(gCString::FromInt(pixels.x));
-    shown = shown.Concat(PartText(id, 1)).Concat(gCString::FromInt(pixels.y));
-    shown = shown.Concat(gCString(u" ")).Concat(PartText(kUnitStrings[0], 2));
+    gCString shown = StringPartOrEmpty(id, 0).Concat(gCString::FromInt(pixels.x));
+    shown = shown.Concat(StringPartOrEmpty(id, 1)).Concat(gCString::FromInt(pixels.y));
+    shown = shown.Concat(gCString(u" ")).Concat(StringPartOrEmpty(kUnitStrings[0], 2));
     shown = shown.Concat(gCString(u"."));
     (void)text->SetText(shown, 1, 1);
     (void)text->SetPointSize(14.0f, 1, 1);
@@ -196,9 +187,9 @@ void CKV4XYMeasure::WriteTexts(IPoint pixels, float lengthX, float lengthY) {
   auto* text = TextPart(root, kPrintSizeText);
   if (text == nullptr) return;
   const uint32_t id = rangeMode ? kPrintSizeRange : kPrintSizeSize;
-  gCString shown = PartText(id, 0).Concat(Fixed2(lengthX)).Concat(abbreviation);
-  shown = shown.Concat(PartText(id, 1)).Concat(Fixed2(lengthY)).Concat(abbreviation);
-  shown = shown.Concat(PartText(id, 2));
+  gCString shown = StringPartOrEmpty(id, 0).Concat(Fixed2(lengthX)).Concat(abbreviation);
+  shown = shown.Concat(StringPartOrEmpty(id, 1)).Concat(Fixed2(lengthY)).Concat(abbreviation);
+  shown = shown.Concat(StringPartOrEmpty(id, 2));
   CWidget* field = Part(kPixelResolution);
   CWidget* caption = Part(kResolutionCaption);
   if (resolutionReadOnly_ == 0) {
@@ -207,17 +198,19 @@ void CKV4XYMeasure::WriteTexts(IPoint pixels, float lengthX, float lengthY) {
       (void)field->SetX(text->GetContentBounds().right + 5, 0);
       if (auto* label = dynamic_cast<CTxWidget*>(caption)) {
         (void)label->SetX(field->GetContentBounds().right + 5, 0);
-        (void)label->SetText(PartText(kResolutionText, 0), 1, 1);
+        (void)label->SetText(StringPartOrEmpty(kResolutionText, 0), 1, 1);
         CWidget* parent = label->GetParent();
         if (parent != nullptr && label->GetContentBounds().right > parent->GetWidth()) {
-          (void)label->SetText(PartText(kResolutionText, 1), 1, 1);
+          (void)label->SetText(StringPartOrEmpty(kResolutionText, 1), 1, 1);
         }
       }
     }
   } else {
     gCString resolution;
     (void)resolution.FromFloat(resolution_, 0xFFFFFFFFu);
-    shown = shown.Concat(resolution).Concat(gCString(u" ")).Concat(PartText(kResolutionText, 0));
+    shown = shown.Concat(resolution)
+                .Concat(gCString(u" "))
+                .Concat(StringPartOrEmpty(kResolutionText, 0));
     (void)text->SetText(shown, 1, 1);
   }
   FitPrintSizeText(text, field, caption);
