@@ -3,11 +3,13 @@
 // the setup's switches, enabling and a tree without a field.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "XYMeasureWorld.h"
 #include "platform/Input.h"
+#include "support/ScopedAllocFailure.h"
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/controls/ControlMessages.h"
 
@@ -275,6 +277,41 @@ TEST_F(XYLayout, EnablingDimsAndAMissingFieldFails) {
     bare.SetWidget(tree);
     EXPECT_EQ(bare.Attach(&setup), 22u) << id;
     ASSERT_EQ(root_->DeleteChild(tree, 0), 0u);
+  }
+}
+
+TEST_F(XYLayout, AFieldThatCannotBeMadeFailsWith24) {
+  CWidget* tree = CWidget::Create(kTree, nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(root_->AddChild(tree, 0), 0u);
+  const CKV4XYMeasureSetup setup = Sized(1000, 500);
+  auto control = std::make_unique<CKV4XYMeasure>();
+  control->SetWidget(tree);
+  gCStatus status = 0;
+  {
+    // Every allocation fails: the optional parts are left out, the first field fails.
+    ScopedAllocFailure failing(1, true);
+    status = control->Attach(&setup);
+  }
+  EXPECT_EQ(status, 24u);
+  EXPECT_EQ(control->FindField(M::kWidthPixels), nullptr);
+  control.reset();  // the owner deletes it; what it made so far goes with it
+  ASSERT_EQ(root_->DeleteChild(tree, 0), 0u);
+  // One failure anywhere in Attach: it either copes (0) or gives 24, and never crashes.
+  for (uint64_t nth = 1; nth <= 400; nth += 11) {
+    SCOPED_TRACE(nth);
+    CWidget* fresh = CWidget::Create(kTree, nullptr, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(root_->AddChild(fresh, 0), 0u);
+    auto attempt = std::make_unique<CKV4XYMeasure>();
+    attempt->SetWidget(fresh);
+    {
+      ScopedAllocFailure once(nth);
+      status = attempt->Attach(&setup);
+    }
+    EXPECT_TRUE(status == 0u || status == 24u) << status;
+    attempt.reset();
+    ASSERT_EQ(root_->DeleteChild(fresh, 0), 0u);
   }
 }
 
