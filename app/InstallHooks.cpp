@@ -1,6 +1,7 @@
 #include "app/InstallHooks.h"
 
 #include "app/AppLayerCommands.h"
+#include "app/AppGradientControlHost.h"
 #include "app/AppMenuHosts.h"
 #include "app/CDWXApp.h"
 #include "app/UiDataMakers.h"
@@ -200,4 +201,6 @@ void InstallHooks() {
   SetPodHost(nullptr);
   // ui/panes: the colour panes for the pane factory.
   (void)RegisterColourPickerPanes();
+  // ui/controls: the gradient setting reaches the gradient manager's library and colours.
+  SetGradientControlHost(&TheAppGradientControlHost());
 }
