@@ -44,6 +44,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/PaneRegistry.h"
 
 void InstallHooks() {
@@ -176,4 +177,7 @@ void InstallHooks() {
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
   SetControlMenuShower(&TheAppControlMenuShower());
   SetPaneMenuShower(&ShowPaneTitleMenu);
+  // ui/panes: the layer adjustments' part of the journal's peers, so that a redone adjustment
+  // is applied again; the engine lays its symmetry part over it when it starts.
+  InstallAdjustmentUndoPeers();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
+#include "framework/core/gCCmdTarget.h"
 
 gCStatus PrepareAdjustmentImages(CCanvas* canvas, int32_t layerIndex, CImage* render,
                                  CImage* scratch) {
@@ -109,4 +110,18 @@ gCStatus AdjustmentUndoPeers::ReplayMessage(uint32_t id, const uint8_t* block, u
   const gCStatus status = ReadAdjustmentRecord(id, block, length, target_->DialogSeed(), &record);
   if (status != kStatusOk) return status;
   return target_->ApplyRecord(record);
+}
+
+CCanvas* EngineCanvas() {
+  static gCCmdTarget asker;
+  CCanvas* canvas = nullptr;
+  (void)asker.ForwardToEngine(kMsgGetCanvas, 0, reinterpret_cast<uintptr_t>(&canvas));
+  return canvas;
+}
+
+void InstallAdjustmentUndoPeers() {
+  // Kept for the whole run: the journal may replay until the last step is gone.
+  static CanvasAdjustmentTarget target(&EngineCanvas);
+  static AdjustmentUndoPeers* peers = new AdjustmentUndoPeers(&target);
+  (void)peers;
 }

@@ -78,3 +78,10 @@ class AdjustmentUndoPeers final : public UndoRecordPeers {
   AdjustmentReplayTarget* target_;
   UndoRecordPeers* before_;
 };
+
+// The painting's canvas as the engine gives it (0xFF001135); null without an engine.
+CCanvas* EngineCanvas();
+
+// At start-up, with the panes: the adjustment peers over whatever peers stand, replaying into
+// the engine's canvas. The engine lays its own part over them when it starts. Once only.
+void InstallAdjustmentUndoPeers();
