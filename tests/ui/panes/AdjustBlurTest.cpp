@@ -2,10 +2,13 @@
 // transparency, the two passes of a commit, and tiles of a preview against a whole preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/cells/PaintCellMap.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/Blur.h"
@@ -201,6 +204,42 @@ TEST(AdjustBlur, RefusesWrongSizes) {
             kStatusBadParameter);
   EXPECT_EQ(ApplyBlurToCells(&out, &layer, &render, &work, {500, 0, 600, 5}, {1.0f, 0, 0}),
             kStatusOk);
+}
+
+}  // namespace adjb
+
+namespace adjb {
+
+// The same cells with threading off, 2 workers and 8: the blur's bands never change a result.
+TEST(AdjustBlur, SameCellsWithAnyNumberOfWorkers) {
+  const uint32_t threading = WorkerJob::Threading();
+  const int32_t workers = WorkerJob::WorkerCount();
+  std::vector<uint64_t> first;
+  for (int32_t n : {0, 2, 8}) {
+    SCOPED_TRACE(n);
+    WorkerJob::SetThreading(n > 0 ? 1 : 0);
+    WorkerJob::SetWorkerCount(n > 0 ? n : 1);
+    for (uint32_t alpha : {255u, 128u}) {
+      CImage render, work;
+      CPaintCellMap layer(kW, kH), out(kW, kH);
+      Paint(render, layer, alpha);
+      ASSERT_EQ(work.Create(kW, kH), kStatusOk);
+      ASSERT_EQ(ApplyBlurToCells(&out, &layer, &render, &work, {0, 0, kW, kH}, {20.0f, 0, 0}),
+                kStatusOk);
+      std::vector<uint64_t> bits;
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) bits.push_back(PaintCellBits(At(out, x, y)));
+      if (first.size() < 2 * size_t(kW * kH)) {
+        first.insert(first.end(), bits.begin(), bits.end());
+      } else {
+        const size_t at = alpha == 255u ? 0 : size_t(kW * kH);
+        ASSERT_TRUE(
+            std::equal(bits.begin(), bits.end(), first.begin() + static_cast<ptrdiff_t>(at)));
+      }
+    }
+  }
+  WorkerJob::SetThreading(threading);
+  WorkerJob::SetWorkerCount(workers);
 }
 
 }  // namespace adjb
