@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/backbone/UndoTestSupport.h"
@@ -11,9 +12,12 @@
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "script/recording/CScriptManager.h"
 #include "support/ScopedAllocFailure.h"
 #include "ui/panes/AdjustmentApply.h"
+#include "ui/panes/AdjustmentMessages.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 
 namespace adja {
@@ -283,6 +287,143 @@ TEST(AdjustApply, SavedCellsBelongToOneLayerAndRectangle) {
   w.Select({20, 20, 50, 40}, 0x0000, 0xFF00);
   ASSERT_EQ(w.area.Prepare(&w.painting.canvas, 1, true), kStatusOk);
   EXPECT_EQ(w.area.Rect(), (IRect{20, 20, 50, 40}));
+}
+
+// Records lines while its state is 1; reads fields with the real script reader.
+class ScriptLines final : public EngineScriptManager {
+ public:
+  uint32_t GetState() override { return 1; }
+  gCString CommandEventPrefix() override { return gCString(u"Wait: 0\tEvType: Command"); }
+  gCStream* GetOutputStream() override { return &out; }
+  gCStatus ReadUIntField(const gCString& t, int64_t i, uint32_t* v) override {
+    return reader.ReadUIntField(t, i, v);
+  }
+  gCStatus ReadFlagField(const gCString& t, int64_t i, uint32_t* v) override {
+    return reader.ReadFlagField(t, i, v);
+  }
+  gCStatus ReadRealField(const gCString& t, int64_t i, float* v) override {
+    return reader.ReadRealField(t, i, v);
+  }
+  int64_t Written() { return out.GetSize(); }
+  gCMemFile out;
+  CScriptManager reader;
+};
+
+AdjustmentMessageContext Context(World& w, ScriptLines& script, uint32_t seed) {
+  AdjustmentMessageContext context;
+  context.canvas = &w.painting.canvas;
+  context.journal = &w.painting.journal;
+  context.script = &script;
+  context.area = &w.area;
+  if (PrepareAdjustmentImages(&w.painting.canvas, 1, &w.render, &w.scratch) == kStatusOk) {
+    context.images = {&w.render, &w.scratch};
+  }
+  context.dialogSeed = seed;
+  return context;
+}
+
+void Header(uint8_t out[8], int32_t layer, uint32_t kind) {
+  for (int i = 0; i < 4; ++i) {
+    out[i] = uint8_t(uint32_t(layer) >> (8 * i));
+    out[4 + i] = uint8_t(kind >> (8 * i));
+  }
+}
+
+TEST(AdjustMessages, EachLinePlaysBackAsItsRecordWithAnUndoStep) {
+  for (const AdjustmentRecord& record : EachKind()) {
+    SCOPED_TRACE(record.kind);
+    World made, played;
+    ScriptLines script;
+    ASSERT_EQ(made.Commit(record), kStatusOk);
+    uint8_t header[8];
+    Header(header, 1, record.kind);
+    const gCString line =
+        gCString(u"Wait: 0\tEvType: Command").Concat(AdjustmentLineFields(record));
+    AdjustmentRecord back;
+    ASSERT_EQ(HandleAdjustmentLine(Context(played, script, 0), record.kind, header, line, &back),
+              kStatusOk);
+    EXPECT_EQ(played.painting.State(), made.painting.State());
+    EXPECT_EQ(played.painting.journal.CanUndo(), 1u);
+    EXPECT_GT(script.Written(), 0) << "recorded again while recording";
+    // Another kind's line is not this dialog's.
+    const auto state = played.painting.State();
+    ASSERT_EQ(HandleAdjustmentLine(Context(played, script, 0), (record.kind + 1) % 4, header, line,
+                                   nullptr),
+              kStatusOk);
+    EXPECT_EQ(played.painting.State(), state);
+  }
+}
+
+TEST(AdjustMessages, AReaderFailureAppliesNothing) {
+  World w;
+  ScriptLines script;
+  const auto before = w.painting.State();
+  uint8_t header[8];
+  Header(header, 1, kAdjustKindNoise);
+  EXPECT_NE(HandleAdjustmentLine(Context(w, script, 0), kAdjustKindNoise, header,
+                                 gCString(u"\tAmount: (((\tGaussian: YES"), nullptr),
+            kStatusOk);
+  EXPECT_EQ(w.painting.State(), before);
+  EXPECT_EQ(w.painting.journal.CanUndo(), 0u);
+  EXPECT_EQ(script.Written(), 0);
+}
+
+TEST(AdjustMessages, NoiseSeedFromTheLineOrTheDialog) {
+  ScriptLines script;
+  uint8_t header[8];
+  Header(header, 1, kAdjustKindNoise);
+  std::vector<uint64_t> states[3];
+  const gCString withSeed(u"\tAmount: 1\tSeed: 4242");
+  const gCString withoutSeed(u"\tAmount: 1");
+  const struct {
+    const gCString* line;
+    uint32_t dialogSeed;
+  } runs[3] = {{&withSeed, 1}, {&withSeed, 9}, {&withoutSeed, 9}};
+  for (int i = 0; i < 3; ++i) {
+    World w;
+    AdjustmentRecord back;
+    ASSERT_EQ(HandleAdjustmentLine(Context(w, script, runs[i].dialogSeed), kAdjustKindNoise, header,
+                                   *runs[i].line, &back),
+              kStatusOk);
+    states[i] = w.painting.State();
+  }
+  EXPECT_EQ(states[0], states[1]) << "the line's seed, whatever the dialog holds";
+  EXPECT_NE(states[1], states[2]) << "without it the dialog's seed";
+}
+
+TEST(AdjustMessages, ApplyMessagesOfTwentyAndTwentyFourBytes) {
+  ScriptLines script;
+  AdjustmentRecord noise = EachKind()[2];
+  noise.noise.seed = 600;
+  uint8_t block[kAdjustmentRecordMax] = {};
+  ASSERT_EQ(WriteAdjustmentRecord(noise, block), 24u);
+  World longRecord, shortRecord, dialogSeeded;
+  AdjustmentRecord back;
+  ASSERT_EQ(HandleApplyMessage(Context(longRecord, script, 5), kMsgApplyNoise, block, 24, &back),
+            kStatusOk);
+  EXPECT_EQ(back.noise.seed, 600u);
+  ASSERT_EQ(HandleApplyMessage(Context(shortRecord, script, 600), kMsgApplyNoise, block, 20, &back),
+            kStatusOk);
+  EXPECT_EQ(back.noise.seed, 600u);
+  EXPECT_EQ(longRecord.painting.State(), shortRecord.painting.State());
+  EXPECT_EQ(longRecord.painting.journal.CanUndo(), 0u) << "the message records no step itself";
+  ASSERT_EQ(HandleApplyMessage(Context(dialogSeeded, script, 0), kMsgApplyNoise, block, 20, &back),
+            kStatusOk);
+  EXPECT_EQ(back.noise.seed, 0u) << "a dialog never opened has the seed 0";
+  EXPECT_NE(dialogSeeded.painting.State(), longRecord.painting.State());
+  // A locked layer by message or by line changes nothing.
+  World locked;
+  locked.Layer()->SetLockAll(1);
+  const auto before = locked.painting.State();
+  EXPECT_EQ(HandleApplyMessage(Context(locked, script, 0), kMsgApplyNoise, block, 24, nullptr),
+            kStatusAdjustLocked);
+  uint8_t header[8];
+  Header(header, 1, kAdjustKindNoise);
+  EXPECT_EQ(HandleAdjustmentLine(Context(locked, script, 0), kAdjustKindNoise, header,
+                                 gCString(u"\tAmount: 2"), nullptr),
+            kStatusAdjustLocked);
+  EXPECT_EQ(locked.painting.State(), before);
+  EXPECT_EQ(locked.painting.journal.CanUndo(), 0u);
 }
 
 }  // namespace adja
