@@ -171,12 +171,17 @@ gCStatus ApplyRecordToCells(const AdjustmentRecord& record, CPaintCellMap* desti
   }
 }
 
-gCStatus ApplyAdjustmentToLayer(CCanvas* canvas, const AdjustmentRecord& record,
-                                AdjustmentWorkArea* area, const AdjustmentImages& images) {
+namespace {
+
+// The adjusted cells of the record's layer in a copy, the unselected cells put back; the layer
+// itself is not touched. Refuses locked and non-paint layers first.
+gCStatus BuildAdjustedCopy(CCanvas* canvas, const AdjustmentRecord& record,
+                           AdjustmentWorkArea* area, const AdjustmentImages& images,
+                           CLayer** layerOut, std::unique_ptr<CPaintCellMap>* copyOut) {
   if (canvas == nullptr || area == nullptr) return kStatusBadParameter;
   CLayer* layer = AdjustablePaintLayer(canvas, record.layerIndex);
   if (layer == nullptr) return kStatusBadParameter;
-  if ((layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0)) {
+  if (layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0) {
     (void)layer->RefuseLocked();  // the notice; the refusal is the status
     return kStatusAdjustLocked;
   }
@@ -193,33 +198,35 @@ gCStatus ApplyAdjustmentToLayer(CCanvas* canvas, const AdjustmentRecord& record,
   if (status == kStatusOk) status = area->RestoreUnselected(canvas, copy.get(), area->Rect());
   cells.ReleaseResident();
   if (status != kStatusOk) return status;
-  status = copy->MoveTilesTo(&cells);
-  if (status != kStatusOk) return status;
-  layer->NoteChangedRect(area->Rect());
+  *layerOut = layer;
+  *copyOut = std::move(copy);
   return kStatusOk;
+}
+
+gCStatus TakeAdjustedCopy(CLayer* layer, CPaintCellMap* copy, const IRect& rect) {
+  const gCStatus status = copy->MoveTilesTo(&layer->Cells());
+  if (status != kStatusOk) return status;
+  layer->NoteChangedRect(rect);
+  return kStatusOk;
+}
+
+}  // namespace
+
+gCStatus ApplyAdjustmentToLayer(CCanvas* canvas, const AdjustmentRecord& record,
+                                AdjustmentWorkArea* area, const AdjustmentImages& images) {
+  CLayer* layer = nullptr;
+  std::unique_ptr<CPaintCellMap> copy;
+  const gCStatus status = BuildAdjustedCopy(canvas, record, area, images, &layer, &copy);
+  if (status != kStatusOk) return status;
+  return TakeAdjustedCopy(layer, copy.get(), area->Rect());
 }
 
 gCStatus CommitAdjustment(CCanvas* canvas, UndoJournal* journal, const AdjustmentRecord& record,
                           AdjustmentWorkArea* area, const AdjustmentImages& images) {
-  if (canvas == nullptr || journal == nullptr || area == nullptr) return kStatusBadParameter;
-  CLayer* layer = AdjustablePaintLayer(canvas, record.layerIndex);
-  if (layer == nullptr) return kStatusBadParameter;
-  if ((layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0)) {
-    (void)layer->RefuseLocked();  // the notice; the refusal is the status
-    return kStatusAdjustLocked;
-  }
-  gCStatus status = area->Prepare(canvas, record.layerIndex, true);
-  if (status != kStatusOk) return status;
-  CPaintCellMap& cells = layer->Cells();
-  std::unique_ptr<CPaintCellMap> copy(new CPaintCellMap());
-  if (!copy) return kStatusNoMemory;
-  status = cells.HoldResident();
-  if (status == kStatusOk) status = copy->CopyFrom(&cells);
-  if (status == kStatusOk) {
-    status = ApplyRecordToCells(record, copy.get(), layer, area->Rect(), images, 0);
-  }
-  if (status == kStatusOk) status = area->RestoreUnselected(canvas, copy.get(), area->Rect());
-  cells.ReleaseResident();
+  if (journal == nullptr) return kStatusBadParameter;
+  CLayer* layer = nullptr;
+  std::unique_ptr<CPaintCellMap> copy;
+  gCStatus status = BuildAdjustedCopy(canvas, record, area, images, &layer, &copy);
   if (status != kStatusOk) return status;
   // The journal keeps the layer as it still is; a journal that cannot record stops the change.
   uint8_t bytes[kAdjustmentRecordMax] = {};
@@ -227,8 +234,5 @@ gCStatus CommitAdjustment(CCanvas* canvas, UndoJournal* journal, const Adjustmen
   status =
       journal->RecordLayerMessage(record.layerIndex, ApplyMessageOfKind(record.kind), bytes, size);
   if (status != kStatusOk) return status;
-  status = copy->MoveTilesTo(&cells);
-  if (status != kStatusOk) return status;
-  layer->NoteChangedRect(area->Rect());
-  return kStatusOk;
+  return TakeAdjustedCopy(layer, copy.get(), area->Rect());
 }
