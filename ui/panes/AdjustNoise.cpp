@@ -1,6 +1,7 @@
 #include "ui/panes/AdjustNoise.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/cells/PaintCellMap.h"
 #include "ui/panes/detail/AdjustmentCellWalk.h"
@@ -86,31 +87,54 @@ uint32_t NoiseGaussianSumWide(uint32_t seed, uint32_t first, uint32_t fx, uint32
 #endif
 }
 
-void NoiseOffsets(const NoiseSettings& settings, int32_t amp, int32_t x, int32_t y,
-                  int32_t offsets[3]) {
+namespace {
+
+// What stays the same over a walk: the amp, the seed's keys and the mode.
+struct NoisePlan {
+  int32_t amp;
+  uint32_t seed;
+  uint32_t gaussian;
+  uint32_t monochrome;
+  uint32_t keys[3];
+};
+
+NoisePlan MakePlan(const NoiseSettings& settings, int32_t amp) {
   const uint32_t seed = settings.seed;
-  const uint32_t fx = NoisePositionFactor(x);
-  const uint32_t fy = NoisePositionFactor(y);
-  if (settings.gaussian != 0) {
-    offsets[0] = GaussianOffset(NoiseGaussianSumWide(seed, 0, fx, fy), amp);
-    if (settings.monochrome != 0) {
+  return {amp,
+          seed,
+          settings.gaussian,
+          settings.monochrome,
+          {(seed + kGolden) * 0x41C618B1u, (seed + kStep + kGolden) * 0x17774B6Au,
+           (seed + 2 * kStep + kGolden) * 0xED287E23u}};
+}
+
+void PlanOffsets(const NoisePlan& plan, uint32_t x, uint32_t fx, uint32_t fy, int32_t offsets[3]) {
+  const int32_t amp = plan.amp;
+  if (plan.gaussian != 0) {
+    offsets[0] = GaussianOffset(NoiseGaussianSumWide(plan.seed, 0, fx, fy), amp);
+    if (plan.monochrome != 0) {
       offsets[1] = offsets[2] = offsets[0];
       return;
     }
-    offsets[1] = GaussianOffset(NoiseGaussianSumWide(seed, 100, fx, fy), amp);
-    offsets[2] = GaussianOffset(NoiseGaussianSumWide(seed, 200, fx, fy), amp);
+    offsets[1] = GaussianOffset(NoiseGaussianSumWide(plan.seed, 100, fx, fy), amp);
+    offsets[2] = GaussianOffset(NoiseGaussianSumWide(plan.seed, 200, fx, fy), amp);
     return;
   }
-  if (settings.monochrome != 0) {
-    const uint32_t ux = static_cast<uint32_t>(x);
-    const uint32_t key = (seed + ux * kStep + kGolden) * (ux + kGolden) * 0xD5B132B9u;
+  if (plan.monochrome != 0) {
+    const uint32_t key = (plan.seed + x * kStep + kGolden) * (x + kGolden) * 0xD5B132B9u;
     const uint32_t u = (fy * key) ^ key;
     offsets[0] = offsets[1] = offsets[2] = EvenOffset(((u >> 16) ^ u) & 0xFFFFu, amp);
     return;
   }
-  offsets[0] = EvenOffset(NoiseHash((seed + kGolden) * 0x41C618B1u, fx, fy), amp);
-  offsets[1] = EvenOffset(NoiseHash((seed + kStep + kGolden) * 0x17774B6Au, fx, fy), amp);
-  offsets[2] = EvenOffset(NoiseHash((seed + 2 * kStep + kGolden) * 0xED287E23u, fx, fy), amp);
+  for (int i = 0; i < 3; ++i) offsets[i] = EvenOffset(NoiseHash(plan.keys[i], fx, fy), amp);
+}
+
+}  // namespace
+
+void NoiseOffsets(const NoiseSettings& settings, int32_t amp, int32_t x, int32_t y,
+                  int32_t offsets[3]) {
+  PlanOffsets(MakePlan(settings, amp), static_cast<uint32_t>(x), NoisePositionFactor(x),
+              NoisePositionFactor(y), offsets);
 }
 
 gCStatus ApplyNoiseToCells(CPaintCellMap* destination, CPaintCellMap* source, const IRect& rect,
