@@ -19,15 +19,27 @@ IRect Moved(const IRect& r, int32_t dx, int32_t dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-// The cell at (x, y), its tile made when `create` is set; null for a missing tile not made.
-PaintCell* CellAt(CPaintCellMap* map, int32_t x, int32_t y, bool create, bool* failed) {
-  CPaintCellMap::CPaintCellTile* tile = map->GetTile(map->TileIndexOf(x, y), create ? 0 : 1);
-  if (tile == nullptr) {
-    if (create) *failed = true;
-    return nullptr;
+// Cells of one map along a row, the last tile kept: a tile looked up once per 128 cells.
+class CellCursor {
+ public:
+  explicit CellCursor(CPaintCellMap* map) : map_(map) {}
+  // The cell at (x, y), its tile made when `create` is set; null for a missing tile not made.
+  PaintCell* At(int32_t x, int32_t y, bool create, bool* failed) {
+    const int32_t index = map_->TileIndexOf(x, y);
+    if (index != index_ || (tile_ == nullptr && create)) {
+      tile_ = map_->GetTile(index, create ? 0 : 1);
+      index_ = index;
+      if (tile_ == nullptr && create) *failed = true;
+    }
+    return tile_ ? &tile_->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)]
+                 : nullptr;
   }
-  return &tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)];
-}
+
+ private:
+  CPaintCellMap* map_;
+  int32_t index_ = -1;
+  CPaintCellMap::CPaintCellTile* tile_ = nullptr;
+};
 
 // Products such as R x A x 0x10202 reach 2^32 - 1: unsigned throughout.
 uint32_t Premultiplied(uint32_t channel, uint32_t alpha) {
@@ -104,10 +116,11 @@ gCStatus ApplyBlurToCells(CPaintCellMap* destination, CPaintCellMap* source, CIm
     }
   }
   bool failed = false;
+  CellCursor cursor(destination);
   if (!anyPaint) {
     for (int32_t y = target.top; y < target.bottom; ++y) {
       for (int32_t x = target.left; x < target.right; ++x) {
-        if (PaintCell* cell = CellAt(destination, x, y, false, &failed)) *cell = PaintCell{};
+        if (PaintCell* cell = cursor.At(x, y, false, &failed)) *cell = PaintCell{};
       }
     }
     return kStatusOk;
@@ -123,13 +136,13 @@ gCStatus ApplyBlurToCells(CPaintCellMap* destination, CPaintCellMap* source, CIm
     for (int32_t x = target.left; x < target.right; ++x) {
       const uint32_t word = p[x - target.left];
       if (!translucent) {
-        PaintCell* cell = CellAt(destination, x, y, true, &failed);
+        PaintCell* cell = cursor.At(x, y, true, &failed);
         if (cell == nullptr) break;
         cell->colour = 0xFF000000u | ((word & 0xFF00u) << 8) | (cell->colour & 0xFFFFu);
         continue;
       }
       const uint32_t a16 = word >> 16;
-      PaintCell* cell = CellAt(destination, x, y, a16 != 0, &failed);
+      PaintCell* cell = cursor.At(x, y, a16 != 0, &failed);
       if (cell == nullptr) {
         if (failed) break;
         continue;
@@ -166,7 +179,7 @@ gCStatus ApplyBlurToCells(CPaintCellMap* destination, CPaintCellMap* source, CIm
       if (keepAlpha) {
         const PaintCell* from = source->PeekCell(x, y);
         const uint32_t sourceColour = from != nullptr ? from->colour : 0;
-        PaintCell* cell = CellAt(destination, x, y, (sourceColour >> 24) != 0, &failed);
+        PaintCell* cell = cursor.At(x, y, (sourceColour >> 24) != 0, &failed);
         if (cell == nullptr) {
           if (failed) break;
           continue;
@@ -181,11 +194,11 @@ gCStatus ApplyBlurToCells(CPaintCellMap* destination, CPaintCellMap* source, CIm
                          (green << 8) | Unpremultiplied(lo, a16);
         }
       } else if (!translucent) {
-        PaintCell* cell = CellAt(destination, x, y, true, &failed);
+        PaintCell* cell = cursor.At(x, y, true, &failed);
         if (cell == nullptr) break;
         cell->colour = (cell->colour & 0xFFFF0000u) | (hi & 0xFF00u) | (lo >> 8);
       } else {
-        PaintCell* cell = CellAt(destination, x, y, word != 0, &failed);
+        PaintCell* cell = cursor.At(x, y, word != 0, &failed);
         if (cell == nullptr) {
           if (failed) break;
           continue;
@@ -200,7 +213,7 @@ gCStatus ApplyBlurToCells(CPaintCellMap* destination, CPaintCellMap* source, CIm
                          Unpremultiplied(lo, a16);
         }
       }
-      PaintCell* cell = CellAt(destination, x, y, false, &failed);
+      PaintCell* cell = cursor.At(x, y, false, &failed);
       if (cell != nullptr) {
         cell->amount = 0;
         cell->surface = 0;
