@@ -236,3 +236,30 @@ gCStatus CommitAdjustment(CCanvas* canvas, UndoJournal* journal, const Adjustmen
   if (status != kStatusOk) return status;
   return TakeAdjustedCopy(layer, copy.get(), area->Rect());
 }
+
+AdjustmentOpening CheckAdjustmentOpening(CCanvas* canvas, int32_t index, uint32_t kind) {
+  CLayerBase* base = canvas != nullptr ? canvas->GetLayer(index) : nullptr;
+  if (base == nullptr) return AdjustmentOpening::kNoLayer;
+  if (base->GetVisible() == 0) return AdjustmentOpening::kHidden;
+  if (base->GetPaintLocked() != 0 || base->GetLockAll() != 0) return AdjustmentOpening::kLocked;
+  auto* layer = dynamic_cast<CLayer*>(base);
+  if (base->GetType() != kLayerPaint || layer == nullptr) return AdjustmentOpening::kNotPaint;
+  if (kind == kAdjustKindNoise) {
+    const IRect painted = layer->Cells().GetPaintBounds(ActiveMask(canvas));
+    if (painted.left < 0 || Empty(painted)) return AdjustmentOpening::kNothingToAdd;
+  }
+  return AdjustmentOpening::kOpen;
+}
+
+uint32_t AdjustmentRefusalMessage(AdjustmentOpening opening) {
+  switch (opening) {
+    case AdjustmentOpening::kHidden:
+      return 0xFF0010C8u;
+    case AdjustmentOpening::kLocked:
+      return 0xFF0010CFu;
+    case AdjustmentOpening::kNothingToAdd:
+      return 0xFF0010CBu;
+    default:
+      return 0;
+  }
+}

@@ -67,3 +67,18 @@ gCStatus ApplyAdjustmentToLayer(CCanvas* canvas, const AdjustmentRecord& record,
 // copy; only when the journal recorded the step does the copy replace them.
 gCStatus CommitAdjustment(CCanvas* canvas, UndoJournal* journal, const AdjustmentRecord& record,
                           AdjustmentWorkArea* area, const AdjustmentImages& images);
+
+// What opening an adjustment dialog on a layer comes to; the UI is told the refusals.
+enum class AdjustmentOpening : uint32_t {
+  kOpen = 0,
+  kNoLayer,       // no layer at the index: stays closed
+  kHidden,        // 0xFF0010C8
+  kLocked,        // 0xFF0010CF
+  kNotPaint,      // a text or sticker layer: the conversion prompt
+  kNothingToAdd,  // noise on a layer without paint inside the selection: 0xFF0010CB
+};
+// The opening checks, in order; `kind` adds the noise's check for painted cells (inside the
+// selection when there is one).
+AdjustmentOpening CheckAdjustmentOpening(CCanvas* canvas, int32_t index, uint32_t kind);
+// The message the UI shows for a refusal (0 for kOpen, kNoLayer and kNotPaint).
+uint32_t AdjustmentRefusalMessage(AdjustmentOpening opening);

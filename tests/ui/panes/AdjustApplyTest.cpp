@@ -426,4 +426,61 @@ TEST(AdjustMessages, ApplyMessagesOfTwentyAndTwentyFourBytes) {
   EXPECT_EQ(locked.painting.journal.CanUndo(), 0u);
 }
 
+TEST(AdjustApply, OpeningChecksInOrder) {
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    void (*set)(World&);
+    AdjustmentOpening want;
+    uint32_t message;
+  };
+  const Case cases[] = {
+      {"a painted paint layer", kAdjustKindBlur, [](World&) {}, AdjustmentOpening::kOpen, 0},
+      {"hidden", kAdjustKindColour, [](World& w) { w.Layer()->SetVisible(0); },
+       AdjustmentOpening::kHidden, 0xFF0010C8u},
+      {"hidden before locked", kAdjustKindColour,
+       [](World& w) {
+         w.Layer()->SetVisible(0);
+         w.Layer()->SetPaintLocked(1);
+       },
+       AdjustmentOpening::kHidden, 0xFF0010C8u},
+      {"paint locked", kAdjustKindNoise, [](World& w) { w.Layer()->SetPaintLocked(1); },
+       AdjustmentOpening::kLocked, 0xFF0010CFu},
+      {"all locked", kAdjustKindBlur, [](World& w) { w.Layer()->SetLockAll(1); },
+       AdjustmentOpening::kLocked, 0xFF0010CFu},
+      {"noise on an empty layer", kAdjustKindNoise, [](World& w) { (void)w.Layer()->Clear(); },
+       AdjustmentOpening::kNothingToAdd, 0xFF0010CBu},
+      {"blur on an empty layer opens", kAdjustKindBlur, [](World& w) { (void)w.Layer()->Clear(); },
+       AdjustmentOpening::kOpen, 0},
+      {"noise with all paint outside the selection", kAdjustKindNoise,
+       [](World& w) {
+         (void)w.Layer()->Clear();
+         w.painting.Fill(1, {0, 0, 10, 10}, Cell(0xFF112233u));
+         w.Select({50, 50, 60, 60}, 0x0000, 0xFF00);
+       },
+       AdjustmentOpening::kNothingToAdd, 0xFF0010CBu},
+      {"noise with paint inside the selection", kAdjustKindNoise,
+       [](World& w) {
+         w.Select({50, 50, 60, 60}, 0x0000, 0xFF00);
+       },
+       AdjustmentOpening::kOpen, 0},
+  };
+  for (const Case& c : cases) {
+    World w;
+    c.set(w);
+    const AdjustmentOpening got = CheckAdjustmentOpening(&w.painting.canvas, 1, c.kind);
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(AdjustmentRefusalMessage(got), c.message) << c.what;
+  }
+  World w;
+  w.painting.Layers().GetLayer(0)->SetType(kLayerText);  // a layer of another kind
+  EXPECT_EQ(CheckAdjustmentOpening(&w.painting.canvas, 0, kAdjustKindColour),
+            AdjustmentOpening::kNotPaint)
+      << "a text layer gets the conversion prompt";
+  EXPECT_EQ(AdjustmentRefusalMessage(AdjustmentOpening::kNotPaint), 0u);
+  EXPECT_EQ(CheckAdjustmentOpening(&w.painting.canvas, 9, kAdjustKindBlur),
+            AdjustmentOpening::kNoLayer);
+  EXPECT_EQ(CheckAdjustmentOpening(nullptr, 0, kAdjustKindBlur), AdjustmentOpening::kNoLayer);
+}
+
 }  // namespace adja
