@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AdjustTestSupport.h"
 #include "engine/backbone/UndoTestSupport.h"
 #include "engine/backbone/undo/UndoFileStream.h"
 #include "engine/cells/PaintCellArithmetic.h"
@@ -289,25 +290,7 @@ TEST(AdjustApply, SavedCellsBelongToOneLayerAndRectangle) {
   EXPECT_EQ(w.area.Rect(), (IRect{20, 20, 50, 40}));
 }
 
-// Records lines while its state is 1; reads fields with the real script reader.
-class ScriptLines final : public EngineScriptManager {
- public:
-  uint32_t GetState() override { return 1; }
-  gCString CommandEventPrefix() override { return gCString(u"Wait: 0\tEvType: Command"); }
-  gCStream* GetOutputStream() override { return &out; }
-  gCStatus ReadUIntField(const gCString& t, int64_t i, uint32_t* v) override {
-    return reader.ReadUIntField(t, i, v);
-  }
-  gCStatus ReadFlagField(const gCString& t, int64_t i, uint32_t* v) override {
-    return reader.ReadFlagField(t, i, v);
-  }
-  gCStatus ReadRealField(const gCString& t, int64_t i, float* v) override {
-    return reader.ReadRealField(t, i, v);
-  }
-  int64_t Written() { return out.GetSize(); }
-  gCMemFile out;
-  CScriptManager reader;
-};
+using ScriptLines = adjtest::LineRecorder;
 
 AdjustmentMessageContext Context(World& w, ScriptLines& script, uint32_t seed) {
   AdjustmentMessageContext context;
@@ -344,7 +327,7 @@ TEST(AdjustMessages, EachLinePlaysBackAsItsRecordWithAnUndoStep) {
               kStatusOk);
     EXPECT_EQ(played.painting.State(), made.painting.State());
     EXPECT_EQ(played.painting.journal.CanUndo(), 1u);
-    EXPECT_GT(script.Written(), 0) << "recorded again while recording";
+    EXPECT_FALSE(script.Written().empty()) << "recorded again while recording";
     // Another kind's line is not this dialog's.
     const auto state = played.painting.State();
     ASSERT_EQ(HandleAdjustmentLine(Context(played, script, 0), (record.kind + 1) % 4, header, line,
@@ -365,7 +348,7 @@ TEST(AdjustMessages, AReaderFailureAppliesNothing) {
             kStatusOk);
   EXPECT_EQ(w.painting.State(), before);
   EXPECT_EQ(w.painting.journal.CanUndo(), 0u);
-  EXPECT_EQ(script.Written(), 0);
+  EXPECT_EQ(script.Written(), "");
 }
 
 TEST(AdjustMessages, NoiseSeedFromTheLineOrTheDialog) {

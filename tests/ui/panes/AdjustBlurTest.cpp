@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AdjustTestSupport.h"
 #include "engine/cells/PaintCellMap.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -18,15 +19,8 @@ namespace adjb {
 
 constexpr int32_t kW = 150, kH = 90;
 
-void Put(CPaintCellMap& map, int32_t x, int32_t y, const PaintCell& cell) {
-  CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 0);
-  ASSERT_NE(tile, nullptr);
-  tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] = cell;
-}
-PaintCell At(const CPaintCellMap& map, int32_t x, int32_t y) {
-  const PaintCell* cell = map.PeekCell(x, y);
-  return cell ? *cell : PaintCell{};
-}
+using adjtest::At;
+using adjtest::Put;
 
 // A render with stripes of colour; `alpha` of every painted pixel, a clear band when translucent.
 void Paint(CImage& render, CPaintCellMap& cells, uint32_t alpha) {

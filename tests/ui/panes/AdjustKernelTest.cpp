@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AdjustTestSupport.h"
 #include "engine/cells/PaintCellMap.h"
 #include "framework/core/ColourSpace.h"
 #include "ui/panes/AdjustColour.h"
@@ -22,16 +23,8 @@ PaintCell Cell(uint32_t colour, uint16_t amount = 0, uint8_t surface = 0, uint8_
   return cell;
 }
 
-void Put(CPaintCellMap& map, int32_t x, int32_t y, const PaintCell& cell) {
-  CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 0);
-  ASSERT_NE(tile, nullptr);
-  tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] = cell;
-}
-
-PaintCell At(const CPaintCellMap& map, int32_t x, int32_t y) {
-  const PaintCell* cell = map.PeekCell(x, y);
-  return cell ? *cell : PaintCell{};
-}
+using adjtest::At;
+using adjtest::Put;
 
 // ---- noise ----
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "AdjustTestSupport.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "framework/core/gCMemFile.h"
 #include "script/recording/CScriptManager.h"
@@ -20,36 +21,7 @@ std::string Ascii(const gCString& text) {
   return out;
 }
 
-// Records while its state is 1, into a memory file; reads fields with the real script reader.
-class LineRecorder final : public EngineScriptManager {
- public:
-  uint32_t GetState() override { return state; }
-  gCString CommandEventPrefix() override { return gCString(u"Wait: 0\tEvType: Command"); }
-  void WriteCloseStrokeBlock() override { ++closes; }
-  gCStream* GetOutputStream() override { return &out; }
-  gCStatus ReadUIntField(const gCString& t, int64_t i, uint32_t* v) override {
-    return reader.ReadUIntField(t, i, v);
-  }
-  gCStatus ReadFlagField(const gCString& t, int64_t i, uint32_t* v) override {
-    return reader.ReadFlagField(t, i, v);
-  }
-  gCStatus ReadRealField(const gCString& t, int64_t i, float* v) override {
-    return reader.ReadRealField(t, i, v);
-  }
-  // The stream holds UTF-16 text; the lines are ASCII.
-  std::string Written() {
-    std::string text;
-    const unsigned char* data = out.GetData();
-    for (int64_t i = 0; data != nullptr && i + 1 < out.GetSize(); i += 2) {
-      text += static_cast<char>(data[i] | (data[i + 1] << 8));
-    }
-    return text;
-  }
-  uint32_t state = 1;
-  int closes = 0;
-  gCMemFile out;
-  CScriptManager reader;
-};
+using adjtest::LineRecorder;
 
 float Nan() { return std::numeric_limits<float>::quiet_NaN(); }
 
