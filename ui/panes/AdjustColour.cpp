@@ -126,21 +126,25 @@ gCStatus ApplyColourAdjustToCells(CPaintCellMap* destination, CPaintCellMap* sou
   const IRect area{std::max(rect.left, 0), std::max(rect.top, 0),
                    std::min(rect.right, bounds.right), std::min(rect.bottom, bounds.bottom)};
   if (area.left >= area.right || area.top >= area.bottom) return kStatusOk;
-  for (int32_t ty = area.top >> kPaintTileShift; ty <= (area.bottom - 1) >> kPaintTileShift; ++ty) {
-    for (int32_t tx = area.left >> kPaintTileShift; tx <= (area.right - 1) >> kPaintTileShift;
-         ++tx) {
+  // A paged map makes no tiles: held in for the walk.
+  gCStatus status = destination->HoldResident();
+  for (int32_t ty = area.top >> kPaintTileShift;
+       ty <= (area.bottom - 1) >> kPaintTileShift && status == kStatusOk; ++ty) {
+    for (int32_t tx = area.left >> kPaintTileShift;
+         tx <= (area.right - 1) >> kPaintTileShift && status == kStatusOk; ++tx) {
       const int32_t index = destination->TileIndexOf(tx << kPaintTileShift, ty << kPaintTileShift);
       CPaintCellMap::CPaintCellTile* out = destination->GetTile(index, 1);
       const int32_t x0 = std::max(area.left, tx << kPaintTileShift);
       const int32_t x1 = std::min(area.right, (tx + 1) << kPaintTileShift);
       const int32_t y0 = std::max(area.top, ty << kPaintTileShift);
       const int32_t y1 = std::min(area.bottom, (ty + 1) << kPaintTileShift);
-      for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t y = y0; y < y1 && status == kStatusOk; ++y) {
         const uint32_t* row = render + static_cast<int64_t>(y) * stride;
         for (int32_t x = x0; x < x1; ++x) {
           if ((row[x] >> 24) == 0) continue;
           if (out == nullptr && (out = destination->GetTile(index, 0)) == nullptr) {
-            return kStatusNoMemory;
+            status = kStatusNoMemory;
+            break;
           }
           PaintCell& cell =
               out->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)];
@@ -150,5 +154,6 @@ gCStatus ApplyColourAdjustToCells(CPaintCellMap* destination, CPaintCellMap* sou
       }
     }
   }
-  return kStatusOk;
+  destination->ReleaseResident();
+  return status;
 }

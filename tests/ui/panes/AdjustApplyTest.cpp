@@ -466,4 +466,27 @@ TEST(AdjustApply, OpeningChecksInOrder) {
   EXPECT_EQ(CheckAdjustmentOpening(nullptr, 0, kAdjustKindBlur), AdjustmentOpening::kNoLayer);
 }
 
+// A layer whose cells are paged out is adjusted as one that is in: the walks hold it in.
+TEST(AdjustApply, PagedOutCellsAreAdjustedAlike) {
+  for (const AdjustmentRecord& record : EachKind()) {
+    SCOPED_TRACE(record.kind);
+    World in, paged;
+    ASSERT_EQ(paged.Layer()->Cells().PageOut(), kStatusOk);
+    ASSERT_FALSE(paged.Layer()->Cells().IsResident());
+    ASSERT_EQ(in.Commit(record), kStatusOk);
+    ASSERT_EQ(paged.Commit(record), kStatusOk);
+    EXPECT_EQ(paged.painting.State(), in.painting.State());
+  }
+  World w;
+  ColourAdjustSettings flatten{};
+  flatten.flatten = 1;
+  std::vector<uint32_t> render(96 * 72, 0xFF204060u);
+  CPaintCellMap& cells = w.Layer()->Cells();
+  ASSERT_EQ(cells.PageOut(), kStatusOk);
+  ASSERT_EQ(ApplyColourAdjustToCells(&cells, &cells, {0, 0, 96, 72}, flatten, render.data(), 96),
+            kStatusOk);
+  CPaintCellNav hold(&cells, nullptr);
+  EXPECT_EQ(*cells.PeekCell(50, 50), Cell(0xFF204060u));
+}
+
 }  // namespace adja
