@@ -198,8 +198,24 @@ void BM_BlurPassesPeer(benchmark::State& state) {
   }
 }
 
+// One tile of the background preview (reported beside the 4 ms between tiles): the tile and its
+// margin blurred in the scratch image, one pass of r.
+void BM_BlurPreviewTile(benchmark::State& state) {
+  const float r = float(state.range(0));
+  CImage render, work;
+  MakeRender(render);
+  const IRect tile{400, 400, 600, 600};
+  const int32_t side = BlurScratchSide(tile, r);
+  (void)work.Create(side, side);
+  CPaintCellMap source(kBlurSide, kBlurSide), out(kBlurSide, kBlurSide);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ApplyBlurToCells(&out, &source, &render, &work, tile, {r, 1, 0}));
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_BlurPreviewTile)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoiseWalk)->ArgsProduct({{0, 1, 2}, {200, 2048}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoisePeer)->ArgsProduct({{0, 1, 2}, {200, 2048}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourWalk)->Arg(200)->Arg(2048)->Unit(benchmark::kMillisecond);
