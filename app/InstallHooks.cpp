@@ -50,6 +50,7 @@
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/ColourPickerPanes.h"
+#include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/PaneRegistry.h"
 #include "ui/pods/PodHost.h"
 
@@ -203,4 +204,7 @@ void InstallHooks() {
   (void)RegisterColourPickerPanes();
   // ui/controls: the gradient setting reaches the gradient manager's library and colours.
   SetGradientControlHost(&TheAppGradientControlHost());
+  // ui/panes: the layer adjustments' part of the journal's peers, so that a redone adjustment
+  // is applied again; the engine lays its symmetry part over it when it starts.
+  InstallAdjustmentUndoPeers();
 }

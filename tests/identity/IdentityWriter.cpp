@@ -47,6 +47,9 @@
 #include "framework/shell/FontEngine.h"
 #include "framework/widgets/CWidget.h"
 #include "tests/engine/layers/RenderPaintings.h"
+#include "ui/panes/AdjustBlur.h"
+#include "ui/panes/AdjustColour.h"
+#include "ui/panes/AdjustNoise.h"
 
 namespace {
 
@@ -408,6 +411,53 @@ Bytes PaintCells() {
   return out;
 }
 
+// One painted layer through each adjustment: noise in its four modes, the colour operation
+// (its float arithmetic, HSL included) and the blur, opaque and translucent.
+Bytes AdjustedCells() {
+  Bytes out;
+  CPaintCellMap source(150, 110);
+  CImage render(150, 110);
+  {
+    CPaintCellNav nav(&source, nullptr);
+    CImNav pixels(&render);
+    uint32_t seed = 777;
+    for (int32_t y = 0; y < 110; ++y)
+      for (int32_t x = 0, n = 0; x < 150; x += n) {
+        PaintCell* run = nav.Span(x, y, &n, true);
+        for (int32_t i = 0; i < n; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          const uint32_t alpha = x + i < 75 ? 0xFFu : (seed >> 24);
+          run[i] = PaintCell{(alpha << 24) | (seed & 0xFFFFFFu), static_cast<uint16_t>(seed >> 5),
+                             0x21, 7};
+          pixels.Row(y)[x + i] = run[i].colour;
+        }
+      }
+  }
+  const IRect all{0, 0, 150, 110};
+  const NoiseSettings noises[4] = {
+      {0.6f, 0, 0, 99}, {1.3f, 0, 1, 99}, {2.2f, 1, 0, 99}, {4.0f, 1, 1, 99}};
+  for (const NoiseSettings& noise : noises) {
+    CPaintCellMap target(150, 110);
+    Must(ApplyNoiseToCells(&target, &source, all, noise));
+    PutCells(out, &target);
+  }
+  const ColourAdjustSettings colours[3] = {{0.45f, -0.3f, 0.6f, 0.27f, 0, 0, 0},
+                                           {-0.7f, 0.55f, -0.4f, -0.8f, 0, 1, 0.3f},
+                                           {0.9f, 0.2f, 0.0f, 0.0f, 0, 0, 0}};
+  for (const ColourAdjustSettings& colour : colours) {
+    CPaintCellMap target(150, 110);
+    Must(ApplyColourAdjustToCells(&target, &source, all, colour, nullptr, 0));
+    PutCells(out, &target);
+  }
+  for (uint32_t keep : {0u, 1u}) {
+    CImage work(150, 110);
+    CPaintCellMap target(150, 110);
+    Must(ApplyBlurToCells(&target, &source, &render, &work, all, {9.0f, 0, keep}));
+    PutCells(out, &target);
+  }
+  return out;
+}
+
 // A paint layer's stored forms (whole, masked, settings, raster copy) and what the layer code
 // computes in floating point: the grain's paint depth and a composited row of every mode.
 Bytes LayerRecords() {
@@ -728,6 +778,7 @@ int main(int argc, char** argv) {
       {"text-line.bin", TextLine()},
       {"paint-colours.bin", PaintColours()},
       {"paint-cells.bin", PaintCells()},
+      {"adjusted-cells.bin", AdjustedCells()},
       {"layer-records.bin", LayerRecords()},
       {"manager-records.bin", ManagerRecords()},
       {"render-lit.bin", RenderedPainting(1)},
