@@ -1,0 +1,103 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/backbone/core/EngineMembers.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCFPath.h"
+#include "framework/core/gCStatus.h"
+#include "framework/core/gCString.h"
+
+class CImage;
+class CStickerSheet;
+class gCStream;
+struct StickerLibraryItem;
+
+// The records other parts send with the manager's messages. A sheet is named by its id, or by
+// its place in the library when the id is all zero.
+struct StickerSheetQuery {  // 0xFF0010EF
+  int32_t index = -1;
+  uint8_t id[16] = {};
+  gCString category;
+  gCString name;
+};
+
+struct StickerSheetRequest {  // 0xFF0010F2
+  int32_t index = -1;
+  uint8_t id[16] = {};
+  CStickerSheet* sheet = nullptr;
+};
+
+struct StickerThumbnailRequest {  // 0xFF0010F1
+  int32_t index = -1;
+  uint8_t id[16] = {};
+  int32_t sticker = -1;  // as CStickerSheet::DrawThumbnail takes it
+  int32_t fit = 1;
+  CImage* target = nullptr;
+  uint32_t background = 0;  // alpha 0: none
+};
+
+namespace stickermsg {
+inline constexpr uint32_t kLibraryCount = 0xFF0010EE;
+inline constexpr uint32_t kSheetQuery = 0xFF0010EF;
+inline constexpr uint32_t kThumbnail = 0xFF0010F1;
+inline constexpr uint32_t kSheetRequest = 0xFF0010F2;
+inline constexpr uint32_t kAddUsedSheet = 0xFF0010F3;
+inline constexpr uint32_t kRescan = 0xFF0010F4;
+inline constexpr uint32_t kManager = 0xFF0010F9;
+inline constexpr uint32_t kSaveLibraryState = 0xFF001106;
+inline constexpr uint32_t kNewPainting = 0xFF000002;
+// Sent: to the UI once per scan that meets one id twice; to the engine after a scan while
+// sheets are in use, and when a used sheet is replaced (a: old, b: new).
+inline constexpr uint32_t kDuplicateIds = 0xFF0010CC;
+inline constexpr uint32_t kRestampStickers = 0xFF0010FD;
+inline constexpr uint32_t kSheetReplaced = 0xFF0010FE;
+}  // namespace stickermsg
+
+// The one registry of sticker sheets: the library (every sheet file of the sticker folders,
+// held by its summary until a sticker is needed) and the sheets in use (complete). It owns
+// every sheet in either list. A used sheet replaced by a rescan is retired, not deleted: undo
+// elements may still name it, so it lives until the painting is replaced or the manager goes.
+// Main thread only.
+class CStickerManager : public EngineStickers {
+ public:
+  CStickerManager();
+  ~CStickerManager() override;
+  CStickerManager(const CStickerManager&) = delete;
+  CStickerManager& operator=(const CStickerManager&) = delete;
+
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+
+  // The first used sheet with the id, else the first library sheet.
+  CStickerSheet* FindSheet(const uint8_t* id) const;
+  // Nothing when a sheet with its id is in use; else loads it and appends it to the used list.
+  gCStatus AddUsedSheet(CStickerSheet* sheet);
+  // Library sheets by file path, ignoring case.
+  CStickerSheet* FindSheetByFileName(const gCFPath& path) const;
+  void RenameLibrarySheetFile(const gCFPath& oldPath, const gCString& newName);
+  void RemoveLibrarySheet(const gCFPath& path);
+  gCStatus ScanLibrary();
+  gCStatus OnLibraryItemChosen(int32_t category, int32_t item);
+
+  // The painting record 0xFF003B80 (nothing without a used sheet), and its payload back.
+  gCStatus SaveToPainting(gCStream* stream);
+  gCStatus LoadFromPainting(gCStream* stream, int64_t size);
+
+  const gCArray<CStickerSheet*>& LibrarySheets() const { return library_; }
+  const gCArray<CStickerSheet*>& UsedSheets() const { return used_; }
+  bool IsScanned() const { return scanned_ != 0; }
+
+ private:
+  gCStatus ScanIfNeeded() { return scanned_ ? kStatusOk : ScanLibrary(); }
+  // By id, or by library index for an all-zero id; null when there is none.
+  CStickerSheet* Lookup(int32_t index, const uint8_t* id) const;
+  gCStatus AddLibrarySheet(const StickerLibraryItem& item, bool* duplicateSent);
+  gCStatus DrawThumbnail(StickerThumbnailRequest* request);
+  void ForgetSheet(CStickerSheet* sheet);
+  void NewPainting();
+  static bool Holds(const gCArray<CStickerSheet*>& list, const CStickerSheet* sheet);
+
+  uint32_t scanned_ = 0;
+  gCArray<CStickerSheet*> library_;
+  gCArray<CStickerSheet*> used_;
+  gCArray<CStickerSheet*> retired_;
+};
