@@ -48,9 +48,14 @@ void LayOverBackground(CImage* target, uint32_t background) {
 
 }  // namespace
 
-CStickerManager::CStickerManager() = default;
+CStickerManager* gCurrent = nullptr;
+
+CStickerManager::CStickerManager() : before_(gCurrent) { gCurrent = this; }
+
+CStickerManager* CStickerManager::Current() { return gCurrent; }
 
 CStickerManager::~CStickerManager() {
+  if (gCurrent == this) gCurrent = before_;
   for (CStickerSheet* sheet : library_) {
     for (int32_t i = 0; i < used_.Count(); ++i)
       if (used_[i] == sheet) used_[i] = nullptr;

@@ -79,12 +79,15 @@ class CStickerManager : public EngineStickers {
   gCStatus OnLibraryItemChosen(int32_t category, int32_t item);
 
   // The painting record 0xFF003B80 (nothing without a used sheet), and its payload back.
-  gCStatus SaveToPainting(gCStream* stream);
-  gCStatus LoadFromPainting(gCStream* stream, int64_t size);
+  gCStatus SaveToPainting(gCStream* stream) override;
+  gCStatus LoadFromPainting(gCStream* stream, int64_t size) override;
 
   const gCArray<CStickerSheet*>& LibrarySheets() const { return library_; }
   const gCArray<CStickerSheet*>& UsedSheets() const { return used_; }
   bool IsScanned() const { return scanned_ != 0; }
+  // The manager sticker layers look their sheets up in: the newest one living (the engine
+  // makes one); null without any.
+  static CStickerManager* Current();
 
  private:
   gCStatus ScanIfNeeded() { return scanned_ ? kStatusOk : ScanLibrary(); }
@@ -100,4 +103,5 @@ class CStickerManager : public EngineStickers {
   gCArray<CStickerSheet*> library_;
   gCArray<CStickerSheet*> used_;
   gCArray<CStickerSheet*> retired_;
+  CStickerManager* before_ = nullptr;
 };
