@@ -126,7 +126,10 @@ gCStatus ReadField(gCStream* s, uint32_t tag, int64_t size, PlacedSticker* r, Bo
       return kStatusOk;
     }
     case kIndexTag:
-      if (readInt()) r->stickerIndex = i;
+      if (readInt()) {
+        const int32_t top = r->sheet ? std::max(0, r->sheet->GetStickerCount() - 1) : 50000;
+        r->stickerIndex = std::clamp(i, 0, top);
+      }
       return kStatusOk;
     case kPositionTag: {
       float x = 0.0f, y = 0.0f;
@@ -221,8 +224,6 @@ gCStatus ReadBody(gCStream* s, int64_t size, PlacedSticker* r, float loadScale) 
     if (grid.x >= 1 && grid.y >= 1) r->stickerIndex = body.row * grid.x + body.column;
   }
   if (r->stickerIndex == -1) r->stickerIndex = 0;
-  const int32_t top = r->sheet ? std::max(0, r->sheet->GetStickerCount() - 1) : 50000;
-  r->stickerIndex = std::clamp(r->stickerIndex, 0, top);
   return s->Seek(uint64_t(end));
 }
 
