@@ -49,6 +49,10 @@ class CStickerLayer : public CLayer {
   // A new state for the sticker; its old and new bounds go into the region.
   gCStatus SetStickerState(const PlacedStickerState& state, int32_t index, CRegion* changed);
 
+  // The record at `from` stands at `to` afterwards, the others closing up; the cells are the
+  // caller's to repaint.
+  gCStatus MoveStickerInList(int32_t from, int32_t to);
+
   // Rendering into the cells.
   gCStatus RenderRegion(const CRegion& region, gCProgress* progress);
   gCStatus RenderAllStickers(gCProgress* progress);
