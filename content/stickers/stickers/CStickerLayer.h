@@ -7,8 +7,33 @@
 #include "framework/core/gCArray.h"
 
 class CRegion;
+class CStickerSheet;
 class CStickerLayer;
 class gCProgress;
+
+// What message 0xFF0010F7 reads or applies of one placed sticker.
+struct StickerProperties {
+  int32_t layerIndex = -1;
+  int32_t index = -1;
+  FPoint position;
+  float scale = 1.0f;
+  float rotation = 0.0f;
+  float hueShift = 0.0f;
+  float lightnessShift = 0.0f;
+  float saturationShift = 0.0f;
+  float opacity = 1.0f;
+  uint32_t shadowColour = 0;
+  float shadowBlur = 0.0f;
+  IPoint shadowOffset;
+  int32_t newIndex = -1;  // where the sticker is to stand in the list
+  IRect bounds;           // filled by a read
+  CStickerSheet* sheet = nullptr;
+  int32_t stickerIndex = 0;
+};
+
+inline constexpr uint32_t kMsgStickerProperties = 0xFF0010F7;
+inline constexpr uint32_t kMsgDeleteSticker = 0xFF0010F8;
+inline constexpr uint32_t kMsgSheetReplaced = 0xFF0010FE;
 
 // One band of a sticker's render, kept in the layer between renders.
 struct StickerRenderJob {
@@ -31,6 +56,7 @@ class CStickerLayer : public CLayer {
   ~CStickerLayer() override;
 
   uint32_t GetRecordTag() const override { return kStickerLayerRecordTag; }
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   gCStatus Clear() override;
 
   int32_t GetStickerCount() const { return stickers_.Count(); }
@@ -48,6 +74,16 @@ class CStickerLayer : public CLayer {
   gCStatus RemoveSticker(int32_t index, IRect* bounds, uint32_t recordUndo);
   // A new state for the sticker; its old and new bounds go into the region.
   gCStatus SetStickerState(const PlacedStickerState& state, int32_t index, CRegion* changed);
+
+  // Reads (apply 0) or applies the properties of the sticker at props.index; the layer index
+  // is the caller's to have checked. Applying records the change (a move in the list as type
+  // 30, else 29), rebuilds the image and repaints the old and new bounds.
+  gCStatus AccessStickerProperties(StickerProperties& props, uint32_t apply);
+  // Deletes one sticker as one undo step of type 28 and repaints beneath it.
+  gCStatus DeleteSticker(int32_t index);
+  // Records on the old sheet move to the new one, or go when it has too few stickers; the
+  // cells are repainted to match.
+  gCStatus ReplaceSheet(const CStickerSheet* old, CStickerSheet* replacement);
 
   // The record at `from` stands at `to` afterwards, the others closing up; the cells are the
   // caller's to repaint.
