@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "content/stickers/stickers/CStickerSheet.h"
+#include "content/stickers/stickers/StickerMenu.h"
 #include "content/stickers/stickers/StickerUiHost.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
@@ -119,7 +120,6 @@ gCStatus CStickerManager::DrawThumbnail(StickerThumbnailRequest* request) {
 }
 
 int64_t CStickerManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  (void)a;
   using namespace stickermsg;
   switch (id) {
     case kLibraryCount: {
@@ -178,6 +178,23 @@ int64_t CStickerManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int3
       return 0;
     case kNewPainting:
       NewPainting();
+      return 0;
+    case stickermenu::kShowMenu:
+      if (b) {
+        const auto* request = reinterpret_cast<const StickerMenuRequest*>(b);
+        (void)ShowStickerMenu(request->layer, request->sticker);
+      }
+      return 0;
+    case stickermenu::kMenuCommand:
+      return OnMenuCommand(static_cast<uint32_t>(a), static_cast<uint32_t>(b), -1, -1);
+    case stickermenu::kShadowAnswer:
+      if (b) OnShadowAnswer(*reinterpret_cast<const StickerShadowSettings*>(b));
+      return 0;
+    case stickermenu::kColourAnswer:
+      if (b) OnColourAnswer(*reinterpret_cast<const CColourValue*>(b));
+      return 0;
+    case stickermenu::kPromptAnswer:
+      if (b) OnOpacityAnswer(*reinterpret_cast<const StickerPromptAnswer*>(b));
       return 0;
     default:
       return 0;

@@ -7,7 +7,12 @@
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
+struct CColourValue;
 class CImage;
+class CLayerBase;
+struct StickerProperties;
+struct StickerPromptAnswer;
+struct StickerShadowSettings;
 class CStickerSheet;
 class gCStream;
 struct StickerLibraryItem;
@@ -78,6 +83,17 @@ class CStickerManager : public EngineStickers {
   gCStatus ScanLibrary();
   gCStatus OnLibraryItemChosen(int32_t category, int32_t item);
 
+  // The context menu of a placed sticker, and a chosen entry of it or of the library menu (a
+  // layer or sticker of -1 is taken from the menu's keys).
+  gCStatus ShowStickerMenu(int32_t layer, int32_t sticker);
+  int64_t OnMenuCommand(uint32_t menuId, uint32_t entry, int32_t sticker, int32_t layer);
+  // The colour, shadow and opacity dialogs' answers for the remembered sticker.
+  void OnShadowAnswer(const StickerShadowSettings& shadow);
+  void OnColourAnswer(const CColourValue& colour);
+  void OnOpacityAnswer(const StickerPromptAnswer& answer);
+  int32_t MenuLayer() const { return menuLayer_; }
+  int32_t MenuSticker() const { return menuSticker_; }
+
   // The painting record 0xFF003B80 (nothing without a used sheet), and its payload back.
   gCStatus SaveToPainting(gCStream* stream) override;
   gCStatus LoadFromPainting(gCStream* stream, int64_t size) override;
@@ -97,6 +113,9 @@ class CStickerManager : public EngineStickers {
   gCStatus DrawThumbnail(StickerThumbnailRequest* request);
   void ForgetSheet(CStickerSheet* sheet);
   void NewPainting();
+  // The sticker's properties through the engine (0xFF0010F7); false when no layer answered.
+  bool ReadProperties(int32_t layer, int32_t sticker, StickerProperties* props);
+  CLayerBase* AskLayer(int32_t layer);
   static bool Holds(const gCArray<CStickerSheet*>& list, const CStickerSheet* sheet);
 
   uint32_t scanned_ = 0;
@@ -104,4 +123,6 @@ class CStickerManager : public EngineStickers {
   gCArray<CStickerSheet*> used_;
   gCArray<CStickerSheet*> retired_;
   CStickerManager* before_ = nullptr;
+  int32_t menuLayer_ = -1;
+  int32_t menuSticker_ = -1;
 };

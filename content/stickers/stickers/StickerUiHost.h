@@ -12,6 +12,21 @@ struct StickerLibraryItem {
   gCFRef path;
 };
 
+// One entry of a popup menu: a string id (3000000025 a separator) and whether it can be chosen.
+struct StickerMenuEntry {
+  uint32_t id = 0;
+  uint32_t enabled = 1;
+};
+
+// The interface commands the sticker menu runs, with what each takes.
+enum class StickerCommand : uint32_t {
+  kPreciseColourPicker = 0,  // data: CColourValue*
+  kShadowEdit = 1,           // data: StickerShadowSetup*
+  kStringPrompt = 2,         // data: StickerOpacityPrompt*
+  kDeleteLayer = 3,          // data: int32_t* layer index
+  kLibraryCommand = 4,       // data: uint32_t* command id of the library menu
+};
+
 // What the sticker manager needs of the interface above it: the resource collection that
 // keeps the library's folders, the splash screen and the error box. The manager sits below
 // ui/ and app/, so the application installs the real host (InstallHooks); tests install a
@@ -39,6 +54,22 @@ class StickerUiHost {
   // A floating sticker sheet for the sheet with this id.
   virtual void OpenStickerSheet(const uint8_t* id) { (void)id; }
   virtual void SetSplashStatus(uint32_t textId) { (void)textId; }
+  // A popup menu through the menu manager, carrying the layer and sticker under its keys
+  // 0xB2DFA1E8 and 0xB2DFA1E9; a choice comes back as 0xFF001126.
+  virtual gCStatus ShowMenu(uint32_t menuId, const gCArray<StickerMenuEntry>& entries,
+                            int32_t layer, int32_t sticker) {
+    (void)menuId, (void)entries, (void)layer, (void)sticker;
+    return kStatusOk;
+  }
+  // A value the shown menu carries under a key; false when it has none.
+  virtual bool GetMenuEntry(uint32_t menuId, uint32_t key, int32_t* value) {
+    (void)menuId, (void)key, (void)value;
+    return false;
+  }
+  virtual gCStatus RunCommand(StickerCommand command, void* data) {
+    (void)command, (void)data;
+    return kStatusOk;
+  }
   // The error box with the status and the text of a string id.
   virtual void ReportError(gCStatus status, uint32_t textId);
 };
