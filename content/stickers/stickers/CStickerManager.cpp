@@ -169,6 +169,15 @@ int64_t CStickerManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int3
     case kRescan:
       scanned_ = 0;
       return ScanLibrary();
+    case kAddSticker: {
+      if (!b) return 0;
+      (void)ScanIfNeeded();
+      // The on-canvas transform of the new sticker starts with the layer transforms.
+      return AddStickerToCanvas(*reinterpret_cast<const StickerAddRequest*>(b));
+    }
+    case kAddImageSticker:
+      if (flag != 1) return 0;
+      return AddStickerFromImageStream(reinterpret_cast<gCStream*>(b));
     case kManager:
       if (flag != 0 || !b) return 0;
       *reinterpret_cast<CStickerManager**>(b) = this;

@@ -10,6 +10,7 @@
 struct CColourValue;
 class CImage;
 class CLayerBase;
+struct PlacedStickerState;
 struct StickerProperties;
 struct StickerPromptAnswer;
 struct StickerShadowSettings;
@@ -41,6 +42,17 @@ struct StickerThumbnailRequest {  // 0xFF0010F1
   uint32_t background = 0;  // alpha 0: none
 };
 
+struct StickerAddRequest {  // 0xFF0010F5
+  int32_t sheetIndex = -1;
+  uint8_t id[16] = {};
+  int32_t sticker = 0;
+  float x = -10000.0f;  // -10000: a random place
+  float y = 0.0f;
+  float scale = 1.0f;
+  float rotation = 0.0f;
+  uint32_t shadow = 1;
+};
+
 namespace stickermsg {
 inline constexpr uint32_t kLibraryCount = 0xFF0010EE;
 inline constexpr uint32_t kSheetQuery = 0xFF0010EF;
@@ -49,6 +61,8 @@ inline constexpr uint32_t kSheetRequest = 0xFF0010F2;
 inline constexpr uint32_t kAddUsedSheet = 0xFF0010F3;
 inline constexpr uint32_t kRescan = 0xFF0010F4;
 inline constexpr uint32_t kManager = 0xFF0010F9;
+inline constexpr uint32_t kAddSticker = 0xFF0010F5;
+inline constexpr uint32_t kAddImageSticker = 0xFF0010FB;
 inline constexpr uint32_t kSaveLibraryState = 0xFF001106;
 inline constexpr uint32_t kNewPainting = 0xFF000002;
 // Sent: to the UI once per scan that meets one id twice; to the engine after a scan while
@@ -83,6 +97,11 @@ class CStickerManager : public EngineStickers {
   gCStatus ScanLibrary();
   gCStatus OnLibraryItemChosen(int32_t category, int32_t item);
 
+  // A sticker of a sheet placed on the current sticker layer (one is added when the current
+  // layer is not one), as one undo step; the image of a stream as a sticker of a new sheet.
+  gCStatus AddStickerToCanvas(const StickerAddRequest& request);
+  gCStatus AddStickerFromImageStream(gCStream* stream);
+
   // The context menu of a placed sticker, and a chosen entry of it or of the library menu (a
   // layer or sticker of -1 is taken from the menu's keys).
   gCStatus ShowStickerMenu(int32_t layer, int32_t sticker);
@@ -116,6 +135,7 @@ class CStickerManager : public EngineStickers {
   // The sticker's properties through the engine (0xFF0010F7); false when no layer answered.
   bool ReadProperties(int32_t layer, int32_t sticker, StickerProperties* props);
   CLayerBase* AskLayer(int32_t layer);
+  gCStatus PlaceOnCanvas(const PlacedStickerState& state);
   static bool Holds(const gCArray<CStickerSheet*>& list, const CStickerSheet* sheet);
 
   uint32_t scanned_ = 0;

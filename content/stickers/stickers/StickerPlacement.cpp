@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/core/FractalNoise.h"
+
 namespace {
 
 void Put32(uint8_t*& p, uint32_t v) {
@@ -64,4 +66,23 @@ PlacedStickerState UnpackPlacement(const uint8_t* placement) {
   s.shadowOffset.x = static_cast<int32_t>(Get32(p));
   s.shadowOffset.y = static_cast<int32_t>(Get32(p));
   return s;
+}
+
+StickerRandom StickerRandom::FromClock() {
+  uint16_t pair[2] = {};
+  SeedRandomPair(pair);
+  return StickerRandom(pair[0], pair[1]);
+}
+
+float StickerRandom::Next() {
+  s1_ = (s1_ >> 16) + 214013u + 36969u * (s1_ & 0xFFFFu);
+  s2_ = (s2_ >> 16) + 0x9E3779B9u + 18000u * (s2_ & 0xFFFFu);
+  const uint32_t t = s1_ ^ s2_;
+  return static_cast<float>(((t << 16) ^ t) & 0x0FFFFFFFu) * 0x1p-28f;
+}
+
+FPoint RandomStickerPlace(IPoint size, StickerRandom& random, bool fromImage) {
+  const float f1 = random.Next(), f2 = random.Next();
+  if (fromImage) return {(f2 / 5.0f + 0.2f) * float(size.x), (f1 / 5.0f + 0.4f) * float(size.y)};
+  return {(0.25f * f2 + 0.7f) * float(size.x), (0.25f * f1 + 0.2f) * float(size.y)};
 }
