@@ -118,7 +118,9 @@ TEST(StickerLayerRecords, RoundTripThroughOurWriter) {
     auto* x = layer.Cells().GetTile(i, 1);
     auto* y = back.Cells().GetTile(i, 1);
     ASSERT_EQ(x != nullptr, y != nullptr);
-    if (x) EXPECT_EQ(std::memcmp(x->cells, y->cells, sizeof x->cells), 0);
+    if (x) {
+      EXPECT_EQ(std::memcmp(x->cells, y->cells, sizeof x->cells), 0);
+    }
   }
   // An empty layer writes nothing.
   CStickerLayer empty;

@@ -178,13 +178,16 @@ TEST(StickerLayer, BandsGiveTheSameCellsForAnyWorkerCount) {
     // Repainted over a clip of 100 rows: with 4 workers 9 jobs of max(4, 100 / 8 + 1) = 13
     // rows, so 8 bands (seven of 13, one of 9); 2 workers: 5 jobs of 26 rows, 4 bands.
     ASSERT_EQ(layer.RenderSticker(0, {0, b.top + 5, 160, b.top + 105}, &changed), 0u);
-    if (c.bands) EXPECT_EQ(layer.LastBandCount(), c.bands) << c.workers;
+    if (c.bands) {
+      EXPECT_EQ(layer.LastBandCount(), c.bands) << c.workers;
+    }
     ASSERT_EQ(layer.RenderSticker(0, {0, b.top, 160, b.top + 11}, &changed), 0u);
     EXPECT_EQ(layer.LastBandCount(), 1) << "11 rows are painted in one piece";
-    if (first.empty())
+    if (first.empty()) {
       first = CellBits(layer);
-    else
+    } else {
       EXPECT_EQ(CellBits(layer), first) << c.workers;
+    }
   }
 }
 

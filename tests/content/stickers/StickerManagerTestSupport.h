@@ -100,8 +100,9 @@ class ManagerStrings {
     (void)EnumerateImageCodecs();
     gCMemFile file;
     EXPECT_EQ(WriteStringRecord(&file, 279, gCString(), gCString(sticktest::kHeader)), 0u);
-    if (withFolder)
+    if (withFolder) {
       EXPECT_EQ(WriteStringRecord(&file, 233, gCString(), gCString(u"Resources:Stickers:")), 0u);
+    }
     EXPECT_EQ(WriteStringRecord(&file, 1, gCString(), gCString(u"x")), 0u);
     EXPECT_EQ(strings_.Load(&file, 1), 0u);
     AppResourceSet set;
