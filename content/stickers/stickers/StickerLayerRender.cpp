@@ -2,6 +2,7 @@
 // cell, the band kernel and its split over the worker pool, clearing under one sticker and
 // repainting a region. Only colour words are written; cleared cells are all zero.
 #include <algorithm>
+#include <cstring>
 
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "engine/cells/GammaTables.h"
@@ -34,6 +35,23 @@ void Join(IRect* into, const IRect& r) {
 }
 
 CCanvas* ViewCanvas() { return GetLayerEngineHost()->GetDocumentCanvas(); }
+
+// Every cell of the rectangle (inside the map) made all zero, a tile's row run at a time; no
+// tile is made for it.
+void ClearCells(CPaintCellMap& map, const IRect& r) {
+  for (int32_t ty = r.top & ~(kPaintTileSide - 1); ty < r.bottom; ty += kPaintTileSide)
+    for (int32_t tx = r.left & ~(kPaintTileSide - 1); tx < r.right; tx += kPaintTileSide) {
+      CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(tx, ty), 1);
+      if (!tile) continue;
+      const int32_t x0 = std::max(r.left, tx) - tx,
+                    x1 = std::min(r.right, tx + kPaintTileSide) - tx;
+      const int32_t y0 = std::max(r.top, ty) - ty,
+                    y1 = std::min(r.bottom, ty + kPaintTileSide) - ty;
+      for (int32_t y = y0; y < y1; ++y)
+        std::memset(static_cast<void*>(tile->cells + y * kPaintTileSide + x0), 0,
+                    sizeof(PaintCell) * size_t(x1 - x0));
+    }
+}
 
 }  // namespace
 
@@ -193,13 +211,11 @@ gCStatus CStickerLayer::EraseStickerCells(int32_t index, uint32_t remove) {
     CImNav nav(record->image);
     CPaintCellMap& map = Cells();
     IRect dirty{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    if (!Empty(area)) ClearCells(map, area);
     for (int32_t y = area.top; y < area.bottom; ++y) {
       const uint32_t* source = nav.IsLocked() ? nav.Row(y - record->bounds.top) : nullptr;
       int32_t first = 0x7FFFFFFF, last = -1;
       for (int32_t x = area.left; x < area.right; ++x) {
-        if (CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 1))
-          tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))] =
-              PaintCell{};
         if (source && (source[x - record->bounds.left] >> 24)) {
           first = std::min(first, x);
           last = std::max(last, x);
@@ -226,11 +242,7 @@ gCStatus CStickerLayer::RenderRegion(const CRegion& region, gCProgress* progress
   CPaintCellMap& map = Cells();
   for (const IRect& piece : region) {
     const IRect r = Cut(piece, layer);
-    for (int32_t y = r.top; y < r.bottom; ++y)
-      for (int32_t x = r.left; x < r.right; ++x)
-        if (CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 1))
-          tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))] =
-              PaintCell{};
+    if (!Empty(r)) ClearCells(map, r);
     if (progress) (void)progress->SetStep(1);
   }
   gCStatus status = kStatusOk;
