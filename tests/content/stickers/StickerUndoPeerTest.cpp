@@ -201,3 +201,37 @@ TEST(StickerLayerContent, MakesStickerLayersAndPassesTextOn) {
   EXPECT_GT(covered.right, covered.left);
   delete made;
 }
+
+TEST(StickerUndoPeer, ARetiredSheetStaysValidForRedo) {
+  ManagerWorld world;
+  CStickerManager manager;
+  ASSERT_EQ(manager.ScanLibrary(), 0u);
+  CStickerSheet* old = ManagerWorld::MakeSheet(4, 2);
+  ASSERT_EQ(manager.AddUsedSheet(old), 0u);
+  CStickerLayer layer;
+  ASSERT_EQ(layer.SetSize(64, 64), 0u);
+  PlacedStickerState s;
+  s.sheet = old;
+  s.stickerIndex = 1;
+  s.position = {30, 30};
+  s.baseSize = 20;
+  // The journal's element of an insertion, naming the sheet by its pointer.
+  uint8_t placement[kStickerPlacementSize];
+  PackPlacement(s, placement);
+  StickerUndoPeer peer;
+  IRect area;
+  ASSERT_EQ(peer.InsertSticker(&layer, 0, placement, &area), 0u);
+  // A rescan finds a library file of the same id: the used sheet is replaced.
+  world.WriteLibraryFile("New", "four", 4, 5);
+  ASSERT_EQ(manager.HandleMessage(stickermsg::kRescan, 0, 0, 0), 0);
+  ASSERT_NE(manager.UsedSheets()[0], old);
+  // Undo and redo replay the element: the old sheet is still there to draw from.
+  ASSERT_EQ(peer.RemoveSticker(&layer, 0, &area), 0u);
+  ASSERT_EQ(peer.InsertSticker(&layer, 0, placement, &area), 0u);
+  ASSERT_EQ(layer.GetStickerCount(), 1);
+  EXPECT_EQ(layer.GetSticker(0)->sheet, old);
+  EXPECT_NE(layer.GetSticker(0)->image, nullptr);
+  EXPECT_EQ(old->GetStickerCount(), 2);
+  (void)layer.Clear();
+  SetUndoRecordPeers(nullptr);
+}
