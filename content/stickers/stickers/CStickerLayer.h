@@ -58,6 +58,9 @@ class CStickerLayer : public CLayer {
   uint32_t GetRecordTag() const override { return kStickerLayerRecordTag; }
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   gCStatus Clear() override;
+  // Another sticker layer's size, settings and placed stickers, through its stored records
+  // (so that no image is ever owned twice); kStatusBadParameter for any other layer.
+  gCStatus CopyFrom(CLayerBase* other) override;
 
   int32_t GetStickerCount() const { return stickers_.Count(); }
   PlacedSticker* GetSticker(int32_t index) const {

@@ -296,3 +296,23 @@ gCStatus CStickerLayer::ReadStickerRecord(gCStream* stream, int64_t size, float 
   }
   return status;
 }
+
+gCStatus CStickerLayer::CopyFrom(CLayerBase* otherBase) {
+  auto* other = dynamic_cast<CStickerLayer*>(otherBase);
+  if (!other || other == this) return kStatusBadParameter;
+  if (PaintLockedOrAll()) return LockedNotice();
+  gCStatus status = SetSize(other->GetWidth(), other->GetHeight());
+  if (status != kStatusOk) return status;
+  gCMemFile stream;
+  if ((status = other->WriteExtraRecords(&stream, nullptr)) != kStatusOk) return status;
+  DeleteAll();
+  Cells().FreeTiles();
+  if (stream.GetSize() > kHead) {
+    if ((status = stream.Seek(uint64_t(kHead))) != kStatusOk) return status;
+    status = ReadStickerRecord(&stream, int64_t(stream.GetSize()) - kHead, 1.0f);
+  }
+  // The settings last: a lock copied from the other layer would refuse the records.
+  CopySettingsFrom(*other);
+  MarkWholeChanged();
+  return status;
+}

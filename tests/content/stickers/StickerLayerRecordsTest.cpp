@@ -319,3 +319,41 @@ TEST(StickerLayerRecords, AClipboardCopyKeepsStickersWhoseCentreIsMoreThanHalfSe
     kept.push_back(back.GetSticker(i)->position.x);
   EXPECT_EQ(kept, (std::vector<float>{10.0f, 30.4f, 24.5f}));
 }
+
+TEST(StickerLayerRecords, CopyFromAnotherStickerLayer) {
+  ManagerWorld world;
+  CStickerManager manager;
+  CStickerSheet* sheet = ManagerWorld::MakeSheet(3, 2);
+  ASSERT_EQ(manager.AddUsedSheet(sheet), 0u);
+  CStickerLayer from;
+  ASSERT_EQ(from.SetSize(90, 70), 0u);
+  PlacedStickerState s;
+  s.sheet = sheet;
+  s.position = {30, 30};
+  s.baseSize = 30;
+  IRect changed;
+  ASSERT_EQ(from.InsertSticker(s, 0, &changed, 0), 0u);
+  s.stickerIndex = 1;
+  s.position = {50, 40};
+  s.hueShift = 0.3f;
+  ASSERT_EQ(from.InsertSticker(s, 1, &changed, 0), 0u);
+  from.SetPaintLocked(1);
+  CStickerLayer to;
+  ASSERT_EQ(to.CopyFrom(&from), 0u);
+  EXPECT_EQ(to.GetSize(), from.GetSize());
+  ASSERT_EQ(to.GetStickerCount(), 2);
+  EXPECT_NE(to.GetSticker(1)->image, from.GetSticker(1)->image);  // its own images
+  EXPECT_EQ(to.GetSticker(1)->hueShift, 0.3f);
+  EXPECT_EQ(to.GetPaintLocked(), 1u);
+  for (int32_t i = 0; i < from.Cells().GetTileCount(); ++i) {
+    auto* x = from.Cells().GetTile(i, 1);
+    auto* y = to.Cells().GetTile(i, 1);
+    ASSERT_EQ(x != nullptr, y != nullptr);
+    if (x) {
+      EXPECT_EQ(std::memcmp(x->cells, y->cells, sizeof x->cells), 0);
+    }
+  }
+  CLayer paint;
+  CStickerLayer other;
+  EXPECT_EQ(other.CopyFrom(&paint), 6u);
+}
