@@ -101,6 +101,10 @@ class CStickerLayer : public CLayer {
   static uint32_t RenderStickerRowsJob(void* job, uint64_t);
   gCStatus EraseStickerCells(int32_t index, uint32_t remove);
 
+  // A layer of exactly one drawn sticker shows that sticker's image, fitted and centred, in its
+  // display image; any other layer renders its cells as a paint layer does.
+  gCStatus RenderThumbnail(const IRect& rect, FPoint size, CImage16* mask, CLayer* other) override;
+
   // The stored records (0xFF003C81 and the placed stickers inside).
   gCStatus WriteExtraRecords(gCStream* stream, CImage16* mask) override;
   gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
