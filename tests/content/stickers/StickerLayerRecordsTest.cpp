@@ -357,3 +357,32 @@ TEST(StickerLayerRecords, CopyFromAnotherStickerLayer) {
   CStickerLayer other;
   EXPECT_EQ(other.CopyFrom(&paint), 6u);
 }
+
+TEST(StickerLayerRecords, TheLayersOwnFileRecordCarriesItsStickers) {
+  ManagerWorld world;
+  CStickerManager manager;
+  CStickerSheet* sheet = ManagerWorld::MakeSheet(3, 2);
+  ASSERT_EQ(manager.AddUsedSheet(sheet), 0u);
+  CStickerLayer layer;
+  ASSERT_EQ(layer.SetSize(80, 60), 0u);
+  PlacedStickerState s;
+  s.sheet = sheet;
+  s.position = {40, 30};
+  s.baseSize = 30;
+  s.stickerIndex = 1;
+  IRect changed;
+  ASSERT_EQ(layer.InsertSticker(s, 0, &changed, 0), 0u);
+  gCMemFile memory;
+  ASSERT_EQ(layer.WriteFile(&memory, 0, nullptr, nullptr), 0u);
+  const std::vector<uint8_t> bytes = sticktest::Bytes(memory);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24, 0xFF003C80u);
+  // Read back the records inside the layer's own record.
+  ASSERT_EQ(memory.Seek(12), 0u);
+  CStickerLayer back;
+  ASSERT_EQ(back.SetSize(80, 60), 0u);
+  ASSERT_EQ(back.ReadRecords(&memory, int64_t(bytes.size()) - 12, nullptr), 0u);
+  ASSERT_EQ(back.GetStickerCount(), 1);
+  EXPECT_EQ(back.GetSticker(0)->stickerIndex, 1);
+  EXPECT_EQ(back.GetSticker(0)->bounds, layer.GetSticker(0)->bounds);
+}
