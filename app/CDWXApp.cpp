@@ -5,6 +5,7 @@
 #include "app/AppMenuHosts.h"
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
+#include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/PlacedSticker.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -122,6 +123,10 @@ std::unique_ptr<EngineUpdateClient> AppEngineHost::MakeUpdateClient() {
 
 std::unique_ptr<GradientLibrary> AppEngineHost::MakeGradientLibrary() {
   return std::make_unique<GradientCollection>();
+}
+
+std::unique_ptr<EngineStickers> AppEngineHost::MakeStickerManager() {
+  return std::make_unique<CStickerManager>();
 }
 
 void AppEngineHost::ClearSwatches() {

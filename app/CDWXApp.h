@@ -52,6 +52,7 @@ class AppEngineHost final : public EngineHost {
   std::unique_ptr<EngineUpdateClient> MakeUpdateClient() override;
   // A new gradient collection of the interface.
   std::unique_ptr<GradientLibrary> MakeGradientLibrary() override;
+  std::unique_ptr<EngineStickers> MakeStickerManager() override;
   // A painting's local swatches, through the swatch manager; nothing while there is none.
   void ClearSwatches() override;
   gCStatus ReadSwatches(gCStream* stream) override;

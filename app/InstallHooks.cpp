@@ -7,6 +7,7 @@
 #include "app/UiDataMakers.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
+#include "content/stickers/stickers/StickerLayerContent.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
@@ -107,6 +108,9 @@ void InstallHooks() {
   // sticker layers cannot be made until their code installs its maker.
   SetUndoJournal(DefaultUndoJournal());
   SetLayerContentHost(DefaultLayerContentHost());
+  // Sticker layers are made and replayed by the sticker code: its content host and undo peer
+  // stand over the defaults and pass on what is not theirs.
+  InstallStickerHooks();
   // The canvas draws no tracing image, overlay, guides or view overlays and tells no reference
   // view until the engine, the interface and the selection code install theirs.
   SetCanvasTracingHost(DefaultCanvasTracingHost());

@@ -18,7 +18,7 @@ inline constexpr uint32_t kFilterPluginLocation = 0xFF004110u;
 inline constexpr uint32_t kFilterFolderRecord = 0xFF003F8Fu;
 inline constexpr uint32_t kTextSearchingPlugins = 3000000205u;
 // The detail shown when a filter's runner died or misbehaved.
-inline constexpr uint32_t kTextFilterRunnerFailed = 3000000206u;
+inline constexpr uint32_t kTextFilterRunnerFailed = 3000000790u;
 
 class FilterPluginHost {
  public:

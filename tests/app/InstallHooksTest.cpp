@@ -6,6 +6,7 @@
 #include "app/AppMenuHosts.h"
 #include "app/InstallHooks.h"
 #include "content/stickers/StickersHooks.h"
+#include "content/stickers/stickers/CStickerLayer.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
@@ -378,7 +379,13 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasSymmetryGuidesHost(), DefaultCanvasSymmetryGuidesHost());
   EXPECT_EQ(GetCanvasReferenceNotices(), DefaultCanvasReferenceNotices());
   EXPECT_EQ(GetCanvasViewOverlayHost(), TheSelectionViewOverlays());
-  EXPECT_EQ(GetLayerContentHost(), DefaultLayerContentHost());
+  {
+    // The sticker code makes sticker layers; text layers still wait for theirs.
+    CLayer* made = GetLayerContentHost()->CreateContentLayer(5);
+    EXPECT_NE(dynamic_cast<CStickerLayer*>(made), nullptr);
+    delete made;
+    EXPECT_EQ(GetLayerContentHost()->CreateContentLayer(4), nullptr);
+  }
   EXPECT_EQ(GetCanvasPenHost(), DefaultCanvasPenHost());
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
   EXPECT_EQ(GetCanvasSelectionHost(), TheSelectionCommands());

@@ -90,6 +90,12 @@ void CStickerSheet::Copy(gCString& field, const gCString* text) {
     field = *text;
 }
 
+void CStickerSheet::SetSheetImage(CImage* image) {
+  if (image == sheetImage_) return;
+  delete sheetImage_;
+  sheetImage_ = image;
+}
+
 gCStatus CStickerSheet::LoadFromFile() {
   if (loaded_) return kStatusOk;
   gCFile file;

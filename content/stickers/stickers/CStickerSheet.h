@@ -57,6 +57,8 @@ class CStickerSheet : public gCBaseObject {
   void SetPath(const gCFRef& path) { path_ = path; }
   // Borrowed; null while the sheet has none.
   CImage* GetSheetImage() const { return sheetImage_; }
+  // Takes the image (a library summary's preview); the old one is deleted.
+  void SetSheetImage(CImage* image);
   bool IsLoaded() const { return loaded_ != 0; }
   uint32_t GetDropShadow() const { return dropShadow_; }
   void SetDropShadow(uint32_t on) { dropShadow_ = on ? 1 : 0; }

@@ -82,6 +82,10 @@ gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t, gCStream* s
       return engine_->GetSymmetry().WriteState(stream, 0);
     case PaintingOwner::kScript:
       return engine_->GetScriptManager().SaveToPainting(stream);
+    case PaintingOwner::kStickers:
+      if (EngineStickers* stickers = engine_->GetStickerManager())
+        return stickers->SaveToPainting(stream);
+      return kStatusOk;
     default:
       return kStatusOk;
   }
@@ -94,6 +98,10 @@ gCStatus BackboneDocument::ReadOwned(PaintingOwner owner, uint32_t, gCStream* pa
       return engine_->GetSymmetry().ReadState(payload, size);
     case PaintingOwner::kScript:
       return engine_->GetScriptManager().ReadFromPainting(payload, size);
+    case PaintingOwner::kStickers:
+      if (EngineStickers* stickers = engine_->GetStickerManager())
+        return stickers->LoadFromPainting(payload, size);
+      return kStatusOk;
     case PaintingOwner::kSwatches: {
       EngineHost* host = GetEngineHost();
       host->ClearSwatches();

@@ -162,6 +162,15 @@ class EngineStickers : public gCCmdTarget {
  public:
   // The sheets the sticker gun offers, asked again of the interface.
   virtual void RefreshSheetList(CToolBase* stickerGun) { (void)stickerGun; }
+  // The painting record of the sheets in use (nothing without a manager), and its payload back.
+  virtual gCStatus SaveToPainting(gCStream* stream) {
+    (void)stream;
+    return kStatusOk;
+  }
+  virtual gCStatus LoadFromPainting(gCStream* stream, int64_t size) {
+    (void)stream, (void)size;
+    return kStatusOk;
+  }
 };
 
 // The filter plug-in registry.

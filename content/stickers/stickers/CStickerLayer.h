@@ -1,0 +1,133 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+#include "content/stickers/stickers/PlacedSticker.h"
+#include "engine/layers/paint/CLayer.h"
+#include "framework/core/gCArray.h"
+
+class CRegion;
+class CStickerSheet;
+class CStickerLayer;
+class gCProgress;
+
+// What message 0xFF0010F7 reads or applies of one placed sticker.
+struct StickerProperties {
+  int32_t layerIndex = -1;
+  int32_t index = -1;
+  FPoint position;
+  float scale = 1.0f;
+  float rotation = 0.0f;
+  float hueShift = 0.0f;
+  float lightnessShift = 0.0f;
+  float saturationShift = 0.0f;
+  float opacity = 1.0f;
+  uint32_t shadowColour = 0;
+  float shadowBlur = 0.0f;
+  IPoint shadowOffset;
+  int32_t newIndex = -1;  // where the sticker is to stand in the list
+  IRect bounds;           // filled by a read
+  CStickerSheet* sheet = nullptr;
+  int32_t stickerIndex = 0;
+};
+
+inline constexpr uint32_t kMsgStickerProperties = 0xFF0010F7;
+inline constexpr uint32_t kMsgDeleteSticker = 0xFF0010F8;
+inline constexpr uint32_t kMsgSheetReplaced = 0xFF0010FE;
+
+// One band of a sticker's render, kept in the layer between renders.
+struct StickerRenderJob {
+  CStickerLayer* layer = nullptr;
+  PlacedSticker* record = nullptr;
+  IRect clip;
+  IRect* changed = nullptr;
+  int32_t firstRow = 0;  // from clip's top
+  int32_t endRow = 0;
+};
+
+// A layer whose content is a list of placed stickers, bottom first. Each sticker's built image
+// is painted into the layer's cells (colour words only), so the canvas composites the layer like
+// paint while the stickers stay editable; the painting file keeps them as records. The layer
+// owns its records and their images; sheets belong to the sticker manager. Main thread, with
+// render bands on the worker pool.
+class CStickerLayer : public CLayer {
+ public:
+  CStickerLayer();
+  ~CStickerLayer() override;
+
+  uint32_t GetRecordTag() const override { return kStickerLayerRecordTag; }
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+  gCStatus Clear() override;
+  // Another sticker layer's size, settings and placed stickers, through its stored records
+  // (so that no image is ever owned twice); kStatusBadParameter for any other layer.
+  gCStatus CopyFrom(CLayerBase* other) override;
+
+  int32_t GetStickerCount() const { return stickers_.Count(); }
+  PlacedSticker* GetSticker(int32_t index) const {
+    return index >= 0 && index < stickers_.Count() ? stickers_[index] : nullptr;
+  }
+
+  // The topmost sticker whose drawn pixel under the rounded point is visible; -1 for none.
+  int32_t HitTestSticker(FPoint point) const;
+  // A new sticker of the state at 0..count, drawn and painted over the layer. kStatusOk without
+  // effect for an index outside, no sheet or no such sticker on it.
+  gCStatus InsertSticker(const PlacedStickerState& state, int32_t index, IRect* changed,
+                         uint32_t recordUndo);
+  // Takes the sticker off and clears its cells; the caller repaints what lay beneath.
+  gCStatus RemoveSticker(int32_t index, IRect* bounds, uint32_t recordUndo);
+  // A new state for the sticker; its old and new bounds go into the region.
+  gCStatus SetStickerState(const PlacedStickerState& state, int32_t index, CRegion* changed);
+
+  // Reads (apply 0) or applies the properties of the sticker at props.index; the layer index
+  // is the caller's to have checked. Applying records the change (a move in the list as type
+  // 30, else 29), rebuilds the image and repaints the old and new bounds.
+  gCStatus AccessStickerProperties(StickerProperties& props, uint32_t apply);
+  // Deletes one sticker as one undo step of type 28 and repaints beneath it.
+  gCStatus DeleteSticker(int32_t index);
+  // Records on the old sheet move to the new one, or go when it has too few stickers; the
+  // cells are repainted to match.
+  gCStatus ReplaceSheet(const CStickerSheet* old, CStickerSheet* replacement);
+
+  // The record at `from` stands at `to` afterwards, the others closing up; the cells are the
+  // caller's to repaint.
+  gCStatus MoveStickerInList(int32_t from, int32_t to);
+
+  // Rendering into the cells.
+  gCStatus RenderRegion(const CRegion& region, gCProgress* progress);
+  gCStatus RenderAllStickers(gCProgress* progress);
+  gCStatus RenderSticker(int32_t index, const IRect& clip, IRect* changed);
+  gCStatus RenderStickerRows(PlacedSticker* record, const IRect& clip, IRect* changed,
+                             int32_t firstRow, int32_t endRow);
+  static uint32_t RenderStickerRowsJob(void* job, uint64_t);
+  gCStatus EraseStickerCells(int32_t index, uint32_t remove);
+
+  // A layer of exactly one drawn sticker shows that sticker's image, fitted and centred, in its
+  // display image; any other layer renders its cells as a paint layer does.
+  gCStatus RenderThumbnail(const IRect& rect, FPoint size, CImage16* mask, CLayer* other) override;
+
+  // The stored records (0xFF003C81 and the placed stickers inside).
+  gCStatus WriteExtraRecords(gCStream* stream, CImage16* mask) override;
+  gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
+                          const LayerReadScope& scope) override;
+  gCStatus ReadStickerRecord(gCStream* stream, int64_t size, float loadScale);
+
+  // Bands painted by the last render (tests check the split).
+  int32_t LastBandCount() const { return lastBands_; }
+
+ private:
+  friend struct StickerBandAccess;
+  // 0xFF0010CF to the interface; its answer is the refused call's.
+  gCStatus LockedNotice();
+  void DeleteAll();
+  // The canvas whose dirty rows a render widens; null without one.
+  void WidenDirty(int32_t row, int32_t left, int32_t right);
+  void WidenDirtyBounds(const IRect& rect);
+
+  gCArray<PlacedSticker*> stickers_;
+  gCArray<StickerRenderJob> renderJobs_;
+  std::mutex cellLock_;
+  int32_t lastBands_ = 0;
+};
+
+// A sticker pixel laid over a cell colour, through the paint's gamma tables.
+uint32_t BlendStickerPixel(uint32_t pixel, uint32_t cell);
