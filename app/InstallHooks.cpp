@@ -3,6 +3,7 @@
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
 #include "app/UiDataMakers.h"
+#include "app/UiManagerEditCommands.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "engine/backbone/core/EngineHost.h"
@@ -176,6 +177,8 @@ void InstallHooks() {
   RegisterUiDataMakers();
   RegisterLibraryMakers();
   RegisterPresetMakers();
+  // app: the file, layer, edit, selection and filter commands' cases.
+  RegisterEditCommandCases();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
