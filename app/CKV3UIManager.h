@@ -294,8 +294,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // that cannot be had shows 3000000215, one that does not open or close 3000000216. Always 0.
   gCStatus ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
                      uint32_t toggle) override;
-  gCStatus ShowPanelWithParameter(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
-                                  uint32_t toggle, uint64_t creationParameter);
+  virtual gCStatus ShowPanelWithParameter(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
+                                          uint32_t toggle, uint64_t creationParameter);
   // The open pop-up pane closes with result 0.
   void ClosePopupPanel() override;
   // Out of the pane list onto the retired list (once), its hide records dropped.

@@ -171,6 +171,8 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
   const uint64_t from = sender != nullptr ? Ptr(sender) : self;
   gCCmdTarget* owner = sender != nullptr ? sender : this;
   const uint32_t value = ValueOf(parameters);
+  // A layer index as the engine reads it: -1 (no layer, or all of them) stays -1.
+  const auto index = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value)));
   auto* word = static_cast<uint32_t*>(parameters);
   auto* real = static_cast<float*>(parameters);
   auto* record = static_cast<LayerValueRecord*>(parameters);
@@ -179,7 +181,9 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
   const ScriptParamForm form = ScriptCommandForm(id);
   if (form == ScriptParamForm::kRealPointer && real != nullptr && !std::isfinite(*real))
     return kStatusBadParameter;
-  if (form == ScriptParamForm::kLayerProp && record != nullptr && !std::isfinite(record->Real()))
+  // The opacity command takes a layer index here; only its replay carries a real.
+  if (form == ScriptParamForm::kLayerProp && id != 0xB2DFA182u && record != nullptr &&
+      !std::isfinite(record->Real()))
     return kStatusBadParameter;
 
   if (const PaneRow* row = FindRow(kPaneRows, id)) {
@@ -215,7 +219,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     return 0;
   }
   if (const PropRow* row = FindRow(kIndexRows, id)) {
-    (void)ForwardToEngine(row->message, self, value);
+    (void)ForwardToEngine(row->message, self, index);
     RecordCommandUInt32(id, value);
     return 0;
   }
@@ -227,7 +231,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
 
   switch (id) {
     case 0xB2DFA173u:  // CID_TransformSpecificLayer
-      return static_cast<uint32_t>(ForwardToEngine(kSendTransformLayer, from, value));
+      return static_cast<uint32_t>(ForwardToEngine(kSendTransformLayer, from, index));
     case 0xB2DFA174u:    // CID_CloseSpecificLayerGroup
     case 0xB2DFA175u: {  // CID_ToggleSpecificLayerGroupOpen
       LayerGroupInfo info;
@@ -249,7 +253,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return 0;
     }
     case 0xB2DFA176u:  // CID_RevealSpecificLayer
-      (void)ForwardToUI(kSendRevealLayer, from, value);
+      (void)ForwardToUI(kSendRevealLayer, from, index);
       RecordCommandUInt32(id, value);
       return 0;
     case 0xB2DFA179u:    // CID_ExportSpecificLayerLayer
@@ -294,8 +298,8 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return 0;
     }
     case 0xB2DFA181u: {  // CID_SelectSpecificLayer
-      uint32_t index = value;
-      (void)ForwardToEngine(kSendCurrentLayer, self, Ptr(&index));
+      uint32_t current = value;
+      (void)ForwardToEngine(kSendCurrentLayer, self, Ptr(&current));
       RecordCommandUInt32(id, value);
       return 0;
     }

@@ -2,6 +2,9 @@
 // hand their work to a file handler, a script command or one engine message.
 #include "app/UiManagerEditCommands.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/CKV3UIManager.h"
 #include "app/LayerValueRecord.h"
 #include "engine/layers/commands/LayerMessages.h"
@@ -35,8 +38,16 @@ int32_t CurrentLayer(CKV3UIManager& m) {
   return layer;
 }
 
+// The ids these commands fill, for ClearEditCommandCases.
+std::vector<uint32_t>& FilledIds() {
+  static std::vector<uint32_t> ids;
+  return ids;
+}
+
 void Add(uint32_t id, End end,
          std::function<uint32_t(CKV3UIManager&, uint32_t, gCCmdTarget*)> action) {
+  if (std::find(FilledIds().begin(), FilledIds().end(), id) == FilledIds().end())
+    FilledIds().push_back(id);
   UserCommandCase userCase;
   userCase.action = std::move(action);
   userCase.end = end;
@@ -178,4 +189,9 @@ void RegisterEditCommandCases() {
 
   // Filter commands.
   Add(0xB2DFA123u, End::kReturnsResult, RepeatLastFilter);
+}
+
+void ClearEditCommandCases() {
+  for (uint32_t id : FilledIds()) (void)SetUserCommandCase(id, UserCommandCase());
+  FilledIds().clear();
 }
