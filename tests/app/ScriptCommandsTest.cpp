@@ -929,7 +929,9 @@ TEST_F(ScriptCommandsTest, RealsThatAreNoNumberAreRefusedBeforeAnyMessage) {
       LayerValueRecord record = Prop(1, v);
       void* p = form == F::kRealPointer ? static_cast<void*>(&direct) : static_cast<void*>(&record);
       // The opacity command itself takes a layer index; only its replay carries the real.
-      if (id != 0xB2DFA182u) EXPECT_EQ(manager.HandleScriptCommand(id, p, nullptr), 6u) << Hex(id);
+      if (id != 0xB2DFA182u) {
+        EXPECT_EQ(manager.HandleScriptCommand(id, p, nullptr), 6u) << Hex(id);
+      }
       EXPECT_TRUE(log.empty()) << Hex(id);
       EXPECT_TRUE(Lines().empty()) << Hex(id);
     }
