@@ -2,6 +2,7 @@
 
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
+#include "app/AppScriptHost.h"
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
 #include "content/stickers/StickersHooks.h"
@@ -179,6 +180,8 @@ void InstallHooks() {
   RegisterPresetMakers();
   // app: the file, layer, edit, selection and filter commands' cases.
   RegisterEditCommandCases();
+  // script/recording: command names and played-back "CID_" commands from the UI manager.
+  SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

@@ -3,6 +3,7 @@
 
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
+#include "script/recording/ScriptCommandParameter.h"
 
 // The value texts of the command lines in a recorded script, and how a line's value is read
 // back into the parameter a command is run with. Writer and reader live side by side so that
@@ -35,27 +36,6 @@ gCString ScriptPixelText(uint32_t colour);
 gCString ScriptFlagText(int32_t value);
 gCString ScriptTwoOpText(uint32_t first, uint32_t second);
 gCString ScriptPropText(uint32_t layer, float value);
-
-// The form a command's parameter takes. A line gives kValue for the integer kinds, kWordPointer
-// for a flag, kRealPointer for a real and the two layer records for their kinds; kNotFromLine
-// (paths, set-up blocks, widgets, images, records with pointers) no line can give.
-enum class ScriptParamForm : uint32_t {
-  kNone,
-  kValue,
-  kWordPointer,
-  kRealPointer,
-  kLayerTwoOp,
-  kLayerProp,
-  kNotFromLine,
-};
-
-// A parameter as playback hands it over: its form and the values read for it.
-struct ScriptParameter {
-  ScriptParamForm form = ScriptParamForm::kNone;
-  uint32_t value = 0;   // kValue, kWordPointer, and the layer index of the records
-  uint32_t second = 0;  // kLayerTwoOp's second value
-  float real = 0.0f;    // kRealPointer, and kLayerProp's value
-};
 
 // The form in which the value of a kind reaches a command.
 ScriptParamForm ScriptFormOfKind(ScriptValueKind kind);

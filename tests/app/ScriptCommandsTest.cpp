@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/LayerValueRecord.h"
@@ -936,6 +937,25 @@ TEST_F(ScriptCommandsTest, RealsThatAreNoNumberAreRefusedBeforeAnyMessage) {
       EXPECT_TRUE(Lines().empty()) << Hex(id);
     }
   }
+}
+
+TEST_F(ScriptCommandsTest, TheScriptPlayerReachesPlaybackThroughTheInstalledHost) {
+  SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
+  ScriptInterfaceHost* host = GetScriptInterfaceHost();
+  EXPECT_EQ(host->FindCommandByName(gCString(u"CID_DeleteSpecificLayer")), 0xB2DFA177u);
+  EXPECT_EQ(host->FindCommandByName(gCString(u"No Such Command")), 0u);
+  // Without a UI manager as the UI host nothing runs.
+  SetUiHost(nullptr);
+  EXPECT_EQ(host->RunScriptCommand(0xB2DFA177u, {ScriptParamForm::kValue, 3, 0, 0}), 0u);
+  EXPECT_TRUE(log.empty());
+  SetUiHost(&manager);
+  EXPECT_EQ(host->RunScriptCommand(0xB2DFA177u, {ScriptParamForm::kValue, 3, 0, 0}), 0u);
+  EXPECT_EQ(log, (std::vector<std::string>{"E FF001011 3", "E FF001001 1"}));
+  Reset();
+  EXPECT_EQ(host->RunScriptCommand(0xB2DFA177u, {ScriptParamForm::kRealPointer, 3, 0, 1.0f}), 0u);
+  EXPECT_TRUE(log.empty()) << "a value in another form runs nothing";
+  SetUiHost(nullptr);
+  SetScriptInterfaceHost(nullptr);
 }
 
 // ---- The user commands ----
