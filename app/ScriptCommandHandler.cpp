@@ -17,6 +17,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/PanelPane.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/CKV3Pane.h"
 
 namespace {
 
@@ -466,6 +467,17 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       uint32_t copy = *word;
       (void)ForwardToEngine(id == 0xB2DFA1BFu ? kSendPreciseMode : kSendInkServices, self,
                             Ptr(&copy));
+      return 0;
+    }
+    case 0xB2DFA1CEu: {  // CID_SetSymmetryUIVisiblity
+      constexpr PaneId kSymmetryControl = 151250;
+      if (word != nullptr && *word != 0) {
+        (void)ShowPanelWithParameter(kSymmetryControl, 0, owner, 0, Ptr(GetBackdrop()));
+        return 0;
+      }
+      // Hiding never makes the control only to close it.
+      if (auto* pane = dynamic_cast<CKV3Pane*>(GetPanel(kSymmetryControl, nullptr, 0, nullptr)))
+        (void)pane->Close(1, 1, 0);
       return 0;
     }
     case 0xB2DFA1D0u: {  // CID_AddLocalSwatch

@@ -770,6 +770,23 @@ TEST_F(ScriptCommandsTest, PaneCommandsShowTheirPaneWithTheParameterAndAreNotRec
   }
 }
 
+TEST_F(ScriptCommandsTest, TheSymmetryControlIsShownForAFlagAndNeverMadeToBeHidden) {
+  uint32_t on = 1;
+  EXPECT_EQ(manager.HandleScriptCommand(0xB2DFA1CEu, &on, nullptr), 0u);
+  ASSERT_EQ(manager.shown.size(), 1u);
+  EXPECT_EQ(manager.shown[0].pane, 151250);
+  EXPECT_EQ(manager.shown[0].owner, &manager);
+  uint32_t off = 0;
+  for (void* p : {static_cast<void*>(&off), static_cast<void*>(nullptr)}) {
+    Reset();
+    EXPECT_EQ(manager.HandleScriptCommand(0xB2DFA1CEu, p, nullptr), 0u);
+    EXPECT_TRUE(manager.shown.empty());
+    EXPECT_EQ(manager.ListedPaneCount(), 0) << "no pane is made to be closed";
+  }
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(Lines().empty());
+}
+
 TEST_F(ScriptCommandsTest, LayerCommandsThatFindNothingToDoSendNothingAndWriteNothing) {
   // Layer 0 has nothing below it to merge into.
   EXPECT_EQ(manager.HandleScriptCommand(0xB2DFA17Cu, Val(0), nullptr), 0u);
@@ -1004,6 +1021,32 @@ TEST_F(ScriptCommandsTest, LayerCommandsActOnTheMenusLayerAndEditCommandsOnTheCu
       EXPECT_TRUE(lines.empty()) << Hex(c.command);
     else
       EXPECT_EQ(lines, std::vector<std::u16string>{kPrefix + c.line}) << Hex(c.command);
+  }
+}
+
+TEST_F(ScriptCommandsTest, CommandsThatReturnTheirResultAreNotRecordedWhenTheyFail) {
+  struct Case {
+    uint32_t command;
+    uint32_t message;
+    int64_t value;
+    bool recordedOnSuccess;
+  };
+  const Case cases[] = {
+      {0xB2DFA048u, 0xFF000009u, 0, false},  // File Print
+      {0xB2DFA04Au, 0xFF0010C7u, 0, false},  // Clear Recent File list
+      {0xB2DFA062u, 0xFF001010u, 2, true},   // Add Layer Group
+  };
+  for (const Case& c : cases) {
+    for (int64_t answer : {0, 13}) {
+      Reset();
+      engine.answer = [&c, answer](uint32_t id, uint64_t, uint64_t, int32_t) -> int64_t {
+        return id == c.message ? answer : 0;
+      };
+      EXPECT_EQ(manager.HandleUserCommand(c.command, nullptr), static_cast<uint32_t>(answer));
+      EXPECT_EQ(log,
+                std::vector<std::string>{"E " + Hex(c.message) + " " + std::to_string(c.value)});
+      EXPECT_EQ(Lines().size(), answer == 0 && c.recordedOnSuccess ? 1u : 0u) << Hex(c.command);
+    }
   }
 }
 
