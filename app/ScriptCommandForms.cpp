@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/CKV3UIManager.h"
-#include "app/LayerValueRecord.h"
+#include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/commands/LayerMessages.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/CKV3UIManager.h"
-#include "app/LayerValueRecord.h"
 #include "app/detail/AppText.h"
+#include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/manager/LayerPairRecord.h"
 #include "engine/layers/project/PaperSettings.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/CKV3UIManager.h"
-#include "app/LayerValueRecord.h"
+#include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/core/ErrorReporter.h"
 #include "plugins/CPSFilterPluginManager.h"
