@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppLayerCommands.h"
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -973,6 +974,16 @@ TEST_F(ScriptCommandsTest, TheScriptPlayerReachesPlaybackThroughTheInstalledHost
   EXPECT_TRUE(log.empty()) << "a value in another form runs nothing";
   SetUiHost(nullptr);
   SetScriptInterfaceHost(nullptr);
+}
+
+TEST_F(ScriptCommandsTest, TheLayerCodesTransformCommandCarriesTheIndexAsItsValue) {
+  SetUiHost(&manager);
+  EXPECT_EQ(TheAppLayerInterfaceCommands().HandleCommand(0xB2DFA173u, 4, nullptr), 0);
+  SetUiHost(nullptr);
+  std::vector<std::string> sent;
+  for (const std::string& s : log)
+    if (s != "E FF001138 1") sent.push_back(s);  // the pre-command notice
+  EXPECT_EQ(sent, std::vector<std::string>{"E FF001020 4"});
 }
 
 // ---- The user commands ----
