@@ -13,8 +13,9 @@ gCStatus AppLayerInterfaceCommands::HandleCommand(uint32_t command, int64_t reco
   (void)canvas;  // the commands act on the engine's canvas
   CKV3UIManager* manager = InstalledManager();
   if (manager == nullptr) return kStatusOk;
-  int64_t parameter = record;
-  return manager->HandleCommand(command, &parameter, nullptr);
+  // The layer index travels as the parameter's value, as the script commands take it.
+  return manager->HandleCommand(command, reinterpret_cast<void*>(static_cast<intptr_t>(record)),
+                                nullptr);
 }
 
 void AppLayerInterfaceCommands::ClosePopupPanel() {

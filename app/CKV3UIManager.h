@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ScriptCommandLines.h"
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -19,6 +20,7 @@ class CDWXBackbone;
 class CKV3Pane;
 class CWidgetWatch;
 class CDWXSound;
+class EngineScriptManager;
 class MenuEntries;
 class ResourceIndex;
 class CImage;
@@ -292,8 +294,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // that cannot be had shows 3000000215, one that does not open or close 3000000216. Always 0.
   gCStatus ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
                      uint32_t toggle) override;
-  gCStatus ShowPanelWithParameter(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
-                                  uint32_t toggle, uint64_t creationParameter);
+  virtual gCStatus ShowPanelWithParameter(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
+                                          uint32_t toggle, uint64_t creationParameter);
   // The open pop-up pane closes with result 0.
   void ClosePopupPanel() override;
   // Out of the pane list onto the retired list (once), its hide records dropped.
@@ -364,7 +366,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // ---- The three handlers; playback calls the user and stream handlers directly ----
   // The case of ids 0xB2DFA042 to 0xB2DFA16D; 0 for any other id and ids without a case.
   virtual uint32_t HandleUserCommand(uint32_t id, gCCmdTarget* sender);
-  // The "CID_" commands; none has its action yet: 0.
+  // The "CID_" commands of 0xB2DFA171 to 0xB2DFA1D7: performed, then recorded; 0 unless a
+  // command answers its callee's result.
   virtual uint32_t HandleScriptCommand(uint32_t id, void* parameters, gCCmdTarget* sender);
   // The "...FromStream" commands: each hands its parameter to its callee and answers its
   // result; any other id 0.
@@ -381,17 +384,36 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus InViewBracket(const std::function<gCStatus()>& change);
   // Names the command that opens a dialog in the dialog's custom items.
   static gCStatus AddPromptOrigin(gCArray<CKV4DialogCustomData>* items, uint32_t command);
-  // Writes a plain command to the script being recorded; nothing until scripts are recorded.
-  virtual void RecordUserCommand(uint32_t id) { (void)id; }
-  // The script line of a layer opacity typed into a prompt; nothing until scripts are recorded.
-  virtual void RecordLayerOpacity(int32_t layer, float opacity) {
-    (void)layer;
-    (void)opacity;
-  }
+  // The script line of a layer opacity typed into a prompt.
+  virtual void RecordLayerOpacity(int32_t layer, float opacity);
+
+  // ---- Command lines of the script being recorded; nothing outside recording (state 1) ----
+  // A plain command; the canvas zoom commands are never recorded.
+  virtual void RecordUserCommand(uint32_t id);
+  void RecordCommandUInt32(uint32_t id, uint32_t value);
+  void RecordCommandInt32(uint32_t id, int32_t value);
+  void RecordCommandReal(uint32_t id, float value);
+  void RecordCommandPixel(uint32_t id, const uint32_t* colour);
+  void RecordCommandFlag(uint32_t id, int32_t value);
+  void RecordCommandLayerTwoOp(uint32_t id, uint32_t first, uint32_t second);
+  void RecordCommandLayerProp(uint32_t id, uint32_t layerIndex, float value);
+  // Any kind: the line with its kind literal and value text.
+  void RecordCommandLine(uint32_t id, const gCString& kind, const gCString& value);
+
+  // ---- Playback of recorded "CID_" commands ----
+  // Runs the command with a value read from a line, in the form it was read: only when that is
+  // the form the command takes, so a line can never make the handler read through an integer.
+  // 0 and nothing done for a form the command does not take (or no command); 6 for a real that
+  // is no finite number. The main view is redrawn after a success.
+  uint32_t ExecuteScriptCommand(uint32_t id, const ScriptParameter& parameter);
+  // The form a "CID_" command takes; kNone for an id without one.
+  static ScriptParamForm ScriptCommandForm(uint32_t id);
 
  protected:
   // The script manager's state: 1 and 2 while a script is recorded.
   virtual uint32_t ScriptState();
+  // Where command lines go: the engine's script manager; null without an engine.
+  virtual EngineScriptManager* ScriptRecorder();
 
  private:
   void DeliverToolChanged(uint64_t toolId);

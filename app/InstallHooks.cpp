@@ -4,7 +4,9 @@
 #include "app/AppGradientControlHost.h"
 #include "app/AppMenuHosts.h"
 #include "app/CDWXApp.h"
+#include "app/AppScriptHost.h"
 #include "app/UiDataMakers.h"
+#include "app/UiManagerEditCommands.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
@@ -187,6 +189,10 @@ void InstallHooks() {
   RegisterUiDataMakers();
   RegisterLibraryMakers();
   RegisterPresetMakers();
+  // app: the file, layer, edit, selection and filter commands' cases.
+  RegisterEditCommandCases();
+  // script/recording: command names and played-back "CID_" commands from the UI manager.
+  SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

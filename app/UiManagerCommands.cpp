@@ -107,13 +107,6 @@ uint32_t CKV3UIManager::HandleUserCommand(uint32_t id, gCCmdTarget* sender) {
   return 0;
 }
 
-uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmdTarget* sender) {
-  (void)id;
-  (void)parameters;
-  (void)sender;
-  return 0;
-}
-
 gCString CKV3UIManager::GetCommandText(uint32_t id) { return GetUiString(id, 0); }
 
 gCString CKV3UIManager::GetUiString(uint32_t id, uint32_t part) {

@@ -3,6 +3,7 @@
 
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
+#include "script/recording/ScriptCommandParameter.h"
 
 class gCStream;
 class CKV3BubbleAnnotationData;
@@ -27,6 +28,13 @@ class ScriptInterfaceHost {
   // A user command by its name; 0 for none.
   virtual uint32_t FindCommandByName(const gCString& name) {
     (void)name;
+    return 0;
+  }
+  // A recorded "CID_" command played back with the value read from its line; the command's
+  // result. Without an interface nothing runs: 0.
+  virtual uint32_t RunScriptCommand(uint32_t command, const ScriptParameter& parameter) {
+    (void)command;
+    (void)parameter;
     return 0;
   }
   // A stream command (the commands whose names end in "FromStream") run over `stream`.

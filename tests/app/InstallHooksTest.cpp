@@ -4,6 +4,7 @@
 
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
+#include "app/AppScriptHost.h"
 #include "app/InstallHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/stickers/CStickerLayer.h"
@@ -56,6 +57,7 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/MemoryClipboard.h"
 #include "plugins/FilterPluginHost.h"
+#include "script/recording/ScriptInterfaceHost.h"
 #include "ui/controls/ControlPopupMenu.h"
 #include "ui/panes/PaneRegistry.h"
 
@@ -394,6 +396,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetLayerTransformOverlay(), DefaultLayerTransformOverlay());
   EXPECT_EQ(GetLayerScriptRecorder(), DefaultLayerScriptRecorder());
   EXPECT_EQ(GetLayerInterfaceCommands(), &TheAppLayerInterfaceCommands());
+  EXPECT_EQ(GetScriptInterfaceHost(), &TheAppScriptInterfaceHost());
   EXPECT_EQ(GetLayerClipboardFormat(), plat::RegisterClipboardFormat(kLayerClipboardFormatName));
   EXPECT_NE(GetLayerClipboardFormat(), 0u) << "the private layer format is registered";
   // engine/backbone: the default host until the application object starts the engine.

@@ -9,6 +9,7 @@
 
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "app/UiManagerEditCommands.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCMemFile.h"
@@ -84,6 +85,8 @@ class UiManagerDispatchTest : public ::testing::Test {
     SetMessageBoxHost(&boxes);
     SetEngineCommandTarget(&engine);
     SetUICommandTarget(&ui);
+    // The file and edit commands' cases, filled by an earlier start-up, would answer here.
+    ClearEditCommandCases();
   }
   void TearDown() override {
     SetEngineCommandTarget(nullptr);

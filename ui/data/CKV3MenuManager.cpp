@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/ErrorReporter.h"
@@ -364,7 +365,8 @@ gCStatus CKV3MenuManager::OpenRecentFile(uint32_t index) {
       !entry.path.IsEmpty() && file.SetPath(entry.path) == kStatusOk && file.Exists();
   gCString text;
   if (exists) {
-    const uint32_t result = GetUiHost()->HandleCommand(kLoadSpecificFile, &entry.path, this);
+    // The command opens a file path, not the entry's text.
+    const uint32_t result = GetUiHost()->HandleCommand(kLoadSpecificFile, &file, this);
     if (result != 0) {
       if (CAppBase* app = GetApp()) app->GetString(text, kRecentOpenFailedText, 0);
       GetUiHost()->ShowErrorMessage(kStatusBadParameter, text);
@@ -421,7 +423,10 @@ gCStatus CKV3MenuManager::OnMenuCommand(uint32_t listId, uint32_t value, gCCmdTa
 }
 
 gCStatus CKV3MenuManager::RunLayerModeCommand(uint32_t listId, uint32_t value) {
-  menu_rows::LayerModeCommand command{TargetLayer(), value};
+  // The layer commands' record: the layer and, in its value slot, the chosen mode's string id.
+  LayerValueRecord command;
+  command.layerIndex = static_cast<uint32_t>(TargetLayer());
+  command.SetUInt(value);
   const uint32_t id = listId == menu_rows::kBumpModeMenu ? kSetLayerBumpBlend : kSetLayerBlend;
   const uint32_t result = GetUiHost()->HandleCommand(id, &command, this);
   GetUiHost()->RefreshMainRoot();

@@ -9,6 +9,7 @@
 
 #include "PanelStateTestSupport.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/tools/brushes/FillTool.h"
 #include "framework/core/gCMemFile.h"
@@ -22,6 +23,12 @@ namespace menutest {
 using namespace uidatatest;
 using plat::PopupMenu;
 using plat::PopupMenuItem;
+
+std::string FullPathOf(const gCFPath& path) {
+  gCString text;
+  path.GetFullPath(&text);
+  return Utf8(text);
+}
 
 constexpr uint32_t kSeparator = 0xB2DFA1E1u;
 constexpr uint32_t kUndo = 0xB2DFA09Du;
@@ -48,9 +55,9 @@ class MenuHost final : public RecordingUiHost {
     (void)sender;
     commands.push_back(id);
     if (id == 0xB2DFA197u && parameters != nullptr)
-      opened.push_back(Utf8(*static_cast<gCString*>(parameters)));
+      opened.push_back(FullPathOf(*static_cast<const gCFPath*>(parameters)));
     if (id == 0xB2DFA187u || id == 0xB2DFA188u)
-      modeCommand = *static_cast<menu_rows::LayerModeCommand*>(parameters);
+      modeCommand = *static_cast<LayerValueRecord*>(parameters);
     return 0;
   }
   void BeforeCommand(uint32_t id) override { before.push_back(id); }
@@ -72,7 +79,7 @@ class MenuHost final : public RecordingUiHost {
   std::map<uint32_t, std::vector<std::string>> dynamic;
   std::vector<uint32_t> commands, before;
   std::vector<std::string> opened;
-  menu_rows::LayerModeCommand modeCommand{};
+  LayerValueRecord modeCommand{};
   int cursorUpdates = 0, refreshes = 0;
   std::set<std::pair<uint32_t, uint32_t>> hostChecked, hostDisabled;
   std::map<PaneId, CKV3UIBaseObject*> paneRoots;
@@ -512,8 +519,8 @@ TEST_F(MenuStand, LayerModeMenusFillTheirPlaceholderCheckTheModeAndRunTheCommand
     const int refreshes = menuHost.refreshes;
     EXPECT_EQ(Choose({0}), kStatusOk);
     EXPECT_EQ(menuHost.commands.back(), c.menu == 100016 ? 0xB2DFA188u : 0xB2DFA187u);
-    EXPECT_EQ(menuHost.modeCommand.layer, 2);
-    EXPECT_EQ(menuHost.modeCommand.mode, c.first);
+    EXPECT_EQ(menuHost.modeCommand.layerIndex, 2u);
+    EXPECT_EQ(menuHost.modeCommand.UInt(), c.first);
     EXPECT_EQ(menuHost.refreshes, refreshes + 1);
   }
   // A list of its own is shown unchanged, the current mode checked.

@@ -15,13 +15,6 @@ inline bool IsLayerModeMenu(uint32_t menuId) {
   return menuId >= kFirstModeMenu && menuId <= kLastModeMenu;
 }
 
-// The parameter of "CID_SetSpecificLayerBlend" and "CID_SetSpecificLayerBumpBlend": the layer
-// and the chosen mode's string id.
-struct LayerModeCommand {
-  int32_t layer = -1;
-  uint32_t mode = 0;
-};
-
 // A record's address as a message parameter.
 template <class T>
 uint64_t Ptr(T* p) {
