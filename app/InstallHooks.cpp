@@ -3,6 +3,7 @@
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
 #include "app/CDWXApp.h"
+#include "app/ShortcutMakers.h"
 #include "app/UiDataMakers.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
@@ -197,4 +198,6 @@ void InstallHooks() {
   // pods' other menus, references, workbench and recorder answer as absent (PodHost).
   RegisterPodMakers();
   SetPodHost(nullptr);
+  // app: the shortcut manager's row; it installs the application's key hook.
+  RegisterShortcutMakers();
 }
