@@ -40,13 +40,16 @@ bool IsUserCommand(uint32_t command) {
   return command >= kFirstShortcutCommand && command <= kLastShortcutCommand;
 }
 
+// A plain path cannot tell whether its file is there; a file reference can.
+bool FileExists(const gCFPath& path) { return gCFRef(path).Exists(); }
+
 // The file in the folder, when the folder can be had and the file is there.
 bool FileIn(const std::function<gCStatus(gCFolderRef*)>& folder, const gCString& name,
             gCFPath* out) {
   gCFolderRef where;
   if (!folder || folder(&where) != kStatusOk) return false;
   gCFPath file;
-  if (where.Append(name, &file) != kStatusOk || !file.Exists()) return false;
+  if (where.Append(name, &file) != kStatusOk || !FileExists(file)) return false;
   *out = file;
   return true;
 }
@@ -170,8 +173,8 @@ gCStatus CKV3ShortcutManager::LoadShortcuts() {
     return kStatusOk;
   }
   gCFPath source = user;
-  const bool fromDefault = !user.Exists();
-  if (fromDefault && (GetDefaultShortcutPath(&source) != kStatusOk || !source.Exists())) {
+  const bool fromDefault = !FileExists(user);
+  if (fromDefault && (GetDefaultShortcutPath(&source) != kStatusOk || !FileExists(source))) {
     Report(kStatusReadWrite, kNoShortcutFileText);
     return kStatusOk;
   }
