@@ -70,6 +70,8 @@ class CKV3ShortcutManager : public CKV3UIBaseObject {
   // The file is replaced whole or not at all. 0 when written or cancelled, 22 for a missing word
   // (nothing written), else the failure, which has been shown.
   gCStatus SaveShortcutFile(const gCFPath* path, const gCArray<CShortcutKeyData*>* source);
+  // The file's bytes of the bindings, written to `out` in one piece; 22 for a missing word.
+  gCStatus WriteShortcutLines(const gCArray<CShortcutKeyData*>& source, gCStream* out) const;
   // The key hook, then the user's bindings, else the defaults (then written as the user's).
   // Every failure is shown; always 0.
   gCStatus LoadShortcuts();

@@ -181,11 +181,23 @@ gCStatus CKV3ShortcutManager::SaveShortcutFile(const gCFPath* path,
     }
     path = &chosen;
   }
+  gCString target;
+  path->GetFullPath(&target);
   // Built whole in memory and put in place at once: a kill or a failed write leaves the old file.
+  const gCStatus saved = SaveFileAtomically(
+      target, [this, source](gCStream& out) { return WriteShortcutLines(*source, &out); });
+  if (saved != kStatusOk) Report(saved, kExportFailedText);
+  return saved;
+}
+
+gCStatus CKV3ShortcutManager::WriteShortcutLines(const gCArray<CShortcutKeyData*>& source,
+                                                 gCStream* out) const {
+  FileWords words;
+  if (!FetchWords(&words, true)) return kStatusResourceNotFound;
   std::vector<uint8_t> bytes;
   const gCString separator(u", ");
-  for (int32_t i = 0; i < source->Count(); ++i) {
-    const CShortcutKeyData* binding = (*source)[i];
+  for (int32_t i = 0; i < source.Count(); ++i) {
+    const CShortcutKeyData* binding = source[i];
     if (binding == nullptr) continue;
     const gCString keyText = FileKeyName(binding->key);
     if (keyText.IsEmpty()) continue;
@@ -200,11 +212,5 @@ gCStatus CKV3ShortcutManager::SaveShortcutFile(const gCFPath* path,
     AppendUnits(&bytes, separator);
     AppendUnits(&bytes, gCString(u"\r\n"));
   }
-  gCString target;
-  path->GetFullPath(&target);
-  const gCStatus saved = SaveFileAtomically(target, [&bytes](gCStream& out) {
-    return out.WriteBytes(bytes.data(), static_cast<uint64_t>(bytes.size()));
-  });
-  if (saved != kStatusOk) Report(saved, kExportFailedText);
-  return saved;
+  return out->WriteBytes(bytes.data(), static_cast<uint64_t>(bytes.size()));
 }
