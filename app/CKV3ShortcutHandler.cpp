@@ -17,7 +17,7 @@ constexpr uint32_t kSelectionToolId = 4922u;
 
 uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-bool IsArrow(int32_t key) { return key >= kKeyLeft && key <= kKeyDown; }
+bool IsArrow(int32_t key) { return key >= kKeyCodeLeft && key <= kKeyCodeDown; }
 
 }  // namespace
 
@@ -65,10 +65,10 @@ uint32_t CKV3ShortcutHandler::OnKey(int32_t key, uint32_t shift, uint32_t ctrl, 
       if (selection != 0) {
         const float step = shift != 0 ? 10.0f : 1.0f;
         float offset[2] = {0.0f, 0.0f};
-        if (key == kKeyLeft) offset[0] = -step;
-        if (key == kKeyRight) offset[0] = step;
-        if (key == kKeyUp) offset[1] = -step;
-        if (key == kKeyDown) offset[1] = step;
+        if (key == kKeyCodeLeft) offset[0] = -step;
+        if (key == kKeyCodeRight) offset[0] = step;
+        if (key == kKeyCodeUp) offset[1] = -step;
+        if (key == kKeyCodeDown) offset[1] = step;
         (void)ForwardToEngine(kMsgSelectionNudge, Ptr(this), Ptr(offset));
         return 2;
       }

@@ -31,7 +31,7 @@ gCString TextOr(uint32_t id, const char16_t* builtIn) {
 }
 
 bool Matches(const CShortcutKeyData& binding, const CShortcutKeyData& probe) {
-  const int32_t key = probe.key == kKeyBackspace ? kKeyDelete : probe.key;
+  const int32_t key = probe.key == kKeyCodeBackspace ? kKeyCodeDelete : probe.key;
   return binding.key == key && binding.shift == probe.shift && binding.ctrl == probe.ctrl &&
          binding.alt == probe.alt;
 }

@@ -146,7 +146,7 @@ gCStatus CKV3ShortcutManager::ParseShortcutFile(gCStream* stream,
     if (command == kNoCommand) continue;
     const int32_t key = KeyFromText(parsed.keyText);
     // Keys are matched with 8 read as 127, so a binding of 8 could never run.
-    if (key == 0 || key == kKeyBackspace) continue;
+    if (key == 0 || key == kKeyCodeBackspace) continue;
     auto* binding = new (std::nothrow) CShortcutKeyData;
     if (binding == nullptr) return kStatusCreateFailed;
     binding->key = key;

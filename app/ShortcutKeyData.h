@@ -2,21 +2,21 @@
 #include <cstdint>
 
 // Key codes a binding may hold beside characters (letters upper case).
-inline constexpr int32_t kKeyBackspace = 8;
-inline constexpr int32_t kKeyTab = 9;
-inline constexpr int32_t kKeyEnter = 13;
-inline constexpr int32_t kKeyEscape = 27;
-inline constexpr int32_t kKeyDelete = 127;
-inline constexpr int32_t kKeyLeft = -256;
-inline constexpr int32_t kKeyRight = -255;
-inline constexpr int32_t kKeyUp = -254;
-inline constexpr int32_t kKeyDown = -253;
-inline constexpr int32_t kKeyHome = -252;
-inline constexpr int32_t kKeyEnd = -251;
-inline constexpr int32_t kKeyPageUp = -250;
-inline constexpr int32_t kKeyPageDown = -249;
-inline constexpr int32_t kKeyF1 = -248;
-inline constexpr int32_t kKeyF12 = -237;
+inline constexpr int32_t kKeyCodeBackspace = 8;
+inline constexpr int32_t kKeyCodeTab = 9;
+inline constexpr int32_t kKeyCodeEnter = 13;
+inline constexpr int32_t kKeyCodeEscape = 27;
+inline constexpr int32_t kKeyCodeDelete = 127;
+inline constexpr int32_t kKeyCodeLeft = -256;
+inline constexpr int32_t kKeyCodeRight = -255;
+inline constexpr int32_t kKeyCodeUp = -254;
+inline constexpr int32_t kKeyCodeDown = -253;
+inline constexpr int32_t kKeyCodeHome = -252;
+inline constexpr int32_t kKeyCodeEnd = -251;
+inline constexpr int32_t kKeyCodePageUp = -250;
+inline constexpr int32_t kKeyCodePageDown = -249;
+inline constexpr int32_t kKeyCodeF1 = -248;
+inline constexpr int32_t kKeyCodeF12 = -237;
 inline constexpr uint32_t kNoShortcutCommand = 0xFFFFFFFFu;
 
 // One key binding: a key with the states Shift, Ctrl and Alt must have, bound to a user

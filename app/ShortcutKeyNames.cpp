@@ -11,14 +11,18 @@ struct NamedKey {
 
 // String id 260 names no key; it is kept out of the table and answers -1 when its text matches.
 constexpr NamedKey kNamedKeys[] = {
-    {kKeyTab, 241, 3000000029u},      {kKeyEnter, 242, 3000000030u}, {kKeyPageUp, 243, 3000000031u},
-    {kKeyPageDown, 244, 3000000032u}, {kKeyHome, 245, 3000000033u},  {kKeyEnd, 246, 3000000034u},
-    {kKeyDelete, 247, 3000000035u},   {-248, 248, 3000000036u},      {-247, 249, 3000000037u},
-    {-246, 250, 3000000038u},         {-245, 251, 3000000039u},      {-244, 252, 3000000040u},
-    {-243, 253, 3000000041u},         {-242, 254, 3000000042u},      {-241, 255, 3000000043u},
-    {-240, 256, 3000000044u},         {-239, 257, 3000000045u},      {-238, 258, 3000000046u},
-    {-237, 259, 3000000047u},         {kKeyUp, 261, 3000000048u},    {kKeyDown, 262, 3000000049u},
-    {kKeyLeft, 263, 3000000050u},     {kKeyRight, 264, 3000000051u},
+    {kKeyCodeTab, 241, 3000000029u},    {kKeyCodeEnter, 242, 3000000030u},
+    {kKeyCodePageUp, 243, 3000000031u}, {kKeyCodePageDown, 244, 3000000032u},
+    {kKeyCodeHome, 245, 3000000033u},   {kKeyCodeEnd, 246, 3000000034u},
+    {kKeyCodeDelete, 247, 3000000035u}, {-248, 248, 3000000036u},
+    {-247, 249, 3000000037u},           {-246, 250, 3000000038u},
+    {-245, 251, 3000000039u},           {-244, 252, 3000000040u},
+    {-243, 253, 3000000041u},           {-242, 254, 3000000042u},
+    {-241, 255, 3000000043u},           {-240, 256, 3000000044u},
+    {-239, 257, 3000000045u},           {-238, 258, 3000000046u},
+    {-237, 259, 3000000047u},           {kKeyCodeUp, 261, 3000000048u},
+    {kKeyCodeDown, 262, 3000000049u},   {kKeyCodeLeft, 263, 3000000050u},
+    {kKeyCodeRight, 264, 3000000051u},
 };
 constexpr uint32_t kUnnamedKeyText = 260;
 constexpr uint32_t kFirstKeyText = 241;

@@ -27,7 +27,8 @@ bool StillHeld(CAppBase* app, uint32_t virtualKey) {
 
 uint32_t VirtualKeyOf(int32_t key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == ' ' ||
-      key == kKeyBackspace || key == kKeyTab || key == kKeyEnter || key == kKeyEscape)
+      key == kKeyCodeBackspace || key == kKeyCodeTab || key == kKeyCodeEnter ||
+      key == kKeyCodeEscape)
     return static_cast<uint32_t>(key);
   if (key >= 'a' && key <= 'z') return static_cast<uint32_t>(key - 'a' + 'A');
   for (uint32_t vk = 1; vk < 256; ++vk)

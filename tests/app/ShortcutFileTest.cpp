@@ -207,7 +207,7 @@ TEST_F(ShortcutFile, WrittenFileReadsBackTheSameBindings) {
                                           {u"Canvas Zoom In", '+', 0, 0, 0},
                                           {u"Undo", 'Z', 1, 0, 0},
                                           {u"Show Help File", -248, 0, 0, 0},
-                                          {u"Paste", kKeyLeft, 0, 1, 1}};
+                                          {u"Paste", kKeyCodeLeft, 0, 1, 1}};
   ExpectBindings(expected);
   const gCFPath path = PathOf(folder / "round.sck");
   ASSERT_EQ(manager.SaveShortcutFile(&path, nullptr), kStatusOk);

@@ -89,7 +89,7 @@ TEST_F(ShortcutTable, DisplayNames) {
       {Key('+', 1), u"Ctl++"},
       {Key(-244, 0, 0, 1), u"Alt+F5"},
       {Key(127), u"Del"},
-      {Key(kKeyLeft, 1, 1, 1), u"Ctl+Shf+Alt+Left"},
+      {Key(kKeyCodeLeft, 1, 1, 1), u"Ctl+Shf+Alt+Left"},
   };
   for (const auto& c : cases) EXPECT_EQ(Units(CKV3ShortcutManager::KeyName(&c.binding)), c.shown);
   EXPECT_EQ(Units(CKV3ShortcutManager::KeyName(nullptr)), u"");
@@ -97,7 +97,7 @@ TEST_F(ShortcutTable, DisplayNames) {
   DropString(3000000026u);
   const CShortcutKeyData ctrlA = Key('A', 1);
   EXPECT_EQ(Units(CKV3ShortcutManager::KeyName(&ctrlA)), u"Ctrl+A");
-  const CShortcutKeyData tab = Key(kKeyTab, 1, 1);
+  const CShortcutKeyData tab = Key(kKeyCodeTab, 1, 1);
   DropString(3000000029u);
   EXPECT_EQ(Units(CKV3ShortcutManager::KeyName(&tab)), u"");
 }
@@ -105,12 +105,12 @@ TEST_F(ShortcutTable, DisplayNames) {
 TEST_F(ShortcutTable, BackspaceFindsTheDeleteBinding) {
   const uint32_t clear = Command(u"Clear Layer");
   ASSERT_NE(clear, kNoCommand);
-  Bind({Key(kKeyDelete, 0, 0, 0, clear), Key(kKeyBackspace, 1, 0, 0, clear)});
-  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyDelete)), clear);
-  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyBackspace)), clear);
+  Bind({Key(kKeyCodeDelete, 0, 0, 0, clear), Key(kKeyCodeBackspace, 1, 0, 0, clear)});
+  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyCodeDelete)), clear);
+  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyCodeBackspace)), clear);
   // A binding of 8 itself never matches: the probe's 8 is read as 127.
-  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyBackspace, 1)), kNoShortcutCommand);
-  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyDelete, 0, 1)), kNoShortcutCommand);
+  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyCodeBackspace, 1)), kNoShortcutCommand);
+  EXPECT_EQ(manager.FindCommandForKey(Key(kKeyCodeDelete, 0, 1)), kNoShortcutCommand);
 }
 
 TEST_F(ShortcutTable, FirstBindingInTableOrderWins) {
@@ -202,15 +202,17 @@ TEST_F(ShortcutHook, OverlayGetsTheBoundCommandAndTheKeyGoesOn) {
 
 TEST_F(ShortcutHook, ArrowsNudgeTheSelection) {
   const uint32_t previous = Command(u"Select Previous Layer");
-  Bind({Key(kKeyLeft, 0, 1, 0, previous)});
+  Bind({Key(kKeyCodeLeft, 0, 1, 0, previous)});
   engine.tool = 4922;
   engine.selection = 1;
   const struct {
     int32_t key;
     uint32_t shift;
     float dx, dy;
-  } cases[] = {
-      {kKeyLeft, 1, -10, 0}, {kKeyRight, 0, 1, 0}, {kKeyUp, 1, 0, -10}, {kKeyDown, 0, 0, 1}};
+  } cases[] = {{kKeyCodeLeft, 1, -10, 0},
+               {kKeyCodeRight, 0, 1, 0},
+               {kKeyCodeUp, 1, 0, -10},
+               {kKeyCodeDown, 0, 0, 1}};
   for (const auto& c : cases) {
     engine.nudges.clear();
     EXPECT_EQ(Press(c.key, 0, c.shift), 2u);
@@ -221,7 +223,7 @@ TEST_F(ShortcutHook, ArrowsNudgeTheSelection) {
   // Without a selection the binding runs.
   engine.selection = 0;
   engine.nudges.clear();
-  EXPECT_EQ(Press(kKeyLeft, 0, 1), 2u);
+  EXPECT_EQ(Press(kKeyCodeLeft, 0, 1), 2u);
   EXPECT_TRUE(engine.nudges.empty());
   EXPECT_EQ(host.commands, std::vector<uint32_t>{previous});
 }

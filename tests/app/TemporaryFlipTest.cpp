@@ -101,11 +101,11 @@ TEST(TemporaryFlipKeys, VirtualKeysOfBindings) {
   const struct {
     int32_t key;
     uint32_t vk;
-  } cases[] = {{'H', 'H'},     {'h', 'H'},      {'7', '7'}, {kKeyTab, 9},
-               {kKeyF1, 0x70}, {kKeyF12, 0x7B}, {'+', 0}};
+  } cases[] = {{'H', 'H'},         {'h', 'H'},          {'7', '7'}, {kKeyCodeTab, 9},
+               {kKeyCodeF1, 0x70}, {kKeyCodeF12, 0x7B}, {'+', 0}};
   for (const auto& c : cases) EXPECT_EQ(VirtualKeyOf(c.key), c.vk) << c.key;
-  EXPECT_NE(VirtualKeyOf(kKeyLeft), 0u);
-  EXPECT_EQ(CShortcutManagerBase::SpecialKeyCode(VirtualKeyOf(kKeyDelete)), kKeyDelete);
+  EXPECT_NE(VirtualKeyOf(kKeyCodeLeft), 0u);
+  EXPECT_EQ(CShortcutManagerBase::SpecialKeyCode(VirtualKeyOf(kKeyCodeDelete)), kKeyCodeDelete);
 }
 
 }  // namespace
