@@ -86,7 +86,9 @@ class ShortcutFile : public kbworld::ShortcutWorld {
   // The lines parsed into the manager's own table.
   gCStatus Parse(const std::vector<uint8_t>& bytes) {
     gCMemFile file;
-    if (!bytes.empty()) EXPECT_EQ(file.WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+    if (!bytes.empty()) {
+      EXPECT_EQ(file.WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+    }
     (void)file.Rewind();
     return manager.ParseShortcutFile(&file, nullptr);
   }
@@ -139,10 +141,11 @@ TEST_F(ShortcutFile, LinesReadAsBindings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Units(gCString(c.line)).size());
     ASSERT_EQ(ParseText(c.line), kStatusOk);
-    if (c.binds)
+    if (c.binds) {
       ExpectBindings({c.expected});
-    else
+    } else {
       EXPECT_EQ(manager.Bindings().Count(), 0);
+    }
   }
 }
 
