@@ -5,6 +5,8 @@
 #include "app/CKV3ShortcutManager.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "tests/app/ShortcutTestWorld.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 
 namespace {
 
@@ -162,6 +164,20 @@ TEST_F(ShortcutTable, UnlistedCommandIsConsumedAndNotRun) {
   Bind({Key('P', 1, 1, 0, 0xB2DFA049u)});
   EXPECT_EQ(manager.RunShortcut(Key('P', 1, 1)), 2u);
   EXPECT_TRUE(host.commands.empty());
+}
+
+TEST_F(ShortcutTable, CommandItsMenuGreysIsConsumedAndNotRun) {
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+  const uint32_t undo = Command(u"Undo");
+  Bind({Key('Z', 1, 0, 0, undo)});
+  engine.canUndo = 0;
+  EXPECT_EQ(manager.RunShortcut(Key('Z', 1)), 2u);
+  EXPECT_TRUE(host.commands.empty());
+  engine.canUndo = 1;
+  EXPECT_EQ(manager.RunShortcut(Key('Z', 1)), 2u);
+  EXPECT_EQ(host.commands, std::vector<uint32_t>{undo});
+  GetUiDataManagers().SetMenus(nullptr);
 }
 
 class ShortcutHook : public ShortcutTable {

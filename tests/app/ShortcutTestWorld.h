@@ -53,6 +53,9 @@ class KeyEngine : public gCCmdTarget {
       case 0xFF00111E:
         if (flag == 0 && value != nullptr) *value = selection;
         return 0;
+      case 0xFF00107F:  // whether there is a step to undo
+        if (flag == 0 && value != nullptr) *value = canUndo;
+        return 0;
       case 0xFF001141:
         overlayCommands.push_back(static_cast<uint32_t>(b));
         return 0;
@@ -69,6 +72,7 @@ class KeyEngine : public gCCmdTarget {
   uint32_t overlayActive = 0;
   uint32_t tool = 4900;
   uint32_t selection = 0;
+  uint32_t canUndo = 0;
   std::vector<uint32_t> overlayCommands;
   std::vector<std::pair<float, float>> nudges;
 };
