@@ -13,8 +13,10 @@
 #include "app/CKV3ShortcutManager.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "framework/core/gCFPath.h"
+#include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMemFile.h"
+#include "support/TestPaths.h"
 #include "tests/app/ShortcutTestWorld.h"
 
 namespace {
@@ -333,6 +335,47 @@ TEST_F(ShortcutFile, LoadFailuresAreShown) {
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].code, 16u);
   EXPECT_EQ(manager.SaveUserShortcuts(), kStatusCreateFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// The default file the build packs, read with the packed string table's words: every binding
+// line of its source names a command and a key, and no two lines bind one key combination.
+TEST(ShortcutDefaults, EveryPackedLineIsABinding) {
+  const std::string resources = testpaths::kBuiltResources;
+  gCStringTable strings;
+  gCFile stringFile;
+  gCString stringsPath;
+  ASSERT_EQ(stringsPath.AssignUtf8((resources + "/system.bsf").c_str()), kStatusOk);
+  const gCFRef stringsRef(stringsPath);
+  ASSERT_EQ(stringFile.OpenExisting(&stringsRef, FileAccessMode::kRead), kStatusOk);
+  ASSERT_EQ(strings.Load(&stringFile, 1), kStatusOk);
+  AppResourceSet set;
+  set.strings = &strings;
+  SetAppResources(&set);
+  {
+    CKV3ShortcutManager manager;
+    gCFile file;
+    const gCFRef path(PathOf(fs::path(resources) / "defaultshortcuts.sck"));
+    ASSERT_EQ(file.OpenExisting(&path, FileAccessMode::kRead), kStatusOk);
+    ASSERT_EQ(manager.ParseShortcutFile(&file, nullptr), kStatusOk);
+    const std::vector<uint8_t> bytes = ReadBytes(fs::path(resources) / "defaultshortcuts.sck");
+    int32_t lines = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      if (bytes[i] == '\n' && bytes[i + 1] == 0) ++lines;
+    EXPECT_EQ(manager.Bindings().Count(), lines - 1) << "one comment line, then bindings";
+    for (int32_t i = 0; i < manager.Bindings().Count(); ++i) {
+      for (int32_t j = 0; j < i; ++j) {
+        const CShortcutKeyData& a = *manager.Bindings()[i];
+        const CShortcutKeyData& b = *manager.Bindings()[j];
+        EXPECT_FALSE(a.key == b.key && a.ctrl == b.ctrl && a.shift == b.shift && a.alt == b.alt)
+            << "lines " << j << " and " << i << " bind one key";
+      }
+    }
+  }
+  SetAppResources(nullptr);
 }
 
 }  // namespace
