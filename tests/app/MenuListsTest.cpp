@@ -16,6 +16,7 @@
 #include "framework/shell/ResourceWriter.h"
 #include "framework/shell/gCStringTable.h"
 #include "plugins/CPSFilterPluginManager.h"
+#include "ui/data/CKV3MenuManager.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ class TextHost : public UiHost {
     return gCString();
   }
   gCString GetCommandText(uint32_t id) override { return GetUiString(id, 0); }
+  int32_t FillDynamicMenu(uint32_t menuId, CTextList* list) override {
+    return menuId == 100012u ? FillFilterMenuList(list, true) : 0;
+  }
 };
 
 class MenuLists : public ::testing::Test {
@@ -172,6 +176,23 @@ TEST_F(MenuLists, NoFiltersLeavesOnlyTheRedoEntry) {
   engine.categories = {{u"Hidden", {{u"Only", 3, 1}}}};
   EXPECT_EQ(FillFilterMenuList(&list, true), 1);
   EXPECT_EQ(Entries(list), (std::vector<Entry>{{u"Redo Filter", 0xB2DFA123u}}));
+}
+
+// The menu manager greys "Redo Last Filter" from the registry's own answer about the last
+// filter, read into the registry's record.
+TEST_F(MenuLists, RedoIsGreyedWithoutALastFilter) {
+  engine.categories = {{u"Blur", {{u"Soft", 7, 0}}}};
+  CKV3MenuManager menus;
+  for (const int32_t last : {-1, 7}) {
+    engine.lastFilter = last;
+    gCArray<uint32_t> checked;
+    gCArray<uint32_t> disabled;
+    ASSERT_EQ(menus.PrepareDynamicMenu(100012u, &list, &checked, &disabled), kStatusOk);
+    bool redoGreyed = false;
+    for (int32_t i = 0; i < disabled.Count(); ++i) redoGreyed |= disabled[i] == 0xB2DFA123u;
+    EXPECT_EQ(redoGreyed, last == -1) << last;
+    EXPECT_EQ(list.Count(), 3);
+  }
 }
 
 }  // namespace
