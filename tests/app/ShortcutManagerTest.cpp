@@ -244,6 +244,23 @@ TEST_F(ShortcutHook, ArrowsNudgeTheSelection) {
   EXPECT_EQ(host.commands, std::vector<uint32_t>{previous});
 }
 
+TEST_F(ShortcutHook, CanvasInteractionHoldsShortcutsBack) {
+  Bind({Key('B', 0, 0, 0, Command(u"Oil Brush"))});
+  CCanvas canvas;
+  engine.canvas = &canvas;
+  const struct {
+    uint32_t stroke, dragging, answer;
+  } cases[] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 2}};
+  for (const auto& c : cases) {
+    host.commands.clear();
+    canvas.SetStrokeActive(c.stroke);
+    canvas.SetViewDragging(c.dragging);
+    EXPECT_EQ(Press('B'), c.answer) << c.stroke << c.dragging;
+    EXPECT_EQ(host.commands.size(), c.answer == 2 ? 1u : 0u);
+  }
+  engine.canvas = nullptr;
+}
+
 TEST_F(ShortcutHook, UnboundKeyIsNotTaken) {
   EXPECT_EQ(Press('Q', 1), 0u);
   EXPECT_TRUE(host.commands.empty());

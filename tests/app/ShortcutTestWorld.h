@@ -9,6 +9,7 @@
 
 #include "app/CKV3ShortcutManager.h"
 #include "engine/backbone/uihost/UiHost.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/shell/AppResources.h"
@@ -53,6 +54,9 @@ class KeyEngine : public gCCmdTarget {
       case 0xFF00111E:
         if (flag == 0 && value != nullptr) *value = selection;
         return 0;
+      case 0xFF001135:  // the canvas
+        if (value != nullptr) *reinterpret_cast<CCanvas**>(value) = canvas;
+        return 0;
       case 0xFF00107F:  // whether there is a step to undo
         if (flag == 0 && value != nullptr) *value = canUndo;
         return 0;
@@ -73,6 +77,7 @@ class KeyEngine : public gCCmdTarget {
   uint32_t tool = 4900;
   uint32_t selection = 0;
   uint32_t canUndo = 0;
+  CCanvas* canvas = nullptr;
   std::vector<uint32_t> overlayCommands;
   std::vector<std::pair<float, float>> nudges;
 };
