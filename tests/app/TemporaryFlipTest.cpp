@@ -3,6 +3,7 @@
 
 #include "app/CKV3ShortcutManager.h"
 #include "app/TemporaryFlip.h"
+#include "framework/shell/CShortcutManagerBase.h"
 #include "framework/shell/CWinWindow.h"
 #include "tests/app/UiManagerTestWorld.h"
 
