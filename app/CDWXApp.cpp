@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AppMenuHosts.h"
+#include "app/AppMenuLists.h"
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stickers/stickers/CStickerManager.h"
@@ -411,4 +412,10 @@ void CDWXApp::OnStylusChanged(uint64_t identity) {
 void CDWXApp::FlushMouseMessages() {
   CApp::FlushMouseMessages();
   if (engine_) (void)engine_->SetLivePenValue(engine_->GetLivePenValue());  // always kStatusOk
+}
+
+int32_t CDWXApp::FillRecentFileList(CTextList* list) { return ::FillRecentFileList(list); }
+
+int32_t CDWXApp::FillFilterMenuList(CTextList* list) {
+  return ::FillFilterMenuList(list, engine_ != nullptr);
 }

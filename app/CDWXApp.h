@@ -6,6 +6,7 @@
 #include "framework/shell/CApp.h"
 
 class CBackdrop;
+class CTextList;
 class CDWXBackbone;
 class CKV3UIManager;
 class gCFolderRef;
@@ -124,6 +125,10 @@ class CDWXApp : public CApp {
   // Null before start-up or when there was no memory for it.
   CKV3UIManager* GetUiManager() const { return ui_.get(); }
   gCStatus GetUiInitStatus() const { return uiInitStatus_; }
+  // The menus that follow the program's state (app/AppMenuLists.h); the filter list is empty
+  // before the engine exists.
+  int32_t FillRecentFileList(CTextList* list);
+  int32_t FillFilterMenuList(CTextList* list);
 
  private:
   std::unique_ptr<CKV3UIManager> ui_;

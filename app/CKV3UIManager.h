@@ -277,6 +277,14 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void ShowErrorMessage(gCStatus code, const gCString& text) override;
   int32_t GetModalCount() const override;
 
+  // ---- Shortcuts and the command filter ----
+  // The key name of the command's first binding; empty without a shortcut manager or binding.
+  gCString GetShortcutText(uint32_t id) override;
+  // False for the commands no menu built from command ids shows (IsCommandListable).
+  bool IsCommandAvailable(uint32_t id) override;
+  // The recent files (100011) and filters (100012) from the application; 0 for other menus.
+  int32_t FillDynamicMenu(uint32_t menuId, CTextList* list) override;
+
   // ---- Pane factory and pane display ----
   // The listed pane made for the id (a control pane counts by the id it was made for, also
   // before it builds its contents); with `create` it is made when missing. `parent`: the widget

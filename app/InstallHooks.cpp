@@ -5,6 +5,7 @@
 #include "app/AppMenuHosts.h"
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
+#include "app/ShortcutMakers.h"
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
 #include "content/stickers/StickersHooks.h"
@@ -217,4 +218,6 @@ void InstallHooks() {
   // ui/panes: the layer adjustments' part of the journal's peers, so that a redone adjustment
   // is applied again; the engine lays its symmetry part over it when it starts.
   InstallAdjustmentUndoPeers();
+  // app: the shortcut manager's row; it installs the application's key hook.
+  RegisterShortcutMakers();
 }

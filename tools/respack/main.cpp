@@ -21,7 +21,8 @@ const char kUsage[] =
     "       kv_respack bsf <strings> <output.bsf>\n"
     "       kv_respack prs <settings> <output.prs>\n"
     "       kv_respack dump <file.brf> [<strings.bsf>]\n"
-    "       kv_respack dump <file.bsf>\n";
+    "       kv_respack dump <file.bsf>\n"
+    "       kv_respack utf16 <text> <output>\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kv_respack: %s\n", message.c_str());
@@ -86,6 +87,40 @@ int PackSettings(const std::vector<std::string>& args) {
   return Save(args[1], [&](gCStream* out) { return WriteSettingsEntries(entries, out); });
 }
 
+// A UTF-8 text as the program's UTF-16 little-endian text files are, without a byte-order
+// mark, each line ended by CR LF.
+int ToUtf16(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Fail(kUsage);
+  std::FILE* in = std::fopen(args[0].c_str(), "rb");
+  if (in == nullptr) return Fail(args[0] + ": cannot be read");
+  std::string text;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof(chunk), in)) > 0) text.append(chunk, got);
+  std::fclose(in);
+  std::vector<uint8_t> bytes;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    gCString units;
+    if (units.AssignUtf8(line.c_str(), static_cast<int64_t>(line.size())) != kStatusOk)
+      return Fail(args[0] + ": not UTF-8 text");
+    for (int64_t i = 0; i < units.GetLength(); ++i) {
+      bytes.push_back(static_cast<uint8_t>(units.CharAt(i) & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(units.CharAt(i) >> 8));
+    }
+    for (char16_t unit : {u'\r', u'\n'}) {
+      bytes.push_back(static_cast<uint8_t>(unit));
+      bytes.push_back(0);
+    }
+    start = end + 1;
+  }
+  return Save(args[1], [&](gCStream* out) { return out->WriteBytes(bytes.data(), bytes.size()); });
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -120,5 +155,6 @@ int main(int argc, char** argv) {
   if (command == "bsf") return PackStrings(args);
   if (command == "prs") return PackSettings(args);
   if (command == "dump") return Dump(args);
+  if (command == "utf16") return ToUtf16(args);
   return Fail(kUsage);
 }

@@ -47,6 +47,8 @@ class CKV3MenuManager : public CKV3UIBaseObject, public MenuEntries {
   // The first pair of the last request's custom data with that id; null when none.
   CKV3MenuCustomData* GetMenuEntry(uint32_t id);
   bool FindMenuEntry(uint32_t entryId, int32_t* value) const override;
+  // The entries of the last menu built are forgotten (a shortcut runs as no menu's choice).
+  void ClearMenuEntries() { (void)customData_.RemoveAll(); }
   // The owner leaves: a choice of its menu is handled as one without owner.
   void ForgetOwner(const gCCmdTarget* owner);
 

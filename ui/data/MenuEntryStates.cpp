@@ -11,6 +11,7 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/CWidget.h"
+#include "plugins/CPSFilterPluginManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/UiDataManagers.h"
@@ -305,12 +306,10 @@ gCStatus CKV3MenuManager::PrepareDynamicMenu(uint32_t menuId, CTextList* list,
       return kStatusOk;
     case 100012u: {
       const int32_t filters = host->FillDynamicMenu(menuId, list);
-      struct {
-        int32_t layer = -1;
-        int32_t value = -1;
-      } last;
-      (void)ForwardToEngineNoFlag(0xFF0010D8u, Ptr(this), Ptr(&last));  // a read
-      if ((filters <= 0 || last.value == -1) && disabled->Add(0xB2DFA123u) != kStatusOk)
+      // The registry writes its own record: a smaller one would be written past.
+      FilterRunRequest last;
+      (void)ForwardToEngineNoFlag(kMsgFilterRun, Ptr(this), Ptr(&last));  // a read
+      if ((filters <= 0 || last.serial == -1) && disabled->Add(0xB2DFA123u) != kStatusOk)
         return kStatusNoMemory;
       return kStatusOk;
     }
