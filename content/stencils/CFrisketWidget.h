@@ -162,6 +162,8 @@ class CFrisketWidget : public CImWidget {
   uint32_t GetSecondUnits() const { return secondUnits_; }
   void SetUnits(uint32_t first, uint32_t second);
   uint32_t GetId() const { return id_; }
+  // Script playback gives a stencil the id it was recorded with.
+  void SetId(uint32_t id) { id_ = id; }
   int64_t GetSavedId() const { return savedId_; }
   const std::array<FPoint, 4>& GetLastQuad() const { return lastQuad_; }
   uint32_t GetVisibleOnLoad() const { return visibleOnLoad_; }
