@@ -13,6 +13,7 @@ class CCanvas;
 class CFrisketWidget;
 class CImage8;
 class CImNav8;
+struct CanvasResizeRequest;
 class CWidget;
 class EngineScriptManager;
 class gCStream;
@@ -37,6 +38,7 @@ inline constexpr uint32_t kMsgFrisketMode = 0xFF00109C;
 inline constexpr uint32_t kMsgFrisketRemove = 0xFF00109D;
 inline constexpr uint32_t kMsgFrisketRemoveAllSilently = 0xFF00109E;
 inline constexpr uint32_t kMsgFrisketRemoved = 0xFF00109F;
+inline constexpr uint32_t kMsgFrisketCanvasResized = 0xFF0010A0;
 inline constexpr uint32_t kMsgFrisketMirrorH = 0xFF0010A2;
 inline constexpr uint32_t kMsgFrisketMirrorV = 0xFF0010A3;
 inline constexpr uint32_t kMsgFrisketInvert = 0xFF0010A4;
@@ -98,6 +100,9 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   int32_t GetFrisketCount() const { return active_.Count(); }
   CFrisketWidget* GetFrisketAt(int32_t index) const { return active_.GetAtChecked(index); }
   void ShowAll(uint32_t visible);
+  // Before the canvas takes its new size: cut or extended, the stencils keep their pixels;
+  // resampled, they grow with the canvas.
+  void OnCanvasResized(const CanvasResizeRequest& request);
 
   // ---- View conversions without flips (canvas pixels from the top-left) ----
   FPoint& ViewToCanvas(FPoint& out, const FPoint& point) const;

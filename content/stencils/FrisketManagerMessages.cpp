@@ -4,6 +4,8 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "framework/widgets/CBackdrop.h"
 
 namespace {
 
@@ -177,6 +179,33 @@ int64_t CKV3FrisketManager::HandleSetRequest(uint32_t id, FrisketPair* pair, int
   return first;
 }
 
+void CKV3FrisketManager::OnCanvasResized(const CanvasResizeRequest& request) {
+  if (!canvas_ || canvas_->GetWidth() <= 0 || canvas_->GetHeight() <= 0) return;
+  CBackdrop* backdrop = container_ ? dynamic_cast<CBackdrop*>(container_->GetBackdrop()) : nullptr;
+  if (backdrop) backdrop->SuspendUpdate(1);
+  const float oldW = static_cast<float>(canvas_->GetWidth());
+  const float oldH = static_cast<float>(canvas_->GetHeight());
+  const float sx = static_cast<float>(request.width) / oldW;
+  const float sy = static_cast<float>(request.height) / oldH;
+  for (CFrisketWidget* s : active_) {
+    const FPoint l = s->GetLocation();
+    if (request.mode == 0) {
+      // Locations are measured from the canvas centre, which moves by half the growth.
+      s->SetLocation({l.x - ((static_cast<float>(request.width) - oldW) / 2.0f -
+                             static_cast<float>(request.offset.x)),
+                      l.y - ((static_cast<float>(request.height) - oldH) / 2.0f -
+                             static_cast<float>(request.offset.y))});
+    } else {
+      (void)s->SetScale(s->GetScale() * sx, 0, 0);
+      const FPoint pin = s->GetPinOffset();
+      s->SetPinOffset({pin.x * sx, pin.y * sx});
+      s->SetLocation({l.x * sx, l.y * sy});
+    }
+    s->MarkDirty();
+  }
+  if (backdrop) backdrop->SuspendUpdate(0);
+}
+
 int64_t CKV3FrisketManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   void* param = reinterpret_cast<void*>(b);
   switch (id) {
@@ -223,6 +252,9 @@ int64_t CKV3FrisketManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, i
       ForwardToUI(kMsgFrisketRemoved, reinterpret_cast<uint64_t>(this), removedId);
       return 0;
     }
+    case kMsgFrisketCanvasResized:
+      if (param) OnCanvasResized(*static_cast<const CanvasResizeRequest*>(param));
+      return 0;
     case kMsgFrisketRemoveAllSilently:
       RemoveAll(0, nullptr);
       return 0;

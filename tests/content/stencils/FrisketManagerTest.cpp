@@ -8,7 +8,10 @@
 #include "FakeStencilHost.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "engine/cells/PaintCellMap.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CanvasResizeRequest.h"
+#include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
@@ -417,6 +420,70 @@ TEST_F(FrisketManagerTest, FollowingSlidesAlongTheEdgeAndReleasesWhenPulledAway)
     if (step[step.Count() - 1] == away) released = move;
   }
   EXPECT_GE(released, 0);
+}
+
+TEST_F(FrisketManagerTest, HeldBackPaintReturnsByTheCoverage) {
+  auto* layer = dynamic_cast<CLayer*>(canvas->GetCurrentLayer());
+  ASSERT_NE(layer, nullptr);
+  CPaintCellMap saved(canvas->GetWidth(), canvas->GetHeight());
+  ASSERT_TRUE(saved.IsSized());
+  CPaintCellMap::CPaintCellTile* now = layer->Cells().GetTile(0, 0);
+  CPaintCellMap::CPaintCellTile* before = saved.GetTile(0, 0);
+  ASSERT_TRUE(now && before);
+  const PaintCell painted{0xFFFF0000u, 400, 0, 0};
+  const PaintCell old{0xFF0000FFu, 0, 0, 0};
+  struct Row {
+    int32_t x;
+    uint16_t map;
+    uint32_t wantAlphaRed;  // the red byte after the mix
+  };
+  // Red over blue: the red byte falls by the weight 255 - keep.
+  const Row rows[] = {{1, 0x0000, 255}, {2, 0x00FF, 0}, {3, 0xFF00, 0}, {4, 0x0080, 127}};
+  {
+    CImNav16 nav(canvas->GetSelectionMask());
+    ASSERT_TRUE(nav.IsLocked());
+    for (const Row& row : rows) {
+      now->cells[row.x] = painted;
+      before->cells[row.x] = old;
+      nav.Row(0)[row.x] = row.map;
+    }
+  }
+  canvas->SetStencilMaskOn(1);
+  canvas->SetSavedCells(&saved);
+  EXPECT_EQ(manager->HandleMessage(kMsgFrisketSettlePaint, 0, 0, 1), 0);
+  for (const Row& row : rows) {
+    const uint32_t red = (now->cells[row.x].colour >> 16) & 0xFF;
+    EXPECT_NEAR(static_cast<double>(red), static_cast<double>(row.wantAlphaRed), 1.0) << row.x;
+  }
+  EXPECT_EQ(now->cells[2], old);  // a full stencil restores the old cell exactly
+  EXPECT_EQ(now->cells[3], old);  // so does a fully masked selection
+  EXPECT_EQ(now->cells[1], painted);
+  EXPECT_FALSE(saved.HasTile(0));  // the saved cells are released
+  canvas->SetSavedCells(nullptr);
+}
+
+TEST_F(FrisketManagerTest, StencilsFollowACanvasResize) {
+  CFrisketWidget* s = AddKind(1);
+  ASSERT_NE(s, nullptr);
+  s->SetLocation({40.0f, -20.0f});
+  s->SetPinOffset({5.0f, 6.0f});
+  const float scale = s->GetScale();
+  // Extended by 100 on the right only: 50 to the left, over the same pixels.
+  CanvasResizeRequest extend;
+  extend.width = 1100;
+  extend.height = 600;
+  manager->HandleMessage(kMsgFrisketCanvasResized, 0, reinterpret_cast<uint64_t>(&extend), 1);
+  EXPECT_EQ(s->GetLocation(), (FPoint{-10.0f, -20.0f}));
+  EXPECT_FLOAT_EQ(s->GetScale(), scale);
+  // Doubled by resampling: scale, pin offset and location double.
+  CanvasResizeRequest doubled;
+  doubled.width = 2000;
+  doubled.height = 1200;
+  doubled.mode = 1;
+  manager->HandleMessage(kMsgFrisketCanvasResized, 0, reinterpret_cast<uint64_t>(&doubled), 1);
+  EXPECT_EQ(s->GetLocation(), (FPoint{-20.0f, -40.0f}));
+  EXPECT_EQ(s->GetPinOffset(), (FPoint{10.0f, 12.0f}));
+  EXPECT_FLOAT_EQ(s->GetScale(), scale * 2.0f);
 }
 
 }  // namespace frisket_manager_test
