@@ -2,6 +2,7 @@
 
 #include "app/AppMenuHosts.h"
 #include "app/UiDataMakers.h"
+#include "content/stencils/StencilToolHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "engine/backbone/core/EngineHost.h"
@@ -141,6 +142,10 @@ void InstallHooks() {
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
   SetToolContentHooks(TheSelectionToolHooks());
+  // Rulers and stencil edges are answered by the stencil manager once it is made; the rest goes
+  // on to the selection's hooks.
+  TheStencilToolHooks()->SetNext(TheSelectionToolHooks());
+  SetToolContentHooks(TheStencilToolHooks());
   // The fill tool's texture menu, file dialog and commands reach the interface; no brush outline
   // is drawn until the cursor manager lands.
   SetToolUiHooks(&TheAppToolUiHooks());

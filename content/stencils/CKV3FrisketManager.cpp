@@ -7,6 +7,7 @@
 
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CWidgetEffectFrisketShadow.h"
+#include "content/stencils/StencilToolHooks.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/FractalNoise.h"
@@ -37,6 +38,7 @@ CKV3FrisketManager::~CKV3FrisketManager() {
   // The container owns the stencils; those still listed must not call back into a manager
   // that is gone.
   for (CFrisketWidget* stencil : active_) stencil->SetManager(nullptr);
+  TheStencilToolHooks()->Detach(this);
 }
 
 gCStatus CKV3FrisketManager::Init(CWidget* root) {
@@ -46,6 +48,7 @@ gCStatus CKV3FrisketManager::Init(CWidget* root) {
     container_ = root->FindChildById(kStencilContainerId);
     if (container_) container_->SetEventMask(512, 0);
   }
+  TheStencilToolHooks()->Attach(this);
   return kStatusOk;
 }
 

@@ -8,6 +8,7 @@
 #include "FakeStencilHost.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilToolHooks.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
@@ -484,6 +485,32 @@ TEST_F(FrisketManagerTest, StencilsFollowACanvasResize) {
   EXPECT_EQ(s->GetLocation(), (FPoint{-20.0f, -40.0f}));
   EXPECT_EQ(s->GetPinOffset(), (FPoint{10.0f, 12.0f}));
   EXPECT_FLOAT_EQ(s->GetScale(), scale * 2.0f);
+}
+
+TEST_F(FrisketManagerTest, TheToolHooksSnapOnTheManagersCanvasOnly) {
+  StencilToolHooks* hooks = TheStencilToolHooks();
+  EXPECT_EQ(hooks->GetManager(), manager.get());
+  ASSERT_EQ(manager->UpdateRulerMap({}, {}), kStatusOk);
+  PaintBand(manager->GetRulerMap(), 300);
+  PenState pen;
+  pen.x = 300.0f;
+  pen.y = 210.0f;
+  hooks->SnapToRuler(canvas.get(), &pen, 0);
+  EXPECT_NEAR(pen.y, 199.00390625f, 1e-3f);
+  gCArray<FPoint> walk;
+  PenState along = pen;
+  along.x += 5.0f;
+  ASSERT_EQ(hooks->SnapToStencilEdge(canvas.get(), along, 0, &walk), kStatusOk);
+  EXPECT_EQ(walk.Count(), 5);
+  // Another canvas is not the manager's: the sample stays.
+  CCanvas other;
+  PenState still = pen;
+  still.y = 210.0f;
+  hooks->SnapToRuler(&other, &still, 0);
+  EXPECT_EQ(still.y, 210.0f);
+  manager.reset();
+  EXPECT_EQ(hooks->GetManager(), nullptr);
+  manager = std::make_unique<CKV3FrisketManager>();
 }
 
 }  // namespace frisket_manager_test
