@@ -1,6 +1,7 @@
 #include "app/InstallHooks.h"
 
 #include "app/AppMenuHosts.h"
+#include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
 #include "content/stencils/StencilToolHooks.h"
 #include "content/stickers/StickersHooks.h"
@@ -176,6 +177,7 @@ void InstallHooks() {
   // ui/data: the UI manager makes its data managers from these rows of its creation table.
   RegisterUiDataMakers();
   RegisterLibraryMakers();
+  RegisterStencilCommands();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

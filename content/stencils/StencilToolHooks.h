@@ -11,6 +11,7 @@ class StencilToolHooks final : public ToolContentHooks {
  public:
   // Null gives the default answers.
   void SetNext(ToolContentHooks* next) { next_ = next; }
+  ToolContentHooks* GetNext() const { return next_; }
   void Attach(CKV3FrisketManager* manager) { manager_ = manager; }
   void Detach(CKV3FrisketManager* manager) {
     if (manager_ == manager) manager_ = nullptr;
