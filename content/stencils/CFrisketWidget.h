@@ -49,6 +49,9 @@ class CFrisketWidget : public CImWidget {
   static void ResetIdCounter();
   static uint32_t PeekIdCounter();
 
+  // False when memory ran out while it was made: it must be deleted unused.
+  bool IsWhole() const { return pinFade_ != nullptr && appearFade_ != nullptr; }
+
   void SetManager(StencilHost* manager) { manager_ = manager; }
   StencilHost* GetManager() const { return manager_; }
 

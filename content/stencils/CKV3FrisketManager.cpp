@@ -211,6 +211,10 @@ CFrisketWidget* CKV3FrisketManager::AddFrisket(CImage8* image, int32_t kind, uin
                                                IPoint& position, const gCString& name) {
   if (!HasView()) return nullptr;
   auto* stencil = new CFrisketWidget();
+  if (stencil && !stencil->IsWhole()) {
+    delete stencil;
+    stencil = nullptr;
+  }
   if (!stencil) return nullptr;
   stencil->SetManager(this);
   stencil->SetName(name);

@@ -40,7 +40,8 @@ gCStatus CKV3FrisketManager::InsertFrisket(CFrisketWidget* stencil, float scale,
   (void)shadow->SetLiftedOffset({3, 3});
   (void)shadow->SetOpacity(148, 0);
   if (stencil->SetEffectBehind(shadow, 0, 0) != kStatusOk) {
-    delete shadow;
+    // A slot that took the effect before the failure owns it now.
+    if (stencil->GetEffectBehind(0) != shadow) delete shadow;
     return kStatusCreateFailed;
   }
   stencil->SetTakesFocus(0);
@@ -89,6 +90,10 @@ gCStatus CKV3FrisketManager::AddFrisketFromScript(uint32_t id, int32_t kind, uin
     if (status != kStatusOk) return status;
   }
   auto* stencil = new CFrisketWidget();
+  if (stencil && !stencil->IsWhole()) {
+    delete stencil;
+    stencil = nullptr;
+  }
   if (!stencil) return kStatusNoMemory;
   stencil->SetManager(this);
   if (image) {
@@ -128,6 +133,10 @@ gCStatus CKV3FrisketManager::AddFrisketFromScript(uint32_t id, int32_t kind, uin
 
 gCStatus CKV3FrisketManager::LoadFrisketFromRecords(gCStream* stream, int64_t length) {
   auto* stencil = new CFrisketWidget();
+  if (stencil && !stencil->IsWhole()) {
+    delete stencil;
+    stencil = nullptr;
+  }
   if (!stencil) return kStatusNoMemory;
   stencil->SetManager(this);
   gCStatus status = stencil->Read(*stream, length);

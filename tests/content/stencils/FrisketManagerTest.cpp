@@ -17,6 +17,7 @@
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
 #include "framework/widgets/CBackdrop.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace frisket_manager_test {
 
@@ -511,6 +512,31 @@ TEST_F(FrisketManagerTest, TheToolHooksSnapOnTheManagersCanvasOnly) {
   manager.reset();
   EXPECT_EQ(hooks->GetManager(), nullptr);
   manager = std::make_unique<CKV3FrisketManager>();
+}
+
+// Every allocation of an addition failing in turn: a stencil either lands on the list and in
+// the container, or in neither, and the container never keeps a deleted child.
+TEST_F(FrisketManagerTest, AFailedAdditionLeavesListAndContainerAlike) {
+  int failures = 0;
+  for (uint64_t nth = 1; nth < 2000; ++nth) {
+    CFrisketWidget* s = nullptr;
+    uint64_t attempts = 0;
+    {
+      ScopedAllocFailure fail(nth);
+      s = AddKind(1);
+      attempts = fail.Attempts();
+    }
+    failures += s == nullptr ? 1 : 0;
+    ASSERT_EQ(container->GetChildCount(), manager->GetFrisketCount()) << nth;
+    for (int32_t i = 0; i < manager->GetFrisketCount(); ++i)
+      ASSERT_EQ(manager->GetFrisketAt(i)->GetParent(), container) << nth;
+    if (attempts < nth) break;  // the addition no longer reaches the failing allocation
+  }
+  EXPECT_GT(failures, 0);
+  // What is left still answers the messages that read every stencil.
+  EXPECT_EQ(manager->HandleMessage(kMsgFrisketWindowResized, 0, 0, 1), 0);
+  manager->HandleMessage(kMsgFrisketRemove, 0, 0, 1);
+  EXPECT_EQ(container->GetChildCount(), 0);
 }
 
 }  // namespace frisket_manager_test
