@@ -207,19 +207,23 @@ void CKV3FrisketManager::InitialScaleAndRuler(CFrisketWidget* stencil, int32_t k
   }
 }
 
-CFrisketWidget* CKV3FrisketManager::AddFrisket(CImage8* image, int32_t kind, uint32_t mode,
-                                               IPoint& position, const gCString& name) {
-  if (!HasView()) return nullptr;
+CFrisketWidget* CKV3FrisketManager::MakeFrisket(CImage8* image, int32_t kind, uint32_t mode,
+                                                gCStatus* status) {
   auto* stencil = new CFrisketWidget();
   if (stencil && !stencil->IsWhole()) {
     delete stencil;
     stencil = nullptr;
   }
-  if (!stencil) return nullptr;
+  if (!stencil) {
+    // The image was to be taken over.
+    delete image;
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
   stencil->SetManager(this);
-  stencil->SetName(name);
   if (image) {
-    if (stencil->SetStencilImage(*image) != kStatusOk) {
+    *status = stencil->SetStencilImage(*image);
+    if (*status != kStatusOk) {
       delete stencil;
       return nullptr;
     }
@@ -230,6 +234,26 @@ CFrisketWidget* CKV3FrisketManager::AddFrisket(CImage8* image, int32_t kind, uin
     stencil->SetMode(mode);
     (void)stencil->UpdatePlacement(0);
   }
+  *status = kStatusOk;
+  return stencil;
+}
+
+void CKV3FrisketManager::SendListed(CFrisketWidget* stencil) {
+  struct {
+    int32_t position;
+    CFrisketWidget* stencil;
+  } listed{active_.Count() - 1, stencil};
+  gCCmdTarget::ForwardToEngine(kMsgFrisketListed, reinterpret_cast<uint64_t>(this),
+                               reinterpret_cast<uint64_t>(&listed));
+}
+
+CFrisketWidget* CKV3FrisketManager::AddFrisket(CImage8* image, int32_t kind, uint32_t mode,
+                                               IPoint& position, const gCString& name) {
+  if (!HasView()) return nullptr;
+  gCStatus made = kStatusOk;
+  CFrisketWidget* stencil = MakeFrisket(image, kind, mode, &made);
+  if (!stencil) return nullptr;
+  stencil->SetName(name);
   float scale = 1.0f;
   InitialScaleAndRuler(
       stencil,
@@ -255,12 +279,7 @@ CFrisketWidget* CKV3FrisketManager::AddFrisket(CImage8* image, int32_t kind, uin
     DiscardFrisket(stencil);
     return nullptr;
   }
-  struct {
-    int32_t position;
-    CFrisketWidget* stencil;
-  } listed{active_.Count() - 1, stencil};
-  gCCmdTarget::ForwardToEngine(kMsgFrisketListed, reinterpret_cast<uint64_t>(this),
-                               reinterpret_cast<uint64_t>(&listed));
+  SendListed(stencil);
   gCCmdTarget::ForwardToEngine(kMsgFrisketModified, 0, 0);
   return stencil;
 }

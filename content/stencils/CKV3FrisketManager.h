@@ -162,6 +162,11 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   // The view widget's origin in the window: snapping works in window pixels.
   FPoint ViewOriginInWindow() const;
   FPoint RandomPlace();
+  // A stencil of this manager with the image (taken over) or the kind, in the mode; null with
+  // the status when it cannot be made.
+  CFrisketWidget* MakeFrisket(CImage8* image, int32_t kind, uint32_t mode, gCStatus* status);
+  // 0xFF001098 with the newest stencil's position.
+  void SendListed(CFrisketWidget* stencil);
   // Takes a stencil off the canvas: out of the container when it got there, else deleted.
   void DiscardFrisket(CFrisketWidget* stencil);
   void InitialScaleAndRuler(CFrisketWidget* stencil, int32_t kind, float* scale, int32_t lowest,

@@ -89,43 +89,21 @@ gCStatus CKV3FrisketManager::AddFrisketFromScript(uint32_t id, int32_t kind, uin
     const gCStatus status = LoadImageFromStream(imageData, image.get());
     if (status != kStatusOk) return status;
   }
-  auto* stencil = new CFrisketWidget();
-  if (stencil && !stencil->IsWhole()) {
-    delete stencil;
-    stencil = nullptr;
-  }
-  if (!stencil) return kStatusNoMemory;
-  stencil->SetManager(this);
-  if (image) {
-    const gCStatus status = stencil->SetStencilImage(*image.release());
-    if (status != kStatusOk) {
-      delete stencil;
-      return status;
-    }
-  } else if (kind != -1 && kind != 0) {
-    stencil->SetKind(static_cast<FrisketKind>(kind));
-  }
-  if (stencil->GetMode() != mode) {
-    stencil->SetMode(mode);
-    (void)stencil->UpdatePlacement(0);
-  }
+  gCStatus status = kStatusOk;
+  CFrisketWidget* stencil = MakeFrisket(image.release(), kind, mode, &status);
+  if (!stencil) return status;
   stencil->SetPinOffset(pinOffset);
   if (kind == static_cast<int32_t>(FrisketKind::kRuler)) {
     float unused = 1.0f;
     InitialScaleAndRuler(stencil, kind, &unused, 10, 10000);
   }
   stencil->SetId(id);
-  const gCStatus status = InsertFrisket(stencil, scale, rotation, location);
+  status = InsertFrisket(stencil, scale, rotation, location);
   if (status != kStatusOk) {
     DiscardFrisket(stencil);
     return status;
   }
-  struct {
-    int32_t position;
-    CFrisketWidget* stencil;
-  } listed{active_.Count() - 1, stencil};
-  gCCmdTarget::ForwardToEngine(kMsgFrisketListed, reinterpret_cast<uint64_t>(this),
-                               reinterpret_cast<uint64_t>(&listed));
+  SendListed(stencil);
   gCCmdTarget::ForwardToEngine(kMsgFrisketAdded, reinterpret_cast<uint64_t>(stencil),
                                reinterpret_cast<uint64_t>(stencil));
   return kStatusOk;
