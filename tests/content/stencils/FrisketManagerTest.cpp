@@ -14,8 +14,11 @@
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/widgets/CBackdrop.h"
 #include "support/ScopedAllocFailure.h"
 
@@ -537,6 +540,70 @@ TEST_F(FrisketManagerTest, AFailedAdditionLeavesListAndContainerAlike) {
   EXPECT_EQ(manager->HandleMessage(kMsgFrisketWindowResized, 0, 0, 1), 0);
   manager->HandleMessage(kMsgFrisketRemove, 0, 0, 1);
   EXPECT_EQ(container->GetChildCount(), 0);
+}
+
+// Three stencils written as the painting file stores them (tag, then body) and read back one
+// block at a time: a bitmap, a hidden bitmap and a ruler.
+TEST_F(FrisketManagerTest, StencilBlocksComeBackThroughTheRecordsMessage) {
+  InstallImageCodecs();
+  if (EncoderTypes().Count() == 0) {
+    ASSERT_EQ(EnumerateImageCodecs(), kStatusOk);
+  }
+  IPoint at{500, 300};
+  CFrisketWidget* a = manager->AddFrisket(MakeMask(64, 32, [](int x, int) { return x * 4; }), 0, 0,
+                                          at, gCString(u"Leaf"));
+  CFrisketWidget* b =
+      manager->AddFrisket(MakeMask(40, 40, [](int, int) { return 200; }), 0, 1, at, gCString());
+  CFrisketWidget* c = AddKind(1);
+  ASSERT_TRUE(a && b && c);
+  ASSERT_EQ(b->Show(0, 0, 0), kStatusOk);
+  ASSERT_EQ(Set(kMsgFrisketRotation, c, 0.3f), 0);
+  std::vector<std::unique_ptr<gCMemFile>> blocks;
+  uint32_t count = 0;
+  manager->HandleMessage(kMsgFrisketCount, 0, reinterpret_cast<uint64_t>(&count), 0);
+  ASSERT_EQ(count, 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    FrisketLookup lookup{i, nullptr};
+    manager->HandleMessage(kMsgFrisketAt, 0, reinterpret_cast<uint64_t>(&lookup), 0);
+    ASSERT_NE(lookup.stencil, nullptr);
+    auto file = std::make_unique<gCMemFile>();
+    ASSERT_EQ(file->WriteUInt32(0xFF003800u), 0);
+    ASSERT_EQ(lookup.stencil->Write(*file, 1), 0);
+    blocks.push_back(std::move(file));
+  }
+  const float rotation = c->GetRotation();
+  const FPoint location = a->GetLocation();
+  manager->HandleMessage(kMsgFrisketRemoveAllSilently, 0, 0, 1);
+  ASSERT_EQ(manager->GetFrisketCount(), 0);
+  for (auto& file : blocks) {
+    ASSERT_EQ(file->Rewind(), 0);
+    EXPECT_EQ(manager->HandleMessage(kMsgFrisketLoadRecords, reinterpret_cast<uint64_t>(file.get()),
+                                     static_cast<uint64_t>(file->GetLength()), 1),
+              0);
+  }
+  ASSERT_EQ(manager->GetFrisketCount(), 3);
+  CFrisketWidget* a2 = manager->GetFrisketAt(0);
+  CFrisketWidget* b2 = manager->GetFrisketAt(1);
+  CFrisketWidget* c2 = manager->GetFrisketAt(2);
+  EXPECT_EQ(a2->GetKind(), FrisketKind::kBitmap);
+  EXPECT_EQ(a2->GetName(), gCString(u"Leaf"));
+  EXPECT_EQ(a2->GetLocation(), location);
+  EXPECT_EQ(a2->IsVisible(), 1u);
+  EXPECT_EQ(b2->IsVisible(), 0u);
+  EXPECT_EQ(b2->GetMode(), 1u);
+  EXPECT_EQ(c2->GetKind(), FrisketKind::kRuler);
+  EXPECT_FLOAT_EQ(c2->GetRotation(), rotation);
+  EXPECT_EQ(container->GetChildCount(), 3);
+  // A damaged block is refused and leaves nothing behind.
+  gCMemFile damaged;
+  ASSERT_EQ(damaged.WriteUInt32(0xFF003800u), 0);
+  ASSERT_EQ(damaged.WriteUInt32(0xFF003801u), 0);
+  ASSERT_EQ(damaged.Rewind(), 0);
+  EXPECT_NE(manager->HandleMessage(kMsgFrisketLoadRecords, reinterpret_cast<uint64_t>(&damaged),
+                                   static_cast<uint64_t>(damaged.GetLength()), 1),
+            0);
+  EXPECT_EQ(manager->GetFrisketCount(), 3);
+  EXPECT_EQ(container->GetChildCount(), 3);
 }
 
 }  // namespace frisket_manager_test
