@@ -7,6 +7,7 @@
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
@@ -147,6 +148,8 @@ void InstallHooks() {
   // on to the selection's hooks.
   TheStencilToolHooks()->SetNext(TheSelectionToolHooks());
   SetToolContentHooks(TheStencilToolHooks());
+  // The painting file writes each stencil's block through content/stencils.
+  SetStencilBlockWriter(&WriteStencilBlock);
   // The fill tool's texture menu, file dialog and commands reach the interface; no brush outline
   // is drawn until the cursor manager lands.
   SetToolUiHooks(&TheAppToolUiHooks());

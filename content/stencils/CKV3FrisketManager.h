@@ -4,6 +4,7 @@
 
 #include "content/stencils/StencilHost.h"
 #include "content/stencils/StencilMapMath.h"
+#include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
@@ -61,12 +62,6 @@ struct FrisketPair {
   CFrisketWidget* stencil = nullptr;
   uint32_t value = 0;
   float number = 0.0f;
-};
-
-// A position or id lookup and its answer.
-struct FrisketLookup {
-  int32_t index = 0;
-  CFrisketWidget* stencil = nullptr;
 };
 
 // Owns the stencils over the canvas: adds, lists, changes and removes them, keeps the stencil

@@ -1,5 +1,6 @@
 #include "content/stencils/StencilToolHooks.h"
 
+#include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 
 CKV3FrisketManager* StencilToolHooks::ManagerFor(CCanvas* canvas) const {
@@ -34,4 +35,9 @@ gCStatus StencilToolHooks::SnapToStencilEdge(CCanvas* canvas, const PenState& sa
 StencilToolHooks* TheStencilToolHooks() {
   static StencilToolHooks hooks;
   return &hooks;
+}
+
+gCStatus WriteStencilBlock(CFrisketWidget* stencil, gCStream* stream) {
+  if (!stencil || !stream) return kStatusBadParameter;
+  return stencil->Write(*stream, 1);
 }

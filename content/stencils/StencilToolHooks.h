@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/tools/base/ToolContentHooks.h"
 
+class CFrisketWidget;
 class CKV3FrisketManager;
+class gCStream;
 
 // The tools' ruler and stencil-edge snapping, answered by the stencil manager. Everything else
 // (stickers, the selection's bounds, reference panes) goes on to the hooks that were installed
@@ -51,3 +53,7 @@ class StencilToolHooks final : public ToolContentHooks {
 
 // Lives as long as the program.
 StencilToolHooks* TheStencilToolHooks();
+
+// The painting file's stencil block: the body after the 0xFF003800 tag, with the image. The
+// application installs it as the engine's stencil block writer.
+gCStatus WriteStencilBlock(CFrisketWidget* stencil, gCStream* stream);
