@@ -2,13 +2,19 @@
 
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "framework/core/FileSystem.h"
+#include "framework/core/gCFolderRef.h"
 #include "framework/widgets/CBackdrop.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/FileLocationIds.h"
 
 namespace {
 
 constexpr uint32_t kHideAllStencils = 0xB2DFA103u;
 constexpr uint32_t kShowAllStencils = 0xB2DFA104u;
 constexpr uint32_t kRemoveAllStencils = 0xB2DFA105u;
+constexpr uint32_t kManageStencils = 0xB2DFA12Fu;
+constexpr uint32_t kManageStencilsFailed = 3000000233u;
 
 CKV3FrisketManager* StencilManagerOf(CKV3UIManager& manager) {
   return dynamic_cast<CKV3FrisketManager*>(manager.GetManager(UiManagerSlot::kStencil));
@@ -35,6 +41,18 @@ void SetCase(uint32_t id, uint32_t (*action)(CKV3UIManager&, uint32_t, gCCmdTarg
 void RegisterStencilCommands() {
   SetUiManagerMaker(UiManagerSlot::kStencil, MakeStencilManager);
   // Showing and hiding all is the visibility request with 1 or 0.
+  // The stencil library's folder, made when missing, opened by the desktop's opener.
+  UserCommandCase manage;
+  manage.end = UserCommandEnd::kReturnsResult;
+  manage.action = [](CKV3UIManager&, uint32_t, gCCmdTarget*) -> uint32_t {
+    gCFolderRef folder;
+    if (CKV3FileLocationManager::GetDefaultFolder(kLocationStencils, &folder, 1) != kStatusOk)
+      return kManageStencilsFailed;
+    gCString text;
+    folder.GetPath(&text);
+    return ShellOpenPath(gCFPath(text, PathKind::kFolder)) == kStatusOk ? 0 : kManageStencilsFailed;
+  };
+  (void)SetUserCommandCase(kManageStencils, std::move(manage));  // inside the user range
   SetCase(kHideAllStencils, [](CKV3UIManager& manager, uint32_t, gCCmdTarget*) -> uint32_t {
     if (CKV3FrisketManager* stencils = StencilManagerOf(manager)) stencils->ShowAll(0);
     return 0;

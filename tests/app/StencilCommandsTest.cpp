@@ -1,15 +1,24 @@
 // The stencil manager as the UI manager makes it, and the menu commands on every stencil.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/StencilCommands.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/shell/ResourceWriter.h"
+#include "platform/Launcher.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
+#include "support/ScopedEnvironment.h"
 
 namespace stencilcommandstest {
 
@@ -67,6 +76,41 @@ TEST_F(StencilCommands, TheTableMakesTheManagerAndTheMenuActsOnEveryStencil) {
   EXPECT_EQ(b->IsVisible(), 1u);
   manager->HandleCommand(0xB2DFA105u, nullptr, nullptr);  // "Remove All Stencils"
   EXPECT_EQ(Stencils()->GetFrisketCount(), 0);
+}
+
+// "Manage Stencils" makes the library folder and hands it to the desktop's opener, a script
+// here that notes what it was given.
+TEST_F(StencilCommands, ManageStencilsOpensTheLibraryFolderItMade) {
+  ScopedTempFolder folder;
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  const std::string script = folder.Path() + "/opener", record = folder.Path() + "/record";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << "'\n";
+  }
+  ::chmod(script.c_str(), 0755);
+  plat::SetDefaultOpener(script);
+  // The folder's names come from the string table.
+  for (auto [id, text] : {std::pair<uint32_t, const char16_t*>{284, u"Content"},
+                          {231, u"Resources:Stencils:|Stencils"}}) {
+    gCMemFile strings;
+    ASSERT_EQ(WriteStringRecord(&strings, id, gCString(), gCString(text)), 0u);
+    ASSERT_EQ(app->GetStringTable().Load(&strings, 1), kStatusOk);
+  }
+  manager->HandleCommand(0xB2DFA12Fu, nullptr, nullptr);
+  std::string opened;
+  for (int i = 0; i < 200 && opened.empty(); ++i) {
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    opened = text.str();
+    if (opened.empty()) ::usleep(10000);
+  }
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.rfind(folder.Path() + "/data/", 0), 0u) << opened;
+  EXPECT_NE(opened.find("Stencils"), std::string::npos) << opened;
+  EXPECT_TRUE(std::filesystem::is_directory(opened)) << opened;
+  plat::SetDefaultOpener("");
 }
 
 }  // namespace stencilcommandstest
