@@ -606,4 +606,38 @@ TEST_F(FrisketManagerTest, StencilBlocksComeBackThroughTheRecordsMessage) {
   EXPECT_EQ(container->GetChildCount(), 3);
 }
 
+// The ruler map from real stencils as drawn: a mode-1 bitmap feeds it and attracts a pen
+// pressed on it to its nearest outside pixel; a mode-0 one neither.
+TEST_F(FrisketManagerTest, ABitmapInModeOneAttractsAndModeZeroDoesNot) {
+  IPoint at{600, 400};
+  CFrisketWidget* s =
+      manager->AddFrisket(MakeMask(120, 120, [](int, int) { return 255; }), 0, 1, at, gCString());
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(Set(kMsgFrisketScale, s, 1.0f), 0);
+  ASSERT_NE(manager->GetRulerMap(), nullptr);
+  const IRect w = s->GetContentBounds();
+  ASSERT_TRUE(RectHasArea(w));
+  auto value = [&](int32_t x, int32_t y) {
+    CImNav8 nav(manager->GetRulerMap());
+    return nav.IsLocked() ? nav.Row(y)[x] : -1;
+  };
+  const int32_t cx = (w.left + w.right) / 2, cy = (w.top + w.bottom) / 2;
+  EXPECT_GE(value(cx, cy), 128);
+  EXPECT_EQ(manager->GetRulerEdgePresent(), 1u);
+  // Pressed 10 pixels inside its left edge: out to the left, on the same row.
+  FPoint pen =
+      canvas->ViewToCanvas(FPoint{static_cast<float>(w.left + 10), static_cast<float>(cy)});
+  const FPoint pressed = pen;
+  manager->SnapToRuler(pen, 0);
+  EXPECT_LT(pen.x, pressed.x - 5.0f);
+  EXPECT_NEAR(pen.y, pressed.y, 1.0f);
+  // Mode 0: the map empties there and nothing snaps.
+  ASSERT_EQ(Set(kMsgFrisketMode, s, 0, 0), 0);
+  EXPECT_EQ(value(cx, cy), 0);
+  EXPECT_EQ(manager->GetRulerEdgePresent(), 0u);
+  FPoint still = pressed;
+  manager->SnapToRuler(still, 0);
+  EXPECT_EQ(still, pressed);
+}
+
 }  // namespace frisket_manager_test
