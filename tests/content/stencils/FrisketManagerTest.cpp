@@ -640,4 +640,29 @@ TEST_F(FrisketManagerTest, ABitmapInModeOneAttractsAndModeZeroDoesNot) {
   EXPECT_EQ(still, pressed);
 }
 
+// A stencil whose map update fails as it goes still leaves the list: nothing afterwards reads
+// the deleted stencil.
+TEST_F(FrisketManagerTest, ARemovalWhoseMapUpdateFailsStillTakesTheStencilOff) {
+  canvas->SetZoom(0.5f);
+  IPoint at{600, 400};
+  CFrisketWidget* a =
+      manager->AddFrisket(MakeMask(50, 50, [](int, int) { return 255; }), 0, 0, at, gCString());
+  CFrisketWidget* b = AddKind(1, {300, 300});
+  ASSERT_TRUE(a && b);
+  // The stencil map without pixels: every rebuild of it fails.
+  canvas->GetSelectionMask()->Free();
+  EXPECT_NE(manager->UpdateStencilMap({0, 0, 10, 10}, {0, 0, 10, 10}), kStatusOk);
+  a->DetachFromParent();
+  EXPECT_EQ(manager->GetRemovalMapFailures(), 1u);
+  ASSERT_EQ(manager->GetFrisketCount(), 1);
+  EXPECT_EQ(manager->GetFrisketAt(0), b);
+  EXPECT_EQ(manager->IndexOfFrisket(a), -1);
+  uint32_t count = 0;
+  manager->HandleMessage(kMsgFrisketCount, 0, reinterpret_cast<uint64_t>(&count), 0);
+  EXPECT_EQ(count, 1u);
+  (void)manager->HandleMessage(kMsgFrisketWindowResized, 0, 0, 1);
+  FPoint p{10.0f, 10.0f};
+  manager->SnapToRuler(p, 0);
+}
+
 }  // namespace frisket_manager_test
