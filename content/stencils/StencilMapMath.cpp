@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "framework/image/CImNav.h"
 
@@ -111,8 +112,11 @@ bool FindNearestOutsidePixel(const CImNav8& map, const FPoint& v,
   const int32_t iy = static_cast<int32_t>(v.y);
   double b = 1e20;
   bool found = false;
-  auto visit = [&](int32_t x, int32_t y) {
-    if (MapAt(map, x, y) >= static_cast<int32_t>(kRulerInside)) return;
+  const uint8_t* first = map.Row(0);
+  const ptrdiff_t stride = map.GetStride();
+  // Most pixels of a ring lie inside the ruler: they are turned away on the byte alone.
+  auto visit = [&](int32_t x, int32_t y, uint8_t value) {
+    if (value >= kRulerInside) return;
     if (accept && !accept(context, x, y)) return;
     const double dx = static_cast<double>(v.x) - x;
     const double dy = static_cast<double>(v.y) - y;
@@ -123,20 +127,26 @@ bool FindNearestOutsidePixel(const CImNav8& map, const FPoint& v,
       found = true;
     }
   };
+  auto row = [&](int32_t y, int32_t from, int32_t to) {
+    const uint8_t* p = first + stride * y;
+    for (int32_t x = from; x <= to; ++x)
+      if (p[x] < kRulerInside) visit(x, y, p[x]);
+  };
+  auto column = [&](int32_t x, int32_t from, int32_t to) {
+    const uint8_t* p = first + stride * from + x;
+    for (int32_t y = from; y <= to; ++y, p += stride)
+      if (*p < kRulerInside) visit(x, y, *p);
+  };
   for (int64_t k = 0;; ++k) {
     const int64_t x0 = ix - 1 - k, y0 = iy - 1 - k, x1 = ix + 1 + k, y1 = iy + 1 + k;
     const int32_t cx0 = static_cast<int32_t>(std::max<int64_t>(x0, 0));
     const int32_t cx1 = static_cast<int32_t>(std::min<int64_t>(x1, w - 1));
     const int32_t cy0 = static_cast<int32_t>(std::max<int64_t>(y0, 0));
     const int32_t cy1 = static_cast<int32_t>(std::min<int64_t>(y1, h - 1));
-    if (y0 >= 0 && y0 < h)
-      for (int32_t x = cx0; x <= cx1; ++x) visit(x, static_cast<int32_t>(y0));
-    if (x0 >= 0 && x0 < w)
-      for (int32_t y = cy0; y <= cy1; ++y) visit(static_cast<int32_t>(x0), y);
-    if (y1 >= 0 && y1 < h)
-      for (int32_t x = cx0; x <= cx1; ++x) visit(x, static_cast<int32_t>(y1));
-    if (x1 >= 0 && x1 < w)
-      for (int32_t y = cy0; y <= cy1; ++y) visit(static_cast<int32_t>(x1), y);
+    if (y0 >= 0 && y0 < h) row(static_cast<int32_t>(y0), cx0, cx1);
+    if (x0 >= 0 && x0 < w) column(static_cast<int32_t>(x0), cy0, cy1);
+    if (y1 >= 0 && y1 < h) row(static_cast<int32_t>(y1), cx0, cx1);
+    if (x1 >= 0 && x1 < w) column(static_cast<int32_t>(x1), cy0, cy1);
     if (found && b < static_cast<double>(k * k)) break;
     if (x0 < 0 && y0 < 0 && x1 >= w && y1 >= h) break;
   }
