@@ -6,12 +6,15 @@
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/ShortcutMakers.h"
+#include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
+#include "content/stencils/StencilToolHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
@@ -159,6 +162,12 @@ void InstallHooks() {
   SetToolEngineHost(DefaultToolEngineHost());
   SetToolScriptSink(DefaultToolScriptSink());
   SetToolContentHooks(TheSelectionToolHooks());
+  // Rulers and stencil edges are answered by the stencil manager once it is made; the rest goes
+  // on to the selection's hooks.
+  TheStencilToolHooks()->SetNext(TheSelectionToolHooks());
+  SetToolContentHooks(TheStencilToolHooks());
+  // The painting file writes each stencil's block through content/stencils.
+  SetStencilBlockWriter(&WriteStencilBlock);
   // The fill tool's texture menu, file dialog and commands reach the interface; no brush outline
   // is drawn until the cursor manager lands.
   SetToolUiHooks(&TheAppToolUiHooks());
@@ -194,6 +203,7 @@ void InstallHooks() {
   RegisterEditCommandCases();
   // script/recording: command names and played-back "CID_" commands from the UI manager.
   SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
+  RegisterStencilCommands();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

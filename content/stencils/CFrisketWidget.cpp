@@ -30,7 +30,8 @@ FPoint Turned(FPoint p, double angle) {
 
 std::unique_ptr<CTimeStep> NewFade(float start, float target, float step, uint32_t running) {
   auto fade = std::make_unique<CTimeStep>(start, target, kFadePeriod, step, running);
-  fade->SetEaseMode(static_cast<uint32_t>(EaseMode::kLinear));
+  // CTimeStep allocates without throwing: null when memory runs out.
+  if (fade) fade->SetEaseMode(static_cast<uint32_t>(EaseMode::kLinear));
   return fade;
 }
 

@@ -49,6 +49,9 @@ class CFrisketWidget : public CImWidget {
   static void ResetIdCounter();
   static uint32_t PeekIdCounter();
 
+  // False when memory ran out while it was made: it must be deleted unused.
+  bool IsWhole() const { return pinFade_ != nullptr && appearFade_ != nullptr; }
+
   void SetManager(StencilHost* manager) { manager_ = manager; }
   StencilHost* GetManager() const { return manager_; }
 
@@ -162,6 +165,8 @@ class CFrisketWidget : public CImWidget {
   uint32_t GetSecondUnits() const { return secondUnits_; }
   void SetUnits(uint32_t first, uint32_t second);
   uint32_t GetId() const { return id_; }
+  // Script playback gives a stencil the id it was recorded with.
+  void SetId(uint32_t id) { id_ = id; }
   int64_t GetSavedId() const { return savedId_; }
   const std::array<FPoint, 4>& GetLastQuad() const { return lastQuad_; }
   uint32_t GetVisibleOnLoad() const { return visibleOnLoad_; }

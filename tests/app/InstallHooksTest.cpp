@@ -6,6 +6,7 @@
 #include "app/AppMenuHosts.h"
 #include "app/AppScriptHost.h"
 #include "app/InstallHooks.h"
+#include "content/stencils/StencilToolHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "engine/backbone/core/EngineHost.h"
@@ -359,7 +360,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
   // content/stickers: the selection's bounds for the fills.
-  EXPECT_EQ(GetToolContentHooks(), TheSelectionToolHooks());
+  EXPECT_EQ(GetToolContentHooks(), TheStencilToolHooks());
+  EXPECT_EQ(TheStencilToolHooks()->GetNext(), TheSelectionToolHooks());
   // The interface's menus, file dialogs and commands behind the tools, the canvas and the
   // controls.
   EXPECT_EQ(GetToolUiHooks(), &TheAppToolUiHooks());

@@ -5,6 +5,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/document/DocumentMessages.h"
 #include "engine/backbone/gradients/CGradientManager.h"
 #include "engine/backbone/gradients/CTextureFillManager.h"
@@ -76,7 +77,32 @@ uint32_t BackboneDocument::SetRendererSuspended(uint32_t suspended) {
   return previous;
 }
 
-gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t, gCStream* stream) {
+namespace {
+StencilBlockWriter gStencilBlockWriter = nullptr;
+constexpr uint32_t kMsgStencilCount = 0xFF0010A6;
+constexpr uint32_t kMsgStencilAt = 0xFF0010A7;
+constexpr uint32_t kMsgStencilRecords = 0xFF0010AB;
+}  // namespace
+
+void SetStencilBlockWriter(StencilBlockWriter writer) { gStencilBlockWriter = writer; }
+StencilBlockWriter GetStencilBlockWriter() { return gStencilBlockWriter; }
+
+uint32_t BackboneDocument::CountOwned(PaintingOwner owner) {
+  if (owner != PaintingOwner::kStencils || gStencilBlockWriter == nullptr) return 0;
+  uint32_t count = 0;
+  (void)UIMessage(kMsgStencilCount, 0, reinterpret_cast<uint64_t>(&count), 0);  // an answer
+  return count;
+}
+
+gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t index, gCStream* stream) {
+  if (owner == PaintingOwner::kStencils) {
+    if (gStencilBlockWriter == nullptr) return kStatusOk;
+    FrisketLookup lookup{static_cast<int32_t>(index), nullptr};
+    (void)UIMessage(kMsgStencilAt, 0, reinterpret_cast<uint64_t>(&lookup), 0);  // an answer
+    // A stencil gone since it was counted leaves a block the reader would refuse.
+    if (lookup.stencil == nullptr) return kStatusBadParameter;
+    return gStencilBlockWriter(lookup.stencil, stream);
+  }
   switch (owner) {
     case PaintingOwner::kSymmetry:
       return engine_->GetSymmetry().WriteState(stream, 0);
@@ -94,6 +120,11 @@ gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t, gCStream* s
 gCStatus BackboneDocument::ReadOwned(PaintingOwner owner, uint32_t, gCStream* payload,
                                      int64_t size) {
   switch (owner) {
+    case PaintingOwner::kStencils:
+      // Each block becomes a stencil on the UI side; a block it cannot read is dropped there.
+      (void)UIMessage(kMsgStencilRecords, reinterpret_cast<uint64_t>(payload),
+                      static_cast<uint64_t>(size), 1);
+      return kStatusOk;
     case PaintingOwner::kSymmetry:
       return engine_->GetSymmetry().ReadState(payload, size);
     case PaintingOwner::kScript:

@@ -18,6 +18,7 @@
 class CBackdrop;
 class CLayer;
 class CLayerBase;
+class CPaintCellMap;
 class CProjectInfo;
 class CWidget;
 class CanvasTool;
@@ -377,6 +378,10 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   CImage8& GetPaperImage() { return paper_; }
   uint32_t GetStencilMaskOn() const { return stencilMaskOn_; }
   void SetStencilMaskOn(uint32_t on) { stencilMaskOn_ = on; }
+  // The current layer's tiles as they were before the paint laid since the stencils last
+  // held paint back; whoever takes the copy before a stroke sets it. Not owned.
+  CPaintCellMap* GetSavedCells() const { return savedCells_; }
+  void SetSavedCells(CPaintCellMap* cells) { savedCells_ = cells; }
   uint32_t GetSelectionOn() const { return selectionOn_; }
   void SetSelectionOn(uint32_t on) { selectionOn_ = on; }
   uint32_t GetPaintingBarred() const { return paintingBarred_; }
@@ -494,6 +499,7 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   CanvasGridSettings grid_;
   CImage8 paper_;
   uint32_t stencilMaskOn_ = 0;
+  CPaintCellMap* savedCells_ = nullptr;
   uint32_t selectionOn_ = 0;
   uint32_t paintingBarred_ = 0;
   CLayerManager layers_;
