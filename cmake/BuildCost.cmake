@@ -83,16 +83,23 @@ endfunction()
 # where the sanitized tree merely compiles them. Sanitized, it runs once per case, so optimising it bought little and
 # cost half the tree's compile time (a unit of 8 files: 51 s at -O1, 21 s at -O0). In the 32-bit
 # tree the emulator runs it, and at -O0 two programs lost in running (255 against 156 CPU-s) what
-# they saved in compiling (113 against 208); at -O1 they compiled in 150 and ran in 142. The
-# libraries under test keep their own level.
+# they saved in compiling (113 against 208); at -O1 they compiled in 150 and ran in 142. -Og
+# compiles a unit in two thirds of -O1's time (27 against 38 s) and runs most programs a tenth
+# slower (backbone 55 against 50 CPU-s), which the compile pays many times over; the programs
+# whose cases run for minutes under the emulator (LONG_RUNNING: cells 379 against 305 CPU-s)
+# keep -O1. The libraries under test keep their own level.
+# kolvane_test_code_options(<target> [LONG_RUNNING])
 function(kolvane_test_code_options target)
+  cmake_parse_arguments(ARG "LONG_RUNNING" "" "" ${ARGN})
   # Without full optimisation GCC cannot follow values through branches and warns of
   # uninitialised temporaries that are not.
   set(quiet $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   if(KOLVANE_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 ${quiet})
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4 AND ARG_LONG_RUNNING)
     target_compile_options(${target} PRIVATE -O1 ${quiet})
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_options(${target} PRIVATE -Og ${quiet})
   endif()
   # Coverage hooks only guide the fuzzer through the libraries (the list of sources without them
   # is then unused).

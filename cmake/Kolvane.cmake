@@ -137,11 +137,13 @@ endfunction()
 option(KOLVANE_TEST_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
 set(KOLVANE_TEST_SHARDS 2 CACHE STRING "ctest entries each test program is split into")
 
-# kolvane_test(<target> LIBS <libs...> [LABELS <labels...>] [NO_UNITY])
+# kolvane_test(<target> LIBS <libs...> [LABELS <labels...>] [NO_UNITY] [LONG_RUNNING])
 # One GoogleTest program from every .cpp in the calling folder. NO_UNITY compiles each file on
-# its own, for a folder whose files reuse names in their anonymous namespaces.
+# its own, for a folder whose files reuse names in their anonymous namespaces. LONG_RUNNING marks
+# a program whose cases run for minutes, so its test code is optimised further where that pays
+# (kolvane_test_code_options).
 function(kolvane_test target)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY;LONG_RUNNING" "" "LIBS;LABELS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs AND NOT ARG_SOURCES)
     return()
@@ -150,7 +152,11 @@ function(kolvane_test target)
     kolvane_unity_sources(${target} srcs ${srcs})
   endif()
   add_executable(${target} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
-  kolvane_test_code_options(${target})
+  if(ARG_LONG_RUNNING)
+    kolvane_test_code_options(${target} LONG_RUNNING)
+  else()
+    kolvane_test_code_options(${target})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Fixtures come from the test-support library ("support/<name>.h").
   target_link_libraries(${target} PRIVATE kv_test_support)

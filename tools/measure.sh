@@ -61,7 +61,8 @@ run() {
   ) || status=$?
   grep -E '^== (test cases|budget)' "$dir/$name.log" || true
   local wall user sys
-  read -r wall user sys <"$dir/$name.time" || true
+  # A failed run's figures follow time's line about the exit status.
+  read -r wall user sys < <(tail -n 1 "$dir/$name.time") || true
   awk -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN {
     printf "== /usr/bin/time of the same run: %.1f min wall, %.1f CPU-min (user %.1f + sys %.1f)\n",
       w / 60, (u + s) / 60, u / 60, s / 60 }'

@@ -49,8 +49,10 @@ TEST(ChildProgram, GetsItsDescriptorsAsThreeAndFourAndNoOthers) {
   ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe(stray), 0);  // without close-on-exec
-  const std::string script = "echo one >&3; echo two >&4; echo three >&" +
-                             std::to_string(stray[1]) + " 2>/dev/null || echo closed >&4";
+  // The stray descriptor is named through /proc: dash takes only one digit after ">&", and a
+  // test program that inherits a few descriptors gets a stray one of 10 or more.
+  const std::string script = "echo one >&3; echo two >&4; echo three 2>/dev/null >/proc/self/fd/" +
+                             std::to_string(stray[1]) + " || echo closed >&4";
   plat::ChildProgram child;
   ASSERT_TRUE(child.Start({"/bin/sh", "-c", script}, {first[1], second[1]}));
   ::close(first[1]);

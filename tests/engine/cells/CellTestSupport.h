@@ -49,3 +49,12 @@ inline PaintCell Cell(uint32_t colour, uint16_t amount = 0, uint8_t surface = 0,
                       uint8_t metallic = 0) {
   return PaintCell{colour, amount, surface, metallic};
 }
+
+// A cell's content, or an empty cell where its tile is missing.
+inline PaintCell Peek(CPaintCellMap* map, int32_t x, int32_t y) {
+  const PaintCell* cell = map->PeekCell(x, y);
+  return cell ? *cell : PaintCell{};
+}
+
+// One 8-bit channel of a packed colour.
+inline uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255u; }

@@ -11,11 +11,6 @@
 
 namespace {
 
-PaintCell Peek(CPaintCellMap* map, int32_t x, int32_t y) {
-  const PaintCell* cell = map->PeekCell(x, y);
-  return cell ? *cell : PaintCell{};
-}
-
 void Poke(CPaintCellMap* map, int32_t x, int32_t y, const PaintCell& c) {
   const IRect r{x, y, x + 1, y + 1};
   CPaintCellNav nav(map, &r);

@@ -13,7 +13,6 @@
 
 namespace {
 
-uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255u; }
 uint32_t Grey(uint32_t alpha, uint32_t v) { return alpha << 24 | v << 16 | v << 8 | v; }
 
 // The widths of vector form the spans are held to, in bits; the 32-bit build takes none.

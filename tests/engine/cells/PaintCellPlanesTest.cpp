@@ -15,11 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-PaintCell Peek(CPaintCellMap* map, int32_t x, int32_t y) {
-  const PaintCell* cell = map->PeekCell(x, y);
-  return cell ? *cell : PaintCell{};
-}
-
 Bytes StreamBytes(gCMemFile* f) {
   const auto n = static_cast<size_t>(f->GetSize());
   return Bytes(f->GetData(), f->GetData() + n);

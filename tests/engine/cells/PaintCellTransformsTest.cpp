@@ -11,11 +11,6 @@
 
 namespace {
 
-PaintCell Peek(CPaintCellMap* map, int32_t x, int32_t y) {
-  const PaintCell* cell = map->PeekCell(x, y);
-  return cell ? *cell : PaintCell{};
-}
-
 // Every cell of a map, row by row, paging it in for the look if need be.
 std::vector<PaintCell> Cells(CPaintCellMap* map) {
   CPaintCellNav hold(map, nullptr);

@@ -18,8 +18,6 @@
 
 namespace {
 
-uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255u; }
-
 float HueOf(uint32_t c) {
   float h, l, s;
   RgbToHsl(static_cast<float>(Ch(c, 16)) / 255.0f, static_cast<float>(Ch(c, 8)) / 255.0f,

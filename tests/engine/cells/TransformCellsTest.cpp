@@ -15,11 +15,6 @@
 
 namespace {
 
-PaintCell Peek(CPaintCellMap* map, int32_t x, int32_t y) {
-  const PaintCell* cell = map->PeekCell(x, y);
-  return cell ? *cell : PaintCell{};
-}
-
 // The engine's answer to the snapping switch.
 class SnapEngine : public gCCmdTarget {
  public:

@@ -15,21 +15,21 @@ using rtftest::Text;
 
 namespace {
 
-RichTextStyle StyleFrom(int32_t start, uint8_t bold = 0) {
+RichTextStyle RunFrom(int32_t start, uint8_t bold = 0) {
   RichTextStyle run;
   run.start = start;
   run.bold = bold;
   return run;
 }
 
-CRichText Doc(const char16_t* text, std::initializer_list<RichTextStyle> runs) {
+CRichText EditedDoc(const char16_t* text, std::initializer_list<RichTextStyle> runs) {
   CRichText doc;
   EXPECT_EQ(doc.AppendText(gCString(text)), 0u);
   for (const RichTextStyle& run : runs) EXPECT_EQ(doc.AddStyle(run), 0u);
   return doc;
 }
 
-std::vector<int32_t> Starts(const CRichText& doc) {
+std::vector<int32_t> RunStarts(const CRichText& doc) {
   std::vector<int32_t> out;
   for (const RichTextStyle& run : doc.StyleRuns()) out.push_back(run.start);
   return out;
@@ -42,20 +42,20 @@ std::vector<int32_t> RecordStarts(const CRichText& doc) {
 }
 
 TEST(CRichTextEditingTest, RangeFormattingSplitsRunsAndKeepsWhatFollows) {
-  CRichText doc = Doc(u"0123456789", {StyleFrom(0, 1)});
+  CRichText doc = EditedDoc(u"0123456789", {RunFrom(0, 1)});
   ASSERT_EQ(doc.SetStyleFlag(2, 1, 0, 4), 0u);
-  ASSERT_EQ(Starts(doc), (std::vector<int32_t>{0, 5}));
+  ASSERT_EQ(RunStarts(doc), (std::vector<int32_t>{0, 5}));
   EXPECT_EQ(doc.StyleRuns()[0].bold + doc.StyleRuns()[0].italic, 2);
   EXPECT_EQ(doc.StyleRuns()[1].bold, 1);
   EXPECT_EQ(doc.StyleRuns()[1].italic, 0);
 
   // Ending exactly where the next run begins adds no run after the range.
-  CRichText two = Doc(u"abcdef", {StyleFrom(0), StyleFrom(3, 1)});
+  CRichText two = EditedDoc(u"abcdef", {RunFrom(0), RunFrom(3, 1)});
   ASSERT_EQ(two.SetColour(0xFF123456u, 1, 2), 0u);
-  EXPECT_EQ(Starts(two), (std::vector<int32_t>{0, 1, 3}));
+  EXPECT_EQ(RunStarts(two), (std::vector<int32_t>{0, 1, 3}));
 
   // which 0: on 1 removes all three flags, on 0 sets them.
-  CRichText flags = Doc(u"abc", {StyleFrom(0)});
+  CRichText flags = EditedDoc(u"abc", {RunFrom(0)});
   ASSERT_EQ(flags.SetStyleFlag(0, 0, 0, 2), 0u);
   EXPECT_EQ(
       flags.StyleRuns()[0].bold + flags.StyleRuns()[0].italic + flags.StyleRuns()[0].underline, 3);
@@ -68,14 +68,14 @@ TEST(CRichTextEditingTest, RangeFormattingSplitsRunsAndKeepsWhatFollows) {
 }
 
 TEST(CRichTextEditingTest, SettingAFaceAddsOneEntryOnce) {
-  CRichText doc = Doc(u"abcd", {StyleFrom(0)});
+  CRichText doc = EditedDoc(u"abcd", {RunFrom(0)});
   ASSERT_EQ(doc.SetFontFace(gCString(u"Times"), 1, 2), 0u);
   ASSERT_EQ(doc.FontCount(), 2);
   EXPECT_EQ(std::u16string(doc.FontTable()[1].face.Text()), u"Times");
   ASSERT_EQ(doc.SetFontFace(gCString(u"Times"), 0, 3), 0u);
   // The whole text is in Times now, so Arial is no longer used.
   ASSERT_EQ(doc.FontCount(), 1);
-  EXPECT_EQ(Starts(doc), (std::vector<int32_t>{0}));
+  EXPECT_EQ(RunStarts(doc), (std::vector<int32_t>{0}));
   EXPECT_EQ(Looks(doc)[0].face, u"Times");
   ASSERT_EQ(doc.SetCustomByte(6, 77, 0, 0), 0u);  // 6 mod 4: byte c
   EXPECT_EQ(Looks(doc)[0].custom[2], 77);
@@ -85,12 +85,12 @@ TEST(CRichTextEditingTest, SettingAFaceAddsOneEntryOnce) {
 }
 
 TEST(CRichTextEditingTest, InsertedTextTakesTheRunBeforeIt) {
-  CRichText bold = Doc(u"ab", {StyleFrom(0, 1)});
+  CRichText bold = EditedDoc(u"ab", {RunFrom(0, 1)});
   ASSERT_EQ(bold.InsertText(gCString(u"xy"), 0), 0u);
-  EXPECT_EQ(Starts(bold), (std::vector<int32_t>{0}));
+  EXPECT_EQ(RunStarts(bold), (std::vector<int32_t>{0}));
   EXPECT_EQ(Text(bold), u"xyab");
 
-  CRichText two = Doc(u"abcd", {StyleFrom(0, 1), StyleFrom(2)});
+  CRichText two = EditedDoc(u"abcd", {RunFrom(0, 1), RunFrom(2)});
   ASSERT_EQ(two.InsertText(gCString(u"XY"), 2), 0u);
   EXPECT_EQ(Text(two), u"abXYcd");
   EXPECT_EQ(Looks(two)[2].bold, 1);
@@ -102,20 +102,20 @@ TEST(CRichTextEditingTest, InsertedTextTakesTheRunBeforeIt) {
 
 TEST(CRichTextEditingTest, DeletingKeepsOrderAndClearsOnlyForTheWholeText) {
   // Runs at 2 and 3 lie inside; the one at 4 carries on past the range.
-  CRichText doc = Doc(u"abcdefgh",
-                      {StyleFrom(0), StyleFrom(2, 1), StyleFrom(3), StyleFrom(4, 1), StyleFrom(7)});
+  CRichText doc =
+      EditedDoc(u"abcdefgh", {RunFrom(0), RunFrom(2, 1), RunFrom(3), RunFrom(4, 1), RunFrom(7)});
   ASSERT_EQ(doc.DeleteRange(5, 1), 0u);  // b .. f, in either order
   EXPECT_EQ(Text(doc), u"agh");
-  EXPECT_EQ(Starts(doc), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(RunStarts(doc), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(Looks(doc)[1].bold, 1);
   EXPECT_EQ(Looks(doc)[2].bold, 0);
   // Ending right before the next run: the runs inside go.
-  CRichText ends = Doc(u"abcdefgh", {StyleFrom(0), StyleFrom(2, 1), StyleFrom(4), StyleFrom(6, 1)});
+  CRichText ends = EditedDoc(u"abcdefgh", {RunFrom(0), RunFrom(2, 1), RunFrom(4), RunFrom(6, 1)});
   ASSERT_EQ(ends.DeleteRange(1, 5), 0u);
-  EXPECT_EQ(Starts(ends), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(RunStarts(ends), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(Looks(ends)[1].bold, 1);
 
-  CRichText keep = Doc(u"abc", {StyleFrom(0), StyleFrom(1, 1)});
+  CRichText keep = EditedDoc(u"abc", {RunFrom(0), RunFrom(1, 1)});
   ASSERT_EQ(keep.AddFont(RichTextFontEntry()), 0u);
   RichTextParagraph centred;
   centred.alignment = 1;
@@ -133,7 +133,7 @@ TEST(CRichTextEditingTest, DeletingKeepsOrderAndClearsOnlyForTheWholeText) {
 }
 
 TEST(CRichTextEditingTest, ParagraphRecordsFollowTheirLineBreaks) {
-  CRichText doc = Doc(u"one\ntwo\nthree", {StyleFrom(0)});
+  CRichText doc = EditedDoc(u"one\ntwo\nthree", {RunFrom(0)});
   ASSERT_EQ(doc.SetParagraphAlignment(2, 5, 5), 0u);  // "\ntwo"
   EXPECT_EQ(RecordStarts(doc), (std::vector<int32_t>{3, 7}));
   EXPECT_EQ(Looks(doc)[8].alignment, 0u);
@@ -148,7 +148,7 @@ TEST(CRichTextEditingTest, ParagraphRecordsFollowTheirLineBreaks) {
 }
 
 TEST(CRichTextEditingTest, CarriageReturnsEndParagraphsToo) {
-  CRichText doc = Doc(u"typed\rline\rthird", {StyleFrom(0)});
+  CRichText doc = EditedDoc(u"typed\rline\rthird", {RunFrom(0)});
   ASSERT_EQ(doc.SetParagraphAlignment(1, 7, 7), 0u);
   const auto looks = Looks(doc);
   for (size_t i = 0; i < looks.size(); ++i) {
@@ -162,11 +162,11 @@ TEST(CRichTextEditingTest, CarriageReturnsEndParagraphsToo) {
 }
 
 TEST(CRichTextEditingTest, InsertingADocumentMapsItsFonts) {
-  CRichText doc = Doc(u"ab", {StyleFrom(0)});
+  CRichText doc = EditedDoc(u"ab", {RunFrom(0)});
   RichTextFontEntry arial;
   ASSERT_EQ(arial.face.Assign(u"Arial"), 0u);
   ASSERT_EQ(doc.AddFont(arial), 0u);
-  CRichText other = Doc(u"XY", {StyleFrom(0), StyleFrom(1)});
+  CRichText other = EditedDoc(u"XY", {RunFrom(0), RunFrom(1)});
   other.GetStyle(1)->font = 7;
   ASSERT_EQ(other.AddFont(arial), 0u);
   RichTextFontEntry mono;
@@ -201,7 +201,7 @@ class FakeFamilies final : public IRichTextFontLookup {
 };
 
 TEST(CRichTextEditingTest, ResolvingFacesAgainstTheInstalledFamilies) {
-  CRichText doc = Doc(u"abcd", {StyleFrom(0), StyleFrom(1), StyleFrom(2), StyleFrom(3)});
+  CRichText doc = EditedDoc(u"abcd", {RunFrom(0), RunFrom(1), RunFrom(2), RunFrom(3)});
   const char16_t* faces[] = {u"Arial Bold Italic", u"DejaVu-Sans", u"Nowhere", u"Arial"};
   for (uint32_t i = 0; i < 4; ++i) {
     RichTextFontEntry entry;
@@ -438,8 +438,8 @@ TEST(CRichTextEditingTest, RandomEditsMatchAModelOfOneLookPerCharacter) {
 }
 
 TEST(CRichTextEditingTest, AFailedDocumentInsertionLeavesTheRunsAlone) {
-  CRichText doc = Doc(u"abcd", {StyleFrom(0), StyleFrom(2, 1)});
-  CRichText other = Doc(u"XY", {StyleFrom(0, 1)});
+  CRichText doc = EditedDoc(u"abcd", {RunFrom(0), RunFrom(2, 1)});
+  CRichText other = EditedDoc(u"XY", {RunFrom(0, 1)});
   for (uint64_t nth = 1; nth < 12; ++nth) {
     CRichText copy(doc);
     gCStatus status = 0;
@@ -451,7 +451,7 @@ TEST(CRichTextEditingTest, AFailedDocumentInsertionLeavesTheRunsAlone) {
     // Either nothing happened, or the insertion is whole and only the tidying failed.
     EXPECT_EQ(status, kStatusNoMemory);
     if (Text(copy) == u"abcd") {
-      EXPECT_EQ(Starts(copy), (std::vector<int32_t>{0, 2}));
+      EXPECT_EQ(RunStarts(copy), (std::vector<int32_t>{0, 2}));
     } else {
       EXPECT_EQ(Text(copy), u"aXYbcd");
       EXPECT_EQ(Looks(copy)[1].bold, 1);

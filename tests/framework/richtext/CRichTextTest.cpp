@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "RtfTestSupport.h"
 #include "framework/richtext/CRichText.h"
 #include "support/ScopedAllocFailure.h"
 
-namespace {
+using rtftest::Text;
 
-std::u16string Text(const CRichText& doc) {
-  return std::u16string(doc.GetText(), static_cast<size_t>(doc.GetTextLength()));
-}
+namespace {
 
 RichTextStyle StyleAt(int32_t start, uint8_t bold = 0, uint8_t italic = 0, uint32_t font = 0) {
   RichTextStyle run;
@@ -29,14 +28,14 @@ RichTextParagraph Para(int32_t start, uint32_t alignment) {
   return record;
 }
 
-RichTextFontEntry Font(uint32_t id, const char16_t* face) {
+RichTextFontEntry FontEntry(uint32_t id, const char16_t* face) {
   RichTextFontEntry entry;
   entry.id = id;
   EXPECT_EQ(kStatusOk, entry.face.Assign(face));
   return entry;
 }
 
-std::vector<int32_t> Starts(CRichText& doc) {
+std::vector<int32_t> StyleStarts(CRichText& doc) {
   std::vector<int32_t> out;
   for (int32_t i = 0; i < doc.StyleCount(); ++i) out.push_back(doc.GetStyle(i)->start);
   return out;
@@ -132,7 +131,7 @@ TEST(CRichTextTest, OrderedInsertionRefusesStartsOutOfOrder) {
   EXPECT_EQ(doc.InsertStyleAt(StyleAt(5), 3), kStatusBadParameter);   // past the end
   EXPECT_EQ(doc.InsertStyleAt(StyleAt(5), 1), 0u);
   EXPECT_EQ(doc.InsertStyleAt(StyleAt(12), 3), 0u);
-  EXPECT_EQ(Starts(doc), (std::vector<int32_t>{0, 5, 10, 12}));
+  EXPECT_EQ(StyleStarts(doc), (std::vector<int32_t>{0, 5, 10, 12}));
 
   EXPECT_EQ(doc.InsertParagraphAt(Para(0, 1), 0), 0u);
   EXPECT_EQ(doc.InsertParagraphAt(Para(0, 1), 1), kStatusBadParameter);
@@ -158,7 +157,7 @@ TEST(CRichTextTest, NormaliseDropsEqualNeighboursAndEarlierRunsSharingAStart) {
   ASSERT_EQ(chain.AddStyle(StyleAt(3, 1)), 0u);
   ASSERT_EQ(chain.AddStyle(StyleAt(8, 1)), 0u);
   EXPECT_EQ(kStatusOk, chain.Normalise());
-  EXPECT_EQ(Starts(chain), (std::vector<int32_t>{0, 3}));
+  EXPECT_EQ(StyleStarts(chain), (std::vector<int32_t>{0, 3}));
 
   RichTextStyle nan = StyleAt(0);
   nan.size = std::nanf("");
@@ -197,8 +196,8 @@ TEST(CRichTextTest, ScaleFontSizesClampsTheResult) {
 
 TEST(CRichTextTest, RemovingUnusedFontsRenumbersTheRest) {
   CRichText doc;
-  ASSERT_EQ(doc.AddFont(Font(0, u"Serif")), 0u);
-  ASSERT_EQ(doc.AddFont(Font(1, u"Sans")), 0u);
+  ASSERT_EQ(doc.AddFont(FontEntry(0, u"Serif")), 0u);
+  ASSERT_EQ(doc.AddFont(FontEntry(1, u"Sans")), 0u);
   ASSERT_EQ(doc.AddStyle(StyleAt(0, 0, 0, 1)), 0u);
   ASSERT_EQ(doc.AddStyle(StyleAt(3, 1, 0, 1)), 0u);
   EXPECT_EQ(doc.RemoveUnusedFonts(), 0u);
@@ -210,9 +209,9 @@ TEST(CRichTextTest, RemovingUnusedFontsRenumbersTheRest) {
 
   // Ids far from their positions; a run naming a missing id falls back to 0.
   CRichText ids;
-  ASSERT_EQ(ids.AddFont(Font(70, u"A")), 0u);
-  ASSERT_EQ(ids.AddFont(Font(9, u"B")), 0u);
-  ASSERT_EQ(ids.AddFont(Font(40, u"C")), 0u);
+  ASSERT_EQ(ids.AddFont(FontEntry(70, u"A")), 0u);
+  ASSERT_EQ(ids.AddFont(FontEntry(9, u"B")), 0u);
+  ASSERT_EQ(ids.AddFont(FontEntry(40, u"C")), 0u);
   ASSERT_EQ(ids.AddStyle(StyleAt(0, 0, 0, 40)), 0u);
   ASSERT_EQ(ids.AddStyle(StyleAt(1, 0, 0, 70)), 0u);
   EXPECT_EQ(ids.RemoveUnusedFonts(), 0u);
@@ -236,8 +235,8 @@ TEST(CRichTextTest, RemovingUnusedFontsRenumbersTheRest) {
 
 TEST(CRichTextTest, RemovingUnusedFontsWithoutMemoryChangesNothing) {
   CRichText doc;
-  ASSERT_EQ(doc.AddFont(Font(5, u"A")), 0u);
-  ASSERT_EQ(doc.AddFont(Font(6, u"B")), 0u);
+  ASSERT_EQ(doc.AddFont(FontEntry(5, u"A")), 0u);
+  ASSERT_EQ(doc.AddFont(FontEntry(6, u"B")), 0u);
   ASSERT_EQ(doc.AddStyle(StyleAt(0, 0, 0, 6)), 0u);
   {
     ScopedAllocFailure fail(1);
@@ -287,7 +286,7 @@ TEST(CRichTextTest, CopiesAreDeepAndClearKeepsTheDefaultFace) {
   ASSERT_EQ(doc.AppendText(gCString(u"abc")), 0u);
   ASSERT_EQ(doc.AddStyle(StyleAt(0, 1)), 0u);
   ASSERT_EQ(doc.AddParagraph(Para(0, 2)), 0u);
-  ASSERT_EQ(doc.AddFont(Font(0, u"Mono")), 0u);
+  ASSERT_EQ(doc.AddFont(FontEntry(0, u"Mono")), 0u);
   RichTextAuxRecord aux;
   aux.words[2] = 77;
   ASSERT_EQ(doc.AuxRecords().Add(aux), 0u);
@@ -323,7 +322,7 @@ TEST(CRichTextTest, CopiesAreDeepAndClearKeepsTheDefaultFace) {
 TEST(CRichTextTest, AssignWithoutMemoryLeavesTheTargetEmpty) {
   CRichText doc;
   ASSERT_EQ(doc.AppendText(gCString(u"some text")), 0u);
-  ASSERT_EQ(doc.AddFont(Font(0, u"Mono")), 0u);
+  ASSERT_EQ(doc.AddFont(FontEntry(0, u"Mono")), 0u);
   ASSERT_EQ(doc.AddStyle(StyleAt(0, 1)), 0u);
   for (uint64_t nth = 1; nth < 8; ++nth) {
     CRichText target;

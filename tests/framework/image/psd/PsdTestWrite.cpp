@@ -25,7 +25,7 @@ struct Resource {
 };
 
 // The parts of a written file, found by walking its sections.
-struct Parsed {
+struct FileParts {
   uint32_t channels = 0, height = 0, width = 0, depth = 0, mode = 0;
   std::vector<Resource> resources;
   ByteVector layerSection;
@@ -33,8 +33,8 @@ struct Parsed {
   size_t mergedAt = 0;
 };
 
-Parsed Parse(const ByteVector& file) {
-  Parsed p;
+FileParts PartsOf(const ByteVector& file) {
+  FileParts p;
   p.channels = Be16(file, 12);
   p.height = Be32(file, 14);
   p.width = Be32(file, 18);
@@ -98,7 +98,7 @@ TEST(PsdWriteTest, OpaqueRgbRoundTripsWithoutALayerSection) {
     gCStatus status = 1;
     const ByteVector file = WriteFile(&image, kRes, &status);
     ASSERT_EQ(status, 0u);
-    const Parsed p = Parse(file);
+    const FileParts p = PartsOf(file);
     EXPECT_EQ(p.channels, 3u);
     EXPECT_EQ(p.width, static_cast<uint32_t>(w));
     EXPECT_EQ(p.height, static_cast<uint32_t>(h));
@@ -119,7 +119,7 @@ TEST(PsdWriteTest, TransparencyAddsTheBackgroundLayerAndAFourthChannel) {
   gCStatus status = 1;
   const ByteVector file = WriteFile(&image, kRes, &status);
   ASSERT_EQ(status, 0u);
-  const Parsed p = Parse(file);
+  const FileParts p = PartsOf(file);
   EXPECT_EQ(p.channels, 4u);
   ASSERT_FALSE(p.layerSection.empty());
   EXPECT_EQ(Be32(p.layerSection, 0), p.layerSection.size() - 8);   // layer information length
@@ -166,7 +166,7 @@ TEST(PsdWriteTest, GreyImagesWriteOneChannel) {
   gCStatus status = 1;
   const ByteVector file = WriteFile(&image, kRes, &status);
   ASSERT_EQ(status, 0u);
-  const Parsed p = Parse(file);
+  const FileParts p = PartsOf(file);
   EXPECT_EQ(p.channels, 1u);
   EXPECT_EQ(p.mode, 1u);
   EXPECT_EQ(p.compression, 0u);  // all different: raw is smaller
@@ -186,7 +186,7 @@ TEST(PsdWriteTest, PackedWhenSmallerRawOtherwise) {
   gCStatus status = 1;
   ByteVector file = WriteFile(&flat, kRes, &status);
   ASSERT_EQ(status, 0u);
-  Parsed p = Parse(file);
+  FileParts p = PartsOf(file);
   ASSERT_EQ(p.compression, 1u);
   // Nine row counts (3 channels x 3 rows), each 200 equal bytes packed as 127 + 73: 4 bytes.
   for (int i = 0; i < 9; ++i) EXPECT_EQ(Be16(file, p.mergedAt + 2 * i), 4u);
@@ -199,7 +199,7 @@ TEST(PsdWriteTest, PackedWhenSmallerRawOtherwise) {
   Fill(noise, pixels);
   file = WriteFile(&noise, kRes, &status);
   ASSERT_EQ(status, 0u);
-  p = Parse(file);
+  p = PartsOf(file);
   EXPECT_EQ(p.compression, 0u);
   EXPECT_EQ(file.size(), p.mergedAt + 3 * 100);
 }
@@ -208,7 +208,7 @@ TEST(PsdWriteTest, ResourcesAreResolutionCountsAndThumbnailInOrder) {
   CImage image(4, 4);
   Fill(image, std::vector<uint32_t>(16, 0xFF808080));
   gCStatus status = 1;
-  const Parsed p = Parse(WriteFile(&image, kRes, &status));
+  const FileParts p = PartsOf(WriteFile(&image, kRes, &status));
   ASSERT_EQ(status, 0u);
   ASSERT_EQ(p.resources.size(), 3u);  // no thumbnail encoder installed
   EXPECT_EQ(p.resources[0].id, 1005u);
@@ -279,7 +279,7 @@ TEST(PsdWriteTest, ThumbnailCarriesItsHeaderAndTheEncodedBytes) {
   CImage image(300, 200);
   Fill(image, std::vector<uint32_t>(60000, 0xFF2040A0));
   gCStatus status = 1;
-  const Parsed p = Parse(WriteFile(&image, kRes, &status));
+  const FileParts p = PartsOf(WriteFile(&image, kRes, &status));
   ASSERT_EQ(status, 0u);
   ASSERT_EQ(p.resources.size(), 4u);
   EXPECT_EQ(p.resources[3].id, 1036u);
@@ -320,7 +320,7 @@ TEST(PsdWriteTest, ThumbnailSidesAreRoundedAndNeverZero) {
   CImage strip(20000, 1);
   Fill(strip, std::vector<uint32_t>(20000, 0xFF000000));
   gCStatus status = 1;
-  const Parsed p = Parse(WriteFile(&strip, kRes, &status));
+  const FileParts p = PartsOf(WriteFile(&strip, kRes, &status));
   SetPsdThumbnailEncoder(nullptr);
   ASSERT_EQ(status, 0u);
   EXPECT_EQ(Be32(p.resources[3].data, 8), 1u);
@@ -387,7 +387,7 @@ TEST(PsdWriteTest, RunningOutOfMemoryFailsWithFive) {
 TEST(PsdWriteTest, WrittenResolutionReadsBackIntoTheProgramWideRecord) {
   CImage image(2, 2);
   gCStatus status = 1;
-  const Parsed p = Parse(WriteFile(&image, MakePsdResolutionInfo(96, 200), &status));
+  const FileParts p = PartsOf(WriteFile(&image, MakePsdResolutionInfo(96, 200), &status));
   ASSERT_EQ(status, 0u);
   const PsdResolutionInfo saved = LastPsdResolutionInfo;
   gCMemFile stream;
