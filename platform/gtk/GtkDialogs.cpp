@@ -243,7 +243,12 @@ void TypeChooserName(void* dialog, const char* name) {
 }
 
 // A chooser may hold an accept back while it checks the typed name in the background and then
-// let it drop; the test's accept is sent again until one gets through.
+// let it drop; the test's accept is sent again until one gets through. Each accept starts a
+// check of its own, so a resend while the first check still runs (a loaded machine's file
+// queries can take longer than a few tens of milliseconds) answers the dialog twice: the resend
+// waits well past any such check.
+constexpr guint kAcceptResendMs = 1500;
+
 struct PendingAccept {
   GtkWidget* dialog;
   bool through = false;
@@ -291,7 +296,7 @@ void AnswerDialog(void* dialog, bool accept) {
   g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&pending->dialog));
   g_signal_connect_after(dialog, "response", G_CALLBACK(&AcceptGotThrough), pending);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  g_timeout_add(50, &SendAcceptAgain, pending);
+  g_timeout_add(kAcceptResendMs, &SendAcceptAgain, pending);
 }
 
 bool ChooserFilterShows(void* dialog, const char* name) {

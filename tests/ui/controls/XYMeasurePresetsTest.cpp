@@ -357,7 +357,7 @@ TEST_F(XYPresets, SavingAsksForANameAndBeforeOverwriting) {
   boxes_.Clear();
   answerName(u"");
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_NE(boxes_.Shown()[0].text.find(u"swatch file could not be found"), std::u16string::npos);
+  EXPECT_NE(boxes_.Shown()[0].text.find(u"could not be found or chosen"), std::u16string::npos);
   EXPECT_EQ(fs::directory_iterator(UserFolder()) == fs::directory_iterator(), false);
   EXPECT_EQ(control_->MakePresetFileRef(gCString(), nullptr), 6u);
   gCFRef out;
