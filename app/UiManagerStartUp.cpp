@@ -208,6 +208,9 @@ gCStatus CKV3UIManager::RestoreOpenPanels() {
     const bool main =
         std::find(std::begin(kMainPanels), std::end(kMainPanels), id) != std::end(kMainPanels);
     if (main && state->localPosition != 0) continue;
+    // A panel whose code is not in this program (a settings file from a fuller one, or the
+    // first-run values) stays shut without a word.
+    if (FindPaneMaker(id) == nullptr) continue;
     open.push_back(id);
   }
   CKV3UIBaseObject* pods = GetManager(UiManagerSlot::kPod);

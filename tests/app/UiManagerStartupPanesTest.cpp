@@ -108,6 +108,17 @@ TEST_F(StartupPanesTest, OpenPanelsReopenButTheIntroductionAndMainPanelsOnTheSur
     rows.push_back({tag, 1, main ? 1u : 0u, !main && id != 129850});
   }
   ASSERT_GE(rows.size(), 4u);
+  // Every panel's code is in this program but the first reopened one's.
+  const PaneMaker nothing = [](PaneId) -> CKV3UIBaseObject* { return nullptr; };
+  PaneId missing = -1;
+  for (const Row& row : rows) {
+    const auto id = static_cast<PaneId>(CKV3PanelStateManager::GetPaneIdForTag(row.tag));
+    if (missing == -1 && row.reopened) {
+      missing = id;
+      continue;
+    }
+    ASSERT_EQ(RegisterPaneMaker(id, nothing), kStatusOk);
+  }
   for (const Row& row : rows) {
     CKV3PanelState* state = states->GetPanelState(row.tag);
     ASSERT_NE(state, nullptr);
@@ -119,7 +130,8 @@ TEST_F(StartupPanesTest, OpenPanelsReopenButTheIntroductionAndMainPanelsOnTheSur
   for (int32_t i = 0; i < states->States().Count(); ++i) {
     const uint32_t tag = states->States()[i]->tag;
     for (const Row& row : rows)
-      if (row.tag == tag && row.reopened)
+      if (row.tag == tag && row.reopened &&
+          CKV3PanelStateManager::GetPaneIdForTag(tag) != static_cast<uint32_t>(missing))
         expected.push_back(static_cast<PaneId>(CKV3PanelStateManager::GetPaneIdForTag(tag)));
   }
   std::vector<PaneId> shown;
@@ -128,6 +140,7 @@ TEST_F(StartupPanesTest, OpenPanelsReopenButTheIntroductionAndMainPanelsOnTheSur
     EXPECT_EQ(owner, nullptr) << "the pod manager owns them, none is made yet";
   }
   EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(boxes.Shown().empty()) << "a panel without its code stays shut quietly";
 
   // Main panels standing in their own windows come back too; closed panels do not.
   manager->shown.clear();
@@ -140,6 +153,9 @@ TEST_F(StartupPanesTest, OpenPanelsReopenButTheIntroductionAndMainPanelsOnTheSur
   ASSERT_EQ(manager->RestoreOpenPanels(), kStatusOk);
   ASSERT_EQ(manager->shown.size(), 1u);
   EXPECT_EQ(manager->shown[0].first, 109100);
+  for (const Row& row : rows)
+    (void)RegisterPaneMaker(static_cast<PaneId>(CKV3PanelStateManager::GetPaneIdForTag(row.tag)),
+                            nullptr);
 }
 
 TEST_F(StartupPanesTest, WithoutPanelStatesNothingReopens) {

@@ -108,6 +108,13 @@ class SelectionApp final : public CApp {
       int x = 0, y = 0;
       if (!gtk.GetPointerPosition(x, y) || x != waitX_ || y != waitY_) return;
       waitingFor_ = false;
+      // The server has the pointer there; its motion reaches the program with the next passes'
+      // flushes, and a release sent sooner could end the drag short on a loaded machine.
+      settle_ = 2;
+    }
+    if (settle_ > 0) {
+      --settle_;
+      return;
     }
     if (next_ >= script.size()) {
       closing_ = true;
@@ -144,6 +151,7 @@ class SelectionApp final : public CApp {
   size_t next_ = 0;
   bool shown_ = false, closing_ = false, waitingFor_ = false, pressSent_ = false;
   int waitX_ = 0, waitY_ = 0;
+  int settle_ = 0;
 };
 
 // The commands a script recording would get, one word each.
