@@ -1,20 +1,23 @@
 #pragma once
 #include <cstdint>
 
-// Key codes a binding may hold beside characters (letters upper case).
+#include "framework/textwidgets/EditKeys.h"
+
+// Key codes a binding may hold beside characters (letters upper case); the caret keys are the
+// codes the window hands a focused widget.
 inline constexpr int32_t kKeyCodeBackspace = 8;
 inline constexpr int32_t kKeyCodeTab = 9;
 inline constexpr int32_t kKeyCodeEnter = 13;
 inline constexpr int32_t kKeyCodeEscape = 27;
 inline constexpr int32_t kKeyCodeDelete = 127;
-inline constexpr int32_t kKeyCodeLeft = -256;
-inline constexpr int32_t kKeyCodeRight = -255;
-inline constexpr int32_t kKeyCodeUp = -254;
-inline constexpr int32_t kKeyCodeDown = -253;
-inline constexpr int32_t kKeyCodeHome = -252;
-inline constexpr int32_t kKeyCodeEnd = -251;
-inline constexpr int32_t kKeyCodePageUp = -250;
-inline constexpr int32_t kKeyCodePageDown = -249;
+inline constexpr int32_t kKeyCodeLeft = kCaretLeft;
+inline constexpr int32_t kKeyCodeRight = kCaretRight;
+inline constexpr int32_t kKeyCodeUp = kCaretUp;
+inline constexpr int32_t kKeyCodeDown = kCaretDown;
+inline constexpr int32_t kKeyCodeHome = kCaretHome;
+inline constexpr int32_t kKeyCodeEnd = kCaretEnd;
+inline constexpr int32_t kKeyCodePageUp = kCaretPageUp;
+inline constexpr int32_t kKeyCodePageDown = kCaretPageDown;
 inline constexpr int32_t kKeyCodeF1 = -248;
 inline constexpr int32_t kKeyCodeF12 = -237;
 inline constexpr uint32_t kNoShortcutCommand = 0xFFFFFFFFu;
